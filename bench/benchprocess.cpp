@@ -11,7 +11,7 @@ std::string BenchScratchFile(const std::string& bench, const std::string& file)
     return folder + "/" + file;
 }
 
-bool RunProgram(const std::vector<std::string>& arguments)
+pid_t StartProgram(const std::vector<std::string>& arguments)
 {
     const pid_t child = fork();
     if (child == 0) {
@@ -22,6 +22,12 @@ bool RunProgram(const std::vector<std::string>& arguments)
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    return child;
+}
+
+bool RunProgram(const std::vector<std::string>& arguments)
+{
+    const pid_t child = StartProgram(arguments);
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

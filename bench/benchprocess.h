@@ -1,6 +1,8 @@
 #pragma once
 // What the media benchmarks share: a scratch folder kept between runs (so
 // reference clips are made once) and running an outside program.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -8,3 +10,5 @@
 std::string BenchScratchFile(const std::string& bench, const std::string& file);
 // Runs a program found on the PATH and waits for it; true when it exits with 0.
 bool RunProgram(const std::vector<std::string>& arguments);
+// Starts a program found on the PATH; the caller waits for the child.
+pid_t StartProgram(const std::vector<std::string>& arguments);

@@ -17,11 +17,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -67,18 +76,99 @@ double ChildrenCpuSeconds()
 
 std::map<std::string, double> gChildCpu;  // per mode and frame count, per run
 
-void RenderWithProgram(benchmark::State& state, const char* mode, int frames)
+// The processor seconds (user and system) procfs counts for the thread of
+// process `pid` named `name`; -1 when the process has no such thread now.
+double ThreadCpuSeconds(pid_t pid, const std::string& name)
 {
-    const std::string movie = BenchScratchFile("export_bench", std::string(mode + 1) + ".mp4");
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm != name)
+            continue;
+        std::string stat;
+        std::getline(std::ifstream(task.path() / "stat"), stat);
+        const size_t end = stat.rfind(')');
+        if (end == std::string::npos)
+            return -1;
+        // After the name: state is field 3, utime field 14, stime field 15.
+        std::istringstream fields(stat.substr(end + 1));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i >= 14)
+                ticks += std::strtod(field.c_str(), nullptr);
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return -1;
+}
+
+// Samples a named thread's processor time while something runs: the last
+// value seen before the thread ended.
+class ThreadSampler {
+public:
+    ThreadSampler(pid_t pid, std::string name) : fPid(pid), fName(std::move(name)) {}
+    void Sample()
+    {
+        const double seconds = ThreadCpuSeconds(fPid, fName);
+        if (seconds >= 0)
+            fSeconds = seconds;
+    }
+    double Seconds() const { return fSeconds; }
+
+private:
+    pid_t fPid;
+    std::string fName;
+    double fSeconds = 0;
+};
+
+constexpr auto kSampleInterval = std::chrono::milliseconds(5);
+
+// RunProgram, sampling the thread `threadName` of the program as it runs.
+bool RunProgramSampling(const std::vector<std::string>& arguments, const std::string& threadName, double* threadCpu)
+{
+    const pid_t child = StartProgram(arguments);
+    ThreadSampler sampler(child, threadName);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        sampler.Sample();
+        std::this_thread::sleep_for(kSampleInterval);
+    }
+    *threadCpu = sampler.Seconds();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Processor seconds of the render loop threads, and the wall seconds of their
+// runs, per benchmark.
+struct LoopLoad {
+    double cpu = 0;
+    double wall = 0;
+};
+std::map<std::string, LoopLoad> gLoopLoad;
+
+void RenderWithProgram(benchmark::State& state, const char* mode, int frames, const char* niceness = nullptr)
+{
+    const std::string key = std::string(niceness ? "nice " : "") + mode + "/" + std::to_string(frames);
+    const std::string movie = BenchScratchFile("export_bench", std::string(niceness ? "nice" : "") + (mode + 1) + ".mp4");
     const double before = ChildrenCpuSeconds();
+    LoopLoad& load = gLoopLoad[key];
+    std::vector<std::string> command = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"};
+    if (niceness)
+        command.insert(command.end(), {"nice", "-n", niceness});
+    command.insert(command.end(), {Program(), mode, Document(), "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start",
+                                   "1", "-end", std::to_string(frames), "-o", movie});
     for (auto _ : state) {
         std::remove(movie.c_str());
-        if (!RunProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", Program(), mode, Document(), "-f", "mp4",
-                         "-options", "MP4 (MPEG4-AAC)", "-start", "1", "-end", std::to_string(frames), "-o", movie}))
+        const auto start = std::chrono::steady_clock::now();
+        double loopCpu = 0;
+        if (!RunProgramSampling(command, "zavo-render", &loopCpu))
             state.SkipWithError("the program failed");
+        load.cpu += loopCpu;
+        load.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double perRun = (ChildrenCpuSeconds() - before) / static_cast<double>(state.iterations());
-    gChildCpu[std::string(mode) + "/" + std::to_string(frames)] = perRun;
+    gChildCpu[key] = perRun;
     state.counters["child_cpu_s"] = perRun;
 }
 
@@ -92,6 +182,13 @@ void BM_RenderCommandLine(benchmark::State& state)
 void BM_RenderProgressWindow(benchmark::State& state)
 {
     RenderWithProgram(state, "-rui", static_cast<int>(state.range(0)));
+}
+
+// "-rui" lowers its own priority to nice 10: "-r" at that niceness tells how
+// much of the window's lag on a busy machine is the priority alone.
+void BM_RenderCommandLineNice10(benchmark::State& state)
+{
+    RenderWithProgram(state, "-r", static_cast<int>(state.range(0)), "10");
 }
 
 // A queue of one item, as the exporter renders it.
@@ -122,11 +219,25 @@ void BM_RenderExporterQueue(benchmark::State& state)
     job.fOptions.overwriteExistingFiles = true;
     job.fOptions.startFrame = 1;
     job.fOptions.endFrame = kFrames;
+    LoopLoad& load = gLoopLoad["queue"];
     for (auto _ : state) {
         OneItem queue(job);
         ExportQueueEngine engine(queue);
+        ThreadSampler sampler(getpid(), "zavo-queue");
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+            while (!done) {
+                sampler.Sample();
+                std::this_thread::sleep_for(kSampleInterval);
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
         engine.Start();
         engine.Join();
+        load.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        done = true;
+        watcher.join();
+        load.cpu += sampler.Seconds();
     }
     state.counters["fps"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -178,6 +289,7 @@ void BM_PythonJsonDumpAndLoad(benchmark::State& state)
 
 BENCHMARK(BM_RenderCommandLine)->Arg(1)->Arg(kFrames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_RenderProgressWindow)->Arg(1)->Arg(kFrames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RenderCommandLineNice10)->Arg(1)->Arg(kFrames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_RenderExporterQueue)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ProfileWriteAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PythonJsonDumpAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -205,10 +317,26 @@ int main(int argc, char** argv)
     if (commandLine > 0 && window > 0 && queue > 0) {
         printf("progress window fps / -r fps = %.2f (goal at least 0.90)%s\n", commandLine / window,
                commandLine / window < 0.9 ? "  <- under the goal" : "");
+        const double niceCommandLine =
+            seconds("BM_RenderCommandLineNice10/240") - seconds("BM_RenderCommandLineNice10/1");
+        if (niceCommandLine > 0)
+            printf("progress window fps / -r at nice 10 fps = %.2f (the window's own cost, the priority left out)\n",
+                   niceCommandLine / window);
         const double queueRatio = seconds("BM_RenderCommandLine/240") / queue;
         printf("exporter queue fps / -r fps = %.2f (goal at least 0.90; -r's start-up counted)%s\n", queueRatio,
                queueRatio < 0.9 ? "  <- under the goal" : "");
     }
+    // The loop threads hand frames on and feed the movie encoder: processor
+    // time over wall time (procfs task statistics; goal at most 2 %).
+    for (const auto& [name, load] : gLoopLoad)
+        if (name == "queue" && load.wall > 0)
+            printf("queue loop thread processor time / wall time = %.1f%% (goal at most 2%%; the movie "
+                   "encoder runs on it)%s\n",
+                   100.0 * load.cpu / load.wall, load.cpu / load.wall > 0.02 ? "  <- over the goal" : "");
+    for (const auto& [name, load] : gLoopLoad)
+        if (load.wall > 0 && name.find("-rui") != std::string::npos)
+            printf("%s loop thread processor time / wall time = %.1f%% (goal at most 2%%)%s\n", name.c_str(),
+                   100.0 * load.cpu / load.wall, load.cpu / load.wall > 0.02 ? "  <- over the goal" : "");
     reporter.PrintRatio("profile write and read / python json", "BM_ProfileWriteAndRead", "BM_PythonJsonDumpAndLoad",
                         1.0, RatioReporter::Clock::Real);
     benchmark::Shutdown();

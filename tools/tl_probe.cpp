@@ -8,8 +8,10 @@
 // Without DOCUMENT a new document with one vector layer is shown. MODE is 1
 // channels, 2 motion graph, 3 sequencer. EVENTS is a file of lines replayed
 // on the panel before the last drawing, in panel coordinates:
-//   down X Y [BUTTON [MODIFIERS]]   move X Y   up X Y   exit
-//   wheel DELTA X Y [MODIFIERS]     key CODE [MODIFIERS]   frame N [play]
+//   down X Y [BUTTON [MODIFIERS [double]]]   move X Y [MODIFIERS]
+//   up X Y [BUTTON [MODIFIERS]]   exit   wheel DELTA X Y [MODIFIERS]
+//   key CODE [MODIFIERS]   frame N [play]   command WHAT
+// Each row of OUT.rows.json lists its keys and its selected keys.
 #include "meshlayer.h"
 #include "pf_app.h"
 #include "pf_baseimage.h"
@@ -19,6 +21,7 @@
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_layer.h"
+#include "pf_message.h"
 #include "timelinewnd.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -115,12 +118,21 @@ bool Replay(const char* path, TimelineWnd* panel, std::string* error)
         float delta = 0.0f;
         if (verb == "down" && words >> x >> y) {
             int button = 1;
-            words >> button >> modifiers;
-            panel->OnMouseDown(PF_Point(x, y), button, modifiers, nullptr);
+            std::string click;
+            words >> button >> modifiers >> click;
+            PF_Message details(0);
+            details.Set("doubleclick", click == "double");
+            panel->OnMouseDown(PF_Point(x, y), button, modifiers, &details);
         } else if (verb == "move" && words >> x >> y) {
-            panel->OnMouseMove(PF_Point(x, y), 0, nullptr);
+            words >> modifiers;
+            panel->OnMouseMove(PF_Point(x, y), modifiers, nullptr);
         } else if (verb == "up" && words >> x >> y) {
-            panel->OnMouseUp(PF_Point(x, y), 1, 0, nullptr);
+            int button = 1;
+            words >> button >> modifiers;
+            PF_Message details(0);
+            panel->OnMouseUp(PF_Point(x, y), button, modifiers, &details);
+        } else if (verb == "command" && words >> a) {
+            panel->HandleCommand(a);
         } else if (verb == "wheel" && words >> delta >> x >> y) {
             words >> modifiers;
             panel->OnMouseWheel(delta, PF_Point(x, y), modifiers, nullptr);
@@ -158,8 +170,23 @@ std::string Escaped(const char* text)
     return out;
 }
 
+// Where a script's pointer finds a row: the top of its band, -1 when it
+// does not show.
+int RowTop(TimelineWnd* panel, int row)
+{
+    for (int y = panel->KeyframeRect().top; y < panel->PF_View::Height(); ++y) {
+        if (panel->PickChannel(PF_Point(panel->LabelWidth() + 1, y)) == row)
+            return y;
+    }
+    return -1;
+}
+
 std::string RowsJSON(TimelineWnd* panel)
 {
+    int first = 0, last = 0;
+    panel->VisibleFrameRange(&first, &last);
+    // The centre of the frame 0 column; frame f lies f frame widths right.
+    const int frame0 = panel->LabelWidth() + 1 + panel->fFrameWidth * (1 - first);
     std::string json = "[\n";
     for (int i = 0; i < panel->RowCount(); ++i) {
         const TimelineChannelData& row = *panel->Row(i);
@@ -167,10 +194,16 @@ std::string RowsJSON(TimelineWnd* panel)
                 "\", \"layer\": \"" + Escaped(row.fOwner ? row.fOwner->Name() : "") + "\", \"dimension\": " +
                 std::to_string(row.fDimension) + ", \"split\": " + (row.fSplit ? "true" : "false") +
                 ", \"shown\": " + (panel->IsChannelVisible(i) ? "true" : "false") +
-                ", \"mute\": " + std::to_string(row.fMuteState) + ", \"keys\": [";
-        for (int k = 0; k < row.fKeys.CountKeys(); ++k)
-            json += (k ? ", " : "") + std::to_string(row.fKeys.GetKeyWhen(k));
-        json += std::string("]}") + (i + 1 < panel->RowCount() ? "," : "") + "\n";
+                ", \"mute\": " + std::to_string(row.fMuteState) + ", \"top\": " + std::to_string(RowTop(panel, i)) +
+                ", \"frame0_x\": " + std::to_string(frame0) + ", \"keys\": [";
+        std::string selected;
+        for (int k = 0; k < row.fKeys.CountKeys(); ++k) {
+            const int frame = row.fKeys.GetKeyWhen(k);
+            json += (k ? ", " : "") + std::to_string(frame);
+            if (const_cast<AnimVal&>(row.fKeys).IsKeySelectedByID(k))
+                selected += (selected.empty() ? "" : ", ") + std::to_string(frame);
+        }
+        json += "], \"selected\": [" + selected + "]}" + (i + 1 < panel->RowCount() ? "," : "") + "\n";
     }
     return json + "]\n";
 }

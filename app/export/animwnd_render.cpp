@@ -73,6 +73,8 @@ std::unique_ptr<ZavoRenderMgrBase> AnimWnd::MakeManager()
 // the writers and the target image, which are its own until it has ended.
 void AnimWnd::Render()
 {
+    // Named so that profilers and the export benchmark can find the loop.
+    pthread_setname_np(pthread_self(), "zavo-render");
     ZavoRenderOptions& o = *fRenderOptions;
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
     ZavoDoc* doc = fRenderDoc.get();

@@ -5,7 +5,9 @@
 #include "exportsettingsdlog.h"
 #include "pf_app.h"
 #include "pf_basewidget.h"
+#include "pf_datetime.h"
 #include "zavodoc.h"
+#include "zavoexport.h"
 #include "zavoexportsettingsdatabase.h"
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
@@ -44,6 +46,19 @@ PF_Rect WindowRectFor(ZavoDoc* doc)
     return PF_Rect(0, 0, w - 1, h + PF_BaseWidget::StandardHeight());
 }
 
+// The confirmed settings become the document's, for the export with previous
+// settings, and the database's one record for the document's file.
+void Remember(ZavoDoc* doc, const ZavoRenderOptions& options, ZavoExportSettingsDatabase& database)
+{
+    ZavoExportSettings settings;
+    settings.fExportTime = PF_DateTime::asString();
+    settings.fRenderOptions = options;
+    settings.fLoaded = true;
+    doc->fExportSettings = settings;
+    if (!doc->Path().IsEmpty())
+        database.SetSettings(doc->Path().Buffer(), std::make_unique<ZavoExportSettings>(settings));
+}
+
 }  // namespace
 
 AnimWnd* ExportAnimation::Run(PF_Wnd* owner, ZavoDoc* doc)
@@ -56,8 +71,14 @@ AnimWnd* ExportAnimation::Run(PF_Wnd* owner, ZavoDoc* doc)
     auto* dialog = new ExportSettingsDlog(owner, {doc}, options.get(), &database, false,
                                           ExportText("/Dialogs/ExportAnimation/Title=Export Animation"));
     const int code = dialog->DoModal();  // deletes the dialog
-    (void)database.Save();
-    if (code != PF_Dialog::kOK)
+    if (code != PF_Dialog::kOK) {
+        (void)database.Save();
         return nullptr;
+    }
+    Remember(doc, *options, database);
+    (void)database.Save();
+    // The export itself writes beside an existing output unless it may replace it.
+    if (!options->overwriteExistingFiles && ZavoExport::ExportPathExists(*options))
+        options->savePath = ZavoExport::RenameExportPath(*options);
     return new AnimWnd(WindowRectFor(doc), doc, options.release(), owner, true, false);
 }

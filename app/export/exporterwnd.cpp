@@ -13,11 +13,15 @@
 #include "pf_app.h"
 #include "pf_appdelegate.h"
 #include "pf_button.h"
+#include "pf_columnheaderbar.h"
 #include "pf_crossthreadmessages.h"
 #include "pf_dockprogress.h"
 #include "pf_documentformat.h"
 #include "pf_keys.h"
+#include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_secureaccess.h"
+#include "pf_smartalert.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
 #include "zavodoc.h"
@@ -31,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -38,11 +43,19 @@ namespace {
 
 // Export profiles in the document-type table.
 constexpr PF_DocumentFormatType kProfileType = 5;
+constexpr PF_DocumentFormatType kLegacyProfileType = 14;
 
-bool IsProfilePath(const char* path)
+// Export profiles by their document type; ".json" files count as projects.
+bool IsProfileType(const char* path)
 {
-    const PF_String extension = PF_Path(path).Extension();
-    return extension == "zavoexport" || extension == "orviaexport" || extension == "json";
+    const PF_DocumentFormatType type = PF_DocumentFormat::TypeForPath(path);
+    return type == kProfileType || type == kLegacyProfileType;
+}
+
+bool IsExistingFile(const PF_Path& path)
+{
+    std::error_code error;
+    return !path.IsEmpty() && std::filesystem::is_regular_file(path.Buffer(), error);
 }
 
 }  // namespace
@@ -123,52 +136,174 @@ bool ExporterWnd::AddPath(const char* path)
 {
     if (!fLayer || !path || !*path)
         return false;
-    if (IsProfilePath(path))
-        AddProfile(path);
-    else
-        AddDocument(path);
+    PF_Path file(path);
+    if (IsProfileType(path)) {
+        AddExportProfile(file);
+        return true;
+    }
+    if (!AddDocumentToExportList(file)) {
+        ShowUnreadableProject(path);
+        return false;
+    }
     fLayer->UpdateActionButtonState();
     return true;
 }
 
-void ExporterWnd::AddDocument(const char* path)
+void ExporterWnd::ShowUnreadableProject(const char* path)
 {
-    ExportQueueItem item;
-    item.fDocPath = PF_Path(path);
-    item.fDocPath.AbsolutePath();
-    item.fOptions = fRenderOptions;
-    item.fOptions.exportEntireAnimation = true;
-    item.fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(item.fDocPath, item.fOptions.outputFormat);
-    // The document's layer comps, for the comp choices of the item.
-    ZavoDoc doc;
-    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    if (documents.Load(&doc, item.fDocPath.Buffer()) == ZavoRenderDocument::kLoaded) {
-        for (int i = 0; i < documents.CountLayerComps(&doc); ++i) {
-            item.fLayerCompNames.Add(documents.LayerCompName(&doc, i).Buffer());
-            item.fLayerCompIDs.Add("");
-        }
-    }
-    fLayer->Table()->AddItem(item);
+    PF_SmartAlert::QuickAlert(this,
+                              ExportText("/Windows/Exporter/ProjectFileUnreadable=The project file listed below could "
+                                         "not be read. It may corrupt or unavailable due to access permissions."),
+                              1, path, nullptr, nullptr);
 }
 
-void ExporterWnd::AddProfile(const char* path)
+bool ExporterWnd::AddDocumentToExportList(const PF_Path& path)
 {
-    ExportQueueProfile profile;
-    profile.fPath = PF_Path(path);
-    if (!profile.Load()) {
-        PF_DoAlert(this, 1, ExportText("/Windows/Exporter/CouldNotOpenProfile=The export profile could not be opened."),
-                   path, nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+    if (!IsExistingFile(path))
+        return false;
+    ZavoDoc doc;
+    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
+    if (documents.Load(&doc, path.Buffer()) != ZavoRenderDocument::kLoaded)
+        return false;
+    documents.UseBakedPhysics(&doc, true);
+    doc.SetPath(path.Buffer());
+    ExportQueueItem item;
+    item.fDocPath = path;
+    item.fDocPath.AbsolutePath();
+    item.fOptions = fRenderOptions;
+    if (item.fOptions.outputFormat.fType == EXPORT_FORMAT_NONE)
+        item.fOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    item.fOptions.startFrame = documents.StartFrame(&doc);
+    const int end = documents.EndFrame(&doc);
+    item.fOptions.endFrame = std::max(end < 1 ? documents.AnimDuration(&doc) : end, item.fOptions.startFrame);
+    item.fOptions.savePath = ZavoExportFormat::CorrectPathForFormat(item.fDocPath, item.fOptions.outputFormat);
+    for (int i = 0; i < documents.CountLayerComps(&doc); ++i) {
+        const PF_String name = documents.LayerCompName(&doc, i);
+        item.fLayerCompNames.Add(name.Buffer());
+        item.fLayerCompIDs.Add("");
+        if (i == item.fOptions.exportLayerCompIndex)
+            item.fLayerCompLabel = name;
+    }
+    ExportQueueTable* table = fLayer->Table();
+    table->AddItem(item);
+    table->InnerTable()->SelectItem(table->ItemAt(table->CountItems() - 1), false, true);
+    return true;
+}
+
+void ExporterWnd::AddExportProfile(const PF_Path& path)
+{
+    if (!IsProfileType(path.Buffer()) && !IsExistingFile(path))
+        return;
+    PF_Message request(kOpenProfile);
+    request.Set("path", path.Buffer());
+    HandleLoadExportProfile(&request);
+}
+
+void ExporterWnd::HandleLoadExportProfile(PF_Message* message)
+{
+    if (!message->HasKey("path")) {
+        PF_App::OpenFileDialog(this, ExportText("/Windows/Exporter/OpenAnExportProfile=Open an export profile"), this,
+                               kOpenProfile, "*.zavoexport;*.orviaexport;*.json", nullptr, nullptr, false);
         return;
     }
-    RememberProfile(path);
-    for (const auto& entry : profile.fItems) {
-        ExportQueueItem item;
-        item.fDocPath = entry->fDocPath;
-        item.fOptions = entry->fOptions;
-        if (entry->fOptions.exportLayerCompIndex == ExportQueueProfile::kAllLayerComps)
-            item.fLayerCompLabel = ExportText("/Windows/Exporter/AllLayerComps=All");
-        fLayer->Table()->AddItem(item);
+    // Keeps a sandboxed file readable until the profile has been read.
+    std::unique_ptr<PF_SecureAccess> access;
+    if (auto* granted = static_cast<PF_SecureAccess*>(message->GetPtr("path_sec"))) {
+        access = std::make_unique<PF_SecureAccess>(*granted);
+        access->AddUser();
     }
+    ExportQueueProfile profile;
+    profile.fPath = PF_Path(message->GetString("path").Buffer());
+    if (!profile.Load()) {
+        PF_SmartAlert::QuickAlert(
+            this, ExportText("/Windows/Exporter/ExportFileCouldNotBeLoaded=The export profile could not be loaded!"), 1,
+            ExportText("/Windows/Exporter/ErrorReadingExportProfile=An error occurred while reading the file. It may be "
+                       "damaged or unavailable due to access permissions"),
+            nullptr, nullptr);
+        return;
+    }
+    if (!profile.fItems.empty())
+        QueueProfileItems(profile);
+    RememberProfile(profile.fPath.Buffer());
+}
+
+// Each item of the profile whose project is there, or can be located, joins
+// the queue with the profile's options.
+void ExporterWnd::QueueProfileItems(const ExportQueueProfile& profile)
+{
+    ExportQueueTable* table = fLayer->Table();
+    PF_Table* rows = table->InnerTable();
+    const PF_TableItem* anchor = rows->AnchorItem();
+    const int current = anchor ? table->IndexOf(dynamic_cast<const ExportQueueItem*>(anchor->fObject)) : -1;
+    bool askAboutMissing = true;
+    for (const auto& entry : profile.fItems) {
+        PF_Path project = entry->fDocPath;
+        if (!IsExistingFile(project) && (!askAboutMissing || !LocateMissingProject(project, askAboutMissing)))
+            continue;
+        if (!AddDocumentToExportList(project)) {
+            ShowUnreadableProject(project.Buffer());
+            continue;
+        }
+        ExportQueueItem* item = table->ItemAt(table->CountItems() - 1);
+        item->fOptions = entry->fOptions;
+        const int comp = item->fOptions.exportLayerCompIndex;
+        if (comp == ExportQueueProfile::kAllLayerComps)
+            item->fLayerCompLabel = ExportText("/Windows/Exporter/AllLayerComps=All");
+        else if (comp >= 0 && comp < item->fLayerCompNames.Count())
+            item->fLayerCompLabel = item->fLayerCompNames[comp];
+        else
+            item->fLayerCompLabel = PF_String();
+        table->ReloadItem(item);
+    }
+    const int select = current < 0 ? 0 : current;
+    rows->SelectItem(select < table->CountItems() ? table->ItemAt(select) : nullptr, false, true);
+    fLayer->UpdateActionButtonState();
+}
+
+namespace {
+
+// Keeps the path an open panel chose.
+class ExporterWndOpenFileHandler : public PF_Handler {
+public:
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat == -1000 && message->HasKey("path"))
+            fPath = message->GetString("path");
+    }
+    PF_String fPath;
+};
+
+}  // namespace
+
+// Asks where a missing project went. True, with `project` changed, when the
+// user found a file; a cancel with "skip all" ticked clears `askAgain`.
+bool ExporterWnd::LocateMissingProject(PF_Path& project, bool& askAgain)
+{
+    PF_SmartAlert question;
+    question.fAlertType = 1;
+    question.fMessageText =
+        ExportText("/Windows/Exporter/TheProjectIsMissingLocateIt=The project file shown below is missing! Would you like "
+                   "to locate it?");
+    question.fExplanation = project.Buffer();
+    question.fButton1 = ExportText("/Windows/Exporter/Locate=Locate");
+    question.fButton2 = ExportText("/Strings/Cancel=Cancel");
+    question.fCancelIndex = 1;
+    question.fCheckBoxTitle = ExportText("/Windows/Exporter/SkipAllMissingProjectFiles=Skip all missing project files");
+    question.fCheckBoxValue = false;
+    if (question.DoAlert(this) != 0) {
+        if (question.fCheckBoxValue)
+            askAgain = false;
+        return false;
+    }
+    ExporterWndOpenFileHandler located;
+    const PF_String title = PF_String(ExportText("/Windows/Exporter/Find=Find")) + " " + project.Name();
+    const PF_String filter = PF_String("*.") + project.Extension();
+    PF_App::OpenFileDialog(this, title.Buffer(), &located, -1000, filter.Buffer(), nullptr, nullptr, false);
+    const PF_Path found(located.fPath.Buffer());
+    if (located.fPath.IsEmpty() || !IsExistingFile(found))
+        return false;
+    project = found;
+    return true;
 }
 
 void ExporterWnd::ReceiveHandOver(const PF_StringList& paths)
@@ -284,13 +419,14 @@ void ExporterWnd::SplitSelectedByLayerComp()
     fLayer->UpdateActionButtonState();
 }
 
-// The settings dialog for the selected items that are not being rendered;
-// on OK they take its options, each keeping its own file name.
+// The settings dialog for the selected items; on OK they take its options,
+// each keeping its own file name. While the item being rendered is among
+// them the dialog only shows its options.
 void ExporterWnd::OpenSettings()
 {
     ExportQueueTable* table = fLayer->Table();
-    const std::vector<ExportQueueItem*> items = EditableSelection();
-    if (items.empty())
+    const std::vector<ExportQueueItem*> items = table->SelectedItems();
+    if (fSettingsOpen || items.empty())
         return;
     std::vector<std::unique_ptr<ZavoDoc>> docs;
     std::vector<ZavoDoc*> pointers;
@@ -307,7 +443,15 @@ void ExporterWnd::OpenSettings()
         return;
     ZavoRenderOptions options = items.front()->fOptions;
     auto* dialog = new ExportSettingsDlog(this, pointers, &options, fSettingsDatabase.get(), false);
-    if (dialog->DoModal() != PF_Dialog::kOK)
+    const bool renderingOneOfThem = QueueState() != ExporterLayer::kIdle &&
+                                    std::find(items.begin(), items.end(), HeadQueueItem()) != items.end();
+    if (renderingOneOfThem)
+        dialog->DisableOK(ExportText("/Dialogs/ExportSettings/ButtonDisabledBecauseOfRendering=This button is disabled "
+                                     "because the item is currently being rendered."));
+    fSettingsOpen = true;
+    const int answer = dialog->DoModal();
+    fSettingsOpen = false;
+    if (answer != PF_Dialog::kOK || renderingOneOfThem)
         return;
     for (ExportQueueItem* item : items) {
         const PF_Path folder = pointers.size() == 1 ? options.savePath.Parent() : options.savePath;
@@ -533,6 +677,9 @@ void ExporterWnd::HandleMessage(PF_Message* message)
             (void)AddPath(message->GetString("path").Buffer());
         }
         return;
+    case kOpenProfile:
+        HandleLoadExportProfile(message);
+        return;
     case kSaveProfile:
         if (table->CountItems() > 0)
             ChooseProfileFile();
@@ -578,6 +725,9 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         return;
     case kSelectionChanged:
         fLayer->UpdateActionButtonState();
+        return;
+    case ExportQueueTable::kColumnMenu:
+        OpenColumnMenu(*message);
         return;
     case kStartPause:
         StartPauseContinue();
@@ -629,14 +779,21 @@ void ExporterWnd::HandleMessage(PF_Message* message)
     const int what = message->fWhat;
     if (what >= kFirstRecentProfile && what < kFirstRecentProfile + 10) {
         const int index = what - kFirstRecentProfile;
-        if (index < fSettingsDatabase->fExportProfiles.Count())
-            (void)AddPath(PF_String(fSettingsDatabase->fExportProfiles[index]).Buffer());
+        if (index < fSettingsDatabase->fExportProfiles.Count()) {
+            PF_Message open(kOpenProfile);
+            open.Set("path", PF_String(fSettingsDatabase->fExportProfiles[index]).Buffer());
+            HandleLoadExportProfile(&open);
+        }
         return;
     }
     if (what >= ExportQueueTable::kFirstRecentFolder && what < ExportQueueTable::kFirstRecentFolder + 20) {
         const int index = what - ExportQueueTable::kFirstRecentFolder;
         if (index < fSettingsDatabase->fExportFolders.Count())
             SetDestination(PF_Path(fSettingsDatabase->fExportFolders[index]));
+        return;
+    }
+    if (const char* column = ExportQueueTable::ColumnForCommand(what)) {
+        table->ToggleColumn(column);
         return;
     }
     if (const ZavoExportFormat* format = ExportQueueTable::FormatForCommand(what)) {
@@ -647,6 +804,21 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         fOwner->HandleMessage(message);
     else
         PF_Wnd::HandleMessage(message);
+}
+
+// At the point of a right click on the column headers ("mouse", in the
+// header bar's coordinates).
+void ExporterWnd::OpenColumnMenu(const PF_Message& message)
+{
+    PF_View* headers = fLayer->Table()->InnerTable()->HeaderBar();
+    if (!message.HasKey("mouse") || !headers)
+        return;
+    ExportQueueTable* table = fLayer->Table();
+    table->CheckShownColumns();
+    const PF_Point where = message.GetPoint("mouse");
+    PF_Rect point(where.x, where.y, where.x, where.y);
+    headers->ViewToWnd(point);
+    table->ColumnMenu()->Go(this, PF_Point(point.left, point.top), 0);
 }
 
 void ExporterWnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)

@@ -8,6 +8,7 @@
 #include <vector>
 
 class ExportQueueItem;
+class ExportQueueProfile;
 class ExporterLayer;
 class PFi_DocumentHandOver;
 class ZavoExportSettingsDatabase;
@@ -24,6 +25,7 @@ class PF_Activity;
 class ExporterWnd : public PF_Wnd, private ExportQueuePolicy {
 public:
     enum : int {
+        kOpenProfile = 5501,
         kSaveProfile = 5531,
         kProfileChosen = 5532,
         kAdd = 5550,
@@ -57,10 +59,15 @@ public:
     void OnKeyDown(int key, unsigned int modifiers, int rawKey) override;
     void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers) override;
 
-    // Adds a document with the window's default options, or every item of an
-    // export profile; false, with the reason in the log, for a profile that
-    // cannot be read.
+    // Opens an export profile, or adds a document with the window's default
+    // options; a document that cannot be read is named in an alert and false.
     bool AddPath(const char* path);
+    // A queue item for the document: false when it is missing or cannot be read.
+    bool AddDocumentToExportList(const PF_Path& path);
+    void AddExportProfile(const PF_Path& path);
+    // "path": the profile's items join the queue; without it the open panel
+    // asks for a profile. "path_sec": access to a sandboxed file, not owned.
+    void HandleLoadExportProfile(PF_Message* message);
     // "Zavo Exporter", or that and the text joined by " - "; from any thread.
     void SetWindowTitle(const char* text);
     // The profile of the queue as it stands.
@@ -97,8 +104,10 @@ private:
     void SetDestination(const PF_Path& folder);  // empty: each document's own folder
     void SetFormat(const ZavoExportFormat& format);
     void ShowSelectedDocuments();
-    void AddDocument(const char* path);
-    void AddProfile(const char* path);
+    void OpenColumnMenu(const PF_Message& message);
+    void ShowUnreadableProject(const char* path);
+    void QueueProfileItems(const ExportQueueProfile& profile);
+    bool LocateMissingProject(PF_Path& project, bool& askAgain);
     void RememberProfile(const char* path);
     void ChooseFilesToAdd();
     void ChooseProfileFile();
@@ -118,4 +127,5 @@ private:
     int fPercentDone = 0;
     float fElapsedSeconds = 0;
     std::vector<PF_String> fLastFailures;
+    bool fSettingsOpen = false;  // a second settings dialog waits for the first
 };

@@ -117,6 +117,8 @@ bool ExportQueueEngine::WaitWhilePaused()
 
 void ExportQueueEngine::Run()
 {
+    // Named so that profilers and the export benchmark can find the loop.
+    pthread_setname_np(pthread_self(), "zavo-queue");
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
     ExportQueueJob job;
     while (WaitWhilePaused() && fPolicy.HeadItem(job)) {

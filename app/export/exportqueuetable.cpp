@@ -67,6 +67,7 @@ ExportQueueTable::ExportQueueTable(PF_Point size, unsigned int followFlags) : PF
         ExportText("/Windows/Exporter/AddOrDragFilesToListForExport=Add or drag files to the list for Export"));
     AddChild(fTable);
     fTable->MoveTo(0, 0);
+    MakeColumnMenu();
 }
 
 ExportQueueTable::~ExportQueueTable()
@@ -75,6 +76,8 @@ ExportQueueTable::~ExportQueueTable()
         fItemMenu->RemoveMe();
     if (fEmptyMenu && fEmptyMenu->IsShown())
         fEmptyMenu->RemoveMe();
+    if (fColumnMenu->IsShown())
+        fColumnMenu->RemoveMe();
     fTable->SetDataSource(nullptr);
     fTable->SetDelegate(nullptr);
 }
@@ -141,6 +144,59 @@ PF_TableColumn* ExportQueueTable::MakeColumnWithID(const PF_String& id)
         return column;
     }
     return nullptr;
+}
+
+void ExportQueueTable::MakeColumnMenu()
+{
+    fColumnMenu = std::make_unique<PF_Menu>("Exporter Queue Columns");
+    for (size_t i = 0; i < std::size(kColumns); ++i)
+        fColumnMenu->AddItem(ExportText(kColumns[i].fTitle), 0, kFirstColumnCommand + static_cast<int>(i), 0, nullptr);
+    // The documents' column always stays.
+    fColumnMenu->SetEnabled(kFirstColumnCommand, false);
+}
+
+const char* ExportQueueTable::ColumnForCommand(int command)
+{
+    const int index = command - kFirstColumnCommand;
+    return index >= 0 && index < static_cast<int>(std::size(kColumns)) ? kColumns[index].fID : nullptr;
+}
+
+void ExportQueueTable::CheckShownColumns()
+{
+    for (size_t i = 0; i < std::size(kColumns); ++i)
+        fColumnMenu->SetChecked(kFirstColumnCommand + static_cast<int>(i),
+                                fTable->ColumnWithID(kColumns[i].fID) != nullptr);
+}
+
+void ExportQueueTable::ToggleColumn(const char* id)
+{
+    const auto known = std::find_if(std::begin(kColumns), std::end(kColumns),
+                                    [&](const QueueColumn& column) { return strcmp(column.fID, id) == 0; });
+    if (known == std::end(kColumns))
+        return;
+    const PF_String preference = PF_String("NoShowExportQueue") + id + "Column";
+    PF_App* app = PF_App::gApp;
+    if (PF_TableColumn* shown = fTable->ColumnWithID(id)) {
+        fTable->RemoveColumn(shown);
+        if (app)
+            app->fPrefs.Set(preference.Buffer(), true);
+    } else {
+        // Cleared first: the column is not made while its preference hides it.
+        if (app)
+            app->fPrefs.Set(preference.Buffer(), false);
+        PF_TableColumn* column = MakeColumnWithID(id);
+        if (!column)
+            return;
+        const int place = static_cast<int>(known - std::begin(kColumns));
+        if (place < fTable->CountColumns())
+            fTable->InsertColumn(column, place);
+        else
+            fTable->AddColumn(column);
+    }
+    if (!fTable->DrawingSuspended()) {
+        fTable->InitBackground();
+        fTable->Refresh();
+    }
 }
 
 void ExportQueueTable::BuildColumns(const char* savedOrder)
@@ -425,14 +481,19 @@ bool ExportQueueTable::DropTargetDoDrop(const PFDragItemInfo& info, PF_Point whe
 void ExportQueueTable::AttachedToWindow()
 {
     PF_BaseWidget::AttachedToWindow();
-    if (PF_Wnd* window = Window())
+    if (PF_Wnd* window = Window()) {
         window->RegisterDropTarget(this, {PFDragItem{PFDragItem::kFiles, PF_String()}});
+        fTable->SetHeaderContextMessage(window, kColumnMenu);
+        fColumnMenu->SetTarget(window);
+    }
 }
 
 void ExportQueueTable::DetachedFromWindow()
 {
     if (PF_Wnd* window = Window())
         window->UnregisterDropTarget(this);
+    fTable->SetHeaderContextMessage(nullptr, 0);
+    fColumnMenu->SetTarget(nullptr);
     PF_BaseWidget::DetachedFromWindow();
 }
 

@@ -38,6 +38,19 @@ public:
     static PF_TableColumn* MakeColumnWithID(const PF_String& id);
     void BuildColumns(const char* savedOrder);
 
+    // The column menu: right clicks on the headers send kColumnMenu to the
+    // window, which opens it; its entries show or hide one column each.
+    static constexpr int kColumnMenu = 5590;
+    static constexpr int kFirstColumnCommand = 5591;  // to 5596, in the columns' fixed order
+    // The column of a column menu command, or null.
+    static const char* ColumnForCommand(int command);
+    PF_Menu* ColumnMenu() const { return fColumnMenu.get(); }
+    // Checks the menu's entries of the columns shown.
+    void CheckShownColumns();
+    // Hides a shown column, else shows it at its place in the fixed order;
+    // the user preferences remember the choice.
+    void ToggleColumn(const char* id);
+
     void AddItem(const ExportQueueItem& source);  // a copy becomes the last row
     void InsertItem(int index, const ExportQueueItem& source);  // a copy becomes that row
     void RemoveItem(ExportQueueItem* item);       // deletes it
@@ -102,6 +115,7 @@ public:
     void RedrawMe(PF_Graphics* graphics) override;
 
 private:
+    void MakeColumnMenu();
     bool IsFromTable(const PFDragItemInfo& info) const;
     bool InsideMe(PF_Point windowPoint) const;
     void SetHighlight(bool on);
@@ -110,6 +124,7 @@ private:
     PF_Table* fTable;  // a child view
     std::unique_ptr<PF_Menu> fItemMenu;
     std::unique_ptr<PF_Menu> fEmptyMenu;
+    std::unique_ptr<PF_Menu> fColumnMenu;
     std::vector<std::unique_ptr<ExportQueueItem>> fItems;  // in row order
     std::vector<ExportQueueItem*> fDragged;                 // not owned
 };

@@ -577,8 +577,22 @@ bool ExportSettingsDlog::ConfirmAnimatedGIFSize()
     return answer == 0;
 }
 
+void ExportSettingsDlog::DisableOK(const char* reason)
+{
+    fDefaultButton->Enable(false);
+    fDefaultButton->SetToolTip(reason);
+}
+
+bool ExportSettingsDlog::OKEnabled() const
+{
+    return fDefaultButton->IsEnabled();
+}
+
 bool ExportSettingsDlog::ValidateData()
 {
+    // Return presses a disabled OK too.
+    if (!OKEnabled())
+        return false;
     bool valid = true;
     if (FrameFromText(fStartField->Value()) < 0) {
         fStartField->SetValue("0", true, false);

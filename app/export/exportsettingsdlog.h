@@ -60,6 +60,9 @@ public:
     static std::function<bool(const char* folder)> sFolderIsWritable;
     // The user's desktop folder, empty when there is none.
     static PF_String DesktopFolder();
+    // Keeps the options from being taken: OK is disabled and says why.
+    void DisableOK(const char* reason);
+    bool OKEnabled() const;
 
     // The controls, for the commands and for tests.
     const ZavoRenderOptions& WorkingOptions() const { return fOptions; }

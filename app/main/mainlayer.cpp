@@ -1,4 +1,5 @@
 #include "mainlayer.h"
+#include "mainlayerscriptshell.h"
 
 #include "apptext.h"
 #include "mainlayerbar.h"
@@ -77,7 +78,7 @@ int ControlUnit()
 constexpr int kObservedCodes[] = {-100990, -100989, -100988, -100987, -100985, -100975, -100972, -100968, -100955};
 
 // The canvas views ask the main layer of the window about the layout, the
-// playback and the developer mode while they draw.
+// playback, the space bar and the developer mode while they draw and take input.
 MainLayer* gCanvasHost = nullptr;
 
 bool CanvasHasSingleViewport()
@@ -88,6 +89,11 @@ bool CanvasHasSingleViewport()
 bool CanvasPlaying()
 {
     return gCanvasHost && gCanvasHost->fPlaying;
+}
+
+bool CanvasSpaceBarHeld()
+{
+    return gCanvasHost && gCanvasHost->fSpaceDown;
 }
 
 bool CanvasDebugMode()
@@ -132,10 +138,13 @@ MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_
     ZavoView::sSingleViewport = CanvasHasSingleViewport;
     ZavoView::sPlaying = CanvasPlaying;
     ZavoView::sDebugMode = CanvasDebugMode;
+    ZavoView::sSpaceBarHeld = CanvasSpaceBarHeld;
+    fScriptShell = std::make_unique<MainLayerScriptShell>(*this);
 }
 
 MainLayer::~MainLayer()
 {
+    fScriptShell.reset();
     if (gCanvasHost == this)
         gCanvasHost = nullptr;
     ForgetScriptHandlers();

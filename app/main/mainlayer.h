@@ -32,6 +32,7 @@ class ZavoTimelinePanel;
 class ZavoLayer;
 struct PFDragItemInfo;
 class StatusBar;
+class MainLayerScriptShell;
 class PF_Button;
 class PF_CheckBox;
 class PF_DockingView;
@@ -252,6 +253,9 @@ public:
     void UpdateSoundMixer();
     // Volumes, positions and start times for `frame`; true when a start moved.
     bool UpdateAudioLevels(int frame);
+    // Sounds the click sample once and returns after it; then the soundtrack's
+    // tracks are back in the mixer.
+    void PlayClick();
     std::unique_ptr<PF_AudioMixer> fAudioMixer;
 
     // --- Menu key bindings, dock menu, scripts menu (mainlayer_menus.cpp) ---
@@ -446,6 +450,7 @@ public:
     long long fToolKeyTime = 0;  // seconds; 1 after a click while a tool key is held
 
     std::shared_ptr<PF_BaseImage> fPendingPasteImage;  // a picture waiting for the save panel's answer
+    std::unique_ptr<MainLayerScriptShell> fScriptShell;  // what scripts ask of the window
 
 private:
     class MenuFlags;

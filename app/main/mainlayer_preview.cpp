@@ -10,9 +10,12 @@
 #include "pf_path.h"
 #include "pf_wnd.h"
 #include "previewrecorder.h"
+#include "rendercache.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +110,10 @@ void MainLayer::StartPreviewRecording()
 // Movies go to the render cache folder, else to the temporary folder.
 PF_Path MainLayer::PreviewFolder() const
 {
+    const PF_Path cache = RenderCache::Folder();
+    struct stat info;
+    if (!cache.IsEmpty() && stat(cache.Buffer(), &info) == 0 && S_ISDIR(info.st_mode))
+        return cache;
     return PF_App::TempDir();
 }
 
@@ -126,6 +133,7 @@ void MainLayer::EndPreviewRecording()
         fPreviewRecorder.reset();
         if (PF_Path(fPreviewPath).FileExists())
             OpenPreviewMovie(fPreviewPath);
+        RenderCache::Clean();
     }
     if (fDoc)
         fDoc->SetCurFrame(fPreviewReturnFrame, true, kMuteHonoured);

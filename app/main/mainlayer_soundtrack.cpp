@@ -5,12 +5,17 @@
 
 #include "audiolayer.h"
 #include "pf_audioextractor.h"
+#include "pf_app.h"
+#include "pf_appdelegate.h"
 #include "pf_audiomixer.h"
+#include "zavoglobals.h"
 #include "zavodoc.h"
 #include "zavopanel.h"
 #include "zavownd.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <vector>
 
@@ -112,4 +117,40 @@ bool MainLayer::UpdateAudioLevels(int frame)
     }
     fAudioMixer->CommitTracks();
     return startMoved;
+}
+
+namespace {
+
+// The click sample, read once per process; main thread only.
+const PF_AudioExtractor& ClickSample()
+{
+    static const PF_AudioExtractor sample = [] {
+        PF_Path path = PF_App::ResourcesDir();
+        path.Append("Audio");
+        path.Append("click.wav");
+        return PF_AudioExtractor(path.Buffer(), false);
+    }();
+    return sample;
+}
+
+}  // namespace
+
+void MainLayer::PlayClick()
+{
+    // During playback the mixer plays the soundtrack, which a click would cut.
+    if (ZavoGlobals::DisableAudioFeedback || fPlaying)
+        return;
+    const PF_AudioExtractor& click = ClickSample();
+    if (!click.fSamples || click.fSampleCount == 0 || (!fAudioMixer && !gAudioAvailable))
+        return;
+    if (!fAudioMixer)
+        fAudioMixer = std::make_unique<PF_AudioMixer>();
+    const float seconds = float(click.fFrames) / float(click.fSampleRate);
+    fAudioMixer->ClearTracks();
+    fAudioMixer->AddTrack(&click, 0.0, 1.0f, 0.0f, 1.0f, nullptr);
+    fAudioMixer->PlaySegment(0.0f, seconds, 1.0f);
+    if (const int milliseconds = static_cast<int>(seconds * 1000.0f); milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    fAudioMixer->Stop();
+    UpdateSoundMixer();
 }

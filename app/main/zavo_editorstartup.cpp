@@ -86,7 +86,7 @@ bool Zavo::RecoverAutosaves(const char* startupPath)
             : AppString("/Windows/Main/AutoSaveRecoverMultiple2=Would you like to recover them?"),
         nullptr, AppString("/Strings/Yes=Yes"), AppString("/Strings/No=No"), nullptr);
     if (answer != 0) {
-        fEditor->DeleteAutosaves();
+        fEditor->DeleteAutosaves(true);
         return false;
     }
     for (int i = 0; i < files.Count(); ++i) {
@@ -101,7 +101,7 @@ bool Zavo::RecoverAutosaves(const char* startupPath)
         name += SaveFormatExtension();
         fEditor->RenameCurrentDocument(name.Buffer(), true);
     }
-    fEditor->DeleteAutosaves();
+    fEditor->DeleteAutosaves(true);
     if (startupPath && *startupPath)
         fEditor->OpenFile(startupPath, false);
     return true;

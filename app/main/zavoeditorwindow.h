@@ -15,7 +15,9 @@ public:
     virtual PF_Wnd* Window() = 0;
     // The files autosave left behind, in recovery order.
     virtual PF_StringList AutosaveFiles() = 0;
-    virtual void DeleteAutosaves() = 0;
+    // Removes them; with `keepBackups` each goes into the "Backups" folder,
+    // which drops what is older than thirty days first.
+    virtual void DeleteAutosaves(bool keepBackups) = 0;
     // File Open; with `reopen`, a document already open under the path opens again.
     virtual void OpenFile(const char* path, bool reopen) = 0;
     virtual void NewFile() = 0;

@@ -78,6 +78,8 @@ public:
     // The active column's identifier; a table without one makes "Name" active.
     virtual PF_String ActiveColumn() = 0;
     virtual void SetActiveColumn(const char* identifier) = 0;
+    // Whether the panel's layer settings dialog is open.
+    virtual bool IsLayerSettingsOpen() const { return false; }
 };
 
 // The content library panel.
@@ -90,6 +92,9 @@ public:
     // A media file of the document changed on disk: its entry takes the
     // file's new modification time and the table is sorted and redrawn again.
     virtual void MediaFileChanged(ZavoDoc*, const char*) {}
+    // Stops the content view's directory scanner: its stop flag is raised,
+    // its thread joined and its pending results deleted.
+    virtual void StopScanner() {}
 };
 
 // The document tabs panel: its own list of documents (in the order they were

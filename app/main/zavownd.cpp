@@ -5,7 +5,6 @@
 #include "mainlayerbar.h"
 #include "pf_checkbox.h"
 #include "pf_app.h"
-#include "pf_filelister.h"
 #include "pf_font.h"
 #include "pf_layer.h"
 #include "pf_layoutview.h"
@@ -29,7 +28,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -39,12 +37,6 @@ constexpr int kAutosaveTick = 1501;
 int ViewWidth(const PF_View* view)
 {
     return view ? view->Width() : 0;
-}
-
-bool IsRegularFile(const PF_Path& path)
-{
-    struct stat info;
-    return stat(path.Buffer(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -67,29 +59,6 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
                              -100996})
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, notice);
     ZavoGlobals::SetMissingMediaHandler(this);
-}
-
-ZavoWnd::~ZavoWnd()
-{
-    ZavoGlobals::SetMissingMediaHandler(nullptr);
-    PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
-    PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
-    if (PF_Lua::gMainWnd == this) {
-        PF_Lua::gMainWnd = nullptr;
-        PF_Lua::gMainLayer = nullptr;
-    }
-    // The layer's views point at the documents: they go first.
-    while (LayerCount() > 0)
-        RemoveLayer(LayerAt(LayerCount() - 1));
-    delete fMainLayer;
-    fMainLayer = nullptr;
-    // The controller forgets the documents before they go.
-    for (const auto& doc : fDocs)
-        ZavoDocController::sharedController()->closeDocument(doc.get());
-    fDocs.clear();
-    DeleteAutosaves();
-    if (fApp)
-        fApp->WindowGone(this);
 }
 
 const char* ZavoWnd::ClassName() const { return "ZavoWnd"; }
@@ -121,6 +90,7 @@ void ZavoWnd::OnCreate()
         fApp->fScriptManager->SetScriptFolders(factory.Buffer(), user.Buffer());
         fApp->fScriptManager->ReloadScripts();
     }
+    PrepareBrushThumbnails();
     const PF_Rect content = ContentBounds();
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);
@@ -303,28 +273,6 @@ void ZavoWnd::OnCopyData(const char* data, int length)
 }
 
 // --- Start-up services ---
-
-PF_StringList ZavoWnd::AutosaveFiles()
-{
-    PF_StringList files;
-    if (fAutosaveDir.IsEmpty())
-        return files;
-    PF_FileLister lister(fAutosaveDir.Buffer(), false);
-    while (const char* name = lister.GetNextFile()) {
-        PF_Path file(fAutosaveDir);
-        file.Append(name);
-        if (IsRegularFile(file) && PF_String(name).BeginsWith("Autosave"))
-            files.Add(file.Buffer());
-    }
-    return files;
-}
-
-void ZavoWnd::DeleteAutosaves()
-{
-    const PF_StringList files = AutosaveFiles();
-    for (int i = 0; i < files.Count(); ++i)
-        PF_Path(files[i]).DeleteFile();
-}
 
 void ZavoWnd::RenameCurrentDocument(const char* name, bool recovered)
 {

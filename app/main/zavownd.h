@@ -6,15 +6,23 @@
 #include "pf_stopwatch.h"
 #include "pf_string.h"
 #include "pf_wnd.h"
+#include "renderwndstate.h"
 #include "zavoeditorwindow.h"
 #include "zavopanel.h"
+#include "zavowndparts.h"
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class FileCommandServices;
+class M_Mesh;
 class MainLayer;
+class PF_BaseImage;
+class RenderWnd;
 class PF_DockingView;
 class ToolScript;
 class Zavo;
@@ -104,7 +112,42 @@ public:
 
     // --- Styles (zavownd_styles.cpp) ---
     void HandleImportOrviaStyleDocument(const char* path, bool askFirst);
+    // Writes the document's styles (with `selectedOnly` and not `all`, those
+    // the selected layers use) into a style document at `path`, ".zavostyle"
+    // added when missing; without a path the save panel asks for one first.
     void HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool selectedOnly, bool all);
+    // The thumbnail of the document's styles (the caller owns it), or null
+    // when the template cannot be read.
+    void GenerateThumbnailForStyles(ZavoDoc* doc, PF_BaseImage** image);
+
+    // --- FBX export (zavownd_fbx.cpp) ---
+    // Export FBX (3131): without "path" the save panel asks for the file and
+    // sends 3131 back with it; with "path" the export starts. Nothing happens
+    // while an export runs or without a current document.
+    void ExportFBXCommand(PF_Message* message);
+    // Copies the current document and exports the copy to `path` on a worker
+    // thread behind the spinner window; the window receives 1503 when it has
+    // ended, in every case. False, with an alert when the destination cannot be
+    // written, when no export started; an existing file is never emptied.
+    bool StartFBXExport(const char* path);
+    // 1503: the spinner closes; a failed export's "error" is shown.
+    void FBXExportEnded(PF_Message* message);
+
+    // --- Format tests and conversions (zavownd_fileformats.cpp) ---
+    // The round-trip test of a legacy document and the load-and-save test of a
+    // new-format one: without "path" the open panel asks for the document.
+    // The outcome, the timings or the error, shows in an alert.
+    void OnMessageTestRoundTrip(PF_Message* message);
+    void OnMessageTestNewFormat(PF_Message* message);
+    // Converts the files for a command from 3768 to 3772 and tells how many
+    // were written; one file converted to JSON opens instead. The mode's result.
+    int ConvertFileFormat(int command, const PF_StringList& files);
+    // Hands the file to the desktop's default application for its kind.
+    virtual void OpenWithDefaultApplication(const PF_Path& path);
+
+    // --- The developer menus (zavownd_developer.cpp) ---
+    // 3731, 3760 to 3772 and 3800 to 3804; false for other commands.
+    bool HandleDeveloperCommand(PF_Message* message);
 
     // --- Script trust (zavownd_trust.cpp) ---
     // Asks once per document whether its layers' scripts may run with every
@@ -118,6 +161,13 @@ public:
     void RestoreDocumentState(int index);
     OpenDocumentState* DocumentState(int index) const;
 
+    // --- Autosave files (zavownd_autosave.cpp) ---
+    // Appends the autosave files there are: the single "Autosave" file beside
+    // the autosave folder, then the folder's documents of the compressed and
+    // project types, by name.
+    void GetAutosaveFiles(PF_StringList& files) const;
+    PF_Path BackupsFolder() const;
+
     // --- Autosave path, watching and titles (zavownd_titles.cpp) ---
     void UpdateAutosavePath();
     void BeginWatchingDocumentPaths(ZavoDoc* doc);
@@ -126,19 +176,29 @@ public:
     const PF_Path& AutosavePath() const { return fAutosavePath; }
     void SetAutosaveFolder(const PF_Path& folder) { fAutosaveDir = folder; }
 
-    // --- Internal messages (zavownd_messages.cpp) ---
+    // --- Refresh, floating panels and the end (zavownd_teardown.cpp) ---
+    // Brings every open panel up to date after the model changed (1006 to
+    // each; the timeline 1007 with `timeline`), then the main layer's controls.
     void PaletteRedraw(bool timeline);
+    // A panel or window that closes itself tells the window, which forgets
+    // every pointer to it; a closing render preview hands the front to the
+    // previous one or to this window. Never deletes the floater.
+    void FloaterClosed(ZavoPanel* floater);
+    // Makes the brush thumbnails on a worker while the window is created.
+    void PrepareBrushThumbnails();
 
     // --- The Window menu's panels (zavownd_panels.cpp) ---
-    enum class WindowPanel { kTools, kTimeline };
+    enum class WindowPanel { kTools, kTimeline, kLayers, kStyle, kActions };
     // Show or close, and dock or float, a panel; false for other commands.
     bool HandlePanelCommand(PF_Message* message);
     void RedrawViews();
+    // Whether a modal dialog or alert runs over the window now.
+    bool RunsModalDialog() const;
 
     // --- Start-up services ---
     PF_Wnd* Window() override { return this; }
     PF_StringList AutosaveFiles() override;
-    void DeleteAutosaves() override;
+    void DeleteAutosaves(bool keepBackups) override;
     void OpenFile(const char* path, bool reopen) override;
     void NewFile() override { OnFileNew(); }
     bool HasCurrentDocument() override { return fDoc != nullptr; }
@@ -182,6 +242,67 @@ public:
     // Receives what later parts handle (tests record it); not owned.
     PF_Handler* fCommandSink = nullptr;
 
+    // Which windows Toggle Secondary Windows brings back: a command that
+    // closes a window sets its flag, one that creates it clears it.
+    bool fReopenLayerWnd = false;
+    bool fReopenLayerDlog = false;
+    bool fReopenLayerComps = false;
+    bool fReopenToolWnd = false;
+    bool fReopenTimelineWnd = false;
+    bool fReopenKeyframeDlog = false;
+    bool fReopenStyleWnd = false;
+    bool fReopenActionWnd = false;
+    bool fReopenLibraryView = false;
+    bool fReopenAudioRecordingWnd = false;
+    bool fReopenPoseBlendDlog = false;
+    bool fReopenSwitchWnd = false;
+    bool fReopenDocumentTabWnd = false;
+    // The class names of the panels in front of the three docking groups
+    // when the secondary windows were last hidden; empty for none.
+    PF_String fFrontToolGroupTab;
+    PF_String fFrontStyleGroupTab;
+    PF_String fFrontLayerGroupTab;
+    // The panels and dialogs of other parts the window builds.
+    ZavoWndParts fParts = DefaultWndParts();
+    // --- Render preview, exports and imports (zavownd_preview.cpp,
+    // zavownd_exports.cpp, zavownd_imports.cpp) ---
+    // Each handles its File commands; false for others.
+    bool HandlePreviewCommand(PF_Message* message);
+    bool HandleExportCommand(PF_Message* message);
+    bool HandleImportCommand(PF_Message* message);
+    void PreviewClosed(RenderWnd* window);
+    void ClearRenderWndState();
+    // The document closes: the preview windows keep their pictures only.
+    void ForgetPreviewDocument(ZavoDoc* doc);
+    // The shape, zoom and pan the last preview window left.
+    RenderWndState fRenderWndState;
+    // The PSD import choice shared by the files of one import; 0 asks.
+    int fPSDImportMethod = 0;
+    // The name an export proposes: the document's name with the extension's.
+    static PF_String DefaultExportName(const char* documentName, const char* extension);
+    // The services of later windows the exports and imports use; null: the defaults.
+    FileCommandServices* fFileServices = nullptr;
+    FileCommandServices& FileServices();
+    bool MayExport(int what) const;
+    void ExportFileCommand(PF_Message* message, const char* extension, const char* errorText);
+    void ShowExportError(const char* errorText);
+    void ExportWithPreviousSettings();
+    void OpenExporter(bool batch);
+    void HandToExporter(PF_Message* message, bool batch);
+    void ClearRecentFiles();
+    // The import command that General Import sends a file to; 0 for none.
+    static int ImportCommandFor(const char* path);
+    static PF_String GeneralImportPatterns();
+    static void NormaliseVectorImport(M_Mesh& mesh, float docHeight);
+    void EnsureLayersPanel();
+    void GeneralImport(PF_Message* message);
+    void ImportDocumentObjects(PF_Message* message);
+    void ImportMedia(PF_Message* message);
+    void ImportVectorFiles(PF_Message* message);
+    void ImportSVGFile(const char* path);
+    void Import3DModels(PF_Message* message);
+    void ImportActionDocuments(PF_Message* message);
+
 protected:
     // The content layer OnCreate makes; tests make their own.
     virtual MainLayer* MakeMainLayer(PF_Rect rect);
@@ -202,11 +323,55 @@ private:
     // --- Messages ---
     bool HandleInternalMessage(PF_Message* message);
     PF_DockingView* PanelView(WindowPanel panel) const;
-    void ShowOrClosePanel(WindowPanel panel);
-    void TogglePanelDocking(WindowPanel panel);
     PF_DockingView* MakePanel(WindowPanel panel);
     void PlacePanel(WindowPanel panel, PF_DockingView* view, bool docked);
     void ClosePanel(WindowPanel panel);
+    ZavoPanel* PanelOf(WindowPanel panel) const;
+    void ForgetPanel(WindowPanel panel);
+    bool& ReopenFlag(WindowPanel panel);
+    void DropClosedFloater(WindowPanel panel);
+    void GiveRoomBack();
+    void ShowOrClosePanel(WindowPanel panel, PF_Message* message);
+    void TogglePanelDocking(WindowPanel panel, PF_Message* message);
+    void BringPanelForward(WindowPanel panel, PF_Message* message);
+    void KeyframePanelCommand(int what);
+    void LayerCompsCommand(int what, PF_Message* message);
+    void ToggleSecondaryWindows();
+    void RestoreSecondaryWindows();
+    void HideSecondaryWindows();
+    bool AnySecondaryWindowOpen() const;
+    void ClearReopenFlags();
+    // --- The library panel (zavownd_library.cpp) ---
+    bool HandleLibraryCommand(PF_Message* message);
+    void BuildLibraryPanel();
+    void CloseLibraryPanel(bool storeDocking);
+    // --- Small windows (zavownd_smallwindows.cpp) ---
+    bool HandleSmallWindowCommand(PF_Message* message);
+    void ShowOrCloseAudioRecording();
+    void RunCharacterWizard();
+    void LayerSettingsCommand();
+    void ShowOrCloseDocumentTabs();
+    void BuildDocumentTabs();
+    void ShowOrCloseSwitchWindow();
+    // --- Project settings, reveal, media, comments (zavownd_project.cpp) ---
+    bool HandleProjectCommand(PF_Message* message);
+    void ProjectSettingsCommand();
+    void ShowInFolderCommand();
+    void RefreshMediaCommand();
+    void RemoveCommentsAndTagsCommand();
+    // --- Content folder and workspaces (zavownd_workspaces.cpp) ---
+    bool HandleWorkspaceCommand(PF_Message* message);
+    void OpenContentFolderCommand();
+    void NewWorkspaceCommand();
+    // --- Script installation (zavownd_scripts.cpp) ---
+    bool HandleScriptCommand(PF_Message* message);
+    void InstallScriptCommand(PF_Message* message);
+    void ExplainScriptInstallation();
+    void InstallScriptPackage(const char* path);
+    // --- Application and Help menus (zavownd_help.cpp) ---
+    bool HandleHelpCommand(PF_Message* message);
+    void OpenManual(bool tutorial);
+    void ShowAutosaveFiles();
     // The document life cycle's commands, ticks and notices; false for others.
     bool HandleFileCommand(PF_Message* message);
     bool HandleDocumentNotification(PF_Message* message);
@@ -240,6 +405,7 @@ private:
     void OnWatchedFileChanged(PF_Message* message);
     void LocateMissingFile(PF_Message* message);
     void StylesCommand(PF_Message* message);
+    bool AskToReplaceStyleDocument(const PF_Path& path);
     void GatherMediaCommand();
     void ExportPreviousVersionCommand(PF_Message* message);
     void ExportVersion11Command();
@@ -247,6 +413,15 @@ private:
     void FocusCurrentView();
     void DropFiles(PF_Message* message);
     void CloseFbxSpinner();
+    // --- Format tests ---
+    // Runs `work` on a worker while a progress window shows (with a cancel
+    // button that sets `cancel`, when given); its result.
+    int RunBehindProgress(const char* title, const std::function<int()>& work, std::atomic<bool>* cancel = nullptr);
+    void RunFormatTest(PF_Message* message, const char* modeWord, const char* patterns, int replyId);
+    void TestCurrentDocument(int what);
+    void BuildScriptingPages(const PF_String& structureFile);
+    void ConvertCommand(PF_Message* message);
+    void FolderTestCommand(PF_Message* message);
     void StorePanelsOpen();
 
     Zavo* fApp;

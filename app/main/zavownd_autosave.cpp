@@ -1,13 +1,23 @@
-// ZavoWnd: the autosave tick. Once a second the window decides whether the
-// current document should be saved in the background into its autosave file.
+// ZavoWnd: the autosave files. Once a second the window decides whether the
+// current document should be saved in the background into its autosave file;
+// what autosave left behind is listed for recovery and then removed, kept for
+// a while in the "Backups" folder.
 #include "zavownd.h"
 
+#include "autosavebackups.h"
 #include "mainlayer.h"
+#include "pf_documentformat.h"
+#include "pf_filelister.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,7 +35,101 @@ bool EditsRestPose(const ZavoDoc& doc)
            (doc.fCurrentTool == "PF_ManipulateBones" || doc.fCurrentTool == "PF_BoneStrength");
 }
 
+bool IsRegularFile(const PF_Path& path)
+{
+    struct stat info;
+    return stat(path.Buffer(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The extension, with its dot, of the type new documents are saved as.
+PF_String SaveTypeExtension()
+{
+    const int format = ZavoGlobals::ZavoDocumentFileFormat;
+    const bool current = format == 1 || format == 3 || format == 10 || format == 12;
+    return PF_DocumentFormat::FileExtensionForType(current ? format : 20, true);
+}
+
+// Only the compressed and project documents are recovered; autosaves of the
+// older formats and everything else in the folder are left alone.
+bool IsRecoverableName(const char* name)
+{
+    const PF_Path path(name);
+    const int type = PF_DocumentFormat::TypeForExtension(path.Extension().Buffer());
+    return type == 1 || type == 3;
+}
+
+// Listing order is the file system's; names give the same order everywhere.
+std::vector<std::string> SortedNames(const PF_Path& folder)
+{
+    std::vector<std::string> names;
+    PF_FileLister lister(folder.Buffer(), false);
+    while (const char* name = lister.GetNextFile())
+        names.emplace_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+PF_Path SideFile(const PF_Path& file)
+{
+    PF_Path side = file.Parent();
+    side.Append((file.BaseName() + ".xmp").Buffer());
+    return side;
+}
+
 }  // namespace
+
+// --- The files autosave left ---
+
+PF_Path ZavoWnd::BackupsFolder() const
+{
+    if (fAutosaveDir.IsEmpty())
+        return PF_Path();
+    PF_Path folder(fAutosaveDir);
+    folder.Append("Backups");
+    return folder;
+}
+
+void ZavoWnd::GetAutosaveFiles(PF_StringList& files) const
+{
+    if (fAutosaveDir.IsEmpty())
+        return;
+    const PF_Path single(fAutosaveDir + SaveTypeExtension());
+    if (IsRegularFile(single))
+        files.Add(single.Buffer());
+    for (const std::string& name : SortedNames(fAutosaveDir)) {
+        if (!IsRecoverableName(name.c_str()))
+            continue;
+        PF_Path file(fAutosaveDir);
+        file.Append(name.c_str());
+        files.Add(file.Buffer());
+    }
+}
+
+PF_StringList ZavoWnd::AutosaveFiles()
+{
+    PF_StringList files;
+    GetAutosaveFiles(files);
+    return files;
+}
+
+// The backups are pruned before today's are added. An autosave whose backup
+// could not be made stays where it is, to be offered again next time.
+void ZavoWnd::DeleteAutosaves(bool keepBackups)
+{
+    const AutosaveBackups backups(BackupsFolder());
+    if (backups.Create())
+        backups.Prune();
+    PF_StringList files;
+    GetAutosaveFiles(files);
+    for (int i = 0; i < files.Count(); ++i) {
+        const PF_Path file(files[i]);
+        if (keepBackups ? !backups.Keep(file) : !file.DeleteFile())
+            continue;
+        SideFile(file).DeleteFile();
+    }
+}
+
+// --- The autosave tick ---
 
 // Modification times are whole seconds: another document changed in the
 // same second as the one saved last is still a change to save.

@@ -112,8 +112,14 @@ void ZavoWnd::HandleMessage(PF_Message* message)
             OpenFile(fRecentFiles[index], false);
         return;
     }
+    if (HandleDeveloperCommand(message))
+        return;
     if (IsDropped(what) || HandleInternalMessage(message) || HandlePanelCommand(message) || HandleFileCommand(message) ||
         HandleMissingFileMessage(message) || HandleDocumentNotification(message))
+        return;
+    if (HandleProjectCommand(message) || HandleWorkspaceCommand(message) || HandleScriptCommand(message) ||
+        HandleHelpCommand(message) || HandlePreviewCommand(message) || HandleExportCommand(message) ||
+        HandleImportCommand(message))
         return;
     switch (what) {
     case 3110:
@@ -121,6 +127,9 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         return;
     case 3127:
         OnExportAnimation();
+        return;
+    case 3131:
+        ExportFBXCommand(message);
         return;
     case -1010:
         PF_PostQuitRequest();  // the one quit path: every document is asked first

@@ -225,6 +225,7 @@ void ZavoWnd::RemoveDocument(int index)
 {
     std::unique_ptr<ZavoDoc> doc = std::move(fDocs[static_cast<size_t>(index)]);
     fDocs.erase(fDocs.begin() + index);
+    ForgetPreviewDocument(doc.get());
     fDocStates.erase(fDocStates.begin() + index);
     if (fMainLayer)
         fMainLayer->HandleDocumentRemoved(index, DocumentCount());

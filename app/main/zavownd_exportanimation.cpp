@@ -5,6 +5,7 @@
 
 void ZavoWnd::OnExportAnimation()
 {
+    StopPlayback();
     if (fDoc)
         (void)ExportAnimation::Run(this, fDoc);
 }

@@ -47,7 +47,7 @@ bool ZavoWnd::HandleInternalMessage(PF_Message* message)
         DropFiles(message);
         return true;
     case 1503:
-        CloseFbxSpinner();
+        FBXExportEnded(message);
         return true;
     default:
         return false;
@@ -62,17 +62,6 @@ void ZavoWnd::RedrawViews()
         if (view)
             view->DrawMe();
     }
-}
-
-void ZavoWnd::PaletteRedraw(bool timeline)
-{
-    for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fLayerWnd), fToolWnd, fStyleWnd, fActionWnd,
-                             static_cast<ZavoPanel*>(fLibraryView), fSwitchWnd, fPoseBlendDlog}) {
-        if (panel)
-            panel->Refresh(1006);
-    }
-    if (fTimelineWnd)
-        fTimelineWnd->Refresh(timeline ? 1007 : 1006);
 }
 
 // The current viewport takes the keyboard focus back, through the layer that holds it.

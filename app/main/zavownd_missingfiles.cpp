@@ -4,6 +4,7 @@
 #include "zavownd.h"
 
 #include "apptext.h"
+#include "openfilehandler.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_handler.h"
@@ -14,19 +15,7 @@
 
 namespace {
 
-constexpr int kChosenPath = -1000;
 constexpr int kYesAnswer = 0;
-
-// Receives the open panel's choice.
-class ChosenPathHandler : public PF_Handler {
-public:
-    void HandleMessage(PF_Message* message) override
-    {
-        if (message->fWhat == kChosenPath)
-            fPath = message->GetString("path");
-    }
-    PF_Path fPath;
-};
 
 // The name the alert shows: the last component, or for a path written on
 // another system the part after its last backslash.
@@ -78,9 +67,9 @@ void ZavoWnd::LocateMissingFile(PF_Message* message)
     prompt += missing->Name();
     const PF_String pattern = PF_String("*.") + missing->Extension();
     while (PF_DoAlert(nullptr, info) == kYesAnswer) {
-        ChosenPathHandler chosen;
-        PF_App::OpenFileDialog(nullptr, prompt.Buffer(), &chosen, kChosenPath, pattern.Buffer(), nullptr, nullptr,
-                               false);
+        OpenFileHandler chosen;
+        PF_App::OpenFileDialog(nullptr, prompt.Buffer(), &chosen, OpenFileHandler::kChosenPath, pattern.Buffer(),
+                               nullptr, nullptr, false);
         if (!chosen.fPath.IsEmpty() && chosen.fPath.FileExists()) {
             *located = chosen.fPath;
             AddSearchFolder(chosen.fPath.Parent());

@@ -1,15 +1,18 @@
 // ZavoWnd: style documents. Importing copies the styles the current document
-// lacks; exporting writes the current document's styles into one.
+// lacks; exporting writes the current document's styles into one, with a
+// thumbnail that shows each style on a template drawing.
 #include "zavownd.h"
 
 #include "apptext.h"
 #include "m_style.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_baseimage.h"
 #include "pf_beep.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_message.h"
+#include "stylethumbnail.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 
@@ -22,6 +25,7 @@ namespace {
 constexpr int kExportStyles = 3153;
 constexpr int kImportStyles = 3154;
 constexpr int kStyleDocumentType = 4;
+constexpr int kStyleDocumentVersion = 1040;
 constexpr int kOkAnswer = 0;
 enum ExportAnswer { kExportAll = 0, kExportSelected = 1, kExportCancel = 2 };
 
@@ -43,16 +47,21 @@ bool CanRead(const char* path)
     return true;
 }
 
-// The styles the selected layers use, or all of them.
+// From the last style to the first, as a style document holds them; with
+// `selectedOnly` only those a selected layer uses (the current layer when no
+// more than one is selected).
 std::vector<M_Style*> StylesToExport(ZavoDoc* doc, bool selectedOnly)
 {
     std::vector<M_Style*> styles;
     const int selected = selectedOnly ? doc->CountSelectedLayers(nullptr) : 0;
-    for (int i = 0; i < doc->CountStyles(); ++i) {
+    for (int i = doc->CountStyles() - 1; i >= 0; --i) {
         M_Style* style = doc->Style(i);
         bool used = !selectedOnly;
-        for (int j = 0; !used && j < selected; ++j)
-            used = doc->IsStyleUsed(style, doc->GetSelectedLayer(j));
+        for (int k = 0; !used && k < selected; ++k) {
+            // A null layer would ask about the whole document.
+            ZavoLayer* layer = doc->GetSelectedLayer(k);
+            used = layer && doc->IsStyleUsed(style, layer);
+        }
         if (used)
             styles.push_back(style);
     }
@@ -120,23 +129,70 @@ void ZavoWnd::HandleImportOrviaStyleDocument(const char* path, bool askFirst)
     SendMessage(1000);
 }
 
-void ZavoWnd::HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool selectedOnly, bool)
+// The style document is saved through a temporary file renamed over the old
+// one, so an existing document stays whole until the new one is complete.
+void ZavoWnd::HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool selectedOnly, bool all)
 {
-    if (!doc || !path)
+    if (!doc || doc->CountStyles() == 0) {
+        OkAlert(this, "/Windows/Main/NoStylesAvailableToExport=There are no styles available to export.", nullptr);
         return;
-    if (PF_Path(path).FileExists()) {
-        PF_String message(AppText("/Windows/Main/ReplaceExistingFile=A file named '%s' already exists. Replace it?"));
-        message.ReplaceString("%s", PF_Path(path).Name().Buffer());
-        if (PF_DoAlert(this, 2, message.Buffer(), nullptr, nullptr, AppText("/Strings/Replace=Replace"),
-                       AppText("/Strings/Cancel=Cancel"), nullptr) != kOkAnswer)
-            return;
+    }
+    const PF_String extension = PF_DocumentFormat::FileExtensionForType(kStyleDocumentType, true);
+    if (!path || !*path) {
+        const PF_String name = PF_Path(doc->Name()).BaseName() + extension;
+        PF_App::SaveFileDialog(this, AppText("/Window/Main/ExportStylesAs=Export Styles As"), this, kExportStyles,
+                               name.Buffer(), nullptr);
+        return;
+    }
+    PF_Path target(path);
+    if (!target.EndsWith(extension.Buffer()))
+        target += extension;
+    if (target.FileExists() && !AskToReplaceStyleDocument(target))
+        return;
+    if (!target.IsWritablePath()) {
+        OkAlert(this, "/Windows/Main/ErrorCreatingFile=Error! Could not create file.", nullptr,
+                "/Windows/Main/CouldNotCreateExportFile=An error occurred when attempting to create the export file.");
+        return;
     }
     ZavoDoc styles;
-    styles.SetShape(doc->Width(), doc->Height());
-    for (M_Style* style : StylesToExport(doc, selectedOnly))
-        styles.AddStyle(new M_Style(*style, path, &styles));
-    if (styles.Save(path, kStyleDocumentType, "", false, nullptr, 0, false, false) != 0)
-        ShowFailedSaveAlert();
+    styles.SetName(PF_Path(doc->Name()).BaseName().Buffer());
+    styles.fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    InitializeNewDocument(&styles);
+    for (M_Style* style : StylesToExport(doc, selectedOnly && !all))
+        styles.AddStyle(new M_Style(*style, target.Buffer(), &styles));
+    PF_BaseImage* rawThumbnail = nullptr;
+    GenerateThumbnailForStyles(&styles, &rawThumbnail);
+    const std::unique_ptr<PF_BaseImage> thumbnail(rawThumbnail);
+    if (styles.Save(target.Buffer(), kStyleDocumentType, "Zavo Style Document", true, thumbnail.get(),
+                    kStyleDocumentVersion, false, false) != 0)
+        OkAlert(this, "/Windows/Main/ErrorSavingExportFile=Error! Could not save file.", nullptr,
+                "/Windows/Main/CouldNotSaveExportFile=An error occurred when attempting to save the export file.");
+}
+
+bool ZavoWnd::AskToReplaceStyleDocument(const PF_Path& path)
+{
+    PF_AlertInfo info;
+    info.fKind = 1;
+    info.fMessage = AppText("/Windows/Main/StylesDocAlreadyExists=%s already exists!");
+    info.fMessage.ReplaceString("%s", path.Name().Buffer());
+    info.fExplanation = AppText("/Windows/Main/OverwriteExistingStylesDoc=Do you want to overwrite the existing file?");
+    info.fButton1 = AppText("/Strings/Continue=Continue");
+    info.fButton2 = AppText("/Strings/Cancel=Cancel");
+    info.fButtonCount = 2;
+    info.fCancelButton = 1;
+    return PF_DoAlert(this, info) == kOkAnswer;
+}
+
+void ZavoWnd::GenerateThumbnailForStyles(ZavoDoc* doc, PF_BaseImage** image)
+{
+    if (!doc || !image)
+        return;
+    *image = StyleThumbnail::Draw(*doc, StyleThumbnail::TemplatePath()).release();
+    if (!*image || !fDoc)
+        return;
+    // The template's rendering went through the shared style machinery.
+    fDoc->RelinkStyles(nullptr, false, true);
+    fDoc->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
 }
 
 void ZavoWnd::StylesCommand(PF_Message* message)

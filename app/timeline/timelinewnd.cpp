@@ -1,6 +1,7 @@
 // TimelineWnd: the panel itself, its document, geometry, scroll bars and colours.
 #include "timelinewnd.h"
 
+#include "expandtoolbardlog.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
@@ -12,9 +13,12 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
+#include "pf_tooltip.h"
 #include "pf_wnd.h"
 #include "timelinecanvas.h"
 #include "timelinechannelshow.h"
+#include "timelinetoolbardlog.h"
+#include "timelinetoolbarview.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -82,6 +86,13 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
     AddChild(fHScroll);
     AddChild(fVScroll);
     BuildMenus();
+    fToolbarView = new TimeLineToolbarView(this);
+    if (fCondensedToolbar) {
+        fToolbarView->ArrangeViewAsDialog();
+    } else {
+        AddChild(fToolbarView);
+        fToolbarView->ArrangeViewAsToolbar();
+    }
     PlaceChildren();
     fVScrollPos = 0;
     int first = 0, last = 0;
@@ -101,6 +112,16 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
 
 TimelineWnd::~TimelineWnd()
 {
+    for (PF_Dialog* popup : {static_cast<PF_Dialog*>(fExpandDlog.get()), static_cast<PF_Dialog*>(fToolbarDlog.get())}) {
+        if (popup && popup->Window())
+            popup->DismissDialog();
+    }
+    if (fToolbarDlog)
+        fToolbarDlog->ReleaseToolbarView();
+    fToolbarDlog.reset();
+    fExpandDlog.reset();
+    if (fToolbarView && fToolbarView->Parent() != this)
+        delete fToolbarView;
     UnregisterKeyBindings();
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     if (PF_App::gApp)
@@ -318,15 +339,25 @@ void TimelineWnd::SetDoc(ZavoDoc* doc, bool resetPlayRange)
     }
 }
 
+// A refresh while a press goes on happens once, at the release.
 void TimelineWnd::Refresh(int command)
 {
-    if (command == 1007 || command == 1006) {
-        if (fMouseDown)
-            return;
-        UpdatePalette(true);
-        DrawMe(false);
-        PF_View::Refresh();
+    if (command != 1007 && command != 1006)
+        return;
+    if (fMouseDown) {
+        fRefreshPending = true;
+        return;
     }
+    const PF_Point range = fVScroll ? fVScroll->GetRange() : PF_Point(0, 0);
+    UpdatePalette(command == 1007);
+    InitBackground();
+    if (command == 1006) {
+        FixupScrollbars();
+        if (fVScroll && (fVScroll->GetRange().x != range.x || fVScroll->GetRange().y != range.y))
+            InitBackground();
+    }
+    DrawMe(false);
+    RefreshPanel();
 }
 
 void TimelineWnd::Close()
@@ -340,33 +371,6 @@ void TimelineWnd::SendToWindow(int what)
 {
     PF_Message message(what);
     PF_View::HandleMessage(&message);
-}
-
-// The panel's own messages: the scroll bars redraw it; the rest goes on.
-void TimelineWnd::HandleMessage(PF_Message* message)
-{
-    switch (message->fWhat) {
-    case kHScrollMessage:
-        DrawMe(false);
-        PF_View::Refresh();
-        return;
-    case kPreviewCancelled:
-        if (message->GetPtr("ZavoDoc") == fDoc)
-            Refresh(1006);
-        return;
-    case 1006:
-    case 1007:
-        Refresh(message->fWhat);
-        return;
-    case kVScrollMessage:
-        if (fVScroll)
-            fVScrollPos = fVScroll->Value();
-        DrawMe(false);
-        PF_View::Refresh();
-        return;
-    default:
-        PF_DockingView::HandleMessage(message);
-    }
 }
 
 void TimelineWnd::InitBackground()

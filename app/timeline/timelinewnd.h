@@ -2,11 +2,14 @@
 #include "pf_baseimage.h"
 #include "pf_dockingview.h"
 #include "pf_rgbcolor.h"
+#include "pf_string.h"
+#include "pf_undoer.h"
 #include "timelinecanvas.h"
 #include "timelinechanneldata.h"
 #include "timelinekeyglyphs.h"
 #include "zavopanel.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,11 +17,16 @@
 
 class AnimChannel;
 class AudioLayer;
+class ExpandToolbarDlog;
+class TimeLineToolbarDlog;
+class TimeLineToolbarView;
 class InterpSetting;
 class PF_Button;
 class PF_Menu;
+class PF_Message;
 class PF_Graphics;
 class PF_ScrollBar;
+class PF_ToolTip;
 class ZavoDoc;
 class ZavoLayer;
 struct PF_Vector2;
@@ -49,6 +57,14 @@ public:
     PF_View* View() override { return this; }
     void AddKey(int channelID) override;
     bool IsKeyframePanelOpen() const override { return false; }
+    void HandleCommand(int what) override;
+    void HandleKey(int key, unsigned int modifiers, int plainKey) override { OnKeyDown(key, modifiers, plainKey); }
+    int CountSelectedKeys() const override;
+    bool SelectedKeyRange(int* first, int* last) const override;
+    bool HasKeysOnClipboard() const override { return !fKeyClipboard.isEmpty(); }
+    void DeselectAllKeys() override;
+    bool IsOptionsToolbarShown() const override { return !fCondensedToolbar; }
+    void RevealFrame(int frame) override;
     bool IsDocked() const override { return DockedLayer() != nullptr; }
     int Height() const override { return PF_View::Height(); }
     using PF_View::Refresh;
@@ -81,6 +97,80 @@ public:
     PF_Menu* fIntervalMenu = nullptr;
     PF_Menu* fLabelMenu = nullptr;
     std::unique_ptr<PF_Menu> fChannelMenu;
+
+    // --- Pointer press and picking (timelinewnd_press.cpp) ---
+    // Index of the shown row under a point, or -1 (spacers, hidden rows).
+    int PickChannel(PF_Point where);
+    // Selects or deselects the row's key at `frame` (display frame) and the
+    // keys of its sub-channels there; posts the selection change unless quiet.
+    void SelectKey(int row, int frame, bool select, bool quiet);
+    // Frames of a row in its channels: the display frame plus the row's
+    // offset, which the document's own rows do not have.
+    int RowOffset(int row) const;
+    // A press with Meta counts as one with Option when the preference
+    // "TimelineMetaIsOption" is on (window managers often take Alt-drags).
+    static unsigned int PointerModifiers(unsigned int modifiers);
+
+    // The tip for a pointer resting at `where`: a row's name or its mute
+    // button over the labels, a text key's text over the rows; empty for
+    // none. `wrapWidth` gets the tip's wrap width (-1: no wrapping).
+    std::string HoverText(PF_Point where, int* wrapWidth);
+
+    // --- Moving and scaling keys (timelinewnd_movekeys.cpp) ---
+    void MoveKeys(int start, int frame, float valueOffset, int mode);
+    void ScaleKeys(int start, int current, int pivot, bool commit);
+    void MakeKeyframesConsistent();
+    // One undo step for the row owners (only those with a selected key).
+    void PrepTimelineUndo(bool selectedOnly);
+    void JiggleLayerTime();
+    static int Int32Comparator(const void* a, const void* b);
+
+    // --- Key settings and queries (timelinewnd_settings.cpp) ---
+    void SetInterp(int mode, float val1, float val2);
+    void SetInterval(int interval);
+    void SetStagger(bool stagger);
+    void SetLabel(int value, bool asIndex);
+    int SelectedKeysInterpType();
+    int SelectedKeysIntervalValues();
+    bool SelectedKeysStaggerValues();
+    int SelectedKeysLabel();
+    void SelectedKeysCycleValues(int& back, int& target);
+    void SelectedKeysNoiseValues(float& amplitude, float& period);
+    void SelectedKeysBounceValues(float& a, float& b);
+    void SelectedKeysElasticValues(float& a, float& b);
+
+    // --- Keyframe clipboard (timelinewnd_clipboard.cpp) ---
+    void CopyKeys();
+    void PasteKeys(bool relative);
+    PF_Undoer fKeyClipboard;  // the snapshot; empty until the first copy
+    int fCopyStartFrame = 1000000;
+
+    // --- Row operations (timelinewnd_rowops.cpp) ---
+    void ChannelRightClick(PF_Point where, int row);
+    void MuteChannel(int row, bool mute);
+    void DeleteSel();
+
+    // --- Commands (timelinewnd_commands.cpp) and markers (timelinewnd_markers.cpp) ---
+    void GoToKey(int what);
+    void SelectAllKeys();
+    void SelectKeysToRight();
+    void ZoomFrames(bool in);
+    void AddKeyframeFromMenu();
+    void GraphCommand(int what);
+    void ChannelMenuCommand(int what);
+    void CondenseToolbar(bool condense);
+    void OpenToolbarPopup();
+    // The options toolbar: a child while it is shown, else held by the panel
+    // for the pop-up that shows it; the panel owns it either way.
+    TimeLineToolbarView* fToolbarView = nullptr;
+    std::unique_ptr<TimeLineToolbarDlog> fToolbarDlog;  // made on first use
+    std::unique_ptr<ExpandToolbarDlog> fExpandDlog;     // made on first use
+    std::unique_ptr<PF_ToolTip> fHoverTip;             // made on first use
+    void EditMarker(PF_Message* message);
+    // The row the key menu was opened on, found again by its layer, channel
+    // and dimension after the rows were rebuilt; -1 when it is gone.
+    int KeyMenuRow() const;
+    int MenuRow() const;
 
     // --- Rows (timelinewnd_rows.cpp) ---
     void UpdatePalette(bool keepTitle);
@@ -146,13 +236,51 @@ public:
         rgb_color color;
     };
     ChannelColor fChannelColors[kChannelColorSlots];
+    // Drag state: a press sets at most one gesture, the release ends it.
     bool fMouseDown = false;
+    bool fRefreshPending = false;
     bool fScrubbing = false;
     bool fRubberBanding = false;
     bool fDraggingLayerTime = false;
+    bool fDraggingOnion = false;
+    bool fMovingKeys = false;
+    bool fScalingKeys = false;
+    bool fDraggingHold = false;
+    bool fDraggingCycle = false;
+    bool fCurveIsX = false;
+    bool fCurveIsZ = false;
     bool fDraggingSeqLayer = false;
     bool fSeqUndoPending = false;
+    bool fPanning = false;
+    bool fGraphZoomDrag = false;
+    bool fDraggingHandle = false;
+    bool fHandleIsOut = false;
+    bool fUndoPending = false;
+    int fPressFrame = 0;
+    int fMoveMode = 0;
+    int fOnionSlot = 0;
+    int fScalePivot = 0;
+    int fScaleStart = 0;
+    int fCycleFrame = 0;
+    int fHandleKeyFrame = 0;
+    int fHandleDim = 0;
+    int fDragFrame = 0;
+    PF_Point fPressPoint{0, 0};
+    PF_Point fLastPoint{0, 0};
+    float fGraphScaleAtPress = 1.0f;
     ZavoLayer* fDragLayer = nullptr;  // not owned
+    // The key menu's target: the row, found again by these after a rebuild.
+    int fKeyMenuRow = -1;
+    int fKeyMenuFrame = 0;
+    struct RowKey {
+        PF_String layerUUID;
+        int channelID = 0;
+        int dimension = 0;
+    };
+    RowKey fKeyMenuTarget;
+    RowKey fMenuTarget;
+    // A marker edit asked for by a double click, run once the press is over.
+    std::unique_ptr<PF_Message> fPendingMarker;
     int fVScrollPos = 0;
     int fHoverFrame = -1000;
     int fDragHoverFrame = -1000;
@@ -188,6 +316,48 @@ private:
     // Grows the per-frame array to `length` entries, new ones 0.
     void GrowWaveform(int length);
     void SendToWindow(int what);
+    void RefreshPanel();
+    RowKey KeyOfRow(int row) const;
+    int FindRow(const RowKey& key, int hint) const;
+    // Setting pieces (timelinewnd_settings.cpp).
+    void EditSelectedSettings(const std::function<void(InterpSetting&)>& edit);
+    void FinishKeyEdit(bool reevaluate);
+    bool MeanParameters(int mode, const std::function<bool(const InterpSetting&)>& counts, double* val1,
+                        double* val2, double* sum2);
+    // Press pieces (timelinewnd_press.cpp).
+    bool PressLabelColumn(PF_Point where, int button, bool doubleClick);
+    void PressRuler(PF_Point where, int button, unsigned int modifiers);
+    void PressOnionRow(PF_Point where);
+    void PressRows(PF_Point where, int button, unsigned int modifiers, bool doubleClick);
+    bool PressLayerHeader(PF_Point where);
+    bool PressSequencer(PF_Point where);
+    int HitKey(int row, int frame);
+    bool HitGraphValue(PF_Point where, int frame);
+    bool HitGraphHandle(PF_Point where);
+    void AddKeysByDoubleClick(int row, int frame);
+    void PressKey(PF_Point where, int row, int key, int button, unsigned int modifiers);
+    void GatherScaleSnapshot(PF_Point where);
+    void OpenKeyMenu(PF_Point where, int row, int frame, bool onKey);
+    void FinishScrubPress(PF_Point where);
+    PF_Point WindowPoint(PF_Point where);
+    // Drag pieces (timelinewnd_drag.cpp).
+    void UpdateHoverFrames(PF_Point where);
+    void ShowHoverTip(PF_Point where);
+    void DragLayerTime(PF_Point where, ZavoLayer* layer);
+    void DragOnion(PF_Point where);
+    void DragGraphKeys(PF_Point where, unsigned int modifiers);
+    void DragHandle(PF_Point where, unsigned int modifiers);
+    void Pan(PF_Point where);
+    void DragHolds(PF_Point where);
+    void DragCycles(PF_Point where);
+    void DragRubberBand(PF_Point where);
+    void ReleaseRubberBand(PF_Point where);
+    void ReleaseGraphRubberBand(PF_Point where);
+    void ToggleKeysInRange(int row, int f1, int f2, float vLow, float vHigh, bool byValue);
+    void TidyOnionSlots();
+    void ScrollFrameIntoView(int frame);
+    // The motion graph's vertical mapping of the rows area.
+    void GraphGeometry(float* top, float* height, float* scale) const;
     PF_Graphics* BeginPanelDrawing();
     void ShowOnScreen(PF_Rect r);
     // Rows of one layer, appended (timelinewnd_rows.cpp).

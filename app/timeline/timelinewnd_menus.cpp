@@ -6,6 +6,7 @@
 #include "pf_keybindingmanager.h"
 #include "pf_labellayercolor.h"
 #include "pf_menu.h"
+#include "timelinetext.h"
 
 #include <cstring>
 #include <string>
@@ -13,14 +14,6 @@
 namespace {
 
 // The user's text for a string key, or the default after its "=".
-std::string Text(const char* key)
-{
-    if (PF_App::gApp)
-        return PF_App::gApp->AppString(key);
-    const char* equals = std::strchr(key, '=');
-    return equals ? equals + 1 : key;
-}
-
 struct MenuEntry {
     const char* text;  // null: a separator
     int command;
@@ -75,22 +68,22 @@ constexpr struct {
 
 void TimelineWnd::BuildMenus()
 {
-    auto* labels = new PF_Menu(Text("/Menus/Keyframe/Label=Label").c_str());
+    auto* labels = new PF_Menu(TimelineText("/Menus/Keyframe/Label=Label").c_str());
     PF_LabelLayerColor::AddLabelColorsToMenu(labels, 7045);
-    auto* intervals = new PF_Menu(Text("/Menus/Keyframe/Interval=Interval").c_str());
+    auto* intervals = new PF_Menu(TimelineText("/Menus/Keyframe/Interval=Interval").c_str());
     for (int i = 1; i <= 6; ++i)
         intervals->AddItem(std::to_string(i).c_str(), 0, 7079 + i, 0, nullptr);
-    intervals->AddItem(Text("/Menus/Interval/Custom=Custom...").c_str(), 0, 7086, 0, nullptr);
-    fKeyMenu = std::make_unique<PF_Menu>(Text("/Menus/Keyframe/Keyframes=Keyframes").c_str());
+    intervals->AddItem(TimelineText("/Menus/Interval/Custom=Custom...").c_str(), 0, 7086, 0, nullptr);
+    fKeyMenu = std::make_unique<PF_Menu>(TimelineText("/Menus/Keyframe/Keyframes=Keyframes").c_str());
     for (const MenuEntry& entry : kKeyMenuHead)
-        fKeyMenu->AddItem(entry.text ? Text(entry.text).c_str() : "", 0, entry.command, 0, nullptr);
-    fKeyMenu->AddSubMenu(Text("/Menus/Keyframe/Interval=Interval").c_str(), intervals);
-    fKeyMenu->AddSubMenu(Text("/Menus/Keyframe/Label=Label").c_str(), labels);
+        fKeyMenu->AddItem(entry.text ? TimelineText(entry.text).c_str() : "", 0, entry.command, 0, nullptr);
+    fKeyMenu->AddSubMenu(TimelineText("/Menus/Keyframe/Interval=Interval").c_str(), intervals);
+    fKeyMenu->AddSubMenu(TimelineText("/Menus/Keyframe/Label=Label").c_str(), labels);
     fKeyMenu->AddItem("", 0, 0, 0, nullptr);
-    fKeyMenu->AddItem(Text("/Menus/Keyframe/SelectKeysToRight=Select Keys To Right").c_str(), 0, 7031, 0, nullptr);
+    fKeyMenu->AddItem(TimelineText("/Menus/Keyframe/SelectKeysToRight=Select Keys To Right").c_str(), 0, 7031, 0, nullptr);
     fIntervalMenu = intervals;
     fLabelMenu = labels;
-    fChannelMenu = std::make_unique<PF_Menu>(Text("/Menus/Channel/Channel=Channel").c_str());
+    fChannelMenu = std::make_unique<PF_Menu>(TimelineText("/Menus/Channel/Channel=Channel").c_str());
     for (PF_Menu* menu : {fKeyMenu.get(), fIntervalMenu, fLabelMenu, fChannelMenu.get()})
         menu->SetTarget(this);
 }

@@ -9,6 +9,7 @@
 #include "pf_message.h"
 #include "switchlayer.h"
 #include "timelinechannelshow.h"
+#include "timelinetoolbarview.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -102,6 +103,8 @@ void TimelineWnd::UpdatePalette(bool)
         AddLayerRows(layer, editingAction);
     UpdateAudioWaveform();
     FixupScrollbars();
+    if (fToolbarView)
+        fToolbarView->UpdateState();
     fRebuilding = false;
 }
 
@@ -238,11 +241,15 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
         const int u = channel->GetKeyWhen(i) + offset;
         InterpSetting source;
         channel->GetKeyInterpByID(i, source);
-        const bool existed = track.HasKey(u);
-        if (!existed)
-            track.AddKey(u);
-        InterpSetting s;
-        track.GetKeyInterp(u, s);
+        // The track's values are never shown: a new key holds 0 without the
+        // evaluation AddKey would make, and its setting is edited in place.
+        int k = track.CountKeys() > 0 ? track.FindKey(u) : -1;
+        const bool existed = k >= 0 && track.GetKeyWhen(k) == u;
+        if (!existed) {
+            track.SetValue(u, 0.0f);
+            k = track.FindKey(u);
+        }
+        InterpSetting& s = track.fInterp[k];
         const bool sourceSelected = (source.flags & KEY_SELECTED) != 0;
         if (!existed)
             s.flags = sourceSelected ? (s.flags | KEY_SELECTED) : (s.flags & ~KEY_SELECTED);
@@ -271,8 +278,7 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
         s.stagger = source.stagger;
         if (source.interpMode == INTERP_POSE) {
             s.interpMode = INTERP_POSE;
-            const int k = InterpSetting::Nearest(source.val1);
-            AnimChannel* pose = channel->ActionAt(k);
+            AnimChannel* pose = channel->ActionAt(InterpSetting::Nearest(source.val1));
             s.val2 = static_cast<float>(pose ? u - 1 + pose->Duration() : u);
         }
         if (source.interpMode == INTERP_CYCLE) {
@@ -280,7 +286,6 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
             s.val2 = source.val2 >= 0.0f ? static_cast<float>(-10000 - InterpSetting::Nearest(source.val2))
                                          : static_cast<float>(u - InterpSetting::Nearest(source.val1));
         }
-        track.SetKeyInterp(u, s);
     }
     if (count == 2 && track.CountKeys() != 3 && track.GetKeyWhen(0) == channel->GetKeyWhen(1) + offset)
         track.AddKey(-999000);

@@ -127,6 +127,7 @@ private:
     void AddModulePaths();
     void RunUtilityScripts();
     void ReloadMenuScripts();
+    void ReportUnreadableMenuFolders();
     // Runs the file and reads the table it names; false (reported) otherwise.
     bool RunScriptFile(const char* path, PF_String* tableName);
     // Loads one tool file for the palette, noting its file name as loaded.
@@ -156,6 +157,7 @@ private:
     // The globals of the document file last run: its sandbox, or none.
     int fLastEnvironment = -2;  // LUA_NOREF
     std::vector<std::unique_ptr<MenuScript>> fMenuScripts;
+    std::vector<PF_String> fUnreadableMenuFolders;  // met by the menu reload under way
     std::vector<std::unique_ptr<ToolScript>> fToolScripts;
     std::vector<ToolScript*> fBeginnerPalette;
     std::vector<ToolScript*> fPalette;

@@ -34,13 +34,36 @@ PF_Path Inside(const PF_Path& folder, const std::string& name)
     return path;
 }
 
+// A folder that is there but cannot be listed: a link to nothing or to
+// itself, or a folder that cannot be opened. A plain file is no folder that
+// failed: the top level passes non-script files on as harmless sub-folders.
+bool IsUnreadableFolder(const PF_Path& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(folder.Buffer(), error)))
+        return false;
+    const fs::file_status target = fs::status(folder.Buffer(), error);
+    if (error)
+        return true;
+    if (!fs::is_directory(target))
+        return false;
+    fs::directory_iterator(folder.Buffer(), error);
+    return static_cast<bool>(error);
+}
+
 // Names of a folder's entries as the file system lists them, hidden ones left
-// out; nothing for an empty path.
-std::vector<std::string> Listing(const PF_Path& folder)
+// out; nothing for an empty path. A folder that cannot be listed joins
+// `unreadable`.
+std::vector<std::string> Listing(const PF_Path& folder, std::vector<PF_String>& unreadable)
 {
     std::vector<std::string> names;
     if (folder.IsEmpty())
         return names;
+    if (IsUnreadableFolder(folder)) {
+        unreadable.emplace_back(folder.Buffer());
+        return names;
+    }
     PF_FileLister lister(folder.Buffer(), false);
     while (const char* name = lister.GetNextFile())
         names.emplace_back(name);
@@ -100,7 +123,12 @@ void ScriptManager::ReloadMenuScripts()
     std::set<std::string> scriptNames;
     std::vector<std::string> userFolders;
     std::vector<std::string> factoryFolders;
-    for (const std::string& name : Listing(userMenu)) {
+    fUnreadableMenuFolders.clear();
+    for (const auto* menu : {&userMenu, &factoryMenu})
+        if (!menu->IsEmpty() && std::filesystem::exists(std::filesystem::symlink_status(menu->Buffer())) &&
+            !IsFolder(*menu))
+            fUnreadableMenuFolders.emplace_back(menu->Buffer());
+    for (const std::string& name : Listing(userMenu, fUnreadableMenuFolders)) {
         if (IsMenuScript(name.c_str())) {
             userPaths.push_back(Inside(userMenu, name));
             scriptNames.insert(name);
@@ -108,7 +136,7 @@ void ScriptManager::ReloadMenuScripts()
             userFolders.push_back(name);
         }
     }
-    for (const std::string& name : Listing(factoryMenu)) {
+    for (const std::string& name : Listing(factoryMenu, fUnreadableMenuFolders)) {
         if (!IsMenuScript(name.c_str()))
             factoryFolders.push_back(name);
         else if (scriptNames.insert(name).second)
@@ -129,6 +157,23 @@ void ScriptManager::ReloadMenuScripts()
     for (const std::string& name : factoryFolders)
         if (!std::binary_search(userFolders.begin(), userFolders.end(), name))
             ReloadSubScripts(PF_Path(), Inside(factoryMenu, name), nullptr);
+    ReportUnreadableMenuFolders();
+}
+
+// One line for the whole reload, however many folders failed.
+void ScriptManager::ReportUnreadableMenuFolders()
+{
+    std::vector<PF_String>& folders = fUnreadableMenuFolders;
+    std::sort(folders.begin(), folders.end(),
+              [](const PF_String& a, const PF_String& b) { return std::strcmp(a.Buffer(), b.Buffer()) < 0; });
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    if (folders.empty())
+        return;
+    PF_String line = PF_String(folders.front().Buffer()) + ": damaged; the other menu scripts are loaded";
+    if (folders.size() > 1)
+        line += PF_String(" (") + std::to_string(folders.size() - 1).c_str() + " more folders could not be read)";
+    PrintError(line.Buffer());
+    folders.clear();
 }
 
 // The user's nested folders load first, depth first; the factory's nested
@@ -138,16 +183,16 @@ void ScriptManager::ReloadSubScripts(const PF_Path& userFolder, const PF_Path& f
     std::vector<PF_Path> userPaths;
     std::vector<PF_Path> factoryPaths;
     std::set<std::string> names;
-    for (const std::string& name : Listing(userFolder)) {
+    for (const std::string& name : Listing(userFolder, fUnreadableMenuFolders)) {
         if (IsMenuScript(name.c_str())) {
             userPaths.push_back(Inside(userFolder, name));
             names.insert(name);
-        } else if (const PF_Path inner = Inside(userFolder, name); IsFolder(inner)) {
+        } else if (const PF_Path inner = Inside(userFolder, name); IsFolder(inner) || IsUnreadableFolder(inner)) {
             const PF_String innerGroup = group ? *group + "/" + userFolder.Name() : userFolder.Name();
             ReloadSubScripts(inner, PF_Path(), &innerGroup);
         }
     }
-    for (const std::string& name : Listing(factoryFolder))
+    for (const std::string& name : Listing(factoryFolder, fUnreadableMenuFolders))
         if (IsMenuScript(name.c_str()) && names.insert(name).second)
             factoryPaths.push_back(Inside(factoryFolder, name));
     for (const auto* paths : {&factoryPaths, &userPaths}) {

@@ -605,6 +605,11 @@ int FFMPEGWriter::WriteFrame(OutputStream& output, AVFrame* frame)
             break;
         }
         KeepDecodingTimeInOrder(packet, kMaxReorderTicks, output.lastDecodingTime);
+        // A video packet shows for one frame. Left without a duration, the last
+        // one can fall outside the length MP4 and MOV record for the track, and
+        // players then drop it.
+        if (packet->duration <= 0 && output.encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+            packet->duration = 1;
         av_packet_rescale_ts(packet, output.encoder->time_base, output.stream->time_base);
         packet->stream_index = output.stream->index;
         if (const int written = av_interleaved_write_frame(fFormat, packet); written < 0) {

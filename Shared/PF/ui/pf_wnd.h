@@ -200,6 +200,8 @@ public:
     // answers end it with a code. Windows that are alerts describe themselves.
     virtual void DescribeModalRun(PF_ModalRun& run);
     void EndModal(int code);
+    // The window stays open after the modal run that goes on now has ended.
+    void KeepAfterModal() { fCloseAfterModal = false; }
     // A modal run in steps, for work that keeps the loop turning itself: the
     // window is shown and takes the input as DoModal's would, and the call
     // returns at once. EndModalSession ends it and, unless the run was told to

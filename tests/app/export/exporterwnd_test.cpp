@@ -6,6 +6,12 @@
 #include "exporterwnd.h"
 #include "exportqueueitem.h"
 #include "exportqueuetable.h"
+#include "exportsettingsdlog.h"
+#include "pf_checkbox.h"
+#include "pf_columnheaderbar.h"
+#include "pf_modalanswers.h"
+#include "pf_smartalertlayer.h"
+#include "pf_contentview_qt.h"
 #include "pf_button.h"
 #include "pf_menu.h"
 #include "pf_stringlist.h"
@@ -136,6 +142,7 @@ TEST_F(ExporterWndTest, TheQueueRendersInTurnAndOneSummaryNamesWhatFailed)
 {
     Touch(At("walk.zavo"));
     Touch(At("run.zavo"));
+    Touch(At("missing.zavo"));
     ExporterWnd* window = OpenExporter();
     PF_StringList paths;
     paths.Add(At("walk.zavo").c_str());
@@ -144,6 +151,7 @@ TEST_F(ExporterWndTest, TheQueueRendersInTurnAndOneSummaryNamesWhatFailed)
     window->OnFileDrop(paths, PF_Point(20, 60), 0);
     ExportQueueTable* table = window->Layer()->Table();
     ASSERT_EQ(table->CountItems(), 3);
+    std::filesystem::remove(At("missing.zavo"));  // gone by the time it renders
     for (int i = 0; i < 3; ++i)
         table->ItemAt(i)->fOptions.exportEntireAnimation = true;
     Answer(PF_ModalAnswer::Button("alert", 0));  // the summary
@@ -190,6 +198,8 @@ TEST_F(ExporterWndTest, PausedProgressShowsInTheStatusAndTheTitle)
 
 TEST_F(ExporterWndTest, DocumentsGoToTheRunningExporterElseToANewOne)
 {
+    Touch(At("a.zavo"));
+    Touch(At("b.zavo"));
     PF_StringList paths;
     paths.Add(At("a.zavo").c_str());
     paths.Add(At("b.zavo").c_str());
@@ -224,7 +234,10 @@ TEST_F(ExporterWndTest, TheQueueIsSavedAsAProfileThatOpensAgain)
 {
     ExporterWnd* window = OpenExporter();
     ExportQueueTable* table = window->Layer()->Table();
-    FillQueue(table, 3);
+    for (const char* file : {"0.zavo", "1.zavo", "2.zavo"}) {
+        Touch(At(file));
+        ASSERT_TRUE(window->AddPath(At(file).c_str()));
+    }
     table->ItemAt(1)->fOptions.exportLayerCompIndex = 20000;
     PF_Message chosen(ExporterWnd::kProfileChosen);
     chosen.Set("path", At("queue").c_str());
@@ -361,4 +374,227 @@ TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
     EXPECT_TRUE(window->CloseOK());  // nothing runs: nothing is asked
     window->CloseWhenIdle();
     ProcessEvents();
+}
+
+namespace {
+
+std::string ShownColumns(PF_Table* table)
+{
+    std::string shown;
+    for (int i = 0; i < table->CountColumns(); ++i)
+        shown += (shown.empty() ? "" : ";") + std::string(table->ColumnAt(i)->fIdentifier.Buffer());
+    return shown;
+}
+
+}  // namespace
+
+TEST_F(ExporterWndTest, TheColumnMenuHidesAndShowsColumnsInTheirFixedPlaces)
+{
+    ExporterWnd* window = OpenExporter();
+    ProcessEvents();
+    ExportQueueTable* table = window->Layer()->Table();
+    PF_Table* inner = table->InnerTable();
+    PF_Menu* menu = table->ColumnMenu();
+    PF_Message noPoint(ExportQueueTable::kColumnMenu);
+    window->HandleMessage(&noPoint);
+    EXPECT_FALSE(menu->IsShown());
+    // A right click on the headers opens the menu with the shown columns checked.
+    ASSERT_NE(inner->HeaderBar(), nullptr);
+    inner->HeaderBar()->OnMouseDown(PF_Point(30, 5), 2, 0, nullptr);
+    EXPECT_TRUE(menu->IsShown());
+    EXPECT_FALSE(menu->IsEnabled(5591));
+    for (int command = 5591; command <= 5596; ++command)
+        EXPECT_TRUE(menu->IsChecked(command)) << command;
+    menu->RemoveMe();
+
+    const struct {
+        int command;
+        const char* columns;
+    } kSteps[] = {
+        {5596, "Project;Format;Destination;ExportFileName;LayerComp"},
+        {5596, "Project;Format;Destination;ExportFileName;LayerComp;Status"},
+        {5592, "Project;Destination;ExportFileName;LayerComp;Status"},
+        {5593, "Project;ExportFileName;LayerComp;Status"},
+        {5594, "Project;LayerComp;Status"},
+        {5595, "Project;Status"},
+        {5592, "Project;Format;Status"},
+    };
+    for (const auto& step : kSteps) {
+        PF_Message toggle(step.command);
+        window->HandleMessage(&toggle);
+        EXPECT_EQ(ShownColumns(inner), step.columns) << step.command;
+    }
+    EXPECT_TRUE(fApp->fPrefs.GetBool("NoShowExportQueueLayerCompColumn"));
+    EXPECT_FALSE(fApp->fPrefs.GetBool("NoShowExportQueueStatusColumn"));
+    table->CheckShownColumns();
+    EXPECT_TRUE(menu->IsChecked(5592));
+    EXPECT_FALSE(menu->IsChecked(5593));
+    // Built again, only the columns with a hiding preference stay hidden.
+    ExporterWnd* again = OpenExporter();
+    EXPECT_EQ(ShownColumns(again->Layer()->Table()->InnerTable()), "Project;Format;Destination;Status");
+    again->CloseWhenIdle();
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, TheSettingsOfTheItemBeingRenderedCannotBeTaken)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    const PF_Path before = table->ItemAt(0)->fOptions.savePath;
+    const struct {
+        int state;
+        bool okEnabled;
+    } kCases[] = {{ExporterLayer::kRendering, false}, {ExporterLayer::kPaused, false}, {ExporterLayer::kIdle, true}};
+    for (const auto& c : kCases) {
+        window->Layer()->fState = c.state;
+        table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+        table->InnerTable()->SelectItem(table->ItemAt(1), true, false);
+        bool asked = false;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+            ASSERT_NE(dialog, nullptr);
+            asked = true;
+            EXPECT_EQ(dialog->OKEnabled(), c.okEnabled);
+            // A second request while the dialog is open is ignored.
+            PF_Message settings(ExporterWnd::kSettings);
+            window->HandleMessage(&settings);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);  // refused while OK is disabled
+            if (!c.okEnabled)
+                run.fCancel();
+        }));
+        PF_Message settings(ExporterWnd::kSettings);
+        window->HandleMessage(&settings);
+        EXPECT_TRUE(asked) << c.state;
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    }
+    window->Layer()->fState = ExporterLayer::kIdle;
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, DroppedFilesOpenProfilesQueueProjectsAndNameWhatCannotBeRead)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("damaged.zavo"));
+    std::filesystem::create_directories(At("folder"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    PF_Message chosen(ExporterWnd::kProfileChosen);
+    chosen.Set("path", At("queue").c_str());
+    window->HandleMessage(&chosen);
+    table->RemoveItem(table->ItemAt(0));
+    PF_StringList paths;
+    for (const char* file : {"queue.zavoexport", "walk.zavo", "folder", "damaged.zavo", "gone.zavo"})
+        paths.Add(At(file).c_str());
+    for (int i = 0; i < 3; ++i)  // the folder, the damaged and the missing project
+        Answer(PF_ModalAnswer::Button("alert", 0));
+    window->OnFileDrop(paths, PF_Point(0, 0), 0);
+    EXPECT_EQ(table->CountItems(), 2);  // the profile's item and the project
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    // A profile that cannot be read changes neither the queue nor the recent profiles.
+    Touch(At("broken.zavoexport"), "{ not json");
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    EXPECT_TRUE(window->AddPath(At("broken.zavoexport").c_str()));
+    EXPECT_EQ(table->CountItems(), 2);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, MissingProjectsOfAProfileAreLocatedOrSkipped)
+{
+    for (const char* file : {"a.zavo", "b.zavo", "c.zavo", "moved.zavo"})
+        Touch(At(file));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
+        ASSERT_TRUE(window->AddPath(At(file).c_str()));
+    table->ItemAt(1)->fOptions.exportLayerCompIndex = 20000;
+    PF_Message chosen(ExporterWnd::kProfileChosen);
+    chosen.Set("path", At("three").c_str());
+    window->HandleMessage(&chosen);
+    while (table->CountItems() > 0)
+        table->RemoveItem(table->ItemAt(0));
+    for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
+        std::filesystem::remove(At(file));
+    // Answers Cancel, ticking "skip all" first when asked to.
+    const auto cancel = [](bool skipAll) {
+        return PF_ModalAnswer::Callback("alert", [skipAll](PF_ModalRun& run) {
+            PF_Wnd* alert = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(alert->LayerAt(0));
+            ASSERT_NE(layer->CheckBox(), nullptr);
+            EXPECT_FALSE(layer->CheckBox()->Value());
+            layer->CheckBox()->SetValue(skipAll, true, false);
+            PF_Message ticked(SmartAlertLayer::kCheckBoxMessage);  // as a click on the box sends
+            alert->HandleMessage(&ticked);
+            run.fPressButton(1);
+        });
+    };
+    const struct {
+        std::vector<PF_ModalAnswer> answers;
+        const char* queued;  // the queue's documents afterwards
+    } kCases[] = {
+        // Cancel without the box asks again for each project.
+        {{cancel(false), cancel(false), cancel(false)}, ""},
+        // With the box ticked the others are skipped without a question.
+        {{cancel(true)}, ""},
+        // Located: the item is queued with the new path and the profile's options.
+        {{PF_ModalAnswer::Button("alert", 0), PF_ModalAnswer::Path("open", At("moved.zavo").c_str()), cancel(true)},
+         "moved.zavo"},
+        // A locate panel cancelled skips the item.
+        {{PF_ModalAnswer::Button("alert", 0), PF_ModalAnswer::Cancel("open"), cancel(true)}, ""},
+    };
+    for (const auto& c : kCases) {
+        for (const PF_ModalAnswer& answer : c.answers)
+            Answer(answer);
+        window->AddExportProfile(PF_Path(At("three.zavoexport").c_str()));
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << c.queued;
+        std::string queued;
+        while (table->CountItems() > 0) {
+            queued += table->ItemAt(0)->fDocPath.Name().Buffer();
+            table->RemoveItem(table->ItemAt(0));
+        }
+        EXPECT_EQ(queued, c.queued);
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, ANewItemTakesTheDocumentsFramesAndAFormatWithAKind)
+{
+    Touch(At("walk.zavo"));
+    const struct {
+        int start, end;
+        bool formatless;
+        int itemStart, itemEnd;
+        const char* output;
+    } kCases[] = {
+        {1, 4, false, 1, 4, "walk.mp4"},
+        {5, 2, false, 5, 5, "walk.mp4"},  // an end before the start
+        {1, 4, true, 1, 4, "walk.png"},   // no format kind: a PNG sequence
+    };
+    for (const auto& c : kCases) {
+        fDocuments.fStart = c.start;
+        fDocuments.fEnd = c.end;
+        ExporterWnd* window = OpenExporter();
+        if (c.formatless)
+            window->fRenderOptions.outputFormat = ZavoExportFormat();
+        ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+        const ExportQueueItem* item = window->Layer()->Table()->ItemAt(0);
+        EXPECT_EQ(item->fOptions.startFrame, c.itemStart) << c.start << " " << c.end;
+        EXPECT_EQ(item->fOptions.endFrame, c.itemEnd) << c.start << " " << c.end;
+        EXPECT_STREQ(item->fOptions.savePath.Name().Buffer(), c.output);
+        EXPECT_TRUE(window->Layer()->Table()->InnerTable()->IsSelected(
+            window->Layer()->Table()->InnerTable()->AnchorItem()));
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
 }

@@ -61,6 +61,26 @@ TEST_F(MainLayerCommandsTest, ASpaceTapTogglesPlaybackAndAHoldDoesNot)
     }
 }
 
+// With the space bar held a press on the canvas navigates instead of reaching
+// the tool.
+TEST_F(MainLayerCommandsTest, AHeldSpaceBarMakesACanvasPressPan)
+{
+    OpenCommandWindow();
+    NewDocument();
+    ZavoView* canvas = Layer()->fViews[0];
+    ASSERT_NE(canvas, nullptr);
+    const PF_Rect frame = canvas->Frame();
+    const PF_Point where((frame.right - frame.left) / 2, (frame.bottom - frame.top) / 2);
+    Layer()->OnKeyDown(' ', 0, ' ');
+    Advance(1.5);
+    canvas->OnMouseDown(where, 1, 0, nullptr);
+    EXPECT_TRUE(canvas->fPanDrag);
+    EXPECT_FALSE(canvas->fToolMouseDown);
+    canvas->OnMouseUp(where, 1, 0, nullptr);
+    Layer()->OnKeyUp(' ', 0, ' ');
+    EXPECT_FALSE(canvas->fPanDrag);
+}
+
 TEST_F(MainLayerCommandsTest, AHeldToolKeyWithAClickReturnsToThePreviousTool)
 {
     OpenCommandWindow();

@@ -1,40 +1,20 @@
 // The main layer's keys in the real window on an X server: a space tap on the
 // canvas plays and a second one stops, and a tool's shortcut key selects it.
 #include "mainlayercommandstest.h"
+#include "realinput.h"
 
 #include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavodoc.h"
 #include "zavoview.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdlib>
-#include <functional>
 #include <string>
 
-namespace {
-
-bool HasXdotool()
-{
-    return system("command -v xdotool >/dev/null 2>&1") == 0;
-}
-
-bool RunUntil(const std::function<bool()>& done, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (done && done())
-            return true;
-    }
-    return done && done();
-}
-
-}  // namespace
+using real_input::HasXdotool;
+using real_input::RunUntil;
 
 TEST_F(MainLayerCommandsTest, KeysTypedOnTheCanvasPlayAndChooseTools)
 {

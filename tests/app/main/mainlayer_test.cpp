@@ -17,6 +17,7 @@
 #include "pf_menubar.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
+#include "scriptshell.h"
 #include "switchlayer.h"
 
 #include <QMenu>
@@ -115,6 +116,38 @@ TEST_F(MainLayerTest, ASoundFileChangeEmptiesTheMixerEvenWithoutADocument)
     ASSERT_TRUE(Layer()->fAudioMixer->AddTrack(nullptr, 0, 1, 0, 1, nullptr));
     SendToLayer(-100985);
     EXPECT_EQ(Layer()->fAudioMixer->TrackCount(), 0);
+}
+
+// --- What scripts ask of the window ---
+
+TEST_F(MainLayerTest, ScriptsReadTheWindowsStateThroughItsShellWhileItExists)
+{
+    OpenWindow();
+    ScriptShell* shell = ScriptShell::Current();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_FALSE(shell->IsPlaying());
+    Layer()->fPlaying = true;
+    EXPECT_TRUE(shell->IsPlaying());
+    Layer()->fPlaying = false;
+    EXPECT_EQ(std::string(shell->CurrentTool().Buffer()), "");
+    EXPECT_EQ(shell->Document(), Layer()->fDoc);
+
+    EXPECT_FALSE(shell->HasLayersPanel());
+    EXPECT_EQ(std::string(shell->SearchContextValue().Buffer()), "");
+    RecordingLayers layers("layers");
+    Window()->fLayerWnd = &layers;
+    EXPECT_TRUE(shell->HasLayersPanel());
+    shell->SetSearchContextValue("arm");
+    EXPECT_EQ(std::string(layers.fFilter.Buffer()), "arm");
+    EXPECT_EQ(std::string(shell->SearchContextValue().Buffer()), "arm");
+    gLog.clear();
+    shell->SendToLayersPanel(1014);
+    EXPECT_EQ(Joined(gLog), "layers refresh 1014");
+    Window()->fLayerWnd = nullptr;
+
+    delete Window();
+    fWindow = nullptr;
+    EXPECT_EQ(ScriptShell::Current(), nullptr);
 }
 
 // --- Command context ---
@@ -568,6 +601,9 @@ TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
     SendToLayer(1104);
     EXPECT_FALSE(Layer()->fPlaying);
     EXPECT_FALSE(doc->fPlaying);
+    // The canvas draws the redraw it held back while playing at its next tick,
+    // and then no timer is left.
+    Advance(0.02);
     EXPECT_EQ(Window()->Timers().size(), 0u);
 }
 

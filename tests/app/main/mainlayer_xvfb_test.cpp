@@ -1,24 +1,21 @@
 // The main layer on an X server with real input: a frame typed into the frame
 // field moves the current frame, and the play button plays in real time.
+#include "realinput.h"
 #include "zavowndtest.h"
 
 #include "pf_button.h"
 #include "pf_clock.h"
 #include "pf_textcontrol.h"
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdlib>
-#include <functional>
 #include <string>
 
 namespace {
 
-bool HasXdotool()
-{
-    return system("command -v xdotool >/dev/null 2>&1") == 0;
-}
+using real_input::HasXdotool;
+using real_input::RunUntil;
 
 // The screen point at the middle of a control of the main layer.
 QPoint ScreenCentre(QWidget* window, const PF_View* view)
@@ -32,19 +29,6 @@ void ClickAt(QPoint where)
     const std::string command = "xdotool mousemove --sync " + std::to_string(where.x()) + " " +
                                 std::to_string(where.y()) + " click 1";
     ASSERT_EQ(system(command.c_str()), 0);
-}
-
-// Runs the loop in real time until `done` or the time is up.
-bool RunUntil(const std::function<bool()>& done, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (done && done())
-            return true;
-    }
-    return done && done();
 }
 
 }  // namespace

@@ -380,3 +380,30 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
     ASSERT_NE(split, std::string::npos) << hashes;
     EXPECT_NE(hashes.substr(0, split), hashes.substr(split + 1));
 }
+
+// The preview on the real window: Ctrl+R renders the current frame in a window
+// of its own, which tells in its title that the render is done and closes on
+// Escape; the editor goes on.
+TEST_F(ZavoEditorProgram, PreviewRendersTheFrameInItsOwnWindowAndEscapeClosesIt)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    WriteWorkingDefaults();
+    bool done = false, closed = false;
+    std::string title;
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; });
+                             done = PressUntil("ctrl+r", [] { return PanelShown("Render.*done!|Rendered: .*"); });
+                             title = Output("xdotool search --onlyvisible --name '^Render' getwindowname 2>/dev/null");
+                             system("xdotool search --onlyvisible --name '^Render' windowfocus --sync key Escape "
+                                    ">/dev/null 2>&1");
+                             closed = WaitFor([] { return !PanelShown("Render.*"); });
+                             WaitFor([] { return Title() == "Untitled.zavo - Zavo"; });
+                         }),
+              0)
+        << Read(At("err.txt"));
+    EXPECT_TRUE(done) << title;
+    EXPECT_TRUE(title == "Render...done!" || title.rfind("Rendered: Untitled - Frame ", 0) == 0) << title;
+    EXPECT_TRUE(closed);
+}

@@ -42,7 +42,7 @@ public:
             files.Add(file.c_str());
         return files;
     }
-    void DeleteAutosaves() override
+    void DeleteAutosaves(bool) override
     {
         fAutosaves.clear();
         fLog.push_back("delete autosaves");

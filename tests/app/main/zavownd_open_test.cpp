@@ -212,13 +212,20 @@ TEST_F(ZavoWndLifeTest, PicturesAndPhotoshopFilesBecomeNewDocuments)
     EXPECT_FLOAT_EQ(picture->Layer(0)->fShadingBlur.GetValue(0), 1.0f / 15.0f);
     EXPECT_EQ(picture->SelLayer(), picture->Layer(0));
 
+    int layersPanelsAskedFor = 0;
+    Window()->fParts.layers = [&](ZavoWnd*, ZavoDoc*) -> ZavoLayersPanel* {
+        ++layersPanelsAskedFor;
+        return nullptr;
+    };
     Window()->OnFileOpen(At("walk.psd").c_str(), false);
     ZavoDoc* layered = Window()->CurrentDocument();
     ASSERT_NE(layered, picture);
     ASSERT_GE(layered->CountLayers(), 1);
     EXPECT_STREQ(layered->Layer(0)->Name(), "Layer 1");
     EXPECT_EQ(layered->Layer(0)->LayerType(), LT_VECTOR);
-    EXPECT_EQ(fSink.fSeen, std::vector<std::string>{"3142 " + At("walk.psd")});
+    // The image import of the layers goes through the layers panel, which the
+    // window asks for first (here a stand-in that makes none).
+    EXPECT_EQ(layersPanelsAskedFor, 1);
     EXPECT_EQ(Window()->fRecentFiles.Count(), 0);
 }
 

@@ -28,7 +28,10 @@ protected:
             doc->AddStyle(style);
         }
         const std::string path = At(name);
-        Window()->HandleExportStylesToDocument(doc, path.c_str(), false, true);
+        if (styles.empty())  // the export refuses a document without styles
+            EXPECT_EQ(doc->Save(path.c_str(), 4, "Zavo Style Document", false, nullptr, 1040, false, false), 0);
+        else
+            Window()->HandleExportStylesToDocument(doc, path.c_str(), false, true);
         doc->fDirty = false;
         Window()->OnFileClose();
         return path;

@@ -811,12 +811,13 @@ TEST_F(ZavoWndTest, PanelsFollowTheCurrentDocument)
     gLog.clear();
     Window()->OnFileActivate(0, false);
     // Playback stops, the panels are bound, the main layer shows the document
-    // (its controls refresh the style panel, the panels refresh, then the
-    // frame, which refreshes the layers panel) and the restored view state
-    // refreshes again.
+    // (its controls refresh the style panel, the panels refresh and then the
+    // controls again, then the frame, which refreshes the layers panel) and
+    // the restored view state refreshes again.
     EXPECT_EQ(Joined(gLog), "layer 1103, layers doc Untitled.zavo bound, style doc Untitled.zavo bound, "
-                            "style refresh 1006, layers refresh 1006, style refresh 1006, layer 1004, "
-                            "layers refresh 1006, layers refresh 1006, style refresh 1006");
+                            "style refresh 1006, layers refresh 1006, style refresh 1006, style refresh 1006, "
+                            "layer 1004, layers refresh 1006, layers refresh 1006, style refresh 1006, "
+                            "style refresh 1006");
     gLog.clear();
     Send(3113);
     EXPECT_NE(Joined(gLog).find("layers doc none, style doc none"), std::string::npos) << Joined(gLog);

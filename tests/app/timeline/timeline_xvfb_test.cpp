@@ -12,6 +12,9 @@
 
 TEST_F(ZavoWndTest, AClickInTheTimelineRulerGoesToThatFrameAndAnEditThereIsKeyedThere)
 {
+    // The shipped pictures, as an installation has them: the timeline's
+    // toolbar draws with the framework's own.
+    setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
     OpenWindow();
     Send(3686);  // Window > Timeline, as the start-up opens it
     Send(3110);

@@ -12,15 +12,21 @@
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
+#include "pf_scrollbar.h"
 #include "timelinechannelshow.h"
 #include "timelinewnd.h"
 #include "zavodoc.h"
+#include "zavodocwriter.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <unistd.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -164,6 +170,93 @@ protected:
                 found.push_back(words);
         }
         return found;
+    }
+
+    // Blur keys of the current layer at the frames (besides the one at 0),
+    // those in `selected` selected; the panel made when there is none yet.
+    // Returns the blur row.
+    int KeyBlur(const std::vector<int>& frames, const std::vector<int>& selected)
+    {
+        for (int f : frames)
+            fLayer->fBlur.SetValue(f, static_cast<float>(f));
+        for (int f : selected)
+            fLayer->fBlur.SetKeySelected(f, true);
+        if (!fPanel)
+            MakePanel();
+        fPanel->UpdatePalette(false);
+        return RowIndex(10013);
+    }
+
+    // --- Gestures: points over frames and rows, presses, moves, releases ---
+    int FrameX(int frame) const
+    {
+        const int first = fPanel->fHScroll ? fPanel->fHScroll->Value() : 0;
+        return fPanel->LabelWidth() + 1 + fPanel->fFrameWidth * (frame - first + 1);
+    }
+    // A point inside the row's band, -1 when the row does not show.
+    int RowY(int row) const
+    {
+        for (int y = fPanel->KeyframeRect().top; y < fPanel->PF_View::Height(); ++y) {
+            if (fPanel->PickChannel(PF_Point(FrameX(0), y)) == row)
+                return y + 6;
+        }
+        return -1;
+    }
+    PF_Point KeyPoint(int row, int frame) const { return PF_Point(FrameX(frame), RowY(row)); }
+    void Press(PF_Point where, int button = 1, unsigned int modifiers = 0, bool doubleClick = false)
+    {
+        PF_Message details(0);
+        if (doubleClick)
+            details.Set("doubleclick", true);
+        fPanel->OnMouseDown(where, button, modifiers, &details);
+    }
+    void Move(PF_Point where, unsigned int modifiers = 0) { fPanel->OnMouseMove(where, modifiers, nullptr); }
+    void Release(PF_Point where, int button = 1, unsigned int modifiers = 0)
+    {
+        PF_Message details(0);
+        fPanel->OnMouseUp(where, button, modifiers, &details);
+    }
+    void Drag(PF_Point from, PF_Point to, int button = 1, unsigned int modifiers = 0)
+    {
+        Press(from, button, modifiers);
+        Move(to, modifiers);
+        Release(to, button, modifiers);
+    }
+    // The frames of a channel's keys, in key order.
+    static std::vector<int> Frames(AnimChannel& channel)
+    {
+        std::vector<int> frames;
+        for (int i = 0; i < channel.CountKeys(); ++i)
+            frames.push_back(channel.GetKeyWhen(i));
+        return frames;
+    }
+    static std::vector<int> SelectedFrames(AnimChannel& channel)
+    {
+        std::vector<int> frames;
+        for (int i = 0; i < channel.CountKeys(); ++i) {
+            if (channel.IsKeySelectedByID(i))
+                frames.push_back(channel.GetKeyWhen(i));
+        }
+        return frames;
+    }
+    // The document as its JSON, dates left out, with sorted keys by jq.
+    std::string SavedJSON()
+    {
+        ZavoDocWriter writer(false);
+        fDoc->SaveToWriter(writer, nullptr, false, nullptr, 0);
+        static const std::regex dates("\"(created_date|modified_date)\":\"[^\"]*\",?");
+        const std::string text = std::regex_replace(std::string(writer.text(), writer.length()), dates, "");
+        const std::string path = "/tmp/timeline-json-" + std::to_string(getpid()) + ".json";
+        std::ofstream(path) << text;
+        std::string sorted;
+        if (FILE* jq = popen(("jq -S . '" + path + "' 2>/dev/null").c_str(), "r")) {
+            char buffer[4096];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, jq)) > 0;)
+                sorted.append(buffer, n);
+            pclose(jq);
+        }
+        std::remove(path.c_str());
+        return sorted.empty() ? text : sorted;
     }
 
     std::unique_ptr<PF_App> fApp;

@@ -245,7 +245,7 @@ TEST_F(TimelinePanelTest, APressInTheRulerGoesToTheFrameUnderThePointer)
     fPanel->OnMouseMove(PF_Point(x24 + 3 * fPanel->fFrameWidth, rulerY), 0, nullptr);
     EXPECT_EQ(fDoc->CurrentFrame(), 27);
     fPanel->OnMouseUp(PF_Point(x24, rulerY), 1, 0, nullptr);
-    EXPECT_EQ(fHolder->fCodes, (std::vector<int>{1103, 1004, 1004, 1103, 1000}));
+    EXPECT_EQ(fHolder->fCodes, (std::vector<int>{1103, 1004, 1004, 1103, 1000, 1001}));
     fPanel->OnMouseDown(PF_Point(x24, fPanel->KeyframeRect().top + 40), 1, 0, nullptr);
     EXPECT_EQ(fDoc->CurrentFrame(), 27);
 }

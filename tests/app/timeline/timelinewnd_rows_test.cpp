@@ -4,6 +4,7 @@
 #include "switchlayer.h"
 #include "pf_scrollbar.h"
 #include "timelinetest.h"
+#include "zavodocreader.h"
 
 #include <functional>
 
@@ -249,4 +250,20 @@ TEST_F(TimelineRowsTest, SwitchKeysLastToTheNextKeyInTheSelectedChildsColour)
         rows[0]->fKeys.GetKeyInterp(20, s);
         EXPECT_EQ(s.tags & 15, 0);
     }
+}
+
+TEST_F(TimelineRowsTest, AReopenedDocumentShowsTheRowsOfTheLayerItChoseAsCurrent)
+{
+    fLayer->fBlur.SetValue(10, 1.0f);
+    ZavoDocWriter writer(false);
+    fDoc->SaveToWriter(writer, nullptr, false, nullptr, 0);
+    ZavoDocReader reader;
+    ASSERT_TRUE(reader.loadFromWriter(writer, nullptr));
+    auto reopened = std::make_unique<ZavoDoc>();
+    reopened->Load(reader, false);
+    ASSERT_NE(reopened->SelLayer(), nullptr);
+    fDoc = std::move(reopened);
+    MakePanel();
+    EXPECT_GT(fPanel->RowCount(), 0);
+    EXPECT_GE(RowIndex(10013), 0);
 }

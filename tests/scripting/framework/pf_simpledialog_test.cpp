@@ -7,6 +7,8 @@
 #include "pf_alert_qt.h"
 #include "pf_app.h"
 #include "pf_button.h"
+#include "pf_cursor.h"
+#include "pf_image.h"
 #include "pf_dynamictext.h"
 #include "pf_font.h"
 #include "pf_menu.h"
@@ -346,3 +348,55 @@ end)"),
 }
 
 }  // namespace
+
+// Controls that show the program's pictures, and cursors made from them.
+TEST_F(PF_SimpleDialogTest, ImageControlsAndCursorsShowTheResourcePictures)
+{
+    setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
+    auto app = std::make_unique<PF_App>("Zavo", nullptr, false);
+    ASSERT_EQ(Run(R"(
+plain = PF.GUI.ImageButton("audio_type", "Sound", false, 31)
+toggle = PF.GUI.ImageButton("bone_type", nil, true)
+bare = PF.GUI.ImageButton()
+pick = PF.GUI.ImagePopupMenu("image_type")
+hand = PF.GUI.Cursor("curs_hand.png", 7, 6)
+none = PF.GUI.Cursor()
+)"),
+              "");
+    PF_image* audio = app->ResourceImage("audio_type", false, nullptr);
+    auto* plain = Global<PF_Button>("plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->Image(), audio);
+    EXPECT_STREQ(plain->ToolTip().Buffer(), "Sound");
+    struct Recorder : PF_Handler {
+        void HandleMessage(PF_Message* message) override { whats.push_back(message->fWhat); }
+        std::vector<int> whats;
+    } recorder;
+    plain->fMessageTarget = &recorder;
+    plain->SimulateMouseDownInButton(false);
+    EXPECT_EQ(recorder.whats, std::vector<int>{31});
+    EXPECT_EQ(Eval("toggle:Value()"), "false");
+    ASSERT_EQ(Run("toggle:SetValue(true)"), "");
+    EXPECT_EQ(Eval("toggle:Value()"), "true");
+    EXPECT_EQ(Global<PF_Button>("toggle")->Image(), app->ResourceImage("bone_type", false, nullptr));
+    EXPECT_EQ(Global<PF_Button>("bare")->Image(), nullptr);
+    // The picture's width beside the pop-up's arrow.
+    ASSERT_EQ(Run("plainPick = PF.GUI.ImagePopupMenu()"), "");
+    EXPECT_EQ(Eval("pick:Width() - plainPick:Width()"),
+              std::to_string(app->ResourceImage("image_type", false, nullptr)->fWidth));
+    auto* hand = Global<PF_Cursor>("hand");
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->HotX(), 7);
+    EXPECT_EQ(hand->HotY(), 6);
+    EXPECT_EQ(std::string(hand->ImagePath().Buffer()), ZAVO_SOURCE_DIR "/resources/Images/curs_hand.png");
+    EXPECT_NE(hand->SystemCursor(), nullptr);
+    EXPECT_EQ(Global<PF_Cursor>("none")->SystemCursor(), nullptr);
+    // Scripts own what they made; a view shows their cursor.
+    ASSERT_EQ(Run("view = PF.GUI.Button('Go') view:SetCursor(hand)"), "");
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({plain, toggle, bare, pick, plainPick, view}) "
+                  "do dlog:GetLayout():AddChild(c) end dlog:delete()"),
+              "");
+    // Nothing collects cursors: they are kept as long as a script wants them.
+    delete hand;
+    delete Global<PF_Cursor>("none");
+}

@@ -174,4 +174,36 @@ after = g:IsFullWhite(PF.Point:new_local())
     EXPECT_EQ(Eval("after"), "false");
 }
 
+// On 15- and 16-bit targets a channel's highest stored value counts as 255;
+// the point is read at the view's pixel scaling.
+TEST_F(PFGuiPackageTest, FullWhiteOnEveryTargetDepth)
+{
+    const struct {
+        int depth;
+        rgb_color stored;
+        bool white;
+    } kCases[] = {
+        {32, {255, 255, 255, 255}, true},  {32, {255, 255, 255, 254}, false}, {32, {254, 255, 255, 255}, false},
+        {16, {255, 255, 255, 255}, true},  {16, {255, 252, 255, 255}, true},  {16, {247, 255, 255, 255}, false},
+        {16, {255, 243, 255, 255}, false}, {15, {255, 255, 255, 255}, true},  {15, {248, 248, 248, 255}, true},
+        {15, {255, 255, 240, 255}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.depth) + " bits, " + std::to_string(c.stored.r) + " " +
+                     std::to_string(c.stored.g) + " " + std::to_string(c.stored.b) + " " + std::to_string(c.stored.a));
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(20, 10, c.depth), PF_BaseImage::kOK);
+        PF_Graphics graphics;
+        ASSERT_EQ(graphics.AttachToImage(&image), 0);
+        graphics.BeginDraw();
+        graphics.fViewPixelScaling = 2;
+        ASSERT_TRUE(image.WriteColor(6, 8, c.stored, nullptr));
+        Give("g", &graphics, "PF_Graphics");
+        ASSERT_EQ(Run("p = PF.Point:new_local() p:Set(3, 4) q = PF.Point:new_local() q:Set(10, 0)"), "");
+        EXPECT_EQ(Eval("g:IsFullWhite(p)"), c.white ? "true" : "false");
+        EXPECT_EQ(Eval("g:IsFullWhite(q)"), "false");  // (20, 0) lies outside
+        ASSERT_EQ(Run("g = nil collectgarbage()"), "");
+    }
+}
+
 }  // namespace

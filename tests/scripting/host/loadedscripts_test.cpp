@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -201,6 +203,48 @@ TEST_F(LoadedScriptsTest, MenuScriptsLoadInMenuOrderWithTheirGroups)
                                                        "Layer Effects:FEffects"}));
     EXPECT_STREQ(ScriptManager::LocalizeScriptGroup("Layer Effects").Buffer(), "Layer Effects");
     EXPECT_STREQ(ScriptManager::LocalizeScriptGroup("Mine").Buffer(), "Mine");
+}
+
+// Menu folders that cannot be read cost one console line for the whole
+// reload; every script that can be reached still loads, and a plain file in a
+// "Menu" folder stays harmless.
+TEST_F(LoadedScriptsTest, DamagedMenuFoldersLoadWhatTheyCanAndSaySoOnce)
+{
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        const char* firstDamaged;  // "" when nothing is reported
+    } kCases[] = {
+        {"a file instead of the user's menu folder",
+         [this] { Put("user/Menu", "not a folder"); }, "user/Menu: damaged"},
+        {"links to nothing and to themselves",
+         [this] {
+             fs::create_directories(fFolder + "/user/Menu/Draw");
+             fs::create_directory_symlink(fFolder + "/nowhere", fFolder + "/factory/Menu/Gone");
+             fs::create_directory_symlink(fFolder + "/user/Menu/Draw/Loop", fFolder + "/user/Menu/Draw/Loop");
+         },
+         "factory/Menu/Gone: damaged"},
+        {"a plain file among the scripts", [this] { Put("user/Menu/readme.txt", "notes"); }, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(fFolder + "/user");
+        fs::remove_all(fFolder + "/factory");
+        PutScript("factory/Menu/top.lua", "FTop");
+        PutScript("factory/Menu/Draw/d.lua", "FDraw");
+        c.damage();
+        const size_t before = Console().size();
+        fManager->ReloadScripts();
+        const std::vector<std::string> all = Console();
+        const std::vector<std::string> lines(all.begin() + static_cast<long>(before), all.end());
+        EXPECT_EQ(MenuEntries(), (std::vector<std::string>{":FTop", "Draw:FDraw"}));
+        if (*c.firstDamaged == 0) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.firstDamaged), std::string::npos) << lines[0];
+    }
 }
 
 // Tools of both "Tool" folders and the factory's "Tool_strale" load in folder
@@ -433,4 +477,49 @@ TEST_F(ToolListUpgradeTest, AutomaticUpdatesMergeTheFactoryLayout)
     fManager->ReloadScripts();
     EXPECT_EQ(UserFile(), once);
     EXPECT_EQ(PaletteOf(*fManager)[1], "Draw:T_pf_b");
+}
+
+// The merged user layout, byte for byte, beside an independent Python model
+// of the upgrade, over layouts that meet each of its placement rules.
+TEST_F(LoadedScriptsTest, TheUpgradedLayoutMatchesAPythonModel)
+{
+    const bool saved = ZavoGlobals::AutoUpdateToolList;
+    ZavoGlobals::AutoUpdateToolList = true;
+    const struct {
+        const char* name;
+        const char* factory;
+        const char* user;
+    } kCases[] = {
+        {"retired and kept tools", "group Draw\ntool pf_a\ntool pf_b\n",
+         "group Draw\ntool pf_b\ntool mine\ntool pf_old\nbutton pf_gone\ntool pf\n"},
+        {"after the tool before it, else before the tool after it, else at the block's end",
+         "group Draw\ntool pf_a\ntool pf_new1\ntool pf_b\ntool pf_new2\ntool pf_c\ntool pf_new3\n",
+         "group Draw\ntool pf_c\ntool pf_a\ngroup Mine\ntool mine\n"},
+        {"two new groups after the last shared block", "group A\ntool pf_a\ngroup N1\ntool pf_n1\ngroup N2\n"
+                                                       "button pf_n2\nspacer\ntool pf_n3\n",
+         "group Z\ntool z\ngroup A\ntool pf_a\ngroup Mine\n"},
+        {"a new first group goes to the front", "group New\ntool pf_new\ngroup Draw\ntool pf_a\n",
+         "group Draw\ntool pf_a\n"},
+        {"tools before any group", "tool pf_lone\ntool pf_lone2\ngroup Draw\ntool pf_a\n",
+         "tool mine\ngroup Draw\ntool pf_a\n"},
+        {"the catch-all group and an empty user layout", "group Other\ntool pf_o\ngroup Draw\ntool pf_a\n", ""},
+        {"a group's first tool", "group Draw\ntool pf_first\ntool pf_a\n", "group Draw\nspacer\ntool pf_a\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string factory = Put("factory/Tool/_tool_list.txt", std::string("/* orvia_version 7 */\n") + c.factory);
+        const std::string user = Put("user/Tool/_tool_list.txt", std::string(kVersion5) + c.user);
+        const std::string userBefore = Put("user_before.txt", std::string(kVersion5) + c.user);
+        const std::string expected = fFolder + "/expected.txt";
+        ASSERT_EQ(std::system(("timeout 60 python3 '" TOOLLIST_UPGRADE_MODEL "' '" + factory + "' '" + userBefore +
+                               "' '" + expected + "'")
+                                  .c_str()),
+                  0);
+        fManager->ReloadScripts();
+        std::ifstream ours(user, std::ios::binary), model(expected, std::ios::binary);
+        const std::string oursText((std::istreambuf_iterator<char>(ours)), std::istreambuf_iterator<char>());
+        const std::string modelText((std::istreambuf_iterator<char>(model)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(oursText, modelText);
+    }
+    ZavoGlobals::AutoUpdateToolList = saved;
 }

@@ -286,6 +286,12 @@ void PF_ColumnHeaderBar::OnMouseDown(PF_Point where, int button, unsigned int mo
     fResizingColumn = fPressedTab = fAutosizeColumn = -1;
     fDragTab = -1;
     fDragging = false;
+    if (button == 2 && fContextTarget && fContextMessage != 0) {
+        PF_Message context(fContextMessage);
+        context.Set("mouse", where);
+        fContextTarget->HandleMessage(&context);
+        return;
+    }
     const PF_Point shifted(where.x + fScrollOffset, where.y);
     const int zone = ResizeZoneAt(shifted);
     if (zone >= 0 && CanResizeColumn(zone, &fCanGrow, &fCanShrink)) {

@@ -80,6 +80,8 @@ public:
     int fResizeMessage = 0;
     bool fHighlightActiveTab = false;
     bool fReorderTabs = false;
+    PF_Handler* fContextTarget = nullptr;  // told of right clicks; not owned
+    int fContextMessage = 0;
     rgb_color fTabColor1 {};
     rgb_color fTabColor2 {};
     rgb_color fOutlineColor {};

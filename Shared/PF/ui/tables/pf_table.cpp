@@ -379,8 +379,17 @@ void PF_Table::GuardedRedraw(bool wasSuspended)
 {
     if (wasSuspended)
         return;
-    fDrawingSuspended = false;
+    SetDrawingSuspended(false);
     Redraw();
+}
+
+void PF_Table::SetDrawingSuspended(bool suspended)
+{
+    fDrawingSuspended = suspended;
+    if (suspended || !fGeometryPending)
+        return;
+    fGeometryPending = false;
+    _UpdateDisplayGeometry();
 }
 
 void PF_Table::ReloadData()
@@ -444,7 +453,10 @@ void PF_Table::ExpandItem(PF_Object* object, bool expand, bool recursively)
     RebuildVisibleRows();
     if (!_ForceSelection(anchorRow) && fSelection.size() != selectedBefore)
         NotifyChanged(false);
-    _UpdateDisplayGeometry();
+    if (fDrawingSuspended)
+        fGeometryPending = true;
+    else
+        _UpdateDisplayGeometry();
     Redraw();
     if (fDelegate) {
         for (PF_TableItem* row : changed)

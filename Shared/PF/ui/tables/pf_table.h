@@ -65,7 +65,9 @@ public:
         fRowSpacing = spacing;
         fRowPitch = std::max(1, fRowHeight + fRowSpacing);
     }
-    void SetDrawingSuspended(bool suspended) { fDrawingSuspended = suspended; }
+    // While drawing is suspended, expanding rows leaves the scroll geometry to
+    // the end of the suspension (or to _UpdateDisplayGeometry).
+    void SetDrawingSuspended(bool suspended);
     bool DrawingSuspended() const { return fDrawingSuspended; }
     void SetDrawsBorder(bool on) { fDrawsBorder = on; }
     void SetAlternateRows(bool on) { fAlternateRows = on; }
@@ -94,9 +96,14 @@ public:
         fHeaderClickMessage = clickMessage;
         fHighlightActiveHeader = highlightActive;
     }
+    // A right click on the headers sends `message` to `target` (not owned),
+    // with "mouse" in the header bar's coordinates.
+    void SetHeaderContextMessage(PF_Handler* target, int message);
     PF_ColumnHeaderBar* HeaderBar() const { return fHeaderBar; }
     PF_TableColumn* ActiveColumn() const { return fActiveColumn; }
     void _HandleActiveColumnChanged();
+    // Makes a column of this table the active (sorting) one, as a header click does.
+    void SetActiveColumn(PF_TableColumn* column);
     void SetOutlineColumnID(const char* id) { fOutlineColumnID = id ? id : ""; }
     void SetSelectionEnabled(bool on) { fSelectionEnabled = on; }
     void SetAllowsEmptySelection(bool on) { fAllowsEmptySelection = on; }
@@ -348,6 +355,7 @@ private:
     bool fDisclosuresWhileFiltering = true;
     bool fRowsReloaded = false;
     bool fDrawingSuspended = false;
+    bool fGeometryPending = false;  // expansions while drawing was suspended
 
     // Columns and cells
     std::vector<PF_TableColumn*> fColumns;  // owned, in display order
@@ -366,6 +374,8 @@ private:
     bool fHeaderReorder = false;
     int fHeaderClickMessage = 0;
     bool fHighlightActiveHeader = false;
+    PF_Handler* fHeaderContextTarget = nullptr;  // not owned
+    int fHeaderContextMessage = 0;
     PF_TableColumn* fActiveColumn = nullptr;
 
     // Geometry and look

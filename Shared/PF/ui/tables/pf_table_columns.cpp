@@ -265,17 +265,32 @@ void PF_Table::MakeHeaderBar()
     fHeaderBar->fReorderTabs = fHeaderReorder;
     fHeaderBar->fSortMessage = fHeaderClickMessage;
     fHeaderBar->fHighlightActiveTab = fHighlightActiveHeader;
+    fHeaderBar->fContextTarget = fHeaderContextTarget;
+    fHeaderBar->fContextMessage = fHeaderContextMessage;
     if (!fColumns.empty()) {
         const PFSortDescriptor& first = fColumns.front()->fSortDescriptor;
         AddSortDescriptor(first.Buffer(), first.fAscending);
     }
     for (PF_TableColumn* column : fColumns)
         fHeaderBar->AddColumn(column);
+    const auto active = std::find(fColumns.begin(), fColumns.end(), fActiveColumn);
+    if (active != fColumns.end())
+        fHeaderBar->SetActiveTab(static_cast<int>(active - fColumns.begin()));
     fHeaderBar->fRightInset = fVScroll ? fVScroll->Width() : 0;
     AddChild(fHeaderBar);
     SyncHeaderOffset();
     ObserveHeaderBar(true);
     _UpdateDisplayGeometry();
+}
+
+void PF_Table::SetHeaderContextMessage(PF_Handler* target, int message)
+{
+    fHeaderContextTarget = target;
+    fHeaderContextMessage = message;
+    if (fHeaderBar) {
+        fHeaderBar->fContextTarget = target;
+        fHeaderBar->fContextMessage = message;
+    }
 }
 
 void PF_Table::SetDisplaysColumnHeaders(bool show)
@@ -312,6 +327,17 @@ void PF_Table::_HandleActiveColumnChanged()
                             new PFSortDescriptor(column->fSortDescriptor.Buffer(), column->fSortDescriptor.fAscending));
     Sort();
     Redraw();
+}
+
+void PF_Table::SetActiveColumn(PF_TableColumn* column)
+{
+    const auto found = std::find(fColumns.begin(), fColumns.end(), column);
+    if (found == fColumns.end())
+        return;
+    fActiveColumn = column;
+    if (fHeaderBar)
+        fHeaderBar->SetActiveTab(static_cast<int>(found - fColumns.begin()));
+    _HandleActiveColumnChanged();
 }
 
 void PF_Table::HandleHeaderChange(const char* key)

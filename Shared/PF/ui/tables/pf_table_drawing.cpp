@@ -115,6 +115,7 @@ void PF_Table::UpdateHorizontalRange(bool& restart)
 
 void PF_Table::_UpdateDisplayGeometry()
 {
+    fGeometryPending = false;
     fContentWidth = SumOfColumnWidths();
     // A bar that comes or goes changes the rows area: lay out again, at most
     // once per bar and direction.

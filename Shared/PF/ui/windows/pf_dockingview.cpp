@@ -138,10 +138,11 @@ void PF_DockingView::Float()
     if (PF_Layer* layer = fDockedLayer) {
         StoreWindowShape();
         fDockedLayer = nullptr;
+        // The layer gives the panel up itself, as Discard has it do: a layer
+        // that holds its panels as tabs drops the tab with the page.
+        layer->RemoveChild(this);
         if (Parent())
             Parent()->RemoveChild(this);
-        else
-            layer->RemoveChild(this);
         layer->UndockView(this);
         RedrawWholeLayer(layer);
     }

@@ -162,13 +162,34 @@ TEST_F(PF_MovieWriterTest, ExactFrameRatesAndResampledSoundtracks)
     ASSERT_TRUE(Write(path, "Preset|MOV (MPEG4-AAC)", soundtrack, 30, 29.97f)) << fLastReason;
     EXPECT_EQ(Probe(path, "v:0", "r_frame_rate,nb_read_frames"), "30000/1001,30\n");
     EXPECT_EQ(Probe(path, "a:0", "channels"), "2\n");
-    // The last frame starts 29 frame times of 1001/30000 s after the first.
-    const double duration = media_test::Number(Probe(path, "v:0", "duration"));
-    EXPECT_NEAR(duration, 29 * 1001 / 30000.0, 0.002);
+    // The track lasts as long as ffmpeg's own 30 frames at that rate.
+    const std::string reference = At("ntsc-reference.mov");
+    RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=64x48:r=30000/1001", "-frames:v", "30",
+                "-c:v", "mpeg4", reference});
+    EXPECT_NEAR(media_test::Number(Probe(path, "v:0", "duration")),
+                media_test::Number(Probe(reference, "v:0", "duration")), 0.002);
     // The mono 22050 Hz sound plays at its own speed: one second of it.
     const std::string samples =
         RunProgram({"ffmpeg", "-v", "error", "-i", path, "-vn", "-f", "s16le", "-ac", "1", "-ar", "44100", "-"});
     EXPECT_NEAR(samples.size() / 2.0 / 44100, 1.0, 0.05);
+}
+
+// Every frame given is a frame a player shows, whatever the movie's length: the
+// containers that record a track's length must count the last frame whole.
+TEST_F(PF_MovieWriterTest, TheLastFrameIsShownAtEveryLength)
+{
+    const std::string soundtrack = Tone("long.wav", 44100, 2, 5.0);
+    const struct {
+        const char* preset;
+        const char* name;
+    } movies[] = {{"Preset|MP4 (MPEG4-AAC)", "length.mp4"}, {"Preset|MOV (MPEG4-AAC)", "length.mov"}};
+    for (const auto& movie : movies)
+        for (int frames : {61, 64, 100}) {
+            SCOPED_TRACE(std::string(movie.preset) + " " + std::to_string(frames));
+            const std::string path = At(movie.name);
+            ASSERT_TRUE(Write(path, movie.preset, soundtrack, frames)) << fLastReason;
+            EXPECT_EQ(Probe(path, "v:0", "nb_read_frames"), std::to_string(frames) + "\n");
+        }
 }
 
 TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)

@@ -22,6 +22,7 @@ struct PsdLayerSpec {
     bool mask = false;
     int32_t maskTop = 0, maskLeft = 0, maskBottom = 0, maskRight = 0;
     uint8_t maskDefault = 0;
+    uint8_t flags = 0;  // bit 1 (2): hidden
 };
 
 class PsdBuilder {
@@ -67,7 +68,9 @@ public:
             info += "8BIM";
             info += layer.blend;
             info += static_cast<char>(layer.opacity);
-            info += std::string("\0\0\0", 3);
+            info += '\0';
+            info += static_cast<char>(layer.flags);
+            info += '\0';
             std::string extra;
             if (layer.mask) {
                 Put32(extra, 20);

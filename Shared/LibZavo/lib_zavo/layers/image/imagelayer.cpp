@@ -153,8 +153,10 @@ void ImageLayer::SetSourceImage(const char* path)
         fExportedImagePath = PF_Path();
     } else {
         std::string file = text;
-        if (!text.empty() && text.back() == '*') {
-            const size_t first = text.find('*');
+        // The identifier lies between the last two stars: a folder may hold a star.
+        const size_t opening = text.size() >= 2 ? text.rfind('*', text.size() - 2) : std::string::npos;
+        if (!text.empty() && text.back() == '*' && opening != std::string::npos) {
+            const size_t first = opening;
             fPSDLayerIdentifier = PF_String(text.substr(first + 1, text.size() - first - 2).c_str());
             file = text.substr(0, first);
         } else {
@@ -165,6 +167,32 @@ void ImageLayer::SetSourceImage(const char* path)
         fImagePath = PF_Path(file.c_str());
         fExportedImagePath = PF_Path();
     }
+    FreeImage();
+    fMovie->Close();
+    fWidth = -1.0f;
+    fHeight = -1.0f;
+    LoadImage(32, fDoc);
+    if (fDoc && !Same(remembered, fImagePath))
+        fDoc->MediaPathChanged(remembered.Buffer(), fImagePath.Buffer());
+}
+
+void ImageLayer::SetSourceSequence(const std::vector<PF_String>& files)
+{
+    const bool plain = files.empty() || (files.size() == 1 && !std::strchr(files.front().Buffer(), '|'));
+    if (plain) {
+        SetSourceImage(files.empty() ? "" : files.front().Buffer());
+        return;
+    }
+    const PF_Path remembered = fImagePath;
+    fImagePath = PF_Path(files.front().Buffer());
+    fImageSequence.clear();
+    if (files.size() > 1) {
+        for (const PF_String& file : files)
+            fImageSequence.emplace_back(file.Buffer());
+        fPSDLayerID = -2;
+    }
+    fPSDLayerIdentifier = PF_String();
+    fExportedImagePath = PF_Path();
     FreeImage();
     fMovie->Close();
     fWidth = -1.0f;
@@ -432,6 +460,8 @@ PF_BBox ImageLayer::CroppingBounds() const
 
 void ImageLayer::AddMaskingPoint(PF_Vector2 seed, int tolerance, bool reverse)
 {
+    // The points and the pixels they mask are read by drawing under the lock.
+    std::lock_guard<std::recursive_mutex> hold(fLock);
     fMaskingPoints.push_back(MaskingPoint{seed, tolerance, reverse});
     fSelectedMaskingPoint = CountMaskingPoints() - 1;
     fMaskBaseImage.Free();
@@ -446,6 +476,7 @@ void ImageLayer::AddMaskingPoint(PF_Vector2 seed, int tolerance, bool reverse)
 
 void ImageLayer::AdjustMaskingPointTolerance(int tolerance)
 {
+    std::lock_guard<std::recursive_mutex> hold(fLock);
     if (fSelectedMaskingPoint < 0 || fSelectedMaskingPoint >= CountMaskingPoints())
         return;
     MaskingPoint& point = fMaskingPoints[static_cast<size_t>(fSelectedMaskingPoint)];
@@ -472,6 +503,8 @@ void ImageLayer::FinalizeMaskingPoint()
 
 void ImageLayer::ClearMaskingPoints()
 {
+    // Loading reads the points under the lock.
+    std::lock_guard<std::recursive_mutex> hold(fLock);
     fMaskingPoints.clear();
     fSelectedMaskingPoint = -1;  // the tolerance setter must not reach a point that is gone
     FreeImage();

@@ -65,6 +65,9 @@ public:
     // names a Photoshop layer: "file.psd*identifier*"). A single path ends a
     // sequence the layer showed. Loads at once.
     void SetSourceImage(const char* path);
+    // An image sequence from its files in playing order; a name may hold any
+    // byte, "|" included. One file is a plain image. Loads at once.
+    void SetSourceSequence(const std::vector<PF_String>& files);
     const PF_Path& SourceImage() const { return fImagePath; }
     void LoadMedia(ZavoDoc* doc) { LoadImage(32, doc); }
     bool IsMovieLayer() const;

@@ -137,6 +137,8 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
     PF_Matrix transform;
     GetLayerTransform(layerFrame, &transform, doc);
     g->ApplyMatrix(transform);
+    // The pixels stay while they are drawn, whoever unloads the picture.
+    std::lock_guard<std::recursive_mutex> hold(fLock);
     LoadImage(32, doc);
     const bool cropped = fImageCropped;
     const float cminx = cropped ? fCroppingBounds.fMin.x : 0.0f;

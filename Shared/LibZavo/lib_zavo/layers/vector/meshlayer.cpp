@@ -138,6 +138,12 @@ void MeshLayer::SetLineTexture(const char* path)
     SetTexture(fDoc, path, fLineTexturePath, fLineTextureAccess, fLineTextureImage);
 }
 
+int MeshLayer::CountRenderPasses()
+{
+    const std::lock_guard<std::recursive_mutex> lock(fLock);
+    return f3DLayer ? f3DLayer->CountRenderPasses() : fMesh.CountShapes();
+}
+
 void MeshLayer::Purge3DLayer()
 {
     // A canvas or render thread may be drawing the 3D layer.

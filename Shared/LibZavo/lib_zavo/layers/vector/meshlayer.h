@@ -211,7 +211,7 @@ public:
 
     // ---- Final render (meshlayer_render.cpp, meshlayer_strokes.cpp, meshlayer_renderstyle.cpp) ----
     // One pass per shape, in stacking order; the inner 3D layer's passes when there is one.
-    int CountRenderPasses() override { return f3DLayer ? f3DLayer->CountRenderPasses() : fMesh.CountShapes(); }
+    int CountRenderPasses() override;
     // Renders shape `pass` into `target`, drawing its coverage into the
     // context's own image first unless it can go straight into the final image.
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,

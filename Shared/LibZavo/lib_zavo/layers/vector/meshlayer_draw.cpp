@@ -154,11 +154,11 @@ void MeshLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLa
     } else if (mode != 5) {
         const bool shapeMode = mode != 2 && mode != 8 && mode != 9;
         if (shapeMode && direct && doc) {
-            if (f3DLayer) {
-                // A rebuild on a render thread replaces the inner layer only under the lock.
-                const std::lock_guard<std::recursive_mutex> hold(fLock);
+            // A rebuild on a render thread or a script's purge replaces the
+            // inner layer only under the lock.
+            const std::lock_guard<std::recursive_mutex> hold(fLock);
+            if (f3DLayer)
                 f3DLayer->DrawMe(doc, g, image, modeRef, current, status, options);
-            }
             if (this == current || !f3DLayer)
                 DrawShapes(doc, g, image, mode, status, options);
         }

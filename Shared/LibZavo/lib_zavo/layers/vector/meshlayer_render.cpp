@@ -378,15 +378,16 @@ void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
     if (pass == 0)
         fCleanBuffer.pixels = nullptr;
     const bool moved = DeformForRender(doc);
-    // The 3D form is built once per frame, not once per shape.
-    if (pass == 0 || !f3DLayer)
-        Update3D(true, scratch);
-    if (f3DLayer) {
-        // A 3D form renders in place of the flat shapes.
+    {
+        // Held from the test on: a script may purge the 3D form meanwhile.
         const std::lock_guard<std::recursive_mutex> hold(fLock);
-        f3DLayer->RenderMe(doc, g, target, scratch, pass, options);
-    } else {
-        RenderShape(rp);
+        // The 3D form is built once per frame, not once per shape.
+        if (pass == 0 || !f3DLayer)
+            Update3D(true, scratch);
+        if (f3DLayer)
+            f3DLayer->RenderMe(doc, g, target, scratch, pass, options);  // in place of the flat shapes
+        else
+            RenderShape(rp);
     }
     if (moved)
         for (M_Point* point : fMesh.fPoints)

@@ -1,0 +1,103 @@
+#pragma once
+#include "pf_baseimage.h"  // held by value
+#include "pf_point.h"
+#include "pf_rgbcolor.h"
+#include "pf_view.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <pthread.h>
+
+class PF_Wnd;
+class ZavoDoc;
+
+// The picture of a render preview window: renders the document's current
+// frame on a worker thread with the render manager and shows it zoomed and
+// panned over a tiled pattern. The thread starts at the first draw and, once
+// the frame is done, posts kRenderFinished to the view's window.
+//
+// The worker renders into an image of its own and hands the picture over
+// under `fImageLock`: the finished frame, and a copy of the frame so far
+// whenever the main thread has asked for one since. Only the main thread
+// starts, stops and joins the worker; the document is only read by it while
+// the window runs modally.
+class RenderView : public PF_View {
+public:
+    static constexpr int kRenderFinished = 4801;
+    static constexpr float kMinZoom = 0.1f;
+    static constexpr float kMaxZoom = 4.0f;
+
+    // `doc` is read by the worker only; `pattern` is not owned.
+    RenderView(PF_Rect frame, ZavoDoc* doc, bool antialias, const PF_image* pattern);
+    ~RenderView() override;  // stops and joins a render still running
+
+    const char* ClassName() const override { return "RenderView"; }
+    void Refresh() override;
+    void DetachedFromWindow() override;
+    void OnDraw() override;
+    void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
+    void OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details) override;
+    void InitBackground() override;
+
+    // Where a picture of `picture` pixels goes in a view of `view` pixels at
+    // `zoom`: the rectangle it covers (right and bottom inclusive). The pan
+    // (picture pixels) is kept inside the picture's edges and reset to 0 along
+    // an axis where the picture fits.
+    static PF_Rect PicturePlace(PF_Point view, PF_Point picture, float zoom, PF_Point* pan);
+    // One wheel step of `distance` from `zoom` (InvertZoom already applied).
+    static float WheelZoom(float zoom, float distance);
+
+    // Starts the worker unless it runs or has finished; false when it could not start.
+    bool StartRender();
+    // Cancels and joins a running worker; nothing is posted afterwards.
+    void StopRender();
+    // Joins a worker that has finished (after kRenderFinished).
+    void JoinRender();
+    bool RenderRunning() const { return fThreadRunning; }
+    bool Done() const { return fDone.load(); }
+    // The end was posted to the window.
+    bool Reported() const { return fReported.load(); }
+
+    // A copy of the picture as it is now (under the lock).
+    bool CopyPicture(PF_BaseImage* into);
+    PF_Point PictureSize() const { return PF_Point(fPictureWidth, fPictureHeight); }
+
+    float Zoom() const { return fZoom; }
+    void SetZoom(float zoom) { fZoom = zoom; }
+    PF_Point Pan() const { return fPan; }
+    void SetPan(PF_Point pan) { fPan = pan; }
+
+    // Told after the user changed the zoom (wheel) or the pan (drag).
+    std::function<void()> fOnZoomChanged;
+    std::function<void()> fOnPanChanged;
+
+private:
+    static long RenderLoop(void* view);
+    void Render();
+    void TileBackground(PF_Graphics* g);
+
+    ZavoDoc* fDoc;  // not owned; the worker's while it runs
+    bool fAntialias;
+    const PF_image* fPattern;  // not owned
+    rgb_color fBackColor{192, 192, 192, 255};
+    int fPictureWidth = 0;
+    int fPictureHeight = 0;
+    std::mutex fImageLock;
+    PF_BaseImage fPreviewImage;  // the picture shown; under fImageLock
+    std::atomic<bool> fSnapshotWanted{false};
+    std::atomic<bool> fCancel{false};
+    std::atomic<bool> fDone{false};
+    std::atomic<bool> fReported{false};
+    std::mutex fReportLock;  // orders a stop against the worker's report
+    pthread_t fThread{};
+    bool fThreadRunning = false;  // started and not yet joined; main thread only
+    bool fWatcherWasOn = false;
+    PF_Wnd* fReportTo = nullptr;  // the window told of the end; not owned
+    bool fDragging = false;
+    PF_Point fDragPoint;
+    PF_Point fPan;
+    float fZoom = 1.0f;
+};

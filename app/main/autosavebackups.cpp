@@ -1,0 +1,90 @@
+#include "autosavebackups.h"
+
+#include <cerrno>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kUnknownAgeSeconds = 100000000.0;
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// The age in days as the backups count it: whole seconds since the last
+// change, turned into days in single precision.
+float AgeInDays(const struct stat& info, time_t now)
+{
+    const double seconds = info.st_mtime == 0 ? kUnknownAgeSeconds : static_cast<double>(now - info.st_mtime);
+    return static_cast<float>(seconds) / 60.0f / 60.0f / 24.0f;
+}
+
+// The name the n-th backup of `name` takes: the name itself first, then the
+// base name with "_n" before the extension.
+std::string NumberedName(const std::string& name, int n)
+{
+    if (n == 1)
+        return name;
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0)
+        return name + "_" + std::to_string(n);
+    return name.substr(0, dot) + "_" + std::to_string(n) + name.substr(dot);
+}
+
+}  // namespace
+
+bool AutosaveBackups::Create() const
+{
+    return !fFolder.IsEmpty() && fFolder.CreateDir(false, true);
+}
+
+void AutosaveBackups::Prune() const
+{
+    const std::unique_ptr<DIR, DirCloser> dir(opendir(fFolder.Buffer()));
+    if (!dir)
+        return;
+    const int folder = dirfd(dir.get());
+    const time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(dir.get())) {
+        if (entry->d_name[0] == '.')
+            continue;
+        struct stat info;
+        if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;  // gone meanwhile, or not a file: the others are still looked at
+        if (AgeInDays(info, now) > kKeptDays)
+            unlinkat(folder, entry->d_name, 0);
+    }
+}
+
+// A hard link never replaces an existing backup, so two runs keeping the same
+// name at once cannot overwrite each other; the autosave goes only once its
+// backup exists.
+bool AutosaveBackups::Keep(const PF_Path& file) const
+{
+    const std::string name = file.Name().Buffer();
+    if (name.empty() || fFolder.IsEmpty())
+        return false;
+    for (int n = 1;; ++n) {
+        PF_Path target(fFolder);
+        target.Append(NumberedName(name, n).c_str());
+        if (link(file.Buffer(), target.Buffer()) == 0)
+            return unlink(file.Buffer()) == 0 || errno == ENOENT;
+        if (errno == EEXIST)
+            continue;
+        // A folder on a file system without hard links: a copy, then the original goes.
+        struct stat info;
+        if (errno != EPERM && errno != EXDEV && errno != EMLINK)
+            return false;
+        if (lstat(target.Buffer(), &info) == 0)
+            continue;
+        PF_Path source(file);
+        return source.CopyFile(target.Buffer()) && unlink(file.Buffer()) == 0;
+    }
+}

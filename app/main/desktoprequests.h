@@ -1,0 +1,21 @@
+#pragma once
+#include <functional>
+
+// What the window asks of the desktop: a file shown in the file browser, a
+// file or folder opened by its default application. Paths go to the desktop
+// as file addresses, never through a shell. Main thread.
+class DesktopRequests {
+public:
+    // Selects the file in a file-browser window: through the desktop's file
+    // manager service on the session bus when one is there, else by opening
+    // the file's folder. False when neither was possible.
+    static bool RevealFile(const char* path);
+    // Opens a file, or a folder in the file browser, with the desktop's
+    // default application for it.
+    static bool OpenPath(const char* path);
+
+    // Tests see the requests instead of the desktop: a hook set receives
+    // ("reveal" or "open", path) and answers for the desktop.
+    using Hook = std::function<bool(const char* request, const char* path)>;
+    static void SetHook(Hook hook);
+};

@@ -1,0 +1,29 @@
+#include "fbxexportdata.h"
+
+#include "pf_crossthreadmessages.h"
+#include "pf_error.h"
+#include "pf_message.h"
+#include "zavofbxexportjob.h"
+#include "zavownd.h"
+
+FBXExportData::FBXExportData(ZavoWnd* window, std::unique_ptr<ZavoFbxExportJob> job, const PF_Path& path)
+    : fWindow(window), fJob(std::move(job)), fPath(path)
+{
+}
+
+FBXExportData::~FBXExportData() = default;
+
+long ExportFBX(void* request)
+{
+    std::unique_ptr<FBXExportData> data(static_cast<FBXExportData*>(request));
+    auto* ended = new PF_Message(1503);
+    PF_Error* rawError = nullptr;
+    const bool written = data->fJob && data->fJob->Run(&rawError);
+    const std::unique_ptr<PF_Error> error(rawError);
+    if (!written)
+        ended->Set("error", error ? error->Reason().Buffer() : "The file could not be written.");
+    data->fJob.reset();
+    // The window stays until the message has been handled or dropped.
+    PF_CrossThreadMessages::Post(data->fWindow, ended, true);
+    return 0;
+}

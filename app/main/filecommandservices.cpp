@@ -1,0 +1,112 @@
+#include "filecommandservices.h"
+
+#include "audiolayer.h"
+#include "exporterwnd.h"
+#include "grouplayer.h"
+#include "inprocessexporter.h"
+#include "imagelayer.h"
+#include "pf_crossthreadmessages.h"
+#include "pf_message.h"
+#include "pf_screen.h"
+#include "pf_stringlist.h"
+#include "pf_thread.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavorenderoptions.h"
+#include "zavownd.h"
+
+#include <memory>
+
+namespace {
+
+// The command a later window or dialog carries out, handed to the sink.
+void PassOn(ZavoWnd* window, int what, const char* path)
+{
+    PF_Message message(what);
+    if (path)
+        message.Set("path", path);
+    window->PassToPanels(&message);
+}
+
+}  // namespace
+
+void FileCommandServices::LaunchRenderer(ZavoWnd* window, ZavoDoc*, const ZavoRenderOptions& options)
+{
+    PassOn(window, 3129, options.savePath.Buffer());
+}
+
+// Until the layers panel makes them (with its PSD question), a plain image
+// layer at the top of the document.
+void FileCommandServices::NewImageLayer(ZavoWnd* window, const char* path, int*)
+{
+    ZavoDoc* doc = window->CurrentDocument();
+    if (!doc)
+        return;
+    auto* layer = new ImageLayer();
+    layer->SetDoc(doc);
+    doc->Root()->AddLayer(layer, true);
+    doc->DepthSort();
+    layer->SetCurFrame(doc->CurrentFrame(), false, kMuteHonoured);
+    layer->SetSourceImage(path);
+    layer->SetName(PF_Path(path).Name().Buffer());
+    layer->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
+    doc->SetSelLayer(layer, false, true);
+}
+
+// Until the layers panel makes them, a sound layer at the top of the
+// document; a file without sound makes none.
+void FileCommandServices::NewAudioLayer(ZavoWnd* window, const char* path)
+{
+    ZavoDoc* doc = window->CurrentDocument();
+    if (!doc)
+        return;
+    auto layer = std::make_unique<AudioLayer>();
+    layer->SetName(PF_Path(path).Name().Buffer());
+    if (layer->SetAudioFile(path, false, false, nullptr) != 0)
+        return;
+    doc->AddLayer(layer.release());
+}
+
+void FileCommandServices::ImportImageSequence(ZavoWnd* window)
+{
+    PassOn(window, 5128, nullptr);
+}
+
+void FileCommandServices::InsertLayers(ZavoWnd* window, const InsertLayerOptions& options)
+{
+    PassOn(window, 3141, options.path.Buffer());
+}
+
+void FileCommandServices::ImportActions(ZavoWnd* window, PF_Message* message)
+{
+    window->PassToPanels(message);
+}
+
+// The exporter's window sits in the middle of the first screen, made once and
+// shown again; the batch exporter's window is a later part's.
+void FileCommandServices::ShowExporterWindow(ZavoWnd* window, bool batch, const char* path)
+{
+    if (batch) {
+        PassOn(window, 3805, path && *path ? path : nullptr);
+        return;
+    }
+    if (!window->fExporterWnd) {
+        PFScreenInfo screen;
+        PF_Rect frame(0, 0, 399, 299);
+        if (PF_Screen::ScreenInfoAtIndex(0, &screen)) {
+            const PF_Rect& area = screen.visibleFrame;
+            const int dx = (area.right - area.left) / 2 - 200, dy = (area.bottom - area.top) / 2 - 150;
+            frame = PF_Rect(frame.left + dx, frame.top + dy, frame.right + dx, frame.bottom + dy);
+        }
+        auto* exporter = new ExporterWnd(frame, window, false);
+        window->fExporterWnd = new InProcessExporter(exporter, &window->fExporterWnd);
+    }
+    ExporterWnd* exporter = static_cast<InProcessExporter*>(window->fExporterWnd)->Window();
+    exporter->Show();
+    if (path && *path) {
+        PF_StringList paths;
+        paths.Add(path);
+        exporter->OnFileDrop(paths, PF_Point(8, 8), 0);
+    }
+}
+

@@ -1,0 +1,78 @@
+#include "librarypanelstate.h"
+
+#include "pf_jsonreader.h"
+#include "pf_message.h"
+#include "pf_path.h"
+#include "pf_string.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+// The order of the panel's sorted string lists.
+int Compare(const PF_String& a, const PF_String& b)
+{
+    const PF_String* first = &a;
+    const PF_String* second = &b;
+    return PF_String::CompareStrings(&first, &second);
+}
+
+void ReadDisclosedPaths(const PF_Path& stateFile, std::vector<PF_String>& paths)
+{
+    PF_String text;
+    if (!text.ReadFromFile(stateFile.Buffer()))
+        return;
+    PF_JSONReader reader;
+    if (!reader.load(text.Buffer(), std::strlen(text.Buffer()), nullptr))
+        return;
+    const bool read = reader.readRoot(
+        [&] {
+            reader.readArray("DisclosedPaths", false, [&](unsigned int) {
+                PF_String path;
+                if (reader.readValue(path, false))
+                    paths.push_back(path);
+            });
+            return true;
+        },
+        nullptr);
+    if (!read)
+        paths.clear();
+}
+
+// The stored text is read as a number the way "%f" reads it, but always in
+// the C locale.
+bool ParseSplit(const char* text, double& value)
+{
+    while (*text && std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    if (*text == '+')
+        ++text;
+    const char* end = text + std::strlen(text);
+    return std::from_chars(text, end, value).ec == std::errc();
+}
+
+}  // namespace
+
+LibraryPanelSetup LibraryPanelState::Read(const PF_Path& stateFile, const PF_Message* prefs)
+{
+    LibraryPanelSetup setup;
+    ReadDisclosedPaths(stateFile, setup.disclosedPaths);
+    std::sort(setup.disclosedPaths.begin(), setup.disclosedPaths.end(),
+              [](const PF_String& a, const PF_String& b) { return Compare(a, b) < 0; });
+    const auto same = [](const PF_String& a, const PF_String& b) { return Compare(a, b) == 0; };
+    setup.disclosedPaths.erase(std::unique(setup.disclosedPaths.begin(), setup.disclosedPaths.end(), same),
+                               setup.disclosedPaths.end());
+    if (prefs && prefs->HasKey(kSplitKey))
+        setup.hasStoredSplit = ParseSplit(prefs->GetString(kSplitKey).Buffer(), setup.storedSplit);
+    return setup;
+}
+
+double LibraryPanelState::DefaultSplit(int height, int previewMinHeight, int divider)
+{
+    if (height <= 0)
+        return 0.0;
+    return (height - previewMinHeight - divider - 10) / (height / 100.0);
+}

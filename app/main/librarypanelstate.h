@@ -1,0 +1,22 @@
+#pragma once
+#include "zavowndparts.h"
+
+class PF_Message;
+class PF_Path;
+
+// What the library panel remembers between runs, as the window reads it when
+// it builds the panel: the expanded folders from the panel's state file and
+// the share of the content pane from the user preferences.
+class LibraryPanelState {
+public:
+    static constexpr const char* kStateFileName = "LibraryState.json";
+    static constexpr const char* kSplitKey = "LibraryContentPreviewSplitPos";
+
+    // A missing or unreadable state file, or one that is no JSON text, gives
+    // no expanded folders; so does a "DisclosedPaths" that is no array.
+    static LibraryPanelSetup Read(const PF_Path& stateFile, const PF_Message* prefs);
+    // The content pane's share, in percent, of a split `height` pixels high
+    // when none is stored: the preview keeps its minimum height, the divider
+    // and 10 pixels.
+    static double DefaultSplit(int height, int previewMinHeight, int divider);
+};

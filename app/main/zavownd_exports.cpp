@@ -1,0 +1,241 @@
+// ZavoWnd: the File menu's exports of the document, a layer or its sound, the
+// repeat of the last animation export and the hand-off to the exporter.
+#include "zavownd.h"
+
+#include "apptext.h"
+#include "exporterlauncher.h"
+#include "filecommandservices.h"
+#include "mainlayer.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_filestream.h"
+#include "pf_message.h"
+#include "pf_stringlist.h"
+#include "zavodoc.h"
+#include "zavoexport.h"
+#include "zavoexportformat.h"
+#include "zavoexporttype.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavorenderoptions.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace {
+
+// The commands that write one file through the save panel.
+struct ExportCommand {
+    int id;
+    const char* extension;
+    const char* errorText;  // null: the command reports nothing
+};
+
+constexpr ExportCommand kExportCommands[] = {
+    {3132, "anim", "/Windows/Main/ErrorExportingSpine=Error exporting Spine"},
+    {3133, "obj", "/Windows/Main/ErrorExportingOBJ=Error exporting OBJ"},
+    {3134, "pov", "/Windows/Main/ErrorExportingPOV=Error exporting POV"},
+    {3135, "wav", nullptr},
+    {3136, "svg", "/Windows/Main/ErrorExportingSVG=Error exporting SVG"},
+};
+
+const ExportCommand* FindExportCommand(int what)
+{
+    for (const ExportCommand& command : kExportCommands) {
+        if (command.id == what)
+            return &command;
+    }
+    return nullptr;
+}
+
+bool IsFolder(const PF_Path& path)
+{
+    struct stat info;
+    return stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The existing output of an export that overwrites: every frame file of the
+// range at the step for image and SVG sequences, else the one file.
+void DeleteExistingOutput(const ZavoRenderOptions& options)
+{
+    const int kind = options.outputFormat.fType;
+    if (kind != EXPORT_FORMAT_IMAGE && kind != EXPORT_FORMAT_SVG) {
+        (void)options.savePath.DeleteFile();
+        return;
+    }
+    // A step below 1 would never reach the end frame.
+    const int step = options.frameInc < 1 ? 1 : options.frameInc;
+    for (int frame = options.startFrame; frame <= options.endFrame; frame += step) {
+        const PF_Path file = ZavoExport::FramePathForPath(options.savePath, frame);
+        if (file.FileExists() && !IsFolder(file))
+            (void)file.DeleteFile();
+    }
+}
+
+}  // namespace
+
+PF_String ZavoWnd::DefaultExportName(const char* documentName, const char* extension)
+{
+    std::string name(documentName ? documentName : "");
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return PF_String((name + "." + extension).c_str());
+}
+
+bool ZavoWnd::HandleExportCommand(PF_Message* message)
+{
+    const int what = message->fWhat;
+    if (const ExportCommand* command = FindExportCommand(what)) {
+        ExportFileCommand(message, command->extension, command->errorText);
+        return true;
+    }
+    switch (what) {
+    case 3129:
+        ExportWithPreviousSettings();
+        return true;
+    case 3139:
+    case 3805:
+        OpenExporter(what == 3805);
+        return true;
+    case 3158:
+    case 3159:
+        HandToExporter(message, what == 3158);
+        return true;
+    case 3200:
+        ClearRecentFiles();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the command may run now; tested before the panel and again after it.
+bool ZavoWnd::MayExport(int what) const
+{
+    if (!fDoc)
+        return false;
+    if (what == 3132) {
+        const ZavoLayer* layer = fDoc->SelLayer();
+        return layer && layer->IsBoneType();
+    }
+    return true;
+}
+
+void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, const char* errorText)
+{
+    const int what = message->fWhat;
+    if (!MayExport(what))
+        return;
+    if (!message->HasKey("path")) {
+        const PF_String name = DefaultExportName(fDoc->Name().Buffer(), extension);
+        PF_App::SaveFileDialog(this, AppText("/Windows/Main/SaveAs=Save As"), this, what, name.Buffer(),
+                               PF_Path(fDoc->Path()).Parent().Buffer());
+        return;
+    }
+    const PF_String path = message->GetString("path");
+    if (what == 3135) {
+        // An end frame of 0 or less stands for the animation's end.
+        (void)fDoc->ExportSoundtrack(path.Buffer(), fDoc->StartFrame(), fDoc->EndFrame(), 0, 44100);
+        return;
+    }
+    PF_FileStream stream;
+    if (stream.Open(path.Buffer(), "w+") != 0) {
+        ShowExportError(errorText);
+        return;
+    }
+    PF_Message options;
+    if (what == 3132)
+        fDoc->SelLayer()->Export(&stream, ET_SPINE, options);
+    else
+        fDoc->Export(&stream, what == 3133 ? ET_OBJ : (what == 3134 ? ET_POVRAY : ET_SVG), nullptr);
+    // A failed write keeps the old file and is reported by the stream.
+    (void)stream.Close(nullptr);
+}
+
+void ZavoWnd::ShowExportError(const char* errorText)
+{
+    PF_DoAlert(this, 1, AppText(errorText), nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+void ZavoWnd::ExportWithPreviousSettings()
+{
+    if (!fDoc || !fDoc->fExportSettings.fLoaded)
+        return;
+    ZavoRenderOptions options(fDoc->fExportSettings.fRenderOptions);
+    if (ZavoExport::ExportPathExists(options)) {
+        if (!options.overwriteExistingFiles)
+            options.savePath = ZavoExport::RenameExportPath(options);
+        else
+            DeleteExistingOutput(options);
+    }
+    FileServices().LaunchRenderer(this, fDoc, options);
+}
+
+// Exporter and batch exporter: a second process, or their windows here.
+void ZavoWnd::OpenExporter(bool batch)
+{
+    StopPlayback();
+    if (!ZavoGlobals::LaunchExporterInSameProcessAsApp) {
+        PF_StringList paths;
+        for (const std::unique_ptr<ZavoDoc>& doc : fDocs) {
+            if (!doc->fDirty && !doc->Path().IsEmpty())
+                paths.Add(doc->Path().Buffer());
+        }
+        ExporterLauncher launcher;
+        launcher.fBatch = batch;
+        launcher.fPaths = &paths;
+        launcher.Launch();
+        return;
+    }
+    const bool dropCurrent = fDoc && !fDoc->Path().IsEmpty() && !fDoc->fDirty;
+    FileServices().ShowExporterWindow(this, batch, dropCurrent ? fDoc->Path().Buffer() : "");
+}
+
+void ZavoWnd::HandToExporter(PF_Message* message, bool batch)
+{
+    PF_StringList paths;
+    if (message->HasKey("path")) {
+        PF_Message* list = message->GetMessage("path");
+        if (list) {
+            for (int i = 0; i < list->CountKeys(); ++i) {
+                const PF_String value = list->GetString(list->GetKeyName(i));
+                if (!value.IsEmpty())
+                    paths.Add(value.Buffer());
+            }
+        } else {
+            paths.Add(message->GetString("path").Buffer());
+        }
+    } else if (fDoc && !fDoc->Path().IsEmpty()) {
+        paths.Add(fDoc->Path().Buffer());
+    }
+    if (paths.Count() == 0)
+        return;
+    ExporterLauncher launcher;
+    launcher.fBatch = batch;
+    launcher.fPaths = &paths;
+    launcher.Launch();
+}
+
+FileCommandServices& ZavoWnd::FileServices()
+{
+    static FileCommandServices defaults;
+    return fFileServices ? *fFileServices : defaults;
+}
+
+// "Clear Menu": no recent file is left, in the menu or the preferences.
+void ZavoWnd::ClearRecentFiles()
+{
+    fRecentFiles.Clear();
+    for (int n = 1; n <= kMaxRecentFiles; ++n) {
+        if (PF_App::gApp) {
+            const std::string key = "RecentFile" + std::to_string(n);
+            PF_App::gApp->fPrefs.Remove(key.c_str());
+            PF_App::gApp->fPrefs.Remove((key + "_sec").c_str());
+        }
+        fRecentAccess[static_cast<size_t>(n - 1)].reset();
+    }
+    if (fMainLayer)
+        fMainLayer->UpdateRecentFilesMenu();
+}

@@ -1,0 +1,422 @@
+// ZavoWnd: the File menu's imports: General Import, document objects, media,
+// vector drawings, 3D models and actions.
+#include "zavownd.h"
+
+#include "apptext.h"
+#include "filecommandservices.h"
+#include "grouplayer.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "mainlayer.h"
+#include "mesh3dlayer.h"
+#include "meshlayer.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_datetime.h"
+#include "pf_documentformat.h"
+#include "pf_filestream.h"
+#include "pf_imageio.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "textobj.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavoview.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDocumentChanged = -100999;
+constexpr int kLayersChanged = -101000;
+constexpr const char* kMoviePatterns = "*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif";
+constexpr const char* kAudioPatterns = "*.wav;*.aif;*.aiff;*.au;*.snd;*.mp3;*.m4a;*.mid;*.midi;*.m4p;*.m4b;*.ogg;*.wma";
+
+PF_String ImagePatterns()
+{
+    return PF_ImageIo::_ReadFormatList + ";*.tif;*.tiff;*.exr;*.psd";
+}
+
+// "path" as a list (the keys of the nested message, in order) or one path.
+std::vector<std::string> PathsOf(PF_Message* message, bool* wasList = nullptr)
+{
+    std::vector<std::string> paths;
+    PF_Message* list = message->GetMessage("path");
+    if (wasList)
+        *wasList = list != nullptr;
+    if (list) {
+        for (int i = 0; i < list->CountKeys(); ++i)
+            paths.emplace_back(list->GetKeyName(i));
+    } else {
+        paths.emplace_back(message->GetString("path").Buffer());
+    }
+    return paths;
+}
+
+void PostNotice(int what)
+{
+    PF_NotificationCenter::DefaultCenter()->PostNotification(what);
+}
+
+// The text after the last "." of the file name, as it is written.
+std::string WrittenExtension(const PF_Path& path)
+{
+    const std::string name = path.Name().Buffer();
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+bool IsImage(const std::string& path)
+{
+    return PF_Path(path.c_str()).Supertype() == "image";
+}
+
+// Puts a new layer after the current one, in the current layer's group, or
+// at the start of the document's top level when there is none.
+void InsertAfterCurrent(ZavoDoc* doc, ZavoLayer* layer, ZavoLayer* current)
+{
+    if (current && current->Parent()) {
+        current->Parent()->InsertLayer(layer, current, true, true);
+        return;
+    }
+    layer->SetDoc(doc);
+    doc->Root()->InsertLayer(layer, current, true, true);
+    layer->SetParent(nullptr);
+    doc->FullDepthSort();
+}
+
+}  // namespace
+
+// --- Routing ---
+
+int ZavoWnd::ImportCommandFor(const char* file)
+{
+    const PF_Path path(file);
+    const std::string extension = WrittenExtension(path);
+    const PF_String supertype = path.Supertype();
+    const PF_String type = path.Type();
+    if (extension == "ai" || extension == "eps")
+        return 3146;
+    if (extension == "svg")
+        return 3145;
+    if (supertype == "image")
+        return 3142;
+    if (supertype == "video")
+        return 3144;
+    if (supertype == "audio")
+        return 3149;
+    if (type == "application/x-vnd.pf_zavodoc")
+        return 3141;
+    if (extension == "obj" || extension == "kx3" || extension == "kxz" || extension == "off")
+        return 3150;
+    if (type == "application/x-vnd.pf_zavostyledoc")
+        return 3154;
+    if (extension == PF_DocumentFormat::FileExtensionForType(6, false).Buffer())
+        return 3160;
+    return 0;
+}
+
+PF_String ZavoWnd::GeneralImportPatterns()
+{
+    PF_String patterns = ImagePatterns();
+    patterns += PF_String(";") + kMoviePatterns + ";" + kAudioPatterns;
+    for (const char* pattern : {"*.zavo", "*.zavoproj", "*.orvia", "*.orviaproj", "*.orva", "*.dorv", "*.glintreel",
+                                "*.zavobrush", "*.zavostyle", "*.orviastyle"})
+        patterns += PF_String(";") + pattern;
+    patterns += ";*.obj;*.kx3;*.kxz;*.ai;*.eps;*.svg";
+    return patterns;
+}
+
+bool ZavoWnd::HandleImportCommand(PF_Message* message)
+{
+    switch (message->fWhat) {
+    case 3140:
+        GeneralImport(message);
+        return true;
+    case 3141:
+        ImportDocumentObjects(message);
+        return true;
+    case 3142:
+    case 3143:
+    case 3144:
+    case 3148:
+    case 3149:
+        ImportMedia(message);
+        return true;
+    case 3145:
+    case 3146:
+    case 3147:
+        ImportVectorFiles(message);
+        return true;
+    case 3150:
+    case 3151:
+        Import3DModels(message);
+        return true;
+    case 3160:
+        ImportActionDocuments(message);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZavoWnd::EnsureLayersPanel()
+{
+    if (fLayerWnd)
+        return;
+    PF_Message open(3685);
+    HandleMessage(&open);
+}
+
+// Each file goes, in order, to the import of its kind; files that share one
+// import are marked as one of many, so a PSD answer may apply to them all.
+void ZavoWnd::GeneralImport(PF_Message* message)
+{
+    EnsureLayersPanel();
+    if (!message->HasKey("path")) {
+        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, message->fWhat,
+                               GeneralImportPatterns().Buffer(), nullptr, nullptr, true);
+        return;
+    }
+    const std::vector<std::string> paths = PathsOf(message);
+    std::map<int, int> perCommand;
+    for (const std::string& path : paths)
+        ++perCommand[ImportCommandFor(path.c_str())];
+    PF_Message import(0);
+    for (const std::string& path : paths) {
+        const int command = ImportCommandFor(path.c_str());
+        if (command == 0)
+            continue;
+        import.fWhat = 0;
+        import.Remove("oneofmany");
+        import.fWhat = command;
+        import.Set("path", path.c_str());
+        if (perCommand[command] > 1)
+            import.Set("oneofmany", true);
+        HandleMessage(&import);
+    }
+    fPSDImportMethod = 0;
+}
+
+void ZavoWnd::ImportDocumentObjects(PF_Message* message)
+{
+    EnsureLayersPanel();
+    if (!message->HasKey("path")) {
+        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, 3141,
+                               "*.orva;*.orvia;*.orviaproj;*.zavo;*.zavoproj;*.zavobrush", nullptr, nullptr, true);
+        return;
+    }
+    for (const std::string& path : PathsOf(message)) {
+        InsertLayerOptions options;
+        options.path = path.c_str();
+        if (message->HasKey("mode"))
+            options.mode = message->GetInt("mode");
+        FileServices().InsertLayers(this, options);
+    }
+    PostNotice(kDocumentChanged);
+}
+
+// --- Media ---
+
+void ZavoWnd::ImportMedia(PF_Message* message)
+{
+    const int what = message->fWhat;
+    if (!fDoc)
+        return;
+    EnsureLayersPanel();
+    if (what == 3143) {
+        FileServices().ImportImageSequence(this);
+        return;
+    }
+    if (!message->HasKey("path")) {
+        const PF_String images = ImagePatterns();
+        const char* title = what == 3142   ? "/Windows/Main/SelectImage=Select Image"
+                            : what == 3144 ? "/Windows/Main/SelectMovie=Select Movie"
+                            : what == 3148 ? "/Windows/Main/SelectTracingImage=Select Tracing Image"
+                                           : "/Windows/Main/SelectAudioFile=Select Audio File";
+        const char* patterns = what == 3144 ? kMoviePatterns : (what == 3149 ? kAudioPatterns : images.Buffer());
+        PF_App::OpenFileDialog(this, AppText(title), this, what, patterns, nullptr, nullptr, what != 3148);
+        return;
+    }
+    bool wasList = false;
+    const std::vector<std::string> paths = PathsOf(message, &wasList);
+    fDoc->PrepUndo(nullptr, nullptr, false);
+    switch (what) {
+    case 3142: {
+        const bool applyToAll = (wasList && paths.size() >= 2) || message->GetBool("oneofmany");
+        for (const std::string& path : paths) {
+            if (IsImage(path) && fLayerWnd)
+                FileServices().NewImageLayer(this, path.c_str(), applyToAll ? &fPSDImportMethod : nullptr);
+        }
+        if (wasList)
+            fPSDImportMethod = 0;
+        break;
+    }
+    case 3144:
+        for (const std::string& path : paths) {
+            if (PF_Path(path.c_str()).Supertype() == "video" && fLayerWnd)
+                FileServices().NewImageLayer(this, path.c_str(), nullptr);
+        }
+        break;
+    case 3148:
+        if (!paths.empty() && IsImage(paths.front()) && fMainLayer && fMainLayer->fCurView)
+            fMainLayer->fCurView->SetTracingImage(paths.front().c_str());
+        break;
+    default:
+        for (const std::string& path : paths) {
+            if (fLayerWnd)
+                FileServices().NewAudioLayer(this, path.c_str());
+        }
+        break;
+    }
+    PostNotice(kDocumentChanged);
+}
+
+// --- Vector drawings ---
+
+// The drawing centred on the origin with its larger side 2 units long; its
+// outlines widened as the height was scaled. An axis without extent is left
+// as it is, so a drawing on one spot or one line divides by nothing.
+void ZavoWnd::NormaliseVectorImport(M_Mesh& mesh, float docHeight)
+{
+    float minX = 1000000.0f, minY = 1000000.0f, maxX = -1000000.0f, maxY = -1000000.0f;
+    for (int i = 0; i < mesh.CountPoints(); ++i) {
+        const PF_Vector2 p = mesh.Point(i)->fPos;
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const float extent = std::max(maxX - minX, maxY - minY);
+    const PF_Vector2 offset(-(minX + maxX) / 2.0f, -(minY + maxY) / 2.0f);
+    const float scale = extent > 0.0f ? 2.0f / extent : 1.0f;
+    for (int i = 0; i < mesh.CountPoints(); ++i) {
+        M_Point* point = mesh.Point(i);
+        point->fSelected = false;
+        point->fPos = (point->fPos + offset) * scale;
+        point->fAnimPos.SetValue(0, point->fPos);
+    }
+    if (maxY - minY <= 0.0f)
+        return;
+    const float widthFactor = docHeight / (maxY - minY);
+    for (int i = 0; i < mesh.CountShapes(); ++i) {
+        M_Shape* shape = mesh.Shape(i);
+        if (shape->fHasOutline)
+            shape->fMyStyle.fLineWidth *= widthFactor;
+    }
+}
+
+void ZavoWnd::ImportVectorFiles(PF_Message* message)
+{
+    const int what = message->fWhat;
+    if (!fDoc)
+        return;
+    EnsureLayersPanel();
+    if (!message->HasKey("path")) {
+        const char* patterns = what == 3145 ? "*.svg;*.xml" : (what == 3146 ? "*.ai" : "*.eps");
+        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, what == 3145 ? 3145 : 3146,
+                               patterns, nullptr, nullptr, true);
+        return;
+    }
+    fDoc->PrepUndo(nullptr, nullptr, false);
+    for (const std::string& path : PathsOf(message)) {
+        if (what == 3145)
+            ImportSVGFile(path.c_str());
+        else
+            fDoc->ImportIllustrator(path.c_str(), true, nullptr, false, ZavoGlobals::AutoScaleVectorImport, nullptr,
+                                    false);
+        fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+    }
+    PF_Message panels(1006);
+    HandleMessage(&panels);
+    PF_Message layer(1005);
+    HandleMessage(&layer);
+    PostNotice(kDocumentChanged);
+}
+
+void ZavoWnd::ImportSVGFile(const char* path)
+{
+    PF_FileStream stream;
+    if (stream.Open(path, "rb") != 0)
+        return;
+    const int height = std::max(1, fDoc->Height());
+    auto layer = std::make_unique<MeshLayer>();
+    layer->fNoiseAmp = 6.0f / static_cast<float>(height);
+    layer->fNoiseScale = 48.0f / static_cast<float>(height);
+    layer->SetName(PF_Path(path).Name().Buffer());
+    TextObj builder(layer->Mesh(), 0, 1.0f);
+    if (!builder.ImportSVG(stream, height, {}) || layer->Mesh()->CountPoints() == 0)
+        return;
+    if (ZavoGlobals::AutoScaleVectorImport)
+        NormaliseVectorImport(*layer->Mesh(), static_cast<float>(height));
+    ZavoLayer* added = layer.release();
+    InsertAfterCurrent(fDoc, added, fDoc->SelLayer());
+    added->SetQualityFlags(added->QualityFlags() & ~2);
+    fDoc->SetSelLayer(added, false, true);
+    if (ZavoGlobals::AutoCenterNewLayers)
+        fDoc->SelLayer()->AlignWithCamera(fDoc->CurrentFrame(), fDoc, true);
+    fDoc->SetDirty();
+}
+
+// --- 3D models ---
+
+void ZavoWnd::Import3DModels(PF_Message* message)
+{
+    if (!fDoc)
+        return;
+    EnsureLayersPanel();
+    if (!message->HasKey("path")) {
+        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, 3150, "*.obj;*.kx3;*.kxz;*.off",
+                               nullptr, nullptr, true);
+        return;
+    }
+    fDoc->PrepUndo(nullptr, nullptr, false);
+    for (const std::string& path : PathsOf(message)) {
+        const PF_String extension = PF_Path(path.c_str()).Extension();
+        // No 3D figure application exists here to read its scenes.
+        if (extension == "kx3" || extension == "kxz") {
+            PF_Message missing(3841);
+            HandleMessage(&missing);
+            continue;
+        }
+        ZavoLayer* current = fDoc->SelLayer();
+        auto layer = std::make_unique<Mesh3DLayer>();
+        layer->SetDoc(fDoc);
+        layer->SetSourceMesh(path.c_str(), false);
+        if (layer->Mesh()->CountPoints() == 0)
+            continue;
+        layer->f3DOptions.fShadingMode = 1;
+        layer->SetName(PF_Path(path.c_str()).Name().Buffer());
+        ZavoLayer* added = layer.release();
+        InsertAfterCurrent(fDoc, added, current);
+        fDoc->SetSelLayer(added, false, true);
+        added->SetCurFrame(0, false, kMuteHonoured);
+        added->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
+        if (ZavoGlobals::AutoCenterNewLayers)
+            added->AlignWithCamera(fDoc->CurrentFrame(), fDoc, false);
+        fDoc->SetDirty();
+        fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+    }
+    PF_Message panels(1006);
+    HandleMessage(&panels);
+    PF_Message layer(1005);
+    HandleMessage(&layer);
+    PostNotice(kLayersChanged);
+}
+
+// --- Actions ---
+
+void ZavoWnd::ImportActionDocuments(PF_Message* message)
+{
+    EnsureLayersPanel();
+    if (!fActionWnd) {
+        PF_Message open(3674);
+        HandleMessage(&open);
+    }
+    FileServices().ImportActions(this, message);
+}

@@ -1,0 +1,119 @@
+// ZavoWnd: the File commands that act on the current document as a whole:
+// its project settings, its file shown in the file browser, its media read
+// again, and its comments and tags removed.
+#include "zavownd.h"
+
+#include "apptext.h"
+#include "desktoprequests.h"
+#include "grouplayer.h"
+#include "pf_beep.h"
+#include "pf_message.h"
+#include "pf_smartalert.h"
+#include "zavodoc.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kOK = -1007;
+
+std::string WithName(const char* text, const char* name)
+{
+    std::string result = text;
+    if (const size_t at = result.find("%s"); at != std::string::npos)
+        result.replace(at, 2, name);
+    return result;
+}
+
+}  // namespace
+
+bool ZavoWnd::HandleProjectCommand(PF_Message* message)
+{
+    switch (message->fWhat) {
+    case 3122:
+        ProjectSettingsCommand();
+        return true;
+    case 3123:
+        ShowInFolderCommand();
+        return true;
+    case 3124:
+        RefreshMediaCommand();
+        return true;
+    case 3155:
+        RemoveCommentsAndTagsCommand();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A cancelled dialog still redraws: the dialog may have shown its changes
+// on the document while it ran.
+void ZavoWnd::ProjectSettingsCommand()
+{
+    if (!fDoc || !fParts.projectSettings)
+        return;
+    ZavoDoc* doc = fDoc;
+    if (fParts.projectSettings(this, doc) == kOK && fTimelineWnd)
+        fTimelineWnd->SetDoc(doc, false);
+    SendMessage(1001);
+    SendMessage(1006);
+    SendMessage(1000);
+}
+
+// An unsaved document, or one whose file went, cannot be shown.
+void ZavoWnd::ShowInFolderCommand()
+{
+    if (!fDoc)
+        return;
+    if (fDoc->Path().FileExists() && DesktopRequests::RevealFile(fDoc->Path().Buffer()))
+        return;
+    PF_SmartAlert::QuickAlert(this,
+                              AppText("/Windows/Main/DocumentNotRevealedBecauseFileNotFound=The document could not be "
+                                      "revealed because the file was not found."),
+                              PF_ALERT_WARNING, nullptr, nullptr, nullptr);
+}
+
+void ZavoWnd::RefreshMediaCommand()
+{
+    if (!fDoc)
+        return;
+    fDoc->Root()->UpdateExternalDependencies(true);
+    SendMessage(1001);
+}
+
+// No undo step: the alert says the removal cannot be undone.
+void ZavoWnd::RemoveCommentsAndTagsCommand()
+{
+    if (!fDoc) {
+        PF_Beep();
+        return;
+    }
+    enum { kRemoveAll, kCancel, kRemoveComments, kRemoveTags };
+    PF_SmartAlert alert;
+    alert.fMessageText = WithName(AppText("/Windows/Main/ConfirmStripCommentsAndTags=Are you sure you want to remove "
+                                          "comments and tags from the document: %s?"),
+                                  fDoc->Name().Buffer())
+                             .c_str();
+    alert.fExplanation = AppText("/Windows/Main/ThisActionIsNotUndoable=Warning: This action is not Undoable.");
+    alert.fButton1 = AppText("/Windows/Main/RemoveAll=Remove All");
+    alert.fButton2 = AppText("/Strings/Cancel=Cancel");
+    alert.fButton3 = AppText("/Windows/Main/RemoveComments=Remove Comments");
+    alert.fButton4 = AppText("/Windows/Main/RemoveTags=Remove Tags");
+    alert.fDefaultIndex = -1;
+    alert.fCancelIndex = kCancel;
+    switch (alert.DoAlert(this)) {
+    case kRemoveAll:
+        fDoc->StripUserTags();
+        fDoc->StripUserComments();
+        break;
+    case kRemoveComments:
+        fDoc->StripUserComments();
+        break;
+    case kRemoveTags:
+        fDoc->StripUserTags();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,80 @@
+// ZavoWnd: the custom content folder shown in the file browser, and new
+// workspaces copied from its "Workspace Templates", optionally with a new
+// project inside that is then opened.
+#include "zavownd.h"
+
+#include "commandlinebase.h"
+#include "desktoprequests.h"
+#include "pf_app.h"
+#include "pf_documentformat.h"
+#include "pf_fileop.h"
+#include "pf_message.h"
+#include "pf_savedialog.h"
+#include "zavodoc.h"
+#include "zavodoccontroller.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kOK = -1007;
+constexpr PF_DocumentFormatType kProjectType = 1;
+
+// A workspace copied to ".../Comic" holds its project as "Comic/Comic.zavo".
+PF_Path ProjectPathIn(const PF_Path& workspace)
+{
+    PF_Path project = workspace;
+    project.Append(workspace.Name().Buffer());
+    project.AddExtension(PF_DocumentFormat::FileExtensionForType(kProjectType, false).Buffer());
+    return project;
+}
+
+}  // namespace
+
+bool ZavoWnd::HandleWorkspaceCommand(PF_Message* message)
+{
+    switch (message->fWhat) {
+    case 3156:
+        OpenContentFolderCommand();
+        return true;
+    case 3157:
+        NewWorkspaceCommand();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZavoWnd::OpenContentFolderCommand()
+{
+    const PF_Path folder = PF_App::gApp ? PF_App::gApp->UserSupportFilesFolder(nullptr) : PF_Path();
+    if (CommandLineBase::IsFolder(folder.Buffer()))
+        DesktopRequests::OpenPath(folder.Buffer());
+}
+
+// A failed copy or save ends the command quietly; a copy that failed part
+// way may leave part of the workspace behind.
+void ZavoWnd::NewWorkspaceCommand()
+{
+    WorkspaceTemplateChoice choice;
+    if (!fParts.workspaceDialog || fParts.workspaceDialog(this, choice) != kOK)
+        return;
+    std::unique_ptr<PF_SaveDialog> panel(PF_SaveDialog::saveDialog());
+    panel->fFileName = choice.templatePath.Name();
+    if (!panel->runModal() || panel->fChosenPath.IsEmpty())
+        return;
+    const PF_Path workspace(panel->fChosenPath.Buffer());
+    if (!PF_FileOp::CopyDirectory(choice.templatePath.Buffer(), workspace.Buffer()) || !choice.createProject)
+        return;
+    const PF_Path project = ProjectPathIn(workspace);
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    doc->SetName(project.Name().Buffer());
+    InitializeNewDocument(doc.get());
+    if (doc->Save(project.Buffer(), kProjectType, "", false, nullptr, 0, false, false) != 0)
+        return;
+    doc.reset();
+    PF_Message open(3111);
+    open.Set("path", project.Buffer());
+    HandleMessage(&open);
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include "pf_string.h"
+
+#include <vector>
+
+// The parsed search text of the layers panel's filter: alternatives split at
+// "|", each a list of terms split at ",", lower-cased and trimmed. A comma
+// means and, a bar or, a leading minus not. Parsed once per change of the
+// text, evaluated once per row.
+class LayerFilterTerms {
+public:
+    // Which terms exclude: names and other texts take the text after the last
+    // '-' of a term starting with '-'; comp names take a term starting with
+    // '-' or '~' without that first character.
+    enum class Rule { kText, kCompName };
+
+    void Parse(const char* text);
+    void Clear() { fGroups.clear(); }
+    bool IsEmpty() const { return fGroups.empty(); }
+    const std::vector<std::vector<PF_String>>& Groups() const { return fGroups; }
+    // True when some alternative matches `text`.
+    bool Matches(const char* text, Rule rule) const;
+
+    // Lower-cases ASCII letters only, as the terms were.
+    static PF_String Lowered(const char* text);
+
+private:
+    bool GroupMatches(const std::vector<PF_String>& group, const PF_String& text, Rule rule) const;
+
+    std::vector<std::vector<PF_String>> fGroups;
+};

@@ -1,0 +1,659 @@
+// LayerWnd: the panel as a whole: its controls, binding a document, the
+// filter state a document keeps, and docking.
+#include "layerwnd.h"
+
+#include "apptext.h"
+#include "edittagspopup.h"
+#include "layerpopup.h"
+#include "layercompsview.h"
+#include "pf_app.h"
+#include "pf_button.h"
+#include "pf_colorops.h"
+#include "pf_font.h"
+#include "pf_graphics.h"
+#include "pf_imageops.h"
+#include "pf_keybinding.h"
+#include "pf_keybindingmanager.h"
+#include "pf_labellayercolor.h"
+#include "pf_menu.h"
+#include "pf_notificationcenter.h"
+#include "pf_popupmenu.h"
+#include "pf_scrollbar.h"
+#include "pf_table.h"
+#include "pf_tablecolumn.h"
+#include "pf_textcontrol.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kFilterKinds[] = {5078, 5079, 5080, 5081, 5082, 5083, 5084, 5085, 5086};
+
+// The type icons in the order of the faint copies.
+constexpr const char* kTypeIconNames[LayerWnd::kTypeIconCount] = {
+    "mesh_type",     "mesh_type_converted3d", "mesh_type_warp", "group_type", "group_type_masked", "bone_type",
+    "bone_type_masked", "switch_type",        "fbf_type",       "particle_type", "note_type",     "mesh3d_type",
+    "audio_type",    "patch_type",            "text_type",      "video_type",    "image_type",    "image_sequence_type",
+};
+
+struct MenuEntry {
+    const char* text;  // empty: a separator
+    int command;
+};
+
+constexpr MenuEntry kNewLayerItems[] = {
+    {"/Windows/Layers/Vector=Vector", 5017},
+    {"/Windows/Layers/Image=Image", 5018},
+    {"/Windows/Layers/ImageSequence=Image Sequence", 5128},
+    {"/Windows/Layers/Group=Group", 5019},
+    {"/Windows/Layers/GroupWithSelection=Group With Selection", 5029},
+    {"/Windows/Layers/Bone=Bone", 5020},
+    {"/Windows/Layers/Switch=Switch", 5021},
+    {"/Windows/Layers/FrameByFrame=Frame By Frame", 5022},
+    {"/Windows/Layers/Particle=Particle", 5023},
+    {"/Windows/Layers/Note=Note", 5025},
+    {"/Windows/Layers/Audio=Audio", 5026},
+    {"/Windows/Layers/Patch=Patch", 5027},
+    {"/Windows/Layers/Text=Text", 5028},
+};
+
+constexpr MenuEntry kFilterItems[] = {
+    {"/Windows/Layers/NoFilter=No Filter", 5077},
+    {"", 0},
+    {"/Windows/Layers/LayerNameContains=Name contains...", 5078},
+    {"/Windows/Layers/GroupNameContains=Group name contains...", 5079},
+    {"/Windows/Layers/CompNameContains=Comp name contains...", 5080},
+    {"/Windows/Layers/KindContains=Kind contains...", 5081},
+    {"/Windows/Layers/LabelColorIs=Label color is...", 5082},
+    {"/Windows/Layers/VisibilityIs=Visibility is...", 5083},
+    {"/Windows/Layers/TimelineVisibilityIs=Timeline visibility is...", 5084},
+    {"/Windows/Layers/TagsContain=Tags contain...", 5085},
+    {"/Windows/Layers/CommentsContain=Comments contain...", 5086},
+};
+
+constexpr struct {
+    const char* action;
+    int what;
+} kKeyBindings[] = {
+    {"/Windows/Layers/ActivatePreviousSwitchLayerChild", 5071},
+    {"/Windows/Layers/ActivateNextSwitchLayerChild", 5072},
+    {"/Windows/Layers/NewVectorLayer", 5017},
+    {"/Windows/Layers/NewImageLayer", 5018},
+    {"/Windows/Layers/NewImageSequence", 5128},
+    {"/Windows/Layers/NewGroupLayer", 5019},
+    {"/Windows/Layers/GroupWithSelection", 5029},
+    {"/Windows/Layers/NewBoneLayer", 5020},
+    {"/Windows/Layers/NewReferenceLayer", 5012},
+    {"/Windows/Layers/NewSwitchLayer", 5021},
+    {"/Windows/Layers/NewFrameByFrameLayer", 5022},
+    {"/Windows/Layers/NewParticleLayer", 5023},
+    {"/Windows/Layers/NewNoteLayer", 5025},
+    {"/Windows/Layers/NewAudioLayer", 5026},
+    {"/Windows/Layers/NewPatchLayer", 5027},
+    {"/Windows/Layers/NewTextLayer", 5028},
+    {"/Windows/Layers/DuplicateLayer", 5011},
+    {"/Windows/Layers/DeleteLayer", 5013},
+};
+
+constexpr int kNotifications[] = {-100993, -100958, -100956};
+
+PF_image* Resource(const char* name, bool recolor)
+{
+    return PF_App::gApp ? PF_App::gApp->ResourceImage(name, recolor, nullptr) : nullptr;
+}
+
+template <size_t N>
+PF_Menu* MenuOf(const MenuEntry (&entries)[N], const char* title)
+{
+    auto* menu = new PF_Menu(title);
+    for (const MenuEntry& entry : entries)
+        menu->AddItem(*entry.text ? AppText(entry.text) : "", 0, entry.command, 0, nullptr);
+    return menu;
+}
+
+int CheckedCommand(const PF_PopupMenu* popup)
+{
+    return popup && popup->Menu() ? popup->Menu()->FirstCheckedMsg() : -1;
+}
+
+bool ReadInt(const char* text, int& value)
+{
+    if (!text)
+        return false;
+    const char* end = text + std::strlen(text);
+    return std::from_chars(text, end, value).ec == std::errc();
+}
+
+}  // namespace
+
+LayerWnd::LayerWnd(PF_Wnd* window, ZavoDoc* doc)
+    : PF_DockingView(AppText("/Windows/Layers/Title=Layers"), PF_Rect(600, 450, 832, 706), true,
+                     FOLLOW_TOP | FOLLOW_RIGHT, window, "LayerWnd"),
+      fDoc(doc)
+{
+    SetTabGroupName("kDockingTabGroupName_LayerWnd");
+    LoadIcons();
+    MakeFaintIcons();
+    BuildNewLayerMenu();
+    BuildLayerCompsMenu();
+    BuildButtons();
+    BuildFilterControls();
+    BuildTable();
+    RestoreTablePropertiesFromCurrentDoc();
+    BuildColumnsMenu();
+    SetDoc(doc);
+    fLayerOptionsMenu = new PF_Menu("Layer Options");
+    fLayerOptionsMenu->SetTarget(this);
+    PF_NotificationCenter* center = PF_NotificationCenter::DefaultCenter();
+    for (int code : kNotifications)
+        center->AddObserver(this, code);
+    RegisterKeyBindings();
+}
+
+LayerWnd::~LayerWnd()
+{
+    if (PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr; manager && manager->fRoot) {
+        manager->fBatchRegistration = true;
+        PF_KeyBindingManager::UnregisterHandler(this, manager->fRoot);
+        manager->fBatchRegistration = false;
+        manager->UpdateKeyLists();
+    }
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
+    KillRenameTimer();
+    ShowLayerComps(false);
+    DiscardClosedComps();
+    delete fNewLayerMenu;
+    delete fLayerOptionsMenu;
+    delete fLayerCompsMenu;
+    delete fColumnsMenu;
+}
+
+const char* LayerWnd::ClassName() const
+{
+    return "LayerWnd";
+}
+
+bool LayerWnd::IsSubClassOf(const char* name) const
+{
+    return (name && std::strcmp(name, "LayerWnd") == 0) || PF_DockingView::IsSubClassOf(name);
+}
+
+void LayerWnd::LoadIcons()
+{
+    fVisibleIcon = Resource("visible_icon", false);
+    if (fBlankIcon.fWidth != 16 || fBlankIcon.fHeight != 16 || fBlankIcon.fDepth != 32)
+        (void)fBlankIcon.Initialize(16, 16, 32);
+    PF_ImageOps::Clear(&fBlankIcon, PF_ColorOps::Clear);
+    for (int i = 0; i < kTypeIconCount; ++i)
+        fTypeIcons[i] = Resource(kTypeIconNames[i], true);
+    fQuickSettingsIcon = Resource("quicksettings", true);
+    fFollowPathIcon = Resource("follow_path", true);
+    fRefBadge = Resource("layer_ref_badge", true);
+    fRefBadgeExternal = Resource("layer_ref_badge_external", true);
+    fRefBadgeOutdated = Resource("layer_ref_badge_outdated", true);
+    fMaskPlusIcon = Resource("layer_mask_plus", true);
+    fMaskMinusIcon = Resource("layer_mask_minus", true);
+    fMaskMaskedIcon = Resource("layer_mask_masked", true);
+    fMissingMediaBadge = Resource("missing_media_badge", true);
+    fOriginalLayerBadge = Resource("original_layer_badge", true);
+    fOrderingBadge = Resource("ordering_enabled_badge", true);
+    fTagsIcon = Resource("layer_tags_icon", true);
+    fWithTagsIcon = Resource("layer_with_tags_icon", true);
+    fCommentsIcon = Resource("layer_comments_icon", true);
+    fWithCommentsIcon = Resource("layer_withcomments_icon", true);
+}
+
+// Faint copies are made once, so that rows never scale alpha while drawing.
+void LayerWnd::MakeFaintIcons()
+{
+    std::array<uint8_t, 256> faint {};
+    for (int a = 0; a < 256; ++a)
+        faint[a] = static_cast<uint8_t>(std::min<long>(64, std::lround(a * 64.0 / 255.0)));
+    for (int i = 0; i < kTypeIconCount; ++i) {
+        const PF_image* icon = fTypeIcons[i];
+        PF_BaseImage& copy = fFaintTypeIcons[i];
+        if (!icon || !icon->fPixels)
+            continue;
+        if (copy.Initialize(icon->fWidth, icon->fHeight, 32) != 0 || !copy.fPixels)
+            continue;
+        PF_ImageOps::Blit(icon, &copy, 0, 0);
+        for (int y = 0; y < copy.fHeight; ++y) {
+            uint8_t* pixel = copy.fPixels + static_cast<size_t>(y) * copy.fRowBytes;
+            for (int x = 0; x < copy.fWidth; ++x, pixel += 4)
+                pixel[0] = faint[pixel[0]];
+        }
+    }
+}
+
+void LayerWnd::BuildNewLayerMenu()
+{
+    fNewLayerMenu = new PF_Menu(AppText("/Windows/Layers/NewLayer=New Layer"));
+    for (const MenuEntry& entry : kNewLayerItems)
+        fNewLayerMenu->AddItem(AppText(entry.text), 0, entry.command, 0, nullptr);
+    fNewLayerMenu->SetTarget(this);
+}
+
+void LayerWnd::BuildButtons()
+{
+    struct ButtonSpec {
+        PF_Button** member;
+        const char* image;
+        const char* tip;
+        int command;
+    };
+    const ButtonSpec buttons[] = {
+        {&fNewButton, "layer_new", "/Windows/Layers/NewLayer=New Layer", 5010},
+        {&fDuplicateButton, "layer_dup", "/Windows/Layers/DuplicateLayer=Duplicate Layer", 5011},
+        {&fReferenceButton, "layer_ref", "/Windows/Layers/ReferenceLayer=Reference Layer", 5012},
+        {&fDeleteButton, "layer_del", "/Windows/Layers/DeleteLayer=Delete Layer", 5013},
+        {&fSettingsButton, "layer_info", "/Windows/Layers/LayerSettings=Layer Settings", 5000},
+        {&fLayerCompsButton, "layer_comp", "/Windows/Layers/LayerComps=Layer Comps", 5016},
+    };
+    int left = 0;
+    for (const ButtonSpec& spec : buttons) {
+        auto* button = new PF_Button(Resource(spec.image, true), AppText(spec.tip), false, spec.command, false,
+                                     FOLLOW_LEFT | FOLLOW_TOP);
+        AddChild(button);
+        button->MoveTo(left, 0);
+        left = button->Frame().right + 2;
+        *spec.member = button;
+    }
+    const int right = Width() - 1;
+    fSortButton = new PF_Button(Resource("layer_sort", true),
+                                AppText("/Windows/Layers/SortLayersByColumn=Sort layers by column"), true, 5087,
+                                false, FOLLOW_TOP | FOLLOW_RIGHT);
+    AddChild(fSortButton);
+    fSortButton->MoveTo(right - fSortButton->Width() + 1, 0);
+    fHideBoneLayersButton = new PF_Button(Resource("layer_hide_bone_groups", true),
+                                          AppText("/Windows/Layers/HideKestrianLayers=Hide Kestrian layers"), true,
+                                          5088, false, FOLLOW_TOP | FOLLOW_RIGHT);
+    AddChild(fHideBoneLayersButton);
+    fHideBoneLayersButton->MoveTo(fSortButton->Frame().left - fHideBoneLayersButton->Width(), 0);
+    fHideBoneLayersButton->SetValue(LayerWnd::sHideBoneGroupLayers, true, true);
+}
+
+void LayerWnd::BuildFilterControls()
+{
+    const int top = fNewButton->Frame().bottom + 2;
+    fFilterPopup = new PF_PopupMenu(70, true, FOLLOW_LEFT | FOLLOW_TOP, nullptr);
+    PF_Menu* kinds = MenuOf(kFilterItems, "Show");
+    fFilterPopupWidth = 0;
+    for (int kind : kFilterKinds) {
+        const PF_String label = kinds->ItemLabel(kind);
+        const int width = PF_App::gMenuFont ? PF_App::gMenuFont->StringWidth(label.Buffer(), false) : 0;
+        fFilterPopupWidth = std::max(fFilterPopupWidth, width + 20);
+    }
+    kinds->SetChecked(5078, true);
+    fFilterPopup->SetMenu(kinds);
+    kinds->SetTarget(this);
+    AddChild(fFilterPopup);
+    fFilterPopup->MoveTo(0, top);
+
+    fSearchField = new PF_TextControl(120, "", 5089, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+    fSearchField->fMessageTarget = this;
+    fSearchField->SetConstantMessages(true);
+    fSearchField->SetToolTip(AppText("/Windows/Layers/SearchTextTip=Enter a , to separate terms to match. Place ~ "
+                                     "or - before terms to exclude. Use the | (or) symbol to separate groups of "
+                                     "terms where either group may be matched."));
+    AddChild(fSearchField);
+    fSearchField->MoveTo(-3000, top);
+
+    auto* labels = new PF_Menu("Label");
+    PF_LabelLayerColor::AddLabelColorsToMenu(labels, 5096);
+    labels->AddItem("", 0, 0, 0, nullptr);
+    labels->AddItem(AppText("/Windows/Layers/AnyColor=Any Color"), 0, 5108, 0, nullptr);
+    labels->SetChecked(5108, true);
+    const MenuEntry visibility[] = {{"/Windows/Layers/IsVisible=Is visible", 5090},
+                                    {"/Windows/Layers/IsNotVisible=Is not visible", 5091},
+                                    {"/Windows/Layers/IsOrIsNotVisible=Is or is not visible", 5092}};
+    const MenuEntry timeline[] = {{"/Windows/Layers/IsVisible=Is visible", 5093},
+                                  {"/Windows/Layers/IsNotVisible=Is not visible", 5094},
+                                  {"/Windows/Layers/IsOrIsNotVisible=Is or is not visible", 5095}};
+    PF_Menu* shown = MenuOf(visibility, "Visibility");
+    shown->SetChecked(5090, true);
+    PF_Menu* listed = MenuOf(timeline, "TimelineVisibility");
+    listed->SetChecked(5093, true);
+    const std::pair<PF_PopupMenu**, PF_Menu*> popups[] = {{&fLabelFilterPopup, labels},
+                                                          {&fVisibilityFilterPopup, shown},
+                                                          {&fTimelineVisibilityFilterPopup, listed}};
+    for (const auto& [member, menu] : popups) {
+        auto* popup = new PF_PopupMenu(120, true, FOLLOW_LEFT | FOLLOW_TOP, nullptr);
+        popup->SetMenu(menu);
+        menu->SetTarget(this);
+        AddChild(popup);
+        popup->MoveTo(-1000, top);
+        *member = popup;
+    }
+    ArrangeFilterControls(true);
+}
+
+void LayerWnd::BuildTable()
+{
+    const int top = fFilterPopup->Frame().bottom + 4;
+    fTable = new PF_Table(PF_Point(Width(), std::max(1, Height() - top)), true, false,
+                          FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    AddChild(fTable);
+    fTable->MoveTo(0, top);
+    fTable->SetDataSource(this);
+    fTable->SetDelegate(this);
+    for (const PF_String& id : ColumnOrder())
+        if (PF_TableColumn* column = MakeColumnWithID(id))
+            fTable->AddColumn(column);
+    fTable->SetDisplaysColumnHeaders(true);
+    fTable->SetWantsScrollBars(true, true);
+    fTable->SetHidesScrollBars(false);
+    fTable->SetHeaderOptions(true, 5109, true);
+    fTable->SetAutoSizeBehavior(0, nullptr);
+    fTable->SetAllowsMultipleSelection(true);
+    fTable->SetAllowsEmptySelection(true);
+    fTable->SetAlternateRows(true);
+    fTable->SetTypeSelectEnabled(true);
+    fTable->SetFullSelectionForAnchorOnly(true);
+    fTable->SetOutlineColumnID("Name");
+    EnableLayerSorting(false);
+    const int lineHeight = PF_App::gBoldFont ? PF_App::gBoldFont->LineToLineHeight() : 14;
+    fTable->SetRowHeight(lineHeight + lineHeight / 2);
+    SetActiveColumn("Name");
+    fTable->SetEagerLoading(true);
+    fTable->SetFilterLooksIntoCollapsedRows(true);
+    fTable->SetEmptyAreaClickDeselects(false);
+    const bool matchingOnly = !PF_App::gApp || !PF_App::gApp->fPrefs.HasKey("LayerWndSearchFilterShowMatchingOnly") ||
+                              PF_App::gApp->fPrefs.GetBool("LayerWndSearchFilterShowMatchingOnly");
+    fTable->SetShowsAncestorsOfMatches(!matchingOnly);
+}
+
+void LayerWnd::BuildColumnsMenu()
+{
+    fColumnsMenu = new PF_Menu("Layers Columns");
+    fColumnsMenu->AddItem(AppText("/Windows/Layers/Name=Name"), 0, 5110, 0, nullptr);
+    const MenuEntry others[] = {
+        {"/Windows/Layers/Kind=Kind", 5111},
+        {"/Windows/Layers/Visibility=Visibility", 5112},
+        {"/Windows/Layers/Label=Label", 5113},
+        {"/Windows/Layers/Tags=Tags", 5115},
+        {"/Windows/Layers/Comments=Comments", 5116},
+        {"/Windows/Layers/QuickSettings=Quick Settings", 5114},
+        {"/Windows/Layers/TimelineVisibility=Timeline Visibility", 5117},
+    };
+    for (const MenuEntry& entry : others)
+        fColumnsMenu->AddItemAlphabetically(AppText(entry.text), 0, entry.command, 0, nullptr);
+    fColumnsMenu->SetEnabled(5110, false);
+    fColumnsMenu->SetTarget(this);
+}
+
+void LayerWnd::RegisterKeyBindings()
+{
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    if (!manager || !manager->fRoot)
+        return;
+    manager->fBatchRegistration = true;
+    for (const auto& binding : kKeyBindings)
+        manager->RegisterHandler(binding.action, this, binding.what);
+    manager->fBatchRegistration = false;
+    manager->UpdateKeyLists();
+}
+
+void LayerWnd::EnableCommandButtons(bool enable)
+{
+    for (PF_Button* button :
+         {fNewButton, fDuplicateButton, fDeleteButton, fSettingsButton, fReferenceButton, fLayerCompsButton})
+        button->Enable(enable);
+}
+
+void LayerWnd::SetDoc(ZavoDoc* doc)
+{
+    fDoc = doc;
+    if (doc) {
+        EnableCommandButtons(true);
+        const bool suspended = fTable->DrawingSuspended();
+        fTable->SetDrawingSuspended(true);
+        RestoreTablePropertiesFromCurrentDoc();
+        fTable->SetDrawingSuspended(suspended);
+    } else {
+        RefreshLayersTable();
+        EnableCommandButtons(false);
+    }
+    if (fLayerCompsView)
+        fLayerCompsView->SetDoc(doc);
+    UpdateLayerCompsMenus();
+    SendMessage(1006);
+}
+
+void LayerWnd::SetDoc(ZavoDoc* doc, bool)
+{
+    SetDoc(doc);
+}
+
+void LayerWnd::RestoreTablePropertiesFromCurrentDoc()
+{
+    if (!fDoc)
+        return;
+    if (!fDoc->Metadata().HasKey("layerwnd_searchcontext")) {
+        SendMessage(5078);
+        return;
+    }
+    int kind = -1;
+    if (!ReadInt(fDoc->Metadata().FindText("layerwnd_searchcontext"), kind) || kind < 5077 || kind > 5082)
+        return;
+    fFilterPopup->Menu()->UncheckAll();
+    fFilterPopup->Menu()->SetChecked(kind, true);
+    SendMessage(kind);
+}
+
+void LayerWnd::GetSearchContextValue(PF_String& value, bool asIndex)
+{
+    value = "";
+    const int kind = FilterKind();
+    if (kind < 5078 || kind > 5086)
+        return;
+    const struct {
+        int kind;
+        PF_PopupMenu* popup;
+        int base;
+    } valueKinds[] = {{5082, fLabelFilterPopup, 5096},
+                      {5083, fVisibilityFilterPopup, 5090},
+                      {5084, fTimelineVisibilityFilterPopup, 5093}};
+    for (const auto& entry : valueKinds) {
+        if (entry.kind != kind)
+            continue;
+        const int command = CheckedCommand(entry.popup);
+        value += asIndex ? command - entry.base : command;
+        return;
+    }
+    value = fSearchField->Value();
+}
+
+void LayerWnd::SetSearchContextValue(const char* value, bool asIndex)
+{
+    const int kind = FilterKind();
+    if (kind >= 5078 && kind <= 5086) {
+        const struct {
+            int kind;
+            PF_PopupMenu* popup;
+            int base;
+            int last;
+        } valueKinds[] = {{5082, fLabelFilterPopup, 5096, 11},
+                          {5083, fVisibilityFilterPopup, 5090, 2},
+                          {5084, fTimelineVisibilityFilterPopup, 5093, 2}};
+        bool handled = false;
+        for (const auto& entry : valueKinds) {
+            if (entry.kind != kind)
+                continue;
+            handled = true;
+            int number = 0;
+            if (!ReadInt(value, number))
+                number = 0;
+            if (asIndex && (number < 0 || number > entry.last))
+                return;
+            ChooseFilterValue(entry.popup, asIndex ? number + entry.base : number);
+        }
+        if (!handled)
+            fSearchField->SetValue(value ? value : "", true, true);
+    }
+    UpdateFilter(kind);
+    if (!fTable->DrawingSuspended())
+        fTable->Redraw();
+}
+
+void LayerWnd::ChooseFilterValue(PF_PopupMenu* popup, int command)
+{
+    popup->Menu()->UncheckAll();
+    popup->Menu()->SetChecked(command, true);
+    popup->RedrawWidget();
+}
+
+int LayerWnd::FilterKind() const
+{
+    return CheckedCommand(fFilterPopup);
+}
+
+// --- ZavoLayersPanel ---
+
+void LayerWnd::Refresh(int command)
+{
+    SendMessage(command);
+}
+
+void LayerWnd::Close()
+{
+    ShowLayerComps(false);
+    Discard();
+}
+
+ZavoPanel* LayerWnd::LayerCompsPanel()
+{
+    return fLayerCompsView;
+}
+
+PF_String LayerWnd::FilterText() const
+{
+    return PF_String(fSearchField->Value());
+}
+
+void LayerWnd::SetFilterText(const char* text)
+{
+    SetSearchContextValue(text, false);
+}
+
+bool LayerWnd::FilterToggle() const
+{
+    return fSortButton->Value();
+}
+
+void LayerWnd::SetFilterToggle(bool on)
+{
+    fSortButton->SetValue(on, true, false);
+    SendMessage(5087);
+}
+
+PF_String LayerWnd::ActiveColumn()
+{
+    if (!fTable->ActiveColumn())
+        SetActiveColumn("Name");
+    return fTable->ActiveColumn() ? fTable->ActiveColumn()->fIdentifier : PF_String();
+}
+
+void LayerWnd::SetActiveColumn(const char* identifier)
+{
+    for (int i = 0; i < fTable->CountColumns(); ++i)
+        if (fTable->ColumnAt(i)->fIdentifier == identifier) {
+            fTable->SetActiveColumn(fTable->ColumnAt(i));
+            return;
+        }
+}
+
+// --- Docking and view ---
+
+void LayerWnd::AttachedToWindow()
+{
+    PF_DockingView::AttachedToWindow();
+    if (PF_Layer* layer = Layer(); layer && layer->Window()) {
+        PFDragItem type;
+        type.fKind = PFDragItem::kNamed;
+        type.fText = "LayerWndDragDataType";
+        layer->Window()->RegisterDropTarget(fTable, {type});
+    }
+    RefreshLayersTable();
+}
+
+void LayerWnd::DetachedFromWindow()
+{
+    KillRenameTimer();
+    if (PF_Layer* layer = Layer(); layer && layer->Window())
+        layer->Window()->UnregisterDropTarget(fTable);
+    PF_DockingView::DetachedFromWindow();
+}
+
+void LayerWnd::OnResize(PF_Point oldSize, PF_Point newSize)
+{
+    PF_DockingView::OnResize(oldSize, newSize);
+    ArrangeFilterControls(true);
+}
+
+void LayerWnd::InitBackground()
+{
+    const bool suspended = fTable->DrawingSuspended();
+    fTable->SetDrawingSuspended(true);
+    RestoreTableSelections();
+    fTable->SetDrawingSuspended(suspended);
+    if (PF_Graphics* graphics = ViewGraphics()) {
+        graphics->SetColor(PF_ColorOps::TabBackground);
+        graphics->FillRect(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    }
+    for (PF_View* child : Children())
+        child->InitBackground();
+}
+
+void LayerWnd::OnClose()
+{
+    ShowLayerComps(false);
+    for (PF_Menu* menu : {fLayerOptionsMenu, fNewLayerMenu, fLayerCompsMenu})
+        if (menu->IsShown())
+            menu->Stop();
+}
+
+void LayerWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
+{
+    min = PF_Point(gStyleWndW, 100);
+    max = PF_Point(10000, 10000);
+}
+
+void LayerWnd::Float()
+{
+    fLayerOptionsMenu->Stop();
+    PF_DockingView::Float();
+}
+
+void LayerWnd::Dock(PF_Layer* layer, unsigned int followFlags)
+{
+    fLayerOptionsMenu->Stop();
+    PF_DockingView::Dock(layer, followFlags);
+}
+
+void LayerWnd::ViewDockStateWillChange()
+{
+    for (PF_Menu* menu : {fLayerCompsMenu, fNewLayerMenu})
+        if (menu->IsShown())
+            menu->Stop();
+}
+
+void LayerWnd::ShowLayerComps(bool show)
+{
+    if (show == (fLayerCompsView != nullptr))
+        return;
+    if (show) {
+        DiscardClosedComps();
+        fLayerCompsView = new LayerCompsView(OwnerWindow(), fDoc, this);
+        fLayerCompsView->Float();
+        return;
+    }
+    LayerCompsView* view = fLayerCompsView;
+    fLayerCompsView = nullptr;
+    view->Discard();
+}

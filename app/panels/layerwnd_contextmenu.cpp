@@ -1,0 +1,285 @@
+// LayerWnd: the rows' context menu, selecting the child layers of one kind,
+// and revealing or opening a layer's files on the desktop.
+#include "layerwnd.h"
+
+#include "apptext.h"
+#include "audiolayer.h"
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "layercomp.h"
+#include "particlelayer.h"
+#include "pf_labellayercolor.h"
+#include "pf_menu.h"
+#include "pf_notificationcenter.h"
+#include "pf_popupmenu.h"
+#include "pf_table.h"
+#include "pf_tablecolumn.h"
+#include "pf_textcontrol.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace {
+
+constexpr const char* kChildKinds[] = {
+    "/Windows/Layers/ReferenceVector=Vector", "/Windows/Layers/Image=Image",
+    "/Windows/Layers/Group=Group",            "/Windows/Layers/Bone=Bone",
+    "/Windows/Layers/FrameByFrame=Frame By Frame", "/Windows/Layers/Switch=Switch",
+    "/Windows/Layers/Particle=Particle",      "/Windows/Layers/Note=Note",
+    "/Windows/Layers/3DVector3D=3D Vector",   "/Windows/Layers/Audio=Audio",
+    "/Windows/Layers/Patch=Patch",            "/Windows/Layers/Text=Text",
+};
+
+bool IsPlainFile(const char* path)
+{
+    struct stat info {};
+    return path && *path && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The text with each "%s" replaced, in turn, by the given words.
+std::string Filled(const char* text, std::initializer_list<const char*> words)
+{
+    std::string out(text);
+    for (const char* word : words) {
+        const size_t at = out.find("%s");
+        if (at == std::string::npos)
+            break;
+        out.replace(at, 2, word);
+    }
+    return out;
+}
+
+bool MatchesKind(const ZavoLayer* layer, int command)
+{
+    const int type = layer->LayerType();
+    switch (command) {
+    case 5134:
+        return layer->IsGroupType();
+    case 5135:
+        return type == LT_BONE;
+    case 5136:
+        return type == LT_SWITCH && static_cast<const SwitchLayer*>(layer)->IsFBFLayer();
+    case 5137:
+        return type == LT_SWITCH && !static_cast<const SwitchLayer*>(layer)->IsFBFLayer();
+    default: {
+        constexpr int kTypes[] = {LT_VECTOR, LT_IMAGE, 0, 0, 0, 0, LT_PARTICLE, LT_NOTE, LT_3D, LT_AUDIO, LT_PATCH, LT_TEXT};
+        const int index = command - 5132;
+        return index >= 0 && index < 12 && kTypes[index] != 0 && type == kTypes[index];
+    }
+    }
+}
+
+}  // namespace
+
+// The desktop's file browser: "Show in" names it, a reveal selects the file in it.
+const char* LayerWnd::FileBrowserName()
+{
+    return AppText("/Strings/FileBrowser=Files");
+}
+
+PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column)
+{
+    auto* layer = static_cast<ZavoLayer*>(item);
+    PF_Menu* menu = fLayerOptionsMenu;
+    menu->RemoveAllItems();
+    if (!fDoc || !layer)
+        return nullptr;
+    auto add = [menu](const char* text, int command) { menu->AddItem(text, 0, command, 0, nullptr); };
+    auto separator = [&] { add("", 0); };
+    if (column && column->fIdentifier == "Visibility") {
+        fContextLayer = layer;
+        fContextLayerInSelection = layer->SecondarySelection();
+        PF_LabelLayerColor::AddLabelColorsToMenu(menu, 5056);
+        if (layer->LabelColor() >= 0 && layer->LabelColor() <= 11)
+            menu->SetChecked(5056 + layer->LabelColor(), true);
+        SendMessage(1008);
+        return menu;
+    }
+    add(AppText("/Windows/Layers/QuickSettingsForLayer=Quick Settings..."), 5076);
+    separator();
+    if (layer->Parent() && layer->Parent()->LayerType() == LT_SWITCH)
+        add(AppText("/Windows/Layers/MakeActiveChild=Make Active Child"), 5129);
+    if (!table->FilterString().IsEmpty()) {
+        add(AppText("/Windows/Layers/RevealLayerInUnfilteredList=Reveal Layer In Unfiltered List"), 5121);
+        separator();
+    } else if (layer->IsGroupType()) {
+        auto* kinds = new PF_Menu("Layer Types");
+        for (int i = 0; i < 12; ++i)
+            kinds->AddItem(AppText(kChildKinds[i]), 0, 5132 + i, 0, nullptr);
+        kinds->SetTarget(this);
+        menu->AddSubMenu(AppText("/Windows/Layers/SelectChildLayers=Select Child Layers"), kinds);
+        separator();
+    }
+    bool section = false;
+    if (layer->LayerType() == LT_SWITCH && static_cast<GroupLayer*>(layer)->CountLayers() > 0) {
+        auto* switchLayer = static_cast<SwitchLayer*>(layer);
+        ZavoLayer* active = switchLayer->ActiveChild(fDoc->CurrentFrame());
+        for (int i = std::min(switchLayer->CountLayers(), 200) - 1; i >= 0; --i) {
+            add(switchLayer->Layer(i)->Name(), 5144 + i);
+            if (active && std::string(active->Name()) == switchLayer->Layer(i)->Name())
+                menu->SetChecked(5144 + i, true);
+        }
+        separator();
+        section = true;
+    }
+    if (layer->LayerType() == LT_IMAGE || layer->LayerType() == LT_AUDIO) {
+        const PF_String path = SourceMediaPath(layer);
+        if (IsPlainFile(path.Buffer())) {
+            const char* kind = layer->LayerType() == LT_AUDIO ? AppText("/Windows/Layers/Audio=Audio")
+                                                               : AppText("/Windows/Layers/Image=Image");
+            add(Filled(AppText("/Windows/Layers/RevealSourceMedia=Reveal Source %s In %s"), {kind, FileBrowserName()})
+                    .c_str(),
+                5122);
+            add(Filled(AppText("/Windows/Layers/OpenSourceMedia=Open Source %s"), {kind}).c_str(), 5123);
+            separator();
+            section = true;
+        }
+    }
+    const int type = layer->LayerType();
+    const bool sequence = type == LT_IMAGE && static_cast<ImageLayer*>(layer)->fImageSequence.size() >= 2;
+    if (type == LT_GROUP)
+        add(AppText("/Windows/Layers/ConvertToBone=Convert To Bone"), 5014);
+    if (type == LT_GROUP || type == LT_BONE || sequence)
+        add(AppText("/Windows/Layers/ConvertToSwitch=Convert To Switch"), 5015);
+    if (type == LT_TEXT)
+        add(AppText("/Windows/Layers/ConvertToVector=Convert To Vector"), 5043);
+    section |= type == LT_GROUP || type == LT_BONE || sequence || type == LT_TEXT;
+    auto beginSection = [&] {
+        if (section)
+            separator();
+        section = true;
+    };
+    if (type == LT_GROUP || type == LT_BONE) {
+        beginSection();
+        add(AppText("/Windows/Layers/NoGroupMask=No Group Mask"), 5045);
+        add(AppText("/Windows/Layers/MaskHideAll=Mask - Inside Bottom Layer"), 5047);
+        add(AppText("/Windows/Layers/MaskRevealAll=Mask - Outside Bottom Layer"), 5046);
+        const int mask = static_cast<GroupLayer*>(layer)->GetGroupMask();
+        menu->SetChecked(mask == 0 ? 5045 : (mask == 1 ? 5046 : 5047), true);
+    }
+    if (layer->Parent() && layer->Parent()->GetGroupMask() != 0) {
+        beginSection();
+        add(AppText("/Dialogs/LayerSettings/MaskingTab/MaskThisLayer=Mask this layer"), 5048);
+        add(AppText("/Dialogs/LayerSettings/MaskingTab/DontMaskThisLayer=Don't mask this layer"), 5049);
+        add(AppText("/Dialogs/LayerSettings/MaskingTab/AddToMask=+ Add to mask"), 5050);
+        add(AppText("/Dialogs/LayerSettings/MaskingTab/AddInvisiblyToMask=+ Add to mask, but keep invisible"), 5052);
+        add(AppText("/Dialogs/LayerSettings/MaskingTab/SubtractInvisiblyFromMask=- Subtract from mask (this layer "
+                    "will be invisible)"),
+            5053);
+        add(AppText("/Dialogs/LayerSettings/MaskingTab/ClearThenAddToMask=+ Clear the mask, then add this layer to it"),
+            5054);
+        add(AppText("/Dialogs/LayerSettings/MaskingTab/ClearThenAddInvisiblyToMask=+ Clear the mask, then add this "
+                    "layer invisibly to it"),
+            5055);
+        menu->SetChecked(5048 + layer->MaskingMode(), true);
+    }
+    if (layer->IsReferencedLayer()) {
+        beginSection();
+        add(AppText("/Windows/Layers/LocateOriginalLayer=Locate Original Layer"), 5068);
+        add(AppText("/Windows/Layers/BreakLayerReference=Break Layer Reference"), 5069);
+        add(AppText("/Windows/Layers/ResyncAllChannels=Sync All Channels To Original"), 5070);
+        add(AppText("/Windows/Layers/UpdateLayerReference=Update Layer Reference..."), 5002);
+    }
+    beginSection();
+    add(AppText("/Windows/Layers/AddTags=Add Tags..."), 5124);
+    add(AppText("/Windows/Layers/RemoveTags=Remove Tags..."), 5125);
+    separator();
+    add(AppText("/Windows/Layers/GroupWithSelection=Group With Selection"), 5029);
+    add(AppText("/Windows/Layers/DuplicateLayer=Duplicate Layer"), 5011);
+    add(AppText("/Windows/Layers/ReferenceLayer=Reference Layer"), 5012);
+    add(AppText("/Windows/Layers/DeleteLayer=Delete Layer"), 5013);
+    if (fDoc->CountLayerComps() > 0) {
+        separator();
+        add(AppText("/Windows/Layers/LayerComps=Layer Comps"), 5118);
+        menu->SetEnabled(5118, false);
+        for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
+            const PF_String text = CompItemText(fDoc->Comp(i));
+            PF_MenuItem* entry = menu->AddItem(text.Buffer(), 0, 5119, 0, nullptr);
+            if (entry && text.Buffer()[0] != ' ')
+                entry->fChecked = true;
+        }
+    }
+    SendMessage(1008);
+    return menu;
+}
+
+// The first match replaces the selection; the others join it.
+void LayerWnd::HandleSelectAllChildLayersOfType(GroupLayer* group, int command, bool, bool* selected)
+{
+    if (!group || !fDoc)
+        return;
+    group->Expand(true);
+    bool any = selected ? *selected : false;
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        ZavoLayer* child = group->Layer(i);
+        if (MatchesKind(child, command)) {
+            fDoc->SetSelLayer(child, any, !any);
+            any = true;
+        }
+        if (child->IsGroupType())
+            HandleSelectAllChildLayersOfType(static_cast<GroupLayer*>(child), command, false, &any);
+    }
+    if (selected)
+        *selected = any;
+}
+
+void LayerWnd::SelectChildLayersOfType(int command)
+{
+    ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!current || !current->IsGroupType())
+        return;
+    HandleSelectAllChildLayersOfType(static_cast<GroupLayer*>(current), command, false, nullptr);
+    SendSyncedSelection();
+    RefreshLayersTable();
+    PF_Message changed(-100974);
+    changed.SetPtr("ZavoDoc", fDoc);
+    changed.Set("count", fDoc->CountSelectedLayers(nullptr));
+    PF_NotificationCenter::DefaultCenter()->PostNotification(changed);
+}
+
+// The filter goes; the groups above the current layer open to show it.
+void LayerWnd::RevealInUnfilteredList()
+{
+    ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!current)
+        return;
+    const int kind = FilterKind();
+    if (kind != 5077) {
+        fSearchField->SetValue("", true, false);
+        ChooseFilterValue(fLabelFilterPopup, 5108);
+        ChooseFilterValue(fVisibilityFilterPopup, 5092);
+        ChooseFilterValue(fTimelineVisibilityFilterPopup, 5095);
+        fTable->SetFilterString("");
+    }
+    for (GroupLayer* parent = current->Parent(); parent; parent = parent->Parent())
+        parent->Expand(true);
+    fDoc->SetSelLayer(current, false, true);
+    RefreshLayersTable();
+    if (const int row = fTable->RowForItem(current); row > 0)
+        fTable->_ScrollRowIntoView(row, true);
+}
+
+PF_String LayerWnd::SourceMediaPath(ZavoLayer* layer) const
+{
+    if (!layer)
+        return PF_String();
+    if (layer->LayerType() == LT_IMAGE)
+        return static_cast<ImageLayer*>(layer)->SourceImage();
+    if (layer->LayerType() == LT_AUDIO)
+        return static_cast<AudioLayer*>(layer)->AudioFile();
+    return PF_String();
+}
+
+void LayerWnd::RevealOrOpenSource(bool reveal)
+{
+    const PF_String path = SourceMediaPath(fDoc ? fDoc->SelLayer() : nullptr);
+    if (path.IsEmpty())
+        return;
+    if (reveal && sRevealFile)
+        sRevealFile(path.Buffer());
+    else if (!reveal && sOpenFile)
+        sOpenFile(path.Buffer());
+}

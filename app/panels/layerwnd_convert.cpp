@@ -1,0 +1,353 @@
+// LayerWnd: converting layers between kinds (group, bone, switch; an image
+// sequence into a switch of single images; text into vector), grouping the
+// selected layers, and the commands on referenced layers.
+#include "layerwnd.h"
+
+#include "apptext.h"
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "meshlayer.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_error.h"
+#include "pf_layer.h"
+#include "pf_path.h"
+#include "switchlayer.h"
+#include "textlayer.h"
+#include "zavodoc.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+#include "zavoglobals.h"
+#include "zavolayerref.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+void KeyEffectDefaults(ZavoLayer* layer)
+{
+    layer->fShadowOffset.SetValue(0, 1.0f / 30.0f);
+    layer->fShadowBlur.SetValue(0, 1.0f / 60.0f);
+    layer->fShadingOffset.SetValue(0, 1.0f / 30.0f);
+    layer->fShadingBlur.SetValue(0, 1.0f / 15.0f);
+}
+
+}  // namespace
+
+void LayerWnd::ReplaceLayer(ZavoLayer* old, ZavoLayer* replacement)
+{
+    if (GroupLayer* parent = old->Parent()) {
+        parent->InsertLayer(replacement, old, true, true);
+        fDoc->SetSelLayer(replacement, false, true);
+        parent->RemoveLayer(old, true);
+    } else {
+        replacement->SetDoc(fDoc);
+        fDoc->Root()->InsertLayer(replacement, old, true, true);
+        replacement->SetParent(nullptr);
+        fDoc->FullDepthSort();
+        fDoc->SetSelLayer(replacement, false, true);
+        fDoc->Root()->RemoveLayer(old, true);
+        fDoc->FullDepthSort();
+    }
+    if (replacement->IsBoneType())
+        static_cast<BoneLayer*>(replacement)->SetGrandpaBone(true);
+    fDoc->RelinkStyles(replacement, false, true);
+    fDoc->SetDirty();
+    delete old;
+}
+
+void LayerWnd::ConsumeError(const char* text, PF_Error* error)
+{
+    std::unique_ptr<PF_Error> owned(error);
+    PF_DoAlert(Layer() ? Layer()->Window() : nullptr, 1, text, nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr,
+               nullptr);
+}
+
+// The layer is written out and read back as the other kind: everything the
+// kinds share survives.
+void LayerWnd::ConvertContainer(bool toSwitch)
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer || !layer->IsGroupType())
+        return;
+    fDoc->SetDirty();
+    fDoc->PrepUndo(nullptr, layer->Parent(), false);
+    ZavoDocWriter writer(false);
+    layer->Save(writer, nullptr);
+    ZavoDocReader reader;
+    PF_Error* error = nullptr;
+    std::unique_ptr<ZavoLayer> made(toSwitch ? SwitchLayer::newSwitchLayer() : BoneLayer::newBoneLayer());
+    if (!reader.loadFromWriter(writer, &error) || !made->Load(reader)) {
+        ConsumeError(AppText(toSwitch ? "/Windows/Layers/SwitchConversionFailure=The selected layer failed to be "
+                                        "converted to a switch layer."
+                                      : "/Windows/Layers/BoneConversionFailure=The selected layer failed to be "
+                                        "converted to a bone layer."),
+                     error);
+        return;
+    }
+    ReplaceLayer(layer, made.release());
+    SendMessage(1006);
+    SendSyncedSelection();
+    SendMessage(1001);
+}
+
+// One child per run of frames that shows the same file, keyed where the
+// file changes.
+void LayerWnd::ConvertSequenceToSwitch()
+{
+    auto* image = static_cast<ImageLayer*>(fDoc->SelLayer());
+    const int n = static_cast<int>(image->fImageSequence.size());
+    fDoc->SetDirty();
+    fDoc->PrepUndo(nullptr, image->Parent(), false);
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName(image->Name());
+    switchLayer->SetDoc(fDoc);
+    const int remembered = fDoc->CurrentFrame();
+    const int offset = image->TotalTimingOffset();
+    const int start = 1 - offset;
+    const int duration = std::max(n, image->MovieDuration());
+    // A file listed twice in a row is one image held longer: one child.
+    PF_String previous;
+    ZavoLayer* first = nullptr;
+    for (int f = start; f < start + duration; ++f) {
+        fDoc->SetCurFrame(f, true, kMuteHonoured);
+        const int index = std::clamp(image->CurMovieFrame(), 0, n - 1);
+        if (first && image->fImageSequence[static_cast<size_t>(index)] == previous)
+            continue;
+        previous = image->fImageSequence[static_cast<size_t>(index)];
+        auto* still = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+        still->SetDoc(fDoc);
+        still->SetSourceImage(image->fImageSequence[static_cast<size_t>(index)].Buffer());
+        const PF_String name = image->fImageSequence[static_cast<size_t>(index)].Name();
+        still->SetName(name.Buffer());
+        still->SetLayerParentBone(image->LayerParentBone());
+        if (!first) {
+            switchLayer->AddLayer(still, true);
+            first = still;
+        } else {
+            switchLayer->InsertLayer(still, switchLayer->Layer(0), false, true);
+        }
+        switchLayer->SetValue(f, name.Buffer());
+    }
+    if (offset < 0 && !image->fPersistFirstFrame) {
+        switchLayer->fVisibility.SetValue(1, false);
+        switchLayer->fVisibility.SetValue(start, true);
+    }
+    if (image->fMovieLooping)
+        switchLayer->SwitchValues()->SetKeyInterp(start + duration - 1, 5, 0.0f, static_cast<float>(start));
+    else if (!image->fPersistLastFrame)
+        switchLayer->fVisibility.SetValue(start + duration, false);
+    fDoc->SetCurFrame(remembered, true, kMuteHonoured);
+    GroupLayer* container = image->Parent() ? image->Parent() : fDoc->Root();
+    container->InsertLayer(switchLayer, image, true, true);
+    if (!image->Parent())
+        switchLayer->SetParent(nullptr);
+    fDoc->FullDepthSort();
+    fDoc->SetSelLayer(switchLayer, false, true);
+    container->RemoveLayer(image, true);
+    fDoc->FullDepthSort();
+    fDoc->SetDirty();
+    delete image;
+    SendMessage(1006);
+    SendSyncedSelection();
+    SendMessage(1001);
+}
+
+void LayerWnd::ConvertTextToVector()
+{
+    auto* text = static_cast<TextLayer*>(fDoc->SelLayer());
+    fDoc->SetDirty();
+    fDoc->PrepUndo(nullptr, text->Parent(), false);
+    ZavoLayer* clone = text->InnerLayer() ? text->InnerLayer()->Clone() : nullptr;
+    if (!clone) {
+        PF_DoAlert(Layer() ? Layer()->Window() : nullptr, 1,
+                   AppText("/Windows/Layers/TextConversionFailure=The selected text layer failed to be converted to a "
+                           "vector layer."),
+                   nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
+    clone->SetName(text->Name());
+    clone->SetQualityFlags(clone->QualityFlags() & ~LDQ_WIREFRAME);
+    ReplaceLayer(text, clone);
+    SendMessage(1006);
+    SendSyncedSelection();
+    SendMessage(1001);
+}
+
+void LayerWnd::GroupWithSelection()
+{
+    ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!current || (fDoc->CurrentFrame() != 0 && ZavoGlobals::DisableDrawingToolsNonZero))
+        return;
+    const int n = fDoc->CountSelectedLayers(nullptr);
+    std::vector<ZavoLayer*> selected;
+    for (int i = 0; i < n; ++i)
+        if (ZavoLayer* layer = n > 1 ? fDoc->GetSelectedLayer(i) : current)
+            selected.push_back(layer);
+    SendMessage(1008);
+    GroupLayer* container = current->Parent();
+    while (container && container->SecondarySelection())
+        container = container->Parent();
+    fDoc->PrepUndo(nullptr, nullptr, false);
+    auto* group = static_cast<GroupLayer*>(GroupLayer::newGroupLayer());
+    group->SetDoc(fDoc);
+    group->Expand(true);
+    group->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
+    if (fAlignNewLayers && ZavoGlobals::AutoCenterNewLayers)
+        group->AlignWithCamera(fDoc->CurrentFrame(), fDoc, true);
+    PF_String name("Layer ");
+    name += (container ? container->CountLayers() : fDoc->CountLayers()) + 1;
+    group->SetName(name.Buffer());
+    if (container) {
+        container->InsertLayer(group, current->Parent() == container ? current : nullptr, true, true);
+        if (container->LayerType() == LT_SWITCH) {
+            group->MakeNameUniqueInGroup();
+            static_cast<SwitchLayer*>(container)->SetValue(fDoc->CurrentFrame(), group->Name());
+        }
+    } else {
+        group->SetDoc(fDoc);
+        fDoc->Root()->InsertLayer(group, current->Parent() ? nullptr : current, true, true);
+        group->SetParent(nullptr);
+        fDoc->FullDepthSort();
+    }
+    KeyEffectDefaults(group);
+    MoveLayers(selected, group, INSERT_INTO, true);
+    fDoc->SetSelLayer(group, false, true);
+    group->SetCurFrame(0, false, kMuteHonoured);
+    group->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
+    fDoc->SetDirty();
+    if (fNotifyAfterNewLayer) {
+        SendSyncedSelection();
+        SendMessage(1006);
+        SendMessage(1001);
+    }
+    if (ZavoGlobals::InlineLayerNaming)
+        EditLayerName(group);
+}
+
+bool LayerWnd::HandleConversionCommand(int what)
+{
+    ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
+    switch (what) {
+    case 5014:
+        ConvertContainer(false);
+        return true;
+    case 5015:
+        if (current && current->LayerType() == LT_IMAGE &&
+            static_cast<ImageLayer*>(current)->fImageSequence.size() >= 2)
+            ConvertSequenceToSwitch();
+        else
+            ConvertContainer(true);
+        return true;
+    case 5043:
+        if (current && current->LayerType() == LT_TEXT)
+            ConvertTextToVector();
+        return true;
+    case 5029:
+        GroupWithSelection();
+        return true;
+    case 5069:
+        if (current && current->IsReferencedLayer()) {
+            fDoc->PrepUndo(nullptr, current, false);
+            fDoc->SetDirty();
+            current->BreakLayerReference();
+            SendMessage(1006);
+        }
+        return true;
+    case 5068:
+        LocateOriginalLayer();
+        return true;
+    case 5070:
+        if (current && current->IsReferencedLayer()) {
+            current->ResyncAllChannels(fDoc);
+            SendToWindow(1006);
+            SendToWindow(1001);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// Receives the file the open panel reports.
+class RelinkOpenFileHandler : public PF_Handler {
+public:
+    void HandleMessage(PF_Message* message) override { fPath = message->GetString("path"); }
+    PF_String fPath;
+};
+
+bool IsPlainFile(const char* path)
+{
+    struct stat info {};
+    return path && *path && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+// Opening the settings dialog stops playback first; the dialog itself is not
+// the panel's.
+void LayerWnd::LayerInfo()
+{
+    if (!fDoc || !fDoc->SelLayer())
+        return;
+    SendMessage(1103);
+    if (sOpenLayerSettings)
+        sOpenLayerSettings(this, fDoc);
+}
+
+bool LayerWnd::RelinkReferenceFile()
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer || !layer->IsReferencedLayer())
+        return false;
+    RelinkOpenFileHandler handler;
+    ZavoLayerRef reference;
+    layer->GetLayerRefInfo(reference);
+    PF_App::OpenFileDialog(Layer() ? Layer()->Window() : nullptr, AppText("/Windows/Layers/Find=Find"), &handler,
+                           -1000, "*.zavo;*.zavoproj;*.orva;*.orvia;*.orviaproj;*.zavobrush", nullptr, nullptr,
+                           false);
+    if (!IsPlainFile(handler.fPath.Buffer()))
+        return false;
+    reference.fDocPath = PF_Path(handler.fPath.Buffer());
+    reference.fModDate = 0;
+    layer->SetLayerRefInfoSilent(reference);
+    if (layer->IsGroupType())
+        layer->MarkFullGroupWithReferencedPath(handler.fPath.Buffer());
+    return true;
+}
+
+// The source layer of a reference in the same document becomes current and
+// shows; one in another document opens that document.
+void LayerWnd::LocateOriginalLayer()
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer || !layer->IsReferencedLayer())
+        return;
+    ZavoLayerRef reference;
+    layer->GetLayerRefInfo(reference);
+    if (reference.fSameDoc) {
+        ZavoLayer* source = fDoc->LayerByUUID(reference.fLayerUUID.Buffer(), false);
+        if (!source)
+            return;
+        fDoc->SetSelLayer(source, false, true);
+        for (GroupLayer* parent = source->Parent(); parent; parent = parent->Parent())
+            parent->Expand(true);
+        PF_Message refresh(1006);
+        refresh.SetPtr("showLayer", source);
+        HandleMessage(&refresh);
+        SendSyncedSelection();
+        return;
+    }
+    if (!IsPlainFile(reference.fDocPath.Buffer()) && !RelinkReferenceFile())
+        return;
+    layer->GetLayerRefInfo(reference);
+    PF_Message open(3111);
+    open.Set("path", reference.fDocPath.Buffer());
+    PF_DockingView::HandleMessage(&open);
+}

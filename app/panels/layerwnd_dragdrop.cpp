@@ -1,0 +1,319 @@
+// LayerWnd: reordering and regrouping layers by dragging rows of its own
+// table, and MoveLayers, which the drop and the panel's commands share.
+#include "layerwnd.h"
+
+#include "grouplayer.h"
+#include "pf_button.h"
+#include "pf_dragiteminfo.h"
+#include "pf_notificationcenter.h"
+#include "pf_table.h"
+#include "pf_tablecolumn.h"
+#include "pf_tableitem.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+bool IsContainer(const ZavoLayer* layer)
+{
+    return layer && layer->IsGroupType();
+}
+
+// Particles are rebuilt from the start after their children change.
+void Reevaluate(ZavoLayer* layer, int frame)
+{
+    layer->SetCurFrame(0, false, kMuteHonoured);
+    if (frame != 0)
+        layer->SetCurFrame(frame, false, kMuteHonoured);
+}
+
+bool IsAncestorOf(const ZavoLayer* ancestor, const ZavoLayer* layer)
+{
+    for (const GroupLayer* parent = layer ? layer->Parent() : nullptr; parent; parent = parent->Parent())
+        if (parent == ancestor)
+            return true;
+    return false;
+}
+
+bool HasSelectedAncestor(const ZavoLayer* layer)
+{
+    for (const GroupLayer* parent = layer->Parent(); parent; parent = parent->Parent())
+        if (parent->SecondarySelection())
+            return true;
+    return false;
+}
+
+// The payload holds one item of named data at most: a byte buffer.
+void ResetPayload(PF_DragData& data)
+{
+    delete[] static_cast<uint8_t*>(data.fFirst.fData);
+    data.fFirst = PFDataDescriptor();
+    data.fAllowedOperations = 0;
+}
+
+}  // namespace
+
+bool LayerWnd::WantsBeginDrag(PF_Table* table, unsigned int, PF_Point point, int button, PF_Object*)
+{
+    if (button != 1 || fSortButton->Value() || LayerWnd::sHideBoneGroupLayers || !table->FilterString().IsEmpty())
+        return false;
+    for (int i = 0; i < table->CountColumns(); ++i) {
+        if (table->ColumnAt(i)->fIdentifier != "Visibility")
+            continue;
+        const PF_Rect rect = table->RectForColumnAtIndex(i);
+        return !(point.x >= rect.left && point.x <= rect.right);
+    }
+    return true;
+}
+
+bool LayerWnd::BeginDrag(PF_Table*, PF_Point, unsigned int, std::vector<PF_Object*>& items, PF_DragData** data)
+{
+    fHighlightRow = -1;
+    fDragItems.clear();
+    ResetPayload(fDragData);
+    if (items.empty())
+        return false;
+    fDragData.fType = PF_DragData::kNamedData;
+    fDragData.fTypeName = "LayerWndDragDataType";
+    fDragData.fAllowedOperations = 4;
+    const int count = static_cast<int>(items.size());
+    auto* bytes = new uint8_t[sizeof(int)];
+    std::memcpy(bytes, &count, sizeof(int));
+    fDragData.AddData(bytes, sizeof(int));
+    fDragData.fOwner = this;
+    *data = &fDragData;
+    for (PF_Object* item : items)
+        fDragItems.push_back(fTable->RowForItem(item));
+    return true;
+}
+
+void LayerWnd::EndDrag(PF_Table*, PF_Point, PF_DragData*, int)
+{
+    fDragItems.clear();
+    ResetPayload(fDragData);
+    fHighlightIcon.Free();
+    fHighlightRow = -1;
+}
+
+ZavoLayer* LayerWnd::DraggedLayer(int record) const
+{
+    PF_TableItem* row = fTable->VisibleRowAt(fDragItems[static_cast<size_t>(record)]);
+    return row ? static_cast<ZavoLayer*>(row->fObject) : nullptr;
+}
+
+bool LayerWnd::IsDraggedOrInside(ZavoLayer* layer) const
+{
+    for (size_t i = 0; i < fDragItems.size(); ++i) {
+        ZavoLayer* dragged = DraggedLayer(static_cast<int>(i));
+        if (dragged && (dragged == layer || IsAncestorOf(dragged, layer)))
+            return true;
+    }
+    return false;
+}
+
+// Moves the highlight to the receiving row, or clears it when the drop is refused.
+bool LayerWnd::CheckDropTarget(PF_Object* parent, const PFDragItemInfo& info)
+{
+    fHighlightRow = -1;
+    if (info.fSource != fTable && info.fSource != this)
+        return false;
+    auto* layer = static_cast<ZavoLayer*>(parent);
+    if (!layer)
+        return true;
+    if (IsDraggedOrInside(layer))
+        return false;
+    fHighlightRow = fTable->RowForItem(layer);
+    return true;
+}
+
+int LayerWnd::DragOpForItem(PF_Table*, PF_Point, unsigned int, PF_Object** parent, PF_Object**, bool&,
+                            const PFDragItemInfo& info)
+{
+    return CheckDropTarget(*parent, info) ? 4 : 0;
+}
+
+int LayerWnd::ValidateDrop(PF_Table*, PF_Point, unsigned int, PF_Object** parent, PF_Object**, bool&,
+                           const PFDragItemInfo& info)
+{
+    return CheckDropTarget(*parent, info) ? 1 : 0;
+}
+
+bool LayerWnd::AcceptDrop(PF_Table*, PF_Point, unsigned int, PF_Object* parent, PF_Object* child, bool before,
+                          const PFDragItemInfo& info)
+{
+    fHighlightRow = -1;
+    if (!CheckDropTarget(parent, info)) {
+        fHighlightRow = -1;
+        if (!fTable->DrawingSuspended())
+            fTable->Redraw();
+        return false;
+    }
+    fHighlightRow = -1;
+    std::vector<ZavoLayer*> layers;
+    for (int i = static_cast<int>(fDragItems.size()) - 1; i >= 0; --i)
+        if (ZavoLayer* layer = DraggedLayer(i))
+            layers.push_back(layer);
+    auto* target = static_cast<ZavoLayer*>(child ? child : parent);
+    const InsertLayerLocation location =
+        !child && parent ? INSERT_INTO : (before ? INSERT_IN_FRONT : INSERT_BEHIND);
+    const bool suspended = fTable->DrawingSuspended();
+    fTable->SetDrawingSuspended(true);
+    MoveLayers(layers, target, location, false);
+    fTable->SetDrawingSuspended(suspended);
+    fTable->InitBackground();
+    fTable->Refresh();
+    return true;
+}
+
+bool LayerWnd::DragItemsAreAllFromContainer(PF_Object* container, PF_Object* item)
+{
+    if (!container)
+        return false;
+    bool itemDragged = item == nullptr;
+    for (size_t i = 0; i < fDragItems.size(); ++i) {
+        ZavoLayer* layer = DraggedLayer(static_cast<int>(i));
+        if (!layer || layer->Parent() != container)
+            return false;
+        if (layer == item)
+            itemDragged = true;
+    }
+    return itemDragged;
+}
+
+// The new order is written as a key of the group's animated layer order: the
+// UUIDs of its children from the back, the moved layer placed by the target.
+bool LayerWnd::KeyLayerOrder(ZavoLayer* layer, ZavoLayer* target, InsertLayerLocation location)
+{
+    GroupLayer* parent = layer->Parent();
+    PF_String order;
+    const int count = parent->CountDepthLayers();
+    for (int i = 0; i < count; ++i) {
+        ZavoLayer* child = parent->LayerByDepth(i);
+        if (!child || child == layer)
+            continue;
+        if (child != target) {
+            order += child->UUID();
+            order += "|";
+        } else if (location == INSERT_BEHIND) {
+            order += layer->UUID();
+            order += "|";
+            order += child->UUID();
+            order += "|";
+        } else {
+            order += child->UUID();
+            order += "|";
+            order += layer->UUID();
+            order += "|";
+        }
+    }
+    if (target == parent)
+        order += layer->UUID();
+    const int frame = fDoc->CurrentFrame();
+    parent->GetLayerOrdering()->SetValue(frame + parent->TotalTimingOffset(), order.Buffer());
+    parent->MarkModified();
+    parent->SetCurFrame(frame, false, kMuteHonoured);
+    parent->FullDepthSort(fDoc);
+    return true;
+}
+
+void LayerWnd::DetachLayer(ZavoLayer* layer)
+{
+    GroupLayer* parent = layer->Parent();
+    if (!parent) {
+        fDoc->Root()->RemoveLayer(layer, true);
+        return;
+    }
+    parent->RemoveLayer(layer, false);
+    if (parent->LayerType() == LT_PARTICLE)
+        Reevaluate(parent, fDoc->CurrentFrame());
+}
+
+void LayerWnd::InsertNextTo(ZavoLayer* layer, ZavoLayer* target, bool inFront)
+{
+    if (GroupLayer* container = target->Parent()) {
+        container->InsertLayer(layer, target, inFront, false);
+        if (container->LayerType() == LT_PARTICLE)
+            Reevaluate(container, fDoc->CurrentFrame());
+        return;
+    }
+    layer->SetDoc(fDoc);
+    fDoc->Root()->InsertLayer(layer, target, inFront, true);
+    layer->SetParent(nullptr);
+}
+
+void LayerWnd::AttachLayer(ZavoLayer* layer, ZavoLayer* target, InsertLayerLocation location, bool defaulted,
+                           ZavoLayer*& previousInto)
+{
+    if (!IsContainer(target) || defaulted) {
+        InsertNextTo(layer, target, location == INSERT_IN_FRONT);
+        return;
+    }
+    auto* container = static_cast<GroupLayer*>(target);
+    const bool expanded = container->IsExpanded();
+    if (location == INSERT_IN_FRONT || (location == INSERT_BEHIND && !expanded)) {
+        InsertNextTo(layer, target, location == INSERT_IN_FRONT);
+        return;
+    }
+    if (location == INSERT_INTO && !expanded) {
+        container->InsertLayer(layer, previousInto, true, true);
+        previousInto = layer;
+    } else {
+        container->AddLayer(layer, false);
+    }
+    if (container->LayerType() == LT_SWITCH && container->CountLayers() == 1) {
+        auto* switchLayer = static_cast<SwitchLayer*>(container);
+        switchLayer->fActiveChildIndex = -1;
+        switchLayer->SetValue(0, layer->Name());
+        switchLayer->SetCurFrame(switchLayer->CurFrame(), false, kMuteHonoured);
+    }
+    if (container->LayerType() == LT_PARTICLE)
+        Reevaluate(container, fDoc->CurrentFrame());
+}
+
+void LayerWnd::MoveLayers(std::vector<ZavoLayer*>& layers, ZavoLayer* target, InsertLayerLocation location,
+                          bool undoPrepared)
+{
+    if (!fDoc) {
+        RefreshLayersTable();
+        return;
+    }
+    bool defaulted = false;
+    if (!target) {
+        target = fDoc->Layer(0);
+        location = INSERT_BEHIND;
+        defaulted = true;
+    }
+    bool done = false;
+    ZavoLayer* previousInto = nullptr;
+    const int count = static_cast<int>(layers.size());
+    for (int k = 0; k < count; ++k) {
+        ZavoLayer* layer = layers[static_cast<size_t>(location == INSERT_IN_FRONT ? count - 1 - k : k)];
+        if (!target || !layer || target == layer || IsAncestorOf(layer, target) || target->SecondarySelection() ||
+            HasSelectedAncestor(layer))
+            continue;
+        if (!done && !undoPrepared)
+            fDoc->PrepUndo(nullptr, nullptr, false);
+        done = true;
+        GroupLayer* parent = layer->Parent();
+        if (location != INSERT_INTO && parent && parent->IsLayerOrdered() && fDoc->CurrentFrame() > 0) {
+            KeyLayerOrder(layer, target, location);
+            continue;
+        }
+        DetachLayer(layer);
+        AttachLayer(layer, target, location, defaulted, previousInto);
+    }
+    if (done) {
+        fDoc->FullDepthSortAllGroups(nullptr);
+        fDoc->SetDirty();
+        SendSyncedSelection();
+        SendMessage(1000);
+        PF_Message changed(-100998);
+        changed.SetPtr("ZavoDoc", fDoc);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(changed);
+    }
+    RefreshLayersTable();
+}

@@ -1,0 +1,264 @@
+// LayerWnd: narrowing the layer table to matching rows, and sorting the rows
+// of each level by a column. Both only change what the table shows.
+#include "layerwnd.h"
+
+#include "apptext.h"
+#include "grouplayer.h"
+#include "layercomp.h"
+#include "pf_layer.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
+#include "pf_sortdescriptor.h"
+#include "pf_table.h"
+#include "pf_tablecolumn.h"
+#include "pf_textcontrol.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kLabelNames[] = {
+    "/Menus/LayerColor/Plain=Plain",         "/Menus/LayerColor/Red=Red",
+    "/Menus/LayerColor/Orange=Orange",       "/Menus/LayerColor/Yellow=Yellow",
+    "/Menus/LayerColor/Green=Green",         "/Menus/LayerColor/Blue=Blue",
+    "/Menus/LayerColor/Purple=Purple",       "/Menus/LayerColor/Tan=Tan",
+    "/Menus/LayerColor/Pink=Pink",           "/Menus/LayerColor/Turquoise=Turquoise",
+    "/Menus/LayerColor/CadetBlue=Cadet Blue", "/Menus/LayerColor/Coral=Coral",
+};
+
+bool IsTextKind(int kind)
+{
+    return (kind >= 5078 && kind <= 5081) || kind == 5085 || kind == 5086;
+}
+
+int CheckedCommand(const PF_PopupMenu* popup)
+{
+    return popup && popup->Menu() ? popup->Menu()->FirstCheckedMsg() : -1;
+}
+
+PF_String LabelName(int label)
+{
+    const bool known = label >= 0 && label < 12;
+    return LayerFilterTerms::Lowered(AppText(kLabelNames[known ? label : 0]));
+}
+
+// -1 when a decides first, 1 when b does, 0 when they tie.
+int Order(bool aFirst, bool bFirst)
+{
+    return aFirst == bFirst ? 0 : (aFirst ? -1 : 1);
+}
+
+int Sign(int value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+int CompareByKey(const PF_String& key, ZavoLayer* a, ZavoLayer* b)
+{
+    if (key == "Name")
+        return Sign(std::strcmp(LayerFilterTerms::Lowered(a->Name()).Buffer(),
+                                LayerFilterTerms::Lowered(b->Name()).Buffer()));
+    if (key == "Kind") {
+        PF_String kindA, kindB;
+        LayerWnd::GetLayerTypeName(a, kindA);
+        LayerWnd::GetLayerTypeName(b, kindB);
+        return Sign(std::strcmp(LayerFilterTerms::Lowered(kindA.Buffer()).Buffer(),
+                                LayerFilterTerms::Lowered(kindB.Buffer()).Buffer()));
+    }
+    if (key == "Visibility") {
+        if (const int order = Order(a->IsVisible(), b->IsVisible()))
+            return order;
+        return Sign(std::strcmp(LabelName(a->LabelColor()).Buffer(), LabelName(b->LabelColor()).Buffer()));
+    }
+    if (key == "Label")
+        return Sign(std::strcmp(LabelName(a->LabelColor()).Buffer(), LabelName(b->LabelColor()).Buffer()));
+    if (key == "Tags")
+        return Order(*a->UserTags() != 0, *b->UserTags() != 0);
+    if (key == "Comments")
+        return Order(*a->UserComments() != 0, *b->UserComments() != 0);
+    if (key == "TimelineVisibility")
+        return Order(a->IsShownOnTimeline(), b->IsShownOnTimeline());
+    return 0;
+}
+
+}  // namespace
+
+bool LayerWnd::IsLayerShownOnTimeline(ZavoLayer* layer) const
+{
+    return (fDoc && fDoc->SelLayer() == layer) || layer->IsShownOnTimeline();
+}
+
+// Name, group name, kind, tags and comments: the text of the subject layer;
+// a group name looks at the layer itself when it is a container, and then
+// up its enclosing groups.
+bool LayerWnd::MatchesLayerText(ZavoLayer* layer, int kind) const
+{
+    ZavoLayer* subject = layer;
+    if (kind == 5079 && !layer->IsGroupType())
+        subject = layer->Parent();
+    while (subject) {
+        PF_String text;
+        if (kind == 5078 || kind == 5079)
+            text = subject->Name();
+        else if (kind == 5081)
+            GetLayerTypeName(subject, text);
+        else if (kind == 5085)
+            text = subject->UserTags();
+        else
+            text = subject->UserComments();
+        if (fFilterTerms.Matches(text.Buffer(), LayerFilterTerms::Rule::kText))
+            return true;
+        subject = kind == 5079 ? subject->Parent() : nullptr;
+    }
+    return false;
+}
+
+bool LayerWnd::MatchesComp(ZavoLayer* layer) const
+{
+    for (int i = 0; fDoc && i < fDoc->CountLayerComps(); ++i) {
+        LayerComp* comp = fDoc->Comp(i);
+        if (fFilterTerms.Matches(comp->Name().Buffer(), LayerFilterTerms::Rule::kCompName) && comp->ContainsLayer(*layer))
+            return true;
+    }
+    return false;
+}
+
+bool LayerWnd::ShouldFilterItem(PF_Table*, PF_Object* item, const PF_String& filter)
+{
+    auto* layer = static_cast<ZavoLayer*>(item);
+    if (!layer)
+        return false;
+    const int kind = FilterKind();
+    if (filter.IsEmpty())
+        return LayerWnd::sHideBoneGroupLayers && layer->IsHiddenByBoneGroups();
+    if (IsTextKind(kind) && kind != 5080)
+        return !fFilterTerms.IsEmpty() && !MatchesLayerText(layer, kind);
+    switch (kind) {
+    case 5080:
+        return !fFilterTerms.IsEmpty() && !MatchesComp(layer);
+    case 5082: {
+        const int value = CheckedCommand(fLabelFilterPopup);
+        return value >= 5096 && value <= 5107 && layer->LabelColor() != value - 5096;
+    }
+    case 5083: {
+        const int value = CheckedCommand(fVisibilityFilterPopup);
+        return (value == 5090 && !layer->IsVisible()) || (value == 5091 && layer->IsVisible());
+    }
+    case 5084: {
+        const int value = CheckedCommand(fTimelineVisibilityFilterPopup);
+        const bool listed = IsLayerShownOnTimeline(layer);
+        return (value == 5093 && !listed) || (value == 5094 && listed);
+    }
+    default:
+        return false;
+    }
+}
+
+int LayerWnd::CompareItems(PF_Table*, PF_Object* a, PF_Object* b, const std::vector<PFSortDescriptor*>& descriptors)
+{
+    if (a == b)
+        return 0;
+    if (!a || !b)
+        return a ? 1 : -1;
+    bool ascending = true;
+    int result = 0;
+    for (const PFSortDescriptor* descriptor : descriptors) {
+        if (!descriptor || descriptor->IsEmpty())
+            continue;
+        ascending = descriptor->fAscending;
+        result = CompareByKey(*descriptor, static_cast<ZavoLayer*>(a), static_cast<ZavoLayer*>(b));
+        if (result != 0)
+            break;
+    }
+    if (result == 0) {
+        result = a < b ? -1 : 1;
+        if (descriptors.empty())
+            return result;
+    }
+    return ascending ? result : -result;
+}
+
+void LayerWnd::RebuildTermGroups()
+{
+    fFilterTerms.Parse(fSearchField->Value());
+}
+
+void LayerWnd::UpdateFilter(int kind)
+{
+    const bool suspended = fTable->DrawingSuspended();
+    fTable->SetDrawingSuspended(true);
+    fTable->SetFilterWithoutText(LayerWnd::sHideBoneGroupLayers);
+    PF_String filter;
+    if (kind == 5082) {
+        const int value = CheckedCommand(fLabelFilterPopup);
+        if (value >= 5096 && value <= 5107)
+            filter += value;
+    } else if (kind == 5083) {
+        const int value = CheckedCommand(fVisibilityFilterPopup);
+        if (value == 5090 || value == 5091)
+            filter += value;
+    } else if (kind == 5084) {
+        const int value = CheckedCommand(fTimelineVisibilityFilterPopup);
+        if (value == 5093 || value == 5094)
+            filter += value;
+    } else if (IsTextKind(kind)) {
+        RebuildTermGroups();
+        filter = fSearchField->Value();
+    }
+    fTable->SetFilterString(filter.Buffer());
+    fTable->SetDrawingSuspended(suspended);
+    RestoreTableSelections();
+}
+
+void LayerWnd::ArrangeFilterControls(bool quiet)
+{
+    const int kind = FilterKind();
+    const int width = Width();
+    const int top = fFilterPopup->Frame().top;
+    const int popupWidth = width < 202 ? 70 : std::min(width - 132, fFilterPopupWidth);
+    fFilterPopup->SetShape(popupWidth, fFilterPopup->Height());
+    const int right = fFilterPopup->Frame().right;
+    fSearchField->MoveTo(-3000, top);
+    fLabelFilterPopup->MoveTo(-2000, top);
+    fVisibilityFilterPopup->MoveTo(-1000, top);
+    fTimelineVisibilityFilterPopup->MoveTo(-1000, top);
+    for (PF_View* control : {static_cast<PF_View*>(fSearchField), static_cast<PF_View*>(fLabelFilterPopup),
+                             static_cast<PF_View*>(fVisibilityFilterPopup),
+                             static_cast<PF_View*>(fTimelineVisibilityFilterPopup)})
+        control->Enable(false);
+    if (IsTextKind(kind)) {
+        fSearchField->MoveTo(right + 4, top);
+        fSearchField->SetShape(std::max(1, (width - 1) - right - 8), fSearchField->Height());
+        fSearchField->Enable(true);
+    } else if (kind == 5082) {
+        fLabelFilterPopup->MoveTo(right + 4, top);
+        fLabelFilterPopup->Enable(true);
+    } else if (kind == 5083 || kind == 5084) {
+        PF_PopupMenu* popup = kind == 5083 ? fVisibilityFilterPopup : fTimelineVisibilityFilterPopup;
+        popup->MoveTo(right + 4, top);
+        popup->SetShape(std::clamp(width - popupWidth - 16, 120, 150), popup->Height());
+        popup->Enable(true);
+    }
+    if (quiet)
+        return;
+    if (PF_Layer* layer = Layer(); layer && layer->Window()) {
+        layer->InitBackground();
+        layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
+    }
+    SendMessage(1006);
+}
+
+void LayerWnd::EnableLayerSorting(bool on)
+{
+    for (const char* id : {"Label", "Visibility", "Name", "Kind", "Tags", "Comments", "TimelineVisibility"})
+        if (PF_TableColumn* column = fTable->ColumnWithID(id))
+            column->fSortDescriptor = PFSortDescriptor(on ? id : "", true);
+    fTable->SetSortEnabled(on);
+    if (!fTable->DrawingSuspended()) {
+        fTable->InitBackground();
+        fTable->Refresh();
+    }
+}

@@ -1,0 +1,371 @@
+// LayerWnd: new layers of every kind next to the current layer, duplicates
+// of the selected layers, and image sequences gathered from numbered files.
+#include "layerwnd.h"
+
+#include "apptext.h"
+#include "audiolayer.h"
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "meshlayer.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_layer.h"
+#include "pf_notificationcenter.h"
+#include "pf_path.h"
+#include "pf_table.h"
+#include "switchlayer.h"
+#include "textlayer.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int LayerTypeOf(int command)
+{
+    switch (command) {
+    case 5017:
+    case 5022:
+        return LT_VECTOR;
+    case 5018:
+    case 5128:
+        return LT_IMAGE;
+    case 5019:
+        return LT_GROUP;
+    case 5020:
+        return LT_BONE;
+    case 5021:
+        return LT_SWITCH;
+    case 5023:
+        return LT_PARTICLE;
+    case 5024:
+        return LT_3D;
+    case 5025:
+        return LT_NOTE;
+    case 5026:
+        return LT_AUDIO;
+    case 5027:
+        return LT_PATCH;
+    case 5028:
+        return LT_TEXT;
+    default:
+        return LT_UNKNOWN;
+    }
+}
+
+void SetNoise(MeshLayer* mesh, ZavoDoc* doc)
+{
+    const float height = static_cast<float>(doc->Height());
+    mesh->fNoiseAmp = 6.0f / height;
+    mesh->fNoiseScale = 48.0f / height;
+}
+
+void KeyShadows(ZavoLayer* layer)
+{
+    layer->fShadowOffset.SetValue(0, 1.0f / 30.0f);
+    layer->fShadowBlur.SetValue(0, 1.0f / 60.0f);
+    layer->fShadingOffset.SetValue(0, 1.0f / 30.0f);
+    layer->fShadingBlur.SetValue(0, 1.0f / 15.0f);
+}
+
+void Evaluate(ZavoLayer* layer, int frame)
+{
+    layer->SetCurFrame(0, false, kMuteHonoured);
+    layer->SetCurFrame(frame, false, kMuteHonoured);
+}
+
+bool IsPlainFile(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// A name ends in a number when the text after its last blank starts with digits.
+bool EndsInNumber(const PF_String& name)
+{
+    const char* space = std::strrchr(name.Buffer(), ' ');
+    return space && space[1] >= '0' && space[1] <= '9';
+}
+
+bool NameTaken(const PF_String& name, GroupLayer* parent, ZavoDoc* doc)
+{
+    return parent ? parent->LayerByName(name.Buffer()) != nullptr : (doc && doc->LayerByName(name.Buffer()));
+}
+
+}  // namespace
+
+// Numbering restarts at 2 whatever number the name carried.
+PF_String LayerWnd::UniqueDuplicateName(const char* name, GroupLayer* parent, ZavoDoc* doc)
+{
+    PF_String trial(name);
+    for (int k = 1; NameTaken(trial, parent, doc);) {
+        trial = name;
+        if (EndsInNumber(trial))
+            trial = trial.Left(static_cast<int>(std::strrchr(trial.Buffer(), ' ') - trial.Buffer()));
+        ++k;
+        trial += " ";
+        trial += k;
+    }
+    return trial;
+}
+
+// The folder, the name's text before its number and the extension are joined
+// as they are, and only the number is formatted: a name may hold any byte.
+// At most nine digits are read, so the number always fits.
+std::vector<PF_String> LayerWnd::SequenceFrom(const char* first)
+{
+    std::vector<PF_String> files;
+    const std::string path(first ? first : "");
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    const size_t baseEnd = dot == std::string::npos || dot < nameStart ? path.size() : dot;
+    size_t digitsStart = baseEnd;
+    while (digitsStart > nameStart && baseEnd - digitsStart < 9 && path[digitsStart - 1] >= '0' &&
+           path[digitsStart - 1] <= '9')
+        --digitsStart;
+    const int width = static_cast<int>(baseEnd - digitsStart);
+    if (width == 0)
+        return files;
+    unsigned int number = 0;
+    std::from_chars(path.data() + digitsStart, path.data() + baseEnd, number);
+    const std::string head = path.substr(0, digitsStart);
+    const std::string tail = path.substr(baseEnd);
+    for (;; ++number) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%0*u", width, number);
+        const std::string candidate = head + digits + tail;
+        if (!IsPlainFile(candidate))
+            break;
+        files.emplace_back(candidate.c_str());
+    }
+    return files;
+}
+
+void LayerWnd::NewImageSequence(const PF_Message& message)
+{
+    std::vector<PF_String> files;
+    if (const PF_Message* chosen = message.GetMessage("path")) {
+        for (int i = 0; i < chosen->CountKeys(); ++i)
+            if (PF_Path(chosen->GetKeyName(i)).Supertype() == "image")
+                files.emplace_back(chosen->GetKeyName(i));
+    } else {
+        const PF_String path = message.GetString("path");
+        if (PF_Path(path.Buffer()).Supertype() == "image")
+            files = SequenceFrom(path.Buffer());
+    }
+    if (!files.empty()) {
+        fDoc->PrepUndo(nullptr, nullptr, false);
+        fSequenceFiles = files;
+        LayerNew(5128, files.front().Buffer());
+        fSequenceFiles.clear();
+    }
+    PF_NotificationCenter::DefaultCenter()->PostNotification(-101000);
+}
+
+// Movies and sounds imported after frame 1 start where the user stands and
+// stay hidden before.
+void LayerWnd::ApplyMovieTiming(ZavoLayer* layer, const char* path, bool always)
+{
+    const PF_String family = PF_Path(path ? path : "").Supertype();
+    const int frame = fDoc->CurrentFrame();
+    if ((!always && family != "video" && family != "audio") || frame < 2)
+        return;
+    layer->fVisibility.SetValue(0, false);
+    layer->fVisibility.SetValue(1, true);
+    layer->SetTimingOffset(1 - frame);
+}
+
+ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
+{
+    ZavoLayer* layer = ZavoLayer::CreateLayer(LayerTypeOf(type));
+    if (!layer)
+        return nullptr;
+    layer->SetDoc(fDoc);
+    switch (type) {
+    case 5017:
+        SetNoise(static_cast<MeshLayer*>(layer), fDoc);
+        break;
+    case 5018:
+    case 5128: {
+        auto* image = static_cast<ImageLayer*>(layer);
+        ApplyMovieTiming(layer, path, false);
+        if (type == 5128 && fSequenceFiles.size() > 1)
+            image->SetSourceSequence(fSequenceFiles);
+        else
+            image->SetSourceImage(path);
+        image->LoadImage(32, fDoc);
+        break;
+    }
+    case 5019:
+    case 5020:
+    case 5023:
+        static_cast<GroupLayer*>(layer)->Expand(true);
+        break;
+    case 5021:
+        static_cast<GroupLayer*>(layer)->Expand(true);
+        break;
+    case 5022:
+        break;
+    case 5026: {
+        ApplyMovieTiming(layer, path, true);
+        if (static_cast<AudioLayer*>(layer)->SetAudioFile(path, false, false, nullptr) != 0) {
+            delete layer;
+            PF_DoAlert(Layer() ? Layer()->Window() : nullptr, 1, AppText("/Windows/Layers/UnsupportedAudio=The selected audio file is not supported."),
+                       nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+            return nullptr;
+        }
+        break;
+    }
+    case 5028:
+        static_cast<TextLayer*>(layer)->SetTextParams(&ZavoGlobals::InsertText);
+        break;
+    default:
+        break;
+    }
+    return layer;
+}
+
+// A frame-by-frame layer starts with one drawing layer, active from the current frame.
+void LayerWnd::SettleInParent(ZavoLayer* layer, GroupLayer* parent)
+{
+    const int frame = fDoc->CurrentFrame();
+    if (parent && parent->LayerType() == LT_PARTICLE)
+        Evaluate(parent, frame);
+    if (parent && parent->LayerType() == LT_SWITCH) {
+        layer->MakeNameUniqueInGroup();
+        static_cast<SwitchLayer*>(parent)->SetValue(frame, layer->Name());
+    }
+}
+
+void LayerWnd::InsertNewLayer(ZavoLayer* layer, ZavoLayer* current, GroupLayer* parent)
+{
+    if (parent) {
+        parent->InsertLayer(layer, current, true, true);
+        SettleInParent(layer, parent);
+        return;
+    }
+    layer->SetDoc(fDoc);
+    fDoc->Root()->InsertLayer(layer, current, true, true);
+    layer->SetParent(nullptr);
+    fDoc->FullDepthSort();
+}
+
+void LayerWnd::LayerNew(int type, const char* path)
+{
+    if (!fDoc)
+        return;
+    SendMessage(1008);
+    ZavoLayer* current = fDoc->SelLayer();
+    GroupLayer* parent = current ? current->Parent() : nullptr;
+    const int count = parent ? parent->CountLayers() : fDoc->CountLayers();
+    fDoc->PrepUndo(nullptr, parent, false);
+    if (type == 5027) {
+        bool hasVector = false;
+        for (int i = 0; i < count; ++i)
+            hasVector |= (parent ? parent->Layer(i) : fDoc->Layer(i))->LayerType() == LT_VECTOR;
+        if (!hasVector)
+            return;
+    }
+    ZavoLayer* layer = MakeLayer(type, path);
+    if (!layer)
+        return;
+    layer->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
+    if (fAlignNewLayers && ZavoGlobals::AutoCenterNewLayers)
+        layer->AlignWithCamera(fDoc->CurrentFrame(), fDoc, true);
+    PF_String name("Layer ");
+    name += count + 1;
+    layer->SetName(name.Buffer());
+    if (type == 5018 || type == 5026)
+        layer->SetName(PF_Path(path ? path : "").Name().Buffer());
+    if (type == 5128 && path)
+        layer->SetName(PF_Path(path).Name().Buffer());
+    InsertNewLayer(layer, current, parent);
+    if (type == 5022)
+        AddFrameByFrameChild(static_cast<SwitchLayer*>(layer));
+    KeyShadows(layer);
+    fDoc->SetSelLayer(layer, false, true);
+    Evaluate(layer, fDoc->CurrentFrame());
+    fDoc->SetDirty();
+    if (fNotifyAfterNewLayer)
+        SendSyncedSelection();
+    if (type == 5025)
+        SendMessage(5000);
+    if (fNotifyAfterNewLayer)
+        SendMessage(1006);
+    else
+        RefreshLayersTable();
+    const int kind = layer->LayerType();
+    if (kind != LT_IMAGE && kind != LT_AUDIO && kind != LT_NOTE && kind != LT_PATCH && ZavoGlobals::InlineLayerNaming)
+        EditLayerName(layer);
+}
+
+void LayerWnd::AddFrameByFrameChild(SwitchLayer* layer)
+{
+    layer->Expand(false);
+    layer->SetFBFLayer(true);
+    auto* child = new MeshLayer;
+    child->SetDoc(fDoc);
+    SetNoise(child, fDoc);
+    child->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
+    child->SetName("Layer 1");
+    layer->AddLayer(child, true);
+    child->MakeNameUniqueInGroup();
+    layer->SetValue(fDoc->CurrentFrame(), child->Name());
+    KeyShadows(child);
+    Evaluate(child, fDoc->CurrentFrame());
+}
+
+void LayerWnd::LayerDuplicate(bool byReference)
+{
+    if (!fDoc)
+        return;
+    const int n = fDoc->CountSelectedLayers(nullptr);
+    if (n == 0)
+        return;
+    std::vector<ZavoLayer*> originals;
+    for (int i = 0; i < n; ++i)
+        originals.push_back(n > 1 ? fDoc->GetSelectedLayer(i) : fDoc->SelLayer());
+    for (ZavoLayer* original : originals)
+        if (original && original->LayerType() == LT_TEXT) {
+            PF_Message notice(-100966);
+            notice.SetPtr("layer", original);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+        }
+    const bool suspended = fTable->DrawingSuspended();
+    fTable->SetDrawingSuspended(true);
+    ZavoLayer* first = nullptr;
+    for (ZavoLayer* original : originals) {
+        if (!original)
+            continue;
+        SendMessage(1008);
+        GroupLayer* parent = original->Parent();
+        if (!first)
+            fDoc->PrepUndo(nullptr, n == 1 ? parent : nullptr, false);
+        ZavoLayer* copy = byReference ? original->DuplicateLayerByReference() : original->DuplicateLayer();
+        if (!copy)
+            continue;
+        copy->SetName(UniqueDuplicateName(copy->Name(), parent, fDoc).Buffer());
+        InsertNewLayer(copy, original, parent);
+        copy->UpdateFollowingCurve();
+        fDoc->SetSelLayer(copy, first != nullptr, true);
+        Evaluate(copy, fDoc->CurrentFrame());
+        if (!first)
+            first = copy;
+    }
+    fDoc->RelinkStyles(nullptr, false, true);
+    fDoc->SetDirty();
+    SendSyncedSelection();
+    SendMessage(1006);
+    fTable->SetDrawingSuspended(suspended);
+    fTable->InitBackground();
+    fTable->Refresh();
+    if (n == 1 && first && first->LayerType() != LT_PATCH && ZavoGlobals::InlineLayerNaming)
+        EditLayerName(first);
+}

@@ -1,0 +1,207 @@
+// LayerWnd: an image file becomes an image layer; a layered Photoshop file
+// may instead become one image layer per layer, with its folders as groups
+// or switches.
+#include "layerwnd.h"
+
+#include "apptext.h"
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "pf_alert.h"
+#include "pf_layer.h"
+#include "pf_path.h"
+#include "pf_psdlayeridentifier.h"
+#include "pf_psdreader.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kPixelLayer = 0;
+constexpr int kOpenFolder = 1;
+constexpr int kClosedFolder = 2;
+constexpr int kFolderEnd = 3;
+
+struct PsdRecord {
+    int section = kPixelLayer;
+    bool hidden = false;
+    PF_String blend = "norm";
+};
+
+PsdRecord RecordOf(const PF_PsdReader& reader, int index)
+{
+    PsdRecord record;
+    if (index < 0 || index >= static_cast<int>(reader.fPSD->fLayers.size()))
+        return record;
+    const ytPSDLayer& layer = reader.fPSD->fLayers[static_cast<size_t>(index)];
+    record.section = static_cast<int>(layer.fSectionType);
+    record.hidden = (layer.fFlags & 2) != 0;
+    record.blend = layer.fBlendKey;
+    return record;
+}
+
+PF_String IdentifierText(const PF_PsdReader& reader, int index)
+{
+    const int id = index < static_cast<int>(reader.fPSD->fLayers.size())
+                       ? reader.fPSD->fLayers[static_cast<size_t>(index)].fLayerID
+                       : -1;
+    std::string text = std::to_string(index) + "|" + std::to_string(id < 0 ? PF_PsdLayerIdentifier::kNoLayerID : id) +
+                       "|" + reader.FullLayerName(index).Buffer();
+    return PF_String(text.c_str());
+}
+
+}  // namespace
+
+// Moves `layer` out of its container into `into`.
+void LayerWnd::Rehome(ZavoLayer* layer, GroupLayer* into)
+{
+    if (GroupLayer* parent = layer->Parent()) {
+        parent->RemoveLayer(layer, true);
+    } else {
+        fDoc->Root()->RemoveLayer(layer, true);
+        fDoc->FullDepthSort();
+    }
+    into->AddLayer(layer, true);
+}
+
+void LayerWnd::SingleImageLayer(const char* path)
+{
+    PF_Message message(5018);
+    message.Set("path", path);
+    message.Set("DontAskPSD", true);
+    SendMessage(&message);
+}
+
+void LayerWnd::NewImageLayer(const char* path, PSDImportMethod* method)
+{
+    if (!fDoc || !path)
+        return;
+    if (!(PF_Path(path).Type() == "image/x-photoshop") || (method && *method == 2)) {
+        SingleImageLayer(path);
+        return;
+    }
+    int choice = method ? static_cast<int>(*method) : 0;
+    PF_PsdReader reader;
+    if (reader.Open(path) != PF_PsdReader::kOK) {
+        SingleImageLayer(path);
+        return;
+    }
+    const int count = reader.fPSD->fLayerCount;
+    if (choice == 0 && count >= 2)
+        choice = AskPsdImport(method);
+    if (count >= 2 && choice == 1) {
+        ImportPsdLayers(reader, path);
+        return;
+    }
+    if (count >= 2 && choice == 3) {
+        PF_Message select(3141);
+        select.Set("path", path);
+        PF_DockingView::HandleMessage(&select);
+        return;
+    }
+    SingleImageLayer(path);
+}
+
+int LayerWnd::AskPsdImport(PSDImportMethod* method)
+{
+    PF_AlertInfo info;
+    info.fKind = 2;
+    info.fMessage = AppText("/Windows/Layers/ImportLayersIndividually=Import layers individually?");
+    info.fExplanation = AppText("/Windows/Layers/OrAsAComposite=Or as a composite?");
+    info.fButton1 = AppText("/Windows/Layers/Individually=Individually");
+    info.fButton2 = AppText("/Windows/Layers/Composite=Composite");
+    info.fButton3 = AppText("/Windows/Layers/SelectLayers=Select Layers");
+    info.fButtonCount = 3;
+    if (method)
+        info.fCheckBoxTitle = AppText("/Windows/Layers/ApplyToAll=Apply to all");
+    const int answer = PF_DoAlert(Layer() ? Layer()->Window() : nullptr, info);
+    const int choice = answer >= 0 && answer <= 2 ? answer + 1 : 0;
+    if (method && info.fCheckBoxValue && choice != 0)
+        *method = static_cast<PSDImportMethod>(choice);
+    return choice;
+}
+
+// A folder that directly holds two or more pixel layers of which exactly one
+// is visible becomes a switch showing that one; any other folder a group.
+void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
+{
+    const int count = reader.fPSD->fLayerCount;
+    fAlignNewLayers = false;
+    fNotifyAfterNewLayer = false;
+    SendMessage(5019);
+    auto* top = static_cast<GroupLayer*>(fDoc->SelLayer());
+    std::vector<GroupLayer*> open;
+    bool placed = false;
+    std::string list;
+    PF_String visibleChild;
+    auto place = [&](ZavoLayer* layer) {
+        if (!placed) {
+            Rehome(layer, top);
+            placed = true;
+        }
+        if (!open.empty() && layer->Parent() != open.back() && layer != open.back())
+            Rehome(layer, open.back());
+    };
+    for (int i = 0; i < count; ++i) {
+        const PsdRecord record = RecordOf(reader, i);
+        if (!list.empty())
+            list += "~";
+        list += IdentifierText(reader, i).Buffer();
+        if (record.section == kPixelLayer) {
+            SingleImageLayer((std::string(path) + "*" + std::to_string(i) + "*").c_str());
+            ZavoLayer* layer = fDoc->SelLayer();
+            layer->SetName("");
+            if (record.hidden)
+                layer->SetVisible(false);
+            place(layer);
+            // A switch tells its children apart by name, so they keep their PSD names.
+            if (!open.empty() && open.back()->LayerType() == LT_SWITCH) {
+                layer->SetName(reader.LayerName(i).Buffer());
+                layer->SetVisible(true);
+                if (!record.hidden)
+                    visibleChild = layer->Name();
+            }
+            layer->SetBlendingMode(ZavoLayer::PSDToZavoBlendMode(record.blend));
+        } else if (record.section == kFolderEnd) {
+            int pixels = 0, visible = 0;
+            for (int j = i + 1; j < count && RecordOf(reader, j).section == kPixelLayer; ++j) {
+                ++pixels;
+                visible += RecordOf(reader, j).hidden ? 0 : 1;
+            }
+            SendMessage(i + 1 < count && pixels >= 2 && visible == 1 ? 5021 : 5019);
+            visibleChild = "";
+            auto* folder = static_cast<GroupLayer*>(fDoc->SelLayer());
+            place(folder);
+            open.push_back(folder);
+        } else if (!open.empty()) {
+            GroupLayer* folder = open.back();
+            if (record.section == kOpenFolder || record.section == kClosedFolder)
+                folder->Expand(record.section == kOpenFolder);
+            folder->SetName(reader.LayerName(i).Buffer());
+            fDoc->SetSelLayer(folder, false, true);
+            if (folder->LayerType() == LT_SWITCH) {
+                auto* switchLayer = static_cast<SwitchLayer*>(folder);
+                switchLayer->fActiveChildIndex = -1;
+                switchLayer->SetValue(0, visibleChild.Buffer());
+                switchLayer->SetCurFrame(switchLayer->CurFrame(), false, kMuteHonoured);
+                visibleChild = "";
+            }
+            open.pop_back();
+            if (record.hidden)
+                folder->SetVisible(false);
+        }
+    }
+    fDoc->SetSelLayer(top, false, true);
+    top->SetName(PF_Path(path).Name().Buffer());
+    if (ZavoGlobals::AutoCenterNewLayers)
+        top->AlignWithCamera(fDoc->CurrentFrame(), fDoc, false);
+    top->Metadata()->Set("psd_layers", list.c_str());
+    top->UpdateExternalDependencies(false);
+    fNotifyAfterNewLayer = true;
+    SendSyncedSelection();
+    SendMessage(1001);
+    SendMessage(1006);
+    fAlignNewLayers = true;
+}

@@ -1,0 +1,431 @@
+// LayerWnd as the layer table's data source: the rows are the document's
+// layers, front-most first; cell values, cell edits, and rebuilding the table
+// from the document.
+#include "layerwnd.h"
+
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "layercompsview.h"
+#include "meshlayer.h"
+#include "pf_app.h"
+#include "pf_basewidget.h"
+#include "pf_button.h"
+#include "pf_layer.h"
+#include "pf_picturebadge.h"
+#include "pf_scrollbar.h"
+#include "pf_staticpicture.h"
+#include "pf_table.h"
+#include "pf_tablecolumn.h"
+#include "pf_tableitem.h"
+#include "pf_textcontrol.h"
+#include "pf_imageops.h"
+#include "pf_colorops.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+#include "zavolayerref.h"
+#include "m_mesh.h"
+
+#include <string>
+
+namespace {
+
+// One guard for every panel: a refresh never nests.
+bool gRefreshing = false;
+
+// Faint-icon slots, in the order of the constructor's type icons.
+enum IconSlot : int {
+    kVector, kVector3D, kVectorWarp, kGroup, kGroupMasked, kBone, kBoneMasked, kSwitch, kFrameByFrame,
+    kParticle, kNote, k3D, kAudio, kPatch, kText, kVideo, kImage, kImageSequence, kNoIcon = -1,
+};
+
+IconSlot IconSlotOf(ZavoLayer* layer)
+{
+    switch (layer->LayerType()) {
+    case LT_VECTOR:
+        return static_cast<MeshLayer*>(layer)->f3DMode != 0 ? kVector3D : kVector;
+    case LT_IMAGE: {
+        auto* image = static_cast<ImageLayer*>(layer);
+        return image->IsMovieLayer() ? kVideo : (image->IsImageSequenceLayer() ? kImageSequence : kImage);
+    }
+    case LT_GROUP:
+        return static_cast<GroupLayer*>(layer)->GetGroupMask() != 0 ? kGroupMasked : kGroup;
+    case LT_BONE:
+        return static_cast<GroupLayer*>(layer)->GetGroupMask() != 0 ? kBoneMasked : kBone;
+    case LT_SWITCH:
+        return static_cast<SwitchLayer*>(layer)->IsFBFLayer() ? kFrameByFrame : kSwitch;
+    case LT_PARTICLE:
+        return kParticle;
+    case LT_NOTE:
+        return kNote;
+    case LT_3D:
+        return k3D;
+    case LT_AUDIO:
+        return kAudio;
+    case LT_PATCH:
+        return kPatch;
+    case LT_TEXT:
+        return kText;
+    default:
+        return kNoIcon;
+    }
+}
+
+// The children of a container, front-most first. The depth list runs from the
+// back; while it is out of step with the child list the child list serves.
+ZavoLayer* FrontChild(const GroupLayer* group, int index)
+{
+    const int count = group->CountLayers();
+    if (index < 0 || index >= count)
+        return group->LayerByDepth(-1);  // reports the bad index
+    if (group->CountDepthLayers() == count)
+        return group->LayerByDepth(count - 1 - index);
+    return group->Layer(count - 1 - index);
+}
+
+PF_PictureBadge* NewBadge(PF_image* image, int x, int y)
+{
+    auto* badge = new PF_PictureBadge;
+    badge->fImage = image;
+    badge->fOffset = PF_Point(x, y);
+    badge->fVisible = true;
+    return badge;
+}
+
+PF_image* MaskBadgeImage(int mode, PF_image* plus, PF_image* minus, PF_image* masked)
+{
+    switch (mode) {
+    case MM_ADD_MASK:
+    case MM_ADD_MASK_INVIS:
+    case MM_CLEAR_ADD_MASK:
+    case MM_CLEAR_ADD_MASK_INVIS:
+        return plus;
+    case MM_SUB_MASK:
+    case MM_SUB_MASK_INVIS:
+        return minus;
+    case MM_MASKED:
+        return masked;
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+int LayerWnd::NumChildrenOfItem(PF_Table*, PF_Object* item)
+{
+    if (!fDoc)
+        return 0;
+    if (!item)
+        return fDoc->CountLayers();
+    auto* layer = static_cast<ZavoLayer*>(item);
+    return layer->IsGroupType() ? static_cast<GroupLayer*>(layer)->CountLayers() : 0;
+}
+
+PF_Object* LayerWnd::ChildOfItem(PF_Table*, int index, PF_Object* item)
+{
+    if (!fDoc)
+        return nullptr;
+    auto* layer = static_cast<ZavoLayer*>(item);
+    if (layer && layer->IsGroupType())
+        return FrontChild(static_cast<GroupLayer*>(layer), index);
+    return FrontChild(fDoc->Root(), index);
+}
+
+bool LayerWnd::IsItemExpandable(PF_Table*, PF_Object* item)
+{
+    return item && static_cast<ZavoLayer*>(item)->IsGroupType();
+}
+
+const PF_image* LayerWnd::RowIcon(ZavoLayer* layer)
+{
+    const IconSlot slot = IconSlotOf(layer);
+    if (slot == kNoIcon)
+        return &fBlankIcon;
+    const bool shown = layer->IsFullyVisible(fDoc, false, true, -1, false);
+    const PF_image* icon = shown ? fTypeIcons[slot] : &fFaintTypeIcons[slot];
+    if (fHighlightRow == -1 || fTable->RowForItem(layer) != fHighlightRow)
+        return icon;
+    if (!icon || !icon->fPixels || fHighlightIcon.Initialize(icon->fWidth, icon->fHeight, 32) != 0) {
+        fHighlightIcon.Free();
+        return &fHighlightIcon;
+    }
+    PF_ImageOps::Blit(icon, &fHighlightIcon, 0, 0);
+    PF_ImageOps::ColorMultiply(&fHighlightIcon, PF_ColorOps::HighlightColor);
+    return &fHighlightIcon;
+}
+
+void LayerWnd::AddBadges(ZavoLayer* layer, const PF_image* icon, PF_Message& badges)
+{
+    const int w = icon ? icon->fWidth : 0;
+    const int h = icon ? icon->fHeight : 0;
+    int count = 0;
+    auto add = [&](PF_image* image, int x, int y) {
+        if (image)
+            badges.SetPtr(std::to_string(count++).c_str(), NewBadge(image, x, y));
+    };
+    if (GroupLayer* parent = layer->Parent(); parent && parent->GetGroupMask() != 0) {
+        PF_image* mask = MaskBadgeImage(layer->MaskingMode(), fMaskPlusIcon, fMaskMinusIcon, fMaskMaskedIcon);
+        if (mask)
+            add(mask, w - mask->fWidth - 1, h - mask->fHeight - 1);
+    }
+    layer->UpdateFollowingCurve();
+    if (layer->fFollowingCurve)
+        add(fFollowPathIcon, w - fFollowPathIcon->fWidth / 2 - fFollowPathIcon->fWidth / 4, 0);
+    if (layer->IsMissingMedia())
+        add(fMissingMediaBadge, 0, 0);
+    if (layer->IsReferencedLayer()) {
+        PF_image* badge = layer->IsReferenceOutdated()
+                              ? fRefBadgeOutdated
+                              : (layer->IsReferenceExternal() ? fRefBadgeExternal : fRefBadge);
+        add(badge, w - badge->fWidth / 2 - badge->fWidth / 4, h - badge->fHeight);
+    } else if (ZavoLayer* current = fDoc->SelLayer();
+               current && current != layer && !layer->SecondarySelection() && current->IsReferencedLayer()) {
+        ZavoLayerRef info;
+        current->GetLayerRefInfo(info);
+        if (info.fSameDoc && info.fLayerUUID == layer->UUID())
+            add(fOriginalLayerBadge, 0, 0);
+    }
+    const bool ordered = layer->IsGroupType() && static_cast<GroupLayer*>(layer)->IsLayerOrderingEnabled();
+    const bool shapeOrder = layer->LayerType() == LT_VECTOR && static_cast<MeshLayer*>(layer)->Mesh()->AnimatedShapeOrder();
+    if (ordered || shapeOrder)
+        add(fOrderingBadge, 0, 0);
+}
+
+void LayerWnd::FillNameCell(ZavoLayer* layer)
+{
+    const PF_image* icon = RowIcon(layer);
+    fCellValue.SetPtr(PF_StaticPicture::ImageKey.Buffer(), const_cast<PF_image*>(icon));
+    // An image layer without a name of its own shows its Photoshop layer's.
+    const PF_String name = layer->LayerType() == LT_IMAGE ? static_cast<ImageLayer*>(layer)->DisplayName()
+                                                          : PF_String(layer->Name());
+    fCellValue.Set(PF_StaticPicture::LabelKey.Buffer(), name.Buffer());
+    auto badges = std::make_unique<PF_Message>();
+    AddBadges(layer, icon, *badges);
+    if (badges->CountKeys() > 0)
+        fCellValue.Set(PF_StaticPicture::BadgesKey.Buffer(), badges.release());
+}
+
+PF_Object* LayerWnd::ObjectValueForColumnItem(PF_Table*, PF_TableColumn* column, PF_Object* item)
+{
+    if (!fDoc)
+        return nullptr;
+    fCellValue.ClearKeys();
+    auto* layer = static_cast<ZavoLayer*>(item);
+    if (!layer || !column)
+        return &fCellValue;
+    const PF_String& id = column->fIdentifier;
+    if (id == "Label" || id == "Visibility" || id == "QuickSettings") {
+        fCellValue.SetPtr("layer", layer);
+    } else if (id == "Name") {
+        FillNameCell(layer);
+    } else if (id == "Kind") {
+        PF_String kind;
+        GetLayerTypeName(layer, kind);
+        fCellValue.Set(PF_BaseWidget::WidgetValueKey.Buffer(), kind.Buffer());
+    } else if (id == "Tags") {
+        fCellValue.SetPtr(PF_Button::ImageKey.Buffer(), *layer->UserTags() ? fWithTagsIcon : fTagsIcon);
+    } else if (id == "Comments") {
+        fCellValue.SetPtr(PF_Button::ImageKey.Buffer(), *layer->UserComments() ? fWithCommentsIcon : fCommentsIcon);
+    } else if (id == "TimelineVisibility") {
+        fCellValue.Set(PF_BaseWidget::WidgetValueKey.Buffer(), layer->IsShownOnTimeline());
+    }
+    return &fCellValue;
+}
+
+void LayerWnd::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* column, PF_Object* item, PF_Object* value)
+{
+    auto* layer = static_cast<ZavoLayer*>(item);
+    if (!fDoc || !layer || !column || !value || !value->IsSubClassOf("PF_Message"))
+        return;
+    auto* message = static_cast<PF_Message*>(value);
+    if (column->fIdentifier == "Name") {
+        if (!message->HasKey(PF_StaticPicture::LabelKey.Buffer()))
+            return;
+        const PF_String name = message->GetString(PF_StaticPicture::LabelKey.Buffer());
+        if (name.IsEmpty() || name == layer->Name())
+            return;
+        fDoc->PrepUndo(nullptr, layer, false);
+        layer->SetName(name.Buffer());
+        fDoc->SetDirty();
+        StartRenameTimer();
+    } else if (column->fIdentifier == "TimelineVisibility") {
+        bool shown = false;
+        if (message->Get(PF_BaseWidget::WidgetValueKey.Buffer(), &shown))
+            EditTimelineVisibility(layer, shown);
+    }
+}
+
+// An Option-edit solos the layer on the timeline: a container keeps its
+// children listed unless two or more of them were listed already.
+void LayerWnd::EditTimelineVisibility(ZavoLayer* layer, bool shown)
+{
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    if (window && window->LastModifiers() == 4) {
+        const int n = fDoc->CountTimelineLayers(nullptr);
+        std::vector<ZavoLayer*> listed;
+        for (int i = 0; i < n; ++i)
+            listed.push_back(fDoc->TimelineLayer(i));
+        if (layer->IsGroupType()) {
+            auto* group = static_cast<GroupLayer*>(layer);
+            int k = 0;
+            for (ZavoLayer* other : listed)
+                if (other->Parent() == group)
+                    ++k;
+            for (int i = 0; i < group->CountLayers(); ++i)
+                group->Layer(i)->SetShownOnTimeline(k < 2);
+        }
+        for (ZavoLayer* other : listed)
+            if (other != layer && other->Parent() != layer)
+                other->SetShownOnTimeline(false);
+        layer->SetShownOnTimeline(true);
+    } else {
+        layer->SetShownOnTimeline(shown);
+    }
+    SendToWindow(1006);
+}
+
+void LayerWnd::StartRenameTimer()
+{
+    KillRenameTimer();
+    if (PF_Wnd* window = Layer() ? Layer()->Window() : nullptr)
+        fRenameTimer = window->SetTimer(0.1f, this, 5120, nullptr);
+}
+
+void LayerWnd::KillRenameTimer()
+{
+    if (fRenameTimer == 0)
+        return;
+    if (PF_Wnd* window = Layer() ? Layer()->Window() : nullptr)
+        window->KillTimer(fRenameTimer);
+    fRenameTimer = 0;
+}
+
+void LayerWnd::EndNameEditing()
+{
+    PF_TextControl* field = gFocusedTextControl;
+    if (!field)
+        return;
+    for (PF_View* view = field->Parent(); view; view = view->Parent()) {
+        if (view != fTable)
+            continue;
+        PF_View::LoseFocus(field);
+        return;
+    }
+}
+
+void LayerWnd::ClearTableSelectionQuietly()
+{
+    const bool syncing = fSyncingSelection, restoring = fRestoringSelection;
+    fSyncingSelection = fRestoringSelection = true;
+    fTable->SelectItem(nullptr, false, false);
+    fSyncingSelection = syncing;
+    fRestoringSelection = restoring;
+}
+
+void LayerWnd::RefreshLayersTable(bool)
+{
+    if (gRefreshing)
+        return;
+    if (fExpandCollapseDepth > 0) {
+        fRefreshPending = true;
+        return;
+    }
+    if (!fTable)
+        return;
+    gRefreshing = true;
+    int vertical = 0, horizontal = 0;
+    if (fDoc) {
+        vertical = fTable->VerticalScrollBar() ? fTable->VerticalScrollBar()->Value() : 0;
+        horizontal = fTable->HorizontalScrollBar() ? fTable->HorizontalScrollBar()->Value() : 0;
+    }
+    const bool suspended = fTable->DrawingSuspended();
+    fTable->SetDrawingSuspended(true);
+    const bool autosize = !PF_App::gApp || !PF_App::gApp->fPrefs.HasKey("NameColumnAutosizes") ||
+                          PF_App::gApp->fPrefs.GetBool("NameColumnAutosizes");
+    if (PF_App::gApp && !PF_App::gApp->fPrefs.HasKey("NameColumnAutosizes"))
+        PF_App::gApp->fPrefs.Set("NameColumnAutosizes", true);
+    if (autosize)
+        _AutosizeColumn(fTable->ColumnWithID("Name"), false);
+    ZavoLayer* editing = nullptr;
+    if (gFocusedTextControl && fTable->AnchorItem()) {
+        for (PF_View* view = gFocusedTextControl->Parent(); view; view = view->Parent())
+            if (view == fTable)
+                editing = static_cast<ZavoLayer*>(fTable->AnchorItem()->fObject);
+        if (editing)
+            EndNameEditing();
+    }
+    ClearTableSelectionQuietly();
+    fTable->ReloadData();
+    if (fDoc) {
+        ExpandLayers(nullptr);
+        fTable->_UpdateDisplayGeometry();
+        if (fTable->VerticalScrollBar())
+            fTable->VerticalScrollBar()->SetValue(vertical, true, true);
+        if (fTable->HorizontalScrollBar())
+            fTable->HorizontalScrollBar()->SetValue(horizontal, true, true);
+        RestoreTableSelections();
+    }
+    if (fLayerCompsView)
+        fLayerCompsView->RefreshLayerList();
+    fTable->SetDrawingSuspended(suspended);
+    if (!suspended)
+        fTable->Redraw();
+    if (editing && fTable->RowForItem(editing) >= 0)
+        EditLayerName(editing);
+    gRefreshing = false;
+}
+
+void LayerWnd::ExpandLayers(GroupLayer* group)
+{
+    if (!fDoc)
+        return;
+    const int count = group ? group->CountLayers() : fDoc->CountLayers();
+    for (int i = 0; i < count; ++i) {
+        ZavoLayer* child = group ? group->Layer(i) : fDoc->Layer(i);
+        if (!child || !child->IsGroupType() || !static_cast<GroupLayer*>(child)->IsExpanded())
+            continue;
+        fTable->ExpandItem(child, true, false);
+        ExpandLayers(static_cast<GroupLayer*>(child));
+    }
+}
+
+void LayerWnd::RestoreTableSelections()
+{
+    if (!fTable || !fDoc)
+        return;
+    const bool restoring = fRestoringSelection;
+    fRestoringSelection = true;
+    ClearTableSelectionQuietly();
+    fRestoringSelection = true;
+    ZavoLayer* current = fDoc->SelLayer();
+    const int count = fDoc->CountSelectedLayers(nullptr);
+    for (int i = 0; i < count; ++i) {
+        ZavoLayer* layer = fDoc->GetSelectedLayer(i);
+        if (layer && layer != current)
+            fTable->SelectItem(layer, true, true);
+    }
+    if (current)
+        fTable->SelectItem(current, true, true);
+    fRestoringSelection = restoring;
+}
+
+void LayerWnd::EditLayerName(ZavoLayer* layer)
+{
+    EndNameEditing();
+    const int row = layer ? fTable->RowForItem(layer) : -1;
+    if (row < 0)
+        return;
+    fTable->_ScrollRowIntoView(row, false);
+    PF_TableColumn* column = fTable->ColumnWithID("Name");
+    if (!column)
+        return;
+    for (int j = 0; j < fTable->PreparedRowCount(); ++j) {
+        if (fTable->PreparedRowIndex(j) != row)
+            continue;
+        auto* picture = dynamic_cast<PF_StaticPicture*>(column->WidgetAt(j));
+        PF_TextControl* field = picture ? picture->TextField() : nullptr;
+        if (field && field->AcceptsFocus())
+            PF_View::GainFocus(field);
+        return;
+    }
+}

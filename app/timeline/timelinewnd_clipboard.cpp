@@ -1,0 +1,382 @@
+// TimelineWnd: the panel's own key clipboard, a JSON snapshot of the listed
+// layers and the document's channels whose selected keys are pasted.
+#include "timelinewnd.h"
+
+#include "animchannel.h"
+#include "animstring.h"
+#include "animval.h"
+#include "animvec2.h"
+#include "animvec3.h"
+#include "bonelayer.h"
+#include "channelvalue.h"
+#include "zavodoc.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCopyVersion = 1040;
+constexpr int kNoStart = 1000000;
+constexpr int kFirstBoneID = 10053;
+constexpr int kLastBoneID = 10105;
+// Channel tables of different layer classes share their last entries.
+constexpr int kSharedEntries = 33;
+
+bool IsNumericType(int type) { return type == CHANNEL_VAL || type == CHANNEL_VEC2 || type == CHANNEL_VEC3; }
+
+// Total offset of the layer's time: 0 while it edits an action.
+int LayerOffset(ZavoLayer* layer) { return layer->CurrentAction()[0] != '\0' ? 0 : layer->TotalTimingOffset(); }
+
+// The selected keys of `source`, moved so that `startFrame` lands on `frame`,
+// written into `target` with their settings and deselected there. With
+// `relative` numeric values become offsets from the target's value at `frame`.
+void PasteChannel(AnimChannel* source, AnimChannel* target, int startFrame, int frame, bool relative)
+{
+    AnimChannel* keys = source->EditedChannel();
+    const bool offset = relative && IsNumericType(source->ChannelType());
+    ChannelValue shift;
+    if (offset) {
+        const ChannelValue base = ChannelValue::At(keys, startFrame);
+        shift = ChannelValue::At(target, frame);
+        for (int i = 0; i < 4; ++i)
+            shift.n[i] -= base.n[i];
+    }
+    std::vector<int> selected;
+    for (int id = 0; id < keys->CountKeys(); ++id) {
+        if (keys->IsKeySelectedByID(id))
+            selected.push_back(id);
+    }
+    if (relative && !selected.empty())
+        target->AddKey(frame);
+    for (int id : selected) {
+        const int when = keys->GetKeyWhen(id);
+        const int to = when - startFrame + frame;
+        ChannelValue value = ChannelValue::At(keys, when);
+        if (offset) {
+            for (int i = 0; i < 4; ++i)
+                value.n[i] += shift.n[i];
+        }
+        value.KeyAt(target, to);
+        InterpSetting interp;
+        keys->GetKeyInterpByID(id, interp);
+        target->SetKeyInterp(to, interp);
+        target->SetKeySelected(to, false);
+    }
+}
+
+// Split vector channels are pasted dimension by dimension.
+void PasteWhole(AnimChannel* source, AnimChannel* target, int startFrame, int frame, bool relative)
+{
+    const int type = source->ChannelType();
+    if ((type == CHANNEL_VEC2 || type == CHANNEL_VEC3) && source->AreDimensionsSplit() &&
+        target->AreDimensionsSplit()) {
+        for (int d = 0; d < (type == CHANNEL_VEC3 ? 3 : 2); ++d) {
+            AnimVal* from = source->DimensionChannel(d);
+            AnimVal* to = target->DimensionChannel(d);
+            if (from && to)
+                PasteChannel(from, to, startFrame, frame, relative);
+        }
+        return;
+    }
+    PasteChannel(source, target, startFrame, frame, relative);
+}
+
+bool TakesPart(const ZavoLayerChannel& info)
+{
+    const int id = info.channelID;
+    return !info.selectionBased && info.subChannelCount > 0 && id != ZavoLayerChannel::kAllChannelsID &&
+           !(id >= kFirstBoneID && id <= kLastBoneID) &&
+           !(id >= ZavoLayerChannel::kFirstDocumentID && id <= ZavoLayerChannel::kLastDocumentID);
+}
+
+void PasteChannelTables(ZavoLayer* source, ZavoLayer* target, int startFrame, int frame, bool relative)
+{
+    const int sN = source->NumChannels(), dN = target->NumChannels();
+    const bool sameType = source->LayerType() == target->LayerType();
+    const int sLow = sameType ? -1 : std::max(sN, 32) - kSharedEntries;
+    const int dLow = sameType ? -1 : std::max(dN, 32) - kSharedEntries;
+    for (int s = sN - 2, d = dN - 2; s > sLow && d > dLow && s >= 0 && d >= 0; --s, --d) {
+        ZavoLayerChannel from, to;
+        ZavoLayer::InitChannelInfo(&from);
+        ZavoLayer::InitChannelInfo(&to);
+        source->GetChannelInfo(s, &from, false);
+        target->GetChannelInfo(d, &to, false);
+        if (!TakesPart(from) || from.channelID != to.channelID || to.subChannelCount < 1)
+            continue;
+        for (int j = 0; j < std::min(from.subChannelCount, to.subChannelCount); ++j) {
+            AnimChannel* a = source->Channel(s, j, nullptr, false);
+            AnimChannel* b = target->Channel(d, j, nullptr, false);
+            if (a && b && a->ChannelType() == b->ChannelType())
+                PasteWhole(a, b, startFrame, frame, relative);
+        }
+    }
+}
+
+// A set of bones as one unbranched chain, root first; false when it is not one.
+bool OrderAsChain(const M_Skeleton& skeleton, std::vector<int>& list)
+{
+    const auto inList = [&](int id) { return std::find(list.begin(), list.end(), id) != list.end(); };
+    int tops = 0, top = -1;
+    for (int id : list) {
+        if (!inList(skeleton.Bone(id)->fParent)) {
+            ++tops;
+            top = id;
+        }
+        if (skeleton.CountBoneChildren(id, false) > 1)
+            return false;
+    }
+    if (tops != 1)
+        return false;
+    std::vector<int> chain{top};
+    while (chain.size() < list.size()) {
+        const auto child = std::find_if(list.begin(), list.end(),
+                                        [&](int id) { return skeleton.Bone(id)->fParent == chain.back(); });
+        if (child == list.end())
+            return false;
+        chain.push_back(*child);
+    }
+    list = std::move(chain);
+    return true;
+}
+
+std::vector<AnimChannel*> BoneChannels(M_Bone& b)
+{
+    return {&b.fPhysicsMotorSpeed, &b.fAnimPos,  &b.fAnimAngle,      &b.fAnimScale,
+            &b.fFlipH,             &b.fFlipV,    &b.fTargetBone,     &b.fAnimParent,
+            &b.fIKLock,            &b.fIKParentTarget, &b.fIKGlobalAngle, &b.fBoneDynamics};
+}
+
+void PasteBones(ZavoLayer* source, ZavoLayer* target, int startFrame, int frame, bool relative)
+{
+    if (!source->IsBoneType() || !target->IsBoneType())
+        return;
+    M_Skeleton& from = static_cast<BoneLayer*>(source)->fSkeleton;
+    M_Skeleton& to = static_cast<BoneLayer*>(target)->fSkeleton;
+    std::vector<int> a, b;
+    for (int i = 0; i < from.CountBones(); ++i) {
+        if (from.Bone(i) && from.Bone(i)->HasSelectedKeys())
+            a.push_back(i);
+    }
+    for (int i = 0; i < to.CountBones(); ++i) {
+        if (to.Bone(i) && to.Bone(i)->fSelected)
+            b.push_back(i);
+    }
+    bool byName = a.size() != b.size() || a.empty();
+    if (!byName && a.size() != 1)
+        byName = !OrderAsChain(from, a) || !OrderAsChain(to, b);
+    std::vector<std::pair<M_Bone*, M_Bone*>> pairs;
+    if (!byName) {
+        for (size_t i = 0; i < a.size(); ++i)
+            pairs.emplace_back(from.Bone(a[i]), to.Bone(b[i]));
+    } else {
+        for (int i = 0; i < from.CountBones(); ++i) {
+            M_Bone* bone = from.Bone(i);
+            if (!bone || bone->fName.IsEmpty())
+                continue;
+            for (int j = 0; j < to.CountBones(); ++j) {
+                if (to.Bone(j) && std::strcmp(to.Bone(j)->fName.Buffer(), bone->fName.Buffer()) == 0) {
+                    pairs.emplace_back(bone, to.Bone(j));
+                    break;
+                }
+            }
+        }
+    }
+    for (auto& [s, d] : pairs) {
+        const std::vector<AnimChannel*> fromChannels = BoneChannels(*s);
+        const std::vector<AnimChannel*> toChannels = BoneChannels(*d);
+        for (size_t k = 0; k < fromChannels.size(); ++k) {
+            if (fromChannels[k]->ChannelType() == toChannels[k]->ChannelType())
+                PasteWhole(fromChannels[k], toChannels[k], startFrame, frame, relative);
+        }
+    }
+}
+
+// The document's camera and marker channels, in snapshot order.
+struct DocumentChannels {
+    AnimVec3 track;
+    AnimVal zoom;
+    AnimVal roll;
+    AnimVec2 panTilt;
+    AnimString markers;
+    std::vector<std::pair<const char*, AnimChannel*>> Entries()
+    {
+        return {{"camera_track", &track}, {"camera_zoom", &zoom}, {"camera_roll", &roll},
+                {"camera_pan_tilt", &panTilt}, {"timeline_markers", &markers}};
+    }
+};
+
+std::vector<std::pair<const char*, AnimChannel*>> DocumentEntries(ZavoDoc* doc)
+{
+    return {{"camera_track", &doc->fCameraTrack}, {"camera_zoom", &doc->fCameraZoom},
+            {"camera_roll", &doc->fCameraRoll}, {"camera_pan_tilt", &doc->fCameraPanTilt},
+            {"timeline_markers", &doc->fTimelineMarkers}};
+}
+
+}  // namespace
+
+namespace {
+
+// The layers listed together on the timeline, in the order the clipboard
+// keeps them (the current layer when no others are listed).
+std::vector<ZavoLayer*> ClipboardLayers(ZavoDoc* doc)
+{
+    std::vector<ZavoLayer*> layers;
+    const int count = doc->CountTimelineLayers(nullptr);
+    const std::vector<ZavoLayer*>& listed = doc->fTimelineLayers;
+    const std::vector<ZavoLayer*>& selected = doc->fSelectedLayers;
+    for (int i = 0; i < count; ++i) {
+        ZavoLayer* layer = doc->SelLayer();
+        if (listed.size() >= 2 && static_cast<size_t>(i) < listed.size())
+            layer = listed[listed.size() - 1 - static_cast<size_t>(i)];
+        else if (selected.size() >= 2 && static_cast<size_t>(i) < selected.size())
+            layer = selected[selected.size() - 1 - static_cast<size_t>(i)];
+        if (layer && std::find(layers.begin(), layers.end(), layer) == layers.end())
+            layers.push_back(layer);
+    }
+    if (layers.empty() && doc->SelLayer())
+        layers.push_back(doc->SelLayer());
+    return layers;
+}
+
+// The earliest selected key of a layer's channels, in the current layer's
+// time; the document channels carry no layer offset.
+int EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, int layerShift)
+{
+    int earliest = kNoStart;
+    for (int c = layer->NumChannels() - 1; c >= 0; --c) {
+        ZavoLayerChannel info;
+        ZavoLayer::InitChannelInfo(&info);
+        layer->GetChannelInfo(c, &info, false);
+        const bool documentRow =
+            info.channelID >= ZavoLayerChannel::kFirstDocumentID && info.channelID <= ZavoLayerChannel::kLastDocumentID;
+        for (int sub = 0; sub < info.subChannelCount; ++sub) {
+            AnimChannel* channel = layer->Channel(c, sub, doc, false);
+            if (!channel)
+                continue;
+            for (int k = channel->CountKeys() - 1; k >= 0; --k) {
+                if (channel->IsKeySelectedByID(k))
+                    earliest = std::min(earliest, channel->GetKeyWhen(k) + (documentRow ? offset : layerShift));
+            }
+        }
+    }
+    return earliest;
+}
+
+}  // namespace
+
+void TimelineWnd::CopyKeys()
+{
+    ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!current || CountSelectedKeys() == 0)
+        return;
+    const int offset = LayerOffset(current);
+    const std::vector<ZavoLayer*> layers = ClipboardLayers(fDoc);
+    fKeyClipboard.write([&](ZavoDocWriter& w) {
+        w.writeValue("version", kCopyVersion);
+        w.writeValue("sel_type", current->LayerType());
+        current->Save(w, "sel_layer");
+        w.writeValue("pose", current->CurrentAction());
+        for (const auto& [key, channel] : DocumentEntries(fDoc)) {
+            w.writeKey(key);
+            channel->Save(w, true, false);
+        }
+        for (ZavoLayer* layer : layers) {
+            if (layer == current)
+                continue;
+            w.writeValue(("type_" + std::string(layer->UUID())).c_str(), layer->LayerType());
+            layer->Save(w, ("layer_" + std::string(layer->UUID())).c_str());
+        }
+    });
+    // The start is the earliest selected key of every listed layer, so that
+    // a copy of other layers' keys alone still pastes at the current frame.
+    fCopyStartFrame = EarliestSelected(current, fDoc, offset, 0);
+    for (ZavoLayer* layer : layers) {
+        if (layer != current)
+            fCopyStartFrame = std::min(fCopyStartFrame, EarliestSelected(layer, fDoc, offset, 0));
+    }
+}
+
+void TimelineWnd::PasteKeys(bool relative)
+{
+    ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!current || fKeyClipboard.isEmpty() || fCopyStartFrame >= kNoStart)
+        return;
+    DocumentChannels documentChannels;
+    std::unique_ptr<ZavoLayer> sourceLayer;
+    std::vector<std::unique_ptr<ZavoLayer>> others;
+    PF_String pose;
+    const std::vector<ZavoLayer*> targets = ClipboardLayers(fDoc);
+    const int F = fDoc->CurrentFrame();
+    const bool read = fKeyClipboard.read([&](const ZavoDocReader& r) {
+        int type = 0;
+        r.readValue("sel_type", type, false);
+        r.readValue("pose", pose, false);
+        sourceLayer.reset(ZavoLayer::CreateLayer(type));
+        if (!sourceLayer)
+            return false;
+        bool loaded = true;
+        r.readObject("sel_layer", false, [&] { loaded = sourceLayer->Load(r); });
+        if (!loaded)
+            return false;
+        for (const auto& [key, channel] : documentChannels.Entries())
+            r.readObject(key, false, [&r, channel = channel] { channel->Load(r, true, false); });
+        for (ZavoLayer* target : targets) {
+            if (target == current)
+                continue;
+            r.readValue(("type_" + std::string(target->UUID())).c_str(), type, false);
+            std::unique_ptr<ZavoLayer> layer(ZavoLayer::CreateLayer(type));
+            bool found = false, ok = true;
+            if (layer)
+                found = r.readObject(("layer_" + std::string(target->UUID())).c_str(), false,
+                                     [&] { ok = layer->Load(r); });
+            if (layer && found && ok)
+                others.push_back(std::move(layer));
+        }
+        return true;
+    });
+    if (!read || !sourceLayer)
+        return;
+    if (!pose.IsEmpty())
+        sourceLayer->ActivatePose(pose.Buffer(), true);
+    PrepTimelineUndo(false);
+    fDoc->SetDirty();
+    const int o = LayerOffset(current);
+    const int P = F + o;
+    for (ZavoLayer* target : targets) {
+        ZavoLayer* source = nullptr;
+        if (target == current) {
+            source = sourceLayer.get();
+        } else {
+            for (auto& other : others) {
+                if (std::strcmp(other->UUID(), target->UUID()) == 0) {
+                    source = other.get();
+                    break;
+                }
+            }
+        }
+        if (!source)
+            continue;
+        PasteChannelTables(source, target, fCopyStartFrame, P, relative);
+        PasteBones(source, target, fCopyStartFrame, P, relative);
+        if (target != current)
+            continue;
+        const auto from = documentChannels.Entries();
+        const auto to = DocumentEntries(fDoc);
+        for (size_t i = 0; i < from.size(); ++i)
+            PasteWhole(from[i].second, to[i].second, fCopyStartFrame - o, F, relative);
+    }
+    sourceLayer.reset();
+    UpdatePalette(false);
+    UpdateAudioWaveform();
+    InitBackground();
+    RefreshPanel();
+    SendToWindow(1001);
+    SendToWindow(1000);
+}

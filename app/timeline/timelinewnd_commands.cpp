@@ -1,0 +1,506 @@
+// TimelineWnd: the one entry for commands, control messages, refreshes and
+// notifications, and the commands that need no file of their own.
+#include "timelinewnd.h"
+
+#include "animbool.h"
+#include "animchannel.h"
+#include "animcolor.h"
+#include "animstring.h"
+#include "animval.h"
+#include "animvec2.h"
+#include "animvec3.h"
+#include "channelvalue.h"
+#include "expandtoolbardlog.h"
+#include "mainlayer.h"
+#include "pf_app.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_scrollbar.h"
+#include "pf_textcontrol.h"
+#include "timelinetoolbardlog.h"
+#include "timelinetoolbarview.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavolayerref.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr int kKeySelectionChanged = -100965;
+constexpr int kPreviewCancelled = -100956;
+constexpr int kLayerMarkersID = 10025;
+constexpr int kDocumentMarkersID = 10130;
+constexpr float kPi = 3.1415927f;
+
+// Defaults for new keys chosen in the toolbar's interpolation pop-up.
+constexpr int kDefaultModes[] = {INTERP_SMOOTH, INTERP_LINEAR, INTERP_EASE,  INTERP_EASE_IN,  INTERP_EASE_OUT,
+                                 INTERP_BEZIER, INTERP_STEP,   INTERP_NOISY, INTERP_BOUNCE,   INTERP_ELASTIC};
+
+void Widen(float v, float* low, float* high)
+{
+    *low = std::min(*low, v);
+    *high = std::max(*high, v);
+}
+
+
+}  // namespace
+
+void TimelineWnd::HandleCommand(int what)
+{
+    PF_Message message(what);
+    HandleMessage(&message);
+}
+
+void TimelineWnd::HandleMessage(PF_Message* message)
+{
+    const int what = message->fWhat;
+    switch (what) {
+    case kPreviewCancelled:
+        if (message->HasKey("ZavoDoc") && message->GetPtr("ZavoDoc") != fDoc)
+            return;
+        [[fallthrough]];
+    case 1006:
+    case 1007:
+        if (what != 1007 && message->HasKey("kBoneGroupChangedNotification") &&
+            message->GetBool("kBoneGroupChangedNotification")) {
+            auto* mainLayer = dynamic_cast<MainLayer*>(DockedLayer());
+            if (fMouseDown || (mainLayer && mainLayer->fPlaying)) {
+                fRefreshPending = true;
+                return;
+            }
+        }
+        Refresh(what == 1007 ? 1007 : 1006);
+        return;
+    case 1009:
+        UpdateSelChannels();
+        return;
+    case 1100:
+    case 1107:
+    case 1109:
+    case 1110:
+    case 1111:
+    case 1112:
+        GoToKey(what);
+        return;
+    case 3252:
+        CopyKeys();
+        DeleteSel();
+        return;
+    case 3253:
+        CopyKeys();
+        return;
+    case 3254:
+        PasteKeys(false);
+        return;
+    case 3255:
+        PasteKeys(true);
+        return;
+    case 3256:
+        DeleteSel();
+        return;
+    case 3365:
+        SelectAllKeys();
+        return;
+    case 3383:
+    case 3389:
+    case 3390:
+        SendToWindow(what);
+        return;
+    case 3645:
+        CondenseToolbar(!fCondensedToolbar);
+        return;
+    case 7002:
+    case 7014:
+    case 7030:
+    case 7036:
+    case 7037:
+    case 7041:
+    case 7042:
+    case 7086:
+        fToolbarView->HandleMessage(message);
+        return;
+    case 7010:
+    case 7114:
+    case 7110:
+    case 7111:
+    case 7112:
+    case 7113:
+        GraphCommand(what);
+        return;
+    case 7011:
+        DrawMe(false);
+        RefreshPanel();
+        return;
+    case 7012:
+        if (fVScroll)
+            fVScrollPos = fVScroll->Value();
+        DrawMe(false);
+        RefreshPanel();
+        return;
+    case 7015:
+        EditMarker(message);
+        return;
+    case 7016:
+    case 7017:
+        CondenseToolbar(what == 7017);
+        return;
+    case 7018:
+        OpenToolbarPopup();
+        return;
+    case 7021:
+    case 7022:
+    case 7023:
+    case 7024:
+        ChannelMenuCommand(what);
+        return;
+    case 7026:
+    case 7027:
+        ZoomFrames(what == 7027);
+        return;
+    case 7028:
+        AddKeyframeFromMenu();
+        return;
+    case 7029:
+        if (fDoc && CountSelectedKeys() > 0)
+            SetStagger(!SelectedKeysStaggerValues());
+        return;
+    case 7031:
+        SelectKeysToRight();
+        return;
+    case 7032:
+        SetInterp(INTERP_SMOOTH, -1, -1);
+        return;
+    case 7033:
+        SetInterp(INTERP_EASE, -1, -1);
+        return;
+    case 7034:
+        SetInterp(INTERP_LINEAR, -1, -1);
+        return;
+    case 7035:
+        SetInterp(INTERP_STEP, -1, -1);
+        return;
+    case 7038:
+        SetInterp(INTERP_EASE_IN, -1, -1);
+        return;
+    case 7039:
+        SetInterp(INTERP_EASE_OUT, -1, -1);
+        return;
+    case 7040:
+        SetInterp(INTERP_BEZIER, -1, -1);
+        return;
+    case 7070:
+        ZavoGlobals::DefaultInterp = -1;
+        fToolbarView->UpdateState();
+        return;
+    case 7120:
+        UpdatePalette(false);
+        DrawMe(false);
+        RefreshPanel();
+        return;
+    default:
+        break;
+    }
+    if (what >= 7045 && what <= 7056) {
+        SetLabel(what, false);
+    } else if (what >= 7060 && what <= 7069) {
+        ZavoGlobals::DefaultInterp = kDefaultModes[what - 7060];
+        fToolbarView->UpdateState();
+    } else if (what >= 7071 && what <= 7076) {
+        ZavoGlobals::DefaultInterval = what - 7070;
+        fToolbarView->UpdateState();
+    } else if (what >= 7080 && what <= 7085) {
+        SetInterval(what - 7079);
+    } else {
+        PF_DockingView::HandleMessage(message);
+    }
+}
+
+void TimelineWnd::GoToKey(int what)
+{
+    if (!fDoc || fRows.empty())
+        return;
+    const bool previous = what == 1100 || what == 1109 || what == 1111;
+    const bool selectedOnly = what == 1109 || what == 1110;
+    const bool markersOnly = what == 1111 || what == 1112;
+    const int current = fDoc->CurrentFrame();
+    int result = previous ? -1 : 1000000;
+    for (int r = 0; r < RowCount(); ++r) {
+        const int id = Row(r)->ChannelID();
+        if (markersOnly && id != kDocumentMarkersID && id != kLayerMarkersID)
+            continue;
+        AnimVal& track = Row(r)->fKeys;
+        for (int i = 0; i < track.CountKeys(); ++i) {
+            const int frame = track.GetKeyWhen(i);
+            if ((previous ? frame >= current || frame < 0 : frame <= current) ||
+                (selectedOnly && !track.IsKeySelectedByID(i)))
+                continue;
+            result = previous ? std::max(result, frame) : std::min(result, frame);
+        }
+    }
+    if (previous ? result < 0 : result >= 1000000)
+        return;
+    fDoc->SetCurFrame(result, true, kMuteHonoured);
+    SendToWindow(1004);
+    SendToWindow(1000);
+}
+
+void TimelineWnd::SelectAllKeys()
+{
+    for (int r = 0; r < RowCount(); ++r) {
+        const int id = Row(r)->ChannelID();
+        if ((id >= 10131 && id <= 10134) || (fMode == 2 && r != fGraphRow))
+            continue;
+        AnimVal& track = Row(r)->fKeys;
+        for (int i = 0; i < track.CountKeys(); ++i)
+            SelectKey(r, track.GetKeyWhen(i), true, true);
+        ZavoGlobals::ActiveSelectionIsKeyframes = true;
+    }
+    PF_NotificationCenter::DefaultCenter()->PostNotification(kKeySelectionChanged);
+    DrawMe(false);
+    RefreshPanel();
+}
+
+void TimelineWnd::SelectKeysToRight()
+{
+    const int r = KeyMenuRow();
+    if (r >= 0) {
+        AnimVal& track = Row(r)->fKeys;
+        for (int i = 0; i < track.CountKeys(); ++i) {
+            if (track.GetKeyWhen(i) > fKeyMenuFrame)
+                SelectKey(r, track.GetKeyWhen(i), true, true);
+        }
+    }
+    PF_NotificationCenter::DefaultCenter()->PostNotification(kKeySelectionChanged);
+    DrawMe(false);
+    RefreshPanel();
+}
+
+void TimelineWnd::RevealFrame(int frame) { ScrollFrameIntoView(frame); }
+
+void TimelineWnd::ZoomFrames(bool in)
+{
+    int first = 0, last = 0;
+    VisibleFrameRange(&first, &last);
+    const int current = fDoc ? fDoc->CurrentFrame() : 0;
+    const bool wasVisible = current >= first && current <= last;
+    if (in)
+        fFrameWidth = fFrameWidth <= 8 ? fFrameWidth * 2 : 16;
+    else
+        fFrameWidth = fFrameWidth < 2 ? 1 : fFrameWidth / 2;
+    fGlyphs.Build(fFrameWidth, BackingScale());
+    FixupScrollbars();
+    if (wasVisible && fDoc)
+        ScrollFrameIntoView(current);
+    DrawMe(false);
+    RefreshPanel();
+}
+
+void TimelineWnd::AddKeyframeFromMenu()
+{
+    const int r = KeyMenuRow();
+    if (!fDoc || r < 0 || !Row(r)->fOwner)
+        return;
+    TimelineChannelData& row = *Row(r);
+    ZavoLayer* layer = row.fOwner;
+    fDoc->PrepUndo(nullptr, layer, true);
+    fDoc->SetDirty();
+    for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
+        if (AnimChannel* channel = row.Channel(sub, fDoc, true))
+            ChannelValue::At(channel, fKeyMenuFrame + RowOffset(r)).KeyAt(channel, fKeyMenuFrame + RowOffset(r));
+    }
+    layer->SetCurFrame(0, false, kMuteHonoured);
+    layer->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
+    layer->MarkModified();
+    UpdatePalette(false);
+    InitBackground();
+    RefreshPanel();
+    SendToWindow(1001);
+    SendToWindow(1000);
+}
+
+void TimelineWnd::GraphCommand(int what)
+{
+    if (!fDoc || fMode != 2)
+        return;
+    if (what == 7010 || what == 7114) {
+        float low = -3, high = 3;
+        if (fGraphRow >= 0 && fGraphRow < RowCount()) {
+            low = 1000000;
+            high = -1000000;
+            TimelineChannelData& row = *Row(fGraphRow);
+            const bool degrees = row.fInfo.isAngle && ZavoGlobals::UseDegreesInTimeline;
+            for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
+                AnimChannel* c = row.Channel(sub, fDoc, true);
+                if (!c)
+                    continue;
+                if (c->CountKeys() < 2) {
+                    low = -3;
+                    high = 3;
+                }
+                for (int i = 0; i < c->CountKeys(); ++i) {
+                    switch (c->ChannelType()) {
+                    case CHANNEL_VAL: {
+                        const float v = static_cast<AnimVal*>(c)->GetValueByID(i);
+                        Widen(degrees ? v * 180.0f / kPi : v, &low, &high);
+                        break;
+                    }
+                    case CHANNEL_VEC2: {
+                        const PF_Vector2 v = static_cast<AnimVec2*>(c)->GetValueByID(i);
+                        Widen(v.x, &low, &high);
+                        Widen(v.y, &low, &high);
+                        break;
+                    }
+                    case CHANNEL_VEC3: {
+                        const PF_Vector3 v = static_cast<AnimVec3*>(c)->GetValueByID(i);
+                        Widen(v.x, &low, &high);
+                        Widen(v.y, &low, &high);
+                        Widen(v.z, &low, &high);
+                        break;
+                    }
+                    case CHANNEL_BOOL:
+                        Widen(static_cast<AnimBool*>(c)->GetValueByID(i) ? 1.0f : 0.0f, &low, &high);
+                        break;
+                    default:
+                        break;
+                    }
+                }
+            }
+        }
+        fGraphCenter = -(low + high) * 0.5f;
+        fGraphScale = std::clamp(high - low, 0.001f, 10000.0f);
+        fToolbarView->ScaleField()->SetValue(fGraphScale, true, false);
+        fToolbarView->CenterField()->SetValue(-fGraphCenter, true, false);
+    } else if (what == 7110 || what == 7111) {
+        fGraphCenter += (what == 7110 ? 0.125f : -0.125f) * fGraphScale;
+    } else if (what == 7112) {
+        fGraphScale = std::max(0.001f, fGraphScale * 2.0f / 3.0f);
+    } else {
+        fGraphScale = std::min(10000.0f, fGraphScale * 1.5f);
+    }
+    DrawMe(false);
+    RefreshPanel();
+}
+
+void TimelineWnd::ChannelMenuCommand(int what)
+{
+    const int r = MenuRow();
+    if (!fDoc || r < 0)
+        return;
+    TimelineChannelData& row = *Row(r);
+    ZavoLayer* layer = row.fOwner;
+    if (what == 7022) {
+        MuteChannel(r, row.fMuteState == 0);
+        fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+        SendToWindow(1006);
+        SendToWindow(1001);
+        return;
+    }
+    if (what == 7023) {
+        layer->SetConsolidatedChannels(!layer->AreChannelsConsolidated());
+        SendToWindow(1006);
+        SendToWindow(1001);
+        return;
+    }
+    if (what == 7021) {
+        ZavoLayerRef ref;
+        if (!layer->IsReferencedLayer())
+            return;
+        layer->GetLayerRefInfo(ref);
+        fDoc->PrepUndo(nullptr, layer, false);
+        fDoc->SetDirty();
+        for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
+            if (AnimChannel* channel = row.Channel(sub, fDoc, false))
+                channel->SetRefClean(true);
+        }
+        layer->MarkReferenceOutdated();
+        if (ref.fSameDoc)
+            layer->UpdateReferencedLayer(nullptr);
+        SendToWindow(1006);
+        SendToWindow(1001);
+        SendToWindow(1000);
+        return;
+    }
+    bool recorded = false;
+    for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
+        AnimChannel* channel = layer->Channel(row.fChannelIndex, sub, fDoc, false);
+        if (!channel || !row.fInfo.separableDimensions ||
+            (channel->ChannelType() != CHANNEL_VEC2 && channel->ChannelType() != CHANNEL_VEC3))
+            continue;
+        if (!recorded) {
+            fDoc->SetDirty();
+            fDoc->PrepUndo(nullptr, layer, true);
+            recorded = true;
+        }
+        const bool split = !channel->AreDimensionsSplit();
+        if (channel->ChannelType() == CHANNEL_VEC3)
+            static_cast<AnimVec3*>(channel)->SplitDimensions(split);
+        else
+            static_cast<AnimVec2*>(channel)->SplitDimensions(split);
+    }
+    SendToWindow(1006);
+    SendToWindow(1001);
+}
+
+void TimelineWnd::CondenseToolbar(bool condense)
+{
+    if (condense && fExpandDlog) {
+        if (fExpandDlog->Window())
+            fExpandDlog->DismissDialog();
+        fExpandDlog.reset();
+    }
+    if (condense == fCondensedToolbar)
+        return;
+    if (condense) {
+        RemoveChild(fToolbarView);
+        fToolbarView->ArrangeViewAsDialog();
+        if (fToolbarDlog)
+            fToolbarDlog = std::make_unique<TimeLineToolbarDlog>(fToolbarView);
+    } else {
+        if (fToolbarDlog) {
+            if (fToolbarDlog->Window())
+                fToolbarDlog->DismissDialog();
+            fToolbarDlog->ReleaseToolbarView();
+            fToolbarDlog.reset();
+        }
+    }
+    fCondensedToolbar = condense;
+    if (PF_App::gApp)
+        PF_App::gApp->fPrefs.Set("CondenseTimelineToolbar", condense);
+    ComputeGeometry();
+    if (!condense) {
+        AddChild(fToolbarView);
+        fToolbarView->ArrangeViewAsToolbar();
+    }
+    PlaceChildren();
+    FixupScrollbars();
+    InitBackground();
+    RefreshPanel();
+}
+
+// The expander opens the pop-up that condenses the shown toolbar, or the
+// one that shows the condensed toolbar.
+void TimelineWnd::OpenToolbarPopup()
+{
+    PF_Layer* layer = PF_View::Layer();
+    PF_Wnd* window = layer ? layer->Window() : nullptr;
+    const PF_Rect frame = fExpanderButton->LayerFrame();
+    const PF_Rect origin = layer ? layer->Frame() : PF_Rect(0, 0, 0, 0);
+    const PF_Point point(frame.left + origin.left, frame.top + origin.top);
+    if (!fCondensedToolbar) {
+        if (!fExpandDlog)
+            fExpandDlog = std::make_unique<ExpandToolbarDlog>(this);
+        fExpandDlog->HideBox()->SetValue(false, false, false);
+        fExpandDlog->DoPopup(window, point, false);
+        return;
+    }
+    if (!fToolbarDlog)
+        fToolbarDlog = std::make_unique<TimeLineToolbarDlog>(fToolbarView);
+    fToolbarDlog->DoPopup(window, point, false);
+}

@@ -1,0 +1,60 @@
+// TimelineWnd: adding and editing markers of the document and of layers.
+#include "timelinewnd.h"
+
+#include "animstring.h"
+#include "markerdlog.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
+
+void TimelineWnd::EditMarker(PF_Message* message)
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer)
+        return;
+    int layerFrame = fDoc->CurrentFrame() + layer->TotalTimingOffset();
+    int docFrame = fDoc->CurrentFrame();
+    if (message->HasKey("frame"))
+        layerFrame = docFrame = message->GetInt("frame");
+    AnimString& layerMarkers = layer->fTimelineMarkers;
+    AnimString& docMarkers = fDoc->fTimelineMarkers;
+    PF_String text;
+    bool documentWide = true;
+    if (layerMarkers.HasKey(layerFrame)) {
+        text = layerMarkers.GetValue(layerFrame);
+        documentWide = false;
+    } else if (docMarkers.HasKey(docFrame)) {
+        text = docMarkers.GetValue(docFrame);
+    }
+    const bool fromRow = message->HasKey("global_marker");
+    if (fromRow) {
+        documentWide = message->GetBool("global_marker");
+        if (documentWide && docMarkers.HasKey(docFrame))
+            text = docMarkers.GetValue(docFrame);
+    }
+    PF_Wnd* window = PF_View::Layer() ? PF_View::Layer()->Window() : nullptr;
+    // The dialog's window deletes it when the run ends.
+    auto* dialog = new MarkerDlog(window, &text, fromRow ? nullptr : &documentWide);
+    if (dialog->DoModal() != -1007)
+        return;
+    fDoc->SetDirty();
+    fDoc->PrepUndo(nullptr, layer, true);
+    if (documentWide) {
+        const bool added = !docMarkers.HasKey(docFrame);
+        docMarkers.SetValue(docFrame, text.Buffer());
+        if (added) {
+            InterpSetting s;
+            docMarkers.GetKeyInterp(docFrame, s);
+            s.tags = (s.tags & ~15) | 3;
+            docMarkers.SetKeyInterp(docFrame, s);
+        }
+    } else {
+        layerMarkers.SetValue(layerFrame, text.Buffer());
+    }
+    UpdatePalette(false);
+    InitBackground();
+    RefreshPanel();
+    SendToWindow(1001);
+    SendToWindow(1000);
+}

@@ -1,0 +1,514 @@
+// TimelineWnd: moving and scaling the selected keys, and keeping the
+// channels consistent and undoable around such edits.
+#include "timelinewnd.h"
+
+#include "animbool.h"
+#include "animchannel.h"
+#include "animcolor.h"
+#include "animval.h"
+#include "animvec2.h"
+#include "animvec3.h"
+#include "pf_scrollbar.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
+
+// The first selected key of the channel on `frame`, in index order; -1 when
+// none. Keys may sit side by side on one frame while a drag goes on.
+int SelectedKeyAt(AnimChannel* channel, int frame)
+{
+    const int count = channel->CountKeys();
+    int i = channel->FindKey(frame);
+    while (i > 0 && channel->GetKeyWhen(i - 1) >= frame)
+        --i;
+    for (; i < count && channel->GetKeyWhen(i) <= frame; ++i) {
+        if (channel->GetKeyWhen(i) == frame && channel->IsKeySelectedByID(i))
+            return i;
+    }
+    return -1;
+}
+
+// The key on `frame` by a plain scan: the keys may be out of order while a
+// scale is written back.
+int KeyOnFrame(AnimChannel* channel, int frame, int skip)
+{
+    for (int i = 0; i < channel->CountKeys(); ++i) {
+        if (i != skip && channel->GetKeyWhen(i) == frame)
+            return i;
+    }
+    return -1;
+}
+
+void ScalePercentages(InterpSetting& s, double ratio)
+{
+    for (int d = 0; d < 3; ++d) {
+        s.bezierOutPercentage[d] = static_cast<float>(std::min(1.0, std::max(0.05, std::fabs(s.bezierOutPercentage[d] / ratio))));
+        s.bezierInPercentage[d] = static_cast<float>(std::min(1.0, std::max(0.05, std::fabs(s.bezierInPercentage[d] / ratio))));
+    }
+}
+
+// A Bezier segment keeps its handles' length in frames while it stretches,
+// within 5 and 100 percent of the segment.
+void KeepBezierHandles(AnimChannel* channel, int k, int from, int to)
+{
+    const int count = channel->CountKeys();
+    if (k + 1 < count && channel->GetKeyInterpModeByID(k) == INTERP_BEZIER && !channel->IsKeySelectedByID(k + 1)) {
+        const int next = channel->GetKeyWhen(k + 1);
+        if (next != from) {
+            const double ratio = static_cast<double>(next - to) / (next - from);
+            if (std::fabs(ratio) > 1e-6 && std::fabs(ratio - 1) > 1e-6) {
+                InterpSetting s;
+                channel->GetKeyInterpByID(k, s);
+                ScalePercentages(s, ratio);
+                channel->SetKeyInterpByID(k, s);
+            }
+        }
+    }
+    if (k > 0 && channel->GetKeyInterpModeByID(k - 1) == INTERP_BEZIER && !channel->IsKeySelectedByID(k - 1)) {
+        const int previous = channel->GetKeyWhen(k - 1);
+        if (from != previous) {
+            const double ratio = static_cast<double>(to - previous) / (from - previous);
+            if (std::fabs(ratio) > 1e-6 && std::fabs(ratio - 1) > 1e-6) {
+                InterpSetting s;
+                channel->GetKeyInterpByID(k - 1, s);
+                ScalePercentages(s, ratio);
+                channel->SetKeyInterpByID(k - 1, s);
+            }
+        }
+    }
+}
+
+void OffsetValue(AnimChannel* channel, int k, float offset, bool curveIsX, bool curveIsZ)
+{
+    switch (channel->ChannelType()) {
+    case CHANNEL_VAL: {
+        auto* c = static_cast<AnimVal*>(channel);
+        c->SetValueByID(k, c->GetValueByID(k) + offset);
+        break;
+    }
+    case CHANNEL_VEC2: {
+        auto* c = static_cast<AnimVec2*>(channel);
+        PF_Vector2 v = c->GetValueByID(k);
+        (curveIsX ? v.x : v.y) += offset;
+        c->SetValueByID(k, v);
+        break;
+    }
+    case CHANNEL_VEC3: {
+        auto* c = static_cast<AnimVec3*>(channel);
+        PF_Vector3 v = c->GetValueByID(k);
+        (curveIsX ? v.x : (curveIsZ ? v.z : v.y)) += offset;
+        c->SetValueByID(k, v);
+        break;
+    }
+    case CHANNEL_BOOL: {
+        auto* c = static_cast<AnimBool*>(channel);
+        c->SetValueByID(k, (c->GetValueByID(k) ? 1.0f : 0.0f) + offset >= 0.5f);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Mode 3: a block of a stepped row exchanged with its neighbours. Returns the
+// key's new frame (its old one when nothing was exchanged).
+int MoveBlock(AnimChannel* channel, int k, int delta)
+{
+    const int count = channel->CountKeys();
+    const int K = channel->GetKeyWhen(k);
+    if (delta > 0) {
+        if (k == count - 1) {
+            channel->SetKeyWhenNoRestriction(k, K + delta);
+            return K + delta;
+        }
+        int p = K, r = delta;
+        std::vector<int> frames(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            frames[static_cast<size_t>(i)] = channel->GetKeyWhen(i);
+        for (int j = k + 1; j < count && r > 0; ++j) {
+            if (p + r < frames[static_cast<size_t>(j)])
+                break;
+            const int g = j + 1 < count ? frames[static_cast<size_t>(j + 1)] - frames[static_cast<size_t>(j)] : r;
+            channel->SetKeyWhenNoRestriction(j, p);
+            channel->SetKeyWhenNoRestriction(k, p + g);
+            r -= g;
+            p += g;
+        }
+        return p;
+    }
+    if (k == 0 || k == count - 1)
+        return K;
+    const int length = channel->GetKeyWhen(k + 1) - K;
+    int p = K, r = delta;
+    for (int e = k - 1; e >= 0; --e) {
+        const int frame = channel->GetKeyWhen(e);
+        if (p + r > frame)
+            break;
+        const int step = e == 0 ? r : length;
+        channel->SetKeyWhenNoRestriction(k, frame);
+        channel->SetKeyWhenNoRestriction(e, frame + step);
+        r += frame - p;
+        p = frame;
+    }
+    return p;
+}
+
+}  // namespace
+
+int TimelineWnd::RowOffset(int row) const
+{
+    if (row < 0 || row >= RowCount())
+        return 0;
+    return Row(row)->IsDocumentRow() ? 0 : Row(row)->fTimeOffset;
+}
+
+int TimelineWnd::Int32Comparator(const void* a, const void* b)
+{
+    const int x = *static_cast<const int*>(a), y = *static_cast<const int*>(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+void TimelineWnd::ScrollFrameIntoView(int frame)
+{
+    if (!fHScroll)
+        return;
+    int first = 0, last = 0;
+    VisibleFrameRange(&first, &last);
+    if (frame < first)
+        fHScroll->SetValue(fHScroll->Value() + frame - first, true, true);
+    else if (frame >= last - 2)
+        fHScroll->SetValue(fHScroll->Value() + frame - last + 2, true, true);
+}
+
+void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
+{
+    if (!fDoc)
+        return;
+    const int target = std::max(frame, 1);
+    const int delta = target - start;
+    if (delta == 0 && fMode != 2)
+        return;
+    ScrollFrameIntoView(target);
+    // The selected keys themselves, whatever the frame array's length: each
+    // as (row frame, row), visited so that moved keys are not met again.
+    std::vector<std::pair<int, int>> keys;
+    for (int r = 0; r < RowCount(); ++r) {
+        if (fMode == 2 ? r != fGraphRow : !IsChannelVisible(r))
+            continue;
+        AnimVal& track = Row(r)->fKeys;
+        for (int i = 0; i < track.CountKeys(); ++i) {
+            if (track.IsKeySelectedByID(i))
+                keys.emplace_back(track.GetKeyWhen(i), r);
+        }
+    }
+    if (delta != 0 && keys.size() >= 2)
+        mode = 0;
+    if (mode == 0)
+        fDragFrame = target;
+    if (fUndoPending) {
+        fUndoPending = false;
+        fDoc->SetDirty();
+        PrepTimelineUndo(true);
+        SendToWindow(1000);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [delta](const auto& a, const auto& b) {
+        return delta >= 0 ? a.first > b.first : a.first < b.first;
+    });
+    for (const auto& [F, r] : keys) {
+        TimelineChannelData& row = *Row(r);
+        for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
+            AnimChannel* channel = row.Channel(sub, fDoc, true);
+            if (!channel)
+                continue;
+            const int K = F + RowOffset(r);
+            const int k = SelectedKeyAt(channel, K);
+            if (k < 0)
+                continue;
+            if (mode == 0) {
+                if (fMode == 2)
+                    OffsetValue(channel, k, valueOffset, fCurveIsX, fCurveIsZ);
+                if (F != 0) {
+                    KeepBezierHandles(channel, k, K, K + delta);
+                    channel->SetKeyWhenNoRestriction(k, K + delta);
+                }
+            } else if (F != 0 && delta != 0) {
+                const int count = channel->CountKeys();
+                int d = delta;
+                if (mode == 1) {
+                    if (d > 0 && k + 1 < count)
+                        d = std::min(d, channel->GetKeyWhen(k + 1) - K - 1);
+                    if (d < 0 && k > 0)
+                        d = std::max(d, channel->GetKeyWhen(k - 1) - K + 1);
+                    channel->SetKeyWhenNoRestriction(k, K + d);
+                    fDragFrame = target;
+                } else if (mode == 2) {
+                    if (d < 0 && k + 1 < count)
+                        d = std::max(d, K - channel->GetKeyWhen(k + 1) + 1);
+                    for (int j = count - 1; j > k; --j)
+                        channel->SetKeyWhenNoRestriction(j, channel->GetKeyWhen(j) + d);
+                    fDragFrame = target;
+                } else {
+                    const int moved = MoveBlock(channel, k, delta);
+                    if (moved != K)
+                        fDragFrame = start + (moved - K);
+                }
+            }
+            channel->MakeKeyframesConsistent(false);
+            if (row.fInfo.separableDimensions && row.fSplit) {
+                AnimChannel* whole = row.fOwner->Channel(row.fChannelIndex, sub, fDoc, true);
+                if (whole && (whole->ChannelType() == CHANNEL_VEC2 || whole->ChannelType() == CHANNEL_VEC3) &&
+                    whole->AreDimensionsSplit())
+                    whole->SyncSplitDimensionsBack();
+            }
+        }
+    }
+    JiggleLayerTime();
+    ZavoGlobals::ActiveSelectionIsKeyframes = true;
+    UpdatePalette(false);
+    DrawMe(false);
+    RefreshPanel();
+    SendToWindow(1001);
+}
+
+namespace {
+
+// Per component: every key at the frames moves away from (or towards) the
+// mean of those keys by the factor.
+template <typename Value, typename Channel>
+void ScaleValues(Channel* channel, const std::vector<int>& frames, int offset, float factor,
+                 const std::function<float&(Value&, int)>& component, int components)
+{
+    std::vector<int> ids;
+    for (int x : frames) {
+        if (channel->HasKey(x + offset))
+            ids.push_back(channel->GetClosestKeyID(x + offset));
+    }
+    if (ids.empty())
+        return;
+    for (int c = 0; c < components; ++c) {
+        double sum = 0;
+        for (int id : ids) {
+            Value v = channel->GetValueByID(id);
+            sum += component(v, c);
+        }
+        const float mean = static_cast<float>(sum / static_cast<double>(ids.size()));
+        for (int id : ids) {
+            Value v = channel->GetValueByID(id);
+            component(v, c) = (component(v, c) - mean) * factor + mean;
+            channel->SetValueByID(id, v);
+        }
+    }
+}
+
+}  // namespace
+
+void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
+{
+    if (!fDoc)
+        return;
+    if (fUndoPending) {
+        fUndoPending = false;
+        fDoc->SetDirty();
+        if (fMode == 2)
+            fDoc->BeginPreviewingChanges(fDoc->SelLayer());
+        else
+            PrepTimelineUndo(true);
+    }
+    const bool byValue = fMode == 2 && std::abs(fLastPoint.x - fPressPoint.x) < std::abs(fLastPoint.y - fPressPoint.y);
+    if (byValue) {
+        const PF_Rect k = KeyframeRect();
+        const float factor = static_cast<float>(fLastPoint.y - fPressPoint.y) * -5.0f /
+                                 static_cast<float>(k.bottom - k.top + 1) + 1.0f;
+        for (int r = 0; commit && r < RowCount(); ++r) {
+            TimelineChannelData& row = *Row(r);
+            if (!IsChannelVisible(r) || row.fScratchFrames.empty())
+                continue;
+            for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
+                AnimChannel* ch = row.Channel(sub, fDoc, true);
+                if (!ch)
+                    continue;
+                const int off = RowOffset(r);
+                switch (ch->ChannelType()) {
+                case CHANNEL_VAL:
+                    ScaleValues<float>(static_cast<AnimVal*>(ch), row.fScratchFrames, off, factor,
+                                       [](float& v, int) -> float& { return v; }, 1);
+                    break;
+                case CHANNEL_VEC2:
+                    ScaleValues<PF_Vector2>(static_cast<AnimVec2*>(ch), row.fScratchFrames, off, factor,
+                                            [](PF_Vector2& v, int c) -> float& { return c == 0 ? v.x : v.y; }, 2);
+                    break;
+                case CHANNEL_VEC3:
+                    ScaleValues<PF_Vector3>(
+                        static_cast<AnimVec3*>(ch), row.fScratchFrames, off, factor,
+                        [](PF_Vector3& v, int c) -> float& { return c == 0 ? v.x : (c == 1 ? v.y : v.z); }, 3);
+                    break;
+                case CHANNEL_COLOR:
+                    ScaleValues<PF_ColorVector>(
+                        static_cast<AnimColor*>(ch), row.fScratchFrames, off, factor,
+                        [](PF_ColorVector& v, int c) -> float& { return c == 0 ? v.r : (c == 1 ? v.g : v.b); }, 3);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+    } else {
+        const double f = start == pivot ? 1.0 : static_cast<double>(current - pivot) / (start - pivot);
+        const auto scale = [&](int x) { return RoundHalfAway((x - pivot) * f + pivot); };
+        std::set<AnimChannel*> done;
+        for (int r = 0; r < RowCount(); ++r) {
+            TimelineChannelData& row = *Row(r);
+            if (!IsChannelVisible(r))
+                continue;
+            AnimVal& track = row.fKeys;
+            for (int i = track.CountKeys() - 1; i >= 0; --i) {
+                if (track.IsKeySelectedByID(i) && track.CountKeys() > 1)
+                    track.DeleteKeyByID(i);
+            }
+            if (!commit) {
+                for (int x : row.fScratchFrames) {
+                    const int to = scale(x);
+                    track.SetValue(to, track.GetValue(to));
+                    InterpSetting s;
+                    track.GetKeyInterp(to, s);
+                    s.interpMode = INTERP_SMOOTH;
+                    s.val1 = s.val2 = 0.0f;
+                    s.hold = 0;
+                    s.flags |= KEY_SELECTED;
+                    track.SetKeyInterp(to, s);
+                }
+                continue;
+            }
+            std::vector<int> frames = row.fScratchFrames;
+            std::sort(frames.begin(), frames.end());
+            if (current >= start)
+                std::reverse(frames.begin(), frames.end());
+            const int off = RowOffset(r);
+            for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
+                AnimChannel* ch = row.Channel(sub, fDoc, true);
+                if (!ch || !done.insert(ch).second)
+                    continue;
+                for (size_t n = 0; n < frames.size(); ++n) {
+                    const int x = frames[n];
+                    const int K = x + off;
+                    int k = KeyOnFrame(ch, K, -1);
+                    if (k < 0)
+                        continue;
+                    InterpSetting s;
+                    ch->GetKeyInterpByID(k, s);
+                    if (s.interpMode == INTERP_CYCLE && s.val2 < -1e-6f) {
+                        const int T = K - InterpSetting::Nearest(s.val1);
+                        const auto sc = [&](int y) { return RoundHalfAway((y - pivot - off) * f + pivot); };
+                        int moved = sc(T);
+                        if (KeyOnFrame(ch, T, -1) < 0) {
+                            if (KeyOnFrame(ch, T - 1, -1) >= 0)
+                                moved = sc(T - 1) + 1;
+                            else if (KeyOnFrame(ch, T + 1, -1) >= 0)
+                                moved = sc(T + 1) - 1;
+                        }
+                        s.val1 = static_cast<float>(std::max(1, scale(x) - moved));
+                    }
+                    if (s.interpMode == INTERP_BEZIER && std::fabs(f) > 1e-6 && std::fabs(f - 1) > 1e-6) {
+                        for (int d = 0; d < 3; ++d) {
+                            s.bezierOutPercentage[d] = static_cast<float>(std::min(1.0, std::fabs(s.bezierOutPercentage[d] / f)));
+                            s.bezierInPercentage[d] = static_cast<float>(std::min(1.0, std::fabs(s.bezierInPercentage[d] / f)));
+                        }
+                    }
+                    if (s.hold > 0) {
+                        // Ascending order puts the next snapshot frame after x;
+                        // descending order before it.
+                        const bool ascending = current < start;
+                        const bool hasNext = ascending ? n + 1 < frames.size() : n > 0;
+                        const int next = hasNext ? frames[ascending ? n + 1 : n - 1] : 0;
+                        if (hasNext && x + s.hold >= next - 1)
+                            s.hold = scale(next) - scale(x) - 1;
+                        else
+                            s.hold = RoundHalfAway(s.hold * f);
+                        s.hold = std::max(0, s.hold);
+                    }
+                    ch->SetKeyInterpByID(k, s);
+                    const int to = scale(x) + off;
+                    const int occupant = KeyOnFrame(ch, to, k);
+                    if (occupant >= 0) {
+                        ch->DeleteKeyByID(occupant);
+                        if (occupant < k)
+                            --k;
+                    }
+                    ch->SetKeyWhenNoRestriction(k, to);
+                }
+                ch->MakeKeyframesConsistent(false);
+            }
+        }
+    }
+    if (commit) {
+        JiggleLayerTime();
+        ZavoGlobals::ActiveSelectionIsKeyframes = true;
+        SendToWindow(1001);
+    }
+    DrawMe(false);
+    RefreshPanel();
+}
+
+void TimelineWnd::MakeKeyframesConsistent()
+{
+    if (!fDoc)
+        return;
+    for (int r = 0; r < RowCount(); ++r) {
+        if (!IsChannelVisible(r))
+            continue;
+        TimelineChannelData& row = *Row(r);
+        for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
+            if (AnimChannel* channel = row.Channel(sub, fDoc, true))
+                channel->MakeKeyframesConsistent(true);
+        }
+        row.fOwner->MarkModified();
+    }
+    fDoc->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
+}
+
+void TimelineWnd::PrepTimelineUndo(bool selectedOnly)
+{
+    if (!fDoc)
+        return;
+    std::vector<ZavoLayer*> owners;
+    for (int r = 0; r < RowCount(); ++r) {
+        TimelineChannelData& row = *Row(r);
+        if (!row.fOwner || std::find(owners.begin(), owners.end(), row.fOwner) != owners.end())
+            continue;
+        bool take = !selectedOnly;
+        for (int i = 0; !take && i < row.fKeys.CountKeys(); ++i)
+            take = row.fKeys.IsKeySelectedByID(i);
+        if (take)
+            owners.push_back(row.fOwner);
+    }
+    if (!owners.empty())
+        fDoc->PrepMultiUndo(owners, true);
+}
+
+void TimelineWnd::JiggleLayerTime()
+{
+    if (!fDoc)
+        return;
+    const int frame = fDoc->CurrentFrame();
+    ZavoLayer* previous = nullptr;
+    for (int r = 0; r < RowCount(); ++r) {
+        ZavoLayer* owner = Row(r)->fOwner;
+        if (!owner || owner == previous)
+            continue;
+        previous = owner;
+        owner->SetCurFrame(0, false, kMuteHonoured);
+        owner->SetCurFrame(frame, false, kMuteHonoured);
+        owner->MarkModified();
+    }
+}

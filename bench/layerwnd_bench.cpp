@@ -1,0 +1,263 @@
+// The layers panel: refreshing a table of 10,000 layers (100 groups of 100)
+// beside a QTreeView over a QStandardItemModel of the same tree reloaded and
+// repainted; one filter keystroke ('sky, -night | moon') over them beside a
+// QSortFilterProxyModel with a regular expression; and importing a 200-layer
+// 2048 x 2048 Photoshop file layer by layer beside `convert x.psd l_%d.png`.
+#include "benchprocess.h"
+#include "benchratio.h"
+#include "grouplayer.h"
+#include "layerwnd.h"
+#include "meshlayer.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_baseimage.h"
+#include "pf_colorops.h"
+#include "pf_font.h"
+#include "pf_imageops.h"
+#include "pf_layer.h"
+#include "pf_psdwriter.h"
+#include "pf_table.h"
+#include "pf_wnd.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kGroups = 100, kPerGroup = 100;
+constexpr const char* kWords[] = {"sky", "night sky", "moon", "Sky2", "skynight", "arm", "leg"};
+
+std::string NameOf(int group, int child)
+{
+    return std::string(kWords[(group * kPerGroup + child) % 7]) + " " + std::to_string(child);
+}
+
+struct PanelScene {
+    ZavoDoc doc;
+    PF_Wnd window;
+    PF_Layer* holder = new PF_Layer;  // owned by the window
+    LayerWnd* panel = nullptr;
+
+    PanelScene()
+    {
+        for (int g = 0; g < kGroups; ++g) {
+            auto* group = new GroupLayer;
+            group->SetName(("Group " + std::to_string(g)).c_str());
+            group->Expand(true);
+            doc.AddLayer(group);
+            for (int c = 0; c < kPerGroup; ++c) {
+                auto* layer = new MeshLayer;
+                layer->SetName(NameOf(g, c).c_str());
+                group->AddLayer(layer, false);
+            }
+            group->FullDepthSort(&doc);
+        }
+        doc.SetSelLayer(doc.Layer(0), false, true);
+        holder->SetShape(320, 800);
+        window.AddLayer(holder);
+        panel = new LayerWnd(&window, &doc);
+        panel->SetShape(320, 800);
+        holder->AddChild(panel);
+    }
+    ~PanelScene()
+    {
+        holder->RemoveChild(panel);
+        delete panel;
+    }
+};
+
+PanelScene& ThePanel()
+{
+    static PanelScene scene;
+    return scene;
+}
+
+struct TreeScene {
+    QStandardItemModel model;
+    QSortFilterProxyModel proxy;
+    QTreeView view;
+    QImage image{320, 800, QImage::Format_ARGB32_Premultiplied};
+
+    TreeScene()
+    {
+        Reload();
+        proxy.setSourceModel(&model);
+        proxy.setRecursiveFilteringEnabled(true);
+        view.setModel(&proxy);
+        view.resize(320, 800);
+        view.expandAll();
+    }
+    void Reload()
+    {
+        model.clear();
+        for (int g = 0; g < kGroups; ++g) {
+            auto* group = new QStandardItem(QString("Group %1").arg(g));
+            for (int c = 0; c < kPerGroup; ++c)
+                group->appendRow(new QStandardItem(QString::fromStdString(NameOf(g, c))));
+            model.appendRow(group);
+        }
+    }
+    void Paint()
+    {
+        QPainter painter(&image);
+        view.render(&painter);
+    }
+};
+
+TreeScene& TheTree()
+{
+    static TreeScene scene;
+    return scene;
+}
+
+void BM_RefreshLayersTable(benchmark::State& state)
+{
+    PanelScene& scene = ThePanel();
+    for (auto _ : state) {
+        scene.panel->RefreshLayersTable();
+        scene.panel->Table()->InitBackground();
+    }
+}
+BENCHMARK(BM_RefreshLayersTable)->Unit(benchmark::kMillisecond);
+
+void BM_QTreeViewReload(benchmark::State& state)
+{
+    TreeScene& tree = TheTree();
+    for (auto _ : state) {
+        tree.Reload();
+        tree.view.expandAll();
+        tree.Paint();
+    }
+}
+BENCHMARK(BM_QTreeViewReload)->Unit(benchmark::kMillisecond);
+
+void BM_FilterKeystroke(benchmark::State& state)
+{
+    PanelScene& scene = ThePanel();
+    bool odd = false;
+    for (auto _ : state) {
+        scene.panel->SetSearchContextValue(odd ? "sky, -night | moon" : "sky, -night | moo", false);
+        odd = !odd;
+    }
+    scene.panel->SetSearchContextValue("", false);
+}
+BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond);
+
+// The reference lowers each name once per pass, as the panel does.
+void BM_QSortFilterProxyKeystroke(benchmark::State& state)
+{
+    TreeScene& tree = TheTree();
+    bool odd = false;
+    for (auto _ : state) {
+        const QString moon = odd ? "moon" : "moo";
+        tree.proxy.setFilterRegularExpression(
+            QRegularExpression("^(?=.*sky)(?!.*night).*$|" + moon, QRegularExpression::CaseInsensitiveOption));
+        odd = !odd;
+    }
+}
+BENCHMARK(BM_QSortFilterProxyKeystroke)->Unit(benchmark::kMillisecond);
+
+std::string LayeredPsd()
+{
+    const std::string path = BenchScratchFile("layerwnd_bench", "layers.psd");
+    if (std::filesystem::exists(path))
+        return path;
+    constexpr int kSize = 2048, kLayers = 200;
+    PF_PsdWriter writer;
+    if (writer.Create(path.c_str(), kSize, kSize) != PF_PsdWriter::kOK)
+        return "";
+    for (int i = 0; i < kLayers; ++i)
+        writer.WriteLayerInfo(("L" + std::to_string(i)).c_str(), "norm", 255, i + 1);
+    PF_BaseImage image;
+    if (image.Initialize(kSize, kSize, 32) != PF_BaseImage::kOK)
+        return "";
+    for (int i = 0; i < kLayers; ++i) {
+        PF_ImageOps::Clear(&image, PF_ColorOps::Clear);
+        const int x = (i * 37) % (kSize - 128);
+        for (int y = 0; y < 128; ++y)
+            for (int k = 0; k < 128; ++k) {
+                uint8_t* pixel = image.fPixels + static_cast<size_t>(y + i % 1900) * image.fRowBytes + (x + k) * 4;
+                pixel[0] = 255, pixel[1] = static_cast<uint8_t>(i), pixel[2] = 80, pixel[3] = 160;
+            }
+        for (int channel : {-1, 0, 1, 2})
+            writer.WriteCompressedChannel(&image, channel);
+        ++writer.fChannelLayer;
+    }
+    return writer.Finish() == PF_PsdWriter::kOK ? path : "";
+}
+
+void BM_ImportLayeredPsd(benchmark::State& state)
+{
+    const std::string path = LayeredPsd();
+    if (path.empty()) {
+        state.SkipWithError("no Photoshop file");
+        return;
+    }
+    for (auto _ : state) {
+        ZavoDoc doc;
+        auto* base = new MeshLayer;
+        doc.AddLayer(base);
+        doc.SetSelLayer(base, false, true);
+        PF_Wnd window;
+        auto* holder = new PF_Layer;
+        window.AddLayer(holder);
+        auto* panel = new LayerWnd(&window, &doc);
+        holder->AddChild(panel);
+        PSDImportMethod method = 1;
+        panel->NewImageLayer(path.c_str(), &method);
+        holder->RemoveChild(panel);
+        delete panel;
+    }
+}
+BENCHMARK(BM_ImportLayeredPsd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_ConvertLayeredPsd(benchmark::State& state)
+{
+    const std::string path = LayeredPsd();
+    const std::string out = BenchScratchFile("layerwnd_bench", "l_%d.png");
+    for (auto _ : state) {
+        if (!RunProgram({"convert", path, out}))
+            state.SkipWithError("ImageMagick's convert failed (missing, or over its resource limits)");
+    }
+}
+BENCHMARK(BM_ConvertLayeredPsd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication qt(argc, argv);
+    ZavoGlobals::AssignFreshValues();
+    PF_App app("Zavo", nullptr, false);
+    if (!PF_Font::InitFreeType())
+        return 1;
+    std::unique_ptr<PF_Font> regular(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStylePlain, false));
+    std::unique_ptr<PF_Font> bold(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStyleBold, false));
+    PF_App::gRegularFont = PF_App::gItalicFont = PF_App::gMenuFont = PF_App::gRegularSmallFont = regular.get();
+    PF_App::gBoldFont = bold.get();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("refresh of 10,000 layers / QTreeView reload and paint", "BM_RefreshLayersTable",
+                        "BM_QTreeViewReload", 1.5);
+    reporter.PrintRatio("filter keystroke / QSortFilterProxyModel", "BM_FilterKeystroke",
+                        "BM_QSortFilterProxyKeystroke", 1.5);
+    reporter.PrintRatio("200-layer PSD import / convert", "BM_ImportLayeredPsd/iterations:1/real_time",
+                        "BM_ConvertLayeredPsd/iterations:1/real_time", 2.0, RatioReporter::Clock::Real);
+    benchmark::Shutdown();
+    return 0;
+}

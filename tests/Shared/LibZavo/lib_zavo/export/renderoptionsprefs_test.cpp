@@ -1,0 +1,100 @@
+#include "renderoptionsprefs.h"
+
+#include "../render/rendertestsupport.h"
+#include "pf_arraylist.h"
+#include "pf_message.h"
+#include "renderoptionsconfig.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Configurations named as given, sorted by name the way the windows sort them.
+struct SortedConfigs {
+    explicit SortedConfigs(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            fOwned.push_back(std::make_unique<RenderOptionsConfig>());
+            fOwned.back()->path = PF_Path((std::string("/configs/") + name + ".json").c_str());
+            fList.Add(fOwned.back().get());
+        }
+        fList.Sort(RenderOptionsPrefs::CompareConfigsByName);
+    }
+    std::string NameAt(int i) const
+    {
+        return static_cast<RenderOptionsConfig*>(fList.ItemAt(i))->Name().Buffer();
+    }
+
+    std::vector<std::unique_ptr<RenderOptionsConfig>> fOwned;
+    PF_ArrayList fList;
+};
+
+}  // namespace
+
+TEST(RenderOptionsPrefs, WriteStampsTheCallersMessageAndKeepsOtherWindowsKeys)
+{
+    ScratchFolder folder;
+    RenderOptionsPrefs prefs(folder.Path().c_str());
+    EXPECT_EQ(std::string(prefs.Path().Buffer()), folder / "renderoptions.settings");
+
+    PF_Message batch;
+    batch.Set("BatchRecentProfiles", "one;two");
+    prefs.Write(batch);
+
+    PF_Message dialog;
+    prefs.Read(dialog);
+    EXPECT_EQ(dialog.GetString("BatchRecentProfiles"), "one;two");
+    const long long before = time(nullptr);
+    dialog.Set(RenderOptionsPrefs::kDefaultConfigKey, "Mine");
+    prefs.Write(dialog);
+    long long stamp = 0;
+    ASSERT_TRUE(dialog.Get(RenderOptionsPrefs::kLastUpdateKey, &stamp));
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, static_cast<long long>(time(nullptr)));
+
+    PF_Message again;
+    again.Set("left over", "x");
+    prefs.Read(again);
+    EXPECT_FALSE(again.HasKey("left over"));
+    EXPECT_EQ(again.GetString("BatchRecentProfiles"), "one;two");
+    EXPECT_EQ(again.GetString(RenderOptionsPrefs::kDefaultConfigKey), "Mine");
+}
+
+TEST(RenderOptionsPrefs, WithoutAFolderNothingIsWrittenOrRead)
+{
+    RenderOptionsPrefs prefs(nullptr);
+    EXPECT_TRUE(prefs.Path().IsEmpty());
+    PF_Message message;
+    message.Set("key", "value");
+    prefs.Write(message);
+    EXPECT_FALSE(message.HasKey(RenderOptionsPrefs::kLastUpdateKey));
+    prefs.Read(message);
+    EXPECT_EQ(message.CountKeys(), 0);
+}
+
+TEST(RenderOptionsPrefs, TheDefaultConfigurationIsFoundByExactNameInSortedOrder)
+{
+    SortedConfigs configs({"beta", "Beta", "alpha", "Zed"});
+    ASSERT_EQ(configs.NameAt(0), "Beta");  // upper case sorts before lower case
+    EXPECT_EQ(configs.NameAt(1), "Zed");
+    EXPECT_EQ(configs.NameAt(2), "alpha");
+    EXPECT_EQ(configs.NameAt(3), "beta");
+    const struct {
+        const char* stored;  // null: the key is missing
+        int index;
+    } kCases[] = {{"beta", 3}, {"Beta", 0}, {"Deleted", -1}, {"", -1}, {nullptr, -1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(missing)");
+        ScratchFolder folder;
+        PF_Message settings;
+        if (c.stored)
+            settings.Set(RenderOptionsPrefs::kDefaultConfigKey, c.stored);
+        settings.Set("other", "1");
+        RenderOptionsPrefs(folder.Path().c_str()).Write(settings);
+        EXPECT_EQ(RenderOptionsPrefs::DefaultConfigIndex(folder.Path().c_str(), configs.fList), c.index);
+    }
+}

@@ -1,0 +1,557 @@
+#include "prefsdlog.h"
+
+#include "prefsdialogtest.h"
+
+#include "managedcontentgate.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_colorops.h"
+#include "pf_colorswatch.h"
+#include "pf_dynamictext.h"
+#include "pf_listview.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_radiobutton.h"
+#include "pf_slider.h"
+#include "pf_tabview.h"
+#include "toollist.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool SameColor(rgb_color a, rgb_color b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+}  // namespace
+
+class PrefsDlogTest : public PrefsDialogTest {
+protected:
+    void SetUp() override
+    {
+        PrefsDialogTest::SetUp();
+        fSavedProcessorCount = PrefsDlog::sProcessorCount;
+        fSavedInstalledTools = PrefsDlog::sInstalledTools;
+        PrefsDlog::sProcessorCount = [] { return 8; };
+        PrefsDlog::sInstalledTools = [this] { return fTools; };
+        fSavedTheme = CaptureTheme();
+    }
+    void TearDown() override
+    {
+        RestoreTheme(fSavedTheme);
+        PrefsDlog::sProcessorCount = fSavedProcessorCount;
+        PrefsDlog::sInstalledTools = fSavedInstalledTools;
+        PrefsDialogTest::TearDown();
+    }
+
+    std::unique_ptr<PrefsDlog> MakeDialog()
+    {
+        auto dialog = std::make_unique<PrefsDlog>(nullptr);
+        dialog->UpdateData(false);
+        return dialog;
+    }
+    static void Send(PrefsDlog& dialog, int what)
+    {
+        PF_Message message(what);
+        dialog.HandleMessage(&message);
+    }
+    // Runs a dialog modally; `edit` works inside the run, which then ends with `end`.
+    void RunDialog(const std::function<void(PrefsDlog&)>& edit, int end)
+    {
+        auto* dialog = new PrefsDlog(nullptr);
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, edit, end](PF_ModalRun&) {
+            edit(*dialog);
+            PF_Message message(end);
+            dialog->HandleMessage(&message);
+        }));
+        EXPECT_EQ(dialog->DoModal(), end);
+    }
+
+    struct Theme {
+        std::vector<rgb_color> fColors;
+        rgb_color fDark, fLight;
+        float fLightness;
+    };
+    static std::vector<rgb_color*> ThemeTargets()
+    {
+        return {&PF_ColorOps::WindowBackground, &PF_ColorOps::Text, &PF_ColorOps::WidgetFill, &PF_ColorOps::TabGradient1,
+                &ZavoGlobals::BackCol, &ZavoGlobals::FillCol, &ZavoGlobals::SelCol};
+    }
+    static Theme CaptureTheme()
+    {
+        Theme theme;
+        for (rgb_color* color : ThemeTargets())
+            theme.fColors.push_back(*color);
+        theme.fDark = PF_ColorOps::DarkHighlight;
+        theme.fLight = PF_ColorOps::LightHighlight;
+        theme.fLightness = ZavoGlobals::UILightness;
+        return theme;
+    }
+    static void RestoreTheme(const Theme& theme)
+    {
+        const std::vector<rgb_color*> targets = ThemeTargets();
+        for (size_t i = 0; i < targets.size(); ++i)
+            *targets[i] = theme.fColors[i];
+        PF_ColorOps::DarkHighlight = theme.fDark;
+        PF_ColorOps::LightHighlight = theme.fLight;
+        ZavoGlobals::UILightness = theme.fLightness;
+    }
+
+    // A factory tool layout and the scripts folder of the user.
+    void MakeToolFolders(const std::string& factoryText)
+    {
+        std::filesystem::create_directories(At("resources/Support/Scripts/Tool"));
+        std::ofstream(At("resources/Support/Scripts/Tool/_tool_list.txt")) << factoryText;
+        std::filesystem::create_directories(At("content/Scripts"));
+        ZavoGlobals::AutoUpdateToolList = true;
+    }
+    void InstallTool(const char* name, const char* group)
+    {
+        PrefsInstalledTool tool;
+        tool.fPath = PF_Path((std::string("/tools/") + name + ".lua").c_str());
+        tool.fLabel = name;
+        tool.fGroup = group;
+        fTools.push_back(tool);
+    }
+    static std::vector<std::string> Entries(const PrefsDlog& dialog)
+    {
+        std::vector<std::string> entries;
+        for (const ToolListEntry& entry : dialog.UserToolList()->fEntries)
+            entries.push_back(std::to_string(entry.type) + " " + entry.name.Buffer());
+        return entries;
+    }
+
+    std::vector<PrefsInstalledTool> fTools;
+    Theme fSavedTheme;
+    std::function<int()> fSavedProcessorCount;
+    std::function<std::vector<PrefsInstalledTool>()> fSavedInstalledTools;
+};
+
+TEST_F(PrefsDlogTest, RenderLimitsAreKeptWithinTheirRanges)
+{
+    const struct {
+        const char* threads;
+        int storedThreads;
+        const char* cache;
+        int storedCache;
+    } kCases[] = {
+        {"0", 1, "5000000", 1000000}, {"-3", 1, "", 0}, {"abc", 1, "250", 250},
+        {"9999", 8, "x", 0},          {"6", 6, "-7", -7},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.threads);
+        auto dialog = MakeDialog();
+        dialog->RenderThreadsField()->SetValue(c.threads, false, false);
+        dialog->RenderCacheField()->SetValue(c.cache, false, false);
+        dialog->UpdateData(true);
+        EXPECT_EQ(ZavoGlobals::MaxRenderThreads, c.storedThreads);
+        EXPECT_EQ(ZavoGlobals::MaxRenderCacheFiles, c.storedCache);
+    }
+}
+
+TEST_F(PrefsDlogTest, TimelineNumbersFallBackWhenTheyDoNotParse)
+{
+    const struct {
+        const char* interval;
+        int storedInterval;
+        const char* layers;
+        int storedLayers;
+    } kCases[] = {{"abc", 0, "0", 2}, {"12", 12, "1", 2}, {"", 0, "", 2}, {"7", 7, "3000000", 1000000}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.interval);
+        auto dialog = MakeDialog();
+        dialog->FrameIntervalField()->SetValue(c.interval, false, false);
+        dialog->MaxLayersField()->SetValue(c.layers, false, false);
+        dialog->CustomCursorsBox()->SetValue(false, false, false);
+        dialog->UpdateData(true);
+        EXPECT_EQ(ZavoGlobals::TimelineFrameInterval, c.storedInterval);
+        EXPECT_EQ(ZavoGlobals::MaxTimelineLayers, c.storedLayers);
+        EXPECT_TRUE(PF_App::gDisableCursors);
+    }
+    PF_App::gDisableCursors = false;
+}
+
+TEST_F(PrefsDlogTest, OptionOrControlTabStepsThroughTheTabsAndWraps)
+{
+    auto dialog = MakeDialog();
+    PF_TabView* tabs = dialog->TabView();
+    ASSERT_EQ(tabs->TabCount(), 8);
+    const struct {
+        int from;
+        unsigned int modifiers;
+        int to;
+    } kCases[] = {{7, 4, 0}, {0, 5, 7}, {3, 4, 4}, {7, 2, 0}, {0, 3, 7}, {2, 3, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.from * 10 + static_cast<int>(c.modifiers));
+        tabs->ActivateTab(c.from);
+        dialog->OnKeyDown(-3, c.modifiers, 0);
+        EXPECT_EQ(tabs->ActiveTab(), c.to);
+    }
+}
+
+TEST_F(PrefsDlogTest, CancelRestoresEveryLiveColourTheLightnessAndTheStrokeWidth)
+{
+    ZavoGlobals::UILightness = 0.3f;
+    PF_ColorOps::SetUILightness(0.3f);
+    ZavoGlobals::LineWidth = 0.01f;
+    const Theme before = CaptureTheme();
+    const float lineWidth = ZavoGlobals::LineWidth;
+    RunDialog(
+        [](PrefsDlog& dialog) {
+            // A swatch, then a theme, the brightness across 0.5, and Reset.
+            dialog.Swatches()[0].fSwatch->SetValue(rgb_color{1, 2, 3, 255}, false, false);
+            Send(dialog, PrefsDlog::kSwatchChanged);
+            EXPECT_EQ(ZavoGlobals::FillCol.r, 1) << "applied live";
+            Send(dialog, PrefsDlog::kBrightnessDefault);
+            dialog.BrightnessSlider()->SetValue(700, false, false);
+            Send(dialog, PrefsDlog::kBrightness);
+            EXPECT_EQ(dialog.HighlightEntry()->fTarget, &PF_ColorOps::LightHighlight);
+            dialog.HighlightSwatch()->SetValue(rgb_color{9, 9, 9, 255}, false, false);
+            Send(dialog, PrefsDlog::kHighlightSwatch);
+            Send(dialog, PrefsDlog::kResetEditorColors);
+            EXPECT_NE(ZavoGlobals::LineWidth, 0.01f);
+        },
+        PF_Dialog::kCancel);
+    const Theme after = CaptureTheme();
+    for (size_t i = 0; i < before.fColors.size(); ++i)
+        EXPECT_TRUE(SameColor(after.fColors[i], before.fColors[i])) << i;
+    EXPECT_TRUE(SameColor(after.fDark, before.fDark));
+    EXPECT_TRUE(SameColor(after.fLight, before.fLight));
+    EXPECT_FLOAT_EQ(after.fLightness, 0.3f);
+    EXPECT_FLOAT_EQ(ZavoGlobals::LineWidth, lineWidth);
+}
+
+TEST_F(PrefsDlogTest, OKWithoutChangesStillWritesTheUserPreferenceFile)
+{
+    const std::string file = fApp->UserPrefsFile().Buffer();
+    std::filesystem::remove(file);
+    RunDialog([](PrefsDlog&) {}, PF_Dialog::kOK);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_NE(ReadText(file).find("ProjWidth"), std::string::npos) << "the globals go with the keys";
+}
+
+TEST_F(PrefsDlogTest, DocumentKeysReadAsTheyWereAlwaysWritten)
+{
+    const struct {
+        const char* stored;
+        bool checked;
+    } kCases[] = {{"1", true}, {"0", false}, {"TRUE", false}, {"true", false}, {nullptr, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(missing)");
+        fApp->fPrefs.Remove("OpenNewGathers");
+        if (c.stored)
+            fApp->fPrefs.Set("OpenNewGathers", c.stored);
+        auto dialog = MakeDialog();
+        EXPECT_EQ(dialog->OpenNewGathersBox()->Value(), c.checked);
+    }
+    ZavoGlobals::DocumentThumbnailSize = 300;
+    auto dialog = MakeDialog();
+    EXPECT_EQ(ZavoGlobals::DocumentThumbnailSize, 512) << "corrected at once";
+    EXPECT_EQ(dialog->ThumbnailMenu()->FirstCheckedLabel(), "512x512 max");
+    dialog->GeneralTagsField()->SetValue("  a, b,c \n", false, false);
+    dialog->OpenNewGathersBox()->SetValue(true, false, false);
+    dialog->UpdateData(true);
+    EXPECT_EQ(fApp->fPrefs.GetString("AppGeneralTags"), "a,b,c");
+    EXPECT_EQ(fApp->fPrefs.GetString("OpenNewGathers"), "1");
+}
+
+TEST_F(PrefsDlogTest, LayerColumnsAreWrittenOnlyOnceOneChanged)
+{
+    std::vector<bool> panelCalls;
+    PrefsDlog::sLayersPanelFollowsPrefs = [&panelCalls](bool columnsChanged) { panelCalls.push_back(columnsChanged); };
+    {
+        auto dialog = MakeDialog();
+        const std::vector<PF_CheckBox*>& columns = dialog->ColumnBoxes();
+        for (size_t i = 0; i < columns.size(); ++i)
+            EXPECT_EQ(columns[i]->Value(), i < 5) << "tags and comments start hidden";
+        dialog->UpdateData(true);
+        EXPECT_FALSE(fApp->fPrefs.HasKey("NoShowLayerLabelColumn"));
+        columns[5]->SetValue(true, false, false);
+        dialog->NameTooltipsBox()->SetValue(false, false, false);
+        Send(*dialog, PrefsDlog::kNameTooltips);
+        EXPECT_FALSE(dialog->ShowTagsRadio()->IsEnabled());
+        dialog->StrokeWidthField()->SetValue("50", false, false);
+        ZavoGlobals::ProjHeight = 1000;
+        dialog->UpdateData(true);
+    }
+    EXPECT_TRUE(fApp->fPrefs.HasKey("NoShowTimelineVisibilityColumn"));
+    EXPECT_FALSE(fApp->fPrefs.GetBool("NoShowLayerTagsColumn"));
+    EXPECT_TRUE(fApp->fPrefs.GetBool("NoShowLayerCommentsColumn"));
+    EXPECT_EQ(fApp->fPrefs.GetString("LayerNameColumnToolTipDisplay"), "None");
+    EXPECT_FLOAT_EQ(ZavoGlobals::LineWidth, 0.05f);
+    EXPECT_EQ(panelCalls, (std::vector<bool>{false, true}));
+    PrefsDlog::sLayersPanelFollowsPrefs = nullptr;
+}
+
+TEST_F(PrefsDlogTest, StartupFileAndLanguage)
+{
+    ZavoGlobals::StartupFile = "/home/me/start.zavo";
+    fApp->fPrefs.Set("UseSysLocale", false);
+    fApp->fPrefs.Set("Locale", "XX");
+    auto dialog = MakeDialog();
+    EXPECT_EQ(dialog->StartupMenu()->FirstCheckedMsg(), PrefsDlog::kStartupOther);
+    EXPECT_EQ(dialog->LanguageMenu()->FirstCheckedLabel(), "English");
+    EXPECT_EQ(fApp->fPrefs.GetString("Locale"), "EN") << "a table no longer installed";
+    dialog->UpdateData(true);
+    EXPECT_STREQ(ZavoGlobals::StartupFile.Buffer(), "/home/me/start.zavo");
+}
+
+TEST_F(PrefsDlogTest, AManagedContentFolderNeedsAMemberOfItsGroup)
+{
+    std::filesystem::create_directories(At("xdg/zavo"));
+    setenv("XDG_CONFIG_DIRS", At("xdg").c_str(), 1);
+    std::ofstream(At("xdg/zavo/managed-content.conf")) << "folder=/srv/zavo\ngroup=no-such-group-" << getpid() << "\n";
+    std::filesystem::permissions(At("xdg/zavo/managed-content.conf"), std::filesystem::perms(0644));
+    {
+        const ManagedContentGate gate = ManagedContentGate::Read();
+        EXPECT_TRUE(gate.IsManaged());
+        EXPECT_FALSE(gate.UserMayChange());
+        auto dialog = MakeDialog();
+        EXPECT_FALSE(dialog->ContentFolderButton()->IsEnabled());
+    }
+    // A file others may write is not trusted.
+    std::filesystem::permissions(At("xdg/zavo/managed-content.conf"), std::filesystem::perms(0666));
+    EXPECT_FALSE(ManagedContentGate::Read().IsManaged());
+    std::filesystem::remove(At("xdg/zavo/managed-content.conf"));
+    auto dialog = MakeDialog();
+    EXPECT_TRUE(dialog->ContentFolderButton()->IsEnabled());
+    unsetenv("XDG_CONFIG_DIRS");
+}
+
+TEST_F(PrefsDlogTest, FirstUseWritesTheFactoryLayoutAndPlacesUnlistedToolsUnderOther)
+{
+    const std::string factory = "/* orvia_version 3 */\ngroup Draw\ntool pen\ntool brush\ngroup Edit\ntool move\n";
+    MakeToolFolders(factory);
+    InstallTool("pen", "Draw");
+    InstallTool("move", "Edit");
+    InstallTool("stray", "Other");
+    auto dialog = MakeDialog();
+    const std::string user = At("content/Scripts/Tool/_tool_list.txt");
+    ASSERT_TRUE(std::filesystem::exists(user));
+    ToolList written;
+    written.fPath = PF_Path(user.c_str());
+    ASSERT_TRUE(written.Read());
+    ToolList original;
+    original.fPath = PF_Path(At("resources/Support/Scripts/Tool/_tool_list.txt").c_str());
+    ASSERT_TRUE(original.Read());
+    EXPECT_EQ(written.fEntries, original.fEntries);
+    // The missing brush is dropped from the view's list; the stray tool goes under Other.
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "3 pen", "1 Edit", "3 move", "1 Other", "3 stray"}));
+    EXPECT_EQ(dialog->OtherToolsGroupIndex(), 4);
+}
+
+TEST_F(PrefsDlogTest, TheToolLayoutEditorKeepsGroupsAboveOther)
+{
+    MakeToolFolders("group Draw\ntool pen\ngroup Edit\ntool move\n");
+    InstallTool("pen", "Draw");
+    InstallTool("move", "Edit");
+    InstallTool("stray", "Other");
+    auto dialog = MakeDialog();
+    PF_ListView* list = dialog->ToolListView();
+    const struct {
+        int row;
+        bool moveUp, moveDown, rename, remove;
+    } kCases[] = {
+        {0, false, true, false, false},  // a default group: down below Edit, not up, kept
+        {1, false, true, false, false},  // a tool in row 1 cannot go above the first header
+        {2, true, false, false, false},  // Edit: the next group is Other, so it stays
+        {4, false, false, false, false}, // Other itself
+        {5, true, false, false, false},  // its tool may move up, out of it
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.row);
+        list->SelectOnlyEntry(c.row);
+        Send(*dialog, PrefsDlog::kToolSelection);
+        EXPECT_EQ(dialog->ToolButton(PrefsDlog::kToolMoveUp)->IsEnabled(), c.moveUp);
+        EXPECT_EQ(dialog->ToolButton(PrefsDlog::kToolMoveDown)->IsEnabled(), c.moveDown);
+        EXPECT_EQ(dialog->ToolButton(PrefsDlog::kToolRename)->IsEnabled(), c.rename);
+        EXPECT_EQ(dialog->ToolButton(PrefsDlog::kToolRemove)->IsEnabled(), c.remove);
+    }
+
+    // A new group under the first one.
+    list->SelectOnlyEntry(0);
+    dialog->GroupNameField()->SetValue("Paint", false, false);
+    Send(*dialog, PrefsDlog::kToolAddGroup);
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "1 Paint", "3 pen", "1 Edit", "3 move", "1 Other",
+                                                          "3 stray"}));
+    ASSERT_EQ(list->Selection(), std::vector<int>{1});
+    EXPECT_TRUE(dialog->ToolButton(PrefsDlog::kToolRename)->IsEnabled());
+    // Renaming it to its own name does nothing and raises no alert; another
+    // group's name is refused with the alert.
+    Send(*dialog, PrefsDlog::kToolRename);
+    EXPECT_TRUE(fAlerts.empty());
+    dialog->GroupNameField()->SetValue("Edit", false, false);
+    AnswerAlert(0);
+    Send(*dialog, PrefsDlog::kToolRename);
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0].substr(0, 40), "A group with the name Edit already exist");
+    EXPECT_EQ(Entries(*dialog)[1], "1 Paint");
+
+    // Draw's block moves below Paint's.
+    list->SelectOnlyEntry(0);
+    Send(*dialog, PrefsDlog::kToolMoveDown);
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Paint", "3 pen", "1 Draw", "1 Edit", "3 move", "1 Other",
+                                                          "3 stray"}));
+    EXPECT_EQ(list->Selection(), std::vector<int>{2});
+}
+
+TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
+{
+    std::filesystem::create_directories(At("chosen/Zavo"));
+    std::ofstream(At("a-file")) << "x";
+    const struct {
+        std::string chosen;
+        std::string shown;  // empty: the choice is refused with the alert
+    } kCases[] = {
+        {At("chosen"), At("chosen/Zavo")},
+        {At("chosen/Zavo"), At("chosen/Zavo")},  // already named after the application
+        {At("a-file/inside"), ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.chosen);
+        fApp->fContentFolderRequests.clear();
+        fAlerts.clear();
+        ZavoGlobals::EditableFilesDir = "/previous/Zavo";
+        auto dialog = MakeDialog();
+        dialog->UpdateData(true);
+        EXPECT_TRUE(fApp->fContentFolderRequests.empty()) << "nothing chosen, nothing sent";
+        if (c.shown.empty())
+            AnswerAlert(0);
+        PF_Message reply(PrefsDlog::kContentFolder);
+        reply.Set("path", c.chosen.c_str());
+        dialog->HandleMessage(&reply);
+        EXPECT_EQ(std::string(dialog->ContentFolderText()->Value().Buffer()),
+                  c.shown.empty() ? std::string("/previous/Zavo") : c.shown);
+        EXPECT_EQ(fAlerts.size(), c.shown.empty() ? 1u : 0u);
+        dialog->UpdateData(true);
+        EXPECT_EQ(fApp->fContentFolderRequests,
+                  c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{At("chosen")});
+    }
+}
+
+TEST_F(PrefsDlogTest, TheLibraryFollowsOnlyAChangedFactoryContentSwitch)
+{
+    std::vector<bool> calls;
+    PrefsDlog::sLibraryFactoryContentChanged = [&calls](bool show) { calls.push_back(show); };
+    auto dialog = MakeDialog();
+    dialog->UpdateData(true);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(fApp->fPrefs.HasKey("LibraryShowsFactoryContent"));
+    PF_CheckBox* factory = nullptr;
+    for (PF_View* view : dialog->TabView()->ContentView(0)->Children())
+        if (view->IsSubClassOf("PF_CheckBox") &&
+            static_cast<PF_CheckBox*>(view)->Label() == "Include factory content in the Library")
+            factory = static_cast<PF_CheckBox*>(view);
+    ASSERT_NE(factory, nullptr);
+    factory->SetValue(false, false, false);
+    dialog->UpdateData(true);
+    EXPECT_EQ(calls, std::vector<bool>{false});
+    EXPECT_FALSE(fApp->fPrefs.GetBool("LibraryShowsFactoryContent"));
+    PrefsDlog::sLibraryFactoryContentChanged = nullptr;
+}
+
+TEST_F(PrefsDlogTest, TheLanguagesAreTheInstalledStringTablesAfterEnglish)
+{
+    std::filesystem::create_directories(At("resources/Strings"));
+    for (int i = 0; i < 20; ++i)
+        std::ofstream(At("resources/Strings/Strings.L" + std::to_string(i) + ".txt")) << "x";
+    std::ofstream(At("resources/Strings/Strings.EN.txt")) << "x";
+    auto dialog = MakeDialog();
+    EXPECT_EQ(dialog->LocaleCount(), 16);
+    EXPECT_EQ(dialog->LocaleCode(0), "EN");
+    for (int i = 1; i < dialog->LocaleCount(); ++i)
+        EXPECT_NE(dialog->LocaleCode(i), "EN");
+    dialog->LanguageMenu()->UncheckAll();
+    dialog->LanguageMenu()->SetChecked(PrefsDlog::kFirstLanguage + 3, true);
+    dialog->UpdateData(true);
+    EXPECT_EQ(fApp->fPrefs.GetString("Locale"), dialog->LocaleCode(3));
+    EXPECT_FALSE(fApp->fPrefs.GetBool("UseSysLocale"));
+}
+
+TEST_F(PrefsDlogTest, ChoosingAStartupFileOrAPasteFolderCanBeCancelled)
+{
+    auto dialog = MakeDialog();
+    AnswerNextPanel("open", [](QFileDialog* panel) { panel->reject(); });
+    PF_Message other(PrefsDlog::kStartupOther);
+    dialog->HandleMessage(&other);
+    EXPECT_EQ(dialog->StartupMenu()->FirstCheckedMsg(), PrefsDlog::kStartupEmpty);
+    PF_Message chosen(PrefsDlog::kStartupOther);
+    chosen.Set("path", "/home/me/scene.zavo");
+    dialog->HandleMessage(&chosen);
+    EXPECT_EQ(dialog->StartupMenu()->FirstCheckedMsg(), PrefsDlog::kStartupOther);
+
+    dialog->PasteLocationMenu()->UncheckAll();
+    dialog->PasteLocationMenu()->SetChecked(PrefsDlog::kPasteProjectFolder, true);
+    Send(*dialog, PrefsDlog::kPasteProjectFolder);
+    dialog->PasteLocationMenu()->UncheckAll();
+    dialog->PasteLocationMenu()->SetChecked(PrefsDlog::kPasteSelectedFolder, true);
+    AnswerNextPanel("folder", [](QFileDialog* panel) { panel->reject(); });
+    Send(*dialog, PrefsDlog::kPasteSelectedFolder);
+    EXPECT_EQ(dialog->PasteLocationMenu()->FirstCheckedMsg(), PrefsDlog::kPasteProjectFolder);
+    dialog->UpdateData(true);
+    EXPECT_STREQ(ZavoGlobals::StartupFile.Buffer(), "/home/me/scene.zavo");
+    EXPECT_EQ(fApp->fPrefs.GetString("ImagePasteSaveLocation"), "ProjectFolder");
+    EXPECT_EQ(fApp->fPrefs.GetString("PastedImagesFolderPath"), "");
+}
+
+TEST_F(PrefsDlogTest, TheDialogOpensOnTheTabItIsAskedFor)
+{
+    auto* dialog = new PrefsDlog(nullptr);
+    int shown = -1;
+    Answer(PF_ModalAnswer::Callback("dialog", [dialog, &shown](PF_ModalRun& run) {
+        shown = dialog->TabView()->ActiveTab();
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    dialog->TabView()->ActivateTab(PrefsDlog::kToolLayout);
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+    EXPECT_EQ(shown, 5);
+}
+
+TEST_F(PrefsDlogTest, ToolLayoutEditsReachTheFileOnlyThroughOK)
+{
+    MakeToolFolders("group Draw\ntool pen\n");
+    InstallTool("pen", "Draw");
+    const std::string user = At("content/Scripts/Tool/_tool_list.txt");
+    const auto addSpacer = [](PrefsDlog& dialog) {
+        dialog.ToolListView()->SelectOnlyEntry(1);
+        Send(dialog, PrefsDlog::kToolAddSpacer);
+    };
+    RunDialog(addSpacer, PF_Dialog::kCancel);
+    const std::string factoryCopy = ReadText(user);
+    EXPECT_EQ(factoryCopy.find("spacer"), std::string::npos);
+
+    // Restore Factory Defaults answered with Cancel changes nothing.
+    RunDialog(
+        [this, &addSpacer](PrefsDlog& dialog) {
+            addSpacer(dialog);
+            AnswerAlert(1);
+            Send(dialog, PrefsDlog::kToolRestore);
+            EXPECT_EQ(Entries(dialog).size(), 3u);
+        },
+        PF_Dialog::kOK);
+    EXPECT_NE(ReadText(user).find("spacer"), std::string::npos);
+
+    // Unchecking automatic updates after an edit stores the switch, not the edit.
+    RunDialog(
+        [&addSpacer](PrefsDlog& dialog) {
+            addSpacer(dialog);
+            dialog.AutoUpdateToolsBox()->SetValue(false, false, false);
+            Send(dialog, PrefsDlog::kToolAutoUpdate);
+            EXPECT_FALSE(dialog.ToolButton(PrefsDlog::kToolAddSpacer)->IsEnabled());
+        },
+        PF_Dialog::kOK);
+    EXPECT_FALSE(ZavoGlobals::AutoUpdateToolList);
+    const std::string text = ReadText(user);
+    EXPECT_EQ(text.find("spacer"), text.rfind("spacer")) << "one spacer, from the earlier OK";
+}

@@ -1,0 +1,266 @@
+#include "projdlog.h"
+
+#include "prefsdialogtest.h"
+
+#include "pf_checkbox.h"
+#include "pf_colorswatch.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_wnd.h"
+#include "zavodoc.h"
+#include "zavorenderoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The document window: counts the redraws the dialog asks of it.
+class OwnerWindow : public PF_Wnd {
+public:
+    OwnerWindow() : PF_Wnd("owner", PF_Rect(0, 0, 199, 99), false, 0, nullptr) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat == ProjDlog::kRedrawViewports)
+            ++fRedraws;
+        else
+            PF_Wnd::HandleMessage(message);
+    }
+    int fRedraws = 0;
+};
+
+}  // namespace
+
+class ProjDlogTest : public PrefsDialogTest {
+protected:
+    void SetUp() override
+    {
+        PrefsDialogTest::SetUp();
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(1280, 720);
+        fDoc->SetStartFrame(1);
+        fDoc->SetEndFrame(240);
+        fDoc->SetFps(24.0f);
+    }
+
+    // A dialog filled from the document as its modal run fills it.
+    std::unique_ptr<ProjDlog> MakeDialog()
+    {
+        auto dialog = std::make_unique<ProjDlog>(fDoc.get(), nullptr);
+        dialog->UpdateData(false);
+        return dialog;
+    }
+    // Runs a dialog modally; `edit` works inside the run, which then ends with `end`.
+    int RunDialog(const std::function<void(ProjDlog&)>& edit, int end)
+    {
+        auto* dialog = new ProjDlog(fDoc.get(), &fOwner);
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, edit, end](PF_ModalRun&) {
+            edit(*dialog);
+            PF_Message message(end);
+            dialog->HandleMessage(&message);
+        }));
+        return dialog->DoModal();
+    }
+    static void Send(ProjDlog& dialog, int what)
+    {
+        PF_Message message(what);
+        dialog.HandleMessage(&message);
+    }
+    // Types into a field and commits it, as leaving the field does.
+    static void Type(ProjDlog& dialog, PF_TextControl* field, const char* text, int message)
+    {
+        field->SetValue(text, false, false);
+        if (message)
+            Send(dialog, message);
+    }
+    static std::string CheckedPreset(ProjDlog& dialog) { return dialog.PresetMenu()->FirstCheckedLabel().Buffer(); }
+
+    std::unique_ptr<ZavoDoc> fDoc;
+    OwnerWindow fOwner;
+};
+
+TEST_F(ProjDlogTest, TheFieldsAreKeptWithinTheirRangesWithOneAlert)
+{
+    const struct {
+        const char* label;
+        PF_TextControl* (ProjDlog::*field)() const;
+        const char* typed;
+        const char* kept;
+    } kCases[] = {
+        {"width 5", &ProjDlog::WidthField, "5", "8"},
+        {"empty width", &ProjDlog::WidthField, "", "8"},
+        {"width 10000", &ProjDlog::WidthField, "10000", "9000"},
+        {"height 4", &ProjDlog::HeightField, "4", "8"},
+        {"fps 0.5", &ProjDlog::FpsField, "0.5", "1"},
+        {"fps 240", &ProjDlog::FpsField, "240", "120"},
+        {"empty fps", &ProjDlog::FpsField, "", "1"},
+        {"end before start", &ProjDlog::EndField, "0", "0"},
+        {"pixelation 1", &ProjDlog::PixelationField, "1", "0"},
+        {"pixelation 2000", &ProjDlog::PixelationField, "2000", "1024"},
+        {"noise 300", &ProjDlog::NoiseField, "300", "128"},
+        {"blur 300", &ProjDlog::MaxBlurField, "300", "256"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        auto dialog = MakeDialog();
+        const bool changes = std::string(c.typed) != c.kept;
+        if (changes)
+            AnswerAlert(0);
+        ((*dialog).*c.field)()->SetValue(c.typed, false, false);
+        EXPECT_EQ(dialog->ValidateData(), !changes);
+        EXPECT_STREQ(((*dialog).*c.field)()->Value(), c.kept);
+    }
+    ASSERT_FALSE(fAlerts.empty());
+    EXPECT_EQ(fAlerts[0], "Some settings you entered were outside the valid range. | These settings have been modified "
+                          "to fit within the accepted range.");
+}
+
+TEST_F(ProjDlogTest, EmptyOptionalFieldsAndARealFrameRatePass)
+{
+    auto dialog = MakeDialog();
+    for (PF_TextControl* field : {dialog->StartField(), dialog->EndField(), dialog->NoiseField(),
+                                  dialog->PixelationField()})
+        field->SetValue("", false, false);
+    dialog->FpsField()->SetValue("29.97", false, false);
+    EXPECT_TRUE(dialog->ValidateData());
+    EXPECT_STREQ(dialog->FpsField()->Value(), "29.97");
+
+    dialog->StartField()->SetValue("30", false, false);
+    dialog->EndField()->SetValue("20", false, false);
+    AnswerAlert(0);
+    EXPECT_FALSE(dialog->ValidateData());
+    EXPECT_STREQ(dialog->EndField()->Value(), "30");
+}
+
+TEST_F(ProjDlogTest, PresetsFollowTheDimensionsAndConstrainedEditsFollowTheRatio)
+{
+    fDoc->SetShape(640, 480);
+    auto dialog = MakeDialog();
+    EXPECT_EQ(CheckedPreset(*dialog), "VGA (640x480)");
+    // Choosing the YouTube item sets the same numbers; the next edit re-matches.
+    dialog->PresetMenu()->UncheckAll();
+    dialog->PresetMenu()->SetChecked(4314, true);
+    Send(*dialog, 4314);
+    EXPECT_EQ(CheckedPreset(*dialog), "YouTube (640x480)");
+    Send(*dialog, ProjDlog::kWidthEdited);
+    EXPECT_EQ(CheckedPreset(*dialog), "VGA (640x480)");
+
+    Send(*dialog, 4308);  // 1080p: 16:9
+    EXPECT_STREQ(dialog->WidthField()->Value(), "1920");
+    Type(*dialog, dialog->WidthField(), "1000", ProjDlog::kWidthEdited);
+    EXPECT_STREQ(dialog->HeightField()->Value(), "563");  // 562.5 rounded away from zero
+    EXPECT_EQ(CheckedPreset(*dialog), "Custom");
+
+    dialog->ConstrainBox()->SetValue(false, false, false);
+    dialog->HeightField()->SetValue("600", false, false);
+    Type(*dialog, dialog->WidthField(), "800", ProjDlog::kWidthEdited);
+    EXPECT_FLOAT_EQ(dialog->AspectRatio(), 4.0f / 3.0f);
+    dialog->ConstrainBox()->SetValue(true, false, false);
+    Type(*dialog, dialog->HeightField(), "300", ProjDlog::kHeightEdited);
+    EXPECT_STREQ(dialog->WidthField()->Value(), "400");
+}
+
+TEST_F(ProjDlogTest, CancelRestoresTheLiveDepthOfField)
+{
+    fDoc->fDepthOfField = false;
+    fDoc->fFocusDistance = 3.0f;
+    const float blur = fDoc->fFocusBlur;
+    const int result = RunDialog(
+        [this](ProjDlog& dialog) {
+            dialog.DepthOfFieldBox()->SetValue(true, false, false);
+            const int redraws = fOwner.fRedraws;
+            Send(dialog, ProjDlog::kDepthOfFieldSwitch);
+            EXPECT_EQ(fOwner.fRedraws, redraws + 1) << "the canvas follows at once";
+            EXPECT_TRUE(dialog.FocusDistanceField()->IsEnabled());
+            Type(dialog, dialog.FocusDistanceField(), "9", ProjDlog::kDepthOfFieldEdited);
+            EXPECT_TRUE(fDoc->fDepthOfField) << "applied live";
+            EXPECT_FLOAT_EQ(fDoc->fFocusDistance, 9.0f);
+            // An emptied height while typing keeps the blur finite.
+            Type(dialog, dialog.HeightField(), "", 0);
+            Send(dialog, ProjDlog::kDepthOfFieldEdited);
+            EXPECT_TRUE(std::isfinite(fDoc->fFocusBlur));
+            Type(dialog, dialog.HeightField(), "0", 0);
+            Send(dialog, ProjDlog::kDepthOfFieldEdited);
+            EXPECT_TRUE(std::isfinite(fDoc->fFocusBlur));
+            Type(dialog, dialog.WidthField(), "333", 0);
+        },
+        PF_Dialog::kCancel);
+    EXPECT_EQ(result, PF_Dialog::kCancel);
+    EXPECT_GT(fOwner.fRedraws, 0);
+    EXPECT_FALSE(fDoc->fDepthOfField);
+    EXPECT_FLOAT_EQ(fDoc->fFocusDistance, 3.0f);
+    EXPECT_FLOAT_EQ(fDoc->fFocusBlur, blur);
+    EXPECT_EQ(fDoc->Width(), 1280);
+}
+
+TEST_F(ProjDlogTest, OKWritesEverythingAsOneUndoStep)
+{
+    fDoc->fFocusBlur = 12.0f / 720.0f;
+    fDoc->SetStereoSeparation(0.05f);
+    fDoc->fStereoMode = 1;
+    const int result = RunDialog(
+        [this](ProjDlog& dialog) {
+            EXPECT_STREQ(dialog.EyeSeparationField()->Value(), "0.05");
+            Send(dialog, 4381);
+            EXPECT_STREQ(dialog.EyeSeparationField()->Value(), "0.02");
+            dialog.StereoMenu()->UncheckAll();
+            dialog.StereoMenu()->SetChecked(ProjDlog::kStereoNone, true);
+            Send(dialog, ProjDlog::kStereoNone);
+            EXPECT_FALSE(dialog.EyeSeparationField()->IsEnabled());
+            dialog.ConstrainBox()->SetValue(false, false, false);
+            Type(dialog, dialog.HeightField(), "1080", ProjDlog::kHeightEdited);
+            Type(dialog, dialog.FpsField(), "30", 0);
+            Type(dialog, dialog.PixelationField(), "4", 0);
+            dialog.BackgroundSwatch()->SetValue(rgb_color{10, 20, 30, 255}, false, false);
+            dialog.FillStyleMenu()->UncheckAll();
+            dialog.FillStyleMenu()->SetChecked(ProjDlog::kFirstStyle + 4, true);
+        },
+        PF_Dialog::kOK);
+    EXPECT_EQ(result, PF_Dialog::kOK);
+    EXPECT_EQ(fDoc->Height(), 1080);
+    EXPECT_FLOAT_EQ(fDoc->Fps(), 30.0f);
+    EXPECT_EQ(fDoc->fPixelation, 4);
+    EXPECT_EQ(fDoc->BackCol().r, 10);
+    EXPECT_EQ(fDoc->GlobalRenderStyle()->fFillStyle, 4);
+    EXPECT_FLOAT_EQ(fDoc->fFocusBlur * 1080.0f, 12.0f) << "the blur radius stays 12 pixels";
+    EXPECT_EQ(fDoc->fStereoMode, 0);
+    EXPECT_FLOAT_EQ(fDoc->StereoSeparation(), -1.0f);
+    EXPECT_TRUE(fDoc->fDirty);
+    ASSERT_TRUE(fDoc->IsUndoable());
+    fDoc->Undo();
+    EXPECT_EQ(fDoc->Width(), 1280);
+    EXPECT_EQ(fDoc->Height(), 720);
+    EXPECT_FLOAT_EQ(fDoc->Fps(), 24.0f);
+}
+
+TEST_F(ProjDlogTest, StereoWithoutASeparationShowsNone)
+{
+    fDoc->fStereoMode = 2;
+    fDoc->SetStereoSeparation(0.0f);
+    auto dialog = MakeDialog();
+    EXPECT_EQ(dialog->StereoMenu()->FirstCheckedMsg(), ProjDlog::kStereoNone);
+    EXPECT_FALSE(dialog->EyeSeparationField()->IsEnabled());
+    EXPECT_STREQ(dialog->EyeSeparationField()->Value(), "");
+}
+
+TEST_F(ProjDlogTest, DefaultsAreSavedCorrectedAndRestoredWhateverTheEnd)
+{
+    auto dialog = MakeDialog();
+    dialog->HeightField()->SetValue("4", false, false);
+    dialog->MaxBlurField()->SetValue("16", false, false);
+    AnswerAlert(0);
+    Send(*dialog, ProjDlog::kSaveDefaults);
+    EXPECT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(ZavoGlobals::ProjHeight, 8);
+    EXPECT_FLOAT_EQ(ZavoGlobals::ProjDofBlur, 2.0f);
+    EXPECT_EQ(ZavoGlobals::ProjWidth, 1280);
+
+    const int result = RunDialog([](ProjDlog& d) { Send(d, ProjDlog::kRestoreDefaults); }, PF_Dialog::kCancel);
+    EXPECT_EQ(result, PF_Dialog::kCancel);
+    EXPECT_EQ(ZavoGlobals::ProjHeight, 720);
+    EXPECT_FLOAT_EQ(ZavoGlobals::ProjDofBlur, 12.0f / 720.0f);
+    EXPECT_EQ(ZavoGlobals::ProjBackCol.r, 234);
+    EXPECT_EQ(fDoc->Width(), 1280);
+    EXPECT_EQ(fDoc->Height(), 720);
+}

@@ -1,0 +1,308 @@
+#include "renderoptionsconfigsdlog.h"
+
+#include "prefsdialogtest.h"
+
+#include "pf_checkbox.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_popupmenu.h"
+#include "pf_shortbutton.h"
+#include "renderoptionsprefs.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+class RenderOptionsConfigsDlogTest : public PrefsDialogTest {
+protected:
+    void SetUp() override
+    {
+        PrefsDialogTest::SetUp();
+        fFolder = At("content/Render Options");
+    }
+
+    // A configuration file with the factory defaults, changed by `members`.
+    void AddConfig(const char* name, const std::string& members = "")
+    {
+        std::filesystem::create_directories(fFolder);
+        std::ofstream(fFolder + "/" + name + ".json", std::ios::binary) << "{" << members << "}";
+    }
+    std::unique_ptr<RenderOptionsConfigsDlog> MakeDialog(bool exporterDefault = true)
+    {
+        auto dialog = std::make_unique<RenderOptionsConfigsDlog>(nullptr, exporterDefault);
+        dialog->UpdateData(false);
+        return dialog;
+    }
+    std::string SettingsPath() const { return std::string(fApp->PrefsDir().Buffer()) + "/renderoptions.settings"; }
+    PF_Message Settings() const
+    {
+        PF_Message settings;
+        RenderOptionsPrefs(fApp->PrefsDir().Buffer()).Read(settings);
+        return settings;
+    }
+    void StoreDefaultName(const char* name)
+    {
+        PF_Message settings;
+        settings.Set(RenderOptionsPrefs::kDefaultConfigKey, name);
+        RenderOptionsPrefs(fApp->PrefsDir().Buffer()).Write(settings);
+    }
+    std::vector<std::string> MenuTexts(RenderOptionsConfigsDlog& dialog) const
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < dialog.ConfigMenu()->CountItems(); ++i) {
+            const PF_MenuItem* item = dialog.ConfigMenu()->ItemAt(i);
+            texts.push_back(std::string(item->fChecked ? "*" : "") + item->fText.Buffer());
+        }
+        return texts;
+    }
+    static void Send(RenderOptionsConfigsDlog& dialog, int what)
+    {
+        PF_Message message(what);
+        dialog.HandleMessage(&message);
+    }
+
+    std::string fFolder;
+};
+
+TEST_F(RenderOptionsConfigsDlogTest, WithoutFilesTheFactoryDefaultsShowDisabledAndOKWritesNothing)
+{
+    auto* dialog = new RenderOptionsConfigsDlog(nullptr, true);
+    EXPECT_STREQ(dialog->NameField()->Value(), "Factory Defaults");
+    EXPECT_EQ(dialog->Selection(), -1);
+    EXPECT_FALSE(dialog->DeleteButton()->IsEnabled());
+    EXPECT_FALSE(dialog->NameField()->IsEnabled());
+    EXPECT_FALSE(dialog->PresetBox()->IsEnabled());
+    EXPECT_FALSE(dialog->AllLayerCompsBox()->IsEnabled());
+    for (PF_CheckBox* box : dialog->SwitchBoxes())
+        EXPECT_FALSE(box->IsEnabled());
+    EXPECT_EQ(MenuTexts(*dialog), (std::vector<std::string>{"*Factory Defaults", "", "Make New Configuration"}));
+    Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun&) {
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    EXPECT_FALSE(std::filesystem::exists(fFolder));
+    EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+}
+
+TEST_F(RenderOptionsConfigsDlogTest, TheStoredDefaultIsSelectedWhenItStillExists)
+{
+    AddConfig("Beta");
+    AddConfig("alpha");
+    AddConfig("Zed");
+    const struct {
+        const char* stored;
+        int selection;
+        const char* name;
+    } kCases[] = {{"Zed", 1, "Zed"}, {"alpha", 2, "alpha"}, {"Deleted", -1, "Factory Defaults"}, {"", -1, "Factory Defaults"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored);
+        StoreDefaultName(c.stored);
+        auto dialog = MakeDialog(false);
+        EXPECT_EQ(dialog->Selection(), c.selection);
+        EXPECT_STREQ(dialog->NameField()->Value(), c.name);
+        EXPECT_EQ(dialog->DeleteButton()->IsEnabled(), c.selection >= 0);
+        EXPECT_EQ(dialog->ConfigMenu()->ItemAt(c.selection >= 0 ? c.selection + 2 : 0)->fChecked, true);
+    }
+}
+
+TEST_F(RenderOptionsConfigsDlogTest, ChoosingFactoryDefaultsStoresTheChoiceOnlyForTheExporter)
+{
+    AddConfig("Mine");
+    for (bool exporter : {true, false}) {
+        SCOPED_TRACE(exporter);
+        StoreDefaultName("Mine");
+        auto dialog = MakeDialog(exporter);
+        ASSERT_EQ(dialog->Selection(), 0);
+        dialog->ChooseConfigItem(0);
+        EXPECT_EQ(dialog->Selection(), -1);
+        EXPECT_FALSE(dialog->NameField()->IsEnabled());
+        const PF_Message settings = Settings();
+        EXPECT_EQ(settings.GetString(RenderOptionsPrefs::kDefaultConfigKey), exporter ? "" : "Mine");
+        EXPECT_TRUE(settings.HasKey(RenderOptionsPrefs::kLastUpdateKey));
+        dialog->ChooseConfigItem(2);
+        EXPECT_EQ(dialog->Selection(), 0);
+        EXPECT_TRUE(dialog->NameField()->IsEnabled());
+        EXPECT_EQ(Settings().GetString(RenderOptionsPrefs::kDefaultConfigKey), "Mine");
+    }
+}
+
+TEST_F(RenderOptionsConfigsDlogTest, NewConfigurationsAreCleanedWrittenAtOnceAndSelected)
+{
+    std::filesystem::create_directories(fFolder);
+    auto dialog = MakeDialog();
+    // An empty entry asks again at once; blanks only are refused; a slash and a
+    // leading dot become underscores.
+    AnswerTextEntry("");
+    AnswerTextEntry("   ");
+    AnswerAlert(0);
+    AnswerTextEntry(" a/b ");
+    Send(*dialog, RenderOptionsConfigsDlog::kMakeNewConfig);
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0], "The configuration name must be a valid file name. | Please enter a different name.");
+    ASSERT_TRUE(std::filesystem::exists(fFolder + "/a_b.json"));
+    EXPECT_EQ(dialog->Selection(), 0);
+    EXPECT_STREQ(dialog->NameField()->Value(), "a_b");
+    EXPECT_TRUE(dialog->NameField()->IsEnabled());
+    EXPECT_EQ(Settings().GetString(RenderOptionsPrefs::kDefaultConfigKey), "a_b");
+
+    AnswerTextEntry(".hidden");
+    Send(*dialog, RenderOptionsConfigsDlog::kMakeNewConfig);
+    EXPECT_TRUE(std::filesystem::exists(fFolder + "/_hidden.json"));
+    EXPECT_EQ(MenuTexts(*dialog),
+              (std::vector<std::string>{"Factory Defaults", "", "*_hidden", "a_b", "", "Make New Configuration"}));
+
+    AnswerTextEntry("a_b");
+    AnswerAlert(0);
+    AnswerAlertWithLayer([](SmartAlertLayer* layer) { layer->Press(1); });  // Cancel the next name
+    Send(*dialog, RenderOptionsConfigsDlog::kMakeNewConfig);
+    ASSERT_EQ(fAlerts.size(), 2u);
+    EXPECT_EQ(fAlerts[1], "There is already a configuration named a_b. | Please enter a different name.");
+    EXPECT_EQ(dialog->ConfigCount(), 2);
+    EXPECT_EQ(dialog->Selection(), 0);
+    EXPECT_TRUE(dialog->ConfigMenu()->ItemAt(2)->fChecked);
+}
+
+TEST_F(RenderOptionsConfigsDlogTest, WithoutAContentFolderNewConfigurationsAreRefused)
+{
+    fApp->fContent.clear();
+    auto dialog = MakeDialog();
+    AnswerAlert(0);
+    Send(*dialog, RenderOptionsConfigsDlog::kMakeNewConfig);
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_NE(fAlerts[0].find("requires that you specify a custom content folder"), std::string::npos);
+    EXPECT_EQ(dialog->Selection(), -1);
+    EXPECT_TRUE(dialog->ConfigMenu()->ItemAt(0)->fChecked);
+}
+
+TEST_F(RenderOptionsConfigsDlogTest, DeletingSelectsTheNextButOneThenTheLast)
+{
+    for (const char* name : {"A", "B", "C", "D"})
+        AddConfig(name);
+    StoreDefaultName("A");
+    auto dialog = MakeDialog();
+    const struct {
+        const char* deleted;
+        const char* selected;  // null: the factory defaults
+    } kSteps[] = {{"A", "C"}, {"C", "D"}, {"D", "B"}, {"B", nullptr}};
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.deleted);
+        ASSERT_EQ(dialog->WorkingCopy().Name(), step.deleted);
+        AnswerAlert(0);
+        Send(*dialog, RenderOptionsConfigsDlog::kDeleteConfig);
+        EXPECT_FALSE(std::filesystem::exists(fFolder + "/" + step.deleted + ".json"));
+        EXPECT_EQ(dialog->WorkingCopy().Name(), step.selected ? step.selected : "");
+        EXPECT_STREQ(dialog->NameField()->Value(), step.selected ? step.selected : "Factory Defaults");
+        EXPECT_EQ(dialog->NameField()->IsEnabled(), step.selected != nullptr);
+        EXPECT_EQ(Settings().GetString(RenderOptionsPrefs::kDefaultConfigKey), step.selected ? step.selected : "");
+    }
+    EXPECT_NE(fAlerts.back().find("Are you sure you want to delete the configuration named 'B'?"), std::string::npos);
+    const int beeps = BeepCount();
+    Send(*dialog, RenderOptionsConfigsDlog::kDeleteConfig);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+}
+
+TEST_F(RenderOptionsConfigsDlogTest, CancelledDeletionKeepsTheFile)
+{
+    AddConfig("Keep");
+    StoreDefaultName("Keep");
+    auto dialog = MakeDialog();
+    AnswerAlert(1);
+    Send(*dialog, RenderOptionsConfigsDlog::kDeleteConfig);
+    EXPECT_TRUE(std::filesystem::exists(fFolder + "/Keep.json"));
+    EXPECT_EQ(dialog->Selection(), 0);
+}
+
+TEST_F(RenderOptionsConfigsDlogTest, EveryChangeIsOnDiskAtOnce)
+{
+    AddConfig("Mine", "\"exportLayerCompIndex\": 2, \"exportLayerCompName\": \"Walk\", \"exportLayerCompID\": \"X\"");
+    StoreDefaultName("Mine");
+    auto dialog = MakeDialog();
+    const std::string file = fFolder + "/Mine.json";
+
+    dialog->SwitchBoxes()[1]->SetValue(true, false, false);  // half size
+    dialog->AllLayerCompsBox()->SetValue(true, false, false);
+    Send(*dialog, RenderOptionsConfigsDlog::kSwitchChanged);
+    std::string text = ReadText(file);
+    EXPECT_NE(text.find("\"halfSize\": true,"), std::string::npos);
+    EXPECT_NE(text.find("\"exportAllLayerComps\": true\r"), std::string::npos);
+    EXPECT_EQ(dialog->ConfigAt(0)->exportLayerCompIndex, RenderOptionsConfig::kAllLayerComps);
+    EXPECT_EQ(dialog->ConfigAt(0)->exportLayerCompName, "");
+    EXPECT_EQ(dialog->ConfigAt(0)->exportLayerCompID, "");
+
+    // A preset choice stores the format at once.
+    PF_Menu* presets = dialog->PresetMenu();
+    int gif = 0;
+    for (int i = 0; i < presets->CountItems(); ++i)
+        if (presets->ItemAt(i)->fText == "Animated GIF")
+            gif = presets->ItemAt(i)->fCommand;
+    ASSERT_GE(gif, RenderOptionsConfigsDlog::kFirstOtherPreset);
+    presets->UncheckAll();
+    presets->SetChecked(gif, true);
+    Send(*dialog, gif);
+    EXPECT_NE(ReadText(file).find("\"outputFormatName\": \"Movie|Animated GIF\","), std::string::npos);
+
+    // Unchecking "Preset:" and touching any switch stores an empty format.
+    dialog->PresetBox()->SetValue(false, false, false);
+    Send(*dialog, RenderOptionsConfigsDlog::kPresetSwitch);
+    EXPECT_FALSE(dialog->PresetPopup()->IsEnabled());
+    Send(*dialog, RenderOptionsConfigsDlog::kSwitchChanged);
+    EXPECT_NE(ReadText(file).find("\"outputFormatName\": \"\","), std::string::npos);
+}
+
+TEST_F(RenderOptionsConfigsDlogTest, AConfigurationWithoutAFormatShowsThePreferredOne)
+{
+    AddConfig("Plain", "\"outputFormatName\": \"\"");
+    StoreDefaultName("Plain");
+    ZavoGlobals::PreferredExportFormat = "Image|PNG";
+    auto dialog = MakeDialog();
+    EXPECT_FALSE(dialog->PresetBox()->Value());
+    EXPECT_FALSE(dialog->PresetPopup()->IsEnabled());
+    EXPECT_STREQ(dialog->PresetMenu()->FirstCheckedLabel().Buffer(), "PNG");
+}
+
+TEST_F(RenderOptionsConfigsDlogTest, RenamingMovesTheFileOrExplainsWhyNot)
+{
+    AddConfig("Mine");
+    AddConfig("Other");
+    StoreDefaultName("Mine");
+    auto dialog = MakeDialog();
+    // The current name with a trailing blank cleans to the same file name.
+    dialog->NameField()->SetValue("Mine ", false, false);
+    AnswerAlert(0);
+    EXPECT_FALSE(dialog->ValidateData());
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_EQ(fAlerts[0], "An error prevented renaming the configuration file on disk | An item with that name already "
+                          "exists.");
+    EXPECT_STREQ(dialog->NameField()->Value(), "Mine ");
+
+    dialog->NameField()->SetValue("  ", false, false);
+    AnswerAlert(0);
+    EXPECT_FALSE(dialog->ValidateData());
+    EXPECT_STREQ(dialog->NameField()->Value(), "Mine");
+
+    dialog->NameField()->SetValue("Zeta", false, false);
+    EXPECT_TRUE(dialog->ValidateData());
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/Mine.json"));
+    EXPECT_TRUE(std::filesystem::exists(fFolder + "/Zeta.json"));
+    EXPECT_EQ(dialog->Selection(), 1);
+    EXPECT_EQ(MenuTexts(*dialog), (std::vector<std::string>{"Factory Defaults", "", "Other", "*Zeta", "",
+                                                            "Make New Configuration"}));
+    EXPECT_EQ(Settings().GetString(RenderOptionsPrefs::kDefaultConfigKey), "Zeta");
+
+    std::filesystem::remove(fFolder + "/Zeta.json");
+    dialog->NameField()->SetValue("Gone", false, false);
+    AnswerAlert(0);
+    EXPECT_FALSE(dialog->ValidateData());
+    EXPECT_NE(fAlerts.back().find("The file may be missing"), std::string::npos);
+}

@@ -1,0 +1,150 @@
+#include "zavoworkspacedialog.h"
+
+#include "prefsdialogtest.h"
+
+#include "pf_checkbox.h"
+#include "pf_documentformat.h"
+#include "pf_imagetextlist.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_popupmenu.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <thread>
+
+class ZavoWorkspaceDialogTest : public PrefsDialogTest {
+protected:
+    void SetUp() override
+    {
+        PrefsDialogTest::SetUp();
+        PF_App::gInputDeviceWnd = &fInputWindow;  // the notifier's messages travel through it
+        fTemplates = At("content/Workspace Templates");
+    }
+    void TearDown() override
+    {
+        ProcessEvents();
+        PF_App::gInputDeviceWnd = nullptr;
+        PrefsDialogTest::TearDown();
+    }
+    void MakeTemplate(const std::string& name, std::initializer_list<const char*> entries)
+    {
+        std::filesystem::create_directories(fTemplates + "/" + name);
+        for (const char* entry : entries) {
+            if (std::string(entry).back() == '/')
+                std::filesystem::create_directories(fTemplates + "/" + name + "/" + entry);
+            else
+                std::ofstream(fTemplates + "/" + name + "/" + entry) << "x";
+        }
+    }
+    static std::vector<std::string> PreviewRows(ZavoWorkspaceDialog& dialog)
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < dialog.Preview()->CountItems(); ++i)
+            rows.push_back(dialog.Preview()->GetItem(i));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    static void Send(ZavoWorkspaceDialog& dialog, int what)
+    {
+        PF_Message message(what);
+        dialog.HandleMessage(&message);
+    }
+
+    PF_Wnd fInputWindow;
+    std::string fTemplates;
+};
+
+TEST_F(ZavoWorkspaceDialogTest, AMissingTemplatesFolderIsMadeAndShowsTheEmptyView)
+{
+    ASSERT_FALSE(std::filesystem::exists(fTemplates));
+    WorkspaceChoice choice;
+    ZavoWorkspaceDialog dialog(nullptr, &choice);
+    EXPECT_TRUE(std::filesystem::is_directory(fTemplates));
+    EXPECT_TRUE(dialog.ShowsEmptyView());
+    EXPECT_TRUE(dialog.Templates().empty());
+}
+
+TEST_F(ZavoWorkspaceDialogTest, OnlyVisibleSubFoldersAreTemplates)
+{
+    std::filesystem::create_directories(fTemplates);
+    std::ofstream(fTemplates + "/notes.txt") << "x";
+    MakeTemplate(".hidden", {});
+    {
+        ZavoWorkspaceDialog dialog(nullptr, nullptr);
+        EXPECT_TRUE(dialog.ShowsEmptyView()) << "files and hidden folders are no templates";
+    }
+    MakeTemplate("Short", {"Scenes/", "Audio/", ".git/", "readme.txt"});
+    MakeTemplate("Feature", {"Assets/"});
+    ZavoWorkspaceDialog dialog(nullptr, nullptr);
+    ASSERT_TRUE(dialog.ShowsTemplates());
+    ASSERT_EQ(dialog.Templates().size(), 2u);
+    ASSERT_EQ(dialog.WorkspacePopup()->Menu()->CountItems(), 2);
+    EXPECT_EQ(dialog.Selection(), 0);
+    EXPECT_TRUE(dialog.WorkspacePopup()->Menu()->ItemAt(0)->fChecked);
+    const int shortIndex = dialog.Templates()[0].Name() == "Short" ? 0 : 1;
+    Send(dialog, ZavoWorkspaceDialog::kFirstTemplate + shortIndex);
+    EXPECT_EQ(dialog.Selection(), shortIndex);
+    EXPECT_EQ(PreviewRows(dialog), (std::vector<std::string>{"Audio", "Scenes", "readme.txt"}));
+
+    const std::string project = std::string("Short") + PF_DocumentFormat::FileExtensionForType(1, true).Buffer();
+    dialog.ProjectBox()->SetValue(true, false, false);
+    Send(dialog, ZavoWorkspaceDialog::kProjectSwitch);
+    EXPECT_EQ(PreviewRows(dialog), (std::vector<std::string>{"Audio", "Scenes", project, "readme.txt"}));
+    dialog.ProjectBox()->SetValue(false, false, false);
+    Send(dialog, ZavoWorkspaceDialog::kProjectSwitch);
+    EXPECT_EQ(dialog.Preview()->CountItems(), 3);
+}
+
+TEST_F(ZavoWorkspaceDialogTest, OKFillsTheChoiceAndCancelLeavesItAlone)
+{
+    MakeTemplate("Short", {"Scenes/"});
+    for (int end : {PF_Dialog::kCancel, PF_Dialog::kOK}) {
+        SCOPED_TRACE(end);
+        WorkspaceChoice choice;
+        choice.templatePath = "/untouched";
+        auto* dialog = new ZavoWorkspaceDialog(nullptr, &choice);
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, end](PF_ModalRun&) {
+            dialog->ProjectBox()->SetValue(true, false, false);
+            PF_Message message(end);
+            dialog->HandleMessage(&message);
+        }));
+        EXPECT_EQ(dialog->DoModal(), end);
+        EXPECT_EQ(std::string(choice.templatePath.Buffer()),
+                  end == PF_Dialog::kOK ? fTemplates + "/Short" : std::string("/untouched"));
+        EXPECT_EQ(choice.createProject, end == PF_Dialog::kOK);
+    }
+}
+
+TEST_F(ZavoWorkspaceDialogTest, ANewTemplateFolderAppearsWhileTheDialogIsOpen)
+{
+    std::filesystem::create_directories(fTemplates);
+    // An old folder time, so that the new entry moves it on within the same second.
+    const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, fTemplates.c_str(), old, 0), 0);
+    ZavoWorkspaceDialog dialog(nullptr, nullptr);
+    ASSERT_TRUE(dialog.ShowsEmptyView());
+    MakeTemplate("Fresh", {"Scenes/"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!dialog.ShowsTemplates() && std::chrono::steady_clock::now() < deadline) {
+        ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(dialog.ShowsTemplates());
+    EXPECT_EQ(dialog.Templates()[0].Name(), "Fresh");
+    EXPECT_EQ(PreviewRows(dialog), (std::vector<std::string>{"Scenes"}));
+}
+
+TEST_F(ZavoWorkspaceDialogTest, WithoutAContentFolderThereAreNoTemplates)
+{
+    fApp->fContent.clear();
+    ZavoWorkspaceDialog dialog(nullptr, nullptr);
+    EXPECT_TRUE(dialog.workspacesFolder().IsEmpty());
+    EXPECT_TRUE(dialog.ShowsEmptyView());
+}

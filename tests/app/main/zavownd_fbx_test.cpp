@@ -1,0 +1,185 @@
+// Export FBX from the document window: the file the worker writes, read back
+// by assimp; the spinner that keeps a second export out; the 1503 that always
+// ends an export; and destinations that are never emptied.
+#include "bonelayer.h"
+#include "filesizelimit.h"
+#include "layertestsupport.h"
+#include "m_bone.h"
+#include "pf_crossthreadmessages.h"
+#include "pf_spinnerwnd.h"
+#include "runprogram.h"
+#include "zavowndlifecycletest.h"
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+class ZavoWndFbxTest : public ZavoWndLifeTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        Open();
+        Send(3110);
+    }
+    // A top layer of bones "arm" and "leg" whose actions are `actions`.
+    void GiveTopLayerActions(const std::vector<const char*>& actions)
+    {
+        ZavoDoc* doc = Window()->CurrentDocument();
+        doc->SetEndFrame(6);
+        auto* rig = new BoneLayer;
+        rig->SetName("rig");
+        AddTestBone(rig->fSkeleton, "arm", -1);
+        AddTestBone(rig->fSkeleton, "leg", 0)->fAnimPos.SetValue(0, PF_Vector2(0.5f, 0.0f));
+        doc->AddLayer(rig);
+        for (const char* action : actions) {
+            rig->ActivatePose(action, true);
+            rig->fSkeleton.Bone(1)->fAnimAngle.SetValue(4, 0.5f);
+            rig->ActivatePose(nullptr, true);
+        }
+    }
+    // Lets the main loop run until the export has reported back.
+    bool WaitForExportEnd()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Window()->fFbxSpinnerWnd && std::chrono::steady_clock::now() < end) {
+            PF_CrossThreadMessages::Deliver();
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return Window()->fFbxSpinnerWnd == nullptr;
+    }
+    // The names of the animations assimp finds in the file.
+    static std::vector<std::string> AssimpAnimations(const std::string& path)
+    {
+        bool ok = false;
+        const std::string info = RunProgram({"/usr/bin/assimp", "info", path, "-r"}, &ok);
+        EXPECT_TRUE(ok) << info;
+        std::vector<std::string> names;
+        const size_t section = info.find("Named Animations:");
+        if (section == std::string::npos)
+            return names;
+        std::istringstream lines(info.substr(section));
+        std::string line;
+        std::getline(lines, line);
+        // Each name on a line of its own, indented and in single quotes.
+        while (std::getline(lines, line) && line.rfind("    ", 0) == 0) {
+            const size_t first = line.find('\''), last = line.rfind('\'');
+            if (first != std::string::npos && last > first)
+                names.push_back(line.substr(first + 1, last - first - 1));
+        }
+        return names;
+    }
+};
+
+TEST_F(ZavoWndFbxTest, TheTopLayersActionsButNotItsSmartBoneActionsBecomeAnimations)
+{
+    if (access("/usr/bin/assimp", X_OK) != 0)
+        GTEST_SKIP() << "assimp-utils is not installed";
+    const struct {
+        const char* what;
+        std::vector<const char*> actions;
+        std::vector<std::string> animations;
+    } kCases[] = {
+        {"no actions", {}, {"Mainline"}},
+        {"an action and a smart-bone action", {"walk", "arm"}, {"Mainline", "walk"}},
+    };
+    int n = 0;
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.what);
+        Send(3110);
+        GiveTopLayerActions(entry.actions);
+        const std::string path = At("export" + std::to_string(++n) + ".fbx");
+        SendWithPath(3131, path);
+        ASSERT_TRUE(WaitForExportEnd());
+        EXPECT_EQ(Messages(), "");
+        EXPECT_EQ(AssimpAnimations(path), entry.animations);
+    }
+}
+
+TEST_F(ZavoWndFbxTest, ASecondExportWhileTheSpinnerShowsDoesNothing)
+{
+    GiveTopLayerActions({"walk"});
+    SendWithPath(3131, At("first.fbx"));
+    PF_Wnd* spinner = Window()->fFbxSpinnerWnd;
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->Title(), "Export FBX");
+    SendWithPath(3131, At("second.fbx"));
+    Send(3131);  // nor does the panel open: no answer is queued for it
+    EXPECT_EQ(Window()->fFbxSpinnerWnd, spinner);
+    ASSERT_TRUE(WaitForExportEnd());
+    EXPECT_TRUE(std::filesystem::exists(At("first.fbx")));
+    EXPECT_FALSE(std::filesystem::exists(At("second.fbx")));
+    // Once it has ended the next export runs.
+    SendWithPath(3131, At("second.fbx"));
+    ASSERT_TRUE(WaitForExportEnd());
+    EXPECT_TRUE(std::filesystem::exists(At("second.fbx")));
+}
+
+TEST_F(ZavoWndFbxTest, TheSavePanelProposesTheDocumentsNameAndFolder)
+{
+    const std::string saved = SavedDocument("Walk.zavo");
+    std::string proposed, folder;
+    AnswerNextPanel("save", [&](QFileDialog* panel) {
+        proposed = panel->selectedFiles().value(0).toStdString();
+        folder = panel->directory().absolutePath().toStdString();
+        panel->reject();
+    });
+    Send(3131);
+    EXPECT_EQ(PF_Path(proposed.c_str()).Name(), "Walk.fbx");
+    EXPECT_EQ(folder, PF_Path(saved.c_str()).Parent().Buffer());
+    EXPECT_EQ(Window()->fFbxSpinnerWnd, nullptr);
+}
+
+// The test open of the destination must not empty a file that is there, and an
+// export that fails still ends with 1503, leaving the old file whole.
+TEST_F(ZavoWndFbxTest, UnwritableDestinationsAreReportedAndOldFilesKept)
+{
+    std::filesystem::create_directory(At("folder.fbx"));
+    const struct {
+        const char* what;
+        std::string path;
+        bool started;
+    } kCases[] = {
+        {"a folder", At("folder.fbx"), false},
+        {"a missing folder", At("missing/out.fbx"), false},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.what);
+        gAlerts.clear();
+        SendWithPath(3131, entry.path);
+        EXPECT_EQ(Window()->fFbxSpinnerWnd != nullptr, entry.started);
+        EXPECT_EQ(Messages(), "Error exporting FBX");
+    }
+    EXPECT_FALSE(std::filesystem::exists(At("missing")));
+}
+
+TEST_F(ZavoWndFbxTest, AFailedWriteEndsWithTheSpinnerClosedAndTheOldFileWhole)
+{
+    GiveTopLayerActions({"walk"});
+    const std::string target = At("old.fbx");
+    Write(target, "the previous export");
+    {
+        // The disk fills up while the worker writes.
+        const FileSizeLimit limit(512);
+        SendWithPath(3131, target);
+        ASSERT_NE(Window()->fFbxSpinnerWnd, nullptr);
+        ASSERT_TRUE(WaitForExportEnd());
+    }
+    EXPECT_EQ(Messages(), "Error exporting FBX");
+    EXPECT_EQ(Read(target), "the previous export");
+    // Nothing of the export stays beside the file.
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(PF_Path(target.c_str()).Parent().Buffer()))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const std::string& name) { return name.find("fbx") != std::string::npos; }),
+              1);
+
+    gAlerts.clear();
+    SendWithPath(3131, target);
+    ASSERT_TRUE(WaitForExportEnd());
+    EXPECT_EQ(Messages(), "");
+    EXPECT_NE(Read(target), "the previous export");
+}

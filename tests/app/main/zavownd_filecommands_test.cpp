@@ -1,0 +1,628 @@
+// The document window's export and import commands of the File menu: the
+// names they propose, what they write, the hand-off to the exporter, the
+// routing of General Import and the vector, media and 3D imports. Windows of
+// later parts are recording services.
+#include "zavowndtest.h"
+
+#include "animwnd.h"
+#include "exportanimation.h"
+#include "exporterlauncher.h"
+#include "exportsettingsdlog.h"
+#include "exporterlayer.h"
+#include "exporterwnd.h"
+#include "exportqueuetable.h"
+#include "inprocessexporter.h"
+#include "filecommandservices.h"
+#include "grouplayer.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "mesh3dlayer.h"
+#include "meshlayer.h"
+#include "media_test_support.h"
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
+#include "pf_spinnerwnd.h"
+#include "pf_textcontrol.h"
+#include "renderwnd.h"
+#include "soundtracktestsupport.h"
+#include "zavoexport.h"
+#include "zavoexportsettingsdatabase.h"
+#include "zavorenderoptions.h"
+
+#include <QImage>
+
+#include <filesystem>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingServices : public FileCommandServices {
+public:
+    void LaunchRenderer(ZavoWnd*, ZavoDoc*, const ZavoRenderOptions& options) override
+    {
+        gLog.push_back(std::string("render ") + options.savePath.Buffer());
+    }
+    void NewImageLayer(ZavoWnd* window, const char* path, int* psdChoice) override
+    {
+        gLog.push_back(std::string("image ") + PF_Path(path).Name().Buffer() + (psdChoice ? " shared" : ""));
+        // The layers panel's question with "Apply to all" ticked at the first file.
+        if (psdChoice && *psdChoice == 0)
+            *psdChoice = 2;
+        fChoiceSeen.push_back(psdChoice ? *psdChoice : -1);
+        (void)window;
+    }
+    void NewAudioLayer(ZavoWnd*, const char* path) override
+    {
+        gLog.push_back(std::string("audio ") + PF_Path(path).Name().Buffer());
+    }
+    void ImportImageSequence(ZavoWnd*) override { gLog.push_back("sequence"); }
+    void InsertLayers(ZavoWnd*, const InsertLayerOptions& options) override
+    {
+        gLog.push_back(std::string("insert ") + options.path.Name().Buffer() + " mode " + std::to_string(options.mode));
+    }
+    void ImportActions(ZavoWnd*, PF_Message* message) override
+    {
+        gLog.push_back("actions " + std::string(message->GetString("path").Buffer()));
+    }
+    std::vector<int> fChoiceSeen;
+};
+
+// Logs the import commands General Import sends, then handles them.
+class ImportLogWnd : public TestWnd {
+public:
+    using TestWnd::TestWnd;
+    void HandleMessage(PF_Message* message) override
+    {
+        const int what = message->fWhat;
+        if (what >= 3141 && what <= 3160 && message->HasKey("path") && !message->GetMessage("path"))
+            gLog.push_back("send " + std::to_string(what) + " " + PF_Path(message->GetString("path")).Name().Buffer() +
+                           (message->GetBool("oneofmany") ? " oneofmany" : ""));
+        TestWnd::HandleMessage(message);
+    }
+};
+
+PF_Message* PathList(PF_Message& message, const std::vector<std::string>& paths)
+{
+    auto* list = new PF_Message(0);
+    for (const std::string& path : paths)
+        list->Set(path.c_str(), "");
+    message.Set("path", list);
+    return list;
+}
+
+}  // namespace
+
+class FileCommandsTest : public ZavoWndTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndTest::SetUp();
+        fWindow = new ImportLogWnd(PF_Rect(0, 0, 1023, 767));
+        fWindow->Show();
+        fWindow->fFileServices = &fServices;
+        fWindow->fLayerWnd = &fLayers;
+        // The pattern behind a preview's picture, as the program ships it.
+        fs::create_directories(At("resources/Images"));
+        fs::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/Images/checkerboard.png",
+                      At("resources/Images/checkerboard.png"));
+        ExporterLauncher::sStartProcess = [](const PF_StringList& arguments) {
+            std::string line = std::string("launch ") + arguments[0];
+            for (int i = 1; i < arguments.Count(); ++i)
+                line += std::string(" ") + PF_Path(arguments[i]).Name().Buffer();
+            gLog.push_back(line);
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        if (fWindow && fWindow->fFbxSpinnerWnd) {
+            fWindow->fFbxSpinnerWnd->CloseWhenIdle();
+            fWindow->fFbxSpinnerWnd = nullptr;
+        }
+        if (fWindow)
+            fWindow->fLayerWnd = nullptr;
+        ExporterLauncher::sStartProcess = nullptr;
+        ZavoWndTest::TearDown();
+    }
+    ZavoDoc* NewDocument()
+    {
+        Send(3110);
+        gLog.clear();
+        return fWindow->CurrentDocument();
+    }
+    void SendWithPath(int what, const std::string& path)
+    {
+        PF_Message message(what);
+        message.Set("path", path.c_str());
+        fWindow->HandleMessage(&message);
+    }
+    RecordingServices fServices;
+    RecordingLayers fLayers{"layers"};
+};
+
+TEST(ExportNames, TheDocumentsNameTakesTheExportsExtension)
+{
+    const struct {
+        const char* name;
+        const char* extension;
+        const char* expected;
+    } cases[] = {
+        {"Walk.zavo", "fbx", "Walk.fbx"},  {"Walk.zavo", "anim", "Walk.anim"}, {"Untitled", "obj", "Untitled.obj"},
+        {"a.b.zavo", "svg", "a.b.svg"},    {"", "wav", ".wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(ZavoWnd::DefaultExportName(c.name, c.extension).Buffer(), c.expected);
+    }
+}
+
+TEST_F(FileCommandsTest, WithoutADocumentOrABoneLayerNoPanelOpens)
+{
+    // Any panel would fail the test: no answer is queued.
+    for (int what : {3131, 3132, 3133, 3134, 3135, 3136})
+        Send(what);
+    ZavoDoc* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->SelLayer(), nullptr);  // the new document's vector layer
+    Send(3132);
+    SendWithPath(3132, At("skeleton.anim"));
+    EXPECT_FALSE(fs::exists(At("skeleton.anim")));
+}
+
+TEST_F(FileCommandsTest, ThePanelProposesTheNameBesideTheDocument)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->SetPath(At("Walk.zavo").c_str());
+    doc->SetName("Walk.zavo");
+    std::string proposed;
+    AnswerNextPanel("save", [&](QFileDialog* panel) {
+        proposed = panel->selectedFiles().value(0).toStdString();
+        panel->reject();
+    });
+    Send(3133);
+    EXPECT_EQ(proposed, At("Walk.obj"));
+}
+
+TEST_F(FileCommandsTest, ObjAndSvgExportsWriteTheirFiles)
+{
+    NewDocument();
+    SendWithPath(3133, At("scene.obj"));
+    SendWithPath(3136, At("frame.svg"));
+    EXPECT_TRUE(fs::exists(At("scene.obj")));
+    ASSERT_TRUE(fs::exists(At("frame.svg")));
+    // The SVG is well-formed XML to a reader nobody here wrote.
+    const std::string check = "xmllint --noout '" + At("frame.svg") + "' 2>/dev/null";
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
+        EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
+TEST_F(FileCommandsTest, AnObjExportIntoAFolderThatCannotBeWrittenAlerts)
+{
+    NewDocument();
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    SendWithPath(3133, At("missing/folder/scene.obj"));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
+{
+    ZavoDoc* doc = NewDocument();
+    Send(3129);  // no previous export: nothing
+    EXPECT_EQ(Joined(gLog), "");
+
+    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    options.savePath = PF_Path(At("out/frame.png").c_str());
+    options.startFrame = 1;
+    options.endFrame = 9;
+    options.frameInc = 2;
+    options.overwriteExistingFiles = true;
+    doc->fExportSettings.fLoaded = true;
+    fs::create_directories(At("out"));
+    std::vector<std::string> made;
+    for (int frame = 0; frame <= 10; ++frame) {
+        const std::string file = ZavoExport::FramePathForPath(options.savePath, frame).Buffer();
+        if (frame == 5)
+            fs::create_directories(file);  // a folder with a frame file's name
+        else
+            std::ofstream(file) << "x";
+        made.push_back(file);
+    }
+    Send(3129);
+    for (int frame = 0; frame <= 10; ++frame) {
+        SCOPED_TRACE(frame);
+        const bool inRange = frame >= 1 && frame <= 9 && frame % 2 == 1 && frame != 5;
+        EXPECT_EQ(fs::exists(made[static_cast<size_t>(frame)]), !inRange);
+    }
+    EXPECT_EQ(Joined(gLog), "render " + At("out/frame.png"));
+
+    // A step of 0 is taken as 1 rather than looping for ever.
+    options.frameInc = 0;
+    gLog.clear();
+    Send(3129);
+    EXPECT_FALSE(fs::exists(made[2]));
+    EXPECT_TRUE(fs::is_directory(made[5]));
+}
+
+TEST_F(FileCommandsTest, TheExporterGetsTheSavedUnmodifiedDocuments)
+{
+    Send(3159);  // nothing open, nothing to hand on
+    ZavoDoc* untitled = NewDocument();
+    Send(3159);
+    EXPECT_EQ(Joined(gLog), "");
+
+    ZavoDoc* saved = untitled;
+    saved->SetPath(At("Saved.zavo").c_str());
+    saved->fDirty = false;
+    ZavoDoc* modified = NewDocument();
+    modified->SetPath(At("Modified.zavo").c_str());
+    modified->fDirty = true;
+    gLog.clear();
+    Send(3805);
+    Send(3139);
+    EXPECT_EQ(Joined(gLog), "layer 1103, launch -batchexport Saved.zavo, layer 1103, launch -exporter Saved.zavo");
+
+    gLog.clear();
+    PF_Message handOff(3158);
+    auto* list = new PF_Message(0);
+    list->Set("first", At("One.zavo").c_str());
+    list->Set("second", "");
+    handOff.Set("path", list);
+    fWindow->HandleMessage(&handOff);
+    EXPECT_EQ(Joined(gLog), "launch -batchexport One.zavo");
+}
+
+TEST_F(FileCommandsTest, ClearMenuLeavesNoRecentFileKeys)
+{
+    for (int n = 1; n <= 25; ++n) {
+        const std::string key = "RecentFile" + std::to_string(n);
+        fApp->fPrefs.Set(key.c_str(), ("/nowhere/" + std::to_string(n) + ".zavo").c_str());
+        fApp->fPrefs.Set((key + "_sec").c_str(), "bookmark");
+    }
+    fWindow->LoadRecentFilesFromPrefs();
+    Send(3200);
+    EXPECT_EQ(fWindow->fRecentFiles.Count(), 0);
+    for (int i = 0; i < fApp->fPrefs.CountKeys(); ++i)
+        EXPECT_NE(std::string(fApp->fPrefs.GetKeyName(i)).rfind("RecentFile", 0), 0u) << fApp->fPrefs.GetKeyName(i);
+}
+
+TEST(ImportRouting, EachFileGoesToTheImportOfItsKind)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"/a/drawing.ai", 3146},    {"/a/drawing.eps", 3146},  {"/a/drawing.svg", 3145},   {"/a/picture.png", 3142},
+        {"/a/picture.psd", 3142},   {"/a/clip.mp4", 3144},     {"/a/sound.wav", 3149},     {"/a/scene.zavo", 3141},
+        {"/a/model.obj", 3150},     {"/a/model.off", 3150},    {"/a/figure.kxz", 3150},    {"/a/look.zavostyle", 3154},
+        {"/a/walk.zavoaction", 3160}, {"/a/pen.zavobrush", 0}, {"/a/notes.txt", 0},
+    };
+    for (const auto& [path, command] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ZavoWnd::ImportCommandFor(path), command);
+    }
+    // Extensions compare exactly: "AI" in capitals goes by its MIME type.
+    EXPECT_NE(ZavoWnd::ImportCommandFor("/a/drawing.AI"), 3146);
+}
+
+TEST_F(FileCommandsTest, GeneralImportMarksFilesThatShareAnImport)
+{
+    NewDocument();
+    PF_Message message(3140);
+    PathList(message, {At("one.png"), At("two.png"), At("drawing.svg"), At("pen.zavobrush")});
+    fWindow->HandleMessage(&message);
+    const std::string log = Joined(gLog);
+    EXPECT_NE(log.find("send 3142 one.png oneofmany"), std::string::npos) << log;
+    EXPECT_NE(log.find("send 3142 two.png oneofmany"), std::string::npos) << log;
+    EXPECT_NE(log.find("send 3145 drawing.svg,"), std::string::npos) << log;
+    EXPECT_EQ(log.find("pen.zavobrush"), std::string::npos) << log;
+    EXPECT_EQ(fWindow->fPSDImportMethod, 0);
+}
+
+TEST_F(FileCommandsTest, ThreePsdFilesAtOnceShareTheAnswerAndTheNextImportAsksAgain)
+{
+    NewDocument();
+    PF_Message message(3142);
+    PathList(message, {At("a.psd"), At("b.psd"), At("c.psd")});
+    fWindow->HandleMessage(&message);
+    EXPECT_EQ(fServices.fChoiceSeen, (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(fWindow->fPSDImportMethod, 0);
+
+    gLog.clear();
+    SendWithPath(3142, At("d.psd"));
+    EXPECT_EQ(Joined(gLog), "send 3142 d.psd, image d.psd");
+}
+
+TEST_F(FileCommandsTest, DocumentObjectsGoToTheInsertLayerDialogOneByOne)
+{
+    PF_Message message(3141);
+    PathList(message, {At("a.zavo"), At("b.zavo"), At("c.zavo")});
+    message.Set("mode", 0);
+    fWindow->HandleMessage(&message);
+    EXPECT_EQ(Joined(gLog), "insert a.zavo mode 0, insert b.zavo mode 0, insert c.zavo mode 0");
+}
+
+TEST(VectorImport, ADrawingIsCentredTwoUnitsWideWithItsLinesScaledAsItsHeight)
+{
+    M_Mesh mesh;
+    for (const PF_Vector2 p : {PF_Vector2(100, -50), PF_Vector2(500, -50), PF_Vector2(500, -250)}) {
+        auto* point = new M_Point(0);
+        point->SetPos(p, 0);
+        point->fPos = p;
+        point->fSelected = true;
+        mesh.TakePoint(point);
+    }
+    auto* outlined = new M_Shape(0);
+    outlined->fHasOutline = true;
+    outlined->fMyStyle.fLineWidth = 0.01f;
+    mesh.TakeShape(outlined);
+    ZavoWnd::NormaliseVectorImport(mesh, 1080.0f);
+    const PF_Vector2 expected[] = {PF_Vector2(-1, 0.5f), PF_Vector2(1, 0.5f), PF_Vector2(1, -0.5f)};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(mesh.Point(i)->fPos.x, expected[i].x);
+        EXPECT_FLOAT_EQ(mesh.Point(i)->fPos.y, expected[i].y);
+        EXPECT_FALSE(mesh.Point(i)->fSelected);
+    }
+    EXPECT_FLOAT_EQ(mesh.Shape(0)->fMyStyle.fLineWidth, 0.01f * 5.4f);
+}
+
+TEST(VectorImport, ADrawingWithoutExtentIsMovedButNeverDividedByZero)
+{
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "all points on one line" : "all points on one spot");
+        M_Mesh mesh;
+        for (const PF_Vector2 p : {PF_Vector2(7, 3), PF_Vector2(flat ? 11 : 7, 3)}) {
+            auto* point = new M_Point(0);
+            point->fPos = p;
+            mesh.TakePoint(point);
+        }
+        auto* outlined = new M_Shape(0);
+        outlined->fHasOutline = true;
+        outlined->fMyStyle.fLineWidth = 0.02f;
+        mesh.TakeShape(outlined);
+        ZavoWnd::NormaliseVectorImport(mesh, 1080.0f);
+        for (int i = 0; i < mesh.CountPoints(); ++i) {
+            EXPECT_TRUE(std::isfinite(mesh.Point(i)->fPos.x));
+            EXPECT_FLOAT_EQ(mesh.Point(i)->fPos.y, 0.0f);
+        }
+        EXPECT_FLOAT_EQ(mesh.Shape(0)->fMyStyle.fLineWidth, 0.02f);
+    }
+}
+
+TEST_F(FileCommandsTest, AnSvgBecomesTheCurrentVectorLayer)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->fHeight = 1080;
+    const std::string svg = WriteFile("drawing.svg", R"~(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">
+<path d="M0,0 L400,0 L400,200 L0,200 Z" fill="red" stroke="black" stroke-width="2"/></svg>)~");
+    ZavoGlobals::AutoScaleVectorImport = true;
+    const int before = doc->Root()->CountLayers();
+    SendWithPath(3145, svg);
+    ASSERT_EQ(doc->Root()->CountLayers(), before + 1);
+    auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STREQ(layer->Name(), "drawing.svg");
+    float minX = 10, maxX = -10, minY = 10, maxY = -10;
+    for (int i = 0; i < layer->Mesh()->CountPoints(); ++i) {
+        const PF_Vector2 p = layer->Mesh()->Point(i)->fPos;
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    EXPECT_NEAR(maxX - minX, 2.0f, 1e-4f);
+    EXPECT_NEAR(maxY - minY, 1.0f, 1e-4f);
+    EXPECT_NEAR(minX + maxX, 0.0f, 1e-4f);
+    EXPECT_NEAR(layer->fNoiseAmp, 6.0f / 1080.0f, 1e-7f);
+    EXPECT_EQ(layer->QualityFlags() & 2, 0);
+    EXPECT_TRUE(doc->fDirty);
+}
+
+TEST_F(FileCommandsTest, ThreeObjFilesAddThreeLayersInOneUndoStep)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    PF_Message message(3150);
+    PathList(message, {WriteFile("a.obj", triangle), WriteFile("b.obj", triangle), WriteFile("broken.obj", "junk"),
+                       WriteFile("c.obj", triangle)});
+    const int before = doc->Root()->CountLayers();
+    fWindow->HandleMessage(&message);
+    ASSERT_EQ(doc->Root()->CountLayers(), before + 3);
+    EXPECT_STREQ(doc->SelLayer()->Name(), "c.obj");
+    for (const char* name : {"a.obj", "b.obj", "c.obj"})
+        EXPECT_NE(dynamic_cast<Mesh3DLayer*>(doc->Root()->LayerByName(name)), nullptr) << name;
+    doc->Undo();
+    EXPECT_EQ(doc->Root()->CountLayers(), before);
+}
+
+TEST_F(FileCommandsTest, APreviewWithAPathSavesThePictureThereAndCloses)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->fWidth = 64;
+    doc->fHeight = 48;
+    Answer(PF_ModalAnswer::Callback("dialog", [this](PF_ModalRun&) {
+        ASSERT_EQ(fWindow->fPreviewWnds.size(), 1u);
+        EXPECT_TRUE(fWindow->fPreviewRunning);
+        auto* preview = dynamic_cast<RenderWnd*>(fWindow->fPreviewWnds.back());
+        ASSERT_NE(preview, nullptr);
+        for (int i = 0; i < 6000 && !preview->RenderDone(); ++i) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Advance(0.5);
+    }));
+    PF_Message preview(3125);
+    preview.Set("path", At("frame.png").c_str());
+    fWindow->HandleMessage(&preview);
+    ProcessEvents();
+    EXPECT_FALSE(fWindow->fPreviewRunning);
+    EXPECT_TRUE(fWindow->fPreviewWnds.empty());
+    const QImage saved(QString::fromStdString(At("frame.png")));
+    EXPECT_EQ(saved.width(), 64);
+    EXPECT_EQ(saved.height(), 48);
+    ASSERT_FALSE(gLog.empty());
+    EXPECT_EQ(gLog.front(), "layer 1103");  // playback stops first
+}
+
+// The animation's end stands in for an end frame of 0; each export of a saved
+// document leaves one record for its file, the latest.
+TEST_F(FileCommandsTest, ExportAnimationRemembersTheLastSettingsOncePerDocument)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->fWidth = 32;
+    doc->fHeight = 24;
+    doc->SetEndFrame(0);
+    doc->SelLayer()->fTranslation.SetValue(12, PF_Vector3(0.1f, 0, 0));
+    doc->SetPath(WriteFile("Walk.zavo", "saved").c_str());  // the database keeps files that exist
+    fs::create_directories(PF_Path(fApp->ExporterSettingsPath()).Parent().Buffer());
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        doc->fExportSettings.fLoaded = false;
+        Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kOK));
+        // Confirmed as it stands, the dialog names no movie file: the export says so.
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        AnimWnd* window = ExportAnimation::Run(fWindow, doc);
+        ASSERT_NE(window, nullptr);
+        for (int i = 0; i < 6000 && !window->RenderDone(); ++i) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+    EXPECT_TRUE(doc->fExportSettings.fLoaded);
+    EXPECT_EQ(doc->fExportSettings.fRenderOptions.endFrame, 12);
+    ZavoExportSettingsDatabase database(fApp->ExporterSettingsPath().Buffer());
+    database.Load();
+    int records = 0;
+    for (const auto& [path, settings] : database.fExportSettings) {
+        if (path == PF_String(At("Walk.zavo").c_str())) {
+            ++records;
+            EXPECT_EQ(settings->fRenderOptions.endFrame, 12);
+        }
+    }
+    EXPECT_EQ(records, 1);
+}
+
+TEST_F(FileCommandsTest, MediaImportsHandEachFileToTheLayersPanel)
+{
+    ZavoDoc* doc = NewDocument();
+    // No canvas view: the undo step is taken and nothing else happens.
+    ZavoView* view = fWindow->fMainLayer->fCurView;
+    fWindow->fMainLayer->fCurView = nullptr;
+    ASSERT_FALSE(doc->IsUndoable());
+    SendWithPath(3148, At("trace.png"));
+    EXPECT_TRUE(doc->IsUndoable());
+    fWindow->fMainLayer->fCurView = view;
+    gLog.clear();
+
+    PF_Message audio(3149);
+    PathList(audio, {At("a.wav"), At("b.mp3")});
+    fWindow->HandleMessage(&audio);
+    PF_Message movies(3144);
+    PathList(movies, {At("clip.mp4"), At("notes.txt")});
+    fWindow->HandleMessage(&movies);
+    Send(3143);
+    EXPECT_EQ(Joined(gLog), "audio a.wav, audio b.mp3, image clip.mp4, sequence");
+}
+
+TEST_F(FileCommandsTest, ActionDocumentsOpenBothPanelsFirst)
+{
+    fWindow->fLayerWnd = nullptr;
+    fWindow->fParts.layers = [](ZavoWnd*, ZavoDoc*) -> ZavoLayersPanel* {
+        gLog.push_back("layers panel");
+        return nullptr;
+    };
+    fWindow->fParts.actions = [](ZavoWnd*, ZavoDoc*) -> ZavoPanel* {
+        gLog.push_back("actions panel");
+        return nullptr;
+    };
+    SendWithPath(3160, At("walk.zavoaction"));
+    EXPECT_EQ(Joined(gLog), "send 3160 walk.zavoaction, layers panel, actions panel, actions " + At("walk.zavoaction"));
+}
+
+TEST_F(FileCommandsTest, TheExporterOfThisProcessOpensOnceAndTakesTheSavedCurrentDocument)
+{
+    ZavoGlobals::LaunchExporterInSameProcessAsApp = true;
+    fWindow->fFileServices = nullptr;  // the program's own exporter window
+    ZavoDoc* doc = NewDocument();
+    Send(3139);  // never saved: the window opens empty
+    ASSERT_NE(fWindow->fExporterWnd, nullptr);
+    auto* exporter = static_cast<InProcessExporter*>(fWindow->fExporterWnd)->Window();
+    EXPECT_EQ(exporter->Layer()->Table()->CountItems(), 0);
+
+    ASSERT_EQ(doc->Save(At("Walk.zavo").c_str(), 1, "test", false, nullptr, 0, false, false), 0);
+    doc->SetPath(At("Walk.zavo").c_str());
+    doc->fDirty = false;
+    Send(3139);
+    Send(3139);
+    EXPECT_EQ(static_cast<InProcessExporter*>(fWindow->fExporterWnd)->Window(), exporter);
+    EXPECT_EQ(exporter->Layer()->Table()->CountItems(), 2);
+    EXPECT_EQ(Joined(gLog), "layer 1103, layer 1103, layer 1103");
+
+    ZavoPanel* panel = fWindow->fExporterWnd;
+    ZavoWnd::ClosePanel(fWindow->fExporterWnd);
+    ProcessEvents();
+    EXPECT_EQ(fWindow->fExporterWnd, nullptr);
+    (void)panel;
+}
+
+TEST_F(FileCommandsTest, AnEpsChosenInItsPanelRunsTheIllustratorImport)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string eps = At("drawing.eps");
+    fs::copy_file(std::string(ZAVO_SOURCE_DIR) + "/tests/fixtures/import/drawing.ai", eps);
+    Answer(PF_ModalAnswer::Path("open", eps.c_str()));
+    Send(3147);
+    ASSERT_NE(doc->SelLayer(), nullptr);
+    EXPECT_STREQ(doc->SelLayer()->Name(), "drawing.eps");
+    EXPECT_EQ(doc->SelLayer()->LayerType(), LT_VECTOR);
+}
+
+TEST_F(FileCommandsTest, AFigureSceneReportsThatNoFigureProgramIsThere)
+{
+    ZavoDoc* doc = NewDocument();
+    const int before = doc->Root()->CountLayers();
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    SendWithPath(3151, WriteFile("figure.kxz", "scene"));
+    EXPECT_EQ(doc->Root()->CountLayers(), before);
+}
+
+// With an end frame of 0 the soundtrack runs to the animation's end, its last
+// key at frame 72: three seconds and a frame at 24 frames a second, as ffprobe
+// measures the file.
+TEST_F(FileCommandsTest, TheSoundtrackOfADocumentWithoutAnEndFrameRunsToTheAnimationsEnd)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed";
+    ZavoDoc* doc = NewDocument();
+    doc->SetStartFrame(1);
+    doc->SetEndFrame(0);
+    doc->SelLayer()->fTranslation.SetValue(72, PF_Vector3(0.5f, 0, 0));
+    soundtrack_test::AddSound(*doc, soundtrack_test::MakeSound(At("tone.wav"), 44100, 1, 5.0, {"sine", "440", "0.5"}));
+    SendWithPath(3135, At("mix.wav"));
+    const double seconds = media_test::Number(soundtrack_test::Probe(At("mix.wav"), "duration"));
+    EXPECT_NEAR(seconds, 73.0 / 24.0, 0.01);
+}
+
+TEST_F(FileCommandsTest, UntilTheLayersPanelMakesThemSoundsAndPicturesBecomeLayersOfTheirOwn)
+{
+    fWindow->fFileServices = nullptr;  // the program's own
+    ZavoDoc* doc = NewDocument();
+    const std::string tone = soundtrack_test::MakeSound(At("tone.wav"), 44100, 1, 1.0, {"sine", "440", "0.5"});
+    PF_Message audio(3149);
+    PathList(audio, {tone, WriteFile("notes.wav", "not a sound")});
+    fWindow->HandleMessage(&audio);
+    ASSERT_NE(doc->Root()->LayerByName("tone.wav"), nullptr);
+    EXPECT_EQ(doc->Root()->LayerByName("tone.wav")->LayerType(), LT_AUDIO);
+    EXPECT_EQ(doc->Root()->LayerByName("notes.wav"), nullptr);
+
+    const std::string picture = At("picture.png");
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(4, 4, 32), 0);
+    ASSERT_EQ(PF_ImageIo::SaveImage(picture.c_str(), &image), 0);
+    SendWithPath(3142, picture);
+    ASSERT_NE(doc->SelLayer(), nullptr);
+    EXPECT_STREQ(doc->SelLayer()->Name(), "picture.png");
+    EXPECT_EQ(doc->SelLayer()->LayerType(), LT_IMAGE);
+}

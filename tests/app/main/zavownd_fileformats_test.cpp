@@ -1,0 +1,248 @@
+// The developer's format tests and conversions from the document window: the
+// panels they ask with, the alerts that report them, the folder test's report,
+// and the file a single JSON conversion opens.
+#include "openfilehandler.h"
+#include "zavolayer.h"
+#include "zavorenderdocument.h"
+#include "zavowndlifecycletest.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the files the window hands to the desktop instead of opening them.
+class OpeningWnd : public TestWnd {
+public:
+    using TestWnd::TestWnd;
+    void OpenWithDefaultApplication(const PF_Path& path) override { fOpened.emplace_back(path.Buffer()); }
+    std::vector<std::string> fOpened;
+};
+
+}  // namespace
+
+class ZavoWndFileFormatsTest : public ZavoWndLifeTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        fWindow = new OpeningWnd(PF_Rect(0, 0, 1023, 767));
+        fWindow->Show();
+        Window()->SetAutosaveFolder(PF_Path(At("autosave").c_str()));
+        Window()->fCommandSink = &fSink;
+        fs::create_directories(At("docs"));
+    }
+    std::vector<std::string>& Opened() { return static_cast<OpeningWnd*>(fWindow)->fOpened; }
+    // A legacy text document with one layer at `path`.
+    static void LegacyDocument(const std::string& path)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        ZavoDoc doc;
+        doc.AddLayer(ZavoLayer::CreateLayer(1));
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&doc, path.c_str(), 21, ZavoDoc::kLegacyVersion, false, &reason))
+            << reason.Buffer();
+    }
+    void SendPaths(int what, const std::vector<std::string>& paths)
+    {
+        PF_Message message(what);
+        auto* several = new PF_Message();
+        for (const std::string& path : paths)
+            several->Set(path.c_str(), "");
+        message.Set("path", several);
+        Window()->HandleMessage(&message);
+    }
+};
+
+TEST_F(ZavoWndFileFormatsTest, ATestAsksForItsDocumentAndReportsInAnAlert)
+{
+    LegacyDocument(At("docs/walk.orva"));
+    // Cancelled: nothing runs and nothing shows.
+    std::string filter;
+    AnswerNextPanel("open", [&](QFileDialog* panel) {
+        filter = panel->nameFilters().join(";").toStdString();
+        panel->reject();
+    });
+    Send(3761);
+    EXPECT_NE(filter.find("*.orva"), std::string::npos) << filter;
+    EXPECT_EQ(Messages(), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(At("docs")), fs::directory_iterator()), 1);
+
+    SendWithPath(3761, At("docs/walk.orva"));
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fMessage.rfind("Load walk.orva: ", 0), 0u) << gAlerts[0].fMessage;
+    EXPECT_NE(gAlerts[0].fMessage.find("Save walk.roundtrip.compressed.orva: "), std::string::npos);
+
+    // A failure shows the mode's error line.
+    gAlerts.clear();
+    SendWithPath(3765, At("docs/walk.orva"));
+    EXPECT_EQ(Messages(), "Error (-5): Document is not a .json based file: walk.orva\n");
+}
+
+TEST_F(ZavoWndFileFormatsTest, TheCurrentDocumentIsTestedOnlyWithAPath)
+{
+    Send(3760);  // no document
+    Send(3110);
+    Send(3764);  // an untitled one
+    EXPECT_EQ(Messages(), "");
+    const std::string saved = SavedDocument("docs/walk.zavo");
+    Send(3764);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fMessage.rfind("Load walk.zavo: ", 0), 0u) << gAlerts[0].fMessage;
+    EXPECT_TRUE(fs::exists(At("docs/walk.roundtrip.zavo")));
+}
+
+TEST_F(ZavoWndFileFormatsTest, ConversionsReportHowManyFilesTheyWrote)
+{
+    for (const char* name : {"a.orva", "b.orva", "c.orva", "d.orva"})
+        LegacyDocument(At(std::string("docs/") + name));
+    const struct {
+        const char* what;
+        int command;
+        std::vector<std::string> files;
+        std::string alert;
+        std::vector<std::string> opened;
+    } kCases[] = {
+        {"two legacy documents", 3768, {At("docs/a.orva"), At("docs/b.orva")},
+         "2 file(s) converted to Zavo Compressed format.", {}},
+        {"four in one list", 3769, {At("docs/a.orva"), At("docs/b.orva"), At("docs/c.orva"), At("docs/d.orva")},
+         "4 file(s) converted to Zavo Project format.", {}},
+        {"one to JSON", 3771, {At("docs/a.zavo")}, "", {At("docs/a.json")}},
+        {"three to JSON", 3771, {At("docs/a.zavo"), At("docs/b.zavo"), At("docs/c.zavoproj")},
+         "3 file(s) converted to JSON.", {}},
+        {"back to legacy", 3770, {At("docs/a.zavo")}, "1 file(s) converted to Zavo (Legacy) format.", {}},
+        {"a missing file", 3772, {At("docs/missing.json")},
+         "Error (107): File could not be opened: " + At("docs/missing.json") + "\n", {}},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.what);
+        gAlerts.clear();
+        Opened().clear();
+        SendPaths(entry.command, entry.files);
+        EXPECT_EQ(Messages(), entry.alert);
+        EXPECT_EQ(Opened(), entry.opened);
+    }
+    // Nothing was replaced: a second conversion of a name renames its output.
+    EXPECT_TRUE(fs::exists(At("docs/a_1.orva")));
+    EXPECT_TRUE(fs::exists(At("docs/a.orva")));
+}
+
+TEST_F(ZavoWndFileFormatsTest, TheConversionPanelsChooseSeveralFilesOfTheirKinds)
+{
+    const struct {
+        int command;
+        const char* pattern;
+    } kPanels[] = {{3768, "*.glintreel"}, {3770, "*.zavoproj"}, {3772, "*.json"}};
+    for (const auto& panel : kPanels) {
+        SCOPED_TRACE(panel.command);
+        bool multiple = false;
+        std::string filter;
+        AnswerNextPanel("open", [&](QFileDialog* dialog) {
+            multiple = dialog->fileMode() == QFileDialog::ExistingFiles;
+            filter = dialog->nameFilters().join(";").toStdString();
+            dialog->reject();
+        });
+        Send(panel.command);
+        EXPECT_TRUE(multiple);
+        EXPECT_NE(filter.find(panel.pattern), std::string::npos) << filter;
+    }
+    EXPECT_EQ(Messages(), "");
+}
+
+TEST_F(ZavoWndFileFormatsTest, TheFolderTestsWriteAReportOfTheDocumentsTheyFound)
+{
+    LegacyDocument(At("docs/a.orva"));
+    LegacyDocument(At("docs/b.orva"));
+    LegacyDocument(At("docs/walk.roundtrip.orva"));  // an earlier test's output
+    LegacyDocument(At("docs/deeper/c.orva"));
+    Write(At("docs/notes.txt"), "x");
+    fs::create_directories(At("empty"));
+    LegacyDocument(At("legacy/x.orva"));
+    const struct {
+        int command;
+        std::string folder;
+        std::string summary;  // empty: no documents
+    } kCases[] = {
+        {3762, At("docs"), "2 files tested. 0 errors."},
+        {3763, At("docs"), "3 files tested. 0 errors."},
+        {3762, At("empty"), ""},
+        {3767, At("legacy"), ""},  // no compressed documents there
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(std::to_string(entry.command) + " " + entry.folder);
+        gAlerts.clear();
+        Opened().clear();
+        SendWithPath(entry.command, entry.folder);
+        if (entry.summary.empty()) {
+            EXPECT_EQ(Messages(), "No files found to test.");
+            EXPECT_TRUE(Opened().empty());
+            continue;
+        }
+        EXPECT_EQ(Messages(), "");
+        ASSERT_EQ(Opened().size(), 1u);
+        const std::string report = Read(Opened()[0]);
+        EXPECT_EQ(report.rfind("Report date: ", 0), 0u) << report;
+        EXPECT_NE(report.find("\n" + entry.summary + "\nElapsed Time: "), std::string::npos) << report;
+        EXPECT_NE(report.find(At("docs/a.orva") + "\nLoad a.orva: "), std::string::npos) << report;
+        EXPECT_EQ(fs::path(Opened()[0]).filename().string().find(".ff_report.txt"), 36u);
+    }
+}
+
+TEST_F(ZavoWndFileFormatsTest, TheFolderPanelAsksWithItsPrompt)
+{
+    std::string prompt;
+    AnswerNextPanel("folder", [&](QFileDialog* dialog) {
+        prompt = dialog->windowTitle().toStdString();
+        dialog->reject();
+    });
+    Send(3766);
+    EXPECT_EQ(prompt, "Choose folder for testing loading/saving new format");
+    // The commands that do nothing leave no trace.
+    for (const int command : {3800, 3804, 3801, 3802, 3803})
+        Send(command);
+    EXPECT_EQ(Messages(), "");
+    EXPECT_TRUE(fSink.fSeen.empty());
+}
+
+TEST(OpenFileHandler, TakesOnlyAChosenPath)
+{
+    OpenFileHandler handler;
+    handler.fPath = "/before";
+    const struct {
+        int what;
+        const char* path;  // null: no "path"
+        const char* after;
+    } kMessages[] = {
+        {-1000, nullptr, "/before"},
+        {3761, "/other", "/before"},
+        {-1000, "/chosen", "/chosen"},
+    };
+    for (const auto& entry : kMessages) {
+        PF_Message message(entry.what);
+        if (entry.path)
+            message.Set("path", entry.path);
+        handler.HandleMessage(&message);
+        EXPECT_EQ(handler.fPath, entry.after);
+    }
+}
+
+TEST_F(ZavoWndFileFormatsTest, TheScriptingPagesComeFromTheChosenStructureFile)
+{
+    std::string prompt;
+    AnswerNextPanel("open", [&](QFileDialog* panel) {
+        prompt = panel->windowTitle().toStdString();
+        panel->reject();
+    });
+    Send(3731);
+    EXPECT_EQ(prompt, "Select Structure File");
+    Write(At("docs/structure.txt"), "Class{\nlname = 'Widget',\nbtype = '',\n}\n");
+    SendWithPath(3731, At("docs/structure.txt"));
+    EXPECT_TRUE(fs::exists(At("docs/widget.html")));
+    EXPECT_EQ(Messages(), "");
+    // A class name that would leave the folder is reported.
+    Write(At("docs/structure.txt"), "Class{\nlname = '../evil',\nbtype = '',\n}\n");
+    SendWithPath(3731, At("docs/structure.txt"));
+    EXPECT_EQ(Messages(), "The scripting reference pages were not all written.");
+    EXPECT_FALSE(fs::exists(At("evil.html")));
+}

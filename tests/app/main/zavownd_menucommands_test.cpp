@@ -1,0 +1,543 @@
+// The File, Scripts and Help commands around the current document and the
+// custom content folder: project settings, reveal, media refresh, comments
+// and tags, workspaces, script installation, the manuals, the maker's pages
+// and the autosave backups. Alerts run for real and are answered from the
+// queue; the desktop and the browser are recorded.
+#include "desktoprequests.h"
+#include "pf_beep.h"
+#include "pf_button.h"
+#include "pf_contentview_qt.h"
+#include "pf_dynamictext.h"
+#include "pf_openurl.h"
+#include "pf_pathlist.h"
+#include "pf_smartalertlayer.h"
+#include "zavowndpanelstandins.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+// What an alert showed: its texts, its buttons and its default button.
+struct ShownAlert {
+    std::vector<std::string> texts;
+    std::vector<std::string> buttons;
+    int defaultButton = -1;
+};
+std::vector<ShownAlert> gShown;
+std::vector<std::string> gDesktop;
+std::vector<std::string> gAddresses;
+int gBeeps = 0;
+
+void CollectTexts(const PF_View* view, ShownAlert& alert)
+{
+    if (const auto* text = dynamic_cast<const PF_DynamicText*>(view); text && !text->Value().IsEmpty())
+        alert.texts.emplace_back(text->Value().Buffer());
+    for (const PF_View* child : view->Children())
+        CollectTexts(child, alert);
+}
+
+// The application of the program as far as these commands ask it: its
+// custom content folder and its factory folder of manuals.
+class ContentApp : public RecordingApp {
+public:
+    PF_Path UserSupportFilesFolder(const char* kind) override
+    {
+        PF_Path folder = fContent;
+        if (kind && !folder.IsEmpty())
+            folder.Append(kind);
+        return folder;
+    }
+    PF_PathList* FactorySupportDirs(const char* kind, const char*) override
+    {
+        auto* list = new PF_PathList;
+        if (kind && std::string(kind) == "Manuals" && !fManuals.IsEmpty())
+            list->Add(fManuals.Buffer());
+        return list;
+    }
+    PF_Path fContent;
+    PF_Path fManuals;
+};
+
+// A timeline that notes the document it is given and its refreshes.
+class RangeTimeline : public RecordingPanel {
+public:
+    void SetDoc(ZavoDoc* doc, bool binding) override
+    {
+        gLog.push_back("timeline doc ends at " + std::to_string(doc ? doc->EndFrame() : -1) +
+                       (binding ? " bound" : ""));
+    }
+    void Refresh(int command) override { gLog.push_back("timeline refresh " + std::to_string(command)); }
+};
+
+}  // namespace
+
+class ZavoWndMenuCommandsTest : public ZavoWndLifeTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        // The program's application in place of the bare one, before the window.
+        ZavoDocControllerHost::Install(nullptr);
+        fHost.reset();
+        fApp.reset();
+        fApp = std::make_unique<ContentApp>();
+        fHost = std::make_unique<ZavoDocHost>(*fApp);
+        ZavoDocControllerHost::Install(fHost.get());
+        Open();
+        Window()->fParts = StandInParts();
+        gShown.clear();
+        gDesktop.clear();
+        gAddresses.clear();
+        gBeeps = 0;
+        gLog.clear();
+        DesktopRequests::SetHook([](const char* request, const char* path) {
+            gDesktop.push_back(std::string(request) + " " + path);
+            return true;
+        });
+        PF_SetURLOpener([](const char* address) { gAddresses.emplace_back(address); });
+        fPreviousBeep = PF_SetBeepHook([] { ++gBeeps; });
+    }
+    void TearDown() override
+    {
+        PF_SetBeepHook(fPreviousBeep);
+        PF_SetURLOpener(nullptr);
+        DesktopRequests::SetHook(nullptr);
+        ZavoWndLifeTest::TearDown();
+    }
+    ContentApp& App() { return static_cast<ContentApp&>(*fApp); }
+    // Answers the next alert with `button`, noting what it showed.
+    static void AnswerAlertWith(int button)
+    {
+        Answer(PF_ModalAnswer::Callback("alert", [button](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            const auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            ShownAlert alert;
+            for (const PF_View* view : layer->Views())
+                CollectTexts(view, alert);
+            for (int i = 0; i < 4; ++i) {
+                if (const PF_Button* shown = layer->Button(i)) {
+                    alert.buttons.emplace_back(shown->Label().Buffer());
+                    if (shown->fDefaultButton)
+                        alert.defaultButton = i;
+                }
+            }
+            gShown.push_back(alert);
+            run.fPressButton(button);
+        }));
+    }
+    static bool Shows(const ShownAlert& alert, const std::string& text)
+    {
+        return std::find(alert.texts.begin(), alert.texts.end(), text) != alert.texts.end();
+    }
+    std::string MakeFolder(const std::string& name)
+    {
+        std::filesystem::create_directories(At(name));
+        return At(name);
+    }
+
+    PF_BeepHook fPreviousBeep = nullptr;
+};
+
+// --- Project settings, reveal and media ---
+
+TEST_F(ZavoWndMenuCommandsTest, ProjectSettingsConfirmedGiveTheTimelineTheNewRangeAtOnce)
+{
+    Send(3110);
+    RangeTimeline timeline;
+    Window()->fTimelineWnd = &timeline;
+    for (const int end : {-1007, -1006}) {
+        SCOPED_TRACE(end);
+        gLog.clear();
+        Window()->fParts.projectSettings = [end](ZavoWnd*, ZavoDoc* doc) {
+            doc->SetEndFrame(doc->EndFrame() + 24);
+            return end;
+        };
+        const int before = Window()->CurrentDocument()->EndFrame();
+        Send(3122);
+        const std::string rebound = "timeline doc ends at " + std::to_string(before + 24);
+        if (end == -1007)
+            EXPECT_EQ(Joined(gLog), rebound + ", timeline refresh 1006");
+        else
+            EXPECT_EQ(Joined(gLog), "timeline refresh 1006") << "a cancelled dialog still refreshes";
+    }
+    Window()->fTimelineWnd = nullptr;
+}
+
+TEST_F(ZavoWndMenuCommandsTest, ShowInFolderRevealsOnlyADocumentWhoseFileIsThere)
+{
+    const std::string alert = "The document could not be revealed because the file was not found.";
+    Send(3110);
+    AnswerAlertWith(0);
+    Send(3123);
+    ASSERT_EQ(gShown.size(), 1u);
+    EXPECT_TRUE(Shows(gShown[0], alert));
+    EXPECT_TRUE(gDesktop.empty()) << "an unsaved document is never handed to the file browser";
+
+    const std::string path = SavedDocument("walk.zavo");
+    Send(3123);
+    EXPECT_EQ(gDesktop, std::vector<std::string>{"reveal " + path});
+    EXPECT_EQ(gShown.size(), 1u);
+
+    std::filesystem::remove(path);
+    AnswerAlertWith(0);
+    Send(3123);
+    ASSERT_EQ(gShown.size(), 2u);
+    EXPECT_TRUE(Shows(gShown[1], alert));
+    EXPECT_EQ(gDesktop.size(), 1u);
+}
+
+TEST_F(ZavoWndMenuCommandsTest, RefreshMediaWithoutExternalFilesOnlyRedraws)
+{
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->fDirty = false;
+    Send(3124);
+    EXPECT_FALSE(doc->fDirty);
+    EXPECT_TRUE(gShown.empty());
+    Window()->OnFileClose();
+    Send(3124);
+    Send(3122);
+    Send(3123);
+    EXPECT_TRUE(gShown.empty()) << "without a document nothing happens";
+}
+
+// --- Comments and tags ---
+
+TEST_F(ZavoWndMenuCommandsTest, EachRemovalChoiceLeavesTheOtherKind)
+{
+    const struct {
+        int button;
+        bool commentsStay, tagsStay;
+    } cases[] = {{0, false, false}, {1, true, true}, {2, false, true}, {3, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        gShown.clear();
+        Send(3110);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        doc->SetUserComments("draft");
+        doc->SetUserTags("walk");
+        doc->Layer(0)->SetUserComments("arm");
+        doc->Layer(0)->SetUserTags("limb");
+        AnswerAlertWith(c.button);
+        Send(3155);
+        ASSERT_EQ(gShown.size(), 1u);
+        EXPECT_EQ(gShown[0].buttons,
+                  (std::vector<std::string>{"Remove All", "Cancel", "Remove Comments", "Remove Tags"}));
+        EXPECT_EQ(gShown[0].defaultButton, -1) << "no button is the default";
+        const std::string asked = std::string("Are you sure you want to remove comments and tags from the document: ") +
+                                  doc->Name().Buffer() + "?";
+        EXPECT_TRUE(Shows(gShown[0], asked));
+        EXPECT_TRUE(Shows(gShown[0], "Warning: This action is not Undoable."));
+        EXPECT_EQ(doc->UserComments() == PF_String("draft"), c.commentsStay);
+        EXPECT_EQ(std::string(doc->Layer(0)->UserComments()) == "arm", c.commentsStay);
+        EXPECT_EQ(doc->UserTags() == PF_String("walk"), c.tagsStay);
+        EXPECT_EQ(std::string(doc->Layer(0)->UserTags()) == "limb", c.tagsStay);
+        doc->fDirty = false;
+        Window()->OnFileClose();
+    }
+    gBeeps = 0;
+    Send(3155);
+    EXPECT_EQ(gBeeps, 1) << "without a document only the beep";
+    EXPECT_EQ(gShown.size(), 1u);
+}
+
+// --- Content folder and workspaces ---
+
+TEST_F(ZavoWndMenuCommandsTest, OpenContentFolderShowsOnlyAFolderThatIsThere)
+{
+    Send(3156);
+    App().fContent = PF_Path(At("missing").c_str());
+    Send(3156);
+    Write(At("file"), "x");
+    App().fContent = PF_Path(At("file").c_str());
+    Send(3156);
+    EXPECT_TRUE(gDesktop.empty());
+    App().fContent = PF_Path(MakeFolder("content").c_str());
+    Send(3156);
+    EXPECT_EQ(gDesktop, std::vector<std::string>{"open " + At("content")});
+}
+
+class ZavoWndWorkspaceTest : public ZavoWndMenuCommandsTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndMenuCommandsTest::SetUp();
+        fTemplate = MakeFolder("content/Workspace Templates/Comic");
+        MakeFolder("content/Workspace Templates/Comic/Pages/Inks");
+        Write(fTemplate + "/Pages/Inks/page1.png", "png bytes");
+        Write(fTemplate + "/notes.txt", "notes");
+        App().fContent = PF_Path(At("content").c_str());
+    }
+    // The dialog ends with `end`, the template chosen and the box as given.
+    void ChooseInDialog(int end, bool createProject)
+    {
+        Window()->fParts.workspaceDialog = [this, end, createProject](ZavoWnd*, WorkspaceTemplateChoice& choice) {
+            if (end == -1007) {
+                choice.templatePath = PF_Path(fTemplate.c_str());
+                choice.createProject = createProject;
+            }
+            return end;
+        };
+    }
+    std::string fTemplate;
+};
+
+TEST_F(ZavoWndWorkspaceTest, CancellingTheDialogOrTheSavePanelCopiesNothing)
+{
+    ChooseInDialog(-1006, true);
+    Send(3157);  // no save panel: none is answered
+    ChooseInDialog(-1007, true);
+    Answer(PF_ModalAnswer::Cancel("save"));
+    Send(3157);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(At("Comic")));
+    EXPECT_EQ(Window()->DocumentCount(), 0);
+}
+
+TEST_F(ZavoWndWorkspaceTest, WithoutAProjectTheFolderIsCopiedAndNothingOpens)
+{
+    ChooseInDialog(-1007, false);
+    Answer(PF_ModalAnswer::Path("save", At("My Comic").c_str()));
+    Send(3157);
+    EXPECT_EQ(Read(At("My Comic/Pages/Inks/page1.png")), "png bytes");
+    EXPECT_EQ(Read(At("My Comic/notes.txt")), "notes");
+    EXPECT_FALSE(std::filesystem::exists(At("My Comic/My Comic.zavo")));
+    EXPECT_EQ(Window()->DocumentCount(), 0);
+}
+
+TEST_F(ZavoWndWorkspaceTest, ANewProjectIsNamedAfterTheWorkspaceAndOpened)
+{
+    ChooseInDialog(-1007, true);
+    std::string proposed;
+    Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+        auto* panel = static_cast<QFileDialog*>(run.fPanel);
+        proposed = panel->selectedFiles().value(0).toStdString();
+        run.fChoosePath(At("Comic").c_str());
+    }));
+    Send(3157);
+    EXPECT_EQ(std::filesystem::path(proposed).filename(), "Comic") << "the template's name is proposed";
+    const std::string project = At("Comic/Comic.zavo");
+    ASSERT_TRUE(std::filesystem::exists(project));
+    EXPECT_EQ(Read(At("Comic/notes.txt")), "notes");
+    ASSERT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_EQ(std::string(Window()->CurrentDocument()->Path().Buffer()), project);
+    EXPECT_EQ(std::string(Window()->CurrentDocument()->Layer(0)->Name()), "Layer 1");
+}
+
+// --- Script installation ---
+
+TEST_F(ZavoWndMenuCommandsTest, WithoutAContentFolderTheInstallerNeverAsksForAPackage)
+{
+    AnswerAlertWith(1);  // No
+    Send(3597);
+    ASSERT_EQ(gShown.size(), 1u);
+    EXPECT_TRUE(Shows(gShown[0], "To install a script you must first set up a folder for your custom content."));
+    EXPECT_EQ(gShown[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    // Yes: the folder panel chooses the content folder, and that is all.
+    AnswerAlertWith(0);
+    Answer(PF_ModalAnswer::Path("folder", MakeFolder("chosen").c_str()));
+    Send(3597);
+    EXPECT_EQ(Joined(gLog), "app 1011") << "the application makes the chosen folder the content folder";
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+TEST_F(ZavoWndMenuCommandsTest, WithAContentFolderTheInstallerExplainsAndAsksForThePackage)
+{
+    App().fContent = PF_Path(MakeFolder("content").c_str());
+    std::vector<std::string> installs;
+    Window()->fParts.installScript = [&](const char* path, bool overwrite) {
+        installs.push_back(std::string(path) + (overwrite ? " overwrite" : ""));
+        return 0;
+    };
+    AnswerAlertWith(0);
+    Answer(PF_ModalAnswer::Path("folder", MakeFolder("package").c_str()));
+    AnswerAlertWith(0);  // Installation Complete!
+    Send(3597);
+    ASSERT_EQ(gShown.size(), 2u);
+    const std::string layout = "Your Script Folder\n--> menu\n--> ScriptResources\n--> tool\n--> utility\n\n";
+    ASSERT_FALSE(gShown[0].texts.empty());
+    EXPECT_NE(gShown[0].texts.back().find(layout), std::string::npos) << gShown[0].texts.back();
+    EXPECT_EQ(gShown[0].buttons, (std::vector<std::string>{"Select A Script Folder", "Cancel"}));
+    EXPECT_EQ(installs, std::vector<std::string>{At("package")});
+    EXPECT_TRUE(Shows(gShown[1], "Installation Complete!"));
+}
+
+TEST_F(ZavoWndMenuCommandsTest, AnInstallationEndsInOneAlertAndOnlyAConflictIsTriedAgain)
+{
+    const struct {
+        std::vector<int> codes;    // what the installer answers, call by call
+        std::vector<int> answers;  // the buttons pressed, alert by alert
+        int calls;
+        const char* message;  // of the last alert
+        const char* explanation;
+    } cases[] = {
+        {{0}, {0}, 1, "Installation Complete!", nullptr},
+        {{-12, 0}, {0, 0}, 2, "Installation Complete!", nullptr},
+        {{-12}, {1}, 1, "There is a conflict with one or more existing items already installed!",
+         "Do you want to overwrite the existing files and install anyway?"},
+        {{-6}, {0}, 1, "No files were found to install!",
+         "The folder you selected is missing the files to install or does not have the required structure for "
+         "identifying the files to install."},
+        {{-7}, {0}, 1, "Installation failed!", "An error occurred copying files to their destination."},
+        {{-14}, {0}, 1, "Installation failed!",
+         "An existing item could could not be removed in order to replace it."},
+        {{-3}, {0}, 1, "Installation failed!", "An error (-3) caused the failure."},
+        // An installer that still finds a conflict when told to overwrite
+        // fails instead of asking for ever.
+        {{-12, -12}, {0, 0}, 2, "Installation failed!", "An error (-12) caused the failure."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.codes.front()) + " then " + std::to_string(c.codes.back()));
+        gShown.clear();
+        std::vector<bool> overwrites;
+        Window()->fParts.installScript = [&](const char*, bool overwrite) {
+            overwrites.push_back(overwrite);
+            return c.codes[std::min(overwrites.size(), c.codes.size()) - 1];
+        };
+        for (int answer : c.answers)
+            AnswerAlertWith(answer);
+        SendWithPath(3597, At("package"));
+        EXPECT_EQ(static_cast<int>(overwrites.size()), c.calls);
+        if (c.calls == 2) {
+            EXPECT_EQ(overwrites, (std::vector<bool>{false, true}));
+        }
+        ASSERT_EQ(gShown.size(), c.answers.size());
+        EXPECT_TRUE(Shows(gShown.back(), c.message));
+        if (c.explanation) {
+            EXPECT_TRUE(Shows(gShown.back(), c.explanation));
+        }
+    }
+}
+
+// --- Help ---
+
+TEST_F(ZavoWndMenuCommandsTest, TheMakersPagesOpenInTheBrowser)
+{
+    const std::pair<int, const char*> cases[] = {
+        {3725, "tutorials"}, {3736, "forum"},        {3734, "support"}, {3730, "gallery"},
+        {3729, "free_content"}, {3722, "buy_content"}, {3598, "scripts"}, {3599, "scripting_docs"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [command, kind] : cases) {
+        Send(command);
+        expected.push_back(std::string("https://www.zavo.example/") + kind);
+    }
+    EXPECT_EQ(gAddresses, expected);
+}
+
+TEST_F(ZavoWndMenuCommandsTest, AManualOpensInTheInterfaceLanguageElseInEnglish)
+{
+    const std::string manuals = MakeFolder("Manuals");
+    MakeFolder("Manuals/French");
+    MakeFolder("Manuals/English");
+    Write(manuals + "/English/Zavo Users Manual.pdf", "%PDF");
+    App().fManuals = PF_Path(manuals.c_str());
+    App().fContent = PF_Path(MakeFolder("content").c_str());
+    MakeFolder("content/Custom App Resources/Strings");
+    Write(At("content/Custom App Resources/Strings/Strings.FR.txt"),
+          "/Strings/Locale=FR\n/Application/Manual=Manuel de Zavo.pdf\n/Application/QuickStart=Tutoriel.pdf\n");
+    App().fPrefs.Set("Locale", "FR");
+    App().LoadAppStrings();
+
+    Send(3720);
+    Send(3732);
+    Write(manuals + "/French/Manuel de Zavo.pdf", "%PDF");
+    Send(3720);
+    EXPECT_EQ(gDesktop, (std::vector<std::string>{"open " + manuals + "/English/Zavo Users Manual.pdf",
+                                                  "open " + manuals + "/English/Zavo Tutorial Manual.pdf",
+                                                  "open " + manuals + "/French/Manuel de Zavo.pdf"}));
+}
+
+TEST_F(ZavoWndMenuCommandsTest, ShowAutosaveFilesMakesTheBackupsFolderAndShowsIt)
+{
+    Send(3110);
+    Window()->UpdateAutosavePath();
+    const std::string backups = At("autosave/Backups");
+    ASSERT_FALSE(std::filesystem::exists(backups));
+    Send(3735);
+    EXPECT_TRUE(std::filesystem::is_directory(backups));
+    EXPECT_EQ(gDesktop, std::vector<std::string>{"reveal " + backups});
+    Send(3735);
+    EXPECT_EQ(gDesktop.size(), 2u) << "a folder that is there is shown again";
+}
+
+// --- The file manager on the session bus ---
+
+namespace {
+
+// The freedesktop file manager interface: the items it was asked to show.
+class StubFileManager : public QDBusVirtualObject {
+public:
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QStringLiteral("ShowItems"))
+            return false;
+        fItems = message.arguments().value(0).toStringList();
+        fStartup = message.arguments().value(1).toString();
+        connection.send(message.createReply());
+        return true;
+    }
+    QString introspect(const QString&) const override { return QString(); }
+    QStringList fItems;
+    QString fStartup = QStringLiteral("(none)");
+};
+
+}  // namespace
+
+TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusTheFileManagerIsAskedToShowTheFile)
+{
+    DesktopRequests::SetHook(nullptr);
+    QDBusConnection stubBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stub"));
+    ASSERT_TRUE(stubBus.isConnected());
+    StubFileManager fileManager;
+    ASSERT_TRUE(stubBus.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager));
+    ASSERT_TRUE(stubBus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    const std::string path = SavedDocument("walk run.zavo");
+    Send(3123);
+    QElapsedTimer waited;
+    waited.start();
+    while (fileManager.fItems.isEmpty() && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(fileManager.fItems, QStringList{QUrl::fromLocalFile(QString::fromStdString(path)).toString(
+                                      QUrl::FullyEncoded)});
+    EXPECT_EQ(fileManager.fStartup, QString());
+    EXPECT_TRUE(gShown.empty());
+    QDBusConnection::disconnectFromBus(QStringLiteral("stub"));
+}
+
+TEST_F(ZavoWndMenuCommandsTest, ShowInFolderAsksTheFileManagerOnAPrivateSessionBus)
+{
+    const QString busRunner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    ASSERT_FALSE(busRunner.isEmpty()) << "dbus-run-session (package dbus-daemon) is needed";
+    QProcess run;
+    const QString self = QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string());
+    run.start(busRunner, {QStringLiteral("--"), self, QStringLiteral("--gtest_also_run_disabled_tests"),
+                          QStringLiteral("--gtest_filter=ZavoWndMenuCommandsTest.DISABLED_OnABus*")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().constData();
+}
+
+TEST_F(ZavoWndMenuCommandsTest, AboutRunsTheAboutWindowOverTheWindow)
+{
+    bool ranOverTheWindow = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* about = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        ranOverTheWindow = about->ParentWnd() == Window();
+        run.fEnd(-1007);
+    }));
+    Send(-1011);
+    EXPECT_TRUE(ranOverTheWindow);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}

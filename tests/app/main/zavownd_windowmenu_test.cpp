@@ -1,0 +1,557 @@
+// The Window menu: every panel shown, closed, docked and floated, the
+// secondary windows hidden and brought back, the library panel's window and
+// the small windows, with recording stand-ins for the panels other parts build.
+#include "librarypanelstate.h"
+#include "pf_screen.h"
+#include "zavowndpanelstandins.h"
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+class ZavoWndWindowMenuTest : public ZavoWndLifeTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        Open();
+        Window()->fParts = StandInParts();
+        PF_App::gApp->fPrefs.ClearKeys();
+        gLog.clear();
+    }
+    void TearDown() override
+    {
+        if (Window()) {
+            ZavoWnd& w = *Window();
+            ZavoWnd::ClosePanel(w.fLayerWnd);
+            ZavoWnd::ClosePanel(w.fStyleWnd);
+            ZavoWnd::ClosePanel(w.fActionWnd);
+            ZavoWnd::ClosePanel(w.fLibraryView);
+            ZavoWnd::ClosePanel(w.fAudioRecordingWnd);
+            ZavoWnd::ClosePanel(w.fPoseBlendDlog);
+            ZavoWnd::ClosePanel(w.fSwitchWnd);
+            ZavoWnd::ClosePanel(w.fDocumentTabWnd);
+            ZavoWnd::ClosePanel(w.fToolWnd);
+            ZavoWnd::ClosePanel(w.fTimelineWnd);
+        }
+        ZavoWndLifeTest::TearDown();
+    }
+    static PF_Message& Prefs() { return PF_App::gApp->fPrefs; }
+    static StandInView* AsStandIn(ZavoPanel* panel) { return panel ? dynamic_cast<StandInView*>(panel->View()) : nullptr; }
+    static const PF_DockingView* Docking(ZavoPanel* panel)
+    {
+        return panel ? dynamic_cast<const PF_DockingView*>(panel->View()) : nullptr;
+    }
+    // "docked", "floating" or "closed".
+    static std::string StateOf(ZavoPanel* panel)
+    {
+        const PF_DockingView* view = Docking(panel);
+        if (!view)
+            return "closed";
+        return view->DockedLayer() ? "docked" : view->FloatingWindow() ? "floating" : "unplaced";
+    }
+    void SendNoTabRestore(int what)
+    {
+        PF_Message message(what);
+        message.Set("no_tab_restore", true);
+        Window()->HandleMessage(&message);
+    }
+    std::string Front(const char* group) const
+    {
+        const PF_View* view = Layer()->ActiveViewForDockingGroup(group);
+        return view ? view->ClassName() : "";
+    }
+    // Every panel's state, in the table's order.
+    std::string Panels() const
+    {
+        const ZavoWnd& w = *Window();
+        return "layers " + StateOf(w.fLayerWnd) + ", tools " + StateOf(w.fToolWnd) + ", timeline " +
+               StateOf(w.fTimelineWnd) + ", style " + StateOf(w.fStyleWnd) + ", actions " + StateOf(w.fActionWnd) +
+               ", library " + StateOf(w.fLibraryView) + ", audio " + StateOf(w.fAudioRecordingWnd) + ", switch " +
+               StateOf(w.fSwitchWnd) + ", tabs " + StateOf(w.fDocumentTabWnd);
+    }
+    LayersStandIn* Layers() const { return dynamic_cast<LayersStandIn*>(Window()->fLayerWnd); }
+};
+
+// --- Show, close, dock and float ---
+
+TEST_F(ZavoWndWindowMenuTest, AClosedPanelOpensByItsStoredDockingOrItsCommandsDefault)
+{
+    enum Stored { kAbsent, kDocked, kFloating };
+    const struct {
+        int command;
+        const char* key;
+        Stored stored;
+        const char* opens;
+        Stored storedAfter;
+    } cases[] = {
+        // The show commands keep the preference as it was.
+        {3684, "ToolWnd_Docked", kAbsent, "docked", kAbsent},
+        {3685, "LayerWnd_Docked", kAbsent, "docked", kAbsent},
+        {3685, "LayerWnd_Docked", kFloating, "floating", kFloating},
+        {3687, "StyleWnd_Docked", kAbsent, "docked", kAbsent},
+        {3692, "ActionWnd_Docked", kAbsent, "floating", kAbsent},
+        {3692, "ActionWnd_Docked", kDocked, "docked", kDocked},
+        // A docking toggle opens the panel in the opposite of its stored
+        // state, taken as docked when absent, and stores the new state.
+        {3670, "ToolWnd_Docked", kAbsent, "floating", kFloating},
+        {3670, "ToolWnd_Docked", kFloating, "docked", kDocked},
+        {3671, "LayerWnd_Docked", kDocked, "floating", kFloating},
+        {3672, "TimelineWnd_Docked", kAbsent, "floating", kFloating},
+        {3673, "StyleWnd_Docked", kFloating, "docked", kDocked},
+        {3674, "ActionWnd_Docked", kAbsent, "floating", kFloating},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + c.key + " " + std::to_string(c.stored));
+        Prefs().ClearKeys();
+        if (c.stored != kAbsent)
+            Prefs().Set(c.key, c.stored == kDocked);
+        Send(c.command);
+        ZavoPanel* panel = nullptr;
+        switch (c.command) {
+        case 3684: case 3670: panel = Window()->fToolWnd; break;
+        case 3685: case 3671: panel = Window()->fLayerWnd; break;
+        case 3686: case 3672: panel = Window()->fTimelineWnd; break;
+        case 3687: case 3673: panel = Window()->fStyleWnd; break;
+        default: panel = Window()->fActionWnd; break;
+        }
+        EXPECT_EQ(StateOf(panel), c.opens);
+        EXPECT_EQ(Prefs().HasKey(c.key), c.storedAfter != kAbsent);
+        if (c.storedAfter != kAbsent) {
+            EXPECT_EQ(Prefs().GetBool(c.key), c.storedAfter == kDocked);
+        }
+        // The show command closes it again, storing how it was.
+        const int show = c.command >= 3684 ? c.command : std::map<int, int>{{3670, 3684}, {3671, 3685}, {3672, 3686},
+                                                                           {3673, 3687}, {3674, 3692}}[c.command];
+        Send(show);
+        EXPECT_EQ(Prefs().GetBool(c.key), std::string(c.opens) == "docked");
+        EXPECT_EQ(Panels().find("docked"), std::string::npos) << Panels();
+        EXPECT_EQ(Panels().find("floating"), std::string::npos) << Panels();
+    }
+}
+
+TEST_F(ZavoWndWindowMenuTest, ADockingToggleSwitchesAnOpenPanelAndStoresTheNewState)
+{
+    Send(3687);
+    ASSERT_EQ(StateOf(Window()->fStyleWnd), "docked");
+    for (const char* expected : {"floating", "docked", "floating"}) {
+        Send(3673);
+        EXPECT_EQ(StateOf(Window()->fStyleWnd), expected);
+        EXPECT_EQ(Prefs().GetBool("StyleWnd_Docked"), std::string(expected) == "docked");
+    }
+}
+
+TEST_F(ZavoWndWindowMenuTest, TheStyleAndActionsPanelsComeToTheFrontUnlessTheMessageSaysNot)
+{
+    Prefs().Set("ActionWnd_Docked", true);
+    Send(3687);
+    Send(3692);
+    EXPECT_EQ(Front("kDockingTabGroupName_StyleWnd"), "ActionWnd");
+    Send(3687);
+    SendNoTabRestore(3687);
+    EXPECT_EQ(Front("kDockingTabGroupName_StyleWnd"), "ActionWnd") << "the style panel came back behind";
+    Send(3687);
+    Send(3687);
+    EXPECT_EQ(Front("kDockingTabGroupName_StyleWnd"), "StyleWnd");
+}
+
+TEST_F(ZavoWndWindowMenuTest, ClosingTheLayersPanelClosesItsCompsPanelFirstAndRecordsBoth)
+{
+    Send(3685);
+    Send(3691);
+    ASSERT_NE(Layers()->fComps, nullptr);
+    Send(3679);
+    ASSERT_TRUE(Layers()->fSettingsOpen);
+    gLog.clear();
+    Send(3685);
+    EXPECT_EQ(Joined(gLog), "LayerWnd 5005, LayerCompsView closed, LayerWnd closed");
+    EXPECT_EQ(Window()->fLayerWnd, nullptr);
+    EXPECT_TRUE(Window()->fReopenLayerWnd);
+    EXPECT_TRUE(Window()->fReopenLayerComps);
+    EXPECT_TRUE(Window()->fReopenLayerDlog);
+
+    // The toggle brings back the panel, its settings dialog and its comps.
+    Send(3683);
+    ASSERT_NE(Layers(), nullptr);
+    EXPECT_NE(Layers()->fComps, nullptr);
+    EXPECT_TRUE(Layers()->fSettingsOpen);
+    EXPECT_FALSE(Window()->fReopenLayerComps);
+}
+
+TEST_F(ZavoWndWindowMenuTest, TheCompsCommandsGoThroughTheLayersPanel)
+{
+    // Without a layers panel: the panel opens in the opposite of its stored
+    // state (docked when absent, so floating), then its comps.
+    Send(3691);
+    ASSERT_NE(Layers(), nullptr);
+    EXPECT_EQ(StateOf(Window()->fLayerWnd), "floating");
+    EXPECT_EQ(Joined(gLog).find("LayerWnd 5003"), 0u) << Joined(gLog);
+    EXPECT_EQ(StateOf(Layers()->fComps), "floating");
+    // With a floating layers panel and comps: 3690 only brings the comps forward.
+    gLog.clear();
+    Send(3690);
+    EXPECT_EQ(StateOf(Layers()->fComps), "floating");
+    EXPECT_TRUE(gLog.empty()) << Joined(gLog);
+    // Docking the layers panel floats docked comps first and shows them again after.
+    Send(3671);
+    EXPECT_EQ(StateOf(Window()->fLayerWnd), "docked");
+    ASSERT_NE(Layers()->fComps, nullptr);
+    gLog.clear();
+    Send(3690);
+    EXPECT_EQ(Joined(gLog), "LayerWnd 5006");
+    EXPECT_EQ(StateOf(Layers()->fComps), "docked");
+    EXPECT_TRUE(Prefs().GetBool("LayerCompsView_Docked"));
+}
+
+TEST_F(ZavoWndWindowMenuTest, TheKeyframeCommandsWithoutATimelineOpenItAndShowTheKeyframePanel)
+{
+    // The timeline hands its own messages on to the window, which passes
+    // them to the application: the log shows them there.
+    Send(3689);
+    ASSERT_NE(Window()->fTimelineWnd, nullptr);
+    EXPECT_EQ(StateOf(Window()->fTimelineWnd), "floating");
+    EXPECT_EQ(Joined(gLog), "app 7019");
+    gLog.clear();
+    Send(3689);
+    EXPECT_EQ(Joined(gLog), "app 7020");
+    Send(3672);
+    gLog.clear();
+    Send(3682);
+    EXPECT_EQ(Joined(gLog), "app 7121") << "a docked timeline docks or floats its keyframe panel itself";
+}
+
+// --- Toggle Secondary Windows ---
+
+TEST_F(ZavoWndWindowMenuTest, ToggleSecondaryWindowsTwiceBringsBackTheSamePanelsAndFrontTabs)
+{
+    Prefs().Set("ActionWnd_Docked", true);
+    Prefs().Set("ToolWnd_Docked", false);
+    Send(3685);
+    Send(3684);
+    Send(3686);
+    Send(3687);
+    Send(3692);
+    Send(3675);
+    Send(3676);
+    Send(3688);
+    Send(3681);
+    Window()->fPoseBlendDlog = new PoseBlendStandIn(Window());
+    static_cast<PoseBlendStandIn*>(Window()->fPoseBlendDlog)->Float();
+    // The style panel in front of the actions panel.
+    Layer()->ActivateDockingGroupTab("kDockingTabGroupName_StyleWnd", PF_String("StyleWnd"));
+    const std::string before = Panels();
+    ASSERT_EQ(before, "layers docked, tools floating, timeline docked, style docked, actions docked, library floating, "
+                      "audio floating, switch floating, tabs docked");
+
+    Send(3683);
+    EXPECT_EQ(Panels(), "layers closed, tools closed, timeline closed, style closed, actions closed, library closed, "
+                        "audio closed, switch closed, tabs closed");
+    EXPECT_EQ(Window()->fPoseBlendDlog, nullptr);
+    EXPECT_EQ(Window()->fFrontStyleGroupTab, PF_String("StyleWnd"));
+    EXPECT_EQ(Window()->fFrontLayerGroupTab, PF_String("LayerWnd"));
+    EXPECT_TRUE(Prefs().GetBool("ToolWnd_Docked") == false) << "hiding leaves the docking as it was";
+
+    gLog.clear();
+    Send(3683);
+    EXPECT_EQ(Panels(), before);
+    EXPECT_EQ(Front("kDockingTabGroupName_StyleWnd"), "StyleWnd") << "the actions panel came back behind";
+    EXPECT_FALSE(Window()->fReopenLibraryView || Window()->fReopenToolWnd || Window()->fReopenDocumentTabWnd ||
+                 Window()->fReopenPoseBlendDlog);
+}
+
+TEST_F(ZavoWndWindowMenuTest, WithOnlyTheDocumentTabsOpenTheToggleRestores)
+{
+    Send(3684);
+    Send(3683);
+    ASSERT_EQ(Window()->fToolWnd, nullptr);
+    Send(3681);
+    ASSERT_NE(Window()->fDocumentTabWnd, nullptr);
+    Send(3683);
+    EXPECT_NE(Window()->fToolWnd, nullptr);
+    EXPECT_NE(Window()->fDocumentTabWnd, nullptr) << "the tabs do not count as a secondary window";
+}
+
+TEST_F(ZavoWndWindowMenuTest, DuringAModalDialogTheToggleDoesNothing)
+{
+    Send(3684);
+    Send(3110);
+    bool toolsStayed = false;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        Send(3683);
+        toolsStayed = Window()->fToolWnd != nullptr;
+        run.fPressButton(1);
+    }));
+    Send(3155);
+    EXPECT_TRUE(toolsStayed);
+    Send(3683);
+    EXPECT_EQ(Window()->fToolWnd, nullptr) << "without the dialog the toggle hides";
+}
+
+TEST_F(ZavoWndWindowMenuTest, HidingThePoseBlendPanelCancelsItsPreview)
+{
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* poseBlend = new PoseBlendStandIn(Window());
+    poseBlend->Float();
+    Window()->fPoseBlendDlog = poseBlend;
+    doc->BeginPreviewingChanges(doc->Layer(0));
+    doc->Layer(0)->SetName("Morphed");
+    poseBlend->fPreviewed = doc;
+    Send(3683);
+    EXPECT_EQ(std::string(doc->Layer(0)->Name()), "Layer 1");
+    EXPECT_NE(Joined(gLog).find("pose blend forgot its preview"), std::string::npos);
+    EXPECT_TRUE(Window()->fReopenPoseBlendDlog);
+}
+
+TEST_F(ZavoWndWindowMenuTest, AfterQuitTheSettingsHoldTheRunsDockingAndOpenPanels)
+{
+    Send(3686);
+    Send(3672);  // the timeline floats
+    Send(3687);
+    Send(3687);  // the style panel closed docked
+    Send(3692);  // the actions panel open, floating
+    Send(3675);  // the library open
+    ASSERT_TRUE(Window()->CloseOK());
+    Window()->OnClose();
+    EXPECT_FALSE(Prefs().GetBool("TimelineWnd_Docked"));
+    EXPECT_TRUE(Prefs().GetBool("StyleWnd_Docked"));
+    EXPECT_FALSE(Prefs().GetBool("StyleWnd_Open"));
+    EXPECT_TRUE(Prefs().GetBool("ActionWnd_Open"));
+    EXPECT_TRUE(Prefs().GetBool("LibraryDockingView_Open"));
+    EXPECT_FALSE(Prefs().GetBool("SwitchWnd_Open"));
+}
+
+// --- The library panel ---
+
+TEST_F(ZavoWndWindowMenuTest, TheLibraryStateFileGivesTheExpandedFoldersSortedAndOnce)
+{
+    const struct {
+        const char* text;  // null: no file
+        std::vector<std::string> folders;
+    } cases[] = {
+        {nullptr, {}},
+        {R"({"DisclosedPaths": ["/b", "/a", "/b", "/a/c"], "Other": 1})", {"/a", "/a/c", "/b"}},
+        {R"({"DisclosedPaths": []})", {}},
+        {R"({"DisclosedPaths": "/a"})", {}},
+        {"not json", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(none)");
+        const std::string path = At("LibraryState.json");
+        std::filesystem::remove(path);
+        if (c.text)
+            Write(path, c.text);
+        const LibraryPanelSetup setup = LibraryPanelState::Read(PF_Path(path.c_str()), nullptr);
+        std::vector<std::string> folders;
+        for (const PF_String& folder : setup.disclosedPaths)
+            folders.emplace_back(folder.Buffer());
+        EXPECT_EQ(folders, c.folders);
+        EXPECT_FALSE(setup.hasStoredSplit);
+    }
+}
+
+TEST_F(ZavoWndWindowMenuTest, TheLibrarySplitIsTheStoredShareElseWhatThePreviewLeaves)
+{
+    EXPECT_DOUBLE_EQ(LibraryPanelState::DefaultSplit(500, 100, 5), 77.0);
+    EXPECT_DOUBLE_EQ(LibraryPanelState::DefaultSplit(1000, 100, 5), 88.5);
+    const struct {
+        const char* stored;
+        bool read;
+        double share;
+    } cases[] = {{"62.5", true, 62.5}, {" 40", true, 40.0}, {"62.5%", true, 62.5}, {"half", false, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        PF_Message prefs;
+        prefs.Set(LibraryPanelState::kSplitKey, c.stored);
+        const LibraryPanelSetup setup = LibraryPanelState::Read(PF_Path(At("none.json").c_str()), &prefs);
+        EXPECT_EQ(setup.hasStoredSplit, c.read);
+        if (c.read) {
+            EXPECT_DOUBLE_EQ(setup.storedSplit, c.share);
+        }
+    }
+}
+
+TEST_F(ZavoWndWindowMenuTest, TheLibraryButtonKeepsTheLibraryOpenItsMenuItemClosesIt)
+{
+    Send(3870);
+    ASSERT_EQ(StateOf(Window()->fLibraryView), "floating");
+    Send(3870);
+    EXPECT_EQ(StateOf(Window()->fLibraryView), "floating");
+    Send(3675);
+    EXPECT_EQ(StateOf(Window()->fLibraryView), "closed");
+    EXPECT_TRUE(Window()->fReopenLibraryView);
+    Send(3675);
+    EXPECT_EQ(StateOf(Window()->fLibraryView), "floating");
+    EXPECT_FALSE(Window()->fReopenLibraryView);
+    gLog.clear();
+    Send(3675);
+    EXPECT_EQ(Joined(gLog), "library scanner stopped, LibraryDockingView closed") << "the scanner stops first";
+}
+
+TEST_F(ZavoWndWindowMenuTest, ADockedLibraryRecordsItsDockingButOpensFloating)
+{
+    Send(3675);
+    auto* library = static_cast<LibraryStandIn*>(Window()->fLibraryView);
+    library->Dock(Layer(), 6);
+    Send(3870);  // the button closes a docked library
+    EXPECT_EQ(Window()->fLibraryView, nullptr);
+    EXPECT_TRUE(Prefs().GetBool("LibraryDockingView_Docked"));
+    Send(3675);
+    EXPECT_EQ(StateOf(Window()->fLibraryView), "floating");
+}
+
+TEST_F(ZavoWndWindowMenuTest, TheLibraryGetsTheStateFileFromThePreferencesFolder)
+{
+    // This process's own preferences folder.
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = saved ? saved : "";
+    setenv("XDG_CONFIG_HOME", At("config").c_str(), 1);
+    PF_Path state = PF_App::gApp->PrefsDir();
+    state.Append("LibraryState.json");
+    Write(state.Buffer(), R"({"DisclosedPaths": ["/z", "/y"]})");
+    Prefs().Set("LibraryContentPreviewSplitPos", "55");
+    Send(3675);
+    if (saved)
+        setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    const auto* library = static_cast<LibraryStandIn*>(Window()->fLibraryView);
+    ASSERT_EQ(library->fSetup.disclosedPaths.size(), 2u);
+    EXPECT_EQ(library->fSetup.disclosedPaths[0], PF_String("/y"));
+    EXPECT_TRUE(library->fSetup.hasStoredSplit);
+    EXPECT_DOUBLE_EQ(library->fSetup.storedSplit, 55.0);
+}
+
+// --- The small windows ---
+
+TEST_F(ZavoWndWindowMenuTest, TheCharacterWizardAlwaysHasADocumentToBuildInto)
+{
+    std::vector<ZavoDoc*> given;
+    Window()->fParts.characterWizard = [&](ZavoWnd*, ZavoDoc* doc) {
+        given.push_back(doc);
+        return -1007;
+    };
+    ASSERT_EQ(Window()->DocumentCount(), 0);
+    Send(3678);
+    ASSERT_EQ(Window()->DocumentCount(), 1);
+    Send(3678);
+    EXPECT_EQ(Window()->DocumentCount(), 1) << "the open document is used";
+    EXPECT_EQ(given, (std::vector<ZavoDoc*>{Window()->CurrentDocument(), Window()->CurrentDocument()}));
+}
+
+TEST_F(ZavoWndWindowMenuTest, LayerSettingsOpensTheLayersPanelThenItsDialog)
+{
+    Send(3679);
+    ASSERT_NE(Layers(), nullptr);
+    EXPECT_TRUE(Layers()->fSettingsOpen);
+    EXPECT_EQ(Joined(gLog), "LayerWnd 5000");
+    Send(3679);
+    EXPECT_FALSE(Layers()->fSettingsOpen);
+    Send(3679);
+    EXPECT_EQ(Joined(gLog), "LayerWnd 5000, LayerWnd 5001, LayerWnd 5000");
+}
+
+TEST_F(ZavoWndWindowMenuTest, TheDocumentTabsComeBackWithTheSameDocumentsAndTheCurrentInFront)
+{
+    Send(3110);
+    Send(3110);
+    Send(3110);
+    Window()->OnFileActivate(1, false);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Send(3681);
+        auto* tabs = dynamic_cast<TabsStandIn*>(Window()->fDocumentTabWnd);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(StateOf(tabs), "docked");
+        EXPECT_TRUE(ZavoGlobals::ShowDocumentTabs);
+        EXPECT_EQ(tabs->fDocs, (std::vector<ZavoDoc*>{Window()->DocumentAt(0), Window()->DocumentAt(1),
+                                                      Window()->DocumentAt(2)}));
+        EXPECT_EQ(tabs->fActive, 1);
+        Send(3681);
+        EXPECT_EQ(Window()->fDocumentTabWnd, nullptr);
+        EXPECT_FALSE(ZavoGlobals::ShowDocumentTabs);
+        EXPECT_TRUE(Window()->fReopenDocumentTabWnd);
+    }
+}
+
+TEST_F(ZavoWndWindowMenuTest, TheSwitchWindowOpensFloatingOnTheCurrentLayer)
+{
+    Send(3110);
+    Prefs().Set("SwitchWindow_Docked", true);
+    gLog.clear();
+    Send(3688);
+    EXPECT_EQ(StateOf(Window()->fSwitchWnd), "floating") << "whatever its docking was";
+    EXPECT_EQ(Joined(gLog).find("switch shows Layer 1, switch follows the timeline"), 0u) << Joined(gLog);
+    Send(3688);
+    EXPECT_EQ(Window()->fSwitchWnd, nullptr);
+    EXPECT_FALSE(Prefs().GetBool("SwitchWindow_Docked"));
+    EXPECT_TRUE(Window()->fReopenSwitchWnd);
+}
+
+TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowOpensAQuarterOfTheScreenIn)
+{
+    PFScreenInfo screen;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
+    const PF_Rect& usable = screen.visibleFrame;
+    const std::string expected = "audio recording at " + std::to_string(usable.left + usable.right / 4) + " " +
+                                 std::to_string(usable.top + usable.bottom / 4);
+    Send(3676);
+    Send(3676);
+    Send(3676);
+    EXPECT_EQ(Joined(gLog), expected + ", AudioRecordingWnd closed, " + expected);
+}
+
+TEST_F(ZavoWndWindowMenuTest, APanelWhoseWindowTheUserClosedOpensAgainWithOneCommand)
+{
+    const struct {
+        int dock, show;
+    } cases[] = {{3670, 3684}, {3674, 3692}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.show);
+        Prefs().ClearKeys();
+        Send(c.dock);
+        ZavoPanel* panel = c.show == 3684 ? Window()->fToolWnd : Window()->fActionWnd;
+        auto* view = dynamic_cast<PF_DockingView*>(panel->View());
+        ASSERT_NE(view->FloatingWindow(), nullptr);
+        view->FloatingWindow()->CloseWhenIdle();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(view->FloatingWindow(), nullptr);
+        Send(c.show);
+        EXPECT_EQ(StateOf(c.show == 3684 ? Window()->fToolWnd : Window()->fActionWnd), "floating");
+    }
+}
+
+TEST_F(ZavoWndWindowMenuTest, APanelTheUserClosedIsNoSecondaryWindowToHide)
+{
+    Send(3670);
+    auto* tools = dynamic_cast<PF_DockingView*>(Window()->fToolWnd->View());
+    tools->FloatingWindow()->CloseWhenIdle();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Send(3683);
+    EXPECT_EQ(Window()->fToolWnd, nullptr);
+    EXPECT_FALSE(Window()->fReopenToolWnd) << "the toggle does not bring back what the user closed";
+}
+
+TEST_F(ZavoWndWindowMenuTest, ClosingADockedPanelGivesItsRoomBackToTheViewports)
+{
+    const auto bounds = [this] {
+        const PF_Rect r = Layer()->ViewportBounds();
+        return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+               std::to_string(r.bottom);
+    };
+    Send(3110);
+    Layer()->DockView(nullptr);  // the layout with nothing docked
+    const std::string bare = bounds();
+    for (const int show : {3686, 3684, 3685, 3681}) {
+        SCOPED_TRACE(show);
+        Send(show);
+        ASSERT_NE(bounds(), bare);
+        Send(show);
+        EXPECT_EQ(bounds(), bare);
+    }
+}

@@ -1,0 +1,65 @@
+// Tags and comments of the selected layers: adding, removing, setting, and
+// one undo step for all of them.
+#include "layerpaneltest.h"
+
+#include "edittagspopup.h"
+
+TEST(EditTagsPopupText, AddsMissingTagsAndRemovesTheFirstEqualOne)
+{
+    const struct {
+        const char* tags;
+        const char* entered;
+        const char* added;
+        const char* removed;
+    } cases[] = {
+        {"b,c", "a,b", "b,c,a", "c"},
+        {"", "a,b", "a,b", ""},
+        {"b,c,b", "b", "b,c,b", "c,b"},
+        {"B", "b", "B,b", "B"},
+        {"x", "a,a", "x,a", "x"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.tags << " / " << test.entered);
+        EXPECT_EQ(std::string(EditTagsPopup::AddedTags(test.tags, test.entered).Buffer()), test.added);
+        EXPECT_EQ(std::string(EditTagsPopup::RemovedTags(test.tags, test.entered).Buffer()), test.removed);
+    }
+}
+
+using EditTagsTest = LayerPanelTest;
+
+TEST_F(EditTagsTest, OneEditOfThreeSelectedLayersIsOneUndoStep)
+{
+    std::vector<MeshLayer*> layers;
+    for (const char* name : {"a", "b", "c"})
+        layers.push_back(AddVectorLayer(name));
+    layers[0]->SetUserTags("b,c");
+    fDoc->SetSelLayer(layers[0], false, true);
+    fDoc->SetSelLayer(layers[1], true, true);
+    fDoc->SetSelLayer(layers[2], true, true);
+    EditTagsPopup popup(false);
+    popup.Prepare(fDoc.get(), EditTagsPopup::Mode::kAdd);
+    popup.Apply("  a, b ");
+    EXPECT_EQ(std::string(fDoc->LayerByName("a")->UserTags()), "b,c,a");
+    EXPECT_EQ(std::string(fDoc->LayerByName("b")->UserTags()), "a,b");
+    fDoc->Undo();
+    for (const char* name : {"b", "c"})
+        EXPECT_EQ(std::string(fDoc->LayerByName(name)->UserTags()), "") << name;
+    EXPECT_EQ(std::string(fDoc->LayerByName("a")->UserTags()), "b,c");
+
+    // Removing tags no layer has makes no undo step.
+    EditTagsPopup fresh(false);
+    ZavoDoc other;
+    auto* lone = new MeshLayer;
+    lone->SetName("lone");
+    other.AddLayer(lone);
+    other.SetSelLayer(lone, false, true);
+    fresh.Prepare(&other, EditTagsPopup::Mode::kRemove);
+    fresh.Apply("zzz");
+    EXPECT_FALSE(other.IsUndoable());
+
+    EditTagsPopup comments(true);
+    comments.Prepare(&other, EditTagsPopup::Mode::kAdd);
+    EXPECT_EQ(comments.CurrentMode(), EditTagsPopup::Mode::kComments);
+    comments.Apply("a, b; c");
+    EXPECT_EQ(std::string(lone->UserComments()), "a b; c");
+}

@@ -1,0 +1,79 @@
+// The switch selection panel: a message for anything but a switch with
+// children, slider drags that preview without undo, a release that records
+// one step, and Clear, which never removes the key at the layer's start.
+#include "layerpaneltest.h"
+
+#include "grouplayerselectionwindow.h"
+#include "pf_slider.h"
+#include "switchlayer.h"
+
+class SwitchWindowTest : public LayerPanelTest {
+protected:
+    void SetUp() override
+    {
+        LayerPanelTest::SetUp();
+        fSwitch = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        fSwitch->SetName("S");
+        fDoc->AddLayer(fSwitch);
+        for (const char* name : {"a", "b", "c"})
+            AddVectorLayer(name, fSwitch);
+        fSwitch->SetValue(0, "a");
+        fDoc->SetSelLayer(fSwitch, false, true);
+        fWindow = std::make_unique<PanelLoggingWnd>();
+        fPanel2 = std::make_unique<GroupLayerSelectionWindow>(fWindow.get(), fDoc.get());
+    }
+    void TearDown() override
+    {
+        fPanel2.reset();
+        LayerPanelTest::TearDown();
+    }
+    void Slide(int index, bool held)
+    {
+        fPanel2->Slider()->SetButtonHeld(1, held);
+        fPanel2->Slider()->SetValue(index, false, false);
+        PF_Message message(GroupLayerSelectionWindow::kSliderMessage);
+        fPanel2->HandleMessage(&message);
+    }
+    SwitchLayer* fSwitch = nullptr;
+    std::unique_ptr<GroupLayerSelectionWindow> fPanel2;
+};
+
+TEST_F(SwitchWindowTest, ADragPreviewsWithoutUndoAndTheReleaseRecordsOneStep)
+{
+    ASSERT_TRUE(fPanel2->ShowsSelection());
+    Slide(1, true);
+    Slide(2, true);
+    EXPECT_EQ(fSwitch->ActiveChild(0), fSwitch->Layer(2)) << "the drag shows each child";
+    EXPECT_FALSE(fDoc->IsUndoable());
+    Slide(2, false);
+    EXPECT_TRUE(fDoc->IsUndoable());
+    EXPECT_EQ(std::string(fSwitch->GetValue(0)), "c");
+    fDoc->Undo();
+    auto* restored = static_cast<SwitchLayer*>(fDoc->LayerByName("S"));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(std::string(restored->GetValue(0)), "a") << "the step holds the value from before the drag";
+}
+
+TEST_F(SwitchWindowTest, OtherLayersAndEmptySwitchesShowAMessage)
+{
+    fDoc->SetSelLayer(fSwitch->Layer(0), false, true);
+    fPanel2->UpdateLayer(fDoc.get());
+    EXPECT_FALSE(fPanel2->ShowsSelection());
+    EXPECT_EQ(std::string(fPanel2->MessageText().Buffer()), "The current selection is not a switch layer.");
+    auto* empty = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    fDoc->AddLayer(empty);
+    fDoc->SetSelLayer(empty, false, true);
+    fPanel2->UpdateLayer(fDoc.get());
+    EXPECT_EQ(std::string(fPanel2->MessageText().Buffer()), "The selected switch layer is empty.");
+}
+
+TEST_F(SwitchWindowTest, ClearRemovesTheKeyBeforeTheFrameButNeverTheFirst)
+{
+    fSwitch->SetValue(10, "b");
+    fDoc->SetCurFrame(12, false, kMuteHonoured);
+    PF_Message clear(GroupLayerSelectionWindow::kClearMessage);
+    fPanel2->HandleMessage(&clear);
+    EXPECT_EQ(fSwitch->SwitchValues()->CountKeys(), 1);
+    fPanel2->HandleMessage(&clear);
+    EXPECT_EQ(fSwitch->SwitchValues()->CountKeys(), 1) << "the key at the start stays";
+}

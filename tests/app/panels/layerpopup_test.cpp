@@ -1,0 +1,65 @@
+// The quick settings pop-up: Apply copies only what changed to every
+// selected layer in one undo step; an unchanged dismissal takes none.
+#include "layerpaneltest.h"
+
+#include "layerpopup.h"
+#include "pf_checkbox.h"
+#include "pf_textcontrol.h"
+
+using LayerPopupTest = LayerPanelTest;
+
+TEST_F(LayerPopupTest, ApplyWithFillsUntickedClearsTheFillsOfEverySelectedLayerInOneStep)
+{
+    std::vector<MeshLayer*> layers;
+    for (const char* name : {"a", "b", "c"}) {
+        MeshLayer* layer = AddVectorLayer(name);
+        layer->SetQualityFlags(0xFFE | LDQ_GRAY_UNSELECTED);
+        layers.push_back(layer);
+    }
+    layers[1]->SetLabelColor(3);
+    layers[2]->SetQualityFlags((0xFFE & ~LDQ_LABELS) | LDQ_GRAY_UNSELECTED);
+    fDoc->SetSelLayer(layers[0], false, true);
+    fDoc->SetSelLayer(layers[1], true, true);
+    fDoc->SetSelLayer(layers[2], true, true);
+    LayerPopup popup;
+    popup.SetDoc(fDoc.get());
+    popup.UpdateData(false);
+    EXPECT_STREQ(popup.NameField()->Value(), fDoc->SelLayer()->Name());
+    popup.DetailBox(1)->SetValue(false, false, false);  // Fills
+    PF_Message apply(LayerPopup::kApplyMessage);
+    popup.HandleMessage(&apply);
+    const struct {
+        const char* name;
+        int flags;
+        int label;
+    } expected[] = {
+        {"a", 0xFFE & ~LDQ_FILLS, 0},
+        {"b", 0xFFE & ~LDQ_FILLS, 3},
+        {"c", 0xFFE & ~LDQ_FILLS & ~LDQ_LABELS, 0},
+    };
+    for (const auto& test : expected) {
+        SCOPED_TRACE(test.name);
+        ZavoLayer* layer = fDoc->LayerByName(test.name);
+        ASSERT_NE(layer, nullptr) << "names stay";
+        EXPECT_EQ(layer->QualityFlags(), test.flags);
+        EXPECT_EQ(layer->LabelColor(), test.label);
+    }
+    fDoc->Undo();
+    for (const char* name : {"a", "b"})
+        EXPECT_EQ(fDoc->LayerByName(name)->QualityFlags(), 0xFFE | LDQ_GRAY_UNSELECTED) << name;
+}
+
+TEST_F(LayerPopupTest, AnUnchangedDismissalTakesNoUndoStep)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    fDoc->SetSelLayer(layer, false, true);
+    LayerPopup popup;
+    popup.SetDoc(fDoc.get());
+    popup.UpdateData(false);
+    popup.UpdateData(true);
+    EXPECT_FALSE(fDoc->IsUndoable());
+    popup.NameField()->SetValue("renamed", false, false);
+    popup.UpdateData(true);
+    EXPECT_STREQ(layer->Name(), "renamed");
+    EXPECT_TRUE(fDoc->IsUndoable());
+}

@@ -1,0 +1,140 @@
+// The rows' context menu: label colours in the eye column, the items each
+// kind of layer gets, comps marked by how many selected layers they hold, and
+// selecting child layers of one kind.
+#include "layerpaneltest.h"
+
+#include "layercomp.h"
+#include "pf_menu.h"
+#include "imagelayer.h"
+#include "switchlayer.h"
+
+namespace {
+
+std::vector<int> Commands(const PF_Menu* menu)
+{
+    std::vector<int> commands;
+    for (int i = 0; i < menu->CountItems(); ++i)
+        if (menu->ItemAt(i)->fCommand != 0)
+            commands.push_back(menu->ItemAt(i)->fCommand);
+    return commands;
+}
+
+bool Has(const PF_Menu* menu, int command)
+{
+    const std::vector<int> commands = Commands(menu);
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+}  // namespace
+
+using LayerContextMenuTest = LayerPanelTest;
+
+TEST_F(LayerContextMenuTest, TheEyeColumnOffersLabelColoursAndOtherColumnsTheLayerCommands)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    layer->SetLabelColor(6);
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    PF_Menu* labels = fPanel->ContextMenuForItem(table, layer, table->ColumnWithID("Visibility"));
+    ASSERT_NE(labels, nullptr);
+    EXPECT_TRUE(labels->IsChecked(5062)) << "purple";
+    PF_Menu* menu = fPanel->ContextMenuForItem(table, layer, table->ColumnWithID("Name"));
+    const std::vector<int> commands = Commands(menu);
+    ASSERT_GE(commands.size(), 4u);
+    EXPECT_EQ(std::vector<int>(commands.end() - 4, commands.end()), (std::vector<int>{5029, 5011, 5012, 5013}));
+    EXPECT_FALSE(Has(menu, 5048)) << "no group mask above: no masking items";
+}
+
+TEST_F(LayerContextMenuTest, SwitchChildrenAreListedLastFirstAndTheActiveOneIsChecked)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    for (const char* name : {"a", "b", "c"})
+        AddVectorLayer(name, switchLayer);
+    switchLayer->SetValue(0, "b");
+    fDoc->SetSelLayer(switchLayer, false, true);
+    MakePanel();
+    PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), switchLayer, nullptr);
+    const std::vector<int> commands = Commands(menu);
+    const auto first = std::find(commands.begin(), commands.end(), 5146);
+    ASSERT_NE(first, commands.end());
+    EXPECT_EQ(std::vector<int>(first, first + 3), (std::vector<int>{5146, 5145, 5144}));
+    EXPECT_TRUE(menu->IsChecked(5145));
+    EXPECT_FALSE(menu->IsChecked(5146));
+}
+
+TEST_F(LayerContextMenuTest, CompItemsTellHowManySelectedLayersTheyHold)
+{
+    std::vector<MeshLayer*> layers;
+    for (const char* name : {"a", "b", "c"})
+        layers.push_back(AddVectorLayer(name));
+    auto comp = std::make_unique<LayerComp>();
+    comp->SetName("Walk");
+    LayerComp* walk = comp.get();
+    fDoc->AddLayerComp(comp.release());
+    for (MeshLayer* layer : layers)
+        fDoc->SetSelLayer(layer, layer != layers[0], true);
+    MakePanel();
+    const struct {
+        int inComp;
+        const char* text;
+        bool checked;
+    } cases[] = {{0, "  Walk", false}, {2, "- Walk", true}, {3, "+ Walk", true}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        walk->RemoveAllLayers();
+        for (int i = 0; i < test.inComp; ++i)
+            walk->AddLayer(*layers[static_cast<size_t>(i)]);
+        PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), layers[0], nullptr);
+        const PF_MenuItem* item = menu->ItemAt(menu->CountItems() - 1);
+        EXPECT_EQ(std::string(item->fText.Buffer()), test.text);
+        EXPECT_EQ(item->fChecked, test.checked);
+    }
+}
+
+TEST_F(LayerContextMenuTest, SelectChildLayersTakesOneKindAtAnyDepth)
+{
+    GroupLayer* top = AddGroup("top");
+    GroupLayer* inner = AddGroup("inner", top);
+    auto* plain = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    plain->SetName("plain");
+    inner->AddLayer(plain);
+    auto* frames = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    frames->SetName("frames");
+    frames->SetFBFLayer(true);
+    top->AddLayer(frames);
+    AddVectorLayer("v", inner);
+    fDoc->SetSelLayer(top, false, true);
+    MakePanel();
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5137).get());
+    ASSERT_EQ(fDoc->CountSelectedLayers(nullptr), 1);
+    EXPECT_EQ(fDoc->SelLayer(), plain) << "a frame-by-frame switch is not a switch here";
+    fDoc->SetSelLayer(top, false, true);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5134).get());
+    EXPECT_EQ(fDoc->CountSelectedLayers(nullptr), 3) << "inner, plain and frames";
+}
+
+TEST_F(LayerContextMenuTest, RevealAndOpenHandTheSourceFileToTheDesktop)
+{
+    std::vector<std::string> revealed, opened;
+    const auto desktopReveal = LayerWnd::sRevealFile;
+    const auto desktopOpen = LayerWnd::sOpenFile;
+    LayerWnd::sRevealFile = [&](const char* path) { revealed.emplace_back(path); };
+    LayerWnd::sOpenFile = [&](const char* path) { opened.emplace_back(path); };
+    const std::string image = ZAVO_SOURCE_DIR "/resources/Images/group_type.png";
+    auto* layer = ZavoLayer::CreateLayer(LT_IMAGE);
+    fDoc->AddLayer(layer);
+    static_cast<ImageLayer*>(layer)->SetSourceImage(image.c_str());
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), layer, nullptr);
+    EXPECT_TRUE(Has(menu, 5122) && Has(menu, 5123));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5122).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5123).get());
+    EXPECT_EQ(revealed, std::vector<std::string>{image});
+    EXPECT_EQ(opened, std::vector<std::string>{image});
+    LayerWnd::sRevealFile = desktopReveal;
+    LayerWnd::sOpenFile = desktopOpen;
+}

@@ -1,0 +1,123 @@
+// Moving layers as a drop does: order kept, collapsed and expanded
+// containers, selected ancestors, layer-order keys after frame 0, and which
+// drags may start.
+#include "layerpaneltest.h"
+
+#include "pf_button.h"
+#include "pf_textcontrol.h"
+#include "switchlayer.h"
+
+class LayerDragTest : public LayerPanelTest {
+protected:
+    void SetUp() override
+    {
+        LayerPanelTest::SetUp();
+        BuildTree();
+    }
+    // Back to front: A, G (g1, g2), B, C; C current.
+    void BuildTree()
+    {
+        DropPanel();
+        fDoc = std::make_unique<ZavoDoc>();
+        fA = AddVectorLayer("A");
+        fGroup = AddGroup("G");
+        fG1 = AddVectorLayer("g1", fGroup);
+        fG2 = AddVectorLayer("g2", fGroup);
+        fB = AddVectorLayer("B");
+        fC = AddVectorLayer("C");
+        fDoc->SetSelLayer(fC, false, true);
+        MakePanel();
+    }
+    std::vector<std::string> TopNames() const { return ChildNames(fDoc->Root()); }
+
+    MeshLayer *fA = nullptr, *fB = nullptr, *fC = nullptr, *fG1 = nullptr, *fG2 = nullptr;
+    GroupLayer* fGroup = nullptr;
+};
+
+TEST_F(LayerDragTest, MovedLayersKeepTheirOrderWhereverTheyGo)
+{
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* what;
+        bool expanded;
+        InsertLayerLocation location;
+        bool intoGroup;  // the target is the group, else g1
+        Names group;
+    } cases[] = {
+        {"in front of a child", true, INSERT_IN_FRONT, false, {"g1", "A", "B", "g2"}},
+        {"behind a child", true, INSERT_BEHIND, false, {"A", "B", "g1", "g2"}},
+        {"into a collapsed group: at the back", false, INSERT_INTO, true, {"A", "B", "g1", "g2"}},
+        {"into an expanded group: at the front", true, INSERT_INTO, true, {"g1", "g2", "A", "B"}},
+        {"below an expanded group's row: its front", true, INSERT_BEHIND, true, {"g1", "g2", "A", "B"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        BuildTree();
+        fGroup->Expand(test.expanded);
+        fDoc->SetSelLayer(fC, false, true);
+        std::vector<ZavoLayer*> layers = {fA, fB};
+        fPanel->MoveLayers(layers, test.intoGroup ? static_cast<ZavoLayer*>(fGroup) : fG1, test.location, false);
+        EXPECT_EQ(ChildNames(fGroup), test.group);
+        EXPECT_EQ(TopNames(), (Names{"G", "C"}));
+    }
+}
+
+TEST_F(LayerDragTest, AGroupMovesWithItsSelectedChildAndSelectedTargetsRefuse)
+{
+    fDoc->SetSelLayer(fGroup, false, true);
+    fDoc->SetSelLayer(fG1, true, true);
+    std::vector<ZavoLayer*> layers = {fGroup, fG1};
+    fPanel->MoveLayers(layers, fC, INSERT_IN_FRONT, false);
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"A", "B", "C", "G"}));
+    EXPECT_EQ(ChildNames(fGroup), (std::vector<std::string>{"g1", "g2"}));
+    EXPECT_TRUE(fDoc->IsUndoable());
+    // Onto a selected row, or onto itself: nothing moves and no undo step is taken.
+    BuildTree();
+    fDoc->SetSelLayer(fA, false, true);
+    fDoc->SetSelLayer(fB, true, true);
+    std::vector<ZavoLayer*> onto = {fC};
+    fPanel->MoveLayers(onto, fB, INSERT_IN_FRONT, false);
+    fPanel->MoveLayers(onto, fC, INSERT_IN_FRONT, false);
+    EXPECT_FALSE(fDoc->IsUndoable());
+    EXPECT_EQ(TopNames(), (std::vector<std::string>{"A", "G", "B", "C"}));
+}
+
+TEST_F(LayerDragTest, AfterFrameZeroAnOrderedGroupKeysItsOrderInstead)
+{
+    fGroup->EnableLayerOrdering(true);
+    fGroup->GetLayerOrdering()->SetValue(0, (std::string(fG1->UUID()) + "|" + fG2->UUID()).c_str());
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    std::vector<ZavoLayer*> layers = {fG1};
+    fPanel->MoveLayers(layers, fG2, INSERT_IN_FRONT, false);
+    EXPECT_EQ(ChildNames(fGroup), (std::vector<std::string>{"g1", "g2"})) << "the children stay";
+    EXPECT_EQ(fGroup->LayerByDepth(1), fG1) << "but the depth order follows the key";
+    EXPECT_EQ(std::string(fGroup->GetLayerOrdering()->value.Buffer()),
+              std::string(fG2->UUID()) + "|" + fG1->UUID() + "|");
+}
+
+TEST_F(LayerDragTest, TheFirstChildOfAnEmptySwitchBecomesItsActiveChild)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    switchLayer->Expand(false);
+    std::vector<ZavoLayer*> layers = {fA};
+    fPanel->MoveLayers(layers, switchLayer, INSERT_INTO, false);
+    ASSERT_EQ(switchLayer->CountLayers(), 1);
+    EXPECT_EQ(switchLayer->ActiveChild(0), fA);
+}
+
+TEST_F(LayerDragTest, RowsDragOnlyInStackingOrderAndNeverFromTheEyeColumn)
+{
+    PF_Table* table = fPanel->Table();
+    const PF_Rect eye = table->RectForColumnAtIndex(0);
+    const PF_Point inName(table->RectForColumnAtIndex(2).left + 4, 40);
+    EXPECT_TRUE(fPanel->WantsBeginDrag(table, 0, inName, 1, fA));
+    EXPECT_FALSE(fPanel->WantsBeginDrag(table, 0, inName, 2, fA)) << "secondary button";
+    EXPECT_FALSE(fPanel->WantsBeginDrag(table, 0, PF_Point(eye.left + 2, 40), 1, fA));
+    fPanel->SortButton()->SetValue(true, false, false);
+    EXPECT_FALSE(fPanel->WantsBeginDrag(table, 0, inName, 1, fA)) << "sorted";
+    fPanel->SortButton()->SetValue(false, false, false);
+    fPanel->SetSearchContextValue("B", false);
+    EXPECT_FALSE(fPanel->WantsBeginDrag(table, 0, inName, 1, fA)) << "filtered";
+}

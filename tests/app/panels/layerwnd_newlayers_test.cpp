@@ -1,0 +1,169 @@
+// New layers and duplicates: names, places, one undo step, the timing of
+// movies, and the files of image sequences.
+#include "layerpaneltest.h"
+
+#include "imagelayer.h"
+
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A scratch folder of this process that goes with the test.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = "/tmp/zavo_panels_" + std::to_string(getpid()) + "_XXXXXX";
+        fPath = mkdtemp(pattern.data());
+    }
+    ~ScratchFolder()
+    {
+        for (const std::string& file : fFiles)
+            unlink(file.c_str());
+        rmdir(fPath.c_str());
+    }
+    std::string Touch(const std::string& name)
+    {
+        const std::string path = fPath + "/" + name;
+        std::ofstream(path) << "x";
+        fFiles.push_back(path);
+        return path;
+    }
+    std::string fPath;
+    std::vector<std::string> fFiles;
+};
+
+std::vector<std::string> Strings(const std::vector<PF_String>& list)
+{
+    std::vector<std::string> out;
+    for (const PF_String& item : list)
+        out.emplace_back(item.Buffer());
+    return out;
+}
+
+}  // namespace
+
+using NewLayerTest = LayerPanelTest;
+
+TEST_F(NewLayerTest, ANewLayerIsNamedAfterTheCountOfItsGroupAndGoesAboveTheCurrentLayer)
+{
+    GroupLayer* group = AddGroup("G");
+    MeshLayer* a = AddVectorLayer("a", group);
+    AddVectorLayer("Layer 4", group);
+    AddVectorLayer("c", group);
+    fDoc->SetSelLayer(a, false, true);
+    MakePanel();
+    fPanel->LayerNew(5017, nullptr);
+    ASSERT_EQ(group->CountLayers(), 4);
+    EXPECT_EQ(std::string(group->Layer(1)->Name()), "Layer 4") << "named by the count, not made unique";
+    EXPECT_EQ(fDoc->SelLayer(), group->Layer(1));
+    EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+TEST_F(NewLayerTest, DuplicatesCountFromTwoAndTwoOfThemAreOneUndoStep)
+{
+    MeshLayer* first = AddVectorLayer("Layer 1");
+    fDoc->SetSelLayer(first, false, true);
+    MakePanel();
+    fPanel->LayerDuplicate(false);
+    fDoc->SetSelLayer(fDoc->LayerByName("Layer 1"), false, true);
+    fPanel->LayerDuplicate(false);
+    EXPECT_EQ(ChildNames(fDoc->Root()), (std::vector<std::string>{"Layer 1", "Layer 3", "Layer 2"}));
+    // Numbering restarts at 2 whatever number the name ends in.
+    GroupLayer* group = AddGroup("G");
+    const struct {
+        const char* name;
+        const char* duplicate;
+    } names[] = {{"Bob", "Bob 2"}, {"Layer 5", "Layer 2"}, {"Arm 3b", "Arm 2"}, {"Solo", "Solo 2"}};
+    for (const auto& test : names)
+        AddVectorLayer(test.name, group);
+    for (const auto& test : names) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(std::string(LayerWnd::UniqueDuplicateName(test.name, group, fDoc.get()).Buffer()),
+                  test.duplicate);
+    }
+    EXPECT_EQ(std::string(LayerWnd::UniqueDuplicateName("Layer 1", nullptr, fDoc.get()).Buffer()), "Layer 4");
+
+    fDoc = std::make_unique<ZavoDoc>();
+    MeshLayer* x = AddVectorLayer("x");
+    MeshLayer* y = AddVectorLayer("y");
+    fDoc->SetSelLayer(x, false, true);
+    fDoc->SetSelLayer(y, true, true);
+    MakePanel();
+    fPanel->LayerDuplicate(false);
+    EXPECT_EQ(ChildNames(fDoc->Root()), (std::vector<std::string>{"x", "x 2", "y", "y 2"}));
+    EXPECT_EQ(fDoc->CountSelectedLayers(nullptr), 2);
+    fDoc->Undo();
+    EXPECT_EQ(ChildNames(fDoc->Root()), (std::vector<std::string>{"x", "y"}));
+    fPanel->RefreshLayersTable();
+}
+
+TEST_F(NewLayerTest, AMovieImportedAtFrameTwelveStartsThereAndIsHiddenBefore)
+{
+    MeshLayer* base = AddVectorLayer("base");
+    fDoc->SetSelLayer(base, false, true);
+    MakePanel();
+    for (int frame : {1, 12}) {
+        SCOPED_TRACE(frame);
+        fDoc->SetCurFrame(frame, false, kMuteHonoured);
+        fPanel->LayerNew(5018, "/nonexistent/clip.mp4");
+        ZavoLayer* movie = fDoc->SelLayer();
+        ASSERT_EQ(movie->LayerType(), LT_IMAGE);
+        EXPECT_EQ(std::string(movie->Name()), "clip.mp4");
+        EXPECT_EQ(movie->TotalTimingOffset(), frame == 12 ? -11 : 0);
+        EXPECT_EQ(movie->fVisibility.CountKeys(), frame == 12 ? 2 : 1) << "hidden at 0, shown from 1";
+    }
+}
+
+TEST_F(NewLayerTest, ASequenceRunsFromTheChosenFileToTheFirstMissingNumber)
+{
+    ScratchFolder folder;
+    for (int i = 6; i <= 12; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "img_%04d.png", i);
+        folder.Touch(name);
+    }
+    folder.Touch("img9.png");
+    folder.Touch("img10.png");
+    folder.Touch("100%d 7.png");
+    folder.Touch("100%d 8.png");
+    folder.Touch("a|b1.png");
+    folder.Touch("a|b2.png");
+    const std::string base = folder.fPath + "/";
+    std::vector<std::string> six;
+    for (int i = 7; i <= 12; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "img_%04d.png", i);
+        six.push_back(base + name);
+    }
+    const struct {
+        std::string first;
+        std::vector<std::string> files;
+    } cases[] = {
+        {base + "img_0007.png", six},
+        {base + "img9.png", {base + "img9.png", base + "img10.png"}},
+        {base + "100%d 7.png", {base + "100%d 7.png", base + "100%d 8.png"}},
+        {base + "a|b1.png", {base + "a|b1.png", base + "a|b2.png"}},
+        {base + "plain.png", {}},
+        {base + "img_0013.png", {}},
+        // More digits than an int holds: only the last nine are read.
+        {base + "x99999999999999999999.png", {}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.first);
+        EXPECT_EQ(Strings(LayerWnd::SequenceFrom(test.first.c_str())), test.files);
+    }
+    // A name with the path separator of the old form stays one file of the sequence.
+    AddVectorLayer("base");
+    fDoc->SetSelLayer(fDoc->Layer(0), false, true);
+    MakePanel();
+    PF_Message chosen(5128);
+    chosen.Set("path", (base + "a|b1.png").c_str());
+    fPanel->HandleMessage(&chosen);
+    auto* sequence = static_cast<ImageLayer*>(fDoc->SelLayer());
+    ASSERT_EQ(sequence->LayerType(), LT_IMAGE);
+    EXPECT_TRUE(sequence->IsImageSequenceLayer());
+    EXPECT_EQ(std::string(sequence->SourceImage().Buffer()), base + "a|b1.png");
+}

@@ -1,0 +1,140 @@
+// Layered Photoshop files become a group of image layers, their folders
+// groups or switches; other files one image layer.
+#include "layerpaneltest.h"
+
+#include "imagelayer.h"
+#include "pf_alert.h"
+#include "psd_builder.h"
+#include "switchlayer.h"
+
+#include <fstream>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+PsdLayerSpec Pixel(const char* name, bool hidden)
+{
+    PsdLayerSpec layer;
+    layer.top = 0;
+    layer.left = 0;
+    layer.bottom = 1;
+    layer.right = 1;
+    for (int16_t id : {-1, 0, 1, 2})
+        layer.channels.push_back({id, {200}});
+    layer.name = name;
+    layer.flags = hidden ? 2 : 0;
+    return layer;
+}
+
+PsdLayerSpec Section(const char* name, int type)
+{
+    PsdLayerSpec layer;
+    layer.name = name;
+    layer.sectionType = type;
+    return layer;
+}
+
+}  // namespace
+
+class PsdImportTest : public LayerPanelTest {
+protected:
+    void SetUp() override
+    {
+        LayerPanelTest::SetUp();
+        std::string pattern = "/tmp/zavo_panels_psd_" + std::to_string(getpid()) + "_XXXXXX";
+        fFolder = mkdtemp(pattern.data());
+        fPath = fFolder + "/scene.psd";
+        MeshLayer* base = AddVectorLayer("base");
+        fDoc->SetSelLayer(base, false, true);
+        MakePanel();
+    }
+    void TearDown() override
+    {
+        PF_SetAlertHook(fPreviousHook);
+        LayerPanelTest::TearDown();
+        unlink(fPath.c_str());
+        rmdir(fFolder.c_str());
+    }
+    // Alerts are answered with `button`, the check box set as given; they are counted.
+    void AlertAnswer(int button, bool ticked)
+    {
+        sButton = button;
+        sTicked = ticked;
+        sAlerts = 0;
+        fPreviousHook = PF_SetAlertHook([](PF_AlertInfo& info) {
+            ++sAlerts;
+            info.fCheckBoxValue = sTicked;
+            return sButton;
+        });
+    }
+    void Write(const std::vector<PsdLayerSpec>& layers)
+    {
+        PsdBuilder builder;
+        builder.layers = layers;
+        std::ofstream(fPath, std::ios::binary) << builder.Bytes();
+        // An old file: the group does not wait for a writer to finish it.
+        const struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+        utimes(fPath.c_str(), old);
+    }
+    std::string fFolder, fPath;
+    PF_AlertHook fPreviousHook = nullptr;
+    static inline int sButton = 0;
+    static inline bool sTicked = false;
+    static inline int sAlerts = 0;
+};
+
+TEST_F(PsdImportTest, FoldersBecomeSwitchesWhenOneOfTheirLayersShowsElseGroups)
+{
+    // File order runs from the bottom; a folder's end marker comes before its layers.
+    Write({Section("", 3), Pixel("p1", true), Pixel("p2", false), Pixel("p3", true), Section("Sw", 1),
+           Section("", 3), Pixel("q1", false), Pixel("q2", false), Pixel("q3", true), Section("Gr", 2),
+           Pixel("Top", false)});
+    AlertAnswer(0, false);
+    fPanel->NewImageLayer(fPath.c_str(), nullptr);
+    auto* top = static_cast<GroupLayer*>(fDoc->SelLayer());
+    ASSERT_EQ(top->LayerType(), LT_GROUP);
+    EXPECT_EQ(std::string(top->Name()), "scene.psd");
+    ASSERT_EQ(top->CountLayers(), 3);
+    auto* sw = top->Layer(0);
+    auto* gr = top->Layer(1);
+    ASSERT_EQ(sw->LayerType(), LT_SWITCH);
+    ASSERT_EQ(gr->LayerType(), LT_GROUP);
+    EXPECT_EQ(std::string(sw->Name()), "Sw");
+    EXPECT_EQ(std::string(gr->Name()), "Gr");
+    auto* switchLayer = static_cast<SwitchLayer*>(sw);
+    ASSERT_EQ(switchLayer->CountLayers(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(switchLayer->Layer(i)->IsVisible()) << "switch children are all visible";
+    EXPECT_EQ(switchLayer->ActiveChild(0), switchLayer->Layer(1)) << "the visible PSD layer shows";
+    auto* group = static_cast<GroupLayer*>(gr);
+    ASSERT_EQ(group->CountLayers(), 3);
+    EXPECT_FALSE(group->Layer(2)->IsVisible()) << "a hidden layer of a group stays hidden";
+    EXPECT_TRUE(switchLayer->IsExpanded());
+    EXPECT_FALSE(group->IsExpanded());
+    const std::string list = top->Metadata()->GetString("psd_layers").Buffer();
+    for (const char* name : {"Sw/p1", "Sw/p2", "Sw/p3", "Gr/q1", "Gr/q2", "Gr/q3", "Top"})
+        EXPECT_NE(list.find(name), std::string::npos) << name << " in " << list;
+}
+
+TEST_F(PsdImportTest, ARememberedCompositeChoiceOrAOneLayerFileImportsOneImage)
+{
+    Write({Pixel("a", false), Pixel("b", false)});
+    PSDImportMethod method = 2;
+    fPanel->NewImageLayer(fPath.c_str(), &method);
+    EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_IMAGE);
+    Write({Pixel("only", false)});
+    method = 1;
+    fPanel->NewImageLayer(fPath.c_str(), &method);
+    EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_IMAGE);
+    // "Apply to all" keeps the choice for the next file.
+    Write({Pixel("a", false), Pixel("b", false)});
+    method = 0;
+    AlertAnswer(0, true);
+    fPanel->NewImageLayer(fPath.c_str(), &method);
+    EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_GROUP);
+    EXPECT_EQ(method, 1);
+    fPanel->NewImageLayer(fPath.c_str(), &method);
+    EXPECT_EQ(sAlerts, 1) << "the second file is not asked about";
+    EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_GROUP);
+}

@@ -1,0 +1,182 @@
+// The layer table: its columns and their order, the rows of the layer tree,
+// their badges, name edits, and the selection as the document's selection.
+#include "layerpaneltest.h"
+
+#include "pf_picturebadge.h"
+#include "pf_staticpicture.h"
+
+#include <memory>
+
+namespace {
+
+// A panel that counts the ticks of its rename timer.
+class CountingLayerWnd : public LayerWnd {
+public:
+    using LayerWnd::LayerWnd;
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat == 5120)
+            ++fRenameTicks;
+        LayerWnd::HandleMessage(message);
+    }
+    int fRenameTicks = 0;
+};
+
+std::vector<std::string> Ids(const std::vector<PF_String>& list)
+{
+    std::vector<std::string> ids;
+    for (const PF_String& id : list)
+        ids.emplace_back(id.Buffer());
+    return ids;
+}
+
+}  // namespace
+
+using LayerTableTest = LayerPanelTest;
+
+TEST_F(LayerTableTest, FreshPreferencesShowFiveColumnsAndSavedOrdersComeBack)
+{
+    AddVectorLayer("Layer 1");
+    MakePanel();
+    EXPECT_EQ(ColumnIDs(), (std::vector<std::string>{"Visibility", "TimelineVisibility", "Name", "QuickSettings",
+                                                     "Kind"}));
+    const std::vector<std::string> all = {"Visibility", "TimelineVisibility", "Name", "Label",
+                                          "QuickSettings", "Tags", "Comments", "Kind"};
+    const struct {
+        const char* saved;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"Kind;Name", {"Visibility", "TimelineVisibility", "Kind", "Label", "QuickSettings", "Tags", "Comments", "Name"}},
+        {"Name;Kind", all},
+        {"", all},
+        {"Foo;Bar", all},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.saved);
+        fApp->fPrefs.Set("layerwnd_ColumnOrder", test.saved);
+        EXPECT_EQ(Ids(LayerWnd::ColumnOrder()), test.order);
+    }
+    for (const char* key : {"NoShowLayerLabelColumn", "NoShowLayerTagsColumn", "NoShowLayerCommentsColumn"})
+        fApp->fPrefs.Set(key, false);
+    fApp->fPrefs.Set("layerwnd_ColumnOrder", "Kind;Name");
+    MakePanel();
+    EXPECT_EQ(ColumnIDs(), cases[0].order);
+}
+
+TEST_F(LayerTableTest, NameAndKindWidthsComeFromThePreferencesWithinTheirLimits)
+{
+    const struct {
+        const char* stored;  // null: none
+        int width;
+    } cases[] = {{nullptr, 100}, {"5", 60}, {"20000", 10000}, {"240", 240}, {"wide", 100}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.stored ? test.stored : "none");
+        fApp->fPrefs.Remove("layerwnd_KindColumnWidth");
+        if (test.stored)
+            fApp->fPrefs.Set("layerwnd_KindColumnWidth", test.stored);
+        MakePanel();
+        EXPECT_EQ(fPanel->Table()->ColumnWithID("Kind")->fWidth, test.width);
+    }
+}
+
+TEST_F(LayerTableTest, ShowingAColumnAppendsOrInsertsItAndSavesTheOrder)
+{
+    MakePanel();
+    fPanel->ShowHideColumnWithID("Tags", true);
+    EXPECT_EQ(ColumnIDs().back(), "Tags") << "five columns: appended";
+    EXPECT_FALSE(fApp->fPrefs.GetBool("NoShowLayerTagsColumn"));
+    fPanel->ShowHideColumnWithID("Kind", false);
+    EXPECT_TRUE(fApp->fPrefs.GetBool("NoShowLayerKindColumn"));
+    EXPECT_EQ(std::string(fApp->fPrefs.GetString("layerwnd_ColumnOrder").Buffer()),
+              "Visibility;TimelineVisibility;Name;QuickSettings;Tags");
+    fPanel->ShowHideColumnWithID("Unknown", true);
+    EXPECT_EQ(ColumnIDs().size(), 5u);
+}
+
+TEST_F(LayerTableTest, RowsListTheTreeFrontMostFirst)
+{
+    AddVectorLayer("Back");
+    GroupLayer* group = AddGroup("Group");
+    group->Expand(true);
+    AddVectorLayer("a", group);
+    AddVectorLayer("b", group);
+    AddVectorLayer("Front");
+    MakePanel();
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Front", "Group", "b", "a", "Back"}));
+    group->Expand(false);
+    fPanel->RefreshLayersTable();
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Front", "Group", "Back"}));
+}
+
+TEST_F(LayerTableTest, MaskedChildrenWearTheBadgeOfTheirMaskingMode)
+{
+    GroupLayer* group = AddGroup("Group");
+    MeshLayer* child = AddVectorLayer("child", group);
+    MakePanel();
+    PF_image* plus = fApp->ResourceImage("layer_mask_plus", true, nullptr);
+    PF_image* minus = fApp->ResourceImage("layer_mask_minus", true, nullptr);
+    PF_image* masked = fApp->ResourceImage("layer_mask_masked", true, nullptr);
+    const PF_image* expected[] = {masked, nullptr, plus, minus, plus, minus, plus, plus};
+    PF_TableColumn* name = fPanel->Table()->ColumnWithID("Name");
+    for (int mask : {0, 1}) {
+        group->SetGroupMask(mask);
+        for (int mode = 0; mode < 8; ++mode) {
+            SCOPED_TRACE(testing::Message() << "group mask " << mask << ", mode " << mode);
+            child->SetMaskingMode(mode);
+            auto* value = static_cast<PF_Message*>(fPanel->ObjectValueForColumnItem(fPanel->Table(), name, child));
+            std::unique_ptr<PF_PictureBadge> badge;
+            if (PF_Message* badges = value->GetMessage(PF_StaticPicture::BadgesKey.Buffer()))
+                badge.reset(static_cast<PF_PictureBadge*>(badges->GetPtr("0")));
+            EXPECT_EQ(badge ? badge->fImage : nullptr, mask ? expected[mode] : nullptr);
+        }
+    }
+}
+
+TEST_F(LayerTableTest, TwoRenamesWithinATenthOfASecondRefreshOnce)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    fDoc->SetSelLayer(layer, false, true);
+    fWindow = std::make_unique<PanelLoggingWnd>();
+    fHolder = new PF_Layer;
+    fHolder->SetShape(320, 400);
+    fWindow->AddLayer(fHolder);
+    auto* panel = new CountingLayerWnd(fWindow.get(), fDoc.get());
+    fPanel = panel;
+    panel->SetShape(320, 400);
+    fHolder->AddChild(panel);
+    PF_TableColumn* name = panel->Table()->ColumnWithID("Name");
+    for (const char* text : {"Arm", "Leg"}) {
+        PF_Message value;
+        value.Set(PF_StaticPicture::LabelKey.Buffer(), text);
+        panel->SetObjectValueForColumnItem(panel->Table(), name, layer, &value);
+        Advance(0.05);
+    }
+    EXPECT_EQ(std::string(layer->Name()), "Leg");
+    EXPECT_EQ(panel->fRenameTicks, 0);
+    Advance(0.1);
+    EXPECT_EQ(panel->fRenameTicks, 1);
+    Advance(1.0);
+    EXPECT_EQ(panel->fRenameTicks, 1);
+    EXPECT_EQ(panel->RenameTimer(), 0u);
+    // An empty name is refused.
+    PF_Message empty;
+    empty.Set(PF_StaticPicture::LabelKey.Buffer(), "");
+    panel->SetObjectValueForColumnItem(panel->Table(), name, layer, &empty);
+    EXPECT_EQ(std::string(layer->Name()), "Leg");
+}
+
+TEST_F(LayerTableTest, TheTableSelectionIsTheDocumentsSelection)
+{
+    MeshLayer* back = AddVectorLayer("Back");
+    MeshLayer* front = AddVectorLayer("Front");
+    fDoc->SetSelLayer(back, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    ASSERT_EQ(table->Selection().size(), 1u);
+    EXPECT_EQ(table->Selection()[0]->fObject, back);
+    table->SelectItem(front, false, true);
+    EXPECT_EQ(fDoc->SelLayer(), front);
+    table->SelectItem(back, true, true);
+    EXPECT_EQ(fDoc->CountSelectedLayers(nullptr), 2);
+    EXPECT_EQ(fDoc->SelLayer(), back);
+}

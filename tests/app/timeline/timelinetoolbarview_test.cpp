@@ -1,0 +1,169 @@
+// The timeline's options toolbar, its condensed pop-up and the onion-skin
+// pop-up, driven by the messages their controls send.
+#include "expandtoolbardlog.h"
+#include "onionpopup.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_layoutview.h"
+#include "pf_menu.h"
+#include "pf_popupdialog.h"
+#include "pf_popupmenu.h"
+#include "pf_tabbar.h"
+#include "pf_textcontrol.h"
+#include "timelinetest.h"
+#include "timelinetoolbarview.h"
+
+class TimelineToolbarTest : public TimelineTest {
+protected:
+    TimeLineToolbarView* Toolbar() const { return fPanel->fToolbarView; }
+    void Send(int what)
+    {
+        PF_Message message(what);
+        Toolbar()->HandleMessage(&message);
+    }
+};
+
+TEST_F(TimelineToolbarTest, TheModeTabsAndTheModeMenuSwitchTheViewTogether)
+{
+    MakePanel();
+    Toolbar()->ModeTabs()->ActivateTab(1);
+    Send(7001);
+    EXPECT_EQ(fPanel->fMode, 3);
+    EXPECT_EQ(Toolbar()->ModePopup()->Menu()->FirstCheckedMsg(), 7116);
+    EXPECT_EQ(Toolbar()->AudioRow()->Parent(), Toolbar());
+    EXPECT_EQ(Toolbar()->GraphControls()->Parent(), nullptr);
+    fPanel->fGraphScale = 4.0f;
+    fPanel->fGraphCenter = 1.5f;
+    Send(7117);
+    EXPECT_EQ(fPanel->fMode, 2);
+    EXPECT_EQ(Toolbar()->ModeTabs()->ActiveTab(), 2);
+    EXPECT_EQ(Toolbar()->GraphControls()->Parent(), Toolbar());
+    EXPECT_EQ(Toolbar()->AudioRow()->Parent(), nullptr);
+    EXPECT_FLOAT_EQ(Toolbar()->ScaleField()->FloatValue(), 4.0f);
+    EXPECT_FLOAT_EQ(Toolbar()->CenterField()->FloatValue(), -1.5f);
+    Send(7115);
+    EXPECT_EQ(fPanel->fMode, 1);
+}
+
+TEST_F(TimelineToolbarTest, AScaleEntryIsKeptWithinItsLimits)
+{
+    MakePanel();
+    const struct {
+        const char* text;
+        float scale;
+    } cases[] = {{"0", 0.001f}, {"20000", 10000.0f}, {"abc", 0.001f}, {"", 0.001f}, {"2.5", 2.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Toolbar()->ScaleField()->SetValue(c.text, false, false);
+        Send(7008);
+        EXPECT_FLOAT_EQ(fPanel->fGraphScale, c.scale);
+        EXPECT_FLOAT_EQ(TimeLineToolbarView::GraphScaleFromText(c.text), c.scale);
+    }
+    Toolbar()->CenterField()->SetValue("3", false, false);
+    Send(7009);
+    EXPECT_FLOAT_EQ(fPanel->fGraphCenter, -3.0f);
+}
+
+TEST_F(TimelineToolbarTest, TurningOnionSkinsOnMarksThePreviousFrameOnlyWhenNoneIsMarked)
+{
+    fDoc->fOnionFrames.fill(ZavoDoc::kOnionUnset);
+    fDoc->fOnionsRelative = false;  // the marks stay where they are when the frame moves
+    fDoc->SetCurFrame(12, false, kMuteHonoured);
+    MakePanel();
+    fPanel->HandleCommand(7002);
+    EXPECT_TRUE(fDoc->fOnionsEnabled);
+    EXPECT_EQ(fDoc->fOnionFrames[0], 11);
+    EXPECT_TRUE(Toolbar()->OnionButton()->Value());
+    EXPECT_TRUE(Toolbar()->OnionPopupButton()->IsEnabled());
+    fPanel->HandleCommand(7002);
+    EXPECT_FALSE(fDoc->fOnionsEnabled);
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    fPanel->HandleCommand(7002);
+    EXPECT_EQ(fDoc->fOnionFrames[0], 11);
+    // The pop-up's Clear All Markers empties every slot.
+    PF_Message clear(7007);
+    Toolbar()->Onions()->HandleMessage(&clear);
+    for (int frame : fDoc->fOnionFrames)
+        EXPECT_EQ(frame, ZavoDoc::kOnionUnset);
+    Toolbar()->Onions()->UpdateData(false);
+    EXPECT_FALSE(Toolbar()->Onions()->ClearMarkersButton()->IsEnabled());
+}
+
+TEST_F(TimelineToolbarTest, TheIntervalMenuIsOffWhileNewKeysCopyThePreviousOne)
+{
+    MakePanel();
+    const struct {
+        int what;
+        int defaultInterp;
+        int checked;
+        bool intervals;
+    } cases[] = {{7070, -1, 7070, false}, {7063, INTERP_EASE_IN, 7063, true}, {7060, INTERP_SMOOTH, 7060, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fPanel->HandleCommand(c.what);
+        EXPECT_EQ(ZavoGlobals::DefaultInterp, c.defaultInterp);
+        EXPECT_EQ(Toolbar()->InterpPopup()->Menu()->FirstCheckedMsg(), c.checked);
+        EXPECT_EQ(Toolbar()->IntervalPopup()->IsEnabled(), c.intervals);
+    }
+    fPanel->HandleCommand(7073);
+    EXPECT_EQ(ZavoGlobals::DefaultInterval, 3);
+    EXPECT_EQ(Toolbar()->IntervalPopup()->Menu()->FirstCheckedMsg(), 7073);
+}
+
+TEST_F(TimelineToolbarTest, InterpolationsWithSettingsNeedASelectedKey)
+{
+    fLayer->fBlur.SetValue(10, 1.0f);
+    MakePanel();
+    for (int what : {7030, 7036, 7037, 7041, 7042}) {
+        SCOPED_TRACE(what);
+        const int steps = fDoc->fUndoCount;
+        fPanel->HandleCommand(what);
+        EXPECT_EQ(fDoc->fUndoCount, steps);
+    }
+    fLayer->fBlur.SetKeySelected(10, true);
+    fPanel->UpdatePalette(false);
+    fPanel->HandleCommand(7041);
+    EXPECT_EQ(fLayer->fBlur.GetKeyInterpMode(10), INTERP_BOUNCE);
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(10, s);
+    EXPECT_FLOAT_EQ(s.val1, 3.0f);
+    EXPECT_FLOAT_EQ(s.val2, 0.5f);
+}
+
+TEST_F(TimelineToolbarTest, TheToolbarCondensesIntoItsPopupAndComesBack)
+{
+    fApp->fPrefs.Set("CondenseTimelineToolbar", false);
+    MakePanel();
+    ASSERT_EQ(Toolbar()->Parent(), fPanel);
+    const int shownHeight = fPanel->fToolbarHeight;
+    EXPECT_GT(shownHeight, 0);
+    fPanel->HandleCommand(7018);  // the expander offers the pop-up that condenses
+    ASSERT_NE(fPanel->fExpandDlog, nullptr);
+    EXPECT_FALSE(fPanel->fExpandDlog->HideBox()->Value());
+    PF_Message hide(7017);
+    fPanel->fExpandDlog->HandleMessage(&hide);
+    EXPECT_FALSE(fPanel->IsOptionsToolbarShown());
+    EXPECT_EQ(fPanel->fToolbarHeight, 0);
+    EXPECT_EQ(Toolbar()->Parent(), nullptr);
+    EXPECT_EQ(Toolbar()->ShowToolbarCheck()->Value(), false);
+    EXPECT_EQ(fPanel->fExpandDlog, nullptr);
+    fPanel->HandleCommand(7018);  // now the pop-up shows the toolbar itself
+    ASSERT_NE(fPanel->fToolbarDlog, nullptr);
+    fPanel->HandleCommand(7016);
+    EXPECT_TRUE(fPanel->IsOptionsToolbarShown());
+    EXPECT_EQ(fPanel->fToolbarHeight, shownHeight);
+    EXPECT_EQ(Toolbar()->Parent(), fPanel);
+    EXPECT_EQ(fPanel->fToolbarDlog, nullptr);
+    fPanel->HandleCommand(7018);
+    EXPECT_FALSE(fPanel->fExpandDlog->HideBox()->Value());
+}
+
+TEST_F(TimelineToolbarTest, APanelMadeCondensedStartsWithItsToolbarInThePopup)
+{
+    fApp->fPrefs.Set("CondenseTimelineToolbar", true);
+    MakePanel();
+    EXPECT_EQ(fPanel->fToolbarHeight, 0);
+    EXPECT_EQ(Toolbar()->Parent(), nullptr);
+    EXPECT_EQ(Toolbar()->ShowToolbarCheck()->Parent(), Toolbar());
+    DropPanel();  // the panel deletes the toolbar it holds
+}

@@ -1,0 +1,345 @@
+// The timeline's commands: selection, navigation, zoom, the motion graph's
+// view, key settings and their queries, the key clipboard, deleting and
+// markers.
+#include "animstring.h"
+#include "markerdlog.h"
+#include "pf_checkbox.h"
+#include "pf_textcontrol.h"
+#include "timelinetest.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kBlur = 10013;
+constexpr int kZRotation = 10002;
+constexpr int kDocumentMarkers = 10130;
+constexpr int kCameraZoom = 10132;
+
+}  // namespace
+
+using TimelineCommandsTest = TimelineTest;
+
+TEST_F(TimelineCommandsTest, SelectAllKeyframesLeavesTheCameraRowsAlone)
+{
+    fDoc->fCameraZoom.SetValue(12, 2.0f);
+    KeyBlur({10, 20}, {});
+    ASSERT_GE(RowIndex(kCameraZoom), 0);
+    fPanel->HandleCommand(3365);
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{0, 10, 20}));
+    EXPECT_TRUE(SelectedFrames(fDoc->fCameraZoom).empty());
+    EXPECT_TRUE(ZavoGlobals::ActiveSelectionIsKeyframes);
+}
+
+TEST_F(TimelineCommandsTest, KeyNavigationFindsTheNearestKeyOfItsKind)
+{
+    fLayer->fTimelineMarkers.SetValue(4, "m");
+    KeyBlur({6, 10, 20}, {6});
+    const struct {
+        int from;
+        int what;
+        int to;
+    } cases[] = {
+        {15, 1100, 10}, {15, 1107, 20}, {0, 1100, 0}, {25, 1107, 25},  // nothing found: the frame stays
+        {15, 1109, 6},                                                   // previous selected key
+        {3, 1110, 6},  {15, 1110, 15},                                   // next selected: none after 15
+        {15, 1111, 4}, {0, 1112, 4},                                     // markers only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " " << c.what);
+        fDoc->SetCurFrame(c.from, false, kMuteHonoured);
+        fPanel->HandleCommand(c.what);
+        EXPECT_EQ(fDoc->CurrentFrame(), c.to);
+    }
+}
+
+TEST_F(TimelineCommandsTest, FrameZoomStepsThroughOneToSixteenPixels)
+{
+    MakePanel();
+    const struct {
+        int from;
+        int what;
+        int to;
+    } cases[] = {{8, 7027, 16}, {16, 7027, 16}, {1, 7026, 1}, {4, 7026, 2}, {3, 7027, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        fPanel->fFrameWidth = c.from;
+        fPanel->HandleCommand(c.what);
+        EXPECT_EQ(fPanel->fFrameWidth, c.to);
+    }
+}
+
+TEST_F(TimelineCommandsTest, TheMotionGraphZoomsWithinItsLimitsAndFitsItsRow)
+{
+    MakePanel();
+    fPanel->fMode = 2;
+    const struct {
+        float from;
+        int what;
+        float to;
+    } cases[] = {{0.0012f, 7112, 0.001f}, {3.0f, 7112, 2.0f}, {8000.0f, 7113, 10000.0f}, {2.0f, 7113, 3.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        fPanel->fGraphScale = c.from;
+        fPanel->HandleCommand(c.what);
+        EXPECT_FLOAT_EQ(fPanel->fGraphScale, c.to);
+    }
+    fPanel->fGraphRow = -1;
+    fPanel->HandleCommand(7010);
+    EXPECT_FLOAT_EQ(fPanel->fGraphCenter, 0.0f);
+    EXPECT_FLOAT_EQ(fPanel->fGraphScale, 6.0f);
+    fLayer->fBlur.SetValue(0, 5.0f);  // one key, at 5
+    fPanel->UpdatePalette(false);
+    fPanel->fGraphRow = RowIndex(kBlur);
+    fPanel->HandleCommand(7010);
+    EXPECT_FLOAT_EQ(fPanel->fGraphCenter, -1.0f);
+    EXPECT_FLOAT_EQ(fPanel->fGraphScale, 8.0f);
+    ZavoGlobals::UseDegreesInTimeline = true;
+    fLayer->fRotationZ.SetValue(0, 3.1415927f / 2);
+    fPanel->UpdatePalette(false);
+    fPanel->fGraphRow = RowIndex(kZRotation);
+    fPanel->HandleCommand(7010);
+    EXPECT_NEAR(fPanel->fGraphScale, 93.0f, 1e-3f);  // -3 .. 90 degrees
+}
+
+TEST_F(TimelineCommandsTest, KeySettingsStoreWhatTheMenuSays)
+{
+    const int row = KeyBlur({10, 20}, {10, 20});
+    fPanel->HandleCommand(7038);  // Ease In
+    for (int f : {10, 20}) {
+        InterpSetting s;
+        fLayer->fBlur.GetKeyInterp(f, s);
+        EXPECT_EQ(s.interpMode, INTERP_EASE_IN);
+        EXPECT_FLOAT_EQ(s.val1, -1.0f);
+        EXPECT_FLOAT_EQ(s.val2, -1.0f);
+    }
+    EXPECT_EQ(fPanel->SelectedKeysInterpType(), INTERP_EASE_IN);
+    fLayer->fBlur.SetKeyInterp(20, INTERP_CYCLE, 3, -1);
+    EXPECT_EQ(fPanel->SelectedKeysInterpType(), -1);  // mixed
+    int back = 0, target = 0;
+    fPanel->SelectedKeysCycleValues(back, target);
+    EXPECT_EQ(back, -1);
+    EXPECT_EQ(target, 2);
+    (void)row;
+}
+
+TEST_F(TimelineCommandsTest, AnAbsoluteCycleTargetMovesIntoTheLayersOwnFrames)
+{
+    const struct {
+        int offset;
+        float val1, val2;
+    } cases[] = {
+        {5, 0.1f, 17.0f},     // offset 5: target 12 becomes 17
+        {-20, 18.0f, -1.0f},  // the target would precede frame 0: relative, 30 - 12 back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        fLayer->fBlur.Clear(0);
+        fLayer->SetTimingOffset(c.offset);
+        fLayer->fBlur.SetValue(30 + c.offset, 1.0f);
+        fLayer->fBlur.SetKeySelected(30 + c.offset, true);
+        if (!fPanel)
+            MakePanel();
+        fPanel->UpdatePalette(false);
+        fPanel->SetInterp(INTERP_CYCLE, 0.1f, 12.0f);
+        InterpSetting s;
+        fLayer->fBlur.GetKeyInterp(30 + c.offset, s);
+        EXPECT_EQ(s.interpMode, INTERP_CYCLE);
+        EXPECT_FLOAT_EQ(s.val1, c.val1);
+        EXPECT_FLOAT_EQ(s.val2, c.val2);
+    }
+}
+
+TEST_F(TimelineCommandsTest, SelectedKeyQueriesAverageAndFallBackToDefaults)
+{
+    KeyBlur({10, 20}, {});
+    EXPECT_EQ(fPanel->SelectedKeysIntervalValues(), 1);
+    EXPECT_EQ(fPanel->SelectedKeysLabel(), 7045);
+    KeyBlur({}, {10, 20});
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(10, s);
+    s.interval = 2;
+    fLayer->fBlur.SetKeyInterp(10, s);
+    fLayer->fBlur.GetKeyInterp(20, s);
+    s.interval = 3;
+    fLayer->fBlur.SetKeyInterp(20, s);
+    EXPECT_EQ(fPanel->SelectedKeysIntervalValues(), 3);  // 2.5 rounds up
+    const struct {
+        std::vector<float> val2;
+        float period;
+    } noisy[] = {{{0.25f, 0.25f}, 4.0f}, {{0.5f, 0.5f}, 2.0f}, {{0.0f, 0.0f}, 2.0f}};  // no rate: the default
+    for (const auto& c : noisy) {
+        SCOPED_TRACE(c.period);
+        fLayer->fBlur.SetKeyInterp(10, INTERP_NOISY, 1.0f, c.val2[0]);
+        fLayer->fBlur.SetKeyInterp(20, INTERP_NOISY, 3.0f, c.val2[1]);
+        float amplitude = 0, period = 0;
+        fPanel->SelectedKeysNoiseValues(amplitude, period);
+        EXPECT_FLOAT_EQ(amplitude, 2.0f);
+        EXPECT_FLOAT_EQ(period, c.period);
+        EXPECT_TRUE(std::isfinite(period));
+    }
+    fLayer->fBlur.SetKeyInterp(10, INTERP_CYCLE, 4.0f, -1.0f);
+    fLayer->fBlur.SetKeyInterp(20, INTERP_CYCLE, 6.0f, -1.0f);
+    int back = 0, target = 0;
+    fPanel->SelectedKeysCycleValues(back, target);
+    EXPECT_EQ(back, 5);
+    EXPECT_EQ(target, -1);
+    fPanel->SetLabel(0, true);
+    EXPECT_EQ(fPanel->SelectedKeysLabel(), 7046);
+    fPanel->SetLabel(-1, true);
+    EXPECT_EQ(fPanel->SelectedKeysLabel(), 7045);
+}
+
+TEST_F(TimelineCommandsTest, ElasticValuesAverageOnlyTheFirstKeysKind)
+{
+    fLayer->fBlur.SetValue(30, 1.0f);
+    KeyBlur({10, 20}, {10, 20, 30});
+    const float val1[] = {3.0f, 5.0f, 10003.0f};
+    const int frames[] = {10, 20, 30};
+    for (int i = 0; i < 3; ++i)
+        fLayer->fBlur.SetKeyInterp(frames[i], INTERP_ELASTIC, val1[i], 1.0f);
+    fPanel->UpdatePalette(false);
+    float a = 0, b = 0;
+    fPanel->SelectedKeysElasticValues(a, b);
+    EXPECT_FLOAT_EQ(a, 4.0f);
+    EXPECT_FLOAT_EQ(b, 1.0f);
+}
+
+TEST_F(TimelineCommandsTest, PastedKeysLandFromTheCurrentFrameOnDeselectedAndMerged)
+{
+    KeyBlur({10, 12, 20}, {10, 12, 20});
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(12, s);
+    s.interpMode = INTERP_STEP;
+    fLayer->fBlur.SetKeyInterp(12, s);
+    fPanel->HandleCommand(3253);
+    EXPECT_TRUE(fPanel->HasKeysOnClipboard());
+    fPanel->DeselectAllKeys();
+    fLayer->fBlur.SetValue(52, 99.0f);  // occupied: overwritten
+    fLayer->fBlur.SetValue(55, 77.0f);  // between pasted keys: stays
+    fDoc->SetCurFrame(50, false, kMuteHonoured);
+    const int steps = fDoc->fUndoCount;
+    fPanel->HandleCommand(3254);
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 12, 20, 50, 52, 55, 60}));
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(52), 12.0f);
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(55), 77.0f);
+    EXPECT_EQ(fLayer->fBlur.GetKeyInterpMode(52), INTERP_STEP);
+    EXPECT_TRUE(SelectedFrames(fLayer->fBlur).empty());
+}
+
+TEST_F(TimelineCommandsTest, PasteRelativeAddsTheCopiedChangeToTheCurrentValue)
+{
+    fLayer->fBlur.SetValue(1, 3.0f);
+    fLayer->fBlur.SetValue(3, 5.0f);
+    fLayer->fBlur.SetValue(40, 10.0f);
+    fLayer->fBlur.SetValue(60, 10.0f);
+    KeyBlur({}, {1, 3});
+    fPanel->CopyKeys();
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(50, false, kMuteHonoured);
+    fPanel->PasteKeys(true);
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(50), 10.0f);
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(52), 12.0f);
+    EXPECT_TRUE(fLayer->fBlur.HasKey(50));
+}
+
+TEST_F(TimelineCommandsTest, KeysOfAnotherListedLayerGoOnlyToThatLayer)
+{
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    second->fBlur.SetValue(8, 1.0f);
+    second->fBlur.SetKeySelected(8, true);
+    MakePanel();
+    fPanel->CopyKeys();  // only the other layer's key is selected
+    EXPECT_EQ(fPanel->fCopyStartFrame, 8);
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    fPanel->PasteKeys(false);
+    EXPECT_EQ(Frames(second->fBlur), (std::vector<int>{0, 8, 30}));
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0}));
+    // A document without that layer takes only what belongs to its own layers.
+    auto other = std::make_unique<ZavoDoc>();
+    auto* alone = new MeshLayer;
+    other->AddLayer(alone);
+    other->SetSelLayer(alone, false, true);
+    fPanel->SetDoc(other.get(), true);
+    other->SetCurFrame(30, false, kMuteHonoured);
+    fPanel->PasteKeys(false);
+    EXPECT_EQ(Frames(alone->fBlur), (std::vector<int>{0}));
+    fPanel->SetDoc(fDoc.get(), true);
+}
+
+TEST_F(TimelineCommandsTest, ClearDeletesSelectedKeysButFrameZeroOnlyOnTheMarkersRow)
+{
+    fDoc->fTimelineMarkers.SetValue(0, "start");
+    fDoc->fTimelineMarkers.SetValue(24, "end");
+    KeyBlur({10}, {});
+    const int markers = RowIndex(kDocumentMarkers);
+    fPanel->SelectKey(RowIndex(kBlur), 0, true, true);
+    fPanel->SelectKey(markers, 0, true, true);
+    fPanel->HandleCommand(3256);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10}));
+    EXPECT_FALSE(fDoc->fTimelineMarkers.HasKey(0));
+    EXPECT_TRUE(fDoc->fTimelineMarkers.HasKey(24));
+}
+
+TEST_F(TimelineCommandsTest, MarkersAreAddedAndEditedThroughTheirDialog)
+{
+    MakePanel();
+    const struct {
+        int offset;
+        bool documentWide;
+        const char* text;
+        int end;
+    } cases[] = {
+        {0, true, "a document marker", PF_Dialog::kOK},
+        {10, false, "a layer marker", PF_Dialog::kOK},
+        {0, true, "cancelled", PF_Dialog::kCancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        fLayer->SetTimingOffset(c.offset);
+        fDoc->SetCurFrame(5, false, kMuteHonoured);
+        const int steps = fDoc->fUndoCount;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            MarkerDlog* dialog = MarkerDlog::Current();
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_NE(dialog->DocumentWideBox(), nullptr);
+            EXPECT_TRUE(dialog->DocumentWideBox()->Value());
+            dialog->TextField()->SetValue(c.text, false, false);
+            dialog->DocumentWideBox()->SetValue(c.documentWide, false, false);
+            PF_Message end(c.end);
+            dialog->Window()->HandleMessage(&end);
+            (void)run;
+        }));
+        fPanel->HandleCommand(7015);
+        if (c.end == PF_Dialog::kCancel) {
+            EXPECT_EQ(fDoc->fUndoCount, steps);
+            continue;
+        }
+        EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+        if (c.documentWide) {
+            EXPECT_STREQ(fDoc->fTimelineMarkers.GetValue(5), c.text);
+            InterpSetting s;
+            fDoc->fTimelineMarkers.GetKeyInterp(5, s);
+            EXPECT_EQ(s.tags & 15, 3);  // a new document marker is yellow
+        } else {
+            EXPECT_TRUE(fLayer->fTimelineMarkers.HasKey(15));  // offset 10 at frame 5
+            EXPECT_STREQ(fLayer->fTimelineMarkers.GetValue(15), c.text);
+        }
+    }
+    EXPECT_FALSE(fDoc->fTimelineMarkers.HasKey(5) && std::string(fDoc->fTimelineMarkers.GetValue(5)) == "cancelled");
+}
+
+TEST_F(TimelineCommandsTest, TheViewMenuTogglesTheOptionsToolbarAndRemembersIt)
+{
+    MakePanel();
+    const bool shown = fPanel->IsOptionsToolbarShown();
+    fPanel->HandleCommand(3645);
+    EXPECT_NE(fPanel->IsOptionsToolbarShown(), shown);
+    EXPECT_EQ(fApp->fPrefs.GetBool("CondenseTimelineToolbar"), shown);
+    EXPECT_EQ(fPanel->fToolbarHeight == 0, shown);
+    fPanel->HandleCommand(3645);
+    EXPECT_EQ(fPanel->IsOptionsToolbarShown(), shown);
+}

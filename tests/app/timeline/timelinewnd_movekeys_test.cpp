@@ -1,0 +1,188 @@
+// Moving and scaling the timeline's selected keys, by the drag steps the
+// pointer gives and by direct calls.
+#include "timelinetest.h"
+
+using TimelineMoveKeysTest = TimelineTest;
+
+TEST_F(TimelineMoveKeysTest, ADraggedKeyStopsAtFrameOneAndTheKeyAtFrameZeroNeverMoves)
+{
+    const struct {
+        int key;
+        int to;
+        std::vector<int> expected;
+    } cases[] = {
+        {10, 4, {0, 4}},
+        {10, 0, {0, 1}},   // dragged left past frame 1
+        {10, 30, {0, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        fLayer->fBlur.Clear(0);
+        const int row = KeyBlur({c.key}, {c.key});
+        fPanel->fUndoPending = true;
+        fPanel->MoveKeys(c.key, c.to, 0.0f, 0);
+        fPanel->MakeKeyframesConsistent();
+        EXPECT_EQ(Frames(fLayer->fBlur), c.expected);
+        (void)row;
+    }
+    fLayer->fBlur.Clear(0);
+    fLayer->fBlur.SetValue(20, 2.0f);
+    KeyBlur({}, {0});
+    fPanel->MoveKeys(0, 8, 0.0f, 0);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 20}));
+}
+
+TEST_F(TimelineMoveKeysTest, TwoSelectedKeysMoveTogetherWhateverModeThePressChose)
+{
+    KeyBlur({10, 12, 20}, {10, 12});
+    fPanel->MoveKeys(10, 15, 0.0f, 1);  // mode 1 alone would stop one frame before 12
+    fPanel->MakeKeyframesConsistent();
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 15, 17, 20}));
+}
+
+TEST_F(TimelineMoveKeysTest, OneKeyBetweenNeighboursStopsBeforeThemAndAGapStopsAtOneFrame)
+{
+    const struct {
+        int mode;
+        int key;
+        int to;
+        std::vector<int> expected;
+    } cases[] = {
+        {1, 10, 25, {0, 19, 20, 30}},  // right into its neighbour
+        {1, 20, 2, {0, 10, 11, 30}},    // left into its neighbour
+        {2, 10, 1, {0, 10, 11, 21}},    // the gap after it shrinks to one frame at most
+        {2, 10, 14, {0, 10, 24, 34}},   // the gap grows, the key stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.to);
+        fLayer->fBlur.Clear(0);
+        KeyBlur({10, 20, 30}, {c.key});
+        fPanel->MoveKeys(c.key, c.to, 0.0f, c.mode);
+        fPanel->MakeKeyframesConsistent();
+        EXPECT_EQ(Frames(fLayer->fBlur), c.expected);
+    }
+}
+
+TEST_F(TimelineMoveKeysTest, ABlockMovedPastTheNextOneSwapsWithItAndKeepsBothLengths)
+{
+    // Blocks 10..20 (10 frames) and 20..30: moving the first by 10 or more
+    // swaps them: the second now starts at 10 and the first at 20.
+    fLayer->fBlur.Clear(0);
+    KeyBlur({10, 20, 30}, {10});
+    fPanel->MoveKeys(10, 20, 0.0f, 3);
+    fPanel->MakeKeyframesConsistent();
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20, 30}));
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValueByID(1), 20.0f);  // the block that was second
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValueByID(2), 10.0f);
+    EXPECT_EQ(fPanel->fDragFrame, 20);
+    fLayer->fBlur.Clear(0);
+    KeyBlur({10, 20, 30}, {10});
+    fPanel->MoveKeys(10, 15, 0.0f, 3);
+    fPanel->MakeKeyframesConsistent();
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValueByID(1), 10.0f);  // not reached: nothing moves
+    fLayer->fBlur.Clear(0);
+    KeyBlur({10, 20, 30}, {30});
+    fPanel->MoveKeys(30, 34, 0.0f, 3);
+    fPanel->MakeKeyframesConsistent();
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20, 34}));  // the last key moves freely
+}
+
+TEST_F(TimelineMoveKeysTest, KeysBeyondTheFrameArrayMoveToo)
+{
+    const int far = 5000;
+    KeyBlur({far}, {far});
+    ASSERT_LT(fPanel->fWaveformLen, far);
+    fPanel->MoveKeys(far, far + 7, 0.0f, 0);
+    fPanel->MakeKeyframesConsistent();
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, far + 7}));
+}
+
+TEST_F(TimelineMoveKeysTest, BezierHandlesKeepTheirFramesWithinFiveAndHundredPercent)
+{
+    const struct {
+        int to;
+        float before;
+        float after;
+    } cases[] = {
+        {15, 0.3f, 0.6f},                 // the segment 10..20 halves: percentages double
+        {16, 0.5f, 1.0f},                 // ... but not beyond 1
+        {0, 0.3f, 0.3f * 10.0f / 19.0f},  // stopped at frame 1, the segment grows to 19 frames
+        {1, 0.06f, 0.05f},                // ... never below 0.05
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        fLayer->fBlur.Clear(0);
+        KeyBlur({10, 20}, {10});
+        InterpSetting s;
+        fLayer->fBlur.GetKeyInterp(10, s);
+        s.interpMode = INTERP_BEZIER;
+        for (int d = 0; d < 3; ++d)
+            s.bezierOutPercentage[d] = s.bezierInPercentage[d] = c.before;
+        fLayer->fBlur.SetKeyInterp(10, s);
+        fPanel->MoveKeys(10, c.to, 0.0f, 0);
+        fPanel->MakeKeyframesConsistent();
+        const int moved = fLayer->fBlur.GetKeyWhen(1);
+        fLayer->fBlur.GetKeyInterp(moved, s);
+        EXPECT_NEAR(s.bezierOutPercentage[0], c.after, 1e-5f);
+        EXPECT_NEAR(s.bezierInPercentage[2], c.after, 1e-5f);
+    }
+}
+
+TEST_F(TimelineMoveKeysTest, ScalingAboutAPivotPutsTheKeysWhereTheRatioSays)
+{
+    const struct {
+        int to;
+        std::vector<int> expected;
+    } cases[] = {
+        {40, {0, 10, 25, 40}},
+        {20, {0, 10, 15, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        fLayer->fBlur.Clear(0);
+        const int row = KeyBlur({10, 20, 30}, {10, 20, 30});
+        fPanel->Row(row)->fScratchFrames = {10, 20, 30};
+        fPanel->fUndoPending = true;
+        fPanel->ScaleKeys(30, c.to, 10, false);  // the drag shows the result on the row only
+        EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20, 30}));
+        EXPECT_EQ(Frames(fPanel->Row(row)->fKeys), c.expected);
+        fPanel->ScaleKeys(30, c.to, 10, true);
+        EXPECT_EQ(Frames(fLayer->fBlur), c.expected);
+    }
+}
+
+TEST_F(TimelineMoveKeysTest, AScaledHoldStillEndsBeforeTheNextScaledKey)
+{
+    const int row = KeyBlur({10, 20}, {10, 20});
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(10, s);
+    s.hold = 9;  // up to the frame before 20
+    fLayer->fBlur.SetKeyInterp(10, s);
+    fPanel->Row(row)->fScratchFrames = {10, 20};
+    fPanel->ScaleKeys(20, 40, 10, true);  // three times as long
+    fLayer->fBlur.GetKeyInterp(10, s);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 40}));
+    EXPECT_EQ(s.hold, 29);
+}
+
+TEST_F(TimelineMoveKeysTest, OnionSlotsSortAscendingWithTheEmptyOnesFirst)
+{
+    int values[] = {3, -100000, 1};
+    std::qsort(values, 3, sizeof(int), TimelineWnd::Int32Comparator);
+    EXPECT_EQ(std::vector<int>(values, values + 3), (std::vector<int>{-100000, 1, 3}));
+}
+
+TEST_F(TimelineMoveKeysTest, OneUndoStepPerDragGivesTheSavedDocumentBack)
+{
+    const int row = KeyBlur({10, 20}, {10});
+    const std::string before = SavedJSON();
+    const int undoSteps = fDoc->fUndoCount;
+    Press(KeyPoint(row, 10));
+    for (int f = 11; f <= 16; ++f)
+        Move(KeyPoint(row, f));
+    Release(KeyPoint(row, 16));
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 16, 20}));
+    EXPECT_EQ(fDoc->fUndoCount, undoSteps + 1);
+    fDoc->Undo();
+    EXPECT_EQ(SavedJSON(), before);
+}

@@ -1,0 +1,407 @@
+// Presses, drags and releases over the timeline: what they pick, select and
+// change, driven the way the pointer drives the panel.
+#include "animstring.h"
+#include "grouplayer.h"
+#include "markerdlog.h"
+#include "pf_keys.h"
+#include "pf_menu.h"
+#include "pf_textcontrol.h"
+#include "timelinetest.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kBlur = 10013;
+constexpr int kVisibility = 10012;
+constexpr int kLayerMarkers = 10025;
+
+}  // namespace
+
+class TimelinePointerTest : public TimelineTest {
+protected:
+    int RulerY() const { return fPanel->fToolbarHeight + fPanel->fRulerHeight / 2; }
+    int Count(int code) const { return static_cast<int>(std::count(fHolder->fCodes.begin(), fHolder->fCodes.end(), code)); }
+};
+
+TEST_F(TimelinePointerTest, PickFrameStaysWithinZeroAndAMillion)
+{
+    MakePanel();
+    const struct {
+        int x;
+        int frame;
+    } cases[] = {{-500, 0}, {0, 0}, {FrameX(12), 12}, {FrameX(12) + fPanel->fFrameWidth / 2 - 1, 12},
+                 {10000000, 1000000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(fPanel->PickFrame(PF_Point(c.x, 100)), c.frame);
+    }
+}
+
+TEST_F(TimelinePointerTest, TheSpacerAfterAGroupPicksNoRowAndHiddenRowsTakeNoSpace)
+{
+    fLayer->fTimelineMarkers.SetValue(5, "a");  // the layer markers row ends its group
+    const int blur = KeyBlur({10}, {});
+    const int markers = RowIndex(kLayerMarkers);
+    ASSERT_GE(markers, 0);
+    const int top = fPanel->KeyframeRect().top + fPanel->fRowHeight;
+    // The document markers row has no keys and hides: the layer markers come first.
+    EXPECT_EQ(fPanel->PickChannel(PF_Point(FrameX(1), top + 3)), markers);
+    EXPECT_EQ(fPanel->PickChannel(PF_Point(FrameX(1), top + TimelineWnd::kRowSpacing + 3)), -1);
+    EXPECT_EQ(fPanel->PickChannel(PF_Point(FrameX(1), top - 3)), -1);
+    EXPECT_GT(RowY(blur), top + 2 * TimelineWnd::kRowSpacing);
+}
+
+TEST_F(TimelinePointerTest, CommandClicksInTheRulerSetAndClearThePlayRange)
+{
+    const struct {
+        int start, end;
+        int frame;
+        int button;
+        int expectedStart, expectedEnd;
+    } cases[] = {
+        {5, -1, 5, 1, -1, -1},   // on the start: cleared
+        {5, 9, 9, 1, 5, -1},     // on the end: cleared
+        {5, -1, 0, 1, 5, -1},    // frame 0: nothing
+        {5, -1, 7, 1, 7, -1},
+        {5, -1, 7, 2, 5, 7},     // the secondary button sets the end
+        {5, 9, 3, 2, -1, 3},     // an end before the start drops the start
+    };
+    MakePanel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame << " " << c.button);
+        ZavoGlobals::PlayStart = c.start;
+        ZavoGlobals::PlayEnd = c.end;
+        Press(PF_Point(FrameX(c.frame), RulerY()), c.button, PF_Modifier::Command);
+        Release(PF_Point(FrameX(c.frame), RulerY()), c.button, PF_Modifier::Command);
+        EXPECT_EQ(ZavoGlobals::PlayStart, c.expectedStart);
+        EXPECT_EQ(ZavoGlobals::PlayEnd, c.expectedEnd);
+    }
+}
+
+TEST_F(TimelinePointerTest, OptionClicksInTheRulerSetTheDocumentRangeWithOneUndoStep)
+{
+    const struct {
+        int frame;
+        int button;
+        int start, end;
+    } cases[] = {
+        {300, 1, 1, 300},  // right of the end: the end grows instead of inverting the range
+        {20, 1, 20, 240},
+        {50, 2, 1, 50},
+        {0, 2, 0, 240},    // an end before the start: the range runs from there to the old end
+    };
+    MakePanel();
+    fPanel->fFrameWidth = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        fDoc->SetStartFrame(1);
+        fDoc->SetEndFrame(240);
+        const int steps = fDoc->fUndoCount;
+        Press(PF_Point(FrameX(c.frame), RulerY()), c.button, PF_Modifier::Option);
+        Release(PF_Point(FrameX(c.frame), RulerY()), c.button, PF_Modifier::Option);
+        EXPECT_EQ(fDoc->StartFrame(), c.start);
+        EXPECT_EQ(fDoc->fEndFrame, c.end);
+        EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    }
+}
+
+TEST_F(TimelinePointerTest, ScrubbingOverOneFrameTwiceSetsItOnce)
+{
+    MakePanel();
+    fHolder->fCodes.clear();
+    Press(PF_Point(FrameX(10), RulerY()));
+    Move(PF_Point(FrameX(11), RulerY()));
+    Move(PF_Point(FrameX(11) + 1, RulerY()));
+    Release(PF_Point(FrameX(11), RulerY()));
+    EXPECT_EQ(fDoc->CurrentFrame(), 11);
+    EXPECT_EQ(Count(1004), 2);  // the press at 10, the first move to 11
+}
+
+TEST_F(TimelinePointerTest, DraggingALayersTimingRightLowersItsOwnOffsetOnly)
+{
+    auto* group = new GroupLayer;
+    fDoc->AddLayer(group);
+    auto* child = new MeshLayer;
+    group->AddLayer(child);
+    group->SetTimingOffset(2);
+    fDoc->SetSelLayer(child, false, true);
+    MakePanel();
+    const int steps = fDoc->fUndoCount;
+    Press(PF_Point(FrameX(10), RulerY()), 2);
+    Move(PF_Point(FrameX(12), RulerY()));
+    Move(PF_Point(FrameX(13), RulerY()));
+    Release(PF_Point(FrameX(13), RulerY()), 2);
+    EXPECT_EQ(child->TimingOffset(), -3);
+    EXPECT_EQ(group->TimingOffset(), 2);
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+}
+
+TEST_F(TimelinePointerTest, OnionMarkersComeAndGoByClicksAndEndSortedWithTheEmptySlotsFirst)
+{
+    fDoc->fOnionsEnabled = true;
+    fDoc->fOnionFrames.fill(ZavoDoc::kOnionUnset);
+    fDoc->fOnionFrames[0] = 30;
+    MakePanel();
+    const int y = RulerY() + fPanel->fRulerHeight / 2 + fPanel->fMarkerRowHeight / 2;
+    Press(PF_Point(FrameX(12), y));
+    Release(PF_Point(FrameX(12), y));
+    Press(PF_Point(FrameX(20), y));  // dragged onto the marker at 12: one marker stays there
+    Move(PF_Point(FrameX(16), y));
+    Move(PF_Point(FrameX(12), y));
+    Release(PF_Point(FrameX(12), y));
+    std::array<int, 8> expected;
+    expected.fill(ZavoDoc::kOnionUnset);
+    expected[6] = 12;
+    expected[7] = 30;
+    EXPECT_EQ(fDoc->fOnionFrames, expected);
+    Press(PF_Point(FrameX(30), y));  // a click without motion removes it
+    Release(PF_Point(FrameX(30), y));
+    expected[7] = 12;
+    expected[6] = ZavoDoc::kOnionUnset;
+    EXPECT_EQ(fDoc->fOnionFrames, expected);
+}
+
+TEST_F(TimelinePointerTest, ClicksSelectKeysByTheirModifiers)
+{
+    const int row = KeyBlur({10, 20, 30}, {});
+    const struct {
+        int frame;
+        unsigned int modifiers;
+        std::vector<int> selected;
+    } steps[] = {
+        {10, 0, {10}},
+        {20, PF_Modifier::Shift, {10, 20}},
+        {10, PF_Modifier::Command, {20}},  // Command toggles
+        {30, 0, {30}},                     // a plain click on an unselected key selects it alone
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.frame);
+        Press(KeyPoint(row, s.frame), 1, s.modifiers);
+        Release(KeyPoint(row, s.frame), 1, s.modifiers);
+        EXPECT_EQ(SelectedFrames(fLayer->fBlur), s.selected);
+    }
+}
+
+TEST_F(TimelinePointerTest, ARubberBandTogglesTheKeysInsideIt)
+{
+    const int row = KeyBlur({10, 20, 30}, {10});
+    Press(KeyPoint(row, 5), 1, PF_Modifier::Shift);
+    Move(KeyPoint(row, 25), PF_Modifier::Shift);
+    Release(KeyPoint(row, 25), 1, PF_Modifier::Shift);
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{20}));
+}
+
+TEST_F(TimelinePointerTest, AHoldDraggedRightStopsOneFrameBeforeTheNextKey)
+{
+    const int row = KeyBlur({10, 20}, {10});
+    const int steps = fDoc->fUndoCount;
+    Press(KeyPoint(row, 10), 1, PF_Modifier::Option);
+    EXPECT_TRUE(fPanel->fDraggingHold);
+    Move(KeyPoint(row, 14), PF_Modifier::Option);
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(10, s);
+    EXPECT_EQ(s.hold, 4);
+    Move(KeyPoint(row, 40), PF_Modifier::Option);
+    Release(KeyPoint(row, 40), 1, PF_Modifier::Option);
+    fLayer->fBlur.GetKeyInterp(10, s);
+    EXPECT_EQ(s.hold, 9);
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+}
+
+TEST_F(TimelinePointerTest, MetaStandsForOptionWhenThePreferenceSaysSo)
+{
+    const int row = KeyBlur({10, 20}, {10});
+    for (bool preference : {false, true}) {
+        SCOPED_TRACE(preference);
+        fApp->fPrefs.Set("TimelineMetaIsOption", preference);
+        Press(KeyPoint(row, 10), 1, PF_Modifier::Meta);
+        EXPECT_EQ(fPanel->fDraggingHold, preference);
+        Release(KeyPoint(row, 10), 1, PF_Modifier::Meta);
+    }
+}
+
+TEST_F(TimelinePointerTest, ASecondaryClickOpensTheKeyMenuAndASecondaryDragPans)
+{
+    const int row = KeyBlur({10, 20}, {});
+    const struct {
+        int travel;
+        bool menu;
+    } cases[] = {{0, true}, {15, true}, {16, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.travel);
+        fPanel->fKeyMenuRow = -7;
+        const PF_Point from = KeyPoint(row, 20);
+        Press(from, 2);
+        EXPECT_TRUE(fPanel->fPanning);
+        Release(PF_Point(from.x, from.y + c.travel), 2);
+        EXPECT_EQ(fPanel->fKeyMenuRow == row, c.menu);
+        EXPECT_FALSE(fPanel->fPanning);
+        if (c.menu)
+            EXPECT_EQ(fPanel->fKeyMenuFrame, 20);
+    }
+}
+
+TEST_F(TimelinePointerTest, TheKeyMenuBelowTheRowsOffersNeitherAddNorPaste)
+{
+    const int row = KeyBlur({10, 20}, {10});
+    fPanel->CopyKeys();
+    const PF_Point below(FrameX(15), fPanel->KeyframeRect().bottom - 3);
+    ASSERT_LT(fPanel->PickChannel(below), 0);
+    Press(below, 2);
+    Release(below, 2);
+    EXPECT_EQ(fPanel->fKeyMenuRow, -1);
+    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(7028));
+    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(3254));
+    const int frames = fLayer->fBlur.CountKeys();
+    fPanel->HandleCommand(7028);
+    EXPECT_EQ(fLayer->fBlur.CountKeys(), frames);
+    // On a row, the menu's row is found again after the rows were rebuilt.
+    Press(KeyPoint(row, 15), 2);
+    Release(KeyPoint(row, 15), 2);
+    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(7028));
+    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(3254));
+    fLayer->fTimelineMarkers.SetValue(5, "new row above");
+    fPanel->UpdatePalette(false);
+    fPanel->HandleCommand(7028);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 15, 20}));
+    EXPECT_FALSE(fLayer->fTimelineMarkers.HasKey(15));
+}
+
+TEST_F(TimelinePointerTest, DoubleClicksInvertABoolKeyAndOpenAMarkersDialog)
+{
+    fLayer->fVisibility.SetValue(10, true);
+    fLayer->fTimelineMarkers.SetValue(5, "intro");
+    MakePanel();
+    const int visibility = RowIndex(kVisibility);
+    ASSERT_GE(RowY(visibility), 0);
+    Press(KeyPoint(visibility, 10), 1, 0, true);
+    Release(KeyPoint(visibility, 10));
+    EXPECT_FALSE(fLayer->fVisibility.GetValue(10));
+    const int markers = RowIndex(kLayerMarkers);
+    bool opened = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        ASSERT_NE(MarkerDlog::Current(), nullptr);
+        opened = true;
+        EXPECT_STREQ(MarkerDlog::Current()->TextField()->Value(), "intro");
+        EXPECT_EQ(MarkerDlog::Current()->DocumentWideBox(), nullptr);
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    Press(KeyPoint(markers, 5), 1, 0, true);
+    Release(KeyPoint(markers, 5));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(fLayer->fTimelineMarkers.GetValue(5), "intro");
+}
+
+TEST_F(TimelinePointerTest, ABezierHandleNeverGetsSteeperThanEightyNineDegrees)
+{
+    const int row = KeyBlur({10, 20}, {});
+    InterpSetting s;
+    fLayer->fBlur.GetKeyInterp(10, s);
+    s.interpMode = INTERP_BEZIER;
+    fLayer->fBlur.SetKeyInterp(10, s);
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    for (int dy : {-100000, 100000}) {
+        SCOPED_TRACE(dy);
+        fPanel->fDraggingHandle = true;
+        fPanel->fHandleIsOut = true;
+        fPanel->fHandleKeyFrame = 10;
+        fPanel->fHandleDim = 0;
+        fPanel->fMouseDown = true;
+        Move(PF_Point(FrameX(11), 100 + dy), PF_Modifier::Option);
+        Release(PF_Point(FrameX(11), 100 + dy));
+        fLayer->fBlur.GetKeyInterp(10, s);
+        EXPECT_NEAR(std::fabs(s.bezierOutAngle[0]), 1.553343f, 1e-5f);
+    }
+}
+
+TEST_F(TimelinePointerTest, TipsNameTheRowTheMuteButtonAndAMarkersText)
+{
+    fLayer->fTimelineMarkers.SetValue(5, "the start");
+    const int blur = KeyBlur({10}, {});
+    const int markers = RowIndex(kLayerMarkers);
+    const int y = RowY(blur);
+    const struct {
+        PF_Point where;
+        const char* text;
+        int wrap;
+    } cases[] = {
+        {PF_Point(2, y), "Layer Blur", -1},
+        {PF_Point(fPanel->LabelWidth() - 4, y), "Mute Channel", -1},
+        {KeyPoint(markers, 5), "the start", 256},
+        {KeyPoint(markers, 6), "", -1},
+        {KeyPoint(blur, 10), "", -1},  // value keys have no text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int wrap = 0;
+        EXPECT_EQ(fPanel->HoverText(c.where, &wrap), c.text);
+        EXPECT_EQ(wrap, c.wrap);
+    }
+    fPanel->MuteChannel(blur, true);
+    int wrap = 0;
+    EXPECT_EQ(fPanel->HoverText(PF_Point(fPanel->LabelWidth() - 4, y), &wrap), "Un-Mute Channel");
+    MeshLayer* second = AddVectorLayer("Layer 2");
+    second->SetShownOnTimeline(true);
+    fPanel->UpdatePalette(false);
+    int listed = -1;
+    for (int i = 0; i < fPanel->RowCount(); ++i) {
+        if (fPanel->Row(i)->ChannelID() == kBlur && fPanel->Row(i)->fOwner == fLayer)
+            listed = i;
+    }
+    ASSERT_GE(listed, 0);
+    EXPECT_EQ(fPanel->HoverText(PF_Point(2, RowY(listed)), &wrap),
+              std::string("Layer Blur    (") + fPanel->Row(listed)->fOwner->Name() + ")");
+}
+
+TEST_F(TimelinePointerTest, AShiftedSecondaryDragZoomsTheMotionGraphThroughItsScaleField)
+{
+    const int row = KeyBlur({10, 20}, {});
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    fPanel->fGraphScale = 6.0f;
+    const PF_Rect k = fPanel->KeyframeRect();
+    const PF_Point from(FrameX(15), (k.top + k.bottom) / 2);
+    Press(from, 2, PF_Modifier::Shift);
+    EXPECT_TRUE(fPanel->fGraphZoomDrag);
+    Move(PF_Point(from.x, from.y - (k.bottom - k.top + 1) / 3), PF_Modifier::Shift);  // up: zooms in
+    EXPECT_LT(fPanel->fGraphScale, 6.0f);
+    EXPECT_GT(fPanel->fGraphScale, 0.001f);
+    Move(PF_Point(from.x, from.y + 1000000), PF_Modifier::Shift);
+    EXPECT_FLOAT_EQ(fPanel->fGraphScale, 10000.0f);
+    Release(PF_Point(from.x, from.y + 1000000), 2, PF_Modifier::Shift);
+    EXPECT_FALSE(fPanel->fGraphZoomDrag);
+}
+
+TEST_F(TimelinePointerTest, TheSequencerPicksLayersByRowAndDragsTheirTiming)
+{
+    auto* group = new GroupLayer;
+    group->SetName("Group");
+    fDoc->AddLayer(group);
+    auto* child = new MeshLayer;
+    group->AddLayer(child);
+    group->Expand(true);
+    MakePanel();
+    fPanel->fMode = 3;
+    const int top = fPanel->KeyframeRect().top + fPanel->fRowHeight;
+    const int h = fPanel->fSeqRowHeight;
+    const struct {
+        int row;
+        ZavoLayer* layer;
+    } cases[] = {{0, group}, {1, child}, {2, fLayer}};  // the last layer first, a group's children below it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const PF_Point from(FrameX(10), top + c.row * h + h / 2);
+        const int offset = c.layer->TimingOffset();
+        Press(from);
+        EXPECT_EQ(fDoc->SelLayer(), c.layer);
+        Move(PF_Point(FrameX(12), from.y));
+        Release(PF_Point(FrameX(12), from.y));
+        EXPECT_EQ(c.layer->TimingOffset(), offset - 2);
+    }
+    Press(PF_Point(FrameX(10), top + 3 * h + h / 2));  // below the last row
+    EXPECT_FALSE(fPanel->fDraggingSeqLayer);
+    Release(PF_Point(FrameX(10), top + 3 * h + h / 2));
+}

@@ -1,0 +1,158 @@
+// A render thread draws picture, vector and 3D layers while scripts unload the
+// pictures, add and clear colour masks and purge the vector layer's 3D form: the
+// layers' own locks keep the two apart. Run plain and under
+// ZAVO_SANITIZE=thread, which reports any access the locks miss.
+#include "modelscripttest.h"
+
+#include "bindingruntime.h"
+#include "imagelayer.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_mesh3d.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "mesh3dlayer.h"
+#include "meshlayer.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "scriptlock.h"
+#include "xgraphics.h"
+#include "zavorenderoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+class RenderRaceTest : public ModelScriptTest {
+protected:
+    void SetUp() override
+    {
+        ModelScriptTest::SetUp();
+        fDoc->fWidth = kWidth;
+        fDoc->fHeight = kHeight;
+        AddPicture();
+        AddExtrudedTriangle();
+        AddMesh3D();
+        ScriptLock lock;
+        tolua_pushusertype(State(), fImage, "ImageLayer");
+        lua_setglobal(State(), "image");
+        tolua_pushusertype(State(), fVector, "MeshLayer");
+        lua_setglobal(State(), "vector");
+    }
+
+    void AddPicture()
+    {
+        PF_BaseImage picture;
+        ASSERT_EQ(picture.Initialize(32, 24, 32), PF_BaseImage::kOK);
+        PF_ImageOps::Clear(&picture, rgb_color{200, 40, 40, 255});
+        const std::string path = fFolder + "/picture.png";
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &picture), PF_ImageIo::kOK);
+        fImage = static_cast<ImageLayer*>(ImageLayer::newImageLayer());
+        fDoc->AddLayer(fImage);
+        fImage->SetSourceImage(path.c_str());
+        fImage->LoadMedia(fDoc.get());
+        fImage->AddMaskingPoint(PF_Vector2(0.0f, 0.0f), 10, false);
+    }
+
+    // A filled triangle whose 3D form is an extrusion.
+    void AddExtrudedTriangle()
+    {
+        fVector = new MeshLayer();
+        fDoc->AddLayer(fVector);
+        M_Mesh& mesh = fVector->fMesh;
+        auto* curve = new M_Curve();
+        mesh.TakeCurve(curve);
+        curve->fClosed = true;
+        for (const PF_Vector2 p : {PF_Vector2(-0.5f, -0.4f), PF_Vector2(0.5f, -0.4f), PF_Vector2(0.0f, 0.6f)}) {
+            auto* point = new M_Point(0);
+            point->SetPos(p, 0);
+            point->fPos = p;
+            mesh.TakePoint(point);
+            curve->AddPoint(point, curve->CountPoints(), 0);
+        }
+        mesh.RelinkCurvesAndPoints();
+        curve->SetCurFrame(0, false, kMuteHonoured);
+        auto* shape = new M_Shape(0);
+        shape->fMesh = &mesh;
+        for (int segment = 0; segment < curve->CountSegments(); ++segment)
+            shape->AddEdge(0, segment);
+        shape->fHasFill = true;
+        mesh.TakeShape(shape);
+        fVector->f3DMode = 1;
+    }
+
+    void AddMesh3D()
+    {
+        auto* layer = static_cast<Mesh3DLayer*>(Mesh3DLayer::newMesh3DLayer());
+        fDoc->AddLayer(layer);
+        M_Mesh3D& mesh = *layer->Mesh();
+        const int a = mesh.AddPoint(PF_Vector3(-0.5f, -0.5f, 0.0f));
+        const int b = mesh.AddPoint(PF_Vector3(0.5f, -0.5f, 0.0f));
+        const int c = mesh.AddPoint(PF_Vector3(0.0f, 0.5f, 0.2f));
+        mesh.AddFace(a, b, c);
+        mesh.RebuildNormals(true);
+        f3D = layer;
+    }
+
+    // Every pass of each layer, over and over, until told to stop; the
+    // number of rounds drawn.
+    int RenderUntil(const std::atomic<bool>& stop)
+    {
+        PF_BaseImage target, scratch;
+        EXPECT_EQ(target.Initialize(kWidth, kHeight, 32), 0);
+        EXPECT_EQ(scratch.Initialize(kWidth, kHeight, 32), 0);
+        ZavoRenderOptions options;
+        int rounds = 0;
+        for (; !stop.load() || rounds < 3; ++rounds) {
+            for (ZavoLayer* layer : {static_cast<ZavoLayer*>(fImage), static_cast<ZavoLayer*>(fVector),
+                                     static_cast<ZavoLayer*>(f3D)}) {
+                PF_ImageOps::Clear(&target, rgb_color{255, 255, 255, 255});
+                XGraphics g;
+                g.SetViewMode(2);
+                EXPECT_EQ(g.AttachToImage(&target), 0);
+                g.ResetTransformMatrix();
+                g.BeginDraw();
+                for (int pass = 0; pass < layer->CountRenderPasses(); ++pass)
+                    layer->RenderMe(fDoc.get(), &g, &target, &scratch, pass, &options);
+                g.EndDraw();
+            }
+        }
+        return rounds;
+    }
+
+    ImageLayer* fImage = nullptr;
+    MeshLayer* fVector = nullptr;
+    Mesh3DLayer* f3D = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RenderRaceTest, ScriptsUnloadPicturesMaskAndPurge3DWhileARenderThreadDraws)
+{
+    std::atomic<bool> stop{false};
+    int rounds = 0;
+    std::thread renderer([&] { rounds = RenderUntil(stop); });
+    ASSERT_EQ(Run("corner = PF.Vector2:new_local()"), "");
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(Run("image:AddMaskingPoint(corner, 20) image:AdjustMaskingPointTolerance(5) "
+                      "image:ClearMaskingPoints() image:UnloadImage() vector:Purge3DLayer()"),
+                  "")
+            << i;
+    stop = true;
+    renderer.join();
+    EXPECT_GE(rounds, 3);
+    // Drawn again, the layers come back whole: the picture reloads and the
+    // 3D form is built anew.
+    std::atomic<bool> once{true};
+    RenderUntil(once);
+    EXPECT_GT(fImage->PixelWidth(), 0);
+    EXPECT_TRUE(fVector->f3DLayer);
+    EXPECT_EQ(fImage->CountMaskingPoints(), 0);
+}
