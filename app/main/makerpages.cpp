@@ -1,15 +1,9 @@
 #include "makerpages.h"
 
-#include "pf_openurl.h"
-#include "pf_string.h"
+#include "launchproducturl.h"
 
 bool MakerPages::Open(const char* kind, const char* detail)
 {
-    PF_String address(kSite);
-    address += kind ? kind : "";
-    if (detail) {
-        address += "/";
-        address += detail;
-    }
-    return PF_OpenURL(address.Buffer());
+    LaunchProductURL(kind, detail);
+    return true;
 }

@@ -4,6 +4,7 @@
 // and the autosave backups. Alerts run for real and are answered from the
 // queue; the desktop and the browser are recorded.
 #include "desktoprequests.h"
+#include "launchproducturl.h"
 #include "pf_beep.h"
 #include "pf_button.h"
 #include "pf_contentview_qt.h"
@@ -430,7 +431,7 @@ TEST_F(ZavoWndMenuCommandsTest, TheMakersPagesOpenInTheBrowser)
     std::vector<std::string> expected;
     for (const auto& [command, kind] : cases) {
         Send(command);
-        expected.push_back(std::string("https://www.zavo.example/") + kind);
+        expected.push_back(ProductBaseURL(kind).Buffer());
     }
     EXPECT_EQ(gAddresses, expected);
 }
