@@ -63,6 +63,18 @@ std::string NewUninstallFolder(const std::string& scripts)
     return candidate;
 }
 
+// Whether `path` is `folder` or lies below it, links resolved.
+bool IsInside(const std::string& path, const std::string& folder)
+{
+    std::error_code error;
+    const fs::path inner = fs::weakly_canonical(path, error);
+    const fs::path outer = fs::weakly_canonical(folder, error);
+    if (error)
+        return false;
+    const auto mismatch = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return mismatch.first == outer.end();
+}
+
 bool MakeParentFolders(const std::string& path)
 {
     std::error_code error;
@@ -165,6 +177,9 @@ int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite)
         return kFailed;
     std::error_code error;
     if (!IsFolder(scripts) && !fs::create_directories(scripts, error))
+        return kFailed;
+    // A package inside the scripts folder would be moved aside as it is installed.
+    if (IsInside(root, scripts))
         return kFailed;
     std::vector<std::string> destinations;
     for (const std::string& item : items)

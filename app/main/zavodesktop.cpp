@@ -1,12 +1,11 @@
 #include "zavodesktop.h"
 
+#include "desktoprequests.h"
 #include "pf_openurl.h"
 #include "pf_path.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-void PFi_OpenLocalFile(const char* path);  // zavodesktop_qt.cpp
 
 namespace {
 
@@ -36,5 +35,5 @@ bool ZavoDesktop::OpenWebAddress(const char* url)
 void ZavoDesktop::OpenFile(const PF_Path& path)
 {
     if (!Logged("file", path.Buffer()))
-        PFi_OpenLocalFile(path.Buffer());
+        (void)DesktopRequests::OpenPath(path.Buffer());
 }

@@ -155,6 +155,18 @@ TEST_F(ScriptInstallerTest, WithoutAContentFolderNothingIsTouched)
     EXPECT_EQ(Tree(At("pkg")), package);
 }
 
+TEST_F(ScriptInstallerTest, APackageInsideTheScriptsFolderIsRefused)
+{
+    File("content/scripts/tool/Mine.lua", "mine");
+    File("content/scripts/pkg/tool/Other.lua", "other");
+    const auto before = Tree(fScripts);
+    for (const char* package : {"content/scripts", "content/scripts/pkg"}) {
+        SCOPED_TRACE(package);
+        EXPECT_EQ(Install(package, true), ScriptInstaller::kFailed);
+        EXPECT_EQ(Tree(fScripts), before);
+    }
+}
+
 TEST_F(ScriptInstallerTest, ACopyThatRunsOutOfRoomFails)
 {
     File("pkg/tool/big.lua", std::string(64 * 1024, 'x'));

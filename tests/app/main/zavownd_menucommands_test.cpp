@@ -431,7 +431,7 @@ TEST_F(ZavoWndMenuCommandsTest, TheMakersPagesOpenInTheBrowser)
     std::vector<std::string> expected;
     for (const auto& [command, kind] : cases) {
         Send(command);
-        expected.push_back(PF_EscapeURL(ProductBaseURL(kind).Buffer()).Buffer());
+        expected.push_back(ProductBaseURL(kind).Buffer());
     }
     EXPECT_EQ(gAddresses, expected);
 }

@@ -1,8 +1,0 @@
-#include <QDesktopServices>
-#include <QString>
-#include <QUrl>
-
-void PFi_OpenLocalFile(const char* path)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromUtf8(path)));
-}
