@@ -113,7 +113,8 @@ PF_StaticPicture* NamePicture(const PF_image* blank, PF_Font* font, bool dim)
     config.fFont = font;
     if (dim)
         config.fTextColor = PF_ColorOps::DisabledText;
-    auto* picture = new PF_StaticPicture(blank, nullptr, FOLLOW_LEFT | FOLLOW_TOP, &config);
+    // Stretched to its cell, so the name has the column's whole width.
+    auto* picture = new PF_StaticPicture(blank, nullptr, FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_TOP, &config);
     return picture;
 }
 

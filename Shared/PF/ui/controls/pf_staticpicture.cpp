@@ -288,6 +288,10 @@ void PF_StaticPicture::_PositionTextControl()
         }
     }
     fField->MoveTo(x, y);
+    // A label beside the picture takes the width the picture leaves it, so a
+    // picture stretched to a table cell shows the whole of a longer text.
+    if (image && (fLabelPosition == kLabelRight || fLabelPosition == kLabelLeft) && Width() - w - kGap > tw)
+        fField->SetShapeEventless(Width() - w - kGap, th);
     fField->OnFrameChange();
 }
 

@@ -113,6 +113,21 @@ TEST_F(PF_StaticPictureTest, AValueReplacesLabelAndBadgesAndKeepsWhatItLeavesOut
     EXPECT_EQ(previous->GetPtr(PF_StaticPicture::ImageKey.Buffer()), Record(fRed));
 }
 
+// A table stretches a picture to its cell: a label beside the image then gets
+// what the image leaves, so a text set later than the first shows whole.
+TEST_F(PF_StaticPictureTest, AStretchedPictureGivesItsSideLabelTheRestOfItsWidth)
+{
+    PF_TextControlConfig config;
+    auto* picture = Add(new PF_StaticPicture(fRed.get(), nullptr, FOLLOW_LEFT | FOLLOW_TOP, &config));
+    ASSERT_NE(picture->TextField(), nullptr);
+    const int narrow = picture->TextField()->Width();
+    picture->SetShapeForced(200, 20);
+    const PF_Rect field = static_cast<PF_View*>(picture->TextField())->Frame();
+    EXPECT_EQ(field.left, 16 + 4);
+    EXPECT_EQ(field.right - field.left + 1, 200 - 16 - 4);
+    EXPECT_GT(field.right - field.left + 1, narrow);
+}
+
 TEST_F(PF_StaticPictureTest, OnlyWebAndMailAddressesAreOpened)
 {
     auto* log = Add(new ReleaseLog(), 0, 0);
