@@ -35,12 +35,12 @@ constexpr unsigned int kControl = 2;  // desktops keep Alt+Tab for themselves, s
 constexpr unsigned int kOption = 4;
 constexpr int kToolsWindowCommand = 3684;
 
-struct TabSpec {
+struct TabEntry {
     const char* fTitle;
     const char* fIcon;
 };
 
-constexpr TabSpec kTabs[] = {
+constexpr TabEntry kTabs[] = {
     {"/Dialogs/Preferences/General=General", "General_Pref"},
     {"/Dialogs/Preferences/Documents=Documents", "Documents_Pref"},
     {"/Dialogs/Preferences/LayersAndObjects=Layers/Objects", "LayersObjects_Pref"},
@@ -90,13 +90,13 @@ int PrefsDlog::Run(PF_Wnd* owner, int activeTab)
 // A tab's content: a column with the usual spacing, owned by the tab view.
 PF_LayoutView* PrefsDlog::NewTabColumn()
 {
-    const TabSpec& spec = kTabs[fTabView->TabCount()];
+    const TabEntry& tab = kTabs[fTabView->TabCount()];
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     const PF_image* icon = nullptr;
     PF_BaseImage probe;
-    if (PF_App::gApp && PF_App::gApp->LoadResourceImage(spec.fIcon, false, &probe, nullptr))
-        icon = PF_App::gApp->ResourceImage(spec.fIcon, false, nullptr);
-    fTabView->_AddTab(AppText(spec.fTitle), column, icon, nullptr);
+    if (PF_App::gApp && PF_App::gApp->LoadResourceImage(tab.fIcon, false, &probe, nullptr))
+        icon = PF_App::gApp->ResourceImage(tab.fIcon, false, nullptr);
+    fTabView->_AddTab(AppText(tab.fTitle), column, icon, nullptr);
     return column;
 }
 

@@ -38,11 +38,11 @@ constexpr const char* kOtherGroupKey = "/Tools/Group/Other=Other";
 constexpr const char* kListFileName = "_tool_list.txt";
 
 // The buttons in the order fToolButtons keeps them.
-struct ToolButtonSpec {
+struct ToolButtonEntry {
     int fMessage;
     const char* fLabel;
 };
-constexpr ToolButtonSpec kToolButtons[] = {
+constexpr ToolButtonEntry kToolButtons[] = {
     {PrefsDlog::kToolAddGroup, "/Dialogs/Preferences/ToolPrefs/Add Group=Add Group"},
     {PrefsDlog::kToolRename, "/Dialogs/Preferences/ToolPrefs/Rename=Rename"},
     {PrefsDlog::kToolAddSpacer, "/Dialogs/Preferences/ToolPrefs/AddSpace=Add Spacer"},
@@ -124,9 +124,9 @@ void PrefsDlog::BuildToolLayoutTab()
     tab->AddChild(fToolListView);
     tab->PushV(ALIGN_LEFT, 8);
     int width = 0;
-    for (const ToolButtonSpec& spec : kToolButtons) {
-        fToolButtons.push_back(new PF_Button(AppText(spec.fLabel), spec.fMessage, 0, false, kFollow));
-        if (&spec != &kToolButtons[kRename] && &spec != &kToolButtons[kRestore])
+    for (const ToolButtonEntry& entry : kToolButtons) {
+        fToolButtons.push_back(new PF_Button(AppText(entry.fLabel), entry.fMessage, 0, false, kFollow));
+        if (&entry != &kToolButtons[kRename] && &entry != &kToolButtons[kRestore])
             width = std::max(width, fToolButtons.back()->Width());
     }
     for (int i : {kAddGroup, kMoveUp, kMoveDown, kAddSpacer, kRemove})

@@ -51,13 +51,13 @@ LayerCompsView::LayerCompsView(PF_Wnd* owner, ZavoDoc* doc, LayerWnd* layerWnd)
     PF_ImageOps::Clear(&fBlankIcon, PF_ColorOps::Clear);
     fVisibleIcon = Resource("visible_icon", false);
     fSemiVisibleIcon = Resource("semivisible_icon", false);
-    struct ButtonSpec {
+    struct ButtonEntry {
         PF_Button** member;
         const char* image;
         const char* tip;
         int command;
     };
-    const ButtonSpec buttons[] = {
+    const ButtonEntry buttons[] = {
         {&fAddButton, "layer_comp_add", "/Windows/LayerComps/AddNewLayerComp=Add a new layer comp", 8000},
         {&fUpdateButton, "layer_comp_update", "/Windows/LayerComps/UpdateSelectedComps=Update the selected comp(s)",
          8002},
@@ -80,14 +80,14 @@ LayerCompsView::LayerCompsView(PF_Wnd* owner, ZavoDoc* doc, LayerWnd* layerWnd)
     fTable->MoveTo(8, 8);
     int left = 8;
     const int top = 8 + fTable->Height() + 9;
-    for (const ButtonSpec& spec : buttons) {
-        auto* button = new PF_Button(Resource(spec.image, true), AppText(spec.tip), false, spec.command, false,
+    for (const ButtonEntry& entry : buttons) {
+        auto* button = new PF_Button(Resource(entry.image, true), AppText(entry.tip), false, entry.command, false,
                                      FOLLOW_LEFT | FOLLOW_BOTTOM);
         button->fMessageTarget = this;
         AddChild(button);
         button->MoveTo(left, top);
         left = button->Frame().right + 3;
-        *spec.member = button;
+        *entry.member = button;
     }
     SetDoc(doc);
 }

@@ -241,13 +241,13 @@ void LayerWnd::BuildNewLayerMenu()
 
 void LayerWnd::BuildButtons()
 {
-    struct ButtonSpec {
+    struct ButtonEntry {
         PF_Button** member;
         const char* image;
         const char* tip;
         int command;
     };
-    const ButtonSpec buttons[] = {
+    const ButtonEntry buttons[] = {
         {&fNewButton, "layer_new", "/Windows/Layers/NewLayer=New Layer", 5010},
         {&fDuplicateButton, "layer_dup", "/Windows/Layers/DuplicateLayer=Duplicate Layer", 5011},
         {&fReferenceButton, "layer_ref", "/Windows/Layers/ReferenceLayer=Reference Layer", 5012},
@@ -256,13 +256,13 @@ void LayerWnd::BuildButtons()
         {&fLayerCompsButton, "layer_comp", "/Windows/Layers/LayerComps=Layer Comps", 5016},
     };
     int left = 0;
-    for (const ButtonSpec& spec : buttons) {
-        auto* button = new PF_Button(Resource(spec.image, true), AppText(spec.tip), false, spec.command, false,
+    for (const ButtonEntry& entry : buttons) {
+        auto* button = new PF_Button(Resource(entry.image, true), AppText(entry.tip), false, entry.command, false,
                                      FOLLOW_LEFT | FOLLOW_TOP);
         AddChild(button);
         button->MoveTo(left, 0);
         left = button->Frame().right + 2;
-        *spec.member = button;
+        *entry.member = button;
     }
     const int right = Width() - 1;
     fSortButton = new PF_Button(Resource("layer_sort", true),
