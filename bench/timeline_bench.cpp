@@ -5,6 +5,7 @@
 // rows rebuild at frame-array lengths 1,024, 10^4 and 10^5.
 #include "audiolayer.h"
 #include "benchprocess.h"
+#include "benchinterfacefonts.h"
 #include "benchratio.h"
 #include "meshlayer.h"
 #include "pf_app.h"
@@ -322,12 +323,9 @@ int main(int argc, char** argv)
     QApplication qt(argc, argv);
     ZavoGlobals::AssignFreshValues();
     PF_App app("Zavo", nullptr, false);
-    if (!PF_Font::InitFreeType())
+    const BenchNativeFonts fonts;
+    if (!fonts.Loaded())
         return 1;
-    std::unique_ptr<PF_Font> regular(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStylePlain, false));
-    std::unique_ptr<PF_Font> bold(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStyleBold, false));
-    PF_App::gRegularFont = PF_App::gItalicFont = PF_App::gItalicLargeFont = regular.get();
-    PF_App::gBoldFont = bold.get();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,6 +3,7 @@
 // frame-array lengths 1,024, 10^4 and 10^5, which must stay flat and under a
 // frame (16 ms); a press at frame 10^6 (under 1 ms); and copy plus paste of
 // 100,000 keys beside rapidjson alone parsing and writing the same snapshot.
+#include "benchinterfacefonts.h"
 #include "benchratio.h"
 #include "meshlayer.h"
 #include "pf_app.h"
@@ -181,12 +182,9 @@ int main(int argc, char** argv)
     QApplication qt(argc, argv);
     ZavoGlobals::AssignFreshValues();
     PF_App app("Zavo", nullptr, false);
-    if (!PF_Font::InitFreeType())
+    const BenchNativeFonts fonts;
+    if (!fonts.Loaded())
         return 1;
-    std::unique_ptr<PF_Font> regular(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStylePlain, false));
-    std::unique_ptr<PF_Font> bold(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStyleBold, false));
-    PF_App::gRegularFont = PF_App::gItalicFont = PF_App::gItalicLargeFont = regular.get();
-    PF_App::gBoldFont = bold.get();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
