@@ -150,12 +150,7 @@ MainLayer::~MainLayer()
     ForgetScriptHandlers();
     if (fPlayTimerID != 0 && Window())
         Window()->KillTimer(fPlayTimerID);
-    if (PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr; manager && manager->fRoot) {
-        manager->fBatchRegistration = true;
-        PF_KeyBindingManager::UnregisterHandler(this, manager->fRoot);
-        manager->fBatchRegistration = false;
-        manager->UpdateKeyLists();
-    }
+    PF_KeyBindingManager::ForgetHandler(this);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     if (ZavoGlobals::ShowPlayContolsAndViewSettings)
         RemoveChild(fBottomBar);

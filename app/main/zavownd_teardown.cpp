@@ -125,12 +125,7 @@ ZavoWnd::~ZavoWnd()
     ZavoGlobals::SetMissingMediaHandler(nullptr);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this);
-    if (PF_KeyBindingManager* keys = PF_KeyBindingManager::sSharedMgr; keys && keys->fRoot) {
-        keys->fBatchRegistration = true;
-        PF_KeyBindingManager::UnregisterHandler(this, keys->fRoot);
-        keys->fBatchRegistration = false;
-        keys->UpdateKeyLists();
-    }
+    PF_KeyBindingManager::ForgetHandler(this);
     ClosePanel(fSwitchWnd);
     if (PF_App::gInputDeviceWnd == this)
         PF_App::gInputDeviceWnd = nullptr;

@@ -158,12 +158,7 @@ LayerWnd::LayerWnd(PF_Wnd* window, ZavoDoc* doc)
 
 LayerWnd::~LayerWnd()
 {
-    if (PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr; manager && manager->fRoot) {
-        manager->fBatchRegistration = true;
-        PF_KeyBindingManager::UnregisterHandler(this, manager->fRoot);
-        manager->fBatchRegistration = false;
-        manager->UpdateKeyLists();
-    }
+    PF_KeyBindingManager::ForgetHandler(this);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     KillRenameTimer();
     ShowLayerComps(false);

@@ -103,11 +103,5 @@ void TimelineWnd::RegisterKeyBindings()
 
 void TimelineWnd::UnregisterKeyBindings()
 {
-    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
-    if (!manager || !manager->fRoot)
-        return;
-    manager->fBatchRegistration = true;
-    PF_KeyBindingManager::UnregisterHandler(this, manager->fRoot);
-    manager->fBatchRegistration = false;
-    manager->UpdateKeyLists();
+    PF_KeyBindingManager::ForgetHandler(this);
 }

@@ -162,6 +162,17 @@ void PF_KeyBindingManager::UnregisterHandler(PF_Handler* handler, PF_KeyBinding*
         UnregisterHandler(handler, node->ChildAt(i));
 }
 
+void PF_KeyBindingManager::ForgetHandler(PF_Handler* handler)
+{
+    PF_KeyBindingManager* manager = sSharedMgr;
+    if (!manager || !manager->fRoot)
+        return;
+    manager->fBatchRegistration = true;
+    UnregisterHandler(handler, manager->fRoot);
+    manager->fBatchRegistration = false;
+    manager->UpdateKeyLists();
+}
+
 int PF_KeyBindingManager::KeyListSortProc(const void* a, const void* b)
 {
     const PF_KeyBinding* first = Node(a);

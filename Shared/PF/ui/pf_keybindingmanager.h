@@ -57,6 +57,9 @@ public:
     // Over the whole subtree, whatever the support and availability flags; the
     // lists are not rebuilt.
     static void UnregisterHandler(PF_Handler* handler, PF_KeyBinding* node);
+    // A handler that goes: unregistered from the shared registry's whole tree,
+    // and the lists rebuilt once. Nothing without a shared registry.
+    static void ForgetHandler(PF_Handler* handler);
     void UpdateKeyLists();
     void AddKeyListBindings(PF_KeyBinding* node);
     static int KeyListSortProc(const void* a, const void* b);
