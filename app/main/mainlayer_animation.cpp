@@ -6,12 +6,14 @@
 #include "animvec3.h"
 #include "apptext.h"
 #include "audiolayer.h"
+#include "audioleveldlog.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "pf_audiomixer.h"
 #include "pf_message.h"
 #include "pf_smartalert.h"
+#include "scalekeysdlog.h"
 #include "scriptinterface.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -29,6 +31,12 @@ void KeyAnimatedCamera(Channel& channel, int frame)
     if (channel.CountKeys() < 2)
         return;
     channel.SetValue(frame, channel.fCurFrame == frame ? channel.value : channel.GetValue(frame));
+}
+
+// Runs an editing dialog modally; true when it ended with OK.
+bool RunEditingDialog(PF_Dialog* dialog)
+{
+    return dialog->DoModal() == PF_Dialog::kOK;
 }
 
 void Evaluate(ZavoDoc* doc, int frame)
@@ -132,10 +140,16 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
             timeline->HandleCommand(3365);
         return true;
     case 3366:
+        if (layer && RunEditingDialog(new ScaleKeysDlog(Window(), fDoc, layer)))
+            Evaluate(fDoc, fDoc->CurrentFrame());
+        return true;
+    case 3390:
+        if (LayerHasSound(layer) && RunEditingDialog(new AudioLevelDlog(Window(), fDoc)))
+            SendMessage(1006);
+        return true;
     case 3367:
     case 3383:
     case 3384:
-    case 3390:
         // Their dialogs and the tracking window belong to the settings dialogs;
         // without them the commands change nothing.
         return true;
