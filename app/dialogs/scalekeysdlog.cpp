@@ -23,10 +23,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -101,6 +103,19 @@ void MoveKey(Channel* source, int from, Channel* target, int to)
     source->DeleteKey(from);
     WriteKey(target, to, value);
     target->SetKeyInterp(to, interp);
+}
+
+// The frames of the keys from `first` to `last`, in order: the moves walk the
+// keys, not every frame between them.
+std::vector<int> KeyFramesFrom(const AnimChannel* channel, int first, int last = INT_MAX)
+{
+    std::vector<int> frames;
+    for (int k = 0; k < channel->CountKeys(); ++k) {
+        const int f = channel->GetKeyWhen(k);
+        if (f >= first && f <= last)
+            frames.push_back(f);
+    }
+    return frames;
 }
 
 void MoveOrDrop(AnimChannel* channel, int from, int to)
@@ -334,20 +349,18 @@ void ScaleKeysDlog::RescaleChannel(AnimChannel* channel, const int* startPair, c
     const int s = startPair[0], ns = startPair[1], e = endPair[0], ne = endPair[1];
     if (e < ne) {
         // Later keys first, so that none lands on one still to move.
-        for (int d = channel->Duration() - offset; d > e; --d) {
-            const int f = d + offset;
-            if (channel->HasKey(f))
-                MoveOrDrop(channel, f, f + (ne - e));
-        }
+        const std::vector<int> later = KeyFramesFrom(channel, e + 1 + offset);
+        for (auto f = later.rbegin(); f != later.rend(); ++f)
+            MoveOrDrop(channel, *f, *f + (ne - e));
     }
     if (s <= e) {
         const float scale = static_cast<float>(ne - ns + 1) / static_cast<float>(e - s + 1);
         WithTypedChannel(channel, [&](auto* typed) {
             using Channel = std::remove_pointer_t<decltype(typed)>;
             auto scratch = std::make_unique<Channel>();
-            for (int u = s; u <= e; ++u) {
-                const int f = u + offset;
-                if (f == 0 || !typed->HasKey(f))
+            for (const int f : KeyFramesFrom(typed, s + offset, e + offset)) {
+                const int u = f - offset;
+                if (f == 0)
                     continue;
                 const float t = static_cast<float>(ns - 1) + static_cast<float>(u - s + 1) * scale;
                 const int target = Nearest(t) + offset;
@@ -375,11 +388,8 @@ void ScaleKeysDlog::RescaleChannel(AnimChannel* channel, const int* startPair, c
         });
     }
     if (ne < e) {
-        // Earlier keys first, each to the left; the length is asked again each time.
-        for (int d = e; channel->Duration() - offset >= d; ++d) {
-            const int f = d + offset;
-            if (channel->HasKey(f))
-                MoveOrDrop(channel, f, f + (ne - e));
-        }
+        // Earlier keys first, each to the left of the keys still to move.
+        for (const int f : KeyFramesFrom(channel, e + offset))
+            MoveOrDrop(channel, f, f + (ne - e));
     }
 }
