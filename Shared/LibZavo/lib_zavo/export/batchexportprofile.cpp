@@ -78,20 +78,23 @@ bool BatchExportProfile::Read(PF_Error** error)
         error);
 }
 
+// Each item's lines are made apart and gathered in one growing buffer: a
+// long profile is not copied again for every line.
 PF_String BatchExportProfile::Text() const
 {
-    PF_String text("{\r\t\"exportDir\": \"");
-    text += PF_String(fExportDir.Buffer()).EscapeJSON();
+    std::string text = "{\r\t\"exportDir\": \"";
+    text += PF_String(fExportDir.Buffer()).EscapeJSON().Buffer();
     text += "\",\r\t\"Items\": [\r";
     for (size_t i = 0; i < fItems.size(); ++i) {
-        text += "\t\t{\r\t\t\t\"docPath\": \"";
-        text += PF_String(fItems[i]->fDocPath.Buffer()).EscapeJSON();
-        text += "\",\r";
-        fItems[i]->fConfig.WriteValues(text, 3, true);
-        text += i + 1 < fItems.size() ? "\t\t},\r" : "\t\t}";
+        PF_String item("\t\t{\r\t\t\t\"docPath\": \"");
+        item += PF_String(fItems[i]->fDocPath.Buffer()).EscapeJSON();
+        item += "\",\r";
+        fItems[i]->fConfig.WriteValues(item, 3, true);
+        item += i + 1 < fItems.size() ? "\t\t},\r" : "\t\t}";
+        text += item.Buffer();
     }
     text += "\r\t]\r}";
-    return text;
+    return PF_String(text.c_str());
 }
 
 bool BatchExportProfile::Write(PF_Error** error) const
