@@ -456,12 +456,21 @@ void AudioRecordingWnd::ApplyPitchShift()
     const float factor = PitchFactor(step);
     if (std::fabs(factor) < 0.000001f)
         return;
-    const uint32_t n = fClip->fSampleCount;
     const int channels = std::max(1, fClip->fChannels);
+    ShiftPitch(fClip->fSamples, fClip->fSampleCount, channels, factor, fShifted);
+    const auto count = static_cast<uint32_t>(fShifted.size());
+    fClip->fFrames = fClip->fFramesRead = count / static_cast<uint32_t>(channels);
+    fClip->LendSamples(count > 0 ? fShifted.data() : nullptr, count);
+    ++fShifts;
+}
+
+void AudioRecordingWnd::ShiftPitch(const float* samples, uint32_t n, int channels, float factor,
+                                   std::vector<float>& shifted)
+{
     const unsigned chunk = static_cast<unsigned>(kScratchSamples / channels);
     // The output of the shift is not bounded by the input: the array grows.
-    fShifted.clear();
-    fShifted.reserve(static_cast<size_t>(n) * 2);
+    shifted.clear();
+    shifted.reserve(static_cast<size_t>(n) * 2);
     float scratch[kScratchSamples];
     HANDLE shifter = soundtouch_createInstance();
     soundtouch_setPitch(shifter, factor);
@@ -472,11 +481,12 @@ void AudioRecordingWnd::ApplyPitchShift()
     soundtouch_setSetting(shifter, 5, 8);
     const auto collect = [&] {
         for (unsigned got; (got = soundtouch_receiveSamples(shifter, scratch, chunk)) > 0;)
-            fShifted.insert(fShifted.end(), scratch, scratch + got * static_cast<unsigned>(channels));
+            shifted.insert(shifted.end(), scratch, scratch + got * static_cast<unsigned>(channels));
     };
+    // Every sample is fed, the last one too.
     for (uint32_t position = 0; position < n;) {
         const uint32_t k = std::min<uint32_t>(chunk * static_cast<unsigned>(channels), n - position);
-        std::copy_n(fClip->fSamples + position, k, scratch);
+        std::copy_n(samples + position, k, scratch);
         position += k;
         soundtouch_putSamples(shifter, scratch, k / static_cast<unsigned>(channels));
         collect();
@@ -484,12 +494,8 @@ void AudioRecordingWnd::ApplyPitchShift()
     soundtouch_flush(shifter);
     collect();
     soundtouch_destroyInstance(shifter);
-    for (float& sample : fShifted)
+    for (float& sample : shifted)
         sample = std::clamp(sample, -1.0f, 1.0f);
-    const auto count = static_cast<uint32_t>(fShifted.size());
-    fClip->fFrames = fClip->fFramesRead = count / static_cast<uint32_t>(channels);
-    fClip->LendSamples(count > 0 ? fShifted.data() : nullptr, count);
-    ++fShifts;
 }
 
 // --- Saving ---

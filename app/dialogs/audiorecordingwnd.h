@@ -2,6 +2,7 @@
 #include "pf_wnd.h"
 #include "zavopanel.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -55,6 +56,9 @@ public:
     void ApplyPitchShift();
     // 1 + s/8 above 0, 1 + s/16 otherwise: one octave down to one up.
     static float PitchFactor(int step);
+    // The samples (interleaved, `channels` per frame) with their pitch
+    // times `factor` and their length kept, limited to -1..1.
+    static void ShiftPitch(const float* samples, uint32_t count, int channels, float factor, std::vector<float>& shifted);
     // A time as the window shows it: SMPTE of the document, else seconds.
     static PF_String TimeText(double seconds, ZavoDoc* doc);
 
