@@ -21,6 +21,8 @@
 #include "pf_stringlist.h"
 #include "pf_table.h"
 #include "pf_textcontrol.h"
+#include "pf_keys.h"
+#include "renderoptionsconfig.h"
 #include "renderoptionsprefs.h"
 
 #include <gtest/gtest.h>
@@ -490,6 +492,75 @@ TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithThe
     Answer(PF_ModalAnswer::Button("alert", 1));
     EXPECT_TRUE(window->CloseOK());
     EXPECT_FALSE(window->RenderRunning());
+    EXPECT_EQ(window->ItemCount(), 1);
+    Close(window);
+}
+
+namespace {
+
+// An application whose "Render Options" support folder is a test folder.
+class ConfigsApp : public ExportTestApp {
+public:
+    explicit ConfigsApp(std::string folder) : fFolder(std::move(folder)) {}
+    PF_Path UserSupportFilesFolder(const char* kind) override
+    {
+        return std::string(kind) == "Render Options" ? PF_Path(fFolder.c_str()) : PF_Path();
+    }
+    std::string fFolder;
+};
+
+}  // namespace
+
+TEST_F(BatchExportWndTest, ConfigurationsAreListedInByteOrderAndApplyToTheSelectedItem)
+{
+    fApp.reset();
+    fApp = std::make_unique<ConfigsApp>(At("configs"));
+    std::filesystem::create_directories(At("configs"));
+    for (const char* name : {"beta", "alpha", "Alpha"}) {
+        RenderOptionsConfig config;
+        config.path = PF_Path(At(std::string("configs/") + name + ".json").c_str());
+        config.halfSize = std::string(name) == "Alpha";
+        ASSERT_EQ(config.Write(), RenderOptionsConfig::kWriteOK);
+    }
+    {
+        const RenderOptionsPrefs prefs(fApp->PrefsDir().Buffer());
+        PF_Message settings;
+        prefs.Read(settings);
+        settings.Set(RenderOptionsPrefs::kDefaultConfigKey, "beta");
+        prefs.Write(settings);
+    }
+    BatchExportWnd* window = Open();
+    EXPECT_EQ(window->fDefaultConfigIndex, -1);  // a new window starts from the factory settings
+    window->LoadRenderOptionsConfigPrefs();
+    EXPECT_EQ(window->fDefaultConfigIndex, 2);
+    const PF_Menu* menu = window->fConfigPopup->Menu();
+    std::string items;
+    for (int i = 0; i < menu->CountItems(); ++i)
+        items += std::string(menu->ItemAt(i)->fText.Buffer()) + "|";
+    EXPECT_EQ(items, "Choose a configuration to apply|Application Defaults||Alpha|alpha|beta||Edit Configurations...|");
+    EXPECT_TRUE(menu->ItemAt(0)->fChecked);
+    EXPECT_FALSE(menu->ItemAt(0)->fEnabled);
+    Drop(window, {"walk.zavo"});
+    ASSERT_FALSE(window->ItemAt(0)->fOptions.halfSize);
+    PF_Message apply(BatchExportWnd::kApplyConfiguration);
+    apply.Set("index", 3);  // "Alpha"
+    window->HandleMessage(&apply);
+    EXPECT_TRUE(window->ItemAt(0)->fOptions.halfSize);
+    EXPECT_TRUE(window->fHalfSizeCheck->Value());
+    Close(window);
+}
+
+TEST_F(BatchExportWndTest, DeleteRemovesTheSelectedDocumentUnlessAFieldHasTheKeys)
+{
+    BatchExportWnd* window = Open();
+    Drop(window, {"a.zavo", "b.zavo"});
+    window->DocList()->SetSelItem(0, false, true);
+    window->Layer()->SetFocus(window->DocList()->Table());
+    window->OnKeyDown(PF_Key::Delete, 0, 0);
+    EXPECT_EQ(Rows(window), "b.zavo");
+    window->Layer()->SetFocusView(window->StartFrameField());
+    ASSERT_EQ(window->Layer()->FocusView(), window->StartFrameField());
+    window->OnKeyDown(PF_Key::Backspace, 0, 0);
     EXPECT_EQ(window->ItemCount(), 1);
     Close(window);
 }
