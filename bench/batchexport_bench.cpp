@@ -1,7 +1,9 @@
-// The batch export window, on the offscreen platform: a 5,000-item export
-// profile written and read again beside python3's json loading the same file
-// and writing the same bytes; and the options panel shown for another row
-// and the window laid out again, against a frame's 16 ms.
+// The batch export window, on the offscreen platform: eight 240-frame 640 x
+// 360 documents rendered to MP4 movies in one batch beside "zavo -r" run on
+// the same eight in turn (goal: at least 0.9 times its frames per second); a
+// 5,000-item export profile written and read again beside python3's json
+// loading the same file and writing the same bytes; and the options panel
+// shown for another row and the window laid out again, against 16 ms.
 #include "benchinterfacefonts.h"
 #include "benchprocess.h"
 #include "benchratio.h"
@@ -9,9 +11,14 @@
 #include "batchexportprofile.h"
 #include "batchexporttextlist.h"
 #include "batchexportwnd.h"
+#include "batchitemrecord.h"
+#include "grouplayer.h"
+#include "meshlayer.h"
+#include "pf_message.h"
 #include "pf_app.h"
 #include "pf_stringlist.h"
 #include "zavodoc.h"
+#include "zavoexportformat.h"
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
 
@@ -19,13 +26,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 #include <memory>
 #include <string>
 
 namespace {
 
 constexpr int kItems = 5000;
+constexpr int kDocuments = 8;
+constexpr int kFrames = 240;
 
 class BenchApp : public PF_App {
 public:
@@ -47,6 +58,81 @@ public:
     int CountLayerComps(const ZavoDoc*) override { return 3; }
     PF_String LayerCompName(const ZavoDoc*, int index) override { return PF_String::StringWithFormat("Comp %d", index); }
 };
+
+// Eight 640 x 360 documents of 240 frames, saved once.
+std::vector<std::string> Documents()
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < kDocuments; ++i) {
+        paths.push_back(BenchScratchFile("batchexport_bench", "clip" + std::to_string(i) + ".zavoproj"));
+        if (std::filesystem::exists(paths.back()))
+            continue;
+        ZavoDoc doc;
+        doc.fWidth = 640;
+        doc.fHeight = 360;
+        doc.SetStartFrame(1);
+        doc.SetEndFrame(kFrames);
+        auto* layer = new MeshLayer();
+        layer->SetDoc(&doc);
+        doc.Root()->AddLayer(layer, true);
+        layer->SetName("Layer 1");
+        PF_String error;
+        (void)ZavoRenderDocument::Get().Save(&doc, paths.back().c_str(), 3, ZavoDoc::kJSONVersion, false, &error);
+    }
+    return paths;
+}
+
+void BM_BatchOfEight(benchmark::State& state)
+{
+    const std::vector<std::string> documents = Documents();
+    const std::string folder = BenchScratchFile("batchexport_bench", "batch-out");
+    for (auto _ : state) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        auto* window = new BatchExportWnd(PF_Rect(0, 0, 399, 299), nullptr, false);
+        window->Show();
+        PF_StringList paths;
+        for (const std::string& document : documents)
+            paths.Add(document.c_str());
+        window->OnFileDrop(paths, PF_Point(0, 0), 0);
+        PF_Message output(BatchExportWnd::kDestination);
+        output.Set("path", folder.c_str());
+        window->HandleMessage(&output);
+        for (int i = 0; i < window->ItemCount(); ++i)
+            window->ItemAt(i)->fOptions.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+        window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+        window->DocList()->SetSelItem(-1, false, true);
+        PF_Message start(BatchExportWnd::kStart);
+        window->HandleMessage(&start);
+        while (window->RenderRunning() || window->RenderState() != BatchExportWnd::kIdle)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (window->ItemCount() != 0 || !window->LastFailures().empty())
+            state.SkipWithError("the batch did not render every document");
+        window->CloseWhenIdle();
+        QApplication::processEvents();
+    }
+    state.counters["fps"] = benchmark::Counter(double(kDocuments * kFrames) * state.iterations(),
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BatchOfEight)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_CommandLineEight(benchmark::State& state)
+{
+    const std::vector<std::string> documents = Documents();
+    const std::string movie = BenchScratchFile("batchexport_bench", "command-line.mp4");
+    for (auto _ : state) {
+        for (const std::string& document : documents) {
+            std::remove(movie.c_str());
+            if (!RunProgram({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", ZAVO_PROGRAM, "-r", document, "-f", "mp4",
+                             "-options", "MP4 (MPEG4-AAC)", "-start", "1", "-end", std::to_string(kFrames), "-o",
+                             movie}))
+                state.SkipWithError("the program failed");
+        }
+    }
+    state.counters["fps"] = benchmark::Counter(double(kDocuments * kFrames) * state.iterations(),
+                                               benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CommandLineEight)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 std::string ProfilePath()
 {
@@ -136,6 +222,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double batch = reporter.Seconds("BM_BatchOfEight", RatioReporter::Clock::Real);
+    const double commandLine = reporter.Seconds("BM_CommandLineEight", RatioReporter::Clock::Real);
+    if (batch > 0 && commandLine > 0)
+        std::printf("eight documents, batch frames per second / \"zavo -r\" in turn: %.2f (goal at least 0.90)%s\n",
+                    commandLine / batch, commandLine / batch >= 0.9 ? "" : "  <- under the goal");
     reporter.PrintRatio("5,000-item profile written and read / python3 json load and write", "BM_BatchProfileWriteAndRead",
                         "BM_PythonProfileLoadAndWrite", 1.0, RatioReporter::Clock::Real);
     const double relayout = reporter.Seconds("BM_OptionsPanelRelayout", RatioReporter::Clock::Real);
