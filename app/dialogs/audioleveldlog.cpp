@@ -1,15 +1,14 @@
 #include "audioleveldlog.h"
 #include "dialogtext.h"
+#include "dialognumber.h"
 
 #include "audiolayer.h"
-#include "pf_button.h"
 #include "pf_layoutview.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "zavodoc.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace {
@@ -38,31 +37,15 @@ AudioLevelDlog::AudioLevelDlog(PF_Wnd* owner, ZavoDoc* doc)
     fLevel->SetWheelInc(0.1f);
     column->AddChild(fLevel);
     column->Pop();
-    column->PushH(ALIGN_RIGHT, 8);
-    fCancelButton = new PF_Button(DialogText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow);
-    column->AddChild(fCancelButton);
-    fDefaultButton = new PF_Button(DialogText("/Strings/OK=OK"), kOK, 64, true, kFollow);
-    column->AddChild(fDefaultButton);
-    column->Pop();
+    AddStandardOKAndCancelButtons(column);
     AddChild(column);
 }
 
 AudioLevelDlog::~AudioLevelDlog() = default;
 
-// In the C locale whatever the user's: a leading number, as "%f" reads it.
 float AudioLevelDlog::ReadLevel(const char* text, bool* parsed)
 {
-    float value = 0;
-    const char* start = text ? text : "";
-    while (*start == ' ' || *start == '\t')
-        ++start;
-    if (*start == '+')
-        ++start;
-    const auto [end, error] = std::from_chars(start, start + strlen(start), value);
-    const bool ok = error == std::errc() && end != start;
-    if (parsed)
-        *parsed = ok;
-    return ok ? std::clamp(value, -kLimit, kLimit) : 0.0f;
+    return ReadDialogNumber(text, kLimit, parsed);
 }
 
 void AudioLevelDlog::UpdateData(bool fromControls)

@@ -9,7 +9,6 @@
 #include "animvec3.h"
 #include "grouplayer.h"
 #include "interpsetting.h"
-#include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
@@ -159,12 +158,7 @@ ScaleKeysDlog::ScaleKeysDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer)
     column->Pop();
     column->AddChild(label("/Dialogs/ScaleKeys/RescaleFollowingChannels=Rescale the following channels:"));
     BuildChannelList(column);
-    column->PushH(ALIGN_RIGHT, 8);
-    fCancelButton = new PF_Button(DialogText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow);
-    column->AddChild(fCancelButton);
-    fDefaultButton = new PF_Button(DialogText("/Strings/OK=OK"), kOK, 64, true, kFollow);
-    column->AddChild(fDefaultButton);
-    column->Pop();
+    AddStandardOKAndCancelButtons(column);
     AddChild(column);
 }
 

@@ -1,12 +1,12 @@
 #include "smartdialdlog.h"
 #include "dialogtext.h"
+#include "dialognumber.h"
 
 #include "bonelayer.h"
 #include "interpsetting.h"
 #include "m_bone.h"
 #include "m_skeleton.h"
 #include "pf_alert.h"
-#include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
@@ -16,7 +16,6 @@
 #include "zavolayer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -79,12 +78,7 @@ SmartDialDlog::SmartDialDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer, int 
                                            "actions for positive and negative angles"),
                                 0, kFollow);
     column->AddChild(fSeparate);
-    column->PushH(ALIGN_RIGHT, 8);
-    fCancelButton = new PF_Button(DialogText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow);
-    column->AddChild(fCancelButton);
-    fDefaultButton = new PF_Button(DialogText("/Strings/OK=OK"), kOK, 64, true, kFollow);
-    column->AddChild(fDefaultButton);
-    column->Pop();
+    AddStandardOKAndCancelButtons(column);
     AddChild(column);
 }
 
@@ -92,17 +86,7 @@ SmartDialDlog::~SmartDialDlog() = default;
 
 float SmartDialDlog::ReadNumber(const char* text, bool* parsed)
 {
-    float value = 0;
-    const char* start = text ? text : "";
-    while (*start == ' ' || *start == '\t')
-        ++start;
-    if (*start == '+')
-        ++start;
-    const auto [end, error] = std::from_chars(start, start + strlen(start), value);
-    const bool ok = error == std::errc() && end != start;
-    if (parsed)
-        *parsed = ok;
-    return ok ? std::clamp(value, -kLimit, kLimit) : 0.0f;
+    return ReadDialogNumber(text, kLimit, parsed);
 }
 
 PF_String SmartDialDlog::StoredName(const char* typed)

@@ -7,7 +7,6 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer.h"
-#include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_dynamictext.h"
 #include "pf_imageio.h"
@@ -254,12 +253,7 @@ void TraceDlog::BuildControls()
     column->AddChild(fOutlines);
     column->Pop();
     column->Pop();
-    column->PushH(ALIGN_RIGHT, 8);
-    fCancelButton = new PF_Button(DialogText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow);
-    column->AddChild(fCancelButton);
-    fDefaultButton = new PF_Button(DialogText("/Strings/OK=OK"), kOK, 64, true, kFollow);
-    column->AddChild(fDefaultButton);
-    column->Pop();
+    AddStandardOKAndCancelButtons(column);
     AddChild(column);
 }
 
