@@ -489,8 +489,8 @@ void TraceDlog::OnEndDialog(int endCode)
         traced += TraceInto(fTracing, folder.File(""), external ? nullptr : &black, external) ? 1 : 0;
     } else if (folder.IsMade()) {
         const int count = fColorCount;
+        // Each mask is made apart, so the tracing image stays as it is.
         for (int i = 0; i < count; ++i) {
-            UpdateTracingImage();
             PF_BaseImage mask;
             MakeColorMask(i, mask);
             fProgressCaptions.push_back(PF_String(DialogText("/Dialogs/TraceDlog/TracingColor=Tracing Color ")) +
