@@ -445,6 +445,7 @@ void ZavoWnd::ToggleSecondaryWindows()
 {
     if (RunsModalDialog())
         return;
+    const PF_Layer::MenuRebuildHold oneMenuRebuild;
     for (WindowPanel panel : {WindowPanel::kLayers, WindowPanel::kTools, WindowPanel::kTimeline, WindowPanel::kStyle,
                               WindowPanel::kActions})
         DropClosedFloater(panel);
