@@ -459,11 +459,12 @@ bool StyleDlog::CheckFloatField(PF_TextControl* field, float low, float high, bo
     const std::optional<double> read = ScanFloat(field->Value());
     if (!read && emptyPasses)
         return true;
-    if (!read || *read < low) {
+    // Compared as the fields' floats, so that a shown limit passes again.
+    if (!read || static_cast<float>(*read) < low) {
         ShowFloat(field, low);
         return false;
     }
-    if (*read > high) {
+    if (static_cast<float>(*read) > high) {
         ShowFloat(field, high);
         return false;
     }
