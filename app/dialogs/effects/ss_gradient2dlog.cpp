@@ -341,6 +341,8 @@ void SS_Gradient2Dlog::OnKeyDown(int key, unsigned int modifiers, int plainKey)
     if (selected == stops.end())
         return;
     stops.erase(selected);
+    // The indexes moved: a click on the stop now at the deleted one's index starts a new series.
+    fLastClickStop = -1;
     StopsChanged(true);
 }
 
