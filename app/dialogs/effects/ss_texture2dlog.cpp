@@ -67,7 +67,10 @@ void SS_Texture2Dlog::ShowFileName()
 {
     if (fEditStyle.fTexturePath.IsEmpty())
         return;
-    fSelectButton->SetLabel(fEditStyle.fTexturePath.Name().Buffer(), true);
+    const PF_String name = fEditStyle.fTexturePath.Name();
+    if (name == fSelectButton->Label())
+        return;
+    fSelectButton->SetLabel(name.Buffer(), true);
     RelayoutWindow();
 }
 
@@ -105,9 +108,11 @@ void SS_Texture2Dlog::HandleMessage(PF_Message* message)
 
 void SS_Texture2Dlog::ApplyStyle()
 {
-    fEditStyle.ResetMedia();
     if (auto* target = static_cast<SS_Texture2*>(fTargetStyle)) {
-        target->ResetMedia();
+        // The working copy's picture was dropped when its path changed; the
+        // edited effect drops its own only then too, so previews stay quick.
+        if (target != &fEditStyle && target->fTexturePath != fEditStyle.fTexturePath)
+            target->ResetMedia();
         if (target != &fEditStyle)
             CopyFileSettings(fEditStyle, *target);
         target->fTextureAccess.reset();

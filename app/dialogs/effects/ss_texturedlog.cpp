@@ -62,7 +62,10 @@ void SS_TextureDlog::ShowFileName()
 {
     if (fEditStyle.fTexturePath.IsEmpty())
         return;
-    fSelectButton->SetLabel(fEditStyle.fTexturePath.Name().Buffer(), true);
+    const PF_String name = fEditStyle.fTexturePath.Name();
+    if (name == fSelectButton->Label())
+        return;
+    fSelectButton->SetLabel(name.Buffer(), true);
     RelayoutWindow();
 }
 
@@ -98,9 +101,11 @@ void SS_TextureDlog::HandleMessage(PF_Message* message)
 
 void SS_TextureDlog::ApplyStyle()
 {
-    fEditStyle.ResetMedia();
     if (auto* target = static_cast<SS_Texture*>(fTargetStyle)) {
-        target->ResetMedia();
+        // The working copy's picture was dropped when its path changed; the
+        // edited effect drops its own only then too, so previews stay quick.
+        if (target != &fEditStyle && target->fTexturePath != fEditStyle.fTexturePath)
+            target->ResetMedia();
         if (target != &fEditStyle)
             CopyFileSettings(fEditStyle, *target);
         target->fTextureAccess.reset();

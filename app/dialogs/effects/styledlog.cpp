@@ -90,28 +90,31 @@ void StrokeSampleCircle(XGraphics& g, PF_Rect r, float width)
 // White coverage becomes the shape colour: alpha from red, colour from `c`.
 void ColourByCoverage(const PF_image& image, rgb_color c)
 {
-    for (int y = 0; y < image.fHeight; ++y)
-        for (int x = 0; x < image.fWidth; ++x) {
-            uint8_t* p = image.PixelAddress(x, y);
+    for (int y = 0; y < image.fHeight; ++y) {
+        uint8_t* p = image.PixelAddress(0, y);
+        for (int x = 0; x < image.fWidth; ++x, p += 4) {
             p[0] = p[1];
             p[1] = c.r;
             p[2] = c.g;
             p[3] = c.b;
         }
+    }
 }
 
 void ScaleAlpha(const PF_image& image, uint8_t alpha)
 {
+    if (alpha == 255)
+        return;
     std::array<uint8_t, 256> table{};
     for (int i = 0; i < 256; ++i) {
         const long scaled = std::lround(static_cast<double>(i) / 255.0 * alpha);
         table[static_cast<size_t>(i)] = static_cast<uint8_t>(std::clamp<long>(scaled, 0, alpha));
     }
-    for (int y = 0; y < image.fHeight; ++y)
-        for (int x = 0; x < image.fWidth; ++x) {
-            uint8_t* p = image.PixelAddress(x, y);
+    for (int y = 0; y < image.fHeight; ++y) {
+        uint8_t* p = image.PixelAddress(0, y);
+        for (int x = 0; x < image.fWidth; ++x, p += 4)
             p[0] = table[p[0]];
-        }
+    }
 }
 
 }  // namespace
@@ -205,13 +208,9 @@ void StyleDlog::AddControls(PF_LayoutView*) {}
 
 void StyleDlog::ApplyStyle() {}
 
-void StyleDlog::RenderPreview(int width, int height)
+void StyleDlog::DrawSample(XGraphics& g, int width, int height)
 {
-    if (!fPreviewImage.fPixels)
-        return;
-    XGraphics g;
-    if (g.AttachToImage(&fPreviewImage) != 0)
-        return;
+    g.SetViewMode(1);
     g.ResetTransformMatrix();
     g.BeginDraw();
     g.Clear(rgb_color{0, 0, 0, 255});
@@ -225,6 +224,29 @@ void StyleDlog::RenderPreview(int width, int height)
         StrokeSampleCircle(g, shape, fLineWidth);
     g.EndDraw();
     ColourByCoverage(fPreviewImage, fColor);
+}
+
+void StyleDlog::RenderPreview(int width, int height)
+{
+    if (!fPreviewImage.fPixels)
+        return;
+    if (!fGraphics)
+        fGraphics = std::make_unique<XGraphics>();
+    XGraphics& g = *fGraphics;
+    if (g.AttachToImage(&fPreviewImage) != 0)
+        return;
+    // The sample shape is the same for the dialog's whole life: drawn once, then copied.
+    const PF_Point sampleSize(width, height);
+    if (!fSampleImage.fPixels || sampleSize.x != fSampleSize.x || sampleSize.y != fSampleSize.y) {
+        DrawSample(g, width, height);
+        fSampleImage.Free();
+        if (fSampleImage.Initialize(kPreviewSize, kPreviewSize, 32) == 0) {
+            PF_ImageOps::Blit(&fPreviewImage, &fSampleImage, 0, 0);
+            fSampleSize = sampleSize;
+        }
+    } else {
+        PF_ImageOps::Blit(&fSampleImage, &fPreviewImage, 0, 0);
+    }
     if (fStyle && fScratchImage.fPixels) {
         // The effects draw in the normalised plane: origin at the centre, y up,
         // half the preview's height = 1.

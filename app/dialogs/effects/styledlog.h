@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_baseimage.h"  // the preview images are held by value
 #include "pf_dialog.h"
+#include "pf_point.h"
 #include "pf_rgbcolor.h"
 #include "pf_string.h"
 
@@ -17,6 +18,7 @@ class PF_TextControl;
 class PF_View;
 class ZavoDoc;
 class ZavoLayer;
+class XGraphics;
 
 // The base of the shape effects' settings dialogs: a 180 x 180 live preview of
 // the working copy on a sample circle beside the effect's own controls, with
@@ -134,9 +136,13 @@ protected:
 private:
     void StartPreviewing();
     void RenderPreview(int width, int height);
+    void DrawSample(XGraphics& g, int width, int height);
     void DrawPreviewFrame();
     void RestoreTarget();
 
     std::unique_ptr<M_ShapeStyle> fTargetBackup;
+    std::unique_ptr<XGraphics> fGraphics;  // the preview's drawing context
+    PF_BaseImage fSampleImage;             // the coloured sample shape, drawn once
+    PF_Point fSampleSize;
     StyleDlog* fOuterRunning = nullptr;
 };
