@@ -1,15 +1,12 @@
 #pragma once
+#include "ss_lightoffsetdlog.h"
 #include "ss_shaded.h"
-#include "styledlog.h"
 
-class PF_AngleWidget;
 class PF_CheckBox;
-class PF_ColorSwatch;
-class PF_TextControl;
 
 // The shaded effect's settings: the light angle, the offset (1 to 256 pixels),
 // the blur (0 to 256 pixels), the shading colour, shadow only and threshold.
-class SS_ShadedDlog final : public StyleDlog {
+class SS_ShadedDlog final : public SS_LightOffsetDlog {
 public:
     SS_ShadedDlog(PF_Wnd* owner, ZavoDoc* doc, rgb_color color, rgb_color backColor, float lineWidth);
 
@@ -18,23 +15,11 @@ public:
 
     void AddControls(PF_LayoutView* layout) override;
     void UpdateData(bool fromControls) override;
-    bool ValidateData() override;
-    void ApplyStyle() override;
 
-    PF_AngleWidget* AngleWidget() const { return fAngleWidget; }
-    PF_TextControl* OffsetField() const { return fOffsetText; }
-    PF_TextControl* BlurField() const { return fBlurText; }
-    PF_ColorSwatch* ColorSwatch() const { return fColorSwatch; }
     PF_CheckBox* ShadowOnlyBox() const { return fShadowOnlyCheck; }
-    PF_CheckBox* ThresholdBox() const { return fThresholdCheck; }
 
     SS_Shaded fEditStyle;
 
 private:
-    PF_AngleWidget* fAngleWidget = nullptr;
-    PF_TextControl* fOffsetText = nullptr;
-    PF_TextControl* fBlurText = nullptr;
-    PF_ColorSwatch* fColorSwatch = nullptr;
     PF_CheckBox* fShadowOnlyCheck = nullptr;
-    PF_CheckBox* fThresholdCheck = nullptr;
 };

@@ -28,7 +28,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <charconv>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -116,9 +117,13 @@ const LimitCase kLimits[] = {
      [](M_ShapeStyle* e) { return static_cast<SS_Spots*>(e)->fSpotWidth * kHeight; }, 2},
 };
 
+// The field's number, read in the C locale whatever the process's locale.
 float Number(PF_TextControl* field)
 {
-    return std::strtof(field->Value(), nullptr);
+    const char* text = field->Value();
+    float value = -12345.0f;
+    std::from_chars(text, text + std::strlen(text), value);
+    return value;
 }
 
 }  // namespace

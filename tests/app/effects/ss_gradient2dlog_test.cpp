@@ -8,6 +8,7 @@
 #include "ss_gradient2.h"
 #include "ss_gradient2dlog.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -209,4 +210,31 @@ TEST_F(Gradient2DlogTest, WithoutStopsAPressAddsOneKeyedAtTheDrawingLayersFrame)
         Up(d, Strip(d, 0.4f));
         PressOK(d);
     });
+}
+
+TEST_F(Gradient2DlogTest, TheBarFollowsTheToolkitsPointerAndKeys)
+{
+    SS_Gradient2 gradient;
+    bool ran = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        ran = true;
+        auto* d = static_cast<SS_Gradient2Dlog*>(StyleDlog::Running());
+        auto* view = static_cast<QWidget*>(run.fPanel);
+        const PF_Point start = Strip(d, 0.3f), end = Strip(d, 0.6f);
+        Press(view, QPoint(start.x, start.y));
+        Move(view, QPoint((start.x + end.x) / 2, end.y), Qt::LeftButton);
+        Move(view, QPoint(end.x, end.y), Qt::LeftButton);
+        Release(view, QPoint(end.x, end.y));
+        ProcessEvents();
+        ASSERT_EQ(d->fEditStyle.CountStops(), 3);
+        EXPECT_NEAR(Location(d->fEditStyle, 1), d->PointerLocation(end.x), 1e-5f);
+        EXPECT_EQ(gradient.CountStops(), 3);  // previewed on the edited effect
+        Key(view, Qt::Key_Delete);
+        ProcessEvents();
+        EXPECT_EQ(d->fEditStyle.CountStops(), 2);
+        PressOK(d);
+    }));
+    gradient.Edit(rgb_color{0, 0, 255, 255}, rgb_color{255, 255, 255, 255}, 0.0f, nullptr, &fDoc);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(gradient.CountStops(), 2);
 }
