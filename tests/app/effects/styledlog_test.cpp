@@ -9,6 +9,9 @@
 #include "m_style.h"
 #include "meshlayer.h"
 #include "pf_checkbox.h"
+#include "pf_message.h"
+#include "pf_wnd.h"
+#include "shapestyleeditors.h"
 #include "pf_textcontrol.h"
 #include "ss_shaded.h"
 #include "ss_shadeddlog.h"
@@ -37,6 +40,18 @@ std::vector<std::pair<int, int>> CoveredRuns(const PF_image& image, int y)
     }
     return runs;
 }
+
+// An owner window that counts the redraw requests the dialogs send it.
+class OwnerWindow : public PF_Wnd {
+public:
+    OwnerWindow() : PF_Wnd("owner", PF_Rect(0, 0, 199, 99), false, 0, nullptr) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message && message->fWhat == StyleDlog::kRedrawDocumentViews)
+            ++fRedraws;
+    }
+    int fRedraws = 0;
+};
 
 class StyleDlogTest : public EffectDlogTest {
 protected:
@@ -198,4 +213,47 @@ TEST_F(StyleDlogTest, WithAnotherKindOfDrawingLayerOnlyTheEffectChanges)
     });
     EXPECT_NEAR(effect.fBlurRadius.value * kFrameHeight, 20.0f, 1e-3f);
     EXPECT_EQ(DocumentText(), documentBefore);
+}
+
+TEST_F(StyleDlogTest, EachPreviewUpdateAsksTheOwnerToRedrawWhenThePanelWantsIt)
+{
+    for (const bool wanted : {false, true}) {
+        SCOPED_TRACE(wanted);
+        StyleDlog::fPreviewMsg = wanted;
+        OwnerWindow owner;
+        SS_Soft effect;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+            StyleDlog* dialog = StyleDlog::Running();
+            Type(dialog, static_cast<SS_SoftDlog*>(dialog)->BlurField(), "3");
+            Type(dialog, static_cast<SS_SoftDlog*>(dialog)->BlurField(), "4");
+            PressOK(dialog);
+        }));
+        effect.Edit(rgb_color{0, 0, 255, 255}, rgb_color{255, 255, 255, 255}, 0.0f, &owner, &fDoc);
+        EXPECT_EQ(owner.fRedraws, wanted ? 2 : 0);
+    }
+}
+
+TEST_F(StyleDlogTest, EditRunsTheEditorRegisteredForTheEffectsIdAndNothingWithout)
+{
+    static M_ShapeStyle* edited = nullptr;
+    static float width = 0.0f;
+    ShapeStyleEditors::Register(kShapeStyleSoft, [](M_ShapeStyle* effect, rgb_color, rgb_color, float lineWidth,
+                                                    PF_Wnd*, ZavoDoc*) {
+        edited = effect;
+        width = lineWidth;
+    });
+    ShapeStyleEditors::Register(kShapeStyleCount, nullptr);  // outside the table: ignored
+    ShapeStyleEditors::Register(-1, nullptr);
+    SS_Soft soft;
+    soft.Edit(rgb_color{}, rgb_color{}, 2.5f, nullptr, &fDoc);
+    EXPECT_EQ(edited, &soft);
+    EXPECT_EQ(width, 2.5f);
+    EXPECT_EQ(ShapeStyleEditors::Find(kShapeStyleCount), nullptr);
+    edited = nullptr;
+    ShapeStyleEditors::Register(kShapeStyleSoft, nullptr);
+    soft.Edit(rgb_color{}, rgb_color{}, 0.0f, nullptr, &fDoc);  // no dialog: no answer is queued
+    EXPECT_EQ(edited, nullptr);
+    std::unique_ptr<M_ShapeStyle> vertex(M_ShapeStyle::Create(kShapeStyleVertexGradient));
+    EXPECT_EQ(ShapeStyleEditors::Find(kShapeStyleVertexGradient), nullptr);
+    vertex->Edit(rgb_color{}, rgb_color{}, 0.0f, nullptr, &fDoc);
 }
