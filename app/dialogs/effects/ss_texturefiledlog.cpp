@@ -89,7 +89,8 @@ void SS_TextureFileDlog::HandleMessage(PF_Message* message)
         SendMessage(kControlChanged);
     } else if (what == kSelectTexture) {
         PF_String patterns = PF_ImageIo::_ReadFormatList;
-        patterns += fSetup.extraPatterns;
+        // The extra patterns start with their separator, which an empty list does not want.
+        patterns += patterns.IsEmpty() ? fSetup.extraPatterns + 1 : fSetup.extraPatterns;
         PF_App::OpenFileDialog(Window(), "Open", this, kSelectTexture, patterns.Buffer(), nullptr, nullptr, false);
     } else {
         StyleDlog::HandleMessage(message);

@@ -5,6 +5,7 @@
 
 #include "pf_button.h"
 #include "pf_handler.h"
+#include "pf_imageio.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_radiobutton.h"
@@ -65,6 +66,8 @@ protected:
 TEST_F(TextureDlogTest, TheOpenPanelsPathGoesToTheWorkingCopyAndOKAnnouncesIt)
 {
     const std::string path = RedPicture();
+    const PF_String formats = PF_ImageIo::_ReadFormatList;
+    PF_ImageIo::_ReadFormatList = "*.png;*.jpg";  // as the program entry sets it
     AppliedObserver observer;
     SS_Texture2 texture;
     EditInside(&texture, [&](StyleDlog* dialog) {
@@ -83,6 +86,7 @@ TEST_F(TextureDlogTest, TheOpenPanelsPathGoesToTheWorkingCopyAndOKAnnouncesIt)
         observer.fCount = 0;
         PressOK(dialog);
     });
+    PF_ImageIo::_ReadFormatList = formats;
     EXPECT_STREQ(texture.fTexturePath.Buffer(), path.c_str());
     EXPECT_EQ(texture.fFillMode, 1);
     EXPECT_GE(observer.fCount, 1);
