@@ -238,3 +238,32 @@ TEST_F(Gradient2DlogTest, TheBarFollowsTheToolkitsPointerAndKeys)
     EXPECT_TRUE(ran);
     EXPECT_EQ(gradient.CountStops(), 2);
 }
+
+TEST_F(Gradient2DlogTest, TheBarShowsTheGradientAndAMarkerPerStop)
+{
+    SS_Gradient2 gradient;
+    gradient.AddStop(0.5f, kRed);
+    bool ran = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        ran = true;
+        auto* d = static_cast<SS_Gradient2Dlog*>(StyleDlog::Running());
+        auto* view = static_cast<QWidget*>(run.fPanel);
+        d->DrawGradient();
+        d->Refresh(PF_Rect(0, 0, d->Width(), d->Height()));
+        ProcessEvents();
+        const PF_Rect bar = d->BarFrame();
+        const int middle = (bar.top + bar.bottom) / 2;
+        EXPECT_EQ(PixelAt(view, bar.left, middle), (PF_TestPixel{255, 255, 255, 255}));
+        EXPECT_EQ(PixelAt(view, bar.right, middle), (PF_TestPixel{255, 0, 0, 0}));
+        const PF_TestPixel red = PixelAt(view, d->MarkerPosition(0.5f), middle);  // within a rounding of red
+        EXPECT_GE(red.r, 250);
+        EXPECT_LE(red.g + red.b, 2);
+        // The markers' boxes hold their stops' colours.
+        const int box = bar.bottom + 1 + 11;
+        EXPECT_EQ(PixelAt(view, d->MarkerPosition(0.5f) + 2, box), (PF_TestPixel{255, 255, 0, 0}));
+        EXPECT_EQ(PixelAt(view, d->MarkerPosition(1.0f) - 2, box), (PF_TestPixel{255, 0, 0, 0}));
+        PressCancel(d);
+    }));
+    gradient.Edit(rgb_color{0, 0, 255, 255}, rgb_color{255, 255, 255, 255}, 0.0f, nullptr, &fDoc);
+    EXPECT_TRUE(ran);
+}
