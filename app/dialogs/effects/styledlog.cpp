@@ -138,6 +138,11 @@ StyleDlog::StyleDlog(const char* title, PF_Wnd* owner, ZavoDoc* doc, rgb_color c
 
 StyleDlog::~StyleDlog()
 {
+    // A run dismissed without OK or Cancel leaves the document as it found it.
+    if (fPreviewing && fDoc) {
+        RestoreTarget();
+        fDoc->CancelPreview(false);
+    }
     if (gRunning == this)
         gRunning = fOuterRunning;
 }

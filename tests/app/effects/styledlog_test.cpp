@@ -257,3 +257,15 @@ TEST_F(StyleDlogTest, EditRunsTheEditorRegisteredForTheEffectsIdAndNothingWithou
     EXPECT_EQ(ShapeStyleEditors::Find(kShapeStyleVertexGradient), nullptr);
     vertex->Edit(rgb_color{}, rgb_color{}, 0.0f, nullptr, &fDoc);
 }
+
+TEST_F(StyleDlogTest, ADismissedDialogLeavesTheDocumentOutOfPreview)
+{
+    Shape(0)->fMyStyle.fFillStyle = new SS_Soft();
+    const std::string documentBefore = DocumentText();
+    EditInside(Shape(0)->fMyStyle.fFillStyle, [&](StyleDlog* dialog) {
+        Type(dialog, static_cast<SS_SoftDlog*>(dialog)->BlurField(), "12");
+        dialog->DismissDialog();
+    });
+    EXPECT_EQ(fDoc.fPreviewTop, -1);
+    EXPECT_EQ(DocumentText(), documentBefore);
+}
