@@ -205,3 +205,23 @@ TEST_F(EffectDlogFieldsTest, TheTwoColourGradientKeysItsEditsAtTheDocumentsFrame
     EXPECT_NEAR(gradient.fAngle.GetValue(0), 4.712389f, 1e-5f);
     EXPECT_EQ(gradient.fColor1.fWhen[gradient.fColor1.fNumKeys - 1], 12);
 }
+
+TEST_F(EffectDlogFieldsTest, KnobAnglesAreStoredWithinOneTurn)
+{
+    struct Case {
+        float knob;
+        float stored;
+    };
+    const Case cases[] = {{-1.0f, 6.2831855f - 1.0f}, {7.0f, 7.0f - 6.2831855f}, {2.0f, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.knob);
+        SS_Spots spots;
+        EditInside(&spots, [&](StyleDlog* dialog) {
+            PF_AngleWidget* knob = static_cast<SS_SpotsDlog*>(dialog)->AngleWidget();
+            knob->SetValue(c.knob, true, false);
+            Changed(dialog);
+            PressOK(dialog);
+        });
+        EXPECT_NEAR(spots.fAngle, c.stored, 1e-5f);
+    }
+}
