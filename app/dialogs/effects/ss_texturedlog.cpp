@@ -1,6 +1,9 @@
 #include "ss_texturedlog.h"
 
 #include "pf_layoutview.h"
+#include "pf_secureaccess.h"
+
+#include <memory>
 
 namespace {
 
@@ -31,4 +34,11 @@ void SS_TextureDlog::AddControls(PF_LayoutView* layout)
     OpenColumn(layout);
     AddFileControls(layout);
     layout->Pop();
+}
+
+void SS_TextureDlog::CopySettings(const SS_TextureFile& from, SS_TextureFile& to)
+{
+    SS_TextureFileDlog::CopySettings(from, to);
+    if (&to == &fEditStyle && from.fTextureAccess)
+        to.fTextureAccess = std::make_unique<PF_SecureAccess>(*from.fTextureAccess);
 }

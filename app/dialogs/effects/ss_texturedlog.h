@@ -15,4 +15,8 @@ public:
     void AddControls(PF_LayoutView* layout) override;
 
     SS_Texture fEditStyle;
+
+protected:
+    // The older texture also hands the working copy a copy of its access to the file.
+    void CopySettings(const SS_TextureFile& from, SS_TextureFile& to) override;
 };
