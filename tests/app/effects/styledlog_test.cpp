@@ -269,3 +269,17 @@ TEST_F(StyleDlogTest, ADismissedDialogLeavesTheDocumentOutOfPreview)
     EXPECT_EQ(fDoc.fPreviewTop, -1);
     EXPECT_EQ(DocumentText(), documentBefore);
 }
+
+TEST_F(StyleDlogTest, UndoingTheStepOfOKBringsTheEffectBack)
+{
+    Shape(0)->fMyStyle.fFillStyle = new SS_Soft();
+    const std::string documentBefore = DocumentText();
+    EditInside(Shape(0)->fMyStyle.fFillStyle, [&](StyleDlog* dialog) {
+        Type(dialog, static_cast<SS_SoftDlog*>(dialog)->BlurField(), "25");
+        PressOK(dialog);
+    });
+    EXPECT_NE(DocumentText(), documentBefore);
+    ASSERT_TRUE(fDoc.IsUndoable());
+    fDoc.Undo();
+    EXPECT_EQ(DocumentText(), documentBefore);
+}
