@@ -160,6 +160,21 @@ bool CopyFrameDlog::ValidateData()
     return false;
 }
 
+// A row that only gathers other channels is never copied, nor the selected
+// items' row after a copied all-items row, nor in whole-document mode the
+// rows that repeat others.
+bool CopyFrameDlog::CopiesRow(const ZavoLayerChannel& info, int i, bool entireDocument, bool ticked,
+                              bool previousTicked)
+{
+    if (!entireDocument && !ticked)
+        return false;
+    if (!info.clickEditable)
+        return false;
+    if (info.selectionBased && (entireDocument || (i > 0 && previousTicked)))
+        return false;
+    return !(entireDocument && IsPerColourBoneRow(info.channelID));
+}
+
 void CopyFrameDlog::CopyLayer(ZavoLayer* layer, int toFrame, bool entireDocument, bool recurse)
 {
     if (!layer)
@@ -170,13 +185,7 @@ void CopyFrameDlog::CopyLayer(ZavoLayer* layer, int toFrame, bool entireDocument
         ZavoLayer::InitChannelInfo(&info);
         info.infoOnly = true;
         layer->GetChannelInfo(i, &info, false);
-        if (!entireDocument && !RowTicked(i))
-            continue;
-        if (!info.clickEditable)
-            continue;  // a row that only gathers other channels
-        if (info.selectionBased && (entireDocument || (i > 0 && RowTicked(i - 1))))
-            continue;
-        if (entireDocument && IsPerColourBoneRow(info.channelID))
+        if (!CopiesRow(info, i, entireDocument, RowTicked(i), i > 0 && RowTicked(i - 1)))
             continue;
         for (int j = 0; j < info.subChannelCount; ++j) {
             if (AnimChannel* channel = layer->Channel(i, j, entireDocument ? nullptr : fDoc, false))

@@ -1,5 +1,6 @@
 #pragma once
 #include "pf_dialog.h"
+#include "zavolayerchannel.h"
 
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     bool ValidateData() override;
 
     void CopyLayer(ZavoLayer* layer, int toFrame, bool entireDocument, bool recurse);
+    // Whether channel row i is copied: `ticked` and `previousTicked` are the
+    // boxes of rows i and i - 1.
+    static bool CopiesRow(const ZavoLayerChannel& info, int i, bool entireDocument, bool ticked, bool previousTicked);
     // `offset` shifts both the read and the keyed frame into the channel's time.
     void CopyChannel(AnimChannel* channel, int toFrame, int offset);
 

@@ -46,8 +46,8 @@ constexpr Preset kPresets[] = {
 
 }  // namespace
 
-DisplayPopup::DisplayPopup(PF_Wnd* owner, Views* views)
-    : PF_Dialog(AppText("/Popups/DisplayQuality/Title=Display Quality"), owner), fViews(views)
+DisplayPopup::DisplayPopup(std::unique_ptr<Views> views)
+    : PF_Dialog(AppText("/Popups/DisplayQuality/Title=Display Quality"), nullptr), fViews(std::move(views))
 {
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     column->AddChild(new PF_StaticText(AppText("/Popups/DisplayQuality/Details=Details:"), TEXT_LEFT, kFollow));
@@ -83,7 +83,7 @@ void DisplayPopup::HandleMessage(PF_Message* message)
         PF_Dialog::HandleMessage(message);
         return;
     }
-    if (PF_Wnd* owner = OwnerOfDialog())
+    if (PF_Wnd* owner = fViews ? fViews->OwnerWindow() : nullptr)
         owner->HandleMessage(message);
 }
 
@@ -145,7 +145,7 @@ void DisplayPopup::UpdateData(bool save)
 
 void DisplayPopup::RefreshOwner()
 {
-    if (PF_Wnd* owner = OwnerOfDialog()) {
+    if (PF_Wnd* owner = fViews ? fViews->OwnerWindow() : nullptr) {
         PF_Message refresh(kRefresh);
         owner->HandleMessage(&refresh);
     }

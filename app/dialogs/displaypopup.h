@@ -1,6 +1,8 @@
 #pragma once
 #include "pf_dialog.h"
 
+#include <memory>
+
 class PF_CheckBox;
 
 // The display quality pop-up under the main window's quality button: the
@@ -17,6 +19,8 @@ public:
         virtual unsigned int CurrentViewFlags() const = 0;
         virtual void SetCurrentViewFlags(unsigned int flags) = 0;
         virtual bool HasSecondView() const = 0;
+        // The window that gets the pop-up's refreshes and other messages.
+        virtual PF_Wnd* OwnerWindow() const = 0;
     };
 
     static constexpr int kQualityBoxes = 12;
@@ -24,8 +28,7 @@ public:
                                                  0x40, 0x80, 0x200, 0x800, 0x1000, 0x100};
     static constexpr int kTransparencyBox = 7;
 
-    // `views` is not owned and outlives the pop-up; `owner` gets its refreshes.
-    DisplayPopup(PF_Wnd* owner, Views* views);
+    explicit DisplayPopup(std::unique_ptr<Views> views);
 
     void HandleMessage(PF_Message* message) override;
     void UpdateData(bool save) override;
@@ -40,7 +43,7 @@ private:
     void BoxChanged();
     void RefreshOwner();
 
-    Views* fViews;  // not owned
+    std::unique_ptr<Views> fViews;
     int fFlags = 0;
     PF_CheckBox* fBoxes[kQualityBoxes] = {};  // in the dialog's tree
     PF_CheckBox* fGPU = nullptr;

@@ -16,6 +16,8 @@ constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 
 }  // namespace
 
+DuplicateActionDlog* DuplicateActionDlog::sCurrent = nullptr;
+
 DuplicateActionDlog::DuplicateActionDlog(PF_String* name, PF_Wnd* owner, ZavoLayer* layer)
     : PF_Dialog(AppText("/Dialogs/DuplicateAction/Title=Duplicate Action"), owner),
       fLayer(layer),
@@ -35,9 +37,14 @@ DuplicateActionDlog::DuplicateActionDlog(PF_String* name, PF_Wnd* owner, ZavoLay
     column->Pop();
     column->DoLayout();
     AddChild(column);
+    sCurrent = this;
 }
 
-DuplicateActionDlog::~DuplicateActionDlog() = default;
+DuplicateActionDlog::~DuplicateActionDlog()
+{
+    if (sCurrent == this)
+        sCurrent = nullptr;
+}
 
 void DuplicateActionDlog::UpdateData(bool save)
 {

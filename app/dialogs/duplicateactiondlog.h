@@ -17,8 +17,11 @@ public:
     bool ValidateData() override;
 
     PF_TextControl* NameField() const { return fNameText; }
+    // The dialog open now, if any: what answers its modal run fills it through this.
+    static DuplicateActionDlog* Current() { return sCurrent; }
 
 private:
+    static DuplicateActionDlog* sCurrent;
     ZavoLayer* fLayer;  // not owned
     PF_String* fName;   // the caller's
     PF_String fProposedName;

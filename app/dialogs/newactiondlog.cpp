@@ -20,6 +20,8 @@ int UpperKey(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 }  // namespace
 
+NewActionDlog* NewActionDlog::sCurrent = nullptr;
+
 NewActionDlog::NewActionDlog(PF_String* name, int* poseKey, PF_Wnd* owner, ZavoLayer* layer)
     : PF_Dialog(AppText("/Dialogs/NewAction/Title=Action Name"), owner),
       fLayer(layer),
@@ -43,9 +45,14 @@ NewActionDlog::NewActionDlog(PF_String* name, int* poseKey, PF_Wnd* owner, ZavoL
     column->Pop();
     column->DoLayout();
     AddChild(column);
+    sCurrent = this;
 }
 
-NewActionDlog::~NewActionDlog() = default;
+NewActionDlog::~NewActionDlog()
+{
+    if (sCurrent == this)
+        sCurrent = nullptr;
+}
 
 void NewActionDlog::UpdateData(bool save)
 {

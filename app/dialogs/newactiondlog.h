@@ -20,8 +20,11 @@ public:
 
     PF_TextControl* NameField() const { return fNameText; }
     PF_TextControl* KeyField() const { return fKeyText; }
+    // The dialog open now, if any: what answers its modal run fills it through this.
+    static NewActionDlog* Current() { return sCurrent; }
 
 private:
+    static NewActionDlog* sCurrent;
     ZavoLayer* fLayer;      // not owned
     PF_String* fName;       // the caller's
     PF_String fProposedName;
