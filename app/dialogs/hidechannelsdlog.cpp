@@ -76,7 +76,10 @@ int HideChannelsDlog::Run(TimelineWnd* timeline, ZavoDoc* doc)
     }
     PF_Wnd* owner = timeline && timeline->Layer() ? timeline->Layer()->Window() : nullptr;
     auto* dialog = new HideChannelsDlog(owner, timeline, channels);
-    return dialog->DoModal();
+    const int result = dialog->DoModal();
+    if (result == kOK && timeline)
+        timeline->HandleCommand(kTimelineRebuild);
+    return result;
 }
 
 HideChannelsDlog::HideChannelsDlog(PF_Wnd* owner, TimelineWnd* timeline, const std::vector<ZavoLayerChannel>& channels)

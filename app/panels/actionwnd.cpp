@@ -123,10 +123,13 @@ void ActionWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
     max = PF_Point(8192, 8192);
 }
 
+// The user closed the floating window: the document window forgets the
+// panel, which goes.
 void ActionWnd::OnClose()
 {
     if (auto* window = dynamic_cast<ZavoWnd*>(fOwner))
         window->FloaterClosed(this);
+    Discard();
 }
 
 void ActionWnd::Close() { Discard(); }

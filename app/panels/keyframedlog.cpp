@@ -329,11 +329,9 @@ void KeyframeDlog::InitBackground()
     PF_DockingView::InitBackground();
 }
 
-void KeyframeDlog::OnClose()
-{
-    if (fTimeline)
-        fTimeline->fKeyframePanel = nullptr;
-}
+// The user closed the floating window: the timeline forgets the panel, which
+// goes, so that the next request builds a new one.
+void KeyframeDlog::OnClose() { Close(); }
 
 void KeyframeDlog::SetDoc(ZavoDoc* doc, bool)
 {
@@ -345,7 +343,8 @@ void KeyframeDlog::Refresh(int) { UpdateDisplay(); }
 
 void KeyframeDlog::Close()
 {
-    OnClose();
+    if (fTimeline && fTimeline->fKeyframePanel == this)
+        fTimeline->fKeyframePanel = nullptr;
     fTimeline = nullptr;
     Discard();
 }

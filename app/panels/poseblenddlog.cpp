@@ -95,17 +95,15 @@ void PoseBlendDlog::SetDoc(ZavoDoc* doc, bool)
 
 void PoseBlendDlog::Refresh(int) { HandleLayerChange(); }
 
-void PoseBlendDlog::OnClose()
+// The user closed the floating window: the blend is discarded and the panel goes.
+void PoseBlendDlog::OnClose() { Close(); }
+
+void PoseBlendDlog::Close()
 {
     CancelOpenPreview();
     if (fSlot && *fSlot == this)
         *fSlot = nullptr;
     fSlot = nullptr;
-}
-
-void PoseBlendDlog::Close()
-{
-    OnClose();
     Discard();
 }
 
