@@ -9,6 +9,7 @@
 #include "imagelayer.h"
 #include "m_mesh.h"
 #include "m_point.h"
+#include "motiontrackingdlog.h"
 #include "nudgedlog.h"
 #include "patchlayer.h"
 #include "patchtarget.h"
@@ -21,6 +22,7 @@
 #include "randomthickness.h"
 #include "timelinechannelshow.h"
 #include "timelinetest.h"
+#include "trackingpoint.h"
 
 #include <cmath>
 #include <numbers>
@@ -396,4 +398,87 @@ TEST_F(RandomWidthTest, EqualBoundsChangeNothing)
     EXPECT_EQ(Widths(), before);
     EXPECT_FLOAT_EQ(RandomThickness::gMax, 2.0f);
     dialog->OnEndDialog(PF_Dialog::kCancel);
+}
+
+class MotionTrackingTest : public TimelineTest {
+protected:
+    // A movie layer beside the current layer with two tracking points: the
+    // primary one still over movie frames 10 to 40, the secondary one starting
+    // `gap` pixels to its right and twice that at movie frame 20.
+    void AddMovie(int offset, float gap)
+    {
+        fMovie = new ImageLayer;
+        fMovie->SetName("Clip");
+        fDoc->AddLayer(fMovie);
+        fMovie->fImagePath = PF_Path("/media/clip.mov");
+        ASSERT_EQ(const_cast<PF_BaseImage*>(fMovie->Image())->Initialize(8, 8, 32), 0);
+        fMovie->SetSize(2, 2);
+        TrackingPoint* primary = fMovie->AddTrackingPoint(PF_Vector2(3, 4), 0);
+        TrackingPoint* secondary = fMovie->AddTrackingPoint(PF_Vector2(3 + gap, 4), 0);
+        ASSERT_TRUE(primary && secondary);
+        primary->fStartFrame = 10;
+        primary->fLastFrame = 40;
+        primary->fAnimPos.SetValue(10, PF_Vector2(3, 4));
+        primary->fAnimPos.SetValue(40, PF_Vector2(3, 4));
+        secondary->fAnimPos.SetValue(0, PF_Vector2(3 + gap, 4));
+        secondary->fAnimPos.SetValue(20, PF_Vector2(3 + 2 * gap, 4));
+        fMovie->fTimingOffset = offset;
+    }
+    void Track(bool secondary, bool scale)
+    {
+        auto dialog = std::make_unique<MotionTrackingDlog>(nullptr, fDoc.get(), 0);
+        dialog->UpdateData(false);
+        if (secondary) {
+            MotionTrackingDlog::Choose(dialog->SecondaryPopup(), MotionTrackingDlog::kFirstPoint + 1);
+            PF_Message chosen(0);
+            dialog->HandleMessage(&chosen);
+            dialog->ScaleBox()->SetValue(scale, false, false);
+        }
+        dialog->UpdateData(true);
+    }
+    ImageLayer* fMovie = nullptr;  // owned by the document
+};
+
+TEST_F(MotionTrackingTest, TheMovieLayersOffsetShiftsTheKeyedFrames)
+{
+    AddMovie(5, 2);
+    Track(false, false);
+    EXPECT_TRUE(fLayer->fTranslation.HasKey(5));
+    EXPECT_TRUE(fLayer->fTranslation.HasKey(35));
+    EXPECT_FALSE(fLayer->fTranslation.HasKey(4));
+    EXPECT_FALSE(fLayer->fTranslation.HasKey(36));
+    EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+TEST_F(MotionTrackingTest, TwiceTheDistanceDoublesTheScale)
+{
+    AddMovie(0, 2);
+    Track(true, true);
+    const PF_Vector3 scale = fLayer->fScale.GetValue(20);
+    EXPECT_NEAR(scale.x, 2, 1e-5);
+    EXPECT_NEAR(scale.y, 2, 1e-5);
+    EXPECT_NEAR(scale.z, 2, 1e-5);
+}
+
+TEST_F(MotionTrackingTest, PointsThatCoincideAtFrameZeroKeyNoScale)
+{
+    AddMovie(0, 0);
+    Track(true, true);
+    EXPECT_FALSE(fLayer->fScale.HasKey(20));
+    EXPECT_TRUE(fLayer->fTranslation.HasKey(20));
+}
+
+TEST_F(MotionTrackingTest, ChoosingAMovieResetsTheSecondaryPointAndItsOptions)
+{
+    AddMovie(0, 2);
+    auto dialog = std::make_unique<MotionTrackingDlog>(nullptr, fDoc.get(), 0);
+    dialog->UpdateData(false);
+    EXPECT_TRUE(dialog->SecondaryPopup()->Menu()->IsChecked(MotionTrackingDlog::kNone));
+    EXPECT_TRUE(dialog->AngleBox()->Value());
+    EXPECT_FALSE(dialog->AngleBox()->IsEnabled());
+    EXPECT_FALSE(dialog->ScaleBox()->IsEnabled());
+    MotionTrackingDlog::Choose(dialog->SecondaryPopup(), MotionTrackingDlog::kFirstPoint + 1);
+    PF_Message chosen(0);
+    dialog->HandleMessage(&chosen);
+    EXPECT_TRUE(dialog->ScaleBox()->IsEnabled());
 }

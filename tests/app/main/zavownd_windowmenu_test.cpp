@@ -207,19 +207,25 @@ TEST_F(ZavoWndWindowMenuTest, TheCompsCommandsGoThroughTheLayersPanel)
 
 TEST_F(ZavoWndWindowMenuTest, TheKeyframeCommandsWithoutATimelineOpenItAndShowTheKeyframePanel)
 {
-    // The timeline hands its own messages on to the window, which passes
-    // them to the application: the log shows them there.
+    // The timeline hands its keyframe panel requests on to the window, which
+    // builds, closes and docks the panel for it.
     Send(3689);
     ASSERT_NE(Window()->fTimelineWnd, nullptr);
     EXPECT_EQ(StateOf(Window()->fTimelineWnd), "floating");
-    EXPECT_EQ(Joined(gLog), "app 7019");
-    gLog.clear();
+    EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), "floating");
+    EXPECT_TRUE(Window()->fTimelineWnd->IsKeyframePanelOpen());
+    EXPECT_TRUE(gLog.empty()) << Joined(gLog);
     Send(3689);
-    EXPECT_EQ(Joined(gLog), "app 7020");
+    EXPECT_EQ(Window()->fTimelineWnd->KeyframePanel(), nullptr);
+    EXPECT_FALSE(Prefs().GetBool("KeyframeDlog_Docked"));
     Send(3672);
-    gLog.clear();
     Send(3682);
-    EXPECT_EQ(Joined(gLog), "app 7121") << "a docked timeline docks or floats its keyframe panel itself";
+    EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), "docked")
+        << "a docked timeline docks or floats its keyframe panel itself";
+    EXPECT_TRUE(Prefs().GetBool("KeyframeDlog_Docked"));
+    Send(3682);
+    EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), "floating");
+    EXPECT_FALSE(Prefs().GetBool("KeyframeDlog_Docked"));
 }
 
 // --- Toggle Secondary Windows ---
