@@ -13,6 +13,8 @@
 #include "pf_sortdescriptor.h"
 #include "pf_staticpicture.h"
 #include "pf_table.h"
+#include "pf_textcontrolconfig.h"
+#include "pf_textlist.h"
 #include "pf_tablecolumn.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -45,6 +47,16 @@ M_Bone* OnlySelectedBone(ZavoLayer* layer)
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
+// A row's cell in the given font, showing a picture and its label.
+PF_BaseWidget* RowTemplate(PF_Font* font)
+{
+    PF_TextControlConfig config;
+    config.fText = "";
+    config.fFont = font;
+    config.fTextColor = PF_ColorOps::Text;
+    return new PF_StaticPicture(nullptr, nullptr, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM, &config);
+}
+
 }  // namespace
 
 ActionList::ActionList(ActionWnd* panel, unsigned int followFlags)
@@ -59,6 +71,15 @@ ActionList::ActionList(ActionWnd* panel, unsigned int followFlags)
     SetAllowsMultipleSelection(true);
     Table()->SetAllowsEmptySelection(false);
     Table()->SetRowHeight(Table()->RowHeight() - 4);
+    if (PF_App::gApp)
+        PF_App::gApp->LoadResourceImage("active_action", false, &fActiveImage, nullptr);
+    auto* keys = new PF_TableColumn;
+    keys->fIdentifier = kPoseKeyColumn;
+    keys->fWidth = keys->fMinWidth = keys->fMaxWidth = 20;
+    keys->fItemViewTemplate = PF_TextList::MakeTextCell("", true);
+    Table()->AddColumn(keys);
+    fBoldTemplate.reset(RowTemplate(PF_App::gBoldFont));
+    fItalicTemplate.reset(RowTemplate(PF_App::gItalicFont));
 }
 
 ActionList::~ActionList() { DisposeImageTextInfos(); }
@@ -193,7 +214,20 @@ PF_Object* ActionList::ObjectValueForColumnItem(PF_Table* table, PF_TableColumn*
         info->fPoseKeyText = info->fPoseKey > 0 && info->fPoseKey < 128 ? text : "";
         return &info->fPoseKeyText;
     }
-    return PF_ImageTextList::ObjectValueForColumnItem(table, column, item);
+    PF_Object* value = PF_ImageTextList::ObjectValueForColumnItem(table, column, item);
+    if (value && fActiveImage.fPixels && IsActiveItem(item))
+        static_cast<PF_Message*>(value)->SetPtr(PF_StaticPicture::ImageKey.Buffer(),
+                                                static_cast<PF_image*>(&fActiveImage));
+    return value;
+}
+
+PF_BaseWidget* ActionList::ViewTemplateForColumnItem(PF_Table*, PF_TableColumn* column, PF_Object* item)
+{
+    if (!fDoc || !item || (column && column->fIdentifier == kPoseKeyColumn))
+        return nullptr;
+    if (IsActiveItem(item))
+        return fBoldTemplate.get();
+    return IsMainline(item) ? fItalicTemplate.get() : nullptr;
 }
 
 int ActionList::CompareItems(PF_Table*, PF_Object* a, PF_Object* b, const std::vector<PFSortDescriptor*>& keys)

@@ -1,4 +1,5 @@
 #pragma once
+#include "pf_baseimage.h"
 #include "pf_imagetextlist.h"
 #include "pf_string.h"
 
@@ -43,6 +44,7 @@ public:
     bool EnableCellForItem(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
     PF_Menu* ContextMenuForEmptySelection(PF_Table* table) override;
+    PF_BaseWidget* ViewTemplateForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
 
     const PF_String& MainlineLabel() const { return fMainlineLabel; }
     PF_Menu* Menu() const { return fMenu.get(); }
@@ -61,4 +63,7 @@ private:
     ZavoDoc* fDoc = nullptr;  // not owned
     PF_String fMainlineLabel;
     std::unique_ptr<PF_Menu> fMenu;
+    PF_BaseImage fActiveImage;  // "active_action"; empty when the image is missing
+    std::unique_ptr<PF_BaseWidget> fItalicTemplate;  // the mainline row while another row is active
+    std::unique_ptr<PF_BaseWidget> fBoldTemplate;    // the active row
 };

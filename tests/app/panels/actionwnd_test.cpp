@@ -11,6 +11,7 @@
 #include "pf_menu.h"
 #include "pf_sortdescriptor.h"
 #include "pf_table.h"
+#include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
 #include "timelinetest.h"
 
@@ -354,4 +355,31 @@ TEST_F(ActionWndTest, ImportStopsAtTheFirstFileThatCannotBeRead)
     Answer(PF_ModalAnswer::Button("alert", 0));
     Panel()->HandleMessage(&import);
     EXPECT_EQ(Actions(other), (std::vector<std::string>{"one"}));
+}
+
+TEST_F(ActionWndTest, ThePoseKeyColumnAndTheRowFontsFollowTheActions)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    AddAction(fLayer, "run", {1, 10});
+    fLayer->fActionPoses[0] = 'W';
+    fLayer->ActivatePose("walk", false);
+    Send(1006);
+    ActionList* list = Panel()->List();
+    PF_Table* table = list->Table();
+    ASSERT_EQ(table->CountColumns(), 2);
+    PF_TableColumn* keys = table->ColumnAt(1);
+    EXPECT_STREQ(keys->fIdentifier.Buffer(), "PoseKey");
+    auto keyText = [&](int row) {
+        return std::string(static_cast<PF_String*>(list->ObjectValueForColumnItem(table, keys, list->Items()[row]))->Buffer());
+    };
+    EXPECT_EQ(keyText(1), "W");
+    EXPECT_EQ(keyText(2), "");
+    PF_TableColumn* text = table->ColumnAt(0);
+    PF_BaseWidget* active = list->ViewTemplateForColumnItem(table, text, list->Items()[1]);
+    PF_BaseWidget* mainline = list->ViewTemplateForColumnItem(table, text, list->Items()[0]);
+    EXPECT_NE(active, nullptr);
+    EXPECT_NE(mainline, nullptr);
+    EXPECT_NE(active, mainline);
+    EXPECT_EQ(list->ViewTemplateForColumnItem(table, text, list->Items()[2]), nullptr);
+    EXPECT_EQ(list->ViewTemplateForColumnItem(table, keys, list->Items()[1]), nullptr);
 }
