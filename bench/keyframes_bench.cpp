@@ -5,6 +5,7 @@
 // and the keyframe panel's display update over 200 rows with 500 selected
 // keys (its goal is an absolute 20 ms).
 #include "actionlist.h"
+#include "benchinterfacefonts.h"
 #include "benchratio.h"
 #include "bonelayer.h"
 #include "keyframedlog.h"
@@ -12,7 +13,6 @@
 #include "m_skeleton.h"
 #include "meshlayer.h"
 #include "pf_app.h"
-#include "pf_font.h"
 #include "pf_message.h"
 #include "pf_slider.h"
 #include "pf_table.h"
@@ -202,12 +202,8 @@ int main(int argc, char** argv)
     QApplication qt(argc, argv);
     ZavoGlobals::AssignFreshValues();
     PF_App app("Zavo", nullptr, false);
-    if (!PF_Font::InitFreeType())
-        return 1;
-    std::unique_ptr<PF_Font> regular(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStylePlain, false));
-    std::unique_ptr<PF_Font> bold(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStyleBold, false));
-    PF_App::gRegularFont = PF_App::gItalicFont = PF_App::gMenuFont = PF_App::gRegularSmallFont = regular.get();
-    PF_App::gBoldFont = bold.get();
+    BenchInterfaceFonts fonts;
+    PF_App::gItalicFont = PF_App::gMenuFont = fonts.fRegular.get();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

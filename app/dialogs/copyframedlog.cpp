@@ -10,7 +10,6 @@
 #include "fieldnumbers.h"
 #include "grouplayer.h"
 #include "pf_app.h"
-#include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_keys.h"
 #include "pf_layoutview.h"
@@ -91,11 +90,7 @@ void CopyFrameDlog::BuildControls()
     scroller->UpdateScrollbars();
     column->AddChild(scroller);
 
-    column->PushH(ALIGN_RIGHT, 8);
-    column->AddChild(new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow));
-    fDefaultButton = new PF_Button(AppText("/Strings/OK=OK"), kOK, 64, true, kFollow);
-    column->AddChild(fDefaultButton);
-    column->Pop();
+    AddStandardOKAndCancelButtons(column);
     column->DoLayout();
     AddChild(column);
 }

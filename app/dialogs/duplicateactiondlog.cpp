@@ -2,7 +2,6 @@
 
 #include "actionnames.h"
 #include "apptext.h"
-#include "pf_button.h"
 #include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_statictext.h"
@@ -30,11 +29,7 @@ DuplicateActionDlog::DuplicateActionDlog(PF_String* name, PF_Wnd* owner, ZavoLay
         TEXT_LEFT, kFollow));
     fNameText = new PF_TextControl(0, "This is a big long name for a action.", 0, PF_TextControl::FIELD_TEXT, kFollow);
     column->AddChildWithOptions(fNameText, ALIGN_FILL, 0);
-    column->PushH(ALIGN_RIGHT, 8);
-    column->AddChild(new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow));
-    fDefaultButton = new PF_Button(AppText("/Strings/OK=OK"), kOK, 64, true, kFollow);
-    column->AddChild(fDefaultButton);
-    column->Pop();
+    AddStandardOKAndCancelButtons(column);
     column->DoLayout();
     AddChild(column);
     sCurrent = this;

@@ -6,7 +6,6 @@
 #include "imagelayer.h"
 #include "m_bone.h"
 #include "m_skeleton.h"
-#include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_layoutview.h"
 #include "pf_matrix.h"
@@ -134,11 +133,7 @@ MotionTrackingDlog::MotionTrackingDlog(PF_Wnd* owner, ZavoDoc* doc, int kind)
     column->AddChild(fAngle);
     column->AddChild(fScale);
     column->Unindent(32);
-    column->PushH(ALIGN_RIGHT, 8);
-    column->AddChild(new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow));
-    fDefaultButton = new PF_Button(AppText("/Strings/OK=OK"), kOK, 64, true, kFollow);
-    column->AddChild(fDefaultButton);
-    column->Pop();
+    AddStandardOKAndCancelButtons(column);
     column->DoLayout();
     AddChild(column);
 }

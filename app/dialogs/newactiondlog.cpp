@@ -2,7 +2,6 @@
 
 #include "actionnames.h"
 #include "apptext.h"
-#include "pf_button.h"
 #include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_statictext.h"
@@ -38,11 +37,7 @@ NewActionDlog::NewActionDlog(PF_String* name, int* poseKey, PF_Wnd* owner, ZavoL
     fKeyText = new PF_TextControl(0, "WW", 0, PF_TextControl::FIELD_TEXT, kFollow);
     column->AddChild(fKeyText);
     column->Pop();
-    column->PushH(ALIGN_RIGHT, 8);
-    column->AddChild(new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow));
-    fDefaultButton = new PF_Button(AppText("/Strings/OK=OK"), kOK, 64, true, kFollow);
-    column->AddChild(fDefaultButton);
-    column->Pop();
+    AddStandardOKAndCancelButtons(column);
     column->DoLayout();
     AddChild(column);
     sCurrent = this;

@@ -3,7 +3,6 @@
 #include "apptext.h"
 #include "fieldnumbers.h"
 #include "pf_angleknob.h"
-#include "pf_button.h"
 #include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_statictext.h"
@@ -55,11 +54,7 @@ NudgeDlog::NudgeDlog(PF_Wnd* owner, ZavoDoc* doc)
     fAmount = new PF_TextControl(64, "1000.00", 0, PF_TextControl::FIELD_FLOAT, kFollow);
     column->AddChild(fAmount);
     column->Pop();
-    column->PushH(ALIGN_RIGHT, 8);
-    column->AddChild(new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow));
-    fDefaultButton = new PF_Button(AppText("/Strings/OK=OK"), kOK, 64, true, kFollow);
-    column->AddChild(fDefaultButton);
-    column->Pop();
+    AddStandardOKAndCancelButtons(column);
     column->DoLayout();
     AddChild(column);
 }

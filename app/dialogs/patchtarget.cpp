@@ -3,7 +3,6 @@
 #include "apptext.h"
 #include "grouplayer.h"
 #include "patchlayer.h"
-#include "pf_button.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -43,11 +42,7 @@ PatchTarget::PatchTarget(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* patch)
     column->AddChild(fPopup);
     column->Pop();
     column->AddPadding(256);
-    column->PushH(ALIGN_RIGHT, 8);
-    column->AddChild(new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow));
-    fDefaultButton = new PF_Button(AppText("/Strings/OK=OK"), kOK, 64, true, kFollow);
-    column->AddChild(fDefaultButton);
-    column->Pop();
+    AddStandardOKAndCancelButtons(column);
     column->DoLayout();
     AddChild(column);
 }

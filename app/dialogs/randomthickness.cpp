@@ -88,11 +88,7 @@ RandomThickness::RandomThickness(PF_Wnd* owner, ZavoDoc* doc)
     column->Pop();
     column->AddChildWithOptions(
         new PF_Button(AppText("/Dialogs/RandomLineWidth/Randomize=Randomize"), kRandomize, 0, false, kFollow), ALIGN_FILL, 0);
-    column->PushH(ALIGN_RIGHT, 8);
-    column->AddChild(new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow));
-    fDefaultButton = new PF_Button(AppText("/Strings/OK=OK"), kOK, 64, true, kFollow);
-    column->AddChild(fDefaultButton);
-    column->Pop();
+    AddStandardOKAndCancelButtons(column);
     column->DoLayout();
     AddChild(column);
 }

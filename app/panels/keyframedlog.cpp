@@ -488,31 +488,39 @@ void KeyframeDlog::ShowCycle(int firstFrame)
     }
 }
 
+// The channel frame is the row frame plus the row's time offset, except on
+// the document's own rows.
+void KeyframeDlog::VisitSelectedChannelKeys(TimelineChannelData* row,
+                                            const std::function<void(AnimChannel*, int)>& visit) const
+{
+    AnimVal& keys = row->fKeys;
+    const bool documentRow = row->ChannelID() >= 10130 && row->ChannelID() <= 10134;
+    const int offset = documentRow ? 0 : row->fTimeOffset;
+    for (int sub = 0; sub < row->fInfo.subChannelCount; ++sub) {
+        AnimChannel* channel = row->Channel(sub, fDoc, true);
+        if (!channel)
+            continue;
+        for (int i = 0; i < keys.CountKeys(); ++i) {
+            if (keys.IsKeySelectedByID(i))
+                visit(channel, keys.GetKeyWhen(i) + offset);
+        }
+    }
+}
+
 // The mean of the holds above 0 over every selected key in every channel.
 void KeyframeDlog::ShowHold()
 {
     double sum = 0;
     int count = 0;
     for (int r = 0; r < fTimeline->RowCount(); ++r) {
-        TimelineChannelData* row = fTimeline->Row(r);
-        AnimVal& keys = row->fKeys;
-        const bool documentRow = row->ChannelID() >= 10130 && row->ChannelID() <= 10134;
-        for (int sub = 0; sub < row->fInfo.subChannelCount; ++sub) {
-            AnimChannel* channel = row->Channel(sub, fDoc, true);
-            if (!channel)
-                continue;
-            for (int i = 0; i < keys.CountKeys(); ++i) {
-                if (!keys.IsKeySelectedByID(i))
-                    continue;
-                const int frame = keys.GetKeyWhen(i) + (documentRow ? 0 : row->fTimeOffset);
-                InterpSetting s;
-                channel->GetKeyInterp(frame, s);
-                if (s.hold > 0) {
-                    sum += s.hold;
-                    ++count;
-                }
+        VisitSelectedChannelKeys(fTimeline->Row(r), [&](AnimChannel* channel, int frame) {
+            InterpSetting s;
+            channel->GetKeyInterp(frame, s);
+            if (s.hold > 0) {
+                sum += s.hold;
+                ++count;
             }
-        }
+        });
     }
     FieldNumbers::ShowInt(fControls.hold, count > 0 ? RoundHalfAway(sum / count) : 0);
 }

@@ -2,6 +2,9 @@
 #include "pf_dockingview.h"
 #include "zavopanel.h"
 
+#include <functional>
+
+class AnimChannel;
 class PF_Button;
 class PF_CheckBox;
 class PF_DynamicText;
@@ -10,6 +13,7 @@ class PF_Menu;
 class PF_PopupMenu;
 class PF_RadioButton;
 class PF_TextControl;
+class TimelineChannelData;
 class TimelineWnd;
 class ZavoDoc;
 
@@ -103,6 +107,8 @@ private:
     void ShowModeParameters(int firstFrame);
     void ShowCycle(int firstFrame);
     void ShowHold();
+    // Every selected key of a row in each of the row's channels: visit(channel, channel frame).
+    void VisitSelectedChannelKeys(TimelineChannelData* row, const std::function<void(AnimChannel*, int)>& visit) const;
     void ShowInterval();
     void ShowLabel();
     // Commands (keyframedlog_commands.cpp).

@@ -37,8 +37,6 @@ constexpr MenuMode kMenuModes[] = {
     {20923, INTERP_CYCLE},    {20927, INTERP_BOUNCE}, {20928, INTERP_ELASTIC},
 };
 
-bool IsDocumentRow(int id) { return id >= 10130 && id <= 10134; }
-
 // Clamps a field read as a whole number, rewriting it when it was out of
 // range or did not read; true when it was left alone.
 bool CorrectIntField(PF_TextControl* field, int low, int high)
@@ -334,33 +332,20 @@ void KeyframeDlog::CommitHold()
     const int hold = FieldNumbers::IntOf(fControls.hold);
     fTimeline->PrepTimelineUndo(true);
     fDoc->SetDirty();
+    const auto setHold = [hold](AnimChannel* channel, int frame) {
+        InterpSetting s;
+        channel->GetKeyInterp(frame, s);
+        s.hold = CappedHold(channel, frame, hold);
+        channel->SetKeyInterp(frame, s);
+    };
     for (int r = 0; r < fTimeline->RowCount(); ++r) {
         TimelineChannelData* row = fTimeline->Row(r);
         AnimVal& keys = row->fKeys;
         for (int i = 0; i < keys.CountKeys(); ++i) {
-            if (!keys.IsKeySelectedByID(i))
-                continue;
-            const int frame = keys.GetKeyWhen(i);
-            InterpSetting s;
-            keys.GetKeyInterp(frame, s);
-            s.hold = CappedHold(&keys, frame, hold);
-            keys.SetKeyInterp(frame, s);
+            if (keys.IsKeySelectedByID(i))
+                setHold(&keys, keys.GetKeyWhen(i));
         }
-        const int offset = IsDocumentRow(row->ChannelID()) ? 0 : row->fTimeOffset;
-        for (int sub = 0; sub < row->fInfo.subChannelCount; ++sub) {
-            AnimChannel* channel = row->Channel(sub, fDoc, true);
-            if (!channel)
-                continue;
-            for (int i = 0; i < keys.CountKeys(); ++i) {
-                if (!keys.IsKeySelectedByID(i))
-                    continue;
-                const int frame = keys.GetKeyWhen(i) + offset;
-                InterpSetting s;
-                channel->GetKeyInterp(frame, s);
-                s.hold = CappedHold(channel, frame, hold);
-                channel->SetKeyInterp(frame, s);
-            }
-        }
+        VisitSelectedChannelKeys(row, setHold);
     }
     fTimeline->JiggleLayerTime();
     ZavoGlobals::ActiveSelectionIsKeyframes = true;
