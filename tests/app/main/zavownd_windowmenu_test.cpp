@@ -2,6 +2,7 @@
 // secondary windows hidden and brought back, the library panel's window and
 // the small windows, with recording stand-ins for the panels other parts build.
 #include "librarypanelstate.h"
+#include "pf_dialog.h"
 #include "pf_screen.h"
 #include "zavowndpanelstandins.h"
 
@@ -560,4 +561,27 @@ TEST_F(ZavoWndWindowMenuTest, ClosingADockedPanelGivesItsRoomBackToTheViewports)
         Send(show);
         EXPECT_EQ(bounds(), bare);
     }
+}
+
+TEST_F(ZavoWndWindowMenuTest, BlendMorphsBuildsTheFloatingPoseBlendPanelOnce)
+{
+    Send(3110);
+    SendToLayer(3680);
+    ASSERT_NE(Window()->fPoseBlendDlog, nullptr);
+    EXPECT_EQ(StateOf(Window()->fPoseBlendDlog), "floating");
+    ZavoPanel* first = Window()->fPoseBlendDlog;
+    SendToLayer(3680);
+    EXPECT_EQ(Window()->fPoseBlendDlog, first);
+    ZavoWnd::ClosePanel(Window()->fPoseBlendDlog);
+    EXPECT_EQ(Window()->fPoseBlendDlog, nullptr);
+}
+
+TEST_F(ZavoWndWindowMenuTest, TheTimelinesChannelsCommandRunsTheChannelsDialog)
+{
+    Send(3110);
+    Send(3686);
+    ASSERT_NE(Window()->fTimelineWnd, nullptr);
+    Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kCancel));
+    Window()->fTimelineWnd->HandleCommand(7025);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
