@@ -8,6 +8,7 @@
 #include "pf_dynamictext.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
 #include "pf_textcontrol.h"
@@ -306,4 +307,19 @@ TEST_F(KeyframeDlogTest, StepButtonsMoveEachRowsSelectionToItsNeighbourKey)
     fPanel->UpdatePalette(false);
     Send(20900);  // the first key has none before it
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{0}));
+}
+
+TEST_F(KeyframeDlogTest, TheKeyframePanelGoesWithItsTimeline)
+{
+    KeyBlur({10}, {10});
+    auto* keyframes = new KeyframeDlog(fPanel, fDoc.get());
+    fPanel->fKeyframePanel = keyframes;
+    EXPECT_TRUE(fPanel->IsKeyframePanelOpen());
+    keyframes->Close();
+    EXPECT_FALSE(fPanel->IsKeyframePanelOpen());
+
+    fPanel->fKeyframePanel = new KeyframeDlog(fPanel, fDoc.get());
+    DropPanel();  // the timeline goes and takes its keyframe panel along
+    PF_Message refresh(-100995);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(refresh);
 }
