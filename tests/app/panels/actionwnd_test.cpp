@@ -121,16 +121,15 @@ TEST_F(ActionWndTest, NewActionOnABoneLayerProposesTheSelectedBonesName)
 TEST_F(ActionWndTest, NewActionIsDisabledAtTheActionLimit)
 {
     EXPECT_EQ(Panel()->fMaxActions, 10000);
-    AddAction(fLayer, "walk", {5});
-    AddAction(fLayer, "run", {5});
-    Panel()->fMaxActions = 2;
+    for (int i = 0; i < 9999; ++i)
+        fLayer->fActions.emplace_back(("a" + std::to_string(i)).c_str());
+    Send(1006);
+    EXPECT_TRUE(Panel()->IsButtonEnabled(5201));
+    fLayer->fActions.emplace_back("last");
     Send(1006);
     EXPECT_FALSE(Panel()->IsButtonEnabled(5201));
     Send(5201);  // no dialog runs: the queue is empty and nothing changes
-    EXPECT_EQ(fLayer->CountActions(), 2);
-    Panel()->fMaxActions = 3;
-    Send(1006);
-    EXPECT_TRUE(Panel()->IsButtonEnabled(5201));
+    EXPECT_EQ(fLayer->CountActions(), 10000);
 }
 
 TEST_F(ActionWndTest, InsertReferenceOnlyFromTheMainlineAfterFrameZero)
