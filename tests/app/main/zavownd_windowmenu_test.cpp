@@ -585,3 +585,17 @@ TEST_F(ZavoWndWindowMenuTest, TheTimelinesChannelsCommandRunsTheChannelsDialog)
     Window()->fTimelineWnd->HandleCommand(7025);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
+
+TEST_F(ZavoWndWindowMenuTest, AWindowClosingWithItsKeyframePanelOpenRecordsIt)
+{
+    for (bool docked : {false, true}) {
+        SCOPED_TRACE(docked);
+        Prefs().Set("KeyframeDlog_Docked", docked);
+        Send(3689);
+        ASSERT_NE(Window()->fTimelineWnd, nullptr);
+        EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), docked ? "docked" : "floating");
+        ASSERT_TRUE(Window()->CloseOK());
+        EXPECT_TRUE(Prefs().GetBool("KeyframeDlog_Open"));
+        ZavoWnd::ClosePanel(Window()->fTimelineWnd);  // the keyframe panel goes with it
+    }
+}
