@@ -180,7 +180,16 @@ TEST_F(EditDialogsTest, TimelineChannelsListEachKindOnceAndNeverTheAllChannelsRo
     const size_t once = list.size();
     HideChannelsDlog::BuildChannelList(fLayer, list);
     EXPECT_EQ(list.size(), once);
+    ZavoLayerChannel all;
+    ZavoLayer::InitChannelInfo(&all);
+    all.channelID = ZavoLayerChannel::kAllChannelsID;
+    list.insert(list.begin(), all);
+    TimelineChannelShow::Set(ZavoLayerChannel::kAllChannelsID, TimelineChannelShow::kNever);
     auto dialog = std::make_unique<HideChannelsDlog>(nullptr, nullptr, list);
+    PF_Message everything(6901), apply(6904);
+    dialog->HandleMessage(&everything);
+    dialog->HandleMessage(&apply);
+    EXPECT_EQ(TimelineChannelShow::ForChannel(ZavoLayerChannel::kAllChannelsID), TimelineChannelShow::kNever);
     for (const HideChannelsDlog::Row& row : dialog->Rows())
         EXPECT_NE(row.channelID, ZavoLayerChannel::kAllChannelsID);
     EXPECT_FALSE(dialog->Rows().empty());
