@@ -92,8 +92,6 @@ void ActionList::AttachedToWindow()
 
 ImageTextInfo* ActionList::NewImageTextInfo() { return new ActionInfo; }
 
-void ActionList::DisposeImageTextInfos() { PF_ImageTextList::DisposeImageTextInfos(); }
-
 ZavoLayer* ActionList::CurrentLayer() const { return fDoc ? fDoc->SelLayer() : nullptr; }
 
 bool ActionList::IsMainline(PF_Object* item) const

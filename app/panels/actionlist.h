@@ -28,7 +28,6 @@ public:
     const char* ClassName() const override { return "ActionList"; }
     void AttachedToWindow() override;
     void HandleMessage(PF_Message* message) override;
-    void DisposeImageTextInfos() override;
     ImageTextInfo* NewImageTextInfo() override;
 
     void SetDoc(ZavoDoc* doc) { fDoc = doc; }

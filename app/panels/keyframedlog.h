@@ -25,7 +25,8 @@ class ZavoDoc;
 // document through the document-changed notification. Main thread only.
 class KeyframeDlog : public PF_DockingView, public ZavoPanel {
 public:
-    // Interpolation modes with their menu commands, in menu order.
+    // Menu commands: the disabled "-" item checked for mixed modes, the
+    // interval items and the label colours.
     static constexpr int kMixedItem = 20917;
     static constexpr int kIntervalBase = 20940;  // plus 1..6; 20947 "Custom..."
     static constexpr int kLabelBase = 20929;     // "Plain"; 20930..20940 the colours
