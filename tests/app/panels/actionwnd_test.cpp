@@ -382,3 +382,18 @@ TEST_F(ActionWndTest, ThePoseKeyColumnAndTheRowFontsFollowTheActions)
     EXPECT_EQ(list->ViewTemplateForColumnItem(table, text, list->Items()[2]), nullptr);
     EXPECT_EQ(list->ViewTemplateForColumnItem(table, keys, list->Items()[1]), nullptr);
 }
+
+TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
+{
+    ScratchFolder scratch;
+    AddAction(fLayer, "walk", {1, 10});
+    Send(1006);
+    Panel()->List()->SetSelItem(1, false, false);
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    EXPECT_FALSE(Panel()->HandleExport(nullptr));
+    const std::string chosen = scratch.fPath + "/chosen.zavoaction";
+    Answer(PF_ModalAnswer::Button("alert", 2));
+    Answer(PF_ModalAnswer::Path("save", chosen.c_str()));
+    EXPECT_TRUE(Panel()->HandleExport(nullptr));
+    EXPECT_TRUE(fs::exists(chosen));
+}
