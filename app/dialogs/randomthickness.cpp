@@ -71,8 +71,10 @@ RandomThickness::RandomThickness(PF_Wnd* owner, ZavoDoc* doc)
       fSeed(gSeedSource())
 {
     fWindowName = "RandomThicknessDlog";
-    if (ZavoLayer* target = TargetLayer(doc))
+    if (ZavoLayer* target = TargetLayer(doc)) {
         doc->BeginPreviewingChanges(target);
+        fPreviewing = true;
+    }
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     column->PushH(ALIGN_TOP, 8);
     column->PushV(ALIGN_LEFT, 8);
@@ -196,12 +198,14 @@ bool RandomThickness::ValidateData()
 
 void RandomThickness::OnEndDialog(int result)
 {
-    if (fDoc && result == kCancel) {
+    // Only the preview this dialog opened ends here; another one stays open.
+    if (fPreviewing && result == kCancel) {
         fDoc->CancelPreview(true);
-    } else if (fDoc && result == kOK) {
+    } else if (fPreviewing && result == kOK) {
         fDoc->SetDirty();
         fDoc->ConvertPreviewToUndo();
     }
+    fPreviewing = false;
     TellOwner(1001);
     PF_Dialog::OnEndDialog(result);
 }

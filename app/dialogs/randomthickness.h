@@ -46,4 +46,5 @@ private:
     PF_TextControl* fMinimum = nullptr;  // in the dialog's tree
     PF_TextControl* fMaximum = nullptr;
     uint32_t fSeed;
+    bool fPreviewing = false;  // the dialog opened a preview of its target
 };

@@ -117,9 +117,8 @@ void ActionWnd::Build()
 
 void ActionWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
 {
-    const int sortRight = fSort ? fSort->Frame().right : 120;
-    const int tabsRight = fTabs ? fTabs->Frame().right : 128;
-    min = PF_Point(8 + std::max(sortRight, tabsRight), 200);
+    const int right = fSort && fTabs ? std::max(fSort->Frame().right, fTabs->Frame().right) : 128;
+    min = PF_Point(8 + right, 200);
     max = PF_Point(8192, 8192);
 }
 
