@@ -1,5 +1,6 @@
 #include "filecommandservices.h"
 
+#include "actionwnd.h"
 #include "audiolayer.h"
 #include "exporterwnd.h"
 #include "grouplayer.h"
@@ -100,7 +101,10 @@ void FileCommandServices::InsertLayers(ZavoWnd* window, const InsertLayerOptions
 
 void FileCommandServices::ImportActions(ZavoWnd* window, PF_Message* message)
 {
-    window->PassToPanels(message);
+    if (auto* actions = dynamic_cast<ActionWnd*>(window->fActionWnd))
+        actions->HandleMessage(message);
+    else
+        window->PassToPanels(message);
 }
 
 // The exporter's window sits in the middle of the first screen, made once and

@@ -152,7 +152,7 @@ bool ZavoWnd::HandlePanelCommand(PF_Message* message)
         ToggleSecondaryWindows();
         return true;
     default:
-        return HandleLibraryCommand(message) || HandleSmallWindowCommand(message);
+        return HandleLibraryCommand(message) || HandleSmallWindowCommand(message) || HandleTimelineRequest(message);
     }
 }
 

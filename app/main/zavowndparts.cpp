@@ -1,5 +1,6 @@
 #include "zavowndparts.h"
 
+#include "actionwnd.h"
 #include "grouplayerselectionwindow.h"
 #include "layerwnd.h"
 #include "pf_path.h"
@@ -25,6 +26,7 @@ ZavoWndParts DefaultWndParts()
 {
     ZavoWndParts parts;
     parts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* { return new LayerWnd(window, doc); };
+    parts.actions = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoPanel* { return new ActionWnd(window, doc); };
     parts.switchSelection = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoSwitchPanel* {
         return new GroupLayerSelectionWindow(window, doc);
     };
