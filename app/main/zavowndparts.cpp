@@ -1,6 +1,7 @@
 #include "zavowndparts.h"
 
 #include "grouplayerselectionwindow.h"
+#include "layerdlog.h"
 #include "layerwnd.h"
 #include "pf_path.h"
 #include "projdlog.h"
@@ -24,6 +25,7 @@ int RunWorkspaceDialog(ZavoWnd* window, WorkspaceChoice& choice)
 ZavoWndParts DefaultWndParts()
 {
     ZavoWndParts parts;
+    LayerWnd::sOpenLayerSettings = &LayerDlog::OpenFromPanel;
     parts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* { return new LayerWnd(window, doc); };
     parts.switchSelection = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoSwitchPanel* {
         return new GroupLayerSelectionWindow(window, doc);

@@ -9,6 +9,7 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_dialog.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
@@ -161,6 +162,7 @@ LayerWnd::~LayerWnd()
     PF_KeyBindingManager::ForgetHandler(this);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     KillRenameTimer();
+    CloseLayerSettings();
     ShowLayerComps(false);
     DiscardClosedComps();
     delete fNewLayerMenu;
@@ -607,8 +609,18 @@ void LayerWnd::InitBackground()
 
 void LayerWnd::OnClose()
 {
+    CloseLayerSettings();
     ShowLayerComps(false);
     ClosePopups();
+}
+
+// The dialog goes without applying anything.
+void LayerWnd::CloseLayerSettings()
+{
+    PF_Dialog* dialog = fLayerSettings;
+    fLayerSettings = nullptr;
+    if (dialog)
+        dialog->DismissDialog();
 }
 
 void LayerWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
@@ -619,12 +631,14 @@ void LayerWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
 
 void LayerWnd::Float()
 {
+    CloseLayerSettings();
     ClosePopups();
     PF_DockingView::Float();
 }
 
 void LayerWnd::Dock(PF_Layer* layer, unsigned int followFlags)
 {
+    CloseLayerSettings();
     ClosePopups();
     PF_DockingView::Dock(layer, followFlags);
 }
