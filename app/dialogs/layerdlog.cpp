@@ -5,6 +5,7 @@
 #include "apptext.h"
 #include "layerwnd.h"
 #include "noisepreview.h"
+#include "pf_anglewidget.h"
 #include "pf_beep.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -15,6 +16,7 @@
 #include "pf_smartalert.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
+#include "pf_radiobutton.h"
 #include "pf_statictext.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
@@ -254,21 +256,19 @@ void LayerDlog::AddTabs(ZavoLayer* layer)
         ShadowTab();
         BuildMotionBlurTab();
     }
+    if (WantsMaskingTab(layer))
+        BuildMaskingTab(layer);
+    if (WantsPhysicsTab(layer))
+        BuildPhysicsTab(layer);
     if (type == LT_VECTOR)
         BuildVectorTab();
+    if (type == LT_GROUP || type == LT_BONE)
+        BuildDepthSortTab();
+    if (type == LT_BONE || type == LT_SWITCH)
+        BuildBonesTab();
     if (type == LT_TEXT)
         BuildTextTab(layer);
 }
-
-bool LayerDlog::WantsMaskingTab(ZavoLayer* layer) const
-{
-    const int type = layer->LayerType();
-    if (type == LT_GROUP || type == LT_BONE)
-        return true;
-    const GroupLayer* parent = layer->Parent();
-    return type != LT_AUDIO && parent && parent->fGroupMask != 0;
-}
-
 
 PF_LayoutView* LayerDlog::NewPage(Tab tab)
 {
@@ -337,6 +337,15 @@ PF_PopupMenu* LayerDlog::AddPopup(PF_LayoutView* column, const char* label, int 
     return popup;
 }
 
+PF_AngleWidget* LayerDlog::AddDial(PF_LayoutView* column, const char* label)
+{
+    column->AddChild(new PF_StaticText(AppText(label), TEXT_LEFT, kFollow));
+    auto* dial = new PF_AngleWidget(0, true, kFollow);
+    column->AddChild(dial);
+    Remember(label, dial);
+    return dial;
+}
+
 void LayerDlog::Remember(const char* label, PF_View* view)
 {
     fNamed.push_back({fBuildingTab, LiteralText(label), view});
@@ -375,6 +384,16 @@ PF_ColorSwatch* LayerDlog::Swatch(Tab tab, const char* label) const
     return dynamic_cast<PF_ColorSwatch*>(Find(tab, label));
 }
 
+PF_RadioButton* LayerDlog::Radio(Tab tab, const char* label) const
+{
+    return dynamic_cast<PF_RadioButton*>(Find(tab, label));
+}
+
+PF_AngleWidget* LayerDlog::Dial(Tab tab, const char* label) const
+{
+    return dynamic_cast<PF_AngleWidget*>(Find(tab, label));
+}
+
 void LayerDlog::BuildButtons(PF_LayoutView* content)
 {
     fMultipleLine = new PF_DynamicText(fSeveralSelected ? AppText(kMultipleLayers) : "", 0, TEXT_LEFT, kFollow);
@@ -396,6 +415,10 @@ void LayerDlog::ClearTabControls()
     fGeneral = {};
     fShadow = fShading = fPerspective = {};
     fMotionBlur = {};
+    fMasking = {};
+    fDepthSort = {};
+    fBones = {};
+    fPhysics = {};
     fVector = {};
 }
 
@@ -451,7 +474,11 @@ void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
     Update_GeneralTab(false, reference, nullptr);
     Update_ShadowTab(false, reference, nullptr);
     Update_MotionBlurTab(false, reference, nullptr);
+    Update_MaskingTab(false, reference, nullptr);
     Update_VectorTab(false, reference, nullptr);
+    Update_GroupTab(false, reference, nullptr);
+    Update_BonesTab(false, reference, nullptr);
+    Update_PhysicsTab(false, reference, nullptr);
     Update_TextTab(false, reference, nullptr);
     if (!tabInitialisation)
         return;
@@ -470,7 +497,11 @@ void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
     Update_GeneralTab(true, layer, other);
     Update_ShadowTab(true, layer, other);
     Update_MotionBlurTab(true, layer, other);
+    Update_MaskingTab(true, layer, other);
     Update_VectorTab(true, layer, other);
+    Update_GroupTab(true, layer, other);
+    Update_BonesTab(true, layer, other);
+    Update_PhysicsTab(true, layer, other);
     Update_TextTab(true, layer, other);
 }
 
@@ -757,6 +788,15 @@ void LayerDlog::HandleMessage(PF_Message* message)
         return;
     case kMotionBlurOn:
         EnableMotionBlur();
+        return;
+    case kMaskingMode:
+        EnableMasking();
+        return;
+    case kDepthSortOn:
+        EnableDepthSort();
+        return;
+    case kPhysics:
+        EnablePhysics();
         return;
     case kNoisyOutlines:
     case kNoisyFills:

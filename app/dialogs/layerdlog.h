@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class GroupLayer;
 class LayerWnd;
 class MeshLayer;
 class NoisePreview;
@@ -79,6 +80,7 @@ public:
         kAnimatedNoise = 6112,
         kExtraSketchy = 6113,
         kDepthSortOn = 6125,
+        kPhysics = 6185,
         kSmartWarpNone = 6200,
         kFirstSmartWarpItem = 6201,
     };
@@ -135,6 +137,8 @@ public:
     PF_CheckBox* CheckBox(Tab tab, const char* label) const;
     PF_PopupMenu* Popup(Tab tab, const char* label) const;
     PF_ColorSwatch* Swatch(Tab tab, const char* label) const;
+    PF_RadioButton* Radio(Tab tab, const char* label) const;
+    PF_AngleWidget* Dial(Tab tab, const char* label) const;
     PF_CheckBox* CopyAllBox(Tab tab) const { return fCopyAll[tab]; }
     PF_TextControl* NameField() const { return fGeneral.name; }
 
@@ -187,6 +191,8 @@ private:
     PF_CheckBox* AddCheckBox(PF_LayoutView* column, const char* label, int message = 0);
     PF_ColorSwatch* AddSwatch(PF_LayoutView* column, const char* label);
     PF_PopupMenu* AddPopup(PF_LayoutView* column, const char* label, int width, PF_Menu* menu);
+    // An angle dial in radians under its label.
+    PF_AngleWidget* AddDial(PF_LayoutView* column, const char* label);
     void Remember(const char* label, PF_View* view);
     PF_View* Find(Tab tab, const char* label) const;
     void RemoveContent();
@@ -240,6 +246,27 @@ private:
     void BuildMotionBlurTab();
     void Update_MotionBlurTab(bool save, ZavoLayer* layer, ZavoLayer* other);
     void EnableMotionBlur();
+
+    // Masking, Depth Sort and Bones tabs (layerdlog_masking.cpp).
+    void BuildMaskingTab(ZavoLayer* layer);
+    void Update_MaskingTab(bool save, ZavoLayer* layer, ZavoLayer* other);
+    void EnableMasking();
+    void BuildDepthSortTab();
+    void Update_GroupTab(bool save, ZavoLayer* layer, ZavoLayer* other);
+    void EnableDepthSort();
+    void BuildBonesTab();
+    void Update_BonesTab(bool save, ZavoLayer* layer, ZavoLayer* other);
+
+    // Physics tab (layerdlog_physics.cpp).
+    bool WantsPhysicsTab(ZavoLayer* layer) const;
+    void BuildPhysicsTab(ZavoLayer* layer);
+    void Update_PhysicsTab(bool save, ZavoLayer* layer, ZavoLayer* other);
+    bool GroupPhysicsShown(GroupLayer* group) const;
+    void FillGroupPhysics(GroupLayer* group);
+    void FillBodyPhysics(ZavoLayer* layer);
+    void WriteGroupPhysics(GroupLayer* group, GroupLayer* reference);
+    void WriteBodyPhysics(ZavoLayer* layer, ZavoLayer* other);
+    void EnablePhysics();
 
     // Vectors tab (layerdlog_vectors.cpp).
     void BuildVectorTab();
@@ -351,6 +378,50 @@ private:
         std::array<int, 6> ints{};  // frames, skip, start, end, radius, extended
         float percentage = 0;       // as stored
     } fMotionBlurShown;
+
+    struct MaskingControls {
+        PF_LayoutView* page = nullptr;
+        std::vector<PF_RadioButton*> groupMask;  // only for groups and bone layers
+        std::vector<PF_RadioButton*> layerMask;
+        PF_CheckBox* expand = nullptr;
+        PF_CheckBox* excludeStrokes = nullptr;  // only for vector layers
+        int shownLayerMask = 0;                 // the mode selected at the last fill
+    } fMasking;
+    struct DepthSortControls {
+        PF_CheckBox* depth = nullptr;
+        PF_CheckBox* distance = nullptr;
+        PF_CheckBox* ordered = nullptr;
+    } fDepthSort;
+    struct BonesControls {
+        PF_RadioButton* flexible = nullptr;
+        PF_RadioButton* region = nullptr;
+        PF_CheckBox* nested = nullptr;
+    } fBones;
+
+    struct PhysicsControls {
+        PF_LayoutView* page = nullptr;
+        bool group = false;  // the group variant, else the body variant
+        PF_CheckBox* enabled = nullptr;
+        PF_AngleWidget* direction = nullptr;  // gravity, or the initial direction
+        PF_TextControl* magnitude = nullptr;  // gravity, or the initial speed
+        PF_CheckBox* baked = nullptr;
+        PF_CheckBox* nonMoving = nullptr;
+        PF_CheckBox* asleep = nullptr;
+        PF_TextControl* lifetime = nullptr;
+        PF_TextControl* density = nullptr;
+        PF_TextControl* friction = nullptr;
+        PF_TextControl* springiness = nullptr;
+        PF_CheckBox* pivot = nullptr;
+        PF_CheckBox* motor = nullptr;
+        PF_TextControl* motorSpeed = nullptr;  // degrees
+        PF_TextControl* motorTorque = nullptr;
+        PF_CheckBox* forceField = nullptr;
+        PF_AngleWidget* forceDirection = nullptr;
+        PF_TextControl* forceMagnitude = nullptr;
+        float shownMotorDegrees = 0;
+        float shownForceMagnitude = 0;
+        float shownForceDirection = 0;
+    } fPhysics;
 
     struct VectorControls {
         PF_LayoutView* page = nullptr;

@@ -9,7 +9,6 @@
 #include "pf_checkbox.h"
 #include "pf_colorswatch.h"
 #include "pf_layoutview.h"
-#include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "zavolayer.h"
 
@@ -62,10 +61,7 @@ PF_LayoutView* LayerDlog::ShadowTab()
                                        PF_TextControl::FIELD_UINT, {nullptr, true, 0, 30});
     fShadow.extra = AddCheckBox(shadow, "/Dialogs/LayerSettings/ShadowTab/ClipShadowToGroup=Clip shadow to group");
     fShadow.color = AddSwatch(shadow, "/Dialogs/LayerSettings/ShadowTab/ShadowColor=Shadow color");
-    shadow->AddChild(new PF_StaticText(AppText("/Dialogs/LayerSettings/ShadowTab/ShadowDirection=Shadow direction"),
-                                       TEXT_LEFT, kFollow));
-    fShadow.direction = new PF_AngleWidget(0, true, kFollow);
-    shadow->AddChild(fShadow.direction);
+    fShadow.direction = AddDial(shadow, "/Dialogs/LayerSettings/ShadowTab/ShadowDirection=Shadow direction");
     page->AddChild(Boxed("/Dialogs/LayerSettings/ShadowTab/LayerShadow=Layer Shadow (animated)", shadow));
 
     auto* shading = new PF_LayoutView(1, 4, PF_Point(8, 8), kFollow);
@@ -79,10 +75,7 @@ PF_LayoutView* LayerDlog::ShadowTab()
                                         PF_TextControl::FIELD_UINT, {nullptr, true, 0, 30});
     fShading.extra = AddCheckBox(shading, "/Dialogs/LayerSettings/ShadowTab/Inverted=Inverted");
     fShading.color = AddSwatch(shading, "/Dialogs/LayerSettings/ShadowTab/ShadingColor=Shading color");
-    shading->AddChild(new PF_StaticText(
-        AppText("/Dialogs/LayerSettings/ShadowTab/ShadingDirection=Shading direction"), TEXT_LEFT, kFollow));
-    fShading.direction = new PF_AngleWidget(0, true, kFollow);
-    shading->AddChild(fShading.direction);
+    fShading.direction = AddDial(shading, "/Dialogs/LayerSettings/ShadowTab/ShadingDirection=Shading direction");
     page->AddChild(Boxed("/Dialogs/LayerSettings/ShadowTab/LayerShading=Layer Shading (animated)", shading));
     page->Pop();
 

@@ -1,0 +1,193 @@
+// The layer settings dialog's tabs beyond the General ones: masking, depth
+// sort, bones, physics, and the noise preview.
+#include "layerdlogtest.h"
+
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "m_skeleton.h"
+#include "noisepreview.h"
+#include "pf_anglewidget.h"
+#include "pf_radiobutton.h"
+#include "zavolayerfactory.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+}  // namespace
+
+class LayerDlogTabsTest : public LayerDlogTest {
+protected:
+    GroupLayer* AddGroup(const char* name)
+    {
+        auto* group = static_cast<GroupLayer*>(ZavoLayerFactory::createObject("GroupLayer"));
+        group->SetName(name);
+        fDoc->AddLayer(group);
+        return group;
+    }
+    MeshLayer* AddVectorTo(GroupLayer* group, const char* name)
+    {
+        auto* layer = new MeshLayer;
+        layer->SetName(name);
+        group->AddLayer(layer);
+        return layer;
+    }
+    PF_RadioButton* FindRadio(LayerDlog::Tab tab, const char* label) const
+    {
+        PF_RadioButton* radio = fDialog->Radio(tab, label);
+        EXPECT_NE(radio, nullptr) << label;
+        return radio;
+    }
+};
+
+TEST_F(LayerDlogTabsTest, TheMaskingTabFollowsTheParentsGroupMask)
+{
+    MeshLayer* top = AddVectorLayer("Top");
+    GroupLayer* group = AddGroup("Group");
+    MeshLayer* inner = AddVectorTo(group, "Inner");
+    Select({top});
+    OpenDialog();
+    EXPECT_EQ(fDialog->TabIndex(LayerDlog::kMaskingTab), -1) << "a top-level vector layer";
+
+    group->SetGroupMask(2);
+    Select({inner});
+    OpenDialog();
+    EXPECT_GE(fDialog->TabIndex(LayerDlog::kMaskingTab), 0) << "inside a group that hides all";
+
+    Select({group});
+    OpenDialog();
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::kMaskingTab), 0);
+    EXPECT_TRUE(FindRadio(LayerDlog::kMaskingTab, "Hide all")->Value());
+    EXPECT_FALSE(FindRadio(LayerDlog::kMaskingTab, "Mask this layer")->IsEnabled()) << "a top-level group";
+}
+
+// Mode 3 has no button: it shows as "Mask this layer" and survives an apply
+// of something else, and changes only when the user picks a button.
+TEST_F(LayerDlogTabsTest, AMaskingModeWithoutAButtonSurvivesAnApply)
+{
+    GroupLayer* group = AddGroup("Group");
+    group->SetGroupMask(1);
+    MeshLayer* inner = AddVectorTo(group, "Inner");
+    inner->SetMaskingMode(3);
+    Select({inner});
+    OpenDialog();
+    EXPECT_TRUE(FindRadio(LayerDlog::kMaskingTab, "Mask this layer")->Value());
+    Type(LayerDlog::kGeneralTab, "Opacity (%)", "50");
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(inner->MaskingMode(), 3);
+
+    FindRadio(LayerDlog::kMaskingTab, "+ Add to mask")->SetValue(true, false, false);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(inner->MaskingMode(), 2);
+}
+
+TEST_F(LayerDlogTabsTest, DepthSortAndBonesWriteTheirFlags)
+{
+    auto* bones = static_cast<BoneLayer*>(ZavoLayerFactory::createObject("BoneLayer"));
+    fDoc->AddLayer(bones);
+    Select({bones});
+    OpenDialog();
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::kDepthSortTab), 0);
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::kBonesTab), 0);
+    EXPECT_TRUE(FindRadio(LayerDlog::kBonesTab, "Flexible binding")->Value());
+    EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kDepthSortTab, "Sort by true distance")->IsEnabled());
+    Tick(LayerDlog::kDepthSortTab, "Sort layers by depth", true);
+    Press(LayerDlog::kDepthSortOn);
+    EXPECT_TRUE(fDialog->CheckBox(LayerDlog::kDepthSortTab, "Sort by true distance")->IsEnabled());
+    FindRadio(LayerDlog::kBonesTab, "Region binding")->SetValue(true, false, false);
+    Tick(LayerDlog::kBonesTab, "Allow nested layer control", false);
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(bones->IsDepthSorted());
+    EXPECT_EQ(bones->Skeleton()->fBindingMode, M_Skeleton::kRegionBinding);
+    EXPECT_FALSE(bones->IsGrandpaBone());
+}
+
+class LayerDlogPhysicsTest : public LayerDlogTabsTest {
+protected:
+    void SetUp() override
+    {
+        LayerDlogTabsTest::SetUp();
+        fGroup = AddGroup("World");
+        fBody = AddVectorTo(fGroup, "Body");
+    }
+    GroupLayer* fGroup = nullptr;
+    MeshLayer* fBody = nullptr;
+};
+
+TEST_F(LayerDlogPhysicsTest, ABodyHasThePageOnlyWhenAGroupAboveSimulates)
+{
+    Select({fBody});
+    OpenDialog();
+    EXPECT_EQ(fDialog->TabIndex(LayerDlog::kPhysicsTab), -1);
+    fGroup->EnablePhysics(12, true);
+    OpenDialog();
+    EXPECT_GE(fDialog->TabIndex(LayerDlog::kPhysicsTab), 0) << "a key holding true at any frame";
+}
+
+TEST_F(LayerDlogPhysicsTest, DirectionsAndSpeedsAreStoredAsVectors)
+{
+    fGroup->EnablePhysics(0, true);
+    fBody->fPhysicsOptions.fMotorTorque = 2500.0f;
+    Select({fBody});
+    OpenDialog();
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kPhysicsTab, "Motor torque")->Value(), "2.50");
+    const std::string before = LayerJSON(fBody);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(LayerJSON(fBody), before) << "an unchanged page writes nothing";
+
+    Type(LayerDlog::kPhysicsTab, "Initial speed", "5");
+    PF_AngleWidget* direction = fDialog->Dial(LayerDlog::kPhysicsTab, "Initial direction");
+    ASSERT_NE(direction, nullptr);
+    direction->SetValue(kPi / 2, false, false);
+    Type(LayerDlog::kPhysicsTab, "Motor speed", "90");
+    Press(LayerDlog::kApply);
+    EXPECT_NEAR(fBody->fPhysicsOptions.fInitialVelocity.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(fBody->fPhysicsOptions.fInitialVelocity.y, 5.0f, 1e-5f);
+    EXPECT_NEAR(fBody->fPhysicsOptions.fMotorSpeed.GetValue(fBody->CurFrame()), kPi / 2, 1e-5f);
+}
+
+TEST_F(LayerDlogPhysicsTest, ValidationCoversBothVariants)
+{
+    fGroup->EnablePhysics(0, true);
+    const struct Row {
+        bool group;
+        const char* label;
+        const char* typed;
+        const char* shown;
+    } rows[] = {
+        {true, "Gravity magnitude", "10001", "10000"},
+        {false, "Lifetime (frames)", "-3", "0"},
+        {false, "Initial speed", "101", "100"},
+        {false, "Density", "", "0.01"},
+        {false, "Density", "0", "0.01"},
+        {false, "Friction", "6", "5"},
+        {false, "Springiness", "1.5", "1"},
+        {false, "Motor speed", "-4000", "-3600"},
+        {false, "Motor torque", "1001", "1000"},
+        {false, "Force magnitude", "1001", "1000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        Select({row.group ? static_cast<ZavoLayer*>(fGroup) : fBody});
+        OpenDialog();
+        Type(LayerDlog::kPhysicsTab, row.label, row.typed);
+        EXPECT_FALSE(fDialog->ValidateData());
+        EXPECT_STREQ(fDialog->Field(LayerDlog::kPhysicsTab, row.label)->Value(), row.shown);
+    }
+}
+
+TEST_F(LayerDlogPhysicsTest, BakedPhysicsFollowsTheGroupsSwitch)
+{
+    Select({fGroup});
+    OpenDialog();
+    EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kPhysicsTab, "Use baked physics (advanced)")->IsEnabled());
+    fGroup->EnablePhysics(0, true);
+    OpenDialog();
+    EXPECT_TRUE(fDialog->CheckBox(LayerDlog::kPhysicsTab, "Use baked physics (advanced)")->IsEnabled());
+    Tick(LayerDlog::kPhysicsTab, "Use baked physics (advanced)", true);
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(fGroup->UsingBakedPhysics());
+}
