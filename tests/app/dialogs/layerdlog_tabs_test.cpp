@@ -7,6 +7,8 @@
 #include "m_skeleton.h"
 #include "noisepreview.h"
 #include "pf_anglewidget.h"
+#include "pf_colorops.h"
+#include "pf_graphics.h"
 #include "pf_radiobutton.h"
 #include "zavolayerfactory.h"
 
@@ -190,4 +192,93 @@ TEST_F(LayerDlogPhysicsTest, BakedPhysicsFollowsTheGroupsSwitch)
     Tick(LayerDlog::kPhysicsTab, "Use baked physics (advanced)", true);
     Press(LayerDlog::kApply);
     EXPECT_TRUE(fGroup->UsingBakedPhysics());
+}
+
+class NoisePreviewTest : public LayerDlogTest {
+protected:
+    void SetUp() override
+    {
+        LayerDlogTest::SetUp();
+        Select({AddVectorLayer("Sketch")});
+        OpenDialog();
+        fPreview = fDialog->Preview();
+        ASSERT_NE(fPreview, nullptr);
+        fPreview->Stop();  // the test draws the frames itself
+    }
+    void DrawFrames(int count)
+    {
+        PF_Graphics graphics(&fPreview->Picture());
+        graphics.BeginDraw();
+        for (int i = 0; i < count; ++i)
+            fPreview->DrawFrame(&graphics, i, 0, 0);
+    }
+    bool IsBackground(int x, int y) const
+    {
+        const PF_BaseImage& picture = fPreview->Picture();
+        const uint8_t* p = picture.fPixels + y * picture.fRowBytes + x * 4;  // a, r, g, b
+        const rgb_color back = PF_ColorOps::TextBackground;
+        return p[1] == back.r && p[2] == back.g && p[3] == back.b;
+    }
+    NoisePreview* fPreview = nullptr;
+};
+
+// 160 x 32: the circle's radius is 0.625 of half the height, 10 pixels, centred.
+TEST_F(NoisePreviewTest, TheCircleHasARadiusOfTenPixelsInTheMiddle)
+{
+    Tick(LayerDlog::kVectorTab, "Noisy outlines", false);
+    Tick(LayerDlog::kVectorTab, "Noisy fills", false);
+    DrawFrames(1);
+    auto firstDrawn = [&](int x, int y, int dx, int dy) {
+        while (IsBackground(x, y))
+            x += dx, y += dy;
+        return dx ? x : y;
+    };
+    EXPECT_NEAR(firstDrawn(1, 16, 1, 0), 70, 1);
+    EXPECT_NEAR(firstDrawn(158, 16, -1, 0), 90, 1);
+    EXPECT_NEAR(firstDrawn(80, 1, 0, 1), 6, 1);
+    EXPECT_NEAR(firstDrawn(80, 30, 0, -1), 26, 1);
+    EXPECT_FALSE(IsBackground(80, 16));
+}
+
+TEST_F(NoisePreviewTest, LineCountGivesOneStrokePerLineUpToSixteen)
+{
+    Tick(LayerDlog::kVectorTab, "Noisy outlines", true);
+    const struct {
+        const char* lines;
+        size_t strokes;
+    } cases[] = {{"40", 16}, {"3", 3}, {"1", 1}, {"", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Type(LayerDlog::kVectorTab, "Line count", c.lines);
+        DrawFrames(1);
+        const std::vector<int>& phases = fPreview->LastOutlinePhases();
+        ASSERT_EQ(phases.size(), c.strokes);
+        for (size_t k = 1; k < phases.size(); ++k)
+            EXPECT_EQ(phases[k] - phases[k - 1], 7);
+    }
+    Tick(LayerDlog::kVectorTab, "Noisy outlines", false);
+    Type(LayerDlog::kVectorTab, "Line count", "40");
+    DrawFrames(1);
+    EXPECT_TRUE(fPreview->LastOutlinePhases().empty()) << "one plain stroke";
+}
+
+TEST_F(NoisePreviewTest, AnimatedNoiseStepsEveryIntervalAndWrapsAfter1024)
+{
+    Tick(LayerDlog::kVectorTab, "Noisy outlines", true);
+    Tick(LayerDlog::kVectorTab, "Animated noise", true);
+    Type(LayerDlog::kVectorTab, "Interval (frames)", "5");
+    std::vector<int> phases;
+    for (int i = 0; i < 12; ++i) {
+        DrawFrames(1);
+        phases.push_back(fPreview->LastOutlinePhases().front());
+    }
+    EXPECT_EQ(phases, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2}));  // counters 1 to 12
+    DrawFrames(1024 - 12);
+    EXPECT_EQ(fPreview->Counter(), 1024);
+    DrawFrames(1);
+    EXPECT_EQ(fPreview->Counter(), 0);
+
+    Tick(LayerDlog::kVectorTab, "Animated noise", false);
+    DrawFrames(3);
+    EXPECT_EQ(fPreview->Counter(), 0) << "still noise without animation";
 }
