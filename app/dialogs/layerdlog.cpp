@@ -39,7 +39,6 @@ namespace {
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr float kTextLimit = 1000000.0f;
 constexpr int kStopPlayback = 1103;
-constexpr int kRedrawViews = 1001;
 constexpr int kRefreshPanels = 1006;
 
 struct TabEntry {
@@ -266,6 +265,8 @@ void LayerDlog::AddTabs(ZavoLayer* layer)
         BuildDepthSortTab();
     if (type == LT_BONE || type == LT_SWITCH)
         BuildBonesTab();
+    if (type == LT_IMAGE)
+        BuildImageTab(layer);
     if (type == LT_TEXT)
         BuildTextTab(layer);
 }
@@ -291,6 +292,14 @@ void LayerDlog::AddCopyAllBox(PF_LayoutView* page)
 PF_TextControl* LayerDlog::AddNumberField(PF_LayoutView* column, const char* label, unsigned int fieldType,
                                           FieldRule rule, int message)
 {
+    rule.field = AddPlainField(column, label, fieldType, message);
+    fRules.push_back(rule);
+    return rule.field;
+}
+
+PF_TextControl* LayerDlog::AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType,
+                                         int message)
+{
     PF_TextControlConfig config;
     config.fWidth = 48;
     config.fMessage = message;
@@ -299,8 +308,6 @@ PF_TextControl* LayerDlog::AddNumberField(PF_LayoutView* column, const char* lab
     config.fLabel = text.Buffer();
     auto* field = new PF_TextControl(config, kFollow);
     column->AddChild(field);
-    rule.field = field;
-    fRules.push_back(rule);
     Remember(label, field);
     return field;
 }
@@ -419,6 +426,8 @@ void LayerDlog::ClearTabControls()
     fDepthSort = {};
     fBones = {};
     fPhysics = {};
+    fImage = {};
+    fToonCaptured = false;
     fVector = {};
 }
 
@@ -478,6 +487,7 @@ void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
     Update_VectorTab(false, reference, nullptr);
     Update_GroupTab(false, reference, nullptr);
     Update_BonesTab(false, reference, nullptr);
+    Update_ImageTab(false, reference, nullptr);
     Update_PhysicsTab(false, reference, nullptr);
     Update_TextTab(false, reference, nullptr);
     if (!tabInitialisation)
@@ -501,6 +511,7 @@ void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
     Update_VectorTab(true, layer, other);
     Update_GroupTab(true, layer, other);
     Update_BonesTab(true, layer, other);
+    Update_ImageTab(true, layer, other);
     Update_PhysicsTab(true, layer, other);
     Update_TextTab(true, layer, other);
 }
@@ -731,6 +742,8 @@ void LayerDlog::OnActivateWindow()
 {
     PF_Message stop(kStopPlayback);
     PF_Dialog::HandleMessage(&stop);
+    if (IsBuilt())
+        PreviewToon();
     PF_Message redraw(kRedrawViews);
     PF_Dialog::HandleMessage(&redraw);
 }
@@ -798,6 +811,16 @@ void LayerDlog::HandleMessage(PF_Message* message)
     case kPhysics:
         EnablePhysics();
         return;
+    case kSetSourceImage:
+        ChooseSourceImage(message);
+        return;
+    case kToonEffect:
+    case kToonLevel:
+        PreviewToon();
+        return;
+    case kRevealSourceImage:
+        RevealSourceImage();
+        return;
     case kNoisyOutlines:
     case kNoisyFills:
     case kAnimatedNoise:
@@ -806,7 +829,7 @@ void LayerDlog::HandleMessage(PF_Message* message)
         return;
     default:
         if (what >= kSmartWarpNone)
-            fVector.smartWarpTouched = true;
+            fSmartWarpTouched = true;
         return;
     }
 }

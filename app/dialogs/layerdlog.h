@@ -11,6 +11,7 @@
 #include <vector>
 
 class GroupLayer;
+class ImageLayer;
 class LayerWnd;
 class MeshLayer;
 class NoisePreview;
@@ -80,10 +81,15 @@ public:
         kAnimatedNoise = 6112,
         kExtraSketchy = 6113,
         kDepthSortOn = 6125,
+        kSetSourceImage = 6130,
+        kToonEffect = 6131,
+        kToonLevel = 6132,
+        kRevealSourceImage = 6133,
         kPhysics = 6185,
         kSmartWarpNone = 6200,
         kFirstSmartWarpItem = 6201,
     };
+    static constexpr int kRedrawViews = 1001;  // to the owner: the document views redraw
     static constexpr int kLayerChanged = -100998;
     static constexpr int kLayerLockChanged = -100997;
     static constexpr int kDocumentChanged = -100999;
@@ -93,6 +99,9 @@ public:
     static constexpr int kLayerDuplicated = -100966;
     static constexpr int kLayersEdited = -101000;
 
+    // Asks which layer of a layered Photoshop file an image layer shows;
+    // false keeps the whole file. Empty: the whole file.
+    static std::function<bool(const char* path, PF_String* identifier)> sPickPsdLayer;
     // Makes the Text tab's page for a text layer; empty: the plain page.
     static std::function<std::unique_ptr<LayerDlogTextPage>(ZavoDoc* doc, ZavoLayer* layer)> sMakeTextPage;
 
@@ -188,6 +197,8 @@ private:
     // A number field with its label before it and its validation rule.
     PF_TextControl* AddNumberField(PF_LayoutView* column, const char* label, unsigned int fieldType,
                                    FieldRule rule, int message = 0);
+    // A field that validation leaves alone.
+    PF_TextControl* AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType, int message = 0);
     PF_CheckBox* AddCheckBox(PF_LayoutView* column, const char* label, int message = 0);
     PF_ColorSwatch* AddSwatch(PF_LayoutView* column, const char* label);
     PF_PopupMenu* AddPopup(PF_LayoutView* column, const char* label, int width, PF_Menu* menu);
@@ -218,7 +229,23 @@ private:
     float FrameHeight() const;
     int KeyFrame(ZavoLayer* layer) const;
     bool IsBuilt() const { return fContent != nullptr; }
-    // The image layer's toon effect (layerdlog_image.cpp).
+    // Image tab (layerdlog_image.cpp).
+    struct ToonValues {
+        bool on = false;
+        std::array<int, 7> values{};  // min and max edge, gray, black, saturation, lightness, quantize
+    };
+    void BuildImageTab(ZavoLayer* layer);
+    void Update_ImageTab(bool save, ZavoLayer* layer, ZavoLayer* other);
+    ToonValues ToonFromFields() const;
+    void EnableMovieBoxes(bool movie);
+    void WriteImage(ImageLayer* image, ImageLayer* reference);
+    void WriteToon(ImageLayer* image, ImageLayer* reference, bool copyAll);
+    void PreviewToon();
+    void ChooseSourceImage(PF_Message* message);
+    void RevealSourceImage();
+    void RevealFile(const PF_Path& path);
+    // The reference layer's toon effect as the tab found it, given back
+    // before an apply and on Cancel; the preview ends with the dialog.
     void GiveBackToon();
     void EndToonPreview();
     static bool ValidateField(const FieldRule& rule);
@@ -271,8 +298,9 @@ private:
     // Vectors tab (layerdlog_vectors.cpp).
     void BuildVectorTab();
     void Update_VectorTab(bool save, ZavoLayer* layer, ZavoLayer* other);
-    void FillSmartWarpMenu(MeshLayer* layer);
-    void WriteSmartWarp(MeshLayer* layer, bool copyAll);
+    // The smart-warp menu, shared by the Vectors and Image tabs.
+    void FillSmartWarpMenu(ZavoLayer* layer, PF_PopupMenu* popup);
+    void WriteSmartWarp(ZavoLayer* layer, PF_PopupMenu* popup, bool copyAll);
     void EnableVectors();
 
     // Text tab (layerdlog_text.cpp).
@@ -423,6 +451,24 @@ private:
         float shownForceDirection = 0;
     } fPhysics;
 
+    struct ImageControls {
+        PF_LayoutView* page = nullptr;
+        PF_CheckBox* loop = nullptr;
+        PF_CheckBox* backwards = nullptr;
+        PF_CheckBox* persistFirst = nullptr;
+        PF_CheckBox* persistLast = nullptr;
+        PF_CheckBox* premultiplied = nullptr;
+        PF_TextControl* fps = nullptr;
+        PF_CheckBox* boneWarping = nullptr;
+        PF_CheckBox* nearest = nullptr;
+        PF_CheckBox* higherQuality = nullptr;
+        PF_CheckBox* unwrapped = nullptr;
+        PF_PopupMenu* smartWarp = nullptr;
+        PF_CheckBox* toon = nullptr;
+        std::array<PF_TextControl*, 6> levels{};  // edge, gray, black, saturation, lightness, quantization
+    } fImage;
+    PF_Path fPendingImagePath;
+
     struct VectorControls {
         PF_LayoutView* page = nullptr;
         NoiseControls noise;
@@ -431,9 +477,9 @@ private:
         PF_CheckBox* legacyCurves = nullptr;
         PF_CheckBox* antialiasing = nullptr;
         PF_PopupMenu* smartWarp = nullptr;
-        bool smartWarpTouched = false;  // the user chose in the menu since the last fill
-        std::vector<PF_String> candidates;  // UUIDs behind the menu's items, in order
     } fVector;
+    std::vector<PF_String> fSmartWarpCandidates;  // UUIDs behind the smart-warp items, in order
+    bool fSmartWarpTouched = false;               // the user chose in the menu since the last fill
 
     // The image layer's toon effect as the Image tab found it.
     bool fToonCaptured = false;

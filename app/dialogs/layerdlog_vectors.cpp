@@ -118,7 +118,7 @@ void LayerDlog::Update_VectorTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         c.legacyCurves->SetValue(mesh->Mesh()->CurveInterpretation() == 0, true, false);
         c.antialiasing->SetValue(mesh->fAntialiasing, true, false);
         c.shapeOrder->SetValue(mesh->Mesh()->AnimatedShapeOrder(), true, false);
-        FillSmartWarpMenu(mesh);
+        FillSmartWarpMenu(mesh, c.smartWarp);
         return;
     }
     MeshLayer* reference = AsMesh(other);
@@ -148,7 +148,7 @@ void LayerDlog::Update_VectorTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         mesh->fGapFilling = c.gapFilling->Value();
     if (copyAll || c.antialiasing->Value() != reference->fAntialiasing)
         mesh->fAntialiasing = c.antialiasing->Value();
-    WriteSmartWarp(mesh, copyAll);
+    WriteSmartWarp(mesh, c.smartWarp, copyAll);
     const int interpretation = c.legacyCurves->Value() ? 0 : 1;
     if (copyAll || interpretation != reference->Mesh()->CurveInterpretation())
         mesh->Mesh()->SetCurveInterpretation(interpretation);
@@ -161,11 +161,10 @@ void LayerDlog::Update_VectorTab(bool save, ZavoLayer* layer, ZavoLayer* other)
 
 // Siblings and the siblings of each enclosing group (or the top-level
 // layers), then the layers already used as warp meshes.
-void LayerDlog::FillSmartWarpMenu(MeshLayer* layer)
+void LayerDlog::FillSmartWarpMenu(ZavoLayer* layer, PF_PopupMenu* popup)
 {
-    auto& c = fVector;
-    c.candidates.clear();
-    c.smartWarpTouched = false;
+    fSmartWarpCandidates.clear();
+    fSmartWarpTouched = false;
     auto* menu = new PF_Menu(AppText("/Dialogs/LayerSettings/SmartWarp/Targets=Targets"));
     menu->AddItem(AppText("/Dialogs/LayerSettings/SmartWarp/None=None"), 0, kSmartWarpNone, 0, nullptr);
     std::vector<ZavoLayer*> listed;
@@ -174,7 +173,7 @@ void LayerDlog::FillSmartWarpMenu(MeshLayer* layer)
             return;
         menu->AddItem(candidate->Name(), 0, kFirstSmartWarpItem + static_cast<int>(listed.size()), 0, nullptr);
         listed.push_back(candidate);
-        c.candidates.push_back(candidate->UUID());
+        fSmartWarpCandidates.push_back(candidate->UUID());
     };
     if (layer->Parent()) {
         for (GroupLayer* group = layer->Parent(); group; group = group->Parent())
@@ -202,26 +201,26 @@ void LayerDlog::FillSmartWarpMenu(MeshLayer* layer)
     menu->SetChecked(current && at != listed.end() ? kFirstSmartWarpItem + static_cast<int>(at - listed.begin())
                                                    : kSmartWarpNone,
                      true);
-    c.smartWarp->SetMenu(menu);
-    c.smartWarp->Refresh();
+    popup->SetMenu(menu);
+    popup->Refresh();
 }
 
-// "None" clears a warp only when the user chose it or copies all: other
-// layers keep their own warps when only another value is applied.
-void LayerDlog::WriteSmartWarp(MeshLayer* layer, bool copyAll)
+// The menu's choice reaches the layers only when the user made it or copies
+// all: other layers keep their own warps when another value is applied.
+void LayerDlog::WriteSmartWarp(ZavoLayer* layer, PF_PopupMenu* popup, bool copyAll)
 {
-    auto& c = fVector;
-    const int checked = c.smartWarp->Menu()->FirstCheckedMsg();
+    if (!copyAll && !fSmartWarpTouched)
+        return;
+    const int checked = popup->Menu()->FirstCheckedMsg();
     if (checked == kSmartWarpNone) {
-        if (copyAll || c.smartWarpTouched)
-            layer->SetDistortionMeshLayer(nullptr);
+        layer->SetDistortionMeshLayer(nullptr);
         return;
     }
     const int index = checked - kFirstSmartWarpItem;
-    if (index < 0 || index >= static_cast<int>(c.candidates.size()))
+    if (index < 0 || index >= static_cast<int>(fSmartWarpCandidates.size()))
         return;
-    ZavoLayer* candidate = fDoc->LayerByUUID(c.candidates[static_cast<size_t>(index)].Buffer());
-    if (!candidate || (!copyAll && layer->GetDistortionMeshLayer() == candidate))
+    ZavoLayer* candidate = fDoc->LayerByUUID(fSmartWarpCandidates[static_cast<size_t>(index)].Buffer());
+    if (!candidate)
         return;
     layer->SetDistortionMeshLayer(candidate);  // refuses itself, non-vectors and mutual warps
     candidate->SetEditOnly(true);

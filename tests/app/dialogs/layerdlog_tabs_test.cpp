@@ -4,6 +4,7 @@
 
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "m_skeleton.h"
 #include "noisepreview.h"
 #include "pf_anglewidget.h"
@@ -281,4 +282,105 @@ TEST_F(NoisePreviewTest, AnimatedNoiseStepsEveryIntervalAndWrapsAfter1024)
     Tick(LayerDlog::kVectorTab, "Animated noise", false);
     DrawFrames(3);
     EXPECT_EQ(fPreview->Counter(), 0) << "still noise without animation";
+}
+
+class LayerDlogImageTest : public LayerDlogTest {
+protected:
+    void SetUp() override
+    {
+        LayerDlogTest::SetUp();
+        fImage = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
+        fImage->SetName("Picture");
+        fDoc->AddLayer(fImage);
+        Select({fImage});
+    }
+    void TearDown() override
+    {
+        LayerDlog::sPickPsdLayer = nullptr;
+        LayerDlogTest::TearDown();
+    }
+    ImageLayer* fImage = nullptr;
+};
+
+TEST_F(LayerDlogImageTest, EdgeLevelSetsBothEdgeThresholds)
+{
+    const struct {
+        const char* edge;
+        int min, max;
+    } cases[] = {{"10", 10, 14}, {"0", 0, 0}, {"255", 255, 259}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        OpenDialog();
+        Tick(LayerDlog::kImageTab, "Toon effect", true);
+        Type(LayerDlog::kImageTab, "Edge level", c.edge);
+        Press(LayerDlog::kApply);
+        ImageLayer::ToonSettings toon{};
+        EXPECT_TRUE(fImage->HasToonEffect(&toon));
+        EXPECT_EQ(toon.minEdge, c.min);
+        EXPECT_EQ(toon.maxEdge, c.max);
+    }
+}
+
+TEST_F(LayerDlogImageTest, TheToonFieldsAreValidatedAndPreviewedLive)
+{
+    OpenDialog();
+    const struct {
+        const char* label;
+        const char* typed;
+        const char* shown;
+    } rows[] = {{"Quantization", "20", "12"}, {"Saturation", "-300", "-255"}, {"Edge level", "256", "255"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        fDialog->UpdateData(false);
+        Type(LayerDlog::kImageTab, row.label, row.typed);
+        EXPECT_FALSE(fDialog->ValidateData());
+        EXPECT_STREQ(fDialog->Field(LayerDlog::kImageTab, row.label)->Value(), row.shown);
+    }
+
+    // Typing previews on the layer; Cancel gives the layer its toon effect back.
+    fDialog->UpdateData(false);
+    Tick(LayerDlog::kImageTab, "Toon effect", true);
+    Type(LayerDlog::kImageTab, "Gray level", "40");
+    Press(LayerDlog::kToonLevel);
+    ImageLayer::ToonSettings toon{};
+    EXPECT_TRUE(fImage->HasToonEffect(&toon));
+    EXPECT_EQ(toon.gray, 40);
+    CloseDialog();
+    EXPECT_FALSE(fImage->HasToonEffect(&toon));
+    EXPECT_EQ(toon.gray, 96);
+}
+
+TEST_F(LayerDlogImageTest, AStillImageLeavesTheMovieSettingsAlone)
+{
+    OpenDialog();
+    EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kImageTab, "Loop movie indefinitely")->IsEnabled());
+    EXPECT_FALSE(fDialog->Field(LayerDlog::kImageTab, "Movie FPS")->IsEnabled());
+    Tick(LayerDlog::kImageTab, "Loop movie indefinitely", true);
+    Tick(LayerDlog::kImageTab, "Nearest neighbor sampling", false);
+    Press(LayerDlog::kApply);
+    EXPECT_FALSE(fImage->MovieLooping());
+    EXPECT_EQ(fImage->SamplingMode(), 1);
+}
+
+// A layer of a layered file is stored as the file, "*", its identifier and "*".
+TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
+{
+    LayerDlog::sPickPsdLayer = [](const char*, PF_String* identifier) {
+        *identifier = "12";
+        return true;
+    };
+    OpenDialog();
+    PF_Message chosen(LayerDlog::kSetSourceImage);
+    chosen.Set("path", "/tmp/scene.psd");
+    fDialog->HandleMessage(&chosen);
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(fImage->SourceImage().Buffer(), "/tmp/scene.psd");
+    EXPECT_STREQ(fImage->fPSDLayerIdentifier.Buffer(), "12");
+}
+
+TEST_F(LayerDlogImageTest, RevealingAMissingSourceSaysSo)
+{
+    OpenDialog();
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Press(LayerDlog::kRevealSourceImage);
 }
