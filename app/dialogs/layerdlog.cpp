@@ -267,6 +267,8 @@ void LayerDlog::AddTabs(ZavoLayer* layer)
         BuildBonesTab();
     if (type == LT_IMAGE)
         BuildImageTab(layer);
+    if (type == LT_SWITCH)
+        BuildSwitchTab();
     if (type == LT_TEXT)
         BuildTextTab(layer);
 }
@@ -427,6 +429,7 @@ void LayerDlog::ClearTabControls()
     fBones = {};
     fPhysics = {};
     fImage = {};
+    fSwitch = {};
     fToonCaptured = false;
     fVector = {};
 }
@@ -488,6 +491,7 @@ void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
     Update_GroupTab(false, reference, nullptr);
     Update_BonesTab(false, reference, nullptr);
     Update_ImageTab(false, reference, nullptr);
+    Update_SwitchTab(false, reference, nullptr);
     Update_PhysicsTab(false, reference, nullptr);
     Update_TextTab(false, reference, nullptr);
     if (!tabInitialisation)
@@ -512,6 +516,7 @@ void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
     Update_GroupTab(true, layer, other);
     Update_BonesTab(true, layer, other);
     Update_ImageTab(true, layer, other);
+    Update_SwitchTab(true, layer, other);
     Update_PhysicsTab(true, layer, other);
     Update_TextTab(true, layer, other);
 }
@@ -820,6 +825,10 @@ void LayerDlog::HandleMessage(PF_Message* message)
         return;
     case kRevealSourceImage:
         RevealSourceImage();
+        return;
+    case kSwitchDataFile:
+    case kNoSwitchData:
+        ChooseSwitchData(message);
         return;
     case kNoisyOutlines:
     case kNoisyFills:

@@ -10,12 +10,14 @@
 #include <memory>
 #include <vector>
 
+class AudioLayer;
 class GroupLayer;
 class ImageLayer;
 class LayerWnd;
 class MeshLayer;
 class NoisePreview;
 class PF_AngleWidget;
+class PF_AudioExtractor;
 class PF_Button;
 class PF_CheckBox;
 class PF_ColorSwatch;
@@ -27,6 +29,7 @@ class PF_RadioButton;
 class PF_TabView;
 class PF_TextControl;
 class PF_View;
+class SwitchLayer;
 class ZavoDoc;
 class ZavoLayer;
 
@@ -85,9 +88,12 @@ public:
         kToonEffect = 6131,
         kToonLevel = 6132,
         kRevealSourceImage = 6133,
+        kSwitchDataFile = 6140,
+        kNoSwitchData = 6141,
         kPhysics = 6185,
         kSmartWarpNone = 6200,
         kFirstSmartWarpItem = 6201,
+        kFirstAudioSource = 6200,  // the lip-sync menu's sources (a switch layer has no smart warp)
     };
     static constexpr int kRedrawViews = 1001;  // to the owner: the document views redraw
     static constexpr int kLayerChanged = -100998;
@@ -102,6 +108,9 @@ public:
     // Asks which layer of a layered Photoshop file an image layer shows;
     // false keeps the whole file. Empty: the whole file.
     static std::function<bool(const char* path, PF_String* identifier)> sPickPsdLayer;
+    // Runs the mouth-shape tool with its argument vector (the program first)
+    // and answers its exit status, -1 when it could not run or was stopped.
+    static std::function<int(const std::vector<PF_String>& arguments)> sRunLipSyncTool;
     // Makes the Text tab's page for a text layer; empty: the plain page.
     static std::function<std::unique_ptr<LayerDlogTextPage>(ZavoDoc* doc, ZavoLayer* layer)> sMakeTextPage;
 
@@ -303,6 +312,18 @@ private:
     void WriteSmartWarp(ZavoLayer* layer, PF_PopupMenu* popup, bool copyAll);
     void EnableVectors();
 
+    // Switch tab and lip sync (layerdlog_switch.cpp).
+    void BuildSwitchTab();
+    PF_Menu* LipSyncMenu();
+    void CheckLipSyncItem(int id);
+    void ChooseSwitchData(PF_Message* message);
+    void Update_SwitchTab(bool save, ZavoLayer* layer, ZavoLayer* other);
+    void LipSync(SwitchLayer* layer, AudioLayer* source);
+    void ClearLipSyncKeys(SwitchLayer* layer, int offset, size_t windows);
+    bool LipSyncWithTool(SwitchLayer* layer, const PF_AudioExtractor& sound, int offset, size_t windows);
+    void LipSyncByLoudness(SwitchLayer* layer, const PF_AudioExtractor& sound, int sourceOffset,
+                           const std::vector<float>& starts, float step);
+
     // Text tab (layerdlog_text.cpp).
     void BuildTextTab(ZavoLayer* layer);
     void Update_TextTab(bool save, ZavoLayer* layer, ZavoLayer* other);
@@ -468,6 +489,14 @@ private:
         std::array<PF_TextControl*, 6> levels{};  // edge, gray, black, saturation, lightness, quantization
     } fImage;
     PF_Path fPendingImagePath;
+
+    struct SwitchControls {
+        PF_LayoutView* page = nullptr;
+        PF_PopupMenu* source = nullptr;  // None, the sound layers, a data file
+        PF_CheckBox* interpolate = nullptr;
+        PF_CheckBox* frameByFrame = nullptr;
+    } fSwitch;
+    PF_Path fPendingSwitchDataPath;
 
     struct VectorControls {
         PF_LayoutView* page = nullptr;
