@@ -269,6 +269,16 @@ void LayerDlog::AddTabs(ZavoLayer* layer)
         BuildImageTab(layer);
     if (type == LT_SWITCH)
         BuildSwitchTab();
+    if (type == LT_PARTICLE)
+        BuildParticleTab();
+    if (type == LT_NOTE)
+        BuildNoteTab();
+    if (type == LT_3D || type == LT_VECTOR)
+        Build3DTab(layer);
+    if (WantsAudioTab(layer))
+        BuildAudioTab(layer);
+    if (type == LT_PATCH)
+        BuildPatchTab();
     if (type == LT_TEXT)
         BuildTextTab(layer);
 }
@@ -430,6 +440,11 @@ void LayerDlog::ClearTabControls()
     fPhysics = {};
     fImage = {};
     fSwitch = {};
+    fParticles = {};
+    fNoteText = nullptr;
+    fAudio = {};
+    f3D = {};
+    fPatchTarget = nullptr;
     fToonCaptured = false;
     fVector = {};
 }
@@ -492,10 +507,20 @@ void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
     Update_BonesTab(false, reference, nullptr);
     Update_ImageTab(false, reference, nullptr);
     Update_SwitchTab(false, reference, nullptr);
+    Update_ParticleTab(false, reference, nullptr);
+    Update_NoteTab(false, reference, nullptr);
+    Update_Model3DTab(false, reference, nullptr);
+    Update_AudioTab(false, reference, nullptr);
     Update_PhysicsTab(false, reference, nullptr);
+    Update_PatchTab(false, reference, nullptr);
     Update_TextTab(false, reference, nullptr);
     if (!tabInitialisation)
         return;
+    if (fTabIndex[kNoteTab] >= 0) {
+        fTabView->ActivateTab(fTabIndex[kNoteTab]);
+        SetFocus(fNoteText);  // first focus stays pending: every fill of a note focuses it again
+        return;
+    }
     if (!fFirstFocusPending)
         return;
     fFirstFocusPending = false;
@@ -517,7 +542,12 @@ void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
     Update_BonesTab(true, layer, other);
     Update_ImageTab(true, layer, other);
     Update_SwitchTab(true, layer, other);
+    Update_ParticleTab(true, layer, other);
+    Update_NoteTab(true, layer, other);
+    Update_Model3DTab(true, layer, other);
+    Update_AudioTab(true, layer, other);
     Update_PhysicsTab(true, layer, other);
+    Update_PatchTab(true, layer, other);
     Update_TextTab(true, layer, other);
 }
 
@@ -826,6 +856,18 @@ void LayerDlog::HandleMessage(PF_Message* message)
     case kRevealSourceImage:
         RevealSourceImage();
         return;
+    case kOnAtStart:
+        EnableParticles();
+        return;
+    case k3DEdges:
+        Enable3DEdges();
+        return;
+    case kSetSourceAudio:
+        ChooseSourceAudio(message);
+        return;
+    case kRevealSourceAudio:
+        RevealFile(fPendingAudioPath);
+        return;
     case kSwitchDataFile:
     case kNoSwitchData:
         ChooseSwitchData(message);
@@ -837,7 +879,11 @@ void LayerDlog::HandleMessage(PF_Message* message)
         EnableVectors();
         return;
     default:
-        if (what >= kSmartWarpNone)
+        if (what >= kFirst3DConversion && what <= kLast3DConversion)
+            Enable3DConversion();
+        else if (what >= kFirst3DShading && what <= kLast3DShading)
+            Enable3DEdges();
+        else if (what >= kSmartWarpNone)
             fSmartWarpTouched = true;
         return;
     }

@@ -29,6 +29,8 @@ class PF_RadioButton;
 class PF_TabView;
 class PF_TextControl;
 class PF_View;
+class PatchLayer;
+class ParticleLayer;
 class SwitchLayer;
 class ZavoDoc;
 class ZavoLayer;
@@ -90,10 +92,19 @@ public:
         kRevealSourceImage = 6133,
         kSwitchDataFile = 6140,
         kNoSwitchData = 6141,
+        kOnAtStart = 6150,
+        k3DEdges = 6160,
+        kFirst3DConversion = 6161,
+        kLast3DConversion = 6164,
+        kFirst3DShading = 6165,
+        kLast3DShading = 6169,
+        kSetSourceAudio = 6180,
+        kRevealSourceAudio = 6181,
         kPhysics = 6185,
         kSmartWarpNone = 6200,
         kFirstSmartWarpItem = 6201,
         kFirstAudioSource = 6200,  // the lip-sync menu's sources (a switch layer has no smart warp)
+        kFirstPatchTarget = 6200,  // the patch target menu's siblings
     };
     static constexpr int kRedrawViews = 1001;  // to the owner: the document views redraw
     static constexpr int kLayerChanged = -100998;
@@ -324,6 +335,34 @@ private:
     void LipSyncByLoudness(SwitchLayer* layer, const PF_AudioExtractor& sound, int sourceOffset,
                            const std::vector<float>& starts, float step);
 
+    // Particles tab (layerdlog_particles.cpp).
+    void BuildParticleTab();
+    void Update_ParticleTab(bool save, ZavoLayer* layer, ZavoLayer* other);
+    void WriteParticleNumbers(ParticleLayer* layer, ParticleLayer* reference, bool copyAll);
+    void WriteParticleFlags(ParticleLayer* layer, ParticleLayer* reference, bool copyAll);
+    void EnableParticles();
+
+    // Note and Audio tabs (layerdlog_noteaudio.cpp).
+    bool WantsAudioTab(ZavoLayer* layer) const;
+    void BuildNoteTab();
+    void Update_NoteTab(bool save, ZavoLayer* layer, ZavoLayer* other);
+    void BuildAudioTab(ZavoLayer* layer);
+    void Update_AudioTab(bool save, ZavoLayer* layer, ZavoLayer* other);
+    void ChooseSourceAudio(PF_Message* message);
+
+    // 3D Options tab (layerdlog_3d.cpp).
+    void Build3DTab(ZavoLayer* layer);
+    int ConversionMode() const;
+    void Update_Model3DTab(bool save, ZavoLayer* layer, ZavoLayer* other);
+    void Write3D(ZavoLayer* layer, ZavoLayer* other, bool copyAll);
+    void Enable3DEdges();
+    void Enable3DConversion();
+
+    // Patch tab (layerdlog_patch.cpp).
+    void BuildPatchTab();
+    void FillPatchTargets(PatchLayer* patch);
+    void Update_PatchTab(bool save, ZavoLayer* layer, ZavoLayer* other);
+
     // Text tab (layerdlog_text.cpp).
     void BuildTextTab(ZavoLayer* layer);
     void Update_TextTab(bool save, ZavoLayer* layer, ZavoLayer* other);
@@ -497,6 +536,56 @@ private:
         PF_CheckBox* frameByFrame = nullptr;
     } fSwitch;
     PF_Path fPendingSwitchDataPath;
+
+    struct ParticleControls {
+        PF_LayoutView* page = nullptr;
+        PF_TextControl* count = nullptr;
+        PF_TextControl* preview = nullptr;
+        PF_TextControl* lifetime = nullptr;
+        std::array<PF_TextControl*, 3> source{};  // width, height, depth
+        PF_TextControl* velocity = nullptr;
+        PF_TextControl* velocitySpread = nullptr;
+        PF_TextControl* damping = nullptr;
+        PF_CheckBox* onAtStart = nullptr;
+        PF_CheckBox* fullSpeed = nullptr;
+        PF_CheckBox* orient = nullptr;
+        PF_CheckBox* freeFloating = nullptr;
+        PF_CheckBox* evenlySpaced = nullptr;
+        PF_CheckBox* randomStart = nullptr;
+        PF_CheckBox* useBase = nullptr;
+        PF_AngleWidget* direction = nullptr;
+        PF_TextControl* spread = nullptr;  // the cone's full width in degrees
+        PF_AngleWidget* acceleration = nullptr;
+        PF_TextControl* rate = nullptr;
+    } fParticles;
+
+    PF_TextControl* fNoteText = nullptr;
+    struct AudioControls {
+        PF_LayoutView* page = nullptr;
+        PF_TextControl* level = nullptr;
+        PF_CheckBox* spatial = nullptr;
+        PF_TextControl* spokenText = nullptr;
+    } fAudio;
+    PF_Path fPendingAudioPath;
+    struct Model3DControls {
+        PF_LayoutView* page = nullptr;
+        PF_PopupMenu* conversion = nullptr;  // vector layers only
+        PF_CheckBox* silhouettes = nullptr;
+        PF_CheckBox* materials = nullptr;
+        PF_CheckBox* creases = nullptr;
+        PF_TextControl* threshold = nullptr;  // degrees
+        PF_TextControl* extension = nullptr;
+        PF_PopupMenu* shading = nullptr;
+        PF_ColorSwatch* color = nullptr;
+        PF_TextControl* density = nullptr;
+        PF_RadioButton* clockwise = nullptr;  // 3D layers only, with the next three
+        PF_RadioButton* counterClockwise = nullptr;
+        PF_CheckBox* backfaces = nullptr;
+        PF_CheckBox* boneWarping = nullptr;
+        PF_CheckBox* resetZ = nullptr;
+    } f3D;
+    PF_PopupMenu* fPatchTarget = nullptr;
+    std::vector<PF_String> fPatchTargets;  // UUIDs behind the target items, in order
 
     struct VectorControls {
         PF_LayoutView* page = nullptr;

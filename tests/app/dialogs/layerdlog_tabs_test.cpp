@@ -4,10 +4,17 @@
 
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "audiolayer.h"
 #include "imagelayer.h"
+#include "notelayer.h"
+#include "particlelayer.h"
+#include "patchlayer.h"
 #include "m_skeleton.h"
 #include "noisepreview.h"
 #include "pf_anglewidget.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
+#include "pf_tabview.h"
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_radiobutton.h"
@@ -383,4 +390,82 @@ TEST_F(LayerDlogImageTest, RevealingAMissingSourceSaysSo)
     OpenDialog();
     Answer(PF_ModalAnswer::Button("alert", 0));
     Press(LayerDlog::kRevealSourceImage);
+}
+
+TEST_F(LayerDlogTabsTest, ThreeDOptionsConvertDegreesAndExtension)
+{
+    MeshLayer* layer = AddVectorLayer("Solid");
+    layer->f3DMode = 2;  // lathe
+    layer->f3DOptions.fShadingMode = 4;
+    Select({layer});
+    OpenDialog();
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::k3DTab), 0);
+    EXPECT_TRUE(fDialog->Popup(LayerDlog::k3DTab, "Shading")->Menu()->IsChecked(6167)) << "Toon without extrusion";
+    Type(LayerDlog::k3DTab, "Threshold", "45");
+    Type(LayerDlog::k3DTab, "Edge extension", "10");
+    Press(LayerDlog::kApply);
+    EXPECT_NEAR(layer->f3DOptions.fCreaseAngle, kPi / 4, 1e-6f);
+    EXPECT_NEAR(layer->f3DOptions.fEdgeExtension, 0.025f, 1e-7f);
+    EXPECT_EQ(layer->f3DOptions.fShadingMode, 1);
+
+    Type(LayerDlog::k3DTab, "Shading density", "150");
+    EXPECT_FALSE(fDialog->ValidateData());
+    EXPECT_STREQ(fDialog->Field(LayerDlog::k3DTab, "Shading density")->Value(), "100");
+}
+
+TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
+{
+    auto* note = ZavoLayerFactory::createObject("NoteLayer");
+    fDoc->AddLayer(note);
+    Select({note});
+    OpenDialog();
+    EXPECT_EQ(fDialog->TabView()->ActiveTab(), fDialog->TabIndex(LayerDlog::kNoteTab));
+    EXPECT_FALSE(fDialog->NameField()->IsEnabled());
+    Type(LayerDlog::kNoteTab, "Note text", "Call the voice actor");
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(static_cast<NoteLayer*>(note)->NoteText(), "Call the voice actor");
+
+    auto* sound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+    fDoc->AddLayer(sound);
+    Select({sound});
+    OpenDialog();
+    Type(LayerDlog::kAudioTab, "Audio level", "1500");
+    EXPECT_FALSE(fDialog->ValidateData());
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kAudioTab, "Audio level")->Value(), "1000");
+    Tick(LayerDlog::kAudioTab, "Spatial positioning", true);
+    Type(LayerDlog::kAudioTab, "Audio level", std::to_string(sound->fAudioLevel.value).c_str());
+    const int keys = sound->fAudioLevel.CountKeys();
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(sound->SpatialPositioning());
+    EXPECT_EQ(sound->fAudioLevel.CountKeys(), keys) << "an unchanged level adds no key";
+}
+
+TEST_F(LayerDlogTabsTest, APatchWithoutTargetTakesItsFirstVectorSibling)
+{
+    AddVectorLayer("Arm");
+    AddVectorLayer("Leg");
+    auto* patch = static_cast<PatchLayer*>(ZavoLayerFactory::createObject("PatchLayer"));
+    fDoc->AddLayer(patch);
+    Select({patch});
+    OpenDialog();
+    Press(LayerDlog::kApply);
+    ASSERT_NE(patch->TargetLayer(), nullptr);
+    EXPECT_STREQ(patch->TargetLayer()->Name(), "Arm");
+}
+
+TEST_F(LayerDlogTabsTest, ParticleSpreadIsTheConesFullWidthInDegrees)
+{
+    auto* particles = static_cast<ParticleLayer*>(ZavoLayerFactory::createObject("ParticleLayer"));
+    fDoc->AddLayer(particles);
+    Select({particles});
+    OpenDialog();
+    Type(LayerDlog::kParticleTab, "Spread", "90");
+    Press(LayerDlog::kApply);
+    float direction = 0, spread = 0;
+    particles->GetDirection(&direction, &spread);
+    EXPECT_NEAR(spread, kPi / 4, 1e-6f);
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kParticleTab, "Spread")->Value(), "90");
+    Tick(LayerDlog::kParticleTab, "On at start", false);
+    Press(LayerDlog::kOnAtStart);
+    EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kParticleTab, "Full speed start")->IsEnabled());
 }

@@ -265,6 +265,9 @@ TEST_F(LayerDlogTest, AnApplyWithoutEditsLeavesEveryKindOfLayerUnchanged)
                            "NoteLayer", "Mesh3DLayer", "AudioLayer", "PatchLayer", "TextLayer"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
+        // Alone in its document: a patch layer beside a vector layer takes it as its target.
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
         ZavoLayer* layer = ZavoLayerFactory::createObject(kind);
         layer->SetName("Sample");
         layer->fShadowOffset.SetValue(0, 0.013f);   // 6.24 pixels: shown rounded
