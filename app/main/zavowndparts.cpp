@@ -4,6 +4,7 @@
 #include "layerdlog.h"
 #include "layerwnd.h"
 #include "pf_path.h"
+#include "prefsdlog.h"
 #include "projdlog.h"
 #include "scriptinstaller.h"
 #include "zavoworkspacedialog.h"
@@ -26,6 +27,7 @@ ZavoWndParts DefaultWndParts()
 {
     ZavoWndParts parts;
     LayerWnd::sOpenLayerSettings = &LayerDlog::OpenFromPanel;
+    PrefsDlog::sLayersPanelFollowsPrefs = &LayerWnd::FollowPrefsInOpenPanels;
     parts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* { return new LayerWnd(window, doc); };
     parts.switchSelection = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoSwitchPanel* {
         return new GroupLayerSelectionWindow(window, doc);

@@ -104,6 +104,19 @@ constexpr struct {
 
 constexpr int kNotifications[] = {-100993, -100958, -100956};
 
+// The panels alive now, for the preferences they follow.
+std::vector<LayerWnd*>& OpenPanels()
+{
+    static std::vector<LayerWnd*> panels;
+    return panels;
+}
+
+bool SearchShowsMatchingOnly()
+{
+    return !PF_App::gApp || !PF_App::gApp->fPrefs.HasKey("LayerWndSearchFilterShowMatchingOnly") ||
+           PF_App::gApp->fPrefs.GetBool("LayerWndSearchFilterShowMatchingOnly");
+}
+
 PF_image* Resource(const char* name, bool recolor)
 {
     return PF_App::gApp ? PF_App::gApp->ResourceImage(name, recolor, nullptr) : nullptr;
@@ -155,10 +168,12 @@ LayerWnd::LayerWnd(PF_Wnd* window, ZavoDoc* doc)
     for (int code : kNotifications)
         center->AddObserver(this, code);
     RegisterKeyBindings();
+    OpenPanels().push_back(this);
 }
 
 LayerWnd::~LayerWnd()
 {
+    std::erase(OpenPanels(), this);
     PF_KeyBindingManager::ForgetHandler(this);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     KillRenameTimer();
@@ -360,9 +375,34 @@ void LayerWnd::BuildTable()
     fTable->SetEagerLoading(true);
     fTable->SetFilterLooksIntoCollapsedRows(true);
     fTable->SetEmptyAreaClickDeselects(false);
-    const bool matchingOnly = !PF_App::gApp || !PF_App::gApp->fPrefs.HasKey("LayerWndSearchFilterShowMatchingOnly") ||
-                              PF_App::gApp->fPrefs.GetBool("LayerWndSearchFilterShowMatchingOnly");
-    fTable->SetShowsAncestorsOfMatches(!matchingOnly);
+    fTable->SetShowsAncestorsOfMatches(!SearchShowsMatchingOnly());
+}
+
+void LayerWnd::FollowPrefsInOpenPanels(bool columnsChanged)
+{
+    for (LayerWnd* panel : OpenPanels())
+        panel->FollowPrefs(columnsChanged);
+}
+
+void LayerWnd::FollowPrefs(bool columnsChanged)
+{
+    fTable->SetShowsAncestorsOfMatches(!SearchShowsMatchingOnly());
+    fTable->InitBackground();
+    fTable->Refresh();
+    if (!columnsChanged || !PF_App::gApp)
+        return;
+    const struct {
+        const char* id;
+        const char* key;
+    } columns[] = {{"Label", "NoShowLayerLabelColumn"},
+                   {"Kind", "NoShowLayerKindColumn"},
+                   {"Visibility", "NoShowLayerVisibilityColumn"},
+                   {"QuickSettings", "NoShowLayerQuickSettingsColumn"},
+                   {"Tags", "NoShowLayerTagsColumn"},
+                   {"Comments", "NoShowLayerCommentsColumn"},
+                   {"TimelineVisibility", "NoShowTimelineVisibilityColumn"}};
+    for (const auto& column : columns)
+        ShowHideColumnWithID(column.id, !PF_App::gApp->fPrefs.GetBool(column.key));
 }
 
 void LayerWnd::BuildColumnsMenu()
@@ -631,20 +671,19 @@ void LayerWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
 
 void LayerWnd::Float()
 {
-    CloseLayerSettings();
     ClosePopups();
     PF_DockingView::Float();
 }
 
 void LayerWnd::Dock(PF_Layer* layer, unsigned int followFlags)
 {
-    CloseLayerSettings();
     ClosePopups();
     PF_DockingView::Dock(layer, followFlags);
 }
 
 void LayerWnd::ViewDockStateWillChange()
 {
+    CloseLayerSettings();
     for (PF_Menu* menu : {fLayerCompsMenu, fUpdateCompMenu, fDeleteCompMenu, fExposeCompMenu, fShowCompMenu,
                           fHideCompMenu, fNewLayerMenu})
         if (menu->IsShown())

@@ -28,6 +28,7 @@ class PF_Error;
 class PF_Font;
 class PF_Menu;
 class PF_PopupMenu;
+class PF_Path;
 class PF_PsdReader;
 class PF_StaticPicture;
 class PF_Table;
@@ -72,6 +73,10 @@ public:
     void RememberLayerSettings(PF_Dialog* dialog) { fLayerSettings = dialog; }
     bool IsLayerSettingsOpen() const override { return fLayerSettings != nullptr; }
     void CloseLayerSettings();
+    // The preferences dialog changed the panel's keys: every open panel
+    // follows the search-filter key and, when they changed, the column keys.
+    static void FollowPrefsInOpenPanels(bool columnsChanged);
+    void FollowPrefs(bool columnsChanged);
 
     // `window` is the owner window (messages climb to it); `doc` may be null.
     LayerWnd(PF_Wnd* window, ZavoDoc* doc);
@@ -227,6 +232,8 @@ public:
     void LayerInfo();
     bool RelinkReferenceFile();
     void LocateOriginalLayer();
+    void UpdateLayerReferences();
+    static std::unique_ptr<ZavoDoc> LoadReferencedDocument(const PF_Path& path);
 
     // --- Image and layered Photoshop import (layerwnd_psd.cpp) ---
     // `method` may be null: one file, always asked about.
