@@ -514,6 +514,7 @@ void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
     Update_PhysicsTab(false, reference, nullptr);
     Update_PatchTab(false, reference, nullptr);
     Update_TextTab(false, reference, nullptr);
+    fContent->Refresh();  // the controls were filled without drawing one by one
     if (!tabInitialisation)
         return;
     if (fTabIndex[kNoteTab] >= 0) {

@@ -163,20 +163,20 @@ void LayerDlog::Update_Model3DTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         }
         c.shading->Menu()->UncheckAll();
         c.shading->Menu()->SetChecked(ShadingItemFor(options->fShadingMode, mode == 1), true);
-        c.color->SetValue(options->fShadingColor, true, false);
-        c.density->SetValue(options->fShadingDensity, true, false);
-        c.silhouettes->SetValue(options->fSilhouetteEdges, true, false);
-        c.materials->SetValue(options->fMaterialEdges, true, false);
-        c.creases->SetValue(options->fCreaseEdges, true, false);
-        c.threshold->SetValue(options->fCreaseAngle * 180.0f / kPi, true, false);
-        c.extension->SetValue(Nearest(options->fEdgeExtension * 400.0f), true, false);
-        c.resetZ->SetValue(options->fResetZ, true, false);
+        c.color->SetValue(options->fShadingColor, false, false);
+        c.density->SetValue(options->fShadingDensity, false, false);
+        c.silhouettes->SetValue(options->fSilhouetteEdges, false, false);
+        c.materials->SetValue(options->fMaterialEdges, false, false);
+        c.creases->SetValue(options->fCreaseEdges, false, false);
+        c.threshold->SetValue(options->fCreaseAngle * 180.0f / kPi, false, false);
+        c.extension->SetValue(Nearest(options->fEdgeExtension * 400.0f), false, false);
+        c.resetZ->SetValue(options->fResetZ, false, false);
         if (!vector) {
             const bool clockwise = static_cast<Mesh3DLayer*>(layer)->Mesh()->Clockwise();
-            c.clockwise->SetValue(clockwise, true, false);
-            c.counterClockwise->SetValue(!clockwise, true, false);
-            c.backfaces->SetValue(options->fBackfaceRemoval, true, false);
-            c.boneWarping->SetValue(layer->LayerParentBone() == kBoneWarping, true, false);
+            c.clockwise->SetValue(clockwise, false, false);
+            c.counterClockwise->SetValue(!clockwise, false, false);
+            c.backfaces->SetValue(options->fBackfaceRemoval, false, false);
+            c.boneWarping->SetValue(layer->LayerParentBone() == kBoneWarping, false, false);
         }
         Enable3DConversion();
         return;

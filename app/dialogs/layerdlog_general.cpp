@@ -255,12 +255,12 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     if (!save) {
         const int f = layer->CurFrame();
         auto& shown = fGeneralShown;
-        c.name->SetValue(layer->Name(), true, false);
+        c.name->SetValue(layer->Name(), false, false);
         c.name->Enable(layer->LayerType() != LT_NOTE && layer->LayerType() != LT_PATCH);
-        c.renderOnly->SetValue(layer->IsRenderOnly(), true, false);
-        c.editOnly->SetValue(layer->IsEditOnly(), true, false);
-        c.ignoredByPicker->SetValue(layer->IsIgnoredByLayerPicker(), true, false);
-        c.animatedEffects->SetValue(layer->HasAnimatedLayerEffects(), true, false);
+        c.renderOnly->SetValue(layer->IsRenderOnly(), false, false);
+        c.editOnly->SetValue(layer->IsEditOnly(), false, false);
+        c.ignoredByPicker->SetValue(layer->IsIgnoredByLayerPicker(), false, false);
+        c.animatedEffects->SetValue(layer->HasAnimatedLayerEffects(), false, false);
         CheckOnly(c.labelColor, kFirstLabelItem + layer->LabelColor());
         if (layer->LabelColor() < 0 || layer->LabelColor() > 11)
             c.labelColor->Menu()->UncheckAll();
@@ -274,26 +274,26 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         shown.pixelation = std::clamp(Nearest(layer->fPixelation.GetValue(f)), 0, 1024);
         shown.flipH = layer->fFlipH.GetValue(f);
         shown.flipV = layer->fFlipV.GetValue(f);
-        c.visible->SetValue(shown.visible, true, false);
-        c.blur->SetValue(shown.blur, true, false);
-        c.opacity->SetValue(shown.opacity, true, false);
-        c.autoShading->SetValue(shown.autoShading, true, false);
-        c.threshold->SetValue(shown.threshold, true, false);
-        c.noise->SetValue(shown.noise, true, false);
-        c.pixelation->SetValue(shown.pixelation, true, false);
-        c.flipH->SetValue(shown.flipH, true, false);
-        c.flipV->SetValue(shown.flipV, true, false);
+        c.visible->SetValue(shown.visible, false, false);
+        c.blur->SetValue(shown.blur, false, false);
+        c.opacity->SetValue(shown.opacity, false, false);
+        c.autoShading->SetValue(shown.autoShading, false, false);
+        c.threshold->SetValue(shown.threshold, false, false);
+        c.noise->SetValue(shown.noise, false, false);
+        c.pixelation->SetValue(shown.pixelation, false, false);
+        c.flipH->SetValue(shown.flipH, false, false);
+        c.flipV->SetValue(shown.flipV, false, false);
 
-        c.rotateToFollow->SetValue(layer->DoesRotateToFollow(), true, false);
-        c.scaleCompensation->SetValue(layer->HasScaleCompensation(), true, false);
-        c.immuneToCamera->SetValue(layer->IsImmuneToCamera(), true, false);
+        c.rotateToFollow->SetValue(layer->DoesRotateToFollow(), false, false);
+        c.scaleCompensation->SetValue(layer->HasScaleCompensation(), false, false);
+        c.immuneToCamera->SetValue(layer->IsImmuneToCamera(), false, false);
         c.immuneToCamera->Enable(layer->Parent() == nullptr);
-        c.immuneToDof->SetValue(layer->IsImmuneToDof(), true, false);
+        c.immuneToDof->SetValue(layer->IsImmuneToDof(), false, false);
         fPendingHsvPath = PF_Path(layer->HsvImage(nullptr));
-        c.hsvImage->SetValue(!fPendingHsvPath.IsEmpty(), true, false);
+        c.hsvImage->SetValue(!fPendingHsvPath.IsEmpty(), false, false);
         c.hsvImage->SetToolTip(fPendingHsvPath.Buffer());
         fPendingScriptPath = layer->LayerScript();
-        c.script->SetValue(!fPendingScriptPath.IsEmpty(), true, false);
+        c.script->SetValue(!fPendingScriptPath.IsEmpty(), false, false);
         c.script->SetToolTip(fPendingScriptPath.Buffer());
         CheckOnly(c.faceCamera, layer->DoesFaceCamera() ? kFirstFaceCameraItem + layer->FaceCameraMode()
                                                         : kFirstFaceCameraItem);
@@ -302,18 +302,18 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         shown.outlineOn = layer->fLayerOutline.GetValue(f);
         shown.outlineWidth = std::clamp(Nearest(layer->fOutlineWidth.GetValue(f) * height), 0, 30);
         shown.outlineColor = ColorBytes(layer->fOutlineColor.GetValue(f));
-        c.outlineOn->SetValue(shown.outlineOn, true, false);
-        c.outlineWidth->SetValue(shown.outlineWidth, true, false);
-        c.outlineColor->SetValue(shown.outlineColor, true, false);
+        c.outlineOn->SetValue(shown.outlineOn, false, false);
+        c.outlineWidth->SetValue(shown.outlineWidth, false, false);
+        c.outlineColor->SetValue(shown.outlineColor, false, false);
         shown.colorizeOn = layer->fLayerColorOn.GetValue(f);
         shown.colorizeColor = ColorBytes(layer->fLayerColor.GetValue(f));
-        c.colorizeOn->SetValue(shown.colorizeOn, true, false);
-        c.colorizeColor->SetValue(shown.colorizeColor, true, false);
+        c.colorizeOn->SetValue(shown.colorizeOn, false, false);
+        c.colorizeColor->SetValue(shown.colorizeColor, false, false);
         EnableGeneral();
         shown.tags = layer->UserTags();
         shown.comments = layer->UserComments();
-        c.tags->SetValue(layer->UserTags(), true, false);
-        c.comments->SetValue(layer->UserComments(), true, false);
+        c.tags->SetValue(layer->UserTags(), false, false);
+        c.comments->SetValue(layer->UserComments(), false, false);
         return;
     }
 

@@ -146,16 +146,16 @@ void LayerDlog::Update_ImageTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     }
     fPendingImagePath = image->SourceImage();
     EnableMovieBoxes(IsMovie(image));
-    c.loop->SetValue(image->MovieLooping(), true, false);
-    c.backwards->SetValue(image->MovieReversed(), true, false);
-    c.persistFirst->SetValue(image->fPersistFirstFrame, true, false);
-    c.persistLast->SetValue(image->fPersistLastFrame, true, false);
-    c.premultiplied->SetValue(image->PremultipliedMovie(), true, false);
-    c.fps->SetValue(image->MovieFps(), true, false);
-    c.boneWarping->SetValue(image->LayerParentBone() == kBoneWarping, true, false);
-    c.nearest->SetValue(image->SamplingMode() == 0, true, false);
-    c.higherQuality->SetValue(image->QualityLevel() == 2, true, false);
-    c.unwrapped->SetValue(image->IsUnwrapped(), true, false);
+    c.loop->SetValue(image->MovieLooping(), false, false);
+    c.backwards->SetValue(image->MovieReversed(), false, false);
+    c.persistFirst->SetValue(image->fPersistFirstFrame, false, false);
+    c.persistLast->SetValue(image->fPersistLastFrame, false, false);
+    c.premultiplied->SetValue(image->PremultipliedMovie(), false, false);
+    c.fps->SetValue(image->MovieFps(), false, false);
+    c.boneWarping->SetValue(image->LayerParentBone() == kBoneWarping, false, false);
+    c.nearest->SetValue(image->SamplingMode() == 0, false, false);
+    c.higherQuality->SetValue(image->QualityLevel() == 2, false, false);
+    c.unwrapped->SetValue(image->IsUnwrapped(), false, false);
     FillSmartWarpMenu(image, c.smartWarp);
 
     ImageLayer::ToonSettings toon{};
@@ -163,10 +163,10 @@ void LayerDlog::Update_ImageTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     fInitialToon = {toon.minEdge, toon.maxEdge, toon.gray, toon.black, toon.saturation, toon.lightness,
                     toon.quantize};
     fToonCaptured = true;
-    c.toon->SetValue(fInitialToonOn, true, false);
+    c.toon->SetValue(fInitialToonOn, false, false);
     const int shown[] = {toon.minEdge, toon.gray, toon.black, toon.saturation, toon.lightness, toon.quantize};
     for (size_t i = 0; i < c.levels.size(); ++i)
-        c.levels[i]->SetValue(shown[i], true, false);
+        c.levels[i]->SetValue(shown[i], false, false);
     image->EndToonPreview();
     image->fToonPreview = true;
     PreviewToon();

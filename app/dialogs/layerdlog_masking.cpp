@@ -85,7 +85,7 @@ void SelectMode(const std::vector<PF_RadioButton*>& radios, const RadioEntry* en
         if (entries[i].mode == fallback && chosen == radios.size())
             chosen = i;
     for (size_t i = 0; i < radios.size(); ++i)
-        radios[i]->SetValue(i == chosen, true, false);
+        radios[i]->SetValue(i == chosen, false, false);
 }
 
 }  // namespace
@@ -132,9 +132,9 @@ void LayerDlog::Update_MaskingTab(bool save, ZavoLayer* layer, ZavoLayer* other)
             SelectMode(c.groupMask, kGroupMasks, static_cast<GroupLayer*>(layer)->GetGroupMask(), 0);
         SelectMode(c.layerMask, kLayerMasks, layer->MaskingMode(), 0);
         c.shownLayerMask = SelectedMode(c.layerMask, kLayerMasks, 0);
-        c.expand->SetValue(layer->MaskExpansion(), true, false);
+        c.expand->SetValue(layer->MaskExpansion(), false, false);
         if (c.excludeStrokes)
-            c.excludeStrokes->SetValue(static_cast<MeshLayer*>(layer)->fExcludeLinesFromMask, true, false);
+            c.excludeStrokes->SetValue(static_cast<MeshLayer*>(layer)->fExcludeLinesFromMask, false, false);
         const bool masked = InMaskingGroup(layer);
         for (PF_RadioButton* radio : c.layerMask)
             radio->Enable(masked);
@@ -198,9 +198,9 @@ void LayerDlog::Update_GroupTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         return;
     auto* group = static_cast<GroupLayer*>(layer);
     if (!save) {
-        c.depth->SetValue(group->IsDepthSorted(), true, false);
-        c.distance->SetValue(group->IsDistanceSorted(), true, false);
-        c.ordered->SetValue(group->IsLayerOrderingEnabled(), true, false);
+        c.depth->SetValue(group->IsDepthSorted(), false, false);
+        c.distance->SetValue(group->IsDistanceSorted(), false, false);
+        c.ordered->SetValue(group->IsLayerOrderingEnabled(), false, false);
         EnableDepthSort();
         return;
     }
@@ -251,9 +251,9 @@ void LayerDlog::Update_BonesTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         return;
     if (!save) {
         const int mode = bones->Skeleton()->fBindingMode;
-        c.flexible->SetValue(mode == M_Skeleton::kFlexibleBinding, true, false);
-        c.region->SetValue(mode == M_Skeleton::kRegionBinding, true, false);
-        c.nested->SetValue(bones->IsGrandpaBone(), true, false);
+        c.flexible->SetValue(mode == M_Skeleton::kFlexibleBinding, false, false);
+        c.region->SetValue(mode == M_Skeleton::kRegionBinding, false, false);
+        c.nested->SetValue(bones->IsGrandpaBone(), false, false);
         return;
     }
     BoneLayer* reference = AsBones(other);

@@ -64,15 +64,15 @@ void LayerDlog::Update_MotionBlurTab(bool save, ZavoLayer* layer, ZavoLayer* oth
                       Nearest(layer->fMotionBlurRadius.GetValue(f) * height),
                       Nearest(layer->fMotionBlurExtendedFrames.GetValue(f))};
         shown.percentage = layer->fMotionBlurFramePercentage.GetValue(f);
-        c.on->SetValue(shown.on, true, false);
-        c.subframes->SetValue(shown.subframes, true, false);
-        c.frames->SetValue(shown.ints[0], true, false);
-        c.skip->SetValue(shown.ints[1], true, false);
-        c.startOpacity->SetValue(shown.ints[2], true, false);
-        c.endOpacity->SetValue(shown.ints[3], true, false);
-        c.radius->SetValue(shown.ints[4], true, false);
-        c.extended->SetValue(shown.ints[5], true, false);
-        c.percentage->SetValue(shown.percentage * 100.0f, true, false);
+        c.on->SetValue(shown.on, false, false);
+        c.subframes->SetValue(shown.subframes, false, false);
+        c.frames->SetValue(shown.ints[0], false, false);
+        c.skip->SetValue(shown.ints[1], false, false);
+        c.startOpacity->SetValue(shown.ints[2], false, false);
+        c.endOpacity->SetValue(shown.ints[3], false, false);
+        c.radius->SetValue(shown.ints[4], false, false);
+        c.extended->SetValue(shown.ints[5], false, false);
+        c.percentage->SetValue(shown.percentage * 100.0f, false, false);
         EnableMotionBlur();
         return;
     }

@@ -68,7 +68,7 @@ void LayerDlog::Update_NoteTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     if (!fNoteText || !note)
         return;
     if (!save) {
-        fNoteText->SetValue(note->NoteText(), true, false);
+        fNoteText->SetValue(note->NoteText(), false, false);
         return;
     }
     NoteLayer* reference = AsNote(other);
@@ -119,9 +119,9 @@ void LayerDlog::Update_AudioTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         return;
     if (!save) {
         fPendingAudioPath = sound->AudioFile();
-        c.level->SetValue(sound->fAudioLevel.value, true, false);
-        c.spatial->SetValue(sound->SpatialPositioning(), true, false);
-        c.spokenText->SetValue(sound->AudioText(), true, false);
+        c.level->SetValue(sound->fAudioLevel.value, false, false);
+        c.spatial->SetValue(sound->SpatialPositioning(), false, false);
+        c.spokenText->SetValue(sound->AudioText(), false, false);
         return;
     }
     AudioLayer* reference = AsSound(other);

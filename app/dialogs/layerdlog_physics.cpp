@@ -147,11 +147,11 @@ bool LayerDlog::GroupPhysicsShown(GroupLayer* group) const
 void LayerDlog::FillGroupPhysics(GroupLayer* group)
 {
     auto& c = fPhysics;
-    c.enabled->SetValue(GroupPhysicsShown(group), true, false);
+    c.enabled->SetValue(GroupPhysicsShown(group), false, false);
     const PF_Vector2 gravity = group->PhysicsGravity();
-    c.direction->SetValue(Direction(gravity), true, false);
-    c.magnitude->SetValue(gravity.Mag(), true, false);
-    c.baked->SetValue(group->UsingBakedPhysics(), true, false);
+    c.direction->SetValue(Direction(gravity), false, false);
+    c.magnitude->SetValue(gravity.Mag(), false, false);
+    c.baked->SetValue(group->UsingBakedPhysics(), false, false);
 }
 
 void LayerDlog::FillBodyPhysics(ZavoLayer* layer)
@@ -159,23 +159,23 @@ void LayerDlog::FillBodyPhysics(ZavoLayer* layer)
     auto& c = fPhysics;
     ZavoPhysicsOptions& o = layer->fPhysicsOptions;
     const int f = layer->CurFrame();
-    c.enabled->SetValue(o.fPhysicsEnabled, true, false);
-    c.nonMoving->SetValue(o.fStaticBody, true, false);
-    c.asleep->SetValue(o.fSleeping, true, false);
-    c.lifetime->SetValue(o.fRespawnInterval, true, false);
-    c.direction->SetValue(Direction(o.fInitialVelocity), true, false);
-    c.magnitude->SetValue(o.fInitialVelocity.Mag(), true, false);
-    c.density->SetValue(o.fDensity, true, false);
-    c.friction->SetValue(o.fFriction, true, false);
-    c.springiness->SetValue(o.fRestitution, true, false);
-    c.pivot->SetValue(o.fPivotOnOrigin, true, false);
-    c.motor->SetValue(o.fEnableMotor, true, false);
-    c.motorSpeed->SetValue(o.fMotorSpeed.GetValue(f) * 180.0f / kPi, true, false);
-    c.motorTorque->SetValue(o.fMotorTorque / 1000.0f, true, false);
-    c.forceField->SetValue(o.fForceObject, true, false);
+    c.enabled->SetValue(o.fPhysicsEnabled, false, false);
+    c.nonMoving->SetValue(o.fStaticBody, false, false);
+    c.asleep->SetValue(o.fSleeping, false, false);
+    c.lifetime->SetValue(o.fRespawnInterval, false, false);
+    c.direction->SetValue(Direction(o.fInitialVelocity), false, false);
+    c.magnitude->SetValue(o.fInitialVelocity.Mag(), false, false);
+    c.density->SetValue(o.fDensity, false, false);
+    c.friction->SetValue(o.fFriction, false, false);
+    c.springiness->SetValue(o.fRestitution, false, false);
+    c.pivot->SetValue(o.fPivotOnOrigin, false, false);
+    c.motor->SetValue(o.fEnableMotor, false, false);
+    c.motorSpeed->SetValue(o.fMotorSpeed.GetValue(f) * 180.0f / kPi, false, false);
+    c.motorTorque->SetValue(o.fMotorTorque / 1000.0f, false, false);
+    c.forceField->SetValue(o.fForceObject, false, false);
     const PF_Vector2 force = o.fForceVector.GetValue(f);
-    c.forceDirection->SetValue(Direction(force), true, false);
-    c.forceMagnitude->SetValue(force.Mag(), true, false);
+    c.forceDirection->SetValue(Direction(force), false, false);
+    c.forceMagnitude->SetValue(force.Mag(), false, false);
     c.shownMotorDegrees = RealOf(c.motorSpeed);
     c.shownForceMagnitude = RealOf(c.forceMagnitude);
     c.shownForceDirection = c.forceDirection->Value();

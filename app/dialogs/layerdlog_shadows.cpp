@@ -112,14 +112,14 @@ void LayerDlog::Update_ShadowTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         s.expansion = std::clamp(Nearest(layer->fShadowExpansion.GetValue(f) * height), 0, 30);
         s.color = ColorBytes(layer->fShadowColor.GetValue(f));
         s.threshold = layer->fShadowThreshold.GetValue(f);
-        fShadow.on->SetValue(s.on, true, false);
-        fShadow.direction->SetValue(layer->fShadowAngle.GetValue(f), true, false);
-        fShadow.offset->SetValue(s.offset, true, false);
-        fShadow.blur->SetValue(s.blur, true, false);
-        fShadow.expansion->SetValue(s.expansion, true, false);
-        fShadow.color->SetValue(s.color, true, false);
-        fShadow.threshold->SetValue(s.threshold, true, false);
-        fShadow.extra->SetValue(layer->fShadowClipToGroup, true, false);
+        fShadow.on->SetValue(s.on, false, false);
+        fShadow.direction->SetValue(layer->fShadowAngle.GetValue(f), false, false);
+        fShadow.offset->SetValue(s.offset, false, false);
+        fShadow.blur->SetValue(s.blur, false, false);
+        fShadow.expansion->SetValue(s.expansion, false, false);
+        fShadow.color->SetValue(s.color, false, false);
+        fShadow.threshold->SetValue(s.threshold, false, false);
+        fShadow.extra->SetValue(layer->fShadowClipToGroup, false, false);
 
         EffectShown& d = fShadingShown;
         const float offset = layer->fShadingOffset.GetValue(f);
@@ -131,14 +131,14 @@ void LayerDlog::Update_ShadowTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         d.expansion = std::clamp(Nearest(layer->fShadingContraction.GetValue(f) * height), 0, 30);
         d.color = ColorBytes(layer->fShadingColor.GetValue(f));
         d.threshold = layer->fShadingThreshold.GetValue(f);
-        fShading.on->SetValue(d.on, true, false);
-        fShading.extra->SetValue(d.extra, true, false);
-        fShading.direction->SetValue(layer->fShadingAngle.GetValue(f), true, false);
-        fShading.offset->SetValue(d.offset, true, false);
-        fShading.blur->SetValue(d.blur, true, false);
-        fShading.expansion->SetValue(d.expansion, true, false);
-        fShading.color->SetValue(d.color, true, false);
-        fShading.threshold->SetValue(d.threshold, true, false);
+        fShading.on->SetValue(d.on, false, false);
+        fShading.extra->SetValue(d.extra, false, false);
+        fShading.direction->SetValue(layer->fShadingAngle.GetValue(f), false, false);
+        fShading.offset->SetValue(d.offset, false, false);
+        fShading.blur->SetValue(d.blur, false, false);
+        fShading.expansion->SetValue(d.expansion, false, false);
+        fShading.color->SetValue(d.color, false, false);
+        fShading.threshold->SetValue(d.threshold, false, false);
 
         EffectShown& p = fPerspectiveShown;
         p.on = layer->fPerspectiveShadow.GetValue(f);
@@ -147,12 +147,12 @@ void LayerDlog::Update_ShadowTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         p.shear = layer->fPerspectiveShear.GetValue(f);
         p.color = ColorBytes(layer->fPerspectiveColor.GetValue(f));
         p.threshold = layer->fPerspectiveThreshold.GetValue(f);
-        fPerspective.on->SetValue(p.on, true, false);
-        fPerspective.blur->SetValue(p.blur, true, false);
-        fPerspective.scale->SetValue(p.scale, true, false);
-        fPerspective.shear->SetValue(p.shear, true, false);
-        fPerspective.color->SetValue(p.color, true, false);
-        fPerspective.threshold->SetValue(p.threshold, true, false);
+        fPerspective.on->SetValue(p.on, false, false);
+        fPerspective.blur->SetValue(p.blur, false, false);
+        fPerspective.scale->SetValue(p.scale, false, false);
+        fPerspective.shear->SetValue(p.shear, false, false);
+        fPerspective.color->SetValue(p.color, false, false);
+        fPerspective.threshold->SetValue(p.threshold, false, false);
         EnableShadows();
         return;
     }

@@ -183,8 +183,8 @@ void LayerDlog::Update_SwitchTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     if (!c.page || !switcher)
         return;
     if (!save) {
-        c.interpolate->SetValue(switcher->fInterpMode, true, false);
-        c.frameByFrame->SetValue(switcher->fFrameByFrame, true, false);
+        c.interpolate->SetValue(switcher->fInterpMode, false, false);
+        c.frameByFrame->SetValue(switcher->fFrameByFrame, false, false);
         fPendingSwitchDataPath = PF_Path();
         return;
     }

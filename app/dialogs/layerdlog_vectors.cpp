@@ -105,19 +105,19 @@ void LayerDlog::Update_VectorTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         return;
     const float height = FrameHeight();
     if (!save) {
-        c.noise.outlines->SetValue(mesh->fNoisyLines, true, false);
-        c.noise.fills->SetValue(mesh->fNoisyShapes, true, false);
-        c.noise.animated->SetValue(mesh->fAnimatedNoise, true, false);
-        c.noise.sketchy->SetValue(mesh->fExtraSketchy, true, false);
-        c.noise.offset->SetValue(InPixels(mesh->fNoiseAmp, height), true, false);
-        c.noise.scale->SetValue(InPixels(mesh->fNoiseScale, height), true, false);
-        c.noise.interval->SetValue(mesh->fNoiseInterval, true, false);
-        c.noise.lineCount->SetValue(mesh->fExtraLines + 1, true, false);
+        c.noise.outlines->SetValue(mesh->fNoisyLines, false, false);
+        c.noise.fills->SetValue(mesh->fNoisyShapes, false, false);
+        c.noise.animated->SetValue(mesh->fAnimatedNoise, false, false);
+        c.noise.sketchy->SetValue(mesh->fExtraSketchy, false, false);
+        c.noise.offset->SetValue(InPixels(mesh->fNoiseAmp, height), false, false);
+        c.noise.scale->SetValue(InPixels(mesh->fNoiseScale, height), false, false);
+        c.noise.interval->SetValue(mesh->fNoiseInterval, false, false);
+        c.noise.lineCount->SetValue(mesh->fExtraLines + 1, false, false);
         EnableVectors();
-        c.gapFilling->SetValue(mesh->fGapFilling, true, false);
-        c.legacyCurves->SetValue(mesh->Mesh()->CurveInterpretation() == 0, true, false);
-        c.antialiasing->SetValue(mesh->fAntialiasing, true, false);
-        c.shapeOrder->SetValue(mesh->Mesh()->AnimatedShapeOrder(), true, false);
+        c.gapFilling->SetValue(mesh->fGapFilling, false, false);
+        c.legacyCurves->SetValue(mesh->Mesh()->CurveInterpretation() == 0, false, false);
+        c.antialiasing->SetValue(mesh->fAntialiasing, false, false);
+        c.shapeOrder->SetValue(mesh->Mesh()->AnimatedShapeOrder(), false, false);
         FillSmartWarpMenu(mesh, c.smartWarp);
         return;
     }
