@@ -2,6 +2,7 @@
 // every selected layer, "Copy all", unchanged applies and the lock.
 #include "layerdlogtest.h"
 
+#include "grouplayer.h"
 #include "pf_button.h"
 #include "zavolayerfactory.h"
 #include "pf_colorswatch.h"
@@ -384,4 +385,89 @@ TEST_F(LayerDlogTest, SelectingAnotherLayerRebuildsAndKeepsTheActiveTab)
     EXPECT_EQ(fDialog->Doc(), nullptr);
     EXPECT_EQ(fDialog->TabView(), nullptr) << "an empty dialog";
     EXPECT_TRUE(fDialog->ValidateData());
+}
+
+// A box that stands for a file: ticking asks for the file, which ticks it
+// only when it is of the right kind; unticking forgets it.
+TEST_F(LayerDlogTest, FileBoxesTakeOnlyFilesOfTheirKind)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    Select({layer});
+    OpenDialog();
+    PF_CheckBox* hsv = fDialog->CheckBox(LayerDlog::kGeneralTab, "Use HSV modifier image");
+    PF_CheckBox* script = fDialog->CheckBox(LayerDlog::kGeneralTab, "Embedded script file");
+    const struct {
+        PF_CheckBox* box;
+        int what;
+        const char* path;
+        bool taken;
+    } cases[] = {
+        {hsv, LayerDlog::kHsvImage, "/tmp/notes.txt", false},
+        {hsv, LayerDlog::kHsvImage, "/tmp/tint.png", true},
+        {script, LayerDlog::kScript, "/tmp/wiggle.py", false},
+        {script, LayerDlog::kScript, "/tmp/wiggle.lua", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        c.box->SetValue(true, false, false);
+        AnswerNextPanel("open", [](QFileDialog* panel) { panel->reject(); });
+        Press(c.what);
+        EXPECT_FALSE(c.box->Value()) << "unticked while the panel asks";
+        PF_Message reply(c.what);  // the panel's answer
+        reply.Set("path", c.path);
+        fDialog->HandleMessage(&reply);
+        EXPECT_EQ(c.box->Value(), c.taken);
+    }
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(layer->HsvImage(nullptr), "/tmp/tint.png");
+    EXPECT_STREQ(layer->LayerScript().Buffer(), "/tmp/wiggle.lua");
+
+    script->SetValue(false, false, false);
+    Press(LayerDlog::kScript);
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(layer->LayerScript().IsEmpty()) << "unticking forgets the script";
+}
+
+TEST_F(LayerDlogTest, NotificationsKeepTheDialogInStepWithTheDocument)
+{
+    MeshLayer* first = AddVectorLayer("First");
+    MeshLayer* second = AddVectorLayer("Second");
+    Select({first});
+    OpenDialog();
+    EXPECT_TRUE(fDialog->MultipleLayersLine()->Value().IsEmpty());
+
+    PF_Message count(LayerDlog::kSelectionCountChanged);
+    count.SetPtr("ZavoDoc", fDoc.get());
+    count.Set("count", 2);
+    fDialog->HandleMessage(&count);
+    EXPECT_TRUE(fDialog->SeveralSelected());
+    EXPECT_FALSE(fDialog->MultipleLayersLine()->Value().IsEmpty());
+
+    first->SetName("Renamed");
+    PF_Message renamed(LayerDlog::kLayerNameChanged);
+    renamed.SetPtr("ZavoDoc", fDoc.get());
+    renamed.SetPtr("ZavoLayer", first);
+    fDialog->HandleMessage(&renamed);
+    EXPECT_STREQ(fDialog->NameField()->Value(), "Renamed");
+
+    // Playback stopped on another layer: the dialog turns to it.
+    Select({second});
+    PF_Message stopped(LayerDlog::kCommandsRefreshed);
+    stopped.Set("IsPlaying", false);
+    fDialog->HandleMessage(&stopped);
+    EXPECT_EQ(fDialog->ReferenceLayer(), second);
+}
+
+// A layer deleted behind the dialog's back is not written: the dialog finds
+// its layers again by UUID at every apply.
+TEST_F(LayerDlogTest, ADeletedReferenceLayerLeavesAnEmptyApply)
+{
+    MeshLayer* layer = AddVectorLayer("Gone soon");
+    Select({layer});
+    OpenDialog();
+    fDoc->Root()->RemoveLayer(layer, false);
+    delete layer;
+    EXPECT_EQ(fDialog->ReferenceLayer(), nullptr);
+    Press(LayerDlog::kApply);
+    EXPECT_FALSE(fDialog->ValidateData()) << "a document without its layer";
 }
