@@ -1,13 +1,18 @@
 // The layer settings dialog: applying an opacity change to 500 selected
-// layers in one undo step beside saving the same document; opening the
-// dialog on a vector layer to its first paint beside a QDialog with a
-// QTabWidget of the same number of fields; and one noise preview frame.
+// layers in one undo step beside saving the same document; the Image tab's
+// toon preview of one keystroke on a 1080p picture beside
+// `convert -posterize 6 -edge 1`; opening the dialog on a vector layer to its
+// first paint beside a QDialog with a QTabWidget of the same number of
+// fields; and one noise preview frame.
 #include "benchprocess.h"
 #include "benchratio.h"
+#include "imagelayer.h"
 #include "layerdlog.h"
 #include "meshlayer.h"
 #include "noisepreview.h"
 #include "pf_app.h"
+#include "pf_baseimage.h"
+#include "pf_imageops.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
@@ -84,6 +89,52 @@ void BM_SaveTheSameDocument(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SaveTheSameDocument)->Unit(benchmark::kMillisecond);
+
+// A 1920 x 1080 picture with detail for the edge finder.
+const std::string& Picture1080p()
+{
+    static const std::string path = [] {
+        const std::string file = BenchScratchFile("layerdlog_bench", "picture.png");
+        RunProgram({"convert", "-size", "1920x1080", "plasma:fractal", "-seed", "7", file});
+        return file;
+    }();
+    return path;
+}
+
+// What one keystroke in a toon level field costs: the preview computed again.
+void BM_ToonPreviewKeystroke(benchmark::State& state)
+{
+    ZavoDoc doc;
+    doc.SetShape(1920, 1080);
+    auto* image = static_cast<ImageLayer*>(ImageLayer::newImageLayer());
+    doc.AddLayer(image);
+    image->SetSourceImage(Picture1080p().c_str());
+    if (image->LoadImage(32, &doc) != 0 || !image->Image()) {
+        state.SkipWithError("the picture could not be made or read (ImageMagick's convert missing?)");
+        return;
+    }
+    PF_BaseImage picture;
+    (void)picture.Initialize(image->Image()->fWidth, image->Image()->fHeight, 32);
+    int gray = 96;
+    image->fToonPreview = true;
+    for (auto _ : state) {
+        PF_ImageOps::Blit(image->Image(), &picture, 0, 0);
+        image->SetToonEffect(true, 216, 220, gray, 32, 60, 0, 6);
+        image->ApplyToonEffect(&picture);
+        gray = gray == 96 ? 97 : 96;
+    }
+}
+BENCHMARK(BM_ToonPreviewKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertPosterizeEdge(benchmark::State& state)
+{
+    const std::string out = BenchScratchFile("layerdlog_bench", "toon.png");
+    for (auto _ : state) {
+        if (!RunProgram({"convert", Picture1080p(), "-posterize", "6", "-edge", "1", out}))
+            state.SkipWithError("ImageMagick's convert failed");
+    }
+}
+BENCHMARK(BM_ConvertPosterizeEdge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenDialogToFirstPaint(benchmark::State& state)
 {
@@ -173,6 +224,9 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("apply to 500 layers / save", "BM_ApplyOpacityTo500Layers", "BM_SaveTheSameDocument", 1.0);
+    reporter.PrintRatio("toon preview keystroke at 1080p / convert -posterize 6 -edge 1",
+                        "BM_ToonPreviewKeystroke", "BM_ConvertPosterizeEdge", 1.5,
+                        RatioReporter::Clock::Real);
     reporter.PrintRatio("dialog to first paint / QDialog with tabs", "BM_OpenDialogToFirstPaint",
                         "BM_QDialogWithTabsToFirstPaint", 1.5);
     benchmark::Shutdown();
