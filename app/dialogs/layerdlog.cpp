@@ -32,6 +32,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 namespace {
@@ -680,6 +681,16 @@ rgb_color LayerDlog::ColorBytes(const PF_ColorVector& colour)
 {
     auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(Nearest(v * 255.0f), 0, 255)); };
     return rgb_color{byte(colour.r), byte(colour.g), byte(colour.b), byte(colour.a)};
+}
+
+float LayerDlog::InTurn(float radians)
+{
+    constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
+    while (radians < 0)
+        radians += kTurn;
+    while (radians > kTurn)
+        radians -= kTurn;
+    return radians;
 }
 
 bool LayerDlog::SameBytes(rgb_color a, rgb_color b)

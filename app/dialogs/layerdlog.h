@@ -190,6 +190,8 @@ public:
     static bool ReadReal(const char* text, float* value);
     // The nearest integer, halves away from zero.
     static int Nearest(float value);
+    // An angle in radians brought into 0 to 2 pi, as a dial may turn past a full circle.
+    static float InTurn(float radians);
 
 private:
     // A number field's validation rule.

@@ -23,15 +23,6 @@ ParticleLayer* AsParticles(ZavoLayer* layer)
     return layer && layer->LayerType() == LT_PARTICLE ? static_cast<ParticleLayer*>(layer) : nullptr;
 }
 
-float InTurn(float radians)
-{
-    while (radians < 0)
-        radians += 2 * kPi;
-    while (radians > 2 * kPi)
-        radians -= 2 * kPi;
-    return radians;
-}
-
 bool Differs(float a, float b)
 {
     return std::fabs(a - b) >= 0.001f;

@@ -22,18 +22,9 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTolerance = 0.001f;
 constexpr float kNoUpperBound = 1000000.0f;  // the most a field's text reads as
 
-float InTurn(float radians)
-{
-    while (radians < 0)
-        radians += 2 * kPi;
-    while (radians > 2 * kPi)
-        radians -= 2 * kPi;
-    return radians;
-}
-
 float Direction(PF_Vector2 v)
 {
-    return InTurn(std::atan2(v.y, v.x));
+    return LayerDlog::InTurn(std::atan2(v.y, v.x));
 }
 
 PF_Vector2 Polar(float length, float radians)

@@ -19,22 +19,12 @@
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr const char* kBlur = "/Dialogs/LayerSettings/ShadowTab/Blur=Blur";
 constexpr const char* kOffset = "/Dialogs/LayerSettings/ShadowTab/Offset=Offset";
 
 int Degrees(float radians)
 {
     return LayerDlog::Nearest(radians * 180.0f / std::numbers::pi_v<float>);
-}
-
-float InTurn(float radians)
-{
-    while (radians < 0)
-        radians += kTwoPi;
-    while (radians > kTwoPi)
-        radians -= kTwoPi;
-    return radians;
 }
 
 PF_Box* Boxed(const char* title, PF_LayoutView* content)
