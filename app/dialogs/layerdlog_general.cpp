@@ -328,9 +328,10 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         layer->SetIgnoredByLayerPicker(c.ignoredByPicker->Value());
     if (copyAll || c.animatedEffects->Value() != other->HasAnimatedLayerEffects())
         layer->SetAnimatedLayerEffects(c.animatedEffects->Value());
+    // A label colour without an item (nothing checked) stays as it is.
     const int labelId = CheckedId(c.labelColor);
     const int label = labelId > kFirstLabelItem && labelId <= kFirstLabelItem + 11 ? labelId - kFirstLabelItem : 0;
-    if (copyAll || label != other->LabelColor())
+    if (labelId >= kFirstLabelItem && (copyAll || label != other->LabelColor()))
         layer->SetLabelColor(label);
 
     WriteGeneralEffects(layer, copyAll);

@@ -236,6 +236,7 @@ TEST_F(LayerDlogTest, ValuesWithoutAMenuItemSurviveAnApply)
     MeshLayer* layer = AddVectorLayer("Layer 1");
     layer->SetFaceCamera(true, 3);
     layer->SetBlendingMode(15);
+    layer->SetLabelColor(14);
     Select({layer});
     OpenDialog();
     Type(LayerDlog::kGeneralTab, kOpacity, "50");
@@ -243,6 +244,7 @@ TEST_F(LayerDlogTest, ValuesWithoutAMenuItemSurviveAnApply)
     EXPECT_TRUE(layer->DoesFaceCamera());
     EXPECT_EQ(layer->FaceCameraMode(), 3);
     EXPECT_EQ(layer->BlendingMode(), 15);
+    EXPECT_EQ(layer->LabelColor(), 14);
     EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.5f);
 }
 
