@@ -473,3 +473,17 @@ TEST_F(LayerDlogTest, ADeletedReferenceLayerLeavesAnEmptyApply)
     Press(LayerDlog::kApply);
     EXPECT_FALSE(fDialog->ValidateData()) << "a document without its layer";
 }
+
+// "None" picked by the user clears the warp of every selected layer; left
+// alone it clears nothing (see the one-value apply above).
+TEST_F(LayerDlogApplyTest, NoneChosenInTheSmartWarpMenuClearsEveryWarp)
+{
+    OpenDialog();
+    PF_PopupMenu* warp = fDialog->Popup(LayerDlog::kVectorTab, "Smart warp layer:");
+    ASSERT_NE(warp, nullptr);
+    EXPECT_TRUE(warp->Menu()->IsChecked(LayerDlog::kSmartWarpNone));
+    Press(LayerDlog::kSmartWarpNone);  // the menu's choice reaches the dialog
+    Press(LayerDlog::kApply);
+    for (MeshLayer* layer : fLayers)
+        EXPECT_EQ(layer->GetDistortionMeshLayer(), nullptr) << layer->Name();
+}
