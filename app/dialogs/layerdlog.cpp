@@ -778,8 +778,11 @@ void LayerDlog::OnEndDialog(int endCode)
     PF_Dialog::OnEndDialog(endCode);
 }
 
+// The toon preview goes back before the dialog forgets its layer: nothing
+// the dialog showed stays in the layer.
 void LayerDlog::DismissDialog()
 {
+    GiveBackToon();
     fDoc = nullptr;
     fReferenceUUID = "";
     PF_Dialog::DismissDialog();

@@ -357,6 +357,18 @@ TEST_F(LayerDlogImageTest, TheToonFieldsAreValidatedAndPreviewedLive)
     EXPECT_EQ(toon.gray, 96);
 }
 
+TEST_F(LayerDlogImageTest, ADismissedDialogTakesItsToonPreviewBack)
+{
+    OpenDialog();
+    Tick(LayerDlog::kImageTab, "Toon effect", true);
+    Press(LayerDlog::kToonEffect);
+    EXPECT_TRUE(fImage->HasToonEffect(nullptr));
+    fDialog->DismissDialog();
+    fDialog = nullptr;
+    ProcessEvents();
+    EXPECT_FALSE(fImage->HasToonEffect(nullptr));
+}
+
 TEST_F(LayerDlogImageTest, AStillImageLeavesTheMovieSettingsAlone)
 {
     OpenDialog();
