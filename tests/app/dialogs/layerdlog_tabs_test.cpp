@@ -6,6 +6,7 @@
 #include "grouplayer.h"
 #include "audiolayer.h"
 #include "imagelayer.h"
+#include "layerwnd.h"
 #include "notelayer.h"
 #include "particlelayer.h"
 #include "patchlayer.h"
@@ -21,6 +22,7 @@
 #include "zavolayerfactory.h"
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 namespace {
@@ -397,11 +399,23 @@ TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
     EXPECT_STREQ(fImage->fPSDLayerIdentifier.Buffer(), "12");
 }
 
-TEST_F(LayerDlogImageTest, RevealingAMissingSourceSaysSo)
+TEST_F(LayerDlogImageTest, RevealShowsTheSourceFileOrSaysItIsMissing)
 {
+    const auto saved = LayerWnd::sRevealFile;
+    std::vector<std::string> revealed;
+    LayerWnd::sRevealFile = [&](const char* path) { revealed.emplace_back(path); };
     OpenDialog();
     Answer(PF_ModalAnswer::Button("alert", 0));
     Press(LayerDlog::kRevealSourceImage);
+    EXPECT_TRUE(revealed.empty()) << "no source: the alert instead";
+
+    const std::string path = At("scene.psd");
+    std::ofstream(path) << "x";
+    fImage->SetSourceImage((path + "*3*").c_str());
+    OpenDialog();
+    Press(LayerDlog::kRevealSourceImage);
+    EXPECT_EQ(revealed, std::vector<std::string>{path}) << "the file of a Photoshop layer";
+    LayerWnd::sRevealFile = saved;
 }
 
 TEST_F(LayerDlogTabsTest, ThreeDOptionsConvertDegreesAndExtension)
