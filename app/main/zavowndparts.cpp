@@ -2,8 +2,10 @@
 
 #include "actionwnd.h"
 #include "grouplayerselectionwindow.h"
+#include "layerdlog.h"
 #include "layerwnd.h"
 #include "pf_path.h"
+#include "prefsdlog.h"
 #include "projdlog.h"
 #include "scriptinstaller.h"
 #include "zavoworkspacedialog.h"
@@ -25,6 +27,8 @@ int RunWorkspaceDialog(ZavoWnd* window, WorkspaceChoice& choice)
 ZavoWndParts DefaultWndParts()
 {
     ZavoWndParts parts;
+    LayerWnd::sOpenLayerSettings = &LayerDlog::OpenFromPanel;
+    PrefsDlog::sLayersPanelFollowsPrefs = &LayerWnd::FollowPrefsInOpenPanels;
     parts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* { return new LayerWnd(window, doc); };
     parts.actions = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoPanel* { return new ActionWnd(window, doc); };
     parts.switchSelection = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoSwitchPanel* {
