@@ -5,6 +5,7 @@
 #include "pf_path.h"
 #include "projdlog.h"
 #include "scriptinstaller.h"
+#include "stylewnd.h"
 #include "zavoworkspacedialog.h"
 #include "zavownd.h"
 
@@ -25,6 +26,7 @@ ZavoWndParts DefaultWndParts()
 {
     ZavoWndParts parts;
     parts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* { return new LayerWnd(window, doc); };
+    parts.style = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoPanel* { return new StyleWnd(window, doc); };
     parts.switchSelection = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoSwitchPanel* {
         return new GroupLayerSelectionWindow(window, doc);
     };
