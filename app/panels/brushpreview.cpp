@@ -47,13 +47,17 @@ void InvertColours(PF_BaseImage& image)
 }  // namespace
 
 BrushPreview::BrushPreview(BrushDlog* dialog)
-    : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fSeed(static_cast<int>(random())), fDialog(dialog)
+    : PF_View(FOLLOW_LEFT | FOLLOW_TOP),
+      fSeed(static_cast<int>(random())),
+      fDialog(dialog),
+      fGraphics(std::make_unique<XGraphics>())
 {
 }
 
 BrushPreview::~BrushPreview() = default;
 
-void BrushPreview::DrawSample(PF_BaseImage& image, M_Brush* brush, const Settings& settings, int scale)
+void BrushPreview::DrawSample(XGraphics& g, PF_BaseImage& image, M_Brush* brush, const Settings& settings,
+                              int scale)
 {
     if (!image.fPixels || image.fDepth != 32)
         return;
@@ -62,7 +66,6 @@ void BrushPreview::DrawSample(PF_BaseImage& image, M_Brush* brush, const Setting
     if (brush)
         brush->UpdateImages();
     BrushImagesLock lock(brush);
-    XGraphics g;
     if (g.AttachToImage(&image) != 0)
         return;
     g.SetViewMode(1);
@@ -106,7 +109,7 @@ void BrushPreview::InitBackground()
     M_Brush* brush = fDialog->Brush();
     fDialog->ReadStampSettings(&settings.align, &settings.jitter, &settings.angleDrift, &settings.spacing);
     settings.randomOrder = fDialog->RandomOrder();
-    DrawSample(fImage, brush, settings, scale);
+    DrawSample(*fGraphics, fImage, brush, settings, scale);
     view->StretchBlit(&fImage, 0.0f, 0.0f, static_cast<float>(Width()), static_cast<float>(Height()), true);
     view->SetColor(PF_ColorOps::WidgetOutline);
     const float r = static_cast<float>(Width() - 1), b = static_cast<float>(Height() - 1);

@@ -2,8 +2,11 @@
 #include "pf_baseimage.h"
 #include "pf_view.h"
 
+#include <memory>
+
 class BrushDlog;
 class M_Brush;
+class XGraphics;
 
 // The sample stroke of the brush settings dialog: an S-shaped curve of two
 // Bezier segments, stamped with the chosen brush and the settings typed into
@@ -25,13 +28,14 @@ public:
     void InitBackground() override;
 
     // Draws the sample stroke into `image` (32 bits; its size is the
-    // drawing's size at `scale` device pixels a point). No brush: a plain
-    // thick stroke.
-    static void DrawSample(PF_BaseImage& image, M_Brush* brush, const Settings& settings, int scale);
+    // drawing's size at `scale` device pixels a point) with `g`, a context
+    // kept between redraws. No brush: a plain thick stroke.
+    static void DrawSample(XGraphics& g, PF_BaseImage& image, M_Brush* brush, const Settings& settings, int scale);
 
     int fSeed;  // from random() when built; kept for the dialog
 
 private:
     BrushDlog* fDialog;  // not owned
     PF_BaseImage fImage;  // the sample at the backing scale
+    std::unique_ptr<XGraphics> fGraphics;
 };

@@ -65,6 +65,7 @@ void ReseedColor(AnimColor& channel, rgb_color fallback)
 
 PF_Menu* StyleWnd::fSwatchMenu = nullptr;
 PF_BaseImage StyleWnd::fPaletteImg;
+int StyleWnd::sPaletteGeneration = 0;
 
 M_Shape& StyleWnd::DefaultShape()
 {

@@ -37,6 +37,9 @@ public:
     static PF_Menu* fSwatchMenu;
     // The current swatch picture, 32 bits; empty until one is loaded.
     static PF_BaseImage fPaletteImg;
+    // Counts the pictures put into fPaletteImg, so that scaled copies know
+    // when they are stale.
+    static int sPaletteGeneration;
     // How tall the usable area of the screen that shows `window` is; false
     // when no screen is known. Tests replace it.
     static bool (*sScreenHeight)(PF_Wnd* window, int* height);
@@ -84,6 +87,8 @@ public:
     PF_Rect PaletteRect();
     void ShowHideSwatches(bool hide);
     void AddSwatchesToSwatchesMenu(bool select);
+    // Draws the palette picture into the panel (the last step of its background).
+    void DrawPalette();
 
     // What the panel edits, for the window and tests.
     M_Shape* CurShape() const { return fCurShape; }
@@ -210,7 +215,6 @@ private:
     void ForgetBrush();
 
     // --- stylewnd_swatches.cpp ---
-    void DrawPalette();
     void StartPicking(PF_Point where, unsigned int modifiers, int button);
     void Pick(PF_Point where, unsigned int modifiers, int button);
     void CheckSwatchItem(int command);
@@ -245,6 +249,8 @@ private:
     int fFillEffectIndex = -1;
     int fFillEffect2Index = -1;
     int fLineEffectIndex = -1;
+    PF_BaseImage fScaledPalette;  // fPaletteImg scaled to the palette area, made once per picture and size
+    int fScaledGeneration = -1;
 };
 
 // The style panel's settings of the line-width arithmetic, shared with tests.

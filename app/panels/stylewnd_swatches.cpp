@@ -73,6 +73,7 @@ bool StyleWnd::LoadSwatch(const char* path)
     if (fPaletteImg.Initialize(loaded.fWidth, loaded.fHeight, 32) != 0)
         return false;
     PF_ImageOps::Blit(&loaded, &fPaletteImg, 0, 0);
+    ++sPaletteGeneration;
     InitBackground();
     if (PF_Layer* layer = Layer())
         layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
@@ -125,8 +126,10 @@ void StyleWnd::AddSwatchesToSwatchesMenu(bool select)
             if (!fPaletteImg.fPixels && IsSwatchPictureFile(file.Buffer())) {
                 PF_BaseImage loaded;
                 if (PF_ImageIo::LoadImage(file.Buffer(), &loaded, 0, true, nullptr, true) == 0 && loaded.fPixels &&
-                    fPaletteImg.Initialize(loaded.fWidth, loaded.fHeight, 32) == 0)
+                    fPaletteImg.Initialize(loaded.fWidth, loaded.fHeight, 32) == 0) {
                     PF_ImageOps::Blit(&loaded, &fPaletteImg, 0, 0);
+                    ++sPaletteGeneration;
+                }
             }
         }
     };
@@ -206,6 +209,8 @@ PF_Rect StyleWnd::PaletteRect()
     return r;
 }
 
+// A large picture is scaled once for the area it is shown in, not on every
+// redraw of the panel.
 void StyleWnd::DrawPalette()
 {
     PF_Graphics* graphics = !fHideSwatches && fPaletteImg.fPixels ? ViewGraphics() : nullptr;
@@ -215,11 +220,22 @@ void StyleWnd::DrawPalette()
     graphics->SetColor(PF_ColorOps::WindowBackground);
     graphics->FillRect(r);
     const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
-    if (w == fPaletteImg.fWidth && h == fPaletteImg.fHeight)
-        graphics->Blit(&fPaletteImg, static_cast<float>(r.left), static_cast<float>(r.top));
+    const PF_image* shown = &fPaletteImg;
+    if (w != fPaletteImg.fWidth || h != fPaletteImg.fHeight) {
+        if (fScaledGeneration != sPaletteGeneration || fScaledPalette.fWidth != w || fScaledPalette.fHeight != h) {
+            fScaledGeneration = -1;
+            if (fScaledPalette.Initialize(w, h, 32) != 0)
+                return;
+            PF_ImageOps::StretchBlit(&fPaletteImg, &fScaledPalette, 0, 0, w, h, true);
+            fScaledGeneration = sPaletteGeneration;
+        }
+        shown = &fScaledPalette;
+    }
+    if (PixelScale() == 1)
+        graphics->Blit(shown, static_cast<float>(r.left), static_cast<float>(r.top));
     else
-        graphics->StretchBlit(&fPaletteImg, static_cast<float>(r.left), static_cast<float>(r.top),
-                              static_cast<float>(w), static_cast<float>(h), true);
+        graphics->StretchBlit(shown, static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(w),
+                              static_cast<float>(h), true);
     graphics->SetColor(PF_ColorOps::Black);
     graphics->DrawLine(r.left, r.top, r.right, r.top);
     graphics->DrawLine(r.left, r.bottom, r.right, r.bottom);

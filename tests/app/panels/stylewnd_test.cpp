@@ -483,6 +483,7 @@ protected:
             for (int x = 0; x < w; ++x)
                 ASSERT_TRUE(StyleWnd::fPaletteImg.WriteColor(
                     x, y, rgb_color{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 255}));
+        ++StyleWnd::sPaletteGeneration;
     }
     std::string TempFolder()
     {
