@@ -104,6 +104,18 @@ PF_String FormatHundredths(float value)
     return PF_String(std::string(text, result.ptr).c_str());
 }
 
+// The layers panel's search field keeps the keyboard while the style panel
+// follows the selection the search changes.
+bool IsLayersPanelField(PF_View* view)
+{
+    if (!view->IsSubClassOf("PF_TextControl"))
+        return false;
+    for (PF_View* parent = view->Parent(); parent; parent = parent->Parent())
+        if (parent->IsSubClassOf("LayerWnd"))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 // --- Width arithmetic ---
@@ -339,8 +351,7 @@ void StyleWnd::UpdateControls()
 {
     if (PF_Layer* layer = Layer()) {
         PF_View* focus = layer->FocusView();
-        const bool keep = focus && focus->IsSubClassOf("PF_TextControl") && focus->Layer() != layer;
-        if (focus && !keep)
+        if (focus && !IsLayersPanelField(focus))
             layer->SetFocus(nullptr);
     }
     SetCheck(fCheckerCheck, ZavoGlobals::SelectedShapeCheckerboard);

@@ -8,6 +8,7 @@
 #include "pf_alert.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_contentview_qt.h"
 #include "pf_textcontrol.h"
 
 #include <sys/resource.h>
@@ -267,4 +268,40 @@ TEST_F(BrushDlogTest, AFailedArchiveWriteIsReportedAndLeavesNoCopy)
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_NE(gAlerts[0].find("file system error"), std::string::npos);
     EXPECT_EQ(Names(fFolder + "/out"), std::vector<std::string>{});
+}
+
+// The panel runs the dialog over the document's preview: OK keeps the chosen
+// brush as one undo step, Cancel puts the document back.
+TEST_F(BrushDlogTest, TheBrushSettingsOfThePanelLeaveOneUndoStepOrNone)
+{
+    const struct {
+        int code;
+        bool undoable;
+    } cases[] = {{-1007, true}, {-1008, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        fDoc = std::make_unique<ZavoDoc>();
+        MeshLayer* layer = AddVectorLayer();
+        AddShape(layer, "shape", true);
+        if (ZavoGlobals::BrushList.Count() == 0)
+            LoadBrush(false);
+        StyleWnd* panel = MakePanel();
+        const int code = c.code;
+        Answer(PF_ModalAnswer::Callback("dialog", [code](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = static_cast<BrushDlog*>(window->LayerAt(0));
+            dialog->fPicker->OnMouseDown(PF_Point(32 + 5, 5), 1, 0, nullptr);  // the first brush
+            PF_Message end(code);
+            dialog->HandleMessage(&end);
+        }));
+        panel->SendMessage(31012);
+        EXPECT_FALSE(panel->IsColorEditActive());
+        EXPECT_EQ(fDoc->IsUndoable(), c.undoable);
+        M_Shape* shape = layer->Mesh()->Shape(0);
+        EXPECT_EQ(std::string(shape->fMyStyle.fBrushName.Buffer()), c.undoable ? "Ink.png" : "");
+        EXPECT_EQ(panel->CurStyle(), &shape->fMyStyle) << "the panel edits the restored shape";
+        if (!c.undoable)
+            EXPECT_EQ(panel->CurBrush(), nullptr);
+        DropPanel();
+    }
 }
