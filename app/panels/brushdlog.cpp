@@ -4,6 +4,7 @@
 #include "brushpicker.h"
 #include "brushpreview.h"
 #include "commandcontext.h"
+#include "fieldnumber.h"
 #include "m_brush.h"
 #include "m_mesh.h"
 #include "m_shape.h"
@@ -31,7 +32,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -44,32 +44,17 @@ constexpr float kPi = 3.1415927f;
 constexpr float kValueLimit = 1000000.0f;
 constexpr int kAskForContentFolder = 1011;
 
-// A field read as "%f" reads it: the number at its start, 0 when there is none.
-bool ParseNumber(const char* text, float& value)
-{
-    if (!text)
-        return false;
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '+')
-        ++text;
-    const auto result = std::from_chars(text, text + std::strlen(text), value);
-    return result.ec == std::errc() && result.ptr != text;
-}
-
 float FieldValue(PF_TextControl* field)
 {
     float value = 0.0f;
-    if (!field || !ParseNumber(field->Value(), value))
+    if (!field || !ReadFieldNumber(field->Value(), value))
         return 0.0f;
     return std::clamp(value, -kValueLimit, kValueLimit);
 }
 
 void ShowNumber(PF_TextControl* field, float value)
 {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general);
-    field->SetValue(std::string(text, result.ptr).c_str(), true, false);
+    field->SetValue(FieldNumberText(value).Buffer(), true, false);
 }
 
 bool IsFolder(const char* path)
@@ -365,7 +350,7 @@ bool BrushDlog::ValidateData()
     bool valid = true;
     for (const auto& range : ranges) {
         float value = 0.0f;
-        if (!ParseNumber(range.field->Value(), value))
+        if (!ReadFieldNumber(range.field->Value(), value))
             continue;
         if (value < range.low || value > range.high) {
             ShowNumber(range.field, std::clamp(value, range.low, range.high));

@@ -4,6 +4,7 @@
 #include "pf_rect.h"
 #include "zavopanel.h"
 
+#include <array>
 #include <functional>
 
 class M_Brush;
@@ -11,6 +12,7 @@ class M_Material3D;
 class M_Mesh;
 class M_Mesh3D;
 class M_Shape;
+class M_ShapeStyle;
 class M_Style;
 class PF_CheckBox;
 class PF_ColorSwatch;
@@ -173,6 +175,16 @@ private:
     void ShowWidth(float fraction);
 
     // --- stylewnd_commands.cpp ---
+    // One of the three effect pop-ups with what belongs to it.
+    struct EffectRow {
+        PF_PopupMenu* popup;
+        int* remembered;                   // the pop-up's index at the last refresh
+        M_ShapeStyle* M_Style::*slot;      // the style's effect it shows
+        PF_ShortButton* button;            // its "..." settings button
+        bool fill;                         // a fill effect (else the line's)
+        int settings;                      // the command that opens its settings
+    };
+    std::array<EffectRow, 3> EffectRows();
     bool HandleRange(PF_Message* message);
     bool HandleEditCommand(PF_Message* message);
     void EditPreamble();
@@ -213,6 +225,7 @@ private:
     void SwitchAdvanced();
     void ClearDefaultReferencesTo(M_Style* style);
     void ForgetBrush();
+    void EditNothing();
 
     // --- stylewnd_swatches.cpp ---
     void StartPicking(PF_Point where, unsigned int modifiers, int button);

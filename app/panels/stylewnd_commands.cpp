@@ -3,6 +3,7 @@
 // define flags, 3D thickness, point colours and shape effects.
 #include "stylewnd.h"
 
+#include "fieldnumber.h"
 #include "m_mesh.h"
 #include "m_mesh3d.h"
 #include "m_point.h"
@@ -25,7 +26,6 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace {
@@ -35,28 +35,6 @@ constexpr float kValueLimit = 1000000.0f;
 bool Within(int what, int low, int high)
 {
     return what >= low && what <= high;
-}
-
-// A number as "%f" reads it: leading blanks, then the longest number; false
-// when there is none.
-bool ReadNumber(const char* text, float& value)
-{
-    if (!text)
-        return false;
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '+')
-        ++text;
-    const char* end = text + std::strlen(text);
-    const auto result = std::from_chars(text, end, value);
-    return result.ec == std::errc() && result.ptr != text;
-}
-
-PF_String NumberText(float value)
-{
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general);
-    return PF_String(std::string(text, result.ptr).c_str());
 }
 
 float StepSize(float w)
@@ -85,7 +63,7 @@ float StyleWidth::Typed(const char* text, bool* corrected)
 {
     float w = 0.0f;
     *corrected = true;
-    if (!ReadNumber(text, w))
+    if (!ReadFieldNumber(text, w))
         return 0.25f;
     w = std::clamp(w, -kValueLimit, kValueLimit);
     if (w < 0.25f)
@@ -99,7 +77,7 @@ float StyleWidth::Typed(const char* text, bool* corrected)
 float StyleWidth::Step(const char* text, bool up)
 {
     float w = 0.0f;
-    const bool readable = ReadNumber(text, w);
+    const bool readable = ReadFieldNumber(text, w);
     w = std::clamp(w, -kValueLimit, kValueLimit);
     float result;
     if (up) {
@@ -389,7 +367,7 @@ void StyleWnd::SetLineWidth()
     bool corrected = false;
     const float w = StyleWidth::Typed(fLineWidthText->Value(), &corrected);
     if (corrected)
-        fLineWidthText->SetValue(NumberText(w).Buffer(), true, false);
+        fLineWidthText->SetValue(FieldNumberText(w).Buffer(), true, false);
     if (!fDoc || !fCurStyle)
         return;
     DeselectBlobShape();
@@ -421,7 +399,7 @@ void StyleWnd::StepLineWidth(bool up)
     if (!fLineWidthText)
         return;
     const float w = StyleWidth::Step(fLineWidthText->Value(), up);
-    fLineWidthText->SetValue(NumberText(w).Buffer(), true, false);
+    fLineWidthText->SetValue(FieldNumberText(w).Buffer(), true, false);
     SendMessage(31008);
 }
 
@@ -465,7 +443,7 @@ void StyleWnd::SetThickness()
         return;
     float t = 0.001f;
     bool corrected = true;
-    if (ReadNumber(fThicknessText->Value(), t)) {
+    if (ReadFieldNumber(fThicknessText->Value(), t)) {
         t = std::clamp(t, -kValueLimit, kValueLimit);
         corrected = t < 0.001f || t > 100.0f;
         t = std::clamp(t, 0.001f, 100.0f);
@@ -473,7 +451,7 @@ void StyleWnd::SetThickness()
         t = 0.001f;
     }
     if (corrected)
-        fThicknessText->SetValue(NumberText(t).Buffer(), true, false);
+        fThicknessText->SetValue(FieldNumberText(t).Buffer(), true, false);
     if (!fCurShape || !fDoc)
         return;
     fDoc->SetDirty();
@@ -520,25 +498,22 @@ void StyleWnd::ColorPoints(PF_Message* message)
 
 // --- Shape effects ---
 
+std::array<StyleWnd::EffectRow, 3> StyleWnd::EffectRows()
+{
+    return {{
+        {fFillEffectPopup, &fFillEffectIndex, &M_Style::fFillStyle, fFillEffectButton, true, 31004},
+        {fFillEffect2Popup, &fFillEffect2Index, &M_Style::fFillStyle2, fFillEffect2Button, true, 31005},
+        {fLineEffectPopup, &fLineEffectIndex, &M_Style::fLineStyle, fLineEffectButton, false, 31010},
+    }};
+}
+
 // The three effect pop-ups share their ids: the one whose check moved sent it.
 void StyleWnd::ChooseEffect(int command)
 {
     if (!fDoc || !DrawingLayer() || !fCurStyle)
         return;
     EditPreamble();
-    const struct {
-        PF_PopupMenu* popup;
-        int* remembered;
-        M_ShapeStyle* M_Style::*slot;
-        PF_ShortButton* button;
-        bool fill;
-        int settings;
-    } rows[] = {
-        {fFillEffectPopup, &fFillEffectIndex, &M_Style::fFillStyle, fFillEffectButton, true, 31004},
-        {fFillEffect2Popup, &fFillEffect2Index, &M_Style::fFillStyle2, fFillEffect2Button, true, 31005},
-        {fLineEffectPopup, &fLineEffectIndex, &M_Style::fLineStyle, fLineEffectButton, false, 31010},
-    };
-    for (const auto& row : rows) {
+    for (const EffectRow& row : EffectRows()) {
         if (!row.popup || !row.popup->Menu() || row.popup->Menu()->FirstChecked() == *row.remembered)
             continue;
         auto replace = [&](M_Style& style) {
@@ -564,17 +539,7 @@ void StyleWnd::RemoveEffect()
     if (!fDoc || !DrawingLayer() || !fCurStyle)
         return;
     EditPreamble();
-    const struct {
-        PF_PopupMenu* popup;
-        int* remembered;
-        M_ShapeStyle* M_Style::*slot;
-        PF_ShortButton* button;
-    } rows[] = {
-        {fFillEffectPopup, &fFillEffectIndex, &M_Style::fFillStyle, fFillEffectButton},
-        {fFillEffect2Popup, &fFillEffect2Index, &M_Style::fFillStyle2, fFillEffect2Button},
-        {fLineEffectPopup, &fLineEffectIndex, &M_Style::fLineStyle, fLineEffectButton},
-    };
-    for (const auto& row : rows) {
+    for (const EffectRow& row : EffectRows()) {
         if (!row.popup || !row.popup->Menu() || !(fCurStyle->*row.slot) || row.popup->Menu()->FirstChecked() != 0)
             continue;
         delete (fCurStyle->*row.slot);

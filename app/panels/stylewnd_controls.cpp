@@ -3,6 +3,7 @@
 #include "stylewnd.h"
 
 #include "apptext.h"
+#include "fieldnumber.h"
 #include "m_brush.h"
 #include "m_mesh.h"
 #include "m_mesh3d.h"
@@ -31,7 +32,6 @@
 #include "zavoglobals.h"
 #include "zavownd.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -97,12 +97,6 @@ int StyleIndex(const ZavoDoc* doc, const M_Style* style)
     return -1;
 }
 
-PF_String FormatHundredths(float value)
-{
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general);
-    return PF_String(std::string(text, result.ptr).c_str());
-}
 
 // The layers panel's search field keeps the keyboard while the style panel
 // follows the selection the search changes.
@@ -308,7 +302,7 @@ void StyleWnd::FillStylePopup(PF_PopupMenu* popup, int base, M_Style* inherited)
 void StyleWnd::ShowWidth(float fraction)
 {
     if (fLineWidthText)
-        fLineWidthText->SetValue(FormatHundredths(StyleWidth::Displayed(fraction, DocHeight(fDoc))).Buffer(), true,
+        fLineWidthText->SetValue(FieldNumberText(StyleWidth::Displayed(fraction, DocHeight(fDoc))).Buffer(), true,
                                  false);
 }
 
@@ -553,22 +547,14 @@ void StyleWnd::ShowEffects()
 {
     const bool fill = !fFillCheck || fFillCheck->Value();
     const bool line = !fLineCheck || fLineCheck->Value();
-    const struct {
-        PF_PopupMenu* popup;
-        PF_ShortButton* button;
-        M_ShapeStyle* effect;
-        bool on;
-    } rows[] = {
-        {fFillEffectPopup, fFillEffectButton, fCurStyle->fFillStyle, fill},
-        {fFillEffect2Popup, fFillEffect2Button, fCurStyle->fFillStyle2, fill},
-        {fLineEffectPopup, fLineEffectButton, fCurStyle->fLineStyle, line},
-    };
-    for (const auto& row : rows) {
+    for (const EffectRow& row : EffectRows()) {
         if (!row.popup)
             continue;
-        CheckOnly(row.popup, row.effect ? kShapeStyleCommandBase + row.effect->StyleID() : kShapeStyleCommandPlain);
-        EnableView(row.button, row.effect && row.on);
-        EnableView(row.popup, row.on);
+        const M_ShapeStyle* effect = fCurStyle->*row.slot;
+        const bool on = row.fill ? fill : line;
+        CheckOnly(row.popup, effect ? kShapeStyleCommandBase + effect->StyleID() : kShapeStyleCommandPlain);
+        EnableView(row.button, effect && on);
+        EnableView(row.popup, on);
     }
 }
 
@@ -605,14 +591,9 @@ void StyleWnd::ShowNoStyle()
 
 void StyleWnd::RememberEffectIndices()
 {
-    const std::pair<PF_PopupMenu*, int*> rows[] = {
-        {fFillEffectPopup, &fFillEffectIndex},
-        {fFillEffect2Popup, &fFillEffect2Index},
-        {fLineEffectPopup, &fLineEffectIndex},
-    };
-    for (const auto& [popup, index] : rows)
-        if (popup && popup->Menu())
-            *index = popup->Menu()->FirstChecked();
+    for (const EffectRow& row : EffectRows())
+        if (row.popup && row.popup->Menu())
+            *row.remembered = row.popup->Menu()->FirstChecked();
 }
 
 // --- The brush swatch ---

@@ -112,6 +112,19 @@ void StyleWnd::ChooseShape(int command)
 
 // --- Named styles ---
 
+// After a style went the panel edits nothing until the next refresh; the
+// defaults took the last shape's style on the way.
+void StyleWnd::EditNothing()
+{
+    gSelectedStyle = nullptr;
+    ForgetBrush();
+    SetCurShape(&DefaultShape());
+    fCurStyle = nullptr;
+    fCurShape = nullptr;
+    fCurBrush = nullptr;
+    UpdateControls();
+}
+
 void StyleWnd::ChooseStyle(int command)
 {
     if (!fDoc)
@@ -238,13 +251,7 @@ void StyleWnd::DeleteStyle()
         return;
     M_Style* style = fCurStyle;
     ClearDefaultReferencesTo(style);
-    gSelectedStyle = nullptr;
-    ForgetBrush();
-    SetCurShape(&DefaultShape());
-    fCurStyle = nullptr;
-    fCurShape = nullptr;
-    fCurBrush = nullptr;
-    UpdateControls();
+    EditNothing();
     EditPreamble();
     fDoc->RemoveStyle(style, nullptr);
     delete style;
@@ -265,13 +272,7 @@ void StyleWnd::DeleteUnusedStyles()
             delete style;
         }
     }
-    gSelectedStyle = nullptr;
-    ForgetBrush();
-    SetCurShape(&DefaultShape());
-    fCurStyle = nullptr;
-    fCurShape = nullptr;
-    fCurBrush = nullptr;
-    UpdateControls();
+    EditNothing();
     RefreshPanels();
 }
 

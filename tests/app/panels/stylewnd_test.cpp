@@ -10,7 +10,9 @@
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_padview.h"
+#include "m_shapestyle.h"
 #include "pf_popupmenu.h"
+#include "pf_shortbutton.h"
 #include "m_point.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
@@ -596,4 +598,50 @@ TEST_F(StyleSwatchTest, ADocumentSwatchPathOpensOnlyRegularPictures)
         EXPECT_FALSE(StyleWnd::fSwatchMenu->IsChecked(31020));
         (void)panel;
     }
+}
+
+// --- Shape effects ---
+
+// The three effect pop-ups share their ids; the one whose check moved is meant.
+TEST_F(StylePanelTest, AnEffectChoiceChangesOnlyThePopUpThatSentIt)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    M_Shape* other = AddShape(layer, "other", true);
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurShape(), other) << "the topmost selected shape";
+    auto choose = [&](PF_PopupMenu* popup, int command) {
+        popup->Menu()->UncheckAll();
+        popup->Menu()->SetChecked(command, true);
+        panel->SendMessage(command);
+    };
+    choose(panel->fFillEffectPopup, 10205);  // Soft Edge
+    ASSERT_NE(other->fMyStyle.fFillStyle, nullptr);
+    EXPECT_EQ(other->fMyStyle.fFillStyle->StyleID(), 2);
+    ASSERT_NE(shape->fMyStyle.fFillStyle, nullptr) << "the selection follows";
+    choose(panel->fLineEffectPopup, 10207);  // Halo
+    ASSERT_NE(other->fMyStyle.fLineStyle, nullptr);
+    EXPECT_EQ(other->fMyStyle.fLineStyle->StyleID(), 4);
+    EXPECT_EQ(other->fMyStyle.fFillStyle->StyleID(), 2) << "the fill effect stays";
+    EXPECT_EQ(other->fMyStyle.fFillStyle2, nullptr);
+
+    choose(panel->fLineEffectPopup, 10202);  // <plain>
+    EXPECT_EQ(other->fMyStyle.fLineStyle, nullptr);
+    EXPECT_EQ(shape->fMyStyle.fLineStyle, nullptr);
+    EXPECT_NE(other->fMyStyle.fFillStyle, nullptr) << "only the pop-up showing <plain> loses its effect";
+}
+
+TEST_F(StylePanelTest, WithoutFillTheFillEffectsAreDisabled)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    shape->fMyStyle.fFillStyle = CreateShapeStyleFromMenu(10205);
+    shape->fHasFill = false;
+    StyleWnd* panel = MakePanel();
+    for (PF_View* view : std::initializer_list<PF_View*>{panel->fFillEffectPopup, panel->fFillEffectButton,
+                                                         panel->fFillEffect2Popup, panel->fFillEffect2Button})
+        EXPECT_FALSE(view->IsEnabled());
+    EXPECT_TRUE(panel->fLineEffectPopup->IsEnabled()) << "the shape has an outline";
 }
