@@ -98,7 +98,8 @@ StyleWnd::StyleWnd(PF_Wnd* owner, ZavoDoc* doc)
         DoLayoutSimple();
 
     fSwatchMenu->UncheckAll();
-    if (PF_MenuItem* item = fSwatchMenu->ItemAt(fHideSwatches ? 0 : 2)) {
+    // Without swatch pictures index 2 is a separator: nothing is chosen then.
+    if (PF_MenuItem* item = fSwatchMenu->ItemAt(fHideSwatches ? 0 : 2); item && item->fCommand > 0) {
         fSwatchItem = item->fCommand;
         fSwatchMenu->SetChecked(fSwatchItem, true);
         SendMessage(fSwatchItem);
@@ -123,8 +124,6 @@ StyleWnd::~StyleWnd()
     delete fCopiedStyle;
     DetachSwatchMenu();
     gSelectedStyle = nullptr;
-    if (ZavoGlobals::NewShapeProperties && ZavoGlobals::NewShapeProperties != &DefaultShape())
-        ZavoGlobals::NewShapeProperties = &DefaultShape();
 }
 
 const char* StyleWnd::ClassName() const
@@ -180,9 +179,12 @@ void StyleWnd::SetDoc(ZavoDoc* doc, bool)
     SetDoc(doc);
 }
 
+// The window's refresh; other panels' commands mean nothing here and must not
+// travel back to the window.
 void StyleWnd::Refresh(int command)
 {
-    SendMessage(command);
+    if (command == 1006)
+        SendMessage(command);
 }
 
 void StyleWnd::Close()

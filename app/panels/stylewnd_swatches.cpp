@@ -169,10 +169,11 @@ void StyleWnd::AddSwatchesToSwatchesMenu(bool select)
     }
     if (!chosen && fSwatchMenu->ItemAt(2))
         chosen = fSwatchMenu->ItemAt(2)->fCommand;
+    if (chosen <= 0)
+        return;  // no swatch pictures: the separator at index 2 chooses nothing
     fSwatchItem = chosen;
     CheckSwatchItem(chosen);
-    if (chosen)
-        SendMessage(chosen);
+    SendMessage(chosen);
 }
 
 // --- The palette ---

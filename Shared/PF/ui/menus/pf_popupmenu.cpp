@@ -95,6 +95,7 @@ PF_Menu* PF_PopupMenu::ReleaseMenu()
 {
     if (fMenu) {
         fMenu->SetOwningPopup(nullptr);
+        fMenu->SetTarget(nullptr);
         fMenu->Stop();
     }
     return fMenu.release();
