@@ -144,7 +144,7 @@ void BrushDlog::BuildLayout()
     auto* scroller = new PF_ScrollingView(512, 200, 0, PF_ScrollingView::kVerticalBar);
     fPicker = new BrushPicker(this);
     const PF_Point size = BrushPicker::SizeFor(ZavoGlobals::BrushList.Count());
-    fPicker->SetShape(size.x, size.y);
+    fPicker->SetShapeForced(size.x, size.y);
     scroller->fScrolledView = fPicker;
     scroller->fClipView->AddChild(fPicker);
     scroller->UpdateScrollbars();
@@ -197,7 +197,7 @@ void BrushDlog::BuildLayout()
     column->Pop();
 
     fPreview = new BrushPreview(this);
-    fPreview->SetShape(160, 120);
+    fPreview->SetShapeForced(160, 120);
     column->AddChildWithOptions(fPreview, ALIGN_FILL, 0);
 
     column->PushH(ALIGN_RIGHT, 8);

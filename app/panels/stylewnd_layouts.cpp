@@ -82,7 +82,7 @@ PF_Menu* LineEffectMenu()
 PF_PopupMenu* Popup(int width, PF_Menu* menu, bool showsChoice)
 {
     auto* popup = new PF_PopupMenu(width, showsChoice, 0, nullptr);
-    popup->SetShape(width, RowHeight());
+    popup->SetShapeForced(width, RowHeight());
     if (menu)
         popup->SetMenu(menu);
     return popup;
@@ -93,14 +93,14 @@ PF_ColorSwatch* Swatch(rgb_color colour, int message, int width)
     auto* swatch = new PF_ColorSwatch(colour, message, true);
     swatch->SetConstantMessages(true);
     swatch->SetModalMessages(31023, 31024);
-    swatch->SetShape(width, RowHeight());
+    swatch->SetShapeForced(width, RowHeight());
     return swatch;
 }
 
 PF_TextControl* WidthField(int width)
 {
     auto* field = new PF_TextControl(width, "", 31008, PF_TextControl::FIELD_UFLOAT, 0);
-    field->SetShape(width, RowHeight());
+    field->SetShapeForced(width, RowHeight());
     field->SetWheelInc(1.0f);
     field->SetWheelInteger(true);
     return field;
