@@ -368,7 +368,10 @@ void BrushDlog::Changed()
     if (fChangeMessage == 0)
         return;
     UpdateData(true);
-    if (PF_Wnd* window = OwnerOfDialog()) {
+    PF_Wnd* window = DocumentWindow(OwnerOfDialog());
+    if (!window)
+        window = OwnerOfDialog();
+    if (window) {
         PF_Message change(fChangeMessage);
         window->HandleMessage(&change);
     }

@@ -17,6 +17,8 @@
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
 
+#include <QImage>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -644,4 +646,32 @@ TEST_F(StylePanelTest, WithoutFillTheFillEffectsAreDisabled)
                                                          panel->fFillEffect2Popup, panel->fFillEffect2Button})
         EXPECT_FALSE(view->IsEnabled());
     EXPECT_TRUE(panel->fLineEffectPopup->IsEnabled()) << "the shape has an outline";
+}
+
+// A picture file goes through the image reader into the palette; picking
+// reads its colours, not the reader's byte order.
+TEST_F(StyleSwatchTest, ACustomPictureIsPickedInItsOwnColours)
+{
+    const std::string path = TempFolder() + "/grid.png";
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            picture.setPixel(x, y, qRgb(60 * x, 10 + 60 * y, 200));
+    ASSERT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    StyleWnd* panel = MakePanel();
+    PF_Message custom(31020);
+    custom.Set("path", path.c_str());
+    panel->SendMessage(&custom);
+    ASSERT_EQ(StyleWnd::fPaletteImg.fWidth, 4);
+    EXPECT_TRUE(StyleWnd::fSwatchMenu->IsChecked(31020));
+    EXPECT_EQ(std::string(fDoc->SwatchName().Buffer()), path);
+    const PF_Rect r = panel->PaletteRect();
+    panel->OnMouseDown(PF_Point(r.left + 1, r.top + 2), 1, 0, nullptr);
+    panel->OnMouseUp(PF_Point(r.left + 1, r.top + 2), 1, 0, nullptr);
+    const rgb_color picked = shape->fMyStyle.fFillCol.value;
+    EXPECT_EQ(picked.r, 60);
+    EXPECT_EQ(picked.g, 130);
+    EXPECT_EQ(picked.b, 200);
 }
