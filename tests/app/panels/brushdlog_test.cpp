@@ -5,11 +5,13 @@
 
 #include "brushdlog.h"
 #include "brushpicker.h"
+#include "brushpreview.h"
 #include "pf_alert.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_textcontrol.h"
+#include "xgraphics.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -303,5 +305,37 @@ TEST_F(BrushDlogTest, TheBrushSettingsOfThePanelLeaveOneUndoStepOrNone)
         if (!c.undoable)
             EXPECT_EQ(panel->CurBrush(), nullptr);
         DropPanel();
+    }
+}
+
+// The sample stroke runs through the middle of the preview and leaves its
+// corners: dark on white for a plain stroke and for a mask brush.
+TEST_F(BrushDlogTest, ThePreviewDrawsADarkStrokeOnWhite)
+{
+    const std::string dab = fFolder + "/source/dab.png";
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 0, 0, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString(dab), "PNG"));
+    M_Brush mask(dab.c_str(), 0);
+    mask.UpdateImages();
+    ASSERT_FALSE(mask.fIsColor);
+    const struct {
+        const char* name;
+        M_Brush* brush;
+    } cases[] = {{"no brush", nullptr}, {"mask brush", &mask}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(320, 240, 32), 0);
+        BrushPreview::Settings settings;
+        settings.spacing = 0.1f;
+        XGraphics g;
+        BrushPreview::DrawSample(g, image, c.brush, settings, 2);
+        rgb_color corner{}, middle{};
+        ASSERT_TRUE(image.ReadColor(2, 2, &corner));
+        ASSERT_TRUE(image.ReadColor(160, 120, &middle));
+        EXPECT_GT(corner.r, 200);
+        EXPECT_GT(corner.g, 200);
+        EXPECT_LT(middle.r, 100) << "the stroke passes through the centre";
     }
 }
