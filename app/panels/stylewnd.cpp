@@ -31,6 +31,10 @@ namespace {
 
 constexpr int kRelinkedStylesNotice = -100982;
 
+// The first panel seeds the defaults for new shapes from the settings; later
+// panels find them seeded.
+bool gDefaultShapeInit = false;
+
 constexpr struct {
     const char* action;
     int what;
@@ -74,10 +78,6 @@ M_Shape& StyleWnd::DefaultShape()
     static M_Shape* shape = new M_Shape(0);
     return *shape;
 }
-
-namespace {
-bool gDefaultShapeInit = false;
-}  // namespace
 
 StyleWnd::StyleWnd(PF_Wnd* owner, ZavoDoc* doc)
     : PF_DockingView(AppText("/Windows/Style/Title=Style"), PF_Rect(600, 32, 600 + gStyleWndW, 288), false,

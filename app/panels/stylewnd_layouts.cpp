@@ -19,6 +19,8 @@
 #include "pf_textcontrol.h"
 #include "zavoglobals.h"
 
+#include <cstring>
+
 namespace {
 
 struct MenuEntry {
@@ -52,8 +54,7 @@ int RowHeight()
 int TemplateWidth(const char* sample)
 {
     const PF_Font* font = PF_App::gRegularFont;
-    return (font ? font->StringWidth(sample, false) : 8 * static_cast<int>(std::char_traits<char>::length(sample))) +
-           12;
+    return (font ? font->StringWidth(sample, false) : 8 * static_cast<int>(std::strlen(sample))) + 12;
 }
 
 PF_Menu* FillEffectMenu()
@@ -191,7 +192,6 @@ void StyleWnd::EndLayout()
 void StyleWnd::DoLayoutSimple()
 {
     BeginLayout();
-    const int h = RowHeight();
     fLayout->PushH();
     fLayout->PushV();
     fFillCheck = new PF_CheckBox(AppText("/Windows/Style/Fill=Fill"), 31002, 0);
@@ -229,7 +229,6 @@ void StyleWnd::DoLayoutSimple()
     fLayout->AddChildWithOptions(fSwatchPopup, ALIGN_FILL, 0);
     fLayout->Pop();
     fLayout->Pop();
-    (void)h;
     AddCommonTail();
     EndLayout();
 }
