@@ -14,6 +14,7 @@
 #include "pf_popupmenu.h"
 #include "pf_shortbutton.h"
 #include "m_point.h"
+#include "pf_alert.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
 
@@ -674,4 +675,85 @@ TEST_F(StyleSwatchTest, ACustomPictureIsPickedInItsOwnColours)
     EXPECT_EQ(picked.r, 60);
     EXPECT_EQ(picked.g, 130);
     EXPECT_EQ(picked.b, 200);
+}
+
+// --- Choosing what is edited ---
+
+TEST_F(StylePanelTest, AShapeNameSharedByTwoShapesChoosesTheFirstInMeshOrder)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* first = AddShape(layer, "twin", false);
+    M_Shape* second = AddShape(layer, "twin", false);
+    StyleWnd* panel = MakePanel();
+    PF_Menu* shapes = panel->fShapesPopup->Menu();
+    ASSERT_EQ(shapes->CountItems(), 3) << "<None> and both shapes";
+    panel->SendMessage(31101);
+    EXPECT_EQ(panel->CurShape(), first);
+    EXPECT_TRUE(first->fSelected);
+    EXPECT_FALSE(second->fSelected);
+    panel->SendMessage(31100);
+    EXPECT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
+    EXPECT_FALSE(first->fSelected);
+}
+
+TEST_F(StylePanelTest, DeleteUnusedForgetsTheDefaultsReferencesToEveryStyle)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", false);
+    auto* used = new M_Style(0);
+    used->fName = "Used";
+    auto* unused = new M_Style(0);
+    unused->fName = "Unused";
+    fDoc->AddStyle(used);
+    fDoc->AddStyle(unused);
+    shape->fInheritedStyle = used;
+    shape->fInheritedStyleName = used->fUUID;
+    M_Shape& defaults = StyleWnd::DefaultShape();
+    defaults.fInheritedStyle = used;
+    defaults.fInheritedStyleName = used->fUUID;
+    defaults.fInheritedStyle2 = unused;
+    defaults.fInheritedStyleName2 = unused->fUUID;
+    StyleWnd* panel = MakePanel();
+    panel->SendMessage(31016);
+    ASSERT_EQ(fDoc->CountStyles(), 1);
+    EXPECT_EQ(fDoc->Style(0), used);
+    EXPECT_EQ(defaults.fInheritedStyle, nullptr) << "kept, yet no longer the defaults'";
+    EXPECT_EQ(defaults.fInheritedStyle2, nullptr);
+    EXPECT_TRUE(defaults.fInheritedStyleName.IsEmpty());
+}
+
+namespace {
+int gAlertAnswer = 1;
+int AnswerAlert(PF_AlertInfo&)
+{
+    return gAlertAnswer;
+}
+}  // namespace
+
+TEST_F(StylePanelTest, TurningOnTheAdvancedLayoutDockedOnASmallScreenAsksFirst)
+{
+    const struct {
+        int answer;
+        bool floats;
+    } cases[] = {{1, false}, {0, true}};  // Cancel, OK
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        gTestScreenHeight = 700;
+        ZavoGlobals::AdvancedStyleWnd = false;
+        StyleWnd* panel = MakePanel();
+        fHolder->RemoveChild(panel);
+        panel->Dock(fHolder, 6);
+        gAlertAnswer = c.answer;
+        const PF_AlertHook saved = PF_SetAlertHook(AnswerAlert);
+        panel->fAdvancedCheck->SetValue(true, false, false);
+        panel->SendMessage(31021);
+        PF_SetAlertHook(saved);
+        EXPECT_EQ(panel->FloatingWindow() != nullptr, c.floats);
+        EXPECT_EQ(panel->fShapesPopup != nullptr, c.floats);
+        EXPECT_EQ(ZavoGlobals::AdvancedStyleWnd, c.floats);
+        EXPECT_EQ(panel->fAdvancedCheck->Value(), c.floats);
+        DropPanel();
+    }
 }
