@@ -8,6 +8,7 @@
 #include "prefsdlog.h"
 #include "projdlog.h"
 #include "scriptinstaller.h"
+#include "stylewnd.h"
 #include "zavoworkspacedialog.h"
 #include "zavownd.h"
 
@@ -31,6 +32,7 @@ ZavoWndParts DefaultWndParts()
     PrefsDlog::sLayersPanelFollowsPrefs = &LayerWnd::FollowPrefsInOpenPanels;
     parts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* { return new LayerWnd(window, doc); };
     parts.actions = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoPanel* { return new ActionWnd(window, doc); };
+    parts.style = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoPanel* { return new StyleWnd(window, doc); };
     parts.switchSelection = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoSwitchPanel* {
         return new GroupLayerSelectionWindow(window, doc);
     };
