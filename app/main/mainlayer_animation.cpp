@@ -6,6 +6,7 @@
 #include "animvec3.h"
 #include "apptext.h"
 #include "audiolayer.h"
+#include "audioleveldlog.h"
 #include "commandcontext.h"
 #include "copyframedlog.h"
 #include "grouplayer.h"
@@ -15,6 +16,7 @@
 #include "pf_audiomixer.h"
 #include "pf_message.h"
 #include "pf_smartalert.h"
+#include "scalekeysdlog.h"
 #include "scriptinterface.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -32,6 +34,12 @@ void KeyAnimatedCamera(Channel& channel, int frame)
     if (channel.CountKeys() < 2)
         return;
     channel.SetValue(frame, channel.fCurFrame == frame ? channel.value : channel.GetValue(frame));
+}
+
+// Runs an editing dialog modally; true when it ended with OK.
+bool RunEditingDialog(PF_Dialog* dialog)
+{
+    return dialog->DoModal() == PF_Dialog::kOK;
 }
 
 void Evaluate(ZavoDoc* doc, int frame)
@@ -134,6 +142,14 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         if (layer && !ScriptInterface::CheckIfLocked(layer, true) && timeline)
             timeline->HandleCommand(3365);
         return true;
+    case 3366:
+        if (layer && RunEditingDialog(new ScaleKeysDlog(Window(), fDoc, layer)))
+            Evaluate(fDoc, fDoc->CurrentFrame());
+        return true;
+    case 3390:
+        if (LayerHasSound(layer) && RunEditingDialog(new AudioLevelDlog(Window(), fDoc)))
+            SendMessage(1006);
+        return true;
     case 3367:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true) &&
             CopyFrameDlog::Run(fDoc, Window()) == PF_Dialog::kOK)
@@ -148,11 +164,6 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
             NudgeDlog::Run(fDoc, Window());
             AfterEditDialog();
         }
-        return true;
-    case 3366:
-    case 3390:
-        // The tracking window belongs to the settings dialogs; without it the
-        // commands change nothing.
         return true;
     case 3374:
     case 3375:

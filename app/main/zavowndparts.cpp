@@ -1,9 +1,12 @@
 #include "zavowndparts.h"
 
 #include "actionwnd.h"
+#include "audiorecordingwnd.h"
 #include "grouplayerselectionwindow.h"
 #include "layerdlog.h"
 #include "layerwnd.h"
+#include "mainlayer.h"
+#include "pf_audiomixer.h"
 #include "pf_path.h"
 #include "prefsdlog.h"
 #include "projdlog.h"
@@ -22,6 +25,19 @@ int RunWorkspaceDialog(ZavoWnd* window, WorkspaceChoice& choice)
     return ZavoWorkspaceDialog::Run(window, choice) ? kOK : kCancel;
 }
 
+// The recording window plays through the main layer's mixer, made on this first request.
+ZavoPanel* OpenAudioRecording(ZavoWnd* window, PF_Point where)
+{
+    MainLayer* layer = window->fMainLayer;
+    if (layer && !layer->fAudioMixer)
+        layer->StopSoundtrackOutput();
+    auto* recording = new AudioRecordingWnd(where, window, layer, layer ? layer->fAudioMixer.get() : nullptr,
+                                            [window] { return window->CurrentDocument(); });
+    recording->fOnClosed = [window](AudioRecordingWnd* closed) { window->FloaterClosed(closed); };
+    recording->Show();
+    return recording;
+}
+
 }  // namespace
 
 // The panels and dialogs of the other parts join here as they are linked in.
@@ -38,6 +54,7 @@ ZavoWndParts DefaultWndParts()
     };
     parts.projectSettings = [](ZavoWnd* window, ZavoDoc* doc) { return ProjDlog::Run(doc, window); };
     parts.workspaceDialog = RunWorkspaceDialog;
+    parts.audioRecording = [](ZavoWnd* window, PF_Point where) -> ZavoPanel* { return OpenAudioRecording(window, where); };
     parts.installScript = [](const char* packageFolder, bool overwrite) {
         PF_Path package(packageFolder);
         return ScriptInstaller::InstallScript(package, overwrite);
