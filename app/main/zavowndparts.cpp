@@ -1,5 +1,6 @@
 #include "zavowndparts.h"
 
+#include "documenttabwnd.h"
 #include "grouplayerselectionwindow.h"
 #include "layerwnd.h"
 #include "pf_path.h"
@@ -30,6 +31,7 @@ ZavoWndParts DefaultWndParts()
     };
     parts.projectSettings = [](ZavoWnd* window, ZavoDoc* doc) { return ProjDlog::Run(doc, window); };
     parts.workspaceDialog = RunWorkspaceDialog;
+    parts.documentTabs = [](ZavoWnd* window) -> ZavoDocumentTabsPanel* { return new DocumentTabWnd(window); };
     parts.installScript = [](const char* packageFolder, bool overwrite) {
         PF_Path package(packageFolder);
         return ScriptInstaller::InstallScript(package, overwrite);
