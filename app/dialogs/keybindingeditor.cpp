@@ -134,6 +134,22 @@ void RefreshToolShortcuts()
         app->fScriptManager->UpdateToolKeyBindings();
 }
 
+// Asks before a change that cannot be undone; no button is the default, so
+// Return does not take it by accident.
+bool ConfirmForever(PF_Wnd* window, const PF_String& message, const char* button)
+{
+    PF_AlertInfo info;
+    info.fKind = 1;
+    info.fMessage = message;
+    info.fExplanation = DialogText("/Dialogs/KeyBindings/ThisChangeCannotBeUndone=This change cannot be undone.");
+    info.fButton1 = button;
+    info.fButton2 = DialogText("/Strings/Cancel=Cancel");
+    info.fButtonCount = 2;
+    info.fDefaultButton = -1;
+    info.fCancelButton = 1;
+    return PF_DoAlert(window, info) == 0;
+}
+
 int Alert(PF_Wnd* window, const char* message, const char* explanation, const char* detail, const char* button1,
           const char* button2)
 {
@@ -900,17 +916,11 @@ void KeyBindingEditor::DeleteSet()
         return;
     }
     const PF_String name = SetName(fCurrentSet);
-    PF_AlertInfo info;
-    info.fKind = 1;
-    info.fMessage = Filled(DialogText("/Dialogs/KeyBindings/ConfirmDeleteBindings=Are you sure you want to delete %s?"),
-                           name);
-    info.fExplanation = DialogText("/Dialogs/KeyBindings/ThisChangeCannotBeUndone=This change cannot be undone.");
-    info.fButton1 = DialogText("/Dialogs/KeyBindings/Delete=Delete");
-    info.fButton2 = DialogText("/Strings/Cancel=Cancel");
-    info.fButtonCount = 2;
-    info.fDefaultButton = -1;
-    info.fCancelButton = 1;
-    if (PF_DoAlert(DialogWindow(), info) != 0)
+    if (!ConfirmForever(DialogWindow(),
+                        Filled(DialogText("/Dialogs/KeyBindings/ConfirmDeleteBindings=Are you sure you want to delete "
+                                          "%s?"),
+                               name),
+                        DialogText("/Dialogs/KeyBindings/Delete=Delete")))
         return;
     SetFile(name).DeleteFile();
     fSettingsMenu->Menu()->RemoveItem(fCurrentSet);
@@ -924,17 +934,10 @@ void KeyBindingEditor::RestoreDefaults()
 {
     if (fCurrentSet == 0)
         return;
-    PF_AlertInfo info;
-    info.fKind = 1;
-    info.fMessage = DialogText("/Dialogs/KeyBindings/ConfirmResetDefaults=Are you sure you want to reset all the "
-                               "shortuts in this file to defaults?");
-    info.fExplanation = DialogText("/Dialogs/KeyBindings/ThisChangeCannotBeUndone=This change cannot be undone.");
-    info.fButton1 = DialogText("/Dialogs/KeyBindings/RestoreTheDefaults=Restore Defaults");
-    info.fButton2 = DialogText("/Strings/Cancel=Cancel");
-    info.fButtonCount = 2;
-    info.fDefaultButton = -1;
-    info.fCancelButton = 1;
-    if (PF_DoAlert(DialogWindow(), info) != 0)
+    if (!ConfirmForever(DialogWindow(),
+                        DialogText("/Dialogs/KeyBindings/ConfirmResetDefaults=Are you sure you want to reset all the "
+                                   "shortuts in this file to defaults?"),
+                        DialogText("/Dialogs/KeyBindings/RestoreTheDefaults=Restore Defaults")))
         return;
     if (PF_KeyBindingManager* registry = Registry())
         registry->UpdateBindings(fPlaces.factoryFile.Buffer());
