@@ -13,9 +13,12 @@
 #include "pf_popupmenu.h"
 #include "pf_slider.h"
 #include "pf_textcontrol.h"
+#include "pf_wordballoon.h"
 #include "textdlog.h"
 #include "textlayer.h"
 #include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavorenderdocument.h"
 #include "zavowndlifecycletest.h"
 
 #include <QPlainTextEdit>
@@ -171,6 +174,82 @@ TEST_F(TextOptionsViewTest, StylesFilesNameTheBalloonsByKey)
         EXPECT_EQ(entries[i].displayName.Buffer(), expected[i].second);
     }
     EXPECT_TRUE(TextOptionsView::ReadBalloonStyleInfo(PF_Path(At("missing.txt").c_str())).empty());
+}
+
+// A balloon document whose first layer has 120 poses, the fifth of them two
+// frames long, saved as a compressed document.
+namespace {
+
+std::string gSupportFolder;
+
+PF_Path SupportFolder(const char* sub)
+{
+    PF_Path folder(gSupportFolder.c_str());
+    folder.Append(sub);
+    return folder;
+}
+
+}  // namespace
+
+TEST_F(TextOptionsViewTest, ABalloonShowsItsFirstHundredSingleFramePoses)
+{
+    gSupportFolder = At("support");
+    const std::string folder = At("support/Word Balloons");
+    fs::create_directories(folder);
+    std::ofstream(folder + "/Styles.txt") << "Cloud=Cloud Balloon\n";
+    {
+        ZavoDoc balloon;
+        ZavoLayer* layer = ZavoLayer::CreateLayer(1);
+        balloon.AddLayer(layer);
+        for (int i = 0; i < 120; ++i) {
+            const std::string name = "Pose " + std::to_string(i);
+            layer->ActivatePose(name.c_str(), true);
+            layer->fRotationZ.SetValue(i == 4 ? 2 : 1, 0.5f);
+        }
+        layer->ActivatePose(nullptr, true);
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&balloon, (folder + "/Cloud.zavo").c_str(), 1,
+                                                   ZavoDoc::kJSONVersion, false, &reason))
+            << reason.Buffer();
+    }
+    PF_WordBalloon::SetFolderSources(SupportFolder, nullptr);
+    TextOptionsView& view = View();
+    ASSERT_EQ(view.Balloons().size(), 1u);
+    EXPECT_STREQ(view.Balloons()[0].displayName.Buffer(), "Cloud Balloon");
+    PF_Message chosen(TextOptionsView::kNoBalloon + 1);
+    view.BalloonPopup()->Menu()->UncheckAll();
+    view.BalloonPopup()->Menu()->SetChecked(TextOptionsView::kNoBalloon + 1, true);
+    view.HandleMessage(&chosen);
+    EXPECT_STREQ(ZavoGlobals::InsertText.BalloonStyle.Buffer(), "Cloud");
+    ASSERT_EQ(view.CountPoses(), 99);
+    const struct {
+        const char* typed;
+        const char* shown;
+        int value;
+    } kTyped[] = {{"150", "100", 100}, {"-3", "0", 0}, {"x", "0", 0}, {"35", "35", 35}};
+    for (const auto& entry : kTyped) {
+        SCOPED_TRACE(entry.typed);
+        view.PoseField(0)->SetValue(entry.typed, false, false);
+        PF_Message typed(TextOptionsView::kFirstPoseField);
+        view.HandleMessage(&typed);
+        EXPECT_STREQ(view.PoseField(0)->Value(), entry.shown);
+        EXPECT_EQ(view.PoseSlider(0)->Value(), entry.value);
+    }
+    const std::string poses = view.BalloonPoseSettingsString().Buffer();
+    EXPECT_EQ(poses.rfind("Pose 0\t35\tPose 1\t0\tPose 2\t0\tPose 3\t0\tPose 5\t0\t", 0), 0u) << poses;
+    EXPECT_EQ(poses.find("Pose 4\t"), std::string::npos);
+    EXPECT_EQ(poses.find("Pose 100\t"), std::string::npos);
+    // The same balloon again keeps the amounts; none empties the panel.
+    view.HandleMessage(&chosen);
+    EXPECT_EQ(view.PoseSlider(0)->Value(), 35);
+    PF_Message none(TextOptionsView::kNoBalloon);
+    view.BalloonPopup()->Menu()->UncheckAll();
+    view.BalloonPopup()->Menu()->SetChecked(TextOptionsView::kNoBalloon, true);
+    view.HandleMessage(&none);
+    EXPECT_EQ(view.CountPoses(), 0);
+    EXPECT_STREQ(ZavoGlobals::InsertText.BalloonPoses.Buffer(), "");
+    fView.reset();
+    PF_WordBalloon::SetFolderSources(nullptr, nullptr);
 }
 
 // The insert-text dialog previews the text while its window is the key window.
