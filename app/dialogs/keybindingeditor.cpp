@@ -16,7 +16,9 @@
 #include "pf_layoutview.h"
 #include "pf_listentry.h"
 #include "pf_listview.h"
+#include "pf_layer.h"
 #include "pf_menu.h"
+#include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
@@ -205,13 +207,40 @@ KeyBindingEditor::KeyBindingEditor(PF_Wnd* owner, const Places& places)
     if (PF_KeyBindingManager* registry = Registry())
         registry->fDispatchEnabled = false;
     PF_NotificationCenter::DefaultCenter()->AddObserver(this, kBindingsChanged);
+    DisableApplicationMenu();
 }
 
 KeyBindingEditor::~KeyBindingEditor()
 {
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
+    RestoreApplicationMenu();
     if (PF_KeyBindingManager* registry = Registry())
         registry->fDispatchEnabled = true;
+}
+
+// The first menu of the menu bar could still take a shortcut the user is
+// pressing to capture: its items are off while the editor is open.
+void KeyBindingEditor::DisableApplicationMenu()
+{
+    fDisabledMenu = gMenuBar ? gMenuBar->MenuAt(0) : nullptr;
+    if (!fDisabledMenu)
+        return;
+    for (int i = 0; i < fDisabledMenu->CountItems(); ++i) {
+        fMenuItemsEnabled.push_back(fDisabledMenu->ItemAt(i)->fEnabled);
+        fDisabledMenu->ItemAt(i)->fEnabled = false;
+    }
+    if (gMenuLayer)
+        gMenuLayer->RebuildMainMenu();
+}
+
+void KeyBindingEditor::RestoreApplicationMenu()
+{
+    if (!fDisabledMenu || !gMenuBar || gMenuBar->MenuAt(0) != fDisabledMenu)
+        return;
+    for (int i = 0; i < fDisabledMenu->CountItems() && i < static_cast<int>(fMenuItemsEnabled.size()); ++i)
+        fDisabledMenu->ItemAt(i)->fEnabled = fMenuItemsEnabled[static_cast<size_t>(i)];
+    if (gMenuLayer)
+        gMenuLayer->RebuildMainMenu();
 }
 
 PF_KeyBindingManager* KeyBindingEditor::Registry() const

@@ -11,6 +11,7 @@ class PF_DynamicText;
 class PF_KeyBinding;
 class PF_ListEntry;
 class PF_ListView;
+class PF_Menu;
 class PF_PopupMenu;
 class PF_TextControl;
 
@@ -119,7 +120,12 @@ private:
     void CheckSetItem(int item);
     PF_KeyBindingManager* Registry() const;
 
+    void DisableApplicationMenu();
+    void RestoreApplicationMenu();
+
     Places fPlaces;
+    PF_Menu* fDisabledMenu = nullptr;   // the application's first menu while disabled; not owned
+    std::vector<bool> fMenuItemsEnabled;  // its items' states before
     PF_PopupMenu* fSettingsMenu = nullptr;  // the controls are in the dialog's tree
     PF_PopupMenu* fScrollToMenu = nullptr;
     PF_PopupMenu* fSuggestionsMenu = nullptr;

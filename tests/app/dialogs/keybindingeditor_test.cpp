@@ -10,7 +10,9 @@
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_listview.h"
+#include "pf_layer.h"
 #include "pf_menu.h"
+#include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
 #include "pf_popupmenu.h"
@@ -194,6 +196,23 @@ TEST_F(KeyBindingEditorTest, TheBuiltInSetIsShownReadOnly)
     EXPECT_FALSE(PF_KeyBindingManager::sSharedMgr->fDispatchEnabled);
     fEditor.reset();
     EXPECT_TRUE(PF_KeyBindingManager::sSharedMgr->fDispatchEnabled);
+}
+
+TEST_F(KeyBindingEditorTest, TheFirstMenuIsOffWhileTheEditorIsOpen)
+{
+    PF_MenuBar bar;
+    auto* first = new PF_Menu("Zavo");
+    first->AddItem("About", 0, 100, 0, nullptr)->fEnabled = true;
+    first->AddItem("Quit", 'q', 101, 2, nullptr)->fEnabled = false;
+    bar.AddMenu(first);
+    PF_MenuBar* previous = std::exchange(gMenuBar, &bar);
+    Editor();
+    EXPECT_FALSE(first->ItemAt(0)->fEnabled);
+    EXPECT_FALSE(first->ItemAt(1)->fEnabled);
+    fEditor.reset();
+    EXPECT_TRUE(first->ItemAt(0)->fEnabled);
+    EXPECT_FALSE(first->ItemAt(1)->fEnabled);
+    gMenuBar = previous;
 }
 
 TEST_F(KeyBindingEditorTest, CapturedShortcutsAreClearedRefusedOrCountedAcrossTheTree)
