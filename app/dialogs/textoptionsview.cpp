@@ -232,8 +232,7 @@ void TextOptionsView::ObserveNotices(bool observe)
 void TextOptionsView::BuildLayout()
 {
     PFScreenInfo screen;
-    if (PF_Screen::ScreenInfoAtIndex(0, &screen) &&
-        screen.visibleFrame.bottom - screen.visibleFrame.top + 1 >= kHintScreenHeight) {
+    if (PF_Screen::ScreenInfoAtIndex(0, &screen) && HasRoomForHint(screen.visibleFrame)) {
         PushV(ALIGN_CENTER, 8);
         AddChild(new PF_StaticText(
             DialogText("/Dialogs/InsertText/PreviewOnArtboard=Text is previewed on the artboard while this window is "
@@ -252,6 +251,11 @@ void TextOptionsView::BuildLayout()
     Pop();
     ShowWidth(fWidth, ZavoGlobals::InsertText.LineWidth);
     ShowWidth(fBalloonWidth, ZavoGlobals::InsertText.BalloonLineWidth);
+}
+
+bool TextOptionsView::HasRoomForHint(const PF_Rect& visibleFrame)
+{
+    return visibleFrame.bottom - visibleFrame.top + 1 >= kHintScreenHeight;
 }
 
 void TextOptionsView::BuildTextColumn(PF_LayoutView* column)

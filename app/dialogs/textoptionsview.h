@@ -104,6 +104,9 @@ public:
     // Puts back the stored record and takes the preview out of the document.
     void UndoPreview();
 
+    // Whether a screen with this visible frame has room for the preview hint
+    // line above the options.
+    static bool HasRoomForHint(const PF_Rect& visibleFrame);
     // The entries of a "Styles.txt" file, key in `path`, in file order; an
     // unreadable file gives none.
     static std::vector<BalloonStyleInfo> ReadBalloonStyleInfo(const PF_Path& file);

@@ -15,6 +15,7 @@
 #include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_smartalertlayer.h"
@@ -395,4 +396,33 @@ TEST_F(KeyBindingEditorTest, AFailedSaveKeepsTheSetFileAsItWas)
     std::ifstream saved(path);
     EXPECT_NE(std::string((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>()).find("\"k\""),
               std::string::npos);
+}
+
+TEST_F(KeyBindingEditorTest, ASetChangedOutsideIsReloadedAndItsOwnAnnouncementsAreNot)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    const int print = editor.RowOfAction("/Menus/File/Print");
+    editor.SelectRow(print);
+    Press(editor, 'j', 2);
+    ASSERT_TRUE(editor.IsModified());
+    std::string shown;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+        shown = layer->Button(0) ? "alert" : "";
+        layer->Press(0);
+    }));
+    PF_NotificationCenter::DefaultCenter()->PostNotification(KeyBindingEditor::kBindingsChanged);
+    EXPECT_EQ(shown, "alert");
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(editor.CurrentSet(), 1);
+    EXPECT_EQ(editor.RowBinding(editor.RowOfAction("/Menus/File/Print"))->fKey, 'p') << "the unsaved edit is dropped";
+    // Its own save announces the change without asking.
+    editor.SelectRow(editor.RowOfAction("/Menus/File/Print"));
+    Press(editor, 'j', 2);
+    editor.UpdateData(true);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(editor.IsModified());
 }

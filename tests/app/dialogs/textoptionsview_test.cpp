@@ -160,6 +160,17 @@ TEST_F(TextOptionsViewTest, ATextLayerIsAlwaysOneShape)
     EXPECT_TRUE(ZavoGlobals::InsertText.MakeLayer);
 }
 
+TEST(TextOptionsViewHint, ShowsOnScreensAtLeast768Tall)
+{
+    const struct {
+        PF_Rect visible;
+        bool hint;
+    } kScreens[] = {{PF_Rect(0, 0, 1023, 766), false}, {PF_Rect(0, 0, 1023, 767), true},
+                    {PF_Rect(0, 25, 1279, 792), true},  {PF_Rect(0, 25, 1279, 791), false}};
+    for (const auto& screen : kScreens)
+        EXPECT_EQ(TextOptionsView::HasRoomForHint(screen.visible), screen.hint) << screen.visible.bottom;
+}
+
 TEST_F(TextOptionsViewTest, StylesFilesNameTheBalloonsByKey)
 {
     const std::string path = At("Styles.txt");
