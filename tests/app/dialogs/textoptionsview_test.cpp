@@ -4,7 +4,9 @@
 // comes and goes with the dialog's window and leaves no trace.
 #include "textoptionsview.h"
 
+#include "m_style.h"
 #include "pf_checkbox.h"
+#include "pf_menu.h"
 #include "pf_contentview_qt.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
@@ -160,6 +162,38 @@ TEST_F(TextOptionsViewTest, ATextLayerIsAlwaysOneShape)
     EXPECT_TRUE(ZavoGlobals::InsertText.MakeLayer);
 }
 
+TEST_F(TextOptionsViewTest, RenamedStylesStayChosenAndDeletedOnesFallBackToNone)
+{
+    for (const char* name : {"Ink", "Paper"}) {
+        auto* style = new M_Style(0);
+        style->fName = name;
+        fDoc->AddStyle(style);
+    }
+    ZavoGlobals::InsertText.InheritedStyle1 = "Ink";
+    ZavoGlobals::InsertText.InheritedStyle2 = "Paper";
+    TextOptionsView& view = View();
+    EXPECT_STREQ(view.Style1Popup()->Menu()->FirstCheckedLabel().Buffer(), "Ink");
+    const auto notify = [&](const char* oldName, const char* newName) {
+        PF_Message changed(TextOptionsView::kStylesChanged);
+        changed.SetPtr("ZavoDoc", fDoc.get());
+        if (oldName) {
+            changed.Set("OldName", oldName);
+            changed.Set("NewName", newName);
+        }
+        PF_NotificationCenter::DefaultCenter()->PostNotification(changed);
+    };
+    fDoc->Style(0)->fName = "Ink 2";
+    notify("Ink", "Ink 2");
+    EXPECT_STREQ(view.Style1Popup()->Menu()->FirstCheckedLabel().Buffer(), "Ink 2");
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "Ink 2");
+    fDoc->RemoveStyle(fDoc->Style(0), nullptr);
+    notify(nullptr, nullptr);
+    EXPECT_EQ(view.Style1Popup()->Menu()->FirstChecked(), 0) << "<None>";
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "");
+    EXPECT_STREQ(view.Style2Popup()->Menu()->FirstCheckedLabel().Buffer(), "Paper");
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "Paper");
+}
+
 TEST(TextOptionsViewHint, ShowsOnScreensAtLeast768Tall)
 {
     const struct {
@@ -303,6 +337,7 @@ TEST_F(LivePreviewTest, ThePreviewLayerComesAndGoesWithTheWindowAndCancelRestore
         int layersAfterDeactivation = 0;
         bool undoableAfterDeactivation = true;
         int layersAfterReactivation = 0;
+        int layersDuringMenuCommand = -1;
         bool focusInEntry = false;
         std::string selected;
     } seen;
@@ -332,6 +367,11 @@ TEST_F(LivePreviewTest, ThePreviewLayerComesAndGoesWithTheWindowAndCancelRestore
         seen.undoableAfterDeactivation = fDoc->IsUndoable();
         Notice(TextOptionsView::kWindowActivation, window, true);
         seen.layersAfterReactivation = fDoc->CountLayers();
+        // A menu command never runs on the previewed document.
+        PF_Message command(TextOptionsView::kMenuCommand);
+        command.Set("Completed", false);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(command);
+        seen.layersDuringMenuCommand = fDoc->CountLayers();
         PF_Message cancel(PF_Dialog::kCancel);
         view->HandleMessage(&cancel);
     }));
@@ -344,6 +384,7 @@ TEST_F(LivePreviewTest, ThePreviewLayerComesAndGoesWithTheWindowAndCancelRestore
     EXPECT_EQ(seen.layersAfterDeactivation, layersBefore);
     EXPECT_EQ(seen.undoableAfterDeactivation, undoableBefore);
     EXPECT_EQ(seen.layersAfterReactivation, layersBefore + 1);
+    EXPECT_EQ(seen.layersDuringMenuCommand, layersBefore);
     EXPECT_EQ(fDoc->CountLayers(), layersBefore);
     EXPECT_EQ(fDoc->IsUndoable(), undoableBefore);
     EXPECT_STREQ(ZavoGlobals::InsertText.Text.Buffer(), "Before");
