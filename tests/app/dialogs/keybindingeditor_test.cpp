@@ -426,3 +426,15 @@ TEST_F(KeyBindingEditorTest, ASetChangedOutsideIsReloadedAndItsOwnAnnouncementsA
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_FALSE(editor.IsModified());
 }
+
+TEST_F(KeyBindingEditorTest, AHeaderStaysWhileOneOfItsActionsMatchesTheFilter)
+{
+    KeyBindingEditor& editor = Editor();
+    const int all = static_cast<int>(editor.List()->ShownEntries().size());
+    editor.List()->SetFilterString("eras");
+    ASSERT_EQ(editor.List()->ShownEntries().size(), 2u);
+    const int header = editor.RowOfAction("[TOOL]Erase") - 3;  // Draw's header, then Transform and Translate
+    ASSERT_TRUE(editor.RowBinding(header)->fIsGroup);
+    editor.List()->SetFilterString("");
+    EXPECT_EQ(static_cast<int>(editor.List()->ShownEntries().size()), all);
+}

@@ -3,7 +3,9 @@
 // documents, and the Window menu kept in the order of the tabs.
 #include "documenttabwnd.h"
 
+#include "desktoprequests.h"
 #include "pf_menu.h"
+#include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
 #include "pf_tabbar.h"
 #include "zavowndlifecycletest.h"
@@ -236,4 +238,29 @@ TEST_F(DocumentTabWndTest, ADraggedTabClosesItsOwnDocumentAndOrdersTheWindowMenu
     Advance(1.0);  // the bar that asked goes
     Send(3681);
     EXPECT_EQ(Window()->fDocumentTabWnd, nullptr);
+}
+
+TEST_F(DocumentTabWndTest, ShowInFinderRevealsTheFileOrSaysItWasNotFound)
+{
+    DocumentTabWnd& panel = Panel(1);
+    fDocs[0]->SetPath(At("walk.zavo").c_str());
+    std::vector<std::string> requests;
+    bool found = true;
+    DesktopRequests::SetHook([&](const char* request, const char* path) {
+        requests.push_back(std::string(request) + " " + path);
+        return found;
+    });
+    Tell(panel, DocumentTabWnd::kContextClick, 0);
+    Tell(panel, DocumentTabWnd::kRevealThis);
+    EXPECT_EQ(requests, (std::vector<std::string>{"reveal " + At("walk.zavo")}));
+    found = false;
+    std::string said;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        said = "asked";
+        run.fPressButton(0);
+    }));
+    Tell(panel, DocumentTabWnd::kRevealThis);
+    EXPECT_EQ(said, "asked");
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    DesktopRequests::SetHook(nullptr);
 }
