@@ -299,9 +299,13 @@ void InsertLayerDlog::FillList()
     SetFocus(fList);
 }
 
+// OK needs a choice: a checked entry, or in single-choice mode the only
+// layer or a selected entry.
 void InsertLayerDlog::EnableChoice()
 {
-    const bool any = std::any_of(fBoxes.begin(), fBoxes.end(), [](PF_CheckBox* box) { return box->Value(); });
+    const bool any = fOptions.multiple
+                         ? std::any_of(fBoxes.begin(), fBoxes.end(), [](PF_CheckBox* box) { return box->Value(); })
+                         : fEntries.size() == 1 || !fList->Selection().empty();
     fOK->Enable(any);
     if (fUncheckAll)
         fUncheckAll->Enable(any);

@@ -239,8 +239,13 @@ TEST_F(InsertLayerDlogTest, PickModeAnswersTheChosenPsdLayersIdentifier)
     const std::string path = At("pick.psd");
     std::ofstream(path, std::ios::binary) << psd.Bytes();
     const int layersBefore = fDoc->CountLayers();
-    AnswerDialog([](InsertLayerDlog* dialog) { Press(dialog, PF_Dialog::kOK); });
+    bool okEnabled = false;
+    AnswerDialog([&](InsertLayerDlog* dialog) {
+        okEnabled = dialog->OKButton()->IsEnabled();
+        Press(dialog, PF_Dialog::kOK);
+    });
     Run(path, 2, true);
+    EXPECT_TRUE(okEnabled) << "the only layer is the choice";
     EXPECT_EQ(fDoc->CountLayers(), layersBefore);
     EXPECT_FALSE(fOptions.result.IsEmpty());
     EXPECT_NE(std::string(fOptions.result.Buffer()).find("Only"), std::string::npos) << fOptions.result.Buffer();
