@@ -18,6 +18,7 @@
 #include "zavorenderdocument.h"
 #include "zavowndlifecycletest.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -202,6 +203,8 @@ TEST_F(InsertLayerDlogTest, PsdLayersArriveAsImageLayersNamingTheFileAndTheLayer
         }
         const std::string path = At(negative ? "negative.psd" : "layers.psd");
         std::ofstream(path, std::ios::binary) << psd.Bytes();
+        // A file written moments ago is waited for until its writer is surely done.
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
         bool referenceBox = true;
         AnswerDialog([&](InsertLayerDlog* dialog) {
             referenceBox = dialog->ReferenceBox() != nullptr;
