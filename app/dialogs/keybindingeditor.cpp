@@ -370,17 +370,24 @@ void KeyBindingEditor::Announce()
     fPosting = false;
 }
 
-PF_String KeyBindingEditor::ShortcutText(int key, unsigned modifiers)
+PF_String KeyBindingEditor::ShortcutText(int key, unsigned modifiers, ShortcutStyle style)
 {
     if (key == 0)
         return PF_String();
     PF_String text;
+    if (style == ShortcutStyle::kSymbols && modifiers != 0) {
+        text = PF_KeyBinding::ModifiersToModifiersString(modifiers);
+        text.ReplaceString("shift", "\u21e7");
+        text.ReplaceString("cmd-ctrl", "\u2318");
+        text.ReplaceString("alt", "\u2325");
+        text += " ";
+    }
     const struct {
         unsigned bit;
         const char* name;
     } kNames[] = {{2, "Ctrl+"}, {4, "Alt+"}, {1, "Shift+"}};
     for (const auto& name : kNames)
-        if (modifiers & name.bit)
+        if (style == ShortcutStyle::kDesktop && (modifiers & name.bit))
             text += name.name;
     if (key <= -20 && key >= -39)
         return text + PF_String::StringWithFormat("F%d", -19 - key);

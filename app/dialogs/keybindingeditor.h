@@ -69,8 +69,12 @@ public:
     // Saves the registry's bindings into the current set's file.
     void CommitChanges();
 
-    // The text a shortcut is shown with: modifier names and the key, "Ctrl+Alt+Shift+K".
-    static PF_String ShortcutText(int key, unsigned modifiers);
+    // How shortcut texts name the modifiers: by the desktop's names
+    // ("Ctrl+Alt+Shift+K", shown here) or by the symbols of the stored
+    // modifier words ("⌥ ⇧ ⌘ K").
+    enum class ShortcutStyle { kDesktop, kSymbols };
+    // The text of a shortcut; empty for key 0. F1 to F20 are keys -20 to -39.
+    static PF_String ShortcutText(int key, unsigned modifiers, ShortcutStyle style = ShortcutStyle::kDesktop);
 
     // For tests and hosts.
     PF_PopupMenu* SettingsMenu() const { return fSettingsMenu; }

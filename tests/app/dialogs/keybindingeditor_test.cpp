@@ -170,14 +170,27 @@ protected:
 
 TEST_F(KeyBindingEditorTest, ShortcutTextsNameTheModifiersAndTheKey)
 {
+    using Style = KeyBindingEditor::ShortcutStyle;
     const struct {
         int key;
         unsigned modifiers;
-        const char* text;
-    } kCases[] = {{'k', 2, "Ctrl+K"}, {'k', 7, "Ctrl+Alt+Shift+K"}, {'t', 0, "T"}, {-20, 4, "Alt+F1"},
-                  {-39, 0, "F20"},    {0, 2, ""},                  {'1', 1, "Shift+1"}};
-    for (const auto& entry : kCases)
-        EXPECT_STREQ(KeyBindingEditor::ShortcutText(entry.key, entry.modifiers).Buffer(), entry.text) << entry.text;
+        const char* desktop;
+        const char* symbols;
+    } kCases[] = {
+        {'k', 2, "Ctrl+K", "\u2318 K"},
+        {'k', 7, "Ctrl+Alt+Shift+K", "\u2325 \u21e7 \u2318 K"},
+        {'t', 0, "T", "T"},
+        {-20, 4, "Alt+F1", "\u2325 F1"},
+        {-39, 0, "F20", "F20"},
+        {0, 2, "", ""},
+        {'1', 1, "Shift+1", "\u21e7 1"},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.desktop);
+        EXPECT_STREQ(KeyBindingEditor::ShortcutText(entry.key, entry.modifiers).Buffer(), entry.desktop);
+        EXPECT_STREQ(KeyBindingEditor::ShortcutText(entry.key, entry.modifiers, Style::kSymbols).Buffer(),
+                     entry.symbols);
+    }
 }
 
 TEST_F(KeyBindingEditorTest, TheBuiltInSetIsShownReadOnly)
