@@ -1,5 +1,6 @@
-// Text options and shortcuts: building the text options view with the
-// system's fonts beside `fc-list` listing them, and the keyboard-shortcut
+// Text options and shortcuts: 200 keys typed into the live text preview,
+// building the text options view with the system's fonts beside `fc-list`
+// listing them, and the keyboard-shortcut
 // editor opened on the factory set, one filter keystroke and one assignment
 // (goals of 300, 30 and 50 ms).
 #include "benchprocess.h"
@@ -10,6 +11,13 @@
 #include "pf_listview.h"
 #include "pf_keybindingmanager.h"
 #include "pf_message.h"
+#include "meshlayer.h"
+#include "pf_contentview_qt.h"
+#include "pf_modalanswers.h"
+#include "pf_notificationcenter.h"
+#include "pf_textcontrol.h"
+#include "pf_wnd.h"
+#include "textdlog.h"
 #include "textoptionsview.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -18,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -42,6 +52,58 @@ void BM_FcList(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FcList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 200 letters typed one by one into the insert-text dialog while it previews:
+// the time of each keystroke (goal: 95 % under 30 ms), and the document's
+// preview snapshots, which must not pile up.
+void BM_LivePreviewTyping(benchmark::State& state)
+{
+    ZavoDoc doc;
+    auto* base = new MeshLayer;
+    doc.AddLayer(base);
+    doc.SetSelLayer(base, false, true);
+    std::vector<double> perKey;
+    int snapshotsAtStart = -2, snapshotsAtEnd = -2;
+    for (auto _ : state) {
+        auto* dialog = new TextDlog(&doc, nullptr, false, false);
+        PF_ModalAnswers::Push(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            window->BringToFront();
+            QApplication::processEvents();
+            PF_Message active(TextOptionsView::kWindowActivation);
+            active.SetPtr("Window", window);
+            active.Set("Activate", true);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(active);
+            TextOptionsView* view = dialog->Options();
+            std::string text;
+            for (int i = 0; i < 200; ++i) {
+                text += static_cast<char>('a' + i % 26);
+                const auto start = std::chrono::steady_clock::now();
+                view->TextEntry()->SetValue(text.c_str(), false, false);
+                PF_Message typed(TextOptionsView::kText);
+                view->HandleMessage(&typed);
+                perKey.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                if (i == 0)
+                    snapshotsAtStart = doc.fPreviewTop;
+            }
+            snapshotsAtEnd = doc.fPreviewTop;
+            PF_Message cancel(PF_Dialog::kCancel);
+            view->HandleMessage(&cancel);
+        }));
+        dialog->DoModal();
+    }
+    if (perKey.empty()) {
+        state.SkipWithError("the dialog did not run");
+        return;
+    }
+    std::sort(perKey.begin(), perKey.end());
+    const double p95 = perKey[perKey.size() * 95 / 100];
+    std::printf("live preview: 95 %% of keystrokes under %.2f ms (goal under 30 ms)%s; preview snapshots %d at the "
+                "first key, %d at the last%s\n",
+                p95 * 1000.0, p95 < 0.030 ? "" : "  <-- over the goal", snapshotsAtStart, snapshotsAtEnd,
+                snapshotsAtStart == snapshotsAtEnd ? "" : "  <-- grew");
+}
+BENCHMARK(BM_LivePreviewTyping)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 KeyBindingEditor::Places FactoryPlaces()
 {
@@ -117,6 +179,8 @@ int main(int argc, char** argv)
     if (!registry->UpdateBindings(factory))
         return 1;
     PF_KeyBindingManager::sSharedMgr = registry.get();
+    // The dialogs are answered by the benchmarks themselves.
+    PF_ModalAnswers::Activate([](const std::string& text) { std::fprintf(stderr, "unanswered: %s\n", text.c_str()); });
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
