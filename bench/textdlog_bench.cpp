@@ -1,4 +1,6 @@
-// Text options and shortcuts: 200 keys typed into the live text preview,
+// Text options, objects and shortcuts: 200 keys typed into the live text
+// preview, the insert-object dialog on a 50-layer 2000 x 2000 PSD until shown
+// beside `identify` reading the file,
 // building the text options view with the system's fonts beside `fc-list`
 // listing them, and the keyboard-shortcut
 // editor opened on the factory set, one filter keystroke and one assignment
@@ -11,7 +13,13 @@
 #include "pf_listview.h"
 #include "pf_keybindingmanager.h"
 #include "pf_message.h"
+#include "filecommandservices.h"
+#include "insertlayerdlog.h"
 #include "meshlayer.h"
+#include "pf_baseimage.h"
+#include "pf_colorops.h"
+#include "pf_imageops.h"
+#include "pf_psdwriter.h"
 #include "pf_contentview_qt.h"
 #include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
@@ -29,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -104,6 +113,70 @@ void BM_LivePreviewTyping(benchmark::State& state)
                 snapshotsAtStart == snapshotsAtEnd ? "" : "  <-- grew");
 }
 BENCHMARK(BM_LivePreviewTyping)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 2000 x 2000 Photoshop file of 50 layers, each a small square, made once.
+std::string FiftyLayerPsd()
+{
+    const std::string path = BenchScratchFile("textdlog_bench", "fifty.psd");
+    if (std::filesystem::exists(path))
+        return path;
+    constexpr int kSize = 2000, kLayers = 50;
+    PF_PsdWriter writer;
+    if (writer.Create(path.c_str(), kSize, kSize) != PF_PsdWriter::kOK)
+        return "";
+    for (int i = 0; i < kLayers; ++i)
+        writer.WriteLayerInfo(("Layer " + std::to_string(i)).c_str(), "norm", 255, i + 1);
+    PF_BaseImage image;
+    if (image.Initialize(kSize, kSize, 32) != PF_BaseImage::kOK)
+        return "";
+    for (int i = 0; i < kLayers; ++i) {
+        PF_ImageOps::Clear(&image, PF_ColorOps::Clear);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                uint8_t* pixel = image.fPixels + static_cast<size_t>(y + i * 30) * image.fRowBytes + (x + i * 30) * 4;
+                pixel[0] = 255, pixel[1] = static_cast<uint8_t>(i * 5), pixel[2] = 90, pixel[3] = 200;
+            }
+        for (int channel : {-1, 0, 1, 2})
+            writer.WriteCompressedChannel(&image, channel);
+        ++writer.fChannelLayer;
+    }
+    return writer.Finish() == PF_PsdWriter::kOK ? path : "";
+}
+
+// The insert-object dialog on that file, from reading it until the dialog shows.
+void BM_InsertObjectDialogShown(benchmark::State& state)
+{
+    const std::string path = FiftyLayerPsd();
+    if (path.empty()) {
+        state.SkipWithError("no Photoshop file");
+        return;
+    }
+    ZavoDoc target;
+    for (auto _ : state) {
+        PF_String error;
+        std::unique_ptr<ZavoDoc> source = InsertLayerDlog::LoadSource(PF_Path(path.c_str()), &error);
+        if (!source) {
+            state.SkipWithError(error.Buffer());
+            return;
+        }
+        InsertLayerOptions options;
+        options.path = path.c_str();
+        auto* dialog = new InsertLayerDlog(nullptr, options, &target, std::move(source));
+        PF_ModalAnswers::Push(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) { run.fEnd(PF_Dialog::kCancel); }));
+        dialog->DoModal();
+    }
+}
+BENCHMARK(BM_InsertObjectDialogShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IdentifyPsd(benchmark::State& state)
+{
+    const std::string path = FiftyLayerPsd();
+    for (auto _ : state) {
+        if (!RunProgram({"identify", path}))
+            state.SkipWithError("ImageMagick's identify failed or is missing");
+    }
+}
+BENCHMARK(BM_IdentifyPsd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 KeyBindingEditor::Places FactoryPlaces()
 {
@@ -184,6 +257,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("insert-object dialog on a 50-layer PSD until shown / identify", "BM_InsertObjectDialogShown",
+                        "BM_IdentifyPsd", 2.0, RatioReporter::Clock::Real);
     reporter.PrintRatio("text options view with the system's fonts / fc-list", "BM_BuildTextOptionsView",
                         "BM_FcList", 2.0, RatioReporter::Clock::Real);
     const struct {

@@ -143,7 +143,7 @@ void InsertLayerDlog::Run(ZavoWnd* window, InsertLayerOptions& options)
     const bool psd = options.path.Type() == kPsdType;
     PF_String error;
     ZavoGlobals::AllowMissingMediaAlerts = true;
-    std::unique_ptr<ZavoDoc> source = psd ? LoadPsd(options.path, &error) : LoadDocument(options.path, &error);
+    std::unique_ptr<ZavoDoc> source = LoadSource(options.path, &error);
     ZavoGlobals::AllowMissingMediaAlerts = false;
     if (!source) {
         Alert(window, DialogText("/Windows/Main/CantOpenFile1=Could not open file."),
@@ -173,6 +173,11 @@ void InsertLayerDlog::Run(ZavoWnd* window, InsertLayerOptions& options)
     }
     target->SetCurFrame(target->CurrentFrame(), true, kMuteHonoured);
     Tell(window, kRedraw);
+}
+
+std::unique_ptr<ZavoDoc> InsertLayerDlog::LoadSource(const PF_Path& path, PF_String* error)
+{
+    return path.Type() == kPsdType ? LoadPsd(path, error) : LoadDocument(path, error);
 }
 
 // --- Construction ---

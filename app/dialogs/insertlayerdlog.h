@@ -7,6 +7,8 @@
 class PF_Button;
 class PF_CheckBox;
 class PF_ListView;
+class PF_Path;
+class PF_String;
 class ZavoDoc;
 class ZavoLayer;
 class ZavoWnd;
@@ -31,6 +33,11 @@ public:
     // document; the outcome is in the document, in `options` and in the
     // alerts shown.
     static void Run(ZavoWnd* window, InsertLayerOptions& options);
+
+    // The file as a source document: a PSD file's layers as image layers, any
+    // other file as a document of the program; null with the reason when it
+    // does not load.
+    static std::unique_ptr<ZavoDoc> LoadSource(const PF_Path& path, PF_String* error);
 
     // `source` is taken over; `target` is not owned.
     InsertLayerDlog(ZavoWnd* window, InsertLayerOptions& options, ZavoDoc* target, std::unique_ptr<ZavoDoc> source);
