@@ -838,7 +838,7 @@ bool KeyBindingEditor::SwitchTo(int item)
         PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
         notifier->AddPathAppModified(path);
         const bool updated = PF_KeyBindingManager::UpdateBindingsFileToCurrentVersion(
-            path.Buffer(), fPlaces.factoryFile.Buffer(), fPlaces.product.Buffer(), nullptr);
+            path.Buffer(), fPlaces.factoryFile.Buffer(), fPlaces.product.Buffer(), Zavo::AdjustDefaultBindings);
         notifier->RemovePathAppModified(path);
         if (!updated) {
             if (Alert(DialogWindow(),

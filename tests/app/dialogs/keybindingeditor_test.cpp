@@ -451,3 +451,24 @@ TEST_F(KeyBindingEditorTest, AHeaderStaysWhileOneOfItsActionsMatchesTheFilter)
     editor.List()->SetFilterString("");
     EXPECT_EQ(static_cast<int>(editor.List()->ShownEntries().size()), all);
 }
+
+TEST_F(KeyBindingEditorTest, AnOutdatedSetIsUpdatedOnlyWhenTheUserAgrees)
+{
+    fs::create_directories(At("prefs/Bindings"));
+    std::string old = FactorySet();
+    old.replace(old.find("\"Version\": \"1\""), 14, "\"Version\": \"0\"");
+    std::ofstream(At("prefs/Bindings/Old.json")) << old;
+    KeyBindingEditor& editor = Editor();
+    for (const int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        gAlertMessages.clear();
+        gAnswers.push_back(answer);
+        Choose(editor, 1);
+        ASSERT_EQ(gAlertMessages.size(), 1u);
+        EXPECT_NE(gAlertMessages[0].find("not in sync"), std::string::npos);
+        EXPECT_EQ(editor.CurrentSet(), answer == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(PF_KeyBindingManager::GetBindingsVersion(At("prefs/Bindings/Old.json").c_str()),
+              PF_KeyBindingManager::sSharedMgr->fCurrentVersion);
+    EXPECT_STREQ(ZavoGlobals::KeyBindingsFileName.Buffer(), "Old.json");
+}
