@@ -1088,8 +1088,12 @@ void TextOptionsView::UndoPreview()
         fBusy = false;
         return;
     }
-    if (fPreviewStarted)
+    if (fPreviewStarted) {
+        // The edited layer's cached picture shows the previewed text.
+        if (fEditsExistingLayer && fPreviewLayer && fDoc->IsLayerValid(fPreviewLayer))
+            fPreviewLayer->FreeCachedImage();
         RestoreSelection();
+    }
     if (fPreviewLayer || fPreviewStarted) {
         if (!fEditsExistingLayer)
             fPreviewLayer = nullptr;

@@ -16,6 +16,7 @@
 #include "pf_slider.h"
 #include "pf_textcontrol.h"
 #include "pf_wordballoon.h"
+#include "scriptinterface.h"
 #include "textdlog.h"
 #include "textlayer.h"
 #include "zavoglobals.h"
@@ -416,4 +417,53 @@ TEST_F(LivePreviewTest, OKKeepsTheSettingsAndTheCommandMakesTheTextLayer)
     ASSERT_NE(layer, nullptr);
     EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Hello");
     EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+// The layer settings dialog's text tab: the view edits a text layer of the
+// document and undoes its preview there.
+namespace {
+
+class TextTabHost : public PF_Dialog {
+public:
+    TextTabHost(ZavoDoc* doc, TextLayer* layer, PF_Wnd* owner) : PF_Dialog("Layer Settings", owner)
+    {
+        fView = new TextOptionsView(doc, layer, true, false);
+        AddChild(fView);
+    }
+    void UpdateData(bool fromControls) override { fView->UpdateData(fromControls); }
+    TextOptionsView* fView;
+};
+
+}  // namespace
+
+TEST_F(LivePreviewTest, InLayerModeTheEditedLayerShowsTheSettingsUntilThePreviewEnds)
+{
+    ScriptInterface script(fDoc, nullptr);
+    auto* layer = dynamic_cast<TextLayer*>(script.CreateNewLayer(11, false));
+    ASSERT_NE(layer, nullptr);
+    InsertTextParams params;
+    params.Text = "Old";
+    layer->SetTextParams(&params);
+    ZavoGlobals::InsertText = layer->TextParams();
+    const int layers = fDoc->CountLayers();
+    auto* host = new TextTabHost(fDoc, layer, Window());
+    std::string during, after;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        window->BringToFront();
+        ProcessEvents();
+        Notice(TextOptionsView::kWindowActivation, window, true);
+        host->fView->TextEntry()->SetValue("New", false, false);
+        PF_Message typed(TextOptionsView::kText);
+        host->fView->HandleMessage(&typed);
+        during = layer->TextParams().Text.Buffer();
+        Notice(TextOptionsView::kWindowActivation, window, false);
+        after = layer->TextParams().Text.Buffer();
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    host->DoModal();
+    EXPECT_EQ(during, "New");
+    EXPECT_EQ(after, "Old");
+    EXPECT_EQ(fDoc->CountLayers(), layers) << "no layer of its own";
+    EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Old");
 }
