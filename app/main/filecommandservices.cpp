@@ -11,6 +11,7 @@
 #include "pf_app.h"
 #include "rendererlauncher.h"
 #include "imagelayer.h"
+#include "insertlayerdlog.h"
 #include "pf_message.h"
 #include "pf_screen.h"
 #include "pf_stringlist.h"
@@ -98,7 +99,8 @@ void FileCommandServices::ImportImageSequence(ZavoWnd* window)
 
 void FileCommandServices::InsertLayers(ZavoWnd* window, const InsertLayerOptions& options)
 {
-    PassOn(window, 3141, options.path.Buffer());
+    InsertLayerOptions run(options);
+    InsertLayerDlog::Run(window, run);
 }
 
 void FileCommandServices::ImportActions(ZavoWnd* window, PF_Message* message)

@@ -498,6 +498,7 @@ private:
     void FreezePoints(int what, PF_Message* message, ZavoLayer* layer);
     void ResetPoints(bool selectedOnly, M_Mesh* mesh, ZavoLayer* drawing);
     void RunDrawDialogCommand(int what, const CommandContext& context);
+    void InsertTextCommand(const CommandContext& context);
     void TraceImageCommand(bool smartWarp, ZavoLayer* layer);
 
     // Bone (mainlayer_bone.cpp).

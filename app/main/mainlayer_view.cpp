@@ -3,6 +3,7 @@
 
 #include "apptext.h"
 #include "commandcontext.h"
+#include "gridsettingsdlog.h"
 #include "mainlayerbar.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
@@ -68,7 +69,7 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
         SendMessage(1000);
         return true;
     case 3632:
-        // The grid settings dialog belongs to the application's dialogs.
+        GridSettingsDlog::Run(Window());
         SendMessage(1001);
         return true;
     case 3633:

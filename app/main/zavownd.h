@@ -300,6 +300,7 @@ public:
     void ImportMedia(PF_Message* message);
     void ImportVectorFiles(PF_Message* message);
     void ImportSVGFile(const char* path);
+    void ShowImportProgress();
     void Import3DModels(PF_Message* message);
     void ImportActionDocuments(PF_Message* message);
 

@@ -2,6 +2,7 @@
 
 #include "actionwnd.h"
 #include "audiorecordingwnd.h"
+#include "documenttabwnd.h"
 #include "grouplayerselectionwindow.h"
 #include "layerdlog.h"
 #include "layerwnd.h"
@@ -55,6 +56,7 @@ ZavoWndParts DefaultWndParts()
     parts.projectSettings = [](ZavoWnd* window, ZavoDoc* doc) { return ProjDlog::Run(doc, window); };
     parts.workspaceDialog = RunWorkspaceDialog;
     parts.audioRecording = [](ZavoWnd* window, PF_Point where) -> ZavoPanel* { return OpenAudioRecording(window, where); };
+    parts.documentTabs = [](ZavoWnd* window) -> ZavoDocumentTabsPanel* { return new DocumentTabWnd(window); };
     parts.installScript = [](const char* packageFolder, bool overwrite) {
         PF_Path package(packageFolder);
         return ScriptInstaller::InstallScript(package, overwrite);
