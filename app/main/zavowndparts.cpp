@@ -1,5 +1,6 @@
 #include "zavowndparts.h"
 
+#include "characterwizarddialog.h"
 #include "grouplayerselectionwindow.h"
 #include "layerwnd.h"
 #include "pf_path.h"
@@ -29,6 +30,7 @@ ZavoWndParts DefaultWndParts()
         return new GroupLayerSelectionWindow(window, doc);
     };
     parts.projectSettings = [](ZavoWnd* window, ZavoDoc* doc) { return ProjDlog::Run(doc, window); };
+    parts.characterWizard = [](ZavoWnd* window, ZavoDoc* doc) { return CharacterWizardDialog::Run(doc, window); };
     parts.workspaceDialog = RunWorkspaceDialog;
     parts.installScript = [](const char* packageFolder, bool overwrite) {
         PF_Path package(packageFolder);
