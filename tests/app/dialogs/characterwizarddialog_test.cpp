@@ -250,3 +250,26 @@ TEST_F(CharacterWizardDialogTest, TheCreaturePresetTurnsTheClothingOffAndRandomi
         },
         PF_Dialog::kCancel);
 }
+
+TEST_F(CharacterWizardDialogTest, ADragRebuildsOneViewAndTheReleaseAllFive)
+{
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            const auto views = [&dialog] {
+                return static_cast<GroupLayer*>(dialog.PreviewDocument()->Layer(0))->CountLayers();
+            };
+            dialog.ViewSlider()->SetValue(3, false, false);
+            Send(dialog, CharacterWizardDialog::kViewChanged);
+            dialog.OnMouseDown(PF_Point(-50, -50), 1, 0, nullptr);
+            dialog.SliderOf(&W::Scale)->SetValue(800, false, false);
+            Send(dialog, CharacterWizardDialog::kParameterChanged);
+            EXPECT_EQ(views(), 1);
+            EXPECT_STREQ(static_cast<GroupLayer*>(dialog.PreviewDocument()->Layer(0))->Layer(0)->Name(), "Back 3/4");
+            dialog.OnMouseUp(PF_Point(-50, -50), 1, 0, nullptr);
+            EXPECT_EQ(views(), 5);
+            EXPECT_STREQ(static_cast<SwitchLayer*>(dialog.PreviewDocument()->Layer(0))->GetValue(0), "Back 3/4");
+            EXPECT_FLOAT_EQ(dialog.Wizard().Scale.value, 0.8f);
+        },
+        PF_Dialog::kCancel);
+    EXPECT_EQ(fDoc->CountLayers(), 0);
+}
