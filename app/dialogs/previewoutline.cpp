@@ -6,15 +6,6 @@
 
 namespace PreviewOutline {
 
-void Target(PF_Graphics& g, const PF_image* area)
-{
-    if (!area || !area->fPixels || g.AttachToImage(area) != 0) {
-        g.fImage = PF_image();
-        return;
-    }
-    g.SetClipRect(PF_Rect(0, 0, area->fWidth - 1, area->fHeight - 1));
-}
-
 PixelSpace::PixelSpace(PF_Graphics& g)
     : fGraphics(g), fMode(g.ViewMode()), fZoom(g.ViewZoom()), fOffsetX(g.ViewOffset().x), fOffsetY(g.ViewOffset().y)
 {
@@ -31,6 +22,22 @@ PixelSpace::~PixelSpace()
     fGraphics.SetViewZoom(fZoom);
     fGraphics.SetViewOffset(fOffsetX, fOffsetY);
     fGraphics.ResetTransformMatrix();
+}
+
+// The clip rectangle is given in world coordinates: it is set while the
+// context maps them one to one onto target pixels, whatever view it keeps.
+void Target(PF_Graphics& g, const PF_image* area)
+{
+    if (!area || !area->fPixels || g.AttachToImage(area) != 0) {
+        g.fImage = PF_image();
+        return;
+    }
+    const int scaling = g.ViewPixelScaling();
+    PixelSpace pixels(g);
+    g.SetViewPixelScaling(1);
+    g.ResetTransformMatrix();
+    g.SetClipRect(PF_Rect(0, 0, area->fWidth - 1, area->fHeight - 1));
+    g.SetViewPixelScaling(scaling);
 }
 
 void Draw(PF_Graphics& g, const PF_View& view)

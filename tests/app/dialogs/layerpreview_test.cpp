@@ -189,6 +189,18 @@ TEST_F(LayerPreviewTest, AKeptViewDrawsTheLayerAtTheContextsOwnZoom)
     EXPECT_FLOAT_EQ(fPreview->fGraphics.ViewZoom(), 0.5f);
 }
 
+TEST_F(LayerPreviewTest, ABackgroundRedoneAfterADrawStillCoversTheWholeView)
+{
+    AddSquare(fVector, PF_Vector2(0, 0), 0.5f, kRed);
+    fPreview->fDoc = fDoc.get();
+    fPreview->fLayer = fVector;
+    fPreview->fGraphics.SetViewZoom(4);  // the square covers the view
+    Place();
+    fPreview->InitBackground();  // as a window does when it shows the dialog again
+    for (const auto& [x, y] : {std::pair{10, 10}, {90, 10}, {10, 90}, {90, 90}})
+        EXPECT_TRUE(Same(ColourAt(x, y), kRed)) << x << "," << y;
+}
+
 TEST_F(LayerPreviewTest, TheWholeDocumentIsRenderedAtTheViewsSize)
 {
     AddSquare(fVector, PF_Vector2(0, 0), 0.5f, kRed);
