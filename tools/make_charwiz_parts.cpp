@@ -5,13 +5,10 @@
 // cyan and outlines pure black, so that the wizard gives them the character's
 // colours. Hands point up from the wrist, feet hang below the ankle, heads
 // stand on the neck; each part is about two units long, the wizard scales it.
-#include "m_curve.h"
-#include "m_mesh.h"
-#include "m_point.h"
-#include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_documentformat.h"
 #include "pf_path.h"
+#include "toolshapes.h"
 #include "zavodoc.h"
 
 #include <cstdio>
@@ -21,37 +18,12 @@
 
 namespace {
 
-using Points = std::vector<std::pair<float, float>>;
+using Points = ToolPoints;
 
 constexpr rgb_color kSkin{255, 255, 0, 255};
 constexpr rgb_color kHair{0, 255, 255, 255};
 constexpr rgb_color kBlack{0, 0, 0, 255};
 constexpr rgb_color kWhite{255, 255, 255, 255};
-
-void AddShape(M_Mesh& mesh, const Points& points, float smooth, rgb_color fill, float mirror = 1)
-{
-    auto* curve = new M_Curve();
-    mesh.TakeCurve(curve);
-    curve->fClosed = true;
-    for (const auto& [x, y] : points) {
-        auto* point = new M_Point(0);
-        point->SetPos(PF_Vector2(mirror * x, y), 0);
-        mesh.TakePoint(point);
-        curve->AddPoint(point, curve->CountPoints(), 0);
-    }
-    for (int i = 0; i < curve->CountPoints(); ++i)
-        curve->SetCurvature(i, smooth, 0);
-    const int curveIndex = mesh.CountCurves() - 1;
-    auto* shape = new M_Shape(0);
-    shape->fHasFill = true;
-    shape->fHasOutline = true;
-    for (int segment = 0; segment < curve->CountPoints(); ++segment)
-        shape->AddEdge(curveIndex, segment);
-    shape->fMyStyle.fFillCol.SetValue(0, fill);
-    shape->fMyStyle.fLineCol.SetValue(0, kBlack);
-    shape->fMyStyle.fLineWidth = 0.002f;
-    mesh.AddShape(shape);
-}
 
 struct Part {
     std::string layer;
@@ -70,7 +42,7 @@ bool Write(const std::string& folder, const char* category, const char* file, co
         auto* layer = new MeshLayer;
         layer->SetName(part.layer.c_str());
         for (const auto& [points, fill] : part.shapes)
-            AddShape(*layer->Mesh(), points, part.smooth, fill, part.mirror);
+            AddToolShape(*layer->Mesh(), points, part.smooth, fill, kBlack, 0.002f, part.mirror);
         doc.AddLayer(layer);
     }
     PF_Path path = dir;

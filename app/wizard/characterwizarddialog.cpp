@@ -132,28 +132,30 @@ struct Columns {
     PF_LayoutView* controls;
 };
 
+// Labels in one column beside their controls in the next, in `row`.
+Columns AddColumnPair(PF_LayoutView* row)
+{
+    auto* labels = new PF_LayoutView(1, 8, PF_Point(0, 0), kFollow);
+    auto* controls = new PF_LayoutView(1, 8, PF_Point(0, 0), kFollow);
+    row->AddChild(labels);
+    row->AddChild(controls);
+    return {labels, controls};
+}
+
 Columns OpenBox(PF_LayoutView* column, const char* title)
 {
     auto* box = new PF_Box(AppText(title), kFollow);
     auto* inner = new PF_LayoutView(0, 8, PF_Point(8, 8), kFollow);
     box->AddChild(inner);
     column->AddChildWithOptions(box, ALIGN_FILL, 0);
-    auto* labels = new PF_LayoutView(1, 8, PF_Point(0, 0), kFollow);
-    auto* controls = new PF_LayoutView(1, 8, PF_Point(0, 0), kFollow);
-    inner->AddChild(labels);
-    inner->AddChild(controls);
-    return {labels, controls};
+    return AddColumnPair(inner);
 }
 
 Columns PlainColumns(PF_LayoutView* column)
 {
     auto* row = new PF_LayoutView(0, 8, PF_Point(0, 0), kFollow);
-    auto* labels = new PF_LayoutView(1, 8, PF_Point(0, 0), kFollow);
-    auto* controls = new PF_LayoutView(1, 8, PF_Point(0, 0), kFollow);
-    row->AddChild(labels);
-    row->AddChild(controls);
     column->AddChild(row);
-    return {labels, controls};
+    return AddColumnPair(row);
 }
 
 PF_PopupMenu* ClothingMenu(const char* title)
