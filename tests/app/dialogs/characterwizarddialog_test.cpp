@@ -273,3 +273,27 @@ TEST_F(CharacterWizardDialogTest, ADragRebuildsOneViewAndTheReleaseAllFive)
         PF_Dialog::kCancel);
     EXPECT_EQ(fDoc->CountLayers(), 0);
 }
+
+TEST_F(CharacterWizardDialogTest, OnlyTheFaceTabRebuildsThePreviewZoomedOnTheHead)
+{
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            ZavoDoc* preview = dialog.PreviewDocument();
+            ZavoLayer* first = preview->Layer(0);
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kMovementTab);
+            Send(dialog, CharacterWizardDialog::kTick);
+            EXPECT_EQ(preview->Layer(0), first);
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kFaceTab);
+            Send(dialog, CharacterWizardDialog::kTick);
+            ZavoLayer* face = preview->Layer(0);
+            EXPECT_NE(face, first);
+            const CharacterWizard& w = dialog.Wizard();
+            const float T = w.HeadHeight.value + w.TorsoHeight.value + w.LegLength.value;
+            EXPECT_NEAR(face->fScale.GetValue(0).x, 0.9f / (w.HeadHeight.value / T), 1e-4f);
+            EXPECT_NEAR(static_cast<GroupLayer*>(face)->Layer(2)->fTranslation.GetValue(0).x, -0.05f, 1e-6f);
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kBodyTab);
+            Send(dialog, CharacterWizardDialog::kTick);
+            EXPECT_NEAR(preview->Layer(0)->fScale.GetValue(0).x, 1.25f * w.Scale.value, 1e-6f);
+        },
+        PF_Dialog::kCancel);
+}
