@@ -279,14 +279,14 @@ TEST_F(CharacterWizardDialogTest, OnlyTheFaceTabRebuildsThePreviewZoomedOnTheHea
     RunDialog(
         [](CharacterWizardDialog& dialog) {
             ZavoDoc* preview = dialog.PreviewDocument();
-            ZavoLayer* first = preview->Layer(0);
+            preview->Layer(0)->SetName("marked");  // a rebuilt character is named anew
             dialog.Tabs()->ActivateTab(CharacterWizardDialog::kMovementTab);
             Send(dialog, CharacterWizardDialog::kTick);
-            EXPECT_EQ(preview->Layer(0), first);
+            EXPECT_STREQ(preview->Layer(0)->Name(), "marked");
             dialog.Tabs()->ActivateTab(CharacterWizardDialog::kFaceTab);
             Send(dialog, CharacterWizardDialog::kTick);
             ZavoLayer* face = preview->Layer(0);
-            EXPECT_NE(face, first);
+            EXPECT_STREQ(face->Name(), "Boy");
             const CharacterWizard& w = dialog.Wizard();
             const float T = w.HeadHeight.value + w.TorsoHeight.value + w.LegLength.value;
             EXPECT_NEAR(face->fScale.GetValue(0).x, 0.9f / (w.HeadHeight.value / T), 1e-4f);
