@@ -14,6 +14,7 @@
 #include "pf_message.h"
 #include "pf_popupmenu.h"
 #include "pf_slider.h"
+#include "pf_space.h"
 #include "pf_statictext.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
@@ -102,9 +103,14 @@ int CharacterWizardDialog::Run(ZavoDoc* doc, PF_Wnd* owner)
 
 // --- Construction ---
 
+// The label stands in a row as tall as its control, centred, so that the
+// two columns stay level whatever the controls' heights.
 void CharacterWizardDialog::AddRow(PF_LayoutView* labels, PF_LayoutView* controls, const char* label, PF_View* control)
 {
-    labels->AddChild(new PF_StaticText(AppText(label), TEXT_LEFT, kFollow));
+    auto* row = new PF_LayoutView(0, 0, PF_Point(0, 0), kFollow);
+    row->AddChild(new PF_Space(0, std::max(control->PreferredSize().y, 1)));
+    row->AddChildWithOptions(new PF_StaticText(AppText(label), TEXT_LEFT, kFollow), ALIGN_CENTER, 0);
+    labels->AddChild(row);
     controls->AddChild(control);
 }
 
