@@ -102,9 +102,11 @@ TEST(CharacterArtwork, NoClothesNoBeltAndTheCreaturesHeadHangsOnItsTorso)
     EXPECT_EQ(creature.fPartLayers[CharacterWizard::kPartHead], nullptr);
     const auto groups = built.Names([](ZavoLayer* l) { return l->LayerType() == LT_GROUP; });
     ASSERT_EQ(groups.size(), 1u);
-    for (int i = 0; i < built.view.CountLayers(); ++i)
-        if (built.view.Layer(i)->LayerType() == LT_GROUP)
+    for (int i = 0; i < built.view.CountLayers(); ++i) {
+        if (built.view.Layer(i)->LayerType() == LT_GROUP) {
             EXPECT_EQ(built.view.Layer(i)->LayerParentBone(), creature.fBoneIDs[CharacterWizard::kTorso]);
+        }
+    }
 }
 
 TEST(CharacterArtwork, PartDocumentsGiveCopiesByViewWithTheirFallbacks)

@@ -136,9 +136,11 @@ TEST(CharacterPresets, OutOfRangeAndBrokenValuesFromAFileAreKeptWithinTheRanges)
         PF_Message message;
         message.Set(c.key, c.text);
         wizard.ReadPreset(message, nullptr);
-        for (const auto& parameter : CharacterWizard::FloatParameters())
-            if (std::string(parameter.key) == c.key)
+        for (const auto& parameter : CharacterWizard::FloatParameters()) {
+            if (std::string(parameter.key) == c.key) {
                 EXPECT_FLOAT_EQ((wizard.*parameter.member).value, c.expected);
+            }
+        }
     }
     CharacterWizard wizard;
     PF_Message message;
