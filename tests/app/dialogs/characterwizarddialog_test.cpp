@@ -18,6 +18,7 @@
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
@@ -296,4 +297,24 @@ TEST_F(CharacterWizardDialogTest, OnlyTheFaceTabRebuildsThePreviewZoomedOnTheHea
             EXPECT_NEAR(preview->Layer(0)->fScale.GetValue(0).x, 1.25f * w.Scale.value, 1e-6f);
         },
         PF_Dialog::kCancel);
+}
+
+TEST_F(CharacterWizardDialogTest, SetAsDefaultStoresTheStrokeWidthForTheNextDialogsOnly)
+{
+    const float saved = ZavoGlobals::CharWizLineWidth;
+    RunDialog(
+        [saved](CharacterWizardDialog& dialog) {
+            dialog.StrokeWidthField()->SetValue("3.5", false, false);
+            Send(dialog, CharacterWizardDialog::kSetAsDefault);
+            EXPECT_FLOAT_EQ(ZavoGlobals::CharWizLineWidth, 3.5f);
+            EXPECT_FLOAT_EQ(dialog.Wizard().LineWidth, saved);
+            Send(dialog, CharacterWizardDialog::kMannequin);
+            EXPECT_FLOAT_EQ(dialog.Wizard().LineWidth, 3.5f);
+            EXPECT_FALSE(dialog.PantsMenu()->IsEnabled());
+            // The mannequin's neck lies above its range: the slider shows the end, the record keeps it.
+            EXPECT_EQ(dialog.SliderOf(&W::NeckWidth)->Value(), 500);
+            EXPECT_FLOAT_EQ(dialog.Wizard().NeckWidth.value, 1.0f);
+        },
+        PF_Dialog::kCancel);
+    ZavoGlobals::CharWizLineWidth = saved;
 }
