@@ -11,6 +11,7 @@
 #include "pf_dynamictext.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
+#include "pf_numbertext.h"
 #include "pf_message.h"
 #include "pf_popupmenu.h"
 #include "pf_slider.h"
@@ -50,18 +51,17 @@ int ChildOfPosition(int position)
     return position <= 4 ? position : 8 - position;
 }
 
-// "%f" of a text as the C library reads it, within the field's limits; 0 for
-// an empty or unreadable text.
+// The leading number of a text, in the C locale whatever the user's, kept
+// within the field's limits; false for an empty or unreadable text.
 bool ParseNumber(const char* text, float* value)
 {
-    double parsed = 0;
-    char* end = nullptr;
     if (!text)
         return false;
-    parsed = std::strtod(text, &end);
+    const char* end = nullptr;
+    const float parsed = PF_NumberText::ParseFloat(text, &end);
     if (end == text || !std::isfinite(parsed))
         return false;
-    *value = static_cast<float>(std::clamp<double>(parsed, -kLargestNumber, kLargestNumber));
+    *value = std::clamp(parsed, -kLargestNumber, kLargestNumber);
     return true;
 }
 
