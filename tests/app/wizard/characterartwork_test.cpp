@@ -6,6 +6,9 @@
 #include "grouplayer.h"
 #include "m_bone.h"
 #include "m_skeleton.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
 #include "meshlayer.h"
 #include "patchlayer.h"
 #include "switchlayer.h"
@@ -18,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -178,4 +182,41 @@ TEST(CharacterActions, OnlyABoneLayerOfTheViewWithARootBoneIsCopied)
         EXPECT_EQ(wizard.fBones[CharacterWizard::kRoot]->fAnimAngle.HasKey(10), c.copied);
         EXPECT_FALSE(wizard.fBones[CharacterWizard::kPelvis]->fAnimAngle.HasKey(10));  // the source has one bone
     }
+}
+
+TEST(CharacterManBody, ThePelvisIsSplitByTheClothingAndFrontAndBackShareTheTrunk)
+{
+    const auto build = [](int pants, int shirt, CharacterDirection d, std::vector<float>* trunk) {
+        CharacterWizard wizard;
+        wizard.PantsType = pants;
+        wizard.ShirtType = shirt;
+        BuiltView built(wizard, d);
+        wizard.CreateManBody(&built.view, d);
+        const M_Mesh* pelvis = wizard.fPartLayers[CharacterWizard::kPartPelvis]->Mesh();
+        MeshLayer* belt = wizard.fPartLayers[CharacterWizard::kPartBelt];
+        if (trunk) {
+            for (int part : {CharacterWizard::kPartPelvis, CharacterWizard::kPartTorso}) {
+                const M_Mesh* mesh = wizard.fPartLayers[part]->Mesh();
+                for (int i = 0; i < mesh->CountPoints(); ++i) {
+                    trunk->push_back(mesh->Point(i)->fPos.x);
+                    trunk->push_back(mesh->Point(i)->fPos.y);
+                }
+            }
+        }
+        return std::tuple{pelvis->CountShapes(), belt ? belt->Mesh()->CountPoints() : -1,
+                          belt && belt->Mesh()->CountShapes() == 1 ? belt->Mesh()->Shape(0)->fHasFill : true};
+    };
+    const auto [nakedShapes, nakedBelt, unused] = build(0, 0, DIRECTION_FRONT, nullptr);
+    (void)unused;
+    EXPECT_EQ(nakedShapes, 1);
+    EXPECT_EQ(nakedBelt, -1);
+    const auto [shapes, beltPoints, beltFilled] = build(2, 1, DIRECTION_FRONT, nullptr);
+    EXPECT_EQ(shapes, 2);
+    EXPECT_EQ(beltPoints, 2);
+    EXPECT_FALSE(beltFilled);
+    std::vector<float> front, back;
+    build(2, 1, DIRECTION_FRONT, &front);
+    build(2, 1, DIRECTION_BACK, &back);
+    ASSERT_FALSE(front.empty());
+    EXPECT_EQ(front, back);
 }
