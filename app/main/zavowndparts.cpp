@@ -3,6 +3,7 @@
 #include "actionwnd.h"
 #include "audiorecordingwnd.h"
 #include "documenttabwnd.h"
+#include "characterwizarddialog.h"
 #include "grouplayerselectionwindow.h"
 #include "layerdlog.h"
 #include "layerwnd.h"
@@ -54,6 +55,7 @@ ZavoWndParts DefaultWndParts()
         return new GroupLayerSelectionWindow(window, doc);
     };
     parts.projectSettings = [](ZavoWnd* window, ZavoDoc* doc) { return ProjDlog::Run(doc, window); };
+    parts.characterWizard = [](ZavoWnd* window, ZavoDoc* doc) { return CharacterWizardDialog::Run(doc, window); };
     parts.workspaceDialog = RunWorkspaceDialog;
     parts.audioRecording = [](ZavoWnd* window, PF_Point where) -> ZavoPanel* { return OpenAudioRecording(window, where); };
     parts.documentTabs = [](ZavoWnd* window) -> ZavoDocumentTabsPanel* { return new DocumentTabWnd(window); };
