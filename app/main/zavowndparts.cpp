@@ -2,6 +2,7 @@
 
 #include "grouplayerselectionwindow.h"
 #include "layerwnd.h"
+#include "librarydockingview.h"
 #include "pf_path.h"
 #include "projdlog.h"
 #include "scriptinstaller.h"
@@ -27,6 +28,9 @@ ZavoWndParts DefaultWndParts()
     parts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* { return new LayerWnd(window, doc); };
     parts.switchSelection = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoSwitchPanel* {
         return new GroupLayerSelectionWindow(window, doc);
+    };
+    parts.library = [](ZavoWnd* window, ZavoDoc* doc, const LibraryPanelSetup& setup) -> ZavoLibraryPanel* {
+        return new LibraryDockingView(window, doc, setup);
     };
     parts.projectSettings = [](ZavoWnd* window, ZavoDoc* doc) { return ProjDlog::Run(doc, window); };
     parts.workspaceDialog = RunWorkspaceDialog;

@@ -1,0 +1,441 @@
+// LibraryDockingView: the commands, what each entry allows, the buttons and
+// the Actions menu, and the file operations on entries.
+#include "librarydockingview.h"
+
+#include "apptext.h"
+#include "librarycontentview.h"
+#include "libraryfileactions.h"
+#include "librarypreview.h"
+#include "pf_app.h"
+#include "pf_button.h"
+#include "pf_cache.h"
+#include "pf_layer.h"
+#include "pf_menu.h"
+#include "pf_pathmodifiednotifier.h"
+#include "pf_popupmenu.h"
+#include "pf_smartalert.h"
+#include "pf_table.h"
+#include "pf_wnd.h"
+#include "zavodoc.h"
+#include "zavownd.h"
+#include "zavosqlitedatabaseagent.h"
+#include "kqsqlitedatabase.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kDocumentType = "application/x-vnd.pf_zavodoc";
+
+bool ExistsAsFile(const PF_Path& path)
+{
+    return !path.IsEmpty() && path.FileExists();
+}
+
+bool IsContainerKind(int kind)
+{
+    return kind == LibraryItem::LIBITEM_ROOT || kind == LibraryItem::LIBITEM_FOLDER ||
+           kind == LibraryItem::LIBITEM_OPEN_DOCUMENT;
+}
+
+bool IsDocument(const LibraryItem* item)
+{
+    return ExistsAsFile(item->fPath) && item->fPath.Type() == PF_String(kDocumentType);
+}
+
+std::string Formatted(const char* format, const std::string& value)
+{
+    std::string text = format;
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
+uint32_t ModTime(const PF_Path& path)
+{
+    struct stat status;
+    return stat(path.Buffer(), &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+}
+
+// The descendants' paths follow their folder's new path.
+void HandleParentNameChange(LibraryItem* folder, PF_Cache& cache)
+{
+    if (!folder->ChildList())
+        return;
+    for (const auto& child : *folder->ChildList()) {
+        cache.Refresh(child->fPath.Buffer());
+        PF_Path moved = folder->fPath;
+        moved.Append(child->fPath.Name().Buffer());
+        child->fPath = moved;
+        if (IsContainerKind(child->fType))
+            HandleParentNameChange(child.get(), cache);
+    }
+}
+
+}  // namespace
+
+void LibraryDockingView::HandleMessage(PF_Message* message)
+{
+    switch (message->fWhat) {
+    case kAddToDocument:
+        AddToCurrentDocument();
+        return;
+    case kNewFolder:
+        NewFolder();
+        return;
+    case kMoveToTrash:
+        MoveToTrash();
+        return;
+    case kDuplicate:
+        Duplicate();
+        return;
+    case kOpenProject:
+    case kOpenAsTemplate:
+        if (LibraryItem* item = SelectedItem(); item && PF_App::gApp) {
+            const bool asTemplate = message->fWhat == kOpenAsTemplate;
+            if (auto* window = dynamic_cast<ZavoWnd*>(PF_App::gApp->MainWnd());
+                window && (asTemplate ? CanOpenDocumentAsTemplate(item) : CanOpenDocument(item)))
+                window->OnFileOpen(PF_String(item->fPath).Buffer(), asTemplate);
+        }
+        return;
+    case kOpenWithDefaultApp:
+        if (LibraryItem* item = SelectedItem(); item && CanLaunchDocument(item) && sOpenWithDefaultApp)
+            (void)sOpenWithDefaultApp(item->fPath.Buffer());
+        return;
+    case kShowInFileManager:
+        if (LibraryItem* item = SelectedItem(); CanShowInFileSystem(item) && sRevealInFileManager)
+            (void)sRevealInFileManager(item->fPath.Buffer());
+        return;
+    case -100999:
+        UpdateControls();
+        return;
+    default:
+        PF_DockingView::HandleMessage(message);
+    }
+}
+
+// What an entry allows.
+
+bool LibraryDockingView::CanOpenDocument(const LibraryItem* item)
+{
+    return item && !item->fReadOnly && item->fType != LibraryItem::LIBITEM_OPEN_DOCUMENT && IsDocument(item);
+}
+
+bool LibraryDockingView::CanOpenDocumentAsTemplate(const LibraryItem* item)
+{
+    return item && IsDocument(item);
+}
+
+bool LibraryDockingView::CanLaunchDocument(const LibraryItem* item)
+{
+    return item && !item->fReadOnly && item->fType != LibraryItem::LIBITEM_OPEN_DOCUMENT &&
+           ExistsAsFile(item->fPath) && item->fPath.Type() != PF_String(kDocumentType);
+}
+
+bool LibraryDockingView::CanSetThumbnail(const LibraryItem* item) const
+{
+    return item && fContentView->IsLibraryPageShowing() && !IsContainerKind(item->fType) && !item->fReadOnly &&
+           ExistsAsFile(item->fPath);
+}
+
+bool LibraryDockingView::CanMoveToTrash(const LibraryItem* item) const
+{
+    return item && fContentView->IsLibraryPageShowing() && item->fType != LibraryItem::LIBITEM_OPEN_DOCUMENT &&
+           item->fType != LibraryItem::LIBITEM_ROOT && !item->fReadOnly && !item->fPath.IsEmpty();
+}
+
+bool LibraryDockingView::CanImportToLibrary(const LibraryItem* item) const
+{
+    if (!item || fContentView->IsShowingSearchResults() || !fContentView->IsLibraryPageShowing() ||
+        item->fReadOnly || item->fPath.IsEmpty() || !fDoc)
+        return false;
+    const LibraryItem* folder = TargetFolder(const_cast<LibraryItem*>(item));
+    return folder && LibraryFileActions::IsFolder(folder->fPath);
+}
+
+bool LibraryDockingView::CanAddToDoc(const LibraryItem* item) const
+{
+    return item && item->fType != LibraryItem::LIBITEM_OPEN_DOCUMENT && fDoc && ExistsAsFile(item->fPath);
+}
+
+LibraryItem* LibraryDockingView::TargetFolder(LibraryItem* item)
+{
+    if (!item)
+        return nullptr;
+    return IsContainerKind(item->fType) ? item : item->fParent;
+}
+
+void LibraryDockingView::UpdateControls()
+{
+    LibraryItem* item = SelectedItem();
+    fImportButton->Enable(CanImportToLibrary(item));
+    fAddButton->Enable(CanAddToDoc(item));
+    fTrashButton->Enable(CanMoveToTrash(item));
+    fNewFolderButton->Enable(fContentView->IsLibraryPageShowing() && !fContentView->IsShowingSearchResults() &&
+                             item && !item->fReadOnly);
+    fActionsMenu->RemoveAllItems();
+    std::string showIn = Formatted(AppText("/Windows/Library/ShowIn=Show in %s"), AppText("/Strings/Finder=Finder"));
+    const struct {
+        const char* text;
+        int command;
+        bool offered;
+    } kItems[] = {
+        {AppText("/Windows/Library/OpenProject=Open Project"), kOpenProject, CanOpenDocument(item)},
+        {AppText("/Windows/Library/OpenProjectAsTemplate=Open Project As Template"), kOpenAsTemplate,
+         CanOpenDocumentAsTemplate(item)},
+        {AppText("/Windows/Library/AddToExporter=Add To Exporter"), 14044, CanOpenDocumentAsTemplate(item)},
+        {showIn.c_str(), kShowInFileManager, CanShowInFileSystem(item)},
+        {AppText("/Windows/Library/OpenWithDefaultApplication=Open With Default Application"), kOpenWithDefaultApp,
+         CanLaunchDocument(item)},
+        {AppText("/Windows/Library/Duplicate=Duplicate"), kDuplicate, CanDuplicate(item)},
+    };
+    for (const auto& entry : kItems) {
+        if (entry.offered)
+            fActionsMenu->AddItem(entry.text, 0, entry.command, 0, "")->fEnabled = true;
+    }
+    fActionsPopup->Enable(fActionsMenu->CountItems() > 0);
+    if (PF_Layer* layer = Layer()) {
+        layer->InitBackground();
+        layer->Refresh(PF_Rect(0, 0, layer->Frame().right - layer->Frame().left, layer->Frame().bottom - layer->Frame().top));
+    }
+}
+
+// Commands.
+
+void LibraryDockingView::AddToCurrentDocument()
+{
+    PF_Message add(1010);
+    int count = 0;
+    for (LibraryItem* item : SelectedItems()) {
+        if (CanAddToDoc(item))
+            add.Set(("paths" + std::to_string(++count)).c_str(), item->fPath.Buffer());
+    }
+    if (count > 0 && PF_App::gApp && PF_App::gApp->MainWnd())
+        PF_App::gApp->MainWnd()->HandleMessage(&add);
+}
+
+bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool alreadyRenamed)
+{
+    if (!item || !newName)
+        return false;
+    const PF_Path old = item->fPath;
+    // The folder of a document goes along unless it is a root or read-only.
+    const bool folderProtected = !item->fParent || item->fParent->fReadOnly ||
+                                 item->fParent->fType != LibraryItem::LIBITEM_FOLDER;
+    const LibraryFileActions::Renamed renamed = LibraryFileActions::Rename(old, newName, alreadyRenamed,
+                                                                           folderProtected);
+    if (!renamed.fDone)
+        return false;
+    fThumbnailCache->Refresh(old.Buffer());
+    if (!renamed.fFolder.IsEmpty() && item->fParent) {
+        LibraryItem* folder = item->fParent;
+        fThumbnailCache->Refresh(folder->fPath.Buffer());
+        folder->fPath = renamed.fFolder;
+        folder->fModTime = ModTime(folder->fPath);
+        HandleParentNameChange(folder, *fThumbnailCache);
+    }
+    item->fPath = renamed.fPath;
+    item->fModTime = ModTime(item->fPath);
+    if (IsContainerKind(item->fType))
+        HandleParentNameChange(item, *fThumbnailCache);
+    return true;
+}
+
+void LibraryDockingView::Duplicate()
+{
+    std::vector<LibraryItem*> folders;
+    for (LibraryItem* item : SelectedItems()) {
+        if (!CanDuplicate(item))
+            continue;
+        if (LibraryFileActions::Duplicate(item->fPath, AppText("/Windows/Library/Copy=Copy")).IsEmpty()) {
+            PF_SmartAlert::QuickAlert(
+                AlertWindow(),
+                Formatted(AppText("/Windows/Library/FailedDuplicatingItem=A system error prevented duplicating the "
+                                  "item %s."),
+                          item->fPath.Name().Buffer())
+                    .c_str(),
+                0, nullptr, nullptr, nullptr);
+            break;
+        }
+        if (item->fParent && std::find(folders.begin(), folders.end(), item->fParent) == folders.end())
+            folders.push_back(item->fParent);
+    }
+    for (LibraryItem* folder : folders)
+        fContentView->RefreshDir(folder);
+}
+
+void LibraryDockingView::NewFolder()
+{
+    LibraryItem* folder = TargetFolder(SelectedItem());
+    if (!folder || folder->fReadOnly || !LibraryFileActions::IsFolder(folder->fPath))
+        return;
+    if (!LibraryFileActions::NewFolder(folder->fPath, AppText("/Windows/Library/UntitledFolder=untitled folder"))
+             .IsEmpty())
+        fContentView->RefreshDir(folder);
+}
+
+// Takes the entry out of the tree, the tables and the index.
+void LibraryDockingView::RemoveEntry(LibraryItem* item)
+{
+    PF_Table* table = fContentView->Table();
+    const std::string path = item->fPath.Buffer();
+    const bool container = IsContainerKind(item->fType);
+    ZavoSQLiteDatabaseAgent agent = ZavoDatabaseAgent();
+    if (container) {
+        RemoveFromDisclosedPaths(path.c_str());
+        fContentView->Model().RemoveItemSubPathsFromUserStack(item, true);
+        agent.DeleteDirectory(path.c_str());
+    } else {
+        agent.DeleteResource(path);
+    }
+    if (KQSQLiteDatabase* database = agent.Database())
+        (void)database->ExecPendingBatch();
+    fThumbnailCache->Refresh(path.c_str());
+    auto removeFrom = [](LibraryItem::Children& list, const std::string& wanted) {
+        const auto found = std::find_if(list.begin(), list.end(),
+                                        [&](const auto& entry) { return wanted == entry->fPath.Buffer(); });
+        if (found != list.end())
+            list.erase(found);
+    };
+    table->SetDrawingSuspended(true);
+    table->RemoveItem(item);
+    // The twin in the tree goes too when the entry is a search result, and the
+    // search result when the entry is in the tree.
+    LibraryItem* inTree = LibraryContentModel::LibraryItemWithPath(PF_Path(path.c_str()), &fContentView->Model().Roots());
+    if (inTree && inTree != item)
+        table->RemoveItem(inTree);
+    removeFrom(fContentView->SearchResults(), path);
+    if (inTree && inTree->fParent && inTree->fParent->ChildList())
+        removeFrom(*inTree->fParent->ChildList(), path);
+    table->SetDrawingSuspended(false);
+    table->Redraw();
+}
+
+void LibraryDockingView::MoveToTrash()
+{
+    const char* trash = AppText("/Strings/Trash=Trash");
+    PF_Message* prefs = PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
+    bool confirm = true;
+    if (prefs)
+        (void)prefs->Get("Library_ConfirmMoveToTrash", &confirm);
+    if (confirm) {
+        PF_SmartAlert alert;
+        alert.fMessageText =
+            Formatted(AppText("/Windows/Library/ConfirmMoveSelectionToTrash=Confirm: Move the selection to the %s?"),
+                      trash)
+                .c_str();
+        alert.fButton1 = AppText("/Strings/Cancel=Cancel");
+        alert.fButton2 = Formatted(AppText("/Windows/Library/MoveToTrash=Move To %s"), trash).c_str();
+        alert.fDefaultIndex = -1;
+        alert.fCheckBoxTitle = AppText("/Windows/Library/DontAskAgain=Do not ask for confirmation in the future");
+        alert.fCheckBoxValue = false;
+        if (alert.DoAlert(AlertWindow()) != 1)
+            return;
+        if (prefs)
+            prefs->Set("Library_ConfirmMoveToTrash", !alert.fCheckBoxValue);
+    }
+    // Entries inside another selected entry go with it.
+    std::vector<LibraryItem*> selected = SelectedItems();
+    std::vector<std::string> paths;
+    for (LibraryItem* item : selected) {
+        if (!CanMoveToTrash(item))
+            continue;
+        bool insideSelected = false;
+        for (LibraryItem* parent = item->fParent; parent && !insideSelected; parent = parent->fParent)
+            insideSelected = std::find(selected.begin(), selected.end(), parent) != selected.end();
+        if (!insideSelected)
+            paths.emplace_back(item->fPath.Buffer());
+    }
+    bool deleteTheRest = false;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        // Entries are found again by path: a listing merged meanwhile makes new ones.
+        const PF_Path path(paths[i].c_str());
+        LibraryItem* item = LibraryContentModel::LibraryItemWithPath(path, &fContentView->Model().Roots());
+        if (!item) {
+            for (const auto& result : fContentView->SearchResults())
+                if (paths[i] == result->fPath.Buffer())
+                    item = result.get();
+        }
+        struct stat status;
+        if (!item || lstat(path.Buffer(), &status) != 0) {
+            PF_SmartAlert::QuickAlert(
+                AlertWindow(),
+                Formatted(AppText("/Windows/Library/CouldNotRemoveItem=The item %s could not be removed due to a "
+                                  "system error."),
+                          path.DisplayName().Buffer())
+                    .c_str(),
+                0, nullptr, nullptr, nullptr);
+            continue;
+        }
+        PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
+        const PF_Path folder = path.Parent();
+        notifier->AddPathAppModified(folder.Buffer());
+        notifier->AddPathAppModified(path.Buffer());
+        const bool isFolder = LibraryFileActions::IsFolder(path);
+        if (isFolder) {
+            notifier->RemoveWatcher(fContentView, LibraryContentView::kPathModified, nullptr, path.Buffer(), true);
+            fContentView->Model().RemovePathFromWatchedFolders(path.Buffer());
+        }
+        const PF_Path sides[] = {LibraryFileActions::GeneratedThumbnail(path),
+                                 LibraryFileActions::CustomThumbnail(path),
+                                 LibraryFileActions::BesideThumbnail(path) == path ? PF_Path()
+                                                                                   : LibraryFileActions::BesideThumbnail(path)};
+        bool removed = false;
+        if (!deleteTheRest && LibraryFileActions::MoveToTrash(path)) {
+            removed = true;
+            for (const PF_Path& side : sides)
+                if (!isFolder && ExistsAsFile(side))
+                    (void)LibraryFileActions::MoveToTrash(side);
+        } else {
+            int choice = 1;
+            if (!deleteTheRest) {
+                PF_SmartAlert alert;
+                alert.fMessageText =
+                    Formatted(AppText("/Windows/Library/CouldNotMoveToTrash=The item %s could not be moved to the "
+                                      "trash. Do you want to delete it now?"),
+                              path.DisplayName().Buffer())
+                        .c_str();
+                alert.fButton1 = AppText("/Windows/Library/SkipItem=Skip Item");
+                alert.fButton2 = AppText("/Windows/Library/Delete=Delete");
+                alert.fButton3 = AppText("/Strings/Cancel=Cancel");
+                alert.fDefaultIndex = -1;
+                if (i + 1 < paths.size())
+                    alert.fCheckBoxTitle = AppText("/Windows/Library/DeleteRemainingItems=Delete remaining items");
+                alert.fCheckBoxValue = false;
+                choice = alert.DoAlert(AlertWindow());
+                deleteTheRest = alert.fCheckBoxValue && i + 1 < paths.size();
+            }
+            if (choice == 1) {
+                removed = LibraryFileActions::Delete(path);
+                if (removed && !isFolder) {
+                    for (const PF_Path& side : {sides[0], sides[2]})
+                        if (ExistsAsFile(side))
+                            (void)side.DeleteFile();
+                }
+            } else {
+                notifier->RemovePathAppModified(path.Buffer());
+                notifier->RemovePathAppModified(folder.Buffer());
+                if (choice == 0)
+                    continue;
+                return;
+            }
+        }
+        notifier->RemovePathAppModified(path.Buffer());
+        notifier->RemovePathAppModified(folder.Buffer());
+        if (removed) {
+            RemoveEntry(item);
+        } else {
+            PF_SmartAlert::QuickAlert(
+                AlertWindow(),
+                Formatted(AppText("/Windows/Library/CouldNotRemoveItem=The item %s could not be removed due to a "
+                                  "system error."),
+                          path.DisplayName().Buffer())
+                    .c_str(),
+                0, nullptr, nullptr, nullptr);
+        }
+    }
+    SelectionChanged(fContentView->ShownTable(), false);
+}
