@@ -87,7 +87,7 @@ void LibraryPreview::HandleMessage(PF_Message* message)
 
 PF_Point LibraryPreview::MinSize()
 {
-    return PF_Point(280, kPictureSize + 16);
+    return PF_Point(280, 136);
 }
 
 void LibraryPreview::OnResize(PF_Point oldSize, PF_Point newSize)

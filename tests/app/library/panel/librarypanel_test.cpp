@@ -1,0 +1,350 @@
+// The library panel: its remembered state, the split, the roots, navigation
+// and history, the thumbnail size, search, the actions on entries and the
+// in-place rename.
+#include "librarypaneltest.h"
+
+#include "kqsqlitedatabase.h"
+#include "librarylocations.h"
+#include "librarypreview.h"
+#include "pf_menu.h"
+#include "pf_modalanswers.h"
+#include "pf_splitview.h"
+#include "pf_staticpicture.h"
+#include "pf_tablecolumn.h"
+#include "pf_textcontrol.h"
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+TEST_F(LibraryPanelTest, WithoutAStateFileNothingIsDisclosedAndLeavingWritesAnEmptyList)
+{
+    MakePanel();
+    EXPECT_TRUE(fPanel->DisclosedPaths().empty());
+    const std::string stateFile = LibraryDockingView::StateFile().Buffer();
+    DropPanel();
+    EXPECT_EQ(ReadText(stateFile), "{\"DisclosedPaths\":[]}");
+}
+
+TEST_F(LibraryPanelTest, ForgettingAFolderForgetsWhatLiesInsideItAndNothingThatOnlyBeginsAlike)
+{
+    LibraryPanelSetup setup;
+    for (const char* path : {"/L/A", "/L/A/B", "/L/AB", "/L/B", "/L/A"})
+        setup.disclosedPaths.emplace_back(path);
+    MakePanel(setup);
+    EXPECT_EQ(fPanel->DisclosedPaths().size(), 4u) << "a path stored twice is kept once";
+    fPanel->RemoveFromDisclosedPaths("/L/A");
+    EXPECT_EQ(fPanel->DisclosedPaths(), (std::set<std::string> {"/L/AB", "/L/B"}));
+    const std::string stateFile = LibraryDockingView::StateFile().Buffer();
+    DropPanel();
+    EXPECT_EQ(ReadText(stateFile), "{\"DisclosedPaths\":[\"/L/AB\",\"/L/B\"]}");
+}
+
+TEST_F(LibraryPanelTest, TheFirstSplitLeavesThePreviewItsMinimumHeightUnlessOneIsStored)
+{
+    MakePanel();
+    PF_SplitView* split = fPanel->SplitView();
+    const double height = split->Height();
+    const double expected = (height - 136 - 5 - 10) / (height / 100.0);
+    ASSERT_EQ(split->SplitCount(), 1);
+    EXPECT_NEAR(split->SplitPositions()[0], expected, 0.01);
+    LibraryPanelSetup stored;
+    stored.hasStoredSplit = true;
+    stored.storedSplit = 64.0;
+    MakePanel(stored);
+    EXPECT_NEAR(fPanel->SplitView()->SplitPositions()[0], 64.0, 0.01);
+    DropPanel();
+    EXPECT_NEAR(fApp->fPrefs.GetFloat(LibraryDockingView::kSplitKey), 64.0f, 0.01f);
+}
+
+TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomLocations)
+{
+    fs::create_directories(At("elsewhere/Props"));
+    ASSERT_EQ(LibraryLocations::Add(UserLibrary(), {UserLibrary()}, At("elsewhere/Props"), "Props"),
+              LibraryLocations::AddResult::kAdded);
+    MakePanel();
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library", "Factory Content Library", "Props"}));
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    EXPECT_TRUE(Model().Roots()[0]->fReadOnly);
+    EXPECT_FALSE(Model().Roots()[1]->fReadOnly);
+
+    fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
+    View().RebuildRoots();
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library", "Props"}))
+        << "an absent factory root is not listed";
+    EXPECT_TRUE(Model().Roots()[0]->fPath.IsEmpty());
+}
+
+TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlaces)
+{
+    fs::create_directories(UserLibrary() + "/Walk");
+    MakePanel();
+    LibraryItem* user = Entry(UserLibrary());
+    View().EnterFolder(user);
+    WaitForListings();
+    LibraryItem* walk = Listed(UserLibrary() + "/Walk");
+    ASSERT_NE(walk, nullptr);
+    View().EnterFolder(walk);
+    WaitForListings();
+    EXPECT_EQ(Model().HistoryIndex(), 2);
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {});
+
+    View().PressBackForward(0, 0.1);
+    View().PressBackForward(0, 0.1);
+    EXPECT_EQ(Model().HistoryIndex(), 0);
+    View().PressBackForward(0, 0.1);
+    EXPECT_EQ(Model().HistoryIndex(), 0) << "back at the first place does nothing";
+
+    View().PressBackForward(1, 0.7);
+    ASSERT_EQ(View().HistoryMenu()->CountItems(), 2) << "a long press lists the places ahead, nearest first";
+    EXPECT_EQ(std::string(View().HistoryMenu()->ItemAt(0)->fText.Buffer()), "Content Folder Library");
+    EXPECT_EQ(std::string(View().HistoryMenu()->ItemAt(1)->fText.Buffer()), "Walk");
+    View().HistoryMenu()->Stop();
+    View().ChooseHistoryItem(LibraryContentView::kHistoryForward, 1);
+    EXPECT_EQ(Model().HistoryIndex(), 2);
+    View().PressBackForward(0, 0.1);
+    View().PressBackForward(0, 0.1);
+
+    View().EnterFolder(Entry(FactoryLibrary()));
+    ASSERT_EQ(Model().History().size(), 2u);
+    EXPECT_EQ(Model().HistoryIndex(), 1);
+    EXPECT_EQ(Model().History()[1].fPath, FactoryLibrary());
+}
+
+TEST_F(LibraryPanelTest, AFileAddedToTheShownFolderShowsAfterItsListingWithoutStaleRows)
+{
+    Touch(UserLibrary() + "/Walk/a.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"a.zavo"});
+    Select(View().Table()->VisibleRowAt(0) ? static_cast<LibraryItem*>(View().Table()->VisibleRowAt(0)->fObject)
+                                           : nullptr);
+    Touch(UserLibrary() + "/Walk/b.zavo");
+    View().RefreshDir(Entry(UserLibrary() + "/Walk"));
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"a.zavo", "b.zavo"}));
+    ASSERT_EQ(fPanel->SelectedItems().size(), 1u) << "the selection is found again by path";
+    EXPECT_EQ(std::string(fPanel->SelectedItem()->fPath.Name().Buffer()), "a.zavo");
+    EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary() + "/Walk"));
+}
+
+TEST_F(LibraryPanelTest, TheThumbnailSizeMovesInEvenStepsAndIsRemembered)
+{
+    MakePanel();
+    const int base = View().BaseRowHeight();
+    View().SetThumbnailSize(32);
+    EXPECT_EQ(View().Table()->RowHeight(), base + 16);
+    fApp->fPrefs.Remove("LibraryRowThumbnailSize");
+    View().SetThumbnailSize(33);
+    EXPECT_FALSE(fApp->fPrefs.HasKey("LibraryRowThumbnailSize")) << "33 rounds down to 32: nothing changes";
+    View().SetThumbnailSize(64);
+    EXPECT_EQ(View().Table()->RowHeight(), base + 48);
+    EXPECT_EQ(View().OpenDocsTable()->RowHeight(), base + 48);
+    EXPECT_EQ(fApp->fPrefs.GetInt("LibraryRowThumbnailSize"), 64);
+    EXPECT_EQ(View().ThumbnailImage()->fWidth, 64);
+}
+
+TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Run.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(false);
+    EXPECT_FALSE(View().IsShowingSearchResults()) << "typing alone searches nothing";
+    View().SearchFieldChanged(true);
+    WaitForListings();
+    ASSERT_TRUE(View().IsShowingSearchResults());
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_TRUE(View().LocationMenu()->IsChecked(LibraryContentView::kSearchResultsItem));
+
+    View().PressBackForward(0, 0.1);
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_EQ(Model().HistoryIndex(), 0);
+    EXPECT_EQ(ShownNames().size(), 2u) << "the roots again";
+
+    View().SearchFieldChanged(true);
+    View().PressBackForward(0, 0.1);  // before the worker answers
+    WaitForListings();
+    EXPECT_FALSE(View().IsShowingSearchResults()) << "a late answer is dropped";
+    EXPECT_TRUE(View().SearchResults().empty());
+}
+
+TEST_F(LibraryPanelTest, ReadOnlyEntriesAreNeverTrashedNorDuplicated)
+{
+    Touch(FactoryLibrary() + "/Walk.zavo");
+    MakePanel();
+    LibraryItem* factory = Listed(FactoryLibrary());
+    ASSERT_NE(factory, nullptr);
+    LibraryItem* walk = Entry(FactoryLibrary() + "/Walk.zavo");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_TRUE(walk->fReadOnly);
+    EXPECT_FALSE(fPanel->CanMoveToTrash(walk));
+    EXPECT_FALSE(fPanel->CanDuplicate(walk));
+    EXPECT_FALSE(fPanel->CanSetThumbnail(walk));
+    EXPECT_FALSE(fPanel->CanMoveToTrash(Entry(UserLibrary()))) << "a root is never trashed";
+}
+
+TEST_F(LibraryPanelTest, DuplicatingTakesTheFirstFreeCopyNameWithTheThumbnail)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Walk Copy.zavo");
+    Touch(UserLibrary() + "/_LibraryData/Custom_Thumbnails/Walk.png", "png");
+    MakePanel();
+    Listed(UserLibrary());
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Walk.zavo"));
+    fPanel->Duplicate();
+    WaitForListings();
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Walk Copy 2.zavo"));
+    EXPECT_EQ(ReadText(UserLibrary() + "/_LibraryData/Custom_Thumbnails/Walk Copy 2.png"), "png");
+    EXPECT_NE(Entry(UserLibrary() + "/Walk Copy 2.zavo"), nullptr) << "the folder is listed again";
+}
+
+TEST_F(LibraryPanelTest, RenamingADocumentInItsOwnFolderRenamesTheFolderAndTheSideFiles)
+{
+    const std::string walk = UserLibrary() + "/Walk";
+    Touch(walk + "/Walk.zavo");
+    Touch(walk + "/Walk.png", "beside");
+    Touch(walk + "/Walk.xmp", "meta");
+    Touch(walk + "/_LibraryData/Walk.png", "generated");
+    Touch(walk + "/_LibraryData/Custom_Thumbnails/Walk.png", "custom");
+    MakePanel();
+    Listed(UserLibrary());
+    LibraryItem* document = Listed(walk) ? Entry(walk + "/Walk.zavo") : nullptr;
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(fPanel->RenameItem(document, "Run.zavo", false));
+    const std::string run = UserLibrary() + "/Run";
+    EXPECT_EQ(std::string(document->fPath.Buffer()), run + "/Run.zavo");
+    EXPECT_TRUE(fs::exists(run + "/Run.zavo"));
+    EXPECT_EQ(ReadText(run + "/Run.png"), "beside");
+    EXPECT_EQ(ReadText(run + "/Run.xmp"), "meta");
+    EXPECT_EQ(ReadText(run + "/_LibraryData/Run.png"), "generated");
+    EXPECT_EQ(ReadText(run + "/_LibraryData/Custom_Thumbnails/Run.png"), "custom");
+    EXPECT_FALSE(fs::exists(walk));
+    EXPECT_EQ(std::string(document->fParent->fPath.Buffer()), run);
+}
+
+TEST_F(LibraryPanelTest, ADocumentDirectlyInARootKeepsTheRootsNameWhenRenamed)
+{
+    // The user's Library folder is named Library: a document Library.zavo in it
+    // must not rename the root.
+    Touch(UserLibrary() + "/Library.zavo");
+    MakePanel();
+    Listed(UserLibrary());
+    LibraryItem* document = Entry(UserLibrary() + "/Library.zavo");
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(fPanel->RenameItem(document, "Other.zavo", false));
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Other.zavo"));
+    EXPECT_TRUE(fs::is_directory(UserLibrary()));
+}
+
+TEST_F(LibraryPanelTest, AnInPlaceRenameKeepsTheExtensionAndDropsAreRefused)
+{
+    Touch(UserLibrary() + "/walk.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    LibraryItem* walk = Entry(UserLibrary() + "/walk.zavo");
+    ASSERT_NE(walk, nullptr);
+    auto* typed = new PF_Message;
+    typed->Set(PF_StaticPicture::LabelKey.Buffer(), "stroll");
+    fPanel->SetObjectValueForColumnItem(View().Table(), View().Table()->ColumnWithID("Name"), walk, typed);
+    delete typed;
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/stroll.zavo"));
+    EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo");
+
+    PF_Object* parent = nullptr;
+    PF_Object* item = walk;
+    bool before = false;
+    PFDragItemInfo info;
+    info.fSource = View().Table();
+    info.fItems.push_back(PFDragItem {PFDragItem::kFiles, ""});
+    EXPECT_EQ(fPanel->ValidateDrop(View().Table(), PF_Point(0, 0), 0, &parent, &item, before, info), 0);
+    EXPECT_FALSE(fPanel->AcceptDrop(View().Table(), PF_Point(0, 0), 0, nullptr, walk, false, info));
+}
+
+TEST_F(LibraryPanelTest, MovingToTheTrashTakesTheFileItsThumbnailsAndItsIndexRow)
+{
+    const std::string trash = At("data/Trash/files");
+    fs::create_directories(At("data"));
+    Touch(UserLibrary() + "/Bob's walk.zavo");
+    Touch(UserLibrary() + "/_LibraryData/Bob's walk.png", "generated");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    const std::string address = "file://" + UserLibrary() + "/Bob's walk.zavo";
+    auto rows = [&] {
+        int found = 0;
+        ZavoDatabaseAgent().Database()->Exec(
+            KQSQLiteStatement("SELECT uri FROM resource WHERE uri = ").Text(address.c_str()).Sql(";"),
+            [](void* count, int, char**, char**) {
+                ++*static_cast<int*>(count);
+                return 0;
+            },
+            &found);
+        return found;
+    };
+    ASSERT_EQ(rows(), 1) << "indexed when the panel opened";
+    Select(Entry(UserLibrary() + "/Bob's walk.zavo"));
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    fPanel->MoveToTrash();
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Bob's walk.zavo"));
+    EXPECT_TRUE(fs::exists(trash + "/Bob's walk.zavo"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/Bob's walk.png"));
+    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(ShownNames().empty());
+    EXPECT_EQ(Entry(UserLibrary() + "/Bob's walk.zavo"), nullptr);
+}
+
+TEST_F(LibraryPanelTest, ACustomLocationIsStoredTrimmedAndOneInsideALocationIsRefused)
+{
+    fs::create_directories(At("x/Art/sub"));
+    fs::create_directories(At("x/Art2"));
+    MakePanel();
+    View().AddCustomLocation(At("x/Art").c_str(), " Props ");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    EXPECT_EQ(std::string(Model().Roots()[2]->fDisplayName.Buffer()), "Props");
+    EXPECT_TRUE(fs::is_symlink(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Props"));
+    EXPECT_EQ(std::string(fApp->fPrefs.GetString("LibraryPref_RootLocation0").Buffer()), At("x/Art"));
+
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    View().AddCustomLocation(At("x/Art/sub").c_str(), "Sub");
+    EXPECT_EQ(Model().Roots().size(), 3u) << "inside a location already there";
+    View().AddCustomLocation(At("x/Art2").c_str(), "Art two");
+    EXPECT_EQ(Model().Roots().size(), 4u) << "a name that only begins alike is another folder";
+    EXPECT_EQ(std::string(fApp->fPrefs.GetString("LibraryPref_RootLocation1").Buffer()), At("x/Art2"));
+
+    Select(Model().Roots()[2].get());
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    View().RemoveSelectedCustomLocation();
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    EXPECT_EQ(std::string(fApp->fPrefs.GetString("LibraryPref_RootLocation0").Buffer()), At("x/Art2"))
+        << "the keys are numbered from 0 again";
+    EXPECT_FALSE(fApp->fPrefs.HasKey("LibraryPref_RootLocation1"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Props"));
+    EXPECT_TRUE(fs::is_directory(At("x/Art"))) << "the folder itself stays";
+}
+
+TEST_F(LibraryPanelTest, ThePreviewShowsTheSelectedFilesFacts)
+{
+    Touch(UserLibrary() + "/Walk.zavo", std::string(1536, 'x'));
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Walk.zavo"));
+    EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "Walk.zavo");
+    EXPECT_EQ(std::string(fPanel->Preview()->SizeText().Buffer()), "1.5 KB");
+    EXPECT_EQ(std::string(fPanel->Preview()->PathText().Buffer()), UserLibrary() + "/Walk.zavo");
+    Select(nullptr);
+    View().Table()->SelectItem(nullptr, false, false);
+    fPanel->Preview()->UpdatePreview(nullptr, false);
+    EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "No Item Selected");
+    EXPECT_TRUE(fPanel->Preview()->SizeText().IsEmpty());
+}
