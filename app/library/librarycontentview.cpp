@@ -33,6 +33,8 @@
 #include "grouplayer.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
+#include "opendocumentstate.h"
+#include "zavownd.h"
 
 #include <sys/stat.h>
 
@@ -440,6 +442,13 @@ void LibraryContentView::AttachedToWindow()
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
     UpdateContentLayout();
     fPostWindow.store(ViewWindow());
+    fOpenDocItems.clear();
+    if (auto* window = dynamic_cast<ZavoWnd*>(fDockingView->OwnerWindow())) {
+        for (int i = 0; i < window->DocumentCount(); ++i) {
+            const OpenDocumentState* state = window->DocumentState(i);
+            AddOpenDocument(window->DocumentAt(i), state ? static_cast<int64_t>(state->fOpenTime) : 0);
+        }
+    }
     InitRootNodes();
     UpdateLocationMenu();
     UpdateBackForward();

@@ -110,6 +110,8 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
             (void)sRevealInFileManager(item->fPath.Buffer());
         return;
     case -100999:
+        if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
+            fDoc = window->CurrentDocument();
         UpdateControls();
         return;
     default:
