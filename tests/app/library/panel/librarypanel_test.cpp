@@ -3,6 +3,7 @@
 // in-place rename.
 #include "librarypaneltest.h"
 
+#include "assetmodifiedcontrol.h"
 #include "kqsqlitedatabase.h"
 #include "librarylocations.h"
 #include "librarypreview.h"
@@ -347,4 +348,33 @@ TEST_F(LibraryPanelTest, ThePreviewShowsTheSelectedFilesFacts)
     fPanel->Preview()->UpdatePreview(nullptr, false);
     EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "No Item Selected");
     EXPECT_TRUE(fPanel->Preview()->SizeText().IsEmpty());
+}
+
+TEST(AssetModifiedControl, ThePencilShowsForAChangeAfterOpeningUntilItIsAcknowledged)
+{
+    struct Case {
+        int64_t opened;
+        uint32_t modified;
+        int64_t acknowledged;
+        bool shown;
+    };
+    const Case cases[] = {
+        {100, 90, 0, false},   // not changed since the document was opened
+        {100, 100, 0, false},  // changed in the very second it was opened
+        {100, 150, 0, true},   // changed afterwards
+        {100, 150, 160, false},  // changed and acknowledged
+        {100, 170, 160, true},   // changed again after the acknowledgement
+    };
+    for (const Case& c : cases) {
+        LibraryItem document;
+        document.fType = LibraryItem::LIBITEM_OPEN_DOCUMENT;
+        document.fCheckedTime = c.opened;
+        LibraryItem asset;
+        asset.fType = LibraryItem::LIBITEM_IMAGE;
+        asset.fParent = &document;
+        asset.fModTime = c.modified;
+        asset.fCheckedTime = c.acknowledged;
+        EXPECT_EQ(AssetModifiedControl::ShowsChange(&asset), c.shown) << c.modified << " / " << c.acknowledged;
+    }
+    EXPECT_FALSE(AssetModifiedControl::ShowsChange(nullptr));
 }
