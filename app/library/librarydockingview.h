@@ -41,6 +41,8 @@ public:
         kOpenAsTemplate = 14014,
         kOpenWithDefaultApp = 14015,
         kDuplicate = 14016,
+        kSetThumbnail = 14017,
+        kRemoveThumbnail = 14018,
         kShowInFileManager = 14027,
     };
     static constexpr const char* kStateFileName = "LibraryState.json";
@@ -107,6 +109,7 @@ public:
     static bool CanLaunchDocument(const LibraryItem* item);
     bool CanSetThumbnail(const LibraryItem* item) const;
     bool CanDuplicate(const LibraryItem* item) const { return CanSetThumbnail(item); }
+    bool HasCustomThumbnail(const LibraryItem* item) const;
     bool CanMoveToTrash(const LibraryItem* item) const;
     bool CanImportToLibrary(const LibraryItem* item) const;
     bool CanAddToDoc(const LibraryItem* item) const;
@@ -124,6 +127,9 @@ public:
     void Duplicate();
     void MoveToTrash();
     void NewFolder();
+    // The picture at `imagePath`, at most 128 pixels, becomes the selected entry's custom thumbnail.
+    void SetCustomThumbnail(const char* imagePath);
+    void RemoveCustomThumbnail();
 
     LibraryContentView* ContentView() const { return fContentView; }
     LibraryPreview* Preview() const { return fPreview; }

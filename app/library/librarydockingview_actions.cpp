@@ -9,6 +9,7 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_cache.h"
+#include "pf_imageio.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_pathmodifiednotifier.h"
@@ -92,6 +93,18 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
     case kDuplicate:
         Duplicate();
         return;
+    case kSetThumbnail:
+        if (message->HasKey("path")) {
+            SetCustomThumbnail(message->GetString("path").Buffer());
+        } else if (CanSetThumbnail(SelectedItem())) {
+            const std::string types = std::string(PF_ImageIo::_ReadFormatList.Buffer()) + ";*.tif;*.tiff;*.exr;*.psd";
+            PF_App::OpenFileDialog(AlertWindow(), AppText("/Windows/Library/SelectThumbnailImage=Select Thumbnail Image"),
+                                   this, kSetThumbnail, types.c_str(), nullptr, nullptr, false);
+        }
+        return;
+    case kRemoveThumbnail:
+        RemoveCustomThumbnail();
+        return;
     case kOpenProject:
     case kOpenAsTemplate:
         if (LibraryItem* item = SelectedItem(); item && PF_App::gApp) {
@@ -143,6 +156,11 @@ bool LibraryDockingView::CanSetThumbnail(const LibraryItem* item) const
            ExistsAsFile(item->fPath);
 }
 
+bool LibraryDockingView::HasCustomThumbnail(const LibraryItem* item) const
+{
+    return CanSetThumbnail(item) && ExistsAsFile(LibraryFileActions::CustomThumbnail(item->fPath));
+}
+
 bool LibraryDockingView::CanMoveToTrash(const LibraryItem* item) const
 {
     return item && fContentView->IsLibraryPageShowing() && item->fType != LibraryItem::LIBITEM_OPEN_DOCUMENT &&
@@ -192,6 +210,9 @@ void LibraryDockingView::UpdateControls()
         {showIn.c_str(), kShowInFileManager, CanShowInFileSystem(item)},
         {AppText("/Windows/Library/OpenWithDefaultApplication=Open With Default Application"), kOpenWithDefaultApp,
          CanLaunchDocument(item)},
+        {AppText("/Windows/Library/SetThumbnailImage=Set Thumbnail Image..."), kSetThumbnail, CanSetThumbnail(item)},
+        {AppText("/Windows/Library/RemoveCustomThumbnailImage=Remove Custom Thumbnail Image"), kRemoveThumbnail,
+         HasCustomThumbnail(item)},
         {AppText("/Windows/Library/Duplicate=Duplicate"), kDuplicate, CanDuplicate(item)},
     };
     for (const auto& entry : kItems) {
@@ -277,6 +298,62 @@ void LibraryDockingView::NewFolder()
     if (!LibraryFileActions::NewFolder(folder->fPath, AppText("/Windows/Library/UntitledFolder=untitled folder"))
              .IsEmpty())
         fContentView->RefreshDir(folder);
+}
+
+void LibraryDockingView::SetCustomThumbnail(const char* imagePath)
+{
+    LibraryItem* item = SelectedItem();
+    if (!CanSetThumbnail(item) || !imagePath)
+        return;
+    PF_BaseImage image;
+    if (PF_ImageIo::LoadImage(imagePath, &image, 128, false) != 0) {
+        PF_SmartAlert::QuickAlert(
+            AlertWindow(),
+            Formatted(AppText("/Windows/Library/CouldNotReadThumbnail=The image %s could not be read due to a system "
+                              "error."),
+                      PF_Path(imagePath).DisplayName().Buffer())
+                .c_str(),
+            0, nullptr, nullptr, nullptr);
+        return;
+    }
+    const PF_Path thumbnail = LibraryFileActions::CustomThumbnail(item->fPath);
+    const PF_Path folder = thumbnail.Parent();
+    // Made with the process umask, never open to others.
+    const bool madeFolders = (LibraryFileActions::IsFolder(folder.Parent()) || mkdir(folder.Parent().Buffer(), 0755) == 0) &&
+                             (LibraryFileActions::IsFolder(folder) || mkdir(folder.Buffer(), 0755) == 0);
+    // The image is written whole beside the old thumbnail before it replaces it.
+    if (!madeFolders || PF_ImageIo::SaveImage(thumbnail.Buffer(), &image) != 0) {
+        PF_SmartAlert::QuickAlert(AlertWindow(),
+                                  AppText("/Windows/Library/CouldNotUpdateThumbnail=The thumbnail image could not be "
+                                          "updated due to system error."),
+                                  0, nullptr, nullptr, nullptr);
+        return;
+    }
+    fThumbnailCache->Refresh(item->fPath.Buffer());
+    fPreview->UpdatePreview(item, true);
+    UpdateControls();
+    fContentView->Table()->Redraw();
+}
+
+void LibraryDockingView::RemoveCustomThumbnail()
+{
+    LibraryItem* item = SelectedItem();
+    if (!HasCustomThumbnail(item))
+        return;
+    if (!LibraryFileActions::CustomThumbnail(item->fPath).DeleteFile()) {
+        PF_SmartAlert::QuickAlert(
+            AlertWindow(),
+            Formatted(AppText("/Windows/Library/CouldNotRemoveThumbnail=The custom thumbnail for %s could not be "
+                              "removed due to a system error."),
+                      GetDisplayNameForItem(item).Buffer())
+                .c_str(),
+            0, nullptr, nullptr, nullptr);
+        return;
+    }
+    fThumbnailCache->Remove(item->fPath.Buffer());
+    fPreview->UpdatePreview(item, true);
+    UpdateControls();
+    fContentView->Table()->Redraw();
 }
 
 // Takes the entry out of the tree, the tables and the index.

@@ -7,6 +7,9 @@
 #include "kqsqlitedatabase.h"
 #include "librarylocations.h"
 #include "librarypreview.h"
+#include "pf_colorops.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
 #include "pf_splitview.h"
@@ -377,4 +380,40 @@ TEST(AssetModifiedControl, ThePencilShowsForAChangeAfterOpeningUntilItIsAcknowle
         EXPECT_EQ(AssetModifiedControl::ShowsChange(&asset), c.shown) << c.modified << " / " << c.acknowledged;
     }
     EXPECT_FALSE(AssetModifiedControl::ShowsChange(nullptr));
+}
+
+TEST_F(LibraryPanelTest, ACustomThumbnailIsStoredAt128PixelsAndRemovedAgain)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(300, 150, 32), 0);
+    PF_ImageOps::Clear(&picture, PF_ColorOps::Clear);
+    ASSERT_EQ(PF_ImageIo::SaveImage(At("picture.png").c_str(), &picture), 0);
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    LibraryItem* walk = Entry(UserLibrary() + "/Walk.zavo");
+    Select(walk);
+    EXPECT_FALSE(fPanel->ActionsMenu()->ContainsItem(LibraryDockingView::kRemoveThumbnail));
+    fPanel->SetCustomThumbnail(At("picture.png").c_str());
+    const std::string thumbnail = UserLibrary() + "/_LibraryData/Custom_Thumbnails/Walk.png";
+    // The PNG header tells the size: width and height in the IHDR chunk.
+    const std::string header = ReadText(thumbnail).substr(16, 8);
+    ASSERT_EQ(header.size(), 8u);
+    auto number = [&](int at) {
+        return (static_cast<unsigned char>(header[at]) << 24) | (static_cast<unsigned char>(header[at + 1]) << 16) |
+               (static_cast<unsigned char>(header[at + 2]) << 8) | static_cast<unsigned char>(header[at + 3]);
+    };
+    EXPECT_EQ(number(0), 128);
+    EXPECT_EQ(number(4), 64);
+    EXPECT_TRUE(fPanel->ActionsMenu()->ContainsItem(LibraryDockingView::kRemoveThumbnail));
+    EXPECT_EQ(Mode(UserLibrary() + "/_LibraryData/Custom_Thumbnails") & 0002, 0u);
+
+    fPanel->RemoveCustomThumbnail();
+    EXPECT_FALSE(fs::exists(thumbnail));
+    EXPECT_FALSE(fPanel->HasCustomThumbnail(walk));
+
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    fPanel->SetCustomThumbnail(At("missing.png").c_str());
+    EXPECT_FALSE(fs::exists(thumbnail)) << "an unreadable picture changes nothing";
 }
