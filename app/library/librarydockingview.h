@@ -37,6 +37,7 @@ public:
         kNewFolder = 14007,
         kMoveToTrash = 14008,
         kImportLayers = 14009,
+        kImportStyles = 14010,
         kOpenProject = 14013,
         kOpenAsTemplate = 14014,
         kOpenWithDefaultApp = 14015,
@@ -130,6 +131,8 @@ public:
     // The picture at `imagePath`, at most 128 pixels, becomes the selected entry's custom thumbnail.
     void SetCustomThumbnail(const char* imagePath);
     void RemoveCustomThumbnail();
+    // Writes the current document's styles into the selected folder as a style document.
+    void ImportStyles();
 
     LibraryContentView* ContentView() const { return fContentView; }
     LibraryPreview* Preview() const { return fPreview; }
@@ -167,6 +170,8 @@ public:
     bool ShouldFilterItem(PF_Table* table, PF_Object* item, const PF_String& filter) override;
     void DidClickTable(PF_Table* table, PF_Point where, int row, int column) override;
     void DidResizeColumn(PF_Table* table, PF_TableColumn* column) override;
+    // The Actions menu's items for the entry under the pointer.
+    PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
 
 private:
     PF_Wnd* ViewWindow() const;
@@ -201,4 +206,5 @@ private:
     PF_StaticText* fMoreLabel = nullptr;
     PF_PopupMenu* fActionsPopup = nullptr;
     PF_Menu* fActionsMenu = nullptr;  // owned by its pop-up
+    std::unique_ptr<PF_Menu> fContextMenu;  // made on first use
 };

@@ -9,6 +9,7 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_cache.h"
+#include "pf_documentformat.h"
 #include "pf_imageio.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -104,6 +105,9 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
         return;
     case kRemoveThumbnail:
         RemoveCustomThumbnail();
+        return;
+    case kImportStyles:
+        ImportStyles();
         return;
     case kOpenProject:
     case kOpenAsTemplate:
@@ -214,6 +218,7 @@ void LibraryDockingView::UpdateControls()
         {AppText("/Windows/Library/RemoveCustomThumbnailImage=Remove Custom Thumbnail Image"), kRemoveThumbnail,
          HasCustomThumbnail(item)},
         {AppText("/Windows/Library/Duplicate=Duplicate"), kDuplicate, CanDuplicate(item)},
+        {AppText("/Windows/Library/ImportStyles=Import Styles..."), kImportStyles, CanImportToLibrary(item)},
     };
     for (const auto& entry : kItems) {
         if (entry.offered)
@@ -354,6 +359,59 @@ void LibraryDockingView::RemoveCustomThumbnail()
     fPreview->UpdatePreview(item, true);
     UpdateControls();
     fContentView->Table()->Redraw();
+}
+
+void LibraryDockingView::ImportStyles()
+{
+    LibraryItem* item = SelectedItem();
+    LibraryItem* folder = TargetFolder(item);
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    if (!CanImportToLibrary(item) || !folder || !window)
+        return;
+    if (fDoc->CountStyles() == 0) {
+        PF_SmartAlert::QuickAlert(AlertWindow(),
+                                  AppText("/Windows/Library/NoStylesAvailableToSave=There are no styles available to "
+                                          "export to the library."),
+                                  0, nullptr, nullptr, nullptr);
+        return;
+    }
+    const bool used = fDoc->IsStyleUsed(nullptr, fDoc->GetSelectedLayer(0));
+    PF_SmartAlert ask;
+    ask.fAlertType = 2;
+    ask.fMessageText = AppText("/Windows/Library/EnterANameForTheStyleDocument=Enter a name for the styles document "
+                               "you want to export to the library:");
+    ask.fExplanation = AppText("/Windows/Library/YouMayExportAllOrOnlyStylesUsedBySelected=You may export all styles "
+                               "from the current project or only the styles used by the selected layers.");
+    ask.fHasTextField = true;
+    ask.fButton1 = AppText("/Strings/Save=Save");
+    ask.fButton2 = AppText("/Strings/Cancel=Cancel");
+    ask.fCheckBoxTitle = AppText("/Windows/Library/ExportAllStylesFromTheProject=Export all styles from the current "
+                                 "project");
+    ask.fCheckBoxValue = !used;
+    if (ask.DoAlert(AlertWindow()) != 0)
+        return;
+    bool all = ask.fCheckBoxValue;
+    if (!all && !used) {
+        PF_SmartAlert instead;
+        instead.fMessageText = AppText("/Windows/Library/NoStylesAvailableToExportInSelection=There are no styles "
+                                       "used in the selected layers.");
+        instead.fExplanation = AppText("/Windows/Library/DoYouWantToExportAllStylesFromTheProject=Do you want to "
+                                       "export all styles from the current project instead?");
+        instead.fButton1 = AppText("/Windows/Library/ExportAll=Export All");
+        instead.fButton2 = AppText("/Strings/Cancel=Cancel");
+        if (instead.DoAlert(AlertWindow()) != 0)
+            return;
+        all = true;
+    }
+    const PF_Path path = LibraryFileActions::StyleDocumentPath(
+        folder->fPath, ask.fEnteredText.Buffer(), AppText("/Windows/Library/ZavoStyle=Zavo Style"),
+        PF_DocumentFormat::FileExtensionForType(4, true).Buffer());
+    PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
+    notifier->AddPathAppModified(folder->fPath.Buffer());
+    window->HandleExportStylesToDocument(fDoc, path.Buffer(), !all, all);
+    notifier->RemovePathAppModified(folder->fPath.Buffer());
+    if (ExistsAsFile(path))
+        fContentView->RefreshDir(folder);
 }
 
 // Takes the entry out of the tree, the tables and the index.

@@ -9,6 +9,7 @@
 #include "namecolumnviewcontrol.h"
 #include "pf_app.h"
 #include "pf_basewidget.h"
+#include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_sortdescriptor.h"
 #include "pf_staticpicture.h"
@@ -268,4 +269,21 @@ void LibraryDockingView::SelectionChanged(PF_Table* table, bool doubleClick)
     }
     // The content view may show another list afterwards: it goes last.
     fContentView->HandleMessage(&message);
+}
+
+PF_Menu* LibraryDockingView::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn*)
+{
+    if (!item || table != fContentView->ShownTable())
+        return nullptr;
+    UpdateControls();
+    if (!fContextMenu) {
+        fContextMenu = std::make_unique<PF_Menu>("ItemContext");
+        fContextMenu->SetTarget(this);
+    }
+    fContextMenu->RemoveAllItems();
+    for (int i = 0; i < fActionsMenu->CountItems(); ++i) {
+        const PF_MenuItem* action = fActionsMenu->ItemAt(i);
+        fContextMenu->AddItem(action->fText.Buffer(), 0, action->fCommand, 0, "")->fEnabled = action->fEnabled;
+    }
+    return fContextMenu->CountItems() > 0 ? fContextMenu.get() : nullptr;
 }

@@ -1,5 +1,6 @@
 #include "libraryfileactions.h"
 
+#include "librarylocations.h"
 #include "zavolibrary.h"
 
 #include <sys/stat.h>
@@ -167,4 +168,18 @@ PF_Path LibraryFileActions::NewFolder(const PF_Path& parent, const char* name)
     if (mkdir(folder.Buffer(), 0755) != 0)
         return PF_Path();
     return folder;
+}
+
+PF_Path LibraryFileActions::StyleDocumentPath(const PF_Path& folder, const std::string& typed, const char* defaultName,
+                                              const char* extension)
+{
+    std::string name = LibraryLocations::CleanName(typed);
+    if (!name.empty() && name[0] == '.')
+        name[0] = '_';
+    if (name.empty())
+        name = defaultName;
+    PF_Path path = Join(folder, name + extension);
+    for (int n = 1; Exists(path); ++n)
+        path = Join(folder, name + " " + std::to_string(n) + extension);
+    return path;
 }

@@ -47,5 +47,11 @@ public:
     // neither group- nor world-writable; empty when none could be made.
     static PF_Path NewFolder(const PF_Path& parent, const char* name);
 
+    // The file a styles export writes in `folder`: the typed name made fit for
+    // a file name and trimmed (a leading period becomes "_", nothing left gives
+    // `defaultName`), then " 1", " 2" … until the name is free.
+    static PF_Path StyleDocumentPath(const PF_Path& folder, const std::string& typed, const char* defaultName,
+                                     const char* extension);
+
     static bool IsFolder(const PF_Path& path);
 };

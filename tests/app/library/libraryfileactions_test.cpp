@@ -95,3 +95,19 @@ TEST(LibraryFileActions, NewFoldersAreNeverOpenToOthers)
     ASSERT_EQ(stat(first.Buffer(), &status), 0);
     EXPECT_EQ(status.st_mode & 0022, 0u);
 }
+
+TEST(LibraryFileActions, StyleDocumentsAreNamedAfterTheTypedTextOrZavoStyle)
+{
+    ScratchFolder folder;
+    const PF_Path target(folder.Path().c_str());
+    auto path = [&](const char* typed) {
+        return Text(LibraryFileActions::StyleDocumentPath(target, typed, "Zavo Style", ".zavostyle"));
+    };
+    EXPECT_EQ(path(""), folder / "Zavo Style.zavostyle");
+    WriteFile(folder / "Zavo Style.zavostyle");
+    EXPECT_EQ(path("  "), folder / "Zavo Style 1.zavostyle");
+    WriteFile(folder / "Zavo Style 1.zavostyle");
+    EXPECT_EQ(path(""), folder / "Zavo Style 2.zavostyle");
+    EXPECT_EQ(path(" Hero: red "), folder / "Hero_ red.zavostyle");
+    EXPECT_EQ(path(".hidden"), folder / "_hidden.zavostyle") << "never a hidden file";
+}

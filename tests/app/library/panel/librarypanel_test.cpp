@@ -7,6 +7,7 @@
 #include "kqsqlitedatabase.h"
 #include "librarylocations.h"
 #include "librarypreview.h"
+#include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
@@ -416,4 +417,33 @@ TEST_F(LibraryPanelTest, ACustomThumbnailIsStoredAt128PixelsAndRemovedAgain)
     Answer(PF_ModalAnswer::Button("alert", 0));
     fPanel->SetCustomThumbnail(At("missing.png").c_str());
     EXPECT_FALSE(fs::exists(thumbnail)) << "an unreadable picture changes nothing";
+}
+
+TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(FactoryLibrary() + "/Run.zavo");
+    MakePanel();
+    Listed(FactoryLibrary());
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    LibraryItem* walk = Entry(UserLibrary() + "/Walk.zavo");
+    Select(walk);
+    PF_Menu* menu = fPanel->ContextMenuForItem(View().Table(), walk, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kDuplicate));
+    EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kSetThumbnail));
+    EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kOpenAsTemplate));
+    EXPECT_TRUE(fPanel->TrashButton()->IsEnabled());
+    EXPECT_FALSE(fPanel->AddButton()->IsEnabled()) << "no document to add to";
+
+    View().EnterFolder(Entry(FactoryLibrary()));
+    LibraryItem* run = Entry(FactoryLibrary() + "/Run.zavo");
+    Select(run);
+    menu = fPanel->ContextMenuForItem(View().Table(), run, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->ContainsItem(LibraryDockingView::kDuplicate)) << "factory content is read-only";
+    EXPECT_FALSE(menu->ContainsItem(LibraryDockingView::kOpenProject));
+    EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kOpenAsTemplate));
+    EXPECT_FALSE(fPanel->TrashButton()->IsEnabled());
 }
