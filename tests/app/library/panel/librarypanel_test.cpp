@@ -13,6 +13,7 @@
 #include "pf_imageops.h"
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
+#include "pf_shortbutton.h"
 #include "pf_splitview.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
@@ -446,4 +447,23 @@ TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
     EXPECT_FALSE(menu->ContainsItem(LibraryDockingView::kOpenProject));
     EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kOpenAsTemplate));
     EXPECT_FALSE(fPanel->TrashButton()->IsEnabled());
+}
+
+TEST_F(LibraryPanelTest, ContinueAddsTheNextPageOfResults)
+{
+    for (int i = 0; i < 620; ++i)
+        Touch(UserLibrary() + "/walk " + std::to_string(i) + ".zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForListings();
+    ASSERT_TRUE(View().IsShowingSearchResults());
+    EXPECT_EQ(View().SearchResults().size(), 500u);
+    EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Continue");
+    View().PressSearch();
+    WaitForListings();
+    EXPECT_EQ(View().SearchResults().size(), 620u);
+    EXPECT_EQ(View().Table()->CountVisibleRows(), 620);
+    EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Search");
 }
