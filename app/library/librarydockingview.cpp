@@ -110,6 +110,7 @@ LibraryDockingView::LibraryDockingView(PF_Wnd* window, ZavoDoc* doc, const Libra
 
 LibraryDockingView::~LibraryDockingView()
 {
+    JoinImport();
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     if (gCurrentPanel == this) {
         gCurrentPanel = nullptr;
@@ -222,6 +223,7 @@ void LibraryDockingView::AttachedToWindow()
 
 void LibraryDockingView::DetachedFromWindow()
 {
+    JoinImport();
     StopScanner();
     StoreSplit();
     (void)WriteState();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 class LibraryContentView;
@@ -38,6 +39,7 @@ public:
         kMoveToTrash = 14008,
         kImportLayers = 14009,
         kImportStyles = 14010,
+        kJobDone = 14025,
         kOpenProject = 14013,
         kOpenAsTemplate = 14014,
         kOpenWithDefaultApp = 14015,
@@ -133,6 +135,13 @@ public:
     void RemoveCustomThumbnail();
     // Writes the current document's styles into the selected folder as a style document.
     void ImportStyles();
+    // Saves the current layer into the selected folder as a document of its
+    // own, in a folder of its own, with its thumbnail; the saving runs on a
+    // worker, one import at a time. False when none was started.
+    bool ImportCurrentLayer();
+    bool IsImporting() const { return fImporting; }
+    // Waits for a running import to end (its report is then dropped).
+    void JoinImport();
 
     LibraryContentView* ContentView() const { return fContentView; }
     LibraryPreview* Preview() const { return fPreview; }
@@ -207,4 +216,6 @@ private:
     PF_PopupMenu* fActionsPopup = nullptr;
     PF_Menu* fActionsMenu = nullptr;  // owned by its pop-up
     std::unique_ptr<PF_Menu> fContextMenu;  // made on first use
+    std::thread fImportThread;
+    bool fImporting = false;
 };

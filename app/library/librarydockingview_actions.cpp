@@ -10,6 +10,7 @@
 #include "pf_button.h"
 #include "pf_cache.h"
 #include "pf_documentformat.h"
+#include "pf_crossthreadmessages.h"
 #include "pf_imageio.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -18,7 +19,11 @@
 #include "pf_smartalert.h"
 #include "pf_table.h"
 #include "pf_wnd.h"
+#include "grouplayer.h"
+#include "m_style.h"
 #include "zavodoc.h"
+#include "zavolayer.h"
+#include "zavorendersinglelayer.h"
 #include "zavownd.h"
 #include "zavosqlitedatabaseagent.h"
 #include "kqsqlitedatabase.h"
@@ -109,6 +114,22 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
     case kImportStyles:
         ImportStyles();
         return;
+    case kImportLayers:
+        (void)ImportCurrentLayer();
+        return;
+    case kJobDone: {
+        JoinImport();
+        const PF_Path folder(message->GetString("path").Buffer());
+        LibraryItem* target = LibraryContentModel::LibraryItemWithPath(folder.Parent(), &fContentView->Model().Roots());
+        if (target)
+            fContentView->RefreshDir(target);
+        if (message->GetInt("Error") != 0)
+            PF_SmartAlert::QuickAlert(AlertWindow(),
+                                      AppText("/Windows/Library/FailedSavingLayer=The layer could not be saved into "
+                                              "the library."),
+                                      0, nullptr, nullptr, nullptr);
+        return;
+    }
     case kOpenProject:
     case kOpenAsTemplate:
         if (LibraryItem* item = SelectedItem(); item && PF_App::gApp) {
@@ -412,6 +433,76 @@ void LibraryDockingView::ImportStyles()
     notifier->RemovePathAppModified(folder->fPath.Buffer());
     if (ExistsAsFile(path))
         fContentView->RefreshDir(folder);
+}
+
+bool LibraryDockingView::ImportCurrentLayer()
+{
+    LibraryItem* item = SelectedItem();
+    LibraryItem* folder = TargetFolder(item);
+    ZavoLayer* source = fDoc ? fDoc->SelLayer() : nullptr;
+    PF_Wnd* window = ViewWindow();
+    if (!CanImportToLibrary(item) || !folder || !source || fImporting || !window)
+        return false;
+    std::string name = LibraryFileActions::LayerFileName(source->Name());
+    if (name.empty())
+        name = "Layer";
+    PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folder->fPath.Buffer());
+    const PF_Path layerFolder = LibraryFileActions::NewFolder(folder->fPath, name.c_str(), 1);
+    PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folder->fPath.Buffer());
+    if (layerFolder.IsEmpty())
+        return false;
+    // The document is built from a copy of the layer here, on the main thread,
+    // so the worker never reads the live document.
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->SetShape(fDoc->Width(), fDoc->Height());
+    doc->SetStartFrame(fDoc->StartFrame());
+    doc->SetEndFrame(fDoc->EndFrame());
+    doc->SetFps(fDoc->Fps());
+    doc->SetBackCol(fDoc->BackCol());
+    for (int i = 0; i < fDoc->CountStyles(); ++i)
+        doc->AddStyle(new M_Style(*fDoc->Style(i)));
+    ZavoLayer* copy = source->DuplicateLayer();
+    copy->SetDoc(nullptr);
+    copy->SetDoc(doc.get());
+    doc->Root()->AddLayer(copy, true);
+    doc->FullDepthSort();
+    doc->RelinkStyles(nullptr, false, true);
+    PF_Path documentPath = layerFolder;
+    documentPath.Append((name + PF_DocumentFormat::FileExtensionForType(1, true).Buffer()).c_str());
+    doc->SetPath(documentPath.Buffer());
+    if (source->LayerType() != LT_AUDIO && source->LayerType() != LT_IMAGE) {
+        PF_BaseImage thumbnail;
+        const PF_Path thumbnailPath = LibraryFileActions::GeneratedThumbnail(documentPath);
+        if (RenderSingleLayerToImage(copy, fDoc->CurrentFrame(), &thumbnail, 128, false, false, 16.0f, false, 0.0f) ==
+                0 &&
+            mkdir(thumbnailPath.Parent().Buffer(), 0755) == 0)
+            (void)PF_ImageIo::SaveImage(thumbnailPath.Buffer(), &thumbnail);
+    }
+    std::vector<PF_String> exempt;
+    for (const auto& root : fContentView->Model().Roots()) {
+        if (LibraryFileActions::IsFolder(root->fPath))
+            exempt.push_back(root->fPath);
+    }
+    fImporting = true;
+    auto* handler = static_cast<PF_Handler*>(this);
+    fImportThread = std::thread([doc = std::move(doc), exempt, layerFolder, documentPath, window, handler]() {
+        doc->GatherMediaFiles(layerFolder.Buffer(), &exempt, true);
+        const int result = doc->Save(documentPath.Buffer(), 1, "Created in Zavo", false, nullptr, 0, false, false);
+        // Dropped unheard when the panel is gone meanwhile.
+        auto* done = new PF_Message(kJobDone);
+        done->SetPtr("handler", handler);
+        done->Set("path", layerFolder.Buffer());
+        done->Set("Error", result);
+        PF_CrossThreadMessages::Post(window, done, false);
+    });
+    return true;
+}
+
+void LibraryDockingView::JoinImport()
+{
+    if (fImportThread.joinable())
+        fImportThread.join();
+    fImporting = false;
 }
 
 // Takes the entry out of the tree, the tables and the index.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -159,10 +160,10 @@ bool LibraryFileActions::Delete(const PF_Path& path)
     return path.DeleteFile();
 }
 
-PF_Path LibraryFileActions::NewFolder(const PF_Path& parent, const char* name)
+PF_Path LibraryFileActions::NewFolder(const PF_Path& parent, const char* name, int firstNumber)
 {
     PF_Path folder = Join(parent, name);
-    for (int n = 2; Exists(folder); ++n)
+    for (int n = firstNumber; Exists(folder); ++n)
         folder = Join(parent, std::string(name) + " " + std::to_string(n));
     // The process umask stays as it is; the folder is never opened to others.
     if (mkdir(folder.Buffer(), 0755) != 0)
@@ -182,4 +183,14 @@ PF_Path LibraryFileActions::StyleDocumentPath(const PF_Path& folder, const std::
     for (int n = 1; Exists(path); ++n)
         path = Join(folder, name + " " + std::to_string(n) + extension);
     return path;
+}
+
+std::string LibraryFileActions::LayerFileName(const char* layerName)
+{
+    std::string name;
+    for (const char* c = layerName ? layerName : ""; *c; ++c) {
+        if (std::string_view("/\\:*?\"<>|").find(*c) == std::string_view::npos)
+            name += *c == '.' ? '_' : *c;
+    }
+    return name;
 }

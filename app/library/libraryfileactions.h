@@ -43,9 +43,12 @@ public:
     static bool MoveToTrash(const PF_Path& path);
     // Removes a file, or a folder with everything in it.
     static bool Delete(const PF_Path& path);
-    // A new folder named `name` (or "name 2", "name 3" …) inside `parent`,
-    // neither group- nor world-writable; empty when none could be made.
-    static PF_Path NewFolder(const PF_Path& parent, const char* name);
+    // A new folder named `name` (or "name N", N counting from `firstNumber`)
+    // inside `parent`, neither group- nor world-writable; empty when none could be made.
+    static PF_Path NewFolder(const PF_Path& parent, const char* name, int firstNumber = 2);
+    // A layer's name as the name of its library folder and document: the
+    // characters / \ : * ? " < > | removed, periods made underscores.
+    static std::string LayerFileName(const char* layerName);
 
     // The file a styles export writes in `folder`: the typed name made fit for
     // a file name and trimmed (a leading period becomes "_", nothing left gives

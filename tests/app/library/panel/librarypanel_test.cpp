@@ -7,6 +7,7 @@
 #include "kqsqlitedatabase.h"
 #include "librarylocations.h"
 #include "librarypreview.h"
+#include "meshlayer.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_imageio.h"
@@ -18,6 +19,7 @@
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
+#include "zavodoc.h"
 
 #include <sys/stat.h>
 
@@ -466,4 +468,33 @@ TEST_F(LibraryPanelTest, ContinueAddsTheNextPageOfResults)
     EXPECT_EQ(View().SearchResults().size(), 620u);
     EXPECT_EQ(View().Table()->CountVisibleRows(), 620);
     EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Search");
+}
+
+TEST_F(LibraryPanelTest, ALayerGoesIntoAFolderOfItsOwnCleanedName)
+{
+    fs::create_directories(UserLibrary() + "/Walk_cycle1");
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    layer->SetName("Walk.cycle/1");
+    doc.AddLayer(layer);
+    doc.SetSelLayer(layer, false, true);
+    MakePanel();
+    fPanel->SetDoc(&doc, true);
+    Select(Entry(UserLibrary()));
+    ASSERT_TRUE(fPanel->ImportCurrentLayer());
+    EXPECT_FALSE(fPanel->ImportCurrentLayer()) << "one import at a time";
+    for (int i = 0; i < 500 && fPanel->IsImporting(); ++i) {
+        QCoreApplication::processEvents();
+        PF_CrossThreadMessages::Deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(fPanel->IsImporting());
+    const std::string folder = UserLibrary() + "/Walk_cycle1 1";
+    EXPECT_TRUE(fs::is_regular_file(folder + "/Walk_cycle1.zavo"));
+    EXPECT_EQ(system(("unzip -tqq '" + folder + "/Walk_cycle1.zavo' >/dev/null 2>&1").c_str()), 0)
+        << "a whole zip container";
+    EXPECT_TRUE(fs::is_regular_file(folder + "/_LibraryData/Walk_cycle1.png"));
+    EXPECT_EQ(Mode(folder + "/Walk_cycle1.zavo") & 0002, 0u) << "documents may carry scripts: never open to others";
+    EXPECT_EQ(doc.CountLayers(), 1) << "the document itself is untouched";
+    fPanel->SetDoc(nullptr, false);
 }
