@@ -47,6 +47,9 @@ public:
         kSetThumbnail = 14017,
         kRemoveThumbnail = 14018,
         kShowInFileManager = 14027,
+        kToExporterQueue = 14043,
+        kToExporter = 14044,
+        kConvertFormat = 14045,
     };
     static constexpr const char* kStateFileName = "LibraryState.json";
     static constexpr const char* kSplitKey = "LibraryContentPreviewSplitPos";
@@ -140,6 +143,11 @@ public:
     // worker, one import at a time. False when none was started.
     bool ImportCurrentLayer();
     bool IsImporting() const { return fImporting; }
+    // Converts the selected documents of earlier formats on a worker, each on
+    // its own; an original goes only once its own converted file exists.
+    bool ConvertToCurrentFormat();
+    // Hands the selected documents to the exporter (14043 its queue, 14044 the exporter).
+    void HandToExporter(int what);
     // Waits for a running import to end (its report is then dropped).
     void JoinImport();
 
@@ -191,6 +199,8 @@ private:
     // The folder a new entry goes into: the entry itself when it holds entries, else its parent.
     static LibraryItem* TargetFolder(LibraryItem* item);
     void RemoveEntry(LibraryItem* item);
+    void FinishConversion(const PF_Message& report);
+    static bool IsOlderFormat(const LibraryItem* item);
     PF_Wnd* AlertWindow();
 
     ZavoDoc* fDoc = nullptr;  // not owned

@@ -10,7 +10,9 @@
 #include "pf_button.h"
 #include "pf_cache.h"
 #include "pf_documentformat.h"
+#include "commandlinefileformat.h"
 #include "pf_crossthreadmessages.h"
+#include "pf_stringlist.h"
 #include "pf_imageio.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -117,8 +119,19 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
     case kImportLayers:
         (void)ImportCurrentLayer();
         return;
+    case kConvertFormat:
+        (void)ConvertToCurrentFormat();
+        return;
+    case kToExporterQueue:
+    case kToExporter:
+        HandToExporter(message->fWhat);
+        return;
     case kJobDone: {
         JoinImport();
+        if (message->HasKey("converted")) {
+            FinishConversion(*message);
+            return;
+        }
         const PF_Path folder(message->GetString("path").Buffer());
         LibraryItem* target = LibraryContentModel::LibraryItemWithPath(folder.Parent(), &fContentView->Model().Roots());
         if (target)
@@ -231,7 +244,7 @@ void LibraryDockingView::UpdateControls()
         {AppText("/Windows/Library/OpenProject=Open Project"), kOpenProject, CanOpenDocument(item)},
         {AppText("/Windows/Library/OpenProjectAsTemplate=Open Project As Template"), kOpenAsTemplate,
          CanOpenDocumentAsTemplate(item)},
-        {AppText("/Windows/Library/AddToExporter=Add To Exporter"), 14044, CanOpenDocumentAsTemplate(item)},
+        {AppText("/Windows/Library/AddToExporter=Add To Exporter"), kToExporter, CanOpenDocumentAsTemplate(item)},
         {showIn.c_str(), kShowInFileManager, CanShowInFileSystem(item)},
         {AppText("/Windows/Library/OpenWithDefaultApplication=Open With Default Application"), kOpenWithDefaultApp,
          CanLaunchDocument(item)},
@@ -240,6 +253,8 @@ void LibraryDockingView::UpdateControls()
          HasCustomThumbnail(item)},
         {AppText("/Windows/Library/Duplicate=Duplicate"), kDuplicate, CanDuplicate(item)},
         {AppText("/Windows/Library/ImportStyles=Import Styles..."), kImportStyles, CanImportToLibrary(item)},
+        {AppText("/Windows/Library/ConvertToCurrentDocumentFormat=Convert To Current Document Format"),
+         kConvertFormat, !fContentView->IsShowingSearchResults() && CanOpenDocument(item) && IsOlderFormat(item)},
     };
     for (const auto& entry : kItems) {
         if (entry.offered)
@@ -496,6 +511,114 @@ bool LibraryDockingView::ImportCurrentLayer()
         PF_CrossThreadMessages::Post(window, done, false);
     });
     return true;
+}
+
+bool LibraryDockingView::IsOlderFormat(const LibraryItem* item)
+{
+    const PF_String extension = item->fPath.Extension();
+    return item->fType == LibraryItem::LIBITEM_LEGACY_DOCUMENT || extension == PF_String("orvia") ||
+           extension == PF_String("orviax") || extension == PF_String("orviaproj");
+}
+
+bool LibraryDockingView::ConvertToCurrentFormat()
+{
+    PF_Wnd* window = ViewWindow();
+    if (!SelectedItem() || fImporting || !window)
+        return false;
+    PF_Message* prefs = PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
+    bool confirm = true;
+    if (prefs)
+        (void)prefs->Get("Library_ConfirmConvertFormat", &confirm);
+    if (confirm) {
+        PF_SmartAlert alert;
+        alert.fMessageText = AppText("/Windows/Library/ConfirmConvertFormat=Confirm: Convert the format of the "
+                                     "selected document(s) to the current format?");
+        alert.fExplanation = AppText("/Windows/Library/ThisWillReplaceTheExistingDocuments=This will replace the "
+                                     "existing document(s).");
+        alert.fButton1 = AppText("/Strings/Cancel=Cancel");
+        alert.fButton2 = AppText("/Windows/Library/Convert=Convert");
+        alert.fDefaultIndex = -1;
+        alert.fCheckBoxTitle = AppText("/Windows/Library/DontAskAgain=Do not ask for confirmation in the future");
+        alert.fCheckBoxValue = false;
+        if (alert.DoAlert(AlertWindow()) != 1)
+            return false;
+        if (prefs)
+            prefs->Set("Library_ConfirmConvertFormat", !alert.fCheckBoxValue);
+    }
+    std::vector<std::string> sources;
+    for (LibraryItem* item : SelectedItems()) {
+        if (!fContentView->IsShowingSearchResults() && CanOpenDocument(item) && IsOlderFormat(item))
+            sources.emplace_back(item->fPath.Buffer());
+    }
+    if (sources.empty())
+        return false;
+    const std::string target = PF_DocumentFormat::FileExtensionForType(1, false).Buffer();
+    fImporting = true;
+    auto* handler = static_cast<PF_Handler*>(this);
+    fImportThread = std::thread([sources, target, window, handler]() {
+        // One converter a document, so that every outcome belongs to its own source.
+        auto* done = new PF_Message(kJobDone);
+        int failed = 0;
+        for (size_t i = 0; i < sources.size(); ++i) {
+            PF_StringList arguments;
+            for (const char* argument : {"-ff-convert", target.c_str(), "-quiet", "-rename-on-conflict", sources[i].c_str()})
+                arguments.Add(argument);
+            CommandLineFileFormat converter(arguments);
+            const int error = converter.Convert();
+            const bool written = error == 0 && converter.fConvertedPaths.Count() == 1 &&
+                                 PF_Path(converter.fConvertedPaths[0]).FileExists();
+            done->Set(("old" + std::to_string(i)).c_str(), sources[i].c_str());
+            done->Set(("new" + std::to_string(i)).c_str(), written ? converter.fConvertedPaths[0] : "");
+            failed += written ? 0 : 1;
+        }
+        done->Set("converted", static_cast<int>(sources.size()));
+        done->Set("Error", failed);
+        done->SetPtr("handler", handler);
+        PF_CrossThreadMessages::Post(window, done, false);
+    });
+    return true;
+}
+
+void LibraryDockingView::FinishConversion(const PF_Message& report)
+{
+    const int count = report.GetInt("converted");
+    for (int i = 0; i < count; ++i) {
+        const PF_Path oldPath(report.GetString(("old" + std::to_string(i)).c_str()).Buffer());
+        const PF_Path newPath(report.GetString(("new" + std::to_string(i)).c_str()).Buffer());
+        // An original goes only when its own new file is there.
+        if (newPath.IsEmpty() || newPath == oldPath || !newPath.FileExists())
+            continue;
+        LibraryItem* entry = LibraryContentModel::LibraryItemWithPath(oldPath, &fContentView->Model().Roots());
+        if (entry && RenameItem(entry, newPath.Name().Buffer(), true)) {
+            entry->fType = LibraryContentModel::LibraryFileTypeForPath(newPath);
+            entry->fKind = "";
+            entry->fFileSize = 0;
+        }
+        (void)oldPath.DeleteFile();
+    }
+    SelectionChanged(fContentView->ShownTable(), false);
+    fContentView->Table()->Sort();
+    fContentView->Table()->Redraw();
+    if (report.GetInt("Error") != 0)
+        PF_SmartAlert::QuickAlert(AlertWindow(),
+                                  AppText("/Windows/Library/SomeDocumentsCouldNotBeConverted=Some documents could not "
+                                          "be converted because an error occurred"),
+                                  0, nullptr, nullptr, nullptr);
+}
+
+void LibraryDockingView::HandToExporter(int what)
+{
+    auto paths = std::make_unique<PF_Message>();
+    int count = 0;
+    for (LibraryItem* item : SelectedItems()) {
+        if (CanOpenDocumentAsTemplate(item))
+            paths->Set(std::to_string(++count).c_str(), item->fPath.Buffer());
+    }
+    if (count == 0 || !PF_App::gApp || !PF_App::gApp->MainWnd())
+        return;
+    PF_Message handOver(what == kToExporterQueue ? 3158 : 3159);
+    handOver.Set("path", paths.release());
+    PF_App::gApp->MainWnd()->HandleMessage(&handOver);
 }
 
 void LibraryDockingView::JoinImport()

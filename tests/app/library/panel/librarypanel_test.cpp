@@ -10,6 +10,7 @@
 #include "meshlayer.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_documentformat.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_menu.h"
@@ -496,5 +497,69 @@ TEST_F(LibraryPanelTest, ALayerGoesIntoAFolderOfItsOwnCleanedName)
     EXPECT_TRUE(fs::is_regular_file(folder + "/_LibraryData/Walk_cycle1.png"));
     EXPECT_EQ(Mode(folder + "/Walk_cycle1.zavo") & 0002, 0u) << "documents may carry scripts: never open to others";
     EXPECT_EQ(doc.CountLayers(), 1) << "the document itself is untouched";
+    fPanel->SetDoc(nullptr, false);
+}
+
+TEST_F(LibraryPanelTest, ConversionReplacesOnlyTheDocumentsThatWereConverted)
+{
+    {
+        ZavoDoc old;
+        old.AddLayer(new MeshLayer);
+        ASSERT_EQ(old.Save((UserLibrary() + "/Walk.orvia").c_str(), PF_DocumentFormat::TypeForExtension("orvia"), "",
+                           false, nullptr, 0, false, false),
+                  0);
+    }
+    Touch(UserLibrary() + "/Broken.orvia", "not a document");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    // The broken one is selected first: its failure must not shift the other's outcome.
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Broken.orvia"), false, false);
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Walk.orvia"), true, false);
+    fPanel->SelectionChanged(View().Table(), false);
+    fApp->fPrefs.Set("Library_ConfirmConvertFormat", false);
+    ASSERT_TRUE(fPanel->ConvertToCurrentFormat());
+    Answer(PF_ModalAnswer::Button("alert", 0));  // some could not be converted
+    for (int i = 0; i < 1000 && fPanel->IsImporting(); ++i) {
+        QCoreApplication::processEvents();
+        PF_CrossThreadMessages::Deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(fPanel->IsImporting());
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk.zavo"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk.orvia"));
+    EXPECT_EQ(ReadText(UserLibrary() + "/Broken.orvia"), "not a document") << "an unconverted original stays";
+    EXPECT_NE(Entry(UserLibrary() + "/Walk.zavo"), nullptr);
+}
+
+TEST_F(LibraryPanelTest, DocumentsGoToTheExporterAndFilesToTheDocumentAsNumberedPaths)
+{
+    {
+        ZavoDoc saved;
+        ASSERT_EQ(saved.Save((UserLibrary() + "/Walk.zavo").c_str(), 1, "", false, nullptr, 0, false, false), 0);
+    }
+    Touch(UserLibrary() + "/Step.wav");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Walk.zavo"), false, false);
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Step.wav"), true, false);
+    fPanel->HandToExporter(LibraryDockingView::kToExporter);
+    ASSERT_EQ(fApp->fMainWnd.fMessages.size(), 1u);
+    const PF_Message& handOver = *fApp->fMainWnd.fMessages[0];
+    EXPECT_EQ(handOver.fWhat, 3159);
+    ASSERT_NE(handOver.GetMessage("path"), nullptr);
+    EXPECT_EQ(handOver.GetMessage("path")->CountKeys(), 1) << "only documents";
+    EXPECT_EQ(std::string(handOver.GetMessage("path")->GetString("1").Buffer()), UserLibrary() + "/Walk.zavo");
+
+    ZavoDoc current;
+    fPanel->SetDoc(&current, true);
+    fPanel->AddToCurrentDocument();
+    ASSERT_EQ(fApp->fMainWnd.fMessages.size(), 2u);
+    const PF_Message& add = *fApp->fMainWnd.fMessages[1];
+    EXPECT_EQ(add.fWhat, 1010);
+    EXPECT_TRUE(add.HasKey("paths1"));
+    EXPECT_TRUE(add.HasKey("paths2"));
+    EXPECT_FALSE(add.HasKey("paths3"));
     fPanel->SetDoc(nullptr, false);
 }

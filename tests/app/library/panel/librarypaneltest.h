@@ -30,14 +30,24 @@
 #include <thread>
 #include <vector>
 
-// The application as the library sees it: the user's Library folder is ours.
+// Keeps copies of the messages the main window gets.
+class RecordingWnd : public PF_Wnd {
+public:
+    void HandleMessage(PF_Message* message) override { fMessages.push_back(std::make_unique<PF_Message>(*message)); }
+    std::vector<std::unique_ptr<PF_Message>> fMessages;
+};
+
+// The application as the library sees it: the user's Library folder is ours,
+// and the main window records what it is sent.
 class LibraryTestApp : public PF_App {
 public:
     explicit LibraryTestApp(std::string userLibrary) : PF_App("Zavo", nullptr, false), fUserLibrary(std::move(userLibrary))
     {
     }
     PF_Path UserSupportFilesFolder(const char*) override { return PF_Path(fUserLibrary.c_str()); }
+    PF_Wnd* MainWnd() override { return &fMainWnd; }
     std::string fUserLibrary;
+    RecordingWnd fMainWnd;
 };
 
 class LibraryPanelTest : public PF_QtApplicationTest {
