@@ -7,6 +7,8 @@
 #include "libraryfileactions.h"
 #include "librarypreview.h"
 #include "pf_app.h"
+#include "librarylocations.h"
+#include "pf_beep.h"
 #include "pf_button.h"
 #include "pf_cache.h"
 #include "pf_documentformat.h"
@@ -333,12 +335,50 @@ void LibraryDockingView::Duplicate()
 
 void LibraryDockingView::NewFolder()
 {
-    LibraryItem* folder = TargetFolder(SelectedItem());
-    if (!folder || folder->fReadOnly || !LibraryFileActions::IsFolder(folder->fPath))
+    LibraryItem* item = SelectedItem();
+    if (!item || item->fReadOnly || !fContentView->IsLibraryPageShowing() || fContentView->IsShowingSearchResults())
         return;
-    if (!LibraryFileActions::NewFolder(folder->fPath, AppText("/Windows/Library/UntitledFolder=untitled folder"))
-             .IsEmpty())
-        fContentView->RefreshDir(folder);
+    LibraryItem* folder = TargetFolder(item);
+    if (!folder || !LibraryFileActions::IsFolder(folder->fPath))
+        return;
+    for (;;) {
+        PF_SmartAlert ask;
+        ask.fMessageText = AppText("/Windows/Library/NewFolderPrompt=New folder:");
+        ask.fButton2 = AppText("/Strings/Cancel=Cancel");
+        ask.fHasTextField = true;
+        ask.fTextFieldWidth = 256;
+        ask.fEnteredText = AppText("/Windows/Library/NewFolder=New Folder");
+        ask.fBeep = false;
+        if (ask.DoAlert(AlertWindow()) != 0)
+            return;
+        const std::string name = LibraryLocations::CleanName(ask.fEnteredText.Buffer());
+        if (name.empty() || name == "." || name == "..") {
+            PF_Beep();
+            continue;
+        }
+        PF_Path path = folder->fPath;
+        path.Append(name.c_str());
+        struct stat status;
+        if (lstat(path.Buffer(), &status) == 0) {
+            PF_SmartAlert::QuickAlert(AlertWindow(),
+                                      AppText("/Windows/Library/FolderAlreadyExists=A folder already exists with that "
+                                              "name."),
+                                      0, nullptr, nullptr, nullptr);
+            continue;
+        }
+        PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folder->fPath.Buffer());
+        // Made with the process umask: a new folder is never open to others.
+        const bool made = mkdir(path.Buffer(), 0755) == 0;
+        PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folder->fPath.Buffer());
+        if (made)
+            fContentView->RefreshDir(folder);
+        else
+            PF_SmartAlert::QuickAlert(AlertWindow(),
+                                      AppText("/Windows/Library/FailedCreatingNewFolder=A system error prevented "
+                                              "creating the new folder."),
+                                      0, nullptr, nullptr, nullptr);
+        return;
+    }
 }
 
 void LibraryDockingView::SetCustomThumbnail(const char* imagePath)

@@ -15,7 +15,9 @@
 #include "pf_imageops.h"
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
+#include "pf_contentview_qt.h"
 #include "pf_shortbutton.h"
+#include "pf_smartalertlayer.h"
 #include "pf_splitview.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
@@ -562,4 +564,31 @@ TEST_F(LibraryPanelTest, DocumentsGoToTheExporterAndFilesToTheDocumentAsNumbered
     EXPECT_TRUE(add.HasKey("paths2"));
     EXPECT_FALSE(add.HasKey("paths3"));
     fPanel->SetDoc(nullptr, false);
+}
+
+TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Props"));
+    auto type = [](const char* name) {
+        const std::string text = name;
+        Answer(PF_ModalAnswer::Callback("alert", [text](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            layer->TextField()->SetValue(text.c_str(), false, false);
+            layer->OnKeyDown(-1, 0, 0);
+        }));
+    };
+    type("Sets");
+    fPanel->NewFolder();
+    EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets"));
+    EXPECT_EQ(Mode(UserLibrary() + "/Props/Sets") & 0002, 0u);
+    type("Sets");
+    Answer(PF_ModalAnswer::Button("alert", 0));  // it exists
+    type(" Sets 2 ");
+    fPanel->NewFolder();
+    EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets 2"));
 }
