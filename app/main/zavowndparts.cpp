@@ -9,6 +9,7 @@
 #include "layerwnd.h"
 #include "mainlayer.h"
 #include "pf_audiomixer.h"
+#include "librarydockingview.h"
 #include "pf_path.h"
 #include "prefsdlog.h"
 #include "projdlog.h"
@@ -53,6 +54,9 @@ ZavoWndParts DefaultWndParts()
     parts.style = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoPanel* { return new StyleWnd(window, doc); };
     parts.switchSelection = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoSwitchPanel* {
         return new GroupLayerSelectionWindow(window, doc);
+    };
+    parts.library = [](ZavoWnd* window, ZavoDoc* doc, const LibraryPanelSetup& setup) -> ZavoLibraryPanel* {
+        return new LibraryDockingView(window, doc, setup);
     };
     parts.projectSettings = [](ZavoWnd* window, ZavoDoc* doc) { return ProjDlog::Run(doc, window); };
     parts.characterWizard = [](ZavoWnd* window, ZavoDoc* doc) { return CharacterWizardDialog::Run(doc, window); };
