@@ -1,5 +1,6 @@
 #include "filecommandservices.h"
 
+#include "actionwnd.h"
 #include "audiolayer.h"
 #include "batchexportwnd.h"
 #include "exporterwnd.h"
@@ -10,6 +11,7 @@
 #include "pf_app.h"
 #include "rendererlauncher.h"
 #include "imagelayer.h"
+#include "insertlayerdlog.h"
 #include "pf_message.h"
 #include "pf_screen.h"
 #include "pf_stringlist.h"
@@ -97,12 +99,16 @@ void FileCommandServices::ImportImageSequence(ZavoWnd* window)
 
 void FileCommandServices::InsertLayers(ZavoWnd* window, const InsertLayerOptions& options)
 {
-    PassOn(window, 3141, options.path.Buffer());
+    InsertLayerOptions run(options);
+    InsertLayerDlog::Run(window, run);
 }
 
 void FileCommandServices::ImportActions(ZavoWnd* window, PF_Message* message)
 {
-    window->PassToPanels(message);
+    if (auto* actions = dynamic_cast<ActionWnd*>(window->fActionWnd))
+        actions->HandleMessage(message);
+    else
+        window->PassToPanels(message);
 }
 
 // The exporter's window sits in the middle of the first screen, made once and

@@ -144,7 +144,8 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
         HideControlledBones(context);
         return true;
     case 3331:
-        // Motion tracking belongs to its own window; without it the command does nothing.
+        if (fDoc && context.CurrentLayer() && !ScriptInterface::CheckIfLocked(context.CurrentLayer(), true))
+            TrackMotion(1);
         return true;
     case 3332:
         MakeSmartBoneDial(context);
