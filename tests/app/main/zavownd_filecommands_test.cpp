@@ -5,12 +5,14 @@
 #include "zavowndtest.h"
 
 #include "animwnd.h"
+#include "batchexportwnd.h"
 #include "exportanimation.h"
 #include "exporterlauncher.h"
 #include "exportsettingsdlog.h"
 #include "exporterlayer.h"
 #include "exporterwnd.h"
 #include "exportqueuetable.h"
+#include "inprocessbatchexport.h"
 #include "inprocessexporter.h"
 #include "filecommandservices.h"
 #include "grouplayer.h"
@@ -562,6 +564,30 @@ TEST_F(FileCommandsTest, TheExporterOfThisProcessOpensOnceAndTakesTheSavedCurren
     ProcessEvents();
     EXPECT_EQ(fWindow->fExporterWnd, nullptr);
     (void)panel;
+}
+
+TEST_F(FileCommandsTest, TheBatchExportWindowOfThisProcessOpensOnceAndTakesTheSavedCurrentDocument)
+{
+    ZavoGlobals::LaunchExporterInSameProcessAsApp = true;
+    fWindow->fFileServices = nullptr;  // the program's own batch export window
+    ZavoDoc* doc = NewDocument();
+    Send(3805);  // never saved: the window opens empty
+    ASSERT_NE(fWindow->fBatchExportWnd, nullptr);
+    BatchExportWnd* batch = static_cast<InProcessBatchExport*>(fWindow->fBatchExportWnd)->Window();
+    EXPECT_FALSE(batch->fStandalone);
+    EXPECT_EQ(batch->ItemCount(), 0);
+
+    ASSERT_EQ(doc->Save(At("Walk.zavo").c_str(), 1, "test", false, nullptr, 0, false, false), 0);
+    doc->SetPath(At("Walk.zavo").c_str());
+    doc->fDirty = false;
+    Send(3805);
+    Send(3805);
+    EXPECT_EQ(static_cast<InProcessBatchExport*>(fWindow->fBatchExportWnd)->Window(), batch);
+    EXPECT_EQ(batch->ItemCount(), 2);
+
+    ZavoWnd::ClosePanel(fWindow->fBatchExportWnd);
+    ProcessEvents();
+    EXPECT_EQ(fWindow->fBatchExportWnd, nullptr);
 }
 
 TEST_F(FileCommandsTest, AnEpsChosenInItsPanelRunsTheIllustratorImport)
