@@ -19,12 +19,13 @@
 
 namespace {
 
+// A missing picture leaves the icon blank: the list is usable without it.
 void MakeIcon(PF_BaseImage& icon, const char* resource)
 {
     (void)icon.Initialize(16, 16, 32);
-    const PF_image* image = PF_App::gApp ? PF_App::gApp->ResourceImage(resource, false, nullptr) : nullptr;
-    if (image && icon.fPixels)
-        PF_ImageOps::StretchBlit(image, &icon, 0, 0, 16, 16, true);
+    PF_BaseImage picture;
+    if (PF_App::gApp && PF_App::gApp->LoadResourceImage(resource, false, &picture, nullptr) && icon.fPixels)
+        PF_ImageOps::StretchBlit(&picture, &icon, 0, 0, 16, 16, true);
 }
 
 bool OffersFiles(const PFDragItemInfo& info)
