@@ -13,6 +13,7 @@
 #include "pf_dynamictext.h"
 #include "pf_font.h"
 #include "pf_menu.h"
+#include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
 #include "pf_popupmenu.h"
@@ -563,4 +564,56 @@ TEST_F(BatchExportWndTest, DeleteRemovesTheSelectedDocumentUnlessAFieldHasTheKey
     window->OnKeyDown(PF_Key::Backspace, 0, 0);
     EXPECT_EQ(window->ItemCount(), 1);
     Close(window);
+}
+
+TEST_F(BatchExportWndTest, RemovingTheFirstRowWhilePausedStopsTheRunForGood)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"first.zavo", "second.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    Send(window, BatchExportWnd::kStart);
+    ASSERT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    window->DocList()->SetSelItem(0, false, true);
+    Answer(PF_ModalAnswer::Button("alert", 0));  // No: nothing changes
+    Send(window, BatchExportWnd::kRemove);
+    EXPECT_EQ(window->ItemCount(), 2);
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
+    Send(window, BatchExportWnd::kRemove);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Rows(window), "second.zavo");
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kIdle);
+    EXPECT_FALSE(window->RenderRunning());
+    Close(window);
+}
+
+TEST_F(BatchExportWndTest, OnlyTheBatchProcessWindowHasTheFileMenu)
+{
+    BatchExportWnd* inside = Open(false);
+    EXPECT_EQ(inside->Layer()->MenuBar(), nullptr);
+    Close(inside);
+    BatchExportWnd* standalone = Open(true);
+    ASSERT_NE(standalone->Layer()->MenuBar(), nullptr);
+    const PF_Menu* file = standalone->Layer()->MenuBar()->MenuAt(0);
+    const struct {
+        int command;
+        char key;
+        unsigned modifiers;
+    } kItems[] = {{BatchLayer::kAdd, 'O', 2}, {BatchLayer::kOpenProfile, 'O', 6}, {BatchLayer::kSaveProfile, 'S', 6}};
+    for (const auto& item : kItems) {
+        const PF_MenuItem* found = nullptr;
+        for (int i = 0; i < file->CountItems(); ++i)
+            if (file->ItemAt(i)->fCommand == item.command)
+                found = file->ItemAt(i);
+        ASSERT_NE(found, nullptr) << item.command;
+        EXPECT_EQ(found->fKey, item.key);
+        EXPECT_EQ(found->fModifiers, item.modifiers);
+    }
+    Close(standalone);
+    EXPECT_EQ(fQuits, 1);
 }
