@@ -51,6 +51,8 @@ void Alert(PF_Wnd* window, const char* message, const char* explanation, const c
 
 void Tell(PF_Wnd* window, int what)
 {
+    if (!window)
+        return;
     PF_Message message(what);
     window->HandleMessage(&message);
 }
@@ -151,10 +153,11 @@ void InsertLayerDlog::Run(ZavoWnd* window, InsertLayerOptions& options)
         return;
     }
     source->SetPath(options.path.Buffer());
-    if (!window->CurrentDocument())
+    // Picking a layer inserts nothing and needs no document to insert into.
+    if (window && !window->CurrentDocument() && !options.pick)
         window->OnFileNew();
-    ZavoDoc* target = window->CurrentDocument();
-    if (!target)
+    ZavoDoc* target = window ? window->CurrentDocument() : nullptr;
+    if (!target && !options.pick)
         return;
     options.loaded = true;
     options.notPSD = !psd;
@@ -171,7 +174,8 @@ void InsertLayerDlog::Run(ZavoWnd* window, InsertLayerOptions& options)
     } else {
         dialog->DoModal();  // the dialog goes with its window
     }
-    target->SetCurFrame(target->CurrentFrame(), true, kMuteHonoured);
+    if (target)
+        target->SetCurFrame(target->CurrentFrame(), true, kMuteHonoured);
     Tell(window, kRedraw);
 }
 
@@ -241,7 +245,7 @@ void InsertLayerDlog::BuildControls()
 bool InsertLayerDlog::FindSharedStyles()
 {
     bool shared = false;
-    for (int i = 0; i < fSource->CountStyles(); ++i) {
+    for (int i = 0; fTarget && i < fSource->CountStyles(); ++i) {
         M_Style* style = fSource->Style(i);
         M_Style* namesake = fTarget->Style(style->fName.Buffer());
         if (!namesake)

@@ -31,7 +31,7 @@ public:
 
     // Runs the whole feature for `options.path` into `window`'s current
     // document; the outcome is in the document, in `options` and in the
-    // alerts shown.
+    // alerts shown. Pick mode needs no window (null: alerts without a parent).
     static void Run(ZavoWnd* window, InsertLayerOptions& options);
 
     // The file as a source document: a PSD file's layers as image layers, any
@@ -39,7 +39,7 @@ public:
     // does not load.
     static std::unique_ptr<ZavoDoc> LoadSource(const PF_Path& path, PF_String* error);
 
-    // `source` is taken over; `target` is not owned.
+    // `source` is taken over; `target` (null in pick mode without a window) is not owned.
     InsertLayerDlog(ZavoWnd* window, InsertLayerOptions& options, ZavoDoc* target, std::unique_ptr<ZavoDoc> source);
     ~InsertLayerDlog() override;
 

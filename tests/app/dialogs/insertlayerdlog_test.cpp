@@ -252,6 +252,15 @@ TEST_F(InsertLayerDlogTest, PickModeAnswersTheChosenPsdLayersIdentifier)
     EXPECT_EQ(fDoc->CountLayers(), layersBefore);
     EXPECT_FALSE(fOptions.result.IsEmpty());
     EXPECT_NE(std::string(fOptions.result.Buffer()).find("Only"), std::string::npos) << fOptions.result.Buffer();
+    // The layer settings dialog picks without a document window.
+    InsertLayerOptions alone;
+    alone.path = path.c_str();
+    alone.pick = true;
+    alone.multiple = false;
+    AnswerDialog([](InsertLayerDlog* dialog) { Press(dialog, PF_Dialog::kOK); });
+    InsertLayerDlog::Run(nullptr, alone);
+    EXPECT_EQ(alone.result, fOptions.result);
+    EXPECT_EQ(fDoc->CountLayers(), layersBefore);
 }
 
 TEST_F(InsertLayerDlogTest, UnlinkingGivesTheCopiedStylesNewNames)

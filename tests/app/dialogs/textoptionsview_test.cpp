@@ -448,6 +448,7 @@ TEST_F(LivePreviewTest, InLayerModeTheEditedLayerShowsTheSettingsUntilThePreview
     const int layers = fDoc->CountLayers();
     auto* host = new TextTabHost(fDoc, layer, Window());
     std::string during, after;
+    bool previewing = false, previewingAfter = true;
     Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
         PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
         window->BringToFront();
@@ -457,13 +458,17 @@ TEST_F(LivePreviewTest, InLayerModeTheEditedLayerShowsTheSettingsUntilThePreview
         PF_Message typed(TextOptionsView::kText);
         host->fView->HandleMessage(&typed);
         during = layer->TextParams().Text.Buffer();
+        previewing = host->fView->IsPreviewing();
         Notice(TextOptionsView::kWindowActivation, window, false);
         after = layer->TextParams().Text.Buffer();
+        previewingAfter = host->fView->IsPreviewing();
         run.fEnd(PF_Dialog::kCancel);
     }));
     host->DoModal();
     EXPECT_EQ(during, "New");
+    EXPECT_TRUE(previewing);
     EXPECT_EQ(after, "Old");
+    EXPECT_FALSE(previewingAfter);
     EXPECT_EQ(fDoc->CountLayers(), layers) << "no layer of its own";
     EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Old");
 }
