@@ -422,26 +422,42 @@ void LibraryContentModel::RemovePathFromWatchedFolders(const char* path)
 void LibraryContentModel::PushLocation(LibraryItem* item)
 {
     fHistory.resize(static_cast<size_t>(fHistoryIndex + 1));
-    fHistory.push_back({item});
+    fHistory.push_back({item ? item->fPath.Buffer() : ""});
     fHistoryIndex = static_cast<int>(fHistory.size()) - 1;
     UpdateBackForward();
 }
 
+void LibraryContentModel::SetHistoryIndex(int index)
+{
+    fHistoryIndex = std::clamp(index, 0, static_cast<int>(fHistory.size()) - 1);
+    UpdateBackForward();
+}
+
+LibraryItem* LibraryContentModel::LocationItem(const LocationEntry& location) const
+{
+    if (location.fPath.empty())
+        return nullptr;
+    return LibraryItemWithPath(PF_Path(location.fPath.c_str()), &fRootItems);
+}
+
+LibraryItem* LibraryContentModel::CurrentLocationItem() const
+{
+    return LocationItem(fHistory[static_cast<size_t>(fHistoryIndex)]);
+}
+
 void LibraryContentModel::RemoveItemSubPathsFromUserStack(LibraryItem* entry, bool includeEntry)
 {
-    if (entry && !entry->fPath.IsEmpty() && !fHistory.empty()) {
-        const std::string prefix = entry->fPath.Buffer();
+    if (entry && !entry->fPath.IsEmpty()) {
+        const std::string folder = entry->fPath.Buffer();
         auto inside = [&](const LocationEntry& location) {
-            if (!location.fItem)
-                return false;
-            const std::string path = location.fItem->fPath.Buffer();
-            return BeginsWith(path, prefix) && (includeEntry || path.size() > prefix.size());
+            return IsInside(location.fPath, folder) || (includeEntry && location.fPath == folder);
         };
-        // The current position moves down by the entries removed before it.
-        const auto current = fHistory.begin() + std::max(fHistoryIndex, 0);
+        // The current position moves down by the entries removed before it; the
+        // roots' place is never inside a folder, so one place always stays.
+        const auto current = fHistory.begin() + fHistoryIndex;
         const int removedBefore = static_cast<int>(std::count_if(fHistory.begin(), current, inside));
         fHistory.erase(std::remove_if(fHistory.begin(), fHistory.end(), inside), fHistory.end());
-        fHistoryIndex = std::min(fHistoryIndex - removedBefore, static_cast<int>(fHistory.size()) - 1);
+        fHistoryIndex = std::clamp(fHistoryIndex - removedBefore, 0, static_cast<int>(fHistory.size()) - 1);
     }
     UpdateBackForward();
 }

@@ -37,8 +37,10 @@ public:
         virtual void SearchResultsWaiting() = 0;
     };
 
+    // One place of the navigation history, held by its folder's path (empty:
+    // the roots), so that a folder listed again meanwhile is found afresh.
     struct LocationEntry {
-        LibraryItem* fItem;  // the tree entry shown; not owned
+        std::string fPath;
     };
 
     static constexpr int64_t kRefreshDelay = 5;  // seconds of quiet before a changed folder is listed again
@@ -51,6 +53,7 @@ public:
 
     LibraryItem* AddRoot(const char* path, bool readOnly);
     const LibraryItem::Children& Roots() const { return fRootItems; }
+    LibraryItem::Children& Roots() { return fRootItems; }
 
     // The view is in its window: index updating is allowed again, the scanner runs
     // and the existing roots are indexed. Detach stops all of it.
@@ -83,10 +86,16 @@ public:
     const std::set<std::string>& WatchedFolders() const { return fWatchedFolders; }
     size_t ModifiedPathCount() const;
 
+    // Drops the places after the current one and adds `item`'s (null: the roots).
     void PushLocation(LibraryItem* item);
     void RemoveItemSubPathsFromUserStack(LibraryItem* entry, bool includeEntry);
     const std::vector<LocationEntry>& History() const { return fHistory; }
     int HistoryIndex() const { return fHistoryIndex; }
+    // Moves the current place, kept within the history.
+    void SetHistoryIndex(int index);
+    // The folder entry of a place; null for the roots and for a folder no longer in the tree.
+    LibraryItem* LocationItem(const LocationEntry& location) const;
+    LibraryItem* CurrentLocationItem() const;
     bool BackEnabled() const { return fBackEnabled; }
     bool ForwardEnabled() const { return fForwardEnabled; }
 
@@ -138,8 +147,8 @@ private:
     std::map<std::string, int64_t> fModifiedPaths;  // folder → time its first change was noticed
     bool fRefreshTimerRunning = false;
 
-    std::vector<LocationEntry> fHistory;
-    int fHistoryIndex = -1;
+    std::vector<LocationEntry> fHistory {LocationEntry {}};  // starts at the roots
+    int fHistoryIndex = 0;
     bool fBackEnabled = false;
     bool fForwardEnabled = false;
 

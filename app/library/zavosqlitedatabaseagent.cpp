@@ -118,3 +118,18 @@ ZavoSQLiteDatabaseAgent ZavoDatabaseAgent()
     agent.CreateAllTablesIfNeeded();
     return agent;
 }
+
+std::string ZavoSQLiteDatabaseAgent::AddressOfPath(const std::string& path)
+{
+    return "file://" + path;
+}
+
+void ZavoSQLiteDatabaseAgent::DeleteResource(const std::string& path)
+{
+    if (!Database())
+        return;
+    KQSQLiteStatement statement;
+    statement.Sql("DELETE FROM ").Sql(DBDEF_resource).Sql(" WHERE ").Sql(DBDEF_resource_uri).Sql(" = ");
+    statement.Text(AddressOfPath(path).c_str()).Sql(";");
+    Database()->BatchExec(statement);
+}

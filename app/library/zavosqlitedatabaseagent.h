@@ -24,6 +24,11 @@ public:
     // criteria, in the database's order.
     void SearchAssets(const Criteria& criteria, SearchResults& results, int limit, int offset) const;
 
+    // The address a file's rows carry in the index ("file://" and the path).
+    static std::string AddressOfPath(const std::string& path);
+    // Queues the removal of the file's resource row.
+    void DeleteResource(const std::string& path);
+
     // The folder of the index file ("LibraryIndex_1.db"): the program gives its
     // preferences folder before the first use. A later call opens the index in
     // the new folder for the agents made from then on.

@@ -128,7 +128,7 @@ void ZavoSQLiteDatabaseTraverser::UpdatePhase(const BPath& path, const BString& 
     KQSQLiteDatabaseAgent* agent = Agent();
     if (!agent || (Phase() != ePhase1 && Phase() != ePhase2) || (Phase() == ePhase2 && isDir))
         return;
-    const std::string address = std::string("file://") + path.FullPath().String();
+    const std::string address = ZavoSQLiteDatabaseAgent::AddressOfPath(path.FullPath().String());
     std::string fullLabel = label.String();
     if (!isDir) {
         if (const std::string extension = ExtensionOf(path.GivenPath().String()); !extension.empty())

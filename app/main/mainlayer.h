@@ -456,6 +456,9 @@ private:
     class MenuFlags;
 
     void RedrawViewports();
+    // The editing dialogs of the Animation and Bone menus (mainlayer_animation.cpp).
+    void AfterEditDialog();
+    void TrackMotion(int kind);
     void MarkDocumentChanged();
     // The layers a layer command works on: the selection, else the current layer.
     std::vector<ZavoLayer*> TargetLayers();

@@ -10,6 +10,7 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_message.h"
+#include "randomthickness.h"
 #include "scriptinterface.h"
 #include "textdlog.h"
 #include "textlayer.h"
@@ -250,6 +251,12 @@ void MainLayer::ResetPoints(bool selectedOnly, M_Mesh* mesh, ZavoLayer* drawing)
 // Create Smart Warp Layer traces without asking.
 void MainLayer::RunDrawDialogCommand(int what, const CommandContext& context)
 {
+    if (what == 3283) {
+        ZavoLayer* target = RandomThickness::TargetLayer(fDoc);
+        if (target && target->LayerType() == LT_VECTOR && !ScriptInterface::CheckIfLocked(target, true))
+            RandomThickness::Run(fDoc, Window());
+        return;
+    }
     if (what == 3291 || what == 3290)
         TraceImageCommand(what == 3291, context.CurrentLayer());
     if (what == 3280)

@@ -14,6 +14,7 @@
 #include "zavodochost_qt.h"
 #include "zavoglobals.h"
 #include "zavomodewindows.h"
+#include "zavosqlitedatabaseagent.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -43,6 +44,7 @@ void Zavo::ReadyToRun(const char* path)
     fEditorMode = fMode == CommandLineMode::kNone;
     PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(fEditorMode);
     StampPreferences();
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(PrefsDir().Buffer());
     if (RunsWithoutWindow(fMode)) {
         // Those modes ran before the toolkit existed; nothing is left to do.
         PF_PostQuitRequest();

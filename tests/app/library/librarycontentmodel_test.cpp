@@ -225,24 +225,76 @@ TEST_F(ModelFixture, PruningTheHistoryKeepsTheFolderItself)
     auto inner = std::make_unique<LibraryItem>();
     inner->fPath = "/lib/a/b";
     inner->fType = LibraryItem::LIBITEM_FOLDER;
+    auto neighbour = std::make_unique<LibraryItem>();
+    neighbour->fPath = "/lib/ab";
+    neighbour->fType = LibraryItem::LIBITEM_FOLDER;
     LibraryItem* a = folder.get();
     LibraryItem* b = inner.get();
+    LibraryItem* ab = neighbour.get();
     a->AddChild(std::move(inner));
     top->AddChild(std::move(folder));
+    top->AddChild(std::move(neighbour));
     model->PushLocation(top);
+    model->PushLocation(ab);
     model->PushLocation(a);
     model->PushLocation(b);
     EXPECT_TRUE(model->BackEnabled());
     model->RemoveItemSubPathsFromUserStack(a, false);
-    ASSERT_EQ(model->History().size(), 2u);
-    EXPECT_EQ(model->History()[1].fItem, a);
-    EXPECT_EQ(model->HistoryIndex(), 1);
+    ASSERT_EQ(model->History().size(), 4u) << "the roots, /lib, /lib/ab and /lib/a";
+    EXPECT_EQ(model->LocationItem(model->History()[2]), ab) << "a name that only begins alike stays";
+    EXPECT_EQ(model->CurrentLocationItem(), a);
+    EXPECT_EQ(model->HistoryIndex(), 3);
     EXPECT_FALSE(model->ForwardEnabled());
     model->RemoveItemSubPathsFromUserStack(a, true);
-    EXPECT_EQ(model->History().size(), 1u);
-    EXPECT_FALSE(model->BackEnabled());
+    EXPECT_EQ(model->History().size(), 3u);
+    EXPECT_EQ(model->CurrentLocationItem(), ab);
     model->RemovePathFromWatchedFolders("/lib");
     EXPECT_TRUE(model->WatchedFolders().empty());
+}
+
+TEST_F(ModelFixture, TheHistoryStartsAtTheRootsAndDropsItsForwardPlacesOnANewOne)
+{
+    LibraryItem* top = model->AddRoot("/lib", false);
+    std::vector<LibraryItem*> folders;
+    for (const char* path : {"/lib/A", "/lib/B", "/lib/C"}) {
+        auto folder = std::make_unique<LibraryItem>();
+        folder->fPath = path;
+        folder->fType = LibraryItem::LIBITEM_FOLDER;
+        folders.push_back(folder.get());
+        top->AddChild(std::move(folder));
+    }
+    ASSERT_EQ(model->History().size(), 1u);
+    EXPECT_EQ(model->CurrentLocationItem(), nullptr);
+    EXPECT_FALSE(model->BackEnabled());
+    model->PushLocation(folders[0]);
+    model->PushLocation(folders[1]);
+    EXPECT_EQ(model->HistoryIndex(), 2);
+    model->SetHistoryIndex(model->HistoryIndex() - 1);
+    model->SetHistoryIndex(model->HistoryIndex() - 1);
+    EXPECT_TRUE(model->ForwardEnabled());
+    model->PushLocation(folders[2]);
+    ASSERT_EQ(model->History().size(), 2u);
+    EXPECT_EQ(model->HistoryIndex(), 1);
+    EXPECT_EQ(model->CurrentLocationItem(), folders[2]);
+    EXPECT_FALSE(model->ForwardEnabled());
+    model->SetHistoryIndex(7);
+    EXPECT_EQ(model->HistoryIndex(), 1) << "kept within the history";
+}
+
+TEST_F(ModelFixture, AHistoryPlaceFindsItsFolderAgainAfterTheFolderIsListedAnew)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/sub/a.zavo");
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    model->PushLocation((*top->ChildList())[0].get());
+    List(top, scans);  // the tree below the root is made anew
+    LibraryItem* current = model->CurrentLocationItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(std::string(current->fPath.Buffer()), root + "/sub");
+    EXPECT_EQ(current, (*top->ChildList())[0].get());
 }
 
 namespace {

@@ -135,7 +135,9 @@ protected:
     {
         Write(At("resources/Support/Zavo0.default.settings"),
               "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
-              "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+              "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n"
+              // The floating library panel would lie over the canvas the test draws on.
+              "\"LibraryDockingView_Open\"\t\"FALSE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
     }
     static std::string Title()
     {

@@ -1,0 +1,741 @@
+// LibraryContentView: the message handler — navigation, the history pop-up,
+// the location menu, thumbnail size, scanned folders, watched folders, search,
+// custom locations and the open documents' media.
+#include "librarycontentview.h"
+
+#include "apptext.h"
+#include "assetmodifiedcontrol.h"
+#include "bpath.h"
+#include "kqsqlitedatabase.h"
+#include "kqsqlitedatabaseupdatethread.h"
+#include "librarydockingview.h"
+#include "librarylocations.h"
+#include "pf_app.h"
+#include "pf_colorops.h"
+#include "pf_dynamictext.h"
+#include "pf_imageops.h"
+#include "pf_layer.h"
+#include "pf_menu.h"
+#include "pf_pathmodifiednotifier.h"
+#include "pf_scrollbar.h"
+#include "pf_segmentedbutton.h"
+#include "pf_shortbutton.h"
+#include "pf_slider.h"
+#include "pf_smartalert.h"
+#include "pf_spinner.h"
+#include "pf_staticpicture.h"
+#include "pf_table.h"
+#include "pf_tableitem.h"
+#include "pf_tabview.h"
+#include "pf_textcontrol.h"
+#include "pf_wnd.h"
+#include "zavodoc.h"
+#include "zavodoccontroller.h"
+#include "zavolibraryindexerthreadfactory.h"
+#include "zavosqlitedatabaseagent.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+PF_Message& Prefs()
+{
+    static PF_Message none;
+    return PF_App::gApp ? PF_App::gApp->fPrefs : none;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat status;
+    return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void IndexFolder(const std::string& folder)
+{
+    auto factory = std::make_unique<ZavoLibraryIndexerThreadFactory>();
+    if (auto* thread = KQSQLiteDatabaseUpdateThread::CreateNewThread(factory.get(), BPath(folder.c_str()))) {
+        factory.release();  // the request's threads own it now
+        KQSQLiteDatabaseUpdateThread::Start(thread);
+    }
+}
+
+void ForgetIndexedFolder(const std::string& folder)
+{
+    ZavoSQLiteDatabaseAgent agent = ZavoDatabaseAgent();
+    agent.DeleteDirectory(folder.c_str());
+    if (KQSQLiteDatabase* database = agent.Database())
+        (void)database->ExecPendingBatch();
+}
+
+void ResetScrollBars(PF_Table* table)
+{
+    for (PF_ScrollBar* bar : {table->VerticalScrollBar(), table->HorizontalScrollBar()}) {
+        if (bar)
+            bar->SetValue(0, false, false);
+    }
+}
+
+// No segment stays selected after a press.
+void ClearSegment(PF_SegmentedButton* button)
+{
+    PF_Message none;
+    none.Set(PF_BaseWidget::WidgetValueKey.Buffer(), -1);
+    button->TakeObjectValueFrom(&none, true, false);
+}
+
+bool IsContainerKind(int kind)
+{
+    return kind == LibraryItem::LIBITEM_ROOT || kind == LibraryItem::LIBITEM_FOLDER ||
+           kind == LibraryItem::LIBITEM_OPEN_DOCUMENT;
+}
+
+}  // namespace
+
+void LibraryContentView::HandleMessage(PF_Message* message)
+{
+    switch (message->fWhat) {
+    case kBackForward:
+        if (fBackForwardButton->Value() >= 0)
+            PressBackForward(fBackForwardButton->Value(), fBackForwardButton->PressSeconds());
+        return;
+    case kHistoryBack:
+    case kHistoryForward:
+        ChooseHistoryItem(message->fWhat, fHistoryMenu->ChosenIndex());
+        return;
+    case kLocation:
+        ChooseLocation(fLocationMenu->ChosenIndex());
+        return;
+    case kSearchResultsItem:
+        return;
+    case kAddLocation: {
+        if (message->HasKey("path")) {
+            PF_String name;
+            if (PF_SmartAlert::DoTextEntryAlert(
+                    AlertWindow(),
+                    AppText("/Windows/Library/EnterUniqueNameForRelativePathResolution=Enter a unique name to identify "
+                            "this location for relative path resolution:"),
+                    name, false, nullptr))
+                AddCustomLocation(message->GetString("path").Buffer(), name.Buffer());
+        } else {
+            PF_App::ChooseFolderDialog(
+                AlertWindow(),
+                AppText("/Windows/Library/SelectANewLibraryLocation=Select A Library Content Folder To Add"), this,
+                kAddLocation);
+        }
+        return;
+    }
+    case kRemoveLocation:
+        RemoveSelectedCustomLocation();
+        return;
+    case kScannedFolders:
+        ProcessScannedFolders();
+        return;
+    case kThumbnailSize:
+        SetThumbnailSize(fThumbnailSizeSlider->Value());
+        return;
+    case kRefreshFolder:
+        RefreshDir(fDockingView->SelectedItem());
+        return;
+    case kSelectionChanged: {
+        if (!IsLibraryPageShowing())
+            return;
+        auto* entry = static_cast<LibraryItem*>(message->GetPtr("LibraryItem"));
+        if (!entry) {
+            fLocationMenu->SetEnabled(kRemoveLocation, false);
+            return;
+        }
+        if (IsContainerKind(entry->fType) && message->HasKey("doubleclick") && !entry->fRefreshing) {
+            EnterFolder(entry);
+            return;
+        }
+        const auto& roots = fModel->Roots();
+        const bool custom = entry->fType == LibraryItem::LIBITEM_ROOT && roots.size() > 2 &&
+                            entry != roots[0].get() && entry != roots[1].get();
+        fLocationMenu->SetEnabled(kRemoveLocation, custom);
+        return;
+    }
+    case kSearchField:
+        SearchFieldChanged(message->HasKey("return") || message->GetBool("Return"));
+        return;
+    case kSearch:
+        PressSearch();
+        return;
+    case kSearchResults:
+        ShowSearchResults();
+        return;
+    case kFilterName:
+    case kFilterFramerate:
+    case kFilterAsset:
+        fSearchFilterMenu->UncheckAll();
+        fSearchFilterMenu->SetChecked(message->fWhat, true);
+        return;
+    case kTabChanged:
+        fDockingView->SelectionChanged(ShownTable(), false);
+        return;
+    case kOpenDocsFilter:
+        fOpenDocsTable->SetFilterString(fOpenDocsFilterField->Value());
+        fOpenDocsTable->Redraw();
+        return;
+    case kPathModified:
+        OnPathModified(message);
+        return;
+    case kRefreshTick:
+        OnRefreshTick();
+        return;
+    case kRenameTick:
+        if (PF_Wnd* window = ViewWindow(); window && fRenameTimerID)
+            window->KillTimer(fRenameTimerID);
+        fRenameTimerID = 0;
+        ShownTable()->Sort();
+        ShownTable()->Redraw();
+        return;
+    case kAcknowledgeAll:
+    case kAcknowledge:
+        AcknowledgeAssets(message->fWhat == kAcknowledgeAll);
+        return;
+    case -101000:
+        RefreshCurrentDocumentMedia();
+        return;
+    case -100992:
+        ReloadUserContentRoot();
+        return;
+    case -100999:
+        break;
+    default:
+        if (message->fWhat >= kFirstPropertyFilter && message->fWhat < kFirstPropertyFilter + 50) {
+            fSearchFilterMenu->UncheckAll();
+            fSearchFilterMenu->SetChecked(message->fWhat, true);
+            return;
+        }
+        break;
+    }
+    PF_View::HandleMessage(message);
+}
+
+// Showing places.
+
+void LibraryContentView::LeaveSearchMode()
+{
+    if (!fShowingSearchResults)
+        return;
+    fModel->StopSearch();
+    fSearchResults.clear();
+    fShowingSearchResults = false;
+    fSearchStatusText->SetValue("", true, false);
+    fSearchButton->SetLabel(AppText("/Windows/Library/Search=Search"));
+    fSearchSpinner->Stop();
+}
+
+void LibraryContentView::RestoreExpandedFolders()
+{
+    for (LibraryItem* entry : DisplayedItems()) {
+        if (fDockingView->DisclosedPaths().count(entry->fPath.Buffer())) {
+            fTable->ExpandItem(entry, true, false);
+            fDockingView->RestoreDisclosedFolders(entry);
+        }
+    }
+}
+
+// Shows a folder's entries (null: the roots) without touching the history.
+void LibraryContentView::ShowLocation(LibraryItem* folder)
+{
+    if (folder && !folder->ChildList())
+        folder->SetChildList(std::make_unique<LibraryItem::Children>());
+    fTable->SetDrawingSuspended(true);
+    fTable->ReloadData();
+    ResetScrollBars(fTable);
+    RestoreExpandedFolders();
+    fTable->SetDrawingSuspended(false);
+    fTable->Redraw();
+    UpdateLocationMenu();
+    UpdateBackForward();
+    fDockingView->SelectionChanged(fTable, false);
+}
+
+void LibraryContentView::ShowHistoryEntry(int index)
+{
+    LeaveSearchMode();
+    fModel->SetHistoryIndex(index);
+    LibraryItem* folder = fModel->CurrentLocationItem();
+    if (folder && !folder->ChildList())
+        fModel->ListFolder(folder);
+    ShowLocation(folder);
+}
+
+void LibraryContentView::PressBackForward(int segment, double heldSeconds)
+{
+    if (IsLibraryPageShowing()) {
+        const int index = fModel->HistoryIndex();
+        const int count = static_cast<int>(fModel->History().size());
+        if (fShowingSearchResults) {
+            if (segment == 0)
+                ShowHistoryEntry(index);
+        } else if (heldSeconds <= kLongPress) {
+            if (segment == 1 && index < count - 1)
+                ShowHistoryEntry(index + 1);
+            else if (segment == 0 && index > 0)
+                ShowHistoryEntry(index - 1);
+        } else {
+            fHistoryMenu->RemoveAllItems();
+            const bool forward = segment == 1;
+            const auto& roots = fModel->Roots();
+            for (int i = forward ? index + 1 : index - 1; forward ? i < count : i >= 0; i += forward ? 1 : -1) {
+                const std::string& path = fModel->History()[static_cast<size_t>(i)].fPath;
+                PF_String text = AppText("/Windows/Library/Library=Library");
+                PF_image* icon = fLibraryIcon;
+                if (!path.empty()) {
+                    const bool factory = !roots.empty() && path == roots[0]->fPath.Buffer();
+                    const bool user = roots.size() > 1 && path == roots[1]->fPath.Buffer();
+                    text = factory || user ? RootLabel(roots[factory ? 0 : 1].get()) : PF_Path(path.c_str()).Name();
+                    icon = factory ? fFactoryFolderIcon : user ? fContentFolderIcon : fFolderIcon;
+                }
+                fHistoryMenu->AddItem(text.Buffer(), 0, forward ? kHistoryForward : kHistoryBack, 0, "")->fIcon = icon;
+            }
+            if (fHistoryMenu->CountItems() > 0 && ViewWindow()) {
+                PF_Rect corner(0, fBackForwardButton->Height() + 1, 0, fBackForwardButton->Height() + 1);
+                fBackForwardButton->ViewToWnd(corner);
+                fHistoryMenu->Go(ViewWindow(), PF_Point(corner.left, corner.top), 0);
+            }
+        }
+    }
+    ClearSegment(fBackForwardButton);
+}
+
+void LibraryContentView::ChooseHistoryItem(int what, int index)
+{
+    if (!IsLibraryPageShowing() || index < 0)
+        return;
+    const int step = index + 1;
+    ShowHistoryEntry(fModel->HistoryIndex() + (what == kHistoryForward ? step : -step));
+}
+
+void LibraryContentView::ChooseLocation(int index)
+{
+    const int count = fLocationMenu->CountItems();
+    if (!IsLibraryPageShowing() || index < 0 || count <= 0 || (index == count - 1 && !fShowingSearchResults))
+        return;
+    int library = 0;
+    while (library < count && fLocationMenu->ItemAt(library)->fCommand != kLocation)
+        ++library;
+    if (library == count || index < library)
+        return;
+    const int level = index - library;
+    LibraryItem* target = nullptr;
+    if (level > 0) {
+        LibraryItem* current = fModel->CurrentLocationItem();
+        if (!current)
+            return;
+        if (level == 1) {
+            target = const_cast<LibraryItem*>(RootHolding(current->fPath.Buffer()));
+        } else {
+            target = current;
+            for (int up = count - 1 - index; up > 0 && target; --up)
+                target = target->fParent;
+        }
+        if (!target)
+            return;
+    }
+    LeaveSearchMode();
+    if (index != count - 1)
+        fModel->PushLocation(target);
+    if (target && !target->ChildList())
+        fModel->ListFolder(target);
+    ShowLocation(target);
+}
+
+void LibraryContentView::EnterFolder(LibraryItem* entry)
+{
+    if (!entry || !IsContainerKind(entry->fType) || entry->fRefreshing)
+        return;
+    if (!entry->ChildList())
+        fModel->ListFolder(entry);
+    LeaveSearchMode();
+    fModel->PushLocation(entry);
+    ShowLocation(entry);
+}
+
+void LibraryContentView::SetThumbnailSize(int value)
+{
+    const int size = std::clamp(value & ~1, 16, 128);
+    if (size == fThumbnailHeight)
+        return;
+    const int extra = size > 16 ? size - 16 : 0;
+    fThumbnailHeight = size;
+    (void)fThumbnailImage.Initialize(size, size, 32);
+    PF_ImageOps::Clear(&fThumbnailImage, PF_ColorOps::Clear);
+    for (const auto& picture : fThumbnailTemplates) {
+        PF_Message shown;
+        shown.SetPtr(PF_StaticPicture::ImageKey.Buffer(), &fThumbnailImage);
+        shown.Set(PF_StaticPicture::LabelKey.Buffer(), "");
+        picture->SetValue(&shown, false, false);
+        picture->_UpdateShape();
+    }
+    for (PF_Table* table : {fTable, fOpenDocsTable}) {
+        // The selected row (or the middle one) stays where it is on the screen.
+        PF_TableItem* anchor = table->AnchorItem();
+        int row = anchor ? table->RowForItem(anchor->fObject) : -1;
+        const int visible = (table->RowsArea().bottom - table->RowsArea().top + 1) / std::max(1, table->RowPitch());
+        const int first = table->VerticalScrollBar() ? table->VerticalScrollBar()->Value() / std::max(1, table->RowPitch()) : 0;
+        if (row < first || row > first + visible)
+            row = std::min(first + (visible - 1) / 2, table->CountVisibleRows() - 1);
+        const int before = row >= 0 ? table->RectForRow(row).top : 0;
+        table->SetDrawingSuspended(true);
+        table->SetRowHeight(fBaseRowHeight + extra);
+        if (row >= 0 && table->VerticalScrollBar()) {
+            const int after = table->RectForRow(row).top;
+            PF_ScrollBar* bar = table->VerticalScrollBar();
+            bar->SetValue(std::max(0, bar->Value() + after - before), false, true);
+        }
+    }
+    for (PF_Table* table : {fTable, fOpenDocsTable}) {
+        table->SetDrawingSuspended(false);
+        table->Redraw();
+    }
+    if (PF_App::gApp)
+        PF_App::gApp->fPrefs.Set("LibraryRowThumbnailSize", fThumbnailHeight);
+}
+
+void LibraryContentView::RefreshDir(LibraryItem* entry)
+{
+    if (!entry)
+        return;
+    fModel->RefreshDir(entry);
+    fTable->Redraw();
+}
+
+// Scanned folders: the tree changes under the table, which is reloaded at once.
+
+void LibraryContentView::ProcessScannedFolders()
+{
+    fDockingView->SetReloading(true);
+    (void)fModel->ProcessScannedFolders();
+    ReloadLibraryTable();
+    fDockingView->SetReloading(false);
+}
+
+void LibraryContentView::ReloadLibraryTable()
+{
+    std::vector<std::string> selected;
+    for (LibraryItem* entry : fDockingView->SelectedItems())
+        selected.emplace_back(entry->fPath.Buffer());
+    const bool libraryShown = IsLibraryPageShowing();
+    const int scroll = fTable->VerticalScrollBar() ? fTable->VerticalScrollBar()->Value() : 0;
+    fTable->SetDrawingSuspended(true);
+    fDockingView->SetIgnoreDisclosureChanges(true);
+    fTable->ReloadData();
+    RestoreExpandedFolders();
+    fDockingView->SetIgnoreDisclosureChanges(false);
+    for (const std::string& path : selected) {
+        if (LibraryItem* entry = LibraryContentModel::LibraryItemWithPath(PF_Path(path.c_str()), &fModel->Roots()))
+            fTable->SelectItem(entry, true, false);
+        else if (fShowingSearchResults)
+            for (const auto& result : fSearchResults)
+                if (path == result->fPath.Buffer())
+                    fTable->SelectItem(result.get(), true, false);
+    }
+    if (fTable->VerticalScrollBar())
+        fTable->VerticalScrollBar()->SetValue(scroll, false, true);
+    fTable->SetDrawingSuspended(false);
+    fTable->Redraw();
+    if (libraryShown)
+        fDockingView->SelectionChanged(fTable, false);
+}
+
+// Watched folders.
+
+void LibraryContentView::OnPathModified(PF_Message* message)
+{
+    const PF_String path = message->GetString("path");
+    fModel->PathModified(path.Buffer(), static_cast<int64_t>(std::time(nullptr)));
+}
+
+void LibraryContentView::OnRefreshTick()
+{
+    fModel->RefreshTick(static_cast<int64_t>(std::time(nullptr)));
+}
+
+// Search.
+
+std::string LibraryContentView::SearchColumn() const
+{
+    const int checked = fSearchFilterMenu->FirstCheckedMsg();
+    if (checked == kFilterFramerate)
+        return "framerate";
+    if (checked == kFilterAsset)
+        return "assets";
+    if (checked >= kFirstPropertyFilter) {
+        const PF_Message* descriptor =
+            fDockingView->LibraryProperties().GetMessage(std::to_string(checked - kFirstPropertyFilter + 1).c_str());
+        return descriptor ? descriptor->GetString("PropertyName").Buffer() : "";
+    }
+    return "label";
+}
+
+void LibraryContentView::SearchFieldChanged(bool returnPressed)
+{
+    if (returnPressed)
+        PressSearch();
+}
+
+void LibraryContentView::PressSearch()
+{
+    const std::string text = fSearchField->Value();
+    if (fModel->IsSearching()) {
+        // Cancel: the results so far are dropped and the place shown before comes back.
+        ShowHistoryEntry(fModel->HistoryIndex());
+        return;
+    }
+    const bool more = fShowingSearchResults && fModel->SearchHitLimit() && text == fSearchText &&
+                      fSearchFilterID == fSearchFilterMenu->FirstCheckedMsg();
+    if (text.empty() && !more)
+        return;
+    fSearchText = text;
+    fSearchFilterID = fSearchFilterMenu->FirstCheckedMsg();
+    if (!more)
+        fSearchResults.clear();
+    if (!fModel->StartSearch(text, SearchColumn(), more))
+        return;
+    fShowingSearchResults = true;
+    fSearchButton->SetLabel(AppText("/Strings/Cancel=Cancel"));
+    fSearchButton->InitBackground();
+    fSearchButton->Refresh();
+    fSearchSpinner->Start();
+    fSearchStatusText->SetValue(AppText("/Windows/Library/Searching=Searching..."), true, false);
+    fTable->SetDrawingSuspended(true);
+    fTable->ReloadData();
+    fTable->SetDrawingSuspended(false);
+    fTable->Redraw();
+    UpdateLocationMenu();
+    UpdateBackForward();
+}
+
+void LibraryContentView::ShowSearchResults()
+{
+    std::vector<std::unique_ptr<LibraryItem>> found = fModel->TakeSearchResults();
+    fSearchSpinner->Stop();
+    if (!fShowingSearchResults)
+        return;  // the user went elsewhere meanwhile: late results are dropped
+    fDockingView->SetReloading(true);
+    for (auto& entry : found)
+        fSearchResults.push_back(std::move(entry));
+    const bool more = fModel->SearchHitLimit();
+    fSearchButton->SetLabel(more ? AppText("/Strings/Continue=Continue") : AppText("/Windows/Library/Search=Search"));
+    fSearchButton->InitBackground();
+    fSearchButton->Refresh();
+    const std::string count = std::to_string(fSearchResults.size());
+    std::string status = AppText("/Windows/Library/ItemsFound=%s items found");
+    if (const size_t at = status.find("%s"); at != std::string::npos)
+        status.replace(at, 2, count);
+    fSearchStatusText->SetValue(status.c_str(), true, false);
+    ReloadLibraryTable();
+    fDockingView->SetReloading(false);
+}
+
+// Custom locations.
+
+PF_Wnd* LibraryContentView::AlertWindow()
+{
+    return ViewWindow();
+}
+
+void LibraryContentView::AddCustomLocation(const char* folder, const char* typedName)
+{
+    LibraryItem::Children& roots = fModel->Roots();
+    if (roots.size() < 2 || !folder)
+        return;
+    const std::string user = roots[1]->fPath.Buffer();
+    std::vector<std::string> rootPaths;
+    for (const auto& root : roots) {
+        if (!root->fPath.IsEmpty())
+            rootPaths.emplace_back(root->fPath.Buffer());
+    }
+    const std::string name = LibraryLocations::CleanName(typedName ? typedName : "");
+    switch (LibraryLocations::Add(user, rootPaths, folder, name)) {
+    case LibraryLocations::AddResult::kAdded:
+        break;
+    case LibraryLocations::AddResult::kAlreadyInLibrary:
+        PF_SmartAlert::QuickAlert(AlertWindow(),
+                                  AppText("/Windows/Library/LocationAlreadyExists=The folder you selected has already "
+                                          "been added or is contained within an existing Library location."),
+                                  0, nullptr, nullptr, nullptr);
+        return;
+    case LibraryLocations::AddResult::kNameInUse: {
+        std::string text = AppText("/Windows/Library/TheNameIsAlreadyInUse=The name %s is already in use.");
+        if (const size_t at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, "\"" + name + "\"");
+        PF_SmartAlert::QuickAlert(AlertWindow(), text.c_str(), 0,
+                                  AppText("/Windows/Library/PleaseEnterAUniqueName=Please enter a unique name"),
+                                  nullptr, nullptr);
+        return;
+    }
+    case LibraryLocations::AddResult::kNoUserRoot:
+    case LibraryLocations::AddResult::kFailed:
+        return;
+    }
+    const std::string linkName = std::string(LibraryLocations::kLinkPrefix) + name;
+    ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
+    if (!resolver.sourceExists(folder, 1, linkName.c_str())) {
+        resolver.addSource(folder, 1, linkName.c_str());
+        (void)ZavoDocController::sharedController()->saveSourceRoots();
+    }
+    auto root = std::make_unique<LibraryItem>();
+    root->fPath = folder;
+    root->fType = LibraryItem::LIBITEM_ROOT;
+    root->fKind = AppText("/Windows/Library/LibraryFolder=Library Folder");
+    root->fDisplayName = name.c_str();
+    struct stat status;
+    root->fModTime = stat(folder, &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+    roots.push_back(std::move(root));
+    std::vector<std::string> custom;
+    for (size_t i = 2; i < roots.size(); ++i)
+        custom.emplace_back(roots[i]->fPath.Buffer());
+    if (PF_App::gApp) {
+        LibraryLocations::WritePrefs(PF_App::gApp->fPrefs, custom);
+        (void)PF_App::gApp->SaveUserPrefs();
+    }
+    if (!fModel->CurrentLocationItem() && !fShowingSearchResults) {
+        fTable->ReloadData();
+        fTable->Redraw();
+    }
+    IndexFolder(folder);
+}
+
+void LibraryContentView::RemoveSelectedCustomLocation()
+{
+    LibraryItem* entry = fDockingView->SelectedItem();
+    LibraryItem::Children& roots = fModel->Roots();
+    const auto position = std::find_if(roots.begin(), roots.end(),
+                                       [entry](const auto& root) { return root.get() == entry; });
+    if (!entry || position == roots.end() || position - roots.begin() < 2)
+        return;
+    PF_SmartAlert alert;
+    alert.fMessageText = AppText("/Windows/Library/ConfirmRemoveCustomLibraryLocation=Are you sure you want to remove "
+                                 "the selected custom library location?");
+    std::string explanation = AppText("/Windows/Library/ThisLocationWillBeRemoved=This item will be removed from the "
+                                      "library, but will remain untouched on disk: %s");
+    if (const size_t at = explanation.find("%s"); at != std::string::npos)
+        explanation.replace(at, 2, entry->fPath.Buffer());
+    alert.fExplanation = explanation.c_str();
+    alert.fButton1 = AppText("/Windows/Library/Remove=Remove");
+    alert.fButton2 = AppText("/Strings/Cancel=Cancel");
+    if (alert.DoAlert(AlertWindow()) != 0)
+        return;
+    const std::string folder = entry->fPath.Buffer();
+    const std::string linkName = LibraryLocations::Remove(roots[1]->fPath.Buffer(), folder);
+    PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, kPathModified, nullptr, folder.c_str(), true);
+    fModel->RemovePathFromWatchedFolders(folder.c_str());
+    if (!linkName.empty()) {
+        ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
+        if (resolver.sourceExists(folder.c_str(), 1, linkName.c_str())) {
+            resolver.removeSource(folder.c_str(), 1, linkName.c_str());
+            (void)ZavoDocController::sharedController()->saveSourceRoots();
+        }
+    }
+    fModel->RemoveItemSubPathsFromUserStack(entry, true);
+    fTable->SetDrawingSuspended(true);
+    roots.erase(position);
+    ShowLocation(fModel->CurrentLocationItem());
+    ForgetIndexedFolder(folder);
+    std::vector<std::string> custom;
+    for (size_t i = 2; i < roots.size(); ++i)
+        custom.emplace_back(roots[i]->fPath.Buffer());
+    if (PF_App::gApp) {
+        LibraryLocations::WritePrefs(PF_App::gApp->fPrefs, custom);
+        (void)PF_App::gApp->SaveUserPrefs();
+    }
+}
+
+void LibraryContentView::RebuildRoots()
+{
+    LeaveSearchMode();
+    InitRootNodes();
+    const auto& roots = fModel->Roots();
+    if (!roots.empty() && IsFolder(roots[0]->fPath.Buffer()))
+        IndexFolder(roots[0]->fPath.Buffer());
+    LibraryItem* current = fModel->CurrentLocationItem();
+    if (current && !current->ChildList())
+        fModel->ListFolder(current);
+    ShowLocation(current);
+}
+
+void LibraryContentView::ReloadUserContentRoot()
+{
+    LibraryItem::Children& roots = fModel->Roots();
+    if (roots.size() < 2 || !PF_App::gApp)
+        return;
+    LibraryItem* user = roots[1].get();
+    const std::string chosen = PF_App::gApp->UserSupportFilesFolder("Library").Buffer();
+    const std::string former = user->fPath.Buffer();
+    if (chosen == former && IsFolder(chosen))
+        return;
+    LeaveSearchMode();
+    if (!former.empty()) {
+        fDockingView->RemoveFromDisclosedPaths(former.c_str());
+        fModel->RemoveItemSubPathsFromUserStack(user, true);
+        ForgetIndexedFolder(former);
+    }
+    user->SetChildList(nullptr);
+    user->fRefreshing = false;
+    user->fCreationTime = 0;
+    user->fFileSize = 0;
+    if (IsFolder(chosen)) {
+        user->fPath = chosen.c_str();
+        user->fType = LibraryItem::LIBITEM_ROOT;
+        user->fKind = AppText("/Windows/Library/LibraryFolder=Library Folder");
+        struct stat status;
+        user->fModTime = stat(chosen.c_str(), &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+        IndexFolder(chosen);
+    } else {
+        user->fPath = "";
+    }
+    ShowLocation(fModel->CurrentLocationItem());
+}
+
+// The open documents' media.
+
+void LibraryContentView::AcknowledgeAssets(bool all)
+{
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    std::vector<LibraryItem*> assets;
+    if (all) {
+        for (const auto& document : fOpenDocItems)
+            for (const auto& asset : *document->ChildList())
+                assets.push_back(asset.get());
+    } else {
+        for (PF_TableItem* row : fOpenDocsTable->Selection())
+            assets.push_back(static_cast<LibraryItem*>(row->fObject));
+    }
+    for (LibraryItem* asset : assets) {
+        if (AssetModifiedControl::ShowsChange(asset))
+            asset->fCheckedTime = now;
+    }
+    fOpenDocsTable->Redraw();
+}
+
+void LibraryContentView::RefreshCurrentDocumentMedia()
+{
+    ZavoDoc* doc = fDockingView->Document();
+    if (!doc)
+        return;
+    const std::string path = doc->Path().Buffer();
+    const auto entry = std::find_if(fOpenDocItems.begin(), fOpenDocItems.end(),
+                                    [&](const auto& item) { return path == item->fPath.Buffer(); });
+    if (entry == fOpenDocItems.end())
+        return;
+    const int64_t openTime = (*entry)->fCheckedTime;
+    const size_t index = static_cast<size_t>(entry - fOpenDocItems.begin());
+    fOpenDocItems.erase(entry);
+    AddOpenDocument(doc, openTime);
+    std::rotate(fOpenDocItems.begin() + static_cast<long>(index), fOpenDocItems.end() - 1, fOpenDocItems.end());
+    fOpenDocsTable->ReloadData();
+    fOpenDocsTable->Redraw();
+}
+
+PF_Wnd* LibraryContentView::ViewWindow() const
+{
+    PF_Layer* layer = Layer();
+    return layer ? layer->Window() : nullptr;
+}

@@ -1,0 +1,231 @@
+#pragma once
+#include "libraryitem.h"
+#include "pf_baseimage.h"
+#include "pf_dockingview.h"
+#include "pf_message.h"
+#include "pf_tabledatasource.h"
+#include "pf_tableuidelegate.h"
+#include "zavopanel.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+class LibraryContentView;
+class LibraryPreview;
+class PF_Button;
+class PF_Cache;
+class PF_Menu;
+class PF_PopupMenu;
+class PF_SplitView;
+class PF_StaticText;
+struct LibraryPanelSetup;
+
+// The content library's panel: the content view above the preview pane in a
+// split view, a row of buttons and the Actions menu below. It serves both
+// tables of the content view, carries out the library's commands and keeps
+// the expanded folders ("LibraryState.json") and the split position.
+class LibraryDockingView : public PF_DockingView,
+                           public PF_TableDataSource,
+                           public PF_TableUIDelegate,
+                           public ZavoLibraryPanel {
+public:
+    enum : int {
+        kAddToDocument = 14006,
+        kNewFolder = 14007,
+        kMoveToTrash = 14008,
+        kImportLayers = 14009,
+        kImportStyles = 14010,
+        kJobDone = 14025,
+        kOpenProject = 14013,
+        kOpenAsTemplate = 14014,
+        kOpenWithDefaultApp = 14015,
+        kDuplicate = 14016,
+        kSetThumbnail = 14017,
+        kRemoveThumbnail = 14018,
+        kShowInFileManager = 14027,
+        kToExporterQueue = 14043,
+        kToExporter = 14044,
+        kConvertFormat = 14045,
+    };
+    static constexpr const char* kStateFileName = "LibraryState.json";
+    static constexpr const char* kSplitKey = "LibraryContentPreviewSplitPos";
+
+    // Opening and revealing files with the desktop, replaceable for tests.
+    static std::function<bool(const char* path)> sOpenWithDefaultApp;
+    static std::function<bool(const char* path)> sRevealInFileManager;
+    static bool OpenWithDesktop(const char* path);
+    static bool RevealWithDesktop(const char* path);
+    // The panel alive now, if any (there is at most one).
+    static LibraryDockingView* Current();
+
+    LibraryDockingView(PF_Wnd* window, ZavoDoc* doc, const LibraryPanelSetup& setup);
+    ~LibraryDockingView() override;
+
+    const char* ClassName() const override;
+    bool IsSubClassOf(const char* name) const override;
+    void HandleMessage(PF_Message* message) override;
+    void AttachedToWindow() override;
+    void DetachedFromWindow() override;
+    void OnResize(PF_Point from, PF_Point to) override;
+    void InitBackground() override;
+    void OnClose() override;
+    void GetMinMaxSize(PF_Point& minSize, PF_Point& maxSize) override;
+
+    // ZavoLibraryPanel
+    void SetDoc(ZavoDoc* doc, bool binding) override;
+    void Refresh(int command) override;
+    void Close() override;
+    PF_View* View() override { return this; }
+    void DocumentAdded(ZavoDoc* doc, double openTime) override;
+    void DocumentRemoved(ZavoDoc* doc) override;
+    void DidModifyPath(const char* path) override;
+    void MediaFileChanged(ZavoDoc* doc, const char* path) override;
+    void StopScanner() override;
+    using PF_View::Refresh;
+
+    // Expanded folders.
+    const std::set<std::string>& DisclosedPaths() const { return fDisclosedPaths; }
+    // Forgets the folder and every folder inside it.
+    void RemoveFromDisclosedPaths(const char* path);
+    void RestoreDisclosedFolders(LibraryItem* item);
+    // Writes "LibraryState.json" in the preferences folder; false when it failed.
+    bool WriteState() const;
+    static PF_Path StateFile();
+    void SetIgnoreDisclosureChanges(bool ignore) { fIgnoreDisclosureChanges = ignore; }
+    void SetReloading(bool reloading) { fReloading = reloading; }
+    bool IsReloading() const { return fReloading; }
+
+    // Presentation of entries.
+    PF_String GetDisplayNameForItem(const LibraryItem* item) const;
+    PF_String GetKindForItem(const LibraryItem* item) const;
+    PF_String GetModDateForItem(const LibraryItem* item) const;
+    // The entry's picture at `size` pixels into `image`; false when it has none.
+    bool GetThumbnailForItem(const LibraryItem* item, int size, PF_BaseImage& image);
+    static bool CanShowInFileSystem(const LibraryItem* item);
+    // The desktop's description of a file's kind.
+    static PF_String KindTextForPath(const char* path);
+
+    // What an entry allows.
+    static bool CanOpenDocument(const LibraryItem* item);
+    static bool CanOpenDocumentAsTemplate(const LibraryItem* item);
+    static bool CanLaunchDocument(const LibraryItem* item);
+    bool CanSetThumbnail(const LibraryItem* item) const;
+    bool CanDuplicate(const LibraryItem* item) const { return CanSetThumbnail(item); }
+    bool HasCustomThumbnail(const LibraryItem* item) const;
+    bool CanMoveToTrash(const LibraryItem* item) const;
+    bool CanImportToLibrary(const LibraryItem* item) const;
+    bool CanAddToDoc(const LibraryItem* item) const;
+    void UpdateControls();
+
+    // The entry of the current table's current row, and of all selected rows.
+    LibraryItem* SelectedItem() const;
+    std::vector<LibraryItem*> SelectedItems() const;
+    // Tells the content view and the preview that the shown selection applies.
+    void SelectionChanged(PF_Table* table, bool doubleClick) override;
+
+    // Commands.
+    void AddToCurrentDocument();
+    bool RenameItem(LibraryItem* item, const char* newName, bool alreadyRenamed);
+    void Duplicate();
+    void MoveToTrash();
+    void NewFolder();
+    // The picture at `imagePath`, at most 128 pixels, becomes the selected entry's custom thumbnail.
+    void SetCustomThumbnail(const char* imagePath);
+    void RemoveCustomThumbnail();
+    // Writes the current document's styles into the selected folder as a style document.
+    void ImportStyles();
+    // Saves the current layer into the selected folder as a document of its
+    // own, in a folder of its own, with its thumbnail; the saving runs on a
+    // worker, one import at a time. False when none was started.
+    bool ImportCurrentLayer();
+    bool IsImporting() const { return fImporting; }
+    // Converts the selected documents of earlier formats on a worker, each on
+    // its own; an original goes only once its own converted file exists.
+    bool ConvertToCurrentFormat();
+    // Hands the selected documents to the exporter (14043 its queue, 14044 the exporter).
+    void HandToExporter(int what);
+    // Waits for a running import to end (its report is then dropped).
+    void JoinImport();
+
+    LibraryContentView* ContentView() const { return fContentView; }
+    LibraryPreview* Preview() const { return fPreview; }
+    PF_SplitView* SplitView() const { return fSplitView; }
+    PF_Menu* ActionsMenu() const { return fActionsMenu; }
+    PF_Button* AddButton() const { return fAddButton; }
+    PF_Button* NewFolderButton() const { return fNewFolderButton; }
+    PF_Button* TrashButton() const { return fTrashButton; }
+    PF_Button* ImportButton() const { return fImportButton; }
+    const PF_Message& LibraryProperties() const { return fLibraryProperties; }
+    ZavoDoc* Document() const { return fDoc; }
+
+    // PF_TableDataSource
+    int NumChildrenOfItem(PF_Table* table, PF_Object* item) override;
+    PF_Object* ChildOfItem(PF_Table* table, int index, PF_Object* item) override;
+    bool IsItemExpandable(PF_Table* table, PF_Object* item) override;
+    PF_Object* ObjectValueForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
+    void SetObjectValueForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item,
+                                     PF_Object* value) override;
+    int DragOpForItem(PF_Table* table, PF_Point where, unsigned int flags, PF_Object** parent, PF_Object** item,
+                      bool& before, const PFDragItemInfo& info) override;
+    int ValidateDrop(PF_Table* table, PF_Point where, unsigned int flags, PF_Object** parent, PF_Object** item,
+                     bool& before, const PFDragItemInfo& info) override;
+    bool AcceptDrop(PF_Table* table, PF_Point where, unsigned int flags, PF_Object* parent, PF_Object* item,
+                    bool before, const PFDragItemInfo& info) override;
+
+    // PF_TableUIDelegate
+    int RowHeightForItem(PF_Table* table, PF_Object* item) override;
+    PF_BaseWidget* ViewTemplateForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
+    int CompareItems(PF_Table* table, PF_Object* a, PF_Object* b,
+                     const std::vector<PFSortDescriptor*>& descriptors) override;
+    void WillLoadItemChildren(PF_Table* table, PF_Object* item) override;
+    void DidExpandOrCollapseItem(PF_Table* table, PF_Object* item, bool expanded) override;
+    bool CanEditItem(PF_Table* table, PF_Point where, PF_Object* item) override;
+    bool ShouldFilterItem(PF_Table* table, PF_Object* item, const PF_String& filter) override;
+    void DidClickTable(PF_Table* table, PF_Point where, int row, int column) override;
+    void DidResizeColumn(PF_Table* table, PF_TableColumn* column) override;
+    // The Actions menu's items for the entry under the pointer.
+    PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
+
+private:
+    PF_Wnd* ViewWindow() const;
+    void BuildButtons();
+    void UpdateLayout();
+    void RestoreSplit();
+    void StoreSplit();
+    // The folder a new entry goes into: the entry itself when it holds entries, else its parent.
+    static LibraryItem* TargetFolder(LibraryItem* item);
+    void RemoveEntry(LibraryItem* item);
+    void FinishConversion(const PF_Message& report);
+    static bool IsOlderFormat(const LibraryItem* item);
+    PF_Wnd* AlertWindow();
+
+    ZavoDoc* fDoc = nullptr;  // not owned
+    bool fSplitRestored = false;
+    bool fHasStoredSplit = false;
+    double fStoredSplit = 0.0;
+    bool fReloading = false;
+    bool fIgnoreDisclosureChanges = false;
+    std::unique_ptr<PF_Cache> fThumbnailCache;
+    PF_Message fCellValue;
+    PF_BaseImage fCellImage;
+    std::set<std::string> fDisclosedPaths;  // byte order, each once
+    PF_Message fLibraryProperties;
+    std::vector<LibraryItem*> fShownTop;  // the library table's top level as last counted
+    PF_SplitView* fSplitView = nullptr;  // children, through the view tree
+    LibraryContentView* fContentView = nullptr;
+    LibraryPreview* fPreview = nullptr;
+    PF_Button* fImportButton = nullptr;
+    PF_Button* fAddButton = nullptr;
+    PF_Button* fNewFolderButton = nullptr;
+    PF_Button* fTrashButton = nullptr;
+    PF_StaticText* fMoreLabel = nullptr;
+    PF_PopupMenu* fActionsPopup = nullptr;
+    PF_Menu* fActionsMenu = nullptr;  // owned by its pop-up
+    std::unique_ptr<PF_Menu> fContextMenu;  // made on first use
+    std::thread fImportThread;
+    bool fImporting = false;
+};

@@ -1,0 +1,832 @@
+// LibraryDockingView: the commands, what each entry allows, the buttons and
+// the Actions menu, and the file operations on entries.
+#include "librarydockingview.h"
+
+#include "apptext.h"
+#include "librarycontentview.h"
+#include "libraryfileactions.h"
+#include "librarypreview.h"
+#include "pf_app.h"
+#include "librarylocations.h"
+#include "pf_beep.h"
+#include "pf_button.h"
+#include "pf_cache.h"
+#include "pf_documentformat.h"
+#include "commandlinefileformat.h"
+#include "pf_crossthreadmessages.h"
+#include "pf_stringlist.h"
+#include "pf_imageio.h"
+#include "pf_layer.h"
+#include "pf_menu.h"
+#include "pf_pathmodifiednotifier.h"
+#include "pf_popupmenu.h"
+#include "pf_smartalert.h"
+#include "pf_table.h"
+#include "pf_wnd.h"
+#include "grouplayer.h"
+#include "m_style.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
+#include "zavorendersinglelayer.h"
+#include "zavownd.h"
+#include "zavosqlitedatabaseagent.h"
+#include "kqsqlitedatabase.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kDocumentType = "application/x-vnd.pf_zavodoc";
+
+bool ExistsAsFile(const PF_Path& path)
+{
+    return !path.IsEmpty() && path.FileExists();
+}
+
+bool IsContainerKind(int kind)
+{
+    return kind == LibraryItem::LIBITEM_ROOT || kind == LibraryItem::LIBITEM_FOLDER ||
+           kind == LibraryItem::LIBITEM_OPEN_DOCUMENT;
+}
+
+bool IsDocument(const LibraryItem* item)
+{
+    return ExistsAsFile(item->fPath) && item->fPath.Type() == PF_String(kDocumentType);
+}
+
+std::string Formatted(const char* format, const std::string& value)
+{
+    std::string text = format;
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, value);
+    return text;
+}
+
+uint32_t ModTime(const PF_Path& path)
+{
+    struct stat status;
+    return stat(path.Buffer(), &status) == 0 ? static_cast<uint32_t>(status.st_mtime) : 0;
+}
+
+// The descendants' paths follow their folder's new path.
+void HandleParentNameChange(LibraryItem* folder, PF_Cache& cache)
+{
+    if (!folder->ChildList())
+        return;
+    for (const auto& child : *folder->ChildList()) {
+        cache.Refresh(child->fPath.Buffer());
+        PF_Path moved = folder->fPath;
+        moved.Append(child->fPath.Name().Buffer());
+        child->fPath = moved;
+        if (IsContainerKind(child->fType))
+            HandleParentNameChange(child.get(), cache);
+    }
+}
+
+}  // namespace
+
+void LibraryDockingView::HandleMessage(PF_Message* message)
+{
+    switch (message->fWhat) {
+    case kAddToDocument:
+        AddToCurrentDocument();
+        return;
+    case kNewFolder:
+        NewFolder();
+        return;
+    case kMoveToTrash:
+        MoveToTrash();
+        return;
+    case kDuplicate:
+        Duplicate();
+        return;
+    case kSetThumbnail:
+        if (message->HasKey("path")) {
+            SetCustomThumbnail(message->GetString("path").Buffer());
+        } else if (CanSetThumbnail(SelectedItem())) {
+            const std::string types = std::string(PF_ImageIo::_ReadFormatList.Buffer()) + ";*.tif;*.tiff;*.exr;*.psd";
+            PF_App::OpenFileDialog(AlertWindow(), AppText("/Windows/Library/SelectThumbnailImage=Select Thumbnail Image"),
+                                   this, kSetThumbnail, types.c_str(), nullptr, nullptr, false);
+        }
+        return;
+    case kRemoveThumbnail:
+        RemoveCustomThumbnail();
+        return;
+    case kImportStyles:
+        ImportStyles();
+        return;
+    case kImportLayers:
+        (void)ImportCurrentLayer();
+        return;
+    case kConvertFormat:
+        (void)ConvertToCurrentFormat();
+        return;
+    case kToExporterQueue:
+    case kToExporter:
+        HandToExporter(message->fWhat);
+        return;
+    case kJobDone: {
+        JoinImport();
+        if (message->HasKey("converted")) {
+            FinishConversion(*message);
+            return;
+        }
+        const PF_Path folder(message->GetString("path").Buffer());
+        LibraryItem* target = LibraryContentModel::LibraryItemWithPath(folder.Parent(), &fContentView->Model().Roots());
+        if (target)
+            fContentView->RefreshDir(target);
+        if (message->GetInt("Error") != 0)
+            PF_SmartAlert::QuickAlert(AlertWindow(),
+                                      AppText("/Windows/Library/FailedSavingLayer=The layer could not be saved into "
+                                              "the library."),
+                                      0, nullptr, nullptr, nullptr);
+        return;
+    }
+    case kOpenProject:
+    case kOpenAsTemplate:
+        if (LibraryItem* item = SelectedItem(); item && PF_App::gApp) {
+            const bool asTemplate = message->fWhat == kOpenAsTemplate;
+            if (auto* window = dynamic_cast<ZavoWnd*>(PF_App::gApp->MainWnd());
+                window && (asTemplate ? CanOpenDocumentAsTemplate(item) : CanOpenDocument(item)))
+                window->OnFileOpen(PF_String(item->fPath).Buffer(), asTemplate);
+        }
+        return;
+    case kOpenWithDefaultApp:
+        if (LibraryItem* item = SelectedItem(); item && CanLaunchDocument(item) && sOpenWithDefaultApp)
+            (void)sOpenWithDefaultApp(item->fPath.Buffer());
+        return;
+    case kShowInFileManager:
+        if (LibraryItem* item = SelectedItem(); CanShowInFileSystem(item) && sRevealInFileManager)
+            (void)sRevealInFileManager(item->fPath.Buffer());
+        return;
+    case -100999:
+        if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
+            fDoc = window->CurrentDocument();
+        UpdateControls();
+        return;
+    default:
+        PF_DockingView::HandleMessage(message);
+    }
+}
+
+// What an entry allows.
+
+bool LibraryDockingView::CanOpenDocument(const LibraryItem* item)
+{
+    return item && !item->fReadOnly && item->fType != LibraryItem::LIBITEM_OPEN_DOCUMENT && IsDocument(item);
+}
+
+bool LibraryDockingView::CanOpenDocumentAsTemplate(const LibraryItem* item)
+{
+    return item && IsDocument(item);
+}
+
+bool LibraryDockingView::CanLaunchDocument(const LibraryItem* item)
+{
+    return item && !item->fReadOnly && item->fType != LibraryItem::LIBITEM_OPEN_DOCUMENT &&
+           ExistsAsFile(item->fPath) && item->fPath.Type() != PF_String(kDocumentType);
+}
+
+bool LibraryDockingView::CanSetThumbnail(const LibraryItem* item) const
+{
+    return item && fContentView->IsLibraryPageShowing() && !IsContainerKind(item->fType) && !item->fReadOnly &&
+           ExistsAsFile(item->fPath);
+}
+
+bool LibraryDockingView::HasCustomThumbnail(const LibraryItem* item) const
+{
+    return CanSetThumbnail(item) && ExistsAsFile(LibraryFileActions::CustomThumbnail(item->fPath));
+}
+
+bool LibraryDockingView::CanMoveToTrash(const LibraryItem* item) const
+{
+    return item && fContentView->IsLibraryPageShowing() && item->fType != LibraryItem::LIBITEM_OPEN_DOCUMENT &&
+           item->fType != LibraryItem::LIBITEM_ROOT && !item->fReadOnly && !item->fPath.IsEmpty();
+}
+
+bool LibraryDockingView::CanImportToLibrary(const LibraryItem* item) const
+{
+    if (!item || fContentView->IsShowingSearchResults() || !fContentView->IsLibraryPageShowing() ||
+        item->fReadOnly || item->fPath.IsEmpty() || !fDoc)
+        return false;
+    const LibraryItem* folder = TargetFolder(const_cast<LibraryItem*>(item));
+    return folder && LibraryFileActions::IsFolder(folder->fPath);
+}
+
+bool LibraryDockingView::CanAddToDoc(const LibraryItem* item) const
+{
+    return item && item->fType != LibraryItem::LIBITEM_OPEN_DOCUMENT && fDoc && ExistsAsFile(item->fPath);
+}
+
+LibraryItem* LibraryDockingView::TargetFolder(LibraryItem* item)
+{
+    if (!item)
+        return nullptr;
+    return IsContainerKind(item->fType) ? item : item->fParent;
+}
+
+void LibraryDockingView::UpdateControls()
+{
+    LibraryItem* item = SelectedItem();
+    fImportButton->Enable(CanImportToLibrary(item));
+    fAddButton->Enable(CanAddToDoc(item));
+    fTrashButton->Enable(CanMoveToTrash(item));
+    fNewFolderButton->Enable(fContentView->IsLibraryPageShowing() && !fContentView->IsShowingSearchResults() &&
+                             item && !item->fReadOnly);
+    fActionsMenu->RemoveAllItems();
+    std::string showIn = Formatted(AppText("/Windows/Library/ShowIn=Show in %s"), AppText("/Strings/Finder=Finder"));
+    const struct {
+        const char* text;
+        int command;
+        bool offered;
+    } kItems[] = {
+        {AppText("/Windows/Library/OpenProject=Open Project"), kOpenProject, CanOpenDocument(item)},
+        {AppText("/Windows/Library/OpenProjectAsTemplate=Open Project As Template"), kOpenAsTemplate,
+         CanOpenDocumentAsTemplate(item)},
+        {AppText("/Windows/Library/AddToExporter=Add To Exporter"), kToExporter, CanOpenDocumentAsTemplate(item)},
+        {showIn.c_str(), kShowInFileManager, CanShowInFileSystem(item)},
+        {AppText("/Windows/Library/OpenWithDefaultApplication=Open With Default Application"), kOpenWithDefaultApp,
+         CanLaunchDocument(item)},
+        {AppText("/Windows/Library/SetThumbnailImage=Set Thumbnail Image..."), kSetThumbnail, CanSetThumbnail(item)},
+        {AppText("/Windows/Library/RemoveCustomThumbnailImage=Remove Custom Thumbnail Image"), kRemoveThumbnail,
+         HasCustomThumbnail(item)},
+        {AppText("/Windows/Library/Duplicate=Duplicate"), kDuplicate, CanDuplicate(item)},
+        {AppText("/Windows/Library/ImportStyles=Import Styles..."), kImportStyles, CanImportToLibrary(item)},
+        {AppText("/Windows/Library/ConvertToCurrentDocumentFormat=Convert To Current Document Format"),
+         kConvertFormat, !fContentView->IsShowingSearchResults() && CanOpenDocument(item) && IsOlderFormat(item)},
+    };
+    for (const auto& entry : kItems) {
+        if (entry.offered)
+            fActionsMenu->AddItem(entry.text, 0, entry.command, 0, "")->fEnabled = true;
+    }
+    fActionsPopup->Enable(fActionsMenu->CountItems() > 0);
+    if (PF_Layer* layer = Layer()) {
+        layer->InitBackground();
+        layer->Refresh(PF_Rect(0, 0, layer->Frame().right - layer->Frame().left, layer->Frame().bottom - layer->Frame().top));
+    }
+}
+
+// Commands.
+
+void LibraryDockingView::AddToCurrentDocument()
+{
+    PF_Message add(1010);
+    int count = 0;
+    for (LibraryItem* item : SelectedItems()) {
+        if (CanAddToDoc(item))
+            add.Set(("paths" + std::to_string(++count)).c_str(), item->fPath.Buffer());
+    }
+    if (count > 0 && PF_App::gApp && PF_App::gApp->MainWnd())
+        PF_App::gApp->MainWnd()->HandleMessage(&add);
+}
+
+bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool alreadyRenamed)
+{
+    if (!item || !newName)
+        return false;
+    const PF_Path old = item->fPath;
+    // The folder of a document goes along unless it is a root or read-only.
+    const bool folderProtected = !item->fParent || item->fParent->fReadOnly ||
+                                 item->fParent->fType != LibraryItem::LIBITEM_FOLDER;
+    const LibraryFileActions::Renamed renamed = LibraryFileActions::Rename(old, newName, alreadyRenamed,
+                                                                           folderProtected);
+    if (!renamed.fDone)
+        return false;
+    fThumbnailCache->Refresh(old.Buffer());
+    if (!renamed.fFolder.IsEmpty() && item->fParent) {
+        LibraryItem* folder = item->fParent;
+        fThumbnailCache->Refresh(folder->fPath.Buffer());
+        folder->fPath = renamed.fFolder;
+        folder->fModTime = ModTime(folder->fPath);
+        HandleParentNameChange(folder, *fThumbnailCache);
+    }
+    item->fPath = renamed.fPath;
+    item->fModTime = ModTime(item->fPath);
+    if (IsContainerKind(item->fType))
+        HandleParentNameChange(item, *fThumbnailCache);
+    return true;
+}
+
+void LibraryDockingView::Duplicate()
+{
+    std::vector<LibraryItem*> folders;
+    for (LibraryItem* item : SelectedItems()) {
+        if (!CanDuplicate(item))
+            continue;
+        if (LibraryFileActions::Duplicate(item->fPath, AppText("/Windows/Library/Copy=Copy")).IsEmpty()) {
+            PF_SmartAlert::QuickAlert(
+                AlertWindow(),
+                Formatted(AppText("/Windows/Library/FailedDuplicatingItem=A system error prevented duplicating the "
+                                  "item %s."),
+                          item->fPath.Name().Buffer())
+                    .c_str(),
+                0, nullptr, nullptr, nullptr);
+            break;
+        }
+        if (item->fParent && std::find(folders.begin(), folders.end(), item->fParent) == folders.end())
+            folders.push_back(item->fParent);
+    }
+    for (LibraryItem* folder : folders)
+        fContentView->RefreshDir(folder);
+}
+
+void LibraryDockingView::NewFolder()
+{
+    LibraryItem* item = SelectedItem();
+    if (!item || item->fReadOnly || !fContentView->IsLibraryPageShowing() || fContentView->IsShowingSearchResults())
+        return;
+    LibraryItem* folder = TargetFolder(item);
+    if (!folder || !LibraryFileActions::IsFolder(folder->fPath))
+        return;
+    for (;;) {
+        PF_SmartAlert ask;
+        ask.fMessageText = AppText("/Windows/Library/NewFolderPrompt=New folder:");
+        ask.fButton2 = AppText("/Strings/Cancel=Cancel");
+        ask.fHasTextField = true;
+        ask.fTextFieldWidth = 256;
+        ask.fEnteredText = AppText("/Windows/Library/NewFolder=New Folder");
+        ask.fBeep = false;
+        if (ask.DoAlert(AlertWindow()) != 0)
+            return;
+        const std::string name = LibraryLocations::CleanName(ask.fEnteredText.Buffer());
+        if (name.empty() || name == "." || name == "..") {
+            PF_Beep();
+            continue;
+        }
+        PF_Path path = folder->fPath;
+        path.Append(name.c_str());
+        struct stat status;
+        if (lstat(path.Buffer(), &status) == 0) {
+            PF_SmartAlert::QuickAlert(AlertWindow(),
+                                      AppText("/Windows/Library/FolderAlreadyExists=A folder already exists with that "
+                                              "name."),
+                                      0, nullptr, nullptr, nullptr);
+            continue;
+        }
+        PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folder->fPath.Buffer());
+        // Made with the process umask: a new folder is never open to others.
+        const bool made = mkdir(path.Buffer(), 0755) == 0;
+        PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folder->fPath.Buffer());
+        if (made)
+            fContentView->RefreshDir(folder);
+        else
+            PF_SmartAlert::QuickAlert(AlertWindow(),
+                                      AppText("/Windows/Library/FailedCreatingNewFolder=A system error prevented "
+                                              "creating the new folder."),
+                                      0, nullptr, nullptr, nullptr);
+        return;
+    }
+}
+
+void LibraryDockingView::SetCustomThumbnail(const char* imagePath)
+{
+    LibraryItem* item = SelectedItem();
+    if (!CanSetThumbnail(item) || !imagePath)
+        return;
+    PF_BaseImage image;
+    if (PF_ImageIo::LoadImage(imagePath, &image, 128, false) != 0) {
+        PF_SmartAlert::QuickAlert(
+            AlertWindow(),
+            Formatted(AppText("/Windows/Library/CouldNotReadThumbnail=The image %s could not be read due to a system "
+                              "error."),
+                      PF_Path(imagePath).DisplayName().Buffer())
+                .c_str(),
+            0, nullptr, nullptr, nullptr);
+        return;
+    }
+    const PF_Path thumbnail = LibraryFileActions::CustomThumbnail(item->fPath);
+    const PF_Path folder = thumbnail.Parent();
+    // Made with the process umask, never open to others.
+    const bool madeFolders = (LibraryFileActions::IsFolder(folder.Parent()) || mkdir(folder.Parent().Buffer(), 0755) == 0) &&
+                             (LibraryFileActions::IsFolder(folder) || mkdir(folder.Buffer(), 0755) == 0);
+    // The image is written whole beside the old thumbnail before it replaces it.
+    if (!madeFolders || PF_ImageIo::SaveImage(thumbnail.Buffer(), &image) != 0) {
+        PF_SmartAlert::QuickAlert(AlertWindow(),
+                                  AppText("/Windows/Library/CouldNotUpdateThumbnail=The thumbnail image could not be "
+                                          "updated due to system error."),
+                                  0, nullptr, nullptr, nullptr);
+        return;
+    }
+    fThumbnailCache->Refresh(item->fPath.Buffer());
+    fPreview->UpdatePreview(item, true);
+    UpdateControls();
+    fContentView->Table()->Redraw();
+}
+
+void LibraryDockingView::RemoveCustomThumbnail()
+{
+    LibraryItem* item = SelectedItem();
+    if (!HasCustomThumbnail(item))
+        return;
+    if (!LibraryFileActions::CustomThumbnail(item->fPath).DeleteFile()) {
+        PF_SmartAlert::QuickAlert(
+            AlertWindow(),
+            Formatted(AppText("/Windows/Library/CouldNotRemoveThumbnail=The custom thumbnail for %s could not be "
+                              "removed due to a system error."),
+                      GetDisplayNameForItem(item).Buffer())
+                .c_str(),
+            0, nullptr, nullptr, nullptr);
+        return;
+    }
+    fThumbnailCache->Remove(item->fPath.Buffer());
+    fPreview->UpdatePreview(item, true);
+    UpdateControls();
+    fContentView->Table()->Redraw();
+}
+
+void LibraryDockingView::ImportStyles()
+{
+    LibraryItem* item = SelectedItem();
+    LibraryItem* folder = TargetFolder(item);
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    if (!CanImportToLibrary(item) || !folder || !window)
+        return;
+    if (fDoc->CountStyles() == 0) {
+        PF_SmartAlert::QuickAlert(AlertWindow(),
+                                  AppText("/Windows/Library/NoStylesAvailableToSave=There are no styles available to "
+                                          "export to the library."),
+                                  0, nullptr, nullptr, nullptr);
+        return;
+    }
+    const bool used = fDoc->IsStyleUsed(nullptr, fDoc->GetSelectedLayer(0));
+    PF_SmartAlert ask;
+    ask.fAlertType = 2;
+    ask.fMessageText = AppText("/Windows/Library/EnterANameForTheStyleDocument=Enter a name for the styles document "
+                               "you want to export to the library:");
+    ask.fExplanation = AppText("/Windows/Library/YouMayExportAllOrOnlyStylesUsedBySelected=You may export all styles "
+                               "from the current project or only the styles used by the selected layers.");
+    ask.fHasTextField = true;
+    ask.fButton1 = AppText("/Strings/Save=Save");
+    ask.fButton2 = AppText("/Strings/Cancel=Cancel");
+    ask.fCheckBoxTitle = AppText("/Windows/Library/ExportAllStylesFromTheProject=Export all styles from the current "
+                                 "project");
+    ask.fCheckBoxValue = !used;
+    if (ask.DoAlert(AlertWindow()) != 0)
+        return;
+    bool all = ask.fCheckBoxValue;
+    if (!all && !used) {
+        PF_SmartAlert instead;
+        instead.fMessageText = AppText("/Windows/Library/NoStylesAvailableToExportInSelection=There are no styles "
+                                       "used in the selected layers.");
+        instead.fExplanation = AppText("/Windows/Library/DoYouWantToExportAllStylesFromTheProject=Do you want to "
+                                       "export all styles from the current project instead?");
+        instead.fButton1 = AppText("/Windows/Library/ExportAll=Export All");
+        instead.fButton2 = AppText("/Strings/Cancel=Cancel");
+        if (instead.DoAlert(AlertWindow()) != 0)
+            return;
+        all = true;
+    }
+    const PF_Path path = LibraryFileActions::StyleDocumentPath(
+        folder->fPath, ask.fEnteredText.Buffer(), AppText("/Windows/Library/ZavoStyle=Zavo Style"),
+        PF_DocumentFormat::FileExtensionForType(4, true).Buffer());
+    PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
+    notifier->AddPathAppModified(folder->fPath.Buffer());
+    window->HandleExportStylesToDocument(fDoc, path.Buffer(), !all, all);
+    notifier->RemovePathAppModified(folder->fPath.Buffer());
+    if (ExistsAsFile(path))
+        fContentView->RefreshDir(folder);
+}
+
+bool LibraryDockingView::ImportCurrentLayer()
+{
+    LibraryItem* item = SelectedItem();
+    LibraryItem* folder = TargetFolder(item);
+    ZavoLayer* source = fDoc ? fDoc->SelLayer() : nullptr;
+    PF_Wnd* window = ViewWindow();
+    if (!CanImportToLibrary(item) || !folder || !source || fImporting || !window)
+        return false;
+    std::string name = LibraryFileActions::LayerFileName(source->Name());
+    if (name.empty())
+        name = "Layer";
+    PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folder->fPath.Buffer());
+    const PF_Path layerFolder = LibraryFileActions::NewFolder(folder->fPath, name.c_str(), 1);
+    PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folder->fPath.Buffer());
+    if (layerFolder.IsEmpty())
+        return false;
+    // The document is built from a copy of the layer here, on the main thread,
+    // so the worker never reads the live document.
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->SetShape(fDoc->Width(), fDoc->Height());
+    doc->SetStartFrame(fDoc->StartFrame());
+    doc->SetEndFrame(fDoc->EndFrame());
+    doc->SetFps(fDoc->Fps());
+    doc->SetBackCol(fDoc->BackCol());
+    for (int i = 0; i < fDoc->CountStyles(); ++i)
+        doc->AddStyle(new M_Style(*fDoc->Style(i)));
+    ZavoLayer* copy = source->DuplicateLayer();
+    copy->SetDoc(nullptr);
+    copy->SetDoc(doc.get());
+    doc->Root()->AddLayer(copy, true);
+    doc->FullDepthSort();
+    doc->RelinkStyles(nullptr, false, true);
+    PF_Path documentPath = layerFolder;
+    documentPath.Append((name + PF_DocumentFormat::FileExtensionForType(1, true).Buffer()).c_str());
+    doc->SetPath(documentPath.Buffer());
+    if (source->LayerType() != LT_AUDIO && source->LayerType() != LT_IMAGE) {
+        PF_BaseImage thumbnail;
+        const PF_Path thumbnailPath = LibraryFileActions::GeneratedThumbnail(documentPath);
+        if (RenderSingleLayerToImage(copy, fDoc->CurrentFrame(), &thumbnail, 128, false, false, 16.0f, false, 0.0f) ==
+                0 &&
+            mkdir(thumbnailPath.Parent().Buffer(), 0755) == 0)
+            (void)PF_ImageIo::SaveImage(thumbnailPath.Buffer(), &thumbnail);
+    }
+    std::vector<PF_String> exempt;
+    for (const auto& root : fContentView->Model().Roots()) {
+        if (LibraryFileActions::IsFolder(root->fPath))
+            exempt.push_back(root->fPath);
+    }
+    fImporting = true;
+    auto* handler = static_cast<PF_Handler*>(this);
+    fImportThread = std::thread([doc = std::move(doc), exempt, layerFolder, documentPath, window, handler]() {
+        doc->GatherMediaFiles(layerFolder.Buffer(), &exempt, true);
+        const int result = doc->Save(documentPath.Buffer(), 1, "Created in Zavo", false, nullptr, 0, false, false);
+        // Dropped unheard when the panel is gone meanwhile.
+        auto* done = new PF_Message(kJobDone);
+        done->SetPtr("handler", handler);
+        done->Set("path", layerFolder.Buffer());
+        done->Set("Error", result);
+        PF_CrossThreadMessages::Post(window, done, false);
+    });
+    return true;
+}
+
+bool LibraryDockingView::IsOlderFormat(const LibraryItem* item)
+{
+    const PF_String extension = item->fPath.Extension();
+    return item->fType == LibraryItem::LIBITEM_LEGACY_DOCUMENT || extension == PF_String("orvia") ||
+           extension == PF_String("orviax") || extension == PF_String("orviaproj");
+}
+
+bool LibraryDockingView::ConvertToCurrentFormat()
+{
+    PF_Wnd* window = ViewWindow();
+    if (!SelectedItem() || fImporting || !window)
+        return false;
+    PF_Message* prefs = PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
+    bool confirm = true;
+    if (prefs)
+        (void)prefs->Get("Library_ConfirmConvertFormat", &confirm);
+    if (confirm) {
+        PF_SmartAlert alert;
+        alert.fMessageText = AppText("/Windows/Library/ConfirmConvertFormat=Confirm: Convert the format of the "
+                                     "selected document(s) to the current format?");
+        alert.fExplanation = AppText("/Windows/Library/ThisWillReplaceTheExistingDocuments=This will replace the "
+                                     "existing document(s).");
+        alert.fButton1 = AppText("/Strings/Cancel=Cancel");
+        alert.fButton2 = AppText("/Windows/Library/Convert=Convert");
+        alert.fDefaultIndex = -1;
+        alert.fCheckBoxTitle = AppText("/Windows/Library/DontAskAgain=Do not ask for confirmation in the future");
+        alert.fCheckBoxValue = false;
+        if (alert.DoAlert(AlertWindow()) != 1)
+            return false;
+        if (prefs)
+            prefs->Set("Library_ConfirmConvertFormat", !alert.fCheckBoxValue);
+    }
+    std::vector<std::string> sources;
+    for (LibraryItem* item : SelectedItems()) {
+        if (!fContentView->IsShowingSearchResults() && CanOpenDocument(item) && IsOlderFormat(item))
+            sources.emplace_back(item->fPath.Buffer());
+    }
+    if (sources.empty())
+        return false;
+    const std::string target = PF_DocumentFormat::FileExtensionForType(1, false).Buffer();
+    fImporting = true;
+    auto* handler = static_cast<PF_Handler*>(this);
+    fImportThread = std::thread([sources, target, window, handler]() {
+        // One converter a document, so that every outcome belongs to its own source.
+        auto* done = new PF_Message(kJobDone);
+        int failed = 0;
+        for (size_t i = 0; i < sources.size(); ++i) {
+            PF_StringList arguments;
+            for (const char* argument : {"-ff-convert", target.c_str(), "-quiet", "-rename-on-conflict", sources[i].c_str()})
+                arguments.Add(argument);
+            CommandLineFileFormat converter(arguments);
+            const int error = converter.Convert();
+            const bool written = error == 0 && converter.fConvertedPaths.Count() == 1 &&
+                                 PF_Path(converter.fConvertedPaths[0]).FileExists();
+            done->Set(("old" + std::to_string(i)).c_str(), sources[i].c_str());
+            done->Set(("new" + std::to_string(i)).c_str(), written ? converter.fConvertedPaths[0] : "");
+            failed += written ? 0 : 1;
+        }
+        done->Set("converted", static_cast<int>(sources.size()));
+        done->Set("Error", failed);
+        done->SetPtr("handler", handler);
+        PF_CrossThreadMessages::Post(window, done, false);
+    });
+    return true;
+}
+
+void LibraryDockingView::FinishConversion(const PF_Message& report)
+{
+    const int count = report.GetInt("converted");
+    for (int i = 0; i < count; ++i) {
+        const PF_Path oldPath(report.GetString(("old" + std::to_string(i)).c_str()).Buffer());
+        const PF_Path newPath(report.GetString(("new" + std::to_string(i)).c_str()).Buffer());
+        // An original goes only when its own new file is there.
+        if (newPath.IsEmpty() || newPath == oldPath || !newPath.FileExists())
+            continue;
+        LibraryItem* entry = LibraryContentModel::LibraryItemWithPath(oldPath, &fContentView->Model().Roots());
+        if (entry && RenameItem(entry, newPath.Name().Buffer(), true)) {
+            entry->fType = LibraryContentModel::LibraryFileTypeForPath(newPath);
+            entry->fKind = "";
+            entry->fFileSize = 0;
+        }
+        (void)oldPath.DeleteFile();
+    }
+    SelectionChanged(fContentView->ShownTable(), false);
+    fContentView->Table()->Sort();
+    fContentView->Table()->Redraw();
+    if (report.GetInt("Error") != 0)
+        PF_SmartAlert::QuickAlert(AlertWindow(),
+                                  AppText("/Windows/Library/SomeDocumentsCouldNotBeConverted=Some documents could not "
+                                          "be converted because an error occurred"),
+                                  0, nullptr, nullptr, nullptr);
+}
+
+void LibraryDockingView::HandToExporter(int what)
+{
+    auto paths = std::make_unique<PF_Message>();
+    int count = 0;
+    for (LibraryItem* item : SelectedItems()) {
+        if (CanOpenDocumentAsTemplate(item))
+            paths->Set(std::to_string(++count).c_str(), item->fPath.Buffer());
+    }
+    if (count == 0 || !PF_App::gApp || !PF_App::gApp->MainWnd())
+        return;
+    PF_Message handOver(what == kToExporterQueue ? 3158 : 3159);
+    handOver.Set("path", paths.release());
+    PF_App::gApp->MainWnd()->HandleMessage(&handOver);
+}
+
+void LibraryDockingView::JoinImport()
+{
+    if (fImportThread.joinable())
+        fImportThread.join();
+    fImporting = false;
+}
+
+// Takes the entry out of the tree, the tables and the index.
+void LibraryDockingView::RemoveEntry(LibraryItem* item)
+{
+    PF_Table* table = fContentView->Table();
+    const std::string path = item->fPath.Buffer();
+    const bool container = IsContainerKind(item->fType);
+    ZavoSQLiteDatabaseAgent agent = ZavoDatabaseAgent();
+    if (container) {
+        RemoveFromDisclosedPaths(path.c_str());
+        fContentView->Model().RemoveItemSubPathsFromUserStack(item, true);
+        agent.DeleteDirectory(path.c_str());
+    } else {
+        agent.DeleteResource(path);
+    }
+    if (KQSQLiteDatabase* database = agent.Database())
+        (void)database->ExecPendingBatch();
+    fThumbnailCache->Refresh(path.c_str());
+    auto removeFrom = [](LibraryItem::Children& list, const std::string& wanted) {
+        const auto found = std::find_if(list.begin(), list.end(),
+                                        [&](const auto& entry) { return wanted == entry->fPath.Buffer(); });
+        if (found != list.end())
+            list.erase(found);
+    };
+    table->SetDrawingSuspended(true);
+    table->RemoveItem(item);
+    // The twin in the tree goes too when the entry is a search result, and the
+    // search result when the entry is in the tree.
+    LibraryItem* inTree = LibraryContentModel::LibraryItemWithPath(PF_Path(path.c_str()), &fContentView->Model().Roots());
+    if (inTree && inTree != item)
+        table->RemoveItem(inTree);
+    removeFrom(fContentView->SearchResults(), path);
+    if (inTree && inTree->fParent && inTree->fParent->ChildList())
+        removeFrom(*inTree->fParent->ChildList(), path);
+    table->SetDrawingSuspended(false);
+    table->Redraw();
+}
+
+void LibraryDockingView::MoveToTrash()
+{
+    const char* trash = AppText("/Strings/Trash=Trash");
+    PF_Message* prefs = PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
+    bool confirm = true;
+    if (prefs)
+        (void)prefs->Get("Library_ConfirmMoveToTrash", &confirm);
+    if (confirm) {
+        PF_SmartAlert alert;
+        alert.fMessageText =
+            Formatted(AppText("/Windows/Library/ConfirmMoveSelectionToTrash=Confirm: Move the selection to the %s?"),
+                      trash)
+                .c_str();
+        alert.fButton1 = AppText("/Strings/Cancel=Cancel");
+        alert.fButton2 = Formatted(AppText("/Windows/Library/MoveToTrash=Move To %s"), trash).c_str();
+        alert.fDefaultIndex = -1;
+        alert.fCheckBoxTitle = AppText("/Windows/Library/DontAskAgain=Do not ask for confirmation in the future");
+        alert.fCheckBoxValue = false;
+        if (alert.DoAlert(AlertWindow()) != 1)
+            return;
+        if (prefs)
+            prefs->Set("Library_ConfirmMoveToTrash", !alert.fCheckBoxValue);
+    }
+    // Entries inside another selected entry go with it.
+    std::vector<LibraryItem*> selected = SelectedItems();
+    std::vector<std::string> paths;
+    for (LibraryItem* item : selected) {
+        if (!CanMoveToTrash(item))
+            continue;
+        bool insideSelected = false;
+        for (LibraryItem* parent = item->fParent; parent && !insideSelected; parent = parent->fParent)
+            insideSelected = std::find(selected.begin(), selected.end(), parent) != selected.end();
+        if (!insideSelected)
+            paths.emplace_back(item->fPath.Buffer());
+    }
+    bool deleteTheRest = false;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        // Entries are found again by path: a listing merged meanwhile makes new ones.
+        const PF_Path path(paths[i].c_str());
+        LibraryItem* item = LibraryContentModel::LibraryItemWithPath(path, &fContentView->Model().Roots());
+        if (!item) {
+            for (const auto& result : fContentView->SearchResults())
+                if (paths[i] == result->fPath.Buffer())
+                    item = result.get();
+        }
+        struct stat status;
+        if (!item || lstat(path.Buffer(), &status) != 0) {
+            PF_SmartAlert::QuickAlert(
+                AlertWindow(),
+                Formatted(AppText("/Windows/Library/CouldNotRemoveItem=The item %s could not be removed due to a "
+                                  "system error."),
+                          path.DisplayName().Buffer())
+                    .c_str(),
+                0, nullptr, nullptr, nullptr);
+            continue;
+        }
+        PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
+        const PF_Path folder = path.Parent();
+        notifier->AddPathAppModified(folder.Buffer());
+        notifier->AddPathAppModified(path.Buffer());
+        const bool isFolder = LibraryFileActions::IsFolder(path);
+        if (isFolder) {
+            notifier->RemoveWatcher(fContentView, LibraryContentView::kPathModified, nullptr, path.Buffer(), true);
+            fContentView->Model().RemovePathFromWatchedFolders(path.Buffer());
+        }
+        const PF_Path sides[] = {LibraryFileActions::GeneratedThumbnail(path),
+                                 LibraryFileActions::CustomThumbnail(path),
+                                 LibraryFileActions::BesideThumbnail(path) == path ? PF_Path()
+                                                                                   : LibraryFileActions::BesideThumbnail(path)};
+        bool removed = false;
+        if (!deleteTheRest && LibraryFileActions::MoveToTrash(path)) {
+            removed = true;
+            for (const PF_Path& side : sides)
+                if (!isFolder && ExistsAsFile(side))
+                    (void)LibraryFileActions::MoveToTrash(side);
+        } else {
+            int choice = 1;
+            if (!deleteTheRest) {
+                PF_SmartAlert alert;
+                alert.fMessageText =
+                    Formatted(AppText("/Windows/Library/CouldNotMoveToTrash=The item %s could not be moved to the "
+                                      "trash. Do you want to delete it now?"),
+                              path.DisplayName().Buffer())
+                        .c_str();
+                alert.fButton1 = AppText("/Windows/Library/SkipItem=Skip Item");
+                alert.fButton2 = AppText("/Windows/Library/Delete=Delete");
+                alert.fButton3 = AppText("/Strings/Cancel=Cancel");
+                alert.fDefaultIndex = -1;
+                if (i + 1 < paths.size())
+                    alert.fCheckBoxTitle = AppText("/Windows/Library/DeleteRemainingItems=Delete remaining items");
+                alert.fCheckBoxValue = false;
+                choice = alert.DoAlert(AlertWindow());
+                deleteTheRest = alert.fCheckBoxValue && i + 1 < paths.size();
+            }
+            if (choice == 1) {
+                removed = LibraryFileActions::Delete(path);
+                if (removed && !isFolder) {
+                    for (const PF_Path& side : {sides[0], sides[2]})
+                        if (ExistsAsFile(side))
+                            (void)side.DeleteFile();
+                }
+            } else {
+                notifier->RemovePathAppModified(path.Buffer());
+                notifier->RemovePathAppModified(folder.Buffer());
+                if (choice == 0)
+                    continue;
+                return;
+            }
+        }
+        notifier->RemovePathAppModified(path.Buffer());
+        notifier->RemovePathAppModified(folder.Buffer());
+        if (removed) {
+            RemoveEntry(item);
+        } else {
+            PF_SmartAlert::QuickAlert(
+                AlertWindow(),
+                Formatted(AppText("/Windows/Library/CouldNotRemoveItem=The item %s could not be removed due to a "
+                                  "system error."),
+                          path.DisplayName().Buffer())
+                    .c_str(),
+                0, nullptr, nullptr, nullptr);
+        }
+    }
+    SelectionChanged(fContentView->ShownTable(), false);
+}

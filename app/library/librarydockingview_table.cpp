@@ -1,0 +1,289 @@
+// LibraryDockingView: the data source and delegate of both library tables.
+#include "librarydockingview.h"
+
+#include "assetmodifiedcontrol.h"
+#include "librarycontentview.h"
+#include "libraryfileactions.h"
+#include "librarypreview.h"
+#include "pf_button.h"
+#include "namecolumnviewcontrol.h"
+#include "pf_app.h"
+#include "pf_basewidget.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_sortdescriptor.h"
+#include "pf_staticpicture.h"
+#include "pf_table.h"
+#include "pf_tablecolumn.h"
+#include "pf_tableitem.h"
+#include "pf_wnd.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+LibraryItem* Entry(PF_Object* object)
+{
+    return static_cast<LibraryItem*>(object);
+}
+
+bool IsColumn(const PF_TableColumn* column, const char* id)
+{
+    return column && column->fIdentifier == id;
+}
+
+bool ContainsIgnoringCase(const std::string& text, const std::string& part)
+{
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           }) != text.end();
+}
+
+}  // namespace
+
+int LibraryDockingView::NumChildrenOfItem(PF_Table* table, PF_Object* item)
+{
+    if (!item) {
+        if (table == fContentView->Table()) {
+            fShownTop = fContentView->DisplayedItems();
+            return static_cast<int>(fShownTop.size());
+        }
+        return static_cast<int>(fContentView->OpenDocItems().size());
+    }
+    LibraryItem* entry = Entry(item);
+    if (!entry->IsContainer())
+        return 0;
+    if (!entry->ChildList()) {
+        // Not listed yet: the scanner lists it and the table shows it when it comes.
+        fContentView->Model().ListFolder(entry);
+        return 0;
+    }
+    return static_cast<int>(entry->ChildList()->size());
+}
+
+PF_Object* LibraryDockingView::ChildOfItem(PF_Table* table, int index, PF_Object* item)
+{
+    if (index < 0)
+        return nullptr;
+    const size_t at = static_cast<size_t>(index);
+    if (!item) {
+        if (table == fContentView->Table())
+            return at < fShownTop.size() ? fShownTop[at] : nullptr;
+        const auto& documents = fContentView->OpenDocItems();
+        return at < documents.size() ? documents[at].get() : nullptr;
+    }
+    const LibraryItem::Children* children = Entry(item)->ChildList();
+    return children && at < children->size() ? (*children)[at].get() : nullptr;
+}
+
+bool LibraryDockingView::IsItemExpandable(PF_Table*, PF_Object* item)
+{
+    return item && Entry(item)->IsContainer();
+}
+
+PF_Object* LibraryDockingView::ObjectValueForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item)
+{
+    fCellValue.ClearKeys();
+    LibraryItem* entry = item ? Entry(item) : nullptr;
+    if (!entry || !column)
+        return &fCellValue;
+    if (IsColumn(column, "Name")) {
+        const PF_image* image = fContentView->BlankIconImage();
+        if (LibraryContentView::fThumbnailHeight > 16 && !entry->IsContainer() &&
+            GetThumbnailForItem(entry, LibraryContentView::fThumbnailHeight, fCellImage))
+            image = &fCellImage;
+        fCellValue.SetPtr(PF_StaticPicture::ImageKey.Buffer(), const_cast<PF_image*>(image));
+        fCellValue.Set(PF_StaticPicture::LabelKey.Buffer(), GetDisplayNameForItem(entry).Buffer());
+        fCellValue.Set(NameColumnViewControl::kRefreshableKey,
+                       table == fContentView->Table() && entry->IsContainer() && !entry->fPath.IsEmpty());
+        fCellValue.Set(NameColumnViewControl::kRefreshingKey, entry->fRefreshing);
+    } else if (IsColumn(column, "Kind")) {
+        fCellValue.Set(PF_BaseWidget::WidgetValueKey.Buffer(), GetKindForItem(entry).Buffer());
+    } else if (IsColumn(column, "DateModified")) {
+        fCellValue.Set(PF_BaseWidget::WidgetValueKey.Buffer(), GetModDateForItem(entry).Buffer());
+    } else if (IsColumn(column, "AssetChanges")) {
+        fCellValue.SetPtr(AssetModifiedControl::kAssetKey, entry);
+    }
+    return &fCellValue;
+}
+
+// An in-place rename: the typed name keeps the file's extension.
+void LibraryDockingView::SetObjectValueForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item,
+                                                     PF_Object* value)
+{
+    auto* message = dynamic_cast<PF_Message*>(value);
+    if (!item || !message || !IsColumn(column, "Name") || table != fContentView->Table())
+        return;
+    LibraryItem* entry = Entry(item);
+    PF_String typed = message->GetString(PF_StaticPicture::LabelKey.Buffer());
+    if (typed.IsEmpty())
+        typed = message->GetString(PF_BaseWidget::WidgetValueKey.Buffer());
+    const std::string name = LibraryFileActions::NameKeepingExtension(entry->fPath, typed.Buffer());
+    if (name.empty() || name == entry->fPath.Name().Buffer())
+        return;
+    if (!RenameItem(entry, name.c_str(), false))
+        return;
+    if (PF_Wnd* window = ViewWindow(); window && fContentView->RenameTimer() == 0)
+        fContentView->RenameTimer() = window->SetTimer(0.1f, fContentView, LibraryContentView::kRenameTick, nullptr);
+    SelectionChanged(table, false);
+}
+
+// Drops are refused: nothing would be moved for them.
+int LibraryDockingView::DragOpForItem(PF_Table*, PF_Point, unsigned int, PF_Object**, PF_Object**, bool&,
+                                      const PFDragItemInfo&)
+{
+    return 0;
+}
+
+int LibraryDockingView::ValidateDrop(PF_Table*, PF_Point, unsigned int, PF_Object**, PF_Object**, bool&,
+                                     const PFDragItemInfo&)
+{
+    return 0;
+}
+
+bool LibraryDockingView::AcceptDrop(PF_Table*, PF_Point, unsigned int, PF_Object*, PF_Object*, bool,
+                                    const PFDragItemInfo&)
+{
+    return false;
+}
+
+int LibraryDockingView::RowHeightForItem(PF_Table*, PF_Object* item)
+{
+    return item && Entry(item)->IsContainer() ? fContentView->BaseRowHeight() : -1;
+}
+
+PF_BaseWidget* LibraryDockingView::ViewTemplateForColumnItem(PF_Table* table, PF_TableColumn* column,
+                                                             PF_Object* item)
+{
+    if (table != fContentView->Table() || !IsColumn(column, "Name") || !item || Entry(item)->IsContainer() ||
+        LibraryContentView::fThumbnailHeight <= 16)
+        return nullptr;
+    return fContentView->ThumbnailTemplate();
+}
+
+int LibraryDockingView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
+                                     const std::vector<PFSortDescriptor*>& descriptors)
+{
+    const LibraryItem* first = Entry(a);
+    const LibraryItem* second = Entry(b);
+    if (!first || !second)
+        return first ? 1 : (second ? -1 : 0);
+    for (const PFSortDescriptor* descriptor : descriptors) {
+        int result = 0;
+        if (*descriptor == "DateModified")
+            result = first->fModTime < second->fModTime ? -1 : (first->fModTime > second->fModTime ? 1 : 0);
+        else if (*descriptor == "Kind")
+            result = strcasecmp(GetKindForItem(first).Buffer(), GetKindForItem(second).Buffer());
+        else
+            result = strcasecmp(GetDisplayNameForItem(first).Buffer(), GetDisplayNameForItem(second).Buffer());
+        if (result != 0)
+            return descriptor->fAscending ? result : -result;
+    }
+    return std::strcmp(first->fPath.Buffer(), second->fPath.Buffer());
+}
+
+void LibraryDockingView::WillLoadItemChildren(PF_Table*, PF_Object* item)
+{
+    LibraryItem* entry = item ? Entry(item) : nullptr;
+    if (entry && entry->IsContainer() && !entry->ChildList())
+        fContentView->Model().ListFolder(entry);
+}
+
+void LibraryDockingView::DidExpandOrCollapseItem(PF_Table*, PF_Object* item, bool expanded)
+{
+    if (fIgnoreDisclosureChanges || !item || Entry(item)->fPath.IsEmpty())
+        return;
+    const std::string path = Entry(item)->fPath.Buffer();
+    if (expanded)
+        fDisclosedPaths.insert(path);
+    else
+        fDisclosedPaths.erase(path);
+}
+
+bool LibraryDockingView::CanEditItem(PF_Table* table, PF_Point, PF_Object* item)
+{
+    const LibraryItem* entry = item ? Entry(item) : nullptr;
+    return table == fContentView->Table() && entry && !entry->fReadOnly && !entry->fPath.IsEmpty() &&
+           entry->fType != LibraryItem::LIBITEM_ROOT && entry->fType != LibraryItem::LIBITEM_OPEN_DOCUMENT;
+}
+
+bool LibraryDockingView::ShouldFilterItem(PF_Table* table, PF_Object* item, const PF_String& filter)
+{
+    if (table != fContentView->OpenDocsTable() || filter.IsEmpty() || !item)
+        return false;
+    return !ContainsIgnoringCase(GetDisplayNameForItem(Entry(item)).Buffer(), filter.Buffer());
+}
+
+void LibraryDockingView::DidClickTable(PF_Table*, PF_Point, int, int) {}
+
+void LibraryDockingView::DidResizeColumn(PF_Table*, PF_TableColumn* column)
+{
+    static constexpr struct {
+        const char* id;
+        const char* key;
+    } kWidthKeys[] = {{"Name", "Library_NameColumnWidth"},
+                      {"Kind", "Library_KindColumnWidth"},
+                      {"DateModified", "Library_DateModifiedColumnWidth"}};
+    for (const auto& width : kWidthKeys) {
+        if (IsColumn(column, width.id) && PF_App::gApp)
+            PF_App::gApp->fPrefs.Set(width.key, column->fWidth);
+    }
+}
+
+LibraryItem* LibraryDockingView::SelectedItem() const
+{
+    PF_Table* table = fContentView->ShownTable();
+    PF_TableItem* anchor = table ? table->AnchorItem() : nullptr;
+    if (anchor && table->IsSelected(anchor))
+        return Entry(anchor->fObject);
+    return table && !table->Selection().empty() ? Entry(table->Selection().front()->fObject) : nullptr;
+}
+
+std::vector<LibraryItem*> LibraryDockingView::SelectedItems() const
+{
+    std::vector<LibraryItem*> entries;
+    if (PF_Table* table = fContentView->ShownTable()) {
+        for (PF_TableItem* row : table->Selection())
+            entries.push_back(Entry(row->fObject));
+    }
+    return entries;
+}
+
+void LibraryDockingView::SelectionChanged(PF_Table* table, bool doubleClick)
+{
+    if (table != fContentView->ShownTable())
+        return;
+    LibraryItem* entry = SelectedItem();
+    PF_Message message(LibraryContentView::kSelectionChanged);
+    message.SetPtr("LibraryItem", entry);
+    if (doubleClick)
+        message.Set("doubleclick", true);
+    UpdateControls();
+    fPreview->HandleMessage(&message);
+    if (doubleClick && entry && !entry->IsContainer() && fAddButton->IsEnabled()) {
+        AddToCurrentDocument();
+        return;
+    }
+    // The content view may show another list afterwards: it goes last.
+    fContentView->HandleMessage(&message);
+}
+
+PF_Menu* LibraryDockingView::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn*)
+{
+    if (!item || table != fContentView->ShownTable())
+        return nullptr;
+    UpdateControls();
+    if (!fContextMenu) {
+        fContextMenu = std::make_unique<PF_Menu>("ItemContext");
+        fContextMenu->SetTarget(this);
+    }
+    fContextMenu->RemoveAllItems();
+    for (int i = 0; i < fActionsMenu->CountItems(); ++i) {
+        const PF_MenuItem* action = fActionsMenu->ItemAt(i);
+        fContextMenu->AddItem(action->fText.Buffer(), 0, action->fCommand, 0, "")->fEnabled = action->fEnabled;
+    }
+    return fContextMenu->CountItems() > 0 ? fContextMenu.get() : nullptr;
+}

@@ -1,0 +1,196 @@
+#include "libraryfileactions.h"
+
+#include "librarylocations.h"
+#include "zavolibrary.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kCustomThumbnails = "Custom_Thumbnails";
+
+PF_Path Join(const PF_Path& folder, const std::string& name)
+{
+    PF_Path path = folder;
+    path.Append(name.c_str());
+    return path;
+}
+
+std::string Text(const PF_String& text)
+{
+    return text.Buffer();
+}
+
+bool Exists(const PF_Path& path)
+{
+    struct stat status;
+    return !path.IsEmpty() && lstat(path.Buffer(), &status) == 0;
+}
+
+// Renames a side file within its own folder when it is there; failures are silent.
+void RenameSideFile(const PF_Path& from, const std::string& newName)
+{
+    PF_Path side = from;
+    if (side.FileExists())
+        (void)side.RenameFile(newName.c_str());
+}
+
+void CopySideFile(PF_Path from, const std::string& copyBase)
+{
+    if (!from.FileExists())
+        return;
+    const PF_Path to = Join(from.Parent(), copyBase + "." + Text(from.Extension()));
+    if (to.FileExists())
+        (void)to.DeleteFile();
+    (void)from.CopyFile(to.Buffer());
+}
+
+}  // namespace
+
+PF_Path LibraryFileActions::DataFolder(const PF_Path& file)
+{
+    return file.IsEmpty() ? PF_Path() : Join(file.Parent(), ZavoLibrary::kLibraryDataFolderName);
+}
+
+PF_Path LibraryFileActions::CustomThumbnail(const PF_Path& file)
+{
+    if (file.IsEmpty())
+        return PF_Path();
+    return Join(Join(DataFolder(file), kCustomThumbnails), Text(file.BaseName()) + ".png");
+}
+
+PF_Path LibraryFileActions::GeneratedThumbnail(const PF_Path& file)
+{
+    return file.IsEmpty() ? PF_Path() : Join(DataFolder(file), Text(file.BaseName()) + ".png");
+}
+
+PF_Path LibraryFileActions::BesideThumbnail(const PF_Path& file)
+{
+    if (file.IsEmpty() || file.Extension() == PF_String("png"))
+        return file;
+    return Join(file.Parent(), Text(file.BaseName()) + ".png");
+}
+
+PF_Path LibraryFileActions::Metadata(const PF_Path& file)
+{
+    return file.IsEmpty() ? PF_Path() : Join(file.Parent(), Text(file.BaseName()) + ".xmp");
+}
+
+bool LibraryFileActions::IsFolder(const PF_Path& path)
+{
+    struct stat status;
+    return !path.IsEmpty() && stat(path.Buffer(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+PF_Path LibraryFileActions::DuplicatePath(const PF_Path& file, const char* copyWord)
+{
+    const std::string stem = Text(file.BaseName()) + " " + copyWord;
+    const std::string extension = "." + Text(file.Extension());
+    PF_Path candidate = Join(file.Parent(), stem + extension);
+    for (int n = 2; Exists(candidate); ++n)
+        candidate = Join(file.Parent(), stem + " " + std::to_string(n) + extension);
+    return candidate;
+}
+
+PF_Path LibraryFileActions::Duplicate(const PF_Path& file, const char* copyWord)
+{
+    const PF_Path copy = DuplicatePath(file, copyWord);
+    PF_Path source = file;
+    if (!source.CopyFile(copy.Buffer()))
+        return PF_Path();
+    const std::string copyBase = Text(copy.BaseName());
+    for (const PF_Path& side : {CustomThumbnail(file), GeneratedThumbnail(file), BesideThumbnail(file), Metadata(file)}) {
+        if (side != file)
+            CopySideFile(side, copyBase);
+    }
+    return copy;
+}
+
+LibraryFileActions::Renamed LibraryFileActions::Rename(const PF_Path& path, const char* newName, bool alreadyRenamed,
+                                                       bool folderProtected)
+{
+    Renamed result;
+    const PF_Path newPath = Join(path.Parent(), newName ? newName : "");
+    if (!alreadyRenamed) {
+        PF_Path item = path;
+        if (!newName || !*newName || !item.RenameFile(newName))
+            return result;
+    }
+    result.fDone = true;
+    result.fPath = newPath;
+    if (IsFolder(newPath))
+        return result;
+    const std::string oldBase = Text(path.BaseName());
+    const std::string newBase = Text(newPath.BaseName());
+    RenameSideFile(CustomThumbnail(path), newBase + ".png");
+    RenameSideFile(GeneratedThumbnail(path), newBase + ".png");
+    if (path.Extension() != PF_String("png"))
+        RenameSideFile(BesideThumbnail(path), newBase + ".png");
+    RenameSideFile(Metadata(path), newBase + ".xmp");
+    // A document kept in a folder of its own name takes the folder along.
+    PF_Path folder = path.Parent();
+    if (!folderProtected && Text(folder.Name()) == oldBase && folder.RenameFile(newBase.c_str())) {
+        result.fFolder = folder;
+        result.fPath = Join(folder, newName);
+    }
+    return result;
+}
+
+std::string LibraryFileActions::NameKeepingExtension(const PF_Path& path, const std::string& typed)
+{
+    PF_String name(typed.c_str());
+    name.SanitizeFileName();
+    std::string text = name.Buffer();
+    if (text.empty() || text == "." || text == "..")
+        return "";
+    const std::string extension = Text(path.Extension());
+    if (!IsFolder(path) && !extension.empty() && PF_Path(text.c_str()).Extension().IsEmpty())
+        text += "." + extension;
+    return text;
+}
+
+bool LibraryFileActions::Delete(const PF_Path& path)
+{
+    if (IsFolder(path))
+        return path.RemoveDir(false);
+    return path.DeleteFile();
+}
+
+PF_Path LibraryFileActions::NewFolder(const PF_Path& parent, const char* name, int firstNumber)
+{
+    PF_Path folder = Join(parent, name);
+    for (int n = firstNumber; Exists(folder); ++n)
+        folder = Join(parent, std::string(name) + " " + std::to_string(n));
+    // The process umask stays as it is; the folder is never opened to others.
+    if (mkdir(folder.Buffer(), 0755) != 0)
+        return PF_Path();
+    return folder;
+}
+
+PF_Path LibraryFileActions::StyleDocumentPath(const PF_Path& folder, const std::string& typed, const char* defaultName,
+                                              const char* extension)
+{
+    std::string name = LibraryLocations::CleanName(typed);
+    if (!name.empty() && name[0] == '.')
+        name[0] = '_';
+    if (name.empty())
+        name = defaultName;
+    PF_Path path = Join(folder, name + extension);
+    for (int n = 1; Exists(path); ++n)
+        path = Join(folder, name + " " + std::to_string(n) + extension);
+    return path;
+}
+
+std::string LibraryFileActions::LayerFileName(const char* layerName)
+{
+    std::string name;
+    for (const char* c = layerName ? layerName : ""; *c; ++c) {
+        if (std::string_view("/\\:*?\"<>|").find(*c) == std::string_view::npos)
+            name += *c == '.' ? '_' : *c;
+    }
+    return name;
+}

@@ -1,0 +1,594 @@
+// The library panel: its remembered state, the split, the roots, navigation
+// and history, the thumbnail size, search, the actions on entries and the
+// in-place rename.
+#include "librarypaneltest.h"
+
+#include "assetmodifiedcontrol.h"
+#include "kqsqlitedatabase.h"
+#include "librarylocations.h"
+#include "librarypreview.h"
+#include "meshlayer.h"
+#include "pf_button.h"
+#include "pf_colorops.h"
+#include "pf_documentformat.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "pf_menu.h"
+#include "pf_modalanswers.h"
+#include "pf_contentview_qt.h"
+#include "pf_shortbutton.h"
+#include "pf_smartalertlayer.h"
+#include "pf_splitview.h"
+#include "pf_staticpicture.h"
+#include "pf_tablecolumn.h"
+#include "pf_textcontrol.h"
+#include "zavodoc.h"
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+TEST_F(LibraryPanelTest, WithoutAStateFileNothingIsDisclosedAndLeavingWritesAnEmptyList)
+{
+    MakePanel();
+    EXPECT_TRUE(fPanel->DisclosedPaths().empty());
+    const std::string stateFile = LibraryDockingView::StateFile().Buffer();
+    DropPanel();
+    EXPECT_EQ(ReadText(stateFile), "{\"DisclosedPaths\":[]}");
+}
+
+TEST_F(LibraryPanelTest, ForgettingAFolderForgetsWhatLiesInsideItAndNothingThatOnlyBeginsAlike)
+{
+    LibraryPanelSetup setup;
+    for (const char* path : {"/L/A", "/L/A/B", "/L/AB", "/L/B", "/L/A"})
+        setup.disclosedPaths.emplace_back(path);
+    MakePanel(setup);
+    EXPECT_EQ(fPanel->DisclosedPaths().size(), 4u) << "a path stored twice is kept once";
+    fPanel->RemoveFromDisclosedPaths("/L/A");
+    EXPECT_EQ(fPanel->DisclosedPaths(), (std::set<std::string> {"/L/AB", "/L/B"}));
+    const std::string stateFile = LibraryDockingView::StateFile().Buffer();
+    DropPanel();
+    EXPECT_EQ(ReadText(stateFile), "{\"DisclosedPaths\":[\"/L/AB\",\"/L/B\"]}");
+}
+
+TEST_F(LibraryPanelTest, TheFirstSplitLeavesThePreviewItsMinimumHeightUnlessOneIsStored)
+{
+    MakePanel();
+    PF_SplitView* split = fPanel->SplitView();
+    const double height = split->Height();
+    const double expected = (height - 136 - 5 - 10) / (height / 100.0);
+    ASSERT_EQ(split->SplitCount(), 1);
+    EXPECT_NEAR(split->SplitPositions()[0], expected, 0.01);
+    LibraryPanelSetup stored;
+    stored.hasStoredSplit = true;
+    stored.storedSplit = 64.0;
+    MakePanel(stored);
+    EXPECT_NEAR(fPanel->SplitView()->SplitPositions()[0], 64.0, 0.01);
+    DropPanel();
+    EXPECT_NEAR(fApp->fPrefs.GetFloat(LibraryDockingView::kSplitKey), 64.0f, 0.01f);
+}
+
+TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomLocations)
+{
+    fs::create_directories(At("elsewhere/Props"));
+    ASSERT_EQ(LibraryLocations::Add(UserLibrary(), {UserLibrary()}, At("elsewhere/Props"), "Props"),
+              LibraryLocations::AddResult::kAdded);
+    MakePanel();
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library", "Factory Content Library", "Props"}));
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    EXPECT_TRUE(Model().Roots()[0]->fReadOnly);
+    EXPECT_FALSE(Model().Roots()[1]->fReadOnly);
+
+    fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
+    View().RebuildRoots();
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library", "Props"}))
+        << "an absent factory root is not listed";
+    EXPECT_TRUE(Model().Roots()[0]->fPath.IsEmpty());
+}
+
+TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlaces)
+{
+    fs::create_directories(UserLibrary() + "/Walk");
+    MakePanel();
+    LibraryItem* user = Entry(UserLibrary());
+    View().EnterFolder(user);
+    WaitForListings();
+    LibraryItem* walk = Listed(UserLibrary() + "/Walk");
+    ASSERT_NE(walk, nullptr);
+    View().EnterFolder(walk);
+    WaitForListings();
+    EXPECT_EQ(Model().HistoryIndex(), 2);
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {});
+
+    View().PressBackForward(0, 0.1);
+    View().PressBackForward(0, 0.1);
+    EXPECT_EQ(Model().HistoryIndex(), 0);
+    View().PressBackForward(0, 0.1);
+    EXPECT_EQ(Model().HistoryIndex(), 0) << "back at the first place does nothing";
+
+    View().PressBackForward(1, 0.7);
+    ASSERT_EQ(View().HistoryMenu()->CountItems(), 2) << "a long press lists the places ahead, nearest first";
+    EXPECT_EQ(std::string(View().HistoryMenu()->ItemAt(0)->fText.Buffer()), "Content Folder Library");
+    EXPECT_EQ(std::string(View().HistoryMenu()->ItemAt(1)->fText.Buffer()), "Walk");
+    View().HistoryMenu()->Stop();
+    View().ChooseHistoryItem(LibraryContentView::kHistoryForward, 1);
+    EXPECT_EQ(Model().HistoryIndex(), 2);
+    View().PressBackForward(0, 0.1);
+    View().PressBackForward(0, 0.1);
+
+    View().EnterFolder(Entry(FactoryLibrary()));
+    ASSERT_EQ(Model().History().size(), 2u);
+    EXPECT_EQ(Model().HistoryIndex(), 1);
+    EXPECT_EQ(Model().History()[1].fPath, FactoryLibrary());
+}
+
+TEST_F(LibraryPanelTest, AFileAddedToTheShownFolderShowsAfterItsListingWithoutStaleRows)
+{
+    Touch(UserLibrary() + "/Walk/a.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"a.zavo"});
+    Select(View().Table()->VisibleRowAt(0) ? static_cast<LibraryItem*>(View().Table()->VisibleRowAt(0)->fObject)
+                                           : nullptr);
+    Touch(UserLibrary() + "/Walk/b.zavo");
+    View().RefreshDir(Entry(UserLibrary() + "/Walk"));
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"a.zavo", "b.zavo"}));
+    ASSERT_EQ(fPanel->SelectedItems().size(), 1u) << "the selection is found again by path";
+    EXPECT_EQ(std::string(fPanel->SelectedItem()->fPath.Name().Buffer()), "a.zavo");
+    EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary() + "/Walk"));
+}
+
+TEST_F(LibraryPanelTest, TheThumbnailSizeMovesInEvenStepsAndIsRemembered)
+{
+    MakePanel();
+    const int base = View().BaseRowHeight();
+    View().SetThumbnailSize(32);
+    EXPECT_EQ(View().Table()->RowHeight(), base + 16);
+    fApp->fPrefs.Remove("LibraryRowThumbnailSize");
+    View().SetThumbnailSize(33);
+    EXPECT_FALSE(fApp->fPrefs.HasKey("LibraryRowThumbnailSize")) << "33 rounds down to 32: nothing changes";
+    View().SetThumbnailSize(64);
+    EXPECT_EQ(View().Table()->RowHeight(), base + 48);
+    EXPECT_EQ(View().OpenDocsTable()->RowHeight(), base + 48);
+    EXPECT_EQ(fApp->fPrefs.GetInt("LibraryRowThumbnailSize"), 64);
+    EXPECT_EQ(View().ThumbnailImage()->fWidth, 64);
+}
+
+TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Run.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(false);
+    EXPECT_FALSE(View().IsShowingSearchResults()) << "typing alone searches nothing";
+    View().SearchFieldChanged(true);
+    WaitForListings();
+    ASSERT_TRUE(View().IsShowingSearchResults());
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_TRUE(View().LocationMenu()->IsChecked(LibraryContentView::kSearchResultsItem));
+
+    View().PressBackForward(0, 0.1);
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_EQ(Model().HistoryIndex(), 0);
+    EXPECT_EQ(ShownNames().size(), 2u) << "the roots again";
+
+    View().SearchFieldChanged(true);
+    View().PressBackForward(0, 0.1);  // before the worker answers
+    WaitForListings();
+    EXPECT_FALSE(View().IsShowingSearchResults()) << "a late answer is dropped";
+    EXPECT_TRUE(View().SearchResults().empty());
+}
+
+TEST_F(LibraryPanelTest, ReadOnlyEntriesAreNeverTrashedNorDuplicated)
+{
+    Touch(FactoryLibrary() + "/Walk.zavo");
+    MakePanel();
+    LibraryItem* factory = Listed(FactoryLibrary());
+    ASSERT_NE(factory, nullptr);
+    LibraryItem* walk = Entry(FactoryLibrary() + "/Walk.zavo");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_TRUE(walk->fReadOnly);
+    EXPECT_FALSE(fPanel->CanMoveToTrash(walk));
+    EXPECT_FALSE(fPanel->CanDuplicate(walk));
+    EXPECT_FALSE(fPanel->CanSetThumbnail(walk));
+    EXPECT_FALSE(fPanel->CanMoveToTrash(Entry(UserLibrary()))) << "a root is never trashed";
+}
+
+TEST_F(LibraryPanelTest, DuplicatingTakesTheFirstFreeCopyNameWithTheThumbnail)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Walk Copy.zavo");
+    Touch(UserLibrary() + "/_LibraryData/Custom_Thumbnails/Walk.png", "png");
+    MakePanel();
+    Listed(UserLibrary());
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Walk.zavo"));
+    fPanel->Duplicate();
+    WaitForListings();
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Walk Copy 2.zavo"));
+    EXPECT_EQ(ReadText(UserLibrary() + "/_LibraryData/Custom_Thumbnails/Walk Copy 2.png"), "png");
+    EXPECT_NE(Entry(UserLibrary() + "/Walk Copy 2.zavo"), nullptr) << "the folder is listed again";
+}
+
+TEST_F(LibraryPanelTest, RenamingADocumentInItsOwnFolderRenamesTheFolderAndTheSideFiles)
+{
+    const std::string walk = UserLibrary() + "/Walk";
+    Touch(walk + "/Walk.zavo");
+    Touch(walk + "/Walk.png", "beside");
+    Touch(walk + "/Walk.xmp", "meta");
+    Touch(walk + "/_LibraryData/Walk.png", "generated");
+    Touch(walk + "/_LibraryData/Custom_Thumbnails/Walk.png", "custom");
+    MakePanel();
+    Listed(UserLibrary());
+    LibraryItem* document = Listed(walk) ? Entry(walk + "/Walk.zavo") : nullptr;
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(fPanel->RenameItem(document, "Run.zavo", false));
+    const std::string run = UserLibrary() + "/Run";
+    EXPECT_EQ(std::string(document->fPath.Buffer()), run + "/Run.zavo");
+    EXPECT_TRUE(fs::exists(run + "/Run.zavo"));
+    EXPECT_EQ(ReadText(run + "/Run.png"), "beside");
+    EXPECT_EQ(ReadText(run + "/Run.xmp"), "meta");
+    EXPECT_EQ(ReadText(run + "/_LibraryData/Run.png"), "generated");
+    EXPECT_EQ(ReadText(run + "/_LibraryData/Custom_Thumbnails/Run.png"), "custom");
+    EXPECT_FALSE(fs::exists(walk));
+    EXPECT_EQ(std::string(document->fParent->fPath.Buffer()), run);
+}
+
+TEST_F(LibraryPanelTest, ADocumentDirectlyInARootKeepsTheRootsNameWhenRenamed)
+{
+    // The user's Library folder is named Library: a document Library.zavo in it
+    // must not rename the root.
+    Touch(UserLibrary() + "/Library.zavo");
+    MakePanel();
+    Listed(UserLibrary());
+    LibraryItem* document = Entry(UserLibrary() + "/Library.zavo");
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(fPanel->RenameItem(document, "Other.zavo", false));
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Other.zavo"));
+    EXPECT_TRUE(fs::is_directory(UserLibrary()));
+}
+
+TEST_F(LibraryPanelTest, AnInPlaceRenameKeepsTheExtensionAndDropsAreRefused)
+{
+    Touch(UserLibrary() + "/walk.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    LibraryItem* walk = Entry(UserLibrary() + "/walk.zavo");
+    ASSERT_NE(walk, nullptr);
+    auto* typed = new PF_Message;
+    typed->Set(PF_StaticPicture::LabelKey.Buffer(), "stroll");
+    fPanel->SetObjectValueForColumnItem(View().Table(), View().Table()->ColumnWithID("Name"), walk, typed);
+    delete typed;
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/stroll.zavo"));
+    EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo");
+
+    PF_Object* parent = nullptr;
+    PF_Object* item = walk;
+    bool before = false;
+    PFDragItemInfo info;
+    info.fSource = View().Table();
+    info.fItems.push_back(PFDragItem {PFDragItem::kFiles, ""});
+    EXPECT_EQ(fPanel->ValidateDrop(View().Table(), PF_Point(0, 0), 0, &parent, &item, before, info), 0);
+    EXPECT_FALSE(fPanel->AcceptDrop(View().Table(), PF_Point(0, 0), 0, nullptr, walk, false, info));
+}
+
+TEST_F(LibraryPanelTest, MovingToTheTrashTakesTheFileItsThumbnailsAndItsIndexRow)
+{
+    const std::string trash = At("data/Trash/files");
+    fs::create_directories(At("data"));
+    Touch(UserLibrary() + "/Bob's walk.zavo");
+    Touch(UserLibrary() + "/_LibraryData/Bob's walk.png", "generated");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    const std::string address = "file://" + UserLibrary() + "/Bob's walk.zavo";
+    auto rows = [&] {
+        int found = 0;
+        ZavoDatabaseAgent().Database()->Exec(
+            KQSQLiteStatement("SELECT uri FROM resource WHERE uri = ").Text(address.c_str()).Sql(";"),
+            [](void* count, int, char**, char**) {
+                ++*static_cast<int*>(count);
+                return 0;
+            },
+            &found);
+        return found;
+    };
+    ASSERT_EQ(rows(), 1) << "indexed when the panel opened";
+    Select(Entry(UserLibrary() + "/Bob's walk.zavo"));
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    fPanel->MoveToTrash();
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Bob's walk.zavo"));
+    EXPECT_TRUE(fs::exists(trash + "/Bob's walk.zavo"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/Bob's walk.png"));
+    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(ShownNames().empty());
+    EXPECT_EQ(Entry(UserLibrary() + "/Bob's walk.zavo"), nullptr);
+}
+
+TEST_F(LibraryPanelTest, ACustomLocationIsStoredTrimmedAndOneInsideALocationIsRefused)
+{
+    fs::create_directories(At("x/Art/sub"));
+    fs::create_directories(At("x/Art2"));
+    MakePanel();
+    View().AddCustomLocation(At("x/Art").c_str(), " Props ");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    EXPECT_EQ(std::string(Model().Roots()[2]->fDisplayName.Buffer()), "Props");
+    EXPECT_TRUE(fs::is_symlink(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Props"));
+    EXPECT_EQ(std::string(fApp->fPrefs.GetString("LibraryPref_RootLocation0").Buffer()), At("x/Art"));
+
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    View().AddCustomLocation(At("x/Art/sub").c_str(), "Sub");
+    EXPECT_EQ(Model().Roots().size(), 3u) << "inside a location already there";
+    View().AddCustomLocation(At("x/Art2").c_str(), "Art two");
+    EXPECT_EQ(Model().Roots().size(), 4u) << "a name that only begins alike is another folder";
+    EXPECT_EQ(std::string(fApp->fPrefs.GetString("LibraryPref_RootLocation1").Buffer()), At("x/Art2"));
+
+    Select(Model().Roots()[2].get());
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    View().RemoveSelectedCustomLocation();
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    EXPECT_EQ(std::string(fApp->fPrefs.GetString("LibraryPref_RootLocation0").Buffer()), At("x/Art2"))
+        << "the keys are numbered from 0 again";
+    EXPECT_FALSE(fApp->fPrefs.HasKey("LibraryPref_RootLocation1"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Props"));
+    EXPECT_TRUE(fs::is_directory(At("x/Art"))) << "the folder itself stays";
+}
+
+TEST_F(LibraryPanelTest, ThePreviewShowsTheSelectedFilesFacts)
+{
+    Touch(UserLibrary() + "/Walk.zavo", std::string(1536, 'x'));
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Walk.zavo"));
+    EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "Walk.zavo");
+    EXPECT_EQ(std::string(fPanel->Preview()->SizeText().Buffer()), "1.5 KB");
+    EXPECT_EQ(std::string(fPanel->Preview()->PathText().Buffer()), UserLibrary() + "/Walk.zavo");
+    Select(nullptr);
+    View().Table()->SelectItem(nullptr, false, false);
+    fPanel->Preview()->UpdatePreview(nullptr, false);
+    EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "No Item Selected");
+    EXPECT_TRUE(fPanel->Preview()->SizeText().IsEmpty());
+}
+
+TEST(AssetModifiedControl, ThePencilShowsForAChangeAfterOpeningUntilItIsAcknowledged)
+{
+    struct Case {
+        int64_t opened;
+        uint32_t modified;
+        int64_t acknowledged;
+        bool shown;
+    };
+    const Case cases[] = {
+        {100, 90, 0, false},   // not changed since the document was opened
+        {100, 100, 0, false},  // changed in the very second it was opened
+        {100, 150, 0, true},   // changed afterwards
+        {100, 150, 160, false},  // changed and acknowledged
+        {100, 170, 160, true},   // changed again after the acknowledgement
+    };
+    for (const Case& c : cases) {
+        LibraryItem document;
+        document.fType = LibraryItem::LIBITEM_OPEN_DOCUMENT;
+        document.fCheckedTime = c.opened;
+        LibraryItem asset;
+        asset.fType = LibraryItem::LIBITEM_IMAGE;
+        asset.fParent = &document;
+        asset.fModTime = c.modified;
+        asset.fCheckedTime = c.acknowledged;
+        EXPECT_EQ(AssetModifiedControl::ShowsChange(&asset), c.shown) << c.modified << " / " << c.acknowledged;
+    }
+    EXPECT_FALSE(AssetModifiedControl::ShowsChange(nullptr));
+}
+
+TEST_F(LibraryPanelTest, ACustomThumbnailIsStoredAt128PixelsAndRemovedAgain)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(300, 150, 32), 0);
+    PF_ImageOps::Clear(&picture, PF_ColorOps::Clear);
+    ASSERT_EQ(PF_ImageIo::SaveImage(At("picture.png").c_str(), &picture), 0);
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    LibraryItem* walk = Entry(UserLibrary() + "/Walk.zavo");
+    Select(walk);
+    EXPECT_FALSE(fPanel->ActionsMenu()->ContainsItem(LibraryDockingView::kRemoveThumbnail));
+    fPanel->SetCustomThumbnail(At("picture.png").c_str());
+    const std::string thumbnail = UserLibrary() + "/_LibraryData/Custom_Thumbnails/Walk.png";
+    // The PNG header tells the size: width and height in the IHDR chunk.
+    const std::string header = ReadText(thumbnail).substr(16, 8);
+    ASSERT_EQ(header.size(), 8u);
+    auto number = [&](int at) {
+        return (static_cast<unsigned char>(header[at]) << 24) | (static_cast<unsigned char>(header[at + 1]) << 16) |
+               (static_cast<unsigned char>(header[at + 2]) << 8) | static_cast<unsigned char>(header[at + 3]);
+    };
+    EXPECT_EQ(number(0), 128);
+    EXPECT_EQ(number(4), 64);
+    EXPECT_TRUE(fPanel->ActionsMenu()->ContainsItem(LibraryDockingView::kRemoveThumbnail));
+    EXPECT_EQ(Mode(UserLibrary() + "/_LibraryData/Custom_Thumbnails") & 0002, 0u);
+
+    fPanel->RemoveCustomThumbnail();
+    EXPECT_FALSE(fs::exists(thumbnail));
+    EXPECT_FALSE(fPanel->HasCustomThumbnail(walk));
+
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    fPanel->SetCustomThumbnail(At("missing.png").c_str());
+    EXPECT_FALSE(fs::exists(thumbnail)) << "an unreadable picture changes nothing";
+}
+
+TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(FactoryLibrary() + "/Run.zavo");
+    MakePanel();
+    Listed(FactoryLibrary());
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    LibraryItem* walk = Entry(UserLibrary() + "/Walk.zavo");
+    Select(walk);
+    PF_Menu* menu = fPanel->ContextMenuForItem(View().Table(), walk, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kDuplicate));
+    EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kSetThumbnail));
+    EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kOpenAsTemplate));
+    EXPECT_TRUE(fPanel->TrashButton()->IsEnabled());
+    EXPECT_FALSE(fPanel->AddButton()->IsEnabled()) << "no document to add to";
+
+    View().EnterFolder(Entry(FactoryLibrary()));
+    LibraryItem* run = Entry(FactoryLibrary() + "/Run.zavo");
+    Select(run);
+    menu = fPanel->ContextMenuForItem(View().Table(), run, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->ContainsItem(LibraryDockingView::kDuplicate)) << "factory content is read-only";
+    EXPECT_FALSE(menu->ContainsItem(LibraryDockingView::kOpenProject));
+    EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kOpenAsTemplate));
+    EXPECT_FALSE(fPanel->TrashButton()->IsEnabled());
+}
+
+TEST_F(LibraryPanelTest, ContinueAddsTheNextPageOfResults)
+{
+    for (int i = 0; i < 620; ++i)
+        Touch(UserLibrary() + "/walk " + std::to_string(i) + ".zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForListings();
+    ASSERT_TRUE(View().IsShowingSearchResults());
+    EXPECT_EQ(View().SearchResults().size(), 500u);
+    EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Continue");
+    View().PressSearch();
+    WaitForListings();
+    EXPECT_EQ(View().SearchResults().size(), 620u);
+    EXPECT_EQ(View().Table()->CountVisibleRows(), 620);
+    EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Search");
+}
+
+TEST_F(LibraryPanelTest, ALayerGoesIntoAFolderOfItsOwnCleanedName)
+{
+    fs::create_directories(UserLibrary() + "/Walk_cycle1");
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    layer->SetName("Walk.cycle/1");
+    doc.AddLayer(layer);
+    doc.SetSelLayer(layer, false, true);
+    MakePanel();
+    fPanel->SetDoc(&doc, true);
+    Select(Entry(UserLibrary()));
+    ASSERT_TRUE(fPanel->ImportCurrentLayer());
+    EXPECT_FALSE(fPanel->ImportCurrentLayer()) << "one import at a time";
+    for (int i = 0; i < 500 && fPanel->IsImporting(); ++i) {
+        QCoreApplication::processEvents();
+        PF_CrossThreadMessages::Deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(fPanel->IsImporting());
+    const std::string folder = UserLibrary() + "/Walk_cycle1 1";
+    EXPECT_TRUE(fs::is_regular_file(folder + "/Walk_cycle1.zavo"));
+    EXPECT_EQ(system(("unzip -tqq '" + folder + "/Walk_cycle1.zavo' >/dev/null 2>&1").c_str()), 0)
+        << "a whole zip container";
+    EXPECT_TRUE(fs::is_regular_file(folder + "/_LibraryData/Walk_cycle1.png"));
+    EXPECT_EQ(Mode(folder + "/Walk_cycle1.zavo") & 0002, 0u) << "documents may carry scripts: never open to others";
+    EXPECT_EQ(doc.CountLayers(), 1) << "the document itself is untouched";
+    fPanel->SetDoc(nullptr, false);
+}
+
+TEST_F(LibraryPanelTest, ConversionReplacesOnlyTheDocumentsThatWereConverted)
+{
+    {
+        ZavoDoc old;
+        old.AddLayer(new MeshLayer);
+        ASSERT_EQ(old.Save((UserLibrary() + "/Walk.orvia").c_str(), PF_DocumentFormat::TypeForExtension("orvia"), "",
+                           false, nullptr, 0, false, false),
+                  0);
+    }
+    Touch(UserLibrary() + "/Broken.orvia", "not a document");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    // The broken one is selected first: its failure must not shift the other's outcome.
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Broken.orvia"), false, false);
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Walk.orvia"), true, false);
+    fPanel->SelectionChanged(View().Table(), false);
+    fApp->fPrefs.Set("Library_ConfirmConvertFormat", false);
+    ASSERT_TRUE(fPanel->ConvertToCurrentFormat());
+    Answer(PF_ModalAnswer::Button("alert", 0));  // some could not be converted
+    for (int i = 0; i < 1000 && fPanel->IsImporting(); ++i) {
+        QCoreApplication::processEvents();
+        PF_CrossThreadMessages::Deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(fPanel->IsImporting());
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk.zavo"));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk.orvia"));
+    EXPECT_EQ(ReadText(UserLibrary() + "/Broken.orvia"), "not a document") << "an unconverted original stays";
+    EXPECT_NE(Entry(UserLibrary() + "/Walk.zavo"), nullptr);
+}
+
+TEST_F(LibraryPanelTest, DocumentsGoToTheExporterAndFilesToTheDocumentAsNumberedPaths)
+{
+    {
+        ZavoDoc saved;
+        ASSERT_EQ(saved.Save((UserLibrary() + "/Walk.zavo").c_str(), 1, "", false, nullptr, 0, false, false), 0);
+    }
+    Touch(UserLibrary() + "/Step.wav");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Walk.zavo"), false, false);
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Step.wav"), true, false);
+    fPanel->HandToExporter(LibraryDockingView::kToExporter);
+    ASSERT_EQ(fApp->fMainWnd.fMessages.size(), 1u);
+    const PF_Message& handOver = *fApp->fMainWnd.fMessages[0];
+    EXPECT_EQ(handOver.fWhat, 3159);
+    ASSERT_NE(handOver.GetMessage("path"), nullptr);
+    EXPECT_EQ(handOver.GetMessage("path")->CountKeys(), 1) << "only documents";
+    EXPECT_EQ(std::string(handOver.GetMessage("path")->GetString("1").Buffer()), UserLibrary() + "/Walk.zavo");
+
+    ZavoDoc current;
+    fPanel->SetDoc(&current, true);
+    fPanel->AddToCurrentDocument();
+    ASSERT_EQ(fApp->fMainWnd.fMessages.size(), 2u);
+    const PF_Message& add = *fApp->fMainWnd.fMessages[1];
+    EXPECT_EQ(add.fWhat, 1010);
+    EXPECT_TRUE(add.HasKey("paths1"));
+    EXPECT_TRUE(add.HasKey("paths2"));
+    EXPECT_FALSE(add.HasKey("paths3"));
+    fPanel->SetDoc(nullptr, false);
+}
+
+TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    Select(Entry(UserLibrary() + "/Props"));
+    auto type = [](const char* name) {
+        const std::string text = name;
+        Answer(PF_ModalAnswer::Callback("alert", [text](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            layer->TextField()->SetValue(text.c_str(), false, false);
+            layer->OnKeyDown(-1, 0, 0);
+        }));
+    };
+    type("Sets");
+    fPanel->NewFolder();
+    EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets"));
+    EXPECT_EQ(Mode(UserLibrary() + "/Props/Sets") & 0002, 0u);
+    type("Sets");
+    Answer(PF_ModalAnswer::Button("alert", 0));  // it exists
+    type(" Sets 2 ");
+    fPanel->NewFolder();
+    EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets 2"));
+}
