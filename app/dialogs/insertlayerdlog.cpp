@@ -4,6 +4,7 @@
 #include "filecommandservices.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "layerpreview.h"
 #include "m_style.h"
 #include "pf_alert.h"
 #include "pf_app.h"
@@ -26,6 +27,7 @@
 #include "zavownd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -33,6 +35,7 @@ namespace {
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr const char* kPsdType = "image/x-photoshop";
 constexpr int kImageLayerType = 2;
+constexpr int kPreviewHeight = 512;
 constexpr int kRedraw = 1001;
 constexpr int kLayerChanged = 1005;
 constexpr int kPanelsRedraw = 1006;
@@ -208,9 +211,17 @@ InsertLayerDlog::~InsertLayerDlog() = default;
 void InsertLayerDlog::BuildControls()
 {
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
-    fList = new PF_ListView(kSelectionChanged, 256, 512, kFollow, PF_ScrollingView::kVerticalBar);
+    column->PushH(ALIGN_LEFT, 8);
+    fList = new PF_ListView(kSelectionChanged, 256, kPreviewHeight, kFollow, PF_ScrollingView::kVerticalBar);
     fList->fEmptySelectionAllowed = false;
     column->AddChild(fList);
+    fPreview = new LayerPreview;
+    const double aspect = static_cast<double>(fSource->Width()) / std::max(1, fSource->Height());
+    fPreview->SetShape(static_cast<int>(std::lround(aspect * kPreviewHeight)), kPreviewHeight);
+    fPreview->fDoc = fSource.get();
+    fPreview->fFitMode = LayerPreview::kFitLayer;
+    column->AddChild(fPreview);
+    column->Pop();
     if (fOptions.notPSD) {
         fReferenceBox =
             new PF_CheckBox(DialogText("/Dialogs/InsertLayer/ImportByReference=Import by reference"), 0, kFollow);
@@ -297,6 +308,8 @@ void InsertLayerDlog::FillList()
         fList->AddEntry(entry);
     }
     fList->UpdateLayout();
+    if (DialogWindow() && !fEntries.empty())
+        ShowInPreview(fEntries.front());
     if (fReferenceBox)
         fReferenceBox->SetValue(false, false, false);
     if (fUnlinkBox)
@@ -335,12 +348,25 @@ void InsertLayerDlog::HandleMessage(PF_Message* message)
         EnableChoice();
         return;
     case kSelectionChanged:
+        if (fEntries.size() < 2) {
+            ShowInPreview(fEntries.empty() ? nullptr : fEntries.front());
+        } else if (!fList->Selection().empty()) {
+            const size_t position = static_cast<size_t>(fList->Selection().front());
+            if (position < fEntries.size())
+                ShowInPreview(fEntries[position]);
+        }
         if (!fOptions.multiple && (fEntries.size() < 2 || !fList->Selection().empty()))
             fOK->Enable(true);
         return;
     default:
         PF_Dialog::HandleMessage(message);
     }
+}
+
+void InsertLayerDlog::ShowInPreview(ZavoLayer* layer)
+{
+    fPreview->fLayer = layer;
+    fPreview->Refresh();
 }
 
 std::vector<ZavoLayer*> InsertLayerDlog::ChosenLayers() const

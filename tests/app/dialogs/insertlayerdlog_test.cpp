@@ -7,6 +7,7 @@
 #include "filecommandservices.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "layerpreview.h"
 #include "m_style.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -139,9 +140,12 @@ TEST_F(InsertLayerDlogTest, TheDialogChecksAnOnlyLayerAndLeavesSeveralUnchecked)
     EXPECT_EQ(Stack(), fBase);
     struct {
         bool okAtFirst = true, okAfterCheckAll = false, okAfterUncheckAll = true, uncheckAfterUncheckAll = true;
+        std::string previewed;
     } seen;
     AnswerDialog([&](InsertLayerDlog* dialog) {
         seen.okAtFirst = dialog->OKButton()->IsEnabled();
+        if (dialog->Preview()->fLayer)
+            seen.previewed = dialog->Preview()->fLayer->Name();
         Press(dialog, InsertLayerDlog::kCheckAll);
         seen.okAfterCheckAll = dialog->OKButton()->IsEnabled();
         Press(dialog, InsertLayerDlog::kUncheckAll);
@@ -151,6 +155,7 @@ TEST_F(InsertLayerDlogTest, TheDialogChecksAnOnlyLayerAndLeavesSeveralUnchecked)
     });
     Run(Source({"B", "A"}), 2);
     EXPECT_FALSE(seen.okAtFirst);
+    EXPECT_EQ(seen.previewed, "A") << "the topmost layer shows first";
     EXPECT_TRUE(seen.okAfterCheckAll);
     EXPECT_FALSE(seen.okAfterUncheckAll);
     EXPECT_FALSE(seen.uncheckAfterUncheckAll);
