@@ -39,6 +39,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 
 int LibraryContentView::fThumbnailHeight = 16;
@@ -443,12 +444,7 @@ void LibraryContentView::AttachedToWindow()
     UpdateContentLayout();
     fPostWindow.store(ViewWindow());
     fOpenDocItems.clear();
-    if (auto* window = dynamic_cast<ZavoWnd*>(fDockingView->OwnerWindow())) {
-        for (int i = 0; i < window->DocumentCount(); ++i) {
-            const OpenDocumentState* state = window->DocumentState(i);
-            AddOpenDocument(window->DocumentAt(i), state ? static_cast<int64_t>(state->fOpenTime) : 0);
-        }
-    }
+    ReloadOpenDocuments();
     InitRootNodes();
     UpdateLocationMenu();
     UpdateBackForward();
@@ -529,6 +525,31 @@ void LibraryContentView::RemoveOpenDocument(ZavoDoc* doc)
     fOpenDocItems.erase(entry);
     fOpenDocsTable->ReloadData();
     fOpenDocsTable->SetDrawingSuspended(false);
+    fOpenDocsTable->Redraw();
+}
+
+void LibraryContentView::ReloadOpenDocuments()
+{
+    auto* window = dynamic_cast<ZavoWnd*>(fDockingView->OwnerWindow());
+    if (!window)
+        return;
+    std::map<std::string, int64_t> acknowledged;
+    for (const auto& document : fOpenDocItems) {
+        for (const auto& asset : *document->ChildList())
+            acknowledged[asset->fPath.Buffer()] = asset->fCheckedTime;
+    }
+    fOpenDocItems.clear();
+    for (int i = 0; i < window->DocumentCount(); ++i) {
+        const OpenDocumentState* state = window->DocumentState(i);
+        AddOpenDocument(window->DocumentAt(i), state ? static_cast<int64_t>(state->fOpenTime) : 0);
+    }
+    for (const auto& document : fOpenDocItems) {
+        for (const auto& asset : *document->ChildList()) {
+            if (const auto found = acknowledged.find(asset->fPath.Buffer()); found != acknowledged.end())
+                asset->fCheckedTime = found->second;
+        }
+    }
+    fOpenDocsTable->ReloadData();
     fOpenDocsTable->Redraw();
 }
 
