@@ -389,11 +389,12 @@ void LibraryContentView::UpdateContentLayout()
     const int height = Height();
     fTabView->MoveTo(0, 0);
     fTabView->SetShape(width, std::max(1, height - fThumbnailSizeSlider->Height() - 7));
-    fTabView->DoLayout();
-    PF_View* page = fTabView->ContentView(0);
-    const int pageWidth = page->Width();
-    const int pageHeight = page->Height();
+    // The pages fill the tab view's content area, whatever size they were made at.
+    const int pageWidth = std::max(1, fTabView->Width() - 16);
+    const int pageHeight = std::max(1, fTabView->Height() - fTabView->StripHeight() - 16);
+    fLibraryPage->SetShape(pageWidth, pageHeight);
     fOpenDocsPage->SetShape(pageWidth, pageHeight);
+    fTabView->UpdateActiveTabPosition();
 
     int y = 8;
     const int room = pageWidth - fBackForwardButton->Width() - fLocationLabel->Width() - 32;
