@@ -592,3 +592,14 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     fPanel->NewFolder();
     EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets 2"));
 }
+
+TEST_F(LibraryPanelTest, TheTablesFillTheirPagesAndFollowThePanelsSize)
+{
+    MakePanel();
+    PF_Table* table = View().Table();
+    const int before = table->Height();
+    EXPECT_GT(before, 100) << "the library table takes the page below the search row";
+    EXPECT_EQ(View().OpenDocsTable()->Width(), table->Width());
+    fPanel->SetShape(400, 800);
+    EXPECT_GT(table->Height(), before) << "a taller panel gives the table more rows";
+}
