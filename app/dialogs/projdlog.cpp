@@ -1,6 +1,7 @@
 #include "projdlog.h"
 
 #include "apptext.h"
+#include "layerpreview.h"
 #include "pf_app.h"
 #include "pf_box.h"
 #include "pf_button.h"
@@ -10,6 +11,7 @@
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_path.h"
 #include "pf_popupmenu.h"
 #include "pf_smartalert.h"
 #include "pf_space.h"
@@ -20,9 +22,12 @@
 #include "zavoglobals.h"
 #include "zavorenderoptions.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -124,6 +129,15 @@ bool ClampFloat(PF_TextControl* field, float low, float high)
     return true;
 }
 
+constexpr int kStylePreviewSize = 150;
+constexpr const char* kStylePreviewFile = "ZavoFiles/StylePreview.zavo";
+
+bool IsRegularFile(const PF_String& path)
+{
+    struct stat info;
+    return stat(path.Buffer(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 int FirstCheckedIndex(PF_PopupMenu* popup, int firstId)
 {
     return popup->Menu()->FirstCheckedMsg() - firstId;
@@ -154,6 +168,7 @@ ProjDlog::ProjDlog(ZavoDoc* document, PF_Wnd* owner)
     fSavedFocusDistance = fDoc->fFocusDistance;
     fSavedFocusRange = fDoc->fFocusRange;
     fSavedFocusBlur = fDoc->fFocusBlur;
+    LoadStylePreview();
 }
 
 ProjDlog::~ProjDlog() = default;
@@ -302,6 +317,10 @@ void ProjDlog::BuildRenderStyle(PF_LayoutView* row)
         AppText("/Dialogs/ProjectSettings/MinimizeFrameToFrameRandomness=Minimize frame-to-frame randomness"), 0,
         kFollow);
     group->AddChild(fMinimize);
+    fStylePreview = new LayerPreview;
+    fStylePreview->SetShape(kStylePreviewSize, kStylePreviewSize);
+    fStylePreview->fRenderWholeDoc = true;
+    group->AddChild(fStylePreview);
 }
 
 void ProjDlog::BuildOptions(PF_LayoutView* column)
@@ -459,6 +478,60 @@ void ProjDlog::ShowRenderStyle(int fill, int line, int layer)
     CheckOnly(fLayerStyle, kFirstStyle + layer);
 }
 
+// --- Style preview ---
+
+PF_String ProjDlog::StylePreviewPath()
+{
+    if (PF_App::gApp) {
+        PF_Path custom = PF_App::gApp->UserSupportFilesFolder(nullptr);
+        if (!custom.IsEmpty()) {
+            custom.Append("Custom App Resources");
+            custom.Append(kStylePreviewFile);
+            if (IsRegularFile(custom))
+                return custom;
+        }
+    }
+    PF_Path shipped = PF_App::ResourcesDir();
+    shipped.Append(kStylePreviewFile);
+    return shipped;
+}
+
+// A missing or broken preview document leaves the preview empty, silently.
+void ProjDlog::LoadStylePreview()
+{
+    const PF_String path = StylePreviewPath();
+    if (FILE* probe = std::fopen(path.Buffer(), "rb"))
+        std::fclose(probe);
+    else
+        return;
+    auto doc = std::make_unique<ZavoDoc>();
+    if (!doc->Load(path.Buffer(), true, false, nullptr))
+        return;
+    fStyleDoc = std::move(doc);
+    fStylePreview->fDoc = fStyleDoc.get();
+    fStylePreview->fLayer = fStyleDoc->Layer(0);
+    fStylePreview->Refresh();
+}
+
+void ProjDlog::PreviewBackground()
+{
+    if (!fStyleDoc)
+        return;
+    fStyleDoc->SetBackCol(fBackground->Value());
+    fStylePreview->Refresh();
+}
+
+void ProjDlog::PreviewRenderStyle()
+{
+    if (!fStyleDoc)
+        return;
+    ZavoRenderStyle* style = fStyleDoc->GlobalRenderStyle();
+    style->fFillStyle = FirstCheckedIndex(fFillStyle, kFirstStyle);
+    style->fLineStyle = FirstCheckedIndex(fLineStyle, kFirstStyle);
+    style->fLayerStyle = FirstCheckedIndex(fLayerStyle, kFirstStyle);
+    fStylePreview->Refresh();
+}
+
 // --- Defaults ---
 
 void ProjDlog::SaveDefaults()
@@ -555,6 +628,14 @@ void ProjDlog::UpdateData(bool fromControls)
         const ZavoRenderStyle* style = fDoc->GlobalRenderStyle();
         ShowRenderStyle(style->fFillStyle, style->fLineStyle, style->fLayerStyle);
         fMinimize->SetValue(style->fMinimizeRandomness, true, false);
+        if (fStyleDoc) {
+            ZavoRenderStyle* shown = fStyleDoc->GlobalRenderStyle();
+            shown->fFillStyle = style->fFillStyle;
+            shown->fLineStyle = style->fLineStyle;
+            shown->fLayerStyle = style->fLayerStyle;
+            fStyleDoc->SetBackCol(fDoc->BackCol());
+            fStylePreview->Refresh();
+        }
         SelectStereo(fDoc->fStereoMode, fDoc->StereoSeparation());
         Send(kDepthOfFieldSwitch);
         if (DialogWindow())
@@ -664,8 +745,10 @@ void ProjDlog::HandleMessage(PF_Message* message)
         // Custom keeps the numbers.
     } else if (what == kWidthEdited || what == kHeightEdited) {
         DimensionEdited(what == kWidthEdited);
-    } else if (what == kBackgroundChanged || (what >= kFirstStyle && what <= kLastStyle)) {
-        // Only the style preview follows these; the document takes them on OK.
+    } else if (what == kBackgroundChanged) {
+        PreviewBackground();  // the document takes it on OK
+    } else if (what >= kFirstStyle && what <= kLastStyle) {
+        PreviewRenderStyle();
     } else if (what == kDepthOfFieldSwitch) {
         EnableDepthOfFieldFields();
         Send(kDepthOfFieldEdited);

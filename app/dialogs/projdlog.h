@@ -1,6 +1,9 @@
 #pragma once
 #include "pf_dialog.h"
 
+#include <memory>
+
+class LayerPreview;
 class PF_CheckBox;
 class PF_ColorSwatch;
 class PF_LayoutView;
@@ -67,6 +70,12 @@ public:
     PF_CheckBox* DistanceSortBox() const { return fDistanceSort; }
     PF_ColorSwatch* BackgroundSwatch() const { return fBackground; }
     float AspectRatio() const { return fAspect; }
+    LayerPreview* StylePreview() const { return fStylePreview; }
+    // The document the style preview shows; null when none could be loaded.
+    ZavoDoc* StylePreviewDocument() const { return fStyleDoc.get(); }
+    // Where the style preview document is looked for: the user's own copy
+    // among the custom resources when it exists, else the shipped one.
+    static PF_String StylePreviewPath();
 
 private:
     void BuildControls();
@@ -87,6 +96,9 @@ private:
     void RestoreDefaults();
     void ShowRenderStyle(int fill, int line, int layer);
     void SelectStereo(int mode, float separation);
+    void LoadStylePreview();
+    void PreviewBackground();
+    void PreviewRenderStyle();
     void Send(int what);
     void TellOwner(int what);
 
@@ -118,4 +130,6 @@ private:
     PF_TextControl* fPixelation = nullptr;
     PF_PopupMenu* fStereo = nullptr;
     PF_TextControl* fEyeSeparation = nullptr;
+    LayerPreview* fStylePreview = nullptr;
+    std::unique_ptr<ZavoDoc> fStyleDoc;  // what the style preview shows
 };

@@ -1,13 +1,17 @@
 #include "filecommandservices.h"
 
+#include "actionwnd.h"
 #include "audiolayer.h"
+#include "batchexportwnd.h"
 #include "exporterwnd.h"
 #include "grouplayer.h"
+#include "inprocessbatchexport.h"
 #include "inprocessexporter.h"
 #include "layerwnd.h"
 #include "pf_app.h"
 #include "rendererlauncher.h"
 #include "imagelayer.h"
+#include "insertlayerdlog.h"
 #include "pf_message.h"
 #include "pf_screen.h"
 #include "pf_stringlist.h"
@@ -95,30 +99,43 @@ void FileCommandServices::ImportImageSequence(ZavoWnd* window)
 
 void FileCommandServices::InsertLayers(ZavoWnd* window, const InsertLayerOptions& options)
 {
-    PassOn(window, 3141, options.path.Buffer());
+    InsertLayerOptions run(options);
+    InsertLayerDlog::Run(window, run);
 }
 
 void FileCommandServices::ImportActions(ZavoWnd* window, PF_Message* message)
 {
-    window->PassToPanels(message);
+    if (auto* actions = dynamic_cast<ActionWnd*>(window->fActionWnd))
+        actions->HandleMessage(message);
+    else
+        window->PassToPanels(message);
 }
 
 // The exporter's window sits in the middle of the first screen, made once and
-// shown again; the batch exporter's window is a later part's.
+// shown again, and so is the batch exporter's.
 void FileCommandServices::ShowExporterWindow(ZavoWnd* window, bool batch, const char* path)
 {
+    PFScreenInfo screen;
+    PF_Rect frame(0, 0, 399, 299);
+    if (PF_Screen::ScreenInfoAtIndex(0, &screen)) {
+        const PF_Rect& area = screen.visibleFrame;
+        const int dx = (area.right - area.left) / 2 - 200, dy = (area.bottom - area.top) / 2 - 150;
+        frame = PF_Rect(frame.left + dx, frame.top + dy, frame.right + dx, frame.bottom + dy);
+    }
     if (batch) {
-        PassOn(window, 3805, path && *path ? path : nullptr);
+        if (!window->fBatchExportWnd)
+            window->fBatchExportWnd =
+                new InProcessBatchExport(new BatchExportWnd(frame, window, false), &window->fBatchExportWnd);
+        BatchExportWnd* batchWindow = static_cast<InProcessBatchExport*>(window->fBatchExportWnd)->Window();
+        batchWindow->Show();
+        if (path && *path) {
+            PF_StringList paths;
+            paths.Add(path);
+            batchWindow->OnFileDrop(paths, PF_Point(8, 8), 0);
+        }
         return;
     }
     if (!window->fExporterWnd) {
-        PFScreenInfo screen;
-        PF_Rect frame(0, 0, 399, 299);
-        if (PF_Screen::ScreenInfoAtIndex(0, &screen)) {
-            const PF_Rect& area = screen.visibleFrame;
-            const int dx = (area.right - area.left) / 2 - 200, dy = (area.bottom - area.top) / 2 - 150;
-            frame = PF_Rect(frame.left + dx, frame.top + dy, frame.right + dx, frame.bottom + dy);
-        }
         auto* exporter = new ExporterWnd(frame, window, false);
         window->fExporterWnd = new InProcessExporter(exporter, &window->fExporterWnd);
     }

@@ -10,12 +10,14 @@ struct ZavoRenderOptions;
 // What the insert-layer dialog is given for one file of a document object import.
 struct InsertLayerOptions {
     PF_Path path;
+    // 0 inserts a file's only layer without asking, 1 does so by reference;
+    // any other value always shows the dialog.
     int mode = 2;
-    bool flag1 = false;
-    bool flag2 = true;
-    bool flag3 = true;
-    bool flag4 = true;
-    PF_String text;
+    bool pick = false;     // choose one PSD layer as an image source; insert nothing
+    bool multiple = true;  // layers are chosen with check boxes
+    bool loaded = false;   // out: the file was loaded
+    bool notPSD = false;   // out: the file is not a PSD file
+    PF_String result;      // out, pick mode: the chosen PSD layer's identifier text
 };
 
 // What the File menu's export and import commands ask of the windows and

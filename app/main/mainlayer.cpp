@@ -3,6 +3,7 @@
 
 #include "apptext.h"
 #include "mainlayerbar.h"
+#include "mainlayerqualityviews.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
 #include "pf_baseimage.h"
@@ -236,6 +237,7 @@ void MainLayer::BuildBottomBar()
 
     fQualityButton = new PF_PopupDialog(AppText("/Windows/MainLayer/DisplayQuality=Display Quality"), false, 0, 0,
                                         FOLLOW_TOP | FOLLOW_RIGHT);
+    fQualityButton->SetDialog(new DisplayPopup(MakeMainLayerQualityViews(this)));
     fBottomBar->AddChild(fQualityButton);
     fQualityButton->MoveTo(fBottomBar->Width() - fQualityButton->Width() - 1, 3);
     fQualityButton->OnFrameChange();

@@ -456,6 +456,9 @@ private:
     class MenuFlags;
 
     void RedrawViewports();
+    // The editing dialogs of the Animation and Bone menus (mainlayer_animation.cpp).
+    void AfterEditDialog();
+    void TrackMotion(int kind);
     void MarkDocumentChanged();
     // The layers a layer command works on: the selection, else the current layer.
     std::vector<ZavoLayer*> TargetLayers();
@@ -495,6 +498,7 @@ private:
     void FreezePoints(int what, PF_Message* message, ZavoLayer* layer);
     void ResetPoints(bool selectedOnly, M_Mesh* mesh, ZavoLayer* drawing);
     void RunDrawDialogCommand(int what, const CommandContext& context);
+    void InsertTextCommand(const CommandContext& context);
     void TraceImageCommand(bool smartWarp, ZavoLayer* layer);
 
     // Bone (mainlayer_bone.cpp).

@@ -6,12 +6,17 @@
 #include "animvec3.h"
 #include "apptext.h"
 #include "audiolayer.h"
+#include "audioleveldlog.h"
 #include "commandcontext.h"
+#include "copyframedlog.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "motiontrackingdlog.h"
+#include "nudgedlog.h"
 #include "pf_audiomixer.h"
 #include "pf_message.h"
 #include "pf_smartalert.h"
+#include "scalekeysdlog.h"
 #include "scriptinterface.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -29,6 +34,12 @@ void KeyAnimatedCamera(Channel& channel, int frame)
     if (channel.CountKeys() < 2)
         return;
     channel.SetValue(frame, channel.fCurFrame == frame ? channel.value : channel.GetValue(frame));
+}
+
+// Runs an editing dialog modally; true when it ended with OK.
+bool RunEditingDialog(PF_Dialog* dialog)
+{
+    return dialog->DoModal() == PF_Dialog::kOK;
 }
 
 void Evaluate(ZavoDoc* doc, int frame)
@@ -132,12 +143,27 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
             timeline->HandleCommand(3365);
         return true;
     case 3366:
-    case 3367:
-    case 3383:
-    case 3384:
+        if (layer && RunEditingDialog(new ScaleKeysDlog(Window(), fDoc, layer)))
+            Evaluate(fDoc, fDoc->CurrentFrame());
+        return true;
     case 3390:
-        // Their dialogs and the tracking window belong to the settings dialogs;
-        // without them the commands change nothing.
+        if (LayerHasSound(layer) && RunEditingDialog(new AudioLevelDlog(Window(), fDoc)))
+            SendMessage(1006);
+        return true;
+    case 3367:
+        if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true) &&
+            CopyFrameDlog::Run(fDoc, Window()) == PF_Dialog::kOK)
+            AfterEditDialog();
+        return true;
+    case 3383:
+        if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true))
+            TrackMotion(0);
+        return true;
+    case 3384:
+        if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true)) {
+            NudgeDlog::Run(fDoc, Window());
+            AfterEditDialog();
+        }
         return true;
     case 3374:
     case 3375:
@@ -166,6 +192,24 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
     default:
         return what >= 3360 && what <= 3391;
     }
+}
+
+// After an editing dialog changed the document: the views and panels again.
+void MainLayer::AfterEditDialog()
+{
+    RedrawViewports();
+    SendMessage(1006);
+    SendMessage(1000);
+}
+
+// The tracked keys are evaluated from frame 0 to the frame that was current.
+void MainLayer::TrackMotion(int kind)
+{
+    const int frame = fDoc->CurrentFrame();
+    if (ApplyMotionTrackingPoints(fDoc, Window(), kind) != PF_Dialog::kOK)
+        return;
+    Evaluate(fDoc, frame);
+    AfterEditDialog();
 }
 
 void MainLayer::ToggleFrameSkipping()

@@ -12,10 +12,12 @@
 #include "meshlayer.h"
 #include "pf_message.h"
 #include "scriptinterface.h"
+#include "smartdialdlog.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavownd.h"
+#include "zavoview.h"
 
 namespace {
 
@@ -142,7 +144,8 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
         HideControlledBones(context);
         return true;
     case 3331:
-        // Motion tracking belongs to its own window; without it the command does nothing.
+        if (fDoc && context.CurrentLayer() && !ScriptInterface::CheckIfLocked(context.CurrentLayer(), true))
+            TrackMotion(1);
         return true;
     case 3332:
         MakeSmartBoneDial(context);
@@ -191,9 +194,19 @@ void MainLayer::HideControlledBones(const CommandContext& context)
 
 // The dialog that makes a smart dial belongs to the settings windows; until
 // they offer it the dial is not made.
-int MainLayer::RunSmartDialDialog(int)
+// A dial shows its label: every viewport draws labels afterwards.
+int MainLayer::RunSmartDialDialog(int bone)
 {
-    return -1008;
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer || !layer->IsBoneType())
+        return PF_Dialog::kCancel;
+    const int answer = (new SmartDialDlog(Window(), fDoc, layer, bone))->DoModal();
+    if (answer != PF_Dialog::kOK)
+        return answer;
+    for (auto& view : fViews)
+        if (view)
+            view->SetQualityFlags(view->QualityFlags() | LDQ_LABELS);
+    return answer;
 }
 
 // On OK the panels show the actions the dialog made.

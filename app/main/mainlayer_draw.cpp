@@ -10,7 +10,10 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_message.h"
+#include "randomthickness.h"
 #include "scriptinterface.h"
+#include "textdlog.h"
+#include "textlayer.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -248,6 +251,48 @@ void MainLayer::ResetPoints(bool selectedOnly, M_Mesh* mesh, ZavoLayer* drawing)
 // Create Smart Warp Layer traces without asking.
 void MainLayer::RunDrawDialogCommand(int what, const CommandContext& context)
 {
+    if (what == 3283) {
+        ZavoLayer* target = RandomThickness::TargetLayer(fDoc);
+        if (target && target->LayerType() == LT_VECTOR && !ScriptInterface::CheckIfLocked(target, true))
+            RandomThickness::Run(fDoc, Window());
+        return;
+    }
     if (what == 3291 || what == 3290)
         TraceImageCommand(what == 3291, context.CurrentLayer());
+    if (what == 3280)
+        InsertTextCommand(context);
+}
+
+// The dialog previews the text; after OK it becomes a text layer, or shapes
+// of the current vector layer when the settings ask for no layer.
+void MainLayer::InsertTextCommand(const CommandContext& context)
+{
+    if (!fDoc)
+        return;
+    StopIfPlaying();
+    const bool shapesPossible = context.Mesh() != nullptr;
+    if ((new TextDlog(fDoc, Window(), false, !shapesPossible))->DoModal() != -1007)
+        return;
+    const CommandContext after = CommandContext::FromDocument(fDoc);
+    ZavoLayer* drawing = after.DrawingLayer();
+    if (ZavoGlobals::InsertText.MakeLayer || !after.Mesh()) {
+        ScriptInterface script(fDoc, nullptr);
+        auto* layer = dynamic_cast<TextLayer*>(script.CreateNewLayer(11, true));
+        if (!layer)
+            return;
+        layer->SetDoc(fDoc);
+        layer->SetTextParams(&ZavoGlobals::InsertText);
+        fDoc->SetSelLayer(layer, false, true);
+        SendMessage(1005);
+        SendMessage(1006);
+        SendMessage(1001);
+        return;
+    }
+    fDoc->PrepUndo(nullptr, drawing, false);
+    MarkDocumentChanged();
+    ScriptInterface script(fDoc, fCurView);
+    script.InsertText(&ZavoGlobals::InsertText, 0);
+    fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+    RedrawViewports();
+    SendMessage(1006);
 }

@@ -1,5 +1,6 @@
 // MainLayer: the Edit menu, but for the clipboards' formats (mainlayer_clipboard.cpp).
 #include "mainlayer.h"
+#include "keybindingeditor.h"
 
 #include "animvec3.h"
 #include "commandcontext.h"
@@ -98,8 +99,8 @@ bool MainLayer::RunEditCommand(int32_t what, PF_Message* message, const CommandC
         LockCurrentLayer(what == 3265, context.CurrentLayer());
         return true;
     case 3267:
-        // The shortcut editor is the application's dialog; the window opens it.
-        return false;
+        KeyBindingEditor::Run(Window());
+        return true;
     default:
         return false;
     }

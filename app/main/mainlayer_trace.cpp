@@ -15,6 +15,7 @@
 #include "pf_path.h"
 #include "pf_tracer.h"
 #include "scriptinterface.h"
+#include "tracedlog.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -26,9 +27,8 @@ namespace {
 // How pixels are told apart: the trace dialog's modes.
 enum TraceMode { kBlackAndWhite = 0, kColor = 1, kPhotoEdges = 2, kAlpha = 3 };
 
-// The settings the trace dialog remembers for the run.
-int gTraceMode = kBlackAndWhite;
-int gThreshold = 128;
+// The smart-warp outline: the silhouette at the trace dialog's alpha threshold.
+constexpr int kSmartWarpThreshold = 48;
 
 // Black where the pixel belongs to the traced area: darker than the
 // threshold, or (alpha mode) more opaque than it. The rows run bottom up.
@@ -118,17 +118,16 @@ void MainLayer::TraceImageCommand(bool smartWarp, ZavoLayer* layer)
         return;
     if (ScriptInterface::CheckIfLocked(layer, true))
         return;
-    const int mode = smartWarp ? kAlpha : gTraceMode;
-    const int threshold = smartWarp ? 48 : gThreshold;
-    fDoc->PrepUndo(nullptr, nullptr, false);
-    MeshLayer* traced = TraceIntoNewLayer(fDoc, image, mode, threshold);
-    if (smartWarp) {
-        image->SetVisible(true);
-        if (traced)
-            MakeWarpMesh(traced, image, traced->ContinuousTriangulation());
-    } else if (traced) {
-        image->SetVisible(false);
+    if (!smartWarp) {
+        // The dialog traces and imports on OK.
+        (void)(new TraceDlog(fDoc, image, Window()))->DoModal();
+        return;
     }
+    fDoc->PrepUndo(nullptr, nullptr, false);
+    MeshLayer* traced = TraceIntoNewLayer(fDoc, image, kAlpha, kSmartWarpThreshold);
+    image->SetVisible(true);
+    if (traced)
+        MakeWarpMesh(traced, image, traced->ContinuousTriangulation());
     fDoc->SetDirty();
     SendMessage(1006);
     SendMessage(1005);

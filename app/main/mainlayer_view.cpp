@@ -3,11 +3,13 @@
 
 #include "apptext.h"
 #include "commandcontext.h"
+#include "gridsettingsdlog.h"
 #include "mainlayerbar.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
+#include "poseblenddlog.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -67,7 +69,7 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
         SendMessage(1000);
         return true;
     case 3632:
-        // The grid settings dialog belongs to the application's dialogs.
+        GridSettingsDlog::Run(Window());
         SendMessage(1001);
         return true;
     case 3633:
@@ -136,12 +138,19 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
             fCurView->TurnStereoOn(!fCurView->IsStereoOn());
         return true;
     case 3680:
-        // The pose blend panel is the settings dialogs'; an open one comes forward.
+        // An open pose blend panel comes forward; otherwise one is made, floating.
         if (ZavoWnd* window = DocumentWindow(); fDoc && window && window->fPoseBlendDlog) {
             PF_View* panel = window->fPoseBlendDlog->View();
             PF_Layer* layer = panel ? panel->Layer() : nullptr;
             if (layer && layer->Window())
                 layer->Window()->Show();
+        } else if (fDoc && window) {
+            auto* panel = new PoseBlendDlog(window, fDoc, &window->fPoseBlendDlog);
+            window->fPoseBlendDlog = panel;
+            panel->Float();
+            RedrawViewports();
+            PF_Message refresh(1006);
+            window->HandleMessage(&refresh);
         }
         return true;
     default:

@@ -1,6 +1,7 @@
 #include "zavo.h"
 
 #include "autoupdater.h"
+#include "effectdialogs.h"
 #include "m_brushloader.h"
 #include "m_shape.h"
 #include "pf_appdelegate.h"
@@ -230,6 +231,7 @@ int PF_Main()
     app.MakeCanvasCursors();
     app.fScriptManager = std::make_unique<ScriptManager>();
     ZavoScriptHost::Install(app.fScriptManager.get());
+    EffectDialogs::Register();
     PF_LuaConsole::Install();
     PF_PathModifiedNotifier::sharedNotifier();
     Zavo::AssignInterfaceTheme();

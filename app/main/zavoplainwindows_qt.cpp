@@ -1,5 +1,6 @@
 #include "zavoplainwindows.h"
 
+#include "batchexportwnd.h"
 #include "exporterlauncher.h"
 #include "exporterwnd.h"
 #include "pf_app.h"
@@ -12,21 +13,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-
-namespace {
-
-// A window the application forgets as soon as it is gone: the toolkit deletes a
-// framework window when it closes.
-class ModeWnd final : public PF_Wnd {
-public:
-    ModeWnd(Zavo& app, const char* title, PF_Rect frame) : PF_Wnd(title, frame, true, 0, nullptr), fApp(app) {}
-    ~ModeWnd() override { fApp.WindowGone(this); }
-
-private:
-    Zavo& fApp;
-};
-
-}  // namespace
 
 // A fixed size without a screen.
 PF_Rect ZavoPlainWindows::UsableScreenArea()
@@ -59,9 +45,10 @@ PF_Wnd* ZavoPlainWindows::OpenExportWindow(Zavo& app, PF_Rect frame, bool batch)
         exporter->Show();
         return exporter;
     }
-    auto* window = new ModeWnd(app, app.fAppMenuName.Buffer(), frame);
-    window->Show();
-    return window;
+    auto* batchWindow = new BatchExportWnd(frame, &app, true);
+    batchWindow->fOnClosed = [&app](BatchExportWnd* closed) { app.WindowGone(closed); };
+    batchWindow->Show();
+    return batchWindow;
 }
 
 void ZavoPlainWindows::DropFiles(PF_Wnd* window, PF_StringList& paths)

@@ -24,6 +24,7 @@ class MainLayer;
 class PF_BaseImage;
 class RenderWnd;
 class PF_DockingView;
+class TimelineWnd;
 class ToolScript;
 class Zavo;
 class ZavoDoc;
@@ -299,6 +300,7 @@ public:
     void ImportMedia(PF_Message* message);
     void ImportVectorFiles(PF_Message* message);
     void ImportSVGFile(const char* path);
+    void ShowImportProgress();
     void Import3DModels(PF_Message* message);
     void ImportActionDocuments(PF_Message* message);
 
@@ -334,6 +336,9 @@ private:
     void TogglePanelDocking(WindowPanel panel, PF_Message* message);
     void BringPanelForward(WindowPanel panel, PF_Message* message);
     void KeyframePanelCommand(int what);
+    // The timeline's keyframe panel and channels dialog (zavownd_keyframes.cpp).
+    bool HandleTimelineRequest(PF_Message* message);
+    void KeyframePanelRequest(TimelineWnd* timeline, int what);
     void LayerCompsCommand(int what, PF_Message* message);
     void ToggleSecondaryWindows();
     void RestoreSecondaryWindows();

@@ -1,6 +1,7 @@
 // ZavoWnd: the commands of the developer menus: the scripting reference
 // pages, the format tests of one document or of whole folders, the
-// conversions, and the debug mode's document change.
+// conversions, and the debug mode's document change, copy test and alert
+// demonstration.
 #include "zavownd.h"
 
 #include "apptext.h"
@@ -13,6 +14,7 @@
 #include "pf_fileop_test.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
+#include "pf_smartalert.h"
 #include "pf_tempfile.h"
 #include "zavodoc.h"
 
@@ -56,6 +58,121 @@ void OkAlert(PF_Wnd* window, const char* message, const char* explanation)
         info.fExplanation = explanation;
     info.fButton1 = AppText("/Strings/OK=OK");
     PF_DoAlert(window, info);
+}
+
+// The picture the image alerts show: the program's splash.
+const PF_image* DemonstrationPicture()
+{
+    return PF_App::gApp ? PF_App::gApp->ResourceImage("splash/zad/splash.EN", false, nullptr) : nullptr;
+}
+
+// A filled-in alert with a check box and a third button; answers the button
+// and leaves the box's state in `alert`.
+int DemonstrateFullAlert(PF_Wnd* parent, PF_SmartAlert& alert, int previous)
+{
+    alert.fAlertType = PF_ALERT_WARNING;
+    alert.fTitle = "Test Four";
+    alert.fMessageText = PF_String::StringWithFormat(
+        "Test Four: a filled PF_SmartAlert.\nYou selected key: %d from Test three.", previous);
+    alert.fExplanation =
+        "This alert is filled field by field and run with DoAlert. Its explanation is long on purpose, so that "
+        "it wraps over several lines and shows how the alert grows to hold it. It should have three buttons, "
+        "OK, Cancel and Die, and a check box below this text.";
+    alert.fCheckBoxTitle = "Tick me to see my state in the next alert";
+    alert.fButton1 = AppText("/Strings/OK=OK");
+    alert.fButton2 = AppText("/Strings/Cancel=Cancel");
+    alert.fButton3 = "Die";
+    return alert.DoAlert(parent);
+}
+
+// The same record, emptied, now asking for a line of text.
+int DemonstrateTextFieldAlert(PF_Wnd* parent, PF_SmartAlert& alert, int previous)
+{
+    alert.RestoreDefaults();
+    alert.fAlertType = PF_ALERT_QUESTION;
+    alert.fMessageText = "What would you like to type into this field?";
+    alert.fExplanation = PF_String::StringWithFormat(
+        "You selected key: %d from the default QuickAlert. The field starts with a default entry; Escape keeps "
+        "nothing you typed.",
+        previous);
+    alert.fHasTextField = true;
+    alert.fEnteredText = "A default entry";
+    alert.fButton2 = "Escape";
+    alert.fCancelIndex = 1;
+    return alert.DoAlert(parent);
+}
+
+int DemonstrateCompatibilityAlert(PF_Wnd* parent, int previous)
+{
+    PF_AlertInfo info;
+    info.fKind = PF_ALERT_INFO;
+    info.fMessage = "Compatibility Test: PF_DoAlert(PF_Wnd *parent, PF_AlertInfo& alertInfo )";
+    info.fExplanation = "This method allows overriding PF_Alert(PF_Wnd *parent, PF_AlertInfo& alertInfo) with "
+                        "PF_SmartAlert functionality";
+    info.fDetail = PF_String::StringWithFormat("You selected key: %d from the text field alert.", previous);
+    info.fButton1 = AppText("/Strings/OK=OK");
+    info.fButton2 = AppText("/Strings/Cancel=Cancel");
+    info.fButton3 = "Apply";
+    info.fButtonCount = 3;
+    info.fCancelButton = 1;
+    return PF_DoAlert(parent, info);
+}
+
+// Every form of alert the framework offers, one after the other; each tells
+// which button was chosen in the one before.
+void DemonstrateAlerts(PF_Wnd* parent)
+{
+    int key = PF_SmartAlert::QuickAlert(parent, "Test One: QuickAlert PF_ALERT_INFO", PF_ALERT_INFO,
+                                        "This alert should have 2 buttons OK and Cancel", AppText("/Strings/OK=OK"),
+                                        AppText("/Strings/Cancel=Cancel"));
+    key = PF_SmartAlert::QuickAlert(
+        parent, "Test TWO: QuickAlert PF_ALERT_BLANK", PF_ALERT_BLANK,
+        PF_String::StringWithFormat("You selected key: %d from Test one. This alert should have 1 button: OK.", key)
+            .Buffer(),
+        nullptr, nullptr);
+    key = PF_SmartAlert::QuickAlert(
+        parent, "Test Three: QuickAlert PF_ALERT_WARNING", PF_ALERT_WARNING,
+        PF_String::StringWithFormat(
+            "You selected key: %d from Test two. This alert should have 2 buttons: No Way and So What.", key)
+            .Buffer(),
+        "No Way", "So What");
+    key = PF_SmartAlert::QuickAlert(
+        parent, "Test Three: QuickAlert PF_ALERT_QUESTION", PF_ALERT_QUESTION,
+        PF_String::StringWithFormat("You selected key: %d from Test three. This alert should have 1 buttons: OK", key)
+            .Buffer(),
+        nullptr, nullptr);
+    PF_SmartAlert alert;
+    key = DemonstrateFullAlert(parent, alert, key);
+    key = PF_SmartAlert::QuickAlert(
+        parent, "Test Five: QuickAlert PF_ALERT_INFO", PF_ALERT_INFO,
+        PF_String::StringWithFormat("You selected key: %d from Test Five. The checkbbox state was: %s.", key,
+                                    alert.fCheckBoxValue ? "true" : "false")
+            .Buffer(),
+        nullptr, nullptr);
+    key = PF_SmartAlert::QuickAlert(
+        parent, "Oh you'd like to know. I just bet you'd like to know. You'd all like to know, wouldn't you?",
+        PF_ALERT_QUESTION,
+        PF_String::StringWithFormat(
+            "You selected key: %d from the last test. This explanation runs on and on so that it fills several "
+            "lines under a message that is itself long enough to wrap, to show how the alert sizes both.",
+            key)
+            .Buffer(),
+        nullptr, nullptr);
+    key = PF_SmartAlert::QuickAlert(parent, "This is a default QuickAlert!", PF_ALERT_WARNING,
+                                    PF_String::StringWithFormat("You selected key: %d.", key).Buffer(), nullptr,
+                                    nullptr);
+    key = DemonstrateTextFieldAlert(parent, alert, key);
+    PF_SmartAlert::DoImageAlert(parent, DemonstrationPicture(), false);
+    PF_SmartAlert::DoImageAlert(parent, DemonstrationPicture(), true);
+    key = DemonstrateCompatibilityAlert(parent, key);
+    PF_DoAlert(parent, PF_ALERT_QUESTION, PF_String::StringWithFormat("Did you mean to choose button %d?", key).Buffer(),
+               "This test calls PF_SmartAlert through a compatibility call.",
+               "PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const char* explanation, "
+               "const char* detail, const char* button1, const char* button2, const char* button3)",
+               AppText("/Strings/OK=OK"), AppText("/Strings/Cancel=Cancel"), "Done");
+    PF_SmartAlert::DoImageAlert(parent, DemonstrationPicture(), false);
+    PF_String text;
+    PF_DoTextEntryAlert(parent, "PF_DoTextEntryAlert: Enter some text", text, false);
 }
 
 }  // namespace
@@ -106,8 +223,11 @@ bool ZavoWnd::HandleDeveloperCommand(PF_Message* message)
         if (MainLayer::IsDebugMode() && fDoc)
             fDoc->SetDirty();
         return true;
-    case 3800:
     case 3802:
+        if (MainLayer::IsDebugMode())
+            DemonstrateAlerts(PF_App::gApp && PF_App::gApp->MainWnd() ? PF_App::gApp->MainWnd() : this);
+        return true;
+    case 3800:
     case 3804:
         return true;
     default:

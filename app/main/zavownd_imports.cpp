@@ -4,6 +4,7 @@
 
 #include "apptext.h"
 #include "filecommandservices.h"
+#include "genericprogress.h"
 #include "grouplayer.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -325,11 +326,13 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
     }
     fDoc->PrepUndo(nullptr, nullptr, false);
     for (const std::string& path : PathsOf(message)) {
+        ShowImportProgress();
         if (what == 3145)
             ImportSVGFile(path.c_str());
         else
-            fDoc->ImportIllustrator(path.c_str(), true, nullptr, false, ZavoGlobals::AutoScaleVectorImport, nullptr,
-                                    false);
+            fDoc->ImportIllustrator(path.c_str(), true, nullptr, false, ZavoGlobals::AutoScaleVectorImport,
+                                    GenericProgressProc, false);
+        GenericProgressProc(true, 1.0f);  // an import that stopped early has not ended it
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     }
     PF_Message panels(1006);
@@ -337,6 +340,16 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
     PF_Message layer(1005);
     HandleMessage(&layer);
     PostNotice(kDocumentChanged);
+}
+
+// The import blocks the loop: its progress draws and shows itself.
+void ZavoWnd::ShowImportProgress()
+{
+    auto* progress = new GenericProgress(AppText("/Windows/Main/ImportVectorFile=Import Vector File"), this);
+    if (fMainLayer)
+        fMainLayer->Refresh(PF_Rect(0, 0, fMainLayer->Width() - 1, fMainLayer->Height() - 1));
+    AddLayer(progress, false, false, false);
+    Redraw(ContentBounds());
 }
 
 void ZavoWnd::ImportSVGFile(const char* path)

@@ -152,7 +152,7 @@ bool ZavoWnd::HandlePanelCommand(PF_Message* message)
         ToggleSecondaryWindows();
         return true;
     default:
-        return HandleLibraryCommand(message) || HandleSmallWindowCommand(message);
+        return HandleLibraryCommand(message) || HandleSmallWindowCommand(message) || HandleTimelineRequest(message);
     }
 }
 
@@ -445,6 +445,7 @@ void ZavoWnd::ToggleSecondaryWindows()
 {
     if (RunsModalDialog())
         return;
+    const PF_Layer::MenuRebuildHold oneMenuRebuild;
     for (WindowPanel panel : {WindowPanel::kLayers, WindowPanel::kTools, WindowPanel::kTimeline, WindowPanel::kStyle,
                               WindowPanel::kActions})
         DropClosedFloater(panel);

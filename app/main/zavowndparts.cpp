@@ -1,11 +1,20 @@
 #include "zavowndparts.h"
 
+#include "actionwnd.h"
+#include "audiorecordingwnd.h"
+#include "documenttabwnd.h"
+#include "characterwizarddialog.h"
 #include "grouplayerselectionwindow.h"
+#include "layerdlog.h"
 #include "layerwnd.h"
+#include "mainlayer.h"
+#include "pf_audiomixer.h"
 #include "librarydockingview.h"
 #include "pf_path.h"
+#include "prefsdlog.h"
 #include "projdlog.h"
 #include "scriptinstaller.h"
+#include "stylewnd.h"
 #include "zavoworkspacedialog.h"
 #include "zavownd.h"
 
@@ -19,13 +28,30 @@ int RunWorkspaceDialog(ZavoWnd* window, WorkspaceChoice& choice)
     return ZavoWorkspaceDialog::Run(window, choice) ? kOK : kCancel;
 }
 
+// The recording window plays through the main layer's mixer, made on this first request.
+ZavoPanel* OpenAudioRecording(ZavoWnd* window, PF_Point where)
+{
+    MainLayer* layer = window->fMainLayer;
+    if (layer && !layer->fAudioMixer)
+        layer->StopSoundtrackOutput();
+    auto* recording = new AudioRecordingWnd(where, window, layer, layer ? layer->fAudioMixer.get() : nullptr,
+                                            [window] { return window->CurrentDocument(); });
+    recording->fOnClosed = [window](AudioRecordingWnd* closed) { window->FloaterClosed(closed); };
+    recording->Show();
+    return recording;
+}
+
 }  // namespace
 
 // The panels and dialogs of the other parts join here as they are linked in.
 ZavoWndParts DefaultWndParts()
 {
     ZavoWndParts parts;
+    LayerWnd::sOpenLayerSettings = &LayerDlog::OpenFromPanel;
+    PrefsDlog::sLayersPanelFollowsPrefs = &LayerWnd::FollowPrefsInOpenPanels;
     parts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* { return new LayerWnd(window, doc); };
+    parts.actions = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoPanel* { return new ActionWnd(window, doc); };
+    parts.style = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoPanel* { return new StyleWnd(window, doc); };
     parts.switchSelection = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoSwitchPanel* {
         return new GroupLayerSelectionWindow(window, doc);
     };
@@ -33,7 +59,10 @@ ZavoWndParts DefaultWndParts()
         return new LibraryDockingView(window, doc, setup);
     };
     parts.projectSettings = [](ZavoWnd* window, ZavoDoc* doc) { return ProjDlog::Run(doc, window); };
+    parts.characterWizard = [](ZavoWnd* window, ZavoDoc* doc) { return CharacterWizardDialog::Run(doc, window); };
     parts.workspaceDialog = RunWorkspaceDialog;
+    parts.audioRecording = [](ZavoWnd* window, PF_Point where) -> ZavoPanel* { return OpenAudioRecording(window, where); };
+    parts.documentTabs = [](ZavoWnd* window) -> ZavoDocumentTabsPanel* { return new DocumentTabWnd(window); };
     parts.installScript = [](const char* packageFolder, bool overwrite) {
         PF_Path package(packageFolder);
         return ScriptInstaller::InstallScript(package, overwrite);

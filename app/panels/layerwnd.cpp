@@ -9,6 +9,7 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_dialog.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
@@ -103,6 +104,19 @@ constexpr struct {
 
 constexpr int kNotifications[] = {-100993, -100958, -100956};
 
+// The panels alive now, for the preferences they follow.
+std::vector<LayerWnd*>& OpenPanels()
+{
+    static std::vector<LayerWnd*> panels;
+    return panels;
+}
+
+bool SearchShowsMatchingOnly()
+{
+    return !PF_App::gApp || !PF_App::gApp->fPrefs.HasKey("LayerWndSearchFilterShowMatchingOnly") ||
+           PF_App::gApp->fPrefs.GetBool("LayerWndSearchFilterShowMatchingOnly");
+}
+
 PF_image* Resource(const char* name, bool recolor)
 {
     return PF_App::gApp ? PF_App::gApp->ResourceImage(name, recolor, nullptr) : nullptr;
@@ -154,13 +168,16 @@ LayerWnd::LayerWnd(PF_Wnd* window, ZavoDoc* doc)
     for (int code : kNotifications)
         center->AddObserver(this, code);
     RegisterKeyBindings();
+    OpenPanels().push_back(this);
 }
 
 LayerWnd::~LayerWnd()
 {
+    std::erase(OpenPanels(), this);
     PF_KeyBindingManager::ForgetHandler(this);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     KillRenameTimer();
+    CloseLayerSettings();
     ShowLayerComps(false);
     DiscardClosedComps();
     delete fNewLayerMenu;
@@ -358,9 +375,34 @@ void LayerWnd::BuildTable()
     fTable->SetEagerLoading(true);
     fTable->SetFilterLooksIntoCollapsedRows(true);
     fTable->SetEmptyAreaClickDeselects(false);
-    const bool matchingOnly = !PF_App::gApp || !PF_App::gApp->fPrefs.HasKey("LayerWndSearchFilterShowMatchingOnly") ||
-                              PF_App::gApp->fPrefs.GetBool("LayerWndSearchFilterShowMatchingOnly");
-    fTable->SetShowsAncestorsOfMatches(!matchingOnly);
+    fTable->SetShowsAncestorsOfMatches(!SearchShowsMatchingOnly());
+}
+
+void LayerWnd::FollowPrefsInOpenPanels(bool columnsChanged)
+{
+    for (LayerWnd* panel : OpenPanels())
+        panel->FollowPrefs(columnsChanged);
+}
+
+void LayerWnd::FollowPrefs(bool columnsChanged)
+{
+    fTable->SetShowsAncestorsOfMatches(!SearchShowsMatchingOnly());
+    fTable->InitBackground();
+    fTable->Refresh();
+    if (!columnsChanged || !PF_App::gApp)
+        return;
+    const struct {
+        const char* id;
+        const char* key;
+    } columns[] = {{"Label", "NoShowLayerLabelColumn"},
+                   {"Kind", "NoShowLayerKindColumn"},
+                   {"Visibility", "NoShowLayerVisibilityColumn"},
+                   {"QuickSettings", "NoShowLayerQuickSettingsColumn"},
+                   {"Tags", "NoShowLayerTagsColumn"},
+                   {"Comments", "NoShowLayerCommentsColumn"},
+                   {"TimelineVisibility", "NoShowTimelineVisibilityColumn"}};
+    for (const auto& column : columns)
+        ShowHideColumnWithID(column.id, !PF_App::gApp->fPrefs.GetBool(column.key));
 }
 
 void LayerWnd::BuildColumnsMenu()
@@ -607,8 +649,18 @@ void LayerWnd::InitBackground()
 
 void LayerWnd::OnClose()
 {
+    CloseLayerSettings();
     ShowLayerComps(false);
     ClosePopups();
+}
+
+// The dialog goes without applying anything.
+void LayerWnd::CloseLayerSettings()
+{
+    PF_Dialog* dialog = fLayerSettings;
+    fLayerSettings = nullptr;
+    if (dialog)
+        dialog->DismissDialog();
 }
 
 void LayerWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
@@ -631,6 +683,7 @@ void LayerWnd::Dock(PF_Layer* layer, unsigned int followFlags)
 
 void LayerWnd::ViewDockStateWillChange()
 {
+    CloseLayerSettings();
     for (PF_Menu* menu : {fLayerCompsMenu, fUpdateCompMenu, fDeleteCompMenu, fExposeCompMenu, fShowCompMenu,
                           fHideCompMenu, fNewLayerMenu})
         if (menu->IsShown())

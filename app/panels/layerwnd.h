@@ -23,10 +23,12 @@ class LayerComp;
 class LayerCompsView;
 class PF_BaseWidget;
 class PF_Button;
+class PF_Dialog;
 class PF_Error;
 class PF_Font;
 class PF_Menu;
 class PF_PopupMenu;
+class PF_Path;
 class PF_PsdReader;
 class PF_StaticPicture;
 class PF_Table;
@@ -64,6 +66,17 @@ public:
     // Opens the layer settings dialog for the selected layers; the dialog is
     // not part of the panel. The default does nothing.
     static void (*sOpenLayerSettings)(LayerWnd* panel, ZavoDoc* doc);
+    // The open layer settings dialog, which the panel closes when it goes,
+    // docks or floats; null while none is open. The dialog tells the panel
+    // when it closes.
+    PF_Dialog* LayerSettingsDialog() const { return fLayerSettings; }
+    void RememberLayerSettings(PF_Dialog* dialog) { fLayerSettings = dialog; }
+    bool IsLayerSettingsOpen() const override { return fLayerSettings != nullptr; }
+    void CloseLayerSettings();
+    // The preferences dialog changed the panel's keys: every open panel
+    // follows the search-filter key and, when they changed, the column keys.
+    static void FollowPrefsInOpenPanels(bool columnsChanged);
+    void FollowPrefs(bool columnsChanged);
 
     // `window` is the owner window (messages climb to it); `doc` may be null.
     LayerWnd(PF_Wnd* window, ZavoDoc* doc);
@@ -219,6 +232,8 @@ public:
     void LayerInfo();
     bool RelinkReferenceFile();
     void LocateOriginalLayer();
+    void UpdateLayerReferences();
+    static std::unique_ptr<ZavoDoc> LoadReferencedDocument(const PF_Path& path);
 
     // --- Image and layered Photoshop import (layerwnd_psd.cpp) ---
     // `method` may be null: one file, always asked about.
@@ -325,6 +340,7 @@ private:
     void AddFrameByFrameChild(SwitchLayer* layer);
 
     LayerCompsView* fLayerCompsView = nullptr;  // owned while open
+    PF_Dialog* fLayerSettings = nullptr;        // owned by its own window
     LayerCompsView* fClosedCompsView = nullptr;  // closed by its window; owned until discarded
     PF_Menu* fLayerCompsMenu = nullptr;         // owned, with its submenus
     PF_Menu* fUpdateCompMenu = nullptr;

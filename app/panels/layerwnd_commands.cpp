@@ -100,6 +100,11 @@ void LayerWnd::HandleMessage(PF_Message* message)
     }
     switch (what) {
     case -100993:
+        if (fLayerSettings && message->GetPtr("Dialog") == fLayerSettings)
+            fLayerSettings = nullptr;
+        return;
+    case 5001:
+        CloseLayerSettings();
         return;
     case -100958:
         if (message->GetPtr("ZavoDoc") == fDoc && fLayerCompsView)

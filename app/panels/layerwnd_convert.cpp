@@ -13,9 +13,12 @@
 #include "pf_error.h"
 #include "pf_layer.h"
 #include "pf_path.h"
+#include "pf_smartalert.h"
 #include "switchlayer.h"
+#include "synclayerrefdlog.h"
 #include "textlayer.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
@@ -261,6 +264,9 @@ bool LayerWnd::HandleConversionCommand(int what)
     case 5068:
         LocateOriginalLayer();
         return true;
+    case 5002:
+        UpdateLayerReferences();
+        return true;
     case 5070:
         if (current && current->IsReferencedLayer()) {
             current->ResyncAllChannels(fDoc);
@@ -320,6 +326,71 @@ bool LayerWnd::RelinkReferenceFile()
     if (layer->IsGroupType())
         layer->MarkFullGroupWithReferencedPath(handler.fPath.Buffer());
     return true;
+}
+
+// Brings the selected referenced layers up to date with their source, as the
+// options dialog says, in one undo step. A source in another document is
+// read into a document of its own for the time of the update.
+void LayerWnd::UpdateLayerReferences()
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer || !layer->IsReferencedLayer())
+        return;
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    ZavoLayerRef reference;
+    layer->GetLayerRefInfo(reference);
+    if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !IsPlainFile(reference.fDocPath.Buffer())) {
+        const int answer = PF_SmartAlert::QuickAlert(
+            window,
+            AppText("/Windows/Layers/MissingReference=The original file appears to be missing. Would you like to "
+                    "locate it?"),
+            1, nullptr, AppText("/Strings/Yes=Yes"), AppText("/Strings/No=No"));
+        if (answer != 0 || !RelinkReferenceFile())
+            return;
+    }
+    SyncLayerRefOptions choices;
+    auto* dialog = new SyncLayerRefDlog(window, layer, &choices);
+    if (dialog->DoModal() != -1007)
+        return;
+    layer->GetLayerRefInfo(reference);
+    std::unique_ptr<ZavoDoc> source;
+    if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !reference.fLayerUUID.IsEmpty())
+        source = LoadReferencedDocument(reference.fDocPath);
+    delete ZavoGlobals::ReferencedDocument;
+    ZavoGlobals::ReferencedDocument = source.get();
+    fDoc->PrepMultiUndo(false);
+    fDoc->SetDirty();
+    ZavoLayerRefSyncOptions options;
+    options.fAddNewLayers = choices.addMissingLayers;
+    options.fRemoveMissingLayers = choices.removeMissingLayers;
+    options.fReplaceMismatchedVectors = choices.replaceMismatchedVectors;
+    options.fReplaceMismatchedBones = choices.replaceMismatchedBones;
+    const int count = fDoc->CountSelectedLayers(nullptr);
+    for (int i = 0; i < count; ++i)
+        if (ZavoLayer* selected = fDoc->GetSelectedLayer(i))
+            selected->UpdateReferencedLayer(&options);
+    fDoc->RelinkStyles(nullptr, false, true);
+    ZavoGlobals::ReferencedDocument = nullptr;
+    SendMessage(1006);
+    SendMessage(1001);
+    SendToWindow(1006);
+}
+
+// The source document of a reference, or null when it cannot be read.
+std::unique_ptr<ZavoDoc> LayerWnd::LoadReferencedDocument(const PF_Path& path)
+{
+    const bool alerts = ZavoGlobals::AllowMissingMediaAlerts;
+    ZavoGlobals::AllowMissingMediaAlerts = false;
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    PF_Error* error = nullptr;
+    const bool loaded = doc->Load(path.Buffer(), true, false, &error);
+    delete error;
+    ZavoGlobals::AllowMissingMediaAlerts = alerts;
+    if (!loaded)
+        return nullptr;
+    doc->SetPath(path.Buffer());
+    return doc;
 }
 
 // The source layer of a reference in the same document becomes current and

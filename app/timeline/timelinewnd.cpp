@@ -112,6 +112,9 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
 
 TimelineWnd::~TimelineWnd()
 {
+    // The keyframe panel reads the timeline's keys: it goes first.
+    if (ZavoPanel* keyframes = fKeyframePanel)
+        keyframes->Close();
     for (PF_Dialog* popup : {static_cast<PF_Dialog*>(fExpandDlog.get()), static_cast<PF_Dialog*>(fToolbarDlog.get())}) {
         if (popup && popup->Window())
             popup->DismissDialog();

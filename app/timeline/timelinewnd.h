@@ -56,7 +56,10 @@ public:
     void Close() override;
     PF_View* View() override { return this; }
     void AddKey(int channelID) override;
-    bool IsKeyframePanelOpen() const override { return false; }
+    bool IsKeyframePanelOpen() const override { return fKeyframePanel != nullptr; }
+    ZavoPanel* KeyframePanel() override { return fKeyframePanel; }
+    // The keyframe panel the window built for the timeline; it clears this as it closes.
+    ZavoPanel* fKeyframePanel = nullptr;
     void HandleCommand(int what) override;
     void HandleKey(int key, unsigned int modifiers, int plainKey) override { OnKeyDown(key, modifiers, plainKey); }
     int CountSelectedKeys() const override;

@@ -1,5 +1,7 @@
 #include "projdlog.h"
 
+#include "layerpreview.h"
+
 #include "prefsdialogtest.h"
 
 #include "pf_checkbox.h"
@@ -13,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -263,4 +268,64 @@ TEST_F(ProjDlogTest, DefaultsAreSavedCorrectedAndRestoredWhateverTheEnd)
     EXPECT_EQ(ZavoGlobals::ProjBackCol.r, 234);
     EXPECT_EQ(fDoc->Width(), 1280);
     EXPECT_EQ(fDoc->Height(), 720);
+}
+
+// The style preview: the shipped document, or the user's own copy among the
+// custom resources, shows the edited document's background and render style;
+// the style menus and the swatch reach only the preview's document.
+class ProjDlogStylePreviewTest : public ProjDlogTest {
+protected:
+    static constexpr const char* kRelative = "ZavoFiles/StylePreview.zavo";
+
+    void Ship(const std::string& folder)
+    {
+        std::filesystem::create_directories(folder + "/ZavoFiles");
+        std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/" + kRelative, folder + "/" + kRelative);
+    }
+};
+
+TEST_F(ProjDlogStylePreviewTest, TheShippedDocumentTakesTheStyleAndBackgroundButTheDocumentKeepsItsOwn)
+{
+    Ship(At("resources"));
+    fDoc->GlobalRenderStyle()->fFillStyle = 4;
+    fDoc->GlobalRenderStyle()->fLineStyle = 3;
+    fDoc->SetBackCol(rgb_color{10, 20, 30, 255});
+    auto dialog = MakeDialog();
+    ZavoDoc* preview = dialog->StylePreviewDocument();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(dialog->StylePreview()->fDoc, preview);
+    EXPECT_EQ(dialog->StylePreview()->fLayer, preview->Layer(0));
+    EXPECT_TRUE(dialog->StylePreview()->fRenderWholeDoc);
+    EXPECT_EQ(dialog->StylePreview()->Width(), 150);
+    EXPECT_EQ(preview->GlobalRenderStyle()->fFillStyle, 4);
+    EXPECT_EQ(preview->GlobalRenderStyle()->fLineStyle, 3);
+    EXPECT_EQ(preview->BackCol().b, 30);
+
+    dialog->BackgroundSwatch()->SetValue(rgb_color{200, 0, 0, 255}, true, false);
+    Send(*dialog, ProjDlog::kBackgroundChanged);
+    dialog->FillStyleMenu()->UncheckAll();
+    dialog->FillStyleMenu()->SetChecked(ProjDlog::kFirstStyle + 1, true);
+    Send(*dialog, ProjDlog::kFirstStyle + 1);
+    EXPECT_EQ(preview->BackCol().r, 200);
+    EXPECT_EQ(preview->GlobalRenderStyle()->fFillStyle, 1);
+    EXPECT_EQ(fDoc->BackCol().r, 10);
+    EXPECT_EQ(fDoc->GlobalRenderStyle()->fFillStyle, 4);
+}
+
+TEST_F(ProjDlogStylePreviewTest, TheUsersOwnCopyComesFirstAndAMissingOrBrokenFileShowsNothing)
+{
+    EXPECT_EQ(std::string(ProjDlog::StylePreviewPath().Buffer()), At("resources") + "/" + kRelative);
+    EXPECT_EQ(MakeDialog()->StylePreviewDocument(), nullptr);
+
+    std::filesystem::create_directories(At("resources/ZavoFiles"));
+    std::FILE* broken = std::fopen((At("resources") + "/" + kRelative).c_str(), "wb");
+    ASSERT_NE(broken, nullptr);
+    std::fputs("PK\x03\x04 not a document", broken);
+    std::fclose(broken);
+    EXPECT_EQ(MakeDialog()->StylePreviewDocument(), nullptr);
+
+    Ship(At("content/Custom App Resources"));
+    EXPECT_EQ(std::string(ProjDlog::StylePreviewPath().Buffer()),
+              At("content/Custom App Resources") + "/" + kRelative);
+    EXPECT_NE(MakeDialog()->StylePreviewDocument(), nullptr);
 }

@@ -8,6 +8,9 @@
 #include "animvec3.h"
 #include "imagelayer.h"
 #include "m_bonegroup.h"
+#include "pf_contentview_qt.h"
+#include "pf_dialog.h"
+#include "pf_message.h"
 #include "pf_modalanswers.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -451,11 +454,16 @@ TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)
     image->SetSourceImage(path.c_str());
     doc->SetSelLayer(image, false, true);
     const int layers = doc->CountLayers();
+    // The trace dialog traces when its OK is pressed.
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+        PF_Message ok(PF_Dialog::kOK);
+        static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
+    }));
     Command(3290);
     ASSERT_EQ(doc->CountLayers(), layers + 1);
     auto* traced = dynamic_cast<MeshLayer*>(doc->SelLayer());
     ASSERT_NE(traced, nullptr);
-    EXPECT_STREQ(traced->Name(), "Sketch");
+    EXPECT_STREQ(traced->Name(), "Sketch (Traced)");
     EXPECT_GE(traced->Mesh()->CountShapes(), 1);
     EXPECT_FALSE(image->IsVisible());
 }

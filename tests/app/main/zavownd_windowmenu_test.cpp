@@ -2,6 +2,7 @@
 // secondary windows hidden and brought back, the library panel's window and
 // the small windows, with recording stand-ins for the panels other parts build.
 #include "librarypanelstate.h"
+#include "pf_dialog.h"
 #include "pf_screen.h"
 #include "zavowndpanelstandins.h"
 
@@ -207,19 +208,25 @@ TEST_F(ZavoWndWindowMenuTest, TheCompsCommandsGoThroughTheLayersPanel)
 
 TEST_F(ZavoWndWindowMenuTest, TheKeyframeCommandsWithoutATimelineOpenItAndShowTheKeyframePanel)
 {
-    // The timeline hands its own messages on to the window, which passes
-    // them to the application: the log shows them there.
+    // The timeline hands its keyframe panel requests on to the window, which
+    // builds, closes and docks the panel for it.
     Send(3689);
     ASSERT_NE(Window()->fTimelineWnd, nullptr);
     EXPECT_EQ(StateOf(Window()->fTimelineWnd), "floating");
-    EXPECT_EQ(Joined(gLog), "app 7019");
-    gLog.clear();
+    EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), "floating");
+    EXPECT_TRUE(Window()->fTimelineWnd->IsKeyframePanelOpen());
+    EXPECT_TRUE(gLog.empty()) << Joined(gLog);
     Send(3689);
-    EXPECT_EQ(Joined(gLog), "app 7020");
+    EXPECT_EQ(Window()->fTimelineWnd->KeyframePanel(), nullptr);
+    EXPECT_FALSE(Prefs().GetBool("KeyframeDlog_Docked"));
     Send(3672);
-    gLog.clear();
     Send(3682);
-    EXPECT_EQ(Joined(gLog), "app 7121") << "a docked timeline docks or floats its keyframe panel itself";
+    EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), "docked")
+        << "a docked timeline docks or floats its keyframe panel itself";
+    EXPECT_TRUE(Prefs().GetBool("KeyframeDlog_Docked"));
+    Send(3682);
+    EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), "floating");
+    EXPECT_FALSE(Prefs().GetBool("KeyframeDlog_Docked"));
 }
 
 // --- Toggle Secondary Windows ---
@@ -553,5 +560,42 @@ TEST_F(ZavoWndWindowMenuTest, ClosingADockedPanelGivesItsRoomBackToTheViewports)
         ASSERT_NE(bounds(), bare);
         Send(show);
         EXPECT_EQ(bounds(), bare);
+    }
+}
+
+TEST_F(ZavoWndWindowMenuTest, BlendMorphsBuildsTheFloatingPoseBlendPanelOnce)
+{
+    Send(3110);
+    SendToLayer(3680);
+    ASSERT_NE(Window()->fPoseBlendDlog, nullptr);
+    EXPECT_EQ(StateOf(Window()->fPoseBlendDlog), "floating");
+    ZavoPanel* first = Window()->fPoseBlendDlog;
+    SendToLayer(3680);
+    EXPECT_EQ(Window()->fPoseBlendDlog, first);
+    ZavoWnd::ClosePanel(Window()->fPoseBlendDlog);
+    EXPECT_EQ(Window()->fPoseBlendDlog, nullptr);
+}
+
+TEST_F(ZavoWndWindowMenuTest, TheTimelinesChannelsCommandRunsTheChannelsDialog)
+{
+    Send(3110);
+    Send(3686);
+    ASSERT_NE(Window()->fTimelineWnd, nullptr);
+    Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kCancel));
+    Window()->fTimelineWnd->HandleCommand(7025);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+}
+
+TEST_F(ZavoWndWindowMenuTest, AWindowClosingWithItsKeyframePanelOpenRecordsIt)
+{
+    for (bool docked : {false, true}) {
+        SCOPED_TRACE(docked);
+        Prefs().Set("KeyframeDlog_Docked", docked);
+        Send(3689);
+        ASSERT_NE(Window()->fTimelineWnd, nullptr);
+        EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), docked ? "docked" : "floating");
+        ASSERT_TRUE(Window()->CloseOK());
+        EXPECT_TRUE(Prefs().GetBool("KeyframeDlog_Open"));
+        ZavoWnd::ClosePanel(Window()->fTimelineWnd);  // the keyframe panel goes with it
     }
 }

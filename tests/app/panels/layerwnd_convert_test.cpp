@@ -3,6 +3,7 @@
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
+#include "pf_dialog.h"
 #include "switchlayer.h"
 
 #include <QColor>
@@ -99,4 +100,28 @@ TEST_F(LayerConvertTest, AReferenceLeadsToItsOriginalAndCanBeBroken)
     fDoc->SetSelLayer(reference, false, true);
     fPanel->HandleMessage(std::make_unique<PF_Message>(5069).get());
     EXPECT_FALSE(reference->IsReferencedLayer());
+}
+
+// 5002 asks how to resolve conflicts; OK brings the reference up to date in
+// one undo step, Cancel changes nothing.
+TEST_F(LayerConvertTest, UpdatingAReferenceFollowsTheOriginalAfterTheOptions)
+{
+    MeshLayer* original = AddVectorLayer("original");
+    fDoc->SetSelLayer(original, false, true);
+    MakePanel();
+    fPanel->LayerDuplicate(true);
+    ZavoLayer* reference = fDoc->SelLayer();
+    ASSERT_TRUE(reference->IsReferencedLayer());
+    original->fAlpha.SetValue(0, 0.3f);
+
+    Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kCancel));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5002).get());
+    EXPECT_FLOAT_EQ(reference->fAlpha.GetValue(0), 1.0f);
+
+    Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kOK));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(5002).get());
+    EXPECT_FLOAT_EQ(reference->fAlpha.GetValue(0), 0.3f);
+    const std::string uuid = reference->UUID();
+    fDoc->Undo();
+    EXPECT_FLOAT_EQ(fDoc->LayerByUUID(uuid.c_str())->fAlpha.GetValue(0), 1.0f);
 }

@@ -246,6 +246,10 @@ public:
     // Rewrites the style keys equal to `oldKey` (null `newKey`: empty keys) in the
     // subtree, or the whole document; the style's own name is the caller's.
     void RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* layer);
+    // The swatch picture the style panel shows for the document: a file name
+    // of the swatch folders, or the full path of a custom picture; empty: none.
+    const PF_String& SwatchName() const { return fSwatchName; }
+    void SetSwatchName(const char* name) { fSwatchName = name ? name : ""; }
     // Whether a shape in the subtree (the document when null) refers to the style
     // (to any style when null).
     bool IsStyleUsed(M_Style* style, ZavoLayer* layer);
@@ -558,6 +562,7 @@ public:
     std::vector<ZavoLayer*> fTimelineLayers;      // refilled by CountTimelineLayers
     std::vector<ZavoLayer*> fSortedLayers;        // top-level drawing order, back to front
     PF_String fSelStyleUUID;
+    PF_String fSwatchName;
     int fStereoEye = 0;  // 0 none, 1 or 2 the eye being drawn
     bool fPlaying = false;
     float fPlaybackFps = -1.0f;  // -1 until measured

@@ -1,6 +1,7 @@
 #include "m_shapestyle.h"
 
 #include "pf_image.h"
+#include "shapestyleeditors.h"
 #include "ss_angledpen.h"
 #include "ss_crayon.h"
 #include "ss_gradient.h"
@@ -81,7 +82,11 @@ void M_ShapeStyle::Process2(XGraphics*, const PF_image* shapeImage, PF_Rect area
     Process(shapeImage, atOrigin, &cut, doc, scale);
 }
 
-void M_ShapeStyle::Edit(rgb_color, rgb_color, float, PF_Wnd*, ZavoDoc*) {}
+void M_ShapeStyle::Edit(rgb_color shapeColor, rgb_color backColor, float lineWidth, PF_Wnd* owner, ZavoDoc* doc)
+{
+    if (ShapeStyleEditors::Editor editor = ShapeStyleEditors::Find(StyleID()))
+        editor(this, shapeColor, backColor, lineWidth, owner, doc);
+}
 
 int M_ShapeStyle::Duration()
 {

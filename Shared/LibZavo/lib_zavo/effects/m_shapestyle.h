@@ -86,7 +86,8 @@ public:
     virtual void Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area, PF_BBox bounds,
                           const PF_image* scratch, ZavoDoc* doc, MeshLayer* layer, float scale, M_Shape* shape,
                           bool finalPass, PF_BaseImage* renderImage);
-    // Runs the effect's settings dialog; the base shows nothing.
+    // Runs the effect's settings dialog: the editor that the application
+    // registered for the effect's id (ShapeStyleEditors); nothing without one.
     virtual void Edit(rgb_color shapeColor, rgb_color backColor, float lineWidth, PF_Wnd* owner, ZavoDoc* doc);
 
     virtual int Duration();        // frame of the last key over the effect's channels

@@ -254,6 +254,14 @@ void M_Style::UpdateBrush(bool makeTexture)
     fBrushTexture = gTextureMaker->Load(source);
 }
 
+void M_Style::ReleaseBrush()
+{
+    fBrush = nullptr;
+    fBrushMaskImage = nullptr;
+    fBrushTintImage = nullptr;
+    ReleaseTexture();
+}
+
 // ---- Comparison ----------------------------------------------------------------------
 
 bool M_Style::ArePropertiesEqual(const M_Style* other) const

@@ -63,6 +63,9 @@ public:
     // `makeTexture` makes its texture when a texture maker has a context.
     void UpdateBrush(bool makeTexture);
     static void SetBrushTextureMaker(const M_BrushTextureMaker* maker);  // null: none
+    // Forgets the brush reference and its working images and gives the
+    // texture back, so that the next UpdateBrush looks the brush up afresh.
+    void ReleaseBrush();
 
     // Same colours, line and brush settings; names, UUIDs and effects are not compared.
     bool ArePropertiesEqual(const M_Style* other) const;

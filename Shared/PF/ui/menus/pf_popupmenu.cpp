@@ -91,6 +91,16 @@ void PF_PopupMenu::SetMenu(PF_Menu* menu)
     }
 }
 
+PF_Menu* PF_PopupMenu::ReleaseMenu()
+{
+    if (fMenu) {
+        fMenu->SetOwningPopup(nullptr);
+        fMenu->SetTarget(nullptr);
+        fMenu->Stop();
+    }
+    return fMenu.release();
+}
+
 PF_PopupMenu* PF_PopupMenu::Clone()
 {
     auto* copy = fImage ? new PF_PopupMenu(fImage, fShowsChecked, FollowFlags(), fArrowImage)

@@ -27,6 +27,8 @@ public:
 
     void SetMenu(PF_Menu* menu);  // takes ownership
     PF_Menu* Menu() const { return fMenu.get(); }
+    // Hands the menu back to the caller (who owns it then); the pop-up keeps none.
+    [[nodiscard]] PF_Menu* ReleaseMenu();
     // The composite control the button is part of, or null; not owned.
     PF_BaseWidget* OwnerWidget() const { return fOwnerWidget; }
     void SetOwnerWidget(PF_BaseWidget* owner) { fOwnerWidget = owner; }

@@ -197,10 +197,36 @@ void PF_Layer::AddMenuBar(PF_MenuBar* menuBar)
     menuBar->SetShape(Width(), menuBar->Height());
 }
 
+namespace {
+
+// Menus live on the main thread only.
+int gMenuRebuildHolds = 0;
+bool gMenuRebuildWaiting = false;
+
+}  // namespace
+
 void PF_Layer::RebuildMainMenu()
 {
-    if (fAttached && fMenuBar && gMenuLayer == this)
+    if (!fAttached || !fMenuBar || gMenuLayer != this)
+        return;
+    if (gMenuRebuildHolds > 0)
+        gMenuRebuildWaiting = true;
+    else
         PlatformBuildMainMenu();
+}
+
+PF_Layer::MenuRebuildHold::MenuRebuildHold()
+{
+    ++gMenuRebuildHolds;
+}
+
+PF_Layer::MenuRebuildHold::~MenuRebuildHold()
+{
+    if (--gMenuRebuildHolds > 0 || !gMenuRebuildWaiting)
+        return;
+    gMenuRebuildWaiting = false;
+    if (gMenuLayer)
+        gMenuLayer->RebuildMainMenu();
 }
 
 void PF_Layer::UpdateMenus() {}

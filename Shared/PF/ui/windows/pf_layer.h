@@ -109,6 +109,16 @@ public:
     // The menu bar's items changed: the application's main menu is built again
     // when it comes from this layer.
     void RebuildMainMenu();
+    // While one lives, rebuilds of the main menu wait; the last to go builds
+    // it once. A command that opens and closes many listed windows holds
+    // them, so the native menu bar is not made anew for each window.
+    class MenuRebuildHold {
+    public:
+        MenuRebuildHold();
+        ~MenuRebuildHold();
+        MenuRebuildHold(const MenuRebuildHold&) = delete;
+        MenuRebuildHold& operator=(const MenuRebuildHold&) = delete;
+    };
     // Before a menu shows or a key equivalent is looked up: set the items'
     // enabled and check-mark flags. The base does nothing.
     virtual void UpdateMenus();

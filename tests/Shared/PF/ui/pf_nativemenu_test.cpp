@@ -14,6 +14,7 @@
 #include "pf_wnd.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
@@ -182,6 +183,33 @@ TEST_F(PF_NativeMenuTest, TheMenuBarMirrorsTheLayersMenusOverItsMenuBarView)
     ASSERT_NE(recent, nullptr);
     ASSERT_NE(recent->menu(), nullptr);
     EXPECT_EQ(recent->menu()->actions().at(0)->text(), QStringLiteral("One && Two"));
+}
+
+TEST_F(PF_NativeMenuTest, HeldRebuildsWaitForTheLastHoldAndThenBuildOnce)
+{
+    PF_Menu* file = fBar.MenuAt(0);
+    // A bar built anew replaces the old one, which goes when events run.
+    const auto shown = [this](const char* title) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return NativeItem(1, title);
+    };
+    {
+        const PF_Layer::MenuRebuildHold outer;
+        {
+            const PF_Layer::MenuRebuildHold inner;
+            file->AddItem("Listed", 0, 130, 0, nullptr);
+            fLayer->RebuildMainMenu();
+        }
+        EXPECT_EQ(shown("Listed"), nullptr) << "the outer hold still waits";
+        file->AddItem("Listed too", 0, 131, 0, nullptr);
+        fLayer->RebuildMainMenu();
+    }
+    EXPECT_NE(shown("Listed"), nullptr);
+    EXPECT_NE(shown("Listed too"), nullptr);
+
+    file->AddItem("Unheld", 0, 132, 0, nullptr);
+    fLayer->RebuildMainMenu();
+    EXPECT_NE(shown("Unheld"), nullptr) << "without a hold the menu is built at once";
 }
 
 TEST_F(PF_NativeMenuTest, AChosenItemSendsItsCommandToTheMenuLayerBetweenTwoNotices)

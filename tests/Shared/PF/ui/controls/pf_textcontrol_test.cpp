@@ -90,6 +90,16 @@ TEST_F(PF_TextControlTest, WidthFitsTheTextAndTheLabel)
     EXPECT_EQ(labelled->Height(), PF_BaseWidget::StandardHeight());
 }
 
+// A field forced to the size it has already keeps that size for layouts.
+TEST_F(PF_TextControlTest, AForcedSizeIsPreferredEvenWhenItIsTheSizeAlready)
+{
+    auto* field = Field(0, "12", 0, 70);
+    const int width = field->Width(), height = field->Height();
+    field->SetShapeForced(width, height);
+    EXPECT_EQ(field->PreferredSize().x, width);
+    EXPECT_EQ(field->PreferredSize().y, height);
+}
+
 TEST_F(PF_TextControlTest, OnlyUserChangesCommitAndAnUntouchedFieldSendsNothing)
 {
     PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "12");

@@ -1,0 +1,562 @@
+#include "audiorecordingwnd.h"
+#include "dialogtext.h"
+
+#include "audiolevelview.h"
+#include "audiorecordinglayer.h"
+#include "pf_audioextractor.h"
+#include "pf_audiomixer.h"
+#include "pf_audiorecorder.h"
+#include "pf_audiosession.h"
+#include "pf_box.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_dynamictext.h"
+#include "pf_layoutview.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_popupmenu.h"
+#include "pf_shortbutton.h"
+#include "pf_slider.h"
+#include "pf_statictext.h"
+#include "zavodoc.h"
+
+#include <portaudio.h>
+#include <sndfile.h>
+extern "C" {
+#include <SoundTouchDLL.h>  // its declarations carry no C linkage of their own
+}
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
+constexpr int kScratchSamples = 8192;
+
+int Nearest(double t)
+{
+    return t > 0 ? static_cast<int>(t + 0.5) : -static_cast<int>(0.5 - t);
+}
+
+bool StartDeviceInput(PF_AudioRecorder& recorder)
+{
+    return recorder.StartRecording();
+}
+
+// The devices with inputs, by PortAudio index; the default one, or -1.
+struct InputDevices {
+    std::vector<std::pair<int, PF_String>> devices;
+    int defaultDevice = -1;
+};
+
+InputDevices ListInputDevices()
+{
+    InputDevices found;
+    if (!PF_AudioSession::Start())
+        return found;
+    const int count = Pa_GetDeviceCount();
+    for (int i = 0; i < count; ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (info && info->maxInputChannels > 0)
+            found.devices.emplace_back(i, PF_String(info->name));
+    }
+    const PaHostApiInfo* host = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
+    found.defaultDevice = host ? host->defaultInputDevice : -1;
+    return found;
+}
+
+// The take's samples lent to the clip, with the take's format.
+void Lend(PF_AudioExtractor& clip, const PF_AudioExtractor& take, float* samples, uint32_t count)
+{
+    clip.fSampleRate = take.fSampleRate;
+    clip.fChannels = take.fChannels;
+    const int channels = std::max(1, take.fChannels);
+    clip.fFrames = clip.fFramesRead = count / static_cast<uint32_t>(channels);
+    clip.LendSamples(count > 0 ? samples : nullptr, count);
+}
+
+}  // namespace
+
+int AudioRecordingWnd::fCurrentInputDevice = -1;
+std::function<bool(PF_AudioRecorder&)> AudioRecordingWnd::sStartInput = StartDeviceInput;
+std::function<std::vector<std::pair<int, PF_String>>(int* defaultDevice)> AudioRecordingWnd::sListDevices =
+    [](int* defaultDevice) {
+        InputDevices found = ListInputDevices();
+        *defaultDevice = found.defaultDevice;
+        return found.devices;
+    };
+
+AudioRecordingWnd::AudioRecordingWnd(PF_Point topLeft, PF_Handler* owner, PF_Handler* mainLayer, PF_AudioMixer* mixer,
+                                     std::function<ZavoDoc*()> document)
+    : PF_Wnd(DialogText("/Windows/AudioRecording/Title=Audio Recording"),
+             PF_Rect(topLeft.x, topLeft.y, topLeft.x + 299, topLeft.y + 299), false, 0, nullptr),
+      fOwner(owner),
+      fMainLayer(mainLayer),
+      fMixer(mixer),
+      fDocument(std::move(document)),
+      fClip(std::make_unique<PF_AudioExtractor>(nullptr, false))
+{
+    fLocationKey = "AudioRecordingWnd";
+}
+
+AudioRecordingWnd::~AudioRecordingWnd()
+{
+    if (fPlaying)
+        HaltMixer();
+    fRecorder.reset();
+    fClip->LendSamples(nullptr, 0);
+}
+
+void AudioRecordingWnd::OnCreate()
+{
+    PF_AudioSession::RequestAudioInputAccess();
+    BuildLayout();
+}
+
+void AudioRecordingWnd::BuildLayout()
+{
+    fLayer = new AudioRecordingLayer();
+    AudioRecordingLayer& l = *fLayer;
+    auto* outer = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
+    const auto box = [&](const char* title) {
+        auto* made = new PF_Box(DialogText(title), kFollow);
+        auto* inner = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
+        made->AddChild(inner);
+        outer->AddChildWithOptions(made, ALIGN_FILL, 0);
+        return inner;
+    };
+    PF_LayoutView* recording = box("/Windows/AudioRecording/AudioRecording=Audio Recording");
+    // Text buttons: the program ships no pictures for them.
+    recording->PushH(ALIGN_LEFT, 8);
+    l.fRecordButton = new PF_Button(DialogText("/Windows/AudioRecording/Record=Record"), kRecord, 64, false, kFollow);
+    recording->AddChild(l.fRecordButton);
+    l.fRecordTime = new PF_DynamicText("00:00:00:00", 0, TEXT_LEFT, kFollow);
+    recording->AddChild(l.fRecordTime);
+    recording->Pop();
+    recording->PushH(ALIGN_LEFT, 8);
+    l.fPlayButton = new PF_Button(DialogText("/Windows/AudioRecording/Play=Play"), kPlay, 64, false, kFollow);
+    l.fPlayButton->Enable(false);
+    recording->AddChild(l.fPlayButton);
+    l.fPlayTime = new PF_DynamicText("00:00:00:00", 0, TEXT_LEFT, kFollow);
+    recording->AddChild(l.fPlayTime);
+    recording->Pop();
+    l.fSyncBox = new PF_CheckBox(
+        DialogText("/Windows/AudioRecording/SyncWithTimelinePlayback=Sync with timeline playback"), 0, kFollow);
+    recording->AddChild(l.fSyncBox);
+    l.fMeter = new AudioLevelView(256, Nearest(PF_BaseWidget::RegularFontHeight() / 11.0 * 20), kFollow);
+    recording->AddChild(l.fMeter);
+    l.fDevicePopup = new PF_PopupMenu(256, true, kFollow, nullptr);
+    recording->AddChild(l.fDevicePopup);
+    PF_LayoutView* pitch = box("/Windows/AudioRecording/PitchShiftingBox=Pitch Shifting");
+    pitch->AddChild(
+        new PF_StaticText(DialogText("/Windows/AudioRecording/PitchShiftingLabel=Pitch shifting:"), TEXT_LEFT, kFollow));
+    l.fPitchSlider = new PF_Slider(256, false, true, kPitch, kFollow);
+    l.fPitchSlider->SetRange(-8, 8);
+    l.fPitchSlider->SetValue(0, false, false);
+    l.fPitchSlider->Enable(false);
+    pitch->AddChild(l.fPitchSlider);
+    l.fResetButton = new PF_ShortButton(DialogText("/Windows/AudioRecording/Reset=Reset"), kReset, 0, kFollow);
+    l.fResetButton->Enable(false);
+    pitch->AddChild(l.fResetButton);
+    l.fAddButton =
+        new PF_ShortButton(DialogText("/Windows/AudioRecording/AddToProject=Add To Project..."), kAdd, 0, kFollow);
+    l.fAddButton->Enable(false);
+    outer->AddChild(l.fAddButton);
+    FillDeviceMenu();
+    l.AddChild(outer);
+    AddLayer(fLayer, false, false, false);
+    DoLayout();
+}
+
+// Every device with inputs; only the first 31 indexes can be chosen.
+void AudioRecordingWnd::FillDeviceMenu()
+{
+    int defaultDevice = -1;
+    const std::vector<std::pair<int, PF_String>> devices = sListDevices(&defaultDevice);
+    if (fCurrentInputDevice < 0)
+        fCurrentInputDevice = defaultDevice;
+    auto* menu = new PF_Menu("Recording Device");
+    if (devices.empty()) {
+        menu->AddItem(DialogText("/Windows/AudioRecording/NoRecordingDevice=No Recording Device"), 0, kFirstDevice, 0,
+                      nullptr);
+        menu->SetChecked(kFirstDevice, true);
+    }
+    for (const auto& [index, name] : devices) {
+        menu->AddItem(name.Buffer(), 0, kFirstDevice + index, 0, nullptr);
+        if (index == fCurrentInputDevice)
+            menu->SetChecked(kFirstDevice + index, true);
+    }
+    fLayer->fDevicePopup->SetMenu(menu);
+    fLayer->fDevicePopup->Enable(!devices.empty());
+    fLayer->fRecordButton->Enable(!devices.empty() && fCurrentInputDevice >= 0);
+}
+
+float AudioRecordingWnd::PitchFactor(int step)
+{
+    return step > 0 ? 1.0f + step / 8.0f : 1.0f + step / 16.0f;
+}
+
+PF_String AudioRecordingWnd::TimeText(double seconds, ZavoDoc* doc)
+{
+    if (doc) {
+        PF_String text;
+        doc->FrameToSMPTE(Nearest(seconds * doc->Fps()), text);
+        return text;
+    }
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof(digits), seconds, std::chars_format::fixed, 2).ptr;
+    return PF_String(std::string(digits, end).c_str());
+}
+
+double AudioRecordingWnd::FrameSeconds() const
+{
+    ZavoDoc* doc = Document();
+    return doc && doc->Fps() > 0 ? 1.0 / doc->Fps() : 1.0 / 24;
+}
+
+// --- Messages ---
+
+void AudioRecordingWnd::HandleMessage(PF_Message* message)
+{
+    const int what = message->fWhat;
+    switch (what) {
+    case kRecord:
+        StartOrStopRecording();
+        return;
+    case kPlay:
+        StartOrStopPlayback();
+        return;
+    case kPitch:
+        if (fPlaying)
+            StopPlayback();
+        StartPlayback();
+        return;
+    case kReset:
+        if (fPlaying)
+            StopPlayback();
+        fLayer->fPitchSlider->SetValue(0, true, false);
+        return;
+    case kAdd:
+        AddToProject(message);
+        return;
+    case kTick:
+        Tick();
+        return;
+    case 1006:
+    case -100981:
+        return;
+    default:
+        break;
+    }
+    if (what >= kFirstDevice && what <= kLastDevice) {
+        fRecorder.reset();
+        fCurrentInputDevice = what - kFirstDevice;
+        return;
+    }
+    if (fOwner)
+        fOwner->HandleMessage(message);
+    else
+        PF_Wnd::HandleMessage(message);
+}
+
+void AudioRecordingWnd::EnableWhileIdle(bool idle, bool forRecording)
+{
+    AudioRecordingLayer& l = *fLayer;
+    l.fSyncBox->Enable(idle);
+    l.fDevicePopup->Enable(idle && l.fDevicePopup->Menu() && l.fDevicePopup->Menu()->CountItems() > 0 &&
+                           l.fDevicePopup->Menu()->ItemAt(0)->fEnabled);
+    l.fAddButton->Enable(idle);
+    if (forRecording) {
+        l.fPlayButton->Enable(idle);
+        l.fPitchSlider->Enable(idle);
+        l.fResetButton->Enable(idle);
+    } else {
+        l.fRecordButton->Enable(idle);
+    }
+}
+
+void AudioRecordingWnd::StartTimer()
+{
+    if (!fTimer)
+        fTimer = SetTimer(1.0f / 30, this, kTick, nullptr);
+}
+
+void AudioRecordingWnd::StopTimer()
+{
+    if (fTimer)
+        KillTimer(fTimer);
+    fTimer = 0;
+}
+
+void AudioRecordingWnd::ClearMeter(bool recordingLook)
+{
+    AudioLevelView* meter = fLayer->fMeter;
+    meter->fRMSLevel = meter->fPeakLevel = 0;
+    meter->fRecordingLook = recordingLook;
+    meter->RedrawWidget();
+}
+
+// The mixer plays nothing and no longer reads the playback clip.
+void AudioRecordingWnd::HaltMixer()
+{
+    if (!fMixer)
+        return;
+    fMixer->Stop();
+    fMixer->ClearTracks();
+    fMixer->CommitTracks();
+}
+
+// --- Recording ---
+
+void AudioRecordingWnd::StartOrStopRecording()
+{
+    if (fCurrentInputDevice < 0)
+        return;
+    if (fMixer && fPlaying)
+        StopPlayback();
+    if (!fRecorder)
+        fRecorder = std::make_unique<PF_AudioRecorder>(fCurrentInputDevice);
+    if (fRecording)
+        StopRecording();
+    else
+        StartRecording();
+}
+
+void AudioRecordingWnd::StartRecording()
+{
+    ZavoDoc* doc = Document();
+    fStartFrame = doc ? doc->CurrentFrame() : 0;
+    fAppliedPitch = kNoPitch;
+    if (fMainLayer)
+        fMainLayer->SendMessage(kStopTimeline);
+    fLayer->fRecordButton->SetLabel(DialogText("/Windows/AudioRecording/Stop=Stop"), false);
+    fLayer->fRecordButton->RedrawWidget();
+    // Without a device the window still records, capturing nothing.
+    (void)sStartInput(*fRecorder);
+    fRecording = true;
+    if (fLayer->fSyncBox->Value() && fMainLayer)
+        fMainLayer->SendMessage(kPlay);
+    EnableWhileIdle(false, true);
+    StartTimer();
+}
+
+void AudioRecordingWnd::StopRecording()
+{
+    fLayer->fRecordButton->SetLabel(DialogText("/Windows/AudioRecording/Record=Record"), false);
+    fLayer->fRecordButton->RedrawWidget();
+    fRecorder->StopRecording();
+    fRecording = false;
+    ClearMeter(true);
+    if (fMainLayer)
+        fMainLayer->SendMessage(kStopTimeline);
+    if (fLayer->fSyncBox->Value()) {
+        if (ZavoDoc* doc = Document()) {
+            doc->SetCurFrame(fStartFrame, true, kMuteHonoured);
+            if (fMainLayer)
+                fMainLayer->SendMessage(kRefresh);
+        }
+    }
+    EnableWhileIdle(true, true);
+    StopTimer();
+    fLayer->fRecordTime->SetValue("00:00:00:00", true, false);
+}
+
+// --- Playback ---
+
+void AudioRecordingWnd::StartOrStopPlayback()
+{
+    if (!fMixer)
+        return;
+    if (fPlaying)
+        StopPlayback();
+    else
+        StartPlayback();
+}
+
+void AudioRecordingWnd::StartPlayback()
+{
+    if (!fMixer || !fRecorder)
+        return;
+    if (fMainLayer)
+        fMainLayer->SendMessage(kStopTimeline);
+    fLayer->fPlayButton->SetLabel(DialogText("/Windows/AudioRecording/Stop=Stop"), false);
+    fLayer->fPlayButton->RedrawWidget();
+    HaltMixer();
+    ClearMeter(false);
+    ApplyPitchShift();
+    fMixer->AddTrack(fClip.get(), 0, 1.0f, 0, 1.0f, this);
+    fMixer->Play();
+    fPlaying = true;
+    if (fLayer->fSyncBox->Value() && fMainLayer)
+        fMainLayer->SendMessage(kPlay);
+    EnableWhileIdle(false, false);
+    StartTimer();
+}
+
+void AudioRecordingWnd::StopPlayback()
+{
+    fLayer->fPlayButton->SetLabel(DialogText("/Windows/AudioRecording/Play=Play"), false);
+    fLayer->fPlayButton->RedrawWidget();
+    HaltMixer();
+    fPlaying = false;
+    ClearMeter(false);
+    if (fMainLayer)
+        fMainLayer->SendMessage(kStopTimeline);
+    EnableWhileIdle(true, false);
+    StopTimer();
+}
+
+// --- The timer ---
+
+void AudioRecordingWnd::Tick()
+{
+    AudioLevelView* meter = fLayer->fMeter;
+    const double frame = FrameSeconds();
+    if (fRecorder && fRecording) {
+        const PF_AudioExtractor* take = fRecorder->ShowRecording();
+        const int channels = std::max(1, fRecorder->fChannels);
+        const double t = fRecorder->IsRecording()
+                             ? double(fRecorder->RecordedCount()) / (channels * double(fRecorder->fSampleRate))
+                             : 0;
+        fLayer->fRecordTime->SetValue(TimeText(t, Document()).Buffer(), true, false);
+        meter->fRMSLevel = take->GetRMSAmplitude(static_cast<float>(t - frame), static_cast<float>(frame));
+        meter->fPeakLevel = take->GetMaxAmplitude(static_cast<float>(t - frame), static_cast<float>(frame));
+        meter->fRecordingLook = true;
+        meter->RedrawWidget();
+    }
+    if (fMixer && fPlaying) {
+        const double p = fMixer->TrackCount() > 0 && fMixer->IsPlaying()
+                             ? double(fMixer->Position()) / (PF_AudioMixer::kChannels * double(PF_AudioMixer::kSampleRate))
+                             : 0;
+        fLayer->fPlayTime->SetValue(TimeText(p, Document()).Buffer(), true, false);
+        meter->fRMSLevel = fClip->GetRMSAmplitude(static_cast<float>(p), static_cast<float>(frame));
+        meter->fPeakLevel = fClip->GetMaxAmplitude(static_cast<float>(p), static_cast<float>(frame));
+        meter->fRecordingLook = false;
+        meter->RedrawWidget();
+        const double duration = fClip->fSamples && fClip->fSampleRate > 0 ? double(fClip->fFrames) / fClip->fSampleRate : 0;
+        if (p > duration)
+            SendMessage(kPlay);
+    }
+}
+
+// --- Pitch ---
+
+void AudioRecordingWnd::ApplyPitchShift()
+{
+    const int step = fLayer->fPitchSlider->Value();
+    if (!fRecorder || fAppliedPitch == step)
+        return;
+    PF_AudioExtractor* take = fRecorder->ShowRecording();
+    Lend(*fClip, *take, take->fSamples, take->fSampleCount);
+    fAppliedPitch = step;
+    const float factor = PitchFactor(step);
+    if (std::fabs(factor) < 0.000001f)
+        return;
+    const int channels = std::max(1, fClip->fChannels);
+    ShiftPitch(fClip->fSamples, fClip->fSampleCount, channels, factor, fShifted);
+    const auto count = static_cast<uint32_t>(fShifted.size());
+    fClip->fFrames = fClip->fFramesRead = count / static_cast<uint32_t>(channels);
+    fClip->LendSamples(count > 0 ? fShifted.data() : nullptr, count);
+    ++fShifts;
+}
+
+void AudioRecordingWnd::ShiftPitch(const float* samples, uint32_t n, int channels, float factor,
+                                   std::vector<float>& shifted)
+{
+    const unsigned chunk = static_cast<unsigned>(kScratchSamples / channels);
+    // The output of the shift is not bounded by the input: the array grows.
+    shifted.clear();
+    shifted.reserve(static_cast<size_t>(n) * 2);
+    float scratch[kScratchSamples];
+    HANDLE shifter = soundtouch_createInstance();
+    soundtouch_setPitch(shifter, factor);
+    soundtouch_setChannels(shifter, static_cast<unsigned>(channels));
+    soundtouch_setSampleRate(shifter, 44100);
+    soundtouch_setSetting(shifter, 3, 40);
+    soundtouch_setSetting(shifter, 4, 15);
+    soundtouch_setSetting(shifter, 5, 8);
+    const auto collect = [&] {
+        for (unsigned got; (got = soundtouch_receiveSamples(shifter, scratch, chunk)) > 0;)
+            shifted.insert(shifted.end(), scratch, scratch + got * static_cast<unsigned>(channels));
+    };
+    // Every sample is fed, the last one too.
+    for (uint32_t position = 0; position < n;) {
+        const uint32_t k = std::min<uint32_t>(chunk * static_cast<unsigned>(channels), n - position);
+        std::copy_n(samples + position, k, scratch);
+        position += k;
+        soundtouch_putSamples(shifter, scratch, k / static_cast<unsigned>(channels));
+        collect();
+    }
+    soundtouch_flush(shifter);
+    collect();
+    soundtouch_destroyInstance(shifter);
+    for (float& sample : shifted)
+        sample = std::clamp(sample, -1.0f, 1.0f);
+}
+
+// --- Saving ---
+
+void AudioRecordingWnd::AddToProject(PF_Message* message)
+{
+    ZavoDoc* doc = Document();
+    if (!doc || !fRecorder)
+        return;
+    if (!message->HasKey("path")) {
+        PF_App::SaveFileDialog(this, DialogText("/Windows/Main/SaveAs=Save As"), this, kAdd, "Untitled.wav",
+                               PF_Path(doc->Path()).Parent().Buffer());
+        return;
+    }
+    const PF_String path = message->GetString("path");
+    ApplyPitchShift();
+    if (!fClip->fSamples || fClip->fSampleCount == 0 || !WriteWAV(path.Buffer()))
+        return;
+    PF_Message add(kAddAudioLayer);
+    add.Set("path", path.Buffer());
+    if (fOwner)
+        fOwner->HandleMessage(&add);
+}
+
+// Mono or stereo 16-bit WAV through a temporary file beside the target,
+// which replaces it only when complete.
+bool AudioRecordingWnd::WriteWAV(const char* path) const
+{
+    std::string temporary = std::string(path) + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    SF_INFO info{};
+    info.frames = fClip->fFrames;
+    info.samplerate = fClip->fSampleRate;
+    info.channels = std::max(1, fClip->fChannels);
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    bool written = file != nullptr;
+    if (file) {
+        const auto count = static_cast<sf_count_t>(fClip->fSampleCount);
+        written = sf_write_float(file, fClip->fSamples, count) == count;
+        written = sf_close(file) == 0 && written;
+    } else {
+        close(fd);
+    }
+    if (written && std::rename(temporary.c_str(), path) == 0)
+        return true;
+    unlink(temporary.c_str());
+    return false;
+}
+
+// --- Closing ---
+
+void AudioRecordingWnd::OnClose()
+{
+    if (fMixer && fPlaying)
+        StopPlayback();
+    StopTimer();
+    Hide();
+    PF_Wnd::OnClose();
+    if (fOnClosed)
+        fOnClosed(this);
+}

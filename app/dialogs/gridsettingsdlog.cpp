@@ -1,0 +1,116 @@
+#include "gridsettingsdlog.h"
+
+#include "dialogtext.h"
+#include "pf_button.h"
+#include "pf_layoutview.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
+#include "pf_statictext.h"
+#include "pf_textcontrol.h"
+#include "zavoglobals.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
+constexpr const char* kStyles[] = {"/Dialogs/GridSettingsDlog/Square=Square", "/Dialogs/GridSettingsDlog/Polar=Polar",
+                                   "/Dialogs/GridSettingsDlog/Isometric=Isometric"};
+
+// The number a text starts with, as a C-locale "%f" scan reads it; false when
+// it starts with none.
+bool ScanFloat(const char* text, float* value)
+{
+    while (*text == ' ' || *text == '\t' || *text == '\n')
+        ++text;
+    if (*text == '+')
+        ++text;
+    const char* end = text + std::strlen(text);
+    return std::from_chars(text, end, *value).ec == std::errc();
+}
+
+}  // namespace
+
+GridSettingsDlog::GridSettingsDlog(PF_Wnd* owner)
+    : PF_Dialog(DialogText("/Dialogs/GridSettingsDlog/Title=Grid Settings"), owner)
+{
+    fWindowName = "GridSettingsDlog";
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
+    column->PushH(ALIGN_LEFT, 8);
+    column->PushV(ALIGN_LEFT, 8);
+    column->AddChild(new PF_StaticText(DialogText("/Dialogs/GridSettingsDlog/GridStyle=Grid style"), TEXT_LEFT, kFollow));
+    column->AddChild(
+        new PF_StaticText(DialogText("/Dialogs/GridSettingsDlog/GridSpacing=Grid spacing"), TEXT_LEFT, kFollow));
+    column->Pop();
+    column->PushV(ALIGN_LEFT, 8);
+    fStyle = new PF_PopupMenu(128, true, kFollow, nullptr);
+    auto* menu = new PF_Menu("Grid Style");
+    for (size_t i = 0; i < std::size(kStyles); ++i)
+        menu->AddItem(DialogText(kStyles[i]), 0, kSquare + static_cast<int>(i), 0, nullptr);
+    fStyle->SetMenu(menu);
+    column->AddChild(fStyle);
+    fSpacing = new PF_TextControl(48, "", 0, PF_TextControl::FIELD_UFLOAT, kFollow);
+    column->AddChild(fSpacing);
+    column->Pop();
+    column->Pop();
+    column->PushH(ALIGN_RIGHT, 8);
+    fCancelButton = new PF_Button(DialogText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow);
+    column->AddChild(fCancelButton);
+    fDefaultButton = new PF_Button(DialogText("/Strings/OK=OK"), kOK, 64, true, kFollow);
+    column->AddChild(fDefaultButton);
+    column->Pop();
+    AddChild(column);
+}
+
+GridSettingsDlog::~GridSettingsDlog() = default;
+
+int GridSettingsDlog::Run(PF_Wnd* owner)
+{
+    return (new GridSettingsDlog(owner))->DoModal();
+}
+
+// The field's number, limited as every number field is; 0 when it holds none.
+float GridSettingsDlog::Spacing()
+{
+    float value = 0.0f;
+    if (!ScanFloat(fSpacing->Value(), &value) || std::isnan(value))
+        return 0.0f;
+    return std::clamp(value, -PF_TextControl::kValueLimit, PF_TextControl::kValueLimit);
+}
+
+void GridSettingsDlog::UpdateData(bool fromControls)
+{
+    if (fromControls) {
+        const int checked = fStyle->Menu()->FirstCheckedMsg();
+        if (checked >= kSquare)
+            ZavoGlobals::GridStyle = checked - kSquare;
+        ZavoGlobals::GridSize = static_cast<int>(Spacing());
+        ZavoGlobals::GridOn = true;
+        return;
+    }
+    fStyle->Menu()->UncheckAll();
+    fStyle->Menu()->SetChecked(ZavoGlobals::GridStyle + kSquare, true);
+    fStyle->RedrawWidget();
+    fSpacing->SetValue(PF_String::StringWithFormat("%d", ZavoGlobals::GridSize).Buffer(), true, false);
+    // A number field takes the focus from the keyboard only, as Tab gives it;
+    // taking it selects the whole text.
+    if (fSpacing->HasFocus())
+        SetFocus(nullptr);
+    PF_View::fDoingFocusAdvancement = true;
+    SetFocus(fSpacing);
+    PF_View::fDoingFocusAdvancement = false;
+}
+
+bool GridSettingsDlog::ValidateData()
+{
+    float value = 0.0f;
+    const bool number = ScanFloat(fSpacing->Value(), &value) && !std::isnan(value);
+    value = Spacing();
+    if (number && value >= kMinSpacing && value <= kMaxSpacing)
+        return true;
+    fSpacing->SetValue(static_cast<float>(number && value > kMaxSpacing ? kMaxSpacing : kMinSpacing), true, true);
+    return false;
+}

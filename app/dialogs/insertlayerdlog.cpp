@@ -1,0 +1,457 @@
+#include "insertlayerdlog.h"
+
+#include "dialogtext.h"
+#include "filecommandservices.h"
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "m_style.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_documentformat.h"
+#include "pf_error.h"
+#include "pf_filestream.h"
+#include "pf_layoutview.h"
+#include "pf_listentry.h"
+#include "pf_listview.h"
+#include "pf_message.h"
+#include "pf_psdlayeridentifier.h"
+#include "pf_psdreader.h"
+#include "pf_statictext.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavolayerref.h"
+#include "zavownd.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
+constexpr const char* kPsdType = "image/x-photoshop";
+constexpr int kImageLayerType = 2;
+constexpr int kRedraw = 1001;
+constexpr int kLayerChanged = 1005;
+constexpr int kPanelsRedraw = 1006;
+
+void Alert(PF_Wnd* window, const char* message, const char* explanation, const char* detail)
+{
+    PF_AlertInfo info;
+    info.fKind = 1;
+    info.fMessage = message;
+    info.fExplanation = explanation;
+    if (detail)
+        info.fDetail = detail;
+    info.fButton1 = DialogText("/Strings/OK=OK");
+    PF_DoAlert(window, info);
+}
+
+void Tell(PF_Wnd* window, int what)
+{
+    PF_Message message(what);
+    window->HandleMessage(&message);
+}
+
+// An image layer showing a PSD layer is named by it unless renamed.
+PF_String LabelOf(ZavoLayer* layer)
+{
+    if (layer->LayerType() == kImageLayerType)
+        return static_cast<ImageLayer*>(layer)->DisplayName();
+    return PF_String(layer->Name());
+}
+
+bool IsGroupKind(const ZavoLayer* layer)
+{
+    const int type = layer->LayerType();
+    return type >= 3 && type <= 6;
+}
+
+// Each layer record of the file becomes an image layer whose source names the
+// file and the record; group openings and closings become nothing. A negative
+// layer count only says that the merged picture has transparency.
+std::unique_ptr<ZavoDoc> LoadPsd(const PF_Path& path, PF_String* error)
+{
+    PF_PsdReader reader;
+    if (reader.Open(path.Buffer()) != PF_PsdReader::kOK) {
+        *error = DialogText("/Windows/Main/CouldNotOpenPSDFile=Could not open PSD file.");
+        return nullptr;
+    }
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->SetShape(static_cast<int>(reader.fPSD->fWidth), static_cast<int>(reader.fPSD->fHeight));
+    if (reader.fPSD->fLayerCount == 0 || reader.fPSD->fLayers.empty()) {
+        *error = DialogText("/Windows/Main/CouldNotReadPSDLayers=Could not read PSD layers.");
+        return nullptr;
+    }
+    for (size_t i = 0; i < reader.fPSD->fLayers.size(); ++i) {
+        const ytPSDLayer& record = reader.fPSD->fLayers[i];
+        if (record.fSectionType != 0)
+            continue;
+        const int index = static_cast<int>(i);
+        PF_PsdLayerIdentifier identifier;
+        identifier.fLayerID = record.fLayerID < 0 ? PF_PsdLayerIdentifier::kNoLayerID : record.fLayerID;
+        identifier.fFullName = reader.FullLayerName(index);
+        identifier.fName = reader.LayerName(index);
+        identifier.fIndex = index;
+        auto* layer = new ImageLayer();
+        layer->SetDoc(doc.get());
+        doc->Root()->AddLayer(layer, true);
+        layer->SetParent(nullptr);
+        doc->DepthSort();
+        layer->SetCurFrame(doc->CurrentFrame(), false, kMuteHonoured);
+        PF_String source = path;
+        source += "*";
+        source += identifier.ToString();
+        source += "*";
+        layer->SetSourceImage(source.Buffer());
+        layer->SetName(identifier.fName.Buffer());
+        layer->SetBlendingMode(ZavoLayer::PSDToZavoBlendMode(PF_String(record.fBlendKey)));
+    }
+    return doc;
+}
+
+// A document of any kind the program reads; null with the reason when it does
+// not load.
+std::unique_ptr<ZavoDoc> LoadDocument(const PF_Path& path, PF_String* error)
+{
+    auto doc = std::make_unique<ZavoDoc>();
+    PF_Error* failure = nullptr;
+    const bool loaded = doc->Load(path.Buffer(), false, false, &failure);
+    std::unique_ptr<PF_Error> owned(failure);
+    if (loaded && !doc->fLoadError)
+        return doc;
+    if (owned)
+        *error = owned->Reason();
+    return nullptr;
+}
+
+}  // namespace
+
+// --- The run ---
+
+void InsertLayerDlog::Run(ZavoWnd* window, InsertLayerOptions& options)
+{
+    PF_FileStream probe;
+    if (probe.Open(options.path.Buffer(), "rb") != 0) {
+        Alert(window, DialogText("/Windows/Main/LockedFile1=Could not open file."),
+              DialogText("/Windows/Main/LockedFile2=Does another application have it locked?"), nullptr);
+        return;
+    }
+    probe.Close();
+    const bool psd = options.path.Type() == kPsdType;
+    PF_String error;
+    ZavoGlobals::AllowMissingMediaAlerts = true;
+    std::unique_ptr<ZavoDoc> source = LoadSource(options.path, &error);
+    ZavoGlobals::AllowMissingMediaAlerts = false;
+    if (!source) {
+        Alert(window, DialogText("/Windows/Main/CantOpenFile1=Could not open file."),
+              DialogText("/Windows/Main/CantOpenFile2=Error details:"), error.Buffer());
+        return;
+    }
+    source->SetPath(options.path.Buffer());
+    if (!window->CurrentDocument())
+        window->OnFileNew();
+    ZavoDoc* target = window->CurrentDocument();
+    if (!target)
+        return;
+    options.loaded = true;
+    options.notPSD = !psd;
+    const bool single = source->CountLayers() == 1;
+    auto* dialog = new InsertLayerDlog(window, options, target, std::move(source));
+    if (single && (options.mode == 0 || options.mode == 1)) {
+        dialog->UpdateData(false);
+        if (options.mode == 1 && dialog->fReferenceBox)
+            dialog->fReferenceBox->SetValue(true, false, false);
+        dialog->UpdateData(true);
+        Tell(window, kLayerChanged);
+        Tell(window, kPanelsRedraw);
+        delete dialog;
+    } else {
+        dialog->DoModal();  // the dialog goes with its window
+    }
+    target->SetCurFrame(target->CurrentFrame(), true, kMuteHonoured);
+    Tell(window, kRedraw);
+}
+
+std::unique_ptr<ZavoDoc> InsertLayerDlog::LoadSource(const PF_Path& path, PF_String* error)
+{
+    return path.Type() == kPsdType ? LoadPsd(path, error) : LoadDocument(path, error);
+}
+
+// --- Construction ---
+
+InsertLayerDlog::InsertLayerDlog(ZavoWnd* window, InsertLayerOptions& options, ZavoDoc* target,
+                                 std::unique_ptr<ZavoDoc> source)
+    : PF_Dialog(DialogText("/Dialogs/InsertLayer/Title=Insert Object"), window),
+      fWindow(window),
+      fOptions(options),
+      fTarget(target),
+      fSource(std::move(source))
+{
+    fWindowName = "InsertLayerDlog";
+    fSource->SetCurFrame(1, true, kMuteHonoured);
+    for (int i = fSource->CountLayers() - 1; i >= 0; --i) {
+        fSource->Layer(i)->SetVisible(true);
+        fEntries.push_back(fSource->Layer(i));
+    }
+    BuildControls();
+}
+
+InsertLayerDlog::~InsertLayerDlog() = default;
+
+void InsertLayerDlog::BuildControls()
+{
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
+    fList = new PF_ListView(kSelectionChanged, 256, 512, kFollow, PF_ScrollingView::kVerticalBar);
+    fList->fEmptySelectionAllowed = false;
+    column->AddChild(fList);
+    if (fOptions.notPSD) {
+        fReferenceBox =
+            new PF_CheckBox(DialogText("/Dialogs/InsertLayer/ImportByReference=Import by reference"), 0, kFollow);
+        column->AddChild(fReferenceBox);
+    }
+    if (FindSharedStyles()) {
+        fUnlinkBox =
+            new PF_CheckBox(DialogText("/Dialogs/InsertLayer/UnlinkSharedStyles=Unlink shared styles"), 0, kFollow);
+        column->AddChild(fUnlinkBox);
+    }
+    column->PushH(ALIGN_RIGHT, 8);
+    if (fOptions.multiple) {
+        fUncheckAll = new PF_Button(DialogText("/Dialogs/InsertLayer/UncheckAll=Uncheck All"), kUncheckAll, 0, false,
+                                    kFollow);
+        column->AddChild(fUncheckAll);
+        column->AddChild(
+            new PF_Button(DialogText("/Dialogs/InsertLayer/CheckAll=Check All"), kCheckAll, 0, false, kFollow));
+        fUncheckAll->Enable(false);
+    }
+    fCancelButton = new PF_Button(DialogText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow);
+    column->AddChild(fCancelButton);
+    fOK = new PF_Button(DialogText("/Strings/OK=OK"), kOK, 64, true, kFollow);
+    fDefaultButton = fOK;
+    column->AddChild(fOK);
+    fOK->Enable(false);
+    column->Pop();
+    AddChild(column);
+}
+
+// Whether a source style shares its name with a target style; notes meanwhile
+// whether any such pair differs.
+bool InsertLayerDlog::FindSharedStyles()
+{
+    bool shared = false;
+    for (int i = 0; i < fSource->CountStyles(); ++i) {
+        M_Style* style = fSource->Style(i);
+        M_Style* namesake = fTarget->Style(style->fName.Buffer());
+        if (!namesake)
+            continue;
+        shared = true;
+        if (!style->ArePropertiesEqual(namesake))
+            fStylesDiffer = true;
+    }
+    return shared;
+}
+
+PF_CheckBox* InsertLayerDlog::EntryBox(int entry) const
+{
+    return entry >= 0 && entry < static_cast<int>(fBoxes.size()) ? fBoxes[static_cast<size_t>(entry)] : nullptr;
+}
+
+// --- Data exchange ---
+
+void InsertLayerDlog::UpdateData(bool fromControls)
+{
+    if (!fromControls) {
+        FillList();
+        return;
+    }
+    const std::vector<ZavoLayer*> chosen = ChosenLayers();
+    if (fOptions.pick)
+        Pick(chosen);
+    else if (!chosen.empty())
+        Insert(chosen);
+}
+
+void InsertLayerDlog::FillList()
+{
+    fBoxes.clear();
+    while (fList->CountEntries() > 0)
+        fList->RemoveEntry(0, false);
+    const bool single = fEntries.size() == 1;
+    for (ZavoLayer* layer : fEntries) {
+        const PF_String label = LabelOf(layer);
+        auto* entry = new PF_ListEntry(fList, 0, 4, PF_Point(4, 2));
+        if (fOptions.multiple) {
+            auto* box = new PF_CheckBox(label.Buffer(), kEntryChecked, kFollow);
+            box->SetValue(single, false, false);
+            entry->AddChild(box);
+            fBoxes.push_back(box);
+        } else {
+            entry->AddChild(new PF_StaticText(label.Buffer(), TEXT_LEFT, kFollow));
+        }
+        fList->AddEntry(entry);
+    }
+    fList->UpdateLayout();
+    if (fReferenceBox)
+        fReferenceBox->SetValue(false, false, false);
+    if (fUnlinkBox)
+        fUnlinkBox->SetValue(fStylesDiffer, false, false);
+    if (single) {
+        PF_Message checked(kEntryChecked);
+        HandleMessage(&checked);
+    }
+    SetFocus(fList);
+}
+
+// OK needs a choice: a checked entry, or in single-choice mode the only
+// layer or a selected entry.
+void InsertLayerDlog::EnableChoice()
+{
+    const bool any = fOptions.multiple
+                         ? std::any_of(fBoxes.begin(), fBoxes.end(), [](PF_CheckBox* box) { return box->Value(); })
+                         : fEntries.size() == 1 || !fList->Selection().empty();
+    fOK->Enable(any);
+    if (fUncheckAll)
+        fUncheckAll->Enable(any);
+}
+
+void InsertLayerDlog::HandleMessage(PF_Message* message)
+{
+    switch (message->fWhat) {
+    case kCheckAll:
+    case kUncheckAll:
+        if (!fOptions.multiple)
+            return;
+        for (PF_CheckBox* box : fBoxes)
+            box->SetValue(message->fWhat == kCheckAll, true, false);
+        EnableChoice();
+        return;
+    case kEntryChecked:
+        EnableChoice();
+        return;
+    case kSelectionChanged:
+        if (!fOptions.multiple && (fEntries.size() < 2 || !fList->Selection().empty()))
+            fOK->Enable(true);
+        return;
+    default:
+        PF_Dialog::HandleMessage(message);
+    }
+}
+
+std::vector<ZavoLayer*> InsertLayerDlog::ChosenLayers() const
+{
+    if (fEntries.size() == 1)
+        return fEntries;
+    std::vector<ZavoLayer*> chosen;
+    if (fOptions.multiple) {
+        for (size_t i = 0; i < fBoxes.size() && i < fEntries.size(); ++i)
+            if (fBoxes[i]->Value())
+                chosen.push_back(fEntries[i]);
+        return chosen;
+    }
+    if (!fList->Selection().empty()) {
+        const size_t position = static_cast<size_t>(fList->Selection().front());
+        if (position < fEntries.size())
+            chosen.push_back(fEntries[position]);
+    }
+    return chosen;
+}
+
+// The identifier is the part of the image layer's source between its "*"s.
+void InsertLayerDlog::Pick(const std::vector<ZavoLayer*>& chosen)
+{
+    for (ZavoLayer* layer : chosen) {
+        if (layer->LayerType() != kImageLayerType)
+            continue;
+        fOptions.result = static_cast<ImageLayer*>(layer)->fPSDLayerIdentifier;
+        return;
+    }
+}
+
+// The chosen layers keep their stacking order, all directly above the
+// target's current layer, the lowest ending as the current layer.
+void InsertLayerDlog::Insert(const std::vector<ZavoLayer*>& chosen)
+{
+    ZavoLayer* current = fTarget->SelLayer();
+    fTarget->PrepUndo(nullptr, current ? current->Parent() : nullptr, false);
+    if (fUnlinkBox && fUnlinkBox->Value())
+        UnlinkSourceStyles();
+    CopyUsedStyles(chosen);
+    const bool byReference = fReferenceBox && fReferenceBox->Value();
+    for (ZavoLayer* layer : chosen)
+        InsertOne(layer, current, byReference);
+    if (DialogWindow()) {
+        Tell(fWindow, kLayerChanged);
+        Tell(fWindow, kPanelsRedraw);
+    }
+}
+
+void InsertLayerDlog::UnlinkSourceStyles()
+{
+    for (int i = fSource->CountStyles() - 1; i >= 0; --i) {
+        M_Style* style = fSource->Style(i);
+        std::unique_ptr<PF_String> uuid(PF_App::UUID_String());
+        if (!uuid)
+            continue;
+        const PF_String oldName = style->fName;
+        style->fName = *uuid;
+        fSource->RenameStyle(oldName.Buffer(), uuid->Buffer(), nullptr);
+    }
+    fSource->RelinkStyles(nullptr, false, false);
+}
+
+void InsertLayerDlog::CopyUsedStyles(const std::vector<ZavoLayer*>& chosen)
+{
+    for (int i = fSource->CountStyles() - 1; i >= 0; --i) {
+        M_Style* style = fSource->Style(i);
+        if (fTarget->Style(style->fName.Buffer()))
+            continue;
+        const bool used = std::any_of(chosen.begin(), chosen.end(),
+                                      [&](ZavoLayer* layer) { return fSource->IsStyleUsed(style, layer); });
+        if (used)
+            fTarget->AddStyle(new M_Style(*style));
+    }
+}
+
+void InsertLayerDlog::InsertOne(ZavoLayer* layer, ZavoLayer* current, bool byReference)
+{
+    fSource->SetCurFrame(0, true, kMuteHonoured);
+    fSource->Root()->RemoveLayer(layer, true);
+    fSource->DepthSort();
+    // Layers arriving late in the timeline show from the current frame on.
+    const int frame = fTarget->CurrentFrame();
+    if (frame >= 2) {
+        layer->fVisibility.SetValue(0, false);
+        layer->fVisibility.SetValue(1, true);
+        if (std::string(layer->CurrentAction()).empty()) {
+            const int before = layer->TotalTimingOffset();
+            const int localFrame = layer->CurFrame();
+            layer->SetTimingOffset(1 - frame);
+            layer->SetCurFrame(localFrame - before, true, kMuteHonoured);
+        }
+    }
+    if (byReference) {
+        ZavoLayerRef ref;
+        ref.fDocPath = fSource->Path();
+        ref.fLayerUUID = layer->UUID();
+        layer->SetLayerRefInfo(ref);
+        if (IsGroupKind(layer))
+            ZavoLayer::MarkFullGroupAsReferenced(static_cast<GroupLayer*>(layer), static_cast<GroupLayer*>(layer),
+                                                 false, fSource->Path().Buffer());
+    }
+    layer->fUUID = ZavoLayer::NewUUID();
+    if (IsGroupKind(layer))
+        static_cast<GroupLayer*>(layer)->ResetChildLayerUUIDs();
+    if (GroupLayer* parent = current ? current->Parent() : nullptr) {
+        parent->InsertLayer(layer, current, true, true);
+    } else {
+        layer->SetDoc(fTarget);
+        fTarget->Root()->InsertLayer(layer, current, true, true);
+        layer->SetParent(nullptr);
+        fTarget->DepthSort();
+    }
+    fTarget->SetSelLayer(layer, false, true);
+    fTarget->RelinkStyles(nullptr, false, false);
+    fTarget->SetDirty();
+}

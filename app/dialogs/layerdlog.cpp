@@ -1,0 +1,996 @@
+// LayerDlog: the frame of tabs, opening and closing, validation, and the one
+// undo step in which every selected layer is written.
+#include "layerdlog.h"
+
+#include "apptext.h"
+#include "layerwnd.h"
+#include "noisepreview.h"
+#include "pf_anglewidget.h"
+#include "pf_beep.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_colorswatch.h"
+#include "pf_dynamictext.h"
+#include "pf_layoutview.h"
+#include "pf_message.h"
+#include "pf_smartalert.h"
+#include "pf_notificationcenter.h"
+#include "pf_popupmenu.h"
+#include "pf_radiobutton.h"
+#include "pf_statictext.h"
+#include "pf_tabview.h"
+#include "pf_textcontrol.h"
+#include "pf_textcontrolconfig.h"
+#include "pf_wnd.h"
+#include "grouplayer.h"
+#include "pf_font.h"
+#include "textlayer.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+
+namespace {
+
+constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
+constexpr float kTextLimit = 1000000.0f;
+constexpr int kStopPlayback = 1103;
+constexpr int kRefreshPanels = 1006;
+
+struct TabEntry {
+    const char* title;
+    const char* copyAll;
+};
+
+// In LayerDlog::Tab order.
+constexpr TabEntry kTabs[LayerDlog::kTabKinds] = {
+    {"/Dialogs/LayerSettings/General=General",
+     "/Dialogs/LayerSettings/GeneralTab/CopyAllSettingsToOtherLayers=Copy all General settings to other selected "
+     "layers (except Name)"},
+    {"/Dialogs/LayerSettings/Shadows=Shadows",
+     "/Dialogs/LayerSettings/ShadowTab/CopyAllSettingsToOtherLayers=Copy all Shadow settings to other selected layers"},
+    {"/Dialogs/LayerSettings/MotionBlur=Motion Blur",
+     "/Dialogs/LayerSettings/MotionBlurTab/CopyAllSettingsToOtherLayers=Copy all Motion Blur settings to other "
+     "selected layers"},
+    {"/Dialogs/LayerSettings/Masking=Masking",
+     "/Dialogs/LayerSettings/MaskingTab/CopyAllSettingsToOtherLayers=Copy all Masking settings to other selected "
+     "layers"},
+    {"/Dialogs/LayerSettings/Physics=Physics",
+     "/Dialogs/LayerSettings/PhysicsTab/CopyAllSettingsToOtherLayers=Copy all Physics settings to other selected "
+     "layers"},
+    {"/Dialogs/LayerSettings/Vectors=Vectors",
+     "/Dialogs/LayerSettings/VectorTab/CopyAllSettingsToOtherLayers=Copy all Vector settings to other selected layers"},
+    {"/Dialogs/LayerSettings/DepthSort=Depth Sort",
+     "/Dialogs/LayerSettings/GroupTab/CopyAllSettingsToOtherLayers=Copy all Group settings to other selected layers"},
+    {"/Dialogs/LayerSettings/Bones=Bones",
+     "/Dialogs/LayerSettings/BoneTab/CopyAllSettingsToOtherLayers=Copy all Bone settings to other selected layers"},
+    {"/Dialogs/LayerSettings/Image=Image",
+     "/Dialogs/LayerSettings/ImageTab/CopyAllSettingsToOtherLayers=Copy all Image settings to other selected layers "
+     "(except Source Image)"},
+    {"/Dialogs/LayerSettings/Switch=Switch",
+     "/Dialogs/LayerSettings/SwitchTab/CopyAllSettingsToOtherLayers=Copy all Switch settings to other selected layers"},
+    {"/Dialogs/LayerSettings/Particles=Particles",
+     "/Dialogs/LayerSettings/ParticleTab/CopyAllSettingsToOtherLayers=Copy all Particle settings to other selected "
+     "layers"},
+    {"/Dialogs/LayerSettings/Note=Note",
+     "/Dialogs/LayerSettings/NoteTab/CopyAllSettingsToOtherLayers=Copy all Note settings to other selected layers"},
+    {"/Dialogs/LayerSettings/3D=3D Options",
+     "/Dialogs/LayerSettings/3DTab/CopyAllSettingsToOtherLayers=Copy all 3D settings to other selected layers"},
+    {"/Dialogs/LayerSettings/Audio=Audio",
+     "/Dialogs/LayerSettings/AudioTab/CopyAllSettingsToOtherLayers=Copy all Audio settings to other selected layers "
+     "(except Source Audio"},
+    {"/Dialogs/LayerSettings/Patch=Patch",
+     "/Dialogs/LayerSettings/PatchTab/CopyAllSettingsToOtherLayers=Copy all Patch settings to other selected layers"},
+    {"/Dialogs/LayerSettings/Text=Text",
+     "/Dialogs/LayerSettings/TextTab/CopyAllSettingsToOtherLayers=Copy all Text settings to other selected layers "
+     "(except Text)"},
+};
+
+constexpr int kObserved[] = {LayerDlog::kLayerChanged,     LayerDlog::kLayerLockChanged,
+                             LayerDlog::kDocumentChanged,  LayerDlog::kCommandsRefreshed,
+                             LayerDlog::kLayerNameChanged, LayerDlog::kSelectionCountChanged,
+                             LayerDlog::kLayerDuplicated};
+
+const char* const kMultipleLayers = "/Dialogs/LayerSettings/MultipleLayersAreSelected=Multiple layers are selected - "
+                                    "Changes will be applied to all, as applicable";
+
+const char* SkipBlanks(const char* text)
+{
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v')
+        ++text;
+    return text;
+}
+
+bool IsFontInstalled(const PF_String& name)
+{
+    PF_Font::BuildFontTables(nullptr);
+    PF_Font::gFontTableLock.Lock();
+    bool found = false;
+    for (int i = 0; !found && i < PF_Font::gFontNames.Count(); ++i) {
+        const auto* entry = static_cast<const char*>(PF_Font::gFontNames.ItemAt(i));
+        found = entry && name == entry;
+    }
+    PF_Font::gFontTableLock.Unlock();
+    return found;
+}
+
+// The text of a "key=English" literal as the string table gives it.
+PF_String LiteralText(const char* literal)
+{
+    return AppText(literal);
+}
+
+}  // namespace
+
+std::function<std::unique_ptr<LayerDlogTextPage>(ZavoDoc*, ZavoLayer*)> LayerDlog::sMakeTextPage;
+
+// --- Opening ---
+
+void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
+{
+    ZavoLayer* layer = doc ? doc->SelLayer() : nullptr;
+    if (!panel || !layer)
+        return;
+    auto* open = dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog());
+    PF_Wnd* owner = panel->Layer() ? panel->Layer()->Window() : nullptr;
+    if (!CheckFontOf(layer, owner, true)) {
+        if (open)
+            open->DismissDialog();
+        return;
+    }
+    if (open) {
+        if (open->DialogWindow())
+            open->DialogWindow()->BringToFront();
+        return;
+    }
+    auto* dialog = new LayerDlog(owner, doc);
+    panel->RememberLayerSettings(dialog);
+    dialog->DoModeless(false);
+}
+
+LayerDlog::LayerDlog(PF_Wnd* owner, ZavoDoc* doc)
+    : PF_Dialog(AppText("/Dialogs/LayerSettings/Title=Layer Settings"), owner)
+{
+    fWindowName = "LayerDlog";
+    fDoc = doc;
+    if (ZavoLayer* layer = doc ? doc->SelLayer() : nullptr)
+        fReferenceUUID = layer->UUID();
+    fTabIndex.fill(-1);
+    InitDisplay();
+    PF_NotificationCenter* center = PF_NotificationCenter::DefaultCenter();
+    for (int code : kObserved)
+        center->AddObserver(this, code);
+}
+
+LayerDlog::~LayerDlog()
+{
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
+    EndToonPreview();
+}
+
+ZavoLayer* LayerDlog::ReferenceLayer() const
+{
+    if (!fDoc || fReferenceUUID.IsEmpty())
+        return nullptr;
+    return fDoc->LayerByUUID(fReferenceUUID.Buffer());
+}
+
+// --- Building ---
+
+void LayerDlog::RemoveContent()
+{
+    fRebuilding = true;
+    if (fNoisePreview)
+        fNoisePreview->Stop();
+    fTextPage.reset();
+    RemoveChild(fContent);
+    delete fContent;
+    fContent = nullptr;
+    fTabView = nullptr;
+    fApplyButton = nullptr;
+    fMultipleLine = nullptr;
+    fNoisePreview = nullptr;
+    fTextView = nullptr;
+    fDefaultButton = fCancelButton = nullptr;
+    PF_Dialog::fApplyButton = nullptr;
+    fFocusView = nullptr;
+    fRules.clear();
+    fNamed.clear();
+    fTabIndex.fill(-1);
+    fCopyAll.fill(nullptr);
+    ClearTabControls();
+    fRebuilding = false;
+}
+
+void LayerDlog::InitDisplay()
+{
+    if (fContent) {
+        SetFocus(nullptr);
+        RemoveContent();
+        RelayoutWindow();
+        if (fContent)
+            return;  // laying out built it again
+    }
+    ZavoLayer* layer = ReferenceLayer();
+    if (!layer) {
+        FitWindow();
+        if (DialogWindow())
+            UpdateData(false);
+        return;
+    }
+    fSeveralSelected = fDoc->CountSelectedLayers(nullptr) > 1;
+    fContent = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
+    fTabView = new PF_TabView(kFollow, 0, 0);
+    AddTabs(layer);
+    fContent->AddChildWithOptions(fTabView, ALIGN_FILL, 0);
+    BuildButtons(fContent);
+    AddChild(fContent);
+    FitWindow();
+    FollowLock();
+    if (DialogWindow())
+        UpdateData(false);
+    if (fTabIndex[kTextTab] >= 0)
+        fTabView->ActivateTab(fTabIndex[kTextTab]);
+}
+
+void LayerDlog::FitWindow()
+{
+    DoLayout();
+    if (PF_Wnd* window = DialogWindow()) {
+        const PF_Rect frame = Frame();
+        window->SetContentSize(frame.right - frame.left + 1, frame.bottom - frame.top + 1);
+        RelayoutWindow();
+    }
+}
+
+void LayerDlog::AddTabs(ZavoLayer* layer)
+{
+    const int type = layer->LayerType();
+    GeneralTab();
+    if (type != LT_NOTE && type != LT_AUDIO) {
+        ShadowTab();
+        BuildMotionBlurTab();
+    }
+    if (WantsMaskingTab(layer))
+        BuildMaskingTab(layer);
+    if (WantsPhysicsTab(layer))
+        BuildPhysicsTab(layer);
+    if (type == LT_VECTOR)
+        BuildVectorTab();
+    if (type == LT_GROUP || type == LT_BONE)
+        BuildDepthSortTab();
+    if (type == LT_BONE || type == LT_SWITCH)
+        BuildBonesTab();
+    if (type == LT_IMAGE)
+        BuildImageTab(layer);
+    if (type == LT_SWITCH)
+        BuildSwitchTab();
+    if (type == LT_PARTICLE)
+        BuildParticleTab();
+    if (type == LT_NOTE)
+        BuildNoteTab();
+    if (type == LT_3D || type == LT_VECTOR)
+        Build3DTab(layer);
+    if (WantsAudioTab(layer))
+        BuildAudioTab(layer);
+    if (type == LT_PATCH)
+        BuildPatchTab();
+    if (type == LT_TEXT)
+        BuildTextTab(layer);
+}
+
+PF_LayoutView* LayerDlog::NewPage(Tab tab)
+{
+    fBuildingTab = tab;
+    fTabIndex[tab] = fTabView->TabCount();
+    auto* page = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
+    fTabView->_AddTab(AppText(kTabs[tab].title), page, nullptr, nullptr);
+    return page;
+}
+
+void LayerDlog::AddCopyAllBox(PF_LayoutView* page)
+{
+    if (!fSeveralSelected)
+        return;
+    auto* box = new PF_CheckBox(AppText(kTabs[fBuildingTab].copyAll), 0, kFollow);
+    page->AddChild(box);
+    fCopyAll[fBuildingTab] = box;
+}
+
+PF_TextControl* LayerDlog::AddNumberField(PF_LayoutView* column, const char* label, unsigned int fieldType,
+                                          FieldRule rule, int message)
+{
+    rule.field = AddPlainField(column, label, fieldType, message);
+    fRules.push_back(rule);
+    return rule.field;
+}
+
+PF_TextControl* LayerDlog::AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType,
+                                         int message)
+{
+    PF_TextControlConfig config;
+    config.fWidth = 48;
+    config.fMessage = message;
+    config.fFieldType = fieldType;
+    const PF_String text = LiteralText(label);
+    config.fLabel = text.Buffer();
+    auto* field = new PF_TextControl(config, kFollow);
+    column->AddChild(field);
+    Remember(label, field);
+    return field;
+}
+
+PF_CheckBox* LayerDlog::AddCheckBox(PF_LayoutView* column, const char* label, int message)
+{
+    auto* box = new PF_CheckBox(AppText(label), message, kFollow);
+    column->AddChild(box);
+    Remember(label, box);
+    return box;
+}
+
+PF_ColorSwatch* LayerDlog::AddSwatch(PF_LayoutView* column, const char* label)
+{
+    column->PushH(ALIGN_LEFT, 8);
+    column->AddChild(new PF_StaticText(AppText(label), TEXT_LEFT, kFollow));
+    auto* swatch = new PF_ColorSwatch(rgb_color{0, 0, 0, 255}, 0, true, kFollow);
+    swatch->SetShape(64, 32);
+    column->AddChild(swatch);
+    column->Pop();
+    Remember(label, swatch);
+    return swatch;
+}
+
+PF_PopupMenu* LayerDlog::AddPopup(PF_LayoutView* column, const char* label, int width, PF_Menu* menu)
+{
+    column->PushH(ALIGN_LEFT, 8);
+    column->AddChild(new PF_StaticText(AppText(label), TEXT_LEFT, kFollow));
+    auto* popup = new PF_PopupMenu(width, true, kFollow, nullptr);
+    popup->SetMenu(menu);
+    column->AddChild(popup);
+    column->Pop();
+    Remember(label, popup);
+    return popup;
+}
+
+PF_AngleWidget* LayerDlog::AddDial(PF_LayoutView* column, const char* label)
+{
+    column->AddChild(new PF_StaticText(AppText(label), TEXT_LEFT, kFollow));
+    auto* dial = new PF_AngleWidget(0, true, kFollow);
+    column->AddChild(dial);
+    Remember(label, dial);
+    return dial;
+}
+
+void LayerDlog::Remember(const char* label, PF_View* view)
+{
+    fNamed.push_back({fBuildingTab, LiteralText(label), view});
+}
+
+PF_View* LayerDlog::Find(Tab tab, const char* label) const
+{
+    for (const Named& named : fNamed)
+        if (named.tab == tab && named.label == label)
+            return named.view;
+    return nullptr;
+}
+
+int LayerDlog::TabIndex(Tab tab) const
+{
+    return fTabIndex[tab];
+}
+
+PF_TextControl* LayerDlog::Field(Tab tab, const char* label) const
+{
+    return dynamic_cast<PF_TextControl*>(Find(tab, label));
+}
+
+PF_CheckBox* LayerDlog::CheckBox(Tab tab, const char* label) const
+{
+    return dynamic_cast<PF_CheckBox*>(Find(tab, label));
+}
+
+PF_PopupMenu* LayerDlog::Popup(Tab tab, const char* label) const
+{
+    return dynamic_cast<PF_PopupMenu*>(Find(tab, label));
+}
+
+PF_ColorSwatch* LayerDlog::Swatch(Tab tab, const char* label) const
+{
+    return dynamic_cast<PF_ColorSwatch*>(Find(tab, label));
+}
+
+PF_RadioButton* LayerDlog::Radio(Tab tab, const char* label) const
+{
+    return dynamic_cast<PF_RadioButton*>(Find(tab, label));
+}
+
+PF_AngleWidget* LayerDlog::Dial(Tab tab, const char* label) const
+{
+    return dynamic_cast<PF_AngleWidget*>(Find(tab, label));
+}
+
+void LayerDlog::BuildButtons(PF_LayoutView* content)
+{
+    fMultipleLine = new PF_DynamicText(fSeveralSelected ? AppText(kMultipleLayers) : "", 0, TEXT_LEFT, kFollow);
+    content->AddChildWithOptions(fMultipleLine, ALIGN_FILL, 0);
+    content->Push(0, ALIGN_RIGHT, 8, PF_Point(0, 0));
+    fCancelButton = new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow);
+    content->AddChildWithOptions(fCancelButton, ALIGN_RIGHT, 0);
+    fApplyButton = new PF_Button(AppText("/Dialogs/LayerSettings/Apply=Apply"), kApply, 64, false, kFollow);
+    content->AddChildWithOptions(fApplyButton, ALIGN_RIGHT, 0);
+    PF_Dialog::fApplyButton = fApplyButton;
+    fDefaultButton = new PF_Button(AppText("/Strings/OK=OK"), kOK, 64, true, kFollow);
+    content->AddChildWithOptions(fDefaultButton, ALIGN_RIGHT, 0);
+    content->Pop();
+}
+
+// Every control pointer goes with the content it points into.
+void LayerDlog::ClearTabControls()
+{
+    fGeneral = {};
+    fShadow = fShading = fPerspective = {};
+    fMotionBlur = {};
+    fMasking = {};
+    fDepthSort = {};
+    fBones = {};
+    fPhysics = {};
+    fImage = {};
+    fSwitch = {};
+    fParticles = {};
+    fNoteText = nullptr;
+    fAudio = {};
+    f3D = {};
+    fPatchTarget = nullptr;
+    fToonCaptured = false;
+    fVector = {};
+}
+
+// The panel and the dialog ask in their own words.
+bool LayerDlog::CheckFontOf(ZavoLayer* layer, PF_Wnd* window, bool fromPanel)
+{
+    if (layer->LayerType() != LT_TEXT)
+        return true;
+    const PF_String& font = static_cast<TextLayer*>(layer)->TextParams().FontName;
+    if (font.IsEmpty() || IsFontInstalled(font))
+        return true;
+    std::string message =
+        fromPanel ? AppText("/Windows/Layers/TextLayer/FontMissing=The font %s, specified for this text layer, could "
+                            "not be found.")
+                  : AppText("/Dialogs/LayerSettings/TextLayer/FontMissing=The font %s, specified for the text layer "
+                            "you selected, could not be found.");
+    if (const size_t at = message.find("%s"); at != std::string::npos)
+        message.replace(at, 2, font.Buffer());
+    std::string explanation =
+        fromPanel ? AppText("/Windows/Layers/TextLayer/FontWillBeLost=If you edit this layer the original font "
+                            "selection will be lost.")
+                  : AppText("/Dialogs/LayerSettings/TextLayer/FontWillBeLost=If you edit this layer the original "
+                            "font selection will be lost.");
+    explanation += "\n\n";
+    explanation += fromPanel ? AppText("/Windows/Layers/TextLayer/ContinueAnyway=Continue anyway?")
+                             : AppText("/Dialogs/LayerSettings/TextLayer/ContinueAnyway=Continue anyway?");
+    const int answer = PF_SmartAlert::QuickAlert(window, message.c_str(), 2, explanation.c_str(),
+                                                 AppText("/Strings/No=No"), AppText("/Strings/Yes=Yes"));
+    return answer == 1;
+}
+
+// --- Moving values ---
+
+void LayerDlog::UpdateData(bool save)
+{
+    UpdateDataWithTabInit(save, !save);
+}
+
+void LayerDlog::UpdateDataWithTabInit(bool save, bool tabInitialisation)
+{
+    ZavoLayer* reference = ReferenceLayer();
+    if (!reference || !fContent)
+        return;
+    if (save)
+        Apply();
+    else
+        Load(reference, tabInitialisation);
+}
+
+void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
+{
+    fAppliedSinceFill = false;
+    Update_GeneralTab(false, reference, nullptr);
+    Update_ShadowTab(false, reference, nullptr);
+    Update_MotionBlurTab(false, reference, nullptr);
+    Update_MaskingTab(false, reference, nullptr);
+    Update_VectorTab(false, reference, nullptr);
+    Update_GroupTab(false, reference, nullptr);
+    Update_BonesTab(false, reference, nullptr);
+    Update_ImageTab(false, reference, nullptr);
+    Update_SwitchTab(false, reference, nullptr);
+    Update_ParticleTab(false, reference, nullptr);
+    Update_NoteTab(false, reference, nullptr);
+    Update_Model3DTab(false, reference, nullptr);
+    Update_AudioTab(false, reference, nullptr);
+    Update_PhysicsTab(false, reference, nullptr);
+    Update_PatchTab(false, reference, nullptr);
+    Update_TextTab(false, reference, nullptr);
+    fContent->Refresh();  // the controls were filled without drawing one by one
+    if (!tabInitialisation)
+        return;
+    if (fTabIndex[kNoteTab] >= 0) {
+        fTabView->ActivateTab(fTabIndex[kNoteTab]);
+        SetFocus(fNoteText);  // first focus stays pending: every fill of a note focuses it again
+        return;
+    }
+    if (!fFirstFocusPending)
+        return;
+    fFirstFocusPending = false;
+    PF_TextControl* focus = fTextPage ? fTextPage->FocusField() : nullptr;
+    if (!focus)
+        focus = fGeneral.name;
+    if (focus && focus->IsEnabled())
+        SetFocus(focus);
+}
+
+void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
+{
+    Update_GeneralTab(true, layer, other);
+    Update_ShadowTab(true, layer, other);
+    Update_MotionBlurTab(true, layer, other);
+    Update_MaskingTab(true, layer, other);
+    Update_VectorTab(true, layer, other);
+    Update_GroupTab(true, layer, other);
+    Update_BonesTab(true, layer, other);
+    Update_ImageTab(true, layer, other);
+    Update_SwitchTab(true, layer, other);
+    Update_ParticleTab(true, layer, other);
+    Update_NoteTab(true, layer, other);
+    Update_Model3DTab(true, layer, other);
+    Update_AudioTab(true, layer, other);
+    Update_PhysicsTab(true, layer, other);
+    Update_PatchTab(true, layer, other);
+    Update_TextTab(true, layer, other);
+}
+
+// Every other selected layer first, compared with the reference layer's old
+// values; the reference layer last. A locked reference layer is not written.
+void LayerDlog::Apply()
+{
+    ZavoLayer* reference = ReferenceLayer();
+    if (!reference || reference->IsLocked())
+        return;
+    if (fTextPage && fTextPage->IsPreviewShown())
+        fTextPage->UndoPreview();
+    GiveBackToon();
+    const int count = fDoc->CountSelectedLayers(nullptr);
+    if (count > 1)
+        fDoc->PrepMultiUndo(true);
+    else
+        fDoc->PrepUndo(nullptr, reference, false);
+    std::vector<ZavoLayer*> others;
+    for (int i = 0; i < count; ++i) {
+        ZavoLayer* layer = count > 1 ? fDoc->GetSelectedLayer(i) : fDoc->SelLayer();
+        if (layer && layer != reference)
+            others.push_back(layer);
+    }
+    for (ZavoLayer* layer : others)
+        WriteTabs(layer, reference);
+    WriteTabs(reference, reference);
+    fAppliedSinceFill = true;
+    AfterApply(reference);
+}
+
+void LayerDlog::AfterApply(ZavoLayer* reference)
+{
+    fDoc->FullDepthSort();
+    fDoc->SetDirty();
+    fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+    reference->SetCurFrame(reference->CurFrame() - reference->TotalTimingOffset(), false, kMuteHonoured);
+    PF_Message redraw(kRedrawViews);
+    PF_Dialog::HandleMessage(&redraw);
+    PF_Message refresh(kRefreshPanels);
+    PF_Dialog::HandleMessage(&refresh);
+    if (fTextPage) {
+        if (DialogWindow())
+            DialogWindow()->BringToFront();
+        fTextPage->UpdatePreview();
+    }
+    PF_NotificationCenter::DefaultCenter()->PostNotification(kLayersEdited);
+}
+
+bool LayerDlog::CopyAll(PF_CheckBox* box) const
+{
+    return fSeveralSelected && box && box->Value();
+}
+
+float LayerDlog::FrameHeight() const
+{
+    return static_cast<float>(std::max(fDoc ? fDoc->Height() : 1, 1));
+}
+
+// Without animated layer effects the dialog edits the frame-0 value, which
+// the layer uses at every frame.
+int LayerDlog::KeyFrame(ZavoLayer* layer) const
+{
+    return layer->HasAnimatedLayerEffects() ? layer->CurFrame() : 0;
+}
+
+// --- Validation ---
+
+bool LayerDlog::ReadInt(const char* text, int* value)
+{
+    const char* p = SkipBlanks(text ? text : "");
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    long long number = 0;
+    const char* end = p + std::strlen(p);
+    const auto [stop, problem] = std::from_chars(p, end, number);
+    if (stop == p)
+        return false;
+    if (problem == std::errc::result_out_of_range)
+        number = static_cast<long long>(kTextLimit) + 1;
+    if (negative)
+        number = -number;
+    *value = static_cast<int>(std::clamp<long long>(number, -1000000, 1000000));
+    return true;
+}
+
+bool LayerDlog::ReadReal(const char* text, float* value)
+{
+    const char* p = SkipBlanks(text ? text : "");
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p == '-' || *p == '+')
+        return false;
+    double number = 0;
+    const char* end = p + std::strlen(p);
+    const auto [stop, problem] = std::from_chars(p, end, number);
+    if (stop == p || std::isnan(number))
+        return false;
+    if (problem == std::errc::result_out_of_range)
+        number = std::fabs(number) < 1.0 ? 0.0 : kTextLimit * 2.0;
+    if (negative)
+        number = -number;
+    *value = static_cast<float>(std::clamp<double>(number, -kTextLimit, kTextLimit));
+    return true;
+}
+
+int LayerDlog::Nearest(float value)
+{
+    return value > 0 ? static_cast<int>(value + 0.5f) : -static_cast<int>(0.5f - value);
+}
+
+int LayerDlog::IntOf(PF_TextControl* field)
+{
+    int value = 0;
+    ReadInt(field->Value(), &value);
+    return value;
+}
+
+float LayerDlog::RealOf(PF_TextControl* field)
+{
+    float value = 0;
+    ReadReal(field->Value(), &value);
+    return value;
+}
+
+rgb_color LayerDlog::ColorBytes(const PF_ColorVector& colour)
+{
+    auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(Nearest(v * 255.0f), 0, 255)); };
+    return rgb_color{byte(colour.r), byte(colour.g), byte(colour.b), byte(colour.a)};
+}
+
+float LayerDlog::InTurn(float radians)
+{
+    constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
+    while (radians < 0)
+        radians += kTurn;
+    while (radians > kTurn)
+        radians -= kTurn;
+    return radians;
+}
+
+bool LayerDlog::SameBytes(rgb_color a, rgb_color b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// An out-of-range value becomes the bound it crossed; empty text is valid
+// unless the rule replaces it.
+bool LayerDlog::ValidateField(const FieldRule& rule)
+{
+    PF_TextControl* field = rule.field;
+    const char* text = field->Value();
+    float number = 0;
+    bool readable;
+    if (rule.integer) {
+        int whole = 0;
+        readable = ReadInt(text, &whole);
+        number = static_cast<float>(whole);
+    } else {
+        readable = ReadReal(text, &number);
+    }
+    if (!readable) {
+        if (!rule.whenEmpty)
+            return true;
+        field->SetValue(rule.whenEmpty, true, false);
+        return false;
+    }
+    float bound;
+    if (rule.noOne && number == 1.0f)
+        bound = 0;
+    else if (number < rule.low)
+        bound = rule.low;
+    else if (number > rule.high)
+        bound = rule.high;
+    else
+        return true;
+    if (rule.integer)
+        field->SetValue(static_cast<int>(bound), true, false);
+    else
+        field->SetValue(bound, true, false);
+    return false;
+}
+
+bool LayerDlog::ValidateData()
+{
+    ZavoLayer* reference = ReferenceLayer();
+    if (!fDoc || !reference || !fContent)
+        return !fDoc && !reference;
+    const bool animating = fNoisePreview && fNoisePreview->IsRunning();
+    if (animating)
+        fNoisePreview->Stop();
+    bool valid = true;
+    for (const FieldRule& rule : fRules)
+        valid = ValidateField(rule) && valid;
+    if (animating)
+        fNoisePreview->Start();
+    if (fTextPage)
+        fTextPage->ValidateData();
+    return valid;
+}
+
+// --- Buttons, closing and activation ---
+
+void LayerDlog::ApplyButtonPressed()
+{
+    ZavoLayer* reference = ReferenceLayer();
+    if (!reference || reference->IsLocked())
+        return;
+    const bool animating = fNoisePreview && fNoisePreview->IsRunning();
+    if (!ValidateData())
+        PF_Beep();
+    UpdateData(true);
+    UpdateDataWithTabInit(false, false);
+    if (animating && fNoisePreview)
+        fNoisePreview->Start();
+}
+
+// Cancel and the close box give an image layer its toon effect back; OK has
+// applied it already.
+void LayerDlog::OnEndDialog(int endCode)
+{
+    if (endCode == kCancel || !fAppliedSinceFill)
+        GiveBackToon();
+    PF_Dialog::OnEndDialog(endCode);
+}
+
+// The toon preview goes back before the dialog forgets its layer: nothing
+// the dialog showed stays in the layer.
+void LayerDlog::DismissDialog()
+{
+    GiveBackToon();
+    fDoc = nullptr;
+    fReferenceUUID = "";
+    PF_Dialog::DismissDialog();
+}
+
+void LayerDlog::OnActivateWindow()
+{
+    PF_Message stop(kStopPlayback);
+    PF_Dialog::HandleMessage(&stop);
+    if (IsBuilt())
+        PreviewToon();
+    PF_Message redraw(kRedrawViews);
+    PF_Dialog::HandleMessage(&redraw);
+}
+
+void LayerDlog::OnDeactivateWindow()
+{
+    if (fDeactivating)
+        return;
+    fDeactivating = true;
+    PF_Message redraw(kRedrawViews);
+    PF_Dialog::HandleMessage(&redraw);
+    fDeactivating = false;
+}
+
+// The Apply button follows the reference layer's lock: a locked layer
+// takes no changes.
+void LayerDlog::FollowLock()
+{
+    ZavoLayer* reference = ReferenceLayer();
+    if (fApplyButton)
+        fApplyButton->Enable(reference && !reference->IsLocked());
+}
+
+// --- Messages and notifications ---
+
+void LayerDlog::HandleMessage(PF_Message* message)
+{
+    if (!message)
+        return;
+    const int what = message->fWhat;
+    if (what < 0 && HandleNotification(message))
+        return;
+    if (what < 6000 || what > 6999) {
+        PF_Dialog::HandleMessage(message);
+        return;
+    }
+    if (!IsBuilt())
+        return;
+    switch (what) {
+    case kApply:
+        ApplyButtonPressed();
+        return;
+    case kHsvImage:
+    case kScript:
+        ChooseFileForBox(what, message);
+        return;
+    case kOutlineOn:
+    case kColorizeOn:
+        EnableGeneral();
+        return;
+    case kShadowOn:
+    case kShadingOn:
+    case kPerspectiveOn:
+        EnableShadows();
+        return;
+    case kMotionBlurOn:
+        EnableMotionBlur();
+        return;
+    case kMaskingMode:
+        EnableMasking();
+        return;
+    case kDepthSortOn:
+        EnableDepthSort();
+        return;
+    case kPhysics:
+        EnablePhysics();
+        return;
+    case kSetSourceImage:
+        ChooseSourceImage(message);
+        return;
+    case kToonEffect:
+    case kToonLevel:
+        PreviewToon();
+        return;
+    case kRevealSourceImage:
+        RevealSourceImage();
+        return;
+    case kOnAtStart:
+        EnableParticles();
+        return;
+    case k3DEdges:
+        Enable3DEdges();
+        return;
+    case kSetSourceAudio:
+        ChooseSourceAudio(message);
+        return;
+    case kRevealSourceAudio:
+        RevealFile(fPendingAudioPath);
+        return;
+    case kSwitchDataFile:
+    case kNoSwitchData:
+        ChooseSwitchData(message);
+        return;
+    case kNoisyOutlines:
+    case kNoisyFills:
+    case kAnimatedNoise:
+    case kExtraSketchy:
+        EnableVectors();
+        return;
+    default:
+        if (what >= kFirst3DConversion && what <= kLast3DConversion)
+            Enable3DConversion();
+        else if (what >= kFirst3DShading && what <= kLast3DShading)
+            Enable3DEdges();
+        else if (what >= kSmartWarpNone)
+            fSmartWarpTouched = true;
+        return;
+    }
+}
+
+bool LayerDlog::HandleNotification(PF_Message* message)
+{
+    switch (message->fWhat) {
+    case kDocumentChanged:
+        fDoc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));
+        fReferenceUUID = fDoc && fDoc->SelLayer() ? fDoc->SelLayer()->UUID() : "";
+        RebuildKeepingTab();
+        return true;
+    case kLayerChanged:
+        if (fDoc && message->GetPtr("ZavoDoc") == fDoc)
+            ReferenceChanged();
+        return true;
+    case kLayerLockChanged:
+        if (message->GetPtr("ZavoLayer") && message->GetPtr("ZavoLayer") == ReferenceLayer())
+            FollowLock();
+        return true;
+    case kCommandsRefreshed:
+        CommandsRefreshed(message);
+        return true;
+    case kLayerNameChanged: {
+        ZavoLayer* reference = ReferenceLayer();
+        if (reference && fGeneral.name && message->GetPtr("ZavoDoc") == fDoc &&
+            message->GetPtr("ZavoLayer") == reference)
+            fGeneral.name->SetValue(reference->Name(), true, false);
+        return true;
+    }
+    case kSelectionCountChanged:
+        if (fDoc && message->GetPtr("ZavoDoc") == fDoc) {
+            const int count = message->GetInt("count");
+            fSeveralSelected = count > 1;
+            if (fMultipleLine)
+                fMultipleLine->SetValue(count >= 2 ? AppText(kMultipleLayers) : "", true, false);
+        }
+        return true;
+    case kLayerDuplicated:
+        if (fTextPage && fTextPage->IsPreviewShown())
+            fTextPage->UndoPreview();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LayerDlog::ReferenceChanged()
+{
+    EndToonPreview();
+    ZavoLayer* current = fDoc->SelLayer();
+    fReferenceUUID = current ? current->UUID() : "";
+    if (current && !CheckFontOf(current, DialogWindow(), false)) {
+        DismissDialog();
+        return;
+    }
+    RebuildKeepingTab();
+}
+
+void LayerDlog::CommandsRefreshed(PF_Message* message)
+{
+    if (fRebuilding || !fDoc)
+        return;
+    ZavoLayer* reference = ReferenceLayer();
+    if (reference && WantsMaskingTab(reference) != (fTabIndex[kMaskingTab] >= 0)) {
+        ReferenceChanged();
+        return;
+    }
+    if (!message->HasKey("IsPlaying") || message->GetBool("IsPlaying"))
+        return;
+    if (reference && reference == fDoc->SelLayer())
+        UpdateDataWithTabInit(false, false);
+    else
+        ReferenceChanged();
+}
+
+void LayerDlog::RebuildKeepingTab()
+{
+    PF_String title;
+    if (fTabView && fTabView->TabCount() > 0)
+        title = fTabView->TabLabel(fTabView->ActiveTab());
+    InitDisplay();
+    if (!fDoc || !fTabView)
+        return;
+    int index = 0;
+    for (int i = 0; !title.IsEmpty() && i < fTabView->TabCount(); ++i)
+        if (fTabView->TabLabel(i) == title) {
+            index = i;
+            break;
+        }
+    fTabView->ActivateTab(index);
+    fTabView->DoLayout();
+    RelayoutWindow();
+}

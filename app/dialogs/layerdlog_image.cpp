@@ -1,0 +1,312 @@
+// LayerDlog: the Image tab (source, movie options, sampling, warping and the
+// toon effect with its live preview).
+#include "layerdlog.h"
+
+#include "apptext.h"
+#include "imagelayer.h"
+#include "layerwnd.h"
+#include "pf_app.h"
+#include "pf_box.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_layoutview.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_popupmenu.h"
+#include "pf_smartalert.h"
+#include "pf_statictext.h"
+#include "pf_textcontrol.h"
+#include "zavodoc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
+constexpr int kBoneWarping = -3;
+constexpr int kNoParentBone = -1;
+constexpr const char* kSourceTypes = "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif;*.tif;*.tiff;*.exr;*.psd;"
+                                     "*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif";
+
+ImageLayer* AsImage(ZavoLayer* layer)
+{
+    return layer && layer->LayerType() == LT_IMAGE ? static_cast<ImageLayer*>(layer) : nullptr;
+}
+
+bool IsMovie(const ImageLayer* image)
+{
+    return image->IsMovieLayer() || image->IsImageSequenceLayer();
+}
+
+// A layer of a layered Photoshop file is the file's path, "*", its identifier and "*".
+PF_Path FileOfSource(const PF_Path& source)
+{
+    std::string path = source.Buffer();
+    if (!path.empty() && path.back() == '*') {
+        path.pop_back();
+        if (const size_t star = path.rfind('*'); star != std::string::npos)
+            path.erase(star);
+    }
+    return PF_Path(path.c_str());
+}
+
+}  // namespace
+
+std::function<bool(const char* path, PF_String* identifier)> LayerDlog::sPickPsdLayer;
+
+void LayerDlog::BuildImageTab(ZavoLayer* layer)
+{
+    PF_LayoutView* page = NewPage(kImageTab);
+    auto& c = fImage;
+    c.page = page;
+    auto* settings = new PF_LayoutView(1, 4, PF_Point(8, 8), kFollow);
+    settings->PushH(ALIGN_LEFT, 8);
+    settings->AddChild(new PF_Button(AppText("/Dialogs/LayerSettings/ImageTab/SourceImage=Set Source Image..."),
+                                     kSetSourceImage, 64, false, kFollow));
+    settings->AddChild(new PF_Button(
+        AppText("/Dialogs/LayerSettings/ImageTab/RevealSourceImage=Reveal Source Image..."), kRevealSourceImage, 64,
+        false, kFollow));
+    settings->Pop();
+    c.loop = AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/LoopMovie=Loop movie indefinitely");
+    c.backwards = AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/PlayBackwards=Play backwards");
+    c.persistFirst = AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/PersistFirstFrame=Persist first frame");
+    c.persistLast = AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/PersistLastFrame=Persist last frame");
+    c.premultiplied = AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/PremultipliedAlpha=Premultiplied alpha");
+    c.fps = AddPlainField(settings, "/Dialogs/LayerSettings/ImageTab/MovieFPS=Movie FPS", PF_TextControl::FIELD_UFLOAT);
+    c.boneWarping = AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/BoneWarping=Warp using bones");
+    c.nearest =
+        AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/NearestNeighborSampling=Nearest neighbor sampling");
+    c.higherQuality =
+        AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/HigherQualityRendering=Higher quality rendering");
+    c.unwrapped = AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/Unwrapped=Unwrapped");
+    c.smartWarp = AddPopup(settings, "/Dialogs/LayerSettings/SmartWarpLayer=Smart warp layer:", 256,
+                           new PF_Menu(AppText("/Dialogs/LayerSettings/SmartWarp/Targets=Targets")));
+    auto* settingsBox = new PF_Box(AppText("/Dialogs/LayerSettings/ImageTab/ImageSettings=Image Settings"), kFollow);
+    settingsBox->AddChild(settings);
+    page->AddChild(settingsBox);
+
+    auto* toon = new PF_LayoutView(1, 4, PF_Point(8, 8), kFollow);
+    c.toon = AddCheckBox(toon, "/Dialogs/LayerSettings/ImageTab/ToonEffect=Toon effect", kToonEffect);
+    toon->PushH(ALIGN_LEFT, 8);
+    const unsigned int whole = PF_TextControl::FIELD_UINT, signedWhole = PF_TextControl::FIELD_INT;
+    c.levels[0] = AddNumberField(toon, "/Dialogs/LayerSettings/ImageTab/EdgeLevel=Edge level", whole,
+                                 {nullptr, true, 0, 255}, kToonLevel);
+    c.levels[1] = AddNumberField(toon, "/Dialogs/LayerSettings/ImageTab/GrayLevel=Gray level", whole,
+                                 {nullptr, true, 0, 255}, kToonLevel);
+    c.levels[2] = AddNumberField(toon, "/Dialogs/LayerSettings/ImageTab/BlackLevel=Black level", whole,
+                                 {nullptr, true, 0, 255}, kToonLevel);
+    c.levels[3] = AddNumberField(toon, "/Dialogs/LayerSettings/ImageTab/Saturation=Saturation", signedWhole,
+                                 {nullptr, true, -255, 255}, kToonLevel);
+    c.levels[4] = AddNumberField(toon, "/Dialogs/LayerSettings/ImageTab/Lightness=Lightness", signedWhole,
+                                 {nullptr, true, -255, 255}, kToonLevel);
+    c.levels[5] = AddNumberField(toon, "/Dialogs/LayerSettings/ImageTab/Quantization=Quantization", whole,
+                                 {nullptr, true, 0, 12}, kToonLevel);
+    toon->Pop();
+    for (PF_TextControl* field : c.levels) {
+        field->SetConstantMessages(true);  // the preview follows the typing
+        field->SetWheelInc(field == c.levels[5] ? 1.0f : 5.0f);
+    }
+    if (AsImage(layer)->IsMovieLayer())
+        for (const char* line : {"/Dialogs/LayerSettings/ImageTab/ToonMovieInfo1=When applied to movies, the toon "
+                                 "effect can run quite slowly.",
+                                 "/Dialogs/LayerSettings/ImageTab/ToonMovieInfo2=To improve performance, we recommend "
+                                 "exporting the movie",
+                                 "/Dialogs/LayerSettings/ImageTab/ToonMovieInfo3=with the toon effect applied, and "
+                                 "then re-importing the result."})
+            toon->AddChild(new PF_StaticText(AppText(line), TEXT_LEFT, kFollow));
+    auto* toonBox = new PF_Box(AppText("/Dialogs/LayerSettings/ImageTab/ToonSettings=Toon Settings"), kFollow);
+    toonBox->AddChild(toon);
+    page->AddChild(toonBox);
+    AddCopyAllBox(page);
+}
+
+LayerDlog::ToonValues LayerDlog::ToonFromFields() const
+{
+    const auto& c = fImage;
+    ToonValues t;
+    t.on = c.toon->Value();
+    const int edge = IntOf(c.levels[0]);
+    t.values = {edge, edge == 0 ? 0 : edge + 4, IntOf(c.levels[1]), IntOf(c.levels[2]), IntOf(c.levels[3]),
+                IntOf(c.levels[4]), std::clamp(IntOf(c.levels[5]), 0, 12)};
+    return t;
+}
+
+void LayerDlog::Update_ImageTab(bool save, ZavoLayer* layer, ZavoLayer* other)
+{
+    auto& c = fImage;
+    ImageLayer* image = AsImage(layer);
+    if (!c.page || !image)
+        return;
+    if (save) {
+        if (ImageLayer* reference = AsImage(other))
+            WriteImage(image, reference);
+        return;
+    }
+    fPendingImagePath = image->SourceImage();
+    EnableMovieBoxes(IsMovie(image));
+    c.loop->SetValue(image->MovieLooping(), false, false);
+    c.backwards->SetValue(image->MovieReversed(), false, false);
+    c.persistFirst->SetValue(image->fPersistFirstFrame, false, false);
+    c.persistLast->SetValue(image->fPersistLastFrame, false, false);
+    c.premultiplied->SetValue(image->PremultipliedMovie(), false, false);
+    c.fps->SetValue(image->MovieFps(), false, false);
+    c.boneWarping->SetValue(image->LayerParentBone() == kBoneWarping, false, false);
+    c.nearest->SetValue(image->SamplingMode() == 0, false, false);
+    c.higherQuality->SetValue(image->QualityLevel() == 2, false, false);
+    c.unwrapped->SetValue(image->IsUnwrapped(), false, false);
+    FillSmartWarpMenu(image, c.smartWarp);
+
+    ImageLayer::ToonSettings toon{};
+    fInitialToonOn = image->HasToonEffect(&toon);
+    fInitialToon = {toon.minEdge, toon.maxEdge, toon.gray, toon.black, toon.saturation, toon.lightness,
+                    toon.quantize};
+    fToonCaptured = true;
+    c.toon->SetValue(fInitialToonOn, false, false);
+    const int shown[] = {toon.minEdge, toon.gray, toon.black, toon.saturation, toon.lightness, toon.quantize};
+    for (size_t i = 0; i < c.levels.size(); ++i)
+        c.levels[i]->SetValue(shown[i], false, false);
+    image->EndToonPreview();
+    image->fToonPreview = true;
+    PreviewToon();
+}
+
+void LayerDlog::EnableMovieBoxes(bool movie)
+{
+    auto& c = fImage;
+    for (PF_View* view : std::initializer_list<PF_View*>{c.loop, c.backwards, c.persistFirst, c.persistLast,
+                                                        c.premultiplied, c.fps})
+        view->Enable(movie);
+}
+
+void LayerDlog::WriteImage(ImageLayer* image, ImageLayer* reference)
+{
+    auto& c = fImage;
+    const bool copyAll = CopyAll(fCopyAll[kImageTab]);
+    if (fPendingImagePath != reference->SourceImage() && fPendingImagePath != image->SourceImage())
+        image->SetSourceImage(fPendingImagePath.Buffer());
+    if (IsMovie(image)) {
+        if (copyAll || c.loop->Value() != reference->MovieLooping())
+            image->SetMovieLooping(c.loop->Value());
+        if (copyAll || c.backwards->Value() != reference->MovieReversed())
+            image->SetReverseMovie(c.backwards->Value());  // the sound follows
+        if (copyAll || c.persistFirst->Value() != reference->fPersistFirstFrame ||
+            c.persistLast->Value() != reference->fPersistLastFrame) {
+            image->fPersistFirstFrame = c.persistFirst->Value();
+            image->fPersistLastFrame = c.persistLast->Value();
+        }
+        if (*c.fps->Value() == '\0')
+            image->SetMovieFps(-1.0f);
+        else if (copyAll || std::fabs(RealOf(c.fps) - reference->MovieFps()) >= 0.001f)
+            image->SetMovieFps(RealOf(c.fps));
+        if (copyAll || c.premultiplied->Value() != reference->PremultipliedMovie())
+            image->SetPremultipliedMovie(c.premultiplied->Value());
+    }
+    if (c.boneWarping->Value()) {
+        if (copyAll || reference->LayerParentBone() != kBoneWarping)
+            image->SetLayerParentBone(kBoneWarping);
+    } else if (image->LayerParentBone() == kBoneWarping && (copyAll || reference->LayerParentBone() == kBoneWarping)) {
+        image->SetLayerParentBone(kNoParentBone);
+    }
+    const int sampling = c.nearest->Value() ? 0 : 1;
+    if (copyAll || sampling != reference->SamplingMode())
+        image->SetSamplingMode(sampling);
+    const int quality = c.higherQuality->Value() ? 2 : 1;
+    if (copyAll || quality != reference->QualityLevel())
+        image->SetQualityLevel(quality);
+    image->SetUnwrap(c.unwrapped->Value());
+    WriteSmartWarp(image, c.smartWarp, copyAll);
+    WriteToon(image, reference, copyAll);
+}
+
+void LayerDlog::WriteToon(ImageLayer* image, ImageLayer* reference, bool copyAll)
+{
+    const ToonValues shown = ToonFromFields();
+    ImageLayer::ToonSettings r{};
+    const bool referenceOn = reference->HasToonEffect(&r);
+    const std::array<int, 7> referenceValues = {r.minEdge,    r.maxEdge,   r.gray,    r.black,
+                                                r.saturation, r.lightness, r.quantize};
+    if (image != reference && !copyAll && shown.on == referenceOn && shown.values == referenceValues)
+        return;
+    const auto& v = shown.values;
+    image->SetToonEffect(shown.on, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+}
+
+// The reference layer shows the toon effect the fields hold, before it is applied.
+void LayerDlog::PreviewToon()
+{
+    auto& c = fImage;
+    ImageLayer* image = AsImage(ReferenceLayer());
+    if (!c.page || !image)
+        return;
+    for (PF_TextControl* field : c.levels)
+        field->Enable(c.toon->Value());
+    const ToonValues t = ToonFromFields();
+    const auto& v = t.values;
+    image->SetToonEffect(t.on, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+    PF_Message redraw(kRedrawViews);
+    PF_Dialog::HandleMessage(&redraw);
+}
+
+void LayerDlog::ChooseSourceImage(PF_Message* message)
+{
+    auto& c = fImage;
+    ImageLayer* image = AsImage(ReferenceLayer());
+    if (!image)
+        return;
+    if (!message->HasKey("path")) {
+        PF_App::OpenFileDialog(DialogWindow(), AppText("/Dialogs/LayerSettings/SelectLayerImage=Select Image"), this,
+                               kSetSourceImage, kSourceTypes, nullptr, nullptr, false);
+        return;
+    }
+    const PF_Path chosen(message->GetString("path").Buffer());
+    if (fGeneral.name && PF_String(fGeneral.name->Value()) == FileOfSource(image->SourceImage()).Name())
+        fGeneral.name->SetValue(chosen.Name().Buffer(), true, false);
+    fPendingImagePath = chosen;
+    PF_String identifier;
+    if (chosen.Type() == "image/x-photoshop" && sPickPsdLayer && sPickPsdLayer(chosen.Buffer(), &identifier))
+        fPendingImagePath = PF_Path((PF_String(chosen.Buffer()) + "*" + identifier + "*").Buffer());
+    const bool movie = chosen.Supertype() == "video";
+    EnableMovieBoxes(movie);
+    for (PF_CheckBox* box : {c.loop, c.backwards, c.persistFirst, c.persistLast, c.premultiplied})
+        box->SetValue(false, true, false);
+    c.fps->SetValue("", true, false);
+}
+
+void LayerDlog::RevealSourceImage()
+{
+    if (ImageLayer* image = AsImage(ReferenceLayer()))
+        RevealFile(FileOfSource(image->SourceImage()));
+}
+
+// Shows a file in the desktop's file browser; a missing one is reported.
+void LayerDlog::RevealFile(const PF_Path& path)
+{
+    if (path.FileExists() && LayerWnd::sRevealFile) {
+        LayerWnd::sRevealFile(path.Buffer());
+        return;
+    }
+    PF_SmartAlert::QuickAlert(DialogWindow(),
+                              AppText("/Dialogs/LayerSettings/DocumentNotRevealedBecauseFileNotFound=The document "
+                                      "could not be revealed because the file was not found."),
+                              1, nullptr, nullptr, nullptr);
+}
+
+// The image layer gets the toon effect it had when the tab was filled, so
+// that an undo snapshot or a cancel holds the layer as it was.
+void LayerDlog::GiveBackToon()
+{
+    ImageLayer* image = AsImage(ReferenceLayer());
+    if (!image || !fToonCaptured)
+        return;
+    image->EndToonPreview();
+    const auto& t = fInitialToon;
+    image->SetToonEffect(fInitialToonOn, t[0], t[1], t[2], t[3], t[4], t[5], t[6]);
+}
+
+void LayerDlog::EndToonPreview()
+{
+    if (ImageLayer* image = AsImage(ReferenceLayer()))
+        image->EndToonPreview();
+}

@@ -1,0 +1,34 @@
+// LayerDlog: the mouth-shape tool as a child process, started with its
+// argument vector (no shell) and killed when it takes too long.
+#include "layerdlog.h"
+
+#include <QProcess>
+#include <QStringList>
+
+namespace {
+
+constexpr int kToolTimeLimitMs = 120000;
+
+int RunTool(const std::vector<PF_String>& arguments)
+{
+    if (arguments.empty())
+        return -1;
+    QStringList rest;
+    for (size_t i = 1; i < arguments.size(); ++i)
+        rest << QString::fromUtf8(arguments[i].Buffer());
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QString::fromUtf8(arguments[0].Buffer()), rest);
+    if (!process.waitForStarted())
+        return -1;
+    if (!process.waitForFinished(kToolTimeLimitMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+}  // namespace
+
+std::function<int(const std::vector<PF_String>& arguments)> LayerDlog::sRunLipSyncTool = RunTool;

@@ -1,0 +1,252 @@
+// LayerDlog: the Physics tab; a group's simulation world, or the body
+// options of a vector, bone or switch layer inside one.
+#include "layerdlog.h"
+
+#include "apptext.h"
+#include "grouplayer.h"
+#include "pf_anglewidget.h"
+#include "pf_box.h"
+#include "pf_checkbox.h"
+#include "pf_layoutview.h"
+#include "pf_textcontrol.h"
+#include "zavodoc.h"
+#include "zavophysicsoptions.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kTolerance = 0.001f;
+constexpr float kNoUpperBound = 1000000.0f;  // the most a field's text reads as
+
+float Direction(PF_Vector2 v)
+{
+    return LayerDlog::InTurn(std::atan2(v.y, v.x));
+}
+
+PF_Vector2 Polar(float length, float radians)
+{
+    return PF_Vector2(length * std::cos(radians), length * std::sin(radians));
+}
+
+bool Near(PF_Vector2 a, PF_Vector2 b)
+{
+    return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance;
+}
+
+}  // namespace
+
+// The search stops at a bone or switch layer unless the layer is bound to a
+// parent bone; any ancestor with physics switched on at a key ends it.
+bool LayerDlog::WantsPhysicsTab(ZavoLayer* layer) const
+{
+    const int type = layer->LayerType();
+    if (type == LT_GROUP)
+        return true;
+    if (type != LT_VECTOR && type != LT_BONE && type != LT_SWITCH)
+        return false;
+    for (GroupLayer* ancestor = layer->Parent(); ancestor; ancestor = ancestor->Parent()) {
+        if (ancestor->IsBoneType() && layer->LayerParentBone() < 0)
+            return false;
+        if (ancestor->IsPhysicsEnabled(-1))
+            return true;
+    }
+    return false;
+}
+
+void LayerDlog::BuildPhysicsTab(ZavoLayer* layer)
+{
+    PF_LayoutView* page = NewPage(kPhysicsTab);
+    auto& c = fPhysics;
+    c.page = page;
+    auto* column = new PF_LayoutView(1, 4, PF_Point(8, 8), kFollow);
+    const unsigned int real = PF_TextControl::FIELD_FLOAT, positive = PF_TextControl::FIELD_UFLOAT;
+    if (layer->LayerType() == LT_GROUP) {
+        c.group = true;
+        c.enabled = AddCheckBox(
+            column, "/Dialogs/LayerSettings/PhysicsTab/EnablePhysicsAnimated=Enable physics (animated)", kPhysics);
+        c.direction = AddDial(column, "/Dialogs/LayerSettings/PhysicsTab/GravityDirection=Gravity direction");
+        c.magnitude = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/GravityMagnitude=Gravity magnitude",
+                                     real, {nullptr, false, 0, 10000});
+        c.baked =
+            AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/UseBakedPhysics=Use baked physics (advanced)");
+    } else {
+        c.enabled = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/EnablePhysics=Enable physics", kPhysics);
+        c.nonMoving =
+            AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/NonMovingObject=Non-moving object", kPhysics);
+        c.asleep = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/StartAsleep=Start asleep");
+        c.lifetime = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Lifetime=Lifetime (frames)",
+                                    PF_TextControl::FIELD_UINT, {nullptr, true, 0, kNoUpperBound});
+        c.direction = AddDial(column, "/Dialogs/LayerSettings/PhysicsTab/InitialDirection=Initial direction");
+        c.magnitude = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/InitialSpeed=Initial speed",
+                                     positive, {nullptr, false, 0, 100});
+        c.density = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Density=Density", positive,
+                                   {nullptr, false, 0.01f, 100, "0.01"});
+        c.friction = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Friction=Friction", positive,
+                                    {nullptr, false, 0, 5});
+        c.springiness = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Springiness=Springiness", positive,
+                                       {nullptr, false, 0, 1});
+        c.pivot = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/PivotOnOrigin=Pivot on origin", kPhysics);
+        column->Indent(16);
+        c.motor = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/EnableMotor=Enable motor", kPhysics);
+        column->Unindent(16);
+        c.motorSpeed = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/MotorSpeed=Motor speed", real,
+                                      {nullptr, false, -3600, 3600});
+        c.motorTorque = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/MotorTorque=Motor torque", positive,
+                                       {nullptr, false, 0, 1000});
+        c.forceField = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/ForceField=Force field", kPhysics);
+        c.forceDirection = AddDial(column, "/Dialogs/LayerSettings/PhysicsTab/ForceDirection=Force direction");
+        c.forceMagnitude = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/ForceMagnitude=Force magnitude",
+                                          positive, {nullptr, false, 0, 1000});
+    }
+    auto* box = new PF_Box(AppText("/Dialogs/LayerSettings/PhysicsTab/PhysicsSettings=Physics Settings"), kFollow);
+    box->AddChild(column);
+    page->AddChild(box);
+    AddCopyAllBox(page);
+}
+
+void LayerDlog::Update_PhysicsTab(bool save, ZavoLayer* layer, ZavoLayer* other)
+{
+    auto& c = fPhysics;
+    if (!c.page || !layer)
+        return;
+    if (!save) {
+        if (c.group)
+            FillGroupPhysics(static_cast<GroupLayer*>(layer));
+        else
+            FillBodyPhysics(layer);
+        EnablePhysics();
+        return;
+    }
+    if (layer->LayerType() != other->LayerType() || c.group != (layer->LayerType() == LT_GROUP))
+        return;
+    if (c.group)
+        WriteGroupPhysics(static_cast<GroupLayer*>(layer), static_cast<GroupLayer*>(other));
+    else if (layer->LayerType() != LT_SWITCH && WantsPhysicsTab(layer))
+        WriteBodyPhysics(layer, other);
+}
+
+bool LayerDlog::GroupPhysicsShown(GroupLayer* group) const
+{
+    const int frame = fDoc->CurrentFrame();
+    return group->IsPhysicsEnabled(frame < 0 ? -1 : frame);
+}
+
+void LayerDlog::FillGroupPhysics(GroupLayer* group)
+{
+    auto& c = fPhysics;
+    c.enabled->SetValue(GroupPhysicsShown(group), false, false);
+    const PF_Vector2 gravity = group->PhysicsGravity();
+    c.direction->SetValue(Direction(gravity), false, false);
+    c.magnitude->SetValue(gravity.Mag(), false, false);
+    c.baked->SetValue(group->UsingBakedPhysics(), false, false);
+}
+
+void LayerDlog::FillBodyPhysics(ZavoLayer* layer)
+{
+    auto& c = fPhysics;
+    ZavoPhysicsOptions& o = layer->fPhysicsOptions;
+    const int f = layer->CurFrame();
+    c.enabled->SetValue(o.fPhysicsEnabled, false, false);
+    c.nonMoving->SetValue(o.fStaticBody, false, false);
+    c.asleep->SetValue(o.fSleeping, false, false);
+    c.lifetime->SetValue(o.fRespawnInterval, false, false);
+    c.direction->SetValue(Direction(o.fInitialVelocity), false, false);
+    c.magnitude->SetValue(o.fInitialVelocity.Mag(), false, false);
+    c.density->SetValue(o.fDensity, false, false);
+    c.friction->SetValue(o.fFriction, false, false);
+    c.springiness->SetValue(o.fRestitution, false, false);
+    c.pivot->SetValue(o.fPivotOnOrigin, false, false);
+    c.motor->SetValue(o.fEnableMotor, false, false);
+    c.motorSpeed->SetValue(o.fMotorSpeed.GetValue(f) * 180.0f / kPi, false, false);
+    c.motorTorque->SetValue(o.fMotorTorque / 1000.0f, false, false);
+    c.forceField->SetValue(o.fForceObject, false, false);
+    const PF_Vector2 force = o.fForceVector.GetValue(f);
+    c.forceDirection->SetValue(Direction(force), false, false);
+    c.forceMagnitude->SetValue(force.Mag(), false, false);
+    c.shownMotorDegrees = RealOf(c.motorSpeed);
+    c.shownForceMagnitude = RealOf(c.forceMagnitude);
+    c.shownForceDirection = c.forceDirection->Value();
+}
+
+void LayerDlog::WriteGroupPhysics(GroupLayer* group, GroupLayer* reference)
+{
+    auto& c = fPhysics;
+    const PF_Vector2 gravity = Polar(RealOf(c.magnitude), InTurn(c.direction->Value()));
+    if (!CopyAll(fCopyAll[kPhysicsTab]) && c.enabled->Value() == GroupPhysicsShown(reference) &&
+        Near(gravity, reference->PhysicsGravity()) && c.baked->Value() == reference->UsingBakedPhysics())
+        return;
+    group->EnablePhysics(fDoc->CurrentFrame(), c.enabled->Value());
+    group->SetPhysicsGravity(gravity);
+    group->UseBakedPhysics(c.baked->Value());  // turned on, it builds the world from frame 0
+}
+
+void LayerDlog::WriteBodyPhysics(ZavoLayer* layer, ZavoLayer* other)
+{
+    auto& c = fPhysics;
+    const ZavoPhysicsOptions& r = other->fPhysicsOptions;
+    const PF_Vector2 velocity = Polar(RealOf(c.magnitude), InTurn(c.direction->Value()));
+    const float degrees = RealOf(c.motorSpeed);
+    const float forceMagnitude = RealOf(c.forceMagnitude);
+    const float forceDirection = InTurn(c.forceDirection->Value());
+    const bool speedChanged = std::fabs(degrees - c.shownMotorDegrees) > 0.000001f;
+    const bool forceChanged = std::fabs(forceMagnitude - c.shownForceMagnitude) > 0.000001f ||
+                              std::fabs(forceDirection - InTurn(c.shownForceDirection)) > 0.000001f;
+    const bool unchanged =
+        c.enabled->Value() == r.fPhysicsEnabled && c.nonMoving->Value() == r.fStaticBody &&
+        c.asleep->Value() == r.fSleeping && IntOf(c.lifetime) == r.fRespawnInterval &&
+        Near(velocity, r.fInitialVelocity) && std::fabs(RealOf(c.density) - r.fDensity) <= kTolerance &&
+        std::fabs(RealOf(c.friction) - r.fFriction) <= kTolerance &&
+        std::fabs(RealOf(c.springiness) - r.fRestitution) <= kTolerance && c.pivot->Value() == r.fPivotOnOrigin &&
+        c.motor->Value() == r.fEnableMotor && !speedChanged &&
+        std::fabs(r.fMotorTorque - RealOf(c.motorTorque) * 1000.0f) <= kTolerance &&
+        c.forceField->Value() == r.fForceObject && !forceChanged;
+    if (unchanged && !CopyAll(fCopyAll[kPhysicsTab]))
+        return;
+    ZavoPhysicsOptions& o = layer->fPhysicsOptions;
+    o.fPhysicsEnabled = c.enabled->Value();
+    o.fStaticBody = c.nonMoving->Value();
+    o.fSleeping = c.asleep->Value();
+    o.fRespawnInterval = IntOf(c.lifetime);
+    o.fInitialVelocity = velocity;
+    o.fDensity = RealOf(c.density);
+    o.fFriction = RealOf(c.friction);
+    o.fRestitution = RealOf(c.springiness);
+    o.fPivotOnOrigin = c.pivot->Value();
+    o.fEnableMotor = c.motor->Value();
+    o.fMotorTorque = RealOf(c.motorTorque) * 1000.0f;
+    o.fForceObject = c.forceField->Value();
+    if (speedChanged)
+        o.fMotorSpeed.SetValue(layer->CurFrame(), degrees * kPi / 180.0f);
+    if (forceChanged)
+        o.fForceVector.SetValue(layer->CurFrame(), Polar(forceMagnitude, forceDirection));
+}
+
+void LayerDlog::EnablePhysics()
+{
+    auto& c = fPhysics;
+    if (!c.page)
+        return;
+    const bool on = c.enabled->Value();
+    if (c.group) {
+        c.direction->Enable(on);
+        c.magnitude->Enable(on);
+        auto* group = static_cast<GroupLayer*>(ReferenceLayer());
+        c.baked->Enable(group && group->LayerType() == LT_GROUP && group->IsPhysicsEnabled(-1));
+        return;
+    }
+    const bool moving = on && !c.nonMoving->Value();
+    c.nonMoving->Enable(on);
+    for (PF_View* view : std::initializer_list<PF_View*>{c.asleep, c.lifetime, c.direction, c.magnitude, c.density,
+                                                        c.friction, c.springiness, c.pivot})
+        view->Enable(moving);
+    c.motor->Enable(moving && c.pivot->Value());
+    c.motorSpeed->Enable(moving && c.pivot->Value() && c.motor->Value());
+    c.motorTorque->Enable(moving && c.pivot->Value() && c.motor->Value());
+    c.forceField->Enable(on);
+    c.forceDirection->Enable(on && c.forceField->Value());
+    c.forceMagnitude->Enable(on && c.forceField->Value());
+}

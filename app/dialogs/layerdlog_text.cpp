@@ -1,0 +1,142 @@
+// LayerDlog: the Text tab, which hosts the text options view and merges the
+// shared insertion parameters into the selected text layers.
+#include "layerdlog.h"
+
+#include "apptext.h"
+#include "inserttextparams.h"
+#include "pf_layoutview.h"
+#include "pf_statictext.h"
+#include "pf_tabview.h"
+#include "textlayer.h"
+#include "zavoglobals.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
+
+// Until the text options view is linked in: a page that says so and edits nothing.
+class PlainTextPage : public LayerDlogTextPage {
+public:
+    PF_View* View() override
+    {
+        auto* page = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
+        page->AddChild(new PF_StaticText(ZavoGlobals::InsertText.Text.Buffer(), TEXT_LEFT, kFollow));
+        return page;
+    }
+    bool IsPreviewShown() const override { return false; }
+    void UndoPreview() override {}
+    void UpdatePreview() override {}
+    void ValidateData() override {}
+    void Update(bool) override {}
+    PF_TextControl* FocusField() override { return nullptr; }
+};
+
+TextLayer* AsText(ZavoLayer* layer)
+{
+    return layer && layer->LayerType() == LT_TEXT ? static_cast<TextLayer*>(layer) : nullptr;
+}
+
+bool SameColor(rgb_color a, rgb_color b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// Takes one parameter from the shared record into `merged` when copying all
+// or when the user changed it from the reference layer's value.
+struct Merger {
+    const InsertTextParams& shown;
+    const InsertTextParams& reference;
+    InsertTextParams& merged;
+    bool copyAll;
+    bool taken = false;
+
+    template <typename Field>
+    void Take(Field InsertTextParams::*field)
+    {
+        if (copyAll || !Same(shown.*field, reference.*field)) {
+            merged.*field = shown.*field;
+            taken = true;
+        }
+    }
+    static bool Same(const PF_String& a, const PF_String& b) { return a == b; }
+    static bool Same(rgb_color a, rgb_color b) { return SameColor(a, b); }
+    static bool Same(float a, float b) { return std::fabs(a - b) < 0.001f; }
+    static bool Same(int a, int b) { return a == b; }
+    static bool Same(bool a, bool b) { return a == b; }
+};
+
+}  // namespace
+
+void LayerDlog::BuildTextTab(ZavoLayer* layer)
+{
+    TextLayer* text = AsText(layer);
+    if (!text)
+        return;
+    ZavoGlobals::InsertText = text->TextParams();
+    fTextPage = sMakeTextPage ? sMakeTextPage(fDoc, layer) : nullptr;
+    if (!fTextPage)
+        fTextPage = std::make_unique<PlainTextPage>();
+    fBuildingTab = kTextTab;
+    fTabIndex[kTextTab] = fTabView->TabCount();
+    auto* page = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
+    fTextView = fTextPage->View();
+    page->AddChild(fTextView);
+    fTabView->_AddTab(AppText("/Dialogs/LayerSettings/Text=Text"), page, nullptr, nullptr);
+    AddCopyAllBox(page);
+}
+
+void LayerDlog::Update_TextTab(bool save, ZavoLayer* layer, ZavoLayer* other)
+{
+    TextLayer* text = AsText(layer);
+    if (!fTextPage || !text)
+        return;
+    if (!save) {
+        ZavoGlobals::InsertText = text->TextParams();
+        fTextPage->Update(false);
+        return;
+    }
+    if (!AsText(other))
+        return;
+    fTextPage->Update(true);
+    MergeTextParams(layer, other);
+}
+
+// The text goes to every layer when the user changed it; the other
+// parameters when changed, or all of them with "Copy all".
+void LayerDlog::MergeTextParams(ZavoLayer* layer, ZavoLayer* other)
+{
+    TextLayer* text = AsText(layer);
+    const InsertTextParams& shown = ZavoGlobals::InsertText;
+    const InsertTextParams reference = AsText(other)->TextParams();
+    InsertTextParams merged = text->TextParams();
+    Merger m{shown, reference, merged, false};
+    m.Take(&InsertTextParams::Text);
+    m.copyAll = CopyAll(fCopyAll[kTextTab]);
+    m.Take(&InsertTextParams::FontName);
+    m.Take(&InsertTextParams::BalloonStyle);
+    m.Take(&InsertTextParams::BalloonPoses);
+    m.Take(&InsertTextParams::InheritedStyle1);
+    m.Take(&InsertTextParams::InheritedStyle2);
+    m.Take(&InsertTextParams::Justification);
+    m.Take(&InsertTextParams::Fill);
+    m.Take(&InsertTextParams::Stroke);
+    m.Take(&InsertTextParams::LineCol);
+    m.Take(&InsertTextParams::FillCol);
+    m.Take(&InsertTextParams::LineWidth);
+    m.Take(&InsertTextParams::Leading);
+    m.Take(&InsertTextParams::Kerning);
+    m.Take(&InsertTextParams::BalloonFill);
+    m.Take(&InsertTextParams::BalloonStroke);
+    m.Take(&InsertTextParams::BalloonSize);
+    m.Take(&InsertTextParams::BalloonLineWidth);
+    m.Take(&InsertTextParams::BalloonLineCol);
+    m.Take(&InsertTextParams::BalloonFillCol);
+    m.Take(&InsertTextParams::BalloonSizeProportional);
+    m.Take(&InsertTextParams::TextSize);
+    m.Take(&InsertTextParams::BalloonFlipV);
+    m.Take(&InsertTextParams::BalloonFlipH);
+    if (m.taken)
+        text->SetTextParams(&merged);
+}

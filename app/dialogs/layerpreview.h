@@ -1,0 +1,48 @@
+#pragma once
+#include "pf_baseimage.h"  // held by value
+#include "pf_view.h"
+#include "xgraphics.h"     // held by value
+
+class ZavoDoc;
+class ZavoLayer;
+
+// A dialog's look at one layer of a document, or at the whole document
+// rendered. Owners set the fields after construction.
+class LayerPreview : public PF_View {
+public:
+    enum FitMode : int {
+        kKeepView = 0,   // the context's zoom and offset as they are
+        kFitLayer = 1,   // the layer's extent fills 0.9 of the view
+        kActualSize = 2, // zoom 1 without offset
+    };
+
+    LayerPreview();
+    ~LayerPreview() override;
+
+    // Draws, then shows the view's area of its layer; nothing outside a layer.
+    void Refresh() override;
+    // Points the drawing context at the view's area, origin at its centre,
+    // and draws.
+    void InitBackground() override;
+    // Draws only with a document, inside a layer, onto a target.
+    void DrawMe();
+
+    // The zoom that fits a box of half-widths hx and hy into a view of the
+    // given proportions: 0.9 of it, never below 0.01; 0.9 for a flat box.
+    static float FitZoom(float aspect, float hx, float hy);
+
+    bool fRenderWholeDoc = false;
+    int fFitMode = kKeepView;
+    bool fDrawOutline = true;
+    ZavoDoc* fDoc = nullptr;      // not owned
+    ZavoLayer* fLayer = nullptr;  // not owned
+    bool fQuality = true;         // display quality bit 8 while the layer draws
+    XGraphics fGraphics;          // targets the view's pixels
+    PF_BaseImage fLayerImage;     // the layer's drawing buffer, the view's size
+
+private:
+    void ClearToBackground();
+    void RenderWholeDocument();
+    void DrawLayer();
+    void FitLayer();
+};

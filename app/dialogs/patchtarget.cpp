@@ -1,0 +1,89 @@
+#include "patchtarget.h"
+
+#include "apptext.h"
+#include "grouplayer.h"
+#include "patchlayer.h"
+#include "pf_layoutview.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_popupmenu.h"
+#include "pf_statictext.h"
+#include "pf_wnd.h"
+#include "scriptinterface.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
+
+namespace {
+
+constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
+
+}  // namespace
+
+int PatchTarget::Run(ZavoDoc* doc, ZavoLayer* patch, PF_Wnd* owner)
+{
+    auto* dialog = new PatchTarget(owner, doc, patch);
+    const int result = dialog->DoModal();
+    if (result == kCancel && doc && patch) {
+        ScriptInterface script(doc, nullptr);
+        script.DeleteLayer(patch);
+    }
+    return result;
+}
+
+PatchTarget::PatchTarget(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* patch)
+    : PF_Dialog(AppText("/Dialogs/PatchTarget/Title=Patch Target"), owner), fDoc(doc), fPatch(patch)
+{
+    fWindowName = "PatchTargetDlog";
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
+    column->PushH(ALIGN_CENTER, 8);
+    column->AddChild(new PF_StaticText(AppText("/Dialogs/PatchTarget/Target=Target:"), TEXT_LEFT, kFollow));
+    fPopup = new PF_PopupMenu(256, true, kFollow, nullptr);
+    fPopup->SetMenu(new PF_Menu(AppText("/Dialogs/PatchTarget/Siblings=Siblings")));
+    column->AddChild(fPopup);
+    column->Pop();
+    column->AddPadding(256);
+    AddStandardOKAndCancelButtons(column);
+    column->DoLayout();
+    AddChild(column);
+}
+
+void PatchTarget::UpdateData(bool save)
+{
+    if (!fPatch || fPatch->LayerType() != LT_PATCH)
+        return;
+    auto* patch = static_cast<PatchLayer*>(fPatch);
+    if (!save) {
+        auto* menu = new PF_Menu(AppText("/Dialogs/PatchTarget/Siblings=Siblings"));
+        fCandidates.clear();
+        GroupLayer* parent = fPatch->Parent();
+        const int count = parent ? parent->CountLayers() : (fDoc ? fDoc->CountLayers() : 0);
+        for (int i = 0; i < count; ++i) {
+            ZavoLayer* layer = parent ? parent->Layer(i) : fDoc->Layer(i);
+            if (!layer || layer->LayerType() != LT_VECTOR)
+                continue;
+            menu->AddItem(layer->Name(), 0, kFirstItem + static_cast<int>(fCandidates.size()), 0, nullptr);
+            fCandidates.push_back(layer);
+        }
+        menu->SetChecked(kFirstItem, true);
+        fPopup->SetMenu(menu);
+        fPopup->Refresh();
+        return;
+    }
+    if (!fCandidates.empty() && fDoc) {
+        const int index = fPopup->Menu()->FirstCheckedMsg() - kFirstItem;
+        ZavoLayer* chosen =
+            index >= 0 && index < static_cast<int>(fCandidates.size()) ? fCandidates[static_cast<size_t>(index)] : nullptr;
+        fDoc->PrepUndo(nullptr, fPatch, true);
+        fDoc->SetDirty();
+        if (chosen != fPatch && (!chosen || chosen->LayerType() == LT_VECTOR)) {
+            patch->fTarget = chosen;
+            patch->fTargetID = -1;
+            patch->fTargetUUID = "";
+            patch->UpdateTargetLayer();
+        }
+    }
+    if (PF_Wnd* owner = OwnerOfDialog()) {
+        PF_Message redraw(1001);
+        owner->HandleMessage(&redraw);
+    }
+}

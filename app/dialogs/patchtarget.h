@@ -1,0 +1,32 @@
+#pragma once
+#include "pf_dialog.h"
+
+#include <vector>
+
+class PF_PopupMenu;
+class ZavoDoc;
+class ZavoLayer;
+
+// Asks, right after a new patch layer was made, which sibling vector layer
+// the patch draws again. OK stores the choice as the patch's target.
+class PatchTarget : public PF_Dialog {
+public:
+    static constexpr int kFirstItem = 9720;
+
+    // Runs the dialog for a just-made patch layer, owned by `owner`; on
+    // Cancel the new layer is deleted again, undoably. The end code.
+    static int Run(ZavoDoc* doc, ZavoLayer* patch, PF_Wnd* owner);
+
+    PatchTarget(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* patch);
+
+    void UpdateData(bool save) override;
+
+    PF_PopupMenu* TargetPopup() const { return fPopup; }
+    const std::vector<ZavoLayer*>& Candidates() const { return fCandidates; }
+
+private:
+    ZavoDoc* fDoc;        // not owned
+    ZavoLayer* fPatch;    // not owned
+    PF_PopupMenu* fPopup = nullptr;  // in the dialog's tree
+    std::vector<ZavoLayer*> fCandidates;  // not owned, in menu order
+};

@@ -1,0 +1,56 @@
+#pragma once
+#include "pf_dialog.h"
+
+class PF_CheckBox;
+class PF_TextControl;
+class ZavoDoc;
+class ZavoLayer;
+
+// Turns a bone into a smart dial: a root bone standing upright at its rest
+// place whose rotation between a minimum and a maximum angle plays the action
+// named after it (or two actions, one for each direction). Nothing changes
+// before OK, which records one undo step.
+class SmartDialDlog : public PF_Dialog {
+public:
+    static constexpr int kAnglesChanged = 6651;
+
+    // None owned; the layer is a bone or switch layer and `bone` one of its bones.
+    SmartDialDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer, int bone);
+    ~SmartDialDlog() override;
+
+    void HandleMessage(PF_Message* message) override;
+    void UpdateData(bool fromControls) override;
+    bool ValidateData() override;
+
+    // A field's number, "%f" in the C locale: 0 when there is none, held to +-1000000.
+    static float ReadNumber(const char* text, bool* parsed = nullptr);
+    // The name as stored: every double quote removed.
+    static PF_String StoredName(const char* typed);
+
+    PF_TextControl* NameField() const { return fName; }
+    PF_TextControl* MinimumField() const { return fMinimum; }
+    PF_TextControl* MaximumField() const { return fMaximum; }
+    PF_TextControl* DurationField() const { return fDuration; }
+    PF_CheckBox* SeparateBox() const { return fSeparate; }
+
+    // The settings of the last dial built, for the rest of the run.
+    static float gMin;
+    static float gMax;
+    static int gDuration;
+    static bool gSeparateActions;
+
+private:
+    bool IsBoneLayer() const;
+    bool NameIsTaken(const PF_String& name) const;
+    void BuildDial(const PF_String& name);
+    void KeyAction(const char* action, int frame, float angle);
+
+    ZavoDoc* fDoc;      // not owned
+    ZavoLayer* fLayer;  // not owned
+    int fBone;
+    PF_TextControl* fName = nullptr;  // in the dialog's tree
+    PF_TextControl* fMinimum = nullptr;
+    PF_TextControl* fMaximum = nullptr;
+    PF_TextControl* fDuration = nullptr;
+    PF_CheckBox* fSeparate = nullptr;
+};

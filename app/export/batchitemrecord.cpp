@@ -1,0 +1,8 @@
+#include "batchitemrecord.h"
+
+#include "zavorendermgr.h"
+
+BatchItemRecord::BatchItemRecord()
+{
+    ZavoRenderMgr::InitRenderOptions(&fOptions);
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include "pf_baseimage.h"
+#include "pf_imagetextlist.h"
+#include "pf_string.h"
+
+#include <memory>
+
+class ActionWnd;
+class PF_Menu;
+class ZavoDoc;
+class ZavoLayer;
+
+// The list inside the actions panel: the mainline row, then one row per
+// action of the document's current layer, filtered by kind (All, Regular,
+// Morphs, Smart Bones) and by text, optionally sorted, reordered by dragging
+// and with a context menu of the panel's commands. The mainline row always
+// stays first; the active row is never filtered out.
+class ActionList : public PF_ImageTextList {
+public:
+    static constexpr int kReorderMessage = 5212;
+    static constexpr int kListMessage = 5213;
+    enum FilterKind { kAll = 0, kRegular = 1, kMorphs = 2, kSmartBones = 3 };
+
+    // `panel` (not owned) is read for its buttons' states.
+    ActionList(ActionWnd* panel, unsigned int followFlags);
+    ~ActionList() override;
+
+    const char* ClassName() const override { return "ActionList"; }
+    void AttachedToWindow() override;
+    void HandleMessage(PF_Message* message) override;
+    ImageTextInfo* NewImageTextInfo() override;
+
+    void SetDoc(ZavoDoc* doc) { fDoc = doc; }
+    ZavoDoc* Doc() const { return fDoc; }
+    // Rebuilds the rows from the current layer and selects the active row.
+    void UpdateList();
+    int fFilterKind = kAll;
+
+    PF_Object* ObjectValueForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
+    int CompareItems(PF_Table* table, PF_Object* a, PF_Object* b, const std::vector<PFSortDescriptor*>& keys) override;
+    void RowBackgroundColorForItem(PF_Table* table, PF_Object* item, rgb_color& color) override;
+    bool ShouldFilterItem(PF_Table* table, PF_Object* item, const PF_String& filter) override;
+    bool EnableCellForItem(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
+    PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
+    PF_Menu* ContextMenuForEmptySelection(PF_Table* table) override;
+    PF_BaseWidget* ViewTemplateForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
+
+    const PF_String& MainlineLabel() const { return fMainlineLabel; }
+    PF_Menu* Menu() const { return fMenu.get(); }
+    // The label of the row that stands for the layer's current state.
+    bool IsActiveItem(PF_Object* item) const;
+    // The kind of one action of the layer.
+    static bool IsMorph(ZavoLayer* layer, const char* name);
+
+private:
+    ZavoLayer* CurrentLayer() const;
+    bool IsMainline(PF_Object* item) const;
+    void Reorder(PF_Message* message);
+    void AddMenuItem(const char* text, int command, bool enabled);
+
+    ActionWnd* fPanel;  // not owned
+    ZavoDoc* fDoc = nullptr;  // not owned
+    PF_String fMainlineLabel;
+    std::unique_ptr<PF_Menu> fMenu;
+    PF_BaseImage fActiveImage;  // "active_action"; empty when the image is missing
+    std::unique_ptr<PF_BaseWidget> fItalicTemplate;  // the mainline row while another row is active
+    std::unique_ptr<PF_BaseWidget> fBoldTemplate;    // the active row
+};

@@ -1,0 +1,519 @@
+// ActionWnd: construction, the enabled states and the commands on actions.
+#include "actionwnd.h"
+
+#include "actionlist.h"
+#include "apptext.h"
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "imagetextinfo.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
+#include "newactiondlog.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_layoutview.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_pathmodifiednotifier.h"
+#include "pf_scrollbar.h"
+#include "pf_statictext.h"
+#include "pf_tabbar.h"
+#include "pf_table.h"
+#include "pf_tableitem.h"
+#include "pf_textcontrol.h"
+#include "timelinewnd.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
+#include "zavolayerref.h"
+#include "zavownd.h"
+
+#include <string>
+
+namespace {
+
+constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
+constexpr int kLayerChanged = -100998;
+
+struct ButtonSpec {
+    const char* image;
+    const char* tip;
+    const char* fallback;
+    int message;
+};
+constexpr ButtonSpec kButtons[6] = {
+    {"action_new", "/Windows/Actions/NewAction=New Action", "+", 5201},
+    {"action_insert_ref", "/Windows/Actions/InsertReference=Insert Reference", "Ref", 5202},
+    {"action_insert_copy", "/Windows/Actions/InsertCopy=Insert Copy", "Copy", 5203},
+    {"action_del", "/Windows/Actions/DeleteAction=Delete Action", "-", 5204},
+    {"action_import", "/Windows/Actions/ImportAction=Import Action", "Imp", 5216},
+    {"action_export", "/Windows/Actions/ExportAction=Export Action", "Exp", 5214},
+};
+
+PF_Button* ImageButton(const ButtonSpec& spec)
+{
+    static PF_BaseImage images[6];
+    static bool loaded[6] = {};
+    const size_t slot = static_cast<size_t>(&spec - kButtons);
+    if (!loaded[slot] && PF_App::gApp)
+        loaded[slot] = PF_App::gApp->LoadResourceImage(spec.image, false, &images[slot], nullptr);
+    if (loaded[slot])
+        return new PF_Button(&images[slot], AppText(spec.tip), false, spec.message, false, kFollow);
+    auto* button = new PF_Button(spec.fallback, spec.message, 0, false, kFollow);
+    button->SetToolTip(AppText(spec.tip));
+    return button;
+}
+
+bool HasText(const char* text) { return text && *text; }
+
+}  // namespace
+
+ActionWnd::ActionWnd(PF_Wnd* owner, ZavoDoc* doc)
+    : PF_DockingView(AppText("/Windows/Actions/Title=Actions"), PF_Rect(32, 32, 288, 288), true, 6, owner, "ActionWnd"),
+      fDoc(doc),
+      fOwner(owner)
+{
+    SetTabGroupName("kDockingTabGroupName_StyleWnd");
+    Build();
+    SetDoc(doc, true);
+}
+
+ActionWnd::~ActionWnd() = default;
+
+void ActionWnd::Build()
+{
+    auto* column = new PF_LayoutView(1, 9, PF_Point(0, 0), FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    column->PushH(ALIGN_TOP, 2);
+    for (int i = 0; i < 6; ++i) {
+        fButtons[i] = ImageButton(kButtons[i]);
+        column->AddChild(fButtons[i]);
+    }
+    column->AddPadding(6);
+    fSort = new PF_CheckBox(AppText("/Windows/Actions/Sort=Sort"), 5210, kFollow);
+    column->AddChild(fSort);
+    column->Pop();
+    column->Indent(8);
+    column->PushH(ALIGN_CENTER, 4);
+    column->AddChild(new PF_StaticText(AppText("/Windows/Actions/Filter=Filter:"), TEXT_LEFT, kFollow));
+    fFilter = new PF_TextControl(150, "", 5211, PF_TextControl::FIELD_TEXT, kFollow);
+    fFilter->SetConstantMessages(true);
+    column->AddChild(fFilter);
+    column->Pop();
+    column->Unindent(8);
+    fTabs = new PF_TabBar(5206, kFollow, 0, 0, false);
+    const char* tabs[] = {"/Windows/Actions/All=All", "/Windows/Actions/Regular=Regular", "/Windows/Actions/Morphs=Morphs",
+                          "/Windows/Actions/SmartBones=Smart Bones"};
+    for (int i = 0; i < 4; ++i)
+        fTabs->AddTab(AppText(tabs[i]), i);
+    column->AddChild(fTabs);
+    fList = new ActionList(this, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    column->AddChildWithOptions(fList, ALIGN_FILL, 0);
+    column->DoLayout();
+    AddChild(column);
+    column->SetShape(Width(), Height());
+    fList->SetShape(Width(), std::max(40, Height() - fList->Frame().top));
+}
+
+void ActionWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)
+{
+    const int right = fSort && fTabs ? std::max(fSort->Frame().right, fTabs->Frame().right) : 128;
+    min = PF_Point(8 + right, 200);
+    max = PF_Point(8192, 8192);
+}
+
+// The user closed the floating window: the document window forgets the
+// panel, which goes.
+void ActionWnd::OnClose()
+{
+    if (auto* window = dynamic_cast<ZavoWnd*>(fOwner))
+        window->FloaterClosed(this);
+    Discard();
+}
+
+void ActionWnd::Close() { Discard(); }
+
+void ActionWnd::SetDoc(ZavoDoc* doc, bool)
+{
+    fDoc = doc;
+    fList->SetDoc(doc);
+    fList->UpdateList();
+    if (doc) {
+        UpdateButtons();
+        return;
+    }
+    for (PF_Button* button : fButtons)
+        button->Enable(false);
+    fSort->Enable(false);
+}
+
+void ActionWnd::Refresh(int command)
+{
+    PF_Message message(command);
+    HandleMessage(&message);
+}
+
+ZavoLayer* ActionWnd::CurrentLayer() const { return fDoc ? fDoc->SelLayer() : nullptr; }
+
+PF_String ActionWnd::SelectedName() const
+{
+    return fList->NumSelectedItems() > 0 ? PF_String(fList->GetSelItem(0)) : PF_String("");
+}
+
+bool ActionWnd::MainlineSelected() const
+{
+    PF_Table* table = fList->Table();
+    return !table->Selection().empty() && !fList->Items().empty() &&
+           table->Selection().front()->fObject == static_cast<PF_Object*>(fList->Items().front());
+}
+
+bool ActionWnd::IsButtonEnabled(int message) const
+{
+    for (int i = 0; i < 6; ++i) {
+        if (kButtons[i].message == message)
+            return fButtons[i]->IsEnabled();
+    }
+    return false;
+}
+
+PF_String ActionWnd::ReferencePath(ZavoDoc* doc, const char* name)
+{
+    if (!doc || !name)
+        return PF_String("");
+    for (const ActionExternalRef& reference : doc->fActionRefs) {
+        if (reference.fActionName == name)
+            return reference.fActionFile;
+    }
+    return PF_String("");
+}
+
+void ActionWnd::UpdateButtons()
+{
+    ZavoLayer* layer = CurrentLayer();
+    if (!fDoc || !layer)
+        return;
+    fButtons[0]->Enable(layer->CountActions() < fMaxActions);
+    fSort->Enable(true);
+    fButtons[4]->Enable(true);
+    const int frame = fDoc->CurrentFrame();
+    const PF_String name = SelectedName();
+    const char* current = layer->CurrentAction();
+    if (!MainlineSelected() && fList->NumSelectedItems() > 0) {
+        const bool editingThis = name == current;
+        fButtons[1]->Enable(!editingThis && frame >= 1 && !HasText(current));
+        fButtons[2]->Enable(!editingThis && frame >= 1);
+        fButtons[3]->Enable(true);
+        fButtons[5]->Enable(true);
+    } else {
+        fButtons[5]->Enable(false);
+        fButtons[1]->Enable(false);
+        fButtons[3]->Enable(false);
+        fButtons[2]->Enable(HasText(current) && name != current && frame >= 1);
+    }
+}
+
+void ActionWnd::HandleMessage(PF_Message* message)
+{
+    const int what = message->fWhat;
+    switch (what) {
+    case 1006:
+        fList->UpdateList();
+        UpdateButtons();
+        return;
+    case 3160:
+    case 5215:
+        ImportPaths(message);
+        return;
+    case 5201:
+        NewAction();
+        return;
+    case 5202:
+    case 5203:
+        InsertAction(what == 5202);
+        return;
+    case 5204:
+        DeleteSelected();
+        return;
+    case 5205:
+        Activate();
+        return;
+    case 5206:
+        fList->fFilterKind = fTabs->ActiveTab();
+        fList->UpdateList();
+        UpdateButtons();
+        return;
+    case 5207:
+        UpdateButtons();
+        return;
+    case 5209:
+        RenameSelected();
+        return;
+    case 5210:
+        SetSort();
+        return;
+    case 5211:
+        fList->Table()->SetFilterString(fFilter->Value());
+        return;
+    case 5214:
+        HandleExport(nullptr);
+        return;
+    case 5216:
+        PF_App::OpenFileDialog(nullptr, AppText("/Windows/Actions/OpenAction=Open Action"), this, 5215, "*.zavoaction",
+                               nullptr, nullptr, true);
+        return;
+    case 5217:
+        ConvertToRelative();
+        return;
+    case 5218:
+        RemoveExternalConnection();
+        return;
+    case 5219:
+        if (fDoc) {
+            fList->SetSelItem(0, false, true);
+            Activate();
+        }
+        return;
+    default:
+        PF_DockingView::HandleMessage(message);
+    }
+}
+
+void ActionWnd::SendSelf(int what)
+{
+    PF_Message message(what);
+    if (what == 1006 || what == 5207) {
+        HandleMessage(&message);
+        return;
+    }
+    PF_DockingView::HandleMessage(&message);
+}
+
+void ActionWnd::SendOwner(int what)
+{
+    if (!fOwner)
+        return;
+    PF_Message message(what);
+    fOwner->HandleMessage(&message);
+}
+
+void ActionWnd::PostLayerChanged()
+{
+    PF_Message notice(kLayerChanged);
+    notice.SetPtr("ZavoDoc", fDoc);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+}
+
+void ActionWnd::StorePoseKey(ZavoLayer* layer, const char* name, int key)
+{
+    const int index = layer->ActionID(name);
+    if (index >= 0 && index < ZavoLayer::kMaxActionPoses)
+        layer->fActionPoses[static_cast<size_t>(index)] = key;
+}
+
+// "Action n"; on a bone layer with one selected bone, the bone's name (or the
+// name with " 2") while that is free.
+PF_String ActionWnd::ProposedName(ZavoLayer* layer) const
+{
+    const std::string numbered =
+        std::string(AppText("/Windows/Actions/Action=Action")) + " " + std::to_string(layer->CountActions() + 1);
+    if (!layer->IsBoneType())
+        return PF_String(numbered.c_str());
+    M_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
+    const M_Bone* selected = nullptr;
+    int count = 0;
+    for (int i = 0; i < skeleton->CountBones(); ++i) {
+        if (skeleton->Bone(i) && skeleton->Bone(i)->fSelected) {
+            selected = skeleton->Bone(i);
+            ++count;
+        }
+    }
+    if (count != 1)
+        return PF_String(numbered.c_str());
+    const std::string bone = selected->Name().Buffer();
+    if (!layer->HasAction(bone.c_str()))
+        return PF_String(bone.c_str());
+    if (!layer->HasAction((bone + " 2").c_str()))
+        return PF_String((bone + " 2").c_str());
+    return PF_String(numbered.c_str());
+}
+
+void ActionWnd::NewAction()
+{
+    ZavoLayer* layer = CurrentLayer();
+    if (!fDoc || !layer || layer->CountActions() >= fMaxActions)
+        return;
+    PF_String name = ProposedName(layer);
+    int poseKey = 0;
+    auto* dialog = new NewActionDlog(&name, &poseKey, Layer() ? Layer()->Window() : nullptr, layer);
+    if (dialog->DoModal() != PF_Dialog::kOK)
+        return;
+    fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+    fDoc->SetDirty();
+    fDoc->PrepUndo(nullptr, layer, false);
+    fDoc->SetCurrentDocAction(name.Buffer());
+    layer->ActivatePose(name.Buffer(), true);
+    StorePoseKey(layer, name.Buffer(), poseKey);
+    fDoc->SetCurFrame(1, true, kMuteHonoured);
+    SendSelf(1006);
+    SendSelf(1001);
+    SendSelf(1000);
+    SendOwner(1006);
+    SendOwner(1004);
+    if (auto* window = dynamic_cast<ZavoWnd*>(fOwner); window && window->fTimelineWnd)
+        window->fTimelineWnd->DeselectAllKeys();
+    if (PF_Layer* layerOfView = Layer())
+        layerOfView->SetFocus(fList);
+}
+
+void ActionWnd::InsertAction(bool byReference)
+{
+    ZavoLayer* layer = CurrentLayer();
+    if (!fDoc || !layer)
+        return;
+    const PF_String kept(layer->CurrentAction());
+    fDoc->SetDirty();
+    fDoc->PrepUndo(nullptr, layer, false);
+    const int frame = fDoc->CurrentFrame();
+    if (MainlineSelected())
+        layer->InsertPose("", frame, false);
+    else
+        layer->InsertPose(SelectedName().Buffer(), frame, byReference);
+    fDoc->SetCurFrame(frame, false, kMuteHonoured);
+    if (!kept.IsEmpty()) {
+        layer->ActivatePose(kept.Buffer(), true);
+        fDoc->SetCurrentDocAction(kept.Buffer());
+    }
+    SendSelf(1001);
+    SendOwner(1006);
+}
+
+void ActionWnd::DeleteAction(const char* name, ZavoLayer* layer)
+{
+    if (!layer)
+        return;
+    layer->DeletePose(name);
+    if (!fDoc)
+        return;
+    const PF_Path path = fDoc->DeleteActionReference(name);
+    if (!path.IsEmpty())
+        PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(path.Buffer());
+}
+
+void ActionWnd::DeleteSelected()
+{
+    ZavoLayer* layer = CurrentLayer();
+    if (!fDoc || !layer || MainlineSelected() || fList->NumSelectedItems() == 0)
+        return;
+    fDoc->SetDirty();
+    fDoc->PrepUndo(nullptr, layer, false);
+    std::vector<PF_String> names;
+    for (int i = 0; i < fList->NumSelectedItems(); ++i)
+        names.emplace_back(fList->GetSelItem(i));
+    for (const PF_String& name : names) {
+        if (name != fList->MainlineLabel())
+            DeleteAction(name.Buffer(), layer);
+    }
+    fDoc->SetCurrentDocAction(layer->CurrentAction());
+    fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+    SendSelf(1006);
+    SendSelf(1000);
+    SendOwner(1006);
+    SendOwner(1004);
+    PostLayerChanged();
+}
+
+void ActionWnd::Activate()
+{
+    ZavoLayer* current = CurrentLayer();
+    if (!fDoc || !current)
+        return;
+    const bool mainline = MainlineSelected();
+    const PF_String name = SelectedName();
+    ZavoLayerRef reference;
+    if (ZavoLayer* referenced = current->GetLayerRefInfo(reference);
+        referenced && !mainline && fDoc->IsLayerValid(referenced) && referenced->HasAction(name.Buffer())) {
+        PF_DoAlert(Layer() ? Layer()->Window() : nullptr, 1,
+                   AppText("/Windows/Actions/YouCannotEditTheOriginalLayersActionInsideAReferenceLayer=You cannot "
+                           "edit the original layer's action inside a reference layer."),
+                   nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
+    ZavoLayer* owner = current;
+    while (owner->Parent() && (mainline || owner->Parent()->HasAction(name.Buffer())))
+        owner = owner->Parent();
+    if (owner->Parent()) {
+        ZavoLayer* top = owner;
+        while (top->Parent())
+            top = top->Parent();
+        top->ActivatePose(nullptr, false);
+    }
+    if (!mainline && !HasText(owner->CurrentAction()))
+        fMainlineFrame = fDoc->CurrentFrame();
+    fDoc->SetCurFrame(0, true, kMuteHonoured);
+    if (mainline) {
+        owner->ActivatePose(nullptr, false);
+        fDoc->SetCurrentDocAction("");
+    } else {
+        owner->ActivatePose(name.Buffer(), false);
+        fDoc->SetCurrentDocAction(name.Buffer());
+    }
+    fDoc->SetCurFrame(mainline ? fMainlineFrame : 1, true, kMuteHonoured);
+    SendSelf(1001);
+    SendSelf(5207);
+    if (auto* window = dynamic_cast<ZavoWnd*>(fOwner)) {
+        if (auto* timeline = dynamic_cast<TimelineWnd*>(window->fTimelineWnd)) {
+            int first = 0, last = 0;
+            timeline->VisibleFrameRange(&first, &last);
+            const int frame = fDoc->CurrentFrame();
+            if (timeline->fHScroll && frame < first)
+                timeline->fHScroll->SetValue(timeline->fHScroll->Value() + frame - first, true, true);
+            else if (timeline->fHScroll && frame >= last - 2)
+                timeline->fHScroll->SetValue(timeline->fHScroll->Value() + frame - last + 2, true, true);
+            timeline->DeselectAllKeys();
+        }
+    }
+    SendOwner(1006);
+    SendOwner(1004);
+    PostLayerChanged();
+    if (PF_Layer* layerOfView = Layer())
+        layerOfView->SetFocus(fList);
+}
+
+void ActionWnd::RenameSelected()
+{
+    ZavoLayer* layer = CurrentLayer();
+    if (!fDoc || !layer || MainlineSelected() || fList->NumSelectedItems() == 0)
+        return;
+    const PF_String old = SelectedName();
+    PF_String name = old;
+    const int index = layer->ActionID(old.Buffer());
+    int poseKey = layer->ActionPose(index);
+    auto* dialog = new NewActionDlog(&name, &poseKey, Layer() ? Layer()->Window() : nullptr, layer);
+    if (dialog->DoModal() != PF_Dialog::kOK)
+        return;
+    fDoc->SetDirty();
+    fDoc->PrepUndo(nullptr, layer, false);
+    layer->RenamePose(old.Buffer(), name.Buffer());
+    fDoc->SetCurrentDocAction(layer->CurrentAction());
+    StorePoseKey(layer, name.Buffer(), poseKey);
+    SendOwner(1006);
+    PostLayerChanged();
+    SendOwner(1001);
+    fList->UpdateList();
+    fList->SetSelItem(name.Buffer());
+}
+
+void ActionWnd::SetSort()
+{
+    PF_Table* table = fList->Table();
+    const bool on = fSort->Value();
+    if (on == table->SortEnabled())
+        return;
+    if (on)
+        table->AddSortDescriptor("Text", true);
+    table->SetSortEnabled(on);
+    if (!table->DrawingSuspended())
+        table->Refresh();
+    if (fList->SelItem() > 0)
+        fList->ScrollItemIntoView(fList->SelItem(), false);
+}

@@ -1,0 +1,92 @@
+#pragma once
+#include "pf_dockingview.h"
+#include "pf_path.h"
+#include "pf_string.h"
+#include "zavopanel.h"
+
+class ActionList;
+class PF_Button;
+class PF_CheckBox;
+class PF_TabBar;
+class PF_TextControl;
+class ZavoDoc;
+class ZavoLayer;
+
+// The actions panel: lists the actions of the document's current layer and
+// creates, renames, deletes, activates, reorders, inserts, imports and
+// exports them. An action is a named, separately timed piece of a layer's
+// animation; the layer's ordinary animation is the mainline. Created once by
+// the document window and bound to its active document with SetDoc.
+class ActionWnd : public PF_DockingView, public ZavoPanel {
+public:
+    static constexpr int kMaxActions = 10000;
+
+    // `owner` (the document window) gets the messages the panel sends up.
+    ActionWnd(PF_Wnd* owner, ZavoDoc* doc);
+    ~ActionWnd() override;
+
+    const char* ClassName() const override { return "ActionWnd"; }
+    void HandleMessage(PF_Message* message) override;
+    void GetMinMaxSize(PF_Point& min, PF_Point& max) override;
+    void OnClose() override;
+
+    // ZavoPanel.
+    void SetDoc(ZavoDoc* doc, bool binding) override;
+    void Refresh(int command) override;
+    void Close() override;
+    PF_View* View() override { return this; }
+
+    // Deletes one action and its external reference; records no undo step.
+    void DeleteAction(const char* name, ZavoLayer* layer);
+    // Writes the selected actions to action files, into `folder` when given
+    // (never overwriting), else where the user chooses. True when at least
+    // one file was written.
+    bool HandleExport(PF_Path* folder);
+    // Merges the action of an action file into `layer`; true when merged.
+    bool ImportAction(const PF_Path& path, ZavoLayer* layer, bool relative);
+    // The path of the document's external reference for an action; empty for none.
+    static PF_String ReferencePath(ZavoDoc* doc, const char* name);
+    // The file an action exports to inside a folder: its trimmed, sanitised
+    // name (or "Action"), numbered while the name is taken.
+    static PF_Path ExportPathInFolder(const PF_Path& folder, const char* name);
+
+    bool IsButtonEnabled(int message) const;
+    ActionList* List() const { return fList; }
+    PF_TextControl* FilterField() const { return fFilter; }
+    PF_CheckBox* SortBox() const { return fSort; }
+    PF_TabBar* Tabs() const { return fTabs; }
+    ZavoDoc* Doc() const { return fDoc; }
+    int MainlineFrame() const { return fMainlineFrame; }
+    int fMaxActions = kMaxActions;
+
+private:
+    void Build();
+    ZavoLayer* CurrentLayer() const;
+    PF_String SelectedName() const;
+    bool MainlineSelected() const;
+    void UpdateButtons();
+    void NewAction();
+    PF_String ProposedName(ZavoLayer* layer) const;
+    void InsertAction(bool byReference);
+    void DeleteSelected();
+    void Activate();
+    void RenameSelected();
+    void SetSort();
+    void ImportPaths(PF_Message* message);
+    void ConvertToRelative();
+    void RemoveExternalConnection();
+    PF_Path ChooseExportPath(const char* name);
+    void SendSelf(int what);
+    void SendOwner(int what);
+    void PostLayerChanged();
+    void StorePoseKey(ZavoLayer* layer, const char* name, int key);
+
+    ZavoDoc* fDoc = nullptr;  // not owned
+    PF_Wnd* fOwner;           // not owned
+    int fMainlineFrame = 0;
+    PF_Button* fButtons[6] = {};  // new, insert reference, insert copy, delete, import, export
+    PF_CheckBox* fSort = nullptr;
+    PF_TextControl* fFilter = nullptr;
+    PF_TabBar* fTabs = nullptr;
+    ActionList* fList = nullptr;  // all in the view tree
+};

@@ -1,0 +1,232 @@
+// ActionWnd: action files. Export writes the selected actions to files; import
+// merges a file's action into a layer and keeps the file connected to the
+// document through an external action reference.
+#include "actionwnd.h"
+
+#include "actionlist.h"
+#include "apptext.h"
+#include "duplicateactiondlog.h"
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_error.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_pathmodifiednotifier.h"
+#include "pf_savedialog.h"
+#include "pf_smartalert.h"
+#include "pf_table.h"
+#include "pf_wnd.h"
+#include "zavoactiondocument.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kExtension = "zavoaction";
+
+bool ItemExists(const PF_Path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::path(path.Buffer()), error) ||
+           std::filesystem::is_symlink(std::filesystem::path(path.Buffer()), error);
+}
+
+bool FolderExists(const PF_Path& path)
+{
+    std::error_code error;
+    return !path.IsEmpty() && std::filesystem::is_directory(std::filesystem::path(path.Buffer()), error);
+}
+
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The name as a file name: trimmed, without path separators or other unsafe
+// characters, never hidden, "Action" when nothing is left.
+std::string FileNameFor(const char* name)
+{
+    std::string text = name ? name : "";
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsBlank(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && IsBlank(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    PF_String safe(text.substr(begin, end - begin).c_str());
+    safe.SanitizeFileName(false);
+    std::string result = safe.Buffer();
+    if (!result.empty() && result[0] == '.')
+        result[0] = '_';
+    return result.empty() ? std::string(AppText("/Windows/Actions/Action=Action")) : result;
+}
+
+void ReportError(PF_Wnd* window, const char* message, PF_Error* error)
+{
+    std::unique_ptr<PF_Error> owned(error);
+    PF_SmartAlert::QuickAlert(window, message, 1, owned ? owned->Reason().Buffer() : nullptr,
+                              AppText("/Strings/OK=OK"), nullptr);
+}
+
+}  // namespace
+
+PF_Path ActionWnd::ExportPathInFolder(const PF_Path& folder, const char* name)
+{
+    const std::string file = FileNameFor(name);
+    PF_Path path(folder.Buffer());
+    path.Append((file + "." + kExtension).c_str());
+    for (int n = 2; ItemExists(path); ++n) {
+        path = PF_Path(folder.Buffer());
+        path.Append((file + " " + std::to_string(n) + "." + kExtension).c_str());
+    }
+    return path;
+}
+
+// Asks where the action goes: the custom content folder's "Actions" folder,
+// a chosen file, or nowhere (an empty path ends the export).
+PF_Path ActionWnd::ChooseExportPath(const char* name)
+{
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    PF_SmartAlert alert;
+    alert.fAlertType = 2;
+    alert.fMessageText = AppText("/Windows/Actions/ChooseWhereToSaveThisAction=Choose where to save this action.");
+    alert.fExplanation = AppText("/Windows/Actions/ActionsMayBeSavedToContentFolderOrChosenFolder=Actions may be saved "
+                                 "to your custom content folder or a folder of your choosing.");
+    alert.fButton1 = AppText("/Windows/Actions/SaveInCustomContentFolder=Save To Custom Content Folder");
+    alert.fButton2 = AppText("/Strings/Cancel=Cancel");
+    alert.fButton3 = AppText("/Windows/Actions/ChooseFolder=Choose Folder...");
+    alert.fCancelIndex = 1;
+    const int answer = alert.DoAlert(window);
+    if (answer == 2) {
+        std::unique_ptr<PF_SaveDialog> panel(PF_SaveDialog::saveDialog());
+        panel->addAcceptedType(AppText("/Windows/Actions/ActionDoc=Zavo Action"), kExtension, 6);
+        panel->fFileName = (std::string(name) + "." + kExtension).c_str();
+        return panel->runModal() ? PF_Path(panel->fChosenPath.Buffer()) : PF_Path("");
+    }
+    if (answer != 0 || !PF_App::gApp)
+        return PF_Path("");
+    PF_Path folder = PF_App::gApp->UserSupportFilesFolder(nullptr);
+    if (folder.IsEmpty() || !FolderExists(folder)) {
+        PF_Message ask(1011);
+        ask.Set("ask", "");
+        PF_App::gApp->HandleMessage(&ask);
+        folder = PF_App::gApp->UserSupportFilesFolder(nullptr);
+        if (folder.IsEmpty() || !FolderExists(folder))
+            return PF_Path("");
+    }
+    folder.Append("Actions");
+    if (!FolderExists(folder) && !folder.CreateDir(false, true)) {
+        PF_DoAlert(window, 1, AppText("/Windows/Actions/SaverFailedCreatingActionsFolder=The Actions folder could not be created!"),
+                   nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+        return PF_Path("");
+    }
+    // The action's name never reaches outside the folder nor replaces a file.
+    return ExportPathInFolder(folder, name);
+}
+
+bool ActionWnd::HandleExport(PF_Path* folder)
+{
+    if (!fDoc || MainlineSelected())
+        return false;
+    std::vector<PF_String> names;
+    for (int i = 0; i < fList->NumSelectedItems(); ++i)
+        names.emplace_back(fList->GetSelItem(i));
+    bool wrote = false;
+    for (const PF_String& name : names) {
+        const PF_Path path = folder ? ExportPathInFolder(*folder, name.Buffer()) : ChooseExportPath(name.Buffer());
+        if (path.IsEmpty())
+            break;
+        ZavoActionDocument document;
+        PF_Error* error = nullptr;
+        if (document.save(path.Buffer(), fDoc, name.Buffer(), &error))
+            wrote = true;
+        else
+            ReportError(Layer() ? Layer()->Window() : nullptr,
+                        AppText("/Windows/Actions/ActionExportError=Error Exporting Action"), error);
+    }
+    return wrote;
+}
+
+bool ActionWnd::ImportAction(const PF_Path& path, ZavoLayer* layer, bool relative)
+{
+    if (!layer)
+        return false;
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    ZavoActionDocument document;
+    PF_Error* error = nullptr;
+    if (!document.load(path.Buffer(), &error)) {
+        ReportError(window, AppText("/Windows/Actions/ActionImportError=Error Importing Action"), error);
+        return false;
+    }
+    PF_String name = document.ActionName();
+    if (layer->HasAction(name.Buffer())) {
+        auto* dialog = new DuplicateActionDlog(&name, window, layer);
+        if (dialog->DoModal() != PF_Dialog::kOK)
+            return false;
+    }
+    const PF_String kept(layer->CurrentAction());
+    layer->ActivatePose(name.Buffer(), true);
+    document.copyChannels(layer, relative);
+    layer->ActivatePose(kept.IsEmpty() ? nullptr : kept.Buffer(), true);
+    if (fDoc) {
+        fDoc->AddActionReference(path.Buffer(), name.Buffer(), layer->UUID(), 0);
+        fDoc->SetDirty();
+    }
+    PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(path.Buffer());
+    return true;
+}
+
+void ActionWnd::ImportPaths(PF_Message* message)
+{
+    std::vector<PF_String> paths;
+    if (PF_Message* several = message->GetMessage("path")) {
+        for (int i = 0; i < several->CountKeys(); ++i)
+            paths.emplace_back(several->GetKeyName(i));
+    } else if (message->HasKey("path")) {
+        paths.push_back(message->GetString("path"));
+    }
+    ZavoLayer* layer = CurrentLayer();
+    if (!fDoc || !layer || paths.empty())
+        return;
+    fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
+    fDoc->PrepUndo(nullptr, layer, false);
+    for (const PF_String& path : paths) {
+        if (!ImportAction(PF_Path(path.Buffer()), layer, false))
+            break;
+    }
+    SendSelf(1006);
+    SendSelf(1001);
+}
+
+void ActionWnd::ConvertToRelative()
+{
+    ZavoLayer* layer = CurrentLayer();
+    if (!fDoc || !layer)
+        return;
+    const PF_String kept(layer->CurrentAction());
+    std::vector<PF_String> names;
+    for (int i = 0; i < fList->NumSelectedItems(); ++i)
+        names.emplace_back(fList->GetSelItem(i));
+    for (const PF_String& name : names) {
+        const PF_String path = ReferencePath(fDoc, name.Buffer());
+        if (path.IsEmpty())
+            continue;
+        DeleteAction(name.Buffer(), layer);
+        ImportAction(PF_Path(path.Buffer()), layer, true);
+    }
+    layer->ActivatePose(kept.IsEmpty() ? nullptr : kept.Buffer(), true);
+    SendSelf(1006);
+    SendSelf(1001);
+}
+
+void ActionWnd::RemoveExternalConnection()
+{
+    if (!fDoc || MainlineSelected())
+        return;
+    for (int i = 0; i < fList->NumSelectedItems(); ++i) {
+        const PF_Path path = fDoc->DeleteActionReference(fList->GetSelItem(i));
+        if (!path.IsEmpty())
+            PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(path.Buffer());
+    }
+}

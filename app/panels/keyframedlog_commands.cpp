@@ -1,0 +1,404 @@
+// KeyframeDlog: the commands of its controls and menus, and the writing of
+// edited values to the timeline's selected keys.
+#include "keyframedlog.h"
+
+#include "animchannel.h"
+#include "fieldnumbers.h"
+#include "interpsetting.h"
+#include "pf_checkbox.h"
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_radiobutton.h"
+#include "pf_textcontrol.h"
+#include "pf_wnd.h"
+#include "timelinewnd.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kDocumentChanged = -100999;
+constexpr int kCommandsRefreshed = -100995;
+constexpr int kKeySelectionChanged = -100965;
+constexpr int kLastStepFrame = 1000000;  // beyond the last key of every row
+
+struct MenuMode {
+    int command;
+    int mode;
+};
+constexpr MenuMode kMenuModes[] = {
+    {20918, INTERP_SMOOTH},   {20920, INTERP_LINEAR}, {20919, INTERP_EASE},  {20924, INTERP_EASE_IN},
+    {20925, INTERP_EASE_OUT}, {20926, INTERP_BEZIER}, {20921, INTERP_STEP},  {20922, INTERP_NOISY},
+    {20923, INTERP_CYCLE},    {20927, INTERP_BOUNCE}, {20928, INTERP_ELASTIC},
+};
+
+// Clamps a field read as a whole number, rewriting it when it was out of
+// range or did not read; true when it was left alone.
+bool CorrectIntField(PF_TextControl* field, int low, int high)
+{
+    int value = 0;
+    const bool reads = FieldNumbers::ReadInt(field, &value);
+    if (reads && value >= low && value <= high)
+        return true;
+    FieldNumbers::ShowInt(field, !reads || value < low ? low : high);
+    return false;
+}
+
+bool CorrectFloatField(PF_TextControl* field, float low, float high)
+{
+    double value = 0;
+    const bool reads = FieldNumbers::ReadFloat(field, &value);
+    if (reads && value >= low && value <= high)
+        return true;
+    field->SetValue(!reads || value < low ? low : high, true, false);
+    return false;
+}
+
+// The hold of a key at `frame` in a channel whose next key may cap it.
+int CappedHold(AnimChannel* channel, int frame, int hold)
+{
+    if (hold < 0)
+        return 0;
+    for (int i = 0; i < channel->CountKeys(); ++i) {
+        const int next = channel->GetKeyWhen(i);
+        if (next > frame)
+            return frame + hold > next ? next - frame : hold;
+    }
+    return hold;
+}
+
+}  // namespace
+
+void KeyframeDlog::HandleMessage(PF_Message* message)
+{
+    const int what = message->fWhat;
+    if (what == kDocumentChanged) {
+        fDoc = message->HasKey("ZavoDoc") ? static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")) : nullptr;
+        UpdateDisplay();
+        return;
+    }
+    if (what == kCommandsRefreshed || what == kKeySelectionChanged) {
+        UpdateDisplay();
+        return;
+    }
+    if (HandleCommand(what))
+        return;
+    if (fParentWindow)
+        fParentWindow->HandleMessage(message);
+}
+
+bool KeyframeDlog::HandleCommand(int what)
+{
+    if (what >= 20918 && what <= 20928) {
+        ChooseMode(what);
+        return true;
+    }
+    if (what >= kLabelBase && what <= kLabelBase + 11) {
+        EndEditing();
+        if (fTimeline)
+            fTimeline->SetLabel(what - 20930, true);
+        UpdateDisplay();
+        return true;
+    }
+    if (what >= kIntervalBase + 1 && what <= kIntervalBase + 6) {
+        EndEditing();
+        if (fTimeline)
+            fTimeline->SetInterval(what - kIntervalBase);
+        UpdateDisplay();
+        return true;
+    }
+    switch (what) {
+    case 20900:
+    case 20901:
+        StepSelection(what == 20901);
+        return true;
+    case 20902:
+        CommitTextEdit(fControls.interval);
+        return true;
+    case 20903:
+        CommitTextEdit(fControls.hold);
+        return true;
+    case 20904:
+    case 20905:
+    case 20906:
+    case 20907:
+    case 20908:
+    case 20909:
+        CommitTextEdit(ModeFields(what));
+        return true;
+    case 20910:
+    case 20911:
+        EndEditing();
+        MatchCycleFields(what == 20911);
+        CommitTextEdit(what == 20911 ? fControls.cycleAbsoluteField : fControls.cycleRelativeField);
+        return true;
+    case 20912: {
+        EndEditing();
+        MatchCycleFields(true);
+        PF_Layer* layer = Layer();
+        PF_View* focus = layer ? layer->FocusView() : nullptr;
+        if (focus == fControls.cycleAbsoluteField)
+            CommitTextEdit(fControls.cycleAbsoluteField);
+        else if (focus == fControls.cycleRelativeField || !fControls.cycleAbsolute->Value())
+            CommitTextEdit(fControls.cycleRelativeField);
+        else
+            CommitTextEdit(fControls.cycleAbsoluteField);
+        return true;
+    }
+    case 20913:
+        EndEditing();
+        if (fTimeline)
+            fTimeline->SetStagger(!fTimeline->SelectedKeysStaggerValues());
+        return true;
+    case 20914:
+    case 20915:
+        EndEditing();
+        CommitTextEdit(what == 20914 ? fControls.cycleAbsoluteField : fControls.cycleRelativeField);
+        return true;
+    case 20916:
+        EndEditing();
+        CommitTextEdit(fControls.elasticCount);
+        return true;
+    default:
+        return false;
+    }
+}
+
+PF_TextControl* KeyframeDlog::ModeFields(int which) const
+{
+    PF_TextControl* const fields[] = {fControls.noisyAmplitude, fControls.noisyScale, fControls.bounceCount,
+                                      fControls.bounceScale,    fControls.elasticCount, fControls.elasticScale};
+    return fields[which - 20904];
+}
+
+// The field that was not typed into follows, so that both add up to the
+// first selected key's frame.
+void KeyframeDlog::MatchCycleFields(bool fromAbsolute)
+{
+    int first = 0;
+    if (!FirstSelectedFrame(&first))
+        return;
+    if (fromAbsolute)
+        FieldNumbers::ShowInt(fControls.cycleRelativeField, first - FieldNumbers::IntOf(fControls.cycleAbsoluteField));
+    else
+        FieldNumbers::ShowInt(fControls.cycleAbsoluteField, first - FieldNumbers::IntOf(fControls.cycleRelativeField));
+}
+
+void KeyframeDlog::ChooseMode(int what)
+{
+    EndEditing();
+    int mode = -1;
+    for (const MenuMode& item : kMenuModes) {
+        if (item.command == what)
+            mode = item.mode;
+    }
+    if (mode == fDisplayedMode || !fTimeline)
+        return;
+    float val1 = -1, val2 = -1;
+    if (mode == INTERP_NOISY) {
+        val1 = 0.1f;
+        val2 = 2.0f;
+    } else if (mode == INTERP_CYCLE) {
+        val2 = 2.0f;
+    } else if (mode == INTERP_BOUNCE) {
+        fTimeline->SelectedKeysBounceValues(val1, val2);
+    } else if (mode == INTERP_ELASTIC) {
+        fTimeline->SelectedKeysElasticValues(val1, val2);
+    }
+    fTimeline->SetInterp(mode, val1, val2);
+    UpdateDisplay();
+}
+
+void KeyframeDlog::EndEditing()
+{
+    std::vector<PF_TextControl*> fields = {fControls.hold, fControls.interval};
+    switch (fDisplayedMode) {
+    case INTERP_NOISY:
+        fields.insert(fields.end(), {fControls.noisyAmplitude, fControls.noisyScale});
+        break;
+    case INTERP_CYCLE:
+        fields.insert(fields.end(), {fControls.cycleAbsoluteField, fControls.cycleRelativeField});
+        break;
+    case INTERP_BOUNCE:
+        fields.insert(fields.end(), {fControls.bounceCount, fControls.bounceScale});
+        break;
+    case INTERP_ELASTIC:
+        fields.insert(fields.end(), {fControls.elasticCount, fControls.elasticScale});
+        break;
+    default:
+        break;
+    }
+    for (PF_TextControl* field : fields)
+        field->SendMessageIfTextChanged();
+}
+
+bool KeyframeDlog::ValidateData()
+{
+    bool valid = CorrectIntField(fControls.interval, 1, 1000);
+    if (fDisplayedMode == INTERP_ELASTIC) {
+        valid = CorrectIntField(fControls.elasticCount, 1, 1000) && valid;
+        valid = CorrectFloatField(fControls.elasticScale, 0.001f, 1000.0f) && valid;
+    } else if (fDisplayedMode == INTERP_BOUNCE) {
+        valid = CorrectIntField(fControls.bounceCount, 1, 1000) && valid;
+        valid = CorrectFloatField(fControls.bounceScale, 0.001f, 1000.0f) && valid;
+    } else if (fDisplayedMode == INTERP_CYCLE) {
+        valid = CorrectIntField(fControls.cycleAbsoluteField, 1, 1000000) && valid;
+        valid = CorrectIntField(fControls.cycleRelativeField, 1, 1000000) && valid;
+        MatchCycleFields(fControls.cycleAbsolute->Value());
+    }
+    return valid;
+}
+
+void KeyframeDlog::CommitTextEdit(PF_View* view)
+{
+    ValidateData();
+    if (!fTimeline || !fDoc)
+        return;
+    if (view == fControls.hold) {
+        CommitHold();
+        return;
+    }
+    if (view == fControls.interval) {
+        fTimeline->SetInterval(FieldNumbers::IntOf(fControls.interval));
+        return;
+    }
+    CommitModeField(view);
+}
+
+void KeyframeDlog::CommitModeField(PF_View* view)
+{
+    const bool additive = fControls.additive->Value();
+    switch (fDisplayedMode) {
+    case INTERP_NOISY:
+        if (view != fControls.noisyAmplitude && view != fControls.noisyScale)
+            return;
+        fTimeline->SetInterp(INTERP_NOISY, static_cast<float>(FieldNumbers::FloatOf(fControls.noisyAmplitude)),
+                             static_cast<float>(1.0 / std::max(FieldNumbers::FloatOf(fControls.noisyScale), 0.0001)));
+        return;
+    case INTERP_CYCLE:
+        if (view == fControls.cycleRelativeField) {
+            fControls.cycleRelative->SetValue(true, true, false);
+            fControls.cycleAbsolute->SetValue(false, true, false);
+            int frames = 1;
+            if (FieldNumbers::ReadInt(fControls.cycleRelativeField, &frames))
+                frames = std::clamp(frames, 1, 1000000);
+            else
+                frames = 1;
+            fTimeline->SetInterp(INTERP_CYCLE, static_cast<float>(frames), additive ? -1000000.0f : -1.0f);
+        } else if (view == fControls.cycleAbsoluteField) {
+            fControls.cycleAbsolute->SetValue(true, true, false);
+            fControls.cycleRelative->SetValue(false, true, false);
+            fTimeline->SetInterp(INTERP_CYCLE, additive ? -1000000.0f : -1.0f,
+                                 static_cast<float>(FieldNumbers::IntOf(fControls.cycleAbsoluteField)));
+        } else {
+            return;
+        }
+        MatchCycleFields(false);
+        return;
+    case INTERP_BOUNCE:
+        if (view != fControls.bounceCount && view != fControls.bounceScale)
+            return;
+        fTimeline->SetInterp(INTERP_BOUNCE, static_cast<float>(FieldNumbers::FloatOf(fControls.bounceCount)),
+                             static_cast<float>(FieldNumbers::FloatOf(fControls.bounceScale)));
+        return;
+    case INTERP_ELASTIC: {
+        if (view != fControls.elasticCount && view != fControls.elasticScale && view != fControls.backwards)
+            return;
+        int count = 1;
+        if (FieldNumbers::ReadInt(fControls.elasticCount, &count))
+            count = std::clamp(count, 1, 1000);
+        else
+            count = 1;
+        if (fControls.backwards->Value())
+            count += 10000;
+        const double scale = std::clamp(FieldNumbers::FloatOf(fControls.elasticScale), 0.001, 1000.0);
+        fTimeline->SetInterp(INTERP_ELASTIC, static_cast<float>(count), static_cast<float>(scale));
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// The panel writes holds itself: each key's hold stops at the next key of
+// its own channel.
+void KeyframeDlog::CommitHold()
+{
+    const int hold = FieldNumbers::IntOf(fControls.hold);
+    fTimeline->PrepTimelineUndo(true);
+    fDoc->SetDirty();
+    const auto setHold = [hold](AnimChannel* channel, int frame) {
+        InterpSetting s;
+        channel->GetKeyInterp(frame, s);
+        s.hold = CappedHold(channel, frame, hold);
+        channel->SetKeyInterp(frame, s);
+    };
+    for (int r = 0; r < fTimeline->RowCount(); ++r) {
+        TimelineChannelData* row = fTimeline->Row(r);
+        AnimVal& keys = row->fKeys;
+        for (int i = 0; i < keys.CountKeys(); ++i) {
+            if (keys.IsKeySelectedByID(i))
+                setHold(&keys, keys.GetKeyWhen(i));
+        }
+        VisitSelectedChannelKeys(row, setHold);
+    }
+    fTimeline->JiggleLayerTime();
+    ZavoGlobals::ActiveSelectionIsKeyframes = true;
+    fTimeline->UpdatePalette(false);
+    fTimeline->Refresh(1007);
+    if (PF_Layer* layer = fTimeline->Layer()) {
+        PF_Message redraw(1001);
+        layer->HandleMessage(&redraw);
+        PF_Message menus(1000);
+        layer->HandleMessage(&menus);
+    }
+    UpdateDisplay();
+}
+
+// Each row's selection moves on its own to the nearest key before its first
+// (or after its last) selected key; rows without one stay.
+void KeyframeDlog::StepSelection(bool forward)
+{
+    if (!fTimeline)
+        return;
+    bool changed = false;
+    for (int r = 0; r < fTimeline->RowCount(); ++r) {
+        AnimVal& keys = fTimeline->Row(r)->fKeys;
+        int firstSelected = -1, lastSelected = -1;
+        for (int i = 0; i < keys.CountKeys(); ++i) {
+            if (!keys.IsKeySelectedByID(i))
+                continue;
+            if (firstSelected < 0)
+                firstSelected = keys.GetKeyWhen(i);
+            lastSelected = keys.GetKeyWhen(i);
+        }
+        if (firstSelected < 0)
+            continue;
+        std::vector<int> frames;
+        for (int i = 0; i < keys.CountKeys(); ++i)
+            frames.push_back(keys.GetKeyWhen(i));
+        int target = -1;
+        for (int f : frames) {
+            if (forward ? f > lastSelected && f <= kLastStepFrame : f < firstSelected && f >= 0)
+                target = forward ? (target < 0 ? f : std::min(target, f)) : std::max(target, f);
+        }
+        if (target < 0)
+            continue;
+        fTimeline->SelectKey(r, target, true, true);
+        for (int f : frames) {
+            if (forward ? f <= lastSelected && f >= 0 : f >= firstSelected && f <= kLastStepFrame)
+                fTimeline->SelectKey(r, f, false, true);
+        }
+        changed = true;
+    }
+    if (!changed)
+        return;
+    fTimeline->DrawMe(false);
+    fTimeline->PF_View::Refresh();
+    PF_NotificationCenter::DefaultCenter()->PostNotification(kKeySelectionChanged);
+}

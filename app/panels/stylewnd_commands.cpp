@@ -1,0 +1,578 @@
+// StyleWnd: the message handler and the commands that change the edited
+// style: fill, outline, colours with their live preview, line width, caps,
+// define flags, 3D thickness, point colours and shape effects.
+#include "stylewnd.h"
+
+#include "fieldnumber.h"
+#include "m_mesh.h"
+#include "m_mesh3d.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "m_shapestyle.h"
+#include "m_style.h"
+#include "mesh3dlayer.h"
+#include "meshlayer.h"
+#include "pf_checkbox.h"
+#include "pf_colorswatch.h"
+#include "pf_layer.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_popupmenu.h"
+#include "pf_shortbutton.h"
+#include "pf_textcontrol.h"
+#include "scriptinterface.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr float kValueLimit = 1000000.0f;
+
+bool Within(int what, int low, int high)
+{
+    return what >= low && what <= high;
+}
+
+float StepSize(float w)
+{
+    if (w < 10.1f)
+        return 1.0f;
+    if (w < 100.0f)
+        return 10.0f;
+    if (w < 200.0f)
+        return 20.0f;
+    if (w < 300.0f)
+        return 50.0f;
+    return 100.0f;
+}
+
+bool IsSwitchChild(ZavoLayer* drawing, ZavoLayer* current)
+{
+    return drawing && current && drawing != current && current->LayerType() == LT_SWITCH;
+}
+
+}  // namespace
+
+// --- Width arithmetic ---
+
+float StyleWidth::Typed(const char* text, bool* corrected)
+{
+    float w = 0.0f;
+    *corrected = true;
+    if (!ReadFieldNumber(text, w))
+        return 0.25f;
+    w = std::clamp(w, -kValueLimit, kValueLimit);
+    if (w < 0.25f)
+        return 0.25f;
+    if (w > 256.0f)
+        return 256.0f;
+    *corrected = false;
+    return w;
+}
+
+float StyleWidth::Step(const char* text, bool up)
+{
+    float w = 0.0f;
+    const bool readable = ReadFieldNumber(text, w);
+    w = std::clamp(w, -kValueLimit, kValueLimit);
+    float result;
+    if (up) {
+        if (!readable || w < 1.0f)
+            result = 1.0f;
+        else if (w > 9.9f && w < 10.5f)
+            result = 20.0f;
+        else
+            result = w + StepSize(w);
+    } else {
+        if (!readable)
+            w = 0.0f;
+        if (w > 10.0f && w < 20.0f)
+            result = 10.0f;
+        else
+            result = w - (readable ? StepSize(w) : 1.0f);
+    }
+    return std::clamp(result, 0.25f, 256.0f);
+}
+
+// --- Shared steps ---
+
+void StyleWnd::ForEachSelectedShape(const std::function<void(M_Shape*)>& visit)
+{
+    M_Mesh* mesh = fCurShape ? VectorMesh() : nullptr;
+    for (int i = 0; mesh && i < mesh->CountShapes(); ++i)
+        if (mesh->Shape(i)->fSelected)
+            visit(mesh->Shape(i));
+}
+
+void StyleWnd::EditPreamble()
+{
+    fDoc->SetDirty();
+    fDoc->PrepUndo(nullptr, DrawingLayer(), false);
+}
+
+void StyleWnd::Redraw()
+{
+    SendMessage(1001);
+}
+
+void StyleWnd::RefreshPanels()
+{
+    if (PF_Wnd* owner = OwnerWindow()) {
+        PF_Message refresh(1006);
+        owner->HandleMessage(&refresh);
+    }
+}
+
+void StyleWnd::EditedNotice()
+{
+    SendMessage(1000);
+}
+
+void StyleWnd::RecordKeyframe(int channel)
+{
+    ScriptInterface script(fDoc, nullptr);
+    script.NewKeyframe(channel);
+}
+
+// --- The handler ---
+
+void StyleWnd::HandleMessage(PF_Message* message)
+{
+    if (HandleRange(message) || HandleEditCommand(message))
+        return;
+    PF_DockingView::HandleMessage(message);
+}
+
+bool StyleWnd::HandleRange(PF_Message* message)
+{
+    const int what = message->fWhat;
+    if (Within(what, 31100, 31599))
+        ChooseShape(what);
+    else if (Within(what, 31600, 32099) && IsAdvanced())
+        ChooseStyle(what);
+    else if (Within(what, 32100, 32599))
+        SetInheritedStyle(what, false);
+    else if (Within(what, 32600, 33099))
+        SetInheritedStyle(what, true);
+    else if (what == kShapeStyleCommandPlain)
+        RemoveEffect();
+    else if (Within(what, 10203, 10215))
+        ChooseEffect(what);
+    else if (Within(what, 33100, 33599))
+        ChooseSwatch(what);
+    else
+        return false;
+    return true;
+}
+
+bool StyleWnd::HandleEditCommand(PF_Message* message)
+{
+    switch (message->fWhat) {
+    case 1006: RefreshFromDocument(); break;
+    case -100982:
+        if (!fColorEditActive)
+            SendMessage(1006);
+        break;
+    case 31001: Rename(); break;
+    case 31002: SetFill(); break;
+    case 31003: SetColor(true); break;
+    case 31004: case 31005: case 31010: EditEffect(message->fWhat); break;
+    case 31006: SetOutline(); break;
+    case 31007: SetColor(false); break;
+    case 31008: SetLineWidth(); break;
+    case 31009: SetRoundCaps(); break;
+    case 31011: SetDefineFlags(); break;
+    case 31012: EditBrush(); break;
+    case 31013: SetThickness(); break;
+    case 31014: NewStyle(); break;
+    case 31015: DeleteStyle(); break;
+    case 31016: DeleteUnusedStyles(); break;
+    case 31017: CopyStyle(); break;
+    case 31018: PasteStyle(message); break;
+    case 31019: ResetStyle(); break;
+    case 31020: ChooseCustomSwatch(message); break;
+    case 31021: SwitchAdvanced(); break;
+    case 31022:
+        if (fCheckerCheck)
+            ZavoGlobals::SelectedShapeCheckerboard = fCheckerCheck->Value();
+        Redraw();
+        break;
+    case 31023: BeginColorPreview(); break;
+    case 31024: EndColorPreview(); break;
+    case 31025: StepLineWidth(true); break;
+    case 31026: StepLineWidth(false); break;
+    case 31027: ColorPoints(message); break;
+    case 31028: ToggleFactorySwatches(); break;
+    default: return false;
+    }
+    return true;
+}
+
+// --- Fill and outline ---
+
+void StyleWnd::SetFill()
+{
+    if (!fDoc || !fCurShape || !fFillCheck)
+        return;
+    EditPreamble();
+    if (fCurShape->fFillAllowed)
+        fCurShape->fHasFill = fFillCheck->Value();
+    const bool hasFill = fCurShape->fHasFill;
+    ForEachSelectedShape([&](M_Shape* shape) {
+        if (shape->fFillAllowed)
+            shape->fHasFill = hasFill;
+    });
+    Redraw();
+    UpdateControls();
+}
+
+void StyleWnd::SetOutline()
+{
+    if (!fDoc || !fLineCheck)
+        return;
+    const bool on = fLineCheck->Value();
+    ZavoLayer* current = RawCurrentLayer();
+    if (fCurMaterial && current && current->LayerType() == LT_3D) {
+        EditPreamble();
+        M_Mesh3D* mesh = Mesh3D();
+        if (mesh->CountMaterials() > 0 && mesh->Material(0) == fCurMaterial) {
+            Mesh3DOptions& options = static_cast<Mesh3DLayer*>(current)->f3DOptions;
+            options.fSilhouetteEdges = options.fMaterialEdges = options.fCreaseEdges = on;
+        } else {
+            fCurMaterial->drawEdges = on;
+        }
+    } else if (fCurShape) {
+        EditPreamble();
+        fCurShape->fHasOutline = on;
+        ForEachSelectedShape([&](M_Shape* shape) { shape->fHasOutline = on; });
+    } else {
+        return;
+    }
+    Redraw();
+    UpdateControls();
+}
+
+// --- Colours ---
+
+void StyleWnd::SetColor(bool fill)
+{
+    PF_ColorSwatch* swatch = fill ? fFillSwatch : fLineSwatch;
+    if (!fDoc || !fCurStyle || !swatch)
+        return;
+    const rgb_color v = swatch->Value();
+    DeselectBlobShape();
+    if (!fCurStyle)
+        return;
+    ZavoLayer* drawing = DrawingLayer();
+    ZavoLayer* current = RawCurrentLayer();
+    if (!fColorEditActive) {
+        fDoc->SetDirty();
+        // A drag in the swatch palette prepared its one step at the press.
+        if (!IsButtonHeld(1) && !IsButtonHeld(2) && !IsButtonHeld(4))
+            fDoc->PrepUndo(nullptr, drawing, false);
+    }
+    auto write = [&](M_Style& style) {
+        AnimColor& channel = fill ? style.fFillCol : style.fLineCol;
+        channel.value = v;
+        if (fColorEditActive && &style == fCurStyle)
+            return;
+        // The defaults for new shapes are never animated; a frame-by-frame
+        // child keeps its drawing at frame 0.
+        const bool defaults = fCurShape == &DefaultShape() && &style == fCurStyle;
+        if (defaults || IsSwitchChild(drawing, current))
+            channel.SetValue(0, v);
+        else if (drawing == current)
+            channel.SetValue(channel.fCurFrame, v);
+    };
+    write(*fCurStyle);
+    if (fCurMaterial)
+        (fill ? fCurMaterial->color : fCurMaterial->edgeColor) = v;
+    ForEachSelectedShape([&](M_Shape* shape) {
+        if (&shape->fMyStyle != fCurStyle)
+            write(shape->fMyStyle);
+    });
+    Redraw();
+    if (EditsRealShape()) {
+        if (fColorEditActive)
+            return;
+        RecordKeyframe(fill ? 10034 : 10036);
+    }
+    if (!fColorEditActive)
+        EditedNotice();
+}
+
+void StyleWnd::BeginColorPreview()
+{
+    if (!fDoc)
+        return;
+    if (fNameText && fNameText->HasFocus()) {
+        if (PF_Layer* layer = fNameText->Layer(); layer && layer->FocusView() == fNameText)
+            layer->SetFocus(nullptr);
+    }
+    ZavoGlobals::HighlightSelectedShapes = false;
+    fColorEditActive = true;
+    fDoc->BeginPreviewingChanges(DrawingLayer());
+    Redraw();
+}
+
+// Cancelling the preview restores the layer from its snapshot, which replaces
+// its shapes and materials: the target is found again by position.
+void StyleWnd::EndColorPreview()
+{
+    if (!fDoc)
+        return;
+    ZavoGlobals::HighlightSelectedShapes = true;
+    ZavoLayer* drawing = DrawingLayer();
+    int materialIndex = -2, shapeIndex = -2;
+    PF_String uuid;
+    if (M_Mesh3D* mesh = fCurMaterial && drawing && drawing->LayerType() == LT_3D ? Mesh3D() : nullptr) {
+        materialIndex = -1;
+        for (int i = 0; i < mesh->CountMaterials(); ++i)
+            if (mesh->Material(i) == fCurMaterial)
+                materialIndex = i;
+    } else if (fCurShape == &DefaultShape()) {
+        // the defaults are not part of the document
+    } else if (M_Mesh* mesh = EditsRealShape() ? VectorMesh() : nullptr) {
+        for (int i = 0; i < mesh->CountShapes(); ++i)
+            if (mesh->Shape(i) == fCurShape)
+                shapeIndex = i;
+    } else if (fCurStyle) {
+        uuid = fCurStyle->fUUID;
+    }
+    fDoc->CancelPreview(false);
+    if (materialIndex != -2) {
+        M_Mesh3D* mesh = Mesh3D();
+        const int index = materialIndex < 0 ? 0 : materialIndex;
+        fCurMaterial = mesh && index < mesh->CountMaterials() ? mesh->Material(index) : nullptr;
+    } else if (shapeIndex >= 0) {
+        M_Mesh* mesh = VectorMesh();
+        fCurShape = mesh && shapeIndex < mesh->CountShapes() ? mesh->Shape(shapeIndex) : nullptr;
+        fCurStyle = fCurShape ? &fCurShape->fMyStyle : nullptr;
+    } else if (!uuid.IsEmpty()) {
+        fCurStyle = fDoc->Style(uuid.Buffer());
+    }
+    fColorEditActive = false;
+}
+
+// --- Width, caps, define flags, thickness ---
+
+void StyleWnd::SetLineWidth()
+{
+    if (!fLineWidthText)
+        return;
+    bool corrected = false;
+    const float w = StyleWidth::Typed(fLineWidthText->Value(), &corrected);
+    if (corrected)
+        fLineWidthText->SetValue(FieldNumberText(w).Buffer(), true, false);
+    if (!fDoc || !fCurStyle)
+        return;
+    DeselectBlobShape();
+    if (!fCurStyle)
+        return;
+    fDoc->SetDirty();
+    const float fraction = w / static_cast<float>(fDoc->Height());
+    if (!Mesh3D() && !fCurShape) {
+        fCurStyle->fLineWidth = fraction;
+    } else {
+        ZavoLayer* drawing = DrawingLayer();
+        fDoc->PrepUndo(nullptr, drawing, false);
+        if (fCurMaterial)
+            fCurMaterial->edgeWidth = fraction;
+        if (drawing) {
+            const int layerFrame = drawing->CurFrame();
+            drawing->SetCurFrame(layerFrame == 0 ? 0 : layerFrame - drawing->TotalTimingOffset(), false,
+                                 kMuteHonoured);
+        }
+        fCurStyle->fLineWidth = fraction;
+        ForEachSelectedShape([&](M_Shape* shape) { shape->fMyStyle.fLineWidth = fraction; });
+    }
+    Redraw();
+    EditedNotice();
+}
+
+void StyleWnd::StepLineWidth(bool up)
+{
+    if (!fLineWidthText)
+        return;
+    const float w = StyleWidth::Step(fLineWidthText->Value(), up);
+    fLineWidthText->SetValue(FieldNumberText(w).Buffer(), true, false);
+    SendMessage(31008);
+}
+
+void StyleWnd::SetRoundCaps()
+{
+    if (!fDoc || !fCurStyle || !fRoundCapsCheck)
+        return;
+    DeselectBlobShape();
+    if (!fCurStyle)
+        return;
+    fDoc->SetDirty();
+    const int caps = fRoundCapsCheck->Value() ? 1 : 0;
+    if (fCurShape)
+        fDoc->PrepUndo(nullptr, DrawingLayer(), false);
+    fCurStyle->fLineCaps = caps;
+    ForEachSelectedShape([&](M_Shape* shape) { shape->fMyStyle.fLineCaps = caps; });
+    Redraw();
+}
+
+void StyleWnd::SetDefineFlags()
+{
+    if (!fDoc || !fCurStyle || !fFillDefineCheck || !fLineColDefineCheck || !fLineWidthDefineCheck)
+        return;
+    EditPreamble();
+    const bool fill = fFillDefineCheck->Value(), lineCol = fLineColDefineCheck->Value(),
+               lineWidth = fLineWidthDefineCheck->Value();
+    auto apply = [&](M_Style& style) {
+        style.fDefineFillCol = fill;
+        style.fDefineLineCol = lineCol;
+        style.fDefineLineWidth = lineWidth;
+    };
+    apply(*fCurStyle);
+    ForEachSelectedShape([&](M_Shape* shape) { apply(shape->fMyStyle); });
+    UpdateControls();
+    Redraw();
+}
+
+void StyleWnd::SetThickness()
+{
+    if (!fThicknessText)
+        return;
+    float t = 0.001f;
+    bool corrected = true;
+    if (ReadFieldNumber(fThicknessText->Value(), t)) {
+        t = std::clamp(t, -kValueLimit, kValueLimit);
+        corrected = t < 0.001f || t > 100.0f;
+        t = std::clamp(t, 0.001f, 100.0f);
+    } else {
+        t = 0.001f;
+    }
+    if (corrected)
+        fThicknessText->SetValue(FieldNumberText(t).Buffer(), true, false);
+    if (!fCurShape || !fDoc)
+        return;
+    fDoc->SetDirty();
+    ZavoLayer* drawing = DrawingLayer();
+    fDoc->PrepUndo(nullptr, drawing, false);
+    if (drawing && drawing->LayerType() == LT_VECTOR) {
+        fCurShape->f3DThickness.SetValue(fCurShape->f3DThickness.fCurFrame, t);
+        ForEachSelectedShape([&](M_Shape* shape) { shape->f3DThickness.SetValue(shape->f3DThickness.fCurFrame, t); });
+    }
+    Redraw();
+    RecordKeyframe(10046);
+}
+
+// --- Point colours from the palette ---
+
+void StyleWnd::ColorPoints(PF_Message* message)
+{
+    M_Mesh* mesh = VectorMesh();
+    rgb_color c{};
+    if (!mesh || !fDoc || !message->Get("color", &c))
+        return;
+    ZavoLayer* drawing = DrawingLayer();
+    const bool switchChild = IsSwitchChild(drawing, RawCurrentLayer());
+    bool changed = false;
+    for (int i = 0; i < mesh->CountPoints(); ++i) {
+        M_Point* point = mesh->Point(i);
+        if (!point->fSelected)
+            continue;
+        if (!changed) {
+            fDoc->SetDirty();
+            fDoc->PrepUndo(nullptr, drawing, false);
+            changed = true;
+        }
+        point->fColored = true;
+        point->fColor.value = c;
+        point->fColor.SetValue(switchChild ? 0 : point->fColor.fCurFrame, c);
+    }
+    if (!changed)
+        return;
+    Redraw();
+    RefreshPanels();
+    EditedNotice();
+}
+
+// --- Shape effects ---
+
+std::array<StyleWnd::EffectRow, 3> StyleWnd::EffectRows()
+{
+    return {{
+        {fFillEffectPopup, &fFillEffectIndex, &M_Style::fFillStyle, fFillEffectButton, true, 31004},
+        {fFillEffect2Popup, &fFillEffect2Index, &M_Style::fFillStyle2, fFillEffect2Button, true, 31005},
+        {fLineEffectPopup, &fLineEffectIndex, &M_Style::fLineStyle, fLineEffectButton, false, 31010},
+    }};
+}
+
+// The three effect pop-ups share their ids: the one whose check moved sent it.
+void StyleWnd::ChooseEffect(int command)
+{
+    if (!fDoc || !DrawingLayer() || !fCurStyle)
+        return;
+    EditPreamble();
+    for (const EffectRow& row : EffectRows()) {
+        if (!row.popup || !row.popup->Menu() || row.popup->Menu()->FirstChecked() == *row.remembered)
+            continue;
+        auto replace = [&](M_Style& style) {
+            delete (style.*row.slot);
+            style.*row.slot = CreateShapeStyleFromMenu(command);
+            PrepareShapeStyleWithColor(style.*row.slot, row.fill ? style.fFillCol.value : style.fLineCol.value);
+        };
+        replace(*fCurStyle);
+        *row.remembered = row.popup->Menu()->FirstChecked();
+        if (row.button)
+            row.button->Enable(true);
+        ForEachSelectedShape([&](M_Shape* shape) {
+            if (shape != fCurShape)
+                replace(shape->fMyStyle);
+        });
+        SendMessage(row.settings);
+    }
+    Redraw();
+}
+
+void StyleWnd::RemoveEffect()
+{
+    if (!fDoc || !DrawingLayer() || !fCurStyle)
+        return;
+    EditPreamble();
+    for (const EffectRow& row : EffectRows()) {
+        if (!row.popup || !row.popup->Menu() || !(fCurStyle->*row.slot) || row.popup->Menu()->FirstChecked() != 0)
+            continue;
+        delete (fCurStyle->*row.slot);
+        fCurStyle->*row.slot = nullptr;
+        ForEachSelectedShape([&](M_Shape* shape) {
+            delete (shape->fMyStyle.*row.slot);
+            shape->fMyStyle.*row.slot = nullptr;
+        });
+        *row.remembered = 0;
+        if (row.button)
+            row.button->Enable(false);
+    }
+    Redraw();
+}
+
+void StyleWnd::EditEffect(int command)
+{
+    if (!fDoc || !fCurStyle)
+        return;
+    M_ShapeStyle* effect = command == 31004   ? fCurStyle->fFillStyle
+                           : command == 31005 ? fCurStyle->fFillStyle2
+                                              : fCurStyle->fLineStyle;
+    if (!effect)
+        return;
+    const bool line = command == 31010;
+    const rgb_color base = line ? fCurStyle->fLineCol.value : fCurStyle->fFillCol.value;
+    const float height = static_cast<float>(fDoc->Height());
+    ZavoGlobals::HighlightSelectedShapes = false;
+    fColorEditActive = true;
+    effect->Edit(base, fDoc->BackCol(), line ? height * fCurStyle->fLineWidth : height,
+                 Layer() ? Layer()->Window() : OwnerWindow(), fDoc);
+    ZavoGlobals::HighlightSelectedShapes = true;
+    fColorEditActive = false;
+    Redraw();
+    RefreshPanels();
+}

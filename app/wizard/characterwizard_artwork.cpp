@@ -1,0 +1,479 @@
+// The body-part layers of each view, stacked so that the parts overlap as
+// the view shows them: generated empty layers the bodies draw into, copies
+// of part documents fitted to the skeleton, and patches over the joints.
+#include "characterwizard.h"
+#include "characterwizard_p.h"
+
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
+#include "meshlayer.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using CharacterGeometry::Affine;
+using CharacterGeometry::Project;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+struct PartSpec {
+    const char* name;
+    int bone;  // a bone role, or -1
+};
+
+const PartSpec kParts[CharacterWizard::kPartRoles] = {
+    {"/CharacterWizard/Pelvis=Pelvis", CharacterWizard::kAbdomen},
+    {"/CharacterWizard/Torso=Torso", CharacterWizard::kTorso},
+    {"/CharacterWizard/Head=Head", -1},
+    {"/CharacterWizard/Belt=Belt", CharacterWizard::kAbdomen},
+    {"/CharacterWizard/UpperArmL=Upper Arm L", CharacterWizard::kUpperArmL},
+    {"/CharacterWizard/ForearmL=Forearm L", CharacterWizard::kForearmL},
+    {"/CharacterWizard/HandL=Hand L", -1},
+    {"/CharacterWizard/UpperArmR=Upper Arm R", CharacterWizard::kUpperArmR},
+    {"/CharacterWizard/ForearmR=Forearm R", CharacterWizard::kForearmR},
+    {"/CharacterWizard/HandR=Hand R", -1},
+    {"/CharacterWizard/ThighL=Thigh L", CharacterWizard::kThighL},
+    {"/CharacterWizard/ShinL=Shin L", CharacterWizard::kShinL},
+    {"/CharacterWizard/FootL=Foot L", CharacterWizard::kFootL},
+    {"/CharacterWizard/ThighR=Thigh R", CharacterWizard::kThighR},
+    {"/CharacterWizard/ShinR=Shin R", CharacterWizard::kShinR},
+    {"/CharacterWizard/FootR=Foot R", CharacterWizard::kFootR},
+};
+
+// The layer names a part document is searched for, by view (1 to 5).
+Names LimbNames(const char* side, CharacterDirection d)
+{
+    const auto n = [side](const char* view) { return std::string(side) + " " + view; };
+    switch (d) {
+    case DIRECTION_FRONT: return {n("Front")};
+    case DIRECTION_FRONT_34: return {n("Front 3/4"), n("Side"), n("Front")};
+    case DIRECTION_SIDE: return {n("Side"), n("Front")};
+    case DIRECTION_BACK_34: return {n("Back 3/4"), n("Side"), n("Front")};
+    default: return {n("Back")};
+    }
+}
+
+Names HeadNames(CharacterDirection d)
+{
+    switch (d) {
+    case DIRECTION_FRONT: return {"Front", "Side"};
+    case DIRECTION_FRONT_34: return {"Front 3/4", "Side", "Front"};
+    case DIRECTION_SIDE: return {"Side", "Front"};
+    case DIRECTION_BACK_34: return {"Back 3/4", "Side", "Front"};
+    default: return {"Back", "Front", "Side"};
+    }
+}
+
+const char* HairName(CharacterDirection d)
+{
+    const char* names[] = {"", "Hair Front", "Hair Front 3/4", "Hair Side", "Hair Back 3/4", "Hair Back"};
+    return names[d];
+}
+
+Names FaceNames(CharacterDirection d, bool nose)
+{
+    switch (d) {
+    case DIRECTION_FRONT: return {"Front"};
+    case DIRECTION_FRONT_34: return {"Front 3/4", "Side", "Front"};
+    case DIRECTION_SIDE: return {"Side", "Front"};
+    case DIRECTION_BACK_34: return nose ? Names{"Back 3/4"} : Names{"Back 3/4", "Back"};
+    default: return {"Back"};
+    }
+}
+
+Names EyeNames(const char* side, CharacterDirection d)
+{
+    const bool left = std::strcmp(side, "Left") == 0;
+    switch (d) {
+    case DIRECTION_FRONT: return {left ? "Left Front" : "Right Front"};
+    case DIRECTION_FRONT_34:
+        return left ? Names{"Left Front 3/4", "Left Side", "Left Front"}
+                    : Names{"Right Front 3/4", "Right Side", "Right Front"};
+    case DIRECTION_SIDE: return left ? Names{} : Names{"Right Side", "Right Front"};
+    case DIRECTION_BACK_34: return left ? Names{"Left Back 3/4", "Left Back"} : Names{"Right Back 3/4", "Right Back"};
+    default: return {left ? "Left Back" : "Right Back"};
+    }
+}
+
+Names PropNames(CharacterDirection d)
+{
+    switch (d) {
+    case DIRECTION_FRONT: return {"Front"};
+    case DIRECTION_FRONT_34: return {"Front 3/4", "Side", "Front"};
+    case DIRECTION_SIDE: return {"Side", "Front"};
+    case DIRECTION_BACK_34: return {"Back 3/4", "Side", "Front"};
+    default: return {"Back", "Front"};
+    }
+}
+
+ZavoLayer* FirstFound(ZavoDoc* doc, const Names& names)
+{
+    if (!doc)
+        return nullptr;
+    for (const std::string& name : names)
+        if (ZavoLayer* copy = CharacterWizard::DuplicateLayer(doc, name.c_str()))
+            return copy;
+    return nullptr;
+}
+
+// A copy's translation is cleared to one key and set at frame 0; its scale
+// grows by the factor.
+void PlaceCopy(ZavoLayer* copy, PF_Vector3 at, float factor)
+{
+    const PF_Vector2 origin = copy->Origin();
+    copy->fTranslation.Clear(0);
+    copy->fTranslation.SetValue(0, PF_Vector3(at.x - origin.x, at.y - origin.y, at.z));
+    const PF_Vector3 scale = copy->fScale.GetValue(0);
+    copy->fScale.SetValue(0, PF_Vector3(scale.x * factor, scale.y * factor, scale.z * factor));
+}
+
+}  // namespace
+
+ZavoLayer* CharacterWizard::DuplicateLayer(ZavoDoc* doc, const char* name)
+{
+    if (!doc || !name)
+        return nullptr;
+    for (int i = 0; i < doc->CountLayers(); ++i) {
+        ZavoLayer* layer = doc->Layer(i);
+        std::string own = layer->Name();
+        const size_t first = own.find_first_not_of(' ');
+        const size_t last = own.find_last_not_of(' ');
+        own = first == std::string::npos ? std::string() : own.substr(first, last - first + 1);
+        if (own == name)
+            return layer->DuplicateLayer();
+    }
+    return nullptr;
+}
+
+MeshLayer* CharacterWizard::MakePartLayer(PartRole role, int bone)
+{
+    auto* layer = new MeshLayer;
+    layer->SetScaleCompensation(ScaleCompensation);
+    if (bone >= 0)
+        layer->SetLayerParentBone(fBoneIDs[bone]);
+    layer->SetName(Text(kParts[role].name));
+    fPartLayers[role] = layer;
+    return layer;
+}
+
+void CharacterWizard::AppendTo(GroupLayer* group, ZavoLayer* layer)
+{
+    group->InsertLayer(layer, nullptr, false, true);
+}
+
+void CharacterWizard::CreateHand(BoneLayer* view, bool left, CharacterDirection direction)
+{
+    const PartRole role = left ? kPartHandL : kPartHandR;
+    const int bone = left ? kHandL : kHandR;
+    const char* name = Text(kParts[role].name);
+    if (fHandDoc) {
+        fPartLayers[role] = nullptr;
+        ZavoLayer* copy = FirstFound(fHandDoc, LimbNames(left ? "Left" : "Right", direction));
+        if (!copy)
+            return;
+        const M_Bone* b = fBones[bone];
+        const PF_Vector2 base = Project(b->fRestMatrix, 0, 0);
+        const PF_Vector2 tip = Project(b->fRestMatrix, b->fLength, 0);
+        copy->fRotationZ.SetValue(0, copy->fRotationZ.GetValue(0) + std::atan2(-(tip.x - base.x), tip.y - base.y));
+        PlaceCopy(copy, PF_Vector3(base.x, base.y, 0), 0.5f * HandLength.value);
+        copy->SetLayerParentBone(fBoneIDs[bone]);
+        copy->SetName(name);
+        AppendTo(view, copy);
+        ApplyStyle(copy);
+        return;
+    }
+    MeshLayer* hand = MakePartLayer(role, -1);
+    auto* holder = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    holder->SetName(name);
+    holder->SetLayerParentBone(fBoneIDs[bone]);
+    AppendTo(holder, hand);
+    holder->SetValue(0, hand->Name());
+    AppendTo(view, holder);
+}
+
+void CharacterWizard::CreateFoot(BoneLayer* view, bool left, CharacterDirection direction)
+{
+    const PartRole role = left ? kPartFootL : kPartFootR;
+    const int bone = left ? kFootL : kFootR;
+    if (fFeetDoc) {
+        fPartLayers[role] = nullptr;
+        ZavoLayer* copy = FirstFound(fFeetDoc, LimbNames(left ? "Left" : "Right", direction));
+        if (!copy)
+            return;
+        if (direction == DIRECTION_BACK && copy->LayerType() == LT_VECTOR)
+            fPartLayers[role] = static_cast<MeshLayer*>(copy);
+        const PF_Vector2 base = Project(fBones[bone]->fRestMatrix, 0, 0);
+        PlaceCopy(copy, PF_Vector3(base.x, base.y, 0), 0.5f * FootLength.value);
+        copy->SetLayerParentBone(fBoneIDs[bone]);
+        copy->SetName(Text(kParts[role].name));
+        AppendTo(view, copy);
+        ApplyStyle(copy);
+        return;
+    }
+    AppendTo(view, MakePartLayer(role, bone));
+}
+
+GroupLayer* CharacterWizard::CreateHeadGroup(BoneLayer* view, CharacterDirection d, bool appendFirst)
+{
+    auto* group = new GroupLayer;
+    group->SetName(Text("/CharacterWizard/Head=Head"));
+    group->SetScaleCompensation(ScaleCompensation);
+    const bool creature = CharacterType == kCreature;
+    if (appendFirst)
+        AppendTo(view, group);
+    fPartLayers[kPartHead] = nullptr;
+    if (creature) {
+        group->SetLayerParentBone(fBoneIDs[kTorso]);
+        group->fTranslation.SetValue(0, PF_Vector3(0, fHeadFraction - 0.25f * fBones[kTorso]->fLength, 0));
+    } else {
+        group->SetLayerParentBone(fBoneIDs[kHead]);
+    }
+    // The face runs along the head, or along the torso of a creature.
+    const M_Bone* face = fBones[creature ? kTorso : kHead];
+    const float reach = creature ? face->fLength + fHeadFraction : face->fLength;
+    const float faceWidth = creature ? 1.5f * std::max(0.5f * ShoulderWidth.value + ArmWidth.value,
+                                                       0.5f * BellyWidth.value)
+                                     : face->fLength;
+    const float sizeFactor = creature ? fTorsoFraction : fHeadFraction;
+    const float E = EyeSpacing.value, C = FacialHorizontalCorrection.value, Wf = faceWidth, Lf = reach;
+    const auto placeFace = [&](ZavoLayer* copy, float height, float size, PF_Vector2 offset) {
+        const PF_Vector3 b = Affine(face->fRestMatrix, 0, 0);
+        const PF_Vector3 t = Affine(face->fRestMatrix, Lf, 0);
+        const PF_Vector3 P(b.x + height * (t.x - b.x), b.y + height * (t.y - b.y), b.z + height * (t.z - b.z));
+        PlaceCopy(copy, PF_Vector3(P.x + offset.x, P.y + offset.y + Lf * FacialVerticalCorrection.value, P.z),
+                  size * sizeFactor);
+    };
+    const bool turned = d == DIRECTION_FRONT_34 || d == DIRECTION_BACK_34;
+    const float shift = turned ? 0.475f * C * Wf : (d == DIRECTION_SIDE ? C * Wf : 0.0f);
+    const auto mouthOffset = [&](float side) -> PF_Vector2 {
+        if (turned) return {0.19f * Wf + shift, 0};
+        if (d == DIRECTION_SIDE) return {side * Wf + shift, 0};
+        return {0, 0};
+    };
+    const auto eyeOffset = [&](bool left) -> PF_Vector2 {
+        const float sign = left ? 1.0f : -1.0f;
+        switch (d) {
+        case DIRECTION_FRONT: return {sign * 0.5f * E * Lf, 0};
+        case DIRECTION_FRONT_34: return {0.17f * Wf + sign * 0.5f * E * Wf + shift, sign * 0.03f * E * Lf};
+        case DIRECTION_SIDE: return {0.475f * Wf - 0.5f * E * Wf + shift, 0};
+        case DIRECTION_BACK_34: return {0.17f * Wf + sign * 0.5f * E * Wf + shift, -sign * 0.03f * E * Lf};
+        default: return {-sign * 0.5f * E * Lf, 0};
+        }
+    };
+    const bool faceLooked = !(creature && (d == DIRECTION_BACK || d == DIRECTION_BACK_34));
+    std::vector<ZavoLayer*> faceParts;
+    const auto addFace = [&](ZavoDoc* doc, const Names& names, const char* key, float height, float size,
+                             PF_Vector2 offset) {
+        ZavoLayer* copy = faceLooked ? FirstFound(doc, names) : nullptr;
+        if (!copy)
+            return;
+        copy->SetName(Text(key));
+        placeFace(copy, height, size, offset);
+        faceParts.push_back(copy);
+    };
+    addFace(fMouthDoc, FaceNames(d, false), "/CharacterWizard/Mouth=Mouth", MouthHeight.value, MouthSize.value,
+            mouthOffset(0.4f));
+    addFace(fEyesDoc, EyeNames("Left", d), "/CharacterWizard/EyeL=Eye L", EyeHeight.value, EyeSize.value,
+            eyeOffset(true));
+    addFace(fNoseDoc, FaceNames(d, true), "/CharacterWizard/Nose=Nose", NoseHeight.value, NoseSize.value,
+            mouthOffset(0.45f));
+    addFace(fEyesDoc, EyeNames("Right", d), "/CharacterWizard/EyeR=Eye R", EyeHeight.value, EyeSize.value,
+            eyeOffset(false));
+
+    ZavoLayer* head = nullptr;
+    ZavoLayer* hair = nullptr;
+    if (!creature) {
+        const PF_Vector3 at = Affine(fBones[kHead]->fRestMatrix, 0, 0);
+        if (fHeadDoc) {
+            head = FirstFound(fHeadDoc, HeadNames(d));
+            hair = FirstFound(fHeadDoc, Names{HairName(d)});
+            for (ZavoLayer* copy : {head, hair})
+                if (copy)
+                    PlaceCopy(copy, at, 0.5f * fHeadFraction);
+            if (head)
+                head->SetName(Text("/CharacterWizard/Head=Head"));
+            if (hair)
+                hair->SetName(Text("/CharacterWizard/Hair=Hair"));
+        } else {
+            head = MakePartLayer(kPartHead, -1);
+        }
+    }
+    const auto appendStyled = [&](ZavoLayer* layer) {
+        AppendTo(group, layer);
+        ApplyStyle(layer);
+    };
+    if (d == DIRECTION_FRONT) {
+        if (head) appendStyled(head);
+        for (ZavoLayer* part : faceParts) appendStyled(part);
+    } else if (d == DIRECTION_BACK || d == DIRECTION_BACK_34) {
+        for (ZavoLayer* part : faceParts) appendStyled(part);
+        if (head) appendStyled(head);
+    } else {
+        for (ZavoLayer* part : faceParts) appendStyled(part);
+        if (head) {
+            group->InsertLayer(head, group->CountLayers() > 0 ? group->Layer(0) : nullptr, false, true);
+            ApplyStyle(head);
+        }
+    }
+    if (hair)
+        appendStyled(hair);
+    if (ZavoLayer* prop = FirstFound(fHeadPropDoc, PropNames(d))) {
+        const M_Bone* bone = fBones[creature ? kTorso : kHead];
+        float Sp = fHeadFraction, Lp = bone->fLength;
+        if (creature) {
+            const float r = std::max(0.5f * ShoulderWidth.value + ArmWidth.value, 0.5f * BellyWidth.value);
+            const float Lt = bone->fLength;
+            Sp = std::max(Lt, fHeadFraction + r);
+            Lp = Sp - group->fTranslation.GetValue(0).y;
+        }
+        const PF_Vector3 b = Affine(bone->fRestMatrix, 0, 0), t = Affine(bone->fRestMatrix, Lp, 0);
+        const float h = HeadPropHeight.value;
+        prop->SetName(Text("/CharacterWizard/HeadProp=Head Prop"));
+        PlaceCopy(prop, PF_Vector3(b.x + h * (t.x - b.x), b.y + h * (t.y - b.y), b.z + h * (t.z - b.z)),
+                  HeadPropSize.value * Sp);
+        appendStyled(prop);
+    }
+    if (!appendFirst)
+        AppendTo(view, group);
+    return group;
+}
+
+void CharacterWizard::CreateArtworkLayers(BoneLayer* view, CharacterDirection d)
+{
+    fPartLayers[kPartBelt] = nullptr;
+    fSkeleton->UpdateBoneMatrix(-1);
+    const bool clothed = PantsType != 0 || ShirtType != 0;
+    const bool creature = CharacterType == kCreature;
+    const int* id = fBoneIDs;
+    const auto make = [this](PartRole role) { return MakePartLayer(role, kParts[role].bone); };
+    const auto append = [this, view](MeshLayer* layer) { AppendTo(view, layer); };
+    const auto patch = [this, view](PartRole target, int bone, float size) {
+        AddPatchLayer(view, fPartLayers[target], fBoneIDs[bone], size);
+    };
+    const float shoulder = 1.5f * fArmWidths[0], elbow = 1.5f * fArmWidths[1], wrist = 1.5f * fArmWidths[2];
+    const float hip = 1.5f * fLegWidths[0], knee = 1.5f * fLegWidths[1], ankle = 1.5f * fLegWidths[2];
+    const float joint = std::max({0.5f * ShoulderWidth.value + ArmWidth.value, fBones[kAbdomen]->fLength,
+                                  fBones[kTorso]->fLength});
+    const auto belt = [&] {
+        if (!creature && clothed)
+            append(make(kPartBelt));
+    };
+    (void)id;
+    MeshLayer* pelvis = make(kPartPelvis);
+    MeshLayer* torso = make(kPartTorso);
+    if (d == DIRECTION_BACK) {
+        MeshLayer* upperR = make(kPartUpperArmR);
+        append(make(kPartForearmR));
+        CreateHand(view, false, d);
+        patch(kPartForearmR, kHandR, wrist);
+        append(upperR);
+        patch(kPartForearmR, kForearmR, elbow);
+        MeshLayer* upperL = make(kPartUpperArmL);
+        append(make(kPartForearmL));
+        CreateHand(view, true, d);
+        patch(kPartForearmL, kHandL, wrist);
+        append(upperL);
+        patch(kPartForearmL, kForearmL, elbow);
+        CreateHeadGroup(view, d, false);
+        for (bool right : {true, false}) {
+            MeshLayer* thigh = make(right ? kPartThighR : kPartThighL);
+            MeshLayer* shin = make(right ? kPartShinR : kPartShinL);
+            CreateFoot(view, !right, d);
+            append(shin);
+            const PartRole foot = right ? kPartFootR : kPartFootL;
+            if (fPartLayers[foot])
+                patch(foot, right ? kFootR : kFootL, ankle);
+            append(thigh);
+            patch(right ? kPartShinR : kPartShinL, right ? kShinR : kShinL, knee);
+        }
+        append(pelvis);
+        append(torso);
+        if (creature)
+            patch(kPartPelvis, kTorso, joint);
+        patch(kPartThighR, kThighR, hip);
+        patch(kPartThighL, kThighL, hip);
+        if (!creature) {
+            patch(kPartPelvis, kTorso, 0.25f);
+            belt();
+        }
+        patch(kPartUpperArmR, kUpperArmR, shoulder);
+        patch(kPartUpperArmL, kUpperArmL, shoulder);
+        return;
+    }
+    if (d == DIRECTION_FRONT) {
+        for (bool left : {true, false}) {
+            append(make(left ? kPartThighL : kPartThighR));
+            append(make(left ? kPartShinL : kPartShinR));
+            patch(left ? kPartThighL : kPartThighR, left ? kShinL : kShinR, knee);
+            CreateFoot(view, left, d);
+            patch(left ? kPartShinL : kPartShinR, left ? kFootL : kFootR, ankle);
+        }
+        append(pelvis);
+        append(torso);
+        patch(kPartThighL, kThighL, hip);
+        patch(kPartThighR, kThighR, hip);
+        patch(kPartPelvis, kTorso, creature ? joint : 0.25f);
+        belt();
+        CreateHeadGroup(view, d, true);
+        for (bool left : {true, false}) {
+            append(make(left ? kPartUpperArmL : kPartUpperArmR));
+            patch(kPartTorso, left ? kUpperArmL : kUpperArmR, shoulder);
+            append(make(left ? kPartForearmL : kPartForearmR));
+            patch(left ? kPartUpperArmL : kPartUpperArmR, left ? kForearmL : kForearmR, elbow);
+            CreateHand(view, left, d);
+            patch(left ? kPartForearmL : kPartForearmR, left ? kHandL : kHandR, wrist);
+        }
+        return;
+    }
+    const bool side = d == DIRECTION_SIDE;
+    append(make(kPartUpperArmL));
+    if (side)
+        patch(kPartTorso, kUpperArmL, shoulder);
+    append(make(kPartForearmL));
+    patch(kPartUpperArmL, kForearmL, elbow);
+    CreateHand(view, true, d);
+    patch(kPartForearmL, kHandL, wrist);
+    append(make(kPartThighL));
+    if (side)
+        patch(kPartPelvis, kThighL, hip);
+    append(make(kPartShinL));
+    patch(kPartThighL, kShinL, knee);
+    CreateFoot(view, true, d);
+    patch(kPartShinL, kFootL, ankle);
+    append(pelvis);
+    append(torso);
+    if (creature)
+        patch(kPartPelvis, kTorso, joint);
+    if (!side) {
+        patch(kPartThighL, kThighL, hip);
+        if (!creature)
+            patch(kPartPelvis, kTorso, 0.25f);
+        patch(kPartUpperArmL, kUpperArmL, shoulder);
+    }
+    CreateHeadGroup(view, d, false);
+    append(make(kPartThighR));
+    patch(kPartPelvis, kThighR, hip);
+    if (!creature) {
+        patch(kPartPelvis, kTorso, 0.25f);
+        belt();
+    }
+    append(make(kPartShinR));
+    patch(kPartThighR, kShinR, knee);
+    CreateFoot(view, false, d);
+    patch(kPartShinR, kFootR, ankle);
+    append(make(kPartUpperArmR));
+    patch(kPartTorso, kUpperArmR, shoulder);
+    append(make(kPartForearmR));
+    patch(kPartUpperArmR, kForearmR, elbow);
+    CreateHand(view, false, d);
+    patch(kPartForearmR, kHandR, wrist);
+}

@@ -1,0 +1,116 @@
+// The pipeline that turns the record into a rigged character in a document:
+// one bone layer per view with its skeleton, artwork and walk, gathered under
+// a switch layer.
+#include "characterwizard.h"
+
+#include "bonelayer.h"
+#include "m_skeleton.h"
+#include "pf_path.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+
+#include <string>
+
+namespace {
+
+constexpr CharacterDirection kBuildOrder[] = {DIRECTION_BACK, DIRECTION_BACK_34, DIRECTION_SIDE,
+                                              DIRECTION_FRONT_34, DIRECTION_FRONT};
+
+PF_String ActionName(ZavoDoc* doc)
+{
+    return doc->Path().BaseName();
+}
+
+}  // namespace
+
+ZavoLayer* CharacterWizard::InsertCharacter(ZavoDoc* doc, bool returnToMainTimeline, CharacterDirection direction,
+                                            bool animate, bool walkOnMainTimeline, bool wrapInSwitch,
+                                            const std::vector<ZavoDoc*>* actionDocs)
+{
+    CorrectParameters();
+    if (fHeadDoc) {
+        // A head that brings its own mouth, nose or eyes gets no second one.
+        const std::pair<const char*, ZavoDoc**> own[] = {{"Mouth", &fMouthDoc}, {"Nose", &fNoseDoc}, {"Eyes", &fEyesDoc}};
+        for (const auto& [name, part] : own)
+            if (ZavoLayer* copy = DuplicateLayer(fHeadDoc, name)) {
+                delete copy;
+                *part = nullptr;
+            }
+    }
+    const char* walk = walkOnMainTimeline ? nullptr : "Walk";
+    ComputeMeasures(doc);
+    const std::vector<ZavoDoc*> noActions;
+    const std::vector<ZavoDoc*>& actions = actionDocs ? *actionDocs : noActions;
+
+    SwitchLayer* holder = nullptr;
+    if (direction == DIRECTION_ALL || wrapInSwitch) {
+        holder = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        holder->SetName(Name.Buffer());
+        holder->Expand(true);
+        holder->SetOrigin(PF_Vector2(0, -fLegFraction));
+        holder->ActivatePose(walk, true);
+        for (ZavoDoc* action : actions)
+            holder->ActivatePose(ActionName(action).Buffer(), true);
+        holder->ActivatePose(nullptr, true);
+    }
+    BoneLayer* built = nullptr;
+    CharacterDirection builtDirection = DIRECTION_FRONT;
+    for (CharacterDirection d : kBuildOrder) {
+        if (direction != DIRECTION_ALL && direction != d)
+            continue;
+        auto* view = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+        if (holder)
+            holder->InsertLayer(view, nullptr, true, true);
+        view->SetName(ViewName(d));
+        BuildBoneHierarchy(view->Skeleton());
+        PoseView(d);
+        ConstrainView(d);
+        if (animate) {
+            if (!fActionDoc) {
+                view->ActivatePose(walk, true);
+                CreateWalkCycle(d);
+            } else {
+                InsertAction(fActionDoc, d);
+            }
+            for (ZavoDoc* action : actions) {
+                view->ActivatePose(ActionName(action).Buffer(), true);
+                InsertAction(action, d);
+            }
+            if (returnToMainTimeline)
+                view->ActivatePose(nullptr, true);
+        }
+        CreateArtworkLayers(view, d);
+        if (CharacterType == kCreature)
+            CreateCreatureBody(view, d);
+        else if (CharacterType == kMannequin)
+            CreateMannequinBody(view, d);
+        else
+            CreateManBody(view, d);
+        if (CharacterType == kCreature)
+            view->Skeleton()->DeleteBone(fBoneIDs[kHead], 0);
+        if (RandomizeLineWidth)
+            RandomizeLineWidths(view);
+        if (d == DIRECTION_FRONT_34 && holder)
+            holder->SetValue(0, view->Name());
+        built = view;
+        builtDirection = d;
+    }
+    ZavoLayer* top = holder ? static_cast<ZavoLayer*>(holder) : built;
+    top->fScale.SetValue(0, PF_Vector3(Scale.value, Scale.value, Scale.value));
+    if (holder && direction != DIRECTION_ALL) {
+        if (ZavoLayer* first = holder->Layer(0))
+            holder->SetValue(0, first->Name());
+    } else if (!holder) {
+        top->SetName((std::string(Name.Buffer()) + " - " + ViewName(builtDirection)).c_str());
+    }
+    ZavoLayer* current = doc->SelLayer();
+    top->SetDoc(doc);
+    if (current && current->Parent()) {
+        current->Parent()->InsertLayer(top, current, true, true);
+    } else {
+        doc->Root()->InsertLayer(top, current, true, true);
+        top->SetParent(nullptr);
+        doc->FullDepthSort();
+    }
+    return top;
+}

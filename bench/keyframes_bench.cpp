@@ -1,0 +1,220 @@
+// The keyframe and action panels: one keystroke of the action filter over
+// 10,000 labels beside a plain loop of ICU decomposition, case folding and
+// search over the same labels; one slider move of the pose blend panel on a
+// 100-bone rig with 20 morphs beside evaluating one frame of that document;
+// and the keyframe panel's display update over 200 rows with 500 selected
+// keys (its goal is an absolute 20 ms).
+#include "actionlist.h"
+#include "benchinterfacefonts.h"
+#include "benchratio.h"
+#include "bonelayer.h"
+#include "keyframedlog.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
+#include "meshlayer.h"
+#include "pf_app.h"
+#include "pf_message.h"
+#include "pf_slider.h"
+#include "pf_table.h"
+#include "poseblenddlog.h"
+#include "timelinewnd.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <QApplication>
+
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLabels = 10000;
+constexpr const char* kWords[] = {"walk", "Wälk cycle", "run", "jump", "smile", "frown", "idle", "wave"};
+
+std::vector<std::string> Labels()
+{
+    std::vector<std::string> labels;
+    for (int i = 0; i < kLabels; ++i)
+        labels.push_back(std::string(kWords[i % 8]) + " " + std::to_string(i));
+    return labels;
+}
+
+struct ListScene {
+    ActionList list{nullptr, FOLLOW_LEFT | FOLLOW_TOP};
+    ListScene()
+    {
+        list.SetShape(300, 600);
+        for (const std::string& label : Labels())
+            list.AddItem(label.c_str(), false);
+        list.Table()->ReloadData();
+    }
+};
+
+void BM_ActionFilterKeystroke(benchmark::State& state)
+{
+    static ListScene scene;
+    bool odd = false;
+    for (auto _ : state) {
+        scene.list.Table()->SetFilterString(odd ? "WALK" : "WAL");
+        odd = !odd;
+    }
+    scene.list.Table()->SetFilterString("");
+}
+BENCHMARK(BM_ActionFilterKeystroke)->Unit(benchmark::kMillisecond);
+
+std::u16string Folded(const std::string& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::u16string utf16(text.size() + 1, u'\0');
+    int32_t length = 0;
+    u_strFromUTF8(utf16.data(), static_cast<int32_t>(utf16.size()), &length, text.c_str(),
+                  static_cast<int32_t>(text.size()), &status);
+    utf16.resize(static_cast<size_t>(length));
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+    std::u16string decomposed(utf16.size() * 4 + 4, u'\0');
+    const int32_t n = unorm2_normalize(nfd, utf16.data(), length, decomposed.data(),
+                                       static_cast<int32_t>(decomposed.size()), &status);
+    decomposed.resize(static_cast<size_t>(n));
+    std::u16string folded(decomposed.size() * 3 + 4, u'\0');
+    const int32_t f = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), decomposed.data(), n,
+                                    U_FOLD_CASE_DEFAULT, &status);
+    folded.resize(static_cast<size_t>(f));
+    return folded;
+}
+
+void BM_ICUFilterLoop(benchmark::State& state)
+{
+    static const std::vector<std::string> labels = Labels();
+    bool odd = false;
+    for (auto _ : state) {
+        const std::u16string needle = Folded(odd ? "WALK" : "WAL");
+        int kept = 0;
+        for (const std::string& label : labels) {
+            const std::u16string hay = Folded(label);
+            kept += u_strFindFirst(hay.data(), static_cast<int32_t>(hay.size()), needle.data(),
+                                   static_cast<int32_t>(needle.size())) != nullptr;
+        }
+        benchmark::DoNotOptimize(kept);
+        odd = !odd;
+    }
+}
+BENCHMARK(BM_ICUFilterLoop)->Unit(benchmark::kMillisecond);
+
+struct RigScene {
+    ZavoDoc doc;
+    BoneLayer* rig = new BoneLayer;  // owned by the document
+    std::unique_ptr<PoseBlendDlog> panel;
+    RigScene()
+    {
+        doc.AddLayer(rig);
+        M_Skeleton* skeleton = rig->Skeleton();
+        for (int i = 0; i < 100; ++i) {
+            M_Bone* bone = skeleton->AddBone(0);
+            bone->fName = ("bone " + std::to_string(i)).c_str();
+            bone->fParent = i > 0 ? i - 1 : -1;
+        }
+        for (int m = 0; m < 20; ++m) {
+            rig->ActivatePose(("morph " + std::to_string(m)).c_str(), true);
+            for (int i = 0; i < 100; ++i)
+                skeleton->Bone(i)->fAnimAngle.SetValue(1, 0.01f * static_cast<float>(m + i));
+            rig->ActivatePose(nullptr, true);
+        }
+        doc.SetSelLayer(rig, false, true);
+        doc.SetCurFrame(5, false, kMuteHonoured);
+        panel = std::make_unique<PoseBlendDlog>(nullptr, &doc, nullptr);
+    }
+};
+
+RigScene& TheRig()
+{
+    static RigScene scene;
+    return scene;
+}
+
+void BM_PoseBlendSliderMove(benchmark::State& state)
+{
+    RigScene& scene = TheRig();
+    int value = 0;
+    for (auto _ : state) {
+        scene.panel->Slider(1)->SetValue(value, false, false);
+        PF_Message moved(9104);
+        scene.panel->HandleMessage(&moved);
+        value = (value + 7) % 200;
+    }
+    PF_Message reset(9105);
+    scene.panel->HandleMessage(&reset);
+}
+BENCHMARK(BM_PoseBlendSliderMove)->Unit(benchmark::kMillisecond);
+
+void BM_EvaluateRigFrame(benchmark::State& state)
+{
+    RigScene& scene = TheRig();
+    for (auto _ : state)
+        scene.doc.SetCurFrame(5, false, kMuteHonoured);
+}
+BENCHMARK(BM_EvaluateRigFrame)->Unit(benchmark::kMillisecond);
+
+struct TimelineScene {
+    ZavoDoc doc;
+    std::unique_ptr<TimelineWnd> timeline;
+    std::unique_ptr<KeyframeDlog> panel;
+    TimelineScene()
+    {
+        // Four layers listed on the timeline, each with its channels shown.
+        for (int l = 0; l < 4; ++l) {
+            auto* layer = new MeshLayer;
+            layer->SetName(("Layer " + std::to_string(l)).c_str());
+            doc.AddLayer(layer);
+            for (int f = 1; f <= 125; ++f)
+                layer->fBlur.SetValue(f * 2, static_cast<float>(f));
+            for (int f = 1; f <= 125; ++f)
+                layer->fBlur.SetKeySelected(f * 2, true);
+            doc.SetSelLayer(layer, l > 0, true);
+        }
+        timeline = std::make_unique<TimelineWnd>(nullptr, &doc);
+        timeline->SetShape(800, 4000);
+        timeline->UpdatePalette(false);
+        panel = std::make_unique<KeyframeDlog>(timeline.get(), &doc);
+    }
+};
+
+void BM_KeyframeUpdateDisplay(benchmark::State& state)
+{
+    static TimelineScene scene;
+    state.counters["rows"] = scene.timeline->RowCount();
+    state.counters["selected"] = scene.timeline->CountSelectedKeys();
+    for (auto _ : state)
+        scene.panel->UpdateDisplay();
+}
+BENCHMARK(BM_KeyframeUpdateDisplay)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication qt(argc, argv);
+    ZavoGlobals::AssignFreshValues();
+    PF_App app("Zavo", nullptr, false);
+    BenchInterfaceFonts fonts;
+    PF_App::gItalicFont = PF_App::gMenuFont = fonts.fRegular.get();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("action filter keystroke / ICU decomposition, folding and search", "BM_ActionFilterKeystroke",
+                        "BM_ICUFilterLoop", 1.5);
+    reporter.PrintRatio("pose blend slider move / one frame of the rig", "BM_PoseBlendSliderMove",
+                        "BM_EvaluateRigFrame", 2.0);
+    const double update = reporter.Seconds("BM_KeyframeUpdateDisplay");
+    if (update >= 0)
+        std::printf("keyframe panel display update: %.2f ms (goal under 20 ms)%s\n", update * 1000.0,
+                    update > 0.020 ? "  OVER THE GOAL" : "");
+    benchmark::Shutdown();
+    return 0;
+}

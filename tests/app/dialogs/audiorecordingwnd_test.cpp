@@ -1,0 +1,228 @@
+// The audio recording window on a stand-in input: no sound card is needed.
+// The take is fed through the recorder's own callback; saved takes are read
+// back with libsndfile's sndfile-info equivalent, ffprobe.
+#include "audiorecordingwnd.h"
+
+#include "../../Shared/PF/pf_media/media_test_support.h"
+#include "audiolevelview.h"
+#include "audiorecordinglayer.h"
+#include "pf_audioextractor.h"
+#include "pf_audiomixer.h"
+#include "pf_audiorecorder.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_dynamictext.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_popupmenu.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_shortbutton.h"
+#include "pf_slider.h"
+#include "zavodoc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Keeps the messages the window sends to the main layer or the main window.
+class MessageLog : public PF_Handler {
+public:
+    void HandleMessage(PF_Message* message) override
+    {
+        fWhats.push_back(message->fWhat);
+        if (message->HasKey("path"))
+            fPath = message->GetString("path").Buffer();
+    }
+    std::vector<int> fWhats;
+    std::string fPath;
+};
+
+class AudioRecordingWndTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fSavedStart = AudioRecordingWnd::sStartInput;
+        fSavedList = AudioRecordingWnd::sListDevices;
+        AudioRecordingWnd::fCurrentInputDevice = -1;
+        AudioRecordingWnd::sListDevices = [](int* defaultDevice) {
+            std::vector<std::pair<int, PF_String>> devices;
+            for (int i = 0; i < 35; ++i)
+                devices.emplace_back(i, PF_String::StringWithFormat("Input %d", i));
+            *defaultDevice = 2;
+            return devices;
+        };
+        AudioRecordingWnd::sStartInput = [](PF_AudioRecorder& recorder) {
+            recorder.fSampleRate = 48000;
+            recorder.BeginCapture();
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        AudioRecordingWnd::sStartInput = fSavedStart;
+        AudioRecordingWnd::sListDevices = fSavedList;
+        AudioRecordingWnd::fCurrentInputDevice = -1;
+        PF_QtApplicationTest::TearDown();
+    }
+
+    AudioRecordingWnd* Open(ZavoDoc* doc)
+    {
+        auto* window = new AudioRecordingWnd(PF_Point(40, 40), &fOwner, &fMainLayer, &fMixer, [doc] { return doc; });
+        window->Show();
+        ProcessEvents();
+        return window;
+    }
+    static void Send(AudioRecordingWnd* window, int what)
+    {
+        PF_Message message(what);
+        window->HandleMessage(&message);
+    }
+    // A sine of 440 Hz at half scale, fed to the recorder as the sound card would.
+    static void Feed(AudioRecordingWnd* window, int samples)
+    {
+        std::vector<float> block(static_cast<size_t>(samples));
+        for (int i = 0; i < samples; ++i)
+            block[static_cast<size_t>(i)] = 0.5f * std::sin(2 * 3.14159265f * 440 * i / 48000.0f);
+        PF_AudioRecorder::AudioCallback(block.data(), nullptr, static_cast<unsigned long>(samples), nullptr, 0,
+                                        window->Recorder());
+    }
+
+    MessageLog fOwner;
+    MessageLog fMainLayer;
+    PF_AudioMixer fMixer;
+    std::function<bool(PF_AudioRecorder&)> fSavedStart;
+    std::function<std::vector<std::pair<int, PF_String>>(int*)> fSavedList;
+};
+
+}  // namespace
+
+TEST(AudioRecordingPitch, SeventeenStepsFromOneOctaveDownToOneUp)
+{
+    const struct {
+        int step;
+        float factor;
+    } kCases[] = {{-8, 0.5f}, {-1, 0.9375f}, {0, 1.0f}, {1, 1.125f}, {4, 1.5f}, {8, 2.0f}};
+    for (const auto& c : kCases)
+        EXPECT_FLOAT_EQ(AudioRecordingWnd::PitchFactor(c.step), c.factor) << c.step;
+}
+
+TEST(AudioRecordingTime, WithoutADocumentSecondsShowWithTwoDecimals)
+{
+    EXPECT_STREQ(AudioRecordingWnd::TimeText(1.5, nullptr).Buffer(), "1.50");
+    EXPECT_STREQ(AudioRecordingWnd::TimeText(0, nullptr).Buffer(), "0.00");
+    EXPECT_STREQ(AudioRecordingWnd::TimeText(61.234, nullptr).Buffer(), "61.23");
+}
+
+TEST(AudioLevelMeter, BarsFollowTheLevelOnALogarithmicScale)
+{
+    const struct {
+        float level;
+        int end;
+    } kCases[] = {{1.0f, 200}, {2.0f, 200}, {0.1f, 50}, {0.0464f, 0}, {0.04f, -1}, {0.0f, -1}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(std::max(AudioLevelView::BarEnd(c.level, 200), -1), c.end) << c.level;
+}
+
+TEST_F(AudioRecordingWndTest, EveryInputIsListedAndTheDefaultOneIsChosen)
+{
+    AudioRecordingWnd* window = Open(nullptr);
+    const PF_Menu* devices = window->Layer()->fDevicePopup->Menu();
+    EXPECT_EQ(devices->CountItems(), 35);
+    EXPECT_EQ(AudioRecordingWnd::fCurrentInputDevice, 2);
+    EXPECT_TRUE(window->Layer()->fRecordButton->IsEnabled());
+    EXPECT_FALSE(window->Layer()->fPlayButton->IsEnabled());
+    Send(window, AudioRecordingWnd::kFirstDevice + 33);  // beyond the ids acted on
+    EXPECT_EQ(AudioRecordingWnd::fCurrentInputDevice, 2);
+    Send(window, AudioRecordingWnd::kFirstDevice + 5);
+    EXPECT_EQ(AudioRecordingWnd::fCurrentInputDevice, 5);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(AudioRecordingWndTest, ATakeIsTimedPlayedAtItsOwnRateAndShiftedOnce)
+{
+    AudioRecordingWnd* window = Open(nullptr);
+    Send(window, AudioRecordingWnd::kRecord);
+    ASSERT_TRUE(window->IsRecording());
+    EXPECT_FALSE(window->Layer()->fPlayButton->IsEnabled());
+    Feed(window, 72000);
+    Send(window, AudioRecordingWnd::kTick);
+    EXPECT_STREQ(window->Layer()->fRecordTime->Value().Buffer(), "1.50");
+    EXPECT_GT(window->Layer()->fMeter->fRMSLevel, 0.3f);
+    Send(window, AudioRecordingWnd::kRecord);
+    EXPECT_FALSE(window->IsRecording());
+    EXPECT_TRUE(window->Layer()->fPlayButton->IsEnabled());
+    EXPECT_TRUE(window->Layer()->fAddButton->IsEnabled());
+    EXPECT_STREQ(window->Layer()->fRecordTime->Value().Buffer(), "00:00:00:00");
+
+    Send(window, AudioRecordingWnd::kPlay);
+    ASSERT_TRUE(window->IsPlaying());
+    ASSERT_EQ(fMixer.TrackCount(), 1);
+    EXPECT_DOUBLE_EQ(fMixer.StagedTrack(0).rateRatio, 48000.0 / 44100.0);
+    EXPECT_FALSE(window->Layer()->fRecordButton->IsEnabled());
+    EXPECT_TRUE(window->Layer()->fPitchSlider->IsEnabled());
+    Send(window, AudioRecordingWnd::kPlay);
+    Send(window, AudioRecordingWnd::kPlay);
+    EXPECT_EQ(window->ShiftCount(), 1);  // the slider did not move
+    // Reset while playing stops and does not start again.
+    window->Layer()->fPitchSlider->SetValue(3, false, false);
+    Send(window, AudioRecordingWnd::kReset);
+    EXPECT_FALSE(window->IsPlaying());
+    EXPECT_EQ(window->Layer()->fPitchSlider->Value(), 0);
+    // Moving the slider while idle plays the take at the new pitch.
+    window->Layer()->fPitchSlider->SetValue(8, false, false);
+    Send(window, AudioRecordingWnd::kPitch);
+    EXPECT_TRUE(window->IsPlaying());
+    EXPECT_EQ(window->AppliedPitch(), 8);
+    EXPECT_EQ(window->ShiftCount(), 2);
+    // A pitch shift keeps the length: the whole take comes out, its last sample too.
+    const double frames = static_cast<double>(window->PlaybackClip().fFrames);
+    EXPECT_NEAR(frames, 72000, 72000 * 0.05);
+    window->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_EQ(fMixer.TrackCount(), 0);
+}
+
+TEST_F(AudioRecordingWndTest, TheTakeIsSavedAsMono16BitWAVAtItsRateAndJoinsTheDocument)
+{
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    Send(window, AudioRecordingWnd::kRecord);
+    Feed(window, 24000);
+    Send(window, AudioRecordingWnd::kRecord);
+    const std::string path = At("take.wav");
+    PF_Message add(AudioRecordingWnd::kAdd);
+    add.Set("path", path.c_str());
+    window->HandleMessage(&add);
+    EXPECT_EQ(fOwner.fPath, path);
+    ASSERT_FALSE(fOwner.fWhats.empty());
+    EXPECT_EQ(fOwner.fWhats.back(), AudioRecordingWnd::kAddAudioLayer);
+    bool ok = false;
+    const std::string probe = media_test::RunProgram(
+        {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate", "-of", "csv=p=0", path},
+        &ok);
+    EXPECT_EQ(probe, "pcm_s16le,48000,1\n");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(AudioRecordingWndTest, SyncPutsTheDocumentBackAtTheStartFrameAfterRecording)
+{
+    ZavoDoc doc;
+    doc.SetEndFrame(100);
+    doc.SetCurFrame(5, false, kMuteHonoured);
+    AudioRecordingWnd* window = Open(&doc);
+    window->Layer()->fSyncBox->SetValue(true, false, false);
+    Send(window, AudioRecordingWnd::kRecord);
+    EXPECT_EQ(fMainLayer.fWhats, (std::vector<int>{AudioRecordingWnd::kStopTimeline, AudioRecordingWnd::kPlay}));
+    doc.SetCurFrame(30, false, kMuteHonoured);
+    Send(window, AudioRecordingWnd::kRecord);
+    EXPECT_EQ(doc.CurrentFrame(), 5);
+    EXPECT_EQ(fMainLayer.fWhats.back(), AudioRecordingWnd::kRefresh);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}

@@ -1,0 +1,320 @@
+// The character wizard dialog on the offscreen harness: inserting a view or
+// every view as one undo step, the stroke width check, the walking preview on
+// the harness clock, part documents from the content folders and presets.
+#include "characterwizarddialog.h"
+
+#include "prefsdialogtest.h"
+
+#include "bonelayer.h"
+#include "pf_documentformat.h"
+#include "layerpreview.h"
+#include "m_skeleton.h"
+#include "pf_checkbox.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_popupmenu.h"
+#include "pf_slider.h"
+#include "pf_tabview.h"
+#include "pf_textcontrol.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using W = CharacterWizard;
+
+class CharacterWizardDialogTest : public PrefsDialogTest {
+protected:
+    void SetUp() override
+    {
+        PrefsDialogTest::SetUp();
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        fDoc->SetFps(24);
+    }
+    void TearDown() override
+    {
+        fDoc.reset();
+        PrefsDialogTest::TearDown();
+    }
+    // Runs the dialog modally; `edit` works inside the run, which then ends with `end`.
+    int RunDialog(const std::function<void(CharacterWizardDialog&)>& edit, int end)
+    {
+        auto* dialog = new CharacterWizardDialog(fDoc.get(), nullptr);
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, edit, end](PF_ModalRun&) {
+            edit(*dialog);
+            Send(*dialog, end);
+        }));
+        return dialog->DoModal();
+    }
+    static void Send(CharacterWizardDialog& dialog, int what)
+    {
+        PF_Message message(what);
+        dialog.HandleMessage(&message);
+    }
+    static void Choose(PF_PopupMenu* popup, int id)
+    {
+        popup->Menu()->UncheckAll();
+        popup->Menu()->SetChecked(id, true);
+    }
+    // A part document in the user's content folder: one vector layer per name.
+    void Content(const std::string& category, const std::string& file, const std::vector<const char*>& layers)
+    {
+        const std::string folder = At("content/Character Wizard/" + category);
+        std::filesystem::create_directories(folder);
+        ZavoDoc doc;
+        for (const char* name : layers) {
+            auto* layer = ZavoLayer::CreateLayer(LT_BONE);
+            layer->SetName(name);
+            static_cast<BoneLayer*>(layer)->Skeleton()->AddBone(0)->SetName("Root");
+            doc.AddLayer(layer);
+        }
+        const std::string path = folder + "/" + file;
+        ASSERT_EQ(doc.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavo"), "", false, nullptr, 0, true,
+                           false),
+                  0);
+    }
+
+    std::unique_ptr<ZavoDoc> fDoc;
+};
+
+}  // namespace
+
+TEST_F(CharacterWizardDialogTest, ASingleMirroredViewIsInsertedAsOneUndoStep)
+{
+    const int result = RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            EXPECT_STREQ(dialog.Wizard().Name.Buffer(), "Boy");
+            ASSERT_NE(dialog.PreviewDocument()->Layer(0), nullptr);
+            EXPECT_EQ(static_cast<GroupLayer*>(dialog.PreviewDocument()->Layer(0))->CountLayers(), 5);
+            dialog.AllViewsBox()->SetValue(false, false, false);
+            dialog.ViewSlider()->SetValue(6, false, false);
+        },
+        PF_Dialog::kOK);
+    EXPECT_EQ(result, PF_Dialog::kOK);
+    ASSERT_EQ(fDoc->CountLayers(), 1);
+    ZavoLayer* side = fDoc->Layer(0);
+    EXPECT_STREQ(side->Name(), "Boy - Side");
+    EXPECT_EQ(side->LayerType(), LT_BONE);
+    EXPECT_TRUE(side->fFlipH.GetValue(0));
+    EXPECT_EQ(fDoc->SelLayer(), side);
+    EXPECT_TRUE(fDoc->fDirty);
+    ASSERT_TRUE(fDoc->IsUndoable());
+    fDoc->Undo();
+    EXPECT_EQ(fDoc->CountLayers(), 0);
+}
+
+TEST_F(CharacterWizardDialogTest, AllViewsShowTheSlidersViewMirrored)
+{
+    RunDialog([](CharacterWizardDialog& dialog) { dialog.ViewSlider()->SetValue(7, false, false); }, PF_Dialog::kOK);
+    ASSERT_EQ(fDoc->CountLayers(), 1);
+    auto* holder = static_cast<SwitchLayer*>(fDoc->Layer(0));
+    ASSERT_EQ(holder->LayerType(), LT_SWITCH);
+    EXPECT_STREQ(holder->GetValue(0), "Front 3/4");
+    EXPECT_TRUE(holder->fFlipH.GetValue(0));
+}
+
+TEST_F(CharacterWizardDialogTest, AStrokeWidthOutOfRangeIsCorrectedAndTheDialogStays)
+{
+    const int result = RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            dialog.StrokeWidthField()->SetValue("300", false, false);
+            Send(dialog, PF_Dialog::kOK);
+            EXPECT_STREQ(dialog.StrokeWidthField()->Value(), "255");
+            EXPECT_NE(dialog.DialogWindow(), nullptr);
+            Send(dialog, CharacterWizardDialog::kParameterChanged);
+            EXPECT_FLOAT_EQ(dialog.Wizard().LineWidth, 255.0f);
+        },
+        PF_Dialog::kOK);
+    EXPECT_EQ(result, PF_Dialog::kOK);
+    EXPECT_EQ(fDoc->CountLayers(), 1);
+}
+
+TEST_F(CharacterWizardDialogTest, TheMovementTabWalksOnTheHarnessClock)
+{
+    RunDialog(
+        [this](CharacterWizardDialog& dialog) {
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kMovementTab);
+            Send(dialog, CharacterWizardDialog::kTick);
+            Advance(2.5);
+            Send(dialog, CharacterWizardDialog::kTick);
+            EXPECT_EQ(dialog.PreviewDocument()->CurrentFrame(), 61);
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kBodyTab);
+            Send(dialog, CharacterWizardDialog::kTick);
+            EXPECT_EQ(dialog.PreviewDocument()->CurrentFrame(), 0);
+        },
+        PF_Dialog::kCancel);
+    EXPECT_EQ(fDoc->CountLayers(), 0);
+}
+
+TEST_F(CharacterWizardDialogTest, AnActionDocumentDisablesTheStepSliders)
+{
+    Content("Actions", "Wave.zavo", {"Front", "Front 3/4", "Side", "Back 3/4", "Back"});
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            PF_Slider* steps = dialog.SliderOf(&W::StepsPerSecond);
+            EXPECT_TRUE(steps->IsEnabled());
+            Choose(dialog.ActionMenu(), CharacterWizardDialog::kFirstDocument);
+            Send(dialog, CharacterWizardDialog::kFirstDocument);
+            EXPECT_FALSE(steps->IsEnabled());
+            EXPECT_FALSE(dialog.SliderOf(&W::TorsoBend)->IsEnabled());
+            EXPECT_NE(dialog.Wizard().fActionDoc, nullptr);
+            Choose(dialog.ActionMenu(), CharacterWizardDialog::kFirstEntry);
+            Send(dialog, CharacterWizardDialog::kFirstEntry);
+            EXPECT_TRUE(steps->IsEnabled());
+        },
+        PF_Dialog::kOK);
+    // The confirmed character gets the action beside its walk.
+    ASSERT_EQ(fDoc->CountLayers(), 1);
+    ZavoLayer* front = static_cast<GroupLayer*>(fDoc->Layer(0))->Layer(0);
+    bool wave = false;
+    for (int i = 0; i < front->CountActions(); ++i)
+        wave |= std::string(front->ActionName(i)) == "Wave";
+    EXPECT_TRUE(wave);
+}
+
+TEST_F(CharacterWizardDialogTest, PartMenusListOnlyDocumentsAndFallBackByName)
+{
+    Content("Hands", "Cartoon Simple.orva", {"Left Front"});
+    Content("Hands", "Mittens.zavo", {"Left Front"});
+    std::ofstream(At("content/Character Wizard/Hands/.hidden.zavo")) << "x";
+    std::ofstream(At("content/Character Wizard/Hands/notes.txt")) << "x";
+    std::filesystem::create_directories(At("content/Character Wizard/Hands/More"));
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            PF_Menu* menu = dialog.HandMenu()->Menu();
+            EXPECT_EQ(menu->CountItems(), 3);
+            ASSERT_NE(dialog.Wizard().fHandDoc, nullptr);  // Boy Spiky asks for "Cartoon Simple.orva"
+            EXPECT_EQ(menu->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument +
+                                                   (std::string(dialog.Wizard().fHandDoc->Path().BaseName().Buffer()) ==
+                                                            "Cartoon Simple"
+                                                        ? 0
+                                                        : 1));
+        },
+        PF_Dialog::kCancel);
+    CharacterWizardDialog::DocumentList none;
+    EXPECT_EQ(CharacterWizardDialog::DocByName("Anything.orva", none), nullptr);
+}
+
+TEST_F(CharacterWizardDialogTest, ATypedPresetIsSavedCleanAndDeletingItRestoresBoySpiky)
+{
+    RunDialog(
+        [this](CharacterWizardDialog& dialog) {
+            AnswerTextEntry("My \"tall\": boy?");
+            dialog.SliderOf(&W::LegLength)->SetValue(600, false, false);
+            Send(dialog, CharacterWizardDialog::kParameterChanged);
+            Send(dialog, CharacterWizardDialog::kAddPreset);
+            ASSERT_EQ(dialog.CountUserPresets(), 1);
+            PF_Path file = dialog.PresetFolder();
+            file.Append("My tall boy");
+            EXPECT_TRUE(std::filesystem::exists(file.Buffer()));
+            EXPECT_EQ(dialog.PresetMenu()->Menu()->FirstCheckedMsg(), CharacterWizardDialog::kFirstUserPreset);
+            Send(dialog, CharacterWizardDialog::kBoySpiky);
+            EXPECT_FLOAT_EQ(dialog.Wizard().LegLength.value, 0.423f);
+            Send(dialog, CharacterWizardDialog::kFirstUserPreset);
+            EXPECT_FLOAT_EQ(dialog.Wizard().LegLength.value, 0.6f);
+            Choose(dialog.PresetMenu(), CharacterWizardDialog::kFirstUserPreset);
+            AnswerAlert(0);
+            Send(dialog, CharacterWizardDialog::kDeletePreset);
+            EXPECT_EQ(dialog.CountUserPresets(), 0);
+            EXPECT_FALSE(std::filesystem::exists(file.Buffer()));
+            EXPECT_FLOAT_EQ(dialog.Wizard().LegLength.value, 0.423f);
+        },
+        PF_Dialog::kCancel);
+}
+
+TEST_F(CharacterWizardDialogTest, TheCreaturePresetTurnsTheClothingOffAndRandomizeStaysInRange)
+{
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            Send(dialog, CharacterWizardDialog::kCreature);
+            EXPECT_FALSE(dialog.PantsMenu()->IsEnabled());
+            EXPECT_EQ(dialog.Wizard().CharacterType, 4);
+            Send(dialog, CharacterWizardDialog::kRandomize);
+            for (const auto& parameter : CharacterWizard::FloatParameters()) {
+                const CharacterParameter& p = dialog.Wizard().*parameter.member;
+                EXPECT_GE(p.value, p.minimum) << parameter.key;
+                EXPECT_LE(p.value, p.maximum) << parameter.key;
+            }
+            EXPECT_EQ(dialog.Wizard().fNoseDoc, nullptr);
+            Send(dialog, CharacterWizardDialog::kBoySpiky);
+            EXPECT_TRUE(dialog.PantsMenu()->IsEnabled());
+        },
+        PF_Dialog::kCancel);
+}
+
+TEST_F(CharacterWizardDialogTest, ADragRebuildsOneViewAndTheReleaseAllFive)
+{
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            const auto views = [&dialog] {
+                return static_cast<GroupLayer*>(dialog.PreviewDocument()->Layer(0))->CountLayers();
+            };
+            dialog.ViewSlider()->SetValue(3, false, false);
+            Send(dialog, CharacterWizardDialog::kViewChanged);
+            dialog.OnMouseDown(PF_Point(-50, -50), 1, 0, nullptr);
+            dialog.SliderOf(&W::Scale)->SetValue(800, false, false);
+            Send(dialog, CharacterWizardDialog::kParameterChanged);
+            EXPECT_EQ(views(), 1);
+            EXPECT_STREQ(static_cast<GroupLayer*>(dialog.PreviewDocument()->Layer(0))->Layer(0)->Name(), "Back 3/4");
+            dialog.OnMouseUp(PF_Point(-50, -50), 1, 0, nullptr);
+            EXPECT_EQ(views(), 5);
+            EXPECT_STREQ(static_cast<SwitchLayer*>(dialog.PreviewDocument()->Layer(0))->GetValue(0), "Back 3/4");
+            EXPECT_FLOAT_EQ(dialog.Wizard().Scale.value, 0.8f);
+        },
+        PF_Dialog::kCancel);
+    EXPECT_EQ(fDoc->CountLayers(), 0);
+}
+
+TEST_F(CharacterWizardDialogTest, OnlyTheFaceTabRebuildsThePreviewZoomedOnTheHead)
+{
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            ZavoDoc* preview = dialog.PreviewDocument();
+            preview->Layer(0)->SetName("marked");  // a rebuilt character is named anew
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kMovementTab);
+            Send(dialog, CharacterWizardDialog::kTick);
+            EXPECT_STREQ(preview->Layer(0)->Name(), "marked");
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kFaceTab);
+            Send(dialog, CharacterWizardDialog::kTick);
+            ZavoLayer* face = preview->Layer(0);
+            EXPECT_STREQ(face->Name(), "Boy");
+            const CharacterWizard& w = dialog.Wizard();
+            const float T = w.HeadHeight.value + w.TorsoHeight.value + w.LegLength.value;
+            EXPECT_NEAR(face->fScale.GetValue(0).x, 0.9f / (w.HeadHeight.value / T), 1e-4f);
+            EXPECT_NEAR(static_cast<GroupLayer*>(face)->Layer(2)->fTranslation.GetValue(0).x, -0.05f, 1e-6f);
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kBodyTab);
+            Send(dialog, CharacterWizardDialog::kTick);
+            EXPECT_NEAR(preview->Layer(0)->fScale.GetValue(0).x, 1.25f * w.Scale.value, 1e-6f);
+        },
+        PF_Dialog::kCancel);
+}
+
+TEST_F(CharacterWizardDialogTest, SetAsDefaultStoresTheStrokeWidthForTheNextDialogsOnly)
+{
+    const float saved = ZavoGlobals::CharWizLineWidth;
+    RunDialog(
+        [saved](CharacterWizardDialog& dialog) {
+            dialog.StrokeWidthField()->SetValue("3.5", false, false);
+            Send(dialog, CharacterWizardDialog::kSetAsDefault);
+            EXPECT_FLOAT_EQ(ZavoGlobals::CharWizLineWidth, 3.5f);
+            EXPECT_FLOAT_EQ(dialog.Wizard().LineWidth, saved);
+            Send(dialog, CharacterWizardDialog::kMannequin);
+            EXPECT_FLOAT_EQ(dialog.Wizard().LineWidth, 3.5f);
+            EXPECT_FALSE(dialog.PantsMenu()->IsEnabled());
+            // The mannequin's neck lies above its range: the slider shows the end, the record keeps it.
+            EXPECT_EQ(dialog.SliderOf(&W::NeckWidth)->Value(), 500);
+            EXPECT_FLOAT_EQ(dialog.Wizard().NeckWidth.value, 1.0f);
+        },
+        PF_Dialog::kCancel);
+    ZavoGlobals::CharWizLineWidth = saved;
+}

@@ -1,0 +1,493 @@
+// The small editing dialogs of the timeline and canvas menus: copy frame,
+// display quality, timeline channels, physics nudge, patch target and random
+// line width.
+#include "animcolor.h"
+#include "copyframedlog.h"
+#include "displaypopup.h"
+#include "grouplayer.h"
+#include "hidechannelsdlog.h"
+#include "imagelayer.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "motiontrackingdlog.h"
+#include "nudgedlog.h"
+#include "patchlayer.h"
+#include "patchtarget.h"
+#include "pf_angleknob.h"
+#include "pf_checkbox.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
+#include "pf_segmentedbutton.h"
+#include "pf_textcontrol.h"
+#include "randomthickness.h"
+#include "timelinechannelshow.h"
+#include "timelinetest.h"
+#include "trackingpoint.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int kBlur = 10013;
+
+// Quality flags kept as the main window layer keeps them, without views.
+class FakeViews : public DisplayPopup::Views {
+public:
+    bool HasCurrentView() const override { return fHasView; }
+    unsigned int CurrentViewFlags() const override { return fViewFlags; }
+    void SetCurrentViewFlags(unsigned int flags) override { fViewFlags = flags; }
+    bool HasSecondView() const override { return fSecondView; }
+    PF_Wnd* OwnerWindow() const override { return nullptr; }
+    bool fHasView = true;
+    bool fSecondView = false;
+    unsigned int fViewFlags = 0;
+};
+
+int RowOf(ZavoLayer* layer, int channelID)
+{
+    for (int i = 0; i < layer->NumChannels(); ++i) {
+        ZavoLayerChannel info;
+        ZavoLayer::InitChannelInfo(&info);
+        layer->GetChannelInfo(i, &info, false);
+        if (info.channelID == channelID)
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+using EditDialogsTest = TimelineTest;
+
+TEST_F(EditDialogsTest, CopyFrameReadsAndKeysInTheLayersOwnTime)
+{
+    fLayer->fTimingOffset = 5;
+    fLayer->fBlur.SetValue(15, 7.0f);
+    fDoc->SetCurFrame(10, false, kMuteHonoured);
+    auto dialog = std::make_unique<CopyFrameDlog>(nullptr, fDoc.get(), fLayer);
+    const int row = RowOf(fLayer, kBlur);
+    ASSERT_GE(row, 0);
+    dialog->RowBox(row)->SetValue(true, false, false);
+    dialog->UpdateData(false);
+    EXPECT_STREQ(dialog->TargetField()->Value(), "0");
+    dialog->TargetField()->SetValue("20", false, false);
+    ASSERT_TRUE(dialog->ValidateData());
+    dialog->UpdateData(true);
+    EXPECT_TRUE(fLayer->fBlur.HasKey(25));
+    EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(25), 7.0f);
+    EXPECT_FALSE(fLayer->fBlur.HasKey(20));
+    EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+TEST_F(EditDialogsTest, CopyFrameRefusesANegativeTargetFrame)
+{
+    auto dialog = std::make_unique<CopyFrameDlog>(nullptr, fDoc.get(), fLayer);
+    dialog->TargetField()->SetValue("-4", false, false);
+    EXPECT_FALSE(dialog->ValidateData());
+    EXPECT_STREQ(dialog->TargetField()->Value(), "0");
+}
+
+TEST_F(EditDialogsTest, CopyFrameKeysColoursAsEightBitComponents)
+{
+    auto dialog = std::make_unique<CopyFrameDlog>(nullptr, fDoc.get(), fLayer);
+    AnimColor colour;
+    PF_ColorVector half;
+    half.Set(0.5f, 0.5f, 0.5f, 0.5f);
+    colour.SetValue(0, half);
+    dialog->CopyChannel(&colour, 20, 0);
+    ASSERT_TRUE(colour.HasKey(20));
+    EXPECT_NEAR(colour.GetValue(20).r, 128.0f / 255.0f, 1e-6);
+    EXPECT_NEAR(colour.GetValue(20).a, 128.0f / 255.0f, 1e-6);
+}
+
+TEST_F(EditDialogsTest, CopyFrameLeavesOutGatheringSelectionAndPerColourRows)
+{
+    ZavoLayerChannel plain, gathering, selected, perColour;
+    for (ZavoLayerChannel* info : {&plain, &gathering, &selected, &perColour})
+        ZavoLayer::InitChannelInfo(info);
+    plain.channelID = 10053;
+    gathering.channelID = 10107;
+    gathering.clickEditable = false;
+    selected.channelID = 10054;
+    selected.selectionBased = true;
+    perColour.channelID = 10060;
+    const struct {
+        const ZavoLayerChannel* info;
+        bool entire, ticked, previousTicked, copied;
+    } cases[] = {
+        {&plain, false, true, false, true},      {&plain, false, false, false, false},
+        {&plain, true, false, false, true},      {&gathering, true, true, true, false},
+        {&selected, false, true, false, true},   {&selected, false, true, true, false},
+        {&selected, true, true, false, false},   {&perColour, true, false, false, false},
+        {&perColour, false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.info->channelID << " entire " << c.entire << " ticked " << c.ticked
+                                        << " previous " << c.previousTicked);
+        EXPECT_EQ(CopyFrameDlog::CopiesRow(*c.info, 3, c.entire, c.ticked, c.previousTicked), c.copied);
+    }
+}
+
+TEST_F(EditDialogsTest, DisplayQualityPresetsAndBoxesStoreTheirBits)
+{
+    auto views = std::make_unique<FakeViews>();
+    FakeViews* shown = views.get();
+    ZavoGlobals::OpenGLEnabled = false;
+    ZavoGlobals::QualityFlags = 0x1 | 0x4000;
+    auto popup = std::make_unique<DisplayPopup>(std::move(views));
+    popup->UpdateData(false);
+    PF_Message high(4004);
+    popup->HandleMessage(&high);
+    EXPECT_EQ(shown->fViewFlags, 1774u);
+    EXPECT_EQ(ZavoGlobals::QualityFlags, 1774);  // the only view: the setting follows
+    popup->QualityBox(4)->SetValue(true, false, false);  // Images
+    PF_Message box(4006);
+    popup->HandleMessage(&box);
+    EXPECT_EQ(shown->fViewFlags, 1790u);
+    EXPECT_EQ(ZavoGlobals::QualityFlags & 0x1, 0);
+
+    shown->fSecondView = true;
+    popup->QualityBox(0)->SetValue(false, false, false);  // Paths
+    popup->HandleMessage(&box);
+    EXPECT_EQ(shown->fViewFlags, 1788u);
+    EXPECT_EQ(ZavoGlobals::QualityFlags, 1790);  // two views: the setting stays
+}
+
+TEST_F(EditDialogsTest, WithTheGPUOnTransparencyShowsOnAndCannotChange)
+{
+    auto views = std::make_unique<FakeViews>();
+    views->fViewFlags = 2;
+    ZavoGlobals::DisableAllOpenGL = false;
+    ZavoGlobals::OpenGLEnabled = true;
+    auto popup = std::make_unique<DisplayPopup>(std::move(views));
+    popup->UpdateData(false);
+    PF_CheckBox* transparency = popup->QualityBox(DisplayPopup::kTransparencyBox);
+    EXPECT_TRUE(transparency->Value());
+    EXPECT_FALSE(transparency->IsEnabled());
+    popup->GPUBox()->SetValue(false, false, false);
+    PF_Message box(4006);
+    popup->HandleMessage(&box);
+    EXPECT_FALSE(ZavoGlobals::OpenGLEnabled);
+    EXPECT_TRUE(transparency->IsEnabled());
+    EXPECT_TRUE(transparency->Value());  // the box's state was stored with the change
+}
+
+TEST_F(EditDialogsTest, TimelineChannelsListEachKindOnceAndNeverTheAllChannelsRow)
+{
+    std::vector<ZavoLayerChannel> list;
+    HideChannelsDlog::BuildChannelList(fLayer, list);
+    const size_t once = list.size();
+    HideChannelsDlog::BuildChannelList(fLayer, list);
+    EXPECT_EQ(list.size(), once);
+    ZavoLayerChannel all;
+    ZavoLayer::InitChannelInfo(&all);
+    all.channelID = ZavoLayerChannel::kAllChannelsID;
+    list.insert(list.begin(), all);
+    TimelineChannelShow::Set(ZavoLayerChannel::kAllChannelsID, TimelineChannelShow::kNever);
+    auto dialog = std::make_unique<HideChannelsDlog>(nullptr, nullptr, list);
+    PF_Message everything(6901), apply(6904);
+    dialog->HandleMessage(&everything);
+    dialog->HandleMessage(&apply);
+    EXPECT_EQ(TimelineChannelShow::ForChannel(ZavoLayerChannel::kAllChannelsID), TimelineChannelShow::kNever);
+    for (const HideChannelsDlog::Row& row : dialog->Rows())
+        EXPECT_NE(row.channelID, ZavoLayerChannel::kAllChannelsID);
+    EXPECT_FALSE(dialog->Rows().empty());
+    EXPECT_EQ(HideChannelsDlog::RowsPerColumn(20), 6);
+    EXPECT_EQ(HideChannelsDlog::RowsPerColumn(15), 5);
+}
+
+TEST_F(EditDialogsTest, TimelineChannelsCancelPutsBackTheTableEvenAfterApply)
+{
+    std::vector<ZavoLayerChannel> list;
+    HideChannelsDlog::BuildChannelList(fLayer, list);
+    TimelineChannelShow::Set(kBlur, TimelineChannelShow::kNever);
+    auto dialog = std::make_unique<HideChannelsDlog>(nullptr, nullptr, list);
+    dialog->UpdateData(false);
+    PF_Message all(6901), apply(6904), cancel(PF_Dialog::kCancel);
+    dialog->HandleMessage(&all);
+    EXPECT_EQ(TimelineChannelShow::ForChannel(kBlur), TimelineChannelShow::kNever);  // not yet applied
+    dialog->HandleMessage(&apply);
+    EXPECT_EQ(TimelineChannelShow::ForChannel(kBlur), TimelineChannelShow::kAlways);
+    dialog->HandleMessage(&cancel);
+    EXPECT_EQ(TimelineChannelShow::ForChannel(kBlur), TimelineChannelShow::kNever);
+    // Identifiers outside the table are never written.
+    TimelineChannelShow::Set(10250, TimelineChannelShow::kAlways);
+    EXPECT_EQ(TimelineChannelShow::ForChannel(10250), TimelineChannelShow::kWhenAnimated);
+}
+
+TEST_F(EditDialogsTest, NudgeKeysTheDirectionAndAmountAndRemembersThem)
+{
+    NudgeDlog::fSavedDirection = 0;
+    NudgeDlog::fSavedMagnitude = 2;
+    fDoc->SetCurFrame(12, false, kMuteHonoured);
+    auto dialog = std::make_unique<NudgeDlog>(nullptr, fDoc.get());
+    dialog->UpdateData(false);
+    EXPECT_FLOAT_EQ(dialog->Direction()->Value(), 0);
+    EXPECT_FLOAT_EQ(dialog->Amount()->FloatValue(), 2);
+    dialog->Direction()->SetValue(std::numbers::pi_v<float> / 2, false, false);
+    dialog->Amount()->SetValue("10", false, false);
+    ASSERT_TRUE(dialog->ValidateData());
+    dialog->UpdateData(true);
+    const PF_Vector2 nudge = fLayer->fPhysicsNudge.GetValue(12);
+    EXPECT_NEAR(nudge.x, 0, 1e-5);
+    EXPECT_NEAR(nudge.y, 10, 1e-5);
+    EXPECT_FLOAT_EQ(NudgeDlog::fSavedMagnitude, 10);
+}
+
+TEST_F(EditDialogsTest, NudgeAmountsOutsideTheRangeAreCorrected)
+{
+    const struct {
+        const char* typed;
+        bool accepted;
+        float shown;
+    } cases[] = {{"0", false, 0.01f}, {"5000", false, 1000}, {"x", false, 0.01f}, {"0.01", true, 0.01f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto dialog = std::make_unique<NudgeDlog>(nullptr, fDoc.get());
+        dialog->Amount()->SetValue(c.typed, false, false);
+        EXPECT_EQ(dialog->ValidateData(), c.accepted);
+        EXPECT_FLOAT_EQ(dialog->Amount()->FloatValue(), c.shown);
+    }
+}
+
+TEST_F(EditDialogsTest, PatchTargetOffersTheVectorSiblingsFrom9720)
+{
+    auto* group = new GroupLayer;
+    group->SetName("Group");
+    fDoc->AddLayer(group);
+    auto* image = new ImageLayer;
+    group->AddLayer(image, true);
+    auto* first = new MeshLayer;
+    first->SetName("A");
+    group->AddLayer(first, true);
+    group->AddLayer(new GroupLayer, true);
+    auto* second = new MeshLayer;
+    second->SetName("B");
+    group->AddLayer(second, true);
+    auto* patch = new PatchLayer;
+    group->AddLayer(patch, true);
+    auto dialog = std::make_unique<PatchTarget>(nullptr, fDoc.get(), patch);
+    dialog->UpdateData(false);
+    ASSERT_EQ(dialog->Candidates().size(), 2u);
+    PF_Menu* menu = dialog->TargetPopup()->Menu();
+    EXPECT_TRUE(menu->ContainsItem(9720));
+    EXPECT_TRUE(menu->ContainsItem(9721));
+    EXPECT_TRUE(menu->IsChecked(9720));
+    menu->UncheckAll();
+    menu->SetChecked(9720 + (dialog->Candidates()[1] == second ? 1 : 0), true);
+    dialog->UpdateData(true);
+    EXPECT_EQ(patch->TargetLayer(), second);
+    EXPECT_EQ(patch->fTargetID, -1);
+}
+
+TEST_F(EditDialogsTest, CancellingThePatchTargetRemovesTheNewLayerUndoably)
+{
+    auto* patch = new PatchLayer;
+    fDoc->AddLayer(patch);
+    const int layers = fDoc->CountLayers();
+    Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kCancel));
+    EXPECT_EQ(PatchTarget::Run(fDoc.get(), patch, nullptr), PF_Dialog::kCancel);
+    EXPECT_EQ(fDoc->CountLayers(), layers - 1);
+    fDoc->Undo();
+    EXPECT_EQ(fDoc->CountLayers(), layers);
+}
+
+class RandomWidthTest : public TimelineTest {
+protected:
+    void SetUp() override
+    {
+        TimelineTest::SetUp();
+        RandomThickness::gMin = 0.5f;
+        RandomThickness::gMax = 2.0f;
+        RandomThickness::gSeedSource = [this] { return fSeeds[fNextSeed++ % fSeeds.size()]; };
+        M_Mesh* mesh = fLayer->Mesh();
+        for (int i = 0; i < 12; ++i) {
+            PF_Vector2 at(static_cast<float>(i % 4) * 0.3f, static_cast<float>(i / 4) * 0.2f);
+            mesh->AddPoint(at, -1, 0);
+        }
+        ASSERT_GE(mesh->CountPoints(), 12);
+        for (int i = 0; i < mesh->CountPoints(); ++i)
+            mesh->Point(i)->fSelected = i != 0;
+    }
+    void TearDown() override
+    {
+        RandomThickness::gSeedSource = [] { return 1u; };
+        TimelineTest::TearDown();
+    }
+    std::vector<float> Widths()
+    {
+        std::vector<float> widths;
+        for (int i = 0; i < fLayer->Mesh()->CountPoints(); ++i)
+            widths.push_back(fLayer->Mesh()->Point(i)->fWidth.GetValue(0));
+        return widths;
+    }
+    std::vector<uint32_t> fSeeds{12345u, 777u};
+    size_t fNextSeed = 0;
+};
+
+TEST_F(RandomWidthTest, TheFirstOpeningVariesTheSelectedWidthsBetweenHalfAndDouble)
+{
+    auto dialog = std::make_unique<RandomThickness>(nullptr, fDoc.get());
+    dialog->UpdateData(false);
+    EXPECT_FLOAT_EQ(dialog->MinimumField()->FloatValue(), 50);
+    EXPECT_FLOAT_EQ(dialog->MaximumField()->FloatValue(), 200);
+    const std::vector<float> widths = Widths();
+    EXPECT_FLOAT_EQ(widths[0], 1.0f);  // not selected
+    float low = 10, high = 0;
+    for (size_t i = 1; i < widths.size(); ++i) {
+        EXPECT_GE(widths[i], 0.5f);
+        EXPECT_LE(widths[i], 2.0f);
+        low = std::min(low, widths[i]);
+        high = std::max(high, widths[i]);
+    }
+    EXPECT_GT(high - low, 0.01f);
+    dialog->OnEndDialog(PF_Dialog::kCancel);
+}
+
+TEST_F(RandomWidthTest, TheSameSeedGivesTheSameWidthsAndRandomizeOthers)
+{
+    auto dialog = std::make_unique<RandomThickness>(nullptr, fDoc.get());
+    dialog->UpdateData(false);
+    const std::vector<float> first = Widths();
+    dialog->UpdateData(true);
+    EXPECT_EQ(Widths(), first);
+    PF_Message randomize(6602);
+    dialog->HandleMessage(&randomize);
+    EXPECT_NE(Widths(), first);
+    dialog->OnEndDialog(PF_Dialog::kCancel);
+}
+
+TEST_F(RandomWidthTest, OKCorrectsAMaximumBelowTheMinimum)
+{
+    const struct {
+        const char* minimum;
+        const char* maximum;
+        bool accepted;
+        float minimumShown, maximumShown;
+    } cases[] = {
+        {"80", "20", false, 80, 80},
+        {"50", "20000", false, 50, 10000},
+        {"-5", "100", false, 0, 100},
+        {"50", "150", true, 50, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.minimum << " " << c.maximum);
+        auto dialog = std::make_unique<RandomThickness>(nullptr, fDoc.get());
+        dialog->MinimumField()->SetValue(c.minimum, false, false);
+        dialog->MaximumField()->SetValue(c.maximum, false, false);
+        EXPECT_EQ(dialog->ValidateData(), c.accepted);
+        EXPECT_FLOAT_EQ(dialog->MinimumField()->FloatValue(), c.minimumShown);
+        EXPECT_FLOAT_EQ(dialog->MaximumField()->FloatValue(), c.maximumShown);
+        dialog->OnEndDialog(PF_Dialog::kCancel);
+    }
+}
+
+TEST_F(RandomWidthTest, CancelRestoresTheWidthsButKeepsTheLastRange)
+{
+    const std::vector<float> before = Widths();
+    auto dialog = std::make_unique<RandomThickness>(nullptr, fDoc.get());
+    dialog->UpdateData(false);
+    dialog->MaximumField()->SetValue("300", false, false);
+    PF_Message edited(6601);
+    dialog->HandleMessage(&edited);
+    ASSERT_NE(Widths(), before);
+    dialog->OnEndDialog(PF_Dialog::kCancel);
+    EXPECT_EQ(Widths(), before);
+    EXPECT_FLOAT_EQ(RandomThickness::gMax, 3.0f);
+}
+
+TEST_F(RandomWidthTest, EqualBoundsChangeNothing)
+{
+    const std::vector<float> before = Widths();
+    auto dialog = std::make_unique<RandomThickness>(nullptr, fDoc.get());
+    dialog->MinimumField()->SetValue("50", false, false);
+    dialog->MaximumField()->SetValue("50.00005", false, false);
+    dialog->UpdateData(true);
+    EXPECT_EQ(Widths(), before);
+    EXPECT_FLOAT_EQ(RandomThickness::gMax, 2.0f);
+    dialog->OnEndDialog(PF_Dialog::kCancel);
+}
+
+class MotionTrackingTest : public TimelineTest {
+protected:
+    // A movie layer beside the current layer with two tracking points: the
+    // primary one still over movie frames 10 to 40, the secondary one starting
+    // `gap` pixels to its right and twice that at movie frame 20.
+    void AddMovie(int offset, float gap)
+    {
+        fMovie = new ImageLayer;
+        fMovie->SetName("Clip");
+        fDoc->AddLayer(fMovie);
+        fMovie->fImagePath = PF_Path("/media/clip.mov");
+        ASSERT_EQ(const_cast<PF_BaseImage*>(fMovie->Image())->Initialize(8, 8, 32), 0);
+        fMovie->SetSize(2, 2);
+        TrackingPoint* primary = fMovie->AddTrackingPoint(PF_Vector2(3, 4), 0);
+        TrackingPoint* secondary = fMovie->AddTrackingPoint(PF_Vector2(3 + gap, 4), 0);
+        ASSERT_TRUE(primary && secondary);
+        primary->fStartFrame = 10;
+        primary->fLastFrame = 40;
+        primary->fAnimPos.SetValue(10, PF_Vector2(3, 4));
+        primary->fAnimPos.SetValue(40, PF_Vector2(3, 4));
+        secondary->fAnimPos.SetValue(0, PF_Vector2(3 + gap, 4));
+        secondary->fAnimPos.SetValue(20, PF_Vector2(3 + 2 * gap, 4));
+        fMovie->fTimingOffset = offset;
+    }
+    void Track(bool secondary, bool scale)
+    {
+        auto dialog = std::make_unique<MotionTrackingDlog>(nullptr, fDoc.get(), 0);
+        dialog->UpdateData(false);
+        if (secondary) {
+            MotionTrackingDlog::Choose(dialog->SecondaryPopup(), MotionTrackingDlog::kFirstPoint + 1);
+            PF_Message chosen(0);
+            dialog->HandleMessage(&chosen);
+            dialog->ScaleBox()->SetValue(scale, false, false);
+        }
+        dialog->UpdateData(true);
+    }
+    ImageLayer* fMovie = nullptr;  // owned by the document
+};
+
+TEST_F(MotionTrackingTest, TheMovieLayersOffsetShiftsTheKeyedFrames)
+{
+    AddMovie(5, 2);
+    Track(false, false);
+    EXPECT_TRUE(fLayer->fTranslation.HasKey(5));
+    EXPECT_TRUE(fLayer->fTranslation.HasKey(35));
+    EXPECT_FALSE(fLayer->fTranslation.HasKey(4));
+    EXPECT_FALSE(fLayer->fTranslation.HasKey(36));
+    EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+TEST_F(MotionTrackingTest, TwiceTheDistanceDoublesTheScale)
+{
+    AddMovie(0, 2);
+    Track(true, true);
+    const PF_Vector3 scale = fLayer->fScale.GetValue(20);
+    EXPECT_NEAR(scale.x, 2, 1e-5);
+    EXPECT_NEAR(scale.y, 2, 1e-5);
+    EXPECT_NEAR(scale.z, 2, 1e-5);
+}
+
+TEST_F(MotionTrackingTest, PointsThatCoincideAtFrameZeroKeyNoScale)
+{
+    AddMovie(0, 0);
+    Track(true, true);
+    EXPECT_FALSE(fLayer->fScale.HasKey(20));
+    EXPECT_TRUE(fLayer->fTranslation.HasKey(20));
+}
+
+TEST_F(MotionTrackingTest, ChoosingAMovieResetsTheSecondaryPointAndItsOptions)
+{
+    AddMovie(0, 2);
+    auto dialog = std::make_unique<MotionTrackingDlog>(nullptr, fDoc.get(), 0);
+    dialog->UpdateData(false);
+    EXPECT_TRUE(dialog->SecondaryPopup()->Menu()->IsChecked(MotionTrackingDlog::kNone));
+    EXPECT_TRUE(dialog->AngleBox()->Value());
+    EXPECT_FALSE(dialog->AngleBox()->IsEnabled());
+    EXPECT_FALSE(dialog->ScaleBox()->IsEnabled());
+    MotionTrackingDlog::Choose(dialog->SecondaryPopup(), MotionTrackingDlog::kFirstPoint + 1);
+    PF_Message chosen(0);
+    dialog->HandleMessage(&chosen);
+    EXPECT_TRUE(dialog->ScaleBox()->IsEnabled());
+}

@@ -1,0 +1,293 @@
+// Inserting objects: a file's only layer going in at once or through the
+// dialog, chosen layers stacked above the current layer, layers arriving late
+// in the timeline, PSD layers becoming image layers (also with the negative
+// layer count some writers use), unlinked styles and files that do not load.
+#include "insertlayerdlog.h"
+
+#include "filecommandservices.h"
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "m_style.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_contentview_qt.h"
+#include "pf_message.h"
+#include "pf_modalanswers.h"
+#include "psd_builder.h"
+#include "zavolayer.h"
+#include "zavorenderdocument.h"
+#include "zavowndlifecycletest.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+class InsertLayerDlogTest : public ZavoWndLifeTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        OpenWindow();
+        Send(3110);
+        fDoc = Window()->CurrentDocument();
+        auto* current = ZavoLayer::CreateLayer(1);
+        current->SetName("Current");
+        fDoc->AddLayer(current);
+        fDoc->SetSelLayer(current, false, true);
+        fBase = Stack();
+    }
+    // The stack as it was, with these names on top.
+    std::vector<std::string> Above(std::vector<std::string> top) const
+    {
+        top.insert(top.end(), fBase.begin(), fBase.end());
+        return top;
+    }
+    // Takes the two inserted layers out again; "Current" is current again.
+    void RemoveTopTwo()
+    {
+        for (int i = 0; i < 2; ++i)
+            fDoc->Root()->RemoveLayer(fDoc->Layer(fDoc->CountLayers() - 1), true);
+        fDoc->SetSelLayer(fDoc->Layer(fDoc->CountLayers() - 1), false, true);
+        ASSERT_EQ(Stack(), fBase);
+    }
+    // A legacy document whose top-level layers have these names, bottom first.
+    std::string Source(const std::vector<std::string>& names, const char* styleName = nullptr)
+    {
+        ZavoDoc doc;
+        for (const std::string& name : names) {
+            ZavoLayer* layer = ZavoLayer::CreateLayer(1);
+            layer->SetName(name.c_str());
+            doc.AddLayer(layer);
+        }
+        if (styleName) {
+            auto* style = new M_Style(0);
+            style->fName = styleName;
+            doc.AddStyle(style);
+        }
+        const std::string path = At("source" + std::to_string(fSources++) + ".orva");
+        PF_String reason;
+        EXPECT_TRUE(ZavoRenderDocument::Get().Save(&doc, path.c_str(), 21, ZavoDoc::kLegacyVersion, false, &reason))
+            << reason.Buffer();
+        return path;
+    }
+    void Run(const std::string& path, int mode, bool pick = false)
+    {
+        fOptions = InsertLayerOptions();
+        fOptions.path = path.c_str();
+        fOptions.mode = mode;
+        fOptions.pick = pick;
+        fOptions.multiple = !pick;
+        InsertLayerDlog::Run(Window(), fOptions);
+    }
+    // Answers the dialog through `act`, which ends it.
+    static void AnswerDialog(std::function<void(InsertLayerDlog*)> act)
+    {
+        Answer(PF_ModalAnswer::Callback("dialog", [act](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            act(static_cast<InsertLayerDlog*>(window->LayerAt(0)));
+        }));
+    }
+    static void Press(InsertLayerDlog* dialog, int what)
+    {
+        PF_Message message(what);
+        dialog->HandleMessage(&message);
+    }
+    // The target's top-level layer names, top first.
+    std::vector<std::string> Stack() const
+    {
+        std::vector<std::string> names;
+        for (int i = fDoc->CountLayers() - 1; i >= 0; --i)
+            names.emplace_back(fDoc->Layer(i)->Name());
+        return names;
+    }
+    ZavoDoc* fDoc = nullptr;
+    InsertLayerOptions fOptions;
+    std::vector<std::string> fBase;  // the target's stack before, top first
+    int fSources = 0;
+};
+
+TEST_F(InsertLayerDlogTest, AnOnlyLayerGoesInAtOnceInModesZeroAndOne)
+{
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Run(Source({"Only"}), mode);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        ASSERT_EQ(Stack(), Above({"Only"}));
+        ZavoLayer* inserted = fDoc->SelLayer();
+        EXPECT_STREQ(inserted->Name(), "Only");
+        EXPECT_EQ(inserted->IsReferencedLayer(), mode == 1);
+        EXPECT_TRUE(fOptions.loaded);
+        EXPECT_TRUE(fOptions.notPSD);
+        fDoc->Root()->RemoveLayer(inserted, true);
+        fDoc->SetSelLayer(fDoc->Layer(fDoc->CountLayers() - 1), false, true);
+    }
+}
+
+TEST_F(InsertLayerDlogTest, TheDialogChecksAnOnlyLayerAndLeavesSeveralUnchecked)
+{
+    bool checked = false, okEnabled = false;
+    AnswerDialog([&](InsertLayerDlog* dialog) {
+        checked = dialog->EntryBox(0) && dialog->EntryBox(0)->Value();
+        okEnabled = dialog->OKButton()->IsEnabled();
+        Press(dialog, PF_Dialog::kCancel);
+    });
+    Run(Source({"Only"}), 2);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(okEnabled);
+    EXPECT_EQ(Stack(), fBase);
+    struct {
+        bool okAtFirst = true, okAfterCheckAll = false, okAfterUncheckAll = true, uncheckAfterUncheckAll = true;
+    } seen;
+    AnswerDialog([&](InsertLayerDlog* dialog) {
+        seen.okAtFirst = dialog->OKButton()->IsEnabled();
+        Press(dialog, InsertLayerDlog::kCheckAll);
+        seen.okAfterCheckAll = dialog->OKButton()->IsEnabled();
+        Press(dialog, InsertLayerDlog::kUncheckAll);
+        seen.okAfterUncheckAll = dialog->OKButton()->IsEnabled();
+        seen.uncheckAfterUncheckAll = dialog->UncheckAllButton()->IsEnabled();
+        Press(dialog, PF_Dialog::kCancel);
+    });
+    Run(Source({"B", "A"}), 2);
+    EXPECT_FALSE(seen.okAtFirst);
+    EXPECT_TRUE(seen.okAfterCheckAll);
+    EXPECT_FALSE(seen.okAfterUncheckAll);
+    EXPECT_FALSE(seen.uncheckAfterUncheckAll);
+}
+
+TEST_F(InsertLayerDlogTest, ChosenLayersStackAboveTheCurrentLayerAndShowFromTheCurrentFrame)
+{
+    for (const int frame : {1, 10}) {
+        SCOPED_TRACE(frame);
+        fDoc->SetCurFrame(frame, true, kMuteHonoured);
+        AnswerDialog([](InsertLayerDlog* dialog) {
+            Press(dialog, InsertLayerDlog::kCheckAll);
+            Press(dialog, PF_Dialog::kOK);
+        });
+        Run(Source({"B", "A"}), 2);
+        EXPECT_EQ(Stack(), Above({"A", "B"}));
+        EXPECT_STREQ(fDoc->SelLayer()->Name(), "B");
+        for (int i = fDoc->CountLayers() - 1; i >= fDoc->CountLayers() - 2; --i) {
+            ZavoLayer* layer = fDoc->Layer(i);
+            if (frame == 1) {
+                EXPECT_EQ(layer->fVisibility.CountKeys(), 1) << "only the default key";
+                EXPECT_EQ(layer->TimingOffset(), 0);
+            } else {
+                EXPECT_FALSE(layer->fVisibility.GetValue(0));
+                EXPECT_TRUE(layer->fVisibility.GetValue(1));
+                EXPECT_EQ(layer->TimingOffset(), -9);
+            }
+        }
+        // Each inserted layer has a UUID of its own.
+        EXPECT_STRNE(fDoc->Layer(fDoc->CountLayers() - 1)->UUID(), fDoc->Layer(fDoc->CountLayers() - 2)->UUID());
+        RemoveTopTwo();
+    }
+}
+
+TEST_F(InsertLayerDlogTest, PsdLayersArriveAsImageLayersNamingTheFileAndTheLayer)
+{
+    for (const bool negative : {false, true}) {
+        SCOPED_TRACE(negative);
+        PsdBuilder psd;
+        psd.negativeCount = negative;
+        for (const char* name : {"Sky", "Tree"}) {
+            PsdLayerSpec layer;
+            layer.name = name;
+            layer.right = 4;
+            layer.bottom = 4;
+            for (int16_t id : {-1, 0, 1, 2})
+                layer.channels.push_back({id, std::vector<uint8_t>(16, 128), 0});
+            layer.layerID = name[0] == 'S' ? 7 : 9;
+            psd.layers.push_back(layer);
+        }
+        const std::string path = At(negative ? "negative.psd" : "layers.psd");
+        std::ofstream(path, std::ios::binary) << psd.Bytes();
+        // A file written moments ago is waited for until its writer is surely done.
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        bool referenceBox = true;
+        AnswerDialog([&](InsertLayerDlog* dialog) {
+            referenceBox = dialog->ReferenceBox() != nullptr;
+            Press(dialog, InsertLayerDlog::kCheckAll);
+            Press(dialog, PF_Dialog::kOK);
+        });
+        Run(path, 2);
+        EXPECT_FALSE(referenceBox);
+        EXPECT_FALSE(fOptions.notPSD);
+        ASSERT_EQ(fDoc->CountLayers(), static_cast<int>(fBase.size()) + 2);
+        const char* kNames[] = {"Tree", "Sky"};
+        for (int i = 0; i < 2; ++i) {
+            auto* layer = dynamic_cast<ImageLayer*>(fDoc->Layer(fDoc->CountLayers() - 1 - i));
+            ASSERT_NE(layer, nullptr);
+            EXPECT_STREQ(layer->DisplayName().Buffer(), kNames[i]);
+            EXPECT_EQ(layer->SourceImage(), PF_Path(path.c_str()));
+            EXPECT_NE(std::string(layer->fPSDLayerIdentifier.Buffer()).find(kNames[i]), std::string::npos)
+                << layer->fPSDLayerIdentifier.Buffer();
+        }
+        RemoveTopTwo();
+    }
+}
+
+TEST_F(InsertLayerDlogTest, PickModeAnswersTheChosenPsdLayersIdentifier)
+{
+    PsdBuilder psd;
+    PsdLayerSpec layer;
+    layer.name = "Only";
+    layer.right = 2;
+    layer.bottom = 2;
+    for (int16_t id : {-1, 0, 1, 2})
+        layer.channels.push_back({id, std::vector<uint8_t>(4, 10), 0});
+    layer.layerID = 5;
+    psd.layers.push_back(layer);
+    const std::string path = At("pick.psd");
+    std::ofstream(path, std::ios::binary) << psd.Bytes();
+    const int layersBefore = fDoc->CountLayers();
+    bool okEnabled = false;
+    AnswerDialog([&](InsertLayerDlog* dialog) {
+        okEnabled = dialog->OKButton()->IsEnabled();
+        Press(dialog, PF_Dialog::kOK);
+    });
+    Run(path, 2, true);
+    EXPECT_TRUE(okEnabled) << "the only layer is the choice";
+    EXPECT_EQ(fDoc->CountLayers(), layersBefore);
+    EXPECT_FALSE(fOptions.result.IsEmpty());
+    EXPECT_NE(std::string(fOptions.result.Buffer()).find("Only"), std::string::npos) << fOptions.result.Buffer();
+}
+
+TEST_F(InsertLayerDlogTest, UnlinkingGivesTheCopiedStylesNewNames)
+{
+    auto* style = new M_Style(0);
+    style->fName = "Shared";
+    style->fLineWidth = 5.0f;
+    fDoc->AddStyle(style);
+    const int stylesBefore = fDoc->CountStyles();
+    bool unlinkShown = false, unlinkChecked = false;
+    AnswerDialog([&](InsertLayerDlog* dialog) {
+        unlinkShown = dialog->UnlinkBox() != nullptr;
+        unlinkChecked = unlinkShown && dialog->UnlinkBox()->Value();
+        Press(dialog, PF_Dialog::kCancel);
+    });
+    Run(Source({"Styled"}, "Shared"), 2);
+    EXPECT_TRUE(unlinkShown);
+    EXPECT_TRUE(unlinkChecked) << "the namesakes differ";
+    EXPECT_EQ(fDoc->CountStyles(), stylesBefore);
+}
+
+TEST_F(InsertLayerDlogTest, FilesThatDoNotLoadAreReportedAndChangeNothing)
+{
+    Write(At("broken.orva"), "this is no document");
+    const struct {
+        std::string path;
+        const char* message;
+    } kFiles[] = {{At("missing.orva"), "Could not open file."}, {At("broken.orva"), "Could not open file."}};
+    for (const auto& entry : kFiles) {
+        SCOPED_TRACE(entry.path);
+        gAlerts.clear();
+        Run(entry.path, 0);
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_EQ(gAlerts[0].fMessage, entry.message);
+        EXPECT_EQ(Stack(), fBase);
+        EXPECT_FALSE(fOptions.loaded);
+    }
+    EXPECT_EQ(gAlerts[0].fExplanation, "Error details:");
+}

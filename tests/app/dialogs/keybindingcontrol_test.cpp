@@ -1,0 +1,122 @@
+// The shortcut capture field: each key pressed in it reaches the editor as a
+// message with the raw key byte and the modifiers; the field's text, caret
+// and selection never change.
+#include "keybindingcontrol.h"
+
+#include "pf_layer.h"
+#include "pf_message.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_wnd.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The editor's side: what the field sends, as "what key-byte modifiers".
+class RecordingLayer : public PF_Layer {
+public:
+    RecordingLayer() : PF_Layer(15) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        std::string line = std::to_string(message->fWhat);
+        if (message->HasKey("Key")) {
+            const PF_String key = message->GetString("Key");
+            char byte[8];
+            std::snprintf(byte, sizeof byte, " %02X", static_cast<unsigned char>(key.Buffer()[0]));
+            line += byte + std::string(" ") + message->GetString("Modifiers").Buffer();
+            line += " len" + std::to_string(key.Length());
+        }
+        fSeen.push_back(line);
+    }
+    std::vector<std::string> fSeen;
+};
+
+class KeyBindingControlTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fWindow = new PF_Wnd("keys", PF_Rect(0, 0, 299, 99), false, 0, nullptr);
+        fLayer = new RecordingLayer();
+        fLayer->SetShape(300, 100);
+        fControl = new KeyBindingControl("Ctrl+K", FOLLOW_LEFT | FOLLOW_TOP);
+        fLayer->AddChild(fControl);
+        fControl->MoveTo(10, 10);
+        fWindow->AddLayer(fLayer);
+        fWindow->Show();
+        fLayer->SetFocus(fControl);
+        fLayer->fSeen.clear();
+    }
+    void TearDown() override
+    {
+        delete fWindow;
+        PF_QtApplicationTest::TearDown();
+    }
+    QWidget* Content() const { return static_cast<QWidget*>(fWindow->fSystemWindow); }
+
+    PF_Wnd* fWindow = nullptr;
+    RecordingLayer* fLayer = nullptr;
+    KeyBindingControl* fControl = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KeyBindingControlTest, EachKeyReachesTheEditorRawWithItsModifiers)
+{
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        const char* sent;
+    } kKeys[] = {
+        {Qt::Key_Backspace, Qt::NoModifier, "", "20801 FC 0 len1"},
+        {Qt::Key_Delete, Qt::NoModifier, "", "20801 FB 0 len1"},
+        {Qt::Key_K, Qt::ControlModifier, "k", "20801 6B 2 len1"},
+        {Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, "K", "20801 4B 3 len1"},
+        {Qt::Key_F5, Qt::AltModifier, "", nullptr},  // checked below: some special code
+    };
+    for (const auto& entry : kKeys) {
+        SCOPED_TRACE(entry.key);
+        fLayer->fSeen.clear();
+        Key(Content(), entry.key, entry.modifiers, QString::fromLatin1(entry.text));
+        ASSERT_EQ(fLayer->fSeen.size(), 1u);
+        if (entry.sent)
+            EXPECT_EQ(fLayer->fSeen[0], entry.sent);
+        else
+            EXPECT_EQ(fLayer->fSeen[0].substr(fLayer->fSeen[0].size() - 7), " 4 len1");
+    }
+    EXPECT_STREQ(fControl->Value(), "Ctrl+K");
+}
+
+TEST_F(KeyBindingControlTest, AKeyWithoutAnyCodeBeepsAndSendsNothing)
+{
+    const int beeps = BeepCount();
+    fControl->OnKeyDown(0, 2, 0);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_TRUE(fLayer->fSeen.empty());
+    fControl->OnKeyDown(0, 0, 'q');  // only the plain character: that is sent
+    EXPECT_EQ(fLayer->fSeen, (std::vector<std::string>{"20801 71 0 len1"}));
+}
+
+TEST_F(KeyBindingControlTest, ClicksAndDragsSelectNothing)
+{
+    Press(Content(), QPoint(14, 14));
+    Move(Content(), QPoint(150, 14), Qt::LeftButton);
+    Release(Content(), QPoint(150, 14));
+    EXPECT_EQ(fControl->Caret(), 6);
+    EXPECT_EQ(fControl->Anchor(), 6);
+    EXPECT_STREQ(fControl->Value(), "Ctrl+K");
+    EXPECT_TRUE(fControl->HasFocus());
+}
+
+TEST_F(KeyBindingControlTest, EachChangeOfFocusIsReported)
+{
+    fLayer->SetFocus(nullptr);
+    fLayer->SetFocus(fControl);
+    EXPECT_EQ(fLayer->fSeen, (std::vector<std::string>{"20807", "20807"}));
+}

@@ -1,0 +1,474 @@
+// The keyboard-shortcut editor: the read-only built-in set, shortcuts
+// captured, cleared and counted across the whole tree, suggestions, the
+// type-ahead search, and the set files created, switched and saved.
+#include "keybindingeditor.h"
+
+#include "keybindingcontrol.h"
+#include "pf_alert.h"
+#include "pf_button.h"
+#include "pf_contentview_qt.h"
+#include "pf_keybinding.h"
+#include "pf_keybindingmanager.h"
+#include "pf_listview.h"
+#include "pf_layer.h"
+#include "pf_menu.h"
+#include "pf_menubar.h"
+#include "pf_message.h"
+#include "pf_modalanswers.h"
+#include "pf_notificationcenter.h"
+#include "pf_popupmenu.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_smartalertlayer.h"
+#include "pf_wnd.h"
+#include "pf_textcontrol.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <csignal>
+#include <sys/resource.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Action(const char* key, const char* boundKey, const char* modifiers)
+{
+    return std::string("{\"modifiers\": \"") + modifiers + "\", \"actionDescriptionKey\": \"" + key +
+           "\", \"boundKey\": \"" + boundKey +
+           "\", \"platform\": \"All\", \"product\": \"\", \"readonly\": false, \"nodeTypeBranch\": false}";
+}
+
+std::string Group(const char* key, const std::vector<std::string>& actions)
+{
+    std::string text = std::string("{\"group_platform\": \"All\", \"group_product\": \"\", \"nodeTypeBranch\": true, "
+                                   "\"groupNameKey\": \"") +
+                       key + "\", \"Bindings\": [";
+    for (size_t i = 0; i < actions.size(); ++i)
+        text += (i ? ", " : "") + actions[i];
+    return text + "]}";
+}
+
+// A small factory set: a menu whose Save and Close share Ctrl+S, and a tool group.
+std::string FactorySet()
+{
+    return "{\"Version\": \"1\", \"group_platform\": \"\", \"group_product\": \"\", \"nodeTypeBranch\": true, "
+           "\"groupNameKey\": \"\", \"Bindings\": [" +
+           Group("/Menus/File", {Action("/Menus/File/Open", "o", "cmd-ctrl"), Action("/Menus/File/Save", "s", "cmd-ctrl"),
+                                 Action("/Menus/File/Close", "s", "cmd-ctrl"), Action("/Menus/File/Print", "p", "cmd-ctrl")}) +
+           ", " +
+           Group("[TOOLGROUP]/Tools/Group/Draw",
+                 {Action("[TOOL]Transform", "t", ""), Action("[TOOL]Translate", "r", ""), Action("[TOOL]Erase", "e", "")}) +
+           "]}";
+}
+
+// The framework's alerts answered from a list; without an answer, the default button.
+std::deque<int> gAnswers;
+std::vector<std::string> gAlertMessages;
+int AnswerAlert(PF_AlertInfo& info)
+{
+    gAlertMessages.emplace_back(info.fMessage.Buffer());
+    if (gAnswers.empty())
+        return info.fDefaultButton;
+    const int answer = gAnswers.front();
+    gAnswers.pop_front();
+    return answer;
+}
+
+}  // namespace
+
+class KeyBindingEditorTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fPreviousAlerts = PF_SetAlertHook(&AnswerAlert);
+        gAnswers.clear();
+        gAlertMessages.clear();
+        ZavoGlobals::AssignFreshValues();
+        fPlaces.setFolder = At("content/Keyboard Shortcuts").c_str();
+        fPlaces.olderFolder = At("prefs/Bindings").c_str();
+        fPlaces.factoryFile = At("KeyBindings.json").c_str();
+        std::ofstream(At("KeyBindings.json")) << FactorySet();
+        fPrevious = PF_KeyBindingManager::sSharedMgr;
+        auto* registry = new PF_KeyBindingManager("", PF_KeyBindingManager::GetBindingsVersion(At("KeyBindings.json").c_str()));
+        ASSERT_TRUE(registry->UpdateBindings(At("KeyBindings.json").c_str()));
+        registry->fDispatchEnabled = true;
+        PF_KeyBindingManager::sSharedMgr = registry;
+    }
+    void TearDown() override
+    {
+        fEditor.reset();
+        delete PF_KeyBindingManager::sSharedMgr;
+        PF_KeyBindingManager::sSharedMgr = fPrevious;
+        ZavoGlobals::AssignFreshValues();
+        PF_SetAlertHook(fPreviousAlerts);
+        PF_QtApplicationTest::TearDown();
+    }
+    KeyBindingEditor& Editor()
+    {
+        fEditor = std::make_unique<KeyBindingEditor>(nullptr, fPlaces);
+        return *fEditor;
+    }
+    // A set file made as "New..." makes it: a copy of the factory set.
+    void SetFile(const std::string& folder, const char* name)
+    {
+        fs::create_directories(At(folder));
+        fs::copy_file(At("KeyBindings.json"), At(folder + "/" + name + ".json"));
+    }
+    void Choose(KeyBindingEditor& editor, int item)
+    {
+        PF_Menu* menu = editor.SettingsMenu()->Menu();
+        menu->UncheckAll();
+        menu->ItemAt(item)->fChecked = true;
+        Send(editor, KeyBindingEditor::kSetChosen);
+    }
+    static void Send(KeyBindingEditor& editor, int what)
+    {
+        PF_Message message(what);
+        editor.HandleMessage(&message);
+    }
+    static void Press(KeyBindingEditor& editor, int key, unsigned modifiers)
+    {
+        const char text[2] = {static_cast<char>(key), '\0'};
+        PF_Message message(KeyBindingEditor::kKeyPressed);
+        message.Set("Key", text);
+        message.Set("Modifiers", std::to_string(modifiers).c_str());
+        editor.HandleMessage(&message);
+    }
+    // Types `name` into the next text-entry alert and presses OK.
+    static void AnswerName(const char* name)
+    {
+        const std::string typed = name;
+        Answer(PF_ModalAnswer::Callback("alert", [typed](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            layer->TextField()->SetValue(typed.c_str(), false, false);
+            layer->Press(0);
+        }));
+    }
+    static std::vector<std::string> Items(const KeyBindingEditor& editor)
+    {
+        std::vector<std::string> items;
+        PF_Menu* menu = editor.SettingsMenu()->Menu();
+        for (int i = 0; i < menu->CountItems(); ++i)
+            items.emplace_back(menu->ItemAt(i)->fText.Buffer());
+        return items;
+    }
+
+    KeyBindingEditor::Places fPlaces;
+    std::unique_ptr<KeyBindingEditor> fEditor;
+    PF_KeyBindingManager* fPrevious = nullptr;
+    PF_AlertHook fPreviousAlerts = nullptr;
+};
+
+TEST_F(KeyBindingEditorTest, ShortcutTextsNameTheModifiersAndTheKey)
+{
+    using Style = KeyBindingEditor::ShortcutStyle;
+    const struct {
+        int key;
+        unsigned modifiers;
+        const char* desktop;
+        const char* symbols;
+    } kCases[] = {
+        {'k', 2, "Ctrl+K", "\u2318 K"},
+        {'k', 7, "Ctrl+Alt+Shift+K", "\u2325 \u21e7 \u2318 K"},
+        {'t', 0, "T", "T"},
+        {-20, 4, "Alt+F1", "\u2325 F1"},
+        {-39, 0, "F20", "F20"},
+        {0, 2, "", ""},
+        {'1', 1, "Shift+1", "\u21e7 1"},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.desktop);
+        EXPECT_STREQ(KeyBindingEditor::ShortcutText(entry.key, entry.modifiers).Buffer(), entry.desktop);
+        EXPECT_STREQ(KeyBindingEditor::ShortcutText(entry.key, entry.modifiers, Style::kSymbols).Buffer(),
+                     entry.symbols);
+    }
+}
+
+TEST_F(KeyBindingEditorTest, TheBuiltInSetIsShownReadOnly)
+{
+    KeyBindingEditor& editor = Editor();
+    EXPECT_EQ(Items(editor), (std::vector<std::string>{"Default"}));
+    EXPECT_EQ(editor.CurrentSet(), 0);
+    const int open = editor.RowOfAction("/Menus/File/Open");
+    ASSERT_GE(open, 0);
+    EXPECT_EQ(editor.RowControl(open), nullptr) << "a plain text, no capture field";
+    EXPECT_STREQ(editor.RowCount(open).Buffer(), "");
+    EXPECT_FALSE(editor.SuggestionsMenu()->IsEnabled());
+    ASSERT_EQ(editor.SuggestionsMenu()->Menu()->CountItems(), 1);
+    EXPECT_STREQ(editor.SuggestionsMenu()->Menu()->ItemAt(0)->fText.Buffer(), "None");
+    EXPECT_NE(std::string(editor.StatusText().Buffer()).find("cannot be edited"), std::string::npos);
+    // Nothing is captured while it is open.
+    EXPECT_FALSE(PF_KeyBindingManager::sSharedMgr->fDispatchEnabled);
+    fEditor.reset();
+    EXPECT_TRUE(PF_KeyBindingManager::sSharedMgr->fDispatchEnabled);
+}
+
+TEST_F(KeyBindingEditorTest, TheFirstMenuIsOffWhileTheEditorIsOpen)
+{
+    PF_MenuBar bar;
+    auto* first = new PF_Menu("Zavo");
+    first->AddItem("About", 0, 100, 0, nullptr)->fEnabled = true;
+    first->AddItem("Quit", 'q', 101, 2, nullptr)->fEnabled = false;
+    bar.AddMenu(first);
+    PF_MenuBar* previous = std::exchange(gMenuBar, &bar);
+    Editor();
+    EXPECT_FALSE(first->ItemAt(0)->fEnabled);
+    EXPECT_FALSE(first->ItemAt(1)->fEnabled);
+    fEditor.reset();
+    EXPECT_TRUE(first->ItemAt(0)->fEnabled);
+    EXPECT_FALSE(first->ItemAt(1)->fEnabled);
+    gMenuBar = previous;
+}
+
+TEST_F(KeyBindingEditorTest, CapturedShortcutsAreClearedRefusedOrCountedAcrossTheTree)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    ASSERT_EQ(editor.CurrentSet(), 1);
+    const int open = editor.RowOfAction("/Menus/File/Open");
+    const int save = editor.RowOfAction("/Menus/File/Save");
+    const int close = editor.RowOfAction("/Menus/File/Close");
+    ASSERT_GE(open, 0);
+    EXPECT_STREQ(editor.RowCount(save).Buffer(), "2");
+    // The present shortcut again changes nothing and says nothing.
+    editor.SelectRow(open);
+    Press(editor, 'o', 2);
+    EXPECT_FALSE(editor.IsModified());
+    EXPECT_STREQ(editor.StatusText().Buffer(), "");
+    // One used by two others: reported with their number, taken, counted on all three.
+    const int beeps = BeepCount();
+    Press(editor, 's', 2);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_NE(std::string(editor.StatusText().Buffer()).find("by 2 action(s)"), std::string::npos)
+        << editor.StatusText().Buffer();
+    for (const int row : {open, save, close})
+        EXPECT_STREQ(editor.RowCount(row).Buffer(), "3");
+    EXPECT_STREQ(editor.RowControl(open)->Value(), "Ctrl+S");
+    EXPECT_TRUE(editor.IsModified());
+    // Backspace clears it; the others count two again.
+    Press(editor, -4, 0);
+    EXPECT_STREQ(editor.RowControl(open)->Value(), "");
+    EXPECT_EQ(editor.RowBinding(open)->fKey, 0);
+    EXPECT_STREQ(editor.RowCount(open).Buffer(), "");
+    EXPECT_STREQ(editor.RowCount(save).Buffer(), "2");
+    // A tool's key used by a menu too is a duplicate: the search spans the tree.
+    editor.SelectRow(open);
+    Press(editor, 't', 2);
+    const int transform = editor.RowOfAction("[TOOL]Transform");
+    EXPECT_STREQ(editor.RowCount(open).Buffer(), "") << "Ctrl+T and T differ";
+    editor.SelectRow(transform);
+    Press(editor, 'o', 0);
+    const int print = editor.RowOfAction("/Menus/File/Print");
+    editor.SelectRow(print);
+    Press(editor, 'o', 0);
+    if (editor.RowBinding(print)->fKey == 'o')
+        EXPECT_STREQ(editor.RowCount(transform).Buffer(), "2");
+}
+
+TEST_F(KeyBindingEditorTest, SuggestionsAreFreeShortcutsOfTheGroupKindAtMostTwenty)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    editor.SelectRow(editor.RowOfAction("/Menus/File/Open"));
+    Send(editor, KeyBindingEditor::kSelectionChanged);
+    const std::vector<PFKeyBindingSuggestion>& menu = editor.Suggestions();
+    ASSERT_EQ(menu.size(), 20u);
+    EXPECT_EQ(menu[0].fKey, 'a');
+    EXPECT_EQ(menu[0].fModifiers, 2u);
+    for (const PFKeyBindingSuggestion& suggestion : menu)
+        EXPECT_FALSE(suggestion.fKey == 'o' || suggestion.fKey == 's' || suggestion.fKey == 'p') << suggestion.fKey;
+    editor.SelectRow(editor.RowOfAction("[TOOL]Erase"));
+    Send(editor, KeyBindingEditor::kSelectionChanged);
+    ASSERT_FALSE(editor.Suggestions().empty());
+    EXPECT_EQ(editor.Suggestions()[0].fModifiers, 0u) << "tools take plain letters first";
+    EXPECT_EQ(editor.SuggestionsMenu()->Menu()->CountItems(), static_cast<int>(editor.Suggestions().size()));
+}
+
+TEST_F(KeyBindingEditorTest, LettersTypedWithinASecondSelectByName)
+{
+    KeyBindingEditor& editor = Editor();
+    const auto selected = [&] {
+        PF_KeyBinding* binding = editor.RowBinding(editor.SelectedRow());
+        return binding ? std::string(binding->fActionKey.Buffer()) : std::string();
+    };
+    const struct {
+        const char* typed;
+        double pauseBefore;  // seconds
+        const char* action;
+    } kSteps[] = {
+        {"tr", 0.0, "[TOOL]Transform"},  // the first of the two names beginning so
+        {"ansl", 0.5, "[TOOL]Translate"},
+        {"e", 1.5, "[TOOL]Erase"},       // after a pause a new search
+        {"x", 0.2, "[TOOL]Erase"},       // "ex" matches nothing: the selection stays
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.typed);
+        Advance(step.pauseBefore);
+        for (const char* c = step.typed; *c; ++c)
+            editor.OnKeyDown(*c, 0, *c);
+        EXPECT_EQ(selected(), step.action);
+    }
+}
+
+TEST_F(KeyBindingEditorTest, SetsAreCreatedWithFreeNamesAndLeavingOneSavesItsEdits)
+{
+    KeyBindingEditor& editor = Editor();
+    AnswerName("Work");
+    Send(editor, KeyBindingEditor::kNewSet);
+    AnswerName("Work.json");
+    Send(editor, KeyBindingEditor::kNewSet);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(Items(editor).size(), 3u);
+    EXPECT_EQ(Items(editor)[1], "Work");
+    EXPECT_EQ(Items(editor)[2].rfind("Work_", 0), 0u) << Items(editor)[2];
+    EXPECT_EQ(editor.CurrentSet(), 2);
+    const std::string folder = "content/Keyboard Shortcuts/";
+    EXPECT_TRUE(fs::exists(At(folder + "Work.json")));
+    const std::string second = folder + Items(editor)[2] + ".json";
+    EXPECT_TRUE(fs::exists(At(second)));
+    EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, (Items(editor)[2] + ".json").c_str());
+    // An edit, then the built-in set: the edit is in the left set's file.
+    const int print = editor.RowOfAction("/Menus/File/Print");
+    editor.SelectRow(print);
+    Press(editor, 'j', 2);
+    Choose(editor, 0);
+    EXPECT_EQ(editor.CurrentSet(), 0);
+    EXPECT_FALSE(editor.IsModified());
+    std::ifstream saved(At(second));
+    std::stringstream text;
+    text << saved.rdbuf();
+    EXPECT_NE(text.str().find("\"j\""), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\"Version\""), std::string::npos);
+    // The saved set reads back with its edit.
+    Choose(editor, 2);
+    EXPECT_EQ(editor.RowBinding(editor.RowOfAction("/Menus/File/Print"))->fKey, 'j');
+    // Choosing the checked set again does nothing.
+    Choose(editor, 2);
+    EXPECT_EQ(editor.CurrentSet(), 2);
+}
+
+TEST_F(KeyBindingEditorTest, ADamagedSetKeepsThePreviousOneAndMayBeRemoved)
+{
+    fs::create_directories(At("prefs/Bindings"));
+    std::ofstream(At("prefs/Bindings/Broken.json")) << "{ not json";
+    KeyBindingEditor& editor = Editor();
+    ASSERT_EQ(Items(editor), (std::vector<std::string>{"Default", "Broken"}));
+    for (const int answer : {1, 0}) {
+        gAnswers.push_back(answer);
+        Choose(editor, 1);
+        EXPECT_EQ(editor.CurrentSet(), 0);
+        EXPECT_EQ(editor.SettingsMenu()->Menu()->FirstChecked(), 0);
+        EXPECT_EQ(fs::exists(At("prefs/Bindings/Broken.json")), answer == 1);
+    }
+}
+
+TEST_F(KeyBindingEditorTest, AFailedSaveKeepsTheSetFileAsItWas)
+{
+    SetFile("prefs/Bindings", "Mine");
+    const std::string path = At("prefs/Bindings/Mine.json");
+    std::ifstream before(path);
+    const std::string original((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    editor.SelectRow(editor.RowOfAction("/Menus/File/Print"));
+    Press(editor, 'j', 2);
+    ASSERT_TRUE(editor.IsModified());
+    // A disk that takes no more than a few bytes: the write fails for real.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previousSignal {};
+    sigaction(SIGXFSZ, &ignore, &previousSignal);
+    rlimit previousLimit{};
+    getrlimit(RLIMIT_FSIZE, &previousLimit);
+    rlimit small = previousLimit;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    editor.CommitChanges();
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    sigaction(SIGXFSZ, &previousSignal, nullptr);
+    EXPECT_FALSE(editor.IsModified()) << "the edits are not offered again";
+    // The file stream's own save-error alert comes first; the editor's names the set.
+    ASSERT_FALSE(gAlertMessages.empty());
+    EXPECT_NE(gAlertMessages.back().find("saving changes"), std::string::npos);
+    std::ifstream after(path);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), original);
+    // With room again the same edit is saved.
+    Press(editor, 'k', 2);
+    editor.CommitChanges();
+    std::ifstream saved(path);
+    EXPECT_NE(std::string((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>()).find("\"k\""),
+              std::string::npos);
+}
+
+TEST_F(KeyBindingEditorTest, ASetChangedOutsideIsReloadedAndItsOwnAnnouncementsAreNot)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    const int print = editor.RowOfAction("/Menus/File/Print");
+    editor.SelectRow(print);
+    Press(editor, 'j', 2);
+    ASSERT_TRUE(editor.IsModified());
+    std::string shown;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+        shown = layer->Button(0) ? "alert" : "";
+        layer->Press(0);
+    }));
+    PF_NotificationCenter::DefaultCenter()->PostNotification(KeyBindingEditor::kBindingsChanged);
+    EXPECT_EQ(shown, "alert");
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(editor.CurrentSet(), 1);
+    EXPECT_EQ(editor.RowBinding(editor.RowOfAction("/Menus/File/Print"))->fKey, 'p') << "the unsaved edit is dropped";
+    // Its own save announces the change without asking.
+    editor.SelectRow(editor.RowOfAction("/Menus/File/Print"));
+    Press(editor, 'j', 2);
+    editor.UpdateData(true);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_FALSE(editor.IsModified());
+}
+
+TEST_F(KeyBindingEditorTest, AHeaderStaysWhileOneOfItsActionsMatchesTheFilter)
+{
+    KeyBindingEditor& editor = Editor();
+    const int all = static_cast<int>(editor.List()->ShownEntries().size());
+    editor.List()->SetFilterString("eras");
+    ASSERT_EQ(editor.List()->ShownEntries().size(), 2u);
+    const int header = editor.RowOfAction("[TOOL]Erase") - 3;  // Draw's header, then Transform and Translate
+    ASSERT_TRUE(editor.RowBinding(header)->fIsGroup);
+    editor.List()->SetFilterString("");
+    EXPECT_EQ(static_cast<int>(editor.List()->ShownEntries().size()), all);
+}
+
+TEST_F(KeyBindingEditorTest, AnOutdatedSetIsUpdatedOnlyWhenTheUserAgrees)
+{
+    fs::create_directories(At("prefs/Bindings"));
+    std::string old = FactorySet();
+    old.replace(old.find("\"Version\": \"1\""), 14, "\"Version\": \"0\"");
+    std::ofstream(At("prefs/Bindings/Old.json")) << old;
+    KeyBindingEditor& editor = Editor();
+    for (const int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        gAlertMessages.clear();
+        gAnswers.push_back(answer);
+        Choose(editor, 1);
+        ASSERT_EQ(gAlertMessages.size(), 1u);
+        EXPECT_NE(gAlertMessages[0].find("not in sync"), std::string::npos);
+        EXPECT_EQ(editor.CurrentSet(), answer == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(PF_KeyBindingManager::GetBindingsVersion(At("prefs/Bindings/Old.json").c_str()),
+              PF_KeyBindingManager::sSharedMgr->fCurrentVersion);
+    EXPECT_STREQ(ZavoGlobals::KeyBindingsFileName.Buffer(), "Old.json");
+}

@@ -1,0 +1,194 @@
+// The Switch tab's lip sync: by loudness, and through a stand-in for the
+// mouth-shape tool placed where the program looks for it.
+#include "layerdlogtest.h"
+
+#include "audiolayer.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
+#include "switchlayer.h"
+#include "zavolayerfactory.h"
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <set>
+
+namespace {
+
+constexpr int kRate = 8000;
+constexpr const char* kShapes[] = {"rest", "etc", "FV", "L", "MBP", "O", "E", "AI", "U", "WQ"};
+
+// A mono 16-bit WAV file: `quiet` seconds of silence, then `loud` seconds of a 440 Hz tone.
+void WriteWav(const std::string& path, double quiet, double loud)
+{
+    std::vector<int16_t> samples(static_cast<size_t>((quiet + loud) * kRate));
+    for (size_t i = static_cast<size_t>(quiet * kRate); i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(20000 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / kRate));
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(bytes));
+}
+
+}  // namespace
+
+class LayerDlogLipSyncTest : public LayerDlogTest {
+protected:
+    void SetUp() override
+    {
+        LayerDlogTest::SetUp();
+        fSound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+        fSound->SetName("Voice");
+        fDoc->AddLayer(fSound);
+        fSwitch = static_cast<SwitchLayer*>(ZavoLayerFactory::createObject("SwitchLayer"));
+        fSwitch->SetName("Mouth");
+        fDoc->AddLayer(fSwitch);
+        Select({fSwitch});
+    }
+    void Load(double quiet, double loud)
+    {
+        const std::string path = At("voice.wav");
+        WriteWav(path, quiet, loud);
+        ASSERT_EQ(fSound->SetAudioFile(path.c_str(), false, false, nullptr), 0);
+    }
+    void AddChildren(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names) {
+            auto* child = new MeshLayer;
+            child->SetName(name.c_str());
+            fSwitch->AddLayer(child);
+        }
+    }
+    void AddMouthShapes() { AddChildren(std::vector<std::string>(std::begin(kShapes), std::end(kShapes))); }
+    // A stand-in for the tool: records its arguments, then writes `data` to the
+    // path after "-o" and exits with `status`.
+    void InstallTool(const std::string& data, int status)
+    {
+        std::filesystem::create_directories(At("resources/Rhubarb"));
+        const std::string tool = At("resources/Rhubarb/rhubarb");
+        std::ofstream script(tool);
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << At("arguments.txt") << "'\n"
+               << "while [ \"$1\" != -o ]; do shift; done\nprintf '" << data << "' > \"$2\"\nexit " << status << "\n";
+        script.close();
+        std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+        setenv("ZAVO_RESOURCES", At("resources").c_str(), 1);
+    }
+    void ApplyWithSource()
+    {
+        OpenDialog();
+        PF_PopupMenu* source = fDialog->Popup(LayerDlog::kSwitchTab, "Select audio sync source:");
+        ASSERT_NE(source, nullptr);
+        source->Menu()->UncheckAll();
+        source->Menu()->SetChecked(LayerDlog::kFirstAudioSource, true);
+        Press(LayerDlog::kApply);
+    }
+    // The channel's keys after frame 0, as frame and name.
+    std::vector<std::pair<int, std::string>> Keys() const
+    {
+        std::vector<std::pair<int, std::string>> keys;
+        AnimString* channel = fSwitch->SwitchValues();
+        for (int i = 0; i < channel->CountKeys(); ++i) {
+            const int frame = channel->GetKeyWhen(i);
+            if (frame > 0)
+                keys.emplace_back(frame, channel->GetValueByID(i));
+        }
+        return keys;
+    }
+
+    AudioLayer* fSound = nullptr;
+    SwitchLayer* fSwitch = nullptr;
+};
+
+// Without mouth shapes: quiet windows key the first child, loud ones the
+// last, and the frame after the sound keys the first child again.
+TEST_F(LayerDlogLipSyncTest, LoudnessPicksAmongThePlainChildren)
+{
+    Load(0.5, 0.5);
+    AddChildren({"closed", "half", "open"});
+    ApplyWithSource();
+    const auto keys = Keys();
+    ASSERT_GE(keys.size(), 3u);
+    EXPECT_EQ(keys.front(), (std::pair<int, std::string>{1, "closed"}));
+    EXPECT_EQ(keys[1].second, "open");
+    EXPECT_NEAR(keys[1].first, 13, 1) << "the tone starts half a second in, at 24 frames a second";
+    EXPECT_EQ(keys.back().second, "closed");
+    EXPECT_NEAR(keys.back().first, 25, 1) << "the frame after the sound";
+}
+
+TEST_F(LayerDlogLipSyncTest, SilenceKeysTheFirstWindowAndTheFrameAfter)
+{
+    Load(1.0, 0.0);
+    AddChildren({"a", "b"});
+    ApplyWithSource();
+    const auto keys = Keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], (std::pair<int, std::string>{1, "a"}));
+    EXPECT_EQ(keys[1].second, "a");
+}
+
+TEST_F(LayerDlogLipSyncTest, ALayerThatCannotBeSyncedKeepsItsKeys)
+{
+    Load(0.5, 0.5);
+    AddChildren({"only"});
+    fSwitch->SwitchValues()->SetValue(5, "only");
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    ApplyWithSource();
+    EXPECT_EQ(Keys(), (std::vector<std::pair<int, std::string>>{{5, "only"}}));
+}
+
+TEST_F(LayerDlogLipSyncTest, TheToolsFramesArriveShiftedByTheTimingOffsets)
+{
+    Load(0.5, 0.5);
+    AddMouthShapes();
+    fSwitch->SetTimingOffset(3);
+    fSound->SetTimingOffset(1);
+    InstallTool("ZavoSwitch1\\n1 MBP\\n5 O\\n", 0);
+    ApplyWithSource();
+    const auto keys = Keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].first, 3);
+    EXPECT_EQ(keys[0].second, "MBP");
+    EXPECT_EQ(keys[1].first, 7);
+    EXPECT_EQ(keys[1].second, "O");
+
+    std::ifstream recorded(At("arguments.txt"));
+    std::vector<std::string> arguments;
+    for (std::string line; std::getline(recorded, line);)
+        arguments.push_back(line);
+    ASSERT_EQ(arguments.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.begin() + 6),
+              (std::vector<std::string>{"-f", "dat", "--datFrameRate", "24", "--datUsePrestonBlair", "--quiet"}));
+    EXPECT_EQ(arguments[6], "-o");
+    EXPECT_FALSE(std::filesystem::exists(arguments[7])) << "the temporary files are gone";
+    EXPECT_FALSE(std::filesystem::exists(arguments[8]));
+    EXPECT_EQ(std::filesystem::path(arguments[7]).parent_path(), std::filesystem::path(arguments[8]).parent_path());
+}
+
+// A failing tool counts as no tool, even when it left a file behind.
+TEST_F(LayerDlogLipSyncTest, AFailingToolFallsBackToLoudness)
+{
+    Load(0.5, 0.5);
+    AddMouthShapes();
+    InstallTool("ZavoSwitch1\\n1 MBP\\n", 1);
+    ApplyWithSource();
+    const std::set<std::string> allowed = {"rest", "etc", "E", "L", "AI"};
+    const auto keys = Keys();
+    ASSERT_GE(keys.size(), 2u);
+    for (const auto& [frame, name] : keys)
+        EXPECT_TRUE(allowed.count(name)) << frame << " " << name;
+}

@@ -1,0 +1,497 @@
+// The layer settings dialog's tabs beyond the General ones: masking, depth
+// sort, bones, physics, and the noise preview.
+#include "layerdlogtest.h"
+
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "audiolayer.h"
+#include "imagelayer.h"
+#include "layerwnd.h"
+#include "notelayer.h"
+#include "particlelayer.h"
+#include "patchlayer.h"
+#include "m_skeleton.h"
+#include "noisepreview.h"
+#include "pf_anglewidget.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
+#include "pf_tabview.h"
+#include "pf_colorops.h"
+#include "pf_graphics.h"
+#include "pf_radiobutton.h"
+#include "zavolayerfactory.h"
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+}  // namespace
+
+class LayerDlogTabsTest : public LayerDlogTest {
+protected:
+    GroupLayer* AddGroup(const char* name)
+    {
+        auto* group = static_cast<GroupLayer*>(ZavoLayerFactory::createObject("GroupLayer"));
+        group->SetName(name);
+        fDoc->AddLayer(group);
+        return group;
+    }
+    MeshLayer* AddVectorTo(GroupLayer* group, const char* name)
+    {
+        auto* layer = new MeshLayer;
+        layer->SetName(name);
+        group->AddLayer(layer);
+        return layer;
+    }
+    PF_RadioButton* FindRadio(LayerDlog::Tab tab, const char* label) const
+    {
+        PF_RadioButton* radio = fDialog->Radio(tab, label);
+        EXPECT_NE(radio, nullptr) << label;
+        return radio;
+    }
+};
+
+TEST_F(LayerDlogTabsTest, TheMaskingTabFollowsTheParentsGroupMask)
+{
+    MeshLayer* top = AddVectorLayer("Top");
+    GroupLayer* group = AddGroup("Group");
+    MeshLayer* inner = AddVectorTo(group, "Inner");
+    Select({top});
+    OpenDialog();
+    EXPECT_EQ(fDialog->TabIndex(LayerDlog::kMaskingTab), -1) << "a top-level vector layer";
+
+    group->SetGroupMask(2);
+    Select({inner});
+    OpenDialog();
+    EXPECT_GE(fDialog->TabIndex(LayerDlog::kMaskingTab), 0) << "inside a group that hides all";
+
+    Select({group});
+    OpenDialog();
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::kMaskingTab), 0);
+    EXPECT_TRUE(FindRadio(LayerDlog::kMaskingTab, "Hide all")->Value());
+    EXPECT_FALSE(FindRadio(LayerDlog::kMaskingTab, "Mask this layer")->IsEnabled()) << "a top-level group";
+}
+
+// Mode 3 has no button: it shows as "Mask this layer" and survives an apply
+// of something else, and changes only when the user picks a button.
+TEST_F(LayerDlogTabsTest, AMaskingModeWithoutAButtonSurvivesAnApply)
+{
+    GroupLayer* group = AddGroup("Group");
+    group->SetGroupMask(1);
+    MeshLayer* inner = AddVectorTo(group, "Inner");
+    inner->SetMaskingMode(3);
+    Select({inner});
+    OpenDialog();
+    EXPECT_TRUE(FindRadio(LayerDlog::kMaskingTab, "Mask this layer")->Value());
+    Type(LayerDlog::kGeneralTab, "Opacity (%)", "50");
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(inner->MaskingMode(), 3);
+
+    FindRadio(LayerDlog::kMaskingTab, "+ Add to mask")->SetValue(true, false, false);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(inner->MaskingMode(), 2);
+}
+
+TEST_F(LayerDlogTabsTest, DepthSortAndBonesWriteTheirFlags)
+{
+    auto* bones = static_cast<BoneLayer*>(ZavoLayerFactory::createObject("BoneLayer"));
+    fDoc->AddLayer(bones);
+    Select({bones});
+    OpenDialog();
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::kDepthSortTab), 0);
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::kBonesTab), 0);
+    EXPECT_TRUE(FindRadio(LayerDlog::kBonesTab, "Flexible binding")->Value());
+    EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kDepthSortTab, "Sort by true distance")->IsEnabled());
+    Tick(LayerDlog::kDepthSortTab, "Sort layers by depth", true);
+    Press(LayerDlog::kDepthSortOn);
+    EXPECT_TRUE(fDialog->CheckBox(LayerDlog::kDepthSortTab, "Sort by true distance")->IsEnabled());
+    FindRadio(LayerDlog::kBonesTab, "Region binding")->SetValue(true, false, false);
+    Tick(LayerDlog::kBonesTab, "Allow nested layer control", false);
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(bones->IsDepthSorted());
+    EXPECT_EQ(bones->Skeleton()->fBindingMode, M_Skeleton::kRegionBinding);
+    EXPECT_FALSE(bones->IsGrandpaBone());
+}
+
+class LayerDlogPhysicsTest : public LayerDlogTabsTest {
+protected:
+    void SetUp() override
+    {
+        LayerDlogTabsTest::SetUp();
+        fGroup = AddGroup("World");
+        fBody = AddVectorTo(fGroup, "Body");
+    }
+    GroupLayer* fGroup = nullptr;
+    MeshLayer* fBody = nullptr;
+};
+
+TEST_F(LayerDlogPhysicsTest, ABodyHasThePageOnlyWhenAGroupAboveSimulates)
+{
+    Select({fBody});
+    OpenDialog();
+    EXPECT_EQ(fDialog->TabIndex(LayerDlog::kPhysicsTab), -1);
+    fGroup->EnablePhysics(12, true);
+    OpenDialog();
+    EXPECT_GE(fDialog->TabIndex(LayerDlog::kPhysicsTab), 0) << "a key holding true at any frame";
+}
+
+TEST_F(LayerDlogPhysicsTest, DirectionsAndSpeedsAreStoredAsVectors)
+{
+    fGroup->EnablePhysics(0, true);
+    fBody->fPhysicsOptions.fMotorTorque = 2500.0f;
+    Select({fBody});
+    OpenDialog();
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kPhysicsTab, "Motor torque")->Value(), "2.50");
+    const std::string before = LayerJSON(fBody);
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(LayerJSON(fBody), before) << "an unchanged page writes nothing";
+
+    Type(LayerDlog::kPhysicsTab, "Initial speed", "5");
+    PF_AngleWidget* direction = fDialog->Dial(LayerDlog::kPhysicsTab, "Initial direction");
+    ASSERT_NE(direction, nullptr);
+    direction->SetValue(kPi / 2, false, false);
+    Type(LayerDlog::kPhysicsTab, "Motor speed", "90");
+    Press(LayerDlog::kApply);
+    EXPECT_NEAR(fBody->fPhysicsOptions.fInitialVelocity.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(fBody->fPhysicsOptions.fInitialVelocity.y, 5.0f, 1e-5f);
+    EXPECT_NEAR(fBody->fPhysicsOptions.fMotorSpeed.GetValue(fBody->CurFrame()), kPi / 2, 1e-5f);
+}
+
+TEST_F(LayerDlogPhysicsTest, ValidationCoversBothVariants)
+{
+    fGroup->EnablePhysics(0, true);
+    const struct Row {
+        bool group;
+        const char* label;
+        const char* typed;
+        const char* shown;
+    } rows[] = {
+        {true, "Gravity magnitude", "10001", "10000"},
+        {false, "Lifetime (frames)", "-3", "0"},
+        {false, "Initial speed", "101", "100"},
+        {false, "Density", "", "0.01"},
+        {false, "Density", "0", "0.01"},
+        {false, "Friction", "6", "5"},
+        {false, "Springiness", "1.5", "1"},
+        {false, "Motor speed", "-4000", "-3600"},
+        {false, "Motor torque", "1001", "1000"},
+        {false, "Force magnitude", "1001", "1000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        Select({row.group ? static_cast<ZavoLayer*>(fGroup) : fBody});
+        OpenDialog();
+        Type(LayerDlog::kPhysicsTab, row.label, row.typed);
+        EXPECT_FALSE(fDialog->ValidateData());
+        EXPECT_STREQ(fDialog->Field(LayerDlog::kPhysicsTab, row.label)->Value(), row.shown);
+    }
+}
+
+TEST_F(LayerDlogPhysicsTest, BakedPhysicsFollowsTheGroupsSwitch)
+{
+    Select({fGroup});
+    OpenDialog();
+    EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kPhysicsTab, "Use baked physics (advanced)")->IsEnabled());
+    fGroup->EnablePhysics(0, true);
+    OpenDialog();
+    EXPECT_TRUE(fDialog->CheckBox(LayerDlog::kPhysicsTab, "Use baked physics (advanced)")->IsEnabled());
+    Tick(LayerDlog::kPhysicsTab, "Use baked physics (advanced)", true);
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(fGroup->UsingBakedPhysics());
+}
+
+class NoisePreviewTest : public LayerDlogTest {
+protected:
+    void SetUp() override
+    {
+        LayerDlogTest::SetUp();
+        Select({AddVectorLayer("Sketch")});
+        OpenDialog();
+        fPreview = fDialog->Preview();
+        ASSERT_NE(fPreview, nullptr);
+        fPreview->Stop();  // the test draws the frames itself
+    }
+    void DrawFrames(int count)
+    {
+        PF_Graphics graphics(&fPreview->Picture());
+        graphics.BeginDraw();
+        for (int i = 0; i < count; ++i)
+            fPreview->DrawFrame(&graphics, i, 0, 0);
+    }
+    bool IsBackground(int x, int y) const
+    {
+        const PF_BaseImage& picture = fPreview->Picture();
+        const uint8_t* p = picture.fPixels + y * picture.fRowBytes + x * 4;  // a, r, g, b
+        const rgb_color back = PF_ColorOps::TextBackground;
+        return p[1] == back.r && p[2] == back.g && p[3] == back.b;
+    }
+    NoisePreview* fPreview = nullptr;
+};
+
+// 160 x 32: the circle's radius is 0.625 of half the height, 10 pixels, centred.
+TEST_F(NoisePreviewTest, TheCircleHasARadiusOfTenPixelsInTheMiddle)
+{
+    Tick(LayerDlog::kVectorTab, "Noisy outlines", false);
+    Tick(LayerDlog::kVectorTab, "Noisy fills", false);
+    DrawFrames(1);
+    auto firstDrawn = [&](int x, int y, int dx, int dy) {
+        while (IsBackground(x, y))
+            x += dx, y += dy;
+        return dx ? x : y;
+    };
+    EXPECT_NEAR(firstDrawn(1, 16, 1, 0), 70, 1);
+    EXPECT_NEAR(firstDrawn(158, 16, -1, 0), 90, 1);
+    EXPECT_NEAR(firstDrawn(80, 1, 0, 1), 6, 1);
+    EXPECT_NEAR(firstDrawn(80, 30, 0, -1), 26, 1);
+    EXPECT_FALSE(IsBackground(80, 16));
+}
+
+TEST_F(NoisePreviewTest, LineCountGivesOneStrokePerLineUpToSixteen)
+{
+    Tick(LayerDlog::kVectorTab, "Noisy outlines", true);
+    const struct {
+        const char* lines;
+        size_t strokes;
+    } cases[] = {{"40", 16}, {"3", 3}, {"1", 1}, {"", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        Type(LayerDlog::kVectorTab, "Line count", c.lines);
+        DrawFrames(1);
+        const std::vector<int>& phases = fPreview->LastOutlinePhases();
+        ASSERT_EQ(phases.size(), c.strokes);
+        for (size_t k = 1; k < phases.size(); ++k)
+            EXPECT_EQ(phases[k] - phases[k - 1], 7);
+    }
+    Tick(LayerDlog::kVectorTab, "Noisy outlines", false);
+    Type(LayerDlog::kVectorTab, "Line count", "40");
+    DrawFrames(1);
+    EXPECT_TRUE(fPreview->LastOutlinePhases().empty()) << "one plain stroke";
+}
+
+TEST_F(NoisePreviewTest, AnimatedNoiseStepsEveryIntervalAndWrapsAfter1024)
+{
+    Tick(LayerDlog::kVectorTab, "Noisy outlines", true);
+    Tick(LayerDlog::kVectorTab, "Animated noise", true);
+    Type(LayerDlog::kVectorTab, "Interval (frames)", "5");
+    std::vector<int> phases;
+    for (int i = 0; i < 12; ++i) {
+        DrawFrames(1);
+        phases.push_back(fPreview->LastOutlinePhases().front());
+    }
+    EXPECT_EQ(phases, (std::vector<int>{0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2}));  // counters 1 to 12
+    DrawFrames(1024 - 12);
+    EXPECT_EQ(fPreview->Counter(), 1024);
+    DrawFrames(1);
+    EXPECT_EQ(fPreview->Counter(), 0);
+
+    Tick(LayerDlog::kVectorTab, "Animated noise", false);
+    DrawFrames(3);
+    EXPECT_EQ(fPreview->Counter(), 0) << "still noise without animation";
+}
+
+class LayerDlogImageTest : public LayerDlogTest {
+protected:
+    void SetUp() override
+    {
+        LayerDlogTest::SetUp();
+        fImage = static_cast<ImageLayer*>(ZavoLayerFactory::createObject("ImageLayer"));
+        fImage->SetName("Picture");
+        fDoc->AddLayer(fImage);
+        Select({fImage});
+    }
+    void TearDown() override
+    {
+        LayerDlog::sPickPsdLayer = nullptr;
+        LayerDlogTest::TearDown();
+    }
+    ImageLayer* fImage = nullptr;
+};
+
+TEST_F(LayerDlogImageTest, EdgeLevelSetsBothEdgeThresholds)
+{
+    const struct {
+        const char* edge;
+        int min, max;
+    } cases[] = {{"10", 10, 14}, {"0", 0, 0}, {"255", 255, 259}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        OpenDialog();
+        Tick(LayerDlog::kImageTab, "Toon effect", true);
+        Type(LayerDlog::kImageTab, "Edge level", c.edge);
+        Press(LayerDlog::kApply);
+        ImageLayer::ToonSettings toon{};
+        EXPECT_TRUE(fImage->HasToonEffect(&toon));
+        EXPECT_EQ(toon.minEdge, c.min);
+        EXPECT_EQ(toon.maxEdge, c.max);
+    }
+}
+
+TEST_F(LayerDlogImageTest, TheToonFieldsAreValidatedAndPreviewedLive)
+{
+    OpenDialog();
+    const struct {
+        const char* label;
+        const char* typed;
+        const char* shown;
+    } rows[] = {{"Quantization", "20", "12"}, {"Saturation", "-300", "-255"}, {"Edge level", "256", "255"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        fDialog->UpdateData(false);
+        Type(LayerDlog::kImageTab, row.label, row.typed);
+        EXPECT_FALSE(fDialog->ValidateData());
+        EXPECT_STREQ(fDialog->Field(LayerDlog::kImageTab, row.label)->Value(), row.shown);
+    }
+
+    // Typing previews on the layer; Cancel gives the layer its toon effect back.
+    fDialog->UpdateData(false);
+    Tick(LayerDlog::kImageTab, "Toon effect", true);
+    Type(LayerDlog::kImageTab, "Gray level", "40");
+    Press(LayerDlog::kToonLevel);
+    ImageLayer::ToonSettings toon{};
+    EXPECT_TRUE(fImage->HasToonEffect(&toon));
+    EXPECT_EQ(toon.gray, 40);
+    CloseDialog();
+    EXPECT_FALSE(fImage->HasToonEffect(&toon));
+    EXPECT_EQ(toon.gray, 96);
+}
+
+TEST_F(LayerDlogImageTest, ADismissedDialogTakesItsToonPreviewBack)
+{
+    OpenDialog();
+    Tick(LayerDlog::kImageTab, "Toon effect", true);
+    Press(LayerDlog::kToonEffect);
+    EXPECT_TRUE(fImage->HasToonEffect(nullptr));
+    fDialog->DismissDialog();
+    fDialog = nullptr;
+    ProcessEvents();
+    EXPECT_FALSE(fImage->HasToonEffect(nullptr));
+}
+
+TEST_F(LayerDlogImageTest, AStillImageLeavesTheMovieSettingsAlone)
+{
+    OpenDialog();
+    EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kImageTab, "Loop movie indefinitely")->IsEnabled());
+    EXPECT_FALSE(fDialog->Field(LayerDlog::kImageTab, "Movie FPS")->IsEnabled());
+    Tick(LayerDlog::kImageTab, "Loop movie indefinitely", true);
+    Tick(LayerDlog::kImageTab, "Nearest neighbor sampling", false);
+    Press(LayerDlog::kApply);
+    EXPECT_FALSE(fImage->MovieLooping());
+    EXPECT_EQ(fImage->SamplingMode(), 1);
+}
+
+// A layer of a layered file is stored as the file, "*", its identifier and "*".
+TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
+{
+    LayerDlog::sPickPsdLayer = [](const char*, PF_String* identifier) {
+        *identifier = "12";
+        return true;
+    };
+    OpenDialog();
+    PF_Message chosen(LayerDlog::kSetSourceImage);
+    chosen.Set("path", "/tmp/scene.psd");
+    fDialog->HandleMessage(&chosen);
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(fImage->SourceImage().Buffer(), "/tmp/scene.psd");
+    EXPECT_STREQ(fImage->fPSDLayerIdentifier.Buffer(), "12");
+}
+
+TEST_F(LayerDlogImageTest, RevealShowsTheSourceFileOrSaysItIsMissing)
+{
+    const auto saved = LayerWnd::sRevealFile;
+    std::vector<std::string> revealed;
+    LayerWnd::sRevealFile = [&](const char* path) { revealed.emplace_back(path); };
+    OpenDialog();
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Press(LayerDlog::kRevealSourceImage);
+    EXPECT_TRUE(revealed.empty()) << "no source: the alert instead";
+
+    const std::string path = At("scene.psd");
+    std::ofstream(path) << "x";
+    fImage->SetSourceImage((path + "*3*").c_str());
+    OpenDialog();
+    Press(LayerDlog::kRevealSourceImage);
+    EXPECT_EQ(revealed, std::vector<std::string>{path}) << "the file of a Photoshop layer";
+    LayerWnd::sRevealFile = saved;
+}
+
+TEST_F(LayerDlogTabsTest, ThreeDOptionsConvertDegreesAndExtension)
+{
+    MeshLayer* layer = AddVectorLayer("Solid");
+    layer->f3DMode = 2;  // lathe
+    layer->f3DOptions.fShadingMode = 4;
+    Select({layer});
+    OpenDialog();
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::k3DTab), 0);
+    EXPECT_TRUE(fDialog->Popup(LayerDlog::k3DTab, "Shading")->Menu()->IsChecked(6167)) << "Toon without extrusion";
+    Type(LayerDlog::k3DTab, "Threshold", "45");
+    Type(LayerDlog::k3DTab, "Edge extension", "10");
+    Press(LayerDlog::kApply);
+    EXPECT_NEAR(layer->f3DOptions.fCreaseAngle, kPi / 4, 1e-6f);
+    EXPECT_NEAR(layer->f3DOptions.fEdgeExtension, 0.025f, 1e-7f);
+    EXPECT_EQ(layer->f3DOptions.fShadingMode, 1);
+
+    Type(LayerDlog::k3DTab, "Shading density", "150");
+    EXPECT_FALSE(fDialog->ValidateData());
+    EXPECT_STREQ(fDialog->Field(LayerDlog::k3DTab, "Shading density")->Value(), "100");
+}
+
+TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
+{
+    auto* note = ZavoLayerFactory::createObject("NoteLayer");
+    fDoc->AddLayer(note);
+    Select({note});
+    OpenDialog();
+    EXPECT_EQ(fDialog->TabView()->ActiveTab(), fDialog->TabIndex(LayerDlog::kNoteTab));
+    EXPECT_FALSE(fDialog->NameField()->IsEnabled());
+    Type(LayerDlog::kNoteTab, "Note text", "Call the voice actor");
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(static_cast<NoteLayer*>(note)->NoteText(), "Call the voice actor");
+
+    auto* sound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+    fDoc->AddLayer(sound);
+    Select({sound});
+    OpenDialog();
+    Type(LayerDlog::kAudioTab, "Audio level", "1500");
+    EXPECT_FALSE(fDialog->ValidateData());
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kAudioTab, "Audio level")->Value(), "1000");
+    Tick(LayerDlog::kAudioTab, "Spatial positioning", true);
+    Type(LayerDlog::kAudioTab, "Audio level", std::to_string(sound->fAudioLevel.value).c_str());
+    const int keys = sound->fAudioLevel.CountKeys();
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(sound->SpatialPositioning());
+    EXPECT_EQ(sound->fAudioLevel.CountKeys(), keys) << "an unchanged level adds no key";
+}
+
+TEST_F(LayerDlogTabsTest, APatchWithoutTargetTakesItsFirstVectorSibling)
+{
+    AddVectorLayer("Arm");
+    AddVectorLayer("Leg");
+    auto* patch = static_cast<PatchLayer*>(ZavoLayerFactory::createObject("PatchLayer"));
+    fDoc->AddLayer(patch);
+    Select({patch});
+    OpenDialog();
+    Press(LayerDlog::kApply);
+    ASSERT_NE(patch->TargetLayer(), nullptr);
+    EXPECT_STREQ(patch->TargetLayer()->Name(), "Arm");
+}
+
+TEST_F(LayerDlogTabsTest, ParticleSpreadIsTheConesFullWidthInDegrees)
+{
+    auto* particles = static_cast<ParticleLayer*>(ZavoLayerFactory::createObject("ParticleLayer"));
+    fDoc->AddLayer(particles);
+    Select({particles});
+    OpenDialog();
+    Type(LayerDlog::kParticleTab, "Spread", "90");
+    Press(LayerDlog::kApply);
+    float direction = 0, spread = 0;
+    particles->GetDirection(&direction, &spread);
+    EXPECT_NEAR(spread, kPi / 4, 1e-6f);
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kParticleTab, "Spread")->Value(), "90");
+    Tick(LayerDlog::kParticleTab, "On at start", false);
+    Press(LayerDlog::kOnAtStart);
+    EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kParticleTab, "Full speed start")->IsEnabled());
+}

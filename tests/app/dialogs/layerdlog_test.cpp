@@ -1,0 +1,489 @@
+// The layer settings dialog's frame: validation, the one undo step over
+// every selected layer, "Copy all", unchanged applies and the lock.
+#include "layerdlogtest.h"
+
+#include "grouplayer.h"
+#include "pf_button.h"
+#include "zavolayerfactory.h"
+#include "pf_colorswatch.h"
+#include "pf_dynamictext.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
+#include "pf_tabview.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* kOpacity = "Opacity (%)";
+
+using Tab = LayerDlog::Tab;
+
+}  // namespace
+
+// Each row types into one field; every field is examined after the first failure.
+TEST_F(LayerDlogTest, ValidationCorrectsEveryFieldToTheBoundItCrossed)
+{
+    AddVectorLayer("Layer 1");
+    Select({fDoc->Layer(0)});
+    OpenDialog();
+    const struct Row {
+        Tab tab;
+        const char* label;
+        const char* typed;
+        const char* shown;  // after validation
+        bool valid;
+    } rows[] = {
+        {LayerDlog::kGeneralTab, "Blur radius", "300", "256", false},
+        {LayerDlog::kGeneralTab, "Blur radius", "", "", true},
+        {LayerDlog::kGeneralTab, kOpacity, "150", "100", false},
+        {LayerDlog::kGeneralTab, kOpacity, "-5", "0", false},
+        {LayerDlog::kGeneralTab, kOpacity, "abc", "abc", true},
+        {LayerDlog::kGeneralTab, "Auto shading radius", "256.5", "256", false},
+        {LayerDlog::kGeneralTab, "Threshold (0-255)", "256", "255", false},
+        {LayerDlog::kGeneralTab, "Noise (0-255)", "999999999999", "255", false},
+        {LayerDlog::kGeneralTab, "Pixelation (0-255)", "1", "0", false},
+        {LayerDlog::kGeneralTab, "Pixelation (0-255)", "300", "300", true},
+        {LayerDlog::kGeneralTab, "Pixelation (0-255)", "2000", "1024", false},
+        {LayerDlog::kGeneralTab, "Width", "", "1", false},
+        {LayerDlog::kGeneralTab, "Width", "0", "1", false},
+        {LayerDlog::kGeneralTab, "Width", "31", "30", false},
+        {LayerDlog::kShadowTab, "Offset", "1025", "1024", false},
+        {LayerDlog::kShadowTab, "Blur", "-1", "0", false},
+        {LayerDlog::kShadowTab, "Expansion", "31", "30", false},
+        {LayerDlog::kShadowTab, "Contraction", "40", "30", false},
+        {LayerDlog::kShadowTab, "Scale", "-101", "-100", false},
+        {LayerDlog::kShadowTab, "Shear", "10.5", "10", false},
+        {LayerDlog::kShadowTab, "Shear", "-10", "-10", true},
+        {LayerDlog::kMotionBlurTab, "Frame count", "", "1", false},
+        {LayerDlog::kMotionBlurTab, "Frame count", "2000", "1024", false},
+        {LayerDlog::kMotionBlurTab, "Frame skip", "", "1", false},
+        {LayerDlog::kMotionBlurTab, "Start opacity (%)", "101", "100", false},
+        {LayerDlog::kMotionBlurTab, "End opacity (%)", "-1", "0", false},
+        {LayerDlog::kMotionBlurTab, "Blur radius", "257", "256", false},
+        {LayerDlog::kMotionBlurTab, "Frame percentage", "0.5", "1", false},
+        {LayerDlog::kMotionBlurTab, "Frame percentage", "", "1", false},
+        {LayerDlog::kMotionBlurTab, "Extended frames", "1025", "1024", false},
+        {LayerDlog::kVectorTab, "Offset (pixels)", "", "0.01", false},
+        {LayerDlog::kVectorTab, "Offset (pixels)", "0", "0.01", false},
+        {LayerDlog::kVectorTab, "Scale (pixels)", "", "0.01", false},
+        {LayerDlog::kVectorTab, "Scale (pixels)", "2000", "1024", false},
+        {LayerDlog::kVectorTab, "Interval (frames)", "", "1", false},
+        {LayerDlog::kVectorTab, "Interval (frames)", "301", "300", false},
+        {LayerDlog::kVectorTab, "Line count", "", "1", false},
+        {LayerDlog::kVectorTab, "Line count", "17", "16", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.label) + " <- '" + row.typed + "'");
+        fDialog->UpdateData(false);
+        Type(row.tab, row.label, row.typed);
+        EXPECT_EQ(fDialog->ValidateData(), row.valid);
+        EXPECT_STREQ(fDialog->Field(row.tab, row.label)->Value(), row.shown);
+    }
+
+    // Several bad fields at once: all are corrected.
+    fDialog->UpdateData(false);
+    Type(LayerDlog::kGeneralTab, kOpacity, "150");
+    Type(LayerDlog::kMotionBlurTab, "Frame count", "");
+    Type(LayerDlog::kVectorTab, "Line count", "40");
+    EXPECT_FALSE(fDialog->ValidateData());
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kGeneralTab, kOpacity)->Value(), "100");
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kMotionBlurTab, "Frame count")->Value(), "1");
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kVectorTab, "Line count")->Value(), "16");
+}
+
+// Apply beeps, corrects and applies; OK with the same value stays open.
+TEST_F(LayerDlogTest, ApplyBeepsAndAppliesTheCorrectionAndOKStaysOpen)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    Select({layer});
+    OpenDialog();
+    Type(LayerDlog::kGeneralTab, kOpacity, "150");
+    const int beeps = BeepCount();
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kGeneralTab, kOpacity)->Value(), "100");
+    EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 1.0f);
+
+    Type(LayerDlog::kGeneralTab, kOpacity, "150");
+    PF_Message ok(PF_Dialog::kOK);
+    fDialog->DialogWindow()->HandleMessage(&ok);
+    ProcessEvents();
+    EXPECT_EQ(BeepCount(), beeps + 2);
+    EXPECT_NE(fDialog->DialogWindow(), nullptr) << "the dialog stays open";
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kGeneralTab, kOpacity)->Value(), "100");
+}
+
+class LayerDlogApplyTest : public LayerDlogTest {
+protected:
+    void SetUp() override
+    {
+        LayerDlogTest::SetUp();
+        fWarp = AddVectorLayer("Warp");
+        const float opacities[] = {0.2f, 0.4f, 0.6f};
+        for (int i = 0; i < 3; ++i) {
+            MeshLayer* layer = AddVectorLayer(("Layer " + std::to_string(i + 1)).c_str());
+            layer->fAlpha.SetValue(0, opacities[i]);
+            layer->fBlur.SetValue(0, 0.01f * static_cast<float>(i + 1));
+            fLayers.push_back(layer);
+        }
+        fLayers[0]->SetDistortionMeshLayer(fWarp);
+        fLayers[1]->SetDistortionMeshLayer(fWarp);
+        Select({fLayers[0], fLayers[1], fLayers[2]});
+        fDoc->SetCurFrame(30, false, kMuteHonoured);
+    }
+    std::vector<std::string> JSONs() const
+    {
+        std::vector<std::string> texts;
+        for (ZavoLayer* layer : fLayers)
+            texts.push_back(LayerJSON(fDoc->LayerByUUID(layer->UUID())));
+        return texts;
+    }
+
+    MeshLayer* fWarp = nullptr;
+    std::vector<MeshLayer*> fLayers;
+};
+
+TEST_F(LayerDlogApplyTest, OnlyTheChangedValueReachesEverySelectedLayerInOneUndoStep)
+{
+    OpenDialog();
+    EXPECT_TRUE(fDialog->SeveralSelected());
+    EXPECT_FALSE(fDialog->MultipleLayersLine()->Value().IsEmpty());
+    ASSERT_NE(fDialog->CopyAllBox(LayerDlog::kGeneralTab), nullptr);
+    const std::vector<std::string> before = JSONs();
+
+    Type(LayerDlog::kGeneralTab, kOpacity, "75");
+    fOwner.fCodes.clear();
+    Press(LayerDlog::kApply);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        MeshLayer* layer = fLayers[static_cast<size_t>(i)];
+        EXPECT_EQ(layer->fAlpha.CountKeys(), 1) << "the frame-0 value, no key at 30";
+        EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.75f);
+        EXPECT_FLOAT_EQ(layer->fBlur.GetValue(0), 0.01f * static_cast<float>(i + 1)) << "the blur stays the layer's";
+    }
+    EXPECT_EQ(fLayers[0]->GetDistortionMeshLayer(), fWarp) << "the others keep their smart warps";
+    EXPECT_EQ(fLayers[1]->GetDistortionMeshLayer(), fWarp);
+    EXPECT_EQ(fLayers[2]->GetDistortionMeshLayer(), nullptr);
+    EXPECT_NE(std::find(fOwner.fCodes.begin(), fOwner.fCodes.end(), 1001), fOwner.fCodes.end());
+    EXPECT_NE(std::find(fOwner.fCodes.begin(), fOwner.fCodes.end(), 1006), fOwner.fCodes.end());
+
+    CloseDialog();
+    fDoc->Undo();
+    EXPECT_EQ(JSONs(), before) << "one undo step restores all three";
+}
+
+TEST_F(LayerDlogApplyTest, AnimatedEffectsTickedInTheSameApplyKeyTheCurrentFrame)
+{
+    OpenDialog();
+    Type(LayerDlog::kGeneralTab, kOpacity, "75");
+    Tick(LayerDlog::kGeneralTab, "Allow animated layer effects", true);
+    Press(LayerDlog::kApply);
+    for (MeshLayer* layer : fLayers) {
+        EXPECT_TRUE(layer->HasAnimatedLayerEffects());
+        EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(30), 0.75f);
+        EXPECT_TRUE(layer->fAlpha.HasKey(30)) << layer->Name();
+    }
+    EXPECT_FLOAT_EQ(fLayers[0]->fAlpha.GetValue(0), 0.2f) << "frame 0 keeps its value";
+}
+
+TEST_F(LayerDlogApplyTest, CopyAllCopiesEveryGeneralValueButTheName)
+{
+    OpenDialog();
+    fDialog->CopyAllBox(LayerDlog::kGeneralTab)->SetValue(true, false, false);
+    Press(LayerDlog::kApply);
+    for (MeshLayer* layer : fLayers) {
+        SCOPED_TRACE(layer->Name());
+        EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.6f);
+        EXPECT_NEAR(layer->fBlur.GetValue(0), 0.03f, 1e-6f);
+    }
+    EXPECT_STREQ(fLayers[0]->Name(), "Layer 1");
+    EXPECT_STREQ(fLayers[1]->Name(), "Layer 2");
+    EXPECT_EQ(fLayers[0]->GetDistortionMeshLayer(), fWarp) << "the General box copies no warp";
+}
+
+TEST_F(LayerDlogApplyTest, ARenameReachesEverySelectedLayer)
+{
+    OpenDialog();
+    fDialog->NameField()->SetValue("Walk", false, false);
+    Press(LayerDlog::kApply);
+    for (MeshLayer* layer : fLayers)
+        EXPECT_STREQ(layer->Name(), "Walk");
+}
+
+// A locked reference layer disables Apply, and OK writes nothing.
+TEST_F(LayerDlogApplyTest, ALockedReferenceLayerTakesNoChanges)
+{
+    fLayers[2]->fLocked = true;
+    OpenDialog();
+    EXPECT_FALSE(fDialog->ApplyButton()->IsEnabled());
+    Type(LayerDlog::kGeneralTab, kOpacity, "75");
+    fDialog->UpdateData(true);
+    EXPECT_FLOAT_EQ(fLayers[0]->fAlpha.GetValue(0), 0.2f);
+    EXPECT_FLOAT_EQ(fLayers[2]->fAlpha.GetValue(0), 0.6f);
+
+    fLayers[2]->fLocked = false;
+    PF_Message unlocked(LayerDlog::kLayerLockChanged);
+    unlocked.SetPtr("ZavoLayer", fLayers[2]);
+    fDialog->HandleMessage(&unlocked);
+    EXPECT_TRUE(fDialog->ApplyButton()->IsEnabled());
+}
+
+// Face-camera modes 3 and 7 and blend modes beyond the menu have no item:
+// an apply of something else leaves them.
+TEST_F(LayerDlogTest, ValuesWithoutAMenuItemSurviveAnApply)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    layer->SetFaceCamera(true, 3);
+    layer->SetBlendingMode(15);
+    layer->SetLabelColor(14);
+    Select({layer});
+    OpenDialog();
+    Type(LayerDlog::kGeneralTab, kOpacity, "50");
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(layer->DoesFaceCamera());
+    EXPECT_EQ(layer->FaceCameraMode(), 3);
+    EXPECT_EQ(layer->BlendingMode(), 15);
+    EXPECT_EQ(layer->LabelColor(), 14);
+    EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.5f);
+}
+
+// Tags lose the blanks after their commas; commas in comments become blanks.
+TEST_F(LayerDlogTest, TagsAndCommentsAreStoredInTheirOwnForm)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    Select({layer});
+    OpenDialog();
+    fDialog->Field(LayerDlog::kGeneralTab, "Tags:")->SetValue("  walk, run,jump ", false, false);
+    fDialog->Field(LayerDlog::kGeneralTab, "Comments:")->SetValue("left, right,up", false, false);
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(layer->UserTags(), "walk,run,jump");
+    EXPECT_STREQ(layer->UserComments(), "left right up");
+}
+
+// Without edits an apply leaves every kind of layer as it was, byte for byte.
+TEST_F(LayerDlogTest, AnApplyWithoutEditsLeavesEveryKindOfLayerUnchanged)
+{
+    const char* kinds[] = {"MeshLayer",  "ImageLayer",  "GroupLayer", "BoneLayer",  "SwitchLayer", "ParticleLayer",
+                           "NoteLayer", "Mesh3DLayer", "AudioLayer", "PatchLayer", "TextLayer"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        // Alone in its document: a patch layer beside a vector layer takes it as its target.
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        ZavoLayer* layer = ZavoLayerFactory::createObject(kind);
+        layer->SetName("Sample");
+        layer->fShadowOffset.SetValue(0, 0.013f);   // 6.24 pixels: shown rounded
+        layer->fBlur.SetValue(0, 0.7f);             // 336 pixels: shown clamped to 256
+        layer->fOutlineWidth.SetValue(0, 0.1f);     // 48 pixels: shown as 30
+        layer->fShadingOffset.SetValue(0, -0.01f);  // inverted
+        fDoc->AddLayer(layer);
+        Select({layer});
+        fDoc->SetCurFrame(0, false, kMuteHonoured);
+        const std::string before = LayerJSON(layer);
+        OpenDialog();
+        ASSERT_EQ(fDialog->ReferenceLayer(), layer);
+        EXPECT_EQ(fDialog->TabIndex(LayerDlog::kGeneralTab), 0);
+        Press(LayerDlog::kApply);
+        EXPECT_EQ(LayerJSON(layer), before);
+        CloseDialog();
+    }
+}
+
+// Shadows: one changed value writes its whole box; a negative shading offset
+// keeps its sign.
+TEST_F(LayerDlogApplyTest, AChangedShadowColourWritesTheWholeShadowBoxOnly)
+{
+    fLayers[2]->fShadowOffset.SetValue(0, 10.0f / 480.0f);
+    fLayers[0]->fShadingOffset.SetValue(0, -0.01f);
+    OpenDialog();
+    fDialog->Swatch(LayerDlog::kShadowTab, "Shadow color")->SetValue(rgb_color{255, 0, 0, 255}, false, false);
+    Press(LayerDlog::kApply);
+    for (MeshLayer* layer : fLayers) {
+        SCOPED_TRACE(layer->Name());
+        EXPECT_NEAR(layer->fShadowOffset.GetValue(0) * 480.0f, 10.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(layer->fShadowColor.GetValue(0).r, 1.0f);
+    }
+    EXPECT_NEAR(fLayers[0]->fShadingOffset.GetValue(0), -0.01f, 1e-6f) << "the shading box stays the layer's";
+}
+
+TEST_F(LayerDlogTest, MotionBlurPercentageShowsInPercentAndEnablingFollowsTheBoxes)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    layer->fMotionBlur.SetValue(0, true);
+    layer->fMotionBlurSubframes.SetValue(0, false);
+    layer->fMotionBlurFramePercentage.SetValue(0, 0.5f);
+    Select({layer});
+    OpenDialog();
+    EXPECT_STREQ(fDialog->Field(LayerDlog::kMotionBlurTab, "Frame percentage")->Value(), "50");
+    EXPECT_TRUE(fDialog->Field(LayerDlog::kMotionBlurTab, "Frame skip")->IsEnabled());
+    EXPECT_FALSE(fDialog->Field(LayerDlog::kMotionBlurTab, "Frame percentage")->IsEnabled());
+    Tick(LayerDlog::kMotionBlurTab, "Sub-frame motion blur", true);
+    Press(LayerDlog::kMotionBlurOn);
+    EXPECT_FALSE(fDialog->Field(LayerDlog::kMotionBlurTab, "Frame skip")->IsEnabled());
+    EXPECT_TRUE(fDialog->Field(LayerDlog::kMotionBlurTab, "Frame percentage")->IsEnabled());
+    Type(LayerDlog::kMotionBlurTab, "Blur radius", "24");
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(layer->fMotionBlurSubframes.GetValue(0));
+    EXPECT_EQ(layer->fMotionBlurFrames.CountKeys(), 1);
+    EXPECT_NEAR(layer->fMotionBlurRadius.GetValue(0), 24.0f / 480.0f, 1e-6f);
+    EXPECT_NEAR(layer->fMotionBlurFramePercentage.GetValue(0), 0.5f, 1e-6f);
+}
+
+TEST_F(LayerDlogTest, TheTabSetFollowsTheLayerKind)
+{
+    const struct {
+        const char* kind;
+        std::vector<Tab> present;
+        std::vector<Tab> absent;
+    } cases[] = {
+        {"MeshLayer",
+         {LayerDlog::kGeneralTab, LayerDlog::kShadowTab, LayerDlog::kMotionBlurTab, LayerDlog::kVectorTab},
+         {LayerDlog::kTextTab}},
+        {"NoteLayer", {LayerDlog::kGeneralTab}, {LayerDlog::kShadowTab, LayerDlog::kMotionBlurTab}},
+        {"AudioLayer", {LayerDlog::kGeneralTab}, {LayerDlog::kShadowTab, LayerDlog::kVectorTab}},
+        {"TextLayer", {LayerDlog::kGeneralTab, LayerDlog::kTextTab}, {LayerDlog::kVectorTab}},
+    };
+    for (const auto& c : cases) {
+        ZavoLayer* layer = ZavoLayerFactory::createObject(c.kind);
+        fDoc->AddLayer(layer);
+        Select({layer});
+        OpenDialog();
+        for (Tab tab : c.present)
+            EXPECT_GE(fDialog->TabIndex(tab), 0) << layer->LayerType() << " " << tab;
+        for (Tab tab : c.absent)
+            EXPECT_EQ(fDialog->TabIndex(tab), -1) << layer->LayerType() << " " << tab;
+        if (layer->LayerType() == LT_TEXT) {
+            EXPECT_EQ(fDialog->TabView()->ActiveTab(), fDialog->TabIndex(LayerDlog::kTextTab));
+        }
+        CloseDialog();
+    }
+}
+
+// Another current layer rebuilds the dialog and keeps the active tab by title.
+TEST_F(LayerDlogTest, SelectingAnotherLayerRebuildsAndKeepsTheActiveTab)
+{
+    MeshLayer* first = AddVectorLayer("First");
+    MeshLayer* second = AddVectorLayer("Second");
+    ZavoLayer* note = ZavoLayerFactory::createObject("NoteLayer");
+    fDoc->AddLayer(note);
+    Select({first});
+    OpenDialog();
+    fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kShadowTab));
+    Select({second});
+    PF_Message changed(LayerDlog::kLayerChanged);
+    changed.SetPtr("ZavoDoc", fDoc.get());
+    fDialog->HandleMessage(&changed);
+    EXPECT_EQ(fDialog->ReferenceLayer(), second);
+    EXPECT_STREQ(fDialog->NameField()->Value(), "Second");
+    EXPECT_EQ(fDialog->TabView()->ActiveTab(), fDialog->TabIndex(LayerDlog::kShadowTab));
+
+    Select({note});
+    fDialog->HandleMessage(&changed);
+    EXPECT_EQ(fDialog->TabView()->ActiveTab(), 0) << "a note has no Shadows tab";
+
+    PF_Message gone(LayerDlog::kDocumentChanged);
+    fDialog->HandleMessage(&gone);
+    EXPECT_EQ(fDialog->Doc(), nullptr);
+    EXPECT_EQ(fDialog->TabView(), nullptr) << "an empty dialog";
+    EXPECT_TRUE(fDialog->ValidateData());
+}
+
+// A box that stands for a file: ticking asks for the file, which ticks it
+// only when it is of the right kind; unticking forgets it.
+TEST_F(LayerDlogTest, FileBoxesTakeOnlyFilesOfTheirKind)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    Select({layer});
+    OpenDialog();
+    PF_CheckBox* hsv = fDialog->CheckBox(LayerDlog::kGeneralTab, "Use HSV modifier image");
+    PF_CheckBox* script = fDialog->CheckBox(LayerDlog::kGeneralTab, "Embedded script file");
+    const struct {
+        PF_CheckBox* box;
+        int what;
+        const char* path;
+        bool taken;
+    } cases[] = {
+        {hsv, LayerDlog::kHsvImage, "/tmp/notes.txt", false},
+        {hsv, LayerDlog::kHsvImage, "/tmp/tint.png", true},
+        {script, LayerDlog::kScript, "/tmp/wiggle.py", false},
+        {script, LayerDlog::kScript, "/tmp/wiggle.lua", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        c.box->SetValue(true, false, false);
+        AnswerNextPanel("open", [](QFileDialog* panel) { panel->reject(); });
+        Press(c.what);
+        EXPECT_FALSE(c.box->Value()) << "unticked while the panel asks";
+        PF_Message reply(c.what);  // the panel's answer
+        reply.Set("path", c.path);
+        fDialog->HandleMessage(&reply);
+        EXPECT_EQ(c.box->Value(), c.taken);
+    }
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(layer->HsvImage(nullptr), "/tmp/tint.png");
+    EXPECT_STREQ(layer->LayerScript().Buffer(), "/tmp/wiggle.lua");
+
+    script->SetValue(false, false, false);
+    Press(LayerDlog::kScript);
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(layer->LayerScript().IsEmpty()) << "unticking forgets the script";
+}
+
+TEST_F(LayerDlogTest, NotificationsKeepTheDialogInStepWithTheDocument)
+{
+    MeshLayer* first = AddVectorLayer("First");
+    MeshLayer* second = AddVectorLayer("Second");
+    Select({first});
+    OpenDialog();
+    EXPECT_TRUE(fDialog->MultipleLayersLine()->Value().IsEmpty());
+
+    PF_Message count(LayerDlog::kSelectionCountChanged);
+    count.SetPtr("ZavoDoc", fDoc.get());
+    count.Set("count", 2);
+    fDialog->HandleMessage(&count);
+    EXPECT_TRUE(fDialog->SeveralSelected());
+    EXPECT_FALSE(fDialog->MultipleLayersLine()->Value().IsEmpty());
+
+    first->SetName("Renamed");
+    PF_Message renamed(LayerDlog::kLayerNameChanged);
+    renamed.SetPtr("ZavoDoc", fDoc.get());
+    renamed.SetPtr("ZavoLayer", first);
+    fDialog->HandleMessage(&renamed);
+    EXPECT_STREQ(fDialog->NameField()->Value(), "Renamed");
+
+    // Playback stopped on another layer: the dialog turns to it.
+    Select({second});
+    PF_Message stopped(LayerDlog::kCommandsRefreshed);
+    stopped.Set("IsPlaying", false);
+    fDialog->HandleMessage(&stopped);
+    EXPECT_EQ(fDialog->ReferenceLayer(), second);
+}
+
+// A layer deleted behind the dialog's back is not written: the dialog finds
+// its layers again by UUID at every apply.
+TEST_F(LayerDlogTest, ADeletedReferenceLayerLeavesAnEmptyApply)
+{
+    MeshLayer* layer = AddVectorLayer("Gone soon");
+    Select({layer});
+    OpenDialog();
+    fDoc->Root()->RemoveLayer(layer, false);
+    delete layer;
+    EXPECT_EQ(fDialog->ReferenceLayer(), nullptr);
+    Press(LayerDlog::kApply);
+    EXPECT_FALSE(fDialog->ValidateData()) << "a document without its layer";
+}
+
+// "None" picked by the user clears the warp of every selected layer; left
+// alone it clears nothing (see the one-value apply above).
+TEST_F(LayerDlogApplyTest, NoneChosenInTheSmartWarpMenuClearsEveryWarp)
+{
+    OpenDialog();
+    PF_PopupMenu* warp = fDialog->Popup(LayerDlog::kVectorTab, "Smart warp layer:");
+    ASSERT_NE(warp, nullptr);
+    EXPECT_TRUE(warp->Menu()->IsChecked(LayerDlog::kSmartWarpNone));
+    Press(LayerDlog::kSmartWarpNone);  // the menu's choice reaches the dialog
+    Press(LayerDlog::kApply);
+    for (MeshLayer* layer : fLayers)
+        EXPECT_EQ(layer->GetDistortionMeshLayer(), nullptr) << layer->Name();
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The layer settings dialog under test: a 640 x 480 document, DejaVu
+// interface fonts, and the dialog shown modelessly over an owner window that
+// logs the messages the dialog passes on.
+#include "layerdlog.h"
+#include "meshlayer.h"
+#include "pf_app.h"
+#include "pf_checkbox.h"
+#include "pf_font.h"
+#include "pf_message.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_textcontrol.h"
+#include "pf_wnd.h"
+#include "zavodoc.h"
+#include "zavodocwriter.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DialogOwnerWnd : public PF_Wnd {
+public:
+    void HandleMessage(PF_Message* message) override { fCodes.push_back(message->fWhat); }
+    std::vector<int> fCodes;
+};
+
+class LayerDlogTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        fSavedResources = std::getenv("ZAVO_RESOURCES") ? std::getenv("ZAVO_RESOURCES") : "";
+        setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
+        ZavoGlobals::AssignFreshValues();
+        fApp = std::make_unique<PF_App>("Zavo", nullptr, false);
+        ASSERT_TRUE(PF_Font::InitFreeType());
+        fRegular.reset(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStylePlain, false));
+        fBold.reset(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStyleBold, false));
+        ASSERT_TRUE(fRegular && fBold) << "the DejaVu fonts are needed";
+        fSavedFonts = {PF_App::gRegularFont, PF_App::gBoldFont, PF_App::gMenuFont, PF_App::gRegularSmallFont};
+        PF_App::gRegularFont = PF_App::gMenuFont = PF_App::gRegularSmallFont = fRegular.get();
+        PF_App::gBoldFont = fBold.get();
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        fDoc->SetFps(24.0f);
+    }
+    void TearDown() override
+    {
+        CloseDialog();
+        fDoc.reset();
+        PF_App::gRegularFont = fSavedFonts[0];
+        PF_App::gBoldFont = fSavedFonts[1];
+        PF_App::gMenuFont = fSavedFonts[2];
+        PF_App::gRegularSmallFont = fSavedFonts[3];
+        fApp.reset();
+        setenv("ZAVO_RESOURCES", fSavedResources.c_str(), 1);
+        PF_QtApplicationTest::TearDown();
+    }
+
+    MeshLayer* AddVectorLayer(const char* name)
+    {
+        auto* layer = new MeshLayer;
+        layer->SetName(name);
+        fDoc->AddLayer(layer);
+        return layer;
+    }
+    // Makes `layers` the selection, the last one current.
+    void Select(const std::vector<ZavoLayer*>& layers)
+    {
+        for (size_t i = 0; i < layers.size(); ++i)
+            fDoc->SetSelLayer(layers[i], i > 0, false);
+    }
+    LayerDlog* OpenDialog()
+    {
+        CloseDialog();
+        fDialog = new LayerDlog(&fOwner, fDoc.get());
+        fDialog->DoModeless(false);
+        ProcessEvents();
+        return fDialog;
+    }
+    void CloseDialog()
+    {
+        if (!fDialog)
+            return;
+        PF_Message cancel(PF_Dialog::kCancel);
+        fDialog->DialogWindow()->HandleMessage(&cancel);
+        fDialog = nullptr;
+        ProcessEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ProcessEvents();
+    }
+    void Press(int what)
+    {
+        PF_Message message(what);
+        fDialog->HandleMessage(&message);
+    }
+    void Type(LayerDlog::Tab tab, const char* label, const char* text)
+    {
+        PF_TextControl* field = fDialog->Field(tab, label);
+        ASSERT_NE(field, nullptr) << label;
+        field->SetValue(text, false, false);
+    }
+    void Tick(LayerDlog::Tab tab, const char* label, bool on)
+    {
+        PF_CheckBox* box = fDialog->CheckBox(tab, label);
+        ASSERT_NE(box, nullptr) << label;
+        box->SetValue(on, false, false);
+    }
+    static std::string LayerJSON(ZavoLayer* layer)
+    {
+        ZavoDocWriter writer(false);
+        layer->Save(writer, nullptr);
+        return writer.text();
+    }
+
+    std::unique_ptr<PF_App> fApp;
+    std::unique_ptr<PF_Font> fRegular, fBold;
+    std::vector<PF_Font*> fSavedFonts;
+    std::string fSavedResources;
+    std::unique_ptr<ZavoDoc> fDoc;
+    DialogOwnerWnd fOwner;
+    LayerDlog* fDialog = nullptr;  // owned by its window
+};

@@ -1,0 +1,245 @@
+// The dialog previews: a layer fitted into the view, the whole document
+// rendered, an image on the window background, and what they leave alone.
+#include "imagepreview.h"
+#include "layerpreview.h"
+
+#include "pf_controls_fixture.h"
+
+#include "grouplayer.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "pf_imageops.h"
+#include "pf_platformimage.h"
+#include "zavodoc.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr rgb_color kRed{255, 0, 0, 255};
+constexpr rgb_color kBackground{0, 0, 255, 255};
+constexpr int kSize = 100;
+
+// A closed, filled square of the given half size around `centre`.
+void AddSquare(MeshLayer* layer, PF_Vector2 centre, float half, rgb_color fill)
+{
+    M_Mesh* mesh = layer->Mesh();
+    const std::vector<PF_Vector2> corners{{centre.x - half, centre.y - half},
+                                          {centre.x + half, centre.y - half},
+                                          {centre.x + half, centre.y + half},
+                                          {centre.x - half, centre.y + half}};
+    PF_Vector2 first = corners[0];
+    mesh->AddLonePoint(first, 0);
+    for (size_t i = 1; i < corners.size(); ++i) {
+        PF_Vector2 p = corners[i];
+        mesh->AppendPoint(p, 0);
+    }
+    PF_Vector2 closing = corners[0];
+    mesh->AppendPoint(closing, 0);
+    ASSERT_TRUE(mesh->WeldPoints(mesh->CountPoints() - 1, 0, 0));
+    for (int i = 0; i < mesh->CountPoints(); ++i)
+        mesh->Point(i)->SetCurvature(0, 0);  // sharp corners
+    auto* shape = new M_Shape(0);
+    for (int s = 0; s < mesh->Curve(0)->CountSegments(); ++s)
+        shape->AddEdge(0, s);
+    shape->fHasFill = true;
+    shape->fHasOutline = false;
+    shape->fMyStyle.fFillCol.SetValue(0, fill);
+    shape->fMyStyle.fFillCol.value = fill;
+    mesh->AddShape(shape);
+}
+
+class LayerPreviewTest : public PF_ControlsTest {
+protected:
+    void SetUp() override
+    {
+        PF_ControlsTest::SetUp();
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(400, 400);
+        fDoc->SetBackCol(kBackground);
+        fVector = new MeshLayer;
+        fVector->SetDoc(fDoc.get());
+        fVector->SetName("Square");
+        fDoc->AddLayer(fVector);
+        fPreview = new LayerPreview;
+        fPreview->SetShape(kSize, kSize);
+    }
+    void TearDown() override
+    {
+        fWindow.reset();
+        fDoc.reset();
+        PF_ControlsTest::TearDown();
+    }
+    // Paints the layer image grey, then lets the preview take its place.
+    void Place()
+    {
+        PF_ImageOps::Clear(const_cast<PF_image*>(&fLayer->Image()), rgb_color{128, 128, 128, 255});
+        Add(fPreview, 0, 0);
+    }
+    // The colour of a preview pixel without its alpha byte, which the preview clears.
+    rgb_color ColourAt(int x, int y) const
+    {
+        const PF_TestPixel p = PixelOf(fPreview, x, y);
+        return rgb_color{p.r, p.g, p.b, 255};
+    }
+    static bool Same(rgb_color a, rgb_color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+    std::unique_ptr<ZavoDoc> fDoc;
+    MeshLayer* fVector = nullptr;      // the document's
+    LayerPreview* fPreview = nullptr;  // the panel's
+};
+
+}  // namespace
+
+TEST_F(LayerPreviewTest, WithoutADocumentNothingIsDrawnNotEvenTheOutline)
+{
+    fPreview->fLayer = fVector;
+    Place();
+    for (int i = 0; i < kSize; ++i) {
+        EXPECT_TRUE(Same(ColourAt(i, 0), rgb_color{128, 128, 128, 255})) << i;
+        EXPECT_TRUE(Same(ColourAt(kSize / 2, i), rgb_color{128, 128, 128, 255})) << i;
+    }
+}
+
+TEST_F(LayerPreviewTest, AFittedSquareFillsNineTenthsOfTheViewOnTheDocumentBackground)
+{
+    AddSquare(fVector, PF_Vector2(3, 2), 0.25f, kRed);
+    fPreview->fDoc = fDoc.get();
+    fPreview->fLayer = fVector;
+    fPreview->fFitMode = LayerPreview::kFitLayer;
+    Place();
+    EXPECT_NEAR(fPreview->fGraphics.ViewZoom(), 0.9f / 0.25f, 1e-5f);
+    EXPECT_FLOAT_EQ(fPreview->fGraphics.ViewOffset().x, -3.0f);
+    EXPECT_FLOAT_EQ(fPreview->fGraphics.ViewOffset().y, -2.0f);
+    // The square spans 0.9 of the height: pixels 5 to 94.
+    EXPECT_TRUE(Same(ColourAt(50, 50), kRed));
+    EXPECT_TRUE(Same(ColourAt(8, 8), kRed));
+    EXPECT_TRUE(Same(ColourAt(91, 91), kRed));
+    EXPECT_TRUE(Same(ColourAt(2, 50), kBackground));
+    EXPECT_TRUE(Same(ColourAt(50, 97), kBackground));
+    // The frame in the outline colour; the cleared background has no alpha.
+    EXPECT_TRUE(Same(ColourAt(0, 50), PF_ColorOps::WidgetOutline));
+    EXPECT_TRUE(Same(ColourAt(kSize - 1, 50), PF_ColorOps::WidgetOutline));
+    EXPECT_EQ(PixelOf(fPreview, 2, 50).a, 0);
+}
+
+TEST_F(LayerPreviewTest, EmptyAndPointSizedLayersAreShownAtZoomNineTenths)
+{
+    fPreview->fDoc = fDoc.get();
+    fPreview->fLayer = fVector;
+    fPreview->fFitMode = LayerPreview::kFitLayer;
+    Place();
+    EXPECT_FLOAT_EQ(fPreview->fGraphics.ViewZoom(), 0.9f);
+    EXPECT_FLOAT_EQ(fPreview->fGraphics.ViewOffset().x, 0.0f);
+
+    AddSquare(fVector, PF_Vector2(0.5f, -0.25f), 0.0f, kRed);
+    fPreview->Refresh();
+    EXPECT_FLOAT_EQ(fPreview->fGraphics.ViewZoom(), 0.9f);
+    EXPECT_FLOAT_EQ(fPreview->fGraphics.ViewOffset().x, -0.5f);
+    EXPECT_FLOAT_EQ(fPreview->fGraphics.ViewOffset().y, 0.25f);
+}
+
+TEST(LayerPreviewFit, TheZoomFitsTheLongerSideAndNeverFallsBelowOneHundredth)
+{
+    struct Case {
+        float aspect, hx, hy, zoom;
+    } const cases[] = {
+        {1.0f, 0.5f, 0.25f, 1.8f},   // the width decides
+        {2.0f, 0.5f, 0.5f, 1.8f},    // a wide view: the height decides
+        {1.0f, 0.0f, 3.0f, 0.9f},    // flat
+        {1.0f, 2.0f, 0.0f, 0.9f},
+        {1.0f, 1e6f, 1e6f, 0.01f},   // huge
+        {0.6f, 1e9f, 1.0f, 0.01f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.aspect << " " << c.hx << " " << c.hy);
+        EXPECT_FLOAT_EQ(LayerPreview::FitZoom(c.aspect, c.hx, c.hy), c.zoom);
+    }
+}
+
+TEST_F(LayerPreviewTest, DrawingLeavesTheDisplaySettingsAsTheyWere)
+{
+    AddSquare(fVector, PF_Vector2(0, 0), 0.5f, kRed);
+    ZavoGlobals::DorvViewMode = 1;
+    ZavoGlobals::QualityFlags = 0x12;
+    fPreview->fDoc = fDoc.get();
+    fPreview->fLayer = fVector;
+    Place();
+    EXPECT_EQ(ZavoGlobals::DorvViewMode, 1);
+    EXPECT_EQ(ZavoGlobals::QualityFlags, 0x12);
+}
+
+TEST_F(LayerPreviewTest, AKeptViewDrawsTheLayerAtTheContextsOwnZoom)
+{
+    AddSquare(fVector, PF_Vector2(0, 0), 0.5f, kRed);
+    fPreview->fDoc = fDoc.get();
+    fPreview->fLayer = fVector;
+    fPreview->fGraphics.SetViewZoom(0.5f);
+    Place();
+    // Half the view's half height: a square of 25 pixels around the centre.
+    EXPECT_TRUE(Same(ColourAt(50, 50), kRed));
+    EXPECT_TRUE(Same(ColourAt(40, 40), kRed));
+    EXPECT_TRUE(Same(ColourAt(30, 30), kBackground));
+    EXPECT_FLOAT_EQ(fPreview->fGraphics.ViewZoom(), 0.5f);
+}
+
+TEST_F(LayerPreviewTest, ABackgroundRedoneAfterADrawStillCoversTheWholeView)
+{
+    AddSquare(fVector, PF_Vector2(0, 0), 0.5f, kRed);
+    fPreview->fDoc = fDoc.get();
+    fPreview->fLayer = fVector;
+    fPreview->fGraphics.SetViewZoom(4);  // the square covers the view
+    Place();
+    fPreview->InitBackground();  // as a window does when it shows the dialog again
+    for (const auto& [x, y] : {std::pair{10, 10}, {90, 10}, {10, 90}, {90, 90}})
+        EXPECT_TRUE(Same(ColourAt(x, y), kRed)) << x << "," << y;
+}
+
+TEST_F(LayerPreviewTest, TheWholeDocumentIsRenderedAtTheViewsSize)
+{
+    AddSquare(fVector, PF_Vector2(0, 0), 0.5f, kRed);
+    fPreview->fDoc = fDoc.get();
+    fPreview->fRenderWholeDoc = true;
+    fPreview->fDrawOutline = false;
+    Place();
+    EXPECT_EQ(fDoc->Width(), kSize);
+    EXPECT_EQ(fDoc->Height(), kSize);
+    EXPECT_TRUE(Same(ColourAt(50, 50), kRed));
+    EXPECT_TRUE(Same(ColourAt(5, 5), kBackground));
+    EXPECT_TRUE(Same(ColourAt(0, 50), kBackground));
+}
+
+TEST_F(LayerPreviewTest, OutsideALayerRefreshDoesNothing)
+{
+    LayerPreview loose;
+    loose.SetShape(kSize, kSize);
+    loose.fDoc = fDoc.get();
+    loose.fLayer = fVector;
+    loose.Refresh();
+    loose.InitBackground();
+    EXPECT_EQ(loose.fGraphics.fImage.fPixels, nullptr);
+}
+
+TEST_F(LayerPreviewTest, AnImageIsShownOnTheWindowBackgroundInsideTheOutline)
+{
+    PF_PlatformImage picture;
+    ASSERT_EQ(picture.Initialize(10, 10, 32), 0);
+    PF_ImageOps::Clear(&picture, kRed);
+    auto* preview = new ImagePreview;
+    preview->SetShape(40, 40);
+    preview->fImage = &picture;
+    Add(preview, 0, 0);
+    EXPECT_EQ(PixelOf(preview, 5, 5), Opaque(kRed));
+    EXPECT_EQ(PixelOf(preview, 20, 20), Opaque(PF_ColorOps::WindowBackground));
+    EXPECT_EQ(PixelOf(preview, 39, 20), Opaque(PF_ColorOps::WidgetOutline));
+    EXPECT_EQ(PixelOf(preview, 20, 0), Opaque(PF_ColorOps::WidgetOutline));
+    preview->fImage = nullptr;
+    preview->Refresh();
+    EXPECT_EQ(PixelOf(preview, 5, 5), Opaque(PF_ColorOps::WindowBackground));
+}

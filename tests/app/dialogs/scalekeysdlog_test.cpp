@@ -1,0 +1,188 @@
+// Rescaling key times: the stretch, the keys after it, cycle lengths, time
+// offsets, the field corrections and the walk over a whole document.
+#include "scalekeysdlog.h"
+
+#include "animval.h"
+#include "grouplayer.h"
+#include "interpsetting.h"
+#include "meshlayer.h"
+#include "pf_checkbox.h"
+#include "pf_message.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_textcontrol.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// Key frames and their values, in frame order.
+using Keys = std::map<int, float>;
+
+AnimVal ChannelWith(const Keys& keys)
+{
+    AnimVal channel;
+    for (const auto& [frame, value] : keys)
+        channel.SetValue(frame, value);
+    return channel;
+}
+
+Keys KeysOf(AnimVal& channel)
+{
+    Keys keys;
+    for (int i = 0; i < channel.CountKeys(); ++i) {
+        const int frame = channel.GetKeyWhen(i);
+        keys[frame] = channel.GetValue(frame);
+    }
+    return keys;
+}
+
+class ScaleKeysDlogTest : public PF_QtApplicationTest {};
+
+}  // namespace
+
+TEST(ScaleKeysChannel, KeysInTheStretchSpreadAndLaterKeysFollowTheEnd)
+{
+    const struct {
+        const char* name;
+        int s, ns, e, ne, offset;
+        Keys before;
+        Keys after;
+    } kCases[] = {
+        {"scale 2", 1, 1, 10, 20, 0, {{0, 0}, {1, 1}, {5, 5}, {10, 10}, {15, 15}},
+         {{0, 0}, {2, 1}, {10, 5}, {20, 10}, {25, 15}}},
+        {"scale 0.5", 1, 1, 20, 10, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {20, 20}, {25, 25}},
+         {{0, 0}, {1, 2}, {2, 3}, {10, 20}, {15, 25}}},
+        {"same range", 1, 1, 10, 10, 0, {{0, 0}, {3, 3}, {12, 12}}, {{0, 0}, {3, 3}, {12, 12}}},
+        {"only the frame-0 key", 1, 1, 10, 20, 0, {{0, 7}}, {{0, 7}}},
+        {"time offset 3", 1, 1, 7, 14, 3, {{0, 0}, {10, 10}}, {{0, 0}, {17, 10}}},
+        {"new start 0 drops frame 0", 1, 0, 2, 1, 0, {{0, 0}, {1, 1}, {2, 2}}, {{0, 0}, {1, 2}}},
+        {"landing on a later key", 1, 1, 4, 8, 0, {{0, 0}, {4, 4}, {12, 12}}, {{0, 0}, {8, 4}, {16, 12}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        AnimVal channel = ChannelWith(c.before);
+        const int start[2] = {c.s, c.ns}, end[2] = {c.e, c.ne};
+        ScaleKeysDlog::RescaleChannel(&channel, start, end, c.offset);
+        EXPECT_EQ(KeysOf(channel), c.after);
+    }
+}
+
+TEST(ScaleKeysChannel, ACycleKeysLengthScalesAndNeverDropsBelowOne)
+{
+    // The cycle key is the stretch's last one, so it lands on the new end.
+    const struct {
+        int end, newEnd;
+        float val2;
+        float length;
+    } kCases[] = {{20, 10, -1, 5}, {100, 1, -1, 1}, {20, 10, 0, 10}};
+    for (const auto& c : kCases) {
+        AnimVal channel = ChannelWith({{0, 0}, {4, 4}, {c.end, 20}});
+        channel.SetKeyInterp(c.end, INTERP_CYCLE, 10, c.val2);
+        const int start[2] = {1, 1}, end[2] = {c.end, c.newEnd};
+        ScaleKeysDlog::RescaleChannel(&channel, start, end, 0);
+        InterpSetting interp;
+        channel.GetKeyInterp(c.newEnd, interp);
+        EXPECT_EQ(interp.interpMode, INTERP_CYCLE) << c.end;
+        EXPECT_FLOAT_EQ(interp.val1, c.length) << c.end << " " << c.val2;
+    }
+}
+
+TEST_F(ScaleKeysDlogTest, FieldsAreCorrectedAndEachCorrectionRefusesOK)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer();
+    doc.AddLayer(layer);
+    layer->fTranslation.SetValue(30, PF_Vector3());
+    ScaleKeysDlog dialog(nullptr, &doc, layer);
+    dialog.UpdateData(false);
+    EXPECT_STREQ(dialog.StartField()->Value(), "1");
+    EXPECT_STREQ(dialog.NewStartField()->Value(), "1");
+    EXPECT_STREQ(dialog.EndField()->Value(), "30");
+    EXPECT_STREQ(dialog.NewEndField()->Value(), "30");
+    const struct {
+        const char *start, *newStart, *end, *newEnd;
+        bool accepted;
+        const char *startAfter, *endAfter, *newEndAfter;
+    } kCases[] = {
+        {"0", "1", "10", "20", false, "1", "10", "20"},
+        {"40", "1", "50", "20", false, "30", "50", "20"},
+        {"5", "1", "5", "20", false, "5", "6", "20"},
+        {"1", "7", "10", "7", false, "1", "10", "8"},
+        {"1", "-3", "10", "-3", false, "1", "10", "-2"},
+        {"x", "1", "10", "20", false, "1", "10", "20"},
+        {"1", "1", "10", "20", true, "1", "10", "20"},
+    };
+    for (const auto& c : kCases) {
+        dialog.StartField()->SetValue(c.start, false, false);
+        dialog.NewStartField()->SetValue(c.newStart, false, false);
+        dialog.EndField()->SetValue(c.end, false, false);
+        dialog.NewEndField()->SetValue(c.newEnd, false, false);
+        EXPECT_EQ(dialog.ValidateData(), c.accepted) << c.start << " " << c.end;
+        EXPECT_STREQ(dialog.StartField()->Value(), c.startAfter);
+        EXPECT_STREQ(dialog.EndField()->Value(), c.endAfter);
+        EXPECT_STREQ(dialog.NewEndField()->Value(), c.newEndAfter);
+    }
+}
+
+TEST_F(ScaleKeysDlogTest, OKRescalesTheTickedChannelsOfTheLayerOnly)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer();
+    doc.AddLayer(layer);
+    layer->fTranslation.SetValue(10, PF_Vector3(1, 2, 3));
+    layer->fScale.SetValue(10, PF_Vector3(2, 2, 2));
+    auto* dialog = new ScaleKeysDlog(nullptr, &doc, layer);
+    int translation = -1;
+    for (int i = 0; i < layer->NumChannels() && translation < 0; ++i)
+        if (layer->Channel(i, 0, &doc, false) == &layer->fTranslation)
+            translation = i;
+    ASSERT_GE(translation, 0);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        dialog->ChannelBox(translation)->SetValue(true, false, false);
+        dialog->EndField()->SetValue("10", false, false);
+        dialog->NewEndField()->SetValue("20", false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    EXPECT_TRUE(layer->fTranslation.HasKey(20));
+    EXPECT_FALSE(layer->fTranslation.HasKey(10));
+    EXPECT_TRUE(layer->fScale.HasKey(10));
+    EXPECT_TRUE(doc.fDirty);
+}
+
+TEST_F(ScaleKeysDlogTest, TheWholeDocumentVisitsSwitchChildrenInsideGroupsAndTheCamera)
+{
+    ZavoDoc doc;
+    auto* group = new GroupLayer();
+    auto* switcher = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    auto* inner = new MeshLayer();
+    switcher->AddLayer(inner);
+    group->AddLayer(switcher);
+    doc.AddLayer(group);
+    auto* plain = new MeshLayer();
+    doc.AddLayer(plain);
+    inner->fTranslation.SetValue(10, PF_Vector3(1, 0, 0));
+    plain->fTranslation.SetValue(5, PF_Vector3(1, 0, 0));
+    doc.fCameraZoom.SetValue(10, 2.0f);
+    auto* dialog = new ScaleKeysDlog(nullptr, &doc, plain);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        dialog->WholeDocumentBox()->SetValue(true, false, false);
+        PF_Message whole(ScaleKeysDlog::kWholeDocument);
+        dialog->HandleMessage(&whole);
+        EXPECT_FALSE(dialog->ChannelBox(0)->IsEnabled());
+        EXPECT_STREQ(dialog->StartField()->Value(), "1");
+        dialog->EndField()->SetValue("10", false, false);
+        dialog->NewEndField()->SetValue("20", false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    EXPECT_TRUE(inner->fTranslation.HasKey(20));
+    EXPECT_TRUE(plain->fTranslation.HasKey(10));
+    EXPECT_TRUE(doc.fCameraZoom.HasKey(20));
+}

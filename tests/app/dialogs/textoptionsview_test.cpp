@@ -1,0 +1,469 @@
+// The text options: typed numbers kept to their ranges and shown back, the
+// fill and stroke that never both go, the text layer that is one shape, the
+// balloon names files, and the live preview in the insert-text dialog that
+// comes and goes with the dialog's window and leaves no trace.
+#include "textoptionsview.h"
+
+#include "m_style.h"
+#include "pf_checkbox.h"
+#include "pf_menu.h"
+#include "pf_contentview_qt.h"
+#include "pf_message.h"
+#include "pf_modalanswers.h"
+#include "pf_nativetextfield_qt.h"
+#include "pf_notificationcenter.h"
+#include "pf_popupmenu.h"
+#include "pf_slider.h"
+#include "pf_textcontrol.h"
+#include "pf_wordballoon.h"
+#include "scriptinterface.h"
+#include "textdlog.h"
+#include "textlayer.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
+#include "zavorenderdocument.h"
+#include "zavowndlifecycletest.h"
+
+#include <QPlainTextEdit>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+class TextOptionsViewTest : public ZavoWndLifeTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+    }
+    void TearDown() override
+    {
+        fView.reset();
+        fDoc.reset();
+        ZavoWndLifeTest::TearDown();
+    }
+    TextOptionsView& View(bool layerMode = false, bool forceNewLayer = false)
+    {
+        fView.reset();  // which puts back the record it found
+        fView = std::make_unique<TextOptionsView>(fDoc.get(), nullptr, layerMode, forceNewLayer);
+        fView->UpdateData(false);
+        return *fView;
+    }
+    static void Type(TextOptionsView& view, PF_TextControl* field, const char* text, int message)
+    {
+        field->SetValue(text, false, false);
+        PF_Message typed(message);
+        view.HandleMessage(&typed);
+    }
+    static void Click(TextOptionsView& view, PF_CheckBox* box, int message)
+    {
+        box->SetValue(!box->Value(), false, false);
+        PF_Message clicked(message);
+        view.HandleMessage(&clicked);
+    }
+    std::unique_ptr<ZavoDoc> fDoc;
+    std::unique_ptr<TextOptionsView> fView;
+};
+
+TEST_F(TextOptionsViewTest, AWidthIsKeptBetweenAQuarterAndTwoHundredFiftySixPixels)
+{
+    const struct {
+        const char* typed;
+        const char* shown;
+        float pixels;
+    } kCases[] = {{"0.1", "0.25", 0.25f}, {"300", "256", 256.0f}, {"", "0.25", 0.25f},
+                  {"abc", "0.25", 0.25f}, {"2.5", "2.5", 2.5f},   {"-4", "0.25", 0.25f}};
+    TextOptionsView& view = View();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.typed);
+        Type(view, view.WidthField(), entry.typed, TextOptionsView::kWidth);
+        EXPECT_STREQ(view.WidthField()->Value(), entry.shown);
+        EXPECT_FLOAT_EQ(ZavoGlobals::InsertText.LineWidth, entry.pixels / 480.0f);
+    }
+    // A stored third of the frame height shows in pixels, to hundredths.
+    ZavoGlobals::InsertText.LineWidth = 1.0f / 3.0f;
+    view.UpdateData(false);
+    EXPECT_STREQ(view.WidthField()->Value(), "160");
+}
+
+TEST_F(TextOptionsViewTest, TypedPercentagesAreKeptToTheirRangesAndShownBack)
+{
+    TextOptionsView& view = View();
+    const struct {
+        bool scale;  // else leading
+        const char* typed;
+        const char* shown;
+        int value;
+    } kCases[] = {
+        {true, "x", "10", 10},    {true, "600", "500", 500}, {true, "5", "10", 10},   {true, "250", "250", 250},
+        {false, "q", "0", 0},     {false, "-600", "-500", -500}, {false, "40", "40", 40},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.typed);
+        PF_TextControl* field = entry.scale ? view.ScaleField() : view.LeadingField();
+        Type(view, field, entry.typed, entry.scale ? TextOptionsView::kScaleField : TextOptionsView::kLeadingField);
+        EXPECT_STREQ(field->Value(), entry.shown);
+        EXPECT_EQ(entry.scale ? ZavoGlobals::InsertText.TextSize : ZavoGlobals::InsertText.Leading, entry.value);
+        if (entry.scale)
+            EXPECT_EQ(view.ScaleSlider()->Value(), entry.value);
+    }
+}
+
+TEST_F(TextOptionsViewTest, ATextAlwaysKeepsAFillOrAStroke)
+{
+    const struct {
+        bool fill, stroke;
+        bool clickFill;  // else Stroke
+        bool fillAfter, strokeAfter;
+    } kCases[] = {
+        {true, false, true, false, true},
+        {false, true, false, true, false},
+        {true, true, true, false, true},
+        {false, true, true, true, true},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(std::to_string(entry.fill) + std::to_string(entry.stroke) + std::to_string(entry.clickFill));
+        fView.reset();  // which puts back the record it found
+        ZavoGlobals::InsertText.Fill = entry.fill;
+        ZavoGlobals::InsertText.Stroke = entry.stroke;
+        TextOptionsView& view = View();
+        Click(view, entry.clickFill ? view.FillBox() : view.StrokeBox(),
+              entry.clickFill ? TextOptionsView::kFill : TextOptionsView::kStroke);
+        EXPECT_EQ(view.FillBox()->Value(), entry.fillAfter);
+        EXPECT_EQ(view.StrokeBox()->Value(), entry.strokeAfter);
+        EXPECT_EQ(view.WidthField()->IsEnabled(), entry.strokeAfter);
+    }
+}
+
+TEST_F(TextOptionsViewTest, ATextLayerIsAlwaysOneShape)
+{
+    ZavoGlobals::InsertText.OneFill = false;
+    ZavoGlobals::InsertText.MakeLayer = false;
+    TextOptionsView& view = View();
+    Click(view, view.MakeLayerBox(), TextOptionsView::kMakeLayer);
+    EXPECT_TRUE(view.OneShapeBox()->Value());
+    EXPECT_FALSE(view.OneShapeBox()->IsEnabled());
+    Click(view, view.MakeLayerBox(), TextOptionsView::kMakeLayer);
+    EXPECT_TRUE(view.OneShapeBox()->Value());
+    EXPECT_TRUE(view.OneShapeBox()->IsEnabled());
+    view.UpdateData(true);
+    EXPECT_TRUE(ZavoGlobals::InsertText.OneFill);
+    EXPECT_FALSE(ZavoGlobals::InsertText.MakeLayer);
+    // Forced: both shown checked and fixed. Layer mode: no such row, both true.
+    TextOptionsView& forced = View(false, true);
+    EXPECT_TRUE(forced.MakeLayerBox()->Value());
+    EXPECT_FALSE(forced.MakeLayerBox()->IsEnabled());
+    TextOptionsView& layerMode = View(true, false);
+    EXPECT_EQ(layerMode.MakeLayerBox(), nullptr);
+    layerMode.UpdateData(true);
+    EXPECT_TRUE(ZavoGlobals::InsertText.OneFill);
+    EXPECT_TRUE(ZavoGlobals::InsertText.MakeLayer);
+}
+
+TEST_F(TextOptionsViewTest, RenamedStylesStayChosenAndDeletedOnesFallBackToNone)
+{
+    for (const char* name : {"Ink", "Paper"}) {
+        auto* style = new M_Style(0);
+        style->fName = name;
+        fDoc->AddStyle(style);
+    }
+    ZavoGlobals::InsertText.InheritedStyle1 = "Ink";
+    ZavoGlobals::InsertText.InheritedStyle2 = "Paper";
+    TextOptionsView& view = View();
+    EXPECT_STREQ(view.Style1Popup()->Menu()->FirstCheckedLabel().Buffer(), "Ink");
+    const auto notify = [&](const char* oldName, const char* newName) {
+        PF_Message changed(TextOptionsView::kStylesChanged);
+        changed.SetPtr("ZavoDoc", fDoc.get());
+        if (oldName) {
+            changed.Set("OldName", oldName);
+            changed.Set("NewName", newName);
+        }
+        PF_NotificationCenter::DefaultCenter()->PostNotification(changed);
+    };
+    fDoc->Style(0)->fName = "Ink 2";
+    notify("Ink", "Ink 2");
+    EXPECT_STREQ(view.Style1Popup()->Menu()->FirstCheckedLabel().Buffer(), "Ink 2");
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "Ink 2");
+    fDoc->RemoveStyle(fDoc->Style(0), nullptr);
+    notify(nullptr, nullptr);
+    EXPECT_EQ(view.Style1Popup()->Menu()->FirstChecked(), 0) << "<None>";
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "");
+    EXPECT_STREQ(view.Style2Popup()->Menu()->FirstCheckedLabel().Buffer(), "Paper");
+    EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "Paper");
+}
+
+TEST(TextOptionsViewHint, ShowsOnScreensAtLeast768Tall)
+{
+    const struct {
+        PF_Rect visible;
+        bool hint;
+    } kScreens[] = {{PF_Rect(0, 0, 1023, 766), false}, {PF_Rect(0, 0, 1023, 767), true},
+                    {PF_Rect(0, 25, 1279, 792), true},  {PF_Rect(0, 25, 1279, 791), false}};
+    for (const auto& screen : kScreens)
+        EXPECT_EQ(TextOptionsView::HasRoomForHint(screen.visible), screen.hint) << screen.visible.bottom;
+}
+
+TEST_F(TextOptionsViewTest, StylesFilesNameTheBalloonsByKey)
+{
+    const std::string path = At("Styles.txt");
+    std::ofstream(path, std::ios::binary)
+        << "# balloons\r\nCloud=Cloud Balloon\r\n\r\nCloud =X\n=Nameless\nEmpty=\nNoEquals\nShout=Big = Loud\rLast=One";
+    const std::vector<BalloonStyleInfo> entries = TextOptionsView::ReadBalloonStyleInfo(PF_Path(path.c_str()));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Cloud", "Cloud Balloon"}, {"Cloud ", "X"}, {"Shout", "Big = Loud"}, {"Last", "One"}};
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].path.Buffer(), expected[i].first);
+        EXPECT_EQ(entries[i].displayName.Buffer(), expected[i].second);
+    }
+    EXPECT_TRUE(TextOptionsView::ReadBalloonStyleInfo(PF_Path(At("missing.txt").c_str())).empty());
+}
+
+// A balloon document whose first layer has 120 poses, the fifth of them two
+// frames long, saved as a compressed document.
+namespace {
+
+std::string gSupportFolder;
+
+PF_Path SupportFolder(const char* sub)
+{
+    PF_Path folder(gSupportFolder.c_str());
+    folder.Append(sub);
+    return folder;
+}
+
+}  // namespace
+
+TEST_F(TextOptionsViewTest, ABalloonShowsItsFirstHundredSingleFramePoses)
+{
+    gSupportFolder = At("support");
+    const std::string folder = At("support/Word Balloons");
+    fs::create_directories(folder);
+    std::ofstream(folder + "/Styles.txt") << "Cloud=Cloud Balloon\n";
+    {
+        ZavoDoc balloon;
+        ZavoLayer* layer = ZavoLayer::CreateLayer(1);
+        balloon.AddLayer(layer);
+        for (int i = 0; i < 120; ++i) {
+            const std::string name = "Pose " + std::to_string(i);
+            layer->ActivatePose(name.c_str(), true);
+            layer->fRotationZ.SetValue(i == 4 ? 2 : 1, 0.5f);
+        }
+        layer->ActivatePose(nullptr, true);
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&balloon, (folder + "/Cloud.zavo").c_str(), 1,
+                                                   ZavoDoc::kJSONVersion, false, &reason))
+            << reason.Buffer();
+    }
+    PF_WordBalloon::SetFolderSources(SupportFolder, nullptr);
+    TextOptionsView& view = View();
+    ASSERT_EQ(view.Balloons().size(), 1u);
+    EXPECT_STREQ(view.Balloons()[0].displayName.Buffer(), "Cloud Balloon");
+    PF_Message chosen(TextOptionsView::kNoBalloon + 1);
+    view.BalloonPopup()->Menu()->UncheckAll();
+    view.BalloonPopup()->Menu()->SetChecked(TextOptionsView::kNoBalloon + 1, true);
+    view.HandleMessage(&chosen);
+    EXPECT_STREQ(ZavoGlobals::InsertText.BalloonStyle.Buffer(), "Cloud");
+    ASSERT_EQ(view.CountPoses(), 99);
+    const struct {
+        const char* typed;
+        const char* shown;
+        int value;
+    } kTyped[] = {{"150", "100", 100}, {"-3", "0", 0}, {"x", "0", 0}, {"35", "35", 35}};
+    for (const auto& entry : kTyped) {
+        SCOPED_TRACE(entry.typed);
+        view.PoseField(0)->SetValue(entry.typed, false, false);
+        PF_Message typed(TextOptionsView::kFirstPoseField);
+        view.HandleMessage(&typed);
+        EXPECT_STREQ(view.PoseField(0)->Value(), entry.shown);
+        EXPECT_EQ(view.PoseSlider(0)->Value(), entry.value);
+    }
+    const std::string poses = view.BalloonPoseSettingsString().Buffer();
+    EXPECT_EQ(poses.rfind("Pose 0\t35\tPose 1\t0\tPose 2\t0\tPose 3\t0\tPose 5\t0\t", 0), 0u) << poses;
+    EXPECT_EQ(poses.find("Pose 4\t"), std::string::npos);
+    EXPECT_EQ(poses.find("Pose 100\t"), std::string::npos);
+    // The same balloon again keeps the amounts; none empties the panel.
+    view.HandleMessage(&chosen);
+    EXPECT_EQ(view.PoseSlider(0)->Value(), 35);
+    PF_Message none(TextOptionsView::kNoBalloon);
+    view.BalloonPopup()->Menu()->UncheckAll();
+    view.BalloonPopup()->Menu()->SetChecked(TextOptionsView::kNoBalloon, true);
+    view.HandleMessage(&none);
+    EXPECT_EQ(view.CountPoses(), 0);
+    EXPECT_STREQ(ZavoGlobals::InsertText.BalloonPoses.Buffer(), "");
+    fView.reset();
+    PF_WordBalloon::SetFolderSources(nullptr, nullptr);
+}
+
+// The insert-text dialog previews the text while its window is the key window.
+class LivePreviewTest : public ZavoWndLifeTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        OpenWindow();
+        Send(3110);
+        fDoc = Window()->CurrentDocument();
+    }
+    static void Notice(int code, PF_Wnd* window, bool activate)
+    {
+        PF_Message notice(code);
+        notice.SetPtr("Window", window);
+        notice.Set("Activate", activate);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+    }
+    static void PopupNotice(int code, PF_PopupMenu* popup)
+    {
+        PF_Message notice(code);
+        notice.SetPtr("PF_PopupMenu", popup);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+    }
+    ZavoDoc* fDoc = nullptr;
+};
+
+TEST_F(LivePreviewTest, ThePreviewLayerComesAndGoesWithTheWindowAndCancelRestoresTheSettings)
+{
+    ZavoGlobals::InsertText.Text = "Before";
+    ZavoGlobals::InsertText.TextSize = 80;
+    const int layersBefore = fDoc->CountLayers();
+    const bool undoableBefore = fDoc->IsUndoable();
+    auto* dialog = new TextDlog(fDoc, Window(), false, false);
+    struct Seen {
+        int layersWhileTyping = 0;
+        std::string previewText;
+        bool previewAfterPopup = false;
+        int layersAfterDeactivation = 0;
+        bool undoableAfterDeactivation = true;
+        int layersAfterReactivation = 0;
+        int layersDuringMenuCommand = -1;
+        bool focusInEntry = false;
+        std::string selected;
+    } seen;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        TextOptionsView* view = dialog->Options();
+        seen.focusInEntry = dialog->FocusView() == view->TextEntry();
+        if (PFi_NativeTextField* native = view->TextEntry()->NativeField())
+            if (auto* editor = qobject_cast<QPlainTextEdit*>(static_cast<QWidget*>(native->Widget())))
+                seen.selected = editor->textCursor().selectedText().toStdString();
+        window->BringToFront();
+        ProcessEvents();
+        Notice(TextOptionsView::kWindowActivation, window, true);
+        view->TextEntry()->SetValue("Hi", false, false);
+        PF_Message typed(TextOptionsView::kText);
+        view->HandleMessage(&typed);
+        seen.layersWhileTyping = fDoc->CountLayers();
+        if (view->PreviewLayer())
+            seen.previewText = view->PreviewLayer()->TextParams().Text.Buffer();
+        // A pop-up of the view opens its own window: its notices leave the preview.
+        PopupNotice(TextOptionsView::kPopupOpening, view->Style1Popup());
+        Notice(TextOptionsView::kWindowActivation, window, false);
+        seen.previewAfterPopup = view->PreviewLayer() != nullptr;
+        PopupNotice(TextOptionsView::kPopupClosed, view->Style1Popup());
+        Notice(TextOptionsView::kWindowActivation, window, false);
+        seen.layersAfterDeactivation = fDoc->CountLayers();
+        seen.undoableAfterDeactivation = fDoc->IsUndoable();
+        Notice(TextOptionsView::kWindowActivation, window, true);
+        seen.layersAfterReactivation = fDoc->CountLayers();
+        // A menu command never runs on the previewed document.
+        PF_Message command(TextOptionsView::kMenuCommand);
+        command.Set("Completed", false);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(command);
+        seen.layersDuringMenuCommand = fDoc->CountLayers();
+        PF_Message cancel(PF_Dialog::kCancel);
+        view->HandleMessage(&cancel);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+    EXPECT_TRUE(seen.focusInEntry);
+    EXPECT_EQ(seen.selected, "Before") << "the previous text is selected, so typing replaces it";
+    EXPECT_EQ(seen.layersWhileTyping, layersBefore + 1);
+    EXPECT_EQ(seen.previewText, "Hi");
+    EXPECT_TRUE(seen.previewAfterPopup);
+    EXPECT_EQ(seen.layersAfterDeactivation, layersBefore);
+    EXPECT_EQ(seen.undoableAfterDeactivation, undoableBefore);
+    EXPECT_EQ(seen.layersAfterReactivation, layersBefore + 1);
+    EXPECT_EQ(seen.layersDuringMenuCommand, layersBefore);
+    EXPECT_EQ(fDoc->CountLayers(), layersBefore);
+    EXPECT_EQ(fDoc->IsUndoable(), undoableBefore);
+    EXPECT_STREQ(ZavoGlobals::InsertText.Text.Buffer(), "Before");
+    EXPECT_EQ(ZavoGlobals::InsertText.TextSize, 80);
+}
+
+TEST_F(LivePreviewTest, OKKeepsTheSettingsAndTheCommandMakesTheTextLayer)
+{
+    ZavoGlobals::InsertText.MakeLayer = true;
+    const int layersBefore = fDoc->CountLayers();
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = static_cast<TextDlog*>(window->LayerAt(0));
+        TextOptionsView* view = dialog->Options();
+        window->BringToFront();
+        ProcessEvents();
+        Notice(TextOptionsView::kWindowActivation, window, true);
+        view->TextEntry()->SetValue("Hello", false, false);
+        PF_Message typed(TextOptionsView::kText);
+        view->HandleMessage(&typed);
+        PF_Message ok(PF_Dialog::kOK);
+        view->HandleMessage(&ok);
+    }));
+    SendToLayer(3280);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(ZavoGlobals::InsertText.Text.Buffer(), "Hello");
+    ASSERT_EQ(fDoc->CountLayers(), layersBefore + 1);
+    auto* layer = dynamic_cast<TextLayer*>(fDoc->SelLayer());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Hello");
+    EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+// The layer settings dialog's text tab: the view edits a text layer of the
+// document and undoes its preview there.
+namespace {
+
+class TextTabHost : public PF_Dialog {
+public:
+    TextTabHost(ZavoDoc* doc, TextLayer* layer, PF_Wnd* owner) : PF_Dialog("Layer Settings", owner)
+    {
+        fView = new TextOptionsView(doc, layer, true, false);
+        AddChild(fView);
+    }
+    void UpdateData(bool fromControls) override { fView->UpdateData(fromControls); }
+    TextOptionsView* fView;
+};
+
+}  // namespace
+
+TEST_F(LivePreviewTest, InLayerModeTheEditedLayerShowsTheSettingsUntilThePreviewEnds)
+{
+    ScriptInterface script(fDoc, nullptr);
+    auto* layer = dynamic_cast<TextLayer*>(script.CreateNewLayer(11, false));
+    ASSERT_NE(layer, nullptr);
+    InsertTextParams params;
+    params.Text = "Old";
+    layer->SetTextParams(&params);
+    ZavoGlobals::InsertText = layer->TextParams();
+    const int layers = fDoc->CountLayers();
+    auto* host = new TextTabHost(fDoc, layer, Window());
+    std::string during, after;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        window->BringToFront();
+        ProcessEvents();
+        Notice(TextOptionsView::kWindowActivation, window, true);
+        host->fView->TextEntry()->SetValue("New", false, false);
+        PF_Message typed(TextOptionsView::kText);
+        host->fView->HandleMessage(&typed);
+        during = layer->TextParams().Text.Buffer();
+        Notice(TextOptionsView::kWindowActivation, window, false);
+        after = layer->TextParams().Text.Buffer();
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    host->DoModal();
+    EXPECT_EQ(during, "New");
+    EXPECT_EQ(after, "Old");
+    EXPECT_EQ(fDoc->CountLayers(), layers) << "no layer of its own";
+    EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Old");
+}

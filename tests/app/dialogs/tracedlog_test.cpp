@@ -1,0 +1,263 @@
+// The trace preview in its four modes and the import of the traced outlines,
+// with the potrace program as the tracer.
+#include "tracedlog.h"
+
+#include "imagelayer.h"
+#include "m_mesh.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "pf_baseimage.h"
+#include "pf_checkbox.h"
+#include "pf_dynamictext.h"
+#include "pf_imageio.h"
+#include "pf_imageops.h"
+#include "pf_message.h"
+#include "pf_qtapplication_fixture.h"
+#include "pf_radiobutton.h"
+#include "pf_slider.h"
+#include "zavodoc.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// Bytes a, r, g, b of a pixel.
+const uint8_t* Pixel(const PF_image& image, int x, int y)
+{
+    return image.fPixels + static_cast<ptrdiff_t>(y) * image.fRowBytes + x * 4;
+}
+
+class TraceDlogTest : public PF_QtApplicationTest {
+protected:
+    void SetUp() override
+    {
+        PF_QtApplicationTest::SetUp();
+        TraceDlog::gTraceMode = TraceDlog::kBlackAndWhite;
+        TraceDlog::gOutlines = true;
+        TraceDlog::gThreshold = 128;
+        TraceDlog::gNoiseReduction = 0;
+        TraceDlog::gMinMax = 0;
+    }
+
+    // An image layer "Logo" whose picture `paint` fills (opaque white first).
+    ImageLayer* AddPicture(int width, int height, const std::function<void(PF_BaseImage&)>& paint)
+    {
+        PF_BaseImage picture;
+        EXPECT_EQ(picture.Initialize(width, height, 32), PF_BaseImage::kOK);
+        PF_ImageOps::Clear(&picture, rgb_color{255, 255, 255, 255});
+        paint(picture);
+        const std::string path = At("picture" + std::to_string(++fPictures) + ".png");
+        EXPECT_EQ(PF_ImageIo::SaveImage(path.c_str(), &picture), 0);
+        auto* layer = new ImageLayer;
+        fDoc.AddLayer(layer);
+        layer->SetSourceImage(path.c_str());
+        layer->SetName("Logo");
+        fDoc.SetSelLayer(layer, false, false);
+        return layer;
+    }
+    static void Fill(PF_BaseImage& image, PF_Rect r, rgb_color colour)
+    {
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x) {
+                uint8_t* p = image.fPixels + static_cast<ptrdiff_t>(y) * image.fRowBytes + x * 4;
+                p[0] = colour.a;
+                p[1] = colour.r;
+                p[2] = colour.g;
+                p[3] = colour.b;
+            }
+    }
+    // Chooses the mode (as a click on its button) and the sliders.
+    static void Choose(TraceDlog& dialog, int mode, int threshold, int fatten = 0)
+    {
+        for (int i = 0; i < 4; ++i)
+            dialog.ModeButton(i)->SetValue(i == mode, false, false);
+        PF_Message chosen(TraceDlog::kModeChosen);
+        dialog.HandleMessage(&chosen);
+        dialog.ThresholdSlider()->SetValue(threshold, false, false);
+        dialog.FattenSlider()->SetValue(fatten, false, false);
+        PF_Message moved(TraceDlog::kSliderMoved);
+        dialog.HandleMessage(&moved);
+    }
+
+    ZavoDoc fDoc;
+    int fPictures = 0;
+};
+
+}  // namespace
+
+TEST(TraceDlogSize, PicturesAreFittedInto400Pixels)
+{
+    const struct {
+        int w, h, fw, fh;
+    } kCases[] = {{1600, 900, 400, 225}, {300, 500, 240, 400}, {200, 100, 200, 100}, {800, 800, 400, 400},
+                  {401, 3, 400, 3}};
+    for (const auto& c : kCases) {
+        const PF_Point fitted = TraceDlog::FittedSize(c.w, c.h);
+        EXPECT_EQ(fitted.x, c.fw) << c.w << "x" << c.h;
+        EXPECT_EQ(fitted.y, c.fh) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(TraceDlogTest, BlackAndWhiteSplitsAtTheThresholdAndFattensLines)
+{
+    ImageLayer* layer = AddPicture(20, 20, [](PF_BaseImage& p) {
+        Fill(p, PF_Rect(0, 0, 0, 0), rgb_color{128, 128, 128, 255});
+        Fill(p, PF_Rect(1, 0, 1, 0), rgb_color{127, 127, 127, 255});
+        Fill(p, PF_Rect(2, 0, 2, 0), rgb_color{0, 0, 0, 0});
+        Fill(p, PF_Rect(10, 5, 10, 19), rgb_color{0, 0, 0, 255});
+    });
+    TraceDlog dialog(&fDoc, layer, nullptr);
+    dialog.UpdateData(false);
+    const PF_BaseImage& traced = dialog.TracingImage();
+    ASSERT_EQ(traced.fWidth, 20);
+    EXPECT_EQ(Pixel(traced, 0, 0)[1], 255);
+    EXPECT_EQ(Pixel(traced, 1, 0)[1], 0);
+    EXPECT_EQ(Pixel(traced, 2, 0)[1], 255);
+    EXPECT_EQ(Pixel(traced, 2, 0)[0], 255);
+    Choose(dialog, TraceDlog::kBlackAndWhite, 128, 2);
+    int black = 0;
+    for (int x = 0; x < 20; ++x)
+        black += Pixel(dialog.TracingImage(), x, 12)[1] == 0 ? 1 : 0;
+    EXPECT_EQ(black, 5);
+}
+
+TEST_F(TraceDlogTest, ModesSetTheirSlidersAndPhotoEdgesAtZeroIsAllWhite)
+{
+    ImageLayer* layer = AddPicture(40, 30, [](PF_BaseImage& p) {
+        Fill(p, PF_Rect(10, 10, 25, 20), rgb_color{0, 0, 0, 255});
+    });
+    TraceDlog dialog(&fDoc, layer, nullptr);
+    dialog.UpdateData(false);
+    Choose(dialog, TraceDlog::kPhotoEdges, 216);
+    EXPECT_FALSE(dialog.DetailSlider()->IsEnabled());
+    EXPECT_FALSE(dialog.FattenSlider()->IsEnabled());
+    PF_Message chosen(TraceDlog::kModeChosen);
+    dialog.HandleMessage(&chosen);
+    EXPECT_EQ(dialog.ThresholdSlider()->Value(), 216);
+    Choose(dialog, TraceDlog::kPhotoEdges, 0);
+    bool allWhite = true;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            allWhite = allWhite && Pixel(dialog.TracingImage(), x, y)[1] == 255;
+    EXPECT_TRUE(allWhite);
+    Choose(dialog, TraceDlog::kColor, 128);
+    EXPECT_EQ(dialog.DetailSlider()->Value(), 2);
+    EXPECT_TRUE(dialog.OutlinesBox()->IsEnabled());
+    EXPECT_STREQ(dialog.Caption()->Value().Buffer(), "Number of colors: 5");
+}
+
+TEST_F(TraceDlogTest, ColorModeKeepsTheTransparencyOfThePicture)
+{
+    ImageLayer* layer = AddPicture(50, 10, [](PF_BaseImage& p) {
+        const rgb_color colours[] = {{200, 0, 0, 255}, {0, 200, 0, 255}, {0, 0, 200, 255}, {200, 200, 0, 255},
+                                     {0, 0, 0, 0}};
+        for (int i = 0; i < 5; ++i)
+            Fill(p, PF_Rect(i * 10, 0, i * 10 + 9, 9), colours[i]);
+    });
+    TraceDlog dialog(&fDoc, layer, nullptr);
+    dialog.UpdateData(false);
+    Choose(dialog, TraceDlog::kColor, 128);
+    EXPECT_GE(dialog.ColorCount(), 4);  // the four colours found, at most the five asked for
+    EXPECT_LE(dialog.ColorCount(), 5);
+    EXPECT_EQ(Pixel(dialog.TracingImage(), 45, 5)[0], 0);
+    EXPECT_EQ(Pixel(dialog.TracingImage(), 5, 5)[0], 255);
+}
+
+TEST_F(TraceDlogTest, ThreePaletteColorsAreTracedInTurnIntoOneLayerInPaletteOrder)
+{
+    if (TraceDlog::TracerPath().IsEmpty())
+        GTEST_SKIP() << "potrace is not installed";
+    ImageLayer* layer = AddPicture(120, 60, [](PF_BaseImage& p) {
+        Fill(p, PF_Rect(10, 10, 49, 49), rgb_color{220, 30, 30, 255});
+        Fill(p, PF_Rect(60, 10, 109, 49), rgb_color{30, 30, 220, 255});
+    });
+    TraceDlog::gTraceMode = TraceDlog::kColor;
+    auto* dialog = new TraceDlog(&fDoc, layer, nullptr);
+    // The dialog goes with its modal run: what it showed is read inside the run.
+    std::vector<PF_String> captions;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        Choose(*dialog, TraceDlog::kColor, 40);  // three colours
+        dialog->DetailSlider()->SetValue(0, false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+        captions = dialog->ProgressCaptions();
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_STREQ(captions[0].Buffer(), "Tracing Color 1/3");
+    EXPECT_STREQ(captions[2].Buffer(), "Tracing Color 3/3");
+    ZavoLayer* made = fDoc.SelLayer();
+    ASSERT_NE(made, layer);
+    ASSERT_EQ(made->LayerType(), LT_VECTOR);
+    EXPECT_STREQ(made->Name(), "Logo (Traced)");
+    EXPECT_FALSE(layer->IsVisible());
+    // The shapes come in palette order: each entry's shapes after the earlier ones'.
+    M_Mesh* mesh = static_cast<MeshLayer*>(made)->Mesh();
+    ASSERT_GE(mesh->CountShapes(), 3);
+    std::vector<rgb_color> order;
+    for (int s = 0; s < mesh->CountShapes(); ++s) {
+        const rgb_color fill = mesh->Shape(s)->fMyStyle.fFillCol.GetValue(0).AsColorStruct();
+        if (order.empty() || !(order.back() == fill))
+            order.push_back(fill);
+    }
+    EXPECT_EQ(order.size(), 3u);
+    EXPECT_EQ(fDoc.CountLayers(), 2);
+}
+
+TEST_F(TraceDlogTest, AlphaTracingGetsAMarginForTheGrownSilhouette)
+{
+    if (TraceDlog::TracerPath().IsEmpty())
+        GTEST_SKIP() << "potrace is not installed";
+    ImageLayer* layer = AddPicture(400, 400, [](PF_BaseImage& p) {
+        PF_ImageOps::Clear(&p, rgb_color{0, 0, 0, 0});
+        Fill(p, PF_Rect(0, 100, 399, 300), rgb_color{10, 10, 10, 255});
+    });
+    TraceDlog::gTraceMode = TraceDlog::kAlpha;
+    auto* dialog = new TraceDlog(&fDoc, layer, nullptr);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        Choose(*dialog, TraceDlog::kAlpha, 48);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+        const PF_BaseImage& traced = dialog->TracingImage();
+        EXPECT_EQ(traced.fWidth, 432);
+        EXPECT_EQ(traced.fHeight, 432);
+        // The band reaches the picture's edges; grown by 8 it stays inside the margin.
+        EXPECT_EQ(Pixel(traced, 0, 216)[1], 255);
+        EXPECT_EQ(Pixel(traced, 16, 216)[1], 0);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    ASSERT_EQ(fDoc.SelLayer()->LayerType(), LT_VECTOR);
+    EXPECT_STREQ(fDoc.SelLayer()->Name(), "Logo (Traced)");
+}
+
+TEST_F(TraceDlogTest, AFailingTracerLeavesTheImageLayerAsItWas)
+{
+    ImageLayer* layer = AddPicture(40, 40, [](PF_BaseImage& p) {
+        Fill(p, PF_Rect(10, 10, 29, 29), rgb_color{0, 0, 0, 255});
+    });
+    const auto saved = TraceDlog::sRunProgram;
+    TraceDlog::sRunProgram = [](const std::vector<std::string>& arguments) {
+        // Writes a stale-looking outline file and reports failure.
+        FILE* eps = fopen(arguments[7].c_str(), "w");
+        if (eps) {
+            fputs("%!PS\n0 0 moveto 10 0 rlineto 0 10 rlineto closepath fill\n", eps);
+            fclose(eps);
+        }
+        return false;
+    };
+    auto* dialog = new TraceDlog(&fDoc, layer, nullptr);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    TraceDlog::sRunProgram = saved;
+    if (TraceDlog::TracerPath().IsEmpty())
+        return;  // the built-in tracer ran instead
+    EXPECT_EQ(fDoc.SelLayer(), layer);
+    EXPECT_TRUE(layer->IsVisible());
+    EXPECT_STREQ(layer->Name(), "Logo");
+}

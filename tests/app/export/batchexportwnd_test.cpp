@@ -1,0 +1,566 @@
+#include "exporttestsupport.h"
+
+#include "batchexportprofile.h"
+#include "batchexporttextlist.h"
+#include "batchexportwnd.h"
+#include "batchitemrecord.h"
+#include "batchlayer.h"
+#include "clitestsupport.h"
+#include "imagetextinfo.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_contentview_qt.h"
+#include "pf_dynamictext.h"
+#include "pf_font.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_modalanswers.h"
+#include "pf_popupmenu.h"
+#include "pf_radiobutton.h"
+#include "pf_smartalertlayer.h"
+#include "pf_stringlist.h"
+#include "pf_table.h"
+#include "pf_textcontrol.h"
+#include "pf_keys.h"
+#include "renderoptionsconfig.h"
+#include "renderoptionsprefs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The frame layers of the fake documents are no movies.
+class BatchDocuments : public FakeDocuments {
+public:
+    int CountMovies(ZavoDoc*) override { return 0; }
+};
+
+}  // namespace
+
+class BatchExportWndTest : public ExportWindowTest {
+protected:
+    void SetUp() override
+    {
+        ExportWindowTest::SetUp();
+        std::filesystem::create_directory_symlink(std::string(ZAVO_SOURCE_DIR) + "/resources/Images",
+                                                  At("resources/Images"));
+        BatchExportWnd::sQuitApplication = [this] { ++fQuits; };
+    }
+    void TearDown() override
+    {
+        BatchExportWnd::sQuitApplication = [] {};
+        BatchExportWnd::sFolderIsWritable = [](const PF_Path& folder) { return folder.IsWritablePath(); };
+        ExportWindowTest::TearDown();
+    }
+
+    BatchExportWnd* Open(bool standalone = false)
+    {
+        auto* window = new BatchExportWnd(PF_Rect(0, 0, 399, 299), nullptr, standalone);
+        window->Show();
+        ProcessEvents();
+        return window;
+    }
+    void Close(BatchExportWnd* window)
+    {
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+    void Send(BatchExportWnd* window, int what)
+    {
+        PF_Message message(what);
+        window->HandleMessage(&message);
+    }
+    // Each named file made in the scratch folder and dropped on the window.
+    void Drop(BatchExportWnd* window, const std::vector<std::string>& names)
+    {
+        PF_StringList paths;
+        for (const std::string& name : names) {
+            Touch(At(name));
+            paths.Add(At(name).c_str());
+        }
+        window->OnFileDrop(paths, PF_Point(8, 8), 0);
+    }
+    static std::string Rows(BatchExportWnd* window)
+    {
+        std::string rows;
+        for (int i = 0; i < window->DocList()->CountItems(); ++i)
+            rows += (rows.empty() ? "" : ";") + std::string(window->DocList()->GetItem(i));
+        return rows;
+    }
+    void WaitForRunEnd(BatchExportWnd* window)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while ((window->RenderRunning() || window->RenderState() != BatchExportWnd::kIdle) && timer.elapsed() < 60000)
+            ProcessEvents();
+        for (int i = 0; i < 5; ++i) {
+            Advance(0.2);
+            ProcessEvents();
+        }
+    }
+
+    BatchDocuments fDocuments;
+};
+
+// --- The layer's recent profiles ---
+
+TEST_F(BatchExportWndTest, RecentProfilesKeepTheNewestTenInOrderWithoutGaps)
+{
+    std::filesystem::create_directories(At("prefs"));
+    std::vector<std::string> files;
+    for (int i = 0; i < 11; ++i) {
+        files.push_back(At("p" + std::to_string(i) + ".zavoexport"));
+        Touch(files.back());
+    }
+    BatchLayer layer(true, At("prefs").c_str());
+    layer.AddMenus();
+    const auto order = [&] {
+        std::string text;
+        for (const PF_Path& slot : layer.fRecentProfiles)
+            text += slot.IsEmpty() ? "-" : std::string(PF_Path(slot).BaseName().Buffer()).substr(1);
+        return text;
+    };
+    layer.AddItemToRecentExportProfiles(PF_Path(files[0].c_str()));
+    layer.AddItemToRecentExportProfiles(PF_Path(files[1].c_str()));
+    layer.AddItemToRecentExportProfiles(PF_Path(files[0].c_str()));
+    EXPECT_EQ(order(), "01--------");
+    for (int i = 2; i < 11; ++i)
+        layer.AddItemToRecentExportProfiles(PF_Path(files[static_cast<size_t>(i)].c_str()));
+    EXPECT_EQ(order(), "10987654320");
+    // A deleted profile and one replaced by a folder drop out when read again.
+    std::filesystem::remove(files[9]);
+    std::filesystem::remove(files[8]);
+    std::filesystem::create_directories(files[8]);
+    BatchLayer again(false, At("prefs").c_str());
+    again.ReadRecentExportProfiles();
+    std::string reread;
+    for (const PF_Path& slot : again.fRecentProfiles)
+        reread += slot.IsEmpty() ? "-" : std::string(PF_Path(slot).BaseName().Buffer()).substr(1);
+    EXPECT_EQ(reread, "107654320--");
+    layer.UpdateRecentProfilesMenu();
+    EXPECT_FALSE(layer.RecentMenu()->FindItem(5412)->fEnabled);
+    EXPECT_STREQ(layer.RecentMenu()->FindItem(5410)->fText.Buffer(), "p10.zavoexport");
+    layer.ClearRecentExportProfiles();
+    EXPECT_FALSE(layer.RecentMenu()->FindItem(5450)->fEnabled);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(layer.RecentMenu()->FindItem(5410 + i)->fEnabled);
+    const std::string stored = ReadBytes(At("prefs/renderoptions.settings"));
+    EXPECT_NE(stored.find("RecentExportProfiles"), std::string::npos);
+    EXPECT_EQ(stored.find("path_0"), std::string::npos);
+    EXPECT_NE(stored.find(RenderOptionsPrefs::kLastUpdateKey), std::string::npos);
+}
+
+// --- The list ---
+
+TEST_F(BatchExportWndTest, TheListTakesLinkableFileDragsAndGrowsItsRoomOnce)
+{
+    BatchExportWnd* window = Open();
+    BatchExportTextList* list = window->DocList();
+    const PF_Rect frame = list->LayerFrame();
+    const PF_Point inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    const struct {
+        const char* name;
+        int operations;
+        std::vector<int> kinds;
+        PF_Point where;
+        int answer;
+    } kCases[] = {
+        {"file, link", kPFDragOperationLink, {PFDragItem::kFiles}, inside, kPFDragOperationLink},
+        {"file, copy", kPFDragOperationCopy, {PFDragItem::kFiles}, inside, kPFDragOperationLink},
+        {"file, move only", kPFDragOperationMove, {PFDragItem::kFiles}, inside, 0},
+        {"text only", kPFDragOperationAll, {PFDragItem::kText}, inside, 0},
+        {"text and a file", kPFDragOperationAll, {PFDragItem::kText, PFDragItem::kFiles}, inside, kPFDragOperationLink},
+        {"right bottom edge", kPFDragOperationAll, {PFDragItem::kFiles}, PF_Point(frame.right + 1, frame.bottom + 1),
+         kPFDragOperationLink},
+        {"outside", kPFDragOperationAll, {PFDragItem::kFiles}, PF_Point(frame.right + 2, frame.bottom + 2), 0},
+    };
+    for (const auto& c : kCases) {
+        PFDragItemInfo info;
+        info.fOperations = c.operations;
+        for (int kind : c.kinds)
+            info.fItems.push_back(PFDragItem{kind, PF_String()});
+        EXPECT_EQ(list->DropTargetDragOpForPoint(info, c.where, 0), c.answer) << c.name;
+        EXPECT_EQ(list->fDropHighlight, c.answer != 0) << c.name;
+    }
+    PFDragItemInfo files;
+    files.fOperations = kPFDragOperationAll;
+    files.fItems.push_back(PFDragItem{PFDragItem::kFiles, PF_String()});
+    ASSERT_EQ(list->DropTargetDragOpForPoint(files, inside, 0), kPFDragOperationLink);
+    PFDragItemInfo own;
+    own.fSource = list;
+    own.fOperations = kPFDragOperationAll;
+    own.fItems.push_back(PFDragItem{PFDragItem::kFiles, PF_String()});
+    EXPECT_EQ(list->DropTargetDragOpForPoint(own, inside, 0), 0);
+    EXPECT_TRUE(list->fDropHighlight);  // untouched by a drag of its own rows
+
+    EXPECT_EQ(window->ItemCapacity(), 8);
+    std::vector<std::string> twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty.push_back("d" + std::to_string(i) + ".zavo");
+    Drop(window, twenty);
+    EXPECT_EQ(window->ItemCount(), 20);
+    EXPECT_EQ(window->ItemCapacity(), 28);
+    EXPECT_EQ(list->CountItems(), 20);
+    EXPECT_EQ(list->SelItem(), 19);
+    EXPECT_TRUE(window->StartButton()->IsEnabled());
+    Close(window);
+}
+
+TEST_F(BatchExportWndTest, LegacyDocumentsGetTheLegacyIconButNotTheirSplitEntries)
+{
+    BatchExportWnd* window = Open();
+    BatchExportTextList* list = window->DocList();
+    const PF_image* legacy = list->IconForText("walk.orva");
+    EXPECT_NE(legacy, list->IconForText("walk.zavo"));
+    EXPECT_EQ(list->IconForText("walk (Arms)"), list->IconForText("walk.zavo"));
+    EXPECT_EQ(list->IconForText("walk.orva (Arms)"), list->IconForText("walk.zavo"));
+    Close(window);
+}
+
+// --- The options panel ---
+
+TEST_F(BatchExportWndTest, TheFrameFieldsAreHeldToTheirRangeAndTheEntireAnimationFillsThem)
+{
+    fDocuments.fStart = 3;
+    fDocuments.fEnd = 40;
+    BatchExportWnd* window = Open();
+    Drop(window, {"walk.zavo"});
+    const struct {
+        const char* start;
+        const char* end;
+        int startFrame;
+        int endFrame;
+    } kCases[] = {
+        {"2000000", "2000000", 1000000, 1000000},
+        {"", "5", 0, 5},
+        {"20", "10", 20, 20},
+        {"-5", "x", 0, 0},
+        {"7", "9", 7, 9},
+    };
+    for (const auto& c : kCases) {
+        window->StartFrameField()->SetValue(c.start, false, false);
+        window->EndFrameField()->SetValue(c.end, false, false);
+        Send(window, BatchExportWnd::kOptionChanged);
+        const ZavoRenderOptions& o = window->ItemAt(0)->fOptions;
+        EXPECT_EQ(o.startFrame, c.startFrame) << c.start;
+        EXPECT_EQ(o.endFrame, c.endFrame) << c.end;
+        EXPECT_EQ(std::string(window->StartFrameField()->Value()), std::to_string(c.startFrame));
+        EXPECT_EQ(std::string(window->EndFrameField()->Value()), std::to_string(c.endFrame));
+    }
+    window->fEntireAnimationCheck->SetValue(true, false, false);
+    Send(window, BatchExportWnd::kOptionChanged);
+    EXPECT_EQ(window->ItemAt(0)->fOptions.startFrame, 3);
+    EXPECT_EQ(window->ItemAt(0)->fOptions.endFrame, 40);
+    Send(window, BatchExportWnd::kSelectionChanged);
+    EXPECT_STREQ(window->StartFrameField()->Value(), "3");
+    EXPECT_FALSE(window->StartFrameField()->IsEnabled());
+    EXPECT_FALSE(window->EndFrameField()->IsEnabled());
+    Close(window);
+}
+
+TEST_F(BatchExportWndTest, RowsNameTheirLayerCompAndSplittingGivesOneRowPerComp)
+{
+    fDocuments.fComps = {"A", "B", "C"};
+    BatchExportWnd* window = Open();
+    Drop(window, {"walk.zavo", "run.zavo"});
+    window->DocList()->SetSelItem(0, false, true);
+    const struct {
+        int comp;
+        const char* row;
+        int marked;
+    } kCases[] = {
+        {20000, "walk.zavo (All)", BatchExportWnd::kAllLayerCompsItem},
+        {2, "walk.zavo (C)", BatchExportWnd::kFirstLayerComp + 2},
+        {7, "walk.zavo", BatchExportWnd::kFirstLayerComp},
+        {-1, "walk.zavo", BatchExportWnd::kFirstLayerComp},
+    };
+    for (const auto& c : kCases) {
+        window->ItemAt(0)->fOptions.exportLayerCompIndex = c.comp;
+        Send(window, BatchExportWnd::kSelectionChanged);
+        EXPECT_EQ(std::string(window->DocList()->GetItem(0)), c.row);
+        const PF_Menu* comps = window->fLayerCompPopup->Menu();
+        int marked = -1;
+        for (int i = 0; i < comps->CountItems(); ++i)
+            if (comps->ItemAt(i)->fChecked)
+                marked = comps->ItemAt(i)->fCommand;
+        EXPECT_EQ(marked, c.marked) << c.comp;
+    }
+    Send(window, BatchExportWnd::kSplitByLayerComp);
+    EXPECT_EQ(Rows(window), "walk.zavo (A);walk (B);walk (C);run.zavo");
+    EXPECT_EQ(window->ItemCount(), 4);
+    EXPECT_EQ(window->ItemAt(2)->fOptions.exportLayerCompIndex, 2);
+    EXPECT_EQ(window->DocList()->SelItem(), 0);
+    Close(window);
+}
+
+TEST_F(BatchExportWndTest, ALongPathIsCutInTheMiddleTwoCharactersAtATime)
+{
+    std::unique_ptr<PF_Font> font(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+    PF_Font* saved = PF_App::gRegularFont;
+    PF_App::gRegularFont = font.get();
+    BatchExportWnd* window = Open();
+    const PF_String path("/a/very/long/folder/name/that/goes/on/and/on/and/on/and/on/until/it/is/far/too/wide/walk.zavo");
+    const PF_String shown = window->FitText(path, 200);
+    EXPECT_LT(font->StringWidth(shown.Buffer(), false), 200);
+    EXPECT_EQ((path.VisibleCharLength() - shown.VisibleCharLength()) % 2, 0) << shown.Buffer();
+    EXPECT_NE(std::string(shown.Buffer()).find("\u2026"), std::string::npos);
+    EXPECT_EQ(std::string(shown.Buffer()).substr(0, 3), "/a/");
+    EXPECT_STREQ(window->FitText("short", 200).Buffer(), "short");
+    Close(window);
+    PF_App::gRegularFont = saved;
+}
+
+// --- Profiles ---
+
+TEST_F(BatchExportWndTest, ProfilesOpenWithClampedFramesTheirFolderAndTheirComps)
+{
+    fDocuments.fComps = {"A", "B"};
+    for (const char* name : {"a.zavo", "b.zavo", "c.zavo"})
+        Touch(At(name));
+    std::filesystem::create_directories(At("out"));
+    const std::string profile = At("three.zavoexport");
+    std::ofstream(profile) << "{\"exportDir\": \"" << At("out") << "\", \"Items\": ["
+                           << "{\"docPath\": \"" << At("a.zavo") << "\", \"startFrame\": -5, \"endFrame\": 2000000},"
+                           << "{\"docPath\": \"" << At("b.zavo") << "\", \"startFrame\": 50, \"endFrame\": 10,"
+                           << " \"exportLayerCompIndex\": 1, \"exportLayerCompID\": \"x\", \"exportLayerCompName\": \"Zed\"},"
+                           << "{\"docPath\": \"" << At("c.zavo") << "\", \"exportAllLayerComps\": true}]}";
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the comp of b is not in the document
+    BatchExportWnd* window = Open();
+    window->AddExportProfile(PF_Path(profile.c_str()));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(window->ItemCount(), 3);
+    EXPECT_EQ(window->ItemAt(0)->fOptions.startFrame, 0);
+    EXPECT_EQ(window->ItemAt(0)->fOptions.endFrame, 1000000);
+    EXPECT_EQ(window->ItemAt(1)->fOptions.startFrame, 50);
+    EXPECT_EQ(window->ItemAt(1)->fOptions.endFrame, 50);
+    EXPECT_EQ(window->ItemAt(1)->fOptions.exportLayerCompIndex, -1);
+    EXPECT_EQ(window->ItemAt(2)->fOptions.exportLayerCompIndex, 20000);
+    EXPECT_EQ(Rows(window), "a.zavo;b.zavo;c.zavo (All)");
+    EXPECT_STREQ(window->OutputFolder().Buffer(), At("out").c_str());
+    EXPECT_TRUE(window->fToFolderRadio->Value());
+    EXPECT_STREQ(window->Layer()->fRecentProfiles[0].Buffer(), profile.c_str());
+    EXPECT_TRUE(window->StartButton()->IsEnabled());
+
+    // An empty folder in the profile selects next to each project.
+    std::ofstream(At("beside.zavoexport")) << "{\"exportDir\": \"\", \"Items\": [{\"docPath\": \"" << At("a.zavo")
+                                           << "\"}]}";
+    window->AddExportProfile(PF_Path(At("beside.zavoexport").c_str()));
+    EXPECT_TRUE(window->OutputFolder().IsEmpty());
+    EXPECT_TRUE(window->fToProjectFolderRadio->Value());
+    EXPECT_FALSE(window->fToFolderRadio->Value());
+    // A damaged profile changes nothing and says so.
+    std::ofstream(At("damaged.zavoexport")) << "{\"Items\": [1]}";
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    window->AddExportProfile(PF_Path(At("damaged.zavoexport").c_str()));
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(window->ItemCount(), 4);
+    Close(window);
+}
+
+TEST_F(BatchExportWndTest, MissingProjectsAreSkippedAllAtOnceWhenTheBoxIsTicked)
+{
+    std::ofstream(At("missing.zavoexport")) << "{\"Items\": [{\"docPath\": \"" << At("x.zavo") << "\"}, {\"docPath\": \""
+                                            << At("y.zavo") << "\"}, {\"docPath\": \"" << At("z.zavo") << "\"}]}";
+    const auto cancel = [](bool skipAll) {
+        return PF_ModalAnswer::Callback("alert", [skipAll](PF_ModalRun& run) {
+            PF_Wnd* alert = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(alert->LayerAt(0));
+            ASSERT_NE(layer->CheckBox(), nullptr);
+            layer->CheckBox()->SetValue(skipAll, true, false);
+            PF_Message ticked(SmartAlertLayer::kCheckBoxMessage);
+            alert->HandleMessage(&ticked);
+            run.fPressButton(1);
+        });
+    };
+    BatchExportWnd* window = Open();
+    for (const auto& answers : {std::vector<PF_ModalAnswer>{cancel(true)},
+                                std::vector<PF_ModalAnswer>{cancel(false), cancel(false), cancel(false)}}) {
+        for (const PF_ModalAnswer& answer : answers)
+            Answer(answer);
+        window->AddExportProfile(PF_Path(At("missing.zavoexport").c_str()));
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(window->ItemCount(), 0);
+    }
+    Close(window);
+}
+
+TEST_F(BatchExportWndTest, SavedProfilesGetTheExtensionHeadTheRecentListAndOpenAgain)
+{
+    BatchExportWnd* window = Open(true);
+    Drop(window, {"walk.zavo"});
+    window->ItemAt(0)->fOptions.exportLayerCompIndex = 20000;
+    PF_Message save(BatchExportWnd::kSaveProfile);
+    save.Set("path", At("mine").c_str());
+    window->HandleMessage(&save);
+    ASSERT_NE(window->Profile(), nullptr);
+    EXPECT_STREQ(window->Profile()->fPath.Buffer(), At("mine.zavoexport").c_str());
+    const std::string text = ReadBytes(At("mine.zavoexport"));
+    EXPECT_EQ(text.substr(0, 15), "{\r\t\"exportDir\":");
+    EXPECT_NE(text.find("\"exportLayerCompIndex\": 20000"), std::string::npos);
+    EXPECT_STREQ(window->Layer()->RecentMenu()->FindItem(5410)->fText.Buffer(), "mine.zavoexport");
+    Send(window, 5410);
+    EXPECT_EQ(Rows(window), "walk.zavo (All);walk.zavo (All)");
+    // A save that cannot be written keeps the profile saved before.
+    PF_Message nowhere(BatchExportWnd::kSaveProfile);
+    nowhere.Set("path", At("no/such/folder/p").c_str());
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    window->HandleMessage(&nowhere);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(window->Profile()->fPath.Buffer(), At("mine.zavoexport").c_str());
+    Close(window);
+    EXPECT_EQ(fQuits, 1);
+}
+
+// --- Rendering ---
+
+TEST_F(BatchExportWndTest, DocumentsRenderInTurnIntoTheFolderAndAFailureIsNamed)
+{
+    std::filesystem::create_directories(At("out"));
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+    Drop(window, {"walk.zavo", "gone.zavo", "run.zavo"});
+    std::filesystem::remove(At("gone.zavo"));
+    PF_Message folder(BatchExportWnd::kDestination);
+    folder.Set("path", At("out").c_str());
+    window->HandleMessage(&folder);
+    ASSERT_STREQ(window->OutputFolder().Buffer(), At("out").c_str());
+    for (int i = 0; i < 3; ++i)
+        window->ItemAt(i)->fOptions.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+    window->DocList()->SetSelItem(-1, false, true);
+    Answer(PF_ModalAnswer::Button("alert", 0));  // names the document that failed
+    Send(window, BatchExportWnd::kStart);
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kRendering);
+    EXPECT_STREQ(window->StartButton()->Label().Buffer(), "Pause");
+    WaitForRunEnd(window);
+    EXPECT_EQ(window->ItemCount(), 0);
+    EXPECT_EQ(window->DocList()->CountItems(), 0);
+    EXPECT_STREQ(window->StartButton()->Label().Buffer(), "Start");
+    EXPECT_FALSE(window->StartButton()->IsEnabled());
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(window->LastFailures().size(), 1u);
+    EXPECT_NE(std::string(window->LastFailures()[0].Buffer()).find("gone.zavo"), std::string::npos);
+    EXPECT_EQ(Probe(At("out/walk.mp4")), "48,24,4\n");
+    EXPECT_EQ(Probe(At("out/run.mp4")), "48,24,4\n");
+    EXPECT_FALSE(std::filesystem::exists(At("walk.mp4")));
+    Close(window);
+}
+
+TEST_F(BatchExportWndTest, WithoutAFolderEachOutputGoesNextToItsDocumentOnceForEveryComp)
+{
+    fDocuments.fComps = {"Arms", "Legs", "Head"};
+    BatchExportWnd* window = Open();
+    Drop(window, {"walk.zavo"});
+    window->ItemAt(0)->fOptions.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+    window->ItemAt(0)->fOptions.exportLayerCompIndex = 20000;
+    window->DocList()->SetSelItem(-1, false, true);
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+    Send(window, BatchExportWnd::kStart);
+    WaitForRunEnd(window);
+    for (const char* comp : {"Arms", "Legs", "Head"})
+        EXPECT_EQ(Probe(At(std::string("walk-") + comp + ".mp4")), "48,24,4\n") << comp;
+    EXPECT_EQ(fDocuments.fApplied, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(window->ItemCount(), 0);
+    Close(window);
+}
+
+TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithTheNext)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"first.zavo", "second.zavo"});
+    window->DocList()->SetSelItem(-1, false, true);
+    Send(window, BatchExportWnd::kStart);
+    Send(window, BatchExportWnd::kStart);
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kPaused);
+    EXPECT_STREQ(window->StartButton()->Label().Buffer(), "Continue");
+    Send(window, BatchExportWnd::kStart);
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kRendering);
+    window->DocList()->SetSelItem(0, false, true);
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes: the first document goes
+    Send(window, BatchExportWnd::kRemove);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Rows(window), "second.zavo");
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kRendering);
+    EXPECT_TRUE(window->RenderRunning());
+    // Closing while rendering asks; Yes stops the run and keeps its document.
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    EXPECT_TRUE(window->CloseOK());
+    EXPECT_FALSE(window->RenderRunning());
+    EXPECT_EQ(window->ItemCount(), 1);
+    Close(window);
+}
+
+namespace {
+
+// An application whose "Render Options" support folder is a test folder.
+class ConfigsApp : public ExportTestApp {
+public:
+    explicit ConfigsApp(std::string folder) : fFolder(std::move(folder)) {}
+    PF_Path UserSupportFilesFolder(const char* kind) override
+    {
+        return std::string(kind) == "Render Options" ? PF_Path(fFolder.c_str()) : PF_Path();
+    }
+    std::string fFolder;
+};
+
+}  // namespace
+
+TEST_F(BatchExportWndTest, ConfigurationsAreListedInByteOrderAndApplyToTheSelectedItem)
+{
+    fApp.reset();
+    fApp = std::make_unique<ConfigsApp>(At("configs"));
+    std::filesystem::create_directories(At("configs"));
+    for (const char* name : {"beta", "alpha", "Alpha"}) {
+        RenderOptionsConfig config;
+        config.path = PF_Path(At(std::string("configs/") + name + ".json").c_str());
+        config.halfSize = std::string(name) == "Alpha";
+        ASSERT_EQ(config.Write(), RenderOptionsConfig::kWriteOK);
+    }
+    {
+        const RenderOptionsPrefs prefs(fApp->PrefsDir().Buffer());
+        PF_Message settings;
+        prefs.Read(settings);
+        settings.Set(RenderOptionsPrefs::kDefaultConfigKey, "beta");
+        prefs.Write(settings);
+    }
+    BatchExportWnd* window = Open();
+    EXPECT_EQ(window->fDefaultConfigIndex, -1);  // a new window starts from the factory settings
+    window->LoadRenderOptionsConfigPrefs();
+    EXPECT_EQ(window->fDefaultConfigIndex, 2);
+    const PF_Menu* menu = window->fConfigPopup->Menu();
+    std::string items;
+    for (int i = 0; i < menu->CountItems(); ++i)
+        items += std::string(menu->ItemAt(i)->fText.Buffer()) + "|";
+    EXPECT_EQ(items, "Choose a configuration to apply|Application Defaults||Alpha|alpha|beta||Edit Configurations...|");
+    EXPECT_TRUE(menu->ItemAt(0)->fChecked);
+    EXPECT_FALSE(menu->ItemAt(0)->fEnabled);
+    Drop(window, {"walk.zavo"});
+    ASSERT_FALSE(window->ItemAt(0)->fOptions.halfSize);
+    PF_Message apply(BatchExportWnd::kApplyConfiguration);
+    apply.Set("index", 3);  // "Alpha"
+    window->HandleMessage(&apply);
+    EXPECT_TRUE(window->ItemAt(0)->fOptions.halfSize);
+    EXPECT_TRUE(window->fHalfSizeCheck->Value());
+    Close(window);
+}
+
+TEST_F(BatchExportWndTest, DeleteRemovesTheSelectedDocumentUnlessAFieldHasTheKeys)
+{
+    BatchExportWnd* window = Open();
+    Drop(window, {"a.zavo", "b.zavo"});
+    window->DocList()->SetSelItem(0, false, true);
+    window->Layer()->SetFocus(window->DocList()->Table());
+    window->OnKeyDown(PF_Key::Delete, 0, 0);
+    EXPECT_EQ(Rows(window), "b.zavo");
+    window->Layer()->SetFocusView(window->StartFrameField());
+    ASSERT_EQ(window->Layer()->FocusView(), window->StartFrameField());
+    window->OnKeyDown(PF_Key::Backspace, 0, 0);
+    EXPECT_EQ(window->ItemCount(), 1);
+    Close(window);
+}

@@ -1,0 +1,266 @@
+// The document tabs: a tab for each open document, the notices its tabs and
+// context menu post for the window to act on, the dirty marks that follow the
+// documents, and the Window menu kept in the order of the tabs.
+#include "documenttabwnd.h"
+
+#include "desktoprequests.h"
+#include "pf_menu.h"
+#include "pf_modalanswers.h"
+#include "pf_notificationcenter.h"
+#include "pf_tabbar.h"
+#include "zavowndlifecycletest.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The notices posted, as (code, document name).
+class NoticeRecorder : public PF_Handler {
+public:
+    NoticeRecorder()
+    {
+        for (const int code : kCodes)
+            PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
+    }
+    ~NoticeRecorder() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
+    void HandleMessage(PF_Message* message) override
+    {
+        auto* doc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));
+        fSeen.push_back(std::to_string(message->fWhat) + " " + (doc ? doc->Name().Buffer() : "?"));
+    }
+    static constexpr int kCodes[] = {-100973, -100971, -100970, -100969, -100962, -100961, -100960};
+    std::vector<std::string> fSeen;
+};
+
+}  // namespace
+
+class DocumentTabWndTest : public ZavoWndLifeTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        OpenWindow();
+    }
+    void TearDown() override
+    {
+        fPanel.reset();
+        fDocs.clear();
+        ZavoWndLifeTest::TearDown();
+    }
+    // A panel of the window's, outside it, with documents the window does not hold.
+    DocumentTabWnd& Panel(int documents)
+    {
+        fPanel = std::make_unique<DocumentTabWnd>(Window());
+        for (int i = 0; i < documents; ++i) {
+            fDocs.push_back(std::make_unique<ZavoDoc>());
+            fDocs.back()->SetName(("doc" + std::to_string(i)).c_str());
+            fPanel->AddDocument(fDocs.back().get());
+        }
+        return *fPanel;
+    }
+    static void Tell(DocumentTabWnd& panel, int what, int tab = -1)
+    {
+        PF_Message message(what);
+        if (tab != -100)
+            message.Set("tab", tab);
+        panel.HandleMessage(&message);
+    }
+    static std::vector<std::string> Labels(const DocumentTabWnd& panel)
+    {
+        std::vector<std::string> labels;
+        for (int i = 0; i < panel.TabBar()->TabCount(); ++i)
+            labels.emplace_back(panel.TabBar()->TabLabel(i).Buffer());
+        return labels;
+    }
+    // The Window menu's document entries, as (command - 21300) and text.
+    std::vector<std::string> DocumentEntries() const
+    {
+        std::vector<std::string> entries;
+        PF_Menu* menu = Layer()->fViewMenu;
+        for (int i = 0; i < menu->CountItems(); ++i) {
+            const PF_MenuItem* item = menu->ItemAt(i);
+            if (item->fCommand >= 21300 && item->fCommand < 21348)
+                entries.push_back(std::to_string(item->fCommand - 21300) + " " + item->fText.Buffer());
+        }
+        return entries;
+    }
+    std::unique_ptr<DocumentTabWnd> fPanel;
+    std::vector<std::unique_ptr<ZavoDoc>> fDocs;
+};
+
+TEST_F(DocumentTabWndTest, TheSixtyFifthDocumentGetsNoTabAndNoDocumentGetsTwo)
+{
+    DocumentTabWnd& panel = Panel(65);
+    EXPECT_EQ(panel.TabBar()->TabCount(), 64);
+    EXPECT_EQ(panel.DocumentPosition(fDocs[64].get()), -1);
+    panel.AddDocument(fDocs[3].get());
+    EXPECT_EQ(panel.TabBar()->TabCount(), 64);
+    EXPECT_EQ(panel.DocumentPosition(fDocs[3].get()), 3);
+}
+
+TEST_F(DocumentTabWndTest, RemovingATabKeepsTheOthersInOrderWithTheirKeysAndMarks)
+{
+    const struct {
+        int active;    // position active before
+        int removed;   // list index removed
+        int activeAfter;
+    } kCases[] = {{0, 3, 0}, {2, 1, 1}, {3, 0, 2}, {1, 2, 1}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.removed);
+        DocumentTabWnd& panel = Panel(4);
+        fDocs[3]->fDirty = true;
+        Tell(panel, DocumentTabWnd::kRefreshMarks);
+        panel.MoveTab(3, 0);  // doc3 doc0 doc1 doc2
+        panel.ActivateTab(entry.active);
+        panel.RemoveDocument(fDocs[static_cast<size_t>(entry.removed)].get());
+        EXPECT_EQ(panel.TabBar()->TabCount(), 3);
+        EXPECT_EQ(panel.TabBar()->ActiveTab(), entry.activeAfter);
+        for (int tab = 0; tab < 3; ++tab) {
+            // Every tab's key still names the document it shows.
+            const int key = panel.TabBar()->TabId(tab);
+            ZavoDoc* shown = nullptr;
+            for (auto& doc : fDocs)
+                if (panel.DocumentPosition(doc.get()) == key)
+                    shown = doc.get();
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(panel.TabBar()->TabLabel(tab), shown->Name());
+            EXPECT_EQ(panel.TabBar()->IsTabDirty(tab), shown->fDirty);
+            EXPECT_EQ(panel.TabShowing(key), tab);
+        }
+        panel.RemoveDocument(fDocs[static_cast<size_t>(entry.removed)].get());  // gone already
+        EXPECT_EQ(panel.TabBar()->TabCount(), 3);
+        fPanel.reset();
+        fDocs.clear();
+    }
+}
+
+TEST_F(DocumentTabWndTest, TabsAndMenuCommandsPostNoticesForTheirDocuments)
+{
+    DocumentTabWnd& panel = Panel(3);
+    panel.MoveTab(2, 0);  // doc2 doc0 doc1
+    NoticeRecorder notices;
+    Tell(panel, DocumentTabWnd::kCloseBox, 0);
+    Tell(panel, DocumentTabWnd::kCloseBox, 7);    // a position that shows no tab
+    Tell(panel, DocumentTabWnd::kCloseBox, -1);
+    Tell(panel, DocumentTabWnd::kCloseBox, -100);  // none given
+    panel.ActivateTab(2);
+    Tell(panel, DocumentTabWnd::kActiveTabChanged);
+    EXPECT_EQ(notices.fSeen, (std::vector<std::string>{"-100971 doc2", "-100973 doc1"}));
+    notices.fSeen.clear();
+    // The context commands act on the right-clicked tab's document.
+    fDocs[0]->fExportSettings.fLoaded = true;
+    Tell(panel, DocumentTabWnd::kContextClick, 1);  // doc0
+    EXPECT_EQ(panel.ContextTab(), 0);
+    for (const int command : {9554, 9555, 9557, 9561, 9562, 9563})
+        Tell(panel, command);
+    EXPECT_EQ(notices.fSeen, (std::vector<std::string>{"-100970 doc0", "-100969 doc0", "-100971 doc0", "-100962 doc0",
+                                                       "-100961 doc0", "-100960 doc0"}));
+    notices.fSeen.clear();
+    // Close Others: from the last document back, the right-clicked one kept.
+    Tell(panel, DocumentTabWnd::kCloseOthers);
+    EXPECT_EQ(notices.fSeen, (std::vector<std::string>{"-100971 doc2", "-100971 doc1"}));
+    notices.fSeen.clear();
+    Tell(panel, DocumentTabWnd::kCloseAll);
+    EXPECT_EQ(notices.fSeen, (std::vector<std::string>{"-100971 doc2", "-100971 doc1", "-100971 doc0"}));
+    notices.fSeen.clear();
+    // A right-click beside the tabs names no document.
+    Tell(panel, DocumentTabWnd::kContextClick, 5);
+    EXPECT_EQ(panel.ContextTab(), -1);
+    Tell(panel, 9562);
+    Tell(panel, DocumentTabWnd::kCloseOthers);
+    EXPECT_TRUE(notices.fSeen.empty());
+}
+
+TEST_F(DocumentTabWndTest, TheContextMenuOffersWhatTheDocumentAllows)
+{
+    const struct {
+        bool dirty, saved, exported;
+        int documents;
+        std::vector<int> commands;  // 0 for a separator
+    } kCases[] = {
+        {false, false, false, 1, {9557, 0, 9561}},
+        {true, false, false, 1, {9554, 9555, 9557, 0, 9561}},
+        {false, true, false, 1, {9556, 9557, 0, 9561, 9563}},
+        {false, false, true, 1, {9557, 0, 9561, 9562}},
+        {true, true, true, 2, {9554, 9555, 9556, 9557, 0, 9561, 9562, 9563, 0, 9558, 9559}},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.commands.size());
+        DocumentTabWnd& panel = Panel(entry.documents);
+        ZavoDoc* doc = fDocs[0].get();
+        doc->fDirty = entry.dirty;
+        if (entry.saved)
+            doc->SetPath(At("saved.zavo").c_str());
+        doc->fExportSettings.fLoaded = entry.exported;
+        Tell(panel, DocumentTabWnd::kContextClick, 0);
+        ASSERT_NE(panel.ContextMenu(), nullptr);
+        std::vector<int> commands;
+        for (int i = 0; i < panel.ContextMenu()->CountItems(); ++i)
+            commands.push_back(panel.ContextMenu()->ItemAt(i)->fCommand);
+        EXPECT_EQ(commands, entry.commands);
+        fPanel.reset();
+        fDocs.clear();
+    }
+}
+
+TEST_F(DocumentTabWndTest, ADocumentSavedElsewhereLosesItsMarkWithinASecond)
+{
+    DocumentTabWnd& panel = Panel(2);
+    fDocs[1]->fDirty = true;
+    Advance(1.0);
+    EXPECT_FALSE(panel.TabBar()->IsTabDirty(0));
+    EXPECT_TRUE(panel.TabBar()->IsTabDirty(1));
+    fDocs[1]->fDirty = false;
+    Advance(1.0);
+    EXPECT_FALSE(panel.TabBar()->IsTabDirty(1));
+}
+
+// The window's own panel, through its commands.
+TEST_F(DocumentTabWndTest, ADraggedTabClosesItsOwnDocumentAndOrdersTheWindowMenu)
+{
+    for (int i = 0; i < 3; ++i)
+        Send(3110);
+    const std::vector<std::string> names = Names();
+    ASSERT_EQ(names.size(), 3u);
+    Send(3681);
+    auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Labels(*panel), names);
+    EXPECT_EQ(panel->TabBar()->ActiveTab(), 2);
+    panel->MoveTab(2, 0);  // as a drag ends
+    EXPECT_EQ(DocumentEntries(),
+              (std::vector<std::string>{"2 " + names[2], "0 " + names[0], "1 " + names[1]}));
+    Tell(*panel, DocumentTabWnd::kCloseBox, 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{names[0], names[1]}));
+    EXPECT_EQ(Labels(*panel), (std::vector<std::string>{names[0], names[1]}));
+    Advance(1.0);  // the bar that asked goes
+    Send(3681);
+    EXPECT_EQ(Window()->fDocumentTabWnd, nullptr);
+}
+
+TEST_F(DocumentTabWndTest, ShowInFinderRevealsTheFileOrSaysItWasNotFound)
+{
+    DocumentTabWnd& panel = Panel(1);
+    fDocs[0]->SetPath(At("walk.zavo").c_str());
+    std::vector<std::string> requests;
+    bool found = true;
+    DesktopRequests::SetHook([&](const char* request, const char* path) {
+        requests.push_back(std::string(request) + " " + path);
+        return found;
+    });
+    Tell(panel, DocumentTabWnd::kContextClick, 0);
+    Tell(panel, DocumentTabWnd::kRevealThis);
+    EXPECT_EQ(requests, (std::vector<std::string>{"reveal " + At("walk.zavo")}));
+    found = false;
+    std::string said;
+    Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
+        said = "asked";
+        run.fPressButton(0);
+    }));
+    Tell(panel, DocumentTabWnd::kRevealThis);
+    EXPECT_EQ(said, "asked");
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    DesktopRequests::SetHook(nullptr);
+}

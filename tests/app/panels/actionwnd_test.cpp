@@ -1,0 +1,399 @@
+// The actions panel, its list and name dialogs, and action files.
+#include "actionlist.h"
+#include "actionwnd.h"
+#include "bonelayer.h"
+#include "duplicateactiondlog.h"
+#include "imagetextinfo.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
+#include "newactiondlog.h"
+#include "pf_button.h"
+#include "pf_menu.h"
+#include "pf_sortdescriptor.h"
+#include "pf_table.h"
+#include "pf_tablecolumn.h"
+#include "pf_textcontrol.h"
+#include "timelinetest.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the temporary folder, removed with the object.
+struct ScratchFolder {
+    ScratchFolder()
+    {
+        char name[] = "/tmp/zavo-actions-XXXXXX";
+        fPath = mkdtemp(name);
+    }
+    ~ScratchFolder() { fs::remove_all(fPath); }
+    std::string fPath;
+};
+
+}  // namespace
+
+class ActionWndTest : public TimelineTest {
+protected:
+    void TearDown() override
+    {
+        fActions.reset();
+        TimelineTest::TearDown();
+    }
+    ActionWnd* Panel()
+    {
+        if (!fActions)
+            fActions = std::make_unique<ActionWnd>(nullptr, fDoc.get());
+        return fActions.get();
+    }
+    void Send(int what)
+    {
+        PF_Message message(what);
+        Panel()->HandleMessage(&message);
+    }
+    // An action of the current layer with keys at the frames.
+    void AddAction(ZavoLayer* layer, const char* name, std::vector<int> frames)
+    {
+        layer->ActivatePose(name, true);
+        for (int f : frames)
+            layer->fBlur.SetValue(f, static_cast<float>(f));
+        layer->ActivatePose(nullptr, true);
+    }
+    // Answers the next name dialog with OK, noting the name it proposed.
+    void AcceptName(std::string* proposed, const char* typed = nullptr)
+    {
+        Answer(PF_ModalAnswer::Callback("dialog", [proposed, typed](PF_ModalRun& run) {
+            NewActionDlog* dialog = NewActionDlog::Current();
+            *proposed = dialog ? dialog->NameField()->Value() : "";
+            if (dialog && typed)
+                dialog->NameField()->SetValue(typed, false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            if (dialog)
+                dialog->HandleMessage(&ok);
+            else
+                run.fEnd(PF_Dialog::kCancel);
+        }));
+    }
+    std::vector<std::string> Labels()
+    {
+        std::vector<std::string> labels;
+        for (ImageTextInfo* item : Panel()->List()->Items())
+            labels.emplace_back(item->fText.Buffer());
+        return labels;
+    }
+    std::vector<std::string> Actions(ZavoLayer* layer)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < layer->CountActions(); ++i)
+            names.emplace_back(layer->ActionName(i));
+        return names;
+    }
+
+    std::unique_ptr<ActionWnd> fActions;
+};
+
+TEST_F(ActionWndTest, NewActionOnABoneLayerProposesTheSelectedBonesName)
+{
+    auto* bones = new BoneLayer;
+    bones->SetName("Bones");
+    fDoc->AddLayer(bones);
+    fDoc->SetSelLayer(bones, false, true);
+    M_Bone* arm = bones->Skeleton()->AddBone(0);
+    arm->fName = "arm";
+    arm->fSelected = true;
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    const char* expected[] = {"arm", "arm 2", "Action 3"};
+    for (const char* name : expected) {
+        SCOPED_TRACE(name);
+        std::string proposed;
+        AcceptName(&proposed);
+        Send(5201);
+        EXPECT_EQ(proposed, name);
+        EXPECT_TRUE(bones->HasAction(name));
+        EXPECT_STREQ(bones->CurrentAction(), name);
+        EXPECT_EQ(fDoc->CurrentFrame(), 1);
+        bones->ActivatePose(nullptr, true);
+    }
+}
+
+TEST_F(ActionWndTest, NewActionIsDisabledAtTheActionLimit)
+{
+    EXPECT_EQ(Panel()->fMaxActions, 10000);
+    for (int i = 0; i < 9999; ++i)
+        fLayer->fActions.emplace_back(("a" + std::to_string(i)).c_str());
+    Send(1006);
+    EXPECT_TRUE(Panel()->IsButtonEnabled(5201));
+    fLayer->fActions.emplace_back("last");
+    Send(1006);
+    EXPECT_FALSE(Panel()->IsButtonEnabled(5201));
+    Send(5201);  // no dialog runs: the queue is empty and nothing changes
+    EXPECT_EQ(fLayer->CountActions(), 10000);
+}
+
+TEST_F(ActionWndTest, InsertReferenceOnlyFromTheMainlineAfterFrameZero)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    const struct {
+        int frame;
+        bool editing;
+        bool reference, copy;
+    } cases[] = {{0, false, false, false}, {5, false, true, true}, {5, true, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame << " " << c.editing);
+        fLayer->ActivatePose(c.editing ? "walk" : nullptr, false);
+        fDoc->SetCurFrame(c.frame, false, kMuteHonoured);
+        Send(1006);
+        Panel()->List()->SetSelItem(1, false, false);
+        Send(5207);
+        EXPECT_EQ(Panel()->IsButtonEnabled(5202), c.reference);
+        EXPECT_EQ(Panel()->IsButtonEnabled(5203), c.copy);
+        EXPECT_TRUE(Panel()->IsButtonEnabled(5204));
+    }
+}
+
+TEST_F(ActionWndTest, TheMainlineRowStaysFirstAndIsNeverFilteredOut)
+{
+    AddAction(fLayer, "walk cycle", {1, 10});
+    AddAction(fLayer, "jump", {1, 10});
+    Send(1006);
+    ActionList* list = Panel()->List();
+    ASSERT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "walk cycle", "jump"}));
+    ImageTextInfo* mainline = list->Items()[0];
+    ImageTextInfo* walk = list->Items()[1];
+    ImageTextInfo* jump = list->Items()[2];
+    PF_Table* table = list->Table();
+    EXPECT_FALSE(list->ShouldFilterItem(table, mainline, PF_String("WALK")));
+    EXPECT_FALSE(list->ShouldFilterItem(table, walk, PF_String("WALK")));
+    EXPECT_TRUE(list->ShouldFilterItem(table, jump, PF_String("WALK")));
+    for (bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending);
+        PFSortDescriptor key("Text", ascending);
+        const std::vector<PFSortDescriptor*> keys{&key};
+        EXPECT_LT(list->CompareItems(table, mainline, jump, keys), 0);
+        EXPECT_GT(list->CompareItems(table, jump, mainline, keys), 0);
+        EXPECT_EQ(list->CompareItems(table, jump, walk, keys), ascending ? -1 : 1);
+    }
+    fLayer->ActivatePose("jump", false);  // the active row stays too
+    EXPECT_FALSE(list->ShouldFilterItem(table, jump, PF_String("WALK")));
+}
+
+TEST_F(ActionWndTest, TheKindTabsSortActionsIntoMorphsAndRegularOnes)
+{
+    AddAction(fLayer, "smile", {1});
+    AddAction(fLayer, "walk", {1, 10});
+    fLayer->ActivatePose("walk", false);
+    Send(1006);
+    Panel()->List()->fFilterKind = ActionList::kMorphs;
+    Panel()->List()->UpdateList();
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "smile"}));
+    EXPECT_EQ(Panel()->List()->SelItem(), 0);
+    EXPECT_STREQ(fLayer->CurrentAction(), "");  // the filtered-out active action is left
+    Panel()->List()->fFilterKind = ActionList::kRegular;
+    Panel()->List()->UpdateList();
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "walk"}));
+}
+
+TEST_F(ActionWndTest, DroppedActionsGoToTheFrontInDraggedOrder)
+{
+    for (const char* name : {"a", "b", "c", "d"})
+        AddAction(fLayer, name, {1, 4});
+    Send(1006);
+    const std::vector<ImageTextInfo*> items = Panel()->List()->Items();
+    // The list moved "c" and "d" directly below the mainline row.
+    PF_Message drop(ActionList::kReorderMessage);
+    drop.Set("count", 2);
+    drop.Set("where", 1);
+    drop.SetPtr("item 0", items[3]);
+    drop.SetPtr("item 1", items[4]);
+    auto& moved = const_cast<std::vector<ImageTextInfo*>&>(Panel()->List()->Items());
+    moved = {items[0], items[3], items[4], items[1], items[2]};
+    Panel()->List()->HandleMessage(&drop);
+    EXPECT_EQ(Actions(fLayer), (std::vector<std::string>{"c", "d", "a", "b"}));
+    EXPECT_TRUE(fDoc->IsUndoable());
+    moved = items;
+}
+
+TEST_F(ActionWndTest, DeletingTheActiveActionReturnsToTheMainline)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    fLayer->ActivatePose("walk", false);
+    fDoc->SetCurrentDocAction("walk");
+    Send(1006);
+    ASSERT_EQ(Panel()->List()->SelItem(), 1);
+    Send(5204);
+    EXPECT_FALSE(fLayer->HasAction("walk"));
+    EXPECT_STREQ(fLayer->CurrentAction(), "");
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---"}));
+}
+
+TEST_F(ActionWndTest, ActivatingTheMainlineReturnsToTheFrameItWasLeftAt)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    fDoc->SetCurFrame(42, false, kMuteHonoured);
+    Send(1006);
+    Panel()->List()->SetSelItem(1, false, false);
+    Send(5205);
+    EXPECT_STREQ(fLayer->CurrentAction(), "walk");
+    EXPECT_EQ(fDoc->CurrentFrame(), 1);
+    Send(5219);
+    EXPECT_STREQ(fLayer->CurrentAction(), "");
+    EXPECT_EQ(fDoc->CurrentFrame(), 42);
+}
+
+TEST_F(ActionWndTest, NameDialogsDropQuotesReadKeysAndRefuseClashes)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    PF_String name("walk");
+    int key = 'w';
+    auto dialog = std::make_unique<NewActionDlog>(&name, &key, nullptr, fLayer);
+    dialog->UpdateData(false);
+    EXPECT_STREQ(dialog->KeyField()->Value(), "W");
+    EXPECT_TRUE(dialog->ValidateData());  // its own name again
+    dialog->NameField()->SetValue("\"run\" \"fast\"", false, false);
+    dialog->KeyField()->SetValue("  q", false, false);
+    ASSERT_TRUE(dialog->ValidateData());
+    dialog->UpdateData(true);
+    EXPECT_STREQ(name.Buffer(), "run fast");
+    EXPECT_EQ(key, 'Q');
+    dialog->NameField()->SetValue("\"\"", false, false);
+    EXPECT_FALSE(dialog->ValidateData());
+    EXPECT_STREQ(dialog->NameField()->Value(), "walk");
+    dialog->KeyField()->SetValue("", false, false);
+    dialog->UpdateData(true);
+    EXPECT_EQ(key, 0);
+
+    PF_String duplicate("walk");
+    auto again = std::make_unique<DuplicateActionDlog>(&duplicate, nullptr, fLayer);
+    again->UpdateData(false);
+    EXPECT_FALSE(again->ValidateData());  // the proposed name always clashes
+    again->NameField()->SetValue("walk 2", false, false);
+    EXPECT_TRUE(again->ValidateData());
+}
+
+TEST_F(ActionWndTest, ExportNamesStayInsideTheFolderAndNeverReplaceAFile)
+{
+    ScratchFolder scratch;
+    const PF_Path folder(scratch.fPath.c_str());
+    std::ofstream(scratch.fPath + "/walk.zavoaction") << "taken";
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"walk", "walk 2.zavoaction"}, {"   ", "Action.zavoaction"},      {"", "Action.zavoaction"},
+        {"../x", "_._x.zavoaction"},   {".hidden", "_hidden.zavoaction"}, {" run ", "run.zavoaction"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PF_Path path = ActionWnd::ExportPathInFolder(folder, c.name);
+        EXPECT_EQ(fs::path(path.Buffer()).parent_path(), fs::path(scratch.fPath));
+        EXPECT_EQ(fs::path(path.Buffer()).filename().string(), c.file);
+    }
+}
+
+TEST_F(ActionWndTest, ExportedActionsImportIntoAnotherLayerWithAReference)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    AddAction(fLayer, "walk", {1, 10});
+    Send(1006);
+    Panel()->List()->SetSelItem(1, false, false);
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    EXPECT_TRUE(fs::exists(scratch.fPath + "/walk.zavoaction"));
+    EXPECT_TRUE(fs::exists(scratch.fPath + "/walk 2.zavoaction"));
+
+    MeshLayer* other = AddVectorLayer("Other");
+    const PF_Path file((scratch.fPath + "/walk.zavoaction").c_str());
+    ASSERT_TRUE(Panel()->ImportAction(file, other, false));
+    EXPECT_TRUE(other->HasAction("walk"));
+    EXPECT_EQ(std::string(ActionWnd::ReferencePath(fDoc.get(), "walk").Buffer()), file.Buffer());
+
+    // The same name again: the duplicate dialog asks for another.
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+        DuplicateActionDlog* dialog = DuplicateActionDlog::Current();
+        ASSERT_NE(dialog, nullptr);
+        dialog->NameField()->SetValue("walk again", false, false);
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+        (void)run;
+    }));
+    ASSERT_TRUE(Panel()->ImportAction(file, other, false));
+    EXPECT_TRUE(other->HasAction("walk again"));
+    EXPECT_FALSE(ActionWnd::ReferencePath(fDoc.get(), "walk again").IsEmpty());
+
+    fDoc->SetSelLayer(other, false, true);
+    Send(1006);
+    Panel()->List()->SetSelItem("walk again");
+    Send(5218);
+    EXPECT_TRUE(ActionWnd::ReferencePath(fDoc.get(), "walk again").IsEmpty());
+    EXPECT_TRUE(other->HasAction("walk again"));
+}
+
+TEST_F(ActionWndTest, ImportStopsAtTheFirstFileThatCannotBeRead)
+{
+    ScratchFolder scratch;
+    PF_Path folder(scratch.fPath.c_str());
+    for (const char* name : {"one", "three"})
+        AddAction(fLayer, name, {1, 10});
+    Send(1006);
+    Panel()->List()->SetSelItem("one");
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    Panel()->List()->SetSelItem("three");
+    ASSERT_TRUE(Panel()->HandleExport(&folder));
+    std::ofstream(scratch.fPath + "/two.zavoaction") << "{ not an action";
+
+    MeshLayer* other = AddVectorLayer("Other");
+    fDoc->SetSelLayer(other, false, true);
+    PF_Message import(3160);
+    auto* paths = new PF_Message(0);
+    for (const char* name : {"one", "two", "three"})
+        paths->Set((scratch.fPath + "/" + name + ".zavoaction").c_str(), "");
+    import.Set("path", paths);
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Panel()->HandleMessage(&import);
+    EXPECT_EQ(Actions(other), (std::vector<std::string>{"one"}));
+}
+
+TEST_F(ActionWndTest, ThePoseKeyColumnAndTheRowFontsFollowTheActions)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    AddAction(fLayer, "run", {1, 10});
+    fLayer->fActionPoses[0] = 'W';
+    fLayer->ActivatePose("walk", false);
+    Send(1006);
+    ActionList* list = Panel()->List();
+    PF_Table* table = list->Table();
+    ASSERT_EQ(table->CountColumns(), 2);
+    PF_TableColumn* keys = table->ColumnAt(1);
+    EXPECT_STREQ(keys->fIdentifier.Buffer(), "PoseKey");
+    auto keyText = [&](int row) {
+        return std::string(static_cast<PF_String*>(list->ObjectValueForColumnItem(table, keys, list->Items()[row]))->Buffer());
+    };
+    EXPECT_EQ(keyText(1), "W");
+    EXPECT_EQ(keyText(2), "");
+    PF_TableColumn* text = table->ColumnAt(0);
+    PF_BaseWidget* active = list->ViewTemplateForColumnItem(table, text, list->Items()[1]);
+    PF_BaseWidget* mainline = list->ViewTemplateForColumnItem(table, text, list->Items()[0]);
+    EXPECT_NE(active, nullptr);
+    EXPECT_NE(mainline, nullptr);
+    EXPECT_NE(active, mainline);
+    EXPECT_EQ(list->ViewTemplateForColumnItem(table, text, list->Items()[2]), nullptr);
+    EXPECT_EQ(list->ViewTemplateForColumnItem(table, keys, list->Items()[1]), nullptr);
+}
+
+TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
+{
+    ScratchFolder scratch;
+    AddAction(fLayer, "walk", {1, 10});
+    Send(1006);
+    Panel()->List()->SetSelItem(1, false, false);
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    EXPECT_FALSE(Panel()->HandleExport(nullptr));
+    const std::string chosen = scratch.fPath + "/chosen.zavoaction";
+    Answer(PF_ModalAnswer::Button("alert", 2));
+    Answer(PF_ModalAnswer::Path("save", chosen.c_str()));
+    EXPECT_TRUE(Panel()->HandleExport(nullptr));
+    EXPECT_TRUE(fs::exists(chosen));
+}

@@ -1,0 +1,341 @@
+// The brush settings dialog: the picker's grid, names for saved brushes, the
+// range checks, and the brush files a save writes (read back with Python's
+// zipfile and json).
+#include "stylepaneltest.h"
+
+#include "brushdlog.h"
+#include "brushpicker.h"
+#include "brushpreview.h"
+#include "pf_alert.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_contentview_qt.h"
+#include "pf_textcontrol.h"
+#include "xgraphics.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> gAlerts;
+
+int RecordAlert(PF_AlertInfo& info)
+{
+    gAlerts.emplace_back(info.fMessage.Buffer());
+    return 0;
+}
+
+void WritePicture(const std::string& path)
+{
+    QImage picture(1, 1, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 0, 0, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What Python's zipfile and json make of the archive: its entries, then the
+// keys of "brush.json" in file order and the three numbers.
+std::string ReadArchiveWithPython(const std::string& archive)
+{
+    const std::string script =
+        "import json, sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "print(','.join(z.namelist()))\n"
+        "d = json.loads(z.read('brush.json'), object_pairs_hook=lambda p: p)\n"
+        "print(','.join(k for k, v in d))\n"
+        "v = dict(d)\n"
+        "print('%.4f %.4f %.4f' % (v['jitter'], v['spacing'], v['angleDrift']))\n";
+    const std::string command = "python3 -c \"$ZAVO_SCRIPT\" '" + archive + "' 2>&1";
+    setenv("ZAVO_SCRIPT", script.c_str(), 1);
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof(buffer), pipe))
+        output += buffer;
+    if (pipe)
+        pclose(pipe);
+    return output;
+}
+
+class BrushDlogTest : public StylePanelTest {
+protected:
+    void SetUp() override
+    {
+        StylePanelTest::SetUp();
+        char pattern[] = "/tmp/zavo-brush-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        fFolder = made;
+        fs::create_directory(fFolder + "/source");
+        fs::create_directory(fFolder + "/out");
+        fSavedHook = PF_SetAlertHook(RecordAlert);
+        gAlerts.clear();
+    }
+    void TearDown() override
+    {
+        fDialog.reset();
+        PF_SetAlertHook(fSavedHook);
+        fs::remove_all(fFolder);
+        StylePanelTest::TearDown();
+    }
+    // A loaded brush of one picture, or of a folder of two.
+    M_Brush* LoadBrush(bool folder)
+    {
+        std::string path = fFolder + "/source/Ink";
+        if (folder) {
+            fs::create_directory(path);
+            WritePicture(path + "/a.png");
+            WritePicture(path + "/b.png");
+        } else {
+            path += ".png";
+            WritePicture(path);
+        }
+        auto* brush = new M_Brush(path.c_str(), 0);
+        ZavoGlobals::BrushList.Add(brush);
+        return brush;
+    }
+    BrushDlog* OpenDialog(M_Brush* brush)
+    {
+        fStyle.fBrushName = brush ? brush->fName : PF_String();
+        fDialog = std::make_unique<BrushDlog>(fDoc.get(), &fStyle, nullptr);
+        fDialog->UpdateData(false);
+        return fDialog.get();
+    }
+    void SaveAs(const char* name)
+    {
+        fDialog->fSaveName = name;
+        PF_Message save(8702);
+        save.Set("path", (fFolder + "/out").c_str());
+        fDialog->HandleMessage(&save);
+    }
+
+    std::string fFolder;
+    M_Style fStyle{0};
+    std::unique_ptr<BrushDlog> fDialog;
+    PF_AlertHook fSavedHook = nullptr;
+};
+
+}  // namespace
+
+TEST_F(BrushDlogTest, ThePickerHoldsFifteenCellsARowWithRoomForOneMore)
+{
+    const struct {
+        int brushes;
+        int height;
+    } cases[] = {{0, 32}, {14, 32}, {15, 64}, {29, 64}, {30, 96}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.brushes);
+        const PF_Point size = BrushPicker::SizeFor(c.brushes);
+        EXPECT_EQ(size.x, 480);
+        EXPECT_EQ(size.y, c.height);
+    }
+    EXPECT_EQ(BrushPicker::CellAt(PF_Point(5, 5), 0), 0) << "the none cell";
+    EXPECT_EQ(BrushPicker::CellAt(PF_Point(40, 5), 0), -1) << "right of the last brush";
+    EXPECT_EQ(BrushPicker::CellAt(PF_Point(40, 40), 20), 16);
+    EXPECT_EQ(BrushPicker::CellAt(PF_Point(479, 0), 14), 14);
+}
+
+TEST_F(BrushDlogTest, SavedNamesAreProposedAndCleaned)
+{
+    const struct {
+        const char* brush;
+        const char* proposed;
+    } proposals[] = {{"Pencil_02.zavobrush", "Pencil"}, {"", "Brush"}, {"Ink.zavobrush", "Ink"}, {"Chalk", "Chalk"}};
+    for (const auto& c : proposals)
+        EXPECT_EQ(std::string(BrushDlog::ProposedName(c.brush).Buffer()), c.proposed) << c.brush;
+    const struct {
+        const char* entered;
+        const char* cleaned;
+    } names[] = {{"my_brush", "my-brush"}, {"   ", ""}, {"  Ink  ", "Ink"}};
+    for (const auto& c : names)
+        EXPECT_EQ(std::string(BrushDlog::CleanedName(c.entered).Buffer()), c.cleaned) << c.entered;
+}
+
+TEST_F(BrushDlogTest, OutOfRangeFieldsAreCorrectedAndRefuseOKOnce)
+{
+    OpenDialog(LoadBrush(false));
+    const struct {
+        PF_TextControl* field;
+        const char* typed;
+        const char* corrected;
+    } cases[] = {
+        {fDialog->fSpacingText, "1200", "1000"},
+        {fDialog->fJitterText, "-5", "0"},
+        {fDialog->fAngleDriftText, "-20000", "-10000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        c.field->SetValue(c.typed, false, false);
+        EXPECT_FALSE(fDialog->ValidateData());
+        EXPECT_EQ(std::string(c.field->Value()), c.corrected);
+        EXPECT_TRUE(fDialog->ValidateData()) << "the corrected value passes";
+    }
+}
+
+TEST_F(BrushDlogTest, NoBrushDisablesSavingAndTheSettings)
+{
+    OpenDialog(LoadBrush(false));
+    EXPECT_TRUE(fDialog->fSaveButton->IsEnabled());
+    fDialog->fPicker->OnMouseDown(PF_Point(5, 5), 1, 0, nullptr);
+    EXPECT_EQ(fDialog->Brush(), nullptr);
+    EXPECT_FALSE(fDialog->fSaveButton->IsEnabled());
+    for (PF_View* view : std::initializer_list<PF_View*>{fDialog->fAlignCheck, fDialog->fJitterText,
+                                                         fDialog->fSpacingText, fDialog->fRandomOrderCheck})
+        EXPECT_FALSE(view->IsEnabled());
+    fDialog->UpdateData(true);
+    EXPECT_TRUE(fStyle.fBrushName.IsEmpty());
+}
+
+TEST_F(BrushDlogTest, ChoosingAFolderBrushEnablesRandomOrder)
+{
+    M_Brush* single = LoadBrush(false);
+    M_Brush* folder = LoadBrush(true);
+    ASSERT_TRUE(folder->fIsFolder);
+    OpenDialog(single);
+    EXPECT_FALSE(fDialog->fRandomOrderCheck->IsEnabled());
+    fDialog->fPicker->OnMouseDown(PF_Point(2 * 32 + 5, 5), 1, 0, nullptr);
+    EXPECT_EQ(fDialog->Brush(), folder);
+    EXPECT_TRUE(fDialog->fRandomOrderCheck->IsEnabled());
+}
+
+TEST_F(BrushDlogTest, SavingTwiceNumbersTheCopiesAndTheArchives)
+{
+    OpenDialog(LoadBrush(false));
+    SaveAs("Ink");
+    SaveAs("Ink");
+    EXPECT_EQ(Names(fFolder + "/out"),
+              (std::vector<std::string>{"Ink 1.zavobrush", "Ink.0.png", "Ink.png", "Ink.zavobrush"}));
+    EXPECT_TRUE(gAlerts.empty());
+}
+
+TEST_F(BrushDlogTest, AFolderBrushIsCopiedIntoNumberedFolders)
+{
+    OpenDialog(LoadBrush(true));
+    SaveAs("Ink");
+    SaveAs("Ink");
+    EXPECT_EQ(Names(fFolder + "/out"),
+              (std::vector<std::string>{"Ink", "Ink 1.zavobrush", "Ink.1", "Ink.zavobrush"}));
+    EXPECT_EQ(Names(fFolder + "/out/Ink.1"), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
+TEST_F(BrushDlogTest, TheArchiveHoldsBrushJsonWithItsKeysInOrder)
+{
+    OpenDialog(LoadBrush(false));
+    fDialog->fJitterText->SetValue("90", false, false);
+    fDialog->fSpacingText->SetValue("25", false, false);
+    fDialog->fAngleDriftText->SetValue("0", false, false);
+    SaveAs("Ink");
+    const std::string output = ReadArchiveWithPython(fFolder + "/out/Ink.zavobrush");
+    EXPECT_EQ(output,
+              "brush.json\n"
+              "version,align,jitter,spacing,angleDrift,randomize,randomOrder,mergedAlpha,brushFiles\n"
+              "1.5708 0.2500 0.0000\n");
+}
+
+// The archive is written after the picture was copied; when it cannot be
+// written the user hears so and no stray copy stays behind.
+TEST_F(BrushDlogTest, AFailedArchiveWriteIsReportedAndLeavesNoCopy)
+{
+    OpenDialog(LoadBrush(false));
+    const auto pictureSize = fs::file_size(fFolder + "/source/Ink.png");
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = saved;
+    tight.rlim_cur = pictureSize + 16;  // the copy fits, the archive does not
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    SaveAs("Ink");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_NE(gAlerts[0].find("file system error"), std::string::npos);
+    EXPECT_EQ(Names(fFolder + "/out"), std::vector<std::string>{});
+}
+
+// The panel runs the dialog over the document's preview: OK keeps the chosen
+// brush as one undo step, Cancel puts the document back.
+TEST_F(BrushDlogTest, TheBrushSettingsOfThePanelLeaveOneUndoStepOrNone)
+{
+    const struct {
+        int code;
+        bool undoable;
+    } cases[] = {{-1007, true}, {-1008, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        fDoc = std::make_unique<ZavoDoc>();
+        MeshLayer* layer = AddVectorLayer();
+        AddShape(layer, "shape", true);
+        if (ZavoGlobals::BrushList.Count() == 0)
+            LoadBrush(false);
+        StyleWnd* panel = MakePanel();
+        const int code = c.code;
+        Answer(PF_ModalAnswer::Callback("dialog", [code](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = static_cast<BrushDlog*>(window->LayerAt(0));
+            dialog->fPicker->OnMouseDown(PF_Point(32 + 5, 5), 1, 0, nullptr);  // the first brush
+            PF_Message end(code);
+            dialog->HandleMessage(&end);
+        }));
+        panel->SendMessage(31012);
+        EXPECT_FALSE(panel->IsColorEditActive());
+        EXPECT_EQ(fDoc->IsUndoable(), c.undoable);
+        M_Shape* shape = layer->Mesh()->Shape(0);
+        EXPECT_EQ(std::string(shape->fMyStyle.fBrushName.Buffer()), c.undoable ? "Ink.png" : "");
+        EXPECT_EQ(panel->CurStyle(), &shape->fMyStyle) << "the panel edits the restored shape";
+        if (!c.undoable)
+            EXPECT_EQ(panel->CurBrush(), nullptr);
+        DropPanel();
+    }
+}
+
+// The sample stroke runs through the middle of the preview and leaves its
+// corners: dark on white for a plain stroke and for a mask brush.
+TEST_F(BrushDlogTest, ThePreviewDrawsADarkStrokeOnWhite)
+{
+    const std::string dab = fFolder + "/source/dab.png";
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 0, 0, 255));
+    ASSERT_TRUE(picture.save(QString::fromStdString(dab), "PNG"));
+    M_Brush mask(dab.c_str(), 0);
+    mask.UpdateImages();
+    ASSERT_FALSE(mask.fIsColor);
+    const struct {
+        const char* name;
+        M_Brush* brush;
+    } cases[] = {{"no brush", nullptr}, {"mask brush", &mask}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(320, 240, 32), 0);
+        BrushPreview::Settings settings;
+        settings.spacing = 0.1f;
+        XGraphics g;
+        BrushPreview::DrawSample(g, image, c.brush, settings, 2);
+        rgb_color corner{}, middle{};
+        ASSERT_TRUE(image.ReadColor(2, 2, &corner));
+        ASSERT_TRUE(image.ReadColor(160, 120, &middle));
+        EXPECT_GT(corner.r, 200);
+        EXPECT_GT(corner.g, 200);
+        EXPECT_LT(middle.r, 100) << "the stroke passes through the centre";
+    }
+}

@@ -1,0 +1,325 @@
+// The keyframe panel: what it shows of the timeline's selected keys and what
+// its commands write back to them.
+#include "animval.h"
+#include "interpsetting.h"
+#include "keyframedlog.h"
+#include "pf_button.h"
+#include "pf_checkbox.h"
+#include "pf_dynamictext.h"
+#include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_notificationcenter.h"
+#include "pf_popupmenu.h"
+#include "pf_radiobutton.h"
+#include "pf_textcontrol.h"
+#include "timelinetest.h"
+
+#include <cmath>
+
+namespace {
+
+void DeselectAll(AnimChannel& channel)
+{
+    for (int i = 0; i < channel.CountKeys(); ++i)
+        channel.SetKeySelectedByID(i, false);
+}
+
+}  // namespace
+
+class KeyframeDlogTest : public TimelineTest {
+protected:
+    void TearDown() override
+    {
+        if (fPanel)
+            fPanel->fKeyframePanel = nullptr;
+        fKeyframes.reset();
+        TimelineTest::TearDown();
+    }
+    // Blur keys at the frames, those in `selected` selected, each with the
+    // mode and values given, and the keyframe panel showing them.
+    KeyframeDlog* Show(const std::vector<int>& frames, const std::vector<int>& selected, int mode = INTERP_SMOOTH,
+                       float val1 = -1, float val2 = -1)
+    {
+        KeyBlur(frames, selected);
+        for (int f : frames)
+            fLayer->fBlur.SetKeyInterp(f, mode, val1, val2);
+        fPanel->UpdatePalette(false);
+        fKeyframes = std::make_unique<KeyframeDlog>(fPanel, fDoc.get());
+        return fKeyframes.get();
+    }
+    void Send(int what)
+    {
+        PF_Message message(what);
+        fKeyframes->HandleMessage(&message);
+    }
+    // Types into a field and commits it as Return would.
+    void Type(PF_TextControl* field, const char* text)
+    {
+        field->SetValue(text, false, false);
+        fKeyframes->CommitTextEdit(field);
+    }
+    InterpSetting Blur(int frame)
+    {
+        InterpSetting s;
+        fLayer->fBlur.GetKeyInterp(frame, s);
+        return s;
+    }
+    const KeyframeDlog::Controls& Parts() const { return fKeyframes->Parts(); }
+
+    std::unique_ptr<KeyframeDlog> fKeyframes;
+};
+
+TEST_F(KeyframeDlogTest, TheFrameTextShowsTheFirstSelectedKeyAndWhetherThereAreMore)
+{
+    const struct {
+        std::vector<int> selected;
+        const char* shown;
+        bool enabled;
+    } cases[] = {
+        {{12}, "12", true},
+        {{20, 12}, "12+", true},
+        {{}, "-", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        DeselectAll(fLayer->fBlur);
+        Show({12, 20}, c.selected);
+        EXPECT_STREQ(Parts().frameText->Value().Buffer(), c.shown);
+        EXPECT_EQ(Parts().interpPopup->IsEnabled(), c.enabled);
+        EXPECT_EQ(Parts().hold->IsEnabled(), c.enabled);
+    }
+}
+
+TEST_F(KeyframeDlogTest, MixedModesCheckTheDashAndShowTheEmptyArea)
+{
+    Show({10, 20}, {10, 20});
+    fLayer->fBlur.SetKeyInterp(20, INTERP_LINEAR, -1, -1);
+    fKeyframes->UpdateDisplay();
+    EXPECT_EQ(fKeyframes->DisplayedMode(), -1);
+    EXPECT_TRUE(Parts().interpMenu->IsChecked(KeyframeDlog::kMixedItem));
+    EXPECT_EQ(fKeyframes->ShownArea(), 0);
+}
+
+TEST_F(KeyframeDlogTest, EachModeShowsItsOwnParameterArea)
+{
+    const struct {
+        int mode;
+        int area;
+        int item;
+    } cases[] = {{INTERP_NOISY, 1, 20922}, {INTERP_CYCLE, 2, 20923}, {INTERP_BOUNCE, 3, 20927},
+                 {INTERP_ELASTIC, 4, 20928}, {INTERP_STEP, 0, 20921}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Show({10}, {10}, c.mode, 3, 0.5f);
+        EXPECT_EQ(fKeyframes->ShownArea(), c.area);
+        EXPECT_TRUE(Parts().interpMenu->IsChecked(c.item));
+        EXPECT_FALSE(Parts().interpMenu->IsChecked(KeyframeDlog::kMixedItem));
+    }
+}
+
+TEST_F(KeyframeDlogTest, AnAdditiveAbsoluteCycleShowsTheFrameAndTheDistanceBack)
+{
+    Show({10, 40}, {40}, INTERP_CYCLE, -1000000, 25);
+    EXPECT_TRUE(Parts().cycleAbsolute->Value());
+    EXPECT_FALSE(Parts().cycleRelative->Value());
+    EXPECT_STREQ(Parts().cycleAbsoluteField->Value(), "25");
+    EXPECT_TRUE(Parts().additive->Value());
+    EXPECT_STREQ(Parts().cycleRelativeField->Value(), "15");
+}
+
+TEST_F(KeyframeDlogTest, BackwardsElasticKeysShowTheirCountWithTheBoxOn)
+{
+    Show({10}, {10}, INTERP_ELASTIC, 10004, 0.5f);
+    EXPECT_EQ(Parts().elasticCount->IntValue(), 4);
+    EXPECT_TRUE(Parts().backwards->Value());
+}
+
+TEST_F(KeyframeDlogTest, TheHoldShownIsTheRoundedMeanOfTheHoldsAboveZero)
+{
+    Show({0, 10, 20, 30}, {10, 20, 30});
+    const int holds[] = {0, 4, 5};
+    for (int i = 0; i < 3; ++i) {
+        InterpSetting s = Blur(10 * (i + 1));
+        s.hold = holds[i];
+        fLayer->fBlur.SetKeyInterp(10 * (i + 1), s);
+    }
+    fKeyframes->UpdateDisplay();
+    EXPECT_STREQ(Parts().hold->Value(), "5");
+}
+
+TEST_F(KeyframeDlogTest, TheIntervalMenuChecksItsItemOrCustom)
+{
+    const struct {
+        int interval;
+        const char* shown;
+        int item;
+    } cases[] = {{3, "3", 20943}, {12, "12", 20947}, {0, "1", 20941}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interval);
+        Show({10}, {10});
+        InterpSetting s = Blur(10);
+        s.interval = c.interval;
+        fLayer->fBlur.SetKeyInterp(10, s);
+        fKeyframes->UpdateDisplay();
+        EXPECT_STREQ(Parts().interval->Value(), c.shown);
+        EXPECT_TRUE(Parts().intervalMenu->IsChecked(c.item));
+    }
+}
+
+TEST_F(KeyframeDlogTest, WithoutADocumentEveryControlIsDisabledAndTheFrameTextStays)
+{
+    Show({12}, {12});
+    PF_Message gone(-100999);
+    fKeyframes->HandleMessage(&gone);
+    EXPECT_EQ(fKeyframes->Document(), nullptr);
+    EXPECT_EQ(fKeyframes->ShownArea(), 0);
+    EXPECT_FALSE(Parts().interpPopup->IsEnabled());
+    EXPECT_FALSE(Parts().next->IsEnabled());
+    EXPECT_STREQ(Parts().frameText->Value().Buffer(), "12");
+}
+
+TEST_F(KeyframeDlogTest, ChoosingNoisyWritesItsDefaultsAndShowsTheScaleAsAReciprocal)
+{
+    Show({10}, {10});
+    Send(20922);
+    const InterpSetting s = Blur(10);
+    EXPECT_EQ(s.interpMode, INTERP_NOISY);
+    EXPECT_FLOAT_EQ(s.val1, 0.1f);
+    EXPECT_FLOAT_EQ(s.val2, 2.0f);
+    EXPECT_FLOAT_EQ(Parts().noisyAmplitude->FloatValue(), 0.1f);
+    EXPECT_FLOAT_EQ(Parts().noisyScale->FloatValue(), 0.5f);
+}
+
+TEST_F(KeyframeDlogTest, ChoosingTheShownModeRecordsNoUndoStep)
+{
+    Show({10}, {10}, INTERP_LINEAR);
+    ASSERT_FALSE(fDoc->IsUndoable());
+    Send(20920);
+    EXPECT_FALSE(fDoc->IsUndoable());
+    Send(20918);
+    EXPECT_TRUE(fDoc->IsUndoable());
+    EXPECT_EQ(Blur(10).interpMode, INTERP_SMOOTH);
+}
+
+TEST_F(KeyframeDlogTest, TypedValuesAreClampedBeforeTheyReachTheKeys)
+{
+    struct Case {
+        int mode;
+        float val1, val2;
+        const char* what;
+        const char* typed;
+        bool backwards;
+        float stored1, stored2;
+    };
+    const Case cases[] = {
+        {INTERP_NOISY, 0.1f, 2, "noisy scale", "0", false, 0.1f, 10000},
+        {INTERP_NOISY, 0.1f, 2, "noisy scale", "4", false, 0.1f, 0.25f},
+        {INTERP_ELASTIC, 4, 0.5f, "elastic count", "5000", true, 11000, 0.5f},
+        {INTERP_ELASTIC, 4, 0.5f, "elastic count", "7", false, 7, 0.5f},
+        {INTERP_ELASTIC, 4, 0.5f, "elastic scale", "0", false, 4, 0.001f},
+        {INTERP_BOUNCE, 3, 0.5f, "bounce count", "6", false, 6, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " " << c.typed);
+        Show({10}, {10}, c.mode, c.val1, c.val2);
+        Parts().backwards->SetValue(c.backwards, false, false);
+        PF_TextControl* field = std::string(c.what) == "noisy scale"      ? Parts().noisyScale
+                                : std::string(c.what) == "elastic count" ? Parts().elasticCount
+                                : std::string(c.what) == "elastic scale" ? Parts().elasticScale
+                                                                          : Parts().bounceCount;
+        Type(field, c.typed);
+        EXPECT_FLOAT_EQ(Blur(10).val1, c.stored1);
+        EXPECT_FLOAT_EQ(Blur(10).val2, c.stored2);
+    }
+}
+
+TEST_F(KeyframeDlogTest, TheIntervalFieldKeepsToOneToAThousand)
+{
+    const struct {
+        const char* typed;
+        const char* shown;
+        int stored;
+    } cases[] = {{"0", "1", 1}, {"2000", "1000", 1000}, {"x", "1", 1}, {"4", "4", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Show({10}, {10});
+        Parts().interval->SetValue(c.typed, false, false);
+        Send(20902);
+        EXPECT_EQ(Blur(10).interval, c.stored);
+        EXPECT_STREQ(Parts().interval->Value(), c.shown);
+    }
+}
+
+TEST_F(KeyframeDlogTest, AHoldStopsAtTheNextKeyAndNeverGoesBelowZero)
+{
+    const struct {
+        const char* typed;
+        int stored;
+    } cases[] = {{"15", 10}, {"-3", 0}, {"4", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Show({10, 20}, {10});
+        Type(Parts().hold, c.typed);
+        EXPECT_EQ(Blur(10).hold, c.stored);
+        EXPECT_TRUE(fDoc->IsUndoable());
+    }
+}
+
+TEST_F(KeyframeDlogTest, ARelativeCycleFillsTheAbsoluteFieldFromTheFirstKey)
+{
+    Show({0, 30}, {30}, INTERP_CYCLE, 5, -1);
+    Parts().cycleRelativeField->SetValue("12", false, false);
+    Send(20910);
+    EXPECT_STREQ(Parts().cycleAbsoluteField->Value(), "18");
+    const InterpSetting s = Blur(30);
+    EXPECT_EQ(s.interpMode, INTERP_CYCLE);
+    EXPECT_FLOAT_EQ(s.val1, 12);
+    EXPECT_LT(s.val2, 1);
+}
+
+TEST_F(KeyframeDlogTest, TheLabelAndIntervalMenusWriteTheirNumbers)
+{
+    Show({10}, {10});
+    Send(20932);  // the third colour
+    EXPECT_EQ(Blur(10).tags & 15, 3);
+    EXPECT_TRUE(Parts().labelMenu->IsChecked(20932));
+    Send(20929);
+    EXPECT_EQ(Blur(10).tags & 15, 0);
+    Send(20945);
+    EXPECT_EQ(Blur(10).interval, 5);
+    PF_Message custom(20947);
+    fKeyframes->HandleMessage(&custom);
+    EXPECT_EQ(Blur(10).interval, 5);
+}
+
+TEST_F(KeyframeDlogTest, StepButtonsMoveEachRowsSelectionToItsNeighbourKey)
+{
+    fLayer->fBlur.SetValue(10, 1.0f);
+    fLayer->fBlur.SetValue(20, 2.0f);
+    fLayer->fBlur.SetValue(30, 3.0f);
+    Show({10, 20, 30}, {20});
+    Send(20901);
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{30}));
+    Send(20900);
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{20}));
+    DeselectAll(fLayer->fBlur);
+    fLayer->fBlur.SetKeySelected(0, true);
+    fPanel->UpdatePalette(false);
+    Send(20900);  // the first key has none before it
+    EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{0}));
+}
+
+TEST_F(KeyframeDlogTest, TheKeyframePanelGoesWithItsTimeline)
+{
+    KeyBlur({10}, {10});
+    auto* keyframes = new KeyframeDlog(fPanel, fDoc.get());
+    fPanel->fKeyframePanel = keyframes;
+    EXPECT_TRUE(fPanel->IsKeyframePanelOpen());
+    keyframes->Close();
+    EXPECT_FALSE(fPanel->IsKeyframePanelOpen());
+
+    fPanel->fKeyframePanel = new KeyframeDlog(fPanel, fDoc.get());
+    DropPanel();  // the timeline goes and takes its keyframe panel along
+    PF_Message refresh(-100995);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(refresh);
+}

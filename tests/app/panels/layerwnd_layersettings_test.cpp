@@ -1,0 +1,79 @@
+// The layers panel opens one layer settings dialog and closes it when asked,
+// when it docks or floats, and when it goes.
+#include "layerpaneltest.h"
+
+#include "layerdlog.h"
+#include "inserttextparams.h"
+#include "pf_dialog.h"
+#include "textlayer.h"
+#include "zavolayerfactory.h"
+
+class LayerSettingsFromPanelTest : public LayerPanelTest {
+protected:
+    void SetUp() override
+    {
+        LayerPanelTest::SetUp();
+        fSavedOpener = LayerWnd::sOpenLayerSettings;
+        LayerWnd::sOpenLayerSettings = &LayerDlog::OpenFromPanel;
+        fDoc->SetSelLayer(AddVectorLayer("Layer 1"), false, true);
+        MakePanel();
+    }
+    void TearDown() override
+    {
+        LayerWnd::sOpenLayerSettings = fSavedOpener;
+        LayerPanelTest::TearDown();
+    }
+    void Send(int what)
+    {
+        PF_Message message(what);
+        fPanel->HandleMessage(&message);
+        ProcessEvents();
+    }
+    void (*fSavedOpener)(LayerWnd*, ZavoDoc*) = nullptr;
+};
+
+TEST_F(LayerSettingsFromPanelTest, TheSettingsCommandOpensOneDialogAndTheCloseCommandEndsIt)
+{
+    Send(5000);
+    ASSERT_TRUE(fPanel->IsLayerSettingsOpen());
+    PF_Dialog* first = fPanel->LayerSettingsDialog();
+    Send(5000);
+    EXPECT_EQ(fPanel->LayerSettingsDialog(), first) << "the open dialog comes to the front";
+    Send(5001);
+    EXPECT_FALSE(fPanel->IsLayerSettingsOpen());
+    ProcessEvents();
+
+    Send(5000);
+    ASSERT_TRUE(fPanel->IsLayerSettingsOpen());
+    PF_Message cancel(PF_Dialog::kCancel);
+    fPanel->LayerSettingsDialog()->DialogWindow()->HandleMessage(&cancel);
+    ProcessEvents();
+    EXPECT_FALSE(fPanel->IsLayerSettingsOpen()) << "the closed dialog told the panel";
+}
+
+TEST_F(LayerSettingsFromPanelTest, ADeclinedMissingFontOpensNothing)
+{
+    auto* text = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+    InsertTextParams params = text->TextParams();
+    params.FontName = "No Such Font Family 7";
+    text->SetTextParams(&params);
+    fDoc->AddLayer(text);
+    fDoc->SetSelLayer(text, false, true);
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Send(5000);
+    EXPECT_FALSE(fPanel->IsLayerSettingsOpen());
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    Send(5000);
+    EXPECT_TRUE(fPanel->IsLayerSettingsOpen());
+    Send(5001);
+}
+
+// Docking and floating announce themselves through this hook first.
+TEST_F(LayerSettingsFromPanelTest, ThePanelClosesTheDialogBeforeItDocksOrFloats)
+{
+    Send(5000);
+    ASSERT_TRUE(fPanel->IsLayerSettingsOpen());
+    fPanel->ViewDockStateWillChange();
+    ProcessEvents();
+    EXPECT_FALSE(fPanel->IsLayerSettingsOpen());
+}

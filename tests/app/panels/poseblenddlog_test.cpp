@@ -1,0 +1,136 @@
+// The pose blend panel: its morph list, the enabling by frame and lock, the
+// clamped percentage fields, and the preview that Apply turns into one undo
+// step.
+#include "pf_button.h"
+#include "pf_radiobutton.h"
+#include "pf_slider.h"
+#include "pf_textcontrol.h"
+#include "poseblenddlog.h"
+#include "timelinetest.h"
+
+class PoseBlendDlogTest : public TimelineTest {
+protected:
+    void SetUp() override
+    {
+        TimelineTest::SetUp();
+        PoseBlendDlog::gPoseBlendingMode = 2;
+        AddMorph("smile", 4.0f);
+        AddMorph("frown", 8.0f);
+        fDoc->SetCurFrame(5, false, kMuteHonoured);
+    }
+    void TearDown() override
+    {
+        fBlend.reset();
+        TimelineTest::TearDown();
+    }
+    // A one-frame action whose pose sets the blur.
+    void AddMorph(const char* name, float blur)
+    {
+        fLayer->ActivatePose(name, true);
+        fLayer->fBlur.SetValue(1, blur);
+        fLayer->ActivatePose(nullptr, true);
+    }
+    PoseBlendDlog* Panel()
+    {
+        if (!fBlend)
+            fBlend = std::make_unique<PoseBlendDlog>(nullptr, fDoc.get(), nullptr);
+        return fBlend.get();
+    }
+    void Send(int what)
+    {
+        PF_Message message(what);
+        Panel()->HandleMessage(&message);
+    }
+    std::unique_ptr<PoseBlendDlog> fBlend;
+};
+
+TEST_F(PoseBlendDlogTest, EveryBlendableMorphGetsASliderAfterTheDefaultPose)
+{
+    ASSERT_EQ(Panel()->EntryCount(), 3);
+    EXPECT_STREQ(Panel()->PoseNames()[0].Buffer(), "");
+    EXPECT_STREQ(Panel()->PoseNames()[1].Buffer(), "smile");
+    EXPECT_STREQ(Panel()->PoseNames()[2].Buffer(), "frown");
+    EXPECT_EQ(Panel()->Slider(1)->Minimum(), -200);
+    EXPECT_EQ(Panel()->Slider(1)->Maximum(), 200);
+    EXPECT_FALSE(Panel()->Slider(0)->IsEnabled());  // relative: no default entry
+    EXPECT_TRUE(Panel()->RelativeRadio()->Value());
+}
+
+TEST_F(PoseBlendDlogTest, TheCurrentActionAndTheLongerActionsAreNotBlendable)
+{
+    fLayer->ActivatePose("walk", true);
+    fLayer->fBlur.SetValue(1, 1.0f);
+    fLayer->fBlur.SetValue(9, 1.0f);
+    fLayer->ActivatePose("smile", false);
+    Panel()->HandleLayerChange();
+    ASSERT_EQ(Panel()->EntryCount(), 2);
+    EXPECT_STREQ(Panel()->PoseNames()[1].Buffer(), "frown");
+}
+
+TEST_F(PoseBlendDlogTest, FrameZeroAndALockedLayerKeepTheControlsDisabled)
+{
+    fDoc->SetCurFrame(0, false, kMuteHonoured);
+    Panel()->HandleLayerChange();
+    EXPECT_FALSE(Panel()->Slider(1)->IsEnabled());
+    EXPECT_FALSE(Panel()->ApplyButton()->IsEnabled());
+    fDoc->SetCurFrame(1, false, kMuteHonoured);
+    PF_Message frame(-100996);
+    frame.SetPtr("ZavoDoc", fDoc.get());
+    Panel()->HandleMessage(&frame);
+    EXPECT_TRUE(Panel()->Slider(1)->IsEnabled());
+    EXPECT_TRUE(Panel()->ApplyButton()->IsEnabled());
+
+    fLayer->SetLocked(true);
+    PF_Message lock(-100997);
+    lock.SetPtr("ZavoLayer", fLayer);
+    Panel()->HandleMessage(&lock);
+    EXPECT_FALSE(Panel()->Slider(1)->IsEnabled());
+    Panel()->HandleMessage(&frame);
+    EXPECT_FALSE(Panel()->Slider(1)->IsEnabled());
+}
+
+TEST_F(PoseBlendDlogTest, TypedPercentagesKeepToTheSliderRange)
+{
+    const struct {
+        int mode;
+        const char* typed;
+        const char* shown;
+        int slider;
+    } cases[] = {{9102, "250", "200", 200}, {9103, "-5", "0", 0}, {9103, "40", "40", 40}, {9102, "x", "x", 0}};  // unreadable reads as 0, which is in range
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Send(c.mode);
+        Panel()->Field(1)->SetValue(c.typed, false, false);
+        Send(9107);
+        EXPECT_STREQ(Panel()->Field(1)->Value(), c.shown);
+        EXPECT_EQ(Panel()->Slider(1)->Value(), c.slider);
+        Send(9105);
+    }
+}
+
+TEST_F(PoseBlendDlogTest, ApplyKeepsTheBlendAsOneStepThatUndoRestores)
+{
+    const std::string before = SavedJSON();
+    Panel()->Slider(1)->SetValue(100, false, false);
+    Send(9104);
+    EXPECT_TRUE(Panel()->IsPreviewing());
+    Send(9106);
+    EXPECT_FALSE(Panel()->IsPreviewing());
+    EXPECT_EQ(Panel()->Slider(1)->Value(), 0);
+    const std::string applied = SavedJSON();
+    EXPECT_NE(applied, before);
+    ASSERT_TRUE(fDoc->IsUndoable());
+    fDoc->Undo();
+    EXPECT_EQ(SavedJSON(), before);
+}
+
+TEST_F(PoseBlendDlogTest, ResetAndLeavingTheWindowDiscardTheBlend)
+{
+    const std::string before = SavedJSON();
+    Panel()->Slider(1)->SetValue(100, false, false);
+    Send(9104);
+    Send(9105);
+    EXPECT_FALSE(Panel()->IsPreviewing());
+    EXPECT_EQ(SavedJSON(), before);
+    EXPECT_FALSE(fDoc->IsUndoable());
+}

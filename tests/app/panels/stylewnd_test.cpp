@@ -1,0 +1,759 @@
+// The style panel: layouts and docking, the edited target, the commands with
+// undo, keys and the colour preview, named styles, and the swatch palette.
+#include "stylepaneltest.h"
+
+#include "m_mesh3d.h"
+#include "mesh3dlayer.h"
+#include "pf_checkbox.h"
+#include "pf_colorswatch.h"
+#include "pf_imageio.h"
+#include "pf_layoutview.h"
+#include "pf_menu.h"
+#include "pf_padview.h"
+#include "m_shapestyle.h"
+#include "pf_popupmenu.h"
+#include "pf_shortbutton.h"
+#include "m_point.h"
+#include "pf_alert.h"
+#include "pf_textcontrol.h"
+#include "switchlayer.h"
+
+#include <QImage>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr rgb_color kRed{255, 0, 0, 255};
+constexpr rgb_color kBlue{0, 0, 255, 255};
+
+// Which of the members only the advanced layout builds exist.
+std::vector<bool> AdvancedOnlyMembers(const StyleWnd* p)
+{
+    return {p->fShapesPopup != nullptr,       p->fStylesPopup != nullptr,        p->fTitleText != nullptr,
+            p->fNameText != nullptr,          p->fFillDefineCheck != nullptr,    p->fLineColDefineCheck != nullptr,
+            p->fLineWidthDefineCheck != nullptr, p->fFillEffect2Popup != nullptr, p->fFillEffect2Button != nullptr,
+            p->fStyle1Popup != nullptr,       p->fStyle2Popup != nullptr,        p->fLineEffectPopup != nullptr,
+            p->fLineEffectButton != nullptr,  p->fRoundCapsCheck != nullptr,     p->fThicknessText != nullptr};
+}
+
+// The colour picker a test runs: it reports the colours and ends with `code`.
+std::vector<rgb_color> gPickerColours;
+int gPickerCode = -1007;
+
+int ScriptedPicker(PF_ColorSwatch& swatch, rgb_color)
+{
+    for (rgb_color colour : gPickerColours) {
+        swatch.SetValue(colour, true, false);
+        PF_Message message(swatch.MessageId());
+        message.Set("color", colour);
+        swatch.SendMessage(&message);
+    }
+    return gPickerCode;
+}
+
+void OpenPicker(PF_ColorSwatch* swatch)
+{
+    const PF_Rect area = swatch->ColorArea();
+    swatch->OnMouseUp(PF_Point((area.left + area.right) / 2, (area.top + area.bottom) / 2), 1, 0, nullptr);
+}
+
+std::string Shown(PF_TextControl* field)
+{
+    return field->Value();
+}
+
+}  // namespace
+
+// --- Layouts ---
+
+TEST_F(StylePanelTest, TheSimpleLayoutLeavesEveryAdvancedOnlyControlOutAndTheWidthNeverShrinks)
+{
+    const struct {
+        bool advanced;
+        bool hideSwatches;
+    } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.advanced ? "advanced" : "simple") + (c.hideSwatches ? ", hidden" : ""));
+        ZavoGlobals::AdvancedStyleWnd = c.advanced;
+        fApp->fPrefs.Set("StyleWndHideSwatches", c.hideSwatches);
+        const int before = gStyleWndW;
+        StyleWnd* panel = MakePanel();
+        const std::vector<bool> members = AdvancedOnlyMembers(panel);
+        for (size_t i = 0; i < members.size(); ++i)
+            EXPECT_EQ(members[i], c.advanced) << "member " << i;
+        EXPECT_EQ(panel->fPalettePad != nullptr, !c.hideSwatches);
+        EXPECT_GE(gStyleWndW, before) << "the width only grows";
+        EXPECT_EQ(panel->Width(), gStyleWndW);
+        EXPECT_EQ(panel->Children().size(), 1u) << "the layout is the panel's only child";
+    }
+}
+
+TEST_F(StylePanelTest, TheAdvancedCheckSwitchesTheLayoutAndKeepsTheWidestWidth)
+{
+    ZavoGlobals::AdvancedStyleWnd = false;
+    StyleWnd* panel = MakePanel();
+    panel->fAdvancedCheck->SetValue(true, false, false);
+    panel->SendMessage(31021);
+    ASSERT_NE(panel->fShapesPopup, nullptr);
+    EXPECT_TRUE(ZavoGlobals::AdvancedStyleWnd);
+    const int advancedWidth = panel->Width();
+    panel->fAdvancedCheck->SetValue(false, false, false);
+    panel->SendMessage(31021);
+    EXPECT_EQ(panel->fShapesPopup, nullptr);
+    EXPECT_EQ(panel->Width(), advancedWidth) << "the narrower layout keeps the panel's width";
+    EXPECT_EQ(panel->fSwatchPopup->Menu(), StyleWnd::fSwatchMenu) << "the shared menu moved to the new pop-up";
+}
+
+// --- Docking ---
+
+TEST_F(StylePanelTest, DockingTheAdvancedLayoutOnAShortScreenFallsBackToSimpleAndFloatingRestoresIt)
+{
+    const struct {
+        int screenHeight;
+        bool staysAdvanced;
+    } cases[] = {{700, false}, {767, false}, {768, true}, {1024, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screenHeight);
+        gTestScreenHeight = c.screenHeight;
+        ZavoGlobals::AdvancedStyleWnd = true;
+        fApp->fPrefs.Set("ShouldUndockStyleAdvanced", false);
+        StyleWnd* panel = MakePanel();
+        fHolder->RemoveChild(panel);
+        panel->Dock(fHolder, 6);
+        EXPECT_EQ(panel->fShapesPopup != nullptr, c.staysAdvanced);
+        EXPECT_EQ(ZavoGlobals::AdvancedStyleWnd, c.staysAdvanced);
+        EXPECT_EQ(panel->fAdvancedCheck->Value(), c.staysAdvanced);
+        EXPECT_EQ(fApp->fPrefs.GetBool("ShouldUndockStyleAdvanced"), !c.staysAdvanced);
+        panel->Float();
+        EXPECT_NE(panel->fShapesPopup, nullptr) << "a floating panel brings the advanced layout back";
+        EXPECT_TRUE(panel->fAdvancedCheck->Value());
+    }
+}
+
+TEST_F(StylePanelTest, DockingTheSimpleLayoutClearsTheUndockRecord)
+{
+    ZavoGlobals::AdvancedStyleWnd = false;
+    fApp->fPrefs.Set("ShouldUndockStyleAdvanced", true);
+    gTestScreenHeight = 600;
+    StyleWnd* panel = MakePanel();
+    ZavoGlobals::AdvancedStyleWnd = false;
+    fHolder->RemoveChild(panel);
+    panel->Dock(fHolder, 6);
+    EXPECT_FALSE(fApp->fPrefs.GetBool("ShouldUndockStyleAdvanced"));
+}
+
+TEST_F(StylePanelTest, WithoutScreenInformationTheAdvancedLayoutCannotDock)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    StyleWnd* panel = MakePanel();
+    StyleWnd::sScreenHeight = [](PF_Wnd*, int*) { return false; };
+    EXPECT_FALSE(panel->CanDock());
+    ZavoGlobals::AdvancedStyleWnd = false;
+    EXPECT_TRUE(panel->CanDock());
+}
+
+// --- The target ---
+
+TEST_F(StylePanelTest, TheTopmostSelectedShapeIsEdited)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddShape(layer, "lower", true);
+    M_Shape* upper = AddShape(layer, "upper", true);
+    AddShape(layer, "top, unselected", false);
+    StyleWnd* panel = MakePanel();
+    EXPECT_EQ(panel->CurShape(), upper);
+    EXPECT_EQ(panel->CurStyle(), &upper->fMyStyle);
+}
+
+TEST_F(StylePanelTest, InA3DLayerTheLastSelectedMaterialIsEditedOrTheFirstGetsSelected)
+{
+    auto* layer = new Mesh3DLayer;
+    fDoc->AddLayer(layer);
+    fDoc->SetSelLayer(layer, false, false);
+    M_Mesh3D* mesh = layer->Mesh();
+    while (mesh->CountMaterials() < 3)
+        mesh->CreateNewMaterial();
+    for (int i = 0; i < 3; ++i)
+        mesh->Material(i)->selected = i >= 1;
+    StyleWnd* panel = MakePanel();
+    EXPECT_EQ(panel->CurMaterial(), mesh->Material(2));
+    for (int i = 0; i < 3; ++i)
+        mesh->Material(i)->selected = false;
+    panel->UpdateControls();
+    EXPECT_EQ(panel->CurMaterial(), mesh->Material(0));
+    EXPECT_TRUE(mesh->Material(0)->selected);
+}
+
+TEST_F(StylePanelTest, TheThicknessFieldShowsOnlyForExtrudedOrInflatedLayers)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    shape->f3DThickness.value = 0.5f;
+    const struct {
+        int mode;
+        bool shown;
+    } cases[] = {{0, false}, {1, true}, {2, false}, {3, true}};
+    StyleWnd* panel = MakePanel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        layer->f3DMode = c.mode;
+        panel->UpdateControls();
+        EXPECT_EQ(panel->fThicknessText->IsEnabled(), c.shown);
+        EXPECT_EQ(Shown(panel->fThicknessText).empty(), !c.shown);
+    }
+}
+
+TEST_F(StylePanelTest, SelectingTheEditedShapeAgainOnlyForgetsTheSelectedStyle)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    StyleWnd* panel = MakePanel();
+    auto* style = new M_Style(0);
+    fDoc->AddStyle(style);
+    gSelectedStyle = style;
+    panel->SetCurShape(shape);
+    EXPECT_EQ(gSelectedStyle, nullptr);
+    EXPECT_EQ(panel->CurShape(), shape);
+}
+
+// --- Line width ---
+
+TEST_F(StylePanelTest, WidthsShowInPixelsOfTheFrameHeight)
+{
+    EXPECT_FLOAT_EQ(StyleWidth::Displayed(0.01f, 720), 7.2f);
+    EXPECT_FLOAT_EQ(StyleWidth::Displayed(0.5f, 240), 120.0f);
+
+    fDoc->SetShape(1280, 720);
+    MeshLayer* layer = AddVectorLayer();
+    AddShape(layer, "shape", true)->fMyStyle.fLineWidth = 0.01f;
+    StyleWnd* panel = MakePanel();
+    EXPECT_EQ(Shown(panel->fLineWidthText), "7.2");
+    DropPanel();
+
+    StyleWnd::DefaultShape().fMyStyle.fLineWidth = 0.5f;
+    panel = MakePanel(nullptr);
+    panel->SetCurShape(&StyleWnd::DefaultShape());
+    EXPECT_EQ(Shown(panel->fLineWidthText), "120") << "without a document the height is 240";
+}
+
+TEST_F(StylePanelTest, TypedWidthsAreKeptInRange)
+{
+    const struct {
+        const char* typed;
+        const char* shown;
+        float stored;  // of the 240-pixel-high test document
+    } cases[] = {
+        {"0", "0.25", 0.25f / 240}, {"500", "256", 256.0f / 240}, {"12", "12", 12.0f / 240},
+        {"", "0.25", 0.25f / 240},  {"abc", "0.25", 0.25f / 240}, {"-3", "0.25", 0.25f / 240},
+    };
+    fDoc->SetShape(320, 240);
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    StyleWnd* panel = MakePanel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        panel->fLineWidthText->SetValue(c.typed, false, false);
+        panel->SendMessage(31008);
+        EXPECT_EQ(Shown(panel->fLineWidthText), c.shown);
+        EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, c.stored);
+    }
+    EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+TEST_F(StylePanelTest, WidthKeysStepThroughTheirLadder)
+{
+    const struct {
+        const char* from;
+        bool up;
+        float to;
+    } cases[] = {
+        {"9.95", true, 20.0f}, {"15", false, 10.0f}, {"0.5", false, 0.25f}, {"1", true, 2.0f},
+        {"9", true, 10.0f},    {"10", true, 20.0f},  {"100", true, 120.0f}, {"200", true, 250.0f},
+        {"250", true, 256.0f}, {"256", false, 206.0f}, {"206", false, 156.0f}, {"156", false, 136.0f},
+        {"", true, 1.0f},      {"", false, 0.25f},   {"0.5", true, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + (c.up ? " up" : " down"));
+        EXPECT_FLOAT_EQ(StyleWidth::Step(c.from, c.up), c.to);
+    }
+    MeshLayer* layer = AddVectorLayer();
+    AddShape(layer, "shape", true);
+    StyleWnd* panel = MakePanel();
+    panel->fLineWidthText->SetValue("9.95", false, false);
+    panel->SendMessage(31025);
+    EXPECT_EQ(Shown(panel->fLineWidthText), "20") << "a key step goes through the field";
+}
+
+// --- Colours ---
+
+class StyleColourTest : public StylePanelTest {
+protected:
+    void SetUp() override
+    {
+        StylePanelTest::SetUp();
+        PF_ColorSwatch::SetColorPickerRunner(ScriptedPicker);
+        gPickerColours = {{10, 0, 0, 255}, {20, 0, 0, 255}, {30, 0, 0, 255}, {40, 0, 0, 255}, kBlue};
+    }
+    void TearDown() override
+    {
+        PF_ColorSwatch::SetColorPickerRunner(nullptr);
+        StylePanelTest::TearDown();
+    }
+    // A vector layer at frame 5 holding one selected red shape.
+    M_Shape* RedShapeAtFrame5(MeshLayer* layer)
+    {
+        M_Shape* shape = AddShape(layer, "shape", true);
+        shape->fMyStyle.fFillCol.SetValue(0, kRed);
+        fDoc->SetCurFrame(5, false, kMuteHonoured);
+        return shape;
+    }
+    static M_Shape* OnlyShape(MeshLayer* layer) { return layer->Mesh()->Shape(0); }
+};
+
+TEST_F(StyleColourTest, AnAcceptedPickerLeavesOneUndoStepAndOneKey)
+{
+    MeshLayer* layer = AddVectorLayer();
+    RedShapeAtFrame5(layer);
+    StyleWnd* panel = MakePanel();
+    gPickerCode = -1007;
+    OpenPicker(panel->fFillSwatch);
+    M_Shape* shape = OnlyShape(layer);
+    EXPECT_FALSE(panel->IsColorEditActive());
+    EXPECT_EQ(panel->CurShape(), shape) << "the panel found its shape again after the preview";
+    EXPECT_EQ(shape->fMyStyle.fFillCol.CountKeys(), 2) << "frame 0 and the chosen colour at frame 5";
+    EXPECT_EQ(shape->fMyStyle.fFillCol.GetValue(5).AsColorStruct(), kBlue);
+    EXPECT_EQ(shape->fMyStyle.fFillCol.GetValue(0).AsColorStruct(), kRed);
+    ASSERT_TRUE(fDoc->IsUndoable());
+    fDoc->Undo();
+    EXPECT_FALSE(fDoc->IsUndoable()) << "exactly one step";
+    EXPECT_EQ(OnlyShape(layer)->fMyStyle.fFillCol.CountKeys(), 1);
+}
+
+TEST_F(StyleColourTest, ACancelledPickerRestoresTheColourWithoutUndo)
+{
+    MeshLayer* layer = AddVectorLayer();
+    RedShapeAtFrame5(layer);
+    StyleWnd* panel = MakePanel();
+    gPickerCode = -1008;
+    OpenPicker(panel->fFillSwatch);
+    M_Shape* shape = OnlyShape(layer);
+    EXPECT_EQ(shape->fMyStyle.fFillCol.CountKeys(), 1);
+    EXPECT_EQ(shape->fMyStyle.fFillCol.GetValue(5).AsColorStruct(), kRed);
+    EXPECT_FALSE(fDoc->IsUndoable());
+    EXPECT_EQ(panel->CurStyle(), &shape->fMyStyle);
+}
+
+TEST_F(StyleColourTest, AFrameByFrameChildIsKeyedAtFrameZero)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetFBFLayer(true);
+    fDoc->AddLayer(switchLayer);
+    auto* child = new MeshLayer;
+    switchLayer->AddLayer(child);
+    fDoc->SetSelLayer(switchLayer, false, false);
+    M_Shape* shape = RedShapeAtFrame5(child);
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurShape(), shape);
+    panel->fLineSwatch->SetValue(kBlue, false, false);
+    panel->SendMessage(31007);
+    EXPECT_EQ(shape->fMyStyle.fLineCol.CountKeys(), 1);
+    EXPECT_EQ(shape->fMyStyle.fLineCol.GetValue(0).AsColorStruct(), kBlue);
+}
+
+TEST_F(StyleColourTest, TheDefaultsForNewShapesGetNoKey)
+{
+    AddVectorLayer();
+    fDoc->SetCurFrame(5, false, kMuteHonoured);
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
+    panel->fFillSwatch->SetValue(kBlue, false, false);
+    panel->SendMessage(31003);
+    const AnimColor& fill = StyleWnd::DefaultShape().fMyStyle.fFillCol;
+    EXPECT_EQ(fill.CountKeys(), 1);
+    EXPECT_EQ(const_cast<AnimColor&>(fill).GetValue(0).AsColorStruct(), kBlue);
+}
+
+// --- Named styles ---
+
+TEST_F(StylePanelTest, NewNamesTheStyleAfterTheFirstFreeNumberAndLeavesOneUndoStep)
+{
+    const struct {
+        std::vector<const char*> existing;
+        const char* expected;
+    } cases[] = {
+        {{"Style 1", "Style 2", "Style 4"}, "Style 5"},
+        {{"Style 1", "Style 2", "Style 3"}, "Style 4"},
+        {{}, "Style 1"},
+    };
+    ZavoGlobals::AdvancedStyleWnd = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        fDoc = std::make_unique<ZavoDoc>();
+        AddVectorLayer();
+        for (const char* name : c.existing) {
+            auto* style = new M_Style(0);
+            style->fName = name;
+            fDoc->AddStyle(style);
+        }
+        StyleWnd* panel = MakePanel();
+        panel->SendMessage(31014);
+        ASSERT_EQ(fDoc->CountStyles(), static_cast<int>(c.existing.size()) + 1);
+        M_Style* added = fDoc->Style(fDoc->CountStyles() - 1);
+        EXPECT_EQ(std::string(added->fName.Buffer()), c.expected);
+        EXPECT_EQ(panel->CurStyle(), added) << "the new style is edited";
+        EXPECT_TRUE(added->fDefineFillCol && added->fDefineLineCol && added->fDefineLineWidth);
+        ASSERT_TRUE(fDoc->IsUndoable());
+        fDoc->Undo();
+        EXPECT_FALSE(fDoc->IsUndoable()) << "one step";
+        DropPanel();
+    }
+}
+
+TEST_F(StylePanelTest, PasteOntoANamedStyleKeepsItsNameAndUUID)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    shape->fMyStyle.fLineWidth = 0.125f;
+    shape->fMyStyle.fFillCol.SetValue(0, kBlue);
+    auto* named = new M_Style(0);
+    named->fName = "Named";
+    fDoc->AddStyle(named);
+    const std::string uuid = named->fUUID.Buffer();
+    StyleWnd* panel = MakePanel();
+    panel->SendMessage(31017);
+    panel->SendMessage(31601);
+    ASSERT_EQ(panel->CurStyle(), named);
+    panel->SendMessage(31018);
+    EXPECT_EQ(std::string(named->fName.Buffer()), "Named");
+    EXPECT_EQ(std::string(named->fUUID.Buffer()), uuid);
+    EXPECT_FLOAT_EQ(named->fLineWidth, 0.125f);
+    EXPECT_EQ(named->fFillCol.value, kBlue);
+}
+
+TEST_F(StylePanelTest, RenamingCleansQuotesAndNamesAnEmptyStyle)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    for (const char* name : {"A", "B"}) {
+        auto* style = new M_Style(0);
+        style->fName = name;
+        fDoc->AddStyle(style);
+    }
+    StyleWnd* panel = MakePanel();
+    panel->fNameText->SetValue("say \"hi\"", false, false);
+    panel->SendMessage(31001);
+    EXPECT_EQ(std::string(shape->fName.Buffer()), "say hi");
+    panel->SendMessage(31602);
+    panel->fNameText->SetValue("\"\"", false, false);
+    panel->SendMessage(31001);
+    EXPECT_EQ(std::string(fDoc->Style(1)->fName.Buffer()), "Style 2");
+}
+
+TEST_F(StylePanelTest, DeletingTheEditedStyleLeavesThePanelEditingNothingUntilTheRefresh)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    AddVectorLayer();
+    auto* style = new M_Style(0);
+    style->fName = "Gone";
+    fDoc->AddStyle(style);
+    StyleWnd::DefaultShape().fInheritedStyle = style;
+    StyleWnd::DefaultShape().fInheritedStyleName = style->fUUID;
+    StyleWnd* panel = MakePanel();
+    panel->SendMessage(31601);
+    ASSERT_EQ(panel->CurStyle(), style);
+    panel->SendMessage(31015);
+    EXPECT_EQ(fDoc->CountStyles(), 0);
+    EXPECT_EQ(StyleWnd::DefaultShape().fInheritedStyle, nullptr);
+    EXPECT_EQ(panel->CurStyle(), nullptr);
+    EXPECT_EQ(Shown(panel->fLineWidthText), "1");
+}
+
+// --- Swatches ---
+
+class StyleSwatchTest : public StylePanelTest {
+protected:
+    // A picture of w x h, colour (x, y, 7) at (x, y), as the palette.
+    static void SetPalette(int w, int h)
+    {
+        ASSERT_EQ(StyleWnd::fPaletteImg.Initialize(w, h, 32), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_TRUE(StyleWnd::fPaletteImg.WriteColor(
+                    x, y, rgb_color{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 255}));
+        ++StyleWnd::sPaletteGeneration;
+    }
+    std::string TempFolder()
+    {
+        char pattern[] = "/tmp/zavo-style-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        fFolders.emplace_back(made ? made : "");
+        return fFolders.back();
+    }
+    void TearDown() override
+    {
+        for (const std::string& folder : fFolders)
+            std::filesystem::remove_all(folder);
+        StylePanelTest::TearDown();
+    }
+    std::vector<std::string> fFolders;
+};
+
+TEST_F(StyleSwatchTest, APictureIsFittedIntoThePadKeepingItsShape)
+{
+    const struct {
+        int w, h;
+        float scale;
+        int dx, dy, width, height;  // of the drawn rectangle within the pad
+    } cases[] = {
+        {400, 100, 0.5f, 0, 31, 200, 51},  // wider than the pad: scaled, centred vertically
+        {16, 16, 1.0f, 92, 0, 16, 16},     // smaller: its own size, centred horizontally at the top
+    };
+    StyleWnd* panel = MakePanel();
+    ASSERT_NE(panel->fPalettePad, nullptr);
+    // The pad is as wide as the layout allows; the cases are for a 200 x 111 pad.
+    panel->fPalettePad->SetShape(200, 111);
+    const PF_Rect pad = panel->fPalettePad->LayerFrame();
+    const PF_Rect origin = panel->LayerFrame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.w);
+        SetPalette(c.w, c.h);
+        const PF_Rect r = panel->PaletteRect();
+        EXPECT_FLOAT_EQ(panel->PaletteScale(), c.scale);
+        EXPECT_EQ(r.left - (pad.left - origin.left), c.dx);
+        EXPECT_EQ(r.top - (pad.top - origin.top), c.dy);
+        EXPECT_EQ(r.right - r.left + 1, c.width);
+        EXPECT_EQ(r.bottom - r.top + 1, c.height);
+    }
+}
+
+TEST_F(StyleSwatchTest, PicksClampAtTheEdgesAndModifiersChooseTheTarget)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    StyleWnd* panel = MakePanel();
+    SetPalette(16, 16);
+    const PF_Rect r = panel->PaletteRect();
+    const rgb_color fillBefore = panel->fFillSwatch->Value();
+    const rgb_color lineBefore = panel->fLineSwatch->Value();
+
+    panel->OnMouseDown(PF_Point(r.right, r.bottom), 1, 0, nullptr);
+    panel->OnMouseUp(PF_Point(r.right, r.bottom), 1, 0, nullptr);
+    EXPECT_EQ(panel->fFillSwatch->Value(), (rgb_color{15, 15, 7, fillBefore.a})) << "the last pixel, not beyond";
+    EXPECT_EQ(shape->fMyStyle.fFillCol.value, (rgb_color{15, 15, 7, fillBefore.a}));
+
+    panel->OnMouseDown(PF_Point(r.left + 3, r.top + 2), 1, 1, nullptr);  // Shift
+    panel->OnMouseUp(PF_Point(r.left + 3, r.top + 2), 1, 1, nullptr);
+    EXPECT_EQ(panel->fLineSwatch->Value(), (rgb_color{3, 2, 7, lineBefore.a})) << "Shift picks the line colour";
+
+    PF_Vector2 at(0.0f, 0.0f);
+    layer->Mesh()->AddPoint(at, -1, 0);
+    layer->Mesh()->Point(0)->fSelected = true;
+    const rgb_color fillNow = panel->fFillSwatch->Value(), lineNow = panel->fLineSwatch->Value();
+    panel->OnMouseDown(PF_Point(r.left + 5, r.top + 6), 1, 4, nullptr);  // Option
+    panel->OnMouseUp(PF_Point(r.left + 5, r.top + 6), 1, 4, nullptr);
+    EXPECT_EQ(panel->fFillSwatch->Value(), fillNow);
+    EXPECT_EQ(panel->fLineSwatch->Value(), lineNow);
+    EXPECT_TRUE(layer->Mesh()->Point(0)->fColored) << "Option colours the selected points";
+    EXPECT_EQ(layer->Mesh()->Point(0)->fColor.value, (rgb_color{5, 6, 7, 255}));
+}
+
+TEST_F(StyleSwatchTest, AnEmptyUserFolderBringsTheFactorySwatchesBack)
+{
+    const std::string content = TempFolder();
+    std::filesystem::create_directory(content + "/Swatches");
+    ZavoGlobals::EditableFilesDir = PF_Path(content.c_str());
+    fApp->fPrefs.Set("StyleWnd_HideFactorySwatches", true);
+    MakePanel();
+    EXPECT_FALSE(fApp->fPrefs.GetBool("StyleWnd_HideFactorySwatches"));
+    PF_Menu* menu = StyleWnd::fSwatchMenu;
+    EXPECT_FALSE(menu->ContainsItem(31028)) << "no user pictures, no factory toggle";
+    EXPECT_EQ(menu->ItemAt(0)->fCommand, 33100);
+    EXPECT_TRUE(menu->ContainsItem(31020));
+}
+
+// A document names its swatch by path; only a regular picture file is read,
+// never a pipe that would block the panel, nor a folder.
+TEST_F(StyleSwatchTest, ADocumentSwatchPathOpensOnlyRegularPictures)
+{
+    const std::string folder = TempFolder();
+    const std::string fifo = folder + "/swatch.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = folder + "/notes.png";
+    std::FILE* file = std::fopen(text.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not a picture", file);
+    std::fclose(file);
+    for (const std::string& path : {fifo, folder, text}) {
+        SCOPED_TRACE(path);
+        StyleWnd::fPaletteImg.Free();
+        fDoc->SetSwatchName(path.c_str());
+        StyleWnd* panel = MakePanel();  // binding the document restores its swatch
+        EXPECT_EQ(StyleWnd::fPaletteImg.fPixels, nullptr);
+        EXPECT_FALSE(StyleWnd::fSwatchMenu->IsChecked(31020));
+        (void)panel;
+    }
+}
+
+// --- Shape effects ---
+
+// The three effect pop-ups share their ids; the one whose check moved is meant.
+TEST_F(StylePanelTest, AnEffectChoiceChangesOnlyThePopUpThatSentIt)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    M_Shape* other = AddShape(layer, "other", true);
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurShape(), other) << "the topmost selected shape";
+    auto choose = [&](PF_PopupMenu* popup, int command) {
+        popup->Menu()->UncheckAll();
+        popup->Menu()->SetChecked(command, true);
+        panel->SendMessage(command);
+    };
+    choose(panel->fFillEffectPopup, 10205);  // Soft Edge
+    ASSERT_NE(other->fMyStyle.fFillStyle, nullptr);
+    EXPECT_EQ(other->fMyStyle.fFillStyle->StyleID(), 2);
+    ASSERT_NE(shape->fMyStyle.fFillStyle, nullptr) << "the selection follows";
+    choose(panel->fLineEffectPopup, 10207);  // Halo
+    ASSERT_NE(other->fMyStyle.fLineStyle, nullptr);
+    EXPECT_EQ(other->fMyStyle.fLineStyle->StyleID(), 4);
+    EXPECT_EQ(other->fMyStyle.fFillStyle->StyleID(), 2) << "the fill effect stays";
+    EXPECT_EQ(other->fMyStyle.fFillStyle2, nullptr);
+
+    choose(panel->fLineEffectPopup, 10202);  // <plain>
+    EXPECT_EQ(other->fMyStyle.fLineStyle, nullptr);
+    EXPECT_EQ(shape->fMyStyle.fLineStyle, nullptr);
+    EXPECT_NE(other->fMyStyle.fFillStyle, nullptr) << "only the pop-up showing <plain> loses its effect";
+}
+
+TEST_F(StylePanelTest, WithoutFillTheFillEffectsAreDisabled)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    shape->fMyStyle.fFillStyle = CreateShapeStyleFromMenu(10205);
+    shape->fHasFill = false;
+    StyleWnd* panel = MakePanel();
+    for (PF_View* view : std::initializer_list<PF_View*>{panel->fFillEffectPopup, panel->fFillEffectButton,
+                                                         panel->fFillEffect2Popup, panel->fFillEffect2Button})
+        EXPECT_FALSE(view->IsEnabled());
+    EXPECT_TRUE(panel->fLineEffectPopup->IsEnabled()) << "the shape has an outline";
+}
+
+// A picture file goes through the image reader into the palette; picking
+// reads its colours, not the reader's byte order.
+TEST_F(StyleSwatchTest, ACustomPictureIsPickedInItsOwnColours)
+{
+    const std::string path = TempFolder() + "/grid.png";
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            picture.setPixel(x, y, qRgb(60 * x, 10 + 60 * y, 200));
+    ASSERT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", true);
+    StyleWnd* panel = MakePanel();
+    PF_Message custom(31020);
+    custom.Set("path", path.c_str());
+    panel->SendMessage(&custom);
+    ASSERT_EQ(StyleWnd::fPaletteImg.fWidth, 4);
+    EXPECT_TRUE(StyleWnd::fSwatchMenu->IsChecked(31020));
+    EXPECT_EQ(std::string(fDoc->SwatchName().Buffer()), path);
+    const PF_Rect r = panel->PaletteRect();
+    panel->OnMouseDown(PF_Point(r.left + 1, r.top + 2), 1, 0, nullptr);
+    panel->OnMouseUp(PF_Point(r.left + 1, r.top + 2), 1, 0, nullptr);
+    const rgb_color picked = shape->fMyStyle.fFillCol.value;
+    EXPECT_EQ(picked.r, 60);
+    EXPECT_EQ(picked.g, 130);
+    EXPECT_EQ(picked.b, 200);
+}
+
+// --- Choosing what is edited ---
+
+TEST_F(StylePanelTest, AShapeNameSharedByTwoShapesChoosesTheFirstInMeshOrder)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* first = AddShape(layer, "twin", false);
+    M_Shape* second = AddShape(layer, "twin", false);
+    StyleWnd* panel = MakePanel();
+    PF_Menu* shapes = panel->fShapesPopup->Menu();
+    ASSERT_EQ(shapes->CountItems(), 3) << "<None> and both shapes";
+    panel->SendMessage(31101);
+    EXPECT_EQ(panel->CurShape(), first);
+    EXPECT_TRUE(first->fSelected);
+    EXPECT_FALSE(second->fSelected);
+    panel->SendMessage(31100);
+    EXPECT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
+    EXPECT_FALSE(first->fSelected);
+}
+
+TEST_F(StylePanelTest, DeleteUnusedForgetsTheDefaultsReferencesToEveryStyle)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* shape = AddShape(layer, "shape", false);
+    auto* used = new M_Style(0);
+    used->fName = "Used";
+    auto* unused = new M_Style(0);
+    unused->fName = "Unused";
+    fDoc->AddStyle(used);
+    fDoc->AddStyle(unused);
+    shape->fInheritedStyle = used;
+    shape->fInheritedStyleName = used->fUUID;
+    M_Shape& defaults = StyleWnd::DefaultShape();
+    defaults.fInheritedStyle = used;
+    defaults.fInheritedStyleName = used->fUUID;
+    defaults.fInheritedStyle2 = unused;
+    defaults.fInheritedStyleName2 = unused->fUUID;
+    StyleWnd* panel = MakePanel();
+    panel->SendMessage(31016);
+    ASSERT_EQ(fDoc->CountStyles(), 1);
+    EXPECT_EQ(fDoc->Style(0), used);
+    EXPECT_EQ(defaults.fInheritedStyle, nullptr) << "kept, yet no longer the defaults'";
+    EXPECT_EQ(defaults.fInheritedStyle2, nullptr);
+    EXPECT_TRUE(defaults.fInheritedStyleName.IsEmpty());
+}
+
+namespace {
+int gAlertAnswer = 1;
+int AnswerAlert(PF_AlertInfo&)
+{
+    return gAlertAnswer;
+}
+}  // namespace
+
+TEST_F(StylePanelTest, TurningOnTheAdvancedLayoutDockedOnASmallScreenAsksFirst)
+{
+    const struct {
+        int answer;
+        bool floats;
+    } cases[] = {{1, false}, {0, true}};  // Cancel, OK
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        gTestScreenHeight = 700;
+        ZavoGlobals::AdvancedStyleWnd = false;
+        StyleWnd* panel = MakePanel();
+        fHolder->RemoveChild(panel);
+        panel->Dock(fHolder, 6);
+        gAlertAnswer = c.answer;
+        const PF_AlertHook saved = PF_SetAlertHook(AnswerAlert);
+        panel->fAdvancedCheck->SetValue(true, false, false);
+        panel->SendMessage(31021);
+        PF_SetAlertHook(saved);
+        EXPECT_EQ(panel->FloatingWindow() != nullptr, c.floats);
+        EXPECT_EQ(panel->fShapesPopup != nullptr, c.floats);
+        EXPECT_EQ(ZavoGlobals::AdvancedStyleWnd, c.floats);
+        EXPECT_EQ(panel->fAdvancedCheck->Value(), c.floats);
+        DropPanel();
+    }
+}

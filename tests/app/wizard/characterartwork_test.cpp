@@ -1,0 +1,222 @@
+// The body-part layers of each view, with and without part documents, and
+// actions copied from action documents.
+#include "characterwizard.h"
+
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "patchlayer.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// A part document: one empty vector layer per name.
+std::unique_ptr<ZavoDoc> PartDocument(const std::vector<const char*>& names)
+{
+    auto doc = std::make_unique<ZavoDoc>();
+    for (const char* name : names) {
+        auto* layer = new MeshLayer;
+        layer->SetName(name);
+        doc->AddLayer(layer);
+    }
+    return doc;
+}
+
+struct BuiltView {
+    BuiltView(CharacterWizard& wizard, CharacterDirection d)
+    {
+        doc.SetShape(640, 480);
+        wizard.ComputeMeasures(&doc);
+        wizard.BuildBoneHierarchy(view.Skeleton());
+        wizard.PoseView(d);
+        wizard.ConstrainView(d);
+        wizard.CreateArtworkLayers(&view, d);
+    }
+    std::vector<std::string> Names(const std::function<bool(ZavoLayer*)>& keep)
+    {
+        std::vector<std::string> names;
+        std::function<void(GroupLayer*)> walk = [&](GroupLayer* group) {
+            for (int i = 0; i < group->CountLayers(); ++i) {
+                ZavoLayer* layer = group->Layer(i);
+                if (keep(layer))
+                    names.push_back(layer->Name());
+                if (layer->IsGroupType())
+                    walk(static_cast<GroupLayer*>(layer));
+            }
+        };
+        walk(&view);
+        return names;
+    }
+    int Count(const char* name)
+    {
+        const auto names = Names([](ZavoLayer*) { return true; });
+        return static_cast<int>(std::count(names.begin(), names.end(), std::string(name)));
+    }
+    ZavoDoc doc;
+    BoneLayer view;
+};
+
+}  // namespace
+
+TEST(CharacterArtwork, WithoutPartDocumentsEveryViewHoldsGeneratedLayersOnly)
+{
+    for (CharacterDirection d : {DIRECTION_FRONT, DIRECTION_FRONT_34, DIRECTION_SIDE, DIRECTION_BACK_34, DIRECTION_BACK}) {
+        SCOPED_TRACE(d);
+        CharacterWizard wizard;
+        BuiltView built(wizard, d);
+        const auto holders = built.Names([](ZavoLayer* l) { return l->LayerType() == LT_SWITCH; });
+        std::vector<std::string> sorted = holders;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<std::string>{"Hand L", "Hand R"}));
+        for (int part = 0; part < CharacterWizard::kPartRoles; ++part)
+            EXPECT_NE(wizard.fPartLayers[part], nullptr) << part;
+        EXPECT_EQ(built.Count("Belt"), 1);
+        EXPECT_EQ(built.Count("Head"), 2);  // the group and its drawing
+        EXPECT_GT(built.Names([](ZavoLayer* l) { return l->LayerType() == LT_PATCH; }).size(), 8u);
+    }
+}
+
+TEST(CharacterArtwork, NoClothesNoBeltAndTheCreaturesHeadHangsOnItsTorso)
+{
+    CharacterWizard naked;
+    naked.PantsType = naked.ShirtType = 0;
+    BuiltView plain(naked, DIRECTION_FRONT);
+    EXPECT_EQ(plain.Count("Belt"), 0);
+    EXPECT_EQ(naked.fPartLayers[CharacterWizard::kPartBelt], nullptr);
+
+    CharacterWizard creature;
+    creature.InitializePreset(CharacterWizard::kCreaturePreset);
+    BuiltView built(creature, DIRECTION_SIDE);
+    EXPECT_EQ(creature.fPartLayers[CharacterWizard::kPartHead], nullptr);
+    const auto groups = built.Names([](ZavoLayer* l) { return l->LayerType() == LT_GROUP; });
+    ASSERT_EQ(groups.size(), 1u);
+    for (int i = 0; i < built.view.CountLayers(); ++i) {
+        if (built.view.Layer(i)->LayerType() == LT_GROUP) {
+            EXPECT_EQ(built.view.Layer(i)->LayerParentBone(), creature.fBoneIDs[CharacterWizard::kTorso]);
+        }
+    }
+}
+
+TEST(CharacterArtwork, PartDocumentsGiveCopiesByViewWithTheirFallbacks)
+{
+    auto hands = PartDocument({"Left Side", "Left Front", "Right Front"});
+    auto eyes = PartDocument({"Left Front", "Right Front", "Right Side", "Left Side"});
+    auto head = PartDocument({"  Mouth  ", "Front", "Hair Front"});
+    struct Case {
+        CharacterDirection d;
+        int handCopies, eyeCopies;
+    } const cases[] = {
+        {DIRECTION_FRONT, 2, 2},
+        {DIRECTION_FRONT_34, 2, 2},  // "Left Front 3/4" falls back to "Left Side"
+        {DIRECTION_SIDE, 2, 1},      // no left eye in the side view
+        {DIRECTION_BACK, 0, 0},      // no "Left Back" or "Right Back" layers
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.d);
+        CharacterWizard wizard;
+        wizard.fHandDoc = hands.get();
+        wizard.fEyesDoc = eyes.get();
+        BuiltView built(wizard, c.d);
+        EXPECT_EQ(wizard.fPartLayers[CharacterWizard::kPartHandL], nullptr);
+        EXPECT_EQ(built.Count("Hand L") + built.Count("Hand R"), c.handCopies);
+        EXPECT_EQ(built.Count("Eye L") + built.Count("Eye R"), c.eyeCopies);
+    }
+    // A head that brings its own mouth keeps the separate mouth out.
+    CharacterWizard wizard;
+    auto mouth = PartDocument({"Front"});
+    wizard.fHeadDoc = head.get();
+    wizard.fMouthDoc = mouth.get();
+    ZavoDoc doc;
+    wizard.InsertCharacter(&doc, true, DIRECTION_FRONT, false, false, false, nullptr);
+    EXPECT_EQ(wizard.fMouthDoc, nullptr);
+    EXPECT_EQ(wizard.fPartLayers[CharacterWizard::kPartHead], nullptr);
+}
+
+TEST(CharacterActions, OnlyABoneLayerOfTheViewWithARootBoneIsCopied)
+{
+    const auto source = [](int type, const char* root) {
+        auto doc = std::make_unique<ZavoDoc>();
+        ZavoLayer* layer = ZavoLayer::CreateLayer(type);
+        layer->SetName("Front");
+        if (type == LT_BONE) {
+            M_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
+            M_Bone* bone = skeleton->AddBone(0);
+            bone->SetName(root);
+            bone->fAnimAngle.SetValue(10, 1.0f);
+        }
+        doc->AddLayer(layer);
+        return doc;
+    };
+    struct Case {
+        int type;
+        const char* root;
+        bool copied;
+    } const cases[] = {{LT_VECTOR, "Root", false}, {LT_GROUP, "Root", false}, {LT_BONE, "Hips", false},
+                       {LT_BONE, "Root", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.root);
+        CharacterWizard wizard;
+        ZavoDoc doc;
+        BoneLayer view;
+        wizard.ComputeMeasures(&doc);
+        wizard.BuildBoneHierarchy(view.Skeleton());
+        wizard.PoseView(DIRECTION_FRONT);
+        auto action = source(c.type, c.root);
+        wizard.InsertAction(action.get(), DIRECTION_FRONT);
+        EXPECT_EQ(wizard.fBones[CharacterWizard::kRoot]->fAnimAngle.HasKey(10), c.copied);
+        EXPECT_FALSE(wizard.fBones[CharacterWizard::kPelvis]->fAnimAngle.HasKey(10));  // the source has one bone
+    }
+}
+
+TEST(CharacterManBody, ThePelvisIsSplitByTheClothingAndFrontAndBackShareTheTrunk)
+{
+    const auto build = [](int pants, int shirt, CharacterDirection d, std::vector<float>* trunk) {
+        CharacterWizard wizard;
+        wizard.PantsType = pants;
+        wizard.ShirtType = shirt;
+        BuiltView built(wizard, d);
+        wizard.CreateManBody(&built.view, d);
+        const M_Mesh* pelvis = wizard.fPartLayers[CharacterWizard::kPartPelvis]->Mesh();
+        MeshLayer* belt = wizard.fPartLayers[CharacterWizard::kPartBelt];
+        if (trunk) {
+            for (int part : {CharacterWizard::kPartPelvis, CharacterWizard::kPartTorso}) {
+                const M_Mesh* mesh = wizard.fPartLayers[part]->Mesh();
+                for (int i = 0; i < mesh->CountPoints(); ++i) {
+                    trunk->push_back(mesh->Point(i)->fPos.x);
+                    trunk->push_back(mesh->Point(i)->fPos.y);
+                }
+            }
+        }
+        return std::tuple{pelvis->CountShapes(), belt ? belt->Mesh()->CountPoints() : -1,
+                          belt && belt->Mesh()->CountShapes() == 1 ? belt->Mesh()->Shape(0)->fHasFill : true};
+    };
+    const auto [nakedShapes, nakedBelt, unused] = build(0, 0, DIRECTION_FRONT, nullptr);
+    (void)unused;
+    EXPECT_EQ(nakedShapes, 1);
+    EXPECT_EQ(nakedBelt, -1);
+    const auto [shapes, beltPoints, beltFilled] = build(2, 1, DIRECTION_FRONT, nullptr);
+    EXPECT_EQ(shapes, 2);
+    EXPECT_EQ(beltPoints, 2);
+    EXPECT_FALSE(beltFilled);
+    std::vector<float> front, back;
+    build(2, 1, DIRECTION_FRONT, &front);
+    build(2, 1, DIRECTION_BACK, &back);
+    ASSERT_FALSE(front.empty());
+    EXPECT_EQ(front, back);
+}

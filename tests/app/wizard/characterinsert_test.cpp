@@ -1,0 +1,264 @@
+// Inserting a generated character: the layer tree of the views, their
+// skeletons and walks, the saved document read back, and its picture.
+#include "characterwizard.h"
+
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "m_bone.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_skeleton.h"
+#include "meshlayer.h"
+#include "patchlayer.h"
+#include "pf_baseimage.h"
+#include "pf_documentformat.h"
+#include "switchlayer.h"
+#include "zavodoc.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char* const kViews[] = {"Front", "Front 3/4", "Side", "Back 3/4", "Back"};
+
+std::string TempPath(const char* name)
+{
+    return std::string(testing::TempDir()) + "/charins-" + std::to_string(getpid()) + "-" + name;
+}
+
+bool HasAction(ZavoLayer* layer, const char* name)
+{
+    for (int i = 0; i < layer->CountActions(); ++i)
+        if (std::string(layer->ActionName(i)) == name)
+            return true;
+    return false;
+}
+
+// Every layer below `layer`, depth first.
+void Walk(ZavoLayer* layer, const std::function<void(ZavoLayer*)>& visit)
+{
+    visit(layer);
+    if (layer->IsGroupType()) {
+        auto* group = static_cast<GroupLayer*>(layer);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            Walk(group->Layer(i), visit);
+    }
+}
+
+// Every point position and width of the character, to compare two builds.
+std::vector<float> Numbers(ZavoLayer* top)
+{
+    std::vector<float> numbers;
+    Walk(top, [&numbers](ZavoLayer* layer) {
+        if (layer->LayerType() != LT_VECTOR)
+            return;
+        const M_Mesh* mesh = static_cast<MeshLayer*>(layer)->Mesh();
+        for (int i = 0; i < mesh->CountPoints(); ++i) {
+            numbers.push_back(mesh->Point(i)->fPos.x);
+            numbers.push_back(mesh->Point(i)->fPos.y);
+            numbers.push_back(mesh->Point(i)->fWidth.value);
+        }
+    });
+    return numbers;
+}
+
+class CharacterInsertTest : public testing::Test {
+protected:
+    void SetUp() override { fDoc.SetShape(640, 480); }
+    ZavoLayer* InsertAll() { return fWizard.InsertCharacter(&fDoc, true, DIRECTION_ALL, true, false, true, nullptr); }
+
+    ZavoDoc fDoc;
+    CharacterWizard fWizard;
+};
+
+}  // namespace
+
+TEST_F(CharacterInsertTest, BoySpikyBecomesASwitchOfFiveRiggedWalkingViews)
+{
+    ZavoLayer* top = InsertAll();
+    ASSERT_EQ(top->LayerType(), LT_SWITCH);
+    auto* holder = static_cast<SwitchLayer*>(top);
+    EXPECT_STREQ(holder->Name(), "Boy");
+    EXPECT_TRUE(holder->IsExpanded());
+    EXPECT_NEAR(holder->Origin().y, -fWizard.fLegFraction, 1e-6f);
+    EXPECT_STREQ(holder->GetValue(0), "Front 3/4");
+    EXPECT_EQ(fDoc.CountLayers(), 1);
+    ASSERT_EQ(holder->CountLayers(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(kViews[i]);
+        ZavoLayer* view = holder->Layer(i);
+        EXPECT_STREQ(view->Name(), kViews[i]);
+        ASSERT_EQ(view->LayerType(), LT_BONE);
+        M_Skeleton* skeleton = static_cast<BoneLayer*>(view)->Skeleton();
+        ASSERT_EQ(skeleton->CountBones(), 19);
+        for (int b = 0; b < 19; ++b)
+            EXPECT_GT(skeleton->Bone(b)->Name().Length(), 0);
+        EXPECT_TRUE(HasAction(view, "Walk"));
+        EXPECT_STREQ(view->CurrentAction(), "");
+        EXPECT_GT(static_cast<GroupLayer*>(view)->CountLayers(), 16);
+    }
+    EXPECT_TRUE(HasAction(holder, "Walk"));
+    // The confirmed walk lives in the action; the main timeline holds the rest pose.
+    M_Bone* abdomen = static_cast<BoneLayer*>(holder->Layer(0))->Skeleton()->Bone(2);
+    EXPECT_EQ(abdomen->fAnimAngle.CountKeys(), 1);
+}
+
+TEST_F(CharacterInsertTest, ASingleUnwrappedViewIsOneNamedBoneLayer)
+{
+    fWizard.Name = "Hero";
+    ZavoLayer* top = fWizard.InsertCharacter(&fDoc, true, DIRECTION_SIDE, true, false, false, nullptr);
+    EXPECT_EQ(top->LayerType(), LT_BONE);
+    EXPECT_STREQ(top->Name(), "Hero - Side");
+    EXPECT_FLOAT_EQ(top->Origin().y, 0.0f);
+    EXPECT_FLOAT_EQ(top->fScale.GetValue(0).x, fWizard.Scale.value);
+    EXPECT_EQ(fDoc.Layer(0), top);
+}
+
+TEST_F(CharacterInsertTest, TheCreatureLosesItsHeadBoneAndWearsNothing)
+{
+    fWizard.InitializePreset(CharacterWizard::kCreaturePreset);
+    auto* holder = static_cast<SwitchLayer*>(InsertAll());
+    for (int i = 0; i < holder->CountLayers(); ++i) {
+        auto* view = static_cast<BoneLayer*>(holder->Layer(i));
+        SCOPED_TRACE(view->Name());
+        M_Skeleton* skeleton = view->Skeleton();
+        EXPECT_EQ(skeleton->CountBones(), 18);
+        for (int b = 0; b < skeleton->CountBones(); ++b)
+            EXPECT_STRNE(skeleton->Bone(b)->Name().Buffer(), "Head");
+        Walk(view, [](ZavoLayer* layer) { EXPECT_STRNE(layer->Name(), "Belt"); });
+    }
+}
+
+TEST_F(CharacterInsertTest, WalkingOnTheMainTimelineMakesNoAction)
+{
+    ZavoLayer* top = fWizard.InsertCharacter(&fDoc, false, DIRECTION_FRONT, true, true, true, nullptr);
+    auto* view = static_cast<BoneLayer*>(static_cast<GroupLayer*>(top)->Layer(0));
+    EXPECT_FALSE(HasAction(view, "Walk"));
+    EXPECT_GT(view->Skeleton()->Bone(2)->fAnimAngle.CountKeys(), 4);
+    EXPECT_STREQ(static_cast<SwitchLayer*>(top)->GetValue(0), "Front");
+}
+
+TEST_F(CharacterInsertTest, ACharacterInsideAGroupGoesRightAfterTheCurrentLayer)
+{
+    auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+    group->SetDoc(&fDoc);
+    fDoc.AddLayer(group);
+    auto* drawing = new MeshLayer;
+    drawing->SetDoc(&fDoc);
+    group->AddLayer(drawing);
+    fDoc.SetSelLayer(drawing, false, true);
+    ZavoLayer* top = InsertAll();
+    EXPECT_EQ(top->Parent(), group);
+    EXPECT_EQ(group->CountLayers(), 2);
+}
+
+TEST_F(CharacterInsertTest, TheSameSeedGivesTheSameCharacter)
+{
+    fWizard.RandomizeLineWidth = true;
+    srandom(11);
+    const std::vector<float> first = Numbers(InsertAll());
+    ZavoDoc other;
+    other.SetShape(640, 480);
+    CharacterWizard again;
+    again.RandomizeLineWidth = true;
+    srandom(11);
+    const std::vector<float> second = Numbers(again.InsertCharacter(&other, true, DIRECTION_ALL, true, false, true, nullptr));
+    ASSERT_GT(first.size(), 500u);
+    EXPECT_EQ(first, second);
+    bool varied = false;
+    for (size_t i = 2; i < first.size(); i += 3)
+        varied |= first[i] != 0 && first[i] != 1;
+    EXPECT_TRUE(varied);
+}
+
+TEST_F(CharacterInsertTest, ASavedCharacterReadsBackWithItsViewsBonesAndWalk)
+{
+    for (int preset : {CharacterWizard::kBoySpiky, CharacterWizard::kCreaturePreset}) {
+        SCOPED_TRACE(preset);
+        ZavoDoc doc;
+        doc.SetShape(640, 480);
+        CharacterWizard wizard;
+        wizard.InitializePreset(preset);
+        wizard.InsertCharacter(&doc, true, DIRECTION_ALL, true, false, true, nullptr);
+        const std::string path = TempPath("character.zavo");
+        ASSERT_EQ(doc.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavo"), "", false, nullptr, 0, true,
+                           false),
+                  0);
+        ZavoDoc loaded;
+        ASSERT_TRUE(loaded.Load(path.c_str(), true, false, nullptr));
+        std::remove(path.c_str());
+        ASSERT_EQ(loaded.CountLayers(), 1);
+        auto* holder = static_cast<GroupLayer*>(loaded.Layer(0));
+        ASSERT_EQ(holder->CountLayers(), 5);
+        auto* front = static_cast<BoneLayer*>(holder->Layer(0));
+        EXPECT_STREQ(front->Name(), "Front");
+        EXPECT_EQ(front->Skeleton()->CountBones(), preset == CharacterWizard::kBoySpiky ? 19 : 18);
+        EXPECT_TRUE(HasAction(front, "Walk"));
+        bool finite = true;
+        Walk(holder, [&finite](ZavoLayer* layer) {
+            if (layer->LayerType() != LT_VECTOR)
+                return;
+            const M_Mesh* mesh = static_cast<MeshLayer*>(layer)->Mesh();
+            for (int i = 0; i < mesh->CountPoints(); ++i)
+                finite &= std::isfinite(mesh->Point(i)->fPos.x) && std::isfinite(mesh->Point(i)->fPos.y);
+        });
+        EXPECT_TRUE(finite);
+    }
+}
+
+TEST_F(CharacterInsertTest, TheRenderedCharacterShowsSkinShirtAndPantsAboveItsFeet)
+{
+    fWizard.InsertCharacter(&fDoc, true, DIRECTION_FRONT, true, false, false, nullptr);
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(300, 500, 32), 0);
+    fDoc.SetShape(300, 500);
+    ZavoRenderOptions options;
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.document = &fDoc;
+    options.targetImage = &image;
+    options.startFrame = options.endFrame = 0;
+    ZavoRenderMgr manager;
+    manager.SetFrameHandOver([](int, const PF_image&) { return true; });
+    manager.SetOptions(&options);
+    while (manager.Tick()) {
+    }
+    int skin = 0, shirt = 0, pants = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const uint8_t* p = image.PixelAddress(x, y);
+            const auto near = [p](rgb_color c) {
+                return std::abs(p[1] - c.r) < 3 && std::abs(p[2] - c.g) < 3 && std::abs(p[3] - c.b) < 3;
+            };
+            skin += near(fWizard.SkinColor);
+            shirt += near(fWizard.ShirtColor);
+            pants += near(fWizard.PantsColor);
+        }
+    EXPECT_GT(skin, 500);
+    EXPECT_GT(shirt, 500);
+    EXPECT_GT(pants, 500);
+}
+
+TEST_F(CharacterInsertTest, ProportionsOfNothingGiveAFiniteCharacter)
+{
+    fWizard.HeadHeight.value = fWizard.TorsoHeight.value = fWizard.LegLength.value = 0;
+    fWizard.StepsPerSecond.value = 0;
+    ZavoLayer* top = InsertAll();
+    bool finite = true;
+    Walk(top, [&finite](ZavoLayer* layer) {
+        if (layer->LayerType() == LT_VECTOR) {
+            const M_Mesh* mesh = static_cast<MeshLayer*>(layer)->Mesh();
+            for (int i = 0; i < mesh->CountPoints(); ++i)
+                finite &= std::isfinite(mesh->Point(i)->fPos.x) && std::isfinite(mesh->Point(i)->fPos.y);
+        }
+    });
+    EXPECT_TRUE(finite);
+}

@@ -1,0 +1,415 @@
+// The character wizard's record, preset files, skeleton, primitives and walk.
+#include "characterwizard.h"
+
+#include "bonelayer.h"
+#include "m_bone.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "m_skeleton.h"
+#include "meshlayer.h"
+#include "pf_message.h"
+#include "zavodoc.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// A view's bone layer with the skeleton built and posed.
+struct View {
+    View(CharacterWizard& wizard, CharacterDirection direction, ZavoDoc* doc)
+    {
+        wizard.ComputeMeasures(doc);
+        wizard.BuildBoneHierarchy(layer.Skeleton());
+        wizard.PoseView(direction);
+        wizard.ConstrainView(direction);
+    }
+    BoneLayer layer;
+};
+
+std::string TempPath(const char* name)
+{
+    return std::string(testing::TempDir()) + "/wizard-" + std::to_string(getpid()) + "-" + name;
+}
+
+}  // namespace
+
+TEST(CharacterParameters, ANewRecordHoldsTheBoySpikyPresetWithinItsRanges)
+{
+    CharacterWizard wizard;
+    EXPECT_STREQ(wizard.Name.Buffer(), "Boy");
+    EXPECT_EQ(wizard.CharacterType, 2);
+    EXPECT_EQ(wizard.PantsType, 2);
+    EXPECT_EQ(wizard.ShirtType, 1);
+    EXPECT_FLOAT_EQ(wizard.TorsoHeight.value, 0.314f);
+    EXPECT_FLOAT_EQ(wizard.ArmMuscles.maximum, 2.39f);
+    EXPECT_FLOAT_EQ(wizard.FacialVerticalCorrection.minimum, -0.25f);
+    EXPECT_EQ(wizard.SkinColor.r, 243);
+    for (const auto& parameter : CharacterWizard::FloatParameters()) {
+        const CharacterParameter& p = wizard.*parameter.member;
+        SCOPED_TRACE(parameter.key);
+        EXPECT_LT(p.minimum, p.maximum);
+        EXPECT_GE(p.value, p.minimum);
+        EXPECT_LE(p.value, p.maximum);
+    }
+    wizard.InitializeMannequin();
+    EXPECT_FLOAT_EQ(wizard.NeckWidth.value, 1.0f);  // above its range, as the mannequin has it
+}
+
+TEST(CharacterPresets, APresetFileReadsBackWhatWasWrittenAndNumbersStayInTheCLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // where installed; the suite's de_DE run covers the rest
+    CharacterWizard wizard;
+    wizard.InitializePreset(CharacterWizard::kCreaturePreset);
+    wizard.FacialVerticalCorrection.value = -0.12f;
+    wizard.StepHeight.value = 0.1234567f;
+    wizard.Name = "Gruff";
+    PF_Message message;
+    wizard.WritePreset("My creature", &message);
+    const std::string path = TempPath("preset");
+    ASSERT_TRUE(message.Save(path.c_str()));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(std::string(message.GetString("FacialVerticalCorrection").Buffer()), "-0.120000");
+
+    PF_Message loaded;
+    ASSERT_TRUE(loaded.Load(path.c_str()));
+    std::remove(path.c_str());
+    CharacterWizard other;
+    other.ReadPreset(loaded, nullptr);
+    EXPECT_STREQ(loaded.GetString("PresetName").Buffer(), "My creature");
+    EXPECT_EQ(other.CharacterType, 4);
+    EXPECT_STREQ(other.Name.Buffer(), "Gruff");
+    EXPECT_EQ(other.SkinColor.g, 159);
+    for (const auto& parameter : CharacterWizard::FloatParameters()) {
+        SCOPED_TRACE(parameter.key);
+        EXPECT_NEAR((other.*parameter.member).value, (wizard.*parameter.member).value, 1e-6f);
+    }
+}
+
+TEST(CharacterPresets, MissingKeysKeepTheirValuesButPartDocumentsAreReset)
+{
+    CharacterWizard wizard;
+    ZavoDoc hands, head;
+    wizard.fHandDoc = &hands;
+    wizard.fHeadDoc = &head;
+    const float torso = wizard.TorsoHeight.value;
+    PF_Message message;
+    message.Set("PresetName", "Small head");
+    message.Set("HeadHeight", 0.15f);
+    wizard.ReadPreset(message, [](const char*, const char*) -> ZavoDoc* { return nullptr; });
+    EXPECT_FLOAT_EQ(wizard.HeadHeight.value, 0.15f);
+    EXPECT_FLOAT_EQ(wizard.TorsoHeight.value, torso);
+    for (ZavoDoc* doc : {wizard.fHandDoc, wizard.fFeetDoc, wizard.fHeadDoc, wizard.fMouthDoc, wizard.fEyesDoc,
+                         wizard.fNoseDoc, wizard.fHeadPropDoc})
+        EXPECT_EQ(doc, nullptr);
+}
+
+TEST(CharacterPresets, OutOfRangeAndBrokenValuesFromAFileAreKeptWithinTheRanges)
+{
+    struct Case {
+        const char* key;
+        const char* text;
+        float expected;
+    } const cases[] = {
+        {"StepDistance", "1.5", 0.75f},   // longer than the leg
+        {"HeadHeight", "0", 0.1f},        // would divide by nothing
+        {"TorsoHeight", "-3", 0.1f},
+        {"LegLength", "nan", 0.423f},     // not a number: unchanged
+        {"StepsPerSecond", "abc", 2.5f},
+        {"ArmMuscles", "99", 2.39f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        CharacterWizard wizard;
+        PF_Message message;
+        message.Set(c.key, c.text);
+        wizard.ReadPreset(message, nullptr);
+        for (const auto& parameter : CharacterWizard::FloatParameters()) {
+            if (std::string(parameter.key) == c.key) {
+                EXPECT_FLOAT_EQ((wizard.*parameter.member).value, c.expected);
+            }
+        }
+    }
+    CharacterWizard wizard;
+    PF_Message message;
+    message.Set("LineWidth", "300");
+    message.Set("PantsType", 7);
+    wizard.ReadPreset(message, nullptr);
+    EXPECT_FLOAT_EQ(wizard.LineWidth, 255.0f);
+    EXPECT_EQ(wizard.PantsType, 2);
+}
+
+TEST(CharacterPresets, TypedNamesLoseTheCharactersFilesCannotHoldAndAreCutBetweenCharacters)
+{
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } const cases[] = {
+        {"My \"best\": boy?", "My best boy"},
+        {"a/b\\c!d*e<f>g", "abcdefg"},
+        {"\":?", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(CharacterWizard::CleanPresetName(c.typed).Buffer(), c.stored) << c.typed;
+    // 63 letters and a two-byte character: the character does not fit and is dropped whole.
+    const std::string longName = std::string(63, 'a') + "\xC3\xA9";
+    EXPECT_EQ(std::string(CharacterWizard::CleanPresetName(longName.c_str()).Buffer()), std::string(63, 'a'));
+}
+
+TEST(CharacterBones, ProportionsBecomeFractionsAndBoneLengths)
+{
+    CharacterWizard wizard;
+    wizard.HeadHeight.value = 2;
+    wizard.TorsoHeight.value = 3;
+    wizard.LegLength.value = 5;
+    ZavoDoc doc;
+    View view(wizard, DIRECTION_FRONT, &doc);
+    EXPECT_FLOAT_EQ(wizard.fHeadFraction, 0.2f);
+    EXPECT_FLOAT_EQ(wizard.fTorsoFraction, 0.3f);
+    EXPECT_FLOAT_EQ(wizard.fLegFraction, 0.5f);
+    M_Skeleton* skeleton = view.layer.Skeleton();
+    ASSERT_EQ(skeleton->CountBones(), 19);
+    const float lengths[] = {0.2f, 0.1f, 0.1f, 0.2f};  // Root, Pelvis, Abdomen, Torso
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(skeleton->Bone(i)->fLength, lengths[i], 1e-6f) << i;
+    M_Bone* head = skeleton->Bone(18);
+    EXPECT_STREQ(head->Name().Buffer(), "Head");
+    EXPECT_EQ(head->fParent, 3);
+    EXPECT_NEAR(head->fAnimPos.GetValue(0).x, 0.25f, 1e-6f);
+    EXPECT_STREQ(skeleton->Bone(0)->Name().Buffer(), "Root");
+    EXPECT_STREQ(skeleton->Bone(11)->Name().Buffer(), "Hand R");
+    EXPECT_EQ(skeleton->Bone(16)->fParent, 15);
+    EXPECT_EQ(skeleton->fBindingMode, 1);
+}
+
+TEST(CharacterBones, PhysicsRadiiGrowByTheFourthRootOfTheLength)
+{
+    CharacterWizard wizard;
+    wizard.HandLength.value = 0.25f;
+    ZavoDoc doc;
+    View view(wizard, DIRECTION_FRONT, &doc);
+    const float wrist = wizard.fArmWidths[2];
+    EXPECT_NEAR(wizard.fBones[CharacterWizard::kHandL]->fPhysicsRadius, wrist / std::pow(0.001f, 0.25f), 1e-5f);
+    // The elbow follows the muscles only below 1.
+    EXPECT_FLOAT_EQ(wizard.fArmWidths[1], 0.75f * wizard.ArmWidth.value);
+    wizard.ArmMuscles.value = 0.5f;
+    wizard.ComputeMeasures(&doc);
+    EXPECT_FLOAT_EQ(wizard.fArmWidths[1], 0.75f * wizard.ArmWidth.value * 0.5f);
+}
+
+TEST(CharacterBones, TurnedViewsHaveEqualShouldersHalfATurnApart)
+{
+    for (CharacterDirection d : {DIRECTION_FRONT_34, DIRECTION_SIDE, DIRECTION_BACK_34}) {
+        SCOPED_TRACE(d);
+        CharacterWizard wizard;
+        ZavoDoc doc;
+        View view(wizard, d, &doc);
+        M_Bone* left = wizard.fBones[CharacterWizard::kShoulderL];
+        M_Bone* right = wizard.fBones[CharacterWizard::kShoulderR];
+        EXPECT_FLOAT_EQ(left->fLength, right->fLength);
+        const float difference = right->fAnimAngle.GetValue(0) - left->fAnimAngle.GetValue(0);
+        EXPECT_NEAR(std::fabs(difference), kPi, 1e-5f);
+        EXPECT_LT(difference * (d == DIRECTION_BACK_34 ? 1 : -1), 0);
+    }
+}
+
+TEST(CharacterBones, TheCreatureHasAShortTorsoAndLowShouldersAndTheMannequinIsNotCorrected)
+{
+    CharacterWizard creature;
+    creature.InitializePreset(CharacterWizard::kCreaturePreset);
+    ZavoDoc doc;
+    View view(creature, DIRECTION_FRONT, &doc);
+    EXPECT_FLOAT_EQ(creature.fBones[CharacterWizard::kTorso]->fLength,
+                    creature.fBones[CharacterWizard::kAbdomen]->fLength);
+    EXPECT_FLOAT_EQ(creature.fBones[CharacterWizard::kShoulderL]->fAnimPos.GetValue(0).x,
+                    0.25f * creature.fBones[CharacterWizard::kTorso]->fLength);
+
+    CharacterWizard mannequin;
+    mannequin.InitializeMannequin();
+    mannequin.ArmWidth.value = 0.15f;
+    mannequin.CorrectParameters();
+    EXPECT_FLOAT_EQ(mannequin.ArmWidth.value, 0.15f);
+    CharacterWizard boy;
+    boy.ArmWidth.value = 0.15f;
+    boy.CorrectParameters();
+    EXPECT_LT(boy.ArmWidth.value, 0.15f);
+}
+
+TEST(CharacterShapes, MuscleFactorsShapeTheLimbProfile)
+{
+    struct Case {
+        float muscles;
+        bool mirror;
+        float factors[6];
+    } const cases[] = {
+        {1.0f, false, {1, 1, 1, 1, 1, 1}},
+        {1.0f, true, {1, 1, 1, 1, 1, 1}},
+        {2.0f, false, {1.75f, 2, 1.25f, 1, 1.5f, 1}},
+        {2.0f, true, {1, 1.5f, 1, 1.75f, 2, 1.25f}},
+        {0.5f, true, {1, 0.5f, 0.5f, 1, 0.5f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.muscles << " " << c.mirror);
+        float factors[6];
+        CharacterWizard::LimbProfile(c.muscles, c.mirror, factors);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ(factors[i], c.factors[i]) << i;
+    }
+}
+
+TEST(CharacterShapes, ABarWhoseEndsMeetStandsStraightUpAndDown)
+{
+    CharacterWizard wizard;
+    ZavoDoc doc;
+    View view(wizard, DIRECTION_SIDE, &doc);
+    MeshLayer layer;
+    const int hand = wizard.fBoneIDs[CharacterWizard::kHandL];
+    wizard.CreateBoneBar(&layer, 0.1f, 0.2f, &view.layer, hand, 0.5f, hand, 0.5f, 0);
+    const M_Mesh* mesh = layer.Mesh();
+    ASSERT_EQ(mesh->CountPoints(), 4);
+    EXPECT_FLOAT_EQ(mesh->Point(0)->fPos.x, mesh->Point(3)->fPos.x);
+    EXPECT_NEAR(mesh->Point(0)->fPos.y - mesh->Point(3)->fPos.y, 0.2f, 1e-6f);
+    EXPECT_NEAR(mesh->Point(1)->fPos.y - mesh->Point(2)->fPos.y, 0.4f, 1e-6f);
+    ASSERT_EQ(mesh->CountShapes(), 1);
+    EXPECT_TRUE(mesh->Shape(0)->fHasFill);
+}
+
+TEST(CharacterShapes, AnEndSectionEndsInAFlatCapAndACreatureWearsNothing)
+{
+    CharacterWizard wizard;
+    wizard.InitializePreset(CharacterWizard::kCreaturePreset);
+    wizard.PantsType = wizard.ShirtType = 2;
+    ZavoDoc doc;
+    View view(wizard, DIRECTION_FRONT, &doc);
+    MeshLayer layer;
+    const int shin = wizard.fBoneIDs[CharacterWizard::kShinL];
+    wizard.CreateLimbSection(&layer, 0.05f, 0.02f, &view.layer, shin, 1, true, false);
+    EXPECT_EQ(wizard.PantsType, 0);
+    EXPECT_EQ(wizard.ShirtType, 0);
+    const M_Mesh* mesh = layer.Mesh();
+    ASSERT_EQ(mesh->CountPoints(), 14);
+    ASSERT_EQ(mesh->CountShapes(), 1);  // skin, no cuff
+    // The cap tip lies half the end width past the bone's tip.
+    const M_Bone* bone = view.layer.Skeleton()->Bone(shin);
+    const float* m = bone->fRestMatrix.m;
+    const float along = bone->fLength + 0.5f * 0.02f;
+    EXPECT_NEAR(mesh->Point(9)->fPos.x, m[0] * along + m[12], 1e-5f);
+    EXPECT_NEAR(mesh->Point(9)->fPos.y, m[1] * along + m[13], 1e-5f);
+}
+
+TEST(CharacterShapes, ZeroWidthsStayZeroAndTheSameSeedGivesTheSameWidths)
+{
+    CharacterWizard wizard;
+    MeshLayer layer;
+    M_Mesh* mesh = layer.Mesh();
+    for (float x : {0.0f, 1.0f, 2.0f, 3.0f}) {
+        PF_Vector2 p(x, 0);
+        if (x == 0)
+            mesh->AddLonePoint(p, 0);
+        else
+            mesh->AppendPoint(p, 0);
+    }
+    ASSERT_EQ(mesh->CountPoints(), 4);
+    mesh->Point(1)->fWidth.SetValue(0, 0.0f);
+    int draws = 0;
+    const auto saved = CharacterWizard::gRandom;
+    CharacterWizard::gRandom = [&draws] { return ++draws * 100000000L; };
+    wizard.RandomizeLineWidths(&layer);
+    EXPECT_EQ(draws, 3);
+    EXPECT_FLOAT_EQ(mesh->Point(1)->fWidth.GetValue(0), 0.0f);
+    EXPECT_NEAR(mesh->Point(0)->fWidth.GetValue(0), 1e8f / 2147483648.0f * 1.45f + 0.3f, 1e-6f);
+    CharacterWizard::gRandom = [] { return 2147483647L; };  // the largest draw gives 1.75
+    wizard.RandomizeLineWidths(&layer);
+    EXPECT_FLOAT_EQ(mesh->Point(3)->fWidth.GetValue(0), 1.75f);
+    CharacterWizard::gRandom = saved;
+}
+
+TEST(CharacterWalk, KeysFallOnTheCycleFramesAndEveryCycleKeyRepeats)
+{
+    int keys[5];
+    CharacterWizard::WalkKeyFrames(2, 24, keys);
+    const int expected[5] = {8, 15, 23, 30, 38};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(keys[i], expected[i]) << i;
+
+    CharacterWizard wizard;
+    wizard.StepsPerSecond.value = 2;
+    ZavoDoc doc;
+    doc.SetFps(24);
+    View view(wizard, DIRECTION_FRONT, &doc);
+    wizard.CreateWalkCycle(DIRECTION_FRONT);
+    for (int role : {CharacterWizard::kRoot, CharacterWizard::kAbdomen, CharacterWizard::kHandR,
+                     CharacterWizard::kShinL}) {
+        SCOPED_TRACE(role);
+        AnimChannel& channel = role == CharacterWizard::kRoot
+                                   ? static_cast<AnimChannel&>(wizard.fBones[role]->fAnimPos)
+                                   : static_cast<AnimChannel&>(wizard.fBones[role]->fAnimAngle);
+        InterpSetting cycle;
+        channel.GetKeyInterp(38, cycle);
+        EXPECT_EQ(cycle.interpMode, 5);
+        EXPECT_FLOAT_EQ(cycle.val1, 29);
+        EXPECT_FLOAT_EQ(cycle.val2, -1);
+        EXPECT_TRUE(channel.HasKey(8));
+        EXPECT_FALSE(channel.HasKey(9));
+    }
+    // Frame 0 keeps the rest pose.
+    EXPECT_NEAR(wizard.fBones[CharacterWizard::kAbdomen]->fAnimAngle.GetValue(0), -kPi / 2, 1e-6f);
+}
+
+TEST(CharacterWalk, TheBackMirrorsTheFrontsTrunkBend)
+{
+    float bends[2];
+    int index = 0;
+    for (CharacterDirection d : {DIRECTION_FRONT, DIRECTION_BACK}) {
+        CharacterWizard wizard;
+        ZavoDoc doc;
+        View view(wizard, d, &doc);
+        wizard.CreateWalkCycle(d);
+        int keys[5];
+        CharacterWizard::WalkKeyFrames(wizard.StepsPerSecond.value, doc.Fps(), keys);
+        M_Bone* torso = wizard.fBones[CharacterWizard::kTorso];
+        bends[index++] = torso->fAnimAngle.GetValue(keys[0]) - torso->fAnimAngle.GetValue(0);
+    }
+    EXPECT_NEAR(bends[0], -0.125f, 1e-6f);
+    EXPECT_NEAR(bends[1], 0.125f, 1e-6f);
+}
+
+TEST(CharacterWalk, WithoutAStepHeightTheLiftedFootStaysOnItsRestPoint)
+{
+    CharacterWizard wizard;
+    wizard.StepHeight.value = 0;
+    ZavoDoc doc;
+    View view(wizard, DIRECTION_FRONT, &doc);
+    const M_Bone* foot = wizard.fBones[CharacterWizard::kFootR];
+    const PF_Vector2 rest(foot->fRestMatrix.m[12], foot->fRestMatrix.m[13]);
+    wizard.CreateWalkCycle(DIRECTION_FRONT);
+    int keys[5];
+    CharacterWizard::WalkKeyFrames(wizard.StepsPerSecond.value, doc.Fps(), keys);
+    wizard.SetBoneFrame(keys[0]);
+    EXPECT_NEAR(foot->fMovedMatrix.m[12], rest.x, 0.02f);
+    EXPECT_NEAR(foot->fMovedMatrix.m[13], rest.y, 0.02f);
+}
+
+TEST(CharacterWalk, AStepLongerThanTheLegStillGivesAFiniteWalk)
+{
+    CharacterWizard wizard;
+    wizard.StepDistance.value = 1.5f;  // beyond its range, as only a program could set it
+    ZavoDoc doc;
+    View view(wizard, DIRECTION_SIDE, &doc);
+    wizard.CreateWalkCycle(DIRECTION_SIDE);
+    AnimVec2& root = wizard.fBones[CharacterWizard::kRoot]->fAnimPos;
+    for (int i = 0; i < root.CountKeys(); ++i)
+        EXPECT_TRUE(std::isfinite(root.GetValueByID(i).y)) << i;
+}
