@@ -4,6 +4,7 @@
 #include "filecommandservices.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "layerpreview.h"
 #include "m_style.h"
 #include "pf_alert.h"
 #include "pf_app.h"
@@ -26,6 +27,7 @@
 #include "zavownd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -33,6 +35,7 @@ namespace {
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr const char* kPsdType = "image/x-photoshop";
 constexpr int kImageLayerType = 2;
+constexpr int kPreviewHeight = 512;
 constexpr int kRedraw = 1001;
 constexpr int kLayerChanged = 1005;
 constexpr int kPanelsRedraw = 1006;
@@ -51,6 +54,8 @@ void Alert(PF_Wnd* window, const char* message, const char* explanation, const c
 
 void Tell(PF_Wnd* window, int what)
 {
+    if (!window)
+        return;
     PF_Message message(what);
     window->HandleMessage(&message);
 }
@@ -151,10 +156,11 @@ void InsertLayerDlog::Run(ZavoWnd* window, InsertLayerOptions& options)
         return;
     }
     source->SetPath(options.path.Buffer());
-    if (!window->CurrentDocument())
+    // Picking a layer inserts nothing and needs no document to insert into.
+    if (window && !window->CurrentDocument() && !options.pick)
         window->OnFileNew();
-    ZavoDoc* target = window->CurrentDocument();
-    if (!target)
+    ZavoDoc* target = window ? window->CurrentDocument() : nullptr;
+    if (!target && !options.pick)
         return;
     options.loaded = true;
     options.notPSD = !psd;
@@ -171,7 +177,8 @@ void InsertLayerDlog::Run(ZavoWnd* window, InsertLayerOptions& options)
     } else {
         dialog->DoModal();  // the dialog goes with its window
     }
-    target->SetCurFrame(target->CurrentFrame(), true, kMuteHonoured);
+    if (target)
+        target->SetCurFrame(target->CurrentFrame(), true, kMuteHonoured);
     Tell(window, kRedraw);
 }
 
@@ -204,9 +211,17 @@ InsertLayerDlog::~InsertLayerDlog() = default;
 void InsertLayerDlog::BuildControls()
 {
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
-    fList = new PF_ListView(kSelectionChanged, 256, 512, kFollow, PF_ScrollingView::kVerticalBar);
+    column->PushH(ALIGN_LEFT, 8);
+    fList = new PF_ListView(kSelectionChanged, 256, kPreviewHeight, kFollow, PF_ScrollingView::kVerticalBar);
     fList->fEmptySelectionAllowed = false;
     column->AddChild(fList);
+    fPreview = new LayerPreview;
+    const double aspect = static_cast<double>(fSource->Width()) / std::max(1, fSource->Height());
+    fPreview->SetShape(static_cast<int>(std::lround(aspect * kPreviewHeight)), kPreviewHeight);
+    fPreview->fDoc = fSource.get();
+    fPreview->fFitMode = LayerPreview::kFitLayer;
+    column->AddChild(fPreview);
+    column->Pop();
     if (fOptions.notPSD) {
         fReferenceBox =
             new PF_CheckBox(DialogText("/Dialogs/InsertLayer/ImportByReference=Import by reference"), 0, kFollow);
@@ -241,7 +256,7 @@ void InsertLayerDlog::BuildControls()
 bool InsertLayerDlog::FindSharedStyles()
 {
     bool shared = false;
-    for (int i = 0; i < fSource->CountStyles(); ++i) {
+    for (int i = 0; fTarget && i < fSource->CountStyles(); ++i) {
         M_Style* style = fSource->Style(i);
         M_Style* namesake = fTarget->Style(style->fName.Buffer());
         if (!namesake)
@@ -293,6 +308,8 @@ void InsertLayerDlog::FillList()
         fList->AddEntry(entry);
     }
     fList->UpdateLayout();
+    if (DialogWindow() && !fEntries.empty())
+        ShowInPreview(fEntries.front());
     if (fReferenceBox)
         fReferenceBox->SetValue(false, false, false);
     if (fUnlinkBox)
@@ -331,12 +348,25 @@ void InsertLayerDlog::HandleMessage(PF_Message* message)
         EnableChoice();
         return;
     case kSelectionChanged:
+        if (fEntries.size() < 2) {
+            ShowInPreview(fEntries.empty() ? nullptr : fEntries.front());
+        } else if (!fList->Selection().empty()) {
+            const size_t position = static_cast<size_t>(fList->Selection().front());
+            if (position < fEntries.size())
+                ShowInPreview(fEntries[position]);
+        }
         if (!fOptions.multiple && (fEntries.size() < 2 || !fList->Selection().empty()))
             fOK->Enable(true);
         return;
     default:
         PF_Dialog::HandleMessage(message);
     }
+}
+
+void InsertLayerDlog::ShowInPreview(ZavoLayer* layer)
+{
+    fPreview->fLayer = layer;
+    fPreview->Refresh();
 }
 
 std::vector<ZavoLayer*> InsertLayerDlog::ChosenLayers() const

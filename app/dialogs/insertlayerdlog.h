@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+class LayerPreview;
 class PF_Button;
 class PF_CheckBox;
 class PF_ListView;
@@ -31,7 +32,7 @@ public:
 
     // Runs the whole feature for `options.path` into `window`'s current
     // document; the outcome is in the document, in `options` and in the
-    // alerts shown.
+    // alerts shown. Pick mode needs no window (null: alerts without a parent).
     static void Run(ZavoWnd* window, InsertLayerOptions& options);
 
     // The file as a source document: a PSD file's layers as image layers, any
@@ -39,7 +40,7 @@ public:
     // does not load.
     static std::unique_ptr<ZavoDoc> LoadSource(const PF_Path& path, PF_String* error);
 
-    // `source` is taken over; `target` is not owned.
+    // `source` is taken over; `target` (null in pick mode without a window) is not owned.
     InsertLayerDlog(ZavoWnd* window, InsertLayerOptions& options, ZavoDoc* target, std::unique_ptr<ZavoDoc> source);
     ~InsertLayerDlog() override;
 
@@ -48,6 +49,7 @@ public:
     void UpdateData(bool fromControls) override;
 
     PF_ListView* List() const { return fList; }
+    LayerPreview* Preview() const { return fPreview; }
     PF_CheckBox* ReferenceBox() const { return fReferenceBox; }
     PF_CheckBox* UnlinkBox() const { return fUnlinkBox; }
     PF_Button* OKButton() const { return fOK; }
@@ -60,6 +62,7 @@ private:
     bool FindSharedStyles();
     void FillList();
     void EnableChoice();
+    void ShowInPreview(ZavoLayer* layer);
     std::vector<ZavoLayer*> ChosenLayers() const;
     void Insert(const std::vector<ZavoLayer*>& chosen);
     void UnlinkSourceStyles();
@@ -75,6 +78,7 @@ private:
     std::vector<PF_CheckBox*> fBoxes;   // one per entry in multiple mode, in the list
     bool fStylesDiffer = false;
     PF_ListView* fList = nullptr;       // in the dialog's tree, as the controls below
+    LayerPreview* fPreview = nullptr;
     PF_CheckBox* fReferenceBox = nullptr;
     PF_CheckBox* fUnlinkBox = nullptr;
     PF_Button* fOK = nullptr;

@@ -136,6 +136,8 @@ public:
     int CountPoses() const { return static_cast<int>(fPoseNames.size()); }
     TextLayer* PreviewLayer() const { return fPreviewLayer; }
     bool IsPreviewSuspended() const { return fPreviewSuspended; }
+    // A preview snapshot of the document is pending.
+    bool IsPreviewing() const { return fPreviewStarted; }
     const InsertTextParams& CurrentParams() const { return fCurrentParams; }
 
 private:

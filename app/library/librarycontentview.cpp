@@ -39,6 +39,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 
 int LibraryContentView::fThumbnailHeight = 16;
@@ -388,11 +389,12 @@ void LibraryContentView::UpdateContentLayout()
     const int height = Height();
     fTabView->MoveTo(0, 0);
     fTabView->SetShape(width, std::max(1, height - fThumbnailSizeSlider->Height() - 7));
-    fTabView->DoLayout();
-    PF_View* page = fTabView->ContentView(0);
-    const int pageWidth = page->Width();
-    const int pageHeight = page->Height();
+    // The pages fill the tab view's content area, whatever size they were made at.
+    const int pageWidth = std::max(1, fTabView->Width() - 16);
+    const int pageHeight = std::max(1, fTabView->Height() - fTabView->StripHeight() - 16);
+    fLibraryPage->SetShape(pageWidth, pageHeight);
     fOpenDocsPage->SetShape(pageWidth, pageHeight);
+    fTabView->UpdateActiveTabPosition();
 
     int y = 8;
     const int room = pageWidth - fBackForwardButton->Width() - fLocationLabel->Width() - 32;
@@ -443,12 +445,7 @@ void LibraryContentView::AttachedToWindow()
     UpdateContentLayout();
     fPostWindow.store(ViewWindow());
     fOpenDocItems.clear();
-    if (auto* window = dynamic_cast<ZavoWnd*>(fDockingView->OwnerWindow())) {
-        for (int i = 0; i < window->DocumentCount(); ++i) {
-            const OpenDocumentState* state = window->DocumentState(i);
-            AddOpenDocument(window->DocumentAt(i), state ? static_cast<int64_t>(state->fOpenTime) : 0);
-        }
-    }
+    ReloadOpenDocuments();
     InitRootNodes();
     UpdateLocationMenu();
     UpdateBackForward();
@@ -529,6 +526,31 @@ void LibraryContentView::RemoveOpenDocument(ZavoDoc* doc)
     fOpenDocItems.erase(entry);
     fOpenDocsTable->ReloadData();
     fOpenDocsTable->SetDrawingSuspended(false);
+    fOpenDocsTable->Redraw();
+}
+
+void LibraryContentView::ReloadOpenDocuments()
+{
+    auto* window = dynamic_cast<ZavoWnd*>(fDockingView->OwnerWindow());
+    if (!window)
+        return;
+    std::map<std::string, int64_t> acknowledged;
+    for (const auto& document : fOpenDocItems) {
+        for (const auto& asset : *document->ChildList())
+            acknowledged[asset->fPath.Buffer()] = asset->fCheckedTime;
+    }
+    fOpenDocItems.clear();
+    for (int i = 0; i < window->DocumentCount(); ++i) {
+        const OpenDocumentState* state = window->DocumentState(i);
+        AddOpenDocument(window->DocumentAt(i), state ? static_cast<int64_t>(state->fOpenTime) : 0);
+    }
+    for (const auto& document : fOpenDocItems) {
+        for (const auto& asset : *document->ChildList()) {
+            if (const auto found = acknowledged.find(asset->fPath.Buffer()); found != acknowledged.end())
+                asset->fCheckedTime = found->second;
+        }
+    }
+    fOpenDocsTable->ReloadData();
     fOpenDocsTable->Redraw();
 }
 

@@ -85,6 +85,9 @@ public:
     void InitRootNodes();
     void AddOpenDocument(ZavoDoc* doc, int64_t openTime);
     void RemoveOpenDocument(ZavoDoc* doc);
+    // The open-document entries again from the window's documents: a title,
+    // path or media change shows; opening times and acknowledged changes stay.
+    void ReloadOpenDocuments();
     void UpdateLocationMenu();
     // Stops the folder scanner and forgets what it had queued.
     void StopScanner();
@@ -166,7 +169,6 @@ private:
     void OnPathModified(PF_Message* message);
     void OnRefreshTick();
     void AcknowledgeAssets(bool all);
-    void RefreshCurrentDocumentMedia();
     void PostToSelf(int what);
     std::string SearchColumn() const;
     PF_String RootLabel(const LibraryItem* root) const;

@@ -197,7 +197,9 @@ void LibraryContentView::HandleMessage(PF_Message* message)
         AcknowledgeAssets(message->fWhat == kAcknowledgeAll);
         return;
     case -101000:
-        RefreshCurrentDocumentMedia();
+    case -100972:
+    case -100963:
+        ReloadOpenDocuments();
         return;
     case -100992:
         ReloadUserContentRoot();
@@ -712,25 +714,6 @@ void LibraryContentView::AcknowledgeAssets(bool all)
         if (AssetModifiedControl::ShowsChange(asset))
             asset->fCheckedTime = now;
     }
-    fOpenDocsTable->Redraw();
-}
-
-void LibraryContentView::RefreshCurrentDocumentMedia()
-{
-    ZavoDoc* doc = fDockingView->Document();
-    if (!doc)
-        return;
-    const std::string path = doc->Path().Buffer();
-    const auto entry = std::find_if(fOpenDocItems.begin(), fOpenDocItems.end(),
-                                    [&](const auto& item) { return path == item->fPath.Buffer(); });
-    if (entry == fOpenDocItems.end())
-        return;
-    const int64_t openTime = (*entry)->fCheckedTime;
-    const size_t index = static_cast<size_t>(entry - fOpenDocItems.begin());
-    fOpenDocItems.erase(entry);
-    AddOpenDocument(doc, openTime);
-    std::rotate(fOpenDocItems.begin() + static_cast<long>(index), fOpenDocItems.end() - 1, fOpenDocItems.end());
-    fOpenDocsTable->ReloadData();
     fOpenDocsTable->Redraw();
 }
 

@@ -111,6 +111,11 @@ LibraryDockingView::LibraryDockingView(PF_Wnd* window, ZavoDoc* doc, const Libra
 LibraryDockingView::~LibraryDockingView()
 {
     JoinImport();
+    // The tables go with the view tree after this object: they ask it nothing more.
+    for (PF_Table* table : {fContentView->Table(), fContentView->OpenDocsTable()}) {
+        table->SetDataSource(nullptr);
+        table->SetDelegate(nullptr);
+    }
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     if (gCurrentPanel == this) {
         gCurrentPanel = nullptr;

@@ -200,6 +200,7 @@ private:
     static LibraryItem* TargetFolder(LibraryItem* item);
     void RemoveEntry(LibraryItem* item);
     void FinishConversion(const PF_Message& report);
+    void ShowProgress(const char* title, const char* text);
     static bool IsOlderFormat(const LibraryItem* item);
     PF_Wnd* AlertWindow();
 
@@ -227,5 +228,6 @@ private:
     PF_Menu* fActionsMenu = nullptr;  // owned by its pop-up
     std::unique_ptr<PF_Menu> fContextMenu;  // made on first use
     std::thread fImportThread;
+    PF_Wnd* fProgressWnd = nullptr;  // the spinner of a running import or conversion; closes itself
     bool fImporting = false;
 };

@@ -21,6 +21,7 @@
 #include "pf_pathmodifiednotifier.h"
 #include "pf_popupmenu.h"
 #include "pf_smartalert.h"
+#include "pf_spinnerwnd.h"
 #include "pf_table.h"
 #include "pf_wnd.h"
 #include "grouplayer.h"
@@ -550,6 +551,8 @@ bool LibraryDockingView::ImportCurrentLayer()
         done->Set("Error", result);
         PF_CrossThreadMessages::Post(window, done, false);
     });
+    ShowProgress(AppText("/Windows/Library/Saving=Saving..."),
+                 AppText("/Windows/Library/SavingLayerIntoLibrary=Saving layer into the library..."));
     return true;
 }
 
@@ -616,6 +619,8 @@ bool LibraryDockingView::ConvertToCurrentFormat()
         done->SetPtr("handler", handler);
         PF_CrossThreadMessages::Post(window, done, false);
     });
+    ShowProgress(AppText("/Windows/Library/Converting=Converting..."),
+                 AppText("/Windows/Library/ConvertingDocuments=Converting documents to current format..."));
     return true;
 }
 
@@ -661,11 +666,23 @@ void LibraryDockingView::HandToExporter(int what)
     PF_App::gApp->MainWnd()->HandleMessage(&handOver);
 }
 
+void LibraryDockingView::ShowProgress(const char* title, const char* text)
+{
+    auto* spinner = new PF_SpinnerWnd(title, text, AlertWindow(), 7);
+    fProgressWnd = spinner;
+    spinner->CenterOnParentScreen(false);
+    spinner->Show();
+}
+
 void LibraryDockingView::JoinImport()
 {
     if (fImportThread.joinable())
         fImportThread.join();
     fImporting = false;
+    if (PF_Wnd* progress = fProgressWnd) {
+        fProgressWnd = nullptr;
+        progress->CloseWhenIdle();
+    }
 }
 
 // Takes the entry out of the tree, the tables and the index.

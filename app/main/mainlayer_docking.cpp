@@ -162,9 +162,11 @@ void MainLayer::DockView(PF_DockingView*)
     LayOutBottom(docked, column);
     if (docked.layers) {
         Place(fLayerGroupTabs, W - column, styleBottom + 1);
-        const int bottom = LayersColumnBottom(docked, Hl);
-        Resize(docked.layers, column, bottom - styleBottom - (T - 3) - 4);
-        Resize(fLayerGroupTabs, docked.layers->Width(), docked.layers->Height() + T);
+        const int height = std::max(1, LayersColumnBottom(docked, Hl) - styleBottom - (T - 3) - 4);
+        // The group first: a group that changes size moves its pages' bottoms
+        // along, which would undo the panel's own size.
+        Resize(fLayerGroupTabs, column, height + T);
+        Resize(docked.layers, column, height);
     }
     Resize(fBottomBar, docked.timeline && docked.layers ? W - docked.layers->Width() - kGap : W, fBottomBar->Height());
     if (fViews[0]) {

@@ -4,7 +4,9 @@
 #include "audiorecordingwnd.h"
 #include "documenttabwnd.h"
 #include "characterwizarddialog.h"
+#include "filecommandservices.h"
 #include "grouplayerselectionwindow.h"
+#include "insertlayerdlog.h"
 #include "layerdlog.h"
 #include "layerwnd.h"
 #include "mainlayer.h"
@@ -15,6 +17,7 @@
 #include "projdlog.h"
 #include "scriptinstaller.h"
 #include "stylewnd.h"
+#include "textoptionspage.h"
 #include "zavoworkspacedialog.h"
 #include "zavownd.h"
 
@@ -41,6 +44,20 @@ ZavoPanel* OpenAudioRecording(ZavoWnd* window, PF_Point where)
     return recording;
 }
 
+// The layer settings dialog's image tab asks which layer of a PSD file to show.
+bool PickPsdLayer(const char* path, PF_String* identifier)
+{
+    InsertLayerOptions options;
+    options.path = path;
+    options.pick = true;
+    options.multiple = false;
+    InsertLayerDlog::Run(nullptr, options);
+    if (options.result.IsEmpty())
+        return false;
+    *identifier = options.result;
+    return true;
+}
+
 }  // namespace
 
 // The panels and dialogs of the other parts join here as they are linked in.
@@ -49,6 +66,10 @@ ZavoWndParts DefaultWndParts()
     ZavoWndParts parts;
     LayerWnd::sOpenLayerSettings = &LayerDlog::OpenFromPanel;
     PrefsDlog::sLayersPanelFollowsPrefs = &LayerWnd::FollowPrefsInOpenPanels;
+    LayerDlog::sMakeTextPage = [](ZavoDoc* doc, ZavoLayer* layer) -> std::unique_ptr<LayerDlogTextPage> {
+        return std::make_unique<TextOptionsPage>(doc, layer);
+    };
+    LayerDlog::sPickPsdLayer = PickPsdLayer;
     parts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* { return new LayerWnd(window, doc); };
     parts.actions = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoPanel* { return new ActionWnd(window, doc); };
     parts.style = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoPanel* { return new StyleWnd(window, doc); };

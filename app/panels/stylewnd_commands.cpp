@@ -21,6 +21,7 @@
 #include "pf_shortbutton.h"
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
+#include "styledlog.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -529,7 +530,10 @@ void StyleWnd::ChooseEffect(int command)
             if (shape != fCurShape)
                 replace(shape->fMyStyle);
         });
+        // The choice made its undo step: the settings that open at once add none.
+        StyleDlog::fAllowUndo = true;
         SendMessage(row.settings);
+        StyleDlog::fAllowUndo = false;
     }
     Redraw();
 }
@@ -569,6 +573,7 @@ void StyleWnd::EditEffect(int command)
     const float height = static_cast<float>(fDoc->Height());
     ZavoGlobals::HighlightSelectedShapes = false;
     fColorEditActive = true;
+    StyleDlog::fPreviewMsg = true;
     effect->Edit(base, fDoc->BackCol(), line ? height * fCurStyle->fLineWidth : height,
                  Layer() ? Layer()->Window() : OwnerWindow(), fDoc);
     ZavoGlobals::HighlightSelectedShapes = true;

@@ -5,7 +5,6 @@
 #include "pf_colorops.h"
 #include "pf_colorswatch.h"
 #include "pf_graphics.h"
-#include "pf_imageops.h"
 #include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"

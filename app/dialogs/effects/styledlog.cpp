@@ -223,12 +223,21 @@ void StyleDlog::DrawSample(XGraphics& g, int width, int height)
     g.SetPenWidth(2);
     g.SetColor(rgb_color{255, 255, 255, 255});
     const PF_Rect shape(32, 32, width - 32, height - 32);
-    if (fLineWidth < 0.000001f)
+    const float lineWidth = SampleLineWidth();
+    if (lineWidth == 0.0f)
         g.FillOval(shape);
     else
-        StrokeSampleCircle(g, shape, fLineWidth);
+        StrokeSampleCircle(g, shape, lineWidth);
     g.EndDraw();
     ColourByCoverage(fPreviewImage, fColor);
+}
+
+float StyleDlog::SampleLineWidth() const
+{
+    // The style panel opens fill effects with the frame height as their size: no
+    // line is that wide, so such a size, like none, previews a filled shape.
+    const bool filled = fLineWidth < 0.000001f || (fDoc && fLineWidth >= static_cast<float>(fDoc->Height()));
+    return filled ? 0.0f : fLineWidth;
 }
 
 void StyleDlog::RenderPreview(int width, int height)
@@ -258,7 +267,7 @@ void StyleDlog::RenderPreview(int width, int height)
         g.SetViewMode(2);
         g.ResetTransformMatrix();
         g.BeginDraw();
-        const float e = (static_cast<float>(width) - 63.0f + fLineWidth) / (static_cast<float>(width) + 1.0f);
+        const float e = (static_cast<float>(width) - 63.0f + SampleLineWidth()) / (static_cast<float>(width) + 1.0f);
         PF_BBox bounds;
         bounds.fMin = PF_Vector3(-e, -e, 0.0f);
         bounds.fMax = PF_Vector3(e, e, 0.0f);

@@ -125,7 +125,7 @@ protected:
     PF_String fDocPath;     // the document's file
     rgb_color fColor;       // the sample shape's colour
     rgb_color fBackColor;   // alpha 0
-    float fLineWidth;       // pixels; below 0.000001 the sample is filled
+    float fLineWidth;       // pixels; below 0.000001, or a frame height or more, the sample is filled
     M_ShapeStyle* fStyle;   // the working copy; not owned
     bool fPreviewing = false;
     PF_View* fPreviewView = nullptr;  // in the layout
@@ -135,6 +135,7 @@ protected:
 
 private:
     void StartPreviewing();
+    float SampleLineWidth() const;  // 0: the sample is filled
     void RenderPreview(int width, int height);
     void DrawSample(XGraphics& g, int width, int height);
     void DrawPreviewFrame();

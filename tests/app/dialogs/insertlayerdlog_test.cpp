@@ -7,7 +7,13 @@
 #include "filecommandservices.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "layerpreview.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
 #include "m_style.h"
+#include "meshlayer.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
@@ -19,6 +25,7 @@
 #include "zavowndlifecycletest.h"
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -139,9 +146,12 @@ TEST_F(InsertLayerDlogTest, TheDialogChecksAnOnlyLayerAndLeavesSeveralUnchecked)
     EXPECT_EQ(Stack(), fBase);
     struct {
         bool okAtFirst = true, okAfterCheckAll = false, okAfterUncheckAll = true, uncheckAfterUncheckAll = true;
+        std::string previewed;
     } seen;
     AnswerDialog([&](InsertLayerDlog* dialog) {
         seen.okAtFirst = dialog->OKButton()->IsEnabled();
+        if (dialog->Preview()->fLayer)
+            seen.previewed = dialog->Preview()->fLayer->Name();
         Press(dialog, InsertLayerDlog::kCheckAll);
         seen.okAfterCheckAll = dialog->OKButton()->IsEnabled();
         Press(dialog, InsertLayerDlog::kUncheckAll);
@@ -151,6 +161,7 @@ TEST_F(InsertLayerDlogTest, TheDialogChecksAnOnlyLayerAndLeavesSeveralUnchecked)
     });
     Run(Source({"B", "A"}), 2);
     EXPECT_FALSE(seen.okAtFirst);
+    EXPECT_EQ(seen.previewed, "A") << "the topmost layer shows first";
     EXPECT_TRUE(seen.okAfterCheckAll);
     EXPECT_FALSE(seen.okAfterUncheckAll);
     EXPECT_FALSE(seen.uncheckAfterUncheckAll);
@@ -252,6 +263,15 @@ TEST_F(InsertLayerDlogTest, PickModeAnswersTheChosenPsdLayersIdentifier)
     EXPECT_EQ(fDoc->CountLayers(), layersBefore);
     EXPECT_FALSE(fOptions.result.IsEmpty());
     EXPECT_NE(std::string(fOptions.result.Buffer()).find("Only"), std::string::npos) << fOptions.result.Buffer();
+    // The layer settings dialog picks without a document window.
+    InsertLayerOptions alone;
+    alone.path = path.c_str();
+    alone.pick = true;
+    alone.multiple = false;
+    AnswerDialog([](InsertLayerDlog* dialog) { Press(dialog, PF_Dialog::kOK); });
+    InsertLayerDlog::Run(nullptr, alone);
+    EXPECT_EQ(alone.result, fOptions.result);
+    EXPECT_EQ(fDoc->CountLayers(), layersBefore);
 }
 
 TEST_F(InsertLayerDlogTest, UnlinkingGivesTheCopiedStylesNewNames)
@@ -290,4 +310,63 @@ TEST_F(InsertLayerDlogTest, FilesThatDoNotLoadAreReportedAndChangeNothing)
         EXPECT_FALSE(fOptions.loaded);
     }
     EXPECT_EQ(gAlerts[0].fExplanation, "Error details:");
+}
+
+// A source style whose namesake in the target differs arrives, unlinked,
+// under a new UUID name, and the inserted shape follows it.
+TEST_F(InsertLayerDlogTest, UnlinkedStylesArriveUnderNewUUIDs)
+{
+    auto* mine = new M_Style(0);
+    mine->fName = "Shared";
+    mine->fLineWidth = 5.0f;
+    fDoc->AddStyle(mine);
+    const std::string path = At("styled.orva");
+    {
+        ZavoDoc source;
+        auto* style = new M_Style(0);
+        style->fName = "Shared";
+        style->fLineWidth = 9.0f;
+        source.AddStyle(style);
+        auto* layer = new MeshLayer;
+        layer->SetName("Styled");
+        M_Mesh& mesh = layer->fMesh;
+        for (int p = 0; p < 3; ++p) {
+            auto* point = new M_Point(0);
+            point->SetPos(PF_Vector2(static_cast<float>(p), p == 1 ? 1.0f : 0.0f), 0);
+            mesh.TakePoint(point);
+        }
+        auto* curve = new M_Curve();
+        mesh.TakeCurve(curve);
+        curve->fClosed = true;
+        for (int p = 0; p < 3; ++p)
+            curve->AddPoint(mesh.Point(p), curve->CountPoints(), 0);
+        auto* shape = new M_Shape(0);
+        for (int e = 0; e < 3; ++e)
+            shape->AddEdge(0, e);
+        shape->fInheritedStyleName = style->fName;
+        shape->fInheritedStyle = style;
+        mesh.AddShape(shape);
+        source.AddLayer(layer);
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&source, path.c_str(), 21, ZavoDoc::kLegacyVersion, false, &reason))
+            << reason.Buffer();
+    }
+    bool unlinkChecked = false;
+    AnswerDialog([&](InsertLayerDlog* dialog) {
+        unlinkChecked = dialog->UnlinkBox() && dialog->UnlinkBox()->Value();
+        Press(dialog, PF_Dialog::kOK);
+    });
+    Run(path, 2);
+    EXPECT_TRUE(unlinkChecked);
+    ASSERT_EQ(fDoc->CountStyles(), 2);
+    EXPECT_FLOAT_EQ(fDoc->Style("Shared")->fLineWidth, 5.0f) << "the target's own style is left alone";
+    M_Style* copied = fDoc->Style(1);
+    const std::string name = copied->fName.Buffer();
+    EXPECT_EQ(name.size(), 36u) << name;
+    EXPECT_EQ(std::count(name.begin(), name.end(), '-'), 4) << name;
+    EXPECT_FLOAT_EQ(copied->fLineWidth, 9.0f);
+    auto* inserted = dynamic_cast<MeshLayer*>(fDoc->SelLayer());
+    ASSERT_NE(inserted, nullptr);
+    ASSERT_EQ(inserted->fMesh.CountShapes(), 1);
+    EXPECT_EQ(inserted->fMesh.Shape(0)->fInheritedStyle, copied);
 }

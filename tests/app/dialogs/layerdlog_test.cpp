@@ -6,6 +6,7 @@
 #include "pf_button.h"
 #include "zavolayerfactory.h"
 #include "pf_colorswatch.h"
+#include "pf_combobox.h"
 #include "pf_dynamictext.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
@@ -486,4 +487,21 @@ TEST_F(LayerDlogApplyTest, NoneChosenInTheSmartWarpMenuClearsEveryWarp)
     Press(LayerDlog::kApply);
     for (MeshLayer* layer : fLayers)
         EXPECT_EQ(layer->GetDistortionMeshLayer(), nullptr) << layer->Name();
+}
+
+// The tags menu is filled each time it opens; without tags it says so.
+TEST_F(LayerDlogTest, TheTagsMenuSaysWhenNoTagsAreDefined)
+{
+    Select({AddVectorLayer("Layer 1")});
+    OpenDialog();
+    auto* combo = dynamic_cast<PF_ComboBox*>(fDialog->Field(LayerDlog::kGeneralTab, "Tags:")->Parent());
+    ASSERT_NE(combo, nullptr);
+    PF_Menu* menu = combo->PopupButton()->Menu();
+    menu->AddItem("stale", 0, 1, 0, nullptr);
+    menu->Go(fDialog->DialogWindow(), PF_Point(10, 10), 0);
+    ASSERT_EQ(menu->CountItems(), 1);
+    EXPECT_STREQ(menu->ItemAt(0)->fText.Buffer(), "<No Tags Defined>");
+    EXPECT_FALSE(menu->ItemAt(0)->fEnabled);
+    menu->Stop();
+    ProcessEvents();
 }

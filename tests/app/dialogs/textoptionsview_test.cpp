@@ -18,6 +18,7 @@
 #include "pf_wordballoon.h"
 #include "scriptinterface.h"
 #include "textdlog.h"
+#include "textoptionspage.h"
 #include "textlayer.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -448,6 +449,7 @@ TEST_F(LivePreviewTest, InLayerModeTheEditedLayerShowsTheSettingsUntilThePreview
     const int layers = fDoc->CountLayers();
     auto* host = new TextTabHost(fDoc, layer, Window());
     std::string during, after;
+    bool previewing = false, previewingAfter = true;
     Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
         PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
         window->BringToFront();
@@ -457,13 +459,37 @@ TEST_F(LivePreviewTest, InLayerModeTheEditedLayerShowsTheSettingsUntilThePreview
         PF_Message typed(TextOptionsView::kText);
         host->fView->HandleMessage(&typed);
         during = layer->TextParams().Text.Buffer();
+        previewing = host->fView->IsPreviewing();
         Notice(TextOptionsView::kWindowActivation, window, false);
         after = layer->TextParams().Text.Buffer();
+        previewingAfter = host->fView->IsPreviewing();
         run.fEnd(PF_Dialog::kCancel);
     }));
     host->DoModal();
     EXPECT_EQ(during, "New");
+    EXPECT_TRUE(previewing);
     EXPECT_EQ(after, "Old");
+    EXPECT_FALSE(previewingAfter);
     EXPECT_EQ(fDoc->CountLayers(), layers) << "no layer of its own";
     EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Old");
+}
+
+TEST_F(LivePreviewTest, TheLayerSettingsTextPageIsTheTextOptionsOfTheLayer)
+{
+    ScriptInterface script(fDoc, nullptr);
+    auto* layer = dynamic_cast<TextLayer*>(script.CreateNewLayer(11, false));
+    ASSERT_NE(layer, nullptr);
+    ZavoGlobals::InsertText.Text = "Page";
+    TextOptionsPage page(fDoc, layer);
+    std::unique_ptr<PF_View> view(page.View());  // the tab view's, once handed on
+    auto* options = dynamic_cast<TextOptionsView*>(view.get());
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->MakeLayerBox(), nullptr) << "layer mode";
+    page.Update(false);
+    EXPECT_STREQ(page.FocusField()->Value(), "Page");
+    page.FocusField()->SetValue("Edited", false, false);
+    page.ValidateData();
+    page.Update(true);
+    EXPECT_STREQ(ZavoGlobals::InsertText.Text.Buffer(), "Edited");
+    EXPECT_FALSE(page.IsPreviewShown()) << "not in a key window";
 }

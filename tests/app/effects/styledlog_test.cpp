@@ -94,6 +94,15 @@ TEST_F(StyleDlogTest, TheSampleIsADiscOrARingOfTheSameDiameterInTheShapeColour)
     });
 }
 
+TEST_F(StyleDlogTest, AFillEffectOpenedWithTheFrameHeightAsItsSizePreviewsAFilledDisc)
+{
+    Preview(static_cast<float>(kFrameHeight), rgb_color{0, 0, 255, 255}, [](const PF_image& image) {
+        const auto runs = CoveredRuns(image, 89);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_NEAR(runs[0].second - runs[0].first + 1, 116, 1);
+    });
+}
+
 TEST_F(StyleDlogTest, AShapeColourWithoutAlphaLeavesOnlyTheBackground)
 {
     Preview(0.0f, rgb_color{255, 0, 0, 0}, [](const PF_image& image) {

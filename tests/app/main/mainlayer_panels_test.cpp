@@ -108,6 +108,29 @@ TEST_F(MainLayerTest, PanelsInAWindowShorterThanThemKeepPositiveSizes)
     EXPECT_GE(Layer()->MaxTimelineHeight(), 1);
 }
 
+// The layers column shrinks when the style panel docks above it; the layers
+// panel keeps filling its group instead of being dragged along by it.
+TEST_F(MainLayerTest, ALayersPanelDockedBeforeTheStylePanelFillsTheRoomLeftBelowIt)
+{
+    OpenWindow();
+    DockPanel layers("LayerWnd", "kDockingTabGroupName_LayerWnd", 250, 200);
+    DockPanel style("StyleWnd", "kDockingTabGroupName_StyleWnd", 250, 300);
+    DockTimeline timeline(600, 150);
+    Window()->fLayerWnd = &layers;
+    Window()->fTimelineWnd = &timeline;
+    layers.fView->Dock(Layer(), FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);  // as the window docks it
+    timeline.fPanel.fView->Dock(Layer(), 0);
+    const int fullColumn = Layer()->fLayerGroupTabs->Height();
+    Window()->fStyleWnd = &style;
+    style.fView->Dock(Layer(), 0);
+
+    const PF_TabView* group = Layer()->fLayerGroupTabs;
+    ASSERT_LT(group->Height(), fullColumn);
+    EXPECT_GT(group->Frame().top, Layer()->fStyleGroupTabs->Frame().top);
+    EXPECT_GT(layers.fView->Height(), 1);
+    EXPECT_EQ(layers.fView->Frame().bottom, group->Height() - 1) << "the panel fills its group to the bottom";
+}
+
 // --- Background ---
 
 TEST_F(MainLayerTest, TheBackgroundOutlinesTheViewportsAndHighlightsADrop)

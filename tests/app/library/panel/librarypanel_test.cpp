@@ -592,3 +592,41 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     fPanel->NewFolder();
     EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets 2"));
 }
+
+TEST_F(LibraryPanelTest, TheTablesFillTheirPagesAndFollowThePanelsSize)
+{
+    MakePanel();
+    PF_Table* table = View().Table();
+    const int before = table->Height();
+    EXPECT_GT(before, 100) << "the library table takes the page below the search row";
+    EXPECT_EQ(View().OpenDocsTable()->Width(), table->Width());
+    fPanel->SetShape(400, 800);
+    EXPECT_GT(table->Height(), before) << "a taller panel gives the table more rows";
+}
+
+TEST_F(LibraryPanelTest, OpenDocumentsAreListedFilteredAndForgottenWhenTheyClose)
+{
+    ZavoDoc walk;
+    walk.SetName("Walk cycle");
+    ZavoDoc run;
+    run.SetName("Run");
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    fPanel->DocumentAdded(&run, 200.0);
+    PF_Table* table = View().OpenDocsTable();
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    EXPECT_EQ(View().OpenDocItems()[0]->fCheckedTime, 100);
+    EXPECT_TRUE(View().OpenDocItems()[0]->fReadOnly);
+
+    View().OpenDocsFilterField()->SetValue("CYCLE", false, false);
+    PF_Message filter(LibraryContentView::kOpenDocsFilter);
+    View().HandleMessage(&filter);
+    ASSERT_EQ(table->CountVisibleRows(), 1) << "the filter ignores case";
+    EXPECT_EQ(std::string(fPanel->GetDisplayNameForItem(static_cast<LibraryItem*>(table->VisibleRowAt(0)->fObject))
+                              .Buffer()),
+              "Walk cycle");
+
+    fPanel->DocumentRemoved(&walk);
+    EXPECT_EQ(View().OpenDocItems().size(), 1u);
+    EXPECT_EQ(table->CountVisibleRows(), 0);
+}
