@@ -325,8 +325,9 @@ TEST_F(ZavoEditorProgram, SavedDocumentClosesAndOpensAgainByKeys)
     EXPECT_NE(Read(UserFile()).find("\"RecentFile1\"\t\"" + document + "\""), std::string::npos) << Read(UserFile());
 }
 
-// What a new user does, with the mouse and the keyboard only: draws a shape
-// with the shape tool, steps to frame 24 and moves it there, adds a bone and
+// What a new user does, with the mouse and the keyboard only: closes the
+// library window, draws a shape with the shape tool, names its layer in the
+// layer settings window, steps to frame 24 and moves it there, adds a bone and
 // binds the layer to it, saves, closes, opens the file again and exports a
 // movie from the export window. Python reads the saved document and FFmpeg's
 // tools the movie.
@@ -363,6 +364,9 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
 
                              ASSERT_TRUE(Press("r"));
                              Drag(cx - 80, cy - 80, cx + 80, cy + 80);
+                             // The drawn layer gets a name in its settings window.
+                             ASSERT_TRUE(PressUntil("ctrl+shift+i", [] { return PanelShown("Layer Settings"); }));
+                             ASSERT_TRUE(ConfirmPanel("Layer Settings", "Walker"));
                              for (int frame = 0; frame < 24; ++frame)
                                  ASSERT_TRUE(Press("Right"));
                              ASSERT_TRUE(Press("t"));
@@ -392,17 +396,17 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
               0)
         << Read(At("err.txt"));
 
-    // The saved rig: a bone layer with one bone, holding the drawn layer bound
-    // to that bone, whose points are keyed at frames 0 and 24.
+    // The saved rig: a bone layer with one bone, holding the drawn layer, under
+    // the name it was given, bound to that bone, its points keyed at frames 0 and 24.
     const std::string check =
         "python3 -c \"import json,sys,zipfile\n"
         "doc=json.loads(zipfile.ZipFile(sys.argv[1]).read('Project.zavoproj'))\n"
         "rig=doc['layers'][0]\n"
         "drawn=rig['layers'][0]\n"
         "keyed=[p['position']['when'] for p in drawn['mesh']['points']]\n"
-        "print(rig['type'], len(rig['skeleton']['bones']), drawn['type'], drawn['parent_bone'], len(keyed),"
+        "print(rig['type'], len(rig['skeleton']['bones']), drawn['type'], drawn['name'], drawn['parent_bone'], len(keyed),"
         " all(w==[0,24] for w in keyed))\" '" + document + "' 2>&1";
-    EXPECT_EQ(Output(check), "BoneLayer 1 MeshLayer 0 4 True");
+    EXPECT_EQ(Output(check), "BoneLayer 1 MeshLayer Walker 0 4 True");
     // The movie: 1280 x 720, every frame, and the shape moved by frame 24.
     EXPECT_EQ(Output("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" + movie +
                      "'"),
