@@ -30,16 +30,29 @@ bool HasDisplay()
     return display && *display;
 }
 
-// Polls `ready` for up to a minute.
-bool WaitFor(const std::function<bool()>& ready)
+// Polls `ready` until it holds or `limit` has passed.
+bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit = std::chrono::minutes(1))
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (ready())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
+    return ready();
+}
+
+// How long one step waits for its evidence before its key goes again, and how
+// often it goes: generous, for a loaded machine stretches every reaction, yet
+// bounded, so that a lost step fails the test instead of hanging it.
+constexpr std::chrono::seconds kStepWait(15);
+constexpr int kAttempts = 4;
+
+// Runs an xdotool command line, bounded in time: a `--sync` waits for the
+// server's answer, which a vanished window never gives. True when it succeeded.
+bool Xdotool(const std::string& arguments)
+{
+    return system(("timeout 30 xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 bool WindowTitledZavoShown()
@@ -131,62 +144,79 @@ protected:
     // --- Real input on the editor's window ---
 
     // Defaults for a user at work: no start-up document, no welcome window.
+    // The library panel opens floating at the first start, as a new user sees it.
     void WriteWorkingDefaults()
     {
         Write(At("resources/Support/Zavo0.default.settings"),
               "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
-              "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n"
-              // The floating library panel would lie over the canvas the test draws on.
-              "\"LibraryDockingView_Open\"\t\"FALSE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+              "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
     }
     static std::string Title()
     {
-        return Output("xdotool search --onlyvisible --name 'Zavo$' getwindowname 2>/dev/null");
+        return Output("xdotool search --onlyvisible --name '(^| - )Zavo$' getwindowname 2>/dev/null");
     }
-    static void Press(const std::string& keys)
+    // The editor's window, or nothing while it is not on the screen.
+    static std::string MainWindow()
     {
-        system(("xdotool search --onlyvisible --name 'Zavo$' windowfocus --sync key --clearmodifiers " + keys +
-                " >/dev/null 2>&1")
-                   .c_str());
+        return Output("timeout 30 xdotool search --onlyvisible --name '(^| - )Zavo$' 2>/dev/null | head -n 1");
     }
-    // Presses the keys until `done` holds, a few times at most: a key
-    // equivalent pressed while the menus follow the last change may go unseen.
+    // Gives the editor's window the keyboard focus, waits until the server has
+    // moved it there, then presses the keys; false when the window was not found.
+    static bool Press(const std::string& keys)
+    {
+        const std::string window = MainWindow();
+        return !window.empty() && Xdotool("windowfocus --sync " + window + " key --clearmodifiers " + keys);
+    }
+    // Presses the keys until `done` holds, waiting for that evidence after each
+    // press before pressing again: a key pressed before the window could take
+    // it (while it opens, or while the menus follow the last change) goes unseen.
     static bool PressUntil(const std::string& keys, const std::function<bool()>& done)
     {
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            if (done())
+                return true;
             Press(keys);
-            for (int i = 0; i < 100; ++i) {
-                if (done())
-                    return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            if (WaitFor(done, kStepWait))
+                return true;
         }
         return done();
     }
     static bool PanelShown(const std::string& name)
     {
-        return system(("xdotool search --onlyvisible --name '^" + name + "$' >/dev/null 2>&1").c_str()) == 0;
+        return Xdotool("search --onlyvisible --name '^" + name + "$'");
     }
-    // Presses the keys until the panel shows (the menus follow a closed
-    // document a moment later), types `path` into its name field and confirms it.
+    // Types `typing` over the panel's focused field, if any, and presses
+    // Return until the panel has gone: while the name field's completion list
+    // shows, Return only closes the list.
+    static bool ConfirmPanel(const std::string& name, const std::string& typing = "")
+    {
+        const std::string panel = "search --onlyvisible --name '^" + name + "$' windowfocus --sync ";
+        if (!typing.empty() && !Xdotool(panel + "key --clearmodifiers ctrl+a type --delay 10 '" + typing + "'"))
+            return false;
+        for (int attempt = 0; attempt < 3 * kAttempts; ++attempt) {
+            if (!PanelShown(name))
+                return true;
+            Xdotool(panel + "key --clearmodifiers Return");
+            if (WaitFor([&] { return !PanelShown(name); }, std::chrono::seconds(3)))
+                return true;
+        }
+        return WaitFor([&] { return !PanelShown(name); }, kStepWait);
+    }
+    // Presses the keys until the panel shows, then types `path` into it and
+    // confirms it.
     static bool AnswerPanel(const std::string& keys, const std::string& name, const std::string& path)
     {
-        bool shown = false;
-        for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-            Press(keys);
-            for (int i = 0; i < 100 && !shown; ++i) {
-                shown = PanelShown(name);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-        if (!shown)
-            return false;
-        system(("xdotool search --onlyvisible --name '^" + name + "$' windowfocus --sync type --delay 10 '" + path +
-                "' >/dev/null 2>&1")
-                   .c_str());
-        system("xdotool key --clearmodifiers Return >/dev/null 2>&1");
-        return WaitFor([&] { return !PanelShown(name); });
+        return PressUntil(keys, [&] { return PanelShown(name); }) && ConfirmPanel(name, path);
     }
+    // The library panel opens floating in its own window at the first start;
+    // the user closes it from the Window menu (Ctrl+Shift+L) to see the canvas.
+    static bool CloseLibraryWindow()
+    {
+        if (!WaitFor([] { return PanelShown(kLibraryTitle); }))
+            return false;
+        return PressUntil("ctrl+shift+l", [] { return !PanelShown(kLibraryTitle); });
+    }
+    static constexpr const char* kLibraryTitle = "Library";
     // A press, a drag in small steps and a release of the first button.
     static void Drag(int fromX, int fromY, int toX, int toY)
     {
@@ -245,6 +275,7 @@ TEST_F(ZavoEditorProgram, CtrlNTitlesTheWindowAfterEachNewDocument)
     };
     ASSERT_EQ(RunAndQuit(1,
                          [&] {
+                             ASSERT_TRUE(CloseLibraryWindow());
                              WaitFor([] { return Title() == "Zavo"; });
                              titles.push_back(Title());
                              press("ctrl+n", "Untitled.zavo - Zavo");
@@ -276,6 +307,7 @@ TEST_F(ZavoEditorProgram, SavedDocumentClosesAndOpensAgainByKeys)
     std::vector<std::string> titles;
     ASSERT_EQ(RunAndQuit(1,
                          [&] {
+                             ASSERT_TRUE(CloseLibraryWindow());
                              PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; });
                              EXPECT_TRUE(AnswerPanel("ctrl+s", "Save As", document));
                              WaitFor([&] { return Title() == "walk.zavo - Zavo"; });
@@ -293,8 +325,9 @@ TEST_F(ZavoEditorProgram, SavedDocumentClosesAndOpensAgainByKeys)
     EXPECT_NE(Read(UserFile()).find("\"RecentFile1\"\t\"" + document + "\""), std::string::npos) << Read(UserFile());
 }
 
-// What a new user does, with the mouse and the keyboard only: draws a shape
-// with the shape tool, steps to frame 24 and moves it there, adds a bone and
+// What a new user does, with the mouse and the keyboard only: closes the
+// library window, draws a shape with the shape tool, names its layer in the
+// layer settings window, steps to frame 24 and moves it there, adds a bone and
 // binds the layer to it, saves, closes, opens the file again and exports a
 // movie from the export window. Python reads the saved document and FFmpeg's
 // tools the movie.
@@ -311,6 +344,7 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
     const std::string movie = At("docs/rig.mp4");
     ASSERT_EQ(RunAndQuit(1,
                          [&] {
+                             ASSERT_TRUE(CloseLibraryWindow());
                              ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
                              // The canvas lies right of the tools palette, between
                              // the top bar and the play bar above the timeline.
@@ -328,15 +362,18 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
                              ASSERT_GT(height, 500);
                              const int cx = x + (110 + width) / 2, cy = y + (50 + height - 260) / 2;
 
-                             Press("r");
+                             ASSERT_TRUE(Press("r"));
                              Drag(cx - 80, cy - 80, cx + 80, cy + 80);
+                             // The drawn layer gets a name in its settings window.
+                             ASSERT_TRUE(PressUntil("ctrl+shift+i", [] { return PanelShown("Layer Settings"); }));
+                             ASSERT_TRUE(ConfirmPanel("Layer Settings", "Walker"));
                              for (int frame = 0; frame < 24; ++frame)
-                                 Press("Right");
-                             Press("t");
+                                 ASSERT_TRUE(Press("Right"));
+                             ASSERT_TRUE(Press("t"));
                              Drag(cx, cy, cx + 40, cy + 30);
-                             Press("b");
+                             ASSERT_TRUE(Press("b"));
                              Drag(cx - 230, cy + 10, cx - 130, cy + 10);
-                             Press("l");
+                             ASSERT_TRUE(Press("l"));
                              system(("xdotool mousemove " + std::to_string(cx - 170) + " " + std::to_string(cy + 10) +
                                      " click 1 >/dev/null 2>&1")
                                         .c_str());
@@ -349,28 +386,27 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
                              ASSERT_TRUE(WaitFor([&] { return Title() == "rig.zavo - Zavo"; }));
 
                              ASSERT_TRUE(PressUntil("ctrl+e", [] { return PanelShown("Export Animation"); }));
-                             system("xdotool search --onlyvisible --name '^Export Animation$' windowfocus --sync "
-                                    "key --clearmodifiers Return >/dev/null 2>&1");
+                             ASSERT_TRUE(ConfirmPanel("Export Animation"));
                              EXPECT_TRUE(WaitFor([&] {
                                  return Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                                "stream=nb_read_frames -of csv=p=0 '" + movie + "' 2>/dev/null") ==
                                         "240";
-                             }));
+                             }, std::chrono::minutes(3)));
                          }),
               0)
         << Read(At("err.txt"));
 
-    // The saved rig: a bone layer with one bone, holding the drawn layer bound
-    // to that bone, whose points are keyed at frames 0 and 24.
+    // The saved rig: a bone layer with one bone, holding the drawn layer, under
+    // the name it was given, bound to that bone, its points keyed at frames 0 and 24.
     const std::string check =
         "python3 -c \"import json,sys,zipfile\n"
         "doc=json.loads(zipfile.ZipFile(sys.argv[1]).read('Project.zavoproj'))\n"
         "rig=doc['layers'][0]\n"
         "drawn=rig['layers'][0]\n"
         "keyed=[p['position']['when'] for p in drawn['mesh']['points']]\n"
-        "print(rig['type'], len(rig['skeleton']['bones']), drawn['type'], drawn['parent_bone'], len(keyed),"
+        "print(rig['type'], len(rig['skeleton']['bones']), drawn['type'], drawn['name'], drawn['parent_bone'], len(keyed),"
         " all(w==[0,24] for w in keyed))\" '" + document + "' 2>&1";
-    EXPECT_EQ(Output(check), "BoneLayer 1 MeshLayer 0 4 True");
+    EXPECT_EQ(Output(check), "BoneLayer 1 MeshLayer Walker 0 4 True");
     // The movie: 1280 x 720, every frame, and the shape moved by frame 24.
     EXPECT_EQ(Output("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" + movie +
                      "'"),
@@ -395,6 +431,7 @@ TEST_F(ZavoEditorProgram, PreviewRendersTheFrameInItsOwnWindowAndEscapeClosesIt)
     std::string title;
     ASSERT_EQ(RunAndQuit(1,
                          [&] {
+                             ASSERT_TRUE(CloseLibraryWindow());
                              PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; });
                              done = PressUntil("ctrl+r", [] { return PanelShown("Render.*done!|Rendered: .*"); });
                              title = Output("xdotool search --onlyvisible --name '^Render' getwindowname 2>/dev/null");
