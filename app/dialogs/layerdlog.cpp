@@ -515,7 +515,10 @@ void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
     Update_PhysicsTab(false, reference, nullptr);
     Update_PatchTab(false, reference, nullptr);
     Update_TextTab(false, reference, nullptr);
-    fContent->Refresh();  // the controls were filled without drawing one by one
+    // The controls were filled without drawing one by one: draw them all
+    // afresh, as a change of tab does.
+    InitBackground();
+    OnDraw(PF_Rect(0, 0, Width() - 1, Height() - 1));
     if (!tabInitialisation)
         return;
     if (fTabIndex[kNoteTab] >= 0) {

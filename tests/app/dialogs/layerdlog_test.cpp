@@ -505,3 +505,32 @@ TEST_F(LayerDlogTest, TheTagsMenuSaysWhenNoTagsAreDefined)
     menu->Stop();
     ProcessEvents();
 }
+
+// The fields are filled without drawing one by one: the first picture of
+// the dialog must already show them, as a later change of tab does.
+TEST_F(LayerDlogTest, TheFirstPictureShowsTheLoadedValues)
+{
+    AddVectorLayer("Layer 1");
+    Select({fDoc->Layer(0)});
+    LayerDlog* dialog = OpenDialog();
+    const PF_TextControl* opacity = dialog->Field(LayerDlog::kGeneralTab, kOpacity);
+    ASSERT_NE(opacity, nullptr);
+    const PF_Rect field = opacity->LayerFrame();
+    const auto picture = [dialog, field] {
+        std::vector<uint32_t> pixels;
+        const int scale = dialog->PixelScale();
+        for (int y = field.top; y <= field.bottom; ++y) {
+            for (int x = field.left; x <= field.right; ++x) {
+                rgb_color color{};
+                dialog->Image().ReadColor(x * scale, y * scale, &color);
+                pixels.push_back(uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b);
+            }
+        }
+        return pixels;
+    };
+    const std::vector<uint32_t> first = picture();
+    dialog->TabView()->ActivateTab(1);
+    dialog->TabView()->ActivateTab(0);
+    ProcessEvents();
+    EXPECT_EQ(first, picture());
+}
