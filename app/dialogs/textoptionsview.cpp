@@ -54,6 +54,18 @@ int LineHeight()
     return static_cast<int>(std::lround(height * 20.0 / 11.0));
 }
 
+// Values compared as the controls give them back: exactly.
+template <typename Value>
+bool SameValue(const Value& a, const Value& b)
+{
+    return a == b;
+}
+
+bool SameValue(rgb_color a, rgb_color b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
 PF_String Format(int value)
 {
     return PF_String::StringWithFormat("%d", value);
@@ -513,6 +525,8 @@ void TextOptionsView::UpdateData(bool fromControls)
         return;
     }
     PutIntoControls();
+    if (fEditsExistingLayer)
+        NoteShownLayerValues();
     UpdatePreview();
 }
 
@@ -597,8 +611,12 @@ void TextOptionsView::SelectFont(const char* name)
 {
     if (fFontList->CountItems() == 0)
         return;
+    // The list reports the selection; showing the record must not read the
+    // controls back while they are half filled.
+    fSelectingFont = true;
     if (!fFontList->SetSelItem(name) || fFontList->SelItem() < 0)
         fFontList->SetSelItem(0);
+    fSelectingFont = false;
 }
 
 void TextOptionsView::ReadControls()
@@ -609,6 +627,61 @@ void TextOptionsView::ReadControls()
         p = fCurrentParams;
         return;
     }
+    ReadControlsInto(p);
+    if (fEditsExistingLayer)
+        KeepUnchangedLayerValues(p);
+    fCurrentParams = p;
+}
+
+// The controls cannot show every value a layer may hold (widths are shown in
+// hundredths of pixels, a missing font, style or balloon as none), so a control
+// the user left alone gives back the layer's own value.
+void TextOptionsView::KeepUnchangedLayerValues(InsertTextParams& p) const
+{
+    KeepIfUnchanged(p, &InsertTextParams::Text);
+    KeepIfUnchanged(p, &InsertTextParams::FontName);
+    KeepIfUnchanged(p, &InsertTextParams::Font);
+    KeepIfUnchanged(p, &InsertTextParams::Fill);
+    KeepIfUnchanged(p, &InsertTextParams::Stroke);
+    KeepIfUnchanged(p, &InsertTextParams::FillCol);
+    KeepIfUnchanged(p, &InsertTextParams::LineCol);
+    KeepIfUnchanged(p, &InsertTextParams::LineWidth);
+    KeepIfUnchanged(p, &InsertTextParams::Justification);
+    KeepIfUnchanged(p, &InsertTextParams::TextSize);
+    KeepIfUnchanged(p, &InsertTextParams::Leading);
+    KeepIfUnchanged(p, &InsertTextParams::Kerning);
+    KeepIfUnchanged(p, &InsertTextParams::InheritedStyle1);
+    KeepIfUnchanged(p, &InsertTextParams::InheritedStyle2);
+    KeepIfUnchanged(p, &InsertTextParams::BalloonStyle);
+    KeepIfUnchanged(p, &InsertTextParams::BalloonPoses);
+    KeepIfUnchanged(p, &InsertTextParams::BalloonFill);
+    KeepIfUnchanged(p, &InsertTextParams::BalloonStroke);
+    KeepIfUnchanged(p, &InsertTextParams::BalloonFillCol);
+    KeepIfUnchanged(p, &InsertTextParams::BalloonLineCol);
+    KeepIfUnchanged(p, &InsertTextParams::BalloonLineWidth);
+    KeepIfUnchanged(p, &InsertTextParams::BalloonSize);
+    KeepIfUnchanged(p, &InsertTextParams::BalloonSizeProportional);
+    KeepIfUnchanged(p, &InsertTextParams::BalloonFlipV);
+    KeepIfUnchanged(p, &InsertTextParams::BalloonFlipH);
+}
+
+template <typename Field>
+void TextOptionsView::KeepIfUnchanged(InsertTextParams& p, Field InsertTextParams::*field) const
+{
+    if (SameValue(p.*field, fShownAsRead.*field))
+        p.*field = fShownParams.*field;
+}
+
+// What the controls give back right after showing the record, beside the record itself.
+void TextOptionsView::NoteShownLayerValues()
+{
+    fShownParams = ZavoGlobals::InsertText;
+    fShownAsRead = fShownParams;
+    ReadControlsInto(fShownAsRead);
+}
+
+void TextOptionsView::ReadControlsInto(InsertTextParams& p)
+{
     p.Text = fTextEntry->Value();
     p.InheritedStyle1 = "";
     p.InheritedStyle2 = "";
@@ -645,7 +718,6 @@ void TextOptionsView::ReadControls()
     p.BalloonFlipV = fFlipVertical->Value();
     p.BalloonFlipH = fFlipHorizontal->Value();
     p.BalloonPoses = BalloonPoseSettingsString();
-    fCurrentParams = p;
 }
 
 int TextOptionsView::CheckedBalloon() const
@@ -851,7 +923,7 @@ bool TextOptionsView::HandleControlMessage(int what, PF_Message*)
     case kText:
     case kBalloonFill:
     case kBalloonStroke:
-        if (fBuilt) {
+        if (fBuilt && !fSelectingFont) {
             UpdateControls();
             UpdatePreview();
         }

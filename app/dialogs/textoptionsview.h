@@ -153,6 +153,11 @@ private:
     // Data exchange.
     void PutIntoControls();
     void ReadControls();
+    void ReadControlsInto(InsertTextParams& p);
+    void NoteShownLayerValues();
+    void KeepUnchangedLayerValues(InsertTextParams& p) const;
+    template <typename Field>
+    void KeepIfUnchanged(InsertTextParams& p, Field InsertTextParams::*field) const;
     void ShowWidth(PF_TextControl* field, float fraction);
     float ReadWidth(PF_TextControl* field);
     int FrameHeight() const;
@@ -191,8 +196,11 @@ private:
     bool fLayerMode;
     bool fForceNewLayer;
     InsertTextParams fStoredParams, fCurrentParams, fDetachParams, fMenuCommandParams;
+    // Editing a layer: the record as last shown, and what the controls gave back for it.
+    InsertTextParams fShownParams, fShownAsRead;
     std::vector<BalloonStyleInfo> fBalloons;
     bool fBuilt = false;
+    bool fSelectingFont = false;  // the font list's report of a selection made by the view is not the user's
     bool fBusy = false;
     bool fPreviewStarted = false;
     bool fPreviewSuspended = false;

@@ -39,6 +39,7 @@ public:
         kMoveToTrash = 14008,
         kImportLayers = 14009,
         kImportStyles = 14010,
+        kImportActions = 14011,
         kJobDone = 14025,
         kOpenProject = 14013,
         kOpenAsTemplate = 14014,
@@ -57,6 +58,11 @@ public:
     // Opening and revealing files with the desktop, replaceable for tests.
     static std::function<bool(const char* path)> sOpenWithDefaultApp;
     static std::function<bool(const char* path)> sRevealInFileManager;
+    // The main window's actions panel, joined in with the main window's parts:
+    // whether it has actions selected for export, and their export into a
+    // folder (true when a file was written). Unset, there are no actions.
+    static std::function<bool(PF_Wnd* owner)> sHasActionsToExport;
+    static std::function<bool(PF_Wnd* owner, PF_Path* folder)> sExportActions;
     static bool OpenWithDesktop(const char* path);
     static bool RevealWithDesktop(const char* path);
     // The panel alive now, if any (there is at most one).
@@ -118,6 +124,8 @@ public:
     bool HasCustomThumbnail(const LibraryItem* item) const;
     bool CanMoveToTrash(const LibraryItem* item) const;
     bool CanImportToLibrary(const LibraryItem* item) const;
+    // The actions panel has actions selected that it can export.
+    bool HasActionsToExport() const;
     bool CanAddToDoc(const LibraryItem* item) const;
     void UpdateControls();
 
@@ -138,6 +146,8 @@ public:
     void RemoveCustomThumbnail();
     // Writes the current document's styles into the selected folder as a style document.
     void ImportStyles();
+    // Lets the actions panel export its selected actions into the selected folder.
+    void ImportSelectedActions();
     // Saves the current layer into the selected folder as a document of its
     // own, in a folder of its own, with its thumbnail; the saving runs on a
     // worker, one import at a time. False when none was started.

@@ -119,6 +119,9 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
     case kImportStyles:
         ImportStyles();
         return;
+    case kImportActions:
+        ImportSelectedActions();
+        return;
     case kImportLayers:
         (void)ImportCurrentLayer();
         return;
@@ -256,6 +259,8 @@ void LibraryDockingView::UpdateControls()
          HasCustomThumbnail(item)},
         {AppText("/Windows/Library/Duplicate=Duplicate"), kDuplicate, CanDuplicate(item)},
         {AppText("/Windows/Library/ImportStyles=Import Styles..."), kImportStyles, CanImportToLibrary(item)},
+        {AppText("/Windows/Library/ImportSelectedActions=Import Selected Actions"), kImportActions,
+         CanImportToLibrary(item) && HasActionsToExport()},
         {AppText("/Windows/Library/ConvertToCurrentDocumentFormat=Convert To Current Document Format"),
          kConvertFormat, !fContentView->IsShowingSearchResults() && CanOpenDocument(item) && IsOlderFormat(item)},
     };
@@ -489,6 +494,32 @@ void LibraryDockingView::ImportStyles()
     notifier->RemovePathAppModified(folder->fPath.Buffer());
     if (ExistsAsFile(path))
         fContentView->RefreshDir(folder);
+}
+
+void LibraryDockingView::ImportSelectedActions()
+{
+    LibraryItem* item = SelectedItem();
+    LibraryItem* folder = TargetFolder(item);
+    if (!CanImportToLibrary(item) || !folder)
+        return;
+    if (!HasActionsToExport() || !sExportActions) {
+        PF_SmartAlert::QuickAlert(AlertWindow(),
+                                  AppText("/Windows/Library/NoSelectedActionsToImport=There are no Actions selected "
+                                          "to import."),
+                                  0, nullptr, nullptr, nullptr);
+        return;
+    }
+    PF_Path target = folder->fPath;
+    PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
+    notifier->AddPathAppModified(target.Buffer());
+    if (sExportActions(OwnerWindow(), &target))
+        fContentView->RefreshDir(folder);
+    notifier->RemovePathAppModified(target.Buffer());
+}
+
+bool LibraryDockingView::HasActionsToExport() const
+{
+    return sHasActionsToExport && sHasActionsToExport(OwnerWindow());
 }
 
 bool LibraryDockingView::ImportCurrentLayer()

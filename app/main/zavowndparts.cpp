@@ -58,6 +58,13 @@ bool PickPsdLayer(const char* path, PF_String* identifier)
     return true;
 }
 
+// The library exports actions through the main window's actions panel.
+ActionWnd* ActionsPanelOf(PF_Wnd* owner)
+{
+    auto* window = dynamic_cast<ZavoWnd*>(owner);
+    return window ? dynamic_cast<ActionWnd*>(window->fActionWnd) : nullptr;
+}
+
 }  // namespace
 
 // The panels and dialogs of the other parts join here as they are linked in.
@@ -70,6 +77,14 @@ ZavoWndParts DefaultWndParts()
         return std::make_unique<TextOptionsPage>(doc, layer);
     };
     LayerDlog::sPickPsdLayer = PickPsdLayer;
+    LibraryDockingView::sHasActionsToExport = [](PF_Wnd* owner) {
+        ActionWnd* actions = ActionsPanelOf(owner);
+        return actions && actions->HasExportableSelection();
+    };
+    LibraryDockingView::sExportActions = [](PF_Wnd* owner, PF_Path* folder) {
+        ActionWnd* actions = ActionsPanelOf(owner);
+        return actions && actions->HandleExport(folder);
+    };
     parts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* { return new LayerWnd(window, doc); };
     parts.actions = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoPanel* { return new ActionWnd(window, doc); };
     parts.style = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoPanel* { return new StyleWnd(window, doc); };

@@ -42,6 +42,8 @@ public:
     // (never overwriting), else where the user chooses. True when at least
     // one file was written.
     bool HandleExport(PF_Path* folder);
+    // A document is bound and an action below the mainline row is current.
+    bool HasExportableSelection() const;
     // Merges the action of an action file into `layer`; true when merged.
     bool ImportAction(const PF_Path& path, ZavoLayer* layer, bool relative);
     // The path of the document's external reference for an action; empty for none.

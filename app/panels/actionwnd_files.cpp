@@ -148,6 +148,11 @@ bool ActionWnd::HandleExport(PF_Path* folder)
     return wrote;
 }
 
+bool ActionWnd::HasExportableSelection() const
+{
+    return fDoc && fList->CountItems() > 0 && fList->SelItem() > 0;
+}
+
 bool ActionWnd::ImportAction(const PF_Path& path, ZavoLayer* layer, bool relative)
 {
     if (!layer)

@@ -338,6 +338,7 @@ private:
     ZavoLayer* MakeLayer(int type, const char* path);
     void ApplyMovieTiming(ZavoLayer* layer, const char* path, bool always);
     void AddFrameByFrameChild(SwitchLayer* layer);
+    bool AskPatchTarget(ZavoLayer* patch);
 
     LayerCompsView* fLayerCompsView = nullptr;  // owned while open
     PF_Dialog* fLayerSettings = nullptr;        // owned by its own window

@@ -7,6 +7,7 @@
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "meshlayer.h"
+#include "patchtarget.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_layer.h"
@@ -295,6 +296,8 @@ void LayerWnd::LayerNew(int type, const char* path)
     fDoc->SetDirty();
     if (fNotifyAfterNewLayer)
         SendSyncedSelection();
+    if (type == 5027 && !AskPatchTarget(layer))
+        return;
     if (type == 5025)
         SendMessage(5000);
     if (fNotifyAfterNewLayer)
@@ -304,6 +307,16 @@ void LayerWnd::LayerNew(int type, const char* path)
     const int kind = layer->LayerType();
     if (kind != LT_IMAGE && kind != LT_AUDIO && kind != LT_NOTE && kind != LT_PATCH && ZavoGlobals::InlineLayerNaming)
         EditLayerName(layer);
+}
+
+// A cancelled target choice takes the new patch away again (undoably, inside
+// the dialog's run); the panel then only announces the changed current layer.
+bool LayerWnd::AskPatchTarget(ZavoLayer* patch)
+{
+    if (PatchTarget::Run(fDoc, patch, Layer() ? Layer()->Window() : nullptr) != PF_Dialog::kCancel)
+        return true;
+    SendSyncedSelection();
+    return false;
 }
 
 void LayerWnd::AddFrameByFrameChild(SwitchLayer* layer)

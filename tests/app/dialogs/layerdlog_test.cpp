@@ -11,6 +11,8 @@
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
 #include "pf_tabview.h"
+#include "textlayer.h"
+#include "textoptionspage.h"
 
 #include <cmath>
 
@@ -533,4 +535,39 @@ TEST_F(LayerDlogTest, TheFirstPictureShowsTheLoadedValues)
     dialog->TabView()->ActivateTab(0);
     ProcessEvents();
     EXPECT_EQ(first, picture());
+}
+
+// With the real text options on the Text tab, an apply without edits keeps the
+// layer as it was: its font, whether the font table has it, lacks it or it was
+// never set, and its stroke width, which the tab shows rounded to hundredths.
+TEST_F(LayerDlogTest, TheTextTabAppliedWithoutEditsKeepsTheTextLayerAsItWas)
+{
+    PF_Font::BuildFontTables(nullptr);
+    ASSERT_GT(PF_Font::gNumFonts, 1);
+    const auto savedMaker = LayerDlog::sMakeTextPage;
+    LayerDlog::sMakeTextPage = [](ZavoDoc* doc, ZavoLayer* layer) -> std::unique_ptr<LayerDlogTextPage> {
+        return std::make_unique<TextOptionsPage>(doc, layer);
+    };
+    const std::string first = static_cast<const char*>(PF_Font::gFontNames.ItemAt(0));
+    const std::string last = static_cast<const char*>(PF_Font::gFontNames.ItemAt(PF_Font::gNumFonts - 1));
+    for (const std::string& font : {std::string(), first, last, std::string("No Such Font Regular")}) {
+        SCOPED_TRACE(font);
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        auto* layer = static_cast<TextLayer*>(ZavoLayerFactory::createObject("TextLayer"));
+        InsertTextParams params;
+        params.Text = "Hello";
+        params.FontName = font.c_str();
+        layer->SetTextParams(&params);
+        fDoc->AddLayer(layer);
+        Select({layer});
+        const std::string before = LayerJSON(layer);
+        OpenDialog();
+        Press(LayerDlog::kApply);
+        CloseDialog();  // which ends the live preview on the layer
+        EXPECT_TRUE(LayerJSON(fDoc->Layer(0)) == before) << "font now \""
+                                                       << static_cast<TextLayer*>(fDoc->Layer(0))->TextParams().FontName.Buffer()
+                                                       << "\"";
+    }
+    LayerDlog::sMakeTextPage = savedMaker;
 }

@@ -196,6 +196,30 @@ TEST_F(TextOptionsViewTest, RenamedStylesStayChosenAndDeletedOnesFallBackToNone)
     EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle2.Buffer(), "Paper");
 }
 
+// Editing a layer, a control the user leaves alone gives back the layer's own
+// value, even one the control cannot show; a control the user changes gives
+// its own.
+TEST_F(TextOptionsViewTest, EditingALayerKeepsWhatTheUserLeftAlone)
+{
+    auto* layer = new TextLayer;
+    fDoc->AddLayer(layer);
+    InsertTextParams params;
+    params.FontName = "No Such Font Regular";
+    params.LineWidth = 0.004115f;  // 1.9752 pixels, shown as 1.98
+    layer->SetTextParams(&params);
+    ZavoGlobals::InsertText = layer->TextParams();
+    fView = std::make_unique<TextOptionsView>(fDoc.get(), layer, true, false);
+    fView->UpdateData(false);
+    EXPECT_STREQ(fView->WidthField()->Value(), "1.98");
+    fView->UpdateData(true);
+    EXPECT_STREQ(ZavoGlobals::InsertText.FontName.Buffer(), "No Such Font Regular");
+    EXPECT_EQ(ZavoGlobals::InsertText.LineWidth, 0.004115f);
+
+    Type(*fView, fView->WidthField(), "3", TextOptionsView::kWidth);
+    fView->UpdateData(true);
+    EXPECT_FLOAT_EQ(ZavoGlobals::InsertText.LineWidth, 3.0f / 480.0f);
+}
+
 TEST(TextOptionsViewHint, ShowsOnScreensAtLeast768Tall)
 {
     const struct {

@@ -3,6 +3,10 @@
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
+#include "patchlayer.h"
+#include "pf_contentview_qt.h"
+#include "pf_dialog.h"
+#include "pf_modalanswers.h"
 
 #include <fstream>
 #include <string>
@@ -166,4 +170,29 @@ TEST_F(NewLayerTest, ASequenceRunsFromTheChosenFileToTheFirstMissingNumber)
     ASSERT_EQ(sequence->LayerType(), LT_IMAGE);
     EXPECT_TRUE(sequence->IsImageSequenceLayer());
     EXPECT_EQ(std::string(sequence->SourceImage().Buffer()), base + "a|b1.png");
+}
+
+// A new patch asks for its target: OK keeps the patch drawing the chosen
+// vector sibling, Cancel takes the patch away again in a step that undoes.
+TEST_F(NewLayerTest, ANewPatchAsksForItsTargetAndCancelTakesItAwayUndoably)
+{
+    MeshLayer* arm = AddVectorLayer("Arm");
+    fDoc->SetSelLayer(arm, false, true);
+    MakePanel();
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+        PF_Message ok(PF_Dialog::kOK);
+        static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
+    }));
+    fPanel->LayerNew(5027, nullptr);
+    ASSERT_EQ(fDoc->CountLayers(), 2);
+    auto* patch = dynamic_cast<PatchLayer*>(fDoc->SelLayer());
+    ASSERT_NE(patch, nullptr);
+    EXPECT_EQ(patch->TargetLayer(), arm);
+
+    Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kCancel));
+    fPanel->LayerNew(5027, nullptr);
+    EXPECT_EQ(fDoc->CountLayers(), 2) << "the cancelled patch is gone";
+    EXPECT_EQ(ShownNames().size(), 2u);
+    fDoc->Undo();
+    EXPECT_EQ(fDoc->CountLayers(), 3) << "and comes back with an undo";
 }

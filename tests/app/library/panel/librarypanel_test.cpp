@@ -3,6 +3,8 @@
 // in-place rename.
 #include "librarypaneltest.h"
 
+#include "actionlist.h"
+#include "actionwnd.h"
 #include "assetmodifiedcontrol.h"
 #include "kqsqlitedatabase.h"
 #include "librarylocations.h"
@@ -629,4 +631,58 @@ TEST_F(LibraryPanelTest, OpenDocumentsAreListedFilteredAndForgottenWhenTheyClose
     fPanel->DocumentRemoved(&walk);
     EXPECT_EQ(View().OpenDocItems().size(), 1u);
     EXPECT_EQ(table->CountVisibleRows(), 0);
+}
+
+// The selected actions of the actions panel go into the selected folder as
+// action files, which the folder then lists; with no action selected the
+// panel says so and writes nothing.
+TEST_F(LibraryPanelTest, SelectedActionsAreExportedIntoTheSelectedFolder)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    layer->SetName("Body");
+    doc.AddLayer(layer);
+    doc.SetSelLayer(layer, false, true);
+    layer->ActivatePose("walk", true);
+    layer->fBlur.SetValue(10, 2.0f);
+    layer->ActivatePose(nullptr, true);
+    ActionWnd actions(nullptr, &doc);
+    PF_Message refresh(1006);
+    actions.HandleMessage(&refresh);
+    std::vector<PF_Wnd*> owners;
+    LibraryDockingView::sHasActionsToExport = [&](PF_Wnd*) { return actions.HasExportableSelection(); };
+    LibraryDockingView::sExportActions = [&](PF_Wnd* owner, PF_Path* folder) {
+        owners.push_back(owner);
+        return actions.HandleExport(folder);
+    };
+    MakePanel();
+    fPanel->SetDoc(&doc, true);
+    LibraryItem* library = Listed(UserLibrary());
+    ASSERT_NE(library, nullptr);
+    Select(library);
+    const auto offered = [&] {
+        PF_Menu* menu = fPanel->ContextMenuForItem(View().Table(), library, nullptr);
+        return menu && menu->ContainsItem(LibraryDockingView::kImportActions);
+    };
+
+    actions.List()->SetSelItem(0, false, false);
+    EXPECT_FALSE(offered()) << "the mainline is no action";
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    PF_Message import(LibraryDockingView::kImportActions);
+    fPanel->HandleMessage(&import);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the panel said there is nothing to import";
+    EXPECT_TRUE(owners.empty());
+
+    actions.List()->SetSelItem(1, false, false);
+    EXPECT_TRUE(offered());
+    fPanel->HandleMessage(&import);
+    ASSERT_EQ(owners.size(), 1u);
+    EXPECT_EQ(owners[0], fWindow.get()) << "the panel's owner is the main window";
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/walk.zavoaction"));
+    WaitForListings();
+    EXPECT_NE(Entry(UserLibrary() + "/walk.zavoaction"), nullptr) << "the folder was read again";
+
+    fPanel->SetDoc(nullptr, false);
+    LibraryDockingView::sHasActionsToExport = nullptr;
+    LibraryDockingView::sExportActions = nullptr;
 }
