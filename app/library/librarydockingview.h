@@ -7,8 +7,8 @@
 #include "pf_tableuidelegate.h"
 #include "zavopanel.h"
 
+#include <atomic>
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -51,6 +51,7 @@ public:
         kToExporterQueue = 14043,
         kToExporter = 14044,
         kConvertFormat = 14045,
+        kCancelJob = 14046,  // the progress window's Cancel button
     };
     static constexpr const char* kStateFileName = "LibraryState.json";
     static constexpr const char* kSplitKey = "LibraryContentPreviewSplitPos";
@@ -58,6 +59,9 @@ public:
     // Opening and revealing files with the desktop, replaceable for tests.
     static std::function<bool(const char* path)> sOpenWithDefaultApp;
     static std::function<bool(const char* path)> sRevealInFileManager;
+    // Called on the conversion worker before it converts each document; unset
+    // in the program, a seam for tests that must stop a conversion midway.
+    static std::function<void(size_t index)> sBeforeConverting;
     // The main window's actions panel, joined in with the main window's parts:
     // whether it has actions selected for export, and their export into a
     // folder (true when a file was written). Unset, there are no actions.
@@ -160,6 +164,10 @@ public:
     void HandToExporter(int what);
     // Waits for a running import to end (its report is then dropped).
     void JoinImport();
+    // Asks a running import or conversion to stop: a conversion ends after the
+    // document it is at, an import before it saves, leaving nothing behind.
+    void CancelJob();
+    PF_Wnd* ProgressWindow() const { return fProgressWnd; }
 
     LibraryContentView* ContentView() const { return fContentView; }
     LibraryPreview* Preview() const { return fPreview; }
@@ -211,6 +219,7 @@ private:
     void RemoveEntry(LibraryItem* item);
     void FinishConversion(const PF_Message& report);
     void ShowProgress(const char* title, const char* text);
+    void AddCancelButton(PF_Wnd* progress);
     static bool IsOlderFormat(const LibraryItem* item);
     PF_Wnd* AlertWindow();
 
@@ -240,4 +249,5 @@ private:
     std::thread fImportThread;
     PF_Wnd* fProgressWnd = nullptr;  // the spinner of a running import or conversion; closes itself
     bool fImporting = false;
+    std::shared_ptr<std::atomic<bool>> fCancelJob;  // shared with the running worker
 };

@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -127,6 +128,9 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
         return;
     case kConvertFormat:
         (void)ConvertToCurrentFormat();
+        return;
+    case kCancelJob:
+        CancelJob();
         return;
     case kToExporterQueue:
     case kToExporter:
@@ -571,10 +575,18 @@ bool LibraryDockingView::ImportCurrentLayer()
             exempt.push_back(root->fPath);
     }
     fImporting = true;
+    fCancelJob = std::make_shared<std::atomic<bool>>(false);
     auto* handler = static_cast<PF_Handler*>(this);
-    fImportThread = std::thread([doc = std::move(doc), exempt, layerFolder, documentPath, window, handler]() {
+    fImportThread = std::thread([doc = std::move(doc), exempt, layerFolder, documentPath, window, handler,
+                                 cancel = fCancelJob]() {
         doc->GatherMediaFiles(layerFolder.Buffer(), &exempt, true);
-        const int result = doc->Save(documentPath.Buffer(), 1, "Created in Zavo", false, nullptr, 0, false, false);
+        int result = 0;
+        if (cancel->load()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(layerFolder.Buffer(), ignored);
+        } else {
+            result = doc->Save(documentPath.Buffer(), 1, "Created in Zavo", false, nullptr, 0, false, false);
+        }
         // Dropped unheard when the panel is gone meanwhile.
         auto* done = new PF_Message(kJobDone);
         done->SetPtr("handler", handler);
@@ -628,12 +640,21 @@ bool LibraryDockingView::ConvertToCurrentFormat()
         return false;
     const std::string target = PF_DocumentFormat::FileExtensionForType(1, false).Buffer();
     fImporting = true;
+    fCancelJob = std::make_shared<std::atomic<bool>>(false);
     auto* handler = static_cast<PF_Handler*>(this);
-    fImportThread = std::thread([sources, target, window, handler]() {
+    fImportThread = std::thread([sources, target, window, handler, cancel = fCancelJob]() {
         // One converter a document, so that every outcome belongs to its own source.
         auto* done = new PF_Message(kJobDone);
         int failed = 0;
         for (size_t i = 0; i < sources.size(); ++i) {
+            // The documents not reached keep their originals and count as no failure.
+            if (cancel->load()) {
+                done->Set(("old" + std::to_string(i)).c_str(), sources[i].c_str());
+                done->Set(("new" + std::to_string(i)).c_str(), "");
+                continue;
+            }
+            if (sBeforeConverting)
+                sBeforeConverting(i);
             PF_StringList arguments;
             for (const char* argument : {"-ff-convert", target.c_str(), "-quiet", "-rename-on-conflict", sources[i].c_str()})
                 arguments.Add(argument);
@@ -700,9 +721,30 @@ void LibraryDockingView::HandToExporter(int what)
 void LibraryDockingView::ShowProgress(const char* title, const char* text)
 {
     auto* spinner = new PF_SpinnerWnd(title, text, AlertWindow(), 7);
+    AddCancelButton(spinner);
     fProgressWnd = spinner;
     spinner->CenterOnParentScreen(false);
     spinner->Show();
+}
+
+// The button sits centred below the spinner and its text and talks to the panel.
+void LibraryDockingView::AddCancelButton(PF_Wnd* progress)
+{
+    PF_Layer* layer = progress->LayerAt(0);
+    auto* cancel = new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancelJob, 80, false, FOLLOW_LEFT | FOLLOW_TOP);
+    cancel->fMessageTarget = this;
+    const int width = std::max(layer->Width(), cancel->Width() + 16);
+    const int height = layer->Height() + cancel->Height() + 8;
+    cancel->MoveTo((width - cancel->Width()) / 2, layer->Height());
+    layer->SetShape(width, height);
+    layer->AddChild(cancel);
+    progress->SetContentSize(width, height);
+}
+
+void LibraryDockingView::CancelJob()
+{
+    if (fCancelJob)
+        fCancelJob->store(true);
 }
 
 void LibraryDockingView::JoinImport()

@@ -28,6 +28,8 @@
 
 #include <sys/stat.h>
 
+#include <future>
+
 namespace fs = std::filesystem;
 
 TEST_F(LibraryPanelTest, WithoutAStateFileNothingIsDisclosedAndLeavingWritesAnEmptyList)
@@ -534,6 +536,59 @@ TEST_F(LibraryPanelTest, ConversionReplacesOnlyTheDocumentsThatWereConverted)
     EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk.orvia"));
     EXPECT_EQ(ReadText(UserLibrary() + "/Broken.orvia"), "not a document") << "an unconverted original stays";
     EXPECT_NE(Entry(UserLibrary() + "/Walk.zavo"), nullptr);
+}
+
+TEST_F(LibraryPanelTest, CancellingAConversionLeavesEveryDocumentWholeAndTheRestUntouched)
+{
+    constexpr int kCount = 3;
+    for (int i = 0; i < kCount; ++i) {
+        ZavoDoc old;
+        old.AddLayer(new MeshLayer);
+        ASSERT_EQ(old.Save((UserLibrary() + "/Walk" + std::to_string(i) + ".orvia").c_str(),
+                           PF_DocumentFormat::TypeForExtension("orvia"), "", false, nullptr, 0, false, false),
+                  0);
+    }
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    for (int i = 0; i < kCount; ++i)
+        View().Table()->SelectItem(Entry(UserLibrary() + "/Walk" + std::to_string(i) + ".orvia"), i > 0, false);
+    fPanel->SelectionChanged(View().Table(), false);
+    fApp->fPrefs.Set("Library_ConfirmConvertFormat", false);
+    // The worker holds before its first document until the cancel has been pressed.
+    std::promise<void> pressed;
+    std::shared_future<void> pressedSeen = pressed.get_future().share();
+    LibraryDockingView::sBeforeConverting = [pressedSeen](size_t index) {
+        if (index == 0)
+            (void)pressedSeen.wait_for(std::chrono::seconds(20));
+    };
+    ASSERT_TRUE(fPanel->ConvertToCurrentFormat());
+    PF_Button* cancel = nullptr;
+    ASSERT_NE(fPanel->ProgressWindow(), nullptr);
+    for (PF_View* child : fPanel->ProgressWindow()->LayerAt(0)->Views())
+        if (auto* button = dynamic_cast<PF_Button*>(child); button && button->MessageId() == LibraryDockingView::kCancelJob)
+            cancel = button;
+    ASSERT_NE(cancel, nullptr) << "the progress window offers a way to stop";
+    cancel->SimulateMouseDownInButton(false);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    pressed.set_value();
+    for (int i = 0; i < 1000 && fPanel->IsImporting(); ++i) {
+        QCoreApplication::processEvents();
+        PF_CrossThreadMessages::Deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(fPanel->IsImporting());
+    EXPECT_EQ(fPanel->ProgressWindow(), nullptr);
+    LibraryDockingView::sBeforeConverting = nullptr;
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk0.zavo")) << "the document under way is finished";
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk0.orvia"));
+    for (int i = 1; i < kCount; ++i) {
+        const std::string stem = UserLibrary() + "/Walk" + std::to_string(i);
+        EXPECT_TRUE(fs::is_regular_file(stem + ".orvia")) << stem << " is left as it was";
+        EXPECT_FALSE(fs::exists(stem + ".zavo")) << stem;
+    }
+    // A cancel is no failure: an alert here would find no queued answer and fail the test.
 }
 
 TEST_F(LibraryPanelTest, DocumentsGoToTheExporterAndFilesToTheDocumentAsNumberedPaths)
