@@ -40,6 +40,7 @@ public:
         kImportLayers = 14009,
         kImportStyles = 14010,
         kImportActions = 14011,
+        kImportDocument = 14012,
         kJobDone = 14025,
         kOpenProject = 14013,
         kOpenAsTemplate = 14014,
@@ -156,6 +157,9 @@ public:
     // own, in a folder of its own, with its thumbnail; the saving runs on a
     // worker, one import at a time. False when none was started.
     bool ImportCurrentLayer();
+    // Gathers the current document and its media into a folder of its own in
+    // the selected folder, leaving media of the content roots where they are.
+    bool ImportCurrentDocument();
     bool IsImporting() const { return fImporting; }
     // Converts the selected documents of earlier formats on a worker, each on
     // its own; an original goes only once its own converted file exists.

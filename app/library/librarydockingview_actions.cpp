@@ -27,6 +27,7 @@
 #include "grouplayer.h"
 #include "m_style.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavolayer.h"
 #include "zavorendersinglelayer.h"
 #include "zavownd.h"
@@ -125,6 +126,9 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
         return;
     case kImportLayers:
         (void)ImportCurrentLayer();
+        return;
+    case kImportDocument:
+        (void)ImportCurrentDocument();
         return;
     case kConvertFormat:
         (void)ConvertToCurrentFormat();
@@ -262,6 +266,10 @@ void LibraryDockingView::UpdateControls()
         {AppText("/Windows/Library/RemoveCustomThumbnailImage=Remove Custom Thumbnail Image"), kRemoveThumbnail,
          HasCustomThumbnail(item)},
         {AppText("/Windows/Library/Duplicate=Duplicate"), kDuplicate, CanDuplicate(item)},
+        {AppText("/Windows/Library/ImportSelectedLayers=Import Selected Layers..."), kImportLayers,
+         CanImportToLibrary(item) && item && IsContainerKind(item->fType)},
+        {AppText("/Windows/Library/ImportCurrentDocument=Import Current Document"), kImportDocument,
+         CanImportToLibrary(item)},
         {AppText("/Windows/Library/ImportStyles=Import Styles..."), kImportStyles, CanImportToLibrary(item)},
         {AppText("/Windows/Library/ImportSelectedActions=Import Selected Actions"), kImportActions,
          CanImportToLibrary(item) && HasActionsToExport()},
@@ -597,6 +605,33 @@ bool LibraryDockingView::ImportCurrentLayer()
     ShowProgress(AppText("/Windows/Library/Saving=Saving..."),
                  AppText("/Windows/Library/SavingLayerIntoLibrary=Saving layer into the library..."));
     return true;
+}
+
+bool LibraryDockingView::ImportCurrentDocument()
+{
+    LibraryItem* item = SelectedItem();
+    LibraryItem* folder = TargetFolder(item);
+    if (!CanImportToLibrary(item) || !folder || fImporting)
+        return false;
+    // Only the last part of the name, so that it cannot lead out of the folder.
+    const std::string fullName = fDoc->Name().Buffer();
+    const std::string name = fullName.substr(fullName.find_last_of('/') + 1);
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    PF_Path destination = folder->fPath;
+    destination.Append(name.c_str());
+    std::vector<PF_String> exempt;
+    for (const auto& root : fContentView->Model().Roots()) {
+        if (LibraryFileActions::IsFolder(root->fPath))
+            exempt.push_back(root->fPath);
+    }
+    PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folder->fPath.Buffer());
+    const bool gathered = ZavoDocController::sharedController()->gatherMediaToDirectory(
+        fDoc, AlertWindow(), PF_DocumentFormatType(0), &destination, nullptr, nullptr, &exempt);
+    PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folder->fPath.Buffer());
+    if (gathered)
+        fContentView->RefreshDir(folder);
+    return gathered;
 }
 
 bool LibraryDockingView::IsOlderFormat(const LibraryItem* item)

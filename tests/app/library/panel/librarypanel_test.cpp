@@ -506,6 +506,38 @@ TEST_F(LibraryPanelTest, ALayerGoesIntoAFolderOfItsOwnCleanedName)
     fPanel->SetDoc(nullptr, false);
 }
 
+TEST_F(LibraryPanelTest, TheCurrentDocumentIsGatheredIntoAFolderOfItsOwnAndNeverOutside)
+{
+    struct Case {
+        const char* name;
+        const char* folder;
+    } kCases[] = {
+        {"../Escape.zavo", "Escape"},
+        {"Walk.zavo", "Walk"},
+    };
+    for (const Case& c : kCases) {
+        ZavoDoc doc;
+        doc.AddLayer(new MeshLayer);
+        doc.SetName(c.name);
+        MakePanel();
+        fPanel->SetDoc(&doc, true);
+        Select(Entry(UserLibrary()));
+        PF_Menu* menu = fPanel->ContextMenuForItem(View().Table(), Entry(UserLibrary()), nullptr);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kImportDocument)) << c.name;
+        EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kImportLayers)) << "a folder takes layers";
+        PF_Message import(LibraryDockingView::kImportDocument);
+        fPanel->HandleMessage(&import);
+        const std::string folder = UserLibrary() + "/" + c.folder;
+        EXPECT_TRUE(fs::is_regular_file(folder + "/" + c.folder + ".zavo")) << c.name;
+        EXPECT_FALSE(fs::exists(fs::path(UserLibrary()).parent_path() / "Escape.zavo"));
+        WaitForListings();
+        EXPECT_NE(Entry(folder), nullptr) << "the folder is read again";
+        fPanel->SetDoc(nullptr, false);
+        DropPanel();
+    }
+}
+
 TEST_F(LibraryPanelTest, ConversionReplacesOnlyTheDocumentsThatWereConverted)
 {
     {
