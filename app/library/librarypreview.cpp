@@ -3,6 +3,7 @@
 #include "apptext.h"
 #include "librarydockingview.h"
 #include "libraryitem.h"
+#include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_imageops.h"
 #include "pf_message.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int kHidden = 10000;  // a control not needed now waits out of sight
+constexpr int kSaveChanges = 14029;
+constexpr int kEnableSave = 14030;
 
 std::string Fixed(double value, int decimals)
 {
@@ -61,6 +64,10 @@ LibraryPreview::LibraryPreview(LibraryDockingView* panel) : PF_View(FOLLOW_LEFT 
     fSizeText = AddValue();
     fPathLabel = label("/Windows/Library/Path=Path:");
     fPathText = AddValue();
+    fSaveButton = new PF_Button(AppText("/Windows/Library/SaveChanges=Save Changes"), kSaveChanges, 0, false,
+                                FOLLOW_LEFT | FOLLOW_TOP);
+    fSaveButton->fMessageTarget = this;
+    AddChild(fSaveButton);
     UpdatePreview(nullptr, true);
 }
 
@@ -80,6 +87,13 @@ void LibraryPreview::HandleMessage(PF_Message* message)
 {
     if (message->fWhat == 14022) {
         UpdatePreview(static_cast<LibraryItem*>(message->GetPtr("LibraryItem")), message->HasKey("refresh"));
+        return;
+    }
+    // Where changed values are saved is not decided yet: the button's own message only ends here.
+    if (message->fWhat == kSaveChanges)
+        return;
+    if (message->fWhat == kEnableSave) {
+        fSaveButton->Enable(true);
         return;
     }
     PF_View::HandleMessage(message);
@@ -134,6 +148,8 @@ void LibraryPreview::UpdatePreview(LibraryItem* item, bool forceRefresh)
     }
     fShowsItem = item != nullptr;
     fShownPath = path;
+    fSaveButton->Enable(false);
+    fShowsSaveButton = item && !item->fReadOnly && !IsContainerKind(item->fType);
     PF_Message picture;
     const PF_image* image = &fBlankImage;
     if (item && fPanel && fPanel->GetThumbnailForItem(item, kPictureSize, fPictureImage))
@@ -201,10 +217,15 @@ void LibraryPreview::UpdatePreviewLayout()
         const int left = 16 + fPathLabel->Width() + 8;
         fPathText->MoveTo(left, y);
         fPathText->SetShape(std::max(1, width - left - 8), fPathText->Height());
+        y = fPathText->PF_View::Frame().bottom + 8;
     } else {
         fPathLabel->MoveTo(kHidden, kHidden);
         fPathText->MoveTo(kHidden, kHidden);
     }
+    if (fShowsSaveButton)
+        fSaveButton->MoveTo(16, y);
+    else
+        fSaveButton->MoveTo(kHidden, kHidden);
 }
 
 PF_String LibraryPreview::NameText() const

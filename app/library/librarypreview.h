@@ -9,6 +9,7 @@
 
 class LibraryDockingView;
 class LibraryItem;
+class PF_Button;
 class PF_StaticPicture;
 class PF_StaticText;
 class PF_TextControl;
@@ -44,6 +45,9 @@ public:
     PF_String PathText() const;
     PF_String ModifiedText() const;
     PF_String CreatedText() const;
+    // "Save Changes": shown for an editable file, disabled until a value changes.
+    PF_Button* SaveButton() const { return fSaveButton; }
+    bool ShowsSaveButton() const { return fShowsSaveButton; }
 
 private:
     PF_TextControl* AddValue();
@@ -65,4 +69,6 @@ private:
     PF_TextControl* fModifiedText = nullptr;
     PF_TextControl* fSizeText = nullptr;
     PF_TextControl* fPathText = nullptr;
+    PF_Button* fSaveButton = nullptr;
+    bool fShowsSaveButton = false;
 };
