@@ -34,7 +34,7 @@
 #include <cstring>
 
 std::function<bool(const char*)> LibraryDockingView::sOpenWithDefaultApp = LibraryDockingView::OpenWithDesktop;
-std::function<void(size_t)> LibraryDockingView::sBeforeConverting;
+std::function<void(size_t)> LibraryDockingView::sBeforeWorkerStep;
 std::function<bool(PF_Wnd*)> LibraryDockingView::sHasActionsToExport;
 std::function<bool(PF_Wnd*, PF_Path*)> LibraryDockingView::sExportActions;
 std::function<bool(const char*)> LibraryDockingView::sRevealInFileManager = LibraryDockingView::RevealWithDesktop;

@@ -60,9 +60,10 @@ public:
     // Opening and revealing files with the desktop, replaceable for tests.
     static std::function<bool(const char* path)> sOpenWithDefaultApp;
     static std::function<bool(const char* path)> sRevealInFileManager;
-    // Called on the conversion worker before it converts each document; unset
-    // in the program, a seam for tests that must stop a conversion midway.
-    static std::function<void(size_t index)> sBeforeConverting;
+    // Called on the import and conversion workers before each step (a layer
+    // import has the one step 0: its saving); unset in the program, a seam
+    // for tests that must stop a job midway.
+    static std::function<void(size_t index)> sBeforeWorkerStep;
     // The main window's actions panel, joined in with the main window's parts:
     // whether it has actions selected for export, and their export into a
     // folder (true when a file was written). Unset, there are no actions.

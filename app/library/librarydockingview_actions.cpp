@@ -588,6 +588,8 @@ bool LibraryDockingView::ImportCurrentLayer()
     fImportThread = std::thread([doc = std::move(doc), exempt, layerFolder, documentPath, window, handler,
                                  cancel = fCancelJob]() {
         doc->GatherMediaFiles(layerFolder.Buffer(), &exempt, true);
+        if (sBeforeWorkerStep)
+            sBeforeWorkerStep(0);
         int result = 0;
         if (cancel->load()) {
             std::error_code ignored;
@@ -688,8 +690,8 @@ bool LibraryDockingView::ConvertToCurrentFormat()
                 done->Set(("new" + std::to_string(i)).c_str(), "");
                 continue;
             }
-            if (sBeforeConverting)
-                sBeforeConverting(i);
+            if (sBeforeWorkerStep)
+                sBeforeWorkerStep(i);
             PF_StringList arguments;
             for (const char* argument : {"-ff-convert", target.c_str(), "-quiet", "-rename-on-conflict", sources[i].c_str()})
                 arguments.Add(argument);

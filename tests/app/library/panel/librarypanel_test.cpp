@@ -519,6 +519,37 @@ TEST_F(LibraryPanelTest, ALayerGoesIntoAFolderOfItsOwnCleanedName)
     fPanel->SetDoc(nullptr, false);
 }
 
+TEST_F(LibraryPanelTest, ACancelledLayerImportLeavesNoFolderBehind)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer;
+    layer->SetName("Walk");
+    doc.AddLayer(layer);
+    doc.SetSelLayer(layer, false, true);
+    MakePanel();
+    fPanel->SetDoc(&doc, true);
+    Select(Entry(UserLibrary()));
+    std::promise<void> pressed;
+    std::shared_future<void> pressedSeen = pressed.get_future().share();
+    LibraryDockingView::sBeforeWorkerStep = [pressedSeen](size_t) {
+        (void)pressedSeen.wait_for(std::chrono::seconds(20));
+    };
+    ASSERT_TRUE(fPanel->ImportCurrentLayer());
+    PF_Message cancel(LibraryDockingView::kCancelJob);
+    fPanel->HandleMessage(&cancel);
+    pressed.set_value();
+    for (int i = 0; i < 500 && fPanel->IsImporting(); ++i) {
+        QCoreApplication::processEvents();
+        PF_CrossThreadMessages::Deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    LibraryDockingView::sBeforeWorkerStep = nullptr;
+    ASSERT_FALSE(fPanel->IsImporting());
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk")) << "nothing is left of a cancelled import";
+    EXPECT_EQ(fPanel->ProgressWindow(), nullptr);
+    fPanel->SetDoc(nullptr, false);
+}
+
 TEST_F(LibraryPanelTest, TheCurrentDocumentIsGatheredIntoAFolderOfItsOwnAndNeverOutside)
 {
     struct Case {
@@ -603,7 +634,7 @@ TEST_F(LibraryPanelTest, CancellingAConversionLeavesEveryDocumentWholeAndTheRest
     // The worker holds before its first document until the cancel has been pressed.
     std::promise<void> pressed;
     std::shared_future<void> pressedSeen = pressed.get_future().share();
-    LibraryDockingView::sBeforeConverting = [pressedSeen](size_t index) {
+    LibraryDockingView::sBeforeWorkerStep = [pressedSeen](size_t index) {
         if (index == 0)
             (void)pressedSeen.wait_for(std::chrono::seconds(20));
     };
@@ -625,7 +656,7 @@ TEST_F(LibraryPanelTest, CancellingAConversionLeavesEveryDocumentWholeAndTheRest
     }
     ASSERT_FALSE(fPanel->IsImporting());
     EXPECT_EQ(fPanel->ProgressWindow(), nullptr);
-    LibraryDockingView::sBeforeConverting = nullptr;
+    LibraryDockingView::sBeforeWorkerStep = nullptr;
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk0.zavo")) << "the document under way is finished";
     EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk0.orvia"));
     for (int i = 1; i < kCount; ++i) {
