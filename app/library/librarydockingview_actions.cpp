@@ -791,6 +791,10 @@ void LibraryDockingView::JoinImport()
     fImporting = false;
     if (PF_Wnd* progress = fProgressWnd) {
         fProgressWnd = nullptr;
+        // The window closes later, perhaps after this panel: its Cancel must not reach it.
+        for (PF_View* view : progress->LayerAt(0)->Views())
+            if (auto* button = dynamic_cast<PF_Button*>(view))
+                button->fMessageTarget = nullptr;
         progress->CloseWhenIdle();
     }
 }
