@@ -12,6 +12,7 @@
 #include "pf_button.h"
 #include "pf_cache.h"
 #include "pf_colorops.h"
+#include "pf_dragiteminfo.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
 #include "pf_jsonwriter.h"
@@ -226,11 +227,17 @@ void LibraryDockingView::InitBackground()
 void LibraryDockingView::AttachedToWindow()
 {
     PF_DockingView::AttachedToWindow();
+    // Dragged files are shown to the library table, which refuses those that come from elsewhere.
+    if (PF_Wnd* window = ViewWindow())
+        window->RegisterDropTarget(fContentView->Table(), {PFDragItem {PFDragItem::kFiles, PF_String()}});
     UpdateControls();
 }
 
 void LibraryDockingView::DetachedFromWindow()
 {
+    if (PF_Wnd* window = ViewWindow())
+        window->UnregisterDropTarget(fContentView->Table());
+    ForgetRunningDrag();
     JoinImport();
     StopScanner();
     StoreSplit();
@@ -408,6 +415,7 @@ bool LibraryDockingView::GetThumbnailForItem(const LibraryItem* item, int size, 
     void* data = nullptr;
     unsigned long bytes = 0;
     const char* key = item->fPath.Buffer();
+    fThumbnailCache->Set(key, nullptr, 0);  // the cache loads only paths it holds a record for
     if (!fThumbnailCache->Get(key, &data, &bytes)) {
         fThumbnailCache->Unpin(key);
         return false;

@@ -2,6 +2,7 @@
 #include "libraryitem.h"
 #include "pf_baseimage.h"
 #include "pf_dockingview.h"
+#include "pf_dragdata.h"  // the drag record, held by value
 #include "pf_message.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableuidelegate.h"
@@ -198,6 +199,17 @@ public:
                      bool& before, const PFDragItemInfo& info) override;
     bool AcceptDrop(PF_Table* table, PF_Point where, unsigned int flags, PF_Object* parent, PF_Object* item,
                     bool before, const PFDragItemInfo& info) override;
+    // Entries leave a table as file names, for the document window and other programs.
+    bool WantsBeginDrag(PF_Table* table, unsigned int modifiers, PF_Point where, int button, PF_Object* item) override;
+    bool BeginDrag(PF_Table* table, PF_Point where, unsigned int modifiers, std::vector<PF_Object*>& items,
+                   PF_DragData** data) override;
+    void EndDrag(PF_Table* table, PF_Point where, PF_DragData* data, int operation) override;
+    bool DragItemsAreAllFromContainer(PF_Object* container, PF_Object* item) override;
+    // The shown row marked as the drop target; -1 when none.
+    int DropRow() const { return fDropRow; }
+    const PF_DragData& DragData() const { return fDragData; }
+    const PF_BaseImage& DragImage() const { return fDragImage; }
+    static constexpr int kDragImageSize = 64;
 
     // PF_TableUIDelegate
     int RowHeightForItem(PF_Table* table, PF_Object* item) override;
@@ -219,6 +231,19 @@ private:
     void UpdateLayout();
     void RestoreSplit();
     void StoreSplit();
+    // One dragged entry by its path: the scanner may replace entries while the drag runs.
+    struct DraggedEntry {
+        std::string path;
+        std::string parentPath;  // empty without a parent
+        bool readOnly = false;
+    };
+    void ResetDrag();
+    void MakeDragImage(PF_Table* table, const std::vector<LibraryItem*>& dragged);
+    void FillDragRecord(PF_Table* table, PF_Point where);
+    bool DropAllowed(PF_Table* table, const LibraryItem* target, const PFDragItemInfo& info) const;
+    const PF_image* MarkedIfDropTarget(PF_Table* table, LibraryItem* entry, const PF_image* picture);
+    // A window no longer points at the record once the panel leaves it.
+    void ForgetRunningDrag();
     // The folder a new entry goes into: the entry itself when it holds entries, else its parent.
     static LibraryItem* TargetFolder(LibraryItem* item);
     void RemoveEntry(LibraryItem* item);
@@ -251,6 +276,10 @@ private:
     PF_PopupMenu* fActionsPopup = nullptr;
     PF_Menu* fActionsMenu = nullptr;  // owned by its pop-up
     std::unique_ptr<PF_Menu> fContextMenu;  // made on first use
+    PF_DragData fDragData;  // the record of a drag out of a table, handed to the window by pointer
+    PF_BaseImage fDragImage;
+    int fDropRow = -1;
+    std::vector<DraggedEntry> fDragItems;
     std::thread fImportThread;
     PF_Wnd* fProgressWnd = nullptr;  // the spinner of a running import or conversion; closes itself
     bool fImporting = false;

@@ -4,11 +4,15 @@
 #include "assetmodifiedcontrol.h"
 #include "librarycontentview.h"
 #include "libraryfileactions.h"
+#include "librarylocations.h"
 #include "librarypreview.h"
 #include "pf_button.h"
 #include "namecolumnviewcontrol.h"
 #include "pf_app.h"
 #include "pf_basewidget.h"
+#include "pf_colorops.h"
+#include "pf_dragiteminfo.h"
+#include "pf_imageops.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_sortdescriptor.h"
@@ -95,6 +99,7 @@ PF_Object* LibraryDockingView::ObjectValueForColumnItem(PF_Table* table, PF_Tabl
         if (LibraryContentView::fThumbnailHeight > 16 && !entry->IsContainer() &&
             GetThumbnailForItem(entry, LibraryContentView::fThumbnailHeight, fCellImage))
             image = &fCellImage;
+        image = MarkedIfDropTarget(table, entry, image);
         fCellValue.SetPtr(PF_StaticPicture::ImageKey.Buffer(), const_cast<PF_image*>(image));
         fCellValue.Set(PF_StaticPicture::LabelKey.Buffer(), GetDisplayNameForItem(entry).Buffer());
         fCellValue.Set(NameColumnViewControl::kRefreshableKey,
@@ -131,22 +136,167 @@ void LibraryDockingView::SetObjectValueForColumnItem(PF_Table* table, PF_TableCo
     SelectionChanged(table, false);
 }
 
-// Drops are refused: nothing would be moved for them.
+// --- Drags out of a table and drops onto it ---
+
+bool LibraryDockingView::WantsBeginDrag(PF_Table*, unsigned int, PF_Point, int button, PF_Object*)
+{
+    return button == 1;
+}
+
+// Only entries the current document could take are dragged; they travel as
+// file names, so the document window and other programs take them as files.
+bool LibraryDockingView::BeginDrag(PF_Table* table, PF_Point where, unsigned int, std::vector<PF_Object*>& items,
+                                   PF_DragData** data)
+{
+    ResetDrag();
+    std::vector<LibraryItem*> dragged;
+    for (PF_Object* object : items) {
+        LibraryItem* entry = object ? Entry(object) : nullptr;
+        if (CanAddToDoc(entry))
+            dragged.push_back(entry);
+    }
+    if (dragged.empty() || !data)
+        return false;
+    for (const LibraryItem* entry : dragged) {
+        fDragItems.push_back({entry->fPath.Buffer(), entry->fParent ? entry->fParent->fPath.Buffer() : "",
+                              entry->fReadOnly});
+    }
+    MakeDragImage(table, dragged);
+    FillDragRecord(table, where);
+    *data = &fDragData;
+    return true;
+}
+
+void LibraryDockingView::ResetDrag()
+{
+    fDropRow = -1;
+    fDragData.ReleaseData();
+    fDragData.fType = 0;
+    fDragData.fDragImage = nullptr;
+    fDragImage.Free();
+    fDragItems.clear();
+}
+
+// The picture of the entry under the pointer when it is dragged, else of the
+// first dragged entry that has one.
+void LibraryDockingView::MakeDragImage(PF_Table* table, const std::vector<LibraryItem*>& dragged)
+{
+    PF_TableItem* anchor = table ? table->AnchorItem() : nullptr;
+    LibraryItem* pointed = anchor ? Entry(anchor->fObject) : nullptr;
+    if (pointed && std::find(dragged.begin(), dragged.end(), pointed) != dragged.end() &&
+        GetThumbnailForItem(pointed, kDragImageSize, fDragImage))
+        return;
+    for (const LibraryItem* entry : dragged) {
+        if (GetThumbnailForItem(entry, kDragImageSize, fDragImage))
+            return;
+    }
+    fDragImage.Free();
+}
+
+void LibraryDockingView::FillDragRecord(PF_Table* table, PF_Point where)
+{
+    fDragData.fType = PF_DragData::kFileNames;
+    fDragData.fTypeName = "";
+    for (const DraggedEntry& entry : fDragItems)
+        fDragData.AddData(new PF_String(entry.path.c_str()), static_cast<int64_t>(entry.path.size() + 1));
+    // Copying or linking only: a program that moved the file would take it out of the library.
+    fDragData.fAllowedOperations = kPFDragOperationCopy | kPFDragOperationLink;
+    fDragData.fBadge = true;
+    if (!fDragImage.fPixels)
+        return;  // the table shows its pressed row instead
+    PF_Rect point(where.x, where.y, where.x, where.y);
+    if (table)
+        table->ViewToWnd(point);
+    const int half = kDragImageSize / 2;
+    fDragData.fDragImage = &fDragImage;
+    fDragData.fDragImageFrame =
+        PF_Rect(point.left - half, point.top - half, point.left + half - 1, point.top + half - 1);
+}
+
+void LibraryDockingView::EndDrag(PF_Table* table, PF_Point, PF_DragData*, int)
+{
+    fDragData.ReleaseData();
+    const bool marked = fDropRow != -1;
+    fDropRow = -1;
+    fDragItems.clear();
+    if (marked && table)
+        table->Redraw();
+}
+
+void LibraryDockingView::ForgetRunningDrag()
+{
+    if (PF_Wnd::fCurDragData != &fDragData)
+        return;
+    PF_Wnd::fCurDragData = nullptr;
+    PF_Wnd::fCurDragSource = nullptr;
+}
+
+// The drop target's picture in the highlight colour.
+const PF_image* LibraryDockingView::MarkedIfDropTarget(PF_Table* table, LibraryItem* entry, const PF_image* picture)
+{
+    if (fDropRow == -1 || !picture || !picture->fPixels || !table || table->RowForItem(entry) != fDropRow)
+        return picture;
+    if (picture != &fCellImage)
+        fCellImage = *picture;
+    if (!fCellImage.fPixels)
+        return picture;
+    PF_ImageOps::ColorMultiply(&fCellImage, PF_ColorOps::HighlightColor);
+    return &fCellImage;
+}
+
+bool LibraryDockingView::DragItemsAreAllFromContainer(PF_Object* container, PF_Object* item)
+{
+    if (!container || Entry(container)->fPath.IsEmpty())
+        return false;
+    const std::string folder = Entry(container)->fPath.Buffer();
+    const bool allInside = std::all_of(fDragItems.begin(), fDragItems.end(),
+                                       [&](const DraggedEntry& entry) { return entry.parentPath == folder; });
+    if (!allInside || !item)
+        return allInside;
+    const std::string path = Entry(item)->fPath.Buffer();
+    return std::any_of(fDragItems.begin(), fDragItems.end(),
+                       [&](const DraggedEntry& entry) { return entry.path == path; });
+}
+
+// A drop is looked at only for entries dragged from this very table onto a
+// writable entry, never onto a dragged entry or anything inside one.
+bool LibraryDockingView::DropAllowed(PF_Table* table, const LibraryItem* target, const PFDragItemInfo& info) const
+{
+    if (!table || info.fSource != table || fDragItems.empty() || !target || target->fReadOnly)
+        return false;
+    const std::string targetPath = target->fPath.Buffer();
+    return std::none_of(fDragItems.begin(), fDragItems.end(), [&](const DraggedEntry& entry) {
+        return entry.readOnly || LibraryLocations::IsWithin(targetPath, entry.path);
+    });
+}
+
+// Entries have no operation of their own over a table.
 int LibraryDockingView::DragOpForItem(PF_Table*, PF_Point, unsigned int, PF_Object**, PF_Object**, bool&,
                                       const PFDragItemInfo&)
 {
     return 0;
 }
 
-int LibraryDockingView::ValidateDrop(PF_Table*, PF_Point, unsigned int, PF_Object**, PF_Object**, bool&,
-                                     const PFDragItemInfo&)
+int LibraryDockingView::ValidateDrop(PF_Table* table, PF_Point, unsigned int, PF_Object** parent, PF_Object**,
+                                     bool&, const PFDragItemInfo& info)
 {
-    return 0;
+    const LibraryItem* target = parent && *parent ? Entry(*parent) : nullptr;
+    if (!DropAllowed(table, target, info)) {
+        fDropRow = -1;
+        return 0;
+    }
+    fDropRow = table->RowForItem(*parent);
+    return 1;
 }
 
-bool LibraryDockingView::AcceptDrop(PF_Table*, PF_Point, unsigned int, PF_Object*, PF_Object*, bool,
+// Moving entries between folders is not offered: every drop is refused, so
+// the drag ends without the success of a move that never happened.
+bool LibraryDockingView::AcceptDrop(PF_Table* table, PF_Point, unsigned int, PF_Object*, PF_Object*, bool,
                                     const PFDragItemInfo&)
 {
+    fDropRow = -1;
+    if (table)
+        table->Redraw();
     return false;
 }
 

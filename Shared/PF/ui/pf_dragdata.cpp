@@ -6,8 +6,15 @@ PF_DragData::PF_DragData(int type, const char* typeName) : fType(type), fTypeNam
 
 PF_DragData::~PF_DragData()
 {
+    ReleaseData();
+}
+
+void PF_DragData::ReleaseData()
+{
     FreeData(fFirst);
+    fFirst.fSize = 0;
     PFDataDescriptor* item = fFirst.fNext;
+    fFirst.fNext = nullptr;
     while (item) {
         PFDataDescriptor* next = item->fNext;
         FreeData(*item);

@@ -38,6 +38,9 @@ public:
     void AddData(void* data, int64_t size);
     // The number of items that hold data.
     int ItemCount() const;
+    // Frees every item's data and the chained items: a record kept for the
+    // next drag starts empty again. The type and the drag fields stay.
+    void ReleaseData();
 
     int fType = 0;
     PF_String fTypeName;       // for named data: the MIME type; empty otherwise

@@ -232,6 +232,11 @@ bool PFi_ContentView::FrameworkDragRunning()
     return sFrameworkDragRunning;
 }
 
+QMimeData* PFi_ContentView::DragMimeData(const PF_DragData& payload)
+{
+    return MimeDataFor(payload);
+}
+
 // The answer of the drop targets, or without targets of the file drop.
 void PFi_ContentView::dragEnterEvent(QDragEnterEvent* event)
 {

@@ -5,10 +5,12 @@
 #include <QPointer>
 #include <QWidget>
 
+class PF_DragData;
 class PF_Wnd;
 struct PFi_KeyCodes;
 class QEventLoop;
 class QMenuBar;
+class QMimeData;
 class QNativeGestureEvent;
 class QTabletEvent;
 class QTouchEvent;
@@ -61,6 +63,9 @@ public:
     void RunFrameworkDrag(QMouseEvent* event, PF_Point where);
     // True while such a drag runs.
     static bool FrameworkDragRunning();
+    // The toolkit data a framework payload drags as (file names as file
+    // addresses); null for a payload of no known kind. The caller owns it.
+    static QMimeData* DragMimeData(const PF_DragData& payload);
 
 private:
     void Press(QMouseEvent* event);
