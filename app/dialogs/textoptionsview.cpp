@@ -35,6 +35,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string_view>
 
 namespace {
 
@@ -483,12 +485,17 @@ void TextOptionsView::FillStyleMenus()
     }
 }
 
+// One font can be installed as several files (formats, folders); its name is
+// listed once, since opening it by name always takes the first file.
 void TextOptionsView::FillFontList()
 {
     PF_Font::BuildFontTables(nullptr);
-    for (int i = 0; i < PF_Font::gNumFonts; ++i)
-        if (const auto* name = static_cast<const char*>(PF_Font::gFontNames.ItemAt(i)))
+    std::set<std::string_view> listed;
+    for (int i = 0; i < PF_Font::gNumFonts; ++i) {
+        const auto* name = static_cast<const char*>(PF_Font::gFontNames.ItemAt(i));
+        if (name && listed.insert(name).second)
             fFontList->AddItemAlphabetically(name);
+    }
 }
 
 // --- Data exchange ---

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kPreviewQuality = 0x5EC;
 constexpr float kLargest = 1e30f;
+constexpr int kDrawingViewMode = 2;  // origin at the centre of the view, y up
+constexpr float kCurveTolerance = 2.0f;
 
 bool SegmentSelected(const M_Curve* curve, int s)
 {
@@ -36,12 +38,37 @@ bool DeadEnd(const M_Curve* curve, int k)
     return p && p->fDeadEnd;
 }
 
+// Runs `draw` while the context maps world coordinates one to one onto target
+// pixels, then gives it back its view (pan, zoom, rotation): the clip
+// rectangle and the outline are in the view's own pixels however the drawing
+// is zoomed and moved.
+template <typename Draw>
+void InPixels(XGraphics& g, Draw draw)
+{
+    const int mode = g.ViewMode();
+    const float zoom = g.ViewZoom(), rotation = g.ViewRotation();
+    const PF_Vector2 offset = g.ViewOffset();
+    g.SetViewMode(1);
+    g.SetViewZoom(1);
+    g.SetViewRotation(0);
+    g.SetViewOffset(0, 0);
+    g.BeginDraw();
+    draw();
+    g.EndDraw();
+    g.SetViewMode(mode);
+    g.SetViewZoom(zoom);
+    g.SetViewRotation(rotation);
+    g.SetViewOffset(offset.x, offset.y);
+    g.ResetTransformMatrix();
+}
+
 }  // namespace
 
 PF_MeshPreview::PF_MeshPreview(int width, int height)
     : PF_View(FOLLOW_LEFT | FOLLOW_TOP), fDoc(std::make_unique<ZavoDoc>()), fGraphics(std::make_unique<XGraphics>())
 {
     fDoc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    fGraphics->SetViewMode(kDrawingViewMode);
     SetShape(width, height);
     fDoc->SetShape(width, height);
     if (fLayerImage.Initialize(std::max(width, 1), std::max(height, 1), 32) != PF_BaseImage::kOK)
@@ -149,10 +176,10 @@ void PF_MeshPreview::Refresh()
 void PF_MeshPreview::InitBackground()
 {
     PF_image* area = ViewImage();
-    if (area && area->fPixels) {
-        fGraphics->AttachToImage(area);
-        fGraphics->SetClipRect(PF_Rect(0, 0, area->fWidth - 1, area->fHeight - 1));
-    }
+    if (area && area->fPixels && fGraphics->AttachToImage(area) == 0)
+        InPixels(*fGraphics, [&] { fGraphics->SetClipRect(PF_Rect(0, 0, area->fWidth - 1, area->fHeight - 1)); });
+    else
+        fGraphics->AttachToImage(nullptr);  // no area, no target: never the pixels of a former one
     const int width = area && area->fPixels ? area->fWidth : Width();
     const int height = area && area->fPixels ? area->fHeight : Height();
     fLayerImage.Free();
@@ -168,6 +195,7 @@ void PF_MeshPreview::DrawMe()
     fGraphics->Clear(ZavoGlobals::BackCol);
     const int saved = ZavoGlobals::QualityFlags;
     ZavoGlobals::QualityFlags = kPreviewQuality;
+    fGraphics->SetBezierTolerance(kCurveTolerance);
     fGraphics->BeginDraw();
     ZavoLayerDrawMode mode = 4;
     ZavoDrawStatus status = 0;
@@ -175,11 +203,12 @@ void PF_MeshPreview::DrawMe()
     fGraphics->EndDraw();
     ZavoGlobals::QualityFlags = saved;
     const float w = static_cast<float>(Width() - 1), h = static_cast<float>(Height() - 1);
-    fGraphics->ResetTransformMatrix();
-    fGraphics->SetColor(PF_ColorOps::WidgetOutline);
-    const float lines[4][4] = {{0, 0, w, 0}, {0, h, w, h}, {0, 0, 0, h}, {w, 0, w, h}};
-    for (const auto& l : lines) {
-        fGraphics->MoveTo(l[0], l[1]);
-        fGraphics->LineTo(l[2], l[3]);
-    }
+    InPixels(*fGraphics, [&] {
+        fGraphics->SetColor(PF_ColorOps::WidgetOutline);
+        const float lines[4][4] = {{0, 0, w, 0}, {0, h, w, h}, {0, 0, 0, h}, {w, 0, w, h}};
+        for (const auto& l : lines) {
+            fGraphics->MoveTo(l[0], l[1]);
+            fGraphics->LineTo(l[2], l[3]);
+        }
+    });
 }

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -83,10 +84,10 @@ bool PF_String::Alloc(int n)
     if (fText && n < fCapacity)
         return true;
     const int capacity = n < fCapacity ? fCapacity : n + 1;  // a reserved buffer is made at its size
-    char* text = new (std::nothrow) char[static_cast<size_t>(capacity)];
+    char* text = static_cast<char*>(std::malloc(static_cast<size_t>(capacity)));
     if (!text)
         return false;
-    delete[] fText;
+    std::free(fText);
     fText = text;
     fText[0] = 0;
     fCapacity = capacity;
@@ -101,14 +102,14 @@ bool PF_String::Realloc(int n)
     if (fText && n < fCapacity)
         return true;
     const int capacity = !fText && n < fCapacity ? fCapacity : n + 1;
-    char* text = new (std::nothrow) char[static_cast<size_t>(capacity)];
+    // Growth stays exact, so a text built by small appends grows on every one
+    // of them: realloc lets the allocator extend the block where it lies
+    // instead of copying the whole text each time.
+    char* text = static_cast<char*>(std::realloc(fText, static_cast<size_t>(capacity)));
     if (!text)
         return false;
-    if (fText)
-        std::memcpy(text, fText, static_cast<size_t>(fLength) + 1);
-    else
+    if (!fText)
         text[0] = 0;
-    delete[] fText;
     fText = text;
     fCapacity = capacity;
     return true;
@@ -116,7 +117,7 @@ bool PF_String::Realloc(int n)
 
 void PF_String::Free()
 {
-    delete[] fText;
+    std::free(fText);
     fText = nullptr;
     fLength = 0;
     fCapacity = 0;

@@ -120,7 +120,11 @@ protected:
         for (int i = 0; i < requests; ++i)
             kill(child, SIGTERM);
         int status = 0;
-        waitpid(child, &status, 0);
+        if (!WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; })) {
+            kill(child, SIGKILL);  // a refused quit fails the test instead of hanging it
+            waitpid(child, &status, 0);
+            return -1;
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -445,4 +449,26 @@ TEST_F(ZavoEditorProgram, PreviewRendersTheFrameInItsOwnWindowAndEscapeClosesIt)
     EXPECT_TRUE(done) << title;
     EXPECT_TRUE(title == "Render...done!" || title.rfind("Rendered: Untitled - Frame ", 0) == 0) << title;
     EXPECT_TRUE(closed);
+}
+
+// The desktop asks the program to end (SIGTERM) while a modal dialog is open:
+// the dialog ends as Escape ends it, and the program goes its one quit path,
+// writing its preferences, instead of refusing the request.
+TEST_F(ZavoEditorProgram, SigtermWhileAModalDialogIsOpenEndsTheDialogAndQuits)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    WriteWorkingDefaults();
+    bool shown = false;
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             ASSERT_TRUE(CloseLibraryWindow());
+                             ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
+                             shown = PressUntil("ctrl+e", [] { return PanelShown("Export Animation"); });
+                             std::filesystem::remove(UserFile());  // written again only by the quit
+                         }),
+              0)
+        << Read(At("err.txt"));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(std::filesystem::exists(UserFile()));
 }

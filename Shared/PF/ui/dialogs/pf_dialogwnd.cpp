@@ -3,6 +3,7 @@
 #include "pf_beep.h"
 #include "pf_dialog.h"
 #include "pf_message.h"
+#include "pf_modalanswers.h"
 
 PF_DialogWnd::PF_DialogWnd(PF_Dialog* dialog, const char* title, PF_Rect contentRect, PF_Wnd* owner, bool resizable)
     : PF_Wnd(title, contentRect, resizable, 2, owner), fDialog(dialog)
@@ -40,6 +41,14 @@ void PF_DialogWnd::HandleMessage(PF_Message* message)
     } else {
         PF_Wnd::HandleMessage(message);
     }
+}
+
+void PF_DialogWnd::DescribeModalRun(PF_ModalRun& run)
+{
+    run.fDismiss = [this] {
+        PF_Message cancel(PF_Dialog::kCancel);
+        HandleMessage(&cancel);
+    };
 }
 
 void PF_DialogWnd::OnClose()

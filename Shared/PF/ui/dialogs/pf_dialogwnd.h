@@ -17,6 +17,9 @@ public:
     void GetMinMaxSize(PF_Point* minimum, PF_Point* maximum) override;
     void OnActivateWindow() override;
     void OnDeactivateWindow() override;
+    // Dismissed, the run cancels as the Cancel button does, so that the dialog
+    // takes back what it showed.
+    void DescribeModalRun(PF_ModalRun& run) override;
 
     // Ends the run with `code` unless it has ended already.
     void EndRun(int code);

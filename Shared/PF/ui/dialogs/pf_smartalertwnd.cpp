@@ -56,4 +56,12 @@ void SmartAlertWnd::DescribeModalRun(PF_ModalRun& run)
             EndModal(-1);
         }
     };
+    // Dismissed, an alert takes its cancel button, so that what it asks about
+    // does not happen; one without answers as above.
+    run.fDismiss = [this, press = run.fPressButton, unattended = run.fCancel] {
+        if (fLayer && fLayer->Button(fAlert.fCancelIndex))
+            press(fAlert.fCancelIndex);
+        else
+            unattended();
+    };
 }

@@ -6,6 +6,7 @@
 #include "pf_documenthandover_qt.h"
 #include "pf_fileop_test.h"
 #include "pf_mainthreadhandoff_qt.h"
+#include "pf_modalruns_qt.h"
 #include "pf_progresswnd.h"
 #include "pf_progresswnd_qt.h"
 #include "pf_sleepinhibitor_qt.h"
@@ -72,6 +73,12 @@ void PF_CocoaApplication::OnSignalPipeReadable()
 {
     char codes[16];
     while (read(gSignalPipe[0], codes, sizeof codes) > 0) {
+    }
+    // Open modal runs would refuse the quit: they end as Escape ends them, and
+    // the quit follows once the last has returned.
+    if (PFi_ModalRuns::Running()) {
+        PFi_ModalRuns::EndAll([this] { RequestQuit(); });
+        return;
     }
     RequestQuit();
 }

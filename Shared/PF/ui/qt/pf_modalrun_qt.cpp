@@ -1,5 +1,7 @@
 #include "pf_modalrun_qt.h"
 
+#include "pf_modalruns_qt.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -20,6 +22,7 @@ int PFi_ExecModal(QDialog& dialog, PF_ModalRun run)
         // turns takes the answer's timer with it.
         QTimer::singleShot(0, &dialog, [run = std::move(run)]() mutable { PF_ModalAnswers::Answer(run); });
     }
+    const PFi_ModalRuns::Scope running([&dialog] { dialog.reject(); });
     return dialog.exec();
 }
 

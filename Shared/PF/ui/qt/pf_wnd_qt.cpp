@@ -10,6 +10,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_modalanswers.h"
 #include "pf_modalfilter_qt.h"
+#include "pf_modalruns_qt.h"
 #include "pf_mainthreadhandoff.h"
 
 #include <QApplication>
@@ -401,17 +402,17 @@ void PF_Wnd::PlatformRunModal()
     PFi_ContentView* view = View(fSystemWindow);
     if (!view)
         return;
-    if (PF_ModalAnswers::IsActive()) {
-        PF_ModalRun run;
-        run.fKind = "dialog";
-        run.fPanel = view;
-        run.fEnd = [this](int code) { EndModal(code); };
-        run.fCancel = [this] { EndModal(-1008); };
-        DescribeModalRun(run);
+    PF_ModalRun run;
+    run.fKind = "dialog";
+    run.fPanel = view;
+    run.fEnd = [this](int code) { EndModal(code); };
+    run.fCancel = [this] { EndModal(-1008); };
+    DescribeModalRun(run);
+    if (PF_ModalAnswers::IsActive())
         QTimer::singleShot(0, view, [run]() mutable { PF_ModalAnswers::Answer(run); });
-    }
     if (fModalEnded)
         return;
+    const PFi_ModalRuns::Scope running(run.fDismiss ? run.fDismiss : run.fCancel);
     PFi_ModalFilter::Push(view);
     view->RunModal();
     PFi_ModalFilter::Pop(view);

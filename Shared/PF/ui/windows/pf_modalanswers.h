@@ -12,6 +12,9 @@ struct PF_ModalRun {
     std::function<void(const char* path)> fChoosePath;  // file panels: accept this path
     std::function<void()> fCancel;
     std::function<void(int code)> fEnd;           // dialogs: end with this code
+    // Ends the run as the user's Escape would; none: fCancel does. A quit from
+    // outside ends open runs this way.
+    std::function<void()> fDismiss;
 };
 
 // How a test answers the next modal run.

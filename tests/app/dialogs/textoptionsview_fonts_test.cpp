@@ -1,0 +1,73 @@
+// The font list of the text options: a font installed as several files, in
+// one folder or in several, is listed once under its name.
+#include "textoptionsview.h"
+
+#include "pf_font.h"
+#include "pf_stringlist.h"
+#include "pf_textlist.h"
+#include "zavowndlifecycletest.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/";
+
+class TextOptionsFontsTest : public ZavoWndLifeTest {
+protected:
+    void SetUp() override
+    {
+        ZavoWndLifeTest::SetUp();
+        ASSERT_TRUE(PF_Font::InitFreeType());
+        std::filesystem::create_directories(At("fonts/system"));
+        std::filesystem::create_directories(At("fonts/user"));
+        std::filesystem::copy_file(kDejaVu + "DejaVuSans.ttf", At("fonts/system/DejaVuSans.ttf"));
+        std::filesystem::copy_file(kDejaVu + "DejaVuSans-Bold.ttf", At("fonts/system/DejaVuSans-Bold.ttf"));
+        std::filesystem::copy_file(kDejaVu + "DejaVuSans.ttf", At("fonts/system/DejaVuSans-copy.ttf"));
+        std::filesystem::copy_file(kDejaVu + "DejaVuSans.ttf", At("fonts/user/DejaVuSans.ttf"));
+        std::filesystem::copy_file(kDejaVu + "DejaVuSans-Bold.ttf", At("fonts/user/bold.ttf"));
+        PF_StringList folders;
+        folders.Add(At("fonts/system").c_str());
+        folders.Add(At("fonts/user").c_str());
+        PF_Font::SetFontFolders(&folders);
+        Rebuild();
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+    }
+    void TearDown() override
+    {
+        fDoc.reset();
+        PF_Font::SetFontFolders(nullptr);
+        PF_Font::ShutdownFreeType();
+        Rebuild();  // as the suite's other tests find it: no fonts without FreeType
+        ZavoWndLifeTest::TearDown();
+    }
+    static void Rebuild()
+    {
+        int force = 1;
+        PF_Font::BuildFontTables(&force);
+    }
+    static std::vector<std::string> Listed(const TextOptionsView& view)
+    {
+        std::vector<std::string> names;
+        const PF_TextList* list = view.FontList();
+        for (int row = 0; row < list->CountItems(); ++row)
+            names.emplace_back(list->GetItem(row));
+        return names;
+    }
+    std::unique_ptr<ZavoDoc> fDoc;
+};
+
+}  // namespace
+
+TEST_F(TextOptionsFontsTest, AFontInSeveralFilesIsListedOnce)
+{
+    ASSERT_EQ(PF_Font::gNumFonts, 5);
+    for (const bool layerMode : {false, true}) {
+        SCOPED_TRACE(layerMode);
+        TextOptionsView view(fDoc.get(), nullptr, layerMode, false);
+        EXPECT_EQ(Listed(view), (std::vector<std::string>{"DejaVu Sans Bold", "DejaVu Sans Book"}));
+    }
+}

@@ -1,0 +1,116 @@
+// The script dialogs' mesh preview drawn into its window layer in software: its
+// private drawing framed into the view, clipped to the view's own area and
+// outlined, also after the drawing was zoomed and moved and the background set
+// again, as a window does when it shows the dialog again.
+#include "pf_meshpreview.h"
+
+#include "pf_controls_fixture.h"
+
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "pf_imageops.h"
+#include "zavoglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr rgb_color kRed{255, 0, 0, 255};
+constexpr rgb_color kBackground{0, 0, 255, 255};
+constexpr rgb_color kPanel{128, 128, 128, 255};
+constexpr int kSize = 100;
+
+// A closed, filled square of the given half size around `centre`.
+void AddSquare(M_Mesh* mesh, PF_Vector2 centre, float half)
+{
+    const std::vector<PF_Vector2> corners{{centre.x - half, centre.y - half},
+                                          {centre.x + half, centre.y - half},
+                                          {centre.x + half, centre.y + half},
+                                          {centre.x - half, centre.y + half}};
+    PF_Vector2 first = corners[0];
+    mesh->AddLonePoint(first, 0);
+    for (size_t i = 1; i < corners.size(); ++i) {
+        PF_Vector2 p = corners[i];
+        mesh->AppendPoint(p, 0);
+    }
+    PF_Vector2 closing = corners[0];
+    mesh->AppendPoint(closing, 0);
+    ASSERT_TRUE(mesh->WeldPoints(mesh->CountPoints() - 1, 0, 0));
+    for (int i = 0; i < mesh->CountPoints(); ++i)
+        mesh->Point(i)->SetCurvature(0, 0);  // sharp corners
+    auto* shape = new M_Shape(0);
+    for (int s = 0; s < mesh->Curve(0)->CountSegments(); ++s)
+        shape->AddEdge(0, s);
+    shape->fHasFill = true;
+    shape->fHasOutline = false;
+    shape->fMyStyle.fFillCol.SetValue(0, kRed);
+    shape->fMyStyle.fFillCol.value = kRed;
+    mesh->AddShape(shape);
+}
+
+class PF_MeshPreviewTest : public PF_ControlsTest {
+protected:
+    void SetUp() override
+    {
+        PF_ControlsTest::SetUp();
+        fSavedBackground = ZavoGlobals::BackCol;
+        ZavoGlobals::BackCol = kBackground;
+        OpenPanel(2 * kSize, 2 * kSize);
+        PF_ImageOps::Clear(const_cast<PF_image*>(&fLayer->Image()), kPanel);
+        fPreview = new PF_MeshPreview(kSize, kSize);
+    }
+    void TearDown() override
+    {
+        ZavoGlobals::BackCol = fSavedBackground;
+        PF_ControlsTest::TearDown();
+    }
+    rgb_color ColourAt(int x, int y) const
+    {
+        const PF_TestPixel p = PixelOf(fPreview, x, y);
+        return rgb_color{p.r, p.g, p.b, 255};
+    }
+    static bool Same(rgb_color a, rgb_color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+    // The panel around the preview, which the preview never paints.
+    void ExpectPanelUntouched() const
+    {
+        const PF_Rect f = fPreview->LayerFrame();
+        for (int i = 0; i < 2 * kSize; ++i) {
+            for (const auto& [x, y] : {std::pair{i, f.top - 1}, {i, f.bottom + 1}, {f.left - 1, i}, {f.right + 1, i}}) {
+                const PF_TestPixel p = ImagePixel(fLayer->Image(), x, y);
+                ASSERT_TRUE(Same(rgb_color{p.r, p.g, p.b, 255}, kPanel)) << x << "," << y;
+            }
+        }
+    }
+    void ExpectFittedSquare() const
+    {
+        // Fitted to 0.9 of the view: pixels 5 to 94 hold the square.
+        for (const auto& [x, y] : {std::pair{50, 50}, {8, 8}, {91, 8}, {8, 91}, {91, 91}})
+            EXPECT_TRUE(Same(ColourAt(x, y), kRed)) << x << "," << y;
+        for (const auto& [x, y] : {std::pair{2, 50}, {97, 50}, {50, 2}, {50, 97}})
+            EXPECT_TRUE(Same(ColourAt(x, y), kBackground)) << x << "," << y;
+        for (const auto& [x, y] : {std::pair{0, 50}, {kSize - 1, 50}, {50, 0}, {50, kSize - 1}})
+            EXPECT_TRUE(Same(ColourAt(x, y), PF_ColorOps::WidgetOutline)) << x << "," << y;
+        ExpectPanelUntouched();
+    }
+
+    PF_MeshPreview* fPreview = nullptr;  // the panel's
+    rgb_color fSavedBackground{};
+};
+
+}  // namespace
+
+TEST_F(PF_MeshPreviewTest, AZoomedAndMovedDrawingIsFramedInTheViewAndStaysInside)
+{
+    Add(fPreview, 40, 60);
+    AddSquare(fPreview->Mesh(), PF_Vector2(3, 2), 0.25f);
+    fPreview->AutoZoom();
+    fPreview->Refresh();
+    ExpectFittedSquare();
+    fPreview->InitBackground();  // the dialog's window shown again
+    ExpectFittedSquare();
+}
