@@ -207,7 +207,7 @@ void LibraryPreview::BuildPropertyTable()
 {
     int labelWidth = 0;
     for (int i = 0; i < CountDescriptors(); ++i) {
-        const PF_Message* descriptor = Descriptor(ChildOfItem(nullptr, i, nullptr));
+        const auto* descriptor = static_cast<const PF_Message*>(ChildOfItem(nullptr, i, nullptr));
         const char* name = descriptor ? descriptor->FindText("LocalizedName") : nullptr;
         if (name && PF_App::gBoldFont)
             labelWidth = std::max(labelWidth, PF_App::gBoldFont->StringWidth(name, false));
@@ -237,15 +237,20 @@ void LibraryPreview::BuildPropertyTable()
     value->fItemViewTemplate = new PF_TextControl(valueConfig, kFollowAll);
     fPropertyTable->AddColumn(value);
     fPropertyTable->SizeToFit();
+    BuildTagsEditor(valueConfig);
+    fDocumentView->AddChild(fPropertyTable);
+}
 
+// The value cell of the "tags" property: each chosen tag is added once, after a comma.
+void LibraryPreview::BuildTagsEditor(PF_TextControlConfig& config)
+{
     PF_StringList noItems;
-    fTagsCombo = std::make_unique<PF_ComboBox>(valueConfig, noItems, 0, kFollowAll,
+    fTagsCombo = std::make_unique<PF_ComboBox>(config, noItems, 0, kFollowAll,
                                                AppText("/Windows/Library/NoTagsDefined=<No Tags Defined>"));
     fTagsCombo->SetAppending(true);
     fTagsCombo->SetSeparator(",");
     fTagsCombo->SetAllowsDuplicates(false);
     fTagsCombo->PopupButton()->Menu()->SetGoProc(&LibraryPreview::_TagsMenuGoProc);
-    fDocumentView->AddChild(fPropertyTable);
 }
 
 // --- Messages ---

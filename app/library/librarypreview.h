@@ -24,6 +24,7 @@ class PF_StaticPicture;
 class PF_StaticText;
 class PF_Table;
 class PF_TextControl;
+struct PF_TextControlConfig;
 
 // The lower pane of the library panel: the selected entry's picture, name,
 // kind, dates, size and path, the styles of a style document, and a table of
@@ -104,6 +105,7 @@ private:
     PF_StaticText* AddLabel(const char* request, bool withColon);
     PF_TextControl* AddValue(int width);
     void BuildPropertyTable();
+    void BuildTagsEditor(PF_TextControlConfig& config);
     void ShowPicture(const PF_image* image);
     void ShowFacts(LibraryItem* item);
     void ShowStyles(const LibraryItem* item);
