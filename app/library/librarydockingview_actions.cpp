@@ -429,7 +429,7 @@ void LibraryDockingView::SetCustomThumbnail(const char* imagePath)
         return;
     }
     fThumbnailCache->Refresh(item->fPath.Buffer());
-    fPreview->UpdatePreview(item, true);
+    fPreview->UpdateDisplay(item, true);
     UpdateControls();
     fContentView->Table()->Redraw();
 }
@@ -450,7 +450,7 @@ void LibraryDockingView::RemoveCustomThumbnail()
         return;
     }
     fThumbnailCache->Remove(item->fPath.Buffer());
-    fPreview->UpdatePreview(item, true);
+    fPreview->UpdateDisplay(item, true);
     UpdateControls();
     fContentView->Table()->Redraw();
 }

@@ -28,6 +28,7 @@ class LayerComp;
 class M_Shape;
 class M_Style;
 class PF_BaseImage;
+class PF_DocumentWrapper;
 class PF_Error;
 class PF_IoStream;
 class PF_Matrix;
@@ -426,6 +427,11 @@ public:
     // Reads the document level from parsed JSON. Failures throw the reader's
     // exceptions or those above.
     void Load(ZavoDocReader& reader, bool tolerateNewer);
+    // Reads only the header and the styles of a document file into this new
+    // document, for listing them: no layer is built, so no layer script runs.
+    // Legacy text documents, which keep styles between their layers, are
+    // refused. False with the error record (owned by the caller) when asked.
+    [[nodiscard]] bool LoadStyles(const char* path, bool tolerateNewer, PF_Error** error);
 
     // The undoable document sections of every undo snapshot: the frame size,
     // range, rate and background, the metadata, camera and markers, layer comps
@@ -634,6 +640,9 @@ private:
     void ReadStyles(const ZavoDocReader& reader);
     void LoadLegacyFile(const char* path, bool removeThumbnail, PF_Error** error);
     void LoadJSONFile(const char* path, bool tolerateNewer, PF_Error** error);
+    // Opens the container (or bare project JSON) into the wrapper and parses it
+    // into the reader, which reads from the wrapper's bytes.
+    bool ParseJSONFile(const char* path, PF_DocumentWrapper& wrapper, ZavoDocReader& reader, PF_Error** error);
     void ReadHeader(ZavoDocReader& reader, bool tolerateNewer);
     std::array<std::pair<const char*, bool*>, 6> OnionFlags();
     void ReadOnionSkins(const ZavoDocReader& reader);

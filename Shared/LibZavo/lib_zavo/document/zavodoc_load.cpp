@@ -118,18 +118,8 @@ void ZavoDoc::LoadLegacyFile(const char* path, bool removeThumbnail, PF_Error** 
 void ZavoDoc::LoadJSONFile(const char* path, bool tolerateNewer, PF_Error** error)
 {
     PF_DocumentWrapper wrapper;
-    const PF_String base = fDocInfo.fProjectName;
-    wrapper.addProjectFilename((base + PF_DocumentFormat::FileExtensionForType(kDocumentTypeProject, true)).Buffer());
-    wrapper.addProjectFilename(
-        (base + PF_DocumentFormat::FileExtensionForType(kDocumentTypeOrviaProject, true)).Buffer());
-    if (!wrapper.load(path, error)) {
-        fLoadError = true;
-        return;
-    }
     ZavoDocReader reader;
-    reader.fDocPath = PF_Path(path);
-    reader.fResolver = fPathSources;
-    if (!reader.load(reinterpret_cast<const char*>(wrapper.data()), static_cast<size_t>(wrapper.size()), error)) {
+    if (!ParseJSONFile(path, wrapper, reader, error)) {
         fLoadError = true;
         return;
     }
@@ -139,6 +129,41 @@ void ZavoDoc::LoadJSONFile(const char* path, bool tolerateNewer, PF_Error** erro
         fLoadError = true;
         RecordReadFailure(error);
     }
+}
+
+bool ZavoDoc::ParseJSONFile(const char* path, PF_DocumentWrapper& wrapper, ZavoDocReader& reader, PF_Error** error)
+{
+    const PF_String base = fDocInfo.fProjectName;
+    wrapper.addProjectFilename((base + PF_DocumentFormat::FileExtensionForType(kDocumentTypeProject, true)).Buffer());
+    wrapper.addProjectFilename(
+        (base + PF_DocumentFormat::FileExtensionForType(kDocumentTypeOrviaProject, true)).Buffer());
+    if (!wrapper.load(path, error))
+        return false;
+    reader.fDocPath = PF_Path(path);
+    reader.fResolver = fPathSources;
+    return reader.load(reinterpret_cast<const char*>(wrapper.data()), static_cast<size_t>(wrapper.size()), error);
+}
+
+bool ZavoDoc::LoadStyles(const char* path, bool tolerateNewer, PF_Error** error)
+{
+    if (PF_DocumentFormat::IsLegacyExtension(LowerCaseExtension(path))) {
+        SetError(error, kErrRead,
+                 Text("/Zavo/Document/NoStylesOfLegacyDocument=The styles of a legacy document are only read with "
+                      "the whole document."));
+        return false;
+    }
+    PF_DocumentWrapper wrapper;
+    ZavoDocReader reader;
+    if (!ParseJSONFile(path, wrapper, reader, error))
+        return false;
+    try {
+        ReadHeader(reader, tolerateNewer);
+        ReadStyles(reader);
+    } catch (...) {
+        RecordReadFailure(error);
+        return false;
+    }
+    return true;
 }
 
 void ZavoDoc::Load(ZavoDocReader& reader, bool tolerateNewer)

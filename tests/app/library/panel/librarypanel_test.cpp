@@ -365,14 +365,14 @@ TEST_F(LibraryPanelTest, ThePreviewShowsTheSelectedFilesFacts)
     PF_Message changed(14030);
     fPanel->Preview()->HandleMessage(&changed);
     EXPECT_TRUE(save->IsEnabled());
-    fPanel->Preview()->UpdatePreview(Entry(UserLibrary() + "/Walk.zavo"), true);
+    fPanel->Preview()->UpdateDisplay(Entry(UserLibrary() + "/Walk.zavo"), true);
     EXPECT_FALSE(save->IsEnabled()) << "showing an entry again starts unchanged";
     Select(Entry(UserLibrary()));
     EXPECT_FALSE(fPanel->Preview()->ShowsSaveButton()) << "folders have no properties to save";
     EXPECT_GE(save->PF_View::Frame().top, 1000);
     Select(nullptr);
     View().Table()->SelectItem(nullptr, false, false);
-    fPanel->Preview()->UpdatePreview(nullptr, false);
+    fPanel->Preview()->UpdateDisplay(nullptr, false);
     EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "No Item Selected");
     EXPECT_TRUE(fPanel->Preview()->SizeText().IsEmpty());
 }

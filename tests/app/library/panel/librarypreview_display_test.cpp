@@ -1,0 +1,471 @@
+// The preview pane inside a panel: the facts of an entry, the style list of a
+// style document, the property table with descriptors put in by the test,
+// the tags menu, revealing the file, and where the layout parks what it does
+// not need.
+#include "librarypaneltest.h"
+
+#include "libraryitem.h"
+#include "librarypreview.h"
+#include "m_style.h"
+#include "pf_button.h"
+#include "pf_combobox.h"
+#include "pf_dynamictext.h"
+#include "pf_font.h"
+#include "pf_hypertextcontrol.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
+#include "pf_scrollingview.h"
+#include "pf_statictext.h"
+#include "pf_tablecolumn.h"
+#include "pf_textcontrol.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
+#include "zavolayerfactory.h"
+
+#include <functional>
+
+namespace {
+
+constexpr int kStyleDocument = 4;
+
+class LibraryPreviewPane : public LibraryPanelTest {
+protected:
+    void SetUp() override
+    {
+        LibraryPanelTest::SetUp();
+        fSavedReveal = LibraryDockingView::sRevealInFileManager;
+    }
+    void TearDown() override
+    {
+        LibraryDockingView::sRevealInFileManager = fSavedReveal;
+        LibraryPanelTest::TearDown();
+    }
+
+    LibraryPreview& Pane() { return *fPanel->Preview(); }
+
+    // An entry of the kind for the file, as the content view would make it.
+    static std::unique_ptr<LibraryItem> MakeEntry(const std::string& path, int kind, bool readOnly = false)
+    {
+        auto entry = std::make_unique<LibraryItem>();
+        entry->fPath = PF_Path(path.c_str());
+        entry->fType = kind;
+        entry->fReadOnly = readOnly;
+        return entry;
+    }
+    static void Show(LibraryPreview& pane, LibraryItem* entry, bool forceRefresh)
+    {
+        PF_Message message(LibraryPreview::kShowEntry);
+        message.SetPtr("LibraryItem", entry);
+        if (forceRefresh)
+            message.Set("forceRefresh", true);
+        pane.HandleMessage(&message);
+    }
+    static void Send(LibraryPreview& pane, int what)
+    {
+        PF_Message message(what);
+        pane.HandleMessage(&message);
+    }
+
+    std::string StyleDocument(const char* name, const std::vector<const char*>& styles)
+    {
+        ZavoDoc doc;
+        for (const char* style : styles) {
+            auto* added = new M_Style(0);
+            added->fName = style;
+            doc.AddStyle(added);
+        }
+        doc.AddLayer(ZavoLayerFactory::createObject("MeshLayer"));
+        const std::string path = UserLibrary() + "/" + name;
+        EXPECT_EQ(doc.Save(path.c_str(), kStyleDocument, nullptr, false, nullptr, 0, false, false), 0);
+        return path;
+    }
+
+    // The panel gives its descriptors read-only, and nothing in the program
+    // fills them: the test puts some in.
+    PF_Message& Descriptors() { return const_cast<PF_Message&>(fPanel->LibraryProperties()); }
+    void AddDescriptor(const char* key, const char* property, const char* label, const char* value)
+    {
+        auto* descriptor = new PF_Message;
+        if (property)
+            descriptor->Set("PropertyName", property);
+        if (label)
+            descriptor->Set("LocalizedName", label);
+        if (value)
+            descriptor->Set("Value", value);
+        Descriptors().Set(key, descriptor);
+    }
+
+    std::function<bool(const char*)> fSavedReveal;
+};
+
+int LineHeight(PF_DynamicText* text)
+{
+    return (text->Font() ? text->Font() : PF_App::gRegularFont)->LineToLineHeight();
+}
+
+std::string Text(PF_Object* value)
+{
+    return value && value->IsSubClassOf("PF_String") ? static_cast<PF_String*>(value)->Buffer() : "(none)";
+}
+
+}  // namespace
+
+TEST_F(LibraryPreviewPane, TheSizeLimitsAreThoseOfThePane)
+{
+    MakePanel();
+    EXPECT_EQ(Pane().MinSize().x, 280);
+    EXPECT_EQ(Pane().MinSize().y, 136);
+    EXPECT_EQ(Pane().MaxSize().x, 8192);
+    EXPECT_EQ(Pane().MaxSize().y, 8192);
+}
+
+TEST_F(LibraryPreviewPane, AStyleDocumentListsItsStylesAndAnUnreadableOneAfterItListsNone)
+{
+    const std::string styles = StyleDocument("Colours.zavostyle", {"Red", "50% Grey", "Style %d: %s"});
+    const std::string broken = UserLibrary() + "/Broken.zavostyle";
+    Touch(broken, "not a document");
+    MakePanel();
+    auto good = MakeEntry(styles, LibraryItem::LIBITEM_STYLE);
+    auto bad = MakeEntry(broken, LibraryItem::LIBITEM_STYLE);
+    auto plain = MakeEntry(styles, LibraryItem::LIBITEM_DOCUMENT);
+
+    Show(Pane(), good.get(), false);
+    EXPECT_EQ(std::string(Pane().StylesText().Buffer()),
+              "Document styles count: 3\rStyle 1: Red\rStyle 2: 50% Grey\rStyle 3: Style %d: %s")
+        << "names are shown as they are, \"%\" and all";
+    PF_DynamicText* list = Pane().StylesTextView();
+    EXPECT_FALSE(LibraryPreview::IsParked(list));
+    EXPECT_EQ(list->Height(), 4 * LineHeight(list)) << "a line for the count and one per style";
+    EXPECT_EQ(list->Frame().left, 16);
+    EXPECT_GT(Pane().SaveButton()->PF_View::Frame().top, list->Frame().bottom) << "the button comes below the list";
+
+    Show(Pane(), bad.get(), false);
+    EXPECT_TRUE(Pane().StylesText().IsEmpty());
+    EXPECT_TRUE(LibraryPreview::IsParked(list));
+
+    Show(Pane(), good.get(), false);
+    EXPECT_FALSE(Pane().StylesText().IsEmpty());
+    Show(Pane(), plain.get(), true);
+    EXPECT_TRUE(LibraryPreview::IsParked(list)) << "only style documents have a style list";
+}
+
+TEST_F(LibraryPreviewPane, TheLayoutParksEveryRowThatHasNothingToShow)
+{
+    Touch(UserLibrary() + "/Walk.zavo", std::string(1500, 'x'));
+    std::filesystem::create_directories(UserLibrary() + "/Folder");
+    Touch(FactoryLibrary() + "/Run.zavo");
+    MakePanel();
+    auto file = MakeEntry(UserLibrary() + "/Walk.zavo", LibraryItem::LIBITEM_DOCUMENT);
+    auto folder = MakeEntry(UserLibrary() + "/Folder", LibraryItem::LIBITEM_FOLDER);
+    auto factory = MakeEntry(FactoryLibrary() + "/Run.zavo", LibraryItem::LIBITEM_DOCUMENT, true);
+    auto open = MakeEntry(UserLibrary() + "/Walk.zavo", LibraryItem::LIBITEM_OPEN_DOCUMENT, true);
+    struct Case {
+        const char* name;
+        LibraryItem* entry;
+        bool size, path, save;
+    };
+    const Case cases[] = {
+        {"editable file", file.get(), true, true, true},
+        {"folder", folder.get(), false, true, false},
+        {"read-only factory file", factory.get(), true, false, false},
+        {"open document", open.get(), false, true, false},
+        {"nothing", nullptr, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pane().UpdateDisplay(c.entry, true);
+        EXPECT_EQ(!LibraryPreview::IsParked(Pane().SizeLabel()), c.size);
+        EXPECT_EQ(!Pane().SizeText().IsEmpty(), c.size);
+        EXPECT_EQ(!LibraryPreview::IsParked(Pane().PathLink()), c.path);
+        EXPECT_EQ(!LibraryPreview::IsParked(Pane().PathLabel()), c.path);
+        EXPECT_EQ(!LibraryPreview::IsParked(Pane().SaveButton()), c.save);
+        EXPECT_EQ(!LibraryPreview::IsParked(Pane().PropertyTable()), c.save);
+        for (PF_View* media : Pane().MediaRowViews())
+            EXPECT_TRUE(LibraryPreview::IsParked(media)) << "nothing fills the media rows";
+        EXPECT_TRUE(LibraryPreview::IsParked(Pane().AssetsTextView())) << "nor the asset list";
+        EXPECT_TRUE(LibraryPreview::IsParked(Pane().StylesTextView()));
+        if (c.save) {
+            EXPECT_EQ(Pane().DocumentView()->Height(), Pane().PropertyTable()->Frame().bottom + 8)
+                << "the document ends below the table";
+        }
+        EXPECT_EQ(Pane().DocumentView()->Width(), Pane().Width() - 1);
+    }
+    Pane().UpdateDisplay(nullptr, true);
+    EXPECT_EQ(std::string(Pane().NameText().Buffer()), "No Item Selected");
+    for (const PF_String& text : {Pane().KindText(), Pane().CreatedText(), Pane().ModifiedText(), Pane().PathText()})
+        EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST_F(LibraryPreviewPane, TheSameEntryAgainWithoutARefreshAsksTheFileSystemNothing)
+{
+    const std::string path = UserLibrary() + "/Walk.zavo";
+    Touch(path, std::string(1500, 'x'));
+    MakePanel();
+    auto entry = MakeEntry(path, LibraryItem::LIBITEM_DOCUMENT);
+    Show(Pane(), entry.get(), false);
+    EXPECT_EQ(std::string(Pane().SizeText().Buffer()), "1.5 KB");
+    EXPECT_EQ(entry->fFileSize, 1500) << "asked once, kept in the entry";
+
+    Touch(path, std::string(3000, 'x'));
+    entry->fFileSize = 0;  // not asked yet, as far as the entry knows
+    entry->fCreationTime = 0;
+    entry->fModTime = 0;
+    Show(Pane(), entry.get(), false);
+    EXPECT_EQ(std::string(Pane().SizeText().Buffer()), "1.5 KB");
+    EXPECT_EQ(entry->fFileSize, 0) << "the file system was not asked";
+    EXPECT_EQ(entry->fModTime, 0u);
+
+    PF_Message noEntry(LibraryPreview::kShowEntry);
+    Pane().HandleMessage(&noEntry);
+    EXPECT_EQ(std::string(Pane().SizeText().Buffer()), "1.5 KB") << "a message without an entry is ignored";
+
+    Show(Pane(), entry.get(), true);
+    EXPECT_EQ(std::string(Pane().SizeText().Buffer()), "3.0 KB");
+    EXPECT_EQ(entry->fFileSize, 3000);
+}
+
+TEST_F(LibraryPreviewPane, AMissingFileOrAFolderShownAsAFileHasTheSizeZero)
+{
+    Touch(UserLibrary() + "/Walk.zavo", std::string(999, 'x'));
+    std::filesystem::create_directories(UserLibrary() + "/Bundle.zavo");
+    MakePanel();
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {{"Walk.zavo", "999 bytes"}, {"Gone.zavo", "0 bytes"}, {"Bundle.zavo", "0 bytes"}};
+    for (const auto& c : cases) {
+        auto entry = MakeEntry(UserLibrary() + "/" + c.name, LibraryItem::LIBITEM_DOCUMENT);
+        Pane().UpdateDisplay(entry.get(), true);
+        EXPECT_EQ(std::string(Pane().SizeText().Buffer()), c.shown) << c.name;
+    }
+}
+
+TEST_F(LibraryPreviewPane, ThePropertyTableServesThePanelsDescriptors)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    MakePanel();
+    AddDescriptor("1", "tags", "Tags", "walk");
+    AddDescriptor("2", "author", "Author Name", nullptr);
+    AddDescriptor("3", "notes", nullptr, "kept");
+    LibraryPreview pane(fPanel);  // made after the descriptors, as the panel's own would be
+    pane.SetShape(400, 600);
+    PF_Table* table = pane.PropertyTable();
+    PF_TableColumn* label = table->ColumnWithID("Label");
+    PF_TableColumn* value = table->ColumnWithID("Value");
+    ASSERT_TRUE(label && value);
+    EXPECT_EQ(label->fWidth, std::max(PF_App::gBoldFont->StringWidth("Tags", false),
+                                      PF_App::gBoldFont->StringWidth("Author Name", false)) + 16)
+        << "the widest label, in the bold font";
+    EXPECT_EQ(table->RowPitch() - table->RowHeight(), 4);
+
+    PF_Message* tags = Descriptors().GetMessage("1");
+    PF_Message* author = Descriptors().GetMessage("2");
+    PF_Message* notes = Descriptors().GetMessage("3");
+    EXPECT_EQ(pane.NumChildrenOfItem(table, nullptr), 3);
+    EXPECT_EQ(pane.NumChildrenOfItem(table, tags), 0);
+    EXPECT_EQ(pane.ChildOfItem(table, 0, nullptr), tags);
+    EXPECT_EQ(pane.ChildOfItem(table, 2, nullptr), notes);
+    EXPECT_EQ(pane.ChildOfItem(table, 3, nullptr), nullptr) << "no sub-message under \"4\"";
+    EXPECT_EQ(pane.ChildOfItem(table, 0, tags), nullptr);
+
+    PF_TableColumn other;
+    other.fIdentifier = "Other";
+    const struct {
+        const char* name;
+        PF_TableColumn* column;
+        PF_Object* row;
+        const char* shown;
+    } cells[] = {
+        {"label", label, tags, "Tags"},          {"value", value, tags, "walk"},
+        {"no value", value, author, ""},         {"no label", label, notes, ""},
+        {"other column", &other, tags, "(none)"}, {"no column", nullptr, tags, "(none)"},
+        {"no row", value, nullptr, "(none)"},
+    };
+    for (const auto& c : cells)
+        EXPECT_EQ(Text(pane.ObjectValueForColumnItem(table, c.column, c.row)), c.shown) << c.name;
+
+    EXPECT_EQ(pane.ViewTemplateForColumnItem(table, value, tags), pane.TagsCombo());
+    EXPECT_EQ(pane.ViewTemplateForColumnItem(table, label, tags), nullptr);
+    EXPECT_EQ(pane.ViewTemplateForColumnItem(table, value, author), nullptr);
+    EXPECT_FALSE(pane.ItemDrawsSelectionHighlight(table, tags));
+
+    PF_Message typed;
+    typed.Set(PF_BaseWidget::WidgetValueKey.Buffer(), "run");
+    PF_Message unrelated;
+    unrelated.Set("Other", "run");
+    pane.SetObjectValueForColumnItem(table, value, tags, &typed);
+    EXPECT_EQ(tags->GetString("Value"), "walk") << "no entry shown";
+    auto entry = MakeEntry(UserLibrary() + "/Walk.zavo", LibraryItem::LIBITEM_DOCUMENT);
+    pane.UpdateDisplay(entry.get(), true);
+    EXPECT_EQ(table->CountRows(), 3);
+    EXPECT_EQ(table->Height(), 3 * table->RowPitch());
+    const struct {
+        const char* name;
+        PF_TableColumn* column;
+        PF_Object* row;
+        PF_Object* edited;
+    } ignored[] = {
+        {"label column", label, tags, &typed},
+        {"no row", value, nullptr, &typed},
+        {"no value", value, tags, nullptr},
+        {"no widget value", value, tags, &unrelated},
+        {"a row that is no descriptor", value, &unrelated, &typed},
+    };
+    for (const auto& c : ignored) {
+        pane.SetObjectValueForColumnItem(table, c.column, c.row, c.edited);
+        EXPECT_EQ(tags->GetString("Value"), "walk") << c.name;
+        EXPECT_FALSE(pane.SaveButton()->IsEnabled()) << c.name;
+    }
+    pane.SetObjectValueForColumnItem(table, value, tags, &typed);
+    EXPECT_EQ(tags->GetString("Value"), "run");
+    EXPECT_TRUE(pane.SaveButton()->IsEnabled());
+}
+
+TEST_F(LibraryPreviewPane, TypingInATagsCellStoresTheValueAndEnablesSaving)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    MakePanel();
+    AddDescriptor("1", "author", "Author", "me");
+    AddDescriptor("2", "tags", "Tags", "walk");
+    LibraryPreview pane(fPanel);
+    pane.SetShape(400, 600);
+    auto entry = MakeEntry(UserLibrary() + "/Walk.zavo", LibraryItem::LIBITEM_DOCUMENT);
+    pane.UpdateDisplay(entry.get(), true);
+    PF_Table* table = pane.PropertyTable();
+    table->_PrepareRowViews(0, 2);
+    PF_TableColumn* value = table->ColumnWithID("Value");
+    auto* cell = dynamic_cast<PF_ComboBox*>(value->WidgetAt(1));
+    ASSERT_NE(cell, nullptr) << "the tags value is edited in a copy of the tags editor";
+    EXPECT_EQ(dynamic_cast<PF_ComboBox*>(value->WidgetAt(0)), nullptr);
+    cell->TextField()->SetValue("walk,run", true, true);
+    EXPECT_EQ(Descriptors().GetMessage("2")->GetString("Value"), "walk,run");
+    EXPECT_EQ(Descriptors().GetMessage("1")->GetString("Value"), "me");
+    EXPECT_TRUE(pane.SaveButton()->IsEnabled());
+}
+
+TEST_F(LibraryPreviewPane, TheTagsMenuOffersTheGeneralTagsSortedAndOnce)
+{
+    MakePanel();
+    const struct {
+        const char* preference;  // null: not set at all
+        std::vector<std::string> items;
+        bool enabled;
+    } cases[] = {
+        {"b,a,b", {"a", "b"}, true},
+        {"walk, run", {" run", "walk"}, true},
+        {"", {"<No Tags Defined>"}, false},
+        {nullptr, {"<No Tags Defined>"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preference ? c.preference : "(missing)");
+        if (c.preference)
+            fApp->fPrefs.Set("AppGeneralTags", c.preference);
+        else
+            fApp->fPrefs.Remove("AppGeneralTags");
+        PF_Menu menu("Tags");
+        menu.AddItem("stale", 0, 1, 0, nullptr);
+        menu.AddSubMenu("stale submenu", new PF_Menu("Sub"));
+        LibraryPreview::_TagsMenuGoProc(&menu);
+        std::vector<std::string> shown;
+        for (int i = 0; i < menu.CountItems(); ++i) {
+            shown.emplace_back(menu.ItemAt(i)->fText.Buffer());
+            EXPECT_EQ(menu.ItemAt(i)->fEnabled, c.enabled);
+            EXPECT_EQ(menu.ItemAt(i)->fSubmenu, nullptr);
+            if (c.enabled) {
+                EXPECT_EQ(menu.ItemAt(i)->fCommand, PF_ComboBox::kChoiceCommand);
+            }
+        }
+        EXPECT_EQ(shown, c.items);
+    }
+}
+
+TEST_F(LibraryPreviewPane, TheTagsEditorFillsItsMenuAsItOpensAndAddsAChosenTagOnce)
+{
+    MakePanel();
+    fApp->fPrefs.Set("AppGeneralTags", "walk,run");
+    PF_ComboBox* combo = Pane().TagsCombo();
+    PF_Menu* menu = combo->PopupButton()->Menu();
+    ASSERT_EQ(menu->CountItems(), 1) << "made without items, the menu says there are none";
+    menu->Go(fWindow.get(), PF_Point(10, 10), 0);
+    ASSERT_EQ(menu->CountItems(), 2);
+    EXPECT_STREQ(menu->ItemAt(0)->fText.Buffer(), "run");
+    EXPECT_STREQ(menu->ItemAt(1)->fText.Buffer(), "walk");
+    menu->Stop();
+    ProcessEvents();
+    combo->TextField()->SetValue("walk", false, false);
+    combo->ChooseItem(0);
+    EXPECT_STREQ(combo->TextField()->Value(), "walk,run");
+    combo->ChooseItem(1);
+    EXPECT_STREQ(combo->TextField()->Value(), "walk,run") << "walk is there already";
+}
+
+TEST_F(LibraryPreviewPane, TheSaveButtonOnlyFollowsEditsAndTheEnablingMessage)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    MakePanel();
+    auto entry = MakeEntry(UserLibrary() + "/Walk.zavo", LibraryItem::LIBITEM_DOCUMENT);
+    Pane().UpdateDisplay(entry.get(), true);
+    PF_Button* save = Pane().SaveButton();
+    Send(Pane(), LibraryPreview::kSaveChanges);
+    EXPECT_FALSE(save->IsEnabled()) << "the button's own message does nothing";
+    Send(Pane(), LibraryPreview::kEnableSave);
+    EXPECT_TRUE(save->IsEnabled());
+    Send(Pane(), LibraryPreview::kSaveChanges);
+    EXPECT_TRUE(save->IsEnabled());
+    Pane().UpdateDisplay(entry.get(), false);
+    EXPECT_TRUE(save->IsEnabled()) << "laying out again keeps the edit";
+    Pane().UpdateDisplay(entry.get(), true);
+    EXPECT_FALSE(save->IsEnabled());
+}
+
+TEST_F(LibraryPreviewPane, RevealingThePathGoesThroughThePanelsHookAndBeepsWhenItCannot)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(FactoryLibrary() + "/Run.zavo");
+    MakePanel();
+    auto file = MakeEntry(UserLibrary() + "/Walk.zavo", LibraryItem::LIBITEM_DOCUMENT);
+    auto factory = MakeEntry(FactoryLibrary() + "/Run.zavo", LibraryItem::LIBITEM_DOCUMENT, true);
+    std::vector<std::string> revealed;
+    bool succeeds = true;
+    LibraryDockingView::sRevealInFileManager = [&](const char* path) {
+        revealed.emplace_back(path);
+        return succeeds;
+    };
+    const struct {
+        const char* name;
+        LibraryItem* entry;
+        bool hookAnswers;
+        bool asked;
+        bool beeps;
+    } cases[] = {
+        {"an editable file", file.get(), true, true, false},
+        {"the desktop fails", file.get(), false, true, true},
+        {"a read-only file", factory.get(), true, false, true},
+        {"nothing shown", nullptr, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pane().UpdateDisplay(c.entry, true);
+        revealed.clear();
+        succeeds = c.hookAnswers;
+        const int beeps = BeepCount();
+        Send(Pane(), LibraryPreview::kRevealInFileManager);
+        EXPECT_EQ(revealed, c.asked ? std::vector<std::string> {c.entry->fPath.Buffer()} : std::vector<std::string> {});
+        EXPECT_EQ(BeepCount() - beeps, c.beeps ? 1 : 0);
+    }
+    LibraryDockingView::sRevealInFileManager = nullptr;
+    Pane().UpdateDisplay(file.get(), true);
+    const int beeps = BeepCount();
+    Send(Pane(), LibraryPreview::kRevealInFileManager);
+    EXPECT_EQ(BeepCount() - beeps, 1) << "without a hook nothing can show the file";
+
+    LibraryDockingView::sRevealInFileManager = [&](const char* path) {
+        revealed.emplace_back(path);
+        return true;
+    };
+    revealed.clear();
+    PF_HyperTextControl* link = Pane().PathLink();
+    link->OnMouseDown(PF_Point(1, 1), 1, 0, nullptr);
+    link->OnMouseUp(PF_Point(1, 1), 1, 0, nullptr);
+    EXPECT_EQ(revealed, std::vector<std::string> {UserLibrary() + "/Walk.zavo"}) << "a click on the path link";
+}
