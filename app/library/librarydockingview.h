@@ -64,9 +64,10 @@ public:
     // Opening and revealing files with the desktop, replaceable for tests.
     static std::function<bool(const char* path)> sOpenWithDefaultApp;
     static std::function<bool(const char* path)> sRevealInFileManager;
-    // Called on the import and conversion workers before each step (an import
-    // has the one step 0: its gathering and saving); unset in the program, a
-    // seam for tests that must stop a job midway.
+    // Called on the import and conversion workers before each step (an import's
+    // step 0 is its gathering and saving, a layer import's step 1 its asking for
+    // the thumbnail; a conversion's step i its document i); unset in the
+    // program, a seam for tests that must stop a job midway.
     static std::function<void(size_t index)> sBeforeWorkerStep;
     // The main window's actions panel, joined in with the main window's parts:
     // whether it has actions selected for export, and their export into a

@@ -12,24 +12,15 @@
 #include "pf_button.h"
 #include "pf_cache.h"
 #include "pf_documentformat.h"
-#include "commandlinefileformat.h"
-#include "pf_crossthreadmessages.h"
-#include "pf_stringlist.h"
 #include "pf_imageio.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_popupmenu.h"
 #include "pf_smartalert.h"
-#include "pf_spinnerwnd.h"
 #include "pf_table.h"
 #include "pf_wnd.h"
-#include "grouplayer.h"
-#include "m_style.h"
 #include "zavodoc.h"
-#include "zavodoccontroller.h"
-#include "zavolayer.h"
-#include "zavorendersinglelayer.h"
 #include "zavownd.h"
 #include "zavosqlitedatabaseagent.h"
 #include "kqsqlitedatabase.h"
@@ -38,7 +29,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 

@@ -97,6 +97,12 @@ public:
     QuietCopy& operator=(const QuietCopy&) = delete;
 };
 
+// The comment a document written into the library carries.
+std::string CreationComment()
+{
+    return std::string("Created in Zavo version ") + ZavoBuild::VersionText() + ", " + kMakerNotice;
+}
+
 bool WantsThumbnail(ZavoLayer& layer)
 {
     if (layer.LayerType() == LT_AUDIO)
@@ -207,7 +213,8 @@ private:
 }  // namespace
 
 // What the panel and the worker of one job share. Everything but the tag and
-// the addresses is read and written under fLock.
+// the addresses is read and written under fLock, except the thumbnail
+// request's contents while the main thread draws from them (fRendering).
 struct LibraryDockingView::WorkerJob {
     // The thumbnail a layer import's worker asks for: the copy it saved, in
     // its document, handed over until the main thread has answered.
@@ -216,6 +223,7 @@ struct LibraryDockingView::WorkerJob {
         ZavoLayer* fLayer = nullptr;  // owned by fDoc
         int fFrame = 0;
         PF_Path fPath;
+        bool fRendering = false;  // the main thread draws from it
         bool fAnswered = false;
         bool fWritten = false;
     };
@@ -274,20 +282,30 @@ struct LibraryDockingView::WorkerJob {
         }
         Post(std::make_unique<PF_Message>(kRenderLayer));
         std::unique_lock<std::mutex> hold(fLock);
-        fChanged.wait(hold, [this] { return fRequest->fAnswered || fCancelled; });
+        fChanged.wait(hold, [this] { return (fRequest->fAnswered || fCancelled) && !fRequest->fRendering; });
         const bool written = fRequest->fWritten;
         doc = std::move(fRequest->fDoc);
         fRequest.reset();
         return written;
     }
-    // Main thread: renders the requested thumbnail, unless the job was cancelled.
+    // Main thread: renders the requested thumbnail, unless the job was
+    // cancelled. The lock is not held while drawing, which may reach other
+    // handlers; the worker keeps the document until the drawing is over.
     void AnswerThumbnail()
     {
+        RenderRequest* request = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(fLock);
+            if (!fRequest || fRequest->fAnswered || fRequest->fRendering || fCancelled)
+                return;
+            request = fRequest.get();
+            request->fRendering = true;
+        }
+        const bool written = WriteLayerThumbnail(*request->fLayer, request->fFrame, request->fPath);
         std::lock_guard<std::mutex> hold(fLock);
-        if (!fRequest || fRequest->fAnswered || fCancelled)
-            return;
-        fRequest->fWritten = WriteLayerThumbnail(*fRequest->fLayer, fRequest->fFrame, fRequest->fPath);
-        fRequest->fAnswered = true;
+        request->fWritten = written;
+        request->fAnswered = true;
+        request->fRendering = false;
         fChanged.notify_all();
     }
 
@@ -342,8 +360,7 @@ bool LibraryDockingView::ImportCurrentLayer()
     }
     const PF_Path target = folder->fPath;
     const std::vector<PF_String> exempt = ExemptGatherPaths();
-    const std::string description =
-        std::string("Created in Zavo version ") + ZavoBuild::VersionText() + ", " + kMakerNotice;
+    const std::string description = CreationComment();
     auto work = [copy = std::shared_ptr<LayerCopy>(std::move(copy)), target, exempt,
                  description](WorkerJob& job) -> std::unique_ptr<PF_Message> {
         auto report = std::make_unique<PF_Message>(kJobDone);
@@ -426,8 +443,9 @@ bool LibraryDockingView::ImportCurrentDocument()
     const std::string reportName = AppText("/Application/BOM/BOMFileName=Bill of Materials.txt");
     const PF_Path target = folder->fPath;
     const std::vector<PF_String> exempt = ExemptGatherPaths();
-    auto work = [copy, thumbnail, type, name, fileName, reportName, target,
-                 exempt](WorkerJob& job) mutable -> std::unique_ptr<PF_Message> {
+    const std::string description = CreationComment();
+    auto work = [copy, thumbnail, type, name, fileName, reportName, target, exempt,
+                 description](WorkerJob& job) mutable -> std::unique_ptr<PF_Message> {
         auto report = std::make_unique<PF_Message>(kJobDone);
         report->Set("path", target.Buffer());
         report->Set("kind", static_cast<int>(kImportDocument));
@@ -446,7 +464,8 @@ bool LibraryDockingView::ImportCurrentDocument()
             // A media file that could not be copied keeps its outside place and is named in the report.
             (void)copy->GatherMediaFiles(documentFolder.Buffer(), &exempt, true);
             copy->SetPath(documentPath.Buffer());
-            error = copy->Save(documentPath.Buffer(), type, "", thumbnail != nullptr, thumbnail.get(), 0, false, false);
+            error = copy->Save(documentPath.Buffer(), type, description.c_str(), thumbnail != nullptr, thumbnail.get(), 0,
+                               false, false);
             PF_Path billOfMaterials = documentFolder;
             billOfMaterials.Append(reportName.c_str());
             if (error == 0 && !WriteTextFile(billOfMaterials, copy->GetBillOfMaterialsString()))

@@ -134,6 +134,7 @@ TEST_F(LibraryImportTest, TheWorkerAsksForTheThumbnailWhichIsRenderedFromTheCopy
     EXPECT_EQ(std::max(width, height), 512) << "at most 512 pixels on the longer side";
     EXPECT_GT(std::min(width, height), 0);
     EXPECT_EQ(fPanel->ProgressWindow(), nullptr);
+    WaitForListings();
     EXPECT_NE(Entry(UserLibrary() + "/Walk"), nullptr) << "the target folder is read again";
 }
 
