@@ -555,18 +555,19 @@ bool LibraryDockingView::ConvertToCurrentFormat()
 
 bool LibraryDockingView::StartJob(Work work, const char* title, const char* text)
 {
-    auto job = std::make_shared<WorkerJob>(++gLastJobTag, ViewWindow(), this);
+    // The panel knows its job before the worker can report.
+    fJob = std::make_shared<WorkerJob>(++gLastJobTag, ViewWindow(), this);
     try {
-        fImportThread = std::thread([job, work = std::move(work)]() mutable {
+        fImportThread = std::thread([job = fJob, work = std::move(work)]() mutable {
             std::unique_ptr<PF_Message> report = work(*job);
             // What the work holds goes before the panel may stop serving the main thread.
             work = nullptr;
             job->Finish(std::move(report));
         });
     } catch (const std::system_error&) {
+        fJob.reset();
         return false;  // no worker: nothing was started
     }
-    fJob = std::move(job);
     fImporting = true;
     fProgressWnd = new LibraryProgressWnd(title, text, AlertWindow(), this, kCancelJob);
     fProgressWnd->CenterOnParentScreen(false);

@@ -175,7 +175,15 @@ TEST_F(LibraryImportTest, TheLayersDocumentTakesTheSourcesSettingsAndStyles)
 
 TEST_F(LibraryImportTest, TheDocumentIsGatheredOnTheWorkerWhileTheWindowGoesOn)
 {
-    OpenOn(new MeshLayer, "Walk");
+    // Media from outside are copied in; media already in the library stay where they are.
+    Touch(At("outside/tex.png"), "outside");
+    Touch(UserLibrary() + "/Props/kept.png", "kept");
+    auto* kept = new MeshLayer;
+    kept->fHsvImagePath = PF_Path((UserLibrary() + "/Props/kept.png").c_str());
+    fDoc->AddLayer(kept);
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("outside/tex.png").c_str());
+    OpenOn(layer, "Walk");
     {
         StepGate gate(0);
         ASSERT_TRUE(fPanel->ImportCurrentDocument());
@@ -188,6 +196,10 @@ TEST_F(LibraryImportTest, TheDocumentIsGatheredOnTheWorkerWhileTheWindowGoesOn)
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk/Walk.zavo"));
     EXPECT_EQ(system(("unzip -tqq '" + UserLibrary() + "/Walk/Walk.zavo' >/dev/null 2>&1").c_str()), 0);
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk/Bill of Materials.txt"));
+    EXPECT_EQ(ReadText(UserLibrary() + "/Walk/Images/tex.png"), "outside");
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk/Images/kept.png"));
+    EXPECT_EQ(std::string(fDoc->Layer(1)->fHsvImagePath.Buffer()), At("outside/tex.png"))
+        << "the open document keeps its own media";
     EXPECT_EQ(fPanel->ProgressWindow(), nullptr);
 }
 
