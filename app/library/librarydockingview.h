@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,12 +18,14 @@
 
 class LibraryContentView;
 class LibraryPreview;
+class LibraryProgressWnd;
 class PF_Button;
 class PF_Cache;
 class PF_Menu;
 class PF_PopupMenu;
 class PF_SplitView;
 class PF_StaticText;
+class ZavoWnd;
 struct LibraryPanelSetup;
 
 // The content library's panel: the content view above the preview pane in a
@@ -43,6 +46,7 @@ public:
         kImportActions = 14011,
         kImportDocument = 14012,
         kJobDone = 14025,
+        kRenderLayer = 14026,  // a layer import's worker asks for its thumbnail
         kOpenProject = 14013,
         kOpenAsTemplate = 14014,
         kOpenWithDefaultApp = 14015,
@@ -61,9 +65,10 @@ public:
     // Opening and revealing files with the desktop, replaceable for tests.
     static std::function<bool(const char* path)> sOpenWithDefaultApp;
     static std::function<bool(const char* path)> sRevealInFileManager;
-    // Called on the import and conversion workers before each step (a layer
-    // import has the one step 0: its saving); unset in the program, a seam
-    // for tests that must stop a job midway.
+    // Called on the import and conversion workers before each step (an import's
+    // step 0 is its gathering and saving, a layer import's step 1 its asking for
+    // the thumbnail; a conversion's step i its document i); unset in the
+    // program, a seam for tests that must stop a job midway.
     static std::function<void(size_t index)> sBeforeWorkerStep;
     // The main window's actions panel, joined in with the main window's parts:
     // whether it has actions selected for export, and their export into a
@@ -156,24 +161,34 @@ public:
     // Lets the actions panel export its selected actions into the selected folder.
     void ImportSelectedActions();
     // Saves the current layer into the selected folder as a document of its
-    // own, in a folder of its own, with its thumbnail; the saving runs on a
-    // worker, one import at a time. False when none was started.
+    // own, in a folder of its own, with its thumbnail; the layer is copied
+    // here under the main window's lock (none is made when the lock is busy),
+    // the saving runs on a worker, one import at a time, and the worker asks
+    // back for the thumbnail, which is rendered here. False when none was started.
     bool ImportCurrentLayer();
-    // Gathers the current document and its media into a folder of its own in
-    // the selected folder, leaving media of the content roots where they are.
+    // Gathers a copy of the current document and its media into a folder of
+    // its own in the selected folder on a worker, leaving media of the content
+    // roots and the shared resources where they are. False when none was started.
     bool ImportCurrentDocument();
+    // The folders whose media an import leaves where they are.
+    std::vector<PF_String> ExemptGatherPaths() const;
+    // Writes the generated thumbnail of the style document at `path` from its
+    // styles alone, drawn by `draw`; false when none was written.
+    using StylesThumbnailDrawer = std::function<std::unique_ptr<PF_BaseImage>(ZavoDoc& styles)>;
+    bool WriteStylesThumbnail(const PF_Path& path, const StylesThumbnailDrawer& draw);
     bool IsImporting() const { return fImporting; }
     // Converts the selected documents of earlier formats on a worker, each on
     // its own; an original goes only once its own converted file exists.
     bool ConvertToCurrentFormat();
     // Hands the selected documents to the exporter (14043 its queue, 14044 the exporter).
     void HandToExporter(int what);
-    // Waits for a running import to end (its report is then dropped).
+    // Stops a running import or conversion and waits for its worker, serving
+    // the main thread meanwhile; its report is then dropped.
     void JoinImport();
     // Asks a running import or conversion to stop: a conversion ends after the
     // document it is at, an import before it saves, leaving nothing behind.
     void CancelJob();
-    PF_Wnd* ProgressWindow() const { return fProgressWnd; }
+    PF_Wnd* ProgressWindow() const;
 
     LibraryContentView* ContentView() const { return fContentView; }
     LibraryPreview* Preview() const { return fPreview; }
@@ -247,9 +262,17 @@ private:
     // The folder a new entry goes into: the entry itself when it holds entries, else its parent.
     static LibraryItem* TargetFolder(LibraryItem* item);
     void RemoveEntry(LibraryItem* item);
+    struct WorkerJob;
+    // A job's work on its worker; it returns the job's report (14025).
+    using Work = std::function<std::unique_ptr<PF_Message>(WorkerJob& job)>;
+    // Runs `work` on a worker of its own as the panel's one job while the
+    // spinner window shows; false when no worker could start.
+    bool StartJob(Work work, const char* title, const char* text);
+    // The end of a job (14025) and a worker's thumbnail request (14026); a
+    // message of a job that is no longer the running one is dropped.
+    void FinishJob(const PF_Message& report);
+    void RenderLayerThumbnail(const PF_Message& request);
     void FinishConversion(const PF_Message& report);
-    void ShowProgress(const char* title, const char* text);
-    void AddCancelButton(PF_Wnd* progress);
     static bool IsOlderFormat(const LibraryItem* item);
     PF_Wnd* AlertWindow();
 
@@ -281,7 +304,7 @@ private:
     int fDropRow = -1;
     std::vector<DraggedEntry> fDragItems;
     std::thread fImportThread;
-    PF_Wnd* fProgressWnd = nullptr;  // the spinner of a running import or conversion; closes itself
+    LibraryProgressWnd* fProgressWnd = nullptr;  // the spinner of the running job; closed when it ends
     bool fImporting = false;
-    std::shared_ptr<std::atomic<bool>> fCancelJob;  // shared with the running worker
+    std::shared_ptr<WorkerJob> fJob;  // the running import or conversion, shared with its worker
 };

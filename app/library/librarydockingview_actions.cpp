@@ -12,24 +12,15 @@
 #include "pf_button.h"
 #include "pf_cache.h"
 #include "pf_documentformat.h"
-#include "commandlinefileformat.h"
-#include "pf_crossthreadmessages.h"
-#include "pf_stringlist.h"
 #include "pf_imageio.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_popupmenu.h"
 #include "pf_smartalert.h"
-#include "pf_spinnerwnd.h"
 #include "pf_table.h"
 #include "pf_wnd.h"
-#include "grouplayer.h"
-#include "m_style.h"
 #include "zavodoc.h"
-#include "zavodoccontroller.h"
-#include "zavolayer.h"
-#include "zavorendersinglelayer.h"
 #include "zavownd.h"
 #include "zavosqlitedatabaseagent.h"
 #include "kqsqlitedatabase.h"
@@ -38,7 +29,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -136,27 +126,16 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
     case kCancelJob:
         CancelJob();
         return;
+    case kRenderLayer:
+        RenderLayerThumbnail(*message);
+        return;
     case kToExporterQueue:
     case kToExporter:
         HandToExporter(message->fWhat);
         return;
-    case kJobDone: {
-        JoinImport();
-        if (message->HasKey("converted")) {
-            FinishConversion(*message);
-            return;
-        }
-        const PF_Path folder(message->GetString("path").Buffer());
-        LibraryItem* target = LibraryContentModel::LibraryItemWithPath(folder.Parent(), &fContentView->Model().Roots());
-        if (target)
-            fContentView->RefreshDir(target);
-        if (message->GetInt("Error") != 0)
-            PF_SmartAlert::QuickAlert(AlertWindow(),
-                                      AppText("/Windows/Library/FailedSavingLayer=The layer could not be saved into "
-                                              "the library."),
-                                      0, nullptr, nullptr, nullptr);
+    case kJobDone:
+        FinishJob(*message);
         return;
-    }
     case kOpenProject:
     case kOpenAsTemplate:
         if (LibraryItem* item = SelectedItem(); item && PF_App::gApp) {
@@ -500,12 +479,22 @@ void LibraryDockingView::ImportStyles()
     const PF_Path path = LibraryFileActions::StyleDocumentPath(
         folder->fPath, ask.fEnteredText.Buffer(), AppText("/Windows/Library/ZavoStyle=Zavo Style"),
         PF_DocumentFormat::FileExtensionForType(4, true).Buffer());
+    // The export may show an alert: the folder is found again by its path.
+    const PF_Path folderPath = folder->fPath;
     PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
-    notifier->AddPathAppModified(folder->fPath.Buffer());
+    notifier->AddPathAppModified(folderPath.Buffer());
     window->HandleExportStylesToDocument(fDoc, path.Buffer(), !all, all);
-    notifier->RemovePathAppModified(folder->fPath.Buffer());
-    if (ExistsAsFile(path))
-        fContentView->RefreshDir(folder);
+    if (ExistsAsFile(path)) {
+        (void)WriteStylesThumbnail(path, [window](ZavoDoc& styles) {
+            PF_BaseImage* drawn = nullptr;
+            window->GenerateThumbnailForStyles(&styles, &drawn);
+            return std::unique_ptr<PF_BaseImage>(drawn);
+        });
+    }
+    notifier->RemovePathAppModified(folderPath.Buffer());
+    if (LibraryItem* shown = LibraryContentModel::LibraryItemWithPath(folderPath, &fContentView->Model().Roots());
+        shown && ExistsAsFile(path))
+        fContentView->RefreshDir(shown);
 }
 
 void LibraryDockingView::ImportSelectedActions()
@@ -534,212 +523,6 @@ bool LibraryDockingView::HasActionsToExport() const
     return sHasActionsToExport && sHasActionsToExport(OwnerWindow());
 }
 
-bool LibraryDockingView::ImportCurrentLayer()
-{
-    LibraryItem* item = SelectedItem();
-    LibraryItem* folder = TargetFolder(item);
-    ZavoLayer* source = fDoc ? fDoc->SelLayer() : nullptr;
-    PF_Wnd* window = ViewWindow();
-    if (!CanImportToLibrary(item) || !folder || !source || fImporting || !window)
-        return false;
-    std::string name = LibraryFileActions::LayerFileName(source->Name());
-    if (name.empty())
-        name = "Layer";
-    PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folder->fPath.Buffer());
-    const PF_Path layerFolder = LibraryFileActions::NewFolder(folder->fPath, name.c_str(), 1);
-    PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folder->fPath.Buffer());
-    if (layerFolder.IsEmpty())
-        return false;
-    // The document is built from a copy of the layer here, on the main thread,
-    // so the worker never reads the live document.
-    auto doc = std::make_unique<ZavoDoc>();
-    doc->SetShape(fDoc->Width(), fDoc->Height());
-    doc->SetStartFrame(fDoc->StartFrame());
-    doc->SetEndFrame(fDoc->EndFrame());
-    doc->SetFps(fDoc->Fps());
-    doc->SetBackCol(fDoc->BackCol());
-    for (int i = 0; i < fDoc->CountStyles(); ++i)
-        doc->AddStyle(new M_Style(*fDoc->Style(i)));
-    ZavoLayer* copy = source->DuplicateLayer();
-    copy->SetDoc(nullptr);
-    copy->SetDoc(doc.get());
-    doc->Root()->AddLayer(copy, true);
-    doc->FullDepthSort();
-    doc->RelinkStyles(nullptr, false, true);
-    PF_Path documentPath = layerFolder;
-    documentPath.Append((name + PF_DocumentFormat::FileExtensionForType(1, true).Buffer()).c_str());
-    doc->SetPath(documentPath.Buffer());
-    if (source->LayerType() != LT_AUDIO && source->LayerType() != LT_IMAGE) {
-        PF_BaseImage thumbnail;
-        const PF_Path thumbnailPath = LibraryFileActions::GeneratedThumbnail(documentPath);
-        if (RenderSingleLayerToImage(copy, fDoc->CurrentFrame(), &thumbnail, 128, false, false, 16.0f, false, 0.0f) ==
-                0 &&
-            mkdir(thumbnailPath.Parent().Buffer(), 0755) == 0)
-            (void)PF_ImageIo::SaveImage(thumbnailPath.Buffer(), &thumbnail);
-    }
-    std::vector<PF_String> exempt;
-    for (const auto& root : fContentView->Model().Roots()) {
-        if (LibraryFileActions::IsFolder(root->fPath))
-            exempt.push_back(root->fPath);
-    }
-    fImporting = true;
-    fCancelJob = std::make_shared<std::atomic<bool>>(false);
-    auto* handler = static_cast<PF_Handler*>(this);
-    fImportThread = std::thread([doc = std::move(doc), exempt, layerFolder, documentPath, window, handler,
-                                 cancel = fCancelJob]() {
-        doc->GatherMediaFiles(layerFolder.Buffer(), &exempt, true);
-        if (sBeforeWorkerStep)
-            sBeforeWorkerStep(0);
-        int result = 0;
-        if (cancel->load()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(layerFolder.Buffer(), ignored);
-        } else {
-            result = doc->Save(documentPath.Buffer(), 1, "Created in Zavo", false, nullptr, 0, false, false);
-        }
-        // Dropped unheard when the panel is gone meanwhile.
-        auto* done = new PF_Message(kJobDone);
-        done->SetPtr("handler", handler);
-        done->Set("path", layerFolder.Buffer());
-        done->Set("Error", result);
-        PF_CrossThreadMessages::Post(window, done, false);
-    });
-    ShowProgress(AppText("/Windows/Library/Saving=Saving..."),
-                 AppText("/Windows/Library/SavingLayerIntoLibrary=Saving layer into the library..."));
-    return true;
-}
-
-bool LibraryDockingView::ImportCurrentDocument()
-{
-    LibraryItem* item = SelectedItem();
-    LibraryItem* folder = TargetFolder(item);
-    if (!CanImportToLibrary(item) || !folder || fImporting)
-        return false;
-    // Only the last part of the name, so that it cannot lead out of the folder.
-    const std::string fullName = fDoc->Name().Buffer();
-    const std::string name = fullName.substr(fullName.find_last_of('/') + 1);
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    PF_Path destination = folder->fPath;
-    destination.Append(name.c_str());
-    std::vector<PF_String> exempt;
-    for (const auto& root : fContentView->Model().Roots()) {
-        if (LibraryFileActions::IsFolder(root->fPath))
-            exempt.push_back(root->fPath);
-    }
-    PF_PathModifiedNotifier::sharedNotifier()->AddPathAppModified(folder->fPath.Buffer());
-    const bool gathered = ZavoDocController::sharedController()->gatherMediaToDirectory(
-        fDoc, AlertWindow(), PF_DocumentFormatType(0), &destination, nullptr, nullptr, &exempt);
-    PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(folder->fPath.Buffer());
-    if (gathered)
-        fContentView->RefreshDir(folder);
-    return gathered;
-}
-
-bool LibraryDockingView::IsOlderFormat(const LibraryItem* item)
-{
-    const PF_String extension = item->fPath.Extension();
-    return item->fType == LibraryItem::LIBITEM_LEGACY_DOCUMENT || extension == PF_String("orvia") ||
-           extension == PF_String("orviax") || extension == PF_String("orviaproj");
-}
-
-bool LibraryDockingView::ConvertToCurrentFormat()
-{
-    PF_Wnd* window = ViewWindow();
-    if (!SelectedItem() || fImporting || !window)
-        return false;
-    PF_Message* prefs = PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
-    bool confirm = true;
-    if (prefs)
-        (void)prefs->Get("Library_ConfirmConvertFormat", &confirm);
-    if (confirm) {
-        PF_SmartAlert alert;
-        alert.fMessageText = AppText("/Windows/Library/ConfirmConvertFormat=Confirm: Convert the format of the "
-                                     "selected document(s) to the current format?");
-        alert.fExplanation = AppText("/Windows/Library/ThisWillReplaceTheExistingDocuments=This will replace the "
-                                     "existing document(s).");
-        alert.fButton1 = AppText("/Strings/Cancel=Cancel");
-        alert.fButton2 = AppText("/Windows/Library/Convert=Convert");
-        alert.fDefaultIndex = -1;
-        alert.fCheckBoxTitle = AppText("/Windows/Library/DontAskAgain=Do not ask for confirmation in the future");
-        alert.fCheckBoxValue = false;
-        if (alert.DoAlert(AlertWindow()) != 1)
-            return false;
-        if (prefs)
-            prefs->Set("Library_ConfirmConvertFormat", !alert.fCheckBoxValue);
-    }
-    std::vector<std::string> sources;
-    for (LibraryItem* item : SelectedItems()) {
-        if (!fContentView->IsShowingSearchResults() && CanOpenDocument(item) && IsOlderFormat(item))
-            sources.emplace_back(item->fPath.Buffer());
-    }
-    if (sources.empty())
-        return false;
-    const std::string target = PF_DocumentFormat::FileExtensionForType(1, false).Buffer();
-    fImporting = true;
-    fCancelJob = std::make_shared<std::atomic<bool>>(false);
-    auto* handler = static_cast<PF_Handler*>(this);
-    fImportThread = std::thread([sources, target, window, handler, cancel = fCancelJob]() {
-        // One converter a document, so that every outcome belongs to its own source.
-        auto* done = new PF_Message(kJobDone);
-        int failed = 0;
-        for (size_t i = 0; i < sources.size(); ++i) {
-            // The documents not reached keep their originals and count as no failure.
-            if (cancel->load()) {
-                done->Set(("old" + std::to_string(i)).c_str(), sources[i].c_str());
-                done->Set(("new" + std::to_string(i)).c_str(), "");
-                continue;
-            }
-            if (sBeforeWorkerStep)
-                sBeforeWorkerStep(i);
-            PF_StringList arguments;
-            for (const char* argument : {"-ff-convert", target.c_str(), "-quiet", "-rename-on-conflict", sources[i].c_str()})
-                arguments.Add(argument);
-            CommandLineFileFormat converter(arguments);
-            const int error = converter.Convert();
-            const bool written = error == 0 && converter.fConvertedPaths.Count() == 1 &&
-                                 PF_Path(converter.fConvertedPaths[0]).FileExists();
-            done->Set(("old" + std::to_string(i)).c_str(), sources[i].c_str());
-            done->Set(("new" + std::to_string(i)).c_str(), written ? converter.fConvertedPaths[0] : "");
-            failed += written ? 0 : 1;
-        }
-        done->Set("converted", static_cast<int>(sources.size()));
-        done->Set("Error", failed);
-        done->SetPtr("handler", handler);
-        PF_CrossThreadMessages::Post(window, done, false);
-    });
-    ShowProgress(AppText("/Windows/Library/Converting=Converting..."),
-                 AppText("/Windows/Library/ConvertingDocuments=Converting documents to current format..."));
-    return true;
-}
-
-void LibraryDockingView::FinishConversion(const PF_Message& report)
-{
-    const int count = report.GetInt("converted");
-    for (int i = 0; i < count; ++i) {
-        const PF_Path oldPath(report.GetString(("old" + std::to_string(i)).c_str()).Buffer());
-        const PF_Path newPath(report.GetString(("new" + std::to_string(i)).c_str()).Buffer());
-        // An original goes only when its own new file is there.
-        if (newPath.IsEmpty() || newPath == oldPath || !newPath.FileExists())
-            continue;
-        LibraryItem* entry = LibraryContentModel::LibraryItemWithPath(oldPath, &fContentView->Model().Roots());
-        if (entry && RenameItem(entry, newPath.Name().Buffer(), true)) {
-            entry->fType = LibraryContentModel::LibraryFileTypeForPath(newPath);
-            entry->fKind = "";
-            entry->fFileSize = 0;
-        }
-        (void)oldPath.DeleteFile();
-    }
-    SelectionChanged(fContentView->ShownTable(), false);
-    fContentView->Table()->Sort();
-    fContentView->Table()->Redraw();
-    if (report.GetInt("Error") != 0)
-        PF_SmartAlert::QuickAlert(AlertWindow(),
-                                  AppText("/Windows/Library/SomeDocumentsCouldNotBeConverted=Some documents could not "
-                                          "be converted because an error occurred"),
-                                  0, nullptr, nullptr, nullptr);
-}
-
 void LibraryDockingView::HandToExporter(int what)
 {
     auto paths = std::make_unique<PF_Message>();
@@ -753,50 +536,6 @@ void LibraryDockingView::HandToExporter(int what)
     PF_Message handOver(what == kToExporterQueue ? 3158 : 3159);
     handOver.Set("path", paths.release());
     PF_App::gApp->MainWnd()->HandleMessage(&handOver);
-}
-
-void LibraryDockingView::ShowProgress(const char* title, const char* text)
-{
-    auto* spinner = new PF_SpinnerWnd(title, text, AlertWindow(), 7);
-    AddCancelButton(spinner);
-    fProgressWnd = spinner;
-    spinner->CenterOnParentScreen(false);
-    spinner->Show();
-}
-
-// The button sits centred below the spinner and its text and talks to the panel.
-void LibraryDockingView::AddCancelButton(PF_Wnd* progress)
-{
-    PF_Layer* layer = progress->LayerAt(0);
-    auto* cancel = new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancelJob, 80, false, FOLLOW_LEFT | FOLLOW_TOP);
-    cancel->fMessageTarget = this;
-    const int width = std::max(layer->Width(), cancel->Width() + 16);
-    const int height = layer->Height() + cancel->Height() + 8;
-    cancel->MoveTo((width - cancel->Width()) / 2, layer->Height());
-    layer->SetShape(width, height);
-    layer->AddChild(cancel);
-    progress->SetContentSize(width, height);
-}
-
-void LibraryDockingView::CancelJob()
-{
-    if (fCancelJob)
-        fCancelJob->store(true);
-}
-
-void LibraryDockingView::JoinImport()
-{
-    if (fImportThread.joinable())
-        fImportThread.join();
-    fImporting = false;
-    if (PF_Wnd* progress = fProgressWnd) {
-        fProgressWnd = nullptr;
-        // The window closes later, perhaps after this panel: its Cancel must not reach it.
-        for (PF_View* view : progress->LayerAt(0)->Views())
-            if (auto* button = dynamic_cast<PF_Button*>(view))
-                button->fMessageTarget = nullptr;
-        progress->CloseWhenIdle();
-    }
 }
 
 // Takes the entry out of the tree, the tables and the index.

@@ -572,6 +572,11 @@ TEST_F(LibraryPanelTest, TheCurrentDocumentIsGatheredIntoAFolderOfItsOwnAndNever
         EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kImportLayers)) << "a folder takes layers";
         PF_Message import(LibraryDockingView::kImportDocument);
         fPanel->HandleMessage(&import);
+        for (int i = 0; i < 500 && fPanel->IsImporting(); ++i) {
+            QCoreApplication::processEvents();
+            PF_CrossThreadMessages::Deliver();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         const std::string folder = UserLibrary() + "/" + c.folder;
         EXPECT_TRUE(fs::is_regular_file(folder + "/" + c.folder + ".zavo")) << c.name;
         EXPECT_FALSE(fs::exists(fs::path(UserLibrary()).parent_path() / "Escape.zavo"));

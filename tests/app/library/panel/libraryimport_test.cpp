@@ -1,0 +1,345 @@
+// Imports into the library on the panel's worker: the layer's thumbnail asked
+// of the main thread and rendered from the copy, the current document gathered
+// on the worker, cancels, failures and closing the panel midway, the style
+// document's thumbnail and the progress window.
+#include "librarypaneltest.h"
+
+#include "audiolayer.h"
+#include "grouplayer.h"
+#include "m_style.h"
+#include "m_mesh.h"
+#include "meshlayer.h"
+#include "pf_baseimage.h"
+#include "pf_button.h"
+#include "pf_colorops.h"
+#include "pf_imageops.h"
+#include "pf_modalanswers.h"
+#include "zavodoc.h"
+
+#include <future>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Width and height from a PNG file's header chunk; 0, 0 when it is none.
+std::pair<int, int> PngSize(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[24] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[1] != 'P' || header[12] != 'I')
+        return {0, 0};
+    auto number = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    return {number(16), number(20)};
+}
+
+// A worker step that holds until the test lets it go, after telling that it
+// got there. The hook keeps its state alive for as long as a worker may be in
+// it; the fixture removes the hook once no job runs.
+class StepGate {
+public:
+    explicit StepGate(size_t step) : fState(std::make_shared<State>())
+    {
+        LibraryDockingView::sBeforeWorkerStep = [state = fState, step](size_t index) {
+            if (index != step)
+                return;
+            std::call_once(state->fReachedOnce, [&] { state->fReached.set_value(); });
+            (void)state->fGo.wait_for(std::chrono::seconds(30));
+        };
+    }
+    ~StepGate() { Open(); }
+    StepGate(const StepGate&) = delete;
+    StepGate& operator=(const StepGate&) = delete;
+    bool WaitUntilReached()
+    {
+        return fState->fReachedSeen.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    }
+    void Open()
+    {
+        std::call_once(fState->fOpenOnce, [&] { fState->fGoPromise.set_value(); });
+    }
+
+private:
+    struct State {
+        std::promise<void> fReached;
+        std::shared_future<void> fReachedSeen = fReached.get_future().share();
+        std::once_flag fReachedOnce;
+        std::promise<void> fGoPromise;
+        std::shared_future<void> fGo = fGoPromise.get_future().share();
+        std::once_flag fOpenOnce;
+    };
+    std::shared_ptr<State> fState;
+};
+
+}  // namespace
+
+class LibraryImportTest : public LibraryPanelTest {
+protected:
+    void TearDown() override
+    {
+        if (fPanel) {
+            fPanel->JoinImport();
+            fPanel->SetDoc(nullptr, false);
+        }
+        LibraryDockingView::sBeforeWorkerStep = nullptr;
+        LibraryPanelTest::TearDown();
+    }
+    // A document whose current layer is `layer` (taken over), the panel on it
+    // and the user's library selected.
+    void OpenOn(ZavoLayer* layer, const char* name)
+    {
+        layer->SetName(name);
+        fDoc->AddLayer(layer);
+        fDoc->SetSelLayer(layer, false, true);
+        fDoc->SetName("Walk.zavo");
+        MakePanel();
+        fPanel->SetDoc(fDoc.get(), true);
+        Select(Entry(UserLibrary()));
+    }
+    // Serves the main thread until the running job has reported.
+    void WaitForJob()
+    {
+        for (int i = 0; i < 3000 && fPanel->IsImporting(); ++i) {
+            QCoreApplication::processEvents();
+            PF_CrossThreadMessages::Deliver();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_FALSE(fPanel->IsImporting());
+    }
+    bool Start(int command) { return command == LibraryDockingView::kImportLayers ? fPanel->ImportCurrentLayer()
+                                                                                   : fPanel->ImportCurrentDocument(); }
+    std::unique_ptr<ZavoDoc> fDoc = std::make_unique<ZavoDoc>();
+};
+
+TEST_F(LibraryImportTest, TheWorkerAsksForTheThumbnailWhichIsRenderedFromTheCopyEvenWhenTheLayerIsGone)
+{
+    auto* layer = new MeshLayer;
+    for (PF_Vector2 at : {PF_Vector2(-1.0f, -0.5f), PF_Vector2(1.0f, 0.5f)})
+        layer->Mesh()->AddPoint(at, -1, 0);
+    OpenOn(layer, "Walk");
+    StepGate gate(1);
+    ASSERT_TRUE(fPanel->ImportCurrentLayer());
+    ASSERT_TRUE(gate.WaitUntilReached()) << "the document is saved and the thumbnail is asked for";
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk/Walk.zavo"));
+    // The live layer goes before the request is answered: only the copy may be drawn.
+    fDoc->SetSelLayer(nullptr, false, false);
+    ASSERT_TRUE(fDoc->Root()->RemoveLayer(layer, true));
+    delete layer;
+    gate.Open();
+    WaitForJob();
+    const auto [width, height] = PngSize(UserLibrary() + "/Walk/_LibraryData/Walk.png");
+    EXPECT_EQ(std::max(width, height), 512) << "at most 512 pixels on the longer side";
+    EXPECT_GT(std::min(width, height), 0);
+    EXPECT_EQ(fPanel->ProgressWindow(), nullptr);
+    WaitForListings();
+    EXPECT_NE(Entry(UserLibrary() + "/Walk"), nullptr) << "the target folder is read again";
+}
+
+TEST_F(LibraryImportTest, AnAudioLayerIsSavedWithoutAskingForAThumbnail)
+{
+    OpenOn(new AudioLayer, "Drums");
+    int asked = 0;
+    LibraryDockingView::sBeforeWorkerStep = [&asked](size_t index) { asked += index == 1 ? 1 : 0; };
+    ASSERT_TRUE(fPanel->ImportCurrentLayer());
+    WaitForJob();
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Drums/Drums.zavo"));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Drums/_LibraryData"));
+}
+
+TEST_F(LibraryImportTest, TheLayersDocumentTakesTheSourcesSettingsAndStyles)
+{
+    auto* layer = new MeshLayer;
+    fDoc->SetStartFrame(3);
+    fDoc->SetEndFrame(48);
+    fDoc->SetFps(12.0f);
+    auto* style = new M_Style(0);
+    style->fName = "Ink";
+    fDoc->AddStyle(style);
+    OpenOn(layer, "Walk");
+    ASSERT_TRUE(fPanel->ImportCurrentLayer());
+    WaitForJob();
+    ZavoDoc saved;
+    ASSERT_TRUE(saved.Load((UserLibrary() + "/Walk/Walk.zavo").c_str(), true, false, nullptr));
+    EXPECT_EQ(saved.StartFrame(), 3);
+    EXPECT_EQ(saved.EndFrame(), 48);
+    EXPECT_FLOAT_EQ(saved.Fps(), 12.0f);
+    ASSERT_EQ(saved.CountStyles(), 1);
+    EXPECT_EQ(std::string(saved.Style(0)->fName.Buffer()), "Ink");
+    EXPECT_EQ(saved.CountLayers(), 1);
+    EXPECT_EQ(Mode(UserLibrary() + "/Walk/Walk.zavo") & 0002, 0u);
+}
+
+TEST_F(LibraryImportTest, TheDocumentIsGatheredOnTheWorkerWhileTheWindowGoesOn)
+{
+    // Media from outside are copied in; media already in the library stay where they are.
+    Touch(At("outside/tex.png"), "outside");
+    Touch(UserLibrary() + "/Props/kept.png", "kept");
+    auto* kept = new MeshLayer;
+    kept->fHsvImagePath = PF_Path((UserLibrary() + "/Props/kept.png").c_str());
+    fDoc->AddLayer(kept);
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("outside/tex.png").c_str());
+    OpenOn(layer, "Walk");
+    {
+        StepGate gate(0);
+        ASSERT_TRUE(fPanel->ImportCurrentDocument());
+        ASSERT_TRUE(gate.WaitUntilReached());
+        EXPECT_TRUE(fPanel->IsImporting()) << "the command returned before the gathering";
+        ASSERT_NE(fPanel->ProgressWindow(), nullptr);
+        EXPECT_FALSE(fPanel->ImportCurrentLayer()) << "one job at a time";
+    }
+    WaitForJob();
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk/Walk.zavo"));
+    EXPECT_EQ(system(("unzip -tqq '" + UserLibrary() + "/Walk/Walk.zavo' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Walk/Bill of Materials.txt"));
+    EXPECT_EQ(ReadText(UserLibrary() + "/Walk/Images/tex.png"), "outside");
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk/Images/kept.png"));
+    EXPECT_EQ(std::string(fDoc->Layer(1)->fHsvImagePath.Buffer()), At("outside/tex.png"))
+        << "the open document keeps its own media";
+    EXPECT_EQ(fPanel->ProgressWindow(), nullptr);
+}
+
+// Nothing is left of an import that was cancelled before it wrote its document
+// or whose document could not be written (a folder stands where the file goes).
+TEST_F(LibraryImportTest, ACancelledOrFailedImportLeavesNoFolder)
+{
+    enum class End { kCancel, kFail };
+    const struct Case {
+        int command;
+        End end;
+    } kCases[] = {
+        {LibraryDockingView::kImportLayers, End::kCancel},
+        {LibraryDockingView::kImportLayers, End::kFail},
+        {LibraryDockingView::kImportDocument, End::kCancel},
+        {LibraryDockingView::kImportDocument, End::kFail},
+    };
+    OpenOn(new MeshLayer, "Walk");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.command) + (c.end == End::kCancel ? " cancelled" : " failed"));
+        {
+            StepGate gate(0);
+            ASSERT_TRUE(Start(c.command));
+            ASSERT_TRUE(gate.WaitUntilReached());
+            ASSERT_TRUE(fs::is_directory(UserLibrary() + "/Walk"));
+            if (c.end == End::kCancel) {
+                PF_Message cancel(LibraryDockingView::kCancelJob);
+                fPanel->HandleMessage(&cancel);
+            } else {
+                fs::create_directories(UserLibrary() + "/Walk/Walk.zavo/in the way");
+                Answer(PF_ModalAnswer::Button("alert", 0));  // the failure is told
+            }
+        }
+        WaitForJob();
+        EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk"));
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(fPanel->ProgressWindow(), nullptr);
+    }
+}
+
+TEST_F(LibraryImportTest, CancellingOrClosingWhileTheThumbnailIsAskedForNeitherHangsNorLeavesAFolder)
+{
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "panel closed" : "cancelled");
+        if (fPanel)
+            fPanel->SetDoc(nullptr, false);
+        fDoc = std::make_unique<ZavoDoc>();
+        OpenOn(new MeshLayer, "Walk");
+        std::promise<void> asked;
+        LibraryDockingView::sBeforeWorkerStep = [&asked](size_t index) {
+            if (index == 1)
+                asked.set_value();
+        };
+        ASSERT_TRUE(fPanel->ImportCurrentLayer());
+        // Nothing is served meanwhile: the request waits undelivered.
+        ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        if (close) {
+            fPanel->SetDoc(nullptr, false);
+            DropPanel();
+            QCoreApplication::processEvents();
+            PF_CrossThreadMessages::Deliver();  // what the worker posted is dropped, not delivered
+        } else {
+            PF_Message cancel(LibraryDockingView::kCancelJob);
+            fPanel->HandleMessage(&cancel);
+            WaitForJob();
+            EXPECT_EQ(fPanel->ProgressWindow(), nullptr);
+        }
+        LibraryDockingView::sBeforeWorkerStep = nullptr;
+        EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk"));
+    }
+}
+
+TEST_F(LibraryImportTest, ABusyMainWindowStopsTheImportBeforeAnythingIsCopied)
+{
+    OpenOn(new MeshLayer, "Walk");
+    for (const int command : {LibraryDockingView::kImportLayers, LibraryDockingView::kImportDocument}) {
+        SCOPED_TRACE(command);
+        std::promise<void> held, release;
+        std::thread holder([&] {
+            std::lock_guard<std::recursive_mutex> hold(*fApp->fMainWnd.fWndLock);
+            held.set_value();
+            release.get_future().wait();
+        });
+        held.get_future().wait();
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        EXPECT_FALSE(Start(command));
+        release.set_value();
+        holder.join();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the user is told";
+        EXPECT_FALSE(fPanel->IsImporting());
+        EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk"));
+    }
+}
+
+TEST_F(LibraryImportTest, TheProgressWindowIsADialogWhoseCloseBoxCancelsAndKeepsIt)
+{
+    OpenOn(new MeshLayer, "Walk");
+    StepGate gate(0);
+    ASSERT_TRUE(fPanel->ImportCurrentLayer());
+    ASSERT_TRUE(gate.WaitUntilReached());
+    PF_Wnd* progress = fPanel->ProgressWindow();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->Kind(), 2u);
+    EXPECT_FALSE(progress->CloseOK()) << "the window stays until the job has ended";
+    EXPECT_EQ(fPanel->ProgressWindow(), progress);
+    gate.Open();
+    WaitForJob();
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk")) << "closing it cancelled the import";
+}
+
+TEST_F(LibraryImportTest, AStyleDocumentGetsItsGeneratedThumbnailFromItsStyles)
+{
+    const std::string path = UserLibrary() + "/Zavo Style.zavostyle";
+    {
+        ZavoDoc styles;
+        for (const char* name : {"Ink", "Paper"}) {
+            auto* style = new M_Style(0);
+            style->fName = name;
+            styles.AddStyle(style);
+        }
+        ASSERT_EQ(styles.Save(path.c_str(), 4, "Zavo Style Document", false, nullptr, 1040, false, false), 0);
+    }
+    const std::string thumbnail = UserLibrary() + "/_LibraryData/Zavo Style.png";
+    Touch(thumbnail, "an older thumbnail");
+    MakePanel();
+    int drawnStyles = -1;
+    const auto draw = [&drawnStyles](ZavoDoc& styles) {
+        drawnStyles = styles.CountStyles();
+        auto image = std::make_unique<PF_BaseImage>();
+        EXPECT_EQ(image->Initialize(40, 20, 32), 0);
+        PF_ImageOps::Clear(image.get(), PF_ColorOps::Clear);
+        return image;
+    };
+    ASSERT_TRUE(fPanel->WriteStylesThumbnail(PF_Path(path.c_str()), draw));
+    EXPECT_EQ(drawnStyles, 2);
+    EXPECT_EQ(PngSize(thumbnail), std::make_pair(40, 20));
+
+    const auto drawsNothing = [](ZavoDoc&) { return std::unique_ptr<PF_BaseImage>(); };
+    EXPECT_FALSE(fPanel->WriteStylesThumbnail(PF_Path(path.c_str()), drawsNothing));
+    EXPECT_EQ(PngSize(thumbnail), std::make_pair(40, 20)) << "no picture keeps the old thumbnail";
+    EXPECT_FALSE(fPanel->WriteStylesThumbnail(PF_Path((UserLibrary() + "/missing.zavostyle").c_str()), draw));
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/_LibraryData/missing.png"));
+}
