@@ -19,12 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -261,4 +263,72 @@ TEST_F(CharacterInsertTest, ProportionsOfNothingGiveAFiniteCharacter)
         }
     });
     EXPECT_TRUE(finite);
+}
+
+namespace {
+
+// How much outline colour each row crosses, run by run: the red coverage of
+// every stretch of red-tinted pixels, in pixels.
+std::vector<float> OutlineCrossings(const PF_BaseImage& image)
+{
+    std::vector<float> crossings;
+    for (int y = 0; y < image.fHeight; ++y) {
+        float run = 0.0f;
+        for (int x = 0; x < image.fWidth; ++x) {
+            const uint8_t* p = image.PixelAddress(x, y);
+            const bool tinted = p[1] > 150 && p[2] < 250 && p[2] == p[3];
+            if (tinted) {
+                run += 1.0f - p[2] / 255.0f;
+            } else if (run > 0.0f) {
+                crossings.push_back(run);
+                run = 0.0f;
+            }
+        }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    return crossings;
+}
+
+}  // namespace
+
+// The stroke width is in pixels of the document's frame: a row crosses an
+// upright outline over that many pixels, whatever the character's height and
+// whether its layers compensate for scaling. The narrower crossings are the
+// upright ones; slanted and level outlines only widen the rest.
+TEST(CharacterStrokes, OutlinesAreTheStrokeWidthInFramePixels)
+{
+    const struct {
+        float lineWidth;
+        float scale;
+        bool compensation;
+    } cases[] = {{4, 1, true}, {12, 1, true}, {4, 0.5f, true}, {4, 0.5f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lineWidth << " px, scale " << c.scale << ", compensation "
+                                        << c.compensation);
+        ZavoDoc doc;
+        doc.SetShape(640, 480);
+        CharacterWizard wizard;
+        wizard.InitializeMannequin();
+        wizard.LineWidth = c.lineWidth;
+        wizard.Scale.value = c.scale;
+        wizard.ScaleCompensation = c.compensation;
+        wizard.LineColor = {255, 0, 0, 255};
+        wizard.SkinColor = {255, 255, 255, 255};
+        wizard.InsertCharacter(&doc, true, DIRECTION_FRONT, false, false, false, nullptr);
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(640, 480, 32), 0);
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.document = &doc;
+        options.targetImage = &image;
+        options.startFrame = options.endFrame = 0;
+        ZavoRenderMgr manager;
+        manager.SetFrameHandOver([](int, const PF_image&) { return true; });
+        manager.SetOptions(&options);
+        while (manager.Tick()) {
+        }
+        const std::vector<float> crossings = OutlineCrossings(image);
+        ASSERT_GT(crossings.size(), 100u);
+        EXPECT_NEAR(crossings[crossings.size() / 4], c.lineWidth, 1.0f);
+    }
 }

@@ -238,8 +238,9 @@ bool M_Bone::IsGroupVisible(bool quiet)
 {
     if (!fOwnerSkeleton)
         return true;
-    if (fGroupVisibility == 0 || fGroupVisibility == 1)
-        return fGroupVisibility == 1;
+    const int known = fGroupVisibility;
+    if (known == 0 || known == 1)
+        return known == 1;
     // The walk up the parents is bounded by the bone count, so a parent cycle
     // made by a script ends instead of recursing without end.
     M_Skeleton& skeleton = *fOwnerSkeleton;
@@ -249,12 +250,15 @@ bool M_Bone::IsGroupVisible(bool quiet)
          b = skeleton.Bone(b->fParent))
         chain.push_back(b);
     // From the topmost unknown ancestor down, each bone decides on its own
-    // groups once its parent is known.
+    // groups once its parent is known. The answer is the one worked out here:
+    // another caller may mark the cache unknown meanwhile.
+    bool visible = true;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         M_Bone* bone = *it;
         const M_Bone* parent = skeleton.Bone(bone->fParent);
         const bool parentVisible = !parent || parent == bone || parent->fGroupVisibility != 0;
         if (!parentVisible) {
+            visible = false;
             bone->fGroupVisibility = 0;
             continue;
         }
@@ -263,12 +267,10 @@ bool M_Bone::IsGroupVisible(bool quiet)
         for (int g = 0; g < skeleton.CountGroups() && !holder; ++g)
             if (skeleton.Group(g)->ContainsBoneID(index))
                 holder = skeleton.Group(g);
-        bool visible = true;
-        if (holder)
-            visible = holder->GetActiveBone(quiet) == bone || !holder->fEnabled;
+        visible = !holder || holder->GetActiveBone(quiet) == bone || !holder->fEnabled;
         bone->fGroupVisibility = visible ? 1 : 0;
     }
-    return fGroupVisibility == 1;
+    return visible;
 }
 
 void M_Bone::CopyAnimation(M_Bone* source, float positionScale)

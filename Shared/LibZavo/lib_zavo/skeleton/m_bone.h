@@ -8,6 +8,8 @@
 #include "pf_string.h"
 #include "pf_vector2.h"
 
+#include <atomic>
+
 class M_Skeleton;
 class PF_IoStream;
 class ZavoDocReader;
@@ -152,7 +154,9 @@ public:
     PF_Vector2 fRestBase, fRestTip;  // the segment of the last frame-0 evaluation
     PF_Matrix fFrameZeroRestMatrix;
 
-    int fGroupVisibility = -1;  // -1 unknown, 0 hidden, 1 visible (run-time)
+    // -1 unknown, 0 hidden, 1 visible (run-time). Filled by IsGroupVisible, a
+    // query that the canvas and render workers make at the same time.
+    std::atomic<int> fGroupVisibility{-1};
     M_Skeleton* fOwnerSkeleton = nullptr;  // not owned
     // True: fTags, fShowLabel and fArcSolver live packed in the tags of the
     // interpolation of fPhysicsMotorSpeed's frame-0 key (bits 0-7, 8 and 9).

@@ -53,11 +53,11 @@ M_Bone* M_BoneGroup::GetActiveBone(bool quiet)
     if (i < 0 || i >= CountBones())
         return Bone(0);
     M_Bone* bone = Bone(i);
+    const M_Bone* last = fLastActiveBone.exchange(bone);
     // The main thread is the process's first thread, the one that entered the
     // program; render threads and workers never post.
-    if (bone != fLastActiveBone && !quiet && PF_MainThreadHandoff::IsMainThread() && suppressNotifications == 0)
+    if (bone != last && !quiet && PF_MainThreadHandoff::IsMainThread() && suppressNotifications == 0)
         PF_NotificationCenter::DefaultCenter()->PostNotification(kActiveBoneChanged);
-    fLastActiveBone = bone;
     return bone;
 }
 

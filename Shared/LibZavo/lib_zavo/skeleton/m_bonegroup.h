@@ -4,6 +4,7 @@
 #include "animval.h"
 #include "pf_string.h"
 
+#include <atomic>
 #include <vector>
 
 class M_Bone;
@@ -54,7 +55,9 @@ public:
     PF_String fName;
     std::vector<int> fBoneIDs;
     M_Skeleton* fOwnerSkeleton = nullptr;  // not owned
-    const M_Bone* fLastActiveBone = nullptr;  // last reported, for change detection
+    // The active bone last asked for, for change detection; the canvas and
+    // render workers ask at the same time.
+    std::atomic<const M_Bone*> fLastActiveBone{nullptr};
     ZavoScriptMark fScriptMark;  // set once scripts were handed the object
 
     // Process-wide: while not 0, no document notification is posted. Stands in

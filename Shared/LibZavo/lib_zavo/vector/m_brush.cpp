@@ -200,7 +200,7 @@ bool M_Brush::Save(const char* path, PF_Error** error)
     PF_DocumentWrapper wrapper;
     wrapper.addProjectFilename("brush.json");
     wrapper.fExtraFilename = "preview.jpg";
-    ZavoDocWriter writer(path, nullptr, true);
+    ZavoDocWriter writer(path, nullptr, false);  // brush files are compact
     return wrapper.save(path, true, nullptr, writer, error, [this](ZavoDocWriter& w) {
         w.startObject();
         w.writeValue("version", 1);

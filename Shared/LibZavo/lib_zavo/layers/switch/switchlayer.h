@@ -5,6 +5,7 @@
 #include "pf_path.h"
 #include "zavorandomgenerator.h"
 
+#include <atomic>
 #include <vector>
 
 class M_Mesh;
@@ -16,8 +17,9 @@ class M_Mesh;
 // interpolation mode is 100 or more turns the change into a full-frame
 // transition in renders. Switch data files key the channel for lip-sync.
 //
-// Not synchronised: ActiveChild writes its cache. Render threads work on
-// their own copies of the document.
+// ActiveChild keeps the child it found as a hint for the next call; the canvas
+// and render workers ask at the same time, so the hint is atomic. Render
+// threads otherwise work on their own copies of the document.
 class SwitchLayer : public BoneLayer {
 public:
     // Mouth shapes a lip-sync switch layer holds a child for.
@@ -106,7 +108,7 @@ public:
     bool fFrameByFrame = false;   // editors work on the active child
     AnimString fSwitchValues;     // at each frame the name of the child shown
     int fPreviewAlignment = 0;    // 0 not chosen, 1 or 2
-    int fActiveChildIndex = -1;   // a hint: the child last found active, or -1
+    std::atomic<int> fActiveChildIndex{-1};  // a hint: the child last found active, or -1
 
 protected:
     SwitchLayer() = default;

@@ -93,13 +93,14 @@ ZavoLayer* SwitchLayer::ActiveChild(int frame)
     const int count = CountLayers();
     if (count == 0)
         return nullptr;
-    const bool cached = fActiveChildIndex >= 0 && fActiveChildIndex < count;
+    const int hint = fActiveChildIndex;
+    const bool cached = hint >= 0 && hint < count;
     if (cached && Doc() && Doc()->fPlaying)
-        return Layer(fActiveChildIndex);
+        return Layer(hint);
     const int f = SwitchFrame(frame);
     const char* wanted = OrEmpty(f == CurFrame() ? fSwitchValues.value.Buffer() : fSwitchValues.GetValue(f));
-    if (cached && NameIs(Layer(fActiveChildIndex), wanted))
-        return Layer(fActiveChildIndex);
+    if (cached && NameIs(Layer(hint), wanted))
+        return Layer(hint);
     for (int i = 0; i < count; ++i)
         if (NameIs(Layer(i), wanted)) {
             fActiveChildIndex = i;

@@ -96,6 +96,7 @@ void TextLayer::SetTextParams(const InsertTextParams* params)
 
 void TextLayer::UpdateMesh()
 {
+    const std::lock_guard<std::mutex> building(fMeshBuildLock);
     fMeshLayer->SetDoc(Doc());
     fMeshLayer->fOwnerLayer = this;
     M_Mesh* mesh = fMeshLayer->Mesh();

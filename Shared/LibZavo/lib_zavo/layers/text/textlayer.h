@@ -5,6 +5,7 @@
 #include "zavolayer.h"
 
 #include <memory>
+#include <mutex>
 
 class MeshLayer;
 
@@ -59,7 +60,9 @@ public:
     // Copies the parameters and empties the mesh; null does nothing.
     void SetTextParams(const InsertTextParams* params);
     const InsertTextParams& TextParams() const { return fTextParams; }
-    // Rebuilds the inner mesh when it is empty and the layer has a document and a text.
+    // Rebuilds the inner mesh when it is empty and the layer has a document and a
+    // text. The canvas, a render worker and a save may ask at the same time: one
+    // of them builds while the others wait.
     void UpdateMesh();
     MeshLayer* InnerLayer() const { return fMeshLayer.get(); }
     // The layer's name made from its text: without double quotes, line
@@ -82,4 +85,5 @@ private:
 
     std::unique_ptr<MeshLayer> fMeshLayer;
     InsertTextParams fTextParams;
+    std::mutex fMeshBuildLock;  // held while UpdateMesh decides and builds
 };

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -377,4 +378,102 @@ TEST_F(MBrush, TheLibraryLoadsEachBrushOnceInItsOrder)
         M_BrushLoader::UnloadBrushes();
         EXPECT_EQ(ZavoGlobals::BrushList.Count(), 0);
     }
+}
+
+namespace {
+
+// Python's reading of a brush file: the text of "brush.json", a line feed,
+// and that text parsed and written again by Python's json in compact form.
+std::string BrushJsonAndPythonCompactForm(const std::string& archive)
+{
+    const std::string script =
+        "import json, sys, zipfile\n"
+        "text = zipfile.ZipFile(sys.argv[1]).read('brush.json').decode('utf-8')\n"
+        "compact = json.dumps(json.loads(text), separators=(',', ':'), ensure_ascii=False)\n"
+        "sys.stdout.write(text + '\\n' + compact)\n";
+    setenv("ZAVO_BRUSH_SCRIPT", script.c_str(), 1);
+    const std::string command = "python3 -c \"$ZAVO_BRUSH_SCRIPT\" '" + archive + "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof(buffer), pipe))
+        output += buffer;
+    if (pipe)
+        pclose(pipe);
+    return output;
+}
+
+void WriteBrushSettings(ZavoDocWriter& w, const PF_Path& image)
+{
+    w.startObject();
+    w.writeValue("version", 1);
+    w.writeValue("align", true);
+    w.writeValue("jitter", 1.5f);
+    w.writeValue("spacing", 0.5f);
+    w.writeValue("angleDrift", 0.25f);
+    w.writeValue("randomize", true);
+    w.writeValue("randomOrder", false);
+    w.writeValue("mergedAlpha", true);
+    w.writeKey("brushFiles");
+    w.startArray();
+    w.startObject();
+    w.writeKey("brushFileRef");
+    w.writePath(image);
+    w.endObject();
+    w.endArray();
+    w.endObject();
+}
+
+}  // namespace
+
+// "brush.json" is written compact: exactly what Python's json writes back
+// with its compact separators, without a blank or a line break.
+TEST_F(MBrush, BrushFilesAreWrittenAsCompactJson)
+{
+    BrushFolder folder;
+    folder.WritePNG("Ink.png", 8, 8, kGrey);
+    M_Brush made(folder.Path("Ink.png").c_str(), 0);
+    made.fAlign = true;
+    made.fJitter = 1.5707964f;
+    made.fSpacing = 0.25f;
+    made.fImagePaths.push_back(PF_Path(folder.Path("Ink.png").c_str()));
+    const std::string file = folder.Path("Ink.zavobrush");
+    ASSERT_TRUE(made.Save(file.c_str()));
+
+    const std::string output = BrushJsonAndPythonCompactForm(file);
+    const size_t split = output.find('\n');
+    ASSERT_NE(split, std::string::npos) << output;
+    const std::string text = output.substr(0, split);
+    EXPECT_EQ(text, output.substr(split + 1));
+    EXPECT_EQ(text.find(' '), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("{\"version\":1,\"align\":true,", 0), 0u) << text;
+}
+
+// Brush files written indented before keep loading whole.
+TEST_F(MBrush, IndentedBrushFilesStillLoad)
+{
+    BrushFolder folder;
+    folder.WritePNG("Ink.png", 8, 8, kGrey);
+    const std::string file = folder.Path("Indented.zavobrush");
+    PF_DocumentWrapper wrapper;
+    wrapper.addProjectFilename("brush.json");
+    wrapper.fExtraFilename = "preview.jpg";
+    ZavoDocWriter writer(file.c_str(), nullptr, true);
+    ASSERT_TRUE(wrapper.save(file.c_str(), true, nullptr, writer, nullptr, [&](ZavoDocWriter& w) {
+        WriteBrushSettings(w, PF_Path(folder.Path("Ink.png").c_str()));
+        return 0;
+    }));
+
+    M_Brush brush(file.c_str(), 0);
+    EXPECT_FALSE(brush.fBrokenBrushFile);
+    EXPECT_TRUE(brush.fHasImageList);
+    EXPECT_TRUE(brush.fAlign);
+    EXPECT_FLOAT_EQ(brush.fJitter, 1.5f);
+    EXPECT_FLOAT_EQ(brush.fSpacing, 0.5f);
+    EXPECT_FLOAT_EQ(brush.fAngleDrift, 0.25f);
+    EXPECT_TRUE(brush.fRandomize);
+    EXPECT_FALSE(brush.fRandomOrder);
+    EXPECT_TRUE(brush.fMergedAlpha);
+    ASSERT_EQ(brush.fImagePaths.size(), 1u);
+    EXPECT_STREQ(brush.fImagePaths[0].Buffer(), folder.Path("Ink.png").c_str());
 }

@@ -2,6 +2,7 @@
 
 #include "m_mesh.h"
 #include "m_point.h"
+#include "m_shape.h"
 #include "meshlayer.h"
 #include "otherlayerstestsupport.h"
 #include "pf_font.h"
@@ -9,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -148,4 +153,49 @@ TEST_F(TextLayerTest, FontsAndMediaDescriptors)
     EXPECT_STREQ(nodes.front().GetString("BranchName").Buffer(), "Note");
     EXPECT_TRUE(text->SupportsExportType(7));
     EXPECT_FALSE(text->SupportsExportType(1));
+}
+
+// The canvas, a render worker and a save may all ask for the glyphs of a fresh
+// text at once: the mesh is built once, not once per caller.
+TEST_F(TextLayerTest, CallersAtTheSameTimeBuildTheMeshOnce)
+{
+    TextLayer* alone = MakeText("Several words, one mesh");
+    alone->UpdateMesh();
+    const M_Mesh& expected = *alone->InnerLayer()->Mesh();
+
+    TextLayer* shared = MakeText("Several words, one mesh");
+    constexpr int kCallers = 4;
+    std::latch start(kCallers);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+        callers.emplace_back([&] {
+            start.arrive_and_wait();
+            shared->UpdateMesh();
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    const M_Mesh& mesh = *shared->InnerLayer()->Mesh();
+    EXPECT_EQ(mesh.CountPoints(), expected.CountPoints());
+    EXPECT_EQ(mesh.CountCurves(), expected.CountCurves());
+    EXPECT_EQ(mesh.CountShapes(), expected.CountShapes());
+}
+
+// New parameters empty the mesh but keep its shape-id counter, so the rebuilt
+// glyphs take ids no earlier glyph had.
+TEST_F(TextLayerTest, RebuiltShapesTakeFreshIds)
+{
+    TextLayer* text = MakeText("abc");
+    text->UpdateMesh();
+    std::set<int> ids;
+    const M_Mesh& mesh = *text->InnerLayer()->Mesh();
+    for (int i = 0; i < mesh.CountShapes(); ++i)
+        ids.insert(mesh.Shape(i)->ShapeID());
+    ASSERT_EQ(static_cast<int>(ids.size()), mesh.CountShapes());
+    InsertTextParams params = text->TextParams();
+    params.Text = "xyz";
+    text->SetTextParams(&params);
+    text->UpdateMesh();
+    ASSERT_GT(mesh.CountShapes(), 0);
+    for (int i = 0; i < mesh.CountShapes(); ++i)
+        EXPECT_TRUE(ids.insert(mesh.Shape(i)->ShapeID()).second) << mesh.Shape(i)->ShapeID();
 }
