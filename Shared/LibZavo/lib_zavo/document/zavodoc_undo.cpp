@@ -108,6 +108,8 @@ bool ZavoDoc::IsRedoable() const
 
 void ZavoDoc::PrepUndo(const char* name, ZavoLayer* layer, bool withoutChildren)
 {
+    // An edit follows, even when it merges into the last step.
+    ForgetPreviewChannels();
     if (!layer)
         layer = fRoot.get();
     if (name && fUndoCount > 0) {

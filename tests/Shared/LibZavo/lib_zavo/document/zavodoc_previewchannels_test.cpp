@@ -90,6 +90,7 @@ TEST_F(PreviewChannelsTest, NothingIsRevertedOnceTheChannelsMayBeGone)
         std::function<void()> happen;
     } events[] = {
         {"an undo step", [this] { fDoc.PrepUndo("edit", fRig, false); }},
+        {"an edit merged into the last step", [this] { fDoc.PrepUndo("turn", fRig, false); }},
         {"an undo", [this] { fDoc.Undo(); }},
         {"a nested preview cancelled", [this] {
              fDoc.BeginPreviewingChanges(fRig);
@@ -102,7 +103,7 @@ TEST_F(PreviewChannelsTest, NothingIsRevertedOnceTheChannelsMayBeGone)
     };
     for (const auto& event : events) {
         SCOPED_TRACE(event.what);
-        fDoc.PrepUndo(nullptr, fRig, false);  // something for the undo to take back
+        fDoc.PrepUndo("turn", fRig, false);  // something for the undo to take back
         Bone(2)->fAnimAngle.SetValue(6, 1.0f);
         fDoc.BeginPreviewingChanges(fRig);
         Blend(1.0f);
