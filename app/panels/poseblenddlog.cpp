@@ -274,12 +274,17 @@ void PoseBlendDlog::UpdateData(bool fromControls)
         fWeights[i] = weight;
     }
     fDoc->SetDirty();
-    CancelOpenPreview();
-    fDoc->BeginPreviewingChanges(fLayer);
-    fPreviewing = true;
+    // Every blend starts from the layer as it was when the preview began. The
+    // previous blend is taken back in memory while the document can do so; a
+    // new preview, which writes the whole layer out, only when it cannot.
+    if (!fPreviewing || !fDoc->RevertPreviewChannels()) {
+        CancelOpenPreview();
+        fDoc->BeginPreviewingChanges(fLayer);
+        fPreviewing = true;
+    }
     const int frame = fDoc->CurrentFrame();
     fLayer->BlendPosesWithMode(frame, gPoseBlendingMode, static_cast<int>(fNames.size()), fNames.data(),
-                               fWeights.data(), nullptr);
+                               fWeights.data(), nullptr, fDoc->PreviewChannels());
     fDoc->SetCurFrame(0, false, kMuteHonoured);
     fDoc->SetCurFrame(frame, false, kMuteHonoured);
 }

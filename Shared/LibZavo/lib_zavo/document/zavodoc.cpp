@@ -1,5 +1,6 @@
 #include "zavodoc.h"
 
+#include "channelrestorepoint.h"
 #include "channeltextio.h"
 #include "grouplayer.h"
 #include "layercomp.h"

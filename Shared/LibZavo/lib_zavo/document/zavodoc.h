@@ -35,6 +35,7 @@ class PF_Matrix;
 class PF_SecureAccess;
 class PF_UndoJSONAdapter;
 class AnimChannel;
+class ChannelRestorePoint;
 class AudioLayer;
 class ZavoDocReader;
 class ZavoDocWriter;
@@ -70,6 +71,12 @@ struct PreviewState {
     PF_String fLayerUUID;
     PF_String fSelLayerUUID;
     std::unique_ptr<PF_UndoJSONAdapter> fState;
+    // The channels edits remembered since the preview began (see
+    // ZavoDoc::PreviewChannels); made on first use and kept for reuse.
+    std::unique_ptr<ChannelRestorePoint> fChannels;
+    // False once the remembered channels may be gone: a snapshot was read back
+    // or an undo step recorded while the preview was open.
+    bool fChannelsValid = false;
 
     PreviewState();
     ~PreviewState();
@@ -458,6 +465,16 @@ public:
     void BeginPreviewingChanges(ZavoLayer* layer);
     void CancelPreview(bool keepStyles);
     void ConvertPreviewToUndo();
+    // For a preview that redoes one edit on every change of its controls: the
+    // edit remembers in the top preview's record the channels it changes, and
+    // RevertPreviewChannels puts them back in memory, keeping the preview open,
+    // instead of a Cancel and a new Begin that read and write the snapshot.
+    // Null, and false without reverting anything, when no preview is open or
+    // its record may point to channels that are gone (a snapshot was read back
+    // or an undo step recorded since it began): the caller then cancels and
+    // begins anew.
+    ChannelRestorePoint* PreviewChannels();
+    bool RevertPreviewChannels();
 
     // Saving. To a path: through "saving_<UUID>.temp" beside the target, renamed
     // over it only when complete; legacy text for the legacy extensions, else the
@@ -659,6 +676,7 @@ private:
     void Restore(UndoState& step);
     void SelectAfterRestore(const PF_String& uuid);
     void RememberSelectedStyle();
+    void ForgetPreviewChannels();
     int WriteJSONFile(const char* path, bool compressed, int projectType, const char* comment, bool withThumbnail,
                       PF_BaseImage* image, int version, bool pretty);
     int WriteLegacyFile(const char* path, const char* comment, bool withThumbnail, PF_BaseImage* image,

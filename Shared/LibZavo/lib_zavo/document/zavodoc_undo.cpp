@@ -3,6 +3,7 @@
 // existing layers found by UUID.
 #include "zavodoc.h"
 
+#include "channelrestorepoint.h"
 #include "grouplayer.h"
 #include "m_style.h"
 #include "pf_datetime.h"
@@ -107,6 +108,8 @@ bool ZavoDoc::IsRedoable() const
 
 void ZavoDoc::PrepUndo(const char* name, ZavoLayer* layer, bool withoutChildren)
 {
+    // An edit follows, even when it merges into the last step.
+    ForgetPreviewChannels();
     if (!layer)
         layer = fRoot.get();
     if (name && fUndoCount > 0) {
@@ -186,6 +189,7 @@ UndoState& ZavoDoc::NewStep()
             SwapSteps(fUndoStates[i], fUndoStates[i + 1]);
         fUndoCount = kUndoLevels - 1;
     }
+    ForgetPreviewChannels();
     UndoState& step = fUndoStates[fUndoCount];
     ClearStep(step);
     if (!step.fState)
@@ -223,6 +227,7 @@ void ZavoDoc::WriteSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids
 void ZavoDoc::ReadSnapshot(PF_UndoJSONAdapter& snapshot, const PF_String* uuids, int count, bool withoutChildren,
                            bool keepStyles)
 {
+    ForgetPreviewChannels();
     snapshot.readState([&](const ZavoDocReader& reader) {
         for (int i = 0; i < count; ++i) {
             if (uuids[i].IsEmpty())
@@ -326,6 +331,38 @@ void ZavoDoc::BeginPreviewingChanges(ZavoLayer* layer)
         preview.fState = NewSnapshot();
     preview.fState->fVersion = kJSONVersion;
     WriteSnapshot(*preview.fState, &preview.fLayerUUID, 1, false);
+    if (!preview.fChannels)
+        preview.fChannels = std::make_unique<ChannelRestorePoint>();
+    preview.fChannels->Clear();
+    preview.fChannelsValid = true;
+}
+
+ChannelRestorePoint* ZavoDoc::PreviewChannels()
+{
+    if (fPreviewTop < 0 || !fPreviews[fPreviewTop].fChannelsValid)
+        return nullptr;
+    return fPreviews[fPreviewTop].fChannels.get();
+}
+
+bool ZavoDoc::RevertPreviewChannels()
+{
+    ChannelRestorePoint* channels = PreviewChannels();
+    if (!channels)
+        return false;
+    channels->Restore();
+    return true;
+}
+
+// The records point into layers that a snapshot read back or an edit under a
+// new undo step may replace: none of them is used again.
+void ZavoDoc::ForgetPreviewChannels()
+{
+    for (int i = 0; i <= fPreviewTop; ++i) {
+        PreviewState& preview = fPreviews[i];
+        if (preview.fChannels)
+            preview.fChannels->Clear();
+        preview.fChannelsValid = false;
+    }
 }
 
 void ZavoDoc::CancelPreview(bool keepStyles)

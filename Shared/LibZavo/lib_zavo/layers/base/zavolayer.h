@@ -35,6 +35,7 @@
 #include <vector>
 
 class BoneLayer;
+class ChannelRestorePoint;
 class GroupLayer;
 class M_Curve;
 class M_Skeleton;
@@ -287,8 +288,9 @@ public:
 
     // Actions and poses.
     virtual void ActivatePose(const char* name, bool create);
+    // With `before`, every channel the blend changes is remembered there first.
     bool BlendPosesWithMode(int frame, int mode, int count, const PF_String* names, const float* weights,
-                            const int* poseFrames);
+                            const int* poseFrames, ChannelRestorePoint* before = nullptr);
     int BlendSmartBoneActions(int frame, int mode);
     int CountActions() const { return static_cast<int>(fActions.size()); }
     // Null outside the list.
@@ -356,6 +358,7 @@ public:
         const float* weights;
         const int* poseFrames;
         bool playing;
+        ChannelRestorePoint* before;  // may be null
     };
 
     // References.

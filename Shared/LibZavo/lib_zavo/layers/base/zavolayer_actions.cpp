@@ -4,6 +4,7 @@
 #include "zavolayer.h"
 
 #include "bonelayer.h"
+#include "channelrestorepoint.h"
 #include "channelvalue.h"
 #include "grouplayer.h"
 #include "zavodoc.h"
@@ -152,7 +153,7 @@ void ZavoLayer::InvalidatePoseDurations(const char* name)
 }
 
 bool ZavoLayer::BlendPosesWithMode(int frame, int mode, int count, const PF_String* names, const float* weights,
-                                   const int* poseFrames)
+                                   const int* poseFrames, ChannelRestorePoint* before)
 {
     if (count < 1)
         return false;
@@ -173,7 +174,7 @@ bool ZavoLayer::BlendPosesWithMode(int frame, int mode, int count, const PF_Stri
             return;
         if (channel->IsMuted() && !(fDoc && fDoc->fRenderMutedChannels))
             return;
-        BlendRequest request{mode, target, base, count, names, weights, poseFrames, playing};
+        BlendRequest request{mode, target, base, count, names, weights, poseFrames, playing, before};
         blended |= BlendChannel(channel, info.channelID, sub, request);
     });
     if (LayerType() == LT_BONE || LayerType() == LT_SWITCH) {
@@ -182,7 +183,7 @@ bool ZavoLayer::BlendPosesWithMode(int frame, int mode, int count, const PF_Stri
     if (!IsSmartBoneMode(mode) && IsGroupType()) {
         auto* group = static_cast<GroupLayer*>(this);
         for (int i = 0; i < group->CountLayers(); ++i)
-            group->Layer(i)->BlendPosesWithMode(frame, mode, count, names, weights, poseFrames);
+            group->Layer(i)->BlendPosesWithMode(frame, mode, count, names, weights, poseFrames, before);
     }
     return blended;
 }
@@ -250,6 +251,8 @@ bool ZavoLayer::BlendChannel(AnimChannel* channel, int channelID, int sub, const
 {
     if (!ChannelTakesPart(channel, r))
         return false;
+    if (r.before)
+        r.before->Remember(channel);
     const int n = Components(channel);
     const Value cur = ChannelValue::At(channel, r.base);
     const Value rest = ChannelValue::At(channel, 0);
