@@ -5,6 +5,7 @@
 #include "pf_psdlayeridentifier.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -237,6 +238,7 @@ bool PF_PsdReader::SkipChannelData(ytPSDLayer& layer)
 {
     ytPSD& psd = *fPSD;
     layer.fChannelDataPos = psd.Position();
+    std::vector<uint16_t> rowCounts;
     for (int i = 0; i < layer.fChannelCount; ++i) {
         const int64_t start = psd.Position();
         if (!psd.Read16(&layer.fCompression))
@@ -249,15 +251,11 @@ bool PF_PsdReader::SkipChannelData(ytPSDLayer& layer)
             if (!psd.Skip(rows * columns))
                 return false;
         } else if (layer.fCompression == 1) {
-            if (rows > psd.BytesLeft() / 2)
+            if (!psd.ReadRowByteCounts(rows, &rowCounts))
                 return false;
             int64_t total = 0;
-            for (int64_t y = 0; y < rows; ++y) {
-                uint16_t count = 0;
-                if (!psd.Read16(&count))
-                    return false;
+            for (const uint16_t count : rowCounts)
                 total += count;
-            }
             if (!psd.Skip(total))
                 return false;
         } else {
@@ -377,14 +375,21 @@ int PF_PsdReader::IdentifierToIndex(PF_PsdLayerIdentifier& identifier)
 
 namespace {
 
-bool HasTransparencyChannel(const ytPSDLayer& layer)
+// Channels that are neither colour nor mask all read as transparency.
+int CountTransparencyChannels(const ytPSDLayer& layer)
 {
+    int count = 0;
     for (int i = 0; i < layer.fChannelCount; ++i) {
         const short id = layer.fChannelIDs[static_cast<size_t>(i)];
         if (id != 0 && id != 1 && id != 2 && !layer.IsMaskChannel(i))
-            return true;
+            ++count;
     }
-    return false;
+    return count;
+}
+
+bool HasTransparencyChannel(const ytPSDLayer& layer)
+{
+    return CountTransparencyChannels(layer) > 0;
 }
 
 bool HasMaskChannel(const ytPSDLayer& layer)
@@ -405,45 +410,105 @@ void FillOpaqueBlack(PF_BaseImage* image, int width, int height)
     }
 }
 
-void ApplyMask(const ytPSDLayer& layer, const std::vector<uint8_t>& mask, PF_BaseImage* image)
+// The alpha samples of a layer's bounds: byte 0 of each `step`-byte pixel.
+struct AlphaPlane {
+    uint8_t* pixels;
+    int step;
+    int64_t rowStride;
+    uint8_t& At(int64_t x, int64_t y) const { return pixels[y * rowStride + x * step]; }
+};
+
+void ApplyMask(const ytPSDLayer& layer, const std::vector<uint8_t>& mask, const AlphaPlane& alpha)
 {
     PF_ImageOps::InitAlphaTables();
     const int64_t maskWidth = int64_t(layer.fMaskRight) - layer.fMaskLeft;
     for (int y = 0; y < layer.fBottom - layer.fTop; ++y) {
-        uint8_t* pixel = image->PixelAddress(0, y);
         const int64_t canvasY = int64_t(layer.fTop) + y;
-        for (int x = 0; x < layer.fRight - layer.fLeft; ++x, pixel += 4) {
-            if (pixel[0] == 0)
+        for (int x = 0; x < layer.fRight - layer.fLeft; ++x) {
+            uint8_t& a = alpha.At(x, y);
+            if (a == 0)
                 continue;
             const int64_t canvasX = int64_t(layer.fLeft) + x;
             uint8_t value = layer.fMaskDefaultColor;
             if (canvasX >= layer.fMaskLeft && canvasX < layer.fMaskRight && canvasY >= layer.fMaskTop &&
                 canvasY < layer.fMaskBottom)
                 value = mask[static_cast<size_t>((canvasY - layer.fMaskTop) * maskWidth + (canvasX - layer.fMaskLeft))];
-            pixel[0] = PF_ImageOps::gAlphaMask[pixel[0]][value];
+            a = PF_ImageOps::gAlphaMask[a][value];
         }
     }
 }
 
-void ApplyOpacity(uint8_t opacity, PF_BaseImage* image)
+void ApplyOpacity(uint8_t opacity, const AlphaPlane& alpha, int64_t width, int64_t height)
 {
     if (opacity == 255)
         return;
-    for (int y = 0; y < image->fHeight; ++y) {
-        uint8_t* pixel = image->PixelAddress(0, y);
-        for (int x = 0; x < image->fWidth; ++x, pixel += 4) {
-            const int scaled = static_cast<int>(static_cast<float>(pixel[0]) / 255.0f * opacity + 0.5f);
-            pixel[0] = static_cast<uint8_t>(std::min<int>(opacity, scaled));
+    for (int64_t y = 0; y < height; ++y) {
+        for (int64_t x = 0; x < width; ++x) {
+            uint8_t& a = alpha.At(x, y);
+            const int scaled = static_cast<int>(static_cast<float>(a) / 255.0f * opacity + 0.5f);
+            a = static_cast<uint8_t>(std::min<int>(opacity, scaled));
         }
     }
+}
+
+// The visible samples of an alpha plane of `width` x `height`.
+ytVisibleBox VisibleBoxOf(const AlphaPlane& alpha, int64_t width, int64_t height)
+{
+    ytVisibleBox box;
+    for (int64_t y = 0; y < height; ++y) {
+        int64_t first = 0, last = width - 1;
+        while (first < width && alpha.At(first, y) == 0)
+            ++first;
+        if (first == width)
+            continue;
+        while (alpha.At(last, y) == 0)
+            --last;
+        box.AddRow(y, first, last);
+    }
+    return box;
+}
+
+// FindNonTransparentBounds of an image of `width` x `height` whose visible
+// pixels fill `box`.
+PF_Rect WidenedBox(const ytVisibleBox& box, int width, int height)
+{
+    constexpr int kMargin = 8;
+    if (box.right < 0)
+        return PF_Rect(0, 0, width - 1, height - 1);
+    return PF_Rect(static_cast<int>(std::max<int64_t>(0, box.left - kMargin)),
+                   static_cast<int>(std::max<int64_t>(0, box.top - kMargin)),
+                   static_cast<int>(std::min<int64_t>(width - 1, box.right + kMargin)),
+                   static_cast<int>(std::min<int64_t>(height - 1, box.bottom + kMargin)));
+}
+
+// Which transparency values the layer's opacity leaves above 0.
+std::array<bool, 256> VisibleAlphas(uint8_t opacity)
+{
+    std::array<bool, 256> visible{};
+    for (int a = 0; a < 256; ++a) {
+        uint8_t sample = static_cast<uint8_t>(a);
+        ApplyOpacity(opacity, AlphaPlane{&sample, 1, 1}, 1, 1);
+        visible[static_cast<size_t>(a)] = sample != 0;
+    }
+    return visible;
+}
+
+// The size TrimToVisible leaves an image of `width` x `height` with this box.
+void TrimmedSize(const PF_Rect& box, int width, int height, int* trimmedWidth, int* trimmedHeight)
+{
+    const int boxWidth = box.right - box.left + 1;
+    const int boxHeight = box.bottom - box.top + 1;
+    const bool kept = (boxWidth == width && boxHeight == height) || (boxWidth == 1 && boxHeight == 1);
+    *trimmedWidth = kept ? width : boxWidth;
+    *trimmedHeight = kept ? height : boxHeight;
 }
 
 int TrimToVisible(PF_BaseImage* image)
 {
     const PF_Rect box = PF_ImageOps::FindNonTransparentBounds(image);
-    const int width = box.right - box.left + 1;
-    const int height = box.bottom - box.top + 1;
-    if ((width == image->fWidth && height == image->fHeight) || (width == 1 && height == 1))
+    int width = 0, height = 0;
+    TrimmedSize(box, image->fWidth, image->fHeight, &width, &height);
+    if (width == image->fWidth && height == image->fHeight)
         return PF_PsdReader::kOK;
     PF_BaseImage whole;
     whole = *image;
@@ -479,15 +544,106 @@ int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
     if (!HasTransparencyChannel(layer))
         FillOpaqueBlack(image, static_cast<int>(width), static_cast<int>(height));
     std::vector<uint8_t> mask;
-    if (const int result = ReadChannels(layer, image, &mask); result != kOK)
+    if (const int result = ReadChannels(layer, image->fPixels, 4, image->fRowBytes, true, &mask); result != kOK)
         return result;
+    const AlphaPlane alpha{image->fPixels, 4, image->fRowBytes};
     if (HasMaskChannel(layer))
-        ApplyMask(layer, mask, image);
-    ApplyOpacity(layer.fOpacity, image);
+        ApplyMask(layer, mask, alpha);
+    ApplyOpacity(layer.fOpacity, alpha, image->fWidth, image->fHeight);
     return trim ? TrimToVisible(image) : kOK;
 }
 
-int PF_PsdReader::ReadChannels(const ytPSDLayer& layer, PF_BaseImage* image, std::vector<uint8_t>* mask)
+int PF_PsdReader::MeasureLayer(int index, LayerExtent* extent)
+{
+    if (index < 0 || index >= static_cast<int>(fPSD->fLayers.size()))
+        return kErrNoSuchLayer;
+    const ytPSDLayer& layer = fPSD->fLayers[static_cast<size_t>(index)];
+    const int64_t width = int64_t(layer.fRight) - layer.fLeft;
+    const int64_t height = int64_t(layer.fBottom) - layer.fTop;
+    if (width < 1 || height < 1) {
+        constexpr int kEmptySide = 32;
+        extent->width = extent->height = extent->trimmedWidth = extent->trimmedHeight = kEmptySide;
+        extent->visible = PF_Rect(0, 0, kEmptySide - 1, kEmptySide - 1);
+        return kOK;
+    }
+    if (!FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX || height >= INT32_MAX)
+        return kErrUnreadable;
+    if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
+        return kErrUnreadable;
+    ytVisibleBox box;
+    // A mask, or a second transparency channel over the first, needs the whole
+    // transparency; a single one is scanned as it is read.
+    const bool whole = HasMaskChannel(layer) || CountTransparencyChannels(layer) > 1;
+    if (const int result = whole ? VisibleBoxOfPlane(layer, &box) : ScanVisibleBox(layer, &box); result != kOK)
+        return result;
+    extent->width = static_cast<int>(width + 1);
+    extent->height = static_cast<int>(height + 1);
+    extent->visible = WidenedBox(box, extent->width, extent->height);
+    TrimmedSize(extent->visible, extent->width, extent->height, &extent->trimmedWidth, &extent->trimmedHeight);
+    return kOK;
+}
+
+int PF_PsdReader::VisibleBoxOfPlane(const ytPSDLayer& layer, ytVisibleBox* box)
+{
+    const int64_t width = int64_t(layer.fRight) - layer.fLeft;
+    const int64_t height = int64_t(layer.fBottom) - layer.fTop;
+    std::vector<uint8_t> samples(static_cast<size_t>(width * height), HasTransparencyChannel(layer) ? 0 : 255);
+    std::vector<uint8_t> mask;
+    if (const int result = ReadChannels(layer, samples.data(), 1, width, false, &mask); result != kOK)
+        return result;
+    const AlphaPlane alpha{samples.data(), 1, width};
+    if (HasMaskChannel(layer))
+        ApplyMask(layer, mask, alpha);
+    ApplyOpacity(layer.fOpacity, alpha, width, height);
+    *box = VisibleBoxOf(alpha, width, height);
+    return kOK;
+}
+
+// One transparency channel or none, no mask: the colour channels are stepped
+// over and the transparency is scanned without being stored.
+int PF_PsdReader::ScanVisibleBox(const ytPSDLayer& layer, ytVisibleBox* box)
+{
+    ytPSD& psd = *fPSD;
+    const std::array<bool, 256> visible = VisibleAlphas(layer.fOpacity);
+    if (!HasTransparencyChannel(layer) && visible[255]) {  // opaque over its bounds
+        const int64_t width = int64_t(layer.fRight) - layer.fLeft;
+        box->AddRow(0, 0, width - 1);
+        box->AddRow(int64_t(layer.fBottom) - layer.fTop - 1, 0, width - 1);
+    }
+    if (!psd.Seek(layer.fChannelDataPos))
+        return kErrUnreadable;
+    std::vector<uint16_t> rowCounts;
+    for (int i = 0; i < layer.fChannelCount; ++i) {
+        const short id = layer.fChannelIDs[static_cast<size_t>(i)];
+        const int64_t rows = layer.ChannelRows(i);
+        const int64_t columns = layer.ChannelColumns(i);
+        uint16_t compression = 0;
+        if (!psd.Read16(&compression))
+            return kErrUnreadable;
+        if (id >= 0 && id <= 2) {
+            if (!SkipChannel(compression, rows, columns, &rowCounts))
+                return kErrUnreadable;
+            continue;
+        }
+        int result = ytPSD::kChannelOK;
+        if (compression == 0) {
+            result = psd.ScanRawChannel(columns, rows, visible.data(), box);
+        } else if (compression == 1) {
+            if (!psd.ReadRowByteCounts(rows, &rowCounts))
+                return kErrUnreadable;
+            const unsigned largest = rowCounts.empty() ? 0 : *std::max_element(rowCounts.begin(), rowCounts.end());
+            result = psd.ScanRLEChannel(rowCounts.data(), largest, rows, columns, visible.data(), box);
+        } else {
+            return kErrUnreadable;
+        }
+        if (result != ytPSD::kChannelOK)
+            return kErrUnreadable;
+    }
+    return kOK;
+}
+
+int PF_PsdReader::ReadChannels(const ytPSDLayer& layer, uint8_t* pixels, int step, int64_t rowStride, bool colour,
+                               std::vector<uint8_t>* mask)
 {
     ytPSD& psd = *fPSD;
     if (HasMaskChannel(layer)) {
@@ -503,32 +659,34 @@ int PF_PsdReader::ReadChannels(const ytPSDLayer& layer, PF_BaseImage* image, std
     unsigned largest = 0;
     for (int i = 0; i < layer.fChannelCount; ++i) {
         const short id = layer.fChannelIDs[static_cast<size_t>(i)];
+        const bool isColour = id >= 0 && id <= 2;
         const int64_t rows = layer.ChannelRows(i);
         const int64_t columns = layer.ChannelColumns(i);
-        uint8_t* destination = mask->data();
-        int step = 1;
-        int64_t stride = columns;
-        if (!layer.IsMaskChannel(i)) {
-            destination = image->fPixels + (id >= 0 && id <= 2 ? id + 1 : 0);
-            step = 4;
-            stride = image->fRowBytes;
-        }
         uint16_t compression = 0;
         if (!psd.Read16(&compression))
             return kErrUnreadable;
+        if (isColour && !colour) {
+            if (!SkipChannel(compression, rows, columns, &rowCounts))
+                return kErrUnreadable;
+            continue;
+        }
+        uint8_t* destination = mask->data();
+        int sampleStep = 1;
+        int64_t stride = columns;
+        if (!layer.IsMaskChannel(i)) {
+            destination = pixels + (isColour ? id + 1 : 0);
+            sampleStep = step;
+            stride = rowStride;
+        }
         int result = ytPSD::kChannelOK;
         if (compression == 0) {
-            result = psd.ReadRawChannel(destination, columns, rows, step, stride);
+            result = psd.ReadRawChannel(destination, columns, rows, sampleStep, stride);
         } else if (compression == 1) {
-            if (rows > psd.BytesLeft() / 2)
+            if (!psd.ReadRowByteCounts(rows, &rowCounts))
                 return kErrUnreadable;
-            rowCounts.resize(static_cast<size_t>(rows));
-            for (uint16_t& count : rowCounts) {
-                if (!psd.Read16(&count))
-                    return kErrUnreadable;
+            for (const uint16_t count : rowCounts)
                 largest = std::max<unsigned>(largest, count);
-            }
-            result = psd.ReadRLEChannel(destination, rowCounts.data(), largest, rows, columns, step, stride);
+            result = psd.ReadRLEChannel(destination, rowCounts.data(), largest, rows, columns, sampleStep, stride);
         } else {
             return kErrUnreadable;
         }
@@ -536,6 +694,26 @@ int PF_PsdReader::ReadChannels(const ytPSDLayer& layer, PF_BaseImage* image, std
             return kErrUnreadable;
     }
     return kOK;
+}
+
+// Steps over a channel's data, failing where reading it would.
+bool PF_PsdReader::SkipChannel(uint16_t compression, int64_t rows, int64_t columns, std::vector<uint16_t>* rowCounts)
+{
+    ytPSD& psd = *fPSD;
+    int64_t length = 0;
+    if (compression == 0) {
+        if (rows > 0 && columns > psd.BytesLeft() / rows)
+            return false;
+        length = rows * columns;
+    } else if (compression == 1) {
+        if (!psd.ReadRowByteCounts(rows, rowCounts))
+            return false;
+        for (const uint16_t count : *rowCounts)
+            length += count;
+    } else {
+        return false;
+    }
+    return length <= psd.BytesLeft() && psd.Skip(length);
 }
 
 int PF_PsdReader::ResolveLayerPath(const char* path, PF_String* identifier, PF_Path* file, int* index)
