@@ -401,49 +401,67 @@ bool HasMaskChannel(const ytPSDLayer& layer)
     return false;
 }
 
-void FillOpaqueBlack(PF_BaseImage* image, int width, int height)
-{
-    for (int y = 0; y < height; ++y) {
-        uint8_t* pixel = image->PixelAddress(0, y);
-        for (int x = 0; x < width; ++x, pixel += 4)
-            pixel[0] = 255;
-    }
-}
-
-// The alpha samples of a layer's bounds: byte 0 of each `step`-byte pixel.
+// The transparency of the part of a layer's picture held in memory: byte 0 of
+// each `step`-byte pixel, addressed in the layer's own pixel coordinates.
 struct AlphaPlane {
     uint8_t* pixels;
     int step;
     int64_t rowStride;
-    uint8_t& At(int64_t x, int64_t y) const { return pixels[y * rowStride + x * step]; }
+    ytWindow held;  // ends exclusive; may reach one column and row beyond the layer
+    uint8_t& At(int64_t x, int64_t y) const { return pixels[(y - held.top) * rowStride + (x - held.left) * step]; }
 };
+
+int64_t LayerWidth(const ytPSDLayer& layer)
+{
+    return int64_t(layer.fRight) - layer.fLeft;
+}
+
+int64_t LayerHeight(const ytPSDLayer& layer)
+{
+    return int64_t(layer.fBottom) - layer.fTop;
+}
+
+// Calls `visit(x, y)` for every held pixel within the layer's bounds.
+template <typename Visit>
+void ForEachPixelWithin(const ytPSDLayer& layer, const AlphaPlane& alpha, Visit visit)
+{
+    const int64_t bottom = std::min(alpha.held.bottom, LayerHeight(layer));
+    const int64_t right = std::min(alpha.held.right, LayerWidth(layer));
+    for (int64_t y = std::max<int64_t>(alpha.held.top, 0); y < bottom; ++y)
+        for (int64_t x = std::max<int64_t>(alpha.held.left, 0); x < right; ++x)
+            visit(x, y);
+}
+
+void FillOpaque(const ytPSDLayer& layer, const AlphaPlane& alpha)
+{
+    ForEachPixelWithin(layer, alpha, [&](int64_t x, int64_t y) { alpha.At(x, y) = 255; });
+}
 
 void ApplyMask(const ytPSDLayer& layer, const std::vector<uint8_t>& mask, const AlphaPlane& alpha)
 {
     PF_ImageOps::InitAlphaTables();
     const int64_t maskWidth = int64_t(layer.fMaskRight) - layer.fMaskLeft;
-    for (int y = 0; y < layer.fBottom - layer.fTop; ++y) {
+    ForEachPixelWithin(layer, alpha, [&](int64_t x, int64_t y) {
+        uint8_t& a = alpha.At(x, y);
+        if (a == 0)
+            return;
+        const int64_t canvasX = int64_t(layer.fLeft) + x;
         const int64_t canvasY = int64_t(layer.fTop) + y;
-        for (int x = 0; x < layer.fRight - layer.fLeft; ++x) {
-            uint8_t& a = alpha.At(x, y);
-            if (a == 0)
-                continue;
-            const int64_t canvasX = int64_t(layer.fLeft) + x;
-            uint8_t value = layer.fMaskDefaultColor;
-            if (canvasX >= layer.fMaskLeft && canvasX < layer.fMaskRight && canvasY >= layer.fMaskTop &&
-                canvasY < layer.fMaskBottom)
-                value = mask[static_cast<size_t>((canvasY - layer.fMaskTop) * maskWidth + (canvasX - layer.fMaskLeft))];
-            a = PF_ImageOps::gAlphaMask[a][value];
-        }
-    }
+        uint8_t value = layer.fMaskDefaultColor;
+        if (canvasX >= layer.fMaskLeft && canvasX < layer.fMaskRight && canvasY >= layer.fMaskTop &&
+            canvasY < layer.fMaskBottom)
+            value = mask[static_cast<size_t>((canvasY - layer.fMaskTop) * maskWidth + (canvasX - layer.fMaskLeft))];
+        a = PF_ImageOps::gAlphaMask[a][value];
+    });
 }
 
-void ApplyOpacity(uint8_t opacity, const AlphaPlane& alpha, int64_t width, int64_t height)
+// Over everything held, the column and row beyond the layer included.
+void ApplyOpacity(uint8_t opacity, const AlphaPlane& alpha)
 {
     if (opacity == 255)
         return;
-    for (int64_t y = 0; y < height; ++y) {
-        for (int64_t x = 0; x < width; ++x) {
+    for (int64_t y = alpha.held.top; y < alpha.held.bottom; ++y) {
+        for (int64_t x = alpha.held.left; x < alpha.held.right; ++x) {
             uint8_t& a = alpha.At(x, y);
             const int scaled = static_cast<int>(static_cast<float>(a) / 255.0f * opacity + 0.5f);
             a = static_cast<uint8_t>(std::min<int>(opacity, scaled));
@@ -451,11 +469,12 @@ void ApplyOpacity(uint8_t opacity, const AlphaPlane& alpha, int64_t width, int64
     }
 }
 
-// The visible samples of an alpha plane of `width` x `height`.
-ytVisibleBox VisibleBoxOf(const AlphaPlane& alpha, int64_t width, int64_t height)
+// The visible samples of a plane that holds a whole layer.
+ytVisibleBox VisibleBoxOf(const AlphaPlane& alpha)
 {
     ytVisibleBox box;
-    for (int64_t y = 0; y < height; ++y) {
+    const int64_t width = alpha.held.right;
+    for (int64_t y = 0; y < alpha.held.bottom; ++y) {
         int64_t first = 0, last = width - 1;
         while (first < width && alpha.At(first, y) == 0)
             ++first;
@@ -487,7 +506,7 @@ std::array<bool, 256> VisibleAlphas(uint8_t opacity)
     std::array<bool, 256> visible{};
     for (int a = 0; a < 256; ++a) {
         uint8_t sample = static_cast<uint8_t>(a);
-        ApplyOpacity(opacity, AlphaPlane{&sample, 1, 1}, 1, 1);
+        ApplyOpacity(opacity, AlphaPlane{&sample, 1, 1, ytWindow{0, 0, 1, 1}});
         visible[static_cast<size_t>(a)] = sample != 0;
     }
     return visible;
@@ -503,203 +522,13 @@ void TrimmedSize(const PF_Rect& box, int width, int height, int* trimmedWidth, i
     *trimmedHeight = kept ? height : boxHeight;
 }
 
-int TrimToVisible(PF_BaseImage* image)
-{
-    const PF_Rect box = PF_ImageOps::FindNonTransparentBounds(image);
-    int width = 0, height = 0;
-    TrimmedSize(box, image->fWidth, image->fHeight, &width, &height);
-    if (width == image->fWidth && height == image->fHeight)
-        return PF_PsdReader::kOK;
-    PF_BaseImage whole;
-    whole = *image;
-    if (!whole.fPixels || image->Initialize(width, height, 32) != PF_BaseImage::kOK)
-        return PF_BaseImage::kErrNoMemory;
-    PF_ImageOps::Blit(&whole, image, -box.left, -box.top);
-    return PF_PsdReader::kOK;
-}
-
 }  // namespace
 
-int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
-{
-    if (index < 0 || index >= static_cast<int>(fPSD->fLayers.size()))
-        return kErrNoSuchLayer;
-    const ytPSDLayer& layer = fPSD->fLayers[static_cast<size_t>(index)];
-    const int64_t width = int64_t(layer.fRight) - layer.fLeft;
-    const int64_t height = int64_t(layer.fBottom) - layer.fTop;
-    if (width < 1 || height < 1) {
-        if (image->Initialize(32, 32, 32) != PF_BaseImage::kOK)
-            return PF_BaseImage::kErrNoMemory;
-        PF_ImageOps::Clear(image, rgb_color{0, 0, 0, 0});
-        return kOK;
-    }
-    if (!FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX || height >= INT32_MAX)
-        return kErrUnreadable;
-    if (image->Initialize(static_cast<int>(width + 1), static_cast<int>(height + 1), 32) != PF_BaseImage::kOK)
-        return PF_BaseImage::kErrNoMemory;
-    if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
-        return kErrUnreadable;
-    // A layer without a transparency channel covers its bounds: red, green, blue
-    // and a user mask alone would otherwise read invisible.
-    if (!HasTransparencyChannel(layer))
-        FillOpaqueBlack(image, static_cast<int>(width), static_cast<int>(height));
-    std::vector<uint8_t> mask;
-    if (const int result = ReadChannels(layer, image->fPixels, 4, image->fRowBytes, true, &mask); result != kOK)
-        return result;
-    const AlphaPlane alpha{image->fPixels, 4, image->fRowBytes};
-    if (HasMaskChannel(layer))
-        ApplyMask(layer, mask, alpha);
-    ApplyOpacity(layer.fOpacity, alpha, image->fWidth, image->fHeight);
-    return trim ? TrimToVisible(image) : kOK;
-}
-
-int PF_PsdReader::MeasureLayer(int index, LayerExtent* extent)
-{
-    if (index < 0 || index >= static_cast<int>(fPSD->fLayers.size()))
-        return kErrNoSuchLayer;
-    const ytPSDLayer& layer = fPSD->fLayers[static_cast<size_t>(index)];
-    const int64_t width = int64_t(layer.fRight) - layer.fLeft;
-    const int64_t height = int64_t(layer.fBottom) - layer.fTop;
-    if (width < 1 || height < 1) {
-        constexpr int kEmptySide = 32;
-        extent->width = extent->height = extent->trimmedWidth = extent->trimmedHeight = kEmptySide;
-        extent->visible = PF_Rect(0, 0, kEmptySide - 1, kEmptySide - 1);
-        return kOK;
-    }
-    if (!FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX || height >= INT32_MAX)
-        return kErrUnreadable;
-    if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
-        return kErrUnreadable;
-    ytVisibleBox box;
-    // A mask, or a second transparency channel over the first, needs the whole
-    // transparency; a single one is scanned as it is read.
-    const bool whole = HasMaskChannel(layer) || CountTransparencyChannels(layer) > 1;
-    if (const int result = whole ? VisibleBoxOfPlane(layer, &box) : ScanVisibleBox(layer, &box); result != kOK)
-        return result;
-    extent->width = static_cast<int>(width + 1);
-    extent->height = static_cast<int>(height + 1);
-    extent->visible = WidenedBox(box, extent->width, extent->height);
-    TrimmedSize(extent->visible, extent->width, extent->height, &extent->trimmedWidth, &extent->trimmedHeight);
-    return kOK;
-}
-
-int PF_PsdReader::VisibleBoxOfPlane(const ytPSDLayer& layer, ytVisibleBox* box)
-{
-    const int64_t width = int64_t(layer.fRight) - layer.fLeft;
-    const int64_t height = int64_t(layer.fBottom) - layer.fTop;
-    std::vector<uint8_t> samples(static_cast<size_t>(width * height), HasTransparencyChannel(layer) ? 0 : 255);
-    std::vector<uint8_t> mask;
-    if (const int result = ReadChannels(layer, samples.data(), 1, width, false, &mask); result != kOK)
-        return result;
-    const AlphaPlane alpha{samples.data(), 1, width};
-    if (HasMaskChannel(layer))
-        ApplyMask(layer, mask, alpha);
-    ApplyOpacity(layer.fOpacity, alpha, width, height);
-    *box = VisibleBoxOf(alpha, width, height);
-    return kOK;
-}
-
-// One transparency channel or none, no mask: the colour channels are stepped
-// over and the transparency is scanned without being stored.
-int PF_PsdReader::ScanVisibleBox(const ytPSDLayer& layer, ytVisibleBox* box)
-{
-    ytPSD& psd = *fPSD;
-    const std::array<bool, 256> visible = VisibleAlphas(layer.fOpacity);
-    if (!HasTransparencyChannel(layer) && visible[255]) {  // opaque over its bounds
-        const int64_t width = int64_t(layer.fRight) - layer.fLeft;
-        box->AddRow(0, 0, width - 1);
-        box->AddRow(int64_t(layer.fBottom) - layer.fTop - 1, 0, width - 1);
-    }
-    if (!psd.Seek(layer.fChannelDataPos))
-        return kErrUnreadable;
-    std::vector<uint16_t> rowCounts;
-    for (int i = 0; i < layer.fChannelCount; ++i) {
-        const short id = layer.fChannelIDs[static_cast<size_t>(i)];
-        const int64_t rows = layer.ChannelRows(i);
-        const int64_t columns = layer.ChannelColumns(i);
-        uint16_t compression = 0;
-        if (!psd.Read16(&compression))
-            return kErrUnreadable;
-        if (id >= 0 && id <= 2) {
-            if (!SkipChannel(compression, rows, columns, &rowCounts))
-                return kErrUnreadable;
-            continue;
-        }
-        int result = ytPSD::kChannelOK;
-        if (compression == 0) {
-            result = psd.ScanRawChannel(columns, rows, visible.data(), box);
-        } else if (compression == 1) {
-            if (!psd.ReadRowByteCounts(rows, &rowCounts))
-                return kErrUnreadable;
-            const unsigned largest = rowCounts.empty() ? 0 : *std::max_element(rowCounts.begin(), rowCounts.end());
-            result = psd.ScanRLEChannel(rowCounts.data(), largest, rows, columns, visible.data(), box);
-        } else {
-            return kErrUnreadable;
-        }
-        if (result != ytPSD::kChannelOK)
-            return kErrUnreadable;
-    }
-    return kOK;
-}
-
-int PF_PsdReader::ReadChannels(const ytPSDLayer& layer, uint8_t* pixels, int step, int64_t rowStride, bool colour,
-                               std::vector<uint8_t>* mask)
-{
-    ytPSD& psd = *fPSD;
-    if (HasMaskChannel(layer)) {
-        const int64_t maskWidth = std::max<int64_t>(int64_t(layer.fMaskRight) - layer.fMaskLeft, 0);
-        const int64_t maskHeight = std::max<int64_t>(int64_t(layer.fMaskBottom) - layer.fMaskTop, 0);
-        if (!FitsTheFile(maskHeight, maskWidth, psd.fFileSize))
-            return kErrUnreadable;
-        mask->assign(static_cast<size_t>(maskWidth * maskHeight), 0);
-    }
-    if (!psd.Seek(layer.fChannelDataPos))
-        return kErrUnreadable;
-    std::vector<uint16_t> rowCounts;
-    unsigned largest = 0;
-    for (int i = 0; i < layer.fChannelCount; ++i) {
-        const short id = layer.fChannelIDs[static_cast<size_t>(i)];
-        const bool isColour = id >= 0 && id <= 2;
-        const int64_t rows = layer.ChannelRows(i);
-        const int64_t columns = layer.ChannelColumns(i);
-        uint16_t compression = 0;
-        if (!psd.Read16(&compression))
-            return kErrUnreadable;
-        if (isColour && !colour) {
-            if (!SkipChannel(compression, rows, columns, &rowCounts))
-                return kErrUnreadable;
-            continue;
-        }
-        uint8_t* destination = mask->data();
-        int sampleStep = 1;
-        int64_t stride = columns;
-        if (!layer.IsMaskChannel(i)) {
-            destination = pixels + (isColour ? id + 1 : 0);
-            sampleStep = step;
-            stride = rowStride;
-        }
-        int result = ytPSD::kChannelOK;
-        if (compression == 0) {
-            result = psd.ReadRawChannel(destination, columns, rows, sampleStep, stride);
-        } else if (compression == 1) {
-            if (!psd.ReadRowByteCounts(rows, &rowCounts))
-                return kErrUnreadable;
-            for (const uint16_t count : rowCounts)
-                largest = std::max<unsigned>(largest, count);
-            result = psd.ReadRLEChannel(destination, rowCounts.data(), largest, rows, columns, sampleStep, stride);
-        } else {
-            return kErrUnreadable;
-        }
-        if (result != ytPSD::kChannelOK)
-            return kErrUnreadable;
-    }
-    return kOK;
-}
+namespace {
 
 // Steps over a channel's data, failing where reading it would.
-bool PF_PsdReader::SkipChannel(uint16_t compression, int64_t rows, int64_t columns, std::vector<uint16_t>* rowCounts)
+bool SkipChannel(ytPSD& psd, uint16_t compression, int64_t rows, int64_t columns, std::vector<uint16_t>* rowCounts)
 {
-    ytPSD& psd = *fPSD;
     int64_t length = 0;
     if (compression == 0) {
         if (rows > 0 && columns > psd.BytesLeft() / rows)
@@ -714,6 +543,200 @@ bool PF_PsdReader::SkipChannel(uint16_t compression, int64_t rows, int64_t colum
         return false;
     }
     return length <= psd.BytesLeft() && psd.Skip(length);
+}
+
+// Colour channel `id` goes to byte id + 1 and transparency to byte 0 of each
+// pixel `pixels` holds; without `colour` the colour channels are only checked
+// and stepped over.
+int ReadChannels(ytPSD& psd, const ytPSDLayer& layer, const AlphaPlane& pixels, bool colour,
+                 std::vector<uint8_t>* mask)
+{
+    if (HasMaskChannel(layer)) {
+        const int64_t maskWidth = std::max<int64_t>(int64_t(layer.fMaskRight) - layer.fMaskLeft, 0);
+        const int64_t maskHeight = std::max<int64_t>(int64_t(layer.fMaskBottom) - layer.fMaskTop, 0);
+        if (!FitsTheFile(maskHeight, maskWidth, psd.fFileSize))
+            return PF_PsdReader::kErrUnreadable;
+        mask->assign(static_cast<size_t>(maskWidth * maskHeight), 0);
+    }
+    if (!psd.Seek(layer.fChannelDataPos))
+        return PF_PsdReader::kErrUnreadable;
+    std::vector<uint16_t> rowCounts;
+    unsigned largest = 0;
+    for (int i = 0; i < layer.fChannelCount; ++i) {
+        const short id = layer.fChannelIDs[static_cast<size_t>(i)];
+        const bool isColour = id >= 0 && id <= 2;
+        const int64_t rows = layer.ChannelRows(i);
+        const int64_t columns = layer.ChannelColumns(i);
+        uint16_t compression = 0;
+        if (!psd.Read16(&compression))
+            return PF_PsdReader::kErrUnreadable;
+        if (isColour && !colour) {
+            if (!SkipChannel(psd, compression, rows, columns, &rowCounts))
+                return PF_PsdReader::kErrUnreadable;
+            continue;
+        }
+        // Mask samples are kept whole; the others as far as the picture holds them.
+        uint8_t* destination = mask->data();
+        int step = 1;
+        int64_t stride = columns;
+        ytWindow window;
+        if (!layer.IsMaskChannel(i)) {
+            destination = pixels.pixels + (isColour ? id + 1 : 0);
+            step = pixels.step;
+            stride = pixels.rowStride;
+            window = pixels.held;
+        }
+        int result = ytPSD::kChannelOK;
+        if (compression == 0) {
+            result = psd.ReadRawChannel(destination, columns, rows, step, stride, window);
+        } else if (compression == 1) {
+            if (!psd.ReadRowByteCounts(rows, &rowCounts))
+                return PF_PsdReader::kErrUnreadable;
+            for (const uint16_t count : rowCounts)
+                largest = std::max<unsigned>(largest, count);
+            result = psd.ReadRLEChannel(destination, rowCounts.data(), largest, rows, columns, step, stride, window);
+        } else {
+            return PF_PsdReader::kErrUnreadable;
+        }
+        if (result != ytPSD::kChannelOK)
+            return PF_PsdReader::kErrUnreadable;
+    }
+    return PF_PsdReader::kOK;
+}
+
+// The transparency decoded whole, with the mask and the opacity applied.
+int VisibleBoxOfPlane(ytPSD& psd, const ytPSDLayer& layer, ytVisibleBox* box)
+{
+    const int64_t width = LayerWidth(layer);
+    const int64_t height = LayerHeight(layer);
+    std::vector<uint8_t> samples(static_cast<size_t>(width * height), HasTransparencyChannel(layer) ? 0 : 255);
+    const AlphaPlane alpha{samples.data(), 1, width, ytWindow{0, 0, width, height}};
+    std::vector<uint8_t> mask;
+    if (const int result = ReadChannels(psd, layer, alpha, false, &mask); result != PF_PsdReader::kOK)
+        return result;
+    if (HasMaskChannel(layer))
+        ApplyMask(layer, mask, alpha);
+    ApplyOpacity(layer.fOpacity, alpha);
+    *box = VisibleBoxOf(alpha);
+    return PF_PsdReader::kOK;
+}
+
+// One transparency channel or none, no mask: the colour channels are stepped
+// over and the transparency is scanned without being stored.
+int ScanVisibleBox(ytPSD& psd, const ytPSDLayer& layer, ytVisibleBox* box)
+{
+    const std::array<bool, 256> visible = VisibleAlphas(layer.fOpacity);
+    if (!HasTransparencyChannel(layer) && visible[255]) {  // opaque over its bounds
+        box->AddRow(0, 0, LayerWidth(layer) - 1);
+        box->AddRow(LayerHeight(layer) - 1, 0, LayerWidth(layer) - 1);
+    }
+    if (!psd.Seek(layer.fChannelDataPos))
+        return PF_PsdReader::kErrUnreadable;
+    std::vector<uint16_t> rowCounts;
+    for (int i = 0; i < layer.fChannelCount; ++i) {
+        const short id = layer.fChannelIDs[static_cast<size_t>(i)];
+        const int64_t rows = layer.ChannelRows(i);
+        const int64_t columns = layer.ChannelColumns(i);
+        uint16_t compression = 0;
+        if (!psd.Read16(&compression))
+            return PF_PsdReader::kErrUnreadable;
+        if (id >= 0 && id <= 2) {
+            if (!SkipChannel(psd, compression, rows, columns, &rowCounts))
+                return PF_PsdReader::kErrUnreadable;
+            continue;
+        }
+        int result = ytPSD::kChannelOK;
+        if (compression == 0) {
+            result = psd.ScanRawChannel(columns, rows, visible.data(), box);
+        } else if (compression == 1) {
+            if (!psd.ReadRowByteCounts(rows, &rowCounts))
+                return PF_PsdReader::kErrUnreadable;
+            const unsigned largest = rowCounts.empty() ? 0 : *std::max_element(rowCounts.begin(), rowCounts.end());
+            result = psd.ScanRLEChannel(rowCounts.data(), largest, rows, columns, visible.data(), box);
+        } else {
+            return PF_PsdReader::kErrUnreadable;
+        }
+        if (result != ytPSD::kChannelOK)
+            return PF_PsdReader::kErrUnreadable;
+    }
+    return PF_PsdReader::kOK;
+}
+
+}  // namespace
+
+int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
+{
+    if (index < 0 || index >= static_cast<int>(fPSD->fLayers.size()))
+        return kErrNoSuchLayer;
+    const ytPSDLayer& layer = fPSD->fLayers[static_cast<size_t>(index)];
+    const int64_t width = LayerWidth(layer);
+    const int64_t height = LayerHeight(layer);
+    if (width < 1 || height < 1) {
+        if (image->Initialize(32, 32, 32) != PF_BaseImage::kOK)
+            return PF_BaseImage::kErrNoMemory;
+        PF_ImageOps::Clear(image, rgb_color{0, 0, 0, 0});
+        return kOK;
+    }
+    if (!FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX || height >= INT32_MAX)
+        return kErrUnreadable;
+    // The picture is one column and one row larger than the layer. Trimmed, it
+    // is the box of its visible pixels, found first: only that box is decoded.
+    ytWindow held{0, 0, width + 1, height + 1};
+    if (trim) {
+        LayerExtent extent;
+        if (const int result = MeasureLayer(index, &extent); result != kOK)
+            return result;
+        if (extent.trimmedWidth != extent.width || extent.trimmedHeight != extent.height)
+            held = ytWindow{extent.visible.left, extent.visible.top, int64_t(extent.visible.right) + 1,
+                            int64_t(extent.visible.bottom) + 1};
+    }
+    if (image->Initialize(static_cast<int>(held.right - held.left), static_cast<int>(held.bottom - held.top), 32) !=
+        PF_BaseImage::kOK)
+        return PF_BaseImage::kErrNoMemory;
+    if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
+        return kErrUnreadable;
+    const AlphaPlane alpha{image->fPixels, 4, image->fRowBytes, held};
+    // A layer without a transparency channel covers its bounds: red, green, blue
+    // and a user mask alone would otherwise read invisible.
+    if (!HasTransparencyChannel(layer))
+        FillOpaque(layer, alpha);
+    std::vector<uint8_t> mask;
+    if (const int result = ReadChannels(*fPSD, layer, alpha, true, &mask); result != kOK)
+        return result;
+    if (HasMaskChannel(layer))
+        ApplyMask(layer, mask, alpha);
+    ApplyOpacity(layer.fOpacity, alpha);
+    return kOK;
+}
+
+int PF_PsdReader::MeasureLayer(int index, LayerExtent* extent)
+{
+    if (index < 0 || index >= static_cast<int>(fPSD->fLayers.size()))
+        return kErrNoSuchLayer;
+    const ytPSDLayer& layer = fPSD->fLayers[static_cast<size_t>(index)];
+    const int64_t width = LayerWidth(layer);
+    const int64_t height = LayerHeight(layer);
+    if (width < 1 || height < 1) {
+        constexpr int kEmptySide = 32;
+        extent->width = extent->height = extent->trimmedWidth = extent->trimmedHeight = kEmptySide;
+        extent->visible = PF_Rect(0, 0, kEmptySide - 1, kEmptySide - 1);
+        return kOK;
+    }
+    if (!FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX || height >= INT32_MAX)
+        return kErrUnreadable;
+    if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
+        return kErrUnreadable;
+    ytVisibleBox box;
+    // A mask, or a second transparency channel over the first, needs the whole
+    // transparency; a single one is scanned as it is read.
+    const bool whole = HasMaskChannel(layer) || CountTransparencyChannels(layer) > 1;
+    if (const int result = whole ? VisibleBoxOfPlane(*fPSD, layer, &box) : ScanVisibleBox(*fPSD, layer, &box); result != kOK)
+        return result;
+    extent->width = static_cast<int>(width + 1);
+    extent->height = static_cast<int>(height + 1);
+    extent->visible = WidenedBox(box, extent->width, extent->height);
+    TrimmedSize(extent->visible, extent->width, extent->height, &extent->trimmedWidth, &extent->trimmedHeight);
+    return kOK;
 }
 
 int PF_PsdReader::ResolveLayerPath(const char* path, PF_String* identifier, PF_Path* file, int* index)

@@ -76,14 +76,6 @@ private:
     bool ParseLayerRecord(ytPSDLayer& layer);
     bool ParseAdditionalInfo(ytPSDLayer& layer, int64_t extraEnd);
     bool SkipChannelData(ytPSDLayer& layer);
-    // Colour channel `id` goes to byte id + 1 and transparency to byte 0 of each
-    // `step`-byte pixel at `pixels`; without `colour` the colour channels are
-    // only checked and stepped over.
-    int ReadChannels(const ytPSDLayer& layer, uint8_t* pixels, int step, int64_t rowStride, bool colour,
-                     std::vector<uint8_t>* mask);
-    bool SkipChannel(uint16_t compression, int64_t rows, int64_t columns, std::vector<uint16_t>* rowCounts);
-    int VisibleBoxOfPlane(const ytPSDLayer& layer, ytVisibleBox* box);
-    int ScanVisibleBox(const ytPSDLayer& layer, ytVisibleBox* box);
     bool LayerIDsAreUnique();
     int ColorModeFailure() const;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -17,6 +18,15 @@ namespace {
 PsdChannel Channel(int16_t id, int count, uint8_t value, int compression)
 {
     return {id, std::vector<uint8_t>(static_cast<size_t>(count), value), compression};
+}
+
+// Samples that differ from pixel to pixel, so that a shifted read shows.
+PsdChannel Varied(int16_t id, int count, int compression)
+{
+    PsdChannel channel{id, std::vector<uint8_t>(static_cast<size_t>(count)), compression};
+    for (int i = 0; i < count; ++i)
+        channel.data[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 + id * 50);
+    return channel;
 }
 
 // A layer of the given bounds: transparency `alpha` everywhere, then red, green, blue.
@@ -30,8 +40,8 @@ PsdLayerSpec Layer(const std::string& name, int left, int top, int right, int bo
     layer.right = right;
     layer.bottom = bottom;
     const int count = std::max(0, right - left) * std::max(0, bottom - top);
-    layer.channels = {Channel(-1, count, alpha, compression), Channel(0, count, 200, compression),
-                      Channel(1, count, 100, compression), Channel(2, count, 50, compression)};
+    layer.channels = {Channel(-1, count, alpha, compression), Varied(0, count, compression),
+                      Varied(1, count, compression), Varied(2, count, compression)};
     return layer;
 }
 
@@ -109,6 +119,14 @@ TEST_F(PF_PsdReaderMeasureTest, MeasuresAgreeWithThePixelsReadLayerMakes)
         EXPECT_EQ(extent.visible.bottom, box.bottom);
         EXPECT_EQ(extent.trimmedWidth, trimmed.fWidth);
         EXPECT_EQ(extent.trimmedHeight, trimmed.fHeight);
+        // Trimming decodes only the box: its pixels are those of the whole picture there.
+        const bool cut = trimmed.fWidth != whole.fWidth || trimmed.fHeight != whole.fHeight;
+        const int dx = cut ? box.left : 0, dy = cut ? box.top : 0;
+        int differing = 0;
+        for (int y = 0; y < trimmed.fHeight; ++y)
+            for (int x = 0; x < trimmed.fWidth; ++x)
+                differing += std::memcmp(trimmed.PixelAddress(x, y), whole.PixelAddress(x + dx, y + dy), 4) != 0;
+        EXPECT_EQ(differing, 0);
     }
     PF_PsdReader::LayerExtent extent;
     EXPECT_EQ(reader.MeasureLayer(static_cast<int>(cases.size()), &extent), -26);
