@@ -512,7 +512,8 @@ std::array<bool, 256> VisibleAlphas(uint8_t opacity)
     return visible;
 }
 
-// The size TrimToVisible leaves an image of `width` x `height` with this box.
+// The size trimming leaves an image of `width` x `height` with this box: the
+// box's, unless the box is the whole image or a single pixel.
 void TrimmedSize(const PF_Rect& box, int width, int height, int* trimmedWidth, int* trimmedHeight)
 {
     const int boxWidth = box.right - box.left + 1;
@@ -521,10 +522,6 @@ void TrimmedSize(const PF_Rect& box, int width, int height, int* trimmedWidth, i
     *trimmedWidth = kept ? width : boxWidth;
     *trimmedHeight = kept ? height : boxHeight;
 }
-
-}  // namespace
-
-namespace {
 
 // Steps over a channel's data, failing where reading it would.
 bool SkipChannel(ytPSD& psd, uint16_t compression, int64_t rows, int64_t columns, std::vector<uint16_t>* rowCounts)
