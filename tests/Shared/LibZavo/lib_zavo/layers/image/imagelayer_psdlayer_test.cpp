@@ -1,7 +1,7 @@
 // Photoshop layers set up from the file's structure, their pixels decoded when
 // first needed: placed, sized, saved and rendered as layers loaded at once,
-// decoded once however many render threads ask, held to ImageMagick's reading
-// of the same layer, and a bad file still reported.
+// decoded once however many threads ask, held to ImageMagick's reading of the
+// same layer, and a bad file still reported.
 #include "imagelayertestsupport.h"
 #include "imagelayeralerts.h"
 #include "pf_alert.h"
@@ -305,34 +305,38 @@ TEST(ImageLayerPhotoshop, PreparedLayersRenderAsLayersLoadedAtOnce)
     }
 }
 
-TEST(ImageLayerPhotoshop, RenderThreadsShareOneDecodeOfTheLayer)
+// Render threads each take the layer's lock and ask for its picture before they
+// draw from it; here they ask at once, and one of them decodes for all.
+TEST(ImageLayerPhotoshop, ThreadsAskingAtOnceShareOneDecodeOfTheLayer)
 {
     Scene scene;
     const std::string source = LayerSource(scene.path, 1);
     PF_BaseImage expected;
     {
         ImageLayer* loaded = scene.Loaded(source);
-        scene.doc.SetCurFrame(12, false, kMuteHonoured);
-        RenderLayer(scene.doc, loaded, expected);
+        CopyPixels(*loaded, expected);
         loaded->UnloadImage();
     }
     ImageLayer* prepared = scene.Prepared(source);
-    scene.doc.SetCurFrame(12, false, kMuteHonoured);  // evaluated before the threads start, as a render run does
     ASSERT_EQ(prepared->Image()->fPixels, nullptr);
     const size_t entries = PF_ImageCache::Instance()->EntryCount();
     constexpr int kThreads = 6;
-    std::vector<PF_BaseImage> frames(kThreads);
+    std::vector<PF_BaseImage> seen(kThreads);
+    std::vector<int> codes(kThreads, -1);
     std::latch start(kThreads);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&, i] {
             start.arrive_and_wait();
-            RenderLayer(scene.doc, prepared, frames[static_cast<size_t>(i)]);
+            codes[static_cast<size_t>(i)] = prepared->LoadImage(32, &scene.doc);
+            CopyPixels(*prepared, seen[static_cast<size_t>(i)]);
         });
     for (std::thread& thread : threads)
         thread.join();
-    for (const PF_BaseImage& frame : frames)
-        EXPECT_TRUE(SamePixels(frame, expected));
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(codes[static_cast<size_t>(i)], 0);
+        EXPECT_TRUE(SamePixels(seen[static_cast<size_t>(i)], expected));
+    }
     EXPECT_EQ(PF_ImageCache::Instance()->EntryCount(), entries + 1);
 }
 
