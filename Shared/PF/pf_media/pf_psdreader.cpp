@@ -5,6 +5,7 @@
 #include "pf_psdlayeridentifier.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -237,6 +238,7 @@ bool PF_PsdReader::SkipChannelData(ytPSDLayer& layer)
 {
     ytPSD& psd = *fPSD;
     layer.fChannelDataPos = psd.Position();
+    std::vector<uint16_t> rowCounts;
     for (int i = 0; i < layer.fChannelCount; ++i) {
         const int64_t start = psd.Position();
         if (!psd.Read16(&layer.fCompression))
@@ -249,15 +251,11 @@ bool PF_PsdReader::SkipChannelData(ytPSDLayer& layer)
             if (!psd.Skip(rows * columns))
                 return false;
         } else if (layer.fCompression == 1) {
-            if (rows > psd.BytesLeft() / 2)
+            if (!psd.ReadRowByteCounts(rows, &rowCounts))
                 return false;
             int64_t total = 0;
-            for (int64_t y = 0; y < rows; ++y) {
-                uint16_t count = 0;
-                if (!psd.Read16(&count))
-                    return false;
+            for (const uint16_t count : rowCounts)
                 total += count;
-            }
             if (!psd.Skip(total))
                 return false;
         } else {
@@ -377,14 +375,21 @@ int PF_PsdReader::IdentifierToIndex(PF_PsdLayerIdentifier& identifier)
 
 namespace {
 
-bool HasTransparencyChannel(const ytPSDLayer& layer)
+// Channels that are neither colour nor mask all read as transparency.
+int CountTransparencyChannels(const ytPSDLayer& layer)
 {
+    int count = 0;
     for (int i = 0; i < layer.fChannelCount; ++i) {
         const short id = layer.fChannelIDs[static_cast<size_t>(i)];
         if (id != 0 && id != 1 && id != 2 && !layer.IsMaskChannel(i))
-            return true;
+            ++count;
     }
-    return false;
+    return count;
+}
+
+bool HasTransparencyChannel(const ytPSDLayer& layer)
+{
+    return CountTransparencyChannels(layer) > 0;
 }
 
 bool HasMaskChannel(const ytPSDLayer& layer)
@@ -396,60 +401,261 @@ bool HasMaskChannel(const ytPSDLayer& layer)
     return false;
 }
 
-void FillOpaqueBlack(PF_BaseImage* image, int width, int height)
+// The transparency of the part of a layer's picture held in memory: byte 0 of
+// each `step`-byte pixel, addressed in the layer's own pixel coordinates.
+struct AlphaPlane {
+    uint8_t* pixels;
+    int step;
+    int64_t rowStride;
+    ytWindow held;  // ends exclusive; may reach one column and row beyond the layer
+    uint8_t& At(int64_t x, int64_t y) const { return pixels[(y - held.top) * rowStride + (x - held.left) * step]; }
+};
+
+int64_t LayerWidth(const ytPSDLayer& layer)
 {
-    for (int y = 0; y < height; ++y) {
-        uint8_t* pixel = image->PixelAddress(0, y);
-        for (int x = 0; x < width; ++x, pixel += 4)
-            pixel[0] = 255;
-    }
+    return int64_t(layer.fRight) - layer.fLeft;
 }
 
-void ApplyMask(const ytPSDLayer& layer, const std::vector<uint8_t>& mask, PF_BaseImage* image)
+int64_t LayerHeight(const ytPSDLayer& layer)
+{
+    return int64_t(layer.fBottom) - layer.fTop;
+}
+
+// Calls `visit(x, y)` for every held pixel within the layer's bounds.
+template <typename Visit>
+void ForEachPixelWithin(const ytPSDLayer& layer, const AlphaPlane& alpha, Visit visit)
+{
+    const int64_t bottom = std::min(alpha.held.bottom, LayerHeight(layer));
+    const int64_t right = std::min(alpha.held.right, LayerWidth(layer));
+    for (int64_t y = std::max<int64_t>(alpha.held.top, 0); y < bottom; ++y)
+        for (int64_t x = std::max<int64_t>(alpha.held.left, 0); x < right; ++x)
+            visit(x, y);
+}
+
+void FillOpaque(const ytPSDLayer& layer, const AlphaPlane& alpha)
+{
+    ForEachPixelWithin(layer, alpha, [&](int64_t x, int64_t y) { alpha.At(x, y) = 255; });
+}
+
+void ApplyMask(const ytPSDLayer& layer, const std::vector<uint8_t>& mask, const AlphaPlane& alpha)
 {
     PF_ImageOps::InitAlphaTables();
     const int64_t maskWidth = int64_t(layer.fMaskRight) - layer.fMaskLeft;
-    for (int y = 0; y < layer.fBottom - layer.fTop; ++y) {
-        uint8_t* pixel = image->PixelAddress(0, y);
+    ForEachPixelWithin(layer, alpha, [&](int64_t x, int64_t y) {
+        uint8_t& a = alpha.At(x, y);
+        if (a == 0)
+            return;
+        const int64_t canvasX = int64_t(layer.fLeft) + x;
         const int64_t canvasY = int64_t(layer.fTop) + y;
-        for (int x = 0; x < layer.fRight - layer.fLeft; ++x, pixel += 4) {
-            if (pixel[0] == 0)
-                continue;
-            const int64_t canvasX = int64_t(layer.fLeft) + x;
-            uint8_t value = layer.fMaskDefaultColor;
-            if (canvasX >= layer.fMaskLeft && canvasX < layer.fMaskRight && canvasY >= layer.fMaskTop &&
-                canvasY < layer.fMaskBottom)
-                value = mask[static_cast<size_t>((canvasY - layer.fMaskTop) * maskWidth + (canvasX - layer.fMaskLeft))];
-            pixel[0] = PF_ImageOps::gAlphaMask[pixel[0]][value];
-        }
-    }
+        uint8_t value = layer.fMaskDefaultColor;
+        if (canvasX >= layer.fMaskLeft && canvasX < layer.fMaskRight && canvasY >= layer.fMaskTop &&
+            canvasY < layer.fMaskBottom)
+            value = mask[static_cast<size_t>((canvasY - layer.fMaskTop) * maskWidth + (canvasX - layer.fMaskLeft))];
+        a = PF_ImageOps::gAlphaMask[a][value];
+    });
 }
 
-void ApplyOpacity(uint8_t opacity, PF_BaseImage* image)
+// Over everything held, the column and row beyond the layer included.
+void ApplyOpacity(uint8_t opacity, const AlphaPlane& alpha)
 {
     if (opacity == 255)
         return;
-    for (int y = 0; y < image->fHeight; ++y) {
-        uint8_t* pixel = image->PixelAddress(0, y);
-        for (int x = 0; x < image->fWidth; ++x, pixel += 4) {
-            const int scaled = static_cast<int>(static_cast<float>(pixel[0]) / 255.0f * opacity + 0.5f);
-            pixel[0] = static_cast<uint8_t>(std::min<int>(opacity, scaled));
+    for (int64_t y = alpha.held.top; y < alpha.held.bottom; ++y) {
+        for (int64_t x = alpha.held.left; x < alpha.held.right; ++x) {
+            uint8_t& a = alpha.At(x, y);
+            const int scaled = static_cast<int>(static_cast<float>(a) / 255.0f * opacity + 0.5f);
+            a = static_cast<uint8_t>(std::min<int>(opacity, scaled));
         }
     }
 }
 
-int TrimToVisible(PF_BaseImage* image)
+// The visible samples of a plane that holds a whole layer.
+ytVisibleBox VisibleBoxOf(const AlphaPlane& alpha)
 {
-    const PF_Rect box = PF_ImageOps::FindNonTransparentBounds(image);
-    const int width = box.right - box.left + 1;
-    const int height = box.bottom - box.top + 1;
-    if ((width == image->fWidth && height == image->fHeight) || (width == 1 && height == 1))
-        return PF_PsdReader::kOK;
-    PF_BaseImage whole;
-    whole = *image;
-    if (!whole.fPixels || image->Initialize(width, height, 32) != PF_BaseImage::kOK)
-        return PF_BaseImage::kErrNoMemory;
-    PF_ImageOps::Blit(&whole, image, -box.left, -box.top);
+    ytVisibleBox box;
+    const int64_t width = alpha.held.right;
+    for (int64_t y = 0; y < alpha.held.bottom; ++y) {
+        int64_t first = 0, last = width - 1;
+        while (first < width && alpha.At(first, y) == 0)
+            ++first;
+        if (first == width)
+            continue;
+        while (alpha.At(last, y) == 0)
+            --last;
+        box.AddRow(y, first, last);
+    }
+    return box;
+}
+
+// FindNonTransparentBounds of an image of `width` x `height` whose visible
+// pixels fill `box`.
+PF_Rect WidenedBox(const ytVisibleBox& box, int width, int height)
+{
+    constexpr int kMargin = 8;
+    if (box.right < 0)
+        return PF_Rect(0, 0, width - 1, height - 1);
+    return PF_Rect(static_cast<int>(std::max<int64_t>(0, box.left - kMargin)),
+                   static_cast<int>(std::max<int64_t>(0, box.top - kMargin)),
+                   static_cast<int>(std::min<int64_t>(width - 1, box.right + kMargin)),
+                   static_cast<int>(std::min<int64_t>(height - 1, box.bottom + kMargin)));
+}
+
+// Which transparency values the layer's opacity leaves above 0.
+std::array<bool, 256> VisibleAlphas(uint8_t opacity)
+{
+    std::array<bool, 256> visible{};
+    for (int a = 0; a < 256; ++a) {
+        uint8_t sample = static_cast<uint8_t>(a);
+        ApplyOpacity(opacity, AlphaPlane{&sample, 1, 1, ytWindow{0, 0, 1, 1}});
+        visible[static_cast<size_t>(a)] = sample != 0;
+    }
+    return visible;
+}
+
+// The size trimming leaves an image of `width` x `height` with this box: the
+// box's, unless the box is the whole image or a single pixel.
+void TrimmedSize(const PF_Rect& box, int width, int height, int* trimmedWidth, int* trimmedHeight)
+{
+    const int boxWidth = box.right - box.left + 1;
+    const int boxHeight = box.bottom - box.top + 1;
+    const bool kept = (boxWidth == width && boxHeight == height) || (boxWidth == 1 && boxHeight == 1);
+    *trimmedWidth = kept ? width : boxWidth;
+    *trimmedHeight = kept ? height : boxHeight;
+}
+
+// Steps over a channel's data, failing where reading it would.
+bool SkipChannel(ytPSD& psd, uint16_t compression, int64_t rows, int64_t columns, std::vector<uint16_t>* rowCounts)
+{
+    int64_t length = 0;
+    if (compression == 0) {
+        if (rows > 0 && columns > psd.BytesLeft() / rows)
+            return false;
+        length = rows * columns;
+    } else if (compression == 1) {
+        if (!psd.ReadRowByteCounts(rows, rowCounts))
+            return false;
+        for (const uint16_t count : *rowCounts)
+            length += count;
+    } else {
+        return false;
+    }
+    return length <= psd.BytesLeft() && psd.Skip(length);
+}
+
+// Colour channel `id` goes to byte id + 1 and transparency to byte 0 of each
+// pixel `pixels` holds; without `colour` the colour channels are only checked
+// and stepped over.
+int ReadChannels(ytPSD& psd, const ytPSDLayer& layer, const AlphaPlane& pixels, bool colour,
+                 std::vector<uint8_t>* mask)
+{
+    if (HasMaskChannel(layer)) {
+        const int64_t maskWidth = std::max<int64_t>(int64_t(layer.fMaskRight) - layer.fMaskLeft, 0);
+        const int64_t maskHeight = std::max<int64_t>(int64_t(layer.fMaskBottom) - layer.fMaskTop, 0);
+        if (!FitsTheFile(maskHeight, maskWidth, psd.fFileSize))
+            return PF_PsdReader::kErrUnreadable;
+        mask->assign(static_cast<size_t>(maskWidth * maskHeight), 0);
+    }
+    if (!psd.Seek(layer.fChannelDataPos))
+        return PF_PsdReader::kErrUnreadable;
+    std::vector<uint16_t> rowCounts;
+    unsigned largest = 0;
+    for (int i = 0; i < layer.fChannelCount; ++i) {
+        const short id = layer.fChannelIDs[static_cast<size_t>(i)];
+        const bool isColour = id >= 0 && id <= 2;
+        const int64_t rows = layer.ChannelRows(i);
+        const int64_t columns = layer.ChannelColumns(i);
+        uint16_t compression = 0;
+        if (!psd.Read16(&compression))
+            return PF_PsdReader::kErrUnreadable;
+        if (isColour && !colour) {
+            if (!SkipChannel(psd, compression, rows, columns, &rowCounts))
+                return PF_PsdReader::kErrUnreadable;
+            continue;
+        }
+        // Mask samples are kept whole; the others as far as the picture holds them.
+        uint8_t* destination = mask->data();
+        int step = 1;
+        int64_t stride = columns;
+        ytWindow window;
+        if (!layer.IsMaskChannel(i)) {
+            destination = pixels.pixels + (isColour ? id + 1 : 0);
+            step = pixels.step;
+            stride = pixels.rowStride;
+            window = pixels.held;
+        }
+        int result = ytPSD::kChannelOK;
+        if (compression == 0) {
+            result = psd.ReadRawChannel(destination, columns, rows, step, stride, window);
+        } else if (compression == 1) {
+            if (!psd.ReadRowByteCounts(rows, &rowCounts))
+                return PF_PsdReader::kErrUnreadable;
+            for (const uint16_t count : rowCounts)
+                largest = std::max<unsigned>(largest, count);
+            result = psd.ReadRLEChannel(destination, rowCounts.data(), largest, rows, columns, step, stride, window);
+        } else {
+            return PF_PsdReader::kErrUnreadable;
+        }
+        if (result != ytPSD::kChannelOK)
+            return PF_PsdReader::kErrUnreadable;
+    }
+    return PF_PsdReader::kOK;
+}
+
+// The transparency decoded whole, with the mask and the opacity applied.
+int VisibleBoxOfPlane(ytPSD& psd, const ytPSDLayer& layer, ytVisibleBox* box)
+{
+    const int64_t width = LayerWidth(layer);
+    const int64_t height = LayerHeight(layer);
+    std::vector<uint8_t> samples(static_cast<size_t>(width * height), HasTransparencyChannel(layer) ? 0 : 255);
+    const AlphaPlane alpha{samples.data(), 1, width, ytWindow{0, 0, width, height}};
+    std::vector<uint8_t> mask;
+    if (const int result = ReadChannels(psd, layer, alpha, false, &mask); result != PF_PsdReader::kOK)
+        return result;
+    if (HasMaskChannel(layer))
+        ApplyMask(layer, mask, alpha);
+    ApplyOpacity(layer.fOpacity, alpha);
+    *box = VisibleBoxOf(alpha);
+    return PF_PsdReader::kOK;
+}
+
+// One transparency channel or none, no mask: the colour channels are stepped
+// over and the transparency is scanned without being stored.
+int ScanVisibleBox(ytPSD& psd, const ytPSDLayer& layer, ytVisibleBox* box)
+{
+    const std::array<bool, 256> visible = VisibleAlphas(layer.fOpacity);
+    if (!HasTransparencyChannel(layer) && visible[255]) {  // opaque over its bounds
+        box->AddRow(0, 0, LayerWidth(layer) - 1);
+        box->AddRow(LayerHeight(layer) - 1, 0, LayerWidth(layer) - 1);
+    }
+    if (!psd.Seek(layer.fChannelDataPos))
+        return PF_PsdReader::kErrUnreadable;
+    std::vector<uint16_t> rowCounts;
+    for (int i = 0; i < layer.fChannelCount; ++i) {
+        const short id = layer.fChannelIDs[static_cast<size_t>(i)];
+        const int64_t rows = layer.ChannelRows(i);
+        const int64_t columns = layer.ChannelColumns(i);
+        uint16_t compression = 0;
+        if (!psd.Read16(&compression))
+            return PF_PsdReader::kErrUnreadable;
+        if (id >= 0 && id <= 2) {
+            if (!SkipChannel(psd, compression, rows, columns, &rowCounts))
+                return PF_PsdReader::kErrUnreadable;
+            continue;
+        }
+        int result = ytPSD::kChannelOK;
+        if (compression == 0) {
+            result = psd.ScanRawChannel(columns, rows, visible.data(), box);
+        } else if (compression == 1) {
+            if (!psd.ReadRowByteCounts(rows, &rowCounts))
+                return PF_PsdReader::kErrUnreadable;
+            const unsigned largest = rowCounts.empty() ? 0 : *std::max_element(rowCounts.begin(), rowCounts.end());
+            result = psd.ScanRLEChannel(rowCounts.data(), largest, rows, columns, visible.data(), box);
+        } else {
+            return PF_PsdReader::kErrUnreadable;
+        }
+        if (result != ytPSD::kChannelOK)
+            return PF_PsdReader::kErrUnreadable;
+    }
     return PF_PsdReader::kOK;
 }
 
@@ -460,8 +666,8 @@ int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
     if (index < 0 || index >= static_cast<int>(fPSD->fLayers.size()))
         return kErrNoSuchLayer;
     const ytPSDLayer& layer = fPSD->fLayers[static_cast<size_t>(index)];
-    const int64_t width = int64_t(layer.fRight) - layer.fLeft;
-    const int64_t height = int64_t(layer.fBottom) - layer.fTop;
+    const int64_t width = LayerWidth(layer);
+    const int64_t height = LayerHeight(layer);
     if (width < 1 || height < 1) {
         if (image->Initialize(32, 32, 32) != PF_BaseImage::kOK)
             return PF_BaseImage::kErrNoMemory;
@@ -470,71 +676,63 @@ int PF_PsdReader::ReadLayer(int index, PF_BaseImage* image, bool trim)
     }
     if (!FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX || height >= INT32_MAX)
         return kErrUnreadable;
-    if (image->Initialize(static_cast<int>(width + 1), static_cast<int>(height + 1), 32) != PF_BaseImage::kOK)
+    // The picture is one column and one row larger than the layer. Trimmed, it
+    // is the box of its visible pixels, found first: only that box is decoded.
+    ytWindow held{0, 0, width + 1, height + 1};
+    if (trim) {
+        LayerExtent extent;
+        if (const int result = MeasureLayer(index, &extent); result != kOK)
+            return result;
+        if (extent.trimmedWidth != extent.width || extent.trimmedHeight != extent.height)
+            held = ytWindow{extent.visible.left, extent.visible.top, int64_t(extent.visible.right) + 1,
+                            int64_t(extent.visible.bottom) + 1};
+    }
+    if (image->Initialize(static_cast<int>(held.right - held.left), static_cast<int>(held.bottom - held.top), 32) !=
+        PF_BaseImage::kOK)
         return PF_BaseImage::kErrNoMemory;
     if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
         return kErrUnreadable;
+    const AlphaPlane alpha{image->fPixels, 4, image->fRowBytes, held};
     // A layer without a transparency channel covers its bounds: red, green, blue
     // and a user mask alone would otherwise read invisible.
     if (!HasTransparencyChannel(layer))
-        FillOpaqueBlack(image, static_cast<int>(width), static_cast<int>(height));
+        FillOpaque(layer, alpha);
     std::vector<uint8_t> mask;
-    if (const int result = ReadChannels(layer, image, &mask); result != kOK)
+    if (const int result = ReadChannels(*fPSD, layer, alpha, true, &mask); result != kOK)
         return result;
     if (HasMaskChannel(layer))
-        ApplyMask(layer, mask, image);
-    ApplyOpacity(layer.fOpacity, image);
-    return trim ? TrimToVisible(image) : kOK;
+        ApplyMask(layer, mask, alpha);
+    ApplyOpacity(layer.fOpacity, alpha);
+    return kOK;
 }
 
-int PF_PsdReader::ReadChannels(const ytPSDLayer& layer, PF_BaseImage* image, std::vector<uint8_t>* mask)
+int PF_PsdReader::MeasureLayer(int index, LayerExtent* extent)
 {
-    ytPSD& psd = *fPSD;
-    if (HasMaskChannel(layer)) {
-        const int64_t maskWidth = std::max<int64_t>(int64_t(layer.fMaskRight) - layer.fMaskLeft, 0);
-        const int64_t maskHeight = std::max<int64_t>(int64_t(layer.fMaskBottom) - layer.fMaskTop, 0);
-        if (!FitsTheFile(maskHeight, maskWidth, psd.fFileSize))
-            return kErrUnreadable;
-        mask->assign(static_cast<size_t>(maskWidth * maskHeight), 0);
+    if (index < 0 || index >= static_cast<int>(fPSD->fLayers.size()))
+        return kErrNoSuchLayer;
+    const ytPSDLayer& layer = fPSD->fLayers[static_cast<size_t>(index)];
+    const int64_t width = LayerWidth(layer);
+    const int64_t height = LayerHeight(layer);
+    if (width < 1 || height < 1) {
+        constexpr int kEmptySide = 32;
+        extent->width = extent->height = extent->trimmedWidth = extent->trimmedHeight = kEmptySide;
+        extent->visible = PF_Rect(0, 0, kEmptySide - 1, kEmptySide - 1);
+        return kOK;
     }
-    if (!psd.Seek(layer.fChannelDataPos))
+    if (!FitsTheFile(height + 1, width + 1, fPSD->fFileSize) || width >= INT32_MAX || height >= INT32_MAX)
         return kErrUnreadable;
-    std::vector<uint16_t> rowCounts;
-    unsigned largest = 0;
-    for (int i = 0; i < layer.fChannelCount; ++i) {
-        const short id = layer.fChannelIDs[static_cast<size_t>(i)];
-        const int64_t rows = layer.ChannelRows(i);
-        const int64_t columns = layer.ChannelColumns(i);
-        uint8_t* destination = mask->data();
-        int step = 1;
-        int64_t stride = columns;
-        if (!layer.IsMaskChannel(i)) {
-            destination = image->fPixels + (id >= 0 && id <= 2 ? id + 1 : 0);
-            step = 4;
-            stride = image->fRowBytes;
-        }
-        uint16_t compression = 0;
-        if (!psd.Read16(&compression))
-            return kErrUnreadable;
-        int result = ytPSD::kChannelOK;
-        if (compression == 0) {
-            result = psd.ReadRawChannel(destination, columns, rows, step, stride);
-        } else if (compression == 1) {
-            if (rows > psd.BytesLeft() / 2)
-                return kErrUnreadable;
-            rowCounts.resize(static_cast<size_t>(rows));
-            for (uint16_t& count : rowCounts) {
-                if (!psd.Read16(&count))
-                    return kErrUnreadable;
-                largest = std::max<unsigned>(largest, count);
-            }
-            result = psd.ReadRLEChannel(destination, rowCounts.data(), largest, rows, columns, step, stride);
-        } else {
-            return kErrUnreadable;
-        }
-        if (result != ytPSD::kChannelOK)
-            return kErrUnreadable;
-    }
+    if (layer.fChannelCount >= 6 || (layer.fChannelCount == 5 && !HasMaskChannel(layer)))
+        return kErrUnreadable;
+    ytVisibleBox box;
+    // A mask, or a second transparency channel over the first, needs the whole
+    // transparency; a single one is scanned as it is read.
+    const bool whole = HasMaskChannel(layer) || CountTransparencyChannels(layer) > 1;
+    if (const int result = whole ? VisibleBoxOfPlane(*fPSD, layer, &box) : ScanVisibleBox(*fPSD, layer, &box); result != kOK)
+        return result;
+    extent->width = static_cast<int>(width + 1);
+    extent->height = static_cast<int>(height + 1);
+    extent->visible = WidenedBox(box, extent->width, extent->height);
+    TrimmedSize(extent->visible, extent->width, extent->height, &extent->trimmedWidth, &extent->trimmedHeight);
     return kOK;
 }
 

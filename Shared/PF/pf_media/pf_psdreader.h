@@ -1,6 +1,7 @@
 #pragma once
-#include "pf_path.h"  // held by value
-#include "ytpsd.h"    // the record callers read
+#include "pf_path.h"   // held by value
+#include "pf_rect.h"   // held by value
+#include "ytpsd.h"     // the record callers read
 
 #include <memory>
 
@@ -44,6 +45,17 @@ public:
     // crops it to its visible pixels widened by 8. 0, -5 or -26.
     [[nodiscard]] int ReadLayer(int index, PF_BaseImage* image, bool trim);
 
+    // What ReadLayer makes of a layer, known without making it.
+    struct LayerExtent {
+        int width = 0, height = 0;  // the image read without trimming
+        PF_Rect visible;            // FindNonTransparentBounds of that image
+        int trimmedWidth = 0, trimmedHeight = 0;
+    };
+    // Measures a layer from its transparency and mask alone, stepping over its
+    // colour channels with the checks ReadLayer makes of them, so that it fails
+    // exactly where ReadLayer would. 0, -5 or -26.
+    [[nodiscard]] int MeasureLayer(int index, LayerExtent* extent);
+
     // For image loading: splits a path in the layer form "file*identifier*" and,
     // for a Photoshop file, resolves the identifier (`identifier` wins over the
     // text in the path and receives the refreshed text form). `file` gets the
@@ -64,7 +76,6 @@ private:
     bool ParseLayerRecord(ytPSDLayer& layer);
     bool ParseAdditionalInfo(ytPSDLayer& layer, int64_t extraEnd);
     bool SkipChannelData(ytPSDLayer& layer);
-    int ReadChannels(const ytPSDLayer& layer, PF_BaseImage* image, std::vector<uint8_t>* mask);
     bool LayerIDsAreUnique();
     int ColorModeFailure() const;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -35,6 +36,18 @@ struct ytPSDLayer {
     int64_t ChannelColumns(int channel) const;
 };
 
+// The samples of a channel a read keeps: columns left to right and rows top to
+// bottom, the ends exclusive; the parts beyond the channel keep nothing.
+struct ytWindow {
+    int64_t left = 0, top = 0, right = INT64_MAX, bottom = INT64_MAX;
+};
+
+// The box of the samples a scan found visible; right below 0 when none was.
+struct ytVisibleBox {
+    int64_t left = INT64_MAX, top = INT64_MAX, right = -1, bottom = -1;
+    void AddRow(int64_t y, int64_t first, int64_t last);
+};
+
 // The open Photoshop file: its header values, layer records and the file itself.
 // Every number in the file is big-endian; every read is checked against the end.
 struct ytPSD {
@@ -50,10 +63,19 @@ struct ytPSD {
 
     void Close();
 
-    // Sample x of row y goes to destination + y * rowStride + x * step.
+    // Sample x of row y within `window` goes to destination + (y - window top)
+    // * rowStride + (x - window left) * step; samples outside it are stepped over.
     int ReadRLEChannel(uint8_t* destination, const uint16_t* rowByteCounts, unsigned largestRowByteCount,
-                       int64_t rows, int64_t samplesPerRow, int step, int64_t rowStride);
-    int ReadRawChannel(uint8_t* destination, int64_t samplesPerRow, int64_t rows, int step, int64_t rowStride);
+                       int64_t rows, int64_t samplesPerRow, int step, int64_t rowStride, const ytWindow& window);
+    int ReadRawChannel(uint8_t* destination, int64_t samplesPerRow, int64_t rows, int step, int64_t rowStride,
+                       const ytWindow& window);
+    // Read as the two above, but only noting in `box` the samples for which
+    // `visible` (256 entries) holds; nothing is stored.
+    int ScanRLEChannel(const uint16_t* rowByteCounts, unsigned largestRowByteCount, int64_t rows,
+                       int64_t samplesPerRow, const bool* visible, ytVisibleBox* box);
+    int ScanRawChannel(int64_t samplesPerRow, int64_t rows, const bool* visible, ytVisibleBox* box);
+    // The byte counts of a PackBits channel's rows, read in one go.
+    bool ReadRowByteCounts(int64_t rows, std::vector<uint16_t>* counts);
 
     // Checked big-endian reads and positioning.
     bool Read(void* bytes, size_t count);

@@ -171,7 +171,8 @@ void ImageLayer::SetSourceImage(const char* path)
     fMovie->Close();
     fWidth = -1.0f;
     fHeight = -1.0f;
-    LoadImage(32, fDoc);
+    if (!PreparePSDLayer(fDoc))
+        LoadImage(32, fDoc);
     if (fDoc && !Same(remembered, fImagePath))
         fDoc->MediaPathChanged(remembered.Buffer(), fImagePath.Buffer());
 }
@@ -291,6 +292,7 @@ void ImageLayer::FreeImage()
     std::lock_guard<std::recursive_mutex> hold(fLock);
     ReleaseTexture();
     fImage->Free();
+    fPreparedWidth = fPreparedHeight = -1;
 }
 
 void ImageLayer::UnloadImage()
@@ -310,7 +312,7 @@ bool ImageLayer::UpdateExternalDependencies(bool force)
     const int t = fImagePath.WaitForFileWritingToFinish(0);
     if (!force && t == fModificationDate)
         return false;
-    if (!fImage->fPixels)
+    if (PixelWidth() < 0)
         return false;
     FreeImage();
     return true;
@@ -357,15 +359,13 @@ bool ImageLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
 
 // ---- Name of a layer that shows a Photoshop layer -------------------------------------------
 
-PF_String ImageLayer::DisplayName()
+PF_String ImageLayer::DisplayName() const
 {
     if (!fName.IsEmpty())
         return fName;
     PF_PsdLayerIdentifier identifier;
     identifier.FromString(fPSDLayerIdentifier.Buffer());
-    if (!identifier.fName.IsEmpty())
-        fPSDLayerName = identifier.fName;
-    return identifier.fName.IsEmpty() ? fName : fPSDLayerName;
+    return identifier.fName;
 }
 
 void ImageLayer::SetName(const char* name)
@@ -386,30 +386,30 @@ const PF_BaseImage* ImageLayer::Image() const
 
 int ImageLayer::PixelWidth() const
 {
-    return fImage->fPixels ? fImage->fWidth : -1;
+    return fImage->fPixels ? fImage->fWidth : fPreparedWidth;
 }
 
 int ImageLayer::PixelHeight() const
 {
-    return fImage->fPixels ? fImage->fHeight : -1;
+    return fImage->fPixels ? fImage->fHeight : fPreparedHeight;
 }
 
 bool ImageLayer::ImageToLayer(PF_Vector2 in, PF_Vector2& out) const
 {
-    if (!fImage->fPixels)
+    if (PixelWidth() < 0)
         return false;
-    const float pw = static_cast<float>(fImage->fWidth) / 2.0f;
-    const float ph = static_cast<float>(fImage->fHeight) / 2.0f;
+    const float pw = static_cast<float>(PixelWidth()) / 2.0f;
+    const float ph = static_cast<float>(PixelHeight()) / 2.0f;
     out = PF_Vector2(fWidth / 2.0f * (in.x - pw) / pw, fHeight / 2.0f * (-(in.y - ph) / ph));
     return true;
 }
 
 bool ImageLayer::LayerToImage(PF_Vector2 in, PF_Vector2& out) const
 {
-    if (!fImage->fPixels)
+    if (PixelWidth() < 0)
         return false;
-    const float pw = static_cast<float>(fImage->fWidth) / 2.0f;
-    const float ph = static_cast<float>(fImage->fHeight) / 2.0f;
+    const float pw = static_cast<float>(PixelWidth()) / 2.0f;
+    const float ph = static_cast<float>(PixelHeight()) / 2.0f;
     out = PF_Vector2(in.x / (fWidth / 2.0f) * pw + pw, ph - in.y / (fHeight / 2.0f) * ph);
     return true;
 }

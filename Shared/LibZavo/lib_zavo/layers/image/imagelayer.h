@@ -14,6 +14,7 @@ class MeshLayer;
 class PF_CachedImage;
 struct ImageGridRun;
 class PF_MovieReader;
+class PF_PsdReader;
 class PF_TextureObject;
 struct PF_poly;
 
@@ -63,7 +64,9 @@ public:
 
     // The source. A path with "|" between files is an image sequence (unless it
     // names a Photoshop layer: "file.psd*identifier*"). A single path ends a
-    // sequence the layer showed. Loads at once.
+    // sequence the layer showed. Loads at once; of a Photoshop layer shown as it
+    // comes only the file's structure is read at once (size, place, checks),
+    // and its pixels are decoded when first needed.
     void SetSourceImage(const char* path);
     // An image sequence from its files in playing order; a name may hold any
     // byte, "|" included. One file is a plain image. Loads at once.
@@ -99,7 +102,7 @@ public:
     void SetName(const char* name) override;
     bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;
     // The layer's name, or the name of the Photoshop layer it shows while it has none.
-    PF_String DisplayName();
+    PF_String DisplayName() const;
 
     // Pixels.
     // Makes the shown picture hold the layer's pixels at `depth` (8, 15, 16, else
@@ -109,6 +112,7 @@ public:
     int CurMovieFrame();
     int MovieFrameCount() const;
     const PF_BaseImage* Image() const;
+    // The picture's size in pixels, also while its decoding waits; -1 without one.
     int PixelWidth() const;
     int PixelHeight() const;
     float Width() const { return fWidth; }
@@ -259,6 +263,11 @@ private:
     void ApplyColourEffects(PF_BaseImage* image) const;
     void ReportPSDFailure(int code);
     void PlacePSDLayer(ZavoDoc* doc);
+    // `visible`: the layer's trimmed box within its pixels, null when not trimmed.
+    void PlacePSDLayer(ZavoDoc* doc, const PF_PsdReader& reader, int index, const PF_Rect* visible);
+    bool ShowsPSDLayerAsItComes() const;
+    bool PreparePSDLayer(ZavoDoc* doc);
+    bool DecodePreparedPSDLayer();
     void FreeImage();
     // Reads movie frame `index` into the shown pixels, with the premultiplied and
     // toon conversions. A frame that cannot be had (a deleted sequence file) keeps
@@ -336,7 +345,10 @@ private:
     std::vector<MaskingPoint> fMaskingPoints;
     std::vector<std::unique_ptr<TrackingPoint>> fTrackingPoints;
     std::vector<WarpMeshVertex> fWarpMeshVertices;
-    PF_String fPSDLayerName;
+    // The size of a prepared Photoshop layer's pixels, decoded when first
+    // needed; -1 when nothing waits. Set and cleared under fLock.
+    int fPreparedWidth = -1;
+    int fPreparedHeight = -1;
     // Loading and freeing the picture; recursive because a load frees first.
     std::recursive_mutex fLock;
 };

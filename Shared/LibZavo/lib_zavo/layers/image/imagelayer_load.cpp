@@ -106,6 +106,9 @@ int ImageLayer::LoadImage(int depth, ZavoDoc* doc)
     const int wanted = IsLowDepth(depth) ? depth : 32;
     if (fImage->fPixels && fImage->fDepth == wanted)
         return 0;
+    if (wanted == 32 && DecodePreparedPSDLayer())
+        return 0;
+    fPreparedWidth = fPreparedHeight = -1;
     fImage->Free();
     int result = 0;
     bool movie = false;
@@ -259,29 +262,32 @@ void ImageLayer::PlacePSDLayer(ZavoDoc* doc)
     PF_PsdReader reader;
     if (reader.Open(fImagePath.Buffer()) != 0)
         return;
-    const ytPSD& file = *reader.fPSD;
-    const int count = static_cast<int>(file.fLayers.size());
     PF_PsdLayerIdentifier identifier;
     identifier.FromString(fPSDLayerIdentifier.Buffer());
     const int index = reader.IdentifierToIndex(identifier);
-    PF_Rect bounds(0, 0, 0, 0);
-    if (index >= 0) {
+    if (index >= 0)
         fPSDLayerIdentifier = identifier.ToString();
-        if (index < count) {
-            const ytPSDLayer& record = file.fLayers[static_cast<size_t>(index)];
-            bounds = PF_Rect(record.fLeft, record.fTop, record.fRight, record.fBottom);
-        }
+    PF_PsdReader::LayerExtent extent;
+    const bool trimmed = fPSDTrimAlpha && index >= 0 && reader.MeasureLayer(index, &extent) == 0;
+    PlacePSDLayer(doc, reader, index, trimmed ? &extent.visible : nullptr);
+}
+
+void ImageLayer::PlacePSDLayer(ZavoDoc* doc, const PF_PsdReader& reader, int index, const PF_Rect* visible)
+{
+    const ytPSD& file = *reader.fPSD;
+    const int count = static_cast<int>(file.fLayers.size());
+    PF_Rect bounds(0, 0, 0, 0);
+    if (index >= 0 && index < count) {
+        const ytPSDLayer& record = file.fLayers[static_cast<size_t>(index)];
+        bounds = PF_Rect(record.fLeft, record.fTop, record.fRight, record.fBottom);
     }
-    if (fPSDTrimAlpha && index >= 0 && index < count) {
-        PF_BaseImage pixels;
-        if (reader.ReadLayer(index, &pixels, false) == 0) {
-            const PF_Rect used = PF_ImageOps::FindNonTransparentBounds(&pixels);
-            const bool point = used.left == used.right && used.top == used.bottom;
-            if (!point && (used.right - used.left != bounds.right - bounds.left ||
-                           used.bottom - used.top != bounds.bottom - bounds.top))
-                bounds = PF_Rect(bounds.left + used.left, bounds.top + used.top, bounds.left + used.right,
-                                 bounds.top + used.bottom);
-        }
+    if (visible && index >= 0 && index < count) {
+        const PF_Rect& used = *visible;
+        const bool point = used.left == used.right && used.top == used.bottom;
+        if (!point && (used.right - used.left != bounds.right - bounds.left ||
+                       used.bottom - used.top != bounds.bottom - bounds.top))
+            bounds = PF_Rect(bounds.left + used.left, bounds.top + used.top, bounds.left + used.right,
+                             bounds.top + used.bottom);
     }
     fPSDLayerID = fPSDLayer >= 0 && fPSDLayer < count && file.fLayers[static_cast<size_t>(fPSDLayer)].fLayerID >= 0
                       ? file.fLayers[static_cast<size_t>(fPSDLayer)].fLayerID
@@ -316,6 +322,66 @@ void ImageLayer::PlacePSDLayer(ZavoDoc* doc)
         translation->SetValue(keys->fNumKeys > 0 ? keys->fWhen[0] : 0, PF_Vector3(centre.x, centre.y, 0.0f));
     }
     keys->SetRefClean(true);
+}
+
+// ---- Photoshop layers decoded when first needed ---------------------------------------------
+
+// The file's own pixels, shared through the image cache: nothing of this
+// layer changes them.
+bool ImageLayer::ShowsPSDLayerAsItComes() const
+{
+    int turns = 0;
+    return !fPSDLayerIdentifier.IsEmpty() && fImageSequence.empty() &&
+           std::strcmp(fImagePath.Type().Buffer(), "image/x-photoshop") == 0 && !fToonEffect &&
+           fMaskingPoints.empty() && !HasColourEffects() && !(fMetadata.Get("ssImageOrientation", &turns) && turns != 0);
+}
+
+// Sets the layer up as loading would, from the file's structure and the
+// layer's transparency alone: a file with dozens of large layers is listed
+// without decoding them. False when the layer is to be loaded at once; that
+// load then reports a file it cannot read.
+bool ImageLayer::PreparePSDLayer(ZavoDoc* doc)
+{
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    if (!ShowsPSDLayerAsItComes())
+        return false;
+    PF_PsdReader reader;
+    if (reader.Open(fImagePath.Buffer()) != PF_PsdReader::kOK)
+        return false;
+    PF_PsdLayerIdentifier identifier;
+    identifier.FromString(fPSDLayerIdentifier.Buffer());
+    const int index = reader.IdentifierToIndex(identifier);
+    PF_PsdReader::LayerExtent extent;
+    if (index < 0 || reader.MeasureLayer(index, &extent) != PF_PsdReader::kOK)
+        return false;
+    fIsMovie = false;
+    fMovieFps = 0.0f;
+    fInterpretedFps = -1.0f;
+    fPSDLayerIdentifier = identifier.ToString();
+    const int width = fPSDTrimAlpha ? extent.trimmedWidth : extent.width;
+    const int height = fPSDTrimAlpha ? extent.trimmedHeight : extent.height;
+    ApplyDefaultSize(width, height, doc);
+    PlacePSDLayer(doc, reader, index, fPSDTrimAlpha ? &extent.visible : nullptr);
+    fModificationDate = ModificationTime(fImagePath);
+    fPreparedWidth = width;
+    fPreparedHeight = height;
+    return true;
+}
+
+// Called under fLock. Only the pixels change: size and place were settled when
+// the layer was prepared. False when nothing is prepared, or the file changed
+// since and may no longer fit them; a full load follows.
+bool ImageLayer::DecodePreparedPSDLayer()
+{
+    if (fPreparedWidth < 0 || !ShowsPSDLayerAsItComes() || ModificationTime(fImagePath) != fModificationDate)
+        return false;
+    PF_String identifier = fPSDLayerIdentifier;  // the loader refreshes this copy, never the layer's
+    const PF_String key = PF_String(fImagePath.Buffer()) + "*" + identifier.Buffer() + "*";
+    if (PF_ImageCache::Instance()->LoadImage(key.Buffer(), fImage.get(), 0, true, &identifier, fPSDTrimAlpha) == 0 &&
+        fImage->fWidth == fPreparedWidth && fImage->fHeight == fPreparedHeight)
+        return true;
+    fImage->Free();
+    return false;
 }
 
 void ImageLayer::ApplyOrientation(PF_BaseImage* image, ZavoDoc* doc)
