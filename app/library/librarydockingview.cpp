@@ -9,6 +9,7 @@
 #include "librarypreview.h"
 #include "librarythumbnailloader.h"
 #include "pf_app.h"
+#include "pf_audioextractor.h"  // the previewed sound goes with the panel
 #include "pf_button.h"
 #include "pf_cache.h"
 #include "pf_colorops.h"
@@ -121,6 +122,7 @@ LibraryDockingView::~LibraryDockingView()
         table->SetDelegate(nullptr);
     }
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
+    StopSoundPreview();
     if (gCurrentPanel == this) {
         gCurrentPanel = nullptr;
         PrefsDlog::sLibraryFactoryContentChanged = nullptr;
@@ -240,6 +242,7 @@ void LibraryDockingView::DetachedFromWindow()
     ForgetRunningDrag();
     JoinImport();
     StopScanner();
+    StopSoundPreview();  // its timer ticks in the window the panel leaves
     StoreSplit();
     (void)WriteState();
     PF_DockingView::DetachedFromWindow();

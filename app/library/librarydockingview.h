@@ -19,6 +19,9 @@
 class LibraryContentView;
 class LibraryPreview;
 class LibraryProgressWnd;
+class MainLayer;
+class PF_AudioExtractor;
+class PF_AudioMixer;
 class PF_Button;
 class PF_Cache;
 class PF_Menu;
@@ -38,6 +41,9 @@ class LibraryDockingView : public PF_DockingView,
                            public ZavoLibraryPanel {
 public:
     enum : int {
+        kPlayAudio = 14000,  // "path": the sound file to preview
+        kStopAudio = 1103,   // the main layer is about to rebuild its mixer
+        kAudioTick = -1004,  // the sound preview's timer
         kAddToDocument = 14006,
         kNewFolder = 14007,
         kMoveToTrash = 14008,
@@ -75,6 +81,10 @@ public:
     // folder (true when a file was written). Unset, there are no actions.
     static std::function<bool(PF_Wnd* owner)> sHasActionsToExport;
     static std::function<bool(PF_Wnd* owner, PF_Path* folder)> sExportActions;
+    // The main window's main layer, whose sound mixer the sound preview
+    // shares; null when there is none. Replaceable for tests.
+    static std::function<MainLayer*()> sMainLayer;
+    static MainLayer* MainWindowLayer();
     static bool OpenWithDesktop(const char* path);
     static bool RevealWithDesktop(const char* path);
     // The panel alive now, if any (there is at most one).
@@ -116,6 +126,12 @@ public:
     void SetIgnoreDisclosureChanges(bool ignore) { fIgnoreDisclosureChanges = ignore; }
     void SetReloading(bool reloading) { fReloading = reloading; }
     bool IsReloading() const { return fReloading; }
+
+    // Plays a sound file as a preview through the main layer's mixer; it
+    // replaces the preview playing. Unreadable, it stops that and plays nothing.
+    void PlayAudioFile(const PF_Path& path);
+    const PF_AudioExtractor* PreviewSound() const { return fAudio.get(); }
+    unsigned int AudioTimer() const { return fAudioTimerID; }
 
     // Presentation of entries.
     PF_String GetDisplayNameForItem(const LibraryItem* item) const;
@@ -241,6 +257,13 @@ public:
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
 
 private:
+    // The sound preview (librarydockingview_sound.cpp).
+    void AudioTick();
+    void ReleasePreviewSound();
+    void StopSoundPreview();
+    void KillAudioTimer();
+    PF_AudioMixer* PreviewPlayer();
+    static void Silence(PF_AudioMixer* player);
     PF_Wnd* ViewWindow() const;
     void BuildButtons();
     void UpdateLayout();
@@ -282,6 +305,9 @@ private:
     double fStoredSplit = 0.0;
     bool fReloading = false;
     bool fIgnoreDisclosureChanges = false;
+    std::unique_ptr<PF_AudioExtractor> fAudio;  // the sound previewed; null when none
+    PF_AudioMixer* fAudioPlayer = nullptr;  // the main layer's mixer, borrowed; checked before each use
+    unsigned int fAudioTimerID = 0;  // the window timer that polls the preview; 0 when none
     std::unique_ptr<PF_Cache> fThumbnailCache;
     PF_Message fCellValue;
     PF_BaseImage fCellImage;

@@ -153,6 +153,16 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
         if (LibraryItem* item = SelectedItem(); CanShowInFileSystem(item) && sRevealInFileManager)
             (void)sRevealInFileManager(item->fPath.Buffer());
         return;
+    case kPlayAudio:
+        if (message->HasKey("path"))
+            PlayAudioFile(PF_Path(message->GetString("path").Buffer()));
+        return;
+    case kStopAudio:
+        ReleasePreviewSound();  // the timer stops at its next tick
+        return;
+    case kAudioTick:
+        AudioTick();
+        return;
     case -100999:
         if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
             fDoc = window->CurrentDocument();

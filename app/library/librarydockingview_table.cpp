@@ -367,7 +367,15 @@ bool LibraryDockingView::ShouldFilterItem(PF_Table* table, PF_Object* item, cons
     return !ContainsIgnoringCase(GetDisplayNameForItem(Entry(item)).Buffer(), filter.Buffer());
 }
 
-void LibraryDockingView::DidClickTable(PF_Table*, PF_Point, int, int) {}
+void LibraryDockingView::DidClickTable(PF_Table*, PF_Point, int row, int)
+{
+    PF_Table* shown = fContentView->ShownTable();
+    if (!shown || row < 0 || row >= shown->CountVisibleRows())
+        return;
+    const LibraryItem* entry = Entry(shown->VisibleRowAt(row)->fObject);
+    if (entry && entry->fType == LibraryItem::LIBITEM_AUDIO)
+        PlayAudioFile(entry->fPath);
+}
 
 void LibraryDockingView::DidResizeColumn(PF_Table*, PF_TableColumn* column)
 {

@@ -8,6 +8,7 @@
 #include "pf_app.h"
 #include "pf_appdelegate.h"
 #include "pf_audiomixer.h"
+#include "pf_view.h"
 #include "zavoglobals.h"
 #include "zavodoc.h"
 #include "zavopanel.h"
@@ -38,6 +39,15 @@ float VolumeAt(ZavoDoc* doc, AudioLayer* layer, int frame)
     return layer->GetAudioLevel(frame, false);
 }
 
+// The library's sound preview plays through this mixer: it stops (message
+// 1103) before the mixer's tracks change under it.
+void StopLibrarySoundPreview(ZavoWnd* window)
+{
+    PF_View* panel = window && window->fLibraryView ? window->fLibraryView->View() : nullptr;
+    if (panel)
+        panel->SendMessage(1103);
+}
+
 }  // namespace
 
 void MainLayer::SilenceSoundtrackTracks()
@@ -62,9 +72,7 @@ void MainLayer::UpdateSoundMixer()
 {
     if (!fDoc || fStoppingPlayback)
         return;
-    ZavoWnd* window = DocumentWindow();
-    if (window && window->fLibraryView)
-        window->fLibraryView->Refresh(1103);  // the library stops its own preview sound
+    StopLibrarySoundPreview(DocumentWindow());
     std::vector<ZavoLayer*> layers;
     fDoc->GatherAudioLayers(layers, nullptr);
     if (layers.empty()) {
@@ -94,9 +102,7 @@ bool MainLayer::UpdateAudioLevels(int frame)
 {
     if (!fAudioMixer || !fDoc)
         return false;
-    ZavoWnd* window = DocumentWindow();
-    if (window && window->fLibraryView)
-        window->fLibraryView->Refresh(1103);
+    StopLibrarySoundPreview(DocumentWindow());
     if (fAudioMixer->TrackCount() == 0)
         return false;
     const double fps = fDoc->Fps();
