@@ -141,8 +141,9 @@ public:
     // The user's content folder changed: its root follows it.
     void ReloadUserContentRoot();
     // The folders the table shows again after their listing changed, keeping
-    // the selection and the expanded folders.
-    void ReloadLibraryTable();
+    // the selected paths and the expanded folders.
+    void ReloadLibraryTable(const std::vector<std::string>& selected);
+    std::vector<std::string> SelectedPaths() const;
 
     // LibraryContentModel::Host
     void WatchFolder(const char* path) override;

@@ -412,17 +412,24 @@ void LibraryContentView::RefreshDir(LibraryItem* entry)
 
 void LibraryContentView::ProcessScannedFolders()
 {
+    // The merge replaces the entries the selection points at: keep their paths first.
+    const std::vector<std::string> selected = SelectedPaths();
     fDockingView->SetReloading(true);
     (void)fModel->ProcessScannedFolders();
-    ReloadLibraryTable();
+    ReloadLibraryTable(selected);
     fDockingView->SetReloading(false);
 }
 
-void LibraryContentView::ReloadLibraryTable()
+std::vector<std::string> LibraryContentView::SelectedPaths() const
 {
     std::vector<std::string> selected;
     for (LibraryItem* entry : fDockingView->SelectedItems())
         selected.emplace_back(entry->fPath.Buffer());
+    return selected;
+}
+
+void LibraryContentView::ReloadLibraryTable(const std::vector<std::string>& selected)
+{
     const bool libraryShown = IsLibraryPageShowing();
     const int scroll = fTable->VerticalScrollBar() ? fTable->VerticalScrollBar()->Value() : 0;
     fTable->SetDrawingSuspended(true);
@@ -532,7 +539,7 @@ void LibraryContentView::ShowSearchResults()
     if (const size_t at = status.find("%s"); at != std::string::npos)
         status.replace(at, 2, count);
     fSearchStatusText->SetValue(status.c_str(), true, false);
-    ReloadLibraryTable();
+    ReloadLibraryTable(SelectedPaths());
     fDockingView->SetReloading(false);
 }
 
