@@ -169,7 +169,7 @@ void BM_PageOf500Rows(benchmark::State& state)
     PanelScene& scene = ThePanel();
     scene.Open("Page");
     for (auto _ : state)
-        scene.View().ReloadLibraryTable();
+        scene.View().ReloadLibraryTable(scene.View().SelectedPaths());
 }
 BENCHMARK(BM_PageOf500Rows)->Unit(benchmark::kMillisecond);
 
