@@ -44,7 +44,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -157,22 +156,6 @@ std::unique_ptr<LayerCopy> CopyCurrentLayer(ZavoDoc& source)
     copy->fWantsThumbnail = WantsThumbnail(*original);
     copy->fFrame = source.CurrentFrame();
     return copy;
-}
-
-// The whole text lands in a fresh file of its own, or nothing does.
-bool WriteTextFile(const PF_Path& path, const PF_String& text)
-{
-    ZavoDocSaveFile file(path.Buffer());
-    FILE* stream = std::fopen(file.TemporaryPath(), "w");
-    if (!stream)
-        return false;
-    const size_t length = static_cast<size_t>(text.Length());
-    const bool written = std::fwrite(text.Buffer(), 1, length, stream) == length;
-    const bool closed = std::fclose(stream) == 0;
-    PF_Error* raw = nullptr;
-    const bool replaced = written && closed && file.Replace(&raw);
-    std::unique_ptr<PF_Error> discarded(raw);
-    return replaced;
 }
 
 bool WriteLayerThumbnail(ZavoLayer& layer, int frame, const PF_Path& path)
@@ -468,7 +451,7 @@ bool LibraryDockingView::ImportCurrentDocument()
                                false, false);
             PF_Path billOfMaterials = documentFolder;
             billOfMaterials.Append(reportName.c_str());
-            if (error == 0 && !WriteTextFile(billOfMaterials, copy->GetBillOfMaterialsString()))
+            if (error == 0 && !ZavoDocSaveFile::WriteText(billOfMaterials.Buffer(), copy->GetBillOfMaterialsString()))
                 error = 1;
         }
         copy.reset();

@@ -8,7 +8,6 @@
 #include "zavodocsavefile.h"
 #include "zavoglobals.h"
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -28,22 +27,6 @@ public:
 private:
     bool fWas;
 };
-
-// The whole text lands in a fresh file of its own, or nothing does.
-bool WriteReport(const PF_Path& path, const PF_String& text)
-{
-    ZavoDocSaveFile file(path.Buffer());
-    FILE* stream = std::fopen(file.TemporaryPath(), "w");
-    if (!stream)
-        return false;
-    const size_t length = static_cast<size_t>(text.Length());
-    const bool written = std::fwrite(text.Buffer(), 1, length, stream) == length;
-    const bool closed = std::fclose(stream) == 0;
-    PF_Error* raw = nullptr;
-    const bool replaced = written && closed && file.Replace(&raw);
-    std::unique_ptr<PF_Error> discarded(raw);
-    return replaced;
-}
 
 }  // namespace
 
@@ -175,5 +158,5 @@ bool ZavoDocController::GatherTask(ZavoDoc* doc, const PF_Path& target, PF_Docum
     PF_Path report = folder;
     report.Append(reportName.Buffer());
     report = report.RenameOnConflict("_");
-    return !report.IsEmpty() && WriteReport(report, copy->GetBillOfMaterialsString()) && allCopied;
+    return !report.IsEmpty() && ZavoDocSaveFile::WriteText(report.Buffer(), copy->GetBillOfMaterialsString()) && allCopied;
 }

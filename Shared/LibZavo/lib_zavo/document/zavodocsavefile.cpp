@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,4 +56,19 @@ bool ZavoDocSaveFile::Replace(PF_Error** error)
         *error = PF_Error::errorWithCodeAndReason(kErrReplaceFailed, reason.c_str(), kErrorDomain);
     }
     return false;
+}
+
+bool ZavoDocSaveFile::WriteText(const char* target, const PF_String& text)
+{
+    ZavoDocSaveFile file(target);
+    FILE* stream = std::fopen(file.TemporaryPath(), "w");
+    if (!stream)
+        return false;
+    const size_t length = static_cast<size_t>(text.Length());
+    const bool written = std::fwrite(text.Buffer(), 1, length, stream) == length;
+    const bool closed = std::fclose(stream) == 0;
+    PF_Error* raw = nullptr;
+    const bool replaced = written && closed && file.Replace(&raw);
+    std::unique_ptr<PF_Error> discarded(raw);
+    return replaced;
 }

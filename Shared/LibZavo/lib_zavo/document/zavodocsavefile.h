@@ -26,6 +26,9 @@ public:
     // is missing or the rename failed; the target then stays as it was.
     [[nodiscard]] bool Replace(PF_Error** error);
 
+    // Writes the whole text to `target` through a temporary file, or leaves it as it was.
+    [[nodiscard]] static bool WriteText(const char* target, const PF_String& text);
+
 private:
     std::string fTarget;
     std::string fTemporary;  // empty once it replaced the target
