@@ -1,106 +1,19 @@
 // The factory tool scripts, loaded as the application loads them and driven
 // with the canvas's mouse records on a new document: a shape drawn, moved and
 // keyed at frame 24, a bone added and the layer bound to it.
-#include "scriptmanager.h"
+#include "factorytoolsfixture.h"
 
 #include "bonelayer.h"
-#include "m_curve.h"
-#include "m_mesh.h"
-#include "m_point.h"
-#include "m_shape.h"
 #include "m_skeleton.h"
-#include "keyevent.h"
-#include "meshlayer.h"
 #include "pf_keybindingmanager.h"
 #include "pf_matrix.h"
 #include "pf_path.h"
-#include "mouseevent.h"
-#include "scriptinterface.h"
-#include "scripttestsupport.h"
 #include "toolscript.h"
-#include "zavodoc.h"
-
-#include <gtest/gtest.h>
 
 #include <cctype>
-#include <clocale>
 #include <cmath>
-#include <string>
-#include <vector>
 
 namespace {
-
-struct Drag {
-    PF_Vector2 from, to;
-    bool alt = false;
-    bool shift = false;
-};
-
-class FactoryToolsTest : public ScriptTest {
-protected:
-    void SetUp() override
-    {
-        ScriptTest::SetUp();
-        std::setlocale(LC_NUMERIC, "C");
-        fHost.SetScriptFolders(ZAVO_FACTORY_SCRIPTS, "");
-        fHost.ReloadScripts();
-        // A new document: one vector layer, selected.
-        fDoc.SetShape(640, 480);
-        fLayer = new MeshLayer;
-        fLayer->SetName("Layer 1");
-        fDoc.AddLayer(fLayer);
-        fDoc.SetSelLayer(fLayer, false, true);
-    }
-
-    // Presses at `from`, moves halfway and to `to`, releases there: the
-    // canvas's calls, each with a fresh interface as the canvas makes one.
-    void DragWith(const char* tool, const Drag& drag)
-    {
-        MouseEvent event;
-        event.altKey = drag.alt;
-        event.shiftKey = drag.shift;
-        event.startVec = event.drawingStartVec = drag.from;
-        const PF_Vector2 middle((drag.from.x + drag.to.x) / 2, (drag.from.y + drag.to.y) / 2);
-        const struct {
-            const char* method;
-            PF_Vector2 at;
-        } steps[] = {{"OnMouseDown", drag.from}, {"OnMouseMoved", middle}, {"OnMouseMoved", drag.to},
-                     {"OnMouseUp", drag.to}};
-        for (const auto& step : steps) {
-            ScriptInterface context(&fDoc, nullptr);
-            event.vec = event.drawingVec = step.at;
-            ASSERT_TRUE(fHost.CallMethod(tool, step.method, context, event, "MouseEvent")) << tool << step.method;
-        }
-        ASSERT_TRUE(Console().empty()) << Console().front();
-    }
-    void Click(const char* tool, PF_Vector2 at) { DragWith(tool, {at, at}); }
-
-    M_Mesh& Mesh() { return *fLayer->Mesh(); }
-    int CountSelected()
-    {
-        int count = 0;
-        for (int i = 0; i < Mesh().CountPoints(); ++i)
-            count += Mesh().Point(i)->fSelected ? 1 : 0;
-        return count;
-    }
-    std::vector<PF_Vector2> Positions()
-    {
-        std::vector<PF_Vector2> positions;
-        for (int i = 0; i < Mesh().CountPoints(); ++i)
-            positions.push_back(Mesh().Point(i)->fPos);
-        return positions;
-    }
-
-    ScriptManager fHost;
-    ZavoDoc fDoc;
-    MeshLayer* fLayer = nullptr;
-};
-
-void ExpectNear(PF_Vector2 actual, PF_Vector2 expected, const char* what)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-5) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-5) << what;
-}
 
 TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
 {
@@ -114,9 +27,16 @@ TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
         EXPECT_EQ(tool->fIcon.fWidth, 24);
         EXPECT_NE(std::string(tool->fLabel.Buffer()), "<No Label>");
     }
-    EXPECT_EQ(tables, (std::vector<std::string> {"PF_SelectPoints", "PF_DrawShape", "PF_AddBone", "PF_BindLayer",
-                                                 "PF_ManipulateBones"}));
-    EXPECT_EQ(groups, (std::vector<std::string> {"Draw", "Draw", "Bone", "Bone", "Bone"}));
+    EXPECT_EQ(tables, (std::vector<std::string> {
+                          "PF_SelectPoints", "PF_TransformPoints", "PF_AddPoint", "PF_DrawShape", "PF_Freehand",
+                          "PF_DeleteEdge", "PF_Curvature", "PF_Magnet", "PF_SelectShape", "PF_PaintBucket",
+                          "PF_CreateShape", "PF_DeleteShape", "PF_Eyedropper", "PF_LineWidth", "PF_HideEdge",
+                          "PF_StrokeExposure", "PF_AddBone", "PF_BindLayer", "PF_ManipulateBones"}));
+    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(3, "Bone");
+    std::vector<std::string> expectedGroups = draw;
+    expectedGroups.insert(expectedGroups.end(), fill.begin(), fill.end());
+    expectedGroups.insert(expectedGroups.end(), bone.begin(), bone.end());
+    EXPECT_EQ(groups, expectedGroups);
 }
 
 // The shipped shortcuts give every factory tool a key of its own.
@@ -133,7 +53,7 @@ TEST_F(FactoryToolsTest, TheShippedShortcutsGiveEachToolItsKey)
         keys += static_cast<char>(std::tolower(tool->fKey));
         EXPECT_EQ(tool->fModifiers, 0) << tool->fTableName.Buffer();
     }
-    EXPECT_EQ(keys, "trblm");
+    EXPECT_EQ(keys, "tvarfdcgqpuxiwheblm");
 }
 
 TEST_F(FactoryToolsTest, ADragDrawsAFilledOutlinedRectangle)
@@ -317,7 +237,12 @@ TEST_F(FactoryToolsTest, ToolsSayWhenTheyCannotWork)
     const struct {
         const char* tool;
         bool enabled;
-    } cases[] = {{"PF_DrawShape", true}, {"PF_SelectPoints", true}, {"PF_AddBone", true}, {"PF_BindLayer", false},
+    } cases[] = {{"PF_DrawShape", true},     {"PF_SelectPoints", true}, {"PF_TransformPoints", true},
+                 {"PF_AddPoint", true},      {"PF_Freehand", true},     {"PF_DeleteEdge", true},
+                 {"PF_Curvature", true},     {"PF_Magnet", true},       {"PF_SelectShape", true},
+                 {"PF_PaintBucket", true},   {"PF_CreateShape", true},  {"PF_DeleteShape", true},
+                 {"PF_Eyedropper", true},    {"PF_LineWidth", true},    {"PF_HideEdge", true},
+                 {"PF_StrokeExposure", true}, {"PF_AddBone", true},     {"PF_BindLayer", false},
                  {"PF_ManipulateBones", false}};
     for (const auto& c : cases) {
         ScriptInterface context(&fDoc, nullptr);

@@ -117,44 +117,18 @@ function PF_SelectPoints:OnMouseUp(si, ev)
 			si.document:SetDirty()
 		end
 	elseif self.mode == "box" then
-		self:SelectInBox(mesh, ev.drawingStartVec, ev.drawingVec)
+		ZV_Tools.SelectInBox(mesh, ev.drawingStartVec, ev.drawingVec, self.keep)
 	end
 	self.mode = nil
 	self.mesh = nil
 	si:UpdateUI()
 end
 
-function PF_SelectPoints:SelectInBox(mesh, a, b)
-	local left, right = math.min(a.x, b.x), math.max(a.x, b.x)
-	local bottom, top = math.min(a.y, b.y), math.max(a.y, b.y)
-	if not self.keep then
-		mesh:SelectNone()
-	end
-	for id = 0, mesh:CountPoints() - 1 do
-		local point = mesh:Point(id)
-		local p = point.fPos
-		if not point.fHidden and p.x >= left and p.x <= right and p.y >= bottom and p.y <= top then
-			point.fSelected = true
-		end
-	end
-end
-
 -- The box of a box selection under way.
 function PF_SelectPoints:DrawMe(si, view)
-	if self.mode ~= "box" or self.mesh == nil then
-		return
+	if self.mode == "box" and self.mesh ~= nil then
+		ZV_Tools.DrawBox(view, self.boxStart, self.corner)
 	end
-	local g = view:Graphics()
-	if g == nil then
-		return
-	end
-	g:SetColor(PF.ColorOps:RgbColor(64, 128, 255, 255))
-	local x0, y0 = self.boxStart.x, self.boxStart.y
-	local x1, y1 = self.corner.x, self.corner.y
-	g:DrawLine(x0, y0, x1, y0)
-	g:DrawLine(x1, y0, x1, y1)
-	g:DrawLine(x1, y1, x0, y1)
-	g:DrawLine(x0, y1, x0, y0)
 end
 
 function PF_SelectPoints:OnKeyDown(si, ev)

@@ -77,3 +77,451 @@ function ZV_Tools.BoneNear(si, skeleton, where, pixels)
 	local base, tip = ZV_Tools.BoneEnds(skeleton:Bone(id))
 	return ZV_Tools.DistanceToSegment(where, base, tip) <= si:PixelToDoc(pixels) and id or -1
 end
+
+-- The text a beginner reads about a tool that needs a vector layer and has none.
+function ZV_Tools.DescribeForBeginners(tool, key, beginner)
+	local stem = "/Scripts/Tool/" .. key .. "/"
+	function tool:BeginnerDescription()
+		return ZV_Tools.Text(stem .. "BeginnerDescription=" .. beginner)
+	end
+	function tool:BeginnerDisabledDescription()
+		return ZV_Tools.Text("/Scripts/Tool/NeedsVectorLayer=This tool works on a vector layer: choose one in the Layers panel first.")
+	end
+end
+
+-- `v` on the grid when the grid is on, else `v` itself (a new vector).
+function ZV_Tools.Snapped(si, v)
+	local snapped = ZV_Tools.Vec(v.x, v.y)
+	if si.gridOn then
+		si:SnapToGrid(snapped)
+	end
+	return snapped
+end
+
+-- Selects the visible points in the box with corners a and b; the others
+-- keep their selection with `keep`, lose it otherwise.
+function ZV_Tools.SelectInBox(mesh, a, b, keep)
+	local left, right = math.min(a.x, b.x), math.max(a.x, b.x)
+	local bottom, top = math.min(a.y, b.y), math.max(a.y, b.y)
+	if not keep then
+		mesh:SelectNone()
+	end
+	for id = 0, mesh:CountPoints() - 1 do
+		local point = mesh:Point(id)
+		local p = point.fPos
+		if not point.fHidden and p.x >= left and p.x <= right and p.y >= bottom and p.y <= top then
+			point.fSelected = true
+		end
+	end
+end
+
+-- The outline of a selection box under way, from corner a to corner b.
+function ZV_Tools.DrawBox(view, a, b)
+	local g = view:Graphics()
+	if g == nil then
+		return
+	end
+	g:SetColor(PF.ColorOps:RgbColor(64, 128, 255, 255))
+	g:DrawLine(a.x, a.y, b.x, a.y)
+	g:DrawLine(b.x, a.y, b.x, b.y)
+	g:DrawLine(b.x, b.y, a.x, b.y)
+	g:DrawLine(a.x, b.y, a.x, a.y)
+end
+
+-- --- Options in the tool-options bar, kept in the preferences ---
+
+-- `options` lists a tool's options in bar order, each a table with `key`,
+-- `kind` ("bool", "int", "float" or "choice"), `default`, a localisable
+-- `label`, for a choice its `choices` (localisable texts; the value is the
+-- index, from 1), for numbers `min` and `max`. The tool gets `self.options`
+-- (values by key) and the methods that lay the bar out, answer its messages
+-- and keep the values between runs. A `transient` number is no setting but a
+-- field that shows and edits the document: the tool's `TransientValue(si,
+-- key)` fills it and its `ApplyOption(si, key, value)` takes an entry.
+function ZV_Tools.Options(tool, key, options)
+	local nextMessage = ZAVO.MSG_BASE
+	tool.options = {}
+	tool.optionList = options
+	for _, option in ipairs(options) do
+		tool.options[option.key] = option.default
+		option.message = nextMessage
+		nextMessage = nextMessage + (option.kind == "choice" and #option.choices or 1)
+	end
+	local function PrefKey(option)
+		return tool.ScriptNameKey .. "." .. option.key
+	end
+	tool.ScriptNameKey = key
+
+	function tool:SetOption(name, value)
+		for _, option in ipairs(self.optionList) do
+			if option.key == name then
+				if option.kind == "bool" then
+					value = value and true or false
+				elseif option.kind == "choice" then
+					value = math.max(1, math.min(#option.choices, math.floor(value)))
+				else
+					if option.kind == "int" then
+						value = math.floor(value + 0.5)
+					end
+					value = math.max(option.min, math.min(option.max, value))
+				end
+				self.options[name] = value
+				return
+			end
+		end
+	end
+
+	function tool:LoadPrefs(prefs)
+		for _, option in ipairs(self.optionList) do
+			if not option.transient then
+				local value
+				if option.kind == "bool" then
+					value = prefs:GetBool(PrefKey(option), option.default)
+				elseif option.kind == "float" then
+					value = prefs:GetFloat(PrefKey(option), option.default)
+				else
+					value = prefs:GetInt(PrefKey(option), option.default)
+				end
+				self:SetOption(option.key, value)
+			end
+		end
+	end
+
+	function tool:SavePrefs(prefs)
+		for _, option in ipairs(self.optionList) do
+			local value = self.options[option.key]
+			if option.transient then
+				-- the document's value, not a setting
+			elseif option.kind == "bool" then
+				prefs:SetBool(PrefKey(option), value)
+			elseif option.kind == "float" then
+				prefs:SetFloat(PrefKey(option), value)
+			else
+				prefs:SetInt(PrefKey(option), value)
+			end
+		end
+	end
+
+	function tool:DoLayout(si, layout)
+		self.widgets = {}
+		layout:PushH(PF.GUI.ALIGN_CENTER)
+		for _, option in ipairs(self.optionList) do
+			local label = ZV_Tools.Text(option.label)
+			local widget
+			if option.kind == "bool" then
+				widget = PF.GUI.CheckBox(label, option.message)
+			elseif option.kind == "choice" then
+				layout:AddChild(PF.GUI.StaticText(label))
+				widget = PF.GUI.PopupMenu(120, true)
+				local menu = PF.GUI.Menu(label)
+				for i, choice in ipairs(option.choices) do
+					menu:AddItem(ZV_Tools.Text(choice), 0, option.message + i - 1)
+				end
+				widget:SetMenu(menu)
+			else
+				local field = option.kind == "int" and PF.GUI.FIELD_INT or PF.GUI.FIELD_FLOAT
+				widget = PF.GUI.TextControl(0, "00000", option.message, field, label)
+			end
+			layout:AddChild(widget)
+			self.widgets[option.key] = widget
+		end
+		layout:Pop()
+	end
+
+	function tool:UpdateWidgets(si)
+		if self.widgets == nil then
+			return
+		end
+		for _, option in ipairs(self.optionList) do
+			local widget = self.widgets[option.key]
+			local value = self.options[option.key]
+			if option.transient then
+				value = self:TransientValue(si, option.key)
+			end
+			if option.kind == "choice" then
+				widget:Menu():UncheckAll()
+				widget:Menu():SetChecked(option.message + value - 1, true)
+				widget:Redraw()
+			else
+				widget:SetValue(value)
+			end
+		end
+	end
+
+	function tool:HandleMessage(si, view, message)
+		for _, option in ipairs(self.optionList) do
+			local widget = self.widgets ~= nil and self.widgets[option.key] or nil
+			if option.kind == "choice" then
+				if message >= option.message and message < option.message + #option.choices then
+					self:SetOption(option.key, message - option.message + 1)
+				end
+			elseif message == option.message and widget ~= nil and option.transient then
+				self:ApplyOption(si, option.key, widget:FloatValue())
+			elseif message == option.message and widget ~= nil then
+				if option.kind == "bool" then
+					self:SetOption(option.key, widget:Value())
+				else
+					self:SetOption(option.key, widget:FloatValue())
+				end
+			end
+		end
+		self:UpdateWidgets(si)
+	end
+end
+
+-- --- Geometry of curves and shapes ---
+
+-- How many straight pieces stand for one curve segment in hit tests.
+local kPiecesPerSegment = 32
+
+-- The points of segment `segment` of `curve`, flattened: a list of {x, y}
+-- from the segment's start to its end.
+function ZV_Tools.FlattenSegment(curve, segment)
+	local c = {}
+	for i = 1, 4 do
+		c[i] = PF.Vector2:new_local()
+	end
+	curve:GetControlPoints(segment, c[1], c[2], c[3], c[4], true)
+	local points = {}
+	for k = 0, kPiecesPerSegment do
+		local t = k / kPiecesPerSegment
+		local u = 1 - t
+		local a, b, d, e = u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t
+		points[#points + 1] = {a * c[1].x + b * c[2].x + d * c[3].x + e * c[4].x,
+			a * c[1].y + b * c[2].y + d * c[3].y + e * c[4].y}
+	end
+	return points
+end
+
+-- The flattened edges of a shape: one list of points per edge.
+function ZV_Tools.ShapeEdges(mesh, shape)
+	local edges = {}
+	for e = 0, shape:CountEdges() - 1 do
+		local curveID, segment = shape:GetEdge(e, 0, 0)
+		local curve = mesh:Curve(curveID)
+		if curve ~= nil and segment < curve:CountSegments() then
+			edges[#edges + 1] = ZV_Tools.FlattenSegment(curve, segment)
+		end
+	end
+	return edges
+end
+
+-- Whether `where` lies inside the flattened edges by the even-odd rule, the
+-- rule shapes are filled by; the edges need not be in order.
+function ZV_Tools.InsideEdges(edges, where)
+	local inside = false
+	local x, y = where.x, where.y
+	for _, points in ipairs(edges) do
+		for i = 1, #points - 1 do
+			local ax, ay = points[i][1], points[i][2]
+			local bx, by = points[i + 1][1], points[i + 1][2]
+			if (ay > y) ~= (by > y) and x < (bx - ax) * (y - ay) / (by - ay) + ax then
+				inside = not inside
+			end
+		end
+	end
+	return inside
+end
+
+-- The distance from `where` to the nearest of the flattened edges.
+function ZV_Tools.DistanceToEdges(edges, where)
+	local best = math.huge
+	for _, points in ipairs(edges) do
+		for i = 1, #points - 1 do
+			local a = {x = points[i][1], y = points[i][2]}
+			local b = {x = points[i + 1][1], y = points[i + 1][2]}
+			best = math.min(best, ZV_Tools.DistanceToSegment(where, a, b))
+		end
+	end
+	return best
+end
+
+-- Whether a press at `where` hits the shape: inside its fill, or within
+-- `radius` of its outline.
+function ZV_Tools.ShapeHit(mesh, shape, where, radius)
+	if shape.fHidden then
+		return false
+	end
+	local edges = ZV_Tools.ShapeEdges(mesh, shape)
+	if shape.fHasFill and ZV_Tools.InsideEdges(edges, where) then
+		return true
+	end
+	return ZV_Tools.DistanceToEdges(edges, where) <= radius
+end
+
+-- The index of the topmost shape below index `below` (all shapes when nil)
+-- that a press at `where` hits, or -1. Later shapes lie on top.
+function ZV_Tools.ShapeAt(mesh, where, radius, below)
+	local top = below ~= nil and below - 1 or mesh:CountShapes() - 1
+	for id = math.min(top, mesh:CountShapes() - 1), 0, -1 do
+		if ZV_Tools.ShapeHit(mesh, mesh:Shape(id), where, radius) then
+			return id
+		end
+	end
+	return -1
+end
+
+-- --- Regions bounded by edges ---
+
+-- The drawing's visible segments as a graph: for every point id the
+-- segments leaving it, each with its far end and its flattened course.
+local function SegmentGraph(mesh)
+	local out = {}
+	local function Leave(from, to, points)
+		out[from] = out[from] or {}
+		local dx, dy = points[3][1] - points[1][1], points[3][2] - points[1][2]
+		out[from][#out[from] + 1] = {to = to, points = points, angle = math.atan2(dy, dx)}
+	end
+	for c = 0, mesh:CountCurves() - 1 do
+		local curve = mesh:Curve(c)
+		local count = curve:CountPoints()
+		for s = 0, curve:CountSegments() - 1 do
+			local a = mesh:PointID(curve:Point(s))
+			local b = mesh:PointID(curve:Point((s + 1) % count))
+			if curve:IsSegmentOn(s) and a ~= b then
+				local points = ZV_Tools.FlattenSegment(curve, s)
+				local back = {}
+				for i = #points, 1, -1 do
+					back[#back + 1] = points[i]
+				end
+				Leave(a, b, points)
+				Leave(b, a, back)
+			end
+		end
+	end
+	return out
+end
+
+-- The first segment a ray from `where` to the right crosses, as the
+-- direction that runs upwards (so that `where` lies on its left): start and
+-- end point ids.
+local function FirstCrossing(graph, where)
+	local best, from, to = math.huge, nil, nil
+	for a, leaving in pairs(graph) do
+		for _, segment in ipairs(leaving) do
+			local p = segment.points
+			for i = 1, #p - 1 do
+				local ay, by = p[i][2], p[i + 1][2]
+				if ay <= where.y and by > where.y then
+					local x = p[i][1] + (p[i + 1][1] - p[i][1]) * (where.y - ay) / (by - ay)
+					if x > where.x and x < best then
+						best, from, to = x, a, segment.to
+					end
+				end
+			end
+		end
+	end
+	return from, to
+end
+
+-- The segment from `from` to `to` in the graph.
+local function Segment(graph, from, to)
+	for _, segment in ipairs(graph[from]) do
+		if segment.to == to then
+			return segment
+		end
+	end
+	return nil
+end
+
+-- Twice the signed area a loop of flattened segments encloses (positive
+-- counter-clockwise).
+function ZV_Tools.LoopArea(courses)
+	local area = 0
+	for _, p in ipairs(courses) do
+		for i = 1, #p - 1 do
+			area = area + p[i][1] * p[i + 1][2] - p[i + 1][1] * p[i][2]
+		end
+	end
+	return area
+end
+
+-- The point ids round the smallest region of the drawing's segments that
+-- holds `where`, or nil when it lies in no closed region. The walk keeps the
+-- region on its left: at every point it takes the first segment clockwise
+-- from the one it came by.
+function ZV_Tools.RegionAround(mesh, where)
+	local graph = SegmentGraph(mesh)
+	local from, to = FirstCrossing(graph, where)
+	if from == nil then
+		return nil
+	end
+	local startFrom, startTo = from, to
+	local loop, courses = {}, {}
+	local limit = 0
+	for _, leaving in pairs(graph) do
+		limit = limit + #leaving
+	end
+	for _ = 1, limit do
+		local segment = Segment(graph, from, to)
+		loop[#loop + 1] = from
+		courses[#courses + 1] = segment.points
+		local p = segment.points
+		local back = math.atan2(p[#p - 2][2] - p[#p][2], p[#p - 2][1] - p[#p][1])
+		local nextTo, smallest = nil, math.huge
+		for _, candidate in ipairs(graph[to]) do
+			local turn = (back - candidate.angle) % (2 * math.pi)
+			if turn < 1e-9 then
+				turn = 2 * math.pi  -- back the same way only at a dead end
+			end
+			if turn < smallest then
+				nextTo, smallest = candidate.to, turn
+			end
+		end
+		from, to = to, nextTo
+		if from == startFrom and to == startTo then
+			if ZV_Tools.LoopArea(courses) <= 0 or not ZV_Tools.InsideEdges(courses, where) then
+				return nil  -- the outside of the drawing
+			end
+			return loop
+		end
+	end
+	return nil
+end
+
+-- The curve id and segment of the segment nearest `where` within `radius`,
+-- or nil.
+function ZV_Tools.SegmentNear(mesh, where, radius)
+	local best, bestCurve, bestSegment = radius, nil, nil
+	for c = 0, mesh:CountCurves() - 1 do
+		local curve = mesh:Curve(c)
+		for s = 0, curve:CountSegments() - 1 do
+			local d = ZV_Tools.DistanceToEdges({ZV_Tools.FlattenSegment(curve, s)}, where)
+			if d <= best then
+				best, bestCurve, bestSegment = d, c, s
+			end
+		end
+	end
+	return bestCurve, bestSegment
+end
+
+-- The ids of the selected points.
+function ZV_Tools.SelectedPoints(mesh)
+	local ids = {}
+	for id = 0, mesh:CountPoints() - 1 do
+		if mesh:Point(id).fSelected then
+			ids[#ids + 1] = id
+		end
+	end
+	return ids
+end
+
+-- The points a press at `where` works on: those within `radius`, else the
+-- selected ones.
+function ZV_Tools.PointsNearOrSelected(mesh, where, radius)
+	local ids = ZV_Tools.PointsNear(mesh, where, radius)
+	return #ids > 0 and ids or ZV_Tools.SelectedPoints(mesh)
+end
+
+-- The ids of the visible points within `radius` of `where`.
+function ZV_Tools.PointsNear(mesh, where, radius)
+	local ids = {}
+	for id = 0, mesh:CountPoints() - 1 do
+		local point = mesh:Point(id)
+		local d = point.fPos - where
+		if not point.fHidden and d:Mag() <= radius then
+			ids[#ids + 1] = id
+		end
+	end
+	return ids
+end

@@ -1,0 +1,280 @@
+-- Transform Points: a drag moves the selected points, a drag on a corner of
+-- their box scales them (Shift keeps proportions), a drag just outside a
+-- corner turns them about the box's middle; the arrow keys nudge them. A
+-- press away from the selection selects by box, as Select Points does. Every
+-- change keys the points at the current frame. A dragged end point dropped
+-- on another point is welded to it (auto-weld option).
+
+ScriptName = "PF_TransformPoints"
+
+PF_TransformPoints = {}
+
+ZV_Tools.Describe(PF_TransformPoints, "TransformPoints", "Transform Points",
+	"Drag to move the selected points, drag a corner to scale (Shift keeps proportions), drag outside a corner to rotate; arrow keys nudge")
+ZV_Tools.DescribeForBeginners(PF_TransformPoints, "TransformPoints",
+	"Drag the selected points to move them. Drag a corner of the box around them to make them bigger or smaller (hold Shift to keep their proportions), or drag just outside a corner to turn them. The arrow keys move them a pixel at a time (ten with Shift). Drag across empty canvas to select points.")
+
+local Vec = ZV_Tools.Vec
+
+local kMode = {"/Scripts/Tool/TransformPoints/Auto=By handle", "/Scripts/Tool/TransformPoints/Move=Move",
+	"/Scripts/Tool/TransformPoints/Scale=Scale", "/Scripts/Tool/TransformPoints/Rotate=Rotate"}
+
+ZV_Tools.Options(PF_TransformPoints, "PF_TransformPoints", {
+	{key = "mode", kind = "choice", default = 1, label = "/Scripts/Tool/TransformPoints/Drag=Drag", choices = kMode},
+	{key = "proportional", kind = "bool", default = false,
+		label = "/Scripts/Tool/TransformPoints/Proportional=Keep proportions"},
+	{key = "autoWeld", kind = "bool", default = true, label = "/Scripts/Tool/AutoWeld=Auto-weld"},
+	{key = "x", kind = "float", transient = true, label = "/Scripts/Tool/TransformPoints/X=X"},
+	{key = "y", kind = "float", transient = true, label = "/Scripts/Tool/TransformPoints/Y=Y"},
+	{key = "scale", kind = "float", transient = true, label = "/Scripts/Tool/TransformPoints/ScaleBy=Scale %"},
+	{key = "angle", kind = "float", transient = true, label = "/Scripts/Tool/TransformPoints/Angle=Angle"},
+})
+
+-- How near a press must come to a point or a handle, in document pixels.
+local kPickPixels = 8
+
+function PF_TransformPoints:IsEnabled(si)
+	return si:DrawingMesh() ~= nil
+end
+
+local function HasSelection(mesh)
+	return #ZV_Tools.SelectedPoints(mesh) > 0
+end
+
+local function Bounds(mesh)
+	local low, high = PF.Vector2:new_local(), PF.Vector2:new_local()
+	mesh:SelectedBounds(low, high)
+	return low, high
+end
+
+-- The scale handles sit this many pick radii out from the box's corners,
+-- clear of the points at the corners.
+local kHandleOut = 1.5
+
+-- What a press at `where` does with a selection in the box low-high, r the
+-- pick radius: "scale" from a handle off a corner (the opposite corner stays
+-- put), "rotate" from a little further out, "move" on or inside the box, nil
+-- away from it.
+local function HandleAt(where, low, high, r)
+	local g = kHandleOut * r
+	local corners = {{low.x, low.y, -1, -1, high.x, high.y}, {high.x, low.y, 1, -1, low.x, high.y},
+		{high.x, high.y, 1, 1, low.x, low.y}, {low.x, high.y, -1, 1, high.x, low.y}}
+	local function Distance(x, y)
+		return math.sqrt((where.x - x) ^ 2 + (where.y - y) ^ 2)
+	end
+	for _, c in ipairs(corners) do
+		if Distance(c[1] + c[3] * g, c[2] + c[4] * g) <= r then
+			return "scale", Vec(c[5], c[6])
+		end
+	end
+	local inside = where.x >= low.x - r and where.x <= high.x + r and where.y >= low.y - r and where.y <= high.y + r
+	if inside then
+		return "move", nil
+	end
+	for _, c in ipairs(corners) do
+		if Distance(c[1], c[2]) <= 4 * r then
+			return "rotate", nil
+		end
+	end
+	return nil, nil
+end
+
+local kForcedMode = {nil, "move", "scale", "rotate"}
+
+function PF_TransformPoints:OnMouseDown(si, ev)
+	local mesh = si:DrawingMesh()
+	self.mesh = mesh
+	self.mode = nil
+	if mesh == nil then
+		return
+	end
+	local where = ev.drawingStartVec
+	local r = si:PixelToDoc(kPickPixels)
+	local id = mesh:ClosestPoint(where)
+	local onPoint = id >= 0 and (mesh:Point(id).fPos - where):Mag() <= r
+	local mode, fixed = nil, nil
+	if onPoint then
+		mode = "move"
+	elseif HasSelection(mesh) then
+		local low, high = Bounds(mesh)
+		mode, fixed = HandleAt(where, low, high, r)
+	end
+	local forced = kForcedMode[self.options.mode]
+	if forced ~= nil and mode ~= nil then
+		mode = forced
+	end
+	if mode == nil then
+		self.mode = "box"
+		self.keep = ev.shiftKey
+		self.boxStart = Vec(where.x, where.y)
+		self.corner = Vec(where.x, where.y)
+		return
+	end
+	self.mode = mode
+	self.start = Vec(where.x, where.y)
+	si.document:PrepUndo(si.drawingLayer)
+	if onPoint and not mesh:Point(id).fSelected then
+		if not ev.shiftKey then
+			mesh:SelectNone()
+		end
+		mesh:Point(id).fSelected = true
+	end
+	local low, high = Bounds(mesh)
+	self.centre = Vec((low.x + high.x) / 2, (low.y + high.y) / 2)
+	self.fixed = fixed or self.centre
+	mesh:PrepMovePoints()
+end
+
+function PF_TransformPoints:OnMouseMoved(si, ev)
+	if self.mesh == nil or self.mode == nil then
+		return
+	end
+	if self.mode == "box" then
+		self.corner = Vec(ev.drawingVec.x, ev.drawingVec.y)
+	else
+		self:Apply(si, ev)
+	end
+	if si.view ~= nil then
+		si.view:DrawMe()
+	end
+end
+
+-- The drag from the press to `ev` applied to the points as they were at the press.
+function PF_TransformPoints:Apply(si, ev)
+	local mesh = self.mesh
+	local now = ev.drawingVec
+	local zero = Vec(0, 0)
+	if self.mode == "move" then
+		local offset = ZV_Tools.Snapped(si, now) - ZV_Tools.Snapped(si, self.start)
+		mesh:TransformPoints(offset, 1, 1, 0, zero)
+	elseif self.mode == "scale" then
+		local f = self.fixed
+		local function Factor(a, b)
+			return math.abs(b) > 1e-9 and a / b or 1
+		end
+		local sx = Factor(now.x - f.x, self.start.x - f.x)
+		local sy = Factor(now.y - f.y, self.start.y - f.y)
+		if ev.shiftKey or self.options.proportional then
+			local s = math.abs(sx) > math.abs(sy) and sx or sy
+			sx, sy = s, s
+		end
+		mesh:TransformPoints(zero, sx, sy, 0, f)
+	elseif self.mode == "rotate" then
+		local c = self.centre
+		local angle = math.atan2(now.y - c.y, now.x - c.x) - math.atan2(self.start.y - c.y, self.start.x - c.x)
+		mesh:TransformPoints(zero, 1, 1, angle, c)
+	end
+	si:AddPointKeyframe(si.drawingFrame)
+end
+
+function PF_TransformPoints:OnMouseUp(si, ev)
+	local mesh = self.mesh
+	if mesh == nil or self.mode == nil then
+		return
+	end
+	if self.mode == "box" then
+		ZV_Tools.SelectInBox(mesh, ev.drawingStartVec, ev.drawingVec, self.keep)
+	else
+		self:Apply(si, ev)
+		if self.mode == "move" and self.options.autoWeld then
+			self:WeldDropped(si, mesh)
+		end
+		si.document:SetDirty()
+	end
+	self.mode = nil
+	self.mesh = nil
+	si:UpdateUI()
+end
+
+-- A single dragged end point dropped within reach of another point becomes
+-- that point.
+function PF_TransformPoints:WeldDropped(si, mesh)
+	local selected = ZV_Tools.SelectedPoints(mesh)
+	local moved = selected[1]
+	if #selected ~= 1 or not mesh:Point(moved):IsEndpoint() then
+		return
+	end
+	local target = mesh:ClosestPoint(mesh:Point(moved).fPos, moved)
+	if target >= 0 and (mesh:Point(target).fPos - mesh:Point(moved).fPos):Mag() <= si:PixelToDoc(kPickPixels) then
+		mesh:WeldPoints(moved, target, si.drawingLayerFrame)
+	end
+end
+
+-- The box under way, or the selection's box with its scale handles.
+function PF_TransformPoints:DrawMe(si, view)
+	if self.mode == "box" and self.mesh ~= nil then
+		ZV_Tools.DrawBox(view, self.boxStart, self.corner)
+		return
+	end
+	local mesh = si:DrawingMesh()
+	local g = view:Graphics()
+	if mesh == nil or g == nil or not HasSelection(mesh) then
+		return
+	end
+	local low, high = Bounds(mesh)
+	ZV_Tools.DrawBox(view, low, high)
+	local out = kHandleOut * si:PixelToDoc(kPickPixels)
+	for _, c in ipairs({{low.x - out, low.y - out}, {high.x + out, low.y - out}, {high.x + out, high.y + out},
+		{low.x - out, high.y + out}}) do
+		g:DrawFatMarker(c[1], c[2], 4)
+	end
+	g:DrawDiamondMarker((low.x + high.x) / 2, (low.y + high.y) / 2, 4)
+end
+
+-- One undoable change of the selection: `change(mesh)` after the points are
+-- readied, then the keys at the current frame.
+function PF_TransformPoints:Change(si, change)
+	local mesh = si:DrawingMesh()
+	if mesh == nil or not HasSelection(mesh) then
+		return false
+	end
+	si.document:PrepUndo(si.drawingLayer)
+	mesh:PrepMovePoints()
+	change(mesh)
+	si:AddPointKeyframe(si.drawingFrame)
+	si.document:SetDirty()
+	si:UpdateUI()
+	return true
+end
+
+function PF_TransformPoints:OnKeyDown(si, ev)
+	local step = si:PixelToDoc(ev.shiftKey and 10 or 1)
+	local nudges = {[PF.GUI.KEY_LEFT] = {-step, 0}, [PF.GUI.KEY_RIGHT] = {step, 0},
+		[PF.GUI.KEY_UP] = {0, step}, [PF.GUI.KEY_DOWN] = {0, -step}}
+	local nudge = nudges[ev.keyCode]
+	if nudge == nil then
+		return false
+	end
+	self:Change(si, function(mesh)
+		mesh:TransformPoints(Vec(nudge[1], nudge[2]), 1, 1, 0, Vec(0, 0))
+	end)
+	return true
+end
+
+function PF_TransformPoints:TransientValue(si, key)
+	local mesh = si:DrawingMesh()
+	if mesh == nil or not HasSelection(mesh) then
+		return 0
+	end
+	local centre = mesh:SelectedCenter()
+	local values = {x = centre.x, y = centre.y, scale = 100, angle = 0}
+	return values[key]
+end
+
+-- A typed entry: the selection's middle moved to X or Y, scaled by a
+-- percentage or turned by degrees about its middle.
+function PF_TransformPoints:ApplyOption(si, key, value)
+	self:Change(si, function(mesh)
+		local c = mesh:SelectedCenter()
+		local zero = Vec(0, 0)
+		if key == "x" then
+			mesh:TransformPoints(Vec(value - c.x, 0), 1, 1, 0, zero)
+		elseif key == "y" then
+			mesh:TransformPoints(Vec(0, value - c.y), 1, 1, 0, zero)
+		elseif key == "scale" then
+			mesh:TransformPoints(zero, value / 100, value / 100, 0, c)
+		elseif key == "angle" then
+			mesh:TransformPoints(zero, 1, 1, math.rad(value), c)
+		end
+	end)
+end
