@@ -12,16 +12,21 @@
 #include "particlelayer.h"
 #include "pf_audiomixer.h"
 #include "pf_button.h"
+#include "pf_checkbox.h"
 #include "pf_lua.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
+#include "pf_popupmenu.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
+#include "scriptlock.h"
 #include "scriptshell.h"
 #include "switchlayer.h"
 
 #include <QMenu>
 #include <QMenuBar>
+
+#include <lua.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -430,6 +435,60 @@ TEST_F(MainLayerTest, ActivatingToolsKeepsThePreviousNameAndRebuildsTheOptions)
     EXPECT_EQ(Layer()->fCurTool, nullptr);
     Layer()->ActivateToolByName("NoSuchTool");
     EXPECT_EQ(Layer()->fCurTool, nullptr);
+}
+
+namespace {
+
+// The views under `view` that are of `kind`, depth first.
+void CollectViews(PF_View* view, const char* kind, std::vector<PF_View*>& out)
+{
+    for (PF_View* child : view->Children()) {
+        if (child->IsSubClassOf(kind))
+            out.push_back(child);
+        CollectViews(child, kind, out);
+    }
+}
+
+}  // namespace
+
+// A factory tool lays its options out in the bar; the bar's messages reach
+// the tool, which takes the values and shows them again.
+TEST_F(MainLayerTest, AFactoryToolsOptionsLiveInTheBar)
+{
+    std::filesystem::create_directories(At("scripts"));
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("scripts/factory"),
+                          std::filesystem::copy_options::recursive);
+    OpenWindow();
+    LoadScripts();
+    Send(3110);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateToolByName("PF_DrawShape");
+    ASSERT_NE(Layer()->fCurTool, nullptr);
+    std::vector<PF_View*> popups, checks, fields;
+    CollectViews(Layer()->fTopBar, "PF_PopupMenu", popups);
+    CollectViews(Layer()->fTopBar, "PF_CheckBox", checks);
+    CollectViews(Layer()->fTopBar, "PF_TextControl", fields);
+    ASSERT_EQ(popups.size(), 1u);  // the kind of shape
+    ASSERT_EQ(checks.size(), 2u);  // even, from the centre
+    ASSERT_EQ(fields.size(), 2u);  // points, inner radius
+
+    constexpr int kStar = -40000 + 3;  // the fourth kind
+    const auto option = [this](const char* key) {
+        {
+            ScriptLock lock;
+            const std::string code = std::string("chosen = tostring(PF_DrawShape.options.") + key + ")";
+            EXPECT_EQ(luaL_dostring(fZavo->fScriptManager->State(), code.c_str()), 0);
+        }
+        return Global("chosen");
+    };
+    SendToLayer(kStar);
+    EXPECT_EQ(option("shape"), "4");
+    EXPECT_EQ(static_cast<PF_PopupMenu*>(popups[0])->Menu()->FirstCheckedMsg(), kStar);
+
+    auto* even = static_cast<PF_CheckBox*>(checks[0]);
+    even->SetValue(true, false, false);
+    SendToLayer(-40000 + 8);  // after six kinds, points and the inner radius
+    EXPECT_EQ(option("even"), "true");
 }
 
 TEST_F(MainLayerTest, NoToolChangesWhileTheButtonIsHeldInTheCurrentView)

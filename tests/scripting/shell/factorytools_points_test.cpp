@@ -251,6 +251,52 @@ TEST_F(FactoryFreehandTest, PressureSetsTheWidthWithVariableWidth)
     }
 }
 
+// A click on a shape's fill picks the shape's points; a lasso (Alt, or the
+// option) picks the points inside the loop drawn.
+TEST_F(FactoryPointsTest, SelectPointsPicksByFillAndByLasso)
+{
+    DrawSquare();
+    DragWith("PF_DrawShape", {{0.4f, 0.4f}, {0.6f, 0.6f}});
+    Click("PF_SelectPoints", {0.8f, -0.8f});
+    ASSERT_EQ(CountSelected(), 0);
+    Click("PF_SelectPoints", {0.05f, 0.02f});  // inside the square, away from its corners
+    EXPECT_EQ(CountSelected(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(Mesh().Point(i)->fSelected) << i;
+
+    // A loop round the square's two right corners, as a triangle pointing left.
+    const std::vector<PF_Vector2> loop = {{-0.05f, 0.0f}, {0.3f, -0.35f}};
+    for (const bool byOption : {false, true}) {
+        Click("PF_SelectPoints", {0.8f, -0.8f});
+        SetOption("PF_SelectPoints", "lasso", byOption);
+        DragWith("PF_SelectPoints", {{0.3f, 0.35f}, {0.35f, 0.0f}, !byOption, false}, loop);
+        EXPECT_EQ(CountSelected(), 2) << byOption;
+        EXPECT_TRUE(Mesh().Point(1)->fSelected && Mesh().Point(2)->fSelected) << byOption;
+    }
+}
+
+// Select Points scales and turns the selection by the same handles as
+// Transform Points, as one undo step.
+TEST_F(FactoryPointsTest, SelectPointsScalesAndTurnsByTheHandles)
+{
+    const float handle = 0.2f + 1.5f * 12.0f / 480.0f, span = handle + 0.2f;
+    const struct {
+        const char* what;
+        Drag drag;
+        PF_Vector2 corner;  // the top right corner afterwards
+    } cases[] = {{"scale, Shift", {{handle, handle}, {-0.2f + span * 2, -0.2f + span * 1.5f}, false, true}, {0.6f, 0.6f}},
+                 {"turn", {{0.25f, 0.2f}, {-0.2f, 0.25f}}, {-0.2f, 0.2f}}};
+    for (const auto& c : cases) {
+        Mesh().Empty();
+        DrawSquare();
+        const std::string before = State();
+        DragWith("PF_SelectPoints", c.drag);
+        ExpectNear(Mesh().Point(2)->fPos, c.corner, c.what, 1e-4f);
+        fDoc.Undo();
+        ExpectState(before, c.what);
+    }
+}
+
 // A drag on empty canvas draws a segment (a click there adds nothing: the
 // drawing holds no lone points); a drag from an end point extends the curve,
 // one from a segment inserts a point, and a drop on the curve's other end

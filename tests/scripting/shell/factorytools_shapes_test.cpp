@@ -171,6 +171,24 @@ TEST_F(FactoryShapesTest, ModifiersAndTheirOptionsShapeTheBox)
     }
 }
 
+// With grid snapping on, the box's corners go to the grid (24 pixels of a
+// 480-pixel document: a tenth of its half height).
+TEST_F(FactoryShapesTest, DrawShapeSnapsToTheGrid)
+{
+    const bool snapping = ZavoGlobals::GridSnapping, on = ZavoGlobals::GridOn;
+    const int size = ZavoGlobals::GridSize;
+    ZavoGlobals::GridSnapping = ZavoGlobals::GridOn = true;
+    ZavoGlobals::GridSize = 24;
+    Draw(kRectangle, {0.03f, 0.02f}, {0.47f, 0.28f});
+    ZavoGlobals::GridSnapping = snapping;
+    ZavoGlobals::GridOn = on;
+    ZavoGlobals::GridSize = size;
+    const std::vector<PF_Vector2> points = Positions();
+    ASSERT_EQ(points.size(), 4u);
+    ExpectNear(points[0], {0.0f, 0.0f}, "first corner");
+    ExpectNear(points[2], {0.5f, 0.3f}, "opposite corner");
+}
+
 // Later shapes lie on top: a click picks the topmost shape under it, Shift
 // adds or takes away, Tab passes the pick down through the overlap and
 // round again, and the script interface's selected shape is the pick.

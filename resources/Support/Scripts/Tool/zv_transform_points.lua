@@ -41,44 +41,6 @@ local function HasSelection(mesh)
 	return #ZV_Tools.SelectedPoints(mesh) > 0
 end
 
-local function Bounds(mesh)
-	local low, high = PF.Vector2:new_local(), PF.Vector2:new_local()
-	mesh:SelectedBounds(low, high)
-	return low, high
-end
-
--- The scale handles sit this many pick radii out from the box's corners,
--- clear of the points at the corners.
-local kHandleOut = 1.5
-
--- What a press at `where` does with a selection in the box low-high, r the
--- pick radius: "scale" from a handle off a corner (the opposite corner stays
--- put), "rotate" from a little further out, "move" on or inside the box, nil
--- away from it.
-local function HandleAt(where, low, high, r)
-	local g = kHandleOut * r
-	local corners = {{low.x, low.y, -1, -1, high.x, high.y}, {high.x, low.y, 1, -1, low.x, high.y},
-		{high.x, high.y, 1, 1, low.x, low.y}, {low.x, high.y, -1, 1, high.x, low.y}}
-	local function Distance(x, y)
-		return math.sqrt((where.x - x) ^ 2 + (where.y - y) ^ 2)
-	end
-	for _, c in ipairs(corners) do
-		if Distance(c[1] + c[3] * g, c[2] + c[4] * g) <= r then
-			return "scale", Vec(c[5], c[6])
-		end
-	end
-	local inside = where.x >= low.x - r and where.x <= high.x + r and where.y >= low.y - r and where.y <= high.y + r
-	if inside then
-		return "move", nil
-	end
-	for _, c in ipairs(corners) do
-		if Distance(c[1], c[2]) <= 4 * r then
-			return "rotate", nil
-		end
-	end
-	return nil, nil
-end
-
 local kForcedMode = {nil, "move", "scale", "rotate"}
 
 function PF_TransformPoints:OnMouseDown(si, ev)
@@ -96,8 +58,8 @@ function PF_TransformPoints:OnMouseDown(si, ev)
 	if onPoint then
 		mode = "move"
 	elseif HasSelection(mesh) then
-		local low, high = Bounds(mesh)
-		mode, fixed = HandleAt(where, low, high, r)
+		local low, high = ZV_Tools.SelectedBox(mesh)
+		mode, fixed = ZV_Tools.HandleAt(where, low, high, r)
 	end
 	local forced = kForcedMode[self.options.mode]
 	if forced ~= nil and mode ~= nil then
@@ -119,7 +81,7 @@ function PF_TransformPoints:OnMouseDown(si, ev)
 		end
 		mesh:Point(id).fSelected = true
 	end
-	local low, high = Bounds(mesh)
+	local low, high = ZV_Tools.SelectedBox(mesh)
 	self.centre = Vec((low.x + high.x) / 2, (low.y + high.y) / 2)
 	self.fixed = fixed or self.centre
 	mesh:PrepMovePoints()
@@ -141,30 +103,7 @@ end
 
 -- The drag from the press to `ev` applied to the points as they were at the press.
 function PF_TransformPoints:Apply(si, ev)
-	local mesh = self.mesh
-	local now = ev.drawingVec
-	local zero = Vec(0, 0)
-	if self.mode == "move" then
-		local offset = ZV_Tools.Snapped(si, now) - ZV_Tools.Snapped(si, self.start)
-		mesh:TransformPoints(offset, 1, 1, 0, zero)
-	elseif self.mode == "scale" then
-		local f = self.fixed
-		local function Factor(a, b)
-			return math.abs(b) > 1e-9 and a / b or 1
-		end
-		local sx = Factor(now.x - f.x, self.start.x - f.x)
-		local sy = Factor(now.y - f.y, self.start.y - f.y)
-		if ev.shiftKey or self.options.proportional then
-			local s = math.abs(sx) > math.abs(sy) and sx or sy
-			sx, sy = s, s
-		end
-		mesh:TransformPoints(zero, sx, sy, 0, f)
-	elseif self.mode == "rotate" then
-		local c = self.centre
-		local angle = math.atan2(now.y - c.y, now.x - c.x) - math.atan2(self.start.y - c.y, self.start.x - c.x)
-		mesh:TransformPoints(zero, 1, 1, angle, c)
-	end
-	si:AddPointKeyframe(si.drawingFrame)
+	ZV_Tools.ApplyHandleDrag(si, self, ev, self.options.proportional)
 end
 
 function PF_TransformPoints:OnMouseUp(si, ev)
@@ -200,32 +139,20 @@ function PF_TransformPoints:WeldDropped(si, mesh)
 	end
 end
 
--- The box under way, or the selection's box with its scale handles.
+-- The box under way, or the selection's box with its handles.
 function PF_TransformPoints:DrawMe(si, view)
 	if self.mode == "box" and self.mesh ~= nil then
 		ZV_Tools.DrawBox(view, self.boxStart, self.corner)
-		return
+	else
+		ZV_Tools.DrawHandles(si, view, kPickPixels)
 	end
-	local mesh = si:DrawingMesh()
-	local g = view:Graphics()
-	if mesh == nil or g == nil or not HasSelection(mesh) then
-		return
-	end
-	local low, high = Bounds(mesh)
-	ZV_Tools.DrawBox(view, low, high)
-	local out = kHandleOut * si:PixelToDoc(kPickPixels)
-	for _, c in ipairs({{low.x - out, low.y - out}, {high.x + out, low.y - out}, {high.x + out, high.y + out},
-		{low.x - out, high.y + out}}) do
-		g:DrawFatMarker(c[1], c[2], 4)
-	end
-	g:DrawDiamondMarker((low.x + high.x) / 2, (low.y + high.y) / 2, 4)
 end
 
 -- One undoable change of the selection: `change(mesh)` after the points are
 -- readied, then the keys at the current frame.
 function PF_TransformPoints:Change(si, change)
 	local mesh = si:DrawingMesh()
-	if mesh == nil or not HasSelection(mesh) then
+	if mesh == nil or not HasSelection(mesh) or si:CheckIfLocked(si.layer, true) then
 		return false
 	end
 	si.document:PrepUndo(si.drawingLayer)

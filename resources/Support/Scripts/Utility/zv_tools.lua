@@ -128,6 +128,96 @@ function ZV_Tools.DrawBox(view, a, b)
 	g:DrawLine(a.x, b.y, a.x, a.y)
 end
 
+-- --- The handles round selected points ---
+
+-- The box round the selected points: its low and high corners.
+function ZV_Tools.SelectedBox(mesh)
+	local low, high = PF.Vector2:new_local(), PF.Vector2:new_local()
+	mesh:SelectedBounds(low, high)
+	return low, high
+end
+
+-- The scale handles sit this many pick radii out from the box's corners,
+-- clear of the points at the corners.
+ZV_Tools.kHandleOut = 1.5
+
+-- What a press at `where` does with a selection in the box low-high, r the
+-- pick radius: "scale" from a handle off a corner (the opposite corner stays
+-- put, returned second), "rotate" from a little further out, "move" on or
+-- inside the box, nil away from it.
+function ZV_Tools.HandleAt(where, low, high, r)
+	local g = ZV_Tools.kHandleOut * r
+	local corners = {{low.x, low.y, -1, -1, high.x, high.y}, {high.x, low.y, 1, -1, low.x, high.y},
+		{high.x, high.y, 1, 1, low.x, low.y}, {low.x, high.y, -1, 1, high.x, low.y}}
+	local function Distance(x, y)
+		return math.sqrt((where.x - x) ^ 2 + (where.y - y) ^ 2)
+	end
+	for _, c in ipairs(corners) do
+		if Distance(c[1] + c[3] * g, c[2] + c[4] * g) <= r then
+			return "scale", ZV_Tools.Vec(c[5], c[6])
+		end
+	end
+	local inside = where.x >= low.x - r and where.x <= high.x + r and where.y >= low.y - r and where.y <= high.y + r
+	if inside then
+		return "move", nil
+	end
+	for _, c in ipairs(corners) do
+		if Distance(c[1], c[2]) <= 4 * r then
+			return "rotate", nil
+		end
+	end
+	return nil, nil
+end
+
+-- The selected points' box with its scale handles and its middle, the
+-- pivot of turns; `pickPixels` the tool's pick radius.
+function ZV_Tools.DrawHandles(si, view, pickPixels)
+	local mesh = si:DrawingMesh()
+	local g = view:Graphics()
+	if mesh == nil or g == nil or #ZV_Tools.SelectedPoints(mesh) == 0 then
+		return
+	end
+	local low, high = ZV_Tools.SelectedBox(mesh)
+	ZV_Tools.DrawBox(view, low, high)
+	local out = ZV_Tools.kHandleOut * si:PixelToDoc(pickPixels)
+	for _, c in ipairs({{low.x - out, low.y - out}, {high.x + out, low.y - out}, {high.x + out, high.y + out},
+		{low.x - out, high.y + out}}) do
+		g:DrawFatMarker(c[1], c[2], 4)
+	end
+	g:DrawDiamondMarker((low.x + high.x) / 2, (low.y + high.y) / 2, 4)
+end
+
+-- A handle drag from `drag.start` to the pointer applied to the selected
+-- points as they were at the press (see PrepMovePoints): `drag.mode` "move",
+-- "scale" about `drag.fixed` (both factors alike with Shift or
+-- `proportional`) or "rotate" about `drag.centre`; keyed at the current frame.
+function ZV_Tools.ApplyHandleDrag(si, drag, ev, proportional)
+	local mesh = drag.mesh
+	local now = ev.drawingVec
+	local zero = ZV_Tools.Vec(0, 0)
+	if drag.mode == "move" then
+		local offset = ZV_Tools.Snapped(si, now) - ZV_Tools.Snapped(si, drag.start)
+		mesh:TransformPoints(offset, 1, 1, 0, zero)
+	elseif drag.mode == "scale" then
+		local f = drag.fixed
+		local function Factor(a, b)
+			return math.abs(b) > 1e-9 and a / b or 1
+		end
+		local sx = Factor(now.x - f.x, drag.start.x - f.x)
+		local sy = Factor(now.y - f.y, drag.start.y - f.y)
+		if ev.shiftKey or proportional then
+			local s = math.abs(sx) > math.abs(sy) and sx or sy
+			sx, sy = s, s
+		end
+		mesh:TransformPoints(zero, sx, sy, 0, f)
+	elseif drag.mode == "rotate" then
+		local c = drag.centre
+		local angle = math.atan2(now.y - c.y, now.x - c.x) - math.atan2(drag.start.y - c.y, drag.start.x - c.x)
+		mesh:TransformPoints(zero, 1, 1, angle, c)
+	end
+	si:AddPointKeyframe(si.drawingFrame)
+end
+
 -- --- Options in the tool-options bar, kept in the preferences ---
 
 -- `options` lists a tool's options in bar order, each a table with `key`,
