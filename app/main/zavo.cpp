@@ -230,6 +230,7 @@ int PF_Main()
     ZavoGlobals::AssignFreshValues();
     app.MakeCanvasCursors();
     app.fScriptManager = std::make_unique<ScriptManager>();
+    app.fScriptManager->SetUserPrefs(&app.fPrefs);  // tool options and trusted files outlive the run
     ZavoScriptHost::Install(app.fScriptManager.get());
     EffectDialogs::Register();
     PF_LuaConsole::Install();

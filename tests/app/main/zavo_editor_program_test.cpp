@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <csignal>
 #include <cstdlib>
@@ -221,6 +222,45 @@ protected:
         return PressUntil("ctrl+shift+l", [] { return !PanelShown(kLibraryTitle); });
     }
     static constexpr const char* kLibraryTitle = "Library";
+    // The middle of the canvas on the screen, which lies right of the tools
+    // palette, between the top bar and the play bar above the timeline; false
+    // while the window is too small to draw in.
+    static bool CanvasMiddle(int& cx, int& cy)
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+        std::istringstream geometry(
+            Output("xdotool search --onlyvisible --name 'Zavo$' getwindowgeometry --shell 2>/dev/null"));
+        for (std::string line; std::getline(geometry, line);) {
+            const auto value = [&](const char* key) { return std::stoi(line.substr(std::strlen(key))); };
+            if (line.rfind("X=", 0) == 0) x = value("X=");
+            if (line.rfind("Y=", 0) == 0) y = value("Y=");
+            if (line.rfind("WIDTH=", 0) == 0) width = value("WIDTH=");
+            if (line.rfind("HEIGHT=", 0) == 0) height = value("HEIGHT=");
+        }
+        cx = x + (110 + width) / 2;
+        cy = y + (50 + height - 260) / 2;
+        return width > 600 && height > 500;
+    }
+    // A press, a drag through `path` and a release of the first button.
+    static void Stroke(const std::vector<std::pair<int, int>>& path)
+    {
+        const auto at = [](int x, int y) {
+            system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " >/dev/null 2>&1").c_str());
+        };
+        at(path.front().first, path.front().second);
+        system("xdotool mousedown 1 >/dev/null 2>&1");
+        for (const auto& [x, y] : path) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            at(x, y);
+        }
+        system("xdotool mouseup 1 >/dev/null 2>&1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    static void Click(int x, int y)
+    {
+        system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1 >/dev/null 2>&1").c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
     // A press, a drag in small steps and a release of the first button.
     static void Drag(int fromX, int fromY, int toX, int toY)
     {
@@ -261,6 +301,21 @@ TEST_F(ZavoEditorProgram, StartsWithItsWindowAndQuitsOnceWritingBothPreferenceFi
     EXPECT_NE(second.find("\"Marker\"\t\"kept\""), std::string::npos);
     EXPECT_EQ(second.find("FromDefaults"), std::string::npos);
     EXPECT_NE(Read(At("out.txt")).find("FreeImage: "), std::string::npos);
+}
+
+// The factory tools read their options from the user preferences and write
+// them back when the program ends.
+TEST_F(ZavoEditorProgram, ToolOptionsAreKeptInTheUserPreferences)
+{
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
+                          std::filesystem::copy_options::recursive);
+    Write(At("resources/Support/Zavo0.default.settings"),
+          "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
+          "\"WelcomeScreen\"\t\"FALSE\"\n\"PF_DrawShape.points\"\t\"200\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+    ASSERT_EQ(RunAndQuit(1), 0) << Read(At("err.txt"));
+    const std::string saved = Read(UserFile());
+    EXPECT_NE(saved.find("\"PF_DrawShape.points\"\t\"64\""), std::string::npos) << saved;  // read, brought in range
+    EXPECT_NE(saved.find("\"PF_Freehand.autoFill\"\t\"TRUE\""), std::string::npos) << saved;
 }
 
 // Real keys on the real window: each Ctrl+N makes a document and titles the
@@ -350,21 +405,8 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
                          [&] {
                              ASSERT_TRUE(CloseLibraryWindow());
                              ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
-                             // The canvas lies right of the tools palette, between
-                             // the top bar and the play bar above the timeline.
-                             int x = 0, y = 0, width = 0, height = 0;
-                             std::istringstream geometry(Output(
-                                 "xdotool search --onlyvisible --name 'Zavo$' getwindowgeometry --shell 2>/dev/null"));
-                             for (std::string line; std::getline(geometry, line);) {
-                                 const auto value = [&](const char* key) { return std::stoi(line.substr(std::strlen(key))); };
-                                 if (line.rfind("X=", 0) == 0) x = value("X=");
-                                 if (line.rfind("Y=", 0) == 0) y = value("Y=");
-                                 if (line.rfind("WIDTH=", 0) == 0) width = value("WIDTH=");
-                                 if (line.rfind("HEIGHT=", 0) == 0) height = value("HEIGHT=");
-                             }
-                             ASSERT_GT(width, 600);
-                             ASSERT_GT(height, 500);
-                             const int cx = x + (110 + width) / 2, cy = y + (50 + height - 260) / 2;
+                             int cx = 0, cy = 0;
+                             ASSERT_TRUE(CanvasMiddle(cx, cy));
 
                              ASSERT_TRUE(Press("r"));
                              Drag(cx - 80, cy - 80, cx + 80, cy + 80);
@@ -421,6 +463,78 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
     const size_t split = hashes.find('\n');
     ASSERT_NE(split, std::string::npos) << hashes;
     EXPECT_NE(hashes.substr(0, split), hashes.substr(split + 1));
+}
+
+// The drawing tools with the mouse and the keyboard only: a star (the shape
+// the options keep), a closed freehand loop filled by the paint bucket, the
+// star's points picked by a click on its fill, moved and turned (the turn the
+// Transform Points option asks every drag for), saved, and the file rendered
+// by the program's command line. Python reads the saved document.
+TEST_F(ZavoEditorProgram, ANewUserDrawsAStarAFreehandLoopFillsItAndTurnsPoints)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    Write(At("resources/Support/Zavo0.default.settings"),
+          "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
+          "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n\"PF_DrawShape.shape\"\t\"4\"\n"
+          "\"PF_Freehand.autoFill\"\t\"FALSE\"\n\"PF_TransformPoints.mode\"\t\"4\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(At("docs"));
+    const std::string document = At("docs/star.zavo");
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             ASSERT_TRUE(CloseLibraryWindow());
+                             ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
+                             int cx = 0, cy = 0;
+                             ASSERT_TRUE(CanvasMiddle(cx, cy));
+                             ASSERT_TRUE(Press("r"));
+                             Drag(cx - 220, cy - 70, cx - 80, cy + 70);
+                             ASSERT_TRUE(Press("f"));
+                             std::vector<std::pair<int, int>> loop;
+                             for (int i = 0; i <= 48; ++i) {
+                                 const double angle = 2 * M_PI * i / 48;
+                                 loop.emplace_back(cx + 130 + static_cast<int>(std::lround(60 * std::cos(angle))),
+                                                   cy + static_cast<int>(std::lround(60 * std::sin(angle))));
+                             }
+                             Stroke(loop);
+                             ASSERT_TRUE(Press("p"));
+                             Click(cx + 130, cy);
+                             ASSERT_TRUE(Press("t"));
+                             Click(cx - 150, cy);  // the star's fill: its points
+                             Drag(cx - 150, cy, cx - 130, cy + 20);
+                             ASSERT_TRUE(Press("v"));
+                             Stroke({{cx - 130, cy - 30}, {cx - 120, cy - 25}, {cx - 105, cy - 10}, {cx - 100, cy + 20}});
+                             ASSERT_TRUE(AnswerPanel("ctrl+s", "Save As", document));
+                             ASSERT_TRUE(WaitFor([&] { return Title() == "star.zavo - Zavo"; }));
+                         }),
+              0)
+        << Read(At("err.txt"));
+
+    // The drawing: the star's ten points, no longer upright; the loop, closed
+    // and outlined; the bucket's fill of the same loop.
+    const std::string check =
+        "python3 -c \"import json,math,sys,zipfile\n"
+        "doc=json.loads(zipfile.ZipFile(sys.argv[1]).read('Project.zavoproj'))\n"
+        "mesh=doc['layers'][0]['mesh']\n"
+        "pos=[p['position']['val'][-1] for p in mesh['points']]\n"
+        "star=[pos[c['points'][i]['point']] for c in mesh['curves'][:1] for i in range(c['num_points'])]\n"
+        "mx=sum(p['x'] for p in star)/len(star); my=sum(p['y'] for p in star)/len(star)\n"
+        "tip=math.degrees(math.atan2(star[0]['y']-my, star[0]['x']-mx))\n"
+        "loop=mesh['curves'][1]\n"
+        "fills=[s for s in mesh['shapes'] if s['has_fill']]\n"
+        "print(len(star), abs(tip-90)>10, loop['closed'], len(mesh['shapes']), len(fills))\" '" + document + "' 2>&1";
+    EXPECT_EQ(Output(check), "10 True True 3 2");
+    // The command line renders the drawing: the picture is not blank.
+    ASSERT_EQ(system(("'" ZAVO_PROGRAM "' -r '" + document + "' -f png -start 1 -end 1 -o '" + At("docs/star.png") +
+                      "' >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    const std::string mean = Output("convert '" + At("docs/star_00001.png") + "' -format '%[fx:mean]' info: 2>&1");
+    char* end = nullptr;
+    const double brightness = std::strtod(mean.c_str(), &end);
+    EXPECT_NE(end, mean.c_str()) << mean;
+    EXPECT_LT(brightness, 0.999) << mean;
 }
 
 // The preview on the real window: Ctrl+R renders the current frame in a window
