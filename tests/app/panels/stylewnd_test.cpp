@@ -14,8 +14,11 @@
 #include "pf_popupmenu.h"
 #include "pf_shortbutton.h"
 #include "m_point.h"
+#include "mouseevent.h"
 #include "pf_alert.h"
 #include "pf_textcontrol.h"
+#include "scriptinterface.h"
+#include "scriptmanager.h"
 #include "switchlayer.h"
 
 #include <QImage>
@@ -333,6 +336,37 @@ TEST_F(StyleColourTest, AnAcceptedPickerLeavesOneUndoStepAndOneKey)
     fDoc->Undo();
     EXPECT_FALSE(fDoc->IsUndoable()) << "exactly one step";
     EXPECT_EQ(OnlyShape(layer)->fMyStyle.fFillCol.CountKeys(), 1);
+}
+
+// A shape picked with the factory Select Shape tool is what the panel edits:
+// the chosen colour goes to it, not to the defaults for new shapes.
+TEST_F(StyleColourTest, AShapePickedWithSelectShapeTakesTheChosenColour)
+{
+    MeshLayer* layer = AddVectorLayer();
+    AddShape(layer, "lower", false);
+    AddShape(layer, "upper", false);
+    StyleWnd* panel = MakePanel();
+    M_Shape* defaults = panel->CurShape();
+    const rgb_color before = defaults->fMyStyle.fFillCol.GetValue(0).AsColorStruct();
+
+    ScriptManager scripts;
+    scripts.SetScriptFolders(ZAVO_SOURCE_DIR "/resources/Support/Scripts", "");
+    scripts.ReloadScripts();
+    ScriptInterface context(fDoc.get(), nullptr);
+    MouseEvent click;
+    click.vec = click.drawingVec = click.startVec = click.drawingStartVec = PF_Vector2(0.4f, 0.1f);
+    ASSERT_TRUE(scripts.CallMethod("PF_SelectShape", "OnMouseDown", context, click, "MouseEvent"));
+    PF_Message refresh(1006);  // the refresh the tool asks the window for, passed on to the panel
+    panel->HandleMessage(&refresh);
+    M_Shape* upper = layer->Mesh()->Shape(1);
+    ASSERT_TRUE(upper->fSelected);
+    EXPECT_EQ(panel->CurShape(), upper);
+
+    gPickerCode = -1007;
+    OpenPicker(panel->fFillSwatch);
+    EXPECT_EQ(layer->Mesh()->Shape(1)->fMyStyle.fFillCol.GetValue(0).AsColorStruct(), kBlue);
+    EXPECT_NE(layer->Mesh()->Shape(0)->fMyStyle.fFillCol.GetValue(0).AsColorStruct(), kBlue);
+    EXPECT_EQ(defaults->fMyStyle.fFillCol.GetValue(0).AsColorStruct(), before);
 }
 
 TEST_F(StyleColourTest, ACancelledPickerRestoresTheColourWithoutUndo)
