@@ -69,14 +69,16 @@ function PF_DeleteEdge:OnMouseUp(si, ev)
 	si:UpdateUI()
 end
 
--- Erases the points within the eraser of `where`: first every segment
--- through them, then the point, unless the mesh already let it go with its
--- last segment.
+-- Erases the points within the eraser of `where`, nearest first: every
+-- segment through the point, then the point, unless the mesh already let it
+-- go with its last segment.
 function PF_DeleteEdge:Erase(si, mesh, where)
 	local radius = si:PixelToDoc(self.options.radius)
-	local ids = ZV_Tools.PointsNear(mesh, where, radius)
-	for n = #ids, 1, -1 do
-		local id = ids[n]
+	for _ = 1, mesh:CountPoints() do
+		local id = mesh:ClosestPoint(where)
+		if id < 0 or (mesh:Point(id).fPos - where):Mag() > radius then
+			return
+		end
 		local count = mesh:CountPoints()
 		while mesh:CountPoints() == count and mesh:Point(id):CountCurves() > 0 do
 			local curve, position = mesh:Point(id):Curve(0, 0)

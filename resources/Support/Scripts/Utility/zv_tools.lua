@@ -453,14 +453,58 @@ end
 
 -- --- Regions bounded by edges ---
 
--- The drawing's visible segments as a graph: for every point id the
--- segments leaving it, each with its far end and its flattened course.
+-- A segment's four control points as numbers: x1, y1, ..., x4, y4.
+local controls = nil  -- four vectors the control points are read into, made once
+
+local function ControlNumbers(curve, segment)
+	if controls == nil then
+		controls = {PF.Vector2:new(), PF.Vector2:new(), PF.Vector2:new(), PF.Vector2:new()}
+	end
+	local c = controls
+	curve:GetControlPoints(segment, c[1], c[2], c[3], c[4], true)
+	return {c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y, c[4].x, c[4].y}
+end
+
+-- The point at `t` of the cubic with control numbers `k`.
+local function Bezier(k, t)
+	local u = 1 - t
+	local a, b, c, d = u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t
+	return a * k[1] + b * k[3] + c * k[5] + d * k[7], a * k[2] + b * k[4] + c * k[6] + d * k[8]
+end
+
+-- The flattened course of a segment, as FlattenSegment gives it, from its
+-- control numbers; backwards with `reversed`.
+local function Course(k, reversed)
+	local points = {}
+	local n = 32
+	for i = 0, n do
+		local t = i / n
+		if reversed then
+			t = 1 - t
+		end
+		local x, y = Bezier(k, t)
+		points[#points + 1] = {x, y}
+	end
+	return points
+end
+
+-- The direction a segment leaves its start (or, reversed, its end) in, as
+-- the flattened course's first pieces run.
+local function LeavingAngle(k, reversed)
+	local x0, y0 = Bezier(k, reversed and 1 or 0)
+	local x1, y1 = Bezier(k, reversed and 1 - 2 / 32 or 2 / 32)
+	return math.atan2(y1 - y0, x1 - x0)
+end
+
+-- The drawing's visible segments: a list of {from, to, k} (point ids and
+-- control numbers) and, for every point id, the directed segments leaving
+-- it, each with its far end and the angle it leaves in.
 local function SegmentGraph(mesh)
-	local out = {}
-	local function Leave(from, to, points)
+	local segments, out = {}, {}
+	local function Leave(from, to, segment, reversed)
 		out[from] = out[from] or {}
-		local dx, dy = points[3][1] - points[1][1], points[3][2] - points[1][2]
-		out[from][#out[from] + 1] = {to = to, points = points, angle = math.atan2(dy, dx)}
+		out[from][#out[from] + 1] = {to = to, segment = segment, reversed = reversed,
+			angle = LeavingAngle(segment.k, reversed)}
 	end
 	for c = 0, mesh:CountCurves() - 1 do
 		local curve = mesh:Curve(c)
@@ -469,49 +513,45 @@ local function SegmentGraph(mesh)
 			local a = mesh:PointID(curve:Point(s))
 			local b = mesh:PointID(curve:Point((s + 1) % count))
 			if curve:IsSegmentOn(s) and a ~= b then
-				local points = ZV_Tools.FlattenSegment(curve, s)
-				local back = {}
-				for i = #points, 1, -1 do
-					back[#back + 1] = points[i]
-				end
-				Leave(a, b, points)
-				Leave(b, a, back)
+				local segment = {from = a, to = b, k = ControlNumbers(curve, s)}
+				segments[#segments + 1] = segment
+				Leave(a, b, segment, false)
+				Leave(b, a, segment, true)
 			end
 		end
 	end
-	return out
+	return segments, out
 end
 
--- The first segment a ray from `where` to the right crosses, as the
--- direction that runs upwards (so that `where` lies on its left): start and
--- end point ids.
-local function FirstCrossing(graph, where)
+-- The first segment a ray from `where` to the right crosses, in the
+-- direction that runs upwards there (so that `where` lies on its left): its
+-- start and end point ids. Segments whose control box misses the ray are
+-- not flattened.
+local function FirstCrossing(segments, where)
 	local best, from, to = math.huge, nil, nil
-	for a, leaving in pairs(graph) do
-		for _, segment in ipairs(leaving) do
-			local p = segment.points
+	for _, segment in ipairs(segments) do
+		local k = segment.k
+		local low, high = math.min(k[2], k[4], k[6], k[8]), math.max(k[2], k[4], k[6], k[8])
+		local right = math.max(k[1], k[3], k[5], k[7])
+		if low <= where.y and high >= where.y and right > where.x then
+			local p = Course(k, false)
 			for i = 1, #p - 1 do
 				local ay, by = p[i][2], p[i + 1][2]
-				if ay <= where.y and by > where.y then
+				if (ay <= where.y) ~= (by <= where.y) then
 					local x = p[i][1] + (p[i + 1][1] - p[i][1]) * (where.y - ay) / (by - ay)
 					if x > where.x and x < best then
-						best, from, to = x, a, segment.to
+						best = x
+						if ay <= where.y then
+							from, to = segment.from, segment.to
+						else
+							from, to = segment.to, segment.from
+						end
 					end
 				end
 			end
 		end
 	end
 	return from, to
-end
-
--- The segment from `from` to `to` in the graph.
-local function Segment(graph, from, to)
-	for _, segment in ipairs(graph[from]) do
-		if segment.to == to then
-			return segment
-		end
-	end
-	return nil
 end
 
 -- Twice the signed area a loop of flattened segments encloses (positive
@@ -531,23 +571,24 @@ end
 -- region on its left: at every point it takes the first segment clockwise
 -- from the one it came by.
 function ZV_Tools.RegionAround(mesh, where)
-	local graph = SegmentGraph(mesh)
-	local from, to = FirstCrossing(graph, where)
+	local segments, graph = SegmentGraph(mesh)
+	local from, to = FirstCrossing(segments, where)
 	if from == nil then
 		return nil
 	end
 	local startFrom, startTo = from, to
 	local loop, courses = {}, {}
-	local limit = 0
-	for _, leaving in pairs(graph) do
-		limit = limit + #leaving
-	end
-	for _ = 1, limit do
-		local segment = Segment(graph, from, to)
+	for _ = 1, 2 * #segments do
+		local edge = nil
+		for _, candidate in ipairs(graph[from]) do
+			if candidate.to == to then
+				edge = candidate
+				break
+			end
+		end
 		loop[#loop + 1] = from
-		courses[#courses + 1] = segment.points
-		local p = segment.points
-		local back = math.atan2(p[#p - 2][2] - p[#p][2], p[#p - 2][1] - p[#p][1])
+		courses[#courses + 1] = Course(edge.segment.k, edge.reversed)
+		local back = LeavingAngle(edge.segment.k, not edge.reversed)
 		local nextTo, smallest = nil, math.huge
 		for _, candidate in ipairs(graph[to]) do
 			local turn = (back - candidate.angle) % (2 * math.pi)
