@@ -359,6 +359,37 @@ TEST_F(FactoryFillTest, PaintBucketFillsTheRegionAroundThePointer)
     EXPECT_EQ(Mesh().CountShapes(), 0);
 }
 
+// Between a square and a square inside it (not joined) the bucket fills the
+// ring: the inner square stays a hole, also when the ray from the pointer
+// meets it first.
+TEST_F(FactoryShapesTest, PaintBucketLeavesClosedCurvesInsideAsHoles)
+{
+    Draw(kRectangle, {-0.4f, -0.4f}, {0.4f, 0.4f});
+    Draw(kRectangle, {-0.15f, -0.15f}, {0.15f, 0.15f});
+    Mesh().DeleteShape(1);
+    Mesh().DeleteShape(0);
+    Click("PF_PaintBucket", {-0.3f, 0.0f});
+    ASSERT_EQ(Mesh().CountShapes(), 1);
+    CairoProbe made, expected;
+    AddShapePath(made.cr, Mesh(), *Mesh().Shape(0));
+    cairo_rectangle(expected.cr, -0.4, -0.4, 0.8, 0.8);
+    cairo_rectangle(expected.cr, -0.15, -0.15, 0.3, 0.3);
+    cairo_set_line_width(expected.cr, 0.01);
+    int inside = 0, outside = 0;
+    for (int iy = 0; iy <= 24; ++iy) {
+        for (int ix = 0; ix <= 24; ++ix) {
+            const double x = -0.5 + ix / 24.0, y = -0.5 + iy / 24.0;
+            if (cairo_in_stroke(expected.cr, x, y))
+                continue;
+            const bool want = cairo_in_fill(expected.cr, x, y);
+            EXPECT_EQ(static_cast<bool>(cairo_in_fill(made.cr, x, y)), want) << x << "," << y;
+            (want ? inside : outside) += 1;
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(outside, 100);
+}
+
 // On a filled shape the bucket gives it the current style: the fill, the
 // outline or both as the option says.
 TEST_F(FactoryFillTest, PaintBucketRestylesTheShapeUnderIt)

@@ -9,7 +9,11 @@
 #include "pf_matrix.h"
 #include "pf_path.h"
 #include "toolscript.h"
+#include "zavoglobals.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -37,6 +41,27 @@ TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
     expectedGroups.insert(expectedGroups.end(), fill.begin(), fill.end());
     expectedGroups.insert(expectedGroups.end(), bone.begin(), bone.end());
     EXPECT_EQ(groups, expectedGroups);
+}
+
+// A user's own palette from before these tools takes them in when the tools
+// are loaded (with the upgrade setting on), keeping the user's own order.
+TEST_F(FactoryToolsTest, AnOlderUserPaletteTakesInTheNewTools)
+{
+    const bool autoUpdate = ZavoGlobals::AutoUpdateToolList;
+    ZavoGlobals::AutoUpdateToolList = true;
+    ASSERT_EQ(mkdir((fFolder + "/Tool").c_str(), 0700), 0);
+    Write("Tool/_tool_list.txt", "/* orvia_version 1 */\n\ngroup \"/Tools/Group/Bone=Bone\"\ntool\tzv_add_bone\t...\n"
+                                 "group \"/Tools/Group/Draw=Draw\"\ntool\tzv_draw_shape\t...\n");
+    fHost.SetScriptFolders(ZAVO_FACTORY_SCRIPTS, fFolder.c_str());
+    fHost.ReloadScripts();
+    ZavoGlobals::AutoUpdateToolList = autoUpdate;
+    std::vector<std::string> tables;
+    for (const auto& tool : fHost.ToolScripts())
+        tables.emplace_back(tool->fTableName.Buffer());
+    ASSERT_GE(tables.size(), 3u);
+    EXPECT_EQ(tables[0], "PF_AddBone");  // the user's first group stays first
+    for (const char* added : {"PF_SelectShape", "PF_PaintBucket", "PF_Freehand", "PF_TransformPoints"})
+        EXPECT_NE(std::find(tables.begin(), tables.end(), added), tables.end()) << added;
 }
 
 // The shipped shortcuts give every factory tool a key of its own.

@@ -1,6 +1,7 @@
 -- Paint Bucket: a click fills the smallest closed region of the drawing
 -- around the pointer with the current style, as a new shape made of the
--- edges that bound it; a click on a shape gives it the current style. The
+-- edges that bound it (closed curves inside it stay holes); a click on a
+-- shape gives it the current style. The
 -- option chooses whether the fill, the outline or both are painted.
 
 ScriptName = "PF_PaintBucket"
@@ -36,13 +37,16 @@ function PF_PaintBucket:OnMouseDown(si, ev)
 		si.document:PrepUndo(si.drawingLayer)
 		self:Restyle(si, mesh:Shape(id), paint)
 	else
-		local loop = ZV_Tools.RegionAround(mesh, where)
+		local loop, courses = ZV_Tools.RegionAround(mesh, where)
 		if loop == nil then
 			return
 		end
 		si.document:PrepUndo(si.drawingLayer)
 		mesh:SelectNone()
 		for _, pointID in ipairs(loop) do
+			mesh:Point(pointID).fSelected = true
+		end
+		for _, pointID in ipairs(ZV_Tools.HolesIn(mesh, loop, courses, where)) do
 			mesh:Point(pointID).fSelected = true
 		end
 		local made = si:CreateShape(paint ~= STROKE)

@@ -523,12 +523,12 @@ local function SegmentGraph(mesh)
 	return segments, out
 end
 
--- The first segment a ray from `where` to the right crosses, in the
--- direction that runs upwards there (so that `where` lies on its left): its
--- start and end point ids. Segments whose control box misses the ray are
--- not flattened.
-local function FirstCrossing(segments, where)
-	local best, from, to = math.huge, nil, nil
+-- The segments a ray from `where` to the right crosses, nearest first, each
+-- in the direction that runs upwards there (so that `where` lies on its
+-- left): {x, from, to} with start and end point ids. Segments whose control
+-- box misses the ray are not flattened.
+local function Crossings(segments, where)
+	local crossings = {}
 	for _, segment in ipairs(segments) do
 		local k = segment.k
 		local low, high = math.min(k[2], k[4], k[6], k[8]), math.max(k[2], k[4], k[6], k[8])
@@ -539,19 +539,17 @@ local function FirstCrossing(segments, where)
 				local ay, by = p[i][2], p[i + 1][2]
 				if (ay <= where.y) ~= (by <= where.y) then
 					local x = p[i][1] + (p[i + 1][1] - p[i][1]) * (where.y - ay) / (by - ay)
-					if x > where.x and x < best then
-						best = x
-						if ay <= where.y then
-							from, to = segment.from, segment.to
-						else
-							from, to = segment.to, segment.from
-						end
+					if x > where.x then
+						local upwards = ay <= where.y
+						crossings[#crossings + 1] = {x = x, from = upwards and segment.from or segment.to,
+							to = upwards and segment.to or segment.from}
 					end
 				end
 			end
 		end
 	end
-	return from, to
+	table.sort(crossings, function(a, b) return a.x < b.x end)
+	return crossings
 end
 
 -- Twice the signed area a loop of flattened segments encloses (positive
@@ -566,19 +564,13 @@ function ZV_Tools.LoopArea(courses)
 	return area
 end
 
--- The point ids round the smallest region of the drawing's segments that
--- holds `where`, or nil when it lies in no closed region. The walk keeps the
+-- The loop that starts with the segment from `from` to `to` and keeps its
 -- region on its left: at every point it takes the first segment clockwise
--- from the one it came by.
-function ZV_Tools.RegionAround(mesh, where)
-	local segments, graph = SegmentGraph(mesh)
-	local from, to = FirstCrossing(segments, where)
-	if from == nil then
-		return nil
-	end
+-- from the one it came by. Its point ids and flattened courses, or nil.
+local function Walk(graph, limit, from, to)
 	local startFrom, startTo = from, to
 	local loop, courses = {}, {}
-	for _ = 1, 2 * #segments do
+	for _ = 1, 2 * limit do
 		local edge = nil
 		for _, candidate in ipairs(graph[from]) do
 			if candidate.to == to then
@@ -601,13 +593,56 @@ function ZV_Tools.RegionAround(mesh, where)
 		end
 		from, to = to, nextTo
 		if from == startFrom and to == startTo then
-			if ZV_Tools.LoopArea(courses) <= 0 or not ZV_Tools.InsideEdges(courses, where) then
-				return nil  -- the outside of the drawing
-			end
-			return loop
+			return loop, courses
 		end
 	end
 	return nil
+end
+
+-- The point ids round the smallest region of the drawing's segments that
+-- holds `where` and the loop's flattened courses, or nil when it lies in no
+-- closed region.
+function ZV_Tools.RegionAround(mesh, where)
+	local segments, graph = SegmentGraph(mesh)
+	for _, crossing in ipairs(Crossings(segments, where)) do
+		local loop, courses = Walk(graph, #segments, crossing.from, crossing.to)
+		if loop ~= nil and ZV_Tools.LoopArea(courses) > 0 and ZV_Tools.InsideEdges(courses, where) then
+			return loop, courses
+		end
+		-- a loop turning the other way bounds something `where` lies outside of: look further right
+	end
+	return nil
+end
+
+-- The point ids of the closed curves apart from the loop that lie inside
+-- its courses without holding `where`: the holes of the loop's region.
+function ZV_Tools.HolesIn(mesh, loop, courses, where)
+	local onLoop = {}
+	for _, id in ipairs(loop) do
+		onLoop[id] = true
+	end
+	local holes = {}
+	for c = 0, mesh:CountCurves() - 1 do
+		local curve = mesh:Curve(c)
+		local ids, apart = {}, curve.fClosed
+		for i = 0, curve:CountPoints() - 1 do
+			local id = mesh:PointID(curve:Point(i))
+			ids[#ids + 1] = id
+			apart = apart and not onLoop[id]
+		end
+		if apart and #ids > 0 and ZV_Tools.InsideEdges(courses, mesh:Point(ids[1]).fPos) then
+			local own = {}
+			for s = 0, curve:CountSegments() - 1 do
+				own[#own + 1] = ZV_Tools.FlattenSegment(curve, s)
+			end
+			if not ZV_Tools.InsideEdges(own, where) then
+				for _, id in ipairs(ids) do
+					holes[#holes + 1] = id
+				end
+			end
+		end
+	end
+	return holes
 end
 
 -- The curve id and segment of the segment nearest `where` within `radius`,
