@@ -8,6 +8,7 @@
 #include "pf_keybindingmanager.h"
 #include "pf_matrix.h"
 #include "pf_path.h"
+#include "switchlayer.h"
 #include "toolscript.h"
 #include "zavoglobals.h"
 
@@ -254,6 +255,30 @@ TEST_F(FactoryToolsTest, TheDeleteKeyTakesTheSelectedPointsAway)
         ASSERT_TRUE(fHost.CallMethod("PF_SelectPoints", "OnKeyDown", context, key, "KeyEvent", &handled));
         EXPECT_EQ(handled, c.handled) << c.code;
         EXPECT_EQ(Mesh().CountPoints(), c.pointsLeft) << c.code;
+    }
+}
+
+// On a frame-by-frame switch layer the drawing tools draw into its active
+// child, at the child's own frame 0.
+TEST_F(FactoryToolsTest, DrawingGoesIntoTheActiveChildOfAFrameByFrameSwitch)
+{
+    const struct {
+        const char* tool;
+        std::vector<PF_Vector2> path;
+    } cases[] = {{"PF_DrawShape", {}}, {"PF_Freehand", {{0.1f, 0.0f}, {0.2f, 0.05f}, {0.25f, 0.15f}}}};
+    for (const auto& c : cases) {
+        auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        switchLayer->SetFBFLayer(true);
+        fDoc.AddLayer(switchLayer);
+        auto* child = new MeshLayer;
+        switchLayer->AddLayer(child);
+        fDoc.SetSelLayer(switchLayer, false, false);
+        fDoc.SetCurFrame(10, false, kMuteHonoured);
+        DragWith(c.tool, {{0.0f, 0.0f}, {0.3f, 0.2f}}, c.path);
+        ASSERT_GT(child->Mesh()->CountPoints(), 0) << c.tool;
+        EXPECT_TRUE(child->Mesh()->Point(0)->fAnimPos.HasKey(0)) << c.tool;
+        EXPECT_FALSE(child->Mesh()->Point(0)->fAnimPos.HasKey(10)) << c.tool;
+        EXPECT_EQ(Mesh().CountPoints(), 0) << c.tool;  // the first layer is left alone
     }
 }
 
