@@ -64,6 +64,24 @@ TEST_F(FactoryPointsTest, DragsMoveScaleAndTurnTheSelectionAtTheCurrentFrame)
     }
 }
 
+// A Ctrl-drag (or a drag in the "Place pivot" mode) puts the pivot where it
+// ends, leaving the document as it was; turns then go about it.
+TEST_F(FactoryPointsTest, TurnsGoAboutThePivotPlacedByCtrlOrTheOption)
+{
+    for (const bool byOption : {false, true}) {
+        Mesh().Empty();
+        DrawSquare();
+        SetOption("PF_TransformPoints", "mode", byOption ? 5.0 : 1.0);
+        const std::string before = State();
+        DragWith("PF_TransformPoints", {{0.0f, 0.0f}, {-0.2f, -0.2f}, false, false, !byOption});
+        ExpectState(before, "placing the pivot");
+        SetOption("PF_TransformPoints", "mode", 1.0);
+        DragWith("PF_TransformPoints", {{0.25f, 0.2f}, {-0.6f, 0.25f}});  // a quarter turn about (-0.2, -0.2)
+        ExpectNear(Mesh().Point(1)->fPos, {-0.2f, 0.2f}, byOption ? "option" : "ctrl", 1e-4f);
+        ExpectNear(Mesh().Point(2)->fPos, {-0.6f, 0.2f}, byOption ? "option" : "ctrl", 1e-4f);
+    }
+}
+
 // Shift, or the option, keeps proportions: the larger factor wins.
 TEST_F(FactoryPointsTest, ProportionalScalingTakesTheLargerFactor)
 {

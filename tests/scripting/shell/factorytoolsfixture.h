@@ -32,6 +32,7 @@ struct Drag {
     PF_Vector2 from, to;
     bool alt = false;
     bool shift = false;
+    bool ctrl = false;
 };
 
 class FactoryToolsTest : public ScriptTest {
@@ -59,6 +60,7 @@ protected:
         MouseEvent event;
         event.altKey = drag.alt;
         event.shiftKey = drag.shift;
+        event.ctrlKey = drag.ctrl;
         event.penPressure = pressure;
         event.startVec = event.drawingStartVec = drag.from;
         if (path.empty())

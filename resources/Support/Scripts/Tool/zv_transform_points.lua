@@ -1,6 +1,8 @@
 -- Transform Points: a drag moves the selected points, a drag on a corner of
 -- their box scales them (Shift keeps proportions), a drag just outside a
--- corner turns them about the box's middle; the arrow keys nudge them. A
+-- corner turns them about the pivot (the box's middle until a Ctrl-drag, or
+-- a drag in the "Place pivot" mode, puts it elsewhere); the arrow keys nudge
+-- them. A
 -- press away from the selection selects by box, as Select Points does. Every
 -- change keys the points at the current frame. A dragged end point dropped
 -- on another point is welded to it (auto-weld option).
@@ -10,14 +12,16 @@ ScriptName = "PF_TransformPoints"
 PF_TransformPoints = {}
 
 ZV_Tools.Describe(PF_TransformPoints, "TransformPoints", "Transform Points",
-	"Drag to move the selected points, drag a corner to scale (Shift keeps proportions), drag outside a corner to rotate; arrow keys nudge")
+	"Drag to move the selected points, drag a corner to scale (Shift keeps proportions), drag outside a corner to rotate (Ctrl-drag places the pivot); arrow keys nudge")
 ZV_Tools.DescribeForBeginners(PF_TransformPoints, "TransformPoints",
-	"Drag the selected points to move them. Drag a corner of the box around them to make them bigger or smaller (hold Shift to keep their proportions), or drag just outside a corner to turn them. The arrow keys move them a pixel at a time (ten with Shift). Drag across empty canvas to select points.")
+	"Drag the selected points to move them. Drag a corner of the box around them to make them bigger or smaller (hold Shift to keep their proportions), or drag just outside a corner to turn them around the pivot, which a drag with Ctrl held (or in the Place pivot mode) puts elsewhere. The arrow keys move them a pixel at a time (ten with Shift). Drag across empty canvas to select points.")
 
 local Vec = ZV_Tools.Vec
 
 local kMode = {"/Scripts/Tool/TransformPoints/Auto=By handle", "/Scripts/Tool/TransformPoints/Move=Move",
-	"/Scripts/Tool/TransformPoints/Scale=Scale", "/Scripts/Tool/TransformPoints/Rotate=Rotate"}
+	"/Scripts/Tool/TransformPoints/Scale=Scale", "/Scripts/Tool/TransformPoints/Rotate=Rotate",
+	"/Scripts/Tool/TransformPoints/Pivot=Place pivot"}
+local PIVOT = 5
 
 ZV_Tools.Options(PF_TransformPoints, "PF_TransformPoints", {
 	{key = "mode", kind = "choice", default = 1, label = "/Scripts/Tool/TransformPoints/Drag=Drag", choices = kMode},
@@ -43,6 +47,22 @@ end
 
 local kForcedMode = {nil, "move", "scale", "rotate"}
 
+-- What tells one selection from another, for the pivot it was given.
+local function SelectionKey(mesh)
+	local ids = ZV_Tools.SelectedPoints(mesh)
+	return #ids .. ":" .. (ids[1] or "") .. ":" .. (ids[#ids] or "")
+end
+
+-- The point turns and typed scales go about: where the pivot was dragged
+-- for this selection, else the middle of its box.
+function PF_TransformPoints:Pivot(mesh)
+	if self.pivot ~= nil and self.pivotKey == SelectionKey(mesh) then
+		return Vec(self.pivot.x, self.pivot.y)
+	end
+	local low, high = ZV_Tools.SelectedBox(mesh)
+	return Vec((low.x + high.x) / 2, (low.y + high.y) / 2)
+end
+
 function PF_TransformPoints:OnMouseDown(si, ev)
 	local mesh = si:DrawingMesh()
 	self.mesh = mesh
@@ -55,6 +75,11 @@ function PF_TransformPoints:OnMouseDown(si, ev)
 	local id = mesh:ClosestPoint(where)
 	local onPoint = id >= 0 and (mesh:Point(id).fPos - where):Mag() <= r
 	local mode, fixed = nil, nil
+	if (ev.ctrlKey or self.options.mode == PIVOT) and HasSelection(mesh) then
+		self.mode = "pivot"  -- places the pivot; the document does not change
+		self:PlacePivot(si, ev)
+		return
+	end
 	if onPoint then
 		mode = "move"
 	elseif HasSelection(mesh) then
@@ -81,8 +106,7 @@ function PF_TransformPoints:OnMouseDown(si, ev)
 		end
 		mesh:Point(id).fSelected = true
 	end
-	local low, high = ZV_Tools.SelectedBox(mesh)
-	self.centre = Vec((low.x + high.x) / 2, (low.y + high.y) / 2)
+	self.centre = self:Pivot(mesh)
 	self.fixed = fixed or self.centre
 	mesh:PrepMovePoints()
 end
@@ -93,12 +117,19 @@ function PF_TransformPoints:OnMouseMoved(si, ev)
 	end
 	if self.mode == "box" then
 		self.corner = Vec(ev.drawingVec.x, ev.drawingVec.y)
+	elseif self.mode == "pivot" then
+		self:PlacePivot(si, ev)
 	else
 		self:Apply(si, ev)
 	end
 	if si.view ~= nil then
 		si.view:DrawMe()
 	end
+end
+
+function PF_TransformPoints:PlacePivot(si, ev)
+	self.pivot = ZV_Tools.Snapped(si, ev.drawingVec)
+	self.pivotKey = SelectionKey(self.mesh)
 end
 
 -- The drag from the press to `ev` applied to the points as they were at the press.
@@ -113,6 +144,8 @@ function PF_TransformPoints:OnMouseUp(si, ev)
 	end
 	if self.mode == "box" then
 		ZV_Tools.SelectInBox(mesh, ev.drawingStartVec, ev.drawingVec, self.keep)
+	elseif self.mode == "pivot" then
+		self:PlacePivot(si, ev)
 	else
 		self:Apply(si, ev)
 		if self.mode == "move" and self.options.autoWeld then
@@ -144,7 +177,8 @@ function PF_TransformPoints:DrawMe(si, view)
 	if self.mode == "box" and self.mesh ~= nil then
 		ZV_Tools.DrawBox(view, self.boxStart, self.corner)
 	else
-		ZV_Tools.DrawHandles(si, view, kPickPixels)
+		local mesh = si:DrawingMesh()
+		ZV_Tools.DrawHandles(si, view, kPickPixels, mesh ~= nil and HasSelection(mesh) and self:Pivot(mesh) or nil)
 	end
 end
 
@@ -189,19 +223,20 @@ function PF_TransformPoints:TransientValue(si, key)
 end
 
 -- A typed entry: the selection's middle moved to X or Y, scaled by a
--- percentage or turned by degrees about its middle.
+-- percentage or turned by degrees about its pivot.
 function PF_TransformPoints:ApplyOption(si, key, value)
 	self:Change(si, function(mesh)
 		local c = mesh:SelectedCenter()
+		local pivot = self:Pivot(mesh)
 		local zero = Vec(0, 0)
 		if key == "x" then
 			mesh:TransformPoints(Vec(value - c.x, 0), 1, 1, 0, zero)
 		elseif key == "y" then
 			mesh:TransformPoints(Vec(0, value - c.y), 1, 1, 0, zero)
 		elseif key == "scale" then
-			mesh:TransformPoints(zero, value / 100, value / 100, 0, c)
+			mesh:TransformPoints(zero, value / 100, value / 100, 0, pivot)
 		elseif key == "angle" then
-			mesh:TransformPoints(zero, 1, 1, math.rad(value), c)
+			mesh:TransformPoints(zero, 1, 1, math.rad(value), pivot)
 		end
 	end)
 end

@@ -169,9 +169,9 @@ function ZV_Tools.HandleAt(where, low, high, r)
 	return nil, nil
 end
 
--- The selected points' box with its scale handles and its middle, the
--- pivot of turns; `pickPixels` the tool's pick radius.
-function ZV_Tools.DrawHandles(si, view, pickPixels)
+-- The selected points' box with its scale handles and the pivot of turns
+-- (the box's middle unless `pivot` says); `pickPixels` the tool's pick radius.
+function ZV_Tools.DrawHandles(si, view, pickPixels, pivot)
 	local mesh = si:DrawingMesh()
 	local g = view:Graphics()
 	if mesh == nil or g == nil or #ZV_Tools.SelectedPoints(mesh) == 0 then
@@ -184,7 +184,8 @@ function ZV_Tools.DrawHandles(si, view, pickPixels)
 		{low.x - out, high.y + out}}) do
 		g:DrawFatMarker(c[1], c[2], 4)
 	end
-	g:DrawDiamondMarker((low.x + high.x) / 2, (low.y + high.y) / 2, 4)
+	pivot = pivot or ZV_Tools.Vec((low.x + high.x) / 2, (low.y + high.y) / 2)
+	g:DrawDiamondMarker(pivot.x, pivot.y, 4)
 end
 
 -- A handle drag from `drag.start` to the pointer applied to the selected
