@@ -4,6 +4,7 @@
 #include "factorytoolsfixture.h"
 
 #include "bonelayer.h"
+#include "grouplayer.h"
 #include "m_skeleton.h"
 #include "pf_keybindingmanager.h"
 #include "pf_matrix.h"
@@ -282,25 +283,32 @@ TEST_F(FactoryToolsTest, DrawingGoesIntoTheActiveChildOfAFrameByFrameSwitch)
     }
 }
 
+// On a vector layer every drawing tool works; on a group layer none does.
 TEST_F(FactoryToolsTest, ToolsSayWhenTheyCannotWork)
 {
     const struct {
         const char* tool;
-        bool enabled;
-    } cases[] = {{"PF_DrawShape", true},     {"PF_SelectPoints", true}, {"PF_TransformPoints", true},
-                 {"PF_AddPoint", true},      {"PF_Freehand", true},     {"PF_DeleteEdge", true},
-                 {"PF_Curvature", true},     {"PF_Magnet", true},       {"PF_SelectShape", true},
-                 {"PF_PaintBucket", true},   {"PF_CreateShape", true},  {"PF_DeleteShape", true},
-                 {"PF_Eyedropper", true},    {"PF_LineWidth", true},    {"PF_HideEdge", true},
-                 {"PF_StrokeExposure", true}, {"PF_AddBone", true},     {"PF_BindLayer", false},
-                 {"PF_ManipulateBones", false}};
-    for (const auto& c : cases) {
-        ScriptInterface context(&fDoc, nullptr);
-        bool enabled = !c.enabled;
-        ASSERT_EQ(fHost.PrepareToCallObject(c.tool, "IsEnabled"), 0) << c.tool;
-        fHost.PushUserTypeArg(&context, "ScriptInterface");
-        fHost.CompleteCall(&enabled);
-        EXPECT_EQ(enabled, c.enabled) << c.tool;
+        bool onVector, onGroup;
+    } cases[] = {{"PF_DrawShape", true, false},      {"PF_SelectPoints", true, false}, {"PF_TransformPoints", true, false},
+                 {"PF_AddPoint", true, false},       {"PF_Freehand", true, false},     {"PF_DeleteEdge", true, false},
+                 {"PF_Curvature", true, false},      {"PF_Magnet", true, false},       {"PF_SelectShape", true, false},
+                 {"PF_PaintBucket", true, false},    {"PF_CreateShape", true, false},  {"PF_DeleteShape", true, false},
+                 {"PF_Eyedropper", true, false},     {"PF_LineWidth", true, false},    {"PF_HideEdge", true, false},
+                 {"PF_StrokeExposure", true, false}, {"PF_AddBone", true, true},       {"PF_BindLayer", false, false},
+                 {"PF_ManipulateBones", false, false}};
+    auto* group = new GroupLayer;
+    fDoc.AddLayer(group);
+    for (const bool onGroup : {false, true}) {
+        fDoc.SetSelLayer(onGroup ? static_cast<ZavoLayer*>(group) : fLayer, false, true);
+        for (const auto& c : cases) {
+            ScriptInterface context(&fDoc, nullptr);
+            const bool expected = onGroup ? c.onGroup : c.onVector;
+            bool enabled = !expected;
+            ASSERT_EQ(fHost.PrepareToCallObject(c.tool, "IsEnabled"), 0) << c.tool;
+            fHost.PushUserTypeArg(&context, "ScriptInterface");
+            fHost.CompleteCall(&enabled);
+            EXPECT_EQ(enabled, expected) << c.tool << (onGroup ? " on a group" : " on a vector layer");
+        }
     }
 }
 
