@@ -365,23 +365,46 @@ end
 -- How many straight pieces stand for one curve segment in hit tests.
 local kPiecesPerSegment = 32
 
+-- Four vectors the control points are read into, made once.
+local controls = nil
+
+-- A segment's four control points as numbers: x1, y1, ..., x4, y4.
+local function ControlNumbers(curve, segment)
+	if controls == nil then
+		controls = {PF.Vector2:new(), PF.Vector2:new(), PF.Vector2:new(), PF.Vector2:new()}
+	end
+	local c = controls
+	curve:GetControlPoints(segment, c[1], c[2], c[3], c[4], true)
+	return {c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y, c[4].x, c[4].y}
+end
+
+-- The point at `t` of the cubic with control numbers `k`.
+local function Bezier(k, t)
+	local u = 1 - t
+	local a, b, c, d = u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t
+	return a * k[1] + b * k[3] + c * k[5] + d * k[7], a * k[2] + b * k[4] + c * k[6] + d * k[8]
+end
+
+-- The course of a segment in straight pieces, from its control numbers: a
+-- list of {x, y} from its start to its end, backwards with `reversed`.
+local function Course(k, reversed)
+	local points = {}
+	local n = kPiecesPerSegment
+	for i = 0, n do
+		local t = i / n
+		if reversed then
+			t = 1 - t
+		end
+		local x, y = Bezier(k, t)
+		points[#points + 1] = {x, y}
+	end
+	return points
+end
+
 -- The points of segment `segment` of `curve`, flattened: a list of {x, y}
 -- from the segment's start to its end.
 function ZV_Tools.FlattenSegment(curve, segment)
-	local c = {}
-	for i = 1, 4 do
-		c[i] = PF.Vector2:new_local()
-	end
-	curve:GetControlPoints(segment, c[1], c[2], c[3], c[4], true)
-	local points = {}
-	for k = 0, kPiecesPerSegment do
-		local t = k / kPiecesPerSegment
-		local u = 1 - t
-		local a, b, d, e = u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t
-		points[#points + 1] = {a * c[1].x + b * c[2].x + d * c[3].x + e * c[4].x,
-			a * c[1].y + b * c[2].y + d * c[3].y + e * c[4].y}
-	end
-	return points
+	return Course(ControlNumbers(curve, segment), false)
 end
 
 -- The flattened edges of a shape: one list of points per edge.
@@ -454,46 +477,12 @@ end
 
 -- --- Regions bounded by edges ---
 
--- A segment's four control points as numbers: x1, y1, ..., x4, y4.
-local controls = nil  -- four vectors the control points are read into, made once
-
-local function ControlNumbers(curve, segment)
-	if controls == nil then
-		controls = {PF.Vector2:new(), PF.Vector2:new(), PF.Vector2:new(), PF.Vector2:new()}
-	end
-	local c = controls
-	curve:GetControlPoints(segment, c[1], c[2], c[3], c[4], true)
-	return {c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y, c[4].x, c[4].y}
-end
-
--- The point at `t` of the cubic with control numbers `k`.
-local function Bezier(k, t)
-	local u = 1 - t
-	local a, b, c, d = u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t
-	return a * k[1] + b * k[3] + c * k[5] + d * k[7], a * k[2] + b * k[4] + c * k[6] + d * k[8]
-end
-
--- The flattened course of a segment, as FlattenSegment gives it, from its
--- control numbers; backwards with `reversed`.
-local function Course(k, reversed)
-	local points = {}
-	local n = 32
-	for i = 0, n do
-		local t = i / n
-		if reversed then
-			t = 1 - t
-		end
-		local x, y = Bezier(k, t)
-		points[#points + 1] = {x, y}
-	end
-	return points
-end
-
 -- The direction a segment leaves its start (or, reversed, its end) in, as
 -- the flattened course's first pieces run.
 local function LeavingAngle(k, reversed)
 	local x0, y0 = Bezier(k, reversed and 1 or 0)
-	local x1, y1 = Bezier(k, reversed and 1 - 2 / 32 or 2 / 32)
+	local step = 2 / kPiecesPerSegment
+	local x1, y1 = Bezier(k, reversed and 1 - step or step)
 	return math.atan2(y1 - y0, x1 - x0)
 end
 
