@@ -112,6 +112,10 @@ TEST_F(FactoryPointsTest, ArrowKeysNudgeTheSelection)
         EXPECT_EQ(Key("PF_TransformPoints", c.code, c.modifiers), c.handled) << c.code;
         ExpectNear(Mesh().Point(0)->fPos, c.corner, "first corner");
     }
+    const std::string nudged = State();
+    EXPECT_TRUE(Key("PF_TransformPoints", -10));  // left: one step back
+    fDoc.Undo();
+    ExpectState(nudged, "undoing a nudge");
 }
 
 // A dragged end point dropped on another point becomes it when auto-weld is

@@ -90,7 +90,8 @@ protected:
 
 constexpr int kRectangle = 1, kOval = 2, kTriangle = 3, kStar = 4, kPolygon = 5, kArrow = 6;
 
-// Each kind gives one closed, filled shape of its point count, inside the box.
+// Each kind gives one closed, filled shape of its point count, inside the
+// box, as one undo step.
 TEST_F(FactoryShapesTest, EachKindDrawsOneClosedFilledShapeInTheBox)
 {
     SetOption("PF_DrawShape", "points", 6.0);
@@ -100,6 +101,7 @@ TEST_F(FactoryShapesTest, EachKindDrawsOneClosedFilledShapeInTheBox)
     } cases[] = {{kRectangle, 4}, {kOval, 4}, {kTriangle, 3}, {kStar, 12}, {kPolygon, 6}, {kArrow, 7}};
     for (const auto& c : cases) {
         Mesh().Empty();
+        const std::string before = State();
         Draw(c.kind, {-0.4f, -0.2f}, {0.4f, 0.3f});
         ASSERT_EQ(Mesh().CountCurves(), 1) << c.kind;
         EXPECT_EQ(Mesh().CountPoints(), c.points) << c.kind;
@@ -112,6 +114,8 @@ TEST_F(FactoryShapesTest, EachKindDrawsOneClosedFilledShapeInTheBox)
         EXPECT_LE(high.x, 0.4f + 1e-5f) << c.kind;
         EXPECT_GE(low.y, -0.2f - 1e-5f) << c.kind;
         EXPECT_LE(high.y, 0.3f + 1e-5f) << c.kind;
+        fDoc.Undo();
+        ExpectState(before, "undoing the drawing");
     }
 }
 
