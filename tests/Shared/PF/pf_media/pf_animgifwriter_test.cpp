@@ -86,6 +86,19 @@ void WritePPM(const std::string& path, const PF_BaseImage& image)
             out.write(reinterpret_cast<const char*>(image.PixelAddress(x, y)) + 1, 3);
 }
 
+// One frame as a GIF of up to 256 colours; false when it was not written.
+bool WriteOneFrame(const std::string& path, const PF_BaseImage& frame, bool dither, bool transparent)
+{
+    PF_AnimGIFWriter writer;
+    writer.fColors = 256;
+    writer.fDither = dither;
+    writer.fTransparent = transparent;
+    if (writer.CreateAnimatedGIF(path.c_str()) != 0)
+        return false;
+    writer.AddFrame(&frame, 0.1f);
+    return writer.Finish() == 0;
+}
+
 class PF_AnimGIFWriterTest : public PF_ScratchFolderTest {
 protected:
     void SetUp() override
@@ -160,14 +173,8 @@ TEST_F(PF_AnimGIFWriterTest, AFrameOfFewColoursKeepsEveryColourExactly)
         for (const bool transparent : {false, true}) {
             SCOPED_TRACE(std::to_string(dither) + std::to_string(transparent));
             const std::string path = At("disc.gif");
-            PF_AnimGIFWriter writer;
-            writer.fColors = 256;
-            writer.fDither = dither;
-            writer.fTransparent = transparent;
-            ASSERT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
-            writer.AddFrame(&frame, 0.1f);
-            ASSERT_EQ(writer.Finish(), 0);
-            const std::string raw = RunProgram({"convert", path, "-depth", "8", "rgb:-"});
+            ASSERT_TRUE(WriteOneFrame(path, frame, dither, transparent));
+            const std::string raw = RunProgram({"/usr/bin/convert", path, "-depth", "8", "rgb:-"});
             ASSERT_EQ(raw.size(), 48u * 40 * 3);
             int wrong = 0;
             for (int y = 0; y < 40; ++y)
@@ -184,20 +191,14 @@ TEST_F(PF_AnimGIFWriterTest, AFrameOfManyColoursStaysCloseToThePicture)
     PF_BaseImage frame;
     PaintManyColours(frame);
     WritePPM(At("frame.ppm"), frame);
-    const std::string colours = RunProgram({"identify", "-format", "%k", At("frame.ppm")});
+    const std::string colours = RunProgram({"/usr/bin/identify", "-format", "%k", At("frame.ppm")});
     ASSERT_GT(std::atoi(colours.c_str()), 256) << colours;
     for (const bool transparent : {false, true}) {
         SCOPED_TRACE(transparent);
         const std::string path = At("many.gif");
-        PF_AnimGIFWriter writer;
-        writer.fColors = 256;
-        writer.fDither = false;
-        writer.fTransparent = transparent;
-        ASSERT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
-        writer.AddFrame(&frame, 0.1f);
-        ASSERT_EQ(writer.Finish(), 0);
+        ASSERT_TRUE(WriteOneFrame(path, frame, false, transparent));
         const std::string rmse =
-            RunProgram({"compare", "-metric", "RMSE", At("frame.ppm"), path, "-format", "%[distortion]", "info:"});
+            RunProgram({"/usr/bin/compare", "-metric", "RMSE", At("frame.ppm"), path, "-format", "%[distortion]", "info:"});
         ASSERT_FALSE(rmse.empty());
         EXPECT_LT(std::strtod(rmse.c_str(), nullptr), 0.02) << rmse;
     }
