@@ -3,7 +3,8 @@
 // transaction (and an unchanged re-index on its own), the page of 500 rows that
 // "tree, rock" asks of the 100,000 beside the same statement in the sqlite3 shell
 // (with an FTS5 index of the labels for reference), 200 thumbnails of 4000x3000 JPEGs beside
-// vipsthumbnail, and listing a 10,000-entry folder beside find -maxdepth 1.
+// vipsthumbnail, and listing a 10,000-entry folder (in the process and by
+// zavo-librarytool scan) beside find -maxdepth 1.
 // The content is made once by make_library_tree.py in the scratch folder.
 #include "barraystring.h"
 #include "benchprocess.h"
@@ -252,6 +253,14 @@ void BM_ListFolder_Find(benchmark::State& state)
 }
 BENCHMARK(BM_ListFolder_Find)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The tool as a user runs it: a process that lists the folder and prints it.
+void BM_ListFolder_Tool(benchmark::State& state)
+{
+    for (auto _ : state)
+        RunProgram({"sh", "-c", "\"$1\" scan \"$2\" > /dev/null", "sh", ZAVO_LIBRARY_TOOL, ContentRoot() + "/flat"});
+}
+BENCHMARK(BM_ListFolder_Tool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void PrintSeconds(const RatioReporter& reporter, const char* label, const char* name, double goal)
 {
     const double seconds = reporter.Seconds(name, RatioReporter::Clock::Real);
@@ -276,7 +285,8 @@ int main(int argc, char** argv)
                         wall);
     reporter.PrintRatio("200 thumbnails of 4000x3000 JPEGs", "BM_Thumbnails_Library", "BM_Thumbnails_Vips", 2, wall);
     PrintSeconds(reporter, "listing and merging 10,000 entries", "BM_ListFolder_Library", 1);
-    reporter.PrintRatio("listing 10,000 entries", "BM_ListFolder_Library", "BM_ListFolder_Find", 0, wall);
+    reporter.PrintRatio("listing 10,000 entries", "BM_ListFolder_Library", "BM_ListFolder_Find", 3, wall);
+    reporter.PrintRatio("zavo-librarytool scan of 10,000 entries", "BM_ListFolder_Tool", "BM_ListFolder_Find", 3, wall);
     benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,8 @@
 #include "pf_mediabaseio.h"
 #include "pf_moviewriter.h"
 #include "pf_raster3d.h"
+#include "pf_videopreset.h"
+#include "pf_videopresetmanager.h"
 #include "zavodoc.h"
 #include "zavoexportformat.h"
 #include "zavoglobals.h"
@@ -69,6 +71,69 @@ PF_String CompAsFileName(const char* comp)
     if (name == "." || name == "..")
         name = "_";
     return name;
+}
+
+PF_VideoPreset PresetAt(int index)
+{
+    PF_VideoPreset preset;
+    PF_VideoPresetManager::GetPreset(index, &preset);
+    return preset;
+}
+
+// The movie preset named by an "-options" text, which may carry the prefix of
+// a format text; -1 when there is none of that name.
+int PresetNamed(const PF_String& options)
+{
+    PF_String name = options;
+    if (name.BeginsWith("Preset|") || name.BeginsWith("Preset!"))
+        name = name.Right(name.Length() - 7);
+    const int preset = PF_VideoPresetManager::GetPresetID(name.Buffer());
+    return PresetAt(preset).fExtension.IsEmpty() ? -1 : preset;  // menu separators are no presets
+}
+
+// The first preset whose movies have the extension `format`; -1 when none has.
+int DefaultPresetFor(const PF_String& format)
+{
+    for (int i = 0; i < PF_VideoPresetManager::kPresetCount; ++i)
+        if (!format.IsEmpty() && PresetAt(i).fExtension == format)
+            return i;
+    return -1;
+}
+
+void AddName(PF_String& names, const PF_String& name)
+{
+    if (!names.IsEmpty())
+        names += ", ";
+    names += name;
+}
+
+PF_String ValidFormatNames()
+{
+    PF_String names;
+    for (const ZavoImageWriteFormat& row : gImageWriteFormats)
+        AddName(names, row.fExtension);
+    for (const char* name : {"jpeg", "psd", "gif", "svg"})
+        AddName(names, name);
+    PF_StringList extensions;
+    for (int i = 0; i < PF_VideoPresetManager::kPresetCount; ++i) {
+        const PF_String extension = PresetAt(i).fExtension;
+        if (!extension.IsEmpty() && extensions.IndexOf(extension.Buffer()) < 0) {
+            extensions.Add(extension.Buffer());
+            AddName(names, extension);
+        }
+    }
+    return names;
+}
+
+PF_String ValidPresetNames()
+{
+    PF_String names;
+    for (int i = 0; i < PF_VideoPresetManager::kPresetCount; ++i) {
+        const PF_VideoPreset preset = PresetAt(i);
+        if (!preset.fExtension.IsEmpty())
+            AddName(names, "\"" + preset.fName + "\"");
+    }
+    return names;
 }
 
 std::vector<PF_String> LayerCompNames(const char* path)
@@ -284,8 +349,12 @@ int CommandLineRenderer::SetupRenderOptions(ZavoRenderOptions* o)
         o->outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
     else if (format == "svg")
         o->outputFormat = ZavoExportFormat::FromString("Movie|SVG");
-    else if (probe.Supertype() != "image")
-        o->outputFormat = ZavoExportFormat::FromString(("Preset|" + fMediaOptions).Buffer());
+    else if (probe.Supertype() != "image") {
+        PF_String preset;
+        if (const int result = MoviePresetName(format, &preset))
+            return result;
+        o->outputFormat = ZavoExportFormat::FromString(("Preset|" + preset).Buffer());
+    }
     else if (probe.Type() == "image/x-photoshop")
         o->outputFormat = ZavoExportFormat::FromString("Image|PSD");
     else
@@ -293,6 +362,30 @@ int CommandLineRenderer::SetupRenderOptions(ZavoRenderOptions* o)
 
     if (fOutputPaths.Count() == 0 && !fOutputFolder.IsEmpty() && !IsFolder(fOutputFolder.Buffer()))
         return Error(104, "The output folder does not exist: %s", fOutputFolder.Buffer());
+    return 0;
+}
+
+// A movie format takes the preset "-options" names, or without one the first
+// preset of its extension. Anything else is refused before a render starts.
+int CommandLineRenderer::MoviePresetName(const PF_String& format, PF_String* name)
+{
+    if (fMediaOptions.IsEmpty()) {
+        const int preset = DefaultPresetFor(format);
+        if (preset < 0) {
+            const PF_String message = PF_String::StringWithFormat("Unknown output format \"%s\"; valid formats: %s",
+                                                                  fFormatText.Buffer(), ValidFormatNames().Buffer());
+            return Error(kErrUnknownFormat, message.Buffer(), "");
+        }
+        *name = PresetAt(preset).fName;
+        return 0;
+    }
+    const int preset = PresetNamed(fMediaOptions);
+    if (preset < 0) {
+        const PF_String message = PF_String::StringWithFormat("Unknown movie preset \"%s\"; valid presets: %s",
+                                                              fMediaOptions.Buffer(), ValidPresetNames().Buffer());
+        return Error(kErrUnknownFormat, message.Buffer(), "");
+    }
+    *name = PresetAt(preset).fName;
     return 0;
 }
 

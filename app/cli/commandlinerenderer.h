@@ -19,7 +19,10 @@ public:
     int Render();
     // 0, or 107 or 108 at the first bad document argument.
     int ParseArguments();
-    // The record from the parsed settings; 0 or 104.
+    // An output format or movie preset that does not exist.
+    static constexpr int kErrUnknownFormat = 105;
+
+    // The record from the parsed settings; 0, 104 or 105.
     int SetupRenderOptions(ZavoRenderOptions* options);
     PF_Path GetOutputPath(int index, const ZavoRenderOptions* options, const char* layerComp);
     // Loads a document and fits the frame range and size to the output; 0, 107 or 108.
@@ -66,6 +69,7 @@ private:
     bool ParseOption(const PF_String& word, int& i);
     bool ParseYesNoOption(const PF_String& word, int& i);
     void ParseAnimGIF(const PF_String& text);
+    int MoviePresetName(const PF_String& format, PF_String* name);
     int AddDocument(const char* word);
     int RenderAll();
     void PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* options, const char* layerComp);

@@ -235,6 +235,9 @@ private:
     void StartPauseContinue();
     void StartRun();
     bool IsLegacyMovieFormat(const ZavoExportFormat& format) const;
+    int FirstLegacyItem() const;
+    void RefuseLegacyFormat(const ZavoExportFormat& format);
+    void RefuseStart(const char* explanation);
     void RefreshFromRender();
     void RunHasEnded();
     void HandHeadToEngine(PF_Message* message);

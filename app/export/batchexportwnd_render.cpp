@@ -47,25 +47,58 @@ bool BatchExportWnd::IsLegacyMovieFormat(const ZavoExportFormat& format) const
 {
     if (format.fType != EXPORT_FORMAT_MOVIE)
         return false;
+    if (ZavoExportFormat::IsLegacyQuickTimeFormat(format.fName.Buffer()))
+        return true;
     for (const char* name : kLegacyMovieNames)
         if (IsFormatNameEqual(format.fName.Buffer(), name))
             return true;
     return false;
 }
 
+// The first listed entry whose own format can no longer be written; -1 when none.
+int BatchExportWnd::FirstLegacyItem() const
+{
+    for (int i = 0; i < fItemCount; ++i)
+        if (fItemData[static_cast<size_t>(i)] && IsLegacyMovieFormat(fItemData[static_cast<size_t>(i)]->fOptions.outputFormat))
+            return i;
+    return -1;
+}
+
+void BatchExportWnd::RefuseLegacyFormat(const ZavoExportFormat& format)
+{
+    const PF_String explanation = PF_String::StringWithFormat(
+        ExportText("/Windows/BatchExport/FormatCannotBeWritten=Movies in the format \"%s\" cannot be written. "
+                   "Please choose another format."),
+        format.fName.Buffer());
+    RefuseStart(explanation.Buffer());
+}
+
+// The run does not start: the user is told why and can start again.
+void BatchExportWnd::RefuseStart(const char* explanation)
+{
+    fRenderState = kIdle;
+    fStartButton->SetLabel(ExportText("/Windows/BatchExport/Start=Start"), false);
+    fStartButton->Enable(fItemCount > 0);
+    PF_DoAlert(this, 1, ExportText("/Windows/BatchExport/CannotStart=The batch export cannot start."), explanation,
+               nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+}
+
 void BatchExportWnd::StartRun()
 {
     CommitFrameFields();
+    // Each entry renders with its own format: check them all before the menus'
+    // format is applied to the selected one, which would replace a format the
+    // menus cannot show.
+    const int legacy = FirstLegacyItem();
+    if (legacy >= 0) {
+        RefuseLegacyFormat(fItemData[static_cast<size_t>(legacy)]->fOptions.outputFormat);
+        return;
+    }
     SetExportFormat();
     UpdateRenderOptions(false);
     UpdateRenderOptions(true);
     if (IsLegacyMovieFormat(fRenderOptions.outputFormat)) {
-        const PF_String explanation = PF_String::StringWithFormat(
-            ExportText("/Windows/BatchExport/FormatCannotBeWritten=Movies in the format \"%s\" cannot be written. "
-                       "Please choose another format."),
-            fRenderOptions.outputFormat.fName.Buffer());
-        PF_DoAlert(this, 1, ExportText("/Windows/BatchExport/CannotStart=The batch export cannot start."),
-                   explanation.Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+        RefuseLegacyFormat(fRenderOptions.outputFormat);
         return;
     }
     fRenderState = kRendering;
@@ -78,11 +111,7 @@ void BatchExportWnd::StartRun()
     fEngine.SetPaused(false);
     ++fRunNumber;
     if (!fEngine.Start()) {
-        fRenderState = kIdle;
-        fStartButton->SetLabel(ExportText("/Windows/BatchExport/Start=Start"), false);
-        PF_DoAlert(this, 1, ExportText("/Windows/BatchExport/CannotStart=The batch export cannot start."),
-                   ExportText("/Windows/BatchExport/NoRenderThread=No thread could be started for rendering."),
-                   nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+        RefuseStart(ExportText("/Windows/BatchExport/NoRenderThread=No thread could be started for rendering."));
         return;
     }
     if (PF_App::gApp)

@@ -65,11 +65,14 @@ bool BDirListFolder(const std::string& path, std::vector<BDirListedEntry>& entri
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || !IsUtf8(name))
             continue;
         bool folder = entry->d_type == DT_DIR;
+        bool link = entry->d_type == DT_LNK;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat status;
-            folder = fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+            const bool known = fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+            folder = known && S_ISDIR(status.st_mode);
+            link = known && S_ISLNK(status.st_mode);
         }
-        entries.push_back({name, folder});
+        entries.push_back({name, folder, link});
     }
     std::sort(entries.begin(), entries.end(), [](const BDirListedEntry& a, const BDirListedEntry& b) {
         return std::strcmp(a.fName.c_str(), b.fName.c_str()) < 0;

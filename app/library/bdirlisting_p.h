@@ -6,6 +6,7 @@
 struct BDirListedEntry {
     std::string fName;
     bool fFolder;  // a real folder; a link to one counts as a file
+    bool fLink;    // a symbolic link
 };
 
 // Every entry but "." and "..", sorted by strcmp. Names that are not UTF-8 are

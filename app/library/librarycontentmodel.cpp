@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 using Agent = KQSQLiteDatabaseAgent;
 
@@ -86,6 +87,33 @@ constexpr KindOfExtension kKinds[] = {
     {"zavostyle", LibraryItem::LIBITEM_STYLE},            {"orviastyle", LibraryItem::LIBITEM_STYLE},
     {"zavoaction", LibraryItem::LIBITEM_ACTION},
 };
+
+// The library kind of a file that is known to be there and not a folder; for
+// anything but a link it follows from the extension alone.
+int KindOfFile(const PF_Path& path)
+{
+    const PF_String extension = path.Extension();
+    for (const KindOfExtension& known : kKinds) {
+        if (extension == PF_String(known.fExtension))
+            return known.fKind;
+    }
+    const PF_String supertype = path.Supertype();
+    if (supertype == PF_String("image"))
+        return LibraryItem::LIBITEM_IMAGE;
+    if (supertype == PF_String("video"))
+        return LibraryItem::LIBITEM_VIDEO;
+    if (supertype == PF_String("audio"))
+        return LibraryItem::LIBITEM_AUDIO;
+    return LibraryItem::LIBITEM_NONE;
+}
+
+// The name's own extension says PNG (for a file that is no link).
+bool IsPNGName(const PF_Path& path)
+{
+    PF_String extension = path.Extension();
+    extension.ToLower();
+    return extension == "png";
+}
 
 bool IsSiblingThumbnail(const PF_Path& path, int kind)
 {
@@ -166,19 +194,7 @@ int LibraryContentModel::LibraryFileTypeForPath(const PF_Path& path)
         return LibraryItem::LIBITEM_NONE;
     if (S_ISDIR(status.st_mode))
         return LibraryItem::LIBITEM_FOLDER;
-    const PF_String extension = path.Extension();
-    for (const KindOfExtension& known : kKinds) {
-        if (extension == PF_String(known.fExtension))
-            return known.fKind;
-    }
-    const PF_String supertype = path.Supertype();
-    if (supertype == PF_String("image"))
-        return LibraryItem::LIBITEM_IMAGE;
-    if (supertype == PF_String("video"))
-        return LibraryItem::LIBITEM_VIDEO;
-    if (supertype == PF_String("audio"))
-        return LibraryItem::LIBITEM_AUDIO;
-    return LibraryItem::LIBITEM_NONE;
+    return KindOfFile(path);
 }
 
 LibraryItem* LibraryContentModel::LibraryItemWithPath(const PF_Path& path, const LibraryItem::Children* entries)
@@ -249,6 +265,10 @@ void LibraryContentModel::ScannerLoop()
     }
 }
 
+// One read of the folder gives names, folders and links. Plain files take their
+// kind from their extension and are checked for thumbnails against the listed
+// names, so each costs one status read, for the facts the library shows; only
+// links are resolved through the file system.
 void LibraryContentModel::ScanFolder(LibraryItem& copy)
 {
     copy.SetChildList(std::make_unique<LibraryItem::Children>());
@@ -256,30 +276,41 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
     const std::string realFolder = RealPath(folder);
     std::vector<BDirListedEntry> listed;
     BDirListFolder(folder, listed);
+    std::unordered_map<std::string, bool> listedFiles;  // path: a link, whose target may be a folder
+    for (const BDirListedEntry& listedEntry : listed)
+        if (!listedEntry.fFolder)
+            listedFiles.emplace(folder + "/" + listedEntry.fName, listedEntry.fLink);
+    const auto isFile = [&](const std::string& path) {
+        const auto found = listedFiles.find(path);
+        return found != listedFiles.end() && (!found->second || !IsFolder(path));
+    };
+    std::unordered_map<std::string, int> kindOfExtension;
     for (const BDirListedEntry& listedEntry : listed) {
         if (fStopScanner.load())
             return;
         if (listedEntry.fName[0] == '.')
             continue;
         std::string path = folder + "/" + listedEntry.fName;
-        struct stat status;
-        if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        int kind;
+        if (listedEntry.fLink) {
             path = RealPath(path);
             if (path.empty() || path == realFolder)
                 continue;
-        }
-        int kind;
-        if (IsFolder(path)) {
-            // A link that leads out of the folder is not listed as a folder.
-            if ((!IsInside(path, folder) && !IsInside(path, realFolder)) ||
-                PF_Path(path.c_str()).Name() == PF_String(ZavoLibrary::kLibraryDataFolderName))
-                continue;
-            kind = LibraryItem::LIBITEM_FOLDER;
+            kind = KindOfLinkTarget(path, folder, realFolder);
+        } else if (listedEntry.fFolder) {
+            kind = listedEntry.fName == ZavoLibrary::kLibraryDataFolderName ? LibraryItem::LIBITEM_NONE
+                                                                            : LibraryItem::LIBITEM_FOLDER;
         } else {
-            kind = LibraryFileTypeForPath(PF_Path(path.c_str()));
-            if (kind == LibraryItem::LIBITEM_NONE || IsSiblingThumbnail(PF_Path(path.c_str()), kind))
+            const PF_Path file(path.c_str());
+            const auto known = kindOfExtension.try_emplace(file.Extension().Buffer(), 0);
+            if (known.second)
+                known.first->second = KindOfFile(file);
+            kind = known.first->second;
+            if (kind == LibraryItem::LIBITEM_IMAGE && IsPNGName(file) && ZavoLibrary::IsLibraryThumbnailImage(file, isFile))
                 continue;
         }
+        if (kind == LibraryItem::LIBITEM_NONE)
+            continue;
         auto entry = std::make_unique<LibraryItem>();
         entry->fPath = path.c_str();
         entry->fType = kind;
@@ -288,6 +319,21 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
         entry->fParent = &copy;
         copy.ChildList()->push_back(std::move(entry));
     }
+}
+
+// What a link of the folder shows, found through the file system: a link that
+// leads out of the folder is not listed as a folder.
+int LibraryContentModel::KindOfLinkTarget(const std::string& target, const std::string& folder,
+                                          const std::string& realFolder)
+{
+    if (IsFolder(target)) {
+        if ((!IsInside(target, folder) && !IsInside(target, realFolder)) ||
+            PF_Path(target.c_str()).Name() == PF_String(ZavoLibrary::kLibraryDataFolderName))
+            return LibraryItem::LIBITEM_NONE;
+        return LibraryItem::LIBITEM_FOLDER;
+    }
+    const int kind = LibraryFileTypeForPath(PF_Path(target.c_str()));
+    return IsSiblingThumbnail(PF_Path(target.c_str()), kind) ? LibraryItem::LIBITEM_NONE : kind;
 }
 
 size_t LibraryContentModel::WaitingFolderCount() const

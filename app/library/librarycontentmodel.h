@@ -125,6 +125,7 @@ private:
 
     void ScannerLoop();
     void ScanFolder(LibraryItem& copy);
+    static int KindOfLinkTarget(const std::string& target, const std::string& folder, const std::string& realFolder);
     void StopScanner();
     void Watch(const std::string& path);
     void SearchWorker(std::string text, std::string field, std::vector<RootSnapshot> roots);

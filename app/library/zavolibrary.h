@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 class PF_Path;
 
 // Recognises images that are only the thumbnail of a neighbouring file, so
@@ -15,4 +18,7 @@ public:
     static bool IsThumbnail(const PF_Path& path, const char* extension);
     // Whether `path` is the thumbnail of a document, a movie or a JPEG beside it.
     static bool IsLibraryThumbnailImage(const PF_Path& path);
+    // The same, asking `isFile` about each neighbour's path instead of the file
+    // system (a folder lister that already holds the names).
+    static bool IsLibraryThumbnailImage(const PF_Path& path, const std::function<bool(const std::string&)>& isFile);
 };

@@ -10,16 +10,24 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
 constexpr int kMaxColors = 256;
+constexpr uint8_t kOpaqueFrom = 128;
+constexpr size_t kNearestSlots = 1 << 16;
 
 struct BitmapDeleter {
     void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
 };
 using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+uint32_t RGBOf(const uint8_t* pixel)
+{
+    return (uint32_t(pixel[1]) << 16) | (uint32_t(pixel[2]) << 8) | pixel[3];
+}
 
 rgb_color ColorOfEntry(uint32_t word)
 {
@@ -124,6 +132,29 @@ void PF_AnimGIFWriter::PaletteFromFrame(const PF_image* first, int colors)
     fPalette.InitializeFromColors(colors, chosen);
 }
 
+// A frame of few colours keeps them all: quantising would move some of them.
+bool PF_AnimGIFWriter::PaletteOfExactColors(const PF_image* first, int colors)
+{
+    const size_t room = static_cast<size_t>(colors - (fTransparent ? 1 : 0));
+    std::unordered_set<uint32_t> seen;
+    std::vector<rgb_color> chosen;
+    for (int y = 0; y < fHeight; ++y) {
+        const uint8_t* p = first->PixelAddress(0, y);
+        for (int x = 0; x < fWidth; ++x, p += 4) {
+            if ((fTransparent && p[0] < kOpaqueFrom) || !seen.insert(RGBOf(p)).second)
+                continue;
+            if (chosen.size() == room)
+                return false;
+            chosen.push_back(rgb_color{p[1], p[2], p[3], 255});
+        }
+    }
+    if (chosen.empty())
+        return false;
+    chosen.resize(kMaxColors, chosen[0]);
+    fPalette.InitializeFromColors(colors, chosen.data());
+    return true;
+}
+
 void PF_AnimGIFWriter::PaletteFromText(int colors)
 {
     const std::string text(fPaletteText.Buffer());
@@ -161,14 +192,91 @@ void PF_AnimGIFWriter::ChoosePalette(const PF_image* first)
     const int colors = std::min(fColors, kMaxColors);
     fPalette.Empty();
     if (colors >= 2) {
-        if (fPaletteText.IsEmpty())
-            PaletteFromFrame(first, colors);
-        else
+        if (!fPaletteText.IsEmpty())
             PaletteFromText(colors);
+        else if (!PaletteOfExactColors(first, colors))
+            PaletteFromFrame(first, colors);
     }
     if (fPalette.fCount < 2)
         FallbackPalette();
     fTransparentIndex = fTransparent ? fPalette.fCount - 1 : -1;
+    fNearestKeys.assign(kNearestSlots, 0);
+    fNearestIndices.assign(kNearestSlots, 0);
+}
+
+// The opaque palette entry nearest to the colour (the lower index on a tie),
+// remembered in a table of recent colours.
+uint8_t PF_AnimGIFWriter::NearestIndex(int r, int g, int b)
+{
+    const uint32_t key = 0x01000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+    const size_t slot = ((key * 2654435761u) >> 16) & (kNearestSlots - 1);
+    if (fNearestKeys[slot] == key)
+        return fNearestIndices[slot];
+    int best = -1;
+    int bestDistance = 0;
+    for (int i = 0; i < fPalette.fCount; ++i) {
+        if (i == fTransparentIndex)
+            continue;
+        const rgb_color c = ColorOfEntry(fPalette.fColors[i]);
+        const int dr = r - c.r, dg = g - c.g, db = b - c.b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    fNearestKeys[slot] = key;
+    fNearestIndices[slot] = static_cast<uint8_t>(std::max(best, 0));
+    return fNearestIndices[slot];
+}
+
+// Every pixel to its palette entry; transparent pixels to the transparent entry.
+// With dithering, the error of each choice is spread to the pixels still to come
+// (7/16 right, 3/16, 5/16 and 1/16 below), except where the palette holds the
+// pixel's own colour: that entry is taken and the error ends there, so flat areas
+// of an exact colour stay clean.
+void PF_AnimGIFWriter::MapFrame(const PF_image* image)
+{
+    const size_t width = static_cast<size_t>(fWidth);
+    std::vector<int> error, nextError;
+    if (fDither) {
+        error.assign(3 * (width + 2), 0);
+        nextError.assign(3 * (width + 2), 0);
+    }
+    for (int y = 0; y < fHeight; ++y) {
+        const uint8_t* p = image->PixelAddress(0, y);
+        uint8_t* out = fCurFrame.PixelAddress(0, y);
+        for (size_t x = 0; x < width; ++x, p += 4) {
+            if (fTransparentIndex >= 0 && p[0] < kOpaqueFrom) {
+                out[x] = static_cast<uint8_t>(fTransparentIndex);
+                continue;
+            }
+            const uint8_t exact = NearestIndex(p[1], p[2], p[3]);
+            const rgb_color exactColor = ColorOfEntry(fPalette.fColors[exact]);
+            if (!fDither || (exactColor.r == p[1] && exactColor.g == p[2] && exactColor.b == p[3])) {
+                out[x] = exact;
+                continue;
+            }
+            int* carried = &error[3 * (x + 1)];
+            int wanted[3];
+            for (int c = 0; c < 3; ++c)
+                wanted[c] = std::clamp(p[c + 1] + carried[c] / 16, 0, 255);
+            out[x] = NearestIndex(wanted[0], wanted[1], wanted[2]);
+            const rgb_color chosen = ColorOfEntry(fPalette.fColors[out[x]]);
+            const int got[3] = {chosen.r, chosen.g, chosen.b};
+            for (int c = 0; c < 3; ++c) {
+                const int e = wanted[c] - got[c];
+                carried[3 + c] += 7 * e;
+                nextError[3 * x + c] += 3 * e;
+                nextError[3 * (x + 1) + c] += 5 * e;
+                nextError[3 * (x + 2) + c] += e;
+            }
+        }
+        if (fDither) {
+            error.swap(nextError);
+            std::fill(nextError.begin(), nextError.end(), 0);
+        }
+    }
 }
 
 bool PF_AnimGIFWriter::ChangedRect(int* left, int* top, int* right, int* bottom) const
@@ -218,7 +326,7 @@ void PF_AnimGIFWriter::AddFrame(const PF_image* image, float seconds)
         return;
     if (fCurFrame.Initialize(fWidth, fHeight, 8) != PF_BaseImage::kOK || !fPrevFrame.fPixels)
         return;
-    PF_ImageOps::Dither32To8(image, &fCurFrame, fDither, &fPalette, fTransparentIndex);
+    MapFrame(image);
     int left = 0, top = 0, right = fWidth - 1, bottom = fHeight - 1;
     if (fFrameCount > 0 && fDiffFrames)
         ChangedRect(&left, &top, &right, &bottom);

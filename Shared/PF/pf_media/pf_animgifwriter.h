@@ -3,17 +3,21 @@
 #include "pf_palette.h"    // held by value
 #include "pf_path.h"       // held by value
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct FIMULTIBITMAP;
 struct PF_image;
 class PFi_SiblingTemporaryFile;
 
-// Rendered 32-bit frames into an animated GIF with one palette (quantised from the
-// first frame or chosen by the user), an optional transparent entry and, with
-// frame differencing, pages that hold only what changed. The GIF is built beside
-// the target and takes its place in Finish.
+// Rendered 32-bit frames into an animated GIF with one palette (the first frame's
+// own colours when they fit, else quantised from it, or chosen by the user), an
+// optional transparent entry and, with frame differencing, pages that hold only
+// what changed. Pixels take the palette entry nearest to them at full precision,
+// so a colour the palette holds is written exactly. The GIF is built beside the
+// target and takes its place in Finish.
 class PF_AnimGIFWriter {
 public:
     static constexpr int kOK = 0;
@@ -47,8 +51,11 @@ public:
 private:
     void ChoosePalette(const PF_image* first);
     void PaletteFromFrame(const PF_image* first, int colors);
+    bool PaletteOfExactColors(const PF_image* first, int colors);
     void PaletteFromText(int colors);
     void FallbackPalette();
+    uint8_t NearestIndex(int r, int g, int b);
+    void MapFrame(const PF_image* image);
     bool ChangedRect(int* left, int* top, int* right, int* bottom) const;
     bool AppendPage(int left, int top, int right, int bottom, int milliseconds);
 
@@ -63,4 +70,7 @@ private:
     PF_Palette fPalette;
     PF_BaseImage fPrevFrame;  // 8-bit
     PF_BaseImage fCurFrame;   // 8-bit
+    // Colours met so far and their palette entries: 0x01rrggbb, 0 for an empty slot.
+    std::vector<uint32_t> fNearestKeys;
+    std::vector<uint8_t> fNearestIndices;
 };

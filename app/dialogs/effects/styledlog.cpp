@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 bool StyleDlog::fPreviewMsg = false;
 bool StyleDlog::fAllowUndo = false;
@@ -70,21 +71,112 @@ const char* SkipPlus(const char* text)
     return *text == '+' ? text + 1 : text;
 }
 
-// The sample circle's outline as four cubic curves (the preview's own shape).
-void StrokeSampleCircle(XGraphics& g, PF_Rect r, float width)
+using Contour = std::vector<PF_Vector2>;
+
+// The sample circle's outline as four cubic curves (the preview's own shape),
+// flattened into a closed run of points whose chords stay within a tenth of a
+// pixel of a circle `reach` pixels beyond the curves, as renderers flatten.
+Contour SampleOutline(PF_Rect r, float reach)
 {
+    constexpr double kTolerance = 0.1;
+    const double radius = std::max(r.right - r.left, r.bottom - r.top) / 2.0 + reach;
+    const int kStepsPerCurve =
+        radius > kTolerance ? std::clamp(static_cast<int>(std::ceil(1.5707963 / (2.0 * std::acos(1.0 - kTolerance / radius)))), 1, 256)
+                            : 1;
     const float L = static_cast<float>(r.left), T = static_cast<float>(r.top);
     const float R = static_cast<float>(r.right), B = static_cast<float>(r.bottom);
     const float cx = L + (R - L) / 2.0f, cy = T + (B - T) / 2.0f;
     const float hx = (R - L) * 9.0f / 32.0f, hy = (B - T) * 9.0f / 32.0f;
-    PF_Vector2 curves[4][4] = {
+    const PF_Vector2 curves[4][4] = {
         {{L, cy}, {L, cy - hy}, {cx - hx, T}, {cx, T}},
         {{cx, T}, {cx + hx, T}, {R, cy - hy}, {R, cy}},
-        {{L, cy}, {L, cy + hy}, {cx - hx, B}, {cx, B}},
-        {{cx, B}, {cx + hx, B}, {R, cy + hy}, {R, cy}},
+        {{R, cy}, {R, cy + hy}, {cx + hx, B}, {cx, B}},
+        {{cx, B}, {cx - hx, B}, {L, cy + hy}, {L, cy}},
     };
-    for (auto& curve : curves)
-        g.DrawBezierThick(curve, width, width, 0.0f, 1.0f);
+    Contour points;
+    for (const auto& c : curves)
+        for (int i = 0; i < kStepsPerCurve; ++i) {
+            const float t = static_cast<float>(i) / kStepsPerCurve, u = 1.0f - t;
+            const float a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
+            points.emplace_back(a * c[0].x + b * c[1].x + d * c[2].x + e * c[3].x,
+                                a * c[0].y + b * c[1].y + d * c[2].y + e * c[3].y);
+        }
+    return points;
+}
+
+// The outline moved `distance` pixels away from `centre` along its normals (a
+// negative distance moves it inwards).
+Contour Offset(const Contour& outline, PF_Vector2 centre, float distance)
+{
+    const size_t n = outline.size();
+    Contour moved(n);
+    for (size_t i = 0; i < n; ++i) {
+        const PF_Vector2& before = outline[(i + n - 1) % n];
+        const PF_Vector2& after = outline[(i + 1) % n];
+        float nx = after.y - before.y, ny = before.x - after.x;
+        const float length = std::sqrt(nx * nx + ny * ny);
+        if (length > 0.0f) {
+            nx /= length;
+            ny /= length;
+        }
+        if (nx * (outline[i].x - centre.x) + ny * (outline[i].y - centre.y) < 0.0f) {
+            nx = -nx;
+            ny = -ny;
+        }
+        moved[i] = PF_Vector2(outline[i].x + nx * distance, outline[i].y + ny * distance);
+    }
+    return moved;
+}
+
+// Fills the contours by the even-odd rule in white over the black image, each
+// pixel by the share of its area inside them (16 rows of samples per pixel,
+// exact along each row). The fill rasteriser's smoothing curve would make a
+// thin ring thinner than its width.
+void PaintCoverage(const PF_image& image, const std::vector<Contour>& contours)
+{
+    constexpr int kRows = 16;
+    const int w = image.fWidth;
+    std::vector<float> covered(static_cast<size_t>(w));
+    std::vector<float> crossings;
+    for (int y = 0; y < image.fHeight; ++y) {
+        std::fill(covered.begin(), covered.end(), 0.0f);
+        for (int row = 0; row < kRows; ++row) {
+            const float sy = static_cast<float>(y) + (static_cast<float>(row) + 0.5f) / kRows;
+            crossings.clear();
+            for (const Contour& contour : contours)
+                for (size_t i = 0; i < contour.size(); ++i) {
+                    const PF_Vector2& p = contour[i];
+                    const PF_Vector2& q = contour[(i + 1) % contour.size()];
+                    if ((p.y <= sy) != (q.y <= sy))
+                        crossings.push_back(p.x + (sy - p.y) * (q.x - p.x) / (q.y - p.y));
+                }
+            std::sort(crossings.begin(), crossings.end());
+            for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+                const float from = std::clamp(crossings[i], 0.0f, static_cast<float>(w));
+                const float to = std::clamp(crossings[i + 1], 0.0f, static_cast<float>(w));
+                for (int x = static_cast<int>(from); x < w && static_cast<float>(x) < to; ++x)
+                    covered[static_cast<size_t>(x)] +=
+                        (std::min(to, static_cast<float>(x + 1)) - std::max(from, static_cast<float>(x))) / kRows;
+            }
+        }
+        uint8_t* p = image.PixelAddress(0, y);
+        for (int x = 0; x < w; ++x, p += 4)
+            p[1] = p[2] = p[3] = static_cast<uint8_t>(std::lround(255.0f * std::min(covered[static_cast<size_t>(x)], 1.0f)));
+    }
+}
+
+// The sample: the outline's disc, or the outline stroked `width` pixels wide
+// (the band between the outline moved out and in by half the width).
+void PaintSample(const PF_image& image, PF_Rect r, float width)
+{
+    const Contour outline = SampleOutline(r, std::max(width, 0.0f) / 2.0f);
+    if (width <= 0.0f) {
+        PaintCoverage(image, {outline});
+        return;
+    }
+    const PF_Vector2 centre((static_cast<float>(r.left) + static_cast<float>(r.right)) / 2.0f,
+                            (static_cast<float>(r.top) + static_cast<float>(r.bottom)) / 2.0f);
+    PaintCoverage(image, {Offset(outline, centre, width / 2.0f), Offset(outline, centre, -width / 2.0f)});
 }
 
 // White coverage becomes the shape colour: alpha from red, colour from `c`.
@@ -222,12 +314,11 @@ void StyleDlog::DrawSample(XGraphics& g, int width, int height)
     g.SetSmoothing(true);
     g.SetPenWidth(2);
     g.SetColor(rgb_color{255, 255, 255, 255});
-    const PF_Rect shape(32, 32, width - 32, height - 32);
-    const float lineWidth = SampleLineWidth();
-    if (lineWidth == 0.0f)
-        g.FillOval(shape);
-    else
-        StrokeSampleCircle(g, shape, lineWidth);
+    // `width` and `height` run from the first pixel to the last: the sample keeps
+    // a margin of 32 pixels on every side of the width + 1 pixels, as the
+    // effects' bounds in RenderPreview assume.
+    const PF_Rect shape(32, 32, width + 1 - 32, height + 1 - 32);
+    PaintSample(fPreviewImage, shape, SampleLineWidth());
     g.EndDraw();
     ColourByCoverage(fPreviewImage, fColor);
 }

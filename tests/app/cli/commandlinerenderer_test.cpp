@@ -94,8 +94,12 @@ TEST(CommandLineRenderer, OutputFormatsFromTheFormatText)
         {"GIF", "", "Movie|Animated GIF"},
         {"animated gif", "", "Movie|Animated GIF"},
         {"svg", "", "Movie|SVG"},
-        {"mp4", "", "Preset"},
+        {"mp4", "", "Preset|MP4 (MPEG4-AAC)"},  // a movie format alone takes its first preset
+        {"MOV", "", "Preset|MOV (ZadRes alpha-ALAC)"},
+        {"avi", "", "Preset|AVI (PNG alpha-PCM)"},
         {"mp4", "MP4 (MPEG4-AAC)", "Preset|MP4 (MPEG4-AAC)"},
+        {"mp4", "MP4 (H.265-AAC)", "Preset|MP4 (H.265-AAC)"},
+        {"mp4", "Preset|MP4 (H.265-AAC)", "Preset|MP4 (H.265-AAC)"},
         {"mov", "MOV (MPEG4-AAC)", "Preset|MOV (MPEG4-AAC)"},
     };
     for (const auto& c : kCases) {
@@ -105,6 +109,29 @@ TEST(CommandLineRenderer, OutputFormatsFromTheFormatText)
         ZavoRenderOptions options;
         ASSERT_EQ(r.renderer.SetupRenderOptions(&options), 0);
         EXPECT_STREQ(ZavoExportFormat::ToString(options.outputFormat).Buffer(), c.result);
+    }
+    // Unknown names are refused with one line that lists the valid ones.
+    const struct {
+        const char* format;
+        const char* options;
+        const char* line;
+    } kRefused[] = {
+        {"xyz", "",
+         "Error (105): Unknown output format \"xyz\"; valid formats: png, jpg, bmp, tga, tif, webp, jpeg, psd, gif, "
+         "svg, mp4, m4v, mov, avi, asf\n"},
+        {"mp4", "No Such Preset",
+         "Error (105): Unknown movie preset \"No Such Preset\"; valid presets: \"MP4 (MPEG4-AAC)\", "
+         "\"MP4 (H.265-AAC)\", \"M4V (MPEG4-AAC)\", \"MOV (ZadRes alpha-ALAC)\", \"MOV (PNG alpha-PCM)\", "
+         "\"MOV (MJPEG-AAC)\", \"MOV (MPEG4-AAC)\", \"AVI (PNG alpha-PCM)\", \"AVI (MJPEG-PCM)\", "
+         "\"AVI (Raw-PCM)\", \"ASF (WMV-WMA)\", \"ASF (Raw-PCM)\", \"ASF (PNG alpha-PCM)\", \"ASF (MJPEG-PCM)\"\n"},
+    };
+    for (const auto& c : kRefused) {
+        SCOPED_TRACE(c.format);
+        Renderer r({"-f", c.format, "-options", c.options});
+        ASSERT_EQ(r.renderer.ParseArguments(), 0);
+        ZavoRenderOptions options;
+        EXPECT_EQ(r.renderer.SetupRenderOptions(&options), 105);
+        EXPECT_EQ(r.err.Text(), c.line);
     }
     ScratchFolder folder;
     Renderer missing({"-outfolder", folder / "nowhere"});
@@ -139,7 +166,7 @@ TEST(CommandLineRenderer, OutputPathsStayInsideTheirFolder)
         {{"-f", "png", "-o", folder / "b", walk, run}, 1, "", folder / "b/run.png"},
         {{"-f", "png", walk}, 0, "Close Up", folder / "walk.png"},  // no suffix asked for
         {{"-f", "mp4", "-options", "MP4 (MPEG4-AAC)", walk}, 0, "", folder / "walk.mp4"},
-        {{"-f", "mp4", walk}, 0, "", folder / "walk"},  // a preset without name has no extension
+        {{"-f", "mp4", walk}, 0, "", folder / "walk.mp4"},
         // Comp names never lead out of the output folder.
         {{"-f", "png", "-createfoldersforlayercomps", "yes", walk}, 0, "..", folder / "_/walk.png"},
         {{"-f", "png", "-createfoldersforlayercomps", "yes", walk}, 0, ".", folder / "_/walk.png"},
@@ -173,7 +200,7 @@ TEST(CommandLineRenderer, FrameSizesFitTheOutput)
         int fitWidth, fitHeight;
     } kCases[] = {
         {1280, 721, {"-halfsize", "yes"}, 640, 360},
-        {642, 100, {"-f", "avi", "-options", "x"}, 642, 100},  // a preset, not "Movie|AVI Movie"
+        {642, 100, {"-f", "avi", "-options", "AVI (MJPEG-PCM)"}, 642, 100},  // a preset, not "Movie|AVI Movie"
         {3840, 2160, {"-f", "gif"}, 1920, 1080},
         {1000, 3000, {"-f", "gif"}, 360, 1080},
         {1000, 3000, {"-f", "png"}, 1000, 3000},
@@ -297,8 +324,8 @@ TEST(CommandLineRenderer, EveryFailureCountsAndOnlyRenderedDocumentsAreDeleted)
     EXPECT_TRUE(FileThere(good));
 }
 
-// A movie that cannot be made leaves an existing file whole.
-TEST(CommandLineRenderer, AFailedMovieLeavesTheOldMovie)
+// A movie that is refused leaves an existing file whole.
+TEST(CommandLineRenderer, ARefusedMovieLeavesTheOldMovie)
 {
     FakeDocuments documents;
     ScratchFolder folder;
@@ -306,8 +333,8 @@ TEST(CommandLineRenderer, AFailedMovieLeavesTheOldMovie)
     Touch(doc);
     Touch(folder / "walk.mp4", "the old movie");
     Renderer r({"-r", doc, "-f", "mp4", "-options", "No Such Preset", "-o", folder / "walk.mp4"});
-    EXPECT_EQ(r.renderer.Render(), 109);
-    EXPECT_EQ(r.err.Text().rfind("Error (109): Unable to create movie (", 0), 0u) << r.err.Text();
+    EXPECT_EQ(r.renderer.Render(), 105);
+    EXPECT_EQ(r.err.Text().rfind("Error (105): Unknown movie preset ", 0), 0u) << r.err.Text();
     EXPECT_EQ(ReadBytes(folder / "walk.mp4"), "the old movie");
 }
 

@@ -62,6 +62,9 @@ TEST(ZavoProgram, RendersWithoutADisplayAndExitsWithTheFirstFailure)
         {{"-r", doc, "-o", folder / "nowhere/r.png"}, 104,
          "Error (104): The output folder does not exist: " + folder / "nowhere" + "\n"},
         {{"-ff-newformat", doc}, 1, "Error (-5): Document is not a .json based file: walk.orva\n"},
+        {{"-r", doc, "-f", "mpg4", "-o", folder / "r.mp4"}, 105,
+         "Error (105): Unknown output format \"mpg4\"; valid formats: png, jpg, bmp, tga, tif, webp, jpeg, psd, gif, "
+         "svg, mp4, m4v, mov, avi, asf\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.line);
@@ -192,24 +195,29 @@ TEST(ZavoProgram, RendersTheShippedSampleAsSVG)
     }
 }
 
-// The headless job of ./run.sh: the sample becomes a movie with its soundtrack.
+// The headless job of ./run.sh: the sample becomes a movie with its soundtrack,
+// also when the format is given without its preset.
 TEST(ZavoProgram, TheShippedSampleBecomesAMovieWithItsSoundtrack)
 {
     if (!media_test::HaveProgram("/usr/bin/ffprobe"))
         GTEST_SKIP() << "ffprobe is not installed";
     ScratchFolder folder;
     const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
-    std::string errors;
-    ASSERT_EQ(RunZavo({"-r", sample, "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start", "1", "-end", "24", "-o",
-                       folder / "s.mp4"},
-                      &errors),
-              0)
-        << errors;
-    const std::string streams = media_test::RunProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                                                        "stream=codec_type,nb_read_frames", "-of", "csv=p=0",
-                                                        folder / "s.mp4"});
-    EXPECT_NE(streams.find("video,24"), std::string::npos) << streams;
-    EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+    const std::vector<std::string> kPresetWords[] = {{"-options", "MP4 (MPEG4-AAC)"}, {}};
+    for (const std::vector<std::string>& presetWords : kPresetWords) {
+        SCOPED_TRACE(presetWords.size());
+        std::vector<std::string> arguments{"-r", sample, "-f", "mp4", "-start", "1", "-end", "24", "-o",
+                                           folder / "s.mp4"};
+        arguments.insert(arguments.end(), presetWords.begin(), presetWords.end());
+        std::string errors;
+        ASSERT_EQ(RunZavo(arguments, &errors), 0) << errors;
+        const std::string streams = media_test::RunProgram(
+            {"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+             "stream=codec_type,codec_name,nb_read_frames:format=format_name", "-of", "csv=p=0", folder / "s.mp4"});
+        EXPECT_NE(streams.find("mpeg4,video,24"), std::string::npos) << streams;
+        EXPECT_NE(streams.find("aac,audio"), std::string::npos) << streams;
+        EXPECT_NE(streams.find("mp4"), std::string::npos) << streams;
+    }
 }
 
 // A movie that runs out of room stops at the first failed write: with -q the

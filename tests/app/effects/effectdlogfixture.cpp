@@ -54,7 +54,12 @@ std::string EffectDlogTest::DocumentText()
     PF_MemStream stream;
     stream.OpenWrite(4096);
     fDoc.SaveToStream(&stream, "", false, nullptr, PF_IoStream::kCurrentLegacyVersion);
-    return std::string(stream.Data(), static_cast<size_t>(stream.FileSize()));
+    std::string text(stream.Data(), static_cast<size_t>(stream.FileSize()));
+    // The creation time changes with the clock's second, not with the document.
+    const size_t created = text.find("### Created:");
+    if (created != std::string::npos)
+        text.erase(created, text.find('\n', created) - created);
+    return text;
 }
 
 std::string EffectDlogTest::EffectText(M_ShapeStyle* effect)

@@ -21,8 +21,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +46,52 @@ std::vector<std::pair<int, int>> CoveredRuns(const PF_image& image, int y)
             runs.emplace_back(x, x);
     }
     return runs;
+}
+
+std::string OutputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+// The sample's four cubics as rsvg-convert draws them, filled or stroked
+// `lineWidth` wide, as one coverage byte per pixel.
+std::string ReferenceSample(int size, float lineWidth)
+{
+    const float L = 32, T = 32, R = static_cast<float>(size - 32), B = static_cast<float>(size - 32);
+    const float cx = L + (R - L) / 2, cy = T + (B - T) / 2, hx = (R - L) * 9 / 32, hy = (B - T) * 9 / 32;
+    // Numbers in the C form whatever the locale says.
+    const auto number = [](float value) {
+        char text[32];
+        return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+    };
+    const float curves[4][6] = {{L, cy - hy, cx - hx, T, cx, T},
+                                {cx + hx, T, R, cy - hy, R, cy},
+                                {R, cy + hy, cx + hx, B, cx, B},
+                                {cx - hx, B, L, cy + hy, L, cy}};
+    std::string path = "M " + number(L) + " " + number(cy);
+    for (const auto& curve : curves) {
+        path += " C";
+        for (const float value : curve)
+            path += " " + number(value);
+    }
+    path += " Z";
+    const std::string paint = lineWidth > 0 ? "fill=\"none\" stroke=\"black\" stroke-width=\"" +
+                                                  number(lineWidth) + "\""
+                                            : "fill=\"black\"";
+    const std::string svg = "/tmp/styledlog_sample_" + std::to_string(getpid()) + ".svg";
+    std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << size << "\" height=\"" << size
+                       << "\"><path d=\"" << path << "\" " << paint << "/></svg>";
+    const std::string coverage =
+        OutputOf("rsvg-convert '" + svg + "' | /usr/bin/convert png:- -alpha extract -depth 8 gray:-");
+    std::remove(svg.c_str());
+    return coverage;
 }
 
 // An owner window that counts the redraw requests the dialogs send it.
@@ -92,6 +145,31 @@ TEST_F(StyleDlogTest, TheSampleIsADiscOrARingOfTheSameDiameterInTheShapeColour)
             EXPECT_NEAR(run.second - run.first + 1, 3, 1);
         EXPECT_EQ(image.PixelAddress(89, 89)[0], 0);  // hollow
     });
+}
+
+// The sample covers what rsvg-convert covers with the same curves: a closed
+// ring as wide as the line, or the disc.
+TEST_F(StyleDlogTest, TheSampleCoversWhatRsvgConvertDrawsOfTheSameCurves)
+{
+    if (std::system("command -v rsvg-convert > /dev/null 2>&1 && test -x /usr/bin/convert") != 0)
+        GTEST_SKIP() << "rsvg-convert or ImageMagick is not installed";
+    for (const float lineWidth : {0.0f, 3.0f, 8.0f}) {
+        SCOPED_TRACE(lineWidth);
+        Preview(lineWidth, rgb_color{0, 0, 255, 255}, [&](const PF_image& image) {
+            const std::string reference = ReferenceSample(image.fWidth, lineWidth);
+            ASSERT_EQ(reference.size(), static_cast<size_t>(image.fWidth) * image.fHeight);
+            int both = 0, either = 0;
+            for (int y = 0; y < image.fHeight; ++y)
+                for (int x = 0; x < image.fWidth; ++x) {
+                    const bool ours = image.PixelAddress(x, y)[0] > 127;
+                    const bool theirs = static_cast<uint8_t>(reference[static_cast<size_t>(y * image.fWidth + x)]) > 127;
+                    both += ours && theirs;
+                    either += ours || theirs;
+                }
+            ASSERT_GT(either, 0);
+            EXPECT_GE(static_cast<double>(both) / either, 0.97) << both << " of " << either;
+        });
+    }
 }
 
 TEST_F(StyleDlogTest, AFillEffectOpenedWithTheFrameHeightAsItsSizePreviewsAFilledDisc)

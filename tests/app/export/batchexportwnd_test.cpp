@@ -467,6 +467,50 @@ TEST_F(BatchExportWndTest, WithoutAFolderEachOutputGoesNextToItsDocumentOnceForE
     Close(window);
 }
 
+// An entry whose own format is an old movie format is refused before anything
+// renders, whichever row is selected, and keeps its format; Start can be
+// pressed again, and runs once the entry has a format that can be written.
+TEST_F(BatchExportWndTest, AnEntryInALegacyMovieFormatIsRefusedAndStartStaysUsable)
+{
+    std::filesystem::create_directories(At("out"));
+    for (const char* name : {"walk.zavo", "run.zavo"})
+        Touch(At(name));
+    std::ofstream(At("legacy.zavoexport"))
+        << "{\"exportDir\": \"" << At("out") << "\", \"Items\": [{\"docPath\": \"" << At("walk.zavo")
+        << "\", \"outputFormatName\": \"Preset|MP4 (MPEG4-AAC)\", \"renderMutedChannels\": true}, {\"docPath\": \""
+        << At("run.zavo") << "\", \"outputFormatName\": \"Movie|QuickTime Movie\", \"renderMutedChannels\": true}]}";
+    BatchExportWnd* window = Open();
+    window->AddExportProfile(PF_Path(At("legacy.zavoexport").c_str()));
+    ASSERT_EQ(window->ItemCount(), 2);
+    for (const int selected : {1, 0, -1}) {
+        SCOPED_TRACE(selected);
+        window->DocList()->SetSelItem(selected, false, true);
+        Answer(PF_ModalAnswer::Button("alert", 0));  // the format cannot be written
+        Send(window, BatchExportWnd::kStart);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(window->RenderState(), BatchExportWnd::kIdle);
+        EXPECT_FALSE(window->RenderRunning());
+        ASSERT_EQ(window->ItemCount(), 2);
+        EXPECT_STREQ(ZavoExportFormat::ToString(window->ItemAt(1)->fOptions.outputFormat).Buffer(),
+                     "Movie|QuickTime Movie");
+        EXPECT_STREQ(window->StartButton()->Label().Buffer(), "Start");
+        EXPECT_TRUE(window->StartButton()->IsEnabled());
+    }
+    EXPECT_FALSE(std::filesystem::exists(At("out/walk.mp4")));
+    EXPECT_FALSE(std::filesystem::exists(At("out/run.mp4")));
+
+    window->ItemAt(1)->fOptions.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+    window->DocList()->SetSelItem(-1, false, true);
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+    Send(window, BatchExportWnd::kStart);
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kRendering);
+    WaitForRunEnd(window);
+    EXPECT_EQ(window->ItemCount(), 0);
+    EXPECT_EQ(Probe(At("out/walk.mp4")), "48,24,1\n");  // the profile's frame range: frame 0 alone
+    EXPECT_EQ(Probe(At("out/run.mp4")), "48,24,1\n");
+    Close(window);
+}
+
 TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithTheNext)
 {
     fDocuments.fWidth = 320;

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sys/resource.h>
 
 namespace {
@@ -31,6 +36,67 @@ void Paint(PF_BaseImage& image, int shift)
                 p[2] = p[3] = 0;
             }
         }
+}
+
+// A light grey frame with a white disc whose edge is smoothed: few colours,
+// close together.
+void PaintWhiteDisc(PF_BaseImage& image)
+{
+    ASSERT_EQ(image.Initialize(48, 40, 32), 0);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 48; ++x) {
+            int inside = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const float dx = x + (sx + 0.5f) / 4 - 24, dy = y + (sy + 0.5f) / 4 - 20;
+                    inside += dx * dx + dy * dy < 14.0f * 14.0f;
+                }
+            uint8_t* p = image.PixelAddress(x, y);
+            p[0] = 255;
+            p[1] = p[2] = p[3] = static_cast<uint8_t>(236 + (19 * inside + 8) / 16);
+        }
+}
+
+// A rendered picture of many colours: a sky of one shade per row, a white disc
+// with a smoothed edge and a red bar.
+void PaintManyColours(PF_BaseImage& image)
+{
+    ASSERT_EQ(image.Initialize(200, 240, 32), 0);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 200; ++x) {
+            uint8_t* p = image.PixelAddress(x, y);
+            const float dx = x - 120.0f, dy = y - 100.0f;
+            const float cover = std::clamp(40.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+            p[0] = 255;
+            p[1] = static_cast<uint8_t>(std::lround(20 + y / 2 + cover * (235 - y / 2)));
+            p[2] = static_cast<uint8_t>(std::lround(60 + y / 3 + cover * (195 - y / 3)));
+            p[3] = static_cast<uint8_t>(std::lround(230 - y / 3 + cover * (25 + y / 3)));
+            if (x >= 20 && x < 60 && y >= 150 && y < 220)
+                p[1] = 220, p[2] = 30, p[3] = 40;
+        }
+}
+
+// The frame as a PPM file, which ImageMagick reads without our help.
+void WritePPM(const std::string& path, const PF_BaseImage& image)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << image.fWidth << " " << image.fHeight << "\n255\n";
+    for (int y = 0; y < image.fHeight; ++y)
+        for (int x = 0; x < image.fWidth; ++x)
+            out.write(reinterpret_cast<const char*>(image.PixelAddress(x, y)) + 1, 3);
+}
+
+// One frame as a GIF of up to 256 colours; false when it was not written.
+bool WriteOneFrame(const std::string& path, const PF_BaseImage& frame, bool dither, bool transparent)
+{
+    PF_AnimGIFWriter writer;
+    writer.fColors = 256;
+    writer.fDither = dither;
+    writer.fTransparent = transparent;
+    if (writer.CreateAnimatedGIF(path.c_str()) != 0)
+        return false;
+    writer.AddFrame(&frame, 0.1f);
+    return writer.Finish() == 0;
 }
 
 class PF_AnimGIFWriterTest : public PF_ScratchFolderTest {
@@ -95,6 +161,47 @@ TEST_F(PF_AnimGIFWriterTest, GifsicleSeesFramesLoopDelaysDisposalAndColours)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fFolder))
         ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+// A frame of fewer colours than the palette holds is written exactly, whatever
+// the dithering and transparency switches say (as ImageMagick reads the GIF).
+TEST_F(PF_AnimGIFWriterTest, AFrameOfFewColoursKeepsEveryColourExactly)
+{
+    PF_BaseImage frame;
+    PaintWhiteDisc(frame);
+    for (const bool dither : {false, true})
+        for (const bool transparent : {false, true}) {
+            SCOPED_TRACE(std::to_string(dither) + std::to_string(transparent));
+            const std::string path = At("disc.gif");
+            ASSERT_TRUE(WriteOneFrame(path, frame, dither, transparent));
+            const std::string raw = RunProgram({"/usr/bin/convert", path, "-depth", "8", "rgb:-"});
+            ASSERT_EQ(raw.size(), 48u * 40 * 3);
+            int wrong = 0;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 48; ++x)
+                    wrong += std::memcmp(raw.data() + (y * 48 + x) * 3, frame.PixelAddress(x, y) + 1, 3) != 0;
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
+// A frame of more colours than the palette holds stays within 2% RMSE of the
+// picture (ImageMagick's compare, dithering off).
+TEST_F(PF_AnimGIFWriterTest, AFrameOfManyColoursStaysCloseToThePicture)
+{
+    PF_BaseImage frame;
+    PaintManyColours(frame);
+    WritePPM(At("frame.ppm"), frame);
+    const std::string colours = RunProgram({"/usr/bin/identify", "-format", "%k", At("frame.ppm")});
+    ASSERT_GT(std::atoi(colours.c_str()), 256) << colours;
+    for (const bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        const std::string path = At("many.gif");
+        ASSERT_TRUE(WriteOneFrame(path, frame, false, transparent));
+        const std::string rmse =
+            RunProgram({"/usr/bin/compare", "-metric", "RMSE", At("frame.ppm"), path, "-format", "%[distortion]", "info:"});
+        ASSERT_FALSE(rmse.empty());
+        EXPECT_LT(std::strtod(rmse.c_str(), nullptr), 0.02) << rmse;
+    }
 }
 
 TEST_F(PF_AnimGIFWriterTest, DifferencedPagesHoldOnlyTheChangedColumnsWidenedToEven)
