@@ -174,8 +174,8 @@ TEST(PF_FloatText, ShortestJSONFormOfSpecialValues)
         const char* expected;
     } cases[] = {
         {2.0f, "2.0"}, {-3.0f, "-3.0"}, {0.0f, "0.0"}, {-0.0f, "0.0"}, {0.1f, "0.1"}, {1.5707964f, "1.5707964"},
-        {1e-7f, "1e-07"}, {3e9f, "3e+09"}, {1234567.0f, "1234567.0"}, {-2.5e-5f, "-2.5e-05"}, {std::nanf(""), "0.0"}, {HUGE_VALF, "1e+06"},
-        {-HUGE_VALF, "1e+06"},
+        {1e-7f, "1e-07"}, {3e9f, "3e+09"}, {1234567.0f, "1234567.0"}, {-2.5e-5f, "-2.5e-05"},
+        {std::nanf(""), "0.0"}, {HUGE_VALF, "1e+06"}, {-HUGE_VALF, "1e+06"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
