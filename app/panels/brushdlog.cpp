@@ -52,9 +52,11 @@ float FieldValue(PF_TextControl* field)
     return std::clamp(value, -kValueLimit, kValueLimit);
 }
 
+// At the field's display precision: an angle stored in radians shows as the
+// whole degrees it was entered as, not as 89.99998.
 void ShowNumber(PF_TextControl* field, float value)
 {
-    field->SetValue(FieldNumberText(value).Buffer(), true, false);
+    field->SetValue(value, true, false);
 }
 
 bool IsFolder(const char* path)

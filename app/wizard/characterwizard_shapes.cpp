@@ -345,12 +345,7 @@ void CharacterWizard::RandomizeLineWidths(ZavoLayer* layer)
 void CharacterWizard::AddPatchLayer(BoneLayer* bones, ZavoLayer* target, int boneIndex, float size)
 {
     auto* patch = new PatchLayer;
-    if (!target || target->LayerType() == LT_VECTOR) {
-        patch->fTarget = target;
-        patch->fTargetID = -1;
-        patch->fTargetUUID = PF_String();
-        patch->UpdateTargetLayer();
-    }
+    patch->SetTargetLayer(target);  // names the patch after its target
     const float scale = size / 0.1f;
     patch->fScale.SetValue(0, PF_Vector3(scale, scale, scale));
     const float* e = bones->Skeleton()->Bone(boneIndex)->fRestMatrix.m;

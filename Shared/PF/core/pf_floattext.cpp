@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -137,6 +138,20 @@ void PF_FloatText::FormatJSON(double value, int places, char (&text)[kMaxLength]
         end[0] = '0';
         end[1] = 0;
     }
+}
+
+void PF_FloatText::FormatShortestJSON(float value, char (&text)[kMaxLength])
+{
+    // The shorter of the plain and the exponent notation, as printf would write
+    // it ("1e-07", "3e+09"); adding 0 turns a negative zero into zero.
+    const float x = Storable(value) + 0.0f;
+    char* end = std::to_chars(text, text + kMaxLength - 3, x).ptr;
+    const std::string_view written(text, static_cast<size_t>(end - text));
+    if (written.find_first_of(".e") == std::string_view::npos) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    *end = 0;
 }
 
 bool PF_FloatText::JSONValue(double value, double* readBack)

@@ -18,6 +18,11 @@ public:
     // JSON form: whole numbers with ".0" ("3.0", "3000000000.0"), others with
     // `places` decimals less trailing zeros, always at least one digit after the point.
     static void FormatJSON(double value, int places, char (&text)[kMaxLength]);
+    // Exact JSON form, for values a fixed number of decimals would change: the
+    // shortest decimal that reads back as the very same float ("1.5707964",
+    // "1e-07"), whole numbers with ".0" unless an exponent is shorter ("3e+09");
+    // NaN and infinities stand for 0 and 1000000 as in the other forms.
+    static void FormatShortestJSON(float value, char (&text)[kMaxLength]);
     // The number that the JSON form with six places reads back as, worked out
     // without the text: the decimal's digits divided by its power of ten, as the
     // JSON reader does. False for whole numbers from 2^49 on, whose reading the

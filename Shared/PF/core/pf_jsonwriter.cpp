@@ -100,12 +100,25 @@ struct PF_JSONWriter::State {
             return fSink->number(readBack);
         char text[PF_FloatText::kMaxLength];
         PF_FloatText::FormatJSON(value, kDecimalPlaces, text);
+        WriteNumberText(text);
+    }
+
+    void WriteExactNumber(float value)
+    {
+        char text[PF_FloatText::kMaxLength];
+        PF_FloatText::FormatShortestJSON(value, text);
+        WriteNumberText(text);
+    }
+
+    void WriteNumberText(const char* text)
+    {
         const auto length = static_cast<rapidjson::SizeType>(std::strlen(text));
         Send([&](auto& writer) { writer.RawValue(text, length, rapidjson::kNumberType); },
              [&](PF_JSONSink& sink) { sink.number(ReadBack(text)); });
     }
 
-    // Huge whole numbers go the long way, through the reader's own reading of the text.
+    // Huge whole numbers and exact texts go the long way, through the reader's own
+    // reading of the text.
     static double ReadBack(const char* text)
     {
         rapidjson::Document number;
@@ -215,6 +228,15 @@ void PF_JSONWriter::writeValue(const char* name, double value)
 {
     writeKey(name);
     write(value);
+}
+
+void PF_JSONWriter::writeExactValue(const char* name, float value)
+{
+    writeKey(name);
+    if (!fState->TakeValueSlot("writeExactValue"))
+        return;
+    fState->WriteExactNumber(value);
+    fState->ValueWritten();
 }
 
 void PF_JSONWriter::write(int value)

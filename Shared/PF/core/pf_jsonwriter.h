@@ -64,6 +64,9 @@ public:
     void writeValue(const char* name, const char* text);  // null writes an empty string
     void writeValue(const char* name, float value);
     void writeValue(const char* name, double value);  // through the float text, like float
+    // The shortest text that reads back as the very same float (PF_FloatText's
+    // exact form), for values whose six decimals would not: angles in radians.
+    void writeExactValue(const char* name, float value);
 
     // Values: array elements, or the value after writeKey.
     void write(int value);

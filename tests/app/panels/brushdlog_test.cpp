@@ -252,6 +252,30 @@ TEST_F(BrushDlogTest, TheArchiveHoldsBrushJsonWithItsKeysInOrder)
               "1.5708 0.2500 0.0000\n");
 }
 
+// Angles travel in radians: a brush saved at 90 and 45 degrees and chosen again
+// shows those degrees, as does a style read from a file with six decimals.
+TEST_F(BrushDlogTest, SavedAnglesShowAsTheDegreesEntered)
+{
+    OpenDialog(LoadBrush(false));
+    fDialog->fJitterText->SetValue("90", false, false);
+    fDialog->fAngleDriftText->SetValue("45", false, false);
+    fDialog->fSpacingText->SetValue("12.5", false, false);
+    SaveAs("Ink");
+    auto* saved = new M_Brush((fFolder + "/out/Ink.zavobrush").c_str(), 0);
+    ZavoGlobals::BrushList.Add(saved);
+    fDialog->fPicker->OnMouseDown(PF_Point(2 * 32 + 5, 5), 1, 0, nullptr);
+    ASSERT_EQ(fDialog->Brush(), saved);
+    EXPECT_STREQ(fDialog->fJitterText->Value(), "90");
+    EXPECT_STREQ(fDialog->fAngleDriftText->Value(), "45");
+    EXPECT_STREQ(fDialog->fSpacingText->Value(), "12.50");
+
+    fStyle.fBrushJitter = 1.570796f;
+    fStyle.fBrushAngleDrift = -0.785398f;
+    OpenDialog(saved);
+    EXPECT_STREQ(fDialog->fJitterText->Value(), "90");
+    EXPECT_STREQ(fDialog->fAngleDriftText->Value(), "-45");
+}
+
 // The archive is written after the picture was copied; when it cannot be
 // written the user hears so and no stray copy stays behind.
 TEST_F(BrushDlogTest, AFailedArchiveWriteIsReportedAndLeavesNoCopy)

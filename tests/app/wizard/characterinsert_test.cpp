@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -331,4 +332,87 @@ TEST(CharacterStrokes, OutlinesAreTheStrokeWidthInFramePixels)
         ASSERT_GT(crossings.size(), 100u);
         EXPECT_NEAR(crossings[crossings.size() / 4], c.lineWidth, 1.0f);
     }
+}
+
+namespace {
+
+// Each patch of the character with the name of its target, "" for none.
+std::vector<std::pair<std::string, std::string>> PatchTargets(ZavoLayer* top)
+{
+    std::vector<std::pair<std::string, std::string>> targets;
+    Walk(top, [&targets](ZavoLayer* layer) {
+        if (layer->LayerType() != LT_PATCH)
+            return;
+        auto* patch = static_cast<PatchLayer*>(layer);
+        patch->UpdateTargetLayer();
+        const ZavoLayer* target = patch->TargetLayer();
+        targets.emplace_back(patch->RefreshName(), target ? target->Name() : "");
+    });
+    return targets;
+}
+
+// What Python's json finds in a saved document: how many patch layers it holds
+// and how many of them are named after a layer of the file that their stored
+// target UUID names.
+std::string PatchesPythonReads(const std::string& path)
+{
+    const std::string script =
+        "import json, sys\n"
+        "layers = {}\n"
+        "def walk(o):\n"
+        "    if isinstance(o, dict):\n"
+        "        if 'type' in o and 'uuid' in o:\n"
+        "            layers[o['uuid']] = o\n"
+        "        for v in o.values():\n"
+        "            walk(v)\n"
+        "    elif isinstance(o, list):\n"
+        "        for v in o:\n"
+        "            walk(v)\n"
+        "walk(json.load(open(sys.argv[1])))\n"
+        "patches = [l for l in layers.values() if l['type'] == 'PatchLayer']\n"
+        "named = [p for p in patches if p['target_layer_uuid'] in layers\n"
+        "         and p['name'] == layers[p['target_layer_uuid']]['name'] + '-Patch']\n"
+        "print('%d patches, %d named after a target of the file' % (len(patches), len(named)))\n";
+    setenv("ZAVO_PATCH_SCRIPT", script.c_str(), 1);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+        popen(("python3 -c \"$ZAVO_PATCH_SCRIPT\" '" + path + "' 2>&1").c_str(), "r"), pclose);
+    std::string output;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
+        output += buffer;
+    return output;
+}
+
+}  // namespace
+
+// The patches keep their targets wherever the document goes: saved and read
+// back, and copied as the export and the renderers copy it, straight after the
+// insertion, before anything has asked a patch for its name.
+TEST_F(CharacterInsertTest, PatchesKeepTheirTargetsThroughSavesAndCopies)
+{
+    ZavoLayer* top = InsertAll();
+    ZavoDoc copy(fDoc, true);
+    const std::string path = TempPath("patches.zavoproj");
+    ASSERT_EQ(fDoc.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false, nullptr, 0, true,
+                        false),
+              0);
+    int patches = 0;
+    Walk(top, [&patches](ZavoLayer* layer) { patches += layer->LayerType() == LT_PATCH; });
+    ASSERT_GT(patches, 10);
+    const std::string count = std::to_string(patches);
+    EXPECT_EQ(PatchesPythonReads(path), count + " patches, " + count + " named after a target of the file\n");
+    ZavoDoc loaded;
+    ASSERT_TRUE(loaded.Load(path.c_str(), true, false, nullptr));
+    std::remove(path.c_str());
+
+    const auto targets = PatchTargets(top);
+    ASSERT_EQ(targets.size(), static_cast<size_t>(patches));
+    for (const auto& [name, target] : targets) {
+        ASSERT_FALSE(target.empty()) << name;
+        EXPECT_EQ(name, target + "-Patch");
+    }
+    ASSERT_EQ(loaded.CountLayers(), 1);
+    EXPECT_EQ(PatchTargets(loaded.Layer(0)), targets);
+    ASSERT_EQ(copy.CountLayers(), 1);
+    EXPECT_EQ(PatchTargets(copy.Layer(0)), targets);
 }

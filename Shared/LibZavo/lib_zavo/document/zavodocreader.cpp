@@ -59,9 +59,16 @@ const char* FoundName(const Value& value, Kind expected)
     return "UNKNOWN";
 }
 
+// JSON has one number type: a read of a double takes any number, whole ones
+// too (2 as another tool writes 2.0). Mismatches still name the kinds apart.
+bool Accepts(const Value& value, Kind kind)
+{
+    return kind == Kind::kDouble ? value.IsNumber() : IsKind(value, kind);
+}
+
 const Value& Expect(const Value& value, Kind kind)
 {
-    if (!IsKind(value, kind))
+    if (!Accepts(value, kind))
         throw PF_DocumentReader::TypeMismatch {KindName(kind), FoundName(value, kind)};
     return value;
 }

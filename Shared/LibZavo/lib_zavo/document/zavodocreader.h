@@ -17,8 +17,9 @@ class ZavoDocWriter;
 
 // The JSON reader of documents and snapshots. The text is parsed once into a tree;
 // reads walk it by key, by entering objects and by iterating arrays. Every read
-// accepts exactly one JSON kind and converts nothing: floats need a number with a
-// fraction or an exponent, integers an integer literal. A wrong kind throws
+// accepts exactly one JSON kind and converts nothing, except that JSON has one
+// number type: floats take any number, whole ones included, while integers need
+// an integer literal. A wrong kind throws
 // TypeMismatch even for an optional key; a missing required key throws
 // MissingParameter after a line on standard error naming where it was looked for.
 // A reader that has thrown is discarded, not read again.

@@ -205,9 +205,11 @@ bool M_Brush::Save(const char* path, PF_Error** error)
         w.startObject();
         w.writeValue("version", 1);
         w.writeValue("align", fAlign);
-        w.writeValue("jitter", fJitter);
+        // Angles in radians take every digit they need: six decimals would turn
+        // 90 degrees into 89.99998 on the way back.
+        w.writeExactValue("jitter", fJitter);
         w.writeValue("spacing", fSpacing);
-        w.writeValue("angleDrift", fAngleDrift);
+        w.writeExactValue("angleDrift", fAngleDrift);
         w.writeValue("randomize", fRandomize);
         w.writeValue("randomOrder", fRandomOrder);
         w.writeValue("mergedAlpha", fMergedAlpha);

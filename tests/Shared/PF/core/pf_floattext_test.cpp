@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <locale.h>
 #include <random>
@@ -129,5 +130,79 @@ TEST(PF_FloatText, JSONValueIsWhatTheReaderReadsFromTheText)
         } else {
             EXPECT_GE(std::fabs(read.GetDouble()), 562949953421312.0) << text;
         }
+    }
+}
+
+namespace {
+
+// strtof in the C locale, the C library's own reading of a decimal.
+float CReadFloat(const std::string& text)
+{
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const float value = strtof_l(text.c_str(), nullptr, c);
+    freelocale(c);
+    return value;
+}
+
+// The fewest significant digits with which printf's "%.*g" gives a text that
+// reads back as `value`.
+int FewestDigits(float value)
+{
+    for (int digits = 1; digits < 9; ++digits)
+        if (CReadFloat(Printf(("%." + std::to_string(digits) + "g").c_str(), value)) == value)
+            return digits;
+    return 9;
+}
+
+int SignificantDigits(const std::string& text)
+{
+    std::string digits;
+    for (char c : text.substr(0, text.find('e')))
+        if (c >= '0' && c <= '9')
+            digits += c;
+    digits.erase(0, digits.find_first_not_of('0'));
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return digits.empty() ? 1 : static_cast<int>(digits.size());
+}
+
+} // namespace
+
+TEST(PF_FloatText, ShortestJSONFormOfSpecialValues)
+{
+    const struct {
+        float value;
+        const char* expected;
+    } cases[] = {
+        {2.0f, "2.0"}, {-3.0f, "-3.0"}, {0.0f, "0.0"}, {-0.0f, "0.0"}, {0.1f, "0.1"}, {1.5707964f, "1.5707964"},
+        {1e-7f, "1e-07"}, {3e9f, "3e+09"}, {1234567.0f, "1234567.0"}, {-2.5e-5f, "-2.5e-05"},
+        {std::nanf(""), "0.0"}, {HUGE_VALF, "1e+06"}, {-HUGE_VALF, "1e+06"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        char text[PF_FloatText::kMaxLength];
+        PF_FloatText::FormatShortestJSON(c.value, text);
+        EXPECT_STREQ(c.expected, text);
+    }
+}
+
+// Every float, the smallest and largest included, gives a JSON number that the C
+// library and the reader both read back as the very same float, in no more digits
+// than printf needs for it.
+TEST(PF_FloatText, ShortestJSONReadsBackAsTheSameFloat)
+{
+    std::vector<float> values = SampleValues();
+    for (float extra : {1.4e-45f, -1.4e-45f, 1.17549435e-38f, 3.4028235e38f, -3.4028235e38f, 16777217.0f,
+                        6.2831855f, 0.017453292f, 89.99998f})
+        values.push_back(extra);
+    for (float value : values) {
+        SCOPED_TRACE(Printf("%.9g", value));
+        char text[PF_FloatText::kMaxLength];
+        PF_FloatText::FormatShortestJSON(value, text);
+        EXPECT_EQ(CReadFloat(text), value) << text;
+        rapidjson::Document read;
+        read.Parse(text);
+        ASSERT_TRUE(read.IsDouble()) << text;
+        EXPECT_EQ(static_cast<float>(read.GetDouble()), value) << text;
+        EXPECT_EQ(SignificantDigits(text), FewestDigits(value)) << text;
     }
 }

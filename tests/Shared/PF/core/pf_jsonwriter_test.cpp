@@ -84,6 +84,20 @@ TEST(PF_JSONWriter, EmptyObjectsInBothModes)
     }
 }
 
+// Exact values keep every digit their float needs, in both modes.
+TEST(PF_JSONWriter, ExactValuesTakeTheDigitsTheirFloatNeeds)
+{
+    for (const bool pretty : {false, true}) {
+        PF_JSONWriter writer(pretty);
+        writer.startObject();
+        writer.writeExactValue("a", 1.5707964f);
+        writer.writeExactValue("b", 2.0f);
+        writer.endObject();
+        EXPECT_EQ(writer.text(), std::string(pretty ? "{\n  \"a\": 1.5707964,\n  \"b\": 2.0\n}"
+                                                    : "{\"a\":1.5707964,\"b\":2.0}"));
+    }
+}
+
 TEST(PF_JSONWriter, FloatForms)
 {
     struct Case {
@@ -379,6 +393,7 @@ TEST(PF_JSONWriter, ASinkTakesTheCallsInsteadOfText)
     writer.startObject();
     writer.writeValue("n", 0.1234567f);
     writer.writeValue("whole", 2.9999999);
+    writer.writeExactValue("exact", 1.5707964f);
     writer.writeKey("list");
     writer.startArray();
     writer.write(4000000000u);
@@ -390,7 +405,8 @@ TEST(PF_JSONWriter, ASinkTakesTheCallsInsteadOfText)
     writer.endObject();
     EXPECT_TRUE(writer.isComplete());
     EXPECT_EQ(writer.length(), 0u);
-    EXPECT_EQ(log.fCalls, "{\nkey n\nnumber 0.123457\nkey whole\nnumber 3\nkey list\n[\ninteger 4000000000\n"
+    EXPECT_EQ(log.fCalls, "{\nkey n\nnumber 0.123457\nkey whole\nnumber 3\nkey exact\nnumber 1.5707964\nkey list\n"
+                          "[\ninteger 4000000000\n"
                           "integer -5\nstring \nnull\ntrue\n]\n}\n");
 
     CallLog refused;

@@ -172,12 +172,15 @@ void PatchLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
 
 // --- Document forms ---
 
-// A linked target is written as it is now: its UUID and its place.
+// A linked target is written as it is now: its UUID, its place and the name
+// it gives the patch, also when the target was set before the patch had a
+// document, where no lookup could name it yet.
 void PatchLayer::RefreshStoredTarget()
 {
     if (fTarget && Doc() && TargetInDocument()) {
         fTargetID = SiblingIndex(fTarget);
         fTargetUUID = fTarget->fUUID;
+        StoreName();
     }
 }
 
@@ -199,12 +202,12 @@ bool PatchLayer::LoadSelf(const ZavoDocReader& reader)
 
 void PatchLayer::Save(PF_IoStream* stream)
 {
+    RefreshStoredTarget();  // before the common keywords, which hold the name
     LegacyLayerBlock::Line(stream, "{");
     ChannelTextIo::LevelUp(stream);
     SaveGenerics(stream);
     ChannelTextIo::WriteText(stream, "\n");
     LegacyLayerBlock::Line(stream, "### patch layer values");
-    RefreshStoredTarget();
     if (stream->fVersion >= kFirstVersionWithUUID) {
         ChannelTextIo::WriteIndent(stream);
         ChannelTextIo::WriteText(stream, "target_layer_uuid ");

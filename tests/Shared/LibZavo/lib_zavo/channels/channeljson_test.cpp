@@ -208,7 +208,7 @@ TEST(ChannelJSON, WrongKindsRaiseTypeErrors)
     };
     const auto val = [] { return static_cast<AnimChannel*>(new AnimVal); };
     const Case cases[] = {
-        {val, R"({"when":[0],"val":[1]})", "DOUBLE", "INT"},
+        {val, R"({"when":[0],"val":["1"]})", "DOUBLE", "STRING"},
         {val, R"({"when":5})", "ARRAY", "INT"},
         {val, R"({"when":[0.5]})", "INT", "DOUBLE"},
         {val, R"({"ref":1})", "BOOL", "INT"},
@@ -220,7 +220,7 @@ TEST(ChannelJSON, WrongKindsRaiseTypeErrors)
         {val, R"({"actions":[{"pose":[]}]})", "OBJECT", "ARRAY"},
         {[] { return static_cast<AnimChannel*>(new AnimBool); }, R"({"when":[0],"val":[1]})", "BOOL", "INT"},
         {[] { return static_cast<AnimChannel*>(new AnimString); }, R"({"when":[0],"val":[1.0]})", "STRING", "DOUBLE"},
-        {[] { return static_cast<AnimChannel*>(new AnimColor); }, R"({"when":[0],"val":[{"r":1}]})", "DOUBLE", "INT"},
+        {[] { return static_cast<AnimChannel*>(new AnimColor); }, R"({"when":[0],"val":[{"r":true}]})", "DOUBLE", "BOOL"},
         {[] { return static_cast<AnimChannel*>(new AnimVec2); }, R"({"when":[0],"val":[[1.0]]})", "OBJECT", "ARRAY"},
         {[] { return static_cast<AnimChannel*>(new AnimVec3); }, R"({"split":[true]})", "OBJECT", "BOOL"},
     };

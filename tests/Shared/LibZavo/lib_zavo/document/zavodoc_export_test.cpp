@@ -362,6 +362,52 @@ TEST(DocumentExportSpine, SkeletonJSONReads)
     EXPECT_EQ(names, "['hip \"L\"', 'knee\\nL'] hip \"L\"\n") << folder.Read("skeleton.json");
 }
 
+// Every byte of a bone name survives Python's reading of the skeleton JSON:
+// tabs, backslashes, every control character, DEL and UTF-8 text, whether the
+// bones were just made or come from either saved document form.
+TEST(DocumentExportSpine, PythonReadsEveryBoneNameExactly)
+{
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c)
+        controls += c;
+    const std::string names[] = {"a\tb", "c\\d", "\\\"", "e\bf\fg\rh", controls, "del\x7f",
+                                 "\u00fcber \u2192 \U0001f9b4", "/slash"};
+    const auto hex = [](const std::string& text) {
+        std::string out;
+        char digits[3];
+        for (unsigned char c : text) {
+            std::snprintf(digits, sizeof digits, "%02x", c);
+            out += digits;
+        }
+        return out;
+    };
+    std::string expected;
+    for (size_t i = 0; i < std::size(names); ++i)
+        expected += hex(names[i]) + " " + (i > 0 ? hex(names[i - 1]) : "") + "\n";
+    TempFolder folder;
+    for (const char* saved : {"", "rig.zavoproj", "rig.orva"}) {
+        SCOPED_TRACE(saved);
+        ZavoDoc made;
+        auto* bones = new BoneLayer;
+        for (const std::string& name : names)
+            AddTestBone(bones->fSkeleton, name.c_str(), bones->fSkeleton.CountBones() - 1);
+        made.AddLayer(bones);
+        ZavoDoc opened;
+        if (*saved) {
+            const std::string file = folder.Path(saved);
+            ASSERT_EQ(made.Save(file.c_str(), 3, nullptr, false, nullptr, 0, true, false), 0);
+            ASSERT_TRUE(opened.Load(file.c_str(), true, false, nullptr));
+        }
+        const std::string path =
+            folder.Write("skeleton.json", ExportText(*saved ? opened : made, ET_SPINE, nullptr));
+        const std::string read =
+            Output(Python() + " -c \"import json,sys; d=json.load(open(sys.argv[1], encoding='utf-8')); "
+                              "[print(b['name'].encode().hex(), b.get('parent', '').encode().hex()) "
+                              "for b in d['bones']]\" '" + path + "' 2>&1");
+        EXPECT_EQ(read, expected) << folder.Read("skeleton.json");
+    }
+}
+
 // Several bone layers, one of them inside a group and one without bones, make
 // one JSON text with one skeleton of all their bones in layer order (jq reads
 // it as a single text); a document of one bone layer writes what the layer

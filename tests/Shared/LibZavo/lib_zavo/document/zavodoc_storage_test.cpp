@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -182,6 +183,32 @@ TEST(ZavoDocStorage, OpenSaveOpenSaveGivesTheSameBytes)
             EXPECT_EQ(Entries(third), std::string(c.entries).substr(0, std::string(c.entries).find(' ')));
         }
     }
+}
+
+// jq writes every whole number without its ".0" (2.0 becomes 2): a document it
+// rewrote reads as the one it came from, and saves the same text.
+TEST(ZavoDocStorage, ADocumentRewrittenByJqReadsAsBefore)
+{
+    Folder folder;
+    const std::string saved = folder.File("doc.zavoproj");
+    const std::string edited = folder.File("edited.zavoproj");
+    ZavoDoc original;
+    Fill(original);
+    ASSERT_EQ(original.Save(saved.c_str(), kProject, nullptr, false, nullptr, 0, true, false), 0);
+    const std::string jq = "jq 'walk(if type == \"number\" then . + 0 else . end)' '" + saved + "' > '" + edited + "'";
+    ASSERT_EQ(std::system(jq.c_str()), 0) << "jq is a test dependency";
+    ASSERT_NE(Read(edited).find("\"fps\": 30,"), std::string::npos) << Read(edited);
+
+    ZavoDoc opened;
+    const std::unique_ptr<PF_Error> error = LoadInto(opened, edited);
+    ASSERT_EQ(error, nullptr) << error->Reason().Buffer();
+    const std::string again = folder.File("again.zavoproj");
+    const std::string resaved = folder.File("resaved.zavoproj");
+    ASSERT_EQ(opened.Save(again.c_str(), kProject, nullptr, false, nullptr, 0, true, false), 0);
+    ZavoDoc reference;
+    ASSERT_EQ(LoadInto(reference, saved), nullptr);
+    ASSERT_EQ(reference.Save(resaved.c_str(), kProject, nullptr, false, nullptr, 0, true, false), 0);
+    EXPECT_EQ(MaskDates(Read(again)), MaskDates(Read(resaved)));
 }
 
 TEST(ZavoDocStorage, InMemoryCopiesReadBackWhole)

@@ -50,7 +50,8 @@ TEST(ZavoDocReader, KindsAreStrict)
     unsigned int u = 0;
     bool b = false;
     const char* s = nullptr;
-    ExpectMismatch(R"({"v": 5})", "DOUBLE", "INT", [&](auto& r) { r.readValue("v", f, true); });
+    ExpectMismatch(R"({"v": "5"})", "DOUBLE", "STRING", [&](auto& r) { r.readValue("v", f, true); });
+    ExpectMismatch(R"({"v": true})", "DOUBLE", "BOOL", [&](auto& r) { r.readValue("v", f, true); });
     ExpectMismatch(R"({"v": 2.0})", "INT", "DOUBLE", [&](auto& r) { r.readValue("v", i, true); });
     ExpectMismatch(R"({"v": 3000000000})", "INT", "UINT", [&](auto& r) { r.readValue("v", i, true); });
     ExpectMismatch(R"({"v": -1})", "UINT", "INT", [&](auto& r) { r.readValue("v", u, true); });
@@ -100,6 +101,37 @@ TEST(ZavoDocReader, ReadsEachKind)
     EXPECT_FALSE(reader.readValue("absent", absent, false));
     EXPECT_EQ(absent, 9);
     EXPECT_EQ(reader.arraySize("absent"), 0);
+}
+
+// JSON has one number type: whole numbers, as other tools write 2.0, are read
+// wherever a float or double is, at every width; integer reads stay strict.
+TEST(ZavoDocReader, WholeNumbersReadAsDoubles)
+{
+    const struct {
+        const char* text;
+        double value;
+    } kCases[] = {{"5", 5.0}, {"-7", -7.0}, {"0", 0.0}, {"3000000000", 3e9}, {"-10000000000", -1e10}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ZavoDocReader reader;
+        const std::string v(c.text);
+        Load(reader, R"({"v": )" + v + R"(, "p": {"x": )" + v + R"(, "y": 1}, "a": [)" + v + "]}");
+        float f = 0;
+        double d = 0;
+        PF_Vector2 p;
+        ASSERT_TRUE(reader.readValue("v", f, true));
+        ASSERT_TRUE(reader.readValue("v", d, true));
+        ASSERT_TRUE(reader.readValue("p", p, true));
+        EXPECT_EQ(f, static_cast<float>(c.value));
+        EXPECT_EQ(d, c.value);
+        EXPECT_EQ(p.x, static_cast<float>(c.value));
+        EXPECT_EQ(p.y, 1.0f);
+        reader.readArray("a", true, [&](unsigned) {
+            double element = 0;
+            EXPECT_TRUE(reader.readValue(element, true));
+            EXPECT_EQ(element, c.value);
+        });
+    }
 }
 
 // Keys are matched whole: not by a shared first letter or prefix, nor through a
@@ -287,13 +319,13 @@ TEST(ZavoDocReader, MessageRoundTripsThroughASnapshot)
 TEST(ZavoDocReader, FailuresBecomeErrors)
 {
     ZavoDocReader reader;
-    Load(reader, R"({"v": 5})");
+    Load(reader, R"({"v": "5"})");
     PF_Error* raw = nullptr;
     float f = 0;
     EXPECT_FALSE(ZavoDocReader::catchReadFailures([&] { reader.readValue("v", f, true); }, &raw));
     std::unique_ptr<PF_Error> error(raw);
     ASSERT_NE(error, nullptr);
-    EXPECT_STREQ(error->Reason().Buffer(), "Type mismatch: got INT expected DOUBLE");
+    EXPECT_STREQ(error->Reason().Buffer(), "Type mismatch: got STRING expected DOUBLE");
 
     ZavoDocReader empty;
     EXPECT_FALSE(ZavoDocReader::catchReadFailures([&] { empty.readValue("v", f, true); }, nullptr));

@@ -209,7 +209,7 @@ TEST(ShapeStyleJSON, ValuesOfTheWrongKindAreErrors)
         {kShapeStyleShaded, R"({"shadow_only":1})"},
         {kShapeStyleSplotchy, R"({"amp":"24"})"},
         {kShapeStyleSplotchy, R"({"amp":2.5})"},
-        {kShapeStyleSplotchy, R"({"scale":2})"},
+        {kShapeStyleSplotchy, R"({"scale":"2"})"},
         {kShapeStyleSoft, R"({"blur_radius":[1]})"},
         {kShapeStyleSpots, R"({"spot_color":[255,0,0,255]})"},
         {kShapeStyleSpots, R"({"spot_color":{"r":"x"}})"},

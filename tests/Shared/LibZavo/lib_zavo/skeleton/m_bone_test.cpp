@@ -347,3 +347,29 @@ TEST(M_Bone, DisplayWidthAndZeroLength)
     EXPECT_TRUE(bone.IsZeroLength());
     EXPECT_FLOAT_EQ(bone.DisplayWidth(2.0f), 8.0f);
 }
+
+// Every combination of tag, label, arc solver and wind from the first version
+// that stores packed tags on: a legacy record, and the JSON form of the bone
+// read from it, give back field for field what the writer was given.
+TEST(M_Bone, EveryFlagCombinationSurvivesLegacyAndJSON)
+{
+    for (int version = 36; version <= 57; ++version)
+        for (int tags : {0, 1, 3, 11})
+            for (int flags = 0; flags < 8; ++flags) {
+                SCOPED_TRACE(testing::Message() << "version " << version << " tags " << tags << " flags " << flags);
+                RichSkeleton rich;
+                M_Bone& written = rich.Bone();
+                written.SetTags(tags);
+                written.ShowLabel((flags & 1) != 0);
+                written.EnableArcSolver((flags & 2) != 0);
+                written.fWindDynamics = (flags & 4) != 0;
+                M_Skeleton legacy;
+                ASSERT_TRUE(ReadLegacy(legacy, LegacyText(rich.skeleton, version), version));
+                ExpectLegacyFieldsEqual(written, *legacy.Bone(2), version);
+                M_Skeleton json;
+                ASSERT_TRUE(ReadJSON(json, JSONText(legacy)));
+                ExpectLegacyFieldsEqual(written, *json.Bone(2), version);
+                EXPECT_EQ(written.Tags(), tags);
+                EXPECT_EQ(json.Bone(2)->fWindDynamics, (flags & 4) != 0);
+            }
+}

@@ -15,7 +15,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -476,4 +478,58 @@ TEST_F(MBrush, IndentedBrushFilesStillLoad)
     EXPECT_TRUE(brush.fMergedAlpha);
     ASSERT_EQ(brush.fImagePaths.size(), 1u);
     EXPECT_STREQ(brush.fImagePaths[0].Buffer(), folder.Path("Ink.png").c_str());
+}
+
+namespace {
+
+// Python's reading of the two angles of a brush file, each narrowed to a float
+// and given as its bits in hex: "jitter drift".
+std::string PythonAngleBits(const std::string& archive)
+{
+    const std::string script =
+        "import json, struct, sys, zipfile\n"
+        "v = json.loads(zipfile.ZipFile(sys.argv[1]).read('brush.json'))\n"
+        "bits = lambda x: '%08x' % struct.unpack('<I', struct.pack('<f', x))[0]\n"
+        "sys.stdout.write(bits(v['jitter']) + ' ' + bits(v['angleDrift']))\n";
+    setenv("ZAVO_BRUSH_SCRIPT", script.c_str(), 1);
+    const std::string command = "python3 -c \"$ZAVO_BRUSH_SCRIPT\" '" + archive + "' 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string output;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof(buffer), pipe.get()))
+        output += buffer;
+    return output;
+}
+
+std::string Bits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", bits);
+    return text;
+}
+
+}  // namespace
+
+// Angles are stored in radians, as the brush dialog turns degrees into them:
+// every one reads back as the very float saved, in Python's reading of the file
+// as in ours, so 90 degrees reopens as 90.
+TEST_F(MBrush, AnglesReadBackAsTheVeryFloatSaved)
+{
+    BrushFolder folder;
+    folder.WritePNG("Ink.png", 8, 8, kGrey);
+    for (const float degrees : {90.0f, 45.0f, 30.0f, 1.0f, 0.0f, 359.5f, 12.345f, 360.0f, 10000.0f}) {
+        SCOPED_TRACE(degrees);
+        M_Brush made(folder.Path("Ink.png").c_str(), 0);
+        made.fJitter = degrees * 3.1415927f / 180.0f;
+        made.fAngleDrift = (0.0f - degrees) * 3.1415927f / 180.0f;  // no negative zero
+        made.fImagePaths.push_back(PF_Path(folder.Path("Ink.png").c_str()));
+        const std::string file = folder.Path("Angles.zavobrush");
+        ASSERT_TRUE(made.Save(file.c_str()));
+        EXPECT_EQ(PythonAngleBits(file), Bits(made.fJitter) + " " + Bits(made.fAngleDrift));
+        M_Brush read(file.c_str(), 0);
+        EXPECT_EQ(Bits(read.fJitter), Bits(made.fJitter));
+        EXPECT_EQ(Bits(read.fAngleDrift), Bits(made.fAngleDrift));
+    }
 }

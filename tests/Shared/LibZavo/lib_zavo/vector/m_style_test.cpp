@@ -230,7 +230,9 @@ TEST(MStyle, JSONEffectIdsAndNullTexts)
     ASSERT_TRUE(ReadStyle(style, R"({"name":null,"uuid":null,"brush_name":null})"));
     EXPECT_EQ(style.fName.Length() + style.fUUID.Length() + style.fBrushName.Length(), 0);
     EXPECT_FALSE(ReadStyle(style, R"({"name":3})"));
-    EXPECT_FALSE(ReadStyle(style, R"({"line_width":1})"));  // an integer is not a float here
+    EXPECT_FALSE(ReadStyle(style, R"({"line_width":"1"})"));
+    ASSERT_TRUE(ReadStyle(style, R"({"line_width":1})"));  // a whole number is a float too
+    EXPECT_EQ(style.fLineWidth, 1.0f);
 }
 
 TEST(MStyle, LegacyRoundTripAtEveryVersionGate)

@@ -117,7 +117,7 @@ TEST(ZavoLayerJSON, WrongKindsThrowTheTypeMismatch)
     } kCases[] = {
         {R"({"layer_shadow": {"threshold": 1}})", "OBJECT"},
         {R"({"transforms": {"scale": 2.0}})", "OBJECT"},
-        {R"({"scale_normalization": 1})", "DOUBLE"},
+        {R"({"scale_normalization": "1"})", "DOUBLE"},
         {R"({"visible": 1})", "BOOL"},
         {R"({"name": false})", "STRING"},
     };

@@ -115,6 +115,24 @@ TEST(PatchLayer, TheNameFollowsTheTargetWhenSetOrLoaded)
     EXPECT_STREQ(scene.patch->Name(), "(Unlinked Patch)");
 }
 
+// A target given while the patch had no document yet, as a builder links the
+// parts it makes, is saved with the name it gives the patch in both forms.
+TEST(PatchLayer, ATargetLinkedBeforeTheDocumentNamesTheSavedPatch)
+{
+    for (const bool json : {true, false}) {
+        SCOPED_TRACE(json);
+        PatchScene scene;
+        PatchLayer* early = NewPatch();
+        early->fTarget = scene.target;
+        EXPECT_STREQ(early->Name(), "(Unlinked Patch)");
+        scene.rig.doc.AddLayer(early);
+        const std::string saved = json ? SaveLayerJSON(*early) : SaveLayerLegacy(*early, 47);
+        EXPECT_NE(saved.find("\"Arm-Patch\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find(scene.target->fUUID.Buffer()), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("Unlinked"), std::string::npos) << saved;
+    }
+}
+
 TEST(PatchLayer, LegacyTargetsByVersion)
 {
     PatchScene scene;
