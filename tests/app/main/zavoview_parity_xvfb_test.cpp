@@ -142,6 +142,38 @@ TEST_F(CanvasOnScreenTest, OpenGLSoftwareAndTheScreenShowTheSameFrame)
     ExpectAlike(ToQImage(software), softwareScreen, "software and the screen");
 }
 
+// Outlines several pixels wide are as wide through OpenGL as in software, the
+// reference, over the document's own background.
+TEST_F(CanvasOnScreenTest, ThickOutlinesAndTheBackgroundMatchSoftware)
+{
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetBackCol(rgb_color{170, 205, 240, 255});
+    auto* layer = new MeshLayer();
+    doc->AddLayer(layer);
+    AddCanvasShapes(*doc, *layer, 6, 11, 0.01f);
+    layer->fSecondarySelection = true;
+    doc->DepthSort();
+    ZavoView* view = View();
+    ASSERT_NE(Native(view), nullptr);
+    view->SetViewTransform(view->Zoom() * 1.3f, view->Pan(), 0.0f);
+
+    view->fGPUMode = true;
+    view->DrawMe();
+    Settle();
+    ASSERT_TRUE(view->GPUMode());
+    PF_BaseImage gpu;
+    view->CapturePixels(gpu, false);
+
+    ZavoGlobals::OpenGLEnabled = false;
+    view->fGPUMode = false;
+    view->DrawMe();
+    Settle();
+    ASSERT_FALSE(view->fGPUMode);
+    PF_BaseImage software;
+    view->CapturePixels(software, false);
+    ExpectAlike(ToQImage(gpu), ToQImage(software), "OpenGL and software");
+}
+
 TEST_F(CanvasOnScreenTest, AFittedFrameReadsBackAsTheFrameOnly)
 {
     ZavoView* view = View();
@@ -157,7 +189,7 @@ TEST_F(CanvasOnScreenTest, AFittedFrameReadsBackAsTheFrameOnly)
     const QImage picture = ToQImage(image);
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, 0), QColor(152, 152, 203));
     EXPECT_EQ(picture.pixelColor(picture.width() / 4, picture.height() / 4),
-              QColor(ZavoGlobals::BackCol.r, ZavoGlobals::BackCol.g, ZavoGlobals::BackCol.b));
+              QColor(doc->BackCol().r, doc->BackCol().g, doc->BackCol().b));
 }
 
 // Views of a split layout draw in software from their second pass on; one
