@@ -142,36 +142,43 @@ TEST_F(CanvasOnScreenTest, OpenGLSoftwareAndTheScreenShowTheSameFrame)
     ExpectAlike(ToQImage(software), softwareScreen, "software and the screen");
 }
 
-// Outlines several pixels wide are as wide through OpenGL as in software, the
-// reference, over the document's own background.
-TEST_F(CanvasOnScreenTest, ThickOutlinesAndTheBackgroundMatchSoftware)
+// Outlines a few pixels wide are as wide through OpenGL as in software, the
+// reference, at either scale, over the document's own background: alike as
+// pictures, and with as much ink (the darkening below the background, summed).
+TEST_F(CanvasOnScreenTest, OutlinesAreAsWideThroughOpenGLAsInSoftware)
 {
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->SetBackCol(rgb_color{170, 205, 240, 255});
     auto* layer = new MeshLayer();
     doc->AddLayer(layer);
-    AddCanvasShapes(*doc, *layer, 6, 11, 0.01f);
+    AddCanvasShapes(*doc, *layer, 6, 11, 0.004f);
+    for (int i = 0; i < layer->fMesh.CountShapes(); ++i)
+        layer->fMesh.Shape(i)->fHasFill = false;
     layer->fSecondarySelection = true;
     doc->DepthSort();
     ZavoView* view = View();
     ASSERT_NE(Native(view), nullptr);
-    view->SetViewTransform(view->Zoom() * 1.3f, view->Pan(), 0.0f);
-
-    view->fGPUMode = true;
-    view->DrawMe();
-    Settle();
-    ASSERT_TRUE(view->GPUMode());
-    PF_BaseImage gpu;
-    view->CapturePixels(gpu, false);
-
-    ZavoGlobals::OpenGLEnabled = false;
-    view->fGPUMode = false;
-    view->DrawMe();
-    Settle();
-    ASSERT_FALSE(view->fGPUMode);
-    PF_BaseImage software;
-    view->CapturePixels(software, false);
+    view->SetViewTransform(view->Zoom() * 1.3f, view->Pan(), 0.0f);  // captures give the whole view
+    const auto draw = [&](bool gpu, PF_BaseImage& image) {
+        ZavoGlobals::OpenGLEnabled = gpu;
+        view->fGPUMode = gpu;
+        view->DrawMe();
+        Settle();
+        ASSERT_EQ(view->GPUMode(), gpu);
+        view->CapturePixels(image, false);
+    };
+    const auto ink = [](const PF_BaseImage& image) {
+        double sum = 0.0;
+        for (int y = 4; y < image.fHeight - 4; ++y)  // inside the frame's outline
+            for (int x = 4; x < image.fWidth - 4; ++x)
+                sum += std::max(0, 205 - image.fPixels[y * image.fRowBytes + 4 * x + 2]) / 205.0;
+        return sum;
+    };
+    PF_BaseImage gpu, software;
+    draw(true, gpu);
+    draw(false, software);
     ExpectAlike(ToQImage(gpu), ToQImage(software), "OpenGL and software");
+    EXPECT_NEAR(ink(gpu) / ink(software), 1.0, 0.1);
 }
 
 TEST_F(CanvasOnScreenTest, AFittedFrameReadsBackAsTheFrameOnly)
