@@ -360,13 +360,17 @@ public:
     explicit SettledFileTask(std::shared_ptr<SettleWait> wait) : fWait(std::move(wait)) {}
     void Run() override
     {
-        std::lock_guard<std::mutex> hold(fWait->fLock);
-        ImageLayer* layer = fWait->fLayer;
-        if (!layer)
-            return;
-        layer->fSettleWait.reset();
-        if (!layer->UpdateExternalDependencies(fWait->fForce))
-            return;
+        ImageLayer* layer = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(fWait->fLock);
+            layer = fWait->fLayer;
+            if (!layer)
+                return;
+            layer->fSettleWait.reset();
+            if (!layer->UpdateExternalDependencies(fWait->fForce))
+                return;
+        }
+        // Without the lock: an observer may delete the layer.
         PF_Message changed(kLayerChangedNotification);
         changed.SetPtr("ZavoDoc", layer->fDoc);
         changed.SetPtr("ZavoLayer", layer);
