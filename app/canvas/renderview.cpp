@@ -14,7 +14,14 @@
 #include "zavorenderoptions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+
+namespace {
+
+constexpr float kWheelStepScale = 0.8f;  // one step of the wheel
+
+}  // namespace
 
 RenderView::RenderView(PF_Rect frame, ZavoDoc* doc, bool antialias, const PF_image* pattern)
     : PF_View(15), fDoc(doc), fAntialias(antialias), fPattern(pattern)
@@ -39,7 +46,8 @@ RenderView::~RenderView()
 
 float RenderView::WheelZoom(float zoom, float distance)
 {
-    return std::clamp((distance * -0.2f + 1.0f) * zoom, kMinZoom, kMaxZoom);
+    // A step one way and a step back return to the same zoom.
+    return std::clamp(std::pow(kWheelStepScale, distance) * zoom, kMinZoom, kMaxZoom);
 }
 
 PF_Rect RenderView::PicturePlace(PF_Point view, PF_Point picture, float zoom, PF_Point* pan)

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr double kUnknownAgeSeconds = 100000000.0;
+constexpr mode_t kPrivateFolderMode = 0700;
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
@@ -42,7 +43,27 @@ std::string NumberedName(const std::string& name, int n)
 
 bool AutosaveBackups::Create() const
 {
-    return !fFolder.IsEmpty() && fFolder.CreateDir(false, true);
+    return CreatePrivateFolder(fFolder);
+}
+
+bool AutosaveBackups::CreatePrivateFolder(const PF_Path& folder)
+{
+    const std::string path = folder.Buffer();
+    if (path.empty())
+        return false;
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string level = path.substr(0, slash);
+        if (mkdir(level.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if (info.st_uid == geteuid() && (info.st_mode & 07777) != kPrivateFolderMode)
+        chmod(path.c_str(), kPrivateFolderMode);
+    return true;
 }
 
 void AutosaveBackups::Prune() const

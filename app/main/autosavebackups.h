@@ -9,8 +9,12 @@ public:
 
     explicit AutosaveBackups(const PF_Path& folder) : fFolder(folder) {}
 
-    // Makes the folder, with the folders above it, when it is missing.
+    // Makes the folder, with the folders above it, when it is missing; private
+    // to this user (mode 0700), as every folder that holds the user's documents.
     bool Create() const;
+    // Makes `folder` and its missing parents with mode 0700 and narrows an
+    // existing folder of this user's to 0700. False when it is no folder after.
+    static bool CreatePrivateFolder(const PF_Path& folder);
     // Deletes the files older than the kept days by their modification time; a
     // file whose time cannot be read counts as very old, one from the future as
     // new. Folders and hidden names stay.

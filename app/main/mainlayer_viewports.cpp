@@ -235,8 +235,10 @@ void MainLayer::ResizeViewPorts(PF_Point divider, int which)
     const int W = WidthOf(b), H = HeightOf(b);
     const int x = std::max(b.left + kMinViewportSize, std::min(divider.x, b.right - kMinViewportSize));
     const int y = std::max(b.top + kMinViewportSize, std::min(divider.y, b.bottom - kMinViewportSize));
-    const int leftWidth = x - b.left - 2, rightWidth = std::max(kMinViewportSize, b.right - x - 2);
-    const int topHeight = y - b.top - 2, bottomHeight = std::max(kMinViewportSize, b.bottom - y - 2);
+    // The limits keep both sides within the bounds, two pixels short of the
+    // minimum at either end.
+    const int leftWidth = x - b.left - 2, rightWidth = b.right - x - 2;
+    const int topHeight = y - b.top - 2, bottomHeight = b.bottom - y - 2;
     if (fLayout == 2) {
         Place(fViews[0], b.left, b.top, leftWidth, H);
         Place(fViews[1], x + 3, b.top, rightWidth, H);

@@ -1,6 +1,7 @@
 #include "zavownd.h"
 
 #include "apptext.h"
+#include "autosavebackups.h"
 #include "mainlayer.h"
 #include "mainlayerbar.h"
 #include "pf_checkbox.h"
@@ -50,13 +51,13 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
     if (PF_App::gApp) {
         fAutosaveDir = PF_App::gApp->PrefsDir();
         fAutosaveDir.Append("Autosave");
-        fAutosaveDir.CreateDir(false, true);
+        AutosaveBackups::CreatePrivateFolder(fAutosaveDir);
     }
     LoadRecentFilesFromPrefs();
     fActivityWatch.Start();
     PrepareForOpenGLViews();
     for (const int notice : {-100973, -100970, -100969, -100971, -100963, -100993, -100962, -100961, -100960, -100959,
-                             -100996})
+                             -100996, -100998})
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, notice);
     ZavoGlobals::SetMissingMediaHandler(this);
 }

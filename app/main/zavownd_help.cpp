@@ -5,6 +5,7 @@
 
 #include "aboutlayer.h"
 #include "apptext.h"
+#include "autosavebackups.h"
 #include "desktoprequests.h"
 #include "mainlayer.h"
 #include "launchproducturl.h"
@@ -104,6 +105,6 @@ void ZavoWnd::ShowAutosaveFiles()
     if (folder.IsEmpty())
         return;
     folder.Append("Backups");
-    folder.CreateDir(false, true);
+    AutosaveBackups::CreatePrivateFolder(folder);
     DesktopRequests::RevealFile(folder.Buffer());
 }

@@ -6,12 +6,14 @@
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
 #include "zavodoc.h"
+#include "zavopanel.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kWatchMessage = 1504;
+constexpr int kLayerChanged = -100998;
 
 // The command each request carries out once its document is current; 0: none.
 int CommandOf(int notice)
@@ -47,6 +49,16 @@ bool ZavoWnd::MakeCurrent(ZavoDoc* doc)
 bool ZavoWnd::HandleDocumentNotification(PF_Message* message)
 {
     const int what = message->fWhat;
+    if (what == kLayerChanged) {
+        // A layer changed outside any command (its picture file settled, say):
+        // the current document's canvases and thumbnails show it.
+        if (fDoc && message->HasKey("ZavoDoc") && message->GetPtr("ZavoDoc") == fDoc) {
+            if (fLayerWnd)
+                fLayerWnd->Refresh(1014);
+            SendMessage(1001);
+        }
+        return true;
+    }
     if (what != -100973 && what != -100971 && what != -100970 && CommandOf(what) == 0 && what != -100963)
         return false;
     if (!message->HasKey("ZavoDoc"))

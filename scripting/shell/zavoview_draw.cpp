@@ -74,6 +74,19 @@ void CombineEyes(const PF_image& first, const PF_image& second)
     }
 }
 
+// Inside the camera frame the canvas shows the document's background, as the
+// rendered frames do; around the frame the working area keeps the canvas colour.
+void FillFrameBackground(XGraphics& g, const ZavoDoc& doc)
+{
+    const float a = doc.AspectRatio();
+    PF_Vector2 corners[5] = {{-a, 1.0f}, {a, 1.0f}, {a, -1.0f}, {-a, -1.0f}, {-a, 1.0f}};
+    g.SetColor(doc.BackCol());
+    g.BeginShape();
+    for (int i = 0; i < 4; ++i)
+        g.AddLine(&corners[i], 0.0f, 1.0f);
+    g.EndShape();
+}
+
 }  // namespace
 
 // --- Redraw requests ---
@@ -286,6 +299,8 @@ void ZavoView::ClearBackground(bool stereo)
         fGraphics->Clear(ZavoGlobals::BackCol);
     fGraphics->SetViewMode(2);
     fGraphics->BeginDraw();
+    if (!stereo && !InOutsideView())
+        FillFrameBackground(*fGraphics, *fDoc);
 }
 
 ZavoLayer* ZavoView::LayerByDepth(int i) const

@@ -24,7 +24,7 @@ constexpr float kSnapAngle = 0.7853982f;     // 45 degrees
 constexpr float kTouchTurnStart = 0.5235988f;  // 30 degrees
 constexpr float kTouchTurnSnap = 0.17453294f;  // 10 degrees
 constexpr float kOrbitLimit = 1.5607964f;      // 0.01 short of a right angle
-constexpr float kWheelStep = 0.2f;
+constexpr float kWheelStepScale = 0.8f;  // one step of the wheel; the other way undoes it
 constexpr float kTrackpadStep = 0.02f;
 constexpr int kZoomToLayer = 3649;
 constexpr int kResetView = 3621;
@@ -227,7 +227,7 @@ void ZavoView::OnMouseWheel(float distance, PF_Point where, unsigned int, PF_Mes
     if (ZavoGlobals::InvertZoom)
         distance = -distance;
     const PF_Vector2 anchor = World(where);
-    fGraphics->SetViewZoom(std::max(kMinZoom, (1.0f - kWheelStep * distance) * Zoom()));
+    fGraphics->SetViewZoom(std::max(kMinZoom, std::pow(kWheelStepScale, distance) * Zoom()));
     HoldAnchor(where, anchor);
     DiscardSavedCanvas();
     DrawMe();

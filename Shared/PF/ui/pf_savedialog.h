@@ -21,8 +21,9 @@ public:
     void addAcceptedType(const char* description, const char* extension, int typeCode);
     // True when the user chose a path (then fChosenPath holds it); a cancelled
     // run leaves fChosenPath empty. A name typed without an extension gets the
-    // offered type's extension; with a choice of formats, any document
-    // extension of the name gives way to the chosen format's.
+    // offered type's extension. With a choice of formats, a name typed with an
+    // offered type's extension keeps it and that type is the chosen format;
+    // any other document extension gives way to the format chosen in the panel.
     bool runModal();
 
     PF_String fMessage;

@@ -70,7 +70,9 @@ TEST(RenderViewPlacement, WheelStepsMultiplyByFourFifthsDownToATenth)
         EXPECT_NEAR(zoom, step, 1e-5f);
     }
     EXPECT_EQ(static_cast<int>(zoom * 100.0f), 10);
-    EXPECT_NEAR(RenderView::WheelZoom(1.0f, -1.0f), 1.2f, 1e-6f);
+    // A step back undoes a step.
+    EXPECT_NEAR(RenderView::WheelZoom(1.0f, -1.0f), 1.25f, 1e-6f);
+    EXPECT_NEAR(RenderView::WheelZoom(RenderView::WheelZoom(0.7f, 1.0f), -1.0f), 0.7f, 1e-6f);
     EXPECT_EQ(RenderView::WheelZoom(3.9f, -1.0f), 4.0f);
 }
 
@@ -93,7 +95,7 @@ TEST_F(RenderViewTest, ADragAtTwoAndAHalfAddsTheDistanceOverTheZoomToThePan)
     ZavoGlobals::InvertZoom = true;
     view.SetZoom(1.0f);
     view.OnMouseWheel(1.0f, PF_Point(0, 0), 0, nullptr);
-    EXPECT_NEAR(view.Zoom(), 1.2f, 1e-6f);
+    EXPECT_NEAR(view.Zoom(), 1.25f, 1e-6f);
 }
 
 TEST_F(RenderViewTest, TheThreadRendersTheCurrentFrameAndReportsOnce)

@@ -262,6 +262,39 @@ TEST_F(MainLayerTest, DividersKeepEveryViewportAtLeastItsMinimum)
     EXPECT_EQ(Layer()->fViews[0]->Width(), W - 69);
 }
 
+// A divider dragged past the window on any side leaves every viewport inside
+// the bounds, the gap between them kept.
+TEST_F(MainLayerTest, ADividerDraggedPastTheWindowKeepsTheViewportsInside)
+{
+    OpenWindow();
+    Send(3110);
+    const struct {
+        int command;
+        int layout;
+        int which;
+    } kLayouts[] = {{3004, 2, 1}, {3005, 3, 2}, {3006, 4, 1}, {3006, 4, 2}, {3006, 4, 3}};
+    for (const auto& l : kLayouts) {
+        SendToLayer(l.command);
+        ASSERT_EQ(Layer()->Layout(), l.layout);
+        const PF_Rect b = Layer()->ViewportBounds();
+        for (const PF_Point& divider : {PF_Point(b.right + 400, b.bottom + 400), PF_Point(b.left - 400, b.top - 400),
+                                       PF_Point(b.right + 1, b.top - 1), PF_Point(b.left, b.bottom)}) {
+            SCOPED_TRACE(std::to_string(l.layout) + " which " + std::to_string(l.which) + " at " +
+                         std::to_string(divider.x) + "," + std::to_string(divider.y));
+            Layer()->ResizeViewPorts(divider, l.which);
+            for (int i = 0; i < MainLayer::ViewportCount(l.layout); ++i) {
+                const PF_Rect f = FrameOf(Layer()->fViews[static_cast<size_t>(i)]);
+                EXPECT_GE(f.left, b.left) << i;
+                EXPECT_GE(f.top, b.top) << i;
+                EXPECT_LE(f.right, b.right) << i;
+                EXPECT_LE(f.bottom, b.bottom) << i;
+            }
+            if (l.which & 1)
+                EXPECT_EQ(FrameOf(Layer()->fViews[1]).left - FrameOf(Layer()->fViews[0]).right, 6);
+        }
+    }
+}
+
 // A window narrower than two minimum viewports still gives every viewport a
 // positive size.
 TEST_F(MainLayerTest, ATinyLayerGivesNoNegativeSizes)

@@ -142,6 +142,45 @@ TEST_F(CanvasOnScreenTest, OpenGLSoftwareAndTheScreenShowTheSameFrame)
     ExpectAlike(ToQImage(software), softwareScreen, "software and the screen");
 }
 
+// Outlines a few pixels wide are as wide through OpenGL as in software, the
+// reference, at either scale, over the document's own background: alike as
+// pictures, and with as much ink (the darkening below the background, summed).
+TEST_F(CanvasOnScreenTest, OutlinesAreAsWideThroughOpenGLAsInSoftware)
+{
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetBackCol(rgb_color{170, 205, 240, 255});
+    auto* layer = new MeshLayer();
+    doc->AddLayer(layer);
+    AddCanvasShapes(*doc, *layer, 6, 11, 0.004f);
+    for (int i = 0; i < layer->fMesh.CountShapes(); ++i)
+        layer->fMesh.Shape(i)->fHasFill = false;
+    layer->fSecondarySelection = true;
+    doc->DepthSort();
+    ZavoView* view = View();
+    ASSERT_NE(Native(view), nullptr);
+    view->SetViewTransform(view->Zoom() * 1.3f, view->Pan(), 0.0f);  // captures give the whole view
+    const auto draw = [&](bool gpu, PF_BaseImage& image) {
+        ZavoGlobals::OpenGLEnabled = gpu;
+        view->fGPUMode = gpu;
+        view->DrawMe();
+        Settle();
+        ASSERT_EQ(view->GPUMode(), gpu);
+        view->CapturePixels(image, false);
+    };
+    const auto ink = [](const PF_BaseImage& image) {
+        double sum = 0.0;
+        for (int y = 4; y < image.fHeight - 4; ++y)  // inside the frame's outline
+            for (int x = 4; x < image.fWidth - 4; ++x)
+                sum += std::max(0, 205 - image.fPixels[y * image.fRowBytes + 4 * x + 2]) / 205.0;
+        return sum;
+    };
+    PF_BaseImage gpu, software;
+    draw(true, gpu);
+    draw(false, software);
+    ExpectAlike(ToQImage(gpu), ToQImage(software), "OpenGL and software");
+    EXPECT_NEAR(ink(gpu) / ink(software), 1.0, 0.1);
+}
+
 TEST_F(CanvasOnScreenTest, AFittedFrameReadsBackAsTheFrameOnly)
 {
     ZavoView* view = View();
@@ -157,7 +196,7 @@ TEST_F(CanvasOnScreenTest, AFittedFrameReadsBackAsTheFrameOnly)
     const QImage picture = ToQImage(image);
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, 0), QColor(152, 152, 203));
     EXPECT_EQ(picture.pixelColor(picture.width() / 4, picture.height() / 4),
-              QColor(ZavoGlobals::BackCol.r, ZavoGlobals::BackCol.g, ZavoGlobals::BackCol.b));
+              QColor(doc->BackCol().r, doc->BackCol().g, doc->BackCol().b));
 }
 
 // Views of a split layout draw in software from their second pass on; one

@@ -124,6 +124,24 @@ TEST_F(ZavoWndAutosaveFilesTest, BackupsOlderThanThirtyDaysGo)
     EXPECT_TRUE(fs::is_directory(Backups()));
 }
 
+// The folders that hold autosaves are this user's alone: made so, and an
+// open one left by an older run narrowed again.
+TEST_F(ZavoWndAutosaveFilesTest, AutosaveFoldersArePrivate)
+{
+    const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::all; };
+    PF_Path own = PF_App::gApp->PrefsDir();
+    own.Append("Autosave");
+    EXPECT_EQ(mode(own.Buffer()), fs::perms::owner_all);  // made with the window
+
+    fs::remove_all(Folder());
+    Window()->DeleteAutosaves(false);
+    EXPECT_EQ(mode(Folder()), fs::perms::owner_all);
+    EXPECT_EQ(mode(Backups()), fs::perms::owner_all);
+    fs::permissions(Backups(), fs::perms(0755));
+    Window()->DeleteAutosaves(false);
+    EXPECT_EQ(mode(Backups()), fs::perms::owner_all);
+}
+
 // An autosave goes only once its backup exists: where "Backups" cannot be
 // made, the autosave stays to be offered again at the next start.
 TEST_F(ZavoWndAutosaveFilesTest, AnAutosaveWhoseBackupFailedStays)

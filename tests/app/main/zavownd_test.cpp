@@ -858,7 +858,7 @@ TEST_F(ZavoWndTest, WithoutOpenGLTheCanvasShowsTheFrameInSoftware)
     Send(3110);
     ProcessEvents();
     const PF_Rect frame = Layer()->fViews[0]->Frame();
-    const rgb_color back = ZavoGlobals::BackCol;
+    const rgb_color back = Window()->CurrentDocument()->BackCol();
     auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
     // A quarter in from the top left: inside the frame, away from the layer's origin mark.
     const int x = frame.left + (frame.right - frame.left) / 4, y = frame.top + (frame.bottom - frame.top) / 4;

@@ -26,7 +26,7 @@ TEST_F(ZavoWndTest, ANewDocumentShowsItsFrameOnTheCanvas)
     ASSERT_NE(Native(view), nullptr);
     const QImage image = Native(view)->grabFramebuffer();
     ASSERT_FALSE(image.isNull());
-    const rgb_color back = ZavoGlobals::BackCol;
+    const rgb_color back = Window()->CurrentDocument()->BackCol();  // inside the frame, as the render has it
     EXPECT_EQ(image.pixelColor(image.width() / 4, image.height() / 4), QColor(back.r, back.g, back.b));
     // The camera frame's outline crosses the column a quarter in, above the centre.
     bool outlined = false;

@@ -1,8 +1,8 @@
 #pragma once
 // Filled and outlined shapes for canvas pixel tests and benchmarks: closed
 // five-point curves of random size, place and fill colour, each with a black
-// outline about two pixels wide on a 1080-pixel frame. The same seed gives the
-// same shapes.
+// outline of `lineWidth` frame heights (about two pixels wide on a 1080-pixel
+// frame by default). The same seed gives the same shapes.
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -13,10 +13,9 @@
 #include <cmath>
 #include <random>
 
-inline void AddCanvasShapes(ZavoDoc& doc, MeshLayer& layer, int count, unsigned seed)
+inline void AddCanvasShapes(ZavoDoc& doc, MeshLayer& layer, int count, unsigned seed, float lineWidth = 0.002f)
 {
     constexpr int kCorners = 5;
-    constexpr float kLineWidth = 0.002f;
     M_Mesh& mesh = layer.fMesh;
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -53,7 +52,7 @@ inline void AddCanvasShapes(ZavoDoc& doc, MeshLayer& layer, int count, unsigned 
         shape->fMyStyle.fFillCol.value = fill;
         shape->fMyStyle.fLineCol.SetValue(0, rgb_color{0, 0, 0, 255});
         shape->fMyStyle.fLineCol.value = rgb_color{0, 0, 0, 255};
-        shape->fMyStyle.fLineWidth = kLineWidth;
+        shape->fMyStyle.fLineWidth = lineWidth;
         mesh.TakeShape(shape);
     }
     mesh.RelinkCurvesAndPoints();

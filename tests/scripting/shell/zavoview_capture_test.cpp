@@ -2,11 +2,16 @@
 // when the whole frame is in view, opaque, and black before any drawing.
 #include "zavoviewtest.h"
 
+#include "canvasshapes.h"
 #include "pf_baseimage.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -44,6 +49,7 @@ TEST_F(ZavoViewCaptureTest, BeforeAnyDrawingTheImageIsSmallAndBlack)
 TEST_F(ZavoViewCaptureTest, AFittedFrameGivesExactlyItsPixels)
 {
     fDoc->SetShape(1280, 720);
+    fDoc->SetBackCol(rgb_color{30, 140, 220, 255});
     fView->ResetView(2);  // zoom 0.9: the frame is 0.9 of the view's height
     PF_BaseImage image;
     fView->CapturePixels(image, false);
@@ -55,7 +61,7 @@ TEST_F(ZavoViewCaptureTest, AFittedFrameGivesExactlyItsPixels)
     EXPECT_EQ(At(image, image.fWidth / 2, image.fHeight - 1), frame);
     EXPECT_EQ(At(image, 0, image.fHeight / 2), frame);
     EXPECT_EQ(At(image, image.fWidth - 1, image.fHeight / 2), frame);
-    EXPECT_EQ(At(image, image.fWidth / 4, image.fHeight / 4), ZavoGlobals::BackCol);
+    EXPECT_EQ(At(image, image.fWidth / 4, image.fHeight / 4), fDoc->BackCol());  // as the render has it
 }
 
 TEST_F(ZavoViewCaptureTest, AFrameNotWhollyInViewGivesTheWholeView)
@@ -85,13 +91,78 @@ TEST_F(ZavoViewCaptureTest, AFrameNotWhollyInViewGivesTheWholeView)
     }
 }
 
-// A transparent canvas colour still reads back opaque.
+// A transparent canvas and document colour still read back opaque.
 TEST_F(ZavoViewCaptureTest, EveryPixelComesBackOpaque)
 {
     ZavoGlobals::BackCol = rgb_color{90, 80, 70, 0};
+    fDoc->SetBackCol(rgb_color{200, 10, 10, 0});
     fView->ResetView(2);
     PF_BaseImage image;
     fView->CapturePixels(image, false);
     EXPECT_TRUE(AllOpaque(image));
     EXPECT_EQ(At(image, image.fWidth / 4, image.fHeight / 4), (rgb_color{90, 80, 70, 255}));
+}
+
+namespace {
+
+// The renderer's frame of the document at its own size.
+bool RenderFrame(ZavoDoc& doc, PF_BaseImage& image)
+{
+    if (image.Initialize(doc.Width(), doc.Height(), 32) != PF_BaseImage::kOK)
+        return false;
+    ZavoRenderOptions options;
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.document = &doc;
+    options.targetImage = &image;
+    options.startFrame = options.endFrame = options.masterStartFrame = 0;
+    ZavoRenderMgr manager;
+    manager.SetFrameHandOver([](int, const PF_image&) { return true; });  // the frame stays in the image
+    manager.SetOptions(&options);
+    while (manager.Tick()) {
+    }
+    return !manager.Failed();
+}
+
+int Difference(rgb_color a, rgb_color b)
+{
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+}  // namespace
+
+// With the frame at one view pixel per frame pixel, the canvas shows what the
+// renderer draws: the document's background and the shapes with outlines as
+// thick. A canvas pixel counts as alike when a render pixel at most one pixel
+// away is within 2 % of it (the two place the frame half a pixel apart).
+TEST_F(ZavoViewCaptureTest, TheCanvasShowsWhatTheRendererDraws)
+{
+    MakeView(640, 360);
+    fDoc->SetShape(320, 180);
+    fDoc->SetBackCol(rgb_color{170, 205, 240, 255});
+    auto* layer = new MeshLayer();
+    fDoc->AddLayer(layer);
+    AddCanvasShapes(*fDoc, *layer, 8, 7, 0.02f);
+    fDoc->DepthSort();
+    fDoc->SetCurFrame(0, true, kMuteHonoured);
+    fView->SetViewTransform(0.5f, PF_Vector2(0.0f, 0.0f), 0.0f);
+    fView->DrawMe();
+    PF_BaseImage canvas, render;
+    fView->CapturePixels(canvas, false);
+    ASSERT_TRUE(RenderFrame(*fDoc, render));
+    ASSERT_NEAR(canvas.fWidth, render.fWidth, 1);
+    ASSERT_NEAR(canvas.fHeight, render.fHeight, 1);
+    constexpr int kFrameEdge = 3;  // the frame's outline
+    int compared = 0, differing = 0;
+    for (int y = kFrameEdge; y < render.fHeight - kFrameEdge; ++y) {
+        for (int x = kFrameEdge; x < render.fWidth - kFrameEdge; ++x) {
+            const rgb_color shown = At(canvas, x, y);
+            int best = 255;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    best = std::min(best, Difference(shown, At(render, x + dx, y + dy)));
+            ++compared;
+            differing += best > 5;
+        }
+    }
+    EXPECT_LE(differing, compared / 200) << differing << " of " << compared;
 }

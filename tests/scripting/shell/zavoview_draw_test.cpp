@@ -290,12 +290,15 @@ TEST_F(ZavoViewDrawTest, OpenGLIsTakenUpOnlyForASingleViewport)
     }
 }
 
-TEST_F(ZavoViewDrawTest, TheBackgroundIsTheCanvasColourAndTheFrameIsOutlined)
+// The frame shows the document's background, as the render does, on the
+// canvas colour around it.
+TEST_F(ZavoViewDrawTest, TheFrameInTheDocumentsColourOnTheCanvasColourIsOutlined)
 {
     ZavoGlobals::BackCol = rgb_color{10, 20, 30, 255};
+    fDoc->SetBackCol(rgb_color{170, 200, 240, 255});
     fView->ResetView(2);
     EXPECT_EQ(Pixel(2, 2), ZavoGlobals::BackCol);
-    EXPECT_EQ(Pixel(kViewWidth / 2, kViewHeight / 2), ZavoGlobals::BackCol);
+    EXPECT_EQ(Pixel(kViewWidth / 2, kViewHeight / 2), fDoc->BackCol());
     // The frame fills 0.9 of the height, centred: its top edge near row 9.
     bool outlined = false;
     for (int y = 6; y <= 12; ++y)

@@ -47,7 +47,7 @@ TEST_F(ZavoViewGuidesTest, TheGridLiesInTheCurrentLayersPlaneEveryGridSizePixels
     for (const int x : {600, 620, 640, 660, 680})
         EXPECT_TRUE(GridAt(x, 350)) << x;
     for (const int x : {630, 650})
-        EXPECT_EQ(Pixel(x, 350), ZavoGlobals::BackCol) << x;
+        EXPECT_EQ(Pixel(x, 350), fDoc->BackCol()) << x;
     EXPECT_TRUE(GridAt(650, 360));  // a row line through the origin
 }
 
@@ -122,7 +122,7 @@ TEST_F(ZavoViewGuidesTest, OutsideTheFrameIsMaskedUnlessTheViewIsRotated)
         Pass();
         EXPECT_EQ(Pixel(5, kViewHeight / 2) == ZavoGlobals::OutputMaskCol, c.masked) << c.rotation;
         EXPECT_EQ(Pixel(kViewWidth / 2, 5) == ZavoGlobals::OutputMaskCol, c.masked) << c.rotation;
-        EXPECT_EQ(Pixel(kViewWidth / 2 + 20, kViewHeight / 2 + 20), ZavoGlobals::BackCol) << c.rotation;
+        EXPECT_EQ(Pixel(kViewWidth / 2 + 20, kViewHeight / 2 + 20), fDoc->BackCol()) << c.rotation;
     }
 }
 
@@ -140,10 +140,10 @@ TEST_F(ZavoViewGuidesTest, TouchPointsShowTheFingersStillDown)
     fView->fOverlayTouchState = &touch;
     Pass();
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Pixel(xs[i], 60) != ZavoGlobals::BackCol, i != 2) << i;
+        EXPECT_EQ(Pixel(xs[i], 60) != fDoc->BackCol(), i != 2) << i;
     touch.Set("FingersTouching", 0);
     Pass();
-    EXPECT_EQ(Pixel(xs[0], 60), ZavoGlobals::BackCol);
+    EXPECT_EQ(Pixel(xs[0], 60), fDoc->BackCol());
     fView->fOverlayTouchState = nullptr;
 }
 

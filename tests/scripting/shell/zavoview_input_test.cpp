@@ -285,8 +285,8 @@ TEST_F(ZavoViewInputTest, ZoomDrags)
     }
 }
 
-// Three wheel steps zoom by 0.8 each (1.2 inverted), and the world point
-// under the pointer stays within a pixel of it.
+// Three wheel steps zoom by 0.8 each (1.25 inverted), three steps back undo
+// them, and the world point under the pointer stays within a pixel of it.
 TEST_F(ZavoViewInputTest, WheelStepsZoomAboutThePointer)
 {
     for (bool inverted : {false, true}) {
@@ -298,13 +298,16 @@ TEST_F(ZavoViewInputTest, WheelStepsZoomAboutThePointer)
         const PF_Vector2 before = fView->Point2Vec(pointer, nullptr);
         for (int i = 0; i < 3; ++i)
             fView->OnMouseWheel(1.0f, pointer, 0, nullptr);
-        EXPECT_NEAR(fView->Zoom() / start, inverted ? 1.728f : 0.512f, 1e-4f);
+        EXPECT_NEAR(fView->Zoom() / start, inverted ? 1.953125f : 0.512f, 1e-4f);
         // The world point under the pointer is shown within a pixel of it.
         PF_Point now;
         fView->Graphics()->BeginDraw();
         fView->Graphics()->WorldToScreen(before, now);
         EXPECT_LE(std::abs(now.x - pointer.x), 1) << now.x;
         EXPECT_LE(std::abs(now.y - pointer.y), 1) << now.y;
+        for (int i = 0; i < 3; ++i)
+            fView->OnMouseWheel(-1.0f, pointer, 0, nullptr);
+        EXPECT_NEAR(fView->Zoom() / start, 1.0f, 1e-5f);
     }
     // Two-finger scrolling pans by 0.02 units a step at zoom 1.
     fView->SetViewTransform(1.0f, PF_Vector2(0, 0), 0.0f);

@@ -10,10 +10,12 @@
 #include "zavodoccontrollerhost.h"
 #include "zavoglobals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,21 @@ public:
 void AddSources(ZavoDoc& doc, const ZavoDocPathResolver& sources)
 {
     doc.fPathSources.fSources.insert(sources.fSources.begin(), sources.fSources.end());
+}
+
+// The registered type that uses the path's extension (any case); 0 for none.
+PF_DocumentFormatType RegisteredTypeForPath(const std::vector<ZavoDocController::DocumentType>& types,
+                                            const PF_Path& path)
+{
+    PF_String extension = path.Extension();
+    extension.ToLower();
+    if (extension.IsEmpty())
+        return 0;
+    for (const ZavoDocController::DocumentType& known : types) {
+        if (std::find(known.fExtensions.begin(), known.fExtensions.end(), extension) != known.fExtensions.end())
+            return known.fType;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -130,6 +147,10 @@ bool ZavoDocController::saveAs(ZavoDoc* doc, PF_Wnd* parent, const char* comment
                    ShowSaveRefusedAlert(parent, chosenPath);
                    return;
                }
+               // The extension the user typed decides the form, whatever type the
+               // panel showed: a project name never holds a zip.
+               if (const PF_DocumentFormatType typed = RegisteredTypeForPath(fDocumentTypes, chosenPath); typed != 0)
+                   chosenType = typed;
                if (chosenType == 0)
                    chosenType = fDocumentTypes.empty() ? ZavoGlobals::ZavoDocumentFileFormat
                                                        : fDocumentTypes.front().fType;

@@ -512,7 +512,6 @@ void AdjustAfterLoad(bool fileFormatPresent)
     G::DisableAllOpenGL = false;
     if (!fileFormatPresent)
         G::ZavoDocumentFileFormat = 1;
-    G::InvertZoom = true;
 }
 
 }  // namespace

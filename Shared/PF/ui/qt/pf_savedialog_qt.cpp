@@ -54,6 +54,17 @@ QString NameForType(const QString& name, const PF_SaveDialogAcceptedType& type,
     return base + QLatin1Char('.') + FromUtf8(type.fExtension);
 }
 
+// The offered type whose extension the name has (any case), if any.
+const PF_SaveDialogAcceptedType* TypeOfName(const QString& name, const std::vector<PF_SaveDialogAcceptedType>& offered)
+{
+    const QByteArray lower = QFileInfo(name).suffix().toLower().toUtf8();
+    for (const PF_SaveDialogAcceptedType& type : offered) {
+        if (!lower.isEmpty() && lower == type.fExtension.Buffer())
+            return &type;
+    }
+    return nullptr;
+}
+
 QLineEdit* NameField(QFileDialog& panel)
 {
     return panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -137,11 +148,15 @@ bool PF_SaveDialog::runModal()
         return false;
     QString chosen = panel.selectedFiles().constFirst();
     if (offersFormats) {
-        const auto index = static_cast<size_t>(panel.nameFilters().indexOf(panel.selectedNameFilter()));
-        const PF_SaveDialogAcceptedType& type = types[index < types.size() ? index : 0];
-        fChosenFormat = type.fTypeCode != 0 ? type.fTypeCode : fFormatType;
+        // An offered extension typed with the name decides the format; otherwise
+        // the name takes the extension of the format chosen in the panel.
         const QFileInfo info(chosen);
-        chosen = info.dir().filePath(NameForType(info.fileName(), type, types));
+        const PF_SaveDialogAcceptedType* typed = TypeOfName(info.fileName(), types);
+        const auto index = static_cast<size_t>(panel.nameFilters().indexOf(panel.selectedNameFilter()));
+        const PF_SaveDialogAcceptedType& type = typed ? *typed : types[index < types.size() ? index : 0];
+        fChosenFormat = type.fTypeCode != 0 ? type.fTypeCode : fFormatType;
+        if (!typed)
+            chosen = info.dir().filePath(NameForType(info.fileName(), type, types));
     }
     fChosenPath = chosen.toUtf8().constData();
     return !fChosenPath.IsEmpty();

@@ -104,7 +104,11 @@ TEST_F(PF_SaveDialogTest, ThePathTakesTheChosenFormatsExtension)
     } cases[] = {
         {"a typed name without extension", "Untitled.zavo", -1, "X", "", "X.zavo", 1},
         {"a picked format renames the shown name", "Walk.orva", 1, nullptr, "Walk.zavoproj", "Walk.zavoproj", 3},
-        {"a name with another format's extension", "Untitled.zavo", 2, "X.zavo", "Untitled.orva", "X.orva", 20},
+        {"a typed extension decides over the picked format", "Untitled.zavo", 2, "X.zavo", "Untitled.orva", "X.zavo",
+         1},
+        {"in any case", "Untitled.zavo", -1, "X.ZAVOPROJ", "", "X.ZAVOPROJ", 3},
+        {"a document extension that is not offered gives way", "Untitled.zavo", 1, "X.orvia", "Untitled.zavoproj",
+         "X.zavoproj", 3},
         {"an extension that is no document's stays", "Untitled.zavo", 0, "notes.txt", "Untitled.zavo", "notes.txt.zavo",
          1},
     };

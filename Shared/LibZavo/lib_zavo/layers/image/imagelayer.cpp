@@ -5,7 +5,10 @@
 #include "pf_audioextractor.h"
 #include "pf_cachedimage.h"
 #include "pf_imageops.h"
+#include "pf_mainthreadhandoff.h"
+#include "pf_message.h"
 #include "pf_moviereader.h"
+#include "pf_notificationcenter.h"
 #include "pf_psdlayeridentifier.h"
 #include "pf_secureaccess.h"
 #include "grouplayer.h"
@@ -15,10 +18,30 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <system_error>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
+
+constexpr int kLayerChangedNotification = -100998;
+
+// The test PF_Path::WaitForFileWritingToFinish repeats, made once: a file
+// modified within the last 4 seconds may still be being written. A time in
+// the future or none counts as settled.
+bool IsBeingWritten(const PF_Path& path)
+{
+    struct stat status;
+    if (stat(path.Buffer(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_mtime == 0)
+        return false;
+    const uint32_t age = static_cast<uint32_t>(std::time(nullptr)) - static_cast<uint32_t>(status.st_mtime);
+    return age <= 4;
+}
 
 bool IsMissing(const PF_Path& path)
 {
@@ -51,6 +74,13 @@ std::vector<std::string> Split(const std::string& text, char separator)
 }
 
 }  // namespace
+
+// What the layer and its waiting worker share; the layer's end cuts it loose.
+struct ImageLayer::SettleWait {
+    std::mutex fLock;
+    ImageLayer* fLayer = nullptr;  // null once the layer has gone; guarded by fLock
+    bool fForce = false;           // guarded by fLock
+};
 
 ImageLayer::ImageLayer()
     : fMovie(std::make_unique<PF_MovieReader>()), fImage(std::make_unique<PF_CachedImage>())
@@ -107,6 +137,10 @@ ImageLayer::ImageLayer(const ImageLayer& other)
 
 ImageLayer::~ImageLayer()
 {
+    if (fSettleWait) {
+        std::lock_guard<std::mutex> hold(fSettleWait->fLock);
+        fSettleWait->fLayer = nullptr;
+    }
     CutScriptsLoose(this, sizeof(*this));
     ReleaseTexture();
 }
@@ -307,14 +341,72 @@ void ImageLayer::ResetPSDBounds()
     UnloadImage();
 }
 
+// Without loaded pixels there is nothing to drop, and nothing to wait for.
 bool ImageLayer::UpdateExternalDependencies(bool force)
 {
+    if (PixelWidth() < 0 || WaitsForSettledFile(force))
+        return false;
     const int t = fImagePath.WaitForFileWritingToFinish(0);
     if (!force && t == fModificationDate)
         return false;
-    if (PixelWidth() < 0)
-        return false;
     FreeImage();
+    return true;
+}
+
+// Run by the main loop once the file has settled: the layer takes the file up
+// as if it had been asked now, and tells the windows when its picture changed.
+class ImageLayer::SettledFileTask final : public PF_MainThreadTask {
+public:
+    explicit SettledFileTask(std::shared_ptr<SettleWait> wait) : fWait(std::move(wait)) {}
+    void Run() override
+    {
+        ImageLayer* layer = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(fWait->fLock);
+            layer = fWait->fLayer;
+            if (!layer)
+                return;
+            layer->fSettleWait.reset();
+            if (!layer->UpdateExternalDependencies(fWait->fForce))
+                return;
+        }
+        // Without the lock: an observer may delete the layer.
+        PF_Message changed(kLayerChangedNotification);
+        changed.SetPtr("ZavoDoc", layer->fDoc);
+        changed.SetPtr("ZavoLayer", layer);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(changed);
+    }
+
+private:
+    std::shared_ptr<SettleWait> fWait;
+};
+
+// The window's thread never waits for another program to finish a picture:
+// while the file is still being written a worker waits, and the main loop takes
+// the file up once it has settled. Other threads (loading, rendering, the
+// command line without a main loop) wait themselves, as before.
+bool ImageLayer::WaitsForSettledFile(bool force)
+{
+    if (!PF_MainThreadHandoff::Installed() || !PF_MainThreadHandoff::IsMainThread() || !IsBeingWritten(fImagePath))
+        return false;
+    if (fSettleWait) {
+        std::lock_guard<std::mutex> hold(fSettleWait->fLock);
+        fSettleWait->fForce = fSettleWait->fForce || force;
+        return true;
+    }
+    auto wait = std::make_shared<SettleWait>();
+    wait->fLayer = this;
+    wait->fForce = force;
+    try {
+        std::thread([wait, path = fImagePath] {
+            path.WaitForFileWritingToFinish(0);
+            if (PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed())
+                handoff->RunLater(std::make_unique<SettledFileTask>(wait));
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;  // no worker: the caller waits
+    }
+    fSettleWait = std::move(wait);
     return true;
 }
 

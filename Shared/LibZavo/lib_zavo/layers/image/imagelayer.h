@@ -351,4 +351,11 @@ private:
     int fPreparedHeight = -1;
     // Loading and freeing the picture; recursive because a load frees first.
     std::recursive_mutex fLock;
+
+    // A picture another program is still writing: a worker waits for the file to
+    // settle and the main loop takes it up then (imagelayer.cpp). Main thread.
+    struct SettleWait;
+    class SettledFileTask;
+    bool WaitsForSettledFile(bool force);
+    std::shared_ptr<SettleWait> fSettleWait;  // shared with the waiting worker
 };

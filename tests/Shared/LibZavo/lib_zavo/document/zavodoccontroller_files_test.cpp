@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -556,6 +557,28 @@ TEST_F(ZavoDocControllerSave, SaveAsOutcomes)
     EXPECT_EQ(doc.Path(), PF_Path(host.fPanelPath.c_str()));
     EXPECT_EQ(doc.Name(), "Picked.zavoproj");
     EXPECT_EQ(Read(host.fPanelPath).substr(0, 1), "{");
+
+    // The extension typed decides the form over the type the panel shows, with
+    // or without the format choice: a project name holds the project's text, a
+    // compressed name a zip.
+    const struct {
+        bool formatSelection;
+        const char* name;
+        int panelType;
+        const char* firstBytes;
+    } kTyped[] = {
+        {false, "Typed.zavoproj", 0, "{"}, {true, "Picked.ZAVOPROJ", 1, "{"}, {true, "Zipped.zavo", 3, "PK"}};
+    for (const auto& t : kTyped) {
+        SCOPED_TRACE(t.name);
+        host.fFormatSelection = t.formatSelection;
+        host.fPanelPath = folder.File(t.name);
+        host.fPanelType = t.panelType;
+        raw = nullptr;
+        EXPECT_TRUE(controller.saveAs(&doc, nullptr, "", nullptr, &raw));
+        EXPECT_EQ(raw, nullptr);
+        EXPECT_EQ(doc.Path(), PF_Path(host.fPanelPath.c_str()));
+        EXPECT_EQ(Read(host.fPanelPath).substr(0, std::strlen(t.firstBytes)), t.firstBytes);
+    }
 
     // No document.
     raw = nullptr;

@@ -154,7 +154,7 @@ TEST_F(ZavoGlobalsTest, ReadingRulesAndLoadAdjustments)
         {"GapFilling", "TRUE", "FALSE"},
         {"EditMultipleKeys", "true", "FALSE"},
         {"DisableAllOpenGL", "1", "FALSE"},
-        {"InvertWheelZoom", "FALSE", "TRUE"},
+        {"InvertWheelZoom", "FALSE", "FALSE"},  // the user's wheel direction holds
         {"ExportID", "100000", "100000"},
         {"ExportID", "100001", "0"},
         {"ExportID", "-5", "-5"},

@@ -14,10 +14,13 @@
 #include "zavolayerfactory.h"
 
 #include <atomic>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <thread>
+
+#include <sys/time.h>
 
 namespace {
 
@@ -746,6 +749,71 @@ TEST(ImageLayer, SoundChoicesAreAnnouncedFromTheMainThreadOnly)
     PF_MainThreadHandoff::Install(nullptr);
     EXPECT_EQ(counter.posts, 1);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(&counter, nullptr);
+}
+
+namespace {
+
+void SetAge(const std::string& path, time_t seconds)
+{
+    const time_t when = std::time(nullptr) - seconds;
+    const timeval times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+// Serves the main loop until a task has run, for at most half a minute; how many ran.
+int ServeUntilATaskRan(PF_MainThreadQueue& queue)
+{
+    int ran = 0;
+    for (int i = 0; i < 30 && ran == 0; ++i)
+        ran += queue.WaitAndDrain(1000);
+    return ran;
+}
+
+}  // namespace
+
+// Asked on the window's thread about a picture another program is still
+// writing, the layer answers at once; a worker waits for the file to settle,
+// and the main loop then drops the old pixels and tells the windows.
+TEST(ImageLayer, APictureStillBeingWrittenIsTakenUpOnceSettled)
+{
+    ScratchFolder folder;
+    const std::string path = WritePicture(folder, "still.png", 20, 10);
+    SetAge(path, 7200);
+    PF_MainThreadQueue queue;
+    PF_MainThreadHandoff::Install(&queue);
+    PostCounter changed;
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&changed, -100998);
+    ZavoDoc doc;
+    doc.fHeight = 10;
+    auto* layer = new ImageLayer;
+    doc.AddLayer(layer);
+    layer->SetSourceImage(path.c_str());
+    ASSERT_EQ(layer->PixelWidth(), 20);
+    EXPECT_FALSE(layer->UpdateExternalDependencies(false));  // unchanged
+
+    SetAge(path, 0);  // being written
+    // Waiting here for the writer would end with the pixels dropped.
+    EXPECT_FALSE(layer->UpdateExternalDependencies(false));
+    EXPECT_EQ(layer->PixelWidth(), 20);
+    EXPECT_FALSE(layer->UpdateExternalDependencies(false));  // the same worker waits on
+    SetAge(path, 3600);  // written
+    EXPECT_EQ(ServeUntilATaskRan(queue), 1);
+    EXPECT_EQ(changed.posts, 1);
+    EXPECT_EQ(layer->PixelWidth(), -1);
+
+    // A layer that goes while its worker waits is left alone.
+    auto gone = std::make_unique<ImageLayer>();
+    gone->SetSourceImage(path.c_str());
+    ASSERT_EQ(gone->PixelWidth(), 20);
+    SetAge(path, 0);
+    EXPECT_FALSE(gone->UpdateExternalDependencies(true));
+    gone.reset();
+    SetAge(path, 1800);
+    EXPECT_EQ(ServeUntilATaskRan(queue), 1);
+    EXPECT_EQ(changed.posts, 1);
+
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(&changed, nullptr);
+    PF_MainThreadHandoff::Install(nullptr);
 }
 
 TEST(ImageLayer, ReferencesShowTheSourcePictureButNeverAnAncestor)
