@@ -12,6 +12,8 @@
 #include "particlelayer.h"
 #include "pf_audiomixer.h"
 #include "pf_button.h"
+#include "pf_keybinding.h"
+#include "pf_keybindingmanager.h"
 #include "pf_lua.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
@@ -24,8 +26,12 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -760,6 +766,77 @@ TEST_F(MainLayerTest, TheWindowListKeepsItsIdsInStepWithBothMenus)
     EXPECT_EQ(nativeEntries(), "");
     const PF_Menu* menu = Layer()->fWindowMenu;
     EXPECT_FALSE(menu->ItemAt(menu->CountItems() - 1)->fText.IsEmpty());  // no separator left behind
+}
+
+namespace {
+
+// A shortcut as the keyboard gives it: the lower-case key and the modifier
+// mask (a menu item's always holds Command). Each names the commands it fires.
+using ShortcutOwners = std::map<std::pair<int, unsigned>, std::vector<std::string>>;
+
+void CollectMenuShortcuts(const PF_Menu& menu, ShortcutOwners& owners, std::set<std::string>& paths)
+{
+    for (int i = 0; i < menu.CountItems(); ++i) {
+        const PF_MenuItem& item = *menu.ItemAt(i);
+        if (item.fSubmenu) {
+            CollectMenuShortcuts(*item.fSubmenu, owners, paths);
+            continue;
+        }
+        if (!item.fBindingPath.IsEmpty())
+            paths.insert(item.fBindingPath.Buffer());
+        if (item.fKey > ' ')
+            owners[{std::tolower(item.fKey), 2u | (item.fModifiers & 5u)}].push_back(item.fText.Buffer());
+    }
+}
+
+// The actions of the binding tree that no menu item shows.
+void CollectBindingShortcuts(const PF_KeyBinding& node, const std::set<std::string>& menuPaths,
+                             ShortcutOwners& owners)
+{
+    if (!node.IsVisible())
+        return;
+    if (!node.fIsGroup) {
+        if (node.fKey != 0 && !menuPaths.count(node.fActionKey.Buffer()))
+            owners[{node.fKey < 0x80 ? std::tolower(node.fKey) : node.fKey, node.fModifiers}].push_back(
+                node.fActionKey.Buffer());
+        return;
+    }
+    for (int i = 0; i < node.ChildCount(); ++i)
+        CollectBindingShortcuts(*node.ChildAt(i), menuPaths, owners);
+}
+
+}  // namespace
+
+// Over the shipped binding tree and every menu of the bar with those bindings
+// applied: a key combination fires one command only.
+TEST_F(MainLayerTest, NoTwoCommandsShareAShortcut)
+{
+    struct ForgetBindings {
+        ~ForgetBindings()
+        {
+            delete PF_KeyBindingManager::sSharedMgr;
+            PF_KeyBindingManager::sSharedMgr = nullptr;
+        }
+    } forget;
+    std::filesystem::create_directories(At("resources/Text"));
+    std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/Text/KeyBindings.json",
+                               At("resources/Text/KeyBindings.json"),
+                               std::filesystem::copy_options::overwrite_existing);
+    fZavo->LoadKeyBindings();
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    ASSERT_TRUE(manager && manager->fRoot);
+    OpenWindow();
+    Layer()->UpdateMenuKeyBindings();
+    ShortcutOwners owners;
+    std::set<std::string> menuPaths;
+    for (int i = 0; i < Layer()->fMenuBar->CountMenus(); ++i)
+        CollectMenuShortcuts(*Layer()->fMenuBar->MenuAt(i), owners, menuPaths);
+    CollectBindingShortcuts(*manager->fRoot, menuPaths, owners);
+    EXPECT_TRUE(owners.count({'c', 3u})) << "Show Curves keeps Ctrl+Shift+C";
+    EXPECT_TRUE(owners.count({'t', 0u})) << "the tools' keys are part of the tree";
+    for (const auto& [shortcut, names] : owners)
+        EXPECT_EQ(names.size(), 1u) << "key " << shortcut.first << " modifiers " << shortcut.second << ": "
+                                    << Joined(names);
 }
 
 TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
