@@ -296,7 +296,7 @@ TEST_F(MainLayerTest, NothingDockedParksTheGroupsAndLeavesTheTimelineUnlimited)
     EXPECT_EQ(PF_Lua::gMainLayer, Layer());  // scripts reach the shown layer and its window
     EXPECT_EQ(PF_Lua::gMainWnd, Window());
     Layer()->DockView(nullptr);
-    EXPECT_EQ(FrameOf(Layer()->fTopBar).top, 0);
+    EXPECT_EQ(FrameOf(Layer()->fTopBar).top, Layer()->fMenuBar->Height()) << "under the window's menu bar";
     for (PF_TabView* group : {Layer()->fToolGroupTabs, Layer()->fStyleGroupTabs, Layer()->fLayerGroupTabs}) {
         EXPECT_EQ(group->Frame().left, 10000);
         EXPECT_EQ(group->Frame().top, 10000);
