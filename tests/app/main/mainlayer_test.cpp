@@ -369,6 +369,8 @@ TEST_F(MainLayerTest, ADockedTimelineAndKeyframePanelShareTopAndHeightFivePixels
     EXPECT_EQ(t.right, Layer()->Width() - 1 - (250 + 5) - (210 + 5));
     EXPECT_EQ(Layer()->fBottomBar->Frame().bottom, t.top - 6);
     EXPECT_EQ(Layer()->fBottomBar->Width(), Layer()->Width() - 250 - 5);
+    EXPECT_GT(Layer()->fBottomBar->Frame().top, Layer()->fTopBar->Frame().bottom) << "the tallest timeline leaves the "
+                                                                                     "bars under the menu bar apart";
 }
 
 // --- Tools ---
