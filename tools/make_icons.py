@@ -15,6 +15,24 @@ Images/pf_widgets/information.png, exclamation.png, question.png
                                the alerts' icons, 32 by 32: an "i" on a blue disc, a "!" on an
                                amber triangle, a "?" on a green disc
 
+Images/prev_key, rewind, step_back, play, stop, step_forward, forward, next_key, mute, nomute.png
+                               the play-and-view bar's buttons, 16 by 16 in grey
+Images/frame_new, frame_dup, frame_del.png and pf_widgets/frame_del.png
+                               the frame-by-frame buttons and the menus' delete mark: a page
+                               with a plus, two pages, a page with a cross
+Images/library.png, paths.png  the library button (three books) and the show-curves picture
+                               (a curve between two handles)
+Images/tools_viewports[_down, _disabled, _over].png
+                               the viewport layouts bar, four 22 by 18 cells (one view, side by
+                               side, over-under, four ways) in its four states
+Images/onion, add_marker, zoom_in, zoom_out.png
+                               the timeline's options buttons
+Images/channel_on, channel_off, channel_auto.png
+                               the channel dialog's states: an open eye, a closed eye, an "A"
+Images/*_Pref.png              the preferences' tab icons, 24 by 24
+Images/action_new, action_import, action_export, action_insert_copy, action_insert_ref,
+active_action.png              the actions panel's buttons and its mark of the active action
+
 Plain Python: shapes are sampled 4 x 4 times per pixel and written as 8-bit RGBA PNG.
 """
 import math
@@ -52,9 +70,9 @@ def blend(under, over, alpha):
     return tuple(u + (o - u) * alpha for u, o in zip(under, over))
 
 
-def render(layers, size=SIZE):
+def render(layers, size=SIZE, height=None):
     rows = []
-    for py in range(size):
+    for py in range(size if height is None else height):
         row = bytearray([0])  # filter type: none
         for px in range(size):
             colour = (0.0, 0.0, 0.0)
@@ -79,12 +97,12 @@ def render(layers, size=SIZE):
     return b"".join(rows)
 
 
-def write_png(path, pixels, size=SIZE):
+def write_png(path, pixels, size=SIZE, height=None):
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", size, size if height is None else height, 8, 6, 0, 0, 0)
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(pixels, 9)) + chunk(b"IEND", b"")
     path.write_bytes(png)
 
@@ -320,6 +338,219 @@ def question_icon():
     return [(lambda x, y: disc(x, y, 16, 16, 15), green), (hook, white), (lambda x, y: disc(x, y, 16, 25.5, 1.9), white)]
 
 
+BUTTON = 16
+
+
+def left_triangle(x, y, right, top, bottom):
+    """A filled triangle pointing left, its base the vertical line at `right`."""
+    mid = (top + bottom) / 2
+    return triangle(x, y, (right - (bottom - top) * 0.8, mid), (right, top), (right, bottom))
+
+
+def right_triangle(x, y, left, top, bottom):
+    mid = (top + bottom) / 2
+    return triangle(x, y, (left + (bottom - top) * 0.8, mid), (left, top), (left, bottom))
+
+
+def bar(x, y, left, right, top=3.5, bottom=12.5):
+    return left <= x <= right and top <= y <= bottom
+
+
+def diamond(x, y, cx, cy, r):
+    return abs(x - cx) + abs(y - cy) <= r
+
+
+def speaker(x, y):
+    box = 2 <= x <= 5 and 6 <= y <= 10
+    cone = triangle(x, y, (4, 8), (9, 2.5), (9, 13.5)) or (5 <= x <= 9 and 5.5 - (x - 5) * 0.75 <= y <= 10.5 + (x - 5) * 0.75)
+    return box or cone
+
+
+def waves(x, y):
+    d = math.hypot(x - 8, y - 8)
+    facing = x > 10 and abs(y - 8) < (x - 8) * 1.3
+    return facing and (3.4 <= d - 0 <= 4.6 and d <= 4.6 or 5.8 <= d <= 7.0)
+
+
+def cross(x, y, cx, cy, r, width=1.6):
+    return segment(x, y, cx - r, cy - r, cx + r, cy + r, width) or segment(x, y, cx - r, cy + r, cx + r, cy - r, width)
+
+
+def plus(x, y, cx, cy, r, width=1.6):
+    return segment(x, y, cx - r, cy, cx + r, cy, width) or segment(x, y, cx, cy - r, cx, cy + r, width)
+
+
+def page(x, y, left, top, right, bottom):
+    """A page outline with a folded top-right corner."""
+    fold = 3
+    inside = left <= x <= right and top <= y <= bottom and (x - (right - fold)) + (top + fold - y) <= fold
+    inner = left + 1.3 <= x <= right - 1.3 and top + 1.3 <= y <= bottom - 1.3 and \
+        (x - (right - fold)) + (top + fold - y) <= fold - 1.8
+    return inside and not inner
+
+
+PLAY_BAR = {
+    "prev_key": lambda x, y: left_triangle(x, y, 7.5, 3.5, 12.5) or diamond(x, y, 11.5, 8, 3.2),
+    "rewind": lambda x, y: bar(x, y, 2, 3.6) or left_triangle(x, y, 9, 3.5, 12.5) or left_triangle(x, y, 14.5, 3.5, 12.5),
+    "step_back": lambda x, y: left_triangle(x, y, 10, 3.5, 12.5) or bar(x, y, 11.5, 13.1),
+    "play": lambda x, y: right_triangle(x, y, 4.5, 2.5, 13.5),
+    "stop": lambda x, y: rounded_rect(x, y, 4, 4, 12, 12, 1),
+    "step_forward": lambda x, y: bar(x, y, 2.9, 4.5) or right_triangle(x, y, 6, 3.5, 12.5),
+    "forward": lambda x, y: right_triangle(x, y, 1.5, 3.5, 12.5) or right_triangle(x, y, 7, 3.5, 12.5) or bar(x, y, 12.4, 14),
+    "next_key": lambda x, y: diamond(x, y, 4.5, 8, 3.2) or right_triangle(x, y, 8.5, 3.5, 12.5),
+    "mute": lambda x, y: speaker(x, y) or cross(x, y, 12.2, 8, 2.3, 1.4),
+    "nomute": lambda x, y: speaker(x, y) or waves(x, y),
+}
+
+
+FRAME_BUTTONS = {
+    "frame_new": lambda x, y: page(x, y, 2, 1, 11, 14) or plus(x, y, 11.5, 11, 3.2),
+    "frame_dup": lambda x, y: page(x, y, 1, 1, 9, 11) or page(x, y, 6, 5, 14, 15),
+    "frame_del": lambda x, y: page(x, y, 2, 1, 11, 14) or cross(x, y, 11.5, 11, 2.6),
+}
+
+
+def library_picture(x, y):
+    books = (rounded_rect(x, y, 2, 3, 4.5, 14, 0.6) or rounded_rect(x, y, 5.5, 2, 8, 14, 0.6)
+             or segment(x, y, 10, 3.5, 13.5, 13.5, 2.4))
+    shelf = 1 <= x <= 15 and 14.5 <= y <= 15.5
+    return books or shelf
+
+
+def paths_picture(x, y):
+    # A curve from the bottom left to the top right with its two handles.
+    def curve(t):
+        p0, p1, p2, p3 = (2, 13), (3, 3), (13, 13), (14, 3)
+        u = 1 - t
+        return (u ** 3 * p0[0] + 3 * u * u * t * p1[0] + 3 * u * t * t * p2[0] + t ** 3 * p3[0],
+                u ** 3 * p0[1] + 3 * u * u * t * p1[1] + 3 * u * t * t * p2[1] + t ** 3 * p3[1])
+    on_curve = any(math.hypot(x - cx, y - cy) <= 0.8 for cx, cy in (curve(i / 40) for i in range(41)))
+    handles = segment(x, y, 2, 13, 3, 4, 0.8) or segment(x, y, 14, 3, 13, 12, 0.8)
+    ends = disc(x, y, 3, 4, 1.4) or disc(x, y, 13, 12, 1.4)
+    return on_curve or handles or ends
+
+
+LAYOUT_CELL_W, LAYOUT_CELL_H = 22, 18
+
+
+def layout_panes(x, y, index):
+    """The outlines of the views of layout `index`, in a cell at the origin."""
+    left, top, right, bottom = 4, 3, 18, 15
+    frame = (left <= x <= right and top <= y <= bottom) and not (left + 1.2 <= x <= right - 1.2 and top + 1.2 <= y <= bottom - 1.2)
+    mx, my = (left + right) / 2, (top + bottom) / 2
+    vertical = index in (1, 3) and abs(x - mx) <= 0.6 and top <= y <= bottom
+    horizontal = index in (2, 3) and abs(y - my) <= 0.6 and left <= x <= right
+    return frame or vertical or horizontal
+
+
+def viewport_strip(state):
+    """Four cells side by side; the state sets the glyph's grey and a backing."""
+    ink = {"normal": (60, 60, 60), "down": (20, 20, 20), "disabled": (160, 160, 160), "over": (40, 40, 40)}[state]
+    backing = {"down": (150, 150, 150), "over": (215, 215, 215)}.get(state)
+
+    def cell_of(x):
+        return min(int(x // LAYOUT_CELL_W), 3)
+
+    layers = []
+    if backing:
+        layers.append((lambda x, y: rounded_rect(x % LAYOUT_CELL_W, y, 1, 1, LAYOUT_CELL_W - 1, LAYOUT_CELL_H - 1, 3),
+                       lambda px, py: backing))
+    layers.append((lambda x, y: layout_panes(x - cell_of(x) * LAYOUT_CELL_W, y, cell_of(x)), lambda px, py: ink))
+    return layers
+
+
+def magnifier(x, y):
+    d = math.hypot(x - 6.5, y - 6.5)
+    return 3.6 <= d <= 5.2 or segment(x, y, 10, 10, 14.5, 14.5, 2.2)
+
+
+TIMELINE_BUTTONS = {
+    "onion": lambda x, y: any(4.2 <= math.hypot(x - cx, y - 8) <= 5.4 for cx in (5, 8, 11)),
+    "add_marker": lambda x, y: (segment(x, y, 3, 2, 3, 15, 1.4) or triangle(x, y, (3.5, 2), (3.5, 9), (10, 5.5))
+                                or plus(x, y, 11.5, 11.5, 3)),
+    "zoom_in": lambda x, y: magnifier(x, y) or plus(x, y, 6.5, 6.5, 2, 1.3),
+    "zoom_out": lambda x, y: magnifier(x, y) or segment(x, y, 4.5, 6.5, 8.5, 6.5, 1.3),
+}
+
+
+def eye(x, y, open_):
+    outline = abs(y - 8) <= 4.2 * (1 - ((x - 8) / 6.5) ** 2) if abs(x - 8) < 6.5 else False
+    inner = abs(y - 8) <= 4.2 * (1 - ((x - 8) / 6.5) ** 2) - 1.3 if abs(x - 8) < 5.2 else False
+    lid = outline and not inner
+    if open_:
+        return lid or disc(x, y, 8, 8, 2.2)
+    return (lid and y >= 8) or segment(x, y, 1.5, 8, 14.5, 8, 1.2)
+
+
+def letter_a(x, y):
+    return (segment(x, y, 8, 2.5, 3.5, 13.5, 1.8) or segment(x, y, 8, 2.5, 12.5, 13.5, 1.8)
+            or segment(x, y, 5.5, 9.5, 10.5, 9.5, 1.5))
+
+
+CHANNEL_STATES = {
+    "channel_on": lambda x, y: eye(x, y, True),
+    "channel_off": lambda x, y: eye(x, y, False),
+    "channel_auto": letter_a,
+}
+
+
+PREF_TAB = 24
+
+
+def gear(x, y):
+    d = math.hypot(x - 12, y - 12)
+    angle = math.atan2(y - 12, x - 12)
+    teeth = d <= 10 and math.cos(8 * angle) > 0.3
+    return (d <= 7.5 or teeth) and d >= 3.2
+
+
+def swatches(x, y, colours):
+    return [(lambda px, py, i=i: rounded_rect(px, py, 2 + i * 7, 6 + (i % 2) * 3, 8 + i * 7, 15 + (i % 2) * 3, 1.5),
+             lambda px, py, c=c: c) for i, c in enumerate(colours)]
+
+
+def pref_layers(name):
+    ink = lambda px, py: (70, 70, 70)
+    if name == "General_Pref":
+        return [(gear, ink)]
+    if name == "Documents_Pref":
+        return [(lambda x, y: page(x, y, 4, 2, 20, 22) or any(segment(x, y, 7.5, ly, 16.5, ly, 1.2) for ly in (10, 13.5, 17)), ink)]
+    if name == "EditorColors_Pref":
+        return [(lambda x, y: rounded_rect(x, y, 1, 3, 23, 21, 2), lambda px, py: (235, 235, 235))] + \
+            swatches(0, 0, [(220, 60, 50), (60, 160, 80), (50, 100, 210)])
+    if name == "GUIColors_Pref":
+        return [(lambda x, y: rounded_rect(x, y, 1, 3, 23, 21, 2), lambda px, py: (90, 90, 90))] + \
+            swatches(0, 0, [(200, 200, 200), (150, 150, 150), (240, 160, 40)])
+    if name == "LayersObjects_Pref":
+        return [(lambda x, y: any(diamond(x, y, 12, cy, 8) and not diamond(x, y, 12, cy, 6.4) for cy in (9, 15)), ink)]
+    if name == "Timeline_Pref":
+        return [(lambda x, y: segment(x, y, 2, 12, 22, 12, 1.2) or any(diamond(x, y, kx, 12, 3) for kx in (5, 12, 19)), ink)]
+    if name == "Tools_Pref":
+        return [(lambda x, y: segment(x, y, 4, 20, 15, 9, 3) or triangle(x, y, (15, 5), (19.5, 9), (13, 11))
+                 or segment(x, y, 16, 4, 20, 8, 2), ink)]
+    if name == "ToolLayout_Pref":
+        return [(lambda x, y: any(rounded_rect(x, y, cx, cy, cx + 8, cy + 8, 1.5) for cx in (2, 13) for cy in (2, 13)), ink)]
+    raise KeyError(name)
+
+
+PREF_TABS = ("General_Pref", "Documents_Pref", "EditorColors_Pref", "GUIColors_Pref", "LayersObjects_Pref",
+             "Timeline_Pref", "Tools_Pref", "ToolLayout_Pref")
+
+
+def film(x, y):
+    return rounded_rect(x, y, 2, 4, 11, 12, 1) and not rounded_rect(x, y, 3.4, 5.4, 9.6, 10.6, 0.5)
+
+
+ACTION_BUTTONS = {
+    "action_new": lambda x, y: film(x, y) or plus(x, y, 12.5, 12.5, 2.6, 1.4),
+    "action_import": lambda x, y: film(x, y) or segment(x, y, 15, 2.5, 11, 6.5, 1.4) or arrow_head(x, y, (10.5, 7.5), -0.7071, 0.7071, 3.2, 2.5),
+    "action_export": lambda x, y: film(x, y) or segment(x, y, 10.5, 7, 14, 3.5, 1.4) or arrow_head(x, y, (15, 2), 0.7071, -0.7071, 3.2, 2.5),
+    "action_insert_copy": lambda x, y: film(x, y) or rounded_rect(x, y, 9, 9, 15, 15, 1),
+    "action_insert_ref": lambda x, y: film(x, y) or segment(x, y, 9.5, 13.5, 14.5, 13.5, 1.4) or arrow_head(x, y, (15.5, 13.5), 1, 0, 3, 2.5),
+    "active_action": lambda x, y: right_triangle(x, y, 5, 4, 12),
+}
+
+
 def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path("resources")
     icons = root / "Icons"
@@ -340,6 +571,18 @@ def main():
     for name, layers in (("information", information_icon()), ("exclamation", exclamation_icon()),
                          ("question", question_icon())):
         write_png(widgets / f"{name}.png", render(layers, ALERT), ALERT)
+    images = root / "Images"
+    for table in (PLAY_BAR, FRAME_BUTTONS, TIMELINE_BUTTONS, CHANNEL_STATES, ACTION_BUTTONS,
+                  {"library": library_picture, "paths": paths_picture}):
+        for name, shape in table.items():
+            write_png(images / f"{name}.png", render([(shape, grey)], BUTTON), BUTTON)
+    write_png(widgets / "frame_del.png", render([(FRAME_BUTTONS["frame_del"], grey)], BUTTON), BUTTON)
+    for state in ("normal", "down", "disabled", "over"):
+        name = "tools_viewports" + ("" if state == "normal" else "_" + state)
+        width = 4 * LAYOUT_CELL_W
+        write_png(images / f"{name}.png", render(viewport_strip(state), width, LAYOUT_CELL_H), width, LAYOUT_CELL_H)
+    for name in PREF_TABS:
+        write_png(images / f"{name}.png", render(pref_layers(name), PREF_TAB), PREF_TAB)
 
 
 if __name__ == "__main__":

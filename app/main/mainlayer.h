@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class BoneLayer;
@@ -110,8 +111,10 @@ public:
     static void ForgetModesForTesting();
 
     // --- Menus made from files (mainlayer_contentmenus.cpp) ---
-    // The 25 recent items from the preferences, "-" where nothing is.
+    // The recent files from the preferences that still exist, then "Clear Menu".
     void UpdateRecentFilesMenu();
+    // Refills the submenu with (number 1 to 25, file name) entries.
+    static void FillRecentMenu(PF_Menu* recent, const std::vector<std::pair<int, PF_String>>& entries);
     void FillTemplateMenu(PF_Menu* menu);
     void FillLibraryMenu(PF_Menu* menu);
     // The content files of `folder` and its sub-folders, each registered

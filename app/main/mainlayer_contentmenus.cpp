@@ -3,6 +3,7 @@
 // from the library folder.
 #include "mainlayer.h"
 
+#include "apptext.h"
 #include "pf_app.h"
 #include "pf_dirlister.h"
 #include "pf_documentformat.h"
@@ -89,28 +90,32 @@ std::vector<ListedEntry> Entries(const char* folder)
 
 }  // namespace
 
+// The submenu lists the recent files that still exist, each under the command
+// of its number, then "Clear Menu"; nothing stands for the numbers without a file.
+void MainLayer::FillRecentMenu(PF_Menu* recent, const std::vector<std::pair<int, PF_String>>& entries)
+{
+    recent->RemoveAllItems();
+    for (const auto& [number, name] : entries)
+        recent->AddItem(name.Buffer(), 0, kFirstRecent + number - 1, 0, "")->fEnabled = true;
+    if (!entries.empty())
+        recent->AddItem("", 0, 0, 0, "");
+    recent->AddItem(AppText("/Menus/File/ClearMenu=Clear Menu"), 0, kClearRecent, 0, "");
+    recent->SetEnabled(kClearRecent, !entries.empty());
+}
+
 void MainLayer::UpdateRecentFilesMenu()
 {
     if (!fRecentMenu)
         return;
     const PF_Message* prefs = PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
-    int counted = 0;
-    for (int i = 1; i <= kRecentItems; ++i) {
-        PF_MenuItem* item = fRecentMenu->FindItem(kFirstRecent + i - 1);
-        if (!item)
-            continue;
+    std::vector<std::pair<int, PF_String>> entries;
+    for (int i = 1; prefs && i <= kRecentItems; ++i) {
         PF_Path path;
         const std::string key = "RecentFile" + std::to_string(i);
-        if (prefs && prefs->GetSecurePath(key.c_str(), path, nullptr, false, nullptr) && IsFile(path.Buffer())) {
-            item->fText = path.Name();
-            item->fEnabled = true;
-            ++counted;
-        } else {
-            item->fText = "-";
-            item->fEnabled = false;
-        }
+        if (prefs->GetSecurePath(key.c_str(), path, nullptr, false, nullptr) && IsFile(path.Buffer()))
+            entries.emplace_back(i, path.Name());
     }
-    fRecentMenu->SetEnabled(kClearRecent, counted > 0);
+    FillRecentMenu(fRecentMenu, entries);
     RebuildMainMenu();
 }
 

@@ -255,7 +255,8 @@ constexpr Row kView[] = {
     {"/Menus/View/ShowTracingImage=Show Tracing Image", 'U', 0, 3637},
     {nullptr, 0, 0, 0},
     {"/Menus/View/ShowCurves=Show Curves", 'C', 1, 3638},
-    {"/Menus/View/AutoHideCurves=Auto Hide Curves", 'C', 1, 3639},
+    // Show Curves keeps Ctrl+Shift+C: a shortcut names one command only.
+    {"/Menus/View/AutoHideCurves=Auto Hide Curves", 0, 0, 3639},
     {"/Menus/View/FadeUnselectedLayers=Fade Unselected Layers", 'A', 1, 3640},
     {"/Menus/View/ActiveSwitchLayerOnly=Active Switch Layer Only", 0, 0, 3641,
      "/Menus/View/SelectedAndActiveSwitchLayer"},
@@ -396,14 +397,6 @@ PF_Menu* BuildMenu(const char* title, const Row (&rows)[N], std::map<std::string
     return top;
 }
 
-void FillRecentMenu(PF_Menu* recent)
-{
-    for (int i = 0; i < 25; ++i)
-        recent->AddItem("-", 0, 3175 + i, 0, "");
-    recent->AddItem("", 0, 0, 0, "");
-    recent->AddItem(Localized("/Menus/File/ClearMenu=Clear Menu"), 0, 3200, 0, "");
-}
-
 }  // namespace
 
 bool MainLayer::IsDebugMode()
@@ -437,7 +430,7 @@ PF_MenuBar* MainLayer::BuildMenuBar(MenuBarParts* parts)
     std::map<std::string, PF_Menu*> fileSubmenus;
     bar->AddMenu(BuildMenu("/Menus/File/File=File", kFile, &fileSubmenus));
     parts->fRecent = fileSubmenus["/Menus/File/OpenRecent/OpenRecent=Open Recent"];
-    FillRecentMenu(parts->fRecent);
+    FillRecentMenu(parts->fRecent, {});
     parts->fTemplates = fileSubmenus["/Menus/File/NewFromTemplate=New From Template "];
     parts->fLibrary = fileSubmenus["/Menus/File/Import/Library=Library"];
     bar->AddMenu(BuildMenu("/Menus/Edit/Edit=Edit", kEdit));

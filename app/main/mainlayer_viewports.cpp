@@ -6,6 +6,7 @@
 #include "mainlayerbar.h"
 #include "pf_dockingview.h"
 #include "pf_layoutview.h"
+#include "pf_menubar.h"
 #include "pf_tabview.h"
 #include "pf_toolbar.h"
 #include "pf_wnd.h"
@@ -306,7 +307,9 @@ int MainLayer::MaxTimelineHeight() const
     if (HasTabs(fStyleGroupTabs) && !HasTabs(fLayerGroupTabs))
         column = std::max(column, fStyleGroupTabs->Height());
     const int tabBar = IsDocked(window->fDocumentTabWnd, this) ? window->fDocumentTabWnd->View()->Height() : 0;
-    const int room = Height() - fTopBar->Height() - fStatusBar->Height() - fBottomBar->Height() - tabBar - kGap - column;
+    const int menuBar = fMenuBar ? fMenuBar->Height() : 0;
+    const int room = Height() - menuBar - fTopBar->Height() - fStatusBar->Height() - fBottomBar->Height() - tabBar -
+                     kGap - column;
     return std::max(1, room);
 }
 

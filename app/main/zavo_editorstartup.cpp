@@ -53,6 +53,10 @@ void Zavo::OpenEditorWindows(const char* path)
     fMainWnd = fEditor->Window();
     gMainWnd = fMainWnd;
     gInputDeviceWnd = fMainWnd;
+    // The tabs panel is built before any document opens, so that each one
+    // gets its tab as it arrives.
+    if (ZavoGlobals::ShowDocumentTabs)
+        fEditor->SendPanelCommand(3681, false, false);
     if (!RecoverAutosaves(path))
         OpenStartupDocument(path);
     fEditor->StartAutosaveTimer();

@@ -117,7 +117,43 @@ protected:
     }
 };
 
+// The editor's own window: shown, titled "Zavo" and not the welcome window.
+std::string MainWindow()
+{
+    const std::string welcome = WelcomeWindow();
+    std::istringstream ids(Output("xdotool search --onlyvisible --name '(^| - )Zavo$' 2>/dev/null"));
+    for (std::string id; ids >> id;) {
+        if (id != welcome)
+            return id;
+    }
+    return "";
+}
+
+bool WindowManagerRuns()
+{
+    return system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+}
+
 }  // namespace
+
+// A user reaching for the File menu while the welcome window shows: the window
+// manager raises the main window it is clicked in, yet the welcome window,
+// which blocks that window, stays over it and still takes the click that
+// dismisses it.
+TEST_F(WelcomeProgram, TheWelcomeWindowStaysAboveTheMainWindowItBlocks)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0 || !WindowManagerRuns())
+        GTEST_SKIP() << "needs an X display with a window manager and xdotool";
+    const pid_t child = Start();
+    EXPECT_TRUE(WaitFor([] { return !WelcomeWindow().empty() && !MainWindow().empty(); })) << ReadFile(At("err.txt"));
+    system(("xdotool mousemove --window " + MainWindow() + " 20 10 click 1 >/dev/null 2>&1").c_str());
+    const bool closed = ClickUntil(160, 150, [] { return WelcomeWindow().empty(); });
+    EXPECT_TRUE(closed) << "the welcome window fell behind the main window";
+    kill(child, closed ? SIGTERM : SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(At("err.txt"));
+}
 
 TEST_F(WelcomeProgram, TheFirstStartWelcomesAndDoNotShowAgainSticks)
 {

@@ -4,7 +4,9 @@
 #include "documenttabwnd.h"
 
 #include "desktoprequests.h"
+#include "mainlayerbar.h"
 #include "pf_menu.h"
+#include "pf_menubar.h"
 #include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
 #include "pf_tabbar.h"
@@ -263,4 +265,21 @@ TEST_F(DocumentTabWndTest, ShowInFinderRevealsTheFileOrSaysItWasNotFound)
     EXPECT_EQ(said, "asked");
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     DesktopRequests::SetHook(nullptr);
+}
+
+// The tabs dock between the window's menu bar and the options bar, where
+// nothing covers them.
+TEST_F(DocumentTabWndTest, TheWindowsTabsStandUnderTheMenuBarAboveTheOptionsBar)
+{
+    Send(3110);
+    Send(3110);
+    Send(3681);
+    auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->TabBar()->TabCount(), 2);
+    const PF_Rect tabs = panel->View()->Frame();
+    EXPECT_EQ(tabs.top, Layer()->fMenuBar->Frame().bottom + 1);
+    EXPECT_EQ(Layer()->fTopBar->Frame().top, tabs.bottom + 1);
+    Send(3681);
+    EXPECT_EQ(Layer()->fTopBar->Frame().top, Layer()->fMenuBar->Frame().bottom + 1) << "without the tabs";
 }

@@ -13,6 +13,8 @@
 #include "pf_audiomixer.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_keybinding.h"
+#include "pf_keybindingmanager.h"
 #include "pf_lua.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
@@ -29,8 +31,12 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -328,7 +334,7 @@ TEST_F(MainLayerTest, NothingDockedParksTheGroupsAndLeavesTheTimelineUnlimited)
     EXPECT_EQ(PF_Lua::gMainLayer, Layer());  // scripts reach the shown layer and its window
     EXPECT_EQ(PF_Lua::gMainWnd, Window());
     Layer()->DockView(nullptr);
-    EXPECT_EQ(FrameOf(Layer()->fTopBar).top, 0);
+    EXPECT_EQ(FrameOf(Layer()->fTopBar).top, Layer()->fMenuBar->Height()) << "under the window's menu bar";
     for (PF_TabView* group : {Layer()->fToolGroupTabs, Layer()->fStyleGroupTabs, Layer()->fLayerGroupTabs}) {
         EXPECT_EQ(group->Frame().left, 10000);
         EXPECT_EQ(group->Frame().top, 10000);
@@ -401,6 +407,8 @@ TEST_F(MainLayerTest, ADockedTimelineAndKeyframePanelShareTopAndHeightFivePixels
     EXPECT_EQ(t.right, Layer()->Width() - 1 - (250 + 5) - (210 + 5));
     EXPECT_EQ(Layer()->fBottomBar->Frame().bottom, t.top - 6);
     EXPECT_EQ(Layer()->fBottomBar->Width(), Layer()->Width() - 250 - 5);
+    EXPECT_GT(Layer()->fBottomBar->Frame().top, Layer()->fTopBar->Frame().bottom) << "the tallest timeline leaves the "
+                                                                                     "bars under the menu bar apart";
 }
 
 // --- Tools ---
@@ -852,6 +860,77 @@ TEST_F(MainLayerTest, TheWindowListKeepsItsIdsInStepWithBothMenus)
     EXPECT_EQ(nativeEntries(), "");
     const PF_Menu* menu = Layer()->fWindowMenu;
     EXPECT_FALSE(menu->ItemAt(menu->CountItems() - 1)->fText.IsEmpty());  // no separator left behind
+}
+
+namespace {
+
+// A shortcut as the keyboard gives it: the lower-case key and the modifier
+// mask (a menu item's always holds Command). Each names the commands it fires.
+using ShortcutOwners = std::map<std::pair<int, unsigned>, std::vector<std::string>>;
+
+void CollectMenuShortcuts(const PF_Menu& menu, ShortcutOwners& owners, std::set<std::string>& paths)
+{
+    for (int i = 0; i < menu.CountItems(); ++i) {
+        const PF_MenuItem& item = *menu.ItemAt(i);
+        if (item.fSubmenu) {
+            CollectMenuShortcuts(*item.fSubmenu, owners, paths);
+            continue;
+        }
+        if (!item.fBindingPath.IsEmpty())
+            paths.insert(item.fBindingPath.Buffer());
+        if (item.fKey > ' ')
+            owners[{std::tolower(item.fKey), 2u | (item.fModifiers & 5u)}].push_back(item.fText.Buffer());
+    }
+}
+
+// The actions of the binding tree that no menu item shows.
+void CollectBindingShortcuts(const PF_KeyBinding& node, const std::set<std::string>& menuPaths,
+                             ShortcutOwners& owners)
+{
+    if (!node.IsVisible())
+        return;
+    if (!node.fIsGroup) {
+        if (node.fKey != 0 && !menuPaths.count(node.fActionKey.Buffer()))
+            owners[{node.fKey < 0x80 ? std::tolower(node.fKey) : node.fKey, node.fModifiers}].push_back(
+                node.fActionKey.Buffer());
+        return;
+    }
+    for (int i = 0; i < node.ChildCount(); ++i)
+        CollectBindingShortcuts(*node.ChildAt(i), menuPaths, owners);
+}
+
+}  // namespace
+
+// Over the shipped binding tree and every menu of the bar with those bindings
+// applied: a key combination fires one command only.
+TEST_F(MainLayerTest, NoTwoCommandsShareAShortcut)
+{
+    struct ForgetBindings {
+        ~ForgetBindings()
+        {
+            delete PF_KeyBindingManager::sSharedMgr;
+            PF_KeyBindingManager::sSharedMgr = nullptr;
+        }
+    } forget;
+    std::filesystem::create_directories(At("resources/Text"));
+    std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/Text/KeyBindings.json",
+                               At("resources/Text/KeyBindings.json"),
+                               std::filesystem::copy_options::overwrite_existing);
+    fZavo->LoadKeyBindings();
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    ASSERT_TRUE(manager && manager->fRoot);
+    OpenWindow();
+    Layer()->UpdateMenuKeyBindings();
+    ShortcutOwners owners;
+    std::set<std::string> menuPaths;
+    for (int i = 0; i < Layer()->fMenuBar->CountMenus(); ++i)
+        CollectMenuShortcuts(*Layer()->fMenuBar->MenuAt(i), owners, menuPaths);
+    CollectBindingShortcuts(*manager->fRoot, menuPaths, owners);
+    EXPECT_TRUE(owners.count({'c', 3u})) << "Show Curves keeps Ctrl+Shift+C";
+    EXPECT_TRUE(owners.count({'t', 0u})) << "the tools' keys are part of the tree";
+    for (const auto& [shortcut, names] : owners)
+        EXPECT_EQ(names.size(), 1u) << "key " << shortcut.first << " modifiers " << shortcut.second << ": "
+                                    << Joined(names);
 }
 
 TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)

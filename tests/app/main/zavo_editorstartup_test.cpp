@@ -138,12 +138,13 @@ TEST_F(ZavoEditorStartup, AScriptAtLaunchTurnsTheWelcomeWindowOffForGood)
 TEST_F(ZavoEditorStartup, ThePanelsOpenAtTheLastQuitOpenAgain)
 {
     Start();
-    EXPECT_EQ(fWindows.fEditor.fPanels, Log({"3684", "3685", "3686", "3687", "1004", "3675"}));
+    EXPECT_EQ(fWindows.fEditor.fPanels, Log({"3681", "3684", "3685", "3686", "3687", "1004", "3675"}));
     fApp.reset();
     Write(UserPrefsFile(), "\"ZavoVersion\"\t\"20200101\"\n\"StyleWnd_Open\"\t\"FALSE\"\n"
                            "\"LibraryDockingView_Open\"\t\"FALSE\"\n\"PoseBlendDlog_Open\"\t\"TRUE\"\n"
                            "\"ActionWnd_Open\"\t\"TRUE\"\n\"SwitchWnd_Open\"\t\"TRUE\"\n\"KeyframeDlog_Open\"\t\"TRUE\"\n"
-                           "\"LayerCompsView_Open\"\t\"TRUE\"\n\"PF_Message_end\"\t\"TRUE\"\n");
+                           "\"LayerCompsView_Open\"\t\"TRUE\"\n\"ShowDocumentTabs\"\t\"FALSE\"\n"
+                           "\"PF_Message_end\"\t\"TRUE\"\n");
     Start();
     EXPECT_EQ(fWindows.fEditor.fPanels, Log({"3684", "3685", "3686", "1004", "3680 layer", "3692 layer", "3688 layer",
                                              "3689 layer", "3691 layer no tab"}));

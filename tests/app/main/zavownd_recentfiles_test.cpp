@@ -5,6 +5,10 @@
 
 #include "pf_menu.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
 #include <filesystem>
 
 namespace {
@@ -105,26 +109,35 @@ TEST_F(ZavoWndRecentTest, ATwentySixthFileDropsTheOldestAndDeletedFilesArePruned
     EXPECT_EQ(StoredKeys(), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
-TEST_F(ZavoWndRecentTest, TheRecentItemsShowTheStoredFilesAndClearFollowsThem)
+// Open Recent lists the stored files that exist, each under the command of
+// its number, then "Clear Menu"; numbers without a file leave no row.
+TEST_F(ZavoWndRecentTest, TheRecentItemsShowOnlyTheStoredFilesAndClearFollowsThem)
 {
     Open();
     const PF_Menu& recent = *Layer()->fRecentMenu;
-    const PF_MenuItem* first = recent.ItemAt(0);
-    EXPECT_EQ(std::string(first->fText.Buffer()), "-");
+    EXPECT_EQ(MenuText(recent), "3200 Clear Menu\n");
     EXPECT_FALSE(recent.IsEnabled(3200));
     Window()->AddToRecentFiles(File("one.zavo").c_str());
     Window()->AddToRecentFiles(File("two.zavo").c_str());
-    EXPECT_EQ(std::string(recent.ItemAt(0)->fText.Buffer()), "two.zavo");
-    EXPECT_EQ(std::string(recent.ItemAt(1)->fText.Buffer()), "one.zavo");
-    EXPECT_TRUE(recent.ItemAt(1)->fEnabled);
-    EXPECT_EQ(std::string(recent.ItemAt(2)->fText.Buffer()), "-");
-    EXPECT_FALSE(recent.ItemAt(2)->fEnabled);
+    EXPECT_EQ(MenuText(recent), "3175 two.zavo\n3176 one.zavo\n0 \n3200 Clear Menu\n");
+    EXPECT_TRUE(recent.IsEnabled(3175));
+    EXPECT_TRUE(recent.IsEnabled(3176));
     EXPECT_TRUE(recent.IsEnabled(3200));
-    // A file that went shows "-" and stays in the preferences until the next addition.
-    std::filesystem::remove(At("recent/one.zavo"));
+    // A file that went leaves the menu and stays in the preferences until the next addition.
+    Window()->AddToRecentFiles(File("three.zavo").c_str());
+    std::filesystem::remove(At("recent/two.zavo"));
     Layer()->UpdateRecentFilesMenu();
-    EXPECT_EQ(std::string(recent.ItemAt(1)->fText.Buffer()), "-");
+    EXPECT_EQ(MenuText(recent), "3175 three.zavo\n3177 one.zavo\n0 \n3200 Clear Menu\n");
     EXPECT_TRUE(PF_App::gApp->fPrefs.HasKey("RecentFile2"));
+    // The toolkit's menu bar shows the same rows.
+    Layer()->UpdateMenus();
+    ASSERT_NE(NativeBar(), nullptr);
+    QStringList rows;
+    for (QAction* item : NativeBar()->actions().at(0)->menu()->actions())
+        if (item->menu() && item->text() == "Open Recent")
+            for (QAction* row : item->menu()->actions())
+                rows << (row->isSeparator() ? "-" : row->text());
+    EXPECT_EQ(rows.join("|").toStdString(), "three.zavo|one.zavo|-|Clear Menu");
 }
 
 TEST_F(ZavoWndRecentTest, ContentMenusListDocumentsAndMediaButNotTheirPreviewPictures)

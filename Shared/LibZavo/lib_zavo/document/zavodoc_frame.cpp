@@ -197,8 +197,10 @@ void ZavoDoc::FullDepthSortAllGroups(GroupLayer* group)
                 FullDepthSortAllGroups(static_cast<GroupLayer*>(fRoot->Layer(i)));
         return;
     }
+    // Rebuilt from the children: a child added or moved since the last sort
+    // would otherwise be left out of the drawing.
     group->SetDepthSortDoc(this);
-    group->DepthSort(this);
+    group->FullDepthSort(this);
     for (int i = 0; i < group->CountLayers(); ++i)
         if (IsGroupLike(group->Layer(i)))
             FullDepthSortAllGroups(static_cast<GroupLayer*>(group->Layer(i)));

@@ -32,8 +32,8 @@ Qt::WindowFlags FlagsForKind(unsigned int kind)
     case 2:
     case 3:
         return Qt::Dialog;
-    case 4:
-        return Qt::Window | Qt::FramelessWindowHint;
+    case 4:  // a dialog type: the window manager keeps it above the window it stands on
+        return Qt::Dialog | Qt::FramelessWindowHint;
     case 5:  // above its parent, taking no grab: pop-ups never block input elsewhere
         return Qt::Tool | Qt::FramelessWindowHint;
     case 6:

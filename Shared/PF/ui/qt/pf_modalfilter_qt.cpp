@@ -88,9 +88,27 @@ bool PFi_ModalFilter::Allows(const QWidget* target)
     return !view->Window() || WorksWhenModal(view->Window());
 }
 
+// A press refused to a window under the run brings the modal window back
+// over it: a window manager raises what is clicked, and a modal window left
+// behind its owner would leave every window dead with nothing to dismiss.
 bool PFi_ModalFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (!IsUserInput(event->type()) || !watched->isWidgetType())
         return false;
-    return !Allows(static_cast<QWidget*>(watched));
+    if (Allows(static_cast<QWidget*>(watched)))
+        return false;
+    if (event->type() == QEvent::MouseButtonPress)
+        RaiseTop();
+    return true;
+}
+
+void PFi_ModalFilter::RaiseTop()
+{
+    const auto& stack = Stack();
+    const auto top = std::find_if(stack.rbegin(), stack.rend(), [](const QPointer<QWidget>& w) { return !w.isNull(); });
+    if (top == stack.rend())
+        return;
+    QWidget* modal = *top;
+    modal->raise();
+    modal->activateWindow();
 }

@@ -10,7 +10,8 @@
 // stand on it (its pop-ups and dialogs), floating panels and pop-up windows,
 // which keep working during modal runs, and widgets that are no framework
 // window (the toolkit's own panels run their own modality). The toolkit's
-// application modality would block the floating panels too. Main thread.
+// application modality would block the floating panels too. A press on a
+// blocked window raises the modal one. Main thread.
 class PFi_ModalFilter final : public QObject {
 public:
     // `window` (a framework window's toolkit window) starts or ends its run.
@@ -24,4 +25,5 @@ protected:
 
 private:
     static std::vector<QPointer<QWidget>>& Stack();
+    static void RaiseTop();
 };

@@ -145,6 +145,8 @@ bool GroupLayer::AddLayer(ZavoLayer* layer, bool fullDepthSort)
     ChildListChanged();
     if (fullDepthSort)
         FullDepthSort(nullptr);
+    else
+        PutIntoDepthList(layer, CountLayers() - 1);
     layer->SetCurFrame(CurFrame(), false, kMuteHonoured);
     InsertNewLayerIntoOrdering(layer, CountLayers() - 1);
     AutoAddToLayerComps();
@@ -168,6 +170,8 @@ void GroupLayer::InsertLayer(ZavoLayer* layer, ZavoLayer* reference, bool above,
     layer->SetParent(fDocumentRoot ? nullptr : this);
     if (fullDepthSort)
         FullDepthSort(nullptr);
+    else
+        PutIntoDepthList(layer, index < 0 || index >= CountLayers() ? CountLayers() - 1 : index);
     InsertNewLayerIntoOrdering(layer, index);
     MarkModified();
     AutoAddToLayerComps();
@@ -216,6 +220,15 @@ ZavoLayer* GroupLayer::RemoveLayer(int i)
 void GroupLayer::TakeOutOfDepthList(const ZavoLayer* layer)
 {
     fDepthList.erase(std::remove(fDepthList.begin(), fDepthList.end(), layer), fDepthList.end());
+}
+
+void GroupLayer::PutIntoDepthList(ZavoLayer* layer, int index)
+{
+    const bool inChildOrder = !fDepthSort && !fLayerOrderingEnabled;
+    if (inChildOrder && index >= 0 && index <= static_cast<int>(fDepthList.size()))
+        fDepthList.insert(fDepthList.begin() + index, layer);
+    else
+        fDepthList.push_back(layer);
 }
 
 PF_String GroupLayer::LayersDescription()

@@ -313,6 +313,10 @@ private:
     bool LoadLegacyChild(PF_IoStream* stream);
     void RebuildDepthList();
     void TakeOutOfDepthList(const ZavoLayer* layer);
+    // A child added at `index` of the child list without a full sort: drawn
+    // from now on, in child order when the group sorts nothing, else last
+    // until the group's next sort.
+    void PutIntoDepthList(ZavoLayer* layer, int index);
     void EvaluateChildren(int frame, bool keepValues, handleMuted muted);
     bool StepPhysics(int frame, int prev, int sum, bool keepValues, handleMuted muted);
     bool ChildEvaluates(ZavoLayer* child, int frame) const;

@@ -5,6 +5,10 @@
 #include "pf_qtapplication_fixture.h"
 #include "pf_realinput.h"
 
+#include <QPointer>
+
+#include <string>
+
 namespace {
 
 PF_Wnd* WindowWithCounter(unsigned kind, PF_Wnd* parent, PF_Rect frame, int* presses)
@@ -50,6 +54,34 @@ TEST_F(PF_ModalityXvfbTest, DuringAModalRunTheModalWindowAndPanelsTakeClicksTheM
     ASSERT_TRUE(ClickAt(Content(main)->mapToGlobal(QPoint(60, 60))));
     EXPECT_TRUE(WaitFor([&] { return mainPresses == 1; })) << "after the run the main window takes clicks again";
     main->CloseWhenIdle();
+}
+
+// A click on the owner makes the window manager raise it; the modal window,
+// a dialog or a borderless one, must stay over it, or nothing would take input.
+TEST_F(PF_ModalityXvfbTest, AModalWindowStaysAboveItsOwnerWhenTheOwnerIsClicked)
+{
+    for (const unsigned kind : {2u, 4u}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        int mainPresses = 0, modalPresses = 0;
+        PF_Wnd* main = WindowWithCounter(0, nullptr, PF_Rect(50, 50, 649, 549), &mainPresses);
+        main->Show();
+        ASSERT_TRUE(WaitFor([&] { return Exposed(Content(main)); }));
+        PF_Wnd* modal = WindowWithCounter(kind, main, PF_Rect(150, 150, 349, 299), &modalPresses);
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            EXPECT_TRUE(WaitFor([&] { return Exposed(Content(modal)); }));
+            const QPoint inside = Content(modal)->mapToGlobal(QPoint(100, 75));
+            EXPECT_TRUE(ClickAt(Content(main)->mapToGlobal(QPoint(550, 450))));
+            // Only the window on top at that point can take the click.
+            EXPECT_TRUE(ClickAt(inside));
+            EXPECT_TRUE(WaitFor([&] { return modalPresses == 1; })) << "the modal window is still on top";
+            EXPECT_EQ(mainPresses, 0);
+            run.fEnd(-1007);
+        }));
+        EXPECT_EQ(modal->DoModal(), -1007);
+        const QPointer<QWidget> owner = Content(main);
+        main->CloseWhenIdle();
+        EXPECT_TRUE(WaitFor([&] { return !owner || !owner->isVisible(); }));
+    }
 }
 
 }  // namespace
