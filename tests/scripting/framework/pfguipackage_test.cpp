@@ -129,8 +129,8 @@ TEST_F(PFGuiPackageTest, TextArgumentsOfAnotherTypeAreArgumentErrors)
     } cases[] = {
         {"PF.GUI.Alert(0, {})", "error in function 'Alert'.\n     argument #2 is 'table'; 'string' expected.\n"},
         {"PF.GUI.Alert(0, 'Saved', true)", "error in function 'Alert'.\n     argument #3 is 'boolean'; 'string' expected.\n"},
-        {"PF.GUI.Alert(0, 'Saved', nil, nil, PF.Vector2:new_local())",
-         "error in function 'Alert'.\n     argument #5 is 'PF_Vector2'; 'string' expected.\n"},
+        {"PF.GUI.Alert(0, 'Saved', nil, nil, PF.ColorOps:RgbColor())",
+         "error in function 'Alert'.\n     argument #5 is 'rgb_color'; 'string' expected.\n"},
     };
     for (const auto& c : cases) {
         const std::string error = Run(c.call);

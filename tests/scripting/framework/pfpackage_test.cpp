@@ -177,7 +177,7 @@ TEST_F(PFPackageTest, MembersOfADeletedObjectAreDeletedObjects)
         {"return m.y", "error in function 'get y'.\n     argument #1 is 'deleted object'; 'PF_Vector3' expected.\n"},
         {"m:NormMe()", "error in function 'NormMe'.\n     argument #1 is 'deleted object'; 'PF_Vector3' expected.\n"},
         {"return m:Mag()", "error in function 'Mag'.\n     argument #1 is 'deleted object'; 'PF_Vector3' expected.\n"},
-        {"return PF.Vector3:new_local():Dot(m)",
+        {"local v = PF.Vector3:new()  local ok, message = pcall(v.Dot, v, m)  v:delete()  error(message, 0)",
          "error in function 'Dot'.\n     argument #2 is 'deleted object'; 'const PF_Vector3' expected.\n"},
     };
     for (const char* made : {deleted, collected}) {
