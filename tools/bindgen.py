@@ -364,7 +364,7 @@ class Writer:
 
     # Checks -------------------------------------------------------------
     def strict_checks(self, function, first, self_type):
-        """The checks of the first overload: objects and needed texts."""
+        """The checks of the first overload: objects and texts."""
         checks = []
         if self_type:
             checks.append('!tolua_isobject(L, 1, "%s", &error)' % self_type)
@@ -381,7 +381,8 @@ class Writer:
             elif kind == "pointer":
                 checks.append('(!lua_isnone(L, %d) && !tolua_isusertype(L, %d, "%s", &error))'
                               % (index, index, parameter.type.script_type()))
-            elif kind == "text" and parameter.default is None:
+            elif kind == "text":
+                # Left out or nil takes the default; anything but a text or number is refused.
                 checks.append("!tolua_isstring(L, %d, &error)" % index)
             index += 1
         return checks
@@ -396,8 +397,6 @@ class Writer:
             if parameter.type.kind == "number":
                 test = "!tolua_isnumber(L, %d, &error)" % index
                 checks.append(test if parameter.default is None else "(!lua_isnone(L, %d) && %s)" % (index, test))
-            elif parameter.type.kind == "text" and parameter.default is not None:
-                checks.append("!tolua_isstring(L, %d, &error)" % index)
             elif parameter.type.kind == "bool":
                 checks.append("!(lua_isnoneornil(L, %d) || lua_isboolean(L, %d))" % (index, index))
             index += 1
@@ -451,7 +450,7 @@ class Writer:
             if has_self:
                 # The self check reads the object too.
                 const = "const " if function.const else ""
-                self.emit('    %s%s* self = static_cast<%s%s*>(tolua_toobject(L, 1, "%s", &error));'
+                self.emit('    %s%s* self = static_cast<%s%s*>(tolua_toself(L, "%s", &error));'
                           % (const, cls, const, cls, self_type))
                 checks[0] = "!self"
             if checks:
@@ -484,7 +483,8 @@ class Writer:
             self.emit("        return 0;")
             self.emit("    if (!tolua_takedeletable(L, self))")
             self.emit('        return luaL_error(L, "error in function \'delete\': the object is not the script\'s own");')
-            self.emit("    tolua_release(L, self);")
+            # The members scripts reached inside the object go with it.
+            self.emit("    tolua_releaserange(L, self, sizeof(*self));")
             self.emit("    delete self;")
         else:
             if function.kind == "operator":
@@ -541,7 +541,7 @@ class Writer:
         self.emit("static int %s(lua_State* L)" % getter)
         self.emit("{")
         self.emit("    tolua_Error error;")
-        self.emit('    auto* self = static_cast<%s*>(tolua_toobject(L, 1, "const %s", &error));' % (cls, cls))
+        self.emit('    auto* self = static_cast<%s*>(tolua_toself(L, "const %s", &error));' % (cls, cls))
         self.emit("    if (!self)")
         self.emit('        tolua_error(L, "#ferror in function \'get %s\'.", &error);' % name)
         member = Type(ctype.text + "&", self.package) if ctype.kind == "value" else ctype
@@ -555,7 +555,7 @@ class Writer:
         self.emit("static int %s(lua_State* L)" % setter)
         self.emit("{")
         self.emit("    tolua_Error error;")
-        self.emit('    auto* self = static_cast<%s*>(tolua_toobject(L, 1, "%s", &error));' % (cls, cls))
+        self.emit('    auto* self = static_cast<%s*>(tolua_toself(L, "%s", &error));' % (cls, cls))
         self.emit("    if (!self)")
         self.emit('        tolua_error(L, "#ferror in function \'set %s\'.", &error);' % name)
         self.store(ctype, "self->" + name, name)
@@ -611,7 +611,7 @@ class Writer:
             self.emit("int tolua_collect_%s(lua_State* L)" % name)
             self.emit("{")
             self.emit("    auto* self = static_cast<%s*>(tolua_tousertype(L, 1));" % name)
-            self.emit("    tolua_release(L, self);")
+            self.emit("    tolua_releaserange(L, self, sizeof(*self));")
             self.emit("    delete self;")
             self.emit("    return 0;")
             self.emit("}")

@@ -260,6 +260,28 @@ CopyBlock* CopyOf(lua_State* state, int index)
     return isBox ? static_cast<CopyBlock*>(lua_touserdata(state, index)) : nullptr;
 }
 
+// Whether the value at `index` is a box of a registered type whose object was
+// deleted or released: it holds null.
+bool IsReleasedBox(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA || !lua_getmetatable(state, index))
+        return false;
+    const bool isBox = TypeOfMetatable(state, -1) != nullptr;
+    lua_pop(state, 1);
+    return isBox && !*static_cast<void**>(lua_touserdata(state, index));
+}
+
+// Pushes and answers the name an argument error gives the value found: its
+// type, or "deleted object" for a box whose object is gone.
+const char* FoundTypeName(lua_State* state, int index)
+{
+    if (index >= 1 && index <= lua_gettop(state) && IsReleasedBox(state, index)) {
+        lua_pushstring(state, "deleted object");
+        return lua_tostring(state, -1);
+    }
+    return tolua_typename(state, index);
+}
+
 // Destroys the copy of a copy's box, first releasing the boxes of members
 // scripts reached inside it.
 void DestroyCopy(lua_State* state, CopyBlock* block, std::size_t size)
@@ -1220,6 +1242,15 @@ void* tolua_toobject(lua_State* state, int index, const char* type, tolua_Error*
     return object;
 }
 
+void* tolua_toself(lua_State* state, const char* type, tolua_Error* error)
+{
+    void* self = tolua_toobject(state, 1, type, error);
+    constexpr std::string_view constant = "const ";
+    if (!self && error && std::string_view(type).substr(0, constant.size()) == constant)
+        error->type = type + constant.size();
+    return self;
+}
+
 bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* error)
 {
     return tolua_toobject(state, index, type, error) != nullptr;
@@ -1294,11 +1325,11 @@ void tolua_error(lua_State* state, const char* message, const tolua_Error* error
         luaL_error(state, "%s", message);
     } else if (message[1] == 'f') {
         // The type name stays on the stack: raising unwinds without destructors.
-        const char* found = tolua_typename(state, error->index);
+        const char* found = FoundTypeName(state, error->index);
         luaL_error(state, "%s\n     argument #%d is '%s'; '%s' expected.\n", message + 2, error->index, found,
                    error->type);
     } else {
-        const char* found = tolua_typename(state, lua_gettop(state));
+        const char* found = FoundTypeName(state, lua_gettop(state));
         luaL_error(state, "%s\n     value is '%s'; '%s' expected.\n", message + 2, found, error->type);
     }
     std::abort();  // luaL_error does not return

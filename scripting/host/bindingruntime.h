@@ -112,11 +112,14 @@ bool tolua_isnoobj(lua_State* state, int index, tolua_Error* error);
 bool tolua_isobject(lua_State* state, int index, const char* type, tolua_Error* error);
 // The same answering the object: null with `error` filled when it does not fit.
 void* tolua_toobject(lua_State* state, int index, const char* type, tolua_Error* error);
+// The self of a method (index 1), read as tolua_toobject reads it; a failed
+// check names the class without "const ", even for a constant method's self.
+void* tolua_toself(lua_State* state, const char* type, tolua_Error* error);
 
 // Pushes and answers the script-visible type name of a value.
 const char* tolua_typename(lua_State* state, int index);
 // Raises a script error; "#f" and "#v" messages gain the argument's or the
-// value's line from `error`.
+// value's line from `error`, which calls a released box a "deleted object".
 [[noreturn]] void tolua_error(lua_State* state, const char* message, const tolua_Error* error);
 
 // Forgets an object: its box holds null from now on.

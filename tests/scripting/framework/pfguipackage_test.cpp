@@ -119,6 +119,25 @@ TEST_F(PFGuiPackageTest, MethodsRefuseObjectsOfAnotherClass)
         EXPECT_NE(Run(call), "") << call;
 }
 
+// A text left out or nil takes its default; anything but a text or a number
+// is refused before the function runs (no alert is shown).
+TEST_F(PFGuiPackageTest, TextArgumentsOfAnotherTypeAreArgumentErrors)
+{
+    const struct {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"PF.GUI.Alert(0, {})", "error in function 'Alert'.\n     argument #2 is 'table'; 'string' expected.\n"},
+        {"PF.GUI.Alert(0, 'Saved', true)", "error in function 'Alert'.\n     argument #3 is 'boolean'; 'string' expected.\n"},
+        {"PF.GUI.Alert(0, 'Saved', nil, nil, PF.ColorOps:RgbColor())",
+         "error in function 'Alert'.\n     argument #5 is 'rgb_color'; 'string' expected.\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = Run(c.call);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.call << ": " << error;
+    }
+}
+
 class GraphicsPackageTest : public PFGuiPackageTest {
 protected:
     void SetUp() override

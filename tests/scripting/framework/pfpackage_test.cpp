@@ -155,11 +155,35 @@ TEST_F(PFPackageTest, ConstantsAndMembersAreNotTheScriptsToDeleteOrChange)
         {"PF.ColorOps.Black.r = 5", "error in function 'set r'.\n     argument #1 is 'const rgb_color'; 'rgb_color' expected.\n"},
         {"PF.BBox:new().fMin:delete()", "error in function 'delete': the object is not the script's own"},
         {"local v = PF.Vector2:new()  v:delete()  v:delete()",
-         "error in function 'delete'.\n     argument #1 is 'PF_Vector2'; 'PF_Vector2' expected.\n"},
+         "error in function 'delete'.\n     argument #1 is 'deleted object'; 'PF_Vector2' expected.\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Run(c.code), c.message) << c.code;
     EXPECT_EQ(Numbers("PF.ColorOps.Black.r, PF.ColorOps.Black.a"), (std::vector<double>{0, 255}));
+}
+
+// A member reached inside an object the script deleted, or that the state
+// collected, is a deleted object: every use of it is a script error, never a
+// read or write of the freed object.
+TEST_F(PFPackageTest, MembersOfADeletedObjectAreDeletedObjects)
+{
+    const char* const deleted = "local b = PF.BBox:new()  m = b.fMin  b:delete()  ";
+    const char* const collected = "local b = PF.BBox:new()  tolua.takeownership(b)  m = b.fMax  b = nil  collectgarbage()  ";
+    const struct {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"m.x = 1", "error in function 'set x'.\n     argument #1 is 'deleted object'; 'PF_Vector3' expected.\n"},
+        {"return m.y", "error in function 'get y'.\n     argument #1 is 'deleted object'; 'PF_Vector3' expected.\n"},
+        {"m:NormMe()", "error in function 'NormMe'.\n     argument #1 is 'deleted object'; 'PF_Vector3' expected.\n"},
+        {"return m:Mag()", "error in function 'Mag'.\n     argument #1 is 'deleted object'; 'PF_Vector3' expected.\n"},
+        {"local v = PF.Vector3:new()  local ok, message = pcall(v.Dot, v, m)  v:delete()  error(message, 0)",
+         "error in function 'Dot'.\n     argument #2 is 'deleted object'; 'const PF_Vector3' expected.\n"},
+    };
+    for (const char* made : {deleted, collected}) {
+        for (const auto& c : cases)
+            EXPECT_EQ(Run(made + std::string(c.code)), c.message) << made << c.code;
+    }
 }
 
 TEST_F(PFPackageTest, VectorsPointsRectanglesAndBoxes)

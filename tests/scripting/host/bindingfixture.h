@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 
 // Small classes bound by bindingfixture.pkg, counting their destructions.
 struct Counted {
@@ -51,4 +52,10 @@ inline double Split(double value, double* whole)
 {
     *whole = std::floor(value);
     return value - *whole;
+}
+
+// The length of a text; -1 for none.
+inline int Measure(const char* text)
+{
+    return text ? static_cast<int>(std::strlen(text)) : -1;
 }

@@ -271,11 +271,11 @@ TEST_F(BindingRuntimeTest, WrongOrStaleObjectsAreScriptErrors)
         const char* code;
         const char* message;
     } cases[] = {
-        {"FIX.Point.Length(nil)", "error in function 'Length'.\n     argument #1 is 'nil'; 'const Point' expected.\n"},
-        {"p.Length(s)", "error in function 'Length'.\n     argument #1 is 'Shape'; 'const Point' expected.\n"},
+        {"FIX.Point.Length(nil)", "error in function 'Length'.\n     argument #1 is 'nil'; 'Point' expected.\n"},
+        {"p.Length(s)", "error in function 'Length'.\n     argument #1 is 'Shape'; 'Point' expected.\n"},
         {"FIX.Point.Set(s, p)", "error in function 'Set'.\n     argument #1 is 'Shape'; 'Point' expected.\n"},
         {"p:Twice(1)", ""},
-        {"FIX.Point.Twice({})", "error in function 'Twice'.\n     argument #1 is 'table'; 'const Point' expected.\n"},
+        {"FIX.Point.Twice({})", "error in function 'Twice'.\n     argument #1 is 'table'; 'Point' expected.\n"},
         {"h.center = 1",
          "invalid type in variable assignment 'center'.\n     value is 'number'; 'const Point' expected.\n"},
         {"h.center = s",
@@ -288,7 +288,7 @@ TEST_F(BindingRuntimeTest, WrongOrStaleObjectsAreScriptErrors)
     for (const auto& c : cases)
         EXPECT_EQ(Run(c.code), c.message) << c.code;
     tolua_release(State(), &point);
-    EXPECT_EQ(Run("p:Length()"), "error in function 'Length'.\n     argument #1 is 'Point'; 'const Point' expected.\n");
+    EXPECT_EQ(Run("p:Length()"), "error in function 'Length'.\n     argument #1 is 'deleted object'; 'Point' expected.\n");
     EXPECT_EQ(Text("tolua.cast(p, 'Point')"), "nil");
     EXPECT_EQ(Text("p == p"), "true");
 }
@@ -335,7 +335,7 @@ TEST_F(BindingRuntimeTest, ValueCopiesDieWithTheirBoxes)
     EXPECT_EQ(holder.center.x, 1);
     Collect();
     EXPECT_EQ(Counted::gDestroyed, 2);  // the copy and its member
-    EXPECT_EQ(Run("return inner.x"), "error in function 'get x'.\n     argument #1 is 'Point'; 'const Point' expected.\n");
+    EXPECT_EQ(Run("return inner.x"), "error in function 'get x'.\n     argument #1 is 'deleted object'; 'Point' expected.\n");
     EXPECT_EQ(Run("copy = h:Copy()  same = rawequal(tolua.cast(copy, 'Holder'), copy)  tolua.release(copy)"), "");
     EXPECT_EQ(Text("same"), "true");
     EXPECT_EQ(Counted::gDestroyed, 4);  // released: nothing else would ever destroy it
@@ -380,6 +380,29 @@ TEST(BindingRuntimeStateTest, StatesMadeElsewhereWorkTheSame)
         lua_pop(state, 1);
     }
     lua_close(state);
+}
+
+// A text argument is a text or a number; left out it takes its default and
+// nil is no text. Anything else is an argument error, as a wrong object is.
+TEST_F(BindingRuntimeTest, TextArgumentsAreTextsNumbersOrLeftOut)
+{
+    const struct {
+        const char* call;
+        const char* length;
+    } texts[] = {{"FIX.Measure()", "4"}, {"FIX.Measure(nil)", "-1"}, {"FIX.Measure('abc')", "3"}, {"FIX.Measure(12.5)", "4"}};
+    for (const auto& c : texts)
+        EXPECT_EQ(Text(c.call), c.length) << c.call;
+    Point point;
+    SetGlobal("p", &point, "Point");
+    const struct {
+        const char* call;
+        const char* found;
+    } others[] = {{"FIX.Measure({})", "table"}, {"FIX.Measure(true)", "boolean"}, {"FIX.Measure(p)", "Point"},
+                  {"FIX.Measure(print)", "function"}};
+    for (const auto& c : others)
+        EXPECT_EQ(Run(c.call), "error in function 'Measure'.\n     argument #1 is '" + std::string(c.found) +
+                                   "'; 'string' expected.\n")
+            << c.call;
 }
 
 TEST_F(BindingRuntimeTest, FunctionsConstantsAndOutParameters)

@@ -48,3 +48,13 @@ TEST_F(ZavoLuaTestTest, PrintsToStandardOutputAndFailsOnScriptErrors)
     EXPECT_NE(err.find("cannot open"), std::string::npos);
     EXPECT_EQ(RunProgram("", &out, &err), 2);
 }
+
+// A member reached inside an object the script deleted ends the script with
+// an error, not the program.
+TEST_F(ZavoLuaTestTest, AMemberOfADeletedObjectIsAScriptError)
+{
+    std::string out, err;
+    const std::string script = Write("member.lua", "local b = PF.BBox:new()\nlocal m = b.fMin\nb:delete()\nm.x = 1\n");
+    EXPECT_EQ(RunProgram("'" + script + "'", &out, &err), 1);
+    EXPECT_EQ(err, "error in function 'set x'.\n     argument #1 is 'deleted object'; 'PF_Vector3' expected.\n\n");
+}

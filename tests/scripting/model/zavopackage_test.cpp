@@ -100,13 +100,13 @@ TEST_F(ZavoPackageTest, WrongStaleAndMissingObjectsAreArgumentErrors)
         const char* code;
         const char* expected;
     } cases[] = {
-        {"ZAVO.ZavoLayer.Name(nil)", "argument #1 is 'nil'; 'const ZavoLayer' expected"},
-        {"ZAVO.ZavoLayer.Name(doc)", "argument #1 is 'ZavoDoc'; 'const ZavoLayer' expected"},
-        {"ZAVO.ZavoLayer.Name(5)", "argument #1 is 'number'; 'const ZavoLayer' expected"},
+        {"ZAVO.ZavoLayer.Name(nil)", "argument #1 is 'nil'; 'ZavoLayer' expected"},
+        {"ZAVO.ZavoLayer.Name(doc)", "argument #1 is 'ZavoDoc'; 'ZavoLayer' expected"},
+        {"ZAVO.ZavoLayer.Name(5)", "argument #1 is 'number'; 'ZavoLayer' expected"},
         {"doc:LayerID()", "'const ZavoLayer' expected"},
         {"doc:LayerID(doc:Layer(0).fAlpha)", "argument #2 is 'AnimVal'; 'const ZavoLayer' expected"},
         {"local comp = doc:AddLayerCompWithName('c')  comp:SetName('plain text')", "'const PF_String' expected"},
-        {"local l = ZAVO.ZavoLayer:new()  l:delete()  l:Name()", "'const ZavoLayer' expected"},
+        {"local l = ZAVO.ZavoLayer:new()  l:delete()  l:Name()", "argument #1 is 'deleted object'; 'ZavoLayer' expected"},
         {"doc:Layer(0):GetLayerTransform(0)", "'PF_Matrix' expected"},
     };
     for (const auto& c : cases) {

@@ -95,10 +95,13 @@ TEST_F(ScriptTextTest, InsertTextWithTheRecordCentresOnTheOrigin)
     EXPECT_NEAR((box.fMin.y + box.fMax.y) / 2, 0.0f, 1e-5);
     EXPECT_GT(box.fMax.x - box.fMin.x, 0.1f);
 
-    // With a fourth argument the call is the text form's: the record is no
-    // text, so nothing is written.
+    // With a fourth argument the call is the text form's, which refuses the
+    // record as its text: nothing is written.
     const int points = fLayer->Mesh()->CountPoints();
-    Run("si:InsertText(params, 0, true)");
+    Run("ok, message = pcall(si.InsertText, si, params, 0, true)");
+    EXPECT_EQ(Text("ok"), "false");
+    EXPECT_NE(Text("message").find("argument #2 is 'InsertTextParams'; 'string' expected."), std::string::npos)
+        << Text("message");
     EXPECT_EQ(fLayer->Mesh()->CountPoints(), points);
 }
 

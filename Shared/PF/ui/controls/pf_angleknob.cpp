@@ -14,6 +14,7 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPiExact = 2 * kPi;  // the float 2 pi is off by 1.7e-7, which large angles multiply
 
 void Line(PF_Graphics* g, float x1, float y1, float x2, float y2)
 {
@@ -41,9 +42,9 @@ float PF_AngleKnob::WrapAngle(float radians)
 {
     if (!std::isfinite(radians))
         return 0;
-    double wrapped = std::fmod(static_cast<double>(radians), static_cast<double>(kTwoPi));
+    double wrapped = std::fmod(static_cast<double>(radians), kTwoPiExact);
     if (wrapped < 0)
-        wrapped += static_cast<double>(kTwoPi);
+        wrapped += kTwoPiExact;
     const auto result = static_cast<float>(wrapped);
     return result >= kTwoPi ? 0.0f : result;
 }

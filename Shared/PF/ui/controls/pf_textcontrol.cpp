@@ -221,8 +221,10 @@ PF_String PF_TextControl::FormatNumber(float value, unsigned int fieldType)
 {
     if (fieldType == FIELD_INT || fieldType == FIELD_UINT)
         return Whole(value).c_str();
-    if (std::fabs(value - static_cast<float>(Round(value))) < 0.0005f)
-        return Whole(value).c_str();
+    // Only integer fields clamp: a float field shows a large whole number as it is.
+    const float whole = std::round(value);
+    if (std::fabs(value - whole) < 0.0005f)
+        return Fixed(whole == 0 ? 0.0f : whole, 0).c_str();  // no "-0"
     const std::string fraction = Fixed(value - std::trunc(std::fabs(value)), 4);
     const bool shortForm = fraction.size() >= 2 && fraction.compare(fraction.size() - 2, 2, "00") == 0;
     return Fixed(value, shortForm ? 2 : 4).c_str();
@@ -673,7 +675,7 @@ void PF_TextControl::StartNativeEditing()
     if (!fNativeField)
         return;
     if (fEditable && fConstantMessages)
-        fPollTimer = window->SetTimer(0.1f, this, kPollCode, nullptr);
+        fPollTimer = window->SetTimer(0.1f, this, kPollCode, DeliverPoll);
     gFocusedTextControl = gFocusedNativeTextControl = this;
     RedrawWidget();  // the field's own text gives way to the editor's
 }
@@ -690,6 +692,20 @@ void PF_TextControl::EndNativeEditing()
         gFocusedTextControl = nullptr;
     if (gFocusedNativeTextControl == this)
         gFocusedNativeTextControl = nullptr;
+}
+
+void PF_TextControl::DeliverPoll(PF_Handler* field, unsigned int)
+{
+    PF_Message poll(kPollCode);
+    field->HandleMessage(&poll);
+}
+
+void PF_TextControl::SendMessage(PF_Message* message)
+{
+    if (message && message->fWhat == PF_Wnd::kWindowActivationCode)
+        HandleMessage(message);
+    else
+        PF_AnimatedWidget::SendMessage(message);
 }
 
 void PF_TextControl::HandleMessage(PF_Message* message)

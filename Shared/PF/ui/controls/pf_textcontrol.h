@@ -65,6 +65,9 @@ public:
     void DrawFrame(PF_Graphics* graphics, int frame, float seconds, float rate) override;
     // The native editor's poll and the deactivation of the field's window; the rest to the base.
     void HandleMessage(PF_Message* message) override;
+    using PF_AnimatedWidget::SendMessage;
+    // The activation notices the field observes reach the field itself, never its message target.
+    void SendMessage(PF_Message* message) override;
 
     void InitWithConfig(PF_TextControlConfig& config);
     // The text; while the native editor is up, its text is taken in first.
@@ -139,6 +142,8 @@ protected:
 
 private:
     static constexpr int kPollCode = -1005;
+    // The poll timer's tick, handed to the field's own HandleMessage.
+    static void DeliverPoll(PF_Handler* field, unsigned int timer);
     bool Accepts(char c) const;
     void StartNativeEditing();
     PF_Rect EditingRect() const;

@@ -15,14 +15,6 @@ namespace {
 
 constexpr int kUnknownScreenWidth = 1024;
 
-int ScreenWidthFor(PF_Wnd* window)
-{
-    PFScreenInfo info;
-    if (!window || !PF_Screen::ScreenInfoForWnd(window, &info))
-        return kUnknownScreenWidth;
-    return info.visibleFrame.right - info.visibleFrame.left + 1;
-}
-
 // The text-entry alert: no icon, OK and Cancel, a field that starts empty.
 bool AskForText(PF_Wnd* parent, const char* message, PF_String& text, bool multiLine, const char* title)
 {
@@ -70,6 +62,14 @@ void PF_SmartAlert::RestoreDefaults()
     fEnteredText = "";
     fBeep = true;
     fCenterVertically = false;
+}
+
+int PF_SmartAlert::ScreenWidthFor(PF_Wnd* window)
+{
+    PFScreenInfo info;
+    if (!window || !PF_Screen::ScreenInfoForWnd(window, &info))
+        return kUnknownScreenWidth;
+    return info.visibleFrame.right - info.visibleFrame.left;  // right lies one past the last pixel
 }
 
 int PF_SmartAlert::MaxWidth(int screenWidth, int rowWidth)

@@ -20,6 +20,9 @@ public:
     virtual void RestoreDefaults();
     virtual int DoAlert(PF_Wnd* parent);
 
+    // The width in pixels of the part of the screen showing `window` that
+    // windows may use; 1024 when no screen shows it.
+    static int ScreenWidthFor(PF_Wnd* window);
     // The widest a text may make an alert on a screen `screenWidth` pixels wide
     // whose button row is `rowWidth` pixels.
     static int MaxWidth(int screenWidth, int rowWidth);

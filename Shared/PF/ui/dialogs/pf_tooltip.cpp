@@ -306,6 +306,12 @@ void PF_ToolTip::OnMouseUp(PF_Point where, int button, unsigned int modifiers, P
     RemoveMe();
 }
 
+void PF_ToolTip::RemoveCurrent()
+{
+    if (gCurrentToolTip)
+        gCurrentToolTip->RemoveMe();
+}
+
 void PF_ToolTip::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 {
     PF_Wnd* target = HasOwnWindow() ? fWnd : Window();  // RemoveMe closes the tip's own window

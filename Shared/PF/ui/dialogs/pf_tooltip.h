@@ -37,6 +37,9 @@ public:
     // a wrap width of -1 means no wrapping.
     void Go(PF_Wnd* window, PF_Point where, const char* text, int wrapWidth);
     void RemoveMe();
+    // A key pressed in any window takes the tip on screen down: the tip's own
+    // window never has the keyboard.
+    static void RemoveCurrent();
 
     bool IsShowing() const { return fShowing; }
     bool IsSuppressed() const { return fSuppressed; }

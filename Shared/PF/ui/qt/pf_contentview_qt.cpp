@@ -9,6 +9,7 @@
 #include "pf_message.h"
 #include "pf_nativemenu_qt.h"
 #include "pf_textcontrol.h"
+#include "pf_tooltip.h"
 #include "pf_wnd.h"
 
 #include <QApplication>
@@ -281,6 +282,7 @@ void PFi_ContentView::Key(QKeyEvent* event, bool release)
 // of them uses goes to the window.
 void PFi_ContentView::KeyDown(PF_Wnd* window, const PFi_KeyCodes& codes)
 {
+    PF_ToolTip::RemoveCurrent();
     const bool command = codes.fModifiers & 2u;
     if (command && PFi_PerformKeyEquivalent(codes))
         return;

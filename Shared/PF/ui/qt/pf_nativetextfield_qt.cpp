@@ -5,6 +5,7 @@
 #include "pf_keys.h"
 #include "pf_keytranslation_qt.h"
 #include "pf_textcontrol.h"
+#include "pf_tooltip.h"
 #include "pf_wnd.h"
 
 #include <QEvent>
@@ -32,6 +33,7 @@ bool PassToWindow(QEvent* event, PF_TextControl& field, PF_Wnd& window, bool mul
 {
     if (event->type() != QEvent::KeyPress)
         return false;
+    PF_ToolTip::RemoveCurrent();  // as a key in the window does
     auto* key = static_cast<QKeyEvent*>(event);
     const unsigned int modifiers = PFi_ModifiersFromQt(key->modifiers().toInt());
     switch (key->key()) {

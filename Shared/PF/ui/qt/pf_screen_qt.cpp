@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QString>
 #include <QWidget>
 
 #include <cmath>
@@ -28,6 +29,13 @@ PF_Rect FrameworkRect(const QRect& r)
     const QPoint origin = MainOrigin();
     return PF_Rect(r.x() - origin.x(), r.y() - origin.y(), r.x() - origin.x() + r.width(),
                    r.y() - origin.y() + r.height());
+}
+
+// The offscreen platform has no picture of the screen: it composes a grab
+// from its windows' own pictures and leaves every other pixel undefined.
+bool CanReadScreenAt(QPoint where)
+{
+    return QGuiApplication::platformName() != QLatin1String("offscreen") || QGuiApplication::topLevelAt(where);
 }
 
 int Channel(float component)
@@ -82,7 +90,7 @@ bool PF_Screen::ColorAtMouseLocation(rgb_color* color)
         return false;
     const QPoint where = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(where);
-    if (!screen)
+    if (!screen || !CanReadScreenAt(where))
         return false;
     const QPoint local = where - screen->geometry().topLeft();
     const QImage pixel = screen->grabWindow(0, local.x(), local.y(), 1, 1).toImage();

@@ -85,7 +85,11 @@ void PF_SplitView::_SetDefaultSplit()
     float sum = 0;
     for (int i = 0; i < panes - 1; ++i) {
         sum += step;
-        fPositions.push_back(sum - static_cast<float>(fHalfThickness) / scale);
+        // Every pane gives up the same share of the splitters' thickness, so the
+        // splitters before the middle move towards the start and those after it
+        // towards the end (with two panes, not at all).
+        const float shift = static_cast<float>(fThickness * (2 * i + 2 - panes)) / static_cast<float>(2 * panes);
+        fPositions.push_back(sum - (static_cast<float>(fHalfThickness) - shift) / scale);
     }
     fSplitterRects.assign(fPositions.size(), PF_Rect());
 }

@@ -178,6 +178,29 @@ TEST_F(PF_NativeTextFieldTest, TheEditEndsAndCommitsWhenItsWindowIsDeactivated)
     EXPECT_EQ(fLayer->fCodes.size(), 1u) << "an unfocused field ignores it";
 }
 
+// The poll ticks and the window's deactivation are the field's own: its
+// message target gets the field's message from both, and nothing else.
+TEST_F(PF_NativeTextFieldTest, AMessageTargetGetsTheFieldsMessageAndNothingElse)
+{
+    PF_MessageLog target;
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "");
+    field->fMessageTarget = &target;
+    field->SetConstantMessages(true);
+    ClickAt(PF_Point(30, 25));
+    QWidget* editor = Editor(field);
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "ab");
+    Advance(0.11);
+    EXPECT_EQ(target.fCodes, std::vector<int>({40})) << "a poll tick commits";
+    TypeInto(editor, "c");
+    fWindow->OnDeactivateWindow();
+    EXPECT_EQ(field->NativeField(), nullptr) << "the deactivation ends the edit";
+    EXPECT_EQ(target.fCodes, std::vector<int>({40, 40}));
+    EXPECT_STREQ(field->Value(), "abc");
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    field->fMessageTarget = nullptr;
+}
+
 TEST_F(PF_NativeTextFieldTest, AReadOnlySelectableFieldCopiesButRefusesAPaste)
 {
     PF_TextControlConfig config;

@@ -43,6 +43,9 @@ TEST_F(PF_TextControlTest, NumbersAreFormattedInTheCLocaleWhateverTheProcessLoca
         {2.5f, PF_TextControl::FIELD_INT, "3"},        {-2.5f, PF_TextControl::FIELD_INT, "-3"},
         {3e9f, PF_TextControl::FIELD_INT, "1000000"},  {-3e9f, PF_TextControl::FIELD_UINT, "-1000000"},
         {7.0f, PF_TextControl::FIELD_UFLOAT, "7"},
+        // Only integer fields clamp to a million.
+        {2000000.0f, PF_TextControl::FIELD_FLOAT, "2000000"}, {-3e9f, PF_TextControl::FIELD_UFLOAT, "-3000000000"},
+        {-0.0001f, PF_TextControl::FIELD_FLOAT, "0"},
     };
     const char* locale = std::setlocale(LC_ALL, nullptr);
     const std::string saved = locale ? locale : "C";

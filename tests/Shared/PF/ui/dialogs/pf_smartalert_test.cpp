@@ -15,6 +15,7 @@
 #include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
 
+#include <QScreen>
 #include <QWidget>
 
 #include <filesystem>
@@ -74,6 +75,14 @@ TEST_F(PF_SmartAlertTest, TheWidthLimitFollowsTheScreen)
     EXPECT_EQ(PF_SmartAlert::MaxWidth(1600, 100), 600);
     EXPECT_EQ(PF_SmartAlert::MaxWidth(2560, 100), 844);
     EXPECT_EQ(PF_SmartAlert::MaxWidth(1600, 700), 716) << "never narrower than the buttons";
+    // The screen's width is its pixels, as the toolkit counts them.
+    PF_Wnd window("parent", PF_Rect(100, 100, 299, 199), false, 0, nullptr);
+    window.Show();
+    ProcessEvents();
+    const QScreen* screen = static_cast<QWidget*>(window.fSystemWindow)->screen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(PF_SmartAlert::ScreenWidthFor(&window), screen->availableGeometry().width());
+    EXPECT_EQ(PF_SmartAlert::ScreenWidthFor(nullptr), 1024);
 }
 
 TEST_F(PF_SmartAlertTest, ALetterPressesItsButtonUnlessATextFieldTakesLetters)

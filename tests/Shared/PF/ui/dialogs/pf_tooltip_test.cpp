@@ -187,6 +187,20 @@ TEST_F(PF_ToolTipTest, OnlyOneTipIsUpAndAKeyTakesItDownAndStillReachesTheWindow)
     EXPECT_EQ(fLayer->fKeys, std::vector<int>({'x'}));
 }
 
+// The keyboard belongs to the window under the tip, never to the tip's own:
+// a key typed there takes the tip down and still reaches the window's layer.
+TEST_F(PF_ToolTipTest, AKeyTypedInTheWindowTakesTheTipDown)
+{
+    Hover(50, 50);
+    Advance(0.8);
+    ASSERT_TRUE(Tip()->IsShowing());
+    Key(Content(), Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_FALSE(Tip()->IsShowing());
+    EXPECT_EQ(PF_ToolTip::gCurrentToolTip, nullptr);
+    EXPECT_EQ(fWindow->PopupLayerCount(), 0);
+    EXPECT_EQ(fLayer->fKeys.size(), 1u);
+}
+
 TEST_F(PF_ToolTipTest, ATextChangedWhileUpIsRebuiltAtOnceAndAPressInTheViewTakesItDown)
 {
     Hover(50, 50);

@@ -53,7 +53,10 @@ TEST_F(PF_AngleTest, AnglesAreKeptToOneTurnWhateverTheyAre)
         {5 * kPi / 2, kPi / 2, "90"},
         {0, 0, "0"},
         {2 * kPi, 0, "0"},
-        {1e30f, std::fmod(1e30f, 2 * kPi), nullptr},  // once a hang: wrapped in one step
+        // Large angles wrap by the exact 2 pi, as Python's math.fmod(v, 2 * math.pi)
+        // of the float gives; 1e30 was once a hang, wrapped in one step now.
+        {7765.3615f, 5.6274738f, "322.43"},
+        {1e30f, 3.9912560f, nullptr},
         {inf, 0, "0"},
         {-inf, 0, "0"},
         {std::numeric_limits<float>::quiet_NaN(), 0, "0"},
@@ -66,7 +69,7 @@ TEST_F(PF_AngleTest, AnglesAreKeptToOneTurnWhateverTheyAre)
         EXPECT_LT(fWidget->Value(), 2 * kPi);
         if (c.field)
             EXPECT_STREQ(fWidget->NumberField()->Value(), c.field);
-        EXPECT_NEAR(PF_AngleKnob::WrapAngle(c.given), c.stored, 1e-4);
+        EXPECT_NEAR(PF_AngleKnob::WrapAngle(c.given), c.stored, 1e-6);
     }
 }
 
@@ -91,7 +94,9 @@ TEST_F(PF_AngleTest, TypingInTheFieldTurnsTheKnobAndTheFieldShowsTheWrappedAngle
     EXPECT_STREQ(field->Value(), "0");
     field->SetValue("1e9", false, false);
     fWidget->HandleMessage(std::make_unique<PF_Message>(PF_AngleWidget::kFieldMessage).get());
-    EXPECT_NEAR(Degrees(fWidget->Value()), std::fmod(1000000.0f, 360.0f), 1e-2) << "kept to a million degrees";
+    // Kept to a million degrees: the float nearest that many radians, wrapped as
+    // Python's math.fmod(v, 2 * math.pi) wraps it.
+    EXPECT_NEAR(Degrees(fWidget->Value()), 280.0257f, 1e-3) << "kept to a million degrees";
 }
 
 TEST_F(PF_AngleTest, ThePointerSetsTheAngleAndShiftSnapsTo45Degrees)

@@ -52,12 +52,18 @@ TEST_F(PF_SplitViewTest, TheDefaultSplitGivesEqualPanesLessHalfTheThickness)
     EXPECT_EQ(fPanes[0]->Frame(), PF_Rect(0, 0, 99, 198)) << "199 rows high";
     EXPECT_EQ(fPanes[1]->Frame(), PF_Rect(0, 203, 99, 399)) << "197 rows high from row 203";
 
-    // A third pane resets the split to equal thirds, each less half the thickness.
+    // A third pane resets the split to equal thirds, the two splitters' ten
+    // rows shared among the three panes: none of them is more than a row
+    // shorter than another.
     split->AddChild(new BoundedPane());
     ASSERT_EQ(split->SplitCount(), 2);
-    const float third = 100.0f / 3.0f;
-    EXPECT_FLOAT_EQ(split->SplitPositions()[0], third - 2.0f / 4.01f);
-    EXPECT_FLOAT_EQ(split->SplitPositions()[1], third + third - 2.0f / 4.01f);
+    split->AdjustSubviews();
+    EXPECT_EQ(split->SplitterRects()[0], PF_Rect(0, 131, 99, 135));
+    EXPECT_EQ(split->SplitterRects()[1], PF_Rect(0, 266, 99, 270));
+    const PF_View* third = split->Children().back();
+    EXPECT_EQ(fPanes[0]->Frame(), PF_Rect(0, 0, 99, 130)) << "131 rows";
+    EXPECT_EQ(fPanes[1]->Frame(), PF_Rect(0, 135, 99, 265)) << "131 rows";
+    EXPECT_EQ(third->Frame(), PF_Rect(0, 270, 99, 399)) << "130 rows";
     // Fewer than two panes: no splitter.
     PF_View* last = split->Children().back();
     split->RemoveChild(last);

@@ -137,9 +137,16 @@ TEST_F(PF_ScreenTest, TheColourUnderThePointerIsReadFromTheScreen)
         window->CloseWhenIdle();
         x += 150;
     }
+    ProcessEvents();
+    // Beside every window the offscreen platform has nothing to read.
+    QCursor::setPos(5, 5);
+    ProcessEvents();
+    ASSERT_EQ(QGuiApplication::topLevelAt(QCursor::pos()), nullptr);
+    rgb_color kept {1, 2, 3, 4};
+    EXPECT_FALSE(PF_Screen::ColorAtMouseLocation(&kept));
+    EXPECT_EQ(kept, (rgb_color {1, 2, 3, 4}));
     QCursor::setPos(5000, 5000);  // on no screen
     ProcessEvents();
-    rgb_color kept {1, 2, 3, 4};
     if (QGuiApplication::screenAt(QCursor::pos()) == nullptr) {
         EXPECT_FALSE(PF_Screen::ColorAtMouseLocation(&kept));
         EXPECT_EQ(kept, (rgb_color {1, 2, 3, 4}));
