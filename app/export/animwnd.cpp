@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -287,17 +288,18 @@ bool AnimWnd::OpenMovie()
     }
     if (FFMPEGWriter* encoder = fMovieWriter.Encoder())
         (void)encoder->Close();
+    fFailed = true;
     if (const PF_Error* error = fMovieWriter.GetError()) {
         if (error->Code() == 6902)
-            PF_DoAlert(this, 1,
-                       ExportText("/Windows/Animation/IncompatibleCompression=The compression method you chose does not "
-                            "appear to be compatible"),
-                       ExportText("/Windows/Animation/IncompatibleCompression2=with Zavo. Please choose another type of "
-                            "movie compression."),
-                       nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+            ReportFailure(ExportText("/Windows/Animation/IncompatibleCompression=The compression method you chose does "
+                                     "not appear to be compatible"),
+                          ExportText("/Windows/Animation/IncompatibleCompression2=with Zavo. Please choose another type "
+                                     "of movie compression."));
         else
-            PF_DoAlert(this, 1, ExportText("/Windows/Animation/UnableToCreateMovie=Unable to create movie"),
-                       error->Reason().Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+            ReportFailure(ExportText("/Windows/Animation/UnableToCreateMovie=Unable to create movie"),
+                          error->Reason().Buffer());
+    } else if (fStandalone) {
+        ReportFailure(ExportText("/Windows/Animation/UnableToCreateMovie=Unable to create movie"), nullptr);
     }
     return false;
 }
@@ -316,8 +318,7 @@ bool AnimWnd::OpenAnimatedGIF()
         fGIFOpen = true;
         return true;
     }
-    PF_DoAlert(this, 1, ExportText("/Windows/Animation/UnableToCreateAnimatedGIF=Unable to create Animated GIF"), nullptr,
-               nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+    ReportFailure(ExportText("/Windows/Animation/UnableToCreateAnimatedGIF=Unable to create Animated GIF"), nullptr);
     return false;
 }
 
@@ -367,6 +368,26 @@ void AnimWnd::QuitApplication()
     QuitExportApplication(sQuitApplication);
 }
 
+// In the document window's process the user is told in an alert. A standalone
+// window was started from a command line, where nobody may be there to answer:
+// the failure goes to standard error and the process ends with its status.
+void AnimWnd::ReportFailure(const char* message, const char* explanation)
+{
+    fFailed = true;
+    if (!fStandalone) {
+        PF_DoAlert(this, 1, message, explanation, nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
+    const PF_Path& path = fRenderOptions->savePath;
+    const bool explained = explanation && *explanation && strcmp(explanation, path.Buffer()) != 0;
+    fprintf(stderr, "Error (%d): %s: %s%s%s%s\n", kFailedStatus, message, path.Buffer(), explained ? " (" : "",
+            explained ? explanation : "", explained ? ")" : "");
+    fflush(stderr);
+    if (fOnFailed)
+        fOnFailed(kFailedStatus);
+    QuitApplication();
+}
+
 // --- Closing ---
 
 bool AnimWnd::CloseOK()
@@ -401,22 +422,49 @@ void AnimWnd::OnClose()
     PF_Wnd::OnClose();
 }
 
-// A movie opens in its application; the first file of a sequence, or the
-// output itself, is shown in a file viewer.
+// The file to show: the first file of an image or SVG sequence, else the
+// output itself. A standalone window opens a movie in its application and
+// shows anything else in a file viewer; in the document window's process a
+// notice tells that the export is done and offers both. A cancelled export
+// of the document window says nothing.
 void AnimWnd::ShowResult()
 {
     const ZavoRenderOptions& o = *fRenderOptions;
     if (o.savePath.IsEmpty() || fFailed)
         return;
+    const int kind = FormatKind();
+    const PF_Path shown =
+        kind == EXPORT_FORMAT_IMAGE || kind == EXPORT_FORMAT_SVG ? ZavoExport::FramePathForPath(o.savePath, o.startFrame)
+                                                                 : o.savePath;
+    if (!fStandalone) {
+        if (!fCancel && sAnnounceResult)
+            sAnnounceResult(shown.Buffer(), fMovieOpen || fGIFOpen);
+        return;
+    }
     if (fMovieOpen) {
         if (sOpenResult)
             sOpenResult(o.savePath.Buffer());
         return;
     }
-    const int kind = FormatKind();
-    const PF_Path shown =
-        kind == EXPORT_FORMAT_IMAGE || kind == EXPORT_FORMAT_SVG ? ZavoExport::FramePathForPath(o.savePath, o.startFrame)
-                                                                 : o.savePath;
     if (sRevealResult)
         sRevealResult(shown.Buffer());
+}
+
+void AnimWnd::AnnounceResult(const char* path, bool playable)
+{
+    PF_AlertInfo notice;
+    notice.fMessage = PF_String(ExportText("/Windows/Animation/ExportFinished=The export has finished:")) + " " +
+                      PF_Path(path).Name();
+    notice.fExplanation = path;
+    notice.fButton1 = ExportText("/Strings/OK=OK");
+    notice.fButton2 = ExportText("/Windows/Animation/ShowInFolder=Show in Folder");
+    notice.fButton3 = playable ? ExportText("/Windows/Animation/Play=Play") : ExportText("/Windows/Animation/Open=Open");
+    notice.fButtonCount = 3;
+    notice.fDefaultButton = 0;
+    notice.fCancelButton = 0;
+    const int answer = PF_DoAlert(PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr, notice);
+    if (answer == 1 && sRevealResult)
+        sRevealResult(path);
+    else if (answer == 2 && sOpenResult)
+        sOpenResult(path);
 }

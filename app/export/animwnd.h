@@ -57,13 +57,25 @@ public:
     static bool UsesThreadedManager(bool multithreading, int processors, int width, int height, int movies);
 
     // How a finished export shows its result; tests replace them. `Open`
-    // opens a movie in its application, `Reveal` shows a file in a file viewer.
+    // opens a file in its application, `Reveal` shows a file in a file viewer,
+    // `Announce` shows, once the window has gone, the notice of an export of
+    // the document window (see AnnounceResult).
     static std::function<void(const char* path)> sOpenResult;
     static std::function<void(const char* path)> sRevealResult;
+    static std::function<void(const char* path, bool playable)> sAnnounceResult;
+    // The notice that an export has finished: it names the file and offers to
+    // show it in a file viewer or to play (a movie or animated GIF) or open it.
+    static void AnnounceResult(const char* path, bool playable);
     // Ends the application after a standalone window; tests replace it.
     static std::function<void()> sQuitApplication;
     // Told when the window has closed.
     std::function<void(AnimWnd*)> fOnClosed;
+    // Told, in a standalone window, the process status of a failed export
+    // before the application is asked to quit.
+    std::function<void(int status)> fOnFailed;
+    // The status of an export that could not make or finish its output, as
+    // the command-line renderer ends with it.
+    static constexpr int kFailedStatus = 109;
 
     // State, read by tests and the owner.
     bool RenderDone() const { return fRenderDone.load(); }
@@ -108,6 +120,7 @@ private:
     void JoinRender();
     void StopRender(bool keepLoopTurning);
     void QuitApplication();
+    void ReportFailure(const char* message, const char* explanation);
     void ShowResult();
     int BarHeight() const;
     int FormatKind() const;

@@ -235,8 +235,8 @@ void AnimWnd::RenderEnded()
     if (fCancel || fClosed)
         return;
     if (fFailed) {
-        PF_DoAlert(this, 1, ExportText("/Windows/Animation/UnableToWriteOutput=Unable to write the rendered output"),
-                   fRenderOptions->savePath.Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+        ReportFailure(ExportText("/Windows/Animation/UnableToWriteOutput=Unable to write the rendered output"),
+                      fRenderOptions->savePath.Buffer());
         return;
     }
     if (!fCloseTimer)

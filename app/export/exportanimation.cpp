@@ -18,8 +18,23 @@
 
 namespace {
 
-// The database's defaults over the document's frame range, in the format
-// chosen last.
+// The frame range the document was last exported with: its own settings from
+// this session, else the database's record of its file. False when it has
+// none that makes sense.
+bool LastExportedRange(ZavoDoc* doc, const ZavoExportSettingsDatabase& database, int& start, int& end)
+{
+    const ZavoExportSettings* last = doc->fExportSettings.fLoaded ? &doc->fExportSettings : nullptr;
+    if (!last && !doc->Path().IsEmpty())
+        last = database.SettingsFor(doc->Path().Buffer());
+    if (!last || last->fRenderOptions.startFrame < 0 || last->fRenderOptions.endFrame < last->fRenderOptions.startFrame)
+        return false;
+    start = last->fRenderOptions.startFrame;
+    end = last->fRenderOptions.endFrame;
+    return true;
+}
+
+// The database's defaults over the document's frame range, or the range it
+// was last exported with, in the format chosen last.
 std::unique_ptr<ZavoRenderOptions> OptionsFor(ZavoDoc* doc, const ZavoExportSettingsDatabase& database)
 {
     auto options = std::make_unique<ZavoRenderOptions>(database.fDefaultOptions);
@@ -30,9 +45,11 @@ std::unique_ptr<ZavoRenderOptions> OptionsFor(ZavoDoc* doc, const ZavoExportSett
         options->outputFormat = ZavoExportFormat::FromString(preferred);
     }
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    options->startFrame = documents.StartFrame(doc);
-    const int end = documents.EndFrame(doc);
-    options->endFrame = end < 1 ? documents.AnimDuration(doc) : end;
+    if (!LastExportedRange(doc, database, options->startFrame, options->endFrame)) {
+        options->startFrame = documents.StartFrame(doc);
+        const int end = documents.EndFrame(doc);
+        options->endFrame = end < 1 ? documents.AnimDuration(doc) : end;
+    }
     options->savePath = PF_Path();
     return options;
 }

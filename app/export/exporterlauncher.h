@@ -13,6 +13,9 @@ public:
     static constexpr const char* kServerName = "ZavoExporterCommunicationServer_12";
 
     void Launch();
+    // Gives the paths to the exporter that runs already; false when none
+    // answers (or a socket left by one that ended lies there) or nothing is given.
+    static bool HandToRunningExporter(const PF_StringList& paths);
 
     bool fBatch = false;
     const PF_StringList* fPaths = nullptr;  // absolute paths, in order; not owned

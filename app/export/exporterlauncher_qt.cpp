@@ -21,12 +21,17 @@ bool StartNewInstance(const PF_StringList& arguments)
 
 std::function<bool(const PF_StringList&)> ExporterLauncher::sStartProcess = StartNewInstance;
 
+bool ExporterLauncher::HandToRunningExporter(const PF_StringList& paths)
+{
+    return PFi_DocumentHandOver::SendToRunningInstance(PFi_DocumentHandOver::SocketPath(kServerName), paths);
+}
+
 void ExporterLauncher::Launch()
 {
     PF_StringList none;
     const PF_StringList& paths = fPaths ? *fPaths : none;
     // A running exporter that does not answer within two seconds counts as none.
-    if (!fBatch && PFi_DocumentHandOver::SendToRunningInstance(PFi_DocumentHandOver::SocketPath(kServerName), paths))
+    if (!fBatch && HandToRunningExporter(paths))
         return;
     PF_StringList arguments;
     arguments.Add(fBatch ? "-batchexport" : "-exporter");

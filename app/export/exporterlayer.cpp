@@ -70,24 +70,39 @@ void ExporterLayer::AddToolBar()
     }
 }
 
+// Modifier flags 2 give the command key, 6 the command and Option keys.
 void ExporterLayer::AddMenus()
 {
     fMenuBar = new PF_MenuBar();
     auto* file = new PF_Menu(ExportText("/Menus/File/File=File"));
-    file->AddItem(ExportText("/Windows/Exporter/Add=Add..."), 'O', 5550, 0, "/Menus/File/Open");
+    file->AddItem(ExportText("/Menus/Exporter/File/AddBatchFiles=Add..."), 'O', 5550, 2,
+                  "/Menus/Exporter/File/AddBatchFiles");
+    file->AddItem("", 0, 0, 0, nullptr);
+    file->AddItem(ExportText("/Menus/Exporter/File/OpenExportProfile=Open Profile..."), 'O', 5501, 6,
+                  "/Menus/Exporter/File/OpenExportProfile");
     fRecentMenu = new PF_Menu("");
     for (int i = 0; i < 10; ++i)
         fRecentMenu->AddItem("-", 0, 5510 + i, 0, nullptr);
     fRecentMenu->AddItem("", 0, 0, 0, nullptr);
     fRecentMenu->AddItem(ExportText("/Menus/Exporter/File/ClearMenu=Clear Menu"), 0, 5530, 0, nullptr);
     file->AddSubMenu(ExportText("/Menus/Exporter/File/OpenRecentExportProfile=Open Recent Profile"), fRecentMenu);
-    file->AddItem(ExportText("/Windows/Exporter/SaveExportProfile=Save Profile..."), 'S', 5531, 0, "/Menus/File/Save");
+    file->AddItem("", 0, 0, 0, nullptr);
+    file->AddItem(ExportText("/Menus/Exporter/File/SaveExportProfile=Save Profile..."), 'S', 5531, 6,
+                  "/Menus/File/SaveExportProfile");
     file->AddItem("", 0, 0, 0, nullptr);
     file->AddItem(ExportText("/Menus/File/Close=Close"), 'W', -1010, 0, "/Menus/File/Close");
     fMenuBar->AddMenu(file);
-    auto* actions = new PF_Menu(ExportText("/Windows/Exporter/Actions=Actions"));
-    actions->AddItem(ExportText("/Windows/Exporter/StartPause=Start / Pause"), 0, 5555, 0, nullptr);
-    actions->AddItem(ExportText("/Windows/Exporter/Stop=Stop"), 0, 5556, 0, nullptr);
+    auto* actions = new PF_Menu(ExportText("/Menus/Actions/Actions=Actions"));
+    actions->AddItem(ExportText("/Menus/Exporter/Actions/StartPause=Start / Pause"), 'G', 5555, 2, nullptr);
+    actions->AddItem(ExportText("/Menus/Exporter/Actions/Stop=Stop"), '.', 5556, 2, nullptr);
+    actions->AddItem("", 0, 0, 0, nullptr);
+    actions->AddItem(ExportText("/Menus/Exporter/File/AddBatchFiles=Add..."), 'O', 5550, 2,
+                     "/Menus/Exporter/File/AddBatchFiles");
+    actions->AddItem(ExportText("/Menus/Exporter/Actions/Remove=Remove"), 0, 5551, 0, nullptr);
+    actions->AddItem(ExportText("/Menus/Exporter/Actions/Duplicate=Duplicate"), 'D', 5552, 2, nullptr);
+    actions->AddItem(ExportText("/Menus/Exporter/Actions/Settings=Settings"), 'E', 5554, 2, nullptr);
+    actions->AddItem("", 0, 0, 0, nullptr);
+    actions->AddItem(ExportText("/Menus/Exporter/Actions/ShowDocumentInFinder=Show In Finder"), 'R', 5559, 2, nullptr);
     fMenuBar->AddMenu(actions);
     AddChild(fMenuBar);
     AddMenuBar(fMenuBar);
@@ -115,10 +130,14 @@ void ExporterLayer::UpdateMenus()
     if (!fMenuBar)
         return;
     const int state = fState.load();
+    const bool rows = fTable && fTable->CountItems() > 0;
+    const bool selected = fTable && !fTable->SelectedItems().empty();
     for (int i = 0; i < fMenuBar->CountMenus(); ++i) {
         PF_Menu* menu = fMenuBar->MenuAt(i);
-        menu->SetEnabled(5556, state != kIdle);
-        menu->SetEnabled(5531, fTable && fTable->CountItems() > 0);
+        menu->SetEnabled(5555, rows);
+        menu->SetEnabled(5556, state == kRendering);
+        for (int command : {5551, 5552, 5554, 5559})
+            menu->SetEnabled(command, selected);
     }
 }
 

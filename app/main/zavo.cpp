@@ -253,5 +253,5 @@ int PF_Main()
     delete PF_KeyBindingManager::sSharedMgr;
     PF_KeyBindingManager::sSharedMgr = nullptr;
     M_BrushLoader::UnloadBrushes();
-    return status;
+    return status != 0 ? status : app.fExitStatus;
 }

@@ -92,6 +92,7 @@ public:
     PF_Wnd* fExporterWnd = nullptr;
     PF_Wnd* fBatchExportWnd = nullptr;
     bool fPrefsWereReset = false;
+    int fExitStatus = 0;  // the process's status when the run itself ends well
     bool fEditorMode = false;
     PF_Path fWatchedKeyBindingsFile;
     std::unique_ptr<AutoUpdater> fAutoUpdater;  // the editor's update feed; none in the other modes

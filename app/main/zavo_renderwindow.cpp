@@ -17,7 +17,7 @@
 // The arguments are the command-line renderer's; the first document renders
 // to its output while the window shows it, and the window's close ends the
 // program. Arguments that render nothing end it at once with the renderer's
-// status.
+// status; an output that cannot be made or finished ends it with the window's.
 void Zavo::OpenRenderWindow()
 {
     fSavePrefsOnQuit = false;
@@ -51,5 +51,9 @@ void Zavo::OpenRenderWindow()
     auto* window =
         new AnimWnd(PF_Rect(0, 0, w - 1, h + PF_BaseWidget::StandardHeight()), &doc, options.release(), this, false, true);
     window->fOnClosed = [this](AnimWnd* closed) { WindowGone(closed); };
+    // The output may have failed to open while the window was being made.
+    window->fOnFailed = [this](int status) { fExitStatus = status; };
+    if (window->RenderFailed())
+        fExitStatus = AnimWnd::kFailedStatus;
     fRenderWnd = window;
 }

@@ -160,19 +160,11 @@ void Zavo::CheckTouchSupport()
 }
 
 // The exporter's and batch exporter's windows sit in the middle of the first
-// screen; files named after the switch go into them.
+// screen; files named after the switch go into them. An exporter started with
+// files while another runs hands them to that one and ends: the queue is one.
 void Zavo::OpenExportWindow()
 {
-    const PF_Rect area = fWindows->UsableScreenArea();
-    const int w = area.right - area.left + 1;
-    const int h = area.bottom - area.top + 1;
     const bool batch = fMode == CommandLineMode::kBatchExport;
-    PF_Rect frame = batch ? PF_Rect(0, 0, 399, 299) : PF_Rect(0, 0, 799, 359);
-    const int dx = batch ? w / 2 - 200 : w / 2 - 400;
-    const int dy = batch ? h / 2 - 150 : h / 2 - 180;
-    frame = PF_Rect(frame.left + dx, frame.top + dy, frame.right + dx, frame.bottom + dy);
-    PF_Wnd* window = fWindows->OpenExportWindow(*this, frame, batch);
-    (batch ? fBatchExportWnd : fExporterWnd) = window;
     PF_StringList files;
     for (int i = 2; i < fCommandLineArguments.Count(); ++i) {
         PF_Path file(fCommandLineArguments[i]);
@@ -180,6 +172,20 @@ void Zavo::OpenExportWindow()
         if (!file.IsEmpty() && IsExistingFile(file.Buffer()))
             files.Add(file.Buffer());
     }
+    if (!batch && files.Count() > 0 && fWindows->HandToRunningExporter(files)) {
+        fSavePrefsOnQuit = false;
+        PF_PostQuitRequest();
+        return;
+    }
+    const PF_Rect area = fWindows->UsableScreenArea();
+    const int w = area.right - area.left + 1;
+    const int h = area.bottom - area.top + 1;
+    PF_Rect frame = batch ? PF_Rect(0, 0, 399, 299) : PF_Rect(0, 0, 799, 359);
+    const int dx = batch ? w / 2 - 200 : w / 2 - 400;
+    const int dy = batch ? h / 2 - 150 : h / 2 - 180;
+    frame = PF_Rect(frame.left + dx, frame.top + dy, frame.right + dx, frame.bottom + dy);
+    PF_Wnd* window = fWindows->OpenExportWindow(*this, frame, batch);
+    (batch ? fBatchExportWnd : fExporterWnd) = window;
     if (files.Count() > 0)
         fWindows->DropFiles(window, files);
 }

@@ -28,4 +28,7 @@ public:
     virtual void StopWork(PF_Wnd* window) = 0;
     // Export profiles named at launch go to the exporter (a running one or a new one).
     virtual void LaunchExporter(const PF_StringList& profiles) = 0;
+    // Documents named at an exporter's launch go to the exporter that runs
+    // already; false when none answers.
+    virtual bool HandToRunningExporter(const PF_StringList& paths) = 0;
 };

@@ -12,6 +12,7 @@ public:
     PF_Wnd* OpenExportWindow(Zavo& app, PF_Rect frame, bool batch) override;
     void DropFiles(PF_Wnd* window, PF_StringList& paths) override;
     void LaunchExporter(const PF_StringList& profiles) override;
+    bool HandToRunningExporter(const PF_StringList& paths) override;
     // The plain windows do no work.
     bool WorkFinished(PF_Wnd*) override { return true; }
     void StopWork(PF_Wnd*) override {}

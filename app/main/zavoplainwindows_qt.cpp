@@ -56,6 +56,11 @@ void ZavoPlainWindows::DropFiles(PF_Wnd* window, PF_StringList& paths)
     window->OnFileDrop(paths, PF_Point(8, 8), 0);
 }
 
+bool ZavoPlainWindows::HandToRunningExporter(const PF_StringList& paths)
+{
+    return ExporterLauncher::HandToRunningExporter(paths);
+}
+
 void ZavoPlainWindows::LaunchExporter(const PF_StringList& profiles)
 {
     ExporterLauncher launcher;

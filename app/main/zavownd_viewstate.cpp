@@ -9,6 +9,7 @@
 #include "toolscript.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavolayer.h"
 #include "zavopanel.h"
 #include "zavoview.h"
 
@@ -56,6 +57,7 @@ void ZavoWnd::SaveDocumentViewState(bool thenAutosave)
     view.fShowOutputOnly = ZavoGlobals::HideOffscreen;
     view.fShowVideoSafeZones = ZavoGlobals::NTSCSafe;
     view.fShowRuleOfThirds = ZavoGlobals::ShowRuleOfThirds;
+    view.fCurrentLayer = doc->SelLayer() ? PF_String(doc->SelLayer()->UUID()) : PF_String();
     if (fLayerWnd) {
         state->fLayerFilterText = fLayerWnd->FilterText();
         state->fLayerFilterToggle = fLayerWnd->FilterToggle();

@@ -76,8 +76,70 @@ TEST_F(ExportWindowTest, AWindowOfTheDocumentWindowClosesAndTellsItsOwner)
     ProcessEvents();
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(fQuits, 0);
-    ASSERT_EQ(fRevealed.size(), 1u);
-    EXPECT_TRUE(std::filesystem::exists(fRevealed[0])) << fRevealed[0];
+    // The window's end is announced with the sequence's first file.
+    EXPECT_TRUE(fRevealed.empty());
+    ASSERT_EQ(fAnnounced.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(fAnnounced[0])) << fAnnounced[0];
+}
+
+namespace {
+
+PF_AlertInfo gNotice;
+int gNoticeAnswer = 0;
+int RecordNotice(PF_AlertInfo& info)
+{
+    gNotice = info;
+    return gNoticeAnswer;
+}
+
+}  // namespace
+
+// The notice of a finished export names the file; its buttons leave it,
+// show it in a file viewer, or play a movie (open other output); Escape and
+// Return leave it.
+TEST_F(ExportWindowTest, TheNoticeOfAFinishedExportShowsOrPlaysTheFile)
+{
+    const struct {
+        bool playable;
+        int answer;
+        const char* third;
+        int revealed, opened;
+    } kCases[] = {{true, 0, "Play", 0, 0}, {true, 1, "Play", 1, 0}, {true, 2, "Play", 0, 1}, {false, 2, "Open", 0, 1}};
+    const std::string movie = At("out/walk.mp4");
+    const PF_AlertHook previous = PF_SetAlertHook(RecordNotice);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        fRevealed.clear();
+        fOpened.clear();
+        gNoticeAnswer = c.answer;
+        AnimWnd::AnnounceResult(movie.c_str(), c.playable);
+        EXPECT_EQ(gNotice.fMessage, PF_String("The export has finished: walk.mp4"));
+        EXPECT_EQ(gNotice.fExplanation, PF_String(movie.c_str()));
+        EXPECT_EQ(gNotice.fButton2, PF_String("Show in Folder"));
+        EXPECT_EQ(gNotice.fButton3, PF_String(c.third));
+        EXPECT_EQ(gNotice.fDefaultButton, 0);
+        EXPECT_EQ(gNotice.fCancelButton, 0);
+        EXPECT_EQ(fRevealed, std::vector<std::string>(c.revealed, movie));
+        EXPECT_EQ(fOpened, std::vector<std::string>(c.opened, movie));
+    }
+    PF_SetAlertHook(previous);
+}
+
+// The program's own announcer waits for the main loop: the window that asks
+// is being deleted. A movie of the document window's export is announced as
+// one to play, once the window has closed.
+TEST_F(ExportWindowTest, AMovieOfTheDocumentWindowIsAnnouncedAfterItsWindowHasGone)
+{
+    const std::string movie = At("walk.mp4");
+    auto doc = MakeDocument(32, 24, 3);
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), MakeOptions("Preset|MP4 (MPEG4-AAC)", movie, 3),
+                               nullptr, true, false);
+    WaitForRender(window);
+    Advance(1.0);
+    ProcessEvents();
+    EXPECT_EQ(fAnnounced, std::vector<std::string>{movie + " playable"});
+    EXPECT_TRUE(fOpened.empty());
+    EXPECT_EQ(Probe(movie), "32,24,3\n");
 }
 
 TEST_F(ExportWindowTest, ClosingWhileRenderingAsksAndNoKeepsRendering)
@@ -153,6 +215,23 @@ TEST_F(ExportWindowTest, OneBarWithoutMultithreadingAndThePreviewBelowIt)
     CloseWindow(window);
 }
 
+// Standalone, a window is its command line's: the failure is not asked about
+// but told on standard error, and the application is asked to quit.
+TEST_F(ExportWindowTest, AStandaloneWindowWhoseMovieCannotBeMadeQuitsWithoutAsking)
+{
+    auto doc = MakeDocument(32, 32, 2);
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(),
+                               MakeOptions("Preset|MP4 (MPEG4-AAC)", "/proc/no-such-folder/x.mp4", 2), nullptr,
+                               false, true);
+    EXPECT_TRUE(window->RenderFailed());
+    EXPECT_TRUE(window->RenderDone());
+    EXPECT_FALSE(window->RenderRunning());
+    EXPECT_EQ(fQuits, 1);
+    CloseWindow(window);
+    EXPECT_TRUE(fOpened.empty());
+    EXPECT_TRUE(fRevealed.empty());
+}
+
 TEST_F(ExportWindowTest, AMovieThatCannotBeMadeAlertsAndRendersNothing)
 {
     auto doc = MakeDocument(32, 32, 2);
@@ -168,6 +247,7 @@ TEST_F(ExportWindowTest, AMovieThatCannotBeMadeAlertsAndRendersNothing)
     EXPECT_TRUE(window->CloseOK());  // nothing runs: nothing is asked
     CloseWindow(window);
     EXPECT_TRUE(fOpened.empty());
+    EXPECT_TRUE(fAnnounced.empty());
 }
 
 TEST(AnimViewPlacement, AnImageThatFitsIsCentredAndALargerOneNeverShowsItsEdgeInside)

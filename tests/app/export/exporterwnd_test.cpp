@@ -509,6 +509,27 @@ TEST_F(ExporterWndTest, DroppedFilesOpenProfilesQueueProjectsAndNameWhatCannotBe
     ProcessEvents();
 }
 
+// The exporter process's own menus: Ctrl+Alt+S saves the queue as a profile
+// through the save panel; Ctrl+S is not bound to it.
+TEST_F(ExporterWndTest, CtrlAltSSavesTheQueueAsAProfile)
+{
+    Touch(At("walk.zavo"));
+    auto* window = new ExporterWnd(PF_Rect(0, 0, 799, 359), nullptr, true);
+    window->Show();
+    ProcessEvents();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    auto* content = static_cast<QWidget*>(window->fSystemWindow);
+    Key(content, Qt::Key_S, Qt::ControlModifier);  // an unanswered panel would fail the test
+    ProcessEvents();
+    Answer(PF_ModalAnswer::Path("save", At("queue.zavoexport").c_str()));
+    Key(content, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    ProcessEvents();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(At("queue.zavoexport")));
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, MissingProjectsOfAProfileAreLocatedOrSkipped)
 {
     for (const char* file : {"a.zavo", "b.zavo", "c.zavo", "moved.zavo"})

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,12 +38,17 @@ protected:
         AnimWnd::sQuitApplication = [this] { ++fQuits; };
         AnimWnd::sOpenResult = [this](const char* path) { fOpened.push_back(path); };
         AnimWnd::sRevealResult = [this](const char* path) { fRevealed.push_back(path); };
+        fAnnouncer = AnimWnd::sAnnounceResult;
+        AnimWnd::sAnnounceResult = [this](const char* path, bool playable) {
+            fAnnounced.push_back(std::string(path) + (playable ? " playable" : ""));
+        };
     }
     void TearDown() override
     {
         AnimWnd::sQuitApplication = nullptr;
         AnimWnd::sOpenResult = nullptr;
         AnimWnd::sRevealResult = nullptr;
+        AnimWnd::sAnnounceResult = fAnnouncer;
         // Windows that closed are deleted by the toolkit's next turn.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ProcessEvents();
@@ -109,4 +115,6 @@ protected:
     int fQuits = 0;
     std::vector<std::string> fOpened;
     std::vector<std::string> fRevealed;
+    std::vector<std::string> fAnnounced;  // each notice's file, and whether it plays
+    std::function<void(const char*, bool)> fAnnouncer;  // the program's own
 };

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 class RenderWithInterface : public PF_ScratchFolderTest {};
 
 TEST_F(RenderWithInterface, TheShippedSampleBecomesAMovieAndTheProgramEnds)
@@ -29,4 +33,36 @@ TEST_F(RenderWithInterface, ArgumentsThatRenderNothingEndWithTheRenderersStatus)
     std::string errors;
     EXPECT_EQ(RunZavo({"-rui"}, &errors), 103);
     EXPECT_EQ(RunZavo({"-rui", At("missing.zavo"), "-f", "png"}, &errors), 107);
+}
+
+// A render whose output cannot be made, or not finished (the disk full as a
+// file size limit gives it), tells why on standard error and ends the program
+// with the command-line renderer's status instead of waiting at an alert.
+TEST_F(RenderWithInterface, AFailedRenderReportsAndEndsWithItsStatus)
+{
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    const struct {
+        const char* name;
+        std::vector<std::string> output;
+        rlim_t fileSizeLimit;
+        const char* said;
+    } kCases[] = {
+        {"no folder", {"-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-o", "/proc/no-such-folder/s.mp4"},
+         RLIM_INFINITY, "Unable to create movie"},
+        {"no folder for a GIF", {"-f", "gif", "-o", "/proc/no-such-folder/s.gif"}, RLIM_INFINITY,
+         "Unable to create Animated GIF"},
+        {"full disk", {"-f", "png", "-o", "frames/s.png"}, 4096, "Unable to write the rendered output"},
+    };
+    std::filesystem::create_directories(At("frames"));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"-rui", sample, "-start", "1", "-end", "3"};
+        for (const std::string& word : c.output)
+            arguments.push_back(word.rfind("frames/", 0) == 0 ? At(word) : word);
+        std::string errors;
+        Start start;
+        start.fileSizeLimit = c.fileSizeLimit;
+        EXPECT_EQ(RunZavo(arguments, &errors, start), 109);
+        EXPECT_NE(errors.find(std::string("Error (109): ") + c.said), std::string::npos) << errors;
+    }
 }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,10 +90,9 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    // Starts the editor, waits until it listens for documents (its quit path
-    // is in place by then) and, under a display, until its window shows; then
-    // asks it to quit `requests` times. The exit status.
-    int RunAndQuit(int requests, const std::function<void()>& whileRunning = nullptr)
+    // Starts the program with the arguments in the fresh home, under the
+    // display when there is one; its output goes to out.txt and err.txt.
+    pid_t Launch(const std::vector<std::string>& arguments = {})
     {
         const pid_t child = fork();
         if (child == 0) {
@@ -107,11 +107,39 @@ protected:
                 unsetenv("WAYLAND_DISPLAY");
                 unsetenv("QT_QPA_PLATFORM");
             }
-            if (!freopen(At("out.txt").c_str(), "w", stdout) || !freopen(At("err.txt").c_str(), "w", stderr))
+            if (!freopen(At("out.txt").c_str(), "a", stdout) || !freopen(At("err.txt").c_str(), "a", stderr))
                 _exit(98);
-            execl(ZAVO_PROGRAM, ZAVO_PROGRAM, static_cast<char*>(nullptr));
+            std::vector<char*> argv{const_cast<char*>(ZAVO_PROGRAM)};
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(ZAVO_PROGRAM, argv.data());
             _exit(127);
         }
+        return child;
+    }
+
+    // The exit status once the program has ended by itself, -1 when it did not
+    // end within the limit (it is killed then) or did not exit.
+    static int Await(pid_t child, std::chrono::milliseconds limit = std::chrono::minutes(1))
+    {
+        int status = 0;
+        if (!WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, limit)) {
+            kill(child, SIGKILL);  // a program that does not end fails the test instead of hanging it
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Starts the editor, waits until it listens for documents (its quit path
+    // is in place by then) and, under a display, until its window shows; then
+    // asks it to quit `requests` times. The exit status.
+    int RunAndQuit(int requests, const std::function<void()>& whileRunning = nullptr)
+    {
+        std::filesystem::remove(At("out.txt"));
+        std::filesystem::remove(At("err.txt"));
+        const pid_t child = Launch();
         const bool listening = WaitFor([&] { return std::filesystem::exists(At("run/zavo.documents")); });
         const bool shown = !HasDisplay() || WaitFor(WindowTitledZavoShown);
         EXPECT_TRUE(listening);
@@ -120,13 +148,7 @@ protected:
             whileRunning();
         for (int i = 0; i < requests; ++i)
             kill(child, SIGTERM);
-        int status = 0;
-        if (!WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; })) {
-            kill(child, SIGKILL);  // a refused quit fails the test instead of hanging it
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return Await(child);
     }
 
     static std::string Output(const std::string& command)
@@ -585,4 +607,40 @@ TEST_F(ZavoEditorProgram, SigtermWhileAModalDialogIsOpenEndsTheDialogAndQuits)
         << Read(At("err.txt"));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(std::filesystem::exists(UserFile()));
+}
+
+// The exporter's queue is one: a second exporter started with a document while
+// the first runs hands it over and ends at once. Killed, the first leaves its
+// socket behind: the next exporter finds nobody answering there, listens in
+// its place (a new socket) and takes the documents of a later one.
+TEST_F(ZavoEditorProgram, ASecondExporterHandsItsDocumentToTheRunningOneAndEnds)
+{
+    WriteWorkingDefaults();
+    std::filesystem::create_directories(At("docs"));
+    for (const char* file : {"sample.wav", "tree.png"})
+        std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/samples/" + file, At("docs/") + file);
+    for (const char* name : {"a", "b"})
+        std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj",
+                                   At("docs/") + name + ".zavoproj");
+    const std::string socket = At("run/ZavoExporterCommunicationServer_12.documents");
+    // The socket file's making, in nanoseconds; 0 while there is none.
+    const auto made = [&] {
+        struct stat status {};
+        return stat(socket.c_str(), &status) == 0 ? status.st_ctim.tv_sec * 1000000000LL + status.st_ctim.tv_nsec : 0LL;
+    };
+
+    const pid_t first = Launch({"-exporter", At("docs/a.zavoproj")});
+    ASSERT_TRUE(WaitFor([&] { return made() != 0; }));
+    EXPECT_EQ(Await(Launch({"-exporter", At("docs/b.zavoproj")})), 0);
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    const long long stale = made();
+    ASSERT_NE(stale, 0);
+
+    const pid_t next = Launch({"-exporter", At("docs/b.zavoproj")});
+    EXPECT_TRUE(WaitFor([&] { return made() != 0 && made() != stale; }));
+    EXPECT_EQ(Await(Launch({"-exporter", At("docs/a.zavoproj")})), 0);
+    kill(next, SIGTERM);
+    EXPECT_EQ(Await(next), 0);
+    EXPECT_EQ(Read(At("err.txt")).find("Could not register"), std::string::npos) << Read(At("err.txt"));
 }

@@ -172,6 +172,35 @@ TEST_F(ZavoStartup, TheBatchExporterGetsOnlyTheExistingFilesAsAbsolutePaths)
     EXPECT_EQ(fWindows.fDropped, std::vector<std::string>({At("docs/one.zavo"), At("docs/two.zavo")}));
 }
 
+// While an exporter runs, another started with files gives them to it and ends
+// without a window and without writing preferences; the batch exporter and an
+// exporter without files open their own window.
+TEST_F(ZavoStartup, AnExporterStartedWithFilesWhileAnotherRunsHandsThemOverAndEnds)
+{
+    Write(At("docs/a.zavo"), "x");
+    Write(At("docs/b.zavo"), "x");
+    const struct {
+        const char* word;
+        bool withFiles;
+        bool handed;
+    } kCases[] = {{"-exporter", true, true}, {"-exporter", false, false}, {"-batchexport", true, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.word) + (c.withFiles ? " with files" : ""));
+        fWindows.Reset();
+        fWindows.fExporterRuns = true;
+        PF_App::fCommandLineArguments.Clear();
+        PF_App::fCommandLineArguments.Add("zavo");
+        Zavo& app = c.withFiles ? MakeApp({c.word, At("docs/a.zavo").c_str(), At("docs/b.zavo").c_str()})
+                                : MakeApp({c.word});
+        app.ReadyToRun(nullptr);
+        EXPECT_EQ(fWindows.fHandedOver, c.handed ? std::vector<std::string>({At("docs/a.zavo"), At("docs/b.zavo")})
+                                                 : std::vector<std::string>());
+        EXPECT_EQ(fWindows.fExportFrames.size(), c.handed ? 0u : 1u);
+        EXPECT_EQ(app.fSavePrefsOnQuit, !c.handed);
+        fApp.reset();
+    }
+}
+
 TEST_F(ZavoStartup, ExportProfilesAloneGoToTheExporterAndAnyDocumentOpensTheEditor)
 {
     Write(At("p/a.zavoexport"), "{}");

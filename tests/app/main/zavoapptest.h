@@ -112,6 +112,14 @@ public:
         for (int i = 0; i < profiles.Count(); ++i)
             fProfiles.emplace_back(profiles[i]);
     }
+    bool HandToRunningExporter(const PF_StringList& paths) override
+    {
+        if (!fExporterRuns)
+            return false;
+        for (int i = 0; i < paths.Count(); ++i)
+            fHandedOver.emplace_back(paths[i]);
+        return true;
+    }
 
     void Reset()
     {
@@ -120,6 +128,7 @@ public:
         fBatch = false;
         fDropped.clear();
         fProfiles.clear();
+        fHandedOver.clear();
         fEditor.fLog.clear();
         fEditor.fPanels.clear();
         fEditor.fHasDocument = false;
@@ -137,6 +146,8 @@ public:
     bool fBatch = false;
     std::vector<std::string> fDropped;
     std::vector<std::string> fProfiles;
+    bool fExporterRuns = false;  // an exporter answers hand-offs
+    std::vector<std::string> fHandedOver;
 };
 
 class ZavoAppTest : public PF_QtApplicationTest {

@@ -23,6 +23,7 @@
 #include "meshlayer.h"
 #include "media_test_support.h"
 #include "pf_baseimage.h"
+#include "pf_contentview_qt.h"
 #include "pf_imageio.h"
 #include "pf_textcontrol.h"
 #include "pf_argumentlist.h"
@@ -501,6 +502,53 @@ TEST_F(FileCommandsTest, ExportAnimationRemembersTheLastSettingsOncePerDocument)
         }
     }
     EXPECT_EQ(records, 1);
+}
+
+// The dialog offers the range the document was last exported with: its own
+// from this session, else the database's record of its file, else the
+// document's range (the animation's end standing in for an end frame of 0).
+TEST_F(FileCommandsTest, ExportAnimationOffersTheLastRangeOfTheDocument)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->SetStartFrame(2);
+    doc->SetEndFrame(30);
+    doc->SetPath(WriteFile("Run.zavo", "saved").c_str());
+    fs::create_directories(PF_Path(fApp->ExporterSettingsPath()).Parent().Buffer());
+    {
+        ZavoExportSettingsDatabase database(fApp->ExporterSettingsPath().Buffer());
+        auto record = std::make_unique<ZavoExportSettings>();
+        record->fRenderOptions.startFrame = 4;
+        record->fRenderOptions.endFrame = 9;
+        record->fLoaded = true;
+        database.SetSettings(doc->Path().Buffer(), std::move(record));
+        ASSERT_TRUE(database.Save());
+    }
+    enum Source { kOwn, kDatabase, kDocument };
+    const struct {
+        Source source;
+        const char* start;
+        const char* end;
+    } kCases[] = {{kOwn, "7", "11"}, {kDatabase, "4", "9"}, {kDocument, "2", "30"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.start);
+        doc->fExportSettings.fLoaded = c.source == kOwn;
+        doc->fExportSettings.fRenderOptions.startFrame = 7;
+        doc->fExportSettings.fRenderOptions.endFrame = 11;
+        if (c.source == kDocument)
+            doc->SetPath("");
+        bool shown = false;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+            ASSERT_NE(dialog, nullptr);
+            shown = true;
+            EXPECT_STREQ(dialog->StartField()->Value(), c.start);
+            EXPECT_STREQ(dialog->EndField()->Value(), c.end);
+            run.fCancel();
+        }));
+        EXPECT_EQ(ExportAnimation::Run(fWindow, doc), nullptr);
+        EXPECT_TRUE(shown);
+    }
 }
 
 TEST_F(FileCommandsTest, MediaImportsHandEachFileToTheLayersPanel)

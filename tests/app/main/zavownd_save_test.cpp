@@ -3,6 +3,8 @@
 // close, numbered autosave files, Close All, Save All and Revert; a save that
 // fails on a full disk keeps the previous file and says so.
 #include "filesizelimit.h"
+#include "grouplayer.h"
+#include "meshlayer.h"
 #include "zavowndlifecycletest.h"
 
 #include <QFileDialog>
@@ -46,6 +48,33 @@ TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePr
     EXPECT_EQ(Read(path), saved);
     for (const auto& entry : std::filesystem::directory_iterator(At("")))
         EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos) << entry.path();
+}
+
+// Reopened, a document has the layer that was current when it was saved as its
+// current layer, not the last one added.
+TEST_F(ZavoWndLifeTest, AReopenedDocumentKeepsTheLayerThatWasCurrent)
+{
+    Open();
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoLayer* first = doc->SelLayer();
+    ASSERT_NE(first, nullptr);
+    auto* second = new MeshLayer();
+    second->SetDoc(doc);
+    second->SetName("Layer 2");
+    doc->Root()->AddLayer(second, true);
+    doc->SetSelLayer(first, false, false);
+    const std::string uuid = first->UUID();
+    const std::string path = At("walk.zavo");
+    Answer(PF_ModalAnswer::Path("save", path.c_str()));
+    Send(3114);
+    ASSERT_STREQ(doc->Path().Buffer(), path.c_str());
+    Send(3112);
+    ASSERT_EQ(Window()->CurrentDocument(), nullptr);
+    Window()->OnFileOpen(path.c_str(), false);
+    ASSERT_NE(Window()->CurrentDocument(), nullptr);
+    ASSERT_NE(Window()->CurrentDocument()->SelLayer(), nullptr);
+    EXPECT_EQ(Window()->CurrentDocument()->SelLayer()->UUID(), uuid);
 }
 
 TEST_F(ZavoWndLifeTest, ACancelledSaveAsInTheCloseQuestionKeepsTheDocumentOpen)

@@ -115,6 +115,7 @@ struct DocumentViewState {
     std::array<PF_Vector3, kViewports> fOutsideViewAttn{};
     int fPlayStart = 0;
     int fPlayEnd = 0;
+    PF_String fCurrentLayer;  // the UUID of the current layer; empty: none kept
 };
 
 // The animation document: the project settings, the layer tree under its root

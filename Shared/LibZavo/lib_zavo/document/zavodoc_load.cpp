@@ -184,7 +184,14 @@ void ZavoDoc::Load(ZavoDocReader& reader, bool tolerateNewer)
         throw InvalidDocument{Text("/Zavo/Document/NoLayersFound=No layers were found.")};
     int selected = -1;
     reader.readValue("selected_layer", selected, false);
-    ChooseCurrentLayer(selected);
+    // The layer that was current when the view state was saved, as it was.
+    ZavoLayer* kept = fHasViewState && !fViewState.fCurrentLayer.IsEmpty()
+                          ? LayerByUUID(fViewState.fCurrentLayer.Buffer())
+                          : nullptr;
+    if (kept && kept != fRoot.get())
+        fSelLayer = kept;
+    else
+        ChooseCurrentLayer(selected);
     if (fStereoSeparation > 0.0f && fStereoMode == 0)
         fStereoMode = 1;
     RelinkStyles(nullptr, false, false);
@@ -319,6 +326,7 @@ void ZavoDoc::ReadViewState(const ZavoDocReader& reader)
         }
         reader.readValue("DocState_playStart", v.fPlayStart, false);
         reader.readValue("DocState_playEnd", v.fPlayEnd, false);
+        reader.readValue("DocState_currentLayer", v.fCurrentLayer, false);
     });
 }
 

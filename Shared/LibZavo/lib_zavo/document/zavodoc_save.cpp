@@ -287,5 +287,7 @@ void ZavoDoc::WriteViewState(ZavoDocWriter& w) const
     }
     w.writeValue("DocState_playStart", v.fPlayStart);
     w.writeValue("DocState_playEnd", v.fPlayEnd);
+    if (!v.fCurrentLayer.IsEmpty())
+        w.writeValue("DocState_currentLayer", v.fCurrentLayer.Buffer());
     w.endObject();
 }

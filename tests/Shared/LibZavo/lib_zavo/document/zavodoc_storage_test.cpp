@@ -328,6 +328,48 @@ TEST(ZavoDocStorage, CurrentLayerAfterLoad)
     }
 }
 
+// The view state keeps the current layer at any depth, as it was (hidden
+// too); one that has gone, or a file without the entry, falls back to the
+// choice above. Python's json reads the entry.
+TEST(ZavoDocStorage, TheViewStateKeepsTheCurrentLayer)
+{
+    enum Kept { kNested, kHiddenTop, kGone, kNone };
+    for (const Kept kept : {kNested, kHiddenTop, kGone, kNone}) {
+        SCOPED_TRACE(kept);
+        Folder folder;
+        const std::string path = folder.File("current.zavoproj");
+        ZavoDoc doc;
+        Fill(doc);
+        ZavoLayer* hidden = AddLayer(doc, "MeshLayer", "Hidden");
+        hidden->fVisible = false;
+        ZavoLayer* nested = static_cast<GroupLayer*>(doc.Layer(1))->Layer(0);
+        doc.fHasViewState = true;
+        doc.fViewState.fCurrentLayer = kept == kNested      ? nested->UUID()
+                                       : kept == kHiddenTop ? hidden->UUID()
+                                       : kept == kGone      ? "no-such-layer"
+                                                            : "";
+        ASSERT_EQ(doc.Save(path.c_str(), kProject, nullptr, false, nullptr, 0, true, false), 0);
+        const std::string stored = "python3 -c \"import json,sys;print(json.load(open(sys.argv[1]))['documentviewstate']"
+                                   ".get('DocState_currentLayer', ''))\" '" + path + "'";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(stored.c_str(), "r"), pclose);
+        char line[256] = {};
+        ASSERT_TRUE(pipe && std::fgets(line, sizeof line, pipe.get()));
+        EXPECT_EQ(std::string(line), doc.fViewState.fCurrentLayer.Buffer() + std::string("\n"));
+
+        ZavoDoc opened;
+        ASSERT_EQ(LoadInto(opened, path), nullptr);
+        ZavoLayer* current = opened.SelLayer();
+        ASSERT_NE(current, nullptr);
+        const char* expected = kept == kNested ? nested->UUID() : kept == kHiddenTop ? hidden->UUID() : nullptr;
+        if (expected) {
+            EXPECT_STREQ(current->UUID(), expected);
+            EXPECT_EQ(current->fVisible, kept != kHiddenTop);
+        } else {
+            EXPECT_EQ(current, opened.Layer(1));  // the last visible top-level layer
+        }
+    }
+}
+
 TEST(ZavoDocStorage, FailedSavesKeepTheOldFile)
 {
     for (const char* name : {"doc.zavoproj", "doc.zavo", "doc.orva"}) {
