@@ -69,7 +69,8 @@ void StartUntilShown(benchmark::State& state, const char* program, const char* t
 
 void BM_Startup_Zavo(benchmark::State& state)
 {
-    StartUntilShown(state, ZAVO_PROGRAM, "Zavo");
+    // A fresh start shows its untitled document in the title.
+    StartUntilShown(state, ZAVO_PROGRAM, "Untitled.zavo - Zavo");
 }
 BENCHMARK(BM_Startup_Zavo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

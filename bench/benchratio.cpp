@@ -51,8 +51,12 @@ void RatioReporter::PrintRatio(const std::string& label, const std::string& ours
                                double goal, Clock clock) const
 {
     const double ratio = Ratio(ours, reference, clock);
-    if (ratio < 0.0)
+    // A ratio that silently goes missing is a goal that can never fail.
+    if (ratio < 0.0) {
+        std::printf("%s: no ratio: %s did not run  <- goal not checked\n", label.c_str(),
+                    Seconds(ours, clock) < 0.0 ? ours.c_str() : reference.c_str());
         return;
+    }
     if (goal <= 0.0) {
         std::printf("%s: ours / reference = %.2f\n", label.c_str(), ratio);
         return;

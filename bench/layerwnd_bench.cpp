@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -225,12 +226,28 @@ void BM_ImportLayeredPsd(benchmark::State& state)
 }
 BENCHMARK(BM_ImportLayeredPsd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// ImageMagick's default resource policy refuses 200 layers of 2048 x 2048 (its
+// pixel cache needs several GiB): a policy of the benchmark's own lets the
+// cache spill to disk, as a user who converts such files would configure it.
+std::string MagickPolicyFolder()
+{
+    const std::string policy = BenchScratchFile("layerwnd_bench", "policy.xml");
+    std::ofstream(policy) << "<policymap>\n"
+                             "  <policy domain=\"resource\" name=\"memory\" value=\"2GiB\"/>\n"
+                             "  <policy domain=\"resource\" name=\"map\" value=\"4GiB\"/>\n"
+                             "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+                             "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+                             "</policymap>\n";
+    return std::filesystem::path(policy).parent_path().string();
+}
+
 void BM_ConvertLayeredPsd(benchmark::State& state)
 {
     const std::string path = LayeredPsd();
     const std::string out = BenchScratchFile("layerwnd_bench", "l_%d.png");
+    const std::string policy = "MAGICK_CONFIGURE_PATH=" + MagickPolicyFolder();
     for (auto _ : state) {
-        if (!RunProgram({"convert", path, out}))
+        if (!RunProgram({"env", policy, "convert", path, out}))
             state.SkipWithError("ImageMagick's convert failed (missing, or over its resource limits)");
     }
 }
@@ -257,8 +274,8 @@ int main(int argc, char** argv)
                         "BM_QTreeViewReload", 1.5);
     reporter.PrintRatio("filter keystroke / QSortFilterProxyModel", "BM_FilterKeystroke",
                         "BM_QSortFilterProxyKeystroke", 1.5);
-    reporter.PrintRatio("200-layer PSD import / convert", "BM_ImportLayeredPsd/iterations:1/real_time",
-                        "BM_ConvertLayeredPsd/iterations:1/real_time", 2.0, RatioReporter::Clock::Real);
+    reporter.PrintRatio("200-layer PSD import / convert", "BM_ImportLayeredPsd",
+                        "BM_ConvertLayeredPsd", 2.0, RatioReporter::Clock::Real);
     benchmark::Shutdown();
     return 0;
 }

@@ -333,8 +333,8 @@ int main(int argc, char** argv)
         reporter.PrintRatio(std::string("timeline full draw / QPainter, scale/frame width ") + args,
                             std::string("BM_TimelineFullDraw/") + args, std::string("BM_QPainterSameCalls/") + args,
                             1.5);
-    reporter.PrintRatio("timeline waveform of 10 minutes / sox stat", "BM_TimelineWaveform/real_time",
-                        "BM_SoxStat/real_time", 1.0, RatioReporter::Clock::Real);
+    reporter.PrintRatio("timeline waveform of 10 minutes / sox stat", "BM_TimelineWaveform",
+                        "BM_SoxStat", 1.0, RatioReporter::Clock::Real);
     benchmark::Shutdown();
     TheScene().holder.RemoveChild(TheScene().panel);
     delete TheScene().panel;
