@@ -3,11 +3,21 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
+build_start=$SECONDS
 scripts/build
+build_seconds=$((SECONDS - build_start))
 
 # Tests see a stable, private environment: C numbers, UTC, a fresh home and runtime folder.
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+test_start=$SECONDS
+# The phases' times close the output, whatever the tests' outcome.
+finish() {
+  local tests=$((SECONDS - test_start))
+  printf 'test.sh: build %dm%02ds, tests %dm%02ds\n' $((build_seconds / 60)) $((build_seconds % 60)) \
+    $((tests / 60)) $((tests % 60))
+  rm -rf "$scratch"
+}
+trap finish EXIT
 mkdir -m 0700 "$scratch/home" "$scratch/runtime"
 export LANG=C.UTF-8 TZ=UTC HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime"
 export LIBGL_ALWAYS_SOFTWARE=1

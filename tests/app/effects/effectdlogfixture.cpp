@@ -8,6 +8,7 @@
 #include "pf_memstream.h"
 #include "pf_message.h"
 #include "pf_textcontrol.h"
+#include "savedtextdates.h"
 #include "shapestyleeditors.h"
 #include "styledlog.h"
 
@@ -54,12 +55,7 @@ std::string EffectDlogTest::DocumentText()
     PF_MemStream stream;
     stream.OpenWrite(4096);
     fDoc.SaveToStream(&stream, "", false, nullptr, PF_IoStream::kCurrentLegacyVersion);
-    std::string text(stream.Data(), static_cast<size_t>(stream.FileSize()));
-    // The creation time changes with the clock's second, not with the document.
-    const size_t created = text.find("### Created:");
-    if (created != std::string::npos)
-        text.erase(created, text.find('\n', created) - created);
-    return text;
+    return WithDatesPinned(std::string(stream.Data(), static_cast<size_t>(stream.FileSize())));
 }
 
 std::string EffectDlogTest::EffectText(M_ShapeStyle* effect)

@@ -24,7 +24,7 @@ protected:
 
     MeshLayer* Layer() const;  // the document's current layer, found afresh
     M_Shape* Shape(int i) const;
-    // The whole document in its legacy text (the current version).
+    // The whole document in its legacy text (the current version), its creation date pinned.
     std::string DocumentText();
     static std::string EffectText(M_ShapeStyle* effect);
 

@@ -71,8 +71,7 @@ protected:
     {
         ZavoDocWriter writer(false);
         fDoc->SaveToWriter(writer, nullptr, false, nullptr, 0);
-        static const std::regex date("\"(created_date|modified_date)\":\"[^\"]*\",?");
-        return std::regex_replace(std::string(writer.text(), writer.length()), date, "");
+        return WithDatesPinned(std::string(writer.text(), writer.length()));
     }
     // Slider `entry` moved to `value` percent, as a drag reports it.
     void Move(int entry, int value)

@@ -13,6 +13,7 @@
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_scrollbar.h"
+#include "savedtextdates.h"
 #include "timelinechannelshow.h"
 #include "timelinewnd.h"
 #include "zavodoc.h"
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <unistd.h>
 #include <memory>
 #include <sstream>
@@ -239,13 +239,12 @@ protected:
         }
         return frames;
     }
-    // The document as its JSON, dates left out, with sorted keys by jq.
+    // The document as its JSON, dates pinned, with sorted keys by jq.
     std::string SavedJSON()
     {
         ZavoDocWriter writer(false);
         fDoc->SaveToWriter(writer, nullptr, false, nullptr, 0);
-        static const std::regex dates("\"(created_date|modified_date)\":\"[^\"]*\",?");
-        const std::string text = std::regex_replace(std::string(writer.text(), writer.length()), dates, "");
+        const std::string text = WithDatesPinned(std::string(writer.text(), writer.length()));
         const std::string path = "/tmp/timeline-json-" + std::to_string(getpid()) + ".json";
         std::ofstream(path) << text;
         std::string sorted;

@@ -7,12 +7,12 @@
 #include "channelrestorepoint.h"
 #include "m_bone.h"
 #include "m_skeleton.h"
+#include "savedtextdates.h"
 #include "zavodocwriter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 
 namespace {
@@ -43,8 +43,7 @@ protected:
     {
         ZavoDocWriter writer(false);
         fDoc.SaveToWriter(writer, nullptr, false, nullptr, 0);
-        static const std::regex dates("\"(created_date|modified_date)\":\"[^\"]*\"");
-        return std::regex_replace(std::string(writer.text(), writer.length()), dates, "");
+        return WithDatesPinned(std::string(writer.text(), writer.length()));
     }
     // The morph at `weight` added to the current pose, remembered in the top preview.
     void Blend(float weight)

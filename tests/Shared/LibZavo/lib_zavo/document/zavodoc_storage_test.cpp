@@ -5,6 +5,7 @@
 #include "layercomp.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
+#include "savedtextdates.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
@@ -53,13 +54,6 @@ std::string Read(const std::string& path)
 void Write(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-// The dates of the header change with every save.
-std::string MaskDates(const std::string& text)
-{
-    static const std::regex dates("\"(created_date|modified_date)\": *\"[^\"]*\"");
-    return std::regex_replace(text, dates, "\"$1\":\"*\"");
 }
 
 ZavoLayer* AddLayer(ZavoDoc& doc, const char* type, const char* name)
@@ -173,11 +167,11 @@ TEST(ZavoDocStorage, OpenSaveOpenSaveGivesTheSameBytes)
         const std::string third = folder.File(std::string("3-") + c.name);
         ASSERT_EQ(again.Save(third.c_str(), c.format, nullptr, false, nullptr, 0, true, false), 0);
         if (!c.entries) {
-            EXPECT_EQ(MaskDates(Read(second)), MaskDates(Read(third)));
+            EXPECT_EQ(WithDatesPinned(Read(second)), WithDatesPinned(Read(third)));
             EXPECT_NE(Read(first).find("\"thumbnail\""), std::string::npos);
         } else {
             const std::string project = std::string(c.entries).substr(0, std::string(c.entries).find(' '));
-            EXPECT_EQ(MaskDates(Unzipped(second, project)), MaskDates(Unzipped(third, project)));
+            EXPECT_EQ(WithDatesPinned(Unzipped(second, project)), WithDatesPinned(Unzipped(third, project)));
             EXPECT_NE(Unzipped(first, project).find("\"thumbnail\""), std::string::npos);
             // Saved without a thumbnail: the project entry alone.
             EXPECT_EQ(Entries(third), std::string(c.entries).substr(0, std::string(c.entries).find(' ')));
@@ -225,7 +219,7 @@ TEST(ZavoDocStorage, InMemoryCopiesReadBackWhole)
     copy.Load(reader, false);
     ZavoDocWriter second(false);
     copy.SaveToWriter(second, nullptr, false, nullptr, 0);
-    EXPECT_EQ(MaskDates(first.text()), MaskDates(second.text()));
+    EXPECT_EQ(WithDatesPinned(first.text()), WithDatesPinned(second.text()));
 }
 
 TEST(ZavoDocStorage, LoadErrors)

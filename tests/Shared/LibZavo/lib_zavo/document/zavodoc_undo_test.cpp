@@ -2,6 +2,7 @@
 
 #include "grouplayer.h"
 #include "m_style.h"
+#include "savedtextdates.h"
 #include "zavodocreader.h"
 #include "zavodocrecord.h"
 #include "zavodocwriter.h"
@@ -12,19 +13,17 @@
 
 #include <memory>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The whole document as its in-memory JSON copy, dates left out.
+// The whole document as its in-memory JSON copy, dates pinned.
 std::string State(ZavoDoc& doc)
 {
     ZavoDocWriter writer(false);
     doc.SaveToWriter(writer, nullptr, false, nullptr, 0);
-    static const std::regex dates("\"(created_date|modified_date)\":\"[^\"]*\"");
-    return std::regex_replace(std::string(writer.text()), dates, "");
+    return WithDatesPinned(std::string(writer.text()));
 }
 
 ZavoLayer* NewLayer(const char* type, const std::string& name)
