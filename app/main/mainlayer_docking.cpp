@@ -139,12 +139,14 @@ void MainLayer::DockView(PF_DockingView*)
     const DockedPanels docked = FindDockedPanels();
     const int W = Width(), Hl = Height(), T = TabStrip();
 
-    // The top edge: document tabs, the options bar, a status bar at the top.
+    // The top edge, below the in-window menu bar: document tabs, the options
+    // bar, a status bar at the top.
+    const int below = fMenuBar ? fMenuBar->Frame().bottom + 1 : 0;
     if (docked.tabs) {
-        Place(docked.tabs, 0, 0);
+        Place(docked.tabs, 0, below);
         Resize(docked.tabs, W, docked.tabs->Height());
     }
-    Place(fTopBar, 0, docked.tabs ? docked.tabs->Frame().bottom + 1 : 0);
+    Place(fTopBar, 0, docked.tabs ? docked.tabs->Frame().bottom + 1 : below);
     if (ZavoGlobals::TopStatusBar)
         Place(fStatusBar, 0, fTopBar->Frame().bottom + 1);
     const int top = (ZavoGlobals::TopStatusBar ? fStatusBar : static_cast<PF_View*>(fTopBar))->Frame().bottom;

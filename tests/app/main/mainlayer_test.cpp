@@ -295,7 +295,7 @@ TEST_F(MainLayerTest, NothingDockedParksTheGroupsAndLeavesTheTimelineUnlimited)
     EXPECT_EQ(PF_Lua::gMainLayer, Layer());  // scripts reach the shown layer and its window
     EXPECT_EQ(PF_Lua::gMainWnd, Window());
     Layer()->DockView(nullptr);
-    EXPECT_EQ(FrameOf(Layer()->fTopBar).top, 0);
+    EXPECT_EQ(FrameOf(Layer()->fTopBar).top, FrameOf(Layer()->fMenuBar).bottom + 1);
     for (PF_TabView* group : {Layer()->fToolGroupTabs, Layer()->fStyleGroupTabs, Layer()->fLayerGroupTabs}) {
         EXPECT_EQ(group->Frame().left, 10000);
         EXPECT_EQ(group->Frame().top, 10000);
@@ -489,6 +489,32 @@ TEST_F(MainLayerTest, AFactoryToolsOptionsLiveInTheBar)
     even->SetValue(true, false, false);
     SendToLayer(-40000 + 8);  // after six kinds, points and the inner radius
     EXPECT_EQ(option("even"), "true");
+}
+
+// After the layout the options bar lies below the in-window menu bar, so a
+// click on one of its widgets reaches the widget, not the menu bar.
+TEST_F(MainLayerTest, APressOnAnOptionInTheBarReachesIt)
+{
+    std::filesystem::create_directories(At("scripts"));
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("scripts/factory"),
+                          std::filesystem::copy_options::recursive);
+    OpenWindow();
+    LoadScripts();
+    Send(3110);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateToolByName("PF_DrawShape");
+    Layer()->DockView(nullptr);
+    EXPECT_GT(FrameOf(Layer()->fTopBar).top, FrameOf(Layer()->fMenuBar).bottom);
+    std::vector<PF_View*> checks;
+    CollectViews(Layer()->fTopBar, "PF_CheckBox", checks);
+    ASSERT_FALSE(checks.empty());
+    auto* check = static_cast<PF_CheckBox*>(checks[0]);
+    const bool before = check->Value();
+    PF_Point middle(check->Width() / 2, check->Height() / 2);
+    check->ViewToLayer(middle);
+    Layer()->OnMouseDown(middle, 1, 0, nullptr);
+    Layer()->OnMouseUp(middle, 1, 0, nullptr);
+    EXPECT_NE(check->Value(), before);
 }
 
 TEST_F(MainLayerTest, NoToolChangesWhileTheButtonIsHeldInTheCurrentView)
