@@ -78,6 +78,19 @@ function ZV_Tools.BoneNear(si, skeleton, where, pixels)
 	return ZV_Tools.DistanceToSegment(where, base, tip) <= si:PixelToDoc(pixels) and id or -1
 end
 
+-- The skeleton the current layer shows: its own or the one around it, and
+-- whether the pointer must be taken into the parent's space.
+function ZV_Tools.SkeletonOf(si)
+	if si.layer == nil then
+		return nil, false
+	end
+	local own = si:LayerAsBone(si.layer)
+	if own ~= nil then
+		return own:Skeleton(), false
+	end
+	return si:ParentSkeleton(), true
+end
+
 -- The text a beginner reads about a tool that needs a vector layer and has none.
 function ZV_Tools.DescribeForBeginners(tool, key, beginner)
 	local stem = "/Scripts/Tool/" .. key .. "/"
@@ -222,7 +235,7 @@ end
 -- --- Options in the tool-options bar, kept in the preferences ---
 
 -- `options` lists a tool's options in bar order, each a table with `key`,
--- `kind` ("bool", "int", "float" or "choice"), `default`, a localisable
+-- `kind` ("bool", "int", "float", "choice" or, transient only, "text"), `default`, a localisable
 -- `label`, for a choice its `choices` (localisable texts; the value is the
 -- index, from 1), for numbers `min` and `max`. The tool gets `self.options`
 -- (values by key) and the methods that lay the bar out, answer its messages
@@ -309,6 +322,8 @@ function ZV_Tools.Options(tool, key, options)
 					menu:AddItem(ZV_Tools.Text(choice), 0, option.message + i - 1)
 				end
 				widget:SetMenu(menu)
+			elseif option.kind == "text" then
+				widget = PF.GUI.TextControl(0, "000000000000", option.message, PF.GUI.FIELD_TEXT, label)
 			else
 				local field = option.kind == "int" and PF.GUI.FIELD_INT or PF.GUI.FIELD_FLOAT
 				widget = PF.GUI.TextControl(0, "00000", option.message, field, label)
@@ -346,6 +361,8 @@ function ZV_Tools.Options(tool, key, options)
 				if message >= option.message and message < option.message + #option.choices then
 					self:SetOption(option.key, message - option.message + 1)
 				end
+			elseif message == option.message and widget ~= nil and option.kind == "text" then
+				self:ApplyOption(si, option.key, widget:Value())
 			elseif message == option.message and widget ~= nil and option.transient then
 				self:ApplyOption(si, option.key, widget:FloatValue())
 			elseif message == option.message and widget ~= nil then

@@ -1,0 +1,78 @@
+// The bone tools on a two-bone skeleton drawn with Add Bone.
+#include "factorytoolsfixture.h"
+
+#include "bonelayer.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
+
+#include <cmath>
+
+namespace {
+
+class FactoryBonesTest : public FactoryToolsTest {
+protected:
+    // Bone 0 from (0, 0) to (0.5, 0), bone 1 from (0, 0.2) to (0, 0.6).
+    void SetUp() override
+    {
+        FactoryToolsTest::SetUp();
+        DragWith("PF_AddBone", {{0.0f, 0.0f}, {0.5f, 0.0f}});
+        DragWith("PF_AddBone", {{0.0f, 0.2f}, {0.0f, 0.6f}});
+        ASSERT_EQ(Skeleton()->CountBones(), 2);
+    }
+    M_Skeleton* Skeleton() { return static_cast<BoneLayer*>(fDoc.Layer(0))->Skeleton(); }
+    std::string Selected()
+    {
+        std::string ids;
+        for (int i = 0; i < Skeleton()->CountBones(); ++i)
+            ids += Skeleton()->Bone(i)->fSelected ? std::to_string(i) : "";
+        return ids;
+    }
+};
+
+TEST_F(FactoryBonesTest, SelectBoneClicksChooseBonesAndShiftAddsOrTakesAway)
+{
+    const struct {
+        PF_Vector2 at;
+        bool shift;
+        const char* selected;
+    } steps[] = {
+        {{0.3f, 0.001f}, false, "0"},   // on bone 0
+        {{0.001f, 0.4f}, false, "1"},   // on bone 1 alone
+        {{0.3f, 0.001f}, true, "01"},   // Shift adds bone 0
+        {{0.001f, 0.4f}, true, "0"},    // Shift again takes bone 1 away
+        {{-0.9f, -0.9f}, true, "0"},    // Shift away from the bones changes nothing
+        {{-0.9f, -0.9f}, false, ""},    // a plain click there selects none
+    };
+    for (const auto& step : steps) {
+        Click("PF_SelectBone", step.at, step.shift);
+        EXPECT_EQ(Selected(), step.selected) << step.at.x << ", " << step.at.y;
+    }
+}
+
+// The bar renames the selected bone, kept unique, and turns it with a key at
+// the current frame; each entry is one undo step.
+TEST_F(FactoryBonesTest, SelectBoneFieldsRenameAndTurnTheSelectedBone)
+{
+    Click("PF_SelectBone", {0.3f, 0.001f});
+    fDoc.SetCurFrame(24, false, kMuteHonoured);
+    const std::string before = State();
+    const std::string otherName = Skeleton()->Bone(1)->Name().Buffer();
+    Type("PF_SelectBone", "name", "Arm");
+    EXPECT_STREQ(Skeleton()->Bone(0)->Name().Buffer(), "Arm");
+    Type("PF_SelectBone", "name", otherName.c_str());
+    EXPECT_NE(std::string(Skeleton()->Bone(0)->Name().Buffer()), otherName);
+    fDoc.Undo();
+    EXPECT_STREQ(Skeleton()->Bone(0)->Name().Buffer(), "Arm");
+    fDoc.Undo();
+    ExpectState(before, "renamed");
+
+    Type("PF_SelectBone", "angle", 30.0);
+    M_Bone* bone = Skeleton()->Bone(0);
+    EXPECT_NEAR(bone->fAnimAngle.GetValue(24), M_PI / 6, 1e-5);
+    EXPECT_TRUE(bone->fAnimAngle.HasKey(24));
+    EXPECT_NEAR(bone->fAnimAngle.GetValue(0), 0.0, 1e-6);
+    fDoc.Undo();
+    ExpectState(before, "turned");
+}
+
+}  // namespace
