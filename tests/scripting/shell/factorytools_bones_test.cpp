@@ -6,6 +6,7 @@
 #include "m_skeleton.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -73,6 +74,56 @@ TEST_F(FactoryBonesTest, SelectBoneFieldsRenameAndTurnTheSelectedBone)
     EXPECT_NEAR(bone->fAnimAngle.GetValue(0), 0.0, 1e-6);
     fDoc.Undo();
     ExpectState(before, "turned");
+}
+
+// A bone's base and tip in the skeleton, at rest.
+std::pair<PF_Vector2, PF_Vector2> RestEnds(const M_Bone& bone)
+{
+    PF_Vector2 base(0, 0), tip(bone.fLength, 0);
+    bone.fRestMatrix.Transform(base);
+    bone.fRestMatrix.Transform(tip);
+    return {base, tip};
+}
+
+// A click on a bone and one on another makes the second its parent, the bone
+// staying where it is; a click away frees it; a parent that is the bone's
+// own child is refused. Each change is one undo step.
+TEST_F(FactoryBonesTest, ReparentBoneGivesTheChosenBoneItsNewParent)
+{
+    Skeleton()->UpdateBoneMatrix(-1);
+    const auto ends = RestEnds(*Skeleton()->Bone(1));
+    const std::string before = State();
+    Click("PF_ReparentBone", {0.001f, 0.4f});  // bone 1
+    Click("PF_ReparentBone", {0.3f, 0.001f});  // its parent: bone 0
+    EXPECT_EQ(Skeleton()->Bone(1)->fParent, 0);
+    Skeleton()->UpdateBoneMatrix(-1);
+    ExpectNear(RestEnds(*Skeleton()->Bone(1)).first, ends.first, "base", 1e-5f);
+    ExpectNear(RestEnds(*Skeleton()->Bone(1)).second, ends.second, "tip", 1e-5f);
+
+    // Turning the parent now carries the child along.
+    fDoc.SetCurFrame(24, false, kMuteHonoured);
+    DragWith("PF_ManipulateBones", {{0.4f, 0.0f}, {0.0f, 0.4f}});
+    PF_Vector2 base(0, 0);
+    Skeleton()->Bone(1)->fMovedMatrix.Transform(base);
+    ExpectNear(base, {-0.2f, 0.0f}, "carried base", 1e-4f);
+    fDoc.Undo();
+    fDoc.SetCurFrame(0, false, kMuteHonoured);
+
+    Click("PF_ReparentBone", {0.3f, 0.001f});  // bone 0 under its own child: refused
+    const std::string chained = State();
+    Click("PF_ReparentBone", {0.001f, 0.4f});
+    EXPECT_EQ(Skeleton()->Bone(0)->fParent, -1);
+    ExpectState(chained, "refused");
+
+    Click("PF_ReparentBone", {0.001f, 0.4f});  // bone 1, then empty space: no parent
+    Click("PF_ReparentBone", {-0.9f, -0.9f});
+    EXPECT_EQ(Skeleton()->Bone(1)->fParent, -1);
+    Skeleton()->UpdateBoneMatrix(-1);
+    ExpectNear(RestEnds(*Skeleton()->Bone(1)).second, ends.second, "freed tip", 1e-5f);
+    fDoc.Undo();
+    EXPECT_EQ(Skeleton()->Bone(1)->fParent, 0);
+    fDoc.Undo();
+    ExpectState(before, "reparented");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -155,6 +156,34 @@ TEST_F(FactoryLayersTest, TransformLayerFieldsKeyTheTypedValues)
         fDoc.Undo();
         ExpectState(before, c.key);
     }
+}
+
+// A click puts the origin under the pointer; the drawing stays put at the
+// current frame, also on a turned and scaled layer, and turns then go about
+// the new origin. One undo step.
+TEST_F(FactoryLayersTest, SetOriginMovesTheOriginNotTheDrawing)
+{
+    DrawSquare();
+    Type("PF_TransformLayer", "angle", 30.0);
+    Type("PF_TransformLayer", "scaleX", 150.0);
+    const std::array<PF_Vector2, 2> corners {PF_Vector2(-0.2f, -0.2f), PF_Vector2(0.2f, 0.2f)};
+    const std::string before = State();
+    std::vector<PF_Vector2> placed;
+    for (PF_Vector2 corner : corners)
+        placed.push_back(InParent(corner, 0));
+    Click("PF_SetOrigin", {-0.15f, 0.05f});
+    ExpectNear(fDoc.Layer(0)->Origin(), PF_Vector2(-0.15f, 0.05f), "origin");
+    for (size_t i = 0; i < corners.size(); ++i)
+        ExpectNear(InParent(corners[i], 0), placed[i], "the drawing stays", 1e-5f);
+
+    const PF_Vector2 pivot = InParent(PF_Vector2(-0.15f, 0.05f), 0);
+    Type("PF_TransformLayer", "angle", 120.0);  // a further quarter turn
+    const Affine quarter = About(pivot.x, pivot.y, Turn(kQuarter));
+    for (size_t i = 0; i < corners.size(); ++i)
+        ExpectNear(InParent(corners[i], 0), Apply(quarter, placed[i]), "turned about the new origin", 1e-4f);
+    fDoc.Undo();
+    fDoc.Undo();
+    ExpectState(before, "set origin");
 }
 
 }  // namespace

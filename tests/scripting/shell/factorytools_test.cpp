@@ -40,8 +40,8 @@ TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
                           "PF_DeleteEdge", "PF_Curvature", "PF_Magnet", "PF_SelectShape", "PF_PaintBucket",
                           "PF_CreateShape", "PF_DeleteShape", "PF_Eyedropper", "PF_LineWidth", "PF_HideEdge",
                           "PF_StrokeExposure", "PF_SelectBone", "PF_AddBone", "PF_BindLayer", "PF_ManipulateBones",
-                          "PF_TransformLayer"}));
-    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(4, "Bone"), layer(1, "Layer");
+                          "PF_ReparentBone", "PF_TransformLayer", "PF_SetOrigin"}));
+    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(5, "Bone"), layer(2, "Layer");
     std::vector<std::string> expectedGroups = draw;
     for (const auto* group : {&fill, &bone, &layer})
         expectedGroups.insert(expectedGroups.end(), group->begin(), group->end());
@@ -89,7 +89,7 @@ TEST_F(FactoryToolsTest, TheShippedShortcutsGiveEachToolItsKey)
         keys += static_cast<char>(std::tolower(tool->fKey));
         EXPECT_EQ(tool->fModifiers, 0) << tool->fTableName.Buffer();
     }
-    EXPECT_EQ(keys, "tvarfdcgqpuxiwhesblmy");
+    EXPECT_EQ(keys, "tvarfdcgqpuxiwhesblmjyk");
 }
 
 TEST_F(FactoryToolsTest, ADragDrawsAFilledOutlinedRectangle)
