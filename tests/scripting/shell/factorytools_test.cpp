@@ -40,10 +40,12 @@ TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
                           "PF_DeleteEdge", "PF_Curvature", "PF_Magnet", "PF_SelectShape", "PF_PaintBucket",
                           "PF_CreateShape", "PF_DeleteShape", "PF_Eyedropper", "PF_LineWidth", "PF_HideEdge",
                           "PF_StrokeExposure", "PF_SelectBone", "PF_AddBone", "PF_BindLayer", "PF_ManipulateBones",
-                          "PF_ReparentBone", "PF_TransformLayer", "PF_SetOrigin"}));
-    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(5, "Bone"), layer(2, "Layer");
+                          "PF_ReparentBone", "PF_TransformLayer", "PF_SetOrigin", "PF_TrackCamera",
+                          "PF_ZoomCamera", "PF_RollCamera", "PF_PanTiltCamera"}));
+    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(5, "Bone"), layer(2, "Layer"),
+        camera(4, "Camera");
     std::vector<std::string> expectedGroups = draw;
-    for (const auto* group : {&fill, &bone, &layer})
+    for (const auto* group : {&fill, &bone, &layer, &camera})
         expectedGroups.insert(expectedGroups.end(), group->begin(), group->end());
     EXPECT_EQ(groups, expectedGroups);
 }
@@ -84,12 +86,13 @@ TEST_F(FactoryToolsTest, TheShippedShortcutsGiveEachToolItsKey)
     PF_KeyBindingManager::sSharedMgr = &manager;
     fHost.UpdateToolKeyBindings();
     PF_KeyBindingManager::sSharedMgr = nullptr;
+    // Where the plain letters ran out, the camera tools take Shift.
     std::string keys;
     for (const auto& tool : fHost.ToolScripts()) {
+        keys += tool->fModifiers == 1 ? "^" : tool->fModifiers == 0 ? "" : "?";
         keys += static_cast<char>(std::tolower(tool->fKey));
-        EXPECT_EQ(tool->fModifiers, 0) << tool->fTableName.Buffer();
     }
-    EXPECT_EQ(keys, "tvarfdcgqpuxiwhesblmjyk");
+    EXPECT_EQ(keys, "tvarfdcgqpuxiwhesblmjykn^z^r^p");
 }
 
 TEST_F(FactoryToolsTest, ADragDrawsAFilledOutlinedRectangle)

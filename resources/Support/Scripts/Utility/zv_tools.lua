@@ -377,6 +377,101 @@ function ZV_Tools.Options(tool, key, options)
 	end
 end
 
+-- --- The camera tools ---
+
+-- Makes `tool` a camera tool: a drag changes the camera channel `channel` of
+-- the document ("fCameraTrack", "fCameraZoom", "fCameraRoll" or
+-- "fCameraPanTilt") by `Change(si, start, dx, dy, ev)`, from the value at the
+-- press and the drag in screen pixels (y down), keying it at the current
+-- frame as one undo step. `fields` are the channel's parts shown in the bar.
+function ZV_Tools.CameraTool(tool, key, channel, fields, Change)
+	local options = {}
+	for _, field in ipairs(fields) do
+		options[#options + 1] = {key = field.key, kind = "float", transient = true, label = field.label}
+	end
+	ZV_Tools.Options(tool, "PF_" .. key, options)
+
+	function tool:IsEnabled(si)
+		return si.document ~= nil
+	end
+
+	function tool:IsRelevant(si)
+		return true
+	end
+
+	function tool:OnMouseDown(si, ev)
+		self.start = ZV_Tools.CameraValue(si.document[channel], si.frame, #fields)
+		self.startPt = {ev.pt.x, ev.pt.y}
+		si.document:PrepUndo(nil)
+	end
+
+	function tool:OnMouseMoved(si, ev)
+		if self.start == nil then
+			return
+		end
+		local value = Change(si, self.start, ev.pt.x - self.startPt[1], ev.pt.y - self.startPt[2], ev)
+		ZV_Tools.SetCameraValue(si.document[channel], si.frame, value)
+		si.document:SetDirty()
+		if si.view ~= nil then
+			si.view:DrawMe()
+		end
+	end
+
+	function tool:OnMouseUp(si, ev)
+		if self.start ~= nil then
+			self:OnMouseMoved(si, ev)
+			self.start = nil
+			si:UpdateUI()
+		end
+	end
+
+	function tool:TransientValue(si, name)
+		local value = ZV_Tools.CameraValue(si.document[channel], si.frame, #fields)
+		for i, field in ipairs(fields) do
+			if field.key == name then
+				return field.shown and field.shown(value[i]) or value[i]
+			end
+		end
+		return 0
+	end
+
+	function tool:ApplyOption(si, name, typed)
+		local value = ZV_Tools.CameraValue(si.document[channel], si.frame, #fields)
+		for i, field in ipairs(fields) do
+			if field.key == name then
+				value[i] = field.kept and field.kept(typed) or typed
+			end
+		end
+		si.document:PrepUndo(nil)
+		ZV_Tools.SetCameraValue(si.document[channel], si.frame, value)
+		si.document:SetDirty()
+		si:UpdateUI()
+	end
+end
+
+-- A camera channel's value at `frame` as a list of `count` numbers.
+function ZV_Tools.CameraValue(channel, frame, count)
+	local v = channel:GetValue(frame)
+	if count == 1 then
+		return {v}
+	elseif count == 3 then
+		return {v.x, v.y, v.z}
+	end
+	return {v.x, v.y}
+end
+
+function ZV_Tools.SetCameraValue(channel, frame, value)
+	if #value == 1 then
+		channel:SetValue(frame, value[1])
+	elseif #value == 2 then
+		channel:SetValue(frame, ZV_Tools.Vec(value[1], value[2]))
+	else
+		local v = PF.Vector3:new_local()
+		v:Set(value[1], value[2], value[3])
+		channel:SetValue(frame, v)
+	end
+end
+
 -- --- Geometry of curves and shapes ---
 
 -- How many straight pieces stand for one curve segment in hit tests.
