@@ -186,4 +186,65 @@ TEST_F(FactoryLayersTest, SetOriginMovesTheOriginNotTheDrawing)
     ExpectState(before, "set origin");
 }
 
+Affine Shear(double x, double y) { return {1, x, 0, y, 1, 0, 0, 0, 1}; }
+
+// Pressed above the origin a sideways drag slants the layer so that the
+// pressed point follows the pointer; pressed beside it, an up or down drag.
+TEST_F(FactoryLayersTest, ShearLayerSlantsAboutTheOrigin)
+{
+    DrawSquare();
+    const struct {
+        const char* what;
+        Drag drag;
+        Affine expected;
+    } cases[] = {
+        {"sideways", {{0.1f, 0.2f}, {0.2f, 0.2f}}, About(0.1, 0, Shear(0.5, 0))},
+        {"up", {{0.3f, 0.0f}, {0.3f, -0.1f}}, About(0.1, 0, Shear(0, -0.5))},
+    };
+    for (const auto& c : cases) {
+        fDoc.SetCurFrame(24, false, kMuteHonoured);
+        const std::string before = State();
+        DragInParent("PF_ShearLayer", c.drag);
+        for (PF_Vector2 corner : {PF_Vector2(-0.2f, -0.2f), PF_Vector2(0.2f, 0.2f)}) {
+            ExpectNear(InParent(corner, 24), Apply(c.expected, corner), c.what, 1e-4f);
+            ExpectNear(InParent(corner, 0), corner, c.what);
+        }
+        EXPECT_TRUE(fDoc.Layer(0)->fShear.HasKey(24)) << c.what;
+        fDoc.Undo();
+        ExpectState(before, c.what);
+    }
+}
+
+// A drag in pixels turns the layer in depth; a point of it lands where the
+// turns about X and then Y (about the origin) put it.
+TEST_F(FactoryLayersTest, RotateLayerXYTurnsInDepth)
+{
+    DrawSquare();
+    fDoc.SetCurFrame(24, false, kMuteHonoured);
+    const std::string before = State();
+    MouseEvent event;
+    event.startPt = event.pt = PF_Point(100, 100);
+    Call("PF_RotateLayerXY", "OnMouseDown", event, {});
+    event.pt = PF_Point(130, 80);  // 30 degrees about Y, -20 about X
+    Call("PF_RotateLayerXY", "OnMouseUp", event, {});
+    ASSERT_TRUE(Console().empty()) << Console().front();
+    const double rx = -20 * kQuarter / 90, ry = 30 * kQuarter / 90;
+    for (std::array<double, 2> p : {std::array<double, 2> {-0.2, -0.2}, std::array<double, 2> {0.2, 0.1}}) {
+        // To the origin, about X, about Y, back.
+        const double x = p[0] - 0.1, y = p[1];
+        const double y1 = std::cos(rx) * y, z1 = std::sin(rx) * y;
+        const double x2 = std::cos(ry) * x + std::sin(ry) * z1, z2 = -std::sin(ry) * x + std::cos(ry) * z1;
+        PF_Matrix m;
+        fDoc.Layer(0)->GetLayerTransform(24, &m, nullptr);
+        PF_Vector3 v(static_cast<float>(p[0]), static_cast<float>(p[1]), 0);
+        m.Transform(v);
+        EXPECT_NEAR(v.x, x2 + 0.1, 1e-5);
+        EXPECT_NEAR(v.y, y1, 1e-5);
+        EXPECT_NEAR(v.z, z2, 1e-5);
+    }
+    EXPECT_NEAR(fDoc.Layer(0)->fRotationY.GetValue(0), 0, 1e-9);
+    fDoc.Undo();
+    ExpectState(before, "turned in depth");
+}
+
 }  // namespace
