@@ -126,4 +126,30 @@ TEST_F(FactoryBonesTest, ReparentBoneGivesTheChosenBoneItsNewParent)
     ExpectState(before, "reparented");
 }
 
+// A drag from a bone sets its reach to the pointer's distance from it; a drag
+// away from the bones sets the selected one's; each is one undo step.
+TEST_F(FactoryBonesTest, BoneStrengthReachesAsFarAsThePointer)
+{
+    const struct {
+        const char* what;
+        Drag drag;
+        int bone;
+        double strength;
+    } cases[] = {
+        {"from bone 0, beside its middle", {{0.25f, 0.001f}, {0.25f, 0.3f}}, 0, 0.3},
+        {"from bone 0, past its tip", {{0.4f, 0.001f}, {0.9f, 0.0f}}, 0, 0.4},
+        {"away from the bones: the selected one", {{-0.9f, -0.9f}, {0.25f, -0.25f}}, 0, 0.25},
+        {"from bone 1", {{0.001f, 0.5f}, {0.1f, 0.5f}}, 1, 0.1},
+    };
+    for (const auto& c : cases) {
+        const std::string before = State();
+        DragWith("PF_BoneStrength", c.drag);
+        EXPECT_NEAR(Skeleton()->Bone(c.bone)->fStrength, c.strength, 1e-5) << c.what;
+        EXPECT_TRUE(Skeleton()->Bone(c.bone)->fSelected) << c.what;
+        fDoc.Undo();
+        ExpectState(before, c.what);
+        DragWith("PF_BoneStrength", c.drag);  // kept for the next case
+    }
+}
+
 }  // namespace
