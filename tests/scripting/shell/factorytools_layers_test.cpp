@@ -5,6 +5,7 @@
 #include "factorytoolsfixture.h"
 
 #include "pf_matrix.h"
+#include "switchlayer.h"
 
 #include <array>
 #include <cmath>
@@ -245,6 +246,39 @@ TEST_F(FactoryLayersTest, RotateLayerXYTurnsInDepth)
     EXPECT_NEAR(fDoc.Layer(0)->fRotationY.GetValue(0), 0, 1e-9);
     fDoc.Undo();
     ExpectState(before, "turned in depth");
+}
+
+// A click shows the switch layer's next child at the current frame, Shift
+// the one before, round the ends; frame 0 keeps its choice; each click is
+// one undo step.
+TEST_F(FactoryLayersTest, SwitchLayerClicksCycleTheShownChild)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    fDoc.AddLayer(switchLayer);
+    for (const char* name : {"A", "B", "C"}) {
+        auto* child = new MeshLayer;
+        child->SetName(name);
+        switchLayer->AddLayer(child);
+    }
+    switchLayer->SetValue(0, "A");
+    fDoc.SetSelLayer(switchLayer, false, false);
+    fDoc.SetCurFrame(24, false, kMuteHonoured);
+    const struct {
+        bool shift;
+        const char* shown;
+    } clicks[] = {{false, "B"}, {false, "C"}, {false, "A"}, {true, "C"}, {true, "B"}};
+    for (const auto& click : clicks) {
+        auto* shown = static_cast<SwitchLayer*>(fDoc.Layer(1));
+        const std::string before = State();
+        Click("PF_SwitchLayer", {0.0f, 0.0f}, click.shift);
+        shown = static_cast<SwitchLayer*>(fDoc.Layer(1));
+        EXPECT_STREQ(shown->GetValue(24), click.shown);
+        EXPECT_TRUE(shown->SwitchValues()->HasKey(24));
+        EXPECT_STREQ(shown->GetValue(0), "A");
+        fDoc.Undo();
+        ExpectState(before, click.shown);
+        Click("PF_SwitchLayer", {0.0f, 0.0f}, click.shift);  // again, for the next click
+    }
 }
 
 }  // namespace
