@@ -152,4 +152,34 @@ TEST_F(FactoryBonesTest, BoneStrengthReachesAsFarAsThePointer)
     }
 }
 
+// The bar's settings reach every selected bone and no other, each entry one
+// undo step.
+TEST_F(FactoryBonesTest, BonePhysicsSetsTheSelectedBonesDynamics)
+{
+    Click("PF_BonePhysics", {0.3f, 0.001f});
+    Click("PF_BonePhysics", {0.001f, 0.4f}, true);
+    ASSERT_EQ(Selected(), "01");
+    Click("PF_BonePhysics", {0.3f, 0.001f});  // bone 0 alone
+    ASSERT_EQ(Selected(), "0");
+    const std::string before = State();
+    Type("PF_BonePhysics", "dynamics", true);
+    Type("PF_BonePhysics", "wind", true);
+    Type("PF_BonePhysics", "torque", 5.0);
+    Type("PF_BonePhysics", "spring", 0.5);
+    Type("PF_BonePhysics", "damping", -1.0);  // no negative force
+    M_Bone& bone = *Skeleton()->Bone(0);
+    EXPECT_TRUE(bone.fBoneDynamics.GetValue(0));
+    EXPECT_TRUE(bone.fWindDynamics);
+    EXPECT_FLOAT_EQ(bone.fTorqueForce, 5.0f);
+    EXPECT_FLOAT_EQ(bone.fSpringForce, 0.5f);
+    EXPECT_FLOAT_EQ(bone.fDampingForce, 0.0f);
+    EXPECT_FALSE(Skeleton()->Bone(1)->fBoneDynamics.GetValue(0));
+    EXPECT_FALSE(Skeleton()->Bone(1)->fWindDynamics);
+    for (int i = 0; i < 4; ++i)
+        fDoc.Undo();
+    EXPECT_TRUE(Skeleton()->Bone(0)->fBoneDynamics.GetValue(0));
+    fDoc.Undo();
+    ExpectState(before, "dynamics");
+}
+
 }  // namespace

@@ -104,7 +104,10 @@ protected:
         fHost.PushUserTypeArg(&context, "ScriptInterface");
         lua_pushstring(fHost.State(), key);
         fHost.AddArgument();
-        if constexpr (std::is_arithmetic_v<Value>) {
+        if constexpr (std::is_same_v<Value, bool>) {
+            lua_pushboolean(fHost.State(), value);
+            fHost.AddArgument();
+        } else if constexpr (std::is_arithmetic_v<Value>) {
             fHost.PushNumberArg(value);
         } else {
             lua_pushstring(fHost.State(), value);

@@ -361,7 +361,8 @@ function ZV_Tools.Options(tool, key, options)
 				if message >= option.message and message < option.message + #option.choices then
 					self:SetOption(option.key, message - option.message + 1)
 				end
-			elseif message == option.message and widget ~= nil and option.kind == "text" then
+			elseif message == option.message and widget ~= nil and option.transient
+					and (option.kind == "text" or option.kind == "bool") then
 				self:ApplyOption(si, option.key, widget:Value())
 			elseif message == option.message and widget ~= nil and option.transient then
 				self:ApplyOption(si, option.key, widget:FloatValue())
