@@ -182,4 +182,34 @@ TEST_F(FactoryBonesTest, BonePhysicsSetsTheSelectedBonesDynamics)
     ExpectState(before, "dynamics");
 }
 
+// A click on a bone makes it the parent of the bones drawn next, which stay
+// where they are drawn and turn with it; the click itself changes nothing
+// but the selection. A drag is one undo step.
+TEST_F(FactoryBonesTest, AddBoneHangsNewBonesFromTheClickedOne)
+{
+    Click("PF_AddBone", {0.3f, 0.001f});  // bone 0
+    EXPECT_EQ(Skeleton()->CountBones(), 2);
+    EXPECT_EQ(Selected(), "0");
+    const std::string before = State();
+    DragWith("PF_AddBone", {{0.5f, 0.2f}, {0.5f, 0.5f}});
+    ASSERT_EQ(Skeleton()->CountBones(), 3);
+    M_Bone* child = Skeleton()->Bone(2);
+    EXPECT_EQ(child->fParent, 0);
+    PF_Vector2 base(0, 0), tip(child->fLength, 0);
+    child->fRestMatrix.Transform(base);
+    child->fRestMatrix.Transform(tip);
+    ExpectNear(base, {0.5f, 0.2f}, "base");
+    ExpectNear(tip, {0.5f, 0.5f}, "tip");
+
+    fDoc.SetCurFrame(24, false, kMuteHonoured);
+    DragWith("PF_ManipulateBones", {{0.4f, 0.0f}, {0.0f, 0.4f}});  // bone 0 a quarter turn
+    PF_Vector2 carried(0, 0);
+    Skeleton()->Bone(2)->fMovedMatrix.Transform(carried);
+    ExpectNear(carried, {-0.2f, 0.5f}, "carried", 1e-4f);
+    fDoc.Undo();
+    fDoc.SetCurFrame(0, false, kMuteHonoured);
+    fDoc.Undo();
+    ExpectState(before, "added");
+}
+
 }  // namespace
