@@ -30,12 +30,10 @@ function PF_BonePhysics:IsEnabled(si)
 end
 
 function PF_BonePhysics:OnMouseDown(si, ev)
-	local skeleton, parentSpace = ZV_Tools.SkeletonOf(si)
+	local skeleton, id = ZV_Tools.BoneUnder(si, ev.startVec, kPickPixels)
 	if skeleton == nil then
 		return
 	end
-	local where = parentSpace and ZV_Tools.InParent(si, si.layer, ev.startVec) or ev.startVec
-	local id = ZV_Tools.BoneNear(si, skeleton, where, kPickPixels)
 	if not ev.shiftKey then
 		skeleton:SelectNone()
 	end

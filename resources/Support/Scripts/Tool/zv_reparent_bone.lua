@@ -53,15 +53,10 @@ local function Reparent(skeleton, id, parent)
 end
 
 function PF_ReparentBone:OnMouseDown(si, ev)
-	local skeleton, parentSpace = ZV_Tools.SkeletonOf(si)
+	local skeleton, id = ZV_Tools.BoneUnder(si, ev.startVec, kPickPixels)
 	if skeleton == nil then
 		return
 	end
-	local where = ev.startVec
-	if parentSpace then
-		where = ZV_Tools.InParent(si, si.layer, where)
-	end
-	local id = ZV_Tools.BoneNear(si, skeleton, where, kPickPixels)
 	local child = self.child
 	if child == nil or child >= skeleton:CountBones() then
 		self.child = id >= 0 and id or nil

@@ -25,15 +25,10 @@ function PF_SelectBone:IsEnabled(si)
 end
 
 function PF_SelectBone:OnMouseDown(si, ev)
-	local skeleton, parentSpace = ZV_Tools.SkeletonOf(si)
+	local skeleton, id = ZV_Tools.BoneUnder(si, ev.startVec, kPickPixels)
 	if skeleton == nil then
 		return
 	end
-	local where = ev.startVec
-	if parentSpace then
-		where = ZV_Tools.InParent(si, si.layer, where)
-	end
-	local id = ZV_Tools.BoneNear(si, skeleton, where, kPickPixels)
 	if ev.shiftKey then
 		if id >= 0 then
 			local bone = skeleton:Bone(id)

@@ -30,11 +30,7 @@ function PF_ShearLayer:IsRelevant(si)
 	return true
 end
 
-local function LayerMatrix(si)
-	local m = PF.Matrix:new_local()
-	si.layer:GetLayerTransform(si.frame, m, nil)
-	return m
-end
+local LayerMatrix = ZV_Tools.LayerMatrix
 
 local function SetShear(si, x, y, z)
 	local v = PF.Vector3:new_local()

@@ -43,13 +43,7 @@ function PF_TransformLayer:IsRelevant(si)
 	return true
 end
 
--- The layer's matrix at the current frame: its drawing into its parent's
--- coordinates, the camera left out.
-local function LayerMatrix(si)
-	local m = PF.Matrix:new_local()
-	si.layer:GetLayerTransform(si.frame, m, nil)
-	return m
-end
+local LayerMatrix = ZV_Tools.LayerMatrix
 
 local function Transformed(m, x, y)
 	local v = Vec(x, y)

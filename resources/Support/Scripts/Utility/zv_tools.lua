@@ -91,6 +91,27 @@ function ZV_Tools.SkeletonOf(si)
 	return si:ParentSkeleton(), true
 end
 
+-- The skeleton the current layer shows and the id of its bone within
+-- `pixels` document pixels of `where` (current layer coordinates), or -1.
+function ZV_Tools.BoneUnder(si, where, pixels)
+	local skeleton, parentSpace = ZV_Tools.SkeletonOf(si)
+	if skeleton == nil then
+		return nil, -1
+	end
+	if parentSpace then
+		where = ZV_Tools.InParent(si, si.layer, where)
+	end
+	return skeleton, ZV_Tools.BoneNear(si, skeleton, where, pixels)
+end
+
+-- The current layer's matrix at the current frame: its drawing into its
+-- parent's coordinates, the camera left out.
+function ZV_Tools.LayerMatrix(si)
+	local m = PF.Matrix:new_local()
+	si.layer:GetLayerTransform(si.frame, m, nil)
+	return m
+end
+
 -- The text a beginner reads about a tool that needs a vector layer and has none.
 function ZV_Tools.DescribeForBeginners(tool, key, beginner)
 	local stem = "/Scripts/Tool/" .. key .. "/"
