@@ -212,4 +212,31 @@ TEST_F(FactoryBonesTest, AddBoneHangsNewBonesFromTheClickedOne)
     ExpectState(before, "added");
 }
 
+// A click on a bone binds the selected points to it, and only those; a click
+// away frees them. Each binding is one undo step.
+TEST_F(FactoryBonesTest, BindPointsBindsTheSelectedPointsToTheClickedBone)
+{
+    const auto mesh = [this] { return static_cast<MeshLayer*>(static_cast<BoneLayer*>(fDoc.Layer(0))->Layer(0))->Mesh(); };
+    PF_Vector2 first(0.6f, 0.1f);
+    mesh()->AddLonePoint(first, 0);
+    for (PF_Vector2 next : {PF_Vector2(0.7f, 0.1f), PF_Vector2(0.7f, 0.2f)})
+        mesh()->AppendPoint(next, 0);
+    mesh()->SelectNone();
+    mesh()->Point(0)->fSelected = mesh()->Point(2)->fSelected = true;
+    const int unselected = mesh()->Point(1)->fParent;
+    const std::string before = State();
+    Click("PF_BindPoints", {0.001f, 0.4f});  // bone 1
+    EXPECT_EQ(mesh()->Point(0)->fParent, 1);
+    EXPECT_EQ(mesh()->Point(1)->fParent, unselected);
+    EXPECT_EQ(mesh()->Point(2)->fParent, 1);
+    EXPECT_EQ(Selected(), "1");
+    Click("PF_BindPoints", {-0.9f, -0.9f});  // away: freed
+    EXPECT_EQ(mesh()->Point(0)->fParent, -1);
+    EXPECT_EQ(mesh()->Point(2)->fParent, -1);
+    fDoc.Undo();
+    EXPECT_EQ(mesh()->Point(0)->fParent, 1);
+    fDoc.Undo();
+    ExpectState(before, "bound");
+}
+
 }  // namespace

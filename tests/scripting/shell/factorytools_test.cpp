@@ -39,12 +39,12 @@ TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
                           "PF_SelectPoints", "PF_TransformPoints", "PF_AddPoint", "PF_DrawShape", "PF_Freehand",
                           "PF_DeleteEdge", "PF_Curvature", "PF_Magnet", "PF_SelectShape", "PF_PaintBucket",
                           "PF_CreateShape", "PF_DeleteShape", "PF_Eyedropper", "PF_LineWidth", "PF_HideEdge",
-                          "PF_StrokeExposure", "PF_SelectBone", "PF_AddBone", "PF_BindLayer", "PF_ManipulateBones",
+                          "PF_StrokeExposure", "PF_SelectBone", "PF_AddBone", "PF_BindLayer", "PF_BindPoints", "PF_ManipulateBones",
                           "PF_ReparentBone", "PF_BoneStrength", "PF_BonePhysics",
                           "PF_TransformLayer", "PF_SetOrigin", "PF_RotateLayerXY",
                           "PF_ShearLayer", "PF_SwitchLayer", "PF_TrackCamera",
                           "PF_ZoomCamera", "PF_RollCamera", "PF_PanTiltCamera"}));
-    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(7, "Bone"), layer(5, "Layer"),
+    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(8, "Bone"), layer(5, "Layer"),
         camera(4, "Camera");
     std::vector<std::string> expectedGroups = draw;
     for (const auto* group : {&fill, &bone, &layer, &camera})
@@ -94,7 +94,7 @@ TEST_F(FactoryToolsTest, TheShippedShortcutsGiveEachToolItsKey)
         keys += tool->fModifiers == 1 ? "^" : tool->fModifiers == 0 ? "" : "?";
         keys += static_cast<char>(std::tolower(tool->fKey));
     }
-    EXPECT_EQ(keys, "tvarfdcgqpuxiwhesblmj^b^jyk^y^s^wn^z^r^p");
+    EXPECT_EQ(keys, "tvarfdcgqpuxiwhesbl^lmj^b^jyk^y^s^wn^z^r^p");
 }
 
 TEST_F(FactoryToolsTest, ADragDrawsAFilledOutlinedRectangle)
