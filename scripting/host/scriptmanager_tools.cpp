@@ -242,11 +242,13 @@ size_t NextGroup(const Entries& entries, size_t from)
     return entries.size();
 }
 
-// Factory tools ("pf_" files) that the newer factory list no longer has.
+// Factory tools that the newer factory list no longer has. The factory tool
+// files are named "zv_..."; "pf_..." names are factory ones as well.
 void DropRetiredTools(Entries& user, const Entries& factory)
 {
     std::erase_if(user, [&](const ToolListEntry& entry) {
-        return IsTool(entry) && entry.name.BeginsWith("pf_") && Find(factory, entry) == factory.size();
+        const bool factoryName = entry.name.BeginsWith("zv_") || entry.name.BeginsWith("pf_");
+        return IsTool(entry) && factoryName && Find(factory, entry) == factory.size();
     });
 }
 

@@ -532,6 +532,32 @@ TEST_F(MainLayerTest, AFactoryToolsOptionsLiveInTheBar)
     EXPECT_EQ(option("even"), "true");
 }
 
+// After the layout the options bar lies below the in-window menu bar, so a
+// click on one of its widgets reaches the widget, not the menu bar.
+TEST_F(MainLayerTest, APressOnAnOptionInTheBarReachesIt)
+{
+    std::filesystem::create_directories(At("scripts"));
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("scripts/factory"),
+                          std::filesystem::copy_options::recursive);
+    OpenWindow();
+    LoadScripts();
+    Send(3110);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateToolByName("PF_DrawShape");
+    Layer()->DockView(nullptr);
+    EXPECT_GT(FrameOf(Layer()->fTopBar).top, FrameOf(Layer()->fMenuBar).bottom);
+    std::vector<PF_View*> checks;
+    CollectViews(Layer()->fTopBar, "PF_CheckBox", checks);
+    ASSERT_FALSE(checks.empty());
+    auto* check = static_cast<PF_CheckBox*>(checks[0]);
+    const bool before = check->Value();
+    PF_Point middle(check->Width() / 2, check->Height() / 2);
+    check->ViewToLayer(middle);
+    Layer()->OnMouseDown(middle, 1, 0, nullptr);
+    Layer()->OnMouseUp(middle, 1, 0, nullptr);
+    EXPECT_NE(check->Value(), before);
+}
+
 TEST_F(MainLayerTest, NoToolChangesWhileTheButtonIsHeldInTheCurrentView)
 {
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));

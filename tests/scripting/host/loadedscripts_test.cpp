@@ -492,6 +492,8 @@ TEST_F(LoadedScriptsTest, TheUpgradedLayoutMatchesAPythonModel)
     } kCases[] = {
         {"retired and kept tools", "group Draw\ntool pf_a\ntool pf_b\n",
          "group Draw\ntool pf_b\ntool mine\ntool pf_old\nbutton pf_gone\ntool pf\n"},
+        {"retired tools named as the shipped ones", "group Draw\ntool zv_a\n",
+         "group Draw\ntool zv_a\ntool zv_old\nbutton zv_gone\ntool zv\ntool zvx_mine\n"},
         {"after the tool before it, else before the tool after it, else at the block's end",
          "group Draw\ntool pf_a\ntool pf_new1\ntool pf_b\ntool pf_new2\ntool pf_c\ntool pf_new3\n",
          "group Draw\ntool pf_c\ntool pf_a\ngroup Mine\ntool mine\n"},

@@ -66,7 +66,7 @@ def is_tool(entry):
 
 def drop_retired_tools(user, factory):
     return [entry for entry in user
-            if not (is_tool(entry) and len(entry[1]) >= 3 and entry[1].startswith("pf_") and entry not in factory)]
+            if not (is_tool(entry) and len(entry[1]) >= 3 and entry[1].startswith(("zv_", "pf_")) and entry not in factory)]
 
 
 def add_new_groups(user, factory):

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -37,11 +39,16 @@ TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
                           "PF_SelectPoints", "PF_TransformPoints", "PF_AddPoint", "PF_DrawShape", "PF_Freehand",
                           "PF_DeleteEdge", "PF_Curvature", "PF_Magnet", "PF_SelectShape", "PF_PaintBucket",
                           "PF_CreateShape", "PF_DeleteShape", "PF_Eyedropper", "PF_LineWidth", "PF_HideEdge",
-                          "PF_StrokeExposure", "PF_AddBone", "PF_BindLayer", "PF_ManipulateBones"}));
-    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(3, "Bone");
+                          "PF_StrokeExposure", "PF_SelectBone", "PF_AddBone", "PF_BindLayer", "PF_BindPoints", "PF_ManipulateBones",
+                          "PF_ReparentBone", "PF_BoneStrength", "PF_BonePhysics",
+                          "PF_TransformLayer", "PF_SetOrigin", "PF_RotateLayerXY",
+                          "PF_ShearLayer", "PF_SwitchLayer", "PF_TrackCamera",
+                          "PF_ZoomCamera", "PF_RollCamera", "PF_PanTiltCamera"}));
+    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(8, "Bone"), layer(5, "Layer"),
+        camera(4, "Camera");
     std::vector<std::string> expectedGroups = draw;
-    expectedGroups.insert(expectedGroups.end(), fill.begin(), fill.end());
-    expectedGroups.insert(expectedGroups.end(), bone.begin(), bone.end());
+    for (const auto* group : {&fill, &bone, &layer, &camera})
+        expectedGroups.insert(expectedGroups.end(), group->begin(), group->end());
     EXPECT_EQ(groups, expectedGroups);
 }
 
@@ -53,7 +60,7 @@ TEST_F(FactoryToolsTest, AnOlderUserPaletteTakesInTheNewTools)
     ZavoGlobals::AutoUpdateToolList = true;
     ASSERT_EQ(mkdir((fFolder + "/Tool").c_str(), 0700), 0);
     Write("Tool/_tool_list.txt", "/* orvia_version 1 */\n\ngroup \"/Tools/Group/Bone=Bone\"\ntool\tzv_add_bone\t...\n"
-                                 "group \"/Tools/Group/Draw=Draw\"\ntool\tzv_draw_shape\t...\n");
+                                 "tool\tzv_retired\t...\ngroup \"/Tools/Group/Draw=Draw\"\ntool\tzv_draw_shape\t...\n");
     fHost.SetScriptFolders(ZAVO_FACTORY_SCRIPTS, fFolder.c_str());
     fHost.ReloadScripts();
     ZavoGlobals::AutoUpdateToolList = autoUpdate;
@@ -61,9 +68,15 @@ TEST_F(FactoryToolsTest, AnOlderUserPaletteTakesInTheNewTools)
     for (const auto& tool : fHost.ToolScripts())
         tables.emplace_back(tool->fTableName.Buffer());
     ASSERT_GE(tables.size(), 3u);
-    EXPECT_EQ(tables[0], "PF_AddBone");  // the user's first group stays first
+    EXPECT_EQ(tables[0], "PF_SelectBone");  // the user's first group stays first, the new
+    EXPECT_EQ(tables[1], "PF_AddBone");     // bone tool at its head as in the factory list
     for (const char* added : {"PF_SelectShape", "PF_PaintBucket", "PF_Freehand", "PF_TransformPoints"})
         EXPECT_NE(std::find(tables.begin(), tables.end(), added), tables.end()) << added;
+    // A factory tool the factory list no longer names leaves the user's list.
+    std::ifstream kept(fFolder + "/Tool/_tool_list.txt");
+    const std::string keptText((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_NE(keptText.find("zv_add_bone"), std::string::npos);
+    EXPECT_EQ(keptText.find("zv_retired"), std::string::npos);
 }
 
 // The shipped shortcuts give every factory tool a key of its own.
@@ -75,12 +88,13 @@ TEST_F(FactoryToolsTest, TheShippedShortcutsGiveEachToolItsKey)
     PF_KeyBindingManager::sSharedMgr = &manager;
     fHost.UpdateToolKeyBindings();
     PF_KeyBindingManager::sSharedMgr = nullptr;
+    // Where the plain letters ran out, the camera tools take Shift.
     std::string keys;
     for (const auto& tool : fHost.ToolScripts()) {
+        keys += tool->fModifiers == 1 ? "^" : tool->fModifiers == 0 ? "" : "?";
         keys += static_cast<char>(std::tolower(tool->fKey));
-        EXPECT_EQ(tool->fModifiers, 0) << tool->fTableName.Buffer();
     }
-    EXPECT_EQ(keys, "tvarfdcgqpuxiwheblm");
+    EXPECT_EQ(keys, "tvarfdcgqpuxiwhesbl^lmj^b^jyk^y^s^wn^z^r^p");
 }
 
 TEST_F(FactoryToolsTest, ADragDrawsAFilledOutlinedRectangle)

@@ -26,6 +26,7 @@
 #include <clocale>
 #include <regex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 struct Drag {
@@ -94,6 +95,27 @@ protected:
     {
         RunLua(std::string(tool) + ":SetOption('" + key + "', " + (value ? "true" : "false") + ")");
     }
+    // An entry typed into one of the tool's fields that show the document.
+    template <typename Value>
+    void Type(const char* tool, const char* key, Value value)
+    {
+        ScriptInterface context(&fDoc, nullptr);
+        ASSERT_EQ(fHost.PrepareToCallObject(tool, "ApplyOption"), 0);
+        fHost.PushUserTypeArg(&context, "ScriptInterface");
+        lua_pushstring(fHost.State(), key);
+        fHost.AddArgument();
+        if constexpr (std::is_same_v<Value, bool>) {
+            lua_pushboolean(fHost.State(), value);
+            fHost.AddArgument();
+        } else if constexpr (std::is_arithmetic_v<Value>) {
+            fHost.PushNumberArg(value);
+        } else {
+            lua_pushstring(fHost.State(), value);
+            fHost.AddArgument();
+        }
+        fHost.CompleteCall();
+        ASSERT_TRUE(Console().empty()) << Console().front();
+    }
     void RunLua(const std::string& code)
     {
         ScriptLock lock;
@@ -148,7 +170,6 @@ protected:
     ZavoDoc fDoc;
     MeshLayer* fLayer = nullptr;
 
-private:
     // A tool may leave out the move and release methods; errors inside any
     // reach the console.
     void Call(const char* tool, const char* method, MouseEvent& event, PF_Vector2 at)

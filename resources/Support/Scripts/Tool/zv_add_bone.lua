@@ -1,4 +1,5 @@
--- Add Bone: a drag adds a bone from the press to the release. On a bone layer
+-- Add Bone: a drag adds a bone from the press to the release; a click on a
+-- bone chooses it as the parent of the bones drawn next. On a bone layer
 -- the bone joins its skeleton; on a layer inside a bone layer it joins that
 -- layer's skeleton; any other layer is first put into a new bone layer, and
 -- stays the current layer so that it can be bound at once.
@@ -14,6 +15,8 @@ local Vec = ZV_Tools.Vec
 
 -- The length of a bone made by a click, in document pixels.
 local kClickLength = 60
+-- How near a click must come to a bone to choose it as the parent.
+local kPickPixels = 12
 
 function PF_AddBone:IsEnabled(si)
 	return si.layer ~= nil
@@ -46,6 +49,19 @@ function PF_AddBone:OnMouseDown(si, ev)
 	if layer == nil then
 		return
 	end
+	self.pending = nil
+	-- A press on a bone may be a click that chooses the parent of the bones
+	-- drawn next: wait for the pointer to move before anything changes.
+	local existing, inParent = ZV_Tools.SkeletonOf(si)
+	if existing ~= nil then
+		self.layer, self.parentSpace = layer, inParent
+		local at = self:Place(si, ev.startVec)
+		local near = ZV_Tools.BoneNear(si, existing, at, kPickPixels)
+		if near >= 0 then
+			self.pending = {skeleton = existing, near = near, at = at}
+			return
+		end
+	end
 	si.document:PrepUndo(nil)
 	local skeleton, parentSpace = TargetSkeleton(si, layer)
 	if skeleton == nil then
@@ -53,17 +69,28 @@ function PF_AddBone:OnMouseDown(si, ev)
 	end
 	self.layer = layer
 	self.parentSpace = parentSpace
-	local base = self:Place(si, ev.startVec)
+	self:Start(si, skeleton, self:Place(si, ev.startVec))
+	self:Aim(si, ev.vec, false)
+end
+
+-- Adds the bone at `base`, the chosen parent's child when there is one.
+function PF_AddBone:Start(si, skeleton, base)
+	if self.pending ~= nil then
+		si.document:PrepUndo(nil)
+	end
+	self.pending = nil
+	local parent = self.parent
+	if parent ~= nil and (parent.skeleton ~= skeleton or parent.id >= skeleton:CountBones()) then
+		parent = nil
+	end
 	skeleton:SelectNone()
 	local bone = skeleton:AddBone(0)
-	bone.fParent = -1
-	bone.fAnimPos:SetValue(0, base)
-	bone.fPos = base
+	bone.fParent = parent ~= nil and parent.id or -1
+	bone.fAnimParent:SetValue(0, bone.fParent)
 	bone.fSelected = true
 	self.skeleton = skeleton
 	self.bone = skeleton:BoneID(bone)
 	self.base = base
-	self:Aim(si, ev.vec, false)
 	si.document:SetDirty()
 end
 
@@ -86,6 +113,21 @@ function PF_AddBone:Aim(si, where, final)
 	if final and length < si:PixelToDoc(2) then
 		length, angle = si:PixelToDoc(kClickLength), 0
 	end
+	-- A child's place and angle are its parent's rest coordinates.
+	local pos = Vec(self.base.x, self.base.y)
+	if bone.fParent >= 0 then
+		local parent = self.skeleton:Bone(bone.fParent)
+		local inverse = PF.Matrix:new_local()
+		inverse:Set(parent.fRestMatrix)
+		inverse:Invert()
+		inverse:Transform(pos)
+		local origin, ahead = Vec(0, 0), Vec(1, 0)
+		parent.fRestMatrix:Transform(origin)
+		parent.fRestMatrix:Transform(ahead)
+		angle = angle - math.atan2(ahead.y - origin.y, ahead.x - origin.x)
+	end
+	bone.fAnimPos:SetValue(0, pos)
+	bone.fPos = pos
 	bone.fLength = length
 	bone.fAnimAngle:SetValue(0, angle)
 	bone.fAngle = angle
@@ -93,6 +135,14 @@ function PF_AddBone:Aim(si, where, final)
 end
 
 function PF_AddBone:OnMouseMoved(si, ev)
+	local pending = self.pending
+	if pending ~= nil then
+		local at = self:Place(si, ev.vec)
+		if math.sqrt((at.x - pending.at.x) ^ 2 + (at.y - pending.at.y) ^ 2) < si:PixelToDoc(2) then
+			return
+		end
+		self:Start(si, pending.skeleton, pending.at)
+	end
 	if self.skeleton == nil then
 		return
 	end
@@ -103,6 +153,16 @@ function PF_AddBone:OnMouseMoved(si, ev)
 end
 
 function PF_AddBone:OnMouseUp(si, ev)
+	local pending = self.pending
+	if pending ~= nil then
+		-- A click on a bone: the bones drawn next hang from it.
+		self.pending = nil
+		self.parent = {skeleton = pending.skeleton, id = pending.near}
+		pending.skeleton:SelectNone()
+		pending.skeleton:Bone(pending.near).fSelected = true
+		si:UpdateUI()
+		return
+	end
 	if self.skeleton == nil then
 		return
 	end

@@ -13,15 +13,7 @@ local Vec = ZV_Tools.Vec
 -- How near a press must come to a bone, in document pixels.
 local kPickPixels = 12
 
--- The skeleton the current layer shows: its own or the one around it, and
--- whether the pointer must be taken into the parent's space.
-local function SkeletonOf(si)
-	local own = si:LayerAsBone(si.layer)
-	if own ~= nil then
-		return own:Skeleton(), false
-	end
-	return si:ParentSkeleton(), true
-end
+local SkeletonOf = ZV_Tools.SkeletonOf
 
 function PF_ManipulateBones:IsEnabled(si)
 	return si.layer ~= nil and SkeletonOf(si) ~= nil

@@ -78,6 +78,40 @@ function ZV_Tools.BoneNear(si, skeleton, where, pixels)
 	return ZV_Tools.DistanceToSegment(where, base, tip) <= si:PixelToDoc(pixels) and id or -1
 end
 
+-- The skeleton the current layer shows: its own or the one around it, and
+-- whether the pointer must be taken into the parent's space.
+function ZV_Tools.SkeletonOf(si)
+	if si.layer == nil then
+		return nil, false
+	end
+	local own = si:LayerAsBone(si.layer)
+	if own ~= nil then
+		return own:Skeleton(), false
+	end
+	return si:ParentSkeleton(), true
+end
+
+-- The skeleton the current layer shows and the id of its bone within
+-- `pixels` document pixels of `where` (current layer coordinates), or -1.
+function ZV_Tools.BoneUnder(si, where, pixels)
+	local skeleton, parentSpace = ZV_Tools.SkeletonOf(si)
+	if skeleton == nil then
+		return nil, -1
+	end
+	if parentSpace then
+		where = ZV_Tools.InParent(si, si.layer, where)
+	end
+	return skeleton, ZV_Tools.BoneNear(si, skeleton, where, pixels)
+end
+
+-- The current layer's matrix at the current frame: its drawing into its
+-- parent's coordinates, the camera left out.
+function ZV_Tools.LayerMatrix(si)
+	local m = PF.Matrix:new_local()
+	si.layer:GetLayerTransform(si.frame, m, nil)
+	return m
+end
+
 -- The text a beginner reads about a tool that needs a vector layer and has none.
 function ZV_Tools.DescribeForBeginners(tool, key, beginner)
 	local stem = "/Scripts/Tool/" .. key .. "/"
@@ -222,7 +256,7 @@ end
 -- --- Options in the tool-options bar, kept in the preferences ---
 
 -- `options` lists a tool's options in bar order, each a table with `key`,
--- `kind` ("bool", "int", "float" or "choice"), `default`, a localisable
+-- `kind` ("bool", "int", "float", "choice" or, transient only, "text"), `default`, a localisable
 -- `label`, for a choice its `choices` (localisable texts; the value is the
 -- index, from 1), for numbers `min` and `max`. The tool gets `self.options`
 -- (values by key) and the methods that lay the bar out, answer its messages
@@ -309,6 +343,8 @@ function ZV_Tools.Options(tool, key, options)
 					menu:AddItem(ZV_Tools.Text(choice), 0, option.message + i - 1)
 				end
 				widget:SetMenu(menu)
+			elseif option.kind == "text" then
+				widget = PF.GUI.TextControl(0, "000000000000", option.message, PF.GUI.FIELD_TEXT, label)
 			else
 				local field = option.kind == "int" and PF.GUI.FIELD_INT or PF.GUI.FIELD_FLOAT
 				widget = PF.GUI.TextControl(0, "00000", option.message, field, label)
@@ -346,6 +382,9 @@ function ZV_Tools.Options(tool, key, options)
 				if message >= option.message and message < option.message + #option.choices then
 					self:SetOption(option.key, message - option.message + 1)
 				end
+			elseif message == option.message and widget ~= nil and option.transient
+					and (option.kind == "text" or option.kind == "bool") then
+				self:ApplyOption(si, option.key, widget:Value())
 			elseif message == option.message and widget ~= nil and option.transient then
 				self:ApplyOption(si, option.key, widget:FloatValue())
 			elseif message == option.message and widget ~= nil then
@@ -357,6 +396,101 @@ function ZV_Tools.Options(tool, key, options)
 			end
 		end
 		self:UpdateWidgets(si)
+	end
+end
+
+-- --- The camera tools ---
+
+-- Makes `tool` a camera tool: a drag changes the camera channel `channel` of
+-- the document ("fCameraTrack", "fCameraZoom", "fCameraRoll" or
+-- "fCameraPanTilt") by `Change(si, start, dx, dy, ev)`, from the value at the
+-- press and the drag in screen pixels (y down), keying it at the current
+-- frame as one undo step. `fields` are the channel's parts shown in the bar.
+function ZV_Tools.CameraTool(tool, key, channel, fields, Change)
+	local options = {}
+	for _, field in ipairs(fields) do
+		options[#options + 1] = {key = field.key, kind = "float", transient = true, label = field.label}
+	end
+	ZV_Tools.Options(tool, "PF_" .. key, options)
+
+	function tool:IsEnabled(si)
+		return si.document ~= nil
+	end
+
+	function tool:IsRelevant(si)
+		return true
+	end
+
+	function tool:OnMouseDown(si, ev)
+		self.start = ZV_Tools.CameraValue(si.document[channel], si.frame, #fields)
+		self.startPt = {ev.pt.x, ev.pt.y}
+		si.document:PrepUndo(nil)
+	end
+
+	function tool:OnMouseMoved(si, ev)
+		if self.start == nil then
+			return
+		end
+		local value = Change(si, self.start, ev.pt.x - self.startPt[1], ev.pt.y - self.startPt[2], ev)
+		ZV_Tools.SetCameraValue(si.document[channel], si.frame, value)
+		si.document:SetDirty()
+		if si.view ~= nil then
+			si.view:DrawMe()
+		end
+	end
+
+	function tool:OnMouseUp(si, ev)
+		if self.start ~= nil then
+			self:OnMouseMoved(si, ev)
+			self.start = nil
+			si:UpdateUI()
+		end
+	end
+
+	function tool:TransientValue(si, name)
+		local value = ZV_Tools.CameraValue(si.document[channel], si.frame, #fields)
+		for i, field in ipairs(fields) do
+			if field.key == name then
+				return field.shown and field.shown(value[i]) or value[i]
+			end
+		end
+		return 0
+	end
+
+	function tool:ApplyOption(si, name, typed)
+		local value = ZV_Tools.CameraValue(si.document[channel], si.frame, #fields)
+		for i, field in ipairs(fields) do
+			if field.key == name then
+				value[i] = field.kept and field.kept(typed) or typed
+			end
+		end
+		si.document:PrepUndo(nil)
+		ZV_Tools.SetCameraValue(si.document[channel], si.frame, value)
+		si.document:SetDirty()
+		si:UpdateUI()
+	end
+end
+
+-- A camera channel's value at `frame` as a list of `count` numbers.
+function ZV_Tools.CameraValue(channel, frame, count)
+	local v = channel:GetValue(frame)
+	if count == 1 then
+		return {v}
+	elseif count == 3 then
+		return {v.x, v.y, v.z}
+	end
+	return {v.x, v.y}
+end
+
+function ZV_Tools.SetCameraValue(channel, frame, value)
+	if #value == 1 then
+		channel:SetValue(frame, value[1])
+	elseif #value == 2 then
+		channel:SetValue(frame, ZV_Tools.Vec(value[1], value[2]))
+	else
+		local v = PF.Vector3:new_local()
+		v:Set(value[1], value[2], value[3])
+		channel:SetValue(frame, v)
 	end
 end
 
