@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,8 +236,19 @@ void BM_SoundStretch(benchmark::State& state)
 BENCHMARK(BM_SoundStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 320-second take fed in blocks of 512 frames, as the sound card calls the
-// recorder: the slowest call is reported (goal: never over 2 ms).
+// recorder: the slowest call is reported (goal: never over 2 ms), as the
+// thread's own CPU time (the callback's work and its page faults) and as wall
+// time, which on a loaded machine also holds whatever preempted the thread
+// (a real audio thread runs at real-time priority).
 double gSlowestCallback = 0;
+double gSlowestCallbackWall = 0;
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
 
 void BM_RecorderCallback(benchmark::State& state)
 {
@@ -247,9 +259,11 @@ void BM_RecorderCallback(benchmark::State& state)
         const int blocks = PF_AudioRecorder::kMaxSeconds * PF_AudioRecorder::kDefaultSampleRate / 512 + 1;
         for (int i = 0; i < blocks; ++i) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadSeconds();
             PF_AudioRecorder::AudioCallback(block.data(), nullptr, block.size(), nullptr, 0, &recorder);
-            gSlowestCallback = std::max(
-                gSlowestCallback, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            gSlowestCallback = std::max(gSlowestCallback, ThreadSeconds() - cpuStart);
+            gSlowestCallbackWall = std::max(
+                gSlowestCallbackWall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
     }
 }
@@ -295,8 +309,9 @@ int main(int argc, char** argv)
     reporter.PrintRatio("+12 semitones over 300 s / soundstretch", "BM_PitchShift", "BM_SoundStretch", 1.2,
                         RatioReporter::Clock::Real);
     if (reporter.Seconds("BM_RecorderCallback") > 0)
-        std::printf("slowest recorder callback over a 320 s take: %.3f ms (goal at most 2 ms)%s\n",
-                    gSlowestCallback * 1000.0, gSlowestCallback <= 0.002 ? "" : "  <- over the goal");
+        std::printf("slowest recorder callback over a 320 s take: %.3f ms CPU (goal at most 2 ms)%s, %.3f ms wall\n",
+                    gSlowestCallback * 1000.0, gSlowestCallback <= 0.002 ? "" : "  <- over the goal",
+                    gSlowestCallbackWall * 1000.0);
     const double keys = reporter.Seconds("BM_ScaleKeys");
     if (keys > 0)
         std::printf("keys of 2,000 channels up to frame 100,000 rescaled: %.1f ms\n", keys * 1000.0);

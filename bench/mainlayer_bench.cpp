@@ -1,8 +1,8 @@
 // The main layer's real-time work (offscreen, software canvas; run it pinned
 // to two cores with `taskset -c 0,1`):
-// - playing 240 frames at 24 fps of a 1,000-point rig without frame skipping:
-//   the achieved rate beside 24 (goal at least 1), and one tick's work without
-//   drawing beside its 5 ms budget;
+// - playing a 1,000-point rig at 24 fps, paced by the window's timer with frame
+//   skipping: the frames shown beside the frames due (goal at least 1), and one
+//   tick's work without drawing beside its 5 ms budget;
 // - recording 240 preview frames at 1280x720 beside `ffmpeg -f rawvideo
 //   -c:v mpeg4` encoding the same frames (goal at most 1.5);
 // - the mixer's callback for 64 tracks and 512-frame buffers beside the
@@ -29,8 +29,12 @@
 #include "zavownd.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -112,24 +116,29 @@ void SetDrawing(MainLayer* layer, bool on)
     }
 }
 
-// Each tick shows the next frame: 240 ticks play the range once.
+// Plays the range as the user does: the window's own play timer paced by the
+// clock, frame skipping on, the event loop running for 9.5 s (228 frames due).
+// A frame drawn late makes the clock skip frames, so fewer are shown than due.
+double gFramesShown = 0.0, gFramesDue = 0.0;
+
 void BM_Play240Frames(benchmark::State& state)
 {
     MainLayer* layer = PlayingLayer();
     SetDrawing(layer, true);
+    ZavoGlobals::FrameSkipping = true;
     for (auto _ : state) {
-        state.PauseTiming();
         Send(layer, 1101);
         Send(layer, 1104);
-        state.ResumeTiming();
-        for (int i = 0; i < kFrames; ++i)
-            Send(layer, 1108);
-        state.PauseTiming();
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(9500), &loop, &QEventLoop::quit);
+        loop.exec();
+        gFramesShown = layer->fPlayFramesShown;
+        gFramesDue = std::round(static_cast<double>(layer->fPlayClock.ElapsedTime()) * 24.0);
         Send(layer, 1103);
-        state.ResumeTiming();
     }
+    ZavoGlobals::FrameSkipping = false;
 }
-BENCHMARK(BM_Play240Frames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Play240Frames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_TickWithoutDrawing(benchmark::State& state)
 {
@@ -306,9 +315,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double play = reporter.Seconds("BM_Play240Frames", RatioReporter::Clock::Real);
-    if (play > 0.0)
-        PrintGoal("playback rate achieved (fps) beside 24", kFrames / play, 24.0, 1.0, true);
+    if (gFramesDue > 0.0)
+        PrintGoal("paced playback at 24 fps: frames shown beside frames due", gFramesShown, gFramesDue, 1.0, true);
     PrintGoal("a tick's work without drawing (s) beside 5 ms",
               reporter.Seconds("BM_TickWithoutDrawing", RatioReporter::Clock::Real), kTickBudget, 1.0, false);
     reporter.PrintRatio("preview recording beside ffmpeg rawvideo to mpeg4", "BM_RecordPreview", "BM_FfmpegRawMpeg4",

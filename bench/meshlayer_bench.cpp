@@ -158,6 +158,7 @@ void BM_SetCurFrameBones(benchmark::State& state)
         frame = frame % 100 + 1;
     }
     state.SetLabel(doc.fPlaying ? "playing" : "editing");
+    state.counters["builds"] = layer->fBoneWeights.Builds();
 }
 
 // The reference for one frame of the bound layer: the same 5,000 points each

@@ -16,7 +16,8 @@ class PF_Font;
 class PF_Raster;
 struct PF_poly;
 
-// Crossings of the current shape's outline with one target row, kept sorted by x.
+// Crossings of the current shape's outline with one target row, sorted by x
+// once the outline is complete.
 struct PF_edgeRow {
     std::vector<int32_t> x;      // first pixel column right of the edge
     std::vector<int32_t> left;   // left end of the edge's extent across the row
@@ -352,6 +353,7 @@ private:
 
     PF_Vector2 Displaced(PF_Vector2 p, float t) const;
     void AddCrossings(PF_Vector2 a, PF_Vector2 b);
+    void SortCrossings();
     void AggAddLine(PF_Vector2 a, PF_Vector2 b);
     void ChainSegments();
     bool CloseAndTest();

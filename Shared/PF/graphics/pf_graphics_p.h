@@ -3,6 +3,7 @@
 #include "pf_saturate_p.h"
 #include "pf_vector2.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -22,6 +23,20 @@ inline uint32_t Load32(const uint8_t* p)
 inline void Store32(uint8_t* p, uint32_t v)
 {
     std::memcpy(p, &v, 4);
+}
+
+// Stores v at `count` consecutive 32-bit pixels from p: the first one, then
+// doubling copies of what is written, a handful of block copies a span.
+inline void Fill32(uint8_t* p, uint32_t v, size_t count)
+{
+    if (count == 0)
+        return;
+    Store32(p, v);
+    for (size_t done = 1; done < count;) {
+        const size_t more = done < count - done ? done : count - done;
+        std::memcpy(p + 4 * done, p, 4 * more);
+        done += more;
+    }
 }
 
 inline uint16_t Load16(const uint8_t* p)

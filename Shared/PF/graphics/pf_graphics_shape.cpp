@@ -19,6 +19,7 @@
 #include <emmintrin.h>  // the span blender composites four pixels at a time
 #endif
 
+using pf_graphics_detail::Fill32;
 using pf_graphics_detail::CubicPoint;
 using pf_graphics_detail::HomogeneousCubicAt;
 using pf_graphics_detail::Load16;
@@ -398,12 +399,14 @@ void PF_Graphics::AddCrossings(PF_Vector2 a, PF_Vector2 b)
             return (xa + xb) / 2.0;
         return xb + (y - yb) / dy * (xa - xb);
     };
-    for (int64_t r = first; r < end && r < static_cast<int64_t>(fRows.size()); ++r) {
-        const int row = static_cast<int>(r);
-        fShapeTop = std::min(fShapeTop, row);
-        fShapeBottom = std::max(fShapeBottom, row);
-        fRowsUsedTop = std::min(fRowsUsedTop, row);
-        fRowsUsedBottom = std::max(fRowsUsedBottom, row);
+    const int64_t stop = std::min<int64_t>(end, static_cast<int64_t>(fRows.size()));
+    if (first >= stop)
+        return;
+    fShapeTop = std::min(fShapeTop, static_cast<int>(first));
+    fShapeBottom = std::max(fShapeBottom, static_cast<int>(stop - 1));
+    fRowsUsedTop = std::min(fRowsUsedTop, static_cast<int>(first));
+    fRowsUsedBottom = std::max(fRowsUsedBottom, static_cast<int>(stop - 1));
+    for (int64_t r = first; r < stop; ++r) {
         const int c = RoundHalfAway(xAt(static_cast<double>(r)) + 0.5);
         int left = c, right = c;
         if (fSmoothing && std::fabs(dy) > 1e-6) {
@@ -413,13 +416,47 @@ void PF_Graphics::AddCrossings(PF_Vector2 a, PF_Vector2 b)
             left = std::min(e0, e1);
             right = std::max(e0, e1);
         }
-        PF_edgeRow& edges = fRows[static_cast<size_t>(row)];
-        const auto at = std::lower_bound(edges.x.begin(), edges.x.end(), c) - edges.x.begin();
-        edges.x.insert(edges.x.begin() + at, c);
-        edges.left.insert(edges.left.begin() + at, left);
-        edges.right.insert(edges.right.begin() + at, right);
-        edges.winding.insert(edges.winding.begin() + at, winding);
+        // Appended here, put in order once the outline is complete (SortCrossings).
+        PF_edgeRow& edges = fRows[static_cast<size_t>(r)];
+        edges.x.push_back(c);
+        edges.left.push_back(left);
+        edges.right.push_back(right);
+        edges.winding.push_back(winding);
     }
+}
+
+namespace {
+
+// Orders one row's crossings by x; of equal ones the later added comes first.
+// In place, moving each crossing left past those not below it: rows hold a
+// handful of crossings.
+void SortRow(PF_edgeRow& row)
+{
+    const size_t count = row.x.size();
+    for (size_t i = 1; i < count; ++i) {
+        const int32_t x = row.x[i], left = row.left[i], right = row.right[i];
+        const int8_t winding = row.winding[i];
+        size_t at = i;
+        for (; at > 0 && row.x[at - 1] >= x; --at) {
+            row.x[at] = row.x[at - 1];
+            row.left[at] = row.left[at - 1];
+            row.right[at] = row.right[at - 1];
+            row.winding[at] = row.winding[at - 1];
+        }
+        row.x[at] = x;
+        row.left[at] = left;
+        row.right[at] = right;
+        row.winding[at] = winding;
+    }
+}
+
+}  // namespace
+
+void PF_Graphics::SortCrossings()
+{
+    const int last = std::min(fShapeBottom, static_cast<int>(fRows.size()) - 1);
+    for (int r = std::max(fShapeTop, 0); r <= last; ++r)
+        SortRow(fRows[static_cast<size_t>(r)]);
 }
 
 // --- Painting ---
@@ -477,6 +514,7 @@ bool PF_Graphics::EndShape()
         }
     }
     const bool closed = CloseAndTest();
+    SortCrossings();
     PaintByDrawMode();
     return closed;
 }
@@ -598,9 +636,7 @@ void PF_Graphics::PaintRows(bool maskedOnly)
         WalkSpans(row, row.left, row.right, fNonZeroFill, fClipRect.left, fClipRect.right, [&](int from, int to) {
             const uint8_t* mask = maskedOnly ? fMask.get() + static_cast<int64_t>(r) * width : nullptr;
             if (opaque && !mask && fImage.fBytesPerPixel == 4) {
-                uint8_t* p = pf_imageops_detail::Pixel(&fImage, from, r);
-                for (int x = from; x < to; ++x, p += 4)
-                    Store32(p, fColor32);
+                Fill32(pf_imageops_detail::Pixel(&fImage, from, r), fColor32, static_cast<size_t>(to - from));
                 return;
             }
             for (int x = from; x < to; ++x) {

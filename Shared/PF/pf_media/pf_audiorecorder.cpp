@@ -41,7 +41,10 @@ bool PF_AudioRecorder::Allocate(int sampleRate)
     const int64_t capacity = int64_t(sampleRate) * fChannels * kMaxSeconds;
     if (fBuffer && capacity == fCapacity)
         return true;
-    fBuffer.reset(new (std::nothrow) float[static_cast<size_t>(capacity)]);
+    // Zeroed here so every page is mapped before the first callback: a page
+    // fault taken inside the callback (a whole huge page zeroed at once) can
+    // outlast the sound card's buffer.
+    fBuffer.reset(new (std::nothrow) float[static_cast<size_t>(capacity)]());
     fCapacity = fBuffer ? static_cast<int>(capacity) : 0;
     fSampleRate = sampleRate;
     return fBuffer != nullptr;

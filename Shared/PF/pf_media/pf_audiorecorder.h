@@ -6,7 +6,7 @@
 class PF_AudioExtractor;
 
 // Captures the default (or a chosen) input device, mono, into a buffer that holds
-// 320 seconds and is allocated before recording starts: the callback only writes
+// 320 seconds and is allocated and mapped before recording starts: the callback only writes
 // samples and publishes their count, which the recording window reads at any
 // time.
 class PF_AudioRecorder {

@@ -23,6 +23,23 @@ PF_Vector2 Apply(const PF_Matrix& m, PF_Vector2 p)
     return p;
 }
 
+// Sample `kind` of a point: p itself, one step along x or one along y.
+PF_Vector2 SamplePosition(PF_Vector2 p, uint32_t kind)
+{
+    if (kind == 1)
+        return PF_Vector2(p.x + M_Skeleton::kFlexiStep, p.y);
+    if (kind == 2)
+        return PF_Vector2(p.x, p.y + M_Skeleton::kFlexiStep);
+    return p;
+}
+
+// p moved by the blended affine rows of weights summing to `total`.
+PF_Vector2 BlendedAffine(const float* blend, float total, PF_Vector2 p)
+{
+    const float k = 1.0f / total;
+    return PF_Vector2(k * (blend[0] * p.x + blend[1] * p.y + blend[2]), k * (blend[3] * p.x + blend[4] * p.y + blend[5]));
+}
+
 template <class T>
 bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
 {
@@ -39,6 +56,9 @@ M_BindingWeights& M_BindingWeights::operator=(const M_BindingWeights& other)
         fPoints.clear();
         fSamples.clear();
         fWeights.clear();
+        fBlocks.clear();
+        fBlockBones.clear();
+        fBlockWeights.clear();
     }
     return *this;
 }
@@ -61,15 +81,23 @@ void M_BindingWeights::Matrices(const M_Skeleton& skeleton, const std::vector<PF
     }
     GatherMatrices(skeleton);
     const bool mirrorable = skeleton.AnyFlippedBoneInSet();
+    const uint32_t kinds = mirrorable ? 3 : 2;
+    fMoved.resize(points.size() * kSamplesPerPoint);
+    if (fAllAffine) {
+        for (const Block& block : fBlocks) {
+            if (block.kind < kinds)
+                BlendBlock(block);
+        }
+    }
     for (size_t i = 0; i < points.size(); ++i) {
         const PF_Vector2 p = points[i];
-        const Sample* samples = &fSamples[i * kSamplesPerPoint];
-        const PF_Vector2 o = Moved(skeleton, samples[0], p);
-        const PF_Vector2 ox = Moved(skeleton, samples[1], PF_Vector2(p.x + M_Skeleton::kFlexiStep, p.y));
-        PF_Vector2 oy;
-        if (mirrorable)
-            oy = Moved(skeleton, samples[2], PF_Vector2(p.x, p.y + M_Skeleton::kFlexiStep));
-        take(i, M_Skeleton::FollowingMatrix(p, o, ox, mirrorable ? &oy : nullptr));
+        PF_Vector2* moved = &fMoved[i * kSamplesPerPoint];
+        for (uint32_t kind = 0; kind < kinds; ++kind) {
+            const Sample& sample = fSamples[i * kSamplesPerPoint + kind];
+            if (!fAllAffine || !sample.blocked)
+                moved[kind] = Moved(skeleton, sample, SamplePosition(p, kind));
+        }
+        take(i, M_Skeleton::FollowingMatrix(p, moved[0], moved[1], mirrorable ? &moved[2] : nullptr));
     }
 }
 
@@ -97,10 +125,9 @@ void M_BindingWeights::Build(const M_Skeleton& skeleton)
     fWeights.clear();
     fSamples.reserve(fPoints.size() * kSamplesPerPoint);
     for (const PF_Vector2 p : fPoints) {
-        const PF_Vector2 positions[kSamplesPerPoint] = {p, PF_Vector2(p.x + M_Skeleton::kFlexiStep, p.y),
-                                                        PF_Vector2(p.x, p.y + M_Skeleton::kFlexiStep)};
-        for (const PF_Vector2 q : positions) {
-            Sample sample{static_cast<uint32_t>(fWeights.size()), 0, 0.0f, -1};
+        for (uint32_t kind = 0; kind < kSamplesPerPoint; ++kind) {
+            const PF_Vector2 q = SamplePosition(p, kind);
+            Sample sample{static_cast<uint32_t>(fWeights.size()), 0, 0.0f, -1, false};
             float best = kNotBeyond;
             for (int b = 0; b < skeleton.CountBones(); ++b) {
                 const M_Bone* bone = skeleton.Bone(b);
@@ -120,6 +147,48 @@ void M_BindingWeights::Build(const M_Skeleton& skeleton)
             fSamples.push_back(sample);
         }
     }
+    BuildBlocks();
+}
+
+void M_BindingWeights::BuildBlocks()
+{
+    fBlocks.clear();
+    fBlockBones.clear();
+    fBlockWeights.clear();
+    for (size_t point = 0; point + kLanes <= fPoints.size(); point += kLanes) {
+        for (uint32_t kind = 0; kind < kSamplesPerPoint; ++kind) {
+            if (!SameBones(point, kind))
+                continue;
+            const Sample& lead = fSamples[point * kSamplesPerPoint + kind];
+            fBlocks.push_back({static_cast<uint32_t>(point), kind, static_cast<uint32_t>(fBlockBones.size()), lead.count});
+            for (uint32_t j = 0; j < lead.count; ++j) {
+                fBlockBones.push_back(fWeights[lead.first + j].bone);
+                for (size_t lane = 0; lane < kLanes; ++lane) {
+                    const Sample& sample = fSamples[(point + lane) * kSamplesPerPoint + kind];
+                    fBlockWeights.push_back(fWeights[sample.first + j].weight);
+                }
+            }
+            for (size_t lane = 0; lane < kLanes; ++lane)
+                fSamples[(point + lane) * kSamplesPerPoint + kind].blocked = true;
+        }
+    }
+}
+
+// Whether the four samples weight the same bones, each with a positive total
+// (the others take Moved's special cases).
+bool M_BindingWeights::SameBones(size_t point, uint32_t kind) const
+{
+    const Sample& lead = fSamples[point * kSamplesPerPoint + kind];
+    for (size_t lane = 0; lane < kLanes; ++lane) {
+        const Sample& sample = fSamples[(point + lane) * kSamplesPerPoint + kind];
+        if (!(sample.total >= 1e-24f) || sample.count != lead.count)
+            return false;
+        for (uint32_t j = 0; j < sample.count; ++j) {
+            if (fWeights[sample.first + j].bone != fWeights[lead.first + j].bone)
+                return false;
+        }
+    }
+    return true;
 }
 
 void M_BindingWeights::GatherMatrices(const M_Skeleton& skeleton)
@@ -145,6 +214,35 @@ void M_BindingWeights::GatherMatrices(const M_Skeleton& skeleton)
     }
 }
 
+// Moved's affine blend for the four samples of a block at once.
+void M_BindingWeights::BlendBlock(const Block& block)
+{
+    // One sum per affine entry and lane, written out so that all six stay in
+    // registers across the bones.
+    float s0[kLanes] = {}, s1[kLanes] = {}, s2[kLanes] = {}, s3[kLanes] = {}, s4[kLanes] = {}, s5[kLanes] = {};
+    const int* bones = &fBlockBones[block.first];
+    const float* weights = &fBlockWeights[block.first * kLanes];
+    for (uint32_t j = 0; j < block.count; ++j) {
+        const float* row = &fBlendRows[static_cast<size_t>(bones[j]) * kRow];
+        const float r0 = row[0], r1 = row[1], r2 = row[2], r3 = row[3], r4 = row[4], r5 = row[5];
+        const float* w = &weights[j * kLanes];
+        for (size_t lane = 0; lane < kLanes; ++lane) {
+            s0[lane] += w[lane] * r0;
+            s1[lane] += w[lane] * r1;
+            s2[lane] += w[lane] * r2;
+            s3[lane] += w[lane] * r3;
+            s4[lane] += w[lane] * r4;
+            s5[lane] += w[lane] * r5;
+        }
+    }
+    for (size_t lane = 0; lane < kLanes; ++lane) {
+        const size_t point = block.point + lane;
+        const float blend[6] = {s0[lane], s1[lane], s2[lane], s3[lane], s4[lane], s5[lane]};
+        const float total = fSamples[point * kSamplesPerPoint + block.kind].total;
+        fMoved[point * kSamplesPerPoint + block.kind] = BlendedAffine(blend, total, SamplePosition(fPoints[point], block.kind));
+    }
+}
+
 // The arithmetic of M_Skeleton::FlexiTransform, over the kept weights.
 PF_Vector2 M_BindingWeights::Moved(const M_Skeleton& skeleton, const Sample& sample, PF_Vector2 p) const
 {
@@ -167,9 +265,7 @@ PF_Vector2 M_BindingWeights::Moved(const M_Skeleton& skeleton, const Sample& sam
             for (size_t e = 0; e < kRow; ++e)
                 blend[e] += w * row[e];
         }
-        const float k = 1.0f / sample.total;
-        return PF_Vector2(k * (blend[0] * p.x + blend[1] * p.y + blend[2]),
-                          k * (blend[3] * p.x + blend[4] * p.y + blend[5]));
+        return BlendedAffine(blend, sample.total, p);
     }
     PF_Vector2 sum;
     for (uint32_t k = 0; k < sample.count; ++k) {

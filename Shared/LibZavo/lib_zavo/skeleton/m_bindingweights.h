@@ -13,7 +13,10 @@ class M_Skeleton;
 // The rigid transforms that flexible and region binding give a fixed set of
 // points (what M_Skeleton::FlexiMatrix gives each), with every point's bone
 // weights kept from one frame to the next: per frame only the bones' current
-// point matrices are blended.
+// point matrices are blended. Where four neighbouring points' samples weight
+// the same bones (flexible binding weights every bone everywhere), their
+// weights are also kept side by side and the four are blended at once, each
+// sum in the same order as alone.
 //
 // The weights depend on the points' rest positions, the binding mode, the bone
 // set and the bones' rest segments, strengths and lengths, and on nothing that
@@ -54,12 +57,26 @@ private:
         uint32_t count;
         float total;
         int fallback;
+        bool blocked;  // also blended with three others through a Block
     };
     static constexpr int kSamplesPerPoint = 3;  // p, then one step along x and along y
+    static constexpr size_t kLanes = 4;
+    // The samples `kind` of points [point, point + kLanes), which weight the
+    // bones fBlockBones[first, first + count) in that order; the weights of
+    // bone j are fBlockWeights[(first + j) * kLanes + lane].
+    struct Block {
+        uint32_t point;
+        uint32_t kind;
+        uint32_t first;
+        uint32_t count;
+    };
 
     void GatherInputs(const M_Skeleton& skeleton);
     void Build(const M_Skeleton& skeleton);
+    void BuildBlocks();
+    bool SameBones(size_t point, uint32_t kind) const;
     void GatherMatrices(const M_Skeleton& skeleton);
+    void BlendBlock(const Block& block);
     PF_Vector2 Moved(const M_Skeleton& skeleton, const Sample& sample, PF_Vector2 p) const;
 
     std::mutex fLock;
@@ -68,6 +85,11 @@ private:
     std::vector<PF_Vector2> fPoints;
     std::vector<Sample> fSamples;
     std::vector<Weighted> fWeights;
+    std::vector<Block> fBlocks;
+    std::vector<int> fBlockBones;
+    std::vector<float> fBlockWeights;
+    // Per call: every sample's moved position.
+    std::vector<PF_Vector2> fMoved;
     // Per call: the affine part of every bone's point matrix, in rows of eight.
     std::vector<float> fBlendRows;
     std::vector<unsigned char> fAffine;

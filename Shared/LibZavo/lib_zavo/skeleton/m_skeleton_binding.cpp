@@ -311,13 +311,23 @@ PF_Matrix M_Skeleton::FollowingMatrix(PF_Vector2 p, PF_Vector2 o, PF_Vector2 ox,
 {
     const PF_Vector2 dx(ox.x - o.x, ox.y - o.y);
     const bool mirrored = oy && dx.x * (oy->y - o.y) - dx.y * (oy->x - o.x) < 0.0f;
+    // Translation by o - p, about p rotated along dx and mirrored if needed,
+    // written out entry by entry: the products of the separate steps, the
+    // same float operations in the same order, without the 4x4 products.
+    const float angle = std::atan2(dx.y, dx.x);
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const float tx = p.x + (o.x - p.x);
+    const float ty = p.y + (o.y - p.y);
+    const float yx = mirrored ? s : -s;  // the image of the y axis
+    const float yy = mirrored ? -c : c;
     PF_Matrix matrix;
-    matrix.Translate(o.x - p.x, o.y - p.y, 0.0f);
-    matrix.Translate(p.x, p.y, 0.0f);
-    matrix.Rotate(2, std::atan2(dx.y, dx.x));
-    if (mirrored)
-        matrix.Scale(1.0f, -1.0f, 1.0f);
-    matrix.Translate(-p.x, -p.y, 0.0f);
+    matrix.m[0] = c;
+    matrix.m[1] = s;
+    matrix.m[4] = yx;
+    matrix.m[5] = yy;
+    matrix.m[12] = c * -p.x + yx * -p.y + tx;
+    matrix.m[13] = s * -p.x + yy * -p.y + ty;
     return matrix;
 }
 

@@ -226,3 +226,29 @@ TEST(M_BindingWeights, SharedBetweenConcurrentEvaluations)
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
+
+// Neighbouring points that weight the same bones are blended side by side:
+// each must come out bit for bit as when it is bound alone, in both bindings,
+// with and without a mirroring bone.
+TEST(M_BindingWeights, PointsBlendedTogetherMatchEachBoundAlone)
+{
+    const Case cases[] = {
+        {M_Skeleton::kFlexibleBinding, Variant::kAllBones},
+        {M_Skeleton::kRegionBinding, Variant::kAllBones},
+        {M_Skeleton::kFlexibleBinding, Variant::kFlipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " variant " << static_cast<int>(c.variant));
+        RandomRig rig(21, c.mode, 10);
+        Prepare(rig, c.variant);
+        const std::vector<PF_Vector2> points = RandomPoints(23, 64);
+        M_BindingWeights together;
+        const std::vector<PF_Matrix> all = Kept(together, rig.s, points);
+        for (size_t i = 0; i < points.size(); ++i) {
+            M_BindingWeights alone;
+            const std::vector<PF_Matrix> one = Kept(alone, rig.s, {points[i]});
+            for (int e = 0; e < 16; ++e)
+                ASSERT_EQ(all[i].m[e], one[0].m[e]) << "point " << i << " entry " << e;
+        }
+    }
+}
