@@ -202,7 +202,7 @@ TEST(ZavoDocStorage, ADocumentRewrittenByJqReadsAsBefore)
     ZavoDoc reference;
     ASSERT_EQ(LoadInto(reference, saved), nullptr);
     ASSERT_EQ(reference.Save(resaved.c_str(), kProject, nullptr, false, nullptr, 0, true, false), 0);
-    EXPECT_EQ(MaskDates(Read(again)), MaskDates(Read(resaved)));
+    EXPECT_EQ(WithDatesPinned(Read(again)), WithDatesPinned(Read(resaved)));
 }
 
 TEST(ZavoDocStorage, InMemoryCopiesReadBackWhole)
