@@ -91,9 +91,15 @@ protected:
 
     // Starts the editor, waits until it listens for documents (its quit path
     // is in place by then) and, under a display, until its window shows; then
-    // asks it to quit `requests` times. The exit status.
-    int RunAndQuit(int requests, const std::function<void()>& whileRunning = nullptr)
+    // asks it to quit `requests` times. The documents are its arguments. The
+    // exit status.
+    int RunAndQuit(int requests, const std::function<void()>& whileRunning = nullptr,
+                   const std::vector<std::string>& documents = {})
     {
+        std::vector<char*> arguments{const_cast<char*>(ZAVO_PROGRAM)};
+        for (const std::string& document : documents)
+            arguments.push_back(const_cast<char*>(document.c_str()));
+        arguments.push_back(nullptr);
         const pid_t child = fork();
         if (child == 0) {
             setenv("HOME", At("home").c_str(), 1);
@@ -109,7 +115,7 @@ protected:
             }
             if (!freopen(At("out.txt").c_str(), "w", stdout) || !freopen(At("err.txt").c_str(), "w", stderr))
                 _exit(98);
-            execl(ZAVO_PROGRAM, ZAVO_PROGRAM, static_cast<char*>(nullptr));
+            execv(ZAVO_PROGRAM, arguments.data());
             _exit(127);
         }
         const bool listening = WaitFor([&] { return std::filesystem::exists(At("run/zavo.documents")); });
@@ -382,6 +388,41 @@ TEST_F(ZavoEditorProgram, SavedDocumentClosesAndOpensAgainByKeys)
     EXPECT_EQ(titles, (std::vector<std::string>{"walk.zavo - Zavo", "Zavo", "walk.zavo - Zavo"}));
     EXPECT_GT(std::filesystem::file_size(document), 0u);
     EXPECT_NE(Read(UserFile()).find("\"RecentFile1\"\t\"" + document + "\""), std::string::npos) << Read(UserFile());
+}
+
+// Two documents given on the command line, as the desktop's file manager
+// gives them: both open, the last one shown; closing it shows the first, and
+// both enter the recent files.
+TEST_F(ZavoEditorProgram, EveryDocumentOnTheCommandLineOpens)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    WriteWorkingDefaults();
+    std::filesystem::create_directories(At("docs"));
+    const std::string samples = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/";
+    for (const char* media : {"sample.wav", "tree.png"})
+        std::filesystem::copy_file(samples + media, At("docs/") + media);
+    const std::vector<std::string> documents = {At("docs/walk.zavoproj"), At("docs/run.zavoproj")};
+    for (const std::string& document : documents)
+        std::filesystem::copy_file(samples + "sample.zavoproj", document);
+    std::vector<std::string> titles;
+    ASSERT_EQ(RunAndQuit(
+                  1,
+                  [&] {
+                      ASSERT_TRUE(CloseLibraryWindow());
+                      WaitFor([] { return Title() == "run.zavoproj - Zavo"; });
+                      titles.push_back(Title());
+                      PressUntil("ctrl+w", [] { return Title() != "run.zavoproj - Zavo"; });
+                      WaitFor([] { return Title() == "walk.zavoproj - Zavo"; });
+                      titles.push_back(Title());
+                  },
+                  documents),
+              0)
+        << Read(At("err.txt"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"run.zavoproj - Zavo", "walk.zavoproj - Zavo"}));
+    const std::string prefs = Read(UserFile());
+    for (const std::string& document : documents)
+        EXPECT_NE(prefs.find("\t\"" + document + "\""), std::string::npos) << document << "\n" << prefs;
 }
 
 // What a new user does, with the mouse and the keyboard only: closes the
