@@ -197,7 +197,7 @@ KeyBindingEditor::KeyBindingEditor(PF_Wnd* owner, const Places& places)
 {
     fWindowName = "KeyBindingEditor";
     fNoteString = DialogText("/Dialogs/KeyBindings/MenuItemsWithoutCmdDoNotTriggerIfTextActiveMac=A menu item shortcut "
-                             "without the command key modifier will not trigger while a text entry field is "
+                             "without the Ctrl modifier will not trigger while a text entry field is "
                              "selected.");
     BuildLayout();
     OnMsg_SetCurrentSettings(true);

@@ -5,13 +5,9 @@
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
-#include "pf_pathlist.h"
 #include "zavobuild.h"
 #include "zavodesktop.h"
 #include "zavoglobals.h"
-
-#include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -33,25 +29,28 @@ constexpr Area kAreas[] = {
     {80, 510, 238, 538, Action::kDontShowAgain},
 };
 
+bool IsWebButton(Action action)
+{
+    return action == Action::kForum || action == Action::kSocial || action == Action::kShop;
+}
+
+// The web buttons are shown only while the maker's site has a real address.
+bool Shown(const Area& area)
+{
+    return !IsWebButton(area.action) || ProductSiteConfigured();
+}
+
+// The web buttons and their captions, from the first caption's top to the last
+// button's bottom.
+constexpr int kWebTop = 258;
+constexpr int kWebBottom = 484;
+
 const Area* AreaAt(PF_Point where)
 {
     for (const Area& area : kAreas)
-        if (where.x >= area.left && where.x <= area.right && where.y >= area.top && where.y <= area.bottom)
+        if (Shown(area) && where.x >= area.left && where.x <= area.right && where.y >= area.top && where.y <= area.bottom)
             return &area;
     return nullptr;
-}
-
-bool IsFile(const PF_Path& path)
-{
-    struct stat info;
-    return stat(path.Buffer(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-PF_Path ManualIn(const PF_Path& folder, const char* language)
-{
-    PF_Path path = folder;
-    path.Append("Manuals").Append(language).Append("Zavo Tutorial Manual.pdf");
-    return path;
 }
 
 }  // namespace
@@ -66,19 +65,6 @@ void WelcomeLayer::HandleMessage(PF_Message* message)
         Window()->HandleMessage(message);
 }
 
-PF_Path WelcomeLayer::TutorialManual()
-{
-    PF_App* app = PF_App::gApp;
-    if (!app)
-        return PF_Path();
-    std::unique_ptr<PF_PathList> folders(app->FactorySupportDirs(nullptr, kContentSet));
-    if (!folders || folders->Count() == 0)
-        return PF_Path();
-    const PF_Path folder((*folders)[0]);
-    const PF_Path localised = ManualIn(folder, app->LocaleEnglishName());
-    return IsFile(localised) ? localised : ManualIn(folder, "English");
-}
-
 void WelcomeLayer::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
 {
     const Area* area = AreaAt(where);
@@ -88,7 +74,7 @@ void WelcomeLayer::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
     }
     switch (area->action) {
     case Action::kManual:
-        ZavoDesktop::OpenFile(TutorialManual());
+        ZavoDesktop::OpenFile(ZavoDesktop::ManualIndex());
         break;
     case Action::kForum:
         LaunchProductURL("forum");
@@ -123,13 +109,31 @@ void WelcomeLayer::Close()
         window->EndModal(kClosed);
 }
 
+// The picture's background changes only from top to bottom: one column of its
+// left margin, stretched across, paints the buttons out.
+void WelcomeLayer::CoverWebButtons(PF_Graphics* graphics) const
+{
+    constexpr int kMarginColumn = 8;
+    if (fPicture->fHeight <= kWebBottom || fPicture->fWidth <= kMarginColumn)
+        return;
+    PF_image column = *fPicture;
+    column.fPixels = fPicture->fPixels + kWebTop * fPicture->fRowBytes + kMarginColumn * fPicture->fBytesPerPixel;
+    column.fWidth = 1;
+    column.fHeight = kWebBottom - kWebTop + 1;
+    column.fHiRes = nullptr;
+    graphics->StretchBlit(&column, kMarginColumn, kWebTop, fPicture->fWidth - 2 * kMarginColumn, column.fHeight, false);
+}
+
 void WelcomeLayer::InitBackground()
 {
     PF_Graphics* graphics = LayerGraphics();
     if (!graphics)
         return;
-    if (fPicture)
+    if (fPicture) {
         graphics->Blit(fPicture, 0, 0);
+        if (!ProductSiteConfigured())
+            CoverWebButtons(graphics);
+    }
     PF_Font* font = PF_App::gItalicSmallFont;
     if (!font)
         return;

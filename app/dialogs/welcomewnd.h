@@ -5,9 +5,11 @@
 #include "pf_wnd.h"
 
 // The welcome window: a borderless picture shown modally over the main
-// window, with areas that open the tutorial manual and the community pages
-// and one that turns the window off for later starts. Any other click, a
+// window, with areas that open the manual and the community pages (these
+// only while the maker's site has an address) and one that turns the window off for later starts. Any other click, a
 // click outside or a key closes it.
+class PF_Graphics;
+
 class WelcomeWnd : public PF_Wnd {
 public:
     using PF_Wnd::PF_Wnd;
@@ -16,8 +18,7 @@ public:
 // Draws the welcome picture with the version line and acts on clicks.
 class WelcomeLayer : public PF_Layer {
 public:
-    // The name of the factory content set: the welcome picture's folder and
-    // the factory support folder that holds the manuals.
+    // The name of the factory content set: the welcome picture's folder.
     static constexpr const char* kContentSet = "Rez";
 
     explicit WelcomeLayer(const PF_image* picture);  // not owned
@@ -29,11 +30,9 @@ public:
     void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
     void InitBackground() override;
 
-    // The tutorial manual in the interface language, else the English one.
-    static PF_Path TutorialManual();
-
 private:
     void Close();
+    void CoverWebButtons(PF_Graphics* graphics) const;
 
     const PF_image* fPicture;
 };

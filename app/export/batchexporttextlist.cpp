@@ -89,7 +89,7 @@ PF_Menu* BatchExportTextList::ContextMenuForItem(PF_Table* table, PF_Object* ite
     if (!fContextMenu) {
         fContextMenu = std::make_unique<PF_Menu>("Batch Export");
         fContextMenu->SetTarget(fOwner);
-        fContextMenu->AddItem(ExportText("/Windows/BatchExport/ShowDocumentInFinder=Show In Finder"), 0, kShowInFinder,
+        fContextMenu->AddItem(ExportText("/Windows/BatchExport/ShowDocumentInFinder=Show in File Manager"), 0, kShowInFinder,
                               0, nullptr);
         fContextMenu->AddItem("", 0, 0, 0, nullptr);
         fContextMenu->AddItem(ExportText("/Windows/BatchExport/Remove=Remove"), 0, kRemove, 0, nullptr);

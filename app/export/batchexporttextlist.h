@@ -10,7 +10,7 @@ class PF_Menu;
 // The batch export window's document list: one row per listed document with
 // a small document icon (the legacy one for legacy project files). It takes
 // files dragged from other applications or views and hands their paths to the
-// window, offers Show In Finder, Remove and Duplicate as its context menu, and
+// window, offers Show in File Manager, Remove and Duplicate as its context menu, and
 // lets the window's frame fields send a typed number to the row still
 // selected before the selection moves.
 class BatchExportTextList : public PF_ImageTextList {

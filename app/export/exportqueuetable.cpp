@@ -557,7 +557,7 @@ PF_Menu* ExportQueueTable::ContextMenuForItem(PF_Table*, PF_Object* object, PF_T
     PF_Menu* menu = fItemMenu.get();
     menu->RemoveAllItems();
     menu->SetTarget(Window());
-    menu->AddItem(ExportText("/Windows/Exporter/ShowDocumentInFinder=Show In Finder"), 0, kShowInFolder, 0, nullptr);
+    menu->AddItem(ExportText("/Windows/Exporter/ShowDocumentInFinder=Show in File Manager"), 0, kShowInFolder, 0, nullptr);
     menu->AddItem("", 0, 0, 0, nullptr);
     menu->AddItem(ExportText("/Windows/Exporter/Remove=Remove"), 0, 5551, 0, nullptr);
     menu->AddItem(ExportText("/Windows/Exporter/Duplicate=Duplicate"), 0, 5552, 0, nullptr);

@@ -238,7 +238,7 @@ void LibraryDockingView::UpdateControls()
     fNewFolderButton->Enable(fContentView->IsLibraryPageShowing() && !fContentView->IsShowingSearchResults() &&
                              item && !item->fReadOnly);
     fActionsMenu->RemoveAllItems();
-    std::string showIn = Formatted(AppText("/Windows/Library/ShowIn=Show in %s"), AppText("/Strings/Finder=Finder"));
+    std::string showIn = Formatted(AppText("/Windows/Library/ShowIn=Show in %s"), AppText("/Strings/Finder=File Manager"));
     const struct {
         const char* text;
         int command;

@@ -1,5 +1,5 @@
 // The desktop side of the window's requests: the freedesktop file manager
-// interface on the session bus, and the toolkit's desktop services.
+// interface on the session bus, xdg-open, and the toolkit's desktop services.
 #include "desktoprequests.h"
 
 #include <QDBusConnection>
@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
@@ -49,7 +50,10 @@ bool DesktopRequests::RevealFile(const char* path)
     const QUrl file = FileAddress(path);
     if (AskFileManager(file))
         return true;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
+    // The folder goes to xdg-open as one argument, never through a shell.
+    const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {folder}) ||
+           QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 bool DesktopRequests::OpenPath(const char* path)

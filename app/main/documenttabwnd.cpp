@@ -278,7 +278,7 @@ void DocumentTabWnd::OpenContextMenu(int position, PF_Point mouse)
         menu.AddItem(AppText("/Windows/DocumentTab/RevertThisDocument=Revert"), 0, kRevertThis, 0, nullptr);
     }
     if (saved)
-        menu.AddItem(AppText("/Windows/DocumentTab/ShowDocumentInFinder=Show In Finder"), 0, kRevealThis, 0, nullptr);
+        menu.AddItem(AppText("/Windows/DocumentTab/ShowDocumentInFinder=Show in File Manager"), 0, kRevealThis, 0, nullptr);
     menu.AddItem(AppText("/Windows/DocumentTab/CloseThisDocument=Close"), 0, kCloseThis, 0, nullptr);
     menu.AddItem("", 0, 0, 0, nullptr);
     menu.AddItem(AppText("/Windows/DocumentTab/ExportAnimation=Export Animation..."), 0, kExportAnimation, 0, nullptr);

@@ -5,6 +5,8 @@
 #include "zavodesktop.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -50,6 +52,19 @@ PF_String ProductBaseURL(const char* destination)
     url += "&redirect=";
     url += QueryValue(destination);
     return url;
+}
+
+bool ProductSiteConfigured()
+{
+    const std::string page = RedirectPage();
+    const size_t scheme = page.find("://");
+    if (scheme == std::string::npos)
+        return false;
+    const size_t hostStart = scheme + 3;
+    const std::string host = page.substr(hostStart, page.find_first_of(":/?#", hostStart) - hostStart);
+    constexpr std::string_view kReserved = ".example";
+    return !host.empty() && !(host.size() >= kReserved.size() &&
+                              host.compare(host.size() - kReserved.size(), kReserved.size(), kReserved) == 0);
 }
 
 void LaunchProductURL(const char* destination, const char* detail)

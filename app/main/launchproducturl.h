@@ -11,3 +11,6 @@ PF_String ProductBaseURL(const char* destination);
 // Opens the redirect address for the destination, with "&detail=" and the
 // detail when one is given, in the default web browser.
 void LaunchProductURL(const char* destination, const char* detail = nullptr);
+// False while the redirect page is still a placeholder: empty, or on a host
+// under the reserved ".example" name, which can never be a real site.
+bool ProductSiteConfigured();

@@ -77,7 +77,7 @@ constexpr Row kFile[] = {
     {nullptr, 0, 0, kEnd},
     {nullptr, 0, 0, kEnd},
     {nullptr, 0, 0, 0},
-    {"/Menus/File/ShowInFinder=Show In Finder", 0, 0, 3123},
+    {"/Menus/File/ShowInFinder=Show in File Manager", 0, 0, 3123},
     {"/Menus/File/RefreshMedia=Refresh Media", 'M', 1, 3124},
     {"/Menus/File/Preview=Preview...", 'R', 0, 3125},
     {"/Menus/File/PreviewNoAntialiasing=Preview No Antialiasing...", 0, 0, 3126},

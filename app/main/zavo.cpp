@@ -15,6 +15,7 @@
 #include "pf_pathmodifiednotifier.h"
 #include "pf_secureaccess.h"
 #include "scriptmanager.h"
+#include "zavodoc.h"
 #include "zavodochost_qt.h"
 #include "zavoeditorwindow.h"
 #include "zavoexportformat.h"
@@ -22,6 +23,7 @@
 #include "zavoplainwindows.h"
 #include "zavosystemfont.h"
 #include "zavosystemlocale.h"
+#include "zavownd.h"
 
 #include <cstring>
 #include <memory>
@@ -169,6 +171,13 @@ void Zavo::AssignInterfaceTheme()
 }
 
 PF_Wnd* Zavo::MainWnd() { return fMainWnd; }
+
+PF_Path Zavo::CurrentDocumentFolder()
+{
+    const auto* window = dynamic_cast<ZavoWnd*>(fMainWnd);
+    const ZavoDoc* document = window ? window->CurrentDocument() : nullptr;
+    return document && !document->Path().IsEmpty() ? document->Path().Parent() : PF_Path();
+}
 
 PF_Wnd* Zavo::MainAppWnd()
 {

@@ -42,6 +42,7 @@ public:
     void LoadPrefs() override;
     void LoadAppPrefs() override;
     PF_Wnd* MainWnd() override;
+    PF_Path CurrentDocumentFolder() override;
     // The owner of other windows: the main window, else the batch-export window,
     // else the render window (null in the exporter mode).
     PF_Wnd* MainAppWnd() override;

@@ -1,6 +1,7 @@
 #include "zavodesktop.h"
 
 #include "desktoprequests.h"
+#include "pf_app.h"
 #include "pf_openurl.h"
 #include "pf_path.h"
 
@@ -36,4 +37,11 @@ void ZavoDesktop::OpenFile(const PF_Path& path)
 {
     if (!Logged("file", path.Buffer()))
         (void)DesktopRequests::OpenPath(path.Buffer());
+}
+
+PF_Path ZavoDesktop::ManualIndex()
+{
+    PF_Path index = PF_App::ResourcesDir();
+    index.Append("manual").Append("index.html");
+    return index;
 }

@@ -12,4 +12,6 @@ public:
     static bool OpenWebAddress(const char* url);
     // A local file in the program the desktop chooses for it.
     static void OpenFile(const PF_Path& path);
+    // The first page of the user manual, "manual/index.html" in the resources.
+    static PF_Path ManualIndex();
 };

@@ -374,7 +374,7 @@ private:
     void InstallScriptPackage(const char* path);
     // --- Application and Help menus (zavownd_help.cpp) ---
     bool HandleHelpCommand(PF_Message* message);
-    void OpenManual(bool tutorial);
+    void OpenManual();
     void ShowAutosaveFiles();
     // The document life cycle's commands, ticks and notices; false for others.
     bool HandleFileCommand(PF_Message* message);

@@ -1,30 +1,18 @@
 // ZavoWnd: the application menu's About, Preferences and input-device
-// events, and the Help menu: the shipped manuals, the maker's pages, the
+// events, and the Help menu: the manual, the maker's pages, the
 // welcome window and the folder of autosave backups.
 #include "zavownd.h"
 
 #include "aboutlayer.h"
-#include "apptext.h"
 #include "autosavebackups.h"
 #include "desktoprequests.h"
 #include "mainlayer.h"
 #include "launchproducturl.h"
-#include "pf_app.h"
 #include "pf_message.h"
-#include "pf_pathlist.h"
+#include "zavodesktop.h"
 #include "zavoview.h"
 
-#include <memory>
-
 namespace {
-
-struct ManualNames {
-    const char* localised;  // looked up in the interface language
-    const char* english;    // the file every installation has
-};
-
-constexpr ManualNames kUsersManual{"/Application/Manual=Zavo Users Manual.pdf", "Zavo Users Manual.pdf"};
-constexpr ManualNames kTutorialManual{"/Application/QuickStart=Zavo Tutorial Manual.pdf", "Zavo Tutorial Manual.pdf"};
 
 const char* MakerPageKind(int what)
 {
@@ -62,7 +50,7 @@ bool ZavoWnd::HandleHelpCommand(PF_Message* message)
         return true;
     case 3720:
     case 3732:
-        OpenManual(what == 3732);
+        OpenManual();
         return true;
     case 3726:
         ShowWelcomeWindow();
@@ -75,26 +63,11 @@ bool ZavoWnd::HandleHelpCommand(PF_Message* message)
     }
 }
 
-// The manual in the interface language, else the English one; a missing
-// English manual is the desktop's to report.
-void ZavoWnd::OpenManual(bool tutorial)
+// Both the users' and the tutorial manual are the one HTML manual, opened in
+// the desktop's browser.
+void ZavoWnd::OpenManual()
 {
-    if (!PF_App::gApp)
-        return;
-    const ManualNames& names = tutorial ? kTutorialManual : kUsersManual;
-    PF_Path folder;
-    std::unique_ptr<PF_PathList> folders(PF_App::gApp->FactorySupportDirs("Manuals", "zad"));
-    if (folders && folders->Count() > 0)
-        folder = PF_Path((*folders)[0]);
-    PF_Path path = folder;
-    path.Append(PF_App::gApp->LocaleEnglishName());
-    path.Append(AppText(names.localised));
-    if (!path.FileExists()) {
-        path = folder;
-        path.Append("English");
-        path.Append(names.english);
-    }
-    DesktopRequests::OpenPath(path.Buffer());
+    DesktopRequests::OpenPath(ZavoDesktop::ManualIndex().Buffer());
 }
 
 void ZavoWnd::ShowAutosaveFiles()

@@ -27,6 +27,8 @@ expected=(
   share/icons/hicolor/scalable/apps/zavo.svg
   share/zavo/samples/sample.zavoproj
   share/zavo/Support/Scripts/Tool/_tool_list.txt
+  share/zavo/manual/index.html
+  share/zavo/manual/images/main-window.png
 )
 for size in 16 24 32 48 64 128 256 512; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/zavo.png")

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -110,10 +111,34 @@ bool MakePrivateFolders(const PF_Path& base, const PF_Path& path)
     return true;
 }
 
+constexpr const char* kLastPanelFolder = "LastPanelFolder";
+
 PF_Path Home()
 {
     const char* home = getenv("HOME");
     return PF_Path(home && *home ? home : "");
+}
+
+// The folder a line of user-dirs.dirs gives `name`: `NAME="$HOME/sub"` or
+// `NAME="/absolute"`, backslashes escaping the next character; empty for any
+// other line.
+std::string UserDirValue(const char* line, const char* name, const char* home)
+{
+    const size_t length = strlen(name);
+    if (strncmp(line, name, length) != 0 || strncmp(line + length, "=\"", 2) != 0)
+        return std::string();
+    std::string value;
+    const char* p = line + length + 2;
+    for (; *p && *p != '"'; ++p) {
+        if (*p == '\\' && p[1])
+            ++p;
+        value += *p;
+    }
+    if (*p != '"')
+        return std::string();
+    if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
+        return home && *home ? home + value.substr(5) : std::string();
+    return value[0] == '/' ? value : std::string();
 }
 
 // $name when it is an absolute path, else HOME followed by `fallback`; empty
@@ -233,6 +258,7 @@ PF_Wnd* PF_App::MainWnd() { return nullptr; }
 PF_Wnd* PF_App::MainAppWnd() { return nullptr; }
 void PF_App::LoadKeyBindings() {}
 PF_Path PF_App::UserSupportFilesFolder(const char*) { return PF_Path(); }
+PF_Path PF_App::CurrentDocumentFolder() { return PF_Path(); }
 
 PF_String PF_App::MajorVersion() const { return fVersionString.Substring(0, '.'); }
 
@@ -274,6 +300,47 @@ PF_PathList* PF_App::FactorySupportDirs(const char* kind, const char* subfolder)
     if (withSubfolder && IsFolder(second))
         list->Add(second);
     return list;
+}
+
+PF_Path PF_App::DocumentsFolder()
+{
+    const PF_Path home = Home();
+    PF_Path list = XdgFolder("XDG_CONFIG_HOME", ".config");
+    if (FILE* file = list.IsEmpty() ? nullptr : fopen(list.Append("user-dirs.dirs").Buffer(), "r")) {
+        std::string documents;
+        char line[4096];
+        while (fgets(line, sizeof line, file))
+            if (const std::string value = UserDirValue(line, "XDG_DOCUMENTS_DIR", home.Buffer()); !value.empty())
+                documents = value;  // the last definition holds, as in a shell
+        fclose(file);
+        if (!documents.empty())
+            return PF_Path(documents.c_str());
+    }
+    return home;
+}
+
+PF_Path PF_App::PanelStartFolder(const char* preferred)
+{
+    if (preferred && IsFolder(preferred))
+        return PF_Path(preferred);
+    if (gApp) {
+        const PF_Path document = gApp->CurrentDocumentFolder();
+        if (!document.IsEmpty() && IsFolder(document))
+            return document;
+        const PF_String last = gApp->fPrefs.GetString(kLastPanelFolder);
+        if (!last.IsEmpty() && IsFolder(last.Buffer()))
+            return PF_Path(last.Buffer());
+    }
+    const PF_Path documents = DocumentsFolder();
+    return IsFolder(documents) ? documents : Home();
+}
+
+void PF_App::RememberPanelChoice(const char* path)
+{
+    if (!gApp || !path || !*path)
+        return;
+    const PF_Path folder = IsFolder(path) ? PF_Path(path) : PF_Path(path).Parent();
+    gApp->fPrefs.Set(kLastPanelFolder, folder.Buffer());
 }
 
 // Our data lives under the user's own data folder rather than a folder shared by

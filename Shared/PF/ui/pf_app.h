@@ -61,6 +61,8 @@ public:
     virtual void LoadKeyBindings();
     virtual void LoadCustomColors();
     virtual void SaveCustomColors();
+    // The folder of the document being edited; empty when it has none yet.
+    virtual PF_Path CurrentDocumentFolder();
 
     // Folders and files. The per-user folders are made private (mode 0700).
     // Where the program's read-only data lies: $ZAVO_RESOURCES, else share/zavo
@@ -68,6 +70,15 @@ public:
     static PF_Path ResourcesDir();
     // The maker's data folder of this user ($XDG_DATA_HOME/Hollin Works).
     static PF_Path SharedHollinWorksDir();
+    // The user's documents folder as `xdg-user-dir DOCUMENTS` names it
+    // ($XDG_CONFIG_HOME/user-dirs.dirs), else the home folder.
+    static PF_Path DocumentsFolder();
+    // Where a file panel starts: `preferred` when it is a folder, else the
+    // current document's folder, else the folder of the last panel's choice,
+    // else the documents folder; never the working folder.
+    static PF_Path PanelStartFolder(const char* preferred);
+    // Notes the folder of a panel's choice for the next panel.
+    static void RememberPanelChoice(const char* path);
     PF_Path AppPrefsDir();
     PF_Path PrefsDir();
     // A private temporary folder made once per process.

@@ -1,6 +1,6 @@
 // The real program on an X server: at the first start the welcome window
-// shows over the main window; its link opens the redirect page (seen through
-// ZAVO_DESKTOP_LOG) and "do not show again" closes it and is saved with the
+// shows over the main window; its manual button opens the manual (seen
+// through ZAVO_DESKTOP_LOG) and "do not show again" closes it and is saved with the
 // preferences.
 #include "pf_scratchfolder.h"
 
@@ -161,11 +161,8 @@ TEST_F(WelcomeProgram, TheFirstStartWelcomesAndDoNotShowAgainSticks)
         GTEST_SKIP() << "needs an X display and xdotool";
     const pid_t child = Start();
     EXPECT_TRUE(WaitFor([] { return !WelcomeWindow().empty(); })) << ReadFile(At("err.txt"));
-    EXPECT_TRUE(ClickUntil(100, 300, [this] {
-        return ReadFile(At("desktop.log")).find("redirect=forum") != std::string::npos;
-    }));
-    EXPECT_EQ(ReadFile(At("desktop.log")).rfind("url https://www.zavo.example/ProductURLSupport.htm?product=Zavo&", 0), 0u)
-        << ReadFile(At("desktop.log"));
+    EXPECT_TRUE(ClickUntil(100, 220, [this] { return !ReadFile(At("desktop.log")).empty(); }));
+    EXPECT_EQ(ReadFile(At("desktop.log")), "file " + At("resources/manual/index.html") + "\n");
     const bool closed = ClickUntil(100, 520, [] { return WelcomeWindow().empty(); });
     EXPECT_TRUE(closed);
     // A modal window refuses the quit: a window left open is not waited for.

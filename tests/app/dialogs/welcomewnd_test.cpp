@@ -1,5 +1,5 @@
-// The welcome window: what each click does, the manual in the interface
-// language, and the ways it closes.
+// The welcome window: what each click does, the web buttons only with a real
+// site address, and the ways it closes.
 #include "welcomewnd.h"
 
 #include "pf_contentview_qt.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -68,9 +69,11 @@ protected:
             lines.push_back(line);
         return lines;
     }
-    std::string Manual(const char* language) const
+    std::string Manual() const { return At("resources/manual/index.html"); }
+    void ConfigureSite(const char* page)
     {
-        return At("resources/Support/Common/Manuals/") + language + "/Zavo Tutorial Manual.pdf";
+        Write(At("resources/Strings/Strings.EN.txt"), std::string("/Web/ProductURLSupport=") + page + "\n");
+        fApp->LoadAppStrings();
     }
 
     std::string fLog;
@@ -81,26 +84,35 @@ protected:
 TEST_F(WelcomeWndTest, EachAreaDoesItsOwnThingAndEveryOtherClickCloses)
 {
     MakeApp();
-    Write(Manual("English"), "%PDF");
-    const std::string base = "url https://www.zavo.example/ProductURLSupport.htm?";
+    const char* page = "https://www.hollinworks.org/support";
+    const std::string base = std::string("url ") + page + "?";
+    // The web buttons count only once the site has an address: before, a
+    // click on them closes the window like any click off the buttons.
     const struct {
+        bool configured;
         int x, y;
         int result;
         std::string opened;  // the log's last line, or "" for nothing new
     } cases[] = {
-        {32, 206, 0, "file " + Manual("English")},
-        {282, 246, 0, "file " + Manual("English")},
-        {31, 206, -1007, ""},
-        {283, 206, -1007, ""},
-        {100, 250, -1007, ""},
-        {100, 300, 0, "redirect=forum"},
-        {100, 380, 0, "redirect=social"},
-        {100, 460, 0, "redirect=buy_content"},
-        {10, 10, -1007, ""},
+        {false, 32, 206, 0, "file " + Manual()},
+        {false, 282, 246, 0, "file " + Manual()},
+        {false, 100, 300, -1007, ""},
+        {false, 100, 380, -1007, ""},
+        {false, 100, 460, -1007, ""},
+        {true, 32, 206, 0, "file " + Manual()},
+        {true, 31, 206, -1007, ""},
+        {true, 283, 206, -1007, ""},
+        {true, 100, 250, -1007, ""},
+        {true, 100, 300, 0, "redirect=forum"},
+        {true, 100, 380, 0, "redirect=social"},
+        {true, 100, 460, 0, "redirect=buy_content"},
+        {true, 10, 10, -1007, ""},
     };
     size_t seen = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (c.configured ? " configured" : ""));
+        if (c.configured)
+            ConfigureSite(page);
         EXPECT_EQ(RunWith([&](QWidget* window) { Click(window, QPoint(c.x, c.y)); }), c.result);
         const std::vector<std::string> opened = Opened();
         if (c.opened.empty()) {
@@ -113,6 +125,30 @@ TEST_F(WelcomeWndTest, EachAreaDoesItsOwnThingAndEveryOtherClickCloses)
         }
         seen = opened.size();
         EXPECT_TRUE(ZavoGlobals::WelcomeScreen);
+    }
+}
+
+// Without a site the web buttons are painted out with the background of
+// their rows; the manual's button stays.
+TEST_F(WelcomeWndTest, TheWebButtonsShowOnlyWithASiteAddress)
+{
+    MakeApp();
+    for (bool configured : {false, true}) {
+        SCOPED_TRACE(configured);
+        if (configured)
+            ConfigureSite("https://www.hollinworks.org/support");
+        QImage shot;
+        RunWith([&](QWidget* window) { shot = window->grab().toImage(); });
+        ASSERT_EQ(shot.height(), 560);
+        auto sameAsMargin = [&](int y) {
+            const QColor margin = shot.pixelColor(8, y), button = shot.pixelColor(200, y);
+            return std::abs(margin.red() - button.red()) + std::abs(margin.green() - button.green()) +
+                       std::abs(margin.blue() - button.blue()) <=
+                   6;
+        };
+        EXPECT_FALSE(sameAsMargin(216)) << "the manual's button";
+        for (int y : {296, 374, 452})
+            EXPECT_EQ(sameAsMargin(y), !configured) << y;
     }
 }
 
@@ -134,20 +170,4 @@ TEST_F(WelcomeWndTest, AnyKeyCloses)
         EXPECT_EQ(RunWith([key](QWidget* window) { Key(window, key, Qt::NoModifier, key == Qt::Key_A ? "a" : ""); }),
                   -1007);
     }
-}
-
-TEST_F(WelcomeWndTest, WithoutAManualInTheInterfaceLanguageTheEnglishOneOpens)
-{
-    Write(At("resources/Strings/Strings.FR.txt"), "/Strings/Locale=FR\n");
-    std::filesystem::copy_file(At("resources/Images/welcome/Rez/welcome.EN.png"),
-                               At("resources/Images/welcome/Rez/welcome.FR.png"));
-    MakeApp();
-    fApp->fPrefs.Set("Locale", "FR");
-    fApp->LoadAppStrings();
-    ASSERT_STREQ(fApp->Locale(), "FR");
-    Write(Manual("English"), "%PDF");
-    EXPECT_EQ(RunWith([](QWidget* window) { Click(window, QPoint(40, 220)); }), 0);
-    Write(Manual("French"), "%PDF");
-    EXPECT_EQ(RunWith([](QWidget* window) { Click(window, QPoint(40, 220)); }), 0);
-    EXPECT_EQ(Opened(), (std::vector<std::string>{"file " + Manual("English"), "file " + Manual("French")}));
 }

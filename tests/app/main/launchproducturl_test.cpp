@@ -92,3 +92,26 @@ TEST_F(LaunchProductURLTest, DestinationAndDetailStayQueryValues)
     }
     EXPECT_EQ(urls[4], Base() + "&redirect=a%26b%3Dc");
 }
+
+TEST_F(LaunchProductURLTest, TheSiteCountsAsConfiguredOnlyWithARealHost)
+{
+    EXPECT_FALSE(ProductSiteConfigured()) << "the factory address is a placeholder";
+    const struct {
+        const char* page;
+        bool configured;
+    } cases[] = {
+        {"https://www.zavo.example/ProductURLSupport.htm", false},
+        {"https://zavo.example:8443/redirect", false},
+        {"https://zavo.example?from=app", false},
+        {"www.hollinworks.org/redirect", false},
+        {"https:///redirect", false},
+        {"https://www.hollinworks.org/redirect", true},
+        {"https://zavo.examples.org/redirect", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        Write(At("resources/Strings/Strings.EN.txt"), std::string("/Web/ProductURLSupport=") + c.page + "\n");
+        fApp->LoadAppStrings();
+        EXPECT_EQ(ProductSiteConfigured(), c.configured);
+    }
+}

@@ -134,12 +134,14 @@ protected:
 
     // Starts the editor, waits until it listens for documents (its quit path
     // is in place by then) and, under a display, until its window shows; then
-    // asks it to quit `requests` times. The exit status.
-    int RunAndQuit(int requests, const std::function<void()>& whileRunning = nullptr)
+    // asks it to quit `requests` times. The documents are its arguments. The
+    // exit status.
+    int RunAndQuit(int requests, const std::function<void()>& whileRunning = nullptr,
+                   const std::vector<std::string>& documents = {})
     {
         std::filesystem::remove(At("out.txt"));
         std::filesystem::remove(At("err.txt"));
-        const pid_t child = Launch();
+        const pid_t child = Launch(documents);
         const bool listening = WaitFor([&] { return std::filesystem::exists(At("run/zavo.documents")); });
         const bool shown = !HasDisplay() || WaitFor(WindowTitledZavoShown);
         EXPECT_TRUE(listening);
@@ -404,6 +406,41 @@ TEST_F(ZavoEditorProgram, SavedDocumentClosesAndOpensAgainByKeys)
     EXPECT_EQ(titles, (std::vector<std::string>{"walk.zavo - Zavo", "Zavo", "walk.zavo - Zavo"}));
     EXPECT_GT(std::filesystem::file_size(document), 0u);
     EXPECT_NE(Read(UserFile()).find("\"RecentFile1\"\t\"" + document + "\""), std::string::npos) << Read(UserFile());
+}
+
+// Two documents given on the command line, as the desktop's file manager
+// gives them: both open, the last one shown; closing it shows the first, and
+// both enter the recent files.
+TEST_F(ZavoEditorProgram, EveryDocumentOnTheCommandLineOpens)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    WriteWorkingDefaults();
+    std::filesystem::create_directories(At("docs"));
+    const std::string samples = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/";
+    for (const char* media : {"sample.wav", "tree.png"})
+        std::filesystem::copy_file(samples + media, At("docs/") + media);
+    const std::vector<std::string> documents = {At("docs/walk.zavoproj"), At("docs/run.zavoproj")};
+    for (const std::string& document : documents)
+        std::filesystem::copy_file(samples + "sample.zavoproj", document);
+    std::vector<std::string> titles;
+    ASSERT_EQ(RunAndQuit(
+                  1,
+                  [&] {
+                      ASSERT_TRUE(CloseLibraryWindow());
+                      WaitFor([] { return Title() == "run.zavoproj - Zavo"; });
+                      titles.push_back(Title());
+                      PressUntil("ctrl+w", [] { return Title() != "run.zavoproj - Zavo"; });
+                      WaitFor([] { return Title() == "walk.zavoproj - Zavo"; });
+                      titles.push_back(Title());
+                  },
+                  documents),
+              0)
+        << Read(At("err.txt"));
+    EXPECT_EQ(titles, (std::vector<std::string>{"run.zavoproj - Zavo", "walk.zavoproj - Zavo"}));
+    const std::string prefs = Read(UserFile());
+    for (const std::string& document : documents)
+        EXPECT_NE(prefs.find("\t\"" + document + "\""), std::string::npos) << document << "\n" << prefs;
 }
 
 // What a new user does, with the mouse and the keyboard only: closes the

@@ -48,7 +48,7 @@ void CollectTexts(const PF_View* view, ShownAlert& alert)
 }
 
 // The application of the program as far as these commands ask it: its
-// custom content folder and its factory folder of manuals.
+// custom content folder.
 class ContentApp : public RecordingApp {
 public:
     PF_Path UserSupportFilesFolder(const char* kind) override
@@ -58,15 +58,7 @@ public:
             folder.Append(kind);
         return folder;
     }
-    PF_PathList* FactorySupportDirs(const char* kind, const char*) override
-    {
-        auto* list = new PF_PathList;
-        if (kind && std::string(kind) == "Manuals" && !fManuals.IsEmpty())
-            list->Add(fManuals.Buffer());
-        return list;
-    }
     PF_Path fContent;
-    PF_Path fManuals;
 };
 
 // A timeline that notes the document it is given and its refreshes.
@@ -436,27 +428,12 @@ TEST_F(ZavoWndMenuCommandsTest, TheMakersPagesOpenInTheBrowser)
     EXPECT_EQ(gAddresses, expected);
 }
 
-TEST_F(ZavoWndMenuCommandsTest, AManualOpensInTheInterfaceLanguageElseInEnglish)
+TEST_F(ZavoWndMenuCommandsTest, HelpAndTheTutorialOpenTheManualsFirstPage)
 {
-    const std::string manuals = MakeFolder("Manuals");
-    MakeFolder("Manuals/French");
-    MakeFolder("Manuals/English");
-    Write(manuals + "/English/Zavo Users Manual.pdf", "%PDF");
-    App().fManuals = PF_Path(manuals.c_str());
-    App().fContent = PF_Path(MakeFolder("content").c_str());
-    MakeFolder("content/Custom App Resources/Strings");
-    Write(At("content/Custom App Resources/Strings/Strings.FR.txt"),
-          "/Strings/Locale=FR\n/Application/Manual=Manuel de Zavo.pdf\n/Application/QuickStart=Tutoriel.pdf\n");
-    App().fPrefs.Set("Locale", "FR");
-    App().LoadAppStrings();
-
     Send(3720);
     Send(3732);
-    Write(manuals + "/French/Manuel de Zavo.pdf", "%PDF");
-    Send(3720);
-    EXPECT_EQ(gDesktop, (std::vector<std::string>{"open " + manuals + "/English/Zavo Users Manual.pdf",
-                                                  "open " + manuals + "/English/Zavo Tutorial Manual.pdf",
-                                                  "open " + manuals + "/French/Manuel de Zavo.pdf"}));
+    const std::string index = std::string(PF_App::ResourcesDir().Buffer()) + "/manual/index.html";
+    EXPECT_EQ(gDesktop, (std::vector<std::string>{"open " + index, "open " + index}));
 }
 
 TEST_F(ZavoWndMenuCommandsTest, ShowAutosaveFilesMakesTheBackupsFolderAndShowsIt)
@@ -516,6 +493,30 @@ TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusTheFileManagerIsAskedToShowTheFil
     EXPECT_EQ(fileManager.fStartup, QString());
     EXPECT_TRUE(gShown.empty());
     QDBusConnection::disconnectFromBus(QStringLiteral("stub"));
+}
+
+// Without a file manager on the bus, xdg-open gets the folder as its one
+// argument: a name that a shell would split or run stays whole.
+TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusWithoutAFileManagerXdgOpenShowsTheFolder)
+{
+    DesktopRequests::SetHook(nullptr);
+    const std::string bin = MakeFolder("bin");
+    const std::string record = At("xdg-open.args");
+    Write(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record + ".part' && mv '" + record +
+                                 ".part' '" + record + "'\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    MakeFolder("scenes; touch pwned $(id)");
+    const std::string document = SavedDocument("scenes; touch pwned $(id)/walk.zavo");
+    Send(3123);
+    setenv("PATH", path.c_str(), 1);
+    QElapsedTimer waited;
+    waited.start();
+    while (!std::filesystem::exists(record) && waited.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(Read(record), "1\n" + std::filesystem::path(document).parent_path().string() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(At("pwned")));
 }
 
 TEST_F(ZavoWndMenuCommandsTest, ShowInFolderAsksTheFileManagerOnAPrivateSessionBus)

@@ -93,11 +93,13 @@ bool PF_App::OpenFileDialog(PF_Wnd*, const char* message, PF_Handler* handler, i
     panel.setWindowTitle(QString::fromUtf8(message ? message : ""));
     if (extensions.Count() > 0)
         panel.setNameFilter(NameFilter(extensions));
+    panel.setDirectory(QString::fromUtf8(PanelStartFolder(nullptr).Buffer()));
     if (PFi_ExecModal(panel, PFi_FilePanelRun("open", panel)) != QDialog::Accepted)
         return false;
     const QStringList files = AllowedFiles(ResolvedLinks(panel.selectedFiles()), extensions);
     if (files.isEmpty())
         return false;
+    RememberPanelChoice(files.constFirst().toUtf8().constData());
     if (!handler)
         return true;
     if (!multiple) {
@@ -135,8 +137,10 @@ bool PF_App::ChooseFolderDialog(PF_Wnd*, const char* message, PF_Handler* handle
     panel.setWindowModality(Qt::ApplicationModal);
     panel.setWindowTitle(QString::fromUtf8(message ? message : ""));
     panel.setLabelText(QFileDialog::Accept, QString::fromUtf8(Localised("/Strings/Choose=Choose")));
+    panel.setDirectory(QString::fromUtf8(PanelStartFolder(nullptr).Buffer()));
     if (PFi_ExecModal(panel, PFi_FilePanelRun("folder", panel)) != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return false;
+    RememberPanelChoice(panel.selectedFiles().constFirst().toUtf8().constData());
     if (handler)
         SendPath(handler, what, ResolvedLinks(panel.selectedFiles()).constFirst());
     return true;

@@ -1,6 +1,7 @@
 // PF_SaveDialog through the toolkit's file dialog.
 #include "pf_savedialog.h"
 
+#include "pf_app.h"
 #include "pf_documentformat.h"
 #include "pf_modalrun_qt.h"
 #include "pf_path.h"
@@ -139,9 +140,7 @@ bool PF_SaveDialog::runModal()
         panel.setNameFilter(QStringLiteral("*.") + extension);
         panel.setDefaultSuffix(extension);
     }
-    const QFileInfo start(FromUtf8(fStartFolder));
-    if (!fStartFolder.IsEmpty() && start.isDir())
-        panel.setDirectory(start.absoluteFilePath());
+    panel.setDirectory(FromUtf8(PF_App::PanelStartFolder(fStartFolder.Buffer()).Buffer()));
     if (!fFileName.IsEmpty())
         panel.selectFile(FromUtf8(fFileName));
     if (PFi_ExecModal(panel, PFi_FilePanelRun("save", panel)) != QDialog::Accepted || panel.selectedFiles().isEmpty())
@@ -159,5 +158,6 @@ bool PF_SaveDialog::runModal()
             chosen = info.dir().filePath(NameForType(info.fileName(), type, types));
     }
     fChosenPath = chosen.toUtf8().constData();
+    PF_App::RememberPanelChoice(fChosenPath.Buffer());
     return !fChosenPath.IsEmpty();
 }

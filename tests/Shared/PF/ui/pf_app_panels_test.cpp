@@ -5,11 +5,12 @@
 #include "pf_qtapplication_fixture.h"
 #include "pf_savedialog.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
-
 #include <string>
 #include <vector>
 
@@ -122,6 +123,90 @@ TEST_F(PF_AppPanelsTest, SaveDialogWithoutAnExtensionKeepsTheTypedName)
     AnswerNextPanel("save", [](QFileDialog* panel) { TypeAndAccept(panel, QStringLiteral("notes")); });
     ASSERT_TRUE(dialog->runModal());
     EXPECT_STREQ(dialog->fChosenPath, At("notes").c_str());
+}
+
+// An application whose document lies in `fDocumentFolder` (none when empty).
+class DocumentApp : public PF_App {
+public:
+    DocumentApp() : PF_App("Zavo", nullptr, false) {}
+    PF_Path CurrentDocumentFolder() override { return PF_Path(fDocumentFolder.c_str()); }
+    std::string fDocumentFolder;
+};
+
+// Where each kind of panel starts: the current document's folder, else the
+// last choice's folder, else the documents folder; never the working folder.
+TEST_F(PF_AppPanelsTest, PanelsStartInTheDocumentsThenTheLastThenTheDocumentFolder)
+{
+    for (const char* folder : {"config", "home/Papers", "work", "picked", "docs", "exports"})
+        std::filesystem::create_directories(At(folder));
+    WriteFile("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(At("work"));
+    DocumentApp app;
+    const auto startOf = [&](const char* kind, const std::string& choose = std::string()) {
+        QString start;
+        AnswerNextPanel(kind, [&](QFileDialog* panel) {
+            start = panel->directory().absolutePath();
+            if (choose.empty())
+                panel->reject();
+            else
+                TypeAndAccept(panel, QString::fromStdString(choose));
+        });
+        if (std::string(kind) == "open")
+            PF_App::OpenFileDialog(nullptr, "Open", &fHandler, 1, nullptr, nullptr, nullptr, false);
+        else if (std::string(kind) == "folder")
+            PF_App::ChooseFolderDialog(nullptr, "Choose", &fHandler, 2);
+        else
+            PF_App::SaveFileDialog(nullptr, "Save", &fHandler, 3, "Scene.zavo", nullptr);
+        return start.toStdString();
+    };
+    for (const char* kind : {"open", "save", "folder"})
+        EXPECT_EQ(startOf(kind), At("home/Papers")) << kind;
+    EXPECT_EQ(startOf("open", WriteFile("picked/tree.png", "x")), At("home/Papers"));
+    for (const char* kind : {"open", "save", "folder"})
+        EXPECT_EQ(startOf(kind), At("picked")) << kind;
+    EXPECT_EQ(startOf("folder", At("exports")), At("picked"));
+    EXPECT_EQ(startOf("save"), At("exports")) << "a chosen folder is the last folder";
+    app.fDocumentFolder = At("docs");
+    for (const char* kind : {"open", "save", "folder"})
+        EXPECT_EQ(startOf(kind), At("docs")) << kind;
+    // A caller's own folder comes first.
+    AnswerNextPanel("save", [&](QFileDialog* panel) {
+        EXPECT_EQ(panel->directory().absolutePath().toStdString(), At("exports"));
+        panel->reject();
+    });
+    PF_App::SaveFileDialog(nullptr, "Save", &fHandler, 3, "Scene.zavo", At("exports").c_str());
+    std::filesystem::current_path(working);
+}
+
+// The documents folder as `xdg-user-dir DOCUMENTS` reads it, and the home
+// folder when the list names none or a folder that is not there.
+TEST_F(PF_AppPanelsTest, TheDocumentsFolderComesFromTheUserDirsList)
+{
+    for (const char* folder : {"config", "home/Docs", "home/My \"Work\"", "elsewhere", "home/Last"})
+        std::filesystem::create_directories(At(folder));
+    const struct {
+        std::string list;  // "" for no list at all
+        std::string documents;
+    } cases[] = {
+        {"", At("home")},
+        {"# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", At("home/Docs")},
+        {"XDG_DOCUMENTS_DIR=\"" + At("elsewhere") + "\"\n", At("elsewhere")},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Work\\\"\"\n", At("home/My \"Work\"")},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DOCUMENTS_DIR=\"$HOME/Last\"\n", At("home/Last")},
+        {"XDG_DESKTOP_DIR=\"$HOME/Docs\"\n", At("home")},
+        {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", At("home")},
+        {"XDG_DOCUMENTS_DIR=\"$HOMEDocs\"\n", At("home")},
+        {"XDG_DOCUMENTS_DIR=\"relative/Docs\"\n", At("home")},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Missing\"\n", At("home")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::filesystem::remove(At("config/user-dirs.dirs"));
+        if (!c.list.empty())
+            WriteFile("config/user-dirs.dirs", c.list);
+        EXPECT_EQ(std::string(PF_App::PanelStartFolder(nullptr).Buffer()), c.documents);
+    }
 }
 
 TEST_F(PF_AppPanelsTest, FolderChooserSendsTheFolder)
