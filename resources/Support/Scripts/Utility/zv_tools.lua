@@ -91,6 +91,37 @@ function ZV_Tools.SkeletonOf(si)
 	return si:ParentSkeleton(), true
 end
 
+-- `where` (current layer coordinates) in the skeleton's coordinates: taken
+-- into the parent's space when SkeletonOf says so.
+function ZV_Tools.InSkeleton(si, parentSpace, where)
+	if parentSpace then
+		return ZV_Tools.InParent(si, si.layer, where)
+	end
+	return ZV_Tools.Vec(where.x, where.y)
+end
+
+-- How many passes the solver makes for one pointer step of a chain longer
+-- than two bones.
+local kIKPasses = 8
+
+-- Leads the tip of bone `id` to `target` (skeleton coordinates) through its
+-- chain with the skeleton's own solver, and keys at `frame` the angles the
+-- solve changed: the bone's and its ancestors'.
+function ZV_Tools.PoseByIK(skeleton, id, target, frame)
+	skeleton:UpdateBoneMatrix(-1)
+	skeleton:IKAngleSolver(id, target, kIKPasses, true, false)
+	local bone = skeleton:Bone(id)
+	for _ = 1, skeleton:CountBones() do
+		if bone == nil then
+			break
+		end
+		if math.abs(bone.fAngle - bone.fAnimAngle:GetValue(frame)) > 1e-7 then
+			bone.fAnimAngle:SetValue(frame, bone.fAngle)
+		end
+		bone = skeleton:Bone(bone.fParent)
+	end
+end
+
 -- The skeleton the current layer shows and the id of its bone within
 -- `pixels` document pixels of `where` (current layer coordinates), or -1.
 function ZV_Tools.BoneUnder(si, where, pixels)
