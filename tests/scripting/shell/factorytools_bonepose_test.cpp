@@ -1,4 +1,4 @@
-// Transform Bone on a two-bone arm drawn with Add Bone:
+// Transform Bone and Manipulate Bones on a two-bone arm drawn with Add Bone:
 // the rest pose edited at frame 0, poses keyed later, inverse kinematics
 // checked against the two-bone closed form worked out here.
 #include "factorytoolsfixture.h"
@@ -97,14 +97,14 @@ TEST_F(FactoryBonePoseTest, TransformBoneTurnsAndKeysAtLaterFrames)
     ExpectState(before, "turned");
 }
 
-// With inverse kinematics on, the tool leads the forearm's tip to the
+// With inverse kinematics on, both tools lead the forearm's tip to the
 // pointer: the elbow where the law of cosines puts it, on the side it was
 // bent to, or the arm straight towards a target out of reach. Both bones are
 // keyed at the current frame, the rest pose kept; one undo step.
 TEST_F(FactoryBonePoseTest, InverseKinematicsFollowsTheTwoBoneClosedForm)
 {
     const float l1 = kUpperLength, l2 = kForearmLength;
-    for (const char* tool : {"PF_TransformBone"}) {
+    for (const char* tool : {"PF_TransformBone", "PF_ManipulateBones"}) {
         SetOption(tool, "ik", true);
         for (PF_Vector2 target : {PF_Vector2(0.3f, 0.3f), PF_Vector2(-0.2f, 0.45f), PF_Vector2(0.9f, 0.9f)}) {
             SCOPED_TRACE(std::string(tool) + " to " + std::to_string(target.x) + ", " + std::to_string(target.y));
