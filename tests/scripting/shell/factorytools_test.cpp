@@ -43,11 +43,11 @@ TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
                           "PF_ReparentBone", "PF_BoneStrength", "PF_BonePhysics",
                           "PF_TransformLayer", "PF_SetOrigin", "PF_RotateLayerXY",
                           "PF_ShearLayer", "PF_SwitchLayer", "PF_TrackCamera",
-                          "PF_ZoomCamera", "PF_RollCamera", "PF_PanTiltCamera"}));
+                          "PF_ZoomCamera", "PF_RollCamera", "PF_PanTiltCamera", "PF_Pan", "PF_Zoom"}));
     const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(9, "Bone"), layer(5, "Layer"),
-        camera(4, "Camera");
+        camera(4, "Camera"), workspace(2, "Workspace");
     std::vector<std::string> expectedGroups = draw;
-    for (const auto* group : {&fill, &bone, &layer, &camera})
+    for (const auto* group : {&fill, &bone, &layer, &camera, &workspace})
         expectedGroups.insert(expectedGroups.end(), group->begin(), group->end());
     EXPECT_EQ(groups, expectedGroups);
 }
@@ -95,7 +95,7 @@ TEST_F(FactoryToolsTest, TheShippedShortcutsGiveEachToolItsKey)
         keys += tool->fModifiers == 1 ? "^" : tool->fModifiers == 0 ? "" : "?";
         keys += static_cast<char>(std::tolower(tool->fKey));
     }
-    EXPECT_EQ(keys, "tvarfdcgqpuxiwhes^tbl^lmj^b^jyk^y^s^wn^z^r^p");
+    EXPECT_EQ(keys, "tvarfdcgqpuxiwhes^tbl^lmj^b^jyk^y^s^wn^z^r^p^hz");
 }
 
 TEST_F(FactoryToolsTest, ADragDrawsAFilledOutlinedRectangle)
