@@ -158,8 +158,11 @@ TEST_F(FactoryBonePoseTest, TransformBoneFieldsSetAngleAndLength)
     EXPECT_NEAR(Bone(0)->fAnimScale.GetValue(0), 1.0, 1e-6);
     ExpectEnds(0, {0, 0}, {0, 0.3f}, "typed length");
     const std::string turned = State();
-    Type("PF_TransformBone", "length", 0.0);  // refused
-    ExpectState(turned, "no length");
+    for (double refused : {0.0, -1.0, std::nan(""), HUGE_VAL})
+        Type("PF_TransformBone", "length", refused);
+    for (double refused : {std::nan(""), -HUGE_VAL})
+        Type("PF_TransformBone", "angle", refused);
+    ExpectState(turned, "refused entries");
     fDoc.Undo();
     fDoc.Undo();
     ExpectState(before, "typed");

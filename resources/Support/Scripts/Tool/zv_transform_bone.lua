@@ -195,14 +195,17 @@ function PF_TransformBone:ApplyOption(si, key, value)
 	if bone == nil or (key ~= "angle" and key ~= "length") or si:CheckIfLocked(si.layer, true) then
 		return
 	end
-	if key == "length" and (value < kShortest or bone.fLength < kShortest) then
+	if value ~= value or math.abs(value) == math.huge then
+		return  -- no number
+	end
+	local scale = bone.fAnimScale:GetValue(si.frame)
+	if key == "length" and (value < kShortest or bone.fLength < kShortest or math.abs(scale) < 1e-6) then
 		return
 	end
 	si.document:PrepUndo(nil)
 	if key == "angle" then
 		SetAngle(bone, si.frame, math.rad(value))
 	elseif si.frame == 0 then
-		local scale = bone.fAnimScale:GetValue(0)
 		SetRestLength(skeleton, id, value / scale, bone.fLength, ChildPlaces(skeleton, id))
 	else
 		bone.fAnimScale:SetValue(si.frame, value / bone.fLength)
