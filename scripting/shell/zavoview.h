@@ -124,6 +124,10 @@ public:
     void OrbitDown(PF_Point pt);
     void OrbitMoved(PF_Point pt);
     void OrbitUp(PF_Point) {}
+    // Zooms by `factor` about a view point, which keeps its pixel.
+    void ZoomAt(PF_Point pt, float factor);
+    // The box with corners a and b (view points) fills the view's height.
+    void ZoomToBox(PF_Point a, PF_Point b);
     void OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details) override;
     void OnGestureMagnification(float magnification, PF_Point where, unsigned int modifiers,
                                 PF_Message* details) override;

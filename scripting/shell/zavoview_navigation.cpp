@@ -226,10 +226,23 @@ void ZavoView::OnMouseWheel(float distance, PF_Point where, unsigned int, PF_Mes
     }
     if (ZavoGlobals::InvertZoom)
         distance = -distance;
-    const PF_Vector2 anchor = World(where);
-    fGraphics->SetViewZoom(std::max(kMinZoom, std::pow(kWheelStepScale, distance) * Zoom()));
-    HoldAnchor(where, anchor);
+    ZoomAt(where, std::pow(kWheelStepScale, distance));
+}
+
+void ZavoView::ZoomAt(PF_Point pt, float factor)
+{
+    const PF_Vector2 anchor = World(pt);
+    fGraphics->SetViewZoom(std::max(kMinZoom, factor * Zoom()));
+    HoldAnchor(pt, anchor);
     DiscardSavedCanvas();
+    DrawMe();
+}
+
+void ZavoView::ZoomToBox(PF_Point a, PF_Point b)
+{
+    fDragStartPt = a;
+    fDragLastPt = b;
+    ApplyZoomBox();
     DrawMe();
 }
 

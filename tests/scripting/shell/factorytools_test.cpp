@@ -39,15 +39,15 @@ TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
                           "PF_SelectPoints", "PF_TransformPoints", "PF_AddPoint", "PF_DrawShape", "PF_Freehand",
                           "PF_DeleteEdge", "PF_Curvature", "PF_Magnet", "PF_SelectShape", "PF_PaintBucket",
                           "PF_CreateShape", "PF_DeleteShape", "PF_Eyedropper", "PF_LineWidth", "PF_HideEdge",
-                          "PF_StrokeExposure", "PF_SelectBone", "PF_AddBone", "PF_BindLayer", "PF_BindPoints", "PF_ManipulateBones",
+                          "PF_StrokeExposure", "PF_SelectBone", "PF_TransformBone", "PF_AddBone", "PF_BindLayer", "PF_BindPoints", "PF_ManipulateBones",
                           "PF_ReparentBone", "PF_BoneStrength", "PF_BonePhysics",
                           "PF_TransformLayer", "PF_SetOrigin", "PF_RotateLayerXY",
                           "PF_ShearLayer", "PF_SwitchLayer", "PF_TrackCamera",
-                          "PF_ZoomCamera", "PF_RollCamera", "PF_PanTiltCamera"}));
-    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(8, "Bone"), layer(5, "Layer"),
-        camera(4, "Camera");
+                          "PF_ZoomCamera", "PF_RollCamera", "PF_PanTiltCamera", "PF_Pan", "PF_Zoom"}));
+    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(9, "Bone"), layer(5, "Layer"),
+        camera(4, "Camera"), workspace(2, "Workspace");
     std::vector<std::string> expectedGroups = draw;
-    for (const auto* group : {&fill, &bone, &layer, &camera})
+    for (const auto* group : {&fill, &bone, &layer, &camera, &workspace})
         expectedGroups.insert(expectedGroups.end(), group->begin(), group->end());
     EXPECT_EQ(groups, expectedGroups);
 }
@@ -68,8 +68,9 @@ TEST_F(FactoryToolsTest, AnOlderUserPaletteTakesInTheNewTools)
     for (const auto& tool : fHost.ToolScripts())
         tables.emplace_back(tool->fTableName.Buffer());
     ASSERT_GE(tables.size(), 3u);
-    EXPECT_EQ(tables[0], "PF_SelectBone");  // the user's first group stays first, the new
-    EXPECT_EQ(tables[1], "PF_AddBone");     // bone tool at its head as in the factory list
+    EXPECT_EQ(tables[0], "PF_SelectBone");     // the user's first group stays first, the new
+    EXPECT_EQ(tables[1], "PF_TransformBone");  // bone tools at its head as in the factory list
+    EXPECT_EQ(tables[2], "PF_AddBone");
     for (const char* added : {"PF_SelectShape", "PF_PaintBucket", "PF_Freehand", "PF_TransformPoints"})
         EXPECT_NE(std::find(tables.begin(), tables.end(), added), tables.end()) << added;
     // A factory tool the factory list no longer names leaves the user's list.
@@ -94,7 +95,7 @@ TEST_F(FactoryToolsTest, TheShippedShortcutsGiveEachToolItsKey)
         keys += tool->fModifiers == 1 ? "^" : tool->fModifiers == 0 ? "" : "?";
         keys += static_cast<char>(std::tolower(tool->fKey));
     }
-    EXPECT_EQ(keys, "tvarfdcgqpuxiwhesbl^lmj^b^jyk^y^s^wn^z^r^p");
+    EXPECT_EQ(keys, "tvarfdcgqpuxiwhes^tbl^lmj^b^jyk^y^s^wn^z^r^p^hz");
 }
 
 TEST_F(FactoryToolsTest, ADragDrawsAFilledOutlinedRectangle)

@@ -1,5 +1,7 @@
 -- Manipulate Bones: a drag on a bone turns it about its base at the current
--- frame, which keys its angle there; the layers bound to it follow.
+-- frame, which keys its angle there; the layers bound to it follow. With
+-- inverse kinematics on, the bone's tip follows the pointer and the bones
+-- above it in its chain bend along, each keyed.
 
 ScriptName = "PF_ManipulateBones"
 
@@ -7,6 +9,10 @@ PF_ManipulateBones = {}
 
 ZV_Tools.Describe(PF_ManipulateBones, "ManipulateBones", "Manipulate Bones",
 	"Drag a bone to turn it at the current frame")
+
+ZV_Tools.Options(PF_ManipulateBones, "PF_ManipulateBones", {
+	{key = "ik", kind = "bool", default = false, label = "/Scripts/Tool/ManipulateBones/IK=Inverse kinematics"},
+})
 
 local Vec = ZV_Tools.Vec
 
@@ -21,10 +27,7 @@ end
 
 -- A point of the current layer in the skeleton's coordinates.
 function PF_ManipulateBones:Place(si, where)
-	if self.parentSpace then
-		return ZV_Tools.InParent(si, si.layer, where)
-	end
-	return Vec(where.x, where.y)
+	return ZV_Tools.InSkeleton(si, self.parentSpace, where)
 end
 
 function PF_ManipulateBones:OnMouseDown(si, ev)
@@ -40,19 +43,26 @@ function PF_ManipulateBones:OnMouseDown(si, ev)
 		return
 	end
 	local bone = skeleton:Bone(id)
-	local base = ZV_Tools.BoneEnds(bone)
+	local base, tip = ZV_Tools.BoneEnds(bone)
 	si.document:PrepUndo(nil)
 	skeleton:SelectNone()
 	bone.fSelected = true
 	self.skeleton, self.bone = skeleton, id
-	self.base = base
+	self.base, self.tip, self.start = base, tip, where
 	self.startPointer = math.atan2(where.y - base.y, where.x - base.x)
 	self.startAngle = bone.fAnimAngle:GetValue(si.frame)
 end
 
--- The bone turned by the angle the pointer swept about its base.
+-- The bone turned by the angle the pointer swept about its base, or with
+-- inverse kinematics its tip moved as far as the pointer.
 function PF_ManipulateBones:Turn(si, ev)
 	local where = self:Place(si, ev.vec)
+	if self.options.ik then
+		local target = Vec(self.tip.x + where.x - self.start.x, self.tip.y + where.y - self.start.y)
+		ZV_Tools.PoseByIK(self.skeleton, self.bone, target, si.frame)
+		self.skeleton:UpdateBoneMatrix(-1)
+		return
+	end
 	local swept = math.atan2(where.y - self.base.y, where.x - self.base.x) - self.startPointer
 	local bone = self.skeleton:Bone(self.bone)
 	local angle = self.startAngle + swept

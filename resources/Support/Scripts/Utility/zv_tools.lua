@@ -91,6 +91,37 @@ function ZV_Tools.SkeletonOf(si)
 	return si:ParentSkeleton(), true
 end
 
+-- `where` (current layer coordinates) in the skeleton's coordinates: taken
+-- into the parent's space when SkeletonOf says so.
+function ZV_Tools.InSkeleton(si, parentSpace, where)
+	if parentSpace then
+		return ZV_Tools.InParent(si, si.layer, where)
+	end
+	return ZV_Tools.Vec(where.x, where.y)
+end
+
+-- How many passes the solver makes for one pointer step of a chain longer
+-- than two bones.
+local kIKPasses = 8
+
+-- Leads the tip of bone `id` to `target` (skeleton coordinates) through its
+-- chain with the skeleton's own solver, and keys at `frame` the angles the
+-- solve changed: the bone's and its ancestors'.
+function ZV_Tools.PoseByIK(skeleton, id, target, frame)
+	skeleton:UpdateBoneMatrix(-1)
+	skeleton:IKAngleSolver(id, target, kIKPasses, true, false)
+	local bone = skeleton:Bone(id)
+	for _ = 1, skeleton:CountBones() do
+		if bone == nil then
+			break
+		end
+		if math.abs(bone.fAngle - bone.fAnimAngle:GetValue(frame)) > 1e-7 then
+			bone.fAnimAngle:SetValue(frame, bone.fAngle)
+		end
+		bone = skeleton:Bone(bone.fParent)
+	end
+end
+
 -- The skeleton the current layer shows and the id of its bone within
 -- `pixels` document pixels of `where` (current layer coordinates), or -1.
 function ZV_Tools.BoneUnder(si, where, pixels)
@@ -256,13 +287,14 @@ end
 -- --- Options in the tool-options bar, kept in the preferences ---
 
 -- `options` lists a tool's options in bar order, each a table with `key`,
--- `kind` ("bool", "int", "float", "choice" or, transient only, "text"), `default`, a localisable
+-- `kind` ("bool", "int", "float", "choice", "button" or, transient only, "text"), `default`, a localisable
 -- `label`, for a choice its `choices` (localisable texts; the value is the
 -- index, from 1), for numbers `min` and `max`. The tool gets `self.options`
 -- (values by key) and the methods that lay the bar out, answer its messages
 -- and keep the values between runs. A `transient` number is no setting but a
 -- field that shows and edits the document: the tool's `TransientValue(si,
--- key)` fills it and its `ApplyOption(si, key, value)` takes an entry.
+-- key)` fills it and its `ApplyOption(si, key, value)` takes an entry. A
+-- "button" holds no value: a press calls the tool's `Pressed(si, view, key)`.
 function ZV_Tools.Options(tool, key, options)
 	local nextMessage = ZAVO.MSG_BASE
 	tool.options = {}
@@ -298,7 +330,7 @@ function ZV_Tools.Options(tool, key, options)
 
 	function tool:LoadPrefs(prefs)
 		for _, option in ipairs(self.optionList) do
-			if not option.transient then
+			if not option.transient and option.kind ~= "button" then
 				local value
 				if option.kind == "bool" then
 					value = prefs:GetBool(PrefKey(option), option.default)
@@ -315,8 +347,8 @@ function ZV_Tools.Options(tool, key, options)
 	function tool:SavePrefs(prefs)
 		for _, option in ipairs(self.optionList) do
 			local value = self.options[option.key]
-			if option.transient then
-				-- the document's value, not a setting
+			if option.transient or option.kind == "button" then
+				-- the document's value or an action, not a setting
 			elseif option.kind == "bool" then
 				prefs:SetBool(PrefKey(option), value)
 			elseif option.kind == "float" then
@@ -343,6 +375,8 @@ function ZV_Tools.Options(tool, key, options)
 					menu:AddItem(ZV_Tools.Text(choice), 0, option.message + i - 1)
 				end
 				widget:SetMenu(menu)
+			elseif option.kind == "button" then
+				widget = PF.GUI.Button(label, option.message)
 			elseif option.kind == "text" then
 				widget = PF.GUI.TextControl(0, "000000000000", option.message, PF.GUI.FIELD_TEXT, label)
 			else
@@ -365,7 +399,9 @@ function ZV_Tools.Options(tool, key, options)
 			if option.transient then
 				value = self:TransientValue(si, option.key)
 			end
-			if option.kind == "choice" then
+			if option.kind == "button" then
+				-- nothing to show
+			elseif option.kind == "choice" then
 				widget:Menu():UncheckAll()
 				widget:Menu():SetChecked(option.message + value - 1, true)
 				widget:Redraw()
@@ -378,7 +414,11 @@ function ZV_Tools.Options(tool, key, options)
 	function tool:HandleMessage(si, view, message)
 		for _, option in ipairs(self.optionList) do
 			local widget = self.widgets ~= nil and self.widgets[option.key] or nil
-			if option.kind == "choice" then
+			if option.kind == "button" then
+				if message == option.message then
+					self:Pressed(si, view, option.key)
+				end
+			elseif option.kind == "choice" then
 				if message >= option.message and message < option.message + #option.choices then
 					self:SetOption(option.key, message - option.message + 1)
 				end
@@ -399,6 +439,18 @@ function ZV_Tools.Options(tool, key, options)
 	end
 end
 
+-- Makes `tool` one that works whatever layer is current, as the tools of
+-- the whole document and of the view do.
+function ZV_Tools.WorksOnAnyLayer(tool)
+	function tool:IsEnabled(si)
+		return si.document ~= nil
+	end
+
+	function tool:IsRelevant(si)
+		return true
+	end
+end
+
 -- --- The camera tools ---
 
 -- Makes `tool` a camera tool: a drag changes the camera channel `channel` of
@@ -412,14 +464,7 @@ function ZV_Tools.CameraTool(tool, key, channel, fields, Change)
 		options[#options + 1] = {key = field.key, kind = "float", transient = true, label = field.label}
 	end
 	ZV_Tools.Options(tool, "PF_" .. key, options)
-
-	function tool:IsEnabled(si)
-		return si.document ~= nil
-	end
-
-	function tool:IsRelevant(si)
-		return true
-	end
+	ZV_Tools.WorksOnAnyLayer(tool)
 
 	function tool:OnMouseDown(si, ev)
 		self.start = ZV_Tools.CameraValue(si.document[channel], si.frame, #fields)
@@ -814,4 +859,22 @@ function ZV_Tools.PointsNear(mesh, where, radius)
 		end
 	end
 	return ids
+end
+
+-- --- The workspace tools ---
+
+-- Makes `tool` a workspace tool: it changes the view alone, so it keys
+-- nothing and makes no undo step. `options` come before the bar's Reset,
+-- which fits the document's frame in the view again.
+function ZV_Tools.WorkspaceTool(tool, key, options)
+	options[#options + 1] = {key = "reset", kind = "button", label = "/Scripts/Tool/Workspace/Reset=Reset"}
+	ZV_Tools.Options(tool, "PF_" .. key, options)
+	ZV_Tools.WorksOnAnyLayer(tool)
+
+	function tool:Pressed(si, view, name)
+		if view ~= nil then
+			view:ResetView(2)
+			view:DrawMe()
+		end
+	end
 end
