@@ -137,14 +137,23 @@ RigScene& TheRig()
     return scene;
 }
 
+void MoveSlider(RigScene& scene, int value)
+{
+    scene.panel->Slider(1)->SetValue(value, false, false);
+    PF_Message moved(9104);
+    scene.panel->HandleMessage(&moved);
+}
+
+// The moves of a drag: the first move of each run, which opens the preview and
+// writes the layer out once, stays outside the timing, or its share would
+// depend on how many moves the library chooses to time.
 void BM_PoseBlendSliderMove(benchmark::State& state)
 {
     RigScene& scene = TheRig();
+    MoveSlider(scene, 100);
     int value = 0;
     for (auto _ : state) {
-        scene.panel->Slider(1)->SetValue(value, false, false);
-        PF_Message moved(9104);
-        scene.panel->HandleMessage(&moved);
+        MoveSlider(scene, value);
         value = (value + 7) % 200;
     }
     PF_Message reset(9105);

@@ -185,6 +185,15 @@ bool Listed(const M_Skeleton& skeleton, int i, Bones kind, bool visibleOnly, boo
 // The sub-th listed bone (index), or -1.
 int NthListed(const M_Skeleton& skeleton, int n, Bones kind, bool visibleOnly)
 {
+    // Every bone listed, as in a walk over all channels: only the empty slots
+    // are skipped, with no test of the bone itself, since the walk asks for
+    // each bone in turn and would pay that test once per bone before it.
+    if (kind == Bones::kAll && !visibleOnly) {
+        for (int i = 0; i < skeleton.CountBones(); ++i)
+            if (skeleton.Bone(i) && n-- == 0)
+                return i;
+        return -1;
+    }
     for (int i = 0; i < skeleton.CountBones(); ++i)
         if (Listed(skeleton, i, kind, visibleOnly, true) && n-- == 0)
             return i;

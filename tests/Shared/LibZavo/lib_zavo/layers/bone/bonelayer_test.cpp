@@ -394,6 +394,34 @@ TEST(BoneLayerChannels, HiddenBonesCountOnlyWithoutVisibleOnly)
     EXPECT_EQ(layer.Channel(16, 0, nullptr, false), &layer.fSkeleton.Bone(1)->fAnimPos);
 }
 
+// A walk over every channel asks each bone row for every bone in turn; the rows
+// that list all bones find them without testing each one, and must still give
+// the bones the visibility-aware listing gives while every bone is visible,
+// past an emptied slot too.
+TEST(BoneLayerChannels, EveryBoneRowGivesTheBonesOfTheVisibleListingPastAnEmptySlot)
+{
+    BoneLayer layer;
+    for (const char* name : {"a", "b", "c", "d"})
+        AddTestBone(layer.fSkeleton, name, -1);
+    layer.fSkeleton.DeleteBone(1, 1);
+    ASSERT_EQ(layer.fSkeleton.CountBones(), 4);
+    ASSERT_EQ(layer.fSkeleton.Bone(1), nullptr);
+    const struct {
+        int row;
+        int perBone;
+    } rows[] = {{3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 3}, {9, 1}, {10, 1}, {11, 1}, {12, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        ASSERT_EQ(Subs(layer, r.row, false), 3 * r.perBone);
+        for (int sub = 0; sub <= 3 * r.perBone; ++sub)
+            EXPECT_EQ(layer.Channel(r.row, sub, nullptr, false), layer.Channel(r.row, sub, nullptr, true)) << sub;
+    }
+    EXPECT_EQ(layer.Channel(3, 0, nullptr, false), &layer.fSkeleton.Bone(0)->fAnimAngle);
+    EXPECT_EQ(layer.Channel(3, 1, nullptr, false), &layer.fSkeleton.Bone(2)->fAnimAngle);
+    EXPECT_EQ(layer.Channel(8, 8, nullptr, false), &layer.fSkeleton.Bone(3)->fIKGlobalAngle);
+    EXPECT_EQ(layer.Channel(3, 3, nullptr, false), nullptr);
+}
+
 TEST(BoneLayerChannels, GroupRowsFollowTheParentChain)
 {
     BoneLayer layer;
