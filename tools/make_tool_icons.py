@@ -53,6 +53,15 @@ def arc(cx, cy, r, width, start, end):
     return covered
 
 
+def oval_ring(cx, cy, rx, ry, width):
+    """An ellipse's outline, about `width` thick."""
+    def covered(x, y):
+        u, v = (x - cx) / rx, (y - cy) / ry
+        r = math.hypot(u, v)
+        return r > 0 and abs(r - 1) * min(rx, ry) <= width / 2
+    return covered
+
+
 def polygon(*points):
     return lambda x, y: inside_polygon(x, y, points)
 
@@ -235,6 +244,21 @@ ICONS = {
         bone(3, 20, 13, 10, 5), ring(3, 20, 2.2, 1.3),
         square(18, 5, 2), square(21, 11, 2), square(15, 15, 2),
         line(13, 10, 18, 5, 1), line(13, 10, 21, 11, 1), line(13, 10, 15, 15, 1),
+    ],
+    "zv_offset_bone": [
+        bone(3, 14, 13, 4, 5), ring(3, 14, 2.2, 1.3),
+        line(8, 19, 20, 19, 1.6), polygon((22.5, 19), (18.5, 16), (18.5, 22)),
+        disc(16, 9, 1.2), disc(19, 12, 1.2), disc(13, 12, 1.2),
+    ],
+    "zv_rotate_workspace": [
+        box(6, 6, 18, 18, 1.4),
+        arc(12, 12, 10, 1.6, 200, 340), polygon((21.5, 9), (22.5, 14), (18, 11.5)),
+        arc(12, 12, 10, 1.6, 20, 160), polygon((2.5, 15), (1.5, 10), (6, 12.5)),
+    ],
+    "zv_orbit_workspace": [
+        disc(12, 12, 4.5),
+        oval_ring(12, 12, 10, 4.5, 1.5),
+        polygon((19.5, 14.5), (14.5, 18.5), (14, 15)),
     ],
     "zv_bind_layer": [
         box(11, 10, 21, 20, 1.6),

@@ -120,8 +120,10 @@ public:
     void RotateDown(PF_Point pt);
     void RotateMoved(PF_Point pt);
     void RotateUp(PF_Point) {}
-    // The orbit camera of the view's slot (the document's outside view).
-    void OrbitDown(PF_Point pt);
+    // The orbit camera of the view's slot (the document's outside view). A
+    // drag changes its distance instead of its angles when `distance` is
+    // asked for or Option was held at the press.
+    void OrbitDown(PF_Point pt, bool distance = false);
     void OrbitMoved(PF_Point pt);
     void OrbitUp(PF_Point) {}
     // Zooms by `factor` about a view point, which keeps its pixel.
@@ -194,6 +196,7 @@ public:
     float fDragStartValue = 0.0f;  // zoom or rotation at the drag's start; the running rotation total
     float fTouchStartAngle = 0.0f, fTouchStartRotation = 0.0f, fTouchStartScale = 0.0f, fTouchStartZoom = 0.0f;
     float fOrbitStart[3] = {0.0f, 0.0f, 0.0f};  // elevation, azimuth, distance at the orbit's start
+    bool fOrbitDistance = false;                // the orbit drag changes the distance
     unsigned int fModifiers = 0;  // of the latest pointer event: 1 Shift, 2 Command, 4 Option, 8 Control
     unsigned int fDownModifiers = 0;  // at the latest press
     bool fTouchRotating = false;
@@ -230,7 +233,7 @@ public:
     const PF_Message* fOverlayTouchState = nullptr;
     // Set by the pointer input while a tool or a navigation drag runs.
     bool fToolMouseDown = false;
-    bool fPanDrag = false, fZoomDrag = false, fRotateDrag = false;
+    bool fPanDrag = false, fZoomDrag = false, fRotateDrag = false, fOrbitDrag = false;
     int fGridLinesDrawn = 0;  // lines of the last pass's grid
     PF_BaseImage fScratchImage;
     PF_BaseImage fStereoImage;

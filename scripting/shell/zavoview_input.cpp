@@ -149,6 +149,11 @@ void ZavoView::StartNavigation(PF_Point pt, unsigned int modifiers)
         fRotateDrag = true;
         RotateDown(pt);
         return;
+    case 3:  // with Option too: the distance
+    case 7:
+        fOrbitDrag = true;
+        OrbitDown(pt);
+        return;
     case 4:
     case 5:
         PickAndSelectLayer(pt, modifiers == 5);
@@ -241,6 +246,10 @@ void ZavoView::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* d
         RotateMoved(where);
         return;
     }
+    if (fOrbitDrag) {
+        OrbitMoved(where);
+        return;
+    }
     if (!fTool || (!fToolMouseDown && (!fTool->fNonDragMouseMove || IsPlaying())))
         return;
     ScriptInterface context(fDoc, this);
@@ -261,10 +270,10 @@ void ZavoView::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Message
         return;
     TakeViewSlot();
     fModifiers = modifiers;
-    if (fPanDrag || fZoomDrag || fRotateDrag) {
+    if (fPanDrag || fZoomDrag || fRotateDrag || fOrbitDrag) {
         if (fZoomDrag && ZavoGlobals::ZoomBox)
             ApplyZoomBox();
-        fPanDrag = fZoomDrag = fRotateDrag = false;
+        fPanDrag = fZoomDrag = fRotateDrag = fOrbitDrag = false;
     } else if (fToolMouseDown) {
         fToolMouseDown = false;
         if (fTool) {

@@ -149,9 +149,10 @@ void ZavoView::RotateMoved(PF_Point pt)
     DrawMe();
 }
 
-void ZavoView::OrbitDown(PF_Point pt)
+void ZavoView::OrbitDown(PF_Point pt, bool distance)
 {
     fDragStartPt = fDragLastPt = pt;
+    fOrbitDistance = distance || (fDownModifiers & 4u);
     if (!fDoc)
         return;
     TakeViewSlot();
@@ -177,7 +178,7 @@ void ZavoView::OrbitMoved(PF_Point pt)
     PrepGraphicsObject();
     const float width = static_cast<float>(std::max(1, fGraphics->Width()));
     const float height = static_cast<float>(std::max(1, fGraphics->Height()));
-    if (fDownModifiers & 4u) {
+    if (fOrbitDistance) {
         const float distance = fOrbitStart[2] + static_cast<float>(fDragStartPt.y - pt.y) * fOrbitStart[2] / height;
         fDoc->fOutsideViewRadius[slot] = std::max(kMinZoom, distance);
     } else {

@@ -168,4 +168,36 @@ TEST_F(FactoryBonePoseTest, TransformBoneFieldsSetAngleAndLength)
     ExpectState(before, "typed");
 }
 
+// Offset Bone slides a bone's rest place at frame 0 while what it controls
+// stays: the forearm keeps its place in the layer, and every bone's point
+// matrix leaves the drawing where it is. Only the frame-0 keys change; one
+// undo step. At a later frame a press does nothing.
+TEST_F(FactoryBonePoseTest, OffsetBoneMovesTheBoneAloneAtTheRestPose)
+{
+    fDoc.fCurrentTool = "PF_OffsetBone";
+    const std::string before = State();
+    DragWith("PF_OffsetBone", {{0.1f, 0.001f}, {0.15f, 0.101f}});
+    ExpectEnds(0, {0.05f, 0.1f}, {0.45f, 0.1f}, "upper arm offset");
+    ExpectEnds(1, {kUpperLength, 0}, {kUpperLength, kForearmLength}, "forearm left in place");
+    for (int id : {0, 1}) {
+        EXPECT_EQ(Bone(id)->fAnimPos.EditedChannel()->CountKeys(), 1) << id;
+        EXPECT_EQ(Bone(id)->fAnimAngle.EditedChannel()->CountKeys(), 1) << id;
+        for (PF_Vector2 point : {PF_Vector2(0.2f, 0.05f), PF_Vector2(0.45f, 0.25f), PF_Vector2(-0.3f, 0.4f)}) {
+            PF_Vector2 moved = point;
+            Bone(id)->fPtMatrix.Transform(moved);
+            ExpectNear(moved, point, ("a point under bone " + std::to_string(id)).c_str(), 1e-5f);
+        }
+    }
+    EXPECT_TRUE(Bone(0)->fSelected);
+    fDoc.Undo();
+    ExpectState(before, "offset");
+
+    fDoc.SetCurFrame(24, false, kMuteHonoured);
+    const std::string posed = State();
+    DragWith("PF_OffsetBone", {{0.1f, 0.001f}, {0.15f, 0.101f}});
+    ExpectState(posed, "a later frame");
+    fDoc.Undo();  // the last bone's, had the press made no step of its own
+    EXPECT_NE(State(), posed);
+}
+
 }  // namespace

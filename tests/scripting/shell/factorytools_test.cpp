@@ -20,6 +20,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -40,12 +41,13 @@ TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
                           "PF_DeleteEdge", "PF_Curvature", "PF_Magnet", "PF_SelectShape", "PF_PaintBucket",
                           "PF_CreateShape", "PF_DeleteShape", "PF_Eyedropper", "PF_LineWidth", "PF_HideEdge",
                           "PF_StrokeExposure", "PF_SelectBone", "PF_TransformBone", "PF_AddBone", "PF_BindLayer", "PF_BindPoints", "PF_ManipulateBones",
-                          "PF_ReparentBone", "PF_BoneStrength", "PF_BonePhysics",
+                          "PF_ReparentBone", "PF_BoneStrength", "PF_OffsetBone", "PF_BonePhysics",
                           "PF_TransformLayer", "PF_SetOrigin", "PF_RotateLayerXY",
                           "PF_ShearLayer", "PF_SwitchLayer", "PF_TrackCamera",
-                          "PF_ZoomCamera", "PF_RollCamera", "PF_PanTiltCamera", "PF_Pan", "PF_Zoom"}));
-    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(9, "Bone"), layer(5, "Layer"),
-        camera(4, "Camera"), workspace(2, "Workspace");
+                          "PF_ZoomCamera", "PF_RollCamera", "PF_PanTiltCamera", "PF_Pan", "PF_Zoom",
+                          "PF_RotateWorkspace", "PF_OrbitWorkspace"}));
+    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(10, "Bone"), layer(5, "Layer"),
+        camera(4, "Camera"), workspace(4, "Workspace");
     std::vector<std::string> expectedGroups = draw;
     for (const auto* group : {&fill, &bone, &layer, &camera, &workspace})
         expectedGroups.insert(expectedGroups.end(), group->begin(), group->end());
@@ -95,7 +97,7 @@ TEST_F(FactoryToolsTest, TheShippedShortcutsGiveEachToolItsKey)
         keys += tool->fModifiers == 1 ? "^" : tool->fModifiers == 0 ? "" : "?";
         keys += static_cast<char>(std::tolower(tool->fKey));
     }
-    EXPECT_EQ(keys, "tvarfdcgqpuxiwhes^tbl^lmj^b^jyk^y^s^wn^z^r^p^hz");
+    EXPECT_EQ(keys, "tvarfdcgqpuxiwhes^tbl^lmj^bo^jyk^y^s^wn^z^r^p^hz^e^o");
 }
 
 TEST_F(FactoryToolsTest, ADragDrawsAFilledOutlinedRectangle)
@@ -310,7 +312,8 @@ TEST_F(FactoryToolsTest, ToolsSayWhenTheyCannotWork)
                  {"PF_PaintBucket", true, false},    {"PF_CreateShape", true, false},  {"PF_DeleteShape", true, false},
                  {"PF_Eyedropper", true, false},     {"PF_LineWidth", true, false},    {"PF_HideEdge", true, false},
                  {"PF_StrokeExposure", true, false}, {"PF_AddBone", true, true},       {"PF_BindLayer", false, false},
-                 {"PF_ManipulateBones", false, false}};
+                 {"PF_ManipulateBones", false, false}, {"PF_OffsetBone", false, false},
+                 {"PF_RotateWorkspace", true, true}, {"PF_OrbitWorkspace", true, true}};
     auto* group = new GroupLayer;
     fDoc.AddLayer(group);
     for (const bool onGroup : {false, true}) {
@@ -325,6 +328,81 @@ TEST_F(FactoryToolsTest, ToolsSayWhenTheyCannotWork)
             EXPECT_EQ(enabled, expected) << c.tool << (onGroup ? " on a group" : " on a vector layer");
         }
     }
+}
+
+// Stand-ins for the bar's widgets: each holds the text a person typed, as a
+// field does; the tool's own HandleMessage reads them.
+constexpr const char* kStubWidgets = R"(
+function StubWidgets(tool)
+  tool.widgets = {}
+  for _, o in ipairs(tool.optionList) do
+    local w = {text = ""}
+    function w:Value() return self.text end
+    function w:FloatValue() return tonumber(self.text) or 0 end
+    function w:SetValue(v) self.text = tostring(v) end
+    function w:Menu() return {UncheckAll = function() end, SetChecked = function() end} end
+    function w:Redraw() end
+    tool.widgets[o.key] = w
+  end
+end
+-- The tool's number fields: key, message, transient, the number to type.
+function NumberFields(tool)
+  local text = ""
+  for _, o in ipairs(tool.optionList or {}) do
+    if o.kind == "int" or o.kind == "float" then
+      local typed = 0
+      if o.min ~= nil then typed = tool.options[o.key] ~= o.min and o.min or o.max end
+      text = text .. o.key .. " " .. o.message .. " " .. tostring(o.transient == true) .. " " .. typed .. "\n"
+    end
+  end
+  return text
+end
+)";
+
+// Every number field of every tool's bar refuses a text that holds no number
+// (or one too large to be finite): the option keeps its value, the document
+// is left alone and the field shows the value again. A number is taken.
+TEST_F(FactoryToolsTest, NumberFieldsRefuseTextsThatHoldNoNumber)
+{
+    RunLua(kStubWidgets);
+    const auto text = [&](const std::string& code) {
+        ScriptLock lock;
+        EXPECT_EQ(luaL_dostring(fHost.State(), ("return tostring(" + code + ")").c_str()), 0);
+        std::string result = lua_tostring(fHost.State(), -1) ? lua_tostring(fHost.State(), -1) : "";
+        lua_pop(fHost.State(), 1);
+        return result;
+    };
+    int fields = 0;
+    for (const auto& tool : fHost.ToolScripts()) {
+        const std::string name = tool->fTableName.Buffer();
+        std::istringstream list(text("NumberFields(" + name + ")"));
+        std::string key, transient, typed;
+        int message = 0;
+        while (list >> key >> message >> transient >> typed) {
+            SCOPED_TRACE(name + "." + key);
+            ++fields;
+            RunLua("StubWidgets(" + name + ")");
+            const std::string field = name + ".widgets." + key;
+            const std::string option = name + ".options." + key;
+            const std::string before = State(), value = text(option);
+            for (const char* refused : {"abc", "", "nan", "-inf", "1e999", "-"}) {
+                RunLua(field + ".text = '" + refused + "'");
+                ScriptInterface context(&fDoc, nullptr);
+                EXPECT_TRUE(fHost.CallMethod(name.c_str(), "HandleMessage", context, nullptr, message));
+                EXPECT_TRUE(Console().empty()) << Console().front();
+                EXPECT_EQ(text(option), value) << refused;
+                EXPECT_NE(text(field + ".text"), refused);
+                ExpectState(before, refused);
+            }
+            if (transient == "false") {
+                RunLua(field + ".text = ' +" + typed + "'");
+                ScriptInterface context(&fDoc, nullptr);
+                fHost.CallMethod(name.c_str(), "HandleMessage", context, nullptr, message);
+                EXPECT_EQ(std::stod(text(option)), std::stod(typed));
+            }
+        }
+    }
+    EXPECT_GT(fields, 20);
 }
 
 }  // namespace

@@ -35,11 +35,12 @@ protected:
         FactoryToolsTest::TearDown();
     }
     // A press at `from`, a move halfway, a release at `to`, in view pixels.
-    void Gesture(const char* tool, PF_Point from, PF_Point to, bool alt = false)
+    void Gesture(const char* tool, PF_Point from, PF_Point to, bool alt = false, bool shift = false)
     {
         MouseEvent event;
         event.view = fView.get();
         event.altKey = alt;
+        event.shiftKey = shift;
         event.startPt = from;
         event.startVec = event.drawingStartVec = At(from);
         const PF_Point halfway((from.x + to.x) / 2, (from.y + to.y) / 2);
@@ -123,6 +124,58 @@ TEST_F(FactoryWorkspaceTest, ZoomDragsABoxToFillTheView)
     ExpectNear(At(PF_Point(kViewWidth / 2, kViewHeight / 2)), middle, "middle", 2 * pixel);
     const float height = (At(PF_Point(kViewWidth / 2, kViewHeight)) - At(PF_Point(kViewWidth / 2, 0))).Mag();
     EXPECT_NEAR(height, (b - a).Mag(), 2 * pixel);
+}
+
+// The direction from the middle of the view to a view pixel, in the document.
+float Bearing(PF_Vector2 middle, PF_Vector2 at)
+{
+    return std::atan2(at.y - middle.y, at.x - middle.x);
+}
+
+// A drag round the middle turns the view so that the point under the press
+// lies in the pointer's direction at the release; Reset sets it upright.
+TEST_F(FactoryWorkspaceTest, RotateWorkspaceTurnsTheViewAboutItsMiddle)
+{
+    const PF_Point middle(kViewWidth / 2, kViewHeight / 2), from(260, 90), to(180, 30);
+    const PF_Vector2 centre = At(middle), grabbed = At(from);
+    const float span = Span();
+    Gesture("PF_RotateWorkspace", from, to);
+    ExpectNear(At(middle), centre, "middle", span / 100);
+    EXPECT_NEAR(std::remainder(Bearing(centre, At(to)) - Bearing(centre, grabbed), 2 * M_PI), 0.0, 0.02);
+    EXPECT_GT(std::fabs(fView->Rotation()), 0.5f);
+    EXPECT_NEAR(Span(), span, span * 1e-4);
+    PressReset("PF_RotateWorkspace");
+    EXPECT_EQ(fView->Rotation(), 0.0f);
+    EXPECT_NEAR(At(PF_Point(kViewWidth, middle.y)).y, centre.y, span / 100);  // upright
+}
+
+// A drag up the whole view tilts the outside view to look from above, short
+// of a right angle; with Alt or the option it moves twice as far away
+// instead. Reset looks through the camera again.
+TEST_F(FactoryWorkspaceTest, OrbitWorkspaceCirclesTheSceneFromOutside)
+{
+    const auto slot = static_cast<size_t>(fDoc.fCurViewport);
+    Gesture("PF_OrbitWorkspace", PF_Point(100, kViewHeight), PF_Point(100, 0));
+    EXPECT_TRUE(fDoc.fOutsideViewEnabled[slot]);
+    EXPECT_FLOAT_EQ(fDoc.fOutsideViewPitch[slot], 1.5607964f);
+    const float yaw = fDoc.fOutsideViewYaw[slot];
+    const struct {
+        bool option, alt;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.option) + " " + std::to_string(c.alt));
+        SetOption("PF_OrbitWorkspace", "distance", c.option);
+        const float radius = fDoc.fOutsideViewRadius[slot];
+        Gesture("PF_OrbitWorkspace", PF_Point(100, kViewHeight), PF_Point(200, 0), c.alt);
+        EXPECT_FLOAT_EQ(fDoc.fOutsideViewRadius[slot], 2 * radius);
+        EXPECT_FLOAT_EQ(fDoc.fOutsideViewPitch[slot], 1.5607964f);
+        EXPECT_EQ(fDoc.fOutsideViewYaw[slot], yaw);
+    }
+    SetOption("PF_OrbitWorkspace", "distance", false);
+    Gesture("PF_OrbitWorkspace", PF_Point(0, 0), PF_Point(kViewWidth / 2, 0));
+    EXPECT_NEAR(fDoc.fOutsideViewYaw[slot], yaw - M_PI, 1e-5);
+    PressReset("PF_OrbitWorkspace");
+    EXPECT_FALSE(fDoc.fOutsideViewEnabled[slot]);
 }
 
 }  // namespace

@@ -425,18 +425,37 @@ function ZV_Tools.Options(tool, key, options)
 			elseif message == option.message and widget ~= nil and option.transient
 					and (option.kind == "text" or option.kind == "bool") then
 				self:ApplyOption(si, option.key, widget:Value())
-			elseif message == option.message and widget ~= nil and option.transient then
-				self:ApplyOption(si, option.key, widget:FloatValue())
+			elseif message == option.message and widget ~= nil and option.kind == "bool" then
+				self:SetOption(option.key, widget:Value())
 			elseif message == option.message and widget ~= nil then
-				if option.kind == "bool" then
-					self:SetOption(option.key, widget:Value())
-				else
-					self:SetOption(option.key, widget:FloatValue())
+				-- A field that holds no number is refused: the bar shows the value again.
+				local typed = ZV_Tools.TypedNumber(widget:Value())
+				if typed ~= nil and option.transient then
+					self:ApplyOption(si, option.key, typed)
+				elseif typed ~= nil then
+					self:SetOption(option.key, typed)
 				end
 			end
 		end
 		self:UpdateWidgets(si)
 	end
+end
+
+-- The number a field's text begins with, as the field reads it (blanks and a
+-- plus sign before it skipped, anything after it ignored), or nil when it
+-- begins with none or with one too large to be finite.
+function ZV_Tools.TypedNumber(text)
+	local digits = tostring(text or ""):match("^[ \t]*%+?([-]?[%d%.]+[eE]?[-+]?%d*)")
+	if digits == nil then
+		return nil
+	end
+	for length = #digits, 1, -1 do
+		local value = tonumber(digits:sub(1, length))
+		if value ~= nil then
+			return (value == value and math.abs(value) ~= math.huge) and value or nil
+		end
+	end
+	return nil
 end
 
 -- Makes `tool` one that works whatever layer is current, as the tools of
