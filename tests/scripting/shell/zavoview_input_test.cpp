@@ -174,7 +174,8 @@ TEST_F(ZavoViewInputTest, PenPressureRisesByAStepPerMove)
 }
 
 // Secondary-button presses and presses with the space bar held navigate and
-// never reach the tool; the modifiers choose the gesture.
+// never reach the tool; the modifiers choose the gesture. Each workspace
+// tool is so at hand for one drag, the current tool staying the tool.
 TEST_F(ZavoViewInputTest, NavigationPressesChooseTheirGesture)
 {
     static bool space = false;
@@ -183,14 +184,18 @@ TEST_F(ZavoViewInputTest, NavigationPressesChooseTheirGesture)
         int button;
         unsigned modifiers;
         bool spaceHeld;
-        bool pan, zoom, rotate;
+        bool pan, zoom, rotate, orbit;
     } cases[] = {
-        {2, 1, false, false, true, false},  // Shift zooms
-        {2, 8, false, true, false, false},  // Control alone (Meta here) pans
-        {2, 0, false, true, false, false},
-        {2, 2, false, false, false, true},  // Command rotates
-        {1, 0, true, true, false, false},   // the space bar makes any press navigate
-        {1, 1, true, false, true, false},
+        {2, 1, false, false, true, false, false},  // Shift zooms
+        {2, 8, false, true, false, false, false},  // Control alone (Meta here) pans
+        {2, 0, false, true, false, false, false},
+        {2, 2, false, false, false, true, false},  // Command rotates
+        {1, 0, true, true, false, false, false},   // the space bar makes any press navigate
+        {1, 1, true, false, true, false, false},
+        {1, 2, true, false, false, true, false},
+        {1, 3, true, false, false, false, true},   // Shift and Command orbit
+        {1, 7, true, false, false, false, true},   // with Option, nearer or further
+        {1, 11, true, true, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.button << " " << c.modifiers << " " << c.spaceHeld);
@@ -199,10 +204,35 @@ TEST_F(ZavoViewInputTest, NavigationPressesChooseTheirGesture)
         EXPECT_EQ(fView->fPanDrag, c.pan);
         EXPECT_EQ(fView->fZoomDrag, c.zoom);
         EXPECT_EQ(fView->fRotateDrag, c.rotate);
+        EXPECT_EQ(fView->fOrbitDrag, c.orbit);
         EXPECT_FALSE(fView->fToolMouseDown);
         fView->OnMouseUp(PF_Point(100, 100), c.button, c.modifiers, nullptr);
-        EXPECT_FALSE(fView->fPanDrag || fView->fZoomDrag || fView->fRotateDrag);
+        EXPECT_FALSE(fView->fPanDrag || fView->fZoomDrag || fView->fRotateDrag || fView->fOrbitDrag);
     }
+    EXPECT_TRUE(Calls().empty());
+}
+
+// An orbit drag with the space bar held turns the outside view, with Option
+// it changes only the distance: up by the whole height doubles it.
+TEST_F(ZavoViewInputTest, SpaceOrbitDragsTurnOrMoveTheOutsideView)
+{
+    static bool space = true;
+    ZavoView::sSpaceBarHeld = [] { return space; };
+    const auto slot = static_cast<size_t>(fDoc.fCurViewport);
+    const int height = 600;  // the view's
+    fView->OnMouseDown(PF_Point(100, height), 1, 3, nullptr);
+    fView->OnMouseMove(PF_Point(100, 0), 3, nullptr);
+    fView->OnMouseUp(PF_Point(100, 0), 1, 3, nullptr);
+    EXPECT_TRUE(fDoc.fOutsideViewEnabled[slot]);
+    EXPECT_FLOAT_EQ(fDoc.fOutsideViewPitch[slot], 1.5607964f);
+    const float pitch = fDoc.fOutsideViewPitch[slot], yaw = fDoc.fOutsideViewYaw[slot];
+    const float radius = fDoc.fOutsideViewRadius[slot];
+    fView->OnMouseDown(PF_Point(100, height), 1, 7, nullptr);
+    fView->OnMouseMove(PF_Point(300, 0), 7, nullptr);
+    fView->OnMouseUp(PF_Point(300, 0), 1, 7, nullptr);
+    EXPECT_FLOAT_EQ(fDoc.fOutsideViewRadius[slot], 2 * radius);
+    EXPECT_EQ(fDoc.fOutsideViewPitch[slot], pitch);
+    EXPECT_EQ(fDoc.fOutsideViewYaw[slot], yaw);
     EXPECT_TRUE(Calls().empty());
 }
 
