@@ -164,7 +164,8 @@ void ZavoView::DrawViewContents()
     ZavoGlobals::OpenGLDrawingFailed = false;
     const Target target = ChooseTarget();
     BeginTarget(target);
-    const bool dragging = fToolMouseDown || fPanDrag || fZoomDrag || fRotateDrag || fOrbitDrag || Ask(sTimelineHeld, false);
+    const bool dragging =
+        fToolMouseDown || fPanDrag || fZoomDrag || fRotateDrag || fOrbitDrag || Ask(sTimelineHeld, false);
     fInteraction = dragging ? 1 : (Ask(sPlaying, false) ? 2 : 0);
     if (fScratchImage.Initialize(std::max(1, fGraphics->Width()), std::max(1, fGraphics->Height()), 32) !=
         PF_BaseImage::kOK)

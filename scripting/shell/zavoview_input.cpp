@@ -149,8 +149,8 @@ void ZavoView::StartNavigation(PF_Point pt, unsigned int modifiers)
         fRotateDrag = true;
         RotateDown(pt);
         return;
-    case 3:  // with Option too: the distance
-    case 7:
+    case 3:
+    case 7:  // Option too: nearer or further
         fOrbitDrag = true;
         OrbitDown(pt);
         return;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <csignal>
 #include <cstdlib>
@@ -594,6 +595,95 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsAStarAFreehandLoopFillsItAndTurnsPoints)
     const double brightness = std::strtod(mean.c_str(), &end);
     EXPECT_NE(end, mean.c_str()) << mean;
     EXPECT_LT(brightness, 0.999) << mean;
+}
+
+// Bones, layers and the camera with the mouse and the keyboard only: a
+// rectangle drawn, a two-bone arm added under it (the forearm hung from the
+// upper arm by a click), then at frame 24 the layer moved and turned, the
+// forearm's tip led by inverse kinematics (the option the defaults keep on),
+// and the camera tracked; saved, and the file rendered by the program's
+// command line at frames 0 and 24. Python reads the saved document and
+// ImageMagick finds the drawing in the pictures.
+TEST_F(ZavoEditorProgram, ANewUserRigsAnArmPosesItAndMovesTheLayerAndTheCamera)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    Write(At("resources/Support/Zavo0.default.settings"),
+          "\"AskToCopyAppFiles\"\t\"FALSE\"\n\"FromDefaults\"\t\"yes\"\n\"ZavoVersion\"\t\"20200101\"\n"
+          "\"StartupFile\"\t\"NoDocument\"\n\"WelcomeScreen\"\t\"FALSE\"\n\"PF_TransformBone.ik\"\t\"TRUE\"\n"
+          "\"PF_Message_end\"\t\"TRUE\"\n");
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(At("docs"));
+    const std::string document = At("docs/arm.zavo");
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             ASSERT_TRUE(CloseLibraryWindow());
+                             ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
+                             int cx = 0, cy = 0;
+                             ASSERT_TRUE(CanvasMiddle(cx, cy));
+                             ASSERT_TRUE(Press("r"));
+                             Drag(cx - 140, cy - 30, cx + 140, cy + 30);
+                             ASSERT_TRUE(Press("b"));
+                             Drag(cx - 120, cy, cx, cy);
+                             Click(cx - 60, cy);  // the upper arm carries the next bone
+                             Drag(cx, cy, cx + 120, cy);
+                             for (int frame = 0; frame < 24; ++frame)
+                                 ASSERT_TRUE(Press("Right"));
+                             ASSERT_TRUE(Press("y"));
+                             Drag(cx + 60, cy + 10, cx + 60, cy + 50);     // inside the box: a move
+                             Drag(cx + 220, cy - 90, cx + 150, cy + 170);  // outside it: a turn
+                             ASSERT_TRUE(Press("shift+t"));
+                             Drag(cx + 118, cy, cx + 40, cy - 80);
+                             ASSERT_TRUE(Press("n"));
+                             Drag(cx - 200, cy + 100, cx - 160, cy + 120);
+                             ASSERT_TRUE(AnswerPanel("ctrl+s", "Save As", document));
+                             ASSERT_TRUE(WaitFor([&] { return Title() == "arm.zavo - Zavo"; }));
+                         }),
+              0)
+        << Read(At("err.txt"));
+
+    // The rig: two bones, the forearm hung from the upper arm, both turned by
+    // the solve at frame 24 with their rest kept at frame 0; the drawn layer
+    // inside, moved and turned at frame 24; the camera tracked there.
+    const std::string check =
+        "python3 -c \"import json,sys,zipfile\n"
+        "doc=json.loads(zipfile.ZipFile(sys.argv[1]).read('Project.zavoproj'))\n"
+        "def find(o,k):\n"
+        "  if isinstance(o,dict):\n"
+        "    if k in o: return o[k]\n"
+        "    o=list(o.values())\n"
+        "  for v in (o if isinstance(o,list) else []):\n"
+        "    r=find(v,k)\n"
+        "    if r is not None: return r\n"
+        "rig=doc['layers'][0]\n"
+        "bones=rig['skeleton']['bones']\n"
+        "drawn=rig['layers'][0]\n"
+        "print(rig['type'], len(bones), bones[0]['parent'], bones[1]['parent'],"
+        " [b['anim_angle']['when'] for b in bones], drawn['type'],"
+        " find(drawn,'translation')['when'], find(drawn,'rotation_z')['when'], find(doc,'camera_track')['when'])\" '" +
+        document + "' 2>&1";
+    EXPECT_EQ(Output(check), "BoneLayer 2 -1 0 [[0, 24], [0, 24]] MeshLayer [0, 24] [0, 24] [0, 24]");
+    // The command line renders both frames: at frame 0 the rectangle as it was
+    // drawn, wider than tall; at frame 24 somewhere else.
+    std::vector<std::string> boxes;
+    for (int frame : {0, 24}) {
+        const std::string folder = At("docs/frame" + std::to_string(frame));
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(system(("'" ZAVO_PROGRAM "' -r '" + document + "' -f png -start " + std::to_string(frame) + " -end " +
+                          std::to_string(frame) + " -o '" + folder + "/arm.png' >/dev/null 2>&1")
+                             .c_str()),
+                  0);
+        std::string picture;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            picture = entry.path().string();
+        ASSERT_FALSE(picture.empty()) << frame;
+        boxes.push_back(Output("/usr/bin/convert '" + picture + "' -fuzz 5% -format '%@' info: 2>&1"));
+    }
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(boxes[0].c_str(), "%dx%d", &width, &height), 2) << boxes[0];
+    EXPECT_GT(width, 3 * height) << boxes[0];
+    EXPECT_NE(boxes[0], boxes[1]);
 }
 
 // The preview on the real window: Ctrl+R renders the current frame in a window

@@ -11,7 +11,7 @@ PF_OrbitWorkspace = {}
 ZV_Tools.Describe(PF_OrbitWorkspace, "OrbitWorkspace", "Orbit Workspace",
 	"Drag to circle the scene in 3D (Alt: nearer or further)")
 ZV_Tools.DescribeForBeginners(PF_OrbitWorkspace, "OrbitWorkspace",
-	"Drag to look at the layers from the side, from above or from below, as if walking round the scene: this shows how far apart they are in depth. Hold Alt (or choose Distance in the bar) and drag up or down to come nearer or go further. Nothing in the document changes; Reset in the bar looks through the camera again.")
+	"Drag to look at the layers from the side, from above or from below, as if walking round the scene: this shows how far apart they are in depth. Hold Alt (or choose Distance in the bar) and drag up or down to come nearer or go further. Nothing in the document changes; Reset in the bar looks through the camera again. With any other tool, hold Space, Ctrl and Shift and drag to orbit for a moment.")
 
 ZV_Tools.WorkspaceTool(PF_OrbitWorkspace, "OrbitWorkspace", {
 	{key = "distance", kind = "bool", default = false, label = "/Scripts/Tool/OrbitWorkspace/Distance=Distance"},

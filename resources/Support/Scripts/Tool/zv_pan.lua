@@ -7,7 +7,7 @@ PF_Pan = {}
 
 ZV_Tools.Describe(PF_Pan, "Pan", "Pan", "Drag to move the view")
 ZV_Tools.DescribeForBeginners(PF_Pan, "Pan",
-	"Drag to move the view over the document; nothing in the document changes. Reset in the bar brings the whole frame back into view.")
+	"Drag to move the view over the document; nothing in the document changes. Reset in the bar brings the whole frame back into view. With any other tool, hold Space and drag to pan for a moment.")
 
 ZV_Tools.WorkspaceTool(PF_Pan, "Pan", {})
 

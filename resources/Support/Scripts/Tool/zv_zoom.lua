@@ -9,7 +9,7 @@ PF_Zoom = {}
 ZV_Tools.Describe(PF_Zoom, "Zoom", "Zoom",
 	"Click to zoom in (Alt: out), drag a box to zoom onto it")
 ZV_Tools.DescribeForBeginners(PF_Zoom, "Zoom",
-	"Click to look closer at a place, hold Alt (or choose Zoom out in the bar) to look from further away, or drag a box round what should fill the view. Reset in the bar brings the whole frame back into view.")
+	"Click to look closer at a place, hold Alt (or choose Zoom out in the bar) to look from further away, or drag a box round what should fill the view. Reset in the bar brings the whole frame back into view. With any other tool, hold Space and Shift and drag sideways to zoom for a moment.")
 
 ZV_Tools.WorkspaceTool(PF_Zoom, "Zoom", {
 	{key = "out", kind = "bool", default = false, label = "/Scripts/Tool/Zoom/Out=Zoom out"},
