@@ -1,22 +1,35 @@
-// The factory drawing tools through their scripts: a pointer move of each
-// dragging tool on a 10,000-point drawing beside the same move with Select
-// Points, and a Paint Bucket click on a drawing of 2,000 edges beside Cairo's
-// cairo_in_fill over the same outlines.
+// The factory tools through their scripts: a pointer move of each dragging
+// drawing tool on a 10,000-point drawing beside the same move with Select
+// Points; a Paint Bucket click on a drawing of 2,000 edges beside Cairo's
+// cairo_in_fill over the same outlines; a Transform Bone drag step on a
+// 95-bone character with 5,000 bound points beside one frame evaluation of
+// that document; and a drag step of Track Camera, Pan and Rotate Workspace
+// on a 1280 x 720 canvas of 1,000 filled and outlined shapes drawing in
+// software beside one plain redraw of that canvas (real times: the drawing
+// may share its work among threads).
 #include "benchratio.h"
+#include "canvasshapes.h"
 
+#include "bonelayer.h"
+#include "m_bone.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "meshlayer.h"
 #include "mouseevent.h"
 #include "scriptinterface.h"
+#include "m_skeleton.h"
 #include "scriptmanager.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
+#include "zavoview.h"
 
 #include <cairo.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -149,6 +162,158 @@ void BM_CairoInFill(benchmark::State& state)
 }
 BENCHMARK(BM_CairoInFill)->Unit(benchmark::kMillisecond);
 
+// --- Bones ---
+
+constexpr int kChains = 5, kChainBones = 19;  // 95 bones
+constexpr int kBoundPoints = 5000;
+constexpr float kBoneLength = 0.08f;
+
+// A character: five chains of 19 bones standing side by side, every bone
+// turned a little at frame 24; its drawing's 5,000 points each bound to one
+// bone, spread along the chains.
+struct Character {
+    Character()
+    {
+        doc.SetShape(640, 480);
+        rig = new BoneLayer;
+        M_Skeleton& skeleton = *rig->Skeleton();
+        for (int c = 0; c < kChains; ++c) {
+            for (int i = 0; i < kChainBones; ++i) {
+                M_Bone* bone = skeleton.AddBone(0);
+                const bool root = i == 0;
+                bone->fParent = root ? -1 : skeleton.CountBones() - 2;
+                bone->fAnimParent.SetValue(0, static_cast<float>(bone->fParent));
+                bone->fLength = kBoneLength;
+                bone->fAnimPos.SetValue(0, root ? PF_Vector2(-0.8f + 0.4f * c, -0.75f) : PF_Vector2(kBoneLength, 0));
+                bone->fAnimAngle.SetValue(0, root ? static_cast<float>(M_PI / 2) : 0.0f);
+                bone->fAnimAngle.SetValue(24, (root ? static_cast<float>(M_PI / 2) : 0.0f) + 0.02f);
+            }
+        }
+        drawing = new MeshLayer;
+        rig->AddLayer(drawing);
+        doc.AddLayer(rig);
+        M_Mesh& mesh = *drawing->Mesh();
+        for (int k = 0; k < kBoundPoints; ++k) {
+            const int bone = k % (kChains * kChainBones);
+            const int c = bone / kChainBones, i = bone % kChainBones;
+            PF_Vector2 at(-0.8f + 0.4f * c + 0.01f * static_cast<float>(k % 7 - 3),
+                          -0.75f + kBoneLength * (static_cast<float>(i) + static_cast<float>(k % 11) / 11.0f));
+            if (k % 4 == 0)
+                mesh.AddLonePoint(at, 0);  // made by the next point appended
+            else
+                mesh.AppendPoint(at, 0);
+        }
+        for (int k = 0; k < mesh.CountPoints(); ++k)
+            mesh.Point(k)->fParent = k % (kChains * kChainBones);
+        doc.SetSelLayer(rig, false, false);
+        doc.SetCurFrame(0, false, kMuteHonoured);
+        doc.SetCurFrame(24, false, kMuteHonoured);
+    }
+    // Bone `id`'s tip where it is posed now.
+    PF_Vector2 Tip(int id)
+    {
+        M_Skeleton& skeleton = *rig->Skeleton();
+        skeleton.UpdateBoneMatrix(-1);
+        PF_Vector2 tip(skeleton.Bone(id)->fLength, 0);
+        skeleton.Bone(id)->fMovedMatrix.Transform(tip);
+        return tip;
+    }
+    ZavoDoc doc;
+    BoneLayer* rig;       // the document's
+    MeshLayer* drawing;   // the rig's
+};
+
+// One pointer step of a Transform Bone drag at frame 24, turning a bone in
+// the middle of a chain to and fro, and the document evaluated at the frame
+// again to show the pose, as the canvas has it evaluated.
+void BM_TransformBoneStep(benchmark::State& state)
+{
+    Character character;
+    const int id = 2 * kChainBones + kChainBones / 2;
+    const PF_Vector2 tip = character.Tip(id);
+    MouseEvent event;
+    event.startVec = event.drawingStartVec = tip;
+    Call("PF_TransformBone", "OnMouseDown", character.doc, event, tip);
+    bool out = false;
+    for (auto _ : state) {
+        out = !out;
+        Call("PF_TransformBone", "OnMouseMoved", character.doc, event,
+             PF_Vector2(tip.x + (out ? 0.05f : -0.05f), tip.y));
+        character.doc.SetCurFrame(24, false, kMuteHonoured);
+    }
+    Call("PF_TransformBone", "OnMouseUp", character.doc, event, tip);
+}
+BENCHMARK(BM_TransformBoneStep)->Unit(benchmark::kMillisecond);
+
+// One evaluation of the character at a frame: bones posed, points bound.
+void BM_CharacterFrame(benchmark::State& state)
+{
+    Character character;
+    int frame = 24;
+    for (auto _ : state) {
+        frame = frame == 24 ? 23 : 24;
+        character.doc.SetCurFrame(frame, false, kMuteHonoured);
+    }
+}
+BENCHMARK(BM_CharacterFrame)->Unit(benchmark::kMillisecond);
+
+// --- The canvas under the camera and workspace tools ---
+
+// A 1280 x 720 canvas drawing in software, showing the frame of a document
+// of 1,000 filled and outlined shapes.
+struct Canvas {
+    Canvas()
+    {
+        ZavoGlobals::DisableAllOpenGL = true;
+        doc.SetShape(1280, 720);
+        auto* layer = new MeshLayer;
+        doc.AddLayer(layer);
+        AddCanvasShapes(doc, *layer, 1000, 20);
+        doc.SetCurFrame(0, false, kMuteHonoured);
+        view = std::make_unique<ZavoView>(PF_Rect(0, 0, 1279, 719), &doc, 0, false);
+        view->ResetView(2);
+        view->DrawMe();
+    }
+    ZavoDoc doc;
+    std::unique_ptr<ZavoView> view;
+};
+
+// One pointer step of a drag of `tool` to and fro, which redraws the canvas.
+void BM_CanvasDragStep(benchmark::State& state, const char* tool)
+{
+    Canvas canvas;
+    MouseEvent event;
+    event.view = canvas.view.get();
+    event.startPt = PF_Point(300, 200);
+    const auto call = [&](const char* method, PF_Point pt) {
+        ScriptInterface context(&canvas.doc, canvas.view.get());
+        event.pt = pt;
+        event.vec = event.drawingVec = canvas.view->Point2Vec(pt, nullptr);
+        Scripts().CallMethod(tool, method, context, event, "MouseEvent");
+    };
+    call("OnMouseDown", event.startPt);
+    bool out = false;
+    for (auto _ : state) {
+        out = !out;
+        call("OnMouseMoved", PF_Point(out ? 320 : 300, 200));
+    }
+    call("OnMouseUp", event.startPt);
+}
+BENCHMARK_CAPTURE(BM_CanvasDragStep, TrackCamera, "PF_TrackCamera")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CanvasDragStep, Pan, "PF_Pan")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_CanvasDragStep, RotateWorkspace, "PF_RotateWorkspace")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One plain redraw of the same canvas.
+void BM_CanvasFrame(benchmark::State& state)
+{
+    Canvas canvas;
+    for (auto _ : state)
+        canvas.view->DrawMe();
+}
+BENCHMARK(BM_CanvasFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,6 +330,13 @@ int main(int argc, char** argv)
     const double bucket = reporter.Seconds("BM_PaintBucket");
     if (bucket >= 0)
         std::printf("Paint Bucket on 2,000 edges: %.2f ms (goal under 50 ms)\n", bucket * 1000.0);
+    reporter.PrintRatio("Transform Bone drag step / frame evaluation, 95 bones and 5,000 bound points",
+                        "BM_TransformBoneStep", "BM_CharacterFrame", 2.0);
+    // A drag step redraws once; the goal leaves room for the tool's own work.
+    for (const char* tool : {"TrackCamera", "Pan", "RotateWorkspace"})
+        reporter.PrintRatio(std::string(tool) + " drag step / one canvas redraw, 1,000 shapes",
+                            std::string("BM_CanvasDragStep/") + tool, "BM_CanvasFrame", 1.1,
+                            RatioReporter::Clock::Real);
     benchmark::Shutdown();
     return 0;
 }
