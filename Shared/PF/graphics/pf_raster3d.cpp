@@ -385,6 +385,27 @@ void PF_Raster3D::Scanline(int row, int* leftEdge, int* rightEdge, unsigned char
     int last = rx < 0x8000 ? ((rx - 0x8000) >> 16) - 1 : (rx - 0x8000) >> 16;
     if (last < first || last < 0 || first >= width)
         return;
+    const int64_t spanLength = static_cast<int64_t>(last) - first;
+    const int skipped = first < 0 ? -first : 0;  // pixels left of the target
+    const int x = first + skipped;
+    last = std::min(last, width - 1);
+    // A value and its step from the span's left end to the first pixel drawn.
+    auto stepAlong = [&](int64_t left, int64_t right, int64_t* value, int64_t* step) {
+        *step = spanLength == 0 ? 0 : (right - left) / spanLength;
+        *value = left + *step * skipped;
+    };
+    int32_t* depthRow = fDepthRows[static_cast<size_t>(row)];
+    uint8_t* pixel = pf_imageops_detail::Pixel(&fDest, x, row);
+    const int bytesPerPixel = fDest.fBytesPerPixel;
+    // Only depth and shade change along a colour span: its other values (and
+    // their divisions, the bulk of a short span's cost) are never worked out.
+    if (bytesPerPixel == 4 && (type == 0 || type == 1 || type == 4) && !fGeneralSpans) {
+        int64_t z, zStep, shade, shadeStep;
+        stepAlong(leftEdge[kZ], rightEdge[kZ], &z, &zStep);
+        stepAlong(leftEdge[kShade], rightEdge[kShade], &shade, &shadeStep);
+        FillColourSpan(depthRow, pixel, x, last, type, z, zStep, shade, shadeStep);
+        return;
+    }
     static constexpr Slot kStepped[] = {kShade, kU, kV, kZ, kW, kR, kG, kB};
     int64_t left[kSlots], right[kSlots];
     std::copy(leftEdge, leftEdge + kSlots, left);
@@ -399,33 +420,16 @@ void PF_Raster3D::Scanline(int row, int* leftEdge, int* rightEdge, unsigned char
         }
     }
     int64_t values[kSlots] = {}, steps[kSlots] = {};
-    const int64_t spanLength = static_cast<int64_t>(last) - first;
-    for (Slot e : kStepped) {
-        values[e] = left[e];
-        steps[e] = spanLength == 0 ? 0 : (right[e] - left[e]) / spanLength;
-    }
-    int x = first;
-    if (x < 0) {
-        for (Slot e : kStepped)
-            values[e] += steps[e] * -static_cast<int64_t>(x);
-        x = 0;
-    }
-    last = std::min(last, width - 1);
+    for (Slot e : kStepped)
+        stepAlong(left[e], right[e], &values[e], &steps[e]);
     // The perspective types divide per pixel in floats: U/Q and V/Q.
     float uvq[3] = {static_cast<float>(values[kU]) / 65536.0f, static_cast<float>(values[kV]) / 65536.0f,
                     static_cast<float>(values[kW]) / 65536.0f};
     const float uvqStep[3] = {static_cast<float>(steps[kU]) / 65536.0f, static_cast<float>(steps[kV]) / 65536.0f,
                               static_cast<float>(steps[kW]) / 65536.0f};
-    int32_t* depthRow = fDepthRows[static_cast<size_t>(row)];
-    uint8_t* pixel = pf_imageops_detail::Pixel(&fDest, x, row);
-    const int bytesPerPixel = fDest.fBytesPerPixel;
-    if (bytesPerPixel == 4 && (type == 0 || type == 1 || type == 4) && !fGeneralSpans) {
-        FillColourSpan(depthRow, pixel, x, last, type, values[kZ], steps[kZ], values[kShade], steps[kShade]);
-        return;
-    }
-    for (; x <= last; ++x, pixel += bytesPerPixel) {
-        if (depthRow[x] < values[kZ] && PaintPixel(pixel, type, values, uvq))
-            depthRow[x] = static_cast<int32_t>(values[kZ]);
+    for (int px = x; px <= last; ++px, pixel += bytesPerPixel) {
+        if (depthRow[px] < values[kZ] && PaintPixel(pixel, type, values, uvq))
+            depthRow[px] = static_cast<int32_t>(values[kZ]);
         for (Slot e : kStepped)
             values[e] += steps[e];
         for (int k = 0; k < 3; ++k)

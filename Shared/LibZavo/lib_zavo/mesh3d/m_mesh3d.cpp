@@ -456,33 +456,95 @@ void M_Mesh3D::SetDefaultEdgeWidth(float w)
 
 // The list a back-to-front insertion scan builds: sorted by lower point and,
 // among edges of one lower point, latest new edge first; a pair met again
-// keeps its first face and takes the latest as face2. A hash finds pairs met
-// before, and a stable sort by lower point of the edges listed newest first
-// gives that order in O(n log n) where the scan is quadratic.
+// keeps its first face and takes the latest as face2. The sides of the faces
+// are bucketed by lower point in face order (a counting sort), so each
+// bucket holds its edges' first meetings in order: one pass over a bucket
+// makes its edges, and reversing them gives the scan's order, in linear time
+// and without a node per edge.
 void M_Mesh3D::RebuildEdgeList()
 {
     fEdges.clear();
-    std::unordered_map<uint64_t, size_t> seen;
-    seen.reserve(fFaces.size() * 2);
-    std::vector<M_Edge3D> made;
-    made.reserve(fFaces.size() * 2);
+    const EdgeKeys keys = DenseEdgeKeys();
+    std::vector<int> start(keys.count + 1, 0);  // the bucket of lower key k is [start[k], start[k + 1])
+    ForEachSide([&](int lo, int, int) { ++start[static_cast<size_t>(keys.Of(lo)) + 1]; });
+    for (size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    struct Side {
+        int hi;
+        int face;
+    };
+    std::vector<Side> sides(static_cast<size_t>(start.back()));
+    std::vector<int> filled(start.begin(), start.end() - 1);
+    ForEachSide([&](int lo, int hi, int face) {
+        sides[static_cast<size_t>(filled[static_cast<size_t>(keys.Of(lo))]++)] = Side{hi, face};
+    });
+    // The edge made for (lower point, higher key) lies in the current bucket's
+    // range of fEdges, or is an older bucket's and so not this pair's.
+    std::vector<int> edgeOfHigher(static_cast<size_t>(keys.count), -1);
+    fEdges.reserve(sides.size() / 2 + 1);
+    for (int k = 0; k < keys.count; ++k) {
+        const int first = static_cast<int>(fEdges.size());
+        const int lo = keys.Value(k);
+        for (int s = start[static_cast<size_t>(k)]; s < start[static_cast<size_t>(k) + 1]; ++s) {
+            const Side& side = sides[static_cast<size_t>(s)];
+            int& edge = edgeOfHigher[static_cast<size_t>(keys.Of(side.hi))];
+            if (edge >= first) {
+                fEdges[static_cast<size_t>(edge)].face2 = side.face;
+            } else {
+                edge = static_cast<int>(fEdges.size());
+                fEdges.push_back(M_Edge3D{lo, side.hi, side.face, -1});
+            }
+        }
+        std::reverse(fEdges.begin() + first, fEdges.end());
+    }
+}
+
+template <typename Visit>
+void M_Mesh3D::ForEachSide(Visit visit) const
+{
     for (size_t i = 0; i < fFaces.size(); ++i) {
         const M_Face3D& f = fFaces[i];
         if (f.numP <= 2 || f.numP > 4)
             continue;
         for (int j = 0; j < f.numP; ++j) {
             const int a = f.Point(j), b = f.Point((j + 1) % f.numP);
-            const int lo = std::min(a, b), hi = std::max(a, b);
-            const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(lo)) << 32) | static_cast<uint32_t>(hi);
-            const auto [at, isNew] = seen.emplace(key, made.size());
-            if (isNew)
-                made.push_back(M_Edge3D{lo, hi, static_cast<int>(i), -1});
-            else
-                made[at->second].face2 = static_cast<int>(i);
+            visit(std::min(a, b), std::max(a, b), static_cast<int>(i));
         }
     }
-    fEdges.assign(made.rbegin(), made.rend());
-    std::stable_sort(fEdges.begin(), fEdges.end(), [](const M_Edge3D& a, const M_Edge3D& b) { return a.p1 < b.p1; });
+}
+
+// Point indices are nearly always 0 .. points - 1; faces a script or a removal
+// left with others (-1, or far out) fall back to ranks among the values used.
+M_Mesh3D::EdgeKeys M_Mesh3D::DenseEdgeKeys() const
+{
+    EdgeKeys keys;
+    int64_t low = 0, high = static_cast<int64_t>(fPoints.size()) - 1;
+    ForEachSide([&](int lo, int hi, int) {
+        low = std::min<int64_t>(low, lo);
+        high = std::max<int64_t>(high, hi);
+    });
+    keys.base = static_cast<int>(low);
+    if (high - low < 2 * static_cast<int64_t>(fPoints.size()) + 1024) {
+        keys.count = static_cast<int>(high - low + 1);
+        return keys;
+    }
+    ForEachSide([&](int lo, int hi, int) { keys.ranked.insert(keys.ranked.end(), {lo, hi}); });
+    std::sort(keys.ranked.begin(), keys.ranked.end());
+    keys.ranked.erase(std::unique(keys.ranked.begin(), keys.ranked.end()), keys.ranked.end());
+    keys.count = static_cast<int>(keys.ranked.size());
+    return keys;
+}
+
+int M_Mesh3D::EdgeKeys::Of(int index) const
+{
+    if (ranked.empty())
+        return index - base;
+    return static_cast<int>(std::lower_bound(ranked.begin(), ranked.end(), index) - ranked.begin());
+}
+
+int M_Mesh3D::EdgeKeys::Value(int key) const
+{
+    return ranked.empty() ? key + base : ranked[static_cast<size_t>(key)];
 }
 
 M_Edge3D* M_Mesh3D::Edge(int i)

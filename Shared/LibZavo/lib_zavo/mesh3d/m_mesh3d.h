@@ -234,6 +234,19 @@ private:
     void IndexNewPoints();
     void ForgetIndex();
     void AppendFace(int count, const int* corners, bool withTexture);
+    // Calls visit(lower point, higher point, face) for every side of every
+    // face of three or four corners, in face order.
+    template <typename Visit>
+    void ForEachSide(Visit visit) const;
+    // Point indices of the sides as dense keys 0 .. count - 1 in the same order.
+    struct EdgeKeys {
+        int count = 0;
+        int base = 0;             // key = index - base, unless
+        std::vector<int> ranked;  // the indices used, sorted: key = rank
+        int Of(int index) const;
+        int Value(int key) const;
+    };
+    EdgeKeys DenseEdgeKeys() const;
 
     std::unordered_map<CellKey, std::vector<int>> fCells;  // point indices by grid cell
     size_t fIndexed = 0;  // points [0, fIndexed) are in fCells

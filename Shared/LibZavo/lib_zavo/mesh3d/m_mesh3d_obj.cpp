@@ -51,6 +51,7 @@ public:
     void Read(std::string_view text, const PF_Path& folder);
 
 private:
+    void Reserve(std::string_view text);
     void ReadVector(std::string_view rest, int count, bool normal);
     void ReadFace(std::string_view corners);
     bool ReadCorner(std::string_view token, M_Face3D& face, int corner);
@@ -66,6 +67,7 @@ private:
 
 void ObjReader::Read(std::string_view text, const PF_Path& folder)
 {
+    Reserve(text);
     size_t pos = 0;
     std::string_view raw;
     std::string line;
@@ -91,6 +93,24 @@ void ObjReader::Read(std::string_view text, const PF_Path& folder)
         else if (keyword == "usemtl")
             UseMaterial(AfterFirstSpace(trimmed));
     }
+}
+
+// Room for the points and faces the lines announce, so that the lists of a
+// big file are allocated once instead of being copied as they grow.
+void ObjReader::Reserve(std::string_view text)
+{
+    size_t points = 0, faces = 0;
+    for (size_t pos = 0; pos + 1 < text.size();) {
+        const bool spaced = text[pos + 1] == ' ' || text[pos + 1] == '\t';
+        points += spaced && text[pos] == 'v';
+        faces += spaced && text[pos] == 'f';
+        pos = text.find('\n', pos);
+        if (pos == std::string_view::npos)
+            break;
+        ++pos;
+    }
+    fMesh.fPoints.reserve(points);
+    fMesh.fFaces.reserve(faces);
 }
 
 void ObjReader::ReadVector(std::string_view rest, int count, bool normal)

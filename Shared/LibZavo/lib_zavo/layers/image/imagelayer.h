@@ -292,7 +292,8 @@ private:
                   const PF_image& target);
     // The vector layer that warps the picture, or null.
     MeshLayer* SmartWarpLayer() const;
-    void DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler);
+    void DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler,
+                       const PF_image& target);
     void TrackPoints();
     // Canvas drawing (imagelayer_draw.cpp).
     void DrawOutlineAndOverlay(XGraphics* g, int mode);

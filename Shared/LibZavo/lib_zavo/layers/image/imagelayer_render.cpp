@@ -103,15 +103,6 @@ void AlignedArea(const PF_image& image, const int* box, int f, int* out)
     out[3] = std::min(image.fHeight - 1, std::max(0, box[3] + kMargin) / f * f + f - 1);
 }
 
-void ClearArea(const PF_image& image, const int* box, int f)
-{
-    int area[4];
-    AlignedArea(image, box, f, area);
-    for (int y = area[1]; y <= area[3]; ++y)
-        std::fill_n(reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes) + area[0],
-                    std::max(0, area[2] - area[0] + 1), 0u);
-}
-
 // The view of `image` over the rectangle left, top, right, bottom (inclusive).
 PF_image View(const PF_image& image, int left, int top, int right, int bottom)
 {
@@ -124,6 +115,15 @@ PF_image View(const PF_image& image, int left, int top, int right, int bottom)
 }
 
 }  // namespace
+
+void ClearArea(const PF_image& image, const int* box, int f)
+{
+    int area[4];
+    AlignedArea(image, box, f, area);
+    for (int y = area[1]; y <= area[3]; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes) + area[0],
+                    std::max(0, area[2] - area[0] + 1), 0u);
+}
 
 void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, const PF_image* work, int,
                           ZavoRenderOptions* options)
@@ -195,11 +195,7 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
     }
     if (warp && doc && (doc->CurrentFrame() != 0 || IsBoneToolName(doc->fCurrentTool))) {
         // The crop is left out while the shapes pick the pieces, and kept for later.
-        if (run.factor > 1) {
-            const int whole[4] = {0, 0, target.fWidth - 1, target.fHeight - 1};
-            ClearArea(target, whole, run.factor);
-        }
-        DrawSmartWarp(doc, *warp, run, filler);
+        DrawSmartWarp(doc, *warp, run, filler, target);
     } else {
         const float crop[4] = {cminx, cminy, cmaxx, cmaxy};
         DrawGrid(doc, layerFrame, crop, run, filler, target);

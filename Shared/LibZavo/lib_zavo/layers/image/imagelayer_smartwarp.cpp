@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -35,6 +37,9 @@ struct WarpPainter {
     PF_Matrix toImage;  // vector-layer units to image-layer units
     PF_BBox bounds;     // the whole picture, in image-layer units
     float width, height;
+    // When set, the corners only widen this box (left, top, right, bottom)
+    // and nothing is drawn: the pass that finds what the scratch image needs cleared.
+    int* reach = nullptr;
 
     ImageTriangleFiller::Corner Corner(const WarpPoint& p) const
     {
@@ -48,14 +53,32 @@ struct WarpPainter {
 
     void Triangle(const WarpPoint& a, const WarpPoint& b, const WarpPoint& c)
     {
-        run.Triangle(filler, Corner(a), Corner(b), Corner(c));
+        const ImageTriangleFiller::Corner ca = Corner(a), cb = Corner(b), cc = Corner(c);
+        if (reach)
+            Widen({&ca, &cb, &cc});
+        else
+            run.Triangle(filler, ca, cb, cc);
     }
 
     void Quad(const WarpPoint& a, const WarpPoint& b, const WarpPoint& c, const WarpPoint& d)
     {
         const ImageTriangleFiller::Corner ca = Corner(a), cb = Corner(b), cc = Corner(c), cd = Corner(d);
+        if (reach) {
+            Widen({&ca, &cb, &cc, &cd});
+            return;
+        }
         run.Triangle(filler, ca, cb, cc);
         run.Triangle(filler, ca, cc, cd);
+    }
+
+    void Widen(std::initializer_list<const ImageTriangleFiller::Corner*> corners)
+    {
+        for (const ImageTriangleFiller::Corner* p : corners) {
+            reach[0] = std::min(reach[0], p->x);
+            reach[1] = std::min(reach[1], p->y);
+            reach[2] = std::max(reach[2], p->x);
+            reach[3] = std::max(reach[3], p->y);
+        }
     }
 };
 
@@ -146,32 +169,9 @@ int Divisions(M_Mesh& mesh, const PF_Matrix& top)
     return g;
 }
 
-}  // namespace
-
-MeshLayer* ImageLayer::SmartWarpLayer() const
+// Every filled triangle and quad of the warp mesh through the painter.
+void DrawWarpShapes(M_Mesh& mesh, WarpPainter& painter, int g, bool anyQuad)
 {
-    ZavoLayer* layer = fDistortionMeshLayer;
-    return layer && layer->LayerType() == LT_VECTOR ? static_cast<MeshLayer*>(layer) : nullptr;
-}
-
-void ImageLayer::DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler)
-{
-    const bool moved = warp.ApplyBoneWarp(doc, true);
-    M_Mesh& mesh = warp.fMesh;
-    WarpPainter painter{run, filler, PF_Matrix(), PF_BBox(), std::max(fWidth, 0.01f), std::max(fHeight, 0.01f)};
-    // The whole picture, whatever the crop says.
-    painter.bounds.fMin = PF_Vector3(-fWidth / 2.0f, -fHeight / 2.0f, 0.0f);
-    painter.bounds.fMax = PF_Vector3(fWidth / 2.0f, fHeight / 2.0f, 0.0f);
-    PF_Matrix image, vector;
-    GetFullTransformUpToCommonParent(0, &image, doc, &warp);
-    warp.GetFullTransformUpToCommonParent(0, &vector, doc, this);
-    image.Invert();
-    image.Multiply(vector);
-    painter.toImage = image;
-    bool anyQuad = false;
-    for (int i = 0; i < mesh.CountShapes(); ++i)
-        anyQuad |= IsQuad(*mesh.fShapes[static_cast<size_t>(i)]);
-    const int g = Divisions(mesh, run.top);
     auto corner = [&](M_Point* point) { return WarpPoint{point->fAnimPos.GetValue(0), point->fPos}; };
     for (int s = 0; s < mesh.CountShapes(); ++s) {
         M_Shape* shape = mesh.fShapes[static_cast<size_t>(s)];
@@ -203,6 +203,47 @@ void ImageLayer::DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run,
                 QuadGrid(painter, corners, g, &shape->fWarpMatrix);
         }
     }
+}
+
+}  // namespace
+
+MeshLayer* ImageLayer::SmartWarpLayer() const
+{
+    ZavoLayer* layer = fDistortionMeshLayer;
+    return layer && layer->LayerType() == LT_VECTOR ? static_cast<MeshLayer*>(layer) : nullptr;
+}
+
+void ImageLayer::DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler,
+                               const PF_image& target)
+{
+    const bool moved = warp.ApplyBoneWarp(doc, true);
+    M_Mesh& mesh = warp.fMesh;
+    WarpPainter painter{run, filler, PF_Matrix(), PF_BBox(), std::max(fWidth, 0.01f), std::max(fHeight, 0.01f)};
+    // The whole picture, whatever the crop says.
+    painter.bounds.fMin = PF_Vector3(-fWidth / 2.0f, -fHeight / 2.0f, 0.0f);
+    painter.bounds.fMax = PF_Vector3(fWidth / 2.0f, fHeight / 2.0f, 0.0f);
+    PF_Matrix image, vector;
+    GetFullTransformUpToCommonParent(0, &image, doc, &warp);
+    warp.GetFullTransformUpToCommonParent(0, &vector, doc, this);
+    image.Invert();
+    image.Multiply(vector);
+    painter.toImage = image;
+    bool anyQuad = false;
+    for (int i = 0; i < mesh.CountShapes(); ++i)
+        anyQuad |= IsQuad(*mesh.fShapes[static_cast<size_t>(i)]);
+    const int g = Divisions(mesh, run.top);
+    // A scratch image drawn larger than the frame is cleared first, only as far
+    // as the pieces reach: a pass over the same corners that draws nothing.
+    if (run.factor > 1) {
+        int reach[4] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+                        std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+        painter.reach = reach;
+        DrawWarpShapes(mesh, painter, g, anyQuad);
+        painter.reach = nullptr;
+        if (reach[0] <= reach[2])
+            ClearArea(target, reach, run.factor);
+    }
+    DrawWarpShapes(mesh, painter, g, anyQuad);
     if (moved)
         for (int i = 0; i < mesh.CountPoints(); ++i)
             mesh.Point(i)->fPos = mesh.Point(i)->fTempPos;

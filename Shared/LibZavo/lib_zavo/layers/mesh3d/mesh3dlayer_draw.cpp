@@ -56,6 +56,24 @@ float LargestExtent(float w, float h, float d)
     return w > h && w > d ? w : (h > w && h > d ? h : d);
 }
 
+// The sums of each channel over a block of k x k pixels (k even), two pixels
+// side by side in the 16-bit lanes of one vector: 8 x 255 per lane at k = 4.
+template <int k>
+void SumBlock(const uint8_t* block, size_t rowBytes, int sum[4])
+{
+    typedef uint8_t Byte8 __attribute__((vector_size(8)));
+    typedef uint16_t Word8 __attribute__((vector_size(16)));
+    Word8 lanes = {};
+    for (int dy = 0; dy < k; ++dy, block += rowBytes)
+        for (int dx = 0; dx < k; dx += 2) {
+            Byte8 pair;
+            std::memcpy(&pair, block + dx * 4, sizeof(pair));
+            lanes += __builtin_convertvector(pair, Word8);
+        }
+    for (int c = 0; c < 4; ++c)
+        sum[c] = lanes[c] + lanes[c + 4];
+}
+
 PF_Vector3 UnitOrZ(const PF_Vector3& v)
 {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -645,9 +663,10 @@ void Mesh3DLayer::ClearBlocks(PF_BaseImage& big, int k, const PixelRect& blocks)
                     0, bytes);
 }
 
-// Folds the k x k blocks of the work image into its top-left corner, turns the
-// averages back into straight colour and blends that over the target; only
-// within `blocks` (target pixels), outside which the draw painted nothing.
+// Folds the k x k blocks (k is 2 or 4) of the work image into its top-left
+// corner, turns the averages back into straight colour and blends that over
+// the target; only within `blocks` (target pixels), outside which the draw
+// painted nothing.
 void Mesh3DLayer::CompositeOversampled(PF_BaseImage& big, const PF_image* target, int k, const PixelRect& blocks)
 {
     if (blocks.right < blocks.left || blocks.bottom < blocks.top)
@@ -658,12 +677,12 @@ void Mesh3DLayer::CompositeOversampled(PF_BaseImage& big, const PF_image* target
         const uint8_t* rows = big.fPixels + static_cast<size_t>(y * k) * rowBytes;
         uint8_t* out = big.fPixels + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(blocks.left) * 4;
         for (int x = blocks.left; x <= blocks.right; ++x, out += 4) {
-            int sum[4] = {0, 0, 0, 0};
-            for (int dy = 0; dy < k; ++dy) {
-                const uint8_t* px = rows + static_cast<size_t>(dy) * rowBytes + static_cast<size_t>(x * k) * 4;
-                for (int dx = 0; dx < k; ++dx, px += 4)
-                    sum[0] += px[0], sum[1] += px[1], sum[2] += px[2], sum[3] += px[3];
-            }
+            int sum[4];
+            const uint8_t* block = rows + static_cast<size_t>(x * k) * 4;
+            if (k == 4)
+                SumBlock<4>(block, rowBytes, sum);
+            else
+                SumBlock<2>(block, rowBytes, sum);
             // Row y of the fold lies in block row y / k, which is done with.
             const int a = sum[0] / area;
             out[0] = static_cast<uint8_t>(a);

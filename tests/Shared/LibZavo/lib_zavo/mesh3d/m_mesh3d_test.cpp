@@ -162,26 +162,33 @@ TEST(M_Mesh3D, EdgeListMatchesTheInsertionScan)
         EXPECT_EQ(e.face2, shared ? 1 : -1);
     }
 
-    // Random faces in random order, shared edges and faces of every size.
-    std::mt19937 random(7);
-    M_Mesh3D big;
-    AddPoints(big, 60);
-    for (int i = 0; i < 400; ++i) {
-        M_Face3D f;
-        f.numP = 2 + static_cast<int>(random() % 3);
-        for (int k = 0; k < f.numP; ++k)
-            f.SetPoint(k, static_cast<int>(random() % 60));
-        big.fFaces.push_back(f);
-    }
-    big.RebuildEdgeList();
-    const std::vector<M_Edge3D> expected = ReferenceEdges(big);
-    ASSERT_EQ(big.fEdges.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(big.fEdges[i].p1, expected[i].p1);
-        EXPECT_EQ(big.fEdges[i].p2, expected[i].p2);
-        EXPECT_EQ(big.fEdges[i].face1, expected[i].face1);
-        EXPECT_EQ(big.fEdges[i].face2, expected[i].face2);
+    // Random faces in random order, shared edges and faces of every size; then
+    // with corners a removal left at -1, and with indices a script set far out.
+    const std::vector<int> oddIndices[] = {{}, {-1}, {-1, 1000000, 2147483647, -2147483647 - 1}};
+    for (const std::vector<int>& odd : oddIndices) {
+        SCOPED_TRACE(odd.size());
+        std::mt19937 random(7);
+        M_Mesh3D big;
+        AddPoints(big, 60);
+        for (int i = 0; i < 400; ++i) {
+            M_Face3D f;
+            f.numP = 2 + static_cast<int>(random() % 3);
+            for (int k = 0; k < f.numP; ++k)
+                f.SetPoint(k, static_cast<int>(random() % 60));
+            if (!odd.empty() && random() % 8 == 0)
+                f.SetPoint(static_cast<int>(random() % 2), odd[random() % odd.size()]);
+            big.fFaces.push_back(f);
+        }
+        big.RebuildEdgeList();
+        const std::vector<M_Edge3D> expected = ReferenceEdges(big);
+        ASSERT_EQ(big.fEdges.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(big.fEdges[i].p1, expected[i].p1);
+            EXPECT_EQ(big.fEdges[i].p2, expected[i].p2);
+            EXPECT_EQ(big.fEdges[i].face1, expected[i].face1);
+            EXPECT_EQ(big.fEdges[i].face2, expected[i].face2);
+        }
     }
 }
 

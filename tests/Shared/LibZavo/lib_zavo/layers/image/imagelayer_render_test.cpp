@@ -327,6 +327,41 @@ TEST(ImageLayerRender, SmartWarpMovesThePictureWithItsShapes)
     EXPECT_TRUE(warped.layer->fImageCropped);
 }
 
+// The scratch image of an anti-aliased render holds whatever the layer before
+// left there: a smart-warped picture must clear all it reads back.
+TEST(ImageLayerRender, SmartWarpClearsTheScratchItReads)
+{
+    Scene warped(40, 30);
+    warped.layer->fSamplingMode = 1;
+    warped.layer->fDistortionMeshLayer =
+        AddWarpQuad(warped.doc, warped.layer->fWidth / 2, warped.layer->fHeight / 2, 0.25f);
+    warped.doc.SetCurFrame(1, false, kMuteHonoured);
+    for (const bool extra : {false, true}) {
+        SCOPED_TRACE(extra);
+        PF_BaseImage clean;
+        Render(warped, clean, true, extra);
+        PF_BaseImage frame, work, quality;
+        ASSERT_EQ(frame.Initialize(kWidth, kHeight, 32), 0);
+        ASSERT_EQ(work.Initialize(kWidth, kHeight, 32), 0);
+        const int factor = extra ? 4 : 2;
+        ASSERT_EQ(quality.Initialize(kWidth * factor, kHeight * factor, 32), 0);
+        PF_ImageOps::Clear(&frame, rgb_color{255, 255, 255, 255});
+        PF_ImageOps::Clear(&quality, rgb_color{200, 10, 90, 255});
+        ZavoRenderOptions options;
+        options.antialiasing = true;
+        options.extraImageQuality = extra;
+        options.qualityImage = &quality;
+        XGraphics g;
+        g.SetViewMode(2);
+        ASSERT_EQ(g.AttachToImage(&frame), 0);
+        g.ResetTransformMatrix();
+        g.BeginDraw();
+        warped.layer->RenderMe(&warped.doc, &g, &frame, &work, 0, &options);
+        g.EndDraw();
+        EXPECT_EQ(DifferingPixels(clean, frame), 0);
+    }
+}
+
 // Evaluating the image layer is enough for its smart warp to know it: the
 // (hidden) vector layer is then evaluated with the document and brings the
 // picture along after each of its own frames.
