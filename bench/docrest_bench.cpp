@@ -4,7 +4,7 @@
 // - the FBX export of 300 frames of 20 layers beside "assimp export" of the
 //   written file to FBX (goal: at most 2 times);
 // - the main thread's stall copying a 50 MB document before the FBX worker
-//   starts (goal: under 100 ms);
+//   starts (goal: under 20 ms);
 // - the thumbnail of a style document of 9 styles (goal: under 200 ms);
 // - the folder test of 200 legacy documents beside "zavo -ff-roundtrip" on
 //   the same files (goal: at most 1.1 times).
@@ -46,7 +46,7 @@ namespace {
 constexpr int kBackups = 1000;
 constexpr int kLayers = 20;
 constexpr int kFrames = 300;
-constexpr double kCopyStallGoal = 0.100;  // seconds at 50 MB
+constexpr double kCopyStallGoal = 0.020;  // seconds at 50 MB
 constexpr double kThumbnailGoal = 0.200;  // seconds for 9 styles
 constexpr int kLegacyDocuments = 200;
 

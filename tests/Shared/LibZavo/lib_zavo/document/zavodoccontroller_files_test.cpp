@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -631,6 +633,52 @@ TEST_F(ZavoDocControllerAutosave, WritesAPrivateCopyOnAWorker)
     EXPECT_TRUE(doc.fDirty);
     EXPECT_EQ(doc.Path(), PF_Path(folder.File("Mine.zavo").c_str()));
     EXPECT_FALSE(fs::exists(folder.File("Mine.zavo")));
+}
+
+// The user goes on editing while the worker writes: names, keys and new layers
+// made after autoSave returned never reach the recovery file.
+TEST_F(ZavoDocControllerAutosave, HoldsTheDocumentAsItWasWhenItStarted)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    ZavoDoc doc;
+    constexpr int kLayers = 400;
+    constexpr int kFrame = 12;
+    for (int i = 0; i < kLayers; ++i)
+        AddLayer(doc, ("Layer " + std::to_string(i)).c_str())
+            ->fTranslation.SetValue(kFrame, PF_Vector3(static_cast<float>(i), 0.0f, 0.0f));
+    doc.SetDirty();
+    const std::string autosave = folder.File("Recovery.orvia");
+
+    controller.autoSave(&doc, autosave.c_str(), nullptr);
+    for (int i = 0; i < doc.CountLayers(); ++i) {
+        doc.Layer(i)->fName = "Edited";
+        doc.Layer(i)->fTranslation.SetValue(kFrame, PF_Vector3(-1.0f, -1.0f, -1.0f));
+    }
+    for (int i = 0; i < 100; ++i)
+        AddLayer(doc, "Added later");
+    doc.SetDirty();
+    WaitForAutosave(controller);
+    for (auto& operation : controller.fPendingOperations)
+        operation.fResult.wait();
+
+    ZavoDoc back;
+    ASSERT_TRUE(back.Load(autosave.c_str(), true, false, nullptr));
+    ASSERT_EQ(back.CountLayers(), kLayers);
+    std::vector<bool> seen(kLayers, false);
+    for (int i = 0; i < back.CountLayers(); ++i) {
+        ZavoLayer* layer = back.Layer(i);
+        const std::string name = layer->fName.Buffer();
+        SCOPED_TRACE(name);
+        ASSERT_EQ(name.rfind("Layer ", 0), 0u);
+        const int index = std::stoi(name.substr(6));
+        ASSERT_TRUE(index >= 0 && index < kLayers);
+        seen[index] = true;
+        EXPECT_EQ(layer->fTranslation.GetValue(kFrame).x, static_cast<float>(index));
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), kLayers);
 }
 
 TEST_F(ZavoDocControllerAutosave, FailuresKeepThePreviousAutosave)
