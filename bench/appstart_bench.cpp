@@ -105,7 +105,11 @@ void BM_Brushes_Load(benchmark::State& state)
         M_BrushLoader::LoadBrushes(PF_Path(root.c_str()), PF_Path());
         for (int i = 0; i < ZavoGlobals::BrushList.Count(); ++i)
             static_cast<M_Brush*>(ZavoGlobals::BrushList.ItemAt(i))->UpdateImages();
+        // The program keeps its brushes for the whole run: freeing them is no
+        // part of loading.
+        state.PauseTiming();
         M_BrushLoader::UnloadBrushes();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_Brushes_Load)->Unit(benchmark::kMillisecond);

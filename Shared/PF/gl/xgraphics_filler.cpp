@@ -68,6 +68,18 @@ uint32_t BlendWord(uint32_t source, uint32_t destination, int weight)
     return Word(std::min(255, weight + AlphaOf(destination)), c[1], c[2], c[3]);
 }
 
+// BlendWord with the table rows of the weight and of its complement at hand,
+// for the loops that blend a texel into every pixel of a span.
+inline uint32_t BlendWordInline(uint32_t source, uint32_t destination, const uint8_t* put, const uint8_t* keep,
+                                int weight)
+{
+    const int alpha = std::min(255, weight + AlphaOf(destination));
+    const int r = std::min(255, put[Channel(source, 1)] + keep[Channel(destination, 1)]);
+    const int g = std::min(255, put[Channel(source, 2)] + keep[Channel(destination, 2)]);
+    const int b = std::min(255, put[Channel(source, 3)] + keep[Channel(destination, 3)]);
+    return Word(alpha, r, g, b);
+}
+
 // Half of each: byte by byte, low bits dropped; alpha grows by the texel's own.
 uint32_t HalfMixWord(uint32_t texel, uint32_t destination)
 {
@@ -311,6 +323,27 @@ void PutSample(uint8_t* pixel, uint32_t s)
     for (int i = 1; i < 4; ++i)
         c[i] = std::min(255, m[a][Channel(s, i)] + m[255 - a][Channel(d, i)]);
     Store32(pixel, Word(std::min(255, AlphaOf(d) + m[a][255 - AlphaOf(d)]), c[1], c[2], c[3]));
+}
+
+// The untinted blend of every texel of a span over its pixel (brush dabs, most
+// of whose texels are transparent): the texel's alpha scaled by the current
+// colour's is the weight, as in BlendTexel.
+void BlendTextureSpan(const TexelReader& reader, FixedSpan s, uint8_t* pixel, int colourAlpha)
+{
+    const auto& m = PF_ImageOps::gAlphaMask;
+    for (int x = s.first; x <= s.last; ++x, pixel += 4, s.u += s.du, s.v += s.dv) {
+        const uint8_t* texel;
+        if (!reader.At16(s.u, s.v, &texel) || texel[0] == 0)
+            continue;
+        const uint32_t t = Load32(texel);
+        const int alpha = m[AlphaOf(t)][colourAlpha];
+        if (alpha == 255)
+            Store32(pixel, t);
+        else if (alpha == 128)
+            Store32(pixel, HalfMixWord(t, Load32(pixel)));
+        else if (alpha != 0)
+            Store32(pixel, BlendWordInline(t, Load32(pixel), m[alpha], m[255 - alpha], alpha));
+    }
 }
 
 // One edge walked down the rows: the vertex it runs to, how many vertices are
@@ -651,6 +684,10 @@ void XGraphics::_Scanline(int row, int* left, int* right, unsigned char type)
         return;
     }
     const bool stippled = type == kTextureBlend && !fTextureOwnColor && fDrawMode == 2;
+    if (type == kTextureBlend && !fTextureOwnColor && !stippled && !fTint) {
+        BlendTextureSpan(reader, s, pixel, fColor.a);
+        return;
+    }
     for (int x = s.first; x <= s.last; ++x, pixel += 4, s.u += s.du, s.v += s.dv) {
         const uint8_t* texel;
         if (!reader.At16(s.u, s.v, &texel))

@@ -292,26 +292,47 @@ void M_Brush::LoadMultiBrush(PF_BaseImage* image, const std::vector<std::unique_
 
 // ---- Working images ---------------------------------------------------------------------
 
+namespace {
+
+// The mask's alpha: 255 less the grey of (40 red + 40 green + 20 blue) / 100.
+uint8_t MaskAlpha(const uint8_t* pixel)
+{
+    return static_cast<uint8_t>(255 - std::min(255, (40 * pixel[1] + 40 * pixel[2] + 20 * pixel[3]) / 100));
+}
+
+bool HasTransparency(const PF_BaseImage& image)
+{
+    for (int y = 0; y < image.fHeight; ++y) {
+        const uint8_t* p = image.PixelAddress(0, y);
+        for (int x = 0; x < image.fWidth; ++x, p += 4)
+            if (p[0] != 255)
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A colour brush is composited over white in the mask and turned into the mask
+// there; an opaque picture is read straight into the mask in one pass.
 void M_Brush::MakeMask()
 {
-    bool transparent = false;
-    for (int y = 0; y < fImage.fHeight && !transparent; ++y) {
-        const uint8_t* p = fImage.PixelAddress(0, y);
-        for (int x = 0; x < fImage.fWidth && !transparent; ++x, p += 4)
-            transparent = p[0] != 255;
-    }
-    if (transparent)
+    if (HasTransparency(fImage))
         fIsColor = true;
+    if (fMaskImage.Initialize(fImage.fWidth, fImage.fHeight, 32) != PF_BaseImage::kOK)
+        return;
+    const PF_BaseImage* source = &fImage;
     if (fIsColor) {
         PF_ImageOps::Clear(&fMaskImage, PF_ColorOps::White);
         PF_ImageOps::BlitAlpha(&fImage, &fMaskImage, 0, 0, false);
+        source = &fMaskImage;
     }
     for (int y = 0; y < fMaskImage.fHeight; ++y) {
-        uint8_t* p = fMaskImage.PixelAddress(0, y);
-        for (int x = 0; x < fMaskImage.fWidth; ++x, p += 4) {
-            const int grey = std::min(255, (40 * p[1] + 40 * p[2] + 20 * p[3]) / 100);
-            p[0] = static_cast<uint8_t>(255 - grey);
-            p[1] = p[2] = p[3] = 255;
+        const uint8_t* in = source->PixelAddress(0, y);
+        uint8_t* out = fMaskImage.PixelAddress(0, y);
+        for (int x = 0; x < fMaskImage.fWidth; ++x, in += 4, out += 4) {
+            out[0] = MaskAlpha(in);  // reads the colours before they are overwritten
+            out[1] = out[2] = out[3] = 255;
         }
     }
 }
@@ -326,11 +347,9 @@ void M_Brush::UpdateImages()
             return;
         PF_ImageOps::Clear(&fImage, PF_ColorOps::Black);
     }
-    fMaskImage = fImage;
-    if (!fMaskImage.HasPixels())
-        return;
     MakeMask();
-    fTintImage = fMaskImage;
+    if (fMaskImage.HasPixels())
+        fTintImage = fMaskImage;
 }
 
 PF_BaseImage* M_Brush::Thumbnail()

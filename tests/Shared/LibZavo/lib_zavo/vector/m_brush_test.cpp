@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -163,6 +164,46 @@ TEST_F(MBrush, MaskFromDarknessAndColourFromTransparency)
     ASSERT_NE(tinted.MipMap(), nullptr);
     ASSERT_NE(tinted.OriginalMipMap(), nullptr);
     EXPECT_EQ(tinted.MipMap()->Level(0)->fWidth, 4);
+}
+
+// Every mask pixel, not a sample: 255 less the grey (40 red + 40 green + 20
+// blue) / 100 of the picture's pixel, composited over white when the picture
+// has transparency; the tint copy starts as the mask byte for byte.
+TEST_F(MBrush, EveryMaskPixelFollowsItsPicturePixel)
+{
+    BrushFolder folder;
+    for (const bool withAlpha : {false, true}) {
+        SCOPED_TRACE(withAlpha ? "colour brush" : "opaque brush");
+        PF_BaseImage picture;
+        ASSERT_EQ(picture.Initialize(48, 40, 32), PF_BaseImage::kOK);
+        for (int y = 0; y < picture.fHeight; ++y) {
+            uint8_t* p = picture.PixelAddress(0, y);
+            for (int x = 0; x < picture.fWidth; ++x, p += 4) {
+                // Only fully clear or fully opaque pixels: over white they have one answer.
+                p[0] = withAlpha && (x + y) % 3 == 0 ? 0 : 255;
+                p[1] = static_cast<uint8_t>(x * 5 + y);
+                p[2] = static_cast<uint8_t>(y * 6);
+                p[3] = static_cast<uint8_t>((x * y) & 255);
+            }
+        }
+        const std::string path = folder.Path(withAlpha ? "clear.png" : "opaque.png");
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &picture), PF_ImageIo::kOK);
+        M_Brush brush(path.c_str(), 0);
+        brush.UpdateImages();
+        EXPECT_EQ(brush.fIsColor, withAlpha);
+        ASSERT_EQ(brush.fMaskImage.fWidth, 48);
+        ASSERT_EQ(brush.fMaskImage.fHeight, 40);
+        int wrong = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const uint8_t* in = brush.fImage.PixelAddress(x, y);
+                const uint8_t* mask = brush.fMaskImage.PixelAddress(x, y);
+                const int grey = in[0] == 0 ? 255 : std::min(255, (40 * in[1] + 40 * in[2] + 20 * in[3]) / 100);
+                wrong += mask[0] != 255 - grey || mask[1] != 255 || mask[2] != 255 || mask[3] != 255;
+                wrong += std::memcmp(mask, brush.fTintImage.PixelAddress(x, y), 4) != 0;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(MBrush, ThumbnailsFitTheFirstCell)
