@@ -4,6 +4,7 @@
 
 #include "pf_siblingtemporaryfile_p.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -100,6 +101,16 @@ int StepCharacters(const unsigned char* text, int length, int from, int characte
 }
 
 // ---- Unicode search ----------------------------------------------------------
+
+bool IsAscii(const char* begin, const char* end)
+{
+    return std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char FoldedAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // UTF-8 (ill-formed bytes become U+FFFD) to UTF-16 in canonical decomposition,
 // case-folded when asked. Empty on an ICU failure.
@@ -415,6 +426,14 @@ bool PF_String::Contains_Unicode(const char* text, bool caseInsensitive) const
     const size_t textLength = std::strlen(text);
     if (textLength > static_cast<size_t>(kMaxStringLength))
         return false;
+    const char* end = Buffer() + fLength;
+    if (IsAscii(Buffer(), end) && IsAscii(text, text + textLength)) {
+        // ASCII decomposes to itself and folds to lower case: no conversion.
+        const auto same = [caseInsensitive](char a, char b) {
+            return a == b || (caseInsensitive && FoldedAscii(a) == FoldedAscii(b));
+        };
+        return std::search(Buffer(), end, text, text + textLength, same) != end;
+    }
     const std::u16string haystack = DecomposedUTF16(Buffer(), fLength, caseInsensitive);
     const std::u16string needle = DecomposedUTF16(text, static_cast<int>(textLength), caseInsensitive);
     if (haystack.empty() || needle.empty())

@@ -6,9 +6,12 @@
 #include "pf_message.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 namespace {
@@ -25,23 +28,26 @@ public:
     SliceWidths(const PF_Font* font, const std::string& text, bool hiRes)
         : fFont(hiRes && font->fDoubleFont ? font->fDoubleFont.get() : font), fHalved(fFont != font)
     {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
+        const char* bytes = text.c_str();
         const int n = static_cast<int>(text.size());
+        fAsciiAdvance.fill(kUnknown);
         fCharAt.assign(static_cast<size_t>(n) + 1, -1);
+        fPairKerning.reserve(static_cast<size_t>(n));
+        fPrefix.reserve(static_cast<size_t>(n) + 1);
         fPrefix.push_back(0);
-        std::string previous;
+        Character previous{};
         for (int i = 0; i < n;) {
-            const int next = std::min(n, std::max(i + 1, PF_String::AdvanceOneUTF8Character(bytes, i)));
-            const std::string character = text.substr(static_cast<size_t>(i), static_cast<size_t>(next - i));
-            fCharAt[static_cast<size_t>(i)] = static_cast<int>(fChars.size());
-            const int kerning = previous.empty() ? 0 : Kerning(previous, character);
+            const int next = std::min(
+                n, std::max(i + 1, PF_String::AdvanceOneUTF8Character(reinterpret_cast<const unsigned char*>(bytes), i)));
+            const Character character{bytes + i, next - i};
+            fCharAt[static_cast<size_t>(i)] = static_cast<int>(fPairKerning.size());
+            const int kerning = previous.length ? Kerning(previous, character) : 0;
             fPairKerning.push_back(kerning);  // with the character before
             fPrefix.push_back(fPrefix.back() + Advance(character) + kerning);
-            fChars.push_back(character);
             previous = character;
             i = next;
         }
-        fCharAt[static_cast<size_t>(n)] = static_cast<int>(fChars.size());
+        fCharAt[static_cast<size_t>(n)] = static_cast<int>(fPairKerning.size());
     }
 
     // The width of the bytes [from, to), as StringWidth gives it.
@@ -55,34 +61,66 @@ public:
         return fHalved ? width / 2 : width;
     }
 
+    // Whether a slice drawn whole can come out wider than measured here: a
+    // native font places glyphs at fractional advances; the bitmap and
+    // FreeType fonts add up whole pixels, as the slices do.
+    bool MayFallShort() const { return fFont->fType == PF_Font::kNativeType; }
+
 private:
-    int Advance(const std::string& character)
+    static constexpr int kUnknown = std::numeric_limits<int>::min();
+
+    // One character's bytes (at most four, never a zero byte), packed into a
+    // key that tells every such sequence apart.
+    struct Character {
+        const char* bytes = nullptr;
+        int length = 0;
+        uint32_t Key() const
+        {
+            uint32_t key = 0;
+            std::memcpy(&key, bytes, static_cast<size_t>(std::min(length, 4)));
+            return key;
+        }
+    };
+
+    // The width of one character, or of two drawn together.
+    int Width(const Character& first, const Character* second = nullptr) const
     {
-        const auto found = fAdvances.find(character);
-        if (found != fAdvances.end())
-            return found->second;
-        const int width = fFont->StringWidth(character.c_str(), false);
-        fAdvances.emplace(character, width);
-        return width;
+        char piece[9] = {};
+        std::memcpy(piece, first.bytes, static_cast<size_t>(first.length));
+        if (second)
+            std::memcpy(piece + first.length, second->bytes, static_cast<size_t>(second->length));
+        return fFont->StringWidth(piece, false);
     }
-    int Kerning(const std::string& first, const std::string& second)
+    int Advance(const Character& character)
     {
-        const std::string pair = first + second;
-        const auto found = fKerning.find(pair);
-        if (found != fKerning.end())
-            return found->second;
-        const int kerning = fFont->StringWidth(pair.c_str(), false) - Advance(first) - Advance(second);
-        fKerning.emplace(pair, kerning);
-        return kerning;
+        const auto lead = static_cast<unsigned char>(character.bytes[0]);
+        int& ascii = fAsciiAdvance[lead & 0x7F];
+        if (lead < 0x80 && ascii != kUnknown)
+            return ascii;
+        if (lead < 0x80)
+            return ascii = Width(character);
+        const auto [found, added] = fAdvances.try_emplace(character.Key(), 0);
+        if (added)
+            found->second = Width(character);
+        return found->second;
+    }
+    int Kerning(const Character& first, const Character& second)
+    {
+        const uint64_t pair = uint64_t{first.Key()} << 32 | second.Key();
+        const auto [found, added] = fKerning.try_emplace(pair, 0);
+        if (added)
+            found->second = Width(first, &second) - Advance(first) - Advance(second);
+        return found->second;
     }
 
     const PF_Font* fFont;
     bool fHalved;  // high-resolution widths are the double font's, halved
     std::vector<int> fCharAt;       // byte offset -> character index; -1 inside a character
-    std::vector<std::string> fChars;
     std::vector<int> fPairKerning;  // of each character with the one before it
     std::vector<int> fPrefix;       // width of the characters before each index
-    std::unordered_map<std::string, int> fAdvances, fKerning;
+    std::array<int, 128> fAsciiAdvance;
+    std::unordered_map<uint32_t, int> fAdvances;  // of the other characters
+    std::unordered_map<uint64_t, int> fKerning;
 };
 
 // The bytes [from, to) without white space at either end.
@@ -96,11 +134,13 @@ void Strip(const std::string& text, int& from, int& to)
 
 // A line drawn at once can come out a little wider than its characters'
 // widths added up (a native font places glyphs at fractional advances), so a
-// line is measured whole before it is taken, and one too wide gives back its
-// last words. A single word was already cut to fit.
-void FitLine(const PF_Font* font, const std::string& text, int p, int& lineStart, int& lineEnd, int& next, int width,
-             bool hiRes)
+// line of such a font is measured whole before it is taken, and one too wide
+// gives back its last words. A single word was already cut to fit.
+void FitLine(const PF_Font* font, const SliceWidths& widths, const std::string& text, int p, int& lineStart,
+             int& lineEnd, int& next, int width, bool hiRes)
 {
+    if (!widths.MayFallShort())
+        return;
     auto wholeWidth = [&] {
         const std::string line = text.substr(static_cast<size_t>(lineStart), static_cast<size_t>(lineEnd - lineStart));
         return font->StringWidth(line.c_str(), hiRes);
@@ -294,7 +334,7 @@ std::vector<std::string> PF_DynamicText::WrapText(const PF_Font* font, const cha
             break;
         }
         Strip(all, lineStart, lineEnd);
-        FitLine(font, all, p, lineStart, lineEnd, next, width, hiRes);
+        FitLine(font, widths, all, p, lineStart, lineEnd, next, width, hiRes);
         lines.push_back(all.substr(static_cast<size_t>(lineStart), static_cast<size_t>(lineEnd - lineStart)));
         p = next;
     } while (p < n);

@@ -469,6 +469,22 @@ TEST(PF_StringNames, UnicodeContainmentIgnoresCompositionAndOptionallyCase)
     EXPECT_FALSE(PF_String(precomposed).Contains_Unicode("", true));
     EXPECT_FALSE(PF_String().Contains_Unicode("a", true));
     EXPECT_TRUE(PF_String("Stra\xC3\x9F" "e \xFF").Contains_Unicode("STRASSE", true)) << "full case folding; bad bytes tolerated";
+    // Plain ASCII texts, searched without conversion, and the non-ASCII
+    // characters whose folding meets them.
+    const struct {
+        const char* text;
+        const char* word;
+        bool caseInsensitive;
+        bool found;
+    } cases[] = {
+        {"Walk cycle 12", "WAL", true, true},   {"Walk cycle 12", "WAL", false, false},
+        {"Walk cycle 12", "k c", false, true},  {"Walk cycle 12", "cycle 123", true, false},
+        {"walk", "walk cycle", true, false},    {"walk", "\xE2\x84\xAA", true, true},  // KELVIN SIGN folds to k
+        {"W\xC3\xA4lk", "WAL", true, false},    {"Wa\xCC\x88lk", "W\xC3\x84", true, true},
+        {"[x]_{y}", "]_{", true, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PF_String(c.text).Contains_Unicode(c.word, c.caseInsensitive), c.found) << c.text << " / " << c.word;
 }
 
 TEST(PF_StringNames, SanitizesFileAndVariableNames)
