@@ -11,6 +11,12 @@ set(ZAVO_SUITE_TIMEOUT 1200 CACHE STRING "Seconds a whole suite run in one proce
 # ThreadSanitizer, the tests that start programs fork while threads run, which
 # the sanitizer otherwise refuses.
 set(ZAVO_TEST_ENVIRONMENT "")
+# Listing a suite's tests starts the program: a sanitized one, read from disk
+# for the first time on a busy machine, may take over a minute.
+set(ZAVO_DISCOVERY_TIMEOUT 60)
+if(ZAVO_SANITIZE)
+  set(ZAVO_DISCOVERY_TIMEOUT 300)
+endif()
 if(ZAVO_SANITIZE MATCHES "address")
   set(ZAVO_TEST_ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/lsan.supp:print_suppressions=0")
@@ -69,7 +75,7 @@ function(zavo_add_test_suite name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT ${ZAVO_DISCOVERY_TIMEOUT}
     PROPERTIES ${properties})
   add_test(NAME ${name}.de_DE COMMAND ${name})
   set_tests_properties(${name}.de_DE PROPERTIES
