@@ -7,11 +7,22 @@ set(ZAVO_TEST_TIMEOUT 300 CACHE STRING "Seconds one test may run")
 set(ZAVO_SUITE_TIMEOUT 1200 CACHE STRING "Seconds a whole suite run in one process may take")
 
 # Under AddressSanitizer, the leaks that Mesa and libdbus leave at exit are not
-# ours (see the suppression file); every other leak fails the test.
+# ours (see the suppression file); every other leak fails the test. Under
+# ThreadSanitizer, the tests that start programs fork while threads run, which
+# the sanitizer otherwise refuses.
 set(ZAVO_TEST_ENVIRONMENT "")
+# Listing a suite's tests starts the program: a sanitized one, read from disk
+# for the first time on a busy machine, may take over a minute.
+set(ZAVO_DISCOVERY_TIMEOUT 60)
+if(ZAVO_SANITIZE)
+  set(ZAVO_DISCOVERY_TIMEOUT 300)
+endif()
 if(ZAVO_SANITIZE MATCHES "address")
   set(ZAVO_TEST_ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/lsan.supp:print_suppressions=0")
+elseif(ZAVO_SANITIZE MATCHES "thread")
+  set(ZAVO_TEST_ENVIRONMENT
+      "TSAN_OPTIONS=die_after_fork=0")
 endif()
 
 if(NOT TARGET zavo_test_main)
@@ -20,9 +31,24 @@ if(NOT TARGET zavo_test_main)
   target_link_libraries(zavo_test_main PUBLIC GTest::gtest GTest::gmock ${CMAKE_DL_LIBS})
 endif()
 
+# The suites worth running under the sanitizers carry the label `sanitize`:
+# those of the interactive half, which link the window framework, the
+# scripting library or the application (their threads, posted messages and
+# windows freed late are where reports come from). Their locale twins do not:
+# `ctest -L sanitize` runs every test once.
+set(ZAVO_SANITIZE_LABEL sanitize)
+set(ZAVO_INTERACTIVE_LIBRARIES pf_ui pf_ui_testsupport zavo_scripting zavo_app)
+
 # zavo_add_test_suite(<name> LIBRARIES <libs...> SOURCES <files...> [LABELS <labels...>])
 function(zavo_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "LIBRARIES;SOURCES;LABELS" ${ARGN})
+  set(test_labels ${ARG_LABELS})
+  foreach(library IN LISTS ARG_LIBRARIES)
+    if(library IN_LIST ZAVO_INTERACTIVE_LIBRARIES)
+      list(APPEND test_labels ${ZAVO_SANITIZE_LABEL})
+      break()
+    endif()
+  endforeach()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zavo_test_main)
   # Test helpers sit beside the tests of their subsystem: every folder of the
@@ -44,12 +70,12 @@ function(zavo_add_test_suite name)
   if(ZAVO_TEST_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ZAVO_TEST_ENVIRONMENT}")
   endif()
-  if(ARG_LABELS)
-    list(APPEND properties LABELS "${ARG_LABELS}")
+  if(test_labels)
+    list(APPEND properties LABELS "${test_labels}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT ${ZAVO_DISCOVERY_TIMEOUT}
     PROPERTIES ${properties})
   add_test(NAME ${name}.de_DE COMMAND ${name})
   set_tests_properties(${name}.de_DE PROPERTIES

@@ -363,6 +363,8 @@ bool ExportQueueTable::BeginDrag(PF_Table*, PF_Point, unsigned int, std::vector<
                                  PF_DragData** payload)
 {
     fDragged.clear();
+    fDragData.ReleaseData();
+    fDragData.fDragImage = nullptr;  // the table makes this drag's picture
     for (PF_Object* object : items) {
         auto* item = dynamic_cast<ExportQueueItem*>(object);
         if (item && IndexOf(item) >= fLockedRows)
@@ -370,18 +372,21 @@ bool ExportQueueTable::BeginDrag(PF_Table*, PF_Point, unsigned int, std::vector<
     }
     if (fDragged.empty() || !payload)
         return false;
-    auto data = std::make_unique<PF_DragData>(PF_DragData::kNamedData, kDragType);
+    // The table keeps the record: the window hands it back to EndDrag and frees nothing.
+    fDragData.fType = PF_DragData::kNamedData;
+    fDragData.fTypeName = kDragType;
     auto* count = new uint8_t[4];
     const int32_t n = static_cast<int32_t>(fDragged.size());
     memcpy(count, &n, 4);
-    data->AddData(count, 4);
-    *payload = data.release();
+    fDragData.AddData(count, 4);
+    *payload = &fDragData;
     return true;
 }
 
 void ExportQueueTable::EndDrag(PF_Table*, PF_Point, PF_DragData*, int)
 {
     fDragged.clear();
+    fDragData.ReleaseData();
 }
 
 bool ExportQueueTable::IsFromTable(const PFDragItemInfo& info) const

@@ -1,5 +1,6 @@
 #pragma once
 #include "pf_basewidget.h"
+#include "pf_dragdata.h"  // the drag record, held by value
 #include "pf_tabledatasource.h"
 #include "pf_tableuidelegate.h"
 #include "zavoexportformat.h"
@@ -127,4 +128,5 @@ private:
     std::unique_ptr<PF_Menu> fColumnMenu;
     std::vector<std::unique_ptr<ExportQueueItem>> fItems;  // in row order
     std::vector<ExportQueueItem*> fDragged;                 // not owned
+    PF_DragData fDragData;  // the record a row drag hands out, emptied when the drag ends
 };

@@ -775,12 +775,18 @@ int PF_Wnd::DoModal(bool)
     fCloseAfterModal = true;
     fModalResult = 0;
     fModal = true;
-    if (fParent && fParent->fWndLock)
-        fParent->fWndLock->unlock();
+    // Workers waiting for the owner's lock go on while the run lasts: the
+    // levels this thread holds through the owner's running events are given
+    // up for the run and taken again after it (none when the run starts
+    // outside those events).
+    PF_Wnd* owner = fParent && fParent->fWndLock ? fParent : nullptr;
+    const int held = owner ? owner->fEventDepth : 0;
+    for (int level = 0; level < held; ++level)
+        owner->fWndLock->unlock();
     Show();
     PlatformRunModal();
-    if (fParent && fParent->fWndLock)
-        fParent->fWndLock->lock();
+    for (int level = 0; level < held; ++level)
+        owner->fWndLock->lock();
     fInModal = false;
     fModal = false;
     const int result = fModalResult;

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 
 namespace {
@@ -285,6 +287,34 @@ TEST_F(ExporterWndTest, TheItemMenuChangesFormatAndFolderButNotOfTheItemBeingRen
     window->HandleMessage(&chosen);
     EXPECT_EQ(std::string(table->ItemAt(1)->fOptions.savePath.Buffer()), At("out/1.gif"));
     EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Buffer(), "/docs/0.mp4");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// The window hands a drag's record back to the table when the drag ends and
+// frees nothing: the table keeps one record for every drag.
+TEST_F(ExporterWndTest, RowDragsShareTheTablesOwnRecord)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 4);
+    PF_DragData* records[2] = {};
+    const std::vector<std::vector<int>> drags{{1, 2}, {3}};
+    for (size_t d = 0; d < drags.size(); ++d) {
+        std::vector<PF_Object*> items;
+        for (int row : drags[d])
+            items.push_back(table->ItemAt(row));
+        ASSERT_TRUE(table->BeginDrag(table->InnerTable(), PF_Point(4, 4), 0, items, &records[d]));
+        ASSERT_NE(records[d], nullptr);
+        EXPECT_EQ(records[d]->fTypeName, PF_String(ExportQueueTable::kDragType));
+        ASSERT_EQ(records[d]->ItemCount(), 1);
+        int32_t count = 0;
+        std::memcpy(&count, records[d]->fFirst.fData, sizeof count);
+        EXPECT_EQ(count, static_cast<int32_t>(drags[d].size()));
+        table->EndDrag(table->InnerTable(), PF_Point(4, 4), records[d], 0);
+        EXPECT_EQ(records[d]->ItemCount(), 0) << "emptied when the drag ends";
+    }
+    EXPECT_EQ(records[0], records[1]);
     window->CloseWhenIdle();
     ProcessEvents();
 }

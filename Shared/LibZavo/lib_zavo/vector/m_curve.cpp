@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -116,6 +117,7 @@ void M_Curve::ClearSlotChannels(int slot)
 M_Curve* M_Curve::CopyFor(M_Mesh* mesh) const
 {
     M_Curve* copy = new M_Curve();
+    const std::lock_guard<std::mutex> hold(fLengthLock);  // a render may be filling the caches
     copy->fClosed = fClosed;
     copy->fStartPercent = fStartPercent;
     copy->fEndPercent = fEndPercent;

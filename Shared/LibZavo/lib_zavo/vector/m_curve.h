@@ -7,6 +7,7 @@
 #include "pf_vector2.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class M_Mesh;
@@ -105,12 +106,14 @@ public:
     static float NewtonRaphsonRootFind(const PF_Vector2* bezier, PF_Vector2 point, float u);
 
     // ---- Lengths (cached; InvalidateLength marks the cache stale) ----------------
+    // Renders on several threads read one curve (a followed curve, a profile):
+    // the caches are filled and read under the curve's own lock.
     float CurveLength();
     float SegmentLength(int s);
     PF_Vector2 GetPercentLocation(float fraction, bool curved);
     PF_Vector2 GetPercentTangent(float fraction, bool curved);
     void GetSegmentRange(int s, float* start, float* end);
-    void InvalidateLength() { fCurveLength = -1.0f; }
+    void InvalidateLength();
 
     // ---- As a curve path (the profile strokes read it so) ----------------------
     int PathPointCount() const override { return fNumPoints; }
@@ -139,7 +142,7 @@ public:
     AnimVal fEndPercent;
     int fProfileRepeat = 16;
     M_Mesh* fMesh = nullptr;  // not owned
-    float fCurveLength = -1.0f;
+    float fCurveLength = -1.0f;  // below 0: stale
     int fNumPoints = 0;
     int fPointCapacity = 0;
     std::vector<int> fPointIDs;
@@ -186,5 +189,12 @@ private:
                               bool untransformed) const;
     void CorrectAngleAt(AnimVal* channel, int frame);
     void FreeSpacing(int s);
-    bool EnsureTotalLength();
+    // The length caches' work, with fLengthLock held.
+    float SegmentLengthLocked(int s);
+    void EnsureTotalLength();
+    PF_CurveSpacing* SpacingLocked(int s, const PF_Vector2* controls);
+
+    // Guards the caches (fCurveLength, fSegmentLengths, fSegmentSpacing) while
+    // readers fill them; edits that change the points run alone and need not take it.
+    mutable std::mutex fLengthLock;
 };

@@ -8,6 +8,7 @@
 #include "zavoconsole.h"
 
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -355,6 +356,12 @@ float M_Curve::SegmentLength(int s)
         ZavoConsole::PrintError("M_Curve:SegmentLength - out of range");
         return 0.0f;
     }
+    const std::lock_guard<std::mutex> hold(fLengthLock);
+    return SegmentLengthLocked(s);
+}
+
+float M_Curve::SegmentLengthLocked(int s)
+{
     if (fCurveLength >= 0.0f)
         return fSegmentLengths[s];
     PF_Vector2 c[4];
@@ -365,21 +372,34 @@ float M_Curve::SegmentLength(int s)
     return fSegmentLengths[s];
 }
 
-bool M_Curve::EnsureTotalLength()
+void M_Curve::EnsureTotalLength()
 {
     if (fCurveLength >= 0.0f)
-        return true;
+        return;
     float total = 0.0f;
     for (int s = 0; s < CountSegments(); ++s)
-        total += SegmentLength(s);
+        total += SegmentLengthLocked(s);
     fCurveLength = total;
-    return true;
+}
+
+PF_CurveSpacing* M_Curve::SpacingLocked(int s, const PF_Vector2* controls)
+{
+    if (!fSegmentSpacing[s])
+        fSegmentSpacing[s] = PF_Math::ComputeCurveSpacing(10, controls);
+    return fSegmentSpacing[s];
 }
 
 float M_Curve::CurveLength()
 {
+    const std::lock_guard<std::mutex> hold(fLengthLock);
     EnsureTotalLength();
     return fCurveLength;
+}
+
+void M_Curve::InvalidateLength()
+{
+    const std::lock_guard<std::mutex> hold(fLengthLock);
+    fCurveLength = -1.0f;
 }
 
 PF_Vector2 M_Curve::PathStart() const
@@ -400,7 +420,9 @@ PF_Vector2 M_Curve::GetPercentLocation(float fraction, bool curved)
         return PointPos(0);
     if (fraction > 0.999999f)
         return PointPos(fClosed ? 0 : fNumPoints - 1);
-    const float target = CurveLength() * fraction;
+    const std::lock_guard<std::mutex> hold(fLengthLock);
+    EnsureTotalLength();
+    const float target = fCurveLength * fraction;
     float start = 0.0f;
     for (int s = 0; s < CountSegments(); ++s) {
         if (target <= start)
@@ -409,9 +431,7 @@ PF_Vector2 M_Curve::GetPercentLocation(float fraction, bool curved)
         if (target <= start + length) {
             PF_Vector2 c[4];
             GetControlPoints(s, c, curved, true);
-            if (!fSegmentSpacing[s])
-                fSegmentSpacing[s] = PF_Math::ComputeCurveSpacing(10, c);
-            return Bezier(c, PF_Math::BezierDistanceToTVal(target - start, c, fSegmentSpacing[s]));
+            return Bezier(c, PF_Math::BezierDistanceToTVal(target - start, c, SpacingLocked(s, c)));
         }
         start += length;
     }
@@ -423,7 +443,9 @@ PF_Vector2 M_Curve::GetPercentTangent(float fraction, bool curved)
     if (fNumPoints <= 0)
         return PF_Vector2();
     fraction = std::fmin(std::fmax(fraction, 0.0f), 1.0f);
-    const float target = CurveLength() * fraction;
+    const std::lock_guard<std::mutex> hold(fLengthLock);
+    EnsureTotalLength();
+    const float target = fCurveLength * fraction;
     float start = 0.0f;
     for (int s = 0; s < CountSegments(); ++s) {
         PF_Vector2 c[4];
@@ -434,9 +456,7 @@ PF_Vector2 M_Curve::GetPercentTangent(float fraction, bool curved)
         const float length = fSegmentLengths[s];
         if (target <= start + length) {
             GetControlPoints(s, c, curved, true);
-            if (!fSegmentSpacing[s])
-                fSegmentSpacing[s] = PF_Math::ComputeCurveSpacing(10, c);
-            const float t = PF_Math::BezierDistanceToTVal(target - start, c, fSegmentSpacing[s]);
+            const float t = PF_Math::BezierDistanceToTVal(target - start, c, SpacingLocked(s, c));
             return BezierDerivative(c, t).Norm();
         }
         start += length;
@@ -446,6 +466,7 @@ PF_Vector2 M_Curve::GetPercentTangent(float fraction, bool curved)
 
 void M_Curve::GetSegmentRange(int s, float* start, float* end)
 {
+    const std::lock_guard<std::mutex> hold(fLengthLock);
     EnsureTotalLength();
     float sum = 0.0f;
     for (int k = 0; k < CountSegments(); ++k) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 PF_String PF_Button::ImageKey("PF_ButtonImageKey");
@@ -107,9 +108,8 @@ PF_BaseWidget* PF_Button::Clone()
     clone->fOutline = fOutline;
     clone->fTextColor = fTextColor;
     clone->fDisabledTextColor = fDisabledTextColor;
-    if (fImage == &fScaledImage && fScaledImage.HasPixels()) {
-        clone->fScaledImage = fScaledImage;
-        clone->fImage = &clone->fScaledImage;
+    if (fImage == &fOwnImage) {
+        clone->KeepCopyOf(&fOwnImage);
     } else {
         clone->fImage = fImage;
     }
@@ -136,18 +136,18 @@ void PF_Button::AdjustSize()
 
 void PF_Button::SetImage(const PF_image* image, int width, int height, bool redraw)
 {
-    const bool reuseSize = width == 0 && height == 0 && fScaledImage.HasPixels();
+    const bool reuseSize = width == 0 && height == 0 && fOwnImage.HasPixels();
     if (reuseSize) {
-        width = fScaledImage.fWidth;
-        height = fScaledImage.fHeight;
+        width = fOwnImage.fWidth;
+        height = fOwnImage.fHeight;
     }
     if (image && image->HasPixels() && width >= 1 && height >= 1) {
         PF_BaseImage scaled;
         if (scaled.Initialize(width, height, image->fDepth) == PF_BaseImage::kOK) {
             PF_ImageOps::StretchBlit(image, &scaled, 0, 0, width, height, true);
-            fScaledImage.Free();
-            fScaledImage = scaled;
-            fImage = &fScaledImage;
+            fOwnImage.Free();
+            fOwnImage = scaled;
+            fImage = &fOwnImage;
         } else {
             fImage = image;
         }
@@ -183,13 +183,29 @@ void PF_Button::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)
     if (message && !message->HasKey(WidgetValueKey) && message->HasKey(ImageKey)) {
         long long address = 0;
         message->Get(ImageKey, &address);
-        fImage = reinterpret_cast<const PF_image*>(address);
+        KeepCopyOf(reinterpret_cast<const PF_image*>(address));
         if (redraw)
             RedrawWidget();
         SetValue(false, redraw, notify);
         return;
     }
     SetValue(BoolFromObject(value), redraw, notify);
+}
+
+void PF_Button::KeepCopyOf(const PF_image* image)
+{
+    if (!image || !image->HasPixels()) {
+        fImage = nullptr;
+        return;
+    }
+    fOwnImage = *image;
+    std::unique_ptr<PF_BaseImage> hiRes;
+    if (image->fHiRes && image->fHiRes->HasPixels()) {
+        hiRes = std::make_unique<PF_BaseImage>();
+        *hiRes = *image->fHiRes;
+    }
+    fOwnImage.AttachHiRes(std::move(hiRes));
+    fImage = fOwnImage.HasPixels() ? &fOwnImage : nullptr;
 }
 
 void PF_Button::SimulateMouseDownInButton(bool wait)

@@ -59,8 +59,12 @@ private:
     void ReloadColors();
 
     PF_String fLabel;
-    const PF_image* fImage = nullptr;  // not owned; may point at fScaledImage
-    PF_BaseImage fScaledImage;
+    void KeepCopyOf(const PF_image* image);
+
+    const PF_image* fImage = nullptr;  // not owned; may point at fOwnImage
+    // The button's own copy: an image scaled by SetImage, or one named by a
+    // value message, whose sender may free it before the button draws.
+    PF_BaseImage fOwnImage;
     int fMessageId;
     int fAlternateMessageId;
     bool fValue = false;

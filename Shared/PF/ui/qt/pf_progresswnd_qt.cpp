@@ -1,9 +1,10 @@
 #include "pf_progresswnd_qt.h"
 
 #include "pf_button.h"
-#include "pf_handler.h"
+#include "pf_contentview_qt.h"
 #include "pf_layer.h"
 #include "pf_layoutview.h"
+#include "pf_message.h"
 #include "pf_progressbar.h"
 #include "pf_progresswnd.h"
 #include "pf_wnd.h"
@@ -20,15 +21,24 @@ namespace {
 constexpr int kBarWidth = 512;
 constexpr int kCancelCode = 1;  // between the button and its forwarder only
 
-// Hands the Cancel button's press to the progress window's owner.
-class CancelForwarder : public PF_Handler {
+// The window's one layer; it hands the Cancel button's press to the progress
+// window's owner. It lives as long as the framework window, which can outlast
+// the owner (it closes when idle) or go first (the user closes it).
+class ProgressLayer : public PF_Layer {
 public:
-    explicit CancelForwarder(PF_ProgressWnd& owner) : fOwner(owner) {}
-    void SendMessage(int) override { fOwner.CancelPressed(); }
-    void SendMessage(PF_Message*) override { fOwner.CancelPressed(); }
+    explicit ProgressLayer(PF_ProgressWnd& owner) : PF_Layer(3), fOwner(&owner) {}
+    void OwnerGone() { fOwner = nullptr; }
+
+    void HandleMessage(PF_Message* message) override
+    {
+        if (!message || message->fWhat != kCancelCode)
+            PF_Layer::HandleMessage(message);
+        else if (fOwner)
+            fOwner->CancelPressed();
+    }
 
 private:
-    PF_ProgressWnd& fOwner;
+    PF_ProgressWnd* fOwner;  // null once the owner has let the window go
 };
 
 // The framework's own window with one progress bar (0 to 100 on this seam) and a
@@ -36,39 +46,44 @@ private:
 class PFi_FrameworkProgressWindow : public PFi_ProgressWindow {
 public:
     explicit PFi_FrameworkProgressWindow(PF_ProgressWnd& owner)
-        : fForwarder(owner), fWindow(new PF_Wnd(owner.fTitle.Buffer(), PF_Rect(0, 0, 32, 32), false, 2, nullptr))
     {
-        auto* layer = new PF_Layer(3);
+        auto* window = new PF_Wnd(owner.fTitle.Buffer(), PF_Rect(0, 0, 32, 32), false, 2, nullptr);
+        fLayer = new ProgressLayer(owner);
         auto* root = new PF_LayoutView(1, 8, PF_Point(8, 8), 3);
         root->Push(0, 0, 8, PF_Point(0, 0));
         fBar = new PF_ProgressBar(kBarWidth, 3);
         root->AddChild(fBar);
         auto* cancel = new PF_Button(owner.fCancelButton.Buffer(), kCancelCode, 0, false, 3);
-        cancel->fMessageTarget = &fForwarder;
+        cancel->fMessageTarget = fLayer;
         root->AddChild(cancel);
         root->Pop();
-        layer->AddChild(root);
+        fLayer->AddChild(root);
         const PF_Point size = root->PreferredSize();
         root->SetShape(size.x, size.y);
         root->DoLayout();
-        layer->SetShape(size.x, size.y);
-        fWindow->SetContentSize(size.x, size.y);
-        fWindow->AddLayer(layer);
-        fView = static_cast<QWidget*>(fWindow->fSystemWindow);
+        fLayer->SetShape(size.x, size.y);
+        window->SetContentSize(size.x, size.y);
+        window->AddLayer(fLayer);
+        fView = static_cast<QWidget*>(window->fSystemWindow);
     }
 
-    ~PFi_FrameworkProgressWindow() override { Close(); }
+    ~PFi_FrameworkProgressWindow() override
+    {
+        if (Window())
+            fLayer->OwnerGone();
+        Close();
+    }
 
     void Show() override
     {
-        if (fView)
-            fWindow->Show();
+        if (PF_Wnd* window = Window())
+            window->Show();
     }
 
     void CenterOnParentScreen(bool) override
     {
         QScreen* screen = QGuiApplication::primaryScreen();
-        if (!fView || !screen)
+        if (!Window() || !screen)
             return;
         QRect frame = fView->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -77,7 +92,7 @@ public:
 
     void SetValue(float value) override
     {
-        if (!fView || std::isnan(value))
+        if (!Window() || std::isnan(value))
             return;
         fBar->SetValue(value / 100.0f, true);
         fBar->RedrawWidget();
@@ -86,27 +101,32 @@ public:
 
     void StoreWindowLocation() override
     {
-        if (fView)
-            fWindow->StoreWindowLocation();
+        if (PF_Wnd* window = Window())
+            window->StoreWindowLocation();
     }
 
     void StoreWindowShape() override
     {
-        if (fView)
-            fWindow->StoreWindowShape();
+        if (PF_Wnd* window = Window())
+            window->StoreWindowShape();
     }
 
     void Close() override
     {
-        if (fView && !fWindow->IsClosing())
-            fWindow->CloseWhenIdle();  // the closing toolkit window deletes the framework window
+        PF_Wnd* window = Window();
+        if (window && !window->IsClosing())
+            window->CloseWhenIdle();  // the closing toolkit window deletes the framework window
     }
 
 private:
-    CancelForwarder fForwarder;
-    PF_Wnd* fWindow;             // deleted when its toolkit window closes
-    PF_ProgressBar* fBar;        // in the window's layout
-    QPointer<QWidget> fView;     // gone once the window has closed
+    // The framework window while it exists. A closed window is deleted at
+    // once, its toolkit window only later: the view is asked, not the pointer
+    // kept from the start.
+    PF_Wnd* Window() const { return fView ? static_cast<PFi_ContentView*>(fView.data())->Window() : nullptr; }
+
+    ProgressLayer* fLayer;    // owned by the window
+    PF_ProgressBar* fBar;     // in the window's layout
+    QPointer<QWidget> fView;  // the toolkit window; gone some time after it has closed
 };
 
 }  // namespace

@@ -3,9 +3,14 @@
 // callers; the suite runs under ThreadSanitizer, which fails on a race.
 #include "m_bone.h"
 #include "m_bonegroup.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
+#include "pf_matrix.h"
 #include "switchlayer.h"
+#include "zavodoc.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +44,38 @@ int WrongAnswers(const std::function<int(int)>& ask)
         total += wrong[c];
     }
     return total;
+}
+
+// An open, smoothed curve of four points: its segments have different lengths,
+// so every fraction along it needs the length tables.
+M_Curve* AddWavyCurve(M_Mesh& mesh)
+{
+    auto* curve = new M_Curve();
+    mesh.TakeCurve(curve);
+    for (const PF_Vector2 p : {PF_Vector2(-0.8f, 0.0f), PF_Vector2(-0.2f, 0.5f), PF_Vector2(0.1f, -0.4f),
+                               PF_Vector2(0.9f, 0.2f)}) {
+        auto* point = new M_Point(0);
+        point->SetPos(p, 0);
+        point->fPos = p;
+        mesh.TakePoint(point);
+        curve->AddPoint(point, curve->CountPoints(), 0);
+    }
+    mesh.RelinkCurvesAndPoints();
+    curve->SetCurFrame(0, false, kMuteHonoured);
+    return curve;
+}
+
+bool Same(PF_Vector2 a, PF_Vector2 b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+bool SameMatrix(const PF_Matrix& a, const PF_Matrix& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (a.m[i] != b.m[i])
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -95,4 +132,65 @@ TEST(ModelQueriesTogether, BoneGroupVisibility)
         return mistakes;
     });
     EXPECT_EQ(wrong, 0);
+}
+
+// Places and directions along one curve while one caller marks its lengths
+// stale, as a redraw of the curve's own layer does: the tables are rebuilt
+// under the readers' feet.
+TEST(ModelQueriesTogether, CurveLengthsAndPlaces)
+{
+    M_Mesh mesh;
+    M_Curve* curve = AddWavyCurve(mesh);
+    constexpr int kFractions = 9;
+    PF_Vector2 places[kFractions], directions[kFractions];
+    for (int i = 0; i < kFractions; ++i) {
+        places[i] = curve->GetPercentLocation(i / 8.0f, true);
+        directions[i] = curve->GetPercentTangent(i / 8.0f, true);
+    }
+    const float length = curve->CurveLength();
+    const int wrong = WrongAnswers([&](int caller) {
+        int mistakes = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            if (caller == 0 && round % 5 == 0)
+                curve->InvalidateLength();
+            const int i = (caller + round) % kFractions;
+            mistakes += !Same(curve->GetPercentLocation(i / 8.0f, true), places[i]);
+            mistakes += !Same(curve->GetPercentTangent(i / 8.0f, true), directions[i]);
+            mistakes += curve->CurveLength() != length;
+        }
+        return mistakes;
+    });
+    EXPECT_EQ(wrong, 0);
+}
+
+// A layer that follows a curve of another layer is placed at different frames
+// by several renders at once; each gets the placement a lone caller gets.
+TEST(ModelQueriesTogether, LayerFollowingACurve)
+{
+    ZavoDoc doc;
+    auto* path = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
+    doc.AddLayer(path);
+    M_Curve* curve = AddWavyCurve(path->fMesh);
+    auto* rider = MeshLayer::newMeshLayer();
+    doc.AddLayer(rider);
+    rider->SetFollowingCurve(path, curve, 0.0f, false);
+    rider->fFollowing.SetValue(24, 1.0f);
+    rider->SetRotateToFollow(true);
+    constexpr int kFrames = 25;
+    std::vector<PF_Matrix> placed(kFrames);
+    for (int frame = 0; frame < kFrames; ++frame)
+        rider->GetLayerTransform(frame, &placed[frame], nullptr);
+    ASSERT_FALSE(SameMatrix(placed[0], placed[12])) << "the rider moves along the curve";
+    const int wrong = WrongAnswers([&](int caller) {
+        int mistakes = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const int frame = (caller * 5 + round) % kFrames;
+            PF_Matrix m;
+            rider->GetLayerTransform(frame, &m, nullptr);
+            mistakes += !SameMatrix(m, placed[frame]);
+        }
+        return mistakes;
+    });
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(rider->GetFollowingCurve(), curve);
 }

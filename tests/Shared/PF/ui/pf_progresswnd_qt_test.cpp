@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,6 +77,52 @@ TEST_F(PF_QtProgressWindowTest, ShowsTheValueAndSendsCancel)
     progress->Close();  // deletes the progress window
     ProcessEvents();
     EXPECT_EQ(ShownWindow("Copying"), nullptr);
+}
+
+// The user closes the window while the work goes on: the framework window is
+// deleted at once, its toolkit window only later; what the owner asks of the
+// progress window meanwhile reaches nothing.
+TEST_F(PF_QtProgressWindowTest, AWindowTheUserClosedTakesNoMoreValues)
+{
+    CancelRecorder handler;
+    auto* progress = new PF_ProgressWnd("Rendering", nullptr, false, 100005, "Stop", &handler);
+    progress->Show();
+    QWidget* window = ShownWindow("Rendering");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->close());
+    EXPECT_EQ(static_cast<PFi_ContentView*>(window)->Window(), nullptr) << "the framework window is gone";
+    progress->SetValue(60);
+    progress->Show();
+    progress->Close();
+    ProcessEvents();
+    EXPECT_EQ(ShownWindow("Rendering"), nullptr);
+    EXPECT_TRUE(handler.fCodes.empty());
+}
+
+// An owner that ends the work from its Cancel handler closes the progress
+// window inside the click; the window goes once the click is over.
+TEST_F(PF_QtProgressWindowTest, CancelCanCloseTheProgressWindowFromItsHandler)
+{
+    struct ClosingHandler : PF_Handler {
+        void HandleMessage(PF_Message* message) override
+        {
+            fCodes.push_back(message->fWhat);
+            if (fProgress)
+                std::exchange(fProgress, nullptr)->Close();
+        }
+        PF_ProgressWnd* fProgress = nullptr;
+        std::vector<int> fCodes;
+    } handler;
+    handler.fProgress = new PF_ProgressWnd("Exporting", nullptr, false, 100006, "Stop", &handler);
+    handler.fProgress->Show();
+    QWidget* window = ShownWindow("Exporting");
+    ASSERT_NE(window, nullptr);
+    PF_View* root = static_cast<PFi_ContentView*>(window)->Window()->LayerAt(0)->Views().front();
+    const PF_Rect cancel = root->Children().front()->Children()[1]->LayerFrame();
+    Click(window, QPoint(cancel.left + 5, cancel.top + 5));
+    ProcessEvents();
+    EXPECT_EQ(handler.fCodes, std::vector<int>{100006});
+    EXPECT_EQ(ShownWindow("Exporting"), nullptr);
 }
 
 }  // namespace

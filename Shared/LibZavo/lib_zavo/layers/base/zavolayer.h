@@ -202,6 +202,15 @@ public:
     virtual void SetCurFrame(int frame, bool keepValues, handleMuted muted);
     virtual void SetCurFrameFromDoc(ZavoDoc* doc);
     void ValidatePhysics(int frame);
+    // The followed layer and curve as the stored references name them now,
+    // found without writing anything: renders on several threads ask at once.
+    struct Following {
+        ZavoLayer* layer = nullptr;   // not owned
+        M_Curve* curve = nullptr;     // a curve of layer's mesh; not owned
+        bool broken = false;          // follows itself or a curve that is gone
+    };
+    Following ResolveFollowing() const;
+    // Stores what ResolveFollowing finds; a broken reference ends following.
     void UpdateFollowingCurve();
     bool ContainsBoneDynamics();
     void PrepSubFrameValues(bool start);

@@ -259,29 +259,42 @@ void ZavoLayer::DropFollowing()
     fFollowing.Clear(0);
 }
 
+ZavoLayer::Following ZavoLayer::ResolveFollowing() const
+{
+    Following found;
+    ZavoLayer* layer = IsInDocument(fFollowingLayer) ? fFollowingLayer : nullptr;
+    // While the document restores a state, layers may be missing: no look-up then.
+    const bool lookUp = fDoc && !fDoc->fRestoringState;
+    if (lookUp && !layer && (!fFollowLayerUUID.IsEmpty() || fFollowLayerID >= 0))
+        layer = !fFollowLayerUUID.IsEmpty() ? fDoc->LayerByUUID(fFollowLayerUUID.Buffer())
+                                            : fDoc->LayerByAbsoluteID(fFollowLayerID);
+    if (layer == this) {
+        found.broken = true;
+        return found;
+    }
+    if (layer && fFollowCurve >= 0 && layer->LayerType() == LT_VECTOR) {
+        const M_Mesh& mesh = static_cast<const MeshLayer*>(layer)->fMesh;
+        if (fFollowCurve >= mesh.CountCurves()) {
+            found.broken = true;
+            return found;
+        }
+        found.curve = mesh.Curve(fFollowCurve);
+    }
+    found.layer = layer;
+    return found;
+}
+
 void ZavoLayer::UpdateFollowingCurve()
 {
     if (!fDoc || fDoc->fRestoringState)
         return;
-    if (fFollowingLayer && !IsInDocument(fFollowingLayer))
-        fFollowingLayer = nullptr;
-    if (!fFollowingLayer && (!fFollowLayerUUID.IsEmpty() || fFollowLayerID >= 0))
-        fFollowingLayer = !fFollowLayerUUID.IsEmpty() ? fDoc->LayerByUUID(fFollowLayerUUID.Buffer())
-                                                      : fDoc->LayerByAbsoluteID(fFollowLayerID);
-    if (fFollowingLayer == this) {
+    const Following found = ResolveFollowing();
+    if (found.broken) {
         DropFollowing();
         return;
     }
-    if (fFollowingLayer && fFollowCurve >= 0 && fFollowingLayer->LayerType() == LT_VECTOR) {
-        M_Mesh& mesh = static_cast<MeshLayer*>(fFollowingLayer)->fMesh;
-        if (fFollowCurve >= mesh.CountCurves()) {
-            DropFollowing();
-            return;
-        }
-        fFollowingCurve = mesh.Curve(fFollowCurve);
-        return;
-    }
-    fFollowingCurve = nullptr;
+    fFollowingLayer = found.layer;
+    fFollowingCurve = found.curve;
 }
 
 bool ZavoLayer::ContainsBoneDynamics()

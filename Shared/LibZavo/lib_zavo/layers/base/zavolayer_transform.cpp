@@ -238,28 +238,18 @@ void ZavoLayer::AppendCamera(PF_Matrix* m, ZavoDoc* doc, const CameraValues& c)
 
 void ZavoLayer::FollowCurve(int frame, TransformValues& v)
 {
-    UpdateFollowingCurve();
-    if (!fDoc || !fFollowingLayer || !fFollowingCurve || fFollowBending || ZavoGlobals::FBXPreviewActive())
-        return;
-    if (!IsInDocument(fFollowingLayer) || fFollowingLayer->LayerType() != LT_VECTOR || IsMyChild(fFollowingLayer))
-        return;
-    M_Mesh& mesh = static_cast<MeshLayer*>(fFollowingLayer)->fMesh;
-    M_Curve* curve = nullptr;
-    for (int i = 0; i < mesh.CountCurves(); ++i)
-        if (mesh.Curve(i) == fFollowingCurve) {
-            curve = fFollowingCurve;
-            fFollowCurve = i;
-        }
-    if (!curve && fFollowCurve >= 0 && fFollowCurve < mesh.CountCurves())
-        curve = fFollowingCurve = mesh.Curve(fFollowCurve);
-    if (!curve)
+    // A read: renders on several threads transform this layer at once.
+    const Following following = ResolveFollowing();
+    ZavoLayer* followed = following.layer;
+    M_Curve* curve = following.curve;
+    if (!curve || fFollowBending || ZavoGlobals::FBXPreviewActive() || IsMyChild(followed))
         return;
     const float f = curve->fClosed ? WrapFollowing(v.f) : v.f;
     PF_Matrix c;
-    if (fParent && fFollowingLayer->fParent == fParent)
-        fFollowingLayer->GetLayerTransform(frame, &c, nullptr);
+    if (fParent && followed->fParent == fParent)
+        followed->GetLayerTransform(frame, &c, nullptr);
     else
-        fFollowingLayer->GetFullTransformUpToCommonParent(frame, &c, nullptr, this);
+        followed->GetFullTransformUpToCommonParent(frame, &c, nullptr, this);
     const PF_Vector2 location = curve->GetPercentLocation(f, true);
     const PF_Vector3 p = Apply(c, location.x, location.y, 0.0f);
     if (fRotateToFollow) {

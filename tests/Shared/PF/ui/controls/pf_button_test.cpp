@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 // A 4 x 4 opaque image of one colour.
@@ -100,7 +102,8 @@ TEST_F(PF_ButtonTest, AToggleFlipsOnReleaseInsideAndTellsItsObservers)
     imageOnly.SetPtr(PF_Button::ImageKey, static_cast<PF_image*>(&image));
     toggle->SetValue(true, false, false);
     toggle->TakeObjectValueFrom(&imageOnly, true, false);
-    EXPECT_EQ(toggle->Image(), &image);
+    EXPECT_NE(toggle->Image(), &image) << "a copy of its own";
+    EXPECT_EQ(toggle->Image()->fWidth, 16);
     EXPECT_FALSE(toggle->Value());
     PF_String on("true");
     toggle->TakeObjectValueFrom(&on, false, false);
@@ -123,6 +126,31 @@ TEST_F(PF_ButtonTest, SetImageScalesIntoItsOwnCopyAndReusesThatSize)
     const PF_image* cloned = static_cast<PF_Button*>(clone.get())->Image();
     EXPECT_NE(cloned, button->Image()) << "a clone keeps a copy of its own";
     EXPECT_EQ(cloned->fWidth, 16);
+}
+
+// A table sends its cells' images in a message it reuses; the image named
+// there may be changed or freed before the button draws again.
+TEST_F(PF_ButtonTest, AnImageNamedByAMessageIsCopiedAndOutlivesItsSender)
+{
+    const rgb_color green = PF_ColorOps::RgbColor(0, 200, 0);
+    SolidImage first(16, PF_ColorOps::Red);
+    auto* button = Add(new PF_Button(&first, nullptr, false, 1, false, FOLLOW_LEFT | FOLLOW_TOP));
+    auto sent = std::make_unique<SolidImage>(16, green);
+    PF_Message value;
+    value.SetPtr(PF_Button::ImageKey, static_cast<PF_image*>(sent.get()));
+    button->TakeObjectValueFrom(&value, true, false);
+    EXPECT_EQ(PixelOf(button, 8, 8), Opaque(green));
+    PF_ImageOps::Clear(sent.get(), PF_ColorOps::RgbColor(0, 0, 255));
+    sent.reset();
+    button->RedrawWidget();
+    EXPECT_EQ(PixelOf(button, 8, 8), Opaque(green)) << "the sender's image changed and went";
+    std::unique_ptr<PF_BaseWidget> clone(button->Clone());
+    EXPECT_EQ(ImagePixel(*static_cast<PF_Button*>(clone.get())->Image(), 8, 8), Opaque(green));
+
+    PF_Message none;
+    none.SetPtr(PF_Button::ImageKey, static_cast<PF_image*>(nullptr));
+    button->TakeObjectValueFrom(&none, true, false);
+    EXPECT_EQ(button->Image(), nullptr);
 }
 
 TEST_F(PF_ButtonTest, ARepeatingButtonSendsEveryIntervalWhileHeldInsideAndOnceAtRelease)

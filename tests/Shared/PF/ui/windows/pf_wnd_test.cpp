@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -419,6 +420,42 @@ TEST_F(PF_WndTest, DoModalTakesItsAnswerWhilePanelsStayLive)
     EXPECT_EQ(view->fPresses.size(), 1u);
     EXPECT_TRUE(dialogGone) << "a modal run closes its window afterwards";
     panel->CloseWhenIdle();
+}
+
+// Workers may take the lock of a modal run's owner while the run lasts,
+// however deep the owner's events nest; afterwards the lock is as the run
+// found it: held by the owner's running events, free when none runs.
+TEST_F(PF_WndTest, AModalRunGivesUpItsOwnersLockOnlyWhileItRuns)
+{
+    auto* owner = new PF_Wnd("owner", PF_Rect(0, 0, 99, 59), false, 1, nullptr);
+    owner->Show();
+    const auto takenByAWorker = [owner] {
+        bool taken = false;
+        std::thread([&] {
+            taken = owner->fWndLock->try_lock();
+            if (taken)
+                owner->fWndLock->unlock();
+        }).join();
+        return taken;
+    };
+    for (int depth : {0, 1, 2}) {
+        SCOPED_TRACE("events running: " + std::to_string(depth));
+        for (int level = 0; level < depth; ++level)
+            owner->BeginEvent();
+        auto* dialog = new PF_Wnd("dialog", PF_Rect(200, 0, 299, 59), false, 2, owner);
+        bool takenDuringTheRun = false;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            takenDuringTheRun = takenByAWorker();
+            run.fEnd(1);
+        }));
+        EXPECT_EQ(dialog->DoModal(), 1);
+        EXPECT_TRUE(takenDuringTheRun);
+        EXPECT_EQ(takenByAWorker(), depth == 0);
+        for (int level = 0; level < depth; ++level)
+            owner->EndEvent();
+        EXPECT_TRUE(takenByAWorker()) << "free once the owner's events have ended";
+    }
+    owner->CloseWhenIdle();
 }
 
 // A focused view that logs its keys.
