@@ -176,21 +176,26 @@ TEST(ModelQueriesTogether, LayerFollowingACurve)
     rider->SetFollowingCurve(path, curve, 0.0f, false);
     rider->fFollowing.SetValue(24, 1.0f);
     rider->SetRotateToFollow(true);
-    constexpr int kFrames = 25;
-    std::vector<PF_Matrix> placed(kFrames);
-    for (int frame = 0; frame < kFrames; ++frame)
-        rider->GetLayerTransform(frame, &placed[frame], nullptr);
-    ASSERT_FALSE(SameMatrix(placed[0], placed[12])) << "the rider moves along the curve";
-    const int wrong = WrongAnswers([&](int caller) {
-        int mistakes = 0;
-        for (int round = 0; round < kRounds; ++round) {
-            const int frame = (caller * 5 + round) % kFrames;
-            PF_Matrix m;
-            rider->GetLayerTransform(frame, &m, nullptr);
-            mistakes += !SameMatrix(m, placed[frame]);
-        }
-        return mistakes;
-    });
-    EXPECT_EQ(wrong, 0);
+    // A render asks for the transform at the frame the document stands on; a
+    // transform at another frame evaluates the channels there, which only the
+    // editing thread does.
+    PF_Matrix start;
+    rider->GetLayerTransform(0, &start, nullptr);
+    for (const int frame : {6, 12, 18}) {
+        doc.SetCurFrame(frame, false, kMuteHonoured);
+        PF_Matrix placed;
+        rider->GetLayerTransform(frame, &placed, nullptr);
+        ASSERT_FALSE(SameMatrix(start, placed)) << "the rider moves along the curve";
+        const int wrong = WrongAnswers([&](int) {
+            int mistakes = 0;
+            for (int round = 0; round < kRounds; ++round) {
+                PF_Matrix m;
+                rider->GetLayerTransform(frame, &m, nullptr);
+                mistakes += !SameMatrix(m, placed);
+            }
+            return mistakes;
+        });
+        EXPECT_EQ(wrong, 0) << "at frame " << frame;
+    }
     EXPECT_EQ(rider->GetFollowingCurve(), curve);
 }
