@@ -118,6 +118,10 @@ void ZavoView::HandleMessage(PF_Message* message)
         HandleInputMessage(message);
         return;
     }
+    if (message->fWhat == kParticleTick) {
+        StepParticlePreview();
+        return;
+    }
     if (message->fWhat != kRedrawMessage) {
         PF_GLView::HandleMessage(message);
         return;
@@ -155,6 +159,7 @@ void ZavoView::AttachedToWindow()
 
 void ZavoView::DetachedFromWindow()
 {
+    KillParticleTimer();
     PF_Layer* layer = Layer();
     if (layer && layer->Window() && fRedrawTimer != 0) {
         layer->Window()->KillTimer(fRedrawTimer);

@@ -13,6 +13,7 @@ class ImageLayer;
 class M_Mesh;
 class M_Shape;
 class MeshLayer;
+class ParticleLayer;
 class PF_FiveFingerHoldGestureRecognizer;
 class PF_Graphics_OpenGL_Fixed;
 class PF_Matrix;
@@ -135,6 +136,18 @@ public:
                                 PF_Message* details) override;
     void OnGestureRotation(float degrees, PF_Point where, unsigned int modifiers, PF_Message* details) override;
     void OnGestureSmartMagnify(PF_Point where, unsigned int modifiers, PF_Message* details) override;
+
+    // --- The preview of the current particle layer (zavoview_particles.cpp) ---
+    // Start runs the particles of the current particle layer on, a frame per
+    // tick at the document's frame rate, while the document's frame stays;
+    // Stop holds them where they are; Reset puts them back as the document's
+    // frame has them. View state only: nothing is keyed, changed or saved. A
+    // change of the document's frame or of the current layer ends it too.
+    void StartParticlePreview();
+    void StopParticlePreview();
+    void ResetParticlePreview();
+    bool IsParticlePreviewRunning() const { return fParticleTimer != 0; }
+    static constexpr int kParticleTick = -1018;
 
     // --- Picking (zavoview_picking.cpp) ---
     // What lies under a view point, found by drawing the candidates in white
@@ -270,6 +283,14 @@ private:
     bool HoldsRedraw() const;
     void HandleDeviceNotice(PF_Message* message);
     void ReadTouches(PF_Message& state);
+    // --- The particle preview ---
+    ParticleLayer* CurrentParticleLayer() const;
+    ParticleLayer* PreviewedParticleLayer() const;
+    void StepParticlePreview();
+    void KillParticleTimer();
+    PF_String fPreviewedParticles;  // the UUID of the layer previewed; empty: none
+    unsigned int fParticleTimer = 0;
+    int fParticleSteps = 0;  // of the preview under way
     // --- Navigation ---
     // Keeps world point `world` under view pixel `anchor` after a zoom change.
     void HoldAnchor(PF_Point anchor, PF_Vector2 world);

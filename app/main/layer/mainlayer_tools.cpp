@@ -151,6 +151,8 @@ void MainLayer::ActivateTool(ToolScript* tool)
     for (ZavoView* view : fViews) {
         if (!view)
             continue;
+        if (view->fTool != tool)
+            view->ResetParticlePreview();  // the preview belongs to the tool that started it
         view->fTool = tool;
         view->SetCursor(!tool ? nullptr : tool->fCursor ? tool->fCursor.get() : ZavoGlobals::Curs_crosshair);
     }

@@ -43,10 +43,10 @@ TEST_F(FactoryToolsTest, ThePaletteHoldsTheToolsInTheirGroupsWithIcons)
                           "PF_StrokeExposure", "PF_SelectBone", "PF_TransformBone", "PF_AddBone", "PF_BindLayer", "PF_BindPoints", "PF_ManipulateBones",
                           "PF_ReparentBone", "PF_BoneStrength", "PF_OffsetBone", "PF_BonePhysics",
                           "PF_TransformLayer", "PF_SetOrigin", "PF_RotateLayerXY",
-                          "PF_ShearLayer", "PF_SwitchLayer", "PF_TrackCamera",
+                          "PF_ShearLayer", "PF_SwitchLayer", "PF_ParticleLayer", "PF_TrackCamera",
                           "PF_ZoomCamera", "PF_RollCamera", "PF_PanTiltCamera", "PF_Pan", "PF_Zoom",
                           "PF_RotateWorkspace", "PF_OrbitWorkspace"}));
-    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(10, "Bone"), layer(5, "Layer"),
+    const std::vector<std::string> draw(8, "Draw"), fill(8, "Fill"), bone(10, "Bone"), layer(6, "Layer"),
         camera(4, "Camera"), workspace(4, "Workspace");
     std::vector<std::string> expectedGroups = draw;
     for (const auto* group : {&fill, &bone, &layer, &camera, &workspace})
@@ -97,7 +97,7 @@ TEST_F(FactoryToolsTest, TheShippedShortcutsGiveEachToolItsKey)
         keys += tool->fModifiers == 1 ? "^" : tool->fModifiers == 0 ? "" : "?";
         keys += static_cast<char>(std::tolower(tool->fKey));
     }
-    EXPECT_EQ(keys, "tvarfdcgqpuxiwhes^tbl^lmj^bo^jyk^y^s^wn^z^r^p^hz^e^o");
+    EXPECT_EQ(keys, "tvarfdcgqpuxiwhes^tbl^lmj^bo^jyk^y^s^w^an^z^r^p^hz^e^o");
 }
 
 TEST_F(FactoryToolsTest, ADragDrawsAFilledOutlinedRectangle)

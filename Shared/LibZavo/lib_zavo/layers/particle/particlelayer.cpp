@@ -49,6 +49,17 @@ void ParticleLayer::Particle::CopyStateFrom(const Particle& other)
     fTemplate = other.fTemplate;
 }
 
+void ParticleLayer::Particle::CopyWithDynamicsFrom(const Particle& other)
+{
+    CopyStateFrom(other);
+    fDynamics.reset();
+    if (other.fDynamics && other.fDynamics->IsOpen() && other.fDynamics->FileSize() > 0) {
+        fDynamics = std::make_unique<PF_MemStream>();
+        fDynamics->OpenWrite(other.fDynamics->FileSize());
+        (void)fDynamics->WriteBytes(other.fDynamics->Data(), other.fDynamics->FileSize());
+    }
+}
+
 // --- Construction and copying ---
 
 ParticleLayer::ParticleLayer()
@@ -87,7 +98,10 @@ ParticleLayer::ParticleLayer(const ParticleLayer& other)
       fReplaying(other.fReplaying)
 {
     fLoading = other.fLoading;
-    fCurFrame = other.fCurFrame;
+    // A copy starts from the particles as the document's frame left them,
+    // never from a preview's.
+    const std::vector<Particle>& records = other.fPreview ? other.fPreview->kept : other.fParticles;
+    fCurFrame = other.fPreview ? other.fPreview->keptFrame : other.fCurFrame;
     // A particle shows the copy's child at the place of the source's template.
     const auto childIndex = [&](const ZavoLayer* t) {
         for (int i = 0; i < other.CountLayers(); ++i)
@@ -95,17 +109,12 @@ ParticleLayer::ParticleLayer(const ParticleLayer& other)
                 return i;
         return -1;
     };
-    for (int i = 0; i < fNumParticles && i < static_cast<int>(fParticles.size()); ++i) {
-        const Particle& from = other.fParticles[static_cast<size_t>(i)];
+    for (int i = 0; i < fNumParticles && i < static_cast<int>(std::min(fParticles.size(), records.size())); ++i) {
+        const Particle& from = records[static_cast<size_t>(i)];
         Particle& to = fParticles[static_cast<size_t>(i)];
-        to.CopyStateFrom(from);
+        to.CopyWithDynamicsFrom(from);
         const int k = from.fTemplate ? childIndex(from.fTemplate) : -1;
         to.fTemplate = k >= 0 ? Layer(k) : nullptr;
-        if (from.fDynamics && from.fDynamics->IsOpen() && from.fDynamics->FileSize() > 0) {
-            to.fDynamics = std::make_unique<PF_MemStream>();
-            to.fDynamics->OpenWrite(from.fDynamics->FileSize());
-            (void)to.fDynamics->WriteBytes(from.fDynamics->Data(), from.fDynamics->FileSize());
-        }
     }
 }
 

@@ -47,6 +47,8 @@ public:
         ~Particle();
         // The record without its dynamics, which start empty.
         void CopyStateFrom(const Particle& other);
+        // The whole record, with a copy of its dynamics.
+        void CopyWithDynamicsFrom(const Particle& other);
 
         PF_Vector3 fStartPos;
         PF_Vector3 fPos;
@@ -149,8 +151,19 @@ public:
     // The record steps that all runs ahead of frame 0 of this layer have cost.
     long long RunAheadSteps() const { return fRunAheadSteps; }
 
-    // Simulation; `frame` is a document frame.
+    // Simulation; `frame` is a document frame. An evaluation that is no step
+    // of the preview ends the preview first.
     void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
+
+    // The canvas's preview of the particles alone (view state): they run on a
+    // frame at a time from where the document's frame left them while the
+    // document stays at that frame. The first step keeps the particles as
+    // they stand; ending puts them back. Main thread only, as every frame
+    // change; copies, saves and renders never see a preview.
+    bool InPreview() const { return fPreview != nullptr; }
+    int PreviewFrame() const;  // a document frame; the current one outside a preview
+    void StepPreview();
+    void EndPreview();
     // One random emission point of the base child's shapes, in layer coordinates.
     PF_Vector3 RandomLocationInSource(const PF_Matrix& sourceMatrix);
 
@@ -202,6 +215,14 @@ protected:
 
 private:
     struct Frame;  // the working values of one evaluation
+    // A preview under way and the particles as the document's frame left them.
+    struct Preview {
+        int frame = 0;  // the document frame the particles stand at
+        int keptFrame = 0;
+        int keptShown = 0;
+        std::vector<Particle> kept;
+        bool stepping = false;
+    };
 
     void GrowRecordsAndDrawSeeds();
     void EnsureRecordsInitialised(int tto, const Frame& now);
@@ -251,4 +272,5 @@ private:
     bool fReplaying = false;
     bool fCatchingUp = false;
     long long fRunAheadSteps = 0;
+    std::unique_ptr<Preview> fPreview;  // never copied
 };

@@ -52,7 +52,8 @@ void ParticleLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, Z
 {
     UpdateReferencedLayer(nullptr);
     if (doc) {
-        SetCurFrameFromDoc(doc);
+        if (!fPreview)  // a preview shows the particles where it ran them
+            SetCurFrameFromDoc(doc);
         fFrameRate = doc->Fps();
     }
     const int tto = TotalTimingOffset();
@@ -145,7 +146,7 @@ void ParticleLayer::DrawParticles(ZavoDoc* doc, XGraphics* g, const PF_image* ta
         g->Push();
         g->ApplyMatrix(inverse);
     }
-    const bool atStart = doc && doc->CurrentFrame() == 0;
+    const bool atStart = doc && !fPreview && doc->CurrentFrame() == 0;  // a preview runs past the start
     const int startFrame = doc ? doc->StartFrame() : 1;
     for (int i = 0; i < fNumParticles && i < ParticleCapacity(); ++i) {
         Particle& p = fParticles[static_cast<size_t>(i)];

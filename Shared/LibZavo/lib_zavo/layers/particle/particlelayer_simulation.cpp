@@ -101,6 +101,8 @@ int ParticleLayer::StartTime(int otherwise)
 void ParticleLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
     std::lock_guard<std::recursive_mutex> lock(fLock);
+    if (fPreview && !fPreview->stepping)
+        EndPreview();
     const int f = DocToLayerFrame(frame);
     const int cf = CurFrame();
     const int tto = TotalTimingOffset();
