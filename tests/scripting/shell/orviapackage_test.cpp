@@ -58,7 +58,8 @@ std::vector<std::string> GoldenRegistrations()
         "IsStereoEnabled TurnStereoOn IsStereoOn PickPoint PickEdge PickEdgeAlongLine PickEdgeAlongCurve "
         "PickGlobalEdge PickShape PickBone FloodSelect PickGlobalShape PickFace PickGlobalLayer SampleColor Point2Vec "
         "Graphics GPUMode ResetView PanDown PanMoved PanUp ZoomDown ZoomMoved ZoomUp RotateDown RotateMoved RotateUp "
-        "OrbitDown OrbitMoved OrbitUp ZoomAt ZoomToBox Zoom Pan DrawPreviewShape");
+        "OrbitDown OrbitMoved OrbitUp ZoomAt ZoomToBox Zoom Pan DrawPreviewShape StartParticlePreview "
+        "StopParticlePreview ResetParticlePreview IsParticlePreviewRunning");
     Add(list, "constant", "MSG_BASE");
     Add(list, "class", "MouseEvent");
     Add(list, "variable",

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -302,6 +303,63 @@ protected:
         system("xdotool mouseup 1 >/dev/null 2>&1");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+
+    // --- What the screen shows ---
+
+    // A digest of the canvas's pixels as the screen shows them, from the
+    // tools palette to the panels on the right.
+    static std::string CanvasPixels(int cx, int cy)
+    {
+        return Output("/usr/bin/import -window root -crop 900x660+" + std::to_string(cx - 580) + "+" +
+                      std::to_string(cy - 330) + " rgb:- 2>/dev/null | md5sum");
+    }
+    // Takes the tool of `keys`, then does `gesture` until the canvas shows
+    // something else than before: a view that only changes on the screen.
+    static void ViewChangesWith(const std::string& keys, int cx, int cy, const std::function<void()>& gesture)
+    {
+        const std::string before = CanvasPixels(cx, cy);
+        ASSERT_TRUE(Press(keys));
+        bool changed = false;
+        for (int attempt = 0; attempt < kAttempts && !changed; ++attempt) {
+            gesture();
+            changed = WaitFor([&] { return CanvasPixels(cx, cy) != before; }, kStepWait);
+        }
+        EXPECT_TRUE(changed) << keys;
+    }
+    // The canvas's pixels once two looks a moment apart agree.
+    static std::string SettledCanvas(int cx, int cy)
+    {
+        std::string last = CanvasPixels(cx, cy), now;
+        WaitFor([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            now = CanvasPixels(cx, cy);
+            return std::exchange(last, now) == now;
+        });
+        return now;
+    }
+    // Whether the canvas shows something new within a few looks: a preview
+    // that runs changes it at every frame.
+    static bool CanvasMoves(int cx, int cy)
+    {
+        const std::string first = CanvasPixels(cx, cy);
+        return WaitFor([&] { return CanvasPixels(cx, cy) != first; }, std::chrono::seconds(3));
+    }
+    // The tool's bar: the row of its buttons on the screen and where they
+    // begin, right of the tool's icon; searched in steps narrower than a button.
+    static int BarRow() { return WindowTop() + kBarRowOffset; }
+    static int BarButtonsLeft() { return WindowLeft() + kBarButtonsOffset; }
+    static int WindowTop() { return WindowGeometry("Y="); }
+    static int WindowLeft() { return WindowGeometry("X="); }
+    static int WindowGeometry(const std::string& key)
+    {
+        std::istringstream geometry(
+            Output("xdotool search --onlyvisible --name 'Zavo$' getwindowgeometry --shell 2>/dev/null"));
+        for (std::string line; std::getline(geometry, line);)
+            if (line.rfind(key, 0) == 0)
+                return std::stoi(line.substr(key.size()));
+        return 0;
+    }
+    static constexpr int kBarRowOffset = 51, kBarButtonsOffset = 28, kBarStep = 12, kBarSearch = 300;
 };
 
 }  // namespace
@@ -628,24 +686,30 @@ TEST_F(ZavoEditorProgram, ANewUserRigsAnArmPosesItAndMovesTheLayerAndTheCamera)
                              Drag(cx - 120, cy, cx, cy);
                              Click(cx - 60, cy);  // the upper arm carries the next bone
                              Drag(cx, cy, cx + 120, cy);
+                             ASSERT_TRUE(Press("o"));  // the forearm slides down, still at frame 0
+                             Drag(cx + 60, cy, cx + 60, cy + 40);
                              for (int frame = 0; frame < 24; ++frame)
                                  ASSERT_TRUE(Press("Right"));
                              ASSERT_TRUE(Press("y"));
                              Drag(cx + 60, cy + 10, cx + 60, cy + 50);     // inside the box: a move
                              Drag(cx + 220, cy - 90, cx + 150, cy + 170);  // outside it: a turn
                              ASSERT_TRUE(Press("shift+t"));
-                             Drag(cx + 118, cy, cx + 40, cy - 80);
+                             Drag(cx + 118, cy + 40, cx + 40, cy - 80);
                              ASSERT_TRUE(Press("n"));
                              Drag(cx - 200, cy + 100, cx - 160, cy + 120);
+                             // The view turns and then circles the scene; the canvas shows each.
+                             ViewChangesWith("shift+e", cx, cy, [&] { Drag(cx + 200, cy, cx + 150, cy - 120); });
+                             ViewChangesWith("shift+o", cx, cy, [&] { Drag(cx, cy, cx + 120, cy + 40); });
                              ASSERT_TRUE(AnswerPanel("ctrl+s", "Save As", document));
                              ASSERT_TRUE(WaitFor([&] { return Title() == "arm.zavo - Zavo"; }));
                          }),
               0)
         << Read(At("err.txt"));
 
-    // The rig: two bones, the forearm hung from the upper arm, both turned by
-    // the solve at frame 24 with their rest kept at frame 0; the drawn layer
-    // inside, moved and turned at frame 24; the camera tracked there.
+    // The rig: two bones, the forearm hung from the upper arm and slid off
+    // its tip at frame 0, both turned by the solve at frame 24 with their
+    // rest kept at frame 0; the drawn layer inside, moved and turned at frame
+    // 24; the camera tracked there. The view's turn and orbit keyed nothing.
     const std::string check =
         "python3 -c \"import json,sys,zipfile\n"
         "doc=json.loads(zipfile.ZipFile(sys.argv[1]).read('Project.zavoproj'))\n"
@@ -659,11 +723,12 @@ TEST_F(ZavoEditorProgram, ANewUserRigsAnArmPosesItAndMovesTheLayerAndTheCamera)
         "rig=doc['layers'][0]\n"
         "bones=rig['skeleton']['bones']\n"
         "drawn=rig['layers'][0]\n"
-        "print(rig['type'], len(bones), bones[0]['parent'], bones[1]['parent'],"
-        " [b['anim_angle']['when'] for b in bones], drawn['type'],"
+        "slid=bones[1]['anim_pos']\n"
+        "print(rig['type'], len(bones), bones[0]['parent'], bones[1]['parent'], slid['when'],"
+        " abs(slid['val'][0]['y'])>0.05, [b['anim_angle']['when'] for b in bones], drawn['type'],"
         " find(drawn,'translation')['when'], find(drawn,'rotation_z')['when'], find(doc,'camera_track')['when'])\" '" +
         document + "' 2>&1";
-    EXPECT_EQ(Output(check), "BoneLayer 2 -1 0 [[0, 24], [0, 24]] MeshLayer [0, 24] [0, 24] [0, 24]");
+    EXPECT_EQ(Output(check), "BoneLayer 2 -1 0 [0] True [[0, 24], [0, 24]] MeshLayer [0, 24] [0, 24] [0, 24]");
     // The command line renders both frames: at frame 0 the rectangle as it was
     // drawn, wider than tall; at frame 24 somewhere else.
     std::vector<std::string> boxes;
@@ -684,6 +749,72 @@ TEST_F(ZavoEditorProgram, ANewUserRigsAnArmPosesItAndMovesTheLayerAndTheCamera)
     ASSERT_EQ(std::sscanf(boxes[0].c_str(), "%dx%d", &width, &height), 2) << boxes[0];
     EXPECT_GT(width, 3 * height) << boxes[0];
     EXPECT_NE(boxes[0], boxes[1]);
+}
+
+// The particles of the sample's particle layer previewed with the mouse and
+// the keyboard only: Shift+A takes the Particle Layer tool, whose bar's Start
+// lets the bubbles fly on the canvas while the document stays at its frame,
+// Stop holds them and Reset shows them as the frame has them again. The
+// document is left unchanged: it closes without asking to be saved, and its
+// file keeps its bytes.
+TEST_F(ZavoEditorProgram, ANewUserPreviewsTheParticlesOfALayerWithoutChangingTheDocument)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    WriteWorkingDefaults();
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(At("docs"));
+    const std::string samples = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/";
+    for (const char* media : {"sample.wav", "tree.png"})
+        std::filesystem::copy_file(samples + media, At("docs/") + media);
+    // The sample as it was saved with its particle layer current.
+    const std::string document = At("docs/bubbles.zavoproj");
+    ASSERT_EQ(Output("python3 -c \"import json,sys\n"
+                     "doc=json.load(open(sys.argv[1]))\n"
+                     "doc['selected_layer']=[l['type'] for l in doc['layers']].index('ParticleLayer')\n"
+                     "json.dump(doc,open(sys.argv[2],'w'))\" '" + samples + "sample.zavoproj' '" + document +
+                     "' 2>&1"),
+              "");
+    const std::string saved = Read(document);
+    bool running = false, held = false, back = false, unchanged = false;
+    ASSERT_EQ(RunAndQuit(
+                  1,
+                  [&] {
+                      ASSERT_TRUE(CloseLibraryWindow());
+                      ASSERT_TRUE(WaitFor([] { return Title() == "bubbles.zavoproj - Zavo"; }));
+                      int cx = 0, cy = 0;
+                      ASSERT_TRUE(CanvasMiddle(cx, cy));
+                      ASSERT_TRUE(Press("shift+a"));
+                      const std::string still = SettledCanvas(cx, cy);
+                      // The bar's buttons, found from the left as a user finds them by eye.
+                      int x = BarButtonsLeft();
+                      for (; x < BarButtonsLeft() + kBarSearch && !running; x += kBarStep) {
+                          Click(x, BarRow());
+                          running = CanvasMoves(cx, cy);
+                      }
+                      ASSERT_TRUE(running) << "no Start in the bar";
+                      for (; x < BarButtonsLeft() + kBarSearch && !held; x += kBarStep) {
+                          Click(x, BarRow());
+                          held = !CanvasMoves(cx, cy);
+                      }
+                      ASSERT_TRUE(held) << "no Stop in the bar";
+                      EXPECT_NE(SettledCanvas(cx, cy), still);
+                      for (; x < BarButtonsLeft() + kBarSearch && !back; x += kBarStep) {
+                          Click(x, BarRow());
+                          back = WaitFor([&] { return CanvasPixels(cx, cy) == still; }, std::chrono::seconds(3));
+                      }
+                      // Nothing to save: the document closes without a question.
+                      unchanged = PressUntil("ctrl+w", [] { return Title() == "Zavo"; });
+                  },
+                  {document}),
+              0)
+        << Read(At("err.txt"));
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(back) << "no Reset in the bar";
+    EXPECT_TRUE(unchanged);
+    EXPECT_TRUE(Read(document) == saved);
 }
 
 // The preview on the real window: Ctrl+R renders the current frame in a window
