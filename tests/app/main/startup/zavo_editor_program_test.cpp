@@ -754,9 +754,9 @@ TEST_F(ZavoEditorProgram, ANewUserRigsAnArmPosesItAndMovesTheLayerAndTheCamera)
 // The particles of the sample's particle layer previewed with the mouse and
 // the keyboard only: Shift+A takes the Particle Layer tool, whose bar's Start
 // lets the bubbles fly on the canvas while the document stays at its frame,
-// Stop holds them and Reset shows them as the frame has them again. The
-// document is left unchanged: it closes without asking to be saved, and its
-// file keeps its bytes.
+// Stop holds them and Reset shows them as the frame has them again; taking
+// another tool ends a preview too. The document is left unchanged: it closes
+// without asking to be saved, and its file keeps its bytes.
 TEST_F(ZavoEditorProgram, ANewUserPreviewsTheParticlesOfALayerWithoutChangingTheDocument)
 {
     if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
@@ -777,7 +777,7 @@ TEST_F(ZavoEditorProgram, ANewUserPreviewsTheParticlesOfALayerWithoutChangingThe
                      "' 2>&1"),
               "");
     const std::string saved = Read(document);
-    bool running = false, held = false, back = false, unchanged = false;
+    bool running = false, held = false, back = false, left = false, unchanged = false;
     ASSERT_EQ(RunAndQuit(
                   1,
                   [&] {
@@ -788,10 +788,11 @@ TEST_F(ZavoEditorProgram, ANewUserPreviewsTheParticlesOfALayerWithoutChangingThe
                       ASSERT_TRUE(Press("shift+a"));
                       const std::string still = SettledCanvas(cx, cy);
                       // The bar's buttons, found from the left as a user finds them by eye.
-                      int x = BarButtonsLeft();
+                      int x = BarButtonsLeft(), start = 0;
                       for (; x < BarButtonsLeft() + kBarSearch && !running; x += kBarStep) {
                           Click(x, BarRow());
                           running = CanvasMoves(cx, cy);
+                          start = x;
                       }
                       ASSERT_TRUE(running) << "no Start in the bar";
                       for (; x < BarButtonsLeft() + kBarSearch && !held; x += kBarStep) {
@@ -804,6 +805,11 @@ TEST_F(ZavoEditorProgram, ANewUserPreviewsTheParticlesOfALayerWithoutChangingThe
                           Click(x, BarRow());
                           back = WaitFor([&] { return CanvasPixels(cx, cy) == still; }, std::chrono::seconds(3));
                       }
+                      // Another tool ends a running preview.
+                      Click(start, BarRow());
+                      EXPECT_TRUE(CanvasMoves(cx, cy));
+                      ASSERT_TRUE(Press("shift+h"));
+                      left = WaitFor([&] { return CanvasPixels(cx, cy) == still; }, kStepWait);
                       // Nothing to save: the document closes without a question.
                       unchanged = PressUntil("ctrl+w", [] { return Title() == "Zavo"; });
                   },
@@ -813,6 +819,7 @@ TEST_F(ZavoEditorProgram, ANewUserPreviewsTheParticlesOfALayerWithoutChangingThe
     EXPECT_TRUE(running);
     EXPECT_TRUE(held);
     EXPECT_TRUE(back) << "no Reset in the bar";
+    EXPECT_TRUE(left) << "the preview outlived its tool";
     EXPECT_TRUE(unchanged);
     EXPECT_TRUE(Read(document) == saved);
 }

@@ -159,7 +159,9 @@ public:
     // frame at a time from where the document's frame left them while the
     // document stays at that frame. The first step keeps the particles as
     // they stand; ending puts them back. Main thread only, as every frame
-    // change; copies, saves and renders never see a preview.
+    // change. Copies (and so renders) start from the particles of the
+    // document's frame; a save evaluates the document's frames and so ends a
+    // preview.
     bool InPreview() const { return fPreview != nullptr; }
     int PreviewFrame() const;  // a document frame; the current one outside a preview
     void StepPreview();
