@@ -62,9 +62,11 @@ void BrushPreview::DrawSample(XGraphics& g, PF_BaseImage& image, M_Brush* brush,
     if (!image.fPixels || image.fDepth != 32)
         return;
     const float w = static_cast<float>(image.fWidth), h = static_cast<float>(image.fHeight);
-    const bool ownColours = brush && brush->fIsColor;
+    // The colour flag is known once the picture is loaded.
     if (brush)
         brush->UpdateImages();
+    const bool ownColours = brush && brush->fIsColor;
+    const PF_BaseImage* texture = brush ? (ownColours ? &brush->fImage : brush->MaskImage()) : nullptr;
     BrushImagesLock lock(brush);
     if (g.AttachToImage(&image) != 0)
         return;
@@ -79,7 +81,7 @@ void BrushPreview::DrawSample(XGraphics& g, PF_BaseImage& image, M_Brush* brush,
     g.SetColor(PF_ColorOps::White);
     g.SetSmoothing(true);
     if (brush) {
-        g.SetTexture(ownColours ? &brush->fImage : &brush->fMaskImage);
+        g.SetTexture(texture);
         g.fTextureMipMap = ownColours ? brush->OriginalMipMap() : brush->MipMap();
         g.fTextureOwnColor = ownColours;
         g.BrushBezier(first, 0.0f, stroke, settings.align, settings.jitter, settings.angleDrift, settings.spacing,
