@@ -68,18 +68,6 @@ uint32_t BlendWord(uint32_t source, uint32_t destination, int weight)
     return Word(std::min(255, weight + AlphaOf(destination)), c[1], c[2], c[3]);
 }
 
-// BlendWord with the table rows of the weight and of its complement at hand,
-// for the loops that blend a texel into every pixel of a span.
-inline uint32_t BlendWordInline(uint32_t source, uint32_t destination, const uint8_t* put, const uint8_t* keep,
-                                int weight)
-{
-    const int alpha = std::min(255, weight + AlphaOf(destination));
-    const int r = std::min(255, put[Channel(source, 1)] + keep[Channel(destination, 1)]);
-    const int g = std::min(255, put[Channel(source, 2)] + keep[Channel(destination, 2)]);
-    const int b = std::min(255, put[Channel(source, 3)] + keep[Channel(destination, 3)]);
-    return Word(alpha, r, g, b);
-}
-
 // Half of each: byte by byte, low bits dropped; alpha grows by the texel's own.
 uint32_t HalfMixWord(uint32_t texel, uint32_t destination)
 {
@@ -194,6 +182,14 @@ public:
         *texel = fRows[row] + column * fTexture.fBytesPerPixel;
         return true;
     }
+
+    // What At needs, to be held in locals by loops that store as they go.
+    struct Grid {
+        uint8_t* const* rows;
+        int64_t lastColumn, lastRow;
+        bool outsideLeftAlone;
+    };
+    Grid GridOf() const { return {fRows, fTexture.fWidth - 1, fTexture.fHeight - 1, fWrap == 2}; }
 
     uint32_t Word32(int64_t column, int64_t row) const
     {
@@ -325,24 +321,90 @@ void PutSample(uint8_t* pixel, uint32_t s)
     Store32(pixel, Word(std::min(255, AlphaOf(d) + m[a][255 - AlphaOf(d)]), c[1], c[2], c[3]));
 }
 
+// --- The untinted blend of brush dabs ---
+//
+// Brush strokes lay dab over dab, so this blend runs over most pixels of a
+// stroke several times. It works on blocks of pixels: the texels of a block are
+// read first, then one loop of fixed length over the block's bytes blends them
+// without branches, which the compiler turns into vector code. Per byte it
+// gives exactly what BlendWord and HalfMixWord give per pixel.
+
+constexpr int kBlendBlock = 16;  // pixels
+constexpr int kBlendBytes = kBlendBlock * 4;
+
+// 255 on the alpha byte of each pixel of a block, 0 on its colour bytes.
+struct AlphaBytes {
+    uint8_t mark[kBlendBytes] = {};
+    constexpr AlphaBytes()
+    {
+        for (int k = 0; k < kBlendBytes; k += 4)
+            mark[k] = 255;
+    }
+};
+constexpr AlphaBytes kAlphaBytes;
+
+// a x v / 255 rounded to nearest, as PF_ImageOps::gAlphaMask holds it, in
+// 16-bit arithmetic: x = a x v + 128 is at most 65153, x + x / 256 at most 65407.
+inline uint16_t ScaleByte(uint16_t a, uint16_t v)
+{
+    const auto x = static_cast<uint16_t>(a * v + 128u);
+    const auto y = static_cast<uint16_t>(x + (x >> 8));
+    return static_cast<uint16_t>(y >> 8);
+}
+
+// Blends a block of texels over its pixels, each by its weight (the texel's
+// alpha scaled by the colour's, repeated on the pixel's four bytes): colours
+// source x w + destination x (255 - w), alpha w + destination alpha, both at
+// most 255; a weight of 128 mixes half of each instead; 0 keeps the pixel.
+void BlendBlock(const uint8_t* __restrict texels, const uint8_t* __restrict weights, uint8_t* __restrict pixels)
+{
+    for (int k = 0; k < kBlendBytes; ++k) {
+        const uint8_t s = texels[k], d = pixels[k], w = weights[k], alpha = kAlphaBytes.mark[k];
+        // On the alpha byte the source counts as 255 and the destination fully.
+        const auto blended = static_cast<uint16_t>(ScaleByte(w, static_cast<uint8_t>(s | alpha)) +
+                                                   ScaleByte(static_cast<uint8_t>((255 - w) | alpha), d));
+        const auto halved = static_cast<uint16_t>((s >> 1) + (d >> 1) + (s & alpha));
+        const uint16_t out = w == 128 ? halved : blended;
+        pixels[k] = static_cast<uint8_t>(out > 255 ? 255 : out);
+    }
+}
+
 // The untinted blend of every texel of a span over its pixel (brush dabs, most
 // of whose texels are transparent): the texel's alpha scaled by the current
-// colour's is the weight, as in BlendTexel.
+// colour's is the weight, as in BlendTexel. A texel the reader leaves out
+// counts as transparent.
 void BlendTextureSpan(const TexelReader& reader, FixedSpan s, uint8_t* pixel, int colourAlpha)
 {
-    const auto& m = PF_ImageOps::gAlphaMask;
-    for (int x = s.first; x <= s.last; ++x, pixel += 4, s.u += s.du, s.v += s.dv) {
-        const uint8_t* texel;
-        if (!reader.At16(s.u, s.v, &texel) || texel[0] == 0)
+    const uint8_t* scale = PF_ImageOps::gAlphaMask[colourAlpha];
+    const TexelReader::Grid grid = reader.GridOf();
+    alignas(16) uint32_t texels[kBlendBlock];
+    alignas(16) uint32_t weights[kBlendBlock];
+    alignas(16) uint8_t tail[kBlendBytes];
+    for (int x = s.first; x <= s.last; x += kBlendBlock, pixel += kBlendBytes) {
+        const int count = std::min(kBlendBlock, s.last - x + 1);
+        uint32_t seen = 0;
+        for (int i = 0; i < count; ++i, s.u += s.du, s.v += s.dv) {
+            const int64_t column = s.u >> 16, row = s.v >> 16;
+            const bool outside = s.u < 0 || s.v < 0 || column > grid.lastColumn || row > grid.lastRow;
+            const uint8_t* texel = grid.rows[std::clamp<int64_t>(row, 0, grid.lastRow)] +
+                                   std::clamp<int64_t>(column, 0, grid.lastColumn) * 4;
+            const uint32_t t = outside && grid.outsideLeftAlone ? 0 : Load32(texel);
+            texels[i] = t;
+            weights[i] = scale[AlphaOf(t)] * 0x01010101u;
+            seen |= weights[i];
+        }
+        if (seen == 0)
+            continue;  // all clear: the dab's corners
+        if (count == kBlendBlock) {
+            BlendBlock(reinterpret_cast<const uint8_t*>(texels), reinterpret_cast<const uint8_t*>(weights), pixel);
             continue;
-        const uint32_t t = Load32(texel);
-        const int alpha = m[AlphaOf(t)][colourAlpha];
-        if (alpha == 255)
-            Store32(pixel, t);
-        else if (alpha == 128)
-            Store32(pixel, HalfMixWord(t, Load32(pixel)));
-        else if (alpha != 0)
-            Store32(pixel, BlendWordInline(t, Load32(pixel), m[alpha], m[255 - alpha], alpha));
+        }
+        std::fill(weights + count, weights + kBlendBlock, 0u);
+        std::fill(texels + count, texels + kBlendBlock, 0u);
+        std::copy(pixel, pixel + count * 4, tail);
+        std::fill(tail + count * 4, tail + kBlendBytes, uint8_t{0});
+        BlendBlock(reinterpret_cast<const uint8_t*>(texels), reinterpret_cast<const uint8_t*>(weights), tail);
+        std::copy(tail, tail + count * 4, pixel);
     }
 }
 

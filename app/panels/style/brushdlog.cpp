@@ -333,7 +333,6 @@ void BrushDlog::CopyBrushSettingsToSelection()
         own.fBrushRandomOrder = fStyle->fBrushRandomOrder;
         own.fBrush = fStyle->fBrush;
         own.fBrushMaskImage = fStyle->fBrushMaskImage;
-        own.fBrushTintImage = fStyle->fBrushTintImage;
     }
 }
 

@@ -9,7 +9,9 @@
 #include "xgraphics.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -33,14 +35,20 @@ private:
     M_Brush* fBrush;
 };
 
-// A white-on-black stroke becomes black on white; alpha stays.
+// A white-on-black stroke becomes black on white; alpha stays. 255 - c is c
+// with every bit flipped, so a pixel's three colour bytes (a, r, g, b in
+// memory) flip together in one word.
 void InvertColours(PF_BaseImage& image)
 {
+    constexpr uint32_t kColourBits = 0xFFFFFF00u;  // little-endian: alpha is the low byte
     for (int y = 0; y < image.fHeight; ++y) {
-        uint8_t* pixel = image.fPixels + static_cast<size_t>(y) * image.fRowBytes;
-        for (int x = 0; x < image.fWidth; ++x, pixel += 4)
-            for (int c = 1; c < 4; ++c)
-                pixel[c] = static_cast<uint8_t>(255 - pixel[c]);
+        uint8_t* row = image.fPixels + static_cast<size_t>(y) * image.fRowBytes;
+        for (int x = 0; x < image.fWidth; ++x) {
+            uint32_t word;
+            std::memcpy(&word, row + 4 * x, 4);
+            word ^= kColourBits;
+            std::memcpy(row + 4 * x, &word, 4);
+        }
     }
 }
 
@@ -62,9 +70,11 @@ void BrushPreview::DrawSample(XGraphics& g, PF_BaseImage& image, M_Brush* brush,
     if (!image.fPixels || image.fDepth != 32)
         return;
     const float w = static_cast<float>(image.fWidth), h = static_cast<float>(image.fHeight);
-    const bool ownColours = brush && brush->fIsColor;
+    // The colour flag is known once the picture is loaded.
     if (brush)
         brush->UpdateImages();
+    const bool ownColours = brush && brush->fIsColor;
+    const PF_BaseImage* texture = brush ? (ownColours ? &brush->fImage : brush->MaskImage()) : nullptr;
     BrushImagesLock lock(brush);
     if (g.AttachToImage(&image) != 0)
         return;
@@ -79,7 +89,7 @@ void BrushPreview::DrawSample(XGraphics& g, PF_BaseImage& image, M_Brush* brush,
     g.SetColor(PF_ColorOps::White);
     g.SetSmoothing(true);
     if (brush) {
-        g.SetTexture(ownColours ? &brush->fImage : &brush->fMaskImage);
+        g.SetTexture(texture);
         g.fTextureMipMap = ownColours ? brush->OriginalMipMap() : brush->MipMap();
         g.fTextureOwnColor = ownColours;
         g.BrushBezier(first, 0.0f, stroke, settings.align, settings.jitter, settings.angleDrift, settings.spacing,

@@ -329,8 +329,8 @@ void SS_Crayon::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area,
     M_Brush* brush = CrayonBrush();
     if (!brush)
         return;
-    brush->UpdateImages();
-    if (!brush->fMaskImage.HasPixels())
+    const PF_BaseImage* mask = brush->MaskImage();
+    if (!mask->HasPixels())
         return;
     const float frameHeight = static_cast<float>(doc->Height());
     const float lw = frameHeight * fLineWidth.value;
@@ -355,7 +355,7 @@ void SS_Crayon::Process2(XGraphics* g, const PF_image* shapeImage, PF_Rect area,
 
     // The brush's mark is its mask (the picture's darkness as coverage): its
     // picture is opaque, and would stamp plain squares.
-    const StrokeSetUp setUp(*g, brush->fMaskImage);
+    const StrokeSetUp setUp(*g, *mask);
 
     // The shape's colours with its coverage eroded, so strokes start well inside.
     PF_BaseImage strokes32;

@@ -317,8 +317,6 @@ bool HasTransparency(const PF_BaseImage& image)
 // there; an opaque picture is read straight into the mask in one pass.
 void M_Brush::MakeMask()
 {
-    if (HasTransparency(fImage))
-        fIsColor = true;
     if (fMaskImage.Initialize(fImage.fWidth, fImage.fHeight, 32) != PF_BaseImage::kOK)
         return;
     const PF_BaseImage* source = &fImage;
@@ -337,19 +335,38 @@ void M_Brush::MakeMask()
     }
 }
 
+// Loading stops at the picture: most brushes of a library are never drawn, and
+// their masks and mip-maps would only fill memory.
 void M_Brush::UpdateImages()
 {
+    if (fPictureReady.load(std::memory_order_acquire))
+        return;
     ScopedLock lock(fLock);
-    if (fImage.HasPixels())
+    if (fPictureReady.load(std::memory_order_relaxed))
         return;
     if (LoadImage(&fImage) != 0 || !fImage.HasPixels() || fImage.fDepth != 32) {
         if (fImage.Initialize(kFallbackSize, kFallbackSize, 32) != PF_BaseImage::kOK)
             return;
         PF_ImageOps::Clear(&fImage, PF_ColorOps::Black);
     }
-    MakeMask();
-    if (fMaskImage.HasPixels())
-        fTintImage = fMaskImage;
+    if (HasTransparency(fImage))
+        fIsColor = true;  // the picture carries its own colours
+    fPictureReady.store(true, std::memory_order_release);
+}
+
+const PF_BaseImage* M_Brush::MaskImage()
+{
+    if (fMaskReady.load(std::memory_order_acquire))
+        return &fMaskImage;
+    ScopedLock lock(fLock);
+    if (!fMaskReady.load(std::memory_order_relaxed)) {
+        UpdateImages();
+        if (fImage.HasPixels()) {
+            MakeMask();
+            fMaskReady.store(true, std::memory_order_release);
+        }
+    }
+    return &fMaskImage;
 }
 
 PF_BaseImage* M_Brush::Thumbnail()
@@ -403,7 +420,7 @@ PF_MipMap* M_Brush::BuiltMipMap(PF_MipMap& mipMap, const PF_BaseImage& source)
 
 PF_MipMap* M_Brush::MipMap()
 {
-    return BuiltMipMap(fMipMap, fMaskImage);
+    return BuiltMipMap(fMipMap, *MaskImage());
 }
 
 PF_MipMap* M_Brush::OriginalMipMap()

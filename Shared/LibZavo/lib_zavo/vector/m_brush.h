@@ -6,6 +6,7 @@
 #include "pf_path.h"
 #include "pf_string.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,9 @@ class PF_Error;
 // "brush.json" and "preview.jpg") that lists its image files and folders; several
 // images make a multi-brush stacked into one strip. The working images are made
 // on first use and kept. Render threads and the interface ask for them at the
-// same time, so every image operation holds the brush's own recursive lock.
+// same time, so every image operation holds the brush's own recursive lock;
+// once an image is made, asking for it again takes no lock. Drawing never
+// changes a brush: a stroke in a colour tints its own copy of the mask.
 class M_Brush {
 public:
     // What the brush loader does to make a brush of `path`: the settings come from
@@ -26,8 +29,11 @@ public:
     M_Brush& operator=(const M_Brush&) = delete;
     ~M_Brush();
 
-    // Makes the picture, its mask and the mask's tint copy unless made already.
+    // Loads the picture and finds whether it has colours of its own (fIsColor)
+    // unless done already.
     void UpdateImages();
+    // The working mask (fMaskImage), made from the picture on first request.
+    const PF_BaseImage* MaskImage();
     // The picture into `image`: 0, -5 when a folder or brush file gives no image,
     // or the image reader's code for a single file.
     int LoadImage(PF_BaseImage* image);
@@ -64,8 +70,7 @@ public:
     PF_Path fPath;
     PF_BaseImage fThumbnail;
     PF_BaseImage fImage;      // 32 bits; a strip for several images
-    PF_BaseImage fMaskImage;  // white, with the picture's darkness as alpha
-    PF_BaseImage fTintImage;  // the mask, re-coloured in place by drawing code
+    PF_BaseImage fMaskImage;  // white, with the picture's darkness as alpha; see MaskImage
     PF_MipMap fMipMap;
     PF_MipMap fOriginalMipMap;
     PF_Locker fLock;  // guards every image member
@@ -76,4 +81,8 @@ private:
     int LoadImages(const std::vector<PF_Path>& sources, bool imagesOnly, PF_BaseImage* image);
     void MakeMask();
     PF_MipMap* BuiltMipMap(PF_MipMap& mipMap, const PF_BaseImage& source);
+
+    // Set, under fLock, once the picture or the mask is complete.
+    std::atomic<bool> fPictureReady{false};
+    std::atomic<bool> fMaskReady{false};
 };

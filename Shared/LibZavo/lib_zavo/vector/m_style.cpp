@@ -144,7 +144,6 @@ void M_Style::Copy(const M_Style& other)
     fBrushRandomOrder = other.fBrushRandomOrder;
     fBrush = nullptr;
     fBrushMaskImage = nullptr;
-    fBrushTintImage = nullptr;
     ReleaseTexture();
     DeleteEffects(true, true);
     fFillStyle = other.fFillStyle ? other.fFillStyle->Clone() : nullptr;
@@ -165,7 +164,6 @@ void M_Style::Reset(int frame)
     fLineCaps = 1;
     fBrushName = "";
     fBrushMaskImage = nullptr;
-    fBrushTintImage = nullptr;
     ReleaseTexture();
     fBrushAlign = false;
     fBrushJitter = kTwoPi;
@@ -242,15 +240,14 @@ void M_Style::UpdateBrush(bool makeTexture)
     if (!found)
         return;
     found->UpdateImages();
-    fBrushMaskImage = &found->fMaskImage;
-    fBrushTintImage = &found->fTintImage;
+    fBrushMaskImage = found->MaskImage();
     fBrushIsColor = found->fIsColor;
     if (!makeTexture || !gTextureMaker || !gTextureMaker->ContextIsCurrent())
         return;
     if (fBrushTexture && gTextureMaker->IsValid(fBrushTexture))
         return;
     ReleaseTexture();
-    const PF_image* source = fBrushIsColor && !fBrushTint ? &found->fImage : &found->fMaskImage;
+    const PF_image* source = fBrushIsColor && !fBrushTint ? &found->fImage : found->MaskImage();
     fBrushTexture = gTextureMaker->Load(source);
 }
 
@@ -258,7 +255,6 @@ void M_Style::ReleaseBrush()
 {
     fBrush = nullptr;
     fBrushMaskImage = nullptr;
-    fBrushTintImage = nullptr;
     ReleaseTexture();
 }
 
@@ -327,7 +323,6 @@ bool M_Style::Load(const ZavoDocReader& reader, bool omitFill, bool omitLine, co
 {
     // The effects of a group that is not read stay as they are.
     fBrushMaskImage = nullptr;
-    fBrushTintImage = nullptr;
     DeleteEffects(!omitFill, !omitLine);
     ReadNullableText(reader, "name", fName);
     ReadNullableText(reader, "uuid", fUUID);
@@ -378,7 +373,6 @@ bool M_Style::Load(PF_IoStream* stream, bool, bool, const char* path, ZavoDoc* d
 {
     const int version = stream->fVersion;
     fBrushMaskImage = nullptr;
-    fBrushTintImage = nullptr;
     DeleteEffects(true, true);
     if (!stream->ReadQuoteString(&fName))
         return false;

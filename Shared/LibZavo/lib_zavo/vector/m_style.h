@@ -108,8 +108,7 @@ public:
     int fLineCaps = 1;  // 1 round caps, 0 none
     PF_String fBrushName;
     M_Brush* fBrush = nullptr;                  // not owned
-    PF_BaseImage* fBrushMaskImage = nullptr;    // not owned: the brush's
-    PF_BaseImage* fBrushTintImage = nullptr;    // not owned: the brush's
+    const PF_BaseImage* fBrushMaskImage = nullptr;  // not owned: the brush's
     PF_TextureObject* fBrushTexture = nullptr;  // one holder of the texture maker's
     bool fBrushIsColor = false;
     bool fBrushAlign = false;

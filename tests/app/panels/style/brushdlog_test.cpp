@@ -18,6 +18,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 
 #include <csignal>
 #include <cstdio>
@@ -362,4 +363,34 @@ TEST_F(BrushDlogTest, ThePreviewDrawsADarkStrokeOnWhite)
         EXPECT_GT(corner.g, 200);
         EXPECT_LT(middle.r, 100) << "the stroke passes through the centre";
     }
+}
+
+// A brush with transparency shows its own colours, also when the preview is
+// the first to load its picture: whether it has colours of its own is known
+// only once the picture is read.
+TEST_F(BrushDlogTest, AColourBrushPreviewsInItsColoursOnFirstUse)
+{
+    const std::string dab = fFolder + "/source/red.png";
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(QColor(0, 0, 0, 0));
+    QPainter painter(&picture);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(230, 20, 20, 255));
+    painter.drawEllipse(2, 2, 12, 12);
+    painter.end();
+    ASSERT_TRUE(picture.save(QString::fromStdString(dab), "PNG"));
+    M_Brush colour(dab.c_str(), 0);
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(320, 240, 32), 0);
+    BrushPreview::Settings settings;
+    settings.spacing = 0.1f;
+    XGraphics g;
+    BrushPreview::DrawSample(g, image, &colour, settings, 2);
+    EXPECT_TRUE(colour.fIsColor);
+    rgb_color corner{}, middle{};
+    ASSERT_TRUE(image.ReadColor(2, 2, &corner));
+    ASSERT_TRUE(image.ReadColor(160, 120, &middle));
+    EXPECT_GT(corner.g, 200) << "white around the stroke";
+    EXPECT_GT(middle.r, 150);
+    EXPECT_LT(middle.g, 100) << "the stroke is in the brush's red";
 }

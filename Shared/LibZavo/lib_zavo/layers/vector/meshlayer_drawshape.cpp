@@ -191,6 +191,7 @@ struct MeshLayer::ShapeLook {
     bool profileUsed = false;
     bool linesOutsideMask = false;  // the whole stroke in draw mode 17
     int pen = 1;                    // pixels of each stroked segment
+    PF_BaseImage tintedBrush;       // the brush's mask in the line colour
 
     bool Shows(int bit) const { return (quality & bit) != 0; }
     int Status() const { return status ? *status : 0; }
@@ -271,8 +272,12 @@ void MeshLayer::DrawShape(int index, ZavoDoc* doc, XGraphics* g, const PF_image*
         }
         if (st.brush) {
             st.brush->UpdateImages();
-            if (!st.brushSettings.isColor || st.brushSettings.tint)
-                PF_ImageOps::TintImage(&st.brush->fTintImage, rgb_color{st.lineCol.r, st.lineCol.g, st.lineCol.b, 255});
+            // The brush is shared with every other drawing thread: the tint goes
+            // into a copy of its mask that this drawing owns.
+            if (!st.brushSettings.isColor || st.brushSettings.tint) {
+                look.tintedBrush = *st.brush->MaskImage();
+                PF_ImageOps::TintImage(&look.tintedBrush, rgb_color{st.lineCol.r, st.lineCol.g, st.lineCol.b, 255});
+            }
         }
         g->SetSmoothing(look.Shows(LDQ_ANTIALIASING) && fAntialiasing);
         look.frameHeight = static_cast<float>(std::max(1, doc ? doc->Height() : g->Height()));
@@ -458,7 +463,7 @@ void MeshLayer::DrawShapeStroke(ShapeLook& look)
     }
     if (st.brush) {
         const bool untinted = st.brushSettings.isColor && !st.brushSettings.tint;
-        g->SetTexture(untinted ? &st.brush->fImage : &st.brush->fTintImage);
+        g->SetTexture(untinted ? &st.brush->fImage : &look.tintedBrush);
         g->fTextureMipMap = untinted ? st.brush->OriginalMipMap() : st.brush->MipMap();
     }
     const bool noisy = fNoisyLines && look.Shows(LDQ_SHAPE_EFFECTS) && look.Status() == 0;

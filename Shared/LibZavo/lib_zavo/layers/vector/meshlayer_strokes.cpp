@@ -187,7 +187,7 @@ void MeshLayer::DrawOutline(RenderPass& rp)
     dc->SetPenWidth(pen);
     if (brushInUse) {
         rp.brush->UpdateImages();
-        dc->SetTexture(untintedColour ? &rp.brush->fImage : &rp.brush->fTintImage);
+        dc->SetTexture(untintedColour ? &rp.brush->fImage : rp.brush->MaskImage());
         dc->fTextureMipMap = rp.brushMip;
     }
 

@@ -94,8 +94,9 @@ TEST_F(MBrush, FolderImagesStackIntoAStrip)
         brush.UpdateImages();
         EXPECT_EQ(brush.fImage.fWidth, c.width);
         EXPECT_EQ(brush.fImage.fHeight, c.height);
-        EXPECT_EQ(brush.fMaskImage.fHeight, c.height);
-        EXPECT_EQ(brush.fTintImage.fWidth, c.width);
+        EXPECT_FALSE(brush.fMaskImage.HasPixels());  // made when first asked for
+        EXPECT_EQ(brush.MaskImage()->fWidth, c.width);
+        EXPECT_EQ(brush.MaskImage()->fHeight, c.height);
     }
 }
 
@@ -147,20 +148,19 @@ TEST_F(MBrush, MaskFromDarknessAndColourFromTransparency)
     M_Brush opaque(folder.WritePNG("opaque.png", 8, 4, PF_ColorOps::White, true).c_str(), 0);
     opaque.UpdateImages();
     EXPECT_FALSE(opaque.fIsColor);
-    const uint8_t* black = opaque.fMaskImage.PixelAddress(1, 1);
-    const uint8_t* white = opaque.fMaskImage.PixelAddress(6, 1);
+    const uint8_t* black = opaque.MaskImage()->PixelAddress(1, 1);
+    const uint8_t* white = opaque.MaskImage()->PixelAddress(6, 1);
     EXPECT_EQ(black[0], 255);
     EXPECT_EQ(white[0], 0);
     EXPECT_EQ(black[1] & black[2] & black[3] & white[1], 255);
 
     M_Brush grey(folder.WritePNG("grey.png", 4, 4, kGrey).c_str(), 0);
-    grey.UpdateImages();
-    EXPECT_EQ(grey.fMaskImage.PixelAddress(2, 2)[0], 255 - 128);
+    EXPECT_EQ(grey.MaskImage()->PixelAddress(2, 2)[0], 255 - 128);  // loads the picture too
 
     M_Brush tinted(folder.WritePNG("clear.png", 4, 4, rgb_color {0, 0, 0, 0}).c_str(), 0);
     tinted.UpdateImages();
     EXPECT_TRUE(tinted.fIsColor);
-    EXPECT_EQ(tinted.fMaskImage.PixelAddress(1, 1)[0], 0);  // transparent over white: no ink
+    EXPECT_EQ(tinted.MaskImage()->PixelAddress(1, 1)[0], 0);  // transparent over white: no ink
     ASSERT_NE(tinted.MipMap(), nullptr);
     ASSERT_NE(tinted.OriginalMipMap(), nullptr);
     EXPECT_EQ(tinted.MipMap()->Level(0)->fWidth, 4);
@@ -168,7 +168,7 @@ TEST_F(MBrush, MaskFromDarknessAndColourFromTransparency)
 
 // Every mask pixel, not a sample: 255 less the grey (40 red + 40 green + 20
 // blue) / 100 of the picture's pixel, composited over white when the picture
-// has transparency; the tint copy starts as the mask byte for byte.
+// has transparency.
 TEST_F(MBrush, EveryMaskPixelFollowsItsPicturePixel)
 {
     BrushFolder folder;
@@ -191,16 +191,16 @@ TEST_F(MBrush, EveryMaskPixelFollowsItsPicturePixel)
         M_Brush brush(path.c_str(), 0);
         brush.UpdateImages();
         EXPECT_EQ(brush.fIsColor, withAlpha);
-        ASSERT_EQ(brush.fMaskImage.fWidth, 48);
-        ASSERT_EQ(brush.fMaskImage.fHeight, 40);
+        const PF_BaseImage& maskImage = *brush.MaskImage();
+        ASSERT_EQ(maskImage.fWidth, 48);
+        ASSERT_EQ(maskImage.fHeight, 40);
         int wrong = 0;
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 48; ++x) {
                 const uint8_t* in = brush.fImage.PixelAddress(x, y);
-                const uint8_t* mask = brush.fMaskImage.PixelAddress(x, y);
+                const uint8_t* mask = maskImage.PixelAddress(x, y);
                 const int grey = in[0] == 0 ? 255 : std::min(255, (40 * in[1] + 40 * in[2] + 20 * in[3]) / 100);
                 wrong += mask[0] != 255 - grey || mask[1] != 255 || mask[2] != 255 || mask[3] != 255;
-                wrong += std::memcmp(mask, brush.fTintImage.PixelAddress(x, y), 4) != 0;
             }
         EXPECT_EQ(wrong, 0);
     }
@@ -240,7 +240,7 @@ TEST_F(MBrush, UnreadablePicturesGiveASolidDab)
     EXPECT_NE(brush.LoadImage(&image), 0);
     brush.UpdateImages();
     EXPECT_EQ(brush.fImage.fWidth, 64);
-    EXPECT_EQ(brush.fMaskImage.PixelAddress(10, 10)[0], 255);
+    EXPECT_EQ(brush.MaskImage()->PixelAddress(10, 10)[0], 255);
     EXPECT_FALSE(brush.fIsColor);
     EXPECT_EQ(brush.Thumbnail()->fWidth, 64);
     EXPECT_EQ(brush.Thumbnail()->PixelAddress(3, 3)[1], 255);
@@ -346,10 +346,12 @@ TEST_F(MBrush, ImagesAreMadeOnceWhateverThreadAsks)
         folder.WritePNG("Set/" + std::to_string(i) + ".png", 60, 60, kGrey);
     M_Brush brush(folder.Path("Set").c_str(), 0);
     std::vector<std::thread> threads;
-    std::vector<const PF_BaseImage*> thumbnails(4);
+    std::vector<const PF_BaseImage*> thumbnails(4), masks(4);
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&brush, &thumbnails, t] {
-            brush.UpdateImages();
+        threads.emplace_back([&brush, &thumbnails, &masks, t] {
+            if (t % 2 == 0)
+                brush.UpdateImages();
+            masks[t] = brush.MaskImage();
             thumbnails[t] = brush.Thumbnail();
             brush.MipMap();
         });
@@ -359,6 +361,9 @@ TEST_F(MBrush, ImagesAreMadeOnceWhateverThreadAsks)
     EXPECT_EQ(brush.fImage.fHeight, 240);
     for (const PF_BaseImage* thumbnail : thumbnails)
         EXPECT_EQ(thumbnail, &brush.fThumbnail);
+    for (const PF_BaseImage* mask : masks)
+        EXPECT_EQ(mask, &brush.fMaskImage);
+    EXPECT_EQ(brush.fMaskImage.fHeight, 240);
     EXPECT_EQ(brush.fThumbnail.fWidth, 60);
     ASSERT_NE(brush.MipMap(), nullptr);
 }

@@ -1,10 +1,12 @@
 // The vector layer on the editing canvas, in software: what each draw mode
 // shows, the masking table, fills against Cairo, curves, point markers and
-// handles, and that a redraw leaves points and the context as it found them.
+// handles, that a redraw leaves points and the context as it found them, and
+// that one brush draws in several colours on several threads at once.
 #include "meshlayer.h"
 
 #include "bonelayer.h"
 #include "layertestsupport.h"
+#include "m_brush.h"
 #include "m_shapestyle.h"
 #include "meshrendersupport.h"
 #include "meshtestsupport.h"
@@ -16,6 +18,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -424,6 +428,73 @@ TEST(MeshLayerDraw, ALayerWithA3DFormRendersInTheFormsPasses)
     scene.layer->Update3D(false, nullptr);
     ASSERT_TRUE(scene.layer->f3DLayer);
     EXPECT_EQ(scene.layer->CountRenderPasses(), 1);
+}
+
+// The shipped brush "Brush502.png" in the application's brush list while it lives.
+class ListedBrush {
+public:
+    ListedBrush() : fBrush((std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Brushes/Brush502.png").c_str(), 0)
+    {
+        ZavoGlobals::BrushList.Add(&fBrush);
+    }
+    ~ListedBrush() { ZavoGlobals::BrushList.RemoveAt(ZavoGlobals::BrushList.Count() - 1); }
+    ListedBrush(const ListedBrush&) = delete;
+    ListedBrush& operator=(const ListedBrush&) = delete;
+
+private:
+    M_Brush fBrush;
+};
+
+// A wave stroked with the brush in `colour`, the same dabs on every drawing.
+void BrushedWaveScene(MeshScene& scene, rgb_color colour)
+{
+    const int wave = scene.AddCurve({{-1.6f, 0.2f}, {-0.6f, 0.9f}, {0.4f, -0.5f}, {1.5f, 0.3f}}, false, 0.6f);
+    M_Shape* shape = scene.AddShape({wave}, false, true);
+    SetLine(shape, colour, 0.06f);
+    shape->fMyStyle.fBrushName = "Brush502.png";
+    shape->fMyStyle.fBrushRandomize = false;
+    scene.doc.SetCurFrame(0, false, kMuteHonoured);
+}
+
+// Render threads draw documents that share one brush. Each drawing tints the
+// brush for its own line colour, so two threads drawing it in two colours at
+// once must each get what drawing alone gives.
+TEST(MeshLayerDraw, OneBrushDrawsInTwoColoursOnTwoThreadsAsOnOne)
+{
+    const CanvasSettings settings(LDQ_OUTLINES | LDQ_TRANSPARENCY | LDQ_ANTIALIASING | LDQ_BRUSHES);
+    const ListedBrush brush;
+    const rgb_color colours[2] = {kRed, rgb_color{20, 60, 230, 255}};
+    std::vector<std::unique_ptr<MeshScene>> scenes;
+    std::vector<std::unique_ptr<Canvas>> alone;
+    for (const rgb_color colour : colours) {
+        scenes.push_back(std::make_unique<MeshScene>());
+        BrushedWaveScene(*scenes.back(), colour);
+        alone.push_back(std::make_unique<Canvas>());
+        alone.back()->Draw(*scenes.back(), 0, scenes.back()->layer);
+    }
+    for (const auto& canvas : alone) {
+        int drawn = 0;
+        for (int y = 0; y < canvas->image.fHeight; ++y)
+            for (int x = 0; x < canvas->image.fWidth; ++x)
+                drawn += canvas->image.PixelAddress(x, y)[0] != 0;
+        ASSERT_GT(drawn, 1000) << "the stroke is stamped";
+    }
+
+    constexpr int kRounds = 12;
+    int differing[2] = {0, 0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                Canvas canvas;
+                canvas.Draw(*scenes[static_cast<size_t>(t)], 0, scenes[static_cast<size_t>(t)]->layer);
+                differing[t] += MaxByteDifference(canvas.image, alone[static_cast<size_t>(t)]->image) != 0;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(differing[0], 0);
+    EXPECT_EQ(differing[1], 0);
 }
 
 }  // namespace
