@@ -41,22 +41,46 @@ uint32_t Blend(uint32_t texel, uint32_t pixel)
 
 }  // namespace
 
-ImageTriangleFiller::ImageTriangleFiller(const PF_image& target, const PF_image& texture, bool smooth)
+ImageTriangleFiller::ImageTriangleFiller(const PF_image& target, const PF_image& texture, bool smooth,
+                                         Clearing clearing)
     : fTarget(target), fTexture(texture), fSmooth(smooth)
 {
+    if (clearing == Clearing::kClearAhead && target.fPixels && target.fHeight > 0)
+        fExtents.assign(static_cast<size_t>(target.fHeight), Extent{target.fWidth, -1});
+}
+
+// Widens row y's cleared extent over columns first to last, clearing what it
+// gains; the extent stays one run, so a gap between it and the new run is
+// cleared too.
+void ImageTriangleFiller::ClearAhead(uint32_t* row, int y, int first, int last)
+{
+    Extent& extent = fExtents[static_cast<size_t>(y)];
+    if (extent.left > extent.right) {
+        std::fill(row + first, row + last + 1, 0u);
+        extent = {first, last};
+        return;
+    }
+    if (first < extent.left) {
+        std::fill(row + first, row + extent.left, 0u);
+        extent.left = first;
+    }
+    if (last > extent.right) {
+        std::fill(row + extent.right + 1, row + last + 1, 0u);
+        extent.right = last;
+    }
 }
 
 namespace {
 
 // Mixes two pairs of 8-bit lanes (bits 0-7 and 16-23) with a weight in 256ths.
-uint32_t MixLanes(uint32_t a, uint32_t b, uint32_t w)
+inline uint32_t MixLanes(uint32_t a, uint32_t b, uint32_t w)
 {
     return ((a * (256 - w) + b * w) >> 8) & 0x00FF00FFu;
 }
 
 // Bilinear mix of four opaque texels, weights in 256ths; red and blue travel
 // together in one word, alpha and green in another.
-uint32_t MixOpaque(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t wx, uint32_t wy)
+[[gnu::always_inline]] inline uint32_t MixOpaque(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t wx, uint32_t wy)
 {
     constexpr uint32_t kLanes = 0x00FF00FFu;
     const uint32_t rb = MixLanes(MixLanes((p00 >> 8) & kLanes, (p10 >> 8) & kLanes, wx),
@@ -167,8 +191,20 @@ void ImageTriangleFiller::FillRow(uint32_t* pixel, int64_t count, float u, float
     if (fSmooth && InsideForMixing(fx, fy) && InsideForMixing(fx + (count - 1) * stepX, fy + (count - 1) * stepY)) {
         // Positions move along a line: with both ends inside, every 2 x 2
         // neighbourhood of the run lies in the texture.
-        for (int64_t k = 0; k < count; ++k, ++pixel, fx += stepX, fy += stepY)
-            *pixel = Blend(SmoothInside(fx, fy), *pixel);
+        // An opaque neighbourhood mixes to an opaque texel, which replaces the pixel.
+        for (int64_t k = 0; k < count; ++k, ++pixel, fx += stepX, fy += stepY) {
+            const auto* row0 = reinterpret_cast<const uint32_t*>(fTexture.fPixels +
+                                                                 static_cast<size_t>(fy >> 32) * fTexture.fRowBytes);
+            const auto* row1 = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(row0) +
+                                                                 fTexture.fRowBytes);
+            const int64_t x0 = fx >> 32;
+            const uint32_t p00 = row0[x0], p10 = row0[x0 + 1], p01 = row1[x0], p11 = row1[x0 + 1];
+            if ((p00 & p10 & p01 & p11 & 255) == 255)
+                *pixel = MixOpaque(p00, p10, p01, p11, static_cast<uint32_t>(fx >> 24) & 255,
+                                   static_cast<uint32_t>(fy >> 24) & 255);
+            else
+                *pixel = Blend(SmoothInside(fx, fy), *pixel);
+        }
         return;
     }
     for (int64_t k = 0; k < count; ++k, ++pixel, fx += stepX, fy += stepY)
@@ -231,6 +267,8 @@ bool ImageTriangleFiller::Fill(const Corner& a0, const Corner& b0, const Corner&
         if (first > last)
             continue;
         auto* row = reinterpret_cast<uint32_t*>(fTarget.fPixels + static_cast<size_t>(y) * fTarget.fRowBytes);
+        if (!fExtents.empty())
+            ClearAhead(row, y, left + static_cast<int>(first), left + static_cast<int>(last));
         const float dx = static_cast<float>(left + first) + 0.5f - static_cast<float>(a->x);
         const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(a->y);
         FillRow(row + left + first, last - first + 1, a->u + dudx * dx + dudy * dy, a->v + dvdx * dx + dvdy * dy,
