@@ -362,6 +362,60 @@ TEST(ImageLayerRender, SmartWarpClearsTheScratchItReads)
     }
 }
 
+// A scratch image left full of another layer's drawing: the grid render reads
+// only what it drew itself there, turned, mirrored when unwrapped, at both
+// factors and with both samplings, so the frame matches a render with a fresh
+// scratch image.
+TEST(ImageLayerRender, GridRenderIgnoresStaleScratchPixels)
+{
+    struct Case {
+        bool unwrapped;
+        int sampling;
+        float turn;  // radians
+    };
+    const Case cases[] = {{false, 0, 0.4f}, {false, 1, 0.4f}, {true, 1, -0.7f}, {true, 0, 2.0f}};
+    for (const Case& c : cases) {
+        for (const bool extra : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "unwrapped " << c.unwrapped << " sampling " << c.sampling
+                                            << " extra " << extra);
+            Scene scene(40, 30);
+            scene.layer->fSamplingMode = c.sampling;
+            scene.layer->fUnwrapped = c.unwrapped;
+            scene.layer->fImageCropped = c.unwrapped;
+            scene.layer->fCroppingBounds.fMin = PF_Vector3(0.25f, 0.25f, 0.0f);
+            scene.layer->fCroppingBounds.fMax = PF_Vector3(0.75f, 0.75f, 0.0f);
+            scene.layer->fQualityLevel = extra ? 2 : 1;
+            scene.layer->fRotationZ.SetValue(0, c.turn);
+            PF_BaseImage clean;
+            Render(scene, clean, true, extra);
+            PF_BaseImage frame, work, quality;
+            ASSERT_EQ(frame.Initialize(kWidth, kHeight, 32), 0);
+            ASSERT_EQ(work.Initialize(kWidth, kHeight, 32), 0);
+            const int factor = extra ? 4 : 2;
+            ASSERT_EQ(quality.Initialize(kWidth * factor, kHeight * factor, 32), 0);
+            PF_ImageOps::Clear(&frame, rgb_color{255, 255, 255, 255});
+            PF_ImageOps::Clear(&quality, rgb_color{200, 10, 90, 255});
+            ZavoRenderOptions options;
+            options.antialiasing = true;
+            options.extraImageQuality = extra;
+            options.qualityImage = &quality;
+            XGraphics g;
+            g.SetViewMode(2);
+            ASSERT_EQ(g.AttachToImage(&frame), 0);
+            g.ResetTransformMatrix();
+            g.BeginDraw();
+            scene.layer->RenderMe(&scene.doc, &g, &frame, &work, 0, &options);
+            g.EndDraw();
+            EXPECT_EQ(DifferingPixels(clean, frame), 0);
+            // The picture did reach the frame.
+            PF_BaseImage white;
+            ASSERT_EQ(white.Initialize(kWidth, kHeight, 32), 0);
+            PF_ImageOps::Clear(&white, rgb_color{255, 255, 255, 255});
+            EXPECT_GT(DifferingPixels(white, frame), 100);
+        }
+    }
+}
+
 // Evaluating the image layer is enough for its smart warp to know it: the
 // (hidden) vector layer is then evaluated with the document and brings the
 // picture along after each of its own frames.
