@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Twice the signed area of (a, b, p), positions doubled so that pixel centres are whole.
@@ -87,6 +91,45 @@ inline uint32_t MixLanes(uint32_t a, uint32_t b, uint32_t w)
                                  MixLanes((p01 >> 8) & kLanes, (p11 >> 8) & kLanes, wx), wy);
     const uint32_t ag = MixLanes(MixLanes(p00 & kLanes, p10 & kLanes, wx), MixLanes(p01 & kLanes, p11 & kLanes, wx), wy);
     return ag | (rb << 8);
+}
+
+// The 2 x 2 texels from (x0, row0) down to row1 when all four are opaque, else
+// false. With SSE2 the mix runs in 16-bit lanes, a channel each: every product
+// and every sum of two stays below 256 x 256, so the lanes compute what
+// MixOpaque computes two channels to a word.
+inline bool MixOpaqueAt(const uint32_t* row0, const uint32_t* row1, int64_t x0, uint32_t wx, uint32_t wy,
+                        uint32_t* out)
+{
+#if defined(__SSE2__)
+    const __m128i texels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + x0)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + x0)));
+    const __m128i opaque = _mm_cmpeq_epi8(texels, _mm_set1_epi8(-1));
+    if ((_mm_movemask_epi8(opaque) & 0x1111) != 0x1111)
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    // Weights for the left and right texel of a pair: 256 - w in the low four lanes, w in the high four.
+    const auto pairWeights = [](uint32_t w) {
+        const __m128i right = _mm_set1_epi16(static_cast<short>(w));
+        const __m128i left = _mm_sub_epi16(_mm_set1_epi16(256), right);
+        return _mm_unpacklo_epi64(left, right);
+    };
+    const auto mixHalves = [](__m128i words, __m128i weights) {
+        const __m128i products = _mm_mullo_epi16(words, weights);
+        return _mm_srli_epi16(_mm_add_epi16(products, _mm_unpackhi_epi64(products, products)), 8);
+    };
+    const __m128i across = pairWeights(wx);
+    const __m128i top = mixHalves(_mm_unpacklo_epi8(texels, zero), across);
+    const __m128i bottom = mixHalves(_mm_unpackhi_epi8(texels, zero), across);
+    const __m128i mixed = mixHalves(_mm_unpacklo_epi64(top, bottom), pairWeights(wy));
+    *out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, zero)));
+    return true;
+#else
+    const uint32_t p00 = row0[x0], p10 = row0[x0 + 1], p01 = row1[x0], p11 = row1[x0 + 1];
+    if ((p00 & p10 & p01 & p11 & 255) != 255)
+        return false;
+    *out = MixOpaque(p00, p10, p01, p11, wx, wy);
+    return true;
+#endif
 }
 
 }  // namespace
@@ -197,12 +240,8 @@ void ImageTriangleFiller::FillRow(uint32_t* pixel, int64_t count, float u, float
                                                                  static_cast<size_t>(fy >> 32) * fTexture.fRowBytes);
             const auto* row1 = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(row0) +
                                                                  fTexture.fRowBytes);
-            const int64_t x0 = fx >> 32;
-            const uint32_t p00 = row0[x0], p10 = row0[x0 + 1], p01 = row1[x0], p11 = row1[x0 + 1];
-            if ((p00 & p10 & p01 & p11 & 255) == 255)
-                *pixel = MixOpaque(p00, p10, p01, p11, static_cast<uint32_t>(fx >> 24) & 255,
-                                   static_cast<uint32_t>(fy >> 24) & 255);
-            else
+            if (!MixOpaqueAt(row0, row1, fx >> 32, static_cast<uint32_t>(fx >> 24) & 255,
+                             static_cast<uint32_t>(fy >> 24) & 255, pixel))
                 *pixel = Blend(SmoothInside(fx, fy), *pixel);
         }
         return;
