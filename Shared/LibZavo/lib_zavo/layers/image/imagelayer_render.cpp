@@ -19,6 +19,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kCellStep = 0.025f;         // 40 x 40 cells
@@ -46,6 +50,29 @@ PF_image View(const PF_image& image, int left, int top, int right, int bottom)
     return view;
 }
 
+#if defined(__SSE2__)
+// The truncated mean of an f x f block (f 2 or 4) whose pixels all hold
+// drawing, summed in 16-bit lanes (at most 16 x 255). Drawing over transparent
+// black leaves no colour without alpha, so a wholly transparent row of the
+// block adds nothing to the sums here either.
+uint32_t BlockMean(const uint8_t* first, size_t rowBytes, int f)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (int j = 0; j < f; ++j, first += rowBytes) {
+        if (f == 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+            sums = _mm_add_epi16(sums, _mm_add_epi16(_mm_unpacklo_epi8(four, zero), _mm_unpackhi_epi8(four, zero)));
+        } else {
+            sums = _mm_add_epi16(sums, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)), zero));
+        }
+    }
+    sums = _mm_add_epi16(sums, _mm_unpackhi_epi64(sums, sums));
+    sums = _mm_srl_epi16(sums, _mm_cvtsi32_si128(f == 4 ? 4 : 2));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sums, zero)));
+}
+#endif
+
 // Every f x f block of the target's rectangle left, top, right, bottom
 // (inclusive, aligned to f) becomes one pixel written over the start of the
 // rectangle's rows: the truncated mean, rows of the block that are wholly
@@ -63,9 +90,13 @@ void Reduce(const PF_image& target, const int* rect, int f, const ImageTriangleF
     ImageTriangleFiller::Extent extents[4];  // the block rows' columns, relative to `left`
     for (int y = 0; y < h; ++y) {
         int first = w, last = -1;  // the blocks that any drawn pixel reaches
+        // The columns drawn in every row of the blocks.
+        [[maybe_unused]] int innerLeft = 0, innerRight = w * f - 1;
         for (int j = 0; j < f; ++j) {
             const ImageTriangleFiller::Extent e = filler.RowExtent(top + y * f + j);
             extents[j] = {std::max(e.left - left, 0), std::min(e.right - left, w * f - 1)};
+            innerLeft = std::max(innerLeft, extents[j].left);
+            innerRight = std::min(innerRight, extents[j].right);
             if (extents[j].left <= extents[j].right) {
                 first = std::min(first, extents[j].left / f);
                 last = std::max(last, extents[j].right / f);
@@ -73,7 +104,19 @@ void Reduce(const PF_image& target, const int* rect, int f, const ImageTriangleF
         }
         auto* out = reinterpret_cast<uint32_t*>(reduced.fPixels + static_cast<size_t>(y) * reduced.fRowBytes);
         std::fill(out, out + std::min(first, w), 0u);
+#if defined(__SSE2__)
+        const int wholeFirst = (innerLeft + f - 1) / f;  // blocks lying wholly in every row's extent
+        const int wholeLast = (innerRight + 1) / f - 1;
+#endif
         for (int x = first; x <= last; ++x) {
+#if defined(__SSE2__)
+            if (x >= wholeFirst && x <= wholeLast && (f == 2 || f == 4)) {
+                out[x] = BlockMean(reduced.fPixels + static_cast<size_t>(y * f) * reduced.fRowBytes +
+                                       static_cast<size_t>(x * f) * 4,
+                                   reduced.fRowBytes, f);
+                continue;
+            }
+#endif
             uint32_t a = 0, r = 0, g = 0, b = 0;
             for (int j = 0; j < f; ++j) {
                 const int from = std::max(x * f, extents[j].left);
