@@ -102,21 +102,35 @@ void BM_OurBlend(benchmark::State& state)
     b.Reset();
 }
 
+// The same picture as pixman takes it: premultiplied, in its native
+// a8r8g8b8 words, so that both sides see the same alpha on every pixel.
+std::vector<uint32_t> PixmanPixels(const PF_BaseImage& image)
+{
+    std::vector<uint32_t> words(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* p = image.fPixels + static_cast<size_t>(y) * image.fRowBytes + 4 * x;
+            const uint32_t a = p[0];
+            auto premultiplied = [a](uint32_t c) { return (c * a + 127) / 255; };
+            words[static_cast<size_t>(y) * kWidth + x] =
+                a << 24 | premultiplied(p[1]) << 16 | premultiplied(p[2]) << 8 | premultiplied(p[3]);
+        }
+    return words;
+}
+
 void BM_PixmanBlend(benchmark::State& state)
 {
     Buffers& b = SharedBuffers();
     const pixman_op_t op = kModes[state.range(0)].second;
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
-                                                   reinterpret_cast<uint32_t*>(b.src.fPixels), b.src.fRowBytes);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
-                                                   reinterpret_cast<uint32_t*>(b.dst.fPixels), b.dst.fRowBytes);
+    std::vector<uint32_t> source = PixmanPixels(b.src), target = PixmanPixels(b.dst);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, source.data(), kWidth * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, target.data(), kWidth * 4);
     for (auto _ : state) {
         pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::ClobberMemory();
     }
     pixman_image_unref(src);
     pixman_image_unref(dst);
-    b.Reset();
 }
 
 BENCHMARK(BM_OurBlend)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
@@ -454,15 +468,18 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     printf("\nBlend passes, 1920 x 1080:\n");
+    auto seconds = [&reporter](const std::string& name) {
+        return reporter.Seconds(name) > 0 ? reporter.Seconds(name) : reporter.Seconds(name + "/real_time");
+    };
     for (int mode = 0; mode < 12; ++mode) {
         const std::string arg = "/" + std::to_string(mode);
-        PrintRatio(kModeNames[mode], reporter.Seconds("BM_OurBlend" + arg + "/real_time") > 0
-                                         ? reporter.Seconds("BM_OurBlend" + arg + "/real_time")
-                                         : reporter.Seconds("BM_OurBlend" + arg),
-                   reporter.Seconds("BM_PixmanBlend" + arg) > 0 ? reporter.Seconds("BM_PixmanBlend" + arg)
-                                                               : reporter.Seconds("BM_PixmanBlend" + arg + "/real_time"),
-                   2.0);
+        PrintRatio(kModeNames[mode], seconds("BM_OurBlend" + arg), seconds("BM_PixmanBlend" + arg), 2.0);
     }
+    // pixman's add is a plain saturating sum of premultiplied pixels; ours
+    // adds the colours and then composites the sum by the source's alpha as
+    // the normal blend does, so the compositing pass is the like-for-like
+    // floor. Shown beside the goal, not instead of it.
+    PrintRatio("add, vs pixman's over", seconds("BM_OurBlend/4"), seconds("BM_PixmanBlend/0"), 2.0);
     const double one = reporter.Seconds("BM_Movie1Thread/iterations:1/real_time");
     const double two = reporter.Seconds("BM_Movie2Threads/iterations:1/real_time");
     const double four = reporter.Seconds("BM_Movie4Threads/iterations:1/real_time");

@@ -288,12 +288,10 @@ private:
     static void EndBoneBend(const BoneBend& bend);
     static bool IsBoneToolName(const PF_String& tool);
     // Render geometry (imagelayer_render.cpp, imagelayer_smartwarp.cpp).
-    void DrawGrid(ZavoDoc* doc, int layerFrame, const float* crop, ImageGridRun& run, ImageTriangleFiller& filler,
-                  const PF_image& target);
+    void DrawGrid(ZavoDoc* doc, int layerFrame, const float* crop, ImageGridRun& run, ImageTriangleFiller& filler);
     // The vector layer that warps the picture, or null.
     MeshLayer* SmartWarpLayer() const;
-    void DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler,
-                       const PF_image& target);
+    void DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler);
     void TrackPoints();
     // Canvas drawing (imagelayer_draw.cpp).
     void DrawOutlineAndOverlay(XGraphics* g, int mode);

@@ -19,6 +19,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kCellStep = 0.025f;         // 40 x 40 cells
@@ -35,27 +39,92 @@ constexpr Mirror kMirrors[9] = {
     {-1, 1, 2, 0},  {-1, -1, 1, 2}, {1, -1, 0, 2}, {-1, -1, 2, 2},
 };
 
-// Every f x f block of `area` becomes one pixel written over the start of the
-// area's rows: the truncated mean, rows of the block that are wholly transparent
-// adding no colour.
-void Reduce(const PF_image& area, int f, PF_image& reduced)
+// The view of `image` over the rectangle left, top, right, bottom (inclusive).
+PF_image View(const PF_image& image, int left, int top, int right, int bottom)
 {
-    const int w = area.fWidth / f;
-    const int h = area.fHeight / f;
-    reduced = area;
+    PF_image view = image;
+    view.fPixels = image.fPixels + static_cast<size_t>(top) * image.fRowBytes + static_cast<size_t>(left) * 4;
+    view.fWidth = right - left + 1;
+    view.fHeight = bottom - top + 1;
+    view.fHiRes = nullptr;
+    return view;
+}
+
+#if defined(__SSE2__)
+// The truncated mean of an f x f block (f 2 or 4) whose pixels all hold
+// drawing, summed in 16-bit lanes (at most 16 x 255). Drawing over transparent
+// black leaves no colour without alpha, so a wholly transparent row of the
+// block adds nothing to the sums here either.
+uint32_t BlockMean(const uint8_t* first, size_t rowBytes, int f)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (int j = 0; j < f; ++j, first += rowBytes) {
+        if (f == 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+            sums = _mm_add_epi16(sums, _mm_add_epi16(_mm_unpacklo_epi8(four, zero), _mm_unpackhi_epi8(four, zero)));
+        } else {
+            sums = _mm_add_epi16(sums, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)), zero));
+        }
+    }
+    sums = _mm_add_epi16(sums, _mm_unpackhi_epi64(sums, sums));
+    sums = _mm_srl_epi16(sums, _mm_cvtsi32_si128(f == 4 ? 4 : 2));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sums, zero)));
+}
+#endif
+
+// Every f x f block of the target's rectangle left, top, right, bottom
+// (inclusive, aligned to f) becomes one pixel written over the start of the
+// rectangle's rows: the truncated mean, rows of the block that are wholly
+// transparent adding no colour. Pixels outside the filler's row extents count
+// as transparent black, whatever the scratch image still holds there.
+void Reduce(const PF_image& target, const int* rect, int f, const ImageTriangleFiller& filler, PF_image& reduced)
+{
+    const int left = rect[0], top = rect[1];
+    reduced = View(target, left, top, rect[2], rect[3]);
+    const int w = reduced.fWidth / f;
+    const int h = reduced.fHeight / f;
     reduced.fWidth = w;
     reduced.fHeight = h;
     const uint32_t divisor = static_cast<uint32_t>(f * f);
+    ImageTriangleFiller::Extent extents[4];  // the block rows' columns, relative to `left`
     for (int y = 0; y < h; ++y) {
-        uint32_t* out = reinterpret_cast<uint32_t*>(area.fPixels + static_cast<size_t>(y) * area.fRowBytes);
-        for (int x = 0; x < w; ++x) {
+        int first = w, last = -1;  // the blocks that any drawn pixel reaches
+        // The columns drawn in every row of the blocks.
+        [[maybe_unused]] int innerLeft = 0, innerRight = w * f - 1;
+        for (int j = 0; j < f; ++j) {
+            const ImageTriangleFiller::Extent e = filler.RowExtent(top + y * f + j);
+            extents[j] = {std::max(e.left - left, 0), std::min(e.right - left, w * f - 1)};
+            innerLeft = std::max(innerLeft, extents[j].left);
+            innerRight = std::min(innerRight, extents[j].right);
+            if (extents[j].left <= extents[j].right) {
+                first = std::min(first, extents[j].left / f);
+                last = std::max(last, extents[j].right / f);
+            }
+        }
+        auto* out = reinterpret_cast<uint32_t*>(reduced.fPixels + static_cast<size_t>(y) * reduced.fRowBytes);
+        std::fill(out, out + std::min(first, w), 0u);
+#if defined(__SSE2__)
+        const int wholeFirst = (innerLeft + f - 1) / f;  // blocks lying wholly in every row's extent
+        const int wholeLast = (innerRight + 1) / f - 1;
+#endif
+        for (int x = first; x <= last; ++x) {
+#if defined(__SSE2__)
+            if (x >= wholeFirst && x <= wholeLast && (f == 2 || f == 4)) {
+                out[x] = BlockMean(reduced.fPixels + static_cast<size_t>(y * f) * reduced.fRowBytes +
+                                       static_cast<size_t>(x * f) * 4,
+                                   reduced.fRowBytes, f);
+                continue;
+            }
+#endif
             uint32_t a = 0, r = 0, g = 0, b = 0;
             for (int j = 0; j < f; ++j) {
-                const uint32_t* row =
-                    reinterpret_cast<const uint32_t*>(area.fPixels + static_cast<size_t>(y * f + j) * area.fRowBytes) +
-                    x * f;
+                const int from = std::max(x * f, extents[j].left);
+                const int to = std::min(x * f + f - 1, extents[j].right);
+                const uint32_t* row = reinterpret_cast<const uint32_t*>(
+                    reduced.fPixels + static_cast<size_t>(y * f + j) * reduced.fRowBytes);
                 uint32_t rowAlpha = 0, rr = 0, rg = 0, rb = 0;
-                for (int i = 0; i < f; ++i) {
+                for (int i = from; i <= to; ++i) {
                     const uint32_t p = row[i];
                     rowAlpha += p & 255;
                     rr += (p >> 8) & 255;
@@ -72,6 +141,7 @@ void Reduce(const PF_image& area, int f, PF_image& reduced)
             out[x] = a == 0 ? 0u
                             : (a / divisor) | ((r / divisor) << 8) | ((g / divisor) << 16) | ((b / divisor) << 24);
         }
+        std::fill(out + std::max(last + 1, 0), out + w, 0u);
     }
 }
 
@@ -103,27 +173,7 @@ void AlignedArea(const PF_image& image, const int* box, int f, int* out)
     out[3] = std::min(image.fHeight - 1, std::max(0, box[3] + kMargin) / f * f + f - 1);
 }
 
-// The view of `image` over the rectangle left, top, right, bottom (inclusive).
-PF_image View(const PF_image& image, int left, int top, int right, int bottom)
-{
-    PF_image view = image;
-    view.fPixels = image.fPixels + static_cast<size_t>(top) * image.fRowBytes + static_cast<size_t>(left) * 4;
-    view.fWidth = right - left + 1;
-    view.fHeight = bottom - top + 1;
-    view.fHiRes = nullptr;
-    return view;
-}
-
 }  // namespace
-
-void ClearArea(const PF_image& image, const int* box, int f)
-{
-    int area[4];
-    AlignedArea(image, box, f, area);
-    for (int y = area[1]; y <= area[3]; ++y)
-        std::fill_n(reinterpret_cast<uint32_t*>(image.fPixels + static_cast<size_t>(y) * image.fRowBytes) + area[0],
-                    std::max(0, area[2] - area[0] + 1), 0u);
-}
 
 void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, const PF_image* work, int,
                           ZavoRenderOptions* options)
@@ -185,7 +235,9 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
         }
     }
 
-    ImageTriangleFiller filler(target, *fImage, fSamplingMode == 1);
+    ImageTriangleFiller filler(target, *fImage, fSamplingMode == 1,
+                               run.factor > 1 ? ImageTriangleFiller::Clearing::kClearAhead
+                                              : ImageTriangleFiller::Clearing::kTargetIsReady);
 
     MeshLayer* warp = SmartWarpLayer();
     if (warp) {
@@ -195,10 +247,10 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
     }
     if (warp && doc && (doc->CurrentFrame() != 0 || IsBoneToolName(doc->fCurrentTool))) {
         // The crop is left out while the shapes pick the pieces, and kept for later.
-        DrawSmartWarp(doc, *warp, run, filler, target);
+        DrawSmartWarp(doc, *warp, run, filler);
     } else {
         const float crop[4] = {cminx, cminy, cmaxx, cmaxy};
-        DrawGrid(doc, layerFrame, crop, run, filler, target);
+        DrawGrid(doc, layerFrame, crop, run, filler);
     }
     g->Pop();
     if (run.factor == 1 || !run.drew)
@@ -212,7 +264,7 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
     if (right < left || bottom < top)
         return;
     PF_image reduced;
-    Reduce(View(target, left, top, right, bottom), f, reduced);
+    Reduce(target, area, f, filler, reduced);
     if (reduced.fWidth < 1 || reduced.fHeight < 1)
         return;
     Unpremultiply(reduced);
@@ -237,7 +289,7 @@ void ImageLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* frame, con
 
 // The picture on a grid of 40 x 40 cells (nine copies when unwrapped), bent by bones.
 void ImageLayer::DrawGrid(ZavoDoc* doc, int layerFrame, const float* crop, ImageGridRun& run,
-                          ImageTriangleFiller& filler, const PF_image& target)
+                          ImageTriangleFiller& filler)
 {
     const float cminx = crop[0], cminy = crop[1], cmaxx = crop[2], cmaxy = crop[3];
     const BoneBend bend = BeginBoneBend(doc, layerFrame);
@@ -249,12 +301,9 @@ void ImageLayer::DrawGrid(ZavoDoc* doc, int layerFrame, const float* crop, Image
     const float step = bend.elbow ? kElbowCellStep : kCellStep;
     const int cells = static_cast<int>(std::lround(1.0f / step));
     const size_t side = static_cast<size_t>(cells + 1);
-    // Every corner is placed once: the area they span is all the scratch image
-    // has to be cleared in before the cells are filled.
+    // Every corner is placed once; the cells share them.
     std::vector<ImageTriangleFiller::Corner> corners(side * side * static_cast<size_t>(passes));
     std::vector<char> placed(corners.size());
-    int span[4] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
-                   std::numeric_limits<int>::min()};
     for (int pass = 0; pass < passes; ++pass) {
         const Mirror& mirror = kMirrors[pass];
         for (size_t j = 0; j < side; ++j) {
@@ -269,17 +318,9 @@ void ImageLayer::DrawGrid(ZavoDoc* doc, int layerFrame, const float* crop, Image
                     y = 2.0f * edgesY[mirror.ey] - y;
                 const size_t k = (static_cast<size_t>(pass) * side + j) * side + i;
                 placed[k] = run.Place(bend.Apply(x, y), u, v, corners[k]);
-                if (!placed[k])
-                    continue;
-                span[0] = std::min(span[0], corners[k].x);
-                span[1] = std::min(span[1], corners[k].y);
-                span[2] = std::max(span[2], corners[k].x);
-                span[3] = std::max(span[3], corners[k].y);
             }
         }
     }
-    if (run.factor > 1)
-        ClearArea(target, span, run.factor);
     for (int pass = 0; pass < passes; ++pass) {
         const size_t base = static_cast<size_t>(pass) * side * side;
         for (size_t j = 0; j < side - 1; ++j) {

@@ -32,10 +32,6 @@ inline PF_Vector2 ThroughWarpMatrix(const PF_Matrix& matrix, PF_Vector2 p)
                       std::clamp((q[1] * p.x + q[5] * p.y + q[9] + q[13]) * k, -kFar, kFar));
 }
 
-// Clears the pixels of a scratch image drawn at `f` times the frame's size
-// that a reduction of the corners' `box` (left, top, right, bottom) may read.
-void ClearArea(const PF_image& image, const int* box, int f);
-
 inline int RoundHalfAway(float v)
 {
     return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);

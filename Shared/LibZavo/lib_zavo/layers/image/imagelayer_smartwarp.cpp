@@ -37,9 +37,6 @@ struct WarpPainter {
     PF_Matrix toImage;  // vector-layer units to image-layer units
     PF_BBox bounds;     // the whole picture, in image-layer units
     float width, height;
-    // When set, the corners only widen this box (left, top, right, bottom)
-    // and nothing is drawn: the pass that finds what the scratch image needs cleared.
-    int* reach = nullptr;
 
     ImageTriangleFiller::Corner Corner(const WarpPoint& p) const
     {
@@ -53,32 +50,14 @@ struct WarpPainter {
 
     void Triangle(const WarpPoint& a, const WarpPoint& b, const WarpPoint& c)
     {
-        const ImageTriangleFiller::Corner ca = Corner(a), cb = Corner(b), cc = Corner(c);
-        if (reach)
-            Widen({&ca, &cb, &cc});
-        else
-            run.Triangle(filler, ca, cb, cc);
+        run.Triangle(filler, Corner(a), Corner(b), Corner(c));
     }
 
     void Quad(const WarpPoint& a, const WarpPoint& b, const WarpPoint& c, const WarpPoint& d)
     {
         const ImageTriangleFiller::Corner ca = Corner(a), cb = Corner(b), cc = Corner(c), cd = Corner(d);
-        if (reach) {
-            Widen({&ca, &cb, &cc, &cd});
-            return;
-        }
         run.Triangle(filler, ca, cb, cc);
         run.Triangle(filler, ca, cc, cd);
-    }
-
-    void Widen(std::initializer_list<const ImageTriangleFiller::Corner*> corners)
-    {
-        for (const ImageTriangleFiller::Corner* p : corners) {
-            reach[0] = std::min(reach[0], p->x);
-            reach[1] = std::min(reach[1], p->y);
-            reach[2] = std::max(reach[2], p->x);
-            reach[3] = std::max(reach[3], p->y);
-        }
     }
 };
 
@@ -213,8 +192,7 @@ MeshLayer* ImageLayer::SmartWarpLayer() const
     return layer && layer->LayerType() == LT_VECTOR ? static_cast<MeshLayer*>(layer) : nullptr;
 }
 
-void ImageLayer::DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler,
-                               const PF_image& target)
+void ImageLayer::DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run, ImageTriangleFiller& filler)
 {
     const bool moved = warp.ApplyBoneWarp(doc, true);
     M_Mesh& mesh = warp.fMesh;
@@ -232,17 +210,6 @@ void ImageLayer::DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run,
     for (int i = 0; i < mesh.CountShapes(); ++i)
         anyQuad |= IsQuad(*mesh.fShapes[static_cast<size_t>(i)]);
     const int g = Divisions(mesh, run.top);
-    // A scratch image drawn larger than the frame is cleared first, only as far
-    // as the pieces reach: a pass over the same corners that draws nothing.
-    if (run.factor > 1) {
-        int reach[4] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
-                        std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
-        painter.reach = reach;
-        DrawWarpShapes(mesh, painter, g, anyQuad);
-        painter.reach = nullptr;
-        if (reach[0] <= reach[2])
-            ClearArea(target, reach, run.factor);
-    }
     DrawWarpShapes(mesh, painter, g, anyQuad);
     if (moved)
         for (int i = 0; i < mesh.CountPoints(); ++i)

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Twice the signed area of (a, b, p), positions doubled so that pixel centres are whole.
@@ -41,28 +45,91 @@ uint32_t Blend(uint32_t texel, uint32_t pixel)
 
 }  // namespace
 
-ImageTriangleFiller::ImageTriangleFiller(const PF_image& target, const PF_image& texture, bool smooth)
+ImageTriangleFiller::ImageTriangleFiller(const PF_image& target, const PF_image& texture, bool smooth,
+                                         Clearing clearing)
     : fTarget(target), fTexture(texture), fSmooth(smooth)
 {
+    if (clearing == Clearing::kClearAhead && target.fPixels && target.fHeight > 0)
+        fExtents.assign(static_cast<size_t>(target.fHeight), Extent{target.fWidth, -1});
+}
+
+// Widens row y's cleared extent over columns first to last, clearing what it
+// gains; the extent stays one run, so a gap between it and the new run is
+// cleared too.
+void ImageTriangleFiller::ClearAhead(uint32_t* row, int y, int first, int last)
+{
+    Extent& extent = fExtents[static_cast<size_t>(y)];
+    if (extent.left > extent.right) {
+        std::fill(row + first, row + last + 1, 0u);
+        extent = {first, last};
+        return;
+    }
+    if (first < extent.left) {
+        std::fill(row + first, row + extent.left, 0u);
+        extent.left = first;
+    }
+    if (last > extent.right) {
+        std::fill(row + extent.right + 1, row + last + 1, 0u);
+        extent.right = last;
+    }
 }
 
 namespace {
 
 // Mixes two pairs of 8-bit lanes (bits 0-7 and 16-23) with a weight in 256ths.
-uint32_t MixLanes(uint32_t a, uint32_t b, uint32_t w)
+inline uint32_t MixLanes(uint32_t a, uint32_t b, uint32_t w)
 {
     return ((a * (256 - w) + b * w) >> 8) & 0x00FF00FFu;
 }
 
 // Bilinear mix of four opaque texels, weights in 256ths; red and blue travel
 // together in one word, alpha and green in another.
-uint32_t MixOpaque(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t wx, uint32_t wy)
+[[gnu::always_inline]] inline uint32_t MixOpaque(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t wx, uint32_t wy)
 {
     constexpr uint32_t kLanes = 0x00FF00FFu;
     const uint32_t rb = MixLanes(MixLanes((p00 >> 8) & kLanes, (p10 >> 8) & kLanes, wx),
                                  MixLanes((p01 >> 8) & kLanes, (p11 >> 8) & kLanes, wx), wy);
     const uint32_t ag = MixLanes(MixLanes(p00 & kLanes, p10 & kLanes, wx), MixLanes(p01 & kLanes, p11 & kLanes, wx), wy);
     return ag | (rb << 8);
+}
+
+// The 2 x 2 texels from (x0, row0) down to row1 when all four are opaque, else
+// false. With SSE2 the mix runs in 16-bit lanes, a channel each: every product
+// and every sum of two stays below 256 x 256, so the lanes compute what
+// MixOpaque computes two channels to a word.
+inline bool MixOpaqueAt(const uint32_t* row0, const uint32_t* row1, int64_t x0, uint32_t wx, uint32_t wy,
+                        uint32_t* out)
+{
+#if defined(__SSE2__)
+    const __m128i texels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + x0)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + x0)));
+    const __m128i opaque = _mm_cmpeq_epi8(texels, _mm_set1_epi8(-1));
+    if ((_mm_movemask_epi8(opaque) & 0x1111) != 0x1111)
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    // Weights for the left and right texel of a pair: 256 - w in the low four lanes, w in the high four.
+    const auto pairWeights = [](uint32_t w) {
+        const __m128i right = _mm_set1_epi16(static_cast<short>(w));
+        const __m128i left = _mm_sub_epi16(_mm_set1_epi16(256), right);
+        return _mm_unpacklo_epi64(left, right);
+    };
+    const auto mixHalves = [](__m128i words, __m128i weights) {
+        const __m128i products = _mm_mullo_epi16(words, weights);
+        return _mm_srli_epi16(_mm_add_epi16(products, _mm_unpackhi_epi64(products, products)), 8);
+    };
+    const __m128i across = pairWeights(wx);
+    const __m128i top = mixHalves(_mm_unpacklo_epi8(texels, zero), across);
+    const __m128i bottom = mixHalves(_mm_unpackhi_epi8(texels, zero), across);
+    const __m128i mixed = mixHalves(_mm_unpacklo_epi64(top, bottom), pairWeights(wy));
+    *out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, zero)));
+    return true;
+#else
+    const uint32_t p00 = row0[x0], p10 = row0[x0 + 1], p01 = row1[x0], p11 = row1[x0 + 1];
+    if ((p00 & p10 & p01 & p11 & 255) != 255)
+        return false;
+    *out = MixOpaque(p00, p10, p01, p11, wx, wy);
+    return true;
+#endif
 }
 
 }  // namespace
@@ -167,8 +234,16 @@ void ImageTriangleFiller::FillRow(uint32_t* pixel, int64_t count, float u, float
     if (fSmooth && InsideForMixing(fx, fy) && InsideForMixing(fx + (count - 1) * stepX, fy + (count - 1) * stepY)) {
         // Positions move along a line: with both ends inside, every 2 x 2
         // neighbourhood of the run lies in the texture.
-        for (int64_t k = 0; k < count; ++k, ++pixel, fx += stepX, fy += stepY)
-            *pixel = Blend(SmoothInside(fx, fy), *pixel);
+        // An opaque neighbourhood mixes to an opaque texel, which replaces the pixel.
+        for (int64_t k = 0; k < count; ++k, ++pixel, fx += stepX, fy += stepY) {
+            const auto* row0 = reinterpret_cast<const uint32_t*>(fTexture.fPixels +
+                                                                 static_cast<size_t>(fy >> 32) * fTexture.fRowBytes);
+            const auto* row1 = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(row0) +
+                                                                 fTexture.fRowBytes);
+            if (!MixOpaqueAt(row0, row1, fx >> 32, static_cast<uint32_t>(fx >> 24) & 255,
+                             static_cast<uint32_t>(fy >> 24) & 255, pixel))
+                *pixel = Blend(SmoothInside(fx, fy), *pixel);
+        }
         return;
     }
     for (int64_t k = 0; k < count; ++k, ++pixel, fx += stepX, fy += stepY)
@@ -231,6 +306,8 @@ bool ImageTriangleFiller::Fill(const Corner& a0, const Corner& b0, const Corner&
         if (first > last)
             continue;
         auto* row = reinterpret_cast<uint32_t*>(fTarget.fPixels + static_cast<size_t>(y) * fTarget.fRowBytes);
+        if (!fExtents.empty())
+            ClearAhead(row, y, left + static_cast<int>(first), left + static_cast<int>(last));
         const float dx = static_cast<float>(left + first) + 0.5f - static_cast<float>(a->x);
         const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(a->y);
         FillRow(row + left + first, last - first + 1, a->u + dudx * dx + dudy * dy, a->v + dvdx * dx + dvdy * dy,

@@ -49,13 +49,21 @@ struct Scene {
     ImageLayer* layer;
 };
 
-// Renders `layer` at the document's frame onto an opaque white frame of the document's size.
-void RenderLayer(ZavoDoc& doc, ImageLayer* layer, PF_BaseImage& frame, bool antialiasing, bool extra)
+// Renders `layer` at the document's frame onto an opaque white frame of the
+// document's size. With `stale`, the scratch image starts out full of that
+// colour, as another layer's drawing may leave it.
+void RenderLayer(ZavoDoc& doc, ImageLayer* layer, PF_BaseImage& frame, bool antialiasing, bool extra,
+                 const rgb_color* stale = nullptr)
 {
     ASSERT_EQ(frame.Initialize(doc.fWidth, doc.fHeight, 32), 0);
     PF_ImageOps::Clear(&frame, rgb_color{255, 255, 255, 255});
     PF_BaseImage work, quality;
     ASSERT_EQ(work.Initialize(doc.fWidth, doc.fHeight, 32), 0);
+    if (stale) {
+        const int factor = extra ? 4 : 2;
+        ASSERT_EQ(quality.Initialize(doc.fWidth * factor, doc.fHeight * factor, 32), 0);
+        PF_ImageOps::Clear(&quality, *stale);
+    }
     ZavoRenderOptions options;
     options.antialiasing = antialiasing;
     options.extraImageQuality = extra;
@@ -70,10 +78,12 @@ void RenderLayer(ZavoDoc& doc, ImageLayer* layer, PF_BaseImage& frame, bool anti
     g.EndDraw();
 }
 
-void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra)
+void Render(Scene& scene, PF_BaseImage& frame, bool antialiasing, bool extra, const rgb_color* stale = nullptr)
 {
-    RenderLayer(scene.doc, scene.layer, frame, antialiasing, extra);
+    RenderLayer(scene.doc, scene.layer, frame, antialiasing, extra, stale);
 }
+
+constexpr rgb_color kStaleScratch{200, 10, 90, 255};
 
 // Cairo's picture of the pattern rotated by `radians` (counter-clockwise, y up)
 // about the frame centre, at `scale` times the frame size, over white.
@@ -338,27 +348,47 @@ TEST(ImageLayerRender, SmartWarpClearsTheScratchItReads)
     warped.doc.SetCurFrame(1, false, kMuteHonoured);
     for (const bool extra : {false, true}) {
         SCOPED_TRACE(extra);
-        PF_BaseImage clean;
+        PF_BaseImage clean, frame;
         Render(warped, clean, true, extra);
-        PF_BaseImage frame, work, quality;
-        ASSERT_EQ(frame.Initialize(kWidth, kHeight, 32), 0);
-        ASSERT_EQ(work.Initialize(kWidth, kHeight, 32), 0);
-        const int factor = extra ? 4 : 2;
-        ASSERT_EQ(quality.Initialize(kWidth * factor, kHeight * factor, 32), 0);
-        PF_ImageOps::Clear(&frame, rgb_color{255, 255, 255, 255});
-        PF_ImageOps::Clear(&quality, rgb_color{200, 10, 90, 255});
-        ZavoRenderOptions options;
-        options.antialiasing = true;
-        options.extraImageQuality = extra;
-        options.qualityImage = &quality;
-        XGraphics g;
-        g.SetViewMode(2);
-        ASSERT_EQ(g.AttachToImage(&frame), 0);
-        g.ResetTransformMatrix();
-        g.BeginDraw();
-        warped.layer->RenderMe(&warped.doc, &g, &frame, &work, 0, &options);
-        g.EndDraw();
+        Render(warped, frame, true, extra, &kStaleScratch);
         EXPECT_EQ(DifferingPixels(clean, frame), 0);
+    }
+}
+
+// A scratch image left full of another layer's drawing: the grid render reads
+// only what it drew itself there, turned, mirrored when unwrapped, at both
+// factors and with both samplings, so the frame matches a render with a fresh
+// scratch image.
+TEST(ImageLayerRender, GridRenderIgnoresStaleScratchPixels)
+{
+    struct Case {
+        bool unwrapped;
+        int sampling;
+        float turn;  // radians
+    };
+    const Case cases[] = {{false, 0, 0.4f}, {false, 1, 0.4f}, {true, 1, -0.7f}, {true, 0, 2.0f}};
+    for (const Case& c : cases) {
+        for (const bool extra : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "unwrapped " << c.unwrapped << " sampling " << c.sampling
+                                            << " extra " << extra);
+            Scene scene(40, 30);
+            scene.layer->fSamplingMode = c.sampling;
+            scene.layer->fUnwrapped = c.unwrapped;
+            scene.layer->fImageCropped = c.unwrapped;
+            scene.layer->fCroppingBounds.fMin = PF_Vector3(0.25f, 0.25f, 0.0f);
+            scene.layer->fCroppingBounds.fMax = PF_Vector3(0.75f, 0.75f, 0.0f);
+            scene.layer->fQualityLevel = extra ? 2 : 1;
+            scene.layer->fRotationZ.SetValue(0, c.turn);
+            PF_BaseImage clean, frame;
+            Render(scene, clean, true, extra);
+            Render(scene, frame, true, extra, &kStaleScratch);
+            EXPECT_EQ(DifferingPixels(clean, frame), 0);
+            // The picture did reach the frame.
+            PF_BaseImage white;
+            ASSERT_EQ(white.Initialize(kWidth, kHeight, 32), 0);
+            PF_ImageOps::Clear(&white, rgb_color{255, 255, 255, 255});
+            EXPECT_GT(DifferingPixels(white, frame), 100);
+        }
     }
 }
 
