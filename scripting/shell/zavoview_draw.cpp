@@ -10,6 +10,7 @@
 #include "imagelayer.h"
 #include "pf_glviewstate.h"
 #include "pf_graphics_opengl_fixed.h"
+#include "pf_imageops.h"
 #include "pf_layer.h"
 #include "pf_wnd.h"
 #include "scriptinterface.h"
@@ -76,6 +77,53 @@ void CombineEyes(const PF_image& first, const PF_image& second)
 
 // Inside the camera frame the canvas shows the document's background, as the
 // rendered frames do; around the frame the working area keeps the canvas colour.
+// Target pixels this far inside the frame's mapped edges are painted over by
+// its opaque background whatever the rasteriser, smoothing included.
+constexpr int kFrameEdgeMargin = 4;
+
+// The target pixels the frame's background paints over completely: only
+// known for an opaque background drawn in software, unrotated and unmasked.
+bool FrameInterior(const XGraphics& g, const ZavoDoc& doc, PF_Rect* inner)
+{
+    if (doc.BackCol().a != 255 || g.OpenGLMode() || !g.fAxisAligned || g.fNoisy || g.fDrawMode != 1 ||
+        g.fImage.fBytesPerPixel != 4 || !g.fImage.fPixels || g.fImage.IsByteReversed())
+        return false;
+    const float a = doc.AspectRatio();
+    PF_Point topLeft, bottomRight;
+    if (!g.WorldToScreen(PF_Vector2(-a, 1.0f), topLeft) || !g.WorldToScreen(PF_Vector2(a, -1.0f), bottomRight))
+        return false;
+    // In view points, each within a pixel scaling of the target pixel.
+    const int64_t scaling = std::max(1, g.ViewPixelScaling()), margin = kFrameEdgeMargin * scaling;
+    const int64_t left = std::min(topLeft.x, bottomRight.x) * scaling + margin;
+    const int64_t right = std::max(topLeft.x, bottomRight.x) * scaling - margin;
+    const int64_t top = std::min(topLeft.y, bottomRight.y) * scaling + margin;
+    const int64_t bottom = std::max(topLeft.y, bottomRight.y) * scaling - margin;
+    const PF_Rect& clip = g.fClipRect;
+    inner->Set(static_cast<int>(std::max<int64_t>(left, clip.left)), static_cast<int>(std::max<int64_t>(top, clip.top)),
+               static_cast<int>(std::min<int64_t>(right, clip.right)),
+               static_cast<int>(std::min<int64_t>(bottom, clip.bottom)));
+    return inner->left <= inner->right && inner->top <= inner->bottom;
+}
+
+// Clears the target's pixels outside `inner` to the colour.
+void ClearAround(PF_image& image, const PF_Rect& inner, const rgb_color& colour)
+{
+    auto clear = [&](int left, int top, int right, int bottom) {
+        if (left > right || top > bottom)
+            return;
+        PF_image view = image;
+        view.fPixels = image.fPixels + static_cast<int64_t>(top) * image.fRowBytes + static_cast<int64_t>(left) * 4;
+        view.fWidth = right - left + 1;
+        view.fHeight = bottom - top + 1;
+        PF_ImageOps::Clear(&view, colour);
+    };
+    const int lastColumn = image.fWidth - 1, lastRow = image.fHeight - 1;
+    clear(0, 0, lastColumn, inner.top - 1);
+    clear(0, inner.bottom + 1, lastColumn, lastRow);
+    clear(0, inner.top, inner.left - 1, inner.bottom);
+    clear(inner.right + 1, inner.top, lastColumn, inner.bottom);
+}
+
 void FillFrameBackground(XGraphics& g, const ZavoDoc& doc)
 {
     const float a = doc.AspectRatio();
@@ -292,15 +340,20 @@ bool ZavoView::ToolRefusesGPU()
     return !supports;
 }
 
+// Under the frame's opaque background only the pixels around it are cleared.
 void ZavoView::ClearBackground(bool stereo)
 {
-    if (stereo)
-        fGraphics->Clear(0, 0, 0, 0);
-    else
-        fGraphics->Clear(ZavoGlobals::BackCol);
     fGraphics->SetViewMode(2);
     fGraphics->BeginDraw();
-    if (!stereo && !InOutsideView())
+    const bool frame = !stereo && !InOutsideView();
+    PF_Rect inner;
+    if (stereo)
+        fGraphics->Clear(0, 0, 0, 0);
+    else if (frame && FrameInterior(*fGraphics, *fDoc, &inner))
+        ClearAround(fGraphics->fImage, inner, ZavoGlobals::BackCol);
+    else
+        fGraphics->Clear(ZavoGlobals::BackCol);
+    if (frame)
         FillFrameBackground(*fGraphics, *fDoc);
 }
 

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using ZavoViewDrawTest = ZavoViewTest;
@@ -304,6 +307,37 @@ TEST_F(ZavoViewDrawTest, TheFrameInTheDocumentsColourOnTheCanvasColourIsOutlined
     for (int y = 6; y <= 12; ++y)
         outlined = outlined || Pixel(kViewWidth / 2, y) == (rgb_color{152, 152, 203, 255});
     EXPECT_TRUE(outlined);
+}
+
+// Every pass paints each pixel of the view afresh: nothing of what was there
+// before shows, under the frame's background or around it, whether the frame
+// fills the view, stands inside it, turns, or lets the canvas show through.
+TEST_F(ZavoViewDrawTest, APassLeavesNoPixelOfTheOneBefore)
+{
+    const struct {
+        const char* name;
+        float zoom, rotation;
+        uint8_t backgroundAlpha;
+    } cases[] = {
+        {"frame inside the view", 0.8f, 0.0f, 255},
+        {"frame beyond the view", 2.5f, 0.0f, 255},
+        {"turned frame", 1.0f, 0.3f, 255},
+        {"translucent background", 1.0f, 0.0f, 128},
+    };
+    ZavoGlobals::BackCol = rgb_color{10, 20, 30, 255};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fDoc->SetBackCol(rgb_color{170, 200, 240, c.backgroundAlpha});
+        fView->SetViewTransform(c.zoom, PF_Vector2(0.1f, -0.05f), c.rotation);
+        fView->DrawViewContents();
+        const PF_image& image = fView->Graphics()->fImage;
+        ASSERT_NE(image.fPixels, nullptr);
+        const size_t bytes = static_cast<size_t>(image.fRowBytes) * static_cast<size_t>(image.fHeight);
+        const std::vector<uint8_t> fresh(image.fPixels, image.fPixels + bytes);
+        PF_ImageOps::Clear(&image, rgb_color{255, 0, 255, 77});
+        fView->DrawViewContents();
+        EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), image.fPixels));
+    }
 }
 
 // The snapshot a tool keeps of the canvas lasts through redraws while the
