@@ -2,7 +2,7 @@
 // layer of 1,000 filled and outlined shapes: in software, and through
 // OpenGL when an X server is there, beside the renderer drawing the same
 // frame at the same size on one thread, as the command line's render does
-// (goal: at most 1.5 times its time; software at least 30 frames a second).
+// (goal: never more than its time; software at least 60 frames a second).
 // And a software pass with eight onion skins beside one with none (goal: at
 // most 9.5 times).
 //
@@ -38,6 +38,7 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kShapes = 1000;
 constexpr unsigned kSeed = 20;
+constexpr int kFramesASecond = 60;  // the software canvas's goal on an idle machine
 
 // A document of the frame's size with the shapes on its one layer.
 std::unique_ptr<ZavoDoc> ShapesDocument()
@@ -155,15 +156,16 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     using Clock = RatioReporter::Clock;
-    reporter.PrintRatio("software canvas frame beside a rendered frame", "BM_CanvasSoftware/0", "BM_RenderFrame", 1.5,
+    reporter.PrintRatio("software canvas frame beside a rendered frame", "BM_CanvasSoftware/0", "BM_RenderFrame", 1.0,
                         Clock::Real);
-    reporter.PrintRatio("OpenGL canvas frame beside a rendered frame", "BM_CanvasOpenGL", "BM_RenderFrame", 1.5,
+    reporter.PrintRatio("OpenGL canvas frame beside a rendered frame", "BM_CanvasOpenGL", "BM_RenderFrame", 1.0,
                         Clock::Real);
     reporter.PrintRatio("eight onion skins beside none", "BM_CanvasSoftware/8", "BM_CanvasSoftware/0", 9.5,
                         Clock::Real);
     const double software = reporter.Seconds("BM_CanvasSoftware/0", Clock::Real);
     if (software > 0.0)
-        std::printf("software canvas: %.1f frames a second (goal at least 30)\n", 1.0 / software);
+        std::printf("software canvas: %.1f frames a second (goal at least %d)%s\n", 1.0 / software, kFramesASecond,
+                    1.0 / software >= kFramesASecond ? "" : "  <- under the goal");
     benchmark::Shutdown();
     return 0;
 }
