@@ -28,8 +28,6 @@ constexpr char kGcKey[] = "tolua_gc";
 constexpr char kTypesKey[] = "tolua_types";
 constexpr char kReadOnlyKey[] = "tolua_readonly";  // view -> its table (weak keys)
 constexpr char kReadOnlyViewKey[] = "tolua_views";  // table -> its view (weak)
-// type name -> hook called with every object that gets a box of that type
-constexpr char kBoxHooksKey[] = "tolua_boxhooks";
 constexpr char kDeletableKey[] = "tolua_new";
 // the lookup tables of the metatables (see ClassIndexEvent), as keys
 constexpr char kLookupsKey[] = "tolua_lookups";
@@ -77,6 +75,10 @@ struct Type {
     std::string constName;  // "const " and the name: what const methods ask for
     // The names its objects also satisfy: its bases and constant types.
     std::set<std::string, std::less<>> satisfies;
+    // The box hooks of those names, each once, as of hooksRevision (see
+    // TypeTable): found by name once, not for every box.
+    std::vector<lua_CFunction> hooks;
+    unsigned hooksRevision = 0;
 };
 
 // The types by the address of their metatable. Every wrapper call looks its
@@ -140,6 +142,11 @@ struct TypeTable {
     TypesByMetatable byMetatable;
     // Whether a lookup table of a metatable holds anything (see ClassIndexEvent).
     bool lookupsRemembered = false;
+    // type name -> the hook told of every object boxed as that type
+    std::map<std::string, lua_CFunction, std::less<>> boxHooks;
+    // Counts the changes of the hooks and of what types satisfy: a type's
+    // list of hooks made at an older count is made again.
+    unsigned hooksRevision = 1;
 };
 
 std::string_view TypeName(const char* name)
@@ -220,11 +227,124 @@ void PushRegistryTable(lua_State* state, const char* key)
     lua_rawgetp(state, LUA_REGISTRYINDEX, key);
 }
 
-// The addresses of every object that has a box, in address order, so that an
-// object's destruction can release the members boxed inside it.
-using BoxedSet = std::set<const void*>;
+// Where the box of each boxed object sits in "tolua_ubox": address -> slot,
+// open addressing with linear probing over a power-of-two table (an erase
+// shifts the entries after it back). Addresses are never null.
+class BoxSlots {
+public:
+    int Find(const void* address) const
+    {
+        if (fEntries.empty() || !address)
+            return 0;
+        for (size_t i = Home(address);; i = Next(i)) {
+            if (fEntries[i].address == address)
+                return fEntries[i].slot;
+            if (!fEntries[i].address)
+                return 0;
+        }
+    }
+    void Insert(const void* address, int slot)
+    {
+        if (2 * (fCount + 1) > fEntries.size())
+            Grow();
+        size_t i = Home(address);
+        while (fEntries[i].address)
+            i = Next(i);
+        fEntries[i] = {address, slot};
+        ++fCount;
+    }
+    void Erase(const void* address)
+    {
+        if (fEntries.empty() || !address)
+            return;
+        size_t hole = Home(address);
+        for (; fEntries[hole].address != address; hole = Next(hole))
+            if (!fEntries[hole].address)
+                return;
+        for (size_t i = Next(hole); fEntries[i].address; i = Next(i)) {
+            // An entry moves into the hole when the hole lies between its home and it.
+            const size_t mask = fEntries.size() - 1;
+            if (((i - Home(fEntries[i].address)) & mask) >= ((i - hole) & mask)) {
+                fEntries[hole] = fEntries[i];
+                hole = i;
+            }
+        }
+        fEntries[hole] = {};
+        --fCount;
+    }
 
-using Boxed = Native<BoxedSet, kBoxedKey>;
+private:
+    struct Entry {
+        const void* address = nullptr;
+        int slot = 0;
+    };
+    size_t Home(const void* address) const
+    {
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
+        return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (fEntries.size() - 1);
+    }
+    size_t Next(size_t i) const { return (i + 1) & (fEntries.size() - 1); }
+    void Grow()
+    {
+        std::vector<Entry> old(std::max<size_t>(64, 2 * fEntries.size()));
+        old.swap(fEntries);
+        fCount = 0;
+        for (const Entry& entry : old)
+            if (entry.address)
+                Insert(entry.address, entry.slot);
+    }
+
+    std::vector<Entry> fEntries;
+    size_t fCount = 0;
+};
+
+// The boxed objects. "tolua_ubox" holds each box at a small integer slot, so
+// that finding an object's box is a native lookup and an array read: a table
+// keyed by the addresses themselves grows long hash chains of entries whose
+// boxes were collected. The addresses are also kept in address order, so that
+// an object's destruction can release the members boxed inside it.
+struct Boxes {
+    BoxSlots slots;
+    std::vector<int> freeSlots;
+    int nextSlot = 1;
+    std::set<const void*> ordered;
+
+    // A slot for a newly boxed object.
+    int Add(const void* address)
+    {
+        int slot = nextSlot;
+        if (freeSlots.empty()) {
+            ++nextSlot;
+        } else {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+        }
+        slots.Insert(address, slot);
+        ordered.insert(address);
+        return slot;
+    }
+    // Forgets an object whose slot no longer holds a box.
+    void Remove(const void* address, int slot)
+    {
+        slots.Erase(address);
+        ordered.erase(address);
+        freeSlots.push_back(slot);
+    }
+};
+
+using BoxTable = Native<Boxes, kBoxedKey>;
+
+// Pushes the box of `object` from the slot table at `table`, or nil; answers
+// the object's slot (0 when it has none).
+int PushBoxOf(lua_State* state, const Boxes* boxes, int table, const void* object)
+{
+    const int slot = boxes ? boxes->slots.Find(object) : 0;
+    if (slot)
+        lua_rawgeti(state, table, slot);
+    else
+        lua_pushnil(state);
+    return slot;
+}
 
 void** BoxOf(lua_State* state, int index)
 {
@@ -358,41 +478,57 @@ bool Satisfies(lua_State* state, int mt, const char* name)
     return type->name == wanted || type->satisfies.count(wanted);
 }
 
+// The hooks of the names a type satisfies (its own, its constant type's and
+// its bases'), each hook once.
+const std::vector<lua_CFunction>& HooksOf(const TypeTable& types, Type& type)
+{
+    if (type.hooksRevision == types.hooksRevision)
+        return type.hooks;
+    type.hooks.clear();
+    const auto add = [&](std::string_view name) {
+        const auto found = types.boxHooks.find(name);
+        if (found != types.boxHooks.end() &&
+            std::find(type.hooks.begin(), type.hooks.end(), found->second) == type.hooks.end())
+            type.hooks.push_back(found->second);
+    };
+    add(type.name);
+    add(type.constName);
+    for (const std::string& name : type.satisfies)
+        add(name);
+    type.hooksRevision = types.hooksRevision;
+    return type.hooks;
+}
+
+void CallHook(lua_State* state, lua_CFunction hook, void* object)
+{
+    lua_pushcfunction(state, hook);
+    lua_pushlightuserdata(state, object);
+    lua_call(state, 1, 0);
+}
+
 // Tells the hooks of the type the box on top was pushed as, and of the types
-// its metatable satisfies, about its object. The hooks are looked up by those
-// names, each name once: a box costs its few names, not every hook there is.
+// its metatable satisfies, about its object; a box without a class only the
+// hook of the name it was pushed as. Neither makes a script string.
 void RunBoxHooks(lua_State* state, void* object, const char* type)
 {
-    const int box = lua_gettop(state);
-    const Type* boxed = nullptr;
-    if (lua_getmetatable(state, box)) {
+    TypeTable* types = TypesOf(state);
+    if (!types || types->boxHooks.empty())
+        return;
+    Type* boxed = nullptr;
+    if (lua_getmetatable(state, -1)) {
         boxed = TypeOfMetatable(state, -1);
         lua_pop(state, 1);
     }
-    PushRegistryTable(state, kBoxHooksKey);
-    const int hooks = lua_gettop(state);
-    const auto tell = [&](std::string_view name) {
-        lua_pushlstring(state, name.data(), name.size());
-        lua_rawget(state, hooks);
-        if (!lua_isfunction(state, -1)) {
-            lua_pop(state, 1);
-            return;
-        }
-        lua_pushlightuserdata(state, object);
-        lua_call(state, 1, 0);
-    };
-    const std::string_view pushedAs = TypeName(type);
-    tell(pushedAs);
     if (boxed) {
-        // The names are distinct but for the one the box was pushed as.
-        for (const std::string_view name : {std::string_view(boxed->name), std::string_view(boxed->constName)})
-            if (name != pushedAs && !boxed->satisfies.count(name))
-                tell(name);
-        for (const std::string& name : boxed->satisfies)
-            if (name != pushedAs)
-                tell(name);
+        // By index: a hook that registers hooks remakes the list in place.
+        const std::vector<lua_CFunction>& hooks = HooksOf(*types, *boxed);
+        for (size_t i = 0; i < hooks.size(); ++i)
+            CallHook(state, hooks[i], object);
+        return;
     }
-    lua_settop(state, box);
+    const auto found = types->boxHooks.find(TypeName(type));
+    if (found != types->boxHooks.end())
+        CallHook(state, found->second, object);
 }
 
 // Copies the set of base names of `base` into the one of `name`, with `base`
@@ -407,6 +543,7 @@ void MapSuper(lua_State* state, const char* name, const char* base)
     Type* type = TypeOfMetatable(state, -1);
     lua_pop(state, 1);
     type->satisfies.emplace(TypeName(base));
+    ++types->hooksRevision;
     PushMetatable(state, base);
     if (const Type* baseType = lua_istable(state, -1) ? TypeOfMetatable(state, -1) : nullptr)
         type->satisfies.insert(baseType->satisfies.begin(), baseType->satisfies.end());
@@ -726,11 +863,10 @@ int ClassGcEvent(lua_State* state)
     // The weak table drops a collected box before its collector runs: when no
     // newer box took the address, the address is boxed no more.
     PushRegistryTable(state, kUboxKey);
-    lua_pushlightuserdata(state, object);
-    lua_rawget(state, -2);
-    BoxedSet* boxed = Boxed::Get(state);
-    if (lua_isnil(state, -1) && boxed)
-        boxed->erase(object);
+    Boxes* boxes = BoxTable::Get(state);
+    const int slot = PushBoxOf(state, boxes, -1, object);
+    if (slot && lua_isnil(state, -1))
+        boxes->Remove(object, slot);
     PushRegistryTable(state, kGcKey);
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
@@ -929,11 +1065,10 @@ void tolua_open(lua_State* state)
         Types::Make(state);
     NewRegistryTable(state, kGcKey, nullptr);
     NewRegistryTable(state, kDeletableKey, nullptr);
-    NewRegistryTable(state, kBoxHooksKey, nullptr);
     NewRegistryTable(state, kReadOnlyKey, "k");
     NewRegistryTable(state, kReadOnlyViewKey, "kv");
     NewRegistryTable(state, kLookupsKey, nullptr);
-    Boxed::Make(state);
+    BoxTable::Make(state);
     tolua_newmetatable(state, "tolua_commonclass");
     lua_settop(state, top);
     tolua_beginmodule(state, nullptr);
@@ -1107,18 +1242,17 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         return;
     }
     PushRegistryTable(state, kUboxKey);
-    lua_pushlightuserdata(state, object);
-    lua_rawget(state, -2);
+    Boxes* boxes = BoxTable::Get(state);
+    const int slot = PushBoxOf(state, boxes, -1, object);
     if (lua_isnil(state, -1)) {
         lua_pop(state, 1);
         *static_cast<BoxBlock*>(lua_newuserdata(state, sizeof(BoxBlock))) = {object, false};
-        lua_pushlightuserdata(state, object);
-        lua_pushvalue(state, -2);
-        lua_rawset(state, -4);
+        if (boxes) {
+            lua_pushvalue(state, -1);
+            lua_rawseti(state, -3, slot ? slot : boxes->Add(object));
+        }
         PushMetatable(state, type);
         lua_setmetatable(state, -2);
-        if (BoxedSet* boxed = Boxed::Get(state))
-            boxed->insert(object);
         RunBoxHooks(state, object, type);
     } else {
         lua_getmetatable(state, -1);
@@ -1135,10 +1269,11 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
 
 void tolua_boxhook(lua_State* state, const char* type, lua_CFunction hook)
 {
-    PushRegistryTable(state, kBoxHooksKey);
-    lua_pushcfunction(state, hook);
-    lua_setfield(state, -2, type);
-    lua_pop(state, 1);
+    TypeTable* types = TypesOf(state);
+    if (!types)
+        return;
+    types->boxHooks[std::string(TypeName(type))] = hook;
+    ++types->hooksRevision;
 }
 
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector)
@@ -1338,28 +1473,28 @@ void tolua_error(lua_State* state, const char* message, const tolua_Error* error
 void tolua_release(lua_State* state, void* object)
 {
     PushRegistryTable(state, kUboxKey);
-    lua_pushlightuserdata(state, object);
-    lua_rawget(state, -2);
+    Boxes* boxes = BoxTable::Get(state);
+    const int slot = PushBoxOf(state, boxes, -1, object);
     if (void** box = BoxOf(state, -1))
         *box = nullptr;
     lua_pop(state, 1);
-    lua_pushlightuserdata(state, object);
-    lua_pushnil(state);
-    lua_rawset(state, -3);
+    if (slot) {
+        lua_pushnil(state);
+        lua_rawseti(state, -2, slot);
+        boxes->Remove(object, slot);
+    }
     lua_pop(state, 1);
-    if (BoxedSet* boxed = Boxed::Get(state))
-        boxed->erase(object);
 }
 
 bool tolua_releaserange(lua_State* state, const void* begin, std::size_t size)
 {
-    BoxedSet* boxed = Boxed::Get(state);
-    if (!boxed)
+    Boxes* boxes = BoxTable::Get(state);
+    if (!boxes)
         return false;
     const char* first = static_cast<const char*>(begin);
-    auto it = boxed->lower_bound(begin);
+    auto it = boxes->ordered.lower_bound(begin);
     bool any = false;
-    while (it != boxed->end() && static_cast<const char*>(*it) < first + size) {
+    while (it != boxes->ordered.end() && static_cast<const char*>(*it) < first + size) {
         void* object = const_cast<void*>(*it++);
         tolua_release(state, object);  // erases the entry `it` has moved past
         any = true;

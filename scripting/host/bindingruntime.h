@@ -3,12 +3,13 @@
 // The binding runtime: native classes and objects in the one script state.
 // Its bookkeeping lives in the state's registry, each table under the address
 // of its name's constant (no string lookups on the hot paths):
-//   "tolua_ubox"  address -> the one box (full userdata) of that object (weak values)
+//   "tolua_ubox"  slot -> the one box (full userdata) of an object (weak values);
+//                 the slot of each boxed address is kept natively ("tolua_boxed")
 //   "tolua_types" the types by name and by metatable, with the names each
-//                 satisfies (kept natively: checks intern no names)
+//                 satisfies and the box hooks by type name (kept natively:
+//                 checks and boxing intern no names)
 //   "tolua_gc"    address -> collector, for every object the state owns
 //   "tolua." + type name -> the metatable of that type, and back
-//   "tolua_boxhooks" type name -> the hook told of objects boxed as that type
 // A box's own fields that scripts store on it (its peer) are its Lua user value.
 // In a state made by tolua_newstate the types live beside the state instead.
 // Package openers register their classes with the calls below; generated
