@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -77,7 +78,7 @@ struct Type {
     std::set<std::string, std::less<>> satisfies;
     // The box hooks of those names, each once, as of hooksRevision (see
     // TypeTable): found by name once, not for every box.
-    std::vector<lua_CFunction> hooks;
+    std::vector<tolua_BoxHook> hooks;
     unsigned hooksRevision = 0;
 };
 
@@ -143,7 +144,7 @@ struct TypeTable {
     // Whether a lookup table of a metatable holds anything (see ClassIndexEvent).
     bool lookupsRemembered = false;
     // type name -> the hook told of every object boxed as that type
-    std::map<std::string, lua_CFunction, std::less<>> boxHooks;
+    std::map<std::string, tolua_BoxHook, std::less<>> boxHooks;
     // Counts the changes of the hooks and of what types satisfy: a type's
     // list of hooks made at an older count is made again.
     unsigned hooksRevision = 1;
@@ -227,87 +228,103 @@ void PushRegistryTable(lua_State* state, const char* key)
     lua_rawgetp(state, LUA_REGISTRYINDEX, key);
 }
 
-// Where the box of each boxed object sits in "tolua_ubox": address -> slot,
-// open addressing with linear probing over a power-of-two table (an erase
-// shifts the entries after it back). Addresses are never null.
-class BoxSlots {
+// Where the box of each boxed object sits in "tolua_ubox", grouped by the
+// memory page the object lies in: objects scripts walk through one after the
+// other (a mesh's points, their members) mostly share pages, so a lookup finds
+// its page already in the cache instead of missing it for every object, and
+// the boxes inside an object's memory are found page by page when it dies.
+class BoxIndex {
 public:
+    // The slot of `address`, 0 when it has none.
     int Find(const void* address) const
     {
-        if (fEntries.empty() || !address)
+        const auto page = fPages.find(PageOf(address));
+        if (page == fPages.end())
             return 0;
-        for (size_t i = Home(address);; i = Next(i)) {
-            if (fEntries[i].address == address)
-                return fEntries[i].slot;
-            if (!fEntries[i].address)
-                return 0;
-        }
+        const auto entry = Locate(page->second, OffsetOf(address));
+        return entry != page->second.end() && entry->offset == OffsetOf(address) ? entry->slot : 0;
     }
+    // `address` must have no slot yet.
     void Insert(const void* address, int slot)
     {
-        if (2 * (fCount + 1) > fEntries.size())
-            Grow();
-        size_t i = Home(address);
-        while (fEntries[i].address)
-            i = Next(i);
-        fEntries[i] = {address, slot};
-        ++fCount;
+        std::vector<Entry>& entries = fPages[PageOf(address)];
+        entries.insert(Locate(entries, OffsetOf(address)), Entry{OffsetOf(address), slot});
     }
     void Erase(const void* address)
     {
-        if (fEntries.empty() || !address)
+        const auto page = fPages.find(PageOf(address));
+        if (page == fPages.end())
             return;
-        size_t hole = Home(address);
-        for (; fEntries[hole].address != address; hole = Next(hole))
-            if (!fEntries[hole].address)
-                return;
-        for (size_t i = Next(hole); fEntries[i].address; i = Next(i)) {
-            // An entry moves into the hole when the hole lies between its home and it.
-            const size_t mask = fEntries.size() - 1;
-            if (((i - Home(fEntries[i].address)) & mask) >= ((i - hole) & mask)) {
-                fEntries[hole] = fEntries[i];
-                hole = i;
+        const auto entry = Locate(page->second, OffsetOf(address));
+        if (entry == page->second.end() || entry->offset != OffsetOf(address))
+            return;
+        page->second.erase(entry);
+        if (page->second.empty())
+            fPages.erase(page);
+    }
+    // The addresses in [begin, begin + size) that have a slot, in order.
+    std::vector<const void*> Within(const void* begin, std::size_t size) const
+    {
+        std::vector<const void*> found;
+        if (size == 0)
+            return found;
+        const auto first = reinterpret_cast<std::uintptr_t>(begin);
+        const std::uintptr_t last = size - 1 > UINTPTR_MAX - first ? UINTPTR_MAX : first + (size - 1);
+        const auto collect = [&](std::uintptr_t number, const std::vector<Entry>& entries) {
+            for (const Entry& entry : entries) {
+                const std::uintptr_t address = (number << kPageBits) | entry.offset;
+                if (address >= first && address <= last)
+                    found.push_back(reinterpret_cast<const void*>(address));
             }
+        };
+        if ((last >> kPageBits) - (first >> kPageBits) >= fPages.size()) {
+            // A range wider than the pages in use: look at each of those instead.
+            for (const auto& [number, entries] : fPages)
+                collect(number, entries);
+            std::sort(found.begin(), found.end());
+            return found;
         }
-        fEntries[hole] = {};
-        --fCount;
+        for (std::uintptr_t number = first >> kPageBits; number <= last >> kPageBits; ++number) {
+            const auto page = fPages.find(number);
+            if (page != fPages.end())
+                collect(number, page->second);
+        }
+        return found;
     }
 
 private:
+    static constexpr unsigned kPageBits = 12;
     struct Entry {
-        const void* address = nullptr;
-        int slot = 0;
+        std::uint32_t offset;  // within the page
+        int slot;
     };
-    size_t Home(const void* address) const
+    static std::uintptr_t PageOf(const void* address)
     {
-        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
-        return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (fEntries.size() - 1);
+        return reinterpret_cast<std::uintptr_t>(address) >> kPageBits;
     }
-    size_t Next(size_t i) const { return (i + 1) & (fEntries.size() - 1); }
-    void Grow()
+    static std::uint32_t OffsetOf(const void* address)
     {
-        std::vector<Entry> old(std::max<size_t>(64, 2 * fEntries.size()));
-        old.swap(fEntries);
-        fCount = 0;
-        for (const Entry& entry : old)
-            if (entry.address)
-                Insert(entry.address, entry.slot);
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) & ((1u << kPageBits) - 1));
+    }
+    // The first entry at or after `offset` (entries are kept in offset order).
+    template <class Entries>
+    static auto Locate(Entries& entries, std::uint32_t offset) -> decltype(entries.begin())
+    {
+        return std::lower_bound(entries.begin(), entries.end(), offset,
+                                [](const Entry& entry, std::uint32_t wanted) { return entry.offset < wanted; });
     }
 
-    std::vector<Entry> fEntries;
-    size_t fCount = 0;
+    std::unordered_map<std::uintptr_t, std::vector<Entry>> fPages;
 };
 
 // The boxed objects. "tolua_ubox" holds each box at a small integer slot, so
 // that finding an object's box is a native lookup and an array read: a table
 // keyed by the addresses themselves grows long hash chains of entries whose
-// boxes were collected. The addresses are also kept in address order, so that
-// an object's destruction can release the members boxed inside it.
+// boxes were collected.
 struct Boxes {
-    BoxSlots slots;
+    BoxIndex index;
     std::vector<int> freeSlots;
     int nextSlot = 1;
-    std::set<const void*> ordered;
 
     // A slot for a newly boxed object.
     int Add(const void* address)
@@ -319,15 +336,13 @@ struct Boxes {
             slot = freeSlots.back();
             freeSlots.pop_back();
         }
-        slots.Insert(address, slot);
-        ordered.insert(address);
+        index.Insert(address, slot);
         return slot;
     }
     // Forgets an object whose slot no longer holds a box.
     void Remove(const void* address, int slot)
     {
-        slots.Erase(address);
-        ordered.erase(address);
+        index.Erase(address);
         freeSlots.push_back(slot);
     }
 };
@@ -338,7 +353,7 @@ using BoxTable = Native<Boxes, kBoxedKey>;
 // the object's slot (0 when it has none).
 int PushBoxOf(lua_State* state, const Boxes* boxes, int table, const void* object)
 {
-    const int slot = boxes ? boxes->slots.Find(object) : 0;
+    const int slot = boxes ? boxes->index.Find(object) : 0;
     if (slot)
         lua_rawgeti(state, table, slot);
     else
@@ -480,7 +495,7 @@ bool Satisfies(lua_State* state, int mt, const char* name)
 
 // The hooks of the names a type satisfies (its own, its constant type's and
 // its bases'), each hook once.
-const std::vector<lua_CFunction>& HooksOf(const TypeTable& types, Type& type)
+const std::vector<tolua_BoxHook>& HooksOf(const TypeTable& types, Type& type)
 {
     if (type.hooksRevision == types.hooksRevision)
         return type.hooks;
@@ -499,13 +514,6 @@ const std::vector<lua_CFunction>& HooksOf(const TypeTable& types, Type& type)
     return type.hooks;
 }
 
-void CallHook(lua_State* state, lua_CFunction hook, void* object)
-{
-    lua_pushcfunction(state, hook);
-    lua_pushlightuserdata(state, object);
-    lua_call(state, 1, 0);
-}
-
 // Tells the hooks of the type the box on top was pushed as, and of the types
 // its metatable satisfies, about its object; a box without a class only the
 // hook of the name it was pushed as. Neither makes a script string.
@@ -520,15 +528,13 @@ void RunBoxHooks(lua_State* state, void* object, const char* type)
         lua_pop(state, 1);
     }
     if (boxed) {
-        // By index: a hook that registers hooks remakes the list in place.
-        const std::vector<lua_CFunction>& hooks = HooksOf(*types, *boxed);
-        for (size_t i = 0; i < hooks.size(); ++i)
-            CallHook(state, hooks[i], object);
+        for (const tolua_BoxHook hook : HooksOf(*types, *boxed))
+            hook(object);
         return;
     }
     const auto found = types->boxHooks.find(TypeName(type));
     if (found != types->boxHooks.end())
-        CallHook(state, found->second, object);
+        found->second(object);
 }
 
 // Copies the set of base names of `base` into the one of `name`, with `base`
@@ -1267,7 +1273,7 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
     lua_remove(state, -2);
 }
 
-void tolua_boxhook(lua_State* state, const char* type, lua_CFunction hook)
+void tolua_boxhook(lua_State* state, const char* type, tolua_BoxHook hook)
 {
     TypeTable* types = TypesOf(state);
     if (!types)
@@ -1491,15 +1497,10 @@ bool tolua_releaserange(lua_State* state, const void* begin, std::size_t size)
     Boxes* boxes = BoxTable::Get(state);
     if (!boxes)
         return false;
-    const char* first = static_cast<const char*>(begin);
-    auto it = boxes->ordered.lower_bound(begin);
-    bool any = false;
-    while (it != boxes->ordered.end() && static_cast<const char*>(*it) < first + size) {
-        void* object = const_cast<void*>(*it++);
-        tolua_release(state, object);  // erases the entry `it` has moved past
-        any = true;
-    }
-    return any;
+    const std::vector<const void*> inside = boxes->index.Within(begin, size);
+    for (const void* object : inside)
+        tolua_release(state, const_cast<void*>(object));
+    return !inside.empty();
 }
 
 void tolua_markdeletable(lua_State* state, void* object)

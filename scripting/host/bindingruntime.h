@@ -56,12 +56,14 @@ void tolua_variable(lua_State* state, const char* name, lua_CFunction getter, lu
 // Conversions for wrappers. Reading an object answers null for anything but a
 // userdata and for released objects.
 void tolua_pushusertype(lua_State* state, void* object, const char* type);
-// Makes `hook` be called, with the object as a light userdata, whenever an
-// object is boxed as `type` or as a class derived from it (also when its box
-// moves to such a type; a type without a class is matched by name): native
-// classes whose objects must cut scripts loose when they die learn so that
-// they were handed out.
-void tolua_boxhook(lua_State* state, const char* type, lua_CFunction hook);
+// Makes `hook` be called with the object whenever an object is boxed as `type`
+// or as a class derived from it (also when its box moves to such a type; a
+// type without a class is matched by name): native classes whose objects must
+// cut scripts loose when they die learn so that they were handed out. A hook
+// is a plain function that must not call into the state: it runs for every
+// new box.
+using tolua_BoxHook = void (*)(void* object);
+void tolua_boxhook(lua_State* state, const char* type, tolua_BoxHook hook);
 // Pushes an object the state owns from now on: `collector` destroys it once
 // its box is collected or the state closes.
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector);

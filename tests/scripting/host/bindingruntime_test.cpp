@@ -90,10 +90,9 @@ namespace {
 
 std::vector<void*> gHooked;
 
-int NoteHooked(lua_State* state)
+void NoteHooked(void* object)
 {
-    gHooked.push_back(lua_touserdata(state, 1));
-    return 0;
+    gHooked.push_back(object);
 }
 
 }  // namespace
