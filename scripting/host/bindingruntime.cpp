@@ -137,9 +137,17 @@ private:
     size_t fCount = 0;
 };
 
+// Hashes type names given as any kind of string, so that lookups by a
+// wrapper's name make no std::string.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+
 struct TypeTable {
-    // name -> registry reference of its metatable
-    std::map<std::string, int, std::less<>> metatables;
+    // name -> registry reference of its metatable; every box pushed looks
+    // its type up here
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> metatables;
     TypesByMetatable byMetatable;
     // Whether a lookup table of a metatable holds anything (see ClassIndexEvent).
     bool lookupsRemembered = false;
@@ -156,77 +164,6 @@ std::string_view TypeName(const char* name)
 }
 
 using Types = Native<TypeTable, kTypesKey>;
-
-// What the runtime keeps beside a state made by tolua_newstate, as its
-// allocator's data: the types, found without a registry lookup by every
-// wrapper's checks.
-struct StateData {
-    TypeTable types;
-};
-
-void* Allocate(void*, void* block, size_t, size_t size)
-{
-    if (size == 0) {
-        std::free(block);
-        return nullptr;
-    }
-    return std::realloc(block, size);
-}
-
-int Panic(lua_State* state)
-{
-    std::fprintf(stderr, "unprotected error in a script call: %s\n", lua_tostring(state, -1));
-    return 0;  // Lua aborts
-}
-
-// The types of the state: beside it when tolua_newstate made it, else in its
-// registry.
-TypeTable* TypesOf(lua_State* state)
-{
-    void* data = nullptr;
-    if (lua_getallocf(state, &data) == Allocate)
-        return &static_cast<StateData*>(data)->types;
-    return Types::Get(state);
-}
-
-// The type whose metatable is at `index`; null for any other value.
-Type* TypeOfMetatable(lua_State* state, int index)
-{
-    TypeTable* types = TypesOf(state);
-    if (!types)
-        return nullptr;
-    return types->byMetatable.Find(lua_topointer(state, index));
-}
-
-// Appends "kind name" to the registry's list "tolua_trace" when there is one:
-// the record of what package openers register, in their order.
-void Trace(lua_State* state, const char* kind, const char* name)
-{
-    lua_getfield(state, LUA_REGISTRYINDEX, "tolua_trace");
-    if (lua_istable(state, -1)) {
-        lua_pushfstring(state, "%s %s", kind, name ? name : "");
-        lua_rawseti(state, -2, static_cast<int>(lua_rawlen(state, -2)) + 1);
-    }
-    lua_pop(state, 1);
-}
-
-// Pushes the metatable registered for `name` (nil when there is none).
-void PushMetatable(lua_State* state, const char* name)
-{
-    if (TypeTable* types = TypesOf(state)) {
-        const auto found = types->metatables.find(TypeName(name));
-        if (found != types->metatables.end()) {
-            lua_rawgeti(state, LUA_REGISTRYINDEX, found->second);
-            return;
-        }
-    }
-    lua_pushnil(state);
-}
-
-void PushRegistryTable(lua_State* state, const char* key)
-{
-    lua_rawgetp(state, LUA_REGISTRYINDEX, key);
-}
 
 // Where the box of each boxed object sits in "tolua_ubox", grouped by the
 // memory page the object lies in: objects scripts walk through one after the
@@ -347,7 +284,89 @@ struct Boxes {
     }
 };
 
+// What the runtime keeps beside a state made by tolua_newstate, as its
+// allocator's data: the types, found without a registry lookup by every
+// wrapper's checks.
+struct StateData {
+    TypeTable types;
+    Boxes boxes;
+};
+
+void* Allocate(void*, void* block, size_t, size_t size)
+{
+    if (size == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    return std::realloc(block, size);
+}
+
+int Panic(lua_State* state)
+{
+    std::fprintf(stderr, "unprotected error in a script call: %s\n", lua_tostring(state, -1));
+    return 0;  // Lua aborts
+}
+
+// The types of the state: beside it when tolua_newstate made it, else in its
+// registry.
+TypeTable* TypesOf(lua_State* state)
+{
+    void* data = nullptr;
+    if (lua_getallocf(state, &data) == Allocate)
+        return &static_cast<StateData*>(data)->types;
+    return Types::Get(state);
+}
+
+// The type whose metatable is at `index`; null for any other value.
+Type* TypeOfMetatable(lua_State* state, int index)
+{
+    TypeTable* types = TypesOf(state);
+    if (!types)
+        return nullptr;
+    return types->byMetatable.Find(lua_topointer(state, index));
+}
+
+// Appends "kind name" to the registry's list "tolua_trace" when there is one:
+// the record of what package openers register, in their order.
+void Trace(lua_State* state, const char* kind, const char* name)
+{
+    lua_getfield(state, LUA_REGISTRYINDEX, "tolua_trace");
+    if (lua_istable(state, -1)) {
+        lua_pushfstring(state, "%s %s", kind, name ? name : "");
+        lua_rawseti(state, -2, static_cast<int>(lua_rawlen(state, -2)) + 1);
+    }
+    lua_pop(state, 1);
+}
+
+// Pushes the metatable registered for `name` (nil when there is none).
+void PushMetatable(lua_State* state, const char* name)
+{
+    if (TypeTable* types = TypesOf(state)) {
+        const auto found = types->metatables.find(TypeName(name));
+        if (found != types->metatables.end()) {
+            lua_rawgeti(state, LUA_REGISTRYINDEX, found->second);
+            return;
+        }
+    }
+    lua_pushnil(state);
+}
+
+void PushRegistryTable(lua_State* state, const char* key)
+{
+    lua_rawgetp(state, LUA_REGISTRYINDEX, key);
+}
+
 using BoxTable = Native<Boxes, kBoxedKey>;
+
+// The boxed objects of the state: beside it when tolua_newstate made it, else
+// in its registry.
+Boxes* BoxesOf(lua_State* state)
+{
+    void* data = nullptr;
+    if (lua_getallocf(state, &data) == Allocate)
+        return &static_cast<StateData*>(data)->boxes;
+    return BoxTable::Get(state);
+}
 
 // Pushes the box of `object` from the slot table at `table`, or nil; answers
 // the object's slot (0 when it has none).
@@ -869,7 +888,7 @@ int ClassGcEvent(lua_State* state)
     // The weak table drops a collected box before its collector runs: when no
     // newer box took the address, the address is boxed no more.
     PushRegistryTable(state, kUboxKey);
-    Boxes* boxes = BoxTable::Get(state);
+    Boxes* boxes = BoxesOf(state);
     const int slot = PushBoxOf(state, boxes, -1, object);
     if (slot && lua_isnil(state, -1))
         boxes->Remove(object, slot);
@@ -1067,14 +1086,15 @@ void tolua_open(lua_State* state)
     lua_setfield(state, LUA_REGISTRYINDEX, "tolua_opened");
     NewRegistryTable(state, kUboxKey, "v");
     void* data = nullptr;
-    if (lua_getallocf(state, &data) != Allocate)
+    if (lua_getallocf(state, &data) != Allocate) {
         Types::Make(state);
+        BoxTable::Make(state);
+    }
     NewRegistryTable(state, kGcKey, nullptr);
     NewRegistryTable(state, kDeletableKey, nullptr);
     NewRegistryTable(state, kReadOnlyKey, "k");
     NewRegistryTable(state, kReadOnlyViewKey, "kv");
     NewRegistryTable(state, kLookupsKey, nullptr);
-    BoxTable::Make(state);
     tolua_newmetatable(state, "tolua_commonclass");
     lua_settop(state, top);
     tolua_beginmodule(state, nullptr);
@@ -1248,7 +1268,7 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         return;
     }
     PushRegistryTable(state, kUboxKey);
-    Boxes* boxes = BoxTable::Get(state);
+    Boxes* boxes = BoxesOf(state);
     const int slot = PushBoxOf(state, boxes, -1, object);
     if (lua_isnil(state, -1)) {
         lua_pop(state, 1);
@@ -1479,7 +1499,7 @@ void tolua_error(lua_State* state, const char* message, const tolua_Error* error
 void tolua_release(lua_State* state, void* object)
 {
     PushRegistryTable(state, kUboxKey);
-    Boxes* boxes = BoxTable::Get(state);
+    Boxes* boxes = BoxesOf(state);
     const int slot = PushBoxOf(state, boxes, -1, object);
     if (void** box = BoxOf(state, -1))
         *box = nullptr;
@@ -1494,7 +1514,7 @@ void tolua_release(lua_State* state, void* object)
 
 bool tolua_releaserange(lua_State* state, const void* begin, std::size_t size)
 {
-    Boxes* boxes = BoxTable::Get(state);
+    Boxes* boxes = BoxesOf(state);
     if (!boxes)
         return false;
     const std::vector<const void*> inside = boxes->index.Within(begin, size);
