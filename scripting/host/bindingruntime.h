@@ -4,14 +4,16 @@
 // Its bookkeeping lives in the state's registry, each table under the address
 // of its name's constant (no string lookups on the hot paths):
 //   "tolua_ubox"  slot -> the one box (full userdata) of an object (weak values);
-//                 the slot of each boxed address is kept natively ("tolua_boxed")
+//                 the slot of each boxed address is kept natively ("tolua_boxed"),
+//                 grouped by the memory page the address lies in
 //   "tolua_types" the types by name and by metatable, with the names each
 //                 satisfies and the box hooks by type name (kept natively:
 //                 checks and boxing intern no names)
 //   "tolua_gc"    address -> collector, for every object the state owns
 //   "tolua." + type name -> the metatable of that type, and back
 // A box's own fields that scripts store on it (its peer) are its Lua user value.
-// In a state made by tolua_newstate the types live beside the state instead.
+// In a state made by tolua_newstate the types and the slots of the boxed
+// addresses live beside the state instead.
 // Package openers register their classes with the calls below; generated
 // wrappers convert and check their arguments with them. Everything here runs
 // under the script lock (ScriptLock) and keeps no state outside the state.
