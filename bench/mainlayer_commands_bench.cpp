@@ -29,6 +29,7 @@
 namespace {
 
 constexpr int kPoints = 10000;
+constexpr int kRounds = 10;  // the copy and paste rounds, the same on both sides
 constexpr double kValidationBudget = 0.005;  // seconds
 
 class BenchApp : public PF_App {
@@ -64,20 +65,37 @@ struct Scene {
     ZavoWnd* window;
 };
 
+// Copies and pastes, then takes the paste back: every round pastes into the
+// same mesh.
+void CopyAndPaste(const Scene& scene)
+{
+    scene.Send(3253);
+    scene.Send(3254);
+}
+
+void TakeBackPaste(const Scene& scene)
+{
+    scene.Send(3250);
+    auto* layer = static_cast<MeshLayer*>(scene.window->CurrentDocument()->Layer(0));
+    layer->Mesh()->SelectAll();
+}
+
 void BM_CopyAndPastePoints(benchmark::State& state)
 {
     Scene scene;
+    // The first round of either side touches memory the process never used;
+    // it is not timed on either side, so that the figures compare work, not
+    // how many rounds the library ran.
+    CopyAndPaste(scene);
+    TakeBackPaste(scene);
     for (auto _ : state) {
-        scene.Send(3253);
-        scene.Send(3254);
+        CopyAndPaste(scene);
         state.PauseTiming();
-        scene.Send(3250);  // the paste taken back: every round pastes into the same mesh
-        auto* layer = static_cast<MeshLayer*>(scene.window->CurrentDocument()->Layer(0));
-        layer->Mesh()->SelectAll();
+        TakeBackPaste(scene);
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CopyAndPastePoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyAndPastePoints)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 // The same snapshot text written and parsed by rapidjson alone.
 void BM_RapidjsonWriteAndParse(benchmark::State& state)
@@ -87,16 +105,19 @@ void BM_RapidjsonWriteAndParse(benchmark::State& state)
     const std::string text = scene.window->fMainLayer->fPointClipboard.text();
     rapidjson::Document parsed;
     parsed.Parse(text.c_str(), text.size());
-    for (auto _ : state) {
+    const auto writeAndParse = [&parsed] {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         parsed.Accept(writer);
         rapidjson::Document again;
         again.Parse(buffer.GetString(), buffer.GetSize());
         benchmark::DoNotOptimize(again.IsObject());
-    }
+    };
+    writeAndParse();  // untimed, as the first round of ours
+    for (auto _ : state)
+        writeAndParse();
 }
-BENCHMARK(BM_RapidjsonWriteAndParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidjsonWriteAndParse)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 void BM_MenuValidation(benchmark::State& state)
 {

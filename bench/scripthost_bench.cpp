@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kCalls = 1000000;
 constexpr int kFiles = 10000;
+// The script loops run a fixed number of rounds on both sides.
+constexpr int kRounds = 10;
 
 ScriptManager& Host()
 {
@@ -70,10 +72,23 @@ void BM_ToolCall_PlainLua(benchmark::State& state)
 }
 BENCHMARK(BM_ToolCall_PlainLua)->Unit(benchmark::kMillisecond);
 
+// Every round starts from a fully collected state, so that each side pays for
+// collecting its own garbage as it makes it, never for what an earlier round or
+// the other side left behind. Two passes: a box with a finalizer is only freed
+// by the collection after the one that finalizes it.
+void CollectAll(lua_State* lua)
+{
+    lua_gc(lua, LUA_GCCOLLECT, 0);
+    lua_gc(lua, LUA_GCCOLLECT, 0);
+}
+
 // Times the script's global Loop over a million rounds.
 void TimeLoop(benchmark::State& state, lua_State* lua)
 {
     for (auto _ : state) {
+        state.PauseTiming();
+        CollectAll(lua);
+        state.ResumeTiming();
         lua_getglobal(lua, "Loop");
         lua_pushnumber(lua, kCalls);
         lua_pcall(lua, 1, 1, 0);
@@ -134,9 +149,9 @@ void BindingLoop(benchmark::State& state, bool generated)
 }
 
 void BM_Binding_Generated(benchmark::State& state) { BindingLoop(state, true); }
-BENCHMARK(BM_Binding_Generated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Binding_Generated)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 void BM_Binding_HandBound(benchmark::State& state) { BindingLoop(state, false); }
-BENCHMARK(BM_Binding_HandBound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Binding_HandBound)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 void LuaLoop(benchmark::State& state, const char* setup)
 {
@@ -156,7 +171,7 @@ void BM_Vector2Add_Package(benchmark::State& state)
   return s.x
 end)");
 }
-BENCHMARK(BM_Vector2Add_Package)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vector2Add_Package)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 void BM_Vector2Add_PlainTables(benchmark::State& state)
 {
@@ -169,7 +184,7 @@ void BM_Vector2Add_PlainTables(benchmark::State& state)
   return s.x
 end)");
 }
-BENCHMARK(BM_Vector2Add_PlainTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vector2Add_PlainTables)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 void BM_MatrixTransform_Package(benchmark::State& state)
 {
@@ -181,7 +196,7 @@ void BM_MatrixTransform_Package(benchmark::State& state)
   return v.x
 end)");
 }
-BENCHMARK(BM_MatrixTransform_Package)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatrixTransform_Package)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 void BM_MatrixTransform_PlainTables(benchmark::State& state)
 {
@@ -200,7 +215,7 @@ void BM_MatrixTransform_PlainTables(benchmark::State& state)
   return v.x
 end)");
 }
-BENCHMARK(BM_MatrixTransform_PlainTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatrixTransform_PlainTables)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 // A tree of 10,000 files in 100 folders, made once.
 std::string Tree()

@@ -24,6 +24,9 @@ namespace {
 constexpr int kPoints = 100000;
 constexpr int kBoneRounds = 1000000;
 constexpr int kUniquePoints = 50000;
+// The script loops run a fixed number of rounds on both sides, so that neither
+// side's figure depends on how many rounds the library chose to run.
+constexpr int kRounds = 20;
 
 ScriptManager& Host()
 {
@@ -140,12 +143,25 @@ void SetGenerated()
     lua_setglobal(lua, "bone");
 }
 
+// Every round starts from a fully collected state: each side pays for the
+// collection of its own garbage as it makes it, never for what an earlier
+// round or the other side left behind. Two passes, because a box with a
+// finalizer is only freed by the collection after the one that finalizes it.
+void CollectAll(lua_State* lua)
+{
+    lua_gc(lua, LUA_GCCOLLECT, 0);
+    lua_gc(lua, LUA_GCCOLLECT, 0);
+}
+
 // Times the script's global Loop.
 void TimeLoop(benchmark::State& state, const char* loop, int rounds)
 {
     lua_State* lua = Host().State();
     Run(lua, loop);
     for (auto _ : state) {
+        state.PauseTiming();
+        CollectAll(lua);
+        state.ResumeTiming();
         lua_getglobal(lua, "Loop");
         lua_pushnumber(lua, rounds);
         if (lua_pcall(lua, 1, 1, 0) != LUA_OK)
@@ -153,7 +169,7 @@ void TimeLoop(benchmark::State& state, const char* loop, int rounds)
         benchmark::DoNotOptimize(lua_tonumber(lua, -1));
         lua_pop(lua, 1);
     }
-    Run(lua, "collectgarbage()");
+    CollectAll(lua);
 }
 
 const char* const kSweep =
@@ -165,28 +181,28 @@ void BM_PointSweep_Package(benchmark::State& state)
     SetGenerated();
     TimeLoop(state, kSweep, kPoints);
 }
-BENCHMARK(BM_PointSweep_Package)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointSweep_Package)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 void BM_PointSweep_Plain(benchmark::State& state)
 {
     SetPlain();
     TimeLoop(state, kSweep, kPoints);
 }
-BENCHMARK(BM_PointSweep_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointSweep_Plain)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 void BM_BoneAngle_Package(benchmark::State& state)
 {
     SetGenerated();
     TimeLoop(state, kBoneStep, kBoneRounds);
 }
-BENCHMARK(BM_BoneAngle_Package)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoneAngle_Package)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 void BM_BoneAngle_Plain(benchmark::State& state)
 {
     SetPlain();
     TimeLoop(state, kBoneStep, kBoneRounds);
 }
-BENCHMARK(BM_BoneAngle_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoneAngle_Plain)->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 std::vector<PF_Vector3> UniquePoints()
 {

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -28,8 +29,6 @@ constexpr char kGcKey[] = "tolua_gc";
 constexpr char kTypesKey[] = "tolua_types";
 constexpr char kReadOnlyKey[] = "tolua_readonly";  // view -> its table (weak keys)
 constexpr char kReadOnlyViewKey[] = "tolua_views";  // table -> its view (weak)
-// type name -> hook called with every object that gets a box of that type
-constexpr char kBoxHooksKey[] = "tolua_boxhooks";
 constexpr char kDeletableKey[] = "tolua_new";
 // the lookup tables of the metatables (see ClassIndexEvent), as keys
 constexpr char kLookupsKey[] = "tolua_lookups";
@@ -77,6 +76,10 @@ struct Type {
     std::string constName;  // "const " and the name: what const methods ask for
     // The names its objects also satisfy: its bases and constant types.
     std::set<std::string, std::less<>> satisfies;
+    // The box hooks of those names, each once, as of hooksRevision (see
+    // TypeTable): found by name once, not for every box.
+    std::vector<tolua_BoxHook> hooks;
+    unsigned hooksRevision = 0;
 };
 
 // The types by the address of their metatable. Every wrapper call looks its
@@ -134,12 +137,25 @@ private:
     size_t fCount = 0;
 };
 
+// Hashes type names given as any kind of string, so that lookups by a
+// wrapper's name make no std::string.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+
 struct TypeTable {
-    // name -> registry reference of its metatable
-    std::map<std::string, int, std::less<>> metatables;
+    // name -> registry reference of its metatable; every box pushed looks
+    // its type up here
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> metatables;
     TypesByMetatable byMetatable;
     // Whether a lookup table of a metatable holds anything (see ClassIndexEvent).
     bool lookupsRemembered = false;
+    // type name -> the hook told of every object boxed as that type
+    std::map<std::string, tolua_BoxHook, std::less<>> boxHooks;
+    // Counts the changes of the hooks and of what types satisfy: a type's
+    // list of hooks made at an older count is made again.
+    unsigned hooksRevision = 1;
 };
 
 std::string_view TypeName(const char* name)
@@ -149,11 +165,131 @@ std::string_view TypeName(const char* name)
 
 using Types = Native<TypeTable, kTypesKey>;
 
+// Where the box of each boxed object sits in "tolua_ubox", grouped by the
+// memory page the object lies in: objects scripts walk through one after the
+// other (a mesh's points, their members) mostly share pages, so a lookup finds
+// its page already in the cache instead of missing it for every object, and
+// the boxes inside an object's memory are found page by page when it dies.
+class BoxIndex {
+public:
+    // The slot of `address`, 0 when it has none.
+    int Find(const void* address) const
+    {
+        const auto page = fPages.find(PageOf(address));
+        if (page == fPages.end())
+            return 0;
+        const auto entry = Locate(page->second, OffsetOf(address));
+        return entry != page->second.end() && entry->offset == OffsetOf(address) ? entry->slot : 0;
+    }
+    // `address` must have no slot yet.
+    void Insert(const void* address, int slot)
+    {
+        std::vector<Entry>& entries = fPages[PageOf(address)];
+        entries.insert(Locate(entries, OffsetOf(address)), Entry{OffsetOf(address), slot});
+    }
+    void Erase(const void* address)
+    {
+        const auto page = fPages.find(PageOf(address));
+        if (page == fPages.end())
+            return;
+        const auto entry = Locate(page->second, OffsetOf(address));
+        if (entry == page->second.end() || entry->offset != OffsetOf(address))
+            return;
+        page->second.erase(entry);
+        if (page->second.empty())
+            fPages.erase(page);
+    }
+    // The addresses in [begin, begin + size) that have a slot, in order.
+    std::vector<const void*> Within(const void* begin, std::size_t size) const
+    {
+        std::vector<const void*> found;
+        if (size == 0)
+            return found;
+        const auto first = reinterpret_cast<std::uintptr_t>(begin);
+        const std::uintptr_t last = size - 1 > UINTPTR_MAX - first ? UINTPTR_MAX : first + (size - 1);
+        const auto collect = [&](std::uintptr_t number, const std::vector<Entry>& entries) {
+            for (const Entry& entry : entries) {
+                const std::uintptr_t address = (number << kPageBits) | entry.offset;
+                if (address >= first && address <= last)
+                    found.push_back(reinterpret_cast<const void*>(address));
+            }
+        };
+        if ((last >> kPageBits) - (first >> kPageBits) >= fPages.size()) {
+            // A range wider than the pages in use: look at each of those instead.
+            for (const auto& [number, entries] : fPages)
+                collect(number, entries);
+            std::sort(found.begin(), found.end());
+            return found;
+        }
+        for (std::uintptr_t number = first >> kPageBits; number <= last >> kPageBits; ++number) {
+            const auto page = fPages.find(number);
+            if (page != fPages.end())
+                collect(number, page->second);
+        }
+        return found;
+    }
+
+private:
+    static constexpr unsigned kPageBits = 12;
+    struct Entry {
+        std::uint32_t offset;  // within the page
+        int slot;
+    };
+    static std::uintptr_t PageOf(const void* address)
+    {
+        return reinterpret_cast<std::uintptr_t>(address) >> kPageBits;
+    }
+    static std::uint32_t OffsetOf(const void* address)
+    {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) & ((1u << kPageBits) - 1));
+    }
+    // The first entry at or after `offset` (entries are kept in offset order).
+    template <class Entries>
+    static auto Locate(Entries& entries, std::uint32_t offset) -> decltype(entries.begin())
+    {
+        return std::lower_bound(entries.begin(), entries.end(), offset,
+                                [](const Entry& entry, std::uint32_t wanted) { return entry.offset < wanted; });
+    }
+
+    std::unordered_map<std::uintptr_t, std::vector<Entry>> fPages;
+};
+
+// The boxed objects. "tolua_ubox" holds each box at a small integer slot, so
+// that finding an object's box is a native lookup and an array read: a table
+// keyed by the addresses themselves grows long hash chains of entries whose
+// boxes were collected.
+struct Boxes {
+    BoxIndex index;
+    std::vector<int> freeSlots;
+    int nextSlot = 1;
+
+    // A slot for a newly boxed object.
+    int Add(const void* address)
+    {
+        int slot = nextSlot;
+        if (freeSlots.empty()) {
+            ++nextSlot;
+        } else {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+        }
+        index.Insert(address, slot);
+        return slot;
+    }
+    // Forgets an object whose slot no longer holds a box.
+    void Remove(const void* address, int slot)
+    {
+        index.Erase(address);
+        freeSlots.push_back(slot);
+    }
+};
+
 // What the runtime keeps beside a state made by tolua_newstate, as its
 // allocator's data: the types, found without a registry lookup by every
 // wrapper's checks.
 struct StateData {
     TypeTable types;
+    Boxes boxes;
 };
 
 void* Allocate(void*, void* block, size_t, size_t size)
@@ -220,11 +356,29 @@ void PushRegistryTable(lua_State* state, const char* key)
     lua_rawgetp(state, LUA_REGISTRYINDEX, key);
 }
 
-// The addresses of every object that has a box, in address order, so that an
-// object's destruction can release the members boxed inside it.
-using BoxedSet = std::set<const void*>;
+using BoxTable = Native<Boxes, kBoxedKey>;
 
-using Boxed = Native<BoxedSet, kBoxedKey>;
+// The boxed objects of the state: beside it when tolua_newstate made it, else
+// in its registry.
+Boxes* BoxesOf(lua_State* state)
+{
+    void* data = nullptr;
+    if (lua_getallocf(state, &data) == Allocate)
+        return &static_cast<StateData*>(data)->boxes;
+    return BoxTable::Get(state);
+}
+
+// Pushes the box of `object` from the slot table at `table`, or nil; answers
+// the object's slot (0 when it has none).
+int PushBoxOf(lua_State* state, const Boxes* boxes, int table, const void* object)
+{
+    const int slot = boxes ? boxes->index.Find(object) : 0;
+    if (slot)
+        lua_rawgeti(state, table, slot);
+    else
+        lua_pushnil(state);
+    return slot;
+}
 
 void** BoxOf(lua_State* state, int index)
 {
@@ -358,41 +512,48 @@ bool Satisfies(lua_State* state, int mt, const char* name)
     return type->name == wanted || type->satisfies.count(wanted);
 }
 
+// The hooks of the names a type satisfies (its own, its constant type's and
+// its bases'), each hook once.
+const std::vector<tolua_BoxHook>& HooksOf(const TypeTable& types, Type& type)
+{
+    if (type.hooksRevision == types.hooksRevision)
+        return type.hooks;
+    type.hooks.clear();
+    const auto add = [&](std::string_view name) {
+        const auto found = types.boxHooks.find(name);
+        if (found != types.boxHooks.end() &&
+            std::find(type.hooks.begin(), type.hooks.end(), found->second) == type.hooks.end())
+            type.hooks.push_back(found->second);
+    };
+    add(type.name);
+    add(type.constName);
+    for (const std::string& name : type.satisfies)
+        add(name);
+    type.hooksRevision = types.hooksRevision;
+    return type.hooks;
+}
+
 // Tells the hooks of the type the box on top was pushed as, and of the types
-// its metatable satisfies, about its object. The hooks are looked up by those
-// names, each name once: a box costs its few names, not every hook there is.
+// its metatable satisfies, about its object; a box without a class only the
+// hook of the name it was pushed as. Neither makes a script string.
 void RunBoxHooks(lua_State* state, void* object, const char* type)
 {
-    const int box = lua_gettop(state);
-    const Type* boxed = nullptr;
-    if (lua_getmetatable(state, box)) {
+    TypeTable* types = TypesOf(state);
+    if (!types || types->boxHooks.empty())
+        return;
+    Type* boxed = nullptr;
+    if (lua_getmetatable(state, -1)) {
         boxed = TypeOfMetatable(state, -1);
         lua_pop(state, 1);
     }
-    PushRegistryTable(state, kBoxHooksKey);
-    const int hooks = lua_gettop(state);
-    const auto tell = [&](std::string_view name) {
-        lua_pushlstring(state, name.data(), name.size());
-        lua_rawget(state, hooks);
-        if (!lua_isfunction(state, -1)) {
-            lua_pop(state, 1);
-            return;
-        }
-        lua_pushlightuserdata(state, object);
-        lua_call(state, 1, 0);
-    };
-    const std::string_view pushedAs = TypeName(type);
-    tell(pushedAs);
     if (boxed) {
-        // The names are distinct but for the one the box was pushed as.
-        for (const std::string_view name : {std::string_view(boxed->name), std::string_view(boxed->constName)})
-            if (name != pushedAs && !boxed->satisfies.count(name))
-                tell(name);
-        for (const std::string& name : boxed->satisfies)
-            if (name != pushedAs)
-                tell(name);
+        for (const tolua_BoxHook hook : HooksOf(*types, *boxed))
+            hook(object);
+        return;
     }
-    lua_settop(state, box);
+    const auto found = types->boxHooks.find(TypeName(type));
+    if (found != types->boxHooks.end())
+        found->second(object);
 }
 
 // Copies the set of base names of `base` into the one of `name`, with `base`
@@ -407,6 +568,7 @@ void MapSuper(lua_State* state, const char* name, const char* base)
     Type* type = TypeOfMetatable(state, -1);
     lua_pop(state, 1);
     type->satisfies.emplace(TypeName(base));
+    ++types->hooksRevision;
     PushMetatable(state, base);
     if (const Type* baseType = lua_istable(state, -1) ? TypeOfMetatable(state, -1) : nullptr)
         type->satisfies.insert(baseType->satisfies.begin(), baseType->satisfies.end());
@@ -726,11 +888,10 @@ int ClassGcEvent(lua_State* state)
     // The weak table drops a collected box before its collector runs: when no
     // newer box took the address, the address is boxed no more.
     PushRegistryTable(state, kUboxKey);
-    lua_pushlightuserdata(state, object);
-    lua_rawget(state, -2);
-    BoxedSet* boxed = Boxed::Get(state);
-    if (lua_isnil(state, -1) && boxed)
-        boxed->erase(object);
+    Boxes* boxes = BoxesOf(state);
+    const int slot = PushBoxOf(state, boxes, -1, object);
+    if (slot && lua_isnil(state, -1))
+        boxes->Remove(object, slot);
     PushRegistryTable(state, kGcKey);
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
@@ -925,15 +1086,15 @@ void tolua_open(lua_State* state)
     lua_setfield(state, LUA_REGISTRYINDEX, "tolua_opened");
     NewRegistryTable(state, kUboxKey, "v");
     void* data = nullptr;
-    if (lua_getallocf(state, &data) != Allocate)
+    if (lua_getallocf(state, &data) != Allocate) {
         Types::Make(state);
+        BoxTable::Make(state);
+    }
     NewRegistryTable(state, kGcKey, nullptr);
     NewRegistryTable(state, kDeletableKey, nullptr);
-    NewRegistryTable(state, kBoxHooksKey, nullptr);
     NewRegistryTable(state, kReadOnlyKey, "k");
     NewRegistryTable(state, kReadOnlyViewKey, "kv");
     NewRegistryTable(state, kLookupsKey, nullptr);
-    Boxed::Make(state);
     tolua_newmetatable(state, "tolua_commonclass");
     lua_settop(state, top);
     tolua_beginmodule(state, nullptr);
@@ -1107,18 +1268,17 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         return;
     }
     PushRegistryTable(state, kUboxKey);
-    lua_pushlightuserdata(state, object);
-    lua_rawget(state, -2);
+    Boxes* boxes = BoxesOf(state);
+    const int slot = PushBoxOf(state, boxes, -1, object);
     if (lua_isnil(state, -1)) {
         lua_pop(state, 1);
         *static_cast<BoxBlock*>(lua_newuserdata(state, sizeof(BoxBlock))) = {object, false};
-        lua_pushlightuserdata(state, object);
-        lua_pushvalue(state, -2);
-        lua_rawset(state, -4);
+        if (boxes) {
+            lua_pushvalue(state, -1);
+            lua_rawseti(state, -3, slot ? slot : boxes->Add(object));
+        }
         PushMetatable(state, type);
         lua_setmetatable(state, -2);
-        if (BoxedSet* boxed = Boxed::Get(state))
-            boxed->insert(object);
         RunBoxHooks(state, object, type);
     } else {
         lua_getmetatable(state, -1);
@@ -1133,12 +1293,13 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
     lua_remove(state, -2);
 }
 
-void tolua_boxhook(lua_State* state, const char* type, lua_CFunction hook)
+void tolua_boxhook(lua_State* state, const char* type, tolua_BoxHook hook)
 {
-    PushRegistryTable(state, kBoxHooksKey);
-    lua_pushcfunction(state, hook);
-    lua_setfield(state, -2, type);
-    lua_pop(state, 1);
+    TypeTable* types = TypesOf(state);
+    if (!types)
+        return;
+    types->boxHooks[std::string(TypeName(type))] = hook;
+    ++types->hooksRevision;
 }
 
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector)
@@ -1338,33 +1499,28 @@ void tolua_error(lua_State* state, const char* message, const tolua_Error* error
 void tolua_release(lua_State* state, void* object)
 {
     PushRegistryTable(state, kUboxKey);
-    lua_pushlightuserdata(state, object);
-    lua_rawget(state, -2);
+    Boxes* boxes = BoxesOf(state);
+    const int slot = PushBoxOf(state, boxes, -1, object);
     if (void** box = BoxOf(state, -1))
         *box = nullptr;
     lua_pop(state, 1);
-    lua_pushlightuserdata(state, object);
-    lua_pushnil(state);
-    lua_rawset(state, -3);
+    if (slot) {
+        lua_pushnil(state);
+        lua_rawseti(state, -2, slot);
+        boxes->Remove(object, slot);
+    }
     lua_pop(state, 1);
-    if (BoxedSet* boxed = Boxed::Get(state))
-        boxed->erase(object);
 }
 
 bool tolua_releaserange(lua_State* state, const void* begin, std::size_t size)
 {
-    BoxedSet* boxed = Boxed::Get(state);
-    if (!boxed)
+    Boxes* boxes = BoxesOf(state);
+    if (!boxes)
         return false;
-    const char* first = static_cast<const char*>(begin);
-    auto it = boxed->lower_bound(begin);
-    bool any = false;
-    while (it != boxed->end() && static_cast<const char*>(*it) < first + size) {
-        void* object = const_cast<void*>(*it++);
-        tolua_release(state, object);  // erases the entry `it` has moved past
-        any = true;
-    }
-    return any;
+    const std::vector<const void*> inside = boxes->index.Within(begin, size);
+    for (const void* object : inside)
+        tolua_release(state, const_cast<void*>(object));
+    return !inside.empty();
 }
 
 void tolua_markdeletable(lua_State* state, void* object)

@@ -3,14 +3,17 @@
 // The binding runtime: native classes and objects in the one script state.
 // Its bookkeeping lives in the state's registry, each table under the address
 // of its name's constant (no string lookups on the hot paths):
-//   "tolua_ubox"  address -> the one box (full userdata) of that object (weak values)
+//   "tolua_ubox"  slot -> the one box (full userdata) of an object (weak values);
+//                 the slot of each boxed address is kept natively ("tolua_boxed"),
+//                 grouped by the memory page the address lies in
 //   "tolua_types" the types by name and by metatable, with the names each
-//                 satisfies (kept natively: checks intern no names)
+//                 satisfies and the box hooks by type name (kept natively:
+//                 checks and boxing intern no names)
 //   "tolua_gc"    address -> collector, for every object the state owns
 //   "tolua." + type name -> the metatable of that type, and back
-//   "tolua_boxhooks" type name -> the hook told of objects boxed as that type
 // A box's own fields that scripts store on it (its peer) are its Lua user value.
-// In a state made by tolua_newstate the types live beside the state instead.
+// In a state made by tolua_newstate the types and the slots of the boxed
+// addresses live beside the state instead.
 // Package openers register their classes with the calls below; generated
 // wrappers convert and check their arguments with them. Everything here runs
 // under the script lock (ScriptLock) and keeps no state outside the state.
@@ -55,12 +58,14 @@ void tolua_variable(lua_State* state, const char* name, lua_CFunction getter, lu
 // Conversions for wrappers. Reading an object answers null for anything but a
 // userdata and for released objects.
 void tolua_pushusertype(lua_State* state, void* object, const char* type);
-// Makes `hook` be called, with the object as a light userdata, whenever an
-// object is boxed as `type` or as a class derived from it (also when its box
-// moves to such a type; a type without a class is matched by name): native
-// classes whose objects must cut scripts loose when they die learn so that
-// they were handed out.
-void tolua_boxhook(lua_State* state, const char* type, lua_CFunction hook);
+// Makes `hook` be called with the object whenever an object is boxed as `type`
+// or as a class derived from it (also when its box moves to such a type; a
+// type without a class is matched by name): native classes whose objects must
+// cut scripts loose when they die learn so that they were handed out. A hook
+// is a plain function that must not call into the state: it runs for every
+// new box.
+using tolua_BoxHook = void (*)(void* object);
+void tolua_boxhook(lua_State* state, const char* type, tolua_BoxHook hook);
 // Pushes an object the state owns from now on: `collector` destroys it once
 // its box is collected or the state closes.
 void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunction collector);

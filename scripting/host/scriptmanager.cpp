@@ -76,22 +76,19 @@ bool EndsWith(const std::string& text, const char* suffix, bool ignoreCase)
 }
 
 // The box hook of layers: one handed to scripts must cut them loose when it dies.
-int MarkLayerHandedOut(lua_State* state)
+void MarkLayerHandedOut(void* object)
 {
-    static_cast<ZavoLayer*>(lua_touserdata(state, 1))->MarkHandedToScripts();
-    return 0;
+    static_cast<ZavoLayer*>(object)->MarkHandedToScripts();
 }
 
-int MarkDocumentHandedOut(lua_State* state)
+void MarkDocumentHandedOut(void* object)
 {
-    static_cast<ZavoDoc*>(lua_touserdata(state, 1))->MarkHandedToScripts();
-    return 0;
+    static_cast<ZavoDoc*>(object)->MarkHandedToScripts();
 }
 
-int MarkLayerCompHandedOut(lua_State* state)
+void MarkLayerCompHandedOut(void* object)
 {
-    static_cast<LayerComp*>(lua_touserdata(state, 1))->MarkHandedToScripts();
-    return 0;
+    static_cast<LayerComp*>(object)->MarkHandedToScripts();
 }
 
 }  // namespace

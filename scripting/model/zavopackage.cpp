@@ -49,16 +49,14 @@ const char* const kTypeNames[] = {
 // The box hook of the model objects that keep a script mark: the object is
 // marked when first handed to scripts, so that its destructor cuts them loose.
 template <class T>
-int MarkHandedOut(lua_State* state)
+void MarkHandedOut(void* object)
 {
-    static_cast<T*>(lua_touserdata(state, 1))->fScriptMark.Set();
-    return 0;
+    static_cast<T*>(object)->fScriptMark.Set();
 }
 
-int MarkFacesHandedOut(lua_State*)
+void MarkFacesHandedOut(void*)
 {
     M_Mesh3D::sFaceMark.Set();
-    return 0;
 }
 
 }  // namespace

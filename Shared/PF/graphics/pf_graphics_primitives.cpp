@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using pf_saturate::RoundHalfAway;
 
@@ -291,19 +292,21 @@ void PF_Graphics::RoundedGradientFill(PF_Rect r, int radius, bool vertical, rgb_
         box.Set(std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, fImage.fWidth - 1),
                 std::min(box.bottom, fImage.fHeight - 1));
         const int steps = vertical ? box.bottom - box.top + 1 : box.right - box.left + 1;
+        // One shade per row (or column), worked out once rather than per pixel.
+        std::vector<uint32_t> shades(static_cast<size_t>(steps));
+        for (int i = 0; i < steps; ++i) {
+            // A single row or column takes the start colour.
+            const float s = steps > 1 ? static_cast<float>(i) / static_cast<float>(steps - 1) : 0.0f;
+            PF_ColorVector c;
+            c.Set(((1.0f - s) * from.r + s * to.r) / 255.0f, ((1.0f - s) * from.g + s * to.g) / 255.0f,
+                  ((1.0f - s) * from.b + s * to.b) / 255.0f, 1.0f);
+            shades[static_cast<size_t>(i)] = PF_image::PixelValue32(c.AsColorStruct());
+        }
         for (int y = box.top; y <= box.bottom; ++y) {
             uint8_t* p = pf_imageops_detail::Pixel(&fImage, box.left, y);
             for (int x = box.left; x <= box.right; ++x, p += 4) {
-                if (pf_graphics_detail::Load32(p) != kMarkerPixel)
-                    continue;
-                const int i = vertical ? y - box.top : x - box.left;
-                // A single row or column takes the start colour.
-                const float s = steps > 1 ? static_cast<float>(i) / static_cast<float>(steps - 1) : 0.0f;
-                PF_ColorVector c;
-                c.Set(((1.0f - s) * from.r + s * to.r) / 255.0f, ((1.0f - s) * from.g + s * to.g) / 255.0f,
-                      ((1.0f - s) * from.b + s * to.b) / 255.0f, 1.0f);
-                const rgb_color shade = c.AsColorStruct();
-                pf_graphics_detail::Store32(p, PF_image::PixelValue32(shade));
+                if (pf_graphics_detail::Load32(p) == kMarkerPixel)
+                    pf_graphics_detail::Store32(p, shades[static_cast<size_t>(vertical ? y - box.top : x - box.left)]);
             }
         }
     }

@@ -90,10 +90,9 @@ namespace {
 
 std::vector<void*> gHooked;
 
-int NoteHooked(lua_State* state)
+void NoteHooked(void* object)
 {
-    gHooked.push_back(lua_touserdata(state, 1));
-    return 0;
+    gHooked.push_back(object);
 }
 
 }  // namespace
@@ -323,6 +322,40 @@ TEST_F(BindingRuntimeTest, MembersAreBoxedInsideTheirOwnerAndReleasedWithIt)
     EXPECT_NE(Run("return c.x"), "");
     EXPECT_NE(Run("return h:Center()"), "");
     EXPECT_FALSE(tolua_releaserange(State(), holder, sizeof(Holder)));
+}
+
+// Boxes come and go by the thousand: the boxes of collected objects make
+// room for new ones, while every box still alive stays the one of its object
+// until the object's memory is released.
+TEST_F(BindingRuntimeTest, ManyBoxesComeAndGoAndEachObjectKeepsOne)
+{
+    std::vector<Point> points(3000);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i].x = static_cast<double>(i);
+    const auto boxAll = [&](const char* table, size_t step) {
+        lua_newtable(State());
+        for (size_t i = 0; i < points.size(); i += step) {
+            tolua_pushusertype(State(), &points[i], "Point");
+            lua_rawseti(State(), -2, static_cast<int>(i) + 1);
+        }
+        lua_setglobal(State(), table);
+    };
+    boxAll("kept", 2);
+    for (int round = 0; round < 3; ++round) {
+        boxAll("passing", 1);
+        EXPECT_EQ(Run("for i, p in pairs(passing) do if p.x ~= i - 1 or (kept[i] and not rawequal(kept[i], p)) then "
+                      "error('point ' .. i) end end  passing = nil"),
+                  "");
+        Collect();
+    }
+    EXPECT_TRUE(tolua_releaserange(State(), points.data() + 1000, 1000 * sizeof(Point)));
+    EXPECT_EQ(Text("kept[999].x + kept[2001].x"), "2998");
+    EXPECT_EQ(Run("return kept[1001].x"), "error in function 'get x'.\n     argument #1 is 'deleted object'; 'Point' expected.\n");
+    tolua_pushusertype(State(), &points[1000], "Point");
+    lua_setglobal(State(), "again");
+    EXPECT_EQ(Text("again.x == 1000 and not rawequal(again, kept[1001])"), "true");
+    Run("kept, again = nil");
+    Collect();
 }
 
 // A value copy lives in its box: it dies with the box, takes its members'

@@ -454,6 +454,33 @@ TEST_F(PF_FontTest, NativeTextDrawsOnlyIntoThirtyTwoBits)
     }
 }
 
+// A font keeps the glyphs and widths it worked out for the next strings: what
+// it drew and measured before never changes what it draws now. "ab" puts the
+// "a" at a whole pixel and "ba" puts it between pixels, so a font that had
+// kept the "a" of "ab" for "ba" would draw a different "a" than a new font.
+TEST_F(PF_FontTest, NativeTextDrawsTheSameWhateverTheFontDrewBefore)
+{
+    const rgb_color kHalfBlack{0, 0, 0, 128};
+    for (const rgb_color& colour : {kBlack, kHalfBlack}) {
+        std::unique_ptr<PF_Font> used(PF_Font::GetNativeFont("DejaVu Sans", 13, 0, false));
+        std::unique_ptr<PF_Font> fresh(PF_Font::GetNativeFont("DejaVu Sans", 13, 0, false));
+        ASSERT_TRUE(used && fresh);
+        auto scratch = MakeImage(80, 30, 32, kWhite);
+        used->DrawString(scratch.get(), "ab", 10, 20, colour);
+        EXPECT_EQ(used->StringWidth("ab", false), fresh->StringWidth("ab", false));
+        for (const char* text : {"ba", "ab", "bab"}) {
+            auto ours = MakeImage(80, 30, 32, kWhite);
+            auto theirs = MakeImage(80, 30, 32, kWhite);
+            used->DrawString(ours.get(), text, 10, 20, colour);
+            std::unique_ptr<PF_Font> once(PF_Font::GetNativeFont("DejaVu Sans", 13, 0, false));
+            once->DrawString(theirs.get(), text, 10, 20, colour);
+            EXPECT_FALSE(FindInk(*ours, kWhite).Empty()) << text;
+            EXPECT_EQ(std::memcmp(ours->fPixels, theirs->fPixels, static_cast<size_t>(ours->fRowBytes) * ours->fHeight), 0)
+                << text << " alpha " << int(colour.a);
+        }
+    }
+}
+
 TEST_F(PF_FontTest, FontsOutliveTheFreeTypeShutdown)
 {
     std::unique_ptr<PF_Font> font(PF_Font::GetFreeTypeFontFile((kDejaVu + "DejaVuSans.ttf").c_str()));
