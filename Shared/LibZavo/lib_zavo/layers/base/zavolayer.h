@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -368,6 +369,8 @@ public:
         const int* poseFrames;
         bool playing;
         ChannelRestorePoint* before;  // may be null
+        // The names of the entries that count for participation, sorted.
+        const std::vector<std::string_view>* weightedNames;
     };
 
     // References.

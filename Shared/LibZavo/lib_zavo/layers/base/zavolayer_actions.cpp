@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -102,6 +104,39 @@ float AppliedWeight(AnimChannel* c, const PF_String& name, float weight)
     return weight;
 }
 
+std::string_view View(const PF_String& text)
+{
+    return std::string_view(text.Buffer(), static_cast<size_t>(text.Length()));
+}
+
+// Names ordered by length first: most comparisons end without reading the text.
+bool ShorterOrBefore(std::string_view a, std::string_view b)
+{
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// The names whose actions make a channel take part: those of the entries with
+// a weight, and every other entry's when a weighted default pose comes first
+// (the default pose blends every channel the other poses touch). Sorted, so a
+// channel looks each of its actions up once instead of comparing it with
+// every entry.
+std::vector<std::string_view> WeightedNames(int count, const PF_String* names, const float* weights)
+{
+    const bool widened = names[0].IsEmpty() && std::fabs(weights[0]) >= kMinWeight && count >= 2;
+    std::vector<std::string_view> weighted;
+    weighted.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        if (std::fabs(weights[i]) >= kMinWeight || (widened && i > 0))
+            weighted.push_back(View(names[i]));
+    std::sort(weighted.begin(), weighted.end(), ShorterOrBefore);
+    return weighted;
+}
+
+bool IsWeightedName(const std::vector<std::string_view>& weighted, const PF_String& name)
+{
+    return std::binary_search(weighted.begin(), weighted.end(), View(name), ShorterOrBefore);
+}
+
 }  // namespace
 
 void ZavoLayer::ActivatePose(const char* name, bool create)
@@ -168,13 +203,14 @@ bool ZavoLayer::BlendPosesWithMode(int frame, int mode, int count, const PF_Stri
         base += TotalTimingOffset();
     }
     const bool playing = fDoc && fDoc->fPlaying;
+    const std::vector<std::string_view> weighted = WeightedNames(count, names, weights);
     bool blended = false;
     ForEachChannel(fDoc, true, [&](AnimChannel* channel, const ZavoLayerChannel& info, int sub) {
         if (!InFilter(mode, info.channelID))
             return;
         if (channel->IsMuted() && !(fDoc && fDoc->fRenderMutedChannels))
             return;
-        BlendRequest request{mode, target, base, count, names, weights, poseFrames, playing, before};
+        BlendRequest request{mode, target, base, count, names, weights, poseFrames, playing, before, &weighted};
         blended |= BlendChannel(channel, info.channelID, sub, request);
     });
     if (LayerType() == LT_BONE || LayerType() == LT_SWITCH) {
@@ -188,36 +224,37 @@ bool ZavoLayer::BlendPosesWithMode(int frame, int mode, int count, const PF_Stri
     return blended;
 }
 
-// Whether a channel takes part: one of its actions is named by an entry with a
-// weight (of one frame outside the smart-bone modes, of any length inside). An
-// empty first name widens the test to every other entry's action.
+// Whether a channel takes part: one of its actions is named by a weighted
+// entry (of one frame outside the smart-bone modes, of any length inside). The
+// cache kept during playback starts unknown (-1) for a channel not yet seen.
 bool ZavoLayer::ChannelTakesPart(AnimChannel* channel, const BlendRequest& r)
 {
     const bool smart = IsSmartBoneMode(r.mode);
-    int& participation = fPoseParticipation[channel];
-    if (!r.playing)
-        participation = -1;
-    if (r.playing && participation >= 0)
-        return participation == 1;
+    const auto cached = fPoseParticipation.find(channel);
+    if (cached != fPoseParticipation.end()) {
+        if (!r.playing)
+            cached->second = -1;
+        else if (cached->second >= 0)
+            return cached->second == 1;
+    }
+    // Only the cache of playback needs to know whether any action has a length.
+    const bool needAnyLength = r.playing && smart;
     bool anyLength = false;
     bool match = false;
-    const bool widened = r.names[0].IsEmpty() && std::fabs(r.weights[0]) >= kMinWeight && r.count >= 2;
     for (int a = 0; a < channel->CountActions() && !match; ++a) {
         AnimChannel* action = channel->ActionAt(a);
+        const bool named = IsWeightedName(*r.weightedNames, action->fName);
+        if (!named && !needAnyLength)
+            continue;
         const int length = action->Duration();
         anyLength |= length > 0;
-        if (smart ? length <= 0 : length != 1)
-            continue;
-        for (int i = 0; i < r.count && !match; ++i) {
-            const bool weighted = std::fabs(r.weights[i]) >= kMinWeight || (widened && i > 0);
-            match = weighted && r.names[i] == action->fName;
-        }
+        match = named && (smart ? length > 0 : length == 1);
     }
     if (r.playing && smart) {
         if (match)
-            participation = 1;
+            fPoseParticipation[channel] = 1;
         else if (!anyLength)
-            participation = 0;
+            fPoseParticipation[channel] = 0;
     }
     return match;
 }

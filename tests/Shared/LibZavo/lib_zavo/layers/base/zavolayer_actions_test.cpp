@@ -168,3 +168,24 @@ TEST(ZavoLayerActions, FrameZeroBlendsOnlyUnderBoneTools)
     EXPECT_EQ(rig.child->BlendSmartBoneActions(0, 6), 1);
     EXPECT_NEAR(rig.child->fRotationZ.value, 1.0f, 1e-5);
 }
+
+// During playback the smart-bone blends remember which channels take part; a
+// channel met for the first time while playing is looked at like any other
+// (its remembered answer starts unknown), both at once and from then on.
+TEST(ZavoLayerActions, AChannelFirstMetDuringPlaybackTakesPart)
+{
+    ZavoDoc doc;
+    auto* layer = new TestLayer;
+    doc.AddLayer(layer);
+    AddMorph(*layer, "p1", 10.0f);
+    const PF_String names[] = {PF_String("p1")};
+    const float half[] = {0.5f};
+    const int frames[] = {1};
+    doc.fPlaying = true;
+    for (int frame = 5; frame <= 6; ++frame) {
+        SCOPED_TRACE(frame);
+        layer->fRotationZ.value = 0.0f;
+        EXPECT_TRUE(layer->BlendPosesWithMode(frame, 6, 1, names, half, frames));
+        EXPECT_NEAR(layer->fRotationZ.value, 5.0f, 1e-5);
+    }
+}
