@@ -46,11 +46,10 @@ bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit
     return ready();
 }
 
-// How long one step waits for its evidence before its key goes again, and how
-// often it goes: generous, for a loaded machine stretches every reaction, yet
-// bounded, so that a lost step fails the test instead of hanging it.
-constexpr std::chrono::seconds kStepWait(15);
-constexpr int kAttempts = 4;
+// How long one step waits for the evidence of its one key press: generous,
+// for a loaded machine stretches every reaction, yet bounded, so that a lost
+// key fails the test instead of hanging it.
+constexpr std::chrono::minutes kStepWait(1);
 
 // Runs an xdotool command line, bounded in time: a `--sync` waits for the
 // server's answer, which a vanished window never gives. True when it succeeded.
@@ -198,40 +197,27 @@ protected:
         const std::string window = MainWindow();
         return !window.empty() && Xdotool("windowfocus --sync " + window + " key --clearmodifiers " + keys);
     }
-    // Presses the keys until `done` holds, waiting for that evidence after each
-    // press before pressing again: a key pressed before the window could take
-    // it (while it opens, or while the menus follow the last change) goes unseen.
+    // Presses the keys once and waits until `done`, the evidence that the
+    // editor took them, holds: a key is pressed once, as a person presses it.
     static bool PressUntil(const std::string& keys, const std::function<bool()>& done)
     {
-        for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            if (done())
-                return true;
-            Press(keys);
-            if (WaitFor(done, kStepWait))
-                return true;
-        }
-        return done();
+        return Press(keys) && WaitFor(done, kStepWait);
     }
     static bool PanelShown(const std::string& name)
     {
         return Xdotool("search --onlyvisible --name '^" + name + "$'");
     }
-    // Types `typing` over the panel's focused field, if any, and presses
-    // Return until the panel has gone: while the name field's completion list
-    // shows, Return only closes the list.
+    // Gives the panel the keyboard, types `typing` over its focused field, if
+    // any, presses Return once and waits until the panel has gone. Return goes
+    // to whatever has the keyboard then, as a person's does: the name field's
+    // completion list may hold it, and moving the focus away from the list
+    // under it would lose the press.
     static bool ConfirmPanel(const std::string& name, const std::string& typing = "")
     {
-        const std::string panel = "search --onlyvisible --name '^" + name + "$' windowfocus --sync ";
-        if (!typing.empty() && !Xdotool(panel + "key --clearmodifiers ctrl+a type --delay 10 '" + typing + "'"))
+        const std::string panel = "search --onlyvisible --name '^" + name + "$' windowfocus --sync";
+        if (!Xdotool(typing.empty() ? panel : panel + " key --clearmodifiers ctrl+a type --delay 10 '" + typing + "'"))
             return false;
-        for (int attempt = 0; attempt < 3 * kAttempts; ++attempt) {
-            if (!PanelShown(name))
-                return true;
-            Xdotool(panel + "key --clearmodifiers Return");
-            if (WaitFor([&] { return !PanelShown(name); }, std::chrono::seconds(3)))
-                return true;
-        }
-        return WaitFor([&] { return !PanelShown(name); }, kStepWait);
+        return Xdotool("key --clearmodifiers Return") && WaitFor([&] { return !PanelShown(name); }, kStepWait);
     }
     // Presses the keys until the panel shows, then types `path` into it and
     // confirms it.
