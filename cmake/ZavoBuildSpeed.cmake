@@ -180,7 +180,9 @@ function(zavo_pch_holder_for target out)
   if(options MATCHES "-fsanitize")
     return()
   elseif(options MATCHES "-O1")
-    if(libraries MATCHES "pf_ui_testsupport")
+    # Qt compiles its users as position-independent code, which a header
+    # precompiled without Qt could not serve.
+    if(libraries MATCHES "pf_ui_testsupport|Qt6::")
       set(${out} zavo_pch_gui_test PARENT_SCOPE)
     elseif(libraries MATCHES "zavo_test_main|GTest::")
       set(${out} zavo_pch_test PARENT_SCOPE)
