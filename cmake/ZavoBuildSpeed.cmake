@@ -180,10 +180,12 @@ function(zavo_pch_holder_for target out)
   if(options MATCHES "-fsanitize")
     return()
   elseif(options MATCHES "-O1")
-    # Qt compiles its users as position-independent code, which a header
-    # precompiled without Qt could not serve.
-    if(libraries MATCHES "pf_ui_testsupport|Qt6::")
+    # Qt compiles its users as position-independent code, which the plain
+    # test header, precompiled without Qt, cannot serve.
+    if(libraries MATCHES "pf_ui_testsupport|Qt6::Widgets")
       set(${out} zavo_pch_gui_test PARENT_SCOPE)
+    elseif(libraries MATCHES "Qt6::")
+      return()
     elseif(libraries MATCHES "zavo_test_main|GTest::")
       set(${out} zavo_pch_test PARENT_SCOPE)
     endif()
