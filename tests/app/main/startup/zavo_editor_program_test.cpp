@@ -299,18 +299,14 @@ protected:
         return Output("/usr/bin/import -window root -crop 900x660+" + std::to_string(cx - 580) + "+" +
                       std::to_string(cy - 330) + " rgb:- 2>/dev/null | md5sum");
     }
-    // Takes the tool of `keys`, then does `gesture` until the canvas shows
-    // something else than before: a view that only changes on the screen.
+    // Takes the tool of `keys`, does `gesture` and waits until the canvas
+    // shows something else than before: a view that only changes on the screen.
     static void ViewChangesWith(const std::string& keys, int cx, int cy, const std::function<void()>& gesture)
     {
         const std::string before = CanvasPixels(cx, cy);
         ASSERT_TRUE(Press(keys));
-        bool changed = false;
-        for (int attempt = 0; attempt < kAttempts && !changed; ++attempt) {
-            gesture();
-            changed = WaitFor([&] { return CanvasPixels(cx, cy) != before; }, kStepWait);
-        }
-        EXPECT_TRUE(changed) << keys;
+        gesture();
+        EXPECT_TRUE(WaitFor([&] { return CanvasPixels(cx, cy) != before; }, kStepWait)) << keys;
     }
     // The canvas's pixels once two looks a moment apart agree.
     static std::string SettledCanvas(int cx, int cy)
