@@ -9,7 +9,8 @@ set(ZAVO_SUITE_TIMEOUT 1200 CACHE STRING "Seconds a whole suite run in one proce
 # Under AddressSanitizer, the leaks that Mesa and libdbus leave at exit are not
 # ours (see the suppression file); every other leak fails the test. Under
 # ThreadSanitizer, the tests that start programs fork while threads run, which
-# the sanitizer otherwise refuses.
+# the sanitizer otherwise refuses, and the races it sees inside Qt's D-Bus
+# module and libdbus, which are built without it, are suppressed.
 set(ZAVO_TEST_ENVIRONMENT "")
 # Listing a suite's tests starts the program: a sanitized one, read from disk
 # for the first time on a busy machine, may take over a minute.
@@ -22,7 +23,7 @@ if(ZAVO_SANITIZE MATCHES "address")
       "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/lsan.supp:print_suppressions=0")
 elseif(ZAVO_SANITIZE MATCHES "thread")
   set(ZAVO_TEST_ENVIRONMENT
-      "TSAN_OPTIONS=die_after_fork=0")
+      "TSAN_OPTIONS=die_after_fork=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/tsan.supp")
 endif()
 # Objects that scripts make with `new` belong to nobody until the script
 # deletes them, and the binding tests' scripts leave many so on purpose (that
