@@ -9,7 +9,8 @@ set(ZAVO_SUITE_TIMEOUT 1200 CACHE STRING "Seconds a whole suite run in one proce
 # Under AddressSanitizer, the leaks that Mesa and libdbus leave at exit are not
 # ours (see the suppression file); every other leak fails the test. Under
 # ThreadSanitizer, the tests that start programs fork while threads run, which
-# the sanitizer otherwise refuses.
+# the sanitizer otherwise refuses, and the races it sees inside Qt's D-Bus
+# module and libdbus, which are built without it, are suppressed.
 set(ZAVO_TEST_ENVIRONMENT "")
 # Listing a suite's tests starts the program: a sanitized one, read from disk
 # for the first time on a busy machine, may take over a minute.
@@ -22,7 +23,16 @@ if(ZAVO_SANITIZE MATCHES "address")
       "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/lsan.supp:print_suppressions=0")
 elseif(ZAVO_SANITIZE MATCHES "thread")
   set(ZAVO_TEST_ENVIRONMENT
-      "TSAN_OPTIONS=die_after_fork=0")
+      "TSAN_OPTIONS=die_after_fork=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/tsan.supp")
+endif()
+# Objects that scripts make with `new` belong to nobody until the script
+# deletes them, and the binding tests' scripts leave many so on purpose (that
+# they are never collected is what some of them check). Their suites say
+# SCRIPT_OBJECTS_UNFREED and run without leak detection; the application's
+# suites, which run the shipped scripts through the same library, keep it.
+set(ZAVO_SCRIPT_TEST_ENVIRONMENT "${ZAVO_TEST_ENVIRONMENT}")
+if(ZAVO_SANITIZE MATCHES "address")
+  string(APPEND ZAVO_SCRIPT_TEST_ENVIRONMENT ":detect_leaks=0")
 endif()
 
 if(NOT TARGET zavo_test_main)
@@ -39,9 +49,14 @@ endif()
 set(ZAVO_SANITIZE_LABEL sanitize)
 set(ZAVO_INTERACTIVE_LIBRARIES pf_ui pf_ui_testsupport zavo_scripting zavo_app)
 
-# zavo_add_test_suite(<name> LIBRARIES <libs...> SOURCES <files...> [LABELS <labels...>])
+# zavo_add_test_suite(<name> LIBRARIES <libs...> SOURCES <files...> [LABELS <labels...>]
+#                     [SCRIPT_OBJECTS_UNFREED])
 function(zavo_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBRARIES;SOURCES;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SCRIPT_OBJECTS_UNFREED" "" "LIBRARIES;SOURCES;LABELS" ${ARGN})
+  set(environment "${ZAVO_TEST_ENVIRONMENT}")
+  if(ARG_SCRIPT_OBJECTS_UNFREED)
+    set(environment "${ZAVO_SCRIPT_TEST_ENVIRONMENT}")
+  endif()
   set(test_labels ${ARG_LABELS})
   foreach(library IN LISTS ARG_LIBRARIES)
     if(library IN_LIST ZAVO_INTERACTIVE_LIBRARIES)
@@ -67,8 +82,8 @@ function(zavo_add_test_suite name)
   # An empty value would swallow the next property name: the environment and the
   # labels only when there are some.
   set(properties TIMEOUT ${ZAVO_TEST_TIMEOUT})
-  if(ZAVO_TEST_ENVIRONMENT)
-    list(APPEND properties ENVIRONMENT "${ZAVO_TEST_ENVIRONMENT}")
+  if(environment)
+    list(APPEND properties ENVIRONMENT "${environment}")
   endif()
   if(test_labels)
     list(APPEND properties LABELS "${test_labels}")
@@ -79,7 +94,7 @@ function(zavo_add_test_suite name)
     PROPERTIES ${properties})
   add_test(NAME ${name}.de_DE COMMAND ${name})
   set_tests_properties(${name}.de_DE PROPERTIES
-    ENVIRONMENT "LC_ALL=de_DE.UTF-8;ZAVO_TEST_LOCALE=de_DE.UTF-8;${ZAVO_TEST_ENVIRONMENT}"
+    ENVIRONMENT "LC_ALL=de_DE.UTF-8;ZAVO_TEST_LOCALE=de_DE.UTF-8;${environment}"
     LABELS "locale;${ARG_LABELS}"
     TIMEOUT ${ZAVO_SUITE_TIMEOUT})
 endfunction()

@@ -70,8 +70,11 @@ void* PF_GLView::PlatformCreateNativeView(PF_Wnd* window, PF_Rect frame)
     auto* content = static_cast<QWidget*>(window->fSystemWindow);
     if (!content || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return nullptr;
-    for (PFi_GLView* spare : content->findChildren<PFi_GLView*>(Qt::FindDirectChildrenOnly)) {
-        if (spare->IsSpare()) {
+    // The window's other OpenGL children (its placeholder) are no views: the
+    // native view class has no meta-object of its own to tell them apart by.
+    for (QOpenGLWidget* child : content->findChildren<QOpenGLWidget*>(Qt::FindDirectChildrenOnly)) {
+        auto* spare = dynamic_cast<PFi_GLView*>(child);
+        if (spare && spare->IsSpare()) {
             spare->Adopt(this);
             spare->setGeometry(ToQt(frame));
             spare->show();

@@ -17,6 +17,16 @@ namespace {
 
 constexpr const char* kFailedSave = "The document wasn't saved properly.";
 
+// A window that tells when it is gone: closing one may delete it at once.
+class WatchedWnd : public PF_Wnd {
+public:
+    explicit WatchedWnd(bool* gone) : PF_Wnd("Floating", PF_Rect(0, 0, 199, 99), true, 0, nullptr), fGone(gone) {}
+    ~WatchedWnd() override { *fGone = true; }
+
+private:
+    bool* fGone;
+};
+
 }  // namespace
 
 TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePreviousFile)
@@ -274,7 +284,8 @@ TEST_F(ZavoWndLifeTest, CloseTakesAnotherKeyWindowOfTheApplicationBeforeTheDocum
 {
     Open();
     Send(3110);
-    auto* floating = new PF_Wnd("Floating", PF_Rect(0, 0, 199, 99), true, 0, nullptr);
+    bool gone = false;
+    auto* floating = new WatchedWnd(&gone);
     floating->Show();
     auto* widget = static_cast<QWidget*>(floating->fSystemWindow);
     QApplication::setActiveWindow(widget);
@@ -284,7 +295,7 @@ TEST_F(ZavoWndLifeTest, CloseTakesAnotherKeyWindowOfTheApplicationBeforeTheDocum
     Send(3112);
     ProcessEvents();
     EXPECT_EQ(Window()->DocumentCount(), 1);
-    EXPECT_TRUE(floating->IsClosing() || !widget->isVisible());
+    EXPECT_TRUE(gone || floating->IsClosing() || !widget->isVisible());
     // With the document window itself key, the document closes.
     QApplication::setActiveWindow(static_cast<QWidget*>(Window()->fSystemWindow));
     ProcessEvents();

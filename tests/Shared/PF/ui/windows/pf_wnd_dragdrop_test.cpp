@@ -63,7 +63,9 @@ public:
         if (!fAgrees)
             return false;
         fPayload = std::make_unique<PF_DragData>(fKind, "");
-        fPayload->AddData(new PF_String("dragged"), 0);
+        // The payload frees the items of the kinds it knows; an item of any
+        // other kind stays the source's own.
+        fPayload->AddData(fKind == PF_DragData::kText ? new PF_String("dragged") : &fUnknownItem, 0);
         *out = fPayload.get();
         return true;
     }
@@ -79,6 +81,7 @@ public:
     bool fAgrees;
     int fKind;
     std::unique_ptr<PF_DragData> fPayload;
+    PF_String fUnknownItem {"dragged"};
 };
 
 // A window that takes dropped files unless told to refuse one.
