@@ -26,35 +26,50 @@ QColor Colour(rgb_color colour)
     return QColor(colour.r, colour.g, colour.b);
 }
 
-// The framework's keys of an editor: Tab and Shift-Tab move the focus, Return
-// and Enter end a single line (and commit), Escape goes to the window.
-// Returns true when the key was taken from the editor.
-bool PassToWindow(QEvent* event, PF_TextControl& field, PF_Wnd& window, bool multiLine)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    PF_ToolTip::RemoveCurrent();  // as a key in the window does
-    auto* key = static_cast<QKeyEvent*>(event);
-    const unsigned int modifiers = PFi_ModifiersFromQt(key->modifiers().toInt());
-    switch (key->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        window.OnKeyDown(PF_Key::Tab, modifiers | (key->key() == Qt::Key_Backtab ? 1u : 0u), 0);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (multiLine)
-            return false;  // a line break in the text
-        window.OnKeyDown(PF_Key::Return, modifiers, 0);
-        field.SendMessageIfTextChanged();
-        return true;
-    case Qt::Key_Escape:
-        window.OnKeyDown(PF_Key::Escape, modifiers, 0);
-        return true;
-    default:
-        return false;
+// The framework's side of an editor: the field it edits and the field's
+// window. The field ends its editor, which goes a little later (it may be
+// handling the key that ended it), so the editor forgets the field at once.
+class FieldLink {
+public:
+    FieldLink(PF_TextControl& field, PF_Wnd& window) : fField(&field), fWindow(window) {}
+    void Forget() { fField = nullptr; }
+
+protected:
+    // The framework's keys of an editor: Tab and Shift-Tab move the focus,
+    // Return and Enter end a single line (and commit), Escape goes to the
+    // window. Returns true when the key was taken from the editor.
+    bool PassToWindow(QEvent* event, bool multiLine)
+    {
+        if (event->type() != QEvent::KeyPress || !fField)
+            return false;
+        PF_ToolTip::RemoveCurrent();  // as a key in the window does
+        auto* key = static_cast<QKeyEvent*>(event);
+        const unsigned int modifiers = PFi_ModifiersFromQt(key->modifiers().toInt());
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            fWindow.OnKeyDown(PF_Key::Tab, modifiers | (key->key() == Qt::Key_Backtab ? 1u : 0u), 0);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (multiLine)
+                return false;  // a line break in the text
+            fWindow.OnKeyDown(PF_Key::Return, modifiers, 0);
+            if (fField)  // Return may have closed the field's panel
+                fField->SendMessageIfTextChanged();
+            return true;
+        case Qt::Key_Escape:
+            fWindow.OnKeyDown(PF_Key::Escape, modifiers, 0);
+            return true;
+        default:
+            return false;
+        }
     }
-}
+
+private:
+    PF_TextControl* fField;
+    PF_Wnd& fWindow;
+};
 
 // Interface fonts are drawn from DejaVu Sans; native fonts name their family.
 // DejaVu's line spacing is about 1.17 times its pixel size.
@@ -84,35 +99,19 @@ void Style(QWidget* editor, const PFi_NativeTextFieldStyle& style)
     editor->setPalette(palette);
 }
 
-class LineEditor : public QLineEdit {
+class LineEditor : public QLineEdit, public FieldLink {
 public:
-    LineEditor(PF_TextControl& field, PF_Wnd& window, QWidget* parent) : QLineEdit(parent), fField(field), fWindow(window)
-    {
-    }
-    bool event(QEvent* event) override
-    {
-        return PassToWindow(event, fField, fWindow, false) || QLineEdit::event(event);
-    }
-
-private:
-    PF_TextControl& fField;
-    PF_Wnd& fWindow;
+    LineEditor(PF_TextControl& field, PF_Wnd& window, QWidget* parent) : QLineEdit(parent), FieldLink(field, window) {}
+    bool event(QEvent* event) override { return PassToWindow(event, false) || QLineEdit::event(event); }
 };
 
-class BlockEditor : public QPlainTextEdit {
+class BlockEditor : public QPlainTextEdit, public FieldLink {
 public:
     BlockEditor(PF_TextControl& field, PF_Wnd& window, QWidget* parent)
-        : QPlainTextEdit(parent), fField(field), fWindow(window)
+        : QPlainTextEdit(parent), FieldLink(field, window)
     {
     }
-    bool event(QEvent* event) override
-    {
-        return PassToWindow(event, fField, fWindow, true) || QPlainTextEdit::event(event);
-    }
-
-private:
-    PF_TextControl& fField;
-    PF_Wnd& fWindow;
+    bool event(QEvent* event) override { return PassToWindow(event, true) || QPlainTextEdit::event(event); }
 };
 
 class QtNativeTextField : public PFi_NativeTextField {
@@ -122,6 +121,7 @@ public:
     {
         QWidget* editor = fLine ? static_cast<QWidget*>(fLine) : static_cast<QWidget*>(fBlock);
         if (editor) {
+            dynamic_cast<FieldLink&>(*editor).Forget();
             editor->hide();
             editor->deleteLater();  // it may be handling the key that ends it
         }

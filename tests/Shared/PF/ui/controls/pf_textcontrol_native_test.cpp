@@ -9,8 +9,12 @@
 #include "pf_textclipboard_qt.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QWidget>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -21,9 +25,12 @@ public:
     void OnKeyDown(int key, unsigned int modifiers, int plainKey) override
     {
         fKeys.push_back(key);
+        if (fOnKey)
+            fOnKey();
         PF_Layer::OnKeyDown(key, modifiers, plainKey);
     }
     std::vector<int> fKeys;
+    std::function<void()> fOnKey;  // what the window does with a key, like a panel closing on Return
 };
 
 class PF_NativeTextFieldTest : public PF_QtApplicationTest {
@@ -112,6 +119,23 @@ TEST_F(PF_NativeTextFieldTest, ReturnAndEscapeReachTheWindowAndReturnCommits)
     Key(editor, Qt::Key_Escape);
     EXPECT_EQ(fLayer->fKeys, std::vector<int>({-1, -2}));
     EXPECT_STREQ(field->Value(), "xy");
+}
+
+TEST_F(PF_NativeTextFieldTest, AReturnThatClosesTheFieldsPanelLeavesTheGoneFieldAlone)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "");
+    ClickAt(PF_Point(30, 25));
+    QPointer<QWidget> editor = Editor(field);
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "xy");
+    fLayer->fOnKey = [&] {
+        fPanel->RemoveChild(field);
+        delete std::exchange(field, nullptr);
+    };
+    Key(editor, Qt::Key_Return);
+    EXPECT_EQ(fLayer->fKeys, std::vector<int>({-1}));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));  // committed once, as its edit ended
+    EXPECT_TRUE(!editor || editor->isHidden());
 }
 
 TEST_F(PF_NativeTextFieldTest, AMultiLineFieldTakesReturnAsALineBreak)
