@@ -172,7 +172,7 @@ TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
     View().SearchFieldChanged(false);
     EXPECT_FALSE(View().IsShowingSearchResults()) << "typing alone searches nothing";
     View().SearchFieldChanged(true);
-    WaitForListings();
+    WaitForSearchResults();
     ASSERT_TRUE(View().IsShowingSearchResults());
     EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
     EXPECT_TRUE(View().LocationMenu()->IsChecked(LibraryContentView::kSearchResultsItem));
@@ -479,12 +479,12 @@ TEST_F(LibraryPanelTest, ContinueAddsTheNextPageOfResults)
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
     View().SearchField()->SetValue("walk", false, false);
     View().SearchFieldChanged(true);
-    WaitForListings();
+    WaitForSearchResults();
     ASSERT_TRUE(View().IsShowingSearchResults());
     EXPECT_EQ(View().SearchResults().size(), 500u);
     EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Continue");
     View().PressSearch();
-    WaitForListings();
+    WaitForSearchResults();
     EXPECT_EQ(View().SearchResults().size(), 620u);
     EXPECT_EQ(View().Table()->CountVisibleRows(), 620);
     EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Search");

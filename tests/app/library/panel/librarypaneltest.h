@@ -11,6 +11,7 @@
 #include "pf_font.h"
 #include "pf_layer.h"
 #include "pf_qtapplication_fixture.h"
+#include "pf_shortbutton.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
 #include "pf_wnd.h"
@@ -135,6 +136,16 @@ protected:
         }
         QCoreApplication::processEvents();
         PF_CrossThreadMessages::Deliver();
+    }
+    // Delivers until the view has shown the search's answer: the worker
+    // clears the model's searching flag a moment before it posts the results.
+    void WaitForSearchResults()
+    {
+        WaitForListings();
+        for (int i = 0; i < 3000 && std::string(View().SearchButton()->Label().Buffer()) == "Cancel"; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            WaitForListings();
+        }
     }
     LibraryItem* Entry(const std::string& path) { return LibraryContentModel::LibraryItemWithPath(PF_Path(path.c_str()), &Model().Roots()); }
     // Lists the folder entry (and the ones on the way to it) as the table would.
