@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <strings.h>
 
@@ -180,32 +179,6 @@ std::unique_ptr<PFi_NativeFont> PFi_NativeFont::Find(const char* name, int size,
     return font;
 }
 
-namespace {
-constexpr long kUnmeasured = std::numeric_limits<long>::min();
-constexpr long kUnloadable = kUnmeasured + 1;
-}  // namespace
-
-bool PFi_NativeFont::Advance(unsigned glyph, long* advance) const
-{
-    FT_Face face = fFace.get();
-    if (glyph >= static_cast<unsigned>(std::max<FT_Long>(face->num_glyphs, 0))) {
-        // Not a glyph of the face: asked of FreeType each time, as before.
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
-            return false;
-        *advance = face->glyph->linearHoriAdvance;
-        return true;
-    }
-    if (fAdvances.empty())
-        fAdvances.assign(static_cast<size_t>(face->num_glyphs), kUnmeasured);
-    long& known = fAdvances[glyph];
-    if (known == kUnmeasured)
-        known = FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0
-                    ? static_cast<long>(face->glyph->linearHoriAdvance)
-                    : kUnloadable;
-    *advance = known;
-    return known != kUnloadable;
-}
-
 int PFi_NativeFont::Width(const UTF32* text, size_t count) const
 {
     FT_Face face = fFace.get();
@@ -218,48 +191,12 @@ int PFi_NativeFont::Width(const UTF32* text, size_t count) const
         if (FT_HAS_KERNING(face) && previous && glyph &&
             FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &kerning) == 0)
             width += kerning.x * scale;
-        if (long advance = 0; Advance(glyph, &advance)) {
-            width += advance / 65536.0;
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+            width += face->glyph->linearHoriAdvance / 65536.0;
             previous = glyph;
         }
     }
     return static_cast<int>(width);
-}
-
-const PFi_NativeFont::RenderedGlyph* PFi_NativeFont::Rendered(unsigned glyph, long subpixel) const
-{
-    // Interface text draws the same few glyphs over and over; large text
-    // would fill memory with big bitmaps, so the cache starts again past this.
-    constexpr size_t kMaxRenderedBytes = size_t(4) << 20;
-    const uint64_t key = (static_cast<uint64_t>(glyph) << 6) | static_cast<uint64_t>(subpixel & 63);
-    if (const auto found = fRendered.find(key); found != fRendered.end())
-        return found->second.get();
-    FT_Face face = fFace.get();
-    FT_Vector offset{subpixel & 63, 0};
-    FT_Set_Transform(face, nullptr, &offset);
-    std::unique_ptr<RenderedGlyph> rendered;
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
-        rendered = std::make_unique<RenderedGlyph>();
-        const FT_GlyphSlot slot = face->glyph;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        rendered->advance = slot->linearHoriAdvance;
-        rendered->left = slot->bitmap_left;
-        rendered->top = slot->bitmap_top;
-        if (bitmap.rows > 0 && bitmap.width > 0 && bitmap.buffer && bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            rendered->width = bitmap.width;
-            rendered->rows = bitmap.rows;
-            rendered->coverage.resize(static_cast<size_t>(bitmap.width) * bitmap.rows);
-            for (unsigned row = 0; row < bitmap.rows; row++)
-                std::memcpy(&rendered->coverage[static_cast<size_t>(row) * bitmap.width],
-                            bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch, bitmap.width);
-        }
-    }
-    if (fRenderedBytes > kMaxRenderedBytes) {
-        fRendered.clear();
-        fRenderedBytes = 0;
-    }
-    fRenderedBytes += sizeof(RenderedGlyph) + (rendered ? rendered->coverage.size() : 0);
-    return fRendered.emplace(key, std::move(rendered)).first->second.get();
 }
 
 void PFi_NativeFont::Draw(const PF_image* image, const UTF32* text, size_t count, int x, int y,
@@ -279,29 +216,35 @@ void PFi_NativeFont::Draw(const PF_image* image, const UTF32* text, size_t count
             FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &kerning) == 0)
             pen += kerning.x * scale;
         const long penFixed = static_cast<long>(x) * 64 + std::lround(pen * 64);
-        const RenderedGlyph* rendered = Rendered(glyph, penFixed & 63);
-        if (!rendered)
+        FT_Vector subpixel{penFixed & 63, 0};
+        FT_Set_Transform(face, nullptr, &subpixel);
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
             continue;
         previous = glyph;
-        if (!rendered->coverage.empty()) {
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.rows > 0 && bitmap.width > 0 && bitmap.buffer && bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             PF_image record;
-            record.fPixels = const_cast<uint8_t*>(rendered->coverage.data());
-            record.fWidth = static_cast<int32_t>(rendered->width);
-            record.fHeight = static_cast<int32_t>(rendered->rows);
+            record.fPixels = bitmap.buffer;
+            record.fWidth = static_cast<int32_t>(bitmap.width);
+            record.fHeight = static_cast<int32_t>(bitmap.rows);
             record.fDepth = 8;
             record.fBytesPerPixel = 1;
-            record.fRowBytes = static_cast<int32_t>(rendered->width);
+            record.fRowBytes = bitmap.pitch;
             if (color.a < 255) {
                 // A translucent colour draws thinner coverage.
-                faded.resize(rendered->coverage.size());
-                for (size_t k = 0; k < faded.size(); k++)
-                    faded[k] = PF_ImageOps::gAlphaMask[color.a][rendered->coverage[k]];
+                faded.resize(static_cast<size_t>(bitmap.width) * bitmap.rows);
+                for (unsigned row = 0; row < bitmap.rows; row++)
+                    for (unsigned column = 0; column < bitmap.width; column++)
+                        faded[row * bitmap.width + column] =
+                            PF_ImageOps::gAlphaMask[color.a][bitmap.buffer[row * bitmap.pitch + column]];
                 record.fPixels = faded.data();
+                record.fRowBytes = static_cast<int32_t>(bitmap.width);
             }
-            PF_Font::BlitGlyph(&record, image, (penFixed >> 6) + rendered->left,
-                               static_cast<int64_t>(y) - rendered->top, color, false);
+            PF_Font::BlitGlyph(&record, image, (penFixed >> 6) + slot->bitmap_left,
+                               static_cast<int64_t>(y) - slot->bitmap_top, color, false);
         }
-        pen += rendered->advance / 65536.0;
+        pen += slot->linearHoriAdvance / 65536.0;
     }
     FT_Set_Transform(face, nullptr, nullptr);
 }

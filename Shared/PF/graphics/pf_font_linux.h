@@ -7,10 +7,8 @@
 #include "pf_image.h"
 #include "pf_string.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class PFi_NativeFont {
@@ -32,32 +30,8 @@ public:
 
 private:
     PFi_NativeFont() = default;
-    // The unhinted advance of a glyph (16.16 pixels), loaded once; false when
-    // the glyph cannot be loaded. The caller holds the font's lock.
-    bool Advance(unsigned glyph, long* advance) const;
-
-    // A glyph rendered at one of the 64 sub-pixel offsets: its coverage rows
-    // (packed, one byte a pixel, empty when it draws nothing) and placement.
-    struct RenderedGlyph {
-        std::vector<uint8_t> coverage;
-        unsigned width = 0;
-        unsigned rows = 0;
-        int left = 0;
-        int top = 0;
-        long advance = 0;  // unhinted, 16.16 pixels
-    };
-    // The glyph rendered at `subpixel` (0 to 63), kept for the next strings
-    // drawn; null when it cannot be loaded. The caller holds the font's lock.
-    const RenderedGlyph* Rendered(unsigned glyph, long subpixel) const;
 
     PFi_FaceHandle fFace;
-    // Rendered glyphs by glyph index and sub-pixel offset (under the lock),
-    // null for a glyph that failed to load, and the bytes they hold.
-    mutable std::unordered_map<uint64_t, std::unique_ptr<RenderedGlyph>> fRendered;
-    mutable size_t fRenderedBytes = 0;
-    // Advances by glyph index, filled as glyphs are measured (under the lock):
-    // kUnmeasured until then, kUnloadable for a glyph that failed to load.
-    mutable std::vector<long> fAdvances;
     int fPixelSize = 0;
     int fAscent = 0;
     int fDescent = 0;
