@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -239,16 +240,8 @@ protected:
     // while the window is too small to draw in.
     static bool CanvasMiddle(int& cx, int& cy)
     {
-        int x = 0, y = 0, width = 0, height = 0;
-        std::istringstream geometry(
-            Output("xdotool search --onlyvisible --name 'Zavo$' getwindowgeometry --shell 2>/dev/null"));
-        for (std::string line; std::getline(geometry, line);) {
-            const auto value = [&](const char* key) { return std::stoi(line.substr(std::strlen(key))); };
-            if (line.rfind("X=", 0) == 0) x = value("X=");
-            if (line.rfind("Y=", 0) == 0) y = value("Y=");
-            if (line.rfind("WIDTH=", 0) == 0) width = value("WIDTH=");
-            if (line.rfind("HEIGHT=", 0) == 0) height = value("HEIGHT=");
-        }
+        const int x = WindowGeometry("Absolute upper-left X:"), y = WindowGeometry("Absolute upper-left Y:");
+        const int width = WindowGeometry("Width:"), height = WindowGeometry("Height:");
         cx = x + (110 + width) / 2;
         cy = y + (50 + height - 260) / 2;
         return width > 600 && height > 500;
@@ -293,11 +286,13 @@ protected:
     // --- What the screen shows ---
 
     // A digest of the canvas's pixels as the screen shows them, from the
-    // tools palette to the panels on the right.
+    // tools palette to the panels on the right, below the tool's bar, which
+    // changes with the tool alone.
     static std::string CanvasPixels(int cx, int cy)
     {
-        return Output("/usr/bin/import -window root -crop 900x660+" + std::to_string(cx - 580) + "+" +
-                      std::to_string(cy - 330) + " rgb:- 2>/dev/null | md5sum");
+        const int top = std::max(cy - 330, WindowTop() + kCanvasTopOffset);
+        return Output("/usr/bin/import -window root -crop 900x" + std::to_string(cy + 330 - top) + "+" +
+                      std::to_string(cx - 580) + "+" + std::to_string(top) + " rgb:- 2>/dev/null | md5sum");
     }
     // Takes the tool of `keys`, does `gesture` and waits until the canvas
     // shows something else than before: a view that only changes on the screen.
@@ -330,18 +325,21 @@ protected:
     // begin, right of the tool's icon; searched in steps narrower than a button.
     static int BarRow() { return WindowTop() + kBarRowOffset; }
     static int BarButtonsLeft() { return WindowLeft() + kBarButtonsOffset; }
-    static int WindowTop() { return WindowGeometry("Y="); }
-    static int WindowLeft() { return WindowGeometry("X="); }
+    static int WindowTop() { return WindowGeometry("Absolute upper-left Y:"); }
+    static int WindowLeft() { return WindowGeometry("Absolute upper-left X:"); }
+    // One figure of the window's inner area on the screen, as xwininfo tells
+    // it; xdotool's position counts a window manager's frame twice.
     static int WindowGeometry(const std::string& key)
     {
         std::istringstream geometry(
-            Output("xdotool search --onlyvisible --name 'Zavo$' getwindowgeometry --shell 2>/dev/null"));
+            Output("xwininfo -id \"$(xdotool search --onlyvisible --name 'Zavo$' | head -n1)\" 2>/dev/null"));
         for (std::string line; std::getline(geometry, line);)
-            if (line.rfind(key, 0) == 0)
-                return std::stoi(line.substr(key.size()));
+            if (const auto at = line.find(key); at != std::string::npos)
+                return std::stoi(line.substr(at + key.size()));
         return 0;
     }
     static constexpr int kBarRowOffset = 51, kBarButtonsOffset = 28, kBarStep = 12, kBarSearch = 300;
+    static constexpr int kCanvasTopOffset = 72;
 };
 
 }  // namespace
