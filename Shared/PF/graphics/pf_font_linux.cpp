@@ -148,7 +148,7 @@ PF_String DisplayNameOf(const FcPattern* font)
 
 }  // namespace
 
-std::unique_ptr<PFi_NativeFont> PFi_NativeFont::Find(const char* name, int size, int style)
+std::unique_ptr<PFi_NativeFont> PFi_NativeFont::Find(const char* name, int size, int style, Glyphs glyphs)
 {
     if (!name || !*name || !FontconfigReady())
         return nullptr;
@@ -176,7 +176,25 @@ std::unique_ptr<PFi_NativeFont> PFi_NativeFont::Find(const char* name, int size,
     font->fDescent = RoundHalfAway(std::fabs(face->descender * scale));
     font->fName = StringOf(match.get(), FC_POSTSCRIPT_NAME).c_str();
     font->fDisplayName = DisplayNameOf(match.get());
+    if (glyphs == Glyphs::kPrepared)
+        font->fPrepared = PFi_PreparedGlyphs::For(face, StringOf(match.get(), FC_FILE),
+                                                  IntegerOf(match.get(), FC_INDEX, 0), font->fPixelSize);
     return font;
+}
+
+bool PFi_NativeFont::Advance(UTF32 c, unsigned* glyph, long* advance) const
+{
+    if (const PFi_PreparedGlyphs::Glyph* prepared = fPrepared ? fPrepared->Find(c) : nullptr) {
+        *glyph = prepared->index;
+        *advance = prepared->advance;
+        return prepared->loadable;
+    }
+    FT_Face face = fFace.get();
+    *glyph = FT_Get_Char_Index(face, c);
+    if (FT_Load_Glyph(face, *glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return false;
+    *advance = face->glyph->linearHoriAdvance;
+    return true;
 }
 
 int PFi_NativeFont::Width(const UTF32* text, size_t count) const
@@ -186,18 +204,43 @@ int PFi_NativeFont::Width(const UTF32* text, size_t count) const
     double width = 0;
     FT_UInt previous = 0;
     for (size_t i = 0; i < count; i++) {
-        const FT_UInt glyph = FT_Get_Char_Index(face, text[i]);
+        unsigned glyph = 0;
+        long advance = 0;
+        const bool loaded = Advance(text[i], &glyph, &advance);
         FT_Vector kerning{0, 0};
         if (FT_HAS_KERNING(face) && previous && glyph &&
             FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &kerning) == 0)
             width += kerning.x * scale;
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
-            width += face->glyph->linearHoriAdvance / 65536.0;
+        if (loaded) {
+            width += advance / 65536.0;
             previous = glyph;
         }
     }
     return static_cast<int>(width);
 }
+
+namespace {
+
+// Blends 8-bit coverage with its top-left at (x, y); a translucent colour
+// draws thinner coverage, worked out in faded.
+void BlitCoverage(const PF_image& coverage, const PF_image* image, int64_t x, int64_t y, const rgb_color& color,
+                  std::vector<uint8_t>* faded)
+{
+    PF_image record = coverage;
+    if (color.a < 255) {
+        const size_t width = static_cast<size_t>(coverage.fWidth);
+        faded->resize(width * static_cast<size_t>(coverage.fHeight));
+        for (int32_t row = 0; row < coverage.fHeight; row++)
+            for (size_t column = 0; column < width; column++)
+                (*faded)[static_cast<size_t>(row) * width + column] =
+                    PF_ImageOps::gAlphaMask[color.a][coverage.fPixels[row * coverage.fRowBytes + column]];
+        record.fPixels = faded->data();
+        record.fRowBytes = coverage.fWidth;
+    }
+    PF_Font::BlitGlyph(&record, image, x, y, color, false);
+}
+
+}  // namespace
 
 void PFi_NativeFont::Draw(const PF_image* image, const UTF32* text, size_t count, int x, int y,
                           const rgb_color& color) const
@@ -210,12 +253,22 @@ void PFi_NativeFont::Draw(const PF_image* image, const UTF32* text, size_t count
     FT_UInt previous = 0;
     std::vector<uint8_t> faded;
     for (size_t i = 0; i < count; i++) {
-        const FT_UInt glyph = FT_Get_Char_Index(face, text[i]);
+        const PFi_PreparedGlyphs::Glyph* prepared = fPrepared ? fPrepared->Find(text[i]) : nullptr;
+        const FT_UInt glyph = prepared ? prepared->index : FT_Get_Char_Index(face, text[i]);
         FT_Vector kerning{0, 0};
         if (FT_HAS_KERNING(face) && previous && glyph &&
             FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &kerning) == 0)
             pen += kerning.x * scale;
         const long penFixed = static_cast<long>(x) * 64 + std::lround(pen * 64);
+        const PFi_PreparedGlyphs::Rendering* rendering = prepared ? fPrepared->RenderingAt(text[i], penFixed) : nullptr;
+        if (rendering) {
+            previous = glyph;
+            if (rendering->width > 0)
+                BlitCoverage(fPrepared->CoverageOf(*rendering), image, (penFixed >> 6) + rendering->left,
+                             static_cast<int64_t>(y) - rendering->top, color, &faded);
+            pen += prepared->advance / 65536.0;
+            continue;
+        }
         FT_Vector subpixel{penFixed & 63, 0};
         FT_Set_Transform(face, nullptr, &subpixel);
         if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
@@ -231,18 +284,8 @@ void PFi_NativeFont::Draw(const PF_image* image, const UTF32* text, size_t count
             record.fDepth = 8;
             record.fBytesPerPixel = 1;
             record.fRowBytes = bitmap.pitch;
-            if (color.a < 255) {
-                // A translucent colour draws thinner coverage.
-                faded.resize(static_cast<size_t>(bitmap.width) * bitmap.rows);
-                for (unsigned row = 0; row < bitmap.rows; row++)
-                    for (unsigned column = 0; column < bitmap.width; column++)
-                        faded[row * bitmap.width + column] =
-                            PF_ImageOps::gAlphaMask[color.a][bitmap.buffer[row * bitmap.pitch + column]];
-                record.fPixels = faded.data();
-                record.fRowBytes = static_cast<int32_t>(bitmap.width);
-            }
-            PF_Font::BlitGlyph(&record, image, (penFixed >> 6) + slot->bitmap_left,
-                               static_cast<int64_t>(y) - slot->bitmap_top, color, false);
+            BlitCoverage(record, image, (penFixed >> 6) + slot->bitmap_left,
+                         static_cast<int64_t>(y) - slot->bitmap_top, color, &faded);
         }
         pen += slot->linearHoriAdvance / 65536.0;
     }

@@ -5,6 +5,7 @@
 #include "pf_convertutf.h"
 #include "pf_font_p.h"
 #include "pf_image.h"
+#include "pf_preparedglyphs.h"
 #include "pf_string.h"
 
 #include <memory>
@@ -13,9 +14,13 @@
 
 class PFi_NativeFont {
 public:
+    enum class Glyphs { kPrepared, kFromFreeType };
     // Null when no installed family, full name or PostScript name equals name
-    // (ignoring case, as fontconfig compares them).
-    static std::unique_ptr<PFi_NativeFont> Find(const char* name, int size, int style);
+    // (ignoring case, as fontconfig compares them). kFromFreeType makes a font
+    // that asks FreeType for every glyph, the reference the prepared ones are
+    // checked against.
+    static std::unique_ptr<PFi_NativeFont> Find(const char* name, int size, int style,
+                                                Glyphs glyphs = Glyphs::kPrepared);
 
     int Ascent() const { return fAscent; }    // rounded, pixels
     int Descent() const { return fDescent; }  // rounded magnitude, pixels
@@ -30,8 +35,12 @@ public:
 
 private:
     PFi_NativeFont() = default;
+    // The advance (16.16 pixels) and glyph of c, asking FreeType when c is not
+    // prepared; false when the glyph cannot be loaded. The caller holds the font's lock.
+    bool Advance(UTF32 c, unsigned* glyph, long* advance) const;
 
     PFi_FaceHandle fFace;
+    std::shared_ptr<const PFi_PreparedGlyphs> fPrepared;  // null for kFromFreeType
     int fPixelSize = 0;
     int fAscent = 0;
     int fDescent = 0;

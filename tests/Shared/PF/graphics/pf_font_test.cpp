@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -478,6 +479,106 @@ TEST_F(PF_FontTest, NativeTextDrawsTheSameWhateverTheFontDrewBefore)
             EXPECT_EQ(std::memcmp(ours->fPixels, theirs->fPixels, static_cast<size_t>(ours->fRowBytes) * ours->fHeight), 0)
                 << text << " alpha " << int(colour.a);
         }
+    }
+}
+
+// Every printable Latin-1 character, with characters on either side that are
+// never prepared (the euro sign, a macron, one DejaVu Sans lacks) in UTF-32.
+std::vector<UTF32> PreparedAndOtherCharacters()
+{
+    std::vector<UTF32> text;
+    for (UTF32 c = 0x20; c <= 0xFF; c++)
+        if (c <= 0x7E || c >= 0xA0)
+            text.push_back(c);
+    text.insert(text.begin() + 40, {0x20AC, 0x0101, 0x4E2D});
+    return text;
+}
+
+// Fonts draw the printable Latin-1 characters from glyphs prepared when the
+// font was made; they must measure and draw them byte for byte as a font that
+// asks FreeType for every glyph. Each turn of the text puts every character
+// after other ones, so each is drawn at many of the 64 sub-pixel offsets;
+// 24 pixels is above the sizes whose renderings are kept, where only the
+// advances are prepared.
+TEST_F(PF_FontTest, PreparedGlyphsMeasureAndDrawAsFreeTypeDoes)
+{
+    struct Case {
+        int size;
+        int style;
+        rgb_color colour;
+    };
+    const Case cases[] = {
+        {10, PF_Font::kStylePlain, kBlack},  {10, PF_Font::kStylePlain, rgb_color{0, 0, 0, 128}},
+        {13, PF_Font::kStyleItalic, kBlack}, {15, PF_Font::kStyleBold, kBlack},
+        {16, PF_Font::kStylePlain, kBlack},  {24, PF_Font::kStylePlain, kBlack},
+    };
+    const std::vector<UTF32> characters = PreparedAndOtherCharacters();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " style " << c.style << " alpha " << int(c.colour.a));
+        auto prepared = PFi_NativeFont::Find("DejaVu Sans", c.size, c.style);
+        auto reference =
+            PFi_NativeFont::Find("DejaVu Sans", c.size, c.style, PFi_NativeFont::Glyphs::kFromFreeType);
+        ASSERT_TRUE(prepared && reference);
+        const int width = reference->Width(characters.data(), characters.size()) + 2 * c.size;
+        auto ours = MakeImage(width, 3 * c.size, 32, kWhite);
+        auto theirs = MakeImage(width, 3 * c.size, 32, kWhite);
+        const size_t bytes = static_cast<size_t>(ours->fRowBytes) * ours->fHeight;
+        std::vector<UTF32> text = characters;
+        for (size_t turn = 0; turn < text.size(); turn++) {
+            std::rotate(text.begin(), text.begin() + 1, text.end());
+            ASSERT_EQ(prepared->Width(text.data(), text.size()), reference->Width(text.data(), text.size()))
+                << "turn " << turn;
+            ASSERT_EQ(prepared->Width(text.data(), 1), reference->Width(text.data(), 1)) << "character " << text[0];
+            std::memset(ours->fPixels, 0xFF, bytes);
+            std::memset(theirs->fPixels, 0xFF, bytes);
+            prepared->Draw(ours.get(), text.data(), text.size(), 3, 2 * c.size, c.colour);
+            reference->Draw(theirs.get(), text.data(), text.size(), 3, 2 * c.size, c.colour);
+            ASSERT_EQ(std::memcmp(ours->fPixels, theirs->fPixels, bytes), 0) << "turn " << turn;
+        }
+        EXPECT_FALSE(FindInk(*ours, kWhite).Empty());
+    }
+}
+
+// Fonts of one face and size share their prepared glyphs; drawing with them
+// from several threads at once draws what one thread alone draws.
+TEST_F(PF_FontTest, NativeFontsOfOneSizeDrawAlikeOnSeveralThreads)
+{
+    static const char* const kText = "Opacity (%) \xC3\xA9t\xC3\xA9 Hamburgefonts";
+    std::unique_ptr<PF_Font> alone(PF_Font::GetNativeFont("DejaVu Sans", 12, 0, false));
+    ASSERT_TRUE(alone);
+    auto expected = MakeImage(200, 20, 32, kWhite);
+    alone->DrawString(expected.get(), kText, 2, 15, kBlack);
+    struct Work {
+        std::unique_ptr<PF_Font> font;
+        std::unique_ptr<PF_BaseImage> image;
+        int width = 0;
+    };
+    auto body = [](void* data) -> long {
+        Work* work = static_cast<Work*>(data);
+        const size_t bytes = static_cast<size_t>(work->image->fRowBytes) * work->image->fHeight;
+        for (int i = 0; i < 50; i++) {
+            std::memset(work->image->fPixels, 0xFF, bytes);
+            work->width = work->font->StringWidth(kText, false);
+            work->font->DrawString(work->image.get(), kText, 2, 15, kBlack);
+        }
+        return 0;
+    };
+    Work works[4];
+    pthread_t threads[4];
+    for (int i = 0; i < 4; i++) {
+        works[i].font.reset(PF_Font::GetNativeFont("DejaVu Sans", 12, 0, false));
+        ASSERT_TRUE(works[i].font);
+        works[i].image = MakeImage(200, 20, 32, kWhite);
+    }
+    for (int i = 0; i < 4; i++) {
+        threads[i] = PF_StartThread(body, &works[i]);
+        ASSERT_NE(threads[i], pthread_t{});
+    }
+    const size_t bytes = static_cast<size_t>(expected->fRowBytes) * expected->fHeight;
+    for (int i = 0; i < 4; i++) {
+        pthread_join(threads[i], nullptr);
+        EXPECT_EQ(works[i].width, alone->StringWidth(kText, false));
+        EXPECT_EQ(std::memcmp(works[i].image->fPixels, expected->fPixels, bytes), 0) << "thread " << i;
     }
 }
 
