@@ -177,8 +177,9 @@ protected:
         ScriptInterface context(&fDoc, nullptr);
         event.vec = event.drawingVec = at;
         const bool called = fHost.CallMethod(tool, method, context, event, "MouseEvent");
-        if (std::string(method) == "OnMouseDown")
+        if (std::string(method) == "OnMouseDown") {
             ASSERT_TRUE(called) << tool << method;
+        }
     }
 };
 

@@ -63,8 +63,9 @@ void ScriptApiTest::RunWith(ScriptInterface& context, const std::string& body)
     fHost->PushUserTypeArg(&context, "ScriptInterface");
     fHost->CompleteCall();
     fHost->ReleaseObject(&context, sizeof(context));
-    if (!fConsoleExpected)
+    if (!fConsoleExpected) {
         EXPECT_TRUE(Console().empty()) << Console().front();
+    }
 }
 
 std::string ScriptApiTest::Text(const char* name)

@@ -308,8 +308,9 @@ TEST_F(ZavoViewInputTest, ZoomDrags)
         fView->OnMouseDown(PF_Point(400, 300), 2, 1, nullptr);
         if (c.dx != 0)
             fView->OnMouseMove(PF_Point(400 + c.dx, 300), 1, nullptr);
-        if (c.box)
+        if (c.box) {
             EXPECT_EQ(fView->Zoom(), start);  // the box only shows until the release
+        }
         fView->OnMouseUp(PF_Point(400 + c.dx, 300), 2, 1, nullptr);
         EXPECT_NEAR(fView->Zoom(), c.zoom, c.zoom * 1e-5f);
     }

@@ -108,8 +108,9 @@ TEST_F(TextOptionsViewTest, TypedPercentagesAreKeptToTheirRangesAndShownBack)
         Type(view, field, entry.typed, entry.scale ? TextOptionsView::kScaleField : TextOptionsView::kLeadingField);
         EXPECT_STREQ(field->Value(), entry.shown);
         EXPECT_EQ(entry.scale ? ZavoGlobals::InsertText.TextSize : ZavoGlobals::InsertText.Leading, entry.value);
-        if (entry.scale)
+        if (entry.scale) {
             EXPECT_EQ(view.ScaleSlider()->Value(), entry.value);
+        }
     }
 }
 

@@ -197,8 +197,9 @@ TEST_F(FileCommandsTest, ObjAndSvgExportsWriteTheirFiles)
     ASSERT_TRUE(fs::exists(At("frame.svg")));
     // The SVG is well-formed XML to a reader nobody here wrote.
     const std::string check = "xmllint --noout '" + At("frame.svg") + "' 2>/dev/null";
-    if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(check.c_str()), 0);
+    }
 }
 
 TEST_F(FileCommandsTest, AnObjExportIntoAFolderThatCannotBeWrittenAlerts)

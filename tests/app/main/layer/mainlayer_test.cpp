@@ -295,8 +295,9 @@ TEST_F(MainLayerTest, ADividerDraggedPastTheWindowKeepsTheViewportsInside)
                 EXPECT_LE(f.right, b.right) << i;
                 EXPECT_LE(f.bottom, b.bottom) << i;
             }
-            if (l.which & 1)
+            if (l.which & 1) {
                 EXPECT_EQ(FrameOf(Layer()->fViews[1]).left - FrameOf(Layer()->fViews[0]).right, 6);
+            }
         }
     }
 }
@@ -320,8 +321,9 @@ TEST_F(MainLayerTest, ATinyLayerGivesNoNegativeSizes)
         }
         layer.HandleViewportResize();
         for (ZavoView* view : layer.fViews) {
-            if (view)
+            if (view) {
                 EXPECT_GE(view->Width(), MainLayer::kMinViewportSize);
+            }
         }
     }
     layer.fDoc = nullptr;

@@ -255,8 +255,9 @@ TEST_F(ZavoKeyBindings, CopyReachesAFocusedTextFieldWhileSaveStillFires)
         listener.fCommands.clear();
         Key(content, c.key, c.modifiers, QString::fromLatin1(c.text));
         EXPECT_EQ(listener.fCommands, c.commands);
-        if (c.focus && c.key == Qt::Key_C)
+        if (c.focus && c.key == Qt::Key_C) {
             EXPECT_STREQ(PFi_ClipboardText().Buffer(), "1234") << "the field copied its selection";
+        }
     }
     layer->SetFocus(nullptr);
     window->CloseWhenIdle();

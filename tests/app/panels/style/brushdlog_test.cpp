@@ -327,8 +327,9 @@ TEST_F(BrushDlogTest, TheBrushSettingsOfThePanelLeaveOneUndoStepOrNone)
         M_Shape* shape = layer->Mesh()->Shape(0);
         EXPECT_EQ(std::string(shape->fMyStyle.fBrushName.Buffer()), c.undoable ? "Ink.png" : "");
         EXPECT_EQ(panel->CurStyle(), &shape->fMyStyle) << "the panel edits the restored shape";
-        if (!c.undoable)
+        if (!c.undoable) {
             EXPECT_EQ(panel->CurBrush(), nullptr);
+        }
         DropPanel();
     }
 }

@@ -122,8 +122,9 @@ TEST(ExportQueueProfile, ReaderRules)
         bool loaded = false;
         const ExportQueueProfile profile = LoadText(folder, c.text, &loaded);
         EXPECT_EQ(loaded, c.loads);
-        if (c.loads)
+        if (c.loads) {
             EXPECT_EQ(profile.fItems.size(), c.items);
+        }
     }
 }
 
