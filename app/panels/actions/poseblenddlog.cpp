@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -306,8 +307,13 @@ void PoseBlendDlog::SetMode(int what)
 
 void PoseBlendDlog::SliderMoved()
 {
-    for (size_t i = 0; i < fSliders.size(); ++i)
-        fFields[i]->SetValue(fSliders[i]->Value(), true, false);
+    // A drag moves one slider: only its field is written and redrawn; one
+    // being edited is always written, as its text may not be taken in yet.
+    for (size_t i = 0; i < fSliders.size(); ++i) {
+        const std::string value = std::to_string(fSliders[i]->Value());
+        if (fFields[i]->NativeField() || std::strcmp(fFields[i]->Value(), value.c_str()) != 0)
+            fFields[i]->SetValue(value.c_str(), true, false);
+    }
     UpdateData(true);
     TellParent(1001);
 }

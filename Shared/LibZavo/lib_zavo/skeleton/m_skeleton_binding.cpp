@@ -12,6 +12,9 @@ constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 // Farther beyond a region than any point the nearest-bone fallback considers.
 constexpr float kNotBeyond = 1000000.0f;
+// Squared step lengths whose squares and sum keep a float's precision.
+constexpr float kSmallestExactSquare = 1e-30f;
+constexpr float kLargestExactSquare = 1e30f;
 
 float EffectiveLength(const M_Bone& b)
 {
@@ -49,6 +52,24 @@ float SquaredDistanceToSegment(const M_Bone& b, PF_Vector2 p, float length)
 bool IsAffine(const PF_Matrix& m)
 {
     return m.m[3] == 0.0f && m.m[7] == 0.0f && m.m[15] == 1.0f;
+}
+
+// The cosine and sine of dx's angle. Dividing by the length gives them
+// without the angle and three trigonometric calls, the bulk of binding a
+// point; where the squares would lose their precision or overflow, and for a
+// zero step (whose angle depends on the zeros' signs), the angle decides.
+void DirectionOf(PF_Vector2 dx, float* c, float* s)
+{
+    const float squared = dx.x * dx.x + dx.y * dx.y;
+    if (squared >= kSmallestExactSquare && squared <= kLargestExactSquare) {
+        const float length = std::sqrt(squared);
+        *c = dx.x / length;
+        *s = dx.y / length;
+        return;
+    }
+    const float angle = std::atan2(dx.y, dx.x);
+    *c = std::cos(angle);
+    *s = std::sin(angle);
 }
 
 // 1 - 3x^2 + 2x^3: full weight on the bone, none at the region's edge.
@@ -313,10 +334,10 @@ PF_Matrix M_Skeleton::FollowingMatrix(PF_Vector2 p, PF_Vector2 o, PF_Vector2 ox,
     const bool mirrored = oy && dx.x * (oy->y - o.y) - dx.y * (oy->x - o.x) < 0.0f;
     // Translation by o - p, about p rotated along dx and mirrored if needed,
     // written out entry by entry: the products of the separate steps, the
-    // same float operations in the same order, without the 4x4 products.
-    const float angle = std::atan2(dx.y, dx.x);
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
+    // same float operations in the same order, without the 4x4 products; the
+    // rotation's cosine and sine come straight from dx's direction.
+    float c, s;
+    DirectionOf(dx, &c, &s);
     const float tx = p.x + (o.x - p.x);
     const float ty = p.y + (o.y - p.y);
     const float yx = mirrored ? s : -s;  // the image of the y axis

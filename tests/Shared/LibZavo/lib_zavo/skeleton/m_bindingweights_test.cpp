@@ -252,3 +252,57 @@ TEST(M_BindingWeights, PointsBlendedTogetherMatchEachBoundAlone)
         }
     }
 }
+
+// Region binding keeps only the bones that weigh a point. Points a few floats
+// either side of each region's edge, and of the edge less one sampling step
+// (where the step's sample crosses it), in the overlap of two regions and
+// where one falls back to the nearest: each comes out bit for bit as worked
+// out per point, and some of them do take a weight next to nothing.
+TEST(M_BindingWeights, RegionEdgesKeepEveryWeight)
+{
+    M_Skeleton s;
+    s.fBindingMode = M_Skeleton::kRegionBinding;
+    const float xs[] = {0.0f, 0.3f, 0.9f};
+    for (float x : xs)
+        AddRigBone(s, -1, kHalfPi, PF_Vector2(x, 0.0f), 1.0f)->fStrength = 0.5f;
+    EvaluateAt(s, 0);
+    s.UpdateBoneMatrix(-1);
+    s.Bone(0)->fAngle += 0.3f;
+    s.Bone(1)->fAngle -= 0.2f;
+    s.Bone(2)->fPos = s.Bone(2)->fPos + PF_Vector2(0.1f, 0.05f);
+    s.UpdateBoneMatrix(-1);
+    s.EnableFlexiBoneSet(nullptr, false);
+
+    std::vector<PF_Vector2> points;
+    for (int b = 0; b < s.CountBones(); ++b) {
+        const M_Bone& bone = *s.Bone(b);
+        const float r = bone.fStrength * bone.fLength * 0.5f;
+        const float edges[2][2] = {{bone.fRestBase.x - r, 1.0f}, {bone.fRestBase.x + r, -1.0f}};
+        for (const auto& [edge, inward] : edges)
+            for (float shift : {0.0f, -M_Skeleton::kFlexiStep})
+                for (float depth : {0.0f, 1e-6f, 3e-6f, 1e-5f}) {
+                    float x = edge + shift + inward * depth;
+                    for (int k = 0; k < 6; ++k)
+                        x = std::nextafter(x, -10.0f);
+                    for (int k = 0; k < 12; ++k, x = std::nextafter(x, 10.0f))
+                        for (float y : {0.5f, 0.999f, -0.01f})
+                            points.emplace_back(x, y);
+                }
+    }
+    int faint = 0;
+    for (const PF_Vector2 p : points)
+        for (int b = 0; b < s.CountBones(); ++b) {
+            float beyond = 0.0f;
+            const float w = s.BindingWeight(*s.Bone(b), p, &beyond);
+            faint += w != 0.0f && std::fabs(w) < 1e-4f;
+        }
+    EXPECT_GT(faint, 0);
+
+    M_BindingWeights weights;
+    const std::vector<PF_Matrix> kept = Kept(weights, s, points);
+    const std::vector<PF_Matrix> expected = Reference(s, points);
+    for (size_t i = 0; i < points.size(); ++i)
+        for (int e = 0; e < 16; ++e)
+            ASSERT_EQ(kept[i].m[e], expected[i].m[e])
+                << "point (" << points[i].x << ", " << points[i].y << ") entry " << e;
+}

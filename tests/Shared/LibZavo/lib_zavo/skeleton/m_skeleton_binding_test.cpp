@@ -3,6 +3,7 @@
 #include "skeletontestsupport.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -149,6 +150,39 @@ TEST(M_SkeletonBinding, SmoothJointFoldsAroundTheElbow)
     // On the outer side near the joint the point lies on the arc of radius h.
     const PF_Vector2 onArc = moved(PF_Vector2(1.0f, -0.1f));
     EXPECT_NEAR(std::hypot(onArc.x - 1.0f, onArc.y), 0.1f, 1e-5);
+}
+
+// The following matrix turns by the angle of the moved step: its cosine and
+// sine as the C library gives them for atan2 of the step, for steps in every
+// direction and of every scale, and exactly so for zero steps, whose angle
+// depends on the zeros' signs.
+TEST(M_SkeletonBinding, FollowingMatrixTurnsByTheStepsAngle)
+{
+    const PF_Vector2 p(0.4f, -0.7f), o(0.0f, 0.0f);  // at the origin, the steps stay as they are
+    const float scales[] = {1e-20f, 1e-12f, 1e-3f, 1.0f, 1e12f, 1e20f};
+    const PF_Vector2 directions[] = {{1.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}, {0.0f, -1.0f},
+                                     {0.6f, 0.8f}, {-0.28f, 0.96f}, {-0.6f, -0.8f}, {0.96f, -0.28f}};
+    std::vector<PF_Vector2> steps;
+    for (float scale : scales)
+        for (const PF_Vector2 d : directions)
+            steps.emplace_back(scale * d.x, scale * d.y);
+    const std::vector<PF_Vector2> zeros = {{0.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {-0.0f, -0.0f}};
+    const std::vector<PF_Vector2>* sets[] = {&steps, &zeros};
+    for (const std::vector<PF_Vector2>* set : sets) {
+        for (const PF_Vector2 step : *set) {
+            SCOPED_TRACE(testing::Message() << "step " << step.x << ", " << step.y);
+            const PF_Vector2 ox(o.x + step.x, o.y + step.y);
+            const PF_Vector2 dx(ox.x - o.x, ox.y - o.y);
+            const PF_Matrix m = M_Skeleton::FollowingMatrix(p, o, ox, nullptr);
+            const float angle = std::atan2(dx.y, dx.x);
+            const float tolerance = set == &zeros ? 0.0f : 2.5e-7f;
+            EXPECT_NEAR(m.m[0], std::cos(angle), tolerance);
+            EXPECT_NEAR(m.m[1], std::sin(angle), tolerance);
+            EXPECT_NEAR(m.m[4], -std::sin(angle), tolerance);
+            EXPECT_NEAR(m.m[5], std::cos(angle), tolerance);
+            ExpectPoint(Mapped(m, p), o, 1e-6f);
+        }
+    }
 }
 
 TEST(M_SkeletonBinding, FlexiMatrixIsRigid)
