@@ -28,6 +28,7 @@ M_ShapeStyle* SS_VertexGradient::Clone() const
 {
     SS_VertexGradient* copy = new SS_VertexGradient();
     copy->fCoarseGrid = fCoarseGrid;
+    copy->fFillLeftOut = fFillLeftOut;
     return copy;
 }
 
@@ -52,8 +53,8 @@ void SS_VertexGradient::Process2(XGraphics* g, const PF_image* shapeImage, PF_Re
     const EffectGrid grid(bounds, Cells(w, finalPass, fCoarseGrid), Cells(h, finalPass, fCoarseGrid));
     grid.Draw(
         *g, raster, kVertexColours,
-        [shape](EffectGrid::Corner& c) {
-            const rgb_color colour = shape->ColorAtPoint(c.point);
+        [shape, filled = shape->fHasFill && !fFillLeftOut](EffectGrid::Corner& c) {
+            const rgb_color colour = shape->ColorAtPoint(c.point, filled);
             c.colour = {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f};
         },
         nullptr);

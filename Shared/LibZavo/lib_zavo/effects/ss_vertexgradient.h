@@ -17,4 +17,7 @@ public:
                   PF_BaseImage* renderImage) override;
 
     bool fCoarseGrid = false;  // the editing view's coarser grid; not stored
+    // A render style leaves the shape's fill out: its base colour is the
+    // line's, as for a shape without a fill. Not stored.
+    bool fFillLeftOut = false;
 };

@@ -90,7 +90,10 @@ public:
     bool HasPositionDependentStyles() const;
     // The shape's colour at a position: its base colour (fill or line, from the
     // own or the inherited styles) blended with the colours of its coloured points.
-    rgb_color ColorAtPoint(PF_Vector2 where);
+    rgb_color ColorAtPoint(PF_Vector2 where) { return ColorAtPoint(where, fHasFill); }
+    // The same with the base colour taken from the fill when `filled`, else
+    // from the line: a render that leaves fills out colours by the outline.
+    rgb_color ColorAtPoint(PF_Vector2 where, bool filled);
     // The JSON shape object; curve indices read get `curveOffset` added. The
     // mesh must be set before a read: dead-end marks come from its points.
     void Load(const ZavoDocReader& reader, int curveOffset, const char* path, ZavoDoc* doc);
@@ -140,5 +143,5 @@ private:
     bool EdgeEnds(int e, int* start, int* end) const;
     bool EdgeTouchesDeadEnd(int curve, int segment) const;
     void ReadEdges(const ZavoDocReader& reader, int curveOffset);
-    PF_ColorVector BaseColor() const;
+    PF_ColorVector BaseColor(bool filled) const;
 };

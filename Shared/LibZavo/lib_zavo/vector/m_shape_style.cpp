@@ -118,9 +118,8 @@ PF_Vector2 Minus(PF_Vector2 a, PF_Vector2 b)
 
 }  // namespace
 
-PF_ColorVector M_Shape::BaseColor() const
+PF_ColorVector M_Shape::BaseColor(bool fill) const
 {
-    const bool fill = fHasFill;
     const auto defines = [fill](const M_Style* style) { return fill ? style->fDefineFillCol : style->fDefineLineCol; };
     const auto colour = [fill](const M_Style* style) { return fill ? style->fFillCol.value : style->fLineCol.value; };
     rgb_color base = colour(&fMyStyle);
@@ -134,9 +133,9 @@ PF_ColorVector M_Shape::BaseColor() const
     return AnimColor::FromBytes(base);
 }
 
-rgb_color M_Shape::ColorAtPoint(PF_Vector2 where)
+rgb_color M_Shape::ColorAtPoint(PF_Vector2 where, bool filled)
 {
-    const PF_ColorVector base = BaseColor();
+    const PF_ColorVector base = BaseColor(filled);
     if (!fMesh)
         return base.AsColorStruct();
     PF_Vector2 min(1000000.0f, 1000000.0f), max(-1000000.0f, -1000000.0f);

@@ -18,6 +18,7 @@
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_secureaccess.h"
+#include "ss_vertexgradient.h"
 #include "xgraphics.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
@@ -459,11 +460,10 @@ void MeshLayer::RenderShape(RenderPass& rp)
         return;
     rp.shape = shape;
     rp.vertexColored = ShapeIsVertexColored(fMesh, shape);
-    const bool savedHasFill = shape->fHasFill;
+    // A render style without fills draws the shape as one without a fill; the
+    // shape itself, which other renders read meanwhile, stays as it is.
     const ZavoRenderStyle* style = rp.options->renderStyle;
-    if (style && style->fFillStyle == ZavoRenderStyle::RS_FILL_NONE)
-        shape->fHasFill = false;
-    rp.hasFill = shape->fHasFill;
+    rp.hasFill = shape->fHasFill && !(style && style->fFillStyle == ZavoRenderStyle::RS_FILL_NONE);
     rp.growth = IsShapeStaticBound(shape) ? 2.0f : 1.25f;
     rp.g->fTextureMipMap = nullptr;
 
@@ -521,7 +521,6 @@ void MeshLayer::RenderShape(RenderPass& rp)
         rp.dc->Pop();
     if (pushed)
         g->Pop();
-    shape->fHasFill = savedHasFill;
 }
 
 void MeshLayer::RenderIteration(RenderPass& rp, int iteration)
@@ -736,10 +735,10 @@ void MeshLayer::CompositeRegion(RenderPass& rp, int iteration, bool drewFill)
         PF_Rect normalised = area;
         normalised.Normalize();
         if (rp.vertexColoredThisIteration) {
-            std::unique_ptr<M_ShapeStyle> gradient(M_ShapeStyle::Create(kShapeStyleVertexGradient));
-            if (gradient)
-                gradient->Process2(rp.dc, &region, normalised, rp.transformedBounds, rp.scratch, rp.doc, this,
-                                   rp.lineScale, rp.shape, true, quality);
+            SS_VertexGradient gradient;
+            gradient.fFillLeftOut = !rp.hasFill;
+            gradient.Process2(rp.dc, &region, normalised, rp.transformedBounds, rp.scratch, rp.doc, this,
+                              rp.lineScale, rp.shape, true, quality);
         }
         const ZavoRenderStyle* style = rp.options->renderStyle;
         const bool fillSuppressed = style && style->fFillStyle != ZavoRenderStyle::RS_FILL_NORMAL && !rp.crayon;

@@ -330,6 +330,35 @@ TEST(MeshLayerRenderStyle, NoFillAndNoLineStylesLeaveThoseOut)
     EXPECT_TRUE(shape->fHasFill);  // the shape keeps its own settings
 }
 
+// A shape coloured by its points takes its base colour from the line when the
+// render style leaves fills out, exactly as the same shape without a fill.
+TEST(MeshLayerRenderStyle, NoFillStyleColoursByPointsAsAShapeWithoutFill)
+{
+    const auto render = [](bool styleWithoutFills, bool filled, RenderRun& run) {
+        MeshScene scene(kView);
+        const int square = scene.AddCurve(Square({0.0f, 0.0f}, 1.0f), true, 0.0f);
+        M_Shape* shape = scene.AddShape({square}, filled, true);
+        SetFill(shape, kBlue);
+        SetLine(shape, kRed, 0.05f);
+        M_Curve* curve = scene.Mesh().Curve(square);
+        const rgb_color corner{0, 200, 0, 255};
+        M_Point* point = scene.Mesh().Point(curve->PointIndexAt(0));
+        point->fColored = true;
+        point->fColor.SetValue(0, corner);
+        point->fColor.value = corner;
+        run.useStyle = styleWithoutFills;
+        run.style.fFillStyle = ZavoRenderStyle::RS_FILL_NONE;
+        run.Render(scene);
+        EXPECT_EQ(shape->fHasFill, filled);  // the shape keeps its own settings
+    };
+    RenderRun styled, unfilled, plain;
+    render(true, true, styled);
+    render(false, false, unfilled);
+    render(false, true, plain);
+    EXPECT_TRUE(SameBytes(styled.target, unfilled.target));
+    EXPECT_FALSE(SameBytes(styled.target, plain.target));
+}
+
 TEST(MeshLayerRender, TheUpperOfTwoAdjacentShapesStrokesTheSharedSeam)
 {
     // Two squares on one shared vertical segment: no background between them.
