@@ -6,14 +6,21 @@
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
+#include "m_shape.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
+#include "pf_baseimage.h"
+#include "pf_imageops.h"
 #include "pf_matrix.h"
 #include "switchlayer.h"
+#include "xgraphics.h"
 #include "zavodoc.h"
+#include "zavorenderoptions.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <latch>
 #include <memory>
@@ -135,8 +142,8 @@ TEST(ModelQueriesTogether, BoneGroupVisibility)
 }
 
 // Places and directions along one curve while one caller marks its lengths
-// stale, as a redraw of the curve's own layer does: the tables are rebuilt
-// under the readers' feet.
+// stale, as an edit of its points does: the tables are rebuilt under the
+// readers' feet.
 TEST(ModelQueriesTogether, CurveLengthsAndPlaces)
 {
     M_Mesh mesh;
@@ -198,4 +205,85 @@ TEST(ModelQueriesTogether, LayerFollowingACurve)
         EXPECT_EQ(wrong, 0) << "at frame " << frame;
     }
     EXPECT_EQ(rider->GetFollowingCurve(), curve);
+}
+
+// A render whose style leaves fills out draws a filled shape while other
+// callers ask whether the shape is filled, as the canvas and the document's
+// queries do: the render takes the style as a setting of its own and leaves
+// the shape as it is, and every picture it draws meanwhile is the lone one.
+TEST(ModelQueriesTogether, RenderWithoutFillsLeavesTheShapeAlone)
+{
+    constexpr int kWidth = 160, kHeight = 120;
+    ZavoDoc doc;
+    doc.fWidth = kWidth;
+    doc.fHeight = kHeight;
+    auto* layer = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
+    doc.AddLayer(layer);
+    M_Curve* curve = AddWavyCurve(layer->fMesh);
+    curve->fClosed = true;
+    auto* shape = new M_Shape(0);
+    shape->fMesh = &layer->fMesh;
+    for (int segment = 0; segment < curve->CountSegments(); ++segment)
+        shape->AddEdge(0, segment);
+    shape->fHasFill = true;
+    shape->fHasOutline = true;
+    shape->fMyStyle.fFillCol.SetValue(0, rgb_color{0, 0, 255, 255});
+    shape->fMyStyle.fFillCol.value = rgb_color{0, 0, 255, 255};
+    shape->fMyStyle.fLineWidth = 0.03f;
+    layer->fMesh.TakeShape(shape);
+
+    ZavoRenderStyle style;
+    style.fFillStyle = ZavoRenderStyle::RS_FILL_NONE;
+    const auto render = [&](PF_BaseImage& target) {
+        PF_BaseImage scratch;
+        EXPECT_EQ(target.Initialize(kWidth, kHeight, 32), 0);
+        EXPECT_EQ(scratch.Initialize(kWidth, kHeight, 32), 0);
+        PF_ImageOps::Clear(&target, rgb_color{255, 255, 255, 255});
+        ZavoRenderOptions options;
+        options.renderStyle = &style;
+        XGraphics g;
+        g.SetViewMode(2);
+        EXPECT_EQ(g.AttachToImage(&target), 0);
+        g.ResetTransformMatrix();
+        g.BeginDraw();
+        for (int pass = 0; pass < layer->CountRenderPasses(); ++pass)
+            layer->RenderMe(&doc, &g, &target, &scratch, pass, &options);
+        g.EndDraw();
+    };
+    const auto same = [](const PF_BaseImage& a, const PF_BaseImage& b) {
+        for (int y = 0; y < kHeight; ++y)
+            if (std::memcmp(a.PixelAddress(0, y), b.PixelAddress(0, y), static_cast<size_t>(kWidth) * 4) != 0)
+                return false;
+        return true;
+    };
+    PF_BaseImage alone;
+    render(alone);
+    int drawn = 0, blue = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* p = alone.PixelAddress(x, y);
+            drawn += p[1] < 128;
+            blue += p[1] < 64 && p[2] < 64 && p[3] > 192;
+        }
+    ASSERT_GT(drawn, 0) << "the outline shows";
+    EXPECT_EQ(blue, 0) << "no fill";
+
+    std::atomic<bool> done{false};
+    int differing = 0;
+    std::thread renderer([&] {
+        PF_BaseImage picture;
+        for (int round = 0; round < 20; ++round) {
+            render(picture);
+            differing += !same(picture, alone);
+        }
+        done = true;
+    });
+    int unfilled = 0, asked = 0;
+    while (!done.load() || asked < kRounds) {
+        unfilled += !shape->fHasFill;
+        ++asked;
+    }
+    renderer.join();
+    EXPECT_EQ(unfilled, 0);
+    EXPECT_EQ(differing, 0);
 }
