@@ -293,8 +293,12 @@ void ZavoLayer::UpdateFollowingCurve()
         DropFollowing();
         return;
     }
-    fFollowingLayer = found.layer;
-    fFollowingCurve = found.curve;
+    // Renders of the document call this at once on several threads: a
+    // reference that still holds is left unwritten.
+    if (fFollowingLayer != found.layer)
+        fFollowingLayer = found.layer;
+    if (fFollowingCurve != found.curve)
+        fFollowingCurve = found.curve;
 }
 
 bool ZavoLayer::ContainsBoneDynamics()
