@@ -10,7 +10,8 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" env LIBGL_ALWAYS_SOFTWARE=1 build/bench/canvas_bench
 // Without one the OpenGL pass is left out. OpenGL draws the shapes
 // themselves (the layer is selected beside the current one, so no cached
-// picture of it stands in); all times are real times.
+// picture of it stands in), after one unmeasured frame; all times are real
+// times.
 #include "benchratio.h"
 #include "canvasshapes.h"
 
@@ -108,6 +109,10 @@ void BM_CanvasOpenGL(benchmark::State& state)
         state.SkipWithError("no OpenGL context");
         return;
     }
+    // The driver builds its programs for the pass's states on the first
+    // frame drawn with them, once: the frames an animator sees come after.
+    canvas.view->DrawViewContents();
+    glFinish();
     for (auto _ : state) {
         canvas.view->DrawViewContents();
         glFinish();

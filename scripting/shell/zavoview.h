@@ -361,6 +361,7 @@ private:
     std::unique_ptr<PF_Graphics_OpenGL_Fixed> fOverlay;
     Target fLastTarget = Target::kViewImage;
     bool fInGLDraw = false;  // inside the native view's own redraw
+    bool fMultisampledPass = false;  // an antialiased OpenGL pass, resolved at its end
     bool fFrameRateActive = false;
     bool fPassDrawn = false;  // a pass has drawn into the target
 };

@@ -257,6 +257,9 @@ void ZavoView::DrawViewContents()
     if (fFrameRateActive)
         EndFrameRate();
     DrawPixelOverlays();
+    if (fMultisampledPass)
+        EndMultisampledPass();
+    fMultisampledPass = false;
 
     ZavoGlobals::QualityFlags = entryFlags;
     if (OverlappedByOtherLayer())
@@ -301,6 +304,8 @@ void ZavoView::BeginTarget(Target target)
         if (target == Target::kOpenGL)
             fGraphics->SetViewPixelScaling(PF_GL_PixelScaling);
     }
+    fMultisampledPass =
+        target == Target::kOpenGL && (fQualityFlags & LDQ_ANTIALIASING) != 0 && BeginMultisampledPass();
     const bool openGL = target == Target::kOpenGL;
     fGraphics->ResetState();
     fGraphics->fUseOpenGL = openGL;

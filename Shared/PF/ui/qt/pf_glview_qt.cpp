@@ -8,11 +8,16 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QSurfaceFormat>
 
 #include <GL/gl.h>
 
 namespace {
+
+constexpr int kAntialiasingSamples = 4;
 
 QRect ToQt(PF_Rect r)
 {
@@ -32,7 +37,9 @@ PFi_GLView::PFi_GLView(QWidget* contentView, const QRect& frame, PF_GLView* view
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setDepthBufferSize(24);
     format.setStencilBufferSize(8);
-    format.setSamples(4);
+    // Unsmoothed passes, the usual ones, fill a single sample a pixel;
+    // antialiased ones draw into a multisampled surface of their own.
+    format.setSamples(0);
     setFormat(format);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -44,6 +51,41 @@ PFi_GLView::~PFi_GLView()
 {
     if (fView)
         fView->NativeViewGone();
+    if (fMultisampled && context()) {
+        makeCurrent();
+        fMultisampled.reset();
+        doneCurrent();
+    }
+}
+
+bool PFi_GLView::BindMultisampled()
+{
+    const QSize size = (QSizeF(this->size()) * devicePixelRatioF()).toSize();
+    if (!context() || size.isEmpty())
+        return false;
+    if (!fMultisampled || fMultisampled->size() != size) {
+        QOpenGLFramebufferObjectFormat format;
+        format.setSamples(kAntialiasingSamples);
+        format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        fMultisampled.reset();
+        auto surface = std::make_unique<QOpenGLFramebufferObject>(size, format);
+        if (!surface->isValid())
+            return false;
+        fMultisampled = std::move(surface);
+    }
+    return fMultisampled->bind();
+}
+
+void PFi_GLView::ResolveMultisampled()
+{
+    if (!fMultisampled || !context())
+        return;
+    QOpenGLExtraFunctions* gl = context()->extraFunctions();
+    const int width = fMultisampled->width(), height = fMultisampled->height();
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, fMultisampled->handle());
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+    gl->glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
 }
 
 // The first context is made just before this runs.
@@ -110,6 +152,16 @@ bool PF_GLView::PlatformMakeCurrent()
 void PF_GLView::PlatformRequestDisplay()
 {
     Native(fNativeView)->update();
+}
+
+bool PF_GLView::PlatformBindMultisampled()
+{
+    return Native(fNativeView)->BindMultisampled();
+}
+
+void PF_GLView::PlatformResolveMultisampled()
+{
+    Native(fNativeView)->ResolveMultisampled();
 }
 
 double PF_GLView::PlatformBackingScale() const

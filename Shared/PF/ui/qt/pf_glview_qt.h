@@ -1,6 +1,10 @@
 #pragma once
 #include <QOpenGLWidget>
 
+#include <memory>
+
+class QOpenGLFramebufferObject;
+
 class PF_GLView;
 
 // The native OpenGL view of a PF_GLView: a child of the window's content view
@@ -18,6 +22,11 @@ public:
     // A spare view (its framework view gone) serves another framework view.
     bool IsSpare() const { return fView == nullptr; }
     void Adopt(PF_GLView* view) { fView = view; }
+    // The multisampled surface of the widget's size bound for drawing; false
+    // when it cannot be made.
+    bool BindMultisampled();
+    // Its pixels averaged into the widget's own surface, which is bound again.
+    void ResolveMultisampled();
 
 protected:
     void initializeGL() override;
@@ -25,4 +34,6 @@ protected:
 
 private:
     PF_GLView* fView;  // not owned
+    // Made on the first antialiased pass, in the widget's context.
+    std::unique_ptr<QOpenGLFramebufferObject> fMultisampled;
 };

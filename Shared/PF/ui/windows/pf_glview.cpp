@@ -180,6 +180,17 @@ void PF_GLView::RequestDisplay()
         PlatformRequestDisplay();
 }
 
+bool PF_GLView::BeginMultisampledPass()
+{
+    return fNativeView && fContextCurrent && PlatformBindMultisampled();
+}
+
+void PF_GLView::EndMultisampledPass()
+{
+    if (fNativeView && fContextCurrent)
+        PlatformResolveMultisampled();
+}
+
 bool PF_GLView::GrabFramebuffer(PF_BaseImage& image, int width, int height)
 {
     PF_BaseImage surface;

@@ -51,6 +51,11 @@ public:
     void DestroyNativeView();
     // Asks the native view to draw again soon (OnGLDraw); nothing without one.
     void RequestDisplay();
+    // The native view has one sample a pixel. An antialiased pass draws
+    // between these into a multisampled surface of the native view's size,
+    // which the end resolves into the native view; false when there is none.
+    bool BeginMultisampledPass();
+    void EndMultisampledPass();
     // The native view drawn afresh and read back into `image` (bytes a, r, g,
     // b) at width x height view pixels; false without a native view or context.
     bool GrabFramebuffer(PF_BaseImage& image, int width, int height);
@@ -81,6 +86,8 @@ private:
     // Makes the native view's context current; false without one.
     bool PlatformMakeCurrent();
     void PlatformRequestDisplay();
+    bool PlatformBindMultisampled();
+    void PlatformResolveMultisampled();
     // Into `image` at the surface's size in device pixels.
     bool PlatformGrabFramebuffer(PF_BaseImage& image);
     double PlatformBackingScale() const;  // 0 outside a toolkit window

@@ -88,6 +88,12 @@ protected:
             part = part.scaled(view->Width(), view->Height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return part;
     }
+    // Pixels of the two pictures that differ by more than 2 %.
+    double Differing(const QImage& a, const QImage& b)
+    {
+        const QString fileA = File("a.png"), fileB = File("b.png");
+        return a.save(fileA) && b.save(fileB) ? DifferingPixels(fileA, fileB) : -1.0;
+    }
     void ExpectAlike(const QImage& a, const QImage& b, const char* what)
     {
         ASSERT_EQ(a.size(), b.size()) << what;
@@ -179,6 +185,44 @@ TEST_F(CanvasOnScreenTest, OutlinesAreAsWideThroughOpenGLAsInSoftware)
     draw(false, software);
     ExpectAlike(ToQImage(gpu), ToQImage(software), "OpenGL and software");
     EXPECT_NEAR(ink(gpu) / ink(software), 1.0, 0.1);
+}
+
+// The OpenGL canvas smooths only when antialiasing is on: then it draws into
+// a multisampled surface of its own, which reaches the read-back and the
+// screen alike.
+TEST_F(CanvasOnScreenTest, OpenGLSmoothsEdgesOnlyWithAntialiasingOn)
+{
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = new MeshLayer();
+    doc->AddLayer(layer);
+    AddCanvasShapes(*doc, *layer, 8, 7);
+    layer->fSecondarySelection = true;
+    doc->DepthSort();
+    ZavoView* view = View();
+    ASSERT_NE(Native(view), nullptr);
+    view->SetViewTransform(view->Zoom() * 1.3f, view->Pan(), 0.0f);  // captures give the whole view
+    const unsigned int flags = view->QualityFlags();
+    const auto draw = [&](bool smooth, QImage* screen) {
+        view->fGPUMode = true;
+        view->SetQualityFlags(smooth ? flags | LDQ_ANTIALIASING : flags & ~LDQ_ANTIALIASING);
+        view->DrawMe();
+        Settle();
+        EXPECT_TRUE(view->GPUMode());
+        PF_BaseImage image;
+        view->CapturePixels(image, false);
+        if (screen)
+            *screen = Screen(view);
+        return ToQImage(image);
+    };
+    QImage smoothScreen;
+    const QImage sharp = draw(false, nullptr);
+    const QImage smooth = draw(true, &smoothScreen);
+    view->SetQualityFlags(flags);
+    ExpectAlike(smooth, smoothScreen, "smoothed OpenGL and the screen");
+    // Smoothing changes the edge pixels of every shape, and those alone.
+    const double edges = Differing(smooth, sharp), pixels = static_cast<double>(sharp.width()) * sharp.height();
+    EXPECT_GT(edges, 0.001 * pixels);
+    EXPECT_LT(edges, 0.05 * pixels);
 }
 
 TEST_F(CanvasOnScreenTest, AFittedFrameReadsBackAsTheFrameOnly)
