@@ -97,6 +97,9 @@ protected:
         EXPECT_FALSE(fDoc.fDirty);
         EXPECT_EQ(fDoc.CurrentFrame(), kDocFrame);
         delete fWindow;
+        // The window's widget goes at the next turn of the event loop, which
+        // the test does not reach: it goes now, before the application.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PF_SetClockSource(fPreviousClock);
         fApplication.reset();
         ZavoGlobals::AssignFreshValues();

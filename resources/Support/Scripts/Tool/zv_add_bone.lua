@@ -117,7 +117,7 @@ function PF_AddBone:Aim(si, where, final)
 	local pos = Vec(self.base.x, self.base.y)
 	if bone.fParent >= 0 then
 		local parent = self.skeleton:Bone(bone.fParent)
-		local inverse = PF.Matrix:new_local()
+		local inverse = ZV_Tools.Matrix()
 		inverse:Set(parent.fRestMatrix)
 		inverse:Invert()
 		inverse:Transform(pos)

@@ -28,7 +28,7 @@ end
 local function InRestOf(skeleton, id, where)
 	local v = Vec(where.x, where.y)
 	if id >= 0 then
-		local inverse = PF.Matrix:new_local()
+		local inverse = ZV_Tools.Matrix()
 		inverse:Set(skeleton:Bone(id).fRestMatrix)
 		inverse:Invert()
 		inverse:Transform(v)

@@ -36,7 +36,7 @@ local function Reparent(skeleton, id, parent)
 	local base, angle = RestPlace(bone)
 	local pos = Vec(base.x, base.y)
 	if parent >= 0 then
-		local inverse = PF.Matrix:new_local()
+		local inverse = ZV_Tools.Matrix()
 		inverse:Set(skeleton:Bone(parent).fRestMatrix)
 		inverse:Invert()
 		inverse:Transform(pos)

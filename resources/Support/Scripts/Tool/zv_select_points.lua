@@ -57,8 +57,7 @@ local function InsideSelection(si, mesh, where)
 	if CountSelected(mesh) == 0 then
 		return false
 	end
-	local low, high = PF.Vector2:new_local(), PF.Vector2:new_local()
-	mesh:SelectedBounds(low, high)
+	local low, high = ZV_Tools.SelectedBox(mesh)
 	local r = si:PixelToDoc(kPickPixels)
 	return where.x >= low.x - r and where.x <= high.x + r and where.y >= low.y - r and where.y <= high.y + r
 end

@@ -33,9 +33,7 @@ end
 local LayerMatrix = ZV_Tools.LayerMatrix
 
 local function SetShear(si, x, y, z)
-	local v = PF.Vector3:new_local()
-	v:Set(x, y, z)
-	si.layer.fShear:SetValue(si.frame, v)
+	si.layer.fShear:SetValue(si.frame, ZV_Tools.Vec3(x, y, z))
 end
 
 function PF_ShearLayer:OnMouseDown(si, ev)

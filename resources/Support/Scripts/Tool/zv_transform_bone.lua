@@ -107,7 +107,7 @@ function PF_TransformBone:Move(si, where)
 	local bone = d.skeleton:Bone(d.id)
 	local pos = Vec(d.base.x + where.x - d.start.x, d.base.y + where.y - d.start.y)
 	if bone.fParent >= 0 then
-		local inverse = PF.Matrix:new_local()
+		local inverse = ZV_Tools.Matrix()
 		inverse:Set(d.skeleton:Bone(bone.fParent).fRestMatrix)
 		inverse:Invert()
 		inverse:Transform(pos)

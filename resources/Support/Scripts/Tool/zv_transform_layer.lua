@@ -16,11 +16,7 @@ ZV_Tools.DescribeForBeginners(PF_TransformLayer, "TransformLayer",
 
 local Vec = ZV_Tools.Vec
 
-local function Vec3(x, y, z)
-	local v = PF.Vector3:new_local()
-	v:Set(x, y, z)
-	return v
-end
+local Vec3 = ZV_Tools.Vec3
 
 ZV_Tools.Options(PF_TransformLayer, "PF_TransformLayer", {
 	{key = "x", kind = "float", transient = true, label = "/Scripts/Tool/TransformLayer/X=X"},

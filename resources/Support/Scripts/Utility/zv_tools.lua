@@ -3,10 +3,28 @@
 
 ZV_Tools = {}
 
+-- What `new_local` makes is nobody's until deleted: the vectors and matrices
+-- the tools make are handed to the script state, whose collector deletes
+-- them once no script value holds them (or when the state closes).
+function ZV_Tools.Owned(object)
+	tolua.takeownership(object)
+	return object
+end
+
 function ZV_Tools.Vec(x, y)
-	local v = PF.Vector2:new_local()
+	local v = ZV_Tools.Owned(PF.Vector2:new_local())
 	v:Set(x, y)
 	return v
+end
+
+function ZV_Tools.Vec3(x, y, z)
+	local v = ZV_Tools.Owned(PF.Vector3:new_local())
+	v:Set(x, y, z)
+	return v
+end
+
+function ZV_Tools.Matrix()
+	return ZV_Tools.Owned(PF.Matrix:new_local())
 end
 
 function ZV_Tools.Text(request)
@@ -39,7 +57,7 @@ end
 
 -- `where` (a point of `layer`) in the coordinates of the layer's parent.
 function ZV_Tools.InParent(si, layer, where)
-	local m = PF.Matrix:new_local()
+	local m = ZV_Tools.Matrix()
 	layer:GetLayerTransform(si.frame, m, si.document)
 	local v = ZV_Tools.Vec(where.x, where.y)
 	m:Transform(v)
@@ -138,7 +156,7 @@ end
 -- The current layer's matrix at the current frame: its drawing into its
 -- parent's coordinates, the camera left out.
 function ZV_Tools.LayerMatrix(si)
-	local m = PF.Matrix:new_local()
+	local m = ZV_Tools.Matrix()
 	si.layer:GetLayerTransform(si.frame, m, nil)
 	return m
 end
@@ -197,7 +215,7 @@ end
 
 -- The box round the selected points: its low and high corners.
 function ZV_Tools.SelectedBox(mesh)
-	local low, high = PF.Vector2:new_local(), PF.Vector2:new_local()
+	local low, high = ZV_Tools.Vec(0, 0), ZV_Tools.Vec(0, 0)
 	mesh:SelectedBounds(low, high)
 	return low, high
 end
@@ -552,9 +570,7 @@ function ZV_Tools.SetCameraValue(channel, frame, value)
 	elseif #value == 2 then
 		channel:SetValue(frame, ZV_Tools.Vec(value[1], value[2]))
 	else
-		local v = PF.Vector3:new_local()
-		v:Set(value[1], value[2], value[3])
-		channel:SetValue(frame, v)
+		channel:SetValue(frame, ZV_Tools.Vec3(value[1], value[2], value[3]))
 	end
 end
 
@@ -569,7 +585,7 @@ local controls = nil
 -- A segment's four control points as numbers: x1, y1, ..., x4, y4.
 local function ControlNumbers(curve, segment)
 	if controls == nil then
-		controls = {PF.Vector2:new(), PF.Vector2:new(), PF.Vector2:new(), PF.Vector2:new()}
+		controls = {ZV_Tools.Vec(0, 0), ZV_Tools.Vec(0, 0), ZV_Tools.Vec(0, 0), ZV_Tools.Vec(0, 0)}
 	end
 	local c = controls
 	curve:GetControlPoints(segment, c[1], c[2], c[3], c[4], true)
