@@ -324,6 +324,7 @@ struct Boxes {
     int nextSlot = 1;
     int capacity = kFirstCapacity;
     int tableRef = LUA_NOREF;  // "tolua_ubox" as a registry reference: an array read
+    unsigned numbering = 0;    // counts the times the slots were numbered anew
 
     // Whether a new object would find no slot.
     bool Full() const { return freeSlots.empty() && nextSlot > capacity; }
@@ -577,6 +578,7 @@ void ShrinkSlotTable(lua_State* state, Boxes* boxes)
     });
     boxes->freeSlots.clear();
     boxes->nextSlot = next;
+    ++boxes->numbering;
     boxes->capacity = capacity;
     lua_pushvalue(state, table);
     lua_rawseti(state, LUA_REGISTRYINDEX, boxes->tableRef);
@@ -1582,16 +1584,18 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
     if (boxes)
         MakeRoom(state, boxes);
     PushSlotTable(state, boxes);
-    PushBoxOf(state, boxes, -1, object);
+    int slot = PushBoxOf(state, boxes, -1, object);
     lua_remove(state, -2);
     if (lua_isnil(state, -1)) {
         lua_pop(state, 1);
         // Making the box may run a collection cycle's end, which numbers the
-        // slots anew: the table and the slot are looked up after it.
+        // slots anew: then the table and the slot are looked up again.
+        const unsigned numbering = boxes ? boxes->numbering : 0;
         *static_cast<BoxBlock*>(lua_newuserdata(state, sizeof(BoxBlock))) = {object, false};
         if (boxes) {
             PushSlotTable(state, boxes);
-            const int slot = boxes->index.Find(object);
+            if (boxes->numbering != numbering)
+                slot = boxes->index.Find(object);
             lua_pushvalue(state, -2);
             lua_rawseti(state, -2, slot ? slot : boxes->Add(object));
             lua_pop(state, 1);
