@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -30,6 +31,7 @@ constexpr char kTypesKey[] = "tolua_types";
 constexpr char kReadOnlyKey[] = "tolua_readonly";  // view -> its table (weak keys)
 constexpr char kReadOnlyViewKey[] = "tolua_views";  // table -> its view (weak)
 constexpr char kDeletableKey[] = "tolua_new";
+constexpr char kCycleKey[] = "tolua_cycle";  // the metatable of the cycle's watch
 // the lookup tables of the metatables (see ClassIndexEvent), as keys
 constexpr char kLookupsKey[] = "tolua_lookups";
 
@@ -73,6 +75,13 @@ struct Native {
 
 struct Type {
     std::string name;
+    // Registry references of its two metatables: the class metatable that
+    // boxes of objects the host owns get, and its collecting twin, which adds
+    // "__gc" for the boxes whose object the state destroys (copies and owned
+    // objects). Only boxes that need it pay for a collector call.
+    int metatableRef = LUA_NOREF;
+    int collectingRef = LUA_NOREF;
+    const void* collecting = nullptr;
     std::string constName;  // "const " and the name: what const methods ask for
     // The names its objects also satisfy: its bases and constant types.
     std::set<std::string, std::less<>> satisfies;
@@ -93,7 +102,7 @@ public:
             return nullptr;
         for (size_t i = SlotOf(metatable);; i = (i + 1) & (fSlots.size() - 1)) {
             if (fSlots[i].first == metatable)
-                return fSlots[i].second.get();
+                return fSlots[i].second;
             if (!fSlots[i].first)
                 return nullptr;
         }
@@ -103,11 +112,12 @@ public:
     {
         if (Type* found = Find(metatable))
             return *found;
-        if (2 * (fCount + 1) > fSlots.size())
-            Grow();
-        ++fCount;
-        return *Place(metatable, std::make_unique<Type>());
+        fTypes.push_back(std::make_unique<Type>());
+        Add(metatable, fTypes.back().get());
+        return *fTypes.back();
     }
+    // Makes `metatable`, which has no type yet, a second metatable of `type`.
+    void Alias(const void* metatable, Type& type) { Add(metatable, &type); }
 
 private:
     size_t SlotOf(const void* metatable) const
@@ -116,24 +126,31 @@ private:
         const auto bits = reinterpret_cast<std::uintptr_t>(metatable) >> 3;
         return static_cast<size_t>(bits * 0x9E3779B97F4A7C15ull >> 32) & (fSlots.size() - 1);
     }
-    Type* Place(const void* metatable, std::unique_ptr<Type> type)
+    void Add(const void* metatable, Type* type)
+    {
+        if (2 * (fCount + 1) > fSlots.size())
+            Grow();
+        ++fCount;
+        Place(metatable, type);
+    }
+    void Place(const void* metatable, Type* type)
     {
         size_t i = SlotOf(metatable);
         while (fSlots[i].first)
             i = (i + 1) & (fSlots.size() - 1);
-        fSlots[i] = {metatable, std::move(type)};
-        return fSlots[i].second.get();
+        fSlots[i] = {metatable, type};
     }
     void Grow()
     {
-        std::vector<std::pair<const void*, std::unique_ptr<Type>>> old(std::max<size_t>(64, 2 * fSlots.size()));
+        std::vector<std::pair<const void*, Type*>> old(std::max<size_t>(64, 2 * fSlots.size()));
         old.swap(fSlots);
-        for (auto& [metatable, type] : old)
+        for (const auto& [metatable, type] : old)
             if (metatable)
-                Place(metatable, std::move(type));
+                Place(metatable, type);
     }
 
-    std::vector<std::pair<const void*, std::unique_ptr<Type>>> fSlots;
+    std::vector<std::unique_ptr<Type>> fTypes;
+    std::vector<std::pair<const void*, Type*>> fSlots;
     size_t fCount = 0;
 };
 
@@ -149,6 +166,14 @@ struct TypeTable {
     // its type up here
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> metatables;
     TypesByMetatable byMetatable;
+    // The types last looked up by name, by the address of the name given:
+    // wrappers name their types with constants, so a repeated lookup mostly
+    // finds its name here, checked by comparing, without hashing it.
+    struct RecentName {
+        const char* name = nullptr;
+        const Type* type = nullptr;
+    };
+    std::array<RecentName, 64> recentNames;
     // Whether a lookup table of a metatable holds anything (see ClassIndexEvent).
     bool lookupsRemembered = false;
     // type name -> the hook told of every object boxed as that type
@@ -198,6 +223,32 @@ public:
         page->second.erase(entry);
         if (page->second.empty())
             fPages.erase(page);
+    }
+    // Forgets every address whose slot `gone` answers true for, handing
+    // those slots to `freed`.
+    template <class Gone, class Freed>
+    void EraseIf(Gone gone, Freed freed)
+    {
+        for (auto page = fPages.begin(); page != fPages.end();) {
+            std::vector<Entry>& entries = page->second;
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [&](const Entry& entry) {
+                                             if (!gone(entry.slot))
+                                                 return false;
+                                             freed(entry.slot);
+                                             return true;
+                                         }),
+                          entries.end());
+            page = entries.empty() ? fPages.erase(page) : std::next(page);
+        }
+    }
+    // Gives every address the slot `renumber` answers for its slot.
+    template <class Slots>
+    void Renumber(Slots renumber)
+    {
+        for (auto& [number, entries] : fPages)
+            for (Entry& entry : entries)
+                entry.slot = renumber(entry.slot);
     }
     // The addresses in [begin, begin + size) that have a slot, in order.
     std::vector<const void*> Within(const void* begin, std::size_t size) const
@@ -258,11 +309,33 @@ private:
 // that finding an object's box is a native lookup and an array read: a table
 // keyed by the addresses themselves grows long hash chains of entries whose
 // boxes were collected.
+// The slots all lie in the array part of the table, made `capacity` long up
+// front, so that storing a box never makes the table rehash.
+// The boxes of objects the host owns have no collector: their slots stay taken
+// after the weak table dropped them, until a new box finds every slot taken.
+// Then the slots found empty are freed, and when fewer than half were, the
+// table doubles: sweeping costs each box a constant share. At the end of each
+// collection cycle a table mostly empty is made shorter again (see
+// ShrinkSlotTable): every collection walks the whole table.
 struct Boxes {
+    static constexpr int kFirstCapacity = 1024;
     BoxIndex index;
     std::vector<int> freeSlots;
     int nextSlot = 1;
+    int capacity = kFirstCapacity;
+    int tableRef = LUA_NOREF;  // "tolua_ubox" as a registry reference: an array read
+    unsigned numbering = 0;    // counts the times the slots were numbered anew
 
+    // Whether a new object would find no slot.
+    bool Full() const { return freeSlots.empty() && nextSlot > capacity; }
+    // Frees the slots `empty` answers true for; answers whether that freed
+    // enough of them to go on with the table as long as it is.
+    template <class Empty>
+    bool Sweep(Empty empty)
+    {
+        index.EraseIf(empty, [this](int slot) { freeSlots.push_back(slot); });
+        return 2 * freeSlots.size() >= static_cast<size_t>(capacity);
+    }
     // A slot for a newly boxed object.
     int Add(const void* address)
     {
@@ -341,14 +414,75 @@ void Trace(lua_State* state, const char* kind, const char* name)
 // Pushes the metatable registered for `name` (nil when there is none).
 void PushMetatable(lua_State* state, const char* name)
 {
-    if (TypeTable* types = TypesOf(state)) {
-        const auto found = types->metatables.find(TypeName(name));
-        if (found != types->metatables.end()) {
-            lua_rawgeti(state, LUA_REGISTRYINDEX, found->second);
-            return;
-        }
+    TypeTable* types = TypesOf(state);
+    if (!types || !name) {
+        lua_pushnil(state);
+        return;
     }
-    lua_pushnil(state);
+    auto& recent = types->recentNames[(reinterpret_cast<std::uintptr_t>(name) >> 3) % types->recentNames.size()];
+    if (recent.name == name && std::strcmp(name, recent.type->name.c_str()) == 0) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, recent.type->metatableRef);
+        return;
+    }
+    const auto found = types->metatables.find(TypeName(name));
+    if (found == types->metatables.end()) {
+        lua_pushnil(state);
+        return;
+    }
+    lua_rawgeti(state, LUA_REGISTRYINDEX, found->second);
+    if (const Type* type = types->byMetatable.Find(lua_topointer(state, -1)))
+        recent = {name, type};
+}
+
+// Pushes the collecting twin of the metatable registered for `name` (nil when
+// there is none).
+void PushCollectingMetatable(lua_State* state, const char* name)
+{
+    PushMetatable(state, name);
+    const Type* type = lua_istable(state, -1) ? TypeOfMetatable(state, -1) : nullptr;
+    lua_pop(state, 1);
+    if (type)
+        lua_rawgeti(state, LUA_REGISTRYINDEX, type->collectingRef);
+    else
+        lua_pushnil(state);
+}
+
+// Whether the metatable at `index` is the collecting twin of a class's.
+bool IsCollecting(lua_State* state, int index)
+{
+    const Type* type = TypeOfMetatable(state, index);
+    return type && type->collecting == lua_topointer(state, index);
+}
+
+// Pushes the class metatable of the value at `index`, where its class chain
+// starts, also for a box with the collecting twin; false, pushing nothing,
+// for a value without a metatable.
+bool PushClassMetatable(lua_State* state, int index)
+{
+    if (!lua_getmetatable(state, index))
+        return false;
+    const Type* type = TypeOfMetatable(state, -1);
+    if (type && type->collecting == lua_topointer(state, -1)) {
+        lua_pop(state, 1);
+        lua_rawgeti(state, LUA_REGISTRYINDEX, type->metatableRef);
+    }
+    return true;
+}
+
+// Gives the box at `index` the twin of its metatable that collects it: its
+// object is the state's to destroy from now on.
+void MakeCollected(lua_State* state, int index)
+{
+    index = lua_absindex(state, index);
+    if (!lua_getmetatable(state, index))
+        return;
+    const Type* type = TypeOfMetatable(state, -1);
+    const bool collecting = type && type->collecting == lua_topointer(state, -1);
+    lua_pop(state, 1);
+    if (!type || collecting)
+        return;
+    lua_rawgeti(state, LUA_REGISTRYINDEX, type->collectingRef);
+    lua_setmetatable(state, index);
 }
 
 void PushRegistryTable(lua_State* state, const char* key)
@@ -366,6 +500,128 @@ Boxes* BoxesOf(lua_State* state)
     if (lua_getallocf(state, &data) == Allocate)
         return &static_cast<StateData*>(data)->boxes;
     return BoxTable::Get(state);
+}
+
+// Pushes "tolua_ubox", the boxes by slot.
+void PushSlotTable(lua_State* state, const Boxes* boxes)
+{
+    if (boxes)
+        lua_rawgeti(state, LUA_REGISTRYINDEX, boxes->tableRef);
+    else
+        PushRegistryTable(state, kUboxKey);
+}
+
+// Makes "tolua_ubox" a weak table with `capacity` slots, keeping the boxes of
+// the one it replaces.
+void MakeSlotTable(lua_State* state, Boxes* boxes, int capacity)
+{
+    lua_createtable(state, capacity, 0);
+    const int table = lua_gettop(state);
+    if (boxes->tableRef == LUA_NOREF) {
+        lua_newtable(state);
+        lua_pushstring(state, "v");
+        lua_setfield(state, -2, "__mode");
+        lua_setmetatable(state, table);
+        lua_pushvalue(state, table);
+        boxes->tableRef = luaL_ref(state, LUA_REGISTRYINDEX);
+    } else {
+        PushSlotTable(state, boxes);
+        lua_getmetatable(state, -1);
+        lua_setmetatable(state, table);
+        for (int slot = 1; slot <= boxes->capacity; ++slot) {
+            lua_rawgeti(state, -1, slot);
+            lua_rawseti(state, table, slot);
+        }
+        lua_pop(state, 1);
+        lua_pushvalue(state, table);
+        lua_rawseti(state, LUA_REGISTRYINDEX, boxes->tableRef);
+    }
+    boxes->capacity = capacity;
+    lua_rawsetp(state, LUA_REGISTRYINDEX, kUboxKey);
+}
+
+// At the end of a collection cycle: frees the slots of collected boxes and,
+// when those alive fill less than a quarter of the table, moves them into a
+// table twice their number long, numbering their slots anew, so that a burst
+// of boxes leaves no long table behind for every later collection to walk.
+// Runs as a finalizer, when the collector makes no steps: no box comes or goes
+// meanwhile.
+void ShrinkSlotTable(lua_State* state, Boxes* boxes)
+{
+    if (boxes->capacity <= Boxes::kFirstCapacity || boxes->tableRef == LUA_NOREF)
+        return;
+    PushSlotTable(state, boxes);
+    const int old = lua_gettop(state);
+    boxes->Sweep([&](int slot) {
+        lua_rawgeti(state, old, slot);
+        const bool empty = lua_isnil(state, -1);
+        lua_pop(state, 1);
+        return empty;
+    });
+    const int alive = boxes->nextSlot - 1 - static_cast<int>(boxes->freeSlots.size());
+    if (4 * alive > boxes->capacity) {
+        lua_pop(state, 1);
+        return;
+    }
+    int capacity = Boxes::kFirstCapacity;
+    while (capacity < 2 * alive)
+        capacity *= 2;
+    lua_createtable(state, capacity, 0);
+    const int table = lua_gettop(state);
+    lua_getmetatable(state, old);
+    lua_setmetatable(state, table);
+    int next = 1;
+    boxes->index.Renumber([&](int slot) {
+        lua_rawgeti(state, old, slot);
+        lua_rawseti(state, table, next);
+        return next++;
+    });
+    boxes->freeSlots.clear();
+    boxes->nextSlot = next;
+    ++boxes->numbering;
+    boxes->capacity = capacity;
+    lua_pushvalue(state, table);
+    lua_rawseti(state, LUA_REGISTRYINDEX, boxes->tableRef);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, kUboxKey);
+    lua_pop(state, 1);
+}
+
+// Leaves an object behind whose finalizer runs at the end of the current
+// collection cycle: it shrinks the slot table and leaves the next one.
+int CycleEnded(lua_State* state);
+void WatchCycle(lua_State* state)
+{
+    lua_newuserdata(state, 1);
+    lua_rawgetp(state, LUA_REGISTRYINDEX, kCycleKey);
+    lua_setmetatable(state, -2);
+    lua_pop(state, 1);
+}
+
+int CycleEnded(lua_State* state)
+{
+    if (Boxes* boxes = BoxesOf(state))
+        ShrinkSlotTable(state, boxes);
+    WatchCycle(state);
+    return 0;
+}
+
+// Makes sure a new box finds a slot: frees the slots whose boxes were
+// collected, and makes the table longer when that freed too few.
+void MakeRoom(lua_State* state, Boxes* boxes)
+{
+    if (!boxes->Full())
+        return;
+    PushSlotTable(state, boxes);
+    const int table = lua_gettop(state);
+    const bool enough = boxes->Sweep([&](int slot) {
+        lua_rawgeti(state, table, slot);
+        const bool empty = lua_isnil(state, -1);
+        lua_pop(state, 1);
+        return empty;
+    });
+    lua_pop(state, 1);
+    if (!enough)
+        MakeSlotTable(state, boxes, 2 * boxes->capacity);
 }
 
 // Pushes the box of `object` from the slot table at `table`, or nil; answers
@@ -635,6 +891,8 @@ bool PushAccessor(lua_State* state, int table, const char* which, int key)
     return false;
 }
 
+void SetInClass(lua_State* state, int table);
+
 // Calls the setter on top with the object (index 1) and the value (index 3).
 int CallSetter(lua_State* state)
 {
@@ -694,7 +952,8 @@ int WalkClassChain(lua_State* state, int lookups)
 {
     const bool numeric = IsNumericKey(state, 2);
     const bool name = !numeric && lua_type(state, 2) == LUA_TSTRING;
-    lua_getmetatable(state, 1);
+    if (!PushClassMetatable(state, 1))
+        lua_pushnil(state);
     for (; lua_istable(state, -1); NextInChain(state)) {
         if (numeric) {
             lua_getfield(state, -1, ".geti");
@@ -813,7 +1072,8 @@ int ClassNewindexEvent(lua_State* state)
 {
     const int type = lua_type(state, 1);
     if (type == LUA_TUSERDATA) {
-        lua_getmetatable(state, 1);
+        if (!PushClassMetatable(state, 1))
+            lua_pushnil(state);
         for (; lua_istable(state, -1); NextInChain(state)) {
             if (IsNumericKey(state, 2)) {
                 lua_getfield(state, -1, ".seti");
@@ -834,7 +1094,7 @@ int ClassNewindexEvent(lua_State* state)
         if (PushAccessor(state, 1, ".set", 2))
             return CallSetter(state);
         lua_settop(state, 3);
-        lua_rawset(state, 1);
+        SetInClass(state, 1);
         ForgetLookups(state);  // a class table gained a name
     }
     return 0;
@@ -843,8 +1103,7 @@ int ClassNewindexEvent(lua_State* state)
 int DoOperator(lua_State* state, const char* name)
 {
     const int type = lua_type(state, 1);
-    if (type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA) {
-        lua_getmetatable(state, 1);
+    if ((type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA) && PushClassMetatable(state, 1)) {
         while (lua_istable(state, -1)) {
             lua_pushstring(state, name);
             lua_rawget(state, -2);
@@ -887,8 +1146,8 @@ int ClassGcEvent(lua_State* state)
     void* object = *box;
     // The weak table drops a collected box before its collector runs: when no
     // newer box took the address, the address is boxed no more.
-    PushRegistryTable(state, kUboxKey);
     Boxes* boxes = BoxesOf(state);
+    PushSlotTable(state, boxes);
     const int slot = PushBoxOf(state, boxes, -1, object);
     if (slot && lua_isnil(state, -1))
         boxes->Remove(object, slot);
@@ -917,7 +1176,7 @@ int ScriptType(lua_State* state)
 int ScriptTakeOwnership(lua_State* state)
 {
     bool taken = CopyOf(state, 1) != nullptr;  // a copy is the state's already
-    if (!taken && BoxOf(state, 1) && lua_getmetatable(state, 1)) {
+    if (!taken && BoxOf(state, 1) && PushClassMetatable(state, 1)) {
         lua_pushstring(state, ".collector");
         lua_rawget(state, -2);
         if (lua_iscfunction(state, -1) && AddressOf(state, 1)) {
@@ -925,6 +1184,7 @@ int ScriptTakeOwnership(lua_State* state)
             lua_pushlightuserdata(state, AddressOf(state, 1));
             lua_pushvalue(state, -3);
             lua_rawset(state, -3);
+            MakeCollected(state, 1);
             taken = true;
         }
     }
@@ -963,7 +1223,7 @@ int ScriptCast(lua_State* state)
         // A copy has no entry in "tolua_ubox": its own box changes type.
         lua_getmetatable(state, 1);
         if (!Satisfies(state, -1, type)) {
-            lua_pushvalue(state, -2);
+            PushCollectingMetatable(state, type);
             lua_setmetatable(state, 1);
         }
         lua_settop(state, 1);
@@ -1052,6 +1312,52 @@ void PushClassTable(lua_State* state, int index)
     }
 }
 
+// Stores the value on top under the key below it in the table at `table`
+// (popping both); an event ("__" name) stored in a class metatable is stored
+// in its collecting twin too, so that both serve every box alike.
+void SetInClass(lua_State* state, int table)
+{
+    table = lua_absindex(state, table);
+    const bool event = lua_type(state, -2) == LUA_TSTRING && std::strncmp(lua_tostring(state, -2), "__", 2) == 0;
+    const Type* type = event ? TypeOfMetatable(state, table) : nullptr;
+    if (type && type->collecting && type->collecting != lua_topointer(state, table)) {
+        const std::string_view key = lua_tostring(state, -2);
+        if (key != "__gc" && key != "__metatable") {
+            lua_rawgeti(state, LUA_REGISTRYINDEX, type->collectingRef);
+            lua_pushvalue(state, -3);
+            lua_pushvalue(state, -3);
+            lua_rawset(state, -3);
+            lua_pop(state, 1);
+        }
+    }
+    lua_rawset(state, table);
+}
+
+// Makes the collecting twin of the class metatable on top, made just now: the
+// same events (the same "__index", so both share its lookup table) and
+// "__gc"; scripts see the class metatable as the metatable of its boxes.
+void NewCollectingTwin(lua_State* state, Type& type)
+{
+    const int metatable = lua_gettop(state);
+    lua_newtable(state);
+    lua_pushnil(state);
+    while (lua_next(state, metatable)) {
+        lua_pushvalue(state, -2);
+        lua_insert(state, -2);
+        lua_rawset(state, -4);
+    }
+    lua_pushcfunction(state, ClassGcEvent);
+    lua_setfield(state, -2, "__gc");
+    lua_pushvalue(state, metatable);
+    lua_setfield(state, -2, "__metatable");
+    lua_pushvalue(state, -1);
+    lua_pushstring(state, type.name.c_str());
+    lua_rawset(state, LUA_REGISTRYINDEX);  // its name, as for the class metatable
+    TypesOf(state)->byMetatable.Alias(lua_topointer(state, -1), type);
+    type.collecting = lua_topointer(state, -1);
+    type.collectingRef = luaL_ref(state, LUA_REGISTRYINDEX);
+}
+
 }  // namespace
 
 lua_State* tolua_newstate()
@@ -1084,12 +1390,18 @@ void tolua_open(lua_State* state)
     }
     lua_pushboolean(state, 1);
     lua_setfield(state, LUA_REGISTRYINDEX, "tolua_opened");
-    NewRegistryTable(state, kUboxKey, "v");
     void* data = nullptr;
     if (lua_getallocf(state, &data) != Allocate) {
         Types::Make(state);
         BoxTable::Make(state);
     }
+    Boxes* boxes = BoxesOf(state);
+    MakeSlotTable(state, boxes, boxes->capacity);
+    lua_newtable(state);
+    lua_pushcfunction(state, CycleEnded);
+    lua_setfield(state, -2, "__gc");
+    lua_rawsetp(state, LUA_REGISTRYINDEX, kCycleKey);
+    WatchCycle(state);
     NewRegistryTable(state, kGcKey, nullptr);
     NewRegistryTable(state, kDeletableKey, nullptr);
     NewRegistryTable(state, kReadOnlyKey, "k");
@@ -1120,12 +1432,12 @@ void tolua_newmetatable(lua_State* state, const char* name)
         type.name = typeName;
         type.constName = "const " + typeName;
         lua_pushvalue(state, -1);
-        types->metatables[typeName] = luaL_ref(state, LUA_REGISTRYINDEX);
+        type.metatableRef = luaL_ref(state, LUA_REGISTRYINDEX);
+        types->metatables[typeName] = type.metatableRef;
         const luaL_Reg events[] = {
             {"__newindex", ClassNewindexEvent}, {"__add", ClassAddEvent}, {"__sub", ClassSubEvent},
             {"__mul", ClassMulEvent},           {"__div", ClassDivEvent}, {"__lt", ClassLtEvent},
-            {"__le", ClassLeEvent},             {"__eq", ClassEqEvent},   {"__gc", ClassGcEvent},
-            {nullptr, nullptr},
+            {"__le", ClassLeEvent},             {"__eq", ClassEqEvent},   {nullptr, nullptr},
         };
         luaL_setfuncs(state, events, 0);
         lua_newtable(state);  // the lookup table of its "__index"
@@ -1136,6 +1448,7 @@ void tolua_newmetatable(lua_State* state, const char* name)
         lua_pop(state, 1);
         lua_pushcclosure(state, ClassIndexEvent, 1);
         lua_setfield(state, -2, "__index");
+        NewCollectingTwin(state, type);
     }
     lua_pop(state, 1);
 }
@@ -1219,7 +1532,7 @@ void tolua_function(lua_State* state, const char* name, lua_CFunction function)
     Trace(state, "function", name);
     lua_pushstring(state, name);
     lua_pushcfunction(state, function);
-    lua_rawset(state, -3);
+    SetInClass(state, -3);
 }
 
 void tolua_constant(lua_State* state, const char* name, double value)
@@ -1267,15 +1580,25 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         lua_pushnil(state);
         return;
     }
-    PushRegistryTable(state, kUboxKey);
     Boxes* boxes = BoxesOf(state);
-    const int slot = PushBoxOf(state, boxes, -1, object);
+    if (boxes)
+        MakeRoom(state, boxes);
+    PushSlotTable(state, boxes);
+    int slot = PushBoxOf(state, boxes, -1, object);
+    lua_remove(state, -2);
     if (lua_isnil(state, -1)) {
         lua_pop(state, 1);
+        // Making the box may run a collection cycle's end, which numbers the
+        // slots anew: then the table and the slot are looked up again.
+        const unsigned numbering = boxes ? boxes->numbering : 0;
         *static_cast<BoxBlock*>(lua_newuserdata(state, sizeof(BoxBlock))) = {object, false};
         if (boxes) {
-            lua_pushvalue(state, -1);
-            lua_rawseti(state, -3, slot ? slot : boxes->Add(object));
+            PushSlotTable(state, boxes);
+            if (boxes->numbering != numbering)
+                slot = boxes->index.Find(object);
+            lua_pushvalue(state, -2);
+            lua_rawseti(state, -2, slot ? slot : boxes->Add(object));
+            lua_pop(state, 1);
         }
         PushMetatable(state, type);
         lua_setmetatable(state, -2);
@@ -1283,14 +1606,17 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
     } else {
         lua_getmetatable(state, -1);
         const bool keep = lua_istable(state, -1) && Satisfies(state, -1, type);
+        const bool collected = lua_istable(state, -1) && IsCollecting(state, -1);
         lua_pop(state, 1);
         if (!keep) {
-            PushMetatable(state, type);
+            if (collected)
+                PushCollectingMetatable(state, type);
+            else
+                PushMetatable(state, type);
             lua_setmetatable(state, -2);
             RunBoxHooks(state, object, type);
         }
     }
-    lua_remove(state, -2);
 }
 
 void tolua_boxhook(lua_State* state, const char* type, tolua_BoxHook hook)
@@ -1310,6 +1636,7 @@ void tolua_pushowned(lua_State* state, void* object, const char* type, lua_CFunc
     lua_rawset(state, -3);
     lua_pop(state, 1);
     tolua_pushusertype(state, object, type);
+    MakeCollected(state, -1);
 }
 
 void* tolua_newcopyblock(lua_State* state, std::size_t size, void (*destroy)(void* copy), const char* type)
@@ -1318,7 +1645,7 @@ void* tolua_newcopyblock(lua_State* state, std::size_t size, void (*destroy)(voi
     block->address = reinterpret_cast<char*>(block) + kCopyOffset;
     block->peered = false;
     block->destroy = destroy;
-    PushMetatable(state, type);
+    PushCollectingMetatable(state, type);
     lua_setmetatable(state, -2);
     return block->address;
 }
@@ -1496,12 +1823,15 @@ void tolua_error(lua_State* state, const char* message, const tolua_Error* error
     std::abort();  // luaL_error does not return
 }
 
-void tolua_release(lua_State* state, void* object)
+// Forgets an object: its box holds null from now on. False when it had no box
+// (or only one that was collected).
+static bool Release(lua_State* state, const void* object)
 {
-    PushRegistryTable(state, kUboxKey);
     Boxes* boxes = BoxesOf(state);
+    PushSlotTable(state, boxes);
     const int slot = PushBoxOf(state, boxes, -1, object);
-    if (void** box = BoxOf(state, -1))
+    void** box = BoxOf(state, -1);
+    if (box)
         *box = nullptr;
     lua_pop(state, 1);
     if (slot) {
@@ -1510,6 +1840,12 @@ void tolua_release(lua_State* state, void* object)
         boxes->Remove(object, slot);
     }
     lua_pop(state, 1);
+    return box != nullptr;
+}
+
+void tolua_release(lua_State* state, void* object)
+{
+    Release(state, object);
 }
 
 bool tolua_releaserange(lua_State* state, const void* begin, std::size_t size)
@@ -1517,10 +1853,10 @@ bool tolua_releaserange(lua_State* state, const void* begin, std::size_t size)
     Boxes* boxes = BoxesOf(state);
     if (!boxes)
         return false;
-    const std::vector<const void*> inside = boxes->index.Within(begin, size);
-    for (const void* object : inside)
-        tolua_release(state, const_cast<void*>(object));
-    return !inside.empty();
+    bool released = false;
+    for (const void* object : boxes->index.Within(begin, size))
+        released = Release(state, object) || released;
+    return released;
 }
 
 void tolua_markdeletable(lua_State* state, void* object)

@@ -11,6 +11,10 @@
 //                 checks and boxing intern no names)
 //   "tolua_gc"    address -> collector, for every object the state owns
 //   "tolua." + type name -> the metatable of that type, and back
+// Each type has a second metatable, its collecting twin, the only one with
+// "__gc": the boxes of value copies and of objects the state owns get it, the
+// boxes of objects the host owns (nearly all) cost the collector no call.
+// Scripts see the type's metatable, its class table, for both.
 // A box's own fields that scripts store on it (its peer) are its Lua user value.
 // In a state made by tolua_newstate the types and the slots of the boxed
 // addresses live beside the state instead.

@@ -235,6 +235,57 @@ TEST_F(BindingRuntimeTest, ScriptOwnedValuesAreCollectedAndOthersAreNot)
     EXPECT_EQ(Counted::gDestroyed, 2);
 }
 
+// Only the boxes whose object the state destroys have a collector: an owned
+// object, however it came to be owned, is destroyed once, when its box goes;
+// objects handed back are not. Scripts see one class table as the metatable of
+// every box of a class, and checks, lookups and class events treat all alike.
+TEST_F(BindingRuntimeTest, OwnedObjectsAreCollectedOnceAndBehaveAsReferences)
+{
+    Circle circle;
+    SetGlobal("plain", &circle, "Circle");
+    tolua_pushowned(State(), new Circle, "Circle", [](lua_State* state) {
+        delete static_cast<Circle*>(tolua_tousertype(state, 1));
+        return 0;
+    });
+    lua_setglobal(State(), "owned");
+    EXPECT_EQ(Run("q = FIX.Point:new(3, 4)  tolua.takeownership(q)  tolua.takeownership(q)  copy = q + q"), "");
+    const struct {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"getmetatable(plain) == FIX.Circle and getmetatable(owned) == FIX.Circle", "true"},
+        {"getmetatable(q) == FIX.Point and getmetatable(copy) == FIX.Point", "true"},
+        {"tolua.type(owned) .. ' ' .. tolua.type(copy)", "Circle Point"},
+        {"owned:Corners() + owned:Radius()", "2.5"},  // a base's method, then its own
+        {"q:Length() .. ' ' .. copy.x .. ' ' .. copy:Length()", "5 6 10"},
+        {"q:Set(copy) or q.lastOverload", "1"},  // a copy is a "const Point&"
+        {"tolua.type(tolua.cast(copy, 'Holder'))", "Holder"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(c.expression), c.value) << c.expression;
+    lua_getglobal(State(), "owned");
+    tolua_Error error;
+    EXPECT_TRUE(tolua_isusertype(State(), -1, "const Shape", &error));
+    EXPECT_TRUE(tolua_isobject(State(), -1, "Shape", &error));
+    EXPECT_FALSE(tolua_isusertype(State(), -1, "Point", &error));
+    lua_pop(State(), 1);
+    // An event a script gives a class reaches both kinds of box.
+    EXPECT_EQ(Run("FIX.Point.__tostring = function(p) return 'P' .. p.x end  copy = q + q"), "");
+    EXPECT_EQ(Text("tostring(q) .. tostring(copy)"), "P6P12");
+    Run("plain, owned, q, copy = nil");
+    Collect();
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 4);  // the two copies, the point and the owned circle, each once
+    // Owned, then handed back: collecting its box leaves it alone.
+    auto* kept = new Point;
+    SetGlobal("k", kept, "Point");
+    EXPECT_EQ(Run("tolua.takeownership(k)  tolua.releaseownership(k)  k = nil"), "");
+    Collect();
+    Collect();
+    EXPECT_EQ(Counted::gDestroyed, 4);
+    delete kept;
+}
+
 TEST_F(BindingRuntimeTest, OverloadsFallBackToThePreviousOne)
 {
     Point point, other(5, 6);
@@ -348,6 +399,15 @@ TEST_F(BindingRuntimeTest, ManyBoxesComeAndGoAndEachObjectKeepsOne)
                   "");
         Collect();
     }
+    // Boxes without a collector leave their slots behind: the state does not
+    // grow with every round.
+    const int before = lua_gc(State(), LUA_GCCOUNT, 0);
+    for (int round = 0; round < 100; ++round) {
+        boxAll("passing", 1);
+        Run("passing = nil");
+        Collect();
+    }
+    EXPECT_LT(lua_gc(State(), LUA_GCCOUNT, 0) - before, 256);  // kilobytes
     EXPECT_TRUE(tolua_releaserange(State(), points.data() + 1000, 1000 * sizeof(Point)));
     EXPECT_EQ(Text("kept[999].x + kept[2001].x"), "2998");
     EXPECT_EQ(Run("return kept[1001].x"), "error in function 'get x'.\n     argument #1 is 'deleted object'; 'Point' expected.\n");
