@@ -170,8 +170,9 @@ function(zavo_has_cxx_sources target out)
 endfunction()
 
 # What the libraries a target links, and the ones they pass on in turn, bring
-# to its compilation: Qt (position-independent code) and threads (_REENTRANT).
-# A header precompiled without them cannot serve the target.
+# to its compilation: Qt (position-independent code), and threads or OpenMP
+# (_REENTRANT, _OPENMP). A header precompiled without them cannot serve the
+# target; a pkg-config library must be found GLOBAL for this to see its flags.
 function(zavo_linked_compile_traits target qt threads)
   set(${qt} FALSE PARENT_SCOPE)
   set(${threads} FALSE PARENT_SCOPE)
@@ -190,7 +191,7 @@ function(zavo_linked_compile_traits target qt threads)
     endif()
     list(APPEND seen ${current})
     get_target_property(options ${current} INTERFACE_COMPILE_OPTIONS)
-    if(options MATCHES "-pthread")
+    if(options MATCHES "-pthread|-fopenmp")
       set(${threads} TRUE PARENT_SCOPE)
     endif()
     get_target_property(passed ${current} INTERFACE_LINK_LIBRARIES)
