@@ -62,6 +62,21 @@ protected:
         Settle();
     }
     ZavoView* View() const { return Layer()->fViews[0]; }
+    // The shapes on a layer that is not current: the editing marks, whose
+    // point markers the OpenGL backend draws solid and the image backend as
+    // frames, stay off them. Selected beside the current layer, so that
+    // OpenGL draws its shapes rather than a cached picture of them. Zoomed
+    // in so that the frame reaches past the view: captures give the whole view.
+    void ShowShapesBesideTheCurrentLayer()
+    {
+        ZavoDoc* doc = Window()->CurrentDocument();
+        auto* layer = new MeshLayer();
+        doc->AddLayer(layer);
+        AddCanvasShapes(*doc, *layer, 8, 7);
+        layer->fSecondarySelection = true;
+        doc->DepthSort();
+        View()->SetViewTransform(View()->Zoom() * 1.3f, View()->Pan(), 0.0f);
+    }
     QOpenGLWidget* Native(const ZavoView* view) const { return static_cast<QOpenGLWidget*>(view->NativeView()); }
     // Lets the window paint and the redraw timer run until the screen is still.
     void Settle()
@@ -109,20 +124,9 @@ protected:
 
 TEST_F(CanvasOnScreenTest, OpenGLSoftwareAndTheScreenShowTheSameFrame)
 {
-    ZavoDoc* doc = Window()->CurrentDocument();
-    // The shapes on a layer that is not current: the editing marks, whose
-    // point markers the OpenGL backend draws solid and the image backend as
-    // frames, stay off them. Selected beside the current layer, so that
-    // OpenGL draws its shapes rather than a cached picture of them.
-    auto* layer = new MeshLayer();
-    doc->AddLayer(layer);
-    AddCanvasShapes(*doc, *layer, 8, 7);
-    layer->fSecondarySelection = true;
-    doc->DepthSort();
+    ShowShapesBesideTheCurrentLayer();
     ZavoView* view = View();
     ASSERT_NE(Native(view), nullptr);
-    // Zoomed in so that the frame reaches past the view: captures give the whole view.
-    view->SetViewTransform(view->Zoom() * 1.3f, view->Pan(), 0.0f);
 
     view->fGPUMode = true;
     view->DrawMe();
@@ -192,15 +196,9 @@ TEST_F(CanvasOnScreenTest, OutlinesAreAsWideThroughOpenGLAsInSoftware)
 // screen alike.
 TEST_F(CanvasOnScreenTest, OpenGLSmoothsEdgesOnlyWithAntialiasingOn)
 {
-    ZavoDoc* doc = Window()->CurrentDocument();
-    auto* layer = new MeshLayer();
-    doc->AddLayer(layer);
-    AddCanvasShapes(*doc, *layer, 8, 7);
-    layer->fSecondarySelection = true;
-    doc->DepthSort();
+    ShowShapesBesideTheCurrentLayer();
     ZavoView* view = View();
     ASSERT_NE(Native(view), nullptr);
-    view->SetViewTransform(view->Zoom() * 1.3f, view->Pan(), 0.0f);  // captures give the whole view
     const unsigned int flags = view->QualityFlags();
     const auto draw = [&](bool smooth, QImage* screen) {
         view->fGPUMode = true;
