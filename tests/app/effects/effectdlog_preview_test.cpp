@@ -76,8 +76,9 @@ TEST_F(EffectDlogPreviewTest, EachEffectsPreviewMatchesItsGolden)
             },
             c.lineWidth, rgb_color{40, 90, 200, 255});
         const QString path = QString(ZAVO_SOURCE_DIR "/tests/fixtures/effectdlog/preview-%1.png").arg(c.name);
-        if (update)
+        if (update) {
             ASSERT_TRUE(preview.save(path));
+        }
         QImage golden(path);
         ASSERT_FALSE(golden.isNull()) << path.toStdString();
         golden = golden.convertToFormat(QImage::Format_ARGB32);

@@ -40,7 +40,7 @@ TEST_F(ZavoViewCaptureTest, BeforeAnyDrawingTheImageIsSmallAndBlack)
     fView->CapturePixels(image, false);
     ASSERT_EQ(image.fWidth, 32);
     ASSERT_EQ(image.fHeight, 32);
-    for (const PF_Point p : {PF_Point(0, 0), PF_Point(31, 31), PF_Point(15, 7)})
+    for (const PF_Point& p : {PF_Point(0, 0), PF_Point(31, 31), PF_Point(15, 7)})
         EXPECT_EQ(At(image, p.x, p.y), (rgb_color{0, 0, 0, 255}));
 }
 

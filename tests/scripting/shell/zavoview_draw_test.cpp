@@ -374,7 +374,7 @@ TEST_F(ZavoViewDrawTest, TheTracingImageFillsTheFramesHeight)
     for (const auto& c : cases) {
         fView->SetTracingImage(c.path.c_str());
         Pass();
-        for (const PF_Point p : {PF_Point(kViewWidth / 2, 5), PF_Point(5, kViewHeight / 2)})
+        for (const PF_Point& p : {PF_Point(kViewWidth / 2, 5), PF_Point(5, kViewHeight / 2)})
             EXPECT_EQ(Pixel(p.x, p.y) == (rgb_color{200, 30, 40, 255}), c.shown) << c.path << " " << p.x;
     }
 }

@@ -104,7 +104,7 @@ TEST_F(ZavoViewGuidesTest, FrameZeroIsMarkedAroundTheView)
         ZavoGlobals::MarkZero = c.markZero;
         fDoc->SetCurFrame(c.frame, false, kMuteHonoured);
         Pass();
-        for (const PF_Point p : {PF_Point(0, 0), PF_Point(1, 90), PF_Point(kViewWidth - 2, kViewHeight - 2)})
+        for (const PF_Point& p : {PF_Point(0, 0), PF_Point(1, 90), PF_Point(kViewWidth - 2, kViewHeight - 2)})
             EXPECT_EQ(Pixel(p.x, p.y) == mark, c.marked) << c.markZero << " " << c.frame << " " << p.x;
     }
 }

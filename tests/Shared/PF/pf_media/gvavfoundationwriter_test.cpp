@@ -186,8 +186,9 @@ TEST_F(GVAVFoundationWriterTest, CodecWordsChooseEncoders)
         ASSERT_TRUE(file.WriteFrame(0, 0.1, pixels.data()));
         ASSERT_TRUE(file.EndWriting());
         EXPECT_EQ(Probe(movie, "stream=codec_name"), e.name);
-        if (*e.profile)
+        if (*e.profile) {
             EXPECT_EQ(Probe(movie, "stream=profile"), e.profile);
+        }
     }
 }
 

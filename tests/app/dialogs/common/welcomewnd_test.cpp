@@ -120,8 +120,9 @@ TEST_F(WelcomeWndTest, EachAreaDoesItsOwnThingAndEveryOtherClickCloses)
         } else {
             ASSERT_EQ(opened.size(), seen + 1);
             EXPECT_NE(opened.back().find(c.opened), std::string::npos) << opened.back();
-            if (c.opened.rfind("redirect", 0) == 0)
+            if (c.opened.rfind("redirect", 0) == 0) {
                 EXPECT_EQ(opened.back().rfind(base, 0), 0u) << opened.back();
+            }
         }
         seen = opened.size();
         EXPECT_TRUE(ZavoGlobals::WelcomeScreen);

@@ -271,8 +271,9 @@ TEST_F(KeyBindingEditorTest, CapturedShortcutsAreClearedRefusedOrCountedAcrossTh
     const int print = editor.RowOfAction("/Menus/File/Print");
     editor.SelectRow(print);
     Press(editor, 'o', 0);
-    if (editor.RowBinding(print)->fKey == 'o')
+    if (editor.RowBinding(print)->fKey == 'o') {
         EXPECT_STREQ(editor.RowCount(transform).Buffer(), "2");
+    }
 }
 
 TEST_F(KeyBindingEditorTest, SuggestionsAreFreeShortcutsOfTheGroupKindAtMostTwenty)

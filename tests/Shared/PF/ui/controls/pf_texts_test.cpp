@@ -215,8 +215,9 @@ TEST_F(PF_TextsTest, WrappedLinesFitWhenMeasuredWhole)
             SCOPED_TRACE(width);
             std::string joined;
             for (const std::string& line : PF_DynamicText::WrapText(font.get(), text, width, false)) {
-                if (line.find(' ') != std::string::npos)
+                if (line.find(' ') != std::string::npos) {
                     EXPECT_LE(font->StringWidth(line.c_str(), false), width) << line;
+                }
                 joined += (joined.empty() ? "" : " ") + line;
             }
             EXPECT_EQ(joined, text);

@@ -67,8 +67,9 @@ TEST_F(PF_AngleTest, AnglesAreKeptToOneTurnWhateverTheyAre)
         EXPECT_NEAR(fWidget->Value(), c.stored, 1e-4);
         EXPECT_GE(fWidget->Value(), 0.0f);
         EXPECT_LT(fWidget->Value(), 2 * kPi);
-        if (c.field)
+        if (c.field) {
             EXPECT_STREQ(fWidget->NumberField()->Value(), c.field);
+        }
         EXPECT_NEAR(PF_AngleKnob::WrapAngle(c.given), c.stored, 1e-6);
     }
 }
