@@ -108,33 +108,39 @@ void PF_PathModifiedNotifier::RemoveWatcher(PF_Handler* handler, int messageId, 
     const std::string given(path ? path : "");
     std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
     if (includeSubfolders) {
-        const std::string prefix = given + "/";
+        const std::string prefix = NormalizeDirectoryPath(given);
         std::vector<std::string> below;
         for (const auto& watched : fWatchedPaths)
-            if (watched->fPath.compare(0, prefix.size(), prefix) == 0)
+            if (watched->fPath.size() > prefix.size() && watched->fPath.compare(0, prefix.size(), prefix) == 0)
                 below.push_back(watched->fPath);
         for (const std::string& folder : below)
             RemoveWatcher(handler, messageId, userData, folder.c_str(), false);
     }
+    // A folder's path may come without its "/", as it was given when added: its
+    // folder watch is looked for first, then a file watch of that name.
+    if (RemoveRegistration(Watcher {handler, messageId, userData, std::string(), 0, 0},
+                           NormalizeDirectoryPath(given)))
+        return;
     auto [folder, name] = SplitPath(given);
-    if (!FindFolder(folder) && IsFolder(given))
-        folder = NormalizeDirectoryPath(given);
     RemoveRegistration(Watcher {handler, messageId, userData, name, 0, 0}, folder);
 }
 
-void PF_PathModifiedNotifier::RemoveRegistration(const Watcher& key, const std::string& folder)
+bool PF_PathModifiedNotifier::RemoveRegistration(const Watcher& key, const std::string& folder)
 {
     WatchedPath* watched = FindFolder(folder);
     if (!watched)
-        return;
+        return false;
     auto& watchers = watched->fWatchers;
     auto found = std::find_if(watchers.begin(), watchers.end(), [&](const Watcher& entry) {
         return Key(entry.fName, entry.fHandler, entry.fMessageId, entry.fUserData) ==
                Key(key.fName, key.fHandler, key.fMessageId, key.fUserData);
     });
-    if (found != watchers.end() && --found->fCount == 0)
+    if (found == watchers.end())
+        return false;
+    if (--found->fCount == 0)
         watchers.erase(found);
     DropFolderIfUnwatched(watched);
+    return true;
 }
 
 void PF_PathModifiedNotifier::RemoveWatcher(PF_Handler* handler)

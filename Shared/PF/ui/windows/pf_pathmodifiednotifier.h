@@ -24,7 +24,8 @@ public:
     // Watches a file (also one not there yet) or a folder.
     void AddWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path);
     // Removes one registration; with `includeSubfolders` also from every watched
-    // folder below `path`. A folder watch is found by the folder with its trailing "/".
+    // folder below `path`. A folder watch is found by the folder, with or without
+    // its trailing "/".
     void RemoveWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path,
                        bool includeSubfolders);
     // Removes every registration of `handler`. Handlers do this before they go.
@@ -61,7 +62,7 @@ private:
 
     WatchedPath* FindFolder(const std::string& folder);
     bool IsAppModified(const std::string& path);
-    void RemoveRegistration(const Watcher& key, const std::string& folder);
+    bool RemoveRegistration(const Watcher& key, const std::string& folder);  // false: none such
     void DropFolderIfUnwatched(WatchedPath* folder);
 
     // The kernel side (_linux).

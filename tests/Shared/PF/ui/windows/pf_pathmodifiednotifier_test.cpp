@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,23 @@ TEST_F(PF_PathModifiedNotifierTest, ARegistrationCountsAndRemovalReachesSubfolde
     EXPECT_EQ(fRecorder.CountFor(twice), 1);
     for (const char* removed : {"x", "x/a", "x/a/b"})
         EXPECT_EQ(fRecorder.CountFor(fRoot + removed), 0) << removed;
+}
+
+TEST_F(PF_PathModifiedNotifierTest, AFolderWatchGoesWhenRemovedByItsPathWithOrWithoutTheSlash)
+{
+    const std::string marker = OldFile("marker");
+    Watch(marker);  // the folder above is watched too
+    for (const char* removedAs : {"plain", "slashed/"}) {
+        const std::string folder = fRoot + std::string(removedAs, std::strcspn(removedAs, "/"));
+        std::filesystem::create_directory(folder);
+        SetSeconds(folder, std::time(nullptr) - 3600);
+        Watch(folder);
+        Notifier()->RemoveWatcher(&fRecorder, kChanged, nullptr, (fRoot + removedAs).c_str(), false);
+    }
+    Shell("touch plain/n slashed/n");
+    ChangeAndAwait(marker);
+    EXPECT_EQ(fRecorder.CountFor(fRoot + "plain"), 0);
+    EXPECT_EQ(fRecorder.CountFor(fRoot + "slashed"), 0);
 }
 
 TEST_F(PF_PathModifiedNotifierTest, WatchersComeAndGoSafelyWhileChangesPourIn)
