@@ -187,9 +187,34 @@ protected:
         return Output("xdotool search --onlyvisible --name '(^| - )Zavo$' getwindowname 2>/dev/null");
     }
     // The editor's window, or nothing while it is not on the screen.
-    static std::string MainWindow()
+    static std::string MainWindow() { return MainWindowInfo().first; }
+    // The editor's window and what xwininfo tells of it. Qt names its untitled
+    // windows (menus, tool tips) after the program too, and they come and go at
+    // any moment: of the windows so named, the largest that still answers.
+    static std::pair<std::string, std::string> MainWindowInfo()
     {
-        return Output("timeout 30 xdotool search --onlyvisible --name '(^| - )Zavo$' 2>/dev/null | head -n 1");
+        std::istringstream windows(
+            Output("timeout 30 xdotool search --onlyvisible --name '(^| - )Zavo$' 2>/dev/null"));
+        std::pair<std::string, std::string> largest;
+        long largestArea = 0;
+        for (std::string window; std::getline(windows, window);) {
+            std::string info = Output("xwininfo -id " + window + " 2>/dev/null");
+            const long area = static_cast<long>(Figure(info, "Width:")) * Figure(info, "Height:");
+            if (area > largestArea) {
+                largestArea = area;
+                largest = {window, std::move(info)};
+            }
+        }
+        return largest;
+    }
+    // The number after `key` in xwininfo's answer, 0 where it says none.
+    static int Figure(const std::string& info, const std::string& key)
+    {
+        std::istringstream lines(info);
+        for (std::string line; std::getline(lines, line);)
+            if (const auto at = line.find(key); at != std::string::npos)
+                return std::stoi(line.substr(at + key.size()));
+        return 0;
     }
     // Gives the editor's window the keyboard focus, waits until the server has
     // moved it there, then presses the keys; false when the window was not found.
@@ -329,15 +354,7 @@ protected:
     static int WindowLeft() { return WindowGeometry("Absolute upper-left X:"); }
     // One figure of the window's inner area on the screen, as xwininfo tells
     // it; xdotool's position counts a window manager's frame twice.
-    static int WindowGeometry(const std::string& key)
-    {
-        std::istringstream geometry(
-            Output("xwininfo -id \"$(xdotool search --onlyvisible --name 'Zavo$' | head -n1)\" 2>/dev/null"));
-        for (std::string line; std::getline(geometry, line);)
-            if (const auto at = line.find(key); at != std::string::npos)
-                return std::stoi(line.substr(at + key.size()));
-        return 0;
-    }
+    static int WindowGeometry(const std::string& key) { return Figure(MainWindowInfo().second, key); }
     static constexpr int kBarRowOffset = 51, kBarButtonsOffset = 28, kBarStep = 12, kBarSearch = 300;
     static constexpr int kCanvasTopOffset = 72;
 };
