@@ -199,7 +199,6 @@ ZavoPhysicsOptions& ZavoPhysicsOptions::operator=(const ZavoPhysicsOptions& othe
 ZavoLayer::ZavoLayer()
 {
     Init();
-    fRandom.Seed(static_cast<unsigned int>(clock()));
 }
 
 void ZavoLayer::Init()
@@ -272,13 +271,73 @@ void ZavoLayer::PrepGenerics()
     fMetadata = PF_Message();
 }
 
+// Each channel is made straight from the source's: building a new layer's
+// UUID, defaults and evaluated channels only to overwrite them was most of the
+// cost of copying a document.
 ZavoLayer::ZavoLayer(const ZavoLayer& other)
-    : PF_Object(other)
+    : PF_Object(other),
+      fName(other.fName),
+      fTranslation(other.fTranslation),
+      fScale(other.fScale),
+      fRotationX(other.fRotationX),
+      fRotationY(other.fRotationY),
+      fRotationZ(other.fRotationZ),
+      fFlipH(other.fFlipH),
+      fFlipV(other.fFlipV),
+      fShear(other.fShear),
+      fFollowing(other.fFollowing),
+      fPhysicsNudge(other.fPhysicsNudge),
+      fVisibility(other.fVisibility),
+      fBlur(other.fBlur),
+      fAlpha(other.fAlpha),
+      fAmbientOcclusionRadius(other.fAmbientOcclusionRadius),
+      fThreshold(other.fThreshold),
+      fNoise(other.fNoise),
+      fPixelation(other.fPixelation),
+      fLayerShadow(other.fLayerShadow),
+      fShadowAngle(other.fShadowAngle),
+      fShadowOffset(other.fShadowOffset),
+      fShadowBlur(other.fShadowBlur),
+      fShadowExpansion(other.fShadowExpansion),
+      fShadowColor(other.fShadowColor),
+      fShadowNoiseAmp(other.fShadowNoiseAmp),
+      fShadowNoiseScale(other.fShadowNoiseScale),
+      fShadowThreshold(other.fShadowThreshold),
+      fShadowClipToGroup(other.fShadowClipToGroup),
+      fLayerShading(other.fLayerShading),
+      fShadingAngle(other.fShadingAngle),
+      fShadingOffset(other.fShadingOffset),
+      fShadingBlur(other.fShadingBlur),
+      fShadingContraction(other.fShadingContraction),
+      fShadingColor(other.fShadingColor),
+      fShadingNoiseAmp(other.fShadingNoiseAmp),
+      fShadingNoiseScale(other.fShadingNoiseScale),
+      fShadingThreshold(other.fShadingThreshold),
+      fPerspectiveShadow(other.fPerspectiveShadow),
+      fPerspectiveBlur(other.fPerspectiveBlur),
+      fPerspectiveScale(other.fPerspectiveScale),
+      fPerspectiveShear(other.fPerspectiveShear),
+      fPerspectiveColor(other.fPerspectiveColor),
+      fPerspectiveThreshold(other.fPerspectiveThreshold),
+      fMotionBlur(other.fMotionBlur),
+      fMotionBlurSubframes(other.fMotionBlurSubframes),
+      fMotionBlurFrames(other.fMotionBlurFrames),
+      fMotionBlurSkip(other.fMotionBlurSkip),
+      fMotionBlurAlphaStart(other.fMotionBlurAlphaStart),
+      fMotionBlurAlphaEnd(other.fMotionBlurAlphaEnd),
+      fMotionBlurRadius(other.fMotionBlurRadius),
+      fMotionBlurFramePercentage(other.fMotionBlurFramePercentage),
+      fMotionBlurExtendedFrames(other.fMotionBlurExtendedFrames),
+      fLayerOutline(other.fLayerOutline),
+      fOutlineWidth(other.fOutlineWidth),
+      fOutlineColor(other.fOutlineColor),
+      fLayerColorOn(other.fLayerColorOn),
+      fLayerColor(other.fLayerColor),
+      fTimelineMarkers(other.fTimelineMarkers),
+      fMetadata(other.fMetadata),
+      fScriptData(other.fScriptData),
+      fApplicationData(other.fApplicationData)
 {
-    Init();
-    fRandom.Seed(static_cast<unsigned int>(clock()));
-    PrepGenerics();
-    fName = other.fName;
     fUUID = other.fUUID;
     fSecondarySelection = other.fSecondarySelection;
     fLabelCol = other.fLabelCol;
@@ -307,9 +366,6 @@ ZavoLayer::ZavoLayer(const ZavoLayer& other)
     fLayerRef.fSourceLayer = nullptr;
     fFlexiBoneElbow = other.fFlexiBoneElbow;
     fFlexiBoneSubset = other.fFlexiBoneSubset;
-    fMetadata = other.fMetadata;
-    fScriptData = other.fScriptData;
-    fApplicationData = other.fApplicationData;
     fHsvImagePath = other.fHsvImagePath;
     fTimingOffset = other.fTimingOffset;
     fFollowLayerID = other.fFollowLayerID;
@@ -323,74 +379,12 @@ ZavoLayer::ZavoLayer(const ZavoLayer& other)
         fDistortionLayerUUID = other.fDistortionMeshLayer->fUUID;
     fRandomNum = other.fRandomNum;
     fLayerScriptPath = other.fLayerScriptPath;
-    CopyChannelsFrom(other);
     fPhysicsOptions = other.fPhysicsOptions;
     fActions = other.fActions;
     fActionPoses = other.fActionPoses;
     fLayerUserComments = other.fLayerUserComments;
     fLayerUserTags = other.fLayerUserTags;
     fModifiedStamp = NextChangeStamp();
-}
-
-void ZavoLayer::CopyChannelsFrom(const ZavoLayer& o)
-{
-    fTranslation = o.fTranslation;
-    fScale = o.fScale;
-    fRotationX = o.fRotationX;
-    fRotationY = o.fRotationY;
-    fRotationZ = o.fRotationZ;
-    fFlipH = o.fFlipH;
-    fFlipV = o.fFlipV;
-    fShear = o.fShear;
-    fFollowing = o.fFollowing;
-    fPhysicsNudge = o.fPhysicsNudge;
-    fVisibility = o.fVisibility;
-    fBlur = o.fBlur;
-    fAlpha = o.fAlpha;
-    fAmbientOcclusionRadius = o.fAmbientOcclusionRadius;
-    fThreshold = o.fThreshold;
-    fNoise = o.fNoise;
-    fPixelation = o.fPixelation;
-    fLayerShadow = o.fLayerShadow;
-    fShadowAngle = o.fShadowAngle;
-    fShadowOffset = o.fShadowOffset;
-    fShadowBlur = o.fShadowBlur;
-    fShadowExpansion = o.fShadowExpansion;
-    fShadowColor = o.fShadowColor;
-    fShadowNoiseAmp = o.fShadowNoiseAmp;
-    fShadowNoiseScale = o.fShadowNoiseScale;
-    fShadowThreshold = o.fShadowThreshold;
-    fShadowClipToGroup = o.fShadowClipToGroup;
-    fLayerShading = o.fLayerShading;
-    fShadingAngle = o.fShadingAngle;
-    fShadingOffset = o.fShadingOffset;
-    fShadingBlur = o.fShadingBlur;
-    fShadingContraction = o.fShadingContraction;
-    fShadingColor = o.fShadingColor;
-    fShadingNoiseAmp = o.fShadingNoiseAmp;
-    fShadingNoiseScale = o.fShadingNoiseScale;
-    fShadingThreshold = o.fShadingThreshold;
-    fPerspectiveShadow = o.fPerspectiveShadow;
-    fPerspectiveBlur = o.fPerspectiveBlur;
-    fPerspectiveScale = o.fPerspectiveScale;
-    fPerspectiveShear = o.fPerspectiveShear;
-    fPerspectiveColor = o.fPerspectiveColor;
-    fPerspectiveThreshold = o.fPerspectiveThreshold;
-    fMotionBlur = o.fMotionBlur;
-    fMotionBlurSubframes = o.fMotionBlurSubframes;
-    fMotionBlurFrames = o.fMotionBlurFrames;
-    fMotionBlurSkip = o.fMotionBlurSkip;
-    fMotionBlurAlphaStart = o.fMotionBlurAlphaStart;
-    fMotionBlurAlphaEnd = o.fMotionBlurAlphaEnd;
-    fMotionBlurRadius = o.fMotionBlurRadius;
-    fMotionBlurFramePercentage = o.fMotionBlurFramePercentage;
-    fMotionBlurExtendedFrames = o.fMotionBlurExtendedFrames;
-    fLayerOutline = o.fLayerOutline;
-    fOutlineWidth = o.fOutlineWidth;
-    fOutlineColor = o.fOutlineColor;
-    fLayerColorOn = o.fLayerColorOn;
-    fLayerColor = o.fLayerColor;
-    fTimelineMarkers = o.fTimelineMarkers;
 }
 
 ZavoLayer::~ZavoLayer()

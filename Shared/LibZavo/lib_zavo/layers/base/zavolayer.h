@@ -13,7 +13,6 @@
 #include "pf_message.h"
 #include "pf_object.h"
 #include "pf_path.h"
-#include "pf_randomnumbergenerator.h"
 #include "pf_rect.h"
 #include "pf_string.h"
 #include "pf_vector2.h"
@@ -697,7 +696,6 @@ public:
     int fFollowCurve = -1;
     bool fFollowBending = false;
     int32_t fRandomNum = 0;
-    PF_RandomNumberGenerator fRandom;  // the noise source of the renderer
     bool fLocked = false;
     PF_String fDistortionLayerUUID;
     ZavoPhysicsOptions fPhysicsOptions;
@@ -831,7 +829,6 @@ private:
     int AllChannelsTotal(bool infoOnly, bool includeDetail);
     AnimChannel* AllChannelsChannel(int sub, ZavoDoc* doc, bool includeDetail);
     void SetChannelDefaults();
-    void CopyChannelsFrom(const ZavoLayer& other);
     void EvaluateChannel(AnimChannel& channel, int frame, bool playing, handleMuted muted);
     void EvaluateCommonChannels(int frame, handleMuted muted);
     void ApplyPhysicsNudgeAndMotor(int frame);

@@ -7,6 +7,7 @@
 #include "grouplayer.h"
 #include "pf_colorops.h"
 #include "pf_imageops.h"
+#include "pf_randomnumbergenerator.h"
 #include "pf_rect.h"
 #include "xgraphics.h"
 #include "zavodiscfilter.h"
@@ -539,7 +540,9 @@ void ZavoLayer::AddLayerNoise(EffectRun& run)
     const float q = std::clamp(fNoise.value, 0.0f, 255.0f);
     if (q <= 1e-6f)
         return;
-    // The same layer gets the same noise in every frame.
-    fRandom.Seed(static_cast<unsigned int>(fRandomNum));
-    PF_ImageOps::AddNoise(run.offscreen, Round(q), false, &fRandom);
+    // The same layer gets the same noise in every frame, and renders of it on
+    // several threads each draw from a generator of their own.
+    PF_RandomNumberGenerator noise;
+    noise.Seed(static_cast<unsigned int>(fRandomNum));
+    PF_ImageOps::AddNoise(run.offscreen, Round(q), false, &noise);
 }

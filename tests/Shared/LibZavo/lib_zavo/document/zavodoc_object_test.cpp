@@ -4,13 +4,19 @@
 #include "layercomp.h"
 #include "layertestsupport.h"
 #include "m_style.h"
+#include "interpsetting.h"
+#include "pf_error.h"
+#include "zavodocwriter.h"
 #include "zavoglobals.h"
+#include "zavolayerfactory.h"
 #include "zavorenderoptions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace {
@@ -38,6 +44,59 @@ TestLayer* AddTestLayer(GroupLayer* group, const char* name, ZavoDoc* doc = null
     else
         group->AddLayer(layer);
     return layer;
+}
+
+// The project text a save writes, without thumbnail.
+std::string ProjectText(ZavoDoc& doc)
+{
+    ZavoDocWriter writer(false);
+    doc.SaveToWriter(writer, nullptr, false, nullptr, 0);
+    return std::string(writer.text(), writer.length());
+}
+
+// Reports where the texts part and a little of both there: whole project
+// texts would bury the difference.
+void ExpectSameText(const std::string& copy, const std::string& source)
+{
+    if (copy == source)
+        return;
+    const size_t at = static_cast<size_t>(std::mismatch(copy.begin(), copy.end(), source.begin(), source.end()).first -
+                                          copy.begin());
+    const size_t from = at > 100 ? at - 100 : 0;
+    ADD_FAILURE() << "the copy's text departs at offset " << at << "\n copy:   ..." << copy.substr(from, 200)
+                  << "\n source: ..." << source.substr(from, 200);
+}
+
+// One layer of every kind in a group, each with keys, an eased key, an action,
+// a split channel, effects and metadata that differ from a new layer's.
+void AddEveryKindEdited(ZavoDoc& doc)
+{
+    static const char* const kKinds[] = {"SwitchLayer", "GroupLayer",  "ImageLayer",    "AudioLayer",
+                                         "TextLayer",   "MeshLayer",   "Mesh3DLayer",   "ParticleLayer",
+                                         "PatchLayer",  "BoneLayer",   "NoteLayer"};
+    auto* group = new GroupLayer;
+    group->fName = "every kind";
+    doc.AddLayer(group);
+    int i = 0;
+    for (const char* kind : kKinds) {
+        ZavoLayer* layer = ZavoLayerFactory::createObject(kind);
+        layer->fName = kind;
+        layer->fTranslation.SetValue(12, PF_Vector3(0.1f * ++i, -0.2f, 0.0f));
+        layer->fTranslation.SetKeyInterp(12, INTERP_EASE, 0.1f, 0.5f);
+        layer->fScale.SplitDimensions(true);
+        layer->fAlpha.SetValue(6, 0.5f);
+        layer->fLayerShadow.SetValue(0, true);
+        layer->fShadowColor.SetValue(3, PF_ColorVector{0.2f, 0.4f, 0.6f, 0.8f});
+        layer->fTimelineMarkers.SetValue(8, "beat");
+        layer->fActions.emplace_back("wave");
+        layer->ActivatePose("wave", true);
+        layer->fRotationZ.SetValue(10, 1.5f);
+        layer->ActivatePose(nullptr, false);
+        layer->fMetadata.Set("note", kind);
+        layer->fLabelCol = 3;
+        layer->fBlendMode = 2;
+        group->AddLayer(layer);
+    }
 }
 
 }  // namespace
@@ -218,6 +277,30 @@ TEST(ZavoDocObject, CopyKeepsUUIDsAndSettingsButStartsAfresh)
     EXPECT_EQ(bare.SelLayer(), nullptr);
     EXPECT_EQ(bare.CountStyles(), 1);
     EXPECT_FLOAT_EQ(bare.fCameraZoom.GetValue(10), 4.0f);
+}
+
+// A copy writes the very text its source writes: every layer kind, channel,
+// action and setting comes across, in made and in shipped documents.
+TEST(ZavoDocObject, CopyWritesTheSameProjectTextAsItsSource)
+{
+    {
+        ZavoDoc src;
+        AddEveryKindEdited(src);
+        ZavoDoc copy(src, true);
+        ExpectSameText(ProjectText(copy), ProjectText(src));
+    }
+    const char* const kShipped[] = {"/resources/samples/sample.zavoproj",
+                                    "/resources/Support/Character Wizard/Heads/Boy Spiky.orva"};
+    for (const char* name : kShipped) {
+        SCOPED_TRACE(name);
+        ZavoDoc src;
+        PF_Error* raw = nullptr;
+        const bool loaded = src.Load((std::string(ZAVO_SOURCE_DIR) + name).c_str(), true, false, &raw);
+        std::unique_ptr<PF_Error> error(raw);
+        ASSERT_TRUE(loaded);
+        ZavoDoc copy(src, true);
+        ExpectSameText(ProjectText(copy), ProjectText(src));
+    }
 }
 
 TEST(ZavoDocObject, CopyChoosesItsCurrentLayer)
