@@ -3,6 +3,10 @@
 // - playing a 1,000-point rig at 24 fps, paced by the window's timer with frame
 //   skipping: the frames shown beside the frames due (goal at least 1), and one
 //   tick's work without drawing beside its 5 ms budget;
+// - playing the character wizard's walking character of five views (95 bones)
+//   the same way: the frames shown per second and beside the frames due, one
+//   frame's evaluation and drawing on the processor as frames a second beside
+//   24, and a digest of the 240 canvas pictures to compare builds by;
 // - recording 240 preview frames at 1280x720 beside `ffmpeg -f rawvideo
 //   -c:v mpeg4` encoding the same frames (goal at most 1.5);
 // - the mixer's callback for 64 tracks and 512-frame buffers beside the
@@ -11,6 +15,7 @@
 #include "benchratio.h"
 
 #include "bonelayer.h"
+#include "characterwizard.h"
 #include "m_bone.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -23,6 +28,7 @@
 #include "pf_baseimage.h"
 #include "pf_message.h"
 #include "previewrecorder.h"
+#include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
@@ -35,6 +41,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -90,13 +97,20 @@ void BuildRig(ZavoDoc* doc)
     doc->SetSelLayer(body, false, true);
 }
 
+// A shown main window of 1280 x 800 holding a new document.
+ZavoWnd* WindowWithNewDocument()
+{
+    auto* window = new ZavoWnd(nullptr, PF_Rect(0, 0, 1279, 799));
+    window->Show();
+    PF_Message newDocument(3110);
+    window->HandleMessage(&newDocument);
+    return window;
+}
+
 MainLayer* PlayingLayer()
 {
     if (!gWindow) {
-        gWindow = new ZavoWnd(nullptr, PF_Rect(0, 0, 1279, 799));
-        gWindow->Show();
-        PF_Message newDocument(3110);
-        gWindow->HandleMessage(&newDocument);
+        gWindow = WindowWithNewDocument();
         BuildRig(gWindow->CurrentDocument());
     }
     return gWindow->fMainLayer;
@@ -119,26 +133,129 @@ void SetDrawing(MainLayer* layer, bool on)
 // Plays the range as the user does: the window's own play timer paced by the
 // clock, frame skipping on, the event loop running for 9.5 s (228 frames due).
 // A frame drawn late makes the clock skip frames, so fewer are shown than due.
-double gFramesShown = 0.0, gFramesDue = 0.0;
+struct Playback {
+    double shown = 0.0;
+    double seconds = 0.0;  // on the play clock
+    double Due() const { return std::round(seconds * 24.0); }
+};
+
+Playback PlayFromTheStart(MainLayer* layer)
+{
+    ZavoGlobals::FrameSkipping = true;
+    Send(layer, 1101);
+    Send(layer, 1104);
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(9500), &loop, &QEventLoop::quit);
+    loop.exec();
+    const Playback played{static_cast<double>(layer->fPlayFramesShown),
+                          static_cast<double>(layer->fPlayClock.ElapsedTime())};
+    Send(layer, 1103);
+    ZavoGlobals::FrameSkipping = false;
+    return played;
+}
+
+Playback gRigPlayback;
 
 void BM_Play240Frames(benchmark::State& state)
 {
     MainLayer* layer = PlayingLayer();
     SetDrawing(layer, true);
-    ZavoGlobals::FrameSkipping = true;
-    for (auto _ : state) {
-        Send(layer, 1101);
-        Send(layer, 1104);
-        QEventLoop loop;
-        QTimer::singleShot(std::chrono::milliseconds(9500), &loop, &QEventLoop::quit);
-        loop.exec();
-        gFramesShown = layer->fPlayFramesShown;
-        gFramesDue = std::round(static_cast<double>(layer->fPlayClock.ElapsedTime()) * 24.0);
-        Send(layer, 1103);
-    }
-    ZavoGlobals::FrameSkipping = false;
+    for (auto _ : state)
+        gRigPlayback = PlayFromTheStart(layer);
 }
 BENCHMARK(BM_Play240Frames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The wizard's character in a window of its own: the Boy Spiky preset with
+// its part documents, every view, the walk on the main timeline.
+ZavoWnd* gCharacterWindow = nullptr;
+Playback gCharacterPlayback;
+
+// A part document of the wizard's content folder, kept for the program's run.
+ZavoDoc* PartDocument(const char* file)
+{
+    static std::vector<std::unique_ptr<ZavoDoc>> parts;
+    auto doc = std::make_unique<ZavoDoc>();
+    const std::string path = std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Character Wizard/" + file;
+    if (!doc->Load(path.c_str(), true, false, nullptr))
+        std::abort();
+    parts.push_back(std::move(doc));
+    return parts.back().get();
+}
+
+MainLayer* CharacterLayer()
+{
+    if (!gCharacterWindow) {
+        gCharacterWindow = WindowWithNewDocument();
+        ZavoDoc* doc = gCharacterWindow->CurrentDocument();
+        CharacterWizard wizard;
+        wizard.InitializePreset(CharacterWizard::kBoySpiky);
+        wizard.fHandDoc = PartDocument("Hands/Cartoon Simple.orva");
+        wizard.fFeetDoc = PartDocument("Feet/Sneakers.orva");
+        wizard.fHeadDoc = PartDocument("Heads/Boy Spiky.orva");
+        wizard.fMouthDoc = PartDocument("Mouths/Boy Simple Mouth.orva");
+        wizard.fEyesDoc = PartDocument("Eyes/Boy Cartoon Blue.orva");
+        wizard.fNoseDoc = PartDocument("Noses/Orvia Basic Boy.orva");
+        ZavoLayer* character = wizard.InsertCharacter(doc, false, DIRECTION_ALL, true, true, false, nullptr);
+        doc->SetStartFrame(1);
+        doc->SetEndFrame(kFrames);
+        doc->SetSelLayer(character, false, true);
+    }
+    return gCharacterWindow->fMainLayer;
+}
+
+void BM_PlayCharacter(benchmark::State& state)
+{
+    MainLayer* layer = CharacterLayer();
+    for (auto _ : state)
+        gCharacterPlayback = PlayFromTheStart(layer);
+}
+BENCHMARK(BM_PlayCharacter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// One frame of the character as a tick draws it: the document moved to the
+// next frame and every view redrawn. Timed on the processor, so that a busy
+// machine's lost time slices do not count; its inverse is the rate the window
+// could keep up.
+void BM_CharacterFrame(benchmark::State& state)
+{
+    MainLayer* layer = CharacterLayer();
+    ZavoDoc* doc = gCharacterWindow->CurrentDocument();
+    int frame = 0;
+    for (auto _ : state) {
+        frame = frame % kFrames + 1;
+        doc->SetCurFrame(frame, true, kMuteHonoured);
+        Send(layer, 1004);
+    }
+}
+BENCHMARK(BM_CharacterFrame)->Unit(benchmark::kMillisecond);
+
+// The canvas pictures of the 240 frames folded into one number (FNV-1a), so
+// that two builds can show they draw the same frames.
+uint64_t gCharacterPictures = 0;
+
+void FoldPicture(const PF_image& image, uint64_t& hash)
+{
+    for (int y = 0; y < image.fHeight; ++y) {
+        const uint8_t* p = image.fPixels + static_cast<ptrdiff_t>(y) * image.fRowBytes;
+        for (int x = 0; x < image.fWidth * 4; ++x)
+            hash = (hash ^ p[x]) * 0x100000001b3ull;
+    }
+}
+
+void BM_CharacterPictures(benchmark::State& state)
+{
+    MainLayer* layer = CharacterLayer();
+    ZavoDoc* doc = gCharacterWindow->CurrentDocument();
+    for (auto _ : state) {
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            doc->SetCurFrame(frame, true, kMuteHonoured);
+            Send(layer, 1004);
+            FoldPicture(layer->fViews[0]->Graphics()->fImage, hash);
+        }
+        gCharacterPictures = hash;
+    }
+}
+BENCHMARK(BM_CharacterPictures)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TickWithoutDrawing(benchmark::State& state)
 {
@@ -315,8 +432,21 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (gFramesDue > 0.0)
-        PrintGoal("paced playback at 24 fps: frames shown beside frames due", gFramesShown, gFramesDue, 1.0, true);
+    if (gRigPlayback.Due() > 0.0)
+        PrintGoal("paced playback at 24 fps: frames shown beside frames due", gRigPlayback.shown, gRigPlayback.Due(), 1.0,
+                  true);
+    if (gCharacterPlayback.Due() > 0.0) {
+        std::printf("95-bone character paced at 24 fps: %.1f frames shown per second\n",
+                    gCharacterPlayback.shown / gCharacterPlayback.seconds);
+        PrintGoal("95-bone character paced at 24 fps: frames shown beside frames due", gCharacterPlayback.shown,
+                  gCharacterPlayback.Due(), 1.0, true);
+    }
+    const double characterFrame = reporter.Seconds("BM_CharacterFrame");
+    if (characterFrame > 0.0)
+        PrintGoal("95-bone character: frames a second one core draws beside 24", 1.0 / characterFrame, 24.0, 1.0, true);
+    if (gCharacterPictures != 0)
+        std::printf("95-bone character: the 240 canvas pictures fold to %016llx\n",
+                    static_cast<unsigned long long>(gCharacterPictures));
     PrintGoal("a tick's work without drawing (s) beside 5 ms",
               reporter.Seconds("BM_TickWithoutDrawing", RatioReporter::Clock::Real), kTickBudget, 1.0, false);
     reporter.PrintRatio("preview recording beside ffmpeg rawvideo to mpeg4", "BM_RecordPreview", "BM_FfmpegRawMpeg4",
@@ -324,6 +454,7 @@ int main(int argc, char** argv)
     PrintGoal("mixer callback (s) beside the buffer's duration", reporter.Seconds("BM_MixerCallback"),
               static_cast<double>(kBufferFrames) / PF_AudioMixer::kSampleRate, 0.2, false);
     std::fflush(stdout);
+    delete gCharacterWindow;
     delete gWindow;
     benchmark::Shutdown();
     return 0;

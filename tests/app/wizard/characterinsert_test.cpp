@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,6 +72,18 @@ std::vector<float> Numbers(ZavoLayer* top)
             numbers.push_back(mesh->Point(i)->fWidth.value);
         }
     });
+    return numbers;
+}
+
+// Every bone matrix of a view and every point of its drawings, where the
+// frame's evaluation leaves them.
+std::vector<float> Evaluated(ZavoLayer* view)
+{
+    std::vector<float> numbers = Numbers(view);
+    const M_Skeleton* skeleton = static_cast<BoneLayer*>(view)->Skeleton();
+    for (int b = 0; b < skeleton->CountBones(); ++b)
+        for (const PF_Matrix* m : {&skeleton->Bone(b)->fMovedMatrix, &skeleton->Bone(b)->fPtMatrix})
+            numbers.insert(numbers.end(), m->m, m->m + 16);
     return numbers;
 }
 
@@ -181,6 +194,39 @@ TEST_F(CharacterInsertTest, TheSameSeedGivesTheSameCharacter)
     for (size_t i = 2; i < first.size(); i += 3)
         varied |= first[i] != 0 && first[i] != 1;
     EXPECT_TRUE(varied);
+}
+
+// Playing the walk evaluates only the view the switch shows; the shown view,
+// also one that comes into sight, moves bit for bit as in a twin whose hidden
+// views are evaluated at every frame too.
+TEST_F(CharacterInsertTest, PlayingLeavesTheHiddenViewsAloneAndTheShownViewAsItWas)
+{
+    ZavoDoc twinDoc;
+    twinDoc.SetShape(640, 480);
+    CharacterWizard again;
+    auto* played = static_cast<SwitchLayer*>(fWizard.InsertCharacter(&fDoc, false, DIRECTION_ALL, true, true, false, nullptr));
+    auto* twin = static_cast<SwitchLayer*>(again.InsertCharacter(&twinDoc, false, DIRECTION_ALL, true, true, false, nullptr));
+    for (SwitchLayer* character : {played, twin})
+        character->SetValue(12, "Side");
+    std::vector<int> before;
+    for (int i = 0; i < played->CountLayers(); ++i)
+        before.push_back(played->Layer(i)->CurFrame());
+    for (int frame = 1; frame <= 24; ++frame) {
+        SCOPED_TRACE(frame);
+        fDoc.SetCurFrame(frame, false, kMuteHonoured);
+        twinDoc.SetCurFrame(frame, false, kMuteHonoured);
+        ZavoLayer* shown = twin->ActiveChild(frame);
+        for (int i = 0; i < twin->CountLayers(); ++i)
+            if (twin->Layer(i) != shown)
+                twin->Layer(i)->SetCurFrame(frame, false, kMuteHonoured);
+        ASSERT_STREQ(played->ActiveChild(frame)->Name(), shown->Name());
+        EXPECT_EQ(Evaluated(played->ActiveChild(frame)), Evaluated(shown));
+    }
+    for (int i = 0; i < played->CountLayers(); ++i) {
+        ZavoLayer* view = played->Layer(i);
+        const bool side = std::strcmp(view->Name(), "Side") == 0, front = std::strcmp(view->Name(), "Front 3/4") == 0;
+        EXPECT_EQ(view->CurFrame(), side ? 24 : front ? 11 : before[static_cast<size_t>(i)]) << view->Name();
+    }
 }
 
 TEST_F(CharacterInsertTest, ASavedCharacterReadsBackWithItsViewsBonesAndWalk)

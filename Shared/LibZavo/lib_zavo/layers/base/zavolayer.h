@@ -420,6 +420,9 @@ public:
     // current layer and the layers around it; `noSmartBones` answers from the
     // channels alone. Changes the smart-bone blend state: one thread at a time.
     bool IsFullyVisible(ZavoDoc* doc, bool render, bool strictSwitch, int frame, bool noSmartBones);
+    // The switch layers' part of it: whether the nearest switch layer above
+    // shows the layer's branch at a document frame.
+    bool PassesSwitches(ZavoDoc* doc, bool strictSwitch, int frame);
     bool IsHiddenByBoneGroups() const;
     // The bone layer whose bones can bind this layer, or null.
     BoneLayer* ControllingBoneLayer() const;
@@ -854,7 +857,6 @@ private:
     void FaceCamera(int frame, ZavoDoc* doc, const PF_Matrix& m, const CameraValues& camera, TransformValues& v);
     void InvalidatePoseDurations(const char* name);
     bool PassesOpacityAndVisibility(ZavoDoc* doc, int frame, bool noSmartBones);
-    bool PassesSwitches(ZavoDoc* doc, bool strictSwitch, int frame);
     void LoadLayerScript(ZavoScriptHost& host);
     PF_String LayerScriptFunctionName() const;
     void ForEachEditableChannel(const std::function<void(AnimChannel*, const ZavoLayerChannel&)>& visit);

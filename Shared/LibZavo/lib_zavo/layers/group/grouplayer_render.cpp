@@ -146,13 +146,15 @@ bool GroupLayer::StepPhysics(int frame, int prev, int sum, bool keepValues, hand
     return true;
 }
 
-bool GroupLayer::ChildEvaluates(ZavoLayer* child, int) const
+bool GroupLayer::ChildEvaluates(ZavoLayer* child, int frame) const
 {
     if (child->fSecondarySelection || (Doc() && child == Doc()->SelLayer()))
         return true;
     if (child->LayerType() == LT_VECTOR && static_cast<MeshLayer*>(child)->fUsedAsDistortionMesh)
         return true;
-    return Shows(child, false);
+    // Of a switch layer's children only the branch it shows (and, blending,
+    // the incoming one) is evaluated; the others keep their old evaluation.
+    return Shows(child, false) && child->PassesSwitches(Doc(), false, frame);
 }
 
 void GroupLayer::EvaluateChildren(int frame, bool keepValues, handleMuted muted)

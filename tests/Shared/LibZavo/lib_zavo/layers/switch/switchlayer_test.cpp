@@ -3,6 +3,7 @@
 #include "meshlayertestsupport.h"
 #include "otherlayerstestsupport.h"
 #include "pf_stringlist.h"
+#include "zavodoc.h"
 #include "zavolayerchannel.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,50 @@ TEST(SwitchLayer, NextActiveChild)
     // A cycle on the last key back 20 frames: frame 25 replays frame 4, before B.
     s->fSwitchValues.SetKeyInterp(20, INTERP_CYCLE, 20.0f, -1.0f);
     EXPECT_STREQ(s->NextActiveChild(25)->Name(), "B");
+}
+
+// A switch evaluates the branch it shows: the named child, while blending also
+// the incoming one, and a child holding the selected layer; the others keep
+// the frame of their last evaluation.
+TEST(SwitchLayer, EvaluatesTheBranchesItShows)
+{
+    struct Case {
+        const char* what;
+        int frame;
+        bool blending;
+        bool selectInC;
+        int frames[3];  // A's, B's and C's frame afterwards
+    };
+    const Case cases[] = {
+        {"A shown", 5, false, false, {5, 0, 0}},
+        {"B shown", 12, false, false, {0, 12, 0}},
+        {"blending from A to B", 5, true, false, {5, 5, 0}},
+        {"C holds the selected layer", 5, false, true, {5, 0, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoDoc doc;
+        auto* s = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        ZavoLayer* children[3] = {new TestLayer(), new TestLayer(), new GroupLayer()};
+        auto* inC = new TestLayer();
+        const char* names[3] = {"A", "B", "C"};
+        for (int i = 0; i < 3; ++i) {
+            children[i]->SetName(names[i]);
+            s->AddLayer(children[i]);
+        }
+        static_cast<GroupLayer*>(children[2])->AddLayer(inC);
+        s->fSwitchValues.SetValue(0, "A");
+        s->fSwitchValues.SetValue(10, "B");
+        s->fSwitchValues.SetValue(20, "C");
+        s->SetInterpMode(c.blending);
+        doc.AddLayer(s);
+        s->SetCurFrame(0, false, kMuteHonoured);
+        if (c.selectInC)
+            doc.SetSelLayer(inC, false, false);
+        s->SetCurFrame(c.frame, false, kMuteHonoured);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(children[i]->CurFrame(), c.frames[i]) << names[i];
+    }
 }
 
 TEST(SwitchLayer, InterpolationBlendsOutgoingVectorChild)
