@@ -9,8 +9,8 @@ set(ZAVO_SUITE_TIMEOUT 1200 CACHE STRING "Seconds a whole suite run in one proce
 # Under AddressSanitizer, the leaks that Mesa and libdbus leave at exit are not
 # ours (see the suppression file); every other leak fails the test. Under
 # ThreadSanitizer, the tests that start programs fork while threads run, which
-# the sanitizer otherwise refuses, and the races it sees inside Qt's D-Bus
-# module and libdbus, which are built without it, are suppressed.
+# the sanitizer otherwise refuses, and the races it sees inside libraries
+# built without it (see the suppression file) are suppressed.
 set(ZAVO_TEST_ENVIRONMENT "")
 # Listing a suite's tests starts the program: a sanitized one, read from disk
 # for the first time on a busy machine, may take over a minute.

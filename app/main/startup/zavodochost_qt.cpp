@@ -10,6 +10,7 @@
 #include "pf_savedialog.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -86,9 +87,12 @@ void ZavoDocHost::EndProgress()
     fProgress = nullptr;
 }
 
+// Only the calls that workers queue for the main thread (their questions, their
+// messages): meanwhile a worker may be loading or saving a document, which
+// the other events (activation, drawing, timers) would read or edit under it.
 void ZavoDocHost::ServeMainThread()
 {
-    ProcessWaitingEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 int ZavoDocHost::Alert(PF_Wnd* parent, PF_AlertInfo& info)

@@ -9,6 +9,7 @@
 #include "m_shape.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
+#include "particlelayer.h"
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
 #include "pf_matrix.h"
@@ -24,6 +25,7 @@
 #include <functional>
 #include <latch>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -286,4 +288,26 @@ TEST(ModelQueriesTogether, RenderWithoutFillsLeavesTheShapeAlone)
     renderer.join();
     EXPECT_EQ(unfilled, 0);
     EXPECT_EQ(differing, 0);
+}
+
+// A particle layer holds its own lock while it sets its children to a frame,
+// and a child's layer script runs under the script lock; a script that sets
+// the document to a frame holds the script lock first. Both callers take the
+// two locks in that one order (the checker fails on an inversion even when
+// the two never meet), so neither waits on the other holding what it wants.
+TEST(ModelQueriesTogether, ParticleEvaluationTakesTheScriptLockFirst)
+{
+    std::unique_ptr<ParticleLayer> particles(static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer()));
+    ZavoLayer* child = MeshLayer::newMeshLayer();
+    child->SetLayerScript("/nonexistent/layer-script.lua");
+    particles->AddLayer(child);
+    particles->SetCurFrame(1, false, kMuteHonoured);
+    {
+        const std::lock_guard<std::recursive_mutex> script(ZavoLayer::gScriptLock);
+        particles->SetCurFrame(2, false, kMuteHonoured);
+    }
+    std::thread render([&] { particles->SetCurFrame(3, false, kMuteHonoured); });
+    render.join();
+    EXPECT_EQ(particles->CurFrame(), 3);
+    EXPECT_EQ(child->CurFrame(), 3);
 }

@@ -64,11 +64,13 @@ void ZavoLayer::LoadLayerScript(ZavoScriptHost& host)
 
 void ZavoLayer::RunLayerScript()
 {
-    if (fDoc && (fDoc->fSuppressLayerScripts || fDoc->fRestoringState))
+    // A layer without a script leaves the script lock alone: evaluations that
+    // hold a model lock (a particle layer's) set such layers to frames freely.
+    if (fLayerScriptPath.IsEmpty() || (fDoc && (fDoc->fSuppressLayerScripts || fDoc->fRestoringState)))
         return;
     std::lock_guard<std::recursive_mutex> lock(gScriptLock);
     ZavoScriptHost* host = ZavoScriptHost::Installed();
-    if (fLayerScriptPath.IsEmpty() || !host)
+    if (!host)
         return;
     if (!fLayerScriptLoaded)
         LoadLayerScript(*host);

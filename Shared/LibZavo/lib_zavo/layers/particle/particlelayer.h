@@ -243,6 +243,16 @@ private:
     void Reseed(uint32_t seed, int frame);
     void DepthSort(int frame);
     void EvaluateChildren(int frame, bool keepValues, handleMuted muted);
+    // What an evaluation holds, in the model's lock order: the script lock
+    // while this layer or one below it has a layer script to run, then fLock.
+    class EvaluationLock {
+    public:
+        explicit EvaluationLock(ParticleLayer& layer);
+
+    private:
+        std::unique_lock<std::recursive_mutex> fScripts;
+        std::lock_guard<std::recursive_mutex> fLayer;
+    };
     bool SourceConditionsHold() const;
     void BuildSourceMask(int frame, bool keepValues, handleMuted muted, PF_Matrix* sourceMatrix);
     PF_Matrix FullTransformAt(int frame);

@@ -16,7 +16,7 @@ int ParticleLayer::PreviewFrame() const
 
 void ParticleLayer::StepPreview()
 {
-    std::lock_guard<std::recursive_mutex> lock(fLock);
+    const EvaluationLock lock(*this);
     if (!fPreview) {
         auto preview = std::make_unique<Preview>();
         preview->frame = CurFrame() - TotalTimingOffset();
@@ -35,7 +35,7 @@ void ParticleLayer::StepPreview()
 
 void ParticleLayer::EndPreview()
 {
-    std::lock_guard<std::recursive_mutex> lock(fLock);
+    const EvaluationLock lock(*this);
     if (!fPreview)
         return;
     const std::unique_ptr<Preview> preview = std::move(fPreview);

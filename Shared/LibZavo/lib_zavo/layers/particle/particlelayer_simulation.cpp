@@ -98,9 +98,37 @@ int ParticleLayer::StartTime(int otherwise)
 
 // --- Entry ---
 
+namespace {
+
+bool HasLayerScriptBelow(const ZavoLayer& layer)
+{
+    if (!layer.LayerScript().IsEmpty())
+        return true;
+    if (!layer.IsGroupType())
+        return false;
+    const auto& group = static_cast<const GroupLayer&>(layer);
+    for (int i = 0; i < group.CountLayers(); ++i)
+        if (const ZavoLayer* child = group.Layer(i); child && HasLayerScriptBelow(*child))
+            return true;
+    return false;
+}
+
+std::unique_lock<std::recursive_mutex> ScriptLockFor(const ZavoLayer& layer)
+{
+    if (!HasLayerScriptBelow(layer))
+        return {};
+    return std::unique_lock<std::recursive_mutex>(ZavoLayer::gScriptLock);
+}
+
+}  // namespace
+
+ParticleLayer::EvaluationLock::EvaluationLock(ParticleLayer& layer) : fScripts(ScriptLockFor(layer)), fLayer(layer.fLock)
+{
+}
+
 void ParticleLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
-    std::lock_guard<std::recursive_mutex> lock(fLock);
+    const EvaluationLock lock(*this);
     if (fPreview && !fPreview->stepping)
         EndPreview();
     const int f = DocToLayerFrame(frame);
