@@ -67,8 +67,9 @@ void Zavo::LoadBrushes()
     M_BrushLoader::LoadBrushes(ResourcesDir(), UserSupportFilesFolder("Brushes"));
 }
 
-// Waits for a work window with its workers' hand-offs to the main thread
-// answered and their messages, its progress among them, delivered.
+// Waits for a work window with the event loop served, so that its progress
+// still draws and its workers' hand-offs to the main thread are answered: its
+// work renders copies, so the windows may read the documents meanwhile.
 // After the limit its work is cancelled and joined before the window closes,
 // so no worker renders into a closed window. The member is read again after
 // every round: the window may close itself meanwhile.
@@ -81,7 +82,7 @@ void Zavo::FinishWork(PF_Wnd*& member)
             return;
         }
         if (fDocHost)
-            fDocHost->ServeMainThread();
+            fDocHost->ServeWindows();
         usleep(kWorkPoll);
     }
 }

@@ -95,6 +95,11 @@ void ZavoDocHost::ServeMainThread()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
+void ZavoDocHost::ServeWindows()
+{
+    ProcessWaitingEvents();
+}
+
 int ZavoDocHost::Alert(PF_Wnd* parent, PF_AlertInfo& info)
 {
     return PF_DoAlert(parent, info);

@@ -24,6 +24,9 @@ public:
     void RunProgressSession() override;
     void EndProgress() override;
     void ServeMainThread() override;
+    // Every waiting event but input, drawing and timers among them: for waits on
+    // work that leaves the open documents alone, such as exports of copies.
+    void ServeWindows();
     int Alert(PF_Wnd* parent, PF_AlertInfo& info) override;
     bool RunSavePanel(PF_Wnd* parent, const SavePanel& panel, PF_String* path, int* type) override;
     uint32_t StartTimer(PF_Wnd* window, double seconds, PF_Handler* handler, int code) override;
