@@ -370,6 +370,14 @@ void TimelineWnd::Close()
 
 void TimelineWnd::OnClose() {}
 
+// Docking moves the timeline between windows: its hover tip leaves the old one.
+void TimelineWnd::DetachedFromWindow()
+{
+    if (fHoverTip)
+        fHoverTip->LeaveWindow();
+    PF_DockingView::DetachedFromWindow();
+}
+
 void TimelineWnd::SendToWindow(int what)
 {
     PF_Message message(what);

@@ -54,6 +54,7 @@ public:
     void SetDoc(ZavoDoc* doc, bool resetPlayRange) override;
     void Refresh(int command) override;
     void Close() override;
+    void DetachedFromWindow() override;
     PF_View* View() override { return this; }
     void AddKey(int channelID) override;
     bool IsKeyframePanelOpen() const override { return fKeyframePanel != nullptr; }

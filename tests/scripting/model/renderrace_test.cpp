@@ -139,7 +139,7 @@ TEST_F(RenderRaceTest, ScriptsUnloadPicturesMaskAndPurge3DWhileARenderThreadDraw
     std::atomic<bool> stop{false};
     int rounds = 0;
     std::thread renderer([&] { rounds = RenderUntil(stop); });
-    ASSERT_EQ(Run("corner = PF.Vector2:new_local()"), "");
+    ASSERT_EQ(Run("corner = PF.Vector2:new_local() tolua.takeownership(corner)"), "");
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(Run("image:AddMaskingPoint(corner, 20) image:AdjustMaskingPointTolerance(5) "
                       "image:ClearMaskingPoints() image:UnloadImage() vector:Purge3DLayer()"),

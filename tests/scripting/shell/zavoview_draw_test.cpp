@@ -3,6 +3,7 @@
 // stereo, the tool's say on OpenGL and the choice of OpenGL for the next frame.
 #include "zavoviewtest.h"
 
+#include "meshlayer.h"
 #include "scriptinterface.h"
 #include "scriptmanager.h"
 #include "pf_imageio.h"
@@ -83,7 +84,10 @@ TEST_F(ZavoViewDrawTest, AFrameByFrameSwitchLayerGetsTwoEditingPasses)
     auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
     switchLayer->SetName("switch");
     switchLayer->SetFBFLayer(true);
-    switchLayer->AddLayer(new RecordingLayer("drawing", LT_VECTOR));
+    // A vector child is a real vector layer: a group looks into its mesh.
+    auto* drawing = new MeshLayer();
+    drawing->SetName("drawing");
+    switchLayer->AddLayer(drawing);
     top->AddLayer(switchLayer);
     fDoc->AddLayer(top);
     fDoc->DepthSort();

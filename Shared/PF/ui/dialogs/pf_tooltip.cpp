@@ -270,6 +270,16 @@ void PF_ToolTip::RemoveMe()
         StartTimer(fShowTimer, kSuppressSeconds, kShowCode);
 }
 
+void PF_ToolTip::LeaveWindow()
+{
+    if (fShowing)
+        RemoveMe();
+    KillTimer(fShowTimer);
+    KillTimer(fHideTimer);
+    fSuppressed = false;
+    fWnd = nullptr;
+}
+
 PF_Wnd* PF_ToolTip::WindowBelow() const
 {
     return OwnerWindow() ? OwnerWindow() : Window();

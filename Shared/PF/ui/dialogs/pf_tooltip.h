@@ -37,6 +37,10 @@ public:
     // a wrap width of -1 means no wrapping.
     void Go(PF_Wnd* window, PF_Point where, const char* text, int wrapWidth);
     void RemoveMe();
+    // The tip's view leaves the window the tip stands over (or the window
+    // goes): the tip comes down and its timers there go, so that it never
+    // reaches that window again nor kills a timer of the next one.
+    void LeaveWindow();
     // A key pressed in any window takes the tip on screen down: the tip's own
     // window never has the keyboard.
     static void RemoveCurrent();

@@ -330,6 +330,8 @@ void PF_View::AttachedToWindow()
 
 void PF_View::DetachedFromWindow()
 {
+    if (fToolTip)
+        fToolTip->LeaveWindow();
     for (PF_View* child : fChildren)
         child->DetachedFromWindow();
 }

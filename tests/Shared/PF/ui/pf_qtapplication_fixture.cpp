@@ -69,6 +69,9 @@ void PF_QtApplicationTest::TearDown()
     PF_SetBeepHook(nullptr);
     PF_SetClockSource(fPreviousClock);
     PF_ColorOps::WindowBackground = fPreviousBackground;
+    // Closed windows' widgets go at the next turn of the event loop, which a
+    // test need not reach: they go now, before the application.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fApplication.reset();
     PF_UiFolderTest::TearDown();
 }

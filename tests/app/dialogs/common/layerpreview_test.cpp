@@ -72,6 +72,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!fPreview->Parent())  // never placed: the window does not free it
+            delete fPreview;
         fWindow.reset();
         fDoc.reset();
         PF_ControlsTest::TearDown();
@@ -92,7 +94,7 @@ protected:
 
     std::unique_ptr<ZavoDoc> fDoc;
     MeshLayer* fVector = nullptr;      // the document's
-    LayerPreview* fPreview = nullptr;  // the panel's
+    LayerPreview* fPreview = nullptr;  // the panel's once placed
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -51,11 +52,20 @@ protected:
         top.insert(top.end(), fBase.begin(), fBase.end());
         return top;
     }
+    // The top layer taken out of the target, which hands it back, and out of
+    // its drawing order; it is freed only after another layer became current.
+    std::unique_ptr<ZavoLayer> TakeOutTop()
+    {
+        ZavoLayer* top = fDoc->Layer(fDoc->CountLayers() - 1);
+        EXPECT_TRUE(fDoc->Root()->RemoveLayer(top, true));
+        fDoc->FullDepthSort();
+        return std::unique_ptr<ZavoLayer>(top);
+    }
     // Takes the two inserted layers out again; "Current" is current again.
     void RemoveTopTwo()
     {
-        for (int i = 0; i < 2; ++i)
-            fDoc->Root()->RemoveLayer(fDoc->Layer(fDoc->CountLayers() - 1), true);
+        const std::unique_ptr<ZavoLayer> first = TakeOutTop();
+        const std::unique_ptr<ZavoLayer> second = TakeOutTop();
         fDoc->SetSelLayer(fDoc->Layer(fDoc->CountLayers() - 1), false, true);
         ASSERT_EQ(Stack(), fBase);
     }
@@ -127,7 +137,8 @@ TEST_F(InsertLayerDlogTest, AnOnlyLayerGoesInAtOnceInModesZeroAndOne)
         EXPECT_EQ(inserted->IsReferencedLayer(), mode == 1);
         EXPECT_TRUE(fOptions.loaded);
         EXPECT_TRUE(fOptions.notPSD);
-        fDoc->Root()->RemoveLayer(inserted, true);
+        const std::unique_ptr<ZavoLayer> removed = TakeOutTop();
+        ASSERT_EQ(removed.get(), inserted);
         fDoc->SetSelLayer(fDoc->Layer(fDoc->CountLayers() - 1), false, true);
     }
 }

@@ -29,6 +29,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -189,7 +190,8 @@ TEST_F(TextOptionsViewTest, RenamedStylesStayChosenAndDeletedOnesFallBackToNone)
     notify("Ink", "Ink 2");
     EXPECT_STREQ(view.Style1Popup()->Menu()->FirstCheckedLabel().Buffer(), "Ink 2");
     EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "Ink 2");
-    fDoc->RemoveStyle(fDoc->Style(0), nullptr);
+    const std::unique_ptr<M_Style> removed(fDoc->Style(0));  // the document hands it back
+    fDoc->RemoveStyle(removed.get(), nullptr);
     notify(nullptr, nullptr);
     EXPECT_EQ(view.Style1Popup()->Menu()->FirstChecked(), 0) << "<None>";
     EXPECT_STREQ(ZavoGlobals::InsertText.InheritedStyle1.Buffer(), "");

@@ -72,6 +72,8 @@ protected:
     void TearDown() override
     {
         fWindow.reset();
+        // The window's widget goes at the next turn of the event loop: now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         fFonts.reset();
         fApplication.reset();
         PF_UiFolderTest::TearDown();

@@ -305,3 +305,59 @@ TEST_F(PF_ToolTipTest, ALayerClonesOnlyWhenItIsATipAndTheCopyIsNotUp)
     EXPECT_EQ(PF_ToolTip::gCurrentToolTip, &tip);
     tip.RemoveMe();
 }
+
+namespace {
+
+// Counts the ticks of the timers it was given.
+class TickLayer : public PF_Layer {
+public:
+    static constexpr int kTick = 7301;
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat == kTick)
+            ++fTicks;
+        else
+            PF_Layer::HandleMessage(message);
+    }
+    int fTicks = 0;
+};
+
+}  // namespace
+
+// A view moved into another window takes its tip along: the tip kills none of
+// the new window's timers with an id it got from the old one, and the old
+// window may go before the view (the sanitizer runs see any late reach).
+TEST_F(PF_ToolTipTest, AViewMovedToAnotherWindowTakesItsTipAlongAndLeavesTheNewWindowsTimersAlone)
+{
+    Hover(50, 50);
+    Advance(0.8);
+    ASSERT_TRUE(Tip()->IsShowing());
+    fWindow->OnMouseDown(PF_Point(50, 50), 1, 0, nullptr);
+    fWindow->OnMouseUp(PF_Point(50, 50), 1, 0, nullptr);
+    ASSERT_TRUE(Tip()->IsSuppressed()) << "a suppression timer runs in the first window";
+
+    auto other = std::make_unique<PF_Wnd>("other", PF_Rect(600, 100, 999, 299), false, 1, nullptr);
+    auto* ticks = new TickLayer;
+    ticks->SetShape(400, 200);
+    other->AddLayer(ticks);
+    other->Show();
+    // Timers with every id the first window's few timers can have.
+    constexpr int kTimers = 6;
+    for (int i = 0; i < kTimers; ++i)
+        other->SetTimer(0.25f, ticks, TickLayer::kTick, nullptr);
+    fLayer->RemoveChild(fView);
+    ticks->AddChild(fView);
+    EXPECT_FALSE(Tip()->IsSuppressed());
+    fWindow.reset();
+
+    static_cast<QWidget*>(other->fSystemWindow)->activateWindow();
+    ProcessEvents();
+    ASSERT_TRUE(other->IsKeyWindow());
+    other->OnMouseMove(PF_Point(50, 50), 0, nullptr);
+    Advance(0.3);
+    EXPECT_EQ(ticks->fTicks, kTimers) << "every timer of the new window still ticks";
+    Advance(0.5);
+    EXPECT_TRUE(Tip()->IsShowing()) << "the tip comes up over the new window";
+    EXPECT_EQ(Tip()->OwnerWindow(), other.get());
+    other.reset();
+}

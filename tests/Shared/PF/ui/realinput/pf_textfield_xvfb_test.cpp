@@ -69,18 +69,22 @@ TEST_F(PF_TextFieldXvfbTest, TypedTextLandsInTheEditorAndAClickBesideCommitsOnce
     EXPECT_EQ(layer->fCodes, std::vector<int>({40}));
     EXPECT_STREQ(field->Value(), "abc");
 
-    // A tip over the window comes up without taking the window's focus.
-    PF_ToolTip tip;
-    ASSERT_TRUE(WaitFor([&] { return Content(window)->isActiveWindow(); }));
-    window->OnMouseMove(PF_Point(200, 100), 0, nullptr);
-    tip.Go(window, PF_Point(200, 100), "A tip", -1);
-    Advance(0.8);
-    ASSERT_TRUE(tip.IsShowing());
-    QWidget* tipWindow = Content(tip.Window());
-    EXPECT_TRUE(WaitFor([&] { return Exposed(tipWindow); }));
-    EXPECT_EQ(tipWindow->windowFlags() & Qt::WindowType_Mask, Qt::ToolTip);
-    EXPECT_TRUE(Content(window)->isActiveWindow()) << "the tip took the focus";
-    tip.RemoveMe();
+    // A tip over the window comes up without taking the window's focus. It
+    // goes before the window, as the tip of a view in the window does: its
+    // timers are the window's.
+    {
+        PF_ToolTip tip;
+        ASSERT_TRUE(WaitFor([&] { return Content(window)->isActiveWindow(); }));
+        window->OnMouseMove(PF_Point(200, 100), 0, nullptr);
+        tip.Go(window, PF_Point(200, 100), "A tip", -1);
+        Advance(0.8);
+        ASSERT_TRUE(tip.IsShowing());
+        QWidget* tipWindow = Content(tip.Window());
+        EXPECT_TRUE(WaitFor([&] { return Exposed(tipWindow); }));
+        EXPECT_EQ(tipWindow->windowFlags() & Qt::WindowType_Mask, Qt::ToolTip);
+        EXPECT_TRUE(Content(window)->isActiveWindow()) << "the tip took the focus";
+        tip.RemoveMe();
+    }
     window->CloseWhenIdle();
 }
 
