@@ -5,11 +5,10 @@
 #
 # Most of a translation unit's time goes into the same headers: the standard
 # library (C++20's <algorithm>, <memory> and <functional> alone are some 60,000
-# lines), GoogleTest in the suites, Google Benchmark in the benchmarks and Qt in
-# the GUI suites and benchmarks. Each library precompiles them once; the
-# executables reuse one of a few shared headers made with their own flags (GCC
-# takes a precompiled header only where the flags match, and otherwise reads the
-# text: slower, never wrong).
+# lines), GoogleTest in the suites and Qt in the GUI suites. Each library
+# precompiles them once; the executables reuse one of a few shared headers made
+# with their own flags (GCC takes a precompiled header only where the flags
+# match, and otherwise reads the text: slower, never wrong).
 #
 # Both switch off for a check of the includes: a file that forgets one of its
 # standard includes compiles only as long as a header or a neighbour in its
@@ -35,11 +34,6 @@ set(ZAVO_PCH_STANDARD
 set(ZAVO_PCH_TEST ${ZAVO_PCH_STANDARD} <gtest/gtest.h> <gmock/gmock.h>)
 # What the GUI harness (pf_qtapplication_fixture.h) and most GUI tests include.
 set(ZAVO_PCH_GUI_TEST ${ZAVO_PCH_TEST} <QApplication> <QFileDialog> <QImage> <QPoint> <QWidget>)
-
-# The benchmarks' own: Google Benchmark, and for the window benchmarks the Qt
-# headers that start their application.
-set(ZAVO_PCH_BENCH ${ZAVO_PCH_STANDARD} <benchmark/benchmark.h> <filesystem>)
-set(ZAVO_PCH_GUI_BENCH ${ZAVO_PCH_BENCH} <QApplication> <QImage> <QWidget>)
 
 # Test sources that name things as Qt's keyword macros do (`slots`), compiled
 # without the GUI suites' header and outside batches.
@@ -330,10 +324,6 @@ function(zavo_pch_holder_for target out)
     elseif(libraries MATCHES "zavo_test_main|GTest::")
       set(${out} zavo_pch_test PARENT_SCOPE)
     endif()
-  elseif(libraries MATCHES "benchmark::" AND qt)
-    set(${out} zavo_pch_gui_bench PARENT_SCOPE)
-  elseif(libraries MATCHES "benchmark::")
-    set(${out} zavo_pch_bench PARENT_SCOPE)
   elseif(qt)
     set(${out} zavo_pch_gui_program PARENT_SCOPE)
   else()
@@ -406,9 +396,6 @@ function(zavo_speed_up_build)
     find_package(Qt6 REQUIRED COMPONENTS Widgets)
     zavo_add_pch_holder(zavo_pch_program HEADERS ${ZAVO_PCH_STANDARD})
     zavo_add_pch_holder(zavo_pch_gui_program HEADERS ${ZAVO_PCH_STANDARD} LIBRARIES Qt6::Widgets)
-    find_package(benchmark REQUIRED)
-    zavo_add_pch_holder(zavo_pch_bench HEADERS ${ZAVO_PCH_BENCH} LIBRARIES benchmark::benchmark)
-    zavo_add_pch_holder(zavo_pch_gui_bench HEADERS ${ZAVO_PCH_GUI_BENCH} LIBRARIES benchmark::benchmark Qt6::Widgets)
     zavo_add_pch_holder(zavo_pch_test HEADERS ${ZAVO_PCH_TEST} LIBRARIES GTest::gtest GTest::gmock OPTIONS -O1)
     zavo_add_pch_holder(zavo_pch_gui_test HEADERS ${ZAVO_PCH_GUI_TEST}
                         LIBRARIES GTest::gtest GTest::gmock Qt6::Widgets OPTIONS -O1)
