@@ -1,7 +1,7 @@
 # Build time: precompiled headers for every C++ target and unity builds for the
-# libraries, applied to all targets at once from the top-level CMakeLists
-# (zavo_speed_up_build() after the last add_subdirectory), so that the folders'
-# own CMakeLists stay plain lists of sources.
+# libraries and the test suites, applied to all targets at once from the
+# top-level CMakeLists (zavo_speed_up_build() after the last add_subdirectory),
+# so that the folders' own CMakeLists stay plain lists of sources.
 #
 # Most of a translation unit's time goes into the same headers: the standard
 # library (C++20's <algorithm>, <memory> and <functional> alone are some 60,000
@@ -14,7 +14,7 @@
 # standard includes compiles only as long as a header or a neighbour in its
 # batch brings it along.
 option(ZAVO_PRECOMPILED_HEADERS "Precompile the common headers" ON)
-option(ZAVO_UNITY_BUILD "Compile the libraries' sources in batches" ON)
+option(ZAVO_UNITY_BUILD "Compile the libraries' and the test suites' sources in batches" ON)
 set(ZAVO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
 
 # Some two hundred programs (the suites, benchmarks and fuzz harnesses) each link
@@ -36,7 +36,7 @@ set(ZAVO_PCH_TEST ${ZAVO_PCH_STANDARD} <gtest/gtest.h> <gmock/gmock.h>)
 set(ZAVO_PCH_GUI_TEST ${ZAVO_PCH_TEST} <QApplication> <QFileDialog> <QImage> <QPoint> <QWidget>)
 
 # Test sources that name things as Qt's keyword macros do (`slots`), compiled
-# without the GUI suites' header.
+# without the GUI suites' header and outside batches.
 set(ZAVO_GUI_PCH_EXCLUDED tests/Shared/LibZavo/lib_zavo/vector/meshtestsupport.cpp)
 
 # The libraries built in batches, and the sources that cannot share a batch with
@@ -134,6 +134,110 @@ set(ZAVO_UNITY_EXCLUDED
   archive/range/encoder.cpp
   archive/sha/digest.cpp
   archive/zip/output.cpp)
+
+# The suites built in batches: the test programs below these folders. Most of a
+# test file's time goes into the application's headers, which each file parses
+# on its own; a batch parses them once.
+set(ZAVO_UNITY_TEST_FOLDERS tests/app tests/Shared tests/scripting)
+# Suites compiled file by file all the same. A batched suite registers its tests
+# in another order, and the whole-suite run of the application's suite then has
+# its key binding test after the document window tests, after which the keys it
+# sends reach neither the text field nor the key bindings.
+set(ZAVO_UNITY_SUITES_EXCLUDED zavo_app_tests)
+# Test sources kept out of batches: they define the same names in file scope as
+# a neighbour (the channel tests' helper header and the mesh tests' both declare
+# a ConsoleCapture), or leave a macro or a `using namespace` behind that would
+# change how the next file of their batch compiles.
+set(ZAVO_UNITY_TEST_EXCLUDED
+  tests/Shared/LibZavo/lib_zavo/channels/animbool_test.cpp
+  tests/Shared/LibZavo/lib_zavo/channels/animchannel_test.cpp
+  tests/Shared/LibZavo/lib_zavo/channels/animcolor_test.cpp
+  tests/Shared/LibZavo/lib_zavo/channels/animstring_test.cpp
+  tests/Shared/LibZavo/lib_zavo/channels/animval_test.cpp
+  tests/Shared/LibZavo/lib_zavo/channels/animvec2_test.cpp
+  tests/Shared/LibZavo/lib_zavo/channels/animvec3_test.cpp
+  tests/Shared/LibZavo/lib_zavo/channels/channellegacytext_test.cpp
+  tests/Shared/LibZavo/lib_zavo/channels/interpsetting_test.cpp
+  tests/Shared/LibZavo/lib_zavo/document/zavodoc_html5sound_test.cpp
+  tests/Shared/LibZavo/lib_zavo/document/zavodoc_legacy_test.cpp
+  tests/Shared/LibZavo/lib_zavo/document/zavodoc_queries_test.cpp
+  tests/Shared/LibZavo/lib_zavo/document/zavodoc_soundtrack_test.cpp
+  tests/Shared/LibZavo/lib_zavo/document/zavodoc_storage_test.cpp
+  tests/Shared/LibZavo/lib_zavo/document/zavodoccontroller_files_test.cpp
+  tests/Shared/LibZavo/lib_zavo/document/zavodoccontroller_test.cpp
+  tests/Shared/LibZavo/lib_zavo/document/zavodocsavefile_test.cpp
+  tests/Shared/LibZavo/lib_zavo/effects/shapeeffect_texturegrid_test.cpp
+  tests/Shared/LibZavo/lib_zavo/effects/shapestyle_base_test.cpp
+  tests/Shared/LibZavo/lib_zavo/effects/shapestyle_fixture_test.cpp
+  tests/Shared/LibZavo/lib_zavo/effects/shapestyle_forms_test.cpp
+  tests/Shared/LibZavo/lib_zavo/effects/shapestyle_texture_test.cpp
+  tests/Shared/LibZavo/lib_zavo/export/batchexportprofile_test.cpp
+  tests/Shared/LibZavo/lib_zavo/export/exportqueueprofile_test.cpp
+  tests/Shared/LibZavo/lib_zavo/export/renderoptionsconfig_test.cpp
+  tests/Shared/LibZavo/lib_zavo/export/zavoaudioconverter_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/base/zavolayer_cache_gl_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/base/zavolayer_cache_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/base/zavolayer_export_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/base/zavolayer_fbx_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/base/zavolayer_fbxmesh_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/group/grouplayer_canvas_gl_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/group/grouplayer_canvas_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/image/imagelayer_fbx_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/image/imagelayer_psdlayer_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/image/imagelayer_render_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/mesh3d/mesh3dlayer_bones_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/patch/patchlayer_draw_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/switch/switchlayer_canvas_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/switch/switchlayer_render_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/text/textlayer_draw_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/text/textlayer_gl_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/text/textobj_illustrator_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/vector/meshlayer_3d_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/vector/meshlayer_draw_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/vector/meshlayer_effects_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/vector/meshlayer_physics_test.cpp
+  tests/Shared/LibZavo/lib_zavo/layers/vector/meshlayer_render_test.cpp
+  tests/Shared/LibZavo/lib_zavo/skeleton/m_skeleton_dynamics_test.cpp
+  tests/Shared/LibZavo/lib_zavo/skeleton/m_skeleton_pose_test.cpp
+  tests/Shared/LibZavo/lib_zavo/skeleton/m_skeleton_test.cpp
+  tests/Shared/LibZavo/lib_zavo/triangulation/cdt_constraints_test.cpp
+  tests/Shared/LibZavo/lib_zavo/triangulation/cdt_triangulation_test.cpp
+  tests/Shared/LibZavo/lib_zavo/vector/m_mesh_edit_test.cpp
+  tests/Shared/PF/core/pf_stringlist_test.cpp
+  tests/Shared/PF/gl/pf_raster3d_gl_test.cpp
+  tests/Shared/PF/graphics/pf_graphics_fill_test.cpp
+  tests/Shared/PF/graphics/pf_graphics_test.cpp
+  tests/Shared/PF/graphics/pf_imageops_dither_test.cpp
+  tests/Shared/PF/graphics/pf_imageops_filters_test.cpp
+  tests/Shared/PF/graphics/pf_imageops_test.cpp
+  tests/Shared/PF/math/pf_vector3_test.cpp
+  tests/Shared/PF/pf_media/gvavfoundationwriter_test.cpp
+  tests/Shared/PF/pf_media/pf_pngwriter_test.cpp
+  tests/Shared/PF/ui/dialogs/pf_progressdialog_test.cpp
+  tests/Shared/PF/ui/menus/pf_menu_test.cpp
+  tests/Shared/PF/ui/menus/pf_menubar_test.cpp
+  tests/Shared/PF/ui/menus/pf_popupmenu_test.cpp
+  tests/Shared/PF/ui/pf_documenthandover_test.cpp
+  tests/Shared/PF/ui/tables/pf_listview_test.cpp
+  tests/Shared/PF/ui/windows/pf_pathmodifiednotifier_test.cpp
+  tests/Shared/fbx/fbxexporter_test.cpp
+  tests/Shared/fbx/fbxscene_test.cpp
+  tests/app/canvas/renderwnd_test.cpp
+  tests/app/dialogs/settings/keybindingcontrol_test.cpp
+  tests/app/dialogs/settings/renderoptionsconfigsdlog_test.cpp
+  tests/app/effects/effectdlog_fields_test.cpp
+  tests/app/export/exporterwnd_test.cpp
+  tests/app/library/index/kqsqlitesearch_test.cpp
+  tests/app/timeline/timelinewnd_modes_test.cpp
+  tests/app/timeline/timelinewnd_pointer_test.cpp
+  tests/app/timeline/timelinewnd_rowops_test.cpp
+  tests/app/timeline/timelinewnd_rows_test.cpp
+  tests/app/timeline/timelinewnd_undo_test.cpp
+  tests/app/wizard/characterinsert_test.cpp
+  tests/scripting/host/scriptinterface_test.cpp
+  tests/scripting/model/mesh3dbindings_test.cpp
+  tests/scripting/model/vectorbindings_test.cpp
+  tests/scripting/shell/pf_meshpreview_test.cpp)
 
 # The holders of the shared precompiled headers: a small program each, made with
 # the flags of the executables that reuse it.
@@ -253,6 +357,39 @@ function(zavo_unity_build target shared)
   endforeach()
 endfunction()
 
+function(zavo_is_test_suite target out)
+  get_target_property(dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${dir})
+  set(${out} OFF PARENT_SCOPE)
+  if(target IN_LIST ZAVO_UNITY_SUITES_EXCLUDED)
+    return()
+  endif()
+  foreach(folder IN LISTS ZAVO_UNITY_TEST_FOLDERS)
+    if(relative STREQUAL folder OR relative MATCHES "^${folder}/")
+      set(${out} ON PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+# A suite batches only its own test sources: the model's sources that a
+# sanitizer suite compiles with its flags stay alone, as in their library.
+function(zavo_unity_build_suite target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZAVO_UNITY_BATCH_SIZE})
+  # A batch includes its test files as headers, and GCC warns of every fixture
+  # class in a header that TEST_F derives from, since most fixtures sit in an
+  # anonymous namespace; in a batch, which is the only file that has them, the
+  # warning has nothing to tell.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  zavo_absolute_sources(${target} paths)
+  foreach(path IN LISTS paths)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+    if(NOT relative MATCHES "^tests/" OR relative IN_LIST ZAVO_UNITY_TEST_EXCLUDED
+       OR relative IN_LIST ZAVO_GUI_PCH_EXCLUDED)
+      set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 function(zavo_speed_up_build)
   if(ZAVO_PRECOMPILED_HEADERS)
     find_package(GTest REQUIRED)
@@ -294,6 +431,10 @@ function(zavo_speed_up_build)
             endif()
           endforeach()
         endif()
+      endif()
+      zavo_is_test_suite(${target} suite)
+      if(ZAVO_UNITY_BUILD AND suite)
+        zavo_unity_build_suite(${target})
       endif()
     else()
       if(ZAVO_PRECOMPILED_HEADERS)
