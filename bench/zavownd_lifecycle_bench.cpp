@@ -8,7 +8,8 @@
 // - a document of about 100 MB opened through the window (progress window,
 //   the loop served meanwhile, the document made current and drawn) beside
 //   the controller's openDocumentAsync alone (goal: at most 1.15 times), with
-//   the longest gap of the event loop during the window's open (goal: 50 ms).
+//   the longest gap of the event loop during the window's open (goal: 50 ms)
+//   and the canvas passes one open draws (goal: one).
 #include "benchratio.h"
 
 #include "mainlayer.h"
@@ -21,6 +22,7 @@
 #include "zavolayerfactory.h"
 #include "zavodochost_qt.h"
 #include "zavoglobals.h"
+#include "zavoview.h"
 #include "zavownd.h"
 
 #include <QApplication>
@@ -183,6 +185,18 @@ private:
 };
 
 qint64 gLongestGap = 0;
+int gMostPassesPerOpen = 0;
+
+// Every view of the window's canvas, whatever its layout.
+int CanvasPassesDrawn(const ZavoWnd& window)
+{
+    int passes = 0;
+    for (const ZavoView* view : window.fMainLayer->fViews) {
+        if (view)
+            passes += view->PassesDrawn();
+    }
+    return passes;
+}
 
 void BM_OpenThroughWindow(benchmark::State& state)
 {
@@ -196,6 +210,7 @@ void BM_OpenThroughWindow(benchmark::State& state)
         QCoreApplication::processEvents();
         gLongestGap = std::max(gLongestGap, gaps.Longest());
         state.PauseTiming();
+        gMostPassesPerOpen = std::max(gMostPassesPerOpen, CanvasPassesDrawn(*window));
         if (window->DocumentCount() != 1)
             state.SkipWithError("the document did not open");
         window->OnFileClose();
@@ -239,6 +254,8 @@ int main(int argc, char** argv)
     if (gLongestGap > 0)
         std::printf("longest gap of the event loop during the window's open: %lld ms (goal at most 50 ms)\n",
                     static_cast<long long>(gLongestGap));
+    if (gMostPassesPerOpen > 0)
+        std::printf("canvas passes drawn by one open through the window: %d (goal: one)\n", gMostPassesPerOpen);
     ZavoDocControllerHost::Install(nullptr);
     benchmark::Shutdown();
     fs::remove_all(Scratch());

@@ -11,9 +11,12 @@
 
 namespace {
 
-// The image the view's drawing context draws into; null without pixels.
+// The image the view's drawing context draws into, with every change drawn;
+// null without pixels.
 PF_image* ViewImage(ZavoView* view)
 {
+    if (view)
+        view->DrawPendingPass();
     XGraphics* graphics = view ? view->Graphics() : nullptr;
     return graphics && graphics->fImage.fPixels ? &graphics->fImage : nullptr;
 }

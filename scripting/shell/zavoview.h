@@ -50,7 +50,8 @@ public:
     void SetShapeEventless(int width, int height) override;
     void AttachedToWindow() override;
     void DetachedFromWindow() override;
-    void OnDraw() override {}  // drawing happens in OnGLDraw or InitBackground
+    // The window's paint: draws the software pass asked for since the last one.
+    void OnDraw() override;
     void InitBackground() override;
     bool AcceptsFocus() override { return true; }
     void OnGLDraw() override;
@@ -81,8 +82,12 @@ public:
     XGraphics* Graphics() const { return fGraphics.get(); }
     void RefreshView();
     // A redraw: nothing while drawing is disabled; else the native view is
-    // marked for display, or the view is drawn and shown at once.
+    // marked for display, or a software pass is asked for at the window's next
+    // paint, which draws once for all the requests made until then.
     void DrawMe();
+    // Draws the software pass asked for and not drawn yet, at once: whatever
+    // reads the view's pixels calls it first and sees every change made before.
+    void DrawPendingPass();
 
     // The view transform of the drawing context.
     float Zoom() const;
@@ -226,6 +231,8 @@ public:
     // One complete drawing pass of the current frame into the view's target;
     // a call made while a pass runs returns at once.
     void DrawViewContents();
+    // Passes drawn since the view was made; what measures redraws reads it.
+    int PassesDrawn() const { return fPassesDrawn; }
     // The visible top-level layers once, in depth order, with modes 0, 1 and 3.
     void InnerDraw();
     // Other frames of the animation, tinted, into the current target.
@@ -338,6 +345,10 @@ private:
     void DrawLayerOf(ZavoLayer* current, ZavoLayer* drawn);
     void DrawToolOverlay();
     void DecideGPUMode(bool drewWithOpenGL);
+    void RequestPass();
+    // A snapshot the current tool kept survives the redraws it asks for; one
+    // another tool kept goes.
+    void KeepSnapshotOfCurrentToolOnly();
     void StartRedrawTimer();
     bool OverlappedByOtherLayer() const;
     ZavoLayer* LayerByDepth(int i) const;
@@ -364,4 +375,6 @@ private:
     bool fMultisampledPass = false;  // an antialiased OpenGL pass, resolved at its end
     bool fFrameRateActive = false;
     bool fPassDrawn = false;  // a pass has drawn into the target
+    int fPassesDrawn = 0;
+    bool fPassPending = false;  // a software pass waits for the window's paint
 };

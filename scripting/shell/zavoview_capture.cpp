@@ -61,6 +61,7 @@ void MakeOpaque(PF_BaseImage& image)
 
 void ZavoView::CapturePixels(PF_BaseImage& image, bool)
 {
+    DrawPendingPass();
     bool read = false;
     if (fGPUMode) {
         MakeCurrentContext();

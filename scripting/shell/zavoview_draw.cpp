@@ -143,16 +143,11 @@ void ZavoView::DrawMe()
 {
     if (!fDrawingEnabled)
         return;
-    if (fDoc && fSavedCanvasTool != fDoc->fCurrentTool) {
-        DiscardSavedCanvas();
-        fSavedCanvasTool = fDoc->fCurrentTool;  // a snapshot taken under this tool survives its redraws
-    }
-    if (NativeView()) {
+    KeepSnapshotOfCurrentToolOnly();
+    if (NativeView())
         RequestDisplay();
-        return;
-    }
-    DrawViewContents();
-    RefreshNow();
+    else
+        RequestPass();
 }
 
 void ZavoView::InitBackground()
@@ -163,15 +158,54 @@ void ZavoView::InitBackground()
         ResetView(2);
     }
     if (!NativeView()) {
-        DrawViewContents();
+        RequestPass();
     } else if (fDrawingEnabled) {
-        if (fDoc && fSavedCanvasTool != fDoc->fCurrentTool) {
-            DiscardSavedCanvas();
-            fSavedCanvasTool = fDoc->fCurrentTool;
-        }
+        KeepSnapshotOfCurrentToolOnly();
         RequestDisplay();
     }
     PF_GLView::InitBackground();
+}
+
+void ZavoView::KeepSnapshotOfCurrentToolOnly()
+{
+    if (fDoc && fSavedCanvasTool != fDoc->fCurrentTool) {
+        DiscardSavedCanvas();
+        fSavedCanvasTool = fDoc->fCurrentTool;
+    }
+}
+
+// Software mirrors the native view's display request: the window repaints
+// the view's area soon, and its paint draws the pass. Without a toolkit
+// window nothing paints, so the pass is drawn at once. A request made while a
+// pass runs is served by that pass.
+void ZavoView::RequestPass()
+{
+    if (fDrawing)
+        return;
+    PF_Layer* layer = Layer();
+    PF_Wnd* window = layer ? layer->Window() : nullptr;
+    if (!window || !window->fSystemWindow) {
+        DrawViewContents();
+        return;
+    }
+    fPassPending = true;
+    window->ShowLayerArea(layer, LayerFrame(), false);
+}
+
+// The layer copied its image to the window before its views' OnDraw: the
+// fresh pass is copied over it.
+void ZavoView::OnDraw()
+{
+    if (!fPassPending)
+        return;
+    DrawPendingPass();
+    Refresh();
+}
+
+void ZavoView::DrawPendingPass()
+{
+    if (fPassPending)
+        DrawViewContents();
 }
 
 void ZavoView::OnGLDraw()
@@ -206,6 +240,7 @@ void ZavoView::DrawViewContents()
     if (fDrawing || !fDoc)
         return;
     fDrawing = true;
+    fPassPending = false;
     fFrameRateActive = IsMouseButtonHeld() && Ask(sDebugMode, false);
     if (fFrameRateActive)
         BeginFrameRate();
@@ -270,6 +305,7 @@ void ZavoView::DrawViewContents()
     DecideGPUMode(target == Target::kOpenGL);
     fLastTarget = target;
     fPassDrawn = true;
+    ++fPassesDrawn;
     fDrawing = false;
 }
 

@@ -276,6 +276,7 @@ public:
     PickScope(ZavoView* view, Clear clear, PF_Point pt = PF_Point(), int size = 0)
         : fView(view), fG(view->fGraphics.get()), fOpenGL(fG->fUseOpenGL)
     {
+        view->DrawPendingPass();  // the pick sees the state the canvas shows
         fG->fUseOpenGL = false;
         view->PrepGraphicsObject();  // the geometry of the view's picture
         PF_BaseImage& scratch = view->fScratchImage;
@@ -959,6 +960,7 @@ rgb_color ZavoView::SampleColor(PF_Point pt)
 {
     if (pt.x < 0 || pt.y < 0 || pt.x >= Width() || pt.y >= Height())
         return kWhite;
+    DrawPendingPass();
     PrepGraphicsObject();
     const uint32_t word = fGraphics->PixelColor(pt.x, pt.y, false);
     return rgb_color{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16), 255};

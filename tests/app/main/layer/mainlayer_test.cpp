@@ -4,6 +4,7 @@
 #include "mainlayertest.h"
 
 #include "bonelayer.h"
+#include "canvasshapes.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
 #include "m_skeleton.h"
@@ -769,6 +770,79 @@ TEST_F(MainLayerTest, ThePlayTimerTicksSeveralTimesAFrameWhileFramesMaySkip)
                   {11, true, false, 0.5f / 11}, {12, true, false, 0.25f / 12}, {24, true, true, 0.01f}};
     for (const auto& c : kCases)
         EXPECT_FLOAT_EQ(MainLayer::PlayTimerInterval(c.fps, c.skipping, c.recording), c.interval);
+}
+
+// --- Canvas redraws ---
+
+namespace {
+
+bool SamePixels(const PF_BaseImage& a, const PF_BaseImage& b)
+{
+    if (a.fWidth != b.fWidth || a.fHeight != b.fHeight || !a.fPixels || !b.fPixels)
+        return false;
+    for (int y = 0; y < a.fHeight; ++y) {
+        if (!std::equal(a.fPixels + y * a.fRowBytes, a.fPixels + y * a.fRowBytes + 4 * a.fWidth,
+                        b.fPixels + y * b.fRowBytes))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A frame change, a layer change and a tool change in a row ask the software
+// canvas for one pass, which the window's paint draws; a read-back before the
+// paint draws them at once and shows their final state.
+TEST_F(MainLayerTest, ChangesInARowDrawTheCanvasOnceAndAReadBackShowsTheirFinalState)
+{
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
+    OpenWindow();
+    LoadScripts();
+    Send(3110);
+    Layer()->UpdateRelevantTools();
+    ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* still = new MeshLayer;
+    AddCanvasShapes(*doc, *still, 6, 1);
+    doc->AddLayer(still);
+    auto* moving = new MeshLayer;
+    AddCanvasShapes(*doc, *moving, 6, 2);
+    moving->fTranslation.SetValue(12, PF_Vector3(0.4f, 0.2f, 0.0f));
+    doc->AddLayer(moving);
+    doc->DepthSort();
+    doc->SetSelLayer(moving, false, true);
+    Layer()->OnLayerChange();
+    ZavoView* view = Layer()->fCurView;
+    ProcessEvents();
+    PF_BaseImage before;
+    view->CapturePixels(before, false);
+    const int passes = view->PassesDrawn();
+
+    const auto change = [&](int frame, ZavoLayer* current, ToolScript* tool) {
+        doc->SetCurFrame(frame, true, kMuteHonoured);
+        SendToLayer(1004);
+        doc->SetSelLayer(current, false, true);
+        Layer()->OnLayerChange();
+        Layer()->ActivateTool(tool);
+    };
+    change(12, still, Layer()->RelevantTools()[0]);
+    EXPECT_EQ(view->PassesDrawn(), passes) << "the changes wait for the paint";
+    PF_BaseImage shown;
+    view->CapturePixels(shown, false);
+    EXPECT_EQ(view->PassesDrawn(), passes + 1);
+    ProcessEvents();
+    EXPECT_EQ(view->PassesDrawn(), passes + 1) << "the read-back left the paint nothing to draw";
+    view->DrawViewContents();
+    PF_BaseImage fresh;
+    view->CapturePixels(fresh, false);
+    EXPECT_TRUE(SamePixels(shown, fresh)) << "the read-back shows what a pass drawn afresh shows";
+    EXPECT_FALSE(SamePixels(before, shown)) << "the changes show";
+
+    change(0, moving, nullptr);
+    ProcessEvents();
+    EXPECT_EQ(view->PassesDrawn(), passes + 3);
+    view->CapturePixels(shown, false);
+    EXPECT_TRUE(SamePixels(before, shown));
 }
 
 // --- Preview movies ---
