@@ -145,9 +145,9 @@ set(ZAVO_UNITY_TEST_FOLDERS tests/app tests/Shared tests/scripting)
 # sends reach neither the text field nor the key bindings.
 set(ZAVO_UNITY_SUITES_EXCLUDED zavo_app_tests)
 # Test sources kept out of batches: they define the same names in file scope as
-# a neighbour (the channel tests' helper header and the mesh tests' both declare
-# a ConsoleCapture), or leave a macro or a `using namespace` behind that would
-# change how the next file of their batch compiles.
+# a neighbour, or leave a macro or a `using namespace` behind that would change
+# how the next file of their batch compiles. Taking one off the list forms the
+# batches anew, so its new neighbours are checked by a full build.
 set(ZAVO_UNITY_TEST_EXCLUDED
   tests/Shared/LibZavo/lib_zavo/channels/animbool_test.cpp
   tests/Shared/LibZavo/lib_zavo/channels/animchannel_test.cpp

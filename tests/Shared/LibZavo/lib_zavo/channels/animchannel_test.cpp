@@ -101,7 +101,7 @@ TEST(AnimChannel, ReusedFrameSkipsOnlyConstantChannels)
 
 TEST(AnimChannel, KeyLookup)
 {
-    ConsoleCapture console;
+    ChannelConsoleCapture console;
     AnimVal ch = Keys({0, 10, 20, 30});
     EXPECT_EQ(ch.GetPrevKeyID(0), -1);
     EXPECT_EQ(ch.GetPrevKeyID(25), 2);
@@ -113,7 +113,7 @@ TEST(AnimChannel, KeyLookup)
     EXPECT_TRUE(ch.HasKey(20));
     EXPECT_FALSE(ch.HasKey(21));
     EXPECT_EQ(ch.GetKeyWhen(-1), 0);
-    EXPECT_EQ(ConsoleCapture::Lines(), std::vector<std::string>{"AnimChannel:GetKeyWhen - out of range"});
+    EXPECT_EQ(ChannelConsoleCapture::Lines(), std::vector<std::string>{"AnimChannel:GetKeyWhen - out of range"});
 }
 
 // The bisection takes a different number of steps for each power of two of keys,
@@ -260,14 +260,14 @@ TEST(AnimChannel, DuplicateFramesKeepTheLastSelectedKey)
 
 TEST(AnimChannel, DeletingKeys)
 {
-    ConsoleCapture console;
+    ChannelConsoleCapture console;
     AnimVal ch;
     ch.DeleteKey(0);
     EXPECT_EQ(ch.CountKeys(), 1);
     ch.DeleteKeyByID(-1);
     ch.DeleteKeyByID(0);
     EXPECT_EQ(ch.CountKeys(), 0);
-    EXPECT_EQ(ConsoleCapture::Lines(), std::vector<std::string>{"AnimVal:DeleteKeyByID - out of range"});
+    EXPECT_EQ(ChannelConsoleCapture::Lines(), std::vector<std::string>{"AnimVal:DeleteKeyByID - out of range"});
 
     AnimVal three = Keys({0, 5, 9});
     three.DeleteKey(5);
@@ -279,12 +279,12 @@ TEST(AnimChannel, DeletingKeys)
 
 TEST(AnimChannel, SwapKeysChecksItsIndices)
 {
-    ConsoleCapture console;
+    ChannelConsoleCapture console;
     AnimVal ch = Keys({0, 5});
     ch.SwapKeys(0, 2);
     ch.SwapKeys(-1, 0);
     EXPECT_EQ(Frames(ch), (std::vector<int>{0, 5}));
-    EXPECT_EQ(ConsoleCapture::Lines(), (std::vector<std::string>{"AnimVal:SwapKeys - out of range",
+    EXPECT_EQ(ChannelConsoleCapture::Lines(), (std::vector<std::string>{"AnimVal:SwapKeys - out of range",
                                                                    "AnimVal:SwapKeys - out of range"}));
     ch.SwapKeys(0, 1);
     EXPECT_EQ(Frames(ch), (std::vector<int>{5, 0}));

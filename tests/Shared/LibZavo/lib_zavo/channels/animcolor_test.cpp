@@ -119,12 +119,12 @@ TEST(AnimColor, CyclesAreNeverAdditive)
 
 TEST(AnimColor, ByIndexAccessReportsOutOfRange)
 {
-    ConsoleCapture console;
+    ChannelConsoleCapture console;
     AnimColor ch;
     ExpectColor(ch.GetValueByID(-1), 0.0f, 0.0f, 0.0f, 1.0f);
     ch.SetValueByID(1, rgb_color{1, 2, 3, 4});
     ExpectColor(ch.fVals[0], 0.0f, 0.0f, 0.0f, 1.0f);
-    EXPECT_EQ(ConsoleCapture::Lines(), (std::vector<std::string>{"AnimColor:GetValueByID - out of range",
+    EXPECT_EQ(ChannelConsoleCapture::Lines(), (std::vector<std::string>{"AnimColor:GetValueByID - out of range",
                                                                    "AnimColor:SetValueByID - out of range"}));
 }
 

@@ -498,13 +498,13 @@ TEST(AnimVal, BlurAndWidthRescaling)
 
 TEST(AnimVal, ByIndexAccessReportsOutOfRange)
 {
-    ConsoleCapture console;
+    ChannelConsoleCapture console;
     AnimVal ch;
     EXPECT_EQ(ch.GetValueByID(1), 0.0f);
     ch.SetValueByID(-1, 5.0f);
     ch.SetValueByID(0, 5.0f);
     EXPECT_EQ(ch.GetValueByID(0), 5.0f);
-    EXPECT_EQ(ConsoleCapture::Lines(),
+    EXPECT_EQ(ChannelConsoleCapture::Lines(),
               (std::vector<std::string>{"AnimVal:GetValueByID - out of range", "AnimVal:SetValueByID - out of range"}));
 }
 

@@ -100,7 +100,7 @@ TEST(AnimVec2, ActionsTakeKeysExceptAtFrameZero)
 
 TEST(AnimVec2, ByIndexAccess)
 {
-    ConsoleCapture console;
+    ChannelConsoleCapture console;
     AnimVec2 ch;
     for (int f = 1; f < 5; ++f)
         ch.SetValue(f, PF_Vector2(static_cast<float>(f), 0.0f));
@@ -108,7 +108,7 @@ TEST(AnimVec2, ByIndexAccess)
     ch.SetValueByID(5, PF_Vector2(7.0f, 7.0f));
     ch.SetValueByID(4, PF_Vector2(7.0f, 7.0f));
     ExpectVec(ch.GetValueByID(4), 7.0f, 7.0f);
-    EXPECT_EQ(ConsoleCapture::Lines(), (std::vector<std::string>{"AnimVec2:GetValueByID - out of range",
+    EXPECT_EQ(ChannelConsoleCapture::Lines(), (std::vector<std::string>{"AnimVec2:GetValueByID - out of range",
                                                                    "AnimVec2:SetValueByID - out of range"}));
 }
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 // Collects every error line printed while it lives.
-class ConsoleCapture {
+class ChannelConsoleCapture {
 public:
-    ConsoleCapture() { fPrevious = ZavoConsole::SetErrorSink(&ConsoleCapture::Collect); Lines().clear(); }
-    ~ConsoleCapture() { ZavoConsole::SetErrorSink(fPrevious); }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    ChannelConsoleCapture() { fPrevious = ZavoConsole::SetErrorSink(&ChannelConsoleCapture::Collect); Lines().clear(); }
+    ~ChannelConsoleCapture() { ZavoConsole::SetErrorSink(fPrevious); }
+    ChannelConsoleCapture(const ChannelConsoleCapture&) = delete;
+    ChannelConsoleCapture& operator=(const ChannelConsoleCapture&) = delete;
 
     static std::vector<std::string>& Lines()
     {

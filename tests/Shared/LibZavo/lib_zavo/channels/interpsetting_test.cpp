@@ -212,7 +212,7 @@ TEST(InterpSetting, BezierModeDerivesHandlesFromTheMotion)
 
 TEST(InterpSetting, ByIndexWritesReachFirstKeysOfActionsAndReportRange)
 {
-    ConsoleCapture console;
+    ChannelConsoleCapture console;
     AnimVal ch;
     ch.SetActivePose("a");
     ch.SetValue(5, 1.0f);
@@ -227,7 +227,7 @@ TEST(InterpSetting, ByIndexWritesReachFirstKeysOfActionsAndReportRange)
     ch.GetKeyInterpByID(2, untouched);
     EXPECT_EQ(untouched.tags, 42);
     EXPECT_EQ(ch.GetKeyInterpModeByID(7), INTERP_SMOOTH);
-    EXPECT_EQ(ConsoleCapture::Lines(),
+    EXPECT_EQ(ChannelConsoleCapture::Lines(),
               (std::vector<std::string>{"AnimChannel:SetKeyInterpByID - out of range",
                                         "AnimChannel:GetKeyInterpByID - out of range",
                                         "AnimChannel:GetKeyInterpModeByID - out of range"}));

@@ -235,7 +235,7 @@ TEST(ZavoDocQueries, SmartWarpCandidates)
         SCOPED_TRACE(c.what);
         ZavoDoc doc;
         auto* layer = new MeshLayer;
-        ConsoleCapture console;  // the shapes' edges name no real curves
+        ChannelConsoleCapture console;  // the shapes' edges name no real curves
         for (auto [edges, filled] : c.shapes)
             AddShapeWithEdges(layer, edges, filled);
         doc.AddLayer(layer);

@@ -135,7 +135,7 @@ TEST(M_Skeleton, LoadedReferencesAreCheckedAndCyclesCut)
     g->fBoneIDs = {1, 40};
     for (int form = 0; form < 2; ++form) {
         SCOPED_TRACE(form);
-        ConsoleCapture console;
+        ChannelConsoleCapture console;
         M_Skeleton s;
         ASSERT_TRUE(form == 0 ? ReadJSON(s, JSONText(stored)) : ReadLegacy(s, LegacyText(stored, 56), 56));
         EXPECT_EQ(s.Bone(0)->fParent, -1);
@@ -147,7 +147,7 @@ TEST(M_Skeleton, LoadedReferencesAreCheckedAndCyclesCut)
         for (int i = 1; i < 4; ++i)
             roots += s.Bone(i)->fParent < 0 ? 1 : 0;
         EXPECT_EQ(roots, 1);
-        EXPECT_EQ(ConsoleCapture::Lines().size(), 1u);
+        EXPECT_EQ(ChannelConsoleCapture::Lines().size(), 1u);
         // The walks end.
         s.UpdateBoneMatrix(-1);
         EXPECT_TRUE(s.Bone(1)->IsGroupVisible(true));
@@ -228,7 +228,7 @@ TEST(M_Skeleton, DeleteRenumbersTargetsParentsAndGroups)
     M_BoneGroup* g = s.AddGroup();
     g->AddBone(4);
     g->AddBone(5);
-    ConsoleCapture console;
+    ChannelConsoleCapture console;
     s.DeleteBone(3);
     EXPECT_EQ(b0->fTargetBone.GetValue(1), 4.0f);
     EXPECT_EQ(b0->fTargetBone.GetValue(2), -1.0f);
@@ -238,7 +238,7 @@ TEST(M_Skeleton, DeleteRenumbersTargetsParentsAndGroups)
     EXPECT_EQ(s.Bone(4)->fPosControlParent, 3);
     EXPECT_EQ(g->fBoneIDs, (std::vector<int>{3, 4}));
     s.DeleteBone(9);
-    EXPECT_EQ(ConsoleCapture::Lines(), std::vector<std::string>{"M_Skeleton:DeleteBone - out of range"});
+    EXPECT_EQ(ChannelConsoleCapture::Lines(), std::vector<std::string>{"M_Skeleton:DeleteBone - out of range"});
 }
 
 TEST(M_Skeleton, KeptSlotsAreSkippedUntilCompacted)
@@ -321,7 +321,7 @@ TEST(M_Skeleton, TargetsAndChildren)
 {
     M_Skeleton s;
     FillThreeBones(s);
-    ConsoleCapture console;
+    ChannelConsoleCapture console;
     s.Bone(2)->fTargetBone.SetCurFrame(0, kMuteHonoured);
     EXPECT_EQ(s.TargetOfBone(2, 0), -1);
     EXPECT_EQ(s.TargetOfBone(2, 7), 0);
@@ -335,7 +335,7 @@ TEST(M_Skeleton, TargetsAndChildren)
     s.Bone(2)->fAngleControlParent = -1;
     EXPECT_TRUE(s.HasTargetedChildren(0, 0));
     EXPECT_EQ(s.CountBoneChildren(-1, false), 0);
-    EXPECT_EQ(ConsoleCapture::Lines().size(), 2u);
+    EXPECT_EQ(ChannelConsoleCapture::Lines().size(), 2u);
 }
 
 TEST(M_Skeleton, DeepCopyOwnsItsBonesAndGroups)
