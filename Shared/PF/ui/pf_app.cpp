@@ -25,7 +25,7 @@
 PF_App* PF_App::gApp = nullptr;
 int PF_App::sOSMajorVersion = 0;
 int PF_App::sOSMinorVersion = 0;
-PF_Wnd* PF_App::gInputDeviceWnd = nullptr;
+std::atomic<PF_Wnd*> PF_App::gInputDeviceWnd = nullptr;
 bool PF_App::gDisableCursors = false;
 
 PF_StringList PF_App::fCommandLineArguments;

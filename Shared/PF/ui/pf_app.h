@@ -6,6 +6,7 @@
 #include "pf_string.h"
 #include "pf_stringlist.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -185,7 +186,9 @@ public:
     static PF_App* gApp;
     static int sOSMajorVersion;
     static int sOSMinorVersion;
-    static PF_Wnd* gInputDeviceWnd;
+    // The window that takes input-device and file-change messages; the file
+    // notifier's thread reads it too.
+    static std::atomic<PF_Wnd*> gInputDeviceWnd;
     static bool gDisableCursors;
 
     // Process-wide start-up state filled by the platform shell.

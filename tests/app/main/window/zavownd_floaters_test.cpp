@@ -283,7 +283,7 @@ TEST_F(ZavoWndFloatersTest, TheWindowsEndClosesTheSwitchSelectionWindow)
     delete fWindow;
     fWindow = nullptr;
     EXPECT_EQ(Joined(gLog), "switch closed");
-    EXPECT_EQ(PF_App::gInputDeviceWnd, nullptr);
+    EXPECT_EQ(PF_App::gInputDeviceWnd.load(), nullptr);
 }
 
 // The brushes' thumbnails are made on a worker while the window is created.
