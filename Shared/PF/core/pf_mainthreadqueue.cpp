@@ -6,19 +6,17 @@
 #include <memory>
 #include <mutex>
 
-namespace {
-
-struct Pending {
-    PF_MainThreadTask* fTask;
-    bool fDone = false;  // served or dropped; the waiting thread may go on
-    bool fRan = false;
-    // A task nobody waits for: the queue owns it and this entry.
-    std::unique_ptr<PF_MainThreadTask> fOwned;
-};
-
-} // namespace
-
 struct PF_MainThreadQueue::State {
+    struct Pending {
+        explicit Pending(PF_MainThreadTask* task) : fTask(task) {}
+        PF_MainThreadTask* fTask;
+        bool fDone = false;  // served or dropped; the waiting thread may go on
+        bool fRan = false;
+        // A task nobody waits for: the queue owns it and this entry.
+        std::unique_ptr<PF_MainThreadTask> fOwned;
+    };
+
+    std::function<void()> fArrivedHook;
     std::mutex fLock;
     std::condition_variable fArrived;
     std::condition_variable fServed;
@@ -27,7 +25,10 @@ struct PF_MainThreadQueue::State {
     bool fClosed = false;
 };
 
-PF_MainThreadQueue::PF_MainThreadQueue() : fState(std::make_unique<State>()) {}
+PF_MainThreadQueue::PF_MainThreadQueue(std::function<void()> arrived) : fState(std::make_unique<State>())
+{
+    fState->fArrivedHook = std::move(arrived);
+}
 
 PF_MainThreadQueue::~PF_MainThreadQueue()
 {
@@ -40,12 +41,16 @@ bool PF_MainThreadQueue::RunAndWait(PF_MainThreadTask& task)
         task.Run();
         return true;
     }
-    Pending pending{&task};
+    State::Pending pending(&task);
+    {
+        const std::lock_guard<std::mutex> lock(fState->fLock);
+        if (fState->fClosed)
+            return false;
+        fState->fWaiting.push_back(&pending);
+        fState->fArrived.notify_one();
+    }
+    CallArrivedHook();
     std::unique_lock<std::mutex> lock(fState->fLock);
-    if (fState->fClosed)
-        return false;
-    fState->fWaiting.push_back(&pending);
-    fState->fArrived.notify_one();
     fState->fServed.wait(lock, [&pending] { return pending.fDone; });
     return pending.fRan;
 }
@@ -56,36 +61,52 @@ bool PF_MainThreadQueue::RunLater(std::unique_ptr<PF_MainThreadTask> task)
         task->Run();
         return true;
     }
-    auto pending = std::make_unique<Pending>();
-    pending->fTask = task.get();
+    auto pending = std::make_unique<State::Pending>(task.get());
     pending->fOwned = std::move(task);
-    std::lock_guard<std::mutex> lock(fState->fLock);
-    if (fState->fClosed)
-        return false;
-    fState->fWaiting.push_back(pending.release());
-    fState->fArrived.notify_one();
+    {
+        const std::lock_guard<std::mutex> lock(fState->fLock);
+        if (fState->fClosed)
+            return false;
+        fState->fWaiting.push_back(pending.release());
+        fState->fArrived.notify_one();
+    }
+    CallArrivedHook();
+    return true;
+}
+
+void PF_MainThreadQueue::CallArrivedHook() const
+{
+    if (fState->fArrivedHook)
+        fState->fArrivedHook();
+}
+
+bool PF_MainThreadQueue::RunNext()
+{
+    State::Pending* pending = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(fState->fLock);
+        if (fState->fWaiting.empty())
+            return false;
+        pending = fState->fWaiting.front();
+        fState->fWaiting.pop_front();
+    }
+    pending->fTask->Run();  // unlocked: the task may hand off or post itself
+    if (pending->fOwned) {
+        delete pending;
+        return true;
+    }
+    const std::lock_guard<std::mutex> lock(fState->fLock);
+    pending->fRan = true;
+    pending->fDone = true;
+    fState->fServed.notify_all();
     return true;
 }
 
 int PF_MainThreadQueue::Drain()
 {
     int ran = 0;
-    std::unique_lock<std::mutex> lock(fState->fLock);
-    while (!fState->fWaiting.empty()) {
-        Pending* pending = fState->fWaiting.front();
-        fState->fWaiting.pop_front();
-        lock.unlock();  // the task may hand off or post itself
-        pending->fTask->Run();
-        lock.lock();
+    while (RunNext())
         ++ran;
-        if (pending->fOwned) {
-            delete pending;
-            continue;
-        }
-        pending->fRan = true;
-        pending->fDone = true;
-        fState->fServed.notify_all();
-    }
     return ran;
 }
 
@@ -103,7 +124,7 @@ void PF_MainThreadQueue::Close()
 {
     std::lock_guard<std::mutex> lock(fState->fLock);
     fState->fClosed = true;
-    for (Pending* pending : fState->fWaiting) {
+    for (State::Pending* pending : fState->fWaiting) {
         if (pending->fOwned)
             delete pending;
         else

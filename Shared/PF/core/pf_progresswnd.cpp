@@ -19,6 +19,8 @@ void PFi_ProgressWindow::CenterOnParentScreen(bool) {}
 
 void PFi_ProgressWindow::SetValue(float) {}
 
+void PFi_ProgressWindow::RefreshNow() {}
+
 void PFi_ProgressWindow::StoreWindowLocation() {}
 
 void PFi_ProgressWindow::StoreWindowShape() {}
@@ -75,6 +77,12 @@ void PF_ProgressWnd::SetValue(float value)
     fValue = value;
     if (fPlatformWindow)
         fPlatformWindow->SetValue(value);
+}
+
+void PF_ProgressWnd::RefreshNow()
+{
+    if (fPlatformWindow)
+        fPlatformWindow->RefreshNow();
 }
 
 void PF_ProgressWnd::CancelPressed()

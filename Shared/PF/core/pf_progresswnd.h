@@ -16,6 +16,8 @@ public:
     virtual void Show();
     virtual void CenterOnParentScreen(bool);
     virtual void SetValue(float value);
+    // Draws the whole window before it returns, while the event loop is kept from running.
+    virtual void RefreshNow();
     // Record the window's position and shape in the preferences.
     virtual void StoreWindowLocation();
     virtual void StoreWindowShape();
@@ -48,6 +50,8 @@ public:
     // Sets the bar's value and redraws at once.
     void SetValue(float value);
     float Value() const { return fValue; }
+    // Draws the window at once: for callers that keep the event loop from running.
+    void RefreshNow();
     // The cancel button was pressed.
     void CancelPressed();
 

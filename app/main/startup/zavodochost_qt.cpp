@@ -3,6 +3,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_handler.h"
+#include "pf_mainloopwake_qt.h"
 #include "pf_message.h"
 #include "pf_pathlist.h"
 #include "pf_progresswnd.h"
@@ -10,7 +11,6 @@
 #include "pf_savedialog.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -80,6 +80,12 @@ void ZavoDocHost::RunProgressSession()
         ProcessWaitingEvents();
 }
 
+void ZavoDocHost::RefreshProgress()
+{
+    if (fProgress)
+        fProgress->RefreshNow();
+}
+
 void ZavoDocHost::EndProgress()
 {
     if (fProgress)
@@ -92,7 +98,7 @@ void ZavoDocHost::EndProgress()
 // the other events (activation, drawing, timers) would read or edit under it.
 void ZavoDocHost::ServeMainThread()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    PFi_QtMainLoopWake::ServeWaiting();
 }
 
 void ZavoDocHost::ServeWindows()

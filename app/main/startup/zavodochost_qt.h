@@ -22,6 +22,7 @@ public:
     bool FileFormatSelectionMode() override;
     void BeginProgress(PF_Wnd* parent, const char* title, const char* message) override;
     void RunProgressSession() override;
+    void RefreshProgress() override;
     void EndProgress() override;
     void ServeMainThread() override;
     // Every waiting event but input, drawing and timers among them: for waits on

@@ -257,6 +257,11 @@ ZavoDocController::Idle ZavoDocController::ProgressIdle() const
     return [this] { Host().RunProgressSession(); };
 }
 
+ZavoDocController::Idle ZavoDocController::ProgressRefresh() const
+{
+    return [this] { Host().RefreshProgress(); };
+}
+
 void ZavoDocController::SetError(PF_Error** error, int code, const PF_String& reason)
 {
     if (error)

@@ -134,8 +134,12 @@ private:
     void RunOnWorker(std::function<void()> task, const Idle& idle);
     // Every record this class makes is in kErrorDomain; nothing is stored without `error`.
     static void SetError(PF_Error** error, int code, const PF_String& reason);
-    // Runs the dialog's modal session while `idle` is asked for.
+    // Runs the dialog's modal session while `idle` is asked for: for work on a
+    // document no window shows yet.
     Idle ProgressIdle() const;
+    // Only draws the dialog: for work on a document the windows draw, which
+    // their events (drawing, timers) would read or edit under the worker.
+    Idle ProgressRefresh() const;
     bool GatherTask(ZavoDoc* doc, const PF_Path& target, PF_DocumentFormatType type, PF_BaseImage* image,
                     bool newFolder, const std::vector<PF_String>* exemptPaths, const ZavoDocPathResolver& sources,
                     const PF_String& reportName, std::vector<PF_String>& ungathered);

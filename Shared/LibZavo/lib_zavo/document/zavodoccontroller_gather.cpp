@@ -91,7 +91,7 @@ bool ZavoDocController::gatherMediaToDirectory(ZavoDoc* doc, PF_Wnd* parent, PF_
                        host.Text("/Windows/Main/GatheringMedia=Gathering Media...").Buffer());
     std::vector<PF_String> ungathered;
     const bool gathered =
-        GatherMediaAsync(doc, target, type, image, newFolder, ProgressIdle(), exemptPaths, &ungathered);
+        GatherMediaAsync(doc, target, type, image, newFolder, ProgressRefresh(), exemptPaths, &ungathered);
     host.EndProgress();
     if (!ungathered.empty()) {
         PF_String reason = host.Text(

@@ -83,7 +83,7 @@ bool ZavoDocController::saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* p
         host.BeginProgress(parent, host.Text("/Windows/Main/SavingDocument=Saving document").Buffer(),
                            message.Buffer());
         failed = saveDocumentAsync(doc, path, type, comment, withThumbnail, image, version, writerFlag,
-                                   ProgressIdle());
+                                   ProgressRefresh());
         host.EndProgress();
     }
     if (failed) {

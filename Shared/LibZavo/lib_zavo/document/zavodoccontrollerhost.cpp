@@ -44,6 +44,8 @@ void ZavoDocControllerHost::BeginProgress(PF_Wnd*, const char*, const char*) {}
 
 void ZavoDocControllerHost::RunProgressSession() {}
 
+void ZavoDocControllerHost::RefreshProgress() {}
+
 void ZavoDocControllerHost::EndProgress() {}
 
 void ZavoDocControllerHost::ServeMainThread() {}

@@ -58,6 +58,9 @@ public:
     // processes the events waiting for the dialog once and returns.
     virtual void BeginProgress(PF_Wnd* parent, const char* title, const char* message);
     virtual void RunProgressSession();
+    // Draws the dialog and runs no other event: for work on a worker that writes
+    // a document the windows draw.
+    virtual void RefreshProgress();
     virtual void EndProgress();
     // Serves the work that worker threads hand to the main thread and wait for
     // (their questions to the user), dialog or not.

@@ -99,6 +99,12 @@ public:
         fBar->RefreshNow();  // seen at once, even while the caller keeps the loop busy
     }
 
+    void RefreshNow() override
+    {
+        if (Window())
+            fView->repaint();
+    }
+
     void StoreWindowLocation() override
     {
         if (PF_Wnd* window = Window())

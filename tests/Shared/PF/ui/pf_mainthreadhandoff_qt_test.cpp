@@ -3,10 +3,12 @@
 #include "pf_qtapplication_fixture.h"
 
 #include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -25,9 +27,8 @@ struct RecordingTask : PF_MainThreadTask {
 
 // A worker hands `task` over and waits, while the main thread does `meanwhile`
 // until the worker is back; the hand-off's result.
-bool HandOverWhile(RecordingTask& task, const std::function<void()>& meanwhile)
+bool HandOverWhile(PFi_QtMainThreadHandoff& handoff, RecordingTask& task, const std::function<void()>& meanwhile)
 {
-    PFi_QtMainThreadHandoff handoff;
     std::atomic<bool> back{false};
     bool result = false;
     std::thread worker([&] {
@@ -40,23 +41,43 @@ bool HandOverWhile(RecordingTask& task, const std::function<void()>& meanwhile)
     return result;
 }
 
+struct NamedTask : PF_MainThreadTask {
+    NamedTask(char name, std::string& order) : fName(name), fOrder(order) {}
+    void Run() override { fOrder += fName; }
+    char fName;
+    std::string& fOrder;  // main thread only
+};
+
 }  // namespace
 
 TEST_F(PF_QtMainThreadHandoffTest, AWaitingWorkerIsBackOnceItsTaskRanOnTheMainThread)
 {
+    PFi_QtMainThreadHandoff handoff;
     RecordingTask task;
-    EXPECT_TRUE(HandOverWhile(task, [] { QCoreApplication::processEvents(); }));
+    EXPECT_TRUE(HandOverWhile(handoff, task, [] { QCoreApplication::processEvents(); }));
     EXPECT_TRUE(task.fRanOnMain);
     EXPECT_EQ(task.fAnswer, 42);
 }
 
-// The application drops a pending call when its receiver goes; the worker
-// must not wait for ever, nor hear that a task ran that never did.
-TEST_F(PF_QtMainThreadHandoffTest, ACallDroppedUnrunWakesTheWorkerWithFalse)
+// Whether the worker arrives before or after the loop ends, it must not wait
+// for ever, nor hear that a task ran that never did.
+TEST_F(PF_QtMainThreadHandoffTest, AWorkerHandingOverAsTheMainLoopEndsHearsFalse)
 {
+    PFi_QtMainThreadHandoff handoff;
     RecordingTask task;
-    EXPECT_FALSE(HandOverWhile(task, [] {
-        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-    }));
+    EXPECT_FALSE(HandOverWhile(handoff, task, [&handoff] { handoff.Close(); }));
     EXPECT_EQ(task.fAnswer, 0);
+}
+
+// Tasks handed over keep their place among the events the main thread posts
+// meanwhile, as calls queued straight into the loop would.
+TEST_F(PF_QtMainThreadHandoffTest, TasksRunInTheirPlaceAmongTheLoopsOtherPostedEvents)
+{
+    PFi_QtMainThreadHandoff handoff;
+    std::string order;
+    std::thread([&] { handoff.RunLater(std::make_unique<NamedTask>('a', order)); }).join();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&order] { order += 'b'; }, Qt::QueuedConnection);
+    std::thread([&] { handoff.RunLater(std::make_unique<NamedTask>('c', order)); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, "abc");
 }

@@ -1,11 +1,14 @@
 #include "zavodochost_qt.h"
 
+#include "pf_mainthreadhandoff_qt.h"
 #include "zavowndlifecycletest.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
 #include <QObject>
+
+#include <thread>
 
 namespace {
 
@@ -22,6 +25,12 @@ public:
     int fCount = 0;
 };
 
+struct CountingTask : PF_MainThreadTask {
+    explicit CountingTask(int& runs) : fRuns(runs) {}
+    void Run() override { ++fRuns; }
+    int& fRuns;  // main thread only
+};
+
 }  // namespace
 
 // While a worker loads or saves a document the main thread serves it: the
@@ -29,13 +38,29 @@ public:
 // waiting events, which may read or edit the document under the worker, wait.
 TEST_F(ZavoWndLifeTest, ServingTheMainThreadRunsTheQueuedCallsAlone)
 {
+    PFi_QtMainThreadHandoff handoff;
     EventCounter other;
     int calls = 0;
     QCoreApplication::postEvent(&other, new QEvent(QEvent::User));
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&calls] { ++calls; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&other, [&other] { ++other.fCount; }, Qt::QueuedConnection);
+    std::thread([&] { handoff.RunLater(std::make_unique<CountingTask>(calls)); }).join();
     fHost->ServeMainThread();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(other.fCount, 0);
-    QCoreApplication::sendPostedEvents(&other, QEvent::User);
+    QCoreApplication::sendPostedEvents(&other);
+    EXPECT_EQ(other.fCount, 2);
+}
+
+// A worker writing the live document: the progress dialog is drawn, and no
+// other event runs under the worker.
+TEST_F(ZavoWndLifeTest, RefreshingTheProgressRunsNoOtherEvent)
+{
+    EventCounter other;
+    QCoreApplication::postEvent(&other, new QEvent(QEvent::User));
+    fHost->BeginProgress(nullptr, "Saving document", "");
+    fHost->RefreshProgress();
+    EXPECT_EQ(other.fCount, 0);
+    fHost->RunProgressSession();
     EXPECT_EQ(other.fCount, 1);
+    fHost->EndProgress();
 }

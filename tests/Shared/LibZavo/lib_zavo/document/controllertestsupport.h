@@ -32,6 +32,7 @@ public:
         fEvents.push_back(std::string("begin ") + title + " | " + message);
     }
     void RunProgressSession() override { ++fSessions; }
+    void RefreshProgress() override { ++fRefreshes; }
     void EndProgress() override { fEvents.push_back("end"); }
     void ServeMainThread() override
     {
@@ -74,6 +75,7 @@ public:
     double fTimerSeconds = 0;
     int fTimerCode = 0;
     int fSessions = 0;
+    int fRefreshes = 0;
     int fServes = 0;
     PF_MainThreadHandoff* fPreviousHandoff;
     PF_MainThreadQueue fQueue;  // served by ServeMainThread

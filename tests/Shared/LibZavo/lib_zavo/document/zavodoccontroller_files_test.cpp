@@ -328,6 +328,8 @@ TEST_F(ZavoDocControllerOpen, OtherFailuresComeBackWithoutAnAlert)
 
 // ---- Saving ----
 
+// The worker writes the document the windows draw: while it runs, the dialog
+// is drawn and the windows' events wait.
 TEST_F(ZavoDocControllerSave, DialogOnlyAfterASlowSave)
 {
     Folder folder;
@@ -337,8 +339,10 @@ TEST_F(ZavoDocControllerSave, DialogOnlyAfterASlowSave)
     for (int lastSave : {0, 2, 3, 10}) {
         SCOPED_TRACE(lastSave);
         host.fEvents.clear();
+        host.fServes = host.fSessions = host.fRefreshes = 0;
         ZavoDoc doc;
-        AddLayer(doc, "a");
+        for (int i = 0; i < 400; ++i)
+            AddLayer(doc, "a");
         doc.fSaveTime = lastSave;
         doc.SetDirty();
         const std::string path = folder.File("Scene" + std::to_string(lastSave) + ".zavo");
@@ -347,6 +351,8 @@ TEST_F(ZavoDocControllerSave, DialogOnlyAfterASlowSave)
         if (lastSave >= 3) {
             EXPECT_EQ(host.fEvents[0], "begin Saving document | Saving: " + path);
         }
+        EXPECT_EQ(host.fSessions, 0);
+        EXPECT_EQ(host.fRefreshes, lastSave >= 3 ? host.fServes : 0);
         EXPECT_EQ(doc.Path(), PF_Path(path.c_str()));
         EXPECT_FALSE(doc.fDirty);
         EXPECT_EQ(doc.Metadata().GetInt("save_time"), doc.fSaveTime);
@@ -752,6 +758,9 @@ TEST_F(ZavoDocControllerGather, GathersIntoAFolderOfItsOwn)
         SCOPED_TRACE(expectedFolder);
         PF_Path path(chosen.c_str());
         ASSERT_TRUE(controller.gatherMediaToDirectory(&doc, nullptr, 0, &path, nullptr, nullptr, nullptr));
+        // The live document is written on the worker: only the dialog is drawn meanwhile.
+        EXPECT_EQ(host.fSessions, 0);
+        EXPECT_EQ(host.fRefreshes, host.fServes);
         const std::string gathered = folder.File(expectedFolder);
         EXPECT_EQ(path, PF_Path((gathered + "/Scene.zavo").c_str()));
         EXPECT_EQ(Read(gathered + "/Images/face.png"), "face png");
