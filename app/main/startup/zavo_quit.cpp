@@ -6,6 +6,7 @@
 #include "pf_secureaccess.h"
 #include "pf_wnd.h"
 #include "scriptmanager.h"
+#include "zavodoccontroller.h"
 #include "zavodochost_qt.h"
 #include "zavoglobals.h"
 #include "zavomodewindows.h"
@@ -35,6 +36,7 @@ void Zavo::OnQuit()
         fScriptManager->ReleaseScripts();
         fScriptManager.reset();
     }
+    ZavoDocController::sharedController()->finishAutosaves();
     ZavoGlobals::SaveGlobals(&fPrefs);
     fAppPrefs.SetSecurePath("EditableFilesDir", ZavoGlobals::EditableFilesDir.Buffer(), nullptr, false, nullptr);
     M_BrushLoader::UnloadBrushes();

@@ -60,7 +60,8 @@ void Zavo::ReadyToRun(const char* path)
     LoadBrushes();
     PF_NotificationCenter::DefaultCenter()->AddObserver(this, kKeyBindingsChanged);
     LoadKeyBindings();
-    fFontTableThread = PF_StartThread(PF_Font::BuildFontTables, nullptr);
+    if (!fFontTableThread)
+        fFontTableThread = PF_StartThread(PF_Font::BuildFontTables, nullptr);
     srandom(static_cast<unsigned>(time(nullptr)));
     if (fEditorMode)
         OpenEditorWindows(path);

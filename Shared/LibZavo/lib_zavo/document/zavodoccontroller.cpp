@@ -214,6 +214,15 @@ void ZavoDocController::PollPendingOperations()
         Host().StopTimer(window, timerID);
 }
 
+void ZavoDocController::finishAutosaves()
+{
+    while (!fPendingOperations.empty()) {
+        if (fPendingOperations.front().fResult.wait_for(kWorkerWait) != std::future_status::ready)
+            Host().ServeMainThread();
+        PollPendingOperations();
+    }
+}
+
 void ZavoDocController::HandleSaveAsChoice(const PF_Message& message)
 {
     if (!fSaveAsCompletion)

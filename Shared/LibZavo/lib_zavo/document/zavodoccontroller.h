@@ -102,6 +102,9 @@ public:
     bool saveAs(ZavoDoc* doc, PF_Wnd* parent, const char* comment, PF_BaseImage* image, PF_Error** error);
     // Starts a background save of a private copy of `doc` to `path`.
     void autoSave(ZavoDoc* doc, const char* path, PF_Wnd* window);
+    // Waits for the background saves still writing, serving the main thread
+    // meanwhile, so that quitting cuts none of them short.
+    void finishAutosaves();
 
     // Gathering.
     bool gatherMedia(ZavoDoc* doc, PF_Wnd* parent, PF_Path* path, PF_Error** error, PF_BaseImage* image);

@@ -7,6 +7,7 @@ PFi_QtMainLoopWake::PFi_QtMainLoopWake(std::function<void()> serve) : fServe(std
 {
     if (QCoreApplication* application = QCoreApplication::instance())
         moveToThread(application->thread());
+    fMade.store(true, std::memory_order_release);
 }
 
 void PFi_QtMainLoopWake::Wake()
@@ -19,9 +20,12 @@ void PFi_QtMainLoopWake::ServeWaiting()
     QCoreApplication::sendPostedEvents(nullptr, EventType());
 }
 
-void PFi_QtMainLoopWake::customEvent(QEvent* event)
+// The event is not read: the poster wrote it, and only our own locks order
+// what the two threads share. The flag was set long before any wake-up came;
+// loading it orders a worker's making of `fServe` before this call.
+void PFi_QtMainLoopWake::customEvent(QEvent*)
 {
-    if (event->type() == EventType())
+    if (fMade.load(std::memory_order_acquire))
         fServe();
 }
 

@@ -2,6 +2,7 @@
 #include <QEvent>
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 
 // Wakes the main loop, from any thread, to serve a queue of our own. The
@@ -21,10 +22,13 @@ public:
     static void ServeWaiting();
 
 protected:
-    void customEvent(QEvent* event) override;
+    // Only wake-ups reach it: nobody else knows it.
+    void customEvent(QEvent*) override;
 
 private:
     static QEvent::Type EventType();
 
     std::function<void()> fServe;
+    // Publishes `fServe` to the main thread when a worker made this.
+    std::atomic<bool> fMade{false};
 };

@@ -19,6 +19,11 @@ protected:
         Open();
         Window()->StartAutosaveTimer();
     }
+    void TearDown() override
+    {
+        ZavoDocController::sharedController()->finishAutosaves();  // as quitting does
+        ZavoWndLifeTest::TearDown();
+    }
     // The autosave files written so far, once any write under way has ended.
     std::vector<std::string> Autosaves()
     {

@@ -641,6 +641,29 @@ TEST_F(ZavoDocControllerAutosave, WritesAPrivateCopyOnAWorker)
     EXPECT_FALSE(fs::exists(folder.File("Mine.zavo")));
 }
 
+// Quitting waits for the autosave under way: its file is whole and its
+// worker and timer are gone.
+TEST_F(ZavoDocControllerAutosave, FinishingWaitsForTheSaveUnderWay)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    ZavoDoc doc;
+    for (int i = 0; i < 300; ++i)
+        AddLayer(doc, "layer");
+    doc.SetDirty();
+    const std::string autosave = folder.File("Mine.orvia");
+    controller.autoSave(&doc, autosave.c_str(), reinterpret_cast<PF_Wnd*>(&folder));
+    controller.finishAutosaves();
+    EXPECT_TRUE(controller.fPendingOperations.empty());
+    EXPECT_TRUE(host.fRunningTimers.empty());
+    EXPECT_EQ(controller.fAutosaveDocument.load(), nullptr);
+    ZavoDoc back;
+    ASSERT_TRUE(back.Load(autosave.c_str(), true, false, nullptr));
+    EXPECT_EQ(back.CountLayers(), 300);
+}
+
 // The user goes on editing while the worker writes: names, keys and new layers
 // made after autoSave returned never reach the recovery file.
 TEST_F(ZavoDocControllerAutosave, HoldsTheDocumentAsItWasWhenItStarted)
