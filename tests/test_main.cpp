@@ -8,15 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <dlfcn.h>
 
 namespace {
 
 // Mesa unloads its software driver with the last display. LeakSanitizer can
 // then no longer name the library behind the driver's leaks at exit, and the
-// suppression file cannot match them. Suites that draw with OpenGL (they link
-// EGL) keep the driver loaded for the whole run.
+// suppression file cannot match them; ThreadSanitizer, told to leave the
+// driver's calls alone, ends the process when the driver goes. Suites that
+// draw with OpenGL (they link EGL) keep the driver loaded for the whole run.
 void KeepTheOpenGLDriverLoaded()
 {
     if (!dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD))
@@ -29,7 +30,7 @@ void KeepTheOpenGLDriverLoaded()
 
 int main(int argc, char** argv)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     KeepTheOpenGLDriverLoaded();
 #endif
     const char* required = std::getenv("ZAVO_TEST_LOCALE");
