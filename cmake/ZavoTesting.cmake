@@ -35,6 +35,13 @@ if(ZAVO_SANITIZE MATCHES "address")
   string(APPEND ZAVO_SCRIPT_TEST_ENVIRONMENT ":detect_leaks=0")
 endif()
 
+# Suites that need an X server run under an Xvfb of their own (see the script).
+find_program(ZAVO_XVFB Xvfb)
+find_program(ZAVO_XAUTH xauth)
+if(ZAVO_XVFB AND ZAVO_XAUTH)
+  set(ZAVO_XVFB_RUN ${CMAKE_CURRENT_LIST_DIR}/../tests/xvfb/run_on_own_display.sh)
+endif()
+
 if(NOT TARGET zavo_test_main)
   find_package(GTest REQUIRED)
   add_library(zavo_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/test_main.cpp)
