@@ -23,6 +23,9 @@ struct PF_MainThreadQueue::State {
     // Each owned by the thread waiting in RunAndWait, or by the queue (fOwned set).
     std::deque<Pending*> fWaiting;
     bool fClosed = false;
+    // Threads inside RunAndWait or RunLater: the state outlives the last of them.
+    int fHanding = 0;
+    std::condition_variable fAllLeft;
 };
 
 PF_MainThreadQueue::PF_MainThreadQueue(std::function<void()> arrived) : fState(std::make_unique<State>())
@@ -33,6 +36,10 @@ PF_MainThreadQueue::PF_MainThreadQueue(std::function<void()> arrived) : fState(s
 PF_MainThreadQueue::~PF_MainThreadQueue()
 {
     Close();
+    // A thread released by Close may still be waking up, or still waking the
+    // main loop through the hook.
+    std::unique_lock<std::mutex> lock(fState->fLock);
+    fState->fAllLeft.wait(lock, [this] { return fState->fHanding == 0; });
 }
 
 bool PF_MainThreadQueue::RunAndWait(PF_MainThreadTask& task)
@@ -47,11 +54,13 @@ bool PF_MainThreadQueue::RunAndWait(PF_MainThreadTask& task)
         if (fState->fClosed)
             return false;
         fState->fWaiting.push_back(&pending);
+        ++fState->fHanding;
         fState->fArrived.notify_one();
     }
     CallArrivedHook();
     std::unique_lock<std::mutex> lock(fState->fLock);
     fState->fServed.wait(lock, [&pending] { return pending.fDone; });
+    LeaveLocked();
     return pending.fRan;
 }
 
@@ -68,9 +77,12 @@ bool PF_MainThreadQueue::RunLater(std::unique_ptr<PF_MainThreadTask> task)
         if (fState->fClosed)
             return false;
         fState->fWaiting.push_back(pending.release());
+        ++fState->fHanding;
         fState->fArrived.notify_one();
     }
     CallArrivedHook();
+    const std::lock_guard<std::mutex> lock(fState->fLock);
+    LeaveLocked();
     return true;
 }
 
@@ -78,6 +90,12 @@ void PF_MainThreadQueue::CallArrivedHook() const
 {
     if (fState->fArrivedHook)
         fState->fArrivedHook();
+}
+
+void PF_MainThreadQueue::LeaveLocked()
+{
+    if (--fState->fHanding == 0)
+        fState->fAllLeft.notify_all();
 }
 
 bool PF_MainThreadQueue::RunNext()

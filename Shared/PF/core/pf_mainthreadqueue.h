@@ -12,7 +12,8 @@ public:
     // queued (outside the queue's lock): a main loop that sleeps elsewhere is
     // woken through it.
     explicit PF_MainThreadQueue(std::function<void()> arrived = nullptr);
-    ~PF_MainThreadQueue() override;  // closes the queue first
+    // Closes the queue, then waits until every handing thread has left it.
+    ~PF_MainThreadQueue() override;
     PF_MainThreadQueue(const PF_MainThreadQueue&) = delete;
     PF_MainThreadQueue& operator=(const PF_MainThreadQueue&) = delete;
 
@@ -30,6 +31,8 @@ public:
 
 private:
     void CallArrivedHook() const;
+    // A handing thread is done with the queue; the caller holds its lock.
+    void LeaveLocked();
 
     struct State;
     std::unique_ptr<State> fState;

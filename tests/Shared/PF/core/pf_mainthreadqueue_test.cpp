@@ -1,6 +1,8 @@
 #include "pf_mainthreadqueue.h"
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -96,5 +98,33 @@ TEST(PF_MainThreadQueue, ClosingReleasesWaitingThreadsWithoutRunningTheirTasks)
     std::thread([&] { lateRan = queue.RunAndWait(late); }).join();
     EXPECT_FALSE(lateRan);
     EXPECT_EQ(queue.Drain(), 0);
+    EXPECT_TRUE(order.empty());
+}
+
+TEST(PF_MainThreadQueue, DestroyingWaitsForAThreadStillWakingTheMainLoop)
+{
+    std::atomic<bool> inHook{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> destroyed{false};
+    auto queue = std::make_unique<PF_MainThreadQueue>([&] {
+        inHook = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    std::vector<int> order;
+    std::thread worker([&] { queue->RunLater(std::make_unique<RecordingTask>(1, order)); });
+    while (!inHook)
+        std::this_thread::yield();
+    std::thread destroyer([&] {
+        queue.reset();
+        destroyed = true;
+    });
+    // The destroyer may only finish once the worker has left the hook.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(destroyed);
+    release = true;
+    worker.join();
+    destroyer.join();
+    EXPECT_TRUE(destroyed);
     EXPECT_TRUE(order.empty());
 }
