@@ -450,7 +450,7 @@ public:
     PF_Point fLastMousePoint{0, 0};
     bool fSpaceDown = false;
     PF_Stopwatch fSpaceStopwatch;  // how long the space bar is held
-    long long fToolKeyTime = 0;  // seconds; 1 after a click while a tool key is held
+    double fToolKeyTime = 0.0;  // seconds; 1 after a click while a tool key is held
 
     std::shared_ptr<PF_BaseImage> fPendingPasteImage;  // a picture waiting for the save panel's answer
     std::unique_ptr<MainLayerScriptShell> fScriptShell;  // what scripts ask of the window
@@ -543,7 +543,7 @@ private:
     int HeardFrame() const;
     bool KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey);
     bool IsToolEnabled(ToolScript* tool);
-    void SelectToolForKey(int key, unsigned int modifiers, long long saved);
+    void SelectToolForKey(int key, unsigned int modifiers, double saved);
     void Deselect();
     void ResetCurrentView(unsigned int modifiers);
     bool RunFixedKey(int& key, unsigned int modifiers, int plainKey);

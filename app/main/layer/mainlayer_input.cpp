@@ -45,17 +45,18 @@ constexpr int kBindKey = -50;
 constexpr int kDeselectKey = -51;
 constexpr unsigned char kBindKeyText = 206;
 constexpr float kSpaceTapSeconds = 1.0f;
-constexpr long long kToolKeyHoldSeconds = 2;
-constexpr long long kClickedWhileHeld = 1;
+constexpr double kToolKeyHoldSeconds = 2.0;
+constexpr double kClickedWhileHeld = 1.0;
 constexpr int kTimelineStrip = 5;  // rows above a docked timeline that drag its edge
 constexpr int kSmallestPanel = 100;
 
-// Whole seconds on the framework clock. The clock of a test may start at 0,
-// and 0 and 1 are marks of their own: real times start at 3, so that a mark
-// of 1 lies two seconds or more in the past of every one of them.
-long long NowSeconds()
+// Seconds on the framework clock, to the fraction: counted in whole seconds, a
+// key held just over one second could pass for two. The clock of a test may
+// start at 0, and 0 and 1 are marks of their own: real times start at 3, so
+// that a mark of 1 lies two seconds or more in the past of every one of them.
+double NowSeconds()
 {
-    return static_cast<long long>(std::floor(PF_ClockNow())) + 3;
+    return PF_ClockNow() + 3.0;
 }
 
 bool Contains(const PF_Rect& r, PF_Point p)
@@ -223,7 +224,7 @@ void MainLayer::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF
 
 void MainLayer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 {
-    const long long saved = fToolKeyTime;
+    const double saved = fToolKeyTime;
     fToolKeyTime = 0;
     if (fPlaying) {
         if (InsertPoseForKey(key))
@@ -320,7 +321,7 @@ bool MainLayer::IsToolEnabled(ToolScript* tool)
 }
 
 // A tool's shortcut selects it; held, its repeats keep the first press's time.
-void MainLayer::SelectToolForKey(int key, unsigned int modifiers, long long saved)
+void MainLayer::SelectToolForKey(int key, unsigned int modifiers, double saved)
 {
     const int k = key > 0 && key < 256 ? std::tolower(key) : key;
     if (fCurTool && fCurTool->fKey == k && static_cast<unsigned>(fCurTool->fModifiers) == modifiers) {

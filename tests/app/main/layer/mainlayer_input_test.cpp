@@ -1,6 +1,7 @@
 // The main layer's keys, pointer and drops, on the harness clock.
 #include "mainlayercommandstest.h"
 
+#include "pf_clock.h"
 #include "pf_dragiteminfo.h"
 #include "pf_keys.h"
 #include "pf_modalanswers.h"
@@ -10,6 +11,8 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
+
+#include <cmath>
 
 namespace {
 
@@ -81,7 +84,7 @@ TEST_F(MainLayerCommandsTest, AHeldSpaceBarMakesACanvasPressPan)
     EXPECT_FALSE(canvas->fPanDrag);
 }
 
-TEST_F(MainLayerCommandsTest, AHeldToolKeyWithAClickReturnsToThePreviousTool)
+TEST_F(MainLayerCommandsTest, AToolKeyHeldTwoSecondsOrForAClickOnlyBorrowsItsTool)
 {
     OpenCommandWindow();
     NewDocument();
@@ -93,32 +96,35 @@ TEST_F(MainLayerCommandsTest, AHeldToolKeyWithAClickReturnsToThePreviousTool)
         tools.back()->fKey = name[3] == 'S' ? 's' : 'p';
         Layer()->fRelevantTools.push_back(tools.back().get());
     }
-    Layer()->ActivateTool(tools[0].get());
+    // A key held two seconds or more, or held for a click, only borrows its
+    // tool. The holds start 0.9 s into a second: in whole seconds, 1.5 s
+    // held from there would count as two.
     const struct {
         const char* name;
+        double held;
         bool click;
         bool back;
-    } kCases[] = {{"tap", false, false}, {"held with a click", true, true}};
+    } kCases[] = {
+        {"tap", 0.1, false, false},
+        {"held 1.5 s", 1.5, false, false},
+        {"held 2.5 s", 2.5, false, true},
+        {"held with a click", 0.1, true, true},
+    };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.name);
         Layer()->ActivateTool(tools[0].get());
+        Advance(std::ceil(PF_ClockNow()) + 0.9 - PF_ClockNow());
         gLog.clear();
         Layer()->OnKeyDown('p', 0, 'p');
         EXPECT_TRUE(Logged("tool PF_Pan"));
         if (entry.click)
             Layer()->OnMouseDown(InsideFirstViewport(Layer()), 1, 0, nullptr);
+        Advance(entry.held);
         Layer()->OnKeyUp('p', 0, 'p');
         EXPECT_EQ(Logged("layer 3019"), entry.back);
         if (entry.click)
             Layer()->OnMouseUp(InsideFirstViewport(Layer()), 1, 0, nullptr);
     }
-    // Held two seconds without a click also only borrows the tool.
-    Layer()->ActivateTool(tools[0].get());
-    gLog.clear();
-    Layer()->OnKeyDown('p', 0, 'p');
-    Advance(2.5);
-    Layer()->OnKeyUp('p', 0, 'p');
-    EXPECT_TRUE(Logged("layer 3019"));
     Layer()->ActivateTool(nullptr);
 }
 
