@@ -39,6 +39,10 @@ void WriteSignalToPipe(int signal)
 PF_CocoaApplication::PF_CocoaApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setQuitOnLastWindowClosed(false);  // the last window closing goes through the quit path
+    // Every pointer position reaches the tools: a freehand stroke drawn while
+    // the program is busy keeps its shape. The X11 platform turns the merging
+    // of queued moves on while the application is made, so it is turned off here.
+    setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     PFi_InstallQtAlerts();
     PFi_InstallSleepInhibitor();
     connect(this, &QGuiApplication::lastWindowClosed, this, [this] { RequestQuit(); });
