@@ -713,15 +713,60 @@ TEST_F(Graphics, NoisyOutlinesAreDisplacedButStayClosed)
     EXPECT_NEAR(CountPainted(), 3600, 600);
 }
 
+namespace {
+
+// A drawing target inside a buffer with a fence of known bytes on every side.
+struct FencedTarget {
+    static constexpr int kFence = 16;
+    static constexpr uint8_t kFenceByte = 0xA5;
+
+    FencedTarget(int width, int height, int depth)
+    {
+        record.fWidth = width;
+        record.fHeight = height;
+        record.fDepth = depth;
+        record.fBytesPerPixel = PF_image::BytesPerPixelForDepth(depth);
+        record.fRowBytes = (width + 2 * kFence) * record.fBytesPerPixel;
+        buffer.assign(static_cast<size_t>(record.fRowBytes) * (height + 2 * kFence), kFenceByte);
+        record.fPixels = buffer.data() + static_cast<size_t>(kFence) * record.fRowBytes
+                         + static_cast<size_t>(kFence) * record.fBytesPerPixel;
+        for (int y = 0; y < height; ++y)
+            std::memset(record.PixelAddress(0, y), 0, static_cast<size_t>(width * record.fBytesPerPixel));
+    }
+
+    bool FenceIsIntact() const
+    {
+        const uint8_t* first = record.PixelAddress(0, 0);
+        const size_t rowBytes = static_cast<size_t>(record.fWidth * record.fBytesPerPixel);
+        for (size_t i = 0; i < buffer.size(); ++i) {
+            const ptrdiff_t offset = buffer.data() + i - first;
+            const ptrdiff_t row = offset >= 0 ? offset / record.fRowBytes : -1;
+            const bool inside = offset >= 0 && row < record.fHeight
+                                && static_cast<size_t>(offset % record.fRowBytes) < rowBytes;
+            if (!inside && buffer[i] != kFenceByte)
+                return false;
+        }
+        return true;
+    }
+
+    PF_image record;
+    std::vector<uint8_t> buffer;
+};
+
+}  // namespace
+
 TEST_F(Graphics, RandomDrawingNeverLeavesTheTarget)
 {
-    // Run under the address sanitizer this checks every write; here it checks
-    // that nothing hangs or crashes on wild input.
+    // The target is a window onto a larger buffer whose fence bytes around it
+    // must come through wild input untouched (the address sanitizer also checks
+    // every write).
     std::mt19937 random(20240601);
     std::uniform_real_distribution<float> wild(-3000.0f, 3000.0f), near(-20.0f, 80.0f);
     for (int depth : {32, 16, 15, 8}) {
         SCOPED_TRACE(depth);
-        Target(61, 47, depth);
+        FencedTarget target(61, 47, depth);
+        ASSERT_EQ(fG.AttachToImage(&target.record), 0);
+        fG.BeginDraw();
         fG.PushMask(true);
         const unsigned modes[] = {1, 2, 4, 8, 12, 16, 17, 20};
         for (int i = 0; i < 300; ++i) {
@@ -758,5 +803,6 @@ TEST_F(Graphics, RandomDrawingNeverLeavesTheTarget)
         fG.PopMask();
         fG.fThickJoinFlags[2] = fG.fThickJoinFlags[3] = 0;
         fG.EnableExternalRaster(false);
+        EXPECT_TRUE(target.FenceIsIntact());
     }
 }

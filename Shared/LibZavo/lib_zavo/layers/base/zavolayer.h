@@ -113,10 +113,9 @@ public:
     ~ZavoLayer() override;
     ZavoLayer& operator=(const ZavoLayer&) = delete;
 
-    // The layer for a legacy type number: 0, 1 and any number without a class of
-    // its own make a vector layer. Types 2, 3 and 9 make an image layer, a group and an
-    // audio layer; null for the other kinds whose classes are not part of this build
-    // yet (4 to 11); the caller owns the layer.
+    // A new layer of the class for a legacy type number (LT_IMAGE to LT_TEXT);
+    // 0, 1 and any number without a class of its own make a vector layer. Never
+    // null; the caller owns the layer.
     static ZavoLayer* CreateLayer(int type);
     // The blend mode for a PSD layer's four-character blend key; BM_NORMAL when unknown.
     static int PSDToZavoBlendMode(const PF_String& key);

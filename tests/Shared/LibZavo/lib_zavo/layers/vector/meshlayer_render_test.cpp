@@ -209,6 +209,15 @@ int MaxChannel(const PF_image& image, int channel)
     return best;
 }
 
+int MinChannel(const PF_image& image, int channel)
+{
+    int least = 255;
+    for (int y = 0; y < image.fHeight; ++y)
+        for (int x = 0; x < image.fWidth; ++x)
+            least = std::min(least, static_cast<int>(image.PixelAddress(x, y)[channel]));
+    return least;
+}
+
 }  // namespace
 
 TEST(MeshLayerRenderStyle, SketchyLinesStrokeEveryEdgeSixTimesLessTheBreaks)
@@ -230,8 +239,10 @@ TEST(MeshLayerRenderStyle, SketchyLinesStrokeEveryEdgeSixTimesLessTheBreaks)
     sketchy.Render(scene);
     EXPECT_LT(sketchy.g.strokes.size(), 24u);
     EXPECT_GE(sketchy.g.strokes.size(), 12u);
-    // Black, whatever the shape's own colour.
-    EXPECT_EQ(MaxChannel(sketchy.target, 1) - 0, 255);  // the white background
+    // Black, whatever the shape's own colour: every pixel is a grey between the
+    // white background and the black of the strokes' cores.
+    EXPECT_EQ(MaxChannel(sketchy.target, 1), 255);
+    EXPECT_EQ(MinChannel(sketchy.target, 1), 0);
     for (int y = 0; y < kSceneHeight; ++y)
         for (int x = 0; x < kSceneWidth; ++x) {
             const uint8_t* p = sketchy.target.PixelAddress(x, y);
