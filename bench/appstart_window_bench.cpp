@@ -1,16 +1,22 @@
 // The editor's start-up to its shown main window, in a fresh home, beside a
-// Qt program that shows one widget of the same size. Needs an X server (run it
-// under xvfb-run -a) and xdotool, which waits for the window to be shown.
+// Qt program that shows one widget of the same size (goal: within 2x, and
+// under 1.5 s). Needs an X server (run it under xvfb-run -a); the window list
+// is read every 10 ms, as a test harness would, so the wait adds at most that.
 #include "benchratio.h"
 
 #include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,10 +39,98 @@ std::string FreshHome()
     return home;
 }
 
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+constexpr auto kGiveUpAfter = std::chrono::seconds(30);
+
+// The X server's windows: whether a viewable one carries a title.
+class WindowList {
+public:
+    WindowList() : fConnection(xcb_connect(nullptr, nullptr))
+    {
+        if (Connected()) {
+            fRoot = xcb_setup_roots_iterator(xcb_get_setup(fConnection)).data->root;
+            fUtf8Name = Atom("_NET_WM_NAME");
+            fUtf8 = Atom("UTF8_STRING");
+        }
+    }
+    ~WindowList() { xcb_disconnect(fConnection); }
+    WindowList(const WindowList&) = delete;
+    WindowList& operator=(const WindowList&) = delete;
+
+    bool Connected() const { return xcb_connection_has_error(fConnection) == 0; }
+    bool Shows(const std::string& title) { return Connected() && Holds(fRoot, title); }
+
+private:
+    xcb_atom_t Atom(const char* name)
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+            xcb_intern_atom_reply(fConnection, xcb_intern_atom(fConnection, 0, strlen(name), name), nullptr), free);
+        return reply ? reply->atom : XCB_ATOM_NONE;
+    }
+
+    std::string Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+    {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+            xcb_get_property_reply(fConnection, xcb_get_property(fConnection, 0, window, property, type, 0, 1024),
+                                   nullptr),
+            free);
+        if (!reply || reply->format != 8)
+            return {};
+        return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           static_cast<size_t>(xcb_get_property_value_length(reply.get())));
+    }
+
+    bool Viewable(xcb_window_t window)
+    {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> reply(
+            xcb_get_window_attributes_reply(fConnection, xcb_get_window_attributes(fConnection, window), nullptr),
+            free);
+        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    // `window` or one of its descendants is viewable and named `title`.
+    bool Holds(xcb_window_t window, const std::string& title)
+    {
+        if (window != fRoot && Viewable(window) &&
+            (Property(window, fUtf8Name, fUtf8) == title || Property(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING) == title))
+            return true;
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+            xcb_query_tree_reply(fConnection, xcb_query_tree(fConnection, window), nullptr), free);
+        if (!tree)
+            return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+            if (Holds(children[i], title))
+                return true;
+        return false;
+    }
+
+    xcb_connection_t* fConnection;
+    xcb_window_t fRoot = XCB_WINDOW_NONE;
+    xcb_atom_t fUtf8Name = XCB_ATOM_NONE;
+    xcb_atom_t fUtf8 = XCB_ATOM_NONE;
+};
+
+// Reads the window list every poll interval until a viewable window named
+// `title` shows; false when none has after the give-up time or `child` ended.
+bool WaitUntilShown(WindowList& windows, const std::string& title, pid_t child)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + kGiveUpAfter;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (windows.Shows(title))
+            return true;
+        if (waitpid(child, nullptr, WNOHANG) == child)
+            return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return false;
+}
+
 // Starts `program`, waits until a window named `title` is shown, then ends it.
 void StartUntilShown(benchmark::State& state, const char* program, const char* title)
 {
-    if (!getenv("DISPLAY")) {
+    WindowList windows;
+    if (!getenv("DISPLAY") || !windows.Connected()) {
         state.SkipWithError("no X server: run under xvfb-run -a");
         return;
     }
@@ -56,8 +150,7 @@ void StartUntilShown(benchmark::State& state, const char* program, const char* t
             execl(program, program, static_cast<char*>(nullptr));
             _exit(127);
         }
-        const std::string wait = std::string("xdotool search --sync --onlyvisible --name '^") + title + "$' >/dev/null";
-        if (system(wait.c_str()) != 0)
+        if (!WaitUntilShown(windows, title, child))
             state.SkipWithError("the window did not show");
         state.PauseTiming();
         kill(child, SIGTERM);
@@ -88,10 +181,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto wall = RatioReporter::Clock::Real;
-    reporter.PrintRatio("start-up to the shown main window", "BM_Startup_Zavo", "BM_Startup_QtWidget", 4.0, wall);
-    const double seconds = reporter.Seconds("BM_Startup_Zavo", wall);
-    if (seconds >= 0)
-        std::printf("zavo start-up: %.2f s (goal under 1.5 s)%s\n", seconds, seconds < 1.5 ? "" : "  <-- over");
+    reporter.PrintRatio("start-up to the shown main window", "BM_Startup_Zavo", "BM_Startup_QtWidget", 2.0, wall);
+    reporter.PrintSeconds("zavo start-up to the shown main window", "BM_Startup_Zavo", 1.5, wall);
     benchmark::Shutdown();
     return 0;
 }

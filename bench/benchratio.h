@@ -1,11 +1,26 @@
 #pragma once
 // The console reporter of the benchmark programs that print ours/reference ratios
-// after their runs.
+// after their runs, and the one way every benchmark reports a goal.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+// Which side of its goal a figure must stay on.
+enum class GoalSense { AtMost, AtLeast };
+
+// Compares a figure with its goal and prints one line for it:
+//   "<label>: <value><unit> (goal at most <goal><unit>)  goal met"
+// or "... GOAL MISSED". bench/run_goals.sh collects these lines into its
+// table. True when the goal is met.
+bool ReportGoal(const std::string& label, double value, GoalSense sense, double goal, const char* unit = "");
+// A goal whose figure could not be measured (its benchmark was filtered out,
+// skipped or failed): printed as missed with the reason, since a goal that
+// silently goes missing can never fail.
+void ReportGoalNotMeasured(const std::string& label, const std::string& why);
+// True when some goal reported so far was missed or not measured.
+bool AnyGoalMissed();
 
 // Shows every run as the console reporter does and keeps each benchmark's CPU and
 // real time per iteration under its name and arguments ("BM_Fill/16", without
@@ -26,10 +41,18 @@ public:
     double Seconds(const std::string& name, Clock clock = Clock::Cpu) const;
     // ours / reference, or a negative number when either did not run.
     double Ratio(const std::string& ours, const std::string& reference, Clock clock = Clock::Cpu) const;
-    // "<label>: ours / reference = <ratio> (goal at most <goal>)", marked when over
-    // the goal; nothing when either did not run. A goal of 0 prints none.
+    // The ratio ours / reference against a goal of at most `goal`, through
+    // ReportGoal; not measured when either did not run. A goal of 0 prints the
+    // ratio alone, for a figure that only explains another.
     void PrintRatio(const std::string& label, const std::string& ours, const std::string& reference,
                     double goal = 0.0, Clock clock = Clock::Cpu) const;
+    // The ratio reference / ours (a speed-up or a rate) against a goal of at least `goal`.
+    void PrintSpeedUp(const std::string& label, const std::string& ours, const std::string& reference, double goal,
+                      Clock clock = Clock::Cpu) const;
+    // One benchmark's seconds per iteration, reported in milliseconds against a
+    // goal of at most `goalSeconds`.
+    void PrintSeconds(const std::string& label, const std::string& name, double goalSeconds,
+                      Clock clock = Clock::Cpu) const;
 
 private:
     struct Times {
@@ -40,6 +63,8 @@ private:
         void Add(const Run& run, double seconds);
         double Seconds() const;
     };
+    std::string MissingOf(const std::string& ours, const std::string& reference, Clock clock) const;
+
     std::map<std::string, Times> fCpuTimes;
     std::map<std::string, Times> fRealTimes;
 };

@@ -259,9 +259,9 @@ int main(int argc, char** argv)
     reporter.PrintRatio("RenderMe / Cairo, 10 layers, no anti-aliasing, smooth", "BM_Layers_RenderMe/1/1",
                         "BM_Layers_Cairo", 2.0);
     reporter.PrintRatio("RenderMe / Cairo, 10 layers, no anti-aliasing, nearest", "BM_Layers_RenderMe/1/0",
-                        "BM_Layers_Cairo");
-    reporter.PrintRatio("RenderMe / Cairo, 10 layers, 2x", "BM_Layers_RenderMe/2/1", "BM_Layers_Cairo");
-    reporter.PrintRatio("RenderMe / Cairo, 10 layers, 4x", "BM_Layers_RenderMe/4/1", "BM_Layers_Cairo");
+                        "BM_Layers_Cairo", 2.0);
+    reporter.PrintRatio("RenderMe / Cairo, 10 layers, 2x", "BM_Layers_RenderMe/2/1", "BM_Layers_Cairo", 4.0);
+    reporter.PrintRatio("RenderMe / Cairo, 10 layers, 4x", "BM_Layers_RenderMe/4/1", "BM_Layers_Cairo", 4.0);
     benchmark::Shutdown();
     return 0;
 }

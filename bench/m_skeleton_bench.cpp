@@ -298,10 +298,10 @@ void PrintRatios(const RatioReporter& reporter)
             const std::string mode_name = mode == M_Skeleton::kFlexibleBinding ? "flexible" : "region";
             reporter.PrintRatio(std::to_string(bones) + " bones, " + mode_name +
                                     " transforms (2 samples a point) through kept weights / four-weight blend",
-                                "BM_KeptWeights/" + args, blend);
+                                "BM_KeptWeights/" + args, blend, bones == 50 ? 3.0 : 0.0);
             reporter.PrintRatio(std::to_string(bones) + " bones, " + mode_name +
                                     " transforms, kept weights / weights worked out per frame",
-                                "BM_KeptWeights/" + args, "BM_FlexiMatrix/" + args);
+                                "BM_KeptWeights/" + args, "BM_FlexiMatrix/" + args, 1.0);
         }
     }
     reporter.PrintRatio("UpdateBoneMatrix(-1), 200 bones / plain forward kinematics", "BM_UpdateBoneMatrix200",

@@ -122,6 +122,16 @@ void Send(MainLayer* layer, int what)
     layer->HandleMessage(&message);
 }
 
+// A redraw only asks for a pass at the window's next paint: this paints it,
+// as that paint would.
+void PaintViews(MainLayer* layer)
+{
+    for (ZavoView* view : layer->fViews) {
+        if (view)
+            view->DrawPendingPass();
+    }
+}
+
 void SetDrawing(MainLayer* layer, bool on)
 {
     for (ZavoView* view : layer->fViews) {
@@ -212,7 +222,7 @@ void BM_PlayCharacter(benchmark::State& state)
 BENCHMARK(BM_PlayCharacter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // One frame of the character as a tick draws it: the document moved to the
-// next frame and every view redrawn. Timed on the processor, so that a busy
+// next frame and every view redrawn and painted. Timed on the processor, so that a busy
 // machine's lost time slices do not count; its inverse is the rate the window
 // could keep up.
 void BM_CharacterFrame(benchmark::State& state)
@@ -224,6 +234,7 @@ void BM_CharacterFrame(benchmark::State& state)
         frame = frame % kFrames + 1;
         doc->SetCurFrame(frame, true, kMuteHonoured);
         Send(layer, 1004);
+        PaintViews(layer);
     }
 }
 BENCHMARK(BM_CharacterFrame)->Unit(benchmark::kMillisecond);
@@ -250,6 +261,7 @@ void BM_CharacterPictures(benchmark::State& state)
         for (int frame = 1; frame <= kFrames; ++frame) {
             doc->SetCurFrame(frame, true, kMuteHonoured);
             Send(layer, 1004);
+            PaintViews(layer);
             FoldPicture(layer->fViews[0]->Graphics()->fImage, hash);
         }
         gCharacterPictures = hash;
@@ -407,15 +419,14 @@ public:
     BenchApp() : PF_App("Zavo", nullptr, false) {}
 };
 
-// "<label>: ours / reference = <ratio> (goal ...)", nothing when ours did not run.
+// ours / reference against its goal; not measured when ours did not run.
 void PrintGoal(const char* label, double ours, double reference, double goal, bool atLeast)
 {
-    if (ours < 0.0)
+    if (ours < 0.0 || reference <= 0.0) {
+        ReportGoalNotMeasured(label, "its benchmark did not run");
         return;
-    const double ratio = ours / reference;
-    const bool missed = atLeast ? ratio < goal : ratio > goal;
-    std::printf("%s: %.6f / %.6f = %.3f (goal %s %.2f)%s\n", label, ours, reference, ratio,
-                atLeast ? "at least" : "at most", goal, missed ? "  <-- misses the goal" : "");
+    }
+    ReportGoal(label, ours / reference, atLeast ? GoalSense::AtLeast : GoalSense::AtMost, goal);
 }
 
 }  // namespace
@@ -432,18 +443,17 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (gRigPlayback.Due() > 0.0)
-        PrintGoal("paced playback at 24 fps: frames shown beside frames due", gRigPlayback.shown, gRigPlayback.Due(), 1.0,
-                  true);
-    if (gCharacterPlayback.Due() > 0.0) {
+    const auto shownOrNot = [](const Playback& played) { return played.Due() > 0.0 ? played.shown : -1.0; };
+    PrintGoal("paced playback at 24 fps: frames shown beside frames due", shownOrNot(gRigPlayback),
+              gRigPlayback.Due(), 1.0, true);
+    if (gCharacterPlayback.Due() > 0.0)
         std::printf("95-bone character paced at 24 fps: %.1f frames shown per second\n",
                     gCharacterPlayback.shown / gCharacterPlayback.seconds);
-        PrintGoal("95-bone character paced at 24 fps: frames shown beside frames due", gCharacterPlayback.shown,
-                  gCharacterPlayback.Due(), 1.0, true);
-    }
+    PrintGoal("95-bone character paced at 24 fps: frames shown beside frames due", shownOrNot(gCharacterPlayback),
+              gCharacterPlayback.Due(), 1.0, true);
     const double characterFrame = reporter.Seconds("BM_CharacterFrame");
-    if (characterFrame > 0.0)
-        PrintGoal("95-bone character: frames a second one core draws beside 24", 1.0 / characterFrame, 24.0, 1.0, true);
+    PrintGoal("95-bone character: frames a second one core draws and paints beside 24",
+              characterFrame > 0.0 ? 1.0 / characterFrame : -1.0, 24.0, 1.0, true);
     if (gCharacterPictures != 0)
         std::printf("95-bone character: the 240 canvas pictures fold to %016llx\n",
                     static_cast<unsigned long long>(gCharacterPictures));

@@ -8,6 +8,7 @@
 //
 // Times are wall-clock (llvmpipe draws on a thread of its own), after one
 // frame drawn untimed on each side.
+#include "benchratio.h"
 #include "mesh3dlayer.h"
 
 #include "gl_test_context.h"
@@ -216,13 +217,14 @@ void BM_LoadOBJAssimp(benchmark::State& state)
 }
 BENCHMARK(BM_LoadOBJAssimp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// ours / reference in milliseconds a run against a goal of at most `goal`.
 void PrintRatio(const char* label, const std::string& ours, const std::string& reference, double goal)
 {
-    if (!gMilliseconds.count(ours) || !gMilliseconds.count(reference))
+    if (!gMilliseconds.count(ours) || !gMilliseconds.count(reference)) {
+        ReportGoalNotMeasured(label, (gMilliseconds.count(ours) ? reference : ours) + " did not run");
         return;
-    const double ratio = gMilliseconds[ours] / gMilliseconds[reference];
-    std::printf("%s: %.1f ms / %.1f ms = %.2f (goal at most %.1f)%s\n", label, gMilliseconds[ours],
-                gMilliseconds[reference], ratio, goal, ratio > goal ? "  <-- over the goal" : "");
+    }
+    ReportGoal(label, gMilliseconds[ours] / gMilliseconds[reference], GoalSense::AtMost, goal, "x");
 }
 
 }  // namespace
@@ -237,7 +239,9 @@ int main(int argc, char** argv)
     PrintRatio("render x2 / llvmpipe", "ours/2", "llvmpipe", 3.0);
     PrintRatio("render x4 / llvmpipe", "ours/4", "llvmpipe", 3.0);
     if (gMilliseconds.count("ours/4"))
-        std::printf("render x4: %.0f ms a frame (goal under 2000)\n", gMilliseconds["ours/4"]);
+        ReportGoal("render x4, a frame", gMilliseconds["ours/4"], GoalSense::AtMost, 2000.0, " ms");
+    else
+        ReportGoalNotMeasured("render x4, a frame", "ours/4 did not run");
     PrintRatio("OBJ load in file order / assimp", "load ours/ordered", "load assimp/ordered", 3.0);
     PrintRatio("OBJ load shuffled / assimp", "load ours/shuffled", "load assimp/shuffled", 3.0);
     std::printf("peak memory: %.0f MB\n", PeakMegabytes());

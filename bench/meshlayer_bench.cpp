@@ -229,7 +229,7 @@ void PrintResults(const RatioReporter& reporter)
         std::printf("SetCurFrame of 5,000 points on 50 bones: %.1f us editing, %.1f us playing\n", editing * 1e6,
                     playing * 1e6);
     reporter.PrintRatio("SetCurFrame of 5,000 points on 50 bones (playing) / four-weight blend of the points",
-                        "BM_SetCurFrameBones/1", "BM_LinearBlend4Points5000");
+                        "BM_SetCurFrameBones/1", "BM_LinearBlend4Points5000", 3.0);
     const double rebuild = reporter.Seconds("BM_WarpRebuild");
     if (rebuild >= 0.0)
         std::printf("smart warp rebuild of 2,000 points: %.2f ms\n", rebuild * 1e3);

@@ -14,7 +14,12 @@
 // The document is made here: layers that fill shapes through the drawing
 // context and carry real layer effects (blur, shadow), so every frame does
 // the work of a rendered frame. Run with --frames=N to render fewer frames.
+//
+// Threads: the sample movie (resources/samples) rendered to MP4 on one thread
+// and on eight (goal: a speed-up of at least 5; not measured on a machine of
+// fewer than eight processors).
 #include "benchprocess.h"
+#include "benchratio.h"
 #include "grouplayer.h"
 #include "pf_baseimage.h"
 #include "pf_imageio.h"
@@ -24,6 +29,7 @@
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavodocreader.h"
+#include "zavorenderdocument.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavorendermgr.h"
@@ -254,6 +260,59 @@ void RenderMovie(benchmark::State& state, int threads)
     ZavoGlobals::MaxRenderThreads = saved;
 }
 
+// The sample movie rendered to MP4 on range(0) threads, a new copy of the
+// document per run.
+void BM_SampleMovie(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    if (ZavoThreadedRenderMgr::ProcessorCount() < threads) {
+        state.SkipWithError("fewer processors than threads");
+        return;
+    }
+    const int saved = ZavoGlobals::MaxRenderThreads;
+    ZavoGlobals::MaxRenderThreads = threads;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    for (auto _ : state) {
+        ZavoDoc doc;
+        if (ZavoRenderDocument::Get().Load(&doc, sample.c_str()) != ZavoRenderDocument::kLoaded) {
+            state.SkipWithError("the sample did not load");
+            break;
+        }
+        PF_BaseImage target;
+        (void)target.Initialize(doc.Width(), doc.Height(), 32);
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.document = &doc;
+        options.targetImage = &target;
+        options.startFrame = doc.StartFrame();
+        options.endFrame = doc.EndFrame();
+        const std::string path = Scratch() + "/sample-" + std::to_string(threads) + ".mp4";
+        PF_MovieWriter writer;
+        if (!writer.Open(path.c_str(), 24.0f, options.endFrame - options.startFrame + 1, &target,
+                         "Preset|MP4 (MPEG4-AAC)")) {
+            state.SkipWithError("the movie writer did not open");
+            break;
+        }
+        options.movieWriter = &writer;
+        bool failed = false;
+        if (threads == 1) {
+            ZavoRenderMgr manager;
+            RenderWith(manager, options);
+            failed = manager.Failed();
+        } else {
+            ZavoThreadedRenderMgr manager;
+            RenderWith(manager, options);
+            failed = manager.Failed();
+        }
+        (void)writer.Encoder()->Close();
+        if (failed) {
+            state.SkipWithError("the render failed");
+            break;
+        }
+    }
+    ZavoGlobals::MaxRenderThreads = saved;
+}
+
 void BM_Movie1Thread(benchmark::State& state) { RenderMovie(state, 1); }
 void BM_Movie2Threads(benchmark::State& state) { RenderMovie(state, 2); }
 void BM_Movie4Threads(benchmark::State& state) { RenderMovie(state, 4); }
@@ -407,6 +466,7 @@ BENCHMARK(BM_Movie1Thread)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecon
 BENCHMARK(BM_Movie2Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Movie4Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReferencePngThenFfmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SampleMovie)->Arg(1)->Arg(8)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Keeps real seconds per iteration: the renders use several threads.
 class RealTimeReporter : public benchmark::ConsoleReporter {
@@ -440,13 +500,22 @@ private:
     std::map<std::string, double> fBytes;
 };
 
+// ours / reference against a goal of at most `goal`.
 void PrintRatio(const char* label, double ours, double reference, double goal)
 {
     if (ours <= 0.0 || reference <= 0.0)
-        return;
-    const double ratio = ours / reference;
-    printf("%-28s ours / reference = %.2f (goal at most %.2f)%s\n", label, ratio, goal,
-           ratio > goal ? "  << over the goal" : "");
+        ReportGoalNotMeasured(label, "a benchmark of the ratio did not run");
+    else
+        ReportGoal(label, ours / reference, GoalSense::AtMost, goal, "x");
+}
+
+// one / many against a goal of at least `goal`.
+void PrintSpeedUp(const char* label, double one, double many, double goal)
+{
+    if (one <= 0.0 || many <= 0.0)
+        ReportGoalNotMeasured(label, "a render of the speed-up did not run");
+    else
+        ReportGoal(label, one / many, GoalSense::AtLeast, goal, "x");
 }
 
 }  // namespace
@@ -485,10 +554,8 @@ int main(int argc, char** argv)
     const double four = reporter.Seconds("BM_Movie4Threads/iterations:1/real_time");
     const double reference = reporter.Seconds("BM_ReferencePngThenFfmpeg/iterations:1/real_time");
     printf("\n%d frames at 1920 x 1080 to MP4:\n", gFrames);
-    if (one > 0.0 && two > 0.0)
-        printf("speed-up on 2 threads: %.2f (goal at least 1.50)\n", one / two);
-    if (one > 0.0 && four > 0.0)
-        printf("speed-up on 4 threads: %.2f (goal at least 3.00)\n", one / four);
+    PrintSpeedUp("speed-up on 2 threads", one, two, 1.5);
+    PrintSpeedUp("speed-up on 4 threads", one, four, 3.0);
     PrintRatio("4 threads vs reference", four, reference, 1.0);
     PrintRatio("1 thread vs reference", one, reference, 1.0);
     const double sequence = reporter.Seconds("BM_PngSequence4Threads/iterations:1/real_time");
@@ -502,6 +569,9 @@ int main(int argc, char** argv)
     PrintRatio("PNG writing vs ffmpeg", ourWriting, ffmpegWriting, 1.5);
     PrintRatio("PNG bytes vs ffmpeg", reporter.Bytes("BM_OurPngWriting/iterations:1/real_time"),
                reporter.Bytes("BM_FfmpegPngEncoder/iterations:1/real_time"), 1.0);
+    printf("\nThe sample movie to MP4:\n");
+    PrintSpeedUp("sample movie, speed-up on 8 threads", reporter.Seconds("BM_SampleMovie/1/iterations:1/real_time"),
+                 reporter.Seconds("BM_SampleMovie/8/iterations:1/real_time"), 5.0);
     if (!gScratch.empty())
         RunProgram({"rm", "-rf", gScratch});
     return 0;

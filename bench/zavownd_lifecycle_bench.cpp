@@ -245,17 +245,21 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("library menus of 20,000 files", "BM_BuildContentMenus", "BM_FindSort", 2.0,
                         RatioReporter::Clock::Real);
-    const double stall = reporter.Seconds("BM_AutosaveStall/50", RatioReporter::Clock::Real);
-    if (stall >= 0.0)
-        std::printf("autosave stall at 50 MB: %.1f ms (goal under %.0f ms)%s\n", stall * 1000.0, kStallGoal * 1000.0,
-                    stall < kStallGoal ? "" : "  <-- over the goal");
+    reporter.PrintSeconds("autosave stall at 50 MB", "BM_AutosaveStall/50", kStallGoal, RatioReporter::Clock::Real);
     reporter.PrintRatio("opening 100 MB through the window", "BM_OpenThroughWindow",
                         "BM_OpenDocumentAsync", 1.15, RatioReporter::Clock::Real);
-    if (gLongestGap > 0)
-        std::printf("longest gap of the event loop during the window's open: %lld ms (goal at most 50 ms)\n",
-                    static_cast<long long>(gLongestGap));
-    if (gMostPassesPerOpen > 0)
-        std::printf("canvas passes drawn by one open through the window: %d (goal: one)\n", gMostPassesPerOpen);
+    constexpr const char* kGapLabel = "longest gap of the event loop during the window's open";
+    constexpr const char* kPassesLabel = "canvas passes drawn by one open through the window";
+    if (reporter.Seconds("BM_OpenThroughWindow", RatioReporter::Clock::Real) < 0.0) {
+        ReportGoalNotMeasured(kGapLabel, "BM_OpenThroughWindow did not run");
+        ReportGoalNotMeasured(kPassesLabel, "BM_OpenThroughWindow did not run");
+    } else {
+        ReportGoal(kGapLabel, static_cast<double>(gLongestGap), GoalSense::AtMost, 50.0, " ms");
+        if (gMostPassesPerOpen == 0)
+            ReportGoalNotMeasured(kPassesLabel, "no canvas pass was drawn");
+        else
+            ReportGoal(kPassesLabel, gMostPassesPerOpen, GoalSense::AtMost, 1.0);
+    }
     ZavoDocControllerHost::Install(nullptr);
     benchmark::Shutdown();
     fs::remove_all(Scratch());

@@ -6,9 +6,14 @@
 
 #include "pf_matrix.h"
 #include "switchlayer.h"
+#include "xgraphics.h"
+#include "zavoglobals.h"
+#include "zavoview.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -129,6 +134,97 @@ TEST_F(FactoryLayersTest, TransformLayerAtFrameZeroMovesTheRestState)
     ExpectNear(InParent(PF_Vector2(0, 0), 0), PF_Vector2(-0.1f, 0.2f), "rest");
     ExpectNear(InParent(PF_Vector2(0, 0), 24), PF_Vector2(-0.1f, 0.2f), "later frames follow");
     EXPECT_FALSE(layer->fTranslation.HasKey(24));
+}
+
+// The box of blue overlay pixels the tool draws on a canvas view, in view
+// pixels: left, top, right, bottom; all -1 when it draws none.
+std::array<int, 4> OverlayBox(ScriptManager& host, ZavoDoc& doc, ZavoView& view)
+{
+    view.DrawViewContents();
+    {
+        // Only the tool's own marks: the canvas under them is cleared.
+        const PF_image& image = view.Graphics()->fImage;
+        for (int y = 0; y < image.fHeight; ++y)
+            std::memset(image.fPixels + static_cast<ptrdiff_t>(y) * image.fRowBytes, 0, 4 * static_cast<size_t>(image.fWidth));
+    }
+    ScriptInterface context(&doc, &view);
+    EXPECT_TRUE(host.CallDrawMe("PF_TransformLayer", context, view));
+    const PF_image& image = view.Graphics()->fImage;
+    std::array<int, 4> box {-1, -1, -1, -1};
+    for (int y = 0; y < image.fHeight; ++y)
+        for (int x = 0; x < image.fWidth; ++x) {
+            const uint8_t* p = image.fPixels + static_cast<ptrdiff_t>(y) * image.fRowBytes + 4 * x;
+            if (p[3] < 128 || p[1] > p[3] / 2)
+                continue;  // not the tool's blue
+            box = box[0] < 0 ? std::array<int, 4> {x, y, x, y}
+                             : std::array<int, 4> {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
+                                                   std::max(box[3], y)};
+        }
+    return box;
+}
+
+// The layer's box in view pixels: its corners where the layer puts them.
+std::array<int, 4> ExpectedBox(ZavoView& view, ZavoLayer& layer, int frame, PF_Vector2 low, PF_Vector2 high)
+{
+    PF_Matrix m;
+    layer.GetFullTransform(frame, &m, nullptr);
+    // The view's mapping from the document points under two of its pixels.
+    PF_Matrix document;
+    const PF_Vector2 origin = view.Point2Vec(PF_Point(0, 0), &document);
+    const PF_Vector2 far = view.Point2Vec(PF_Point(100, 100), &document);
+    std::array<int, 4> box {1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+    for (PF_Vector2 corner : {low, PF_Vector2(high.x, low.y), high, PF_Vector2(low.x, high.y)}) {
+        m.Transform(corner);
+        const int x = static_cast<int>(std::lround((corner.x - origin.x) * 100 / (far.x - origin.x)));
+        const int y = static_cast<int>(std::lround((corner.y - origin.y) * 100 / (far.y - origin.y)));
+        box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+    }
+    return box;
+}
+
+void ExpectBoxNear(const std::array<int, 4>& actual, const std::array<int, 4>& expected, const char* what)
+{
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1) << what << " edge " << i;
+}
+
+// The box the tool draws follows the layer: after a drag it stands where the
+// layer went, and after another layer is chosen it is that layer's.
+TEST_F(FactoryLayersTest, TransformLayerDrawsTheBoxWhereTheCurrentLayerStands)
+{
+    ZavoGlobals::DisableAllOpenGL = true;
+    ZavoView view(PF_Rect(0, 0, 319, 239), &fDoc, 0, false);
+    view.ResetView(2);
+    DrawSquare();
+    auto* other = new MeshLayer;
+    other->SetName("Other");
+    PF_Vector2 first(-0.6f, 0.3f), second(-0.4f, 0.5f);
+    other->Mesh()->AddLonePoint(first, 0);
+    other->Mesh()->AppendPoint(second, 0);
+    fDoc.AddLayer(other);
+    fDoc.DepthSort();
+    fDoc.SetSelLayer(fDoc.Layer(0), false, true);
+    const PF_Vector2 low(-0.2f, -0.2f), high(0.2f, 0.2f);
+    const auto drawn = [&] { return OverlayBox(fHost, fDoc, view); };
+    std::array<int, 4> box = drawn();
+    ExpectBoxNear(box, ExpectedBox(view, *fDoc.Layer(0), 0, low, high), "at rest");
+
+    DragInParent("PF_TransformLayer", {{0.0f, 0.0f}, {0.3f, -0.1f}});
+    box = drawn();
+    ExpectBoxNear(box, ExpectedBox(view, *fDoc.Layer(0), 0, low, high), "moved");
+    ExpectBoxNear(box, ExpectedBox(view, *other, 0, PF_Vector2(0.1f, -0.3f), PF_Vector2(0.5f, 0.1f)),
+                  "the square moved by hand");
+
+    DragInParent("PF_TransformLayer", {{0.6f, -0.1f}, {0.4f, 0.1f}});  // a quarter turn about the origin
+    box = drawn();
+    ExpectBoxNear(box, ExpectedBox(view, *fDoc.Layer(0), 0, low, high), "turned");
+
+    fDoc.SetSelLayer(other, false, true);
+    box = drawn();
+    ExpectBoxNear(box, ExpectedBox(view, *other, 0, first, second), "the other layer");
+    ASSERT_TRUE(Console().empty()) << Console().front();
+    ZavoView::sSingleViewport = nullptr;
+    ZavoGlobals::AssignFreshValues();
 }
 
 // The bar's fields key the position, the scale (in percent) and the angle

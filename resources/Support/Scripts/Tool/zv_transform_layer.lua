@@ -163,14 +163,24 @@ function PF_TransformLayer:OnMouseUp(si, ev)
 	si:UpdateUI()
 end
 
+-- The box is drawn where the layer stands now: the overlay is drawn in the
+-- document's coordinates, so the box goes through the layer's whole
+-- transform, its parents' and the camera's included.
 function PF_TransformLayer:DrawMe(si, view)
-	if si.layer == nil then
+	local g = view:Graphics()
+	if si.layer == nil or g == nil then
 		return
 	end
 	local corners = Corners(si)
-	if corners ~= nil then
-		ZV_Tools.DrawBox(view, corners[1], corners[3])
+	if corners == nil then
+		return
 	end
+	local m = ZV_Tools.Matrix()
+	si.layer:GetFullTransform(si.frame, m, si.document)
+	g:Push()
+	g:ApplyMatrix(m)
+	ZV_Tools.DrawBox(view, corners[1], corners[3])
+	g:Pop()
 end
 
 function PF_TransformLayer:TransientValue(si, key)

@@ -324,17 +324,11 @@ private:
     void DrawSeams(RenderPass& rp);
     void DrawOutline(RenderPass& rp);
     void StrokeEdge(RenderPass& rp, int edge, int repetition);
-    void CompositeRegion(RenderPass& rp, int iteration, bool drewFill);
+    // Colours, finishes and composites the coverage; returns the part of the
+    // coverage image drawn on, for the caller to clear.
+    PF_Rect CompositeRegion(RenderPass& rp, int iteration, bool drewFill);
     void ApplyRenderStyle(RenderPass& rp);
     static void EraseUnder(const PF_image& region, const PF_image& target, int x, int y);
-    // The coverage image stays clear outside what the last pass drew, so the
-    // next pass clears only that (for the image pixels and size it holds).
-    struct CleanBuffer {
-        const uint8_t* pixels = nullptr;
-        int width = 0, height = 0;
-        int rect[4] = {0, 0, -1, -1};  // left, top, right, bottom still drawn on
-    };
-    CleanBuffer fCleanBuffer;
 
     // Legacy writing (meshlayer_legacy.cpp).
     void SaveMesh(PF_IoStream* stream, const char* basePath);

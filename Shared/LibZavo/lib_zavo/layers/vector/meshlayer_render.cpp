@@ -158,15 +158,11 @@ void ResetBounds(XGraphics* g)
     g->fBounds[2] = g->fBounds[3] = -1000000.0f;
 }
 
-bool SameImage(const PF_image& a, const uint8_t* pixels, int width, int height)
+// Clears the part of a 32-bit image inside `rect` (left, top, right, bottom).
+void ClearRect(const PF_image& image, const PF_Rect& rect)
 {
-    return a.fPixels == pixels && a.fWidth == width && a.fHeight == height;
-}
-
-void ClearRect(const PF_image& image, const int* rect)
-{
-    const int left = std::max(rect[0], 0), top = std::max(rect[1], 0);
-    const int right = std::min(rect[2], image.fWidth - 1), bottom = std::min(rect[3], image.fHeight - 1);
+    const int left = std::max(rect.left, 0), top = std::max(rect.top, 0);
+    const int right = std::min(rect.right, image.fWidth - 1), bottom = std::min(rect.bottom, image.fHeight - 1);
     if (left > right || top > bottom)
         return;
     const size_t bytes = static_cast<size_t>(right - left + 1) * 4;
@@ -375,9 +371,6 @@ void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, con
     if (pass == 0)
         fLastRenderColor = rgb_color{0, 0, 0, 255};
 
-    // What the coverage image holds is known only from this render's first pass on.
-    if (pass == 0)
-        fCleanBuffer.pixels = nullptr;
     const bool moved = DeformForRender(doc);
     {
         // Held from the test on: a script may purge the 3D form meanwhile.
@@ -526,21 +519,11 @@ void MeshLayer::RenderShape(RenderPass& rp)
 void MeshLayer::RenderIteration(RenderPass& rp, int iteration)
 {
     XGraphics* dc = rp.dc;
-    if (!rp.direct) {
-        // The image is clear except where the last coverage was drawn.
-        const PF_image& image = rp.g->fImage;
-        if (SameImage(image, fCleanBuffer.pixels, fCleanBuffer.width, fCleanBuffer.height)) {
-            ClearRect(image, fCleanBuffer.rect);
-        } else if (image.HasPixels()) {
-            PF_ImageOps::Clear(&image, rgb_color{0, 0, 0, 0});
-        }
-        fCleanBuffer.pixels = image.fPixels;
-        fCleanBuffer.width = image.fWidth;
-        fCleanBuffer.height = image.fHeight;
-        fCleanBuffer.rect[0] = fCleanBuffer.rect[1] = 0;
-        fCleanBuffer.rect[2] = fCleanBuffer.rect[3] = -1;
+    // The coverage image comes clear, and goes back clear: whoever draws
+    // coverage into it clears what it drew once composited, so no pass touches
+    // pixels beyond its own shape's.
+    if (!rp.direct)
         dc->SetColor(kWhite);
-    }
     ResetBounds(dc);
     rp.untransformedBounds.Clear();
     rp.transformedBounds.Clear();
@@ -561,7 +544,7 @@ void MeshLayer::RenderIteration(RenderPass& rp, int iteration)
         drewLine = true;
     }
     if (!rp.direct && (drewFill || drewLine))
-        CompositeRegion(rp, iteration, drewFill);
+        ClearRect(rp.g->fImage, CompositeRegion(rp, iteration, drewFill));
     dc->fTrackBounds = false;
 }
 
@@ -646,12 +629,13 @@ void MeshLayer::DrawSeams(RenderPass& rp)
     }
 }
 
-void MeshLayer::CompositeRegion(RenderPass& rp, int iteration, bool drewFill)
+PF_Rect MeshLayer::CompositeRegion(RenderPass& rp, int iteration, bool drewFill)
 {
+    const PF_Rect nothing(0, 0, -1, -1);
     XGraphics* g = rp.g;
     const PF_image& image = g->fImage;
     if (!image.HasPixels() || image.fDepth != 32)
-        return;
+        return nothing;
     const bool effects = rp.options->shapeEffects;
     const bool fillIteration = iteration == 0 && rp.hasFill;
     const StyleSet styles{&rp.shape->fMyStyle, rp.shape->fInheritedStyle, rp.shape->fInheritedStyle2};
@@ -700,7 +684,7 @@ void MeshLayer::CompositeRegion(RenderPass& rp, int iteration, bool drewFill)
 
     const float* b = g->fBounds;
     if (b[0] > b[2] || b[1] > b[3])
-        return;
+        return nothing;
     auto clampX = [&](float v) { return std::clamp(static_cast<int>(std::floor(v)), 0, image.fWidth - 1); };
     auto clampY = [&](float v) { return std::clamp(static_cast<int>(std::floor(v)), 0, image.fHeight - 1); };
     PF_Rect area(clampX(b[0] - pixelPadding), clampY(b[1] - pixelPadding), clampX(b[2] + pixelPadding + 1),
@@ -804,19 +788,16 @@ void MeshLayer::CompositeRegion(RenderPass& rp, int iteration, bool drewFill)
     else
         PF_ImageOps::BlitAlpha(&region, rp.target, area.left - offset, area.top - offset, true);
 
-    // What the next iteration has to clear: the region and anything the
-    // effects drew through the context beyond it.
-    int* dirty = fCleanBuffer.rect;
-    dirty[0] = area.left;
-    dirty[1] = area.top;
-    dirty[2] = area.right;
-    dirty[3] = area.bottom;
+    // What was drawn: the region and anything the effects drew through the
+    // context beyond it.
+    PF_Rect drawn = area;
     if (b[0] <= b[2] && b[1] <= b[3]) {
-        dirty[0] = std::min(dirty[0], static_cast<int>(std::floor(b[0])) - 2);
-        dirty[1] = std::min(dirty[1], static_cast<int>(std::floor(b[1])) - 2);
-        dirty[2] = std::max(dirty[2], static_cast<int>(std::ceil(b[2])) + 2);
-        dirty[3] = std::max(dirty[3], static_cast<int>(std::ceil(b[3])) + 2);
+        drawn.left = std::min(drawn.left, static_cast<int>(std::floor(b[0])) - 2);
+        drawn.top = std::min(drawn.top, static_cast<int>(std::floor(b[1])) - 2);
+        drawn.right = std::max(drawn.right, static_cast<int>(std::ceil(b[2])) + 2);
+        drawn.bottom = std::max(drawn.bottom, static_cast<int>(std::ceil(b[3])) + 2);
     }
+    return drawn;
 }
 
 void MeshLayer::EraseUnder(const PF_image& region, const PF_image& target, int x0, int y0)

@@ -8,6 +8,8 @@
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "zavoglobals.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
 
 #include <gtest/gtest.h>
 
@@ -662,33 +664,165 @@ TEST(MeshLayerRenderEffects, EffectsRunInStyleOrderOverTheirPaddedArea)
     }
 }
 
-TEST(MeshLayerRender, ACoverageImageOthersDrewOnBetweenFramesIsClearedAgain)
+namespace {
+
+// Moves the corners of a square curve to a square of another size.
+void ResizeSquare(MeshScene& scene, int curveIndex, PF_Vector2 centre, float half)
 {
-    // The first shape goes straight into the frame, the second through the coverage image.
-    MeshScene scene(kView);
-    const int first = scene.AddCurve(Square({-0.8f, 0.0f}, 0.5f), true, 0.0f);
-    SetFill(scene.AddShape({first}, true, false), kRed);
-    const int second = scene.AddCurve(Square({0.8f, 0.0f}, 0.3f), true, 0.0f);
-    SetFill(scene.AddShape({second}, true, false), rgb_color{30, 60, 200, 128});
-    RenderRun run;
-    run.useDirect = true;
-    run.Render(scene);
-    // Another layer leaves its drawing in the shared image, and the second shape grows.
-    PF_ImageOps::Clear(&run.offscreen, rgb_color{255, 255, 255, 255});
-    M_Curve* curve = scene.Mesh().Curve(second);
-    const std::vector<PF_Vector2> grown = Square({0.8f, 0.0f}, 0.9f);
+    M_Curve* curve = scene.Mesh().Curve(curveIndex);
+    const std::vector<PF_Vector2> corners = Square(centre, half);
     for (int i = 0; i < 4; ++i) {
         M_Point* point = scene.Mesh().Point(curve->PointIndexAt(i));
-        const PF_Vector2 at(grown[static_cast<size_t>(i)].x * kView, grown[static_cast<size_t>(i)].y * kView);
+        const PF_Vector2 at(corners[static_cast<size_t>(i)].x * kView, corners[static_cast<size_t>(i)].y * kView);
         point->SetPos(at, 0);
         point->fPos = at;
     }
     curve->InvalidateLength();
-    PF_ImageOps::Clear(&run.target, run.background);
-    for (int pass = 0; pass < scene.layer->CountRenderPasses(); ++pass)
-        scene.layer->RenderMe(&scene.doc, &run.g, &run.target, &run.scratch, pass, &run.options);
-    RenderRun fresh;
-    fresh.useDirect = true;
-    fresh.Render(scene);
-    EXPECT_TRUE(SameBytes(fresh.target, run.target));
+}
+
+// The frames `start` to `end` of a document as the renderer hands them over,
+// rendered by one new renderer in turn from the document's frame 0.
+std::vector<std::unique_ptr<PF_BaseImage>> RenderFrames(ZavoDoc& doc, int start, int end)
+{
+    std::vector<std::unique_ptr<PF_BaseImage>> frames;
+    doc.SetCurFrame(0, false, kMuteHonoured);
+    PF_BaseImage target;
+    EXPECT_EQ(target.Initialize(doc.Width(), doc.Height(), 32), 0);
+    ZavoRenderOptions options;
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.document = &doc;
+    options.targetImage = &target;
+    options.startFrame = start;
+    options.endFrame = end;
+    options.renderingForParentMovie = true;
+    options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    ZavoRenderMgr manager;
+    manager.SetFrameHandOver([&frames](int, const PF_image& pixels) {
+        frames.push_back(std::make_unique<PF_BaseImage>());
+        *frames.back() = pixels;
+        return true;
+    });
+    manager.SetOptions(&options);
+    while (manager.Tick()) {
+    }
+    return frames;
+}
+
+}  // namespace
+
+// Frames of layers whose areas differ from layer to layer and from frame to
+// frame, rendered in turn through the renderer's padded coverage image, are
+// the frames a new renderer makes of each alone: nothing an earlier layer or
+// frame drew stays behind.
+TEST(MeshLayerRender, FramesRenderedInTurnMatchFreshRenders)
+{
+    struct Placed {
+        PF_Vector2 centre;
+        float half;
+        rgb_color fill;
+        bool outline;
+        float scaleAtEnd;
+    };
+    // Light colours, whose coverage left behind would show.
+    const Placed layers[] = {
+        {{0.0f, 0.0f}, 1.2f, rgb_color{220, 130, 40, 160}, true, 0.3f},   // a big square shrinking
+        {{0.2f, 0.1f}, 0.2f, rgb_color{230, 200, 200, 128}, true, 3.0f},  // a small one inside it growing
+        {{-1.5f, -0.5f}, 0.3f, rgb_color{240, 170, 60, 255}, false, 1.0f}, // an opaque one apart
+    };
+    MeshScene scene(kView);
+    scene.doc.SetStartFrame(1);
+    scene.doc.SetEndFrame(3);
+    for (const Placed& placed : layers) {
+        if (&placed != &layers[0])
+            scene.AddLayer();
+        const int curve = scene.AddCurve(Square(placed.centre, placed.half), true, 0.0f);
+        M_Shape* shape = scene.AddShape({curve}, true, placed.outline);
+        SetFill(shape, placed.fill);
+        SetLine(shape, rgb_color{250, 230, 40, 200}, 0.01f);
+        scene.layer->fScale.SetValue(1, PF_Vector3(1.0f, 1.0f, 1.0f));
+        scene.layer->fScale.SetValue(3, PF_Vector3(placed.scaleAtEnd, placed.scaleAtEnd, 1.0f));
+    }
+    const auto inTurn = RenderFrames(scene.doc, 1, 3);
+    ASSERT_EQ(inTurn.size(), 3u);
+    EXPECT_FALSE(SameBytes(*inTurn[0], *inTurn[2]));  // the layers move
+    for (int frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const auto alone = RenderFrames(scene.doc, frame, frame);
+        ASSERT_EQ(alone.size(), 1u);
+        EXPECT_TRUE(SameBytes(*alone[0], *inTurn[static_cast<size_t>(frame - 1)]));
+    }
+}
+
+// The coverage image is shared by every pass of every layer of a render: a
+// pass clears what it drew once composited, so each pass finds it clear, and
+// pixels no shape covers are never touched. Rendered again through the image
+// of a first render, with a shape resized meanwhile, the picture is the fresh
+// render's, the image is clear again afterwards, and marks left far from every
+// shape are still there.
+TEST(MeshLayerRender, PassesClearOnlyTheCoverageTheyDrew)
+{
+    struct Placed {
+        PF_Vector2 centre;
+        float half;
+        rgb_color fill;
+        bool outline;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Placed> squares;
+        int resized;  // the square resized between the renders
+        float half;   // its new size
+    };
+    const rgb_color kTranslucentBlue{30, 60, 200, 128};
+    const rgb_color kTranslucentRed{220, 30, 40, 160};
+    const Case cases[] = {
+        {"a small square over a big one", {{{0.0f, 0.0f}, 0.9f, kTranslucentRed, false},
+                                           {{0.1f, 0.1f}, 0.2f, kTranslucentBlue, false}}, 1, 0.5f},
+        {"a big square over a small one", {{{0.2f, 0.0f}, 0.15f, kTranslucentBlue, false},
+                                           {{0.0f, 0.0f}, 0.8f, rgb_color{40, 170, 60, 100}, false}}, 0, 0.6f},
+        {"outlined squares apart, one growing", {{{-0.8f, 0.0f}, 0.5f, kTranslucentBlue, true},
+                                                 {{0.8f, 0.0f}, 0.3f, kTranslucentRed, true}}, 1, 0.9f},
+        {"an opaque square shrinking under a translucent one", {{{0.0f, 0.2f}, 1.2f, kRed, true},
+                                                                {{0.0f, -0.2f}, 0.4f, kTranslucentBlue, false}}, 0, 0.3f},
+    };
+    const rgb_color kMark{9, 8, 7, 6};
+    const int corners[][2] = {{0, 0}, {kSceneWidth - 1, 0}, {0, kSceneHeight - 1}, {kSceneWidth - 1, kSceneHeight - 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshScene scene(kView);
+        std::vector<int> curves;
+        for (const Placed& square : c.squares) {
+            curves.push_back(scene.AddCurve(Square(square.centre, square.half), true, 0.0f));
+            M_Shape* shape = scene.AddShape({curves.back()}, true, square.outline);
+            SetFill(shape, square.fill);
+            if (square.outline)
+                SetLine(shape, rgb_color{0, 0, 0, 180}, 0.02f);
+        }
+        RenderRun run;
+        run.Render(scene);
+        for (const auto& corner : corners) {
+            uint8_t* p = run.offscreen.PixelAddress(corner[0], corner[1]);
+            p[0] = kMark.a, p[1] = kMark.r, p[2] = kMark.g, p[3] = kMark.b;
+        }
+        const Placed& resized = c.squares[static_cast<size_t>(c.resized)];
+        ResizeSquare(scene, curves[static_cast<size_t>(c.resized)], resized.centre, c.half);
+        PF_ImageOps::Clear(&run.target, run.background);
+        for (int pass = 0; pass < scene.layer->CountRenderPasses(); ++pass)
+            scene.layer->RenderMe(&scene.doc, &run.g, &run.target, &run.scratch, pass, &run.options);
+
+        RenderRun fresh;
+        fresh.Render(scene);
+        EXPECT_TRUE(SameBytes(fresh.target, run.target));
+        int marks = 0, leftOver = 0;
+        for (int y = 0; y < kSceneHeight; ++y)
+            for (int x = 0; x < kSceneWidth; ++x) {
+                const uint8_t* p = run.offscreen.PixelAddress(x, y);
+                if (p[0] == kMark.a && p[1] == kMark.r && p[2] == kMark.g && p[3] == kMark.b)
+                    ++marks;
+                else if (p[0] || p[1] || p[2] || p[3])
+                    ++leftOver;
+            }
+        EXPECT_EQ(marks, 4);
+        EXPECT_EQ(leftOver, 0);
+    }
 }

@@ -21,6 +21,13 @@ MeshScene::MeshScene(float positionScale) : fPositionScale(positionScale)
     doc.AddLayer(layer);
 }
 
+MeshLayer* MeshScene::AddLayer()
+{
+    layer = new MeshLayer();
+    doc.AddLayer(layer);
+    return layer;
+}
+
 int MeshScene::AddCurve(const std::vector<PF_Vector2>& points, bool closed, float smoothness)
 {
     M_Mesh& mesh = Mesh();

@@ -20,7 +20,7 @@
 constexpr int kSceneWidth = 640;
 constexpr int kSceneHeight = 480;
 
-// A document holding one vector layer (owned by the document).
+// A document holding vector layers (owned by the document), at first one.
 struct MeshScene {
     // Curve points are multiplied by positionScale as they are added.
     explicit MeshScene(float positionScale = 1.0f);
@@ -28,6 +28,9 @@ struct MeshScene {
     ZavoDoc doc;
     MeshLayer* layer;
     M_Mesh& Mesh() { return layer->fMesh; }
+    // A further layer above the others, which the curves and shapes added from
+    // now on go into.
+    MeshLayer* AddLayer();
 
     // A curve through new points at the given positions (world units: y up,
     // half the frame height is 1), every point with the given smoothness.
