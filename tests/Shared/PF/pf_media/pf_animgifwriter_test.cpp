@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -202,8 +203,11 @@ TEST_F(PF_AnimGIFWriterTest, DelaysSpreadTheRoundingSoTheTotalKeepsTheDocumentsT
         // gifsicle reads the same delays.
         const std::string info = RunProgram({"gifsicle", "--info", path});
         double seconds = 0;
-        for (size_t at = info.find("delay "); at != std::string::npos; at = info.find("delay ", at + 1))
-            seconds += std::strtod(info.c_str() + at + 6, nullptr);
+        for (size_t at = info.find("delay "); at != std::string::npos; at = info.find("delay ", at + 1)) {
+            double delay = 0;  // gifsicle writes a decimal point whatever the test's locale
+            std::from_chars(info.data() + at + 6, info.data() + info.size(), delay);
+            seconds += delay;
+        }
         EXPECT_NEAR(seconds, total / 100.0, 1e-6) << info;
     }
 }
