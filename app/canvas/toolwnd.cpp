@@ -109,9 +109,14 @@ ToolWndLists ToolWnd::DefaultLists() const
         lists.beginner = scripts->BeginnerPalette();
         lists.palette = scripts->Palette();
     }
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    // The window counts a button's command in the tools relevant to the
+    // current layer: the palette shows those.
+    if (window && window->fMainLayer)
+        lists.palette = window->fMainLayer->RelevantTools();
     if (ZavoGlobals::BeginnerMode)
         lists.palette = lists.full;
-    if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()); window && window->fMainLayer)
+    if (window && window->fMainLayer)
         lists.current = window->fMainLayer->fCurTool;
     return lists;
 }

@@ -25,6 +25,7 @@
 #include "scriptmanager.h"
 #include "switchlayer.h"
 #include "toolscript.h"
+#include "toolwnd.h"
 #include "zavo.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -282,7 +283,8 @@ void MainLayer::RebuildPalette()
         return;
     if (window->fTimelineWnd)
         window->fTimelineWnd->Refresh(1007);
-    window->fToolWnd->Refresh(1006);  // the palette lays out its buttons again
+    if (auto* palette = dynamic_cast<ToolWnd*>(window->fToolWnd))
+        palette->SetupToolbars();
     if (IsDocked(window->fToolWnd, this))
         FitDockedPalette();
 }
@@ -326,8 +328,8 @@ void MainLayer::FitDockedPalette()
 void MainLayer::Disenable()
 {
     ZavoWnd* window = DocumentWindow();
-    if (window && window->fToolWnd)
-        window->fToolWnd->Refresh(1000);  // the palette enables its buttons
+    if (auto* palette = window ? dynamic_cast<ToolWnd*>(window->fToolWnd) : nullptr)
+        palette->Disenable();
     if (!fDoc) {
         for (PF_Button* button : fPlayButtons)
             button->Enable(false);

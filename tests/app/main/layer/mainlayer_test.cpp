@@ -26,6 +26,10 @@
 #include "scriptlock.h"
 #include "scriptshell.h"
 #include "switchlayer.h"
+#include "pf_toolbar.h"
+#include "toolwnd.h"
+#include "layerwnd.h"
+#include "pf_table.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -535,6 +539,163 @@ TEST_F(MainLayerTest, AFactoryToolsOptionsLiveInTheBar)
     even->SetValue(true, false, false);
     SendToLayer(-40000 + 8);  // after six kinds, points and the inner radius
     EXPECT_EQ(option("even"), "true");
+}
+
+namespace {
+
+// The window as the program makes it: its palette's commands count in the
+// main layer's relevant tools.
+class PaletteWnd : public TestWnd {
+public:
+    using TestWnd::TestWnd;
+    const std::vector<ToolScript*>& PaletteTools() const override { return ZavoWnd::PaletteTools(); }
+};
+
+// The program's own pictures for the panels while it lives.
+class ShippedResources {
+public:
+    ShippedResources() : fSaved(std::getenv("ZAVO_RESOURCES") ? std::getenv("ZAVO_RESOURCES") : "")
+    {
+        setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
+    }
+    ~ShippedResources() { setenv("ZAVO_RESOURCES", fSaved.c_str(), 1); }
+    ShippedResources(const ShippedResources&) = delete;
+    ShippedResources& operator=(const ShippedResources&) = delete;
+
+private:
+    std::string fSaved;
+};
+
+}  // namespace
+
+// Whatever makes another layer current asks every tool of the palette again
+// whether it applies: bone tools light up on a bone layer, drawing tools on a
+// drawing, and both on a drawing inside a bone layer.
+TEST_F(MainLayerTest, ThePaletteFollowsEveryChangeOfTheCurrentLayer)
+{
+    std::filesystem::create_directories(At("scripts"));
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("scripts/factory"),
+                          std::filesystem::copy_options::recursive);
+    const ShippedResources resources;
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    LoadScripts();
+    Send(3110);
+    if (!Window()->fToolWnd)
+        Send(3684);
+    if (!Window()->fLayerWnd)
+        Send(3685);
+    auto* palette = dynamic_cast<ToolWnd*>(Window()->fToolWnd);
+    ASSERT_NE(palette, nullptr);
+    // The palette's button of a tool, as the window resolves its command.
+    const auto button = [&](const char* table) -> std::pair<PF_ToolBar*, int> {
+        const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
+        const auto found = std::find_if(tools.begin(), tools.end(), [&](ToolScript* t) { return t->fTableName == table; });
+        const int command = ToolWnd::kFirstToolCommand + static_cast<int>(found - tools.begin());
+        for (PF_ToolBar* bar : palette->fToolBars) {
+            for (int i = 0; i < PF_ToolBar::kMaxButtons; ++i) {
+                if (found != tools.end() && bar->ButtonMessageId(i) == command)
+                    return {bar, i};
+            }
+        }
+        return {nullptr, -1};
+    };
+    const auto shown = [&] {
+        std::string text;
+        for (const char* table : {"PF_SelectBone", "PF_TransformBone", "PF_ManipulateBones", "PF_BindPoints",
+                                  "PF_DrawShape"}) {
+            const auto [bar, i] = button(table);
+            text += bar ? (bar->IsButtonEnabled(i) ? "+" : "-") : "?";
+        }
+        return text;
+    };
+    const auto press = [&](const char* table) {
+        PF_Message message(button(table).first->ButtonMessageId(button(table).second));
+        palette->HandleMessage(&message);
+    };
+    ZavoView* canvas = Layer()->fViews[0];
+    ASSERT_NE(canvas, nullptr);
+    const PF_Rect frame = canvas->Frame();
+    const PF_Point middle((frame.right - frame.left) / 2, (frame.bottom - frame.top) / 2);
+    const auto drag = [&](PF_Point from, PF_Point to) {
+        canvas->OnMouseDown(from, 1, 0, nullptr);
+        canvas->OnMouseMove(to, 0, nullptr);
+        canvas->OnMouseUp(to, 1, 0, nullptr);
+    };
+    // The bone layer and the drawing inside it as they are now: an undo
+    // replaces the layers.
+    ZavoDoc* first = Window()->CurrentDocument();
+    const auto bones = [&] { return static_cast<GroupLayer*>(first->Layer(0)); };
+    const auto drawing = [&] { return bones()->Layer(0); };
+    auto* layers = dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+    ASSERT_NE(layers, nullptr);
+    const auto click = [&](ZavoLayer* layer) { layers->Table()->SelectItem(layer, false, true); };
+    const auto toPanel = [&](int what) {
+        PF_Message message(what);
+        layers->HandleMessage(&message);
+    };
+    const std::string path = At("rig.zavo");
+    constexpr const char* kDrawing = "----+";
+    constexpr const char* kBones = "+++--";
+    constexpr const char* kBoth = "+++++";
+    const struct {
+        const char* step;
+        std::function<void()> action;
+        const char* expected;
+    } kSteps[] = {
+        {"a new document", [] {}, kDrawing},
+        {"Add Bone dragged on the canvas",
+         [&] {
+             press("PF_AddBone");
+             drag(PF_Point(middle.x - 60, middle.y), middle);
+             ASSERT_EQ(bones()->LayerType(), LT_BONE);
+         },
+         kBoth},
+        {"undo", [&] { SendToLayer(3250); }, kDrawing},
+        {"redo", [&] { SendToLayer(3251); }, kBoth},
+        {"a click on the bone layer in the Layers panel", [&] { click(bones()); }, kBones},
+        {"a click on the drawing", [&] { click(drawing()); }, kBoth},
+        {"the drawing deleted", [&] { toPanel(5013); }, kBones},
+        {"a new vector layer", [&] { toPanel(5017); }, kDrawing},
+        {"a second document",
+         [&] {
+             click(bones());
+             Send(3110);
+             ASSERT_TRUE(SaveCurrentDocument(path));  // one vector layer
+         },
+         kDrawing},
+        {"back to the first document's tab", [&] { Window()->OnFileActivate(0, true); }, kBones},
+        {"the second document's tab", [&] { Window()->OnFileActivate(1, true); }, kDrawing},
+        {"a new bone layer", [&] { toPanel(5020); }, kBones},
+        {"a copy of the saved document opened",
+         [&] {
+             const std::string copy = At("copy.zavo");
+             std::filesystem::copy_file(path, copy);
+             Window()->OpenFile(copy.c_str(), false);
+             ASSERT_EQ(Window()->DocumentCount(), 3);
+         },
+         kDrawing},
+    };
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.step);
+        step.action();
+        EXPECT_EQ(shown(), step.expected);
+    }
+    // Every enabled button chooses the tool it names, also past the tools
+    // that do not apply to the layer.
+    for (PF_ToolBar* bar : palette->fToolBars) {
+        for (int i = 0; i < PF_ToolBar::kMaxButtons; ++i) {
+            if (bar->ButtonKind(i) != PF_ToolBar::kRadio || !bar->IsButtonEnabled(i) || !bar->ButtonMessageId(i))
+                continue;
+            const std::string tip = bar->ButtonToolTip(i).Buffer();
+            SCOPED_TRACE(tip);
+            bar->ActivateButton(i);
+            ASSERT_NE(Layer()->fCurTool, nullptr);
+            const std::string label = Layer()->fCurTool->fLabel.Buffer();
+            EXPECT_EQ(tip.substr(0, label.size()), label);
+        }
+    }
 }
 
 // After the layout the options bar lies below the in-window menu bar, so a
