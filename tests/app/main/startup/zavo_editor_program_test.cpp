@@ -357,6 +357,23 @@ protected:
     static int WindowGeometry(const std::string& key) { return Figure(MainWindowInfo().second, key); }
     static constexpr int kBarRowOffset = 51, kBarButtonsOffset = 28, kBarStep = 12, kBarSearch = 300;
     static constexpr int kCanvasTopOffset = 72;
+    // The docked tools palette's width at the window's left edge.
+    static constexpr int kPaletteWidth = 110;
+    // Whether the desktop stacks window `upper` above `lower`: later in its
+    // list from bottom to top.
+    static bool StacksAbove(const std::string& upper, const std::string& lower)
+    {
+        std::istringstream list(Output("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*#//; s/,/ /g'"));
+        std::vector<long> windows;
+        for (std::string id; list >> id;)
+            windows.push_back(std::stol(id, nullptr, 16));
+        const auto at = [&](const std::string& window) {
+            const long id = window.empty() ? -1 : std::stol(window);
+            return std::find(windows.begin(), windows.end(), id) - windows.begin();
+        };
+        return !upper.empty() && !lower.empty() && at(upper) < static_cast<long>(windows.size()) &&
+               at(lower) < at(upper);
+    }
 };
 
 }  // namespace
@@ -905,4 +922,35 @@ TEST_F(ZavoEditorProgram, ASecondExporterHandsItsDocumentToTheRunningOneAndEnds)
     kill(next, SIGTERM);
     EXPECT_EQ(Await(next), 0);
     EXPECT_EQ(Read(At("err.txt")).find("Could not register"), std::string::npos) << Read(At("err.txt"));
+}
+
+// The library window of the first start opens over the canvas, clear of the
+// menu bar, the tool's bar and the tools palette, and stays above the main
+// window when the user clicks the canvas beside it, as a panel of the window
+// does: the desktop's stacking order tells.
+TEST_F(ZavoEditorProgram, TheLibraryOpensOverTheCanvasAndStaysAboveTheWindowWhenTheCanvasIsClicked)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    WriteWorkingDefaults();
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
+                          std::filesystem::copy_options::recursive);
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             ASSERT_TRUE(WaitFor([] { return PanelShown(kLibraryTitle); }));
+                             const std::string library =
+                                 Output("xdotool search --onlyvisible --name '^Library$' 2>/dev/null | head -1");
+                             const std::string info = Output("xwininfo -id " + library + " 2>/dev/null");
+                             // The title bar above the library's content needs less room than the
+                             // canvas's distance from the window's top leaves.
+                             EXPECT_GE(Figure(info, "Absolute upper-left Y:"), WindowTop() + kCanvasTopOffset);
+                             EXPECT_GE(Figure(info, "Absolute upper-left X:"), WindowLeft() + kPaletteWidth);
+                             int cx = 0, cy = 0;
+                             ASSERT_TRUE(CanvasMiddle(cx, cy));
+                             Click(cx + 250, cy + 100);
+                             EXPECT_TRUE(WaitFor([&] { return StacksAbove(library, MainWindow()); },
+                                                 std::chrono::seconds(10)));
+                         }),
+              0)
+        << Read(At("err.txt"));
 }
