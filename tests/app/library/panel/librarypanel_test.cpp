@@ -878,3 +878,31 @@ TEST_F(LibraryPanelTest, TheFactoryContentOffersWhatTheProgramShips)
     ASSERT_EQ(View().SearchResults().size(), 1u) << "the wizard's head is found by name";
     EXPECT_EQ(std::string(View().SearchResults()[0]->fPath.Buffer()), factory + "/Character Parts/Heads/Boy Spiky.orva");
 }
+
+// The search field keeps line breaks and tells of every change of its text,
+// so Return reaches the view as a line end at the close of the text,
+// whichever the platform sends.
+TEST_F(LibraryPanelTest, ReturnInTheSearchFieldSearchesForTheTypedWords)
+{
+    Touch(UserLibrary() + "/tree walk.zavo");
+    Touch(UserLibrary() + "/run.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    const auto type = [&](const std::string& text) {
+        View().SearchField()->SetValue(text.c_str(), false, false);
+        PF_Message changed(LibraryContentView::kSearchField);  // as the field sends it
+        View().HandleMessage(&changed);
+    };
+    type("walk");
+    WaitForListings();
+    EXPECT_FALSE(View().IsShowingSearchResults()) << "typing alone searches nothing";
+    for (const char* ending : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(ending)));
+        View().PressBackForward(0, 0.1);  // back from any results before
+        type(std::string("walk") + ending);
+        WaitForSearchResults();
+        ASSERT_TRUE(View().IsShowingSearchResults());
+        EXPECT_EQ(ShownNames(), std::vector<std::string> {"tree walk.zavo"});
+        EXPECT_STREQ(View().SearchField()->Value(), "walk") << "the line end goes";
+    }
+}
