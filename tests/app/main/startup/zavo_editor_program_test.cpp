@@ -954,3 +954,76 @@ TEST_F(ZavoEditorProgram, TheLibraryOpensOverTheCanvasAndStaysAboveTheWindowWhen
               0)
         << Read(At("err.txt"));
 }
+
+// A document saved through the window carries the picture of its canvas, so
+// that the desktop's thumbnailer shows it: a rectangle drawn and saved with
+// Save As, then Save after a second one; each time `zavo-thumbnailer` writes
+// a 256 pixel picture that ImageMagick finds close to the command line's
+// render of the saved frame at that size.
+TEST_F(ZavoEditorProgram, ASavedDocumentCarriesThePictureOfItsCanvas)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0 ||
+        system("command -v compare >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display, xdotool and ImageMagick";
+    WriteWorkingDefaults();
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(At("docs"));
+    const std::string document = At("docs/boxes.zavo");
+    std::vector<std::string> differences;
+    const auto checkPreview = [&](const std::string& step) {
+        const std::string thumbnail = At("docs/" + step + "-thumbnail.png");
+        ASSERT_EQ(system(("'" ZAVO_THUMBNAILER "' -s 256 '" + document + "' '" + thumbnail + "' 2>&1").c_str()), 0)
+            << step;
+        EXPECT_EQ(Output("identify -format '%[fx:max(w,h)]' '" + thumbnail + "'"), "256") << step;
+        const std::string rendered = At("docs/" + step);
+        ASSERT_EQ(system(("'" ZAVO_PROGRAM "' -r '" + document + "' -f png -start 0 -end 0 -o '" + rendered +
+                          ".png' >/dev/null 2>&1")
+                             .c_str()),
+                  0);
+        // The render's one frame over the document's background colour, which
+        // the canvas shows and the render leaves transparent, at the thumbnail's size.
+        const std::string frame = Output("ls '" + At("docs") + "' | grep '^" + step + "_.*png$' | head -1");
+        const std::string background = Output(
+            "python3 -c \"import json,sys,zipfile\n"
+            "c=json.loads(zipfile.ZipFile(sys.argv[1]).read('Project.zavoproj'))['project_data']['back_color']\n"
+            "print('rgb(%d,%d,%d)' % (c['r'], c['g'], c['b']))\" '" + document + "' 2>&1");
+        const std::string reference = At("docs/" + step + "-reference.png");
+        ASSERT_EQ(system(("convert '" + At("docs/" + frame) + "' -background '" + background +
+                          "' -flatten -resize 256x256 -type TrueColor '" + reference + "'")
+                             .c_str()),
+                  0)
+            << frame << " " << background;
+        differences.push_back(Output("compare -metric RMSE '" + thumbnail + "' '" + reference +
+                                     "' null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'"));
+    };
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             ASSERT_TRUE(CloseLibraryWindow());
+                             ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
+                             int cx = 0, cy = 0;
+                             ASSERT_TRUE(CanvasMiddle(cx, cy));
+                             ASSERT_TRUE(Press("r"));
+                             Drag(cx - 200, cy - 120, cx - 20, cy + 120);
+                             ASSERT_TRUE(AnswerPanel("ctrl+s", "Save As", document));
+                             ASSERT_TRUE(WaitFor([&] { return Title() == "boxes.zavo - Zavo"; }));
+                             checkPreview("saveas");
+                             ASSERT_TRUE(Press("r"));
+                             Drag(cx + 40, cy - 60, cx + 220, cy + 60);
+                             const auto before = std::filesystem::last_write_time(document);
+                             ASSERT_TRUE(PressUntil("ctrl+s", [&] {
+                                 return std::filesystem::last_write_time(document) != before;
+                             }));
+                             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                             checkPreview("save");
+                         }),
+              0)
+        << Read(At("err.txt"));
+    ASSERT_EQ(differences.size(), 2u);
+    for (const std::string& difference : differences) {
+        char* end = nullptr;
+        const double rmse = std::strtod(difference.c_str(), &end);
+        EXPECT_NE(end, difference.c_str()) << difference;
+        EXPECT_LT(rmse, 0.08) << "the preview shows the canvas";
+    }
+}
