@@ -4,7 +4,7 @@
 // (tools/make_sample_image.py), a switch layer, particles, a title and an
 // audio layer playing "sample.wav" (tools/make_sample_sound.py), both files
 // beside the document and referenced relative to it, so that `zavo -r` has
-// something to show.
+// something to show; and its opening frame as the preview file browsers show.
 // It grows with the layer kinds the program supports.
 #include "audiolayer.h"
 #include "imagelayer.h"
@@ -18,10 +18,15 @@
 #include "pf_font.h"
 #include "switchlayer.h"
 #include "textlayer.h"
+#include "pf_baseimage.h"
 #include "pf_documentformat.h"
+#include "pf_error.h"
 #include "pf_path.h"
 #include "pf_vector2.h"
 #include "zavodoc.h"
+#include "zavoexportformat.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
 
 #include <cmath>
 #include <cstdio>
@@ -185,6 +190,26 @@ TextLayer* Title()
     return layer;
 }
 
+// The frame the document opens at, rendered as the command line renders it:
+// the preview that file browsers show of the sample.
+bool RenderOpeningFrame(ZavoDoc& doc, PF_BaseImage& picture)
+{
+    if (picture.Initialize(doc.Width(), doc.Height(), 32) != 0)
+        return false;
+    ZavoRenderOptions options;
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.document = &doc;
+    options.targetImage = &picture;
+    options.outputFormat = ZavoExportFormat::FromString("Image|JPEG");  // opaque: over the background colour
+    options.startFrame = doc.CurrentFrame();
+    options.endFrame = doc.CurrentFrame();
+    ZavoRenderMgr manager;
+    manager.SetOptions(&options);
+    while (manager.Tick()) {
+    }
+    return !manager.Failed();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -227,8 +252,22 @@ int main(int argc, char** argv)
     }
     doc.AddLayer(music);
     const int type = PF_DocumentFormat::TypeForExtension("zavoproj");
-    const int result = doc.Save(output.Buffer(), type, "", false, nullptr, 0, true, false);
-    if (result != 0) {
+    if (const int result = doc.Save(output.Buffer(), type, "", false, nullptr, 0, true, false); result != 0) {
+        std::fprintf(stderr, "make_sample: cannot write %s (%d)\n", argv[1], result);
+        return 1;
+    }
+    // The preview is rendered from the document as it opens, since its layers
+    // size their media when they are read.
+    ZavoDoc opened;
+    PF_Error* error = nullptr;
+    PF_BaseImage preview;
+    const bool loaded = opened.Load(output.Buffer(), false, false, &error);
+    delete error;
+    if (!loaded || !RenderOpeningFrame(opened, preview)) {
+        std::fprintf(stderr, "make_sample: cannot render the preview of %s\n", argv[1]);
+        return 1;
+    }
+    if (const int result = doc.Save(output.Buffer(), type, "", true, &preview, 0, true, false); result != 0) {
         std::fprintf(stderr, "make_sample: cannot write %s (%d)\n", argv[1], result);
         return 1;
     }

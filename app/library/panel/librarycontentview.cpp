@@ -224,6 +224,9 @@ void LibraryContentView::BuildLibraryPage(PF_Rect area)
     fLibraryPage->AddChild(fSearchSpinner);
     fLibraryPage->AddChild(fSearchStatusText);
     fSearchField = new PF_TextControl(200, "", kSearchField, PF_TextControl::FIELD_MULTILINE, FOLLOW_LEFT | FOLLOW_TOP);
+    // Every change is told while typing, so that Return, which the field keeps
+    // as a line end, is seen at once and starts the search.
+    fSearchField->SetConstantMessages(true);
     fSearchField->SetToolTip(
         AppText("/Windows/Library/SearchTextTip=Enter a , to separate terms to match. Place ~ or - before terms to "
                 "exclude. Use the | (or) symbol to separate groups of terms where either group may be matched."));

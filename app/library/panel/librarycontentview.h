@@ -132,7 +132,8 @@ public:
     void RefreshDir(LibraryItem* entry);
     // The search button: starts, cancels or continues.
     void PressSearch();
-    // Return in the search field.
+    // The search field changed: a line end at the close of its text, or
+    // `returnPressed`, searches.
     void SearchFieldChanged(bool returnPressed);
     void AddCustomLocation(const char* folder, const char* typedName);
     void RemoveSelectedCustomLocation();

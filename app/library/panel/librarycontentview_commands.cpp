@@ -37,6 +37,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -483,9 +484,27 @@ std::string LibraryContentView::SearchColumn() const
     return "label";
 }
 
+// The field keeps line breaks, so Return arrives as a line end at the close of
+// its text: the line end goes, the field lets the keyboard go, and the words
+// are searched for. Typing alone searches nothing.
 void LibraryContentView::SearchFieldChanged(bool returnPressed)
 {
-    if (returnPressed)
+    std::string text = fSearchField->Value();
+    bool lineEnd = false;
+    for (const char* ending : {"\r\n", "\n", "\r"}) {
+        const size_t length = std::strlen(ending);
+        if (text.size() >= length && text.compare(text.size() - length, length, ending) == 0) {
+            text.erase(text.size() - length);
+            lineEnd = true;
+            break;
+        }
+    }
+    if (lineEnd) {
+        fSearchField->SetValue(text.c_str(), true, false);
+        if (gFocusedTextControl == fSearchField)
+            PF_View::LoseFocus(fSearchField);
+    }
+    if ((lineEnd || returnPressed) && !text.empty())
         PressSearch();
 }
 

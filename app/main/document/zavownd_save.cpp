@@ -6,6 +6,7 @@
 #include "m_shape.h"
 #include "mainlayer.h"
 #include "pf_alert.h"
+#include "pf_baseimage.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_message.h"
@@ -13,6 +14,7 @@
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
+#include "zavoview.h"
 
 #include <algorithm>
 #include <memory>
@@ -43,6 +45,20 @@ private:
     PF_Path fPath;
 };
 
+// The first viewport's pixels, which file browsers show as the document's
+// preview; none without a viewport.
+std::unique_ptr<PF_BaseImage> CanvasPicture(MainLayer* layer)
+{
+    ZavoView* view = layer ? layer->fViews[0] : nullptr;
+    if (!view)
+        return nullptr;
+    auto picture = std::make_unique<PF_BaseImage>();
+    view->CapturePixels(*picture, false);
+    if (!picture->HasPixels())
+        return nullptr;
+    return picture;
+}
+
 }  // namespace
 
 void ZavoWnd::OnFileSave(bool saveAs)
@@ -50,18 +66,19 @@ void ZavoWnd::OnFileSave(bool saveAs)
     ZavoDoc* doc = fDoc;
     if (!doc)
         return;
+    const std::unique_ptr<PF_BaseImage> thumbnail = CanvasPicture(fMainLayer);
     SaveDocumentViewState(false);
     ZavoDocController* controller = ZavoDocController::sharedController();
     PF_Error* rawError = nullptr;
     bool saved = false;
     ++fBusy;
     if (saveAs || doc->Path().IsEmpty()) {
-        saved = controller->saveAs(doc, this, "", nullptr, &rawError) && !rawError;
+        saved = controller->saveAs(doc, this, "", thumbnail.get(), &rawError) && !rawError;
     } else {
         const WatchPause pause(doc->Path());
         saved = controller->saveDocument(doc, this, doc->Path().Buffer(),
-                                         PF_DocumentFormat::TypeForPath(doc->Path().Buffer()), "", false, nullptr, 0,
-                                         false, &rawError);
+                                         PF_DocumentFormat::TypeForPath(doc->Path().Buffer()), "", thumbnail != nullptr,
+                                         thumbnail.get(), 0, false, &rawError);
     }
     --fBusy;
     const std::unique_ptr<PF_Error> error(rawError);

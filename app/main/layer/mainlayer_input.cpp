@@ -16,6 +16,7 @@
 #include "pf_dragdata.h"
 #include "pf_dragiteminfo.h"
 #include "pf_keys.h"
+#include "pf_matrix.h"
 #include "pf_message.h"
 #include "pf_path.h"
 #include "pf_stringlist.h"
@@ -37,6 +38,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -80,6 +82,56 @@ ScriptManager* Scripts()
 }
 
 const char* const kBindingTools[] = {"PF_AddPoint", "PF_TransformPoints", "PF_CreateShape", "PF_BindPoints"};
+
+// The layers the document holds, at any depth.
+std::set<ZavoLayer*> LayersOf(const ZavoDoc& doc)
+{
+    std::set<ZavoLayer*> layers;
+    for (int id = 0; ZavoLayer* layer = doc.LayerByAbsoluteID(id); ++id)
+        layers.insert(layer);
+    return layers;
+}
+
+// The view of the canvas under a point of the layer, or none.
+ZavoView* CanvasViewAt(const std::array<ZavoView*, MainLayer::kMaxViews>& views, PF_Point where)
+{
+    for (ZavoView* view : views) {
+        if (view && view->Frame().Contains(where))
+            return view;
+    }
+    return nullptr;
+}
+
+// What a drop brought into the document stands where it was dropped: each
+// new layer, with all its keys, moves by the place of the drop point in its
+// parent, whose origin the layer stood at. A new layer inside another new one
+// moves with it. A drop beside the canvas moves nothing.
+void PlaceDroppedLayers(ZavoDoc& doc, ZavoView* view, PF_Point where, const std::set<ZavoLayer*>& before)
+{
+    if (!view)
+        return;
+    const PF_Point inView(where.x - view->Frame().left, where.y - view->Frame().top);
+    std::set<ZavoLayer*> added;
+    for (ZavoLayer* layer : LayersOf(doc)) {
+        if (!before.count(layer))
+            added.insert(layer);
+    }
+    if (added.empty())
+        return;
+    for (ZavoLayer* layer : added) {
+        if (added.count(layer->Parent()))
+            continue;
+        PF_Matrix parent;
+        layer->GetParentTransform(doc.CurrentFrame(), &parent, &doc);
+        const PF_Vector2 at = view->Point2Vec(inView, &parent);
+        AnimVec3& translation = layer->fTranslation;
+        for (int key = 0; key < translation.CountKeys(); ++key) {
+            const PF_Vector3 v = translation.GetValueByID(key);
+            translation.SetValueByID(key, PF_Vector3(v.x + at.x, v.y + at.y, v.z));
+        }
+    }
+    doc.SetDirty();
+}
 
 }  // namespace
 
@@ -653,7 +705,7 @@ bool MainLayer::DropFiles(PF_Point where)
     return paths.Count() > 0;
 }
 
-void MainLayer::OnFileDrop(PF_StringList& paths, PF_Point, unsigned int)
+void MainLayer::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int)
 {
     if (paths.Count() == 0)
         return;
@@ -670,5 +722,8 @@ void MainLayer::OnFileDrop(PF_StringList& paths, PF_Point, unsigned int)
         files->Set(PF_Path(paths[i]).OriginalFile().Buffer(), "");
     PF_Message import(3140);
     import.Set("path", files);
+    const std::set<ZavoLayer*> before = LayersOf(*fDoc);
     SendMessage(&import);
+    if (fDoc)
+        PlaceDroppedLayers(*fDoc, CanvasViewAt(fViews, where), where, before);
 }

@@ -5,6 +5,7 @@
 #include "mainlayer.h"
 #include "mainlayerbar.h"
 #include "pf_checkbox.h"
+#include "pf_floatingpanelplacement.h"
 #include "pf_app.h"
 #include "pf_font.h"
 #include "pf_layer.h"
@@ -40,6 +41,20 @@ int ViewWidth(const PF_View* view)
     return view ? view->Width() : 0;
 }
 
+// Floating panels open over the canvas, clear of the menu bar, the bars and
+// the docked panels around it.
+PF_Rect CanvasAreaOnScreen(const PF_Wnd& owner)
+{
+    const auto* window = dynamic_cast<const ZavoWnd*>(&owner);
+    const MainLayer* layer = window ? window->fMainLayer : nullptr;
+    if (!layer)
+        return PF_Rect();
+    const PF_Point origin = owner.GetLocation();
+    const PF_Rect area = layer->ViewportBounds();
+    const int dx = origin.x + layer->Frame().left, dy = origin.y + layer->Frame().top;
+    return PF_Rect(area.left + dx, area.top + dy, area.right + dx, area.bottom + dy);
+}
+
 }  // namespace
 
 ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
@@ -47,6 +62,7 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
 {
     fLocationKey = "ZavoWnd";
     fShapeKey = "ZavoWnd";
+    PF_FloatingPanelPlacement::sFreeArea = CanvasAreaOnScreen;
     fUntitledName = AppText("/Windows/Main/Untitled=Untitled");
     if (PF_App::gApp) {
         fAutosaveDir = PF_App::gApp->PrefsDir();

@@ -332,3 +332,46 @@ TEST(ZavoProgram, BrushedStrokesDrawWithTheShippedBrush)
     EXPECT_EQ(differing(listed), 0);
     EXPECT_GT(differing(missing), 2000) << "the brush changes the strokes";
 }
+
+// The shipped sample carries the preview of the frame it opens at: the
+// desktop's thumbnailer writes a 256 pixel picture of it that ImageMagick
+// finds close to the command line's render of that frame, laid over the
+// document's background colour, at that size.
+TEST(ZavoProgram, TheShippedSampleCarriesThePreviewOfItsOpeningFrame)
+{
+    if (system("command -v compare >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs ImageMagick and Python";
+    ScratchFolder folder;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    const auto output = [](const std::string& command) {
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe))
+                text += buffer;
+            pclose(pipe);
+        }
+        return text;
+    };
+    const std::string thumbnail = folder / "thumbnail.png";
+    ASSERT_EQ(system(("'" ZAVO_THUMBNAILER "' -s 256 '" + sample + "' '" + thumbnail + "'").c_str()), 0);
+    EXPECT_EQ(output("identify -format '%[fx:max(w,h)]' '" + thumbnail + "'"), "256");
+    std::string errors;
+    ASSERT_EQ(RunZavo({"-r", sample, "-f", "png", "-start", "0", "-end", "0", "-o", folder / "frame.png"}, &errors), 0)
+        << errors;
+    const std::string background =
+        output("python3 -c \"import json,sys\nc=json.load(open(sys.argv[1]))['project_data']['back_color']\n"
+               "print('rgb(%d,%d,%d)' % (c['r'], c['g'], c['b']), end='')\" '" + sample + "'");
+    const std::string reference = folder / "reference.png";
+    ASSERT_EQ(system(("convert '" + (folder / "frame_00000.png") + "' -background '" + background +
+                      "' -flatten -resize 256x256 -type TrueColor '" + reference + "'")
+                         .c_str()),
+              0)
+        << background;
+    const std::string difference =
+        output("compare -metric RMSE '" + thumbnail + "' '" + reference + "' null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'");
+    char* end = nullptr;
+    const double rmse = std::strtod(difference.c_str(), &end);
+    ASSERT_NE(end, difference.c_str()) << difference;
+    EXPECT_LT(rmse, 0.05);
+}

@@ -21,6 +21,7 @@
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +211,27 @@ PFi_ContentView* View(void* systemWindow)
     return static_cast<PFi_ContentView*>(systemWindow);
 }
 
+// The toolkit makes only dialogs, tools and pop-ups transient for their
+// parent on X11; a plain window that belongs to another (a panel of the main
+// window) is made transient here, so that the desktop keeps it above its
+// parent instead of dropping it behind at the parent's first click. After the
+// window is shown, since showing it clears the property for a plain window;
+// the window manager follows the change.
+void KeepAboveParent(QWidget* view)
+{
+    QWidget* parent = view->parentWidget();
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection =
+        x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+    if (!connection || !parent || view->windowType() != Qt::Window)
+        return;
+    const auto owner = static_cast<xcb_window_t>(parent->window()->winId());
+    const auto own = static_cast<xcb_window_t>(view->winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, own, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &owner);
+    xcb_flush(connection);
+}
+
 }  // namespace
 
 void PF_Wnd::PlatformCreate(const char* title, PF_Rect contentRect)
@@ -336,6 +358,7 @@ void PF_Wnd::PlatformShow(bool show)
         return;
     }
     view->show();
+    KeepAboveParent(view);
     if (fKind != 5 && fKind != 11) {  // pop-ups and tips never take the focus
         PlatformBringToFront();
         if (fActivateAppOnShow)

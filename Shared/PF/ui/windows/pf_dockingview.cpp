@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_dockingwnd.h"
+#include "pf_floatingpanelplacement.h"
 #include "pf_message.h"
 #include "tabbinglayer.h"
 
@@ -152,8 +153,10 @@ void PF_DockingView::Float()
     OnFrameChange();
     layer->SetShape(Width(), Height());
     layer->AddChild(this);
-    const PF_Rect content(fFloatingRect.left, fFloatingRect.top, fFloatingRect.left + Width() - 1,
-                          fFloatingRect.top + Height() - 1);
+    const PF_Rect content = PF_FloatingPanelPlacement::Place(
+        PF_Rect(fFloatingRect.left, fFloatingRect.top, fFloatingRect.left + Width() - 1,
+                fFloatingRect.top + Height() - 1),
+        fOwnerWindow);
     auto* window = new PF_DockingWnd(fTitle.Buffer(), content, fResizable, fWindowKind, fOwnerWindow);
     window->SetDockingView(this);
     fFloatingWindow = window;

@@ -822,3 +822,87 @@ TEST_F(LibraryPanelTest, SelectedActionsAreExportedIntoTheSelectedFolder)
     LibraryDockingView::sHasActionsToExport = nullptr;
     LibraryDockingView::sExportActions = nullptr;
 }
+
+// The factory content is what the program ships: every brush, sample and
+// part of the character wizard, and the word balloons, found by browsing and
+// by searching. The shipped folders are read here as they are on disk, so a
+// file shipped later without its place in the library is missed.
+TEST_F(LibraryPanelTest, TheFactoryContentOffersWhatTheProgramShips)
+{
+    const std::string resources = ZAVO_SOURCE_DIR "/resources";
+    setenv("ZAVO_RESOURCES", resources.c_str(), 1);
+    const std::string factory = resources + "/Support/Common/Library";
+    const struct {
+        std::string shipped;  // a folder of shipped files, looked through to the given depth
+        std::string shelf;    // where the library offers them
+        bool byFolder;        // one shelf folder per shipped folder
+    } kShelves[] = {
+        {resources + "/Support/Brushes", "Brushes", false},
+        {resources + "/samples", "Samples", false},
+        {resources + "/Support/Common/Word Balloons", "Word Balloons", false},
+        {resources + "/Support/Character Wizard", "Character Parts", true},
+    };
+    MakePanel();
+    ASSERT_NE(Listed(factory), nullptr) << "the factory content is listed";
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    for (const auto& shelf : kShelves) {
+        SCOPED_TRACE(shelf.shelf);
+        std::vector<std::pair<std::string, std::string>> files;  // shipped file, its library entry
+        for (const auto& item : fs::recursive_directory_iterator(shelf.shipped)) {
+            if (!item.is_regular_file())
+                continue;
+            const fs::path relative = fs::relative(item.path(), shelf.shipped);
+            if (shelf.byFolder && relative.has_parent_path() && relative.parent_path().has_parent_path())
+                continue;  // the wizard's own pictures of its parts
+            files.emplace_back(item.path().string(), factory + "/" + shelf.shelf + "/" +
+                                                         (shelf.byFolder ? relative.string() : relative.filename().string()));
+        }
+        ASSERT_FALSE(files.empty());
+        ASSERT_NE(Listed(factory + "/" + shelf.shelf), nullptr);
+        for (const auto& [shipped, offered] : files) {
+            SCOPED_TRACE(shipped);
+            LibraryItem* folder = Listed(fs::path(offered).parent_path().string());
+            ASSERT_TRUE(folder && folder->ChildList());
+            const LibraryItem* found = nullptr;
+            for (const auto& child : *folder->ChildList()) {
+                if (fs::exists(child->fPath.Buffer()) && fs::equivalent(child->fPath.Buffer(), shipped))
+                    found = child.get();
+            }
+            ASSERT_NE(found, nullptr) << "the shipped file itself is listed in the library";
+            EXPECT_TRUE(found->fReadOnly);
+        }
+    }
+    View().SearchField()->SetValue("Spiky", false, false);
+    View().PressSearch();
+    WaitForSearchResults();
+    ASSERT_EQ(View().SearchResults().size(), 1u) << "the wizard's head is found by name";
+    EXPECT_EQ(std::string(View().SearchResults()[0]->fPath.Buffer()), factory + "/Character Parts/Heads/Boy Spiky.orva");
+}
+
+// The search field keeps line breaks and tells of every change of its text,
+// so Return reaches the view as a line end at the close of the text,
+// whichever the platform sends.
+TEST_F(LibraryPanelTest, ReturnInTheSearchFieldSearchesForTheTypedWords)
+{
+    Touch(UserLibrary() + "/tree walk.zavo");
+    Touch(UserLibrary() + "/run.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    const auto type = [&](const std::string& text) {
+        View().SearchField()->SetValue(text.c_str(), false, false);
+        PF_Message changed(LibraryContentView::kSearchField);  // as the field sends it
+        View().HandleMessage(&changed);
+    };
+    type("walk");
+    WaitForListings();
+    EXPECT_FALSE(View().IsShowingSearchResults()) << "typing alone searches nothing";
+    for (const char* ending : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(ending)));
+        View().PressBackForward(0, 0.1);  // back from any results before
+        type(std::string("walk") + ending);
+        WaitForSearchResults();
+        ASSERT_TRUE(View().IsShowingSearchResults());
+        EXPECT_EQ(ShownNames(), std::vector<std::string> {"tree walk.zavo"});
+        EXPECT_STREQ(View().SearchField()->Value(), "walk") << "the line end goes";
+    }
+}

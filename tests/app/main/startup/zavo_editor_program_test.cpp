@@ -357,6 +357,23 @@ protected:
     static int WindowGeometry(const std::string& key) { return Figure(MainWindowInfo().second, key); }
     static constexpr int kBarRowOffset = 51, kBarButtonsOffset = 28, kBarStep = 12, kBarSearch = 300;
     static constexpr int kCanvasTopOffset = 72;
+    // The docked tools palette's width at the window's left edge.
+    static constexpr int kPaletteWidth = 110;
+    // Whether the desktop stacks window `upper` above `lower`: later in its
+    // list from bottom to top.
+    static bool StacksAbove(const std::string& upper, const std::string& lower)
+    {
+        std::istringstream list(Output("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*#//; s/,/ /g'"));
+        std::vector<long> windows;
+        for (std::string id; list >> id;)
+            windows.push_back(std::stol(id, nullptr, 16));
+        const auto at = [&](const std::string& window) {
+            const long id = window.empty() ? -1 : std::stol(window);
+            return std::find(windows.begin(), windows.end(), id) - windows.begin();
+        };
+        return !upper.empty() && !lower.empty() && at(upper) < static_cast<long>(windows.size()) &&
+               at(lower) < at(upper);
+    }
 };
 
 }  // namespace
@@ -905,4 +922,108 @@ TEST_F(ZavoEditorProgram, ASecondExporterHandsItsDocumentToTheRunningOneAndEnds)
     kill(next, SIGTERM);
     EXPECT_EQ(Await(next), 0);
     EXPECT_EQ(Read(At("err.txt")).find("Could not register"), std::string::npos) << Read(At("err.txt"));
+}
+
+// The library window of the first start opens over the canvas, clear of the
+// menu bar, the tool's bar and the tools palette, and stays above the main
+// window when the user clicks the canvas beside it, as a panel of the window
+// does: the desktop's stacking order tells.
+TEST_F(ZavoEditorProgram, TheLibraryOpensOverTheCanvasAndStaysAboveTheWindowWhenTheCanvasIsClicked)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    WriteWorkingDefaults();
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
+                          std::filesystem::copy_options::recursive);
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             ASSERT_TRUE(WaitFor([] { return PanelShown(kLibraryTitle); }));
+                             const std::string library =
+                                 Output("xdotool search --onlyvisible --name '^Library$' 2>/dev/null | head -1");
+                             const std::string info = Output("xwininfo -id " + library + " 2>/dev/null");
+                             // The title bar above the library's content needs less room than the
+                             // canvas's distance from the window's top leaves.
+                             EXPECT_GE(Figure(info, "Absolute upper-left Y:"), WindowTop() + kCanvasTopOffset);
+                             EXPECT_GE(Figure(info, "Absolute upper-left X:"), WindowLeft() + kPaletteWidth);
+                             int cx = 0, cy = 0;
+                             ASSERT_TRUE(CanvasMiddle(cx, cy));
+                             Click(cx + 250, cy + 100);
+                             EXPECT_TRUE(WaitFor([&] { return StacksAbove(library, MainWindow()); },
+                                                 std::chrono::seconds(10)));
+                         }),
+              0)
+        << Read(At("err.txt"));
+}
+
+// A document saved through the window carries the picture of its canvas, so
+// that the desktop's thumbnailer shows it: a rectangle drawn and saved with
+// Save As, then Save after a second one; each time `zavo-thumbnailer` writes
+// a 256 pixel picture that ImageMagick finds close to the command line's
+// render of the saved frame at that size.
+TEST_F(ZavoEditorProgram, ASavedDocumentCarriesThePictureOfItsCanvas)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0 ||
+        system("command -v compare >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display, xdotool and ImageMagick";
+    WriteWorkingDefaults();
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(At("docs"));
+    const std::string document = At("docs/boxes.zavo");
+    std::vector<std::string> differences;
+    const auto checkPreview = [&](const std::string& step) {
+        const std::string thumbnail = At("docs/" + step + "-thumbnail.png");
+        ASSERT_EQ(system(("'" ZAVO_THUMBNAILER "' -s 256 '" + document + "' '" + thumbnail + "' 2>&1").c_str()), 0)
+            << step;
+        EXPECT_EQ(Output("identify -format '%[fx:max(w,h)]' '" + thumbnail + "'"), "256") << step;
+        const std::string rendered = At("docs/" + step);
+        ASSERT_EQ(system(("'" ZAVO_PROGRAM "' -r '" + document + "' -f png -start 0 -end 0 -o '" + rendered +
+                          ".png' >/dev/null 2>&1")
+                             .c_str()),
+                  0);
+        // The render's one frame over the document's background colour, which
+        // the canvas shows and the render leaves transparent, at the thumbnail's size.
+        const std::string frame = Output("ls '" + At("docs") + "' | grep '^" + step + "_.*png$' | head -1");
+        const std::string background = Output(
+            "python3 -c \"import json,sys,zipfile\n"
+            "c=json.loads(zipfile.ZipFile(sys.argv[1]).read('Project.zavoproj'))['project_data']['back_color']\n"
+            "print('rgb(%d,%d,%d)' % (c['r'], c['g'], c['b']))\" '" + document + "' 2>&1");
+        const std::string reference = At("docs/" + step + "-reference.png");
+        ASSERT_EQ(system(("convert '" + At("docs/" + frame) + "' -background '" + background +
+                          "' -flatten -resize 256x256 -type TrueColor '" + reference + "'")
+                             .c_str()),
+                  0)
+            << frame << " " << background;
+        differences.push_back(Output("compare -metric RMSE '" + thumbnail + "' '" + reference +
+                                     "' null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'"));
+    };
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             ASSERT_TRUE(CloseLibraryWindow());
+                             ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
+                             int cx = 0, cy = 0;
+                             ASSERT_TRUE(CanvasMiddle(cx, cy));
+                             ASSERT_TRUE(Press("r"));
+                             Drag(cx - 200, cy - 120, cx - 20, cy + 120);
+                             ASSERT_TRUE(AnswerPanel("ctrl+s", "Save As", document));
+                             ASSERT_TRUE(WaitFor([&] { return Title() == "boxes.zavo - Zavo"; }));
+                             checkPreview("saveas");
+                             ASSERT_TRUE(Press("r"));
+                             Drag(cx + 40, cy - 60, cx + 220, cy + 60);
+                             const auto before = std::filesystem::last_write_time(document);
+                             ASSERT_TRUE(PressUntil("ctrl+s", [&] {
+                                 return std::filesystem::last_write_time(document) != before;
+                             }));
+                             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                             checkPreview("save");
+                         }),
+              0)
+        << Read(At("err.txt"));
+    ASSERT_EQ(differences.size(), 2u);
+    for (const std::string& difference : differences) {
+        char* end = nullptr;
+        const double rmse = std::strtod(difference.c_str(), &end);
+        EXPECT_NE(end, difference.c_str()) << difference;
+        EXPECT_LT(rmse, 0.08) << "the preview shows the canvas";
+    }
 }

@@ -5,6 +5,7 @@
 #include "pf_app.h"
 #include "pf_controls_fixture.h"
 #include "pf_dockingwnd.h"
+#include "pf_floatingpanelplacement.h"
 #include "pf_textcontrol.h"
 
 #include <QWidget>
@@ -272,4 +273,38 @@ TEST_F(PF_DockingViewTest, MessagesGoToTheOwnerWindow)
     EXPECT_TRUE(panel.IsSubClassOf("PF_DockingView"));
     EXPECT_TRUE(panel.IsSubClassOf("PF_View"));
     EXPECT_FALSE(panel.IsSubClassOf(nullptr));
+}
+
+// An owner that keeps bars and docked panels to itself names its free area;
+// a panel of it opens inside that area, its rectangle's corner counted from
+// the area's, moved back inside at the right and bottom but never over the
+// area's left or top edge. Other owners' panels open where their rectangle says.
+TEST_F(PF_DockingViewTest, APanelOpensInsideItsOwnersFreeArea)
+{
+    const struct {
+        PF_Rect area;  // screen coordinates; none: the owner keeps nothing
+        PF_Rect rect;
+        PF_Point corner;
+    } kCases[] = {
+        {PF_Rect(), PF_Rect(32, 32, 231, 131), PF_Point(32, 32)},
+        {PF_Rect(110, 72, 999, 739), PF_Rect(32, 32, 231, 131), PF_Point(142, 104)},
+        {PF_Rect(110, 72, 999, 739), PF_Rect(600, 450, 831, 706), PF_Point(710, 483)},
+        {PF_Rect(110, 72, 299, 199), PF_Rect(32, 32, 231, 131), PF_Point(110, 100)},
+        {PF_Rect(110, 72, 299, 149), PF_Rect(32, 32, 231, 131), PF_Point(110, 72)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.area.left << " " << c.area.top << " " << c.rect.left << " " << c.rect.top);
+        PF_FloatingPanelPlacement::sFreeArea = [&c, this](const PF_Wnd& owner) {
+            return &owner == fOwner ? c.area : PF_Rect(0, 0, 99999, 99999);
+        };
+        auto* panel = new Panel("Panel", c.rect, true, 6, fOwner, "");
+        panel->Float();
+        ASSERT_NE(panel->FloatingWindow(), nullptr);
+        EXPECT_EQ(panel->FloatingWindow()->GetLocation(), c.corner);
+        EXPECT_EQ(PF_Point(panel->Width(), panel->Height()),
+                  PF_Point(c.rect.right - c.rect.left + 1, c.rect.bottom - c.rect.top + 1));
+        panel->Discard();
+        ProcessEvents();
+    }
+    PF_FloatingPanelPlacement::sFreeArea = nullptr;
 }
