@@ -368,6 +368,10 @@ void ZavoRenderMgr::FinishLayer(ZavoLayer* layer)
         for (int channel = -1; channel <= 2; ++channel)
             fPsd->WriteCompressedChannel(&crop, channel);
         ++fPsd->fChannelLayer;
+        // The file's record keeps the opacity; the flattened frame shows it.
+        const int opacity = std::clamp(static_cast<int>(std::lround(layer->fAlpha.value * 255.0f)), 0, 255);
+        if (opacity <= 254)
+            ZavoLayer::ScaleAlpha(&fBuffers->layer, opacity);
     }
     Composite(layer->fBlendMode, &fBuffers->layer, o->targetImage, -padding, -padding);
     PF_ImageOps::Clear(&fBuffers->layer, rgb_color{0, 0, 0, 0});
@@ -526,7 +530,7 @@ void ZavoRenderMgr::FinishPsdFrame()
     fOptions->psdWriter = nullptr;
     if (!fPsd)
         return;
-    const bool written = fPsd->Finish() == PF_PsdWriter::kOK;
+    const bool written = fPsd->Finish(fOptions->targetImage) == PF_PsdWriter::kOK;
     fPsd.reset();
     if (!written)
         fFailed = true;
