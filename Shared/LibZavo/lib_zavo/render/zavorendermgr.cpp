@@ -283,7 +283,9 @@ void ZavoRenderMgr::OpenPsdFrame()
     ZavoRenderOptions* o = fOptions;
     ZavoDoc* doc = o->document;
     fPsd = std::make_unique<PF_PsdWriter>();
-    const PF_Path path = ZavoExport::InsertBeforeExtension(o->savePath, PF_String::StringWithFormat("%05d", fFrame.load()));
+    // Named as every other frame file, so that the export's notice and the
+    // overwrite test find it.
+    const PF_Path path = ZavoExport::FramePathForPath(o->savePath, FileFrameNumber());
     if (fPsd->Create(path.Buffer(), Documents().FrameWidth(doc), Documents().FrameHeight(doc)) != PF_PsdWriter::kOK) {
         fPsd.reset();
         fFailed = true;

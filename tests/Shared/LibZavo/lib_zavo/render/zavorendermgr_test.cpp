@@ -162,13 +162,13 @@ TEST(ZavoRenderMgr, PhotoshopFramesHaveOneLayerPerLayer)
     ZavoRenderMgr manager;
     run.Run(manager);
     EXPECT_FALSE(manager.Failed());
-    EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"p00001.psd", "p00002.psd"}));
+    EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"p_00001.psd", "p_00002.psd"}));
     bool ok = false;
     const std::string out = media_test::RunProgram(
         {"/usr/bin/python3", "-c",
          "import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1])\n"
          "print(p.width, p.height, ' '.join(l.name + ':' + str(l.blend_mode).split('.')[-1] for l in p))",
-         folder / "p00002.psd"},
+         folder / "p_00002.psd"},
         &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(out, "40 30 back:NORMAL front:SCREEN\n");
@@ -237,7 +237,7 @@ TEST(ZavoRenderMgr, APhotoshopFramesMergedImageIsItsLayersFlattened)
          "m, f = list(merged.getdata()), list(flat.convert('RGB').getdata())\n"
          "print(max(abs(a - b) for x, y in zip(m, f) for a, b in zip(x, y)),"
          " sum(1 for x in m if x != (255, 255, 255)))",
-         folder / "m00002.psd"},
+         folder / "m_00002.psd"},
         &ok);
     ASSERT_TRUE(ok) << out;
     int largest = 255, shown = 0;
