@@ -1,27 +1,14 @@
 // AnimWnd: how a finished export is shown on the desktop.
 #include "animwnd.h"
 
+#include "desktoprequests.h"
+
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QTimer>
-#include <QUrl>
 
 #include <string>
 
 namespace {
-
-void OpenLocalFile(const char* path)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromUtf8(path)));
-}
-
-// The desktop has no common way to select a file in a file viewer: its
-// folder opens instead.
-void RevealLocalFile(const char* path)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(QString::fromUtf8(path)).absolutePath()));
-}
 
 // The window is being deleted: the notice waits for the main loop's next turn.
 void AnnounceWhenIdle(const char* path, bool playable)
@@ -33,5 +20,8 @@ void AnnounceWhenIdle(const char* path, bool playable)
 }  // namespace
 
 std::function<void(const char*, bool)> AnimWnd::sAnnounceResult = AnnounceWhenIdle;
-std::function<void(const char*)> AnimWnd::sOpenResult = OpenLocalFile;
-std::function<void(const char*)> AnimWnd::sRevealResult = RevealLocalFile;
+// The program's one way to the desktop, which the Help and Project commands use too.
+std::function<void(const char*)> AnimWnd::sOpenResult = [](const char* path) { (void)DesktopRequests::OpenPath(path); };
+std::function<void(const char*)> AnimWnd::sRevealResult = [](const char* path) {
+    (void)DesktopRequests::RevealFile(path);
+};

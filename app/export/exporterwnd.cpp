@@ -20,6 +20,7 @@
 #include "pf_keys.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_notificationcenter.h"
 #include "pf_secureaccess.h"
 #include "pf_smartalert.h"
 #include "pf_table.h"
@@ -79,10 +80,12 @@ ExporterWnd::ExporterWnd(PF_Rect contentRect, PF_Handler* owner, bool standalone
         fRenderOptions.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
     fRenderOptions.startFrame = 1;
     fRenderOptions.endFrame = 1;
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, ExportSettingsDlog::kExportDefaultsChanged);
 }
 
 ExporterWnd::~ExporterWnd()
 {
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     StopRendering();
     (void)fSettingsDatabase->Save();
 }
@@ -661,6 +664,11 @@ void ExporterWnd::RunEnded(const std::vector<PF_String>& failures, bool)
 
 void ExporterWnd::HandleMessage(PF_Message* message)
 {
+    if (message->fWhat == ExportSettingsDlog::kExportDefaultsChanged) {
+        // New items take the defaults saved from the settings dialog.
+        fRenderOptions = fSettingsDatabase->fDefaultOptions;
+        return;
+    }
     if (!fLayer) {
         PF_Wnd::HandleMessage(message);
         return;

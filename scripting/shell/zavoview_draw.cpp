@@ -420,7 +420,7 @@ void ZavoView::InnerDraw()
         if (layer == current && !layer->IsGroupType())
             mode = 1;
         if (layer->IsFullyVisible(fDoc, false, false, -1, false))
-            layer->DrawMe(fDoc, fGraphics.get(), &fScratchImage, &mode, current, &fInteraction, nullptr);
+            layer->DrawOnCanvas(fDoc, fGraphics.get(), &fScratchImage, &mode, current, &fInteraction, nullptr);
         if (layer == current)
             mode = 3;
     }

@@ -6,6 +6,16 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// A straight colour at an alpha, laid over white and rounded.
+uint8_t OverWhite(int colour, int alpha)
+{
+    return static_cast<uint8_t>((colour * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+}  // namespace
+
 PF_PsdWriter::PF_PsdWriter() = default;
 
 // The temporary file's object closes the stream and removes an unfinished file.
@@ -195,18 +205,30 @@ void PF_PsdWriter::WriteCompressedChannel(const PF_image* image, int channel)
     Patch32(fChannelLengthPos[channel + 1][static_cast<size_t>(fChannelLayer)], static_cast<uint32_t>(Position() - start));
 }
 
-void PF_PsdWriter::WriteMergedImage()
+// The merged image has no alpha: each colour is laid over white, as an
+// image editor shows a transparent canvas.
+void PF_PsdWriter::WriteMergedImage(const PF_image* merged)
 {
+    const bool picture = merged && merged->fPixels && merged->fWidth == fWidth && merged->fHeight == fHeight &&
+                         merged->fBytesPerPixel == 4;
     Write16(1);
     const long table = Position();
     for (int i = 0; i < 3 * fHeight; ++i)
         Write16(0);
-    const std::vector<uint8_t> white(static_cast<size_t>(fWidth), 255);
-    for (int i = 0; i < 3 * fHeight; ++i)
-        Patch16(table + 2 * i, static_cast<uint16_t>(WriteRLESequence(fWidth, white.data())));
+    std::vector<uint8_t> row(static_cast<size_t>(fWidth), 255);
+    for (int channel = 0; channel < 3; ++channel) {
+        for (int y = 0; y < fHeight; ++y) {
+            if (picture) {
+                const uint8_t* pixel = merged->PixelAddress(0, y);
+                for (int x = 0; x < fWidth; ++x, pixel += 4)
+                    row[static_cast<size_t>(x)] = OverWhite(pixel[1 + channel], pixel[0]);
+            }
+            Patch16(table + 2 * (channel * fHeight + y), static_cast<uint16_t>(WriteRLESequence(fWidth, row.data())));
+        }
+    }
 }
 
-int PF_PsdWriter::Finish()
+int PF_PsdWriter::Finish(const PF_image* merged)
 {
     if (!fFile)
         return kErrUnwritable;
@@ -232,7 +254,7 @@ int PF_PsdWriter::Finish()
     Patch32(fLayerInfoLengthPos, static_cast<uint32_t>(layerInfoEnd - fLayerInfoLengthPos - 4));
     Patch32(fLayerMaskInfoLengthPos, static_cast<uint32_t>(Position() - fLayerMaskInfoLengthPos - 4));
     Patch16(fLayerInfoLengthPos + 4, static_cast<uint16_t>(fLayerCount));
-    WriteMergedImage();
+    WriteMergedImage(merged);
     const bool written = !fFailed && fChannelLayer == fLayerCount && std::fflush(fFile) == 0;
     fFile = nullptr;  // the temporary file's object closes the stream
     const bool placed = written && fTemporary->TakeModeOf(fTarget) && fTemporary->FlushAndClose() &&

@@ -9,8 +9,9 @@ struct PF_image;
 class PFi_SiblingTemporaryFile;
 
 // Writes a layered Photoshop file in which every rendered layer is one
-// full-canvas layer with run-length (PackBits) channels, and the merged image is
-// plain white. The calling order: Create, WriteLayerInfo for every layer,
+// full-canvas layer with run-length (PackBits) channels, and the merged image
+// (the one picture readers without layers and thumbnails show) is the
+// flattened frame over white. The calling order: Create, WriteLayerInfo for every layer,
 // WriteCompressedChannel for the four channels of each layer (raising
 // fChannelLayer after each layer), Finish. The file is written beside the target
 // and takes its place only when Finish has written it whole.
@@ -34,7 +35,10 @@ public:
     // Appends the PackBits encoding of `count` bytes; returns the bytes written.
     int WriteRLESequence(int count, const uint8_t* bytes);
     // Patches the lengths, writes the merged image and puts the file in place.
-    int Finish();
+    // `merged` is the flattened frame, a canvas-sized 32-bit image in straight
+    // colour; its transparent parts show white, and without one (or with one
+    // of another size) the merged image is all white.
+    int Finish(const PF_image* merged = nullptr);
 
     // The PackBits encoding alone, for callers and tests.
     static std::string EncodeRLE(int count, const uint8_t* bytes);
@@ -55,7 +59,7 @@ private:
     void Patch32(long position, uint32_t value);
     void Patch16(long position, uint16_t value);
     long Position();
-    void WriteMergedImage();
+    void WriteMergedImage(const PF_image* merged);
 
     std::unique_ptr<PFi_SiblingTemporaryFile> fTemporary;
     std::string fTarget;

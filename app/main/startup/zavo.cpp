@@ -23,6 +23,7 @@
 #include "zavoplainwindows.h"
 #include "zavosystemfont.h"
 #include "zavosystemlocale.h"
+#include "wordballoonfolders.h"
 #include "zavownd.h"
 
 #include <cstring>
@@ -242,6 +243,7 @@ int PF_Main()
     app.fScriptManager->SetUserPrefs(&app.fPrefs);  // tool options and trusted files outlive the run
     ZavoScriptHost::Install(app.fScriptManager.get());
     EffectDialogs::Register();
+    WordBalloonFolders::Install();
     PF_LuaConsole::Install();
     PF_PathModifiedNotifier::sharedNotifier();
     Zavo::AssignInterfaceTheme();

@@ -1,6 +1,7 @@
 #include "exporttestsupport.h"
 
 #include "animview.h"
+#include "desktoprequests.h"
 #include "pf_basewidget.h"
 #include "pf_progressbar.h"
 
@@ -123,6 +124,57 @@ TEST_F(ExportWindowTest, TheNoticeOfAFinishedExportShowsOrPlaysTheFile)
         EXPECT_EQ(fOpened, std::vector<std::string>(c.opened, movie));
     }
     PF_SetAlertHook(previous);
+}
+
+// Every kind of frame sequence is announced with a file that is there: the
+// first of the sequence, named as the renderer names it.
+TEST_F(ExportWindowTest, TheNoticeOfASequenceNamesItsFirstFileAsWritten)
+{
+    const struct {
+        const char* format;
+        const char* output;
+        const char* first;
+    } kCases[] = {
+        {"Image|PNG", "seq/a.png", "seq/a_00001.png"},
+        {"Image|PSD", "seq/b.psd", "seq/b_00001.psd"},
+        {"Movie|SVG", "seq/c.svg", "seq/c_00001.svg"},
+    };
+    std::filesystem::create_directories(At("seq"));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        fAnnounced.clear();
+        auto doc = MakeDocument(24, 16, 2);
+        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), MakeOptions(c.format, At(c.output), 2), nullptr,
+                                   true, false);
+        WaitForRender(window);
+        Advance(1.0);
+        ProcessEvents();
+        ASSERT_EQ(fAnnounced.size(), 1u);
+        EXPECT_EQ(fAnnounced[0], At(c.first));
+        EXPECT_TRUE(std::filesystem::exists(fAnnounced[0])) << fAnnounced[0];
+    }
+}
+
+// The notice's buttons reach the desktop the way the rest of the program
+// does, which also serves a desktop without a default application.
+TEST_F(ExportWindowTest, TheNoticesButtonsAskTheDesktopAsTheProgramDoes)
+{
+    AnimWnd::sOpenResult = fOpener;
+    AnimWnd::sRevealResult = fRevealer;
+    std::vector<std::string> requests;
+    DesktopRequests::SetHook([&](const char* request, const char* path) {
+        requests.push_back(std::string(request) + " " + path);
+        return true;
+    });
+    const std::string picture = At("out/still_00001.png");
+    const PF_AlertHook previous = PF_SetAlertHook(RecordNotice);
+    for (const int answer : {1, 2}) {
+        gNoticeAnswer = answer;
+        AnimWnd::AnnounceResult(picture.c_str(), false);
+    }
+    PF_SetAlertHook(previous);
+    DesktopRequests::SetHook(nullptr);
+    EXPECT_EQ(requests, (std::vector<std::string>{"reveal " + picture, "open " + picture}));
 }
 
 // The program's own announcer waits for the main loop: the window that asks

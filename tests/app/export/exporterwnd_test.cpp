@@ -649,3 +649,33 @@ TEST_F(ExporterWndTest, ANewItemTakesTheDocumentsFramesAndAFormatWithAKind)
         ProcessEvents();
     }
 }
+
+// Defaults saved from the settings dialog become the window's options for
+// the items added after, as soon as the dialog posts them.
+TEST_F(ExporterWndTest, DefaultsSavedInTheSettingsDialogServeTheItemsAddedAfter)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_FALSE(window->Layer()->Table()->ItemAt(0)->fOptions.halfSize);
+    window->Layer()->Table()->InnerTable()->SelectItem(window->Layer()->Table()->ItemAt(0), false, false);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        dialog->HalfSizeBox()->SetValue(true, false, true);
+        PF_Message save(ExportSettingsDlog::kSaveAsDefaults);
+        dialog->HandleMessage(&save);
+        run.fCancel();
+    }));
+    PF_Message settings(ExporterWnd::kSettings);
+    window->HandleMessage(&settings);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(window->fRenderOptions.halfSize);
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    ASSERT_EQ(window->Layer()->Table()->CountItems(), 2);
+    EXPECT_TRUE(window->Layer()->Table()->ItemAt(1)->fOptions.halfSize);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}

@@ -36,6 +36,8 @@ protected:
         ZavoGlobals::AssignFreshValues();
         fApp = std::make_unique<ExportTestApp>();
         AnimWnd::sQuitApplication = [this] { ++fQuits; };
+        fOpener = AnimWnd::sOpenResult;
+        fRevealer = AnimWnd::sRevealResult;
         AnimWnd::sOpenResult = [this](const char* path) { fOpened.push_back(path); };
         AnimWnd::sRevealResult = [this](const char* path) { fRevealed.push_back(path); };
         fAnnouncer = AnimWnd::sAnnounceResult;
@@ -46,8 +48,8 @@ protected:
     void TearDown() override
     {
         AnimWnd::sQuitApplication = nullptr;
-        AnimWnd::sOpenResult = nullptr;
-        AnimWnd::sRevealResult = nullptr;
+        AnimWnd::sOpenResult = fOpener;
+        AnimWnd::sRevealResult = fRevealer;
         AnimWnd::sAnnounceResult = fAnnouncer;
         // Windows that closed are deleted by the toolkit's next turn.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -117,4 +119,6 @@ protected:
     std::vector<std::string> fRevealed;
     std::vector<std::string> fAnnounced;  // each notice's file, and whether it plays
     std::function<void(const char*, bool)> fAnnouncer;  // the program's own
+    std::function<void(const char*)> fOpener;            // the program's own
+    std::function<void(const char*)> fRevealer;          // the program's own
 };

@@ -128,12 +128,41 @@ int Difference(rgb_color a, rgb_color b)
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
+// A canvas pixel counts as alike when a render pixel at most one pixel away
+// is within 2 % of it (the two place the frame half a pixel apart). The
+// pixels of the frame compared, and those that differ.
+struct Likeness {
+    int compared = 0;
+    int differing = 0;
+};
+
+Likeness CompareWithRender(const PF_BaseImage& canvas, const PF_BaseImage& render)
+{
+    constexpr int kFrameEdge = 3;  // the frame's outline
+    auto at = [](const PF_BaseImage& image, int x, int y) {
+        const uint8_t* p = image.fPixels + y * image.fRowBytes + 4 * x;
+        return rgb_color{p[1], p[2], p[3], p[0]};
+    };
+    Likeness result;
+    for (int y = kFrameEdge; y < render.fHeight - kFrameEdge; ++y) {
+        for (int x = kFrameEdge; x < render.fWidth - kFrameEdge; ++x) {
+            const rgb_color shown = at(canvas, x, y);
+            int best = 255;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    best = std::min(best, Difference(shown, at(render, x + dx, y + dy)));
+            ++result.compared;
+            result.differing += best > 5;
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 // With the frame at one view pixel per frame pixel, the canvas shows what the
 // renderer draws: the document's background and the shapes with outlines as
-// thick. A canvas pixel counts as alike when a render pixel at most one pixel
-// away is within 2 % of it (the two place the frame half a pixel apart).
+// thick.
 TEST_F(ZavoViewCaptureTest, TheCanvasShowsWhatTheRendererDraws)
 {
     MakeView(640, 360);
@@ -151,18 +180,72 @@ TEST_F(ZavoViewCaptureTest, TheCanvasShowsWhatTheRendererDraws)
     ASSERT_TRUE(RenderFrame(*fDoc, render));
     ASSERT_NEAR(canvas.fWidth, render.fWidth, 1);
     ASSERT_NEAR(canvas.fHeight, render.fHeight, 1);
-    constexpr int kFrameEdge = 3;  // the frame's outline
-    int compared = 0, differing = 0;
-    for (int y = kFrameEdge; y < render.fHeight - kFrameEdge; ++y) {
-        for (int x = kFrameEdge; x < render.fWidth - kFrameEdge; ++x) {
-            const rgb_color shown = At(canvas, x, y);
-            int best = 255;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    best = std::min(best, Difference(shown, At(render, x + dx, y + dy)));
-            ++compared;
-            differing += best > 5;
+    const Likeness alike = CompareWithRender(canvas, render);
+    EXPECT_LE(alike.differing, alike.compared / 200) << alike.differing << " of " << alike.compared;
+}
+
+// Layer effects show on the canvas as the renderer draws them, at the
+// display quality "Preview" as at the default one, for a top-level layer and
+// for one inside a group.
+TEST_F(ZavoViewCaptureTest, TheCanvasShowsTheLayerEffectsTheRendererDraws)
+{
+    constexpr unsigned kHigh = 1774, kPreview = 1772;
+    const struct {
+        const char* what;
+        void (*set)(ZavoLayer&);
+    } kEffects[] = {
+        {"blur", [](ZavoLayer& l) { l.fBlur.SetValue(0, 0.02f); }},
+        {"shadow",
+         [](ZavoLayer& l) {
+             l.fLayerShadow.SetValue(0, true);
+             l.fShadowOffset.SetValue(0, 0.04f);
+             l.fShadowBlur.SetValue(0, 0.01f);
+             l.fShadowColor.SetValue(0, PF_ColorVector{0.1f, 0.0f, 0.3f, 0.8f});
+         }},
+        {"shading",
+         [](ZavoLayer& l) {
+             l.fLayerShading.SetValue(0, true);
+             l.fShadingOffset.SetValue(0, 0.03f);
+             l.fShadingBlur.SetValue(0, 0.01f);
+             l.fShadingColor.SetValue(0, PF_ColorVector{0.0f, 0.0f, 0.0f, 0.7f});
+         }},
+    };
+    for (const auto& effect : kEffects) {
+        for (const bool grouped : {false, true}) {
+            for (const unsigned flags : {kHigh, kPreview}) {
+                SCOPED_TRACE(std::string(effect.what) + (grouped ? " in a group" : "") + " at quality " + std::to_string(flags));
+                fView.reset();
+                fDoc = std::make_unique<ZavoDoc>();
+                MakeView(640, 360);
+                fView->SetQualityFlags(flags);
+                fDoc->SetShape(320, 180);
+                fDoc->SetBackCol(rgb_color{170, 205, 240, 255});
+                auto* layer = new MeshLayer();
+                AddCanvasShapes(*fDoc, *layer, 8, 7, 0.02f);
+                // Fills alone: the canvas strokes outlines as the display
+                // quality asks, a little apart from the render.
+                for (int i = 0; i < layer->fMesh.CountShapes(); ++i)
+                    layer->fMesh.Shape(i)->fHasOutline = false;
+                effect.set(*layer);
+                if (grouped) {
+                    auto* group = new GroupLayer();
+                    group->AddLayer(layer);
+                    fDoc->AddLayer(group);
+                } else {
+                    fDoc->AddLayer(layer);
+                }
+                fDoc->DepthSort();
+                fDoc->SetCurFrame(0, true, kMuteHonoured);
+                fView->SetViewTransform(0.5f, PF_Vector2(0.0f, 0.0f), 0.0f);
+                fView->DrawMe();
+                PF_BaseImage canvas, render;
+                fView->CapturePixels(canvas, false);
+                ASSERT_TRUE(RenderFrame(*fDoc, render));
+                ASSERT_NEAR(canvas.fWidth, render.fWidth, 1);
+                ASSERT_NEAR(canvas.fHeight, render.fHeight, 1);
+                const Likeness alike = CompareWithRender(canvas, render);
+                EXPECT_LE(alike.differing, alike.compared / 100) << alike.differing << " of " << alike.compared;
+            }
         }
     }
-    EXPECT_LE(differing, compared / 200) << differing << " of " << compared;
 }

@@ -1,10 +1,16 @@
 #include "svgtext.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr size_t kUniqueLength = 8;
+constexpr int kNoCopy = -1;
+
+thread_local int tCopy = kNoCopy;
 
 bool IsNameCharacter(char c)
 {
@@ -45,5 +51,27 @@ std::string SVGText::Id(const char* name, const char* unique)
     const char* u = unique ? unique : "";
     for (size_t i = 0; i < kUniqueLength && u[i]; ++i)
         id += IsNameCharacter(u[i]) ? u[i] : '_';
+    if (tCopy != kNoCopy)
+        id += "_" + std::to_string(tCopy);
     return id;
+}
+
+std::string SVGText::OpacityAttribute(float opacity)
+{
+    const float clamped = std::clamp(opacity, 0.0f, 1.0f);
+    if (std::lround(clamped * 255.0f) >= 255)
+        return std::string();
+    char number[32];
+    const auto written = std::to_chars(number, number + sizeof number, clamped, std::chars_format::fixed, 6);
+    return " opacity=\"" + std::string(number, written.ptr) + "\"";
+}
+
+SVGText::CopyScope::CopyScope(int copy) : fOuter(tCopy)
+{
+    tCopy = copy;
+}
+
+SVGText::CopyScope::~CopyScope()
+{
+    tCopy = fOuter;
 }

@@ -283,7 +283,9 @@ void ZavoRenderMgr::OpenPsdFrame()
     ZavoRenderOptions* o = fOptions;
     ZavoDoc* doc = o->document;
     fPsd = std::make_unique<PF_PsdWriter>();
-    const PF_Path path = ZavoExport::InsertBeforeExtension(o->savePath, PF_String::StringWithFormat("%05d", fFrame.load()));
+    // Named as every other frame file, so that the export's notice and the
+    // overwrite test find it.
+    const PF_Path path = ZavoExport::FramePathForPath(o->savePath, FileFrameNumber());
     if (fPsd->Create(path.Buffer(), Documents().FrameWidth(doc), Documents().FrameHeight(doc)) != PF_PsdWriter::kOK) {
         fPsd.reset();
         fFailed = true;
@@ -368,6 +370,10 @@ void ZavoRenderMgr::FinishLayer(ZavoLayer* layer)
         for (int channel = -1; channel <= 2; ++channel)
             fPsd->WriteCompressedChannel(&crop, channel);
         ++fPsd->fChannelLayer;
+        // The file's record keeps the opacity; the flattened frame shows it.
+        const int opacity = std::clamp(static_cast<int>(std::lround(layer->fAlpha.value * 255.0f)), 0, 255);
+        if (opacity <= 254)
+            ZavoLayer::ScaleAlpha(&fBuffers->layer, opacity);
     }
     Composite(layer->fBlendMode, &fBuffers->layer, o->targetImage, -padding, -padding);
     PF_ImageOps::Clear(&fBuffers->layer, rgb_color{0, 0, 0, 0});
@@ -526,7 +532,7 @@ void ZavoRenderMgr::FinishPsdFrame()
     fOptions->psdWriter = nullptr;
     if (!fPsd)
         return;
-    const bool written = fPsd->Finish() == PF_PsdWriter::kOK;
+    const bool written = fPsd->Finish(fOptions->targetImage) == PF_PsdWriter::kOK;
     fPsd.reset();
     if (!written)
         fFailed = true;

@@ -3,8 +3,10 @@
 // balloon names files, and the live preview in the insert-text dialog that
 // comes and goes with the dialog's window and leaves no trace.
 #include "textoptionsview.h"
+#include "wordballoonfolders.h"
 
 #include "m_style.h"
+#include "pf_app.h"
 #include "pf_checkbox.h"
 #include "pf_menu.h"
 #include "pf_contentview_qt.h"
@@ -27,6 +29,7 @@
 
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -264,6 +267,33 @@ PF_Path SupportFolder(const char* sub)
 }
 
 }  // namespace
+
+// The program's own balloons, in its resources as it ships them, are offered
+// once its folders are known, and the user's beside them.
+TEST_F(TextOptionsViewTest, TheFactoryAndTheUsersBalloonsAreOffered)
+{
+    const PF_Path saved = ZavoGlobals::EditableFilesDir;
+    ZavoGlobals::EditableFilesDir = PF_Path(At("content").c_str());
+    const std::string factory = std::string(PF_App::ResourcesDir().Buffer()) + "/Support/Common/Word Balloons";
+    for (const std::string& folder : {factory, At("content/Word Balloons")}) {
+        fs::create_directories(folder);
+        ZavoDoc balloon;
+        balloon.AddLayer(ZavoLayer::CreateLayer(1));
+        PF_String reason;
+        const std::string name = folder == factory ? "/Shout.zavo" : "/Mine.zavo";
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&balloon, (folder + name).c_str(), 1, ZavoDoc::kJSONVersion, false,
+                                                   &reason))
+            << reason.Buffer();
+    }
+    WordBalloonFolders::Install();
+    std::vector<std::string> names;
+    for (const BalloonStyleInfo& balloon : View().Balloons())
+        names.push_back(balloon.displayName.Buffer());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Mine", "Shout"}));
+    PF_WordBalloon::SetFolderSources(nullptr, nullptr);
+    ZavoGlobals::EditableFilesDir = saved;
+}
 
 TEST_F(TextOptionsViewTest, ABalloonShowsItsFirstHundredSingleFramePoses)
 {

@@ -226,6 +226,19 @@ public:
     virtual void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode,
                         ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options);
 
+    // The canvas's call: DrawMe, except that a layer with layer effects, drawn
+    // in a picture mode (0, 1, 3) while the canvas shows pictures, is drawn
+    // into an image of its own without its paths, given its effects and
+    // opacity as a render gives them, and blended in with its blend mode
+    // (zavolayer_canvaseffects.cpp). Such a layer asks for the next frames in
+    // software; through OpenGL it draws plainly. `scratch` is the canvas's
+    // work image of the target's size.
+    void DrawOnCanvas(ZavoDoc* doc, XGraphics* g, const PF_image* scratch, ZavoLayerDrawMode* mode,
+                      ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options);
+    // Whether the layer's render applies layer effects to it (blend mode and
+    // opacity alone do not count).
+    bool HasLayerEffects(ZavoDoc* doc);
+
     // The cached picture (zavolayer_cache.cpp): the layer rendered alone into
     // fCachedImage, framed in its own coordinates, with the longer side between
     // minSize and maxSize pixels matched to the document's resolution. Nothing
@@ -923,6 +936,9 @@ private:
     static void PutUnder(const PF_image* shadow, const PF_image* layer);
     void Pixelate(EffectRun& run);
     void AddLayerNoise(EffectRun& run);
+    void DrawEffectsPicture(ZavoDoc* doc, XGraphics* g, const PF_image* scratch, PF_BaseImage* picture,
+                            ZavoLayerDrawMode* mode, ZavoLayer* current, ZavoDrawStatus* status,
+                            ZavoRenderOptions* options);
 
 public:
     // Straight colour from premultiplied, alpha kept. The imaging tables it uses
@@ -932,4 +948,7 @@ public:
     static void ScaleAlpha(const PF_image* image, int level);
     // The sub-frame samples per frame: at most 256 samples in all.
     static int SubFrameSamplesPerFrame(int samples, int extendedFrames);
+    // Composites a straight-colour image into dst at (x, y) with the blit of
+    // a blend mode (BM_NORMAL for a number out of range).
+    static void BlendInto(int blendMode, const PF_image* src, const PF_image* dst, int x, int y);
 };

@@ -181,6 +181,10 @@ ZavoLayer::EffectParameters ZavoLayer::EffectsAt(float s, float hd, bool content
     return e;
 }
 
+// Effect lengths are fractions of the frame's height as the context shows
+// it: the base transform's image of the frame, not the image the layer is
+// drawn into, which a render pads on every side and a canvas view fills
+// at any zoom.
 float ZavoLayer::EffectScale(ZavoDoc* doc, XGraphics* g)
 {
     const float hd = static_cast<float>(doc->Height());
@@ -190,8 +194,10 @@ float ZavoLayer::EffectScale(ZavoDoc* doc, XGraphics* g)
     PF_Matrix m;
     GetLayerTransform(fCurFrame - TotalTimingOffset(), &m, doc);
     g->ApplyMatrix(m);
+    const float* base = g->fMatrices[0].m;
+    const float framePixels = 2.0f * std::hypot(base[4], base[5]);
     const float k = fScaleCompensation ? fScaleNormalization * g->CurrentScale(false, PF_Vector2(0.0f, 0.0f))
-                                       : static_cast<float>(g->ViewPixelScaling());
+                                       : (hi > 0.0f ? framePixels / hi : 0.0f);
     g->Pop();
     return hi / hd * k;
 }

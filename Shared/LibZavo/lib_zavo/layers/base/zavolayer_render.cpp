@@ -40,19 +40,6 @@ std::unique_ptr<XGraphics> PrivateContext(XGraphics* g, ZavoRenderOptions* optio
     return context;
 }
 
-void Composite(int blendMode, const PF_image* src, const PF_image* dst, int x, int y)
-{
-    using Blit = void (*)(const PF_image*, const PF_image*, int, int, bool);
-    static const Blit kBlits[] = {
-        PF_ImageOps::BlitAlpha,      PF_ImageOps::BlitMultiply,   PF_ImageOps::BlitScreen,
-        PF_ImageOps::BlitOverlay,    PF_ImageOps::BlitAdd,        PF_ImageOps::BlitDifference,
-        PF_ImageOps::BlitHue,        PF_ImageOps::BlitSaturation, PF_ImageOps::BlitColor,
-        PF_ImageOps::BlitLuminosity, PF_ImageOps::BlitSoftLight,  PF_ImageOps::BlitColorDodge,
-    };
-    const Blit blit = blendMode >= 0 && blendMode <= BM_COLOR_DODGE ? kBlits[blendMode] : kBlits[0];
-    blit(src, dst, x, y, true);
-}
-
 // The offset at which an offscreen larger than the target is composited.
 int PaddingOffset(const PF_image* target, const PF_image* offscreen, const ZavoRenderOptions* options)
 {
@@ -79,6 +66,19 @@ private:
 };
 
 }  // namespace
+
+void ZavoLayer::BlendInto(int blendMode, const PF_image* src, const PF_image* dst, int x, int y)
+{
+    using Blit = void (*)(const PF_image*, const PF_image*, int, int, bool);
+    static const Blit kBlits[] = {
+        PF_ImageOps::BlitAlpha,      PF_ImageOps::BlitMultiply,   PF_ImageOps::BlitScreen,
+        PF_ImageOps::BlitOverlay,    PF_ImageOps::BlitAdd,        PF_ImageOps::BlitDifference,
+        PF_ImageOps::BlitHue,        PF_ImageOps::BlitSaturation, PF_ImageOps::BlitColor,
+        PF_ImageOps::BlitLuminosity, PF_ImageOps::BlitSoftLight,  PF_ImageOps::BlitColorDodge,
+    };
+    const Blit blit = blendMode >= 0 && blendMode <= BM_COLOR_DODGE ? kBlits[blendMode] : kBlits[0];
+    blit(src, dst, x, y, true);
+}
 
 void ZavoLayer::RenderMe(ZavoDoc*, XGraphics*, const PF_image*, const PF_image*, int, ZavoRenderOptions*) {}
 
@@ -321,7 +321,7 @@ void ZavoLayer::AccumulateSubFrames(MotionBlurRun& run)
     }
     UnpremultiplyImage(o);
     const int at = PaddingOffset(run.target, o, run.options);
-    Composite(fBlendMode, o, run.target, at, at);
+    BlendInto(fBlendMode, o, run.target, at, at);
 }
 
 void ZavoLayer::DrawFrameCopies(MotionBlurRun& run)
@@ -357,7 +357,7 @@ void ZavoLayer::DrawFrameCopies(MotionBlurRun& run)
             const int h = std::clamp(RoundHalfAway(a * 255.0), 0, 255);
             ScaleAlpha(run.offscreen, h);
             const int at = PaddingOffset(run.target, run.offscreen, run.options);
-            Composite(fBlendMode, run.offscreen, run.target, at, at);
+            BlendInto(fBlendMode, run.offscreen, run.target, at, at);
             ++run.copiesDrawn;
         }
     }

@@ -156,7 +156,7 @@ void GroupLayer::DrawCanvasChild(ZavoLayer* child, ZavoDoc* doc, XGraphics* g, c
         *mode = 1;
     child->UpdateReferencedLayer(nullptr);
     if (ShowsOnCanvas(child, doc, *mode, current))
-        child->DrawMe(doc, g, target, mode, current, status, options);
+        child->DrawOnCanvas(doc, g, target, mode, current, status, options);
     if (child == current && *mode != 4 && *mode != kOnionSkin && *mode != kOnionSkinCurrent)
         *mode = 3;
 }

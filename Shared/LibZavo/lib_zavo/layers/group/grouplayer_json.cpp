@@ -154,7 +154,7 @@ void GroupLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
                 child->Export(stream, type, message);
         return;
     }
-    WriteText(stream, "<g id=\"" + SVGText::Id(Name(), UUID()) + "\">\n");
+    WriteText(stream, "<g id=\"" + SVGText::Id(Name(), UUID()) + "\"" + SVGText::OpacityAttribute(fAlpha.value) + ">\n");
     ++stream->fIndent;
     for (ZavoLayer* child : fDepthList)
         if (exports(child))

@@ -15,6 +15,7 @@
 #include "pf_matrix.h"
 #include "pf_path.h"
 #include "pf_tempfile.h"
+#include "svgtext.h"
 #include "zavodoc.h"
 
 #include <algorithm>
@@ -340,9 +341,10 @@ void ImageLayer::WriteSVGElement(PF_IoStream* stream, const PF_String& base64, i
     const float sx = (ex * c + ey * sn) / static_cast<float>(width);
     const float sy = (ey * c - ex * sn) / static_cast<float>(height);
     ChannelTextIo::WriteText(stream, PF_String::StringWithFormat("<image transform=\"translate(%f, %f) rotate(%f) scale(%f, %f)\" "
-                                                  "width=\"%d\" height=\"%d\" xlink:href=\"data:image/png;base64,",
+                                                  "width=\"%d\" height=\"%d\"",
                                                   p1.x, p1.y, r * 180.0f / 3.1415927f, sx, sy, width, height)
                           .Buffer());
+    ChannelTextIo::WriteText(stream, (SVGText::OpacityAttribute(fAlpha.value) + " xlink:href=\"data:image/png;base64,").c_str());
     ChannelTextIo::WriteText(stream, base64.Buffer());
     ChannelTextIo::WriteText(stream, "\"/>\n");
 }

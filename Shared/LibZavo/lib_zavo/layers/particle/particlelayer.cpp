@@ -2,8 +2,11 @@
 // descriptors and export.
 #include "particlelayer.h"
 
+#include "channeltextio.h"
 #include "layermediadescriptors.h"
 #include "pf_memstream.h"
+#include "svgtext.h"
+#include "zavodoc.h"
 #include "zavolayerchannel.h"
 
 #include <algorithm>
@@ -239,13 +242,38 @@ void ParticleLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
         GroupLayer::Export(stream, type, message);
         return;
     }
-    // Each live particle's template is prepared as for drawing; no particle
-    // has an SVG form of its own, so nothing is written.
-    for (int i = 0; i < fNumParticles; ++i) {
+    // Every live particle is its template, prepared as for drawing and
+    // written in its place; the copies' ids are kept apart.
+    if (!Doc() || !IsFullyVisible(Doc(), true, false, -1, false))
+        return;
+    PF_Matrix unplaced;
+    if (fFreeFloating) {
+        GetFullTransform(Doc()->CurrentFrame(), &unplaced, Doc());
+        unplaced.Invert();
+    }
+    ChannelTextIo::WriteText(stream, ("<g id=\"" + SVGText::Id(Name(), UUID()) + "\"" +
+                                      SVGText::OpacityAttribute(fAlpha.value) + ">\n")
+                                         .c_str());
+    ChannelTextIo::LevelUp(stream);
+    for (int i = 0; i < fNumParticles && i < ParticleCapacity(); ++i) {
         Particle& p = fParticles[static_cast<size_t>(i)];
         ZavoLayer* t = p.fTemplate;
         if (!p.fActive || !t || !t->fVisible || t->fEditOnly || !t->fVisibility.GetValue(p.fTime))
             continue;
         EvaluateTemplate(p, t, p.fTime > 1);
+        if (!t->SupportsExportType(type))
+            continue;
+        const PF_Matrix placed = t->fPlacementMatrix;
+        if (fFreeFloating) {
+            // Born where the layer then was, the particle stays there.
+            t->fPlacementMatrix = unplaced;
+            t->fPlacementMatrix.Multiply(p.fBirthTransform);
+            t->fPlacementMatrix.Multiply(placed);
+        }
+        const SVGText::CopyScope copy(i);
+        t->Export(stream, type, message);
+        t->fPlacementMatrix = placed;
     }
+    ChannelTextIo::LevelDown(stream);
+    ChannelTextIo::WriteText(stream, "</g>\n");
 }

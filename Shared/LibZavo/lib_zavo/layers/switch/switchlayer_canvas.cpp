@@ -134,7 +134,7 @@ void SwitchLayer::DrawShownChild(ZavoDoc* doc, XGraphics* g, const PF_image* tar
         *mode = 1;
     child->UpdateReferencedLayer(nullptr);
     if (ShowsOnCanvas(child, doc, *mode, current))
-        child->DrawMe(doc, g, target, mode, current, status, options);
+        child->DrawOnCanvas(doc, g, target, mode, current, status, options);
     if (child == current && *mode != 4 && !onionSkin)
         *mode = 3;
 }

@@ -331,7 +331,7 @@ void SwitchLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
         BoneLayer::Export(stream, type, message);
         return;
     }
-    WriteText(stream, "<g id=\"" + SVGText::Id(Name(), UUID()) + "\">\n");
+    WriteText(stream, "<g id=\"" + SVGText::Id(Name(), UUID()) + "\"" + SVGText::OpacityAttribute(fAlpha.value) + ">\n");
     ChannelTextIo::LevelUp(stream);
     // The active child is written whatever its kind: a vector, image or text
     // child is as much the switch's picture as a group is.

@@ -224,10 +224,11 @@ void MeshLayer::ExportSVGShape(PF_IoStream* stream, int, PF_Message&, M_Shape* s
     const int shapeIndex = fMesh.ShapeID(shape);
     const float height = static_cast<float>(fDoc->Height());
 
-    // Colours, the layer's opacity on both alphas.
+    // Colours, the layer's opacity on both alphas: the owner's for a layer that
+    // draws another's shapes (a text layer's), as it is the owner that fades.
     rgb_color fill = Defining(shape, [](M_Style& s) { return s.fDefineFillCol; })->fFillCol.value;
     rgb_color line = Defining(shape, [](M_Style& s) { return s.fDefineLineCol; })->fLineCol.value;
-    const float opacity = fAlpha.value;
+    const float opacity = (fOwnerLayer ? fOwnerLayer : this)->fAlpha.value;
     if (opacity < 0.99f) {
         fill.a = static_cast<uint8_t>(std::clamp(std::lround(fill.a * opacity), 0L, 255L));
         line.a = static_cast<uint8_t>(std::clamp(std::lround(line.a * opacity), 0L, 255L));

@@ -11,6 +11,8 @@
 
 #include <dirent.h>
 
+#include <cstdio>
+
 #include <set>
 #include <vector>
 
@@ -160,14 +162,86 @@ TEST(ZavoRenderMgr, PhotoshopFramesHaveOneLayerPerLayer)
     ZavoRenderMgr manager;
     run.Run(manager);
     EXPECT_FALSE(manager.Failed());
-    EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"p00001.psd", "p00002.psd"}));
+    EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"p_00001.psd", "p_00002.psd"}));
     bool ok = false;
     const std::string out = media_test::RunProgram(
         {"/usr/bin/python3", "-c",
          "import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1])\n"
          "print(p.width, p.height, ' '.join(l.name + ':' + str(l.blend_mode).split('.')[-1] for l in p))",
-         folder / "p00002.psd"},
+         folder / "p_00002.psd"},
         &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(out, "40 30 back:NORMAL front:SCREEN\n");
+}
+
+namespace {
+
+// A square of 8 x 8 pixels at a place relative to the centre of whatever
+// image it is drawn into, which a render pads on every side.
+class CentredSquareLayer : public FrameLayer {
+public:
+    CentredSquareLayer(int dx, rgb_color colour) : fDx(dx), fColour(colour) {}
+    void RenderMe(ZavoDoc*, XGraphics*, const PF_image* target, const PF_image*, int, ZavoRenderOptions*) override
+    {
+        const int x0 = target->fWidth / 2 + fDx, y0 = target->fHeight / 2 - 4;
+        for (int y = y0; y < y0 + 8; ++y) {
+            uint8_t* p = target->fPixels + static_cast<size_t>(y) * target->fRowBytes + static_cast<size_t>(x0) * 4;
+            for (int x = 0; x < 8; ++x, p += 4) {
+                p[0] = 255;
+                p[1] = fColour.r;
+                p[2] = fColour.g;
+                p[3] = fColour.b;
+            }
+        }
+    }
+
+private:
+    int fDx;
+    rgb_color fColour;
+};
+
+}  // namespace
+
+// Viewers and thumbnails that show only a Photoshop file's merged image see
+// the frame: the merged image psd-tools reads is the file's layers, as
+// psd-tools reads them, laid over white by Pillow, and not blank.
+TEST(ZavoRenderMgr, APhotoshopFramesMergedImageIsItsLayersFlattened)
+{
+    bool haveReader = false;
+    media_test::RunProgram({"/usr/bin/python3", "-c", "import psd_tools"}, &haveReader);
+    if (!haveReader)
+        GTEST_SKIP() << "python3-psd-tools is not installed";
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(40, 30, 0);
+    doc->AddLayer(new CentredSquareLayer(-12, rgb_color{200, 30, 60, 255}));
+    doc->AddLayer(new CentredSquareLayer(4, rgb_color{20, 160, 90, 255}));
+    doc->AddLayer(new CentredSquareLayer(-12, rgb_color{40, 40, 220, 255}));  // over the first
+    doc->Layer(1)->fAlpha.SetValue(0, 0.5f);
+    ImageRun run(doc.get(), folder / "m.psd", 2, 2);
+    run.options.outputFormat = ZavoExportFormat::FromString("Image|PSD");
+    ZavoRenderMgr manager;
+    run.Run(manager);
+    ASSERT_FALSE(manager.Failed());
+    bool ok = false;
+    const std::string out = media_test::RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys\nfrom psd_tools import PSDImage\nfrom PIL import Image\n"
+         "p = PSDImage.open(sys.argv[1])\n"
+         "merged = p.topil().convert('RGB')\n"
+         "flat = Image.new('RGBA', (p.width, p.height), (255, 255, 255, 255))\n"
+         "for layer in p:\n"
+         "    image = layer.topil().convert('RGBA')\n"
+         "    alpha = image.getchannel('A').point(lambda a: a * layer.opacity // 255)\n"
+         "    image.putalpha(alpha)\n"
+         "    flat.alpha_composite(image, (layer.left, layer.top))\n"
+         "m, f = list(merged.getdata()), list(flat.convert('RGB').getdata())\n"
+         "print(max(abs(a - b) for x, y in zip(m, f) for a, b in zip(x, y)),"
+         " sum(1 for x in m if x != (255, 255, 255)))",
+         folder / "m_00002.psd"},
+        &ok);
+    ASSERT_TRUE(ok) << out;
+    int largest = 255, shown = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%d %d", &largest, &shown), 2) << out;
+    EXPECT_LE(largest, 2);
+    EXPECT_EQ(shown, 2 * 8 * 8);
 }

@@ -3,9 +3,12 @@
 #include "grouplayer.h"
 #include "layertestsupport.h"
 #include "meshrendersupport.h"
+#include "particlelayer.h"
+#include "pf_font.h"
 #include "pf_memstream.h"
 #include "pf_message.h"
 #include "ss_gradient2.h"
+#include "textlayer.h"
 #include "zavoexportformat.h"
 #include "zavorenderdocument.h"
 #include "zavorendermgr.h"
@@ -323,5 +326,111 @@ TEST(MeshLayerSVG, AHideAllGroupClipsInAViewerAsInTheRender)
             CommandOutput("compare -metric PSNR '" + dir / "render.png" + "' '" + dir / "viewer.png" + "' null: 2>&1");
         // Without the mask the red square covers the whole middle: about 14 dB.
         EXPECT_GT(std::strtod(psnr.c_str(), nullptr), 28.0) << psnr;
+    }
+}
+
+namespace {
+
+// A text layer of large black glyphs over the right half of the frame.
+TextLayer* AddText(ZavoDoc& doc)
+{
+    auto* text = static_cast<TextLayer*>(TextLayer::newTextLayer());
+    InsertTextParams params = text->TextParams();
+    params.FontName = "DejaVu Sans";
+    params.Text = "Zo";
+    params.TextSize = 400;
+    params.Fill = true;
+    params.FillCol = rgb_color{0, 0, 0, 255};
+    text->SetTextParams(&params);
+    text->fName = "caption";
+    doc.AddLayer(text);
+    return text;
+}
+
+}  // namespace
+
+// What a viewer shows of the export is the render of the same frame: every
+// layer at its opacity of that frame (a group's, and a text layer's, which
+// its glyph shapes carry) and a particle layer as its particles, each its
+// template in its place.
+TEST(MeshLayerSVG, EveryLayersOpacityAndTheParticlesShowInAViewerAsInTheRender)
+{
+    if (!HasProgram("rsvg-convert") || !HasProgram("compare"))
+        GTEST_SKIP() << "rsvg-convert or ImageMagick's compare is not installed";
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    const struct {
+        const char* what;
+        int frame;
+        void (*build)(MeshScene&);
+    } kCases[] = {
+        {"a group faded in", 0,
+         [](MeshScene& scene) {
+             auto* group = new GroupLayer();
+             group->fName = "faded";
+             group->fAlpha.SetValue(0, 0.3f);
+             group->fAlpha.SetValue(24, 1.0f);
+             scene.doc.AddLayer(group);
+             AddLayer(scene, "square", group);
+             AddSquare(scene, -0.8f, -0.6f, 1.2f);
+         }},
+        {"a text layer faded in", 0,
+         [](MeshScene& scene) {
+             TextLayer* text = AddText(scene.doc);
+             text->fAlpha.SetValue(0, 0.0f);
+             text->fAlpha.SetValue(24, 1.0f);
+         }},
+        {"a particle layer", 12,
+         [](MeshScene& scene) {
+             auto* particles = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+             particles->fName = "sparks";
+             particles->fFreeFloating = false;
+             particles->fOrientParticles = false;
+             particles->fVelocity = 4.0f;
+             particles->SetNumParticles(30, 30);
+             scene.doc.AddLayer(particles);
+             AddLayer(scene, "spark", particles);
+             AddSquare(scene, -0.05f, -0.05f, 0.1f);
+             particles->FinalizeSettings();
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        MeshScene scene;
+        AddSquare(scene, -1.2f, -0.8f, 0.6f);  // the first layer, so that each layer writes its group
+        c.build(scene);
+        scene.doc.DepthSort();
+        for (int f = 0; f <= c.frame; ++f)
+            scene.doc.SetCurFrame(f, false, kMuteHonoured);
+        ScratchDir dir;
+        {
+            FILE* file = std::fopen((dir / "frame.svg").c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            EXPECT_TRUE(ZavoRenderDocument::Get().ExportSVG(&scene.doc, file));
+            std::fclose(file);
+        }
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.document = &scene.doc;
+        PF_BaseImage target;
+        ASSERT_EQ(target.Initialize(scene.doc.fWidth, scene.doc.fHeight, 32), 0);
+        options.targetImage = &target;
+        options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        options.savePath = PF_Path((dir / "render.png").c_str());
+        options.startFrame = options.endFrame = c.frame;
+        ZavoRenderMgr manager;
+        manager.SetOptions(&options);
+        for (int i = 0; i < 10000 && manager.Tick(); ++i) {
+        }
+        ASSERT_FALSE(manager.Failed());
+        const std::string rendered = dir / ("render_" + std::string(c.frame < 10 ? "0000" : "000") +
+                                            std::to_string(c.frame) + ".png");
+        ASSERT_EQ(std::system(("rsvg-convert -b white -o '" + dir / "viewer.png" + "' '" + dir / "frame.svg" +
+                               "' && convert '" + rendered + "' -background white -flatten '" + dir / "render.png" +
+                               "'")
+                                  .c_str()),
+                  0);
+        const std::string psnr =
+            CommandOutput("compare -metric PSNR '" + dir / "render.png" + "' '" + dir / "viewer.png" + "' null: 2>&1");
+        EXPECT_GT(std::strtod(psnr.c_str(), nullptr), 28.0) << psnr << CommandOutput("cat '" + dir / "frame.svg" + "'");
     }
 }
