@@ -2,6 +2,7 @@
 
 #include "pf_jsonreader.h"
 #include "pf_rapidjson_p.h"
+#include "pf_regularfile.h"
 #include "pf_string.h"
 #include "pf_ziparchive.h"
 
@@ -49,7 +50,7 @@ QLImageData DecodeBase64(const char* text, size_t length)
 
 bool ReadWholeFile(const char* path, std::string& contents)
 {
-    UniqueFile file(std::fopen(path, "rb"));
+    UniqueFile file(PF_RegularFile::OpenForReading(path));
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
         return false;
     const long size = std::ftell(file.get());
@@ -166,7 +167,7 @@ QLImageData OrvaFormatThumbnailData(const char* path)
 
 QLImageData OrviaProjectThumbnailData(const char* path)
 {
-    UniqueFile file(path ? std::fopen(path, "rb") : nullptr);
+    UniqueFile file(PF_RegularFile::OpenForReading(path));
     struct stat status {};
     if (!file || fstat(fileno(file.get()), &status) != 0 ||
         !PF_JSONReader::CheckTextSize(size_t(status.st_size), "the project", nullptr))

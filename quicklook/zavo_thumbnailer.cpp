@@ -8,6 +8,7 @@
 #include "ql_thumbnailimage.h"
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -106,6 +107,9 @@ void LimitResources()
     // The address and thread sanitizers reserve terabytes of address space for their shadow.
     Limit(RLIMIT_AS, kAddressSpaceBytes);
 #endif
+    // Past a file-size limit the write fails with EFBIG and is reported, instead
+    // of the process ending without a word and leaving its temporary file.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool ParseArguments(int argc, char** argv, Request& request)

@@ -17,6 +17,7 @@
 #include "zavosqlitedatabaseagent.h"
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -143,6 +144,9 @@ int Thumb(const char* file, const char* out)
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write fails with EFBIG and is reported, instead of
+    // the process ending without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string database = ".";
     bool sql = false;
     int next = 1;

@@ -71,6 +71,9 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setlocale(LC_NUMERIC, "C");
     signal(SIGPIPE, SIG_IGN);
+    // Past a file-size limit the write fails with EFBIG, which the writers report
+    // and clean up after, instead of the process ending without a word.
+    signal(SIGXFSZ, SIG_IGN);
     PF_ImageOps::InitAlphaTables();
     const bool fonts = PF_Font::InitFreeType();
     // Brushed strokes and crayon effects draw with the shipped brushes here too.

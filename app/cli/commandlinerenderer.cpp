@@ -1,6 +1,7 @@
 #include "commandlinerenderer.h"
 
 #include "ffmpegwriter.h"
+#include "missingmedialog.h"
 #include "pf_activity.h"
 #include "pf_animgifwriter.h"
 #include "pf_baseimage.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -587,14 +589,27 @@ void CommandLineRenderer::PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* o,
     Print("----------\n");
 }
 
+// Missing media render as placeholders; without a window to ask in, the user
+// learns of each file here, and the render goes on.
+void CommandLineRenderer::WarnOfMissingMedia()
+{
+    if (fQuiet)
+        return;
+    for (const std::string& path : MissingMediaLog::Recorded())
+        std::fprintf(fStandardError, "Warning: missing media file: %s\n", path.c_str());
+    std::fflush(fStandardError);
+}
+
 int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, const char* layerComp)
 {
     PF::PF_Activity awake;
     awake.Begin("Rendering a document");
     ZavoDoc doc;
+    MissingMediaLog::Start();
     int result = InitializeRenderer(path, &doc, o);
     if (result != 0)
         return result;
+    WarnOfMissingMedia();
     const int w = Documents().FrameWidth(&doc), h = Documents().FrameHeight(&doc);
     PF_BaseImage target, quality;
     if (target.Initialize(w, h, 32) != PF_BaseImage::kOK) {

@@ -73,5 +73,6 @@ private:
     int AddDocument(const char* word);
     int RenderAll();
     void PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* options, const char* layerComp);
+    void WarnOfMissingMedia();
     void PauseIfAsked();
 };

@@ -5,30 +5,124 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-PFi_SiblingTemporaryFile::PFi_SiblingTemporaryFile(const std::string& target) : fDescriptor(-1), fFile(nullptr)
+namespace {
+
+constexpr char kPrefix[] = ".pf-save-";
+constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+constexpr size_t kNameLength = kPrefixLength + 8;
+
+std::string FolderOf(const std::string& target)
 {
     const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    return slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+}
+
+std::string Joined(const std::string& folder, const char* name)
+{
+    return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+}
+
+} // namespace
+
+PFi_SiblingTemporaryFile::PFi_SiblingTemporaryFile(const std::string& target) : fDescriptor(-1), fFile(nullptr)
+{
+    RemoveAbandoned(target);
+    const std::string folder = FolderOf(target);
     std::random_device seed;
     std::mt19937 random(seed());
     // A short name, so a target whose own name is at the length limit still works.
     for (int attempt = 0; attempt < 100 && fDescriptor < 0; ++attempt) {
         char name[32];
-        std::snprintf(name, sizeof name, ".pf-save-%08x", static_cast<unsigned>(random()));
-        fPath = folder + (folder.back() == '/' ? "" : "/") + name;
-        // 0666 lets the umask decide, as it would for a newly created target.
-        fDescriptor = open(fPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fDescriptor < 0 && errno != EEXIST)
+        std::snprintf(name, sizeof name, "%s%08x", kPrefix, static_cast<unsigned>(random()));
+        if (!Create(Joined(folder, name)) && errno != EEXIST)
             break;
     }
     if (fDescriptor < 0)
         fPath.clear();
+}
+
+// The file holds its lock when its name appears, so that no cleaner can take it
+// for an abandoned one; without unnamed files in the folder the name appears
+// just before the lock is taken.
+bool PFi_SiblingTemporaryFile::Create(const std::string& path)
+{
+    fPath = path;
+    const std::string folder = FolderOf(path);
+    // 0666 lets the umask decide, as it would for a newly created target.
+    const int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        if (flock(unnamed, LOCK_EX) == 0 &&
+            linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            fDescriptor = unnamed;
+            fLock = dup(unnamed);
+            return true;
+        }
+        const int cause = errno;
+        close(unnamed);
+        if (cause == EEXIST) {
+            errno = cause;
+            return false;
+        }
+    }
+    fDescriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fDescriptor < 0)
+        return false;
+    if (flock(fDescriptor, LOCK_EX) == 0)
+        fLock = dup(fDescriptor);
+    return true;
+}
+
+void PFi_SiblingTemporaryFile::ReleaseLock()
+{
+    if (fLock >= 0)
+        close(std::exchange(fLock, -1));
+}
+
+void PFi_SiblingTemporaryFile::RemoveAbandoned(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    DIR* listing = opendir(folder.c_str());
+    if (!listing)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strlen(entry->d_name) == kNameLength && std::strncmp(entry->d_name, kPrefix, kPrefixLength) == 0)
+            names.emplace_back(entry->d_name);
+    }
+    closedir(listing);
+    for (const std::string& name : names) {
+        const std::string path = Joined(folder, name.c_str());
+        const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (descriptor < 0)
+            continue;
+        struct stat opened {};
+        struct stat named {};
+        // The name must still be the file locked: a finished save may have moved it away meanwhile.
+        const bool abandoned = flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 &&
+                               S_ISREG(opened.st_mode) && lstat(path.c_str(), &named) == 0 &&
+                               SameFile(opened, named);
+        if (abandoned)
+            unlink(path.c_str());
+        close(descriptor);
+    }
 }
 
 PFi_SiblingTemporaryFile::~PFi_SiblingTemporaryFile()
@@ -39,6 +133,7 @@ PFi_SiblingTemporaryFile::~PFi_SiblingTemporaryFile()
         close(fDescriptor);
     if (!fPath.empty())
         unlink(fPath.c_str());
+    ReleaseLock();
 }
 
 std::string PFi_SiblingTemporaryFile::ResolvedTarget(const char* path)
@@ -133,5 +228,6 @@ bool PFi_SiblingTemporaryFile::MoveOver(const std::string& target, bool replace)
     if (gMove.load()(fPath.c_str(), target.c_str(), replace) != 0)
         return false;
     fPath.clear();
+    ReleaseLock();
     return true;
 }

@@ -18,6 +18,11 @@ public:
     // Writes land on the file a symbolic link points to, as writing in place would,
     // instead of replacing the link itself.
     static std::string ResolvedTarget(const char* path);
+    // Removes the temporary files in the folder of `target` that a save killed
+    // before its end left behind. A save holds a lock on its file until the file
+    // is moved over its target or removed, so a file whose lock is free has no
+    // writer any more; the file of a save under way is never touched.
+    static void RemoveAbandoned(const std::string& target);
 
     bool IsOpen() const { return fDescriptor >= 0 || fFile; }
     const std::string& Path() const { return fPath; }
@@ -41,7 +46,11 @@ public:
     static void SetMoveForTesting(MoveFunction move);
 
 private:
+    bool Create(const std::string& path);
+    void ReleaseLock();
+
     std::string fPath;  // empty once moved over or when the file could not be made
+    int fLock = -1;     // the file's own description, locked while the file is ours
     int fDescriptor;    // -1 when closed or held by fFile
     FILE* fFile;        // owned once OpenStream succeeded
 };

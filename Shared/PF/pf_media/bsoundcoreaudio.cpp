@@ -2,6 +2,7 @@
 
 #include "ffmpegreader.h"
 #include "gvsoundoutput.h"
+#include "pf_regularfile.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -65,6 +66,9 @@ private:
 
 bool DecodeWithSndfile(const char* path, std::vector<int16_t>& out, int* channels)
 {
+    // Only a regular file is a sound: opening a FIFO would wait for a writer for ever.
+    if (!PF_RegularFile::Exists(path))
+        return false;
     SF_INFO info{};
     SNDFILE* file = sf_open(path, SFM_READ, &info);
     if (!file)

@@ -1,6 +1,7 @@
 #include "gvavfoundationfile.h"
 
 #include "pf_mediabaseio.h"
+#include "pf_regularfile.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -9,7 +10,9 @@ extern "C" {
 GVAVFoundationFile::GVAVFoundationFile(const char* path, const char* options, bool probe)
     : GVMediaFile(path, options), fURL(path ? path : "")
 {
-    if (!path || !probe)
+    // Only a regular file is a movie or a sound: opening a FIFO would wait for a
+    // writer for ever.
+    if (!path || !probe || !PF_RegularFile::Exists(path))
         return;
     PF_MediaBaseIO::RouteLibraryLog();
     if (avformat_open_input(&fMovie, path, nullptr, nullptr) < 0) {

@@ -1,6 +1,7 @@
 #include "pf_audioextractor.h"
 
 #include "ffmpegreader.h"
+#include "pf_regularfile.h"
 #include "pf_siblingtemporaryfile_p.h"
 
 #include <sndfile.h>
@@ -46,6 +47,9 @@ PF_AudioExtractor::~PF_AudioExtractor() = default;
 // costs no memory, and counts the frames that really came.
 bool PF_AudioExtractor::ReadWithSndfile(const char* path)
 {
+    // Only a regular file is a sound: opening a FIFO would wait for a writer for ever.
+    if (!PF_RegularFile::Exists(path))
+        return false;
     SF_INFO info{};
     Sndfile file(sf_open(path, SFM_READ, &info));
     if (!file || info.channels < 1)

@@ -5,6 +5,7 @@
 #include "pf_path.h"
 #include "pf_pngwriter.h"
 #include "pf_psdreader.h"
+#include "pf_regularfile.h"
 #include "pf_siblingtemporaryfile_p.h"
 
 #include <FreeImage.h>
@@ -394,6 +395,10 @@ int PF_ImageIo::LoadImage(const char* path, PF_BaseImage* image, int maxSize, bo
     int layer = -1;
     if (const int result = PF_PsdReader::ResolveLayerPath(path, identifier, &source, &layer); result != kOK)
         return result;
+    // Only a regular file is a picture: the decoders' opening of a FIFO would wait
+    // for a writer for ever.
+    if (!PF_RegularFile::Exists(source.Buffer()))
+        return kErrNoSuchFile;
     if (layer >= 0) {
         if (const int result = PF_PsdReader::ReadLayerOfFile(source.Buffer(), layer, image, trim); result != kOK)
             return result;

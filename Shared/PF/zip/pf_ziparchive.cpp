@@ -1,10 +1,12 @@
 #include "pf_ziparchive.h"
 
 #include "pf_error.h"
+#include "pf_regularfile.h"
 #include "pf_string.h"
 
 #include "kqzip/kqzip.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr size_t kFirstExtractChunk = size_t(1) << 16;
 
 constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
 constexpr int kDeflate = 1;
@@ -316,7 +320,8 @@ bool PF_ZipArchive::isZipArchive(FILE* file)
 
 bool PF_ZipArchive::load(const char* path, PF_Error** error)
 {
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    // Only a regular file is an archive: opening a FIFO would wait for a writer for ever.
+    FILE* file = PF_RegularFile::OpenForReading(path);
     if (!file)
         return SetError(error, path ? errno : ENOENT, "Failed to open zip archive");
     const bool isZip = isZipArchive(file);
@@ -434,15 +439,25 @@ unsigned char* PF_ZipArchive::extractItem(Item item, int64_t& length, PF_Error**
     if (!KQZipFileOpen(fAccess->fHandle, item))
         return SetError(error, -1, "failed to open item"), nullptr;
     const size_t size = size_t(info.uSize);
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size + 1]);
-    if (!buffer) {
-        KQZipFileClose(fAccess->fHandle);
-        return SetError(error, -1, "item is too large to extract"), nullptr;
-    }
-    // One byte more than the directory promises shows an entry that is longer.
+    // The buffer grows with what really inflates, never past one byte more than
+    // the directory promises, which shows an entry that is longer.
+    std::unique_ptr<unsigned char[]> buffer;
+    size_t capacity = 0;
     int64_t total = 0;
     for (;;) {
-        const int64_t read = KQZipFileRead(fAccess->fHandle, buffer.get() + total, size + 1 - size_t(total));
+        if (size_t(total) == capacity) {
+            const size_t grown = std::min(size + 1, std::max<size_t>(kFirstExtractChunk, capacity * 2));
+            std::unique_ptr<unsigned char[]> larger(new (std::nothrow) unsigned char[grown]);
+            if (!larger) {
+                KQZipFileClose(fAccess->fHandle);
+                return SetError(error, -1, "item is too large to extract"), nullptr;
+            }
+            if (total > 0)
+                std::memcpy(larger.get(), buffer.get(), size_t(total));
+            buffer = std::move(larger);
+            capacity = grown;
+        }
+        const int64_t read = KQZipFileRead(fAccess->fHandle, buffer.get() + total, capacity - size_t(total));
         if (read <= 0) {
             if (read < 0)
                 total = -1;

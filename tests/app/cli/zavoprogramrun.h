@@ -15,6 +15,12 @@
 struct Start {
     rlim_t fileSizeLimit = RLIM_INFINITY;  // larger files fail to grow (EFBIG), as on a full disk
     std::string* output = nullptr;         // receives standard output when given
+    // The program itself decides what a file-size limit does to it, as when the
+    // user's shell set the limit.
+    bool defaultFileSizeSignal = false;
+    rlim_t addressSpaceLimit = RLIM_INFINITY;
+    unsigned timeoutSeconds = 0;  // the system ends the program then (SIGALRM)
+    int* endingSignal = nullptr;  // the signal that ended the program, else 0
 };
 
 // The program's exit status; its standard error in `errors`.
@@ -34,10 +40,16 @@ inline int RunZavo(const std::vector<std::string>& arguments, std::string* error
         if (output)
             dup2(fileno(output), 1);
         if (start.fileSizeLimit != RLIM_INFINITY) {
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, start.defaultFileSizeSignal ? SIG_DFL : SIG_IGN);
             const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (start.addressSpaceLimit != RLIM_INFINITY) {
+            const rlimit limit{start.addressSpaceLimit, start.addressSpaceLimit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        if (start.timeoutSeconds > 0)
+            alarm(start.timeoutSeconds);  // survives the exec
         std::vector<char*> argv{const_cast<char*>(ZAVO_PROGRAM)};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -59,6 +71,8 @@ inline int RunZavo(const std::vector<std::string>& arguments, std::string* error
             start.output->append(buffer, static_cast<size_t>(n));
         fclose(output);
     }
+    if (start.endingSignal)
+        *start.endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

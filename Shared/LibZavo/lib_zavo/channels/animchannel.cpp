@@ -1,6 +1,7 @@
 #include "animchannel.h"
 
 #include "animval.h"
+#include "channelops_p.h"
 #include "channeltextio.h"
 #include "pf_iostream.h"
 #include "zavoconsole.h"
@@ -560,24 +561,8 @@ void AnimChannel::SetKeyWhenNoRestriction(int id, int frame)
 void AnimChannel::MakeKeyframesConsistent(bool removeDuplicates)
 {
     AnimChannel* e = EditedChannel();
-    if (e->fNumKeys >= 2) {
-        for (int i = 1; i < e->fNumKeys; ++i) {
-            for (int j = i; j >= 1 && e->fWhen[j] < e->fWhen[j - 1]; --j)
-                e->SwapKeys(j, j - 1);
-        }
-        if (removeDuplicates) {
-            int d = 1;
-            while (d < e->fNumKeys) {
-                if (e->fWhen[d - 1] != e->fWhen[d]) {
-                    ++d;
-                    continue;
-                }
-                const bool previousSelected = (e->fInterp[d - 1].flags & KEY_SELECTED) != 0;
-                const bool currentSelected = (e->fInterp[d].flags & KEY_SELECTED) != 0;
-                e->DeleteKeyByID(previousSelected && !currentSelected ? d : d - 1);
-            }
-        }
-    }
+    if (e->fNumKeys >= 2)
+        ChannelOps::ConsolidateKeys(*e, removeDuplicates);
     const int dims = e->SplitCount();
     for (int d = 0; d < dims; ++d)
         e->OwnDimension(d)->MakeKeyframesConsistent(removeDuplicates);

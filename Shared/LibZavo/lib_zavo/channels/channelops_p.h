@@ -50,6 +50,71 @@ struct ChannelOps {
         return p >= 0 && p < ch.CountActions();
     }
 
+    // --- Ordering ---
+
+    // One pass however many keys there are: a stable sort by frame (keys on one
+    // frame keep their order), then of each run of keys on one frame the last
+    // selected one, or the last one when none is selected. A loaded channel may
+    // hold any number of keys on one frame, and deleting them one at a time was
+    // quadratic.
+    static void ConsolidateKeys(AnimChannel& ch, bool removeDuplicates)
+    {
+        const int n = ch.fNumKeys;
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            order[static_cast<size_t>(i)] = i;
+        std::stable_sort(order.begin(), order.end(), [&ch](int a, int b) { return ch.fWhen[a] < ch.fWhen[b]; });
+        std::vector<int> kept;
+        kept.reserve(order.size());
+        for (const int k : order) {
+            if (!removeDuplicates || kept.empty() || ch.fWhen[kept.back()] != ch.fWhen[k]) {
+                kept.push_back(k);
+                continue;
+            }
+            const bool survivorSelected = (ch.fInterp[kept.back()].flags & KEY_SELECTED) != 0;
+            const bool selected = (ch.fInterp[k].flags & KEY_SELECTED) != 0;
+            if (!survivorSelected || selected)
+                kept.back() = k;
+        }
+        bool changed = static_cast<int>(kept.size()) != n;
+        for (size_t i = 0; i < kept.size() && !changed; ++i)
+            changed = kept[i] != static_cast<int>(i);
+        if (!changed)
+            return;
+        const bool firstMoved = kept.front() != 0;
+        GatherKeySlots(ch, kept);
+        ch.fRefClean = false;
+        if (firstMoved)
+            ch.MirrorFirstValueIntoActions();
+    }
+
+    // Slot i takes the key that was in slot from[i], by swaps, so that every
+    // class's values travel with their keys; the slots after the gathered ones
+    // are dropped. `from` holds distinct slots.
+    static void GatherKeySlots(AnimChannel& ch, const std::vector<int>& from)
+    {
+        const size_t n = static_cast<size_t>(ch.fNumKeys);
+        std::vector<int> slotOf(n);  // where each original key is now
+        std::vector<int> keyIn(n);   // which original key a slot holds
+        for (size_t i = 0; i < n; ++i)
+            slotOf[i] = keyIn[i] = static_cast<int>(i);
+        for (size_t i = 0; i < from.size(); ++i) {
+            const int target = static_cast<int>(i);
+            const int source = slotOf[static_cast<size_t>(from[i])];
+            if (source == target)
+                continue;
+            std::swap(ch.fWhen[target], ch.fWhen[source]);
+            std::swap(ch.fInterp[target], ch.fInterp[source]);
+            ch.SwapValueSlots(target, source);
+            const int displaced = keyIn[i];
+            keyIn[i] = from[i];
+            keyIn[static_cast<size_t>(source)] = displaced;
+            slotOf[static_cast<size_t>(from[i])] = target;
+            slotOf[static_cast<size_t>(displaced)] = source;
+        }
+        ch.fNumKeys = static_cast<int>(from.size());
+    }
+
     // --- Value slots ---
 
     // The value slots follow the key arrays: the channel's own fFirstVal while

@@ -2,6 +2,7 @@
 
 #include "pf_error.h"
 #include "pf_jsonreader.h"
+#include "pf_regularfile.h"
 #include "pf_ziparchive.h"
 #include "zavodocwriter.h"
 
@@ -36,7 +37,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // The extra item is optional: an unreadable file leaves it out.
 bool ReadWholeFile(const char* path, std::string& bytes)
 {
-    File file(std::fopen(path, "rb"));
+    File file(PF_RegularFile::OpenForReading(path));
     if (!file)
         return false;
     char chunk[65536];
@@ -60,7 +61,8 @@ void PF_DocumentWrapper::addProjectFilename(const char* name)
 
 bool PF_DocumentWrapper::load(const char* path, PF_Error** error)
 {
-    File file(path ? std::fopen(path, "rb") : nullptr);
+    // Only a regular file is a document: opening a FIFO would wait for a writer for ever.
+    File file(PF_RegularFile::OpenForReading(path));
     if (!file)
         return SetError(error, path ? errno : ENOENT, kOpenFailed);
     if (PF_ZipArchive::isZipArchive(file.get())) {

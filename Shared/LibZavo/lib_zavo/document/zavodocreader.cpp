@@ -13,6 +13,7 @@
 #include "zavodocrecord.h"
 #include "zavodocwriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -566,6 +567,31 @@ int ZavoDocReader::arraySize(const char* key) const
 {
     const Value* value = fState->Member(key, false);
     return value ? int(Expect(*value, Kind::kArray).Size()) : 0;
+}
+
+ZavoDocReader::TreeShape ZavoDocReader::measureNestedArrays(const char* key) const
+{
+    TreeShape shape;
+    struct Pending {
+        const Value* object;
+        size_t depth;  // of the array the object holds
+    };
+    std::vector<Pending> pending{{&fState->Current(), 1}};
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        if (!next.object->IsObject())
+            continue;
+        const auto member = next.object->FindMember(key);
+        if (member == next.object->MemberEnd() || !member->value.IsArray() || member->value.Empty())
+            continue;
+        shape.depth = std::max(shape.depth, next.depth);
+        for (const Value& element : member->value.GetArray()) {
+            ++shape.count;
+            pending.push_back({&element, next.depth + 1});
+        }
+    }
+    return shape;
 }
 
 bool ZavoDocReader::readArray(const char* key, bool required, const ElementFunction& function) const

@@ -84,6 +84,15 @@ public:
     PF_String currentValueText() const;
 
     int arraySize(const char* key) const override;
+    // The objects of the array `key` of the current object, with those of the
+    // arrays of the same key inside them, however deep: how many there are and
+    // how deep they nest (1 for the array's own elements, 0 without any). Walks the
+    // tree without recursion, so that a loader can refuse a tree before building it.
+    struct TreeShape {
+        size_t count = 0;
+        size_t depth = 0;
+    };
+    TreeShape measureNestedArrays(const char* key) const;
     bool readArray(const char* key, bool required, const ElementFunction& function) const override;
     bool readObject(const char* key, bool required, const ObjectFunction& function) const override;
 

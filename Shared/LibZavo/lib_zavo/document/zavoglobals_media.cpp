@@ -2,7 +2,9 @@
 // resource folders that it searches.
 #include "zavoglobals.h"
 
+#include "missingmedialog.h"
 #include "pf_handler.h"
+#include "pf_regularfile.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
 #include "zavodoc.h"
@@ -209,24 +211,29 @@ void ZavoGlobals::LocateMissingMedia(PF_Path& path, const char* documentPath, Za
     auto [base, tag] = SplitTag(path);
     if (base.IsEmpty())
         return;
-    if (AdditionalSearchPaths <= 0 && !AllowMissingMediaAlerts && SharedUserResourceDirs.empty())
+    // Only plain files are media: a FIFO or a device in their place would block
+    // the reading for ever, so they count as missing.
+    if (PF_RegularFile::Exists(base.Buffer()))
         return;
-    if (base.FileExists())
+    if (AdditionalSearchPaths <= 0 && !AllowMissingMediaAlerts && SharedUserResourceDirs.empty()) {
+        MissingMediaLog::Record(base.Buffer());
         return;
+    }
     const PF_Path before(path);
     for (const PF_Path& candidate : Candidates(base, documentPath)) {
-        if (candidate.FileExists()) {
+        if (PF_RegularFile::Exists(candidate.Buffer())) {
             path = candidate;
             static_cast<PF_String&>(path) += tag;
             MarkModified(doc);
             return;
         }
     }
-    if (!AllowMissingMediaAlerts)
-        return;
-    AskTheUser(base, path, tag);
+    if (AllowMissingMediaAlerts)
+        AskTheUser(base, path, tag);
     if (!(static_cast<const PF_String&>(path) == before.Buffer()))
         MarkModified(doc);
+    else
+        MissingMediaLog::Record(base.Buffer());
 }
 
 void ZavoGlobals::UpdateUserSharedResourceFoldersList(PF_Path* folder)

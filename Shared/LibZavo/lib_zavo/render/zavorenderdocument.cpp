@@ -2,16 +2,18 @@
 
 #include "grouplayer.h"
 #include "layercomp.h"
-#include "pf_filestream.h"
 #include "pf_memstream.h"
 #include "pf_message.h"
 #include "pf_mixsoundtrack.h"
+#include "pf_regularfile.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -33,9 +35,11 @@ void ZavoRenderDocument::Install(ZavoRenderDocument* documents)
 
 ZavoRenderDocument::LoadResult ZavoRenderDocument::Load(ZavoDoc* doc, const char* path)
 {
-    PF_FileStream probe;
-    if (!path || probe.Open(path, "rb") != 0)
+    // Only a regular file is a document: opening a FIFO would wait for a writer for ever.
+    const int probe = PF_RegularFile::OpenDescriptorForReading(path);
+    if (probe < 0)
         return kNotOpened;
+    close(probe);
     // The general loader: legacy text by extension, else JSON, bare or zipped;
     // newer versions are tolerated.
     return doc->Load(path, true, true, nullptr) ? kLoaded : kDamaged;

@@ -7,15 +7,18 @@
 #include "pf_scratchfolder.h"
 #include "pf_siblingtemporaryfile_p.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -398,4 +401,69 @@ TEST_F(PF_FileStreamTest, AReplacingWriteNeedsAWritableFile)
     chmod(path.c_str(), 0444);
     EXPECT_EQ(stream.Open(path.c_str(), "w+"), -6);
     EXPECT_EQ(ReadFile(path), "keep");
+}
+
+namespace {
+
+// The hidden temporary files of saves in the scratch folder.
+std::vector<std::string> SaveTemporaries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".pf-save-", 0) == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A save killed half-way leaves its temporary file; the next save beside it
+// removes that one, but never the file of a save another process is writing.
+TEST_F(PF_FileStreamTest, TemporariesOfKilledSavesGoButThoseOfLiveSavesStay)
+{
+    const std::string target = At("scene.zavo");
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    // A child that has written part of a save and waits there.
+    const auto savingChild = [&target, &pipeEnds] {
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(20);
+            PFi_SiblingTemporaryFile file(target);
+            const bool written = file.WriteAll("half a document", 15);
+            (void)!write(pipeEnds[1], written ? "y" : "n", 1);
+            pause();
+            _exit(0);
+        }
+        char answer = 0;
+        EXPECT_EQ(read(pipeEnds[0], &answer, 1), 1);
+        EXPECT_EQ(answer, 'y');
+        return child;
+    };
+    const pid_t killed = savingChild();
+    kill(killed, SIGKILL);
+    waitpid(killed, nullptr, 0);
+    const std::vector<std::string> abandoned = SaveTemporaries(fFolder);
+    ASSERT_EQ(abandoned.size(), 1u);
+
+    const pid_t live = savingChild();
+    const std::vector<std::string> writing = SaveTemporaries(fFolder);
+    ASSERT_EQ(writing.size(), 1u);
+    EXPECT_NE(writing, abandoned);
+    {
+        PFi_SiblingTemporaryFile next(target);
+        ASSERT_TRUE(next.IsOpen());
+        EXPECT_EQ(SaveTemporaries(fFolder).size(), 2u);
+    }
+    EXPECT_EQ(SaveTemporaries(fFolder), writing);
+
+    kill(live, SIGKILL);
+    waitpid(live, nullptr, 0);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    { PFi_SiblingTemporaryFile after(target); }
+    EXPECT_TRUE(SaveTemporaries(fFolder).empty());
 }

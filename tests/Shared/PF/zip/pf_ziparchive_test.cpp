@@ -180,6 +180,68 @@ TEST_F(ZipArchiveTest, CorruptEntryDataIsNotLoaded)
     EXPECT_NE(error, nullptr);
 }
 
+// The bytes are written as the uncompressed size in the local header and in
+// the central directory of an archive of one entry.
+void ClaimUncompressedSize(std::string& bytes, uint32_t size)
+{
+    const auto put = [&bytes, size](size_t at) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = char((size >> (8 * i)) & 0xFF);
+    };
+    put(22);
+    const size_t directory = bytes.find("PK\x01\x02");
+    ASSERT_NE(directory, std::string::npos);
+    put(directory + 24);
+}
+
+// An entry's recorded size is only a claim: memory follows what really
+// inflates. Under an address space far below the claim, an entry that claims
+// almost 2 GiB is refused as damaged, for what it holds, not for the memory
+// its claim would take; one that inflates past its claim is refused too.
+TEST_F(ZipArchiveTest, ExtractionIsBoundedByWhatReallyInflates)
+{
+    const std::string body(2 << 20, ' ');
+    {
+        PF_ZipArchive archive;
+        ASSERT_TRUE(archive.create(Path("doc.zip").c_str()));
+        ASSERT_TRUE(archive.addToArchive("Project.zavoproj", body.data(), body.size()));
+        ASSERT_TRUE(archive.finish());
+    }
+    const std::string good = ReadFile(Path("doc.zip"));
+    const struct {
+        uint32_t claim;
+        const char* reason;
+    } kCases[] = {
+        {0x7FFFFFF0u, "item data is damaged"},
+        {uint32_t(body.size() / 2), "item data is damaged"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.claim);
+        std::string bytes = good;
+        ClaimUncompressedSize(bytes, c.claim);
+        WriteFile(Path("claim.zip"), bytes);
+        const pid_t child = fork();
+        if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+            const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+            setrlimit(RLIMIT_AS, &limit);
+#endif
+            alarm(20);
+            PF_ZipArchive archive;
+            if (!archive.load(Path("claim.zip").c_str()))
+                _exit(2);
+            int64_t length = 0;
+            PF_Error* error = nullptr;
+            unsigned char* extracted = archive.extractItem(archive.itemByName("Project.zavoproj"), length, &error);
+            _exit(!extracted && error && std::strcmp(error->Reason().Buffer(), c.reason) == 0 ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
 size_t FilesIn(const std::string& folder)
 {
     return size_t(std::distance(std::filesystem::directory_iterator(folder), {}));

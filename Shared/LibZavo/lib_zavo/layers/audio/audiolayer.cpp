@@ -3,6 +3,7 @@
 #include "pf_audioextractor.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_notificationcenter.h"
+#include "pf_regularfile.h"
 #include "pf_secureaccess.h"
 #include "pf_stringlist.h"
 #include "zavodoc.h"
@@ -30,7 +31,8 @@ bool IsUsableFile(const PF_Path& path)
 {
     if (path.IsEmpty() || path.Buffer()[0] != '/' || !path.FileExists())
         return false;
-    FILE* file = std::fopen(path.Buffer(), "rb");
+    // A FIFO would block the opening for ever.
+    FILE* file = PF_RegularFile::OpenForReading(path.Buffer());
     if (!file)
         return false;
     std::fclose(file);

@@ -444,7 +444,11 @@ bool ZavoLayer::Load(const ZavoDocReader& r)
     r.readValue("layer_user_tags", fLayerUserTags, false);
     MarkModified();
 
-    if (IsGroupType()) {
+    // A group loaded inside another is brought up to date with the outermost one,
+    // whose update walks its whole tree: updating at every level as well would
+    // cost the square of the depth.
+    const bool insideLoadingGroup = fParent && fParent->fLoading;
+    if (IsGroupType() && !insideLoadingGroup) {
         const bool wasModified = fDoc && fDoc->fDirty;
         UpdateExternalDependencies(!r.fUndoState);
         if (fDoc && !wasModified)

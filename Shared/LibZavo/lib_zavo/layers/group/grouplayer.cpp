@@ -17,6 +17,20 @@
 
 namespace {
 
+// While a group's copy clones its children, on this thread: a group cloned
+// inside another is evaluated by the outermost copy.
+class CloningChildren {
+public:
+    CloningChildren() { ++sDepth; }
+    ~CloningChildren() { --sDepth; }
+    CloningChildren(const CloningChildren&) = delete;
+    CloningChildren& operator=(const CloningChildren&) = delete;
+    static bool InsideAnotherClone() { return sDepth > 1; }
+
+private:
+    static inline thread_local int sDepth = 0;
+};
+
 GroupLayer* AsGroup(ZavoLayer* layer)
 {
     return layer && layer->IsGroupType() ? static_cast<GroupLayer*>(layer) : nullptr;
@@ -94,8 +108,11 @@ GroupLayer::GroupLayer(const GroupLayer& other)
     fUseBakedPhysics = other.fUseBakedPhysics;
     fDocumentRoot = other.fDocumentRoot;
     // One sort for all the clones (the same order as sorting after each).
-    for (const auto& child : other.fLayers)
-        AddLayer(child->Clone(), false);
+    {
+        const CloningChildren cloning;
+        for (const auto& child : other.fLayers)
+            AddLayer(child->Clone(), false);
+    }
     FullDepthSort(nullptr);
     fLayerOrdering = other.fLayerOrdering;
     fShallowSnapshot = other.fShallowSnapshot;
@@ -147,7 +164,12 @@ bool GroupLayer::AddLayer(ZavoLayer* layer, bool fullDepthSort)
         FullDepthSort(nullptr);
     else
         PutIntoDepthList(layer, CountLayers() - 1);
-    layer->SetCurFrame(CurFrame(), false, kMuteHonoured);
+    // A group loaded or cloned inside another is evaluated, with all it holds,
+    // when the outermost group takes it in: evaluating at every level as well
+    // would cost the cube of the depth.
+    const bool evaluatedByEnclosingLoad = fLoading && Parent() && Parent()->fLoading;
+    if (!evaluatedByEnclosingLoad && !CloningChildren::InsideAnotherClone())
+        layer->SetCurFrame(CurFrame(), false, kMuteHonoured);
     InsertNewLayerIntoOrdering(layer, CountLayers() - 1);
     AutoAddToLayerComps();
     return true;
@@ -351,7 +373,10 @@ void GroupLayer::GetAllLayers(std::vector<ZavoLayer*>& list) const
 void GroupLayer::SetDoc(ZavoDoc* doc)
 {
     ZavoLayer::SetDoc(doc);
-    SetDepthSortDoc(doc);
+    // Each group below takes the document in its own SetDoc: handing it down
+    // through the whole subtree here as well would cost the square of the depth
+    // at every level.
+    fDepthSortDoc = doc;
     for (auto& child : fLayers)
         child->SetDoc(doc);
 }

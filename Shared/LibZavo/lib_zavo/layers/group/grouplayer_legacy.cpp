@@ -13,6 +13,8 @@ constexpr const char* kSourceFile = "lib_zavo/grouplayer";
 constexpr int kLastVersionWithPlainPhysics = 22;
 constexpr int kLastVersionWithOldGroupMask = 31;
 constexpr int kLastVersionWithLegacyOrder = 46;
+// As deep as JSON documents may nest their layers: each level recurses.
+constexpr int kMaxLayerDepth = 1000;
 
 bool Fail(PF_IoStream* stream, int code)
 {
@@ -112,6 +114,10 @@ bool GroupLayer::LoadLegacyKeyword(PF_IoStream* stream, const char* k)
 
 bool GroupLayer::LoadLegacyChild(PF_IoStream* stream)
 {
+    int depth = 1;
+    for (const GroupLayer* group = this; group && !group->fDocumentRoot; group = group->Parent())
+        if (++depth > kMaxLayerDepth)
+            return Fail(stream, 254);
     int type = 0;
     if (!stream->ReadInt(&type))
         return Fail(stream, 253);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,65 @@ TEST(AnimChannel, DuplicateFramesKeepTheLastSelectedKey)
         ch.MakeKeyframesConsistent(true);
         EXPECT_EQ(Frames(ch), (std::vector<int>{0, 10}));
         EXPECT_EQ(ch.fVals[1], 100.0f + c.survivor);
+    }
+}
+
+// The ordering described for loaded channels, done plainly: insertion sort by
+// adjacent swaps, then the pairwise deletions of keys sharing a frame.
+struct PlainKey {
+    int frame;
+    float value;
+    bool selected;
+};
+
+std::vector<PlainKey> PlainConsistent(std::vector<PlainKey> keys, bool removeDuplicates)
+{
+    for (size_t i = 1; i < keys.size(); ++i)
+        for (size_t j = i; j >= 1 && keys[j].frame < keys[j - 1].frame; --j)
+            std::swap(keys[j], keys[j - 1]);
+    if (!removeDuplicates)
+        return keys;
+    size_t d = 1;
+    while (d < keys.size()) {
+        if (keys[d - 1].frame != keys[d].frame) {
+            ++d;
+            continue;
+        }
+        keys.erase(keys.begin() + static_cast<long>(keys[d - 1].selected && !keys[d].selected ? d : d - 1));
+    }
+    return keys;
+}
+
+TEST(AnimChannel, ConsistentKeysMatchThePlainOrdering)
+{
+    std::mt19937 random(7u);
+    for (int round = 0; round < 300; ++round) {
+        const int count = 2 + round % 40;
+        const int span = 1 + round % 12;  // few frames: many keys share one
+        const bool removeDuplicates = round % 3 != 0;
+        AnimVal ch;
+        std::vector<PlainKey> plain;
+        for (int i = 0; i < count; ++i) {
+            const float value = 1000.0f + static_cast<float>(i);
+            const bool selected = random() % 3 == 0;
+            if (i > 0)
+                ch.SetValue(1000 + i, value);
+            else
+                ch.SetValue(0, value);
+            ch.SetKeySelectedByID(i, selected);
+            plain.push_back({static_cast<int>(random() % static_cast<unsigned>(span)), value, selected});
+        }
+        for (int i = 0; i < count; ++i)
+            ch.SetKeyWhenNoRestriction(i, plain[static_cast<size_t>(i)].frame);
+        ch.MakeKeyframesConsistent(removeDuplicates);
+        const std::vector<PlainKey> expected = PlainConsistent(plain, removeDuplicates);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(ch.fNumKeys, static_cast<int>(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(ch.fWhen[i], expected[i].frame) << i;
+            EXPECT_EQ(ch.fVals[i], expected[i].value) << i;
+            EXPECT_EQ(ch.IsKeySelectedByID(static_cast<int>(i)), expected[i].selected) << i;
+        }
     }
 }
 
