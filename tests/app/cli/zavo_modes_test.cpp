@@ -148,6 +148,12 @@ TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)
         {"-batchexport", M::kBatchExport, false},
         {"walk.zavo", M::kNone, false},
         {"", M::kNone, false},
+        {"-h", M::kHelp, true},
+        {"--HELP", M::kHelp, true},
+        {"--version", M::kVersion, true},
+        {"-v", M::kUnknownOption, true},  // the verbose switch of the modes is no mode
+        {"-geometry", M::kUnknownOption, true},
+        {"-", M::kUnknownOption, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.word);
@@ -155,6 +161,23 @@ TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)
         EXPECT_EQ(RunsWithoutWindow(c.mode), c.windowless);
     }
     EXPECT_EQ(CommandLineModeFor(nullptr), M::kNone);
+
+    // The editor takes documents alone; a mode reads its own options.
+    const struct {
+        std::vector<std::string> words;
+        M mode;
+    } kLists[] = {
+        {{"zavo"}, M::kNone},
+        {{"zavo", "walk.zavo", "run.zavo"}, M::kNone},
+        {{"zavo", "walk.zavo", "-x"}, M::kUnknownOption},
+        {{"zavo", "-r", "walk.zavo", "-x"}, M::kRender},
+    };
+    for (const auto& list : kLists) {
+        std::vector<char*> argv;
+        for (const std::string& word : list.words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        EXPECT_EQ(ProcessModeFor(static_cast<int>(argv.size()), argv.data()), list.mode) << list.words.back();
+    }
 }
 
 // The priority is read in a child that ran the mode, so this process keeps its own.

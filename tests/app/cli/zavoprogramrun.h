@@ -15,9 +15,10 @@
 struct Start {
     rlim_t fileSizeLimit = RLIM_INFINITY;  // larger files fail to grow (EFBIG), as on a full disk
     std::string* output = nullptr;         // receives standard output when given
+    unsigned timeLimitSeconds = 240;       // a program still running then is killed (SIGALRM)
 };
 
-// The program's exit status; its standard error in `errors`.
+// The program's exit status (-1 when a signal ended it); its standard error in `errors`.
 inline int RunZavo(const std::vector<std::string>& arguments, std::string* errors, const Start& start = {})
 {
     int pipeEnds[2];
@@ -28,6 +29,7 @@ inline int RunZavo(const std::vector<std::string>& arguments, std::string* error
     if (child == 0) {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QT_QPA_PLATFORM");
         dup2(pipeEnds[1], 2);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
@@ -42,6 +44,7 @@ inline int RunZavo(const std::vector<std::string>& arguments, std::string* error
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        alarm(start.timeLimitSeconds);  // kept across exec: a program that hangs ends
         execv(ZAVO_PROGRAM, argv.data());
         _exit(127);
     }
