@@ -2,6 +2,7 @@
 
 #include "commandlinefileformat.h"
 #include "commandlineinfo.h"
+#include "commandlinepreferences.h"
 #include "commandlinerenderer.h"
 #include "commandlineusage.h"
 #include "m_brushloader.h"
@@ -97,6 +98,8 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
     PF_ImageOps::InitAlphaTables();
     const bool fonts = PF_Font::InitFreeType();
+    // The user's settings, the render threads' limit among them, as the editor left them.
+    CommandLinePreferences::Load();
     // Brushed strokes and crayon effects draw with the shipped brushes here too.
     M_BrushLoader::LoadBrushes(PF_ResourcesFolder(), PF_Path());
     const PF_StringList arguments = ModeArguments(argc, argv);
