@@ -4,6 +4,11 @@
 
 CommandLineInfo::CommandLineInfo(const PF_StringList& arguments) : CommandLineBase(arguments) {}
 
+PF_String CommandLineInfo::VersionLine()
+{
+    return PF_String::StringWithFormat("Version: %s\n", ZavoBuild::VersionText());
+}
+
 int CommandLineInfo::Run()
 {
     // Only these switches mean something here; every other word is ignored.
@@ -17,7 +22,7 @@ int CommandLineInfo::Run()
         else if (word == "-log")
             fLogPath = NextValue(i);
     }
-    Print(PF_String::StringWithFormat("Version: %s\n", ZavoBuild::VersionText()).Buffer());
+    Print(VersionLine().Buffer());
     Print(PF_String::StringWithFormat("Build Number: %s\n", ZavoBuild::BuildNumber()).Buffer());
     Print("Architecture: 64-bit\n");
     CloseLog();

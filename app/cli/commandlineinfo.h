@@ -8,6 +8,9 @@ class CommandLineInfo : public CommandLineBase {
 public:
     explicit CommandLineInfo(const PF_StringList& arguments);
 
+    // "Version: " and the version text, with its line feed.
+    static PF_String VersionLine();
+
     // Always succeeds: 0.
     int Run();
 };

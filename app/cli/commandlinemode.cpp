@@ -2,7 +2,9 @@
 
 #include "commandlinefileformat.h"
 #include "commandlineinfo.h"
+#include "commandlinepreferences.h"
 #include "commandlinerenderer.h"
+#include "commandlineusage.h"
 #include "m_brushloader.h"
 #include "pf_font.h"
 #include "pf_imageops.h"
@@ -36,7 +38,24 @@ CommandLineMode CommandLineModeFor(const char* firstArgument)
         return CommandLineMode::kExporter;
     if (word == "-batchexport")
         return CommandLineMode::kBatchExport;
+    if (word == "-h" || word == "-help" || word == "--help")
+        return CommandLineMode::kHelp;
+    if (word == "--version" || word == "-version")
+        return CommandLineMode::kVersion;
+    if (word.BeginsWith("-"))
+        return CommandLineMode::kUnknownOption;
     return CommandLineMode::kNone;
+}
+
+CommandLineMode ProcessModeFor(int argc, char** argv)
+{
+    const CommandLineMode mode = argc > 1 ? CommandLineModeFor(argv[1]) : CommandLineMode::kNone;
+    if (mode != CommandLineMode::kNone)
+        return mode;
+    for (int i = 2; i < argc; ++i)
+        if (argv[i][0] == '-')
+            return CommandLineMode::kUnknownOption;
+    return mode;
 }
 
 bool RunsWithoutWindow(CommandLineMode mode)
@@ -59,9 +78,15 @@ PF_StringList ModeArguments(int argc, char** argv)
 
 int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
 {
-    // These two read no document and need none of the libraries below.
+    // These read no document and need none of the libraries below.
     if (mode == CommandLineMode::kInformation)
         return CommandLineInfo(ModeArguments(argc, argv)).Run();
+    if (mode == CommandLineMode::kHelp)
+        return CommandLineUsage(ModeArguments(argc, argv)).PrintHelp();
+    if (mode == CommandLineMode::kVersion)
+        return CommandLineUsage(ModeArguments(argc, argv)).PrintVersion();
+    if (mode == CommandLineMode::kUnknownOption)
+        return CommandLineBase::ExitStatus(CommandLineUsage(ModeArguments(argc, argv)).RefuseUnknownOption());
     if (mode == CommandLineMode::kFileFormatOther)
         return 0;
     // A render with its own progress shares the machine with the user's work.
@@ -76,6 +101,8 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     signal(SIGXFSZ, SIG_IGN);
     PF_ImageOps::InitAlphaTables();
     const bool fonts = PF_Font::InitFreeType();
+    // The user's settings, the render threads' limit among them, as the editor left them.
+    CommandLinePreferences::Load();
     // Brushed strokes and crayon effects draw with the shipped brushes here too.
     M_BrushLoader::LoadBrushes(PF_ResourcesFolder(), PF_Path());
     const PF_StringList arguments = ModeArguments(argc, argv);

@@ -11,10 +11,18 @@ enum class CommandLineMode {
     kInformation,          // "-i", "-info"
     kExporter,             // "-exporter"
     kBatchExport,          // "-batchexport"
+    kHelp,                 // "-h", "-help", "--help": the usage text
+    kVersion,              // "--version", "-version": the version line
+    kUnknownOption,        // any other word beginning with "-": refused
 };
 
 // Compared in lower case; null gives kNone.
 CommandLineMode CommandLineModeFor(const char* firstArgument);
+
+// The mode of a whole process argument list (the program path first): that of
+// the first argument, except that the editor takes documents alone, so an
+// option after them is refused too.
+CommandLineMode ProcessModeFor(int argc, char** argv);
 
 // The modes that run to their end before the toolkit exists, without a window.
 bool RunsWithoutWindow(CommandLineMode mode);

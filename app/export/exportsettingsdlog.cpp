@@ -88,10 +88,10 @@ std::function<bool(const char*)> ExportSettingsDlog::sFolderIsWritable = ProbeFo
 
 PF_String ExportSettingsDlog::DesktopFolder()
 {
-    const char* home = getenv("HOME");
-    if (!home || !*home)
+    const PF_Path home = PF_Path::HomeFolder();
+    if (home.IsEmpty())
         return PF_String();
-    const PF_String desktop = PF_String(home) + "/Desktop";
+    const PF_String desktop = PF_String(home.Buffer()) + "/Desktop";
     return IsFolder(desktop.Buffer()) ? desktop : PF_String();
 }
 

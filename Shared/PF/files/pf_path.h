@@ -47,6 +47,9 @@ public:
 
     // Expands a leading "~" (then standardises) and makes a relative path absolute.
     void AbsolutePath();
+    // The user's home folder: $HOME when set, else the user's entry in the
+    // password database; empty when neither names one.
+    static PF_Path HomeFolder();
     // The path with every symbolic link resolved; unchanged when that is impossible.
     PF_Path OriginalFile() const;
     // The name a file manager shows for the item.

@@ -66,6 +66,15 @@ PF_String ExpandTilde(const PF_String& path)
     return slash >= 0 ? home + path.Slice(slash, -1) : home;
 }
 
+}  // namespace
+
+PF_Path PF_Path::HomeFolder()
+{
+    return PF_Path(HomeFolderOf(nullptr).Buffer());
+}
+
+namespace {
+
 // Removes empty and "." components and a trailing "/"; in an absolute path a ".."
 // also removes the component before it.
 PF_String Standardise(const PF_String& path)

@@ -7,6 +7,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_pathlist.h"
 #include "pf_resourcesfolder.h"
+#include "pf_userfolders.h"
 
 #include <cerrno>
 #include <climits>
@@ -50,7 +51,7 @@ PF_Font* PF_App::gMenuFont = nullptr;
 
 namespace {
 
-constexpr const char* kMakerFolder = "Hollin Works";
+constexpr const char* kMakerFolder = PF_UserFolders::kMakerFolder;
 constexpr mode_t kPrivateFolderMode = 0700;
 
 bool IsFolder(const char* path)
@@ -115,8 +116,7 @@ constexpr const char* kLastPanelFolder = "LastPanelFolder";
 
 PF_Path Home()
 {
-    const char* home = getenv("HOME");
-    return PF_Path(home && *home ? home : "");
+    return PF_Path::HomeFolder();
 }
 
 // The folder a line of user-dirs.dirs gives `name`: `NAME="$HOME/sub"` or
@@ -141,18 +141,6 @@ std::string UserDirValue(const char* line, const char* name, const char* home)
     return value[0] == '/' ? value : std::string();
 }
 
-// $name when it is an absolute path, else HOME followed by `fallback`; empty
-// when neither is known.
-PF_Path XdgFolder(const char* name, const char* fallback)
-{
-    const char* value = getenv(name);
-    if (value && value[0] == '/')
-        return PF_Path(value);
-    PF_Path home = Home();
-    if (home.IsEmpty())
-        return PF_Path();
-    return home.Append(fallback);
-}
 
 
 // The framework's own alerts speak the language of the application's strings.
@@ -305,7 +293,7 @@ PF_PathList* PF_App::FactorySupportDirs(const char* kind, const char* subfolder)
 PF_Path PF_App::DocumentsFolder()
 {
     const PF_Path home = Home();
-    PF_Path list = XdgFolder("XDG_CONFIG_HOME", ".config");
+    PF_Path list = PF_UserFolders::ConfigHome();
     if (FILE* file = list.IsEmpty() ? nullptr : fopen(list.Append("user-dirs.dirs").Buffer(), "r")) {
         std::string documents;
         char line[4096];
@@ -348,9 +336,9 @@ void PF_App::RememberPanelChoice(const char* path)
 // (scripts among them) that another user's session loads.
 PF_Path PF_App::SharedHollinWorksDir()
 {
-    PF_Path base = XdgFolder("XDG_DATA_HOME", ".local/share");
+    PF_Path base = PF_UserFolders::DataHome();
     if (base.IsEmpty())
-        base = PF_ExecutableFolder();
+        base = TempDir();  // nobody's home: this run's data ends with it
     PF_Path dir = base;
     dir.Append(kMakerFolder);
     if (MakePrivateFolders(base, dir) && IsOwnWritableFolder(dir))
@@ -378,9 +366,9 @@ PF_Path PF_App::AppPrefsDir()
 
 PF_Path PF_App::PrefsDir()
 {
-    PF_Path base = XdgFolder("XDG_CONFIG_HOME", ".config");
+    PF_Path base = PF_UserFolders::ConfigHome();
     if (base.IsEmpty())
-        base = PF_ExecutableFolder();
+        base = TempDir();  // nobody's home: this run's preferences end with it
     PF_Path dir = base;
     dir.Append(kMakerFolder);
     dir.Append(fAppFolderName);
@@ -389,16 +377,27 @@ PF_Path PF_App::PrefsDir()
     return dir;
 }
 
+PF_Path PF_App::StateDir()
+{
+    PF_Path base = PF_UserFolders::StateHome();
+    if (base.IsEmpty())
+        base = TempDir();  // nobody's home: this run's state ends with it
+    const PF_Path dir = PF_UserFolders::ApplicationFolder(base, fAppFolderName, MajorVersion());
+    MakePrivateFolders(base, dir);
+    return dir;
+}
+
 PF_Path PF_App::TempDir()
 {
     static const PF_Path dir = [] {
         const char* system = getenv("TMPDIR");
-        PF_String pattern(system && system[0] == '/' ? system : "/tmp");
-        pattern += "/zavo-XXXXXX";
+        const PF_String folder(system && system[0] == '/' ? system : "/tmp");
+        const PF_String pattern = folder + "/zavo-XXXXXX";
         std::unique_ptr<char[]> buffer(new char[pattern.Length() + 1]);
         memcpy(buffer.get(), pattern.Buffer(), pattern.Length() + 1);
         // mkdtemp makes the folder with mode 0700 under a name nobody could foresee.
-        return mkdtemp(buffer.get()) ? PF_Path(buffer.get()) : PF_ExecutableFolder();
+        // Where it cannot, writes there fail too; the program's own folder is never used.
+        return mkdtemp(buffer.get()) ? PF_Path(buffer.get()) : PF_Path(folder.Buffer());
     }();
     return dir;
 }

@@ -82,6 +82,9 @@ public:
     static void RememberPanelChoice(const char* path);
     PF_Path AppPrefsDir();
     PF_Path PrefsDir();
+    // What one run leaves for the next, such as autosaved documents:
+    // $XDG_STATE_HOME (else ~/.local/state)/Hollin Works/<app>/<major>.
+    PF_Path StateDir();
     // A private temporary folder made once per process.
     static PF_Path TempDir();
     PF_Path UserPrefsFile();

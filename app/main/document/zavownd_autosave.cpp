@@ -93,13 +93,20 @@ void ZavoWnd::GetAutosaveFiles(PF_StringList& files) const
 {
     if (fAutosaveDir.IsEmpty())
         return;
-    const PF_Path single(fAutosaveDir + SaveTypeExtension());
+    AppendAutosaveFiles(fAutosaveDir, files);
+    if (!fFormerAutosaveDir.IsEmpty() && fFormerAutosaveDir != fAutosaveDir)
+        AppendAutosaveFiles(fFormerAutosaveDir, files);
+}
+
+void ZavoWnd::AppendAutosaveFiles(const PF_Path& folder, PF_StringList& files)
+{
+    const PF_Path single(folder + SaveTypeExtension());
     if (IsRegularFile(single))
         files.Add(single.Buffer());
-    for (const std::string& name : SortedNames(fAutosaveDir)) {
+    for (const std::string& name : SortedNames(folder)) {
         if (!IsRecoverableName(name.c_str()))
             continue;
-        PF_Path file(fAutosaveDir);
+        PF_Path file(folder);
         file.Append(name.c_str());
         files.Add(file.Buffer());
     }

@@ -11,8 +11,13 @@ public:
     // the file's folder. False when neither was possible.
     static bool RevealFile(const char* path);
     // Opens a file, or a folder in the file browser, with the desktop's
-    // default application for it.
-    static bool OpenPath(const char* path);
+    // default application for it: through xdg-open when it is installed,
+    // else the toolkit's launcher. `failed`, when given, runs on the main
+    // thread should nothing open it: no launcher, or the launcher found no
+    // application; it may run after OpenPath has returned. False when the
+    // request failed at once.
+    using Failure = std::function<void()>;
+    static bool OpenPath(const char* path, Failure failed = nullptr);
 
     // Tests see the requests instead of the desktop: a hook set receives
     // ("reveal" or "open", path) and answers for the desktop.

@@ -7,7 +7,9 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -56,13 +58,51 @@ bool DesktopRequests::RevealFile(const char* path)
            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-bool DesktopRequests::OpenPath(const char* path)
+namespace {
+
+// xdg-open ends once the application it chose has the file (or has ended,
+// for some); its status tells whether there was one. A launch still running
+// when the program quits is left to itself.
+void OpenWithXdgOpen(const QString& program, const QUrl& file, const DesktopRequests::Failure& failed)
 {
-    if (!path || !*path)
-        return false;
-    if (TheHook())
-        return TheHook()("open", path);
-    return QDesktopServices::openUrl(FileAddress(path));
+    auto* launch = new QProcess(QCoreApplication::instance());
+    launch->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(launch, &QProcess::finished, launch, [launch, failed](int status, QProcess::ExitStatus how) {
+        if ((how != QProcess::NormalExit || status != 0) && failed)
+            failed();
+        launch->deleteLater();
+    });
+    QObject::connect(launch, &QProcess::errorOccurred, launch, [launch, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        if (failed)
+            failed();
+        launch->deleteLater();
+    });
+    launch->start(program, {file.toLocalFile()});
+}
+
+}  // namespace
+
+bool DesktopRequests::OpenPath(const char* path, Failure failed)
+{
+    bool opened = false;
+    if (path && *path) {
+        if (TheHook()) {
+            opened = TheHook()("open", path);
+        } else {
+            const QUrl file = FileAddress(path);
+            const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+            if (!xdgOpen.isEmpty()) {
+                OpenWithXdgOpen(xdgOpen, file, failed);
+                return true;
+            }
+            opened = QDesktopServices::openUrl(file);
+        }
+    }
+    if (!opened && failed)
+        failed();
+    return opened;
 }
 
 void DesktopRequests::SetHook(Hook hook)

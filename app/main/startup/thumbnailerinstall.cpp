@@ -1,6 +1,7 @@
 #include "thumbnailerinstall.h"
 
 #include "pf_resourcesfolder.h"
+#include "pf_userfolders.h"
 
 #include <cstdlib>
 #include <string>
@@ -46,14 +47,7 @@ PF_Path ThumbnailerInstall::SourceFolder()
 
 PF_Path ThumbnailerInstall::DataHome()
 {
-    const char* data = getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/')
-        return PF_Path(data);
-    const char* home = getenv("HOME");
-    if (!home || home[0] != '/')
-        return PF_Path();
-    PF_Path path(home);
-    return path.Append(".local/share");
+    return PF_UserFolders::DataHome();
 }
 
 void ThumbnailerInstall::Install(const PF_Path& sourceFolder, const PF_Path& dataHome)

@@ -8,7 +8,7 @@ class ThumbnailerInstall {
 public:
     // Where the program's copies lie: "QuickLook" in the program's folder.
     static PF_Path SourceFolder();
-    // $XDG_DATA_HOME, else HOME/.local/share; empty when neither is known.
+    // $XDG_DATA_HOME, else ~/.local/share; empty when no home is known.
     static PF_Path DataHome();
     // Copies "zavo.thumbnailer" to dataHome/thumbnailers and "zavo-mime.xml" to
     // dataHome/mime/packages where they are missing; folders made are private.

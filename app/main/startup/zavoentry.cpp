@@ -8,8 +8,36 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/resource.h>
+
+namespace {
+
+bool IsSet(const char* name)
+{
+    const char* value = getenv(name);
+    return value && *value;
+}
+
+// The editor waits for a person: without a screen to show it on, nobody could
+// ever answer it. A platform named outright (offscreen among them) is the
+// caller's choice.
+bool EditorCanShowItself()
+{
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
+
+int RefuseEditorWithoutDisplay()
+{
+    fputs("zavo: the editor needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; "
+          "without one, render documents with \"zavo -r DOCUMENT\" (see \"zavo --help\").\n",
+          stderr);
+    return kPFStartupFailedStatus;
+}
+
+}  // namespace
 
 // The modes without a window are chosen before the toolkit exists: they run
 // without a display, in software, and end with their own exit status. The
@@ -22,14 +50,18 @@ int ZavoEntry(int argc, char** argv)
         std::transform(first.begin(), first.end(), first.begin(), [](unsigned char c) { return std::tolower(c); });
         PF_Lua::gSendOutputToStdout = first.find(".lua") != std::string::npos;
     }
-    const CommandLineMode mode = argc > 1 ? CommandLineModeFor(argv[1]) : CommandLineMode::kNone;
+    const CommandLineMode mode = ProcessModeFor(argc, argv);
+    if (mode == CommandLineMode::kNone && !EditorCanShowItself())
+        return RefuseEditorWithoutDisplay();
     // A render with its own progress window shares the machine with the user's work.
     if (mode == CommandLineMode::kRenderWithInterface)
         setpriority(PRIO_PROCESS, 0, 10);
     if (!RunsWithoutWindow(mode))
         return PF_ProcessEntry(argc, argv, PF_Main);
     // These read no document and run no script.
-    if (mode == CommandLineMode::kInformation || mode == CommandLineMode::kFileFormatOther)
+    if (mode == CommandLineMode::kInformation || mode == CommandLineMode::kFileFormatOther ||
+        mode == CommandLineMode::kHelp || mode == CommandLineMode::kVersion ||
+        mode == CommandLineMode::kUnknownOption)
         return RunCommandLineMode(mode, argc, argv);
     // Layer scripts run in one script state for the whole process, in every mode.
     ScriptManager scripts;

@@ -65,9 +65,12 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
     PF_FloatingPanelPlacement::sFreeArea = CanvasAreaOnScreen;
     fUntitledName = AppText("/Windows/Main/Untitled=Untitled");
     if (PF_App::gApp) {
-        fAutosaveDir = PF_App::gApp->PrefsDir();
+        fAutosaveDir = PF_App::gApp->StateDir();
         fAutosaveDir.Append("Autosave");
         AutosaveBackups::CreatePrivateFolder(fAutosaveDir);
+        // Earlier versions kept their autosaves with the preferences.
+        fFormerAutosaveDir = PF_App::gApp->PrefsDir();
+        fFormerAutosaveDir.Append("Autosave");
     }
     LoadRecentFilesFromPrefs();
     fActivityWatch.Start();

@@ -165,8 +165,9 @@ public:
     // --- Autosave files (zavownd_autosave.cpp) ---
     // Appends the autosave files there are: the single "Autosave" file beside
     // the autosave folder, then the folder's documents of the compressed and
-    // project types, by name.
+    // project types, by name; then the same of the former autosave folder.
     void GetAutosaveFiles(PF_StringList& files) const;
+    static void AppendAutosaveFiles(const PF_Path& folder, PF_StringList& files);
     PF_Path BackupsFolder() const;
 
     // --- Autosave path, watching and titles (zavownd_titles.cpp) ---
@@ -176,6 +177,7 @@ public:
     void UpdateDocumentTitle(ZavoDoc* doc);
     const PF_Path& AutosavePath() const { return fAutosavePath; }
     void SetAutosaveFolder(const PF_Path& folder) { fAutosaveDir = folder; }
+    void SetFormerAutosaveFolder(const PF_Path& folder) { fFormerAutosaveDir = folder; }
 
     // --- Refresh, floating panels and the end (zavownd_teardown.cpp) ---
     // Brings every open panel up to date after the model changed (1006 to
@@ -230,6 +232,7 @@ public:
     PF_PathList fRecentFiles;
     PF_Path fLaunchDocPath;
     PF_Path fAutosaveDir;
+    PF_Path fFormerAutosaveDir;  // read for recovery, never written
     PF_Path fLastDocPath;
     PF_Stopwatch fActivityWatch;
     PF_String fUntitledName;

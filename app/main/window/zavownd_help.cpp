@@ -4,10 +4,12 @@
 #include "zavownd.h"
 
 #include "aboutlayer.h"
+#include "apptext.h"
 #include "autosavebackups.h"
 #include "desktoprequests.h"
 #include "mainlayer.h"
 #include "launchproducturl.h"
+#include "pf_alert.h"
 #include "pf_message.h"
 #include "zavodesktop.h"
 #include "zavoview.h"
@@ -64,10 +66,17 @@ bool ZavoWnd::HandleHelpCommand(PF_Message* message)
 }
 
 // Both the users' and the tutorial manual are the one HTML manual, opened in
-// the desktop's browser.
+// the desktop's browser. Where nothing can show it, the user learns where it
+// lies.
 void ZavoWnd::OpenManual()
 {
-    DesktopRequests::OpenPath(ZavoDesktop::ManualIndex().Buffer());
+    const PF_Path manual = ZavoDesktop::ManualIndex();
+    DesktopRequests::OpenPath(manual.Buffer(), [manual] {
+        PF_DoAlert(nullptr, 1,
+                   AppText("/Dialogs/Help/NoManualViewer=No program to show the manual was found."),
+                   AppText("/Dialogs/Help/OpenTheManualInABrowser=Open this file in a web browser:"),
+                   manual.Buffer(), AppText("/Strings/OK=OK"), nullptr, nullptr);
+    });
 }
 
 void ZavoWnd::ShowAutosaveFiles()

@@ -3,6 +3,7 @@
 // which yields to the user's work.
 #include "commandlinemode.h"
 #include "pf_scratchfolder.h"
+#include "zavoglobals.h"
 #include "zavoprogramrun.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,76 @@ TEST_F(ZavoModes, TheWindowlessModesWriteNoPreferenceFile)
         value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
 }
 
+// The command-line render runs without the application object but reads the
+// preferences as the editor starts: the user's file, else the factory
+// defaults; a stored MaxRenderThreads replaces the fresh value. The limit is
+// read in a child that ran the mode (it has no document: it fails at once).
+TEST_F(ZavoModes, ARenderTakesItsThreadLimitFromTheUserPreferences)
+{
+    const auto settings = [](const char* threads) {
+        return std::string("\"ZavoVersion\"\t\"20261201\"\n\"MaxRenderThreads\"\t\"") + threads +
+               "\"\n\"PF_Message_end\"\t\"TRUE\"\n";
+    };
+    const std::string user = "config/Hollin Works/Zavo/0/Zavo0.user.settings";
+    const std::string factory = "resources/Support/Zavo0.default.settings";
+    const struct {
+        const char* name;
+        const char* userThreads;  // null: no user file; "": a folder in its place
+        const char* factoryThreads;  // null: no factory file
+        int expected;  // 0: the fresh value, 1 to 4 by the processors
+    } kCases[] = {
+        {"the user's limit", "2", "3", 2},
+        {"a limit of one", "1", nullptr, 1},
+        {"no user file: the factory defaults", nullptr, "3", 3},
+        {"a folder where the user file belongs", "", "3", 3},
+        {"neither", nullptr, nullptr, 0},
+    };
+    std::map<std::string, std::string> saved;
+    for (const char* name : {"XDG_CONFIG_HOME", "ZAVO_RESOURCES"}) {
+        const char* value = getenv(name);
+        saved[name] = value ? value : "";
+    }
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(At("config"));
+        std::filesystem::remove_all(At("resources"));
+        std::filesystem::create_directories(At("config/Hollin Works/Zavo/0"));
+        std::filesystem::create_directories(At("resources/Support"));
+        if (c.userThreads && *c.userThreads)
+            WriteFile(user, settings(c.userThreads));
+        else if (c.userThreads)
+            std::filesystem::create_directories(At(user));
+        if (c.factoryThreads)
+            WriteFile(factory, settings(c.factoryThreads));
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv("XDG_CONFIG_HOME", At("config").c_str(), 1);
+            setenv("ZAVO_RESOURCES", At("resources").c_str(), 1);
+            if (!freopen("/dev/null", "w", stderr))
+                _exit(99);
+            char program[] = "zavo";
+            char word[] = "-r";
+            char* argv[] = {program, word, nullptr};
+            RunCommandLineMode(CommandLineMode::kRender, 2, argv);
+            _exit(ZavoGlobals::MaxRenderThreads);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (c.expected > 0) {
+            EXPECT_EQ(WEXITSTATUS(status), c.expected);
+        } else {
+            EXPECT_GE(WEXITSTATUS(status), 1);
+            EXPECT_LE(WEXITSTATUS(status), 4);
+        }
+        // Read, never written.
+        if (c.userThreads && *c.userThreads)
+            EXPECT_EQ(ReadFile(At(user)), settings(c.userThreads));
+    }
+    for (const auto& [name, value] : saved)
+        value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+}
+
 TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)
 {
     using M = CommandLineMode;
@@ -148,6 +219,12 @@ TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)
         {"-batchexport", M::kBatchExport, false},
         {"walk.zavo", M::kNone, false},
         {"", M::kNone, false},
+        {"-h", M::kHelp, true},
+        {"--HELP", M::kHelp, true},
+        {"--version", M::kVersion, true},
+        {"-v", M::kUnknownOption, true},  // the verbose switch of the modes is no mode
+        {"-geometry", M::kUnknownOption, true},
+        {"-", M::kUnknownOption, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.word);
@@ -155,6 +232,23 @@ TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)
         EXPECT_EQ(RunsWithoutWindow(c.mode), c.windowless);
     }
     EXPECT_EQ(CommandLineModeFor(nullptr), M::kNone);
+
+    // The editor takes documents alone; a mode reads its own options.
+    const struct {
+        std::vector<std::string> words;
+        M mode;
+    } kLists[] = {
+        {{"zavo"}, M::kNone},
+        {{"zavo", "walk.zavo", "run.zavo"}, M::kNone},
+        {{"zavo", "walk.zavo", "-x"}, M::kUnknownOption},
+        {{"zavo", "-r", "walk.zavo", "-x"}, M::kRender},
+    };
+    for (const auto& list : kLists) {
+        std::vector<char*> argv;
+        for (const std::string& word : list.words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        EXPECT_EQ(ProcessModeFor(static_cast<int>(argv.size()), argv.data()), list.mode) << list.words.back();
+    }
 }
 
 // The priority is read in a child that ran the mode, so this process keeps its own.

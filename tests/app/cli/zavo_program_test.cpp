@@ -17,6 +17,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -73,6 +75,98 @@ TEST(ZavoProgram, RendersWithoutADisplayAndExitsWithTheFirstFailure)
         EXPECT_EQ(errors, c.line);
     }
     EXPECT_TRUE(FileThere(folder / "walk_00000.png"));  // the document after the damaged one still rendered
+}
+
+// The options of a usage text: lines that begin two spaces in with "-" name
+// one or more spellings, separated by commas, before any value or description.
+std::set<std::string> OptionWords(const std::string& usage)
+{
+    std::set<std::string> words;
+    size_t line = 0;
+    while (line < usage.size()) {
+        const size_t end = std::min(usage.find('\n', line), usage.size());
+        const std::string text = usage.substr(line, end - line);
+        if (text.rfind("  -", 0) == 0) {
+            std::istringstream fields(text);
+            for (std::string word; fields >> word && word[0] == '-';) {
+                if (word.back() == ',')
+                    word.pop_back();
+                words.insert(word);
+            }
+        }
+        line = end + 1;
+    }
+    return words;
+}
+
+// The program explains itself without a display and refuses what it cannot
+// do with one line and a hint, as a person at a terminal meets it.
+TEST(ZavoProgram, HelpVersionUnknownOptionsAndTheEditorWithoutADisplay)
+{
+    std::string info;
+    std::string errors;
+    Start withOutput;
+    withOutput.timeoutSeconds = 60;
+    withOutput.output = &info;
+    ASSERT_EQ(RunZavo({"-info"}, &errors, withOutput), 0);
+    const std::string versionLine = info.substr(0, info.find('\n') + 1);
+    ASSERT_EQ(versionLine.rfind("Version: ", 0), 0u) << info;
+
+    const std::string hint = "Try \"zavo --help\" for the modes and their options.\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;  // "usage": the usage text
+        std::string errors;
+    } kCases[] = {
+        {{"--help"}, 0, "usage", ""},
+        {{"-h"}, 0, "usage", ""},
+        {{"-HELP"}, 0, "usage", ""},
+        {{"--version"}, 0, versionLine, ""},
+        {{"-x"}, 107, "", "Error (107): Unknown option: -x\n" + hint},
+        {{"--frobnicate=3"}, 107, "", "Error (107): Unknown option: --frobnicate=3\n" + hint},
+        // The verbose switch of the rendering and information modes is no mode.
+        {{"-v"}, 107, "", "Error (107): Unknown option: -v\n" + hint},
+        {{"walk.zavo", "-geometry", "10x10"}, 107, "", "Error (107): Unknown option: -geometry\n" + hint},
+        {{}, 70, "", "zavo: the editor needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; without "
+                     "one, render documents with \"zavo -r DOCUMENT\" (see \"zavo --help\").\n"},
+        {{"walk.zavo"}, 70, "", "zavo: the editor needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; "
+                                "without one, render documents with \"zavo -r DOCUMENT\" (see \"zavo --help\").\n"},
+    };
+    std::string usage;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.arguments.empty() ? "(no argument)" : c.arguments[0]);
+        std::string output;
+        Start start;
+        start.timeoutSeconds = 60;  // the editor without a display once waited for ever
+        start.output = &output;
+        errors.clear();
+        EXPECT_EQ(RunZavo(c.arguments, &errors, start), c.status);
+        EXPECT_EQ(errors, c.errors);
+        if (c.output == "usage") {
+            EXPECT_EQ(output.rfind("Usage: zavo", 0), 0u) << output;
+            usage = output;
+        } else {
+            EXPECT_EQ(output, c.output);
+        }
+    }
+
+    // Every mode and option the program reads is in the usage text, and every
+    // line of it fits a terminal.
+    const std::set<std::string> listed = OptionWords(usage);
+    for (const char* word :
+         {"-r", "-render", "-rui", "-renderui", "-render-with-ui", "-exporter", "-batchexport", "-i", "-info",
+          "-ff-roundtrip", "-fileformat-roundtrip", "-ff-newformat", "-fileformat-newformat", "-ff-convert",
+          "-fileformat-convert", "-rename-on-conflict", "-h", "--help", "--version", "-f", "-format", "-o", "-output",
+          "-outfolder", "-start", "-startframe", "-end", "-endframe", "-options", "-videocodec", "-audiocodec",
+          "-quality", "-depth", "-layercomp", "-animgif", "-aa", "-shapefx", "-layerfx", "-halfsize", "-halffps",
+          "-fewparticles", "-rendermutedchannels", "-extrasmooth", "-ntscsafe", "-premultiply", "-variablewidths",
+          "-multithread", "-addformatsuffix", "-addlayercompsuffix", "-createfoldersforlayercomps", "-deletedocument",
+          "-v", "-verbose", "-q", "-quiet", "-log", "-pause", "-console"})
+        EXPECT_TRUE(listed.count(word)) << word << " is missing from the usage text";
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
 }
 
 // Real conversions between the legacy text and the JSON formats, and a

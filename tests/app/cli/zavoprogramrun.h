@@ -19,11 +19,11 @@ struct Start {
     // user's shell set the limit.
     bool defaultFileSizeSignal = false;
     rlim_t addressSpaceLimit = RLIM_INFINITY;
-    unsigned timeoutSeconds = 0;  // the system ends the program then (SIGALRM)
-    int* endingSignal = nullptr;  // the signal that ended the program, else 0
+    unsigned timeoutSeconds = 240;  // a program still running then is ended (SIGALRM)
+    int* endingSignal = nullptr;    // the signal that ended the program, else 0
 };
 
-// The program's exit status; its standard error in `errors`.
+// The program's exit status (-1 when a signal ended it); its standard error in `errors`.
 inline int RunZavo(const std::vector<std::string>& arguments, std::string* errors, const Start& start = {})
 {
     int pipeEnds[2];
@@ -34,6 +34,7 @@ inline int RunZavo(const std::vector<std::string>& arguments, std::string* error
     if (child == 0) {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QT_QPA_PLATFORM");
         dup2(pipeEnds[1], 2);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
@@ -48,12 +49,11 @@ inline int RunZavo(const std::vector<std::string>& arguments, std::string* error
             const rlimit limit{start.addressSpaceLimit, start.addressSpaceLimit};
             setrlimit(RLIMIT_AS, &limit);
         }
-        if (start.timeoutSeconds > 0)
-            alarm(start.timeoutSeconds);  // survives the exec
         std::vector<char*> argv{const_cast<char*>(ZAVO_PROGRAM)};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        alarm(start.timeoutSeconds);  // kept across exec: a program that hangs ends
         execv(ZAVO_PROGRAM, argv.data());
         _exit(127);
     }

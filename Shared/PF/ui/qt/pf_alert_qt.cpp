@@ -3,6 +3,7 @@
 #include "pf_alert.h"
 #include "pf_beep.h"
 #include "pf_modalanswers.h"
+#include "pf_modalrun_qt.h"
 #include "pf_smartalert.h"
 
 #include <QApplication>
@@ -16,8 +17,7 @@ namespace {
 // Tests answer alerts through the answer queue, on any platform.
 bool CanShowWindows()
 {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-           && (QGuiApplication::platformName() != QLatin1String("offscreen") || PF_ModalAnswers::IsActive());
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && !PFi_NobodyToAsk();
 }
 
 // Without a screen (the offscreen platform) the alert goes to the system log and

@@ -4,14 +4,22 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 
 #include <utility>
 
+bool PFi_NobodyToAsk()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen") && !PF_ModalAnswers::IsActive();
+}
+
 int PFi_ExecModal(QDialog& dialog, PF_ModalRun run)
 {
+    if (PFi_NobodyToAsk())
+        return QDialog::Rejected;
     if (PF_ModalAnswers::IsActive()) {
         run.fPanel = &dialog;
         if (!run.fCancel)

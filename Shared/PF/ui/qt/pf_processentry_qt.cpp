@@ -118,11 +118,11 @@ bool HandedToRunningInstance(const PF_StringList& documents)
     return PFi_DocumentHandOver::SendToRunningInstance(PFi_DocumentHandOver::SocketPath(program.Buffer()), documents);
 }
 
+// The library's notice belongs in the About box and the package's copyright
+// file, not on the terminal of every start.
 void StartImageLibrary()
 {
     FreeImage_Initialise(TRUE);  // the built-in codecs only
-    printf("FreeImage: %s\n%s\n", FreeImage_GetVersion(), FreeImage_GetCopyrightMessage());
-    fflush(stdout);
 }
 
 void TearDown()

@@ -10,6 +10,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_modalanswers.h"
 #include "pf_modalfilter_qt.h"
+#include "pf_modalrun_qt.h"
 #include "pf_modalruns_qt.h"
 #include "pf_mainthreadhandoff.h"
 
@@ -431,6 +432,12 @@ void PF_Wnd::PlatformRunModal()
     run.fEnd = [this](int code) { EndModal(code); };
     run.fCancel = [this] { EndModal(-1008); };
     DescribeModalRun(run);
+    // With nobody to ask, an alert takes its default button, as an unattended
+    // one does, and a dialog is cancelled through its own Cancel.
+    if (PFi_NobodyToAsk()) {
+        (run.fKind == "alert" || !run.fDismiss ? run.fCancel : run.fDismiss)();
+        return;
+    }
     if (PF_ModalAnswers::IsActive())
         QTimer::singleShot(0, view, [run]() mutable { PF_ModalAnswers::Answer(run); });
     if (fModalEnded)

@@ -3,6 +3,7 @@
 #include "pf_scratchfolder.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -197,6 +198,32 @@ TEST(PF_Path, AbsolutePathOfAbsoluteAndTildePaths)
     PF_Path unchanged("/a/./b");
     unchanged.AbsolutePath();
     EXPECT_EQ(unchanged, "/a/./b");
+}
+
+// Without HOME the home folder is the user's entry in the password database,
+// as Python's pwd module reads it.
+TEST(PF_Path, TheHomeFolderIsHomeElseThePasswordDatabasesEntry)
+{
+    const char* home = std::getenv("HOME");
+    const std::string saved = home ? home : "";
+    FILE* python = popen("/usr/bin/python3 -c 'import os, pwd; print(pwd.getpwuid(os.getuid()).pw_dir, end=\"\")'", "r");
+    ASSERT_NE(python, nullptr);
+    char entry[4096] = {};
+    const size_t length = fread(entry, 1, sizeof entry - 1, python);
+    ASSERT_EQ(pclose(python), 0);
+    ASSERT_GT(length, 0u);
+
+    setenv("HOME", "/srv/animator", 1);
+    EXPECT_STREQ(PF_Path::HomeFolder(), "/srv/animator");
+    for (bool set : {false, true}) {
+        SCOPED_TRACE(set ? "HOME empty" : "HOME unset");
+        set ? setenv("HOME", "", 1) : unsetenv("HOME");
+        EXPECT_STREQ(PF_Path::HomeFolder(), entry);
+        PF_Path tilde("~/walk.zavo");
+        tilde.AbsolutePath();
+        EXPECT_EQ(std::string(tilde.Buffer()), std::string(entry) + "/walk.zavo");
+    }
+    saved.empty() ? unsetenv("HOME") : setenv("HOME", saved.c_str(), 1);
 }
 
 class PF_PathOnDisk : public PF_ScratchFolderTest {};

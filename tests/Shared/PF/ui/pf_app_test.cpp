@@ -83,6 +83,33 @@ TEST_F(PF_AppFolders, WithoutXdgVariablesTheHomeFoldersAreUsed)
     EXPECT_STREQ(app.AppPrefsDir(), At("home/.local/share/Hollin Works/Zavo/0").c_str());
 }
 
+// Without HOME (as under some service managers) the home is the user's entry
+// in the password database; nothing goes beside the program. The folders made
+// in that real home are removed again.
+TEST_F(PF_AppFolders, WithoutHomeTheFoldersLieInThePasswordDatabasesHome)
+{
+    unsetenv("HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    const std::string home = PF_Path::HomeFolder().Buffer();
+    ASSERT_FALSE(home.empty());
+    std::vector<std::string> made;
+    for (const char* folder : {"/.config/Hollin Works", "/.local/share/Hollin Works"})
+        if (!std::filesystem::exists(home + folder))
+            made.push_back(home + folder);
+    std::string prefs, shared;
+    {
+        PF_App app("Zavo", nullptr, false);
+        prefs = app.PrefsDir().Buffer();
+        shared = app.AppPrefsDir().Buffer();
+    }
+    std::error_code ignored;
+    for (const std::string& folder : made)
+        std::filesystem::remove_all(folder, ignored);
+    EXPECT_EQ(prefs, home + "/.config/Hollin Works/Zavo/0");
+    EXPECT_EQ(shared, home + "/.local/share/Hollin Works/Zavo/0");
+}
+
 // The home's configuration and data folders, when they are missing, are made
 // private whatever the umask, as the XDG rule asks; existing ones stay as they are.
 TEST_F(PF_AppFolders, MissingHomeFoldersAreMadePrivate)

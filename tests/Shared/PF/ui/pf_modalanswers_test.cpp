@@ -6,7 +6,9 @@
 #include "pf_alert.h"
 #include "pf_alert_qt.h"
 #include "pf_beep.h"
+#include "pf_app.h"
 #include "pf_modalrun_qt.h"
+#include "pf_modalruns_qt.h"
 #include "pf_savedialog.h"
 #include "pf_stopwatch.h"
 
@@ -14,6 +16,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest-spi.h>
@@ -116,6 +119,32 @@ TEST_F(PF_ModalAnswersTest, AnUnansweredRunFailsAtOnceAndIsCancelled)
         // The answer for the other kind waits for its own run.
         PF_ModalAnswers::Activate([](const std::string& text) { ADD_FAILURE() << text; });
     }
+}
+
+// Offscreen, with no answers queued, nobody could ever answer a modal run: each
+// takes its unattended answer without waiting. Should one wait after all, a
+// timer ends it so that the test fails instead of hanging.
+TEST_F(PF_ModalAnswersTest, OffscreenWithoutQueuedAnswersEveryRunTakesItsDefaultAtOnce)
+{
+    PF_ModalAnswers::Activate(nullptr);
+    bool waited = false;
+    QTimer guard;
+    guard.setInterval(2000);
+    QObject::connect(&guard, &QTimer::timeout, [&waited] {
+        waited = true;
+        PFi_ModalRuns::EndAll(nullptr);
+    });
+    guard.start();
+
+    EXPECT_EQ(ThreeButtonAlert(), 0);
+    std::unique_ptr<PF_SaveDialog> panel(PF_SaveDialog::saveDialog());
+    panel->addAcceptedType("Zavo scene", "zavo", 1);
+    panel->fStartFolder = fFolder.c_str();
+    EXPECT_FALSE(panel->runModal());
+    EXPECT_FALSE(PF_App::ChooseFolderDialog(nullptr, "Choose a Folder", nullptr, 1));
+    EXPECT_FALSE(PF_App::OpenFileDialog(nullptr, "Open", nullptr, 1, nullptr, nullptr, nullptr, false));
+    EXPECT_EQ(RunDialog(), QDialog::Rejected);
+    EXPECT_FALSE(waited);
 }
 
 TEST_F(PF_ModalAnswersTest, TheClockStandsStillUntilTheTestMovesIt)

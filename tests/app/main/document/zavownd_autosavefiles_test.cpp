@@ -129,7 +129,7 @@ TEST_F(ZavoWndAutosaveFilesTest, BackupsOlderThanThirtyDaysGo)
 TEST_F(ZavoWndAutosaveFilesTest, AutosaveFoldersArePrivate)
 {
     const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::all; };
-    PF_Path own = PF_App::gApp->PrefsDir();
+    PF_Path own = PF_App::gApp->StateDir();
     own.Append("Autosave");
     EXPECT_EQ(mode(own.Buffer()), fs::perms::owner_all);  // made with the window
 
@@ -140,6 +140,32 @@ TEST_F(ZavoWndAutosaveFilesTest, AutosaveFoldersArePrivate)
     fs::permissions(Backups(), fs::perms(0755));
     Window()->DeleteAutosaves(false);
     EXPECT_EQ(mode(Backups()), fs::perms::owner_all);
+}
+
+// Autosaves are state, not preferences: the window's folder lies under
+// $XDG_STATE_HOME (else ~/.local/state). Those an earlier version left beside
+// the preferences are still offered, after the window's own, and go into the
+// window's backups; nothing new is written there.
+TEST_F(ZavoWndAutosaveFilesTest, AutosavesLieWithTheStateAndThoseLeftWithThePreferencesAreRecovered)
+{
+    const char* state = getenv("XDG_STATE_HOME");
+    const std::string stateHome = state && state[0] == '/' ? state : std::string(getenv("HOME")) + "/.local/state";
+    EXPECT_STREQ(PF_App::gApp->StateDir(), (stateHome + "/Hollin Works/Zavo/0").c_str());
+    EXPECT_TRUE(fs::is_directory(stateHome + "/Hollin Works/Zavo/0/Autosave"));  // made with the window
+    const std::string former = At("config/Hollin Works/Zavo/0/Autosave");
+    EXPECT_FALSE(fs::exists(former));
+
+    fs::create_directories(former);
+    Write(former + "/Autosave_walk_1.zavo", "old work");
+    Write(At("config/Hollin Works/Zavo/0/Autosave.zavo"), "older work");
+    Write(Folder() + "/Autosave_run_2.zavo", "new work");
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"autosave/Autosave_run_2.zavo", "config/Hollin Works/Zavo/0/Autosave.zavo",
+                                                  "config/Hollin Works/Zavo/0/Autosave/Autosave_walk_1.zavo"}));
+    Window()->DeleteAutosaves(true);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(Read(Backups() + "/Autosave_walk_1.zavo"), "old work");
+    EXPECT_EQ(Read(Backups() + "/Autosave.zavo"), "older work");
+    EXPECT_FALSE(fs::exists(former + "/Backups"));
 }
 
 // An autosave goes only once its backup exists: where "Backups" cannot be

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,12 +53,16 @@ TEST_F(ThumbnailerInstallTest, TheDataHomeFollowsXdgElseHome)
     const char* savedData = getenv("XDG_DATA_HOME");
     const char* savedHome = getenv("HOME");
     const std::string data = savedData ? savedData : "", home = savedHome ? savedHome : "";
+    // Without HOME, the user's entry in the password database names the home.
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string passwordHome = std::string(user->pw_dir) + "/.local/share";
     const struct {
         const char* data;
         const char* home;
         const char* expected;
     } kCases[] = {{"/x/data", "/h", "/x/data"}, {"", "/h", "/h/.local/share"}, {"relative", "/h", "/h/.local/share"},
-                  {"", "", ""}};
+                  {"", "", passwordHome.c_str()}};
     for (const auto& c : kCases) {
         setenv("XDG_DATA_HOME", c.data, 1);
         setenv("HOME", c.home, 1);

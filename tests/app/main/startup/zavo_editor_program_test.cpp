@@ -1,6 +1,6 @@
 // The real zavo program as the editor, in a fresh home: it starts, opens its
 // main window, and ends through the one quit path when the desktop asks it to
-// (SIGTERM), writing its preferences. Without a display it runs offscreen;
+// (SIGTERM), writing its preferences. Without a display it runs offscreen, as asked;
 // under a display (the Xvfb run of this suite) its window titled "Zavo" is
 // looked for on the screen.
 #include "pf_scratchfolder.h"
@@ -107,7 +107,7 @@ protected:
                 setenv("QT_QPA_PLATFORM", "xcb", 1);
             } else {
                 unsetenv("WAYLAND_DISPLAY");
-                unsetenv("QT_QPA_PLATFORM");
+                setenv("QT_QPA_PLATFORM", "offscreen", 1);  // asked for: the editor refuses to run unseen
             }
             if (!freopen(At("out.txt").c_str(), "a", stdout) || !freopen(At("err.txt").c_str(), "a", stderr))
                 _exit(98);
@@ -397,7 +397,9 @@ TEST_F(ZavoEditorProgram, StartsWithItsWindowAndQuitsOnceWritingBothPreferenceFi
     const std::string second = Read(UserFile());
     EXPECT_NE(second.find("\"Marker\"\t\"kept\""), std::string::npos);
     EXPECT_EQ(second.find("FromDefaults"), std::string::npos);
-    EXPECT_NE(Read(At("out.txt")).find("FreeImage: "), std::string::npos);
+    // Libraries announce nothing on the terminal the program was started from.
+    EXPECT_EQ(Read(At("out.txt")), "");
+    EXPECT_EQ(Read(At("err.txt")).find("FreeImage"), std::string::npos) << Read(At("err.txt"));
 }
 
 // The factory tools read their options from the user preferences and write

@@ -436,6 +436,40 @@ TEST_F(ZavoWndMenuCommandsTest, HelpAndTheTutorialOpenTheManualsFirstPage)
     EXPECT_EQ(gDesktop, (std::vector<std::string>{"open " + index, "open " + index}));
 }
 
+// Where nothing can show the manual (no launcher, or a launcher that finds no
+// browser and says so only by its status, later), an alert says so and names
+// the manual's file.
+TEST_F(ZavoWndMenuCommandsTest, HelpWithNothingToShowTheManualSaysWhereItLies)
+{
+    const std::string index = std::string(PF_App::ResourcesDir().Buffer()) + "/manual/index.html";
+    const std::string bin = MakeFolder("bin");
+    Write(bin + "/xdg-open", "#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    for (const bool launcher : {false, true}) {
+        SCOPED_TRACE(launcher ? "xdg-open finds no browser" : "no launcher at all");
+        gAlerts.clear();
+        if (launcher) {
+            DesktopRequests::SetHook(nullptr);
+            setenv("PATH", (bin + ":" + path).c_str(), 1);
+        } else {
+            DesktopRequests::SetHook([](const char*, const char*) { return false; });
+        }
+        Send(3720);
+        QElapsedTimer waited;
+        waited.start();
+        while (gAlerts.empty() && waited.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        setenv("PATH", path.c_str(), 1);
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_EQ(gAlerts[0].fMessage, "No program to show the manual was found.");
+        EXPECT_EQ(gAlerts[0].fExplanation, "Open this file in a web browser:");
+        EXPECT_EQ(gAlerts[0].fDetail, index);
+    }
+}
+
 TEST_F(ZavoWndMenuCommandsTest, ShowAutosaveFilesMakesTheBackupsFolderAndShowsIt)
 {
     Send(3110);

@@ -9,6 +9,7 @@
 #include "pf_layoutview.h"
 #include "pf_popupdialog.h"
 #include "pf_screen.h"
+#include "pf_smartalert.h"
 #include "pf_statictext.h"
 
 #include <functional>
@@ -109,6 +110,25 @@ TEST_F(PF_DialogTest, AModalRunEndsWithTheCodeOfItsEnding)
         ProcessEvents();
         EXPECT_EQ(gEvents, c.events);
     }
+}
+
+// Offscreen with no answers queued nobody could press a button: a dialog is
+// cancelled at once through its own Cancel, and an alert answers its default.
+TEST_F(PF_DialogTest, OffscreenWithoutQueuedAnswersDialogsAndAlertsEndAtOnce)
+{
+    PF_ModalAnswers::Activate(nullptr);
+    auto* dialog = new LoggingDialog;
+    EXPECT_EQ(dialog->DoModal(), -1008);
+    ProcessEvents();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"load", "end -1008", "deleted"}));
+
+    PF_SmartAlert alert;
+    alert.fMessageText = "Replace the walk cycle?";
+    alert.fButton1 = "Cancel";
+    alert.fButton2 = "Replace";
+    alert.fDefaultIndex = 1;
+    alert.fCancelIndex = 0;
+    EXPECT_EQ(alert.DoAlert(nullptr), 1);
 }
 
 TEST_F(PF_DialogTest, ARefusedValidationBeepsAtEachOK)
