@@ -53,6 +53,17 @@ bool IsProfileType(const char* path)
     return type == kProfileType || type == kLegacyProfileType;
 }
 
+std::vector<PF_String> Lines(const PF_String& text)
+{
+    std::vector<PF_String> lines;
+    for (const char* start = text.Buffer(); *start;) {
+        const char* end = strchr(start, '\n');
+        lines.emplace_back(std::string(start, end ? static_cast<size_t>(end - start) : strlen(start)).c_str());
+        start = end ? end + 1 : start + strlen(start);
+    }
+    return lines;
+}
+
 bool IsExistingFile(const PF_Path& path)
 {
     std::error_code error;
@@ -607,17 +618,17 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
     }
     SetWindowTitle("");
     fLayer->UpdateActionButtonState();
-    // One summary of everything that could not be exported.
+    // One summary of the run: what could not be exported, else what was.
     const PF_String failures = message.GetString("failures");
-    fLastFailures.clear();
-    for (const char* start = failures.Buffer(); *start;) {
-        const char* end = strchr(start, '\n');
-        fLastFailures.emplace_back(std::string(start, end ? static_cast<size_t>(end - start) : strlen(start)).c_str());
-        start = end ? end + 1 : start + strlen(start);
-    }
+    const PF_String outputs = message.GetString("outputs");
+    fLastFailures = Lines(failures);
+    fLastOutputs = Lines(outputs);
     if (!failures.IsEmpty())
         PF_DoAlert(this, 1, ExportText("/Windows/Exporter/SomeExportsFailed=Some items could not be exported."),
                    failures.Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+    else if (!outputs.IsEmpty())
+        PF_DoAlert(this, 0, ExportText("/Windows/Exporter/QueueFinished=The export queue has finished:"),
+                   outputs.Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 // --- The engine's side ---
@@ -648,6 +659,12 @@ void ExporterWnd::Progress(const PF_String& fileName, int percent, float seconds
     PF_CrossThreadMessages::Post(this, progress, false);
 }
 
+// Worker thread: the list belongs to the run, read again only in RunEnded.
+void ExporterWnd::OutputWritten(const PF_Path& docPath, const PF_Path& output)
+{
+    fRunOutputs.push_back(PF_String(docPath.Name()) + ": " + output);
+}
+
 void ExporterWnd::RunEnded(const std::vector<PF_String>& failures, bool)
 {
     PF_String text;
@@ -655,8 +672,15 @@ void ExporterWnd::RunEnded(const std::vector<PF_String>& failures, bool)
         text += (text.IsEmpty() ? "" : "\n") + failure;
     for (const PF_String& failure : failures)
         fprintf(stderr, "Export failed: %s\n", failure.Buffer());
+    PF_String written;
+    for (const PF_String& output : fRunOutputs) {
+        written += (written.IsEmpty() ? "" : "\n") + output;
+        fprintf(stderr, "Exported: %s\n", output.Buffer());
+    }
+    fRunOutputs.clear();
     auto* ended = new PF_Message(kRenderEnded);
     ended->Set("failures", text.Buffer());
+    ended->Set("outputs", written.Buffer());
     PF_CrossThreadMessages::Post(this, ended, false);
 }
 

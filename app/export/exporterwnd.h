@@ -77,6 +77,8 @@ public:
     int QueueState() const;
     bool RenderRunning() const { return fEngine.IsRunning(); }
     const std::vector<PF_String>& LastFailures() const { return fLastFailures; }
+    // Each output of the last run, "document: output path".
+    const std::vector<PF_String>& LastOutputs() const { return fLastOutputs; }
     ZavoRenderOptions fRenderOptions;  // the defaults of new items
 
     // Told when the window has closed.
@@ -89,6 +91,7 @@ private:
     bool HeadItem(ExportQueueJob& job) override;
     void HeadItemEnded(bool failed) override;
     void Progress(const PF_String& fileName, int percent, float seconds) override;
+    void OutputWritten(const PF_Path& docPath, const PF_Path& output) override;
     void RunEnded(const std::vector<PF_String>& failures, bool stopped) override;
 
     void StartPauseContinue();
@@ -127,5 +130,7 @@ private:
     int fPercentDone = 0;
     float fElapsedSeconds = 0;
     std::vector<PF_String> fLastFailures;
+    std::vector<PF_String> fLastOutputs;
+    std::vector<PF_String> fRunOutputs;  // the worker's while it runs
     bool fSettingsOpen = false;  // a second settings dialog waits for the first
 };

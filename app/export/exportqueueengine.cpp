@@ -141,6 +141,8 @@ void ExportQueueEngine::Run()
             ExportQueueJob one = job;
             if (!RenderJob(one, index, name))
                 failed = true;
+            else if (!fStop)  // a stopped render leaves its output unfinished
+                fPolicy.OutputWritten(job.fDocPath, one.fOptions.savePath);
             if (fStop)
                 break;
         }

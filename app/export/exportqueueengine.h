@@ -27,6 +27,8 @@ public:
     virtual void HeadItemEnded(bool failed) = 0;
     // Progress of the output being written: its file name, 0 to 100, seconds since it began.
     virtual void Progress(const PF_String& fileName, int percent, float seconds) = 0;
+    // One output of the head item has been written (one per layer comp).
+    virtual void OutputWritten(const PF_Path& docPath, const PF_Path& output) { (void)docPath, (void)output; }
     // The run is over: `failures` names each item that could not be exported.
     virtual void RunEnded(const std::vector<PF_String>& failures, bool stopped) = 0;
 };

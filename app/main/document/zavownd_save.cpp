@@ -93,11 +93,29 @@ void ZavoWnd::OnFileSave(bool saveAs)
         SetApplicationTitle(doc->Name().Buffer());
         if (saved && fMainLayer)
             fMainLayer->RenameDocumentEntry(doc);
+        if (saved)
+            FollowSavedName();
         SendMessage(1001);
     } else {
         ShowFailedSaveAlert();
     }
     OpenDeferredFiles();
+}
+
+// The autosave copy is named after the document: saved under a new name, the
+// document's next copy takes it, and the copy under the old name, no longer
+// the document's, goes.
+void ZavoWnd::FollowSavedName()
+{
+    const PF_Path previous = fAutosavePath;
+    UpdateAutosavePath();
+    if (previous.IsEmpty() || previous == fAutosavePath)
+        return;
+    WaitForAutosave();
+    PF_Path metadata(previous);
+    metadata += ".xmp";
+    (void)previous.DeleteFile();
+    (void)metadata.DeleteFile();
 }
 
 void ZavoWnd::ShowFailedSaveAlert()

@@ -126,6 +126,7 @@ private:
     static bool KeyBelongsToTextField(int key, unsigned modifiers);
     void OpenEditorWindows(const char* path);
     bool RecoverAutosaves(const char* startupPath);
+    static PF_String RecoveredDocumentName(const PF_Path& autosave);
     void OpenStartupDocument(const char* startupPath);
     PF_String ChooseStartupDocument(bool* reopen);
     void OpenLaunchFiles();

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -72,6 +73,18 @@ void Zavo::OpenEditorWindows(const char* path)
         fEditor->ShowWelcomeWindow();
 }
 
+// An autosave of a named document is "Autosave_<name>_<identifier>": the
+// recovered document takes its name back. Empty for the others.
+PF_String Zavo::RecoveredDocumentName(const PF_Path& autosave)
+{
+    const std::string base = PF_String(autosave.BaseName()).Buffer();
+    const std::string prefix = "Autosave_";
+    const size_t last = base.rfind('_');
+    if (base.compare(0, prefix.size(), prefix) != 0 || last == std::string::npos || last <= prefix.size())
+        return PF_String();
+    return PF_String(base.substr(prefix.size(), last - prefix.size()).c_str());
+}
+
 // Documents autosaved by a run that did not end properly come back as new,
 // modified documents named "Recovered File", "Recovered File2" and so on.
 // False when there was nothing to recover or the user declined.
@@ -99,9 +112,12 @@ bool Zavo::RecoverAutosaves(const char* startupPath)
             fEditor->NewFile();
             continue;
         }
-        PF_String name(AppString("/Windows/Main/RecoveredFileNoExtension=Recovered File"));
-        if (i > 0)
-            name += i + 1;
+        PF_String name = RecoveredDocumentName(PF_Path(files[i]));
+        if (name.IsEmpty()) {
+            name = AppString("/Windows/Main/RecoveredFileNoExtension=Recovered File");
+            if (i > 0)
+                name += i + 1;
+        }
         name += SaveFormatExtension();
         fEditor->RenameCurrentDocument(name.Buffer(), true);
     }

@@ -172,6 +172,7 @@ public:
 
     // --- Autosave path, watching and titles (zavownd_titles.cpp) ---
     void UpdateAutosavePath();
+    void FollowSavedName();
     void BeginWatchingDocumentPaths(ZavoDoc* doc);
     void SetApplicationTitle(const char* title);
     void UpdateDocumentTitle(ZavoDoc* doc);

@@ -679,3 +679,31 @@ TEST_F(ExporterWndTest, DefaultsSavedInTheSettingsDialogServeTheItemsAddedAfter)
     window->CloseWhenIdle();
     ProcessEvents();
 }
+
+// Finished items leave the queue, and the run's end says what was written
+// where: one notice names each output, as the program's error output does.
+TEST_F(ExporterWndTest, TheEndOfARunNamesEveryOutputThatWasWritten)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    for (int i = 0; i < 2; ++i)
+        table->ItemAt(i)->fOptions.exportEntireAnimation = true;
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the notice of what was written
+    PF_Message start(ExporterWnd::kStartPause);
+    window->HandleMessage(&start);
+    WaitForRunEnd(window);
+    EXPECT_EQ(table->CountItems(), 0);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    const std::vector<std::string> expected = {"walk.zavo: " + At("walk.mp4"), "run.zavo: " + At("run.mp4")};
+    ASSERT_EQ(window->LastOutputs().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_STREQ(window->LastOutputs()[i].Buffer(), expected[i].c_str());
+        EXPECT_TRUE(std::filesystem::exists(At(i == 0 ? "walk.mp4" : "run.mp4")));
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -58,6 +59,26 @@ TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePr
     EXPECT_EQ(Read(path), saved);
     for (const auto& entry : std::filesystem::directory_iterator(At("")))
         EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos) << entry.path();
+}
+
+// After Save As the autosave copy carries the document's new name, and the
+// copy under the old name is gone.
+TEST_F(ZavoWndLifeTest, AfterSaveAsTheAutosaveCopyTakesTheNewName)
+{
+    Open();
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    Answer(PF_ModalAnswer::Path("save", At("walk.zavo").c_str()));
+    Send(3114);
+    const std::string old = Window()->AutosavePath().Buffer();
+    ASSERT_NE(old.find("Autosave_walk_"), std::string::npos) << old;
+    std::ofstream(old) << "autosaved";
+    doc->SetDirty();
+    SendWithPath(3115, At("run.zavo"));
+    ASSERT_STREQ(doc->Path().Buffer(), At("run.zavo").c_str());
+    const std::string renamed = Window()->AutosavePath().Buffer();
+    EXPECT_NE(renamed.find("Autosave_run_"), std::string::npos) << renamed;
+    EXPECT_FALSE(std::filesystem::exists(old)) << old;
 }
 
 // Reopened, a document has the layer that was current when it was saved as its

@@ -59,6 +59,20 @@ TEST_F(ZavoEditorStartup, RecoveredAutosavesAreNamedAfterTheSaveFormat)
     }
 }
 
+// An autosave of a named document gives the recovered document its name back
+// (with the save format's extension); one of an unnamed document is a
+// "Recovered File".
+TEST_F(ZavoEditorStartup, RecoveredAutosavesOfNamedDocumentsTakeTheirNamesBack)
+{
+    const std::string named = At("auto/Autosave_walk_cycle 2_0f3a9c1e.zavo");
+    Write(named, "a");
+    Write(At("auto/Autosave.zavo"), "b");
+    fWindows.fEditor.fAutosaves = {named, At("auto/Autosave.zavo")};
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    EXPECT_EQ(Start(nullptr), Log({"open " + named, "name walk_cycle 2.zavo modified", "open " + At("auto/Autosave.zavo"),
+                                   "name Recovered File2.zavo modified", "delete autosaves"}));
+}
+
 TEST_F(ZavoEditorStartup, DecliningRecoveryDeletesTheAutosavesAndOpensTheStartupDocument)
 {
     fStartupFile = "";
