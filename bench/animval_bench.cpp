@@ -396,9 +396,8 @@ void PrintRatios(const RatioReporter& reporter)
                [](int mode, int keys, Order order) { return CaseName("plain", mode, keys, order); });
     PrintTable("channel / plain linear evaluator, CPU time per value (goal: at most 2.50)", reporter,
                [](int, int keys, Order order) { return CaseName("plain", INTERP_LINEAR, keys, order); });
-    const double frameChange = reporter.Seconds("BM_FrameChange50000Channels");
-    if (frameChange >= 0.0)
-        std::printf("frame change over %d channels: %.3f ms (goal: under 2 ms)\n", kChannels, frameChange * 1e3);
+    reporter.PrintSeconds("frame change over " + std::to_string(kChannels) + " channels", "BM_FrameChange50000Channels",
+                          0.002);
     reporter.PrintRatio("frame change, channels / plain evaluators", "BM_FrameChange50000Channels",
                         "BM_FrameChange50000PlainChannels");
 }

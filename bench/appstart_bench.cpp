@@ -149,9 +149,7 @@ int main(int argc, char** argv)
     reporter.PrintRatio("content folder of 5,000 files", "BM_ContentFolder_CopyDirectory", "BM_ContentFolder_CpA", 2.0,
                         wall);
     reporter.PrintRatio("200 image brushes", "BM_Brushes_Load", "BM_Brushes_FreeImage", 2.0);
-    const double info = reporter.Seconds("BM_Info", wall);
-    if (info >= 0)
-        std::printf("zavo -info: %.1f ms (goal under 100 ms)%s\n", info * 1000.0, info < 0.1 ? "" : "  <-- over");
+    reporter.PrintSeconds("zavo -info", "BM_Info", 0.100, wall);
     benchmark::Shutdown();
     FreeImage_DeInitialise();
     return 0;

@@ -23,6 +23,7 @@
 #include "deflate/output.h"
 #include "kqzip/kqzip.h"
 #include "zlib_codec.h"
+#include "benchratio.h"
 
 namespace {
 
@@ -335,6 +336,13 @@ int main(int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Time ratios ours / reference: below 1 is faster than the reference.
+    // A ratio of 0 is one whose figures are missing.
+    const auto goal = [](const std::string& label, double value, double limit) {
+        if (value <= 0.0)
+            ReportGoalNotMeasured(label, "a benchmark of the ratio did not run");
+        else
+            ReportGoal(label, value, GoalSense::AtMost, limit, "x");
+    };
     auto ratio = [](const std::string& ours, const std::string& theirs) {
         return gSeconds.count(ours) && gSeconds.count(theirs) ? gSeconds[ours] / gSeconds[theirs] : 0.0;
     };
@@ -346,19 +354,19 @@ int main(int argc, char** argv)
         for (const char* level : {"5", "9"}) {
             std::string args = std::string(corpus) + "/" + level;
             std::string index = args == "document/5" ? "0/5" : args == "document/9" ? "0/9" : args == "mixed/5" ? "1/5" : "1/9";
-            for (const char* reference : {"Zlib", "Libdeflate"}) {
-                std::string who = reference[0] == 'Z' ? "zlib" : "libdeflate";
-                std::printf("deflate %s level %s, ours / %s: time %.2f, size %.3f (goal vs libdeflate: time <= 1.2 at size <= 1.0)\n", corpus, level,
-                            who.c_str(), ratio("BM_OurDeflate/" + index, "BM_" + std::string(reference) + "Deflate/" + index),
-                            size_ratio("ours/" + args, who + "/" + args));
-            }
+            std::printf("deflate %s level %s, ours / zlib: time %.2f, size %.3f\n", corpus, level,
+                        ratio("BM_OurDeflate/" + index, "BM_ZlibDeflate/" + index), size_ratio("ours/" + args, "zlib/" + args));
+            const std::string label = std::string("deflate ") + corpus + " level " + level + ", ours / libdeflate";
+            goal(label + ", time", ratio("BM_OurDeflate/" + index, "BM_LibdeflateDeflate/" + index), 1.2);
+            goal(label + ", size", size_ratio("ours/" + args, "libdeflate/" + args), 1.0);
         }
     }
     std::printf("inflate, ours / zlib: time %.2f\n", ratio("BM_OurInflate", "BM_ZlibInflate"));
     std::printf("inflate, ours / libdeflate: time %.2f\n", ratio("BM_OurInflate", "BM_LibdeflateInflate"));
-    std::printf("CRC-32, ours / libdeflate: time %.2f (goal <= 1.5)\n", ratio("BM_OurCrc32", "BM_LibdeflateCrc32"));
-    std::printf("list and test 65,600 stored entries, ours / unzip -t: time %.2f (goal <= 3)\n", ratio("BM_OurListAndTest/0", "BM_UnzipTest/0"));
-    std::printf("list and test 65,600 deflated entries, ours / unzip -t: time %.2f (goal <= 3)\n", ratio("BM_OurListAndTest/1", "BM_UnzipTest/1"));
+    goal("CRC-32, ours / libdeflate, time", ratio("BM_OurCrc32", "BM_LibdeflateCrc32"), 1.5);
+    goal("list and test 65,600 stored entries, ours / unzip -t, time", ratio("BM_OurListAndTest/0", "BM_UnzipTest/0"), 3.0);
+    goal("list and test 65,600 deflated entries, ours / unzip -t, time", ratio("BM_OurListAndTest/1", "BM_UnzipTest/1"),
+         3.0);
     for (int deflated : {0, 1})
         if (!SmallEntryArchive(deflated).empty()) std::filesystem::remove_all(std::filesystem::path(SmallEntryArchive(deflated)).parent_path());
     return 0;

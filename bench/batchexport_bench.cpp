@@ -222,17 +222,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double batch = reporter.Seconds("BM_BatchOfEight", RatioReporter::Clock::Real);
-    const double commandLine = reporter.Seconds("BM_CommandLineEight", RatioReporter::Clock::Real);
-    if (batch > 0 && commandLine > 0)
-        std::printf("eight documents, batch frames per second / \"zavo -r\" in turn: %.2f (goal at least 0.90)%s\n",
-                    commandLine / batch, commandLine / batch >= 0.9 ? "" : "  <- under the goal");
+    reporter.PrintSpeedUp("eight documents, batch frames per second / \"zavo -r\" in turn", "BM_BatchOfEight",
+                          "BM_CommandLineEight", 0.9, RatioReporter::Clock::Real);
     reporter.PrintRatio("5,000-item profile written and read / python3 json load and write", "BM_BatchProfileWriteAndRead",
                         "BM_PythonProfileLoadAndWrite", 1.0, RatioReporter::Clock::Real);
-    const double relayout = reporter.Seconds("BM_OptionsPanelRelayout", RatioReporter::Clock::Real);
-    if (relayout > 0)
-        std::printf("options panel for another row, laid out: %.2f ms (goal under 16 ms)%s\n", relayout * 1000.0,
-                    relayout < 0.016 ? "" : "  <- over the goal");
+    reporter.PrintSeconds("options panel for another row, laid out", "BM_OptionsPanelRelayout", 0.016,
+                          RatioReporter::Clock::Real);
     std::fflush(stdout);
     benchmark::Shutdown();
     app.reset();

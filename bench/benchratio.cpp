@@ -127,3 +127,12 @@ void RatioReporter::PrintSeconds(const std::string& label, const std::string& na
     else
         ReportGoal(label, seconds * 1000.0, GoalSense::AtMost, goalSeconds * 1000.0, " ms");
 }
+
+void RatioReporter::PrintRate(const std::string& label, const std::string& name, double goal, Clock clock) const
+{
+    const double seconds = Seconds(name, clock);
+    if (seconds <= 0.0)
+        ReportGoalNotMeasured(label, name + " did not run");
+    else
+        ReportGoal(label, 1.0 / seconds, GoalSense::AtLeast, goal);
+}

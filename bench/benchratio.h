@@ -53,6 +53,8 @@ public:
     // goal of at most `goalSeconds`.
     void PrintSeconds(const std::string& label, const std::string& name, double goalSeconds,
                       Clock clock = Clock::Cpu) const;
+    // The iterations a second of one benchmark against a goal of at least `goal`.
+    void PrintRate(const std::string& label, const std::string& name, double goal, Clock clock = Clock::Cpu) const;
 
 private:
     struct Times {

@@ -167,10 +167,7 @@ int main(int argc, char** argv)
                         Clock::Real);
     reporter.PrintRatio("eight onion skins beside none", "BM_CanvasSoftware/8", "BM_CanvasSoftware/0", 9.5,
                         Clock::Real);
-    const double software = reporter.Seconds("BM_CanvasSoftware/0", Clock::Real);
-    if (software > 0.0)
-        std::printf("software canvas: %.1f frames a second (goal at least %d)%s\n", 1.0 / software, kFramesASecond,
-                    1.0 / software >= kFramesASecond ? "" : "  <- under the goal");
+    reporter.PrintRate("software canvas, frames a second", "BM_CanvasSoftware/0", kFramesASecond, Clock::Real);
     benchmark::Shutdown();
     return 0;
 }

@@ -242,12 +242,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("PickGlobalShape / cairo_in_fill, 1,000 shapes", "BM_PickGlobalShape", "BM_CairoInFill", 2.0);
     reporter.PrintRatio("Tool drag move to pixels / QWidget repaint on move", "BM_DragMoveToPixels",
                         "BM_QWidgetRepaintOnMove", 2.0, RatioReporter::Clock::Real);
-    const double pick = reporter.Seconds("BM_PickGlobalShape"), drag = reporter.Seconds("BM_DragMoveToPixels",
-                                                                                          RatioReporter::Clock::Real);
-    if (pick >= 0)
-        std::printf("PickGlobalShape: %.2f ms (goal under 16 ms)\n", pick * 1000.0);
-    if (drag >= 0)
-        std::printf("Drag move to pixels: %.2f ms (goal under 50 ms)\n", drag * 1000.0);
+    reporter.PrintSeconds("PickGlobalShape", "BM_PickGlobalShape", 0.016);
+    reporter.PrintSeconds("Drag move to pixels", "BM_DragMoveToPixels", 0.050, RatioReporter::Clock::Real);
     benchmark::Shutdown();
     return 0;
 }

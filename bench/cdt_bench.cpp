@@ -3,6 +3,7 @@
 // Delaunay triangulation of the same points, with the time per point, the ratio
 // ours / Qhull at each size and the growth exponent k of time ~ n^k between sizes
 // (0 for a constant cost per point).
+#include "benchratio.h"
 #include "cdt_triangulation.h"
 
 #include <benchmark/benchmark.h>
@@ -128,6 +129,13 @@ void PrintSummary()
         }
         std::printf("\n");
     }
+    const std::string largest = "1000000";
+    constexpr const char* kLabel = "time per point at 1,000,000 points, ours / Qhull";
+    if (!gSeconds.count("BM_Ours/" + largest) || !gSeconds.count("BM_Qhull/" + largest))
+        ReportGoalNotMeasured(kLabel, "1,000,000 points run only with --slow");
+    else
+        ReportGoal(kLabel, gSeconds["BM_Ours/" + largest] / gSeconds["BM_Qhull/" + largest], GoalSense::AtMost, 2.0,
+                   "x");
 }
 
 }  // namespace

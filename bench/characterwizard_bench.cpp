@@ -128,13 +128,7 @@ int main(int argc, char** argv)
     std::printf("\n");
     reporter.PrintRatio("slider step (one view rebuilt and drawn) / software render of the frame", "BM_SliderStep",
                         "BM_SoftwareRenderOfTheFrame", 3.0);
-    const auto goal = [&reporter](const char* label, const char* name, double limit) {
-        const double seconds = reporter.Seconds(name);
-        if (seconds >= 0)
-            std::printf("%s: %.1f ms (goal under %.0f ms)%s\n", label, seconds * 1000, limit * 1000,
-                        seconds > limit ? "  <-- over" : "");
-    };
-    goal("five-view rebuild", "BM_FiveViewRebuild", 0.150);
-    goal("walking preview tick", "BM_WalkingTick", 0.015);
+    reporter.PrintSeconds("five-view rebuild", "BM_FiveViewRebuild", 0.150);
+    reporter.PrintSeconds("walking preview tick", "BM_WalkingTick", 0.015);
     return 0;
 }

@@ -9,6 +9,7 @@
 // The operations run on a worker, so wall-clock times are compared.
 #include "pf_rapidjson_p.h"  // the same rapidjson, with the same checks, as the library
 #include "zavodoc.h"
+#include "benchratio.h"
 #include "zavodoccontroller.h"
 #include "zavodocwriter.h"
 #include "zavolayer.h"
@@ -58,11 +59,12 @@ public:
     {
         const auto o = fTimes.find(ours);
         const auto r = fTimes.find(reference);
-        if (o == fTimes.end() || r == fTimes.end() || o->second.second == 0 || r->second.second == 0)
+        if (o == fTimes.end() || r == fTimes.end() || o->second.second == 0 || r->second.second == 0) {
+            ReportGoalNotMeasured(label, "a benchmark of the ratio did not run");
             return;
+        }
         const double ratio = (o->second.first / o->second.second) / (r->second.first / r->second.second);
-        std::printf("%s: ours / reference = %.2f (goal at most %.2f)%s\n", label, ratio, goal,
-                    ratio <= goal ? "" : "  <- over the goal");
+        ReportGoal(std::string(label) + ", ours / reference", ratio, GoalSense::AtMost, goal, "x");
     }
 
 private:

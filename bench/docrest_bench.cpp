@@ -295,14 +295,9 @@ int main(int argc, char** argv)
     reporter.PrintRatio("pruning 1,000 backups", "BM_PruneBackups", "BM_FindDelete", 2.0, RatioReporter::Clock::Real);
     reporter.PrintRatio("FBX export of 300 frames x 20 layers", "BM_FbxExport", "BM_AssimpExport", 2.0,
                         RatioReporter::Clock::Real);
-    const double stall = reporter.Seconds("BM_FbxCopyStall", RatioReporter::Clock::Real);
-    if (stall >= 0.0)
-        std::printf("main-thread copy before the FBX worker at 50 MB: %.1f ms (goal under %.0f ms)%s\n",
-                    stall * 1000.0, kCopyStallGoal * 1000.0, stall < kCopyStallGoal ? "" : "  <-- over the goal");
-    const double thumbnail = reporter.Seconds("BM_StyleThumbnail");
-    if (thumbnail >= 0.0)
-        std::printf("thumbnail of 9 styles: %.1f ms (goal under %.0f ms)%s\n", thumbnail * 1000.0,
-                    kThumbnailGoal * 1000.0, thumbnail < kThumbnailGoal ? "" : "  <-- over the goal");
+    reporter.PrintSeconds("main-thread copy before the FBX worker at 50 MB", "BM_FbxCopyStall", kCopyStallGoal,
+                          RatioReporter::Clock::Real);
+    reporter.PrintSeconds("thumbnail of 9 styles", "BM_StyleThumbnail", kThumbnailGoal);
     reporter.PrintRatio("folder test of 200 legacy documents", "BM_FolderTest", "BM_ProgramRoundTrip", 1.1,
                         RatioReporter::Clock::Real);
     benchmark::Shutdown();

@@ -326,22 +326,18 @@ int main(int argc, char** argv)
                         3.0);
     reporter.PrintRatio("compressed open beside zlib and rapidjson", "BM_OpenCompressed", "BM_InflateRapidjsonParse",
                         3.0);
-    const double fresh = reporter.Seconds("BM_RootUndoSnapshotFreshSlot");
-    if (fresh > 0.0)
-        std::printf("root undo snapshot of %d layers into a fresh slot: %.1f ms (goal under 50)\n", kLayers, fresh * 1e3);
-    const double snapshot = reporter.Seconds("BM_RootUndoSnapshot");
-    if (snapshot > 0.0)
-        std::printf("root undo snapshot of %d layers, history full: %.1f ms (goal under 50)\n", kLayers, snapshot * 1e3);
+    const std::string snapshotOf = "root undo snapshot of " + std::to_string(kLayers) + " layers";
+    reporter.PrintSeconds(snapshotOf + " into a fresh slot", "BM_RootUndoSnapshotFreshSlot", 0.050);
+    reporter.PrintSeconds(snapshotOf + ", history full", "BM_RootUndoSnapshot", 0.050);
     const double allChanged = reporter.Seconds("BM_RootUndoSnapshotAllChanged");
     if (allChanged > 0.0)
         std::printf("root undo snapshot of %d layers, all changed: %.1f ms\n", kLayers, allChanged * 1e3);
-    const double afterEdit = reporter.Seconds("BM_RootUndoSnapshotAfterOneEdit");
-    if (afterEdit > 0.0)
-        std::printf("root undo snapshot of %d layers after changing one: %.1f ms (goal under 50)\n", kLayers,
-                    afterEdit * 1e3);
+    reporter.PrintSeconds(snapshotOf + " after changing one", "BM_RootUndoSnapshotAfterOneEdit", 0.050);
     const double seconds = reporter.Seconds("BM_LegacyRead");
     if (seconds > 0.0)
-        std::printf("legacy text read: %.1f MB/s (goal at least 20)\n", LegacyText().size() / seconds / 1e6);
+        ReportGoal("legacy text read", LegacyText().size() / seconds / 1e6, GoalSense::AtLeast, 20.0, " MB/s");
+    else
+        ReportGoalNotMeasured("legacy text read", "BM_LegacyRead did not run");
     reporter.PrintRatio("legacy read beside a token scan", "BM_LegacyRead", "BM_LegacyTokenScan");
     benchmark::Shutdown();
     return 0;

@@ -308,10 +308,13 @@ int main(int argc, char** argv)
                         "BM_PotraceThreeMasks", 1.5, RatioReporter::Clock::Real);
     reporter.PrintRatio("+12 semitones over 300 s / soundstretch", "BM_PitchShift", "BM_SoundStretch", 1.2,
                         RatioReporter::Clock::Real);
-    if (reporter.Seconds("BM_RecorderCallback") > 0)
-        std::printf("slowest recorder callback over a 320 s take: %.3f ms CPU (goal at most 2 ms)%s, %.3f ms wall\n",
-                    gSlowestCallback * 1000.0, gSlowestCallback <= 0.002 ? "" : "  <- over the goal",
-                    gSlowestCallbackWall * 1000.0);
+    constexpr const char* kCallback = "slowest recorder callback over a 320 s take, processor time";
+    if (reporter.Seconds("BM_RecorderCallback") > 0) {
+        std::printf("slowest recorder callback over a 320 s take: %.3f ms wall\n", gSlowestCallbackWall * 1000.0);
+        ReportGoal(kCallback, gSlowestCallback * 1000.0, GoalSense::AtMost, 2.0, " ms");
+    } else {
+        ReportGoalNotMeasured(kCallback, "BM_RecorderCallback did not run");
+    }
     const double keys = reporter.Seconds("BM_ScaleKeys");
     if (keys > 0)
         std::printf("keys of 2,000 channels up to frame 100,000 rescaled: %.1f ms\n", keys * 1000.0);

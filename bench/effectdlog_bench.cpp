@@ -207,10 +207,7 @@ void RemovePicture()
 
 void PrintUnder(const RatioReporter& reporter, const char* label, const std::string& name)
 {
-    const double seconds = reporter.Seconds(name, RatioReporter::Clock::Real);
-    if (seconds > 0)
-        std::printf("%s: %.2f ms (goal under 16 ms)%s\n", label, seconds * 1000.0,
-                    seconds < 0.016 ? "" : "  <- over the goal");
+    reporter.PrintSeconds(label, name, 0.016, RatioReporter::Clock::Real);
 }
 
 }  // namespace

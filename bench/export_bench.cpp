@@ -313,34 +313,38 @@ int main(int argc, char** argv)
     const double cpuCommandLine = gChildCpu["-r/240"] - gChildCpu["-r/1"];
     const double cpuWindow = gChildCpu["-rui/240"] - gChildCpu["-rui/1"];
     if (cpuCommandLine > 0 && cpuWindow > 0)
-        printf("progress window processor time / -r processor time = %.2f (goal at most 1.11)%s\n",
-               cpuWindow / cpuCommandLine, cpuWindow / cpuCommandLine > 1.11 ? "  <- over the goal" : "");
-    if (commandLine > 0 && window > 0 && queue > 0) {
+        ReportGoal("progress window processor time / -r processor time", cpuWindow / cpuCommandLine,
+                   GoalSense::AtMost, 1.11, "x");
+    else
+        ReportGoalNotMeasured("progress window processor time / -r processor time", "a render did not run");
+    constexpr const char* kNiceLabel = "progress window fps / -r at nice 10 fps";
+    constexpr const char* kQueueLabel = "exporter queue fps / -r fps, -r's start-up counted";
+    if (commandLine <= 0 || window <= 0 || queue <= 0) {
+        ReportGoalNotMeasured(kNiceLabel, "a render did not run");
+        ReportGoalNotMeasured(kQueueLabel, "a render did not run");
+    } else {
         // The goal compares the window with "-r" at the window's own niceness:
         // against "-r" at nice 0 a busy machine decides the ratio, not the code.
         const double niceCommandLine =
             seconds("BM_RenderCommandLineNice10/240") - seconds("BM_RenderCommandLineNice10/1");
         if (niceCommandLine > 0)
-            printf("progress window fps / -r at nice 10 fps = %.2f (goal at least 0.90)%s\n", niceCommandLine / window,
-                   niceCommandLine / window < 0.9 ? "  <- under the goal" : "");
+            ReportGoal(kNiceLabel, niceCommandLine / window, GoalSense::AtLeast, 0.9, "x");
         else
-            printf("progress window fps: no ratio: -r at nice 10 did not run  <- goal not checked\n");
+            ReportGoalNotMeasured(kNiceLabel, "-r at nice 10 did not run");
         printf("progress window fps / -r at nice 0 fps = %.2f (the priority's share included)\n", commandLine / window);
         const double queueRatio = seconds("BM_RenderCommandLine/240") / queue;
-        printf("exporter queue fps / -r fps = %.2f (goal at least 0.90; -r's start-up counted)%s\n", queueRatio,
-               queueRatio < 0.9 ? "  <- under the goal" : "");
+        ReportGoal(kQueueLabel, queueRatio, GoalSense::AtLeast, 0.9, "x");
     }
     // The loop threads hand frames on and feed the movie encoder: processor
     // time over wall time (procfs task statistics; goal at most 2 %).
     for (const auto& [name, load] : gLoopLoad)
         if (name == "queue" && load.wall > 0)
-            printf("queue loop thread processor time / wall time = %.1f%% (goal at most 2%%; the movie "
-                   "encoder runs on it)%s\n",
-                   100.0 * load.cpu / load.wall, load.cpu / load.wall > 0.02 ? "  <- over the goal" : "");
+            ReportGoal("queue loop thread processor time / wall time, the movie encoder on it",
+                       100.0 * load.cpu / load.wall, GoalSense::AtMost, 2.0, " %");
     for (const auto& [name, load] : gLoopLoad)
         if (load.wall > 0 && name.find("-rui") != std::string::npos)
-            printf("%s loop thread processor time / wall time = %.1f%% (goal at most 2%%)%s\n", name.c_str(),
-                   100.0 * load.cpu / load.wall, load.cpu / load.wall > 0.02 ? "  <- over the goal" : "");
+            ReportGoal(name + " loop thread processor time / wall time", 100.0 * load.cpu / load.wall,
+                       GoalSense::AtMost, 2.0, " %");
     reporter.PrintRatio("profile write and read / python json", "BM_ProfileWriteAndRead", "BM_PythonJsonDumpAndLoad",
                         1.0, RatioReporter::Clock::Real);
     benchmark::Shutdown();

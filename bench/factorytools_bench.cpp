@@ -327,9 +327,7 @@ int main(int argc, char** argv)
         reporter.PrintRatio(std::string(tool) + " / Select Points, a drag move on 10,000 points",
                             std::string("BM_DragMove/") + tool, "BM_DragMove/SelectPoints", 2.0);
     reporter.PrintRatio("Paint Bucket / cairo_in_fill, 2,000 edges", "BM_PaintBucket", "BM_CairoInFill");
-    const double bucket = reporter.Seconds("BM_PaintBucket");
-    if (bucket >= 0)
-        std::printf("Paint Bucket on 2,000 edges: %.2f ms (goal under 50 ms)\n", bucket * 1000.0);
+    reporter.PrintSeconds("Paint Bucket on 2,000 edges", "BM_PaintBucket", 0.050);
     reporter.PrintRatio("Transform Bone drag step / frame evaluation, 95 bones and 5,000 bound points",
                         "BM_TransformBoneStep", "BM_CharacterFrame", 2.0);
     // A drag step redraws once; the goal leaves room for the tool's own work.

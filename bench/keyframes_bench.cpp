@@ -220,10 +220,7 @@ int main(int argc, char** argv)
                         "BM_ICUFilterLoop", 1.5);
     reporter.PrintRatio("pose blend slider move / one frame of the rig", "BM_PoseBlendSliderMove",
                         "BM_EvaluateRigFrame", 2.0);
-    const double update = reporter.Seconds("BM_KeyframeUpdateDisplay");
-    if (update >= 0)
-        std::printf("keyframe panel display update: %.2f ms (goal under 20 ms)%s\n", update * 1000.0,
-                    update > 0.020 ? "  OVER THE GOAL" : "");
+    reporter.PrintSeconds("keyframe panel display update", "BM_KeyframeUpdateDisplay", 0.020);
     benchmark::Shutdown();
     return 0;
 }

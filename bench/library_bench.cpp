@@ -263,9 +263,7 @@ BENCHMARK(BM_ListFolder_Tool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PrintSeconds(const RatioReporter& reporter, const char* label, const char* name, double goal)
 {
-    const double seconds = reporter.Seconds(name, RatioReporter::Clock::Real);
-    if (seconds >= 0)
-        std::printf("%s: %.3f s (goal under %.1f s)%s\n", label, seconds, goal, seconds > goal ? "  OVER" : "");
+    reporter.PrintSeconds(label, name, goal, RatioReporter::Clock::Real);
 }
 
 }  // namespace

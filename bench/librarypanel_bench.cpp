@@ -175,10 +175,7 @@ BENCHMARK(BM_PageOf500Rows)->Unit(benchmark::kMillisecond);
 
 void PrintGoal(const RatioReporter& reporter, const char* label, const char* name, double goalSeconds)
 {
-    const double seconds = reporter.Seconds(name);
-    if (seconds >= 0)
-        std::printf("%s: %.2f ms (goal under %.0f ms)%s\n", label, seconds * 1000.0, goalSeconds * 1000.0,
-                    seconds < goalSeconds ? "" : "  OVER");
+    reporter.PrintSeconds(label, name, goalSeconds);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // drawing, 1 for a linear one.
 //
 // The JSON benchmarks (m_mesh_json_bench.cpp) join the same program and summary.
+#include "benchratio.h"
 #include "m_mesh_bench_support.h"
 
 #include "m_curve.h"
@@ -380,32 +381,41 @@ std::string Name(const std::string& family, int size, const std::string& suffix)
 }
 
 // Time per operation at each size and the exponent k of time ~ size^k between
-// neighbouring sizes.
-void PrintGrowth(const std::string& family, const std::string& suffix, const char* goal)
+// neighbouring sizes; with a goal, the time at the largest size over that at
+// the smallest is at most `within`.
+void PrintGrowth(const std::string& family, const std::string& suffix, const char* note, double within = 0.0)
 {
     std::printf("%-34s", (family + suffix).c_str());
     const std::vector<int> sizes = mesh_bench::Sizes();
+    const std::string label = family + suffix + ", time at the largest size / at the smallest";
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const auto found = gSeconds.find(Name(family, sizes[i], suffix));
-        if (found == gSeconds.end())
-            return (void)std::printf("  (not run)\n");
+        if (found == gSeconds.end()) {
+            std::printf("  (not run)\n");
+            if (within > 0.0)
+                ReportGoalNotMeasured(label, "a size did not run");
+            return;
+        }
         std::printf("  %7.2f us", found->second * 1e6);
         if (i > 0) {
             const double previous = gSeconds[Name(family, sizes[i - 1], suffix)];
             std::printf(" (k %.2f)", std::log(found->second / previous) / std::log(double(sizes[i]) / sizes[i - 1]));
         }
     }
-    std::printf("   %s\n", goal);
+    std::printf("   %s\n", note);
+    if (within > 0.0)
+        ReportGoal(label, gSeconds[Name(family, sizes.back(), suffix)] / gSeconds[Name(family, sizes.front(), suffix)],
+                   GoalSense::AtMost, within, "x");
 }
 
 void PrintSummary()
 {
     std::printf("\ntime per operation at each size, growth exponent k between sizes\n");
-    PrintGrowth("BM_DrawPoints", "", "per point drawn; goal k ~ 0 (drawing linear in all)");
-    PrintGrowth("BM_InsertIntoSegment", "", "goal: largest / smallest within 2");
-    PrintGrowth("BM_WeldCurveEnds", "/anywhere:0", "newest strokes; goal: largest / smallest within 2");
+    PrintGrowth("BM_DrawPoints", "", "per point drawn; goal k ~ 0 (drawing linear in all)", 2.0);
+    PrintGrowth("BM_InsertIntoSegment", "", "goal: largest / smallest within 2", 2.0);
+    PrintGrowth("BM_WeldCurveEnds", "/anywhere:0", "newest strokes; goal: largest / smallest within 2", 2.0);
     PrintGrowth("BM_WeldCurveEnds", "/anywhere:1", "anywhere: pays the renumbering of what follows");
-    PrintGrowth("BM_DeletePoint", "/anywhere:0", "newest point; goal: largest / smallest within 2");
+    PrintGrowth("BM_DeletePoint", "/anywhere:0", "newest point; goal: largest / smallest within 2", 2.0);
     PrintGrowth("BM_DeletePoint", "/anywhere:1", "anywhere: pays the renumbering of what follows");
     PrintGrowth("BM_Copy", "", "per point");
     PrintGrowth("BM_LegacyLoad", "", "per point");
@@ -413,15 +423,22 @@ void PrintSummary()
     PrintGrowth("BM_JSONParseReference", "", "per point, the bare parse");
     PrintGrowth("BM_JSONReaderParse", "", "per point, our reader's parse alone");
     // What a point on one curve holds at least, beside the kept bytes measured.
-    std::printf("a point: M_Point %zu B (its four channels %zu B), its curve entry five AnimVal of %zu B "
-                "(goal: at most 1 KB a point in all)\n",
+    std::printf("a point: M_Point %zu B (its four channels %zu B), its curve entry five AnimVal of %zu B\n",
                 sizeof(M_Point), 2 * sizeof(AnimVal) + sizeof(AnimVec2) + sizeof(AnimColor), sizeof(AnimVal));
+    ReportGoal("a point and its curve entry", static_cast<double>(sizeof(M_Point) + 5 * sizeof(AnimVal)),
+               GoalSense::AtMost, 1024.0, " B");
     for (int size : mesh_bench::Sizes()) {
         const auto ours = gSeconds.find(Name("BM_JSONLoad", size, "/0"));
         const auto reference = gSeconds.find(Name("BM_JSONParseReference", size, ""));
         if (ours != gSeconds.end() && reference != gSeconds.end())
-            std::printf("JSON load / bare parse at %d points: %.2f (goal at 100,000: at most 2)\n", size,
-                        ours->second / reference->second);
+            std::printf("JSON load / bare parse at %d points: %.2f\n", size, ours->second / reference->second);
+        if (size == 100000) {
+            constexpr const char* kLabel = "JSON load / bare parse at 100,000 points";
+            if (ours != gSeconds.end() && reference != gSeconds.end())
+                ReportGoal(kLabel, ours->second / reference->second, GoalSense::AtMost, 2.0, "x");
+            else
+                ReportGoalNotMeasured(kLabel, "a benchmark of the ratio did not run");
+        }
         const auto oursFirst = gFirstSeconds.find(Name("BM_JSONLoad", size, "/0"));
         const auto referenceFirst = gFirstSeconds.find(Name("BM_JSONParseReference", size, ""));
         if (oursFirst != gFirstSeconds.end() && referenceFirst != gFirstSeconds.end())

@@ -140,11 +140,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("copy and paste of 10,000 points", "BM_CopyAndPastePoints", "BM_RapidjsonWriteAndParse", 1.5);
-    const double validation = reporter.Seconds("BM_MenuValidation");
-    if (validation >= 0.0)
-        std::printf("one menu validation on a 10,000-point mesh: %.3f ms / %.0f ms budget = %.2f (goal at most 1)%s\n",
-                    validation * 1000.0, kValidationBudget * 1000.0, validation / kValidationBudget,
-                    validation > kValidationBudget ? "  <-- over the goal" : "");
+    reporter.PrintSeconds("one menu validation on a 10,000-point mesh", "BM_MenuValidation", kValidationBudget);
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;

@@ -91,7 +91,9 @@ int main(int argc, char** argv)
     const double one = reporter.Seconds("RenderCopies/copies:1");
     const double many = reporter.Seconds("RenderCopies/copies:64");
     if (one > 0.0 && many > 0.0)
-        std::printf("time per layer, 64 copies / 1 copy: %.2f (goal: at most 1.5)\n", many / (64.0 * one));
+        ReportGoal("time per layer, 64 copies / 1 copy", many / (64.0 * one), GoalSense::AtMost, 1.5, "x");
+    else
+        ReportGoalNotMeasured("time per layer, 64 copies / 1 copy", "a render did not run");
     benchmark::Shutdown();
     return 0;
 }

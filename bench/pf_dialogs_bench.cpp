@@ -294,9 +294,7 @@ int main(int argc, char** argv)
     reporter.PrintRatio("key to pixel, text field natively", "BM_TextFieldKeyToPixel", "BM_QLineEditKeyToPixel", 1.5);
     reporter.PrintRatio("modal dialog of 30 fields, build to first paint", "BM_DialogOpen", "BM_QDialogOpen", 1.5);
     reporter.PrintRatio("2,000 characters cut to 200 pixels", "BM_LabelCut", "BM_QElidedText", 1.5);
-    const double cut = reporter.Seconds("BM_LabelCut");
-    if (cut > 0)
-        std::printf("label cut: %.3f ms (goal under 1 ms)%s\n", cut * 1000.0, cut < 0.001 ? "" : "  <- over the goal");
+    reporter.PrintSeconds("label cut", "BM_LabelCut", 0.001);
     std::fflush(stdout);
     TakeDown();
     benchmark::Shutdown();

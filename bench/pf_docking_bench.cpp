@@ -265,10 +265,7 @@ BENCHMARK(BM_QTabBarMoveTab)->Unit(benchmark::kMillisecond);
 
 void PrintFrameBudget(const RatioReporter& reporter, const char* label, const char* name)
 {
-    const double seconds = reporter.Seconds(name, RatioReporter::Clock::Real);
-    if (seconds >= 0)
-        std::printf("%s: %.2f ms a step (goal under 16 ms)%s\n", label, seconds * 1000.0,
-                    seconds * 1000.0 < 16.0 ? "" : "  <-- over");
+    reporter.PrintSeconds(std::string(label) + ", a step", name, 0.016, RatioReporter::Clock::Real);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "benchprocess.h"
+#include "benchratio.h"
 #include "ffmpegwriter.h"
 #include "pf_baseimage.h"
 #include "pf_cachedimage.h"
@@ -267,10 +268,13 @@ public:
     }
 };
 
-void PrintRatio(const char* what, const char* ours, const char* reference, const char* goal)
+void PrintRatio(const char* what, const char* ours, const char* reference, double goal)
 {
+    const std::string label = std::string(what) + ", ours / reference";
     if (gSeconds.count(ours) && gSeconds.count(reference))
-        std::printf("  %-58s %.2f  (%s)\n", what, gSeconds[ours] / gSeconds[reference], goal);
+        ReportGoal(label, gSeconds[ours] / gSeconds[reference], GoalSense::AtMost, goal, "x");
+    else
+        ReportGoalNotMeasured(label, "a benchmark of the ratio did not run");
 }
 
 }  // namespace
@@ -293,11 +297,11 @@ int main(int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nours / reference time\n");
-    PrintRatio("ReadFrame in order, 600 frames of 1080p H.264", "BM_MovieReaderInOrder", "BM_ReferenceDecodeLoop",
-               "goal: at most 2.00, i.e. at least half the loop's rate");
-    PrintRatio("300 1080p frames, MP4 (MPEG4-AAC) preset", "BM_MovieWriterPreset", "BM_ReferenceMpeg4Encode",
-               "goal: at most 1.30");
+    // At most 2: at least half the loop's rate.
+    PrintRatio("ReadFrame in order, 600 frames of 1080p H.264", "BM_MovieReaderInOrder", "BM_ReferenceDecodeLoop", 2.0);
+    PrintRatio("300 1080p frames, MP4 (MPEG4-AAC) preset", "BM_MovieWriterPreset", "BM_ReferenceMpeg4Encode", 1.3);
+    // At most 1.25: at least 0.8 of the rate.
     PrintRatio("eight threads loading 4096x4096 PNGs through the cache", "BM_ImageCacheEightThreads",
-               "BM_ImageIoEightThreads", "goal: at most 1.25, i.e. at least 0.8 of the rate");
+               "BM_ImageIoEightThreads", 1.25);
     return 0;
 }

@@ -172,10 +172,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("page step drawn, 10,000 rows", "BM_TableScrollPage/10000", "BM_QTreeViewScrollPage/10000", 1.5);
     reporter.PrintRatio("page step drawn, 100,000 rows", "BM_TableScrollPage/100000", "BM_QTreeViewScrollPage/100000",
                         1.5);
-    const double small = reporter.Seconds("BM_TableScrollPage/10000");
-    const double large = reporter.Seconds("BM_TableScrollPage/100000");
-    if (small > 0 && large > 0)
-        std::printf("page step at 100,000 rows / at 10,000 rows = %.2f (goal: no slower per step)\n", large / small);
+    reporter.PrintRatio("page step at 100,000 rows beside 10,000 rows", "BM_TableScrollPage/100000",
+                        "BM_TableScrollPage/10000", 1.0);
     std::fflush(stdout);
     gFonts.reset();
     benchmark::Shutdown();

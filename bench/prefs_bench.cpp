@@ -212,10 +212,8 @@ int main(int argc, char** argv)
                         1.0, RatioReporter::Clock::Real);
     reporter.PrintRatio("preferences dialog to first paint / QTabWidget dialog", "BM_PrefsDialogOpen",
                         "BM_QTabDialogOpen", 1.5);
-    const double edit = reporter.Seconds("BM_ProjectSettingsLiveEdit", RatioReporter::Clock::Real);
-    if (edit > 0)
-        std::printf("live project-settings edit to repainted window: %.2f ms (goal under 16 ms)%s\n", edit * 1000.0,
-                    edit < 0.016 ? "" : "  <- over the goal");
+    reporter.PrintSeconds("live project-settings edit to repainted window", "BM_ProjectSettingsLiveEdit", 0.016,
+                          RatioReporter::Clock::Real);
     std::fflush(stdout);
     benchmark::Shutdown();
     app.reset();

@@ -352,8 +352,11 @@ int main(int argc, char** argv)
     const auto real = RatioReporter::Clock::Real;
     reporter.PrintRatio("GIF palette / convert -colors 256", "BM_GifPalette", "BM_ConvertColors", 1.0, real);
     if (gOurError >= 0 && gConvertError > 0)
-        printf("GIF palette mean error / convert mean error = %.2f (goal at most 1.1)%s\n", gOurError / gConvertError,
-               gOurError / gConvertError > 1.1 ? "  <- over the goal" : "");
+        ReportGoal("GIF palette mean error / convert mean error", gOurError / gConvertError, GoalSense::AtMost, 1.1,
+                   "x");
+    else
+        ReportGoalNotMeasured("GIF palette mean error / convert mean error",
+                              "BM_GifPalette or BM_ConvertColors did not run");
     reporter.PrintRatio("preview render / zavo -r", "BM_PreviewRender", "BM_ProgramRender", 1.1, real);
     reporter.PrintRatio("render cache clean / find | sort", "BM_CacheClean", "BM_FindSort", 2.0, real);
     reporter.PrintRatio("SVG import / rsvg-convert", "BM_ImportSvg", "BM_RsvgConvert", 2.0, real);

@@ -24,6 +24,8 @@ fi
 
 # Programs in the bench folder that are no benchmarks.
 not_benchmarks=" qtwindow_reference "
+# Arguments a benchmark needs for its goal rows to run.
+declare -A arguments=([cdt_bench]=--slow [mesh_bench]=--slow)
 
 names=("$@")
 if ((${#names[@]} == 0)); then
@@ -52,7 +54,8 @@ for name in "${names[@]}"; do
         failed=1
         continue
     fi
-    (cd "$logs" && "$program") >"$log" 2>"$logs/$name.err"
+    read -r -a extra <<<"${arguments[$name]-}"
+    (cd "$logs" && "$program" "${extra[@]}") >"$log" 2>"$logs/$name.err"
     status=$?
     if ((status != 0)); then
         row "$name" "(the program)" "exit status $status" "-" "GOAL MISSED"

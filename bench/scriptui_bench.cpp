@@ -170,8 +170,11 @@ int main(int argc, char** argv)
                         "BM_PlainTextEditLines", 1.5, RatioReporter::Clock::Real);
     reporter.PrintRatio("10^6 PF_Message:GetInt, generated vs luaL_setfuncs", "BM_MessageGetIntGenerated",
                         "BM_MessageGetIntByHand", 2.5);
-    std::printf("longest main-loop pause: console %.1f ms, text edit %.1f ms (goal at most 50 ms)\n", gLongestPause[0],
-                gLongestPause[1]);
+    std::printf("longest main-loop pause beside the console's: text edit %.1f ms\n", gLongestPause[1]);
+    if (reporter.Seconds("BM_ConsoleWorkerLines", RatioReporter::Clock::Real) >= 0.0)
+        ReportGoal("longest main-loop pause, console", gLongestPause[0], GoalSense::AtMost, 50.0, " ms");
+    else
+        ReportGoalNotMeasured("longest main-loop pause, console", "BM_ConsoleWorkerLines did not run");
     if (PF_LuaConsole* console = PF_LuaConsole::gConsole.load())
         delete console;
     PF_App::gRegularFont = nullptr;

@@ -4,6 +4,7 @@
 // mix adds at its peak for two range lengths.
 #include "audiolayer.h"
 #include "benchprocess.h"
+#include "benchratio.h"
 #include "zavodoc.h"
 
 #include <benchmark/benchmark.h>
@@ -150,13 +151,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.Seconds("BM_ExportSoundtrack");
     const double sox = reporter.Seconds("BM_SoxMix");
+    const std::string exportLabel = "ExportSoundtrack, " + std::to_string(kSources) + " sources of " +
+                                    std::to_string(kSeconds) + " s: ours / sox";
     if (ours > 0.0 && sox > 0.0) {
-        const double ratio = ours / sox;
-        std::printf("ExportSoundtrack, %d sources of %d s: ours / sox = %.2f (goal at most 1.50)%s\n", kSources,
-                    kSeconds, ratio, ratio <= 1.5 ? "" : "  <- over the goal");
-        const double realTime = kSeconds / ours;
-        std::printf("Real-time factor: %.0fx (goal at least 100x)%s\n", realTime,
-                    realTime >= 100.0 ? "" : "  <- under the goal");
+        ReportGoal(exportLabel, ours / sox, GoalSense::AtMost, 1.5, "x");
+        ReportGoal("ExportSoundtrack, real-time factor", kSeconds / ours, GoalSense::AtLeast, 100.0, "x");
+    } else {
+        ReportGoalNotMeasured(exportLabel, "BM_ExportSoundtrack or BM_SoxMix did not run");
+        ReportGoalNotMeasured("ExportSoundtrack, real-time factor", "BM_ExportSoundtrack did not run");
     }
     for (int seconds : {60, kSeconds}) {
         const long wholeRange = static_cast<long>(2.0 * sizeof(float) * kRate * (seconds + 1.0 / kFps) / 1024);

@@ -107,10 +107,9 @@ void BM_LivePreviewTyping(benchmark::State& state)
     }
     std::sort(perKey.begin(), perKey.end());
     const double p95 = perKey[perKey.size() * 95 / 100];
-    std::printf("live preview: 95 %% of keystrokes under %.2f ms (goal under 30 ms)%s; preview snapshots %d at the "
-                "first key, %d at the last%s\n",
-                p95 * 1000.0, p95 < 0.030 ? "" : "  <-- over the goal", snapshotsAtStart, snapshotsAtEnd,
-                snapshotsAtStart == snapshotsAtEnd ? "" : "  <-- grew");
+    ReportGoal("live preview, 95 % of keystrokes under", p95 * 1000.0, GoalSense::AtMost, 30.0, " ms");
+    ReportGoal("live preview, snapshots at the last key beside the first", snapshotsAtEnd - snapshotsAtStart,
+               GoalSense::AtMost, 0.0);
 }
 BENCHMARK(BM_LivePreviewTyping)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -268,12 +267,8 @@ int main(int argc, char** argv)
     } kGoals[] = {{"shortcut editor opened on the factory set", "BM_OpenShortcutEditor", 0.300},
                   {"shortcut filter keystroke", "BM_ShortcutFilterKey", 0.030},
                   {"shortcut assignment", "BM_ShortcutAssignment", 0.050}};
-    for (const auto& goal : kGoals) {
-        const double seconds = reporter.Seconds(goal.name);
-        if (seconds >= 0)
-            std::printf("%s: %.2f ms (goal under %.0f ms)%s\n", goal.label, seconds * 1000.0, goal.goal * 1000.0,
-                        seconds < goal.goal ? "" : "  <-- over the goal");
-    }
+    for (const auto& goal : kGoals)
+        reporter.PrintSeconds(goal.label, goal.name, goal.goal);
     PF_KeyBindingManager::sSharedMgr = nullptr;
     benchmark::Shutdown();
     return 0;

@@ -190,21 +190,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("key drag step, frame array 10^5 / 1,024 (flat)", "BM_KeyDragStep/100000",
                         "BM_KeyDragStep/1024", 1.5);
-    for (const char* length : {"1024", "10000", "100000"}) {
-        const double seconds = reporter.Seconds(std::string("BM_KeyDragStep/") + length);
-        if (seconds >= 0)
-            std::printf("key drag step at %s: %.2f ms (goal under 16 ms)%s\n", length, seconds * 1e3,
-                        seconds < 0.016 ? "" : "  OVER");
-    }
-    const double press = reporter.Seconds("BM_PressAtFrameMillion");
-    if (press >= 0)
-        std::printf("press at frame 10^6: %.3f ms (goal under 1 ms)%s\n", press * 1e3, press < 0.001 ? "" : "  OVER");
+    for (const char* length : {"1024", "10000", "100000"})
+        reporter.PrintSeconds(std::string("key drag step at ") + length, std::string("BM_KeyDragStep/") + length, 0.016);
+    reporter.PrintSeconds("press at frame 10^6", "BM_PressAtFrameMillion", 0.001);
     reporter.PrintRatio("copy and paste of 100,000 keys / rapidjson parse and write", "BM_CopyAndPaste",
                         "BM_RapidjsonParseAndWrite", 1.5);
-    const double paste = reporter.Seconds("BM_CopyAndPaste");
-    if (paste >= 0)
-        std::printf("copy and paste of 100,000 keys: %.1f ms (goal under 100 ms)%s\n", paste * 1e3,
-                    paste < 0.1 ? "" : "  OVER");
+    reporter.PrintSeconds("copy and paste of 100,000 keys", "BM_CopyAndPaste", 0.100);
     benchmark::Shutdown();
     return 0;
 }

@@ -15,9 +15,11 @@
 // context and carry real layer effects (blur, shadow), so every frame does
 // the work of a rendered frame. Run with --frames=N to render fewer frames.
 //
-// Threads: the sample movie (resources/samples) rendered to MP4 on one thread
-// and on eight (goal: a speed-up of at least 5; not measured on a machine of
-// fewer than eight processors).
+// Threads: the sample movie (resources/samples) rendered to MP4 and to PNG
+// files on one thread and on eight (goal: a speed-up of at least 5 each; not
+// measured on a machine of fewer than eight processors). Beside them the two
+// serial parts every thread's start or every frame costs: a thread's copy of
+// the document, and stepping the document through all its frames.
 #include "benchprocess.h"
 #include "benchratio.h"
 #include "grouplayer.h"
@@ -260,11 +262,12 @@ void RenderMovie(benchmark::State& state, int threads)
     ZavoGlobals::MaxRenderThreads = saved;
 }
 
-// The sample movie rendered to MP4 on range(0) threads, a new copy of the
-// document per run.
+// The sample movie rendered on range(0) threads to MP4 (range(1) 1) or to a
+// PNG sequence (0), a new copy of the document per run.
 void BM_SampleMovie(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
+    const bool movie = state.range(1) != 0;
     if (ZavoThreadedRenderMgr::ProcessorCount() < threads) {
         state.SkipWithError("fewer processors than threads");
         return;
@@ -286,14 +289,18 @@ void BM_SampleMovie(benchmark::State& state)
         options.targetImage = &target;
         options.startFrame = doc.StartFrame();
         options.endFrame = doc.EndFrame();
-        const std::string path = Scratch() + "/sample-" + std::to_string(threads) + ".mp4";
+        const std::string path = Scratch() + "/sample-" + std::to_string(threads) + (movie ? ".mp4" : ".png");
         PF_MovieWriter writer;
-        if (!writer.Open(path.c_str(), 24.0f, options.endFrame - options.startFrame + 1, &target,
-                         "Preset|MP4 (MPEG4-AAC)")) {
+        if (!movie) {
+            options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+            options.savePath = path.c_str();
+        } else if (!writer.Open(path.c_str(), 24.0f, options.endFrame - options.startFrame + 1, &target,
+                                "Preset|MP4 (MPEG4-AAC)")) {
             state.SkipWithError("the movie writer did not open");
             break;
+        } else {
+            options.movieWriter = &writer;
         }
-        options.movieWriter = &writer;
         bool failed = false;
         if (threads == 1) {
             ZavoRenderMgr manager;
@@ -304,13 +311,43 @@ void BM_SampleMovie(benchmark::State& state)
             RenderWith(manager, options);
             failed = manager.Failed();
         }
-        (void)writer.Encoder()->Close();
+        if (movie)
+            (void)writer.Encoder()->Close();
         if (failed) {
             state.SkipWithError("the render failed");
             break;
         }
     }
     ZavoGlobals::MaxRenderThreads = saved;
+}
+
+// The sample's 240 frames evaluated in turn without rendering: what every
+// render thread steps through on its way to its own frames.
+void BM_SampleEvaluation(benchmark::State& state)
+{
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    ZavoDoc doc;
+    if (ZavoRenderDocument::Get().Load(&doc, sample.c_str()) != ZavoRenderDocument::kLoaded) {
+        state.SkipWithError("the sample did not load");
+        return;
+    }
+    for (auto _ : state) {
+        for (int frame = 0; frame <= doc.EndFrame(); ++frame)
+            ZavoRenderDocument::Get().SetCurFrame(&doc, frame, true);
+    }
+}
+
+// A render thread's copy of the sample.
+void BM_SampleRenderCopy(benchmark::State& state)
+{
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    ZavoDoc doc;
+    if (ZavoRenderDocument::Get().Load(&doc, sample.c_str()) != ZavoRenderDocument::kLoaded) {
+        state.SkipWithError("the sample did not load");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZavoRenderDocument::Get().RenderCopy(&doc));
 }
 
 void BM_Movie1Thread(benchmark::State& state) { RenderMovie(state, 1); }
@@ -466,7 +503,9 @@ BENCHMARK(BM_Movie1Thread)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecon
 BENCHMARK(BM_Movie2Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Movie4Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReferencePngThenFfmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_SampleMovie)->Arg(1)->Arg(8)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SampleEvaluation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleRenderCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleMovie)->ArgsProduct({{1, 8}, {0, 1}})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Keeps real seconds per iteration: the renders use several threads.
 class RealTimeReporter : public benchmark::ConsoleReporter {
@@ -570,8 +609,11 @@ int main(int argc, char** argv)
     PrintRatio("PNG bytes vs ffmpeg", reporter.Bytes("BM_OurPngWriting/iterations:1/real_time"),
                reporter.Bytes("BM_FfmpegPngEncoder/iterations:1/real_time"), 1.0);
     printf("\nThe sample movie to MP4:\n");
-    PrintSpeedUp("sample movie, speed-up on 8 threads", reporter.Seconds("BM_SampleMovie/1/iterations:1/real_time"),
-                 reporter.Seconds("BM_SampleMovie/8/iterations:1/real_time"), 5.0);
+    PrintSpeedUp("sample movie to MP4, speed-up on 8 threads", reporter.Seconds("BM_SampleMovie/1/1/iterations:1/real_time"),
+                 reporter.Seconds("BM_SampleMovie/8/1/iterations:1/real_time"), 5.0);
+    PrintSpeedUp("sample movie to PNG files, speed-up on 8 threads",
+                 reporter.Seconds("BM_SampleMovie/1/0/iterations:1/real_time"),
+                 reporter.Seconds("BM_SampleMovie/8/0/iterations:1/real_time"), 5.0);
     if (!gScratch.empty())
         RunProgram({"rm", "-rf", gScratch});
     return 0;

@@ -177,10 +177,14 @@ void PrintFrameEvaluation(const RatioReporter& reporter)
     if (unsorted500 > 0.0)
         std::printf("frame evaluation, 500 layers without depth sorting: %.3f ms\n", unsorted500 * 1e3);
     if (at500 > 0.0)
-        std::printf("frame evaluation, 500 layers: %.3f ms (goal: under 1 ms)\n", at500 * 1e3);
+        ReportGoal("frame evaluation, 500 layers", at500 * 1e3, GoalSense::AtMost, 1.0, " ms");
+    else
+        ReportGoalNotMeasured("frame evaluation, 500 layers", "SetCurFrame at 500 layers did not run");
     if (at500 > 0.0 && at5000 > 0.0)
-        std::printf("frame evaluation per layer, 5000 layers / 500 layers: %.2f (goal: about 1)\n",
-                    at5000 / (10.0 * at500));
+        ReportGoal("frame evaluation per layer, 5000 layers / 500 layers", at5000 / (10.0 * at500), GoalSense::AtMost,
+                   1.5, "x");
+    else
+        ReportGoalNotMeasured("frame evaluation per layer, 5000 layers / 500 layers", "a size did not run");
 }
 
 }  // namespace

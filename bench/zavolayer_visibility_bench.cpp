@@ -4,6 +4,7 @@
 // opacity and visibility are keyed. Goal: under 1 ms a frame. There is no
 // outside program that answers the same question, so the program prints the
 // time per frame against the goal.
+#include "benchratio.h"
 #include "bonelayer.h"
 #include "m_bonegroup.h"
 #include "grouplayer.h"
@@ -135,8 +136,11 @@ BENCHMARK(BM_IsFullyVisible500_OtherFrame)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("Goal: under 1000 us a frame for 500 layers (the figures above are per frame).\n");
+    reporter.PrintSeconds("visibility of 500 layers at the evaluated frame", "BM_IsFullyVisible500_EvaluatedFrame",
+                          0.001);
+    reporter.PrintSeconds("visibility of 500 layers at another frame", "BM_IsFullyVisible500_OtherFrame", 0.001);
     return 0;
 }

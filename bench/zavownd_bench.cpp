@@ -153,11 +153,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("menu bar and its native mirror", "BM_MenuBarWithMirror", "BM_QMenuBarDirect", 1.5);
-    const double switching = reporter.Seconds("BM_SwitchDocuments", RatioReporter::Clock::Real);
-    if (switching >= 0.0)
-        std::printf("switching between two of 64 documents: %.2f ms / %.0f ms budget = %.2f (goal at most 1)%s\n",
-                    switching * 1000.0, kSwitchBudget * 1000.0, switching / kSwitchBudget,
-                    switching > kSwitchBudget ? "  <-- over the goal" : "");
+    reporter.PrintSeconds("switching between two of 64 documents", "BM_SwitchDocuments", kSwitchBudget,
+                          RatioReporter::Clock::Real);
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;

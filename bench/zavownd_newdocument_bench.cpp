@@ -94,12 +94,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double seconds = reporter.Seconds("BM_CtrlNToFirstCanvasPixels",
-                                            RatioReporter::Clock::Real);
-    if (seconds >= 0.0)
-        std::printf("Ctrl+N to the first canvas pixels: %.1f ms / %.0f ms budget = %.2f (goal at most 1)%s\n",
-                    seconds * 1000.0, kBudget * 1000.0, seconds / kBudget,
-                    seconds > kBudget ? "  <-- over the goal" : "");
+    reporter.PrintSeconds("Ctrl+N to the first canvas pixels", "BM_CtrlNToFirstCanvasPixels", kBudget,
+                          RatioReporter::Clock::Real);
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;

@@ -239,10 +239,7 @@ BENCHMARK(BM_QJsonReadAndSort)->Unit(benchmark::kMillisecond);
 
 void PrintBudget(const RatioReporter& reporter, const char* label, const char* name, double goalMs)
 {
-    const double seconds = reporter.Seconds(name, RatioReporter::Clock::Real);
-    if (seconds >= 0)
-        std::printf("%s: %.2f ms (goal under %.0f ms)%s\n", label, seconds * 1000.0, goalMs,
-                    seconds * 1000.0 < goalMs ? "" : "  <-- over");
+    reporter.PrintSeconds(label, name, goalMs / 1000.0, RatioReporter::Clock::Real);
 }
 
 }  // namespace

@@ -541,34 +541,90 @@ void FFMPEGWriter::AddFrame(const PF_image* frame)
         (void)AddFrameAt(frame, fVideo->nextTimestamp);
 }
 
-bool FFMPEGWriter::AddFrameAt(const PF_image* frame, int64_t index)
+FFMPEGWriter::ConvertedFrame::~ConvertedFrame()
 {
-    if (fFailed || !fHasVideo || !fHeaderWritten || !frame || frame->fBytesPerPixel != 4 ||
-        index < fVideo->nextTimestamp)
-        return false;
-    OutputStream& video = *fVideo;
-    if (av_frame_make_writable(video.frame) < 0)
-        return false;
-    if (frame->fWidth < fMovieWidth || frame->fHeight < fMovieHeight)
-        return false;
-    if (!video.scaler) {
-        video.scaler = sws_getContext(fMovieWidth, fMovieHeight, AV_PIX_FMT_ARGB,
-                                      video.encoder->width, video.encoder->height, video.encoder->pix_fmt,
-                                      SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!video.scaler) {
-            SetError(kErrCodec, "could not initialize the conversion context",
-                     "Could not initialize the conversion context\n");
+    av_frame_free(&fFrame);
+    sws_freeContext(fScaler);
+}
+
+bool FFMPEGWriter::CanTakeVideoFrame(const PF_image* frame) const
+{
+    return fHasVideo && fHeaderWritten && frame && frame->fBytesPerPixel == 4 && frame->fWidth >= fMovieWidth &&
+           frame->fHeight >= fMovieHeight;
+}
+
+bool FFMPEGWriter::PrepareConversion(AVFrame*& frame, SwsContext*& scaler) const
+{
+    if (!frame) {
+        frame = av_frame_alloc();
+        if (!frame)
+            return false;
+        frame->format = fPixelFormat;
+        frame->width = fMovieWidth;
+        frame->height = fMovieHeight;
+        if (av_frame_get_buffer(frame, 0) < 0) {
+            av_frame_free(&frame);
             return false;
         }
     }
-    // Converted straight from the caller's pixels: an odd last column or row is
-    // simply not read.
-    const uint8_t* planes[4] = {frame->fPixels, nullptr, nullptr, nullptr};
-    const int strides[4] = {frame->fRowBytes, 0, 0, 0};
-    sws_scale(video.scaler, planes, strides, 0, fMovieHeight, video.frame->data, video.frame->linesize);
-    video.frame->pts = index;
+    // The encoder may still hold the last frame converted here.
+    if (av_frame_make_writable(frame) < 0)
+        return false;
+    if (!scaler)
+        scaler = sws_getContext(fMovieWidth, fMovieHeight, AV_PIX_FMT_ARGB, fMovieWidth, fMovieHeight,
+                                static_cast<AVPixelFormat>(fPixelFormat), SWS_BICUBIC, nullptr, nullptr, nullptr);
+    return scaler != nullptr;
+}
+
+namespace {
+
+// Converted straight from the caller's pixels: an odd last column or row is
+// simply not read.
+void Convert(SwsContext* scaler, const PF_image* image, int height, AVFrame* frame)
+{
+    const uint8_t* planes[4] = {image->fPixels, nullptr, nullptr, nullptr};
+    const int strides[4] = {image->fRowBytes, 0, 0, 0};
+    sws_scale(scaler, planes, strides, 0, height, frame->data, frame->linesize);
+}
+
+}  // namespace
+
+bool FFMPEGWriter::ConvertFrame(const PF_image* frame, ConvertedFrame* into) const
+{
+    if (!into || !CanTakeVideoFrame(frame) || !PrepareConversion(into->fFrame, into->fScaler))
+        return false;
+    Convert(into->fScaler, frame, fMovieHeight, into->fFrame);
+    return true;
+}
+
+bool FFMPEGWriter::AddConvertedFrame(ConvertedFrame& frame)
+{
+    if (fFailed || !fHasVideo || !fHeaderWritten || !frame.fFrame)
+        return false;
+    return EncodeVideoFrame(frame.fFrame, fVideo->nextTimestamp);
+}
+
+bool FFMPEGWriter::AddFrameAt(const PF_image* frame, int64_t index)
+{
+    if (fFailed || !CanTakeVideoFrame(frame) || index < fVideo->nextTimestamp)
+        return false;
+    OutputStream& video = *fVideo;
+    if (!PrepareConversion(video.frame, video.scaler)) {
+        if (!video.scaler)
+            SetError(kErrCodec, "could not initialize the conversion context",
+                     "Could not initialize the conversion context\n");
+        return false;
+    }
+    Convert(video.scaler, frame, fMovieHeight, video.frame);
+    return EncodeVideoFrame(video.frame, index);
+}
+
+bool FFMPEGWriter::EncodeVideoFrame(AVFrame* frame, int64_t index)
+{
+    OutputStream& video = *fVideo;
+    frame->pts = index;
     video.nextTimestamp = index + 1;
-    const bool written = WriteFrame(video, video.frame) >= 0;
+    const bool written = WriteFrame(video, frame) >= 0;
     if (fHasAudio)
         EncodeAudioUpTo(video.nextTimestamp);
     return written && !fFailed;

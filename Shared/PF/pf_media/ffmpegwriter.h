@@ -21,7 +21,7 @@ class PFi_SiblingTemporaryFile;
 // Rendered frames and a soundtrack into a movie file through FFmpeg: the container
 // from the file's extension, the codecs from a named preset. The file is written
 // beside the target and takes its place when Close finishes it. One thread at a
-// time, frames in order.
+// time, frames in order; only ConvertFrame may run on other threads meanwhile.
 class FFMPEGWriter : public PF_MediaBaseIO {
 public:
     FFMPEGWriter();
@@ -53,6 +53,29 @@ public:
     };
     EncoderChoice fChoice;
 
+    // A frame in the movie's own pixel format and size, as ConvertFrame leaves it.
+    class ConvertedFrame {
+    public:
+        ConvertedFrame() = default;
+        ~ConvertedFrame();
+        ConvertedFrame(const ConvertedFrame&) = delete;
+        ConvertedFrame& operator=(const ConvertedFrame&) = delete;
+
+    private:
+        friend class FFMPEGWriter;
+        AVFrame* fFrame = nullptr;
+        SwsContext* fScaler = nullptr;
+    };
+    // Converts `frame` for this movie as AddFrame would, into `into`. It reads
+    // only what Open settled, so threads may convert their frames while the
+    // movie encodes others, each into a ConvertedFrame of its own. False when
+    // the movie takes no video, the frame is smaller than the movie or the
+    // conversion could not be set up.
+    [[nodiscard]] bool ConvertFrame(const PF_image* frame, ConvertedFrame* into) const;
+    // Encodes a converted frame as AddFrame encodes a frame, and the soundtrack
+    // up to its end; false when it could not be encoded and written.
+    bool AddConvertedFrame(ConvertedFrame& frame);
+
     // Encodes one frame at frame number `index` (in frames of the movie's rate),
     // which must lie after the last one written; false when it does not or the
     // frame could not be encoded and written.
@@ -76,6 +99,11 @@ private:
     bool OpenAudio(const AVCodec* codec);
     AVFrame* AllocAudioFrame(int sampleFormat, const void* layout, int sampleRate, int samples);
     int WriteFrame(OutputStream& stream, AVFrame* frame);
+    bool CanTakeVideoFrame(const PF_image* frame) const;
+    // Sets up the conversion of the movie's frames into `frame` through
+    // `scaler` (made when null); false when it could not be.
+    bool PrepareConversion(AVFrame*& frame, SwsContext*& scaler) const;
+    bool EncodeVideoFrame(AVFrame* frame, int64_t index);
     void FeedResampler(int frames);
     void EncodeAudioFrames(bool final);
     bool EncodeAudioUpTo(int64_t videoTimestamp);

@@ -54,14 +54,18 @@ private:
 
 }  // namespace
 
-SS_Crayon::SS_Crayon()
+SS_Crayon::SS_Crayon() : SS_Crayon(SeedSource::Shared().Next() >> 1)
+{
+    fRandom.Seed(SeedSource::Shared().Next());
+}
+
+SS_Crayon::SS_Crayon(uint32_t seed)
 {
     fLineWidth.SetValue(0, 0.020576132f);
     fDensity.SetValue(0, 0.9f);
     ShapeStyleIo::Evaluate(0, kMuteHonoured, {&fLineWidth, &fDensity});
-    SeedSource& seeds = SeedSource::Shared();
-    fRandSeed = static_cast<int>(seeds.Next() >> 1);
-    fRandom.Seed(seeds.Next());
+    fRandSeed = static_cast<int>(seed & 0x7FFFFFFF);
+    fRandom.Seed(static_cast<uint32_t>(fRandSeed));
 }
 
 void SS_Crayon::SeedNewEffects(uint32_t seed)

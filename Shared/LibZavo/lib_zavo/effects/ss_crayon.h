@@ -13,6 +13,9 @@
 class SS_Crayon final : public M_ShapeStyle {
 public:
     SS_Crayon();  // a seed and a generator state of its own (see SeedNewEffects)
+    // Strokes that follow `seed` (its low 31 bits), taking nothing from the
+    // source of new effects' seeds: render passes make these on every thread.
+    explicit SS_Crayon(uint32_t seed);
 
     // The seeds of new effects and clones come from one private source, never
     // from the process's own random(). Tests fix it here; until then it starts

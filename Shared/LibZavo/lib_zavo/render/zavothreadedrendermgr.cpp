@@ -17,6 +17,12 @@
 #include <chrono>
 #include <thread>
 
+// A frame waiting for the writer: converted for a movie, the pixels for a GIF.
+struct ZavoThreadedRenderMgr::HeldFrame {
+    FFMPEGWriter::ConvertedFrame converted;
+    PF_BaseImage pixels;
+};
+
 struct ZavoThreadedRenderMgr::Thread {
     int index = 0;
     ZavoRenderOptions options;
@@ -209,7 +215,7 @@ void ZavoThreadedRenderMgr::FrameWritten(int frame)
 
 bool ZavoThreadedRenderMgr::HandOver(int frame, const PF_image& pixels)
 {
-    std::unique_ptr<PF_BaseImage> copy;
+    std::unique_ptr<HeldFrame> held;
     {
         std::unique_lock<std::mutex> lock(fMutex);
         // The frame the writer needs next always gets in, so waiting never
@@ -219,28 +225,40 @@ bool ZavoThreadedRenderMgr::HandOver(int frame, const PF_image& pixels)
             return false;
         ++fHeld;
         if (!fSpare.empty()) {
-            copy = std::move(fSpare.back());
+            held = std::move(fSpare.back());
             fSpare.pop_back();
         }
     }
-    if (!copy)
-        copy = std::make_unique<PF_BaseImage>();
-    const bool copied = (copy->fPixels && copy->fWidth == pixels.fWidth && copy->fHeight == pixels.fHeight &&
-                         copy->fDepth == 32) ||
-                        copy->Initialize(pixels.fWidth, pixels.fHeight, 32) == PF_BaseImage::kOK;
-    if (copied)
-        PF_ImageOps::Blit(&pixels, copy.get(), 0, 0);
+    if (!held)
+        held = std::make_unique<HeldFrame>();
+    const bool kept = Hold(pixels, *held);
     {
         std::lock_guard<std::mutex> lock(fMutex);
-        if (copied) {
-            fWaiting[frame] = std::move(copy);
+        if (kept) {
+            fWaiting[frame] = std::move(held);
             MarkDone(frame);
         } else {
             --fHeld;
         }
     }
     fProgress.notify_all();
-    return copied;
+    return kept;
+}
+
+// Outside the lock: the movie's conversion reads only what its opening settled.
+bool ZavoThreadedRenderMgr::Hold(const PF_image& pixels, HeldFrame& held) const
+{
+    if (fOptions->movieWriter) {
+        const FFMPEGWriter* encoder = fOptions->movieWriter->Encoder();
+        return encoder && encoder->ConvertFrame(&pixels, &held.converted);
+    }
+    PF_BaseImage& copy = held.pixels;
+    const bool ready = (copy.fPixels && copy.fWidth == pixels.fWidth && copy.fHeight == pixels.fHeight &&
+                        copy.fDepth == 32) ||
+                       copy.Initialize(pixels.fWidth, pixels.fHeight, 32) == PF_BaseImage::kOK;
+    if (ready)
+        PF_ImageOps::Blit(&pixels, &copy, 0, 0);
+    return ready;
 }
 
 bool ZavoThreadedRenderMgr::IsDone(int frame) const
@@ -310,7 +328,7 @@ void ZavoThreadedRenderMgr::CollectFrames()
         const auto found = fWaiting.find(fMovieFrame.load());
         if (found == fWaiting.end())
             break;
-        std::unique_ptr<PF_BaseImage> frame = std::move(found->second);
+        std::unique_ptr<HeldFrame> frame = std::move(found->second);
         fWaiting.erase(found);
         lock.unlock();
         const bool added = AddCollectedFrame(*frame);
@@ -328,20 +346,18 @@ void ZavoThreadedRenderMgr::CollectFrames()
     }
 }
 
-bool ZavoThreadedRenderMgr::AddCollectedFrame(const PF_BaseImage& frame)
+bool ZavoThreadedRenderMgr::AddCollectedFrame(HeldFrame& frame)
 {
     ZavoRenderOptions* o = fOptions;
     if (o->movieWriter) {
         FFMPEGWriter* encoder = o->movieWriter->Encoder();
-        if (encoder)
-            encoder->AddFrame(&frame);
-        return encoder && !encoder->Failed();
+        return encoder && encoder->AddConvertedFrame(frame.converted) && !encoder->Failed();
     }
     if (o->animGIFWriter) {
         float fps = ZavoRenderDocument::Get().FrameRate(o->document);
         if (o->halfFps)
             fps *= 0.5f;
-        o->animGIFWriter->AddFrame(&frame, fps > 0.0f ? 1.0f / fps : 1.0f / 24.0f);
+        o->animGIFWriter->AddFrame(&frame.pixels, fps > 0.0f ? 1.0f / fps : 1.0f / 24.0f);
     }
     return true;
 }

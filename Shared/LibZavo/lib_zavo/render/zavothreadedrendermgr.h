@@ -16,8 +16,9 @@ struct PF_image;
 // copy of the options and its own copy of the document, so that no render
 // moves the caller's document. Thread i renders frames start + i, start + i + n
 // and so on. Image sequences are written by the threads; for a movie or an
-// animated GIF each thread hands a copy of every finished frame over in
-// memory, and Tick gives the frames to the writer in frame order. At most a
+// animated GIF each thread hands every finished frame over in memory (for a
+// movie already converted to the movie's pixel format, which the threads do
+// side by side), and Tick gives the frames to the writer in frame order. At most a
 // few frames per thread wait for the writer: a thread that would exceed that
 // waits for room, unless its frame is the one the writer needs next. Tick
 // waits until a frame is finished or a thread ends; it never polls.
@@ -57,21 +58,23 @@ public:
 
 private:
     struct Thread;
+    struct HeldFrame;
 
     bool Start();
     bool StartThread(int index, int count);
     void RenderLoop(Thread* thread);
     void FrameWritten(int frame);
     void MarkDone(int frame);  // under fMutex
-    // A render thread's finished movie frame: copied into a free buffer and
-    // kept for the writer. False when the run stops or has failed.
+    // A render thread's finished movie frame: converted or copied into a free
+    // buffer and kept for the writer. False when the run stops or has failed.
     bool HandOver(int frame, const PF_image& pixels);
+    bool Hold(const PF_image& pixels, HeldFrame& held) const;
     bool IsDone(int frame) const;
     bool ForMovie() const;
     // Hands every finished frame, in order, to the writer.
     void CollectFrames();
     // False when the movie could not take the frame.
-    bool AddCollectedFrame(const PF_BaseImage& frame);
+    bool AddCollectedFrame(HeldFrame& frame);
     // Sleeps until a frame is written or a thread ends after Tick saw `written`
     // frames and `running` threads, or the run is stopped.
     void WaitForProgress(int written, int running);
@@ -98,8 +101,8 @@ private:
     int fRunning = 0;                      // threads still in their loops
     int fFramesWritten = 0;
     std::atomic<int> fMovieFrame{0};       // next frame for the writer; changed under fMutex
-    std::map<int, std::unique_ptr<PF_BaseImage>> fWaiting;  // handed-over frames by frame number
-    std::vector<std::unique_ptr<PF_BaseImage>> fSpare;      // buffers the writer is done with
+    std::map<int, std::unique_ptr<HeldFrame>> fWaiting;  // handed-over frames by frame number
+    std::vector<std::unique_ptr<HeldFrame>> fSpare;      // buffers the writer is done with
     int fHeld = 0;                         // frames admitted and not yet taken by the writer
     int fHeldLimit = 0;
 };

@@ -159,65 +159,68 @@ void MeshLayer::ApplyRenderStyle(RenderPass& rp)
         rp.brushMip = nullptr;
 
     const float crayonScale = rp.r * rp.crayonZoom;
-    auto crayon = std::make_unique<SS_Crayon>();
+    const int fill = style->fFillStyle;
+    const bool wantsCrayon = rp.hasFill && (fill == ZavoRenderStyle::RS_FILL_CRAYON ||
+                                            fill == ZavoRenderStyle::RS_FILL_HATCHED ||
+                                            fill == ZavoRenderStyle::RS_FILL_PEN || fill == ZavoRenderStyle::RS_FILL_CHALK);
+    // Made only for a crayon fill. The strokes follow the pass's seeded
+    // generator, or with minimized randomness the layer's own random number, so
+    // a frame renders alike every time.
+    std::unique_ptr<SS_Crayon> crayon;
+    if (wantsCrayon) {
+        crayon = std::make_unique<SS_Crayon>(minimize ? static_cast<uint32_t>(fRandomNum) : rp.g->fRandom.genrand_int32());
+        crayon->fReduceRandomization = minimize;
+    }
     auto set = [](AnimVal& channel, float v) {
         channel.SetValue(0, v);
         channel.value = v;
     };
-    bool wantsCrayon = false;
-    switch (style->fFillStyle) {
+    switch (fill) {
     case ZavoRenderStyle::RS_FILL_BACKGROUND:
     case ZavoRenderStyle::RS_FILL_BACKGROUND_SHOWTHROUGH: {
         const rgb_color back = rp.doc->fBackCol;
         rp.fillCol = rgb_color{back.r, back.g, back.b, rp.fillCol.a};
-        if (style->fFillStyle == ZavoRenderStyle::RS_FILL_BACKGROUND_SHOWTHROUGH)
+        if (fill == ZavoRenderStyle::RS_FILL_BACKGROUND_SHOWTHROUGH)
             rp.fillCol.a = std::min(rp.fillCol.a, kShowThroughAlpha);
         break;
     }
     case ZavoRenderStyle::RS_FILL_CRAYON:
-        wantsCrayon = rp.hasFill;
-        set(crayon->fDensity, 0.9f * crayonScale);
+        if (crayon)
+            set(crayon->fDensity, 0.9f * crayonScale);
         rp.fillCol = WithHsv(rp.fillCol, 0.75f, 1.0f, 0);
         break;
     case ZavoRenderStyle::RS_FILL_HATCHED: {
-        wantsCrayon = rp.hasFill;
         const rgb_color c = rp.fillCol;
-        set(crayon->fLineWidth, kSketchyLineWidth);
-        set(crayon->fDensity, (0.5f - (c.r + c.g + c.b) / 3.0f / 255.0f * 0.5f) * crayonScale);
-        crayon->fClearBackground = true;
-        crayon->fHatched = true;
-        crayon->fBrushStrokes = false;
+        if (crayon) {
+            set(crayon->fLineWidth, kSketchyLineWidth);
+            set(crayon->fDensity, (0.5f - (c.r + c.g + c.b) / 3.0f / 255.0f * 0.5f) * crayonScale);
+            crayon->fClearBackground = true;
+            crayon->fHatched = true;
+            crayon->fBrushStrokes = false;
+        }
         rp.fillCol = rgb_color{128, 128, 128, c.a};
         break;
     }
     case ZavoRenderStyle::RS_FILL_PEN:
-        wantsCrayon = rp.hasFill;
-        set(crayon->fLineWidth, 0.020576132f);
-        set(crayon->fDensity, 1.8f * crayonScale);
-        crayon->fBrushStrokes = false;
-        crayon->fStrokeOpacity = 64;
-        crayon->fPenStrokes = true;
+        if (crayon) {
+            set(crayon->fLineWidth, 0.020576132f);
+            set(crayon->fDensity, 1.8f * crayonScale);
+            crayon->fBrushStrokes = false;
+            crayon->fStrokeOpacity = 64;
+            crayon->fPenStrokes = true;
+        }
         break;
     case ZavoRenderStyle::RS_FILL_CHALK:
-        wantsCrayon = rp.hasFill;
-        set(crayon->fDensity, 0.9f * crayonScale);
+        if (crayon)
+            set(crayon->fDensity, 0.9f * crayonScale);
         rp.fillCol = WithHsv(rp.fillCol, 0.5f, 0.5f, 0);
         rp.fillCol.a = std::min(rp.fillCol.a, kShowThroughAlpha);
         break;
     default:
         break;
     }
-    if (!wantsCrayon)
+    if (!crayon)
         return;
-    // The strokes follow the pass's seeded generator, or with minimized
-    // randomness the layer's own random number, so a frame renders alike every time.
-    if (minimize) {
-        crayon->fRandSeed = fRandomNum & 0x7FFFFFFF;
-        crayon->fReduceRandomization = true;
-    } else {
-        crayon->fRandSeed = static_cast<int>(rp.g->fRandom.genrand_int32() & 0x7FFFFFFF);
-    }
-    crayon->fRandom.Seed(static_cast<uint32_t>(crayon->fRandSeed));
     rp.crayon = std::move(crayon);
     rp.crayonStyle = true;
 }

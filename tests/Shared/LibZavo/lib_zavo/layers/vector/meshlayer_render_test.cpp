@@ -7,6 +7,7 @@
 #include "pf_arraylist.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
+#include "ss_crayon.h"
 #include "zavoglobals.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
@@ -250,6 +251,31 @@ TEST(MeshLayerRenderStyle, SketchyLinesStrokeEveryEdgeSixTimesLessTheBreaks)
             const uint8_t* p = sketchy.target.PixelAddress(x, y);
             ASSERT_TRUE(p[1] == p[2] && p[2] == p[3]) << x << "," << y;
         }
+}
+
+// Render passes run on every render thread at once: with a render style, plain
+// or with crayon fills, they take no seed from the source new crayon effects
+// share, so they never wait on it. An effect made after such renders has the
+// seed it would have had without them.
+TEST(MeshLayerRenderStyle, PassesTakeNoSeedFromTheSharedSourceOfNewEffects)
+{
+    const int kFills[] = {ZavoRenderStyle::RS_FILL_NORMAL, ZavoRenderStyle::RS_FILL_CRAYON,
+                          ZavoRenderStyle::RS_FILL_HATCHED, ZavoRenderStyle::RS_FILL_PEN,
+                          ZavoRenderStyle::RS_FILL_CHALK};
+    for (int fill : kFills) {
+        SCOPED_TRACE(fill);
+        SS_Crayon::SeedNewEffects(2024);
+        const int expected = SS_Crayon().fRandSeed;
+        SS_Crayon::SeedNewEffects(2024);
+        MeshScene scene(kView);
+        const int square = scene.AddCurve(Square({0.0f, 0.0f}, 0.8f), true, 0.0f);
+        SetFill(scene.AddShape({square}, true, true), kBlue);
+        RenderRun run;
+        run.useStyle = true;
+        run.style.fFillStyle = fill;
+        run.Render(scene);
+        EXPECT_EQ(SS_Crayon().fRandSeed, expected);
+    }
 }
 
 TEST(MeshLayerRenderStyle, WithoutTheFixedBrushCrayonPenAndChalkLinesArePlainStrokes)
