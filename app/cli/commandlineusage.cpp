@@ -105,7 +105,7 @@ constexpr const char* kUsage =
     "\n"
     "Files:\n"
     "  ~/.config/Hollin Works/Zavo/0/  preferences, read by -r too\n"
-    "  ~/.local/share/Hollin Works/    content and application preferences\n"
+    "  ~/.local/share/Hollin Works/    the application preferences and data\n"
     "  ~/.local/state/Hollin Works/Zavo/0/Autosave/\n"
     "                                  autosaved copies of unsaved documents\n"
     "\n"
