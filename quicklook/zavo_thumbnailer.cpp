@@ -34,11 +34,47 @@ struct Request {
     std::string output;
 };
 
+// What --help prints, and the manual page is made from.
+constexpr const char* kHelp =
+    "Usage: zavo-thumbnailer -s SIZE INPUT OUTPUT\n"
+    "  or:  zavo-thumbnailer --preview INPUT OUTPUT\n"
+    "Draw the thumbnail of a Zavo document for the desktop's file browsers, which\n"
+    "run it through the thumbnailer entry zavo.thumbnailer.\n"
+    "\n"
+    "INPUT is a document's path or file:// address; the document's stored preview\n"
+    "is read through the preview plug-in installed with Zavo.\n"
+    "\n"
+    "Options:\n"
+    "  -s SIZE                 write OUTPUT as a PNG picture whose longer side is at\n"
+    "                          most SIZE pixels (1 to 4096)\n"
+    "  -p, --preview           write OUTPUT as the JPEG picture the document stores\n"
+    "  -h, --help              print this text and end\n"
+    "  --version               print the version and end\n"
+    "\n"
+    "Exit status:\n"
+    "  0 when OUTPUT was written, 1 when the document has no usable thumbnail,\n"
+    "  2 for a wrong command line.\n";
+
 int Usage()
 {
     std::fprintf(stderr, "usage: zavo-thumbnailer -s SIZE INPUT OUTPUT\n"
                          "       zavo-thumbnailer --preview INPUT OUTPUT\n");
     return kUsage;
+}
+
+// --help and --version, alone; false for anything else.
+bool Explained(int argc, char** argv)
+{
+    if (argc != 2)
+        return false;
+    const std::string word = argv[1];
+    if (word == "-h" || word == "--help")
+        std::fputs(kHelp, stdout);
+    else if (word == "--version")
+        std::printf("zavo-thumbnailer %s\n", ZAVO_VERSION_STRING);
+    else
+        return false;
+    return true;
 }
 
 bool ParseSize(const char* text, int& size)
@@ -136,6 +172,8 @@ bool ParseArguments(int argc, char** argv, Request& request)
 int main(int argc, char** argv)
 {
     LimitResources();
+    if (Explained(argc, argv))
+        return kWritten;
     Request request;
     if (!ParseArguments(argc, argv, request))
         return Usage();

@@ -5,6 +5,7 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
@@ -214,6 +215,37 @@ TEST_F(Thumbnailer, WrongCommandLinesAreRefused)
         EXPECT_EQ(RunThumbnailer(line), 2);
     }
     EXPECT_FALSE(FileExists(output));
+}
+
+// --help and --version explain the program on standard output and succeed;
+// the manual page is made from them.
+TEST_F(Thumbnailer, HelpAndVersionExplainTheProgram)
+{
+    const auto output = [](const std::string& word, int* status) {
+        std::string text;
+        FILE* pipe = popen((std::string(ZAVO_THUMBNAILER) + " " + word).c_str(), "r");
+        if (!pipe)
+            return text;
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        const int ended = pclose(pipe);
+        *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+        return text;
+    };
+    for (const char* word : {"--help", "-h"}) {
+        SCOPED_TRACE(word);
+        int status = -1;
+        const std::string help = output(word, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(help.rfind("Usage: zavo-thumbnailer -s SIZE INPUT OUTPUT\n", 0), 0u) << help;
+        for (const char* option : {"  -s SIZE", "  -p, --preview", "  -h, --help", "  --version"})
+            EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    int status = -1;
+    const std::string version = output("--version", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(version.rfind("zavo-thumbnailer ", 0), 0u) << version;
 }
 
 } // namespace

@@ -21,19 +21,31 @@ bool IsSet(const char* name)
     return value && *value;
 }
 
-// The editor waits for a person: without a screen to show it on, nobody could
-// ever answer it. A platform named outright (offscreen among them) is the
-// caller's choice.
-bool EditorCanShowItself()
+// The windows that wait for a person: the editor's and the exporters'. A
+// render with its progress window ends by itself.
+const char* WaitingWindowOf(CommandLineMode mode)
+{
+    switch (mode) {
+    case CommandLineMode::kNone: return "the editor";
+    case CommandLineMode::kExporter: return "the exporter (-exporter)";
+    case CommandLineMode::kBatchExport: return "the batch exporter (-batchexport)";
+    default: return nullptr;
+    }
+}
+
+// Without a screen to show it on, nobody could ever answer such a window. A
+// platform named outright (offscreen among them) is the caller's choice.
+bool CanShowWindows()
 {
     return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
 }
 
-int RefuseEditorWithoutDisplay()
+int RefuseWithoutDisplay(const char* window)
 {
-    fputs("zavo: the editor needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; "
-          "without one, render documents with \"zavo -r DOCUMENT\" (see \"zavo --help\").\n",
-          stderr);
+    fprintf(stderr,
+            "zavo: %s needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; "
+            "without one, render documents with \"zavo -r DOCUMENT\" (see \"zavo --help\").\n",
+            window);
     return kPFStartupFailedStatus;
 }
 
@@ -51,8 +63,8 @@ int ZavoEntry(int argc, char** argv)
         PF_Lua::gSendOutputToStdout = first.find(".lua") != std::string::npos;
     }
     const CommandLineMode mode = ProcessModeFor(argc, argv);
-    if (mode == CommandLineMode::kNone && !EditorCanShowItself())
-        return RefuseEditorWithoutDisplay();
+    if (const char* window = WaitingWindowOf(mode); window && !CanShowWindows())
+        return RefuseWithoutDisplay(window);
     // A render with its own progress window shares the machine with the user's work.
     if (mode == CommandLineMode::kRenderWithInterface)
         setpriority(PRIO_PROCESS, 0, 10);

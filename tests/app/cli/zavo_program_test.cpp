@@ -132,6 +132,12 @@ TEST(ZavoProgram, HelpVersionUnknownOptionsAndTheEditorWithoutADisplay)
                      "one, render documents with \"zavo -r DOCUMENT\" (see \"zavo --help\").\n"},
         {{"walk.zavo"}, 70, "", "zavo: the editor needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; "
                                 "without one, render documents with \"zavo -r DOCUMENT\" (see \"zavo --help\").\n"},
+        {{"-exporter"}, 70, "", "zavo: the exporter (-exporter) needs a display, and neither DISPLAY nor "
+                                "WAYLAND_DISPLAY is set; without one, render documents with \"zavo -r DOCUMENT\" (see "
+                                "\"zavo --help\").\n"},
+        {{"-BatchExport", "walk.zavo"}, 70, "", "zavo: the batch exporter (-batchexport) needs a display, and neither "
+                                              "DISPLAY nor WAYLAND_DISPLAY is set; without one, render documents with "
+                                              "\"zavo -r DOCUMENT\" (see \"zavo --help\").\n"},
     };
     std::string usage;
     for (const auto& c : kCases) {

@@ -14,7 +14,7 @@
 namespace {
 
 // The desktop file the program is installed with.
-const QString kDesktopFile = QStringLiteral("zavo.desktop");
+const QString kDesktopFile = QStringLiteral("example.zavo.Zavo.desktop");
 
 QDBusConnection SessionBus()
 {

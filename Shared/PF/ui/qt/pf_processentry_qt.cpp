@@ -88,6 +88,8 @@ void PrepareToolkit()
     format.setDepthBufferSize(24);
     format.setStencilBufferSize(8);
     QSurfaceFormat::setDefaultFormat(format);
+    // The desktop matches the program's windows to its desktop file by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.zavo.Zavo"));
 }
 
 void OpenSystemLog(const char* programPath)
