@@ -9,6 +9,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_pathlist.h"
 #include "pf_progresswnd.h"
+#include "scriptmanager.h"
 #include "zavobuild.h"
 #include "zavoglobals.h"
 #include "zavoserve_qt.h"
@@ -179,6 +180,16 @@ bool Zavo::AdoptFormerContentFolder(PF_Path& location)
     failure.ReplaceString("%s", kCurrentFolderName);
     return PF_DoAlert(nullptr, 1, failure.Buffer(), nullptr, nullptr, AppString("/Strings/Continue=Continue"),
                       AppString("/Strings/Cancel=Cancel"), nullptr) == 0;
+}
+
+void Zavo::SetScriptFolders()
+{
+    if (!fScriptManager)
+        return;
+    PF_Path factory = FactorySupportDir();
+    factory.Append("Scripts");
+    const PF_Path user = UserSupportFilesFolder("Scripts");
+    fScriptManager->SetScriptFolders(factory.Buffer(), user.Buffer());
 }
 
 PF_Path Zavo::ZavoLibraryFolder()
