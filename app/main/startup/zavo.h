@@ -115,6 +115,7 @@ private:
     void ChooseContentFolderLocation();
     void SetUpContentFolder(const PF_String& chosen);
     bool AdoptFormerContentFolder(PF_Path& location);
+    void ReportFolderNotMade(const PF_Path& folder);
     void RunContentFolderCopy(ContentFolderCopy& copy, CopyProgress& progress, PF_ProgressWnd& window);
     void ShareResourcesFolder(const PF_Path& user);
 
