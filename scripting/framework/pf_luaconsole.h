@@ -48,10 +48,11 @@ public:
 
     // The open console, or null. Written on the main thread only.
     static std::atomic<PF_LuaConsole*> gConsole;
+    // Shows the console, made empty when none is open. Main thread.
+    static PF_LuaConsole* Open();
 
 private:
     PF_LuaConsole();
-    static PF_LuaConsole* Open();
     void AddText(const char* text, rgb_color color);
     void ScrollToNewest();
 

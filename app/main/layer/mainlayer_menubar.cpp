@@ -296,6 +296,7 @@ constexpr Row kWindow[] = {
     {"/Menus/Window/BlendMorphs=Blend Morphs", 'B', 1, 3680},
     {"/Menus/Window/LayerSettings=Layer Settings", 'I', 1, 3679},
     {"/Menus/Window/SwitchSelection=Switch Selection", 0, 0, 3688},
+    {"/Menus/Window/LuaConsole=Lua Console", 0, 0, 3693},
     {nullptr, 0, 0, 0},
     {"/Menus/Window/ToggleSecondaryWindows=Toggle Secondary Windows", '1', 4, 3683},
 };

@@ -213,6 +213,9 @@ void MainLayer::StartPlayback(const CommandContext& context)
 {
     const float fps = fDoc->Fps();
     fUsesPhysics = fDoc->UsesPhysics(fDoc->CurrentFrame(), nullptr);
+    // A simulation records its motion into keys as it plays: the whole play
+    // is one step to undo.
+    (void)fDoc->PrepPhysicsRecordingUndo();
     fPlaying = true;
     fDoc->fPlaying = true;
     fDoc->fPlaybackFps = -1.0f;

@@ -489,6 +489,7 @@ void MainLayer::ReloadToolsAndBrushes()
     }
     ZavoGlobals::QualityFlags = static_cast<int>(globalQuality & ~0x600u);
     ActivateTool(nullptr);
+    app->SetScriptFolders();
     scripts->ReloadScripts();
     RebuildScriptsMenu();
     // Styles of open documents point into the brush library, so its brushes

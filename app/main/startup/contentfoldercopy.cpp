@@ -8,8 +8,12 @@
 
 namespace {
 
+// Inside a missing factory folder (an empty path) there is nothing: never
+// a name taken relative to the working folder.
 PF_Path Child(const PF_Path& folder, const char* name)
 {
+    if (folder.IsEmpty())
+        return PF_Path();
     PF_Path child = folder;
     child.Append(name);
     return child;

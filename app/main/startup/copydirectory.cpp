@@ -40,6 +40,8 @@ void CopyDirectory(const PF_Path& source, const PF_Path& destination, CopyProgre
     if (Cancelled(progress))
         return;
     destination.CreateDir(false, false);
+    if (source.IsEmpty())
+        return;  // no factory folder of this kind: the folder alone
     PF_FileLister lister(source.Buffer(), true);
     while (const char* name = lister.GetNextFile()) {
         if (!*name || Cancelled(progress))

@@ -71,6 +71,10 @@ public:
     // Makes (or refreshes) the custom content folder in the folder `path` the user
     // chose; on return `path` is the content folder.
     void CopySupportFoldersToUserFolder(PF_Path& path);
+    // Points the script manager at the factory scripts and at the "Scripts"
+    // folder of the content folder as it is now (it may have been set up since
+    // the last reload).
+    void SetScriptFolders();
     // The factory content library: the common folder's "Library"; empty when missing.
     PF_Path ZavoLibraryFolder();
     // Every user tag typed so far, application-wide and in `doc` (may be null)
@@ -111,6 +115,7 @@ private:
     void ChooseContentFolderLocation();
     void SetUpContentFolder(const PF_String& chosen);
     bool AdoptFormerContentFolder(PF_Path& location);
+    void ReportFolderNotMade(const PF_Path& folder);
     void RunContentFolderCopy(ContentFolderCopy& copy, CopyProgress& progress, PF_ProgressWnd& window);
     void ShareResourcesFolder(const PF_Path& user);
 

@@ -4,11 +4,11 @@
 
 #include "contentfoldercopy.h"
 #include "pf_alert.h"
-#include "pf_beep.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathlist.h"
 #include "pf_progresswnd.h"
+#include "scriptmanager.h"
 #include "zavobuild.h"
 #include "zavoglobals.h"
 #include "zavoserve_qt.h"
@@ -181,6 +181,16 @@ bool Zavo::AdoptFormerContentFolder(PF_Path& location)
                       AppString("/Strings/Cancel=Cancel"), nullptr) == 0;
 }
 
+void Zavo::SetScriptFolders()
+{
+    if (!fScriptManager)
+        return;
+    PF_Path factory = FactorySupportDir();
+    factory.Append("Scripts");
+    const PF_Path user = UserSupportFilesFolder("Scripts");
+    fScriptManager->SetScriptFolders(factory.Buffer(), user.Buffer());
+}
+
 PF_Path Zavo::ZavoLibraryFolder()
 {
     std::unique_ptr<PF_PathList> folders(FactorySupportDirs("Library", "Rez"));
@@ -189,6 +199,7 @@ PF_Path Zavo::ZavoLibraryFolder()
 
 void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
 {
+    const PF_Path previous = ZavoGlobals::EditableFilesDir;
     fPrefs.Set(UpdatedForVersionKey().Buffer(), true);
     // A folder that already bears the name is the content folder itself; a
     // renamed former folder is used as it is.
@@ -208,24 +219,29 @@ void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
     std::unique_ptr<PF_PathList> scriptFolders(FactorySupportDirs("Scripts", nullptr));
     const PF_Path factoryScripts =
         scriptFolders && scriptFolders->Count() > 0 ? PF_Path((*scriptFolders)[0]) : PF_Path();
+    // Without the factory's content folders the content folder is still made,
+    // with every folder of its own; only their files are missing.
     std::unique_ptr<PF_PathList> content(FactorySupportDirs(nullptr, "Rez"));
-    if (!content || content->Count() < 2) {
-        window.release()->Close();
-        PF_Beep();
-        PF_NotificationCenter::DefaultCenter()->PostNotification(kContentFolderChanged);
-        return;
-    }
+    const PF_Path common = content && content->Count() > 0 ? PF_Path((*content)[0]) : PF_Path();
+    const PF_Path own = content && content->Count() > 1 ? PF_Path((*content)[1]) : PF_Path();
     const PF_Path user = UserSupportFilesFolder(nullptr);
     // The content folder is the user's own: a new one is private to them.
     if (!IsFolder(user) && user.CreateDir(false, true))
         chmod(user.Buffer(), 0700);
+    if (!IsFolder(user)) {
+        window.release()->Close();
+        ZavoGlobals::EditableFilesDir = previous;
+        fPrefs.Remove(UpdatedForVersionKey().Buffer());
+        ReportFolderNotMade(user);
+        return;
+    }
     SaveGlobalsToPrefs();
     const PF_Path presets = Child(user, "Media Presets");
     presets.CreateDir(false, false);
     Child(presets, "P1_MPAVFoundation").CreateDir(false, false);
     Child(presets, "P2_MPQuickTime").CreateDir(false, false);
 
-    ContentFolderCopy copy({PF_Path((*content)[0]), PF_Path((*content)[1]), factoryScripts, user},
+    ContentFolderCopy copy({common, own, factoryScripts, user},
                            PF_String("Readme ") + ZavoBuild::VersionText(),
                            AppString("/Windows/MainLayer/PastedImages=Pasted Images"));
     RunContentFolderCopy(copy, progress, *window);
@@ -235,8 +251,23 @@ void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
         fPrefs.Remove(UpdatedForVersionKey().Buffer());
     } else {
         ShareResourcesFolder(user);
+        for (const char* name : {"Brushes", "Library", "Media Presets", "Scripts", "Shared Resources"})
+            if (!IsFolder(Child(user, name))) {
+                ReportFolderNotMade(Child(user, name));
+                break;
+            }
     }
     PF_NotificationCenter::DefaultCenter()->PostNotification(kContentFolderChanged);
+}
+
+void Zavo::ReportFolderNotMade(const PF_Path& folder)
+{
+    PF_String message(AppString("/Dialogs/FindEditableContent/FolderCouldNotBeCreated=The folder %s could not be "
+                                "created."));
+    message.ReplaceString("%s", folder.Buffer());
+    PF_DoAlert(nullptr, 1, message.Buffer(),
+               AppString("/Dialogs/FindEditableContent/PleaseChooseAnotherFolder=Please choose another folder."),
+               nullptr, AppString("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 // The copy runs on a worker while the main loop keeps the windows live and

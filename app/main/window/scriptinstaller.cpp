@@ -6,6 +6,7 @@
 #include "pf_stringlist.h"
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <string>
@@ -93,6 +94,21 @@ bool CopyItem(const std::string& source, const std::string& destination)
     return !error;
 }
 
+// A package names its sub-folders in lower case, the script folders that
+// load them begin with a capital; on a file system that tells the two apart
+// an item must land where the scripts are looked for.
+std::string InstalledPlace(const std::string& relative)
+{
+    static const struct {
+        const char* package;
+        const char* installed;
+    } kFolders[] = {{"/menu/", "/Menu/"}, {"/tool/", "/Tool/"}, {"/utility/", "/Utility/"}};
+    for (const auto& folder : kFolders)
+        if (relative.rfind(folder.package, 0) == 0)
+            return folder.installed + relative.substr(std::strlen(folder.package));
+    return relative;
+}
+
 // The package folder without trailing separators.
 std::string PackageRoot(const PF_Path& package)
 {
@@ -171,7 +187,7 @@ int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite)
         return kNothingToInstall;
     // Without a content folder there is no scripts folder: installing
     // anywhere else (the file system's root, say) is never right.
-    const PF_Path scriptsPath = PF_App::gApp ? PF_App::gApp->UserSupportFilesFolder("scripts") : PF_Path();
+    const PF_Path scriptsPath = PF_App::gApp ? PF_App::gApp->UserSupportFilesFolder("Scripts") : PF_Path();
     const std::string scripts = scriptsPath.Buffer();
     if (scripts.empty() || scripts == "/")
         return kFailed;
@@ -183,7 +199,7 @@ int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite)
         return kFailed;
     std::vector<std::string> destinations;
     for (const std::string& item : items)
-        destinations.push_back(scripts + item.substr(root.size()));
+        destinations.push_back(scripts + InstalledPlace(item.substr(root.size())));
     if (!overwrite) {
         for (const std::string& destination : destinations)
             if (Exists(destination))

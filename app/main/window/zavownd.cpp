@@ -104,10 +104,7 @@ void ZavoWnd::OnCreate()
     // Scripts reach the interface through this window, from their loading on.
     PF_Lua::gMainWnd = this;
     if (fApp && fApp->fScriptManager) {
-        PF_Path factory = fApp->FactorySupportDir();
-        factory.Append("Scripts");
-        const PF_Path user = fApp->UserSupportFilesFolder("scripts");
-        fApp->fScriptManager->SetScriptFolders(factory.Buffer(), user.Buffer());
+        fApp->SetScriptFolders();
         fApp->fScriptManager->ReloadScripts();
     }
     PrepareBrushThumbnails();

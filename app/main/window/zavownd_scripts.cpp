@@ -43,7 +43,7 @@ std::string InstallationExplanation()
                     "designated subfolders that are relevant to the script.");
     text += " ";
     text += AppText("/Windows/Main/ItemsInMenuFolderMayBeNested=Items in the menu subfolder may be nested to designate "
-                    "the hiearchy for display on the Scripts menu.");
+                    "the hierarchy for display on the Scripts menu.");
     return text;
 }
 
@@ -69,7 +69,7 @@ void ShowFailure(PF_Wnd* window, int code)
     case -14:
         PF_SmartAlert::QuickAlert(window, failed, PF_ALERT_WARNING,
                                   AppText("/Dialogs/InstallScript/ExistingItemCouldNotBeRemoved=An existing item could "
-                                          "could not be removed in order to replace it."),
+                                          "not be removed in order to replace it."),
                                   nullptr, nullptr);
         return;
     default:

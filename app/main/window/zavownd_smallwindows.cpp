@@ -7,6 +7,7 @@
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_dockingview.h"
+#include "pf_luaconsole.h"
 #include "pf_message.h"
 #include "pf_screen.h"
 #include "zavoglobals.h"
@@ -56,6 +57,9 @@ bool ZavoWnd::HandleSmallWindowCommand(PF_Message* message)
         return true;
     case 3688:
         ShowOrCloseSwitchWindow();
+        return true;
+    case 3693:
+        (void)PF_LuaConsole::Open();
         return true;
     default:
         return false;

@@ -240,3 +240,47 @@ TEST_F(FactoryBonesTest, BindPointsBindsTheSelectedPointsToTheClickedBone)
 }
 
 }  // namespace
+
+// A chain drawn bone by bone, each drag starting on the last bone's tip.
+class FactoryChainTest : public FactoryToolsTest {
+protected:
+    M_Skeleton* Skeleton() { return static_cast<BoneLayer*>(fDoc.Layer(0))->Skeleton(); }
+    std::vector<int> Parents()
+    {
+        std::vector<int> parents;
+        for (int i = 0; i < Skeleton()->CountBones(); ++i)
+            parents.push_back(Skeleton()->Bone(i)->fParent);
+        return parents;
+    }
+};
+
+// Each drag starts on the last bone's tip, a little off it: the new bone is
+// its child, from the tip itself, and the chain turns as one.
+TEST_F(FactoryChainTest, BonesDrawnTipToTipMakeAChainThatTurnsTogether)
+{
+    DragWith("PF_AddBone", {{0.0f, 0.0f}, {0.3f, 0.0f}});
+    DragWith("PF_AddBone", {{0.302f, 0.003f}, {0.6f, 0.0f}});
+    const std::string two = State();
+    DragWith("PF_AddBone", {{0.598f, -0.002f}, {0.9f, 0.0f}});
+    EXPECT_EQ(Parents(), (std::vector<int>{-1, 0, 1}));
+    Skeleton()->UpdateBoneMatrix(-1);
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ExpectNear(RestEnds(*Skeleton()->Bone(i)).first, RestEnds(*Skeleton()->Bone(i - 1)).second, "base on tip");
+    }
+    ExpectNear(RestEnds(*Skeleton()->Bone(2)).second, {0.9f, 0.0f}, "last tip");
+
+    fDoc.SetCurFrame(24, false, kMuteHonoured);
+    DragWith("PF_ManipulateBones", {{0.2f, 0.0f}, {0.0f, 0.2f}});  // the first bone a quarter turn
+    PF_Vector2 tip(Skeleton()->Bone(2)->fLength, 0);
+    Skeleton()->Bone(2)->fMovedMatrix.Transform(tip);
+    ExpectNear(tip, {0.0f, 0.9f}, "carried tip", 1e-4f);
+    fDoc.Undo();
+    fDoc.SetCurFrame(0, false, kMuteHonoured);
+    fDoc.Undo();
+    ExpectState(two, "one step per bone");
+
+    // A click on a tip still only chooses the parent of the bones drawn next.
+    Click("PF_AddBone", {0.6f, 0.0f});
+    EXPECT_EQ(Skeleton()->CountBones(), 2);
+}

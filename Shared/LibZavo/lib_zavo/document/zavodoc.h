@@ -350,6 +350,10 @@ public:
     bool UsesPhysics(int frame, GroupLayer* group);
     // Sets baked physics on every group-like layer at or below `group`.
     void UseBakedPhysics(bool use, GroupLayer* group);
+    // One undo step for the motion that playing records into the layers of
+    // every group that simulates at some frame (each such group whole); false,
+    // and no step, when no group simulates.
+    bool PrepPhysicsRecordingUndo();
     bool UsesKarvex(GroupLayer*) const { return false; }
 
     // Time.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -285,6 +286,24 @@ bool ZavoDoc::UsesPhysics(int frame, GroupLayer* group)
             uses = uses || GroupSimulates(inner, frame);
     });
     return uses;
+}
+
+bool ZavoDoc::PrepPhysicsRecordingUndo()
+{
+    std::vector<ZavoLayer*> worlds;
+    const auto insideOne = [&](ZavoLayer* layer) {
+        return std::any_of(worlds.begin(), worlds.end(),
+                           [&](ZavoLayer* world) { return static_cast<GroupLayer*>(world)->IsMyChild(layer); });
+    };
+    VisitPreOrder(fRoot.get(), [&](ZavoLayer* layer) {
+        GroupLayer* group = AsGroup(layer);
+        if (group && GroupSimulates(group, -1) && !insideOne(group))
+            worlds.push_back(group);
+    });
+    if (worlds.empty())
+        return false;
+    PrepMultiUndo(worlds, false);
+    return true;
 }
 
 void ZavoDoc::UseBakedPhysics(bool use, GroupLayer* group)

@@ -1,8 +1,9 @@
--- Add Bone: a drag adds a bone from the press to the release; a click on a
--- bone chooses it as the parent of the bones drawn next. On a bone layer
--- the bone joins its skeleton; on a layer inside a bone layer it joins that
--- layer's skeleton; any other layer is first put into a new bone layer, and
--- stays the current layer so that it can be bound at once.
+-- Add Bone: a drag adds a bone from the press to the release; a drag that
+-- starts on a bone's tip adds its child there, so bones drawn tip to tip make
+-- a chain; a click on a bone chooses it as the parent of the bones drawn
+-- next. On a bone layer the bone joins its skeleton; on a layer inside a bone
+-- layer it joins that layer's skeleton; any other layer is first put into a
+-- new bone layer, and stays the current layer so that it can be bound at once.
 
 ScriptName = "PF_AddBone"
 
@@ -20,6 +21,24 @@ local kPickPixels = 12
 
 function PF_AddBone:IsEnabled(si)
 	return si.layer ~= nil
+end
+
+-- The bone whose tip lies within `pixels` of `at` (skeleton coordinates),
+-- the nearest one, and that tip; -1 when there is none.
+local function TipNear(si, skeleton, at, pixels)
+	skeleton:UpdateBoneMatrix(-1)
+	local found, reach, foundTip = -1, si:PixelToDoc(pixels), nil
+	for id = 0, skeleton:CountBones() - 1 do
+		local bone = skeleton:Bone(id)
+		if bone ~= nil then
+			local _, tip = ZV_Tools.BoneEnds(bone)
+			local distance = math.sqrt((at.x - tip.x) ^ 2 + (at.y - tip.y) ^ 2)
+			if distance <= reach then
+				found, reach, foundTip = id, distance, tip
+			end
+		end
+	end
+	return found, foundTip
 end
 
 -- The skeleton that takes the new bone: the current bone layer's own, the
@@ -56,6 +75,11 @@ function PF_AddBone:OnMouseDown(si, ev)
 	if existing ~= nil then
 		self.layer, self.parentSpace = layer, inParent
 		local at = self:Place(si, ev.startVec)
+		local tipOf, tip = TipNear(si, existing, at, kPickPixels)
+		if tipOf >= 0 then
+			self.pending = {skeleton = existing, near = tipOf, at = tip, child = true}
+			return
+		end
 		local near = ZV_Tools.BoneNear(si, existing, at, kPickPixels)
 		if near >= 0 then
 			self.pending = {skeleton = existing, near = near, at = at}
@@ -73,13 +97,18 @@ function PF_AddBone:OnMouseDown(si, ev)
 	self:Aim(si, ev.vec, false)
 end
 
--- Adds the bone at `base`, the chosen parent's child when there is one.
+-- Adds the bone at `base`: the child of the bone whose tip the drag started
+-- on, else of the chosen parent when there is one.
 function PF_AddBone:Start(si, skeleton, base)
-	if self.pending ~= nil then
+	local pending = self.pending
+	if pending ~= nil then
 		si.document:PrepUndo(nil)
 	end
 	self.pending = nil
 	local parent = self.parent
+	if pending ~= nil and pending.child then
+		parent = {skeleton = skeleton, id = pending.near}
+	end
 	if parent ~= nil and (parent.skeleton ~= skeleton or parent.id >= skeleton:CountBones()) then
 		parent = nil
 	end

@@ -977,6 +977,41 @@ TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
     EXPECT_EQ(Window()->Timers().size(), 0u);
 }
 
+// A play records the falling layer's motion on the frames it plays, with the
+// canvas drawing every one of them, and Undo takes the whole recording back.
+TEST_F(MainLayerTest, APhysicsPlayRecordsThePlayedFramesAsOneUndoStep)
+{
+    OpenWindow();
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetStartFrame(1);
+    doc->SetEndFrame(48);
+    auto* group = new GroupLayer();
+    doc->AddLayer(group);
+    group->fEnablePhysics.SetValue(0, true);
+    auto* layer = new MeshLayer();
+    AddCanvasShapes(*doc, *layer, 1, 7);
+    group->AddLayer(layer);
+    doc->SetSelLayer(layer, false, true);
+    doc->SetCurFrame(0, true, kMuteHonoured);
+    ZavoGlobals::FrameSkipping = false;
+    const int stepsBefore = doc->fUndoCount;
+    SendToLayer(1104);
+    constexpr int kPlayed = 12;
+    for (int frame = 1; frame <= kPlayed; ++frame)
+        Advance(1.0 / 24.0 + 1e-4);
+    SendToLayer(1104);
+    ASSERT_EQ(doc->CurrentFrame(), kPlayed);
+    Advance(0.02);
+    EXPECT_EQ(layer->fTranslation.CountKeys(), kPlayed + 1);  // frame 0 and each frame played
+    EXPECT_LT(layer->fTranslation.GetValue(kPlayed).y, -0.01f);
+    EXPECT_EQ(doc->fUndoCount, stepsBefore + 1);
+    doc->Undo();
+    ZavoLayer* restored = doc->LayerByUUID(layer->UUID());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_LE(restored->fTranslation.CountKeys(), 1);
+}
+
 TEST_F(MainLayerTest, WithFrameSkippingATickWithoutANewFrameRedrawsNothing)
 {
     OpenWindow();

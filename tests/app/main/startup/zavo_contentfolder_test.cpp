@@ -3,6 +3,7 @@
 // at start-up with its answers.
 #include "zavoapptest.h"
 
+#include "pf_alert.h"
 #include "pf_notificationcenter.h"
 #include "pf_progresswnd.h"
 
@@ -164,6 +165,41 @@ TEST_F(ZavoContentFolder, ChooseSetsTheFolderUpAndACancelledChooserChangesNothin
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
     EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/s.txt")));
+}
+
+// An installation without the factory's content folders still makes the
+// chosen content folder with its own folders; a folder that cannot be made
+// is reported and the setting stays as it was.
+TEST_F(ZavoContentFolder, TheChosenFolderIsMadeEvenWithoutFactoryContentAndAFailureIsReported)
+{
+    std::filesystem::remove_all(At("resources/Support/Common"));
+    std::filesystem::remove_all(At("resources/Support/Rez"));
+    std::filesystem::create_directories(At("pick"));
+    Write(At("blocked/Zavo"), "a file where the folder would go");
+    Zavo& app = MakeApp();
+    ZavoGlobals::EditableFilesDir = "";
+    PF_Message chosen(1011);
+    chosen.Set("path", At("pick").c_str());
+    app.HandleMessage(&chosen);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
+    for (const char* folder : {"", "Brushes", "Library/Pasted Images", "Media Presets/P1_MPAVFoundation",
+                               "Scripts/tOOl", "Shared Resources", "Samples", "Templates"})
+        EXPECT_TRUE(IsFolder(At("pick/Zavo/") + folder)) << folder;
+    EXPECT_TRUE(IsFile(At("pick/Zavo/Scripts/Tool/_tool_list.txt")));
+
+    static std::vector<std::string> alerts;
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        alerts.emplace_back(info.fMessage.Buffer());
+        return 0;
+    });
+    PF_Message blocked(1011);
+    blocked.Set("path", At("blocked").c_str());
+    app.HandleMessage(&blocked);
+    PF_SetAlertHook(previous);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], "The folder " + At("blocked/Zavo") + " could not be created.");
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
 }
 
 // The content folder of the product's former name, once renamed, is the one

@@ -3,7 +3,11 @@
 #include "scriptinstaller.h"
 
 #include "pf_path.h"
+#include "menuscript.h"
 #include "pf_stringlist.h"
+#include "scriptmanager.h"
+#include "zavo.h"
+#include "zavoconsole.h"
 #include "zavoapptest.h"
 #include "zavoglobals.h"
 
@@ -14,6 +18,8 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 #include <sys/resource.h>
 
 namespace fs = std::filesystem;
@@ -27,7 +33,7 @@ protected:
         ZavoAppTest::SetUp();
         MakeApp();
         ZavoGlobals::EditableFilesDir = At("content").c_str();
-        fScripts = At("content/scripts");
+        fScripts = At("content/Scripts");
         fSavedLocale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ScriptInstaller::sNow = [] { return static_cast<time_t>(1797336000); };  // 15 December 2026, noon UTC
@@ -67,10 +73,10 @@ protected:
 TEST_F(ScriptInstallerTest, AMenuScriptJoinsItsSubFolderBesideOthers)
 {
     File("pkg/menu/Draw/Star.lua", "star");
-    File("content/scripts/menu/Draw/Circle.lua", "circle");
+    File("content/Scripts/Menu/Draw/Circle.lua", "circle");
     EXPECT_EQ(Install("pkg", false), ScriptInstaller::kInstalled);
-    EXPECT_EQ(Read(fScripts + "/menu/Draw/Star.lua"), "star");
-    EXPECT_EQ(Read(fScripts + "/menu/Draw/Circle.lua"), "circle");
+    EXPECT_EQ(Read(fScripts + "/Menu/Draw/Star.lua"), "star");
+    EXPECT_EQ(Read(fScripts + "/Menu/Draw/Circle.lua"), "circle");
 }
 
 TEST_F(ScriptInstallerTest, EveryKindOfItemLandsInItsPlaceAndHiddenOnesStayBehind)
@@ -86,20 +92,20 @@ TEST_F(ScriptInstallerTest, EveryKindOfItemLandsInItsPlaceAndHiddenOnesStayBehin
     File("pkg/README.txt");
     EXPECT_EQ(Install("pkg/", false), ScriptInstaller::kInstalled);
     const std::map<std::string, std::string> expected = {
-        {"tool", "/"},
-        {"tool/Brush", "/"},
-        {"tool/Brush/Brush.lua", "-- script"},
-        {"tool/Brush/icon.png", "png"},
-        {"tool/Brush/.inside", "kept with its folder"},
-        {"utility", "/"},
-        {"utility/helpers.lua", "-- script"},
+        {"Tool", "/"},
+        {"Tool/Brush", "/"},
+        {"Tool/Brush/Brush.lua", "-- script"},
+        {"Tool/Brush/icon.png", "png"},
+        {"Tool/Brush/.inside", "kept with its folder"},
+        {"Utility", "/"},
+        {"Utility/helpers.lua", "-- script"},
         {"ScriptResources", "/"},
         {"ScriptResources/images", "/"},
         {"ScriptResources/images/a.png", "-- script"},
-        {"menu", "/"},
-        {"menu/A", "/"},
-        {"menu/A/B", "/"},
-        {"menu/A/B/deep.lua", "-- script"},
+        {"Menu", "/"},
+        {"Menu/A", "/"},
+        {"Menu/A/B", "/"},
+        {"Menu/A/B/deep.lua", "-- script"},
     };
     EXPECT_EQ(Tree(fScripts), expected);
 }
@@ -121,7 +127,7 @@ TEST_F(ScriptInstallerTest, AConflictChangesNothingUntilOverwritingMovesTheOldIt
     File("old/tool/Brush/Brush.lua", "old brush");
     File("old/tool/Brush/old-only.png", "old icon");
     ASSERT_EQ(Install("old", false), ScriptInstaller::kInstalled);
-    File("content/scripts/tool/Mine.lua", "mine");
+    File("content/Scripts/Tool/Mine.lua", "mine");
     File("new/tool/Brush/Brush.lua", "new brush");
     File("new/utility/fresh.lua", "fresh");
     const auto before = Tree(fScripts);
@@ -130,16 +136,16 @@ TEST_F(ScriptInstallerTest, AConflictChangesNothingUntilOverwritingMovesTheOldIt
 
     EXPECT_EQ(Install("new", true), ScriptInstaller::kInstalled);
     const std::string aside = fScripts + "/Uninstalled Items 12_15_26";
-    EXPECT_EQ(Tree(aside + "/tool/Brush"), (std::map<std::string, std::string>{{"Brush.lua", "old brush"},
+    EXPECT_EQ(Tree(aside + "/Tool/Brush"), (std::map<std::string, std::string>{{"Brush.lua", "old brush"},
                                                                                 {"old-only.png", "old icon"}}));
-    EXPECT_EQ(Tree(fScripts + "/tool/Brush"), (std::map<std::string, std::string>{{"Brush.lua", "new brush"}}));
-    EXPECT_EQ(Read(fScripts + "/utility/fresh.lua"), "fresh");
-    EXPECT_EQ(Read(fScripts + "/tool/Mine.lua"), "mine");
+    EXPECT_EQ(Tree(fScripts + "/Tool/Brush"), (std::map<std::string, std::string>{{"Brush.lua", "new brush"}}));
+    EXPECT_EQ(Read(fScripts + "/Utility/fresh.lua"), "fresh");
+    EXPECT_EQ(Read(fScripts + "/Tool/Mine.lua"), "mine");
 
     EXPECT_EQ(Install("old", true), ScriptInstaller::kInstalled);
-    EXPECT_EQ(Read(aside + " 1/tool/Brush/Brush.lua"), "new brush") << "a later install the same day";
-    EXPECT_EQ(Read(fScripts + "/tool/Brush/Brush.lua"), "old brush");
-    EXPECT_EQ(Tree(aside + "/tool/Brush").size(), 2u);
+    EXPECT_EQ(Read(aside + " 1/Tool/Brush/Brush.lua"), "new brush") << "a later install the same day";
+    EXPECT_EQ(Read(fScripts + "/Tool/Brush/Brush.lua"), "old brush");
+    EXPECT_EQ(Tree(aside + "/Tool/Brush").size(), 2u);
 }
 
 // Without a content folder there is no scripts folder: nothing may land
@@ -151,16 +157,17 @@ TEST_F(ScriptInstallerTest, WithoutAContentFolderNothingIsTouched)
     const auto package = Tree(At("pkg"));
     EXPECT_EQ(Install("pkg", false), ScriptInstaller::kFailed);
     EXPECT_EQ(Install("pkg", true), ScriptInstaller::kFailed);
-    EXPECT_FALSE(fs::exists("/tool/Rogue.lua"));
+    EXPECT_FALSE(fs::exists("/Tool/Rogue.lua"));
     EXPECT_EQ(Tree(At("pkg")), package);
 }
 
 TEST_F(ScriptInstallerTest, APackageInsideTheScriptsFolderIsRefused)
 {
-    File("content/scripts/tool/Mine.lua", "mine");
-    File("content/scripts/pkg/tool/Other.lua", "other");
+    File("content/Scripts/Tool/Mine.lua", "mine");
+    File("content/Scripts/pkg/tool/Other.lua", "other");
+    File("content/Scripts/pkg/inner/tool/Deep.lua", "deep");
     const auto before = Tree(fScripts);
-    for (const char* package : {"content/scripts", "content/scripts/pkg"}) {
+    for (const char* package : {"content/Scripts/pkg", "content/Scripts/pkg/inner"}) {
         SCOPED_TRACE(package);
         EXPECT_EQ(Install(package, true), ScriptInstaller::kFailed);
         EXPECT_EQ(Tree(fScripts), before);
@@ -195,4 +202,68 @@ TEST_F(ScriptInstallerTest, MenuScriptsAreListedDepthFirst)
         listed.emplace_back(items[i]);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{At("m/a/b/one.lua"), At("m/two.lua")}));
+}
+
+namespace {
+
+std::vector<std::string> gConsoleErrors;
+
+void KeepError(const char* text)
+{
+    gConsoleErrors.emplace_back(text);
+}
+
+// The manual's menu script example.
+constexpr const char* kListLayers = R"(ScriptName = "MyListLayers"
+MyListLayers = {}
+
+function MyListLayers:Name() return "List Layers" end
+function MyListLayers:Description() return "Prints the names of the top layers" end
+function MyListLayers:UILabel() return "List Layers" end
+
+function MyListLayers:Run(si)
+    local doc = si.document
+    for i = 0, doc:CountLayers() - 1 do
+        print(doc:Layer(i):Name())
+    end
+end
+)";
+
+constexpr const char* kBroken = "ScriptName = \"Broken\"\nBroken = {}\nfunction Broken:UILabel( return 'x' end\n";
+
+}  // namespace
+
+// Menu scripts installed from a package, or copied by hand into the content
+// folder, are loaded into the menu group of their folder; a script that does
+// not compile is named on the console with its file and line.
+TEST_F(ScriptInstallerTest, InstalledAndCopiedMenuScriptsLoadAndAFailingOneNamesItsLine)
+{
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "installed" : "copied by hand");
+        fs::remove_all(At("content"));
+        if (installed) {
+            File("pkg/menu/Test/list_layers.lua", kListLayers);
+            File("pkg/menu/Test/broken.lua", kBroken);
+            ASSERT_EQ(Install("pkg", false), ScriptInstaller::kInstalled);
+        } else {
+            File("content/Scripts/Menu/Test/list_layers.lua", kListLayers);
+            File("content/Scripts/Menu/Test/broken.lua", kBroken);
+        }
+        gConsoleErrors.clear();
+        const ZavoConsole::ErrorSink previous = ZavoConsole::SetErrorSink(KeepError);
+        fApp->fScriptManager = std::make_unique<ScriptManager>();
+        fApp->SetScriptFolders();
+        fApp->fScriptManager->ReloadScripts();
+        ZavoConsole::SetErrorSink(previous);
+
+        std::vector<std::string> loaded;
+        for (const auto& script : fApp->fScriptManager->MenuScripts())
+            loaded.push_back(std::string(script->fMenuGroup.Buffer()) + "/" + script->fLabel.Buffer());
+        EXPECT_EQ(loaded, std::vector<std::string>{"Test/List Layers"});
+        const std::string where = fScripts + "/Menu/Test/broken.lua:3:";
+        EXPECT_TRUE(std::any_of(gConsoleErrors.begin(), gConsoleErrors.end(),
+                                [&](const std::string& line) { return line.find(where) != std::string::npos; }))
+            << "no console line names " << where;
+        fApp->fScriptManager.reset();
+    }
 }

@@ -360,6 +360,7 @@ TEST_F(ZavoWndMenuCommandsTest, WithAContentFolderTheInstallerExplainsAndAsksFor
     const std::string layout = "Your Script Folder\n--> menu\n--> ScriptResources\n--> tool\n--> utility\n\n";
     ASSERT_FALSE(gShown[0].texts.empty());
     EXPECT_NE(gShown[0].texts.back().find(layout), std::string::npos) << gShown[0].texts.back();
+    EXPECT_NE(gShown[0].texts.back().find("to designate the hierarchy for display"), std::string::npos);
     EXPECT_EQ(gShown[0].buttons, (std::vector<std::string>{"Select A Script Folder", "Cancel"}));
     EXPECT_EQ(installs, std::vector<std::string>{At("package")});
     EXPECT_TRUE(Shows(gShown[1], "Installation Complete!"));
@@ -383,7 +384,7 @@ TEST_F(ZavoWndMenuCommandsTest, AnInstallationEndsInOneAlertAndOnlyAConflictIsTr
          "identifying the files to install."},
         {{-7}, {0}, 1, "Installation failed!", "An error occurred copying files to their destination."},
         {{-14}, {0}, 1, "Installation failed!",
-         "An existing item could could not be removed in order to replace it."},
+         "An existing item could not be removed in order to replace it."},
         {{-3}, {0}, 1, "Installation failed!", "An error (-3) caused the failure."},
         // An installer that still finds a conflict when told to overwrite
         // fails instead of asking for ever.

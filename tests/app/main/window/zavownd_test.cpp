@@ -15,6 +15,7 @@
 #include "pf_message.h"
 #include "zavodoc.h"
 #include "pf_dockingview.h"
+#include "pf_luaconsole.h"
 #include "pf_tabview.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
@@ -99,6 +100,20 @@ TEST_F(ZavoWndTest, MenuBarHoldsEveryItemWithItsCommandTextPathAndShortcut)
     OpenWindow();
     EXPECT_EQ(PrintMenuBar(*Layer()->fMenuBar), ExpectedMenus("", "MENU\tDebug"));
     EXPECT_EQ(Layer()->fMenuBar->FindItem(3321), nullptr);
+}
+
+// Window > Lua Console shows the console, empty, before any script printed.
+TEST_F(ZavoWndTest, TheWindowMenuShowsTheLuaConsole)
+{
+    OpenWindow();
+    ASSERT_EQ(PF_LuaConsole::gConsole.load(), nullptr);
+    Send(3693);
+    PF_LuaConsole* console = PF_LuaConsole::gConsole.load();
+    ASSERT_NE(console, nullptr);
+    Send(3693);
+    EXPECT_EQ(PF_LuaConsole::gConsole.load(), console);
+    console->CloseWhenIdle();
+    EXPECT_EQ(PF_LuaConsole::gConsole.load(), nullptr);
 }
 
 TEST_F(ZavoWndTest, DeveloperMenusFollowTheMarkerFilesReadOnce)

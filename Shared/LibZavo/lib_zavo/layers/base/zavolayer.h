@@ -201,6 +201,10 @@ public:
     virtual void SetCurFrame(int frame, bool keepValues, handleMuted muted);
     virtual void SetCurFrameFromDoc(ZavoDoc* doc);
     void ValidatePhysics(int frame);
+    // Keys the translation and Z rotation at `frame` with the pose the layer's
+    // body gives it, so that baked physics can play the motion back. Only the
+    // evaluation of a simulated frame records: the transform is a read.
+    void RecordPhysicsKeys(int frame);
     // The followed layer and curve as the stored references name them now,
     // found without writing anything: renders on several threads ask at once.
     struct Following {
@@ -862,10 +866,9 @@ private:
     TransformValues TransformValuesAt(int frame, int layerFrame, ZavoDoc* doc);
     static void AppendCamera(PF_Matrix* m, ZavoDoc* doc, const CameraValues& camera);
     void FollowCurve(int frame, TransformValues& values);
-    void BindToBone(int frame, ZavoDoc* doc, PF_Matrix* m, const TransformValues& values);
+    void BindToBone(int frame, ZavoDoc* doc, PF_Matrix* m, const TransformValues& values, bool hasBody);
     GroupLayer* PhysicsGroup(int frame);
     int SimulationStartFrame(GroupLayer* group, int frame);
-    void RecordPhysicsKeys(const PF_Matrix& m, int layerFrame, int frame);
     void FaceCamera(int frame, ZavoDoc* doc, const PF_Matrix& m, const CameraValues& camera, TransformValues& v);
     void InvalidatePoseDurations(const char* name);
     bool PassesOpacityAndVisibility(ZavoDoc* doc, int frame, bool noSmartBones);

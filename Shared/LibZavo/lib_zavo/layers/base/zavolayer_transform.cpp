@@ -262,7 +262,7 @@ void ZavoLayer::FollowCurve(int frame, TransformValues& v)
     v.t.z += p.z;
 }
 
-void ZavoLayer::BindToBone(int frame, ZavoDoc* doc, PF_Matrix* m, const TransformValues& v)
+void ZavoLayer::BindToBone(int frame, ZavoDoc* doc, PF_Matrix* m, const TransformValues& v, bool hasBody)
 {
     const bool gate = frame > 0 || (fDoc && IsBoneTool(fDoc->fCurrentTool));
     if (!gate)
@@ -292,7 +292,7 @@ void ZavoLayer::BindToBone(int frame, ZavoDoc* doc, PF_Matrix* m, const Transfor
             m->Multiply(gi);
             m->Multiply(flexi);
             m->Multiply(g);
-        } else if (fParentBone >= 0 && fParentBone < skeleton.CountBones() && !fPhysicsBody) {
+        } else if (fParentBone >= 0 && fParentBone < skeleton.CountBones() && !hasBody) {
             m->Multiply(gi);
             m->Multiply(skeleton.Bone(fParentBone)->fPtMatrix);
             m->Multiply(g);
@@ -335,7 +335,10 @@ void ZavoLayer::GetLayerTransform(int frame, PF_Matrix* m, ZavoDoc* doc)
 {
     const int layerFrame = DocToLayerFrame(frame);
     const CameraValues camera = CameraAt(frame, doc);
-    ValidatePhysics(frame);
+    // A read of another frame must not drop the body: the frame being
+    // evaluated still needs it. Where no simulation is in effect it is ignored.
+    GroupLayer* physicsGroup = fPhysicsBody && fPhysicsOptions.fPhysicsEnabled ? PhysicsGroup(frame) : nullptr;
+    ZavoPhysicsBody* body = physicsGroup ? fPhysicsBody : nullptr;
     TransformValues v = TransformValuesAt(frame, layerFrame, doc);
 
     if (fRotateToFollow && !ZavoGlobals::FBXPreviewActive()) {
@@ -363,26 +366,24 @@ void ZavoLayer::GetLayerTransform(int frame, PF_Matrix* m, ZavoDoc* doc)
         m->Translate(-c.x, -c.y, -c.z);
     }
 
-    BindToBone(frame, doc, m, v);
+    BindToBone(frame, doc, m, v, body != nullptr);
 
-    if (frame > 0 && fPhysicsBody) {
-        if (GroupLayer* group = PhysicsGroup(frame)) {
-            const int s0 = SimulationStartFrame(group, frame);
-            if (!fPhysicsOptions.fStaticBody && !fPhysicsBody->IsStatic()) {
-                PF_Matrix bi = fBodyStartMatrix;
-                bi.Invert();
-                const PF_Vector2 body = fPhysicsBody->Position();
-                const PF_Vector3 p = Apply(bi, body.x / kPhysicsScale, body.y / kPhysicsScale, 0.0f);
-                const PF_Vector3 q =
-                    Apply(bi, fBodyStartPosition.x / kPhysicsScale, fBodyStartPosition.y / kPhysicsScale, 0.0f);
-                m->Translate(p.x - q.x, p.y - q.y, 0.0f);
-                m->Translate(q.x, q.y, 0.0f);
-                m->Rotate(2, fPhysicsBody->Angle());
-                m->Translate(-q.x, -q.y, 0.0f);
-            }
-            v.t = fTranslation.GetValue(s0);
-            v.rz = fRotationZ.GetValue(s0);
+    if (frame > 0 && body) {
+        const int s0 = SimulationStartFrame(physicsGroup, frame);
+        if (!fPhysicsOptions.fStaticBody && !body->IsStatic()) {
+            PF_Matrix bi = fBodyStartMatrix;
+            bi.Invert();
+            const PF_Vector2 at = body->Position();
+            const PF_Vector3 p = Apply(bi, at.x / kPhysicsScale, at.y / kPhysicsScale, 0.0f);
+            const PF_Vector3 q =
+                Apply(bi, fBodyStartPosition.x / kPhysicsScale, fBodyStartPosition.y / kPhysicsScale, 0.0f);
+            m->Translate(p.x - q.x, p.y - q.y, 0.0f);
+            m->Translate(q.x, q.y, 0.0f);
+            m->Rotate(2, body->Angle());
+            m->Translate(-q.x, -q.y, 0.0f);
         }
+        v.t = fTranslation.GetValue(s0);
+        v.rz = fRotationZ.GetValue(s0);
     }
 
     m->Translate(v.t.x, v.t.y, v.t.z);
@@ -404,16 +405,20 @@ void ZavoLayer::GetLayerTransform(int frame, PF_Matrix* m, ZavoDoc* doc)
     if (v.flipV)
         m->Scale(1.0f, -1.0f, 1.0f);
     m->Translate(-fOrigin.x, -fOrigin.y, 0.0f);
-
-    if (fPhysicsBody && frame > 0 && !fPhysicsOptions.fStaticBody && !fPhysicsBody->IsStatic() &&
-        !fPerspectiveShadowPass)
-        RecordPhysicsKeys(*m, layerFrame, frame);
 }
 
-void ZavoLayer::RecordPhysicsKeys(const PF_Matrix& m, int layerFrame, int frame)
+void ZavoLayer::RecordPhysicsKeys(int frame)
 {
+    if (!fPhysicsBody || frame <= 0 || !fPhysicsOptions.fPhysicsEnabled || fPhysicsOptions.fStaticBody ||
+        fPhysicsBody->IsStatic() || fPerspectiveShadowPass)
+        return;
     GroupLayer* group = PhysicsGroup(frame);
-    const int s0 = group ? SimulationStartFrame(group, frame) : layerFrame;
+    if (!group)
+        return;
+    PF_Matrix m;
+    GetLayerTransform(frame, &m, nullptr);
+    const int layerFrame = DocToLayerFrame(frame);
+    const int s0 = SimulationStartFrame(group, frame);
     const PF_Vector3 p = Apply(m, fOrigin.x, fOrigin.y, 0.0f);
     const PF_Vector3 u = Apply(m, fOrigin.x, fOrigin.y + 0.1f, 0.0f);
     fTranslation.SetValue(layerFrame, PF_Vector3(p.x - fOrigin.x, p.y - fOrigin.y, fTranslation.GetValue(s0).z));

@@ -224,6 +224,7 @@ private:
     bool HasParticleAncestor() const;
     bool DynamicsPresent() const;
     void SetPhysicsBases(int frame, int buildFrame);
+    void KeyRestPose(int layerFrame);
     void AddBoneBody(ZavoPhysicsWorld* world, M_Bone& bone, int groupIndex);
     void JoinBoneBodies(ZavoPhysicsWorld* world, int frame);
     void WeldBoundChildren(ZavoPhysicsWorld* world, int collisionIndex, int groupCounter, int frame);

@@ -493,7 +493,9 @@ bool BoneLayer::DriveBonesFromWorld(int f)
 
 void BoneLayer::RecordPhysics(int f, int v)
 {
-    if (fSkeleton.CountBones() == 0 || f <= 0 || fPhysicsOptions.fStaticBody || fRendering ||
+    // Only a play records (see MeshLayer::SetCurFrame).
+    const bool playing = Doc() && Doc()->fPlaying;
+    if (!playing || fSkeleton.CountBones() == 0 || f <= 0 || fPhysicsOptions.fStaticBody || fRendering ||
         !ValidateBonePhysics(f))
         return;
     for (int i = 0; i < fSkeleton.CountBones(); ++i) {

@@ -123,8 +123,10 @@ void BoneLayer::BuildPhysicsBodies(int frame, ZavoPhysicsWorld* world, int& coll
     if (!world || HiddenWithAncestors(this) || !fPhysicsOptions.fPhysicsEnabled)
         return;
     const int buildFrame = frame < 1 ? 0 : frame - 1;
-    if (buildFrame != 0)
+    if (buildFrame != 0) {
+        KeyRestPose(DocToLayerFrame(buildFrame));
         UpdateSkeletonFrame(DocToLayerFrame(buildFrame));
+    }
     SetPhysicsBases(frame, buildFrame);
     for (int i = 0; i < fSkeleton.CountBones(); ++i)
         if (M_Bone* b = fSkeleton.Bone(i))
@@ -135,6 +137,22 @@ void BoneLayer::BuildPhysicsBodies(int frame, ZavoPhysicsWorld* world, int& coll
     ++groupCounter;
     if (buildFrame != 0)
         UpdateSkeletonFrame(CurFrame());
+}
+
+// The pose the bodies start from, keyed where it stands: the motion recorded
+// after it would otherwise pull the frame before the simulation towards
+// itself, and every run would start where the last one went.
+void BoneLayer::KeyRestPose(int layerFrame)
+{
+    for (int i = 0; i < fSkeleton.CountBones(); ++i) {
+        M_Bone* b = fSkeleton.Bone(i);
+        if (!b)
+            continue;
+        if (!b->fAnimPos.HasKey(layerFrame))
+            b->fAnimPos.SetValue(layerFrame, b->fAnimPos.GetValue(layerFrame));
+        if (!b->fAnimAngle.HasKey(layerFrame))
+            b->fAnimAngle.SetValue(layerFrame, b->fAnimAngle.GetValue(layerFrame));
+    }
 }
 
 void BoneLayer::AddBoneBody(ZavoPhysicsWorld* world, M_Bone& bone, int groupIndex)

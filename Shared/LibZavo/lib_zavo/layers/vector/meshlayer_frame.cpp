@@ -96,6 +96,10 @@ void MeshLayer::SetCurFrame(int frame, bool skipChannels, handleMuted muted)
     RunLayerScript();  // after the drawing is in place, so a script can move its points
     ApplyDistortionMesh();
     EvaluateDistortedLayers(frame, skipChannels, muted);
+    // Only a play records: Undo, scrubbing and every refresh evaluate frames
+    // too, and would key again what was just taken back.
+    if (!skipChannels && playing)
+        RecordPhysicsKeys(frame);
 }
 
 void MeshLayer::EvaluateCurves(int evalFrame, bool playing, handleMuted muted)

@@ -215,7 +215,7 @@ TEST(ZavoLayerTransform, ParentBoneCarriesTheLayerFromFrameOne)
     EXPECT_FLOAT_EQ(m.m[12], 0.0f);
 }
 
-TEST(ZavoLayerTransform, PhysicsMovesTheLayerAndRecordsKeys)
+TEST(ZavoLayerTransform, PhysicsMovesTheLayerAndOnlyTheEvaluationRecordsKeys)
 {
     ZavoPhysicsWorld world(PF_Vector2(0.0f, 0.0f));
     GroupLayer group;
@@ -236,6 +236,11 @@ TEST(ZavoLayerTransform, PhysicsMovesTheLayerAndRecordsKeys)
     const PF_Vector3 at = Map(m, 0.0f, 0.0f);
     EXPECT_NEAR(at.x, 1.0f, 1e-6);  // the translation of frame 4, before the simulation
     EXPECT_NEAR(at.y, 1.0f, 1e-6);
+    // The transform is a read (renders and the canvas ask for any frame); the
+    // evaluation of the simulated frame records.
+    EXPECT_FALSE(layer->fTranslation.HasKey(8));
+    EXPECT_FALSE(layer->fRotationZ.HasKey(8));
+    layer->RecordPhysicsKeys(8);
     EXPECT_TRUE(layer->fTranslation.HasKey(8));
     EXPECT_VEC3(layer->fTranslation.GetValue(8), 1.0f, 1.0f, 0.5f);
     EXPECT_NEAR(layer->fRotationZ.GetValue(8), 0.0f, 1e-6);

@@ -192,6 +192,7 @@ TEST(BoneCanvas, PhysicsInARenderIsNotRecorded)
     auto* layer = new BoneLayer;
     AddTestBone(layer->fSkeleton, "B", -1)->fLength = 1.0f;
     world->AddLayer(layer);
+    doc.fPlaying = true;  // only a play records
     doc.SetCurFrame(1, false, kMuteHonoured);
     doc.SetCurFrame(2, false, kMuteHonoured);
     M_Bone* bone = layer->fSkeleton.Bone(0);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -153,10 +154,15 @@ TEST(GroupPhysics, TheWorldDrivesTheBonesAndTheMotionIsRecorded)
 {
     PhysicsRig rig;
     BoneLayer* layer = rig.AddBoneLayer();
+    M_Bone* bone = layer->fSkeleton.Bone(0);
+    rig.Go(1);
+    rig.Go(2);
+    EXPECT_EQ(bone->fAnimPos.CountKeys(), 1);  // only a play records
+    rig.Go(0);
+    rig.doc.fPlaying = true;
     rig.Go(1);
     rig.Go(2);
     rig.Go(12);
-    M_Bone* bone = layer->fSkeleton.Bone(0);
     EXPECT_LT(bone->fPos.y, -0.5f);  // it fell for half a second
     EXPECT_FLOAT_EQ(bone->fAnimPos.GetValue(12).y, bone->fPos.y);
     EXPECT_GT(bone->fAnimPos.CountKeys(), 5);
@@ -218,3 +224,32 @@ TEST(GroupPhysics, ForceFieldsOnlyPushLayersOfTheGroup)
 }
 
 }  // namespace
+
+// The bodies start from the pose drawn before the switch, not from one pulled
+// towards the motion that the last run recorded after it.
+TEST(GroupPhysics, EveryRunStartsFromTheDrawnPose)
+{
+    PhysicsRig rig;
+    rig.world->fEnablePhysics.SetValue(1, false);
+    rig.world->fEnablePhysics.SetValue(10, true);
+    BoneLayer* layer = rig.AddBoneLayer();
+    M_Bone* bone = layer->fSkeleton.Bone(0);
+    bone->fAnimPos.SetValue(5, PF_Vector2(0.1f, 0.0f));
+    std::vector<PF_Vector2> runs[2];
+    for (std::vector<PF_Vector2>& run : runs) {
+        rig.Go(0);
+        rig.doc.fPlaying = true;
+        for (int f = 1; f <= 20; ++f) {
+            rig.Go(f);
+            run.push_back(bone->fPos);
+        }
+        rig.doc.fPlaying = false;
+    }
+    EXPECT_LT(runs[0].back().y, -0.5f);
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_FLOAT_EQ(runs[1][i].x, runs[0][i].x);
+        EXPECT_FLOAT_EQ(runs[1][i].y, runs[0][i].y);
+    }
+    EXPECT_FLOAT_EQ(bone->fAnimPos.GetValue(9).y, 0.0f);
+}
