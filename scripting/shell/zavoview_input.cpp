@@ -45,7 +45,7 @@ constexpr int kEndedTouch = 3;
 
 // The tools whose drags bind drawings to bones or pose the bones: what they
 // change moves the bound drawings, which the frame's evaluation placed.
-const char* const kRiggingTools[] = {"PF_AddBone",     "PF_BindLayer",    "PF_BindPoints", "PF_BoneStrength",
+const char* const kRiggingTools[] = {"PF_AddBone",         "PF_BindLayer",  "PF_BindPoints",   "PF_BoneStrength",
                                      "PF_ManipulateBones", "PF_OffsetBone", "PF_ReparentBone", "PF_TransformBone"};
 
 bool IsRiggingTool(const ToolScript* tool)
