@@ -34,6 +34,19 @@ PF_Vector2 Moved(const M_Bone* bone)
     return Project(bone->fMovedMatrix, 0, 0);
 }
 
+// `angle` give or take whole turns, the one nearest `near`: a key that goes
+// the short way from the angle the frame had, as its neighbours give it.
+float Nearest(float angle, float near)
+{
+    return near + std::remainder(angle - near, 6.2831853f);
+}
+
+// Keys the bone's angle at the frame the short way from what the frame had.
+void KeyAngle(M_Bone* bone, int frame, float angle)
+{
+    bone->fAnimAngle.SetValue(frame, Nearest(angle, bone->fAnimAngle.GetValue(frame)));
+}
+
 }  // namespace
 
 void CharacterWizard::WalkKeyFrames(float stepsPerSecond, float fps, int keys[5])
@@ -80,7 +93,7 @@ void CharacterWizard::SetBoneFrame(int frame)
 void CharacterWizard::AddBoneIKKeys(int frame, int boneIndex)
 {
     M_Bone* bone = fSkeleton->Bone(boneIndex);
-    bone->fAnimAngle.SetValue(frame, bone->fAngle);
+    KeyAngle(bone, frame, bone->fAngle);
     for (int parent = bone->fParent; parent >= 0;) {
         M_Bone* ancestor = fSkeleton->Bone(parent);
         if (!ancestor)
@@ -94,7 +107,7 @@ void CharacterWizard::AddBoneIKKeys(int frame, int boneIndex)
         }
         if (inverseKinematicChildren > 1)
             break;
-        ancestor->fAnimAngle.SetValue(frame, ancestor->fAngle);
+        KeyAngle(ancestor, frame, ancestor->fAngle);
         parent = ancestor->fParent;
     }
     fSkeleton->UpdateBoneMatrix(-1);
@@ -120,7 +133,7 @@ void CharacterWizard::PoseLegAt(int frame, bool right, PF_Vector2 target, bool l
     const PF_Vector2 knee = Moved(fBones[right ? kShinR : kShinL]);
     const PF_Vector2 ankle = Moved(foot);
     const float theta = std::atan2(knee.y - ankle.y, ankle.x - knee.x);
-    foot->fAnimAngle.SetValue(frame, foot->fAngle - (1.570796f - theta));
+    KeyAngle(foot, frame, foot->fAngle - (1.570796f - theta));
 }
 
 void CharacterWizard::CreateWalkCycle(CharacterDirection d)

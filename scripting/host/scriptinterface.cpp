@@ -4,6 +4,7 @@
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
+#include "patchlayer.h"
 #include "pf_alert.h"
 #include "pf_beep.h"
 #include "pf_filelister.h"
@@ -48,6 +49,19 @@ constexpr int kBoneTagChannels[] = {10053, 10066, 10079};
 
 // The layer refused last by CheckIfLocked with an alert; compared only.
 const ZavoLayer* gLastAlertedLayer = nullptr;
+
+// The patches under `group` let go of a target that left the document and
+// take the name that says so, before anything shows their names again.
+void UnlinkPatchesOfRemovedTargets(GroupLayer* group)
+{
+    for (int i = 0; i < group->CountLayers(); ++i) {
+        ZavoLayer* layer = group->Layer(i);
+        if (layer->LayerType() == LT_PATCH)
+            static_cast<PatchLayer*>(layer)->RefreshName();
+        else if (layer->IsGroupType())
+            UnlinkPatchesOfRemovedTargets(static_cast<GroupLayer*>(layer));
+    }
+}
 
 // A menu command run for the script, outside the undo history.
 void SendCommandToMainLayer(int what)
@@ -306,6 +320,7 @@ void ScriptInterface::DeleteLayer(ZavoLayer* layer)
     StopSound();
     fDoc->PrepUndo(nullptr, parent, false);
     container->RemoveLayer(layer, true);
+    UnlinkPatchesOfRemovedTargets(fDoc->Root());
     ZavoLayer* selection = nullptr;
     if (parent) {
         RefreshParticles(parent, fDoc->CurrentFrame());
@@ -353,6 +368,7 @@ void ScriptInterface::DeleteMultipleLayers()
             root->RemoveLayer(layer, true);
             fDoc->FullDepthSort();
         }
+        UnlinkPatchesOfRemovedTargets(root);
         ForgetDeletedLayer(layer);
         delete layer;
     }

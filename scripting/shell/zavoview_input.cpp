@@ -43,6 +43,17 @@ constexpr int kLastSwitchChoice = 13999;
 constexpr int kLayerPickSize = 3;
 constexpr int kEndedTouch = 3;
 
+// The tools whose drags bind drawings to bones or pose the bones: what they
+// change moves the bound drawings, which the frame's evaluation placed.
+const char* const kRiggingTools[] = {"PF_AddBone",         "PF_BindLayer",  "PF_BindPoints",   "PF_BoneStrength",
+                                     "PF_ManipulateBones", "PF_OffsetBone", "PF_ReparentBone", "PF_TransformBone"};
+
+bool IsRiggingTool(const ToolScript* tool)
+{
+    return tool && std::any_of(std::begin(kRiggingTools), std::end(kRiggingTools),
+                               [tool](const char* name) { return tool->fTableName == name; });
+}
+
 bool IsPlaying()
 {
     ScriptShell* shell = ScriptShell::Current();
@@ -334,7 +345,8 @@ bool ZavoView::CallTool(const char* method, ScriptInterface& context)
     return fTool->fManager->CallMethod(fTool->fTableName.Buffer(), method, context, *fMouseEvent, "MouseEvent");
 }
 
-// The layers a drag edits are newer than every cached picture of them.
+// The layers a drag edits are newer than every cached picture of them; a
+// rigging drag also places the drawings bound to the bones again.
 void ZavoView::StampEditedLayers()
 {
     if (ZavoLayer* layer = fDoc->SelLayer())
@@ -344,6 +356,8 @@ void ZavoView::StampEditedLayers()
         if (ZavoLayer* layer = fDoc->GetSelectedLayer(i))
             layer->MarkModified();
     }
+    if (IsRiggingTool(fTool))
+        fDoc->ReevaluateRig(fDoc->SelLayer());
 }
 
 // --- Messages ---

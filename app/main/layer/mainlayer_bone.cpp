@@ -118,6 +118,7 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
             if (mesh->Point(i)->fSelected)
                 mesh->Point(i)->fParent = what == 3320 ? kReleased : kFlexiBound;
         }
+        fDoc->ReevaluateRig(context.DrawingLayer());
         skeleton->SelectNone();
         RedrawViewports();
         return true;
@@ -135,8 +136,10 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
             return true;
         fDoc->PrepMultiUndo(true);
         MarkDocumentChanged();
-        for (ZavoLayer* target : TargetLayers())
+        for (ZavoLayer* target : TargetLayers()) {
             BindLayer(what, target, context.ParentSkeleton());
+            fDoc->ReevaluateRig(target);
+        }
         RedrawViewports();
         SendMessage(1000);
         return true;

@@ -95,6 +95,7 @@ void MainLayer::SendToolMessage(int what)
         return;
     ScriptInterface context(fDoc, fCurView);
     scripts->CallMethod(fCurTool->fTableName.Buffer(), "HandleMessage", context, fCurView, what);
+    fDoc->ReevaluateRig(fDoc->SelLayer());  // an entry may have keyed a bone
     SendMessage(kRedrawViews);
 }
 

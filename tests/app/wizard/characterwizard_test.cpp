@@ -413,3 +413,33 @@ TEST(CharacterWalk, AStepLongerThanTheLegStillGivesAFiniteWalk)
     for (int i = 0; i < root.CountKeys(); ++i)
         EXPECT_TRUE(std::isfinite(root.GetValueByID(i).y)) << i;
 }
+
+// The walk keys every angle the short way from its neighbour, whatever the
+// pose the inverse kinematics finds: no key lies half a turn or more from the
+// one before it, so the in-betweens never swing a bone the long way round.
+TEST(CharacterWalk, NoAngleKeyLiesHalfATurnFromTheOneBefore)
+{
+    const CharacterDirection kViews[] = {DIRECTION_FRONT, DIRECTION_FRONT_34, DIRECTION_SIDE, DIRECTION_BACK_34,
+                                         DIRECTION_BACK};
+    for (float step : {0.5f, 1.0f})
+        for (float swing : {0.2f, 1.0f})
+            for (float stepsPerSecond : {2.0f, 3.0f})
+                for (CharacterDirection d : kViews) {
+                    SCOPED_TRACE(testing::Message() << "step " << step << " swing " << swing << " steps "
+                                                    << stepsPerSecond << " view " << d);
+                    CharacterWizard wizard;
+                    wizard.StepDistance.value = step;
+                    wizard.ArmSwing.value = swing;
+                    wizard.StepsPerSecond.value = stepsPerSecond;
+                    ZavoDoc doc;
+                    View view(wizard, d, &doc);
+                    wizard.CreateWalkCycle(d);
+                    M_Skeleton* skeleton = view.layer.Skeleton();
+                    for (int b = 0; b < skeleton->CountBones(); ++b) {
+                        AnimVal& angle = skeleton->Bone(b)->fAnimAngle;
+                        for (int k = 1; k < angle.CountKeys(); ++k)
+                            EXPECT_LT(std::fabs(angle.GetValueByID(k) - angle.GetValueByID(k - 1)), kPi)
+                                << skeleton->Bone(b)->Name().Buffer() << " at frame " << angle.GetKeyWhen(k);
+                    }
+                }
+}

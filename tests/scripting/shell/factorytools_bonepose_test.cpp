@@ -200,4 +200,56 @@ TEST_F(FactoryBonePoseTest, OffsetBoneMovesTheBoneAloneAtTheRestPose)
     EXPECT_NE(State(), posed);
 }
 
+// A drag keys the angle it turned through: the upper arm keyed at -38
+// degrees at frame 24 and dragged clockwise past straight down to up-left at
+// frame 48 keys -225 degrees there, so that at frame 36 it points down-left,
+// half-way along the drag, not up-right the other way round. So does a drag
+// past half a turn at frame 0 that stretches the bone.
+TEST_F(FactoryBonePoseTest, ADragPastHalfATurnKeysTheAngleItTurnedThrough)
+{
+    const auto at = [](float degrees, float radius) {
+        const float a = degrees * static_cast<float>(M_PI) / 180.0f;
+        return PF_Vector2(radius * std::cos(a), radius * std::sin(a));
+    };
+    const auto radians = [](double degrees) { return degrees * M_PI / 180.0; };
+    // The pointer's way from the arm at -38 degrees clockwise to 135 degrees.
+    std::vector<PF_Vector2> path;
+    for (float degrees = -60.0f; degrees >= -220.0f; degrees -= 20.0f)
+        path.push_back(at(degrees, 0.3f));
+    const struct {
+        const char* tool;
+        int frame;
+        float radius;  // of the press along the arm
+    } kCases[] = {
+        {"PF_ManipulateBones", 48, 0.3f},
+        {"PF_TransformBone", 48, 0.3f},
+        {"PF_TransformBone", 0, 0.35f},  // the outer third: a turn that stretches
+    };
+    const std::string before = State();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.tool) + " at frame " + std::to_string(c.frame));
+        Bone(0)->fAnimAngle.SetValue(c.frame == 0 ? 0 : 24, static_cast<float>(radians(-38)));
+        fDoc.SetCurFrame(c.frame, false, kMuteHonoured);
+        std::vector<PF_Vector2> way = path;
+        for (PF_Vector2& p : way)
+            p = p * (c.radius / 0.3f);
+        DragWith(c.tool, {at(-38, c.radius), at(135, c.radius)}, way);
+        // A turn goes with the pointer; a stretch with the tip, which the drag
+        // carries by as much as the pointer moved.
+        const PF_Vector2 tip = at(-38, kUpperLength) + at(135, c.radius) - at(-38, c.radius);
+        const double end = c.frame == 0 ? std::atan2(tip.y, tip.x) - 2 * M_PI : radians(-225);
+        EXPECT_NEAR(Bone(0)->fAnimAngle.GetValue(c.frame), end, 1e-3);
+        if (c.frame != 0) {
+            const double middle = Bone(0)->fAnimAngle.GetValue(36);
+            EXPECT_GT(middle, radians(-180));  // down-left
+            EXPECT_LT(middle, radians(-90));
+        }
+        fDoc.Undo();
+        fDoc.SetCurFrame(0, false, kMuteHonoured);
+        Bone(0)->fAnimAngle.Clear(0);
+        Bone(0)->fAnimAngle.SetValue(0, 0.0f);
+    }
+    ExpectState(before, "every drag undone");
+}
+
 }  // namespace

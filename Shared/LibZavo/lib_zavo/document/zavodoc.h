@@ -287,6 +287,11 @@ public:
     // the windows when the frame changed.
     void SetCurFrame(int frame, bool notify, handleMuted muted);
     void Refresh();
+    // After an edit of `layer`'s binding or of the pose of the bones around it:
+    // the outermost bone layer holding it (or being it) evaluates the current
+    // frame again, so that bound drawings follow at once instead of keeping
+    // what the frame's evaluation gave them.
+    void ReevaluateRig(ZavoLayer* layer);
     void DepthSort();
     void FullDepthSort();
     // Null: the whole document and every group-like layer in it.

@@ -105,6 +105,17 @@ void ZavoDoc::Refresh()
     SetCurFrame(fFrame, true, kMuteHonoured);
 }
 
+void ZavoDoc::ReevaluateRig(ZavoLayer* layer)
+{
+    ZavoLayer* rig = nullptr;
+    for (ZavoLayer* l = layer; l; l = l->Parent()) {
+        if (l->LayerType() == LT_BONE)
+            rig = l;
+    }
+    if (rig && IsLayerValid(rig))
+        rig->SetCurFrame(fFrame, false, kMuteHonoured);
+}
+
 void ZavoDoc::EvaluateStyles(int frame, handleMuted muted)
 {
     for (const auto& style : fStyles)

@@ -13,9 +13,6 @@ namespace {
 constexpr int kTagBits = 0xff;
 constexpr int kLabelBit = 1 << 8;
 constexpr int kArcSolverBit = 1 << 9;
-// Versions without a wind token of their own carry a switched-off wind in the
-// packed tags of the motor-speed channel; a missing bit reads as the old default, on.
-constexpr int kNoWindBit = 1 << 10;
 
 // The first legacy version holding each optional token; the writer and the
 // reader share this table so that a record reads back at every version.
@@ -279,14 +276,12 @@ bool M_Bone::Load(PF_IoStream* stream, int boneOffset)
         return false;
     if (v >= kPhysicsBasics && !stream->ReadBool(&fPhysicsReturnToZero))
         return false;
+    // A record without a wind token of its own leaves the wind on, as every
+    // bone of those versions had it.
     fWindDynamics = true;
     if (v >= kMotorSpeedChannel) {
         if (!fPhysicsMotorSpeed.Load(stream, true, false))
             return false;
-        if (const int packed = PackedTags(); v < kWindDynamics && (packed & kNoWindBit) != 0) {
-            fWindDynamics = false;
-            SetPackedTags(packed & ~kNoWindBit);
-        }
     } else {
         float speed = 0.0f;
         if (v >= kPhysicsBasics && !stream->ReadFloat(&speed))
@@ -402,13 +397,7 @@ void M_Bone::Save(PF_IoStream* stream)
         WriteToken(stream, fPhysicsReturnToZero);
     if (v >= kMotorSpeedChannel) {
         EndLine(stream);
-        const int packed = PackedTags();
-        const bool windInTags = v < kWindDynamics && !fWindDynamics;
-        if (windInTags)
-            SetPackedTags(packed | kNoWindBit);
         fPhysicsMotorSpeed.Save(stream, true, false);
-        if (windInTags)
-            SetPackedTags(packed);
         ChannelTextIo::WriteIndent(stream);
     } else if (v >= kPhysicsBasics) {
         WriteToken(stream, fPhysicsMotorSpeed.GetValue(0));

@@ -49,12 +49,12 @@ function PF_ManipulateBones:OnMouseDown(si, ev)
 	bone.fSelected = true
 	self.skeleton, self.bone = skeleton, id
 	self.base, self.tip, self.start = base, tip, where
-	self.startPointer = math.atan2(where.y - base.y, where.x - base.x)
+	self.sweep = ZV_Tools.Sweep(base, where)
 	self.startAngle = bone.fAnimAngle:GetValue(si.frame)
 end
 
--- The bone turned by the angle the pointer swept about its base, or with
--- inverse kinematics its tip moved as far as the pointer.
+-- The bone turned by the angle the pointer swept about its base, past half
+-- a turn too, or with inverse kinematics its tip moved as far as the pointer.
 function PF_ManipulateBones:Turn(si, ev)
 	local where = self:Place(si, ev.vec)
 	if self.options.ik then
@@ -63,9 +63,8 @@ function PF_ManipulateBones:Turn(si, ev)
 		self.skeleton:UpdateBoneMatrix(-1)
 		return
 	end
-	local swept = math.atan2(where.y - self.base.y, where.x - self.base.x) - self.startPointer
 	local bone = self.skeleton:Bone(self.bone)
-	local angle = self.startAngle + swept
+	local angle = self.startAngle + self.sweep:Swept(where)
 	bone.fAnimAngle:SetValue(si.frame, angle)
 	bone.fAngle = angle
 	self.skeleton:UpdateBoneMatrix(-1)

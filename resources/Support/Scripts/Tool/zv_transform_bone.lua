@@ -33,10 +33,6 @@ function PF_TransformBone:IsEnabled(si)
 	return ZV_Tools.SkeletonOf(si) ~= nil
 end
 
-local function Direction(from, to)
-	return math.atan2(to.y - from.y, to.x - from.x)
-end
-
 local function Distance(a, b)
 	return math.sqrt((b.x - a.x) ^ 2 + (b.y - a.y) ^ 2)
 end
@@ -80,7 +76,8 @@ function PF_TransformBone:OnMouseDown(si, ev)
 	end
 	self.drag = {skeleton = skeleton, id = id, parentSpace = parentSpace, mode = mode, start = where,
 		base = base, tip = tip, angle = bone.fAnimAngle:GetValue(si.frame), length = bone.fLength,
-		pos = bone.fAnimPos:GetValue(0), children = ChildPlaces(skeleton, id)}
+		pos = bone.fAnimPos:GetValue(0), children = ChildPlaces(skeleton, id),
+		sweep = ZV_Tools.Sweep(base, where), tipSweep = ZV_Tools.Sweep(base, tip)}
 end
 
 -- Sets the frame-0 length of bone `id`, its children's places along it
@@ -121,17 +118,17 @@ function PF_TransformBone:Stretch(si, where)
 	local d = self.drag
 	local bone = d.skeleton:Bone(d.id)
 	local tip = Vec(d.tip.x + where.x - d.start.x, d.tip.y + where.y - d.start.y)
-	SetAngle(bone, 0, d.angle + Direction(d.base, tip) - Direction(d.base, d.tip))
+	SetAngle(bone, 0, d.angle + d.tipSweep:Swept(tip))
 	local length = math.max(kShortest, d.length * Distance(d.base, tip) / math.max(Distance(d.base, d.tip), kShortest))
 	SetRestLength(d.skeleton, d.id, length, d.length, d.children)
 end
 
--- Turns the bone about its base by the angle the pointer swept.
+-- Turns the bone about its base by the angle the pointer swept, past half
+-- a turn too.
 function PF_TransformBone:Turn(si, where)
 	local d = self.drag
 	local bone = d.skeleton:Bone(d.id)
-	local swept = Direction(d.base, where) - Direction(d.base, d.start)
-	SetAngle(bone, si.frame, d.angle + bone:ParentalFlipFactor() * swept)
+	SetAngle(bone, si.frame, d.angle + bone:ParentalFlipFactor() * d.sweep:Swept(where))
 end
 
 function PF_TransformBone:OnMouseMoved(si, ev)

@@ -118,6 +118,32 @@ function ZV_Tools.InSkeleton(si, parentSpace, where)
 	return ZV_Tools.Vec(where.x, where.y)
 end
 
+-- The turn from angle `a` to angle `b` the short way, within half a turn.
+function ZV_Tools.Turn(a, b)
+	local d = math.fmod(b - a, 2 * math.pi)
+	if d > math.pi then
+		d = d - 2 * math.pi
+	elseif d <= -math.pi then
+		d = d + 2 * math.pi
+	end
+	return d
+end
+
+-- Follows the pointer's direction seen from `centre` through a drag that
+-- starts at `start`: Swept(where) is the angle it has turned through since,
+-- each step counted the short way, so a drag past the opposite direction
+-- keeps counting instead of jumping a whole turn back.
+function ZV_Tools.Sweep(centre, start)
+	local sweep = {centre = centre, last = math.atan2(start.y - centre.y, start.x - centre.x), swept = 0}
+	function sweep:Swept(where)
+		local now = math.atan2(where.y - self.centre.y, where.x - self.centre.x)
+		self.swept = self.swept + ZV_Tools.Turn(self.last, now)
+		self.last = now
+		return self.swept
+	end
+	return sweep
+end
+
 -- How many passes the solver makes for one pointer step of a chain longer
 -- than two bones.
 local kIKPasses = 8
@@ -133,7 +159,12 @@ function ZV_Tools.PoseByIK(skeleton, id, target, frame)
 		if bone == nil then
 			break
 		end
-		if math.abs(bone.fAngle - bone.fAnimAngle:GetValue(frame)) > 1e-7 then
+		-- The solver gives angles within half a turn of the rest angle; the
+		-- key takes the one nearest the bone's angle before the step, so a
+		-- chain led round keeps turning the way it was led.
+		local before = bone.fAnimAngle:GetValue(frame)
+		if math.abs(ZV_Tools.Turn(before, bone.fAngle)) > 1e-7 then
+			bone.fAngle = before + ZV_Tools.Turn(before, bone.fAngle)
 			bone.fAnimAngle:SetValue(frame, bone.fAngle)
 		end
 		bone = skeleton:Bone(bone.fParent)

@@ -1334,3 +1334,88 @@ TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
     EXPECT_EQ(refreshes, 1);
     SendToLayer(1103);
 }
+
+// A drawing bound to a bone follows it at once, whichever comes first, the
+// binding or the pose, and however the points are bound: where the points
+// stand equals where the saved document, read afresh, puts them at that frame.
+TEST_F(MainLayerTest, ABoundDrawingFollowsItsBoneAtOnce)
+{
+    std::filesystem::create_directories(At("scripts"));
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("scripts/factory"),
+                          std::filesystem::copy_options::recursive);
+    const ShippedResources resources;
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    LoadScripts();
+    const auto drag = [&](const char* tool, PF_Point from, PF_Point to) {
+        Layer()->ActivateToolByName(tool);
+        ZavoView* canvas = Layer()->fViews[0];
+        canvas->OnMouseDown(from, 1, 0, nullptr);
+        canvas->OnMouseMove(PF_Point((from.x + to.x) / 2, (from.y + to.y) / 2), 0, nullptr);
+        canvas->OnMouseMove(to, 0, nullptr);
+        canvas->OnMouseUp(to, 1, 0, nullptr);
+    };
+    const auto toFrame = [&](int frame) {
+        Window()->CurrentDocument()->SetCurFrame(frame, true, kMuteHonoured);
+        SendToLayer(1004);
+    };
+    const struct {
+        const char* name;
+        bool bindFirst;
+        bool flexibly;
+    } kCases[] = {
+        {"bound at frame 0, posed at frame 24", true, false},
+        {"posed at frame 24, then bound there", false, false},
+        {"posed at frame 24, then bound flexibly there", false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Send(3110);
+        ZavoView* canvas = Layer()->fViews[0];
+        const PF_Rect frame = canvas->Frame();
+        const PF_Point m((frame.right - frame.left) / 2, (frame.bottom - frame.top) / 2);
+        drag("PF_DrawShape", PF_Point(m.x - 80, m.y - 80), PF_Point(m.x + 80, m.y + 80));
+        drag("PF_AddBone", PF_Point(m.x - 100, m.y), PF_Point(m.x + 100, m.y));
+        drag("PF_SelectPoints", PF_Point(m.x - 150, m.y - 150), PF_Point(m.x + 150, m.y + 150));
+        // A click on the bone: along it from its base, as it lies at rest or posed.
+        const auto bind = [&] {
+            const double a = c.bindFirst ? 0.0 : std::atan2(90.0, 100.0);
+            const PF_Point on(m.x - 100 + static_cast<int>(std::lround(70 * std::cos(a))),
+                              m.y + static_cast<int>(std::lround(70 * std::sin(a))));
+            if (c.flexibly)
+                SendToLayer(3322);
+            else
+                drag("PF_BindPoints", on, on);
+        };
+        if (c.bindFirst)
+            bind();
+        toFrame(24);
+        drag("PF_ManipulateBones", PF_Point(m.x + 90, m.y), PF_Point(m.x, m.y + 90));
+        if (!c.bindFirst)
+            bind();
+        ZavoDoc* doc = Window()->CurrentDocument();
+        const auto points = [](ZavoDoc& d) {
+            return static_cast<MeshLayer*>(static_cast<GroupLayer*>(d.Layer(0))->Layer(0))->Mesh();
+        };
+        ASSERT_EQ(points(*doc)->CountPoints(), 4);
+        std::vector<PF_Vector2> shown;
+        for (int i = 0; i < 4; ++i)
+            shown.push_back(points(*doc)->Point(i)->fPos);
+        const std::string path = At("bound.zavo");
+        ASSERT_TRUE(SaveCurrentDocument(path));
+        ZavoDoc saved;
+        ASSERT_TRUE(saved.Load(path.c_str(), true, false, nullptr));
+        saved.SetCurFrame(24, false, kMuteHonoured);
+        ASSERT_EQ(points(saved)->CountPoints(), 4);
+        for (int i = 0; i < 4; ++i) {
+            const PF_Vector2 expected = points(saved)->Point(i)->fPos;
+            EXPECT_NEAR(shown[i].x, expected.x, 1e-4) << i;
+            EXPECT_NEAR(shown[i].y, expected.y, 1e-4) << i;
+        }
+        // The pose moved the drawing: the saved document's points are off their rest.
+        EXPECT_GT(std::fabs(points(saved)->Point(0)->fPos.x - points(saved)->Point(0)->fAnimPos.GetValue(0).x), 0.05);
+        doc->fDirty = false;
+        Send(3112);  // closed
+    }
+}

@@ -217,11 +217,13 @@ protected:
         return 0;
     }
     // Gives the editor's window the keyboard focus, waits until the server has
-    // moved it there, then presses the keys; false when the window was not found.
+    // moved it there, then presses the keys; false when the window was not
+    // found. A loaded machine may not show the window at the first look.
     static bool Press(const std::string& keys)
     {
-        const std::string window = MainWindow();
-        return !window.empty() && Xdotool("windowfocus --sync " + window + " key --clearmodifiers " + keys);
+        std::string window;
+        return WaitFor([&] { return !(window = MainWindow()).empty(); }, kStepWait) &&
+               Xdotool("windowfocus --sync " + window + " key --clearmodifiers " + keys);
     }
     // Presses the keys once and waits until `done`, the evidence that the
     // editor took them, holds: a key is pressed once, as a person presses it.
@@ -374,6 +376,135 @@ protected:
         return !upper.empty() && !lower.empty() && at(upper) < static_cast<long>(windows.size()) &&
                at(lower) < at(upper);
     }
+
+    // Waits until the window is on the screen and large enough to draw in: a
+    // loaded machine may still be laying it out.
+    static bool WaitForCanvas(int& cx, int& cy) { return WaitFor([&] { return CanvasMiddle(cx, cy); }, kStepWait); }
+
+    // --- The tools palette, docked at the window's left ---
+
+    // The groups and the places of the tools in them, four to a row.
+    static constexpr int kDrawGroup = 0, kBoneGroup = 2;
+    static constexpr int kSelectPoints = 0, kDrawShape = 3;
+    static constexpr int kAddBone = 2, kBindLayer = 3, kBindPoints = 4, kManipulateBones = 5;
+    static constexpr int kCellWidth = 25, kCellHeight = 21;
+    // The tops of the palette's button bars on the screen, found as a person
+    // finds them by eye: down the palette's left edge, the stretches between
+    // the lines of its outline colour (the palette's own edge beside them)
+    // that are at least a button high; the title bands between are lower.
+    static std::vector<int> PaletteBars()
+    {
+        const int left = WindowLeft(), top = WindowTop() + 60;
+        const auto column = [top](int x) {
+            std::istringstream lines(Output("/usr/bin/import -window root -crop 1x560+" + std::to_string(x) + "+" +
+                                            std::to_string(top) + " txt:- 2>/dev/null | tail -n +2 | awk '{print $3}'"));
+            std::vector<std::string> colours;
+            for (std::string line; std::getline(lines, line);)
+                colours.push_back(line);
+            return colours;
+        };
+        const std::vector<std::string> edge = column(left), inside = column(left + 1);
+        std::vector<int> bars;
+        for (size_t y = 0; y < std::min(edge.size(), inside.size());) {
+            size_t end = y;
+            while (end < inside.size() && end < edge.size() && inside[end] != edge[end])
+                ++end;
+            if (end - y >= kCellHeight)
+                bars.push_back(top + static_cast<int>(y));
+            y = end + 1;
+        }
+        return bars;
+    }
+    // A click on the palette's button of the tool; false while the palette
+    // shows no such group.
+    static bool PickTool(int group, int index)
+    {
+        std::vector<int> bars;
+        if (!WaitFor([&] { return (bars = PaletteBars()).size() > static_cast<size_t>(group); }, kStepWait))
+            return false;
+        Click(WindowLeft() + 1 + kCellWidth / 2 + kCellWidth * (index % 4),
+              bars[static_cast<size_t>(group)] + kCellHeight / 2 + kCellHeight * (index / 4));
+        return true;
+    }
+
+    // --- The canvas against the renderer ---
+
+    // Ctrl+S once more; true once the file has been written anew.
+    bool SaveAgain(const std::string& document)
+    {
+        const auto before = std::filesystem::last_write_time(document);
+        return Press("ctrl+s") && WaitFor([&] {
+                   std::error_code error;
+                   const auto now = std::filesystem::last_write_time(document, error);
+                   return !error && now != before;
+               }, kStepWait);
+    }
+    // "same" when the drawing inside the document's frame on the screen, as
+    // it shows before `save` writes the document, is the picture the command
+    // line renders of the saved file at `frame`, up to a pixel or two and the
+    // background; else what differs.
+    std::string CanvasAgainstRender(const std::string& document, int frame, const std::function<bool()>& save)
+    {
+        int cx = 0, cy = 0;
+        if (!WaitForCanvas(cx, cy))
+            return "no canvas";
+        SettledCanvas(cx, cy);
+        const std::string shot = At("canvas" + std::to_string(frame) + ".png");
+        const std::string folder = At("render" + std::to_string(frame));
+        std::filesystem::create_directories(folder);
+        system(("/usr/bin/import -window root '" + shot + "' 2>/dev/null").c_str());
+        const int left = WindowLeft(), top = WindowTop();
+        if (!save())
+            return "not saved";
+        if (system(("'" ZAVO_PROGRAM "' -r '" + document + "' -f png -start " + std::to_string(frame) + " -end " +
+                    std::to_string(frame) + " -o '" + folder + "/frame.png' >/dev/null 2>&1")
+                       .c_str()) != 0)
+            return "no render";
+        std::string render;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            render = entry.path().string();
+        return Output("python3 -c '" + std::string(kCompareWithRender) + "' '" + shot + "' " + std::to_string(left) +
+                      " " + std::to_string(top) + " '" + render + "' 2>&1");
+    }
+    // Reads both pictures through ImageMagick. The document's frame on the
+    // screen is the box of its border's colour; inside it, and in the render
+    // scaled to the same size, the drawing's ink is every dark pixel. The two
+    // agree when nearly all ink of each lies within two pixels of ink of the
+    // other.
+    static constexpr const char* kCompareWithRender = R"py(
+import subprocess, sys
+shot, wx, wy, render = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+def pixels(args):
+    return subprocess.run(["convert"] + args + ["-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+w, h = (int(v) for v in subprocess.run(["identify", "-format", "%w %h", shot], capture_output=True, text=True).stdout.split())
+full = pixels([shot])
+border = (152, 152, 203)
+xs, ys = [], []
+for y in range(wy, h, 2):
+    row = full[y * w * 3:(y + 1) * w * 3]
+    for x in range(wx + 100, w - 200):
+        if tuple(row[3 * x:3 * x + 3]) == border:
+            xs.append(x); ys.append(y)
+if not xs:
+    print("no document frame"); sys.exit()
+left, top, right, bottom = min(xs) + 3, min(ys) + 4, max(xs) - 3, max(ys) - 3
+W, H = 240, int(240 * (bottom - top) / (right - left))
+def ink(data):
+    # Dark or coloured lines; the backgrounds, the fill and the warm colours
+    # of the bones and of the points are no ink.
+    def dark(r, g, b):
+        return (r + g + b) / 3 < 205 and r < 170
+    return {(i % W, i // W) for i in range(W * H) if dark(*data[3 * i:3 * i + 3])}
+canvas = ink(pixels([shot, "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage",
+                     "-resize", "%dx%d!" % (W, H)]))
+drawn = ink(pixels([render, "-background", "white", "-flatten", "-resize", "%dx%d!" % (W, H)]))
+def near(a, b):
+    if not a:
+        return 0.0
+    return sum(any((x + dx, y + dy) in b for dx in range(-2, 3) for dy in range(-2, 3)) for x, y in a) / len(a)
+there, back = near(drawn, canvas), near(canvas, drawn)
+print("same" if drawn and there > 0.8 and back > 0.8 else "differs: %d ink drawn, %d shown, %.2f %.2f" % (len(drawn), len(canvas), there, back))
+)py";
 };
 
 }  // namespace
@@ -521,7 +652,7 @@ TEST_F(ZavoEditorProgram, EveryDocumentOnTheCommandLineOpens)
 // What a new user does, with the mouse and the keyboard only: closes the
 // library window, draws a shape with the shape tool, names its layer in the
 // layer settings window, steps to frame 24 and moves it there, adds a bone and
-// binds the layer to it, saves, closes, opens the file again and exports a
+// binds the layer to it with the palette's buttons, saves, closes, opens the file again and exports a
 // movie from the export window. Python reads the saved document and FFmpeg's
 // tools the movie.
 TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
@@ -540,7 +671,7 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
                              ASSERT_TRUE(CloseLibraryWindow());
                              ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
                              int cx = 0, cy = 0;
-                             ASSERT_TRUE(CanvasMiddle(cx, cy));
+                             ASSERT_TRUE(WaitForCanvas(cx, cy));
 
                              ASSERT_TRUE(Press("r"));
                              Drag(cx - 80, cy - 80, cx + 80, cy + 80);
@@ -551,9 +682,9 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsKeysRigsSavesReopensAndExportsAMovie)
                                  ASSERT_TRUE(Press("Right"));
                              ASSERT_TRUE(Press("t"));
                              Drag(cx, cy, cx + 40, cy + 30);
-                             ASSERT_TRUE(Press("b"));
+                             ASSERT_TRUE(PickTool(kBoneGroup, kAddBone));
                              Drag(cx - 230, cy + 10, cx - 130, cy + 10);
-                             ASSERT_TRUE(Press("l"));
+                             ASSERT_TRUE(PickTool(kBoneGroup, kBindLayer));
                              system(("xdotool mousemove " + std::to_string(cx - 170) + " " + std::to_string(cy + 10) +
                                      " click 1 >/dev/null 2>&1")
                                         .c_str());
@@ -621,7 +752,7 @@ TEST_F(ZavoEditorProgram, ANewUserDrawsAStarAFreehandLoopFillsItAndTurnsPoints)
                              ASSERT_TRUE(CloseLibraryWindow());
                              ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
                              int cx = 0, cy = 0;
-                             ASSERT_TRUE(CanvasMiddle(cx, cy));
+                             ASSERT_TRUE(WaitForCanvas(cx, cy));
                              ASSERT_TRUE(Press("r"));
                              Drag(cx - 220, cy - 70, cx - 80, cy + 70);
                              ASSERT_TRUE(Press("f"));
@@ -695,7 +826,7 @@ TEST_F(ZavoEditorProgram, ANewUserRigsAnArmPosesItAndMovesTheLayerAndTheCamera)
                              ASSERT_TRUE(CloseLibraryWindow());
                              ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
                              int cx = 0, cy = 0;
-                             ASSERT_TRUE(CanvasMiddle(cx, cy));
+                             ASSERT_TRUE(WaitForCanvas(cx, cy));
                              ASSERT_TRUE(Press("r"));
                              Drag(cx - 140, cy - 30, cx + 140, cy + 30);
                              ASSERT_TRUE(Press("b"));
@@ -800,7 +931,7 @@ TEST_F(ZavoEditorProgram, ANewUserPreviewsTheParticlesOfALayerWithoutChangingThe
                       ASSERT_TRUE(CloseLibraryWindow());
                       ASSERT_TRUE(WaitFor([] { return Title() == "bubbles.zavoproj - Zavo"; }));
                       int cx = 0, cy = 0;
-                      ASSERT_TRUE(CanvasMiddle(cx, cy));
+                      ASSERT_TRUE(WaitForCanvas(cx, cy));
                       ASSERT_TRUE(Press("shift+a"));
                       const std::string still = SettledCanvas(cx, cy);
                       // The bar's buttons, found from the left as a user finds them by eye.
@@ -931,6 +1062,13 @@ TEST_F(ZavoEditorProgram, ASecondExporterHandsItsDocumentToTheRunningOneAndEnds)
 // window when the user clicks the canvas beside it, as a panel of the window
 // does: the desktop's stacking order tells.
 TEST_F(ZavoEditorProgram, TheLibraryOpensOverTheCanvasAndStaysAboveTheWindowWhenTheCanvasIsClicked)
+// The rig made with the palette's buttons, as a new user finds them: a shape
+// drawn, a bone added across it, its points selected and bound to the bone,
+// the bone turned at frame 24 and, at frame 48, dragged on round past half a
+// turn. After each gesture the document is saved and the canvas, before any
+// reload, shows what the program's command line renders of the saved file at
+// that frame; the last drag keys the angle it turned through.
+TEST_F(ZavoEditorProgram, ANewUserRigsWithThePaletteAndTheCanvasShowsWhatTheRendererDraws)
 {
     if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs an X display and xdotool";
@@ -999,6 +1137,10 @@ TEST_F(ZavoEditorProgram, ASavedDocumentCarriesThePictureOfItsCanvas)
         differences.push_back(Output("compare -metric RMSE '" + thumbnail + "' '" + reference +
                                      "' null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'"));
     };
+    std::filesystem::create_directories(At("docs"));
+    const std::string document = At("docs/palette.zavo");
+    std::vector<std::string> matches;
+    const auto again = [&] { return SaveAgain(document); };
     ASSERT_EQ(RunAndQuit(1,
                          [&] {
                              ASSERT_TRUE(CloseLibraryWindow());
@@ -1028,4 +1170,53 @@ TEST_F(ZavoEditorProgram, ASavedDocumentCarriesThePictureOfItsCanvas)
         EXPECT_NE(end, difference.c_str()) << difference;
         EXPECT_LT(rmse, 0.08) << "the preview shows the canvas";
     }
+                             ASSERT_TRUE(WaitForCanvas(cx, cy));
+                             ASSERT_TRUE(PickTool(kDrawGroup, kDrawShape));
+                             Drag(cx - 150, cy - 60, cx + 150, cy + 60);
+                             ASSERT_TRUE(PickTool(kBoneGroup, kAddBone));
+                             Drag(cx - 200, cy, cx + 100, cy);
+                             ASSERT_TRUE(PickTool(kDrawGroup, kSelectPoints));
+                             Drag(cx - 250, cy - 120, cx + 250, cy + 120);
+                             ASSERT_TRUE(PickTool(kBoneGroup, kBindPoints));
+                             Click(cx - 50, cy);
+                             matches.push_back(CanvasAgainstRender(document, 0, [&] {
+                                 return AnswerPanel("ctrl+s", "Save As", document) &&
+                                        WaitFor([&] { return Title() == "palette.zavo - Zavo"; });
+                             }));
+                             for (int frame = 0; frame < 24; ++frame)
+                                 ASSERT_TRUE(Press("Right"));
+                             ASSERT_TRUE(PickTool(kBoneGroup, kManipulateBones));
+                             Drag(cx + 50, cy, cx - 50, cy + 150);  // a turn clockwise on the screen
+                             matches.push_back(CanvasAgainstRender(document, 24, again));
+                             for (int frame = 24; frame < 48; ++frame)
+                                 ASSERT_TRUE(Press("Right"));
+                             // On round about the base, on the screen clockwise, past the way
+                             // the bone pointed at rest.
+                             std::vector<std::pair<int, int>> round;
+                             for (int degrees = 45; degrees <= 290; degrees += 10) {
+                                 const double a = degrees * M_PI / 180;
+                                 round.emplace_back(cx - 200 + static_cast<int>(std::lround(160 * std::cos(a))),
+                                                    cy + static_cast<int>(std::lround(160 * std::sin(a))));
+                             }
+                             Stroke(round);
+                             matches.push_back(CanvasAgainstRender(document, 48, again));
+                             for (int frame = 48; frame > 36; --frame)
+                                 ASSERT_TRUE(Press("Left"));
+                             matches.push_back(CanvasAgainstRender(document, 36, [] { return true; }));
+                         }),
+              0)
+        << Read(At("err.txt"));
+    EXPECT_EQ(matches, (std::vector<std::string>{"same", "same", "same", "same"}));
+    // The saved rig: the points bound to the one bone, whose angle turned on
+    // past half a turn from frame 24 to 48, clockwise on the screen.
+    const std::string check =
+        "python3 -c \"import json,math,sys,zipfile\n"
+        "doc=json.loads(zipfile.ZipFile(sys.argv[1]).read('Project.zavoproj'))\n"
+        "rig=doc['layers'][0]\n"
+        "drawn=rig['layers'][0]\n"
+        "angle=rig['skeleton']['bones'][0]['anim_angle']\n"
+        "keys=dict(zip(angle['when'], angle['val']))\n"
+        "print(rig['type'], sorted(set(p['parent'] for p in drawn['mesh']['points'])), angle['when'],"
+        " keys[48]-keys[24] < -math.pi)\" '" + document + "' 2>&1";
+    EXPECT_EQ(Output(check), "BoneLayer [0] [0, 24, 48] True");
 }

@@ -2,6 +2,7 @@
 // their badges, name edits, and the selection as the document's selection.
 #include "layerpaneltest.h"
 
+#include "patchlayer.h"
 #include "pf_picturebadge.h"
 #include "pf_staticpicture.h"
 #include "zavodocreader.h"
@@ -199,4 +200,31 @@ TEST_F(LayerTableTest, AReopenedDocumentShowsItsCurrentLayerSelected)
     MakePanel();
     ASSERT_EQ(fPanel->Table()->Selection().size(), 1u);
     EXPECT_EQ(fPanel->Table()->Selection()[0]->fObject, fDoc->SelLayer());
+}
+
+// A patch is named after its target; once the target is deleted from the
+// panel, the row of the patch says that it has none, whether the link lives
+// only in memory or the document has been saved since.
+TEST_F(LayerTableTest, APatchWhoseTargetIsDeletedShowsItIsUnlinked)
+{
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved" : "in memory");
+        DropPanel();
+        fDoc = std::make_unique<ZavoDoc>();
+        AddVectorLayer("back");
+        MeshLayer* disc = AddVectorLayer("disc");
+        auto* patch = static_cast<PatchLayer*>(PatchLayer::newPatchLayer());
+        fDoc->AddLayer(patch);
+        patch->SetTargetLayer(disc);
+        if (saved) {
+            ZavoDocWriter writer(false);
+            fDoc->SaveToWriter(writer, nullptr, false, nullptr, 0);
+        }
+        MakePanel();
+        EXPECT_EQ(ShownNames(), (std::vector<std::string>{"disc-Patch", "disc", "back"}));
+        fPanel->Table()->SelectItem(disc, false, true);
+        PF_Message remove(5013);
+        fPanel->HandleMessage(&remove);
+        EXPECT_EQ(ShownNames(), (std::vector<std::string>{"(Unlinked Patch)", "back"}));
+    }
 }

@@ -343,7 +343,7 @@ constexpr const char* kCompare = R"(
 import json, sys
 NO_LEGACY_FORM = {"mute", "shown_in_timeline", "consolidated_channels", "ignored_by_layer_picker",
                   "layer_ref_mod_date", "triangulated", "modification_date", "psd_layer_translation",
-                  "psd_trim_alpha", "previewAlignment", "ignored_by_ik"}
+                  "psd_trim_alpha", "previewAlignment", "ignored_by_ik", "wind_dynamics"}
 def walk(a, b, path, out):
     if path.rsplit("/", 1)[-1] in NO_LEGACY_FORM:
         return
@@ -417,6 +417,8 @@ TEST(ZavoDocLegacy, EveryLayerValueSurvivesTheLegacyText)
         EXPECT_NE(values.find(changedValues ? "\"wind_dynamics\":true" : "\"wind_dynamics\":false"),
                   std::string::npos);
         EXPECT_NE(values.find(changedValues ? "\"val\":[false]" : "\"val\":[true]"), std::string::npos);
+        // The current legacy version has no wind token: the bone reads back with the wind on.
+        EXPECT_NE(Read(after).find("\"wind_dynamics\":true"), std::string::npos);
         EXPECT_EQ(RunPython(kCompare, {before, after}), "");
     }
 }

@@ -105,9 +105,9 @@ void ExpectLegacyFieldsEqual(M_Bone& a, M_Bone& b, int v)
         ExpectSameKeys(a.fBoneDynamics, b.fBoneDynamics, "dynamics");
     else
         EXPECT_EQ(a.fBoneDynamics.GetValue(0), b.fBoneDynamics.GetValue(0));
-    // Before its own token the wind switch rides on the motor-speed key's packed
-    // tags (read from 36 on); older records read as on.
-    EXPECT_EQ(v >= 36 ? a.fWindDynamics : true, b.fWindDynamics);
+    // A record without the wind token leaves the wind on, whatever the
+    // packed tags hold.
+    EXPECT_EQ(v >= 57 ? a.fWindDynamics : true, b.fWindDynamics);
     EXPECT_EQ(a.fTorqueForce, b.fTorqueForce);
     EXPECT_EQ(a.fSpringForce, b.fSpringForce);
     EXPECT_EQ(a.fDampingForce, b.fDampingForce);
@@ -188,6 +188,11 @@ TEST(M_Bone, LegacyRecordReadsBackAtEveryVersion)
     for (int version = 1; version <= 57; ++version) {
         SCOPED_TRACE(version);
         RichSkeleton rich;
+        // Packed tags with a bit beyond the tag and the two flags.
+        InterpSetting setting;
+        rich.Bone().fPhysicsMotorSpeed.GetKeyInterp(0, setting);
+        setting.tags |= 1 << 10;
+        rich.Bone().fPhysicsMotorSpeed.SetKeyInterp(0, setting);
         const std::string text = LegacyText(rich.skeleton, version);
         M_Skeleton read;
         std::string error;
@@ -350,7 +355,8 @@ TEST(M_Bone, DisplayWidthAndZeroLength)
 
 // Every combination of tag, label, arc solver and wind from the first version
 // that stores packed tags on: a legacy record, and the JSON form of the bone
-// read from it, give back field for field what the writer was given.
+// read from it, give back field for field what the record holds; a record
+// without the wind token gives the wind on.
 TEST(M_Bone, EveryFlagCombinationSurvivesLegacyAndJSON)
 {
     for (int version = 36; version <= 57; ++version)
@@ -370,6 +376,6 @@ TEST(M_Bone, EveryFlagCombinationSurvivesLegacyAndJSON)
                 ASSERT_TRUE(ReadJSON(json, JSONText(legacy)));
                 ExpectLegacyFieldsEqual(written, *json.Bone(2), version);
                 EXPECT_EQ(written.Tags(), tags);
-                EXPECT_EQ(json.Bone(2)->fWindDynamics, (flags & 4) != 0);
+                EXPECT_EQ(json.Bone(2)->fWindDynamics, version >= 57 ? (flags & 4) != 0 : true);
             }
 }
