@@ -5,11 +5,23 @@
 #include "scriptmanager.h"
 #include "thumbnailerinstall.h"
 #include "zavo.h"
+#include "zavoconsole.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <sys/resource.h>
+
+namespace {
+
+void PrintErrorLine(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+}
+
+}  // namespace
 
 // The modes without a window are chosen before the toolkit exists: they run
 // without a display, in software, and end with their own exit status. The
@@ -31,6 +43,8 @@ int ZavoEntry(int argc, char** argv)
     // These read no document and run no script.
     if (mode == CommandLineMode::kInformation || mode == CommandLineMode::kFileFormatOther)
         return RunCommandLineMode(mode, argc, argv);
+    // Script errors are the user's to see on the standard error stream, a line each.
+    ZavoConsole::SetErrorSink(PrintErrorLine);
     // Layer scripts run in one script state for the whole process, in every mode.
     ScriptManager scripts;
     ZavoScriptHost::Install(&scripts);

@@ -137,17 +137,19 @@ TEST(ZavoHostileDocuments, OnlyRegularFilesAreOpenedAsDocumentsOrMedia)
     ScratchFolder folder;
     ASSERT_EQ(mkfifo((folder / "pipe.zavoproj").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder / "pipe.lua").c_str(), 0600), 0);
     const Outcome document = Render({"-r", folder / "pipe.zavoproj", "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(document.signal, 0);
     EXPECT_EQ(document.status, 107) << document.errors;
 
     const std::string picture = folder / "picture.zavoproj";
-    Touch(picture, Document(ImageLayer("pipe.png")));
+    Touch(picture, Document(ImageLayer("pipe.png") + ",{\"type\":\"MeshLayer\",\"layer_script_path\":\"pipe.lua\"}"));
     const Outcome media = Render({"-r", picture, "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(media.signal, 0);
     EXPECT_EQ(media.status, 0) << media.errors;
-    EXPECT_NE(media.errors.find("Warning: missing media file: " + folder / "pipe.png" + "\n"), std::string::npos)
-        << media.errors;
+    for (const char* name : {"pipe.png", "pipe.lua"})
+        EXPECT_NE(media.errors.find("Warning: missing media file: " + folder / name + "\n"), std::string::npos)
+            << media.errors;
 }
 
 TEST(ZavoHostileDocuments, EachMissingMediaFileIsNamedOnceUnlessQuiet)
@@ -219,5 +221,36 @@ TEST(ZavoHostileDocuments, MutatedSamplesEndWithAStatusNeverASignal)
         EXPECT_EQ(outcome.signal, 0);
         EXPECT_GE(outcome.status, 0);
         unlink(document.c_str());
+    }
+}
+
+// A document's own layer script is untrusted: one that never ends and one that
+// takes memory without end are each stopped at their bound with one line on the
+// standard error, and the render goes on without them.
+TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
+{
+    ScratchFolder folder;
+    const struct {
+        const char* name;
+        const char* script;
+        const char* line;
+    } kCases[] = {
+        {"forever", "function LayerScript(moho)\n  while true do end\nend\n",
+         "the script ran too long and was stopped\n"},
+        {"greedy",
+         "local kept = {}\nfunction LayerScript(moho)\n  for i = 1, 1e9 do kept[i] = string.rep(\"x\", 1000) .. i end\n"
+         "end\n",
+         "The script used more memory than untrusted scripts may have and was stopped.\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Touch(folder / (std::string(c.name) + ".lua"), c.script);
+        const std::string document = folder / (std::string(c.name) + ".zavoproj");
+        Touch(document, Document("{\"type\":\"MeshLayer\",\"layer_script_path\":\"" + std::string(c.name) + ".lua\"}"));
+        const Outcome outcome =
+            Render({"-r", document, "-f", "png", "-start", "1", "-end", "2", "-o", folder / "out.png"});
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.errors, c.line);
     }
 }
