@@ -254,3 +254,16 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         EXPECT_EQ(outcome.errors, c.line);
     }
 }
+
+// A save killed beside a document left its temporary file, which holds no lock
+// any more: opening the document removes it.
+TEST(ZavoHostileDocuments, OpeningADocumentRemovesTemporariesOfKilledSaves)
+{
+    ScratchFolder folder;
+    const std::string document = folder / "scene.zavoproj";
+    Touch(document, Document("{\"type\":\"MeshLayer\"}"));
+    Touch(folder / ".pf-save-0badf00d", "half a document");
+    const Outcome outcome = Render({"-r", document, "-f", "png", "-o", folder / "out.png"});
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_FALSE(std::ifstream(folder / ".pf-save-0badf00d").good());
+}

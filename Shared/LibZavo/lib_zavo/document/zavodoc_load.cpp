@@ -8,6 +8,7 @@
 #include "pf_documentwrapper.h"
 #include "pf_error.h"
 #include "pf_filestream.h"
+#include "pf_siblingtemporaryfile_p.h"
 #include "zavodocreader.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -96,6 +97,8 @@ double FileModificationTime(const char* path)
 
 bool ZavoDoc::Load(const char* path, bool legacyFlag, bool tolerateNewer, PF_Error** error)
 {
+    // Saves killed beside the document left their temporaries: they go now.
+    PFi_SiblingTemporaryFile::RemoveAbandoned(path);
     fLoading = true;
     if (PF_DocumentFormat::IsLegacyExtension(LowerCaseExtension(path)))
         LoadLegacyFile(path, legacyFlag, error);
