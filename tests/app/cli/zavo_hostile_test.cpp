@@ -156,10 +156,13 @@ TEST(ZavoHostileDocuments, EachMissingMediaFileIsNamedOnceUnlessQuiet)
 {
     ScratchFolder folder;
     const std::string document = folder / "missing.zavoproj";
-    Touch(document, Document(ImageLayer("gone.png") + "," + ImageLayer("gone.png") + "," + ImageLayer("lost.png")));
+    std::string text = Document(ImageLayer("gone.png") + "," + ImageLayer("gone.png") + "," + ImageLayer("lost.png"));
+    text.replace(text.find("\"fps\":24.0"), 10, "\"fps\":24.0,\"soundtrack\":\"" + folder / "silent.wav" + "\"");
+    Touch(document, text);
     const Outcome loud = Render({"-r", document, "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(loud.status, 0) << loud.errors;
-    EXPECT_EQ(loud.errors, "Warning: missing media file: " + folder / "gone.png" + "\n" +
+    EXPECT_EQ(loud.errors, "Warning: missing media file: " + folder / "silent.wav" + "\n" +
+                               "Warning: missing media file: " + folder / "gone.png" + "\n" +
                                "Warning: missing media file: " + folder / "lost.png" + "\n");
     const Outcome quiet = Render({"-r", document, "-q", "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(quiet.status, 0);
