@@ -7,16 +7,16 @@
 
 namespace {
 
-constexpr int kHookInterval = 10000;  // instructions between two counts
+constexpr int kInstructionsPerHook = 10000;  // instructions between two counts
 // The run whose instructions are counted; the script lock keeps to one at a time.
-long long gInstructionsLeft = 0;
+long long gUntrustedInstructionsLeft = 0;
 
 }  // namespace
 
 void ScriptBudget::CountInstructions(lua_State* state, lua_Debug*)
 {
-    gInstructionsLeft -= kHookInterval;
-    if (gInstructionsLeft < 0)
+    gUntrustedInstructionsLeft -= kInstructionsPerHook;
+    if (gUntrustedInstructionsLeft < 0)
         luaL_error(state, "the script ran too long and was stopped");
 }
 
@@ -30,13 +30,13 @@ ScriptBudget::UntrustedRun::UntrustedRun(ScriptBudget& budget) : fBudget(budget)
     }
     // What untrusted scripts kept from earlier runs counts against the same ceiling.
     tolua_setmemoryceiling(budget.fState, budget.fUntrustedBase + kUntrustedBytes);
-    gInstructionsLeft = kInstructionsPerCall;
-    lua_sethook(budget.fState, CountInstructions, LUA_MASKCOUNT, kHookInterval);
+    gUntrustedInstructionsLeft = kInstructionsPerCall;
+    lua_sethook(budget.fState, CountInstructions, LUA_MASKCOUNT, kInstructionsPerHook);
 }
 
 bool ScriptBudget::UntrustedRun::Stopped() const
 {
-    return fOutermost && (gInstructionsLeft < 0 || tolua_memoryrefused(fBudget.fState));
+    return fOutermost && (gUntrustedInstructionsLeft < 0 || tolua_memoryrefused(fBudget.fState));
 }
 
 ScriptBudget::UntrustedRun::~UntrustedRun()

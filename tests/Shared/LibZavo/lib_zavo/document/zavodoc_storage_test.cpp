@@ -224,7 +224,7 @@ TEST(ZavoDocStorage, InMemoryCopiesReadBackWhole)
 
 namespace {
 
-std::string Repeated(const std::string& text, int count)
+std::string RepeatedLayerText(const std::string& text, int count)
 {
     std::string all;
     for (int i = 0; i < count; ++i)
@@ -238,9 +238,9 @@ TEST(ZavoDocStorage, LoadErrors)
 {
     const std::string layers = R"("layers":[{"type":"MeshLayer","name":"a"}])";
     const std::string head = R"({"mime_type":"application/x-vnd.pf_zavodoc",)";
-    const std::string tooDeep = R"("layers":[)" + Repeated(R"({"type":"GroupLayer","layers":[)", 1000) +
-                                R"({"type":"MeshLayer"})" + Repeated("]}", 1000) + "]";
-    const std::string tooMany = R"("layers":[{"type":"MeshLayer"})" + Repeated(R"(,{"type":"MeshLayer"})", 20000) + "]";
+    const std::string tooDeep = R"("layers":[)" + RepeatedLayerText(R"({"type":"GroupLayer","layers":[)", 1000) +
+                                R"({"type":"MeshLayer"})" + RepeatedLayerText("]}", 1000) + "]";
+    const std::string tooMany = R"("layers":[{"type":"MeshLayer"})" + RepeatedLayerText(R"(,{"type":"MeshLayer"})", 20000) + "]";
     const struct {
         const char* name;
         std::string text;
