@@ -289,13 +289,16 @@ int ScriptManager::DoFile(const char* path)
         return PF_Lua::DoFile(path, "t", 0);
     ScriptSandbox::PushEnvironment(state);
     int status = 0;
-    if (fStoppedFiles.count(fLastFile) != 0) {
+    const auto stopped = fStoppedFiles.find(fLastFile);
+    if (stopped != fStoppedFiles.end() && stopped->second == ScriptDigest::OfFile(path)) {
         status = kStoppedFile;
     } else {
+        if (stopped != fStoppedFiles.end())
+            fStoppedFiles.erase(stopped);
         const ScriptBudget::UntrustedRun bounded(*fBudget);
         status = PF_Lua::DoFile(path, "t", -1);
         if (bounded.Stopped())
-            fStoppedFiles.insert(fLastFile);
+            fStoppedFiles[fLastFile] = ScriptDigest::OfFile(path);
     }
     fLastEnvironment = luaL_ref(state, LUA_REGISTRYINDEX);
     return status;
@@ -368,7 +371,7 @@ bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLa
         const ScriptBudget::UntrustedRun bounded(*fBudget);
         CompleteCall();
         if (bounded.Stopped())
-            fStoppedFiles.insert(untrusted->second);
+            fStoppedFiles[untrusted->second] = ScriptDigest::OfFile(untrusted->second.c_str());
     } else {
         CompleteCall();
     }

@@ -163,7 +163,9 @@ private:
     std::string fLastFile;  // the document file last run
     // The layer functions of sandboxed files, and their files.
     std::map<std::string, std::string> fUntrustedFunctions;
-    std::set<std::string> fStoppedFiles;  // stopped at a bound: their functions are not called again
+    // Files stopped at a bound, with the digest of what was stopped: their
+    // functions are not called again, nor are they run again unless changed.
+    std::map<std::string, PF_String> fStoppedFiles;
     std::vector<std::unique_ptr<MenuScript>> fMenuScripts;
     std::vector<PF_String> fUnreadableMenuFolders;  // met by the menu reload under way
     std::vector<std::unique_ptr<ToolScript>> fToolScripts;
