@@ -1,5 +1,7 @@
 #include "bindingruntime.h"
 
+#include "bindingmemory.h"
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -363,15 +365,35 @@ struct Boxes {
 struct StateData {
     TypeTable types;
     Boxes boxes;
+    size_t inUse = 0;    // bytes the state holds
+    size_t ceiling = 0;  // 0: none
+    bool refused = false;
 };
 
-void* Allocate(void*, void* block, size_t, size_t size)
+// Lua frees with size 0 and takes a failed growth for "not enough memory".
+void* Allocate(void* stateData, void* block, size_t oldSize, size_t size)
 {
+    auto* data = static_cast<StateData*>(stateData);
+    const size_t held = block ? oldSize : 0;
     if (size == 0) {
         std::free(block);
+        data->inUse -= held;
         return nullptr;
     }
-    return std::realloc(block, size);
+    if (size > held && data->ceiling && data->inUse + (size - held) > data->ceiling) {
+        data->refused = true;
+        return nullptr;
+    }
+    void* result = std::realloc(block, size);
+    if (result)
+        data->inUse = data->inUse - held + size;
+    return result;
+}
+
+StateData* DataOf(lua_State* state)
+{
+    void* data = nullptr;
+    return lua_getallocf(state, &data) == Allocate ? static_cast<StateData*>(data) : nullptr;
 }
 
 int Panic(lua_State* state)
@@ -1369,6 +1391,26 @@ lua_State* tolua_newstate()
     data.release();  // tolua_close deletes it
     lua_atpanic(state, Panic);
     return state;
+}
+
+size_t tolua_memoryinuse(lua_State* state)
+{
+    const StateData* data = DataOf(state);
+    return data ? data->inUse : 0;
+}
+
+void tolua_setmemoryceiling(lua_State* state, size_t ceiling)
+{
+    if (StateData* data = DataOf(state)) {
+        data->ceiling = ceiling;
+        data->refused = false;
+    }
+}
+
+bool tolua_memoryrefused(lua_State* state)
+{
+    const StateData* data = DataOf(state);
+    return data && data->refused;
 }
 
 void tolua_close(lua_State* state)

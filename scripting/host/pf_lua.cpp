@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 std::recursive_mutex PF_Lua::gLuaLock;
 bool PF_Lua::gSendOutputToStdout = false;
 PF_Handler* PF_Lua::gMainWnd = nullptr;
@@ -175,6 +177,10 @@ int PF_Lua::DoFile(const char* path, const char* mode, int environment)
 {
     ScriptLock lock;
     if (!path)
+        return kCannotOpen;
+    // A FIFO or a device in a script's place would block the reading for ever.
+    struct stat status {};
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
         return kCannotOpen;
     FILE* probe = std::fopen(path, "r");
     if (!probe)

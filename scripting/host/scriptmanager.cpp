@@ -5,6 +5,7 @@
 #include "pf_simpledialog.h"
 #include "scriptdigest.h"
 #include "scriptprefs.h"
+#include "scriptbudget.h"
 #include "scriptsandbox.h"
 
 #include "layercomp.h"
@@ -23,6 +24,13 @@
 #include <string>
 
 extern "C" int luaopen_lfs(lua_State* state);
+
+namespace {
+
+// The result of running a document file that was stopped at a bound before.
+constexpr int kStoppedFile = -5;
+
+}  // namespace
 
 namespace {
 
@@ -93,7 +101,7 @@ void MarkLayerCompHandedOut(void* object)
 
 }  // namespace
 
-ScriptManager::ScriptManager()
+ScriptManager::ScriptManager() : fBudget(std::make_unique<ScriptBudget>(State()))
 {
     ScriptLock lock;
     // The file-system library is a global only, not a module scripts require.
@@ -276,10 +284,22 @@ int ScriptManager::DoFile(const char* path)
     lua_State* state = State();
     luaL_unref(state, LUA_REGISTRYINDEX, fLastEnvironment);
     fLastEnvironment = LUA_NOREF;
+    fLastFile = path ? path : "";
     if (path && IsTrusted(path))
         return PF_Lua::DoFile(path, "t", 0);
     ScriptSandbox::PushEnvironment(state);
-    const int status = PF_Lua::DoFile(path, "t", -1);
+    int status = 0;
+    const auto stopped = fStoppedFiles.find(fLastFile);
+    if (stopped != fStoppedFiles.end() && stopped->second == ScriptDigest::OfFile(path)) {
+        status = kStoppedFile;
+    } else {
+        if (stopped != fStoppedFiles.end())
+            fStoppedFiles.erase(stopped);
+        const ScriptBudget::UntrustedRun bounded(*fBudget);
+        status = PF_Lua::DoFile(path, "t", -1);
+        if (bounded.Stopped())
+            fStoppedFiles[fLastFile] = ScriptDigest::OfFile(path);
+    }
     fLastEnvironment = luaL_ref(state, LUA_REGISTRYINDEX);
     return status;
 }
@@ -324,6 +344,10 @@ bool ScriptManager::AliasGlobalFunction(const char* alias, const char* name)
         return false;
     }
     lua_setglobal(state, alias);
+    if (fLastEnvironment != LUA_NOREF)
+        fUntrustedFunctions[alias] = fLastFile;
+    else
+        fUntrustedFunctions.erase(alias);
     return true;
 }
 
@@ -332,7 +356,10 @@ bool ScriptManager::AliasGlobalFunction(const char* alias, const char* name)
 bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer)
 {
     ScriptLock lock;
-    if (PrepareToCallFunction(function) != 0)
+    // A script stopped at a bound would only be stopped again: the render goes on without it.
+    const auto untrusted = fUntrustedFunctions.find(function);
+    if ((untrusted != fUntrustedFunctions.end() && fStoppedFiles.count(untrusted->second) != 0) ||
+        PrepareToCallFunction(function) != 0)
         return false;
     ScriptInterface context(doc, nullptr);
     context.SetLayer(layer);
@@ -340,7 +367,14 @@ bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLa
     if (layer)
         context.fLayerFrame = context.fDrawingLayerFrame = layer->CurFrame();
     PushInterface(context);
-    CompleteCall();
+    if (untrusted != fUntrustedFunctions.end()) {
+        const ScriptBudget::UntrustedRun bounded(*fBudget);
+        CompleteCall();
+        if (bounded.Stopped())
+            fStoppedFiles[untrusted->second] = ScriptDigest::OfFile(untrusted->second.c_str());
+    } else {
+        CompleteCall();
+    }
     EndInterface(context);
     StepGarbageCollector();
     return true;

@@ -8,12 +8,14 @@
 #include "toolscript.h"
 #include "zavoscripthost.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 class PF_KeyBinding;
+class ScriptBudget;
 class ToolList;
 
 // The application's script host: the one script state with the standard
@@ -156,6 +158,14 @@ private:
     std::vector<ScriptInterface*> fInterfaces;
     // The globals of the document file last run: its sandbox, or none.
     int fLastEnvironment = -2;  // LUA_NOREF
+    // Bounds the untrusted scripts; goes before the state closes.
+    std::unique_ptr<ScriptBudget> fBudget;
+    std::string fLastFile;  // the document file last run
+    // The layer functions of sandboxed files, and their files.
+    std::map<std::string, std::string> fUntrustedFunctions;
+    // Files stopped at a bound, with the digest of what was stopped: their
+    // functions are not called again, nor are they run again unless changed.
+    std::map<std::string, PF_String> fStoppedFiles;
     std::vector<std::unique_ptr<MenuScript>> fMenuScripts;
     std::vector<PF_String> fUnreadableMenuFolders;  // met by the menu reload under way
     std::vector<std::unique_ptr<ToolScript>> fToolScripts;

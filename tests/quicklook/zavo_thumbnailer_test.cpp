@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +32,7 @@ ThumbnailerRun RunThumbnailerMeasured(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
+        alarm(60);  // a thumbnailer that blocks is ended, and fails its test
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -191,6 +193,17 @@ TEST_F(Thumbnailer, LargePreviewsAreDecodedReduced)
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
         EXPECT_TRUE(Near(image.centre, {200, 40, 90}));
+    }
+}
+
+// A FIFO opened for reading waits for a writer for ever: it is no document.
+TEST_F(Thumbnailer, AFifoInADocumentsPlaceGivesNoThumbnail)
+{
+    for (const char* name : {"pipe.zavo", "pipe.zavoproj", "pipe.orva"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(mkfifo(fFolder.Path(name).c_str(), 0600), 0);
+        EXPECT_EQ(RunThumbnailer({"-s", "64", fFolder.Path(name), fFolder.Path("out.png")}), 1);
+        EXPECT_EQ(RunThumbnailer({"--preview", fFolder.Path(name), fFolder.Path("out.jpg")}), 1);
     }
 }
 

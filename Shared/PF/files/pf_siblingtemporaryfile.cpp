@@ -19,22 +19,22 @@
 
 namespace {
 
-constexpr char kPrefix[] = ".pf-save-";
-constexpr size_t kPrefixLength = sizeof kPrefix - 1;
-constexpr size_t kNameLength = kPrefixLength + 8;
+constexpr char kSavePrefix[] = ".pf-save-";
+constexpr size_t kSavePrefixLength = sizeof kSavePrefix - 1;
+constexpr size_t kSaveNameLength = kSavePrefixLength + 8;
 
-std::string FolderOf(const std::string& target)
+std::string SaveFolderOf(const std::string& target)
 {
     const size_t slash = target.rfind('/');
     return slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
 }
 
-std::string Joined(const std::string& folder, const char* name)
+std::string JoinedPath(const std::string& folder, const char* name)
 {
     return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
+bool SameInode(const struct stat& a, const struct stat& b)
 {
     return a.st_ino == b.st_ino && a.st_dev == b.st_dev;
 }
@@ -44,14 +44,14 @@ bool SameFile(const struct stat& a, const struct stat& b)
 PFi_SiblingTemporaryFile::PFi_SiblingTemporaryFile(const std::string& target) : fDescriptor(-1), fFile(nullptr)
 {
     RemoveAbandoned(target);
-    const std::string folder = FolderOf(target);
+    const std::string folder = SaveFolderOf(target);
     std::random_device seed;
     std::mt19937 random(seed());
     // A short name, so a target whose own name is at the length limit still works.
     for (int attempt = 0; attempt < 100 && fDescriptor < 0; ++attempt) {
         char name[32];
-        std::snprintf(name, sizeof name, "%s%08x", kPrefix, static_cast<unsigned>(random()));
-        if (!Create(Joined(folder, name)) && errno != EEXIST)
+        std::snprintf(name, sizeof name, "%s%08x", kSavePrefix, static_cast<unsigned>(random()));
+        if (!Create(JoinedPath(folder, name)) && errno != EEXIST)
             break;
     }
     if (fDescriptor < 0)
@@ -64,7 +64,7 @@ PFi_SiblingTemporaryFile::PFi_SiblingTemporaryFile(const std::string& target) : 
 bool PFi_SiblingTemporaryFile::Create(const std::string& path)
 {
     fPath = path;
-    const std::string folder = FolderOf(path);
+    const std::string folder = SaveFolderOf(path);
     // 0666 lets the umask decide, as it would for a newly created target.
     const int unnamed = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (unnamed >= 0) {
@@ -98,18 +98,18 @@ void PFi_SiblingTemporaryFile::ReleaseLock()
 
 void PFi_SiblingTemporaryFile::RemoveAbandoned(const std::string& target)
 {
-    const std::string folder = FolderOf(target);
+    const std::string folder = SaveFolderOf(target);
     DIR* listing = opendir(folder.c_str());
     if (!listing)
         return;
     std::vector<std::string> names;
     while (const dirent* entry = readdir(listing)) {
-        if (std::strlen(entry->d_name) == kNameLength && std::strncmp(entry->d_name, kPrefix, kPrefixLength) == 0)
+        if (std::strlen(entry->d_name) == kSaveNameLength && std::strncmp(entry->d_name, kSavePrefix, kSavePrefixLength) == 0)
             names.emplace_back(entry->d_name);
     }
     closedir(listing);
     for (const std::string& name : names) {
-        const std::string path = Joined(folder, name.c_str());
+        const std::string path = JoinedPath(folder, name.c_str());
         const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (descriptor < 0)
             continue;
@@ -118,7 +118,7 @@ void PFi_SiblingTemporaryFile::RemoveAbandoned(const std::string& target)
         // The name must still be the file locked: a finished save may have moved it away meanwhile.
         const bool abandoned = flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 &&
                                S_ISREG(opened.st_mode) && lstat(path.c_str(), &named) == 0 &&
-                               SameFile(opened, named);
+                               SameInode(opened, named);
         if (abandoned)
             unlink(path.c_str());
         close(descriptor);

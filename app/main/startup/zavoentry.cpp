@@ -5,6 +5,7 @@
 #include "scriptmanager.h"
 #include "thumbnailerinstall.h"
 #include "zavo.h"
+#include "zavoconsole.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,6 +50,12 @@ int RefuseWithoutDisplay(const char* window)
     return kPFStartupFailedStatus;
 }
 
+void PrintErrorLine(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 // The modes without a window are chosen before the toolkit exists: they run
@@ -75,6 +82,8 @@ int ZavoEntry(int argc, char** argv)
         mode == CommandLineMode::kHelp || mode == CommandLineMode::kVersion ||
         mode == CommandLineMode::kUnknownOption)
         return RunCommandLineMode(mode, argc, argv);
+    // Script errors are the user's to see on the standard error stream, a line each.
+    ZavoConsole::SetErrorSink(PrintErrorLine);
     // Layer scripts run in one script state for the whole process, in every mode.
     ScriptManager scripts;
     ZavoScriptHost::Install(&scripts);

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,12 +32,12 @@ const std::string kHeader = "{\"mime_type\":\"application/x-vnd.pf_zavodoc\",\"v
                             "\"project_data\":{\"width\":64,\"height\":36,\"start_frame\":1,\"end_frame\":1,"
                             "\"fps\":24.0},";
 
-std::string Document(const std::string& layers)
+std::string HostileDocument(const std::string& layers)
 {
     return kHeader + "\"layers\":[" + layers + "]}";
 }
 
-std::string Repeated(const std::string& text, int count)
+std::string RepeatedText(const std::string& text, int count)
 {
     std::string all;
     all.reserve(text.size() * size_t(count));
@@ -47,14 +48,14 @@ std::string Repeated(const std::string& text, int count)
 
 std::string NestedGroups(int depth)
 {
-    return Document(Repeated("{\"type\":\"GroupLayer\",\"layers\":[", depth) + "{\"type\":\"MeshLayer\"}" +
-                    Repeated("]}", depth));
+    return HostileDocument(RepeatedText("{\"type\":\"GroupLayer\",\"layers\":[", depth) + "{\"type\":\"MeshLayer\"}" +
+                    RepeatedText("]}", depth));
 }
 
 std::string LegacyNestedGroups(int depth)
 {
-    return "application/x-vnd.pf_zavodoc\nversion 56\n" + Repeated("layer_type 3\n{\n", depth) +
-           "layer_type 1\n{\n}\n" + Repeated("}\n", depth);
+    return "application/x-vnd.pf_zavodoc\nversion 56\n" + RepeatedText("layer_type 3\n{\n", depth) +
+           "layer_type 1\n{\n}\n" + RepeatedText("}\n", depth);
 }
 
 std::string EmptyLayers(int count)
@@ -62,7 +63,7 @@ std::string EmptyLayers(int count)
     std::string layers = "{\"type\":\"MeshLayer\"}";
     for (int i = 1; i < count; ++i)
         layers += ",{\"type\":\"MeshLayer\"}";
-    return Document(layers);
+    return HostileDocument(layers);
 }
 
 std::string KeysOnFrameZero(int count)
@@ -73,24 +74,24 @@ std::string KeysOnFrameZero(int count)
         frames += ",0";
         values += ",1.0";
     }
-    return Document("{\"type\":\"MeshLayer\",\"transforms\":{\"rotation_z\":{\"type\":\"Val\",\"when\":[" + frames +
+    return HostileDocument("{\"type\":\"MeshLayer\",\"transforms\":{\"rotation_z\":{\"type\":\"Val\",\"when\":[" + frames +
                     "],\"val\":[" + values + "]}}}");
 }
 
-std::string ImageLayer(const std::string& file)
+std::string ImageLayerOf(const std::string& file)
 {
     return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"}";
 }
 
-struct Outcome {
+struct BoundedRun {
     int status = -1;
     int signal = 0;
     std::string errors;
 };
 
-Outcome Render(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY)
+BoundedRun RenderBounded(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY)
 {
-    Outcome outcome;
+    BoundedRun outcome;
     Start start;
     start.addressSpaceLimit = kAddressSpace;
     start.timeoutSeconds = kTimeout;
@@ -125,8 +126,8 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         const bool legacy = std::string(c.name).find(".orva") != std::string::npos;
         const std::string document = folder / (std::string(c.name) + (legacy ? "" : ".zavoproj"));
         Touch(document, c.text);
-        const Outcome outcome =
-            Render({"-r", document, "-f", "png", "-start", "1", "-end", "1", "-o", folder / "out.png"});
+        const BoundedRun outcome =
+            RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "1", "-o", folder / "out.png"});
         EXPECT_EQ(outcome.signal, 0);
         EXPECT_EQ(outcome.status, c.status) << outcome.errors;
     }
@@ -137,29 +138,34 @@ TEST(ZavoHostileDocuments, OnlyRegularFilesAreOpenedAsDocumentsOrMedia)
     ScratchFolder folder;
     ASSERT_EQ(mkfifo((folder / "pipe.zavoproj").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((folder / "pipe.png").c_str(), 0600), 0);
-    const Outcome document = Render({"-r", folder / "pipe.zavoproj", "-f", "png", "-o", folder / "out.png"});
+    ASSERT_EQ(mkfifo((folder / "pipe.lua").c_str(), 0600), 0);
+    const BoundedRun document = RenderBounded({"-r", folder / "pipe.zavoproj", "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(document.signal, 0);
     EXPECT_EQ(document.status, 107) << document.errors;
 
     const std::string picture = folder / "picture.zavoproj";
-    Touch(picture, Document(ImageLayer("pipe.png")));
-    const Outcome media = Render({"-r", picture, "-f", "png", "-o", folder / "out.png"});
+    Touch(picture, HostileDocument(ImageLayerOf("pipe.png") + ",{\"type\":\"MeshLayer\",\"layer_script_path\":\"pipe.lua\"}"));
+    const BoundedRun media = RenderBounded({"-r", picture, "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(media.signal, 0);
     EXPECT_EQ(media.status, 0) << media.errors;
-    EXPECT_NE(media.errors.find("Warning: missing media file: " + folder / "pipe.png" + "\n"), std::string::npos)
-        << media.errors;
+    for (const char* name : {"pipe.png", "pipe.lua"})
+        EXPECT_NE(media.errors.find("Warning: missing media file: " + folder / name + "\n"), std::string::npos)
+            << media.errors;
 }
 
 TEST(ZavoHostileDocuments, EachMissingMediaFileIsNamedOnceUnlessQuiet)
 {
     ScratchFolder folder;
     const std::string document = folder / "missing.zavoproj";
-    Touch(document, Document(ImageLayer("gone.png") + "," + ImageLayer("gone.png") + "," + ImageLayer("lost.png")));
-    const Outcome loud = Render({"-r", document, "-f", "png", "-o", folder / "out.png"});
+    std::string text = HostileDocument(ImageLayerOf("gone.png") + "," + ImageLayerOf("gone.png") + "," + ImageLayerOf("lost.png"));
+    text.replace(text.find("\"fps\":24.0"), 10, "\"fps\":24.0,\"soundtrack\":\"" + folder / "silent.wav" + "\"");
+    Touch(document, text);
+    const BoundedRun loud = RenderBounded({"-r", document, "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(loud.status, 0) << loud.errors;
-    EXPECT_EQ(loud.errors, "Warning: missing media file: " + folder / "gone.png" + "\n" +
+    EXPECT_EQ(loud.errors, "Warning: missing media file: " + folder / "silent.wav" + "\n" +
+                               "Warning: missing media file: " + folder / "gone.png" + "\n" +
                                "Warning: missing media file: " + folder / "lost.png" + "\n");
-    const Outcome quiet = Render({"-r", document, "-q", "-f", "png", "-o", folder / "out.png"});
+    const BoundedRun quiet = RenderBounded({"-r", document, "-q", "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.errors, "");
 }
@@ -169,8 +175,8 @@ TEST(ZavoHostileDocuments, AFileSizeLimitEndsInTheWriteErrorAndLeavesNoTemporari
     ScratchFolder folder;
     const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
     mkdir((folder / "out").c_str(), 0700);
-    const Outcome outcome =
-        Render({"-r", sample, "-f", "png", "-start", "1", "-end", "1", "-o", folder / "out/frame.png"}, 20000);
+    const BoundedRun outcome =
+        RenderBounded({"-r", sample, "-f", "png", "-start", "1", "-end", "1", "-o", folder / "out/frame.png"}, 20000);
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.status, 109) << outcome.errors;
     EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
@@ -213,11 +219,55 @@ TEST(ZavoHostileDocuments, MutatedSamplesEndWithAStatusNeverASignal)
         }
         const std::string document = folder / ("variant" + std::to_string(variant) + ".zavoproj");
         Touch(document, text);
-        const Outcome outcome =
-            Render({"-r", document, "-q", "-f", "png", "-start", "1", "-end", "1", "-o", folder / "out.png"});
+        const BoundedRun outcome =
+            RenderBounded({"-r", document, "-q", "-f", "png", "-start", "1", "-end", "1", "-o", folder / "out.png"});
         SCOPED_TRACE("variant " + std::to_string(variant));
         EXPECT_EQ(outcome.signal, 0);
         EXPECT_GE(outcome.status, 0);
         unlink(document.c_str());
     }
+}
+
+// A document's own layer script is untrusted: one that never ends and one that
+// takes memory without end are each stopped at their bound with one line on the
+// standard error, and the render goes on without them.
+TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
+{
+    ScratchFolder folder;
+    const struct {
+        const char* name;
+        const char* script;
+        const char* line;
+    } kCases[] = {
+        {"forever", "function LayerScript(moho)\n  while true do end\nend\n",
+         "the script ran too long and was stopped\n"},
+        {"greedy",
+         "local kept = {}\nfunction LayerScript(moho)\n  for i = 1, 1e9 do kept[i] = string.rep(\"x\", 1000) .. i end\n"
+         "end\n",
+         "The script used more memory than untrusted scripts may have and was stopped.\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Touch(folder / (std::string(c.name) + ".lua"), c.script);
+        const std::string document = folder / (std::string(c.name) + ".zavoproj");
+        Touch(document, HostileDocument("{\"type\":\"MeshLayer\",\"layer_script_path\":\"" + std::string(c.name) + ".lua\"}"));
+        const BoundedRun outcome =
+            RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "2", "-o", folder / "out.png"});
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.errors, c.line);
+    }
+}
+
+// A save killed beside a document left its temporary file, which holds no lock
+// any more: opening the document removes it.
+TEST(ZavoHostileDocuments, OpeningADocumentRemovesTemporariesOfKilledSaves)
+{
+    ScratchFolder folder;
+    const std::string document = folder / "scene.zavoproj";
+    Touch(document, HostileDocument("{\"type\":\"MeshLayer\"}"));
+    Touch(folder / ".pf-save-0badf00d", "half a document");
+    const BoundedRun outcome = RenderBounded({"-r", document, "-f", "png", "-o", folder / "out.png"});
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    EXPECT_FALSE(std::ifstream(folder / ".pf-save-0badf00d").good());
 }

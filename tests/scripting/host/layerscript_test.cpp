@@ -460,3 +460,49 @@ end)")
         EXPECT_FALSE(copy->WasHandedToScripts()) << "a copy is not the layer scripts hold";
     }
 }
+
+// An untrusted layer function past its instruction count is stopped with one
+// script error and not called again; the same file edited runs again, and a
+// trusted file runs past the count.
+TEST_F(LayerScriptTest, AnUntrustedScriptPastItsBoundIsStoppedUntilItChanges)
+{
+    const char* const endless = "function LayerScript(si) calls = (calls or 0) + 1 while true do end end";
+    const std::string path = ScriptTest::Write("endless.lua", endless);
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "E", path);
+    layer->RunLayerScript();
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("the script ran too long and was stopped"), std::string::npos) << Console()[0];
+
+    ScriptTest::Write("endless.lua", "function LayerScript(si) _ALERT('edited') end");
+    layer->SetLayerScript(path.c_str());
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 2u);
+    EXPECT_EQ(Console()[1], "edited");
+
+    // Trusted, twice the count runs to its end.
+    const std::string counted = Write("counted.lua", "function LayerScript(si) local n = 0 "
+                                                     "for i = 1, 4e8 / 3 do n = n + 1 end done = 1 end");
+    PlainLayer* trusted = AddLayer(doc, "T", counted);
+    trusted->RunLayerScript();
+    EXPECT_EQ(Global("done"), 1);
+    EXPECT_EQ(Console().size(), 2u);
+}
+
+// Untrusted scripts together may take only so much memory: one that keeps
+// taking is refused with one script error, and the state stays usable.
+TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMemoryPastTheCeiling)
+{
+    const char* const greedy = "local kept = {} function LayerScript(si) "
+                               "for i = 1, 1e9 do kept[i] = string.rep('x', 4096) .. i end end";
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "G", ScriptTest::Write("greedy.lua", greedy));
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_NE(Console()[0].find("more memory than untrusted scripts may have"), std::string::npos) << Console()[0];
+    lua_gc(fHost->State(), LUA_GCCOLLECT, 0);
+    PlainLayer* counting = AddLayer(doc, "C", Write("count.lua", kCountingScript));
+    counting->RunLayerScript();
+    EXPECT_EQ(Global("calls_C"), 1);
+}

@@ -5,29 +5,29 @@
 
 namespace {
 
-std::mutex gLock;
-bool gListing = false;
-std::vector<std::string> gPaths;
+std::mutex gMissingMediaLock;
+bool gMissingMediaListing = false;
+std::vector<std::string> gMissingMediaPaths;
 
 }  // namespace
 
 void MissingMediaLog::Start()
 {
-    const std::lock_guard<std::mutex> hold(gLock);
-    gListing = true;
-    gPaths.clear();
+    const std::lock_guard<std::mutex> hold(gMissingMediaLock);
+    gMissingMediaListing = true;
+    gMissingMediaPaths.clear();
 }
 
 void MissingMediaLog::Record(const char* path)
 {
-    const std::lock_guard<std::mutex> hold(gLock);
-    if (!gListing || !path || !*path || std::find(gPaths.begin(), gPaths.end(), path) != gPaths.end())
+    const std::lock_guard<std::mutex> hold(gMissingMediaLock);
+    if (!gMissingMediaListing || !path || !*path || std::find(gMissingMediaPaths.begin(), gMissingMediaPaths.end(), path) != gMissingMediaPaths.end())
         return;
-    gPaths.emplace_back(path);
+    gMissingMediaPaths.emplace_back(path);
 }
 
 std::vector<std::string> MissingMediaLog::Recorded()
 {
-    const std::lock_guard<std::mutex> hold(gLock);
-    return gPaths;
+    const std::lock_guard<std::mutex> hold(gMissingMediaLock);
+    return gMissingMediaPaths;
 }

@@ -8,6 +8,7 @@
 #include "pf_documentwrapper.h"
 #include "pf_error.h"
 #include "pf_filestream.h"
+#include "pf_siblingtemporaryfile_p.h"
 #include "zavodocreader.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -33,8 +34,8 @@ constexpr int kDocumentTypeOrviaProject = 12;
 // What a document file may build: a layer tree beyond either bound is refused
 // before its first layer is made. Every layer costs memory, and the walks of the
 // layer tree recurse once per level of groups.
-constexpr size_t kMaxLayers = 20000;
-constexpr size_t kMaxLayerDepth = 1000;
+constexpr size_t kMaxDocumentLayers = 20000;
+constexpr size_t kMaxDocumentLayerDepth = 1000;
 
 // The model has no string tables of its own: a key's text is its default, the part after "=".
 PF_String Text(const char* key)
@@ -96,6 +97,8 @@ double FileModificationTime(const char* path)
 
 bool ZavoDoc::Load(const char* path, bool legacyFlag, bool tolerateNewer, PF_Error** error)
 {
+    // Saves killed beside the document left their temporaries: they go now.
+    PFi_SiblingTemporaryFile::RemoveAbandoned(path);
     fLoading = true;
     if (PF_DocumentFormat::IsLegacyExtension(LowerCaseExtension(path)))
         LoadLegacyFile(path, legacyFlag, error);
@@ -257,17 +260,17 @@ std::array<std::pair<const char*, bool*>, 6> ZavoDoc::OnionFlags()
 void ZavoDoc::ReadLayers(const ZavoDocReader& reader)
 {
     const ZavoDocReader::TreeShape shape = reader.measureNestedArrays("layers");
-    if (shape.count > kMaxLayers)
+    if (shape.count > kMaxDocumentLayers)
         throw InvalidDocument{PF_String::StringWithFormat(
             Text("/Zavo/Document/TooManyLayers=The document has %zu layers, more than the %zu a document may hold.")
                 .Buffer(),
-            shape.count, kMaxLayers)};
-    if (shape.depth > kMaxLayerDepth)
+            shape.count, kMaxDocumentLayers)};
+    if (shape.depth > kMaxDocumentLayerDepth)
         throw InvalidDocument{PF_String::StringWithFormat(
             Text("/Zavo/Document/LayersTooDeep=The document nests its layers %zu levels deep, more than the %zu "
                  "a document may nest.")
                 .Buffer(),
-            shape.depth, kMaxLayerDepth)};
+            shape.depth, kMaxDocumentLayerDepth)};
     reader.readArray("layers", false, [&](unsigned) {
         reader.readObject(true, [&] {
             PF_String type;

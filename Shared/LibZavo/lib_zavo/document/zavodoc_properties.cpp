@@ -5,7 +5,9 @@
 
 #include "layercomp.h"
 #include "m_style.h"
+#include "missingmedialog.h"
 #include "pf_message.h"
+#include "pf_regularfile.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavorenderoptions.h"
@@ -97,6 +99,9 @@ void ZavoDoc::ReadProjectData(const ZavoDocReader& r, bool whole)
         r.readValue("color_palette", fColorPalette, false);
         r.readValue("soundtrack", fSoundtrack, false, false);
     });
+    // A soundtrack that is not there plays as silence; the user hears of it.
+    if (!fSoundtrack.IsEmpty() && !PF_RegularFile::Exists(fSoundtrack.Buffer()))
+        MissingMediaLog::Record(fSoundtrack.Buffer());
 }
 
 bool ZavoDoc::HasValidFrame() const

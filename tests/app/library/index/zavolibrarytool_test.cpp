@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+
+#include <sys/stat.h>
 
 // The tool's interface stays as it is: scripts and benchmarks call it.
 TEST(ZavoLibraryTool, IndexesSearchesScansAndMakesThumbnails)
@@ -32,4 +35,16 @@ TEST(ZavoLibraryTool, IndexesSearchesScansAndMakesThumbnails)
     EXPECT_EQ(RunAndRead({"identify", "-format", "%wx%h", scratch / "t.png"}), "128x32");
     EXPECT_EQ(RunAndRead({ZAVO_LIBRARY_TOOL, "thumb", library + "/notes.txt", scratch / "u.png"}), "");
     EXPECT_EQ(RunAndRead({ZAVO_LIBRARY_TOOL, "unknown"}), "");
+}
+
+// A FIFO opened for reading waits for a writer for ever: it has no thumbnail.
+TEST(ZavoLibraryTool, AFifoGetsNoThumbnail)
+{
+    ScratchFolder scratch;
+    for (const char* name : {"pipe.zavo", "pipe.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(mkfifo((scratch / name).c_str(), 0600), 0);
+        EXPECT_EQ(RunAndRead({"timeout", "30", ZAVO_LIBRARY_TOOL, "thumb", scratch / name, scratch / "t.png"}), "");
+        EXPECT_FALSE(std::ifstream(scratch / "t.png").good());
+    }
 }

@@ -14,7 +14,7 @@ constexpr int kLastVersionWithPlainPhysics = 22;
 constexpr int kLastVersionWithOldGroupMask = 31;
 constexpr int kLastVersionWithLegacyOrder = 46;
 // As deep as JSON documents may nest their layers: each level recurses.
-constexpr int kMaxLayerDepth = 1000;
+constexpr int kMaxLegacyLayerDepth = 1000;
 
 bool Fail(PF_IoStream* stream, int code)
 {
@@ -116,7 +116,7 @@ bool GroupLayer::LoadLegacyChild(PF_IoStream* stream)
 {
     int depth = 1;
     for (const GroupLayer* group = this; group && !group->fDocumentRoot; group = group->Parent())
-        if (++depth > kMaxLayerDepth)
+        if (++depth > kMaxLegacyLayerDepth)
             return Fail(stream, 254);
     int type = 0;
     if (!stream->ReadInt(&type))

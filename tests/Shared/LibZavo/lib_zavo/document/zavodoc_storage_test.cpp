@@ -222,10 +222,25 @@ TEST(ZavoDocStorage, InMemoryCopiesReadBackWhole)
     EXPECT_EQ(WithDatesPinned(first.text()), WithDatesPinned(second.text()));
 }
 
+namespace {
+
+std::string RepeatedLayerText(const std::string& text, int count)
+{
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += text;
+    return all;
+}
+
+}  // namespace
+
 TEST(ZavoDocStorage, LoadErrors)
 {
     const std::string layers = R"("layers":[{"type":"MeshLayer","name":"a"}])";
     const std::string head = R"({"mime_type":"application/x-vnd.pf_zavodoc",)";
+    const std::string tooDeep = R"("layers":[)" + RepeatedLayerText(R"({"type":"GroupLayer","layers":[)", 1000) +
+                                R"({"type":"MeshLayer"})" + RepeatedLayerText("]}", 1000) + "]";
+    const std::string tooMany = R"("layers":[{"type":"MeshLayer"})" + RepeatedLayerText(R"(,{"type":"MeshLayer"})", 20000) + "]";
     const struct {
         const char* name;
         std::string text;
@@ -257,6 +272,10 @@ TEST(ZavoDocStorage, LoadErrors)
          "not a valid Zavo document"},
         {"huge height", head + R"("version":1040,"project_data":{"height":40000},)" + layers + "}", "ZavoDocError",
          -1, "not a valid Zavo document"},
+        {"layers too deep", head + R"("version":1040,)" + tooDeep + "}", "ZavoDocError", -1,
+         "nests its layers 1001 levels deep, more than the 1000"},
+        {"too many layers", head + R"("version":1040,)" + tooMany + "}", "ZavoDocError", -1,
+         "has 20001 layers, more than the 20000"},
         {"not json", "{\"mime_type\":", "ZavoDocReaderError", 0, "Failed to parse JSON document"},
         {"truncated zip", std::string("PK\x03\x04\x14\x00\x00\x00", 8), "", 0, ".+"},
     };
