@@ -17,6 +17,7 @@
 #include "pf_imageops.h"
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
+#include "pf_popupmenu.h"
 #include "pf_contentview_qt.h"
 #include "pf_shortbutton.h"
 #include "pf_smartalertlayer.h"
@@ -905,4 +906,39 @@ TEST_F(LibraryPanelTest, ReturnInTheSearchFieldSearchesForTheTypedWords)
         EXPECT_EQ(ShownNames(), std::vector<std::string> {"tree walk.zavo"});
         EXPECT_STREQ(View().SearchField()->Value(), "walk") << "the line end goes";
     }
+}
+
+// A custom location lives as a link in the user's content folder. Without
+// one, choosing Add Custom Location says so at once instead of asking for a
+// folder and a name and then adding nothing; with one, the folder and the
+// name chosen add the location. Either way the menu marks the place shown
+// again, not the command chosen.
+TEST_F(LibraryPanelTest, AddCustomLocationSaysWhyWithoutAContentFolderAndAddsWithOne)
+{
+    fs::create_directories(At("work/WorkLib"));
+    const auto choose = [&] {
+        PF_Message add(LibraryContentView::kAddLocation);
+        View().LocationPopup()->HandleMessage(&add);  // as the user's choice in the menu
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "every question asked was the one expected";
+        EXPECT_EQ(std::string(View().LocationMenu()->FirstCheckedLabel().Buffer()), "Library");
+    };
+    fs::remove_all(UserLibrary());
+    MakePanel();
+    Answer(PF_ModalAnswer::Button("alert", 0));  // why nothing can be added
+    choose();
+    EXPECT_EQ(Model().Roots().size(), 2u);
+
+    fs::create_directories(UserLibrary());
+    View().RebuildRoots();
+    Answer(PF_ModalAnswer::Path("folder", At("work/WorkLib").c_str()));
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+        layer->TextField()->SetValue("WorkLib", false, false);
+        layer->OnKeyDown(-1, 0, 0);
+    }));
+    choose();
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    EXPECT_EQ(std::string(Model().Roots()[2]->fDisplayName.Buffer()), "WorkLib");
+    EXPECT_TRUE(fs::is_symlink(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_WorkLib"));
 }
