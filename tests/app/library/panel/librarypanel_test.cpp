@@ -942,3 +942,57 @@ TEST_F(LibraryPanelTest, AddCustomLocationSaysWhyWithoutAContentFolderAndAddsWit
     EXPECT_EQ(std::string(Model().Roots()[2]->fDisplayName.Buffer()), "WorkLib");
     EXPECT_TRUE(fs::is_symlink(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_WorkLib"));
 }
+
+// The open documents' table tells what a changed asset's indicator means,
+// over that column only and only while the change is not yet reviewed; the
+// library table tells of no cells.
+TEST_F(LibraryPanelTest, TheAssetChangesColumnOfAChangedAssetHasItsToolTip)
+{
+    Touch(At("media/tex.png"), "x");
+    ZavoDoc doc;
+    doc.SetName("Walk");
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("media/tex.png").c_str());
+    doc.AddLayer(layer);
+    MakePanel();
+    fPanel->DocumentAdded(&doc, 100.0);  // opened long before the file was written
+    PF_Table* table = View().OpenDocsTable();
+    EXPECT_TRUE(fPanel->DisplaysTooltipsForCells(table));
+    EXPECT_FALSE(fPanel->DisplaysTooltipsForCells(View().Table()));
+    LibraryItem* document = View().OpenDocItems()[0].get();
+    ASSERT_TRUE(document->ChildList() && document->ChildList()->size() == 1u);
+    LibraryItem* asset = (*document->ChildList())[0].get();
+    const std::string tip =
+        "Asset has been modified since its last review or since the project was opened. Click the indicator to "
+        "accept as reviewed.";
+    const auto column = [&](const char* id) {
+        for (int i = 0; i < table->CountColumns(); ++i) {
+            if (table->ColumnAt(i)->fIdentifier == id)
+                return table->ColumnAt(i);
+        }
+        return static_cast<PF_TableColumn*>(nullptr);
+    };
+    ASSERT_NE(column("AssetChanges"), nullptr);
+    const struct {
+        const char* name;
+        PF_Table* table;
+        LibraryItem* entry;
+        PF_TableColumn* column;
+        int64_t reviewed;
+        bool told;
+    } kCases[] = {
+        {"a changed asset", table, asset, column("AssetChanges"), 0, true},
+        {"its name", table, asset, column("Name"), 0, false},
+        {"the document", table, document, column("AssetChanges"), 0, false},
+        {"a reviewed change", table, asset, column("AssetChanges"), asset->fModTime, false},
+        {"the library table", View().Table(), asset, column("AssetChanges"), 0, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        asset->fCheckedTime = c.reviewed;
+        PF_String text("before");
+        fPanel->ToolTipForItem(c.table, c.entry, c.column, text);
+        EXPECT_EQ(std::string(text.Buffer()), c.told ? tip : "before");
+    }
+    fPanel->DocumentRemoved(&doc);
+}
