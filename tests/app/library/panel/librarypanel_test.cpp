@@ -825,8 +825,8 @@ TEST_F(LibraryPanelTest, SelectedActionsAreExportedIntoTheSelectedFolder)
 }
 
 // The factory content is what the program ships: every brush, sample and
-// part of the character wizard, and the word balloons, found by browsing and
-// by searching. The shipped folders are read here as they are on disk, so a
+// part of the character wizard, the word balloons and styles, found by
+// browsing and by searching. The shipped folders are read here as they are on disk, so a
 // file shipped later without its place in the library is missed.
 TEST_F(LibraryPanelTest, TheFactoryContentOffersWhatTheProgramShips)
 {
@@ -872,6 +872,17 @@ TEST_F(LibraryPanelTest, TheFactoryContentOffersWhatTheProgramShips)
             ASSERT_NE(found, nullptr) << "the shipped file itself is listed in the library";
             EXPECT_TRUE(found->fReadOnly);
         }
+    }
+    // Styles of our own, as a style document whose styles the preview lists.
+    LibraryItem* styles = Listed(factory + "/Styles");
+    ASSERT_TRUE(styles && styles->ChildList() && !styles->ChildList()->empty());
+    for (const auto& entry : *styles->ChildList()) {
+        SCOPED_TRACE(entry->fPath.Buffer());
+        EXPECT_EQ(entry->fType, LibraryItem::LIBITEM_STYLE);
+        EXPECT_EQ(system(("unzip -tqq '" + std::string(entry->fPath.Buffer()) + "' >/dev/null 2>&1").c_str()), 0);
+        ZavoDoc document;
+        ASSERT_TRUE(document.LoadStyles(entry->fPath.Buffer(), false, nullptr));
+        EXPECT_GT(document.CountStyles(), 0);
     }
     View().SearchField()->SetValue("Spiky", false, false);
     View().PressSearch();
