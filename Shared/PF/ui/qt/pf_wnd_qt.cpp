@@ -21,7 +21,6 @@
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
