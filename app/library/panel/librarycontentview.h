@@ -156,6 +156,8 @@ public:
 
 private:
     PF_Wnd* ViewWindow() const;
+    bool HasUserLibrary() const;
+    void TellLocationsNeedContentFolder();
     void BuildControls();
     void BuildLibraryPage(PF_Rect area);
     void BuildOpenDocsPage(PF_Rect area);

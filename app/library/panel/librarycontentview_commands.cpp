@@ -112,7 +112,9 @@ void LibraryContentView::HandleMessage(PF_Message* message)
     case kSearchResultsItem:
         return;
     case kAddLocation: {
-        if (message->HasKey("path")) {
+        if (!HasUserLibrary()) {
+            TellLocationsNeedContentFolder();
+        } else if (message->HasKey("path")) {
             PF_String name;
             if (PF_SmartAlert::DoTextEntryAlert(
                     AlertWindow(),
@@ -126,10 +128,13 @@ void LibraryContentView::HandleMessage(PF_Message* message)
                 AppText("/Windows/Library/SelectANewLibraryLocation=Select A Library Content Folder To Add"), this,
                 kAddLocation);
         }
+        // The menu marks the place shown again, not the command chosen.
+        UpdateLocationMenu();
         return;
     }
     case kRemoveLocation:
         RemoveSelectedCustomLocation();
+        UpdateLocationMenu();
         return;
     case kScannedFolders:
         ProcessScannedFolders();
@@ -567,6 +572,27 @@ void LibraryContentView::ShowSearchResults()
 PF_Wnd* LibraryContentView::AlertWindow()
 {
     return ViewWindow();
+}
+
+bool LibraryContentView::HasUserLibrary() const
+{
+    const LibraryItem::Children& roots = fModel->Roots();
+    return roots.size() >= 2 && IsFolder(roots[1]->fPath.Buffer());
+}
+
+// A location is kept as a link in the user's content folder: without one the
+// user learns why nothing can be added, before choosing a folder and a name
+// for nothing.
+void LibraryContentView::TellLocationsNeedContentFolder()
+{
+    PF_SmartAlert::QuickAlert(
+        AlertWindow(),
+        AppText("/Windows/Library/NoContentFolderForLocations=Custom locations are kept in your custom content folder, "
+                "and there is none yet."),
+        0,
+        AppText("/Windows/Library/ChooseAContentFolderFirst=Choose one with Custom Content Folder in the preferences, "
+                "then add the location again."),
+        nullptr, nullptr);
 }
 
 void LibraryContentView::AddCustomLocation(const char* folder, const char* typedName)

@@ -255,6 +255,10 @@ public:
     void DidResizeColumn(PF_Table* table, PF_TableColumn* column) override;
     // The Actions menu's items for the entry under the pointer.
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
+    // Only the open documents' table tells of its cells: a changed asset's
+    // indicator says what it means.
+    bool DisplaysTooltipsForCells(PF_Table* table) override;
+    void ToolTipForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column, PF_String& text) override;
 
 private:
     // The sound preview (librarydockingview_sound.cpp).

@@ -1,6 +1,7 @@
 // LibraryDockingView: the data source and delegate of both library tables.
 #include "librarydockingview.h"
 
+#include "apptext.h"
 #include "assetmodifiedcontrol.h"
 #include "librarycontentview.h"
 #include "libraryfileactions.h"
@@ -113,6 +114,20 @@ PF_Object* LibraryDockingView::ObjectValueForColumnItem(PF_Table* table, PF_Tabl
         fCellValue.SetPtr(AssetModifiedControl::kAssetKey, entry);
     }
     return &fCellValue;
+}
+
+bool LibraryDockingView::DisplaysTooltipsForCells(PF_Table* table)
+{
+    return table && table == fContentView->OpenDocsTable();
+}
+
+void LibraryDockingView::ToolTipForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column, PF_String& text)
+{
+    if (!DisplaysTooltipsForCells(table) || !IsColumn(column, "AssetChanges") ||
+        !AssetModifiedControl::ShowsChange(Entry(item)))
+        return;
+    text = AppText("/Windows/Library/AssetChangesToolTip=Asset has been modified since its last review or since the "
+                   "project was opened. Click the indicator to accept as reviewed.");
 }
 
 // An in-place rename: the typed name keeps the file's extension.

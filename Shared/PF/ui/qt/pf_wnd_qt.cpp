@@ -22,7 +22,6 @@
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>

@@ -17,6 +17,7 @@
 #include "pf_imageops.h"
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
+#include "pf_popupmenu.h"
 #include "pf_contentview_qt.h"
 #include "pf_shortbutton.h"
 #include "pf_smartalertlayer.h"
@@ -824,8 +825,8 @@ TEST_F(LibraryPanelTest, SelectedActionsAreExportedIntoTheSelectedFolder)
 }
 
 // The factory content is what the program ships: every brush, sample and
-// part of the character wizard, and the word balloons, found by browsing and
-// by searching. The shipped folders are read here as they are on disk, so a
+// part of the character wizard, the word balloons and styles, found by
+// browsing and by searching. The shipped folders are read here as they are on disk, so a
 // file shipped later without its place in the library is missed.
 TEST_F(LibraryPanelTest, TheFactoryContentOffersWhatTheProgramShips)
 {
@@ -872,6 +873,17 @@ TEST_F(LibraryPanelTest, TheFactoryContentOffersWhatTheProgramShips)
             EXPECT_TRUE(found->fReadOnly);
         }
     }
+    // Styles of our own, as a style document whose styles the preview lists.
+    LibraryItem* styles = Listed(factory + "/Styles");
+    ASSERT_TRUE(styles && styles->ChildList() && !styles->ChildList()->empty());
+    for (const auto& entry : *styles->ChildList()) {
+        SCOPED_TRACE(entry->fPath.Buffer());
+        EXPECT_EQ(entry->fType, LibraryItem::LIBITEM_STYLE);
+        EXPECT_EQ(system(("unzip -tqq '" + std::string(entry->fPath.Buffer()) + "' >/dev/null 2>&1").c_str()), 0);
+        ZavoDoc document;
+        ASSERT_TRUE(document.LoadStyles(entry->fPath.Buffer(), false, nullptr));
+        EXPECT_GT(document.CountStyles(), 0);
+    }
     View().SearchField()->SetValue("Spiky", false, false);
     View().PressSearch();
     WaitForSearchResults();
@@ -905,4 +917,93 @@ TEST_F(LibraryPanelTest, ReturnInTheSearchFieldSearchesForTheTypedWords)
         EXPECT_EQ(ShownNames(), std::vector<std::string> {"tree walk.zavo"});
         EXPECT_STREQ(View().SearchField()->Value(), "walk") << "the line end goes";
     }
+}
+
+// A custom location lives as a link in the user's content folder. Without
+// one, choosing Add Custom Location says so at once instead of asking for a
+// folder and a name and then adding nothing; with one, the folder and the
+// name chosen add the location. Either way the menu marks the place shown
+// again, not the command chosen.
+TEST_F(LibraryPanelTest, AddCustomLocationSaysWhyWithoutAContentFolderAndAddsWithOne)
+{
+    fs::create_directories(At("work/WorkLib"));
+    const auto choose = [&] {
+        PF_Message add(LibraryContentView::kAddLocation);
+        View().LocationPopup()->HandleMessage(&add);  // as the user's choice in the menu
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "every question asked was the one expected";
+        EXPECT_EQ(std::string(View().LocationMenu()->FirstCheckedLabel().Buffer()), "Library");
+    };
+    fs::remove_all(UserLibrary());
+    MakePanel();
+    Answer(PF_ModalAnswer::Button("alert", 0));  // why nothing can be added
+    choose();
+    EXPECT_EQ(Model().Roots().size(), 2u);
+
+    fs::create_directories(UserLibrary());
+    View().RebuildRoots();
+    Answer(PF_ModalAnswer::Path("folder", At("work/WorkLib").c_str()));
+    Answer(PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+        layer->TextField()->SetValue("WorkLib", false, false);
+        layer->OnKeyDown(-1, 0, 0);
+    }));
+    choose();
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    EXPECT_EQ(std::string(Model().Roots()[2]->fDisplayName.Buffer()), "WorkLib");
+    EXPECT_TRUE(fs::is_symlink(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_WorkLib"));
+}
+
+// The open documents' table tells what a changed asset's indicator means,
+// over that column only and only while the change is not yet reviewed; the
+// library table tells of no cells.
+TEST_F(LibraryPanelTest, TheAssetChangesColumnOfAChangedAssetHasItsToolTip)
+{
+    Touch(At("media/tex.png"), "x");
+    ZavoDoc doc;
+    doc.SetName("Walk");
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("media/tex.png").c_str());
+    doc.AddLayer(layer);
+    MakePanel();
+    fPanel->DocumentAdded(&doc, 100.0);  // opened long before the file was written
+    PF_Table* table = View().OpenDocsTable();
+    EXPECT_TRUE(fPanel->DisplaysTooltipsForCells(table));
+    EXPECT_FALSE(fPanel->DisplaysTooltipsForCells(View().Table()));
+    LibraryItem* document = View().OpenDocItems()[0].get();
+    ASSERT_TRUE(document->ChildList() && document->ChildList()->size() == 1u);
+    LibraryItem* asset = (*document->ChildList())[0].get();
+    const std::string tip =
+        "Asset has been modified since its last review or since the project was opened. Click the indicator to "
+        "accept as reviewed.";
+    const auto column = [&](const char* id) {
+        for (int i = 0; i < table->CountColumns(); ++i) {
+            if (table->ColumnAt(i)->fIdentifier == id)
+                return table->ColumnAt(i);
+        }
+        return static_cast<PF_TableColumn*>(nullptr);
+    };
+    ASSERT_NE(column("AssetChanges"), nullptr);
+    const struct {
+        const char* name;
+        PF_Table* table;
+        LibraryItem* entry;
+        PF_TableColumn* column;
+        int64_t reviewed;
+        bool told;
+    } kCases[] = {
+        {"a changed asset", table, asset, column("AssetChanges"), 0, true},
+        {"its name", table, asset, column("Name"), 0, false},
+        {"the document", table, document, column("AssetChanges"), 0, false},
+        {"a reviewed change", table, asset, column("AssetChanges"), asset->fModTime, false},
+        {"the library table", View().Table(), asset, column("AssetChanges"), 0, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        asset->fCheckedTime = c.reviewed;
+        PF_String text("before");
+        fPanel->ToolTipForItem(c.table, c.entry, c.column, text);
+        EXPECT_EQ(std::string(text.Buffer()), c.told ? tip : "before");
+    }
+    fPanel->DocumentRemoved(&doc);
 }
