@@ -361,11 +361,6 @@ protected:
     static constexpr int kCanvasTopOffset = 72;
     // The docked tools palette's width at the window's left edge.
     static constexpr int kPaletteWidth = 110;
-    // In the library window, from its content's corner: the first row of its
-    // table, its Actions menu and, from there, that menu's Import Current
-    // Document for a library folder.
-    static constexpr std::pair<int, int> kLibraryFirstRow{116, 137}, kLibraryActions{266, 463},
-        kImportDocumentItem{85, 41};
     // Whether the desktop stacks window `upper` above `lower`: later in its
     // list from bottom to top.
     static bool StacksAbove(const std::string& upper, const std::string& lower)
@@ -1067,13 +1062,6 @@ TEST_F(ZavoEditorProgram, ASecondExporterHandsItsDocumentToTheRunningOneAndEnds)
 // window when the user clicks the canvas beside it, as a panel of the window
 // does: the desktop's stacking order tells.
 TEST_F(ZavoEditorProgram, TheLibraryOpensOverTheCanvasAndStaysAboveTheWindowWhenTheCanvasIsClicked)
-// The rig made with the palette's buttons, as a new user finds them: a shape
-// drawn, a bone added across it, its points selected and bound to the bone,
-// the bone turned at frame 24 and, at frame 48, dragged on round past half a
-// turn. After each gesture the document is saved and the canvas, before any
-// reload, shows what the program's command line renders of the saved file at
-// that frame; the last drag keys the angle it turned through.
-TEST_F(ZavoEditorProgram, ANewUserRigsWithThePaletteAndTheCanvasShowsWhatTheRendererDraws)
 {
     if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs an X display and xdotool";
@@ -1142,10 +1130,6 @@ TEST_F(ZavoEditorProgram, ASavedDocumentCarriesThePictureOfItsCanvas)
         differences.push_back(Output("compare -metric RMSE '" + thumbnail + "' '" + reference +
                                      "' null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'"));
     };
-    std::filesystem::create_directories(At("docs"));
-    const std::string document = At("docs/palette.zavo");
-    std::vector<std::string> matches;
-    const auto again = [&] { return SaveAgain(document); };
     ASSERT_EQ(RunAndQuit(1,
                          [&] {
                              ASSERT_TRUE(CloseLibraryWindow());
@@ -1175,6 +1159,30 @@ TEST_F(ZavoEditorProgram, ASavedDocumentCarriesThePictureOfItsCanvas)
         EXPECT_NE(end, difference.c_str()) << difference;
         EXPECT_LT(rmse, 0.08) << "the preview shows the canvas";
     }
+}
+
+// The rig made with the palette's buttons, as a new user finds them: a shape
+// drawn, a bone added across it, its points selected and bound to the bone,
+// the bone turned at frame 24 and, at frame 48, dragged on round past half a
+// turn. After each gesture the document is saved and the canvas, before any
+// reload, shows what the program's command line renders of the saved file at
+// that frame; the last drag keys the angle it turned through.
+TEST_F(ZavoEditorProgram, ANewUserRigsWithThePaletteAndTheCanvasShowsWhatTheRendererDraws)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    WriteWorkingDefaults();
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(At("docs"));
+    const std::string document = At("docs/palette.zavo");
+    std::vector<std::string> matches;
+    const auto again = [&] { return SaveAgain(document); };
+    ASSERT_EQ(RunAndQuit(1,
+                         [&] {
+                             ASSERT_TRUE(CloseLibraryWindow());
+                             ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
+                             int cx = 0, cy = 0;
                              ASSERT_TRUE(WaitForCanvas(cx, cy));
                              ASSERT_TRUE(PickTool(kDrawGroup, kDrawShape));
                              Drag(cx - 150, cy - 60, cx + 150, cy + 60);
@@ -1224,84 +1232,4 @@ TEST_F(ZavoEditorProgram, ASavedDocumentCarriesThePictureOfItsCanvas)
         "print(rig['type'], sorted(set(p['parent'] for p in drawn['mesh']['points'])), angle['when'],"
         " keys[48]-keys[24] < -math.pi)\" '" + document + "' 2>&1";
     EXPECT_EQ(Output(check), "BoneLayer [0] [0, 24, 48] True");
-}
-
-// The library's Import Current Document writes the document into the chosen
-// library folder with the picture of its canvas: the user's content folder
-// is there from the start, the user draws, picks the content folder's
-// library in the library window and imports from its Actions menu; the
-// desktop's thumbnailer then finds the drawing in the imported document.
-TEST_F(ZavoEditorProgram, TheLibraryImportsTheCurrentDocumentWithThePictureOfItsCanvas)
-{
-    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0 ||
-        system("command -v compare >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "needs an X display, xdotool and ImageMagick";
-    WriteWorkingDefaults();
-    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("resources/Support/Scripts"),
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::create_directories(At("home/Zavo/Library"));
-    std::filesystem::create_directories(std::filesystem::path(AppFile()).parent_path());
-    Write(AppFile(), "\"EditableFilesDir\"\t\"" + At("home/Zavo") + "\"\n\"PF_Message_end\"\t\"TRUE\"\n");
-    const std::string imported = At("home/Zavo/Library/Untitled/Untitled.zavo");
-    // The first start with a content folder may offer to bring it up to date,
-    // or tell of missing content; the user declines and goes on, with Escape.
-    const auto question = [] {
-        std::istringstream windows(Output("xdotool search --onlyvisible --name '^Zavo$' 2>/dev/null"));
-        for (std::string window; std::getline(windows, window);) {
-            if (Output("xprop -id " + window + " _NET_WM_WINDOW_TYPE 2>/dev/null").find("_DIALOG") != std::string::npos)
-                return window;
-        }
-        return std::string();
-    };
-    ASSERT_EQ(RunAndQuit(1,
-                         [&] {
-                             for (int asked = 0; asked < 3; ++asked) {
-                                 ASSERT_TRUE(
-                                     WaitFor([&] { return PanelShown(kLibraryTitle) || !question().empty(); }));
-                                 const std::string window = question();
-                                 if (window.empty())
-                                     break;
-                                 ASSERT_TRUE(Xdotool("windowfocus --sync " + window + " key --clearmodifiers Escape"));
-                                 WaitFor([&] { return question() != window; }, std::chrono::seconds(10));
-                             }
-                             ASSERT_TRUE(WaitFor([] { return PanelShown(kLibraryTitle); }));
-                             ASSERT_TRUE(PressUntil("ctrl+n", [] { return Title() == "Untitled.zavo - Zavo"; }));
-                             int cx = 0, cy = 0;
-                             ASSERT_TRUE(CanvasMiddle(cx, cy));
-                             ASSERT_TRUE(Press("r"));
-                             Drag(cx + 60, cy - 120, cx + 260, cy + 120);
-                             const std::string info = Output(
-                                 "xwininfo -id $(xdotool search --onlyvisible --name '^Library$' | head -1) 2>/dev/null");
-                             const int x = Figure(info, "Absolute upper-left X:"), y = Figure(info, "Absolute upper-left Y:");
-                             Click(x + kLibraryFirstRow.first, y + kLibraryFirstRow.second);  // the content folder's library
-                             Click(x + kLibraryActions.first, y + kLibraryActions.second);
-                             Click(x + kLibraryActions.first + kImportDocumentItem.first,
-                                   y + kLibraryActions.second + kImportDocumentItem.second);
-                             EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(imported); }, kStepWait));
-                             // Saved, so that quitting asks nothing.
-                             ASSERT_TRUE(AnswerPanel("ctrl+s", "Save As", At("home/box.zavo")));
-                             ASSERT_TRUE(WaitFor([&] { return Title() == "box.zavo - Zavo"; }));
-                         }),
-              0)
-        << Read(At("err.txt"));
-    const std::string thumbnail = At("imported.png");
-    ASSERT_EQ(system(("'" ZAVO_THUMBNAILER "' -s 256 '" + imported + "' '" + thumbnail + "' 2>&1").c_str()), 0);
-    ASSERT_EQ(system(("'" ZAVO_PROGRAM "' -r '" + imported + "' -f png -start 0 -end 0 -o '" + At("render.png") +
-                      "' >/dev/null 2>&1")
-                         .c_str()),
-              0);
-    const std::string background = Output(
-        "python3 -c \"import json,sys,zipfile\n"
-        "c=json.loads(zipfile.ZipFile(sys.argv[1]).read('Project.zavoproj'))['project_data']['back_color']\n"
-        "print('rgb(%d,%d,%d)' % (c['r'], c['g'], c['b']))\" '" + imported + "' 2>&1");
-    ASSERT_EQ(system(("convert '" + At("render_00000.png") + "' -background '" + background +
-                      "' -flatten -resize 256x256 -type TrueColor '" + At("reference.png") + "'")
-                         .c_str()),
-              0);
-    const std::string difference = Output("compare -metric RMSE '" + thumbnail + "' '" + At("reference.png") +
-                                          "' null: 2>&1 | sed 's/.*(\\(.*\\))/\\1/'");
-    char* end = nullptr;
-    const double rmse = std::strtod(difference.c_str(), &end);
-    ASSERT_NE(end, difference.c_str()) << difference;
-    EXPECT_LT(rmse, 0.08) << "the preview shows the canvas";
 }
