@@ -99,6 +99,8 @@ int PF_AnimGIFWriter::CreateAnimatedGIF(const char* path)
     fPath = path;
     fTemporary = std::move(temporary);
     fFrameCount = fPagesWritten = 0;
+    fElapsedSeconds = 0.0;
+    fCentisecondsWritten = 0;
     return kOK;
 }
 
@@ -314,7 +316,6 @@ void PF_AnimGIFWriter::AddFrame(const PF_image* image, float seconds)
 {
     if (!fMultiBitmap || !image || image->fBytesPerPixel != 4)
         return;
-    const int milliseconds = static_cast<int>(std::lround(std::max(seconds, 0.02f) * 1000.0f));
     if (fFrameCount == 0) {
         fWidth = image->fWidth;
         fHeight = image->fHeight;
@@ -327,6 +328,7 @@ void PF_AnimGIFWriter::AddFrame(const PF_image* image, float seconds)
     if (fCurFrame.Initialize(fWidth, fHeight, 8) != PF_BaseImage::kOK || !fPrevFrame.fPixels)
         return;
     MapFrame(image);
+    const int milliseconds = 10 * NextDelayCentiseconds(seconds);
     int left = 0, top = 0, right = fWidth - 1, bottom = fHeight - 1;
     if (fFrameCount > 0 && fDiffFrames)
         ChangedRect(&left, &top, &right, &bottom);
@@ -339,6 +341,20 @@ void PF_AnimGIFWriter::AddFrame(const PF_image* image, float seconds)
         PF_ImageOps::Blit(&fCurFrame, &fPrevFrame, 0, 0);
     }
     ++fFrameCount;
+}
+
+// A GIF holds its delays in whole hundredths of a second. Each page gets the
+// hundredths that bring the pages' total nearest the frames' own total, so the
+// rounding is spread over the pages (4, 4, 5, ... at 24 frames a second) and
+// the animation keeps the document's time instead of drifting by a fraction
+// of a hundredth on every page.
+int PF_AnimGIFWriter::NextDelayCentiseconds(float seconds)
+{
+    fElapsedSeconds += static_cast<double>(std::max(seconds, 0.02f));
+    const int total = static_cast<int>(std::lround(fElapsedSeconds * 100.0));
+    const int delay = total - fCentisecondsWritten;
+    fCentisecondsWritten = total;
+    return delay;
 }
 
 bool PF_AnimGIFWriter::AppendPage(int left, int top, int right, int bottom, int milliseconds)

@@ -30,8 +30,9 @@ public:
 
     // 0, or -5 when the GIF cannot be created beside `path`.
     [[nodiscard]] int CreateAnimatedGIF(const char* path);
-    // Appends one page shown for `seconds` (at least 0.02). Frames of another
-    // size than the first are skipped.
+    // Appends one page shown for `seconds` (at least 0.02), rounded to the
+    // hundredth that keeps the pages' total nearest the frames' total. Frames
+    // of another size than the first are skipped.
     void AddFrame(const PF_image* image, float seconds);
     // Writes the GIF and puts it in place of the target; the temporary file is
     // removed either way. 0, or -5 when the GIF could not be written whole.
@@ -57,6 +58,7 @@ private:
     uint8_t NearestIndex(int r, int g, int b);
     void MapFrame(const PF_image* image);
     bool ChangedRect(int* left, int* top, int* right, int* bottom) const;
+    int NextDelayCentiseconds(float seconds);
     bool AppendPage(int left, int top, int right, int bottom, int milliseconds);
 
     PF_Path fPath;
@@ -65,6 +67,8 @@ private:
     FIMULTIBITMAP* fMultiBitmap = nullptr;
     int fFrameCount = 0;
     int fPagesWritten = 0;
+    double fElapsedSeconds = 0.0;   // the counted frames' own times added up
+    int fCentisecondsWritten = 0;  // the pages' delays added up
     int fWidth = 0, fHeight = 0;
     int fTransparentIndex = -1;
     PF_Palette fPalette;

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
@@ -116,7 +120,7 @@ TEST_F(PF_AnimGIFWriterTest, GifsicleSeesFramesLoopDelaysDisposalAndColours)
     {
         PF_AnimGIFWriter writer;
         ASSERT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
-        const float times[] = {1.0f / 24, 0.01f, 1.0f / 30};
+        const float times[] = {1.0f / 24, 0.01f, 1.0f / 25};
         for (int i = 0; i < 3; ++i) {
             Paint(frames[static_cast<size_t>(i)], i * 2);
             writer.AddFrame(&frames[static_cast<size_t>(i)], times[i]);
@@ -134,8 +138,8 @@ TEST_F(PF_AnimGIFWriterTest, GifsicleSeesFramesLoopDelaysDisposalAndColours)
     EXPECT_NE(info.find("global color table [16]"), std::string::npos);
     EXPECT_NE(info.find("loop forever"), std::string::npos);
     EXPECT_NE(info.find("transparent 15"), std::string::npos);
-    // 42 ms, 20 ms and 33 ms are stored in hundredths of a second.
-    const std::string delays[] = {"delay 0.04s", "delay 0.02s", "delay 0.03s"};
+    // 42 ms, 20 ms (at least) and 40 ms are stored in hundredths of a second.
+    const std::string delays[] = {"delay 0.04s", "delay 0.02s", "delay 0.04s"};
     size_t at = 0;
     for (const std::string& delay : delays) {
         at = info.find("disposal background " + delay, at);
@@ -161,6 +165,51 @@ TEST_F(PF_AnimGIFWriterTest, GifsicleSeesFramesLoopDelaysDisposalAndColours)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fFolder))
         ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+// Whole hundredths cannot hold most frame rates' times: the pages' delays,
+// as ImageMagick and gifsicle read them, add up to the frames' own time, and
+// their running total never strays a hundredth from it.
+TEST_F(PF_AnimGIFWriterTest, DelaysSpreadTheRoundingSoTheTotalKeepsTheDocumentsTime)
+{
+    const struct {
+        int fps, frames;
+    } cases[] = {{24, 48}, {30, 45}, {25, 10}, {12, 30}, {15, 7}, {48, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames at " + std::to_string(c.fps) + " fps");
+        const std::string path = At("timing.gif");
+        {
+            PF_AnimGIFWriter writer;
+            ASSERT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
+            PF_BaseImage frame;
+            for (int i = 0; i < c.frames; ++i) {
+                Paint(frame, i % 5);
+                writer.AddFrame(&frame, 1.0f / static_cast<float>(c.fps));
+            }
+            ASSERT_EQ(writer.Finish(), 0);
+        }
+        std::istringstream identified(RunProgram({"identify", "-format", "%T ", path}));
+        std::vector<int> delays;
+        for (int delay = 0; identified >> delay;)
+            delays.push_back(delay);
+        ASSERT_EQ(delays.size(), static_cast<size_t>(c.frames));
+        int total = 0;
+        for (int i = 0; i < c.frames; ++i) {
+            total += delays[static_cast<size_t>(i)];
+            const double exact = 100.0 * (i + 1) / c.fps;
+            EXPECT_LE(std::abs(total - exact), 1.0) << "after frame " << i + 1;
+        }
+        EXPECT_EQ(total, std::lround(100.0 * c.frames / c.fps));
+        // gifsicle reads the same delays.
+        const std::string info = RunProgram({"gifsicle", "--info", path});
+        double seconds = 0;  // read in the C locale whatever the test's own
+        for (size_t at = info.find("delay "); at != std::string::npos; at = info.find("delay ", at + 1)) {
+            double delay = 0;
+            std::from_chars(info.data() + at + 6, info.data() + info.size(), delay);
+            seconds += delay;
+        }
+        EXPECT_NEAR(seconds, total / 100.0, 1e-6) << info;
+    }
 }
 
 // A frame of fewer colours than the palette holds is written exactly, whatever
