@@ -213,7 +213,9 @@ void MainLayer::SelectAllInFocusedView()
         if (!focused)
             return;
     }
-    if (!focused->AcceptsFocus()) {
+    // A number field takes the focus only from a click, so it answers no
+    // when asked again: the field that holds the focus keeps it all the same.
+    if (focused != gFocusedTextControl && !focused->AcceptsFocus()) {
         SetFocus(nullptr);
         return;
     }

@@ -1000,6 +1000,26 @@ void PF_TextControl::Paste()
     SendMessageIfTextChanged();
 }
 
+bool PF_TextControl::FocusedFieldTakesCommandKey(int key)
+{
+    const PF_TextControl* field = gFocusedTextControl;
+    if (!field || field->fNativeField || !field->IsEnabled())
+        return false;
+    switch (key) {
+    case 'a':
+    case 'A':
+    case 'c':
+    case 'C':
+    case 'v':
+    case 'V':
+    case 'x':
+    case 'X':
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Command or Option keys; true when the key was one that changes or moves nothing
 // further (no constant-message commit follows).
 bool PF_TextControl::HandleCommandKey(int key)

@@ -118,6 +118,10 @@ public:
 
     // The text a number field shows for a value, in the C locale.
     static PF_String FormatNumber(float value, unsigned int fieldType);
+    // Whether a key pressed with Command is one of the focused field's own
+    // editing commands (select all, copy, cut, paste): the field takes those
+    // before the menus do.
+    static bool FocusedFieldTakesCommandKey(int key);
 
 protected:
     // What controls drawn over a field's configuration read of it.

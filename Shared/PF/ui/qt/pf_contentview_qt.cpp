@@ -278,12 +278,16 @@ void PFi_ContentView::Key(QKeyEvent* event, bool release)
 
 // Keys with the command modifier are the menus' first, then the
 // application's; other keys are the application's first, then the menus',
-// unless a text field has the focus: typing belongs to the field. What none
-// of them uses goes to the window.
+// unless a text field has the focus: typing belongs to the field, and so do
+// its own editing commands. What none of them uses goes to the window.
 void PFi_ContentView::KeyDown(PF_Wnd* window, const PFi_KeyCodes& codes)
 {
     PF_ToolTip::RemoveCurrent();
     const bool command = codes.fModifiers & 2u;
+    if (command && PF_TextControl::FocusedFieldTakesCommandKey(codes.fBaseCharacter)) {
+        window->OnKeyDown(codes.fCode, codes.fModifiers, codes.fBaseCharacter);
+        return;
+    }
     if (command && PFi_PerformKeyEquivalent(codes))
         return;
     const int appKey = codes.fCode != 0 ? codes.fCode : codes.fBaseCharacter;

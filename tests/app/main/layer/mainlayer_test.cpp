@@ -16,6 +16,7 @@
 #include "pf_checkbox.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
+#include "pf_keys.h"
 #include "pf_lua.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -665,6 +667,46 @@ TEST_F(MainLayerTest, AGrowingPaletteShortensTheTimelineThenTheWindowGrows)
 }
 
 // --- Playback and time ---
+
+// Select All, by the menu or by Ctrl+A, with the frame field focused by a
+// click selects the field's text: the field keeps the focus, the drawing's
+// points stay as they were and the frame stays.
+TEST_F(MainLayerTest, SelectAllInTheFocusedFrameFieldSelectsItsText)
+{
+    OpenWindow();
+    Send(3110);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* mesh = static_cast<MeshLayer*>(doc->Layer(0))->Mesh();
+    PF_Vector2 first(0, 0), second(0.2f, 0.1f);
+    mesh->AddLonePoint(first, 0);
+    mesh->AppendPoint(second, 0);
+    mesh->SelectNone();
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    PF_TextControl* field = Layer()->fFrameField;
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Ctrl+A" : "Edit > Select All");
+        doc->SetCurFrame(24, true, kMuteHonoured);
+        Layer()->SetFocus(nullptr);
+        const PF_Rect r = field->LayerFrame();
+        Click(content, QPoint(r.right - 4, (r.top + r.bottom) / 2));
+        ASSERT_EQ(gFocusedTextControl, field);
+        field->OnKeyDown(PF_Key::Right, 0, 0);  // the caret at the end, nothing selected
+        ASSERT_EQ(field->Anchor(), field->Caret());
+        if (byKey)
+            Key(content, Qt::Key_A, Qt::ControlModifier, QString::fromLatin1("\x01"));
+        else
+            SendToLayer(3261);
+        ProcessEvents();
+        EXPECT_EQ(gFocusedTextControl, field);
+        EXPECT_EQ(Layer()->FocusView(), field);
+        EXPECT_EQ(field->Anchor(), 0);
+        EXPECT_EQ(field->Caret(), static_cast<int>(std::strlen(field->Value())));
+        EXPECT_GT(field->Caret(), 0);
+        EXPECT_FALSE(mesh->Point(0)->fSelected);
+        EXPECT_EQ(doc->CurrentFrame(), 24);
+    }
+    Layer()->SetFocus(nullptr);
+}
 
 TEST_F(MainLayerTest, TimeCommandsMoveTheCurrentFrameWithinItsLimits)
 {

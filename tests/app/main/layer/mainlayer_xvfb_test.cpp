@@ -1,5 +1,6 @@
 // The main layer on an X server with real input: a frame typed into the frame
-// field moves the current frame, and the play button plays in real time.
+// field moves the current frame, Ctrl+A there selects the field's text, and
+// the play button plays in real time.
 #include "realinput.h"
 #include "zavowndtest.h"
 
@@ -47,11 +48,24 @@ TEST_F(ZavoWndTest, TheFrameFieldAndThePlayButtonMoveTheCurrentFrame)
 
     ClickAt(ScreenCentre(widget, Layer()->fFrameField));
     RunUntil(nullptr, 200);
-    // Ctrl+A would be Select All of the Edit menu: the digits go after what
-    // the field shows ("0" reads as nothing more).
+    // The digits go after what the field shows ("0" reads as nothing more).
     ASSERT_EQ(system("xdotool type 24"), 0);
     ASSERT_EQ(system("xdotool key Return"), 0);
     EXPECT_TRUE(RunUntil([doc] { return doc->CurrentFrame() == 24; }, 5000)) << doc->CurrentFrame();
+
+    // Ctrl+A in the field selects its text, as in any text field: the field
+    // keeps the focus and what is typed next replaces the frame. The canvas
+    // then shows the frame the field names. The canvas had the focus before.
+    ClickAt(ScreenCentre(widget, Layer()->fViews[0]));
+    RunUntil(nullptr, 200);
+    ClickAt(ScreenCentre(widget, Layer()->fFrameField));
+    RunUntil(nullptr, 200);
+    ASSERT_EQ(system("xdotool key ctrl+a"), 0);
+    EXPECT_TRUE(RunUntil([this] { return gFocusedTextControl == Layer()->fFrameField; }, 1000));
+    ASSERT_EQ(system("xdotool type 12"), 0);
+    ASSERT_EQ(system("xdotool key Return"), 0);
+    EXPECT_TRUE(RunUntil([doc] { return doc->CurrentFrame() == 12; }, 5000)) << doc->CurrentFrame();
+    EXPECT_STREQ(Layer()->fFrameField->Value(), "12");
 
     // Playback on the real clock: with frame skipping a second plays about
     // 24 frames whatever the drawing costs.
