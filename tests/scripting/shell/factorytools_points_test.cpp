@@ -2,8 +2,17 @@
 // nudges and welds, each keyed at the current frame and one undo step.
 #include "factorytoolsfixture.h"
 
+#include "pf_graphics.h"
+#include "zavoglobals.h"
+#include "zavoview.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -317,6 +326,152 @@ TEST_F(FactoryPointsTest, SelectPointsScalesAndTurnsByTheHandles)
         fDoc.Undo();
         ExpectState(before, c.what);
     }
+}
+
+// Transform Points on a canvas view, the pointer given in view pixels.
+class FactoryPointsOnCanvasTest : public FactoryPointsTest {
+protected:
+    void SetUp() override
+    {
+        FactoryPointsTest::SetUp();
+        ZavoGlobals::DisableAllOpenGL = true;
+        fView = std::make_unique<ZavoView>(PF_Rect(0, 0, 319, 239), &fDoc, 0, false);
+        fView->ResetView(2);
+    }
+    void TearDown() override
+    {
+        fView.reset();
+        ZavoView::sSingleViewport = nullptr;
+        ZavoGlobals::AssignFreshValues();
+        FactoryPointsTest::TearDown();
+    }
+    // The view pixel over a point of the drawing, and back.
+    PF_Point PixelOf(PF_Vector2 p) const
+    {
+        const PF_Vector2 origin = fView->Point2Vec(PF_Point(0, 0), nullptr);
+        const PF_Vector2 far = fView->Point2Vec(PF_Point(100, 100), nullptr);
+        return PF_Point(static_cast<int>(std::lround((p.x - origin.x) * 100 / (far.x - origin.x))),
+                        static_cast<int>(std::lround((p.y - origin.y) * 100 / (far.y - origin.y))));
+    }
+    // A press at `from`, moves through `path`, a release at its end, in view pixels.
+    void Gesture(PF_Point from, const std::vector<PF_Point>& path)
+    {
+        MouseEvent event;
+        event.view = fView.get();
+        event.startPt = event.pt = from;
+        event.startVec = event.drawingStartVec = fView->Point2Vec(from, nullptr);
+        const auto call = [&](const char* method, PF_Point at) {
+            ScriptInterface context(&fDoc, fView.get());
+            event.pt = at;
+            event.vec = event.drawingVec = fView->Point2Vec(at, nullptr);
+            fHost.CallMethod("PF_TransformPoints", method, context, event, "MouseEvent");
+        };
+        call("OnMouseDown", from);
+        for (PF_Point at : path)
+            call("OnMouseMoved", at);
+        call("OnMouseUp", path.back());
+        ASSERT_TRUE(Console().empty()) << Console().front();
+    }
+    // What the bar's field `key` shows.
+    double Shown(const char* key)
+    {
+        ScriptInterface context(&fDoc, fView.get());
+        EXPECT_EQ(fHost.PrepareToCallObject("PF_TransformPoints", "TransientValue"), 0);
+        fHost.PushUserTypeArg(&context, "ScriptInterface");
+        lua_pushstring(fHost.State(), key);
+        fHost.AddArgument();
+        PF_String value;
+        fHost.CompleteCall(&value);
+        return std::strtod(value.Buffer(), nullptr);
+    }
+
+    std::unique_ptr<ZavoView> fView;
+};
+
+// A press 12 to 25 view pixels out from a corner of the selection, straight
+// out or slanting, starts a turn about the box's middle, whatever the zoom;
+// the selection stays. The bar's Angle then shows the turn.
+TEST_F(FactoryPointsOnCanvasTest, APressJustOutsideACornerTurnsTheSelection)
+{
+    const struct {
+        const char* what;
+        int dx, dy;  // from the top right corner, in view pixels (y down)
+    } cases[] = {{"12 right", 12, 0}, {"25 right", 25, 0}, {"18 up", 0, -18}, {"20 right, 6 up", 20, -6},
+                 {"slanting past the scale handle", 20, -20}};
+    for (const float zoom : {1.0f, 2.5f}) {
+        fView->Graphics()->SetViewZoom(zoom);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at zoom " + std::to_string(zoom));
+            Mesh().Empty();
+            DrawSquare();
+            const PF_Point corner = PixelOf(PF_Vector2(0.2f, 0.2f));
+            const PF_Point centre = PixelOf(PF_Vector2(0, 0));
+            const PF_Point from(corner.x + c.dx, corner.y + c.dy);
+            // A quarter turn counter-clockwise about the middle.
+            const PF_Point to(centre.x + (from.y - centre.y), centre.y - (from.x - centre.x));
+            Mesh().SelectNone();
+            EXPECT_NEAR(Shown("angle"), 0.0, 1e-6) << "no selection";
+            Mesh().SelectAll();
+            Gesture(from, {PF_Point((from.x + to.x) / 2 + (from.y - to.y) / 4, (from.y + to.y) / 2), to});
+            EXPECT_EQ(CountSelected(), 4);
+            ExpectNear(Mesh().Point(2)->fPos, PF_Vector2(-0.2f, 0.2f), "the top right corner turned", 0.02f);
+            EXPECT_NEAR(Shown("angle"), 90.0, 2.0);
+            EXPECT_NEAR(Shown("scale"), 100.0, 1e-6);
+        }
+    }
+}
+
+// Where the turns start is drawn: outside each corner of the selection's box,
+// beyond its scale handle, the overlay marks the zone.
+TEST_F(FactoryPointsOnCanvasTest, TheRotateZoneIsDrawnOutsideEachCorner)
+{
+    DrawSquare();
+    fView->DrawViewContents();
+    const PF_image& image = fView->Graphics()->fImage;
+    for (int y = 0; y < image.fHeight; ++y)
+        std::memset(image.fPixels + static_cast<ptrdiff_t>(y) * image.fRowBytes, 0, 4 * static_cast<size_t>(image.fWidth));
+    ScriptInterface context(&fDoc, fView.get());
+    ASSERT_TRUE(fHost.CallDrawMe("PF_TransformPoints", context, *fView));
+    for (const PF_Vector2 corner : {PF_Vector2(0.2f, 0.2f), PF_Vector2(-0.2f, -0.2f)}) {
+        const PF_Point at = PixelOf(corner);
+        const int sx = corner.x > 0 ? 1 : -1, sy = corner.y > 0 ? -1 : 1;  // outwards, in view pixels
+        int marked = 0;
+        for (int dy = 0; dy <= 40; ++dy)
+            for (int dx = 0; dx <= 40; ++dx) {
+                const double distance = std::hypot(dx, dy);
+                const int x = at.x + sx * dx, y = at.y + sy * dy;
+                if (distance < 24 || distance > 36 || x < 0 || y < 0 || x >= image.fWidth || y >= image.fHeight)
+                    continue;
+                marked += image.fPixels[static_cast<ptrdiff_t>(y) * image.fRowBytes + 4 * x] > 128;
+            }
+        EXPECT_GT(marked, 10) << corner.x << ", " << corner.y;
+    }
+}
+
+// After a scale by a corner handle the bar's Scale % shows it; typing an
+// angle turns the selection until the field reads it, and a new selection
+// starts again from 0 and 100.
+TEST_F(FactoryPointsOnCanvasTest, TheBarShowsTheTurnAndTheScaleOfTheSelection)
+{
+    DrawSquare();
+    const PF_Point handle = PixelOf(PF_Vector2(0.2f, 0.2f));
+    const PF_Point low = PixelOf(PF_Vector2(-0.2f, -0.2f));
+    const int out = static_cast<int>(std::lround(1.5 * 8));  // the handle sits off the corner
+    const PF_Point from(handle.x + out, handle.y - out);
+    const PF_Point to(low.x + (from.x - low.x) * 3 / 2, low.y + (from.y - low.y) * 3 / 2);
+    SetOption("PF_TransformPoints", "proportional", true);
+    Gesture(from, {to});
+    EXPECT_NEAR(Shown("scale"), 150.0, 1.0);
+    EXPECT_NEAR(Shown("angle"), 0.0, 1e-6);
+    Type("PF_TransformPoints", "angle", 30.0);
+    EXPECT_NEAR(Shown("angle"), 30.0, 1e-6);
+    const PF_Vector2 turned = Mesh().Point(2)->fPos;
+    Type("PF_TransformPoints", "angle", 30.0);  // the field reads 30 already: nothing turns
+    ExpectNear(Mesh().Point(2)->fPos, turned, "typed again", 1e-5f);
+    Mesh().SelectNone();
+    Mesh().Point(0)->fSelected = Mesh().Point(1)->fSelected = true;
+    EXPECT_NEAR(Shown("scale"), 100.0, 1e-6);
+    EXPECT_NEAR(Shown("angle"), 0.0, 1e-6);
 }
 
 // A drag on empty canvas draws a segment (a click there adds nothing: the

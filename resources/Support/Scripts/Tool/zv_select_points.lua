@@ -103,7 +103,7 @@ function PF_SelectPoints:GrabHandle(si, mesh, where)
 		return false
 	end
 	local low, high = ZV_Tools.SelectedBox(mesh)
-	local handle, fixed = ZV_Tools.HandleAt(where, low, high, si:PixelToDoc(kPickPixels))
+	local handle, fixed = ZV_Tools.HandleAt(where, low, high, ZV_Tools.ViewPixels(si, kPickPixels))
 	if handle ~= "scale" and handle ~= "rotate" then
 		return false
 	end
@@ -210,16 +210,17 @@ end
 -- The box or lasso under way, else the selection's handles.
 function PF_SelectPoints:DrawMe(si, view)
 	if self.mode == "box" and self.mesh ~= nil then
-		ZV_Tools.DrawBox(view, self.boxStart, self.corner)
+		ZV_Tools.DrawInLayer(si, view, function()
+			ZV_Tools.DrawBox(view, self.boxStart, self.corner)
+		end)
 	elseif self.mode == "lasso" and self.mesh ~= nil then
-		local g = view:Graphics()
-		if g ~= nil then
+		ZV_Tools.DrawInLayer(si, view, function(g)
 			g:SetColor(PF.ColorOps:RgbColor(64, 128, 255, 255))
 			for i = 1, #self.loop - 1 do
 				local a, b = self.loop[i], self.loop[i + 1]
 				g:DrawLine(a[1], a[2], b[1], b[2])
 			end
-		end
+		end)
 	else
 		ZV_Tools.DrawHandles(si, view, kPickPixels)
 	end

@@ -71,7 +71,7 @@ function PF_TransformPoints:OnMouseDown(si, ev)
 		return
 	end
 	local where = ev.drawingStartVec
-	local r = si:PixelToDoc(kPickPixels)
+	local r = ZV_Tools.ViewPixels(si, kPickPixels)
 	local id = mesh:ClosestPoint(where)
 	local onPoint = id >= 0 and (mesh:Point(id).fPos - where):Mag() <= r
 	local mode, fixed = nil, nil
@@ -108,7 +108,19 @@ function PF_TransformPoints:OnMouseDown(si, ev)
 	end
 	self.centre = self:Pivot(mesh)
 	self.fixed = fixed or self.centre
+	local readout = self:Readout(mesh)
+	self.pressAngle, self.pressScale = readout.angle, readout.scale
 	mesh:PrepMovePoints()
+end
+
+-- The turn (degrees) and the scale (percent) the bar shows: what the drags
+-- and the typed entries have done to this selection since it was made.
+function PF_TransformPoints:Readout(mesh)
+	local key = SelectionKey(mesh)
+	if self.readout == nil or self.readout.key ~= key then
+		self.readout = {key = key, angle = 0, scale = 100}
+	end
+	return self.readout
 end
 
 function PF_TransformPoints:OnMouseMoved(si, ev)
@@ -134,7 +146,13 @@ end
 
 -- The drag from the press to `ev` applied to the points as they were at the press.
 function PF_TransformPoints:Apply(si, ev)
-	ZV_Tools.ApplyHandleDrag(si, self, ev, self.options.proportional)
+	local sx, sy, angle = ZV_Tools.ApplyHandleDrag(si, self, ev, self.options.proportional)
+	local readout = self:Readout(self.mesh)
+	if self.mode == "rotate" then
+		readout.angle = self.pressAngle + math.deg(angle)
+	elseif self.mode == "scale" then
+		readout.scale = self.pressScale * (math.abs(sx) >= math.abs(sy) and sx or sy)
+	end
 end
 
 function PF_TransformPoints:OnMouseUp(si, ev)
@@ -175,7 +193,9 @@ end
 -- The box under way, or the selection's box with its handles.
 function PF_TransformPoints:DrawMe(si, view)
 	if self.mode == "box" and self.mesh ~= nil then
-		ZV_Tools.DrawBox(view, self.boxStart, self.corner)
+		ZV_Tools.DrawInLayer(si, view, function()
+			ZV_Tools.DrawBox(view, self.boxStart, self.corner)
+		end)
 	else
 		local mesh = si:DrawingMesh()
 		ZV_Tools.DrawHandles(si, view, kPickPixels, mesh ~= nil and HasSelection(mesh) and self:Pivot(mesh) or nil)
@@ -215,28 +235,35 @@ end
 function PF_TransformPoints:TransientValue(si, key)
 	local mesh = si:DrawingMesh()
 	if mesh == nil or not HasSelection(mesh) then
+		self.readout = nil  -- the next selection starts from no turn and no scale
 		return 0
 	end
 	local centre = mesh:SelectedCenter()
-	local values = {x = centre.x, y = centre.y, scale = 100, angle = 0}
+	local readout = self:Readout(mesh)
+	local values = {x = centre.x, y = centre.y, scale = readout.scale, angle = readout.angle}
 	return values[key]
 end
 
--- A typed entry: the selection's middle moved to X or Y, scaled by a
--- percentage or turned by degrees about its pivot.
+-- A typed entry: the selection's middle moved to X or Y, or the selection
+-- scaled or turned about its pivot until the bar's Scale % or Angle reads
+-- the typed value.
 function PF_TransformPoints:ApplyOption(si, key, value)
 	self:Change(si, function(mesh)
 		local c = mesh:SelectedCenter()
 		local pivot = self:Pivot(mesh)
+		local readout = self:Readout(mesh)
 		local zero = Vec(0, 0)
 		if key == "x" then
 			mesh:TransformPoints(Vec(value - c.x, 0), 1, 1, 0, zero)
 		elseif key == "y" then
 			mesh:TransformPoints(Vec(0, value - c.y), 1, 1, 0, zero)
-		elseif key == "scale" then
-			mesh:TransformPoints(zero, value / 100, value / 100, 0, pivot)
+		elseif key == "scale" and math.abs(readout.scale) > 1e-9 then
+			local factor = value / readout.scale
+			mesh:TransformPoints(zero, factor, factor, 0, pivot)
+			readout.scale = value
 		elseif key == "angle" then
-			mesh:TransformPoints(zero, 1, 1, math.rad(value), pivot)
+			mesh:TransformPoints(zero, 1, 1, math.rad(value - readout.angle), pivot)
+			readout.angle = value
 		end
 	end)
 end

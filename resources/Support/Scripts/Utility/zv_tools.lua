@@ -211,6 +211,37 @@ function ZV_Tools.DrawBox(view, a, b)
 	g:DrawLine(a.x, b.y, a.x, a.y)
 end
 
+-- How far `pixels` pixels of the view reach in the current layer's
+-- coordinates at the view's zoom; without a view, as many document pixels.
+function ZV_Tools.ViewPixels(si, pixels)
+	if si.view == nil then
+		return si:PixelToDoc(pixels)
+	end
+	local from, to = ZV_Tools.Owned(PF.Point:new_local()), ZV_Tools.Owned(PF.Point:new_local())
+	from:Set(0, 0)
+	to:Set(pixels, 0)
+	local a, b = si.view:Point2Vec(from), si.view:Point2Vec(to)
+	return math.sqrt((b.x - a.x) ^ 2 + (b.y - a.y) ^ 2)
+end
+
+-- Runs `draw(g)` with the view's drawing context in the coordinates of the
+-- layer being drawn on: the tool overlay is drawn in the document's
+-- coordinates, and marks made of the layer's points must stand where the
+-- layer's whole transform puts them.
+function ZV_Tools.DrawInLayer(si, view, draw)
+	local g = view:Graphics()
+	local layer = si.drawingLayer or si.layer
+	if g == nil or layer == nil then
+		return
+	end
+	local m = ZV_Tools.Matrix()
+	layer:GetFullTransform(si.frame, m, si.document)
+	g:Push()
+	g:ApplyMatrix(m)
+	draw(g)
+	g:Pop()
+end
+
 -- --- The handles round selected points ---
 
 -- The box round the selected points: its low and high corners.
@@ -223,6 +254,9 @@ end
 -- The scale handles sit this many pick radii out from the box's corners,
 -- clear of the points at the corners.
 ZV_Tools.kHandleOut = 1.5
+
+-- Turns start this many pick radii or less from a corner of the box.
+ZV_Tools.kRotateReach = 4.5
 
 -- What a press at `where` does with a selection in the box low-high, r the
 -- pick radius: "scale" from a handle off a corner (the opposite corner stays
@@ -245,40 +279,60 @@ function ZV_Tools.HandleAt(where, low, high, r)
 		return "move", nil
 	end
 	for _, c in ipairs(corners) do
-		if Distance(c[1], c[2]) <= 4 * r then
+		if Distance(c[1], c[2]) <= ZV_Tools.kRotateReach * r then
 			return "rotate", nil
 		end
 	end
 	return nil, nil
 end
 
+-- A quarter circle outside each corner of the box low-high at `radius`: where
+-- a press turns the selection.
+local function DrawRotateZones(g, low, high, radius)
+	local corners = {{low.x, low.y, math.pi}, {high.x, low.y, 1.5 * math.pi}, {high.x, high.y, 0},
+		{low.x, high.y, 0.5 * math.pi}}
+	local steps = 8
+	for _, c in ipairs(corners) do
+		for i = 0, steps - 1 do
+			local a, b = c[3] + i * math.pi / 2 / steps, c[3] + (i + 1) * math.pi / 2 / steps
+			g:DrawLine(c[1] + radius * math.cos(a), c[2] + radius * math.sin(a), c[1] + radius * math.cos(b),
+				c[2] + radius * math.sin(b))
+		end
+	end
+end
+
 -- The selected points' box with its scale handles and the pivot of turns
 -- (the box's middle unless `pivot` says); `pickPixels` the tool's pick radius.
 function ZV_Tools.DrawHandles(si, view, pickPixels, pivot)
 	local mesh = si:DrawingMesh()
-	local g = view:Graphics()
-	if mesh == nil or g == nil or #ZV_Tools.SelectedPoints(mesh) == 0 then
+	if mesh == nil or view:Graphics() == nil or #ZV_Tools.SelectedPoints(mesh) == 0 then
 		return
 	end
 	local low, high = ZV_Tools.SelectedBox(mesh)
-	ZV_Tools.DrawBox(view, low, high)
-	local out = ZV_Tools.kHandleOut * si:PixelToDoc(pickPixels)
-	for _, c in ipairs({{low.x - out, low.y - out}, {high.x + out, low.y - out}, {high.x + out, high.y + out},
-		{low.x - out, high.y + out}}) do
-		g:DrawFatMarker(c[1], c[2], 4)
-	end
-	pivot = pivot or ZV_Tools.Vec((low.x + high.x) / 2, (low.y + high.y) / 2)
-	g:DrawDiamondMarker(pivot.x, pivot.y, 4)
+	local r = ZV_Tools.ViewPixels(si, pickPixels)
+	ZV_Tools.DrawInLayer(si, view, function(g)
+		ZV_Tools.DrawBox(view, low, high)
+		local out = ZV_Tools.kHandleOut * r
+		for _, c in ipairs({{low.x - out, low.y - out}, {high.x + out, low.y - out}, {high.x + out, high.y + out},
+			{low.x - out, high.y + out}}) do
+			g:DrawFatMarker(c[1], c[2], 4)
+		end
+		DrawRotateZones(g, low, high, (ZV_Tools.kHandleOut * math.sqrt(2) + 1 + ZV_Tools.kRotateReach) / 2 * r)
+		pivot = pivot or ZV_Tools.Vec((low.x + high.x) / 2, (low.y + high.y) / 2)
+		g:DrawDiamondMarker(pivot.x, pivot.y, 4)
+	end)
 end
 
 -- A handle drag from `drag.start` to the pointer applied to the selected
 -- points as they were at the press (see PrepMovePoints): `drag.mode` "move",
 -- "scale" about `drag.fixed` (both factors alike with Shift or
 -- `proportional`) or "rotate" about `drag.centre`; keyed at the current frame.
+-- Gives back the drag's scale factors and turn (radians) from the press.
 function ZV_Tools.ApplyHandleDrag(si, drag, ev, proportional)
 	local mesh = drag.mesh
 	local now = ev.drawingVec
 	local zero = ZV_Tools.Vec(0, 0)
+	local sx, sy, angle = 1, 1, 0
 	if drag.mode == "move" then
 		local offset = ZV_Tools.Snapped(si, now) - ZV_Tools.Snapped(si, drag.start)
 		mesh:TransformPoints(offset, 1, 1, 0, zero)
@@ -287,8 +341,8 @@ function ZV_Tools.ApplyHandleDrag(si, drag, ev, proportional)
 		local function Factor(a, b)
 			return math.abs(b) > 1e-9 and a / b or 1
 		end
-		local sx = Factor(now.x - f.x, drag.start.x - f.x)
-		local sy = Factor(now.y - f.y, drag.start.y - f.y)
+		sx = Factor(now.x - f.x, drag.start.x - f.x)
+		sy = Factor(now.y - f.y, drag.start.y - f.y)
 		if ev.shiftKey or proportional then
 			local s = math.abs(sx) > math.abs(sy) and sx or sy
 			sx, sy = s, s
@@ -296,10 +350,12 @@ function ZV_Tools.ApplyHandleDrag(si, drag, ev, proportional)
 		mesh:TransformPoints(zero, sx, sy, 0, f)
 	elseif drag.mode == "rotate" then
 		local c = drag.centre
-		local angle = math.atan2(now.y - c.y, now.x - c.x) - math.atan2(drag.start.y - c.y, drag.start.x - c.x)
+		angle = math.atan2(now.y - c.y, now.x - c.x) - math.atan2(drag.start.y - c.y, drag.start.x - c.x)
+		angle = math.atan2(math.sin(angle), math.cos(angle))
 		mesh:TransformPoints(zero, 1, 1, angle, c)
 	end
 	si:AddPointKeyframe(si.drawingFrame)
+	return sx, sy, angle
 end
 
 -- --- Options in the tool-options bar, kept in the preferences ---
