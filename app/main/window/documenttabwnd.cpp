@@ -4,7 +4,9 @@
 #include "desktoprequests.h"
 #include "mainlayer.h"
 #include "pf_app.h"
+#include "pf_colorops.h"
 #include "pf_font.h"
+#include "pf_graphics.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -94,6 +96,15 @@ void DocumentTabWnd::SetShape(int width, int height)
         return;
     fLayout->SetShape(width, fLayout->PF_View::Height());
     fLayout->DoLayout();
+}
+
+// The bar is only as wide as its tabs: the rest of the strip, and the place of
+// a tab just closed, is the panel's own to clear.
+void DocumentTabWnd::InitBackground()
+{
+    if (PF_Graphics* g = ViewGraphics())
+        g->Clear(PF_ColorOps::WindowBackground);
+    PF_DockingView::InitBackground();
 }
 
 void DocumentTabWnd::ShowLayout()

@@ -51,6 +51,7 @@ public:
     void HandleMessage(PF_Message* message) override;
     void OnClose() override;
     void SetShape(int width, int height) override;
+    void InitBackground() override;
 
     // Posts `notification` for the document at list index `index`; nothing for
     // an index that names none.

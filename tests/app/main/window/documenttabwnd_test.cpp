@@ -283,3 +283,26 @@ TEST_F(DocumentTabWndTest, TheWindowsTabsStandUnderTheMenuBarAboveTheOptionsBar)
     Send(3681);
     EXPECT_EQ(Layer()->fTopBar->Frame().top, Layer()->fMenuBar->Frame().bottom + 1) << "without the tabs";
 }
+
+// Closing the only document leaves the strip of tabs empty: nothing of the
+// closed tab stays drawn there, the strip shows its background.
+TEST_F(DocumentTabWndTest, ClosingTheOnlyDocumentLeavesNoTabDrawn)
+{
+    Send(3110);
+    Send(3681);
+    auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->TabBar()->TabCount(), 1);
+    ProcessEvents();
+    auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
+    const PF_Rect strip = panel->View()->LayerFrame();
+    const PF_TestPixel background = PixelAt(content, strip.right - 2, strip.top + 2);
+    Send(3112);
+    ProcessEvents();
+    ASSERT_EQ(panel->TabBar()->TabCount(), 0);
+    int drawn = 0;  // beside the bar, which without tabs is two pixels wide
+    for (int y = strip.top; y <= strip.bottom; ++y)
+        for (int x = panel->TabBar()->LayerFrame().right + 1; x < std::min(strip.right, strip.left + 300); ++x)
+            drawn += PixelAt(content, x, y) == background ? 0 : 1;
+    EXPECT_EQ(drawn, 0);
+}
