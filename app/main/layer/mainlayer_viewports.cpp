@@ -1,6 +1,6 @@
 // MainLayer: the viewports between the bars and the docked panels, their
 // 5-pixel dividers and the geometry the docking and pointer code asks for.
-// Every size is at least the minimum, however small the window gets.
+// Every size is at least the minimum while the bounds have room for it.
 #include "mainlayer.h"
 
 #include "mainlayerbar.h"
@@ -53,7 +53,9 @@ void Place(ZavoView* view, int left, int top, int width, int height)
 }
 
 // The split of a span of `total` between a first part that keeps its size and
-// a second that takes the rest, each at least the minimum.
+// a second that takes the rest. The second keeps the minimum by taking from
+// the first; a span too short for two minimums is shared all the same, so
+// that both stay within it.
 void SplitSpan(int total, int& first, int& second)
 {
     constexpr int kMin = MainLayer::kMinViewportSize;
@@ -61,8 +63,8 @@ void SplitSpan(int total, int& first, int& second)
         return;
     second = total - first - kGap;
     if (second < kMin) {
-        second = kMin;
-        first = std::max(kMin, total - kMin - kGap);
+        second = std::min(kMin, std::max(1, total - kGap - 1));
+        first = std::max(1, total - second - kGap);
     }
 }
 

@@ -305,8 +305,39 @@ TEST_F(MainLayerTest, ADividerDraggedPastTheWindowKeepsTheViewportsInside)
     }
 }
 
+// Four viewports in a low window, as the window is made lower step by step
+// and as the layout is chosen in it: every viewport lies within the bounds.
+TEST_F(MainLayerTest, FourViewportsInALowWindowStayWithinTheBounds)
+{
+    OpenWindow();
+    Send(3110);
+    const int width = Window()->ContentBounds().right + 1;
+    for (const bool chosenThere : {false, true}) {
+        SendToLayer(3003);
+        SendToLayer(3006);
+        for (int height = 260; height >= 150; --height) {
+            SCOPED_TRACE(std::to_string(height) + (chosenThere ? " chosen there" : " resized"));
+            Window()->SetContentSize(width, height);
+            if (chosenThere) {
+                SendToLayer(3003);
+                SendToLayer(3006);
+            }
+            const PF_Rect b = Layer()->ViewportBounds();
+            if (b.bottom - b.top + 1 < 2 * MainLayer::kMinViewportSize - 16)
+                break;  // well below two minimum viewports
+            for (int i = 0; i < 4; ++i) {
+                const PF_Rect f = FrameOf(Layer()->fViews[static_cast<size_t>(i)]);
+                ASSERT_GE(f.top, b.top) << i;
+                ASSERT_LE(f.bottom, b.bottom) << i;
+                ASSERT_GE(f.left, b.left) << i;
+                ASSERT_LE(f.right, b.right) << i;
+            }
+        }
+    }
+}
+
 // A window narrower than two minimum viewports still gives every viewport a
-// positive size.
+// positive size within the bounds.
 TEST_F(MainLayerTest, ATinyLayerGivesNoNegativeSizes)
 {
     ZavoDoc doc;
@@ -322,11 +353,18 @@ TEST_F(MainLayerTest, ATinyLayerGivesNoNegativeSizes)
                 EXPECT_GE(view->Height(), 1);
             }
         }
+        // The second column keeps the minimum, the first gives way: all stay
+        // within the bounds.
         layer.HandleViewportResize();
+        const PF_Rect b = layer.ViewportBounds();
         for (ZavoView* view : layer.fViews) {
             if (view) {
-                EXPECT_GE(view->Width(), MainLayer::kMinViewportSize);
+                EXPECT_GE(view->Width(), 1);
+                EXPECT_LE(view->Frame().right, b.right);
             }
+        }
+        if (layout != 3) {
+            EXPECT_EQ(layer.fViews[1]->Width(), MainLayer::kMinViewportSize);
         }
     }
     layer.fDoc = nullptr;
