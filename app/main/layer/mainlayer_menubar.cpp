@@ -466,4 +466,5 @@ void MainLayer::SetupMenubar()
     UpdateRecentFilesMenu();
     AddChild(fMenuBar);
     AddMenuBar(fMenuBar);
+    RegisterMenuBindings();
 }
