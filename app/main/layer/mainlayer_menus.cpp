@@ -155,13 +155,17 @@ void RegisterMenu(const PF_Menu* menu, PF_KeyBinding* group, PF_KeyBindingManage
 }
 
 // The application's own commands have their bindings under fixed paths.
+// The application menu of the desktop may hold them instead of the bar: their
+// texts name them then.
 constexpr struct {
     const char* path;
     int command;
-} kApplicationCommands[] = {{"/Menus/Application/About", -1011},
-                            {"/Menus/Application/Preferences", -1012},
-                            {"/Menus/Application/EditKeyBindings", 3267},
-                            {"/Menus/Application/Quit", -1010}};
+    const char* text;
+} kApplicationCommands[] = {
+    {"/Menus/Application/About", -1011, "/Menus/Application/About=About"},
+    {"/Menus/Application/Preferences", -1012, "/Menus/Application/Preferences=Preferences..."},
+    {"/Menus/Application/EditKeyBindings", 3267, "/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."},
+    {"/Menus/Application/Quit", -1010, "/Menus/Application/Quit=Quit"}};
 
 }  // namespace
 
@@ -183,8 +187,8 @@ void MainLayer::RegisterMenuBindings()
     for (const auto& entry : kApplicationCommands) {
         PF_MenuItem* item = fMenuBar->FindItem(entry.command);
         PF_KeyBinding* binding = PF_KeyBindingManager::BindingForAction(entry.path, *manager->fRoot);
-        if (item && binding && Unresolved(binding->fActionName, binding->fActionKey))
-            binding->fActionName = item->fText;
+        if (binding && Unresolved(binding->fActionName, binding->fActionKey))
+            binding->fActionName = item ? item->fText : PF_String(Localized(entry.text));
     }
 }
 

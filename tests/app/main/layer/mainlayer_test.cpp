@@ -1156,6 +1156,7 @@ TEST_F(MainLayerTest, EveryMenuCommandIsListedByItsMenuTitlesAndMayBeRebound)
         EXPECT_EQ(binding->fModifiers, c.modifiers);
         EXPECT_EQ(binding->GetKeyBindingGroup(), 1);
     }
+    EXPECT_STREQ(PF_KeyBindingManager::BindingForAction("/Menus/Application/Quit", root)->fActionName.Buffer(), "Quit");
     const PF_KeyBinding* file = PF_KeyBindingManager::BindingForGroup("/Menus/File", &root);
     ASSERT_NE(file, nullptr);
     EXPECT_STREQ(file->fGroupName.Buffer(), Layer()->fMenuBar->MenuAt(0)->Title().Buffer());
