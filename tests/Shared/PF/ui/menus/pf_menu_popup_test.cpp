@@ -4,10 +4,12 @@
 #include "pf_menu.h"
 
 #include "controls/pf_controls_fixture.h"
+#include "pf_colorops.h"
 #include "pf_screen.h"
 
 #include <QWidget>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +160,44 @@ TEST(PF_MenuGeometry, SeparatorsTakeTwoThirdsAndIconButtonsSitLeftOfTheirRow)
     EXPECT_EQ(menu.PickItem(PF_Point(30, row.top + 2)), -1) << "still the separator";
     EXPECT_EQ(menu.PickItem(PF_Point(30, menu.ItemRect(0).bottom)), 0);
     PF_App::gMenuFont = saved;
+}
+
+// A label starts at the left of its row and a shortcut ends at its right:
+// the label of a submenu's item keeps clear of the arrow at the right end.
+TEST_F(PF_MenuPopupTest, LabelsStartLeftAndShortcutsEndRight)
+{
+    QWidget* popup = OpenMenu();
+    ProcessEvents();
+    // The columns of a row where the text colour shows.
+    const auto inked = [&](int index) {
+        const PF_Rect r = fMenu.ItemRect(index);
+        const PF_Point at(fMenu.Frame().left, fMenu.Frame().top);
+        std::vector<int> columns;
+        for (int x = r.left; x <= r.right; ++x)
+            for (int y = r.top + 2; y <= r.bottom - 2; ++y) {
+                const PF_TestPixel p = PixelAt(popup, at.x + x, at.y + y);
+                const int fill = PF_ColorOps::WidgetFill.r;
+                if (std::abs(p.r - fill) > 60) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        return columns;
+    };
+    const PF_Rect row = fMenu.ItemRect(0);
+    const std::vector<int> open = inked(0);  // "Open" and its shortcut
+    ASSERT_FALSE(open.empty());
+    EXPECT_LE(open.front(), row.left + 16 + 3) << "the label starts at the text's left";
+    EXPECT_GE(open.back(), row.right - 12) << "the shortcut ends at the right";
+    const std::vector<int> recent = inked(5);  // "Recent", a submenu
+    ASSERT_FALSE(recent.empty());
+    EXPECT_LE(recent.front(), row.left + 16 + 3);
+    const int arrowLeft = row.right - (row.bottom - row.top + 1) / 2 - (row.bottom - row.top + 1) / 5;
+    int labelEnd = recent.front();
+    for (int x : recent)
+        if (x < arrowLeft - 1)
+            labelEnd = x;
+    EXPECT_LT(labelEnd, arrowLeft - 8) << "the label keeps clear of the arrow";
 }
 
 TEST_F(PF_MenuPopupTest, TheOpeningReleaseKeepsTheMenuOpenAndALaterOneBlinksThenSends)
