@@ -288,6 +288,23 @@ TEST_F(PF_MenuPopupTest, ASubmenuFollowsItsItemAndEscapeClosesTheWholeChain)
     EXPECT_FALSE(fMenu.IsShown()) << "Escape closes the chain";
 }
 
+// The menu's window takes no keyboard focus: Escape typed into the window
+// it opened over closes it (and its submenu), and reaches nothing else there.
+TEST_F(PF_MenuPopupTest, EscapeTypedIntoTheOwnerWindowClosesTheMenu)
+{
+    OpenMenu();
+    Move(Content(fMenu.Window()), Centre(fMenu.ItemRect(5)));
+    PF_Menu* recent = fMenu.OpenSubmenu();
+    ASSERT_NE(recent, nullptr);
+    QWidget* owner = Content(fWindow);
+    Key(owner, Qt::Key_Escape);
+    KeyUp(owner, Qt::Key_Escape);
+    ProcessEvents();
+    EXPECT_FALSE(recent->IsShown());
+    EXPECT_FALSE(fMenu.IsShown());
+    EXPECT_TRUE(fLog.fCommands.empty());
+}
+
 TEST_F(PF_MenuPopupTest, ASubmenuThatDoesNotFitOpensOnTheOtherSide)
 {
     PFScreenInfo screen;
