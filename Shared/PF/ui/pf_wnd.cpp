@@ -1,6 +1,7 @@
 #include "pf_wnd.h"
 
 #include "pf_app.h"
+#include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
@@ -730,9 +731,22 @@ void PF_Wnd::OnTouches(PF_Message* frame, PF_Point where)
     }
 }
 
+// The menus open over this window: their windows take no keyboard focus, so
+// Escape typed here is theirs. Last opened first.
+std::vector<PF_Layer*> PF_Wnd::OpenMenus() const
+{
+    std::vector<PF_Layer*> menus;
+    for (auto it = fPopupLayers.rbegin(); it != fPopupLayers.rend(); ++it)
+        if ((*it)->IsSubClassOf("PF_Menu"))
+            menus.push_back(*it);
+    return menus;
+}
+
 void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
 {
     fLastModifiers = modifiers;
+    if (key == PF_Key::Escape && !OpenMenus().empty())
+        return;  // the release closes the menus
     PF_Layer* top = TopLayer();
     if (PassesKeyToParent(top, key))
         fParent->OnKeyDown(key, modifiers, rawKey);
@@ -751,6 +765,14 @@ bool PF_Wnd::PassesKeyToParent(PF_Layer* top, int key)
 void PF_Wnd::OnKeyUp(int key, unsigned int modifiers, int rawKey)
 {
     fLastModifiers = modifiers;
+    if (key == PF_Key::Escape) {
+        const std::vector<PF_Layer*> menus = OpenMenus();
+        if (!menus.empty()) {
+            // Closing the last menu of a chain closes the others: one is enough.
+            menus.front()->OnKeyUp(key, modifiers, rawKey);
+            return;
+        }
+    }
     if (PF_Layer* top = TopLayer())
         top->OnKeyUp(key, modifiers, rawKey);
 }

@@ -275,6 +275,7 @@ private:
     bool* HeldFlag(unsigned int button);
     void RestoreShape();
     void RestoreLocation();
+    std::vector<PF_Layer*> OpenMenus() const;
     void ApplySizeLimits();
     bool AnnouncesShowing() const;
     // Posts a notice about this window (shown -100990, hidden -100989,

@@ -20,6 +20,7 @@ class PF_AngleWidget;
 class PF_AudioExtractor;
 class PF_Button;
 class PF_CheckBox;
+class PF_ProgressDialog;
 class PF_ColorSwatch;
 class PF_DynamicText;
 class PF_LayoutView;
@@ -121,7 +122,10 @@ public:
     static std::function<bool(const char* path, PF_String* identifier)> sPickPsdLayer;
     // Runs the mouth-shape tool with its argument vector (the program first)
     // and answers its exit status, -1 when it could not run or was stopped.
-    static std::function<int(const std::vector<PF_String>& arguments)> sRunLipSyncTool;
+    // While the tool works it asks `goOn` again and again, a few times a
+    // second: the answer false stops the tool.
+    static std::function<int(const std::vector<PF_String>& arguments, const std::function<bool()>& goOn)>
+        sRunLipSyncTool;
     // Makes the Text tab's page for a text layer; empty: the plain page.
     static std::function<std::unique_ptr<LayerDlogTextPage>(ZavoDoc* doc, ZavoLayer* layer)> sMakeTextPage;
 
@@ -170,6 +174,8 @@ public:
     PF_AngleWidget* Dial(Tab tab, const char* label) const;
     PF_CheckBox* CopyAllBox(Tab tab) const { return fCopyAll[tab]; }
     PF_TextControl* NameField() const { return fGeneral.name; }
+    // The progress shown while the mouth-shape tool works; null otherwise.
+    PF_ProgressDialog* ToolProgress() const { return fToolProgress; }
 
     // The noise preview's controls.
     struct NoiseControls {
@@ -333,7 +339,9 @@ private:
     void Update_SwitchTab(bool save, ZavoLayer* layer, ZavoLayer* other);
     void LipSync(SwitchLayer* layer, AudioLayer* source);
     void ClearLipSyncKeys(SwitchLayer* layer, int offset, size_t windows);
-    bool LipSyncWithTool(SwitchLayer* layer, const PF_AudioExtractor& sound, int offset, size_t windows);
+    enum class ToolOutcome { kKeyed, kUnusable, kCancelled };
+    ToolOutcome LipSyncWithTool(SwitchLayer* layer, const PF_AudioExtractor& sound, int offset, size_t windows);
+    int RunToolWithProgress(const std::vector<PF_String>& arguments, bool* cancelled);
     void LipSyncByLoudness(SwitchLayer* layer, const PF_AudioExtractor& sound, int sourceOffset,
                            const std::vector<float>& starts, float step);
 
@@ -373,6 +381,7 @@ private:
     ZavoDoc* fDoc = nullptr;   // not owned
     PF_String fReferenceUUID;  // the reference layer, found again by UUID
     bool fSeveralSelected = false;
+    PF_ProgressDialog* fToolProgress = nullptr;  // its window owns it; set while the tool works
     PF_LayoutView* fContent = nullptr;  // the dialog's single child; null before the first build
     PF_TabView* fTabView = nullptr;
     PF_Button* fApplyButton = nullptr;

@@ -12,6 +12,7 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_popupmenu.h"
+#include "pf_progressdialog.h"
 #include "pf_smartalert.h"
 #include "pf_statictext.h"
 #include "pf_tempfile.h"
@@ -237,8 +238,9 @@ void LayerDlog::LipSync(SwitchLayer* layer, AudioLayer* source)
     const float step = 1.0f / std::max(fDoc->Fps(), 1.0f);
     const float duration = static_cast<float>(sound->fFrames) / static_cast<float>(sound->fSampleRate);
     const std::vector<float> starts = WindowStarts(duration, step);
-    if (visemes && LipSyncWithTool(layer, *sound, offset, starts.size()))
-        return;
+    const ToolOutcome tool = visemes ? LipSyncWithTool(layer, *sound, offset, starts.size()) : ToolOutcome::kUnusable;
+    if (tool != ToolOutcome::kUnusable)
+        return;  // keyed by the tool, or stopped by the user: the layer keeps its keys then
     ClearLipSyncKeys(layer, offset, starts.size());
     LipSyncByLoudness(layer, *sound, source->TotalTimingOffset(), starts, step);
 }
@@ -251,19 +253,20 @@ void LayerDlog::ClearLipSyncKeys(SwitchLayer* layer, int offset, size_t windows)
 
 // The tool reads a WAV copy of the sound and writes a data file; only a
 // clean exit with at least one keyed line counts.
-bool LayerDlog::LipSyncWithTool(SwitchLayer* layer, const PF_AudioExtractor& sound, int offset, size_t windows)
+LayerDlog::ToolOutcome LayerDlog::LipSyncWithTool(SwitchLayer* layer, const PF_AudioExtractor& sound, int offset,
+                                                  size_t windows)
 {
     PF_Path tool = PF_App::ResourcesDir();
     tool.Append("Rhubarb").Append("rhubarb");
     if (!tool.FileExists() || !sRunLipSyncTool)
-        return false;
+        return ToolOutcome::kUnusable;
     PrivateFolder folder;
     if (!folder.IsValid())
-        return false;
+        return ToolOutcome::kUnusable;
     const PF_Path wav = folder.File("rhubarb_temp.wav");
     const PF_Path dat = folder.File("rhubarb_temp.dat");
     if (!CreateExclusively(wav) || !sound.ExportWAVFile(wav.Buffer(), true))
-        return false;
+        return ToolOutcome::kUnusable;
     const int rate = Nearest(fDoc->Fps());
     const std::vector<PF_String> arguments = {tool,
                                               "-f",
@@ -275,11 +278,36 @@ bool LayerDlog::LipSyncWithTool(SwitchLayer* layer, const PF_AudioExtractor& sou
                                               "-o",
                                               dat,
                                               wav};
-    if (sRunLipSyncTool(arguments) != 0 || !HasKeyedLines(dat))
-        return false;
+    bool cancelled = false;
+    const int status = RunToolWithProgress(arguments, &cancelled);
+    if (cancelled)
+        return ToolOutcome::kCancelled;
+    if (status != 0 || !HasKeyedLines(dat))
+        return ToolOutcome::kUnusable;
     ClearLipSyncKeys(layer, offset, windows);
     layer->SetSourceFile(dat.Buffer(), offset);
-    return true;
+    return ToolOutcome::kKeyed;
+}
+
+// The tool may take a minute and more: a progress with Cancel shows over the
+// dialog, and the events go on meanwhile.
+int LayerDlog::RunToolWithProgress(const std::vector<PF_String>& arguments, bool* cancelled)
+{
+    auto* progress = new PF_ProgressDialog(
+        AppText("/Dialogs/LayerSettings/SwitchSettings/LipSyncProgressTitle=Lip Sync"), DialogWindow());
+    *progress->fProgressMessage =
+        AppText("/Dialogs/LayerSettings/SwitchSettings/FindingMouthShapes=Finding the mouth shapes of the sound...");
+    progress->fCancellable = true;
+    progress->StartModal();
+    fToolProgress = progress;
+    const int status = sRunLipSyncTool(arguments, [progress, cancelled] {
+        progress->Pump();
+        *cancelled = progress->Cancelled();
+        return !*cancelled;
+    });
+    fToolProgress = nullptr;
+    progress->EndModal();  // its window goes, and the progress with it
+    return status;
 }
 
 // Two passes over the windows: the quietest and loudest levels first, then a

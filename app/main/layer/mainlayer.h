@@ -266,6 +266,7 @@ public:
     static constexpr int kMaxMenuScripts = 197;
     void UpdateMenuKeyBindings();
     void UpdateMenuKeyBindingsMenu(PF_Menu* menu);
+    void RegisterMenuBindings();
     // The desktop has no list of recent documents for a program: nothing is
     // published, the recent-files menu is the only list.
     void UpdateDockMenu();

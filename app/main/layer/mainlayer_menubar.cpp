@@ -467,4 +467,5 @@ void MainLayer::SetupMenubar()
     UpdateRecentFilesMenu();
     AddChild(fMenuBar);
     AddMenuBar(fMenuBar);
+    RegisterMenuBindings();
 }

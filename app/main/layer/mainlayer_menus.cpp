@@ -64,7 +64,133 @@ PF_Menu* GroupMenu(PF_Menu* menu, const std::string& name)
     return submenu;
 }
 
+// The folder part of a binding path: "/Menus/File/Import/EPSFile" gives
+// "/Menus/File/Import".
+std::string PathFolder(const PF_String& path)
+{
+    const std::string text = path.Buffer();
+    const size_t slash = text.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : text.substr(0, slash);
+}
+
+// The folder of the first item of `menu` (or of its submenus) that has a binding path.
+std::string MenuFolder(const PF_Menu* menu)
+{
+    for (int i = 0; menu && i < menu->CountItems(); ++i) {
+        const PF_MenuItem* item = menu->ItemAt(i);
+        if (item->fSubmenu) {
+            const std::string inner = MenuFolder(item->fSubmenu);
+            if (!inner.empty())
+                return PathFolder(PF_String(inner.c_str()));
+        } else if (item->fCommand != 0 && !item->fBindingPath.IsEmpty()) {
+            return PathFolder(item->fBindingPath);
+        }
+    }
+    return std::string();
+}
+
+// The event modifiers of a menu item's shortcut: Command always, with Shift
+// for flag 1 and Option for flag 4.
+unsigned MenuModifiers(unsigned flags)
+{
+    return 2u | (flags & 1u) | (flags & 4u);
+}
+
+// A name read from a file that no string table resolved is still its key path.
+bool Unresolved(const PF_String& name, const PF_String& key)
+{
+    return name.IsEmpty() || name == key;
+}
+
+// The group of the shortcuts of a menu titled `title`, made under `parent` when missing.
+PF_KeyBinding* MenuGroup(const std::string& key, const char* title, PF_KeyBinding* parent,
+                         PF_KeyBindingManager& manager)
+{
+    PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup(key.c_str(), parent);
+    if (!group)
+        group = PF_KeyBindingManager::AddGroupBinding(key.c_str(), manager.fProductText.Buffer(),
+                                                      manager.fPlatformMask, parent);
+    if (group && Unresolved(group->fGroupName, group->fGroupKey))
+        group->fGroupName = title;
+    return group;
+}
+
+// Every command of `menu` gets a shortcut row under `group`, named by its
+// menu title and holding the menu's own key as its default.
+void RegisterMenu(const PF_Menu* menu, PF_KeyBinding* group, PF_KeyBindingManager& manager)
+{
+    for (int i = 0; i < menu->CountItems(); ++i) {
+        const PF_MenuItem* item = menu->ItemAt(i);
+        if (item->fSubmenu) {
+            const std::string folder = MenuFolder(item->fSubmenu);
+            PF_KeyBinding* inner = folder.empty() || folder == group->fGroupKey.Buffer()
+                                       ? group
+                                       : MenuGroup(folder, item->fText.Buffer(), group, manager);
+            if (inner)
+                RegisterMenu(item->fSubmenu, inner, manager);
+            continue;
+        }
+        if (item->fCommand == 0 || item->fBindingPath.IsEmpty())
+            continue;
+        if (PF_KeyBinding* known = PF_KeyBindingManager::BindingForAction(item->fBindingPath.Buffer(), *manager.fRoot)) {
+            if (Unresolved(known->fActionName, known->fActionKey))
+                known->fActionName = item->fText;
+            continue;
+        }
+        auto* action = new PF_KeyBinding(false);
+        action->fActionKey = item->fBindingPath;
+        action->fActionName = item->fText;
+        if (item->fKey > ' ' && item->fKey <= '~') {
+            const char key[2] = {static_cast<char>(std::tolower(static_cast<unsigned char>(item->fKey))), 0};
+            action->fKeyEntries->Add(PF_String("EN ") + key);
+            action->fModifierEntries->Add(PF_String("EN ") +
+                                          PF_KeyBinding::ModifiersToModifiersString(MenuModifiers(item->fModifiers)));
+            action->fKey = key[0];
+            action->fModifiers = MenuModifiers(item->fModifiers);
+        }
+        action->SetPlatform(0, manager.fPlatformMask);
+        action->SetIsSupportedProduct(manager.fProductText);
+        group->AddChild(action);
+    }
+}
+
+// The application's own commands have their bindings under fixed paths.
+// The application menu of the desktop may hold them instead of the bar: their
+// texts name them then.
+constexpr struct {
+    const char* path;
+    int command;
+    const char* text;
+} kApplicationCommands[] = {
+    {"/Menus/Application/About", -1011, "/Menus/Application/About=About"},
+    {"/Menus/Application/Preferences", -1012, "/Menus/Application/Preferences=Preferences..."},
+    {"/Menus/Application/EditKeyBindings", 3267, "/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."},
+    {"/Menus/Application/Quit", -1010, "/Menus/Application/Quit=Quit"}};
+
 }  // namespace
+
+// The shortcut registry lists every menu command by its menu titles, so that
+// the shortcut editor shows each and the user may bind it anew; a command the
+// loaded set lacks starts from the key its menu gives it.
+void MainLayer::RegisterMenuBindings()
+{
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    if (!fMenuBar || !manager || !manager->fRoot || manager->fRoot->ChildCount() == 0)
+        return;
+    for (int i = 0; i < fMenuBar->CountMenus(); ++i) {
+        PF_Menu* menu = fMenuBar->MenuAt(i);
+        const std::string folder = MenuFolder(menu);
+        if (menu && !folder.empty())
+            if (PF_KeyBinding* group = MenuGroup(folder, menu->Title().Buffer(), manager->fRoot, *manager))
+                RegisterMenu(menu, group, *manager);
+    }
+    for (const auto& entry : kApplicationCommands) {
+        PF_MenuItem* item = fMenuBar->FindItem(entry.command);
+        PF_KeyBinding* binding = PF_KeyBindingManager::BindingForAction(entry.path, *manager->fRoot);
+        if (binding && Unresolved(binding->fActionName, binding->fActionKey))
+            binding->fActionName = item ? item->fText : PF_String(Localized(entry.text));
+    }
+}
 
 void MainLayer::UpdateMenuKeyBindingsMenu(PF_Menu* menu)
 {
@@ -79,20 +205,13 @@ void MainLayer::UpdateMenuKeyBindingsMenu(PF_Menu* menu)
     }
 }
 
-// The application's own commands have their bindings under fixed paths.
 void MainLayer::UpdateMenuKeyBindings()
 {
     if (!fMenuBar)
         return;
+    RegisterMenuBindings();
     for (int i = 0; i < fMenuBar->CountMenus(); ++i)
         UpdateMenuKeyBindingsMenu(fMenuBar->MenuAt(i));
-    const struct {
-        const char* path;
-        int command;
-    } kApplicationCommands[] = {{"/Menus/Application/About", -1011},
-                                {"/Menus/Application/Preferences", -1012},
-                                {"/Menus/Application/EditKeyBindings", 3267},
-                                {"/Menus/Application/Quit", -1010}};
     for (const auto& entry : kApplicationCommands) {
         if (PF_MenuItem* item = fMenuBar->FindItem(entry.command))
             ApplyBinding(item, BindingFor(entry.path));

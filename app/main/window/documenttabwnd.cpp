@@ -89,9 +89,13 @@ void DocumentTabWnd::OnClose()
         fOwner->FloaterClosed(this);
 }
 
-void DocumentTabWnd::SetShape(int width, int height)
+// The strip is as high as its tabs whatever shape is asked for: a stored
+// docked shape comes back no lower than a panel's smallest stored size,
+// far higher than the tabs.
+void DocumentTabWnd::SetShape(int width, int)
 {
-    PF_DockingView::SetShape(width, height);
+    const PF_Rect frame = PanelFrame();
+    PF_DockingView::SetShape(width, frame.bottom - frame.top + 1);
     if (!fLayout)
         return;
     fLayout->SetShape(width, fLayout->PF_View::Height());

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr const char* kToolGroup = "kDockingTabGroupName_ToolWnd";
+constexpr int kFloatingInset = 16;  // a floating panel's first place, in from the viewports' corner
 constexpr const char* kStyleGroup = "kDockingTabGroupName_StyleWnd";
 constexpr const char* kLayerGroup = "kDockingTabGroupName_LayerWnd";
 
@@ -325,6 +326,11 @@ PF_DockingView* ZavoWnd::MakePanel(WindowPanel panel)
 void ZavoWnd::PlacePanel(WindowPanel panel, PF_DockingView* view, bool docked)
 {
     if (!docked) {
+        // Over the window's viewports, clear of its menu bar and its bars:
+        // the framework's default place lies on the menu bar.
+        const PF_Rect room = fMainLayer->ViewportBounds();
+        const PF_Point at = GetLocation();
+        view->SetFloatingOrigin(PF_Point(at.x + room.left + kFloatingInset, at.y + room.top + kFloatingInset));
         view->Float();
         return;
     }

@@ -113,6 +113,9 @@ void ActionWnd::Build()
     AddChild(column);
     column->SetShape(Width(), Height());
     fList->SetShape(Width(), std::max(40, Height() - fList->Frame().top));
+    // The list's table was made at the list's first, preferred size: it takes
+    // the list's whole size now, and follows it from there.
+    fList->DoLayout();
 }
 
 void ActionWnd::GetMinMaxSize(PF_Point& min, PF_Point& max)

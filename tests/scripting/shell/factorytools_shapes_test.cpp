@@ -394,6 +394,30 @@ TEST_F(FactoryShapesTest, PaintBucketLeavesClosedCurvesInsideAsHoles)
     EXPECT_GT(outside, 100);
 }
 
+// A fill made inside an outline goes under it, as a fill goes under its
+// strokes: drawn first, it covers no part of the line; a fill that brings its
+// own outline stays on top.
+TEST_F(FactoryShapesTest, PaintBucketPutsANewFillUnderTheOutlineItIsMadeFrom)
+{
+    for (const double paint : {1.0, 3.0}) {
+        SCOPED_TRACE(paint);
+        Mesh().Empty();
+        Draw(kRectangle, {-0.4f, -0.4f}, {0.4f, 0.4f});
+        Draw(kRectangle, {0.5f, 0.1f}, {0.7f, 0.3f});  // another shape above, elsewhere
+        ASSERT_EQ(Mesh().CountShapes(), 2);
+        Mesh().Shape(0)->fHasFill = false;  // the rectangle's outline alone
+        M_Shape* outline = Mesh().Shape(0);
+        SetOption("PF_PaintBucket", "paint", paint);
+        Click("PF_PaintBucket", {-0.3f, 0.0f});
+        ASSERT_EQ(Mesh().CountShapes(), 3);
+        const int fill = paint == 1.0 ? 0 : 2;
+        EXPECT_TRUE(Mesh().Shape(fill)->fHasFill);
+        EXPECT_NE(Mesh().Shape(fill), outline);
+        EXPECT_EQ(Mesh().Shape(paint == 1.0 ? 1 : 0), outline);
+    }
+    SetOption("PF_PaintBucket", "paint", 1.0);
+}
+
 // On a filled shape the bucket gives it the current style: the fill, the
 // outline or both as the option says.
 TEST_F(FactoryFillTest, PaintBucketRestylesTheShapeUnderIt)

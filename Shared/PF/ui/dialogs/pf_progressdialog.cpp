@@ -1,8 +1,11 @@
 #include "pf_progressdialog.h"
 
+#include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_button.h"
 #include "pf_eventpump_qt.h"
 #include "pf_layoutview.h"
+#include "pf_message.h"
 #include "pf_path.h"
 #include "pf_progressbar.h"
 #include "pf_progressdialogwnd.h"
@@ -43,6 +46,13 @@ void PF_ProgressDialog::StartModal()
     fIndicator = new PF_ProgressBar(kIndicatorWidth, 3);
     root->AddChild(fIndicator);
     root->Pop();
+    fCancelled = false;
+    if (fCancellable) {
+        root->Push(0, 1, 8, PF_Point(0, 0));
+        root->AddChild(new PF_Button(PF_AlertString("/Strings/Cancel=Cancel"), kCancelRequested, 64, false,
+                                     FOLLOW_LEFT | FOLLOW_TOP));
+        root->Pop();
+    }
     AddChild(root);
     const PF_Point size = root->PreferredSize();
     root->SetShape(size.x, size.y);
@@ -58,6 +68,15 @@ void PF_ProgressDialog::StartModal()
     UpdateData(false);
     window->BeginModalSession();
     Pump();
+}
+
+void PF_ProgressDialog::HandleMessage(PF_Message* message)
+{
+    if (message && message->fWhat == kCancelRequested) {
+        fCancelled = true;
+        return;
+    }
+    PF_Dialog::HandleMessage(message);
 }
 
 void PF_ProgressDialog::Pump()

@@ -11,8 +11,14 @@ class PF_ProgressBar;
 // which closes the window and with it the dialog.
 class PF_ProgressDialog : public PF_Dialog {
 public:
+    // What the Cancel button of a cancellable dialog sends: the caller sees
+    // Cancelled(), stops its work and ends the dialog itself.
+    static constexpr int kCancelRequested = -1026;
+
     PF_ProgressDialog(const char* title, PF_Wnd* owner);
     ~PF_ProgressDialog() override;
+
+    void HandleMessage(PF_Message* message) override;
 
     void StartModal();
     // The message text (none when null) followed by the path's file name alone.
@@ -23,10 +29,17 @@ public:
     // 20 times a second.
     void Pump();
 
+    // Whether Cancel was pressed since StartModal.
+    bool Cancelled() const { return fCancelled; }
+
+    bool fCancellable = false;  // StartModal adds a Cancel button
     bool fDeterminate = false;
     int fStyle = 0;  // 1 spinning, else a bar
     double fMinimum = 0;
     double fMaximum = 100;
     std::unique_ptr<PF_String> fProgressMessage;
     PF_ProgressBar* fIndicator = nullptr;  // in the dialog's tree once started
+
+private:
+    bool fCancelled = false;
 };

@@ -300,12 +300,13 @@ void PF_Menu::DrawItem(PF_Graphics* graphics, int index)
                             static_cast<float>(r.top + (r.bottom - r.top - item.fIcon->fHeight + 1) / 2), false);
         return;
     }
-    graphics->DrawString(item.fText.Buffer(), textRect, TEXT_RIGHT, TEXT_CENTER);
+    // In a rectangle TEXT_LEFT keeps to the left edge and TEXT_RIGHT to the right one.
+    graphics->DrawString(item.fText.Buffer(), textRect, TEXT_LEFT, TEXT_CENTER);
     if (const char* format = item.fKey ? ShortcutFormat(item.fModifiers) : nullptr) {
         char label[32];
         snprintf(label, sizeof label, format, item.fKey);
         graphics->fFont = PF_App::gRegularFont;
-        graphics->DrawString(label, textRect, TEXT_LEFT, TEXT_CENTER);
+        graphics->DrawString(label, textRect, TEXT_RIGHT, TEXT_CENTER);
         graphics->fFont = fFont;
     }
     if (fDrawsCheckMarks && item.fChecked) {

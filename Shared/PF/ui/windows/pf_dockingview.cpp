@@ -133,6 +133,12 @@ PF_Layer* PF_DockingView::HoldingLayer() const
     return Layer();
 }
 
+void PF_DockingView::SetFloatingOrigin(PF_Point origin)
+{
+    fFloatingRect = PF_Rect(origin.x, origin.y, origin.x + fFloatingRect.right - fFloatingRect.left,
+                            origin.y + fFloatingRect.bottom - fFloatingRect.top);
+}
+
 void PF_DockingView::Float()
 {
     ViewDockStateWillChange();

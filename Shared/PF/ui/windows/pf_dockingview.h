@@ -31,6 +31,9 @@ public:
     virtual void GetMinMaxSize(PF_Point& min, PF_Point& max);
     // Only on a panel that does not float.
     virtual void Float();
+    // Where the floating window goes when no stored place says otherwise
+    // (framework screen coordinates of its content's top left).
+    void SetFloatingOrigin(PF_Point origin);
     // Only on a panel that is not docked; `layer` is not owned.
     virtual void Dock(PF_Layer* layer, unsigned int followFlags);
     // Called first by Float and Dock; the base does nothing.

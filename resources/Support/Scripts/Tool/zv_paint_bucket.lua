@@ -25,6 +25,36 @@ function PF_PaintBucket:IsEnabled(si)
 	return si:DrawingMesh() ~= nil
 end
 
+-- The curves a shape's edges run along.
+local function CurvesOf(shape)
+	local curves = {}
+	for e = 0, shape:CountEdges() - 1 do
+		local curveID = shape:GetEdge(e, 0, 0)
+		curves[curveID] = true
+	end
+	return curves
+end
+
+-- A fill without an outline of its own goes under the lowest outlined shape
+-- that runs along one of its curves, as a fill lies under its strokes.
+local function PutUnderItsOutlines(mesh, id)
+	local curves = CurvesOf(mesh:Shape(id))
+	local lowest = id
+	for other = 0, id - 1 do
+		local shape = mesh:Shape(other)
+		if shape.fHasOutline then
+			for curveID in pairs(CurvesOf(shape)) do
+				if curves[curveID] then
+					lowest = math.min(lowest, other)
+				end
+			end
+		end
+	end
+	for at = id, lowest + 1, -1 do
+		mesh:LowerShape(at)
+	end
+end
+
 function PF_PaintBucket:OnMouseDown(si, ev)
 	local mesh = si:DrawingMesh()
 	if mesh == nil then
@@ -57,6 +87,9 @@ function PF_PaintBucket:OnMouseDown(si, ev)
 		local shape = mesh:Shape(made)
 		shape.fHasOutline = paint ~= FILL
 		shape.fSelected = false
+		if paint == FILL then
+			PutUnderItsOutlines(mesh, made)
+		end
 	end
 	si.document:SetDirty()
 	si:UpdateUI()

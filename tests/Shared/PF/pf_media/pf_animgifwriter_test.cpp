@@ -202,9 +202,9 @@ TEST_F(PF_AnimGIFWriterTest, DelaysSpreadTheRoundingSoTheTotalKeepsTheDocumentsT
         EXPECT_EQ(total, std::lround(100.0 * c.frames / c.fps));
         // gifsicle reads the same delays.
         const std::string info = RunProgram({"gifsicle", "--info", path});
-        double seconds = 0;
+        double seconds = 0;  // read in the C locale whatever the test's own
         for (size_t at = info.find("delay "); at != std::string::npos; at = info.find("delay ", at + 1)) {
-            double delay = 0;  // gifsicle writes a decimal point whatever the test's locale
+            double delay = 0;
             std::from_chars(info.data() + at + 6, info.data() + info.size(), delay);
             seconds += delay;
         }

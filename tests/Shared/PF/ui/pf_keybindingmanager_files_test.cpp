@@ -100,7 +100,7 @@ TEST_F(PF_KeyBindingFiles, TheShippedFileGivesItsActionsTheirKeys)
     const struct {
         const char* action;
         int key;
-    } kActions[] = {{"/Menus/File/Open", 'o'}, {"/Menus/File/Quit", 'q'}};
+    } kActions[] = {{"/Menus/File/Open", 'o'}, {"/Menus/Application/Quit", 'q'}};
     for (const auto& expected : kActions) {
         SCOPED_TRACE(expected.action);
         PF_KeyBinding* action = PF_KeyBindingManager::BindingForAction(expected.action, *root);

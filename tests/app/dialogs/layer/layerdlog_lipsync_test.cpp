@@ -4,16 +4,23 @@
 
 #include "audiolayer.h"
 #include "pf_menu.h"
+#include "pf_message.h"
 #include "pf_popupmenu.h"
+#include "pf_progressdialog.h"
 #include "switchlayer.h"
 #include "zavolayerfactory.h"
 
+#include <QTimer>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <set>
+
+#include <signal.h>
 
 namespace {
 
@@ -191,4 +198,48 @@ TEST_F(LayerDlogLipSyncTest, AFailingToolFallsBackToLoudness)
     ASSERT_GE(keys.size(), 2u);
     for (const auto& [frame, name] : keys)
         EXPECT_TRUE(allowed.count(name)) << frame << " " << name;
+}
+
+// The tool works while the program goes on: a progress with Cancel shows, the
+// events are handled meanwhile, and Cancel stops the tool at once, leaving
+// the layer's keys as they were (no loudness fallback either).
+TEST_F(LayerDlogLipSyncTest, TheToolRunsBehindAProgressThatCancelStops)
+{
+    Load(0.5, 0.5);
+    AddMouthShapes();
+    fSwitch->SwitchValues()->SetValue(5, "O");
+    const auto before = Keys();
+    // A tool that would take half a minute.
+    std::filesystem::create_directories(At("resources/Rhubarb"));
+    const std::string tool = At("resources/Rhubarb/rhubarb");
+    {
+        std::ofstream script(tool);
+        script << "#!/bin/sh\necho $$ > '" << At("tool.pid") << "'\nexec sleep 30\n";
+    }
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    setenv("ZAVO_RESOURCES", At("resources").c_str(), 1);
+    bool progressShown = false;
+    int eventsHandled = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++eventsHandled;
+        PF_ProgressDialog* progress = fDialog ? fDialog->ToolProgress() : nullptr;
+        if (!progress || eventsHandled < 3)
+            return;
+        progressShown = progress->DialogWindow() != nullptr;
+        PF_Message cancel(PF_ProgressDialog::kCancelRequested);  // what its Cancel button sends
+        progress->HandleMessage(&cancel);
+    });
+    ticker.start(50);
+    ApplyWithSource();
+    ticker.stop();
+    pid_t pid = 0;
+    std::ifstream(At("tool.pid")) >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(kill(pid, 0), -1) << "Cancel stopped the tool";
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_TRUE(progressShown);
+    EXPECT_GE(eventsHandled, 3);
+    EXPECT_EQ(fDialog->ToolProgress(), nullptr);
+    EXPECT_EQ(Keys(), before);
 }

@@ -1311,6 +1311,66 @@ TEST_F(MainLayerTest, NoTwoCommandsShareAShortcut)
                                     << Joined(names);
 }
 
+// Every menu command of the bar has its row in the shipped binding tree,
+// named by its menu titles and holding the menu's key; a new binding reaches
+// the menu.
+TEST_F(MainLayerTest, EveryMenuCommandIsListedByItsMenuTitlesAndMayBeRebound)
+{
+    struct ForgetBindings {
+        ~ForgetBindings()
+        {
+            delete PF_KeyBindingManager::sSharedMgr;
+            PF_KeyBindingManager::sSharedMgr = nullptr;
+        }
+    } forget;
+    std::filesystem::create_directories(At("resources/Text"));
+    std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/Text/KeyBindings.json",
+                               At("resources/Text/KeyBindings.json"),
+                               std::filesystem::copy_options::overwrite_existing);
+    fZavo->LoadKeyBindings();
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    ASSERT_TRUE(manager && manager->fRoot);
+    OpenWindow();
+    Layer()->UpdateMenuKeyBindings();
+    PF_KeyBinding& root = *manager->fRoot;
+    const struct {
+        int command;
+        const char* path;
+        int key;
+        unsigned modifiers;
+    } kCommands[] = {{3110, "/Menus/File/New", 'n', 2u},   {3114, "/Menus/File/Save", 's', 2u},
+                     {3127, "/Menus/File/ExportAnimation", 'e', 2u}, {3129, "/Menus/File/ExportAnimationWithPreviousSettings", 'e', 3u},
+                     {3250, "/Menus/Edit/Undo", 'z', 2u},  {3119, "/Menus/File/ExportAsVersion9File", 0, 0u}};
+    for (const auto& c : kCommands) {
+        SCOPED_TRACE(c.path);
+        const PF_MenuItem* item = Layer()->fMenuBar->FindItem(c.command);
+        ASSERT_NE(item, nullptr);
+        const PF_KeyBinding* binding = PF_KeyBindingManager::BindingForAction(c.path, root);
+        ASSERT_NE(binding, nullptr);
+        EXPECT_STREQ(binding->fActionName.Buffer(), item->fText.Buffer());
+        EXPECT_EQ(binding->fKey, c.key);
+        EXPECT_EQ(binding->fModifiers, c.modifiers);
+        EXPECT_EQ(binding->GetKeyBindingGroup(), 1);
+    }
+    EXPECT_STREQ(PF_KeyBindingManager::BindingForAction("/Menus/Application/Quit", root)->fActionName.Buffer(), "Quit");
+    const PF_KeyBinding* file = PF_KeyBindingManager::BindingForGroup("/Menus/File", &root);
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(file->fGroupName.Buffer(), Layer()->fMenuBar->MenuAt(0)->Title().Buffer());
+    const PF_KeyBinding* edit = PF_KeyBindingManager::BindingForGroup("/Menus/Edit", &root);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_STREQ(edit->fGroupName.Buffer(), Layer()->fMenuBar->MenuAt(1)->Title().Buffer());
+
+    PF_KeyBinding* save = PF_KeyBindingManager::BindingForAction("/Menus/File/Save", root);
+    save->SetCustomBinding('j', 3u);
+    save->fKey = 'j';
+    save->fModifiers = 3u;
+    Layer()->UpdateMenuKeyBindings();
+    const PF_MenuItem* item = Layer()->fMenuBar->FindItem(3114);
+    EXPECT_EQ(item->fKey, 'J');
+    EXPECT_EQ(item->fModifiers, 3u);
+    EXPECT_NE(save->DescriptionWithIndent(0, false).Find("\"boundKey_User\": \"j\""), -1) << "the new key goes into the set's file";
+}
+
 TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
 {
     OpenWindow();

@@ -306,3 +306,23 @@ TEST_F(DocumentTabWndTest, ClosingTheOnlyDocumentLeavesNoTabDrawn)
             drawn += PixelAt(content, x, y) == background ? 0 : 1;
     EXPECT_EQ(drawn, 0);
 }
+
+// The strip of tabs keeps the height of its tabs when the window opens again:
+// the docked shape stored for it at the last end, smaller than a panel's
+// smallest stored size, left an empty band under the tabs.
+TEST_F(DocumentTabWndTest, TheTabsComeBackAtTheirOwnHeight)
+{
+    Send(3110);
+    Send(3681);
+    auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+    ASSERT_NE(panel, nullptr);
+    const int height = panel->View()->Height();
+    panel->StoreWindowShape();
+    Send(3681);
+    ASSERT_EQ(Window()->fDocumentTabWnd, nullptr);
+    Send(3681);
+    panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->View()->Height(), height);
+    EXPECT_EQ(Layer()->fTopBar->Frame().top, panel->View()->Frame().bottom + 1);
+}

@@ -3,6 +3,7 @@
 // the small windows, with recording stand-ins for the panels other parts build.
 #include "librarypanelstate.h"
 #include "pf_dialog.h"
+#include "pf_menubar.h"
 #include "pf_screen.h"
 #include "zavowndpanelstandins.h"
 
@@ -598,4 +599,22 @@ TEST_F(ZavoWndWindowMenuTest, AWindowClosingWithItsKeyframePanelOpenRecordsIt)
         EXPECT_TRUE(Prefs().GetBool("KeyframeDlog_Open"));
         ZavoWnd::ClosePanel(Window()->fTimelineWnd);  // the keyframe panel goes with it
     }
+}
+
+// A panel opened floating for the first time stands over the viewports, clear
+// of the window's menu bar and bars, not on them.
+TEST_F(ZavoWndWindowMenuTest, AFloatingPanelOpensOverTheViewportsClearOfTheMenuBar)
+{
+    Prefs().Set("ActionWnd_Docked", false);
+    Send(3692);
+    ASSERT_NE(Window()->fActionWnd, nullptr);
+    auto* view = dynamic_cast<PF_DockingView*>(Window()->fActionWnd->View());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->FloatingWindow(), nullptr);
+    const PF_Point panel = view->FloatingWindow()->GetLocation();
+    const PF_Point window = Window()->GetLocation();
+    const PF_Rect room = Layer()->ViewportBounds();
+    EXPECT_GE(panel.y, window.y + room.top);
+    EXPECT_GE(panel.x, window.x + room.left);
+    EXPECT_GT(room.top, Layer()->fMenuBar->Frame().bottom);
 }

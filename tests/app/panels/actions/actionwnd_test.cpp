@@ -397,3 +397,20 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
     EXPECT_TRUE(Panel()->HandleExport(nullptr));
     EXPECT_TRUE(fs::exists(chosen));
 }
+
+// The list spans the panel and its name column takes what the key column
+// leaves, as the panel is made and as it is resized.
+TEST_F(ActionWndTest, TheNameColumnTakesThePanelsWidth)
+{
+    AddAction(fLayer, "walk", {1, 10});
+    Send(1006);
+    ActionWnd* panel = Panel();
+    for (const int width : {panel->Width(), 420}) {
+        SCOPED_TRACE(width);
+        panel->SetShape(width, panel->Height());
+        ActionList* list = panel->List();
+        PF_Table* table = list->Table();
+        EXPECT_GE(list->Width(), panel->Width() - 16);
+        EXPECT_GE(table->ColumnAt(0)->fWidth, list->Width() - table->ColumnAt(1)->fWidth - 24);
+    }
+}

@@ -4,10 +4,12 @@
 #include "pf_menu.h"
 
 #include "controls/pf_controls_fixture.h"
+#include "pf_colorops.h"
 #include "pf_screen.h"
 
 #include <QWidget>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +162,44 @@ TEST(PF_MenuGeometry, SeparatorsTakeTwoThirdsAndIconButtonsSitLeftOfTheirRow)
     PF_App::gMenuFont = saved;
 }
 
+// A label starts at the left of its row and a shortcut ends at its right:
+// the label of a submenu's item keeps clear of the arrow at the right end.
+TEST_F(PF_MenuPopupTest, LabelsStartLeftAndShortcutsEndRight)
+{
+    QWidget* popup = OpenMenu();
+    ProcessEvents();
+    // The columns of a row where the text colour shows.
+    const auto inked = [&](int index) {
+        const PF_Rect r = fMenu.ItemRect(index);
+        const PF_Point at(fMenu.Frame().left, fMenu.Frame().top);
+        std::vector<int> columns;
+        for (int x = r.left; x <= r.right; ++x)
+            for (int y = r.top + 2; y <= r.bottom - 2; ++y) {
+                const PF_TestPixel p = PixelAt(popup, at.x + x, at.y + y);
+                const int fill = PF_ColorOps::WidgetFill.r;
+                if (std::abs(p.r - fill) > 60) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        return columns;
+    };
+    const PF_Rect row = fMenu.ItemRect(0);
+    const std::vector<int> open = inked(0);  // "Open" and its shortcut
+    ASSERT_FALSE(open.empty());
+    EXPECT_LE(open.front(), row.left + 16 + 3) << "the label starts at the text's left";
+    EXPECT_GE(open.back(), row.right - 12) << "the shortcut ends at the right";
+    const std::vector<int> recent = inked(5);  // "Recent", a submenu
+    ASSERT_FALSE(recent.empty());
+    EXPECT_LE(recent.front(), row.left + 16 + 3);
+    const int arrowLeft = row.right - (row.bottom - row.top + 1) / 2 - (row.bottom - row.top + 1) / 5;
+    int labelEnd = recent.front();
+    for (int x : recent)
+        if (x < arrowLeft - 1)
+            labelEnd = x;
+    EXPECT_LT(labelEnd, arrowLeft - 8) << "the label keeps clear of the arrow";
+}
+
 TEST_F(PF_MenuPopupTest, TheOpeningReleaseKeepsTheMenuOpenAndALaterOneBlinksThenSends)
 {
     fMenu.Go(fWindow, PF_Point(10, 10), 0);
@@ -246,6 +286,23 @@ TEST_F(PF_MenuPopupTest, ASubmenuFollowsItsItemAndEscapeClosesTheWholeChain)
     ProcessEvents();
     EXPECT_FALSE(recent->IsShown());
     EXPECT_FALSE(fMenu.IsShown()) << "Escape closes the chain";
+}
+
+// The menu's window takes no keyboard focus: Escape typed into the window
+// it opened over closes it (and its submenu), and reaches nothing else there.
+TEST_F(PF_MenuPopupTest, EscapeTypedIntoTheOwnerWindowClosesTheMenu)
+{
+    OpenMenu();
+    Move(Content(fMenu.Window()), Centre(fMenu.ItemRect(5)));
+    PF_Menu* recent = fMenu.OpenSubmenu();
+    ASSERT_NE(recent, nullptr);
+    QWidget* owner = Content(fWindow);
+    Key(owner, Qt::Key_Escape);
+    KeyUp(owner, Qt::Key_Escape);
+    ProcessEvents();
+    EXPECT_FALSE(recent->IsShown());
+    EXPECT_FALSE(fMenu.IsShown());
+    EXPECT_TRUE(fLog.fCommands.empty());
 }
 
 TEST_F(PF_MenuPopupTest, ASubmenuThatDoesNotFitOpensOnTheOtherSide)
