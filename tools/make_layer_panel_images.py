@@ -203,6 +203,8 @@ def images():
                                                          c.line(2, 16, 16, 2, RED))),
         "layer_comp_autoincludenone": row_icon(None, lambda c: (c.frame(4, 5, 11, 10, INK),
                                                                  c.line(3, 12, 12, 3, RED))),
+        "layer_comp_includechildlayers": (lambda c: (c.frame(1, 1, 6, 6, INK), c.frame(5, 5, 10, 10, INK),
+                                                      c)[-1])(Canvas(12, 12)),
         "Gear": gear(),
         "layer_sort": button(lambda c: (c.line(6, 3, 6, 14, INK), c.line(4, 12, 6, 14, INK), c.line(8, 12, 6, 14, INK),
                                         c.line(11, 4, 15, 4, INK), c.line(11, 8, 14, 8, INK),

@@ -35,6 +35,17 @@ PF_image* Resource(const char* name, bool recolor)
     return PF_App::gApp ? PF_App::gApp->ResourceImage(name, recolor, nullptr) : nullptr;
 }
 
+PF_View* PictureHeader(const char* image, bool recolor)
+{
+    return new PF_StaticPicture(Resource(image, recolor), nullptr, FOLLOW_LEFT | FOLLOW_TOP, nullptr);
+}
+
+// 0 none, 1 the children of its switch layers, 2 those of its group layers.
+int IncludeChildrenRule(const LayerComp& comp)
+{
+    return comp.AutoAddsGroupLayerChildren() ? 2 : (comp.AutoAddsSwitchLayerChildren() ? 1 : 0);
+}
+
 void CollectLayers(ZavoLayer* layer, std::unordered_map<std::string, ZavoLayer*>& byUUID)
 {
     byUUID.emplace(layer->UUID(), layer);
@@ -198,6 +209,12 @@ PF_TableColumn* LayerCompsView::MakeColumn(const char* id)
     column->fSortDescriptor = PFSortDescriptor(id, true);
     column->fCellAlignment = 15;
     if (std::strcmp(id, "Name") == 0) {
+        PF_TextControlConfig header;
+        header.fText = AppText("/Windows/LayerComps/CompName=Name");
+        header.fFont = PF_App::gRegularSmallFont;
+        header.fEditable = false;
+        header.fBordered = false;
+        column->fHeaderView = new PF_TextControl(header, FOLLOW_LEFT | FOLLOW_TOP);
         PF_TextControlConfig config;
         config.fFont = PF_App::gRegularFont;
         column->fItemViewTemplate = new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP);
@@ -206,17 +223,20 @@ PF_TableColumn* LayerCompsView::MakeColumn(const char* id)
     }
     column->fResizeFlags = 0;
     if (std::strcmp(id, "TimelineVisibility") == 0) {
+        column->fHeaderView = PictureHeader("timeline_icon_small", true);
         auto* box = new PF_TriStateCheckbox(nullptr, 0, FOLLOW_LEFT | FOLLOW_TOP, "");
         column->fItemViewTemplate = box;
         column->fWidth = box->Width() + 13;
         return column;
     }
     if (std::strcmp(id, "IncludeChildLayers") == 0) {
+        column->fHeaderView = PictureHeader("layer_comp_includechildlayers", false);
         column->fItemViewTemplate =
             new _IncludeChildLayersControl(fAutoIncludeNoneIcon, fSwitchTypeIcon, fGroupTypeIcon, fTable);
         column->fWidth = (fSwitchTypeIcon ? fSwitchTypeIcon->fWidth : 16) + 14;
         return column;
     }
+    column->fHeaderView = PictureHeader("visible_icon_small", false);
     column->fItemViewTemplate = new _LayerCompVisibilityControl(&fBlankIcon, fSemiVisibleIcon, fVisibleIcon, fTable);
     column->fWidth = (fVisibleIcon ? fVisibleIcon->fWidth : 16) + 14;
     return column;
@@ -370,8 +390,7 @@ PF_Object* LayerCompsView::ObjectValueForColumnItem(PF_Table*, PF_TableColumn* c
     }
     fCellValue.SetPtr("CompUUID", item);
     if (column->fIdentifier == "IncludeChildLayers") {
-        const int rule = comp->AutoAddsGroupLayerChildren() ? 2 : (comp->AutoAddsSwitchLayerChildren() ? 1 : 0);
-        fCellValue.Set("IncludeChildrenVal", rule);
+        fCellValue.Set("IncludeChildrenVal", IncludeChildrenRule(*comp));
         return &fCellValue;
     }
     fCellValue.Set("VisibilityState", VisibilityState(comp, false));
@@ -427,7 +446,10 @@ int LayerCompsView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
             const PF_String y = LayerFilterTerms::Lowered(second->Name().Buffer());
             const int c = std::strcmp(x.Buffer(), y.Buffer());
             t = c < 0 ? -1 : (c > 0 ? 1 : 0);
-        } else {
+        } else if (*descriptor == "IncludeChildLayers") {
+            const bool x = first->AutoAddsGroupLayerChildren(), y = second->AutoAddsGroupLayerChildren();
+            t = x == y ? 0 : (x ? 1 : -1);  // comps without the group rule first
+        } else if (*descriptor == "Visibility" || *descriptor == "TimelineVisibility") {
             const bool timeline = *descriptor == "TimelineVisibility";
             const int x = VisibilityState(first, timeline), y = VisibilityState(second, timeline);
             t = x == y ? 0 : (x > y ? -1 : 1);

@@ -80,7 +80,7 @@ protected:
         ASSERT_TRUE(fComps->Layer() && fComps->Layer()->Window());
         fComps->Layer()->Window()->Show();
         ProcessEvents();
-        ASSERT_EQ(fComps->Table()->CountVisibleRows(), 2);
+        ASSERT_EQ(fComps->Table()->CountVisibleRows(), fDoc->CountLayerComps());
         ASSERT_GT(fComps->Table()->PreparedRowCount(), 1) << "the rows' cells are on screen";
     }
     QWidget* Content() const { return static_cast<QWidget*>(fComps->Layer()->Window()->fSystemWindow); }
@@ -378,6 +378,40 @@ TEST_F(LayerCompsPanelTest, TheCellsToggleExposeSetTheTimelineAndChooseTheChildr
     }
     EXPECT_TRUE(fWalk->ContainsLayer(*fG1)) << "the group's children joined when the rule was set";
     EXPECT_FALSE(fRun->AutoAddsGroupLayerChildren());
+}
+
+TEST_F(LayerCompsPanelTest, SortingByTheChildrenRulePutsCompsWithoutTheGroupRuleFirst)
+{
+    LayerComp* idle = AddComp("Idle", {fA});
+    fWalk->SetName("Alpha");  // first by name, last by rule
+    fWalk->SetAutoAddsGroupLayerChildren(true);
+    idle->SetAutoAddsSwitchLayerChildren(true);
+    fDoc->SortLayerComps();
+    OpenComps();
+    PF_Table* table = fComps->Table();
+    auto row = [&](LayerComp* comp) -> PF_Object* {
+        for (int i = 0; i < table->CountVisibleRows(); ++i)
+            if (fComps->CompOfRow(table->VisibleRowAt(i)->fObject) == comp)
+                return table->VisibleRowAt(i)->fObject;
+        return nullptr;
+    };
+    PFSortDescriptor rule("IncludeChildLayers", true), ruleDown("IncludeChildLayers", false), name("Name", true);
+    const struct {
+        LayerComp *a, *b;
+        std::vector<PFSortDescriptor*> keys;
+        int result;
+    } cases[] = {
+        {fWalk, fRun, {&rule, &name}, 1},
+        {fRun, fWalk, {&rule, &name}, -1},
+        {fWalk, fRun, {&ruleDown, &name}, -1},
+        {idle, fRun, {&rule, &name}, -1},  // the switch rule is no group rule: the name decides
+        {fRun, idle, {&rule, &name}, 1},
+        {fWalk, fRun, {&name}, -1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.a->Name().Buffer()) + " " + test.b->Name().Buffer());
+        EXPECT_EQ(fComps->CompareItems(table, row(test.a), row(test.b), test.keys), test.result);
+    }
 }
 
 TEST_F(LayerCompsTest, ANewCompHoldsTheVisibleLayersAndTakesItsPlaceByName)
