@@ -11,6 +11,7 @@
 #include "pf_button.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
+#include "pf_nativetextfield_qt.h"
 #include "pf_tristatecheckbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_smartalertlayer.h"
@@ -412,6 +413,29 @@ TEST_F(LayerCompsPanelTest, SortingByTheChildrenRulePutsCompsWithoutTheGroupRule
         SCOPED_TRACE(std::string(test.a->Name().Buffer()) + " " + test.b->Name().Buffer());
         EXPECT_EQ(fComps->CompareItems(table, row(test.a), row(test.b), test.keys), test.result);
     }
+}
+
+TEST_F(LayerCompsPanelTest, ANameTypedInTheTableRenamesTheCompAndTheRowsFollowAfterTheEdit)
+{
+    OpenComps();
+    ClickCell("Name", 1);
+    ClickCell("Name", 1);  // on the selected row: the name edits in place after a pause
+    Advance(0.6);
+    auto* field = dynamic_cast<PF_TextControl*>(Cell("Name", 1));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->HasFocus());
+    ASSERT_NE(field->NativeField(), nullptr);
+    auto* editor = static_cast<QWidget*>(field->NativeField()->Widget());
+    Key(editor, Qt::Key_A, Qt::ControlModifier);
+    Key(editor, Qt::Key_A, Qt::ShiftModifier, "A");
+    Key(editor, Qt::Key_B, Qt::NoModifier, "b");
+    Key(editor, Qt::Key_C, Qt::NoModifier, "c");
+    Key(editor, Qt::Key_Return);
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Abc", "Run"})) << "renamed and sorted again";
+    Advance(0.2);
+    ProcessEvents();
+    PF_Table* table = fComps->Table();
+    EXPECT_EQ(fComps->CompOfRow(table->VisibleRowAt(0)->fObject), fWalk) << "the table sorts by name";
 }
 
 TEST_F(LayerCompsTest, ANewCompHoldsTheVisibleLayersAndTakesItsPlaceByName)
