@@ -500,13 +500,6 @@ void LayerCompsView::UpdateSelectedComps()
     UpdateDisplay();
 }
 
-void LayerCompsView::ApplyToSelected(int mode)
-{
-    for (LayerComp* comp : SelectedComps())
-        fDoc->ApplyLayerComp(comp, mode);
-    NotifyLayersChanged();
-}
-
 void LayerCompsView::NotifyLayersChanged()
 {
     if (fLayerWnd) {
@@ -517,7 +510,7 @@ void LayerCompsView::NotifyLayersChanged()
     UpdateDisplay();
 }
 
-// The comp a row command acts on: the table's current row.
+// The comp the expose buttons act on: the table's current row.
 LayerComp* LayerCompsView::CurrentComp() const
 {
     PF_TableItem* anchor = fTable->AnchorItem();

@@ -111,7 +111,6 @@ private:
     void EnableControls();
     void DeleteSelectedComps();
     void UpdateSelectedComps();
-    void ApplyToSelected(int mode);
     void NotifyLayersChanged();
     LayerComp* CurrentComp() const;
     LayerComp* ClickedComp() const;
