@@ -129,6 +129,17 @@ def button(mark):
     return c
 
 
+def gear():
+    """The gear of a panel's settings menu: a toothed ring."""
+    c = Canvas(16, 16)
+    for x, y in ((7, 1), (7, 13), (1, 7), (13, 7), (3, 3), (11, 3), (3, 11), (11, 11)):
+        c.fill(x, y, x + 1, y + 1, INK)
+    c.ring(7.5, 7.5, 4.5, INK)
+    c.ring(7.5, 7.5, 4, INK)
+    c.ring(7.5, 7.5, 1.5, INK)
+    return c
+
+
 def images():
     pictures = {
         "visible_icon": eye(16),
@@ -179,6 +190,22 @@ def images():
         "layer_comp_update": button(lambda c: (c.frame(4, 3, 13, 12, INK), c.ring(8.5, 7.5, 2.5, BLUE))),
         "layer_comp_del": button(lambda c: (c.frame(4, 3, 13, 12, INK), c.line(6, 5, 11, 10, RED),
                                             c.line(11, 5, 6, 10, RED))),
+        "layer_comp_expose_visible": button(lambda c: (c.frame(4, 3, 13, 12, INK), c.disk(8.5, 7.5, 2, INK),
+                                                       c.line(15, 3, 15, 12, ORANGE))),
+        "layer_comp_expose_timelinevis": button(lambda c: (c.frame(4, 3, 13, 12, INK), c.ring(8.5, 7.5, 2.5, INK),
+                                                           c.line(8, 7, 8, 5, INK), c.line(15, 3, 15, 12, ORANGE))),
+        "layer_comps_show_all_layers": button(lambda c: (c.frame(3, 3, 8, 8, INK), c.frame(10, 3, 15, 8, INK),
+                                                         c.frame(3, 10, 8, 15, INK), c.frame(10, 10, 15, 15, INK),
+                                                         c.disk(5.5, 5.5, 1, INK), c.disk(12.5, 5.5, 1, INK),
+                                                         c.disk(5.5, 12.5, 1, INK), c.disk(12.5, 12.5, 1, INK))),
+        "layer_comps_hide_all_layers": button(lambda c: (c.frame(3, 3, 8, 8, INK), c.frame(10, 3, 15, 8, INK),
+                                                         c.frame(3, 10, 8, 15, INK), c.frame(10, 10, 15, 15, INK),
+                                                         c.line(2, 16, 16, 2, RED))),
+        "layer_comp_autoincludenone": row_icon(None, lambda c: (c.frame(4, 5, 11, 10, INK),
+                                                                 c.line(3, 12, 12, 3, RED))),
+        "layer_comp_includechildlayers": (lambda c: (c.frame(1, 1, 6, 6, INK), c.frame(5, 5, 10, 10, INK),
+                                                      c)[-1])(Canvas(12, 12)),
+        "Gear": gear(),
         "layer_sort": button(lambda c: (c.line(6, 3, 6, 14, INK), c.line(4, 12, 6, 14, INK), c.line(8, 12, 6, 14, INK),
                                         c.line(11, 4, 15, 4, INK), c.line(11, 8, 14, 8, INK),
                                         c.line(11, 12, 13, 12, INK))),

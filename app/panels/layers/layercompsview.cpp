@@ -2,7 +2,9 @@
 
 #include "apptext.h"
 #include "grouplayer.h"
+#include "includechildlayerscontrol.h"
 #include "layercomp.h"
+#include "layercompvisibilitycontrol.h"
 #include "layerpopupcomps.h"
 #include "layerwnd.h"
 #include "pf_app.h"
@@ -10,11 +12,15 @@
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pf_menu.h"
+#include "pf_popupmenu.h"
 #include "pf_staticpicture.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 #include "pf_tableitem.h"
 #include "pf_textcontrol.h"
+#include "pf_tristatecheckbox.h"
+#include "pf_wnd.h"
 #include "zavodoc.h"
 
 #include <algorithm>
@@ -27,6 +33,17 @@ namespace {
 PF_image* Resource(const char* name, bool recolor)
 {
     return PF_App::gApp ? PF_App::gApp->ResourceImage(name, recolor, nullptr) : nullptr;
+}
+
+PF_View* PictureHeader(const char* image, bool recolor)
+{
+    return new PF_StaticPicture(Resource(image, recolor), nullptr, FOLLOW_LEFT | FOLLOW_TOP, nullptr);
+}
+
+// 0 none, 1 the children of its switch layers, 2 those of its group layers.
+int IncludeChildrenRule(const LayerComp& comp)
+{
+    return comp.AutoAddsGroupLayerChildren() ? 2 : (comp.AutoAddsSwitchLayerChildren() ? 1 : 0);
 }
 
 void CollectLayers(ZavoLayer* layer, std::unordered_map<std::string, ZavoLayer*>& byUUID)
@@ -51,22 +68,35 @@ LayerCompsView::LayerCompsView(PF_Wnd* owner, ZavoDoc* doc, LayerWnd* layerWnd)
     PF_ImageOps::Clear(&fBlankIcon, PF_ColorOps::Clear);
     fVisibleIcon = Resource("visible_icon", false);
     fSemiVisibleIcon = Resource("semivisible_icon", false);
+    fSwitchTypeIcon = Resource("switch_type", true);
+    fGroupTypeIcon = Resource("group_type", true);
+    fAutoIncludeNoneIcon = Resource("layer_comp_autoincludenone", true);
     struct ButtonEntry {
         PF_Button** member;
         const char* image;
         const char* tip;
         int command;
+        int gapAfter;
     };
     const ButtonEntry buttons[] = {
-        {&fAddButton, "layer_comp_add", "/Windows/LayerComps/AddNewLayerComp=Add a new layer comp", 8000},
+        {&fAddButton, "layer_comp_add", "/Windows/LayerComps/AddNewLayerComp=Add a new layer comp", kAddComp, 3},
         {&fUpdateButton, "layer_comp_update", "/Windows/LayerComps/UpdateSelectedComps=Update the selected comp(s)",
-         8002},
-        {&fDeleteButton, "layer_comp_del", "/Windows/LayerComps/RemoveLayerComps=Delete the selected comp(s)", 8001},
+         kUpdateComps, 3},
+        {&fDeleteButton, "layer_comp_del", "/Windows/LayerComps/RemoveLayerComps=Delete the selected comp(s)",
+         kDeleteComps, 9},
+        {&fExposeButton, "layer_comp_expose_visible", "/Windows/LayerComps/ExposeVisibility=Expose Visibility",
+         kExposeCurrentComp, 3},
+        {&fExposeTimelineButton, "layer_comp_expose_timelinevis",
+         "/Windows/LayerComps/ExposeTimelineVisibility=Expose Timeline Visibility", kExposeCurrentCompTimeline, 3},
+        {&fShowAllButton, "layer_comps_show_all_layers", "/Windows/LayerComps/ShowAllLayers=Show All Layers",
+         kShowAllLayers, 3},
+        {&fHideAllButton, "layer_comps_hide_all_layers", "/Windows/LayerComps/HideAllLayers=Hide All Layers",
+         kHideAllLayers, 9},
     };
     const int buttonHeight = 18;
     fTable = new PF_Table(PF_Point(std::max(1, Width() - 15), std::max(1, Height() - 8 - 15 - buttonHeight)), false,
                           false, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
-    for (const char* id : {"Visibility", "TimelineVisibility", "Name"})
+    for (const char* id : {"Visibility", "TimelineVisibility", "IncludeChildLayers", "Name"})
         fTable->AddColumn(MakeColumn(id));
     fTable->SetDisplaysColumnHeaders(true);
     fTable->SetWantsScrollBars(true, true);
@@ -86,13 +116,81 @@ LayerCompsView::LayerCompsView(PF_Wnd* owner, ZavoDoc* doc, LayerWnd* layerWnd)
         button->fMessageTarget = this;
         AddChild(button);
         button->MoveTo(left, top);
-        left = button->Frame().right + 3;
+        left = button->Frame().right + entry.gapAfter;
         *entry.member = button;
     }
+    fGearPopup = new PF_PopupMenu(Resource("Gear", true), false, FOLLOW_LEFT | FOLLOW_BOTTOM, nullptr);
+    auto* gear = new PF_Menu("Gear");
+    gear->AddItem(AppText("/Windows/LayerComps/AddSelectedLayers=Add Selected Layers To Comp(s)"), 0,
+                  kAddSelectedLayers, 0, nullptr);
+    gear->AddItem(AppText("/Windows/LayerComps/RemoveSelectedLayers=Remove Selected Layers From Comp(s)"), 0,
+                  kRemoveSelectedLayers, 0, nullptr);
+    fGearPopup->SetMenu(gear);
+    AddChild(fGearPopup);
+    fGearPopup->MoveTo(left, top);
+    MakeCompsMenu();
+    fTable->SizeToFit();
     SetDoc(doc);
 }
 
-LayerCompsView::~LayerCompsView() = default;
+LayerCompsView::~LayerCompsView()
+{
+    KillRefreshTimer();
+}
+
+void LayerCompsView::MakeCompsMenu()
+{
+    fCompsMenu = std::make_unique<PF_Menu>("Comps");
+    fCompsMenu->SetTarget(this);
+    const struct {
+        const char* text;
+        int command;
+    } items[] = {
+        {"/Windows/LayerComps/QuickSettings=Quick Settings...", kQuickSettings},
+        {"", 0},
+        {"/Windows/LayerComps/ShowComp=Show", kShowComp},
+        {"/Windows/LayerComps/HideComp=Hide", kHideComp},
+        {"/Windows/LayerComps/ExposeVisibility=Expose Visibility", kExposeComp},
+        {"", 0},
+        {"/Windows/LayerComps/ShowCompTimeline=Show on Timeline", kShowCompTimeline},
+        {"/Windows/LayerComps/HideCompTimeline=Set Timeline Visibility Off", kHideCompTimeline},
+        {"/Windows/LayerComps/ExposeTimelineVisibility=Expose Timeline Visibility", kExposeCompTimeline},
+        {"", 0},
+        {"/Windows/LayerComps/AddSelectedLayers=Add Selected Layers To Comp(s)", kAddSelectedLayers},
+        {"/Windows/LayerComps/RemoveSelectedLayers=Remove Selected Layers From Comp(s)", kRemoveSelectedLayers},
+        {"", 0},
+        {"/Windows/LayerComps/UpdateComp=Update", kUpdateComps},
+    };
+    for (const auto& item : items)
+        fCompsMenu->AddItem(item.command ? AppText(item.text) : "", 0, item.command, 0, nullptr);
+}
+
+PF_Wnd* LayerCompsView::PanelWindow() const
+{
+    return Layer() ? Layer()->Window() : nullptr;
+}
+
+void LayerCompsView::DetachedFromWindow()
+{
+    KillRefreshTimer();
+    PF_DockingView::DetachedFromWindow();
+}
+
+void LayerCompsView::KillRefreshTimer()
+{
+    if (fRefreshTimer != 0)
+        if (PF_Wnd* window = PanelWindow())
+            window->KillTimer(fRefreshTimer);
+    fRefreshTimer = 0;
+}
+
+// A burst of edits ends in one refresh, a tenth of a second after the last.
+void LayerCompsView::RestartRefreshTimer()
+{
+    KillRefreshTimer();
+    if (PF_Wnd* window = PanelWindow())
+        fRefreshTimer = window->SetTimer(0.1f, this, kRefreshTimer, nullptr);
+}
 
 const char* LayerCompsView::ClassName() const
 {
@@ -111,15 +209,36 @@ PF_TableColumn* LayerCompsView::MakeColumn(const char* id)
     column->fSortDescriptor = PFSortDescriptor(id, true);
     column->fCellAlignment = 15;
     if (std::strcmp(id, "Name") == 0) {
+        PF_TextControlConfig header;
+        header.fText = AppText("/Windows/LayerComps/CompName=Name");
+        header.fFont = PF_App::gRegularSmallFont;
+        header.fEditable = false;
+        header.fBordered = false;
+        column->fHeaderView = new PF_TextControl(header, FOLLOW_LEFT | FOLLOW_TOP);
         PF_TextControlConfig config;
         config.fFont = PF_App::gRegularFont;
         column->fItemViewTemplate = new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP);
         column->fWidth = 100;
         return column;
     }
-    column->fItemViewTemplate = new PF_StaticPicture(&fBlankIcon, nullptr, FOLLOW_LEFT | FOLLOW_TOP, nullptr);
-    column->fWidth = (fVisibleIcon ? fVisibleIcon->fWidth : 16) + 14;
     column->fResizeFlags = 0;
+    if (std::strcmp(id, "TimelineVisibility") == 0) {
+        column->fHeaderView = PictureHeader("timeline_icon_small", true);
+        auto* box = new PF_TriStateCheckbox(nullptr, 0, FOLLOW_LEFT | FOLLOW_TOP, "");
+        column->fItemViewTemplate = box;
+        column->fWidth = box->Width() + 13;
+        return column;
+    }
+    if (std::strcmp(id, "IncludeChildLayers") == 0) {
+        column->fHeaderView = PictureHeader("layer_comp_includechildlayers", false);
+        column->fItemViewTemplate =
+            new _IncludeChildLayersControl(fAutoIncludeNoneIcon, fSwitchTypeIcon, fGroupTypeIcon, fTable);
+        column->fWidth = (fSwitchTypeIcon ? fSwitchTypeIcon->fWidth : 16) + 14;
+        return column;
+    }
+    column->fHeaderView = PictureHeader("visible_icon_small", false);
+    column->fItemViewTemplate = new _LayerCompVisibilityControl(&fBlankIcon, fSemiVisibleIcon, fVisibleIcon, fTable);
+    column->fWidth = (fVisibleIcon ? fVisibleIcon->fWidth : 16) + 14;
     return column;
 }
 
@@ -168,6 +287,8 @@ void LayerCompsView::InitBackground()
 // The rows are made again, so the states of every row are computed afresh.
 void LayerCompsView::UpdateDisplay()
 {
+    if (fUpdating)
+        return;
     std::vector<std::string> selected;
     for (LayerComp* comp : SelectedComps())
         selected.emplace_back(comp->fUUID.Buffer());
@@ -178,9 +299,13 @@ void LayerCompsView::UpdateDisplay()
     const bool suspended = fTable->DrawingSuspended();
     fTable->SetDrawingSuspended(true);
     fTable->ReloadData();
+    // The first row found replaces the table's forced choice of its first row.
+    bool first = true;
     for (const auto& row : fRows)
-        if (std::find(selected.begin(), selected.end(), std::string(row->Buffer())) != selected.end())
-            fTable->SelectItem(row.get(), true, false);
+        if (std::find(selected.begin(), selected.end(), std::string(row->Buffer())) != selected.end()) {
+            fTable->SelectItem(row.get(), !first, false);
+            first = false;
+        }
     fTable->SetDrawingSuspended(suspended);
     EnableControls();
     if (!suspended)
@@ -190,9 +315,14 @@ void LayerCompsView::UpdateDisplay()
 void LayerCompsView::EnableControls()
 {
     const bool any = fDoc && fDoc->CountLayerComps() > 0;
-    fAddButton->Enable(fDoc != nullptr);
-    fUpdateButton->Enable(any);
-    fDeleteButton->Enable(any);
+    for (PF_BaseWidget* control : {static_cast<PF_BaseWidget*>(fAddButton), static_cast<PF_BaseWidget*>(fGearPopup),
+                                   static_cast<PF_BaseWidget*>(fShowAllButton),
+                                   static_cast<PF_BaseWidget*>(fHideAllButton)})
+        control->Enable(fDoc != nullptr);
+    for (PF_Button* button : {fDeleteButton, fUpdateButton, fExposeButton, fExposeTimelineButton})
+        button->Enable(any);
+    fGearPopup->Menu()->SetEnabled(kAddSelectedLayers, any);
+    fGearPopup->Menu()->SetEnabled(kRemoveSelectedLayers, any);
 }
 
 int LayerCompsView::VisibilityState(const LayerComp* comp, bool timeline) const
@@ -254,10 +384,16 @@ PF_Object* LayerCompsView::ObjectValueForColumnItem(PF_Table*, PF_TableColumn* c
         fCellValue.Set(PF_BaseWidget::WidgetValueKey.Buffer(), comp->Name().Buffer());
         return &fCellValue;
     }
-    const int state = VisibilityState(comp, column->fIdentifier == "TimelineVisibility");
-    const PF_image* image = state == 2 ? fVisibleIcon : (state == 1 ? fSemiVisibleIcon : &fBlankIcon);
-    fCellValue.SetPtr(PF_StaticPicture::ImageKey.Buffer(), const_cast<PF_image*>(image));
-    fCellValue.Set("VisibilityState", state);
+    if (column->fIdentifier == "TimelineVisibility") {
+        fCellValue.Set(PF_BaseWidget::WidgetValueKey.Buffer(), VisibilityState(comp, true));
+        return &fCellValue;
+    }
+    fCellValue.SetPtr("CompUUID", item);
+    if (column->fIdentifier == "IncludeChildLayers") {
+        fCellValue.Set("IncludeChildrenVal", IncludeChildrenRule(*comp));
+        return &fCellValue;
+    }
+    fCellValue.Set("VisibilityState", VisibilityState(comp, false));
     return &fCellValue;
 }
 
@@ -265,7 +401,22 @@ void LayerCompsView::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* colu
                                                  PF_Object* value)
 {
     LayerComp* comp = CompOfRow(item);
-    if (!comp || !column || column->fIdentifier != "Name" || !value || !value->IsSubClassOf("PF_Message"))
+    if (!comp || !column || !value || !value->IsSubClassOf("PF_Message"))
+        return;
+    auto* message = static_cast<PF_Message*>(value);
+    if (column->fIdentifier == "TimelineVisibility") {
+        PF_Wnd* window = PanelWindow();
+        fUpdating = true;
+        if (window && window->LastModifiers() == 4)
+            SendMessage(kExposeCompTimeline);
+        else if (message->HasKey(PF_BaseWidget::WidgetValueKey.Buffer()))
+            SendMessage(message->GetInt(PF_BaseWidget::WidgetValueKey.Buffer()) == 2 ? kShowCompTimeline
+                                                                                      : kHideCompTimeline);
+        fUpdating = false;
+        RestartRefreshTimer();
+        return;
+    }
+    if (column->fIdentifier != "Name")
         return;
     const PF_String name = static_cast<PF_Message*>(value)->GetString(PF_BaseWidget::WidgetValueKey.Buffer());
     if (name.IsEmpty() || name == comp->Name())
@@ -295,7 +446,10 @@ int LayerCompsView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
             const PF_String y = LayerFilterTerms::Lowered(second->Name().Buffer());
             const int c = std::strcmp(x.Buffer(), y.Buffer());
             t = c < 0 ? -1 : (c > 0 ? 1 : 0);
-        } else {
+        } else if (*descriptor == "IncludeChildLayers") {
+            const bool x = first->AutoAddsGroupLayerChildren(), y = second->AutoAddsGroupLayerChildren();
+            t = x == y ? 0 : (x ? 1 : -1);  // comps without the group rule first
+        } else if (*descriptor == "Visibility" || *descriptor == "TimelineVisibility") {
             const bool timeline = *descriptor == "TimelineVisibility";
             const int x = VisibilityState(first, timeline), y = VisibilityState(second, timeline);
             t = x == y ? 0 : (x > y ? -1 : 1);
@@ -308,9 +462,15 @@ int LayerCompsView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
 
 void LayerCompsView::SelectionChanged(PF_Table*, bool)
 {
-    const bool any = !SelectedComps().empty();
+    const bool any = fTable->AnchorItem() && fTable->AnchorItem()->fObject && !fTable->Selection().empty();
     fUpdateButton->Enable(any);
+    fGearPopup->Enable(any);
     fDeleteButton->Enable(any);
+}
+
+PF_Menu* LayerCompsView::ContextMenuForItem(PF_Table*, PF_Object*, PF_TableColumn*)
+{
+    return fDoc ? fCompsMenu.get() : nullptr;
 }
 
 void LayerCompsView::DeleteSelectedComps()
@@ -340,13 +500,6 @@ void LayerCompsView::UpdateSelectedComps()
     UpdateDisplay();
 }
 
-void LayerCompsView::ApplyToSelected(int mode)
-{
-    for (LayerComp* comp : SelectedComps())
-        fDoc->ApplyLayerComp(comp, mode);
-    NotifyLayersChanged();
-}
-
 void LayerCompsView::NotifyLayersChanged()
 {
     if (fLayerWnd) {
@@ -357,7 +510,7 @@ void LayerCompsView::NotifyLayersChanged()
     UpdateDisplay();
 }
 
-// The comp a row command acts on: the table's current row.
+// The comp the expose buttons act on: the table's current row.
 LayerComp* LayerCompsView::CurrentComp() const
 {
     PF_TableItem* anchor = fTable->AnchorItem();
@@ -390,31 +543,90 @@ void LayerCompsView::AddRemoveSelectedLayers(bool add)
 // At most one of the two flags is set; the children join at once.
 void LayerCompsView::SetChildrenRule(LayerComp* comp, int what)
 {
-    if (!comp)
-        return;
+    bool inDoc = false;
+    for (int i = 0; comp && i < fDoc->CountLayerComps(); ++i)
+        inDoc |= fDoc->Comp(i) == comp;
+    if (!inDoc)
+        return;  // the comp went while its menu was open
     fDoc->PrepUndo(nullptr, fDoc->SelLayer(), false);
-    comp->SetAutoAddsSwitchLayerChildren(what == 8024);
-    comp->SetAutoAddsGroupLayerChildren(what == 8025);
+    comp->SetAutoAddsSwitchLayerChildren(what == kAutoIncludeSwitchLayerChildren);
+    comp->SetAutoAddsGroupLayerChildren(what == kAutoIncludeGroupLayerChildren);
     comp->AutoAddChildLayers(fDoc, nullptr);
     fDoc->SetDirty();
     UpdateDisplay();
 }
 
-// The pop-up opens at the centre of the comp's row.
+// The comp of the row under the last press in the table: the row menu, the
+// cells and their edits act on it.
+LayerComp* LayerCompsView::ClickedComp() const
+{
+    const int row = fTable->PressedRow();
+    if (row < 0 || row >= fTable->CountVisibleRows())
+        return nullptr;
+    PF_TableItem* item = fTable->VisibleRowAt(row);
+    return item ? CompOfRow(item->fObject) : nullptr;
+}
+
+// The pop-up opens at the centre of the clicked row's visible part.
 void LayerCompsView::ShowCompPopup(LayerComp* comp)
 {
-    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    PF_Wnd* window = PanelWindow();
     if (!comp || !window)
         return;
-    PF_Rect row = fTable->RectForRow(fTable->RowForItem(fTable->AnchorItem()->fObject));
-    PF_Rect centre((row.left + row.right) / 2, (row.top + row.bottom) / 2, 0, 0);
-    centre.right = centre.left;
-    centre.bottom = centre.top;
+    PF_Rect row = fTable->RectForRow(fTable->PressedRow());
+    if (row.left != row.right || row.top != row.bottom) {
+        if (row.left > row.right)
+            std::swap(row.left, row.right);
+        if (row.top > row.bottom)
+            std::swap(row.top, row.bottom);
+        const PF_Rect& visible = fTable->RowsArea();
+        row = PF_Rect(std::max(row.left, visible.left), std::max(row.top, visible.top),
+                      std::min(row.right, visible.right), std::min(row.bottom, visible.bottom));
+        if (row.left > row.right || row.top > row.bottom)
+            row = PF_Rect(0, 0, 0, 0);
+    }
+    const int x = row.left + (row.right - row.left) / 2, y = row.top + (row.bottom - row.top) / 2;
+    PF_Rect centre(x, y, x, y);
     fTable->ViewToWnd(centre);
     if (!fCompPopup)
         fCompPopup = std::make_unique<LayerPopupComps>();
     fCompPopup->SetComp(fDoc, comp);
     fCompPopup->DoPopup(window, PF_Point(centre.left, centre.top), false);
+}
+
+void LayerCompsView::ApplyModeToClicked(int mode)
+{
+    ApplyMode(ClickedComp(), mode);
+}
+
+// The menu of the include-children cell, checked as the comp's rule stands.
+void LayerCompsView::OpenChildrenMenu(PF_Message* message)
+{
+    if (!message->HasKey("mouse") || !message->HasKey("CompUUID"))
+        return;
+    if (!fChildrenMenu) {
+        fChildrenMenu = std::make_unique<PF_Menu>("Children");
+        fChildrenMenu->SetTarget(this);
+        fChildrenMenu->AddItem(
+            AppText("/Windows/LayerComps/DoNotAutoIncludeLayers=Do not automatically include child layers"), 0,
+            kDoNotAutoIncludeLayers, 0, nullptr);
+        fChildrenMenu->AddItem(AppText("/Windows/LayerComps/AutoIncludeSwitchLayerChildren=Automatically include "
+                                       "children of comp Switch layers"),
+                               0, kAutoIncludeSwitchLayerChildren, 0, nullptr);
+        fChildrenMenu->AddItem(AppText("/Windows/LayerComps/AutoIncludeGroupLayerChildren=Automatically include "
+                                       "children of comp Group layers"),
+                               0, kAutoIncludeGroupLayerChildren, 0, nullptr);
+    }
+    fChildrenMenuComp = CompOfRow(static_cast<PF_Object*>(message->GetPtr("CompUUID")));
+    if (!fChildrenMenuComp)
+        return;
+    fChildrenMenu->UncheckAll();
+    fChildrenMenu->SetChecked(fChildrenMenuComp->AutoAddsGroupLayerChildren()    ? kAutoIncludeGroupLayerChildren
+                              : fChildrenMenuComp->AutoAddsSwitchLayerChildren() ? kAutoIncludeSwitchLayerChildren
+                                                                                 : kDoNotAutoIncludeLayers,
+                              true);
+    if (PF_Wnd* window = PanelWindow())
+        fChildrenMenu->Go(window, message->GetPoint("mouse"), 0);
 }
 
 void LayerCompsView::HandleMessage(PF_Message* message)
@@ -424,76 +636,93 @@ void LayerCompsView::HandleMessage(PF_Message* message)
         SetDoc(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));
         return;
     }
+    if (what == kRefreshTimer) {
+        KillRefreshTimer();
+        UpdateDisplay();
+        return;
+    }
     if (!fDoc || !fLayerWnd) {
         PF_DockingView::HandleMessage(message);
         return;
     }
-    LayerComp* current = CurrentComp();
     switch (what) {
-    case 8000:
-        if (LayerComp* made = fLayerWnd->_AddNewLayerComp(Layer() ? Layer()->Window() : nullptr)) {
+    case kAddComp:
+        if (LayerComp* made = fLayerWnd->_AddNewLayerComp(PanelWindow())) {
             UpdateDisplay();
             for (const auto& row : fRows)
                 if (*row == made->fUUID)
                     fTable->SelectItem(row.get(), false, true);
         }
         return;
-    case 8001:
+    case kDeleteComps:
         DeleteSelectedComps();
         return;
-    case 8002:
+    case kUpdateComps:
         UpdateSelectedComps();
         return;
-    case 8003:
-    case 8011:
-        ApplyMode(current, 0);
+    case kShowComp:
+    case kShowClickedComp:
+        ApplyModeToClicked(0);
         return;
-    case 8004:
-    case 8012:
-        ApplyMode(current, 1);
+    case kHideComp:
+    case kHideClickedComp:
+        ApplyModeToClicked(1);
         return;
-    case 8005:
-        ApplyMode(current, VisibilityState(current, false) == 2 ? 1 : 0);
+    // The eye is pressed in the middle of the table's mouse handling: the rows
+    // are rebuilt by the refresh timer, not under the press.
+    case kToggleComp:
+    case kExposeComp:
+        if (LayerComp* clicked = ClickedComp()) {
+            fUpdating = true;
+            if (what == kExposeComp)
+                fLayerWnd->_ExposeLayerComp(clicked, false);
+            else
+                ApplyMode(clicked, VisibilityState(clicked, false) == 2 ? 1 : 0);
+            fUpdating = false;
+            RestartRefreshTimer();
+        }
         return;
-    case 8006:
-    case 8013:
-        if (current)
-            fLayerWnd->_ExposeLayerComp(current, false);
+    case kShowCompTimeline:
+        ApplyModeToClicked(3);
         return;
-    case 8007:
-        ApplyMode(current, 3);
+    case kHideCompTimeline:
+        ApplyModeToClicked(4);
         return;
-    case 8008:
-        ApplyMode(current, 4);
+    case kExposeCompTimeline:
+        if (LayerComp* clicked = ClickedComp())
+            fLayerWnd->_ExposeLayerComp(clicked, true);
         return;
-    case 8009:
-    case 8016:
-        if (current)
-            fLayerWnd->_ExposeLayerComp(current, true);
+    case kToggleCompTimeline:
+        ApplyModeToClicked(VisibilityState(ClickedComp(), true) == 2 ? 4 : 3);
         return;
-    case 8010:
-        ApplyMode(current, VisibilityState(current, true) == 2 ? 4 : 3);
+    case kExposeCurrentComp:
+    case kExposeCurrentCompTimeline:
+        if (LayerComp* current = CurrentComp())
+            fLayerWnd->_ExposeLayerComp(current, what == kExposeCurrentCompTimeline);
         return;
-    case 8014:
-    case 8015:
+    case kShowSelectedCompsTimeline:
+    case kHideSelectedCompsTimeline:
         for (LayerComp* comp : SelectedComps())
-            ApplyMode(comp, what == 8014 ? 3 : 4);
+            ApplyMode(comp, what == kShowSelectedCompsTimeline ? 3 : 4);
         return;
-    case 8018:
-    case 8019:
-        fLayerWnd->SetAllLayersVisible(what == 8018);
+    case kShowAllLayers:
+    case kHideAllLayers:
+        fLayerWnd->SetAllLayersVisible(what == kShowAllLayers);
         return;
-    case 8020:
-    case 8021:
-        AddRemoveSelectedLayers(what == 8020);
+    case kAddSelectedLayers:
+    case kRemoveSelectedLayers:
+        AddRemoveSelectedLayers(what == kAddSelectedLayers);
         return;
-    case 8026:
-        ShowCompPopup(current);
+    case kChildrenMenu:
+        OpenChildrenMenu(message);
         return;
-    case 8023:
-    case 8024:
-    case 8025:
-        SetChildrenRule(current, what);
+    case kDoNotAutoIncludeLayers:
+    case kAutoIncludeSwitchLayerChildren:
+    case kAutoIncludeGroupLayerChildren:
+        SetChildrenRule(fChildrenMenuComp, what);
+        return;
+    case kQuickSettings:
+        ShowCompPopup(ClickedComp());
         return;
     default:
         PF_DockingView::HandleMessage(message);

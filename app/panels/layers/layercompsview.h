@@ -14,18 +14,50 @@ class LayerComp;
 class LayerPopupComps;
 class LayerWnd;
 class PF_Button;
+class PF_Menu;
+class PF_PopupMenu;
 class PF_Table;
 class ZavoDoc;
 class ZavoLayer;
 struct PF_image;
 
 // The layer comps panel: the bound document's layer comps in a table (the
-// state of their layers' visibility and timeline visibility, and their
-// names), with buttons that make, update, delete and apply them. It belongs
-// to the layers panel, which opens and closes it. Rows are the comps' UUIDs;
-// states are computed afresh on every refresh, never cached across one.
+// state of their layers' visibility and timeline visibility, their rule for
+// child layers, and their names), with buttons, a gear menu and a row menu
+// that make, update, delete and apply them. It belongs to the layers panel,
+// which opens and closes it. Rows are the comps' UUIDs; states are computed
+// afresh on every refresh, never cached across one.
 class LayerCompsView : public PF_DockingView, public PF_TableDataSource, public PF_TableUIDelegate, public ZavoPanel {
 public:
+    // Commands of the buttons, the menus and the cells.
+    static constexpr int kAddComp = 8000;
+    static constexpr int kDeleteComps = 8001;
+    static constexpr int kUpdateComps = 8002;
+    static constexpr int kShowComp = 8003;
+    static constexpr int kHideComp = 8004;
+    static constexpr int kToggleComp = 8005;
+    static constexpr int kExposeComp = 8006;
+    static constexpr int kShowCompTimeline = 8007;
+    static constexpr int kHideCompTimeline = 8008;
+    static constexpr int kExposeCompTimeline = 8009;
+    static constexpr int kToggleCompTimeline = 8010;
+    static constexpr int kShowClickedComp = 8011;
+    static constexpr int kHideClickedComp = 8012;
+    static constexpr int kExposeCurrentComp = 8013;
+    static constexpr int kShowSelectedCompsTimeline = 8014;
+    static constexpr int kHideSelectedCompsTimeline = 8015;
+    static constexpr int kExposeCurrentCompTimeline = 8016;
+    static constexpr int kRefreshTimer = 8017;
+    static constexpr int kShowAllLayers = 8018;
+    static constexpr int kHideAllLayers = 8019;
+    static constexpr int kAddSelectedLayers = 8020;
+    static constexpr int kRemoveSelectedLayers = 8021;
+    static constexpr int kChildrenMenu = 8022;
+    static constexpr int kDoNotAutoIncludeLayers = 8023;
+    static constexpr int kAutoIncludeSwitchLayerChildren = 8024;
+    static constexpr int kAutoIncludeGroupLayerChildren = 8025;
+    static constexpr int kQuickSettings = 8026;
+
     // `layerWnd` owns the panel; `owner` gets its messages.
     LayerCompsView(PF_Wnd* owner, ZavoDoc* doc, LayerWnd* layerWnd);
     ~LayerCompsView() override;  // out of line: the pop-up's type is complete there
@@ -49,6 +81,7 @@ public:
     void OnClose() override;
     void GetMinMaxSize(PF_Point& min, PF_Point& max) override;
     void InitBackground() override;
+    void DetachedFromWindow() override;
 
     // 0 none of the comp's layers is visible (or it lists none), 1 some, 2 all;
     // a UUID that names no layer counts as hidden.
@@ -65,18 +98,28 @@ public:
     int CompareItems(PF_Table* table, PF_Object* a, PF_Object* b,
                      const std::vector<PFSortDescriptor*>& descriptors) override;
     void SelectionChanged(PF_Table* table, bool doubleClick) override;
+    PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
 
     PF_Table* Table() const { return fTable; }
     LayerPopupComps* CompPopup() const { return fCompPopup.get(); }
+    PF_PopupMenu* GearPopup() const { return fGearPopup; }
+    PF_Menu* CompsMenu() const { return fCompsMenu.get(); }
+    PF_Menu* ChildrenMenu() const { return fChildrenMenu.get(); }
 
 private:
     PF_TableColumn* MakeColumn(const char* id);
     void EnableControls();
     void DeleteSelectedComps();
     void UpdateSelectedComps();
-    void ApplyToSelected(int mode);
     void NotifyLayersChanged();
     LayerComp* CurrentComp() const;
+    LayerComp* ClickedComp() const;
+    void MakeCompsMenu();
+    void ApplyModeToClicked(int mode);
+    void OpenChildrenMenu(PF_Message* message);
+    void RestartRefreshTimer();
+    void KillRefreshTimer();
+    PF_Wnd* PanelWindow() const;
     void ApplyMode(LayerComp* comp, int mode);
     void AddRemoveSelectedLayers(bool add);
     void SetChildrenRule(LayerComp* comp, int what);
@@ -88,10 +131,23 @@ private:
     PF_Button* fAddButton = nullptr;
     PF_Button* fUpdateButton = nullptr;
     PF_Button* fDeleteButton = nullptr;
+    PF_Button* fExposeButton = nullptr;
+    PF_Button* fExposeTimelineButton = nullptr;
+    PF_Button* fShowAllButton = nullptr;
+    PF_Button* fHideAllButton = nullptr;
+    PF_PopupMenu* fGearPopup = nullptr;
     PF_BaseImage fBlankIcon;
     PF_image* fVisibleIcon = nullptr;  // shared resource images
     PF_image* fSemiVisibleIcon = nullptr;
+    PF_image* fSwitchTypeIcon = nullptr;
+    PF_image* fGroupTypeIcon = nullptr;
+    PF_image* fAutoIncludeNoneIcon = nullptr;
     std::vector<std::unique_ptr<PF_String>> fRows;  // one per comp: its UUID
     PF_Message fCellValue;
     std::unique_ptr<LayerPopupComps> fCompPopup;  // made on first use
+    std::unique_ptr<PF_Menu> fCompsMenu;     // the rows' context menu
+    std::unique_ptr<PF_Menu> fChildrenMenu;  // made on first use
+    LayerComp* fChildrenMenuComp = nullptr;  // the comp the children menu was opened for
+    bool fUpdating = false;                  // refreshes wait while the panel changes things itself
+    unsigned int fRefreshTimer = 0;
 };

@@ -61,6 +61,10 @@ class LayerWnd : public PF_DockingView,
                  public ZavoLayersPanel {
 public:
     static constexpr int kTypeIconCount = 18;  // the faint copies, in the order of TypeIconIndex
+    // Commands of the rows' context menu.
+    static constexpr int kTurnParticlesOnOff = 5030;
+    static constexpr int kRevealLayerScript = 5130;
+    static constexpr int kRevealHSVModifierImage = 5131;
     // Rows of layers that their bone groups hide are left out (application-wide).
     static bool sHideBoneGroupLayers;
     // Opens the layer settings dialog for the selected layers; the dialog is
@@ -215,6 +219,8 @@ public:
     void RevealInUnfilteredList();
     PF_String SourceMediaPath(ZavoLayer* layer) const;
     void RevealOrOpenSource(bool reveal);
+    // Shows the current layer's script (or its HSV modifier image) in the file browser.
+    void RevealLayerFile(bool script);
     static const char* FileBrowserName();
     // The desktop's side of revealing and opening a file; tests put their own.
     static std::function<void(const char* path)> sRevealFile;

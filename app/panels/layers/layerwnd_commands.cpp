@@ -224,8 +224,12 @@ void LayerWnd::HandleMessage(PF_Message* message)
     case 5123:
         RevealOrOpenSource(what == 5122);
         return;
-    case 5030:
+    case kTurnParticlesOnOff:
         ToggleParticles();
+        return;
+    case kRevealLayerScript:
+    case kRevealHSVModifierImage:
+        RevealLayerFile(what == kRevealLayerScript);
         return;
     case 5044:
         ExportAudio(*message);

@@ -113,6 +113,15 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         menu->AddSubMenu(AppText("/Windows/Layers/SelectChildLayers=Select Child Layers"), kinds);
         separator();
     }
+    if (IsPlainFile(layer->HsvImage(nullptr)))
+        add(Filled(AppText("/Windows/Layers/RevealHSVModifierImage=Reveal HSV Modifier Image in %s"),
+                   {FileBrowserName()})
+                .c_str(),
+            kRevealHSVModifierImage);
+    if (IsPlainFile(layer->LayerScript().Buffer()))
+        add(Filled(AppText("/Windows/Layers/RevealLayerScript=Reveal Layer Script in %s"), {FileBrowserName()})
+                .c_str(),
+            kRevealLayerScript);
     bool section = false;
     if (layer->LayerType() == LT_SWITCH && static_cast<GroupLayer*>(layer)->CountLayers() > 0) {
         auto* switchLayer = static_cast<SwitchLayer*>(layer);
@@ -122,6 +131,15 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
             if (active && std::string(active->Name()) == switchLayer->Layer(i)->Name())
                 menu->SetChecked(5144 + i, true);
         }
+        separator();
+        section = true;
+    }
+    if (layer->LayerType() == LT_PARTICLE) {
+        auto* particles = static_cast<ParticleLayer*>(layer);
+        add(particles->RunningTrack()->GetValue(layer->CurFrame())
+                ? AppText("/Windows/Layers/ParticlesOff=Turn Particles Off")
+                : AppText("/Windows/Layers/ParticlesOn=Turn Particles On"),
+            kTurnParticlesOnOff);
         separator();
         section = true;
     }
@@ -282,4 +300,14 @@ void LayerWnd::RevealOrOpenSource(bool reveal)
         sRevealFile(path.Buffer());
     else if (!reveal && sOpenFile)
         sOpenFile(path.Buffer());
+}
+
+void LayerWnd::RevealLayerFile(bool script)
+{
+    ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
+    if (!layer)
+        return;
+    const char* path = script ? layer->LayerScript().Buffer() : layer->HsvImage(nullptr);
+    if (path && *path && sRevealFile)
+        sRevealFile(path);
 }

@@ -201,6 +201,8 @@ public:
     const std::vector<PF_TableItem*>& Selection() const { return fSelection; }
     bool IsSelected(const PF_TableItem* item) const;
     PF_TableItem* AnchorItem() const { return fAnchor; }
+    // The shown row under the last press in the rows; -1 when it hit none.
+    int PressedRow() const { return fPressedRow; }
     void _UpdateSelection(int row, PF_Point where, unsigned int modifiers, bool doubleClick, int button);
     bool _ForceSelection(int row);
     void _PurgeInvalidSelections();

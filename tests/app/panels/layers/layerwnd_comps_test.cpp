@@ -1,15 +1,25 @@
 // Layer comps: what a new comp holds, their order, the marks of the context
-// menu, one undo step for several, and states that follow every change.
+// menu, one undo step for several, and states that follow every change; the
+// comps panel's buttons, gear menu, row menu and cells pressed in its window.
 #include "layerpaneltest.h"
 
 #include "layercomp.h"
+#include "includechildlayerscontrol.h"
 #include "layercompsview.h"
+#include "layercompvisibilitycontrol.h"
+#include "layerpopupcomps.h"
+#include "pf_button.h"
 #include "pf_menu.h"
+#include "pf_popupmenu.h"
+#include "pf_nativetextfield_qt.h"
+#include "pf_tristatecheckbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_smartalertlayer.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
+
+#include <QWidget>
 
 #include <functional>
 
@@ -34,6 +44,399 @@ protected:
         return names;
     }
 };
+
+// The comps panel floating in its own window, over a group G holding g1 and
+// the layers a and b; the comp "Walk" holds a and G, "Run" holds b. The
+// table sorts by name: Run is row 0, Walk row 1.
+class LayerCompsPanelTest : public LayerCompsTest {
+protected:
+    void SetUp() override
+    {
+        LayerCompsTest::SetUp();
+        fGroup = AddGroup("G");
+        fG1 = AddVectorLayer("g1", fGroup);
+        fA = AddVectorLayer("a");
+        fB = AddVectorLayer("b");
+        fWalk = AddComp("Walk", {fA, fGroup});
+        fRun = AddComp("Run", {fB});
+        fDoc->SortLayerComps();
+        fDoc->SetSelLayer(fB, false, true);
+    }
+    LayerComp* AddComp(const char* name, std::initializer_list<ZavoLayer*> layers)
+    {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        for (ZavoLayer* layer : layers)
+            comp->AddLayer(*layer);
+        LayerComp* made = comp.get();
+        fDoc->AddLayerComp(comp.release());
+        return made;
+    }
+    void OpenComps()
+    {
+        MakePanel();
+        fPanel->ShowLayerComps(true);
+        fComps = fPanel->LayerComps();
+        ASSERT_NE(fComps, nullptr);
+        ASSERT_TRUE(fComps->Layer() && fComps->Layer()->Window());
+        fComps->Layer()->Window()->Show();
+        ProcessEvents();
+        ASSERT_EQ(fComps->Table()->CountVisibleRows(), fDoc->CountLayerComps());
+        ASSERT_GT(fComps->Table()->PreparedRowCount(), 1) << "the rows' cells are on screen";
+    }
+    QWidget* Content() const { return static_cast<QWidget*>(fComps->Layer()->Window()->fSystemWindow); }
+    static QPoint CentreOf(PF_View* view)
+    {
+        PF_Rect r(0, 0, view->Width() - 1, view->Height() - 1);
+        view->ViewToWnd(r);
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    PF_BaseWidget* Cell(const char* column, int row) const
+    {
+        PF_Table* table = fComps->Table();
+        for (int j = 0; j < table->PreparedRowCount(); ++j)
+            if (table->PreparedRowIndex(j) == row)
+                return table->ColumnWithID(column)->WidgetAt(j);
+        return nullptr;
+    }
+    PF_Button* ButtonFor(int command) const
+    {
+        for (PF_View* child : fComps->Children())
+            if (child->IsSubClassOf("PF_Button") && static_cast<PF_Button*>(child)->MessageId() == command)
+                return static_cast<PF_Button*>(child);
+        return nullptr;
+    }
+    // A while after the last press (no double click, no press that closes a
+    // menu), once the window has drawn what changed.
+    void ClickOn(PF_View* view, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        Settle();
+        Click(Content(), CentreOf(view), Qt::LeftButton, modifiers);
+    }
+    void Settle()
+    {
+        Advance(1);
+        ProcessEvents();
+    }
+    void ClickCell(const char* column, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        Settle();
+        PF_BaseWidget* cell = Cell(column, row);
+        ASSERT_NE(cell, nullptr) << column << " " << row;
+        Click(Content(), CentreOf(cell), Qt::LeftButton, modifiers);
+    }
+    void RightClickRow(int row)
+    {
+        Settle();
+        PF_BaseWidget* cell = Cell("Name", row);
+        ASSERT_NE(cell, nullptr);
+        Click(Content(), CentreOf(cell), Qt::RightButton);
+    }
+    // Releases over the item once the opening release has passed, and lets it blink.
+    void Choose(PF_Menu* menu, int command)
+    {
+        ASSERT_TRUE(menu && menu->IsShown()) << command;
+        int index = -1;
+        for (int i = 0; i < menu->CountItems(); ++i)
+            if (menu->ItemAt(i)->fCommand == command)
+                index = i;
+        ASSERT_GE(index, 0) << command;
+        ASSERT_TRUE(menu->ItemAt(index)->fEnabled) << command;
+        Advance(0.6);
+        auto* popup = static_cast<QWidget*>(menu->Window()->fSystemWindow);
+        const PF_Rect item = menu->ItemRect(index);
+        const QPoint at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        Move(popup, at);
+        Press(popup, at);
+        Release(popup, at);
+        for (int tick = 0; tick < 5; ++tick)
+            Advance(0.06);
+        EXPECT_FALSE(menu->IsShown());
+    }
+    void SetAll(bool visible, bool inTimeline)
+    {
+        for (ZavoLayer* layer : Layers()) {
+            layer->SetVisible(visible);
+            layer->SetShownOnTimeline(inTimeline);
+        }
+    }
+    std::vector<ZavoLayer*> Layers() const { return {fGroup, fG1, fA, fB}; }
+    // "1" for each layer that is visible (or in the timeline), in the order G, g1, a, b.
+    std::string Shown(bool timeline) const
+    {
+        std::string flags;
+        for (ZavoLayer* layer : Layers())
+            flags += (timeline ? layer->IsShownOnTimeline() : layer->IsVisible()) ? '1' : '0';
+        return flags;
+    }
+
+    GroupLayer* fGroup = nullptr;
+    MeshLayer *fG1 = nullptr, *fA = nullptr, *fB = nullptr;
+    LayerComp *fWalk = nullptr, *fRun = nullptr;
+    LayerCompsView* fComps = nullptr;  // the layers panel's
+};
+
+TEST_F(LayerCompsPanelTest, TheButtonsAndTheGearMenuActOnTheCurrentCompAndAllLayers)
+{
+    OpenComps();
+    // Left to right: add, update, delete; expose, expose in the timeline,
+    // show all, hide all; the gear.
+    const int order[] = {LayerCompsView::kAddComp,           LayerCompsView::kUpdateComps,
+                         LayerCompsView::kDeleteComps,       LayerCompsView::kExposeCurrentComp,
+                         LayerCompsView::kExposeCurrentCompTimeline, LayerCompsView::kShowAllLayers,
+                         LayerCompsView::kHideAllLayers};
+    int right = 0;
+    for (int command : order) {
+        PF_Button* button = ButtonFor(command);
+        ASSERT_NE(button, nullptr) << command;
+        EXPECT_GT(button->Frame().left, right) << command;
+        EXPECT_TRUE(button->IsEnabled()) << command;
+        right = button->Frame().right;
+    }
+    EXPECT_EQ(ButtonFor(LayerCompsView::kExposeCurrentComp)->Frame().left -
+                  ButtonFor(LayerCompsView::kDeleteComps)->Frame().right,
+              9);
+    EXPECT_GT(fComps->GearPopup()->Frame().left, right);
+    fComps->Table()->SelectItem(fComps->Table()->VisibleRowAt(1)->fObject, false, true);  // Walk
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::function<void()> check;
+    } steps[] = {
+        {"hide all", [&] { ClickOn(ButtonFor(LayerCompsView::kHideAllLayers)); },
+         [&] { EXPECT_EQ(Shown(false), "0000") << "also layers in no comp"; }},
+        {"show all", [&] { ClickOn(ButtonFor(LayerCompsView::kShowAllLayers)); },
+         [&] { EXPECT_EQ(Shown(false), "1111"); }},
+        {"expose", [&] { ClickOn(ButtonFor(LayerCompsView::kExposeCurrentComp)); },
+         [&] { EXPECT_EQ(Shown(false), "1010") << "Walk's layers only"; }},
+        {"expose in the timeline",
+         [&] {
+             SetAll(true, false);
+             ClickOn(ButtonFor(LayerCompsView::kExposeCurrentCompTimeline));
+         },
+         [&] {
+             EXPECT_EQ(Shown(true), "1010");
+             EXPECT_EQ(Shown(false), "1111") << "visibility stays";
+         }},
+        {"gear: add the selected layers",
+         [&] {
+             ClickOn(fComps->GearPopup());
+             Choose(fComps->GearPopup()->Menu(), LayerCompsView::kAddSelectedLayers);
+         },
+         [&] { EXPECT_TRUE(fWalk->ContainsLayer(*fB)); }},
+        {"gear: remove the selected layers",
+         [&] {
+             ClickOn(fComps->GearPopup());
+             Choose(fComps->GearPopup()->Menu(), LayerCompsView::kRemoveSelectedLayers);
+         },
+         [&] {
+             EXPECT_FALSE(fWalk->ContainsLayer(*fB));
+             EXPECT_TRUE(fWalk->ContainsLayer(*fA));
+             EXPECT_TRUE(fRun->ContainsLayer(*fB)) << "only the selected comp";
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        step.check();
+    }
+}
+
+TEST_F(LayerCompsPanelTest, WithoutCompsOnlyAddShowAllHideAllAndTheGearAreEnabled)
+{
+    OpenComps();
+    fApp->fPrefs.Set("AlwaysDeleteLayerComps", true);
+    PF_Table* table = fComps->Table();
+    table->SelectItem(table->VisibleRowAt(0)->fObject, false, false);
+    table->SelectItem(table->VisibleRowAt(1)->fObject, true, false);
+    ClickOn(ButtonFor(LayerCompsView::kDeleteComps));
+    ASSERT_EQ(fDoc->CountLayerComps(), 0);
+    for (int command : {LayerCompsView::kAddComp, LayerCompsView::kShowAllLayers, LayerCompsView::kHideAllLayers})
+        EXPECT_TRUE(ButtonFor(command)->IsEnabled()) << command;
+    for (int command : {LayerCompsView::kUpdateComps, LayerCompsView::kDeleteComps, LayerCompsView::kExposeCurrentComp,
+                        LayerCompsView::kExposeCurrentCompTimeline})
+        EXPECT_FALSE(ButtonFor(command)->IsEnabled()) << command;
+    EXPECT_TRUE(fComps->GearPopup()->IsEnabled());
+    EXPECT_FALSE(fComps->GearPopup()->Menu()->IsEnabled(LayerCompsView::kAddSelectedLayers));
+    EXPECT_FALSE(fComps->GearPopup()->Menu()->IsEnabled(LayerCompsView::kRemoveSelectedLayers));
+    fComps->SetDoc(nullptr);
+    EXPECT_FALSE(ButtonFor(LayerCompsView::kAddComp)->IsEnabled());
+    EXPECT_FALSE(fComps->GearPopup()->IsEnabled());
+    fComps->SetDoc(fDoc.get());
+}
+
+TEST_F(LayerCompsPanelTest, EveryItemOfTheRowMenuActsOnTheClickedComp)
+{
+    OpenComps();
+    const struct {
+        int command;
+        std::function<void()> before;
+        std::function<void()> check;
+    } cases[] = {
+        {LayerCompsView::kShowComp, [&] { SetAll(false, true); },
+         [&] { EXPECT_EQ(Shown(false), "1010") << "g1 is in no comp"; }},
+        {LayerCompsView::kHideComp, [&] { SetAll(true, true); },
+         [&] { EXPECT_EQ(Shown(false), "1101") << "a goes, the group stays"; }},
+        {LayerCompsView::kExposeComp, [&] { SetAll(true, true); }, [&] { EXPECT_EQ(Shown(false), "1010"); }},
+        {LayerCompsView::kShowCompTimeline, [&] { SetAll(true, false); }, [&] { EXPECT_EQ(Shown(true), "1010"); }},
+        {LayerCompsView::kHideCompTimeline, [&] { SetAll(true, true); }, [&] { EXPECT_EQ(Shown(true), "0101"); }},
+        {LayerCompsView::kExposeCompTimeline, [&] { SetAll(true, true); },
+         [&] { EXPECT_EQ(Shown(true), "1010"); }},
+        {LayerCompsView::kAddSelectedLayers, [] {}, [&] { EXPECT_TRUE(fWalk->ContainsLayer(*fB)); }},
+        {LayerCompsView::kRemoveSelectedLayers, [] {}, [&] { EXPECT_FALSE(fWalk->ContainsLayer(*fB)); }},
+        {LayerCompsView::kUpdateComps,
+         [&] {
+             SetAll(true, true);
+             fA->SetVisible(false);
+         },
+         [&] {
+             EXPECT_FALSE(fWalk->ContainsLayer(*fA)) << "hidden: dropped";
+             EXPECT_TRUE(fWalk->ContainsLayer(*fG1)) << "visible inside the group: added";
+             EXPECT_TRUE(fWalk->ContainsLayer(*fB));
+         }},
+        {LayerCompsView::kQuickSettings, [&] { SetAll(true, true); },
+         [&] {
+             ASSERT_NE(fComps->CompPopup(), nullptr);
+             EXPECT_NE(fComps->CompPopup()->Window(), nullptr) << "shown";
+             EXPECT_EQ(fComps->CompPopup()->VisibleBox()->Value(), 2) << "Walk's layers are all visible";
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.command);
+        test.before();
+        RightClickRow(1);
+        EXPECT_EQ(fComps->Table()->Selection().size(), 1u);
+        Choose(fComps->CompsMenu(), test.command);
+        test.check();
+        Advance(0.2);
+    }
+    EXPECT_FALSE(fRun->ContainsLayer(*fA)) << "Run was never clicked";
+    EXPECT_TRUE(fRun->ContainsLayer(*fB));
+}
+
+TEST_F(LayerCompsPanelTest, TheCellsToggleExposeSetTheTimelineAndChooseTheChildrenRule)
+{
+    OpenComps();
+    auto eye = [&](int row) { return static_cast<_LayerCompVisibilityControl*>(Cell("Visibility", row))->State(); };
+    auto box = [&](int row) { return static_cast<PF_TriStateCheckbox*>(Cell("TimelineVisibility", row))->Value(); };
+    SetAll(true, false);
+    fComps->UpdateDisplay();
+    EXPECT_EQ(eye(1), 2);
+    EXPECT_EQ(box(1), 0);
+
+    ClickCell("Visibility", 1);
+    EXPECT_EQ(Shown(false), "1101") << "a plain click hides Walk; its group stays";
+    EXPECT_EQ(eye(1), 2) << "the rows wait for the refresh timer";
+    Advance(0.2);
+    EXPECT_EQ(eye(1), 1) << "the cell follows once the table is refreshed";
+    ClickCell("Visibility", 1);
+    EXPECT_EQ(Shown(false), "1111") << "half visible: the click shows Walk";
+    fB->SetVisible(false);
+    ClickCell("Visibility", 0);
+    EXPECT_EQ(Shown(false), "1111") << "Run showed";
+    ClickCell("Visibility", 0, Qt::AltModifier);
+    EXPECT_EQ(Shown(false), "0001") << "Option exposes Run";
+    Advance(0.2);
+    EXPECT_EQ(eye(0), 2);
+    EXPECT_EQ(eye(1), 0);
+
+    ClickCell("TimelineVisibility", 1);
+    EXPECT_EQ(Shown(true), "1010") << "checked: Walk shows on the timeline";
+    Advance(0.2);
+    EXPECT_EQ(box(1), 2);
+    ClickCell("TimelineVisibility", 1);
+    EXPECT_EQ(Shown(true), "0000") << "unchecked: off the timeline";
+    Advance(0.2);
+    EXPECT_EQ(box(1), 0);
+    fA->SetShownOnTimeline(true);
+    ClickCell("TimelineVisibility", 0, Qt::AltModifier);
+    EXPECT_EQ(Shown(true), "0001") << "Option exposes Run on the timeline";
+    Advance(0.2);
+
+    // The children rule: the menu shows the rule as it stands, and at most one flag is set.
+    const struct {
+        int command;
+        int checkedBefore;
+        bool groups, switches;
+        int shown;
+    } rules[] = {
+        {LayerCompsView::kAutoIncludeGroupLayerChildren, LayerCompsView::kDoNotAutoIncludeLayers, true, false, 2},
+        {LayerCompsView::kAutoIncludeSwitchLayerChildren, LayerCompsView::kAutoIncludeGroupLayerChildren, false, true,
+         1},
+        {LayerCompsView::kDoNotAutoIncludeLayers, LayerCompsView::kAutoIncludeSwitchLayerChildren, false, false, 0},
+    };
+    for (const auto& rule : rules) {
+        SCOPED_TRACE(rule.command);
+        ClickCell("IncludeChildLayers", 1);
+        PF_Menu* menu = fComps->ChildrenMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->IsChecked(rule.checkedBefore));
+        Choose(menu, rule.command);
+        EXPECT_EQ(fWalk->AutoAddsGroupLayerChildren(), rule.groups);
+        EXPECT_EQ(fWalk->AutoAddsSwitchLayerChildren(), rule.switches);
+        EXPECT_EQ(static_cast<_IncludeChildLayersControl*>(Cell("IncludeChildLayers", 1))->Value(), rule.shown);
+    }
+    EXPECT_TRUE(fWalk->ContainsLayer(*fG1)) << "the group's children joined when the rule was set";
+    EXPECT_FALSE(fRun->AutoAddsGroupLayerChildren());
+}
+
+TEST_F(LayerCompsPanelTest, SortingByTheChildrenRulePutsCompsWithoutTheGroupRuleFirst)
+{
+    LayerComp* idle = AddComp("Idle", {fA});
+    fWalk->SetName("Alpha");  // first by name, last by rule
+    fWalk->SetAutoAddsGroupLayerChildren(true);
+    idle->SetAutoAddsSwitchLayerChildren(true);
+    fDoc->SortLayerComps();
+    OpenComps();
+    PF_Table* table = fComps->Table();
+    auto row = [&](LayerComp* comp) -> PF_Object* {
+        for (int i = 0; i < table->CountVisibleRows(); ++i)
+            if (fComps->CompOfRow(table->VisibleRowAt(i)->fObject) == comp)
+                return table->VisibleRowAt(i)->fObject;
+        return nullptr;
+    };
+    PFSortDescriptor rule("IncludeChildLayers", true), ruleDown("IncludeChildLayers", false), name("Name", true);
+    const struct {
+        LayerComp *a, *b;
+        std::vector<PFSortDescriptor*> keys;
+        int result;
+    } cases[] = {
+        {fWalk, fRun, {&rule, &name}, 1},
+        {fRun, fWalk, {&rule, &name}, -1},
+        {fWalk, fRun, {&ruleDown, &name}, -1},
+        {idle, fRun, {&rule, &name}, -1},  // the switch rule is no group rule: the name decides
+        {fRun, idle, {&rule, &name}, 1},
+        {fWalk, fRun, {&name}, -1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.a->Name().Buffer()) + " " + test.b->Name().Buffer());
+        EXPECT_EQ(fComps->CompareItems(table, row(test.a), row(test.b), test.keys), test.result);
+    }
+}
+
+TEST_F(LayerCompsPanelTest, ANameTypedInTheTableRenamesTheCompAndTheRowsFollowAfterTheEdit)
+{
+    OpenComps();
+    ClickCell("Name", 1);
+    ClickCell("Name", 1);  // on the selected row: the name edits in place after a pause
+    Advance(0.6);
+    auto* field = dynamic_cast<PF_TextControl*>(Cell("Name", 1));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->HasFocus());
+    ASSERT_NE(field->NativeField(), nullptr);
+    auto* editor = static_cast<QWidget*>(field->NativeField()->Widget());
+    Key(editor, Qt::Key_A, Qt::ControlModifier);
+    Key(editor, Qt::Key_A, Qt::ShiftModifier, "A");
+    Key(editor, Qt::Key_B, Qt::NoModifier, "b");
+    Key(editor, Qt::Key_C, Qt::NoModifier, "c");
+    Key(editor, Qt::Key_Return);
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Abc", "Run"})) << "renamed and sorted again";
+    Advance(0.2);
+    ProcessEvents();
+    PF_Table* table = fComps->Table();
+    EXPECT_EQ(fComps->CompOfRow(table->VisibleRowAt(0)->fObject), fWalk) << "the table sorts by name";
+}
 
 TEST_F(LayerCompsTest, ANewCompHoldsTheVisibleLayersAndTakesItsPlaceByName)
 {
@@ -105,16 +508,31 @@ TEST_F(LayerCompsTest, DeletingThreeCompsIsOneUndoStepAndStatesFollowEveryToggle
     };
     table->SelectItem(table->VisibleRowAt(0)->fObject, false, false);
     EXPECT_EQ(state(0), 2);
-    comps->HandleMessage(std::make_unique<PF_Message>(8005).get());
+    comps->Layer()->Window()->Show();
+    ProcessEvents();
+    auto pressEye = [&] {
+        Advance(1);  // no double click with the press before
+        ProcessEvents();
+        for (int j = 0; j < table->PreparedRowCount(); ++j)
+            if (table->PreparedRowIndex(j) == 0) {
+                PF_BaseWidget* cell = eye->WidgetAt(j);
+                PF_Rect r(0, 0, cell->Width() - 1, cell->Height() - 1);
+                cell->ViewToWnd(r);
+                Click(static_cast<QWidget*>(comps->Layer()->Window()->fSystemWindow),
+                      QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+            }
+        Advance(0.2);
+    };
+    pressEye();
     EXPECT_FALSE(a->IsVisible());
     EXPECT_EQ(state(0), 0);
-    comps->HandleMessage(std::make_unique<PF_Message>(8005).get());
+    pressEye();
     EXPECT_EQ(state(0), 2);
 
     for (int row = 0; row < 3; ++row)
         table->SelectItem(table->VisibleRowAt(row)->fObject, row > 0, false);
     fApp->fPrefs.Set("AlwaysDeleteLayerComps", true);
-    comps->HandleMessage(std::make_unique<PF_Message>(8001).get());
+    comps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kDeleteComps).get());
     EXPECT_EQ(fDoc->CountLayerComps(), 1);
     fDoc->Undo();
     EXPECT_EQ(fDoc->CountLayerComps(), 4) << "one undo step brings all three back";
@@ -137,10 +555,14 @@ TEST_F(LayerCompsTest, ThePanelAddsSelectedLayersAndTheChildrenOfItsSwitches)
     LayerCompsView* comps = fPanel->LayerComps();
     PF_Table* table = comps->Table();
     table->SelectItem(table->VisibleRowAt(0)->fObject, false, false);
-    comps->HandleMessage(std::make_unique<PF_Message>(8020).get());
+    comps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kAddSelectedLayers).get());
     EXPECT_TRUE(walk->ContainsLayer(*a));
     EXPECT_FALSE(walk->ContainsLayer(*inner));
-    comps->HandleMessage(std::make_unique<PF_Message>(8025).get());
+    PF_Message children(LayerCompsView::kChildrenMenu);
+    children.Set("mouse", PF_Point(10, 10));
+    children.SetPtr("CompUUID", table->VisibleRowAt(0)->fObject);
+    comps->HandleMessage(&children);
+    comps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kAutoIncludeGroupLayerChildren).get());
     EXPECT_TRUE(walk->AutoAddsGroupLayerChildren());
     EXPECT_FALSE(walk->AutoAddsSwitchLayerChildren());
     EXPECT_TRUE(walk->ContainsLayer(*inner)) << "the group's children join at once";

@@ -6,7 +6,11 @@
 #include "layercomp.h"
 #include "pf_menu.h"
 #include "imagelayer.h"
+#include "particlelayer.h"
 #include "switchlayer.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -17,6 +21,14 @@ std::vector<int> Commands(const PF_Menu* menu)
         if (menu->ItemAt(i)->fCommand != 0)
             commands.push_back(menu->ItemAt(i)->fCommand);
     return commands;
+}
+
+std::string TextOf(const PF_Menu* menu, int command)
+{
+    for (int i = 0; i < menu->CountItems(); ++i)
+        if (menu->ItemAt(i)->fCommand == command)
+            return menu->ItemAt(i)->fText.Buffer();
+    return "";
 }
 
 bool Has(const PF_Menu* menu, int command)
@@ -153,4 +165,73 @@ TEST_F(LayerContextMenuTest, StepKeysWrapAroundTheSwitchChildren)
     EXPECT_STREQ(fDoc->SelLayer() == switchLayer ? switchLayer->GetValue(0) : "", "a") << "after the last, the first";
     fPanel->HandleMessage(std::make_unique<PF_Message>(5072).get());
     EXPECT_STREQ(switchLayer->GetValue(0), "c") << "before the first, the last";
+}
+
+TEST_F(LayerContextMenuTest, AParticleLayerOffersToTurnItsParticlesOffAndOnAgain)
+{
+    auto* layer = static_cast<ParticleLayer*>(ZavoLayer::CreateLayer(LT_PARTICLE));
+    fDoc->AddLayer(layer);
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    const bool running = layer->RunningTrack()->GetValue(0);
+    const char* texts[] = {"Turn Particles On", "Turn Particles Off"};
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        const bool on = layer->RunningTrack()->GetValue(0);
+        EXPECT_EQ(on, step == 0 ? running : !running);
+        PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), layer, nullptr);
+        EXPECT_EQ(TextOf(menu, LayerWnd::kTurnParticlesOnOff), texts[on ? 1 : 0]);
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kTurnParticlesOnOff).get());
+    }
+    EXPECT_EQ(layer->RunningTrack()->GetValue(0), running) << "twice: as it was";
+    PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), AddVectorLayer("v"), nullptr);
+    EXPECT_FALSE(Has(menu, LayerWnd::kTurnParticlesOnOff)) << "only particle layers";
+}
+
+TEST_F(LayerContextMenuTest, TheLayerScriptAndTheHsvImageAreRevealedWhenTheyAreFiles)
+{
+    std::vector<std::string> revealed;
+    const auto desktopReveal = LayerWnd::sRevealFile;
+    LayerWnd::sRevealFile = [&](const char* path) { revealed.emplace_back(path); };
+    const std::string script = At("layer.lua"), image = At("hsv.png"), folder = At("folder");
+    std::ofstream(script) << "function LayerScript() end\n";
+    std::ofstream(image) << "not read here";
+    std::filesystem::create_directories(folder);
+    MeshLayer* layer = AddVectorLayer("v");
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    const struct {
+        std::string script, image;
+        bool scriptItem, imageItem;
+    } cases[] = {
+        {script, "", true, false},
+        {"", image, false, true},
+        {script, image, true, true},
+        {folder, folder, false, false},
+        {At("missing.lua"), At("missing.png"), false, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.script + " " + test.image);
+        layer->SetLayerScript(test.script.c_str());
+        layer->SetHsvImage(test.image.c_str());
+        PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), layer, nullptr);
+        EXPECT_EQ(Has(menu, LayerWnd::kRevealLayerScript), test.scriptItem);
+        EXPECT_EQ(Has(menu, LayerWnd::kRevealHSVModifierImage), test.imageItem);
+        if (test.scriptItem) {
+            EXPECT_EQ(TextOf(menu, LayerWnd::kRevealLayerScript),
+                      std::string("Reveal Layer Script in ") + LayerWnd::FileBrowserName());
+        }
+        if (test.imageItem) {
+            EXPECT_EQ(TextOf(menu, LayerWnd::kRevealHSVModifierImage),
+                      std::string("Reveal HSV Modifier Image in ") + LayerWnd::FileBrowserName());
+        }
+    }
+    layer->SetLayerScript(script.c_str());
+    layer->SetHsvImage(image.c_str());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealLayerScript).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealHSVModifierImage).get());
+    layer->SetLayerScript("");
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealLayerScript).get());
+    EXPECT_EQ(revealed, (std::vector<std::string>{script, image})) << "an empty path reveals nothing";
+    LayerWnd::sRevealFile = desktopReveal;
 }
