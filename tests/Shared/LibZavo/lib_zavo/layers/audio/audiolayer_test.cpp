@@ -369,3 +369,64 @@ TEST(AudioLayer, ChannelRowsSitAfterTheMarkers)
         EXPECT_EQ(mine.channelID, theirs.channelID);
     }
 }
+
+TEST(AudioLayer, GatheringCopiesTheSoundIntoTheAudioFolder)
+{
+    if (!HaveSoundTools())
+        GTEST_SKIP() << "sox or ffprobe missing";
+    ScratchFolder folder;
+    const std::string first = MakeTone(folder, "line.wav", 8000, 1, "0.25");
+    std::filesystem::create_directory(folder.File("other"));
+    const std::string second = MakeTone(folder, "other/line.wav", 8000, 2, "0.5");
+    const std::string project = folder.File("project");
+    // Unique names are the document's business, as the gathering is.
+    ZavoDoc doc;
+    auto* one = new AudioLayer;
+    auto* two = new AudioLayer;
+    doc.AddLayer(one);
+    doc.AddLayer(two);
+    ASSERT_EQ(one->SetAudioFile(first.c_str(), false, false, nullptr), 0);
+    ASSERT_EQ(two->SetAudioFile(second.c_str(), false, false, nullptr), 0);
+    ASSERT_TRUE(one->GatherMediaFiles(project.c_str(), {}, true));
+    ASSERT_TRUE(two->GatherMediaFiles(project.c_str(), {}, true));
+    const std::string gathered[] = {one->AudioFile().Buffer(), two->AudioFile().Buffer()};
+    EXPECT_EQ(gathered[0], "Audio/line.wav");
+    EXPECT_EQ(gathered[1].rfind("Audio/", 0), 0u) << gathered[1];
+    EXPECT_NE(gathered[1], gathered[0]);  // same name, other sound: not overwritten
+    const std::string sources[] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(gathered[i]);
+        const std::string copy = project + "/" + gathered[i];
+        EXPECT_TRUE(RunCommand("cmp '" + sources[i] + "' '" + copy + "'"));
+        EXPECT_EQ(ProbeSound(copy, "channels"), i + 1);
+    }
+    // Sounds below a folder to keep stay where they are.
+    AudioLayer kept;
+    ASSERT_EQ(kept.SetAudioFile(first.c_str(), false, false, nullptr), 0);
+    EXPECT_TRUE(kept.GatherMediaFiles(project.c_str(), {PF_Path(folder.Path().c_str())}, true));
+    EXPECT_STREQ(kept.AudioFile().Buffer(), first.c_str());
+
+    PF_StringList used;
+    used.Add("/z/last.png");
+    kept.GetAllMediaUsed(&used);
+    kept.GetAllMediaUsed(&used);
+    ASSERT_EQ(used.Count(), 2);
+    EXPECT_STREQ(used[0], first.c_str());
+    EXPECT_STREQ(used[1], "/z/last.png");
+}
+
+TEST(AudioLayer, StereoPositionIsTheOriginsPlaceWhenSpatial)
+{
+    ZavoDoc doc;
+    auto* layer = new AudioLayer;
+    doc.AddLayer(layer);
+    layer->SetOrigin(PF_Vector2(0.2f, 0.1f));
+    layer->fTranslation.SetValue(10, PF_Vector3(0.5f, -0.3f, 0.0f));
+    EXPECT_EQ(layer->GetStereoPosition(10), 0.0f);
+    layer->SetSpatialPositioning(true);
+    EXPECT_NEAR(layer->GetStereoPosition(0), 0.2f, 1e-5);
+    EXPECT_NEAR(layer->GetStereoPosition(10), 0.7f, 1e-5);
+    // The scale works about the origin, which stays in place.
+    layer->fScale.SetValue(10, PF_Vector3(3.0f, 3.0f, 1.0f));
+    EXPECT_NEAR(layer->GetStereoPosition(10), 0.7f, 1e-5);
+}
