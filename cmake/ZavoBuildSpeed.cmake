@@ -225,7 +225,7 @@ set(ZAVO_UNITY_TEST_EXCLUDED
   tests/app/canvas/renderwnd_test.cpp
   tests/app/dialogs/settings/keybindingcontrol_test.cpp
   tests/app/dialogs/settings/renderoptionsconfigsdlog_test.cpp
-  tests/app/effects/effectdlog_fields_test.cpp
+  tests/app/dialogs/effects/effectdlog_fields_test.cpp
   tests/app/export/exporterwnd_test.cpp
   tests/app/library/index/kqsqlitesearch_test.cpp
   tests/app/timeline/timelinewnd_modes_test.cpp

@@ -4,6 +4,8 @@
 #include <numeric>
 #include <vector>
 
+#include "basic/exception.h"
+#include "huffman/decoder.h"
 #include "huffman/encoder.h"
 
 namespace {
@@ -49,6 +51,34 @@ std::uint64_t floor_raising_cost(const std::vector<std::uint32_t>& counts, unsig
             for (unsigned s = 0; s < counts.size(); ++s) cost += std::uint64_t(counts[s]) * depth[s];
             return cost;
         }
+    }
+}
+
+TEST(ArchiveHuffman, CodeLengthSetsAreCheckedForCompleteness)
+{
+    huffman::decoder<19, 15, 8> d;
+    unsigned char single[19] = {1};
+    EXPECT_NO_THROW(d.construct(single, 19));
+    unsigned char over[19] = {1, 1, 2};
+    try {
+        d.construct(over, 19);
+        FAIL();
+    } catch (const basic::algorithm_exception& e) {
+        EXPECT_STREQ(e.what(), "invalid Huffman codeword size set");
+    }
+    unsigned char incomplete[19] = {1, 2};
+    try {
+        d.construct(incomplete, 19);
+        FAIL();
+    } catch (const basic::algorithm_exception& e) {
+        EXPECT_STREQ(e.what(), "incomplete Huffman codeword size set");
+    }
+    unsigned char too_long[19] = {16};
+    try {
+        d.construct(too_long, 19);
+        FAIL();
+    } catch (const basic::algorithm_exception& e) {
+        EXPECT_STREQ(e.what(), "Huffman codeword is too long");
     }
 }
 

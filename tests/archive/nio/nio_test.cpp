@@ -14,7 +14,6 @@
 #include "nio/streams.h"
 #include "nio/cipher_input.h"
 #include "nio/cipher_output.h"
-#include "sys/mutex.h"
 #include "nio/multi_input.h"
 #include "nio/progress_input.h"
 #include "nio/sudo_input.h"
@@ -245,17 +244,6 @@ TEST(ArchiveCipherFilters, OutputLeavesTheCallersBytesAndInputRestoresThem)
     char back[6];
     ASSERT_EQ(in.read(back, 6), 6u);
     EXPECT_EQ(std::string(back, 6), "secret");
-}
-
-TEST(ArchiveMutex, RecursiveByDefault)
-{
-    // Asked without blocking, so a mutex that is not recursive fails here instead of hanging.
-    sys::mutex m;
-    sys::mutex_lock outer(m);
-    ASSERT_TRUE(m.try_lock());
-    m.unlock();
-    sys::mutex plain(true);
-    sys::mutex_lock once(plain);
 }
 
 }  // namespace

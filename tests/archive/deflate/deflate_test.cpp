@@ -11,7 +11,6 @@
 #include "deflate/old_input.h"
 #include "deflate/output.h"
 #include "deflate/tables.h"
-#include "huffman/decoder.h"
 #include "lz/output_window.h"
 #include "memory_streams.h"
 #include "nio/bit_input.h"
@@ -379,34 +378,6 @@ TEST(ArchiveDeflateTables, SlotsFollowTheFormat)
     EXPECT_EQ(deflate::distance_slot_start[49] + (1u << deflate::distance_slot_bits[49]), 1u << 25);
     EXPECT_EQ(deflate::distance_slot(32767), 29u);
     EXPECT_EQ(deflate::distance_slot((1u << 25) - 1), 49u);
-}
-
-TEST(ArchiveHuffman, CodeLengthSetsAreCheckedForCompleteness)
-{
-    huffman::decoder<19, 15, 8> d;
-    unsigned char single[19] = {1};
-    EXPECT_NO_THROW(d.construct(single, 19));
-    unsigned char over[19] = {1, 1, 2};
-    try {
-        d.construct(over, 19);
-        FAIL();
-    } catch (const basic::algorithm_exception& e) {
-        EXPECT_STREQ(e.what(), "invalid Huffman codeword size set");
-    }
-    unsigned char incomplete[19] = {1, 2};
-    try {
-        d.construct(incomplete, 19);
-        FAIL();
-    } catch (const basic::algorithm_exception& e) {
-        EXPECT_STREQ(e.what(), "incomplete Huffman codeword size set");
-    }
-    unsigned char too_long[19] = {16};
-    try {
-        d.construct(too_long, 19);
-        FAIL();
-    } catch (const basic::algorithm_exception& e) {
-        EXPECT_STREQ(e.what(), "Huffman codeword is too long");
-    }
 }
 
 TEST(ArchiveBits, LsbFirstInputAndOutput)
