@@ -192,6 +192,10 @@ public:
     // Channels". The document entries are visited only when asked for.
     void ForEachChannel(ZavoDoc* doc, bool includeDocumentChannels,
                         const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit);
+    // ForEachChannel's visit of one entry: its sub-channels 0 to
+    // info.subChannelCount - 1 that exist, in order.
+    virtual void VisitSubChannels(int index, const ZavoLayerChannel& info, ZavoDoc* doc,
+                                  const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit);
 
     // Frame evaluation. `frame` is a document frame.
     int TotalTimingOffset() const;
