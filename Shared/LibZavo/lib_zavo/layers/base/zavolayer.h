@@ -192,6 +192,10 @@ public:
     // Channels". The document entries are visited only when asked for.
     void ForEachChannel(ZavoDoc* doc, bool includeDocumentChannels,
                         const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit);
+    // ForEachChannel's visit of one entry: its sub-channels 0 to
+    // info.subChannelCount - 1 that exist, in order.
+    virtual void VisitSubChannels(int index, const ZavoLayerChannel& info, ZavoDoc* doc,
+                                  const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit);
 
     // Frame evaluation. `frame` is a document frame.
     int TotalTimingOffset() const;
@@ -373,6 +377,14 @@ public:
         bool flipH = false, flipV = false;
     };
 
+    // An entry of a blend whose action makes a channel take part, with the
+    // index of its name among the layer's actions (-1 for none): channels list
+    // their actions in the layer's order, so it is nearly always theirs too.
+    struct BlendEntry {
+        int entry;
+        std::string_view name;
+        int layerAction;
+    };
     // One call of BlendPosesWithMode: frames already shifted by the timing offset.
     struct BlendRequest {
         int mode;
@@ -384,8 +396,10 @@ public:
         const int* poseFrames;
         bool playing;
         ChannelRestorePoint* before;  // may be null
-        // The names of the entries that count for participation, sorted.
-        const std::vector<std::string_view>* weightedNames;
+        // The entries that count for participation, each name resolved once.
+        const std::vector<BlendEntry>* entries;
+        // Per channel: each entry's action index in the channel, -1 for none.
+        std::vector<int>* channelActions;
     };
 
     // References.

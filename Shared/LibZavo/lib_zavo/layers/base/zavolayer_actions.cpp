@@ -93,10 +93,11 @@ AnimChannel* ActionNamed(AnimChannel* c, const char* name)
 }
 
 // What AddPose applies: the main timeline for an empty name, else the action
-// of that name; only a source with keys after its first adds anything.
-float AppliedWeight(AnimChannel* c, const PF_String& name, float weight)
+// of that name (at `action`); only a source with keys after its first adds
+// anything.
+float AppliedWeight(AnimChannel* c, const PF_String& name, int action, float weight)
 {
-    AnimChannel* source = name.IsEmpty() ? c : ActionNamed(c, name.Buffer());
+    AnimChannel* source = name.IsEmpty() ? c : c->ActionAt(action);
     if (!source || source->Duration() <= 0)
         return 0.0f;
     if (c->ChannelType() == CHANNEL_BOOL && weight < kMinWeight)
@@ -109,32 +110,42 @@ std::string_view View(const PF_String& text)
     return std::string_view(text.Buffer(), static_cast<size_t>(text.Length()));
 }
 
-// Names ordered by length first: most comparisons end without reading the text.
-bool ShorterOrBefore(std::string_view a, std::string_view b)
-{
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-
-// The names whose actions make a channel take part: those of the entries with
-// a weight, and every other entry's when a weighted default pose comes first
-// (the default pose blends every channel the other poses touch). Sorted, so a
-// channel looks each of its actions up once instead of comparing it with
-// every entry.
-std::vector<std::string_view> WeightedNames(int count, const PF_String* names, const float* weights)
+// The entries whose actions make a channel take part: those with a weight,
+// and every other one when a weighted default pose comes first (the default
+// pose blends every channel the other poses touch). Each name is looked up
+// among the layer's actions here, once, instead of in every channel.
+std::vector<ZavoLayer::BlendEntry> ParticipatingEntries(const std::vector<PF_String>& layerActions, int count,
+                                                        const PF_String* names, const float* weights)
 {
     const bool widened = names[0].IsEmpty() && std::fabs(weights[0]) >= kMinWeight && count >= 2;
-    std::vector<std::string_view> weighted;
-    weighted.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        if (std::fabs(weights[i]) >= kMinWeight || (widened && i > 0))
-            weighted.push_back(View(names[i]));
-    std::sort(weighted.begin(), weighted.end(), ShorterOrBefore);
-    return weighted;
+    std::vector<ZavoLayer::BlendEntry> entries;
+    entries.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (std::fabs(weights[i]) < kMinWeight && !(widened && i > 0))
+            continue;
+        const auto listed = std::find(layerActions.begin(), layerActions.end(), names[i]);
+        const int layerAction = listed == layerActions.end() ? -1 : static_cast<int>(listed - layerActions.begin());
+        entries.push_back({i, View(names[i]), layerAction});
+    }
+    return entries;
 }
 
-bool IsWeightedName(const std::vector<std::string_view>& weighted, const PF_String& name)
+// The index of the entry's action in `c`: the layer's index when the channel's
+// action there bears the name, else wherever the name is found.
+int ChannelActionIndex(const AnimChannel* c, const ZavoLayer::BlendEntry& e)
 {
-    return std::binary_search(weighted.begin(), weighted.end(), View(name), ShorterOrBefore);
+    const AnimChannel* guess = c->ActionAt(e.layerAction);
+    if (guess && View(guess->fName) == e.name)
+        return e.layerAction;
+    return c->FindAction(e.name.data());
+}
+
+bool AnyActionHasLength(const AnimChannel* c)
+{
+    for (int a = 0; a < c->CountActions(); ++a)
+        if (c->ActionAt(a)->Duration() > 0)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -203,14 +214,16 @@ bool ZavoLayer::BlendPosesWithMode(int frame, int mode, int count, const PF_Stri
         base += TotalTimingOffset();
     }
     const bool playing = fDoc && fDoc->fPlaying;
-    const std::vector<std::string_view> weighted = WeightedNames(count, names, weights);
+    const std::vector<BlendEntry> entries = ParticipatingEntries(fActions, count, names, weights);
+    std::vector<int> channelActions;
     bool blended = false;
     ForEachChannel(fDoc, true, [&](AnimChannel* channel, const ZavoLayerChannel& info, int sub) {
         if (!InFilter(mode, info.channelID))
             return;
         if (channel->IsMuted() && !(fDoc && fDoc->fRenderMutedChannels))
             return;
-        BlendRequest request{mode, target, base, count, names, weights, poseFrames, playing, before, &weighted};
+        BlendRequest request{mode, target, base, count, names, weights, poseFrames, playing, before, &entries,
+                             &channelActions};
         blended |= BlendChannel(channel, info.channelID, sub, request);
     });
     if (LayerType() == LT_BONE || LayerType() == LT_SWITCH) {
@@ -227,33 +240,40 @@ bool ZavoLayer::BlendPosesWithMode(int frame, int mode, int count, const PF_Stri
 // Whether a channel takes part: one of its actions is named by a weighted
 // entry (of one frame outside the smart-bone modes, of any length inside). The
 // cache kept during playback starts unknown (-1) for a channel not yet seen.
+// Leaves the entries' action indices in the request for the blend.
 bool ZavoLayer::ChannelTakesPart(AnimChannel* channel, const BlendRequest& r)
 {
     const bool smart = IsSmartBoneMode(r.mode);
     const auto cached = fPoseParticipation.find(channel);
+    bool known = false;
     if (cached != fPoseParticipation.end()) {
         if (!r.playing)
             cached->second = -1;
-        else if (cached->second >= 0)
-            return cached->second == 1;
+        else if (cached->second == 0)
+            return false;
+        else
+            known = cached->second == 1;
     }
-    // Only the cache of playback needs to know whether any action has a length.
-    const bool needAnyLength = r.playing && smart;
-    bool anyLength = false;
+    std::vector<int>& actions = *r.channelActions;
+    actions.assign(static_cast<size_t>(r.count), -1);
+    for (const BlendEntry& e : *r.entries)
+        actions[static_cast<size_t>(e.entry)] = ChannelActionIndex(channel, e);
+    if (known)
+        return true;
     bool match = false;
-    for (int a = 0; a < channel->CountActions() && !match; ++a) {
-        AnimChannel* action = channel->ActionAt(a);
-        const bool named = IsWeightedName(*r.weightedNames, action->fName);
-        if (!named && !needAnyLength)
+    for (const BlendEntry& e : *r.entries) {
+        AnimChannel* action = channel->ActionAt(actions[static_cast<size_t>(e.entry)]);
+        if (!action)
             continue;
         const int length = action->Duration();
-        anyLength |= length > 0;
-        match = named && (smart ? length > 0 : length == 1);
+        match = smart ? length > 0 : length == 1;
+        if (match)
+            break;
     }
     if (r.playing && smart) {
         if (match)
             fPoseParticipation[channel] = 1;
-        else if (!anyLength)
+        else if (!AnyActionHasLength(channel))
             fPoseParticipation[channel] = 0;
     }
     return match;
@@ -269,7 +289,7 @@ bool BlendAbsolute(AnimChannel* channel, const ZavoLayer::BlendRequest& r, const
     for (int i = 0; i < r.count; ++i) {
         if (std::fabs(r.weights[i]) < kMinWeight)
             continue;
-        const float applied = AppliedWeight(channel, r.names[i], r.weights[i]);
+        const float applied = AppliedWeight(channel, r.names[i], (*r.channelActions)[static_cast<size_t>(i)], r.weights[i]);
         channel->AddPose(r.names[i].IsEmpty() ? nullptr : r.names[i].Buffer(), r.target, r.weights[i]);
         total += applied;
     }
@@ -304,7 +324,7 @@ bool ZavoLayer::BlendChannel(AnimChannel* channel, int channelID, int sub, const
     for (int i = 0; i < r.count; ++i) {
         if (r.names[i].IsEmpty() || std::fabs(r.weights[i]) < kMinWeight)
             continue;
-        AnimChannel* action = ActionNamed(channel, r.names[i].Buffer());
+        AnimChannel* action = channel->ActionAt((*r.channelActions)[static_cast<size_t>(i)]);
         if (!action || action->Duration() == 0)
             continue;
         if (r.mode == 4 && channelID == kBoneAngleID && NamesOwnBone(sub, r.names[i]))

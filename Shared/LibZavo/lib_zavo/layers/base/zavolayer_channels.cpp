@@ -260,8 +260,14 @@ void ZavoLayer::ForEachChannel(ZavoDoc* doc, bool includeDocumentChannels,
             continue;
         if (!includeDocumentChannels && IsDocumentEntry(info.channelID))
             continue;
-        for (int sub = 0; sub < info.subChannelCount; ++sub)
-            if (AnimChannel* channel = Channel(index, sub, doc, false))
-                visit(channel, info, sub);
+        VisitSubChannels(index, info, doc, visit);
     }
+}
+
+void ZavoLayer::VisitSubChannels(int index, const ZavoLayerChannel& info, ZavoDoc* doc,
+                                 const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit)
+{
+    for (int sub = 0; sub < info.subChannelCount; ++sub)
+        if (AnimChannel* channel = Channel(index, sub, doc, false))
+            visit(channel, info, sub);
 }

@@ -75,6 +75,10 @@ public:
     int NumChannels() override;
     void GetChannelInfo(int index, ZavoLayerChannel* info, bool visibleOnly) override;
     AnimChannel* Channel(int index, int sub, ZavoDoc* doc, bool visibleOnly) override;
+    // The rows of every bone in one pass over the bones, where Channel looks
+    // each sub-channel's bone up from the first.
+    void VisitSubChannels(int index, const ZavoLayerChannel& info, ZavoDoc* doc,
+                          const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit) override;
 
     // Drawing (bonelayer_draw.cpp), in the layer's coordinates: the caller has
     // applied the layer's transform. `mode` is the draw mode (not read);

@@ -208,6 +208,14 @@ int CountListed(const M_Skeleton& skeleton, Bones kind, bool visibleOnly, bool q
     return n;
 }
 
+// A row whose sub-channels Channel finds through NthListed (not the base's
+// rows, the groups, the wind or the colour tags).
+bool IsListedBoneRow(int index)
+{
+    const bool special = index < 2 || index == 13 || (index >= 25 && index <= 28);
+    return !special && index < kFirstTagRow;
+}
+
 // The colour-tag rows: tag t and part (0 angle, 1 translation, 2 scale).
 void TagRow(int index, int* tag, int* part)
 {
@@ -286,6 +294,26 @@ void BoneLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool visibleOn
                                     ? 0
                                     : row.perBone * CountListed(fSkeleton, row.bones, visibleOnly, quiet);
     }
+    }
+}
+
+void BoneLayer::VisitSubChannels(int index, const ZavoLayerChannel& info, ZavoDoc* doc,
+                                 const std::function<void(AnimChannel*, const ZavoLayerChannel&, int sub)>& visit)
+{
+    if (!IsListedBoneRow(index) || kRows[index].bones != Bones::kAll) {
+        ZavoLayer::VisitSubChannels(index, info, doc, visit);
+        return;
+    }
+    const int perBone = kRows[index].perBone;
+    for (int i = 0, sub = 0; i < fSkeleton.CountBones() && sub < info.subChannelCount; ++i) {
+        M_Bone* b = fSkeleton.Bone(i);
+        if (!b)
+            continue;
+        for (int part = 0; part < perBone && sub < info.subChannelCount; ++part, ++sub) {
+            AnimChannel* channel = perBone == kPartChannels ? PartChannel(b, part) : RowChannel(b, index, part);
+            if (channel)
+                visit(channel, info, sub);
+        }
     }
 }
 

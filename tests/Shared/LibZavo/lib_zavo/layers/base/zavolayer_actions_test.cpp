@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -19,11 +20,19 @@ void AddMorph(ZavoLayer& layer, const char* name, float pose)
     layer.ActivatePose(nullptr, false);
 }
 
-float BlendedRotation(int mode, std::initializer_list<std::pair<const char*, float>> entries, float current)
+// With `reordered` the Z rotation lists its actions in another order than the
+// layer does (p1 deleted from the channel and made again).
+float BlendedRotation(int mode, std::initializer_list<std::pair<const char*, float>> entries, float current,
+                      bool reordered)
 {
     TestLayer layer;
     AddMorph(layer, "p1", 10.0f);
     AddMorph(layer, "p2", 20.0f);
+    if (reordered) {
+        layer.fRotationZ.DeletePose("p1");
+        AddMorph(layer, "p1", 10.0f);
+        EXPECT_STREQ(layer.fRotationZ.ActionName(0), "p2");
+    }
     layer.fRotationZ.SetValue(0, 1.0f);
     layer.fRotationZ.SetValue(5, current);
     std::vector<PF_String> names;
@@ -75,9 +84,11 @@ TEST(ZavoLayerActions, BlendModesWeighTheirPoses)
         {"relative to frame 0", 1, {{"p1", 0.5f}}, 1.0f + 0.5f * (10 - 1)},
         {"relative to current", 2, {{"p1", 0.5f}}, 4.0f + 0.5f * (10 - 1)},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_NEAR(BlendedRotation(c.mode, c.entries, 4.0f), c.expected, 1e-5);
+    for (const bool reordered : {false, true}) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(c.what) + (reordered ? ", actions reordered" : ""));
+            EXPECT_NEAR(BlendedRotation(c.mode, c.entries, 4.0f, reordered), c.expected, 1e-5);
+        }
     }
 }
 

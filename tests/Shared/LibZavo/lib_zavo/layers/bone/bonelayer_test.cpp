@@ -4,12 +4,14 @@
 #include "pf_memstream.h"
 #include "svgtext.h"
 #include "zavodocwriter.h"
+#include "zavodoc.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -420,6 +422,43 @@ TEST(BoneLayerChannels, EveryBoneRowGivesTheBonesOfTheVisibleListingPastAnEmptyS
     EXPECT_EQ(layer.Channel(3, 1, nullptr, false), &layer.fSkeleton.Bone(2)->fAnimAngle);
     EXPECT_EQ(layer.Channel(8, 8, nullptr, false), &layer.fSkeleton.Bone(3)->fIKGlobalAngle);
     EXPECT_EQ(layer.Channel(3, 3, nullptr, false), nullptr);
+}
+
+// The walk over all channels visits the bone rows in one pass over the bones;
+// it must give what looking each sub-channel up through Channel gives, on a
+// skeleton with an emptied slot, a group, a selected and a tagged bone.
+TEST(BoneLayerChannels, TheWalkGivesEveryRowsChannelsAsTheirLookUpDoes)
+{
+    ZavoDoc doc;
+    auto* layer = new BoneLayer;
+    doc.AddLayer(layer);
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        AddTestBone(layer->fSkeleton, name, -1);
+    layer->fSkeleton.DeleteBone(1, 1);
+    layer->fSkeleton.AddGroup()->AddBone(2);
+    layer->fSkeleton.Bone(3)->fSelected = true;
+    layer->fSkeleton.Bone(4)->SetTags(2);
+    using Visit = std::tuple<AnimChannel*, int, int>;
+    std::vector<Visit> walked, looked;
+    // The tag rows come before the row that counts the tagged bones: the
+    // first walk after tagging settles the counts.
+    layer->ForEachChannel(&doc, true, [](AnimChannel*, const ZavoLayerChannel&, int) {});
+    layer->ForEachChannel(&doc, true, [&](AnimChannel* c, const ZavoLayerChannel& info, int sub) {
+        walked.emplace_back(c, info.channelID, sub);
+    });
+    ZavoLayerChannel info;
+    info.infoOnly = true;
+    for (int index = layer->NumChannels() - 1; index >= 0; --index) {
+        info.noTotal = true;
+        layer->GetChannelInfo(index, &info, false);
+        if (!info.TakesPartInWalks())
+            continue;
+        for (int sub = 0; sub < info.subChannelCount; ++sub)
+            if (AnimChannel* c = layer->Channel(index, sub, &doc, false))
+                looked.emplace_back(c, info.channelID, sub);
+    }
+    EXPECT_GT(walked.size(), 4u * 12u);
+    EXPECT_EQ(walked, looked);
 }
 
 TEST(BoneLayerChannels, GroupRowsFollowTheParentChain)
