@@ -11,6 +11,7 @@
 #include <sys/time.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -49,18 +50,29 @@ std::string SoundToolOutput(const std::string& command)
     return text;
 }
 
+// The number at the start of `text` (after blanks), read with a decimal point
+// whatever the test's locale: the sound tools always write one.
+double LeadingNumber(const char* text)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    double value = 0;
+    std::from_chars(text, text + std::strlen(text), value);
+    return value;
+}
+
 // One number of `sox FILE -n stat`, found after its label.
 double SoxStat(const std::string& path, const std::string& label)
 {
     const std::string text = SoundToolOutput("sox '" + path + "' -n stat");
     const size_t at = text.find(label);
-    return at == std::string::npos ? -1.0 : std::atof(text.c_str() + text.find(':', at) + 1);
+    return at == std::string::npos ? -1.0 : LeadingNumber(text.c_str() + text.find(':', at) + 1);
 }
 
 // One stream entry of ffprobe (channels, sample_rate, duration ...).
 double ProbeSound(const std::string& path, const std::string& entry)
 {
-    return std::atof(
+    return LeadingNumber(
         SoundToolOutput("ffprobe -v error -select_streams a:0 -show_entries stream=" + entry +
                " -of default=noprint_wrappers=1:nokey=1 '" + path + "'")
             .c_str());
