@@ -4,6 +4,7 @@
 #include "ffmpegwriter.h"
 #include "pf_animgifwriter.h"
 #include "pf_baseimage.h"
+#include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
 #include "pf_tempfile.h"
@@ -204,6 +205,7 @@ TEST(ZavoThreadedRenderMgr, AFrameNoThreadRendersFailsTheRun)
     ScratchFolder folder;
     auto doc = MakeFrameDocument(32, 16, 1);
     static_cast<FrameLayer*>(doc->Layer(0))->fFailAt = 4;
+    doc->Layer(0)->SetName("Ball");
     RenderRun run(doc.get(), folder / "g.gif", "Movie|Animated GIF", 0, 8);
     PF_AnimGIFWriter writer;
     ASSERT_EQ(writer.CreateAnimatedGIF((folder / "g.gif").c_str()), 0);
@@ -212,6 +214,10 @@ TEST(ZavoThreadedRenderMgr, AFrameNoThreadRendersFailsTheRun)
     run.Ticks(manager);
     EXPECT_TRUE(manager.Failed());
     EXPECT_LE(manager.CurMovieFrame(), 4);  // nothing after the missing frame
+    // The thread's reason, not a bare failure.
+    ASSERT_NE(manager.Error(), nullptr);
+    EXPECT_EQ(manager.Error()->Code(), ZavoRenderMgrBase::kErrDrawing);
+    EXPECT_STREQ(manager.Error()->Reason(), "Frame 4, layer \"Ball\": this frame cannot be drawn");
 
     ScratchFolder images;
     auto doc2 = MakeFrameDocument(32, 16, 1);
@@ -220,6 +226,8 @@ TEST(ZavoThreadedRenderMgr, AFrameNoThreadRendersFailsTheRun)
     ZavoThreadedRenderMgr second;
     sequence.Ticks(second);
     EXPECT_TRUE(second.Failed());
+    ASSERT_NE(second.Error(), nullptr);
+    EXPECT_STREQ(second.Error()->Reason(), "Frame 4: this frame cannot be drawn");
     EXPECT_EQ(FilesIn(images.Path()).count("r_00004.png"), 0u);
 }
 
