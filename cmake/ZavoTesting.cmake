@@ -26,10 +26,11 @@ elseif(ZAVO_SANITIZE MATCHES "thread")
       "TSAN_OPTIONS=die_after_fork=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/tsan.supp")
 endif()
 # Objects that scripts make with `new` belong to nobody until the script
-# deletes them, and the binding tests' scripts leave many so on purpose (that
-# they are never collected is what some of them check). Their suites say
-# SCRIPT_OBJECTS_UNFREED and run without leak detection; the application's
-# suites, which run the shipped scripts through the same library, keep it.
+# deletes them. The binding tests' scripts delete what they make or hand it to
+# the state with tolua.takeownership, and their suites keep leak detection;
+# only the binding runtime's own suite leaves such objects on purpose (that
+# they are never collected is what it checks): it says SCRIPT_OBJECTS_UNFREED
+# and runs without leak detection.
 set(ZAVO_SCRIPT_TEST_ENVIRONMENT "${ZAVO_TEST_ENVIRONMENT}")
 if(ZAVO_SANITIZE MATCHES "address")
   string(APPEND ZAVO_SCRIPT_TEST_ENVIRONMENT ":detect_leaks=0")
