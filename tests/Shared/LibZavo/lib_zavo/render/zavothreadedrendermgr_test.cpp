@@ -18,6 +18,7 @@
 #include <dirent.h>
 
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -229,6 +230,24 @@ TEST(ZavoThreadedRenderMgr, AFrameNoThreadRendersFailsTheRun)
     ASSERT_NE(second.Error(), nullptr);
     EXPECT_STREQ(second.Error()->Reason(), "Frame 4: this frame cannot be drawn");
     EXPECT_EQ(FilesIn(images.Path()).count("r_00004.png"), 0u);
+}
+
+// Paused threads wait, rendering nothing, until the run resumes; the resume
+// wakes them and the run completes.
+TEST(ZavoThreadedRenderMgr, PausedThreadsRenderNothingUntilTheRunResumes)
+{
+    ThreadLimit limit(3);
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(32, 16, 1);
+    RenderRun run(doc.get(), folder / "r.png", "Image|PNG", 0, 5);
+    ZavoThreadedRenderMgr manager;
+    manager.PauseRendering(true);
+    std::thread ticking([&] { run.Ticks(manager); });
+    EXPECT_TRUE(FilesIn(folder.Path()).empty());
+    manager.PauseRendering(false);
+    ticking.join();
+    EXPECT_FALSE(manager.Failed());
+    EXPECT_EQ(FilesIn(folder.Path()).size(), 6u);
 }
 
 TEST(ZavoThreadedRenderMgr, EndRenderingReturnsOnceEveryThreadHasLeft)
