@@ -26,14 +26,9 @@ elseif(ZAVO_SANITIZE MATCHES "thread")
       "TSAN_OPTIONS=die_after_fork=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/sanitizers/tsan.supp")
 endif()
 # Objects that scripts make with `new` belong to nobody until the script
-# deletes them, and the binding tests' scripts leave many so on purpose (that
-# they are never collected is what some of them check). Their suites say
-# SCRIPT_OBJECTS_UNFREED and run without leak detection; the application's
-# suites, which run the shipped scripts through the same library, keep it.
-set(ZAVO_SCRIPT_TEST_ENVIRONMENT "${ZAVO_TEST_ENVIRONMENT}")
-if(ZAVO_SANITIZE MATCHES "address")
-  string(APPEND ZAVO_SCRIPT_TEST_ENVIRONMENT ":detect_leaks=0")
-endif()
+# deletes them: the binding tests' scripts delete what they make, hand it to
+# the state with tolua.takeownership or to native code that takes it, so their
+# suites keep leak detection as every other suite does.
 
 # Suites that need an X server run under an Xvfb of their own (see the script).
 find_program(ZAVO_XVFB Xvfb)
@@ -56,14 +51,10 @@ endif()
 set(ZAVO_SANITIZE_LABEL sanitize)
 set(ZAVO_INTERACTIVE_LIBRARIES pf_ui pf_ui_testsupport zavo_scripting zavo_app)
 
-# zavo_add_test_suite(<name> LIBRARIES <libs...> SOURCES <files...> [LABELS <labels...>]
-#                     [SCRIPT_OBJECTS_UNFREED])
+# zavo_add_test_suite(<name> LIBRARIES <libs...> SOURCES <files...> [LABELS <labels...>])
 function(zavo_add_test_suite name)
-  cmake_parse_arguments(ARG "SCRIPT_OBJECTS_UNFREED" "" "LIBRARIES;SOURCES;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBRARIES;SOURCES;LABELS" ${ARGN})
   set(environment "${ZAVO_TEST_ENVIRONMENT}")
-  if(ARG_SCRIPT_OBJECTS_UNFREED)
-    set(environment "${ZAVO_SCRIPT_TEST_ENVIRONMENT}")
-  endif()
   set(test_labels ${ARG_LABELS})
   foreach(library IN LISTS ARG_LIBRARIES)
     if(library IN_LIST ZAVO_INTERACTIVE_LIBRARIES)

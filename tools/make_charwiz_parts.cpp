@@ -47,7 +47,7 @@ bool Write(const std::string& folder, const char* category, const char* file, co
     }
     PF_Path path = dir;
     path.Append(file);
-    if (doc.Save(path.Buffer(), PF_DocumentFormat::TypeForPath(path.Buffer()), "", false, nullptr, 0, true, false) != 0) {
+    if (doc.Save(path.Buffer(), PF_DocumentFormat::TypeForPath(path.Buffer()), {.comment = "", .pretty = true}) != 0) {
         std::fprintf(stderr, "make_charwiz_parts: cannot write %s\n", path.Buffer());
         return false;
     }

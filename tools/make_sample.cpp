@@ -252,7 +252,7 @@ int main(int argc, char** argv)
     }
     doc.AddLayer(music);
     const int type = PF_DocumentFormat::TypeForExtension("zavoproj");
-    if (const int result = doc.Save(output.Buffer(), type, "", false, nullptr, 0, true, false); result != 0) {
+    if (const int result = doc.Save(output.Buffer(), type, {.comment = "", .pretty = true}); result != 0) {
         std::fprintf(stderr, "make_sample: cannot write %s (%d)\n", argv[1], result);
         return 1;
     }
@@ -267,7 +267,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_sample: cannot render the preview of %s\n", argv[1]);
         return 1;
     }
-    if (const int result = doc.Save(output.Buffer(), type, "", true, &preview, 0, true, false); result != 0) {
+    if (const int result = doc.Save(output.Buffer(), type, {.comment = "", .withThumbnail = true, .image = &preview, .pretty = true}); result != 0) {
         std::fprintf(stderr, "make_sample: cannot write %s (%d)\n", argv[1], result);
         return 1;
     }

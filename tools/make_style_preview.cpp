@@ -28,7 +28,7 @@ int main(int argc, char** argv)
                  black, 0.03f);
     doc.AddLayer(layer);
     const int type = PF_DocumentFormat::TypeForExtension("zavo");
-    const int result = doc.Save(argv[1], type, "", false, nullptr, 0, true, false);
+    const int result = doc.Save(argv[1], type, {.comment = "", .pretty = true});
     if (result != 0) {
         std::fprintf(stderr, "make_style_preview: cannot write %s (%d)\n", argv[1], result);
         return 1;

@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     (void)wizard.InsertCharacter(&doc, true, direction, true, false, false, nullptr);
     PF_Path path(out.c_str());
     const int type = PF_DocumentFormat::TypeForExtension(path.Extension().Buffer());
-    const int result = doc.Save(out.c_str(), type, "", false, nullptr, 0, true, false);
+    const int result = doc.Save(out.c_str(), type, {.comment = "", .pretty = true});
     if (result != 0) {
         std::fprintf(stderr, "zavo-charwiz: cannot write %s (%d)\n", out.c_str(), result);
         return 1;

@@ -725,6 +725,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
             Print((line + "\n").Buffer());
         }
         const bool framesWritten = !manager->Failed();
+        const PF_String why = framesWritten ? PF_String() : manager->Error()->Reason();
         manager.reset();
         bool finished = true;
         if (writers.movie) {
@@ -736,7 +737,10 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
             finished = writers.gif->Finish() == PF_AnimGIFWriter::kOK;
             writers.gif.reset();
         }
-        if (!framesWritten || !finished)
+        if (!framesWritten)
+            result = Error(109, "Unable to write the rendered output. Check path: %s",
+                           (savePath + " (" + why + ")").Buffer());
+        else if (!finished)
             result = Error(109, "Unable to write the rendered output. Check path: %s", savePath.Buffer());
         else if (fVerbose)
             Print("Done!\n");

@@ -145,6 +145,7 @@ private:
     std::atomic<bool> fCancel{false};
     std::atomic<bool> fExited{false};
     std::atomic<bool> fFailed{false};
+    PF_String fRenderFailure;  // the render manager's reason; the worker's until it is joined
     std::atomic<bool> fUsedThreaded{false};
     pthread_t fRenderThread{};
     bool fThreadRunning = false;  // a thread was started and not yet joined

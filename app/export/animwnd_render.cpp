@@ -9,6 +9,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_crossthreadmessages.h"
+#include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
@@ -93,8 +94,10 @@ void AnimWnd::Render()
         documents.ApplyLayerComp(doc, o.exportLayerCompIndex);
     RunManager(*manager);
     manager->EndRendering();
-    if (manager->Failed() && !fCancel)
+    if (manager->Failed() && !fCancel) {
+        fRenderFailure = manager->Error()->Reason();
         fFailed = true;
+    }
     manager.reset();
     FinishWriters(fCancel);
     o.raster3D.reset();
@@ -236,7 +239,7 @@ void AnimWnd::RenderEnded()
         return;
     if (fFailed) {
         ReportFailure(ExportText("/Windows/Animation/UnableToWriteOutput=Unable to write the rendered output"),
-                      fRenderOptions->savePath.Buffer());
+                      fRenderFailure.IsEmpty() ? fRenderOptions->savePath.Buffer() : fRenderFailure.Buffer());
         return;
     }
     if (!fCloseTimer)

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include <syslog.h>
+
 namespace {
 
 int WriteToStandardError(PF_AlertInfo& info)
@@ -50,6 +52,13 @@ int PF_DoAlert(PF_Wnd*, PF_AlertInfo& info)
     if (!PF_MainThreadHandoff::IsMainThread())
         return -1;
     return gAlertHook.load()(info);
+}
+
+int PF_LogAlert(PF_AlertInfo& info)
+{
+    syslog(info.fKind == 0 ? LOG_NOTICE : LOG_WARNING, "%s %s %s", info.fMessage.Buffer(), info.fExplanation.Buffer(),
+           info.fDetail.Buffer());
+    return info.fDefaultButton;
 }
 
 bool PF_PostAlert(const PF_AlertInfo& info)

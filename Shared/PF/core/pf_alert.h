@@ -40,6 +40,11 @@ int PF_DoAlert(PF_Wnd* parent, PF_AlertInfo& info);
 int PF_DoAlert(PF_Wnd* parent, unsigned int kind, const char* message, const char* explanation, const char* detail,
                const char* button1, const char* button2, const char* button3);
 
+// For a process with nobody to show it to: the alert's texts go to the system
+// log, as a notice for an information alert and as a warning otherwise, and
+// the default button answers.
+int PF_LogAlert(PF_AlertInfo& info);
+
 // Queues the alert to be shown later by the main loop, from any thread, and
 // returns at once; the answer is not reported. False (nothing shown) when no main
 // loop takes work.

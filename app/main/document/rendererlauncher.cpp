@@ -210,7 +210,7 @@ PF_Path RendererLauncher::ReserveCopyPath() const
 bool RendererLauncher::SaveCopy(const PF_Path& path) const
 {
     const bool wasModified = fDoc->fDirty;
-    const int result = fDoc->Save(path.Buffer(), kCompressedDocument, "Rendersave", false, nullptr, 0, false, false);
+    const int result = fDoc->Save(path.Buffer(), kCompressedDocument, {.comment = "Rendersave"});
     if (wasModified)
         fDoc->SetDirty();
     return result == 0;

@@ -97,7 +97,7 @@ void ZavoWnd::ExportVersion11Command()
     const PF_Path ownPath = doc->Path();
     const PF_String ownName = doc->Name();
     const bool wasDirty = doc->fDirty;
-    const int failed = doc->Save(path.Buffer(), kVersion11Type, nullptr, false, nullptr, 0, false, false);
+    const int failed = doc->Save(path.Buffer(), kVersion11Type, ZavoDoc::SaveOptions{});
     doc->SetPath(ownPath.Buffer());
     doc->SetName(ownName.Buffer());
     doc->fDirty = wasDirty;

@@ -71,7 +71,7 @@ void ZavoWnd::NewWorkspaceCommand()
     doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
     doc->SetName(project.Name().Buffer());
     InitializeNewDocument(doc.get());
-    if (doc->Save(project.Buffer(), kProjectType, "", false, nullptr, 0, false, false) != 0)
+    if (doc->Save(project.Buffer(), kProjectType, {.comment = ""}) != 0)
         return;
     doc.reset();
     PF_Message open(3111);

@@ -46,12 +46,14 @@ TEST_F(RenderWithInterface, AFailedRenderReportsAndEndsWithItsStatus)
         std::vector<std::string> output;
         rlim_t fileSizeLimit;
         const char* said;
+        const char* because;  // the render's reason, with the file in the output's folder
     } kCases[] = {
         {"no folder", {"-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-o", "/proc/no-such-folder/s.mp4"},
-         RLIM_INFINITY, "Unable to create movie"},
+         RLIM_INFINITY, "Unable to create movie", nullptr},
         {"no folder for a GIF", {"-f", "gif", "-o", "/proc/no-such-folder/s.gif"}, RLIM_INFINITY,
-         "Unable to create Animated GIF"},
-        {"full disk", {"-f", "png", "-o", "frames/s.png"}, 4096, "Unable to write the rendered output"},
+         "Unable to create Animated GIF", nullptr},
+        {"full disk", {"-f", "png", "-o", "frames/s.png"}, 4096, "Unable to write the rendered output",
+         ": the frame file could not be written: frames/s_0000"},
     };
     std::filesystem::create_directories(At("frames"));
     for (const auto& c : kCases) {
@@ -64,5 +66,12 @@ TEST_F(RenderWithInterface, AFailedRenderReportsAndEndsWithItsStatus)
         start.fileSizeLimit = c.fileSizeLimit;
         EXPECT_EQ(RunZavo(arguments, &errors, start), 109);
         EXPECT_NE(errors.find(std::string("Error (109): ") + c.said), std::string::npos) << errors;
+        if (c.because) {
+            const std::string because(c.because);
+            const size_t folder = because.find("frames/");
+            EXPECT_NE(errors.find(" (Frame "), std::string::npos) << errors;
+            EXPECT_NE(errors.find(because.substr(0, folder) + At(because.substr(folder))), std::string::npos)
+                << errors;
+        }
     }
 }

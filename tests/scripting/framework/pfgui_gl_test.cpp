@@ -41,6 +41,7 @@ local a, b, c = PF.Vector2:new_local(), PF.Vector2:new_local(), PF.Vector2:new_l
 a:Set(60, 20) b:Set(90, 20) c:Set(90, 50)
 g:BeginShape() g:AddLine(a, b) g:AddLine(b, c) g:AddLine(c, a) g:EndShape()
 g:EndDraw()
+centre:delete() a:delete() b:delete() c:delete()
 )"),
               "");
     EXPECT_EQ(EvalToText(fHost.State(), "opengl"), "true");

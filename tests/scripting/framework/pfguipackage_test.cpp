@@ -25,6 +25,9 @@ protected:
     {
         ScriptTest::SetUp();
         std::setlocale(LC_NUMERIC, "C");
+        // The chunks hand what they make to the state with own(), so that it is
+        // freed once unreachable; what they hand to native code is native code's.
+        ASSERT_EQ(Run("function own(object) tolua.takeownership(object) return object end"), "");
     }
     lua_State* State() { return fHost.State(); }
     std::string Run(const std::string& code) { return RunChunk(State(), code); }
@@ -59,17 +62,17 @@ TEST_F(PFGuiPackageTest, ConstantsHaveTheirValues)
 TEST_F(PFGuiPackageTest, MessagesStoreEachValueInItsForm)
 {
     ASSERT_EQ(Run(R"(
-m = PF.GUI.PF_Message:new()
+m = own(PF.GUI.PF_Message:new())
 m:Set("n", 5)
 m:Set("b", true)
 m:Set("k", 1, 2)
 m:Set("m", nil)
 m:Set("s", "7.5")
 m:Set("t", "hello")
-local p = PF.Point:new_local() p:Set(7, -2) m:Set("p", p)
+local p = own(PF.Point:new_local()) p:Set(7, -2) m:Set("p", p)
 local c = PF.ColorOps:RgbColor(1, 2, 3, 4) m:Set("c", c)
 m:Set("const", PF.ColorOps.Red)
-m:Set("v", PF.Vector2:new_local())
+m:Set("v", own(PF.Vector2:new_local()))
 )"),
               "");
     const struct {
@@ -95,7 +98,7 @@ m:Set("v", PF.Vector2:new_local())
 TEST_F(PFGuiPackageTest, TheWhatCodeTruncatesAndMessagesNestAndHoldAddresses)
 {
     ASSERT_EQ(Run(R"(
-m = PF.GUI.PF_Message:new()
+m = own(PF.GUI.PF_Message:new())
 m.fWhat = 2.9 a = m.fWhat
 m.fWhat = -1007.5 b = m.fWhat
 inner = PF.GUI.PF_Message:new() inner.fWhat = 12 inner:Set("x", "y")
@@ -113,7 +116,7 @@ m:SetPtr("p", m)
 // Wrong objects are refused by the type tests, not used.
 TEST_F(PFGuiPackageTest, MethodsRefuseObjectsOfAnotherClass)
 {
-    ASSERT_EQ(Run("m = PF.GUI.PF_Message:new() v = PF.Vector2:new_local()"), "");
+    ASSERT_EQ(Run("m = own(PF.GUI.PF_Message:new()) v = own(PF.Vector2:new_local())"), "");
     for (const char* call : {"PF.GUI.PF_Message.GetInt(v, 'n')", "PF.GUI.PF_Message.Set(v, 'n', 1)",
                              "PF.GUI.PF_Graphics.Push(m)", "PF.GUI.PF_Graphics.FloodFill(m, 1, 1)"})
         EXPECT_NE(Run(call), "") << call;
@@ -156,9 +159,9 @@ TEST_F(GraphicsPackageTest, WorldToScreenAtScaleTwo)
 {
     ASSERT_EQ(Run(R"(
 g:SetViewPixelScaling(2)
-local v = PF.Vector2:new_local() v:Set(10, 21)
-p = PF.Point:new_local() ok1 = g:WorldToScreen(v, p)
-n = PF.Vector2:new_local() ok2 = g:WorldToScreen(v, n)
+local v = own(PF.Vector2:new_local()) v:Set(10, 21)
+p = own(PF.Point:new_local()) ok1 = g:WorldToScreen(v, p)
+n = own(PF.Vector2:new_local()) ok2 = g:WorldToScreen(v, n)
 )"),
               "");
     EXPECT_EQ(Eval("ok1 and p.x .. ',' .. p.y"), "5,10");
@@ -179,11 +182,11 @@ TEST_F(GraphicsPackageTest, PixelsAreReadAndFilledInside)
 {
     ASSERT_EQ(Run(R"(
 g:Clear(255, 255, 255, 255)
-white = g:IsFullWhite(PF.Point:new_local())
+white = g:IsFullWhite(own(PF.Point:new_local()))
 g:SetColor(10, 20, 30, 255)
 filled = g:FloodFill(5, 5)
 outside = g:FloodFill(-1, 5)
-after = g:IsFullWhite(PF.Point:new_local())
+after = g:IsFullWhite(own(PF.Point:new_local()))
 )"),
               "");
     EXPECT_EQ(Eval("white"), "true");
@@ -218,7 +221,7 @@ TEST_F(PFGuiPackageTest, FullWhiteOnEveryTargetDepth)
         graphics.fViewPixelScaling = 2;
         ASSERT_TRUE(image.WriteColor(6, 8, c.stored, nullptr));
         Give("g", &graphics, "PF_Graphics");
-        ASSERT_EQ(Run("p = PF.Point:new_local() p:Set(3, 4) q = PF.Point:new_local() q:Set(10, 0)"), "");
+        ASSERT_EQ(Run("p = own(PF.Point:new_local()) p:Set(3, 4) q = own(PF.Point:new_local()) q:Set(10, 0)"), "");
         EXPECT_EQ(Eval("g:IsFullWhite(p)"), c.white ? "true" : "false");
         EXPECT_EQ(Eval("g:IsFullWhite(q)"), "false");  // (20, 0) lies outside
         ASSERT_EQ(Run("g = nil collectgarbage()"), "");

@@ -19,6 +19,13 @@ namespace {
 
 class PFPackageTest : public ScriptTest {
 protected:
+    // The chunks hand what they make with `new` to the state with own(), so
+    // that it is freed once unreachable instead of staying the script's.
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        ASSERT_EQ(Run("function own(object) tolua.takeownership(object) return object end"), "");
+    }
     lua_State* State() { return fHost.State(); }
     // Runs a chunk; its error message without the chunk's position, or "".
     std::string Run(const std::string& code)
@@ -103,7 +110,7 @@ for name, value in pairs(PF) do
 end)"),
               "");
     EXPECT_EQ(Numbers("classes, variables, constants"), (std::vector<double>{11, 34, 7}));
-    EXPECT_EQ(Numbers("tolua.type(PF.String:new()) == 'PF_String', tolua.type(PF.ColorOps.Black) == 'const rgb_color'"),
+    EXPECT_EQ(Numbers("tolua.type(own(PF.String:new())) == 'PF_String', tolua.type(PF.ColorOps.Black) == 'const rgb_color'"),
               (std::vector<double>{1, 1}));
 }
 
@@ -125,7 +132,7 @@ TEST_F(PFPackageTest, ColoursConvertTheirBytesAsTheSpecialistsDo)
             << c.expression;
     EXPECT_EQ(Numbers("PF.ColorOps:SameColor(PF.ColorOps:RgbColor(1, 2, 3, 4), PF.ColorOps:RgbColor(1, 2, 3, 5))"),
               std::vector<double>{0});
-    EXPECT_EQ(Run("c = PF.rgb_color:new()  c.r = 256  c.g = -1"), "");
+    EXPECT_EQ(Run("c = own(PF.rgb_color:new())  c.r = 256  c.g = -1"), "");
     EXPECT_EQ(Numbers("c.r, c.g, c.b"), (std::vector<double>{0, 255, 0}));
     // ColorVector: overloads by the arguments' kinds.
     const struct {
@@ -140,7 +147,7 @@ TEST_F(PFPackageTest, ColoursConvertTheirBytesAsTheSpecialistsDo)
         {"v:Set(0.5, 0.25, 1)  v = v * 2", {1, 0.5, 2, 1}},
     };
     for (const auto& s : sets) {
-        EXPECT_EQ(Run(std::string("v = PF.ColorVector:new()  ") + s.set), "") << s.set;
+        EXPECT_EQ(Run(std::string("v = own(PF.ColorVector:new())  ") + s.set), "") << s.set;
         EXPECT_EQ(Numbers("v.r, v.g, v.b, v.a"), s.channels) << s.set;
     }
 }
@@ -153,7 +160,7 @@ TEST_F(PFPackageTest, ConstantsAndMembersAreNotTheScriptsToDeleteOrChange)
     } cases[] = {
         {"PF.ColorOps.Black:delete()", "error in function 'delete'.\n     argument #1 is 'const rgb_color'; 'rgb_color' expected.\n"},
         {"PF.ColorOps.Black.r = 5", "error in function 'set r'.\n     argument #1 is 'const rgb_color'; 'rgb_color' expected.\n"},
-        {"PF.BBox:new().fMin:delete()", "error in function 'delete': the object is not the script's own"},
+        {"own(PF.BBox:new()).fMin:delete()", "error in function 'delete': the object is not the script's own"},
         {"local v = PF.Vector2:new()  v:delete()  v:delete()",
          "error in function 'delete'.\n     argument #1 is 'deleted object'; 'PF_Vector2' expected.\n"},
     };
@@ -192,29 +199,29 @@ TEST_F(PFPackageTest, VectorsPointsRectanglesAndBoxes)
         const char* expression;
         std::vector<double> values;
     } cases[] = {
-        {"(function(v) return v.x, v.y end)(PF.Vector2:new():Norm())", {0, 1}},
-        {"(function(v) return v.x, v.y, v.z end)(PF.Vector3:new():Norm())", {0, 0, 1}},
-        {"(function() local a, b = PF.Vector2:new(), PF.Vector2:new()  a:Set(1, 0)  b:Set(0, 1)"
+        {"(function(v) return v.x, v.y end)(own(PF.Vector2:new()):Norm())", {0, 1}},
+        {"(function(v) return v.x, v.y, v.z end)(own(PF.Vector3:new()):Norm())", {0, 0, 1}},
+        {"(function() local a, b = own(PF.Vector2:new()), own(PF.Vector2:new())  a:Set(1, 0)  b:Set(0, 1)"
          "  local c = a:Cross(b)  return c.x, c.y, c.z end)()",
          {0, 0, 1}},
-        {"(function() local p = PF.Point:new()  p:Set(2.7, -2.7)  return p.x, p.y end)()", {2, -2}},
-        {"(function() local r = PF.Rect:new()  r:Set(10, 20, 0, 5)  r:Normalize()"
+        {"(function() local p = own(PF.Point:new())  p:Set(2.7, -2.7)  return p.x, p.y end)()", {2, -2}},
+        {"(function() local r = own(PF.Rect:new())  r:Set(10, 20, 0, 5)  r:Normalize()"
          "  return r.left, r.top, r.right, r.bottom end)()",
          {0, 5, 10, 20}},
-        {"(function() local b = PF.BBox:new()  local p = PF.Vector3:new()  p:Set(1, 2, 3)  b:AccumulatePoint(p)"
+        {"(function() local b = own(PF.BBox:new())  local p = own(PF.Vector3:new())  p:Set(1, 2, 3)  b:AccumulatePoint(p)"
          "  return b:IsEmpty(), b.fMin.x, b.fMax.z, b:MaxDimension() end)()",
          {0, 1, 3, 0}},
-        {"(function() local b = PF.BBox:new()  local p = PF.Vector2:new()  p:Set(5, 6)  b:AccumulatePoint(p)"
+        {"(function() local b = own(PF.BBox:new())  local p = own(PF.Vector2:new())  p:Set(5, 6)  b:AccumulatePoint(p)"
          "  return b.fMin.x, b.fMax.y, b.fMin.z end)()",
          {5, 6, 1000000}},
-        {"(function() local b = PF.BBox:new()  b.fMin.x = -4  return b.fMin.x end)()", {-4}},
-        {"(function() local s = PF.String:new('abc')  local t = PF.String:new(s)  t:Set(12)"
-         "  return #s:Buffer(), t:Buffer() + 0, #PF.String.new(s):Buffer() end)()",
+        {"(function() local b = own(PF.BBox:new())  b.fMin.x = -4  return b.fMin.x end)()", {-4}},
+        {"(function() local s = own(PF.String:new('abc'))  local t = own(PF.String:new(s))  t:Set(12)"
+         "  return #s:Buffer(), t:Buffer() + 0, #own(PF.String.new(s)):Buffer() end)()",
          {3, 12, 0}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Numbers(c.expression), c.values) << c.expression;
-    EXPECT_EQ(Run("local r = 2 * PF.Vector2:new()"), "Attempt to perform operation on an invalid operand");
+    EXPECT_EQ(Run("local r = 2 * own(PF.Vector2:new())"), "Attempt to perform operation on an invalid operand");
 }
 
 // Values handed out by value die with their script values: after a million
@@ -242,7 +249,7 @@ TEST_F(PFPackageTest, MatricesTransformAsNumpyComputes)
         "m:Translate(10, -3, 2)", "m:Rotate(2, 0.7)", "m:Scale(2, 3, 4)", "m:Rotate(0, 0.3)",
         "m:Multiply(n)",          "m:Rotate(1, -1.1)", "m:Invert()",
     };
-    std::string lua = "m = PF.Matrix:new()  n = PF.Matrix:new()  n:Rotate(1, 0.5)  n:Translate(1, 2, 3)\n";
+    std::string lua = "m = own(PF.Matrix:new())  n = own(PF.Matrix:new())  n:Rotate(1, 0.5)  n:Translate(1, 2, 3)\n";
     std::string python = R"(import numpy as np
 def rot(axis, a):
     c, s = np.cos(a), np.sin(a)
@@ -268,7 +275,7 @@ m = np.identity(4)
     python += "for p in [[1, 2, 3], [-4, 0.5, 7], [0, 0, 0]]:\n    pass\n";
     for (size_t i = 0; i < std::size(steps); ++i) {
         lua += std::string(steps[i]) + "\nfor _, p in ipairs({" + points +
-               "}) do local v = PF.Vector3:new()  v:Set(p[1], p[2], p[3])  m:Transform(v)"
+               "}) do local v = own(PF.Vector3:new())  v:Set(p[1], p[2], p[3])  m:Transform(v)"
                "  out[#out + 1] = v.x  out[#out + 1] = v.y  out[#out + 1] = v.z end\n";
         python += std::string(pythonSteps[i]) + "\nfor p in [[1, 2, 3], [-4, 0.5, 7], [0, 0, 0]]:\n"
                   "    q = np.array(p + [1.0]) @ m\n    print(*(q[:3] / q[3]))\n";

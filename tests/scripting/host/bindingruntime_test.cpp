@@ -9,6 +9,7 @@
 
 #include <lua.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ protected:
         tolua_pushusertype(State(), object, type);
         lua_setglobal(State(), name);
     }
+    // The object a global holds.
+    void* Global(const char* name)
+    {
+        lua_getglobal(State(), name);
+        void* object = tolua_tousertype(State(), -1);
+        lua_pop(State(), 1);
+        return object;
+    }
     void Collect() { lua_gc(State(), LUA_GCCOLLECT, 0); }
 
     PF_Lua fLua;
@@ -77,13 +86,14 @@ TEST_F(BindingRuntimeTest, OneBoxPerObjectThatMovesOnlyToMoreDerivedTypes)
     } types[] = {
         {"tolua.type(a)", "Circle"},           {"tolua.type(FIX.Point)", "class Point"},
         {"tolua.type({})", "table"},           {"tolua.type()", "[no object]"},
-        {"tolua.type(FIX.Point:new())", "Point"}, {"tolua.type(1)", "number"},
+        {"(function() local p = FIX.Point:new()  local t = tolua.type(p)  p:delete()  return t end)()", "Point"},
+        {"tolua.type(1)", "number"},
     };
     for (const auto& t : types)
         EXPECT_EQ(Text(t.expression), t.type) << t.expression;
     Run("a, b, c, d = nil");
     Collect();
-    EXPECT_EQ(Counted::gDestroyed, 0);  // native code's objects are never collected
+    EXPECT_EQ(Counted::gDestroyed, 1);  // the point the script deleted; native code's objects are never collected
 }
 
 namespace {
@@ -138,7 +148,8 @@ TEST_F(BindingRuntimeTest, ReadOnlyViewsShowButDoNotChange)
     lua_setglobal(State(), "view");
     lua_pop(State(), 1);
     EXPECT_EQ(Text("view.Point == view.Point and view.Point ~= FIX.Point"), "true");
-    EXPECT_EQ(Text("tolua.type(view.Point:new(1, 2))"), "Point");
+    EXPECT_EQ(Text("(function() local p = view.Point:new(1, 2)  local t = tolua.type(p)  p:delete()  return t end)()"),
+              "Point");
     EXPECT_EQ(Text("getmetatable(view)"), "false");
     EXPECT_EQ(Text("view.Point['.get'] == nil and rawget(view, 'Point') == nil"), "true");
     EXPECT_EQ(Text("(function() local n = 0 for k, v in pairs(view) do n = n + 1 end return n > 0 end)()"), "true");
@@ -220,8 +231,12 @@ TEST_F(BindingRuntimeTest, PeersHoldScriptFieldsForTheLifeOfTheBox)
 
 TEST_F(BindingRuntimeTest, ScriptOwnedValuesAreCollectedAndOthersAreNot)
 {
-    EXPECT_EQ(Run("local s = FIX.Point:new(1, 2) + FIX.Point:new_local(3, 4)  sum = s.x .. ',' .. s.y"), "");
+    EXPECT_EQ(Run("a, b = FIX.Point:new(1, 2), FIX.Point:new_local(3, 4)  local s = a + b  sum = s.x .. ',' .. s.y"),
+              "");
     EXPECT_EQ(Text("sum"), "4,6");
+    // Native code may take what the script made: these two it deletes at the end.
+    std::unique_ptr<Point> a(static_cast<Point*>(Global("a"))), b(static_cast<Point*>(Global("b")));
+    Run("a, b = nil");
     Collect();
     EXPECT_EQ(Counted::gDestroyed, 1);  // the sum; the two made by new are the script's to delete
     Shape shape;
@@ -354,9 +369,11 @@ TEST_F(BindingRuntimeTest, DeletingWhatTheScriptDoesNotOwnIsAnError)
     EXPECT_EQ(Run("n = FIX.Point:new(1, 2)  n:delete()"), "");
     EXPECT_EQ(Counted::gDestroyed, 1);
     EXPECT_NE(Run("n:delete()"), "");  // deleted: a stale box
-    EXPECT_EQ(Run("local v = FIX.Point:new() + FIX.Point:new()  v:delete()"), "");  // a value the state owns
+    // The sum is a value the state owns.
+    EXPECT_EQ(Run("local a, b = FIX.Point:new(), FIX.Point:new()  local v = a + b  v:delete()  a:delete()  b:delete()"),
+              "");
     Collect();
-    EXPECT_EQ(Counted::gDestroyed, 2);
+    EXPECT_EQ(Counted::gDestroyed, 4);
 }
 
 TEST_F(BindingRuntimeTest, MembersAreBoxedInsideTheirOwnerAndReleasedWithIt)
@@ -366,7 +383,7 @@ TEST_F(BindingRuntimeTest, MembersAreBoxedInsideTheirOwnerAndReleasedWithIt)
     EXPECT_EQ(Run("c = h.center  c.x = 9"), "");
     EXPECT_EQ(holder->center.x, 9);
     EXPECT_EQ(Text("rawequal(c, h:Center())"), "true");
-    EXPECT_EQ(Run("h.center = FIX.Point:new_local(3, 4)"), "");
+    EXPECT_EQ(Run("local p = FIX.Point:new_local(3, 4)  h.center = p  p:delete()"), "");
     EXPECT_EQ(holder->center.y, 4);
     EXPECT_TRUE(tolua_releaserange(State(), holder, sizeof(Holder)));
     delete holder;
@@ -503,7 +520,9 @@ TEST_F(BindingRuntimeTest, FunctionsConstantsAndOutParameters)
     EXPECT_EQ(Run("part, whole = FIX.Split(3.25)"), "");
     EXPECT_EQ(Text("part == 0.25 and whole == 3"), "true");
     EXPECT_EQ(Text("FIX.LIMIT"), "7");
-    EXPECT_EQ(Text("FIX.Point:new(1, 2) == FIX.Point:new(1, 2)"), "true");
-    EXPECT_EQ(Text("FIX.Point:new(3, 4):Length()"), "5");
-    EXPECT_EQ(Text("FIX.Point:new(3):Twice()"), "6");
+    EXPECT_EQ(Run("a, b, c, d = FIX.Point:new(1, 2), FIX.Point:new(1, 2), FIX.Point:new(3, 4), FIX.Point:new(3)"), "");
+    EXPECT_EQ(Text("a == b"), "true");
+    EXPECT_EQ(Text("c:Length()"), "5");
+    EXPECT_EQ(Text("d:Twice()"), "6");
+    EXPECT_EQ(Run("a:delete()  b:delete()  c:delete()  d:delete()"), "");
 }

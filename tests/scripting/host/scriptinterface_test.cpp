@@ -353,6 +353,7 @@ function Tool:OnMouseDown(si, ev)
   v.x, v.y = 0.26, 0.02
   si:SnapToGrid(v)
   snapped = tostring(math.abs(v.x - 0.3) < 1e-6 and math.abs(v.y) < 1e-6)
+  v:delete()
   si:DeleteLayer(nil)
 end)")
                                        .c_str()),

@@ -325,7 +325,7 @@ TEST_F(LayerBindingTest, ParentBoneTransformAtFrameZeroNeedsABoneTool)
 TEST_F(LayerBindingTest, BlendActionsReadsAndRewritesItsTables)
 {
     ASSERT_EQ(Run("l = doc:Layer(0)  l:ActivateAction('walk')  l.fAlpha:SetValue(1, 0.5)  l:ActivateAction('run')  "
-                  "l:ActivateAction(nil)  walk = PF.String:new('walk')  names = {walk, 'run'}  weights = {'0.5', 1}"),
+                  "l:ActivateAction(nil)  walk = PF.String:new('walk')  tolua.takeownership(walk)  names = {walk, 'run'}  weights = {'0.5', 1}"),
               "");
     // The form with a flag; a count beyond the tables is cut to them.
     ASSERT_EQ(Run("l:BlendActions(1, true, 5, names, weights)"), "");

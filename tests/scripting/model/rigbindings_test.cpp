@@ -69,7 +69,7 @@ TEST_F(RigBindingsTest, BoneNamesWidthsAndUniqueNames)
               (std::vector<double>{2.5, 5, 8, 1}));
     ASSERT_EQ(Run("a:SetName('Arm')  b:SetName('A\"rm')  c:SetName('Arm 2')  sk:MakeBoneNameUnique(0)"), "");
     EXPECT_EQ(Texts("a:Name(), b:Name(), c:Name()"), (std::vector<std::string>{"Arm 3", "Arm", "Arm 2"}));
-    ASSERT_EQ(Run("b.fName = PF.String:new('q\"uote')  c:SetName()"), "");
+    ASSERT_EQ(Run("local n = PF.String:new('q\"uote')  b.fName = n  n:delete()  c:SetName()"), "");
     EXPECT_STREQ(Skeleton().Bone(1)->fName.Buffer(), "q\"uote");
     EXPECT_STREQ(Skeleton().Bone(2)->fName.Buffer(), "");
     EXPECT_EQ(Numbers("sk:MakeBoneNameUnique(7)"), (std::vector<double>{}));

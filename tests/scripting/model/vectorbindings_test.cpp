@@ -287,7 +287,7 @@ TEST_F(VectorBindingsTest, ShapeNamesAndPointLists)
     M_Shape* shape = AddShape("S", 3);
     ASSERT_EQ(Run("s = m:Shape(0)  s:SetName('a\"b\"c')"), "");
     EXPECT_STREQ(shape->Name(), "abc");
-    ASSERT_EQ(Run("s.fName = PF.String:new('x\"y')"), "");
+    ASSERT_EQ(Run("local n = PF.String:new('x\"y')  s.fName = n  n:delete()"), "");
     EXPECT_STREQ(shape->Name(), "x\"y");
     ASSERT_EQ(Run("s:SetName()"), "");
     EXPECT_STREQ(shape->Name(), "");

@@ -179,6 +179,7 @@ TEST_F(ScriptAppTest, TheClipboardCarriesTextsAndColours)
     Run(R"(
 local c = PF.rgb_color:new() c.r, c.g, c.b, c.a = 255, 128, 0, 7
 si:CopyColor(c)
+c:delete()
 colour = si:ClipboardText()
 si:CopyText("Grüße")
 text = si:ClipboardText()

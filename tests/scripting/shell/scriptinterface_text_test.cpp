@@ -112,6 +112,7 @@ TEST_F(ScriptTextTest, NoiseVectorIsSmoothAndRepeatable)
     Run(R"(
 local v = PF.Vector3:new() v.x, v.y, v.z = 0.3, 1.7, 2.2
 local a, b = si:NoiseVector(v, 1, 1), si:NoiseVector(v, 1, 1)
+v:delete()
 same = tostring(a.x == b.x and a.y == b.y and a.z == b.z)
 differ = tostring(a.x ~= a.y or a.x ~= a.z)
 kind = tolua.type(a))");

@@ -489,7 +489,9 @@ TEST_F(ZavoViewInputTest, ToolsNavigateThroughTheirView)
 {
     Give("view", fView, "ZavoView");
     const auto run = [&](const std::string& body) {
-        Lua(("local function P(x, y) local p = PF.Point:new_local() p:Set(x, y) return p end\n" + body).c_str());
+        Lua(("local function P(x, y) local p = PF.Point:new_local() tolua.takeownership(p) p:Set(x, y) return p end\n" +
+             body)
+                .c_str());
     };
     const struct {
         const char* drag;

@@ -232,7 +232,7 @@ TEST_F(ZavoViewPickingTest, ToolsPickThroughTheirView)
     AddSquare(layer, 0, 0, 0.5f);
     Give("view", fView.get(), "ZavoView");
     Run(R"(
-local function P(x, y) local p = PF.Point:new_local() p:Set(x, y) return p end
+local function P(x, y) local p = PF.Point:new_local() tolua.takeownership(p) p:Set(x, y) return p end
 local inside, edge = P(400, 300), P(535, 300)
 shape = view:PickShape(inside)
 curve, segment = view:PickEdge(edge)

@@ -491,6 +491,16 @@ public:
     // format's container. 0, or an error code; a failure keeps the old file.
     int Save(const char* path, PF_DocumentFormatType format, const char* comment, bool withThumbnail,
              PF_BaseImage* image, int version, bool pretty, bool unused);
+    // What a save to a path writes besides the document, by name:
+    // `Save(path, format, {.comment = "Autosave"})`.
+    struct SaveOptions {
+        const char* comment = nullptr;   // the header's "comment"
+        bool withThumbnail = false;      // a preview entry and a "thumbnail" key
+        PF_BaseImage* image = nullptr;   // the preview's picture
+        int version = 0;                 // an older JSON or legacy version; 0 the current ones
+        bool pretty = false;             // indented JSON text over compact text
+    };
+    int Save(const char* path, PF_DocumentFormatType format, const SaveOptions& options);
     // To the document's own path, the same way, in the current versions.
     int Save(const char* comment, bool withThumbnail, PF_BaseImage* image, int format, PF_DocumentFormatType unused,
              bool unused2);

@@ -109,6 +109,12 @@ int ZavoDoc::Save(const char* path, PF_DocumentFormatType format, const char* co
     return 0;
 }
 
+int ZavoDoc::Save(const char* path, PF_DocumentFormatType format, const SaveOptions& options)
+{
+    return Save(path, format, options.comment, options.withThumbnail, options.image, options.version, options.pretty,
+                false);
+}
+
 int ZavoDoc::Save(const char* comment, bool withThumbnail, PF_BaseImage* image, int format, PF_DocumentFormatType,
                   bool)
 {

@@ -132,7 +132,8 @@ bool ZavoDocController::GatherTask(ZavoDoc* doc, const PF_Path& target, PF_Docum
     // The live document is written to the gather folder only to be read back:
     // its own file was not written, so its unsaved changes stay marked.
     const bool wasDirty = doc->fDirty;
-    const int saved = doc->Save(target.Buffer(), type, kCreationComment, image != nullptr, image, 0, false, false);
+    const int saved =
+        doc->Save(target.Buffer(), type, {.comment = kCreationComment, .withThumbnail = image != nullptr, .image = image});
     doc->fDirty = wasDirty;
     if (saved != 0)
         return false;
@@ -152,7 +153,8 @@ bool ZavoDocController::GatherTask(ZavoDoc* doc, const PF_Path& target, PF_Docum
     const bool allCopied = copy->GatherMediaFiles(folder.Buffer(), exemptPaths, newFolder);
     ungathered = copy->UngatheredFiles();
     copy->SetPath(target.Buffer());
-    if (copy->Save(target.Buffer(), type, kCreationComment, image != nullptr, image, 0, false, false) != 0)
+    if (copy->Save(target.Buffer(), type,
+                   {.comment = kCreationComment, .withThumbnail = image != nullptr, .image = image}) != 0)
         return false;
 
     PF_Path report = folder;

@@ -218,7 +218,7 @@ void ZavoDocController::autoSave(ZavoDoc* doc, const char* path, PF_Wnd* window)
     try {
         result = std::async(std::launch::async, [this, copy, target, type]() mutable {
             const bool wasDirty = copy->fDirty;
-            const int code = copy->Save(target.Buffer(), type, "Autosave", false, nullptr, 0, false, false);
+            const int code = copy->Save(target.Buffer(), type, {.comment = "Autosave"});
             copy->fDirty = wasDirty;
             if (code != 0)
                 fprintf(stderr, "zavo: autosave to %s failed (error %d); the previous autosave is kept\n",

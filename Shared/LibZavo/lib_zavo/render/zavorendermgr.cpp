@@ -3,6 +3,7 @@
 #include "ffmpegwriter.h"
 #include "pf_animgifwriter.h"
 #include "pf_baseimage.h"
+#include "pf_error.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
@@ -168,7 +169,7 @@ bool ZavoRenderMgr::Tick()
     if (fFirstTick)
         FirstTick();
     if (fNewFrame && !BeginFrame()) {
-        fFailed = true;
+        Fail(kErrNoBuffers, "the frame's images could not be made");
         return false;
     }
     fLayerJustFinished = false;
@@ -205,6 +206,8 @@ bool ZavoRenderMgr::BeginFrame()
     ZavoDoc* doc = o->document;
     fNewFrame = false;
     fLayerCounter = 0;
+    fDrawing = nullptr;
+    fFinishedLayer = nullptr;
     if (o->outputFormat.IsEqual("Image") && !o->renderingForParentMovie) {
         const PF_String extension = o->outputFormat.Extension();
         o->dontPremultiply = PF_ImageIo::DoesSaveFormatSupportAlpha(("frame." + extension).Buffer());
@@ -288,7 +291,7 @@ void ZavoRenderMgr::OpenPsdFrame()
     const PF_Path path = ZavoExport::FramePathForPath(o->savePath, FileFrameNumber());
     if (fPsd->Create(path.Buffer(), Documents().FrameWidth(doc), Documents().FrameHeight(doc)) != PF_PsdWriter::kOK) {
         fPsd.reset();
-        fFailed = true;
+        Fail(kErrNotWritten, "the Photoshop file could not be created", nullptr, path.Buffer());
         return;
     }
     for (int i = 0; i < Documents().CountLayers(doc); ++i) {
@@ -335,6 +338,7 @@ void ZavoRenderMgr::RenderPass(ZavoLayer* layer)
     ZavoDoc* doc = o->document;
     XGraphics* g = fGraphics.get();
     PF_BaseImage* frameImage = o->bufferPadding > 0 ? &fBuffers->draw : o->targetImage;
+    fDrawing = layer;
     (void)g->AttachToImage(frameImage);
     g->ResetTransformMatrix();
     if (fPassIndex == 0)
@@ -360,6 +364,8 @@ void ZavoRenderMgr::FinishLayer(ZavoLayer* layer)
 {
     ZavoRenderOptions* o = fOptions;
     fLayerJustFinished = true;
+    fDrawing = nullptr;
+    fFinishedLayer = layer;
     if (!fLayerPreRendered || !fBuffers->layer.fPixels)
         return;
     (void)fGraphics->AttachToImage(o->bufferPadding > 0 ? &fBuffers->draw : o->targetImage);
@@ -384,7 +390,7 @@ bool ZavoRenderMgr::FinishFrame()
     fGraphics->EndDraw();
     if (fStereoView == 0) {
         if (!EnsureImage(fBuffers->firstView, fOptions->targetImage->fWidth, fOptions->targetImage->fHeight)) {
-            fFailed = true;
+            Fail(kErrNoBuffers, "the first view of the stereo frame could not be kept");
             return false;
         }
         PF_ImageOps::Blit(fOptions->targetImage, &fBuffers->firstView, 0, 0);
@@ -398,7 +404,7 @@ bool ZavoRenderMgr::FinishFrame()
         PostProcess();
         Output();
         // A movie that could not take a frame cannot be completed.
-        if (fFailed && fOptions->movieWriter)
+        if (fError && fOptions->movieWriter)
             return false;
     }
     return Advance();
@@ -427,7 +433,7 @@ bool ZavoRenderMgr::CombineStereo()
         return true;
     PF_BaseImage second;
     if (!EnsureImage(second, target->fWidth, target->fHeight)) {
-        fFailed = true;
+        Fail(kErrNoBuffers, "the second view of the stereo frame could not be kept");
         return false;
     }
     PF_ImageOps::Blit(target, &second, 0, 0);
@@ -469,7 +475,7 @@ void ZavoRenderMgr::Output()
     ZavoRenderOptions* o = fOptions;
     if (fHandOver) {
         if (!fHandOver(fFrame.load(), *o->targetImage))
-            fFailed = true;
+            Fail(kErrWriterRefused, "the frame could not be handed over for the movie");
         ++fMovieFrame;
     } else if (o->movieWriter) {
         // Our encoder reads rows top first, as the frame holds them.
@@ -477,7 +483,7 @@ void ZavoRenderMgr::Output()
         if (encoder)
             encoder->AddFrame(o->targetImage);
         if (!encoder || encoder->Failed())
-            fFailed = true;
+            Fail(kErrWriterRefused, "the movie did not take the frame", nullptr, o->savePath.Buffer());
         ++fMovieFrame;
     } else if (o->outputFormat.IsEqual("Image|PSD")) {
         FinishPsdFrame();
@@ -522,7 +528,8 @@ void ZavoRenderMgr::WriteFrameFile()
         written = PF_ImageIo::SaveImage(path.Buffer(), o->targetImage) == PF_ImageIo::kOK;
     }
     if (!written)
-        fFailed = true;
+        Fail(kErrNotWritten, "the frame file could not be written", o->exportLayersIndividually ? fFinishedLayer : nullptr,
+             path.Buffer());
     else if (fFrameWritten && !o->exportLayersIndividually)
         fFrameWritten(fFrame.load());
 }
@@ -535,7 +542,8 @@ void ZavoRenderMgr::FinishPsdFrame()
     const bool written = fPsd->Finish(fOptions->targetImage) == PF_PsdWriter::kOK;
     fPsd.reset();
     if (!written)
-        fFailed = true;
+        Fail(kErrNotWritten, "the Photoshop file could not be written", nullptr,
+             ZavoExport::FramePathForPath(fOptions->savePath, FileFrameNumber()).Buffer());
     else if (fFrameWritten)
         fFrameWritten(fFrame.load());
 }
@@ -552,6 +560,24 @@ bool ZavoRenderMgr::Advance()
         }
     }
     return false;
+}
+
+PF_String ZavoRenderMgr::FailurePlace(int frame, const ZavoLayer* layer)
+{
+    PF_String place = PF_String::StringWithFormat("Frame %d", frame);
+    if (layer && *layer->Name())
+        place += PF_String(", layer \"") + layer->Name() + "\"";
+    return place;
+}
+
+void ZavoRenderMgr::Fail(int code, const char* what, const ZavoLayer* layer, const char* path)
+{
+    if (fError)
+        return;
+    PF_String reason = FailurePlace(fFrame.load(), layer) + ": " + what;
+    if (path && *path)
+        reason += PF_String(": ") + path;
+    fError.reset(PF_Error::errorWithCodeAndReason(code, reason, kErrorDomain));
 }
 
 void ZavoRenderMgr::Composite(int blendMode, const PF_BaseImage* src, const PF_BaseImage* dst, int x, int y)

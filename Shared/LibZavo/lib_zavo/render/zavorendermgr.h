@@ -6,7 +6,9 @@
 #include <memory>
 
 class PF_BaseImage;
+class PF_Error;
 struct PF_image;
+class PF_String;
 class PF_PsdWriter;
 class XGraphics;
 class ZavoDoc;
@@ -32,7 +34,12 @@ public:
     int NumThreads() override { return 1; }
     float PercentDone(int thread) override;
     float PercentMovieDone() override;
-    bool Failed() const override { return fFailed; }
+    const PF_Error* Error() const override { return fError.get(); }
+
+    // The layer whose pass is being drawn, null between frames.
+    const ZavoLayer* DrawingLayer() const { return fDrawing; }
+    // "Frame 12", or "Frame 12, layer "Sky"" for a named layer: where a failure happened.
+    static PF_String FailurePlace(int frame, const ZavoLayer* layer);
 
     // Called with each frame once its file is written (from the rendering thread).
     void SetFrameWrittenHandler(std::function<void(int frame)> handler) { fFrameWritten = std::move(handler); }
@@ -71,6 +78,9 @@ private:
     void FinishPsdFrame();
     int FileFrameNumber() const;
     bool Advance();
+    // Keeps the run's first failure: what went wrong, at the current frame,
+    // with the layer and the file when they take part.
+    void Fail(int code, const char* what, const ZavoLayer* layer = nullptr, const char* path = nullptr);
 
     ZavoRenderOptions* fOptions = nullptr;  // not owned
     std::unique_ptr<Buffers> fBuffers;
@@ -81,7 +91,9 @@ private:
     bool fNewFrame = true;
     bool fFirstTick = true;
     bool fLayerPreRendered = false;
-    bool fFailed = false;
+    std::unique_ptr<PF_Error> fError;
+    const ZavoLayer* fDrawing = nullptr;
+    const ZavoLayer* fFinishedLayer = nullptr;  // the last layer complete in the frame
     int fLayerIndex = 0;
     int fPassIndex = 0;
     std::atomic<int> fFrame{0};  // read by the caller's thread while a render thread ticks

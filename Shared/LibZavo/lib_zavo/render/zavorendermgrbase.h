@@ -1,11 +1,19 @@
 #pragma once
 
+class PF_Error;
 struct ZavoRenderOptions;
 
 // A render run in small steps: the caller hands it the options, then calls
 // Tick until it returns false, reading the progress between calls.
 class ZavoRenderMgrBase {
 public:
+    static constexpr const char* kErrorDomain = "ZavoRenderError";
+    static constexpr int kErrNoBuffers = -1;     // memory for the frame's images
+    static constexpr int kErrNotWritten = -2;    // a frame file could not be written
+    static constexpr int kErrWriterRefused = -3; // the movie or GIF writer did not take a frame
+    static constexpr int kErrDrawing = -4;       // drawing a layer threw
+    static constexpr int kErrIncomplete = -5;    // stopped, or a frame nobody rendered
+
     virtual ~ZavoRenderMgrBase() = default;
 
     virtual void SetOptions(ZavoRenderOptions* options) = 0;  // not owned; valid until the manager goes
@@ -20,8 +28,11 @@ public:
     virtual float PercentMovieDone() = 0;
     virtual void EndRendering() {}
     virtual void PauseRendering(bool) {}
-    // True when the run ended without writing every frame it was asked for
-    // (buffers that could not be made, a file that could not be written, a
-    // frame that no thread rendered). Valid once Tick returned false.
-    virtual bool Failed() const = 0;
+    // The first failure of a run that ended without writing every frame it
+    // was asked for (buffers that could not be made, a file that could not be
+    // written, a frame that no thread rendered), naming the frame and, where
+    // they take part, the layer and the file; null while nothing failed.
+    // Valid once Tick returned false.
+    virtual const PF_Error* Error() const = 0;
+    bool Failed() const { return Error() != nullptr; }
 };

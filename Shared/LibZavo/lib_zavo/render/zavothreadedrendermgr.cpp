@@ -3,6 +3,7 @@
 #include "ffmpegwriter.h"
 #include "pf_animgifwriter.h"
 #include "pf_baseimage.h"
+#include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
 #include "zavodoc.h"
@@ -14,7 +15,7 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
+#include <exception>
 #include <thread>
 
 // A frame waiting for the writer: converted for a movie, the pixels for a GIF.
@@ -77,6 +78,26 @@ void ZavoThreadedRenderMgr::Stop()
         fStop = true;
     }
     fProgress.notify_all();
+    fRoom.notify_all();
+}
+
+void ZavoThreadedRenderMgr::PauseRendering(bool pause)
+{
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fPause = pause;
+    }
+    fRoom.notify_all();
+}
+
+void ZavoThreadedRenderMgr::Fail(int code, const PF_String& reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        if (!fError)
+            fError.reset(PF_Error::errorWithCodeAndReason(code, reason, kErrorDomain));
+        fThreadFailed = true;
+    }
     fRoom.notify_all();
 }
 
@@ -169,15 +190,19 @@ void ZavoThreadedRenderMgr::RenderLoop(Thread* thread)
 {
     while (!fStop) {
         if (fPause) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::unique_lock<std::mutex> lock(fMutex);
+            fRoom.wait(lock, [&] { return !fPause || fStop; });
             continue;
         }
         bool more = false;
         const int frame = thread->manager.CurFrame();
         try {
             more = thread->manager.Tick();
+        } catch (const std::exception& e) {
+            Fail(kErrDrawing, ZavoRenderMgr::FailurePlace(frame, thread->manager.DrawingLayer()) + ": " + e.what());
         } catch (...) {
-            fThreadFailed = true;
+            Fail(kErrDrawing, ZavoRenderMgr::FailurePlace(frame, thread->manager.DrawingLayer()) +
+                                  ": the drawing stopped with an unknown exception");
         }
         // The frame is complete when the manager has moved on.
         if (thread->index == 0 && fDisplaySink && thread->manager.CurFrame() != frame)
@@ -186,8 +211,9 @@ void ZavoThreadedRenderMgr::RenderLoop(Thread* thread)
         if (!more || (ForMovie() && fThreadFailed))
             break;
     }
-    if (thread->manager.Failed())
-        fThreadFailed = true;
+    // Frames refused because the run stopped are no failure of their own.
+    if (const PF_Error* error = thread->manager.Error(); error && !fStop)
+        Fail(error->Code(), error->Reason());
     {
         std::lock_guard<std::mutex> lock(fMutex);
         --fRunning;
@@ -267,13 +293,24 @@ bool ZavoThreadedRenderMgr::IsDone(int frame) const
     return index >= 0 && index < fFrameCount && fFramesDone[index].load();
 }
 
-bool ZavoThreadedRenderMgr::EveryFrameDone() const
+int ZavoThreadedRenderMgr::FirstMissingFrame() const
 {
     const int step = std::max(fOptions->frameInc, 1);
-    for (int frame = fOptions->startFrame; frame <= fOptions->endFrame; frame += step)
+    int frame = fOptions->startFrame;
+    for (; frame <= fOptions->endFrame; frame += step)
         if (!IsDone(frame))
-            return false;
-    return true;
+            return frame;
+    return frame;
+}
+
+void ZavoThreadedRenderMgr::FailIfIncomplete()
+{
+    const int missing = FirstMissingFrame();
+    if (missing <= fOptions->endFrame)
+        Fail(kErrIncomplete, ZavoRenderMgr::FailurePlace(missing, nullptr) + ": no thread rendered the frame");
+    else if (ForMovie() && fMovieFrame.load() <= fOptions->endFrame)
+        Fail(kErrIncomplete, ZavoRenderMgr::FailurePlace(fMovieFrame.load(), nullptr) +
+                                 ": the frame did not reach the writer");
 }
 
 bool ZavoThreadedRenderMgr::Tick()
@@ -283,7 +320,8 @@ bool ZavoThreadedRenderMgr::Tick()
     if (fStartPending) {
         fStartPending = false;
         if (!Start()) {
-            fFailed = true;
+            Fail(kErrNoBuffers, ZavoRenderMgr::FailurePlace(fOptions->startFrame, nullptr) +
+                                    ": the render threads could not be started");
             Finish();
             return false;
         }
@@ -305,8 +343,9 @@ bool ZavoThreadedRenderMgr::Tick()
         if (ForMovie())
             CollectFrames();
         // A thread that ended early leaves frames nobody will render.
-        if (fThreadFailed || fStop || !EveryFrameDone() || (ForMovie() && fMovieFrame.load() <= fOptions->endFrame))
-            fFailed = true;
+        if (fStop)
+            Fail(kErrIncomplete, "the render was stopped");
+        FailIfIncomplete();
         Finish();
         return false;
     }
@@ -335,9 +374,10 @@ void ZavoThreadedRenderMgr::CollectFrames()
         lock.lock();
         if (!added) {
             // The movie cannot be completed: the render threads stop at their next frame.
-            fThreadFailed = true;
-            fRoom.notify_all();
-            break;
+            lock.unlock();
+            Fail(kErrWriterRefused, ZavoRenderMgr::FailurePlace(fMovieFrame.load(), nullptr) +
+                                        ": the writer did not take the frame: " + fOptions->savePath.Buffer());
+            return;
         }
         fSpare.push_back(std::move(frame));
         --fHeld;
@@ -394,7 +434,7 @@ void ZavoThreadedRenderMgr::EndRendering()
     Stop();
     JoinThreads();
     if (!fFinished && !fStartPending && fOptions)
-        fFailed = !EveryFrameDone() || (ForMovie() && fMovieFrame.load() <= fOptions->endFrame);
+        FailIfIncomplete();
     Finish();
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 class PF_BaseImage;
+class PF_Error;
 struct PF_image;
+class PF_String;
 
 // Renders a run on several threads, each with its own render manager, its own
 // copy of the options and its own copy of the document, so that no render
@@ -21,7 +23,8 @@ struct PF_image;
 // side by side), and Tick gives the frames to the writer in frame order. At most a
 // few frames per thread wait for the writer: a thread that would exceed that
 // waits for room, unless its frame is the one the writer needs next. Tick
-// waits until a frame is finished or a thread ends; it never polls.
+// waits until a frame is finished or a thread ends, and a paused thread until
+// the run resumes or stops; neither polls.
 class ZavoThreadedRenderMgr : public ZavoRenderMgrBase {
 public:
     static constexpr int kMaxThreads = 32;
@@ -40,8 +43,8 @@ public:
     float PercentMovieDone() override;
     // Returns once every thread has left its loop.
     void EndRendering() override;
-    void PauseRendering(bool pause) override { fPause = pause; }
-    bool Failed() const override { return fFailed; }
+    void PauseRendering(bool pause) override;
+    const PF_Error* Error() const override { return fError.get(); }
 
     // Called on the first render thread with each frame it has finished, so
     // that a window can show the frame being rendered. Set before SetOptions.
@@ -79,25 +82,30 @@ private:
     // frames and `running` threads, or the run is stopped.
     void WaitForProgress(int written, int running);
     void Stop();
+    // Keeps the run's first failure and has the other threads stop.
+    void Fail(int code, const PF_String& reason);
+    // The first frame of the range not rendered, or one past the end.
+    int FirstMissingFrame() const;
+    // A run's failure at its end: a thread's, a frame missing, or the stop.
+    void FailIfIncomplete();
     void Finish();
     void JoinThreads();
-    bool EveryFrameDone() const;
 
     ZavoRenderOptions* fOptions = nullptr;  // not owned
     std::function<void(const PF_image&)> fDisplaySink;
     bool fStartPending = false;
     bool fFinished = false;
-    bool fFailed = false;
     int fWidth = 0, fHeight = 0;
     std::unique_ptr<std::atomic<bool>[]> fFramesDone;  // per frame from the caller's start frame
     int fFrameCount = 0;
     std::vector<std::unique_ptr<Thread>> fThreads;
     std::atomic<bool> fStop{false};
     std::atomic<bool> fPause{false};
-    std::atomic<bool> fThreadFailed{false};
+    std::atomic<bool> fThreadFailed{false};  // set with fError
     std::mutex fMutex;                     // guards the members below and the waits
     std::condition_variable fProgress;     // signalled per finished frame and per ended thread
-    std::condition_variable fRoom;         // signalled per frame the writer took, per ended thread and on stop
+    std::condition_variable fRoom;         // signalled per frame the writer took, per ended thread, on stop and resume
+    std::unique_ptr<PF_Error> fError;      // the first failure
     int fRunning = 0;                      // threads still in their loops
     int fFramesWritten = 0;
     std::atomic<int> fMovieFrame{0};       // next frame for the writer; changed under fMutex

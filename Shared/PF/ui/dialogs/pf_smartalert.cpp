@@ -64,6 +64,31 @@ void PF_SmartAlert::RestoreDefaults()
     fCenterVertically = false;
 }
 
+void PF_SmartAlert::SetFrom(const PF_AlertInfo& info)
+{
+    fAlertType = info.fKind;
+    fMessageText = info.fMessage;
+    fExplanation = info.fExplanation;
+    if (!info.fDetail.IsEmpty())
+        fExplanation = info.fExplanation + " " + info.fDetail;
+    if (!info.fButton1.IsEmpty())
+        fButton1 = info.fButton1;
+    if (info.fButtonCount >= 2)
+        fButton2 = info.fButton2;
+    if (info.fButtonCount >= 3)
+        fButton3 = info.fButton3;
+    fDefaultIndex = info.fDefaultButton;
+    fCancelIndex = info.fCancelButton;
+    fCheckBoxTitle = info.fCheckBoxTitle;
+    fCheckBoxValue = info.fCheckBoxValue;
+}
+
+void PF_SmartAlert::WriteBack(PF_AlertInfo& info) const
+{
+    if (!info.fCheckBoxTitle.IsEmpty())
+        info.fCheckBoxValue = fCheckBoxValue;
+}
+
 int PF_SmartAlert::ScreenWidthFor(PF_Wnd* window)
 {
     PFScreenInfo info;

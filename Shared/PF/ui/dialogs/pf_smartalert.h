@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_string.h"
 
+struct PF_AlertInfo;
 class PF_Wnd;
 class SmartAlertLayer;
 struct PF_image;
@@ -19,6 +20,13 @@ public:
     virtual ~PF_SmartAlert();
     virtual void RestoreDefaults();
     virtual int DoAlert(PF_Wnd* parent);
+
+    // Takes the kind, texts, buttons and check box of the framework's alert
+    // record: the detail follows the explanation, and buttons the record does
+    // not use keep their defaults.
+    void SetFrom(const PF_AlertInfo& info);
+    // The check box's final state, when the record has one, back into it.
+    void WriteBack(PF_AlertInfo& info) const;
 
     // The width in pixels of the part of the screen showing `window` that
     // windows may use; 1024 when no screen shows it.

@@ -4,12 +4,11 @@
 #include "pf_clock.h"
 #include "pf_cursor.h"
 #include "pf_dc_qt.h"
+#include "pf_keydispatch.h"
 #include "pf_keytranslation_qt.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_nativemenu_qt.h"
-#include "pf_textcontrol.h"
-#include "pf_tooltip.h"
 #include "pf_wnd.h"
 
 #include <QApplication>
@@ -116,6 +115,11 @@ void InEvent(PF_Wnd* window, Call call)
     window->BeginEvent();
     call();
     window->EndEvent();  // may close and delete the window
+}
+
+PF_KeyDispatch::Key DispatchKey(const PFi_KeyCodes& codes)
+{
+    return {codes.fCode, codes.fModifiers, codes.fBaseCharacter};
 }
 
 }  // namespace
@@ -276,34 +280,14 @@ void PFi_ContentView::Key(QKeyEvent* event, bool release)
     });
 }
 
-// Keys with the command modifier are the menus' first, then the
-// application's; other keys are the application's first, then the menus',
-// unless a text field has the focus: typing belongs to the field, and so do
-// its own editing commands. What none of them uses goes to the window.
 void PFi_ContentView::KeyDown(PF_Wnd* window, const PFi_KeyCodes& codes)
 {
-    PF_ToolTip::RemoveCurrent();
-    const bool command = codes.fModifiers & 2u;
-    if (command && PF_TextControl::FocusedFieldTakesCommandKey(codes.fBaseCharacter)) {
-        window->OnKeyDown(codes.fCode, codes.fModifiers, codes.fBaseCharacter);
-        return;
-    }
-    if (command && PFi_PerformKeyEquivalent(codes))
-        return;
-    const int appKey = codes.fCode != 0 ? codes.fCode : codes.fBaseCharacter;
-    if (PF_App::gApp && PF_App::gApp->AppKeyDown(appKey, codes.fModifiers))
-        return;
-    if (!command && !gFocusedTextControl && PFi_PerformKeyEquivalent(codes))
-        return;
-    window->OnKeyDown(codes.fCode, codes.fModifiers, codes.fBaseCharacter);
+    PF_KeyDispatch::Press(window, DispatchKey(codes), [&] { return PFi_PerformKeyEquivalent(codes); });
 }
 
 void PFi_ContentView::KeyUp(PF_Wnd* window, const PFi_KeyCodes& codes)
 {
-    const int appKey = codes.fCode != 0 ? codes.fCode : codes.fBaseCharacter;
-    if (PF_App::gApp && PF_App::gApp->AppKeyUp(appKey, codes.fModifiers))
-        return;
-    window->OnKeyUp(codes.fCode, codes.fModifiers, codes.fBaseCharacter);
+    PF_KeyDispatch::Release(window, DispatchKey(codes));
 }
 
 // The bar replaced may be running one of its own actions: it goes once the

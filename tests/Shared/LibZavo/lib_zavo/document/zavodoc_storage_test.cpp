@@ -179,6 +179,37 @@ TEST(ZavoDocStorage, OpenSaveOpenSaveGivesTheSameBytes)
     }
 }
 
+// The named options write what the same values in the positional form write.
+TEST(ZavoDocStorage, SaveOptionsByNameWriteWhatThePositionalFormWrites)
+{
+    PF_BaseImage image;
+    ASSERT_EQ(image.Initialize(64, 36, 32), 0);
+    const struct {
+        const char* name;
+        ZavoDoc::SaveOptions options;
+    } kCases[] = {
+        {"nothing asked", {}},
+        {"comment", {.comment = "Rendersave"}},
+        {"thumbnail", {.withThumbnail = true, .image = &image}},
+        {"older version", {.version = 1010}},
+        {"pretty", {.comment = "", .pretty = true}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const std::string named = folder.File("named.zavoproj"), positional = folder.File("positional.zavoproj");
+        ZavoDoc doc;
+        Fill(doc);
+        const ZavoDoc::SaveOptions& o = c.options;
+        ASSERT_EQ(doc.Save(named.c_str(), kProject, o), 0);
+        ASSERT_EQ(doc.Save(positional.c_str(), kProject, o.comment, o.withThumbnail, o.image, o.version, o.pretty, false),
+                  0);
+        EXPECT_EQ(WithDatesPinned(Read(named)), WithDatesPinned(Read(positional)));
+        EXPECT_EQ(Read(named).find("\"thumbnail\"") != std::string::npos, o.withThumbnail);
+        EXPECT_EQ(Read(named).find("\n ") != std::string::npos, o.pretty);
+    }
+}
+
 // jq writes every whole number without its ".0" (2.0 becomes 2): a document it
 // rewrote reads as the one it came from, and saves the same text.
 TEST(ZavoDocStorage, ADocumentRewrittenByJqReadsAsBefore)

@@ -1,11 +1,14 @@
 #include "zavorendermgr.h"
 
+#include "../document/filesizelimit.h"
 #include "pf_baseimage.h"
+#include "pf_error.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "../../../PF/pf_media/media_test_support.h"
 #include "rendertestsupport.h"
 #include "zavorenderoptions.h"
+#include "zavothreadedrendermgr.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,48 @@ TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenFailsTheRun)
     const std::vector<int> frames = run.Run(manager);
     EXPECT_EQ(frames, (std::vector<int>{0, 1, 2}));  // the run goes on
     EXPECT_TRUE(manager.Failed());
+}
+
+// On a full disk the run's error names the frame, the layer when each layer
+// has a file of its own, and the file that could not be written.
+TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenNamesTheFrameTheLayerAndTheFile)
+{
+    const struct {
+        const char* format;
+        const char* file;
+        bool layersApart, threaded;
+        const char* reason;  // after the folder's path
+    } kCases[] = {
+        {"Image|PNG", "r.png", false, false, "Frame 3: the frame file could not be written: %s/r_00003.png"},
+        {"Image|PNG", "r.png", true, false, "Frame 3, layer \"Sky\": the frame file could not be written: %s/r_001_00003.png"},
+        {"Image|PSD", "r.psd", false, false, "Frame 3: the Photoshop file could not be written: %s/r_00003.psd"},
+        {"Image|PNG", "r.png", false, true, "Frame 3: the frame file could not be written: %s/r_00003.png"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.format << " layers apart " << c.layersApart << " threaded " << c.threaded);
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(40, 30, 2);
+        doc->Layer(0)->SetName("Sky");
+        doc->Layer(1)->SetName("Hill");
+        ImageRun run(doc.get(), folder / c.file, 3, 3);
+        run.options.outputFormat = ZavoExportFormat::FromString(c.format);
+        run.options.exportLayersIndividually = c.layersApart;
+        std::unique_ptr<ZavoRenderMgrBase> manager;
+        if (c.threaded)
+            manager = std::make_unique<ZavoThreadedRenderMgr>();
+        else
+            manager = std::make_unique<ZavoRenderMgr>();
+        {
+            FileSizeLimit limit(64);
+            run.Run(*manager);
+        }
+        ASSERT_NE(manager->Error(), nullptr);
+        EXPECT_EQ(manager->Error()->Code(), ZavoRenderMgrBase::kErrNotWritten);
+        EXPECT_STREQ(manager->Error()->Domain(), ZavoRenderMgrBase::kErrorDomain);
+        char expected[512];
+        std::snprintf(expected, sizeof expected, c.reason, folder.Path().c_str());
+        EXPECT_STREQ(manager->Error()->Reason(), expected);
+    }
 }
 
 TEST(ZavoRenderMgr, TheBlendModesTableOfKeys)

@@ -4,6 +4,7 @@
 #include "ffmpegwriter.h"
 #include "pf_animgifwriter.h"
 #include "pf_baseimage.h"
+#include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
 #include "pf_tempfile.h"
@@ -17,6 +18,7 @@
 #include <dirent.h>
 
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -204,6 +206,7 @@ TEST(ZavoThreadedRenderMgr, AFrameNoThreadRendersFailsTheRun)
     ScratchFolder folder;
     auto doc = MakeFrameDocument(32, 16, 1);
     static_cast<FrameLayer*>(doc->Layer(0))->fFailAt = 4;
+    doc->Layer(0)->SetName("Ball");
     RenderRun run(doc.get(), folder / "g.gif", "Movie|Animated GIF", 0, 8);
     PF_AnimGIFWriter writer;
     ASSERT_EQ(writer.CreateAnimatedGIF((folder / "g.gif").c_str()), 0);
@@ -212,6 +215,10 @@ TEST(ZavoThreadedRenderMgr, AFrameNoThreadRendersFailsTheRun)
     run.Ticks(manager);
     EXPECT_TRUE(manager.Failed());
     EXPECT_LE(manager.CurMovieFrame(), 4);  // nothing after the missing frame
+    // The thread's reason, not a bare failure.
+    ASSERT_NE(manager.Error(), nullptr);
+    EXPECT_EQ(manager.Error()->Code(), ZavoRenderMgrBase::kErrDrawing);
+    EXPECT_STREQ(manager.Error()->Reason(), "Frame 4, layer \"Ball\": this frame cannot be drawn");
 
     ScratchFolder images;
     auto doc2 = MakeFrameDocument(32, 16, 1);
@@ -220,7 +227,27 @@ TEST(ZavoThreadedRenderMgr, AFrameNoThreadRendersFailsTheRun)
     ZavoThreadedRenderMgr second;
     sequence.Ticks(second);
     EXPECT_TRUE(second.Failed());
+    ASSERT_NE(second.Error(), nullptr);
+    EXPECT_STREQ(second.Error()->Reason(), "Frame 4: this frame cannot be drawn");
     EXPECT_EQ(FilesIn(images.Path()).count("r_00004.png"), 0u);
+}
+
+// Paused threads wait, rendering nothing, until the run resumes; the resume
+// wakes them and the run completes.
+TEST(ZavoThreadedRenderMgr, PausedThreadsRenderNothingUntilTheRunResumes)
+{
+    ThreadLimit limit(3);
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(32, 16, 1);
+    RenderRun run(doc.get(), folder / "r.png", "Image|PNG", 0, 5);
+    ZavoThreadedRenderMgr manager;
+    manager.PauseRendering(true);
+    std::thread ticking([&] { run.Ticks(manager); });
+    EXPECT_TRUE(FilesIn(folder.Path()).empty());
+    manager.PauseRendering(false);
+    ticking.join();
+    EXPECT_FALSE(manager.Failed());
+    EXPECT_EQ(FilesIn(folder.Path()).size(), 6u);
 }
 
 TEST(ZavoThreadedRenderMgr, EndRenderingReturnsOnceEveryThreadHasLeft)

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -373,4 +374,68 @@ TEST_F(PF_SmartAlertTest, AnAlertWithoutAParentStandsOnTheKeyWindow)
     });
     EXPECT_EQ(alert.DoAlert(nullptr), 0);
     EXPECT_EQ(alert.fParentWnd, &document);
+}
+
+// The framework's alert record as the alert window shows it: no window needed.
+TEST(PF_SmartAlertMapping, TheRecordsTextsButtonsAndCheckBoxReachTheAlert)
+{
+    const struct {
+        const char* name;
+        const char* explanation;
+        const char* detail;
+        int buttons;
+        const char* shown;                           // the alert's explanation
+        const char* button1, *button2, *button3;     // as the alert has them
+    } kCases[] = {
+        {"one button", "why", "", 1, "why", "Yes", "", ""},
+        {"detail after the explanation", "why", "more", 2, "why more", "Yes", "No", ""},
+        {"three buttons", "", "", 3, "", "Yes", "No", "Maybe"},
+        {"no first button keeps OK", "why", "", 0, "why", "OK", "", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PF_AlertInfo info;
+        info.fKind = PF_ALERT_QUESTION;
+        info.fMessage = "message";
+        info.fExplanation = c.explanation;
+        info.fDetail = c.detail;
+        if (c.buttons > 0)
+            info.fButton1 = "Yes";
+        info.fButton2 = "No";
+        info.fButton3 = "Maybe";
+        info.fButtonCount = std::max(c.buttons, 1);
+        info.fDefaultButton = 1;
+        info.fCancelButton = 0;
+        PF_SmartAlert alert;
+        alert.SetFrom(info);
+        EXPECT_EQ(alert.fAlertType, PF_ALERT_QUESTION);
+        EXPECT_EQ(alert.fMessageText, "message");
+        EXPECT_EQ(alert.fExplanation, c.shown);
+        EXPECT_EQ(alert.fButton1, c.button1);
+        EXPECT_EQ(alert.fButton2, c.button2);
+        EXPECT_EQ(alert.fButton3, c.button3);
+        EXPECT_EQ(alert.fDefaultIndex, 1);
+        EXPECT_EQ(alert.fCancelIndex, 0);
+        EXPECT_EQ(alert.fCheckBoxTitle, "");
+    }
+
+    // The check box goes in with its state and comes back with the alert's.
+    PF_AlertInfo info;
+    info.fButton1 = "OK";
+    info.fCheckBoxTitle = "Do not ask again";
+    info.fCheckBoxValue = true;
+    PF_SmartAlert alert;
+    alert.SetFrom(info);
+    EXPECT_EQ(alert.fCheckBoxTitle, "Do not ask again");
+    EXPECT_TRUE(alert.fCheckBoxValue);
+    alert.fCheckBoxValue = false;
+    alert.WriteBack(info);
+    EXPECT_FALSE(info.fCheckBoxValue);
+
+    // Without a check box the record's value stays as it was.
+    PF_AlertInfo plain;
+    plain.fCheckBoxValue = true;
+    alert.fCheckBoxValue = false;
+    alert.WriteBack(plain);
+    EXPECT_TRUE(plain.fCheckBoxValue);
 }
