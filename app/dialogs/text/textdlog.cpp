@@ -2,9 +2,13 @@
 
 #include "dialogtext.h"
 #include "pf_button.h"
+#include "pf_screen.h"
 #include "pf_textcontrol.h"
+#include "pf_wnd.h"
 #include "textoptionsview.h"
 #include "zavoglobals.h"
+
+#include <algorithm>
 
 TextDlog::TextDlog(ZavoDoc* doc, PF_Wnd* owner, bool layerMode, bool forceNewLayer)
     : PF_Dialog(DialogText("/Dialogs/InsertText/Title=Insert Text"), owner), fDoc(doc)
@@ -43,4 +47,27 @@ bool TextDlog::ValidateData()
 {
     fOptions->ValidateData();
     return true;
+}
+
+PF_Point TextDlog::BesideCanvas(PF_Rect canvas, PF_Point size, PF_Rect screen)
+{
+    const int middle = (canvas.left + canvas.right) / 2;
+    const int gap = (canvas.right - canvas.left + 1) / 4;
+    const int y = std::max(screen.top, screen.top + (screen.bottom - screen.top - size.y) / 2);
+    if (middle + gap + size.x <= screen.right)
+        return PF_Point(middle + gap, y);
+    if (middle - gap - size.x >= screen.left)
+        return PF_Point(middle - gap - size.x, y);
+    const bool rightIsFarther = screen.right - middle >= middle - screen.left;
+    return PF_Point(rightIsFarther ? std::max(screen.left, screen.right - size.x) : screen.left, y);
+}
+
+void TextDlog::PlaceModalWindow(PF_Wnd* window)
+{
+    PFScreenInfo screen;
+    if (fCanvas.right < fCanvas.left || !PF_Screen::ScreenInfoForWnd(OwnerOfDialog(), &screen))
+        return;
+    const PF_Rect content = window->ContentBounds();
+    const PF_Point size(content.right - content.left + 1, content.bottom - content.top + 1);
+    window->MoveTo(BesideCanvas(fCanvas, size, screen.visibleFrame));
 }

@@ -503,6 +503,9 @@ private:
     void ResetPoints(bool selectedOnly, M_Mesh* mesh, ZavoLayer* drawing);
     void RunDrawDialogCommand(int what, const CommandContext& context);
     void InsertTextCommand(const CommandContext& context);
+    // The current viewport (else the viewports' area) in framework screen
+    // coordinates; empty without a window.
+    PF_Rect CanvasOnScreen() const;
     void TraceImageCommand(bool smartWarp, ZavoLayer* layer);
 
     // Bone (mainlayer_bone.cpp).

@@ -10,6 +10,7 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_message.h"
+#include "pf_wnd.h"
 #include "randomthickness.h"
 #include "scriptinterface.h"
 #include "textdlog.h"
@@ -17,6 +18,7 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavoview.h"
 
 #include <utility>
 
@@ -263,6 +265,22 @@ void MainLayer::RunDrawDialogCommand(int what, const CommandContext& context)
         InsertTextCommand(context);
 }
 
+PF_Rect MainLayer::CanvasOnScreen() const
+{
+    if (!Window())
+        return PF_Rect(0, 0, -1, -1);
+    PF_Rect canvas = ViewportBounds();
+    PF_Point offset(Frame().left, Frame().top);
+    if (fCurView) {
+        canvas = PF_Rect(0, 0, fCurView->Width() - 1, fCurView->Height() - 1);
+        fCurView->ViewToWnd(canvas);
+        offset = PF_Point(0, 0);
+    }
+    const PF_Point origin = Window()->GetLocation();
+    offset = PF_Point(offset.x + origin.x, offset.y + origin.y);
+    return PF_Rect(canvas.left + offset.x, canvas.top + offset.y, canvas.right + offset.x, canvas.bottom + offset.y);
+}
+
 // The dialog previews the text; after OK it becomes a text layer, or shapes
 // of the current vector layer when the settings ask for no layer.
 void MainLayer::InsertTextCommand(const CommandContext& context)
@@ -271,7 +289,9 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
         return;
     StopIfPlaying();
     const bool shapesPossible = context.Mesh() != nullptr;
-    if ((new TextDlog(fDoc, Window(), false, !shapesPossible))->DoModal() != -1007)
+    auto* dialog = new TextDlog(fDoc, Window(), false, !shapesPossible);
+    dialog->StandBeside(CanvasOnScreen());
+    if (dialog->DoModal() != -1007)
         return;
     const CommandContext after = CommandContext::FromDocument(fDoc);
     ZavoLayer* drawing = after.DrawingLayer();

@@ -289,6 +289,7 @@ public:
     PF_Button* SortButton() const { return fSortButton; }
     PF_Button* DeleteButton() const { return fDeleteButton; }
     PF_Menu* NewLayerMenu() const { return fNewLayerMenu; }
+    PF_Button* NewButton() const { return fNewButton; }
     PF_Menu* ColumnsMenu() const { return fColumnsMenu; }
     unsigned int RenameTimer() const { return fRenameTimer; }
     const LayerFilterTerms& FilterTerms() const { return fFilterTerms; }

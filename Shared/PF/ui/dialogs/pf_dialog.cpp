@@ -91,6 +91,7 @@ int PF_Dialog::RunModal(Placement placement, bool upperThird)
         window->CenterOnParentWindow(upperThird);
     else
         window->CenterOnParentScreen(false);
+    PlaceModalWindow(window);
     UpdateData(false);
     return window->DoModal();  // the window, and with it this dialog, is gone after
 }
@@ -144,6 +145,7 @@ void PF_Dialog::DoPopup(PF_Wnd* window, PF_Point where, bool staysOpen)
     UpdateData(false);
 }
 
+void PF_Dialog::PlaceModalWindow(PF_Wnd*) {}
 void PF_Dialog::UpdateData(bool) {}
 bool PF_Dialog::ValidateData() { return true; }
 void PF_Dialog::OnPreModal() {}

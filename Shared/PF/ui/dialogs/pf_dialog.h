@@ -73,6 +73,9 @@ public:
 
 protected:
     void SetDialogWindow(PF_Wnd* window) { fDlogWnd = window; }
+    // Moves the host window of a modal run after it was centred and before it
+    // shows (a remembered place still wins); the base leaves it centred.
+    virtual void PlaceModalWindow(PF_Wnd* window);
 
 private:
     enum Placement { kCentredOnScreen, kCentredOnOwner };

@@ -3,6 +3,7 @@
 // before it returns.
 #include "pf_app.h"
 
+#include "pf_completionclicks_qt.h"
 #include "pf_handler.h"
 #include "pf_message.h"
 #include "pf_modalrun_qt.h"
@@ -94,6 +95,7 @@ bool PF_App::OpenFileDialog(PF_Wnd*, const char* message, PF_Handler* handler, i
     if (extensions.Count() > 0)
         panel.setNameFilter(NameFilter(extensions));
     panel.setDirectory(QString::fromUtf8(PanelStartFolder(nullptr).Buffer()));
+    PFi_CompletionClicks::PassThrough(panel);
     if (PFi_ExecModal(panel, PFi_FilePanelRun("open", panel)) != QDialog::Accepted)
         return false;
     const QStringList files = AllowedFiles(ResolvedLinks(panel.selectedFiles()), extensions);
@@ -138,6 +140,7 @@ bool PF_App::ChooseFolderDialog(PF_Wnd*, const char* message, PF_Handler* handle
     panel.setWindowTitle(QString::fromUtf8(message ? message : ""));
     panel.setLabelText(QFileDialog::Accept, QString::fromUtf8(Localised("/Strings/Choose=Choose")));
     panel.setDirectory(QString::fromUtf8(PanelStartFolder(nullptr).Buffer()));
+    PFi_CompletionClicks::PassThrough(panel);
     if (PFi_ExecModal(panel, PFi_FilePanelRun("folder", panel)) != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return false;
     RememberPanelChoice(panel.selectedFiles().constFirst().toUtf8().constData());

@@ -2,6 +2,7 @@
 #include "pf_savedialog.h"
 
 #include "pf_app.h"
+#include "pf_completionclicks_qt.h"
 #include "pf_documentformat.h"
 #include "pf_modalrun_qt.h"
 #include "pf_path.h"
@@ -143,6 +144,7 @@ bool PF_SaveDialog::runModal()
     panel.setDirectory(FromUtf8(PF_App::PanelStartFolder(fStartFolder.Buffer()).Buffer()));
     if (!fFileName.IsEmpty())
         panel.selectFile(FromUtf8(fFileName));
+    PFi_CompletionClicks::PassThrough(panel);
     if (PFi_ExecModal(panel, PFi_FilePanelRun("save", panel)) != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return false;
     QString chosen = panel.selectedFiles().constFirst();

@@ -15,6 +15,7 @@
 #include "pf_nativetextfield_qt.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
+#include "pf_screen.h"
 #include "pf_slider.h"
 #include "pf_textcontrol.h"
 #include "pf_wordballoon.h"
@@ -25,6 +26,7 @@
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavorenderdocument.h"
+#include "zavoview.h"
 #include "zavowndlifecycletest.h"
 
 #include <QPlainTextEdit>
@@ -475,6 +477,66 @@ TEST_F(LivePreviewTest, OKKeepsTheSettingsAndTheCommandMakesTheTextLayer)
     ASSERT_NE(layer, nullptr);
     EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Hello");
     EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+// The text shows around the middle of the viewport: the dialog stands beside
+// it, by the rule below, rather than centred over it.
+TEST_F(LivePreviewTest, TheDialogStandsBesideTheViewportWhereThePreviewShows)
+{
+    PF_Point at, expected;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        at = window->GetLocation();
+        const PF_Rect content = window->ContentBounds();
+        PF_Rect viewport(0, 0, -1, -1);
+        for (PF_View* child : Layer()->Views()) {
+            if (auto* view = dynamic_cast<ZavoView*>(child)) {
+                viewport = PF_Rect(0, 0, view->Width() - 1, view->Height() - 1);
+                view->ViewToWnd(viewport);
+                break;
+            }
+        }
+        const PF_Point origin = Window()->GetLocation();
+        const PF_Rect onScreen(viewport.left + origin.x, viewport.top + origin.y, viewport.right + origin.x,
+                               viewport.bottom + origin.y);
+        PFScreenInfo screen;
+        EXPECT_TRUE(PF_Screen::ScreenInfoForWnd(Window(), &screen));
+        expected = TextDlog::BesideCanvas(
+            onScreen, PF_Point(content.right - content.left + 1, content.bottom - content.top + 1),
+            screen.visibleFrame);
+        PF_Message cancel(PF_Dialog::kCancel);
+        static_cast<TextDlog*>(window->LayerAt(0))->Options()->HandleMessage(&cancel);
+    }));
+    SendToLayer(3280);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(at.x, expected.x);
+    EXPECT_EQ(at.y, expected.y);
+}
+
+// Screens here have right and bottom one past.
+TEST(TextDlogPlacement, BesideTheCanvasMiddleOnTheSideThatFits)
+{
+    const PF_Rect screen(0, 0, 1280, 1024);
+    const struct {
+        PF_Rect canvas;
+        PF_Point size;
+        PF_Point expected;
+    } cases[] = {
+        // A quarter of the 1000 wide canvas right of its middle (499).
+        {PF_Rect(0, 0, 999, 799), PF_Point(400, 600), PF_Point(749, 212)},
+        // No room on the right: as far left of the middle (999).
+        {PF_Rect(400, 0, 1599, 799), PF_Point(400, 600), PF_Point(299, 212)},
+        // Room on neither side: against the edge farther from the middle.
+        {PF_Rect(0, 0, 1279, 1023), PF_Point(900, 600), PF_Point(380, 212)},
+        {PF_Rect(300, 0, 1279, 1023), PF_Point(900, 600), PF_Point(0, 212)},
+        // Taller than the screen: its top stays on it.
+        {PF_Rect(0, 0, 999, 799), PF_Point(400, 1100), PF_Point(749, 0)},
+    };
+    for (const auto& c : cases) {
+        const PF_Point at = TextDlog::BesideCanvas(c.canvas, c.size, screen);
+        EXPECT_EQ(at.x, c.expected.x) << c.canvas.left << "-" << c.canvas.right << " " << c.size.x;
+        EXPECT_EQ(at.y, c.expected.y) << c.canvas.left << "-" << c.canvas.right << " " << c.size.y;
+    }
 }
 
 // The layer settings dialog's text tab: the view edits a text layer of the
