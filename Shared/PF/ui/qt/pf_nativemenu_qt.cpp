@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kSelectAllCommand = 3147;
+constexpr int kSelectAllCommand = 3261;  // Edit > Select All
 constexpr int kQuitCommand = -1010;
 constexpr int kAboutCommand = -1011;
 constexpr int kPreferencesCommand = -1012;

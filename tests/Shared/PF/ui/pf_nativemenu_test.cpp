@@ -85,8 +85,9 @@ protected:
         recent->AddItem("One & Two", 0, 110, 0, nullptr);
         file->SetSubmenuOfLastItem(recent);
         auto* edit = new PF_Menu("Edit");
-        edit->AddItem("Select All", 'a', 3147, 0, nullptr);
+        edit->AddItem("Select All", 'a', 3261, 0, nullptr);
         edit->AddItem("Kerning", 'k', 120, 8, nullptr);
+        edit->AddItem("EPS File...", 0, 3147, 0, nullptr);  // a command a focused field must not take
         fBar.AddMenu(file);
         fBar.AddMenu(edit);
         fWindow = new PF_Wnd("menus", PF_Rect(0, 0, 199, 149), true, 0, nullptr);
@@ -303,11 +304,13 @@ TEST_F(PF_NativeMenuTest, DuringAModalRunTheMenusKeysAreOff)
     EXPECT_EQ(gLog, (std::vector<std::string> {"app 113 2", "window 113"}));
 }
 
+// Only Select All itself defers to the field: any other command, EPS import
+// among them, reaches the menu layer while a field has the focus.
 TEST_F(PF_NativeMenuTest, SelectAllGoesToAFocusedTextFieldFirst)
 {
     QAction* selectAll = NativeItem(2, "Select All");
     selectAll->trigger();
-    EXPECT_EQ(gLog, (std::vector<std::string> {"notice FALSE", "command 3147", "notice TRUE"}));
+    EXPECT_EQ(gLog, (std::vector<std::string> {"notice FALSE", "command 3261", "notice TRUE"}));
     gLog.clear();
     QWidget holder;
     auto* field = new QLineEdit(QStringLiteral("some text"), &holder);
@@ -317,6 +320,10 @@ TEST_F(PF_NativeMenuTest, SelectAllGoesToAFocusedTextFieldFirst)
     field->deselect();
     ProcessEvents();
     ASSERT_EQ(QApplication::focusWidget(), field);
+    NativeItem(2, "EPS File...")->trigger();
+    EXPECT_EQ(field->selectedText(), QString());
+    EXPECT_EQ(gLog, (std::vector<std::string> {"notice FALSE", "command 3147", "notice TRUE"}));
+    gLog.clear();
     selectAll->trigger();
     EXPECT_EQ(field->selectedText(), QStringLiteral("some text"));
     EXPECT_TRUE(gLog.empty());

@@ -44,6 +44,12 @@ bool IsMissing(const PF_Path& path)
     return !path.IsEmpty() && !path.FileExists();
 }
 
+// A bare file name, such as a relative sound path, is its own last component.
+PF_String LastComponent(const PF_Path& path)
+{
+    return path.Find('/') >= 0 ? path.Name() : PF_String(path);
+}
+
 struct ChannelRow {
     int id;
     const char* icon;
@@ -383,7 +389,7 @@ bool AudioLayer::IsMissingMedia()
 void AudioLayer::BuildMissingMediaList(PF_StringList* names)
 {
     if (IsMissing(fAudioPath))
-        names->Add(fAudioPath.Name().Buffer());
+        names->Add(LastComponent(fAudioPath).Buffer());
     ZavoLayer::BuildMissingMediaList(names);
 }
 

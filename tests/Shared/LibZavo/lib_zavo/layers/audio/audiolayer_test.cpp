@@ -209,6 +209,7 @@ TEST(AudioLayer, FilesThatCannotBeDecodedLeaveTheLayerWithoutSound)
     } cases[] = {
         {"", -6, ""},
         {folder.File("gone.wav"), -6, "gone.wav"},
+        {"no-such-sound.wav", -6, "no-such-sound.wav"},  // relative: the whole path is the name
         {folder.Path(), -6, std::filesystem::path(folder.Path()).filename().string()},
         {fifo, -6, ""},  // opening it must not wait for a writer
         {text, -5, ""},
