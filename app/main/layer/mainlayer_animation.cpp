@@ -18,6 +18,7 @@
 #include "pf_smartalert.h"
 #include "scalekeysdlog.h"
 #include "scriptinterface.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -68,10 +69,10 @@ int MainLayer::AskAboutSubLayers(int what, ZavoLayer* layer)
         alert.fAlertType = PF_ALERT_WARNING;
         alert.fButton1 = AppText("/Strings/Yes=Yes");
         alert.fButton2 = AppText("/Strings/No=No");
-        if (what == 3362) {
+        if (what == MainCommand::kAnimationResetAllChannels) {
             alert.fMessageText = AppText("/Windows/MainLayer/ResetAllChannels1=The selected layer may contain sub-layers.");
             alert.fExplanation = AppText("/Windows/MainLayer/ResetAllChannels2=Do you want to reset the sub-layers too?");
-        } else if (what == 3368) {
+        } else if (what == MainCommand::kAnimationAddKeyframe) {
             alert.fMessageText = AppText("/Windows/MainLayer/AddKeyChannels1=The selected layer may contain sub-layers.");
             alert.fExplanation = AppText("/Windows/MainLayer/AddKeyChannels2=Do you want to add keys to the sub-layers too?");
         } else {
@@ -95,20 +96,20 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
     ZavoWnd* window = DocumentWindow();
     ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
     switch (what) {
-    case 3360:
+    case MainCommand::kAnimationAllowFrameSkipping:
         ToggleFrameSkipping();
         return true;
-    case 3361:
+    case MainCommand::kAnimationEnableBoneDynamics:
         ZavoGlobals::EnableBoneDynamics = !ZavoGlobals::EnableBoneDynamics;
         return true;
-    case 3382:
+    case MainCommand::kAnimationConsolidateLayerChannels:
         ZavoGlobals::UseMasterAnimChannel = !ZavoGlobals::UseMasterAnimChannel;
-        SendMessage(1006);
+        SendMessage(MainCommand::kRefreshPanels);
         return true;
-    case 3387:
+    case MainCommand::kAnimationMuteAudio:
         ToggleMuteSoundtrack();
         return true;
-    case 3369:
+    case MainCommand::kAnimationAutoFreezeKeyframes:
         if (timeline)
             timeline->HandleCommand(7014);
         return true;
@@ -116,78 +117,79 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         break;
     }
     if (!fDoc)
-        return what >= 3360 && what <= 3391 && what != 3385 && what != 3386 && what != 3388;
+        return what >= 3360 && what <= 3391 && what != MainCommand::kAnimationSpareA &&
+               what != MainCommand::kAnimationSpareB && what != MainCommand::kAnimationSpareC;
     switch (what) {
-    case 3362:
-    case 3368:
-    case 3370:
-    case 3371:
-    case 3372:
-    case 3373:
+    case MainCommand::kAnimationResetAllChannels:
+    case MainCommand::kAnimationAddKeyframe:
+    case MainCommand::kClearAnimationFromLayer:
+    case MainCommand::kClearAnimationFromLayerAfterCurrentFrame:
+    case MainCommand::kClearAnimationFromLayerBeforeCurrentFrame:
+    case MainCommand::kClearAnimationFromLayerAtCurrentFrame:
         ChangeLayerKeys(what, layer);
         return true;
-    case 3363:
+    case MainCommand::kAnimationSetLayerStartTime:
         SetLayerStartTime(layer);
         return true;
-    case 3364:
+    case MainCommand::kAnimationAlignLayerWithCamera:
         if (!layer || ScriptInterface::CheckIfLocked(layer, true))
             return true;
         fDoc->PrepUndo(nullptr, layer, true);
         MarkDocumentChanged();
         layer->AlignWithCamera(fDoc->CurrentFrame(), fDoc, true);
         RedrawViewports();
-        SendMessage(1006);
+        SendMessage(MainCommand::kRefreshPanels);
         return true;
-    case 3365:
+    case MainCommand::kAnimationSelectAllKeyframes:
         if (layer && !ScriptInterface::CheckIfLocked(layer, true) && timeline)
-            timeline->HandleCommand(3365);
+            timeline->HandleCommand(MainCommand::kAnimationSelectAllKeyframes);
         return true;
-    case 3366:
+    case MainCommand::kAnimationRescaleKeyframes:
         if (layer && RunEditingDialog(new ScaleKeysDlog(Window(), fDoc, layer)))
             Evaluate(fDoc, fDoc->CurrentFrame());
         return true;
-    case 3390:
+    case MainCommand::kAnimationAudioLevel:
         if (LayerHasSound(layer) && RunEditingDialog(new AudioLevelDlog(Window(), fDoc)))
-            SendMessage(1006);
+            SendMessage(MainCommand::kRefreshPanels);
         return true;
-    case 3367:
+    case MainCommand::kAnimationCopyCurrentFrame:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true) &&
             CopyFrameDlog::Run(fDoc, Window()) == PF_Dialog::kOK)
             AfterEditDialog();
         return true;
-    case 3383:
+    case MainCommand::kAnimationTrackLayerToVideo:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true))
             TrackMotion(0);
         return true;
-    case 3384:
+    case MainCommand::kAnimationNudgePhysicsObject:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true)) {
             NudgeDlog::Run(fDoc, Window());
             AfterEditDialog();
         }
         return true;
-    case 3374:
-    case 3375:
-    case 3376:
-    case 3377:
+    case MainCommand::kClearAnimationFromDocument:
+    case MainCommand::kClearAnimationFromDocumentAfterCurrentFrame:
+    case MainCommand::kClearAnimationFromDocumentBeforeCurrentFrame:
+    case MainCommand::kClearAnimationFromDocumentAtCurrentFrame:
         ClearDocumentAnimation(what, layer);
         return true;
-    case 3378:
+    case MainCommand::kAnimationUnMuteAllChannels:
         UnMuteAllChannels();
         return true;
-    case 3379:
-    case 3380:
+    case MainCommand::kAnimationMarkCurrentFrame:
+    case MainCommand::kAnimationMarkFrameRange:
         MarkDeepFrames(what, layer, timeline);
         return true;
-    case 3381:
+    case MainCommand::kAnimationDuplicateMarkedFrames:
         PasteDeepFrames(layer);
         return true;
-    case 3389:
-    case 3391:
+    case MainCommand::kAnimationRestartAudioTrack:
+    case MainCommand::kAnimationRestartMovie:
         RestartMedia(what, layer);
         return true;
-    case 3385:
-    case 3386:
-    case 3388:
+    case MainCommand::kAnimationSpareA:
+    case MainCommand::kAnimationSpareB:
+    case MainCommand::kAnimationSpareC:
         return false;
     default:
         return what >= 3360 && what <= 3391;
@@ -198,8 +200,8 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
 void MainLayer::AfterEditDialog()
 {
     RedrawViewports();
-    SendMessage(1006);
-    SendMessage(1000);
+    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(MainCommand::kModelChanged);
 }
 
 // The tracked keys are evaluated from frame 0 to the frame that was current.
@@ -216,10 +218,10 @@ void MainLayer::ToggleFrameSkipping()
 {
     const bool playing = fPlaying;
     if (playing)
-        SendMessage(1103);
+        SendMessage(MainCommand::kPlayStop);
     ZavoGlobals::FrameSkipping = !ZavoGlobals::FrameSkipping;
     if (playing)
-        SendMessage(1104);
+        SendMessage(MainCommand::kPlayOrStop);
 }
 
 void MainLayer::ToggleMuteSoundtrack()
@@ -227,7 +229,7 @@ void MainLayer::ToggleMuteSoundtrack()
     ZavoGlobals::MuteSoundtrack = !ZavoGlobals::MuteSoundtrack;
     if (fAudioMixer)
         fAudioMixer->fMute.store(ZavoGlobals::MuteSoundtrack);
-    SendMessage(1000);
+    SendMessage(MainCommand::kModelChanged);
 }
 
 void MainLayer::ChangeLayerKeys(int what, ZavoLayer* layer)
@@ -242,23 +244,23 @@ void MainLayer::ChangeLayerKeys(int what, ZavoLayer* layer)
     const int frame = fDoc->CurrentFrame();
     const int layerFrame = layer->CurFrame();
     switch (what) {
-    case 3362:
+    case MainCommand::kAnimationResetAllChannels:
         layer->ResetAnimation(subLayers, false);
         break;
-    case 3368:
+    case MainCommand::kAnimationAddKeyframe:
         layer->AddKey(frame, subLayers, true);
         KeyAnimatedCamera(fDoc->fCameraTrack, frame);
         KeyAnimatedCamera(fDoc->fCameraZoom, frame);
         KeyAnimatedCamera(fDoc->fCameraRoll, frame);
         KeyAnimatedCamera(fDoc->fCameraPanTilt, frame);
         break;
-    case 3370:
+    case MainCommand::kClearAnimationFromLayer:
         layer->ClearAnimation(subLayers, 0, false, false);
         break;
-    case 3371:
+    case MainCommand::kClearAnimationFromLayerAfterCurrentFrame:
         layer->ClearAnimation(subLayers, frame, false, false);
         break;
-    case 3372:
+    case MainCommand::kClearAnimationFromLayerBeforeCurrentFrame:
         layer->ClearAnimation(subLayers, frame, true, false);
         break;
     default:
@@ -266,9 +268,12 @@ void MainLayer::ChangeLayerKeys(int what, ZavoLayer* layer)
         break;
     }
     layer->SetCurFrame(0, false, kMuteHonoured);
-    layer->SetCurFrame(what == 3362 || what == 3368 ? layerFrame : frame, false, kMuteHonoured);
+    layer->SetCurFrame(what == MainCommand::kAnimationResetAllChannels || what == MainCommand::kAnimationAddKeyframe
+                           ? layerFrame
+                           : frame,
+                       false, kMuteHonoured);
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 // The layer starts at the current frame: the same offset whether the
@@ -287,7 +292,7 @@ void MainLayer::SetLayerStartTime(ZavoLayer* layer)
         layer->SetCurFrame(layerFrame, false, kMuteHonoured);
     }
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 void MainLayer::ClearDocumentAnimation(int what, ZavoLayer* layer)
@@ -297,17 +302,17 @@ void MainLayer::ClearDocumentAnimation(int what, ZavoLayer* layer)
     fDoc->PrepUndo(nullptr, nullptr, false);
     MarkDocumentChanged();
     const int frame = fDoc->CurrentFrame();
-    if (what == 3374)
+    if (what == MainCommand::kClearAnimationFromDocument)
         fDoc->ClearAnimation(0, false);
-    else if (what == 3375)
+    else if (what == MainCommand::kClearAnimationFromDocumentAfterCurrentFrame)
         fDoc->ClearAnimation(frame, false);
-    else if (what == 3376)
+    else if (what == MainCommand::kClearAnimationFromDocumentBeforeCurrentFrame)
         fDoc->ClearAnimation(frame, true);
     else
         fDoc->DeleteKeysAtFrame(frame);
     Evaluate(fDoc, frame);
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 void MainLayer::UnMuteAllChannels()
@@ -322,7 +327,7 @@ void MainLayer::UnMuteAllChannels()
     fDoc->fCameraPanTilt.Mute(false);
     Evaluate(fDoc, fDoc->CurrentFrame());
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 // A range marked from no selected key would copy frame -1: such a mark is refused.
@@ -332,7 +337,7 @@ void MainLayer::MarkDeepFrames(int what, ZavoLayer* layer, ZavoTimelinePanel* ti
         return;
     int start = fDoc->CurrentFrame();
     int end = start;
-    if (what == 3380) {
+    if (what == MainCommand::kAnimationMarkFrameRange) {
         if (!timeline || !timeline->SelectedKeyRange(&start, &end) || start < 0 || end < start)
             return;
     }
@@ -353,13 +358,14 @@ void MainLayer::PasteDeepFrames(ZavoLayer* layer)
         layer->CopyFrameFromLayer(f, frame + f - fDeepFrameStart, false, source);
     Evaluate(fDoc, frame);
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 void MainLayer::RestartMedia(int what, ZavoLayer* layer)
 {
     const bool movie = layer && layer->LayerType() == LT_IMAGE && static_cast<ImageLayer*>(layer)->IsMovieLayer();
-    if ((what == 3391 && !movie) || (what == 3389 && !LayerHasSound(layer)))
+    if ((what == MainCommand::kAnimationRestartMovie && !movie) ||
+        (what == MainCommand::kAnimationRestartAudioTrack && !LayerHasSound(layer)))
         return;
     if (ScriptInterface::CheckIfLocked(layer, true))
         return;
@@ -367,7 +373,7 @@ void MainLayer::RestartMedia(int what, ZavoLayer* layer)
     MarkDocumentChanged();
     auto* media = static_cast<AudioLayer*>(layer);
     media->fJumpToFrame.SetValue(layer->CurFrame(), 0.0f);
-    if (what == 3391)
-        SendMessage(1001);
-    SendMessage(1006);
+    if (what == MainCommand::kAnimationRestartMovie)
+        SendMessage(MainCommand::kRedrawViews);
+    SendMessage(MainCommand::kRefreshPanels);
 }

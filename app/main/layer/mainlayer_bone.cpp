@@ -13,6 +13,7 @@
 #include "pf_message.h"
 #include "scriptinterface.h"
 #include "smartdialdlog.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -71,13 +72,13 @@ void UseSelectedBones(ZavoLayer* layer, M_Skeleton* skeleton, bool elbow)
 void BindLayer(int what, ZavoLayer* layer, M_Skeleton* parentSkeleton)
 {
     switch (what) {
-    case 3323:
+    case MainCommand::kBoneReleaseLayer:
         layer->SetLayerParentBone(kReleased);
         break;
-    case 3324:
+    case MainCommand::kBoneFlexiBindLayer:
         layer->SetLayerParentBone(kFlexiBound);
         break;
-    case 3325:
+    case MainCommand::kBoneReleaseLayerAndPoints:
         layer->SetLayerParentBone(kReleased);
         if (layer->LayerType() == LT_VECTOR) {
             M_Mesh* mesh = static_cast<MeshLayer*>(layer)->Mesh();
@@ -85,14 +86,14 @@ void BindLayer(int what, ZavoLayer* layer, M_Skeleton* parentSkeleton)
                 mesh->Point(i)->fParent = kReleased;
         }
         break;
-    case 3326:
-    case 3327:
-        UseSelectedBones(layer, parentSkeleton, what == 3327);
+    case MainCommand::kBoneUseSelectedBonesForFlexiBinding:
+    case MainCommand::kBoneCreateSmoothJointForBonePair:
+        UseSelectedBones(layer, parentSkeleton, what == MainCommand::kBoneCreateSmoothJointForBonePair);
         break;
-    case 3328:
+    case MainCommand::kBoneUseAllBonesForFlexiBinding:
         UseSelectedBones(layer, nullptr, false);
         break;
-    case 3329:
+    case MainCommand::kBoneResetAllBoneRigging:
         layer->ResetAllRigging();
         break;
     default:
@@ -106,8 +107,8 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
 {
     ZavoLayer* layer = context.CurrentLayer();
     switch (what) {
-    case 3320:
-    case 3322: {
+    case MainCommand::kBoneReleasePoints:
+    case MainCommand::kBoneFlexiBindPoints: {
         M_Skeleton* skeleton = context.ParentSkeleton();
         M_Mesh* mesh = context.Mesh();
         if (!skeleton || !mesh || ScriptInterface::CheckIfLocked(context.DrawingLayer(), true))
@@ -116,23 +117,25 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
         MarkDocumentChanged();
         for (int i = 0; i < mesh->CountPoints(); ++i) {
             if (mesh->Point(i)->fSelected)
-                mesh->Point(i)->fParent = what == 3320 ? kReleased : kFlexiBound;
+                mesh->Point(i)->fParent = what == MainCommand::kBoneReleasePoints ? kReleased : kFlexiBound;
         }
         fDoc->ReevaluateRig(context.DrawingLayer());
         skeleton->SelectNone();
         RedrawViewports();
         return true;
     }
-    case 3323:
-    case 3324:
-    case 3325:
-    case 3326:
-    case 3327:
-    case 3328:
-    case 3329:
+    case MainCommand::kBoneReleaseLayer:
+    case MainCommand::kBoneFlexiBindLayer:
+    case MainCommand::kBoneReleaseLayerAndPoints:
+    case MainCommand::kBoneUseSelectedBonesForFlexiBinding:
+    case MainCommand::kBoneCreateSmoothJointForBonePair:
+    case MainCommand::kBoneUseAllBonesForFlexiBinding:
+    case MainCommand::kBoneResetAllBoneRigging:
         if (!layer || ScriptInterface::CheckIfLocked(layer, true))
             return true;
-        if ((what == 3326 || what == 3327) && !context.ParentSkeleton())
+        if ((what == MainCommand::kBoneUseSelectedBonesForFlexiBinding ||
+             what == MainCommand::kBoneCreateSmoothJointForBonePair) &&
+            !context.ParentSkeleton())
             return true;
         fDoc->PrepMultiUndo(true);
         MarkDocumentChanged();
@@ -141,33 +144,33 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
             fDoc->ReevaluateRig(target);
         }
         RedrawViewports();
-        SendMessage(1000);
+        SendMessage(MainCommand::kModelChanged);
         return true;
-    case 3330:
+    case MainCommand::kBoneHideControlledBones:
         HideControlledBones(context);
         return true;
-    case 3331:
+    case MainCommand::kBoneTrackBoneToVideo:
         if (fDoc && context.CurrentLayer() && !ScriptInterface::CheckIfLocked(context.CurrentLayer(), true))
             TrackMotion(1);
         return true;
-    case 3332:
+    case MainCommand::kBoneMakeSmartBoneDial:
         MakeSmartBoneDial(context);
         return true;
-    case 3333:
-    case 3334:
-    case 3335:
+    case MainCommand::kBoneHideSelectedBones:
+    case MainCommand::kBoneShowAllBones:
+    case MainCommand::kBoneHideShowShyBones:
         SetBoneVisibility(what, context);
         return true;
-    case 3336:
-    case 3337:
-    case 3338:
-    case 3339:
-    case 3340:
+    case MainCommand::kBoneFreezePose:
+    case MainCommand::kBoneFreezeSelectedBones:
+    case MainCommand::kBoneFreezeVisibleBones:
+    case MainCommand::kBoneResetBone:
+    case MainCommand::kBoneResetAllBones:
         FreezeOrResetBones(what, message, layer);
         return true;
-    case 3341:
-    case 3342:
-        EnableBoneGroups(what == 3341, context);
+    case MainCommand::kBoneEnableAllKestrianBones:
+    case MainCommand::kBoneDisableAllKestrianBones:
+        EnableBoneGroups(what == MainCommand::kBoneEnableAllKestrianBones, context);
         return true;
     default:
         return false;
@@ -189,7 +192,7 @@ void MainLayer::HideControlledBones(const CommandContext& context)
             bone->fSelected = false;
             HideBone(bone, ZavoGlobals::HideControlledBones);
             if (bone->fHidden)
-                SendMessage(1006);
+                SendMessage(MainCommand::kRefreshPanels);
         }
     }
     RedrawViewports();
@@ -222,9 +225,9 @@ void MainLayer::MakeSmartBoneDial(const CommandContext& context)
     if (window && window->fActionWnd)
         window->fActionWnd->Refresh(1006);
     else
-        SendMessage(3674);
-    SendMessage(1006);
-    SendMessage(1001);
+        SendMessage(MainCommand::kWindowDockingActions);
+    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(MainCommand::kRedrawViews);
 }
 
 void MainLayer::SetBoneVisibility(int what, const CommandContext& context)
@@ -244,12 +247,12 @@ void MainLayer::SetBoneVisibility(int what, const CommandContext& context)
         return;
     fDoc->PrepUndo(nullptr, layer, true);
     MarkDocumentChanged();
-    if (what == 3335) {
+    if (what == MainCommand::kBoneHideShowShyBones) {
         ToggleShyBones(skeleton);
     } else {
         for (int i = skeleton->CountBones() - 1; i >= 0; --i) {
             M_Bone* bone = skeleton->Bone(i);
-            if (what == 3334) {
+            if (what == MainCommand::kBoneShowAllBones) {
                 bone->fHidden = false;
             } else if (bone->fSelected) {
                 bone->fSelected = false;
@@ -258,28 +261,29 @@ void MainLayer::SetBoneVisibility(int what, const CommandContext& context)
         }
     }
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 void MainLayer::FreezeOrResetBones(int what, PF_Message* message, ZavoLayer* layer)
 {
     if (!layer || ScriptInterface::CheckIfLocked(layer, true))
         return;
-    const bool undo = what != 3336 || !message || !message->HasKey("undo") || message->GetBool("undo");
+    const bool undo =
+        what != MainCommand::kBoneFreezePose || !message || !message->HasKey("undo") || message->GetBool("undo");
     if (undo)
         fDoc->PrepUndo(nullptr, layer, true);
     MarkDocumentChanged();
     switch (what) {
-    case 3336:
+    case MainCommand::kBoneFreezePose:
         KeyframeBone(false, false);
         break;
-    case 3337:
+    case MainCommand::kBoneFreezeSelectedBones:
         KeyframeBone(true, true);
         break;
-    case 3338:
+    case MainCommand::kBoneFreezeVisibleBones:
         KeyframeBone(false, true);
         break;
-    case 3339:
+    case MainCommand::kBoneResetBone:
         ResetBone(true);
         break;
     default:
@@ -287,7 +291,7 @@ void MainLayer::FreezeOrResetBones(int what, PF_Message* message, ZavoLayer* lay
         break;
     }
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 void MainLayer::EnableBoneGroups(bool enable, const CommandContext& context)
@@ -303,5 +307,5 @@ void MainLayer::EnableBoneGroups(bool enable, const CommandContext& context)
     for (int i = 0; i < skeleton->CountBones(); ++i)
         skeleton->Bone(i)->fGroupVisibility = -1;
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }

@@ -25,6 +25,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
@@ -142,25 +143,25 @@ void MainLayer::CutOrCopy(bool cut, PF_Message* message, const CommandContext& c
     ZavoWnd* window = DocumentWindow();
     ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
     if (!alternate && ZavoGlobals::ActiveSelectionIsKeyframes && timeline && timeline->CountSelectedKeys() > 0) {
-        timeline->HandleCommand(cut ? 3252 : 3253);
+        timeline->HandleCommand(cut ? MainCommand::kEditCut : MainCommand::kEditCopy);
         fKeysOnClipboard = true;
         return;
     }
     M_Mesh* mesh = message && message->HasKey("mesh") ? static_cast<M_Mesh*>(message->GetPtr("mesh")) : context.Mesh();
     if (fDoc && mesh) {
         if (CopyPoints(*mesh, alternate, context.DrawingLayer()) && cut && !alternate)
-            SendMessage(3256);
+            SendMessage(MainCommand::kEditClear);
         RedrawViewports();
-        SendMessage(1000);
+        SendMessage(MainCommand::kModelChanged);
     }
     if (M_Skeleton* skeleton = context.LayerSkeleton()) {
         if (CopyBones(*skeleton) && cut)
-            SendMessage(3256);
+            SendMessage(MainCommand::kEditClear);
         RedrawViewports();
-        SendMessage(1000);
+        SendMessage(MainCommand::kModelChanged);
     }
     if (cut)
-        SendMessage(1006);
+        SendMessage(MainCommand::kRefreshPanels);
 }
 
 // A copy that keeps no point writes nothing and keeps the previous content.
@@ -240,7 +241,7 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
         PFClipboardDataTypeInfo image;
         image.fType = 3;
         if (PF_App::GeneralClipboardContainsDataType(image)) {
-            PF_Message paste(3022);
+            PF_Message paste(MainCommand::kPasteImage);
             paste.Set("clipboard", 0);
             SendMessage(&paste);
             return;
@@ -253,7 +254,7 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
     if (fDoc) {
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
         if (!abbreviated)
-            SendMessage(1006);
+            SendMessage(MainCommand::kRefreshPanels);
     }
     PF_NotificationCenter::DefaultCenter()->PostNotification(kPasteDone);
 }
@@ -272,7 +273,7 @@ void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, Zavo
     if (!abbreviated) {
         fDoc->PrepUndo(nullptr, drawingLayer, false);
         MarkDocumentChanged();
-        SendMessage(3262);
+        SendMessage(MainCommand::kEditSelectNone);
     }
     const int firstPasted = mesh.CountPoints();
     buffer.read([&](const ZavoDocReader& reader) {
@@ -308,7 +309,7 @@ void MainLayer::PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* la
     if (!abbreviated) {
         fDoc->PrepUndo(nullptr, layer, true);
         MarkDocumentChanged();
-        SendMessage(3262);
+        SendMessage(MainCommand::kEditSelectNone);
     }
     fBoneClipboard.read([&](const ZavoDocReader& reader) {
         return reader.readObject("bone", true, [&] { skeleton.Load(reader); });
@@ -420,8 +421,8 @@ void MainLayer::InsertPastedLayer(ZavoLayer* layer)
     PasteLayerStyles(layer);
     layer->SetCurFrame(0, false, kMuteHonoured);
     layer->SetCurFrameFromDoc(fDoc);
-    SendMessage(1005);
-    SendMessage(1006);
+    SendMessage(MainCommand::kCurrentLayerChanged);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 // Into another document a layer brings only the styles it uses and the

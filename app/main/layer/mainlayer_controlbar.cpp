@@ -13,6 +13,7 @@
 #include "switchlayer.h"
 #include "toolscript.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
@@ -76,10 +77,10 @@ int ReadInterval(const char* text)
 bool MainLayer::RunControlBarCommand(int32_t what, PF_Message* message, const CommandContext& context)
 {
     switch (what) {
-    case 3003:
-    case 3004:
-    case 3005:
-    case 3006:
+    case MainCommand::kSingleView:
+    case MainCommand::kSideBySideView:
+    case MainCommand::kOverUnderView:
+    case MainCommand::kFourWayView:
         if (fDoc) {
             CreateViewports(what - kFirstLayoutButton + 1, false, true);
             SelectLayoutButton(fLayout);
@@ -87,41 +88,42 @@ bool MainLayer::RunControlBarCommand(int32_t what, PF_Message* message, const Co
         InitBackground();
         RefreshWhole();
         return true;
-    case 3007:
+    case MainCommand::kNewFrame:
         NewFrame(context);
         return true;
-    case 3008:
+    case MainCommand::kDeleteFrame:
         DeleteFrame(context);
         return true;
-    case 3009:
+    case MainCommand::kDuplicateFrame:
         DuplicateFrame(context);
         return true;
-    case 3010:
+    case MainCommand::kFrameIntervalField:
         SetIntervalFromField(message);
         return true;
-    case 3011:
+    case MainCommand::kShowCurvesCheck:
         ShowCurvesFromCheckBox();
         return true;
-    case 3012:
-    case 3013:
-        ResetTools(what == 3013);
+    case MainCommand::kResetTool:
+    case MainCommand::kResetAllTools:
+        ResetTools(what == MainCommand::kResetAllTools);
         return true;
-    case 3016:
+    case MainCommand::kReloadToolsAndBrushes:
         ReloadToolsAndBrushes();
         return true;
-    case 3017:
-    case 3018:
+    case MainCommand::kRotateViewLeft:
+    case MainCommand::kRotateViewRight:
         if (fCurView) {
             fCurView->SetViewTransform(fCurView->Zoom(), fCurView->Pan(),
-                                       fCurView->Rotation() + (what == 3017 ? kRotationStep : -kRotationStep));
+                                       fCurView->Rotation() +
+                                           (what == MainCommand::kRotateViewLeft ? kRotationStep : -kRotationStep));
             fCurView->DrawMe();
         }
         return true;
-    case 3019:
+    case MainCommand::kActivatePreviousTool:
         if (!fPreviousToolName.IsEmpty())
             ActivateToolByName(fPreviousToolName.Buffer());
         return true;
-    case 3022:
+    case MainCommand::kPasteImage:
         _OnMessagePasteImage(message);
         return true;
     default:
@@ -135,13 +137,13 @@ void MainLayer::AdvanceByInterval()
     const int interval = ZavoGlobals::FBFInterval;
     if (interval <= 10) {
         for (int i = 0; i < interval; ++i)
-            SendMessage(1105);
+            SendMessage(MainCommand::kPlayStepForward);
         return;
     }
     if (fPlaying)
-        SendMessage(1103);
+        SendMessage(MainCommand::kPlayStop);
     fDoc->SetCurFrame(fDoc->CurrentFrame() + interval, true, kMuteHonoured);
-    SendMessage(1004);
+    SendMessage(MainCommand::kCurrentFrameChanged);
     if (fDoc->CurrentFrame() == 1) {
         if (ZavoWnd* window = DocumentWindow())
             window->PaletteRedraw(true);
@@ -169,11 +171,11 @@ void MainLayer::AnnounceNewFrame()
 {
     RedrawViewports();
     if (PF_Wnd* main = PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr) {
-        PF_Message changed(1005);
+        PF_Message changed(MainCommand::kCurrentLayerChanged);
         main->HandleMessage(&changed);
     }
-    SendMessage(1006);
-    SendMessage(1000);
+    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(MainCommand::kModelChanged);
 }
 
 void MainLayer::NewFrame(const CommandContext& context)
@@ -208,7 +210,7 @@ void MainLayer::DuplicateFrame(const CommandContext& context)
         return;
     ZavoLayer* shown = layer->ActiveChild(fDoc->CurrentFrame());
     if (!shown) {
-        SendMessage(3007);
+        SendMessage(MainCommand::kNewFrame);
         return;
     }
     ZavoLayer* copy = shown->DuplicateLayer();
@@ -270,7 +272,7 @@ void MainLayer::ShowCurvesFromCheckBox()
         fCurView->SetQualityFlags(static_cast<unsigned>(flags));
     if (!fViews[1] || !fCurView)
         ZavoGlobals::QualityFlags = flags;
-    SendMessage(1001);
+    SendMessage(MainCommand::kRedrawViews);
 }
 
 void MainLayer::ResetTools(bool all)

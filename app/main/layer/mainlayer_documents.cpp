@@ -12,6 +12,7 @@
 #include "pf_popupdialog.h"
 #include "pf_toolbar.h"
 #include "pf_wnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavopanel.h"
 #include "zavoview.h"
@@ -48,15 +49,15 @@ void MainLayer::OnFileOpen(ZavoDoc* doc)
     Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     OnLayerChange();
     fLastFrameSeen = 0;
-    SendMessage(1006);
-    SendMessage(1004);
+    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(MainCommand::kCurrentFrameChanged);
     PostDocumentChanged(fDoc);
     SetMouseMovedView(nullptr);
 }
 
 void MainLayer::OnFileClose()
 {
-    SendMessage(1103);
+    SendMessage(MainCommand::kPlayStop);
     fStatusBar->SetTextLeft("");
     fStatusBar->SetTextRight("");
     RemoveViewports();
@@ -69,7 +70,7 @@ void MainLayer::OnFileClose()
         InitBackground();
         Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     }
-    SendMessage(1000);
+    SendMessage(MainCommand::kModelChanged);
 }
 
 // Where the entry of the document at `index` stands among the entries: its

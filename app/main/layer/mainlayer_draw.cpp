@@ -15,6 +15,7 @@
 #include "scriptinterface.h"
 #include "textdlog.h"
 #include "textlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -48,15 +49,15 @@ void MoveShape(M_Mesh* mesh, int what, int index)
 {
     const int last = mesh->CountShapes() - 1;
     switch (what) {
-    case 3286:
+    case MainCommand::kDrawRaiseShape:
         if (index < last)
             mesh->RaiseShape(index, false);
         break;
-    case 3287:
+    case MainCommand::kDrawLowerShape:
         if (index > 0)
             mesh->LowerShape(index, false);
         break;
-    case 3288:
+    case MainCommand::kDrawRaiseToFront:
         mesh->RaiseShape(index, true);
         break;
     default:
@@ -91,19 +92,19 @@ bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandC
     ZavoLayer* drawing = context.DrawingLayer();
     M_Mesh* mesh = context.Mesh();
     switch (what) {
-    case 3280:
-    case 3283:
-    case 3290:
-    case 3291:
+    case MainCommand::kDrawInsertText:
+    case MainCommand::kDrawRandomLineWidth:
+    case MainCommand::kDrawTraceImage:
+    case MainCommand::kDrawCreateSmartWarpLayer:
         RunDrawDialogCommand(what, context);
         return true;
-    case 3292:
+    case MainCommand::kDrawTriangulate2DMesh:
         if (mesh)
             ToggleTriangulation(static_cast<MeshLayer*>(drawing));
         return true;
-    case 3297:
-    case 3298:
-    case 3299:
+    case MainCommand::kDrawFreezePoints:
+    case MainCommand::kDrawFreezeSelectedPoints:
+    case MainCommand::kDrawFreezeVisiblePoints:
         FreezePoints(what, message, context.CurrentLayer());
         return true;
     default:
@@ -111,7 +112,7 @@ bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandC
     }
     if (!mesh || ScriptInterface::CheckIfLocked(drawing, true))
         return true;
-    if (what == 3281 && !ZavoGlobals::GridOn)
+    if (what == MainCommand::kDrawSnapToGrid && !ZavoGlobals::GridOn)
         return true;
     if (what >= 3286 && what <= 3289 && TopSelectedShape(mesh) < 0)
         return true;
@@ -119,7 +120,7 @@ bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandC
     MarkDocumentChanged();
     const int frame = DrawingFrame(fDoc, drawing);
     switch (what) {
-    case 3281: {
+    case MainCommand::kDrawSnapToGrid: {
         ScriptInterface script(fDoc, fCurView);
         for (int i = 0; i < mesh->CountPoints(); ++i) {
             if (mesh->Point(i)->fSelected)
@@ -127,10 +128,10 @@ bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandC
         }
         script.AddPointKeyframe(fDoc->CurrentFrame(), nullptr, false);
         RedrawViewports();
-        SendMessage(1006);
+        SendMessage(MainCommand::kRefreshPanels);
         return true;
     }
-    case 3282:
+    case MainCommand::kDrawResetLineWidth:
         for (int i = 0; i < mesh->CountPoints(); ++i) {
             M_Point* point = mesh->Point(i);
             if (point->fSelected)
@@ -138,45 +139,45 @@ bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandC
         }
         EvaluateAndRedraw();
         return true;
-    case 3284:
-    case 3285:
+    case MainCommand::kDrawPeak:
+    case MainCommand::kDrawSmooth:
         for (int i = 0; i < mesh->CountPoints(); ++i) {
             M_Point* point = mesh->Point(i);
             if (!point->fSelected)
                 continue;
-            point->SetCurvature(what == 3285 ? kSmooth : kPeak, frame);
+            point->SetCurvature(what == MainCommand::kDrawSmooth ? kSmooth : kPeak, frame);
             point->ResetControlHandles(frame);
         }
         EvaluateAndRedraw();
         return true;
-    case 3286:
-    case 3287:
-    case 3288:
-    case 3289:
+    case MainCommand::kDrawRaiseShape:
+    case MainCommand::kDrawLowerShape:
+    case MainCommand::kDrawRaiseToFront:
+    case MainCommand::kDrawLowerToBack:
         MoveShape(mesh, what, TopSelectedShape(mesh));
         mesh->StoreShapeOrder();
         RedrawViewports();
-        SendMessage(1006);
+        SendMessage(MainCommand::kRefreshPanels);
         return true;
-    case 3293:
+    case MainCommand::kDrawHideSelectedPoints:
         for (int i = mesh->CountPoints() - 1; i >= 0; --i) {
             if (mesh->Point(i)->fSelected)
                 HidePoint(mesh->Point(i));
         }
-        SendMessage(1006);
+        SendMessage(MainCommand::kRefreshPanels);
         RedrawViewports();
         return true;
-    case 3294:
+    case MainCommand::kDrawShowAllPoints:
         for (int i = 0; i < mesh->CountPoints(); ++i)
             mesh->Point(i)->fHidden = false;
-        SendMessage(1006);
+        SendMessage(MainCommand::kRefreshPanels);
         RedrawViewports();
         return true;
-    case 3295:
-    case 3296:
+    case MainCommand::kDrawHideShape:
+    case MainCommand::kDrawShowAllShapes:
         for (int i = 0; i < mesh->CountShapes(); ++i) {
             M_Shape* shape = mesh->Shape(i);
-            if (what == 3296)
+            if (what == MainCommand::kDrawShowAllShapes)
                 shape->fHidden = false;
             else if (shape->fSelected)
                 shape->fHidden = true;
@@ -184,7 +185,7 @@ bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandC
         RedrawViewports();
         return true;
     default:
-        ResetPoints(what == 3300, mesh, drawing);
+        ResetPoints(what == MainCommand::kDrawResetPoints, mesh, drawing);
         return true;
     }
 }
@@ -193,7 +194,7 @@ void MainLayer::EvaluateAndRedraw()
 {
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 // On: the mesh becomes a warp mesh built from scratch. Twice: as before.
@@ -210,7 +211,7 @@ void MainLayer::ToggleTriangulation(MeshLayer* layer)
         layer->UpdateWarpMesh(true);
     }
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 void MainLayer::FreezePoints(int what, PF_Message* message, ZavoLayer* layer)
@@ -218,16 +219,18 @@ void MainLayer::FreezePoints(int what, PF_Message* message, ZavoLayer* layer)
     if (!layer || ScriptInterface::CheckIfLocked(layer, true))
         return;
     ZavoLayer* drawing = DrawingLayerOf(fDoc);
-    const bool undo = what != 3297 || !message || !message->HasKey("undo") || message->GetBool("undo");
+    const bool undo =
+        what != MainCommand::kDrawFreezePoints || !message || !message->HasKey("undo") || message->GetBool("undo");
     if (undo)
         fDoc->PrepUndo(nullptr, drawing, false);
     MarkDocumentChanged();
-    if (what == 3297)
+    if (what == MainCommand::kDrawFreezePoints)
         KeyframePoint(false, false);
     else
-        KeyframePoint(true, what == 3298 || what == 3299);
+        KeyframePoint(true,
+                      what == MainCommand::kDrawFreezeSelectedPoints || what == MainCommand::kDrawFreezeVisiblePoints);
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 void MainLayer::ResetPoints(bool selectedOnly, M_Mesh* mesh, ZavoLayer* drawing)
@@ -246,22 +249,22 @@ void MainLayer::ResetPoints(bool selectedOnly, M_Mesh* mesh, ZavoLayer* drawing)
     fDoc->SetCurFrame(0, true, kMuteHonoured);
     fDoc->SetCurFrame(documentFrame, true, kMuteHonoured);
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 // Insert Text, Random Line Width and Trace Image ask in dialogs of their own;
 // Create Smart Warp Layer traces without asking.
 void MainLayer::RunDrawDialogCommand(int what, const CommandContext& context)
 {
-    if (what == 3283) {
+    if (what == MainCommand::kDrawRandomLineWidth) {
         ZavoLayer* target = RandomThickness::TargetLayer(fDoc);
         if (target && target->LayerType() == LT_VECTOR && !ScriptInterface::CheckIfLocked(target, true))
             RandomThickness::Run(fDoc, Window());
         return;
     }
-    if (what == 3291 || what == 3290)
-        TraceImageCommand(what == 3291, context.CurrentLayer());
-    if (what == 3280)
+    if (what == MainCommand::kDrawCreateSmartWarpLayer || what == MainCommand::kDrawTraceImage)
+        TraceImageCommand(what == MainCommand::kDrawCreateSmartWarpLayer, context.CurrentLayer());
+    if (what == MainCommand::kDrawInsertText)
         InsertTextCommand(context);
 }
 
@@ -303,9 +306,9 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
         layer->SetDoc(fDoc);
         layer->SetTextParams(&ZavoGlobals::InsertText);
         fDoc->SetSelLayer(layer, false, true);
-        SendMessage(1005);
-        SendMessage(1006);
-        SendMessage(1001);
+        SendMessage(MainCommand::kCurrentLayerChanged);
+        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(MainCommand::kRedrawViews);
         return;
     }
     fDoc->PrepUndo(nullptr, drawing, false);
@@ -314,5 +317,5 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
     script.InsertText(&ZavoGlobals::InsertText, 0);
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }

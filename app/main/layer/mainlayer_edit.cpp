@@ -14,6 +14,7 @@
 #include "pf_message.h"
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -63,42 +64,42 @@ void SelectBoneTrees(M_Skeleton* skeleton)
 bool MainLayer::RunEditCommand(int32_t what, PF_Message* message, const CommandContext& context)
 {
     switch (what) {
-    case 3250:
-    case 3251:
-        UndoOrRedo(what == 3251);
+    case MainCommand::kEditUndo:
+    case MainCommand::kEditRedo:
+        UndoOrRedo(what == MainCommand::kEditRedo);
         return true;
-    case 3252:
-    case 3253:
-        CutOrCopy(what == 3252, message, context);
+    case MainCommand::kEditCut:
+    case MainCommand::kEditCopy:
+        CutOrCopy(what == MainCommand::kEditCut, message, context);
         return true;
-    case 3254:
-    case 3255:
+    case MainCommand::kEditPaste:
+    case MainCommand::kEditPasteRelative:
         Paste(what, message, context);
         return true;
-    case 3256:
+    case MainCommand::kEditClear:
         OnKeyDown(PF_Key::Delete, 0, 0);
         return true;
-    case 3257:
+    case MainCommand::kEditCopyLayer:
         CopyLayer(context.CurrentLayer());
         return true;
-    case 3258:
+    case MainCommand::kEditPasteLayer:
         PasteLayer();
         return true;
-    case 3259:
-    case 3260:
-        NormalizeLayerScale(what == 3260);
+    case MainCommand::kEditNormalizeLayerScale:
+    case MainCommand::kEditResetLayerScaleNormalization:
+        NormalizeLayerScale(what == MainCommand::kEditResetLayerScaleNormalization);
         return true;
-    case 3261:
-    case 3262:
-    case 3263:
-    case 3264:
+    case MainCommand::kEditSelectAll:
+    case MainCommand::kEditSelectNone:
+    case MainCommand::kEditSelectInverse:
+    case MainCommand::kEditSelectConnected:
         Select(what, context);
         return true;
-    case 3265:
-    case 3266:
-        LockCurrentLayer(what == 3265, context.CurrentLayer());
+    case MainCommand::kLockCurrentLayer:
+    case MainCommand::kUnlockCurrentLayer:
+        LockCurrentLayer(what == MainCommand::kLockCurrentLayer, context.CurrentLayer());
         return true;
-    case 3267:
+    case MainCommand::kEditKeyBindings:
         KeyBindingEditor::Run(Window());
         return true;
     default:
@@ -122,9 +123,9 @@ void MainLayer::UndoOrRedo(bool redo)
     }
     if (ZavoWnd* window = DocumentWindow(); window && window->fLayerWnd)
         window->fLayerWnd->Refresh(1006);
-    SendMessage(1005);
+    SendMessage(MainCommand::kCurrentLayerChanged);
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 void MainLayer::NormalizeLayerScale(bool reset)
@@ -143,12 +144,12 @@ void MainLayer::NormalizeLayerScale(bool reset)
             layer->SetScaleNormalization(1.0f / product);
     }
     RedrawViewports();
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 void MainLayer::Select(int what, const CommandContext& context)
 {
-    if (what == 3261 && gFocusedTextControl) {
+    if (what == MainCommand::kEditSelectAll && gFocusedTextControl) {
         SelectAllInFocusedView();
         return;
     }
@@ -158,17 +159,17 @@ void MainLayer::Select(int what, const CommandContext& context)
         return;
     if (mesh) {
         switch (what) {
-        case 3261:
+        case MainCommand::kEditSelectAll:
             mesh->SelectAll();
             break;
-        case 3262:
+        case MainCommand::kEditSelectNone:
             for (ZavoView* view : fViews) {
                 if (view)
                     view->DiscardSavedCanvas();
             }
             mesh->SelectNone();
             break;
-        case 3263:
+        case MainCommand::kEditSelectInverse:
             mesh->SelectInverse();
             break;
         default:
@@ -177,13 +178,13 @@ void MainLayer::Select(int what, const CommandContext& context)
         }
     } else {
         switch (what) {
-        case 3261:
+        case MainCommand::kEditSelectAll:
             skeleton->SelectAll();
             break;
-        case 3262:
+        case MainCommand::kEditSelectNone:
             skeleton->SelectNone();
             break;
-        case 3263:
+        case MainCommand::kEditSelectInverse:
             skeleton->SelectInverse();
             break;
         default:
@@ -195,7 +196,7 @@ void MainLayer::Select(int what, const CommandContext& context)
     RedrawViewports();
     if (ZavoWnd* window = DocumentWindow(); window && window->fTimelineWnd)
         window->fTimelineWnd->UpdateSelChannels();
-    SendMessage(1000);
+    SendMessage(MainCommand::kModelChanged);
 }
 
 // Select All with a text field focused selects the field's text.

@@ -10,6 +10,7 @@
 #include "m_point.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -82,7 +83,7 @@ void MainLayer::KeyframePoint(bool selectedOnly, bool visibleOnly)
         KeyPoint(point, frame);
     }
     Reevaluate(layer, frame);
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 void MainLayer::KeyframeBone(bool selectedOnly, bool visibleOnly)
@@ -103,7 +104,7 @@ void MainLayer::KeyframeBone(bool selectedOnly, bool visibleOnly)
         KeyInPlace(bone->fAnimScale, frame);
     }
     Reevaluate(layer, frame);
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }
 
 void MainLayer::ResetBone(bool selectedOnly)
@@ -124,5 +125,5 @@ void MainLayer::ResetBone(bool selectedOnly)
             bone->fAnimScale.SetValue(frame, bone->fAnimScale.GetValue(0));
     }
     Reevaluate(layer, frame);
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }

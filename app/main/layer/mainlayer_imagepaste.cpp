@@ -17,6 +17,7 @@
 #include "pf_smartalert.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -299,7 +300,7 @@ int MainLayer::SaveAndImport(const char* path, PF_BaseImage* image, bool notifyL
     ZavoWnd* window = DocumentWindow();
     if (PF_ImageIo::SaveImage(path, image) != 0)
         return -7;
-    PF_Message import(3142);
+    PF_Message import(MainCommand::kImportImage);
     import.Set("path", path);
     window->HandleMessage(&import);
     if (notifyLibrary && window->fLibraryView)

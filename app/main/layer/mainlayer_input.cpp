@@ -5,6 +5,7 @@
 #include "keyevent.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
+#include "zavocommands.h"
 #include "zavopanel.h"
 #include "pf_toolbar.h"
 #include "pf_tabview.h"
@@ -281,7 +282,7 @@ void MainLayer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
     if (fPlaying) {
         if (InsertPoseForKey(key))
             return;
-        SendMessage(1103);
+        SendMessage(MainCommand::kPlayStop);
         if (key == kSpace) {
             fSpaceDown = true;
             fSpaceStopwatch.Stop();
@@ -302,7 +303,7 @@ void MainLayer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
     if ((key == PF_Key::Delete || key == PF_Key::Backspace) && fDoc && ZavoGlobals::ActiveSelectionIsKeyframes) {
         ZavoWnd* window = DocumentWindow();
         if (window && window->fTimelineWnd && window->fTimelineWnd->CountSelectedKeys() > 0) {
-            window->fTimelineWnd->HandleCommand(3256);
+            window->fTimelineWnd->HandleCommand(MainCommand::kEditClear);
             return;
         }
     }
@@ -415,10 +416,10 @@ void MainLayer::Deselect()
     ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
     if (ZavoGlobals::ActiveSelectionIsKeyframes && timeline && timeline->CountSelectedKeys() > 0) {
         timeline->DeselectAllKeys();
-        timeline->HandleCommand(1006);
+        timeline->HandleCommand(MainCommand::kRefreshPanels);
         return;
     }
-    SendMessage(3262);
+    SendMessage(MainCommand::kEditSelectNone);
 }
 
 void MainLayer::ResetCurrentView(unsigned int modifiers)
@@ -466,7 +467,7 @@ bool MainLayer::RunFixedKey(int& key, unsigned int modifiers, int plainKey)
         return false;
     case PF_Key::Tab:
         if (modifiers == 0)
-            SendMessage(3264);
+            SendMessage(MainCommand::kEditSelectConnected);
         else if (modifiers == (PF_Modifier::Shift | PF_Modifier::Option) || modifiers == PF_Modifier::Option)
             ActivateNeighbourDocument(modifiers == PF_Modifier::Option);
         return false;
@@ -548,15 +549,15 @@ void MainLayer::SendKeyToTool(int key, const char* text, unsigned int modifiers)
     if (text)
         event.key = text;
     fCurTool->OnKeyDown(&context, &event);
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
     if (fDoc->SelLayer() != layerBefore) {
         if (PF_Wnd* main = PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr) {
-            PF_Message changed(1005);
+            PF_Message changed(MainCommand::kCurrentLayerChanged);
             main->HandleMessage(&changed);
         }
     }
     if (fDoc->CurrentFrame() != frameBefore)
-        SendMessage(1004);
+        SendMessage(MainCommand::kCurrentFrameChanged);
 }
 
 // ---- Key releases ----
@@ -566,7 +567,7 @@ void MainLayer::OnKeyUp(int key, unsigned int modifiers, int plainKey)
     if (key != kSpace) {
         if (fToolKeyTime != 0) {
             if (NowSeconds() >= fToolKeyTime + kToolKeyHoldSeconds)
-                SendMessage(3019);
+                SendMessage(MainCommand::kActivatePreviousTool);
             fToolKeyTime = 0;
             return;
         }
@@ -610,7 +611,7 @@ void MainLayer::SpaceReleased(unsigned int modifiers)
         if (!fPlaying && fSpaceStopwatch.IsRunning()) {
             const float held = fSpaceStopwatch.ElapsedTime();
             if (!SpaceBindsPoints() && held < kSpaceTapSeconds) {
-                SendMessage(1104);
+                SendMessage(MainCommand::kPlayOrStop);
                 done = true;
             }
         }
@@ -674,7 +675,7 @@ bool MainLayer::DropTargetDoDrop(const PFDragItemInfo& item, PF_Point where, uns
     if ((item.fOperations & kPFDragOperationCopy) && HasItem(item, PFDragItem::kImage)) {
         if (window)
             window->BeginEvent();
-        PF_Message paste(3022);  // the image paste of the control bar
+        PF_Message paste(MainCommand::kPasteImage);  // the image paste of the control bar
         paste.Set("clipboard", 1);
         SendMessage(&paste);
         if (window)
@@ -710,17 +711,17 @@ void MainLayer::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int)
     if (paths.Count() == 0)
         return;
     if (!fDoc) {
-        PF_Message open(3111);
+        PF_Message open(MainCommand::kFileOpen);
         open.Set("path", paths[0]);
         SendMessage(&open);
         return;
     }
     if (ZavoWnd* window = DocumentWindow(); window && !window->fLayerWnd)
-        SendMessage(3685);
+        SendMessage(MainCommand::kWindowLayers);
     auto* files = new PF_Message;  // the import message takes it
     for (int i = 0; i < paths.Count(); ++i)
         files->Set(PF_Path(paths[i]).OriginalFile().Buffer(), "");
-    PF_Message import(3140);
+    PF_Message import(MainCommand::kImportAny);
     import.Set("path", files);
     const std::set<ZavoLayer*> before = LayersOf(*fDoc);
     SendMessage(&import);

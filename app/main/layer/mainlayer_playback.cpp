@@ -13,6 +13,7 @@
 #include "pf_wnd.h"
 #include "scriptinterface.h"
 #include "toolscript.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavopanel.h"
@@ -125,34 +126,34 @@ bool MainLayer::RunTimeCommand(int what, PF_Message*, const CommandContext& cont
         return true;
     }
     switch (what) {
-    case 1000:
+    case MainCommand::kModelChanged:
         RefreshControls();
         return true;
-    case 1002:
+    case MainCommand::kRedrawOtherViews:
         for (ZavoView* view : fViews) {
             if (view && view != fCurView)
                 view->DrawMe();
         }
         return true;
-    case 1004:
+    case MainCommand::kCurrentFrameChanged:
         if (fDoc)
             FrameChanged();
         return true;
-    case 1101:
+    case MainCommand::kPlayRewind:
         if (fDoc) {
             StopIfPlaying();
             JumpTo(0);
         }
         return true;
-    case 1102:
-    case 3020:
+    case MainCommand::kPlayStepBack:
+    case MainCommand::kStepBackInterval:
         if (fDoc)
-            StepBack(what == 1102 ? 1 : ZavoGlobals::DefaultInterval);
+            StepBack(what == MainCommand::kPlayStepBack ? 1 : ZavoGlobals::DefaultInterval);
         return true;
-    case 1103:
+    case MainCommand::kPlayStop:
         StopPlayback();
         return true;
-    case 1104:
+    case MainCommand::kPlayOrStop:
         if (fDoc) {
             if (fPlaying)
                 SendMessage(kStop);
@@ -160,24 +161,24 @@ bool MainLayer::RunTimeCommand(int what, PF_Message*, const CommandContext& cont
                 StartPlayback(context);
         }
         return true;
-    case 1105:
-    case 3021:
+    case MainCommand::kPlayStepForward:
+    case MainCommand::kStepForwardInterval:
         if (fDoc)
-            StepForward(what == 1105 ? 1 : ZavoGlobals::DefaultInterval);
+            StepForward(what == MainCommand::kPlayStepForward ? 1 : ZavoGlobals::DefaultInterval);
         return true;
-    case 1106:
+    case MainCommand::kPlayJumpToEnd:
         if (fDoc)
             JumpToEnd(context);
         return true;
-    case 1108:
+    case MainCommand::kPlaybackTick:
         if (fDoc && fPlaying)
             PlaybackTick(context);
         return true;
-    case 3001:
+    case MainCommand::kGoToFrameField:
         if (fDoc)
             GoToTypedFrame();
         return true;
-    case 3002:
+    case MainCommand::kEndFrameField:
         if (fDoc)
             SetTypedEndFrame();
         return true;

@@ -11,6 +11,7 @@
 #include "pf_wnd.h"
 #include "previewrecorder.h"
 #include "rendercache.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
@@ -78,7 +79,7 @@ void MainLayer::StartPreviewRecording()
         return;
     fPreviewReturnFrame = fDoc->CurrentFrame();
     if (fPlaying || fRecordingPreview)
-        SendMessage(1103);
+        SendMessage(MainCommand::kPlayStop);
     fPreviewRecorder.reset();
     PF_BaseImage capture;
     int w = fCurView->Width(), h = fCurView->Height();

@@ -11,6 +11,7 @@
 #include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 namespace {
@@ -41,14 +42,14 @@ int ImportCommandFor(const PF_Path& path)
 {
     const PF_String supertype = path.Supertype();
     if (supertype == "video")
-        return 3144;
+        return MainCommand::kImportMovie;
     if (supertype == "audio")
-        return 3149;
+        return MainCommand::kImportAudioFile;
     if (supertype == "image")
-        return 3142;
+        return MainCommand::kImportImage;
     if (path.Type() == "application/x-vnd.pf_zavostyledoc")
-        return 3154;
-    return 3141;
+        return MainCommand::kImportZavoStyles;
+    return MainCommand::kImportZavoObject;
 }
 
 }  // namespace

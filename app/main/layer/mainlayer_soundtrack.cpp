@@ -9,6 +9,7 @@
 #include "pf_appdelegate.h"
 #include "pf_audiomixer.h"
 #include "pf_view.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 #include "zavodoc.h"
 #include "zavopanel.h"
@@ -45,7 +46,7 @@ void StopLibrarySoundPreview(ZavoWnd* window)
 {
     PF_View* panel = window && window->fLibraryView ? window->fLibraryView->View() : nullptr;
     if (panel)
-        panel->SendMessage(1103);
+        panel->SendMessage(MainCommand::kPlayStop);
 }
 
 }  // namespace

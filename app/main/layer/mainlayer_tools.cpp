@@ -27,6 +27,7 @@
 #include "toolscript.h"
 #include "toolwnd.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavopanel.h"
@@ -446,7 +447,7 @@ void MainLayer::OnLayerChange()
             window->fSwitchWnd->Refresh(1006);
     }
     UpdateRelevantTools();
-    SendMessage(1000);
+    SendMessage(MainCommand::kModelChanged);
     for (ZavoView* view : fViews) {
         if (view)
             view->DrawMe();
@@ -495,9 +496,9 @@ void MainLayer::ReloadToolsAndBrushes()
     // Styles of open documents point into the brush library, so its brushes
     // stay; loading again adds the brushes that are new on disk.
     app->LoadBrushes();
-    SendMessage(3684);
+    SendMessage(MainCommand::kWindowTools);
     UpdateRelevantTools();
-    SendMessage(3684);
+    SendMessage(MainCommand::kWindowTools);
     Disenable();
     app->LoadCustomKeyBindings();
     ZavoGlobals::QualityFlags = static_cast<int>(globalQuality);

@@ -16,6 +16,7 @@
 #include "pf_tracer.h"
 #include "scriptinterface.h"
 #include "tracedlog.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -129,6 +130,6 @@ void MainLayer::TraceImageCommand(bool smartWarp, ZavoLayer* layer)
     if (traced)
         MakeWarpMesh(traced, image, traced->ContinuousTriangulation());
     fDoc->SetDirty();
-    SendMessage(1006);
-    SendMessage(1005);
+    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(MainCommand::kCurrentLayerChanged);
 }

@@ -10,6 +10,7 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "poseblenddlog.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -48,96 +49,101 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
         }
     }
     switch (what) {
-    case 3620:
-        SendMessage(3681);
+    case MainCommand::kViewShowDocumentTabs:
+        SendMessage(MainCommand::kToggleDocumentTabs);
         return true;
-    case 3621:
-    case 3624:
-    case 3649:
-    case 3652:
-    case 3653:
+    case MainCommand::kViewReset:
+    case MainCommand::kViewDirectionCamera:
+    case MainCommand::kSmartMagnify:
+    case MainCommand::kViewZoomToLayer:
+    case MainCommand::kViewZoomToSelection:
         if (fCurView)
-            fCurView->ResetView(what == 3653 ? 1 : (what == 3649 || what == 3652 ? 0 : 2));
+            fCurView->ResetView(
+                what == MainCommand::kViewZoomToSelection
+                    ? 1
+                    : (what == MainCommand::kSmartMagnify || what == MainCommand::kViewZoomToLayer ? 0 : 2));
         return true;
-    case 3622:
-    case 3623:
-        Zoom(what == 3622 ? 2.0f : 0.5f);
+    case MainCommand::kViewZoomIn:
+    case MainCommand::kViewZoomOut:
+        Zoom(what == MainCommand::kViewZoomIn ? 2.0f : 0.5f);
         return true;
-    case 3631:
+    case MainCommand::kViewEnableGrid:
         ZavoGlobals::GridOn = !ZavoGlobals::GridOn;
-        SendMessage(1001);
-        SendMessage(1000);
+        SendMessage(MainCommand::kRedrawViews);
+        SendMessage(MainCommand::kModelChanged);
         return true;
-    case 3632:
+    case MainCommand::kViewGridSettings:
         GridSettingsDlog::Run(Window());
-        SendMessage(1001);
+        SendMessage(MainCommand::kRedrawViews);
         return true;
-    case 3633:
+    case MainCommand::kViewDisableGridSnapping:
         ZavoGlobals::GridSnapping = !ZavoGlobals::GridSnapping;
         return true;
-    case 3650:
+    case MainCommand::kViewShow3DAxes:
         Toggle3DAxes();
         return true;
-    case 3634:
-    case 3651:
-    case 3635:
-    case 3641:
+    case MainCommand::kViewVideoSafeZones:
+    case MainCommand::kViewShowRuleOfThirds:
+    case MainCommand::kViewShowOutputOnly:
+    case MainCommand::kViewActiveSwitchLayerOnly:
         ToggleViewSetting(what);
         return true;
-    case 3648:
+    case MainCommand::kViewShowPlayViewControls:
         TogglePlayViewControls();
         return true;
-    case 3645:
-    case 3646:
-    case 3647:
+    case MainCommand::kViewShowTimelineOptionsToolbar:
+    case MainCommand::kViewTimelineChannels:
+    case MainCommand::kViewEnableOnionSkins:
         if (ZavoWnd* window = DocumentWindow(); window && window->fTimelineWnd)
-            window->fTimelineWnd->HandleCommand(what == 3645 ? 3645 : (what == 3646 ? 7025 : 7002));
+            window->fTimelineWnd->HandleCommand(what == MainCommand::kViewShowTimelineOptionsToolbar
+                                                    ? MainCommand::kViewShowTimelineOptionsToolbar
+                                                    : (what == MainCommand::kViewTimelineChannels ? 7025 : 7002));
         return true;
-    case 3636:
-        SendMessage(3148);
+    case MainCommand::kViewSelectTracingImage:
+        SendMessage(MainCommand::kImportTracingImage);
         return true;
-    case 3637:
+    case MainCommand::kViewShowTracingImage:
         if (fCurView) {
             fCurView->TurnTracingOn(!fCurView->IsTracingOn());
             fCurView->RefreshView();
         }
         return true;
-    case 3638:
-    case 3640:
-        FlipQualityBit(what == 3638 ? kShowCurvesBit : kFadeUnselectedBit);
-        if (what == 3638) {
-            SendMessage(1001);
-            SendMessage(1000);
+    case MainCommand::kViewShowCurves:
+    case MainCommand::kViewFadeUnselectedLayers:
+        FlipQualityBit(what == MainCommand::kViewShowCurves ? kShowCurvesBit : kFadeUnselectedBit);
+        if (what == MainCommand::kViewShowCurves) {
+            SendMessage(MainCommand::kRedrawViews);
+            SendMessage(MainCommand::kModelChanged);
         } else {
             ReleaseDocumentTextures();
             RedrawViewports();
         }
         return true;
-    case 3639:
+    case MainCommand::kViewAutoHideCurves:
         ZavoGlobals::AutomaticCurveHiding = !ZavoGlobals::AutomaticCurveHiding;
-        SendMessage(1001);
-        SendMessage(1000);
+        SendMessage(MainCommand::kRedrawViews);
+        SendMessage(MainCommand::kModelChanged);
         return true;
-    case 3642:
+    case MainCommand::kViewDesignMode:
         ToggleDesignMode();
         return true;
-    case 3654:
+    case MainCommand::kViewReturnToMainline:
         ReturnToMainline();
         return true;
-    case 3643:
+    case MainCommand::kViewFBXPreviewMode:
         ZavoGlobals::FBXPreviewMode = !ZavoGlobals::FBXPreviewMode;
         if (fDoc) {
             const int frame = fDoc->CurrentFrame();
             fDoc->SetCurFrame(0, true, kMuteHonoured);
             fDoc->SetCurFrame(frame, true, kMuteHonoured);
         }
-        SendMessage(1001);
+        SendMessage(MainCommand::kRedrawViews);
         return true;
-    case 3644:
+    case MainCommand::kViewStereo:
         if (fCurView)
             fCurView->TurnStereoOn(!fCurView->IsStereoOn());
         return true;
-    case 3680:
+    case MainCommand::kWindowBlendMorphs:
         // An open pose blend panel comes forward; otherwise one is made, floating.
         if (ZavoWnd* window = DocumentWindow(); fDoc && window && window->fPoseBlendDlog) {
             PF_View* panel = window->fPoseBlendDlog->View();
@@ -149,7 +155,7 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
             window->fPoseBlendDlog = panel;
             panel->Float();
             RedrawViewports();
-            PF_Message refresh(1006);
+            PF_Message refresh(MainCommand::kRefreshPanels);
             window->HandleMessage(&refresh);
         }
         return true;
@@ -180,16 +186,16 @@ void MainLayer::Toggle3DAxes()
     }
     if (PF_MenuItem* item = fMenuBar ? fMenuBar->FindItem(3650) : nullptr)
         item->fText = text;
-    SendMessage(1001);
-    SendMessage(1000);
+    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(MainCommand::kModelChanged);
 }
 
 void MainLayer::ToggleViewSetting(int what)
 {
-    bool* setting = what == 3634   ? &ZavoGlobals::NTSCSafe
-                    : what == 3651 ? &ZavoGlobals::ShowRuleOfThirds
-                    : what == 3635 ? &ZavoGlobals::HideOffscreen
-                                   : &ZavoGlobals::SwitchLayerShowTwoLayers;
+    bool* setting = what == MainCommand::kViewVideoSafeZones     ? &ZavoGlobals::NTSCSafe
+                    : what == MainCommand::kViewShowRuleOfThirds ? &ZavoGlobals::ShowRuleOfThirds
+                    : what == MainCommand::kViewShowOutputOnly   ? &ZavoGlobals::HideOffscreen
+                                                                 : &ZavoGlobals::SwitchLayerShowTwoLayers;
     *setting = !*setting;
     RedrawViewports();
 }
@@ -239,8 +245,8 @@ void MainLayer::ToggleDesignMode()
     } else {
         return;
     }
-    SendMessage(1004);
-    SendMessage(1000);
+    SendMessage(MainCommand::kCurrentFrameChanged);
+    SendMessage(MainCommand::kModelChanged);
 }
 
 void MainLayer::ReturnToMainline()
@@ -254,16 +260,16 @@ void MainLayer::ReturnToMainline()
         layer->ActivatePose(nullptr, false);
     fDoc->SetCurrentDocAction("");
     fDoc->SetCurFrame(frame, true, kMuteHonoured);
-    SendMessage(1001);
+    SendMessage(MainCommand::kRedrawViews);
     ZavoWnd* window = DocumentWindow();
     if (window && window->fTimelineWnd) {
         window->fTimelineWnd->RevealFrame(fDoc->CurrentFrame());
         window->fTimelineWnd->DeselectAllKeys();
     }
     if (window) {
-        PF_Message panels(1006);
+        PF_Message panels(MainCommand::kRefreshPanels);
         window->HandleMessage(&panels);
-        PF_Message frameChanged(1004);
+        PF_Message frameChanged(MainCommand::kCurrentFrameChanged);
         window->HandleMessage(&frameChanged);
     }
     PF_Message notice(kReturnedToMainline);

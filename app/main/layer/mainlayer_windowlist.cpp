@@ -14,6 +14,7 @@
 #include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavopanel.h"
@@ -144,7 +145,7 @@ void MainLayer::RelayBoneGroupChange()
     if (!fDoc || !fDoc->SelLayer() || handlingThisNotification || fPlaying || !window || !window->fTimelineWnd)
         return;
     handlingThisNotification = true;
-    PF_Message refresh(1006);
+    PF_Message refresh(MainCommand::kRefreshPanels);
     refresh.Set("kBoneGroupChangedNotification", true);
     if (PF_View* view = window->fTimelineWnd->View())
         view->HandleMessage(&refresh);
@@ -171,8 +172,8 @@ void MainLayer::OpenPreferences(PF_Message* message)
     PlaceStatusBar();
     DockView(nullptr);
     InitBackground();
-    SendMessage(1001);
-    SendMessage(1006);
+    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(MainCommand::kRefreshPanels);
     Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     OnLayerChange();
 }
