@@ -20,6 +20,7 @@
 #include "pf_toolbar.h"
 #include "scriptmanager.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -265,10 +266,10 @@ void ZavoWnd::OnActivateWindow()
             changed = layer->UpdateExternalDependencies(false) || changed;
     }
     if (changed)
-        SendMessage(1006);
+        SendMessage(MainCommand::kRefreshPanels);
     else if (fLayerWnd)
         fLayerWnd->Refresh(1014);
-    SendMessage(1001);
+    SendMessage(MainCommand::kRedrawViews);
 }
 
 // Data that does not begin with the marker is not meant for this window. An
@@ -309,7 +310,7 @@ void ZavoWnd::ShowCurrentDocumentFromStart()
     if (!fDoc)
         return;
     fDoc->SetCurFrame(0, false, kMuteHonoured);
-    SendMessage(1001);
+    SendMessage(MainCommand::kRedrawViews);
 }
 
 void ZavoWnd::StartAutosaveTimer()

@@ -16,6 +16,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_smartalert.h"
 #include "pf_tempfile.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <memory>
@@ -180,55 +181,56 @@ void DemonstrateAlerts(PF_Wnd* parent)
 bool ZavoWnd::HandleDeveloperCommand(PF_Message* message)
 {
     const int what = message->fWhat;
-    const bool developer = what == 3731 || (what >= 3760 && what <= 3772) || (what >= 3800 && what <= 3804);
+    const bool developer =
+        what == MainCommand::kBuildLuaDocs || (what >= 3760 && what <= 3772) || (what >= 3800 && what <= 3804);
     // While an open, a save or a test serves the event loop for its worker,
     // a second test waits for the user again instead of nesting.
     if (developer && fBusy > 0)
         return true;
     switch (what) {
-    case 3731:
+    case MainCommand::kBuildLuaDocs:
         if (message->HasKey("path"))
             BuildScriptingPages(message->GetString("path"));
         else
             PF_App::OpenFileDialog(this, "Select Structure File", this, 3731, nullptr, nullptr, nullptr, false);
         return true;
-    case 3760:
-    case 3764:
+    case MainCommand::kTestRoundtripThisDocument:
+    case MainCommand::kTestLoadSaveThisDocument:
         TestCurrentDocument(what);
         return true;
-    case 3761:
+    case MainCommand::kTestRoundtrip:
         OnMessageTestRoundTrip(message);
         return true;
-    case 3765:
+    case MainCommand::kTestLoadSaveNewFormat:
         OnMessageTestNewFormat(message);
         return true;
-    case 3762:
-    case 3763:
-    case 3766:
-    case 3767:
+    case MainCommand::kTestRoundtripFolder:
+    case MainCommand::kTestRoundtripRecurseFolder:
+    case MainCommand::kTestLoadSaveNewFormatFolder:
+    case MainCommand::kTestLoadSaveNewFormatRecurseFolder:
         FolderTestCommand(message);
         return true;
-    case 3768:
-    case 3769:
-    case 3770:
-    case 3771:
-    case 3772:
+    case MainCommand::kConvertToCompressed:
+    case MainCommand::kConvertToProject:
+    case MainCommand::kConvertToLegacy:
+    case MainCommand::kConvertToJSON:
+    case MainCommand::kConvertJSONToCompressed:
         ConvertCommand(message);
         return true;
-    case 3801:
+    case MainCommand::kTestCopyFileAsync:
         if (MainLayer::IsDebugMode())
             TestFileCopy();
         return true;
-    case 3803:
+    case MainCommand::kDirtyDocument:
         if (MainLayer::IsDebugMode() && fDoc)
             fDoc->SetDirty();
         return true;
-    case 3802:
+    case MainCommand::kTestSmartAlerts:
         if (MainLayer::IsDebugMode())
             DemonstrateAlerts(PF_App::gApp && PF_App::gApp->MainWnd() ? PF_App::gApp->MainWnd() : this);
         return true;
-    case 3800:
-    case 3804:
+    case MainCommand::kDoTest:
+    case MainCommand::kTableDemo:
         return true;
     default:
         return false;
@@ -273,7 +275,7 @@ void ZavoWnd::TestCurrentDocument(int what)
         return;
     PF_Message test(what);
     test.Set("path", fDoc->Path().Buffer());
-    if (what == 3760)
+    if (what == MainCommand::kTestRoundtripThisDocument)
         OnMessageTestRoundTrip(&test);
     else
         OnMessageTestNewFormat(&test);
@@ -295,7 +297,8 @@ void ZavoWnd::ConvertCommand(PF_Message* message)
 void ZavoWnd::FolderTestCommand(PF_Message* message)
 {
     const int what = message->fWhat;
-    const bool roundTrip = what == 3762 || what == 3763;
+    const bool roundTrip =
+        what == MainCommand::kTestRoundtripFolder || what == MainCommand::kTestRoundtripRecurseFolder;
     if (!message->HasKey("path")) {
         PF_App::ChooseFolderDialog(this,
                                    roundTrip ? "Choose folder for test files"
@@ -303,9 +306,10 @@ void ZavoWnd::FolderTestCommand(PF_Message* message)
                                    this, what);
         return;
     }
-    FileFormatFolderTest test(roundTrip ? FileFormatFolderTest::Kind::kRoundTrip
-                                        : FileFormatFolderTest::Kind::kNewFormat,
-                              PF_Path(message->GetString("path")), what == 3763 || what == 3767);
+    FileFormatFolderTest test(
+        roundTrip ? FileFormatFolderTest::Kind::kRoundTrip : FileFormatFolderTest::Kind::kNewFormat,
+        PF_Path(message->GetString("path")),
+        what == MainCommand::kTestRoundtripRecurseFolder || what == MainCommand::kTestLoadSaveNewFormatRecurseFolder);
     const PF_StringList documents = test.Documents();
     if (documents.Count() == 0) {
         OkAlert(this, "No files found to test.", nullptr);

@@ -8,6 +8,7 @@
 #include "pf_message.h"
 #include "toolscript.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavopanel.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ bool Within(int what, int low, int high)
 // Identifiers the window swallows without any action.
 bool IsDropped(int what)
 {
-    return what == 3162 || what == 3677 || what == 3385 || what == -100996;
+    return what == 3162 || what == 3677 || what == MainCommand::kAnimationSpareA || what == -100996;
 }
 
 // Identifiers that the later panels, dialogs and commands handle: the File
@@ -31,15 +32,17 @@ bool IsDropped(int what)
 // the application menu.
 bool IsLaterCommand(int what)
 {
-    if (Within(what, 3121, 3160) && what != 3153 && what != 3154)
+    if (Within(what, 3121, 3160) && what != MainCommand::kFileExportStyles && what != MainCommand::kImportZavoStyles)
         return !IsDropped(what);
-    if (what == 3200)
+    if (what == MainCommand::kFileClearMenu)
         return true;
-    if (Within(what, 3597, 3599) || Within(what, 3670, 3692) || what == 3870 || what == 3805)
+    if (Within(what, 3597, 3599) || Within(what, 3670, 3692) || what == MainCommand::kLibraryButton ||
+        what == MainCommand::kFileBatchExport)
         return true;
-    if (Within(what, 3720, 3736) || Within(what, 3760, 3772) || Within(what, 3800, 3804) || what == 3731)
+    if (Within(what, 3720, 3736) || Within(what, 3760, 3772) || Within(what, 3800, 3804) ||
+        what == MainCommand::kBuildLuaDocs)
         return true;
-    return what == -1011 || what == -1012 || what == -1016;
+    return what == MainCommand::kAbout || what == MainCommand::kPreferences || what == MainCommand::kInputDeviceEvent;
 }
 
 // What must wait while an open or a save serves the event loop for its
@@ -49,7 +52,7 @@ bool IsHeldWhileBusy(int what)
 {
     if (Within(what, 3110, 3161) || Within(what, 3175, 3200) || Within(what, 21000, 21199))
         return true;
-    if (what == -1010 || what == 1501 || what == 1502)
+    if (what == MainCommand::kQuit || what == MainCommand::kAutosaveTick || what == MainCommand::kRunOpenedScript)
         return true;
     const int notices[] = {-100973, -100971, -100970, -100969, -100962, -100961, -100960, -100959};
     return std::find(std::begin(notices), std::end(notices), what) != std::end(notices);
@@ -77,9 +80,9 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     if (fBusy > 0 && IsHeldWhileBusy(what)) {
         // An open or save waits for its worker: a file to open and a quit
         // follow it, the rest waits for the user again.
-        if (what == 3111 && message->HasKey("path"))
+        if (what == MainCommand::kFileOpen && message->HasKey("path"))
             OpenCommand(message);
-        fQuitDeferred = fQuitDeferred || what == -1010;
+        fQuitDeferred = fQuitDeferred || what == MainCommand::kQuit;
         return;
     }
     if (Within(what, 10000, 10134)) {
@@ -122,19 +125,19 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         HandleImportCommand(message))
         return;
     switch (what) {
-    case 3110:
+    case MainCommand::kFileNew:
         OnFileNew();
         return;
-    case 3127:
+    case MainCommand::kFileExportAnimation:
         OnExportAnimation();
         return;
-    case 3131:
+    case MainCommand::kFileExportFBX:
         ExportFBXCommand(message);
         return;
-    case -1010:
+    case MainCommand::kQuit:
         PF_PostQuitRequest();  // the one quit path: every document is asked first
         return;
-    case 3721:
+    case MainCommand::kHelpAboutScripts:
         if (fApp && fApp->fScriptManager)
             AboutScripts::Run(*fApp->fScriptManager, this);
         return;

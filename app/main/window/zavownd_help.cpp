@@ -11,6 +11,7 @@
 #include "launchproducturl.h"
 #include "pf_alert.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 #include "zavodesktop.h"
 #include "zavoview.h"
 
@@ -19,12 +20,18 @@ namespace {
 const char* MakerPageKind(int what)
 {
     switch (what) {
-    case 3725: return "tutorials";
-    case 3736: return "forum";
-    case 3734: return "support";
-    case 3730: return "gallery";
-    case 3729: return "free_content";
-    case 3722: return "buy_content";
+    case MainCommand::kHelpOnlineTutorials:
+        return "tutorials";
+    case MainCommand::kHelpCommunityForums:
+        return "forum";
+    case MainCommand::kHelpTechnicalSupport:
+        return "support";
+    case MainCommand::kHelpOnlineVideoGallery:
+        return "gallery";
+    case MainCommand::kHelpDownloadBonusContentPack:
+        return "free_content";
+    case MainCommand::kHelpBuyContent:
+        return "buy_content";
     default: return nullptr;
     }
 }
@@ -39,25 +46,25 @@ bool ZavoWnd::HandleHelpCommand(PF_Message* message)
         return true;
     }
     switch (what) {
-    case -1011:
+    case MainCommand::kAbout:
         AboutBox(this, 0);
         return true;
-    case -1012:
+    case MainCommand::kPreferences:
         if (fMainLayer)
             fMainLayer->HandleMessage(message);
         return true;
-    case -1016:
+    case MainCommand::kInputDeviceEvent:
         if (fMainLayer && fMainLayer->fCurView)
             fMainLayer->fCurView->HandleMessage(message);
         return true;
-    case 3720:
-    case 3732:
+    case MainCommand::kHelpHelp:
+    case MainCommand::kHelpTutorials:
         OpenManual();
         return true;
-    case 3726:
+    case MainCommand::kHelpWelcomeScreen:
         ShowWelcomeWindow();
         return true;
-    case 3735:
+    case MainCommand::kHelpShowAutosaveFiles:
         ShowAutosaveFiles();
         return true;
     default:

@@ -9,6 +9,7 @@
 #include "pf_dockingwnd.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 
 namespace {
 
@@ -22,13 +23,13 @@ PF_DockingView* LibraryView(ZavoLibraryPanel* panel)
 bool ZavoWnd::HandleLibraryCommand(PF_Message* message)
 {
     switch (message->fWhat) {
-    case 3675:
+    case MainCommand::kWindowLibrary:
         if (fLibraryView)
             CloseLibraryPanel(true);
         else
             BuildLibraryPanel();
         return true;
-    case 3870: {
+    case MainCommand::kLibraryButton: {
         // The tool bar's button brings a floating panel forward.
         PF_DockingView* view = LibraryView(fLibraryView);
         if (!fLibraryView)

@@ -5,6 +5,7 @@
 #include "mainlayer.h"
 #include "pf_message.h"
 #include "pf_stringlist.h"
+#include "zavocommands.h"
 #include "zavopanel.h"
 #include "zavoview.h"
 
@@ -13,40 +14,40 @@
 bool ZavoWnd::HandleInternalMessage(PF_Message* message)
 {
     switch (message->fWhat) {
-    case 1000:
+    case MainCommand::kModelChanged:
         if (fMainLayer)
-            fMainLayer->SendMessage(1000);
+            fMainLayer->SendMessage(MainCommand::kModelChanged);
         return true;
-    case 1001:
+    case MainCommand::kRedrawViews:
         RedrawViews();
         return true;
-    case 1003:
+    case MainCommand::kRedrawBackground:
         if (fMainLayer) {
             fMainLayer->InitBackground();
             RedrawViews();
-            fMainLayer->SendMessage(1000);
+            fMainLayer->SendMessage(MainCommand::kModelChanged);
         }
         return true;
-    case 1004:
-    case 1103:
-    case 1105:
+    case MainCommand::kCurrentFrameChanged:
+    case MainCommand::kPlayStop:
+    case MainCommand::kPlayStepForward:
         if (fMainLayer)
             fMainLayer->HandleMessage(message);
         return true;
-    case 1005:
+    case MainCommand::kCurrentLayerChanged:
         if (fMainLayer)
             fMainLayer->OnLayerChange();
         return true;
-    case 1006:
+    case MainCommand::kRefreshPanels:
         PaletteRedraw(false);
         return true;
-    case 1008:
+    case MainCommand::kFocusCurrentView:
         FocusCurrentView();
         return true;
-    case 1010:
+    case MainCommand::kFilesDropped:
         DropFiles(message);
         return true;
-    case 1503:
+    case MainCommand::kFBXExportEnded:
         FBXExportEnded(message);
         return true;
     default:

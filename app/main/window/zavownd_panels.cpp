@@ -13,6 +13,7 @@
 #include "pf_message.h"
 #include "timelinewnd.h"
 #include "toolwnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <algorithm>
@@ -111,45 +112,45 @@ void BringWindowForward(ZavoPanel* panel)
 bool ZavoWnd::HandlePanelCommand(PF_Message* message)
 {
     switch (message->fWhat) {
-    case 3684:
+    case MainCommand::kWindowTools:
         ShowOrClosePanel(WindowPanel::kTools, message);
         return true;
-    case 3685:
+    case MainCommand::kWindowLayers:
         ShowOrClosePanel(WindowPanel::kLayers, message);
         return true;
-    case 3686:
+    case MainCommand::kWindowTimeline:
         ShowOrClosePanel(WindowPanel::kTimeline, message);
         return true;
-    case 3687:
+    case MainCommand::kWindowStyle:
         ShowOrClosePanel(WindowPanel::kStyle, message);
         return true;
-    case 3692:
+    case MainCommand::kWindowActions:
         ShowOrClosePanel(WindowPanel::kActions, message);
         return true;
-    case 3670:
+    case MainCommand::kWindowDockingTools:
         TogglePanelDocking(WindowPanel::kTools, message);
         return true;
-    case 3671:
+    case MainCommand::kWindowDockingLayers:
         TogglePanelDocking(WindowPanel::kLayers, message);
         return true;
-    case 3672:
+    case MainCommand::kWindowDockingTimeline:
         TogglePanelDocking(WindowPanel::kTimeline, message);
         return true;
-    case 3673:
+    case MainCommand::kWindowDockingStyle:
         TogglePanelDocking(WindowPanel::kStyle, message);
         return true;
-    case 3674:
+    case MainCommand::kWindowDockingActions:
         TogglePanelDocking(WindowPanel::kActions, message);
         return true;
-    case 3682:
-    case 3689:
+    case MainCommand::kWindowDockingKeyframe:
+    case MainCommand::kWindowKeyframe:
         KeyframePanelCommand(message->fWhat);
         return true;
-    case 3690:
-    case 3691:
+    case MainCommand::kWindowDockingLayerComps:
+    case MainCommand::kWindowLayerComps:
         LayerCompsCommand(message->fWhat, message);
         return true;
-    case 3683:
+    case MainCommand::kWindowToggleSecondaryWindows:
         ToggleSecondaryWindows();
         return true;
     default:
@@ -235,12 +236,12 @@ void ZavoWnd::ShowOrClosePanel(WindowPanel panel, PF_Message* message)
             // Noted before the comps panel goes, in case its panel does not note it.
             const bool compsOpen = fLayerWnd->IsLayerCompsOpen();
             if (fLayerWnd->LayerCompsPanel())
-                SendPanelCommand(3691, false, true);
+                SendPanelCommand(MainCommand::kWindowLayerComps, false, true);
             fReopenLayerDlog = fReopenLayerDlog || fLayerWnd->IsLayerSettingsOpen();
             fReopenLayerComps = fReopenLayerComps || compsOpen || fLayerWnd->IsLayerCompsOpen();
         }
         if (panel == WindowPanel::kTimeline && fTimelineWnd->KeyframePanel())
-            SendMessage(3689);
+            SendMessage(MainCommand::kWindowKeyframe);
         StoreDocking(panel, view->DockedLayer() != nullptr);
         ReopenFlag(panel) = true;
         ClosePanel(panel);
@@ -260,10 +261,10 @@ void ZavoWnd::TogglePanelDocking(WindowPanel panel, PF_Message* message)
     DropClosedFloater(panel);
     const bool hadComps = panel == WindowPanel::kLayers && fLayerWnd && fLayerWnd->LayerCompsPanel();
     if (hadComps && IsDocked(fLayerWnd->LayerCompsPanel()))
-        SendPanelCommand(3690, false, true);
+        SendPanelCommand(MainCommand::kWindowDockingLayerComps, false, true);
     const bool hadKeyframes = panel == WindowPanel::kTimeline && fTimelineWnd && fTimelineWnd->KeyframePanel();
     if (hadKeyframes && IsDocked(fTimelineWnd->KeyframePanel()))
-        SendMessage(3682);
+        SendMessage(MainCommand::kWindowDockingKeyframe);
 
     PF_DockingView* view = PanelView(panel);
     const bool docked = view ? view->DockedLayer() != nullptr : StoredDocking(panel, true);
@@ -280,9 +281,9 @@ void ZavoWnd::TogglePanelDocking(WindowPanel panel, PF_Message* message)
     StoreDocking(panel, !docked);
 
     if (hadComps)
-        SendPanelCommand(3691, false, true);
+        SendPanelCommand(MainCommand::kWindowLayerComps, false, true);
     if (hadKeyframes)
-        SendMessage(3689);
+        SendMessage(MainCommand::kWindowKeyframe);
 }
 
 void ZavoWnd::BringPanelForward(WindowPanel panel, PF_Message* message)
@@ -371,12 +372,12 @@ void ZavoWnd::GiveRoomBack()
 void ZavoWnd::KeyframePanelCommand(int what)
 {
     if (!fTimelineWnd) {
-        SendMessage(3672);
+        SendMessage(MainCommand::kWindowDockingTimeline);
         if (fTimelineWnd)
             Tell(fTimelineWnd, 7019);
         return;
     }
-    if (what == 3689) {
+    if (what == MainCommand::kWindowKeyframe) {
         Tell(fTimelineWnd, 7020);
         return;
     }
@@ -387,7 +388,7 @@ void ZavoWnd::KeyframePanelCommand(int what)
     if (ZavoPanel* keyframes = fTimelineWnd->KeyframePanel())
         BringWindowForward(keyframes);
     else
-        SendMessage(3689);
+        SendMessage(MainCommand::kWindowKeyframe);
 }
 
 void ZavoWnd::LayerCompsCommand(int what, PF_Message* message)
@@ -398,12 +399,12 @@ void ZavoWnd::LayerCompsCommand(int what, PF_Message* message)
             fMainLayer->ActivateDockingGroupTab(DockingViewOf(comps));
     };
     if (!fLayerWnd) {
-        SendMessage(3671);
+        SendMessage(MainCommand::kWindowDockingLayers);
         Tell(fLayerWnd, 5003);
         bringCompsForward();
         return;
     }
-    if (what == 3691) {
+    if (what == MainCommand::kWindowLayerComps) {
         Tell(fLayerWnd, 5005);
         bringCompsForward();
         return;
@@ -415,7 +416,7 @@ void ZavoWnd::LayerCompsCommand(int what, PF_Message* message)
     }
     ZavoPanel* comps = fLayerWnd->LayerCompsPanel();
     if (!comps)
-        SendPanelCommand(3691, false, NoTabRestore(message));
+        SendPanelCommand(MainCommand::kWindowLayerComps, false, NoTabRestore(message));
     else if (!IsDocked(comps))
         BringWindowForward(comps);
     else
@@ -472,33 +473,33 @@ void ZavoWnd::RestoreSecondaryWindows()
     const bool audio = fReopenAudioRecordingWnd, poseBlend = fReopenPoseBlendDlog, switches = fReopenSwitchWnd;
     const bool tabs = fReopenDocumentTabWnd;
     if (layers) {
-        SendMessage(3685);
+        SendMessage(MainCommand::kWindowLayers);
         if (layerDlog)
-            SendMessage(3679);
+            SendMessage(MainCommand::kWindowLayerSettings);
         if (comps)
-            SendPanelCommand(3691, false, true);
+            SendPanelCommand(MainCommand::kWindowLayerComps, false, true);
     }
     if (tools)
-        SendMessage(3684);
+        SendMessage(MainCommand::kWindowTools);
     if (timeline) {
-        SendMessage(3686);
+        SendMessage(MainCommand::kWindowTimeline);
         if (keyframes)
-            SendMessage(3689);
+            SendMessage(MainCommand::kWindowKeyframe);
     }
     if (style)
-        SendPanelCommand(3687, false, true);
+        SendPanelCommand(MainCommand::kWindowStyle, false, true);
     if (actions)
-        SendMessage(3692);
+        SendMessage(MainCommand::kWindowActions);
     if (library)
-        SendMessage(3675);
+        SendMessage(MainCommand::kWindowLibrary);
     if (audio)
-        SendMessage(3676);
+        SendMessage(MainCommand::kWindowAudioRecording);
     if (poseBlend)
-        SendPanelCommand(3680, true, false);
+        SendPanelCommand(MainCommand::kWindowBlendMorphs, true, false);
     if (switches)
-        SendMessage(3688);
+        SendMessage(MainCommand::kWindowSwitchSelection);
     if (tabs)
-        SendMessage(3681);
+        SendMessage(MainCommand::kToggleDocumentTabs);
     ClearReopenFlags();
     if (!fMainLayer)
         return;

@@ -5,6 +5,7 @@
 #include "pf_message.h"
 #include "pf_screen.h"
 #include "renderwnd.h"
+#include "zavocommands.h"
 
 #include <algorithm>
 
@@ -45,12 +46,12 @@ void ZavoWnd::ClearRenderWndState()
 bool ZavoWnd::HandlePreviewCommand(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what != 3125 && what != 3126)
+    if (what != MainCommand::kFilePreview && what != MainCommand::kFilePreviewNoAntialiasing)
         return false;
     StopPlayback();
     if (!fDoc)
         return true;
-    auto* window = new RenderWnd(this, fDoc, what == 3125, &fRenderWndState);
+    auto* window = new RenderWnd(this, fDoc, what == MainCommand::kFilePreview, &fRenderWndState);
     window->fCurrentDocument = [this] { return fDoc; };
     window->fOnClosed = [this](RenderWnd* closed) { FloaterClosed(closed); };
     fPreviewWnds.push_back(window);

@@ -9,6 +9,7 @@
 #include "pf_beep.h"
 #include "pf_message.h"
 #include "pf_smartalert.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <string>
@@ -30,16 +31,16 @@ std::string WithName(const char* text, const char* name)
 bool ZavoWnd::HandleProjectCommand(PF_Message* message)
 {
     switch (message->fWhat) {
-    case 3122:
+    case MainCommand::kFileProjectSettings:
         ProjectSettingsCommand();
         return true;
-    case 3123:
+    case MainCommand::kFileShowInFinder:
         ShowInFolderCommand();
         return true;
-    case 3124:
+    case MainCommand::kFileRefreshMedia:
         RefreshMediaCommand();
         return true;
-    case 3155:
+    case MainCommand::kFileRemoveCommentsAndTags:
         RemoveCommentsAndTagsCommand();
         return true;
     default:
@@ -56,9 +57,9 @@ void ZavoWnd::ProjectSettingsCommand()
     ZavoDoc* doc = fDoc;
     if (fParts.projectSettings(this, doc) == kOK && fTimelineWnd)
         fTimelineWnd->SetDoc(doc, false);
-    SendMessage(1001);
-    SendMessage(1006);
-    SendMessage(1000);
+    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(MainCommand::kModelChanged);
 }
 
 // An unsaved document, or one whose file went, cannot be shown.
@@ -79,7 +80,7 @@ void ZavoWnd::RefreshMediaCommand()
     if (!fDoc)
         return;
     fDoc->Root()->UpdateExternalDependencies(true);
-    SendMessage(1001);
+    SendMessage(MainCommand::kRedrawViews);
 }
 
 // No undo step: the alert says the removal cannot be undone.

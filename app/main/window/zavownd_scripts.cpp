@@ -9,6 +9,7 @@
 #include "pf_app.h"
 #include "pf_message.h"
 #include "pf_smartalert.h"
+#include "zavocommands.h"
 
 #include <string>
 
@@ -89,10 +90,10 @@ bool ZavoWnd::HandleScriptCommand(PF_Message* message)
     case kInstallScript:
         InstallScriptCommand(message);
         return true;
-    case 3598:
+    case MainCommand::kScriptsOtherPopularScripts:
         LaunchProductURL("scripts", nullptr);
         return true;
-    case 3599:
+    case MainCommand::kScriptsScriptingDocumentation:
         LaunchProductURL("scripting_docs", nullptr);
         return true;
     default:

@@ -10,6 +10,7 @@
 #include "pf_luaconsole.h"
 #include "pf_message.h"
 #include "pf_screen.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 namespace {
@@ -43,22 +44,22 @@ PF_Point AudioRecordingPlace()
 bool ZavoWnd::HandleSmallWindowCommand(PF_Message* message)
 {
     switch (message->fWhat) {
-    case 3676:
+    case MainCommand::kWindowAudioRecording:
         ShowOrCloseAudioRecording();
         return true;
-    case 3678:
+    case MainCommand::kWindowCharacterWizard:
         RunCharacterWizard();
         return true;
-    case 3679:
+    case MainCommand::kWindowLayerSettings:
         LayerSettingsCommand();
         return true;
-    case 3681:
+    case MainCommand::kToggleDocumentTabs:
         ShowOrCloseDocumentTabs();
         return true;
-    case 3688:
+    case MainCommand::kWindowSwitchSelection:
         ShowOrCloseSwitchWindow();
         return true;
-    case 3693:
+    case MainCommand::kLuaConsole:
         (void)PF_LuaConsole::Open();
         return true;
     default:
@@ -94,7 +95,7 @@ void ZavoWnd::LayerSettingsCommand()
         Tell(fLayerWnd, fLayerWnd->IsLayerSettingsOpen() ? 5001 : 5000);
         return;
     }
-    SendMessage(3685);
+    SendMessage(MainCommand::kWindowLayers);
     Tell(fLayerWnd, 5000);
 }
 

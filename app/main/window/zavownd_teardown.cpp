@@ -14,6 +14,7 @@
 #include "pf_thread.h"
 #include "scriptmanager.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -76,7 +77,7 @@ void ZavoWnd::PaletteRedraw(bool timeline)
         fMainLayer->Refresh(PF_Rect(0, 0, fMainLayer->Width(), fMainLayer->Height()));
     }
     if (fMainLayer)
-        fMainLayer->SendMessage(1000);
+        fMainLayer->SendMessage(MainCommand::kModelChanged);
 }
 
 void ZavoWnd::FloaterClosed(ZavoPanel* floater)

@@ -10,6 +10,7 @@
 #include "pf_fileop.h"
 #include "pf_message.h"
 #include "pf_savedialog.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 
@@ -34,10 +35,10 @@ PF_Path ProjectPathIn(const PF_Path& workspace)
 bool ZavoWnd::HandleWorkspaceCommand(PF_Message* message)
 {
     switch (message->fWhat) {
-    case 3156:
+    case MainCommand::kFileOpenContentFolder:
         OpenContentFolderCommand();
         return true;
-    case 3157:
+    case MainCommand::kFileNewWorkspace:
         NewWorkspaceCommand();
         return true;
     default:
@@ -74,7 +75,7 @@ void ZavoWnd::NewWorkspaceCommand()
     if (doc->Save(project.Buffer(), kProjectType, {.comment = ""}) != 0)
         return;
     doc.reset();
-    PF_Message open(3111);
+    PF_Message open(MainCommand::kFileOpen);
     open.Set("path", project.Buffer());
     HandleMessage(&open);
 }
