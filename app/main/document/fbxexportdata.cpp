@@ -3,6 +3,7 @@
 #include "pf_crossthreadmessages.h"
 #include "pf_error.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 #include "zavofbxexportjob.h"
 #include "zavownd.h"
 
@@ -16,7 +17,7 @@ FBXExportData::~FBXExportData() = default;
 long ExportFBX(void* request)
 {
     std::unique_ptr<FBXExportData> data(static_cast<FBXExportData*>(request));
-    auto* ended = new PF_Message(1503);
+    auto* ended = new PF_Message(MainCommand::kFBXExportEnded);
     PF_Error* rawError = nullptr;
     const bool written = data->fJob && data->fJob->Run(&rawError);
     const std::unique_ptr<PF_Error> error(rawError);

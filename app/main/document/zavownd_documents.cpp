@@ -12,6 +12,7 @@
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoccontroller.h"
 #include "zavodoccontrollerhost.h"
 #include "zavodoc.h"
@@ -181,7 +182,7 @@ void ZavoWnd::WaitForAutosave() const
 
 void ZavoWnd::StopPlayback()
 {
-    PF_Message stop(1103);
+    PF_Message stop(MainCommand::kPlayStop);
     if (fMainLayer)
         fMainLayer->HandleMessage(&stop);
 }
@@ -216,7 +217,7 @@ void ZavoWnd::OnFileActivate(int index, bool moveTabToFront)
         if (ZavoLayer* layer = fDoc->Layer(i))
             layer->UpdateExternalDependencies(false);
     }
-    SendMessage(1001);
+    SendMessage(MainCommand::kRedrawViews);
 }
 
 // --- Closing ---

@@ -11,6 +11,7 @@
 #include "pf_filestream.h"
 #include "pf_message.h"
 #include "pf_stringlist.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoexport.h"
 #include "zavoexportformat.h"
@@ -92,18 +93,18 @@ bool ZavoWnd::HandleExportCommand(PF_Message* message)
         return true;
     }
     switch (what) {
-    case 3129:
+    case MainCommand::kFileExportAnimationWithPreviousSettings:
         ExportWithPreviousSettings();
         return true;
-    case 3139:
-    case 3805:
-        OpenExporter(what == 3805);
+    case MainCommand::kFileZavoExporter:
+    case MainCommand::kFileBatchExport:
+        OpenExporter(what == MainCommand::kFileBatchExport);
         return true;
-    case 3158:
-    case 3159:
-        HandToExporter(message, what == 3158);
+    case MainCommand::kBatchExportPaths:
+    case MainCommand::kQueueExportPaths:
+        HandToExporter(message, what == MainCommand::kBatchExportPaths);
         return true;
-    case 3200:
+    case MainCommand::kFileClearMenu:
         ClearRecentFiles();
         return true;
     default:
@@ -135,7 +136,7 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
         return;
     }
     const PF_String path = message->GetString("path");
-    if (what == 3135) {
+    if (what == MainCommand::kFileExportSoundtrack) {
         // An end frame of 0 or less stands for the animation's end.
         (void)fDoc->ExportSoundtrack(path.Buffer(), fDoc->StartFrame(), fDoc->EndFrame(), 0, 44100);
         return;
@@ -149,7 +150,10 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
     if (what == 3132)
         fDoc->SelLayer()->Export(&stream, ET_SPINE, options);
     else
-        fDoc->Export(&stream, what == 3133 ? ET_OBJ : (what == 3134 ? ET_POVRAY : ET_SVG), nullptr);
+        fDoc->Export(&stream,
+                     what == MainCommand::kFileExportOBJ ? ET_OBJ
+                                                         : (what == MainCommand::kFileExportPOV ? ET_POVRAY : ET_SVG),
+                     nullptr);
     // A failed write keeps the old file and is reported by the stream.
     (void)stream.Close(nullptr);
 }

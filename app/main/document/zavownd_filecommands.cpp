@@ -10,6 +10,7 @@
 #include "pf_imageio.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -56,10 +57,10 @@ bool ZavoWnd::HandleFileCommand(PF_Message* message)
     case kOpen:
         OpenCommand(message);
         return true;
-    case 3112:
+    case MainCommand::kFileClose:
         CloseCommand();
         return true;
-    case 3113: {
+    case MainCommand::kFileCloseAll: {
         const std::vector<ZavoDoc*> documents = [this] {
             std::vector<ZavoDoc*> all;
             for (int i = 0; i < DocumentCount(); ++i)
@@ -70,39 +71,39 @@ bool ZavoWnd::HandleFileCommand(PF_Message* message)
             PostDocumentNotice(kCloseDocumentNotice, doc);
         return true;
     }
-    case 3114:
+    case MainCommand::kFileSave:
         OnFileSave(false);
         return true;
-    case 3115:
+    case MainCommand::kFileSaveAs:
         SaveAsCommand(message);
         return true;
-    case 3116:
+    case MainCommand::kFileSaveAll:
         SaveAllCommand();
         return true;
-    case 3117:
+    case MainCommand::kFileRevert:
         RevertCommand();
         return true;
-    case 3118:
+    case MainCommand::kFileGatherMedia:
         GatherMediaCommand();
         return true;
-    case 3119:
-    case 3120:
+    case MainCommand::kFileExportAsVersion9File:
+    case MainCommand::kFileExportAsVersion10File:
         ExportPreviousVersionCommand(message);
         return true;
-    case 3161:
+    case MainCommand::kFileExportAsVersion11File:
         ExportVersion11Command();
         return true;
-    case 3153:
-    case 3154:
+    case MainCommand::kFileExportStyles:
+    case MainCommand::kImportZavoStyles:
         StylesCommand(message);
         return true;
-    case 1501:
+    case MainCommand::kAutosaveTick:
         OnAutosaveTick();
         return true;
-    case 1502:
+    case MainCommand::kRunOpenedScript:
         RunOpenedScript();
         return true;
-    case 1504:
+    case MainCommand::kWatchedFileChanged:
         OnWatchedFileChanged(message);
         return true;
     default:
@@ -206,7 +207,7 @@ void ZavoWnd::SaveAllCommand()
         ActivateTabOf(doc);
         PostDocumentNotice(kActivateDocumentNotice, doc);
         if (fDoc == doc) {
-            PF_Message save(3114);
+            PF_Message save(MainCommand::kFileSave);
             HandleMessage(&save);
         }
     }

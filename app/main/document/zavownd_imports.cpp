@@ -21,6 +21,7 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "textobj.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
@@ -102,23 +103,23 @@ int ZavoWnd::ImportCommandFor(const char* file)
     const PF_String supertype = path.Supertype();
     const PF_String type = path.Type();
     if (extension == "ai" || extension == "eps")
-        return 3146;
+        return MainCommand::kImportIllustratorFile;
     if (extension == "svg")
-        return 3145;
+        return MainCommand::kImportSVGFile;
     if (supertype == "image")
-        return 3142;
+        return MainCommand::kImportImage;
     if (supertype == "video")
-        return 3144;
+        return MainCommand::kImportMovie;
     if (supertype == "audio")
-        return 3149;
+        return MainCommand::kImportAudioFile;
     if (type == "application/x-vnd.pf_zavodoc")
-        return 3141;
+        return MainCommand::kImportZavoObject;
     if (extension == "obj" || extension == "kx3" || extension == "kxz" || extension == "off")
-        return 3150;
+        return MainCommand::kImport3DModel;
     if (type == "application/x-vnd.pf_zavostyledoc")
-        return 3154;
+        return MainCommand::kImportZavoStyles;
     if (extension == PF_DocumentFormat::FileExtensionForType(6, false).Buffer())
-        return 3160;
+        return MainCommand::kImportActions;
     return 0;
 }
 
@@ -136,29 +137,29 @@ PF_String ZavoWnd::GeneralImportPatterns()
 bool ZavoWnd::HandleImportCommand(PF_Message* message)
 {
     switch (message->fWhat) {
-    case 3140:
+    case MainCommand::kImportAny:
         GeneralImport(message);
         return true;
-    case 3141:
+    case MainCommand::kImportZavoObject:
         ImportDocumentObjects(message);
         return true;
-    case 3142:
-    case 3143:
-    case 3144:
-    case 3148:
-    case 3149:
+    case MainCommand::kImportImage:
+    case MainCommand::kImportImageSequence:
+    case MainCommand::kImportMovie:
+    case MainCommand::kImportTracingImage:
+    case MainCommand::kImportAudioFile:
         ImportMedia(message);
         return true;
-    case 3145:
-    case 3146:
-    case 3147:
+    case MainCommand::kImportSVGFile:
+    case MainCommand::kImportIllustratorFile:
+    case MainCommand::kImportEPSFile:
         ImportVectorFiles(message);
         return true;
-    case 3150:
-    case 3151:
+    case MainCommand::kImport3DModel:
+    case MainCommand::kImportKarvexScene:
         Import3DModels(message);
         return true;
-    case 3160:
+    case MainCommand::kImportActions:
         ImportActionDocuments(message);
         return true;
     default:
@@ -170,7 +171,7 @@ void ZavoWnd::EnsureLayersPanel()
 {
     if (fLayerWnd)
         return;
-    PF_Message open(3685);
+    PF_Message open(MainCommand::kWindowLayers);
     HandleMessage(&open);
 }
 
@@ -230,25 +231,29 @@ void ZavoWnd::ImportMedia(PF_Message* message)
     if (!fDoc)
         return;
     EnsureLayersPanel();
-    if (what == 3143) {
+    if (what == MainCommand::kImportImageSequence) {
         FileServices().ImportImageSequence(this);
         return;
     }
     if (!message->HasKey("path")) {
         const PF_String images = ImagePatterns();
-        const char* title = what == 3142   ? "/Windows/Main/SelectImage=Select Image"
-                            : what == 3144 ? "/Windows/Main/SelectMovie=Select Movie"
-                            : what == 3148 ? "/Windows/Main/SelectTracingImage=Select Tracing Image"
-                                           : "/Windows/Main/SelectAudioFile=Select Audio File";
-        const char* patterns = what == 3144 ? kMoviePatterns : (what == 3149 ? kAudioPatterns : images.Buffer());
-        PF_App::OpenFileDialog(this, AppText(title), this, what, patterns, nullptr, nullptr, what != 3148);
+        const char* title = what == MainCommand::kImportImage   ? "/Windows/Main/SelectImage=Select Image"
+                            : what == MainCommand::kImportMovie ? "/Windows/Main/SelectMovie=Select Movie"
+                            : what == MainCommand::kImportTracingImage
+                                ? "/Windows/Main/SelectTracingImage=Select Tracing Image"
+                                : "/Windows/Main/SelectAudioFile=Select Audio File";
+        const char* patterns = what == MainCommand::kImportMovie
+                                   ? kMoviePatterns
+                                   : (what == MainCommand::kImportAudioFile ? kAudioPatterns : images.Buffer());
+        PF_App::OpenFileDialog(this, AppText(title), this, what, patterns, nullptr, nullptr,
+                               what != MainCommand::kImportTracingImage);
         return;
     }
     bool wasList = false;
     const std::vector<std::string> paths = PathsOf(message, &wasList);
     fDoc->PrepUndo(nullptr, nullptr, false);
     switch (what) {
-    case 3142: {
+    case MainCommand::kImportImage: {
         const bool applyToAll = (wasList && paths.size() >= 2) || message->GetBool("oneofmany");
         for (const std::string& path : paths) {
             if (IsImage(path) && fLayerWnd)
@@ -258,13 +263,13 @@ void ZavoWnd::ImportMedia(PF_Message* message)
             fPSDImportMethod = 0;
         break;
     }
-    case 3144:
+    case MainCommand::kImportMovie:
         for (const std::string& path : paths) {
             if (PF_Path(path.c_str()).Supertype() == "video" && fLayerWnd)
                 FileServices().NewImageLayer(this, path.c_str(), nullptr);
         }
         break;
-    case 3148:
+    case MainCommand::kImportTracingImage:
         if (!paths.empty() && IsImage(paths.front()) && fMainLayer && fMainLayer->fCurView)
             fMainLayer->fCurView->SetTracingImage(paths.front().c_str());
         break;
@@ -319,15 +324,19 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
         return;
     EnsureLayersPanel();
     if (!message->HasKey("path")) {
-        const char* patterns = what == 3145 ? "*.svg;*.xml" : (what == 3146 ? "*.ai" : "*.eps");
-        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, what == 3145 ? 3145 : 3146,
+        const char* patterns = what == MainCommand::kImportSVGFile
+                                   ? "*.svg;*.xml"
+                                   : (what == MainCommand::kImportIllustratorFile ? "*.ai" : "*.eps");
+        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this,
+                               what == MainCommand::kImportSVGFile ? MainCommand::kImportSVGFile
+                                                                   : MainCommand::kImportIllustratorFile,
                                patterns, nullptr, nullptr, true);
         return;
     }
     fDoc->PrepUndo(nullptr, nullptr, false);
     for (const std::string& path : PathsOf(message)) {
         ShowImportProgress();
-        if (what == 3145)
+        if (what == MainCommand::kImportSVGFile)
             ImportSVGFile(path.c_str());
         else
             fDoc->ImportIllustrator(path.c_str(), true, nullptr, false, ZavoGlobals::AutoScaleVectorImport,
@@ -335,9 +344,9 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
         GenericProgressProc(true, 1.0f);  // an import that stopped early has not ended it
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     }
-    PF_Message panels(1006);
+    PF_Message panels(MainCommand::kRefreshPanels);
     HandleMessage(&panels);
-    PF_Message layer(1005);
+    PF_Message layer(MainCommand::kCurrentLayerChanged);
     HandleMessage(&layer);
     PostNotice(kDocumentChanged);
 }
@@ -393,7 +402,7 @@ void ZavoWnd::Import3DModels(PF_Message* message)
         const PF_String extension = PF_Path(path.c_str()).Extension();
         // No 3D figure application exists here to read its scenes.
         if (extension == "kx3" || extension == "kxz") {
-            PF_Message missing(3841);
+            PF_Message missing(MainCommand::kKarvexImportFailed);
             HandleMessage(&missing);
             continue;
         }
@@ -415,9 +424,9 @@ void ZavoWnd::Import3DModels(PF_Message* message)
         fDoc->SetDirty();
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     }
-    PF_Message panels(1006);
+    PF_Message panels(MainCommand::kRefreshPanels);
     HandleMessage(&panels);
-    PF_Message layer(1005);
+    PF_Message layer(MainCommand::kCurrentLayerChanged);
     HandleMessage(&layer);
     PostNotice(kLayersChanged);
 }
@@ -428,7 +437,7 @@ void ZavoWnd::ImportActionDocuments(PF_Message* message)
 {
     EnsureLayersPanel();
     if (!fActionWnd) {
-        PF_Message open(3674);
+        PF_Message open(MainCommand::kWindowDockingActions);
         HandleMessage(&open);
     }
     FileServices().ImportActions(this, message);

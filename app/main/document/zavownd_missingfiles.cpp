@@ -9,6 +9,7 @@
 #include "pf_app.h"
 #include "pf_handler.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <cstring>
@@ -87,14 +88,14 @@ bool ZavoWnd::HandleMissingFileMessage(PF_Message* message)
     case ZavoGlobals::kLocateMissingMediaRequest:
         LocateMissingFile(message);
         return true;
-    case 3841:
+    case MainCommand::kKarvexImportFailed:
         PF_DoAlert(nullptr, 1, AppText("/Layers/Mesh3DLayer/KarvexNotFound1=Error importing Karvex object."),
                    AppText("/Layers/Mesh3DLayer/KarvexNotFound2=Karvex application either not found or serialized."),
                    AppText("/Layers/Mesh3DLayer/KarvexNotFound3=Please use application preferences to locate the "
                            "Karvex application folder."),
                    AppText("/Strings/OK=OK"), nullptr, nullptr);
         return true;
-    case 3842:
+    case MainCommand::kKarvexVersionNotSupported:
         PF_DoAlert(nullptr, 1,
                    AppText("/Layers/Mesh3DLayer/VersionNotSupported=This version of Karvex is not supported by Zavo."),
                    nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);

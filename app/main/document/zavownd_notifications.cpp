@@ -5,6 +5,7 @@
 
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavopanel.h"
 
@@ -19,16 +20,16 @@ constexpr int kLayerChanged = -100998;
 int CommandOf(int notice)
 {
     switch (notice) {
-    case -100969:
-        return 3117;
-    case -100962:
-        return 3127;
-    case -100961:
-        return 3129;
-    case -100960:
-        return 3159;
-    case -100959:
-        return 3158;
+    case MainCommand::kRequestRevert:
+        return MainCommand::kFileRevert;
+    case MainCommand::kRequestExportAnimation:
+        return MainCommand::kFileExportAnimation;
+    case MainCommand::kRequestExportAnimationAgain:
+        return MainCommand::kFileExportAnimationWithPreviousSettings;
+    case MainCommand::kRequestQueueExport:
+        return MainCommand::kQueueExportPaths;
+    case MainCommand::kRequestBatchExport:
+        return MainCommand::kBatchExportPaths;
     default:
         return 0;
     }
@@ -55,7 +56,7 @@ bool ZavoWnd::HandleDocumentNotification(PF_Message* message)
         if (fDoc && message->HasKey("ZavoDoc") && message->GetPtr("ZavoDoc") == fDoc) {
             if (fLayerWnd)
                 fLayerWnd->Refresh(1014);
-            SendMessage(1001);
+            SendMessage(MainCommand::kRedrawViews);
         }
         return true;
     }

@@ -11,6 +11,7 @@
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavodoccontrollerhost.h"
@@ -137,7 +138,7 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
     const PF_Path file = PF_Path(path).OriginalFile();
     const PF_String extension = LowerExtension(file);
     if (extension == "zavoexport" || extension == "orviaexport") {
-        PF_Message exporter(3159);
+        PF_Message exporter(MainCommand::kQueueExportPaths);
         exporter.Set("path", file.Buffer());
         PassToPanels(&exporter);
         return;
@@ -213,7 +214,7 @@ void ZavoWnd::OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* pr
     std::unique_ptr<PF_Error> error(rawError);
     fActivityWatch.Start();
     if (checkForUpdates)
-        SendMessage(3723);
+        SendMessage(MainCommand::kHelpCheckForUpdates);
     if (!doc || doc->fLoadError) {
         // A load that threw was reported by the controller already.
         const bool reported = !doc;

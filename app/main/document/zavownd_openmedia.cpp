@@ -14,6 +14,7 @@
 #include "pf_message.h"
 #include "pf_moviereader.h"
 #include "scriptmanager.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -159,7 +160,7 @@ void ZavoWnd::OpenImageFile(const PF_Path& path, const char* argument, bool asTe
     ZavoDoc* opened = doc.release();
     AddDocument(opened);
     if (photoshop) {
-        PF_Message import(3142);
+        PF_Message import(MainCommand::kImportImage);
         import.Set("path", argument);
         HandleMessage(&import);
     }

@@ -11,6 +11,7 @@
 #include "pf_error.h"
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -95,7 +96,7 @@ void ZavoWnd::OnFileSave(bool saveAs)
             fMainLayer->RenameDocumentEntry(doc);
         if (saved)
             FollowSavedName();
-        SendMessage(1001);
+        SendMessage(MainCommand::kRedrawViews);
     } else {
         ShowFailedSaveAlert();
     }

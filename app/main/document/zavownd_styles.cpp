@@ -13,6 +13,7 @@
 #include "pf_error.h"
 #include "pf_message.h"
 #include "stylethumbnail.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 
@@ -124,9 +125,9 @@ void ZavoWnd::HandleImportOrviaStyleDocument(const char* path, bool askFirst)
         return;
     doc->RelinkStyles(nullptr, false, true);
     doc->SetDirty();
-    SendMessage(1001);
-    SendMessage(1006);
-    SendMessage(1000);
+    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(MainCommand::kModelChanged);
 }
 
 // The style document is saved through a temporary file renamed over the old

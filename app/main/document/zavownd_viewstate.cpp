@@ -7,6 +7,7 @@
 #include "pf_message.h"
 #include "pf_toolbar.h"
 #include "toolscript.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -112,7 +113,7 @@ void ZavoWnd::SaveDocumentViewState(bool thenAutosave)
     doc->fHasViewState = true;
     state->fValid = true;
     if (thenAutosave)
-        SendMessage(1501);
+        SendMessage(MainCommand::kAutosaveTick);
 }
 
 void ZavoWnd::RestoreDocumentState(int index)
@@ -120,14 +121,14 @@ void ZavoWnd::RestoreDocumentState(int index)
     OpenDocumentState* state = DocumentState(index);
     ZavoDoc* doc = DocumentAt(index);
     if (!state || !doc || !fMainLayer) {
-        SendMessage(1006);
+        SendMessage(MainCommand::kRefreshPanels);
         return;
     }
     const bool keepsViewports = PF_App::gApp && PF_App::gApp->fPrefs.GetBool("SaveViewportState");
     if (!state->fValid && !keepsViewports)
         return;
     if (!doc->fHasViewState) {
-        SendMessage(1006);
+        SendMessage(MainCommand::kRefreshPanels);
         return;
     }
     const DocumentViewState& view = doc->fViewState;
@@ -200,5 +201,5 @@ void ZavoWnd::RestoreDocumentState(int index)
         fLayerWnd->SetFilterToggle(state->fLayerFilterToggle);
         fLayerWnd->SetFilterText(state->fLayerFilterText.Buffer());
     }
-    SendMessage(1006);
+    SendMessage(MainCommand::kRefreshPanels);
 }

@@ -6,6 +6,7 @@
 #include "grouplayer.h"
 #include "mesh3dlayer.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 #include "zavopanel.h"
@@ -54,5 +55,5 @@ void ZavoWnd::OnWatchedFileChanged(PF_Message* message)
     if (fLibraryView)
         fLibraryView->MediaFileChanged(doc, path.Buffer());
     if (doc == fDoc)
-        SendMessage(1001);
+        SendMessage(MainCommand::kRedrawViews);
 }
