@@ -2,6 +2,7 @@
 // copied into its autosave file, what postpones it, and that the previous
 // autosave survives a write that fails.
 #include "filesizelimit.h"
+#include "zavocommands.h"
 #include "zavowndlifecycletest.h"
 
 #include <QWidget>
@@ -51,10 +52,10 @@ protected:
 
 TEST_F(ZavoWndAutosaveTest, AnUnchangedDocumentIsNeverSavedAndAModifiedOneAfterThirtySeconds)
 {
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Wait(100);
     EXPECT_TRUE(Autosaves().empty());
-    Send(3110);  // a new current document restarts the watch
+    Send(MainCommand::kFileNew);  // a new current document restarts the watch
     Window()->CurrentDocument()->SetDirty();
     Wait(30);
     EXPECT_TRUE(Autosaves().empty());
@@ -91,7 +92,7 @@ TEST_F(ZavoWndAutosaveTest, WhatPostponesOrPreventsAnAutosave)
         SCOPED_TRACE(entry.what);
         std::filesystem::remove_all(At("autosave"));
         ZavoGlobals::AutoSave = true;
-        Send(3110);
+        Send(MainCommand::kFileNew);
         Window()->CurrentDocument()->SetDirty();
         entry.arrange();
         Wait(40);
@@ -109,7 +110,7 @@ TEST_F(ZavoWndAutosaveTest, WhatPostponesOrPreventsAnAutosave)
 
 TEST_F(ZavoWndAutosaveTest, AFailedAutosaveKeepsThePreviousOne)
 {
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Window()->CurrentDocument()->SetDirty();
     Wait(32);
     ASSERT_EQ(Autosaves().size(), 1u);

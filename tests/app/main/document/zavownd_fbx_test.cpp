@@ -8,6 +8,7 @@
 #include "pf_crossthreadmessages.h"
 #include "pf_spinnerwnd.h"
 #include "runprogram.h"
+#include "zavocommands.h"
 #include "zavowndlifecycletest.h"
 
 #include <chrono>
@@ -21,7 +22,7 @@ protected:
     {
         ZavoWndLifeTest::SetUp();
         Open();
-        Send(3110);
+        Send(MainCommand::kFileNew);
     }
     // A top layer of bones "arm" and "leg" whose actions are `actions`.
     void GiveTopLayerActions(const std::vector<const char*>& actions)
@@ -88,10 +89,10 @@ TEST_F(ZavoWndFbxTest, TheTopLayersActionsButNotItsSmartBoneActionsBecomeAnimati
     int n = 0;
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.what);
-        Send(3110);
+        Send(MainCommand::kFileNew);
         GiveTopLayerActions(entry.actions);
         const std::string path = At("export" + std::to_string(++n) + ".fbx");
-        SendWithPath(3131, path);
+        SendWithPath(MainCommand::kFileExportFBX, path);
         ASSERT_TRUE(WaitForExportEnd());
         EXPECT_EQ(Messages(), "");
         EXPECT_EQ(AssimpAnimations(path), entry.animations);
@@ -101,18 +102,18 @@ TEST_F(ZavoWndFbxTest, TheTopLayersActionsButNotItsSmartBoneActionsBecomeAnimati
 TEST_F(ZavoWndFbxTest, ASecondExportWhileTheSpinnerShowsDoesNothing)
 {
     GiveTopLayerActions({"walk"});
-    SendWithPath(3131, At("first.fbx"));
+    SendWithPath(MainCommand::kFileExportFBX, At("first.fbx"));
     PF_Wnd* spinner = Window()->fFbxSpinnerWnd;
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(spinner->Title(), "Export FBX");
-    SendWithPath(3131, At("second.fbx"));
-    Send(3131);  // nor does the panel open: no answer is queued for it
+    SendWithPath(MainCommand::kFileExportFBX, At("second.fbx"));
+    Send(MainCommand::kFileExportFBX);  // nor does the panel open: no answer is queued for it
     EXPECT_EQ(Window()->fFbxSpinnerWnd, spinner);
     ASSERT_TRUE(WaitForExportEnd());
     EXPECT_TRUE(std::filesystem::exists(At("first.fbx")));
     EXPECT_FALSE(std::filesystem::exists(At("second.fbx")));
     // Once it has ended the next export runs.
-    SendWithPath(3131, At("second.fbx"));
+    SendWithPath(MainCommand::kFileExportFBX, At("second.fbx"));
     ASSERT_TRUE(WaitForExportEnd());
     EXPECT_TRUE(std::filesystem::exists(At("second.fbx")));
 }
@@ -126,7 +127,7 @@ TEST_F(ZavoWndFbxTest, TheSavePanelProposesTheDocumentsNameAndFolder)
         folder = panel->directory().absolutePath().toStdString();
         panel->reject();
     });
-    Send(3131);
+    Send(MainCommand::kFileExportFBX);
     EXPECT_EQ(PF_Path(proposed.c_str()).Name(), "Walk.fbx");
     EXPECT_EQ(folder, PF_Path(saved.c_str()).Parent().Buffer());
     EXPECT_EQ(Window()->fFbxSpinnerWnd, nullptr);
@@ -148,7 +149,7 @@ TEST_F(ZavoWndFbxTest, UnwritableDestinationsAreReportedAndOldFilesKept)
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.what);
         gAlerts.clear();
-        SendWithPath(3131, entry.path);
+        SendWithPath(MainCommand::kFileExportFBX, entry.path);
         EXPECT_EQ(Window()->fFbxSpinnerWnd != nullptr, entry.started);
         EXPECT_EQ(Messages(), "Error exporting FBX");
     }
@@ -163,7 +164,7 @@ TEST_F(ZavoWndFbxTest, AFailedWriteEndsWithTheSpinnerClosedAndTheOldFileWhole)
     {
         // The disk fills up while the worker writes.
         const FileSizeLimit limit(512);
-        SendWithPath(3131, target);
+        SendWithPath(MainCommand::kFileExportFBX, target);
         ASSERT_NE(Window()->fFbxSpinnerWnd, nullptr);
         ASSERT_TRUE(WaitForExportEnd());
     }
@@ -178,7 +179,7 @@ TEST_F(ZavoWndFbxTest, AFailedWriteEndsWithTheSpinnerClosedAndTheOldFileWhole)
               1);
 
     gAlerts.clear();
-    SendWithPath(3131, target);
+    SendWithPath(MainCommand::kFileExportFBX, target);
     ASSERT_TRUE(WaitForExportEnd());
     EXPECT_EQ(Messages(), "");
     EXPECT_NE(Read(target), "the previous export");

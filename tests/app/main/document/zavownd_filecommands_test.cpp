@@ -30,6 +30,7 @@
 #include "rendererlauncher.h"
 #include "renderwnd.h"
 #include "soundtracktestsupport.h"
+#include "zavocommands.h"
 #include "zavoexport.h"
 #include "zavoexportsettingsdatabase.h"
 #include "zavorenderoptions.h"
@@ -131,7 +132,7 @@ protected:
     }
     ZavoDoc* NewDocument()
     {
-        Send(3110);
+        Send(MainCommand::kFileNew);
         gLog.clear();
         return fWindow->CurrentDocument();
     }
@@ -184,15 +185,15 @@ TEST_F(FileCommandsTest, ThePanelProposesTheNameBesideTheDocument)
         proposed = panel->selectedFiles().value(0).toStdString();
         panel->reject();
     });
-    Send(3133);
+    Send(MainCommand::kFileExportOBJ);
     EXPECT_EQ(proposed, At("Walk.obj"));
 }
 
 TEST_F(FileCommandsTest, ObjAndSvgExportsWriteTheirFiles)
 {
     NewDocument();
-    SendWithPath(3133, At("scene.obj"));
-    SendWithPath(3136, At("frame.svg"));
+    SendWithPath(MainCommand::kFileExportOBJ, At("scene.obj"));
+    SendWithPath(MainCommand::kFileExportFrameToSVG, At("frame.svg"));
     EXPECT_TRUE(fs::exists(At("scene.obj")));
     ASSERT_TRUE(fs::exists(At("frame.svg")));
     // The SVG is well-formed XML to a reader nobody here wrote.
@@ -206,14 +207,14 @@ TEST_F(FileCommandsTest, AnObjExportIntoAFolderThatCannotBeWrittenAlerts)
 {
     NewDocument();
     Answer(PF_ModalAnswer::Button("alert", 0));
-    SendWithPath(3133, At("missing/folder/scene.obj"));
+    SendWithPath(MainCommand::kFileExportOBJ, At("missing/folder/scene.obj"));
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 
 TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
 {
     ZavoDoc* doc = NewDocument();
-    Send(3129);  // no previous export: nothing
+    Send(MainCommand::kFileExportAnimationWithPreviousSettings);  // no previous export: nothing
     EXPECT_EQ(Joined(gLog), "");
 
     ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
@@ -234,7 +235,7 @@ TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
             std::ofstream(file) << "x";
         made.push_back(file);
     }
-    Send(3129);
+    Send(MainCommand::kFileExportAnimationWithPreviousSettings);
     for (int frame = 0; frame <= 10; ++frame) {
         SCOPED_TRACE(frame);
         const bool inRange = frame >= 1 && frame <= 9 && frame % 2 == 1 && frame != 5;
@@ -245,16 +246,16 @@ TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
     // A step of 0 is taken as 1 rather than looping for ever.
     options.frameInc = 0;
     gLog.clear();
-    Send(3129);
+    Send(MainCommand::kFileExportAnimationWithPreviousSettings);
     EXPECT_FALSE(fs::exists(made[2]));
     EXPECT_TRUE(fs::is_directory(made[5]));
 }
 
 TEST_F(FileCommandsTest, TheExporterGetsTheSavedUnmodifiedDocuments)
 {
-    Send(3159);  // nothing open, nothing to hand on
+    Send(MainCommand::kQueueExportPaths);  // nothing open, nothing to hand on
     ZavoDoc* untitled = NewDocument();
-    Send(3159);
+    Send(MainCommand::kQueueExportPaths);
     EXPECT_EQ(Joined(gLog), "");
 
     ZavoDoc* saved = untitled;
@@ -264,12 +265,12 @@ TEST_F(FileCommandsTest, TheExporterGetsTheSavedUnmodifiedDocuments)
     modified->SetPath(At("Modified.zavo").c_str());
     modified->fDirty = true;
     gLog.clear();
-    Send(3805);
-    Send(3139);
+    Send(MainCommand::kFileBatchExport);
+    Send(MainCommand::kFileZavoExporter);
     EXPECT_EQ(Joined(gLog), "layer 1103, launch -batchexport Saved.zavo, layer 1103, launch -exporter Saved.zavo");
 
     gLog.clear();
-    PF_Message handOff(3158);
+    PF_Message handOff(MainCommand::kBatchExportPaths);
     auto* list = new PF_Message(0);
     list->Set("first", At("One.zavo").c_str());
     list->Set("second", "");
@@ -286,7 +287,7 @@ TEST_F(FileCommandsTest, ClearMenuLeavesNoRecentFileKeys)
         fApp->fPrefs.Set((key + "_sec").c_str(), "bookmark");
     }
     fWindow->LoadRecentFilesFromPrefs();
-    Send(3200);
+    Send(MainCommand::kFileClearMenu);
     EXPECT_EQ(fWindow->fRecentFiles.Count(), 0);
     for (int i = 0; i < fApp->fPrefs.CountKeys(); ++i)
         EXPECT_NE(std::string(fApp->fPrefs.GetKeyName(i)).rfind("RecentFile", 0), 0u) << fApp->fPrefs.GetKeyName(i);
@@ -311,7 +312,7 @@ TEST(ImportRouting, EachFileGoesToTheImportOfItsKind)
 TEST_F(FileCommandsTest, GeneralImportMarksFilesThatShareAnImport)
 {
     NewDocument();
-    PF_Message message(3140);
+    PF_Message message(MainCommand::kImportAny);
     PathList(message, {At("one.png"), At("two.png"), At("drawing.svg"), At("pen.zavobrush")});
     fWindow->HandleMessage(&message);
     const std::string log = Joined(gLog);
@@ -325,20 +326,20 @@ TEST_F(FileCommandsTest, GeneralImportMarksFilesThatShareAnImport)
 TEST_F(FileCommandsTest, ThreePsdFilesAtOnceShareTheAnswerAndTheNextImportAsksAgain)
 {
     NewDocument();
-    PF_Message message(3142);
+    PF_Message message(MainCommand::kImportImage);
     PathList(message, {At("a.psd"), At("b.psd"), At("c.psd")});
     fWindow->HandleMessage(&message);
     EXPECT_EQ(fServices.fChoiceSeen, (std::vector<int>{2, 2, 2}));
     EXPECT_EQ(fWindow->fPSDImportMethod, 0);
 
     gLog.clear();
-    SendWithPath(3142, At("d.psd"));
+    SendWithPath(MainCommand::kImportImage, At("d.psd"));
     EXPECT_EQ(Joined(gLog), "send 3142 d.psd, image d.psd");
 }
 
 TEST_F(FileCommandsTest, DocumentObjectsGoToTheInsertLayerDialogOneByOne)
 {
-    PF_Message message(3141);
+    PF_Message message(MainCommand::kImportZavoObject);
     PathList(message, {At("a.zavo"), At("b.zavo"), At("c.zavo")});
     message.Set("mode", 0);
     fWindow->HandleMessage(&message);
@@ -400,7 +401,7 @@ TEST_F(FileCommandsTest, AnSvgBecomesTheCurrentVectorLayer)
 <path d="M0,0 L400,0 L400,200 L0,200 Z" fill="red" stroke="black" stroke-width="2"/></svg>)~");
     ZavoGlobals::AutoScaleVectorImport = true;
     const int before = doc->Root()->CountLayers();
-    SendWithPath(3145, svg);
+    SendWithPath(MainCommand::kImportSVGFile, svg);
     ASSERT_EQ(doc->Root()->CountLayers(), before + 1);
     auto* layer = dynamic_cast<MeshLayer*>(doc->SelLayer());
     ASSERT_NE(layer, nullptr);
@@ -423,7 +424,7 @@ TEST_F(FileCommandsTest, ThreeObjFilesAddThreeLayersInOneUndoStep)
 {
     ZavoDoc* doc = NewDocument();
     const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
-    PF_Message message(3150);
+    PF_Message message(MainCommand::kImport3DModel);
     PathList(message, {WriteFile("a.obj", triangle), WriteFile("b.obj", triangle), WriteFile("broken.obj", "junk"),
                        WriteFile("c.obj", triangle)});
     const int before = doc->Root()->CountLayers();
@@ -452,7 +453,7 @@ TEST_F(FileCommandsTest, APreviewWithAPathSavesThePictureThereAndCloses)
         }
         Advance(0.5);
     }));
-    PF_Message preview(3125);
+    PF_Message preview(MainCommand::kFilePreview);
     preview.Set("path", At("frame.png").c_str());
     fWindow->HandleMessage(&preview);
     ProcessEvents();
@@ -559,18 +560,18 @@ TEST_F(FileCommandsTest, MediaImportsHandEachFileToTheLayersPanel)
     ZavoView* view = fWindow->fMainLayer->fCurView;
     fWindow->fMainLayer->fCurView = nullptr;
     ASSERT_FALSE(doc->IsUndoable());
-    SendWithPath(3148, At("trace.png"));
+    SendWithPath(MainCommand::kImportTracingImage, At("trace.png"));
     EXPECT_TRUE(doc->IsUndoable());
     fWindow->fMainLayer->fCurView = view;
     gLog.clear();
 
-    PF_Message audio(3149);
+    PF_Message audio(MainCommand::kImportAudioFile);
     PathList(audio, {At("a.wav"), At("b.mp3")});
     fWindow->HandleMessage(&audio);
-    PF_Message movies(3144);
+    PF_Message movies(MainCommand::kImportMovie);
     PathList(movies, {At("clip.mp4"), At("notes.txt")});
     fWindow->HandleMessage(&movies);
-    Send(3143);
+    Send(MainCommand::kImportImageSequence);
     EXPECT_EQ(Joined(gLog), "audio a.wav, audio b.mp3, image clip.mp4, sequence");
 }
 
@@ -585,7 +586,7 @@ TEST_F(FileCommandsTest, ActionDocumentsOpenBothPanelsFirst)
         gLog.push_back("actions panel");
         return nullptr;
     };
-    SendWithPath(3160, At("walk.zavoaction"));
+    SendWithPath(MainCommand::kImportActions, At("walk.zavoaction"));
     EXPECT_EQ(Joined(gLog), "send 3160 walk.zavoaction, layers panel, actions panel, actions " + At("walk.zavoaction"));
 }
 
@@ -594,7 +595,7 @@ TEST_F(FileCommandsTest, TheExporterOfThisProcessOpensOnceAndTakesTheSavedCurren
     ZavoGlobals::LaunchExporterInSameProcessAsApp = true;
     fWindow->fFileServices = nullptr;  // the program's own exporter window
     ZavoDoc* doc = NewDocument();
-    Send(3139);  // never saved: the window opens empty
+    Send(MainCommand::kFileZavoExporter);  // never saved: the window opens empty
     ASSERT_NE(fWindow->fExporterWnd, nullptr);
     auto* exporter = static_cast<InProcessExporter*>(fWindow->fExporterWnd)->Window();
     EXPECT_EQ(exporter->Layer()->Table()->CountItems(), 0);
@@ -602,8 +603,8 @@ TEST_F(FileCommandsTest, TheExporterOfThisProcessOpensOnceAndTakesTheSavedCurren
     ASSERT_EQ(doc->Save(At("Walk.zavo").c_str(), 1, "test", false, nullptr, 0, false, false), 0);
     doc->SetPath(At("Walk.zavo").c_str());
     doc->fDirty = false;
-    Send(3139);
-    Send(3139);
+    Send(MainCommand::kFileZavoExporter);
+    Send(MainCommand::kFileZavoExporter);
     EXPECT_EQ(static_cast<InProcessExporter*>(fWindow->fExporterWnd)->Window(), exporter);
     EXPECT_EQ(exporter->Layer()->Table()->CountItems(), 2);
     EXPECT_EQ(Joined(gLog), "layer 1103, layer 1103, layer 1103");
@@ -620,7 +621,7 @@ TEST_F(FileCommandsTest, TheBatchExportWindowOfThisProcessOpensOnceAndTakesTheSa
     ZavoGlobals::LaunchExporterInSameProcessAsApp = true;
     fWindow->fFileServices = nullptr;  // the program's own batch export window
     ZavoDoc* doc = NewDocument();
-    Send(3805);  // never saved: the window opens empty
+    Send(MainCommand::kFileBatchExport);  // never saved: the window opens empty
     ASSERT_NE(fWindow->fBatchExportWnd, nullptr);
     BatchExportWnd* batch = static_cast<InProcessBatchExport*>(fWindow->fBatchExportWnd)->Window();
     EXPECT_FALSE(batch->fStandalone);
@@ -629,8 +630,8 @@ TEST_F(FileCommandsTest, TheBatchExportWindowOfThisProcessOpensOnceAndTakesTheSa
     ASSERT_EQ(doc->Save(At("Walk.zavo").c_str(), 1, "test", false, nullptr, 0, false, false), 0);
     doc->SetPath(At("Walk.zavo").c_str());
     doc->fDirty = false;
-    Send(3805);
-    Send(3805);
+    Send(MainCommand::kFileBatchExport);
+    Send(MainCommand::kFileBatchExport);
     EXPECT_EQ(static_cast<InProcessBatchExport*>(fWindow->fBatchExportWnd)->Window(), batch);
     EXPECT_EQ(batch->ItemCount(), 2);
 
@@ -645,7 +646,7 @@ TEST_F(FileCommandsTest, AnEpsChosenInItsPanelRunsTheIllustratorImport)
     const std::string eps = At("drawing.eps");
     fs::copy_file(std::string(ZAVO_SOURCE_DIR) + "/tests/fixtures/import/drawing.ai", eps);
     Answer(PF_ModalAnswer::Path("open", eps.c_str()));
-    Send(3147);
+    Send(MainCommand::kImportEPSFile);
     ASSERT_NE(doc->SelLayer(), nullptr);
     EXPECT_STREQ(doc->SelLayer()->Name(), "drawing.eps");
     EXPECT_EQ(doc->SelLayer()->LayerType(), LT_VECTOR);
@@ -656,7 +657,7 @@ TEST_F(FileCommandsTest, AFigureSceneReportsThatNoFigureProgramIsThere)
     ZavoDoc* doc = NewDocument();
     const int before = doc->Root()->CountLayers();
     Answer(PF_ModalAnswer::Button("alert", 0));
-    SendWithPath(3151, WriteFile("figure.kxz", "scene"));
+    SendWithPath(MainCommand::kImportKarvexScene, WriteFile("figure.kxz", "scene"));
     EXPECT_EQ(doc->Root()->CountLayers(), before);
 }
 
@@ -672,7 +673,7 @@ TEST_F(FileCommandsTest, TheSoundtrackOfADocumentWithoutAnEndFrameRunsToTheAnima
     doc->SetEndFrame(0);
     doc->SelLayer()->fTranslation.SetValue(72, PF_Vector3(0.5f, 0, 0));
     soundtrack_test::AddSound(*doc, soundtrack_test::MakeSound(At("tone.wav"), 44100, 1, 5.0, {"sine", "440", "0.5"}));
-    SendWithPath(3135, At("mix.wav"));
+    SendWithPath(MainCommand::kFileExportSoundtrack, At("mix.wav"));
     const double seconds = media_test::Number(soundtrack_test::Probe(At("mix.wav"), "duration"));
     EXPECT_NEAR(seconds, 73.0 / 24.0, 0.01);
 }
@@ -682,7 +683,7 @@ TEST_F(FileCommandsTest, UntilTheLayersPanelMakesThemSoundsAndPicturesBecomeLaye
     fWindow->fFileServices = nullptr;  // the program's own
     ZavoDoc* doc = NewDocument();
     const std::string tone = soundtrack_test::MakeSound(At("tone.wav"), 44100, 1, 1.0, {"sine", "440", "0.5"});
-    PF_Message audio(3149);
+    PF_Message audio(MainCommand::kImportAudioFile);
     PathList(audio, {tone, WriteFile("notes.wav", "not a sound")});
     fWindow->HandleMessage(&audio);
     ASSERT_NE(doc->Root()->LayerByName("tone.wav"), nullptr);
@@ -693,7 +694,7 @@ TEST_F(FileCommandsTest, UntilTheLayersPanelMakesThemSoundsAndPicturesBecomeLaye
     PF_BaseImage image;
     ASSERT_EQ(image.Initialize(4, 4, 32), 0);
     ASSERT_EQ(PF_ImageIo::SaveImage(picture.c_str(), &image), 0);
-    SendWithPath(3142, picture);
+    SendWithPath(MainCommand::kImportImage, picture);
     ASSERT_NE(doc->SelLayer(), nullptr);
     EXPECT_STREQ(doc->SelLayer()->Name(), "picture.png");
     EXPECT_EQ(doc->SelLayer()->LayerType(), LT_IMAGE);
@@ -717,7 +718,7 @@ TEST_F(FileCommandsTest, RepeatingAnExportStartsASecondProgramOnASavedCopy)
     options.startFrame = 1;
     options.endFrame = 2;
     doc->fExportSettings.fLoaded = true;
-    Send(3129);
+    Send(MainCommand::kFileExportAnimationWithPreviousSettings);
     RendererLauncher::sLaunch = previous;
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_NE(launched[0].find(At("out/frame.png")), std::string::npos) << launched[0];

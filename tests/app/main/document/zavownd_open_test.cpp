@@ -7,6 +7,7 @@
 #include "pf_imageio.h"
 #include "layercomp.h"
 #include "meshlayer.h"
+#include "zavocommands.h"
 #include "zavolayer.h"
 
 #include <filesystem>
@@ -28,7 +29,7 @@ TEST_F(ZavoWndLifeTest, AnOpenPathActivatesItsDocumentAndATemplateOpensAnUntitle
 {
     Open();
     const std::string walk = SavedDocument("walk.zavo");
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ASSERT_EQ(Window()->CurrentIndex(), 1);
     Window()->OnFileOpen(walk.c_str(), false);
     EXPECT_EQ(Window()->DocumentCount(), 2);
@@ -48,7 +49,7 @@ TEST_F(ZavoWndLifeTest, ALinkOpensItsTargetWhichEntersTheRecentFiles)
 {
     Open();
     const std::string walk = SavedDocument("walk.zavo");
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     std::filesystem::create_symlink(walk, At("link.zavo"));
     Window()->OnFileOpen(At("link.zavo").c_str(), false);
     ASSERT_EQ(Window()->DocumentCount(), 1);
@@ -63,7 +64,7 @@ TEST_F(ZavoWndLifeTest, SixtyFourDocumentsOpenAndTheSixtyFifthIsRefused)
     Open();
     const std::string walk = SavedDocument("walk.zavo");
     for (int i = 1; i < 63; ++i)
-        Send(3110);
+        Send(MainCommand::kFileNew);
     Window()->OnFileOpen(walk.c_str(), true);
     EXPECT_EQ(Window()->DocumentCount(), 64);
     EXPECT_TRUE(gAlerts.empty()) << Messages();
@@ -78,7 +79,7 @@ TEST_F(ZavoWndLifeTest, ALegacyFileOpensUntitledModifiedWithTheNewExtensionOutsi
 {
     Open();
     SavedDocument("walk.orva");
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     ZavoGlobals::ShowDocumentConversionAlert = true;
     const struct {
         bool tick;
@@ -107,8 +108,8 @@ TEST_F(ZavoWndLifeTest, ANewerFileAsksAndCancelKeepsThePreviousDocumentCurrent)
     const std::string newer = SavedDocument("newer.zavoproj");
     Write(newer, Replaced(Read(newer), "\"version\":1040", "\"version\":1999"));
     ASSERT_NE(Read(newer).find("1999"), std::string::npos);
-    Send(3113);
-    Send(3110);
+    Send(MainCommand::kFileCloseAll);
+    Send(MainCommand::kFileNew);
     const struct {
         int answer;
         int documents;
@@ -134,7 +135,7 @@ TEST_F(ZavoWndLifeTest, ADamagedOrMissingFileIsReportedAndChangesNothing)
     Open();
     Write(At("damaged.zavoproj"), "{\"mime_type\": broken");
     std::filesystem::create_directories(At("folder.zavo"));
-    Send(3110);
+    Send(MainCommand::kFileNew);
     const size_t controlled = ZavoDocController::sharedController()->fDocuments.size();
     const struct {
         std::string path;
@@ -165,7 +166,7 @@ TEST_F(ZavoWndLifeTest, DuplicateLayerIdentifiersAreRenewedOnTheLaterCopies)
     Open();
     for (const bool withComp : {false, true}) {
         SCOPED_TRACE(withComp);
-        Send(3110);
+        Send(MainCommand::kFileNew);
         ZavoDoc* doc = Window()->CurrentDocument();
         auto* second = new MeshLayer();
         second->SetDoc(doc);
@@ -177,7 +178,7 @@ TEST_F(ZavoWndLifeTest, DuplicateLayerIdentifiersAreRenewedOnTheLaterCopies)
             doc->AddLayerCompWithName("Comp");
         const std::string path = At(withComp ? "comp.zavo" : "plain.zavo");
         ASSERT_TRUE(SaveCurrentDocument(path));
-        Send(3113);
+        Send(MainCommand::kFileCloseAll);
         gAlerts.clear();
         Window()->OnFileOpen(path.c_str(), false);
         ZavoDoc* opened = Window()->CurrentDocument();
@@ -188,7 +189,7 @@ TEST_F(ZavoWndLifeTest, DuplicateLayerIdentifiersAreRenewedOnTheLaterCopies)
         EXPECT_STRNE(opened->Layer(0)->UUID(), shared.Buffer());
         EXPECT_TRUE(opened->fDirty);
         EXPECT_EQ(gAlerts.size(), withComp ? 1u : 0u) << Messages();
-        Send(3113);
+        Send(MainCommand::kFileCloseAll);
     }
 }
 

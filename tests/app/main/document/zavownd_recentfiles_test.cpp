@@ -4,6 +4,7 @@
 #include "zavowndlifecycletest.h"
 
 #include "pf_menu.h"
+#include "zavocommands.h"
 
 #include <QAction>
 #include <QMenu>
@@ -116,13 +117,13 @@ TEST_F(ZavoWndRecentTest, TheRecentItemsShowOnlyTheStoredFilesAndClearFollowsThe
     Open();
     const PF_Menu& recent = *Layer()->fRecentMenu;
     EXPECT_EQ(MenuText(recent), "3200 Clear Menu\n");
-    EXPECT_FALSE(recent.IsEnabled(3200));
+    EXPECT_FALSE(recent.IsEnabled(MainCommand::kFileClearMenu));
     Window()->AddToRecentFiles(File("one.zavo").c_str());
     Window()->AddToRecentFiles(File("two.zavo").c_str());
     EXPECT_EQ(MenuText(recent), "3175 two.zavo\n3176 one.zavo\n0 \n3200 Clear Menu\n");
     EXPECT_TRUE(recent.IsEnabled(3175));
     EXPECT_TRUE(recent.IsEnabled(3176));
-    EXPECT_TRUE(recent.IsEnabled(3200));
+    EXPECT_TRUE(recent.IsEnabled(MainCommand::kFileClearMenu));
     // A file that went leaves the menu and stays in the preferences until the next addition.
     Window()->AddToRecentFiles(File("three.zavo").c_str());
     std::filesystem::remove(At("recent/two.zavo"));

@@ -5,6 +5,7 @@
 #include "filesizelimit.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
+#include "zavocommands.h"
 #include "zavowndlifecycletest.h"
 
 #include <QFileDialog>
@@ -33,11 +34,11 @@ private:
 TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePreviousFile)
 {
     Open();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Window()->CurrentDocument()->SetDirty();
     const std::string path = At("walk.zavo");
     Answer(PF_ModalAnswer::Path("save", path.c_str()));
-    Send(3114);
+    Send(MainCommand::kFileSave);
     ZavoDoc* doc = Window()->CurrentDocument();
     EXPECT_STREQ(doc->Path().Buffer(), path.c_str());
     EXPECT_EQ(CurrentName(), "walk.zavo");
@@ -52,7 +53,7 @@ TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePr
     doc->SetDirty();
     {
         const FileSizeLimit limit(64);
-        Send(3114);
+        Send(MainCommand::kFileSave);
     }
     EXPECT_EQ(Messages(), kFailedSave);
     EXPECT_TRUE(doc->fDirty);
@@ -66,15 +67,15 @@ TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePr
 TEST_F(ZavoWndLifeTest, AfterSaveAsTheAutosaveCopyTakesTheNewName)
 {
     Open();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     Answer(PF_ModalAnswer::Path("save", At("walk.zavo").c_str()));
-    Send(3114);
+    Send(MainCommand::kFileSave);
     const std::string old = Window()->AutosavePath().Buffer();
     ASSERT_NE(old.find("Autosave_walk_"), std::string::npos) << old;
     std::ofstream(old) << "autosaved";
     doc->SetDirty();
-    SendWithPath(3115, At("run.zavo"));
+    SendWithPath(MainCommand::kFileSaveAs, At("run.zavo"));
     ASSERT_STREQ(doc->Path().Buffer(), At("run.zavo").c_str());
     const std::string renamed = Window()->AutosavePath().Buffer();
     EXPECT_NE(renamed.find("Autosave_run_"), std::string::npos) << renamed;
@@ -86,7 +87,7 @@ TEST_F(ZavoWndLifeTest, AfterSaveAsTheAutosaveCopyTakesTheNewName)
 TEST_F(ZavoWndLifeTest, AReopenedDocumentKeepsTheLayerThatWasCurrent)
 {
     Open();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     ZavoLayer* first = doc->SelLayer();
     ASSERT_NE(first, nullptr);
@@ -98,9 +99,9 @@ TEST_F(ZavoWndLifeTest, AReopenedDocumentKeepsTheLayerThatWasCurrent)
     const std::string uuid = first->UUID();
     const std::string path = At("walk.zavo");
     Answer(PF_ModalAnswer::Path("save", path.c_str()));
-    Send(3114);
+    Send(MainCommand::kFileSave);
     ASSERT_STREQ(doc->Path().Buffer(), path.c_str());
-    Send(3112);
+    Send(MainCommand::kFileClose);
     ASSERT_EQ(Window()->CurrentDocument(), nullptr);
     Window()->OnFileOpen(path.c_str(), false);
     ASSERT_NE(Window()->CurrentDocument(), nullptr);
@@ -111,7 +112,7 @@ TEST_F(ZavoWndLifeTest, AReopenedDocumentKeepsTheLayerThatWasCurrent)
 TEST_F(ZavoWndLifeTest, ACancelledSaveAsInTheCloseQuestionKeepsTheDocumentOpen)
 {
     Open();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Window()->CurrentDocument()->SetDirty();
     AnswerAlert(0);  // Save
     Answer(PF_ModalAnswer::Cancel("save"));
@@ -137,7 +138,7 @@ TEST_F(ZavoWndLifeTest, ClosingHandsOverToTheDocumentThatMovesInOrToTheLeft)
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.close);
         for (int i = 0; i < 3; ++i)
-            Send(3110);
+            Send(MainCommand::kFileNew);
         Window()->OnFileActivate(entry.close, false);
         EXPECT_TRUE(Window()->OnFileClose());
         std::string seen;
@@ -157,7 +158,7 @@ TEST_F(ZavoWndLifeTest, ClosingTheSecondOfFourMovesTheNumberedAutosavesDown)
     Open();
     std::filesystem::create_directories(At("autosave"));
     for (int i = 0; i < 4; ++i)
-        Send(3110);
+        Send(MainCommand::kFileNew);
     for (const char* name : {"Autosave2.zavo", "Autosave3.zavo", "Autosave4.zavo"})
         Write(At(std::string("autosave/") + name), name);
     Window()->OnFileActivate(1, false);
@@ -172,9 +173,9 @@ TEST_F(ZavoWndLifeTest, SaveAsOntoAnOpenDocumentsPathIsRefusedAndSavesNothing)
     Open();
     const std::string walk = SavedDocument("walk.zavo");
     const std::string before = Read(walk);
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Window()->CurrentDocument()->SetDirty();
-    SendWithPath(3115, walk);
+    SendWithPath(MainCommand::kFileSaveAs, walk);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_EQ(gAlerts[0].fMessage, "This document could not be saved!");
     EXPECT_EQ(gAlerts[0].fExplanation,
@@ -194,10 +195,10 @@ TEST_F(ZavoWndLifeTest, SaveAsByMessageTakesThePathOnlyInTheDocumentsOwnFormats)
     } kCases[] = {{1, "own.zavo", true}, {0, "zero.zavo", true}, {3, "project.zavoproj", true}, {2, "old.orva", false}};
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.file);
-        Send(3110);
+        Send(MainCommand::kFileNew);
         ZavoDoc* doc = Window()->CurrentDocument();
         const std::string name = doc->Name().Buffer();
-        PF_Message message(3115);
+        PF_Message message(MainCommand::kFileSaveAs);
         message.Set("path", At(entry.file).c_str());
         message.Set("documentformat", entry.format);
         Window()->HandleMessage(&message);
@@ -214,22 +215,22 @@ TEST_F(ZavoWndLifeTest, OpenTakesThePanelsFilesInOrderOrTheMessagesPaths)
     std::vector<std::string> files;
     for (const char* name : {"c.zavo", "a.zavo", "b.zavo"})
         files.push_back(SavedDocument(name));
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     AnswerNextPanel("open", [&](QFileDialog* panel) {
         panel->setDirectory(QString::fromStdString(At("")));
         panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("\"c.zavo\" \"a.zavo\" \"b.zavo\"");
         static_cast<QDialog*>(panel)->accept();
     });
-    Send(3111);
+    Send(MainCommand::kFileOpen);
     EXPECT_EQ(Names(), (std::vector<std::string>{"c.zavo", "a.zavo", "b.zavo"}));
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
 
     // An empty list opens nothing and shows no panel; a template opens untitled.
-    PF_Message empty(3111);
+    PF_Message empty(MainCommand::kFileOpen);
     empty.Set("path", new PF_Message);
     Window()->HandleMessage(&empty);
     EXPECT_EQ(Window()->DocumentCount(), 0);
-    PF_Message templated(3111);
+    PF_Message templated(MainCommand::kFileOpen);
     templated.Set("path", files[0].c_str());
     templated.Set("template", true);
     Window()->HandleMessage(&templated);
@@ -246,20 +247,20 @@ TEST_F(ZavoWndLifeTest, RevertReloadsTheFileOrLeavesANewUntitledDocument)
     doc->SetDirty();
     ZavoGlobals::ConfirmRevertDocument = true;
     AnswerAlert(1);  // Cancel
-    Send(3117);
+    Send(MainCommand::kFileRevert);
     EXPECT_EQ(CurrentName(), "changed.zavo");
     AnswerAlert(0, true);  // Revert, and do not ask again
-    Send(3117);
+    Send(MainCommand::kFileRevert);
     EXPECT_EQ(CurrentName(), "walk.zavo");
     EXPECT_FALSE(Window()->CurrentDocument()->fDirty);
     EXPECT_FALSE(ZavoGlobals::ConfirmRevertDocument);
     EXPECT_EQ(gAlerts.size(), 2u) << Messages();
 
-    Send(3113);
-    Send(3110);
-    Send(3110);
+    Send(MainCommand::kFileCloseAll);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
     Window()->CurrentDocument()->SetDirty();
-    Send(3117);
+    Send(MainCommand::kFileRevert);
     EXPECT_EQ(Window()->DocumentCount(), 2);
     EXPECT_FALSE(Window()->CurrentDocument()->fDirty);
     EXPECT_EQ(gAlerts.size(), 2u) << Messages();
@@ -269,13 +270,13 @@ TEST_F(ZavoWndLifeTest, CloseAllGoesOnPastACancelledDocument)
 {
     Open();
     for (int i = 0; i < 3; ++i) {
-        Send(3110);
+        Send(MainCommand::kFileNew);
         Window()->CurrentDocument()->SetDirty();
     }
     AnswerAlert(1);  // the first: don't save
     AnswerAlert(2);  // the second: cancel
     AnswerAlert(1);  // the third: don't save
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     EXPECT_EQ(Names(), std::vector<std::string>{"Untitled 2.zavo"});
     EXPECT_EQ(gAlerts.size(), 3u);
 }
@@ -285,13 +286,13 @@ TEST_F(ZavoWndLifeTest, SaveAllSavesEachDocumentAndMakesTheFirstCurrentAgain)
     Open();
     const std::string a = SavedDocument("a.zavo");
     const std::string b = SavedDocument("b.zavo");
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Window()->DocumentAt(0)->SetDirty();
     Window()->DocumentAt(1)->SetDirty();
     Window()->OnFileActivate(1, false);
     std::filesystem::remove(a);
     Answer(PF_ModalAnswer::Path("save", At("c.zavo").c_str()));  // the untitled one
-    Send(3116);
+    Send(MainCommand::kFileSaveAll);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_TRUE(std::filesystem::exists(a));
     EXPECT_TRUE(std::filesystem::exists(At("c.zavo")));
@@ -304,7 +305,7 @@ TEST_F(ZavoWndLifeTest, SaveAllSavesEachDocumentAndMakesTheFirstCurrentAgain)
 TEST_F(ZavoWndLifeTest, CloseTakesAnotherKeyWindowOfTheApplicationBeforeTheDocument)
 {
     Open();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     bool gone = false;
     auto* floating = new WatchedWnd(&gone);
     floating->Show();
@@ -313,13 +314,13 @@ TEST_F(ZavoWndLifeTest, CloseTakesAnotherKeyWindowOfTheApplicationBeforeTheDocum
     ProcessEvents();
     if (PF_Wnd::KeyWindow() != floating)
         GTEST_SKIP() << "the platform gives no window the keyboard";
-    Send(3112);
+    Send(MainCommand::kFileClose);
     ProcessEvents();
     EXPECT_EQ(Window()->DocumentCount(), 1);
     EXPECT_TRUE(gone || floating->IsClosing() || !widget->isVisible());
     // With the document window itself key, the document closes.
     QApplication::setActiveWindow(static_cast<QWidget*>(Window()->fSystemWindow));
     ProcessEvents();
-    Send(3112);
+    Send(MainCommand::kFileClose);
     EXPECT_EQ(Window()->DocumentCount(), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "m_style.h"
 #include "pf_beep.h"
+#include "zavocommands.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -20,7 +21,7 @@ protected:
     // A style document holding styles of these names; its path.
     std::string StyleDocument(const std::string& name, const std::vector<const char*>& styles)
     {
-        Send(3110);
+        Send(MainCommand::kFileNew);
         ZavoDoc* doc = Window()->CurrentDocument();
         for (const char* styleName : styles) {
             auto* style = new M_Style(0);
@@ -62,7 +63,7 @@ TEST_F(ZavoWndFilesTest, ImportingAStyleDocumentTwiceAddsItsStylesOnce)
 {
     const std::string styles = StyleDocument("walk.zavostyle", {"Red", "Blue", "Red"});
     const std::string empty = StyleDocument("empty.zavostyle", {});
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->fDirty = false;
     Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
@@ -94,7 +95,7 @@ TEST_F(ZavoWndFilesTest, ImportingAStyleDocumentTwiceAddsItsStylesOnce)
         EXPECT_EQ(gAlerts[0].fExplanation, entry.explanation);
         EXPECT_EQ(Window()->DocumentCount(), 1);
     }
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     gAlerts.clear();
     Window()->HandleImportOrviaStyleDocument(styles.c_str(), true);
     EXPECT_EQ(Messages(),
@@ -103,23 +104,23 @@ TEST_F(ZavoWndFilesTest, ImportingAStyleDocumentTwiceAddsItsStylesOnce)
 
 TEST_F(ZavoWndFilesTest, ExportingStylesProposesTheDocumentsNameAndCancelWritesNothing)
 {
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Window()->CurrentDocument()->SetName("Walk.zavo");
     std::string proposed;
     AnswerNextPanel("save", [&](QFileDialog* panel) {
         proposed = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text().toStdString();
         static_cast<QDialog*>(panel)->reject();
     });
-    Send(3153);
+    Send(MainCommand::kFileExportStyles);
     EXPECT_EQ(proposed, "Walk.zavostyle");
     AnswerAlert(2);  // Cancel
-    SendWithPath(3153, At("out.zavostyle"));
+    SendWithPath(MainCommand::kFileExportStyles, At("out.zavostyle"));
     EXPECT_FALSE(std::filesystem::exists(At("out.zavostyle")));
     EXPECT_EQ(Messages(), "Which styles would you like to export to a file?");
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     static int beeps = 0;
     const PF_BeepHook previous = PF_SetBeepHook([] { ++beeps; });
-    Send(3153);
+    Send(MainCommand::kFileExportStyles);
     PF_SetBeepHook(previous);
     EXPECT_EQ(beeps, 1);
 }
@@ -170,14 +171,14 @@ TEST_F(ZavoWndFilesTest, TheThirtyThirdSearchFolderTakesTheFirstSlot)
 TEST_F(ZavoWndFilesTest, GatheringAsksOnceAndMaySwitchToTheGatheredCopy)
 {
     // Untitled: the panel's proposed name is no file yet.
-    Send(3110);
+    Send(MainCommand::kFileNew);
     bool answerStoredFirst = false;
     AnswerAlert(0);  // Yes: switch
     Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
         answerStoredFirst = Read(PF_App::gApp->UserPrefsFile().Buffer()).find("OpenNewGathers") != std::string::npos;
         run.fChoosePath(At("out.zavo").c_str());
     }));
-    Send(3118);
+    Send(MainCommand::kFileGatherMedia);
     EXPECT_TRUE(answerStoredFirst);
     ASSERT_EQ(Window()->DocumentCount(), 1);
     EXPECT_EQ(std::string(Window()->CurrentDocument()->Path().Buffer()), At("out/out.zavo"));
@@ -185,11 +186,11 @@ TEST_F(ZavoWndFilesTest, GatheringAsksOnceAndMaySwitchToTheGatheredCopy)
 
     // Asked no more; with 0 the document stays; a cancelled panel says nothing.
     PF_App::gApp->fPrefs.Set("OpenNewGathers", "0");
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Answer(PF_ModalAnswer::Path("save", At("again.zavo").c_str()));
-    Send(3118);
+    Send(MainCommand::kFileGatherMedia);
     Answer(PF_ModalAnswer::Cancel("save"));
-    Send(3118);
+    Send(MainCommand::kFileGatherMedia);
     EXPECT_EQ(Window()->CurrentIndex(), 1);
     EXPECT_TRUE(Window()->CurrentDocument()->Path().IsEmpty());
     EXPECT_TRUE(std::filesystem::exists(At("again/again.zavo")));
@@ -198,7 +199,7 @@ TEST_F(ZavoWndFilesTest, GatheringAsksOnceAndMaySwitchToTheGatheredCopy)
 
 TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
 {
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->SetDirty();
     std::string proposed;
@@ -206,7 +207,7 @@ TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
         proposed = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text().toStdString();
         static_cast<QDialog*>(panel)->reject();
     });
-    Send(3119);
+    Send(MainCommand::kFileExportAsVersion9File);
     EXPECT_EQ(proposed, "Untitled.orva");
     const struct {
         int command;
@@ -222,7 +223,7 @@ TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
         EXPECT_EQ(written.fLegacyVersion, entry.legacyVersion);
     }
     Answer(PF_ModalAnswer::Path("save", At("eleven.orvia").c_str()));
-    Send(3161);
+    Send(MainCommand::kFileExportAsVersion11File);
     EXPECT_TRUE(std::filesystem::exists(At("eleven.orvia")));
     EXPECT_TRUE(doc->Path().IsEmpty());
     EXPECT_EQ(CurrentName(), "Untitled.zavo");
@@ -235,11 +236,11 @@ TEST_F(ZavoWndFilesTest, EarlierVersionsRefuseAnOpenDocumentsFileAndReportFailur
 {
     const std::string open = SavedDocument("open.orva");
     const std::string before = Read(open);
-    Send(3110);
-    SendWithPath(3119, At("open"));  // written as open.orva: the open document's file
+    Send(MainCommand::kFileNew);
+    SendWithPath(MainCommand::kFileExportAsVersion9File, At("open"));  // written as open.orva: the open document's file
     EXPECT_EQ(Messages(), "This document could not be saved!");
     EXPECT_EQ(Read(open), before);
     gAlerts.clear();
-    SendWithPath(3120, "/nowhere/at/all.orva");
+    SendWithPath(MainCommand::kFileExportAsVersion10File, "/nowhere/at/all.orva");
     EXPECT_EQ(Messages(), "The document wasn't saved properly.");
 }

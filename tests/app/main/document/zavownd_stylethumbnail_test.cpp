@@ -7,6 +7,7 @@
 #include "pf_font.h"
 #include "pf_baseimage.h"
 #include "stylethumbnail.h"
+#include "zavocommands.h"
 #include "zavowndlifecycletest.h"
 
 #include <filesystem>
@@ -49,7 +50,7 @@ protected:
         fs::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/ZavoFiles/style_thumb.orva",
                       At("resources/ZavoFiles/style_thumb.orva"));
         Open();
-        Send(3110);
+        Send(MainCommand::kFileNew);
     }
     ZavoDoc* Doc() const { return Window()->CurrentDocument(); }
     void AddStyles(int count)

@@ -8,6 +8,7 @@
 #include "imagelayer.h"
 #include "scriptmanager.h"
 #include "pf_mainthreadhandoff_qt.h"
+#include "zavocommands.h"
 
 #include <filesystem>
 
@@ -41,11 +42,11 @@ protected:
     // A saved document whose one layer uses `script`; its path.
     std::string DocumentWithScript(const std::string& name, const std::string& script)
     {
-        Send(3110);
+        Send(MainCommand::kFileNew);
         Window()->CurrentDocument()->Layer(0)->SetLayerScript(script.c_str());
         const std::string path = At(name);
         EXPECT_TRUE(SaveCurrentDocument(path));
-        Send(3113);
+        Send(MainCommand::kFileCloseAll);
         return path;
     }
     ScriptManager fScripts;
@@ -55,7 +56,7 @@ TEST_F(ZavoWndQuestionTest, AFileTheLoaderMissesIsAskedForWhileTheOpenWaits)
 {
     if (system(("convert -size 4x4 xc:red '" + At("walk.png") + "'").c_str()) != 0)
         GTEST_SKIP() << "needs ImageMagick";
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     auto* layer = new ImageLayer();
     layer->SetDoc(doc);
@@ -64,14 +65,14 @@ TEST_F(ZavoWndQuestionTest, AFileTheLoaderMissesIsAskedForWhileTheOpenWaits)
     const std::string walk = At("walk.zavo");
     ASSERT_TRUE(SaveCurrentDocument(walk));
     const std::string other = SavedDocument("other.zavo");
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     std::filesystem::remove(At("walk.png"));
     const HandOff handOff;
 
     bool quitRefused = false;
     gWhileAlertShows = [&] {
         // A file handed over meanwhile waits for the open; quitting is refused.
-        SendWithPath(3111, other);
+        SendWithPath(MainCommand::kFileOpen, other);
         quitRefused = !Window()->CloseOK();
         EXPECT_EQ(Window()->DocumentCount(), 0);
     };
@@ -91,7 +92,7 @@ TEST_F(ZavoWndQuestionTest, ADocumentsScriptsAreAskedForOnceAndRunRestrictedUnti
     Write(script, "function LayerScript(moho) end\n");
     const std::string doc = DocumentWithScript("scripted.zavo", script);
     const std::string plain = SavedDocument("plain.zavo");
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     const struct {
         std::string path;
         int answer;  // 0 Trust, 1 Don't Trust; -1 no question
@@ -109,7 +110,7 @@ TEST_F(ZavoWndQuestionTest, ADocumentsScriptsAreAskedForOnceAndRunRestrictedUnti
         Window()->OnFileOpen(entry.path.c_str(), false);
         EXPECT_EQ(gAlerts.size(), entry.answer >= 0 ? 1u : 0u) << Messages();
         EXPECT_EQ(fScripts.IsTrusted(script.c_str()), entry.trusted);
-        Send(3113);
+        Send(MainCommand::kFileCloseAll);
     }
     // Another document with the same script: trusted now, by path and digest.
     const std::string second = DocumentWithScript("second.zavo", script);

@@ -3,6 +3,7 @@
 #include "zavowndlifecycletest.h"
 
 #include "imagelayer.h"
+#include "zavocommands.h"
 
 #include <chrono>
 #include <filesystem>
@@ -80,7 +81,7 @@ TEST_F(ZavoWndWatchTest, APictureReplacedByARenameShowsWithinASecondCurrentOrNot
     ASSERT_TRUE(ReplaceByRename(At("walk.png"), "16x12"));
     EXPECT_TRUE(WithinOneSecond([&] { return ShownWidth(layer, doc) == 16; })) << layer->PixelWidth();
 
-    Send(3110);  // the picture's document is no longer current
+    Send(MainCommand::kFileNew);  // the picture's document is no longer current
     ASSERT_TRUE(ReplaceByRename(At("walk.png"), "20x10"));
     EXPECT_TRUE(WithinOneSecond([&] { return ShownWidth(layer, doc) == 20; })) << layer->PixelWidth();
     EXPECT_EQ(CurrentName(), "Untitled.zavo");
@@ -88,12 +89,12 @@ TEST_F(ZavoWndWatchTest, APictureReplacedByARenameShowsWithinASecondCurrentOrNot
 
 TEST_F(ZavoWndWatchTest, ANoticeForADocumentThatIsNoLongerOpenChangesNothing)
 {
-    Send(3110);
-    PF_Message notice(1504);
+    Send(MainCommand::kFileNew);
+    PF_Message notice(MainCommand::kWatchedFileChanged);
     notice.Set("path", At("walk.png").c_str());
     notice.SetPtr("UserData", reinterpret_cast<void*>(0x10));
     Window()->HandleMessage(&notice);
-    PF_Message bare(1504);
+    PF_Message bare(MainCommand::kWatchedFileChanged);
     Window()->HandleMessage(&bare);
     EXPECT_EQ(Window()->DocumentCount(), 1);
 }
@@ -113,18 +114,18 @@ TEST_F(ZavoWndWatchTest, ClosingFromATabRestoresThePreviouslyCurrentDocument)
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.closed);
         for (const char* name : {"A", "B", "C", "D", "E"}) {
-            Send(3110);
+            Send(MainCommand::kFileNew);
             Window()->CurrentDocument()->SetName(name);
         }
         Window()->OnFileActivate(entry.current, false);
         Post(-100971, Window()->DocumentAt(entry.closed));
         EXPECT_EQ(Window()->DocumentCount(), 4);
         EXPECT_EQ(CurrentName(), entry.after);
-        Send(3113);
+        Send(MainCommand::kFileCloseAll);
     }
     // A cancelled save question keeps the document current; the other is not restored.
-    Send(3110);
-    Send(3110);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
     Window()->DocumentAt(0)->SetDirty();
     AnswerAlert(2);
     Post(-100971, Window()->DocumentAt(0));
@@ -135,7 +136,7 @@ TEST_F(ZavoWndWatchTest, ClosingFromATabRestoresThePreviouslyCurrentDocument)
 TEST_F(ZavoWndWatchTest, SaveAndRevertFromATabActOnThatDocument)
 {
     const std::string a = SavedDocument("a.zavo");
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* first = Window()->DocumentAt(0);
     first->SetDirty();
     Post(-100970, first);

@@ -4,6 +4,7 @@
 
 #include "mainclipboard.h"
 #include "pf_undoer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <QClipboard>
@@ -59,18 +60,18 @@ TEST_F(MainLayerCommandsTest, PointsGoThroughTheXClipboard)
     M_Mesh* mesh = FirstVectorLayer()->Mesh();
     AddCurve(*mesh, {{0, 0}, {1, 0}, {1, 1}}, false);
     SelectPoints(*mesh, {0, 1, 2});
-    Command(3253);
+    Command(MainCommand::kEditCopy);
     const std::string copied = Layer()->fPointClipboard.text();
     ASSERT_FALSE(copied.empty());
     EXPECT_EQ(ReadWithXclip(MainClipboard::kPointsType), copied);
 
     // Another program now owns the clipboard with a copy of two points.
     SelectPoints(*mesh, {0, 1});
-    Command(3253);
+    Command(MainCommand::kEditCopy);
     const std::string twoPoints = Layer()->fPointClipboard.text();
     Layer()->fPointClipboard.setText(copied);
     ASSERT_TRUE(OwnWithXclip(MainClipboard::kPointsType, twoPoints));
     ProcessEvents();
-    Command(3254);
+    Command(MainCommand::kEditPaste);
     EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 5);
 }

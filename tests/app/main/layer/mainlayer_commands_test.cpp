@@ -12,6 +12,7 @@
 #include "pf_dialog.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
@@ -68,13 +69,13 @@ TEST_F(MainLayerCommandsTest, NewFrameMakesRoomAndShowsTheNewDrawing)
     SwitchLayer* book = FlipBook(doc);
     ZavoGlobals::FBFInterval = 2;
     doc->SetCurFrame(12, true, kMuteHonoured);
-    Command(3007);
+    Command(MainCommand::kNewFrame);
     EXPECT_EQ(doc->CurrentFrame(), 14);
     EXPECT_EQ(Keys(book), "0 Layer 1, 12 Layer 1, 14 Layer 3, 16 Layer 2");
     EXPECT_EQ(book->CountLayers(), 3);
     // A frame without a key keeps its frame and gains one.
     doc->SetCurFrame(20, true, kMuteHonoured);
-    Command(3007);
+    Command(MainCommand::kNewFrame);
     EXPECT_EQ(doc->CurrentFrame(), 20);
     EXPECT_EQ(Keys(book), "0 Layer 1, 12 Layer 1, 14 Layer 3, 16 Layer 2, 20 Layer 4");
 }
@@ -87,7 +88,7 @@ TEST_F(MainLayerCommandsTest, ALongIntervalIsOneJump)
     ZavoGlobals::FBFInterval = 12;
     doc->SetCurFrame(12, true, kMuteHonoured);
     gLog.clear();
-    Command(3007);
+    Command(MainCommand::kNewFrame);
     EXPECT_EQ(doc->CurrentFrame(), 24);
     EXPECT_EQ(Joined(gLog).find("layer 1105"), std::string::npos);
 }
@@ -99,7 +100,7 @@ TEST_F(MainLayerCommandsTest, DeleteFrameNeverRemovesTheFirstKey)
     SwitchLayer* book = FlipBook(doc);
     book->SwitchValues()->SetValue(20, "Layer 1");
     doc->SetCurFrame(12, true, kMuteHonoured);
-    Command(3008);
+    Command(MainCommand::kDeleteFrame);
     EXPECT_EQ(Keys(book), "0 Layer 1, 14 Layer 2");
     EXPECT_EQ(book->CountLayers(), 1);
 }
@@ -115,7 +116,7 @@ TEST_F(MainLayerCommandsTest, DuplicateFrameWithoutADrawingMakesANewOne)
     doc->SetSelLayer(book, false, true);
     doc->SetCurFrame(3, true, kMuteHonoured);
     gLog.clear();
-    Command(3009);
+    Command(MainCommand::kDuplicateFrame);
     EXPECT_NE(Joined(gLog).find("layer 3007"), std::string::npos);
     ASSERT_EQ(book->CountLayers(), 1);
     EXPECT_EQ(Keys(book), "0 , 3 Layer 1");
@@ -130,7 +131,7 @@ TEST_F(MainLayerCommandsTest, AnIntervalThatIsNotAPositiveNumberBecomesOne)
     OpenCommandWindow();
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.text);
-        PF_Message message(3010);
+        PF_Message message(MainCommand::kFrameIntervalField);
         message.Set("text", entry.text);
         Layer()->HandleMessage(&message);
         EXPECT_EQ(ZavoGlobals::FBFInterval, entry.interval);
@@ -145,7 +146,7 @@ TEST_F(MainLayerCommandsTest, SeventyTwoLeftTurnsMakeAFullTurn)
     ASSERT_NE(view, nullptr);
     const float start = view->Rotation();
     for (int i = 0; i < 72; ++i)
-        Command(3017);
+        Command(MainCommand::kRotateViewLeft);
     const float turned = view->Rotation() - start;
     EXPECT_NEAR(std::remainder(turned, 2.0f * std::numbers::pi_v<float>), 0.0f, 1e-4f);
     EXPECT_NEAR(std::fabs(turned), 2.0f * std::numbers::pi_v<float>, 1e-3f);
@@ -156,9 +157,9 @@ TEST_F(MainLayerCommandsTest, TriangulatingTwiceLeavesTheLayerAsItWas)
     OpenCommandWindow();
     NewDocument();
     MeshLayer* layer = FirstVectorLayer();
-    Command(3292);
+    Command(MainCommand::kDrawTriangulate2DMesh);
     EXPECT_TRUE(layer->ContinuousTriangulation());
-    Command(3292);
+    Command(MainCommand::kDrawTriangulate2DMesh);
     EXPECT_FALSE(layer->ContinuousTriangulation());
     EXPECT_FALSE(layer->Mesh()->ContinuousTriangulation());
 }
@@ -179,7 +180,7 @@ TEST_F(MainLayerCommandsTest, ResetLineWidthAwayFromFrameZeroKeysTheRestWidth)
         SelectPoints(*mesh, {0});
         mesh->Point(0)->fWidth.SetValue(0, 2.5f);
         doc->SetCurFrame(entry.frame, true, kMuteHonoured);
-        Command(3282);
+        Command(MainCommand::kDrawResetLineWidth);
         EXPECT_EQ(mesh->Point(0)->fWidth.CountKeys(), entry.keys);
         EXPECT_FLOAT_EQ(mesh->Point(0)->fWidth.GetValue(entry.frame), entry.width);
         EXPECT_EQ(mesh->Point(1)->fWidth.CountKeys(), 1);
@@ -196,9 +197,9 @@ TEST_F(MainLayerCommandsTest, SmoothAndPeakSetTheCurvatureAtTheLayerFrame)
     AddCurve(*mesh, {{0, 0}, {1, 0}, {2, 1}}, false);
     SelectPoints(*mesh, {1});
     doc->SetCurFrame(5, true, kMuteHonoured);
-    Command(3285);
+    Command(MainCommand::kDrawSmooth);
     EXPECT_FLOAT_EQ(mesh->Curve(0)->GetCurvature(1, 5), 0.3f);
-    Command(3284);
+    Command(MainCommand::kDrawPeak);
     EXPECT_FLOAT_EQ(mesh->Curve(0)->GetCurvature(1, 5), 0.0f);
 }
 
@@ -210,11 +211,11 @@ TEST_F(MainLayerCommandsTest, SetLayerStartTimeGivesOneOffsetAtFramesZeroAndOne)
     for (int frame : {0, 1}) {
         SCOPED_TRACE(frame);
         doc->SetCurFrame(frame, true, kMuteHonoured);
-        Command(3363);
+        Command(MainCommand::kAnimationSetLayerStartTime);
         EXPECT_EQ(layer->TimingOffset(), 0);
     }
     doc->SetCurFrame(24, true, kMuteHonoured);
-    Command(3363);
+    Command(MainCommand::kAnimationSetLayerStartTime);
     EXPECT_EQ(layer->TimingOffset(), -23);
 }
 
@@ -230,11 +231,11 @@ TEST_F(MainLayerCommandsTest, CancellingTheSubLayerQuestionChangesNothing)
     doc->SetCurFrame(12, true, kMuteHonoured);
     const int undo = doc->fUndoCount;
     Answer(PF_ModalAnswer::Button("alert", 2));
-    Command(3370);
+    Command(MainCommand::kClearAnimationFromLayer);
     EXPECT_EQ(doc->fUndoCount, undo);
     EXPECT_EQ(group->fTranslation.CountKeys(), 2);
     Answer(PF_ModalAnswer::Button("alert", 0));
-    Command(3370);
+    Command(MainCommand::kClearAnimationFromLayer);
     EXPECT_EQ(doc->fUndoCount, undo + 1);
     EXPECT_EQ(group->fTranslation.CountKeys(), 1);
 }
@@ -245,7 +246,7 @@ TEST_F(MainLayerCommandsTest, AddKeyframeKeysOnlyAnimatedCameraChannels)
     ZavoDoc* doc = NewDocument();
     doc->fCameraZoom.SetValue(10, 2.0f);  // two keys: animated
     doc->SetCurFrame(24, true, kMuteHonoured);
-    Command(3368);
+    Command(MainCommand::kAnimationAddKeyframe);
     EXPECT_EQ(doc->fCameraZoom.CountKeys(), 3);
     EXPECT_EQ(doc->fCameraTrack.CountKeys(), 1);
     EXPECT_EQ(doc->fCameraRoll.CountKeys(), 1);
@@ -258,19 +259,19 @@ TEST_F(MainLayerCommandsTest, ADeepFrameRangeNeedsASelectedKey)
     ZavoDoc* doc = NewDocument();
     KeyTimeline timeline;
     Window()->fTimelineWnd = &timeline;
-    Command(3380);
+    Command(MainCommand::kAnimationMarkFrameRange);
     EXPECT_TRUE(Layer()->fDeepFrameLayerUUID.IsEmpty());
     timeline.fSelectedKeys = 2;
     timeline.fFirst = 3;
     timeline.fLast = 7;
-    Command(3380);
+    Command(MainCommand::kAnimationMarkFrameRange);
     EXPECT_EQ(Layer()->fDeepFrameStart, 3);
     EXPECT_EQ(Layer()->fDeepFrameEnd, 7);
     EXPECT_EQ(std::string(Layer()->fDeepFrameLayerUUID.Buffer()), FirstVectorLayer()->UUID());
     // The source layer gone: no undo step.
     Layer()->fDeepFrameLayerUUID = "no such layer";
     const int undo = doc->fUndoCount;
-    Command(3381);
+    Command(MainCommand::kAnimationDuplicateMarkedFrames);
     EXPECT_EQ(doc->fUndoCount, undo);
 }
 
@@ -278,12 +279,12 @@ TEST_F(MainLayerCommandsTest, DesignModeRemembersTheFrameItLeft)
 {
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
-    Command(3642);
+    Command(MainCommand::kViewDesignMode);
     EXPECT_EQ(doc->CurrentFrame(), 0);  // nothing remembered yet
     doc->SetCurFrame(9, true, kMuteHonoured);
-    Command(3642);
+    Command(MainCommand::kViewDesignMode);
     EXPECT_EQ(doc->CurrentFrame(), 0);
-    Command(3642);
+    Command(MainCommand::kViewDesignMode);
     EXPECT_EQ(doc->CurrentFrame(), 9);
     EXPECT_EQ(Layer()->fDesignModeFrame, 9);
 }
@@ -300,11 +301,11 @@ TEST_F(MainLayerCommandsTest, FlexiBindAndReleaseTouchOnlySelectedPoints)
     SelectPoints(*mesh, {0, 1});
     auto* rig = static_cast<BoneLayer*>(layer->Parent());
     rig->Skeleton()->Bone(0)->fSelected = true;
-    Command(3322);
+    Command(MainCommand::kBoneFlexiBindPoints);
     EXPECT_EQ(mesh->Point(0)->fParent, -2);
     EXPECT_EQ(mesh->Point(2)->fParent, 0);
     EXPECT_FALSE(rig->Skeleton()->Bone(0)->fSelected);
-    Command(3320);
+    Command(MainCommand::kBoneReleasePoints);
     EXPECT_EQ(mesh->Point(1)->fParent, -1);
     EXPECT_EQ(mesh->Point(2)->fParent, 0);
 }
@@ -314,7 +315,7 @@ TEST_F(MainLayerCommandsTest, HideControlledBonesTogglesTheSettingWithoutASkelet
     OpenCommandWindow();
     NewDocument();
     const bool before = ZavoGlobals::HideControlledBones;
-    Command(3330);
+    Command(MainCommand::kBoneHideControlledBones);
     EXPECT_NE(ZavoGlobals::HideControlledBones, before);
 }
 
@@ -325,10 +326,10 @@ TEST_F(MainLayerCommandsTest, FreezingAtTheRestFrameKeysNothing)
     M_Mesh* mesh = FirstVectorLayer()->Mesh();
     AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
     SelectPoints(*mesh, {0, 1});
-    Command(3297);
+    Command(MainCommand::kDrawFreezePoints);
     EXPECT_EQ(mesh->Point(0)->fAnimPos.CountKeys(), 1);
     doc->SetCurFrame(6, true, kMuteHonoured);
-    Command(3298);
+    Command(MainCommand::kDrawFreezeSelectedPoints);
     EXPECT_EQ(mesh->Point(0)->fAnimPos.CountKeys(), 2);
     EXPECT_EQ(mesh->Point(0)->fWidth.CountKeys(), 1);  // width 1 is left alone
 }
@@ -346,13 +347,13 @@ TEST_F(MainLayerCommandsTest, BonesAreFrozenAndResetAtTheLayerFrame)
     skeleton->AddBone(0);
     skeleton->Bone(1)->fAngleControlParent = 0;
     doc->SetCurFrame(24, true, kMuteHonoured);
-    Command(3336);
+    Command(MainCommand::kBoneFreezePose);
     EXPECT_TRUE(skeleton->Bone(0)->fAnimAngle.HasKey(24));
     EXPECT_FALSE(skeleton->Bone(1)->fAnimAngle.HasKey(24));  // its angle follows another bone
     EXPECT_TRUE(skeleton->Bone(1)->fAnimPos.HasKey(24));
     skeleton->Bone(0)->fSelected = true;
     skeleton->Bone(0)->fAnimAngle.SetValue(24, 1.0f);
-    Command(3339);
+    Command(MainCommand::kBoneResetBone);
     EXPECT_FLOAT_EQ(skeleton->Bone(0)->fAnimAngle.GetValue(24), skeleton->Bone(0)->fAnimAngle.GetValue(0));
 }
 
@@ -362,24 +363,24 @@ TEST_F(MainLayerCommandsTest, ShowCurvesChangesTheSavedSettingOnlyWithOneViewpor
     NewDocument();
     ZavoGlobals::QualityFlags |= 2;
     Layer()->fCurView->SetQualityFlags(Layer()->fCurView->QualityFlags() | 2);
-    Command(3638);
+    Command(MainCommand::kViewShowCurves);
     EXPECT_EQ(ZavoGlobals::QualityFlags & 2, 0);
-    Command(3004);
+    Command(MainCommand::kSideBySideView);
     ASSERT_NE(Layer()->fViews[1], nullptr);
     const int saved = ZavoGlobals::QualityFlags;
-    Command(3638);
+    Command(MainCommand::kViewShowCurves);
     EXPECT_EQ(ZavoGlobals::QualityFlags, saved);
 }
 
 TEST_F(MainLayerCommandsTest, ZoomNeedsAView)
 {
     OpenCommandWindow();
-    Command(3622);  // no document, no view: nothing happens
+    Command(MainCommand::kViewZoomIn);  // no document, no view: nothing happens
     NewDocument();
     const float zoom = Layer()->fCurView->Zoom();
-    Command(3622);
+    Command(MainCommand::kViewZoomIn);
     EXPECT_FLOAT_EQ(Layer()->fCurView->Zoom(), zoom * 2.0f);
-    Command(3623);
+    Command(MainCommand::kViewZoomOut);
     EXPECT_FLOAT_EQ(Layer()->fCurView->Zoom(), zoom);
 }
 
@@ -406,7 +407,7 @@ TEST_F(MainLayerCommandsTest, ASmartWarpLayerOutlinesTheOpaquePartOfThePicture)
     ASSERT_NE(image->Image(), nullptr);
     doc->SetSelLayer(image, false, true);
     const int layers = doc->CountLayers();
-    Command(3291);
+    Command(MainCommand::kDrawCreateSmartWarpLayer);
     ASSERT_EQ(doc->CountLayers(), layers + 1);
     auto* warp = dynamic_cast<MeshLayer*>(doc->SelLayer());
     ASSERT_NE(warp, nullptr);
@@ -429,7 +430,7 @@ TEST_F(MainLayerCommandsTest, ASmartWarpLayerOutlinesTheOpaquePartOfThePicture)
     EXPECT_NEAR((high.x + low.x) / 2, -image->fWidth / 4, image->fWidth * 0.05f);
     EXPECT_NEAR((high.y + low.y) / 2, image->fHeight / 4, image->fHeight * 0.05f);
     doc->SetSelLayer(image, false, true);
-    Command(3291);
+    Command(MainCommand::kDrawCreateSmartWarpLayer);
     EXPECT_EQ(doc->CountLayers(), layers + 1);
 }
 
@@ -459,7 +460,7 @@ TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)
         PF_Message ok(PF_Dialog::kOK);
         static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
     }));
-    Command(3290);
+    Command(MainCommand::kDrawTraceImage);
     ASSERT_EQ(doc->CountLayers(), layers + 1);
     auto* traced = dynamic_cast<MeshLayer*>(doc->SelLayer());
     ASSERT_NE(traced, nullptr);

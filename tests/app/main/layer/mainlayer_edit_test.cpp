@@ -8,6 +8,7 @@
 #include "mainclipboard.h"
 #include "pf_modalanswers.h"
 #include "pf_undoer.h"
+#include "zavocommands.h"
 #include "zavodocreader.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -51,7 +52,7 @@ TEST_F(MainLayerCommandsTest, CopyKeepsTheSelectedPointsAndTheSegmentsBetweenThe
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.name);
         SelectPoints(mesh, entry.selected);
-        Command(3253);
+        Command(MainCommand::kEditCopy);
         const QJsonObject snapshot = Snapshot(Layer()->fPointClipboard);
         EXPECT_EQ(snapshot["version"].toInt(), 1040);
         ASSERT_EQ(snapshot["meshes"].toArray().size(), 1);
@@ -92,10 +93,10 @@ TEST_F(MainLayerCommandsTest, PointsPastedUnderAnotherBoneLayerBecomeFlexiBound)
             source->Mesh()->Point(i)->fParent = 0;
             source->Mesh()->Point(i)->fSelected = true;
         }
-        Command(3253);
+        Command(MainCommand::kEditCopy);
         EXPECT_EQ(std::string(Layer()->fPointClipboardBoneLayer.Buffer()), "Rig");
         MeshLayer* target = VectorLayerInBoneLayer(doc, entry.target);
-        Command(3254);
+        Command(MainCommand::kEditPaste);
         M_Mesh& mesh = *target->Mesh();
         ASSERT_EQ(mesh.CountPoints(), 2);
         for (int i = 0; i < 2; ++i)
@@ -123,16 +124,16 @@ TEST_F(MainLayerCommandsTest, ALayerPastedIntoAnotherDocumentBringsOnlyTheStyles
     shape->fInheritedStyleName = used->fUUID;
     mesh.AddShape(shape);
     source->RelinkStyles(nullptr, false, false);
-    Command(3257);
+    Command(MainCommand::kEditCopyLayer);
     EXPECT_EQ(Snapshot(Layer()->fLayerClipboard)["version"].toInt(), 1040);
 
-    Command(3258);  // into the same document: no style is added
+    Command(MainCommand::kEditPasteLayer);  // into the same document: no style is added
     EXPECT_EQ(source->CountStyles(), 2);
 
     ZavoDoc* other = NewDocument();
     ASSERT_NE(other, source);
     const int layers = other->CountLayers();
-    Command(3258);
+    Command(MainCommand::kEditPasteLayer);
     EXPECT_EQ(other->CountLayers(), layers + 1);
     ASSERT_EQ(other->CountStyles(), 1);
     EXPECT_EQ(std::string(other->Style(0)->fName.Buffer()), "Used");
@@ -146,10 +147,10 @@ TEST_F(MainLayerCommandsTest, APasteIsAnnouncedEvenWhenItFails)
     NoticeCounter notices;
     PF_NotificationCenter::DefaultCenter()->AddObserver(&notices, -101000);
     Layer()->fLayerClipboard.setText("{\"version\":1040,\"type\":999,\"layer\":{}}");
-    Command(3258);
+    Command(MainCommand::kEditPasteLayer);
     Layer()->fLayerClipboard.setText("not json");
-    Command(3258);
-    Command(3254);  // nothing to paste
+    Command(MainCommand::kEditPasteLayer);
+    Command(MainCommand::kEditPaste);  // nothing to paste
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(&notices, nullptr);
     EXPECT_EQ(notices.fCodes, (std::vector<int>{-101000, -101000, -101000}));
 }
@@ -159,7 +160,7 @@ TEST_F(MainLayerCommandsTest, RedoAtTheLastUndoPositionDoesNothing)
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
     doc->fUndoCount = ZavoDoc::kUndoLevels;
-    Command(3251);
+    Command(MainCommand::kEditRedo);
     EXPECT_EQ(doc->fUndoCount, ZavoDoc::kUndoLevels);
     doc->fUndoCount = 0;
 }
@@ -171,12 +172,12 @@ TEST_F(MainLayerCommandsTest, UndoAndRedoTakeBackAPaste)
     M_Mesh* mesh = FirstVectorLayer()->Mesh();
     AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
     SelectPoints(*mesh, {0, 1});
-    Command(3253);
-    Command(3254);
+    Command(MainCommand::kEditCopy);
+    Command(MainCommand::kEditPaste);
     EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 4);
-    Command(3250);
+    Command(MainCommand::kEditUndo);
     EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 2);
-    Command(3251);
+    Command(MainCommand::kEditRedo);
     EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 4);
 }
 
@@ -192,14 +193,14 @@ TEST_F(MainLayerCommandsTest, TheScriptsClipboardIsTheirsAlone)
     QImage picture(4, 4, QImage::Format_ARGB32);
     picture.fill(Qt::red);
     QGuiApplication::clipboard()->setImage(picture);
-    PF_Message copy(3253);
+    PF_Message copy(MainCommand::kEditCopy);
     copy.Set("alternate", true);
     Layer()->HandleMessage(&copy);
     EXPECT_TRUE(Layer()->fPointClipboard.isEmpty());
     EXPECT_FALSE(Layer()->fScriptPointClipboard.isEmpty());
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
     gLog.clear();
-    PF_Message paste(3254);
+    PF_Message paste(MainCommand::kEditPaste);
     paste.Set("alternate", true);
     paste.Set("abbreviatedPaste", true);
     Layer()->HandleMessage(&paste);
@@ -207,7 +208,7 @@ TEST_F(MainLayerCommandsTest, TheScriptsClipboardIsTheirsAlone)
     EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 4);
     // The user's paste takes the picture (and is cancelled at the name question).
     Answer(PF_ModalAnswer::Button("alert", 1));
-    Command(3254);
+    Command(MainCommand::kEditPaste);
     EXPECT_EQ(Joined(gLog), "layer 3022 clipboard 0");
     QGuiApplication::clipboard()->clear();
 }
@@ -219,15 +220,15 @@ TEST_F(MainLayerCommandsTest, CopiedPointsTravelOnTheSystemClipboard)
     M_Mesh* mesh = FirstVectorLayer()->Mesh();
     AddCurve(*mesh, {{0, 0}, {1, 0}, {2, 0}}, false);
     SelectPoints(*mesh, {0, 1, 2});
-    Command(3253);
+    Command(MainCommand::kEditCopy);
     const std::string copied = MainClipboard::Get(MainClipboard::kPointsType);
     EXPECT_EQ(copied, Layer()->fPointClipboard.text());
     // Another instance's copy replaces ours on paste.
     SelectPoints(*mesh, {0, 1});
-    Command(3253);
+    Command(MainCommand::kEditCopy);
     MainClipboard::Clear();
     MainClipboard::Add(MainClipboard::kPointsType, copied);
-    Command(3254);
+    Command(MainCommand::kEditPaste);
     EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 6);
 }
 
@@ -244,9 +245,9 @@ TEST_F(MainLayerCommandsTest, NormalizingLayerScaleLeavesAZeroScaleAlone)
         SCOPED_TRACE(entry.scale);
         layer->SetScaleNormalization(1.0f);
         layer->fScale.SetValue(0, PF_Vector3(entry.scale, entry.scale, 1.0f));
-        Command(3259);
+        Command(MainCommand::kEditNormalizeLayerScale);
         EXPECT_FLOAT_EQ(layer->ScaleNormalization(), entry.factor);
-        Command(3260);
+        Command(MainCommand::kEditResetLayerScaleNormalization);
         EXPECT_FLOAT_EQ(layer->ScaleNormalization(), 1.0f);
     }
 }
@@ -258,10 +259,10 @@ TEST_F(MainLayerCommandsTest, LockingAnnouncesTheLayerOnce)
     NoticeCounter notices;
     PF_NotificationCenter::DefaultCenter()->AddObserver(&notices, -100997);
     const int undo = doc->fUndoCount;
-    Command(3265);
-    Command(3265);
+    Command(MainCommand::kLockCurrentLayer);
+    Command(MainCommand::kLockCurrentLayer);
     EXPECT_TRUE(FirstVectorLayer()->IsLocked());
-    Command(3266);
+    Command(MainCommand::kUnlockCurrentLayer);
     EXPECT_FALSE(FirstVectorLayer()->IsLocked());
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(&notices, nullptr);
     EXPECT_EQ(notices.fCodes.size(), 2u);
@@ -284,7 +285,7 @@ TEST_F(MainLayerCommandsTest, SelectConnectedOnBonesSelectsWholeTrees)
     skeleton->Bone(4)->fParent = 3;
     for (int i = 0; i < 5; ++i)
         skeleton->Bone(i)->fSelected = i == 1;
-    Command(3264);
+    Command(MainCommand::kEditSelectConnected);
     std::string selected;
     for (int i = 0; i < 5; ++i)
         selected += skeleton->Bone(i)->fSelected ? '1' : '0';

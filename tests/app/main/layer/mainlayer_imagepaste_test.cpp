@@ -7,6 +7,7 @@
 #include "pf_modalanswers.h"
 #include "pf_smartalertlayer.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -69,7 +70,7 @@ TEST_F(ImagePasteTest, PastedPicturesAreNamedAfterTheDayAndNumbered)
     OpenCommandWindow();
     NewDocument();
     for (int i = 0; i < 3; ++i)
-        Command(3254);
+        Command(MainCommand::kEditPaste);
     const std::string base = "Image_" + Today();
     for (const std::string& name : {base + ".png", base + "_2.png", base + "_3.png"})
         EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / name)) << name;
@@ -99,7 +100,7 @@ TEST_F(ImagePasteTest, ATypedNameGetsOnePngExtension)
             alert->TextField()->SetValue(name, false, false);
             alert->OnKeyDown(-1, 0, 0);
         }));
-        Command(3254);
+        Command(MainCommand::kEditPaste);
         EXPECT_TRUE(std::filesystem::is_regular_file(PastedFolder() / "logo.png"));
         EXPECT_FALSE(std::filesystem::exists(PastedFolder() / "logo.png.png"));
     }
@@ -111,7 +112,7 @@ TEST_F(ImagePasteTest, AClipboardWithoutAPictureIsReported)
     NewDocument();
     QGuiApplication::clipboard()->clear();
     Answer(PF_ModalAnswer::Button("alert", 0));
-    PF_Message paste(3022);
+    PF_Message paste(MainCommand::kPasteImage);
     paste.Set("clipboard", 0);
     Layer()->HandleMessage(&paste);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the failure is told";
@@ -132,7 +133,7 @@ TEST_F(ImagePasteTest, ThePromptedPathReceivesThePictureTakenBeforeThePanel)
         QGuiApplication::clipboard()->setImage(other);  // the clipboard changes meanwhile
         run.fChoosePath(chosen.c_str());
     }));
-    PF_Message paste(3022);
+    PF_Message paste(MainCommand::kPasteImage);
     paste.Set("clipboard", 0);
     Layer()->HandleMessage(&paste);
     QImage written(chosen.c_str());

@@ -7,6 +7,7 @@
 #include "grouplayer.h"
 #include "pf_audioextractor.h"
 #include "pf_audiomixer.h"
+#include "zavocommands.h"
 
 #include <sndfile.h>
 
@@ -60,7 +61,7 @@ protected:
         sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
         sf_close(file);
         OpenWindow();
-        Send(3110);
+        Send(MainCommand::kFileNew);
         fLibrary = std::make_unique<ListeningLibrary>(Layer());
         Window()->fLibraryView = fLibrary.get();
         // The library's preview is queued in the layer's mixer.

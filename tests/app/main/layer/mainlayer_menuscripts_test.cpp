@@ -4,6 +4,7 @@
 #include "mainlayertest.h"
 
 #include "pf_keys.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -20,7 +21,7 @@ TEST_F(MainLayerTest, OnlyTheMenuScriptsTheMenuHoldsAreAsked)
     ScriptManager& scripts = LoadScripts();
     ASSERT_EQ(scripts.MenuScripts().size(), 200u);
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     const std::string before = Global("Asked");
     const int asked = before.empty() ? 0 : std::stoi(before);
     Layer()->UpdateMenus();
@@ -37,7 +38,7 @@ TEST_F(MainLayerTest, ReturnAndTheSpaceBarReachTheToolAsTheBindKey)
           "function PF_AddPoint:OnKeyDown(moho, keyEvent) Keys = (Keys or '') .. keyEvent.keyCode .. ' ' end\n");
     LoadScripts();
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Layer()->ActivateToolByName("PF_AddPoint");
     ASSERT_NE(Layer()->fCurTool, nullptr);
     const struct {

@@ -4,6 +4,7 @@
 #include "animval.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -99,7 +100,7 @@ TEST_F(MainLayerCommandsTest, DesignModeIsCheckedAtFrameZero)
     Layer()->UpdateMenus();
     EXPECT_FALSE(Checked(Layer(), 3642));
     EXPECT_TRUE(Enabled(Layer(), 3642));
-    Command(3642);
+    Command(MainCommand::kViewDesignMode);
     Layer()->UpdateMenus();
     EXPECT_TRUE(Checked(Layer(), 3642));
     EXPECT_TRUE(Enabled(Layer(), 3642));
@@ -118,7 +119,7 @@ TEST_F(MainLayerCommandsTest, CopyNeedsTwoSelectedPoints)
     Layer()->UpdateMenus();
     EXPECT_TRUE(Enabled(Layer(), 3253));
     EXPECT_FALSE(Enabled(Layer(), 3254));
-    Command(3253);
+    Command(MainCommand::kEditCopy);
     Layer()->UpdateMenus();
     EXPECT_TRUE(Enabled(Layer(), 3254));
 }

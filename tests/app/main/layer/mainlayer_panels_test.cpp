@@ -14,6 +14,7 @@
 #include "pf_tabview.h"
 #include "switchlayer.h"
 #include "meshlayer.h"
+#include "zavocommands.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -136,8 +137,8 @@ TEST_F(MainLayerTest, ALayersPanelDockedBeforeTheStylePanelFillsTheRoomLeftBelow
 TEST_F(MainLayerTest, TheBackgroundOutlinesTheViewportsAndHighlightsADrop)
 {
     OpenWindow();
-    Send(3110);
-    SendToLayer(3004);
+    Send(MainCommand::kFileNew);
+    SendToLayer(MainCommand::kSideBySideView);
     Layer()->InitBackground();
     const PF_Rect left = Layer()->fViews[0]->Frame(), right = Layer()->fViews[1]->Frame();
     const int y = left.top + 40;
@@ -146,7 +147,7 @@ TEST_F(MainLayerTest, TheBackgroundOutlinesTheViewportsAndHighlightsADrop)
     EXPECT_EQ(LayerPixel(Layer(), right.left - 2, y), Pixel(PF_ColorOps::WidgetShadow));
     EXPECT_EQ(LayerPixel(Layer(), right.left - 1, y), Pixel(PF_ColorOps::WidgetOutline));
 
-    SendToLayer(3006);
+    SendToLayer(MainCommand::kFourWayView);
     Layer()->fDropHighlight = true;
     Layer()->InitBackground();
     const unsigned kMasks[] = {5, 9, 6, 10};
@@ -185,18 +186,18 @@ TEST_F(MainLayerTest, PreferencesOpenAtTheAskedTabAndViewportsFollowOpenGL)
 {
     fWindow = new PrefsWnd(PF_Rect(0, 0, 1023, 767));
     fWindow->Show();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     auto* layer = static_cast<PrefsLayer*>(Layer());
-    PF_Message open(-1012);
+    PF_Message open(MainCommand::kPreferences);
     open.Set("ActivateTab", 2);
     layer->HandleMessage(&open);
-    SendToLayer(-1012);
+    SendToLayer(MainCommand::kPreferences);
     EXPECT_EQ(layer->fTabs, (std::vector<int>{2, -1}));
     // Cancelled or not, a changed OpenGL setting reaches the viewports.
     ZavoGlobals::DisableAllOpenGL = false;
     layer->fViews[0]->SetUseOpenGL(true);
     layer->fTurnOpenGL = true;
-    SendToLayer(-1012);
+    SendToLayer(MainCommand::kPreferences);
     EXPECT_TRUE(ZavoGlobals::DisableAllOpenGL);
     EXPECT_FALSE(layer->fViews[0]->UsesOpenGL());
     layer->fViews[0]->SetUseOpenGL(true);
@@ -214,7 +215,7 @@ TEST_F(MainLayerTest, AnUndoSilencesTheSoundAndMakesAnIdleMixerWhenThereIsNone)
     EXPECT_EQ(Layer()->fAudioMixer->TrackCount(), 0);
     EXPECT_FALSE(Layer()->fAudioMixer->IsPlaying());
     // A renamed document renames its entry and silences the mixer the same way.
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->SetName("Renamed.zavo");
     Layer()->fAudioMixer.reset();
@@ -232,7 +233,7 @@ TEST_F(MainLayerTest, AnUndoSilencesTheSoundAndMakesAnIdleMixerWhenThereIsNone)
 TEST_F(MainLayerTest, UserKeyBindingsReachBothMenus)
 {
     OpenWindow();
-    PF_MenuItem* item = Layer()->fMenuBar->FindItem(3110);
+    PF_MenuItem* item = Layer()->fMenuBar->FindItem(MainCommand::kFileNew);
     ASSERT_NE(item, nullptr);
     const char keyBefore = item->fKey;
     Layer()->UpdateMenuKeyBindings();  // no bindings loaded: nothing changes
@@ -265,7 +266,7 @@ TEST_F(MainLayerTest, UserKeyBindingsReachBothMenus)
 TEST_F(MainLayerTest, FrameByFrameControlsShowForAFrameByFrameSwitchLayer)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     auto* frames = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
     frames->SetDoc(doc);
@@ -307,7 +308,7 @@ TEST_F(MainLayerTest, AToolIconSitsInTheMiddleOfTheOptionsBar)
                                             "function Iconic:OnMouseDown(moho, mouseEvent) end\n");
     OpenWindow();
     LoadScripts();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Layer()->UpdateRelevantTools();
     ToolScript* tool = Layer()->RelevantTools()[0];
     ASSERT_EQ(tool->fIcon.Initialize(24, 24, 32), PF_BaseImage::kOK);
@@ -348,11 +349,11 @@ TEST_F(MainLayerTest, RelevantToolsWithoutADocumentAreAskedAboutAStandIn)
 TEST_F(MainLayerTest, OnlyASingleViewportSetsTheGlobalQuality)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoGlobals::QualityFlags = 0x4;
     Layer()->fViews[0]->SetQualityFlags(0x2 | 0x8);
     EXPECT_EQ(ZavoGlobals::QualityFlags, 0x2 | 0x8);
-    SendToLayer(3004);
+    SendToLayer(MainCommand::kSideBySideView);
     Layer()->fViews[0]->SetQualityFlags(0x4);
     EXPECT_EQ(ZavoGlobals::QualityFlags, 0x2 | 0x8);
 }

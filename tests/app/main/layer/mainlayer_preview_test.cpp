@@ -5,6 +5,7 @@
 
 #include "pf_baseimage.h"
 #include "pf_path.h"
+#include "zavocommands.h"
 
 #include <cstdio>
 #include <string>
@@ -72,7 +73,7 @@ protected:
     {
         fWindow = new MovieWnd(PF_Rect(0, 0, 799, 599));
         fWindow->Show();
-        Send(3110);
+        Send(MainCommand::kFileNew);
         fDoc = Window()->CurrentDocument();
         Movies()->fFolder = At("renders");
         std::filesystem::create_directories(Movies()->fFolder);
@@ -97,7 +98,7 @@ TEST_F(MainLayerPreviewTest, TheRangeIsRecordedFrameByFrameAndTheMovieOpens)
     if (system("command -v ffprobe >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs ffprobe";
     OpenMovieWindow();
-    SendToLayer(3128);
+    SendToLayer(MainCommand::kFilePreviewAnimation);
     ASSERT_TRUE(Layer()->fRecordingPreview);
     EXPECT_FALSE(ZavoGlobals::FrameSkipping);  // every frame goes into the movie
     EXPECT_EQ(fDoc->CurrentFrame(), 0);
@@ -129,14 +130,14 @@ TEST_F(MainLayerPreviewTest, AStopDuringTheRecordingOpensThePartialMovie)
     if (system("command -v ffprobe >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs ffprobe";
     OpenMovieWindow();
-    SendToLayer(3128);
+    SendToLayer(MainCommand::kFilePreviewAnimation);
     Tick(3);
-    SendToLayer(1104);  // the play button stops it
+    SendToLayer(MainCommand::kPlayOrStop);  // the play button stops it
     ASSERT_EQ(Movies()->fOpened.size(), 1u);
     EXPECT_EQ(Probe(Movies()->fOpened[0], "nb_read_frames"), "3");
     EXPECT_FALSE(Layer()->fRecordingPreview);
     // The next preview of the same document takes the next number.
-    SendToLayer(3128);
+    SendToLayer(MainCommand::kFilePreviewAnimation);
     Tick(12);
     ASSERT_EQ(Movies()->fOpened.size(), 2u);
     EXPECT_EQ(PF_Path(Movies()->fOpened[1].c_str()).Name(), PF_String("Untitled.zavo Preview 2.mp4"));
@@ -147,7 +148,7 @@ TEST_F(MainLayerPreviewTest, AMovieThatCannotBeWrittenUndoesTheRecording)
 {
     OpenMovieWindow();
     Movies()->fFolder = At("no such folder");
-    SendToLayer(3128);
+    SendToLayer(MainCommand::kFilePreviewAnimation);
     EXPECT_FALSE(Layer()->fRecordingPreview);
     EXPECT_FALSE(Layer()->fPlaying);
     EXPECT_TRUE(ZavoGlobals::FrameSkipping);

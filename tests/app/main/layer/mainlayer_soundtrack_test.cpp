@@ -6,6 +6,7 @@
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "pf_audiomixer.h"
+#include "zavocommands.h"
 
 #include <cstdint>
 #include <fstream>
@@ -46,7 +47,7 @@ protected:
         fTone = At("tone.wav");
         WriteTone(fTone);
         OpenWindow();
-        Send(3110);
+        Send(MainCommand::kFileNew);
         fDoc = Window()->CurrentDocument();
     }
     AudioLayer* AddSound(GroupLayer* group = nullptr)

@@ -30,6 +30,7 @@
 #include "toolwnd.h"
 #include "layerwnd.h"
 #include "pf_table.h"
+#include "zavocommands.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -116,7 +117,7 @@ TEST_F(MainLayerTest, EachRangeIsTakenOrPassedOnAsItsListsAllow)
 TEST_F(MainLayerTest, IdsBetweenTheHandledRangesGoOnToTheWindow)
 {
     DispatchWnd* window = OpenDispatchWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     window->fRecording = true;
     for (int what : {3023, 3127, 3129, 3249, 3268, 3279, 3302, 3319, 3321, 3343, 3359, 3385, 3386, 3388, 3392, 3619,
                      3655, 3679, 1003, 1099}) {
@@ -253,8 +254,8 @@ TEST_F(MainLayerTest, LayoutsBuiltAfreshSplitTheBoundsWithFivePixelGaps)
 TEST_F(MainLayerTest, DividersKeepEveryViewportAtLeastItsMinimum)
 {
     OpenWindow();
-    Send(3110);
-    SendToLayer(3004);
+    Send(MainCommand::kFileNew);
+    SendToLayer(MainCommand::kSideBySideView);
     ASSERT_EQ(Layer()->Layout(), 2);
     const PF_Rect b = Layer()->ViewportBounds();
     ASSERT_EQ(b.left, 0);
@@ -280,7 +281,7 @@ TEST_F(MainLayerTest, DividersKeepEveryViewportAtLeastItsMinimum)
 TEST_F(MainLayerTest, ADividerDraggedPastTheWindowKeepsTheViewportsInside)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     const struct {
         int command;
         int layout;
@@ -314,17 +315,17 @@ TEST_F(MainLayerTest, ADividerDraggedPastTheWindowKeepsTheViewportsInside)
 TEST_F(MainLayerTest, FourViewportsInALowWindowStayWithinTheBounds)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     const int width = Window()->ContentBounds().right + 1;
     for (const bool chosenThere : {false, true}) {
-        SendToLayer(3003);
-        SendToLayer(3006);
+        SendToLayer(MainCommand::kSingleView);
+        SendToLayer(MainCommand::kFourWayView);
         for (int height = 260; height >= 150; --height) {
             SCOPED_TRACE(std::to_string(height) + (chosenThere ? " chosen there" : " resized"));
             Window()->SetContentSize(width, height);
             if (chosenThere) {
-                SendToLayer(3003);
-                SendToLayer(3006);
+                SendToLayer(MainCommand::kSingleView);
+                SendToLayer(MainCommand::kFourWayView);
             }
             const PF_Rect b = Layer()->ViewportBounds();
             if (b.bottom - b.top + 1 < 2 * MainLayer::kMinViewportSize - 16)
@@ -489,7 +490,7 @@ TEST_F(MainLayerTest, ActivatingToolsKeepsThePreviousNameAndRebuildsTheOptions)
                                             "function OneClick:Run(moho) ran = (ran or 0) + 1 end\n");
     OpenWindow();
     LoadScripts();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Layer()->UpdateRelevantTools();
     const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
     ASSERT_EQ(tools.size(), 3u);
@@ -548,7 +549,7 @@ TEST_F(MainLayerTest, AFactoryToolsOptionsLiveInTheBar)
                           std::filesystem::copy_options::recursive);
     OpenWindow();
     LoadScripts();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Layer()->UpdateRelevantTools();
     Layer()->ActivateToolByName("PF_DrawShape");
     ASSERT_NE(Layer()->fCurTool, nullptr);
@@ -619,11 +620,11 @@ TEST_F(MainLayerTest, ThePaletteFollowsEveryChangeOfTheCurrentLayer)
     fWindow->Show();
     DropTimeline();
     LoadScripts();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     if (!Window()->fToolWnd)
-        Send(3684);
+        Send(MainCommand::kWindowTools);
     if (!Window()->fLayerWnd)
-        Send(3685);
+        Send(MainCommand::kWindowLayers);
     auto* palette = dynamic_cast<ToolWnd*>(Window()->fToolWnd);
     ASSERT_NE(palette, nullptr);
     // The palette's button of a tool, as the window resolves its command.
@@ -690,8 +691,8 @@ TEST_F(MainLayerTest, ThePaletteFollowsEveryChangeOfTheCurrentLayer)
              ASSERT_EQ(bones()->LayerType(), LT_BONE);
          },
          kBoth},
-        {"undo", [&] { SendToLayer(3250); }, kDrawing},
-        {"redo", [&] { SendToLayer(3251); }, kBoth},
+        {"undo", [&] { SendToLayer(MainCommand::kEditUndo); }, kDrawing},
+        {"redo", [&] { SendToLayer(MainCommand::kEditRedo); }, kBoth},
         {"a click on the bone layer in the Layers panel", [&] { click(bones()); }, kBones},
         {"a click on the drawing", [&] { click(drawing()); }, kBoth},
         {"the drawing deleted", [&] { toPanel(5013); }, kBones},
@@ -699,7 +700,7 @@ TEST_F(MainLayerTest, ThePaletteFollowsEveryChangeOfTheCurrentLayer)
         {"a second document",
          [&] {
              click(bones());
-             Send(3110);
+             Send(MainCommand::kFileNew);
              ASSERT_TRUE(SaveCurrentDocument(path));  // one vector layer
          },
          kDrawing},
@@ -745,7 +746,7 @@ TEST_F(MainLayerTest, APressOnAnOptionInTheBarReachesIt)
                           std::filesystem::copy_options::recursive);
     OpenWindow();
     LoadScripts();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Layer()->UpdateRelevantTools();
     Layer()->ActivateToolByName("PF_DrawShape");
     Layer()->DockView(nullptr);
@@ -767,7 +768,7 @@ TEST_F(MainLayerTest, NoToolChangesWhileTheButtonIsHeldInTheCurrentView)
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
     OpenWindow();
     LoadScripts();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Layer()->UpdateRelevantTools();
     ZavoView* view = Layer()->fCurView;
     ASSERT_NE(view, nullptr);
@@ -792,7 +793,7 @@ TEST_F(MainLayerTest, BeginnerModeRefusesToolsThatAreNoBeginnerScripts)
           ToolScriptText("Hard", "function Hard:IsBeginnerScript() return false end\n"));
     OpenWindow();
     LoadScripts();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoGlobals::BeginnerMode = true;
     Layer()->UpdateRelevantTools();
     const struct {
@@ -822,7 +823,7 @@ TEST_F(MainLayerTest, ToolsHearTheirWidgetsAndMenuScriptsRun)
     Write(At("scripts/factory/Menu/Edit/n.lua"), "ScriptName = 'NoRun'\nNoRun = {}\n");
     DispatchWnd* window = OpenDispatchWindow();
     LoadScripts();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Layer()->UpdateRelevantTools();
     Layer()->ActivateTool(Layer()->RelevantTools()[0]);
     window->fRecording = true;
@@ -873,7 +874,7 @@ TEST_F(MainLayerTest, AGrowingPaletteShortensTheTimelineThenTheWindowGrows)
 TEST_F(MainLayerTest, SelectAllInTheFocusedFrameFieldSelectsItsText)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     auto* mesh = static_cast<MeshLayer*>(doc->Layer(0))->Mesh();
     PF_Vector2 first(0, 0), second(0.2f, 0.1f);
@@ -894,7 +895,7 @@ TEST_F(MainLayerTest, SelectAllInTheFocusedFrameFieldSelectsItsText)
         if (byKey)
             Key(content, Qt::Key_A, Qt::ControlModifier, QString::fromLatin1("\x01"));
         else
-            SendToLayer(3261);
+            SendToLayer(MainCommand::kEditSelectAll);
         ProcessEvents();
         EXPECT_EQ(gFocusedTextControl, field);
         EXPECT_EQ(Layer()->FocusView(), field);
@@ -910,7 +911,7 @@ TEST_F(MainLayerTest, SelectAllInTheFocusedFrameFieldSelectsItsText)
 TEST_F(MainLayerTest, TimeCommandsMoveTheCurrentFrameWithinItsLimits)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     ZavoGlobals::DefaultInterval = 5;
     const struct {
@@ -941,25 +942,25 @@ TEST_F(MainLayerTest, TimeCommandsMoveTheCurrentFrameWithinItsLimits)
     EXPECT_STREQ(Layer()->fFrameField->Value(), "17");
     doc->SetStartFrame(10);
     Layer()->fEndFrameField->SetValue("3", false, false);
-    SendToLayer(3002);
+    SendToLayer(MainCommand::kEndFrameField);
     EXPECT_EQ(doc->EndFrame(), 10);
     Layer()->fEndFrameField->SetValue("99999999", false, false);
-    SendToLayer(3002);
+    SendToLayer(MainCommand::kEndFrameField);
     EXPECT_EQ(doc->EndFrame(), 1000000);
     doc->SetEndFrame(48);
-    SendToLayer(1106);
+    SendToLayer(MainCommand::kPlayJumpToEnd);
     EXPECT_EQ(doc->CurrentFrame(), 48);
 }
 
 TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->SetStartFrame(1);
     doc->SetEndFrame(24);
     ZavoGlobals::FrameSkipping = false;
-    SendToLayer(1104);
+    SendToLayer(MainCommand::kPlayOrStop);
     ASSERT_TRUE(Layer()->fPlaying);
     EXPECT_TRUE(doc->fPlaying);
     for (int frame = 1; frame <= 24; ++frame) {
@@ -968,7 +969,7 @@ TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
     }
     Advance(1.0 / 24.0 + 1e-4);
     EXPECT_EQ(doc->CurrentFrame(), 1);  // the range loops
-    SendToLayer(1104);
+    SendToLayer(MainCommand::kPlayOrStop);
     EXPECT_FALSE(Layer()->fPlaying);
     EXPECT_FALSE(doc->fPlaying);
     // The canvas draws the redraw it held back while playing at its next tick,
@@ -982,7 +983,7 @@ TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
 TEST_F(MainLayerTest, APhysicsPlayRecordsThePlayedFramesAsOneUndoStep)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->SetStartFrame(1);
     doc->SetEndFrame(48);
@@ -996,11 +997,11 @@ TEST_F(MainLayerTest, APhysicsPlayRecordsThePlayedFramesAsOneUndoStep)
     doc->SetCurFrame(0, true, kMuteHonoured);
     ZavoGlobals::FrameSkipping = false;
     const int stepsBefore = doc->fUndoCount;
-    SendToLayer(1104);
+    SendToLayer(MainCommand::kPlayOrStop);
     constexpr int kPlayed = 12;
     for (int frame = 1; frame <= kPlayed; ++frame)
         Advance(1.0 / 24.0 + 1e-4);
-    SendToLayer(1104);
+    SendToLayer(MainCommand::kPlayOrStop);
     ASSERT_EQ(doc->CurrentFrame(), kPlayed);
     Advance(0.02);
     EXPECT_EQ(layer->fTranslation.CountKeys(), kPlayed + 1);  // frame 0 and each frame played
@@ -1015,12 +1016,12 @@ TEST_F(MainLayerTest, APhysicsPlayRecordsThePlayedFramesAsOneUndoStep)
 TEST_F(MainLayerTest, WithFrameSkippingATickWithoutANewFrameRedrawsNothing)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->SetStartFrame(1);
     doc->SetEndFrame(240);
     ZavoGlobals::FrameSkipping = true;
-    SendToLayer(1104);
+    SendToLayer(MainCommand::kPlayOrStop);
     gLog.clear();
     Advance(0.25 / 24.0);  // a tick, but not yet the next frame
     EXPECT_EQ(Joined(gLog), "");
@@ -1032,7 +1033,7 @@ TEST_F(MainLayerTest, WithFrameSkippingATickWithoutANewFrameRedrawsNothing)
     doc->SetCurFrame(100, true, kMuteHonoured);
     Advance(0.25 / 24.0);
     EXPECT_EQ(doc->CurrentFrame(), 101);
-    SendToLayer(1103);
+    SendToLayer(MainCommand::kPlayStop);
 }
 
 TEST_F(MainLayerTest, ThePlayTimerTicksSeveralTimesAFrameWhileFramesMaySkip)
@@ -1074,7 +1075,7 @@ TEST_F(MainLayerTest, ChangesInARowDrawTheCanvasOnceAndAReadBackShowsTheirFinalS
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
     OpenWindow();
     LoadScripts();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Layer()->UpdateRelevantTools();
     ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
     ZavoDoc* doc = Window()->CurrentDocument();
@@ -1096,7 +1097,7 @@ TEST_F(MainLayerTest, ChangesInARowDrawTheCanvasOnceAndAReadBackShowsTheirFinalS
 
     const auto change = [&](int frame, ZavoLayer* current, ToolScript* tool) {
         doc->SetCurFrame(frame, true, kMuteHonoured);
-        SendToLayer(1004);
+        SendToLayer(MainCommand::kCurrentFrameChanged);
         doc->SetSelLayer(current, false, true);
         Layer()->OnLayerChange();
         Layer()->ActivateTool(tool);
@@ -1190,7 +1191,7 @@ TEST_F(MainLayerTest, MenuScriptsShareTheirGroupSubmenusAndStopAtTheLastId)
     EXPECT_EQ(draw->ItemAt(1)->fSubmenu->CountItems(), 2);
     for (int i = 0; i < 197; ++i)
         EXPECT_NE(menu.FindItem(3400 + i), nullptr) << i;
-    EXPECT_EQ(menu.FindItem(3597)->fText, "Install Script...");
+    EXPECT_EQ(menu.FindItem(MainCommand::kScriptsInstallScript)->fText, "Install Script...");
     int scriptItems = 0;
     std::function<void(PF_Menu&)> count = [&](PF_Menu& m) {
         for (int i = 0; i < m.CountItems(); ++i) {
@@ -1365,7 +1366,7 @@ TEST_F(MainLayerTest, EveryMenuCommandIsListedByItsMenuTitlesAndMayBeRebound)
     save->fKey = 'j';
     save->fModifiers = 3u;
     Layer()->UpdateMenuKeyBindings();
-    const PF_MenuItem* item = Layer()->fMenuBar->FindItem(3114);
+    const PF_MenuItem* item = Layer()->fMenuBar->FindItem(MainCommand::kFileSave);
     EXPECT_EQ(item->fKey, 'J');
     EXPECT_EQ(item->fModifiers, 3u);
     EXPECT_NE(save->DescriptionWithIndent(0, false).Find("\"boundKey_User\": \"j\""), -1) << "the new key goes into the set's file";
@@ -1374,7 +1375,7 @@ TEST_F(MainLayerTest, EveryMenuCommandIsListedByItsMenuTitlesAndMayBeRebound)
 TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     auto* layer = new MeshLayer();
     layer->SetDoc(doc);
@@ -1389,10 +1390,10 @@ TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
     Window()->fTimelineWnd = &counting;
     SendToLayer(-100955);
     EXPECT_EQ(refreshes, 1);
-    SendToLayer(1104);
+    SendToLayer(MainCommand::kPlayOrStop);
     SendToLayer(-100955);
     EXPECT_EQ(refreshes, 1);
-    SendToLayer(1103);
+    SendToLayer(MainCommand::kPlayStop);
 }
 
 // A drawing bound to a bone follows it at once, whichever comes first, the
@@ -1418,7 +1419,7 @@ TEST_F(MainLayerTest, ABoundDrawingFollowsItsBoneAtOnce)
     };
     const auto toFrame = [&](int frame) {
         Window()->CurrentDocument()->SetCurFrame(frame, true, kMuteHonoured);
-        SendToLayer(1004);
+        SendToLayer(MainCommand::kCurrentFrameChanged);
     };
     const struct {
         const char* name;
@@ -1431,7 +1432,7 @@ TEST_F(MainLayerTest, ABoundDrawingFollowsItsBoneAtOnce)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        Send(3110);
+        Send(MainCommand::kFileNew);
         ZavoView* canvas = Layer()->fViews[0];
         const PF_Rect frame = canvas->Frame();
         const PF_Point m((frame.right - frame.left) / 2, (frame.bottom - frame.top) / 2);
@@ -1444,7 +1445,7 @@ TEST_F(MainLayerTest, ABoundDrawingFollowsItsBoneAtOnce)
             const PF_Point on(m.x - 100 + static_cast<int>(std::lround(70 * std::cos(a))),
                               m.y + static_cast<int>(std::lround(70 * std::sin(a))));
             if (c.flexibly)
-                SendToLayer(3322);
+                SendToLayer(MainCommand::kBoneFlexiBindPoints);
             else
                 drag("PF_BindPoints", on, on);
         };
@@ -1476,6 +1477,6 @@ TEST_F(MainLayerTest, ABoundDrawingFollowsItsBoneAtOnce)
         // The pose moved the drawing: the saved document's points are off their rest.
         EXPECT_GT(std::fabs(points(saved)->Point(0)->fPos.x - points(saved)->Point(0)->fAnimPos.GetValue(0).x), 0.05);
         doc->fDirty = false;
-        Send(3112);  // closed
+        Send(MainCommand::kFileClose);  // closed
     }
 }

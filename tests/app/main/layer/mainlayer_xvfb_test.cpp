@@ -2,6 +2,7 @@
 // field moves the current frame, Ctrl+A there selects the field's text, and
 // the play button plays in real time.
 #include "realinput.h"
+#include "zavocommands.h"
 #include "zavowndtest.h"
 
 #include "pf_button.h"
@@ -39,7 +40,7 @@ TEST_F(ZavoWndTest, TheFrameFieldAndThePlayButtonMoveTheCurrentFrame)
     if (!HasXdotool())
         GTEST_SKIP() << "needs xdotool";
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
     widget->raise();

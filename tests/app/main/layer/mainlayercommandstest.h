@@ -14,6 +14,7 @@
 #include "meshlayer.h"
 #include "pf_notificationcenter.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 
 #include <set>
 
@@ -31,12 +32,12 @@ public:
             std::string line = "layer " + std::to_string(what);
             if (message->HasKey("clipboard"))
                 line += std::string(" clipboard ") + message->GetString("clipboard").Buffer();
-            if (what == 3111)
+            if (what == MainCommand::kFileOpen)
                 line += std::string(" ") + message->GetString("path").Buffer();
             gLog.push_back(line);
             fMessages.push_back(*message);
         }
-        if (what == 3142 || what == 3140 || what == 3111)
+        if (what == MainCommand::kImportImage || what == MainCommand::kImportAny || what == MainCommand::kFileOpen)
             return;  // the imports and opens are the window's; only their asking is tested
         MainLayer::HandleMessage(message);
     }
@@ -91,7 +92,7 @@ protected:
     LoggingLayer* Logger() const { return static_cast<LoggingLayer*>(Layer()); }
     ZavoDoc* NewDocument()
     {
-        Send(3110);
+        Send(MainCommand::kFileNew);
         return Window()->CurrentDocument();
     }
     void Command(int what)

@@ -12,6 +12,7 @@
 #include "canvasshapes.h"
 #include "meshlayer.h"
 #include "pf_baseimage.h"
+#include "zavocommands.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,7 +59,7 @@ protected:
         ZavoGlobals::DisableAllOpenGL = false;
         ZavoGlobals::OpenGLEnabled = true;
         OpenWindow();
-        Send(3110);
+        Send(MainCommand::kFileNew);
         Settle();
     }
     ZavoView* View() const { return Layer()->fViews[0]; }

@@ -10,6 +10,7 @@
 #include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
 #include "pf_tabbar.h"
+#include "zavocommands.h"
 #include "zavowndlifecycletest.h"
 
 #include <memory>
@@ -223,10 +224,10 @@ TEST_F(DocumentTabWndTest, ADocumentSavedElsewhereLosesItsMarkWithinASecond)
 TEST_F(DocumentTabWndTest, ADraggedTabClosesItsOwnDocumentAndOrdersTheWindowMenu)
 {
     for (int i = 0; i < 3; ++i)
-        Send(3110);
+        Send(MainCommand::kFileNew);
     const std::vector<std::string> names = Names();
     ASSERT_EQ(names.size(), 3u);
-    Send(3681);
+    Send(MainCommand::kToggleDocumentTabs);
     auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(Labels(*panel), names);
@@ -238,7 +239,7 @@ TEST_F(DocumentTabWndTest, ADraggedTabClosesItsOwnDocumentAndOrdersTheWindowMenu
     EXPECT_EQ(Names(), (std::vector<std::string>{names[0], names[1]}));
     EXPECT_EQ(Labels(*panel), (std::vector<std::string>{names[0], names[1]}));
     Advance(1.0);  // the bar that asked goes
-    Send(3681);
+    Send(MainCommand::kToggleDocumentTabs);
     EXPECT_EQ(Window()->fDocumentTabWnd, nullptr);
 }
 
@@ -271,16 +272,16 @@ TEST_F(DocumentTabWndTest, ShowInFinderRevealsTheFileOrSaysItWasNotFound)
 // nothing covers them.
 TEST_F(DocumentTabWndTest, TheWindowsTabsStandUnderTheMenuBarAboveTheOptionsBar)
 {
-    Send(3110);
-    Send(3110);
-    Send(3681);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kToggleDocumentTabs);
     auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->TabBar()->TabCount(), 2);
     const PF_Rect tabs = panel->View()->Frame();
     EXPECT_EQ(tabs.top, Layer()->fMenuBar->Frame().bottom + 1);
     EXPECT_EQ(Layer()->fTopBar->Frame().top, tabs.bottom + 1);
-    Send(3681);
+    Send(MainCommand::kToggleDocumentTabs);
     EXPECT_EQ(Layer()->fTopBar->Frame().top, Layer()->fMenuBar->Frame().bottom + 1) << "without the tabs";
 }
 
@@ -288,8 +289,8 @@ TEST_F(DocumentTabWndTest, TheWindowsTabsStandUnderTheMenuBarAboveTheOptionsBar)
 // closed tab stays drawn there, the strip shows its background.
 TEST_F(DocumentTabWndTest, ClosingTheOnlyDocumentLeavesNoTabDrawn)
 {
-    Send(3110);
-    Send(3681);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kToggleDocumentTabs);
     auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
     ASSERT_NE(panel, nullptr);
     ASSERT_EQ(panel->TabBar()->TabCount(), 1);
@@ -297,7 +298,7 @@ TEST_F(DocumentTabWndTest, ClosingTheOnlyDocumentLeavesNoTabDrawn)
     auto* content = static_cast<QWidget*>(Window()->fSystemWindow);
     const PF_Rect strip = panel->View()->LayerFrame();
     const PF_TestPixel background = PixelAt(content, strip.right - 2, strip.top + 2);
-    Send(3112);
+    Send(MainCommand::kFileClose);
     ProcessEvents();
     ASSERT_EQ(panel->TabBar()->TabCount(), 0);
     int drawn = 0;  // beside the bar, which without tabs is two pixels wide
@@ -312,15 +313,15 @@ TEST_F(DocumentTabWndTest, ClosingTheOnlyDocumentLeavesNoTabDrawn)
 // smallest stored size, left an empty band under the tabs.
 TEST_F(DocumentTabWndTest, TheTabsComeBackAtTheirOwnHeight)
 {
-    Send(3110);
-    Send(3681);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kToggleDocumentTabs);
     auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
     ASSERT_NE(panel, nullptr);
     const int height = panel->View()->Height();
     panel->StoreWindowShape();
-    Send(3681);
+    Send(MainCommand::kToggleDocumentTabs);
     ASSERT_EQ(Window()->fDocumentTabWnd, nullptr);
-    Send(3681);
+    Send(MainCommand::kToggleDocumentTabs);
     panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->View()->Height(), height);

@@ -8,6 +8,7 @@
 #include "pf_smartalertlayer.h"
 #include "pf_staticpicture.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 #include "zavowndlifecycletest.h"
 
 #include <filesystem>
@@ -91,7 +92,7 @@ protected:
 
 TEST_F(ZavoWndAlertDemoTest, OnlyTheDebugModeShowsTheAlerts)
 {
-    Send(3802);
+    Send(MainCommand::kTestSmartAlerts);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_TRUE(gAlerts.empty());
 }
@@ -142,7 +143,7 @@ TEST_F(ZavoWndAlertDemoTest, EachAlertTellsTheButtonChosenInTheOneBefore)
         AnswerSmartAlert(step.button, step.tick);
     AnswerAlert(2);  // "Apply" in the first compatibility alert
     AnswerAlert(2);  // "Done" in the second
-    Send(3802);
+    Send(MainCommand::kTestSmartAlerts);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     ASSERT_EQ(fShown.size(), std::size(kSteps));
     for (size_t i = 0; i < fShown.size(); ++i) {

@@ -2,6 +2,7 @@
 // panels they ask with, the alerts that report them, the folder test's report,
 // and the file a single JSON conversion opens.
 #include "openfilehandler.h"
+#include "zavocommands.h"
 #include "zavolayer.h"
 #include "zavorenderdocument.h"
 #include "zavowndlifecycletest.h"
@@ -64,30 +65,30 @@ TEST_F(ZavoWndFileFormatsTest, ATestAsksForItsDocumentAndReportsInAnAlert)
         filter = panel->nameFilters().join(";").toStdString();
         panel->reject();
     });
-    Send(3761);
+    Send(MainCommand::kTestRoundtrip);
     EXPECT_NE(filter.find("*.orva"), std::string::npos) << filter;
     EXPECT_EQ(Messages(), "");
     EXPECT_EQ(std::distance(fs::directory_iterator(At("docs")), fs::directory_iterator()), 1);
 
-    SendWithPath(3761, At("docs/walk.orva"));
+    SendWithPath(MainCommand::kTestRoundtrip, At("docs/walk.orva"));
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_EQ(gAlerts[0].fMessage.rfind("Load walk.orva: ", 0), 0u) << gAlerts[0].fMessage;
     EXPECT_NE(gAlerts[0].fMessage.find("Save walk.roundtrip.compressed.orva: "), std::string::npos);
 
     // A failure shows the mode's error line.
     gAlerts.clear();
-    SendWithPath(3765, At("docs/walk.orva"));
+    SendWithPath(MainCommand::kTestLoadSaveNewFormat, At("docs/walk.orva"));
     EXPECT_EQ(Messages(), "Error (-5): Document is not a .json based file: walk.orva\n");
 }
 
 TEST_F(ZavoWndFileFormatsTest, TheCurrentDocumentIsTestedOnlyWithAPath)
 {
-    Send(3760);  // no document
-    Send(3110);
-    Send(3764);  // an untitled one
+    Send(MainCommand::kTestRoundtripThisDocument);  // no document
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kTestLoadSaveThisDocument);  // an untitled one
     EXPECT_EQ(Messages(), "");
     const std::string saved = SavedDocument("docs/walk.zavo");
-    Send(3764);
+    Send(MainCommand::kTestLoadSaveThisDocument);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_EQ(gAlerts[0].fMessage.rfind("Load walk.zavo: ", 0), 0u) << gAlerts[0].fMessage;
     EXPECT_TRUE(fs::exists(At("docs/walk.roundtrip.zavo")));
@@ -196,7 +197,7 @@ TEST_F(ZavoWndFileFormatsTest, TheFolderPanelAsksWithItsPrompt)
         prompt = dialog->windowTitle().toStdString();
         dialog->reject();
     });
-    Send(3766);
+    Send(MainCommand::kTestLoadSaveNewFormatFolder);
     EXPECT_EQ(prompt, "Choose folder for testing loading/saving new format");
     // The commands that do nothing leave no trace.
     for (const int command : {3800, 3804, 3801, 3802, 3803})
@@ -234,15 +235,15 @@ TEST_F(ZavoWndFileFormatsTest, TheScriptingPagesComeFromTheChosenStructureFile)
         prompt = panel->windowTitle().toStdString();
         panel->reject();
     });
-    Send(3731);
+    Send(MainCommand::kBuildLuaDocs);
     EXPECT_EQ(prompt, "Select Structure File");
     Write(At("docs/structure.txt"), "Class{\nlname = 'Widget',\nbtype = '',\n}\n");
-    SendWithPath(3731, At("docs/structure.txt"));
+    SendWithPath(MainCommand::kBuildLuaDocs, At("docs/structure.txt"));
     EXPECT_TRUE(fs::exists(At("docs/widget.html")));
     EXPECT_EQ(Messages(), "");
     // A class name that would leave the folder is reported.
     Write(At("docs/structure.txt"), "Class{\nlname = '../evil',\nbtype = '',\n}\n");
-    SendWithPath(3731, At("docs/structure.txt"));
+    SendWithPath(MainCommand::kBuildLuaDocs, At("docs/structure.txt"));
     EXPECT_EQ(Messages(), "The scripting reference pages were not all written.");
     EXPECT_FALSE(fs::exists(At("evil.html")));
 }
@@ -250,7 +251,7 @@ TEST_F(ZavoWndFileFormatsTest, TheScriptingPagesComeFromTheChosenStructureFile)
 // "Dirty Document" marks the current document as changed, in debug mode only.
 TEST_F(ZavoWndFileFormatsTest, OnlyTheDebugModeMarksTheDocumentChanged)
 {
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     for (const bool debug : {false, true}) {
         SCOPED_TRACE(debug);
@@ -260,7 +261,7 @@ TEST_F(ZavoWndFileFormatsTest, OnlyTheDebugModeMarksTheDocumentChanged)
             Write(MarkerFolder() + "/EnableDebugMenu.txt", "");
         MainLayer::ForgetModesForTesting();
         doc->fDirty = false;
-        Send(3803);
+        Send(MainCommand::kDirtyDocument);
         EXPECT_EQ(doc->fDirty, debug);
     }
     fs::remove_all(MarkerFolder());
@@ -271,7 +272,7 @@ TEST_F(ZavoWndFileFormatsTest, OnlyTheDebugModeMarksTheDocumentChanged)
 // The copy test asks what to copy, then for it; nothing without debug mode.
 TEST_F(ZavoWndFileFormatsTest, TheCopyTestAsksForAFileOrAFolder)
 {
-    Send(3801);
+    Send(MainCommand::kTestCopyFileAsync);
     EXPECT_EQ(Messages(), "");
     fs::create_directories(MarkerFolder());
     Write(MarkerFolder() + "/EnableDebugMode.txt", "");
@@ -291,7 +292,7 @@ TEST_F(ZavoWndFileFormatsTest, TheCopyTestAsksForAFileOrAFolder)
                 dialog->reject();
             });
         AnswerAlert(entry.answer);
-        Send(3801);
+        Send(MainCommand::kTestCopyFileAsync);
         EXPECT_EQ(Messages(), "Would you like to test COPYING a file or a folder?");
         EXPECT_EQ(title, entry.title);
     }

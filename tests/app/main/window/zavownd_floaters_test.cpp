@@ -6,6 +6,7 @@
 #include "m_brush.h"
 #include "pf_layer.h"
 #include "pf_view.h"
+#include "zavocommands.h"
 
 #include <QApplication>
 
@@ -184,7 +185,7 @@ TEST_F(ZavoWndFloatersTest, TheRefreshReachesEveryOpenPanelThenTheControls)
     }
     // The window's own 1006 is the plain refresh.
     gLog.clear();
-    Send(1006);
+    Send(MainCommand::kRefreshPanels);
     EXPECT_NE(Joined(gLog).find("timeline 1006"), std::string::npos);
 }
 

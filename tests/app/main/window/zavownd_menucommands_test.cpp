@@ -12,6 +12,7 @@
 #include "pf_openurl.h"
 #include "pf_pathlist.h"
 #include "pf_smartalertlayer.h"
+#include "zavocommands.h"
 #include "zavowndpanelstandins.h"
 
 #include <QCoreApplication>
@@ -145,7 +146,7 @@ protected:
 
 TEST_F(ZavoWndMenuCommandsTest, ProjectSettingsConfirmedGiveTheTimelineTheNewRangeAtOnce)
 {
-    Send(3110);
+    Send(MainCommand::kFileNew);
     RangeTimeline timeline;
     Window()->fTimelineWnd = &timeline;
     for (const int end : {-1007, -1006}) {
@@ -156,7 +157,7 @@ TEST_F(ZavoWndMenuCommandsTest, ProjectSettingsConfirmedGiveTheTimelineTheNewRan
             return end;
         };
         const int before = Window()->CurrentDocument()->EndFrame();
-        Send(3122);
+        Send(MainCommand::kFileProjectSettings);
         const std::string rebound = "timeline doc ends at " + std::to_string(before + 24);
         if (end == -1007)
             EXPECT_EQ(Joined(gLog), rebound + ", timeline refresh 1006");
@@ -169,21 +170,21 @@ TEST_F(ZavoWndMenuCommandsTest, ProjectSettingsConfirmedGiveTheTimelineTheNewRan
 TEST_F(ZavoWndMenuCommandsTest, ShowInFolderRevealsOnlyADocumentWhoseFileIsThere)
 {
     const std::string alert = "The document could not be revealed because the file was not found.";
-    Send(3110);
+    Send(MainCommand::kFileNew);
     AnswerAlertWith(0);
-    Send(3123);
+    Send(MainCommand::kFileShowInFinder);
     ASSERT_EQ(gShown.size(), 1u);
     EXPECT_TRUE(Shows(gShown[0], alert));
     EXPECT_TRUE(gDesktop.empty()) << "an unsaved document is never handed to the file browser";
 
     const std::string path = SavedDocument("walk.zavo");
-    Send(3123);
+    Send(MainCommand::kFileShowInFinder);
     EXPECT_EQ(gDesktop, std::vector<std::string>{"reveal " + path});
     EXPECT_EQ(gShown.size(), 1u);
 
     std::filesystem::remove(path);
     AnswerAlertWith(0);
-    Send(3123);
+    Send(MainCommand::kFileShowInFinder);
     ASSERT_EQ(gShown.size(), 2u);
     EXPECT_TRUE(Shows(gShown[1], alert));
     EXPECT_EQ(gDesktop.size(), 1u);
@@ -191,16 +192,16 @@ TEST_F(ZavoWndMenuCommandsTest, ShowInFolderRevealsOnlyADocumentWhoseFileIsThere
 
 TEST_F(ZavoWndMenuCommandsTest, RefreshMediaWithoutExternalFilesOnlyRedraws)
 {
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->fDirty = false;
-    Send(3124);
+    Send(MainCommand::kFileRefreshMedia);
     EXPECT_FALSE(doc->fDirty);
     EXPECT_TRUE(gShown.empty());
     Window()->OnFileClose();
-    Send(3124);
-    Send(3122);
-    Send(3123);
+    Send(MainCommand::kFileRefreshMedia);
+    Send(MainCommand::kFileProjectSettings);
+    Send(MainCommand::kFileShowInFinder);
     EXPECT_TRUE(gShown.empty()) << "without a document nothing happens";
 }
 
@@ -215,14 +216,14 @@ TEST_F(ZavoWndMenuCommandsTest, EachRemovalChoiceLeavesTheOtherKind)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         gShown.clear();
-        Send(3110);
+        Send(MainCommand::kFileNew);
         ZavoDoc* doc = Window()->CurrentDocument();
         doc->SetUserComments("draft");
         doc->SetUserTags("walk");
         doc->Layer(0)->SetUserComments("arm");
         doc->Layer(0)->SetUserTags("limb");
         AnswerAlertWith(c.button);
-        Send(3155);
+        Send(MainCommand::kFileRemoveCommentsAndTags);
         ASSERT_EQ(gShown.size(), 1u);
         EXPECT_EQ(gShown[0].buttons,
                   (std::vector<std::string>{"Remove All", "Cancel", "Remove Comments", "Remove Tags"}));
@@ -239,7 +240,7 @@ TEST_F(ZavoWndMenuCommandsTest, EachRemovalChoiceLeavesTheOtherKind)
         Window()->OnFileClose();
     }
     gBeeps = 0;
-    Send(3155);
+    Send(MainCommand::kFileRemoveCommentsAndTags);
     EXPECT_EQ(gBeeps, 1) << "without a document only the beep";
     EXPECT_EQ(gShown.size(), 1u);
 }
@@ -248,15 +249,15 @@ TEST_F(ZavoWndMenuCommandsTest, EachRemovalChoiceLeavesTheOtherKind)
 
 TEST_F(ZavoWndMenuCommandsTest, OpenContentFolderShowsOnlyAFolderThatIsThere)
 {
-    Send(3156);
+    Send(MainCommand::kFileOpenContentFolder);
     App().fContent = PF_Path(At("missing").c_str());
-    Send(3156);
+    Send(MainCommand::kFileOpenContentFolder);
     Write(At("file"), "x");
     App().fContent = PF_Path(At("file").c_str());
-    Send(3156);
+    Send(MainCommand::kFileOpenContentFolder);
     EXPECT_TRUE(gDesktop.empty());
     App().fContent = PF_Path(MakeFolder("content").c_str());
-    Send(3156);
+    Send(MainCommand::kFileOpenContentFolder);
     EXPECT_EQ(gDesktop, std::vector<std::string>{"open " + At("content")});
 }
 
@@ -288,10 +289,10 @@ protected:
 TEST_F(ZavoWndWorkspaceTest, CancellingTheDialogOrTheSavePanelCopiesNothing)
 {
     ChooseInDialog(-1006, true);
-    Send(3157);  // no save panel: none is answered
+    Send(MainCommand::kFileNewWorkspace);  // no save panel: none is answered
     ChooseInDialog(-1007, true);
     Answer(PF_ModalAnswer::Cancel("save"));
-    Send(3157);
+    Send(MainCommand::kFileNewWorkspace);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_FALSE(std::filesystem::exists(At("Comic")));
     EXPECT_EQ(Window()->DocumentCount(), 0);
@@ -301,7 +302,7 @@ TEST_F(ZavoWndWorkspaceTest, WithoutAProjectTheFolderIsCopiedAndNothingOpens)
 {
     ChooseInDialog(-1007, false);
     Answer(PF_ModalAnswer::Path("save", At("My Comic").c_str()));
-    Send(3157);
+    Send(MainCommand::kFileNewWorkspace);
     EXPECT_EQ(Read(At("My Comic/Pages/Inks/page1.png")), "png bytes");
     EXPECT_EQ(Read(At("My Comic/notes.txt")), "notes");
     EXPECT_FALSE(std::filesystem::exists(At("My Comic/My Comic.zavo")));
@@ -317,7 +318,7 @@ TEST_F(ZavoWndWorkspaceTest, ANewProjectIsNamedAfterTheWorkspaceAndOpened)
         proposed = panel->selectedFiles().value(0).toStdString();
         run.fChoosePath(At("Comic").c_str());
     }));
-    Send(3157);
+    Send(MainCommand::kFileNewWorkspace);
     EXPECT_EQ(std::filesystem::path(proposed).filename(), "Comic") << "the template's name is proposed";
     const std::string project = At("Comic/Comic.zavo");
     ASSERT_TRUE(std::filesystem::exists(project));
@@ -332,14 +333,14 @@ TEST_F(ZavoWndWorkspaceTest, ANewProjectIsNamedAfterTheWorkspaceAndOpened)
 TEST_F(ZavoWndMenuCommandsTest, WithoutAContentFolderTheInstallerNeverAsksForAPackage)
 {
     AnswerAlertWith(1);  // No
-    Send(3597);
+    Send(MainCommand::kScriptsInstallScript);
     ASSERT_EQ(gShown.size(), 1u);
     EXPECT_TRUE(Shows(gShown[0], "To install a script you must first set up a folder for your custom content."));
     EXPECT_EQ(gShown[0].buttons, (std::vector<std::string>{"Yes", "No"}));
     // Yes: the folder panel chooses the content folder, and that is all.
     AnswerAlertWith(0);
     Answer(PF_ModalAnswer::Path("folder", MakeFolder("chosen").c_str()));
-    Send(3597);
+    Send(MainCommand::kScriptsInstallScript);
     EXPECT_EQ(Joined(gLog), "app 1011") << "the application makes the chosen folder the content folder";
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
@@ -355,7 +356,7 @@ TEST_F(ZavoWndMenuCommandsTest, WithAContentFolderTheInstallerExplainsAndAsksFor
     AnswerAlertWith(0);
     Answer(PF_ModalAnswer::Path("folder", MakeFolder("package").c_str()));
     AnswerAlertWith(0);  // Installation Complete!
-    Send(3597);
+    Send(MainCommand::kScriptsInstallScript);
     ASSERT_EQ(gShown.size(), 2u);
     const std::string layout = "Your Script Folder\n--> menu\n--> ScriptResources\n--> tool\n--> utility\n\n";
     ASSERT_FALSE(gShown[0].texts.empty());
@@ -400,7 +401,7 @@ TEST_F(ZavoWndMenuCommandsTest, AnInstallationEndsInOneAlertAndOnlyAConflictIsTr
         };
         for (int answer : c.answers)
             AnswerAlertWith(answer);
-        SendWithPath(3597, At("package"));
+        SendWithPath(MainCommand::kScriptsInstallScript, At("package"));
         EXPECT_EQ(static_cast<int>(overwrites.size()), c.calls);
         if (c.calls == 2) {
             EXPECT_EQ(overwrites, (std::vector<bool>{false, true}));
@@ -431,8 +432,8 @@ TEST_F(ZavoWndMenuCommandsTest, TheMakersPagesOpenInTheBrowser)
 
 TEST_F(ZavoWndMenuCommandsTest, HelpAndTheTutorialOpenTheManualsFirstPage)
 {
-    Send(3720);
-    Send(3732);
+    Send(MainCommand::kHelpHelp);
+    Send(MainCommand::kHelpTutorials);
     const std::string index = std::string(PF_App::ResourcesDir().Buffer()) + "/manual/index.html";
     EXPECT_EQ(gDesktop, (std::vector<std::string>{"open " + index, "open " + index}));
 }
@@ -456,7 +457,7 @@ TEST_F(ZavoWndMenuCommandsTest, HelpWithNothingToShowTheManualSaysWhereItLies)
         } else {
             DesktopRequests::SetHook([](const char*, const char*) { return false; });
         }
-        Send(3720);
+        Send(MainCommand::kHelpHelp);
         QElapsedTimer waited;
         waited.start();
         while (gAlerts.empty() && waited.elapsed() < 30000) {
@@ -473,14 +474,14 @@ TEST_F(ZavoWndMenuCommandsTest, HelpWithNothingToShowTheManualSaysWhereItLies)
 
 TEST_F(ZavoWndMenuCommandsTest, ShowAutosaveFilesMakesTheBackupsFolderAndShowsIt)
 {
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Window()->UpdateAutosavePath();
     const std::string backups = At("autosave/Backups");
     ASSERT_FALSE(std::filesystem::exists(backups));
-    Send(3735);
+    Send(MainCommand::kHelpShowAutosaveFiles);
     EXPECT_TRUE(std::filesystem::is_directory(backups));
     EXPECT_EQ(gDesktop, std::vector<std::string>{"reveal " + backups});
-    Send(3735);
+    Send(MainCommand::kHelpShowAutosaveFiles);
     EXPECT_EQ(gDesktop.size(), 2u) << "a folder that is there is shown again";
 }
 
@@ -516,7 +517,7 @@ TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusTheFileManagerIsAskedToShowTheFil
     ASSERT_TRUE(stubBus.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager));
     ASSERT_TRUE(stubBus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
     const std::string path = SavedDocument("walk run.zavo");
-    Send(3123);
+    Send(MainCommand::kFileShowInFinder);
     QElapsedTimer waited;
     waited.start();
     while (fileManager.fItems.isEmpty() && waited.elapsed() < 10000) {
@@ -544,7 +545,7 @@ TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusWithoutAFileManagerXdgOpenShowsTh
     setenv("PATH", (bin + ":" + path).c_str(), 1);
     MakeFolder("scenes; touch pwned $(id)");
     const std::string document = SavedDocument("scenes; touch pwned $(id)/walk.zavo");
-    Send(3123);
+    Send(MainCommand::kFileShowInFinder);
     setenv("PATH", path.c_str(), 1);
     QElapsedTimer waited;
     waited.start();
@@ -574,7 +575,7 @@ TEST_F(ZavoWndMenuCommandsTest, AboutRunsTheAboutWindowOverTheWindow)
         ranOverTheWindow = about->ParentWnd() == Window();
         run.fEnd(-1007);
     }));
-    Send(-1011);
+    Send(MainCommand::kAbout);
     EXPECT_TRUE(ranOverTheWindow);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }

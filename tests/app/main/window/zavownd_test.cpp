@@ -13,6 +13,7 @@
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "pf_dockingview.h"
 #include "pf_luaconsole.h"
@@ -107,10 +108,10 @@ TEST_F(ZavoWndTest, TheWindowMenuShowsTheLuaConsole)
 {
     OpenWindow();
     ASSERT_EQ(PF_LuaConsole::gConsole.load(), nullptr);
-    Send(3693);
+    Send(MainCommand::kLuaConsole);
     PF_LuaConsole* console = PF_LuaConsole::gConsole.load();
     ASSERT_NE(console, nullptr);
-    Send(3693);
+    Send(MainCommand::kLuaConsole);
     EXPECT_EQ(PF_LuaConsole::gConsole.load(), console);
     console->CloseWhenIdle();
     EXPECT_EQ(PF_LuaConsole::gConsole.load(), nullptr);
@@ -272,24 +273,24 @@ TEST_F(ZavoWndTest, NewDocumentsAreNamedInTurnAndTitleTheWindow)
     EXPECT_EQ(Title(), "Zavo");
     const char* kTitles[] = {"Untitled.zavo - Zavo", "Untitled 2.zavo - Zavo", "Untitled 3.zavo - Zavo"};
     for (const char* title : kTitles) {
-        Send(3110);
+        Send(MainCommand::kFileNew);
         EXPECT_EQ(Title(), title);
     }
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     EXPECT_EQ(Window()->DocumentCount(), 0);
     EXPECT_EQ(Title(), "Zavo");
-    Send(3110);
+    Send(MainCommand::kFileNew);
     EXPECT_EQ(Title(), "Untitled.zavo - Zavo");
 }
 
 TEST_F(ZavoWndTest, UntitledNamesCountOnlyNamesThatBeginWithTheBase)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Window()->CurrentDocument()->SetName("My Untitled.zavo");
-    Send(3110);
+    Send(MainCommand::kFileNew);
     EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), "Untitled.zavo");
-    Send(3110);
+    Send(MainCommand::kFileNew);
     EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), "Untitled 2.zavo");
 }
 
@@ -297,11 +298,11 @@ TEST_F(ZavoWndTest, TheSixtyFifthNewDocumentIsRefusedWithAnAlert)
 {
     OpenWindow();
     for (int i = 0; i < ZavoWnd::kMaxDocuments; ++i)
-        Send(3110);
+        Send(MainCommand::kFileNew);
     ASSERT_EQ(Window()->DocumentCount(), 64);
     ZavoDoc* current = Window()->CurrentDocument();
     Answer(PF_ModalAnswer::Button("alert", 0));
-    Send(3110);
+    Send(MainCommand::kFileNew);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_EQ(Window()->DocumentCount(), 64);
     EXPECT_EQ(Window()->CurrentDocument(), current);
@@ -313,7 +314,7 @@ TEST_F(ZavoWndTest, ANewDocumentTakesTheProjectDefaultsAndOneVectorLayer)
     ZavoGlobals::ProjHeight = 720;
     ZavoGlobals::ProjPixelation = 5000;
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->Width(), 1280);
@@ -336,16 +337,16 @@ TEST_F(ZavoWndTest, DocumentEntriesFollowTheOpenDocuments)
 {
     OpenWindow();
     const int fixed = Layer()->fViewMenu->CountItems();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     EXPECT_EQ(Entries(), "21300 Untitled.zavo");
     EXPECT_EQ(Layer()->fViewMenu->CountItems(), fixed + 2);
-    Send(3110);
-    Send(3110);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
     Window()->OnFileActivate(1, false);
-    Send(3112);  // closes the second
+    Send(MainCommand::kFileClose);  // closes the second
     EXPECT_EQ(Entries(), "21300 Untitled.zavo, 21301 Untitled 3.zavo");
     EXPECT_EQ(NativeEntries(), "21300 Untitled.zavo, 21301 Untitled 3.zavo");
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     EXPECT_EQ(Layer()->fViewMenu->CountItems(), fixed);
     EXPECT_EQ(NativeEntries(), "");
 }
@@ -355,10 +356,10 @@ TEST_F(ZavoWndTest, EntriesStandInTabOrder)
     OpenWindow();
     RecordingTabs tabs;
     Window()->fDocumentTabWnd = &tabs;
-    Send(3110);
-    Send(3110);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
     tabs.fInsertAt = 0;  // the third tab comes first: the tabs read C, A, B
-    Send(3110);
+    Send(MainCommand::kFileNew);
     EXPECT_EQ(Entries(), "21302 Untitled 3.zavo, 21300 Untitled.zavo, 21301 Untitled 2.zavo");
 }
 
@@ -378,14 +379,14 @@ TEST_F(ZavoWndTest, TheFortyNinthDocumentHasNoEntryAndClosingItKeepsTheOthers)
 {
     OpenWindow();
     for (int i = 0; i < 49; ++i)
-        Send(3110);
+        Send(MainCommand::kFileNew);
     const int count = Layer()->fViewMenu->CountItems();
     const std::string before = Entries();
     EXPECT_EQ(std::count(before.begin(), before.end(), ','), 47);
-    Send(3112);  // the 49th is current
+    Send(MainCommand::kFileClose);  // the 49th is current
     EXPECT_EQ(Layer()->fViewMenu->CountItems(), count);
     EXPECT_EQ(Entries(), before);
-    EXPECT_NE(Layer()->fViewMenu->FindItem(3620), nullptr);
+    EXPECT_NE(Layer()->fViewMenu->FindItem(MainCommand::kViewShowDocumentTabs), nullptr);
 }
 
 // --- Canvas view ---
@@ -499,8 +500,8 @@ TEST_F(ZavoWndTest, TracingImageNeedsAnExistingFile)
 TEST_F(ZavoWndTest, AFourWayLayoutIsSavedWithTheDocumentAndReopensTheSame)
 {
     OpenWindow();
-    Send(3110);
-    SendToLayer(3006);
+    Send(MainCommand::kFileNew);
+    SendToLayer(MainCommand::kFourWayView);
     ASSERT_EQ(Layer()->Layout(), 4);
     const PF_Rect bounds = Layer()->ViewportBounds();
     Layer()->ResizeViewPorts(PF_Point(bounds.left + 300, bounds.top + 100), 3);
@@ -518,7 +519,7 @@ TEST_F(ZavoWndTest, AFourWayLayoutIsSavedWithTheDocumentAndReopensTheSame)
     for (const char* key : {"\"DocState_zoom0\"", "\"DocState_zoom1\"", "\"DocState_zoom2\"", "\"DocState_zoom3\"",
                             "\"DocState_viewPortLeftWidthPct\"", "\"DocState_viewPortTopWidthPct\""})
         EXPECT_NE(text.find(key), std::string::npos) << key;
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     PF_App::gApp->fPrefs.Set("SaveViewportState", true);
     Window()->OpenFile(path.c_str(), false);
     ASSERT_EQ(Window()->DocumentCount(), 1);
@@ -536,20 +537,20 @@ TEST_F(ZavoWndTest, AFourWayLayoutIsSavedWithTheDocumentAndReopensTheSame)
 TEST_F(ZavoWndTest, WithoutSavedViewportsAFreshDocumentKeepsOneViewport)
 {
     OpenWindow();
-    Send(3110);
-    SendToLayer(3005);
+    Send(MainCommand::kFileNew);
+    SendToLayer(MainCommand::kOverUnderView);
     const std::string path = At("two.zavoproj");
     Window()->SaveDocumentViewState(false);
     ASSERT_TRUE(SaveCurrentDocument(path));
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     PF_App::gApp->fPrefs.Set("SaveViewportState", false);
     Window()->OpenFile(path.c_str(), false);
     EXPECT_EQ(Layer()->Layout(), 1);
     // Switching back to a document with a valid record restores it.
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Window()->OnFileActivate(0, false);
     EXPECT_EQ(Layer()->Layout(), 1);
-    SendToLayer(3005);
+    SendToLayer(MainCommand::kOverUnderView);
     Window()->OnFileActivate(1, false);
     Window()->OnFileActivate(0, false);
     EXPECT_EQ(Layer()->Layout(), 3);
@@ -561,7 +562,7 @@ TEST_F(ZavoWndTest, AutosaveNamesStayInTheAutosaveFolder)
 {
     OpenWindow();
     Window()->SetAutosaveFolder(PF_Path(At("autosave").c_str()));
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     const struct {
         const char* name;
@@ -600,7 +601,7 @@ TEST_F(ZavoWndTest, AutosaveNamesStayInTheAutosaveFolder)
     doc->SetName("same.zavo");
     Window()->UpdateAutosavePath();
     const std::string first = Window()->AutosavePath().Buffer();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Window()->CurrentDocument()->SetName("same.zavo");
     Window()->UpdateAutosavePath();
     EXPECT_NE(std::string(Window()->AutosavePath().Buffer()), first);
@@ -612,7 +613,7 @@ TEST_F(ZavoWndTest, QuittingAsksEachModifiedDocumentInTurnAndStopsAtCancel)
 {
     OpenWindow();
     for (int i = 0; i < 3; ++i) {
-        Send(3110);
+        Send(MainCommand::kFileNew);
         Window()->CurrentDocument()->SetDirty();
     }
     Answer(PF_ModalAnswer::Button("alert", 1));  // the first: don't save
@@ -645,11 +646,11 @@ TEST_F(ZavoWndTest, QuittingAsksBothExportWindows)
 TEST_F(ZavoWndTest, HandedOverFilesOpenOnlyAfterTheMarker)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     const std::string a = At("a.zavoproj"), b = At("b.zavoproj");
     ASSERT_TRUE(SaveCurrentDocument(a));
     ASSERT_TRUE(SaveCurrentDocument(b));
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     const std::string paths = "\t" + a + "\t" + b;
     Window()->OnCopyData(paths.data(), static_cast<int>(paths.size()));
     EXPECT_EQ(Window()->DocumentCount(), 0);
@@ -750,7 +751,7 @@ TEST_F(ZavoWndTest, DroppedFilesComeFromPathOrAnUnbrokenNumberedList)
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.expected);
         gLog.clear();
-        PF_Message message(1010);
+        PF_Message message(MainCommand::kFilesDropped);
         for (const auto& [key, value] : entry.values)
             message.Set(key, value);
         Window()->HandleMessage(&message);
@@ -766,14 +767,14 @@ TEST_F(ZavoWndTest, ClosingNeverDeletesAFileOutsideTheAutosaveFolder)
     Window()->SetAutosaveFolder(PF_Path(At("autosave").c_str()));
     std::filesystem::create_directories(At("autosave/Autosave_x_.."));
     std::ofstream(At("victim.zavo")) << "keep";
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->SetName("x.zavo");
     doc->fDocUUID = "../../victim";
     Window()->UpdateAutosavePath();
     std::ofstream(Window()->AutosavePath().Buffer()) << "autosaved";
     const std::string autosave = Window()->AutosavePath().Buffer();
-    Send(3112);
+    Send(MainCommand::kFileClose);
     EXPECT_TRUE(std::filesystem::exists(At("victim.zavo")));
     EXPECT_FALSE(std::filesystem::exists(autosave));
 }
@@ -781,16 +782,16 @@ TEST_F(ZavoWndTest, ClosingNeverDeletesAFileOutsideTheAutosaveFolder)
 TEST_F(ZavoWndTest, RedrawAndFocusMessagesReachTheViewports)
 {
     OpenWindow();
-    PF_Message focus(1008);
+    PF_Message focus(MainCommand::kFocusCurrentView);
     Window()->HandleMessage(&focus);  // no viewport: nothing happens
-    Send(3110);
-    SendToLayer(3004);
+    Send(MainCommand::kFileNew);
+    SendToLayer(MainCommand::kSideBySideView);
     ASSERT_NE(Layer()->fViews[1], nullptr);
     gLog.clear();
-    Send(1003);
+    Send(MainCommand::kRedrawBackground);
     EXPECT_EQ(Joined(gLog), "");
     Layer()->fCurView = Layer()->fViews[1];
-    Send(1008);
+    Send(MainCommand::kFocusCurrentView);
     EXPECT_EQ(Layer()->FocusView(), Layer()->fViews[1]);
     EXPECT_TRUE(Layer()->fViews[1]->HasFocus());
 }
@@ -798,8 +799,8 @@ TEST_F(ZavoWndTest, RedrawAndFocusMessagesReachTheViewports)
 TEST_F(ZavoWndTest, ActivatingAnIndexOutsideTheListOnlySavesTheViewState)
 {
     OpenWindow();
-    Send(3110);
-    Send(3110);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
     ZavoDoc* current = Window()->CurrentDocument();
     EXPECT_FALSE(Window()->DocumentState(1)->fValid);
     Window()->OnFileActivate(-1, false);
@@ -807,7 +808,7 @@ TEST_F(ZavoWndTest, ActivatingAnIndexOutsideTheListOnlySavesTheViewState)
     EXPECT_TRUE(Window()->DocumentState(1)->fValid);
     EXPECT_TRUE(current->fHasViewState);
     // The current one again: saved, restored and rebound.
-    SendToLayer(3005);
+    SendToLayer(MainCommand::kOverUnderView);
     Window()->OnFileActivate(1, false);
     EXPECT_EQ(Layer()->Layout(), 3);
     EXPECT_EQ(Window()->CurrentDocument(), current);
@@ -821,8 +822,8 @@ TEST_F(ZavoWndTest, PanelsFollowTheCurrentDocument)
     RecordingLayers layers("layers"), style("style");
     Window()->fLayerWnd = &layers;
     Window()->fStyleWnd = &style;
-    Send(3110);
-    Send(3110);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
     gLog.clear();
     Window()->OnFileActivate(0, false);
     // Playback stops, the panels are bound, the main layer shows the document
@@ -834,7 +835,7 @@ TEST_F(ZavoWndTest, PanelsFollowTheCurrentDocument)
                             "layer 1004, layers refresh 1006, layers refresh 1006, style refresh 1006, "
                             "style refresh 1006");
     gLog.clear();
-    Send(3113);
+    Send(MainCommand::kFileCloseAll);
     EXPECT_NE(Joined(gLog).find("layers doc none, style doc none"), std::string::npos) << Joined(gLog);
     EXPECT_EQ(Window()->CurrentDocument(), nullptr);
     Window()->fLayerWnd = nullptr;
@@ -848,10 +849,10 @@ TEST_F(ZavoWndTest, TheLayersPanelFilterTravelsWithItsDocument)
     OpenWindow();
     RecordingLayers layers("layers");
     Window()->fLayerWnd = &layers;
-    Send(3110);
+    Send(MainCommand::kFileNew);
     layers.fFilter = "arm";
     layers.fToggle = true;
-    Send(3110);
+    Send(MainCommand::kFileNew);
     EXPECT_EQ(std::string(Window()->DocumentState(0)->fLayerColumnID.Buffer()), "Name");
     layers.fFilter = "";
     layers.fToggle = false;
@@ -870,7 +871,7 @@ TEST_F(ZavoWndTest, TheLayersPanelFilterTravelsWithItsDocument)
 TEST_F(ZavoWndTest, WithoutOpenGLTheCanvasShowsTheFrameInSoftware)
 {
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ProcessEvents();
     const PF_Rect frame = Layer()->fViews[0]->Frame();
     const rgb_color back = Window()->CurrentDocument()->BackCol();
@@ -894,7 +895,7 @@ TEST_F(ZavoWndTest, TheEndOfAnFbxExportClosesItsProgressWindow)
     spinner->Show();
     Window()->fFbxSpinnerWnd = spinner;
     EXPECT_FALSE(Window()->CloseOK());
-    Send(1503);
+    Send(MainCommand::kFBXExportEnded);
     EXPECT_EQ(Window()->fFbxSpinnerWnd, nullptr);
     ProcessEvents();
     EXPECT_TRUE(Window()->CloseOK());
@@ -909,7 +910,7 @@ TEST_F(ZavoWndTest, ActivationRefreshesTheLayersPanel)
     Window()->fLayerWnd = &layers;
     Window()->OnActivateWindow();
     EXPECT_EQ(Joined(gLog), "");
-    Send(3110);
+    Send(MainCommand::kFileNew);
     gLog.clear();
     Window()->OnActivateWindow();
     EXPECT_EQ(Joined(gLog), "layers refresh 1014");
@@ -920,8 +921,8 @@ TEST_F(ZavoWndTest, ActivationRefreshesTheLayersPanel)
 TEST_F(ZavoWndTest, SwitchingWaitsForARunningAutosave)
 {
     OpenWindow();
-    Send(3110);
-    Send(3110);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
     ZavoDocController* controller = ZavoDocController::sharedController();
     controller->fAutosaveDocument.store(Window()->DocumentAt(0));
     std::atomic<bool> cleared{false};
@@ -940,8 +941,8 @@ TEST_F(ZavoWndTest, SwitchingWaitsForARunningAutosave)
 TEST_F(ZavoWndTest, ADocumentsEntryFollowsItsNewName)
 {
     OpenWindow();
-    Send(3110);
-    Send(3110);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
     Window()->DocumentAt(0)->SetName("Walk.zavo");
     gLog.clear();
     Window()->UpdateDocumentTitle(Window()->DocumentAt(0));

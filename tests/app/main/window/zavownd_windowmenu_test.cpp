@@ -5,6 +5,7 @@
 #include "pf_dialog.h"
 #include "pf_menubar.h"
 #include "pf_screen.h"
+#include "zavocommands.h"
 #include "zavowndpanelstandins.h"
 
 #include <QCoreApplication>
@@ -113,11 +114,25 @@ TEST_F(ZavoWndWindowMenuTest, AClosedPanelOpensByItsStoredDockingOrItsCommandsDe
         Send(c.command);
         ZavoPanel* panel = nullptr;
         switch (c.command) {
-        case 3684: case 3670: panel = Window()->fToolWnd; break;
-        case 3685: case 3671: panel = Window()->fLayerWnd; break;
-        case 3686: case 3672: panel = Window()->fTimelineWnd; break;
-        case 3687: case 3673: panel = Window()->fStyleWnd; break;
-        default: panel = Window()->fActionWnd; break;
+        case MainCommand::kWindowTools:
+        case MainCommand::kWindowDockingTools:
+            panel = Window()->fToolWnd;
+            break;
+        case MainCommand::kWindowLayers:
+        case MainCommand::kWindowDockingLayers:
+            panel = Window()->fLayerWnd;
+            break;
+        case MainCommand::kWindowTimeline:
+        case MainCommand::kWindowDockingTimeline:
+            panel = Window()->fTimelineWnd;
+            break;
+        case MainCommand::kWindowStyle:
+        case MainCommand::kWindowDockingStyle:
+            panel = Window()->fStyleWnd;
+            break;
+        default:
+            panel = Window()->fActionWnd;
+            break;
         }
         EXPECT_EQ(StateOf(panel), c.opens);
         EXPECT_EQ(Prefs().HasKey(c.key), c.storedAfter != kAbsent);
@@ -136,10 +151,10 @@ TEST_F(ZavoWndWindowMenuTest, AClosedPanelOpensByItsStoredDockingOrItsCommandsDe
 
 TEST_F(ZavoWndWindowMenuTest, ADockingToggleSwitchesAnOpenPanelAndStoresTheNewState)
 {
-    Send(3687);
+    Send(MainCommand::kWindowStyle);
     ASSERT_EQ(StateOf(Window()->fStyleWnd), "docked");
     for (const char* expected : {"floating", "docked", "floating"}) {
-        Send(3673);
+        Send(MainCommand::kWindowDockingStyle);
         EXPECT_EQ(StateOf(Window()->fStyleWnd), expected);
         EXPECT_EQ(Prefs().GetBool("StyleWnd_Docked"), std::string(expected) == "docked");
     }
@@ -148,26 +163,26 @@ TEST_F(ZavoWndWindowMenuTest, ADockingToggleSwitchesAnOpenPanelAndStoresTheNewSt
 TEST_F(ZavoWndWindowMenuTest, TheStyleAndActionsPanelsComeToTheFrontUnlessTheMessageSaysNot)
 {
     Prefs().Set("ActionWnd_Docked", true);
-    Send(3687);
-    Send(3692);
+    Send(MainCommand::kWindowStyle);
+    Send(MainCommand::kWindowActions);
     EXPECT_EQ(Front("kDockingTabGroupName_StyleWnd"), "ActionWnd");
-    Send(3687);
-    SendNoTabRestore(3687);
+    Send(MainCommand::kWindowStyle);
+    SendNoTabRestore(MainCommand::kWindowStyle);
     EXPECT_EQ(Front("kDockingTabGroupName_StyleWnd"), "ActionWnd") << "the style panel came back behind";
-    Send(3687);
-    Send(3687);
+    Send(MainCommand::kWindowStyle);
+    Send(MainCommand::kWindowStyle);
     EXPECT_EQ(Front("kDockingTabGroupName_StyleWnd"), "StyleWnd");
 }
 
 TEST_F(ZavoWndWindowMenuTest, ClosingTheLayersPanelClosesItsCompsPanelFirstAndRecordsBoth)
 {
-    Send(3685);
-    Send(3691);
+    Send(MainCommand::kWindowLayers);
+    Send(MainCommand::kWindowLayerComps);
     ASSERT_NE(Layers()->fComps, nullptr);
-    Send(3679);
+    Send(MainCommand::kWindowLayerSettings);
     ASSERT_TRUE(Layers()->fSettingsOpen);
     gLog.clear();
-    Send(3685);
+    Send(MainCommand::kWindowLayers);
     EXPECT_EQ(Joined(gLog), "LayerWnd 5005, LayerCompsView closed, LayerWnd closed");
     EXPECT_EQ(Window()->fLayerWnd, nullptr);
     EXPECT_TRUE(Window()->fReopenLayerWnd);
@@ -175,7 +190,7 @@ TEST_F(ZavoWndWindowMenuTest, ClosingTheLayersPanelClosesItsCompsPanelFirstAndRe
     EXPECT_TRUE(Window()->fReopenLayerDlog);
 
     // The toggle brings back the panel, its settings dialog and its comps.
-    Send(3683);
+    Send(MainCommand::kWindowToggleSecondaryWindows);
     ASSERT_NE(Layers(), nullptr);
     EXPECT_NE(Layers()->fComps, nullptr);
     EXPECT_TRUE(Layers()->fSettingsOpen);
@@ -186,22 +201,22 @@ TEST_F(ZavoWndWindowMenuTest, TheCompsCommandsGoThroughTheLayersPanel)
 {
     // Without a layers panel: the panel opens in the opposite of its stored
     // state (docked when absent, so floating), then its comps.
-    Send(3691);
+    Send(MainCommand::kWindowLayerComps);
     ASSERT_NE(Layers(), nullptr);
     EXPECT_EQ(StateOf(Window()->fLayerWnd), "floating");
     EXPECT_EQ(Joined(gLog).find("LayerWnd 5003"), 0u) << Joined(gLog);
     EXPECT_EQ(StateOf(Layers()->fComps), "floating");
     // With a floating layers panel and comps: 3690 only brings the comps forward.
     gLog.clear();
-    Send(3690);
+    Send(MainCommand::kWindowDockingLayerComps);
     EXPECT_EQ(StateOf(Layers()->fComps), "floating");
     EXPECT_TRUE(gLog.empty()) << Joined(gLog);
     // Docking the layers panel floats docked comps first and shows them again after.
-    Send(3671);
+    Send(MainCommand::kWindowDockingLayers);
     EXPECT_EQ(StateOf(Window()->fLayerWnd), "docked");
     ASSERT_NE(Layers()->fComps, nullptr);
     gLog.clear();
-    Send(3690);
+    Send(MainCommand::kWindowDockingLayerComps);
     EXPECT_EQ(Joined(gLog), "LayerWnd 5006");
     EXPECT_EQ(StateOf(Layers()->fComps), "docked");
     EXPECT_TRUE(Prefs().GetBool("LayerCompsView_Docked"));
@@ -211,21 +226,21 @@ TEST_F(ZavoWndWindowMenuTest, TheKeyframeCommandsWithoutATimelineOpenItAndShowTh
 {
     // The timeline hands its keyframe panel requests on to the window, which
     // builds, closes and docks the panel for it.
-    Send(3689);
+    Send(MainCommand::kWindowKeyframe);
     ASSERT_NE(Window()->fTimelineWnd, nullptr);
     EXPECT_EQ(StateOf(Window()->fTimelineWnd), "floating");
     EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), "floating");
     EXPECT_TRUE(Window()->fTimelineWnd->IsKeyframePanelOpen());
     EXPECT_TRUE(gLog.empty()) << Joined(gLog);
-    Send(3689);
+    Send(MainCommand::kWindowKeyframe);
     EXPECT_EQ(Window()->fTimelineWnd->KeyframePanel(), nullptr);
     EXPECT_FALSE(Prefs().GetBool("KeyframeDlog_Docked"));
-    Send(3672);
-    Send(3682);
+    Send(MainCommand::kWindowDockingTimeline);
+    Send(MainCommand::kWindowDockingKeyframe);
     EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), "docked")
         << "a docked timeline docks or floats its keyframe panel itself";
     EXPECT_TRUE(Prefs().GetBool("KeyframeDlog_Docked"));
-    Send(3682);
+    Send(MainCommand::kWindowDockingKeyframe);
     EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), "floating");
     EXPECT_FALSE(Prefs().GetBool("KeyframeDlog_Docked"));
 }
@@ -236,15 +251,15 @@ TEST_F(ZavoWndWindowMenuTest, ToggleSecondaryWindowsTwiceBringsBackTheSamePanels
 {
     Prefs().Set("ActionWnd_Docked", true);
     Prefs().Set("ToolWnd_Docked", false);
-    Send(3685);
-    Send(3684);
-    Send(3686);
-    Send(3687);
-    Send(3692);
-    Send(3675);
-    Send(3676);
-    Send(3688);
-    Send(3681);
+    Send(MainCommand::kWindowLayers);
+    Send(MainCommand::kWindowTools);
+    Send(MainCommand::kWindowTimeline);
+    Send(MainCommand::kWindowStyle);
+    Send(MainCommand::kWindowActions);
+    Send(MainCommand::kWindowLibrary);
+    Send(MainCommand::kWindowAudioRecording);
+    Send(MainCommand::kWindowSwitchSelection);
+    Send(MainCommand::kToggleDocumentTabs);
     Window()->fPoseBlendDlog = new PoseBlendStandIn(Window());
     static_cast<PoseBlendStandIn*>(Window()->fPoseBlendDlog)->Float();
     // The style panel in front of the actions panel.
@@ -253,7 +268,7 @@ TEST_F(ZavoWndWindowMenuTest, ToggleSecondaryWindowsTwiceBringsBackTheSamePanels
     ASSERT_EQ(before, "layers docked, tools floating, timeline docked, style docked, actions docked, library floating, "
                       "audio floating, switch floating, tabs docked");
 
-    Send(3683);
+    Send(MainCommand::kWindowToggleSecondaryWindows);
     EXPECT_EQ(Panels(), "layers closed, tools closed, timeline closed, style closed, actions closed, library closed, "
                         "audio closed, switch closed, tabs closed");
     EXPECT_EQ(Window()->fPoseBlendDlog, nullptr);
@@ -262,7 +277,7 @@ TEST_F(ZavoWndWindowMenuTest, ToggleSecondaryWindowsTwiceBringsBackTheSamePanels
     EXPECT_TRUE(Prefs().GetBool("ToolWnd_Docked") == false) << "hiding leaves the docking as it was";
 
     gLog.clear();
-    Send(3683);
+    Send(MainCommand::kWindowToggleSecondaryWindows);
     EXPECT_EQ(Panels(), before);
     EXPECT_EQ(Front("kDockingTabGroupName_StyleWnd"), "StyleWnd") << "the actions panel came back behind";
     EXPECT_FALSE(Window()->fReopenLibraryView || Window()->fReopenToolWnd || Window()->fReopenDocumentTabWnd ||
@@ -271,35 +286,35 @@ TEST_F(ZavoWndWindowMenuTest, ToggleSecondaryWindowsTwiceBringsBackTheSamePanels
 
 TEST_F(ZavoWndWindowMenuTest, WithOnlyTheDocumentTabsOpenTheToggleRestores)
 {
-    Send(3684);
-    Send(3683);
+    Send(MainCommand::kWindowTools);
+    Send(MainCommand::kWindowToggleSecondaryWindows);
     ASSERT_EQ(Window()->fToolWnd, nullptr);
-    Send(3681);
+    Send(MainCommand::kToggleDocumentTabs);
     ASSERT_NE(Window()->fDocumentTabWnd, nullptr);
-    Send(3683);
+    Send(MainCommand::kWindowToggleSecondaryWindows);
     EXPECT_NE(Window()->fToolWnd, nullptr);
     EXPECT_NE(Window()->fDocumentTabWnd, nullptr) << "the tabs do not count as a secondary window";
 }
 
 TEST_F(ZavoWndWindowMenuTest, DuringAModalDialogTheToggleDoesNothing)
 {
-    Send(3684);
-    Send(3110);
+    Send(MainCommand::kWindowTools);
+    Send(MainCommand::kFileNew);
     bool toolsStayed = false;
     Answer(PF_ModalAnswer::Callback("alert", [&](PF_ModalRun& run) {
-        Send(3683);
+        Send(MainCommand::kWindowToggleSecondaryWindows);
         toolsStayed = Window()->fToolWnd != nullptr;
         run.fPressButton(1);
     }));
-    Send(3155);
+    Send(MainCommand::kFileRemoveCommentsAndTags);
     EXPECT_TRUE(toolsStayed);
-    Send(3683);
+    Send(MainCommand::kWindowToggleSecondaryWindows);
     EXPECT_EQ(Window()->fToolWnd, nullptr) << "without the dialog the toggle hides";
 }
 
 TEST_F(ZavoWndWindowMenuTest, HidingThePoseBlendPanelCancelsItsPreview)
 {
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     auto* poseBlend = new PoseBlendStandIn(Window());
     poseBlend->Float();
@@ -307,7 +322,7 @@ TEST_F(ZavoWndWindowMenuTest, HidingThePoseBlendPanelCancelsItsPreview)
     doc->BeginPreviewingChanges(doc->Layer(0));
     doc->Layer(0)->SetName("Morphed");
     poseBlend->fPreviewed = doc;
-    Send(3683);
+    Send(MainCommand::kWindowToggleSecondaryWindows);
     EXPECT_EQ(std::string(doc->Layer(0)->Name()), "Layer 1");
     EXPECT_NE(Joined(gLog).find("pose blend forgot its preview"), std::string::npos);
     EXPECT_TRUE(Window()->fReopenPoseBlendDlog);
@@ -315,12 +330,12 @@ TEST_F(ZavoWndWindowMenuTest, HidingThePoseBlendPanelCancelsItsPreview)
 
 TEST_F(ZavoWndWindowMenuTest, AfterQuitTheSettingsHoldTheRunsDockingAndOpenPanels)
 {
-    Send(3686);
-    Send(3672);  // the timeline floats
-    Send(3687);
-    Send(3687);  // the style panel closed docked
-    Send(3692);  // the actions panel open, floating
-    Send(3675);  // the library open
+    Send(MainCommand::kWindowTimeline);
+    Send(MainCommand::kWindowDockingTimeline);  // the timeline floats
+    Send(MainCommand::kWindowStyle);
+    Send(MainCommand::kWindowStyle);  // the style panel closed docked
+    Send(MainCommand::kWindowActions);  // the actions panel open, floating
+    Send(MainCommand::kWindowLibrary);  // the library open
     ASSERT_TRUE(Window()->CloseOK());
     Window()->OnClose();
     EXPECT_FALSE(Prefs().GetBool("TimelineWnd_Docked"));
@@ -384,30 +399,30 @@ TEST_F(ZavoWndWindowMenuTest, TheLibrarySplitIsTheStoredShareElseWhatThePreviewL
 
 TEST_F(ZavoWndWindowMenuTest, TheLibraryButtonKeepsTheLibraryOpenItsMenuItemClosesIt)
 {
-    Send(3870);
+    Send(MainCommand::kLibraryButton);
     ASSERT_EQ(StateOf(Window()->fLibraryView), "floating");
-    Send(3870);
+    Send(MainCommand::kLibraryButton);
     EXPECT_EQ(StateOf(Window()->fLibraryView), "floating");
-    Send(3675);
+    Send(MainCommand::kWindowLibrary);
     EXPECT_EQ(StateOf(Window()->fLibraryView), "closed");
     EXPECT_TRUE(Window()->fReopenLibraryView);
-    Send(3675);
+    Send(MainCommand::kWindowLibrary);
     EXPECT_EQ(StateOf(Window()->fLibraryView), "floating");
     EXPECT_FALSE(Window()->fReopenLibraryView);
     gLog.clear();
-    Send(3675);
+    Send(MainCommand::kWindowLibrary);
     EXPECT_EQ(Joined(gLog), "library scanner stopped, LibraryDockingView closed") << "the scanner stops first";
 }
 
 TEST_F(ZavoWndWindowMenuTest, ADockedLibraryRecordsItsDockingButOpensFloating)
 {
-    Send(3675);
+    Send(MainCommand::kWindowLibrary);
     auto* library = static_cast<LibraryStandIn*>(Window()->fLibraryView);
     library->Dock(Layer(), 6);
-    Send(3870);  // the button closes a docked library
+    Send(MainCommand::kLibraryButton);  // the button closes a docked library
     EXPECT_EQ(Window()->fLibraryView, nullptr);
     EXPECT_TRUE(Prefs().GetBool("LibraryDockingView_Docked"));
-    Send(3675);
+    Send(MainCommand::kWindowLibrary);
     EXPECT_EQ(StateOf(Window()->fLibraryView), "floating");
 }
 
@@ -421,7 +436,7 @@ TEST_F(ZavoWndWindowMenuTest, TheLibraryGetsTheStateFileFromThePreferencesFolder
     state.Append("LibraryState.json");
     Write(state.Buffer(), R"({"DisclosedPaths": ["/z", "/y"]})");
     Prefs().Set("LibraryContentPreviewSplitPos", "55");
-    Send(3675);
+    Send(MainCommand::kWindowLibrary);
     if (saved)
         setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
     else
@@ -443,34 +458,34 @@ TEST_F(ZavoWndWindowMenuTest, TheCharacterWizardAlwaysHasADocumentToBuildInto)
         return -1007;
     };
     ASSERT_EQ(Window()->DocumentCount(), 0);
-    Send(3678);
+    Send(MainCommand::kWindowCharacterWizard);
     ASSERT_EQ(Window()->DocumentCount(), 1);
-    Send(3678);
+    Send(MainCommand::kWindowCharacterWizard);
     EXPECT_EQ(Window()->DocumentCount(), 1) << "the open document is used";
     EXPECT_EQ(given, (std::vector<ZavoDoc*>{Window()->CurrentDocument(), Window()->CurrentDocument()}));
 }
 
 TEST_F(ZavoWndWindowMenuTest, LayerSettingsOpensTheLayersPanelThenItsDialog)
 {
-    Send(3679);
+    Send(MainCommand::kWindowLayerSettings);
     ASSERT_NE(Layers(), nullptr);
     EXPECT_TRUE(Layers()->fSettingsOpen);
     EXPECT_EQ(Joined(gLog), "LayerWnd 5000");
-    Send(3679);
+    Send(MainCommand::kWindowLayerSettings);
     EXPECT_FALSE(Layers()->fSettingsOpen);
-    Send(3679);
+    Send(MainCommand::kWindowLayerSettings);
     EXPECT_EQ(Joined(gLog), "LayerWnd 5000, LayerWnd 5001, LayerWnd 5000");
 }
 
 TEST_F(ZavoWndWindowMenuTest, TheDocumentTabsComeBackWithTheSameDocumentsAndTheCurrentInFront)
 {
-    Send(3110);
-    Send(3110);
-    Send(3110);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
     Window()->OnFileActivate(1, false);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        Send(3681);
+        Send(MainCommand::kToggleDocumentTabs);
         auto* tabs = dynamic_cast<TabsStandIn*>(Window()->fDocumentTabWnd);
         ASSERT_NE(tabs, nullptr);
         EXPECT_EQ(StateOf(tabs), "docked");
@@ -478,7 +493,7 @@ TEST_F(ZavoWndWindowMenuTest, TheDocumentTabsComeBackWithTheSameDocumentsAndTheC
         EXPECT_EQ(tabs->fDocs, (std::vector<ZavoDoc*>{Window()->DocumentAt(0), Window()->DocumentAt(1),
                                                       Window()->DocumentAt(2)}));
         EXPECT_EQ(tabs->fActive, 1);
-        Send(3681);
+        Send(MainCommand::kToggleDocumentTabs);
         EXPECT_EQ(Window()->fDocumentTabWnd, nullptr);
         EXPECT_FALSE(ZavoGlobals::ShowDocumentTabs);
         EXPECT_TRUE(Window()->fReopenDocumentTabWnd);
@@ -487,13 +502,13 @@ TEST_F(ZavoWndWindowMenuTest, TheDocumentTabsComeBackWithTheSameDocumentsAndTheC
 
 TEST_F(ZavoWndWindowMenuTest, TheSwitchWindowOpensFloatingOnTheCurrentLayer)
 {
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Prefs().Set("SwitchWindow_Docked", true);
     gLog.clear();
-    Send(3688);
+    Send(MainCommand::kWindowSwitchSelection);
     EXPECT_EQ(StateOf(Window()->fSwitchWnd), "floating") << "whatever its docking was";
     EXPECT_EQ(Joined(gLog).find("switch shows Layer 1, switch follows the timeline"), 0u) << Joined(gLog);
-    Send(3688);
+    Send(MainCommand::kWindowSwitchSelection);
     EXPECT_EQ(Window()->fSwitchWnd, nullptr);
     EXPECT_FALSE(Prefs().GetBool("SwitchWindow_Docked"));
     EXPECT_TRUE(Window()->fReopenSwitchWnd);
@@ -506,9 +521,9 @@ TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowOpensAQuarterOfTheScreenIn)
     const PF_Rect& usable = screen.visibleFrame;
     const std::string expected = "audio recording at " + std::to_string(usable.left + usable.right / 4) + " " +
                                  std::to_string(usable.top + usable.bottom / 4);
-    Send(3676);
-    Send(3676);
-    Send(3676);
+    Send(MainCommand::kWindowAudioRecording);
+    Send(MainCommand::kWindowAudioRecording);
+    Send(MainCommand::kWindowAudioRecording);
     EXPECT_EQ(Joined(gLog), expected + ", AudioRecordingWnd closed, " + expected);
 }
 
@@ -535,12 +550,12 @@ TEST_F(ZavoWndWindowMenuTest, APanelWhoseWindowTheUserClosedOpensAgainWithOneCom
 
 TEST_F(ZavoWndWindowMenuTest, APanelTheUserClosedIsNoSecondaryWindowToHide)
 {
-    Send(3670);
+    Send(MainCommand::kWindowDockingTools);
     auto* tools = dynamic_cast<PF_DockingView*>(Window()->fToolWnd->View());
     tools->FloatingWindow()->CloseWhenIdle();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Send(3683);
+    Send(MainCommand::kWindowToggleSecondaryWindows);
     EXPECT_EQ(Window()->fToolWnd, nullptr);
     EXPECT_FALSE(Window()->fReopenToolWnd) << "the toggle does not bring back what the user closed";
 }
@@ -552,7 +567,7 @@ TEST_F(ZavoWndWindowMenuTest, ClosingADockedPanelGivesItsRoomBackToTheViewports)
         return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
                std::to_string(r.bottom);
     };
-    Send(3110);
+    Send(MainCommand::kFileNew);
     Layer()->DockView(nullptr);  // the layout with nothing docked
     const std::string bare = bounds();
     for (const int show : {3686, 3684, 3685, 3681}) {
@@ -566,12 +581,12 @@ TEST_F(ZavoWndWindowMenuTest, ClosingADockedPanelGivesItsRoomBackToTheViewports)
 
 TEST_F(ZavoWndWindowMenuTest, BlendMorphsBuildsTheFloatingPoseBlendPanelOnce)
 {
-    Send(3110);
-    SendToLayer(3680);
+    Send(MainCommand::kFileNew);
+    SendToLayer(MainCommand::kWindowBlendMorphs);
     ASSERT_NE(Window()->fPoseBlendDlog, nullptr);
     EXPECT_EQ(StateOf(Window()->fPoseBlendDlog), "floating");
     ZavoPanel* first = Window()->fPoseBlendDlog;
-    SendToLayer(3680);
+    SendToLayer(MainCommand::kWindowBlendMorphs);
     EXPECT_EQ(Window()->fPoseBlendDlog, first);
     ZavoWnd::ClosePanel(Window()->fPoseBlendDlog);
     EXPECT_EQ(Window()->fPoseBlendDlog, nullptr);
@@ -579,8 +594,8 @@ TEST_F(ZavoWndWindowMenuTest, BlendMorphsBuildsTheFloatingPoseBlendPanelOnce)
 
 TEST_F(ZavoWndWindowMenuTest, TheTimelinesChannelsCommandRunsTheChannelsDialog)
 {
-    Send(3110);
-    Send(3686);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kWindowTimeline);
     ASSERT_NE(Window()->fTimelineWnd, nullptr);
     Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kCancel));
     Window()->fTimelineWnd->HandleCommand(7025);
@@ -592,7 +607,7 @@ TEST_F(ZavoWndWindowMenuTest, AWindowClosingWithItsKeyframePanelOpenRecordsIt)
     for (bool docked : {false, true}) {
         SCOPED_TRACE(docked);
         Prefs().Set("KeyframeDlog_Docked", docked);
-        Send(3689);
+        Send(MainCommand::kWindowKeyframe);
         ASSERT_NE(Window()->fTimelineWnd, nullptr);
         EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), docked ? "docked" : "floating");
         ASSERT_TRUE(Window()->CloseOK());
@@ -606,7 +621,7 @@ TEST_F(ZavoWndWindowMenuTest, AWindowClosingWithItsKeyframePanelOpenRecordsIt)
 TEST_F(ZavoWndWindowMenuTest, AFloatingPanelOpensOverTheViewportsClearOfTheMenuBar)
 {
     Prefs().Set("ActionWnd_Docked", false);
-    Send(3692);
+    Send(MainCommand::kWindowActions);
     ASSERT_NE(Window()->fActionWnd, nullptr);
     auto* view = dynamic_cast<PF_DockingView*>(Window()->fActionWnd->View());
     ASSERT_NE(view, nullptr);

@@ -2,6 +2,7 @@
 // frame on the canvas, and the canvas of the next document reuses the
 // native view of the last.
 #include "zavowndtest.h"
+#include "zavocommands.h"
 
 #include <QColor>
 #include <QImage>
@@ -20,7 +21,7 @@ TEST_F(ZavoWndTest, ANewDocumentShowsItsFrameOnTheCanvas)
 {
     ZavoGlobals::DisableAllOpenGL = false;
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoView* view = Layer()->fViews[0];
     ASSERT_NE(view, nullptr);
     ASSERT_NE(Native(view), nullptr);
@@ -39,11 +40,11 @@ TEST_F(ZavoWndTest, TheNextDocumentsCanvasReusesTheNativeView)
 {
     ZavoGlobals::DisableAllOpenGL = false;
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     QOpenGLWidget* first = Native(Layer()->fViews[0]);
     ASSERT_NE(first, nullptr);
-    Send(3112);
-    Send(3110);
+    Send(MainCommand::kFileClose);
+    Send(MainCommand::kFileNew);
     EXPECT_EQ(Native(Layer()->fViews[0]), first);
     EXPECT_TRUE(first->isVisible());
 }
