@@ -24,17 +24,6 @@ namespace {
 constexpr int kTessDoubles = PF_Graphics_OpenGL_Fixed::kTessVertexSlots * 3;
 constexpr int kMaxThickSteps = 1 << 16;  // as the image backend: bounds a stray huge chord cap
 
-// What a band of `width` gives up for the pixel its edges light, in the units
-// OpenGL draws in (view points): a pixel of the screen, as in software, which on
-// a screen of a higher backing scale is a fraction of a point. Bands at the
-// point-and-a-half minimum keep giving up a whole point, easing to one pixel by
-// a point wider, so that hairlines stay as they were.
-float EdgeLoss(float width)
-{
-    const float pixel = 1.0f / static_cast<float>(std::max(1, PF_GL_PixelScaling));
-    return std::clamp(2.5f - width, pixel, 1.0f);
-}
-
 // GLU calls these without the drawing context, so one tessellation runs at a
 // time. Every primitive GLU announces is drawn as separate triangles: the edge
 // flag callback makes GLU deliver nothing else.
@@ -451,8 +440,8 @@ void PF_Graphics_OpenGL_Fixed::_DrawBezierThick(PF_Vector2* p, float startWidth,
         n = 2 * std::min(fMaxBezierSegments, kMaxThickSteps / 2);
     if ((fThickJoinFlags[2] || fThickJoinFlags[3]) && n <= 9)
         n = 10;
-    const float h0 = std::max(0.0f, startWidth - EdgeLoss(startWidth)) * 0.5f;
-    const float h1 = std::max(0.0f, endWidth - EdgeLoss(endWidth)) * 0.5f;
+    const float h0 = std::max(0.0f, startWidth) * 0.5f;
+    const float h1 = std::max(0.0f, endWidth) * 0.5f;
     const PF_Vector2 startDirection = fThickJoinFlags[0] ? UnitOrUp((p[1] - p[0]) * 3.0f) : p[1] - p[0];
     const PF_Vector2 startNormal = Normal(startDirection) * h0;
     PF_Vector2 previousLeft = p[0] + startNormal, previousRight = p[0] - startNormal;

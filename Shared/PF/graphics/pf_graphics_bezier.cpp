@@ -243,10 +243,6 @@ void PF_Graphics::_DrawBezierThick(PF_Vector2* p, float startWidth, float endWid
     const bool nonZero = fNonZeroFill;
     SetExternalRasterNonZero(true);
     BeginShape();
-    if (!fExternalRaster) {
-        startWidth -= 1.0f;
-        endWidth -= 1.0f;
-    }
     const float h0 = std::max(0.0f, startWidth) * 0.5f, h1 = std::max(0.0f, endWidth) * 0.5f;
     const float steps = static_cast<float>(n);
     auto addEdge = [this](PF_Vector2 a, PF_Vector2 b, float t0, float t1) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -247,5 +248,109 @@ TEST_F(ZavoViewCaptureTest, TheCanvasShowsTheLayerEffectsTheRendererDraws)
                 EXPECT_LE(alike.differing, alike.compared / 100) << alike.differing << " of " << alike.compared;
             }
         }
+    }
+}
+
+namespace {
+
+// A black five-pointed star outline with straight edges and no fill, centred
+// on the frame, `lineWidth` frame heights thick.
+void AddStarOutline(MeshLayer& layer, float lineWidth)
+{
+    constexpr int kCorners = 10;
+    M_Mesh& mesh = layer.fMesh;
+    auto* curve = new M_Curve();
+    mesh.TakeCurve(curve);
+    curve->fClosed = true;
+    for (int k = 0; k < kCorners; ++k) {
+        const float angle = 1.5707963f + static_cast<float>(k) * 6.2831853f / kCorners;
+        const float radius = k % 2 == 0 ? 0.8f : 0.35f;
+        auto* point = new M_Point(0);
+        const PF_Vector2 at(radius * std::cos(angle), radius * std::sin(angle));
+        point->SetPos(at, 0);
+        point->fPos = at;
+        point->fWidth.value = 1.0f;
+        mesh.TakePoint(point);
+        curve->AddPoint(point, curve->CountPoints(), 0);
+    }
+    for (int k = 0; k < kCorners; ++k)
+        curve->SetCurvature(k, 0.0f, 0);
+    curve->SetCurFrame(0, false, kMuteHonoured);
+    auto* shape = new M_Shape(0);
+    shape->fMesh = &mesh;
+    for (int s = 0; s < kCorners; ++s)
+        shape->AddEdge(mesh.CountCurves() - 1, s);
+    shape->fHasFill = false;
+    shape->fHasOutline = true;
+    shape->fMyStyle.fLineCol.SetValue(0, rgb_color{0, 0, 0, 255});
+    shape->fMyStyle.fLineCol.value = rgb_color{0, 0, 0, 255};
+    shape->fMyStyle.fLineWidth = lineWidth;
+    mesh.TakeShape(shape);
+    mesh.RelinkCurvesAndPoints();
+}
+
+// The ink between the frame edges, in pixels: each pixel's darkening of the
+// background, black counting one.
+float Ink(const PF_BaseImage& image, int background)
+{
+    constexpr int kFrameEdge = 3;
+    float ink = 0.0f;
+    for (int y = kFrameEdge; y < image.fHeight - kFrameEdge; ++y)
+        for (int x = kFrameEdge; x < image.fWidth - kFrameEdge; ++x)
+            ink += static_cast<float>(background - image.fPixels[y * image.fRowBytes + 4 * x + 2]) /
+                   static_cast<float>(background);
+    return ink;
+}
+
+// The star's outline length in frame heights.
+float StarLength()
+{
+    const float outer = 0.8f, inner = 0.35f, step = 6.2831853f / 10.0f;
+    return 10.0f * std::sqrt(outer * outer + inner * inner - 2.0f * outer * inner * std::cos(step)) / 2.0f;
+}
+
+}  // namespace
+
+// A thick outline shows on the canvas as wide as the renderer draws it, with
+// the frame at one view pixel per frame pixel and at the view's full height:
+// the ink over the star's length, its mean width, agrees within half a pixel
+// on the default canvas, which fills whole pixels, and within a pixel where
+// anti-aliased edges add their fringe.
+TEST_F(ZavoViewCaptureTest, AThickOutlineIsAsWideOnTheCanvasAsInTheRender)
+{
+    constexpr int kBackground = 240;
+    const struct {
+        float lineWidth;
+        float zoom;
+        bool antialiased;
+        float tolerance;
+    } cases[] = {{0.05f, 0.5f, false, 0.5f}, {0.05f, 1.0f, false, 0.5f}, {0.1f, 0.5f, false, 0.5f},
+                 {0.02f, 1.0f, false, 0.5f}, {0.05f, 0.5f, true, 1.0f},  {0.05f, 1.0f, true, 1.0f},
+                 {0.02f, 1.0f, true, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line width " + std::to_string(c.lineWidth) + " at zoom " + std::to_string(c.zoom) +
+                     (c.antialiased ? " anti-aliased" : ""));
+        fView.reset();
+        fDoc = std::make_unique<ZavoDoc>();
+        MakeView(640, 360);
+        if (c.antialiased)
+            fView->SetQualityFlags(static_cast<unsigned>(ZavoGlobals::QualityFlags | LDQ_ANTIALIASING));
+        const int height = static_cast<int>(std::lround(360.0f * c.zoom));
+        fDoc->SetShape(height * 16 / 9, height);
+        fDoc->SetBackCol(rgb_color{kBackground, kBackground, kBackground, 255});
+        auto* layer = new MeshLayer();
+        fDoc->AddLayer(layer);
+        AddStarOutline(*layer, c.lineWidth);
+        fDoc->DepthSort();
+        fDoc->SetCurFrame(0, true, kMuteHonoured);
+        fView->SetViewTransform(c.zoom, PF_Vector2(0.0f, 0.0f), 0.0f);
+        fView->DrawMe();
+        PF_BaseImage canvas, render;
+        fView->CapturePixels(canvas, false);
+        ASSERT_TRUE(RenderFrame(*fDoc, render));
+        ASSERT_NEAR(canvas.fHeight, render.fHeight, 1);
+        const float length = StarLength() * static_cast<float>(render.fHeight);
+        const float shown = Ink(canvas, kBackground) / length, drawn = Ink(render, kBackground) / length;
+        EXPECT_NEAR(shown, drawn, c.tolerance);
     }
 }

@@ -126,6 +126,23 @@ TEST_F(Bezier, ThickStrokeCoversItsWidthAlongTheCurve)
     EXPECT_EQ(Alpha(50, 26), 0);
 }
 
+// Without the external rasteriser, unsmoothed, a band fills the rows whose
+// centres it covers: as many as its width, as the external rasteriser does.
+TEST_F(Bezier, ThickStrokeCoversItsWidthWithoutTheExternalRasteriser)
+{
+    for (const float width : {3.0f, 7.0f, 10.0f, 18.0f}) {
+        SCOPED_TRACE(width);
+        Target(100, 40);
+        PF_Vector2 p[4];
+        StraightCurve(20, 60, p);
+        fG._DrawBezierThick(p, width, width, -1.0f, 2.0f);
+        int rows = 0;
+        for (int y = 0; y < 40; ++y)
+            rows += Alpha(50, y) == 255;
+        EXPECT_NEAR(rows, width, 0.5f);
+    }
+}
+
 TEST_F(Bezier, RangesOutsideEveryTestParameterDrawNothing)
 {
     Target(100, 40);

@@ -265,24 +265,16 @@ TEST_F(Reference, ThickStrokesCoverEachPixelOnceLikeCairo)
         EXPECT_NEAR(Ours().Area() / cairo.Area(), 1.0, 0.04);
 
         // The crossing-list rasteriser (no anti-aliasing) fills bands by the
-        // same rule. Its bands are one pixel narrower and its pixels all or
-        // nothing, so it is held to Cairo's stroke one pixel narrower, and
-        // only for holes (a pixel in from the edge), second blends and the area.
-        const Coverage narrower = CairoCoverage(160, 120, [&](cairo_t* cr) {
-            cairo_set_source_rgba(cr, 0, 0, 0, c.alpha / 255.0);
-            cairo_set_line_width(cr, c.width - 1);
-            cairo_set_line_cap(cr, c.roundEnds ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-            cairo_move_to(cr, p[0].x, p[0].y);
-            CubicPath(cr, p);
-            cairo_stroke(cr);
-        });
+        // same rule and as wide. Its pixels are all or nothing, so it is held
+        // to Cairo's stroke only for holes (a pixel in from the edge), second
+        // blends and the area.
         Target(160, 120, false);
         fG.SetColor(rgb_color{0, 0, 0, static_cast<uint8_t>(c.alpha)});
         fG.fThickJoinFlags[2] = fG.fThickJoinFlags[3] = c.roundEnds ? 1 : 0;
         fG.DrawBezierThick(p, c.width, c.width, -1, 2);
         fG.fThickJoinFlags[2] = fG.fThickJoinFlags[3] = 0;
-        ExpectStrokeLike(Ours(), narrower, c.alpha, 255.0, 1);
-        EXPECT_NEAR(Ours().Area() / narrower.Area(), 1.0, 0.05);
+        ExpectStrokeLike(Ours(), cairo, c.alpha, 255.0, 1);
+        EXPECT_NEAR(Ours().Area() / cairo.Area(), 1.0, 0.05);
     }
 }
 
