@@ -1,6 +1,7 @@
 // RenderWnd: opening, shape, state, messages and closing.
 #include "renderwnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "pf_alert.h"
 #include "pf_app.h"
@@ -351,7 +352,7 @@ void RenderWnd::HandleMessage(PF_Message* message)
     case kFinishTick:
         FinishTick();
         return;
-    case -100981:
+    case AppMessage::kDroppedMessage:
         return;
     default:
         PF_Wnd::HandleMessage(message);

@@ -1,5 +1,6 @@
 // AnimWnd: construction, layout, the writers, messages, closing and the result.
 #include "animwnd.h"
+#include "appmessages.h"
 #include "exportapp.h"
 
 #include "animlayer.h"
@@ -341,13 +342,13 @@ void AnimWnd::HandleMessage(PF_Message* message)
         if (CloseOK())
             CloseWhenIdle();
         return;
-    case -1010:
+    case AppMessage::kQuit:
         if (!fStandalone)
             break;
         if (CloseOK())
             QuitApplication();
         return;
-    case -100981:
+    case AppMessage::kDroppedMessage:
         return;
     case kProgressMessage:
         ShowProgress();

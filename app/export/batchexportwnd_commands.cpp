@@ -1,5 +1,6 @@
 // BatchExportWnd: the message handler and the window's commands.
 #include "batchexportwnd.h"
+#include "appmessages.h"
 #include "exportapp.h"
 
 #include "animwnd.h"
@@ -46,7 +47,7 @@ bool Within(int what, int first, int last)
 void BatchExportWnd::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what == -100981 && !fBuilt)
+    if (what == AppMessage::kDroppedMessage && !fBuilt)
         return;
     if (!fLayer && what != kTitle) {
         PassOn(message);
@@ -78,7 +79,7 @@ void BatchExportWnd::HandleMessage(PF_Message* message)
 void BatchExportWnd::Dispatch(PF_Message* message)
 {
     switch (message->fWhat) {
-    case -1015:
+    case AppMessage::kRadioSiblingOff:
         return;
     case kQuit:
         if (fStandalone && CloseOK()) {

@@ -1,4 +1,5 @@
 #include "exporterlayer.h"
+#include "appmessages.h"
 #include "exportapp.h"
 
 #include "exportqueuetable.h"
@@ -90,7 +91,7 @@ void ExporterLayer::AddMenus()
     file->AddItem(ExportText("/Menus/Exporter/File/SaveExportProfile=Save Profile..."), 'S', 5531, 6,
                   "/Menus/File/SaveExportProfile");
     file->AddItem("", 0, 0, 0, nullptr);
-    file->AddItem(ExportText("/Menus/File/Close=Close"), 'W', -1010, 0, "/Menus/File/Close");
+    file->AddItem(ExportText("/Menus/File/Close=Close"), 'W', AppMessage::kQuit, 0, "/Menus/File/Close");
     fMenuBar->AddMenu(file);
     auto* actions = new PF_Menu(ExportText("/Menus/Actions/Actions=Actions"));
     actions->AddItem(ExportText("/Menus/Exporter/Actions/StartPause=Start / Pause"), 'G', 5555, 2, nullptr);

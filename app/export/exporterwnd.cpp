@@ -1,5 +1,6 @@
 // ExporterWnd: construction, the queue's documents and the window's commands.
 #include "exporterwnd.h"
+#include "appmessages.h"
 #include "exportapp.h"
 
 #include "animwnd.h"
@@ -796,7 +797,7 @@ void ExporterWnd::HandleMessage(PF_Message* message)
             table->RemoveItem(head);
         }
         return;
-    case -1010:
+    case AppMessage::kQuit:
         if (fStandalone) {
             if (CloseOK())
                 QuitApplication();

@@ -1,10 +1,12 @@
 #include "onionpopup.h"
 
+#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
+#include "timelinecommands.h"
 #include "timelinetext.h"
 #include "timelinewnd.h"
 #include "zavodoc.h"
@@ -22,13 +24,13 @@ constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 OnionPopup::OnionPopup(TimelineWnd* timeline) : PF_Dialog("Onionskin Frames", nullptr), fTimeline(timeline)
 {
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
-    fOutlinesOnlyCheck = new PF_CheckBox(TimelineText("/Popups/Onionskins/OutlinesOnly=Outlines only").c_str(), 7003, kFollow);
-    fColoredFillsCheck = new PF_CheckBox(TimelineText("/Popups/Onionskins/ColoredFills=Colored fills").c_str(), 7003, kFollow);
+    fOutlinesOnlyCheck = new PF_CheckBox(TimelineText("/Popups/Onionskins/OutlinesOnly=Outlines only").c_str(), TimelineCommand::kOnionOutlinesOnly, kFollow);
+    fColoredFillsCheck = new PF_CheckBox(TimelineText("/Popups/Onionskins/ColoredFills=Colored fills").c_str(), TimelineCommand::kOnionOutlinesOnly, kFollow);
     fRelativeFramesCheck =
-        new PF_CheckBox(TimelineText("/Popups/Onionskins/RelativeFrames=Relative frames").c_str(), 7004, kFollow);
+        new PF_CheckBox(TimelineText("/Popups/Onionskins/RelativeFrames=Relative frames").c_str(), TimelineCommand::kOnionRelativeFrames, kFollow);
     fSelectedLayerOnlyCheck =
-        new PF_CheckBox(TimelineText("/Popups/Onionskins/SelectedLayerOnly=Selected layer only").c_str(), 7005, kFollow);
-    fDrawBehindCheck = new PF_CheckBox(TimelineText("/Popups/Onionskins/DrawBehind=Draw behind").c_str(), 7006, kFollow);
+        new PF_CheckBox(TimelineText("/Popups/Onionskins/SelectedLayerOnly=Selected layer only").c_str(), TimelineCommand::kOnionSelectedLayerOnly, kFollow);
+    fDrawBehindCheck = new PF_CheckBox(TimelineText("/Popups/Onionskins/DrawBehind=Draw behind").c_str(), TimelineCommand::kOnionDrawBehind, kFollow);
     fClearMarkersButton =
         new PF_Button(TimelineText("/Popups/Onionskins/ClearAllMarkers=Clear All Markers").c_str(), 7007, 0, false, kFollow);
     for (PF_View* view : {static_cast<PF_View*>(fOutlinesOnlyCheck), static_cast<PF_View*>(fColoredFillsCheck),
@@ -52,18 +54,18 @@ void OnionPopup::HandleMessage(PF_Message* message)
     if (!doc)
         return;
     switch (what) {
-    case 7003:
+    case TimelineCommand::kOnionOutlinesOnly:
         doc->fOnionsFilled = !fOutlinesOnlyCheck->Value();
         doc->fOnionsColored = fColoredFillsCheck->Value();
         fColoredFillsCheck->Enable(doc->fOnionsFilled);
         break;
-    case 7004:
+    case TimelineCommand::kOnionRelativeFrames:
         doc->fOnionsRelative = fRelativeFramesCheck->Value();
         break;
-    case 7005:
+    case TimelineCommand::kOnionSelectedLayerOnly:
         doc->fOnionsSelLayer = fSelectedLayerOnlyCheck->Value();
         break;
-    case 7006:
+    case TimelineCommand::kOnionDrawBehind:
         doc->fOnionsBehind = fDrawBehindCheck->Value();
         break;
     default:
@@ -73,7 +75,7 @@ void OnionPopup::HandleMessage(PF_Message* message)
         fTimeline->PF_View::Refresh();
         break;
     }
-    fTimeline->HandleCommand(1001);
+    fTimeline->HandleCommand(AppMessage::kRedrawViews);
 }
 
 void OnionPopup::UpdateData(bool toData)

@@ -1,5 +1,6 @@
 #include "timelinetoolbarview.h"
 
+#include "appmessages.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
@@ -18,6 +19,7 @@
 #include "pf_tabbar.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
+#include "timelinecommands.h"
 #include "timelinetext.h"
 #include "timelinewnd.h"
 #include "zavodoc.h"
@@ -40,7 +42,7 @@ constexpr int kCenterField = 7009;
 constexpr int kRelative = 7013;
 constexpr int kAutoFreeze = 7014;
 
-// Interpolation items 7060 .. 7069 in menu order, with the mode each sets.
+// Interpolation items from TimelineCommand::kFirstDefaultInterp in menu order, with the mode each sets.
 constexpr struct {
     const char* text;
     int mode;
@@ -173,28 +175,28 @@ TimeLineToolbarView::~TimeLineToolbarView()
 void TimeLineToolbarView::BuildMenus()
 {
     auto* modes = new PF_Menu("Mode");
-    modes->AddItem(TimelineText("/Windows/Timeline/Channels=Channels").c_str(), 0, 7115, 0, nullptr);
-    modes->AddItem(TimelineText("/Windows/Timeline/Sequencer=Sequencer").c_str(), 0, 7116, 0, nullptr);
-    modes->AddItem(TimelineText("/Windows/Timeline/MotionGraph=Motion Graph").c_str(), 0, 7117, 0, nullptr);
+    modes->AddItem(TimelineText("/Windows/Timeline/Channels=Channels").c_str(), 0, TimelineCommand::kChannelsMode, 0, nullptr);
+    modes->AddItem(TimelineText("/Windows/Timeline/Sequencer=Sequencer").c_str(), 0, TimelineCommand::kSequencerMode, 0, nullptr);
+    modes->AddItem(TimelineText("/Windows/Timeline/MotionGraph=Motion Graph").c_str(), 0, TimelineCommand::kMotionGraphMode, 0, nullptr);
     modes->SetChecked(7115, true);
     fModePopup->SetMenu(modes);
     auto* interps = new PF_Menu("Interpolation");
     interps->AddItem(TimelineText("/Menus/Interpolation/DefaultInterpolation=Default Interpolation").c_str(), 0, -1000, 0,
                      nullptr);
     for (int i = 0; i < 10; ++i)
-        interps->AddItem(TimelineText(kInterpItems[i].text).c_str(), 0, 7060 + i, 0, nullptr);
+        interps->AddItem(TimelineText(kInterpItems[i].text).c_str(), 0, TimelineCommand::kFirstDefaultInterp + i, 0, nullptr);
     interps->AddItem("", 0, 0, 0, nullptr);
-    interps->AddItem(TimelineText("/Menus/Interpolation/CopyPreviousKey=Copy Previous Key").c_str(), 0, 7070, 0, nullptr);
+    interps->AddItem(TimelineText("/Menus/Interpolation/CopyPreviousKey=Copy Previous Key").c_str(), 0, TimelineCommand::kCopyPreviousKey, 0, nullptr);
     for (int i = 0; i < 10; ++i)
-        interps->SetEnabled(7060 + i, true);
-    interps->SetEnabled(7070, true);
+        interps->SetEnabled(TimelineCommand::kFirstDefaultInterp + i, true);
+    interps->SetEnabled(TimelineCommand::kCopyPreviousKey, true);
     interps->SetEnabled(-1000, false);
     fInterpPopup->SetMenu(interps);
     auto* intervals = new PF_Menu("Interval");
     intervals->AddItem(TimelineText("/Menus/Interval/Interval=Interval").c_str(), 0, -1000, 0, nullptr);
     for (int i = 1; i <= 6; ++i) {
-        intervals->AddItem(std::to_string(i).c_str(), 0, 7070 + i, 0, nullptr);
-        intervals->SetEnabled(7070 + i, true);
+        intervals->AddItem(std::to_string(i).c_str(), 0, TimelineCommand::kDefaultIntervalBase + i, 0, nullptr);
+        intervals->SetEnabled(TimelineCommand::kDefaultIntervalBase + i, true);
     }
     intervals->SetEnabled(-1000, false);
     fIntervalPopup->SetMenu(intervals);
@@ -205,17 +207,17 @@ void TimeLineToolbarView::CheckDefaultInterpolation()
 {
     PF_Menu* interps = fInterpPopup->Menu();
     interps->UncheckAll();
-    int item = 7060;
+    int item = TimelineCommand::kFirstDefaultInterp;
     if (ZavoGlobals::DefaultInterp == -1)
-        item = 7070;
+        item = TimelineCommand::kCopyPreviousKey;
     for (int i = 0; i < 10; ++i) {
         if (kInterpItems[i].mode == ZavoGlobals::DefaultInterp)
-            item = 7060 + i;
+            item = TimelineCommand::kFirstDefaultInterp + i;
     }
     interps->SetChecked(item, true);
     PF_Menu* intervals = fIntervalPopup->Menu();
     intervals->UncheckAll();
-    intervals->SetChecked(7070 + ZavoGlobals::DefaultInterval, true);
+    intervals->SetChecked(TimelineCommand::kDefaultIntervalBase + ZavoGlobals::DefaultInterval, true);
     fIntervalPopup->Enable(ZavoGlobals::DefaultInterp >= 0);
 }
 
@@ -338,9 +340,9 @@ void TimeLineToolbarView::HandleMessage(PF_Message* message)
     case kModeTabs:
         SwitchMode(fModeTabs->ActiveTab());
         return;
-    case 7115:
-    case 7116:
-    case 7117: {
+    case TimelineCommand::kChannelsMode:
+    case TimelineCommand::kSequencerMode:
+    case TimelineCommand::kMotionGraphMode: {
         PF_Menu* modes = fModePopup->Menu();
         modes->UncheckAll();
         modes->SetChecked(what, true);
@@ -358,19 +360,19 @@ void TimeLineToolbarView::HandleMessage(PF_Message* message)
         return;
     case kRelative:
         ZavoGlobals::EditMultipleKeys = fRelativeCheck->Value();
-        fTimeline->HandleCommand(1006);
+        fTimeline->HandleCommand(AppMessage::kRefreshPanels);
         return;
     case kAutoFreeze:
         ZavoGlobals::AutoFreezeKeys = !ZavoGlobals::AutoFreezeKeys;
         if (fAutoFreezeCheck->Value() != ZavoGlobals::AutoFreezeKeys)
             fAutoFreezeCheck->SetValue(ZavoGlobals::AutoFreezeKeys, true, false);
         return;
-    case 7030:
-    case 7036:
-    case 7037:
-    case 7041:
-    case 7042:
-    case 7086:
+    case TimelineCommand::kHold:
+    case TimelineCommand::kNoisy:
+    case TimelineCommand::kCycle:
+    case TimelineCommand::kBounce:
+    case TimelineCommand::kElastic:
+    case TimelineCommand::kCustomInterval:
         KeyframePanelCommand(what);
         return;
     default:
@@ -421,8 +423,8 @@ void TimeLineToolbarView::ToggleOnionSkins()
         doc->fOnionFrames[0] = doc->CurrentFrame() - (frameByFrame ? ZavoGlobals::FBFInterval : 1);
     }
     fOnionPopup->Enable(doc->fOnionsEnabled);
-    fTimeline->HandleCommand(1001);
-    fTimeline->HandleCommand(1006);
+    fTimeline->HandleCommand(AppMessage::kRedrawViews);
+    fTimeline->HandleCommand(AppMessage::kRefreshPanels);
 }
 
 void TimeLineToolbarView::ApplyScale()
@@ -446,17 +448,17 @@ void TimeLineToolbarView::ApplyCenter()
 // interpolations with parameters are set with the selection's own values.
 void TimeLineToolbarView::KeyframePanelCommand(int what)
 {
-    if (what == 7086 || what == 7030 || fTimeline->CountSelectedKeys() == 0)
+    if (what == TimelineCommand::kCustomInterval || what == TimelineCommand::kHold || fTimeline->CountSelectedKeys() == 0)
         return;
     float a = 0.0f, b = 0.0f;
     int mode = INTERP_NOISY;
-    if (what == 7036) {
+    if (what == TimelineCommand::kNoisy) {
         fTimeline->SelectedKeysNoiseValues(a, b);
         b = 1.0f / std::max(0.0001f, b);
-    } else if (what == 7041) {
+    } else if (what == TimelineCommand::kBounce) {
         mode = INTERP_BOUNCE;
         fTimeline->SelectedKeysBounceValues(a, b);
-    } else if (what == 7042) {
+    } else if (what == TimelineCommand::kElastic) {
         mode = INTERP_ELASTIC;
         fTimeline->SelectedKeysElasticValues(a, b);
     } else {

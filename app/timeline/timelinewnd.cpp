@@ -1,6 +1,7 @@
 // TimelineWnd: the panel itself, its document, geometry, scroll bars and colours.
 #include "timelinewnd.h"
 
+#include "appmessages.h"
 #include "expandtoolbardlog.h"
 #include "pf_app.h"
 #include "pf_button.h"
@@ -345,16 +346,16 @@ void TimelineWnd::SetDoc(ZavoDoc* doc, bool resetPlayRange)
 // A refresh while a press goes on happens once, at the release.
 void TimelineWnd::Refresh(int command)
 {
-    if (command != 1007 && command != 1006)
+    if (command != AppMessage::kRefreshKeys && command != AppMessage::kRefreshPanels)
         return;
     if (fMouseDown) {
         fRefreshPending = true;
         return;
     }
     const PF_Point range = fVScroll ? fVScroll->GetRange() : PF_Point(0, 0);
-    UpdatePalette(command == 1007);
+    UpdatePalette(command == AppMessage::kRefreshKeys);
     InitBackground();
-    if (command == 1006) {
+    if (command == AppMessage::kRefreshPanels) {
         FixupScrollbars();
         if (fVScroll && (fVScroll->GetRange().x != range.x || fVScroll->GetRange().y != range.y))
             InitBackground();

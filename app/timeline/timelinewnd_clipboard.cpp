@@ -7,6 +7,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "appmessages.h"
 #include "bonelayer.h"
 #include "channelvalue.h"
 #include "zavodoc.h"
@@ -376,6 +377,6 @@ void TimelineWnd::PasteKeys(bool relative)
     UpdatePalette(false);  // the waveform with it
     InitBackground();
     RefreshPanel();
-    SendToWindow(1001);
-    SendToWindow(1000);
+    SendToWindow(AppMessage::kRedrawViews);
+    SendToWindow(AppMessage::kRefreshMainLayer);
 }

@@ -9,6 +9,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "appmessages.h"
 #include "channelvalue.h"
 #include "expandtoolbardlog.h"
 #include "mainlayer.h"
@@ -20,6 +21,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
 #include "pf_textcontrol.h"
+#include "timelinecommands.h"
 #include "timelinetoolbardlog.h"
 #include "timelinetoolbarview.h"
 #include "zavodoc.h"
@@ -66,9 +68,9 @@ void TimelineWnd::HandleMessage(PF_Message* message)
         if (message->HasKey("ZavoDoc") && message->GetPtr("ZavoDoc") != fDoc)
             return;
         [[fallthrough]];
-    case 1006:
-    case 1007:
-        if (what != 1007 && message->HasKey("kBoneGroupChangedNotification") &&
+    case AppMessage::kRefreshPanels:
+    case AppMessage::kRefreshKeys:
+        if (what != AppMessage::kRefreshKeys && message->HasKey("kBoneGroupChangedNotification") &&
             message->GetBool("kBoneGroupChangedNotification")) {
             auto* mainLayer = dynamic_cast<MainLayer*>(DockedLayer());
             if (fMouseDown || (mainLayer && mainLayer->fPlaying)) {
@@ -76,17 +78,17 @@ void TimelineWnd::HandleMessage(PF_Message* message)
                 return;
             }
         }
-        Refresh(what == 1007 ? 1007 : 1006);
+        Refresh(what == AppMessage::kRefreshKeys ? AppMessage::kRefreshKeys : AppMessage::kRefreshPanels);
         return;
-    case 1009:
+    case TimelineCommand::kRefreshSelectedChannels:
         UpdateSelChannels();
         return;
-    case 1100:
-    case 1107:
-    case 1109:
-    case 1110:
-    case 1111:
-    case 1112:
+    case AppMessage::kPreviousKeyframe:
+    case AppMessage::kNextKeyframe:
+    case AppMessage::kPreviousSelectedKeyframe:
+    case AppMessage::kNextSelectedKeyframe:
+    case AppMessage::kPreviousMarker:
+    case AppMessage::kNextMarker:
         GoToKey(what);
         return;
     case 3252:
@@ -116,90 +118,90 @@ void TimelineWnd::HandleMessage(PF_Message* message)
     case 3645:
         CondenseToolbar(!fCondensedToolbar);
         return;
-    case 7002:
-    case 7014:
-    case 7030:
-    case 7036:
-    case 7037:
-    case 7041:
-    case 7042:
-    case 7086:
+    case TimelineCommand::kEnableOnionSkins:
+    case TimelineCommand::kAutoFreezeKeys:
+    case TimelineCommand::kHold:
+    case TimelineCommand::kNoisy:
+    case TimelineCommand::kCycle:
+    case TimelineCommand::kBounce:
+    case TimelineCommand::kElastic:
+    case TimelineCommand::kCustomInterval:
         fToolbarView->HandleMessage(message);
         return;
-    case 7010:
-    case 7114:
-    case 7110:
-    case 7111:
-    case 7112:
-    case 7113:
+    case TimelineCommand::kAutoZoom:
+    case TimelineCommand::kGraphAutoZoom:
+    case TimelineCommand::kGraphPanUp:
+    case TimelineCommand::kGraphPanDown:
+    case TimelineCommand::kGraphZoomIn:
+    case TimelineCommand::kGraphZoomOut:
         GraphCommand(what);
         return;
-    case 7011:
+    case TimelineCommand::kFrameScrolled:
         DrawMe(false);
         RefreshPanel();
         return;
-    case 7012:
+    case TimelineCommand::kVerticalScrolled:
         if (fVScroll)
             fVScrollPos = fVScroll->Value();
         DrawMe(false);
         RefreshPanel();
         return;
-    case 7015:
+    case TimelineCommand::kAddMarker:
         EditMarker(message);
         return;
-    case 7016:
-    case 7017:
-        CondenseToolbar(what == 7017);
+    case TimelineCommand::kShowOptionsToolbar:
+    case TimelineCommand::kHideOptionsToolbar:
+        CondenseToolbar(what == TimelineCommand::kHideOptionsToolbar);
         return;
-    case 7018:
+    case TimelineCommand::kToolbarPopup:
         OpenToolbarPopup();
         return;
-    case 7021:
-    case 7022:
-    case 7023:
-    case 7024:
+    case TimelineCommand::kSyncChannelToOriginal:
+    case TimelineCommand::kMuteChannel:
+    case TimelineCommand::kConsolidateChannels:
+    case TimelineCommand::kSeparateDimensions:
         ChannelMenuCommand(what);
         return;
-    case 7026:
-    case 7027:
-        ZoomFrames(what == 7027);
+    case TimelineCommand::kZoomOut:
+    case TimelineCommand::kZoomIn:
+        ZoomFrames(what == TimelineCommand::kZoomIn);
         return;
-    case 7028:
+    case TimelineCommand::kAddKeyframe:
         AddKeyframeFromMenu();
         return;
-    case 7029:
+    case TimelineCommand::kStagger:
         if (fDoc && CountSelectedKeys() > 0)
             SetStagger(!SelectedKeysStaggerValues());
         return;
-    case 7031:
+    case TimelineCommand::kSelectKeysToRight:
         SelectKeysToRight();
         return;
-    case 7032:
+    case TimelineCommand::kSmooth:
         SetInterp(INTERP_SMOOTH, -1, -1);
         return;
-    case 7033:
+    case TimelineCommand::kEaseInOut:
         SetInterp(INTERP_EASE, -1, -1);
         return;
-    case 7034:
+    case TimelineCommand::kLinear:
         SetInterp(INTERP_LINEAR, -1, -1);
         return;
-    case 7035:
+    case TimelineCommand::kStep:
         SetInterp(INTERP_STEP, -1, -1);
         return;
-    case 7038:
+    case TimelineCommand::kEaseIn:
         SetInterp(INTERP_EASE_IN, -1, -1);
         return;
-    case 7039:
+    case TimelineCommand::kEaseOut:
         SetInterp(INTERP_EASE_OUT, -1, -1);
         return;
-    case 7040:
+    case TimelineCommand::kBezier:
         SetInterp(INTERP_BEZIER, -1, -1);
         return;
-    case 7070:
+    case TimelineCommand::kCopyPreviousKey:
         ZavoGlobals::DefaultInterp = -1;
         fToolbarView->UpdateState();
         return;
-    case 7120:
+    case TimelineCommand::kRefreshPalette:
         UpdatePalette(false);
         DrawMe(false);
         RefreshPanel();
@@ -207,16 +209,16 @@ void TimelineWnd::HandleMessage(PF_Message* message)
     default:
         break;
     }
-    if (what >= 7045 && what <= 7056) {
+    if (what >= TimelineCommand::kFirstLabel && what < TimelineCommand::kFirstLabel + TimelineCommand::kLabelCount) {
         SetLabel(what, false);
-    } else if (what >= 7060 && what <= 7069) {
-        ZavoGlobals::DefaultInterp = kDefaultModes[what - 7060];
+    } else if (what >= TimelineCommand::kFirstDefaultInterp && what < TimelineCommand::kFirstDefaultInterp + TimelineCommand::kDefaultInterpCount) {
+        ZavoGlobals::DefaultInterp = kDefaultModes[what - TimelineCommand::kFirstDefaultInterp];
         fToolbarView->UpdateState();
-    } else if (what >= 7071 && what <= 7076) {
-        ZavoGlobals::DefaultInterval = what - 7070;
+    } else if (what > TimelineCommand::kDefaultIntervalBase && what <= TimelineCommand::kDefaultIntervalBase + TimelineCommand::kIntervalChoices) {
+        ZavoGlobals::DefaultInterval = what - TimelineCommand::kDefaultIntervalBase;
         fToolbarView->UpdateState();
-    } else if (what >= 7080 && what <= 7085) {
-        SetInterval(what - 7079);
+    } else if (what > TimelineCommand::kIntervalBase && what <= TimelineCommand::kIntervalBase + TimelineCommand::kIntervalChoices) {
+        SetInterval(what - TimelineCommand::kIntervalBase);
     } else {
         PF_DockingView::HandleMessage(message);
     }
@@ -226,9 +228,9 @@ void TimelineWnd::GoToKey(int what)
 {
     if (!fDoc || fRows.empty())
         return;
-    const bool previous = what == 1100 || what == 1109 || what == 1111;
-    const bool selectedOnly = what == 1109 || what == 1110;
-    const bool markersOnly = what == 1111 || what == 1112;
+    const bool previous = what == AppMessage::kPreviousKeyframe || what == AppMessage::kPreviousSelectedKeyframe || what == AppMessage::kPreviousMarker;
+    const bool selectedOnly = what == AppMessage::kPreviousSelectedKeyframe || what == AppMessage::kNextSelectedKeyframe;
+    const bool markersOnly = what == AppMessage::kPreviousMarker || what == AppMessage::kNextMarker;
     const int current = fDoc->CurrentFrame();
     int result = previous ? -1 : 1000000;
     for (int r = 0; r < RowCount(); ++r) {
@@ -247,8 +249,8 @@ void TimelineWnd::GoToKey(int what)
     if (previous ? result < 0 : result >= 1000000)
         return;
     fDoc->SetCurFrame(result, true, kMuteHonoured);
-    SendToWindow(1004);
-    SendToWindow(1000);
+    SendToWindow(AppMessage::kCurrentFrameChanged);
+    SendToWindow(AppMessage::kRefreshMainLayer);
 }
 
 void TimelineWnd::SelectAllKeys()
@@ -321,15 +323,15 @@ void TimelineWnd::AddKeyframeFromMenu()
     UpdatePalette(false);
     InitBackground();
     RefreshPanel();
-    SendToWindow(1001);
-    SendToWindow(1000);
+    SendToWindow(AppMessage::kRedrawViews);
+    SendToWindow(AppMessage::kRefreshMainLayer);
 }
 
 void TimelineWnd::GraphCommand(int what)
 {
     if (!fDoc || fMode != 2)
         return;
-    if (what == 7010 || what == 7114) {
+    if (what == TimelineCommand::kAutoZoom || what == TimelineCommand::kGraphAutoZoom) {
         float low = -3, high = 3;
         if (fGraphRow >= 0 && fGraphRow < RowCount()) {
             low = 1000000;
@@ -377,9 +379,9 @@ void TimelineWnd::GraphCommand(int what)
         fGraphScale = std::clamp(high - low, 0.001f, 10000.0f);
         fToolbarView->ScaleField()->SetValue(fGraphScale, true, false);
         fToolbarView->CenterField()->SetValue(-fGraphCenter, true, false);
-    } else if (what == 7110 || what == 7111) {
-        fGraphCenter += (what == 7110 ? 0.125f : -0.125f) * fGraphScale;
-    } else if (what == 7112) {
+    } else if (what == TimelineCommand::kGraphPanUp || what == TimelineCommand::kGraphPanDown) {
+        fGraphCenter += (what == TimelineCommand::kGraphPanUp ? 0.125f : -0.125f) * fGraphScale;
+    } else if (what == TimelineCommand::kGraphZoomIn) {
         fGraphScale = std::max(0.001f, fGraphScale * 2.0f / 3.0f);
     } else {
         fGraphScale = std::min(10000.0f, fGraphScale * 1.5f);
@@ -395,20 +397,20 @@ void TimelineWnd::ChannelMenuCommand(int what)
         return;
     TimelineChannelData& row = *Row(r);
     ZavoLayer* layer = row.fOwner;
-    if (what == 7022) {
+    if (what == TimelineCommand::kMuteChannel) {
         MuteChannel(r, row.fMuteState == 0);
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
-        SendToWindow(1006);
-        SendToWindow(1001);
+        SendToWindow(AppMessage::kRefreshPanels);
+        SendToWindow(AppMessage::kRedrawViews);
         return;
     }
-    if (what == 7023) {
+    if (what == TimelineCommand::kConsolidateChannels) {
         layer->SetConsolidatedChannels(!layer->AreChannelsConsolidated());
-        SendToWindow(1006);
-        SendToWindow(1001);
+        SendToWindow(AppMessage::kRefreshPanels);
+        SendToWindow(AppMessage::kRedrawViews);
         return;
     }
-    if (what == 7021) {
+    if (what == TimelineCommand::kSyncChannelToOriginal) {
         ZavoLayerRef ref;
         if (!layer->IsReferencedLayer())
             return;
@@ -422,9 +424,9 @@ void TimelineWnd::ChannelMenuCommand(int what)
         layer->MarkReferenceOutdated();
         if (ref.fSameDoc)
             layer->UpdateReferencedLayer(nullptr);
-        SendToWindow(1006);
-        SendToWindow(1001);
-        SendToWindow(1000);
+        SendToWindow(AppMessage::kRefreshPanels);
+        SendToWindow(AppMessage::kRedrawViews);
+        SendToWindow(AppMessage::kRefreshMainLayer);
         return;
     }
     bool recorded = false;
@@ -444,8 +446,8 @@ void TimelineWnd::ChannelMenuCommand(int what)
         else
             static_cast<AnimVec2*>(channel)->SplitDimensions(split);
     }
-    SendToWindow(1006);
-    SendToWindow(1001);
+    SendToWindow(AppMessage::kRefreshPanels);
+    SendToWindow(AppMessage::kRedrawViews);
 }
 
 void TimelineWnd::CondenseToolbar(bool condense)

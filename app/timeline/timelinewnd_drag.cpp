@@ -8,6 +8,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "appmessages.h"
 #include "grouplayer.h"
 #include "mainlayer.h"
 #include "pf_app.h"
@@ -20,6 +21,7 @@
 #include "pf_textcontrol.h"
 #include "pf_tooltip.h"
 #include "pf_vector2.h"
+#include "timelinecommands.h"
 #include "timelinetext.h"
 #include "timelinetoolbarview.h"
 #include "zavodoc.h"
@@ -118,7 +120,7 @@ void TimelineWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message
         fHoverFrame = fDragHoverFrame = -1000;
         if (f != fDoc->CurrentFrame()) {
             fDoc->SetCurFrame(f, true, kMuteHonoured);
-            SendToWindow(1004);
+            SendToWindow(AppMessage::kCurrentFrameChanged);
             SetFrame(fDoc->CurrentFrame(), false);
             worked = true;
         }
@@ -266,7 +268,7 @@ void TimelineWnd::DragLayerTime(PF_Point where, ZavoLayer* layer)
     UpdatePalette(false);
     DrawMe(false);
     RefreshPanel();
-    SendToWindow(1001);
+    SendToWindow(AppMessage::kRedrawViews);
 }
 
 void TimelineWnd::DragOnion(PF_Point where)
@@ -278,7 +280,7 @@ void TimelineWnd::DragOnion(PF_Point where)
     ScrollFrameIntoView(slot < 0 ? fDoc->CurrentFrame() : slot);
     DrawMe(false);
     RefreshPanel();
-    SendToWindow(1001);
+    SendToWindow(AppMessage::kRedrawViews);
 }
 
 void TimelineWnd::DragRubberBand(PF_Point where)
@@ -383,7 +385,7 @@ void TimelineWnd::DragHandle(PF_Point where, unsigned int modifiers)
     row.fOwner->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
     DrawMe(false);
     RefreshPanel();
-    SendToWindow(1001);
+    SendToWindow(AppMessage::kRedrawViews);
 }
 
 void TimelineWnd::Pan(PF_Point where)
@@ -393,7 +395,7 @@ void TimelineWnd::Pan(PF_Point where)
     if (n != 0 && fHScroll) {
         const PF_Point range = fHScroll->GetRange();
         fHScroll->SetValue(std::clamp(fHScroll->Value() - n, range.x, range.y), true, true);
-        PF_Message scrolled(7011);
+        PF_Message scrolled(TimelineCommand::kFrameScrolled);
         HandleMessage(&scrolled);
         fLastPoint.x = where.x;
     }
@@ -408,7 +410,7 @@ void TimelineWnd::Pan(PF_Point where)
     } else if (where.y != fLastPoint.y && fVScroll) {
         const PF_Point range = fVScroll->GetRange();
         fVScroll->SetValue(std::clamp(fVScroll->Value() + fLastPoint.y - where.y, range.x, range.y), true, true);
-        PF_Message scrolled(7012);
+        PF_Message scrolled(TimelineCommand::kVerticalScrolled);
         HandleMessage(&scrolled);
         fLastPoint.y = where.y;
     }
@@ -507,7 +509,7 @@ void TimelineWnd::DragCycles(PF_Point where)
     fCycleFrame = f;
     DrawMe(false);
     RefreshPanel();
-    SendToWindow(1001);
+    SendToWindow(AppMessage::kRedrawViews);
 }
 
 void TimelineWnd::ToggleKeysInRange(int r, int f1, int f2, float vLow, float vHigh, bool byValue)
@@ -571,7 +573,7 @@ void TimelineWnd::ReleaseGraphRubberBand(PF_Point where)
     }
     InitBackground();
     RefreshPanel();
-    SendToWindow(1000);
+    SendToWindow(AppMessage::kRefreshMainLayer);
 }
 
 void TimelineWnd::ReleaseRubberBand(PF_Point where)
@@ -596,7 +598,7 @@ void TimelineWnd::ReleaseRubberBand(PF_Point where)
     }
     InitBackground();
     RefreshPanel();
-    SendToWindow(1000);
+    SendToWindow(AppMessage::kRefreshMainLayer);
 }
 
 // Every set slot empties the later slots on its frame; then ascending order,
@@ -629,9 +631,9 @@ void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, 
         fMouseDown = false;
     }
     if (fScrubbing) {
-        SendToWindow(1103);
+        SendToWindow(AppMessage::kStopPlayback);
         fScrubbing = false;
-        SendToWindow(1000);
+        SendToWindow(AppMessage::kRefreshMainLayer);
     }
     if (fDraggingLayerTime) {
         fDraggingLayerTime = false;
@@ -658,7 +660,7 @@ void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, 
         UpdatePalette(true);
         InitBackground();
         RefreshPanel();
-        SendToWindow(1000);
+        SendToWindow(AppMessage::kRefreshMainLayer);
     }
     fPanning = false;
     if (fMode == 2)
@@ -675,19 +677,19 @@ void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, 
         UpdatePalette(false);
         InitBackground();
         RefreshPanel();
-        SendToWindow(1000);
+        SendToWindow(AppMessage::kRefreshMainLayer);
     }
     if (fDraggingHold || fDraggingSeqLayer) {
         fDraggingHold = fDraggingSeqLayer = false;
         UpdatePalette(true);
         InitBackground();
         RefreshPanel();
-        SendToWindow(1000);
+        SendToWindow(AppMessage::kRefreshMainLayer);
     }
-    SendToWindow(1001);
+    SendToWindow(AppMessage::kRedrawViews);
     if (fRefreshPending) {
         fRefreshPending = false;
-        PF_Message refresh(1006);
+        PF_Message refresh(AppMessage::kRefreshPanels);
         HandleMessage(&refresh);
     }
     if (fPendingMarker) {

@@ -2,11 +2,13 @@
 // input events (wheel, keys, the pointer leaving, scrubbing the ruler).
 #include "timelinewnd.h"
 
+#include "appmessages.h"
 #include "mainlayer.h"
 #include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_scrollbar.h"
+#include "timelinecommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -146,7 +148,7 @@ void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, 
         const int step = delta > 0 ? -1 : (delta < 0 ? 1 : 0);
         if (step == 0)
             return;
-        SendToWindow(1103);
+        SendToWindow(AppMessage::kStopPlayback);
         if (PF_Layer* layer = PF_View::Layer())
             layer->SetFocus(nullptr);
         const int old = fDoc->CurrentFrame();
@@ -154,16 +156,16 @@ void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, 
         if (next == old)
             return;
         fDoc->SetCurFrame(next, true, kMuteHonoured);
-        SendToWindow(1004);
+        SendToWindow(AppMessage::kCurrentFrameChanged);
         if (old == 0 || old + step <= 0)
-            SendToWindow(1000);
+            SendToWindow(AppMessage::kRefreshMainLayer);
         return;
     }
     if (modifiers & PF_Modifier::Command) {
         if (zoomDelta > 1.0f)
-            HandleCommand(7027);
+            HandleCommand(TimelineCommand::kZoomIn);
         else if (zoomDelta < -1.0f)
-            HandleCommand(7026);
+            HandleCommand(TimelineCommand::kZoomOut);
         return;
     }
     if (!fVScroll || !fVScroll->IsEnabled() || delta == 0.0f)
@@ -172,7 +174,7 @@ void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, 
     const int moved = fVScrollPos + (delta > 0 ? -fSeqRowHeight / 2 : fSeqRowHeight / 2);
     fVScrollPos = std::clamp(moved, range.x, range.y);
     fVScroll->SetValue(fVScrollPos, true, true);
-    HandleCommand(7012);
+    HandleCommand(TimelineCommand::kVerticalScrolled);
 }
 
 void TimelineWnd::OnMouseExitedWnd()
@@ -192,15 +194,15 @@ void TimelineWnd::OnKeyDown(int key, unsigned int modifiers, int)
     const bool shift = (modifiers & PF_Modifier::Shift) != 0;
     PF_Layer* layer = PF_View::Layer();
     if (key == PF_Key::Return && layer && layer->FocusView()) {
-        SendToWindow(1008);
+        SendToWindow(AppMessage::kFocusViewport);
         return;
     }
     if (!fDoc)
         return;
     if (key == PF_Key::PageDown)
-        HandleCommand(shift ? 7111 : 7113);
+        HandleCommand(shift ? TimelineCommand::kGraphPanDown : TimelineCommand::kGraphZoomOut);
     else if (key == PF_Key::PageUp)
-        HandleCommand(shift ? 7110 : 7112);
+        HandleCommand(shift ? TimelineCommand::kGraphPanUp : TimelineCommand::kGraphZoomIn);
     else if (key == PF_Key::End)
-        HandleCommand(7114);
+        HandleCommand(TimelineCommand::kGraphAutoZoom);
 }

@@ -2,6 +2,7 @@
 #include "timelinewnd.h"
 
 #include "animstring.h"
+#include "appmessages.h"
 #include "markerdlog.h"
 #include "pf_layer.h"
 #include "pf_message.h"
@@ -55,6 +56,6 @@ void TimelineWnd::EditMarker(PF_Message* message)
     UpdatePalette(false);
     InitBackground();
     RefreshPanel();
-    SendToWindow(1001);
-    SendToWindow(1000);
+    SendToWindow(AppMessage::kRedrawViews);
+    SendToWindow(AppMessage::kRefreshMainLayer);
 }

@@ -6,6 +6,7 @@
 #include "pf_keybindingmanager.h"
 #include "pf_labellayercolor.h"
 #include "pf_menu.h"
+#include "timelinecommands.h"
 #include "timelinetext.h"
 
 #include <cstring>
@@ -69,18 +70,18 @@ constexpr struct {
 void TimelineWnd::BuildMenus()
 {
     auto* labels = new PF_Menu(TimelineText("/Menus/Keyframe/Label=Label").c_str());
-    PF_LabelLayerColor::AddLabelColorsToMenu(labels, 7045);
+    PF_LabelLayerColor::AddLabelColorsToMenu(labels, TimelineCommand::kFirstLabel);
     auto* intervals = new PF_Menu(TimelineText("/Menus/Keyframe/Interval=Interval").c_str());
     for (int i = 1; i <= 6; ++i)
-        intervals->AddItem(std::to_string(i).c_str(), 0, 7079 + i, 0, nullptr);
-    intervals->AddItem(TimelineText("/Menus/Interval/Custom=Custom...").c_str(), 0, 7086, 0, nullptr);
+        intervals->AddItem(std::to_string(i).c_str(), 0, TimelineCommand::kIntervalBase + i, 0, nullptr);
+    intervals->AddItem(TimelineText("/Menus/Interval/Custom=Custom...").c_str(), 0, TimelineCommand::kCustomInterval, 0, nullptr);
     fKeyMenu = std::make_unique<PF_Menu>(TimelineText("/Menus/Keyframe/Keyframes=Keyframes").c_str());
     for (const MenuEntry& entry : kKeyMenuHead)
         fKeyMenu->AddItem(entry.text ? TimelineText(entry.text).c_str() : "", 0, entry.command, 0, nullptr);
     fKeyMenu->AddSubMenu(TimelineText("/Menus/Keyframe/Interval=Interval").c_str(), intervals);
     fKeyMenu->AddSubMenu(TimelineText("/Menus/Keyframe/Label=Label").c_str(), labels);
     fKeyMenu->AddItem("", 0, 0, 0, nullptr);
-    fKeyMenu->AddItem(TimelineText("/Menus/Keyframe/SelectKeysToRight=Select Keys To Right").c_str(), 0, 7031, 0, nullptr);
+    fKeyMenu->AddItem(TimelineText("/Menus/Keyframe/SelectKeysToRight=Select Keys To Right").c_str(), 0, TimelineCommand::kSelectKeysToRight, 0, nullptr);
     fIntervalMenu = intervals;
     fLabelMenu = labels;
     fChannelMenu = std::make_unique<PF_Menu>(TimelineText("/Menus/Channel/Channel=Channel").c_str());

@@ -8,6 +8,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "appmessages.h"
 #include "pf_scrollbar.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -220,7 +221,7 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
         fUndoPending = false;
         fDoc->SetDirty();
         PrepTimelineUndo(true);
-        SendToWindow(1000);
+        SendToWindow(AppMessage::kRefreshMainLayer);
     }
     std::stable_sort(keys.begin(), keys.end(), [delta](const auto& a, const auto& b) {
         return delta >= 0 ? a.first > b.first : a.first < b.first;
@@ -278,7 +279,7 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
     UpdatePalette(false);
     DrawMe(false);
     RefreshPanel();
-    SendToWindow(1001);
+    SendToWindow(AppMessage::kRedrawViews);
 }
 
 namespace {
@@ -454,7 +455,7 @@ void TimelineWnd::ScaleKeys(int start, int current, int pivot, bool commit)
     if (commit) {
         JiggleLayerTime();
         ZavoGlobals::ActiveSelectionIsKeyframes = true;
-        SendToWindow(1001);
+        SendToWindow(AppMessage::kRedrawViews);
     }
     DrawMe(false);
     RefreshPanel();

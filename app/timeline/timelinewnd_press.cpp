@@ -8,6 +8,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "appmessages.h"
 #include "audiolayer.h"
 #include "channelvalue.h"
 #include "grouplayer.h"
@@ -24,6 +25,7 @@
 #include "pf_vector2.h"
 #include "pf_wnd.h"
 #include "switchlayer.h"
+#include "timelinecommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -178,8 +180,8 @@ bool TimelineWnd::PressLabelColumn(PF_Point where, int button, bool doubleClick)
     if (where.x > iconWidth + 4) {
         MuteChannel(r, row.fMuteState == 0);
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
-        SendToWindow(1006);
-        SendToWindow(1001);
+        SendToWindow(AppMessage::kRefreshPanels);
+        SendToWindow(AppMessage::kRedrawViews);
         return true;
     }
     if (fMode == 1) {
@@ -196,7 +198,7 @@ bool TimelineWnd::PressLabelColumn(PF_Point where, int button, bool doubleClick)
             row.fShowCurve = true;
             fGraphRow = r;
             DeselectAllKeys();
-            PF_Message zoom(7010);
+            PF_Message zoom(TimelineCommand::kAutoZoom);
             HandleMessage(&zoom);
         } else {
             const bool was = row.fShowCurve;
@@ -255,7 +257,7 @@ void TimelineWnd::PressRuler(PF_Point where, int button, unsigned int modifiers)
         fEndFrame = e >= 1 ? e : fDoc->AnimDuration();
         DrawMe(false);
         RefreshPanel();
-        SendToWindow(1000);
+        SendToWindow(AppMessage::kRefreshMainLayer);
         return;
     }
     if (button == 2) {
@@ -298,7 +300,7 @@ void TimelineWnd::PressOnionRow(PF_Point where)
     }
     DrawMe(false);
     RefreshPanel();
-    SendToWindow(1001);
+    SendToWindow(AppMessage::kRedrawViews);
 }
 
 // The key of the row hit at `frame`: the key there, or an earlier key whose
@@ -526,7 +528,7 @@ bool TimelineWnd::PressSequencer(PF_Point where)
     fPressFrame = PickFrame(where);
     fDraggingSeqLayer = fSeqUndoPending = true;
     fDoc->SetSelLayer(hit, false, true);
-    SendToWindow(1006);
+    SendToWindow(AppMessage::kRefreshPanels);
     return true;
 }
 
@@ -586,8 +588,8 @@ void TimelineWnd::AddKeysByDoubleClick(int r, int frame)
         UpdateAudioWaveform();
     DrawMe(false);
     RefreshPanel();
-    SendToWindow(1001);
-    SendToWindow(1000);
+    SendToWindow(AppMessage::kRedrawViews);
+    SendToWindow(AppMessage::kRefreshMainLayer);
 }
 
 void TimelineWnd::PressKey(PF_Point where, int r, int key, int button, unsigned int modifiers)
@@ -721,17 +723,17 @@ void TimelineWnd::OpenKeyMenu(PF_Point where, int r, int frame, bool onKey)
                 fKeyMenu->SetEnabled(id, false);
             fKeyMenu->SetEnabled(7029, isString);
             fKeyMenu->SetEnabled(7030, isString);
-            for (int id = 7080; id <= 7086; ++id)
+            for (int id = TimelineCommand::kIntervalBase + 1; id <= TimelineCommand::kCustomInterval; ++id)
                 fIntervalMenu->SetEnabled(id, isString);
             if (isString)
-                fIntervalMenu->SetChecked(7079 + interval, true);
+                fIntervalMenu->SetChecked(TimelineCommand::kIntervalBase + interval, true);
         } else {
             fKeyMenu->SetChecked(7029, SelectedKeysStaggerValues());
             static constexpr int kItemOfMode[] = {7034, 7032, 7033, 7035, 7036, 7037, 0, 7038, 7039, 7040, 7041, 7042};
             const int mode = SelectedKeysInterpType();
             if (mode >= 0 && mode < 12 && kItemOfMode[mode] != 0)
                 fKeyMenu->SetChecked(kItemOfMode[mode], true);
-            fIntervalMenu->SetChecked(7079 + interval, true);
+            fIntervalMenu->SetChecked(TimelineCommand::kIntervalBase + interval, true);
         }
         fLabelMenu->SetChecked(SelectedKeysLabel(), true);
         fKeyMenu->SetEnabled(3254, pasteable);
@@ -741,11 +743,11 @@ void TimelineWnd::OpenKeyMenu(PF_Point where, int r, int frame, bool onKey)
 
 void TimelineWnd::FinishScrubPress(PF_Point where)
 {
-    SendToWindow(1103);
+    SendToWindow(AppMessage::kStopPlayback);
     const int f = PickFrame(where);
     if (PF_Layer* layer = PF_View::Layer())
         layer->SetFocus(nullptr);
     fDoc->SetCurFrame(f, true, kMuteHonoured);
-    SendToWindow(1004);
+    SendToWindow(AppMessage::kCurrentFrameChanged);
     SetFrame(fDoc->CurrentFrame(), false);
 }

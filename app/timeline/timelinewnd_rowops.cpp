@@ -3,6 +3,7 @@
 #include "timelinewnd.h"
 
 #include "animchannel.h"
+#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -169,6 +170,6 @@ void TimelineWnd::DeleteSel()
     UpdatePalette(false);
     InitBackground();
     RefreshPanel();
-    SendToWindow(1001);
-    SendToWindow(1000);
+    SendToWindow(AppMessage::kRedrawViews);
+    SendToWindow(AppMessage::kRefreshMainLayer);
 }

@@ -2,6 +2,8 @@
 #include "timelinewnd.h"
 
 #include "animchannel.h"
+#include "appmessages.h"
+#include "timelinecommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -147,8 +149,8 @@ void TimelineWnd::FinishKeyEdit(bool reevaluate)
     UpdatePalette(false);
     InitBackground();
     RefreshPanel();
-    SendToWindow(1001);
-    SendToWindow(1000);
+    SendToWindow(AppMessage::kRedrawViews);
+    SendToWindow(AppMessage::kRefreshMainLayer);
 }
 
 void TimelineWnd::SetLabel(int value, bool asIndex)
@@ -156,7 +158,7 @@ void TimelineWnd::SetLabel(int value, bool asIndex)
     if (!fDoc)
         return;
     const int v = asIndex ? value + 7046 : value;
-    const int label = v >= 7046 && v <= 7056 ? v - 7045 : 0;
+    const int label = v > TimelineCommand::kFirstLabel && v < TimelineCommand::kFirstLabel + TimelineCommand::kLabelCount ? v - TimelineCommand::kFirstLabel : 0;
     PrepTimelineUndo(true);
     fDoc->SetDirty();
     ForEachSelected(*this, false, [&](int r, int F, AnimChannel* channel, int f) {
@@ -217,13 +219,13 @@ bool TimelineWnd::SelectedKeysStaggerValues()
 
 int TimelineWnd::SelectedKeysLabel()
 {
-    int result = 7045;
+    int result = TimelineCommand::kFirstLabel;
     InterpSetting s = Scratch();
     ForEachSelected(*this, true, [&](int, int, AnimChannel* channel, int f) {
         channel->GetKeyInterp(f, s);
         const int label = s.tags & 15;
         if (label >= 1 && label <= 11)
-            result = 7045 + label;
+            result = TimelineCommand::kFirstLabel + label;
     });
     return result;
 }

@@ -1,4 +1,5 @@
 #include "audiorecordingwnd.h"
+#include "appmessages.h"
 #include "dialogtext.h"
 
 #include "audiolevelview.h"
@@ -246,8 +247,8 @@ void AudioRecordingWnd::HandleMessage(PF_Message* message)
     case kTick:
         Tick();
         return;
-    case 1006:
-    case -100981:
+    case AppMessage::kRefreshPanels:
+    case AppMessage::kDroppedMessage:
         return;
     default:
         break;

@@ -1,5 +1,6 @@
 #include "patchtarget.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
 #include "patchlayer.h"
@@ -83,7 +84,7 @@ void PatchTarget::UpdateData(bool save)
         }
     }
     if (PF_Wnd* owner = OwnerOfDialog()) {
-        PF_Message redraw(1001);
+        PF_Message redraw(AppMessage::kRedrawViews);
         owner->HandleMessage(&redraw);
     }
 }

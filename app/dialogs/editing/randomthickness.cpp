@@ -1,5 +1,6 @@
 #include "randomthickness.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "fieldnumbers.h"
 #include "m_mesh.h"
@@ -172,7 +173,7 @@ void RandomThickness::Apply()
         point->fWidth.SetValue(frame, width);
     }
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
-    TellOwner(1001);
+    TellOwner(AppMessage::kRedrawViews);
 }
 
 bool RandomThickness::ValidateData()
@@ -206,7 +207,7 @@ void RandomThickness::OnEndDialog(int result)
         fDoc->ConvertPreviewToUndo();
     }
     fPreviewing = false;
-    TellOwner(1001);
+    TellOwner(AppMessage::kRedrawViews);
     PF_Dialog::OnEndDialog(result);
 }
 

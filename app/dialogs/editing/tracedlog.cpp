@@ -1,4 +1,5 @@
 #include "tracedlog.h"
+#include "appmessages.h"
 #include "dialogtext.h"
 
 #include "grouplayer.h"
@@ -623,6 +624,6 @@ void TraceDlog::FinishTracedLayer(ImageLayer* image, int traced)
     }
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     fDoc->SetDirty();
-    SendMessage(1006);
-    SendMessage(1005);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kCurrentLayerChanged);
 }

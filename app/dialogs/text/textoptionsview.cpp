@@ -1,5 +1,6 @@
 #include "textoptionsview.h"
 
+#include "appmessages.h"
 #include "dialogtext.h"
 #include "grouplayer.h"
 #include "m_style.h"
@@ -1120,7 +1121,7 @@ void TextOptionsView::UpdatePreview()
     }
     if (fPreviewLayer)
         fPreviewLayer->SetTextParams(&ZavoGlobals::InsertText);
-    SendToMainWindow(1001);
+    SendToMainWindow(AppMessage::kRedrawViews);
 }
 
 // The new layer goes into a snapshot of the current layer's group, takes no
@@ -1149,11 +1150,11 @@ void TextOptionsView::CreatePreviewLayer()
         return;
     PF_Layer* holder = PF_View::Layer();
     const bool typing = holder && holder->FocusView() == fTextEntry;
-    SendToMainWindow(1005);
-    SendToMainWindow(1006);
-    SendToMainWindow(1001);
+    SendToMainWindow(AppMessage::kCurrentLayerChanged);
+    SendToMainWindow(AppMessage::kRefreshPanels);
+    SendToMainWindow(AppMessage::kRedrawViews);
     fDoc->SetSelLayer(layer, false, true);
-    PF_Message changed(1005);
+    PF_Message changed(AppMessage::kCurrentLayerChanged);
     PF_LayoutView::HandleMessage(&changed);
     if (typing && holder && holder->FocusView() != fTextEntry)
         holder->SetFocus(fTextEntry);
@@ -1178,9 +1179,9 @@ void TextOptionsView::UndoPreview()
             fPreviewLayer = nullptr;
         fPreviewStarted = false;
         fDoc->CancelPreview(true);
-        SendToMainWindow(1006);
+        SendToMainWindow(AppMessage::kRefreshPanels);
     }
-    SendToMainWindow(1001);
+    SendToMainWindow(AppMessage::kRedrawViews);
     fBusy = false;
 }
 
@@ -1265,5 +1266,5 @@ void TextOptionsView::EndDialog(PF_Message* message, bool ok)
     Suspend();
     if (PF_Layer* holder = PF_View::Layer())
         holder->HandleMessage(message);
-    SendToMainWindow(1005);
+    SendToMainWindow(AppMessage::kCurrentLayerChanged);
 }

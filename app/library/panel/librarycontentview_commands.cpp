@@ -3,6 +3,7 @@
 // custom locations and the open documents' media.
 #include "librarycontentview.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "assetmodifiedcontrol.h"
 #include "bpath.h"
@@ -202,15 +203,15 @@ void LibraryContentView::HandleMessage(PF_Message* message)
     case kAcknowledge:
         AcknowledgeAssets(message->fWhat == kAcknowledgeAll);
         return;
-    case -101000:
-    case -100972:
-    case -100963:
+    case AppNotice::kDocumentEdited:
+    case AppNotice::kTitleChanged:
+    case AppNotice::kMediaPathChanged:
         ReloadOpenDocuments();
         return;
-    case -100992:
+    case AppNotice::kUserContentFolderChanged:
         ReloadUserContentRoot();
         return;
-    case -100999:
+    case AppNotice::kDocumentChanged:
         break;
     default:
         if (message->fWhat >= kFirstPropertyFilter && message->fWhat < kFirstPropertyFilter + 50) {

@@ -2,6 +2,7 @@
 // the Actions menu, and the file operations on entries.
 #include "librarydockingview.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "librarycontentview.h"
 #include "libraryfileactions.h"
@@ -163,7 +164,7 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
     case kAudioTick:
         AudioTick();
         return;
-    case -100999:
+    case AppNotice::kDocumentChanged:
         if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
             fDoc = window->CurrentDocument();
         UpdateControls();

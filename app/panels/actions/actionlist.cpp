@@ -1,5 +1,6 @@
 #include "actionlist.h"
 
+#include "actioncommands.h"
 #include "actioninfo.h"
 #include "actionwnd.h"
 #include "apptext.h"
@@ -156,10 +157,10 @@ void ActionList::HandleMessage(PF_Message* message)
         Reorder(message);
         return;
     case kListMessage: {
-        PF_Message states(5207);
+        PF_Message states(ActionCommand::kUpdateButtons);
         PF_ImageTextList::HandleMessage(&states);
         if (message->HasKey("doubleclick") && message->GetBool("doubleclick")) {
-            PF_Message activate(5205);
+            PF_Message activate(ActionCommand::kActivate);
             PF_ImageTextList::HandleMessage(&activate);
         }
         return;
@@ -301,21 +302,21 @@ PF_Menu* ActionList::ContextMenuForItem(PF_Table*, PF_Object* item, PF_TableColu
     const bool actionRow = item && !IsMainline(item);
     if (single) {
         if (actionRow) {
-            AddMenuItem("/Windows/Actions/Mainline=--- Mainline ---", 5219, true);
+            AddMenuItem("/Windows/Actions/Mainline=--- Mainline ---", ActionCommand::kMainline, true);
             fMenu->AddItem("-", 0, 0, 0, nullptr);
         }
         const char* name = item ? static_cast<ImageTextInfo*>(item)->fText.Buffer() : "";
         const bool connected = actionRow && !ActionWnd::ReferencePath(fDoc, name).IsEmpty();
-        AddMenuItem("/Windows/Actions/MakeActive=Make Active", 5205, !IsActiveItem(item));
-        AddMenuItem("/Windows/Actions/InsertReference=Insert Reference", 5202, fPanel && fPanel->IsButtonEnabled(5202));
-        AddMenuItem("/Windows/Actions/InsertCopy=Insert Copy", 5203, fPanel && fPanel->IsButtonEnabled(5203));
-        AddMenuItem("/Windows/Actions/Rename=Rename...", 5209, actionRow);
-        AddMenuItem("/Windows/Actions/ConvertToRelative=Convert to Relative", 5217, connected);
-        AddMenuItem("/Windows/Actions/Export=Export...", 5214, actionRow);
-        AddMenuItem("/Windows/Actions/DisconnectExternalRef=Remove External Connection", 5218, connected);
+        AddMenuItem("/Windows/Actions/MakeActive=Make Active", ActionCommand::kActivate, !IsActiveItem(item));
+        AddMenuItem("/Windows/Actions/InsertReference=Insert Reference", ActionCommand::kInsertReference, fPanel && fPanel->IsButtonEnabled(ActionCommand::kInsertReference));
+        AddMenuItem("/Windows/Actions/InsertCopy=Insert Copy", ActionCommand::kInsertCopy, fPanel && fPanel->IsButtonEnabled(ActionCommand::kInsertCopy));
+        AddMenuItem("/Windows/Actions/Rename=Rename...", ActionCommand::kRename, actionRow);
+        AddMenuItem("/Windows/Actions/ConvertToRelative=Convert to Relative", ActionCommand::kConvertToRelative, connected);
+        AddMenuItem("/Windows/Actions/Export=Export...", ActionCommand::kExport, actionRow);
+        AddMenuItem("/Windows/Actions/DisconnectExternalRef=Remove External Connection", ActionCommand::kRemoveExternalConnection, connected);
     }
-    AddMenuItem("/Windows/Actions/Import=Import...", 5216, true);
-    AddMenuItem("/Windows/Actions/Delete=Delete", 5204, fPanel && fPanel->IsButtonEnabled(5204));
+    AddMenuItem("/Windows/Actions/Import=Import...", ActionCommand::kOpenAction, true);
+    AddMenuItem("/Windows/Actions/Delete=Delete", ActionCommand::kDelete, fPanel && fPanel->IsButtonEnabled(ActionCommand::kDelete));
     return fMenu.get();
 }
 
@@ -324,6 +325,6 @@ PF_Menu* ActionList::ContextMenuForEmptySelection(PF_Table*)
     if (!fDoc)
         return nullptr;
     fMenu->RemoveAllItems();
-    AddMenuItem("/Windows/Actions/Import=Import...", 5216, true);
+    AddMenuItem("/Windows/Actions/Import=Import...", ActionCommand::kOpenAction, true);
     return fMenu.get();
 }

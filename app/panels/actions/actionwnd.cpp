@@ -1,7 +1,9 @@
 // ActionWnd: construction, the enabled states and the commands on actions.
 #include "actionwnd.h"
 
+#include "actioncommands.h"
 #include "actionlist.h"
+#include "appmessages.h"
 #include "apptext.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
@@ -90,18 +92,18 @@ void ActionWnd::Build()
         column->AddChild(fButtons[i]);
     }
     column->AddPadding(6);
-    fSort = new PF_CheckBox(AppText("/Windows/Actions/Sort=Sort"), 5210, kFollow);
+    fSort = new PF_CheckBox(AppText("/Windows/Actions/Sort=Sort"), ActionCommand::kSort, kFollow);
     column->AddChild(fSort);
     column->Pop();
     column->Indent(8);
     column->PushH(ALIGN_CENTER, 4);
     column->AddChild(new PF_StaticText(AppText("/Windows/Actions/Filter=Filter:"), TEXT_LEFT, kFollow));
-    fFilter = new PF_TextControl(150, "", 5211, PF_TextControl::FIELD_TEXT, kFollow);
+    fFilter = new PF_TextControl(150, "", ActionCommand::kFilter, PF_TextControl::FIELD_TEXT, kFollow);
     fFilter->SetConstantMessages(true);
     column->AddChild(fFilter);
     column->Pop();
     column->Unindent(8);
-    fTabs = new PF_TabBar(5206, kFollow, 0, 0, false);
+    fTabs = new PF_TabBar(ActionCommand::kFilterTabs, kFollow, 0, 0, false);
     const char* tabs[] = {"/Windows/Actions/All=All", "/Windows/Actions/Regular=Regular", "/Windows/Actions/Morphs=Morphs",
                           "/Windows/Actions/SmartBones=Smart Bones"};
     for (int i = 0; i < 4; ++i)
@@ -219,58 +221,58 @@ void ActionWnd::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
     switch (what) {
-    case 1006:
+    case AppMessage::kRefreshPanels:
         fList->UpdateList();
         UpdateButtons();
         return;
     case 3160:
-    case 5215:
+    case ActionCommand::kImportPaths:
         ImportPaths(message);
         return;
-    case 5201:
+    case ActionCommand::kNewAction:
         NewAction();
         return;
-    case 5202:
-    case 5203:
-        InsertAction(what == 5202);
+    case ActionCommand::kInsertReference:
+    case ActionCommand::kInsertCopy:
+        InsertAction(what == ActionCommand::kInsertReference);
         return;
-    case 5204:
+    case ActionCommand::kDelete:
         DeleteSelected();
         return;
-    case 5205:
+    case ActionCommand::kActivate:
         Activate();
         return;
-    case 5206:
+    case ActionCommand::kFilterTabs:
         fList->fFilterKind = fTabs->ActiveTab();
         fList->UpdateList();
         UpdateButtons();
         return;
-    case 5207:
+    case ActionCommand::kUpdateButtons:
         UpdateButtons();
         return;
-    case 5209:
+    case ActionCommand::kRename:
         RenameSelected();
         return;
-    case 5210:
+    case ActionCommand::kSort:
         SetSort();
         return;
-    case 5211:
+    case ActionCommand::kFilter:
         fList->Table()->SetFilterString(fFilter->Value());
         return;
-    case 5214:
+    case ActionCommand::kExport:
         HandleExport(nullptr);
         return;
-    case 5216:
+    case ActionCommand::kOpenAction:
         PF_App::OpenFileDialog(nullptr, AppText("/Windows/Actions/OpenAction=Open Action"), this, 5215, "*.zavoaction",
                                nullptr, nullptr, true);
         return;
-    case 5217:
+    case ActionCommand::kConvertToRelative:
         ConvertToRelative();
         return;
-    case 5218:
+    case ActionCommand::kRemoveExternalConnection:
         RemoveExternalConnection();
         return;
-    case 5219:
+    case ActionCommand::kMainline:
         if (fDoc) {
             fList->SetSelItem(0, false, true);
             Activate();
@@ -284,7 +286,7 @@ void ActionWnd::HandleMessage(PF_Message* message)
 void ActionWnd::SendSelf(int what)
 {
     PF_Message message(what);
-    if (what == 1006 || what == 5207) {
+    if (what == AppMessage::kRefreshPanels || what == ActionCommand::kUpdateButtons) {
         HandleMessage(&message);
         return;
     }
@@ -357,11 +359,11 @@ void ActionWnd::NewAction()
     layer->ActivatePose(name.Buffer(), true);
     StorePoseKey(layer, name.Buffer(), poseKey);
     fDoc->SetCurFrame(1, true, kMuteHonoured);
-    SendSelf(1006);
-    SendSelf(1001);
-    SendSelf(1000);
-    SendOwner(1006);
-    SendOwner(1004);
+    SendSelf(AppMessage::kRefreshPanels);
+    SendSelf(AppMessage::kRedrawViews);
+    SendSelf(AppMessage::kRefreshMainLayer);
+    SendOwner(AppMessage::kRefreshPanels);
+    SendOwner(AppMessage::kCurrentFrameChanged);
     if (auto* window = dynamic_cast<ZavoWnd*>(fOwner); window && window->fTimelineWnd)
         window->fTimelineWnd->DeselectAllKeys();
     if (PF_Layer* layerOfView = Layer())
@@ -386,8 +388,8 @@ void ActionWnd::InsertAction(bool byReference)
         layer->ActivatePose(kept.Buffer(), true);
         fDoc->SetCurrentDocAction(kept.Buffer());
     }
-    SendSelf(1001);
-    SendOwner(1006);
+    SendSelf(AppMessage::kRedrawViews);
+    SendOwner(AppMessage::kRefreshPanels);
 }
 
 void ActionWnd::DeleteAction(const char* name, ZavoLayer* layer)
@@ -418,10 +420,10 @@ void ActionWnd::DeleteSelected()
     }
     fDoc->SetCurrentDocAction(layer->CurrentAction());
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
-    SendSelf(1006);
-    SendSelf(1000);
-    SendOwner(1006);
-    SendOwner(1004);
+    SendSelf(AppMessage::kRefreshPanels);
+    SendSelf(AppMessage::kRefreshMainLayer);
+    SendOwner(AppMessage::kRefreshPanels);
+    SendOwner(AppMessage::kCurrentFrameChanged);
     PostLayerChanged();
 }
 
@@ -461,8 +463,8 @@ void ActionWnd::Activate()
         fDoc->SetCurrentDocAction(name.Buffer());
     }
     fDoc->SetCurFrame(mainline ? fMainlineFrame : 1, true, kMuteHonoured);
-    SendSelf(1001);
-    SendSelf(5207);
+    SendSelf(AppMessage::kRedrawViews);
+    SendSelf(ActionCommand::kUpdateButtons);
     if (auto* window = dynamic_cast<ZavoWnd*>(fOwner)) {
         if (auto* timeline = dynamic_cast<TimelineWnd*>(window->fTimelineWnd)) {
             int first = 0, last = 0;
@@ -475,8 +477,8 @@ void ActionWnd::Activate()
             timeline->DeselectAllKeys();
         }
     }
-    SendOwner(1006);
-    SendOwner(1004);
+    SendOwner(AppMessage::kRefreshPanels);
+    SendOwner(AppMessage::kCurrentFrameChanged);
     PostLayerChanged();
     if (PF_Layer* layerOfView = Layer())
         layerOfView->SetFocus(fList);
@@ -499,9 +501,9 @@ void ActionWnd::RenameSelected()
     layer->RenamePose(old.Buffer(), name.Buffer());
     fDoc->SetCurrentDocAction(layer->CurrentAction());
     StorePoseKey(layer, name.Buffer(), poseKey);
-    SendOwner(1006);
+    SendOwner(AppMessage::kRefreshPanels);
     PostLayerChanged();
-    SendOwner(1001);
+    SendOwner(AppMessage::kRedrawViews);
     fList->UpdateList();
     fList->SetSelItem(name.Buffer());
 }

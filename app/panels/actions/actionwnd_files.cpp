@@ -4,6 +4,7 @@
 #include "actionwnd.h"
 
 #include "actionlist.h"
+#include "appmessages.h"
 #include "apptext.h"
 #include "duplicateactiondlog.h"
 #include "pf_alert.h"
@@ -200,8 +201,8 @@ void ActionWnd::ImportPaths(PF_Message* message)
         if (!ImportAction(PF_Path(path.Buffer()), layer, false))
             break;
     }
-    SendSelf(1006);
-    SendSelf(1001);
+    SendSelf(AppMessage::kRefreshPanels);
+    SendSelf(AppMessage::kRedrawViews);
 }
 
 void ActionWnd::ConvertToRelative()
@@ -221,8 +222,8 @@ void ActionWnd::ConvertToRelative()
         ImportAction(PF_Path(path.Buffer()), layer, true);
     }
     layer->ActivatePose(kept.IsEmpty() ? nullptr : kept.Buffer(), true);
-    SendSelf(1006);
-    SendSelf(1001);
+    SendSelf(AppMessage::kRefreshPanels);
+    SendSelf(AppMessage::kRedrawViews);
 }
 
 void ActionWnd::RemoveExternalConnection()

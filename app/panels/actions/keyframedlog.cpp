@@ -2,6 +2,7 @@
 // selected keys.
 #include "keyframedlog.h"
 
+#include "actioncommands.h"
 #include "animchannel.h"
 #include "apptext.h"
 #include "fieldnumbers.h"
@@ -173,8 +174,8 @@ PF_View* KeyframeDlog::BuildFirstRows(PF_LayoutView* column)
     fControls.frameText = new PF_DynamicText("", 80, TEXT_LEFT, kFollow);
     column->AddChild(fControls.frameText);
     fControls.previous =
-        StepButton("prev_key", "/Dialogs/Keyframe/PreviousKeyframe=Select previous keyframe", "<", 20900);
-    fControls.next = StepButton("next_key", "/Dialogs/Keyframe/NextKeyframe=Select next keyframe", ">", 20901);
+        StepButton("prev_key", "/Dialogs/Keyframe/PreviousKeyframe=Select previous keyframe", "<", KeyframeCommand::kPreviousKeyframe);
+    fControls.next = StepButton("next_key", "/Dialogs/Keyframe/NextKeyframe=Select next keyframe", ">", KeyframeCommand::kNextKeyframe);
     column->AddChild(fControls.previous);
     column->AddChild(fControls.next);
     column->Pop();
@@ -217,8 +218,8 @@ void KeyframeDlog::BuildModeAreas()
     blank->SetShape(5, 5);
     fControls.areas[0]->AddChild(blank);
 
-    fControls.noisyAmplitude = NumberField("000.0000", 20904, PF_TextControl::FIELD_UFLOAT, 0.1f);
-    fControls.noisyScale = NumberField("000.0000", 20905, PF_TextControl::FIELD_UFLOAT, 0.1f);
+    fControls.noisyAmplitude = NumberField("000.0000", KeyframeCommand::kNoisyAmplitude, PF_TextControl::FIELD_UFLOAT, 0.1f);
+    fControls.noisyScale = NumberField("000.0000", KeyframeCommand::kNoisyScale, PF_TextControl::FIELD_UFLOAT, 0.1f);
     twoColumns(fControls.areas[1], "/Dialogs/Keyframe/NoisyInterpolation/Amplitude=Amplitude",
                "/Dialogs/Keyframe/NoisyInterpolation/Scale=Scale", fControls.noisyAmplitude, fControls.noisyScale);
 
@@ -226,8 +227,8 @@ void KeyframeDlog::BuildModeAreas()
     fControls.cycleRelative = new PF_RadioButton(AppText("/Dialogs/Keyframe/CycleInterpolation/Relative=Relative"), 20915, kFollow);
     fControls.cycleAbsolute->SetToolTip(AppText("/Dialogs/Keyframe/CycleBackToThisExactFrame=Cycle back to this exact frame"));
     fControls.cycleRelative->SetToolTip(AppText("/Dialogs/Keyframe/CycleBackThisManyFrames=Cycle back this many frames"));
-    fControls.cycleAbsoluteField = NumberField("0000", 20911, PF_TextControl::FIELD_UINT, 0);
-    fControls.cycleRelativeField = NumberField("0000", 20910, PF_TextControl::FIELD_UINT, 0);
+    fControls.cycleAbsoluteField = NumberField("0000", KeyframeCommand::kCycleAbsoluteFrame, PF_TextControl::FIELD_UINT, 0);
+    fControls.cycleRelativeField = NumberField("0000", KeyframeCommand::kCycleRelativeFrames, PF_TextControl::FIELD_UINT, 0);
     PF_LayoutView* cycle = fControls.areas[2];
     cycle->PushH(ALIGN_LEFT, 8);
     cycle->PushV(ALIGN_LEFT, 8);
@@ -240,19 +241,19 @@ void KeyframeDlog::BuildModeAreas()
     cycle->Pop();
     cycle->Pop();
     fControls.additive =
-        new PF_CheckBox(AppText("/Dialogs/Keyframe/CycleInterpolation/AdditiveCycle=Additive cycle"), 20912, kFollow);
+        new PF_CheckBox(AppText("/Dialogs/Keyframe/CycleInterpolation/AdditiveCycle=Additive cycle"), KeyframeCommand::kAdditiveCycle, kFollow);
     cycle->AddChild(fControls.additive);
 
-    fControls.bounceCount = NumberField("000.0000", 20906, PF_TextControl::FIELD_UINT, 1);
-    fControls.bounceScale = NumberField("000.0000", 20907, PF_TextControl::FIELD_UFLOAT, 0.1f);
+    fControls.bounceCount = NumberField("000.0000", KeyframeCommand::kBounceCount, PF_TextControl::FIELD_UINT, 1);
+    fControls.bounceScale = NumberField("000.0000", KeyframeCommand::kBounceScale, PF_TextControl::FIELD_UFLOAT, 0.1f);
     twoColumns(fControls.areas[3], "/Dialogs/Keyframe/BounceInterpolation/BounceCount=Bounce count",
                "/Dialogs/Keyframe/BounceInterpolation/Scale=Scale", fControls.bounceCount, fControls.bounceScale);
 
-    fControls.elasticCount = NumberField("000.0000", 20908, PF_TextControl::FIELD_UINT, 1);
-    fControls.elasticScale = NumberField("000.0000", 20909, PF_TextControl::FIELD_UFLOAT, 0.1f);
+    fControls.elasticCount = NumberField("000.0000", KeyframeCommand::kElasticCount, PF_TextControl::FIELD_UINT, 1);
+    fControls.elasticScale = NumberField("000.0000", KeyframeCommand::kElasticScale, PF_TextControl::FIELD_UFLOAT, 0.1f);
     twoColumns(fControls.areas[4], "/Dialogs/Keyframe/BounceCount=Bounce count",
                "/Dialogs/Keyframe/BounceInterpolation/Scale=Scale", fControls.elasticCount, fControls.elasticScale);
-    fControls.backwards = new PF_CheckBox(AppText("/Dialogs/Keyframe/Backwards=Backwards"), 20916, kFollow);
+    fControls.backwards = new PF_CheckBox(AppText("/Dialogs/Keyframe/Backwards=Backwards"), KeyframeCommand::kBackwards, kFollow);
     fControls.areas[4]->AddChild(fControls.backwards);
 
     int width = 0, height = 0;
@@ -274,7 +275,7 @@ void KeyframeDlog::BuildLastRows(PF_LayoutView* column)
 {
     column->PushH(ALIGN_LEFT, 4);
     column->AddChild(Label("/Dialogs/Keyframe/HoldDuration=Hold duration"));
-    fControls.hold = NumberField("0000", 20903, PF_TextControl::FIELD_UINT, 0);
+    fControls.hold = NumberField("0000", KeyframeCommand::kHold, PF_TextControl::FIELD_UINT, 0);
     column->AddChild(fControls.hold);
     column->AddChild(Label("/Dialogs/Keyframe/Frames=(frames)"));
     column->Pop();
@@ -290,12 +291,12 @@ void KeyframeDlog::BuildLastRows(PF_LayoutView* column)
     intervals->SetTarget(this);
     fControls.intervalMenu = intervals;
     column->AddChild(fControls.intervalPopup);
-    fControls.interval = NumberField("0000", 20902, PF_TextControl::FIELD_UINT, 0);
+    fControls.interval = NumberField("0000", KeyframeCommand::kInterval, PF_TextControl::FIELD_UINT, 0);
     column->AddChild(fControls.interval);
     column->Pop();
 
     column->PushH(ALIGN_LEFT, 4);
-    fControls.stagger = new PF_CheckBox(AppText("/Dialogs/Keyframe/Stagger=Stagger"), 20913, kFollow);
+    fControls.stagger = new PF_CheckBox(AppText("/Dialogs/Keyframe/Stagger=Stagger"), KeyframeCommand::kStagger, kFollow);
     column->AddChild(fControls.stagger);
     column->AddChild(Label("/Dialogs/Keyframe/Label=Label"));
     auto* labels = new PF_Menu("Label");

@@ -2,7 +2,9 @@
 // edited values to the timeline's selected keys.
 #include "keyframedlog.h"
 
+#include "actioncommands.h"
 #include "animchannel.h"
+#include "appmessages.h"
 #include "fieldnumbers.h"
 #include "interpsetting.h"
 #include "pf_checkbox.h"
@@ -94,14 +96,14 @@ void KeyframeDlog::HandleMessage(PF_Message* message)
 
 bool KeyframeDlog::HandleCommand(int what)
 {
-    if (what >= 20918 && what <= 20928) {
+    if (what >= KeyframeCommand::kFirstMode && what < KeyframeCommand::kFirstMode + KeyframeCommand::kModeCount) {
         ChooseMode(what);
         return true;
     }
     if (what >= kLabelBase && what <= kLabelBase + 11) {
         EndEditing();
         if (fTimeline)
-            fTimeline->SetLabel(what - 20930, true);
+            fTimeline->SetLabel(what - kLabelBase - 1, true);
         UpdateDisplay();
         return true;
     }
@@ -113,31 +115,31 @@ bool KeyframeDlog::HandleCommand(int what)
         return true;
     }
     switch (what) {
-    case 20900:
-    case 20901:
-        StepSelection(what == 20901);
+    case KeyframeCommand::kPreviousKeyframe:
+    case KeyframeCommand::kNextKeyframe:
+        StepSelection(what == KeyframeCommand::kNextKeyframe);
         return true;
-    case 20902:
+    case KeyframeCommand::kInterval:
         CommitTextEdit(fControls.interval);
         return true;
-    case 20903:
+    case KeyframeCommand::kHold:
         CommitTextEdit(fControls.hold);
         return true;
-    case 20904:
-    case 20905:
-    case 20906:
-    case 20907:
-    case 20908:
-    case 20909:
+    case KeyframeCommand::kNoisyAmplitude:
+    case KeyframeCommand::kNoisyScale:
+    case KeyframeCommand::kBounceCount:
+    case KeyframeCommand::kBounceScale:
+    case KeyframeCommand::kElasticCount:
+    case KeyframeCommand::kElasticScale:
         CommitTextEdit(ModeFields(what));
         return true;
-    case 20910:
-    case 20911:
+    case KeyframeCommand::kCycleRelativeFrames:
+    case KeyframeCommand::kCycleAbsoluteFrame:
         EndEditing();
-        MatchCycleFields(what == 20911);
-        CommitTextEdit(what == 20911 ? fControls.cycleAbsoluteField : fControls.cycleRelativeField);
+        MatchCycleFields(what == KeyframeCommand::kCycleAbsoluteFrame);
+        CommitTextEdit(what == KeyframeCommand::kCycleAbsoluteFrame ? fControls.cycleAbsoluteField : fControls.cycleRelativeField);
         return true;
-    case 20912: {
+    case KeyframeCommand::kAdditiveCycle: {
         EndEditing();
         MatchCycleFields(true);
         PF_Layer* layer = Layer();
@@ -150,17 +152,17 @@ bool KeyframeDlog::HandleCommand(int what)
             CommitTextEdit(fControls.cycleAbsoluteField);
         return true;
     }
-    case 20913:
+    case KeyframeCommand::kStagger:
         EndEditing();
         if (fTimeline)
             fTimeline->SetStagger(!fTimeline->SelectedKeysStaggerValues());
         return true;
-    case 20914:
-    case 20915:
+    case KeyframeCommand::kCycleAbsolute:
+    case KeyframeCommand::kCycleRelative:
         EndEditing();
-        CommitTextEdit(what == 20914 ? fControls.cycleAbsoluteField : fControls.cycleRelativeField);
+        CommitTextEdit(what == KeyframeCommand::kCycleAbsolute ? fControls.cycleAbsoluteField : fControls.cycleRelativeField);
         return true;
-    case 20916:
+    case KeyframeCommand::kBackwards:
         EndEditing();
         CommitTextEdit(fControls.elasticCount);
         return true;
@@ -173,7 +175,7 @@ PF_TextControl* KeyframeDlog::ModeFields(int which) const
 {
     PF_TextControl* const fields[] = {fControls.noisyAmplitude, fControls.noisyScale, fControls.bounceCount,
                                       fControls.bounceScale,    fControls.elasticCount, fControls.elasticScale};
-    return fields[which - 20904];
+    return fields[which - KeyframeCommand::kNoisyAmplitude];
 }
 
 // The field that was not typed into follows, so that both add up to the
@@ -350,11 +352,11 @@ void KeyframeDlog::CommitHold()
     fTimeline->JiggleLayerTime();
     ZavoGlobals::ActiveSelectionIsKeyframes = true;
     fTimeline->UpdatePalette(false);
-    fTimeline->Refresh(1007);
+    fTimeline->Refresh(AppMessage::kRefreshKeys);
     if (PF_Layer* layer = fTimeline->Layer()) {
-        PF_Message redraw(1001);
+        PF_Message redraw(AppMessage::kRedrawViews);
         layer->HandleMessage(&redraw);
-        PF_Message menus(1000);
+        PF_Message menus(AppMessage::kRefreshMainLayer);
         layer->HandleMessage(&menus);
     }
     UpdateDisplay();

@@ -1,5 +1,6 @@
 #include "poseblenddlog.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "fieldnumbers.h"
 #include "pf_app.h"
@@ -315,7 +316,7 @@ void PoseBlendDlog::SliderMoved()
             fFields[i]->SetValue(value.c_str(), true, false);
     }
     UpdateData(true);
-    TellParent(1001);
+    TellParent(AppMessage::kRedrawViews);
 }
 
 void PoseBlendDlog::ResetSliders()
@@ -325,7 +326,7 @@ void PoseBlendDlog::ResetSliders()
         fFields[i]->SetValue("0", true, false);
     }
     UpdateData(true);
-    TellParent(1001);
+    TellParent(AppMessage::kRedrawViews);
     CancelOpenPreview();
 }
 
@@ -339,7 +340,7 @@ void PoseBlendDlog::ApplyBlend()
         fDoc->ConvertPreviewToUndo();
         fPreviewing = false;
     }
-    TellParent(1006);
+    TellParent(AppMessage::kRefreshPanels);
     ResetSliders();
 }
 
@@ -414,7 +415,7 @@ void PoseBlendDlog::HandleMessage(PF_Message* message)
             SliderMoved();
         } else if (!active) {
             CancelOpenPreview();
-            TellParent(1001);
+            TellParent(AppMessage::kRedrawViews);
         }
         return;
     }

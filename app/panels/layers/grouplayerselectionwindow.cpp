@@ -1,5 +1,6 @@
 #include "grouplayerselectionwindow.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -188,10 +189,10 @@ void GroupLayerSelectionWindow::ChangeAlignment()
 
 void GroupLayerSelectionWindow::NotifyEdited()
 {
-    PF_Message redraw(1001);
+    PF_Message redraw(AppMessage::kRedrawViews);
     PF_DockingView::HandleMessage(&redraw);
     UpdateLayer(fDoc);
-    PF_Message refresh(1000);
+    PF_Message refresh(AppMessage::kRefreshMainLayer);
     PF_DockingView::HandleMessage(&refresh);
 }
 
@@ -205,7 +206,7 @@ void GroupLayerSelectionWindow::HandleMessage(PF_Message* message)
 {
     auto* doc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));
     switch (message->fWhat) {
-    case 1006:
+    case AppMessage::kRefreshPanels:
         UpdateLayer(fDoc);
         return;
     case kSliderMessage:
@@ -217,8 +218,8 @@ void GroupLayerSelectionWindow::HandleMessage(PF_Message* message)
     case kCenterMessage:
         ChangeAlignment();
         return;
-    case -100999:
-    case -100973:
+    case AppNotice::kDocumentChanged:
+    case AppNotice::kDocumentActivated:
         if (message->HasKey("ZavoDoc")) {
             if (doc != fDoc)
                 fSwitchLayer = nullptr;
@@ -229,13 +230,13 @@ void GroupLayerSelectionWindow::HandleMessage(PF_Message* message)
         }
         UpdateLayer(fDoc);
         return;
-    case -100998:
+    case AppNotice::kLayerChanged:
         UpdateLayer(doc);
         return;
-    case -100996:
+    case AppNotice::kCurrentFrameChanged:
         UpdatePreviewFromTimeline(doc);
         return;
-    case -100971:
+    case AppNotice::kDocumentClosed:
         if (message->HasKey("ZavoDoc") ? doc == fDoc : !fDoc)
             UpdateLayer(fDoc);
         return;

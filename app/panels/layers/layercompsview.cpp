@@ -1,5 +1,6 @@
 #include "layercompsview.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
 #include "includechildlayerscontrol.h"
@@ -503,9 +504,9 @@ void LayerCompsView::UpdateSelectedComps()
 void LayerCompsView::NotifyLayersChanged()
 {
     if (fLayerWnd) {
-        fLayerWnd->SendMessage(1005);
-        fLayerWnd->SendMessage(1006);
-        fLayerWnd->SendMessage(1001);
+        fLayerWnd->SendMessage(AppMessage::kCurrentLayerChanged);
+        fLayerWnd->SendMessage(AppMessage::kRefreshPanels);
+        fLayerWnd->SendMessage(AppMessage::kRedrawViews);
     }
     UpdateDisplay();
 }
@@ -632,7 +633,7 @@ void LayerCompsView::OpenChildrenMenu(PF_Message* message)
 void LayerCompsView::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what == -100999) {
+    if (what == AppNotice::kDocumentChanged) {
         SetDoc(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));
         return;
     }

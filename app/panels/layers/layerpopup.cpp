@@ -1,5 +1,6 @@
 #include "layerpopup.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "pf_box.h"
 #include "pf_button.h"
@@ -187,8 +188,8 @@ void LayerPopup::UpdateData(bool save)
         layer->SetQualityFlags(quality);
         layer->SetLabelColor(label);
     }
-    SendMessage(1001);
-    SendMessage(1006);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 // Only what the user changed relative to the current layer reaches the others.

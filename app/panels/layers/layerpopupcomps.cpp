@@ -1,5 +1,6 @@
 #include "layerpopupcomps.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
 #include "layercomp.h"
@@ -190,8 +191,8 @@ void LayerPopupComps::UpdateData(bool save)
         if (label != -1)
             layer->SetLabelColor(label);
     }
-    SendMessage(1001);
-    SendMessage(1006);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void LayerPopupComps::HandleMessage(PF_Message* message)

@@ -2,8 +2,10 @@
 // filter state a document keeps, and docking.
 #include "layerwnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "edittagspopup.h"
+#include "layercommands.h"
 #include "layerpopup.h"
 #include "layercompsview.h"
 #include "pf_app.h"
@@ -408,7 +410,7 @@ void LayerWnd::FollowPrefs(bool columnsChanged)
 void LayerWnd::BuildColumnsMenu()
 {
     fColumnsMenu = new PF_Menu("Layers Columns");
-    fColumnsMenu->AddItem(AppText("/Windows/Layers/Name=Name"), 0, 5110, 0, nullptr);
+    fColumnsMenu->AddItem(AppText("/Windows/Layers/Name=Name"), 0, LayerCommand::kFirstColumnItem, 0, nullptr);
     const MenuEntry others[] = {
         {"/Windows/Layers/Kind=Kind", 5111},
         {"/Windows/Layers/Visibility=Visibility", 5112},
@@ -420,7 +422,7 @@ void LayerWnd::BuildColumnsMenu()
     };
     for (const MenuEntry& entry : others)
         fColumnsMenu->AddItemAlphabetically(AppText(entry.text), 0, entry.command, 0, nullptr);
-    fColumnsMenu->SetEnabled(5110, false);
+    fColumnsMenu->SetEnabled(LayerCommand::kFirstColumnItem, false);
     fColumnsMenu->SetTarget(this);
 }
 
@@ -459,7 +461,7 @@ void LayerWnd::SetDoc(ZavoDoc* doc)
     if (fLayerCompsView)
         fLayerCompsView->SetDoc(doc);
     UpdateLayerCompsMenus();
-    SendMessage(1006);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void LayerWnd::SetDoc(ZavoDoc* doc, bool)
@@ -472,7 +474,7 @@ void LayerWnd::RestoreTablePropertiesFromCurrentDoc()
     if (!fDoc)
         return;
     if (!fDoc->Metadata().HasKey("layerwnd_searchcontext")) {
-        SendMessage(5078);
+        SendMessage(LayerCommand::kNameContains);
         return;
     }
     int kind = -1;
@@ -586,7 +588,7 @@ bool LayerWnd::FilterToggle() const
 void LayerWnd::SetFilterToggle(bool on)
 {
     fSortButton->SetValue(on, true, false);
-    SendMessage(5087);
+    SendMessage(LayerCommand::kSortToggle);
 }
 
 PF_String LayerWnd::ActiveColumn()

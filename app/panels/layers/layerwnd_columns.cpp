@@ -6,6 +6,7 @@
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "labelcontrol.h"
+#include "layercommands.h"
 #include "meshlayer.h"
 #include "pf_app.h"
 #include "pf_button.h"
@@ -218,7 +219,7 @@ PF_TableColumn* LayerWnd::MakeColumnWithID(const PF_String& id)
     } else if (id == "Tags" || id == "Comments") {
         const bool tags = id == "Tags";
         column->fHeaderView = PictureHeader(Resource(tags ? "layer_tags_icon_small" : "layer_comments_icon_small", true));
-        auto* button = new PF_Button(&fBlankIcon, "", false, tags ? 5126 : 5127, false, FOLLOW_LEFT | FOLLOW_TOP);
+        auto* button = new PF_Button(&fBlankIcon, "", false, tags ? LayerCommand::kEditTags : LayerCommand::kEditComments, false, FOLLOW_LEFT | FOLLOW_TOP);
         button->fFlat = true;
         widget = button;
         column->fWidth = 26;

@@ -2,9 +2,11 @@
 // answer, timer tick and broadcast that reaches the panel.
 #include "layerwnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "audiolayer.h"
 #include "bonelayer.h"
+#include "layercommands.h"
 #include "m_bone.h"
 #include "m_bonegroup.h"
 #include "m_skeleton.h"
@@ -83,14 +85,14 @@ void LayerWnd::HandleMessage(PF_Message* message)
     if (what == 5073 || what == 5074) {
         if (fVisibilityDragValue == -1)
             ToggleVisibility(static_cast<ZavoLayer*>(message->GetPtr("layer")), what == 5074);
-        SendMessage(1008);
+        SendMessage(AppMessage::kFocusViewport);
     }
-    if (what >= 5144 && what <= 5343) {
+    if (what >= LayerCommand::kFirstSwitchValue && what < LayerCommand::kFirstSwitchValue + LayerCommand::kSwitchValueCount) {
         auto* layer = static_cast<ZavoLayer*>(message->GetPtr("SwitchLayer"));
         if (!layer && fDoc && fDoc->SelLayer() && fDoc->SelLayer()->LayerType() == LT_SWITCH)
             layer = fDoc->SelLayer();
         if (layer)
-            ChangeSwitchLayerValue(layer, what - 5144);
+            ChangeSwitchLayerValue(layer, what - LayerCommand::kFirstSwitchValue);
         return;
     }
     if ((what == 5071 || what == 5072) && fDoc && fDoc->SelLayer() && fDoc->SelLayer()->IsBoneType()) {
@@ -99,21 +101,21 @@ void LayerWnd::HandleMessage(PF_Message* message)
             StepSwitchChild(what == 5071);
     }
     switch (what) {
-    case -100993:
+    case AppNotice::kDialogClosed:
         if (fLayerSettings && message->GetPtr("Dialog") == fLayerSettings)
             fLayerSettings = nullptr;
         return;
-    case 5001:
+    case LayerCommand::kCloseLayerSettings:
         CloseLayerSettings();
         return;
-    case -100958:
+    case AppNotice::kLayerCompsChanged:
         if (message->GetPtr("ZavoDoc") == fDoc && fLayerCompsView)
-            fLayerCompsView->Refresh(1006);
+            fLayerCompsView->Refresh(AppMessage::kRefreshPanels);
         return;
-    case -100956:
+    case AppNotice::kPreviewCancelled:
         RefreshLayersTable();
         return;
-    case 1006: {
+    case AppMessage::kRefreshPanels: {
         if (fDoc) {
             ZavoLayer* current = fDoc->SelLayer();
             fDeleteButton->Enable(!(fDoc->CountLayers() == 1 && current && !current->Parent()));
@@ -125,36 +127,36 @@ void LayerWnd::HandleMessage(PF_Message* message)
         if (const int row = shown ? fTable->RowForItem(shown) : -1; row > 0)
             fTable->_ScrollRowIntoView(row, false);
         if (fLayerCompsView)
-            fLayerCompsView->Refresh(1006);
+            fLayerCompsView->Refresh(AppMessage::kRefreshPanels);
         return;
     }
-    case 1014:
+    case AppMessage::kRefreshLayersPanel:
         if (fRenameTimer == 0)
             if (PF_Wnd* window = Layer() ? Layer()->Window() : nullptr)
-                fRenameTimer = window->SetTimer(0.1f, this, 5120, nullptr);
+                fRenameTimer = window->SetTimer(0.1f, this, LayerCommand::kRenameTimer, nullptr);
         return;
-    case 5120: {
+    case LayerCommand::kRenameTimer: {
         KillRenameTimer();
-        PF_Message refresh(1006);
+        PF_Message refresh(AppMessage::kRefreshPanels);
         if (fDoc)
             refresh.SetPtr("showLayer", fDoc->SelLayer());
         HandleMessage(&refresh);
         return;
     }
-    case 5000:
+    case LayerCommand::kLayerSettings:
         LayerInfo();
         return;
-    case 5003:
-    case 5005:
+    case LayerCommand::kToggleLayerComps:
+    case LayerCommand::kToggleLayerCompsFromWindowMenu:
         ShowLayerComps(!fLayerCompsView);
         return;
-    case 5004:
+    case LayerCommand::kHideLayerComps:
         ShowLayerComps(false);
         return;
-    case 5006:
+    case LayerCommand::kToggleLayerCompsDocking:
         ToggleLayerCompsDocking();
         return;
-    case 5010:
+    case LayerCommand::kNewLayerButton:
         if (!fDoc)
             return;
         for (int command : kDrawingLayerCommands)
@@ -162,21 +164,21 @@ void LayerWnd::HandleMessage(PF_Message* message)
                                       fDoc->CurrentFrame() == 0 || !ZavoGlobals::DisableDrawingToolsNonZero);
         PopUpBelow(fNewLayerMenu, fNewButton);
         return;
-    case 5011:
-    case 5012:
-        LayerDuplicate(what == 5012);
+    case LayerCommand::kDuplicateLayer:
+    case LayerCommand::kReferenceLayer:
+        LayerDuplicate(what == LayerCommand::kReferenceLayer);
         return;
-    case 5013:
+    case LayerCommand::kDeleteLayer:
         DeleteSelectedLayers();
         return;
-    case 5016:
+    case LayerCommand::kLayerCompsMenu:
         PopUpBelow(fLayerCompsMenu, fLayerCompsButton);
         return;
-    case 5041:
-    case 5042:
-        SetAllLayersVisible(what == 5041);
+    case LayerCommand::kShowAllLayers:
+    case LayerCommand::kHideAllLayers:
+        SetAllLayersVisible(what == LayerCommand::kShowAllLayers);
         return;
-    case 5075: {
+    case LayerCommand::kLabelClicked: {
         auto* layer = static_cast<ZavoLayer*>(message->GetPtr("layer"));
         PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
         if (!layer || !fDoc || !fDoc->IsLayerValid(layer))
@@ -190,39 +192,39 @@ void LayerWnd::HandleMessage(PF_Message* message)
             fLayerOptionsMenu->Go(window, message->GetPoint("mouse"), 0);
         return;
     }
-    case 5087:
+    case LayerCommand::kSortToggle:
         EnableLayerSorting(fSortButton->Value());
         return;
-    case 5088:
+    case LayerCommand::kHideBoneGroupLayers:
         sHideBoneGroupLayers = !sHideBoneGroupLayers;
         UpdateFilter(FilterKind());
         return;
-    case 5109:
+    case LayerCommand::kColumnMenu:
         if (message->HasKey("mouse")) {
             fColumnsMenu->UncheckAll();
             const char* ids[] = {"Name", "Kind", "Visibility", "Label", "QuickSettings", "Tags", "Comments",
                                  "TimelineVisibility"};
             for (int i = 0; i < 8; ++i)
-                fColumnsMenu->SetChecked(5110 + i, fTable->ColumnWithID(ids[i]) != nullptr);
+                fColumnsMenu->SetChecked(LayerCommand::kFirstColumnItem + i, fTable->ColumnWithID(ids[i]) != nullptr);
             if (PF_Wnd* window = Layer() ? Layer()->Window() : nullptr)
                 fColumnsMenu->Go(window, message->GetPoint("mouse"), 0);
         }
         return;
-    case 5076: {
+    case LayerCommand::kQuickSettingsForLayer: {
         PF_Point where = message->GetPoint("mouse");
         if (message->HasKey("mouse") || CurrentRowCentre(where))
             ShowLayerPopup(where);
         return;
     }
-    case 5119:
+    case LayerCommand::kToggleSelectionInComp:
         ToggleSelectionInComp(fLayerOptionsMenu->ChosenIndex());
         return;
-    case 5121:
+    case LayerCommand::kRevealLayerInUnfilteredList:
         RevealInUnfilteredList();
         return;
-    case 5122:
-    case 5123:
-        RevealOrOpenSource(what == 5122);
+    case LayerCommand::kRevealSourceMedia:
+    case LayerCommand::kOpenSourceMedia:
+        RevealOrOpenSource(what == LayerCommand::kRevealSourceMedia);
         return;
     case kTurnParticlesOnOff:
         ToggleParticles();
@@ -231,18 +233,18 @@ void LayerWnd::HandleMessage(PF_Message* message)
     case kRevealHSVModifierImage:
         RevealLayerFile(what == kRevealLayerScript);
         return;
-    case 5044:
+    case LayerCommand::kExportWAV:
         ExportAudio(*message);
         return;
-    case 5124:
-    case 5125:
-        HandleAddRemoveTags(what == 5125);
+    case LayerCommand::kAddTags:
+    case LayerCommand::kRemoveTags:
+        HandleAddRemoveTags(what == LayerCommand::kRemoveTags);
         return;
-    case 5126:
-    case 5127:
-        EditTags(what == 5127);
+    case LayerCommand::kEditTags:
+    case LayerCommand::kEditComments:
+        EditTags(what == LayerCommand::kEditComments);
         return;
-    case 5129:
+    case LayerCommand::kMakeActiveChild:
         if (ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
             current && current->Parent() && current->Parent()->LayerType() == LT_SWITCH)
             ChangeSwitchLayerValue(current->Parent(), IndexInParent(current));
@@ -252,24 +254,24 @@ void LayerWnd::HandleMessage(PF_Message* message)
     }
     if (HandleConversionCommand(what))
         return;
-    if (what >= 5017 && what <= 5028 && what != 5018 && what != 5026 && what != 5028) {
+    if (what >= LayerCommand::kNewVectorLayer && what <= LayerCommand::kNewTextLayer && what != LayerCommand::kNewImageLayer && what != LayerCommand::kNewAudioLayer && what != LayerCommand::kNewTextLayer) {
         if (fDoc && !(fDoc->CurrentFrame() != 0 && ZavoGlobals::DisableDrawingToolsNonZero && IsDrawingLayerCommand(what)))
             LayerNew(what, nullptr);
         return;
     }
-    if (what == 5018 || what == 5026 || what == 5028) {
+    if (what == LayerCommand::kNewImageLayer || what == LayerCommand::kNewAudioLayer || what == LayerCommand::kNewTextLayer) {
         if (!fDoc)
             return;
-        if (what == 5018 && message->HasKey("path") && !message->HasKey("DontAskPSD") &&
+        if (what == LayerCommand::kNewImageLayer && message->HasKey("path") && !message->HasKey("DontAskPSD") &&
             PF_Path(message->GetString("path").Buffer()).Type() == "image/x-photoshop") {
             NewImageLayer(message->GetString("path").Buffer(), nullptr);
             return;
         }
-        if (message->HasKey("path") || what == 5028) {
+        if (message->HasKey("path") || what == LayerCommand::kNewTextLayer) {
             LayerNew(what, message->HasKey("path") ? message->GetString("path").Buffer() : nullptr);
             return;
         }
-        const bool image = what == 5018;
+        const bool image = what == LayerCommand::kNewImageLayer;
         PF_App::OpenFileDialog(Layer() ? Layer()->Window() : nullptr,
                                AppText(image ? "/Windows/Layers/SelectImage=Select Image"
                                              : "/Windows/Layers/SelectAudioFile=Select Audio File"),
@@ -280,7 +282,7 @@ void LayerWnd::HandleMessage(PF_Message* message)
                                nullptr, nullptr, false);
         return;
     }
-    if (what == 5128) {
+    if (what == LayerCommand::kNewImageSequence) {
         if (!fDoc)
             return;
         if (!message->HasKey("path")) {
@@ -294,34 +296,34 @@ void LayerWnd::HandleMessage(PF_Message* message)
         NewImageSequence(*message);
         return;
     }
-    if (what >= 5031 && what <= 5040) {
+    if (what >= LayerCommand::kFirstCompCommand && what < LayerCommand::kFirstCompCommand + LayerCommand::kCompCommandCount) {
         RunCompCommand(what, message->GetInt("index"));
         return;
     }
-    if (what >= 5132 && what <= 5143) {
+    if (what >= LayerCommand::kFirstSelectChildrenOfType && what < LayerCommand::kFirstSelectChildrenOfType + LayerCommand::kSelectChildrenOfTypeCount) {
         SelectChildLayersOfType(what);
         return;
     }
-    if (what >= 5045 && what <= 5055) {
+    if (what >= LayerCommand::kFirstMaskingItem && what < LayerCommand::kFirstMaskingItem + LayerCommand::kMaskingItemCount) {
         SetMasking(what);
         return;
     }
-    if (what >= 5056 && what <= 5067) {
-        SetLabelColor(what - 5056);
+    if (what >= LayerCommand::kFirstLabelColor && what < LayerCommand::kFirstLabelColor + LayerCommand::kLabelColorCount) {
+        SetLabelColor(what - LayerCommand::kFirstLabelColor);
         return;
     }
-    if (what >= 5077 && what <= 5086) {
+    if (what >= LayerCommand::kFirstFilterKind && what < LayerCommand::kFirstFilterKind + LayerCommand::kFilterKindCount) {
         ChooseFilterKind(what);
         return;
     }
-    if (what >= 5089 && what <= 5108) {
+    if (what >= LayerCommand::kFirstFilterValue && what < LayerCommand::kFirstFilterValue + LayerCommand::kFilterValueCount) {
         UpdateFilter(FilterKind());
         return;
     }
-    if (what >= 5110 && what <= 5117) {
+    if (what >= LayerCommand::kFirstColumnItem && what < LayerCommand::kFirstColumnItem + LayerCommand::kColumnItemCount) {
         const char* ids[] = {"Name", "Kind", "Visibility", "Label", "QuickSettings", "Tags", "Comments",
                              "TimelineVisibility"};
-        const char* id = ids[what - 5110];
+        const char* id = ids[what - LayerCommand::kFirstColumnItem];
         ShowHideColumnWithID(id, fTable->ColumnWithID(id) == nullptr);
         return;
     }
@@ -352,7 +354,7 @@ void LayerWnd::DeleteSelectedLayers()
 {
     if (!fDoc || !fDoc->SelLayer())
         return;
-    SendMessage(1008);
+    SendMessage(AppMessage::kFocusViewport);
     const bool suspended = fTable->DrawingSuspended();
     fTable->SetDrawingSuspended(true);
     {
@@ -362,8 +364,8 @@ void LayerWnd::DeleteSelectedLayers()
         else
             script.DeleteLayer(fDoc->SelLayer());
     }
-    SendMessage(1005);
-    SendMessage(1006);
+    SendMessage(AppMessage::kCurrentLayerChanged);
+    SendMessage(AppMessage::kRefreshPanels);
     fTable->SetDrawingSuspended(suspended);
     fTable->InitBackground();
     fTable->Refresh();
@@ -396,8 +398,8 @@ void LayerWnd::ToggleVisibility(ZavoLayer* layer, bool solo)
             sibling->SetVisible(visible < 2);
         layer->SetVisible(true);
     }
-    SendMessage(1006);
-    SendToWindow(1001);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendToWindow(AppMessage::kRedrawViews);
 }
 
 void LayerWnd::SetLabelColor(int label)
@@ -419,7 +421,7 @@ void LayerWnd::SetLabelColor(int label)
         fContextLayer->SetLabelColor(label);
     }
     fContextLayer = nullptr;
-    SendMessage(1006);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void LayerWnd::SetMasking(int what)
@@ -444,8 +446,8 @@ void LayerWnd::SetMasking(int what)
         fDoc->PrepUndo(nullptr, current, true);
         current->SetMaskingMode(what - 5048);
     }
-    SendMessage(1006);
-    SendMessage(1001);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 void LayerWnd::SetAllLayersVisible(bool visible)
@@ -460,8 +462,8 @@ void LayerWnd::SetAllLayersVisible(bool visible)
     };
     for (int i = 0; i < fDoc->CountLayers(); ++i)
         apply(fDoc->Layer(i));
-    SendMessage(1006);
-    SendMessage(1001);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 // The children of a switch are listed last child first, so the next child
@@ -500,8 +502,8 @@ void LayerWnd::ChangeSwitchLayerValue(ZavoLayer* layer, int childIndex)
     switchLayer->fActiveChildIndex = -1;
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     fDoc->SetDirty();
-    SendMessage(1006);
-    SendMessage(1001);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 // The chosen comp of a submenu is the comp at the chosen item's index; the
@@ -527,7 +529,7 @@ void LayerWnd::RunCompCommand(int what, int index)
         return;
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     switch (what) {
-    case 5031: {
+    case LayerCommand::kRenameComp: {
         PF_String name;
         for (;;) {
             name = "";
@@ -547,7 +549,7 @@ void LayerWnd::RunCompCommand(int what, int index)
         UpdateLayerCompsMenus();
         return;
     }
-    case 5033:
+    case LayerCommand::kUpdateComp:
         fDoc->PrepUndo(AppText("/Windows/Layers/UpdateLayerComp=Update Layer Comp"), fDoc->SelLayer(), false);
         comp->RemoveAllLayers();
         for (int i = 0; i < fDoc->CountLayers(); ++i)
@@ -555,7 +557,7 @@ void LayerWnd::RunCompCommand(int what, int index)
         fDoc->SetDirty();
         UpdateLayerCompsMenus();
         return;
-    case 5034:
+    case LayerCommand::kDeleteComp:
         fDoc->PrepUndo(AppText("/Windows/Layers/DeleteLayerComp=Delete Layer Comp"), fDoc->SelLayer(), false);
         _DeleteLayerComp(comp, window);
         return;
@@ -564,9 +566,9 @@ void LayerWnd::RunCompCommand(int what, int index)
             ZavoDoc::ApplyLayerComp(comp, what - 5035, fDoc->Layer(i));
         if (what == 5035)
             fShowCompMenu->UncheckAll();
-        SendMessage(1005);
-        SendMessage(1006);
-        SendMessage(1001);
+        SendMessage(AppMessage::kCurrentLayerChanged);
+        SendMessage(AppMessage::kRefreshPanels);
+        SendMessage(AppMessage::kRedrawViews);
         return;
     }
 }
@@ -624,9 +626,9 @@ void LayerWnd::ToggleParticles()
     layer->SetCurFrame(0, false, kMuteHonoured);
     if (frame != 0)
         layer->SetCurFrame(frame, false, kMuteHonoured);
-    SendMessage(1001);
+    SendMessage(AppMessage::kRedrawViews);
     SendMessage(10116);
-    SendMessage(1000);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 // The next or previous bone of the first selected bone group becomes its
@@ -652,7 +654,7 @@ void LayerWnd::StepActiveBone(bool forward)
     if (M_Bone* bone = group->GetActiveBone(false))
         bone->fSelected = true;
     skeleton->MarkGroupVisibilityUnknown();
-    SendMessage(1001);
-    SendMessage(1006);
-    SendMessage(1000);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }

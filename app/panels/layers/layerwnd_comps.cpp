@@ -2,8 +2,10 @@
 // submenus, and the operations that make, fill, apply and delete comps.
 #include "layerwnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
+#include "layercommands.h"
 #include "layercomp.h"
 #include "layercompsview.h"
 #include "pf_alert.h"
@@ -32,8 +34,8 @@ void LayerWnd::BuildLayerCompsMenu()
     submenu(fExposeCompMenu, "/Windows/Layers/SelectLayerComp=Expose Layer Comp");
     submenu(fShowCompMenu, "/Windows/Layers/ActivateLayerComp=Show Layer Comp");
     submenu(fHideCompMenu, "/Windows/Layers/DeactivateLayerComp=Hide Layer Comp");
-    fLayerCompsMenu->AddItem(AppText("/Windows/Layers/ShowAllLayers=Show All Layers"), 0, 5041, 0, nullptr);
-    fLayerCompsMenu->AddItem(AppText("/Windows/Layers/HideAllLayers=Hide All Layers"), 0, 5042, 0, nullptr);
+    fLayerCompsMenu->AddItem(AppText("/Windows/Layers/ShowAllLayers=Show All Layers"), 0, LayerCommand::kShowAllLayers, 0, nullptr);
+    fLayerCompsMenu->AddItem(AppText("/Windows/Layers/HideAllLayers=Hide All Layers"), 0, LayerCommand::kHideAllLayers, 0, nullptr);
     fLayerCompsMenu->AddItem("", 0, 0, 0, nullptr);
     submenu(fExposeCompTimelineMenu, "/Windows/Layers/ExposeLayerCompTimeline=Expose Layer Comp on Timeline");
     submenu(fShowCompTimelineMenu, "/Windows/Layers/ShowLayerCompTimeline=Show Layer Comp on Timeline");
@@ -171,9 +173,9 @@ void LayerWnd::_ExposeLayerComp(LayerComp* comp, bool timeline)
         return;
     for (int i = 0; i < fDoc->CountLayers(); ++i)
         ZavoDoc::ApplyLayerComp(comp, timeline ? 5 : 2, fDoc->Layer(i));
-    SendMessage(1005);
-    SendMessage(1006);
-    SendMessage(1001);
+    SendMessage(AppMessage::kCurrentLayerChanged);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 // The text of a comp's item in the row context menu, for two or more selected

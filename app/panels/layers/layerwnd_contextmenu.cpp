@@ -2,10 +2,12 @@
 // and revealing or opening a layer's files on the desktop.
 #include "layerwnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "layercommands.h"
 #include "layercomp.h"
 #include "particlelayer.h"
 #include "pf_labellayercolor.h"
@@ -56,13 +58,13 @@ bool MatchesKind(const ZavoLayer* layer, int command)
 {
     const int type = layer->LayerType();
     switch (command) {
-    case 5134:
+    case LayerCommand::kSelectGroupLayers:
         return layer->IsGroupType();
-    case 5135:
+    case LayerCommand::kSelectBoneLayers:
         return type == LT_BONE;
-    case 5136:
+    case LayerCommand::kSelectFrameByFrameLayers:
         return type == LT_SWITCH && static_cast<const SwitchLayer*>(layer)->IsFBFLayer();
-    case 5137:
+    case LayerCommand::kSelectSwitchLayers:
         return type == LT_SWITCH && !static_cast<const SwitchLayer*>(layer)->IsFBFLayer();
     default: {
         constexpr int kTypes[] = {LT_VECTOR, LT_IMAGE, 0, 0, 0, 0, LT_PARTICLE, LT_NOTE, LT_3D, LT_AUDIO, LT_PATCH, LT_TEXT};
@@ -95,7 +97,7 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         PF_LabelLayerColor::AddLabelColorsToMenu(menu, 5056);
         if (layer->LabelColor() >= 0 && layer->LabelColor() <= 11)
             menu->SetChecked(5056 + layer->LabelColor(), true);
-        SendMessage(1008);
+        SendMessage(AppMessage::kFocusViewport);
         return menu;
     }
     add(AppText("/Windows/Layers/QuickSettingsForLayer=Quick Settings..."), 5076);
@@ -127,7 +129,7 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         auto* switchLayer = static_cast<SwitchLayer*>(layer);
         ZavoLayer* active = switchLayer->ActiveChild(fDoc->CurrentFrame());
         for (int i = std::min(switchLayer->CountLayers(), 200) - 1; i >= 0; --i) {
-            add(switchLayer->Layer(i)->Name(), 5144 + i);
+            add(switchLayer->Layer(i)->Name(), LayerCommand::kFirstSwitchValue + i);
             if (active && std::string(active->Name()) == switchLayer->Layer(i)->Name())
                 menu->SetChecked(5144 + i, true);
         }
@@ -215,12 +217,12 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         menu->SetEnabled(5118, false);
         for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
             const PF_String text = CompItemText(fDoc->Comp(i));
-            PF_MenuItem* entry = menu->AddItem(text.Buffer(), 0, 5119, 0, nullptr);
+            PF_MenuItem* entry = menu->AddItem(text.Buffer(), 0, LayerCommand::kToggleSelectionInComp, 0, nullptr);
             if (entry && text.Buffer()[0] != ' ')
                 entry->fChecked = true;
         }
     }
-    SendMessage(1008);
+    SendMessage(AppMessage::kFocusViewport);
     return menu;
 }
 

@@ -3,10 +3,12 @@
 // selected layers, and the commands on referenced layers.
 #include "layerwnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "layercommands.h"
 #include "meshlayer.h"
 #include "pf_alert.h"
 #include "pf_app.h"
@@ -93,9 +95,9 @@ void LayerWnd::ConvertContainer(bool toSwitch)
         return;
     }
     ReplaceLayer(layer, made.release());
-    SendMessage(1006);
+    SendMessage(AppMessage::kRefreshPanels);
     SendSyncedSelection();
-    SendMessage(1001);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 // One child per run of frames that shows the same file, keyed where the
@@ -155,9 +157,9 @@ void LayerWnd::ConvertSequenceToSwitch()
     fDoc->FullDepthSort();
     fDoc->SetDirty();
     delete image;
-    SendMessage(1006);
+    SendMessage(AppMessage::kRefreshPanels);
     SendSyncedSelection();
-    SendMessage(1001);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 void LayerWnd::ConvertTextToVector()
@@ -176,9 +178,9 @@ void LayerWnd::ConvertTextToVector()
     clone->SetName(text->Name());
     clone->SetQualityFlags(clone->QualityFlags() & ~LDQ_WIREFRAME);
     ReplaceLayer(text, clone);
-    SendMessage(1006);
+    SendMessage(AppMessage::kRefreshPanels);
     SendSyncedSelection();
-    SendMessage(1001);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 void LayerWnd::GroupWithSelection()
@@ -191,7 +193,7 @@ void LayerWnd::GroupWithSelection()
     for (int i = 0; i < n; ++i)
         if (ZavoLayer* layer = n > 1 ? fDoc->GetSelectedLayer(i) : current)
             selected.push_back(layer);
-    SendMessage(1008);
+    SendMessage(AppMessage::kFocusViewport);
     GroupLayer* container = current->Parent();
     while (container && container->SecondarySelection())
         container = container->Parent();
@@ -225,8 +227,8 @@ void LayerWnd::GroupWithSelection()
     fDoc->SetDirty();
     if (fNotifyAfterNewLayer) {
         SendSyncedSelection();
-        SendMessage(1006);
-        SendMessage(1001);
+        SendMessage(AppMessage::kRefreshPanels);
+        SendMessage(AppMessage::kRedrawViews);
     }
     if (ZavoGlobals::InlineLayerNaming)
         EditLayerName(group);
@@ -236,42 +238,42 @@ bool LayerWnd::HandleConversionCommand(int what)
 {
     ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
     switch (what) {
-    case 5014:
+    case LayerCommand::kConvertToBone:
         ConvertContainer(false);
         return true;
-    case 5015:
+    case LayerCommand::kConvertToSwitch:
         if (current && current->LayerType() == LT_IMAGE &&
             static_cast<ImageLayer*>(current)->fImageSequence.size() >= 2)
             ConvertSequenceToSwitch();
         else
             ConvertContainer(true);
         return true;
-    case 5043:
+    case LayerCommand::kConvertToVector:
         if (current && current->LayerType() == LT_TEXT)
             ConvertTextToVector();
         return true;
-    case 5029:
+    case LayerCommand::kGroupWithSelection:
         GroupWithSelection();
         return true;
-    case 5069:
+    case LayerCommand::kBreakLayerReference:
         if (current && current->IsReferencedLayer()) {
             fDoc->PrepUndo(nullptr, current, false);
             fDoc->SetDirty();
             current->BreakLayerReference();
-            SendMessage(1006);
+            SendMessage(AppMessage::kRefreshPanels);
         }
         return true;
-    case 5068:
+    case LayerCommand::kLocateOriginalLayer:
         LocateOriginalLayer();
         return true;
-    case 5002:
+    case LayerCommand::kUpdateLayerReferences:
         UpdateLayerReferences();
         return true;
-    case 5070:
+    case LayerCommand::kResyncAllChannels:
         if (current && current->IsReferencedLayer()) {
             current->ResyncAllChannels(fDoc);
-            SendToWindow(1006);
-            SendToWindow(1001);
+            SendToWindow(AppMessage::kRefreshPanels);
+            SendToWindow(AppMessage::kRedrawViews);
         }
         return true;
     default:
@@ -302,7 +304,7 @@ void LayerWnd::LayerInfo()
 {
     if (!fDoc || !fDoc->SelLayer())
         return;
-    SendMessage(1103);
+    SendMessage(AppMessage::kStopPlayback);
     if (sOpenLayerSettings)
         sOpenLayerSettings(this, fDoc);
 }
@@ -371,9 +373,9 @@ void LayerWnd::UpdateLayerReferences()
             selected->UpdateReferencedLayer(&options);
     fDoc->RelinkStyles(nullptr, false, true);
     ZavoGlobals::ReferencedDocument = nullptr;
-    SendMessage(1006);
-    SendMessage(1001);
-    SendToWindow(1006);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRedrawViews);
+    SendToWindow(AppMessage::kRefreshPanels);
 }
 
 // The source document of a reference, or null when it cannot be read.
@@ -409,7 +411,7 @@ void LayerWnd::LocateOriginalLayer()
         fDoc->SetSelLayer(source, false, true);
         for (GroupLayer* parent = source->Parent(); parent; parent = parent->Parent())
             parent->Expand(true);
-        PF_Message refresh(1006);
+        PF_Message refresh(AppMessage::kRefreshPanels);
         refresh.SetPtr("showLayer", source);
         HandleMessage(&refresh);
         SendSyncedSelection();

@@ -2,6 +2,7 @@
 // table, and MoveLayers, which the drop and the panel's commands share.
 #include "layerwnd.h"
 
+#include "appmessages.h"
 #include "grouplayer.h"
 #include "pf_button.h"
 #include "pf_dragiteminfo.h"
@@ -310,8 +311,8 @@ void LayerWnd::MoveLayers(std::vector<ZavoLayer*>& layers, ZavoLayer* target, In
         fDoc->FullDepthSortAllGroups(nullptr);
         fDoc->SetDirty();
         SendSyncedSelection();
-        SendMessage(1000);
-        PF_Message changed(-100998);
+        SendMessage(AppMessage::kRefreshMainLayer);
+        PF_Message changed(AppNotice::kLayerChanged);
         changed.SetPtr("ZavoDoc", fDoc);
         PF_NotificationCenter::DefaultCenter()->PostNotification(changed);
     }

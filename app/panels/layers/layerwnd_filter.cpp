@@ -2,8 +2,10 @@
 // of each level by a column. Both only change what the table shows.
 #include "layerwnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
+#include "layercommands.h"
 #include "layercomp.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -138,17 +140,17 @@ bool LayerWnd::ShouldFilterItem(PF_Table*, PF_Object* item, const PF_String& fil
     if (IsTextKind(kind) && kind != 5080)
         return !fFilterTerms.IsEmpty() && !MatchesLayerText(layer, kind);
     switch (kind) {
-    case 5080:
+    case LayerCommand::kCompNameContains:
         return !fFilterTerms.IsEmpty() && !MatchesComp(layer);
-    case 5082: {
+    case LayerCommand::kLabelColorIs: {
         const int value = CheckedCommand(fLabelFilterPopup);
         return value >= 5096 && value <= 5107 && layer->LabelColor() != value - 5096;
     }
-    case 5083: {
+    case LayerCommand::kVisibilityIs: {
         const int value = CheckedCommand(fVisibilityFilterPopup);
         return (value == 5090 && !layer->IsVisible()) || (value == 5091 && layer->IsVisible());
     }
-    case 5084: {
+    case LayerCommand::kTimelineVisibilityIs: {
         const int value = CheckedCommand(fTimelineVisibilityFilterPopup);
         const bool listed = IsLayerShownOnTimeline(layer);
         return (value == 5093 && !listed) || (value == 5094 && listed);
@@ -249,7 +251,7 @@ void LayerWnd::ArrangeFilterControls(bool quiet)
         layer->InitBackground();
         layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
     }
-    SendMessage(1006);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void LayerWnd::EnableLayerSorting(bool on)

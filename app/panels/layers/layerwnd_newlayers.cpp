@@ -2,10 +2,12 @@
 // of the selected layers, and image sequences gathered from numbered files.
 #include "layerwnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "layercommands.h"
 #include "meshlayer.h"
 #include "patchtarget.h"
 #include "pf_alert.h"
@@ -31,29 +33,29 @@ namespace {
 int LayerTypeOf(int command)
 {
     switch (command) {
-    case 5017:
-    case 5022:
+    case LayerCommand::kNewVectorLayer:
+    case LayerCommand::kNewFrameByFrameLayer:
         return LT_VECTOR;
-    case 5018:
-    case 5128:
+    case LayerCommand::kNewImageLayer:
+    case LayerCommand::kNewImageSequence:
         return LT_IMAGE;
-    case 5019:
+    case LayerCommand::kNewGroupLayer:
         return LT_GROUP;
-    case 5020:
+    case LayerCommand::kNewBoneLayer:
         return LT_BONE;
-    case 5021:
+    case LayerCommand::kNewSwitchLayer:
         return LT_SWITCH;
-    case 5023:
+    case LayerCommand::kNewParticleLayer:
         return LT_PARTICLE;
-    case 5024:
+    case LayerCommand::kNew3DLayer:
         return LT_3D;
-    case 5025:
+    case LayerCommand::kNewNoteLayer:
         return LT_NOTE;
-    case 5026:
+    case LayerCommand::kNewAudioLayer:
         return LT_AUDIO;
-    case 5027:
+    case LayerCommand::kNewPatchLayer:
         return LT_PATCH;
-    case 5028:
+    case LayerCommand::kNewTextLayer:
         return LT_TEXT;
     default:
         return LT_UNKNOWN;
@@ -167,7 +169,7 @@ void LayerWnd::NewImageSequence(const PF_Message& message)
         LayerNew(5128, files.front().Buffer());
         fSequenceFiles.clear();
     }
-    PF_NotificationCenter::DefaultCenter()->PostNotification(-101000);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
 }
 
 // Movies and sounds imported after frame 1 start where the user stands and
@@ -190,11 +192,11 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
         return nullptr;
     layer->SetDoc(fDoc);
     switch (type) {
-    case 5017:
+    case LayerCommand::kNewVectorLayer:
         SetNoise(static_cast<MeshLayer*>(layer), fDoc);
         break;
-    case 5018:
-    case 5128: {
+    case LayerCommand::kNewImageLayer:
+    case LayerCommand::kNewImageSequence: {
         auto* image = static_cast<ImageLayer*>(layer);
         ApplyMovieTiming(layer, path, false);
         if (type == 5128 && fSequenceFiles.size() > 1)
@@ -204,17 +206,17 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
         image->LoadImage(32, fDoc);
         break;
     }
-    case 5019:
-    case 5020:
-    case 5023:
+    case LayerCommand::kNewGroupLayer:
+    case LayerCommand::kNewBoneLayer:
+    case LayerCommand::kNewParticleLayer:
         static_cast<GroupLayer*>(layer)->Expand(true);
         break;
-    case 5021:
+    case LayerCommand::kNewSwitchLayer:
         static_cast<GroupLayer*>(layer)->Expand(true);
         break;
-    case 5022:
+    case LayerCommand::kNewFrameByFrameLayer:
         break;
-    case 5026: {
+    case LayerCommand::kNewAudioLayer: {
         ApplyMovieTiming(layer, path, true);
         if (static_cast<AudioLayer*>(layer)->SetAudioFile(path, false, false, nullptr) != 0) {
             delete layer;
@@ -224,7 +226,7 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
         }
         break;
     }
-    case 5028:
+    case LayerCommand::kNewTextLayer:
         static_cast<TextLayer*>(layer)->SetTextParams(&ZavoGlobals::InsertText);
         break;
     default:
@@ -262,7 +264,7 @@ void LayerWnd::LayerNew(int type, const char* path)
 {
     if (!fDoc)
         return;
-    SendMessage(1008);
+    SendMessage(AppMessage::kFocusViewport);
     ZavoLayer* current = fDoc->SelLayer();
     GroupLayer* parent = current ? current->Parent() : nullptr;
     const int count = parent ? parent->CountLayers() : fDoc->CountLayers();
@@ -299,9 +301,9 @@ void LayerWnd::LayerNew(int type, const char* path)
     if (type == 5027 && !AskPatchTarget(layer))
         return;
     if (type == 5025)
-        SendMessage(5000);
+        SendMessage(LayerCommand::kLayerSettings);
     if (fNotifyAfterNewLayer)
-        SendMessage(1006);
+        SendMessage(AppMessage::kRefreshPanels);
     else
         RefreshLayersTable();
     const int kind = layer->LayerType();
@@ -357,7 +359,7 @@ void LayerWnd::LayerDuplicate(bool byReference)
     for (ZavoLayer* original : originals) {
         if (!original)
             continue;
-        SendMessage(1008);
+        SendMessage(AppMessage::kFocusViewport);
         GroupLayer* parent = original->Parent();
         if (!first)
             fDoc->PrepUndo(nullptr, n == 1 ? parent : nullptr, false);
@@ -375,7 +377,7 @@ void LayerWnd::LayerDuplicate(bool byReference)
     fDoc->RelinkStyles(nullptr, false, true);
     fDoc->SetDirty();
     SendSyncedSelection();
-    SendMessage(1006);
+    SendMessage(AppMessage::kRefreshPanels);
     fTable->SetDrawingSuspended(suspended);
     fTable->InitBackground();
     fTable->Refresh();

@@ -3,8 +3,10 @@
 // column preferences, and the table selection as the document's selection.
 #include "layerwnd.h"
 
+#include "appmessages.h"
 #include "grouplayer.h"
 #include "layercellcolors.h"
+#include "layercommands.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
@@ -125,9 +127,9 @@ void LayerWnd::DidExpandOrCollapseItem(PF_Table*, PF_Object* item, bool expanded
             }
         }
         SendSyncedSelection();
-        SendMessage(1006);
+        SendMessage(AppMessage::kRefreshPanels);
     } else if (fRefreshPending) {
-        SendMessage(1006);
+        SendMessage(AppMessage::kRefreshPanels);
     }
     fRefreshPending = false;
 }
@@ -136,7 +138,7 @@ void LayerWnd::DidClickTable(PF_Table* table, PF_Point, int row, int modifiers)
 {
     fVisibilityDragValue = -1;
     if (row < 0) {
-        SendMessage(1008);
+        SendMessage(AppMessage::kFocusViewport);
         return;
     }
     PF_TableItem* item = table->VisibleRowAt(row);
@@ -147,7 +149,7 @@ void LayerWnd::DidClickTable(PF_Table* table, PF_Point, int row, int modifiers)
     for (int i = 0; i < parent->CountLayers() && i < 200; ++i) {
         if (parent->Layer(i) != layer)
             continue;
-        PF_Message message(5144 + i);
+        PF_Message message(LayerCommand::kFirstSwitchValue + i);
         message.SetPtr("SwitchLayer", parent);
         HandleMessage(&message);
         return;
@@ -177,8 +179,8 @@ void LayerWnd::PaintVisibility(ZavoLayer* layer, int row)
             if (PF_TableItem* item = fTable->VisibleRowAt(r))
                 static_cast<ZavoLayer*>(item->fObject)->SetVisible(fVisibilityDragValue == 0);
     }
-    SendMessage(1006);
-    SendMessage(1001);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 bool LayerWnd::CanSelectItem(PF_Table* table, PF_Point point, unsigned int button, PF_Object* item)
@@ -205,7 +207,7 @@ bool LayerWnd::CanSelectItem(PF_Table* table, PF_Point point, unsigned int butto
 void LayerWnd::SendSyncedSelection()
 {
     fSyncingSelection = true;
-    SendMessage(1005);
+    SendMessage(AppMessage::kCurrentLayerChanged);
     fSyncingSelection = false;
 }
 

@@ -3,9 +3,11 @@
 // or switches.
 #include "layerwnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "layercommands.h"
 #include "pf_alert.h"
 #include "pf_layer.h"
 #include "pf_path.h"
@@ -68,7 +70,7 @@ void LayerWnd::Rehome(ZavoLayer* layer, GroupLayer* into)
 
 void LayerWnd::SingleImageLayer(const char* path)
 {
-    PF_Message message(5018);
+    PF_Message message(LayerCommand::kNewImageLayer);
     message.Set("path", path);
     message.Set("DontAskPSD", true);
     SendMessage(&message);
@@ -130,7 +132,7 @@ void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
     const int count = reader.fPSD->fLayerCount;
     fAlignNewLayers = false;
     fNotifyAfterNewLayer = false;
-    SendMessage(5019);
+    SendMessage(LayerCommand::kNewGroupLayer);
     auto* top = static_cast<GroupLayer*>(fDoc->SelLayer());
     std::vector<GroupLayer*> open;
     bool placed = false;
@@ -170,7 +172,7 @@ void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
                 ++pixels;
                 visible += RecordOf(reader, j).hidden ? 0 : 1;
             }
-            SendMessage(i + 1 < count && pixels >= 2 && visible == 1 ? 5021 : 5019);
+            SendMessage(i + 1 < count && pixels >= 2 && visible == 1 ? LayerCommand::kNewSwitchLayer : LayerCommand::kNewGroupLayer);
             visibleChild = "";
             auto* folder = static_cast<GroupLayer*>(fDoc->SelLayer());
             place(folder);
@@ -201,7 +203,7 @@ void LayerWnd::ImportPsdLayers(const PF_PsdReader& reader, const char* path)
     top->UpdateExternalDependencies(false);
     fNotifyAfterNewLayer = true;
     SendSyncedSelection();
-    SendMessage(1001);
-    SendMessage(1006);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
     fAlignNewLayers = true;
 }

@@ -3,8 +3,10 @@
 // from the document.
 #include "layerwnd.h"
 
+#include "appmessages.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "layercommands.h"
 #include "layercompsview.h"
 #include "meshlayer.h"
 #include "pf_app.h"
@@ -313,14 +315,14 @@ void LayerWnd::EditTimelineVisibility(ZavoLayer* layer, bool shown)
     } else {
         layer->SetShownOnTimeline(shown);
     }
-    SendToWindow(1006);
+    SendToWindow(AppMessage::kRefreshPanels);
 }
 
 void LayerWnd::StartRenameTimer()
 {
     KillRenameTimer();
     if (PF_Wnd* window = Layer() ? Layer()->Window() : nullptr)
-        fRenameTimer = window->SetTimer(0.1f, this, 5120, nullptr);
+        fRenameTimer = window->SetTimer(0.1f, this, LayerCommand::kRenameTimer, nullptr);
 }
 
 void LayerWnd::KillRenameTimer()

@@ -1,5 +1,6 @@
 #include "quicksettingscontrol.h"
 
+#include "layercommands.h"
 #include "pf_message.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
@@ -53,7 +54,7 @@ void QuickSettingsControl::OnMouseUp(PF_Point where, int, unsigned int, PF_Messa
         return;
     PF_Rect inWindow(where.x, where.y, where.x, where.y);
     ViewToWnd(inWindow);
-    PF_Message message(5076);
+    PF_Message message(LayerCommand::kQuickSettingsForLayer);
     message.Set("mouse", PF_Point(inWindow.left, inWindow.top));
     message.SetPtr("layer", fLayer);
     SendMessage(&message);

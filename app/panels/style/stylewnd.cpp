@@ -2,6 +2,7 @@
 // switching layouts, the background and the mouse on the brush swatch.
 #include "stylewnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "commandcontext.h"
 #include "m_shape.h"
@@ -21,6 +22,7 @@
 #include "pf_path.h"
 #include "pf_popupmenu.h"
 #include "pf_textcontrol.h"
+#include "stylecommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavownd.h"
@@ -105,7 +107,7 @@ StyleWnd::StyleWnd(PF_Wnd* owner, ZavoDoc* doc)
         SendMessage(fSwatchItem);
     }
     SetDoc(doc);
-    SendMessage(1006);
+    SendMessage(AppMessage::kRefreshPanels);
     ZavoGlobals::NewShapeProperties = &DefaultShape();
     SeedDefaultShape();
     if (!fCurShape)
@@ -183,7 +185,7 @@ void StyleWnd::SetDoc(ZavoDoc* doc, bool)
 // travel back to the window.
 void StyleWnd::Refresh(int command)
 {
-    if (command == 1006)
+    if (command == AppMessage::kRefreshPanels)
         SendMessage(command);
 }
 
@@ -327,7 +329,7 @@ void StyleWnd::SetDoc(ZavoDoc* doc)
     if (fBrushPad)
         fBrushPad->SetToolTip("");
     UpdateControls();
-    SendMessage(1006);
+    SendMessage(AppMessage::kRefreshPanels);
     RestoreDocumentSwatch();
 }
 
@@ -352,7 +354,7 @@ void StyleWnd::RestoreDocumentSwatch()
     }
     if (!IsSwatchPictureFile(name.Buffer()))
         return;
-    PF_Message custom(31020);
+    PF_Message custom(StyleCommand::kCustomSwatch);
     custom.Set("path", name.Buffer());
     SendMessage(&custom);
 }
@@ -472,6 +474,6 @@ void StyleWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_
     fSampling = false;
     if (open) {
         DeselectBlobShape();
-        SendMessage(31012);
+        SendMessage(StyleCommand::kBrush);
     }
 }

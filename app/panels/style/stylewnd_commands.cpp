@@ -3,6 +3,7 @@
 // define flags, 3D thickness, point colours and shape effects.
 #include "stylewnd.h"
 
+#include "appmessages.h"
 #include "fieldnumber.h"
 #include "m_mesh.h"
 #include "m_mesh3d.h"
@@ -21,6 +22,7 @@
 #include "pf_shortbutton.h"
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
+#include "stylecommands.h"
 #include "styledlog.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
@@ -117,20 +119,20 @@ void StyleWnd::EditPreamble()
 
 void StyleWnd::Redraw()
 {
-    SendMessage(1001);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 void StyleWnd::RefreshPanels()
 {
     if (PF_Wnd* owner = OwnerWindow()) {
-        PF_Message refresh(1006);
+        PF_Message refresh(AppMessage::kRefreshPanels);
         owner->HandleMessage(&refresh);
     }
 }
 
 void StyleWnd::EditedNotice()
 {
-    SendMessage(1000);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 void StyleWnd::RecordKeyframe(int channel)
@@ -173,41 +175,41 @@ bool StyleWnd::HandleRange(PF_Message* message)
 bool StyleWnd::HandleEditCommand(PF_Message* message)
 {
     switch (message->fWhat) {
-    case 1006: RefreshFromDocument(); break;
-    case -100982:
+    case AppMessage::kRefreshPanels: RefreshFromDocument(); break;
+    case AppNotice::kStyleReselected:
         if (!fColorEditActive)
-            SendMessage(1006);
+            SendMessage(AppMessage::kRefreshPanels);
         break;
-    case 31001: Rename(); break;
-    case 31002: SetFill(); break;
-    case 31003: SetColor(true); break;
-    case 31004: case 31005: case 31010: EditEffect(message->fWhat); break;
-    case 31006: SetOutline(); break;
-    case 31007: SetColor(false); break;
-    case 31008: SetLineWidth(); break;
-    case 31009: SetRoundCaps(); break;
-    case 31011: SetDefineFlags(); break;
-    case 31012: EditBrush(); break;
-    case 31013: SetThickness(); break;
-    case 31014: NewStyle(); break;
-    case 31015: DeleteStyle(); break;
-    case 31016: DeleteUnusedStyles(); break;
-    case 31017: CopyStyle(); break;
-    case 31018: PasteStyle(message); break;
-    case 31019: ResetStyle(); break;
-    case 31020: ChooseCustomSwatch(message); break;
-    case 31021: SwitchAdvanced(); break;
-    case 31022:
+    case StyleCommand::kRename: Rename(); break;
+    case StyleCommand::kFill: SetFill(); break;
+    case StyleCommand::kFillColor: SetColor(true); break;
+    case StyleCommand::kFillEffect: case StyleCommand::kShapeEffect: case StyleCommand::kLineEffect: EditEffect(message->fWhat); break;
+    case StyleCommand::kStroke: SetOutline(); break;
+    case StyleCommand::kLineColor: SetColor(false); break;
+    case StyleCommand::kLineWidth: SetLineWidth(); break;
+    case StyleCommand::kRoundCaps: SetRoundCaps(); break;
+    case StyleCommand::kDefineFlags: SetDefineFlags(); break;
+    case StyleCommand::kBrush: EditBrush(); break;
+    case StyleCommand::kThickness: SetThickness(); break;
+    case StyleCommand::kNewStyle: NewStyle(); break;
+    case StyleCommand::kDeleteStyle: DeleteStyle(); break;
+    case StyleCommand::kDeleteUnusedStyles: DeleteUnusedStyles(); break;
+    case StyleCommand::kCopyStyle: CopyStyle(); break;
+    case StyleCommand::kPasteStyle: PasteStyle(message); break;
+    case StyleCommand::kResetStyle: ResetStyle(); break;
+    case StyleCommand::kCustomSwatch: ChooseCustomSwatch(message); break;
+    case StyleCommand::kAdvanced: SwitchAdvanced(); break;
+    case StyleCommand::kCheckerSelection:
         if (fCheckerCheck)
             ZavoGlobals::SelectedShapeCheckerboard = fCheckerCheck->Value();
         Redraw();
         break;
-    case 31023: BeginColorPreview(); break;
-    case 31024: EndColorPreview(); break;
-    case 31025: StepLineWidth(true); break;
-    case 31026: StepLineWidth(false); break;
-    case 31027: ColorPoints(message); break;
-    case 31028: ToggleFactorySwatches(); break;
+    case StyleCommand::kBeginColorPreview: BeginColorPreview(); break;
+    case StyleCommand::kEndColorPreview: EndColorPreview(); break;
+    case StyleCommand::kLineWidthUp: StepLineWidth(true); break;
+    case StyleCommand::kLineWidthDown: StepLineWidth(false); break;
+    case StyleCommand::kColorPoints: ColorPoints(message); break;
+    case StyleCommand::kFactorySwatches: ToggleFactorySwatches(); break;
     default: return false;
     }
     return true;
@@ -401,7 +403,7 @@ void StyleWnd::StepLineWidth(bool up)
         return;
     const float w = StyleWidth::Step(fLineWidthText->Value(), up);
     fLineWidthText->SetValue(FieldNumberText(w).Buffer(), true, false);
-    SendMessage(31008);
+    SendMessage(StyleCommand::kLineWidth);
 }
 
 void StyleWnd::SetRoundCaps()
@@ -563,12 +565,12 @@ void StyleWnd::EditEffect(int command)
 {
     if (!fDoc || !fCurStyle)
         return;
-    M_ShapeStyle* effect = command == 31004   ? fCurStyle->fFillStyle
-                           : command == 31005 ? fCurStyle->fFillStyle2
+    M_ShapeStyle* effect = command == StyleCommand::kFillEffect   ? fCurStyle->fFillStyle
+                           : command == StyleCommand::kShapeEffect ? fCurStyle->fFillStyle2
                                               : fCurStyle->fLineStyle;
     if (!effect)
         return;
-    const bool line = command == 31010;
+    const bool line = command == StyleCommand::kLineEffect;
     const rgb_color base = line ? fCurStyle->fLineCol.value : fCurStyle->fFillCol.value;
     const float height = static_cast<float>(fDoc->Height());
     ZavoGlobals::HighlightSelectedShapes = false;

@@ -2,6 +2,7 @@
 // named style or a 3D material) and how the controls show it.
 #include "stylewnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "fieldnumber.h"
 #include "m_brush.h"
@@ -27,6 +28,7 @@
 #include "pf_shortbutton.h"
 #include "pf_textcontrol.h"
 #include "pf_textalignment.h"
+#include "stylecommands.h"
 #include "toolscript.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -270,9 +272,9 @@ void StyleWnd::FillStylesMenu()
         return;
     PF_Menu* menu = fStylesPopup->Menu();
     EmptyMenu(menu);
-    menu->AddItem(AppText("/Windows/Style/New=New"), 0, 31014, 0, nullptr);
-    menu->AddItem(AppText("/Windows/Style/Delete=Delete"), 0, 31015, 0, nullptr);
-    menu->AddItem(AppText("/Windows/Style/DeleteUnused=Delete Unused"), 0, 31016, 0, nullptr);
+    menu->AddItem(AppText("/Windows/Style/New=New"), 0, StyleCommand::kNewStyle, 0, nullptr);
+    menu->AddItem(AppText("/Windows/Style/Delete=Delete"), 0, StyleCommand::kDeleteStyle, 0, nullptr);
+    menu->AddItem(AppText("/Windows/Style/DeleteUnused=Delete Unused"), 0, StyleCommand::kDeleteUnusedStyles, 0, nullptr);
     menu->AddItem("", 0, 0, 0, nullptr);
     menu->AddItem(AppText("/Windows/Style/None=<None>"), 0, 31600, 0, nullptr);
     const int count = fDoc ? fDoc->CountStyles() : 0;
@@ -353,7 +355,7 @@ void StyleWnd::UpdateControls()
     if (fDoc) {
         if (!fCurShape && fCurStyle && StyleIndex(fDoc, fCurStyle) < 0) {
             SendMessage(31600);
-            SendMessage(1006);
+            SendMessage(AppMessage::kRefreshPanels);
             return;
         }
         if (styles) {
@@ -661,8 +663,8 @@ void StyleWnd::DeselectBlobShape()
     const PF_String width = fLineWidthText ? fLineWidthText->Value() : "";
     const bool round = fRoundCapsCheck && fRoundCapsCheck->Value();
     SetCurShape(&DefaultShape());
-    SendMessage(1001);
-    PF_Message refresh(1006);
+    SendMessage(AppMessage::kRedrawViews);
+    PF_Message refresh(AppMessage::kRefreshPanels);
     OwnerWindow()->HandleMessage(&refresh);
     if (fFillSwatch)
         fFillSwatch->SetValue(fill, true, false);

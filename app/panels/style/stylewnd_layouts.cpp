@@ -17,6 +17,7 @@
 #include "pf_shortbutton.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "stylecommands.h"
 #include "zavoglobals.h"
 
 #include <cstring>
@@ -100,7 +101,7 @@ PF_ColorSwatch* Swatch(rgb_color colour, int message, int width)
 
 PF_TextControl* WidthField(int width)
 {
-    auto* field = new PF_TextControl(width, "", 31008, PF_TextControl::FIELD_UFLOAT, 0);
+    auto* field = new PF_TextControl(width, "", StyleCommand::kLineWidth, PF_TextControl::FIELD_UFLOAT, 0);
     field->SetShapeForced(width, RowHeight());
     field->SetWheelInc(1.0f);
     field->SetWheelInteger(true);
@@ -163,9 +164,9 @@ void StyleWnd::AddCommonTail()
         fLayout->AddChild(button);
     fLayout->Pop();
     fLayout->PushH();
-    fAdvancedCheck = new PF_CheckBox(AppText("/Windows/Style/Advanced=Advanced"), 31021, 0);
+    fAdvancedCheck = new PF_CheckBox(AppText("/Windows/Style/Advanced=Advanced"), StyleCommand::kAdvanced, 0);
     fAdvancedCheck->SetValue(ZavoGlobals::AdvancedStyleWnd, false, false);
-    fCheckerCheck = new PF_CheckBox(AppText("/Windows/Style/CheckerSelection=Checker selection"), 31022, 0);
+    fCheckerCheck = new PF_CheckBox(AppText("/Windows/Style/CheckerSelection=Checker selection"), StyleCommand::kCheckerSelection, 0);
     fCheckerCheck->SetValue(ZavoGlobals::SelectedShapeCheckerboard, false, false);
     fLayout->AddChild(fAdvancedCheck);
     fLayout->AddChild(fCheckerCheck);
@@ -194,8 +195,8 @@ void StyleWnd::DoLayoutSimple()
     BeginLayout();
     fLayout->PushH();
     fLayout->PushV();
-    fFillCheck = new PF_CheckBox(AppText("/Windows/Style/Fill=Fill"), 31002, 0);
-    fLineCheck = new PF_CheckBox(AppText("/Windows/Style/Stroke=Stroke"), 31006, 0);
+    fFillCheck = new PF_CheckBox(AppText("/Windows/Style/Fill=Fill"), StyleCommand::kFill, 0);
+    fLineCheck = new PF_CheckBox(AppText("/Windows/Style/Stroke=Stroke"), StyleCommand::kStroke, 0);
     fLayout->AddChild(fFillCheck);
     fLayout->AddChild(fLineCheck);
     fLayout->AddChild(Label("/Windows/Style/Width=Width"));
@@ -249,14 +250,14 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->AddChildWithOptions(fTitleText, ALIGN_FILL, 0);
     fLayout->PushH();
     fLayout->AddChildWithOptions(Label("/Windows/Style/Name=Name"), ALIGN_FILL, 0);
-    fNameText = new PF_TextControl(TemplateWidth("Big long name goes here"), "", 31001, PF_TextControl::FIELD_TEXT, 0);
+    fNameText = new PF_TextControl(TemplateWidth("Big long name goes here"), "", StyleCommand::kRename, PF_TextControl::FIELD_TEXT, 0);
     fLayout->AddChild(fNameText);
     fLayout->Pop();
     fLayout->AddChildWithOptions(new PF_Divider(false, 0), ALIGN_FILL, 0);
 
     fLayout->PushH();
     fLayout->PushV();
-    fFillCheck = new PF_CheckBox(AppText("/Windows/Style/Fill=Fill"), 31002, 0);
+    fFillCheck = new PF_CheckBox(AppText("/Windows/Style/Fill=Fill"), StyleCommand::kFill, 0);
     fLayout->AddChild(fFillCheck);
     fLayout->AddChild(Label("/Windows/Style/FillEffect1=Effect 1"));
     fLayout->AddChild(SizedLabel("/Windows/Style/FillEffect2=Effect 2"));
@@ -264,7 +265,7 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->PushV();
     fLayout->PushH();
     fFillSwatch = Swatch(ZavoGlobals::FillCol, 31003, 64);
-    fFillDefineCheck = new PF_CheckBox("", 31011, 0);
+    fFillDefineCheck = new PF_CheckBox("", StyleCommand::kDefineFlags, 0);
     fLayout->AddChildWithOptions(fFillSwatch, ALIGN_CENTER, 0);
     fLayout->AddChildWithOptions(fFillDefineCheck, ALIGN_CENTER, 0);
     fLayout->Pop();
@@ -286,7 +287,7 @@ void StyleWnd::DoLayoutAdvanced()
 
     fLayout->PushH();
     fLayout->PushV();
-    fLineCheck = new PF_CheckBox(AppText("/Windows/Style/Stroke=Stroke"), 31006, 0);
+    fLineCheck = new PF_CheckBox(AppText("/Windows/Style/Stroke=Stroke"), StyleCommand::kStroke, 0);
     fLayout->AddChild(fLineCheck);
     fLayout->AddChild(SizedLabel("/Windows/Style/Width=Width"));
     fLayout->Pop();
@@ -297,8 +298,8 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->AddChild(fLineWidthText);
     fLayout->Pop();
     fLayout->PushV();
-    fLineColDefineCheck = new PF_CheckBox("", 31011, 0);
-    fLineWidthDefineCheck = new PF_CheckBox("", 31011, 0);
+    fLineColDefineCheck = new PF_CheckBox("", StyleCommand::kDefineFlags, 0);
+    fLineWidthDefineCheck = new PF_CheckBox("", StyleCommand::kDefineFlags, 0);
     fLayout->AddChild(fLineColDefineCheck);
     fLayout->AddChild(fLineWidthDefineCheck);
     fLayout->Pop();
@@ -313,7 +314,7 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->AddChildWithOptions(fLineEffectPopup, ALIGN_CENTER, 0);
     fLayout->AddChildWithOptions(fLineEffectButton, ALIGN_CENTER, 0);
     fLayout->Pop();
-    fRoundCapsCheck = new PF_CheckBox(AppText("/Windows/Style/RoundCaps=Round caps"), 31009, 0);
+    fRoundCapsCheck = new PF_CheckBox(AppText("/Windows/Style/RoundCaps=Round caps"), StyleCommand::kRoundCaps, 0);
     fLayout->AddChild(fRoundCapsCheck);
     fLayout->AddChildWithOptions(new PF_Divider(false, 0), ALIGN_FILL, 0);
 
@@ -326,7 +327,7 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->PushV();
     fStyle1Popup = Popup(128, new PF_Menu(AppText("/Windows/Style/SelectStyle=Select Style")), true);
     fStyle2Popup = Popup(128, new PF_Menu(AppText("/Windows/Style/SelectStyle=Select Style")), true);
-    fThicknessText = new PF_TextControl(TemplateWidth("000.000"), "", 31013, PF_TextControl::FIELD_UFLOAT, 0);
+    fThicknessText = new PF_TextControl(TemplateWidth("000.000"), "", StyleCommand::kThickness, PF_TextControl::FIELD_UFLOAT, 0);
     fThicknessText->SetWheelInc(0.005f);
     fSwatchPopup = Popup(128, nullptr, true);
     fSwatchPopup->SetMenu(fSwatchMenu);

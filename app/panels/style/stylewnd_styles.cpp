@@ -3,6 +3,7 @@
 // clipboard, reset, the brush settings, the swatch menu and the layout switch.
 #include "stylewnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "brushdlog.h"
 #include "m_brush.h"
@@ -11,6 +12,7 @@
 #include "m_shape.h"
 #include "m_style.h"
 #include "pf_alert.h"
+#include "stylecommands.h"
 #include "zavolayer.h"
 #include "pf_app.h"
 #include "pf_checkbox.h"
@@ -204,7 +206,7 @@ void StyleWnd::NewStyle()
 {
     if (!fDoc || !IsAdvanced())
         return;
-    SendMessage(31017);
+    SendMessage(StyleCommand::kCopyStyle);
     EditPreamble();
     auto* style = new M_Style(fDoc->CurrentFrame());
     style->fLineWidth = ZavoGlobals::LineWidth;
@@ -221,7 +223,7 @@ void StyleWnd::NewStyle()
     }
     RefreshPanels();
     SendMessage(31600 + fDoc->CountStyles());
-    PF_Message paste(31018);
+    PF_Message paste(StyleCommand::kPasteStyle);
     paste.Set("skipUndo", true);
     SendMessage(&paste);
     style->fDefineFillCol = style->fDefineLineCol = style->fDefineLineWidth = true;
@@ -376,7 +378,7 @@ void StyleWnd::EditBrush()
         if (!fCurBrush)
             fStyleHasBrush = false;
     } else {
-        SendMessage(1006);
+        SendMessage(AppMessage::kRefreshPanels);
     }
     ZavoGlobals::HighlightSelectedShapes = true;
     fColorEditActive = false;
@@ -486,6 +488,6 @@ void StyleWnd::SwitchAdvanced()
     }
     ZavoGlobals::AdvancedStyleWnd = on;
     SwitchLayout();
-    SendMessage(1006);
+    SendMessage(AppMessage::kRefreshPanels);
     UpdateControls();
 }

@@ -2,6 +2,7 @@
 // place and drawing, colour picking and showing or hiding the palette.
 #include "stylewnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
@@ -17,6 +18,7 @@
 #include "pf_padview.h"
 #include "pf_pathlist.h"
 #include "pf_popupmenu.h"
+#include "stylecommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -146,7 +148,7 @@ void StyleWnd::AddSwatchesToSwatchesMenu(bool select)
             list(folder, false);
     }
     fSwatchMenu->AddItem("", 0, 0, 0, nullptr);
-    fSwatchMenu->AddItem(AppText("/Windows/Style/CustomImage=Custom Image..."), 0, 31020, 0, nullptr);
+    fSwatchMenu->AddItem(AppText("/Windows/Style/CustomImage=Custom Image..."), 0, StyleCommand::kCustomSwatch, 0, nullptr);
     if (userHasSwatches)
         fSwatchMenu->AddItem(hideFactory ? AppText("/Windows/Style/ShowFactorySwatches=Show Factory Swatches")
                                          : AppText("/Windows/Style/HideFactorySwatches=Hide Factory Swatches"),
@@ -270,7 +272,7 @@ void StyleWnd::Pick(PF_Point where, unsigned int modifiers, int button)
         return;
     constexpr unsigned int kOption = 4;
     if (modifiers & kOption) {
-        PF_Message points(31027);
+        PF_Message points(StyleCommand::kColorPoints);
         points.Set("color", rgb_color{picked.r, picked.g, picked.b, 255});
         SendMessage(&points);
         return;
@@ -280,7 +282,7 @@ void StyleWnd::Pick(PF_Point where, unsigned int modifiers, int button)
     if (!swatch)
         return;
     swatch->SetValue(rgb_color{picked.r, picked.g, picked.b, swatch->Value().a}, true, false);
-    SendMessage(line ? 31007 : 31003);
+    SendMessage(line ? StyleCommand::kLineColor : StyleCommand::kFillColor);
 }
 
 // --- Showing and hiding ---
@@ -293,5 +295,5 @@ void StyleWnd::ShowHideSwatches(bool hide)
     if (PF_App::gApp)
         PF_App::gApp->fPrefs.Set("StyleWndHideSwatches", hide);
     SwitchLayout();
-    SendMessage(1006);
+    SendMessage(AppMessage::kRefreshPanels);
 }
