@@ -16,10 +16,14 @@ inline constexpr int kAddMarker = 7015;
 inline constexpr int kShowOptionsToolbar = 7016;
 inline constexpr int kHideOptionsToolbar = 7017;
 inline constexpr int kToolbarPopup = 7018;
+// The keyframe panel, which the timeline asks its window to show, close or dock.
+inline constexpr int kShowKeyframePanel = 7019;
+inline constexpr int kToggleKeyframePanel = 7020;
 inline constexpr int kSyncChannelToOriginal = 7021;
 inline constexpr int kMuteChannel = 7022;
 inline constexpr int kConsolidateChannels = 7023;
 inline constexpr int kSeparateDimensions = 7024;
+inline constexpr int kTimelineChannelsDialog = 7025;
 inline constexpr int kZoomOut = 7026;
 inline constexpr int kZoomIn = 7027;
 inline constexpr int kAddKeyframe = 7028;
@@ -48,6 +52,7 @@ inline constexpr int kChannelsMode = 7115;
 inline constexpr int kSequencerMode = 7116;
 inline constexpr int kMotionGraphMode = 7117;
 inline constexpr int kRefreshPalette = 7120;
+inline constexpr int kDockOrFloatKeyframePanel = 7121;
 // The label colour menu, "none" first.
 inline constexpr int kFirstLabel = 7045;
 inline constexpr int kLabelCount = 12;

@@ -24,6 +24,7 @@
 #include "timelinecommands.h"
 #include "timelinetoolbardlog.h"
 #include "timelinetoolbarview.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -91,31 +92,31 @@ void TimelineWnd::HandleMessage(PF_Message* message)
     case AppMessage::kNextMarker:
         GoToKey(what);
         return;
-    case 3252:
+    case MainCommand::kEditCut:
         CopyKeys();
         DeleteSel();
         return;
-    case 3253:
+    case MainCommand::kEditCopy:
         CopyKeys();
         return;
-    case 3254:
+    case MainCommand::kEditPaste:
         PasteKeys(false);
         return;
-    case 3255:
+    case MainCommand::kEditPasteRelative:
         PasteKeys(true);
         return;
-    case 3256:
+    case MainCommand::kEditClear:
         DeleteSel();
         return;
-    case 3365:
+    case MainCommand::kAnimationSelectAllKeyframes:
         SelectAllKeys();
         return;
-    case 3383:
-    case 3389:
-    case 3390:
+    case MainCommand::kAnimationTrackLayerToVideo:
+    case MainCommand::kAnimationRestartAudioTrack:
+    case MainCommand::kAnimationAudioLevel:
         SendToWindow(what);
         return;
-    case 3645:
+    case MainCommand::kViewShowTimelineOptionsToolbar:
         CondenseToolbar(!fCondensedToolbar);
         return;
     case TimelineCommand::kEnableOnionSkins:

@@ -10,6 +10,7 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "poseblenddlog.h"
+#include "timelinecommands.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -97,7 +98,7 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
         if (ZavoWnd* window = DocumentWindow(); window && window->fTimelineWnd)
             window->fTimelineWnd->HandleCommand(what == MainCommand::kViewShowTimelineOptionsToolbar
                                                     ? MainCommand::kViewShowTimelineOptionsToolbar
-                                                    : (what == MainCommand::kViewTimelineChannels ? 7025 : 7002));
+                                                    : (what == MainCommand::kViewTimelineChannels ? TimelineCommand::kTimelineChannelsDialog : TimelineCommand::kEnableOnionSkins));
         return true;
     case MainCommand::kViewSelectTracingImage:
         SendMessage(MainCommand::kImportTracingImage);

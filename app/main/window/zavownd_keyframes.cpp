@@ -1,5 +1,5 @@
 // ZavoWnd: the timeline's keyframe panel and channels dialog, which the
-// timeline asks its window for (its commands 7019, 7020, 7121 and 7025).
+// timeline asks its window for.
 #include "zavownd.h"
 
 #include "hidechannelsdlog.h"
@@ -8,6 +8,7 @@
 #include "pf_app.h"
 #include "pf_dockingwnd.h"
 #include "pf_message.h"
+#include "timelinecommands.h"
 #include "timelinewnd.h"
 
 namespace {
@@ -31,13 +32,13 @@ bool ZavoWnd::HandleTimelineRequest(PF_Message* message)
 {
     auto* timeline = dynamic_cast<TimelineWnd*>(fTimelineWnd);
     switch (message->fWhat) {
-    case 7019:
-    case 7020:
-    case 7121:
+    case TimelineCommand::kShowKeyframePanel:
+    case TimelineCommand::kToggleKeyframePanel:
+    case TimelineCommand::kDockOrFloatKeyframePanel:
         if (timeline)
             KeyframePanelRequest(timeline, message->fWhat);
         return true;
-    case 7025:
+    case TimelineCommand::kTimelineChannelsDialog:
         if (timeline)
             HideChannelsDlog::Run(timeline, fDoc);
         return true;
@@ -49,24 +50,24 @@ bool ZavoWnd::HandleTimelineRequest(PF_Message* message)
 void ZavoWnd::KeyframePanelRequest(TimelineWnd* timeline, int what)
 {
     auto* panel = static_cast<KeyframeDlog*>(timeline->fKeyframePanel);
-    if (!panel || what == 7121) {
+    if (!panel || what == TimelineCommand::kDockOrFloatKeyframePanel) {
         const bool made = !panel;
         if (made) {
             panel = new KeyframeDlog(timeline, fDoc);
             timeline->fKeyframePanel = panel;
         }
-        const bool dock = made ? StoredKeyframeDocking() != (what == 7121) : !panel->DockedLayer();
+        const bool dock = made ? StoredKeyframeDocking() != (what == TimelineCommand::kDockOrFloatKeyframePanel) : !panel->DockedLayer();
         if (dock && fMainLayer) {
             if (!panel->DockedLayer())
                 panel->Dock(fMainLayer, FOLLOW_TOP | FOLLOW_RIGHT);
         } else if (!panel->FloatingWindow()) {
             panel->Float();
         }
-        if (what == 7121)
+        if (what == TimelineCommand::kDockOrFloatKeyframePanel)
             StoreKeyframeDocking(panel->DockedLayer() != nullptr);
         return;
     }
-    if (what == 7019) {
+    if (what == TimelineCommand::kShowKeyframePanel) {
         if (panel->FloatingWindow())
             panel->FloatingWindow()->BringToFront();
         return;

@@ -11,6 +11,7 @@
 #include "pf_dockingview.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "timelinecommands.h"
 #include "timelinewnd.h"
 #include "toolwnd.h"
 #include "zavocommands.h"
@@ -374,7 +375,7 @@ void ZavoWnd::KeyframePanelCommand(int what)
     if (!fTimelineWnd) {
         SendMessage(MainCommand::kWindowDockingTimeline);
         if (fTimelineWnd)
-            Tell(fTimelineWnd, 7019);
+            Tell(fTimelineWnd, TimelineCommand::kShowKeyframePanel);
         return;
     }
     if (what == MainCommand::kWindowKeyframe) {
@@ -382,7 +383,7 @@ void ZavoWnd::KeyframePanelCommand(int what)
         return;
     }
     if (IsDocked(fTimelineWnd)) {
-        Tell(fTimelineWnd, 7121);
+        Tell(fTimelineWnd, TimelineCommand::kDockOrFloatKeyframePanel);
         return;
     }
     if (ZavoPanel* keyframes = fTimelineWnd->KeyframePanel())

@@ -26,6 +26,7 @@
 #include "pf_tableitem.h"
 #include "pf_textcontrol.h"
 #include "timelinewnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 #include "zavolayerref.h"
@@ -225,7 +226,7 @@ void ActionWnd::HandleMessage(PF_Message* message)
         fList->UpdateList();
         UpdateButtons();
         return;
-    case 3160:
+    case MainCommand::kImportActions:
     case ActionCommand::kImportPaths:
         ImportPaths(message);
         return;
