@@ -1007,8 +1007,10 @@ TEST_F(MainLayerTest, APhysicsPlayRecordsThePlayedFramesAsOneUndoStep)
     EXPECT_EQ(layer->fTranslation.CountKeys(), kPlayed + 1);  // frame 0 and each frame played
     EXPECT_LT(layer->fTranslation.GetValue(kPlayed).y, -0.01f);
     EXPECT_EQ(doc->fUndoCount, stepsBefore + 1);
+    // Undo rebuilds the layers: only the identity outlives the old one.
+    const std::string uuid = layer->UUID();
     doc->Undo();
-    ZavoLayer* restored = doc->LayerByUUID(layer->UUID());
+    ZavoLayer* restored = doc->LayerByUUID(uuid.c_str());
     ASSERT_NE(restored, nullptr);
     EXPECT_LE(restored->fTranslation.CountKeys(), 1);
 }
