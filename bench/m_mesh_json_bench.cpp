@@ -8,6 +8,7 @@
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
+#include "pf_jsonreader.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
@@ -152,6 +153,9 @@ void BM_JSONReaderParse(benchmark::State& state)
 
 void mesh_bench::RegisterJSONBenchmarks()
 {
+    // The largest drawing's text (about 1.5 GB) is above the readers' default
+    // limit, which guards the program against texts larger than it ever writes.
+    PF_JSONReader::SetMaximumTextSize(size_t(4) << 30);
     benchmark::RegisterBenchmark("BM_JSONSave", BM_JSONSave)
         ->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
     for (int size : Sizes()) {
