@@ -333,14 +333,7 @@ TEST(AudioLayer, DamagedObjectsGiveAnErrorNotACrash)
                              "{\"type\":\"AudioLayer\",\"spatial_positioning\":true,\"audio_level\":[]}"}) {
         SCOPED_TRACE(json);
         AudioLayer layer;
-        ZavoDocReader reader;
-        ASSERT_TRUE(reader.load(json, std::strlen(json), nullptr));
-        PF_Error* error = nullptr;
-        bool loaded = false;
-        const bool read = ZavoDocReader::catchReadFailures([&] { loaded = layer.Load(reader); }, &error);
-        EXPECT_FALSE(read && loaded);
-        EXPECT_NE(error, nullptr);
-        delete error;
+        ExpectLoadRefused(layer, json);
         EXPECT_EQ(layer.Extractor(), nullptr);
     }
 }

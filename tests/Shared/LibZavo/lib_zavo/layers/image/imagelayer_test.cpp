@@ -299,14 +299,7 @@ TEST(ImageLayerJSON, DamagedObjectsGiveAnErrorNotACrash)
                              "{\"type\":\"ImageLayer\",\"masking_points\":7}"}) {
         SCOPED_TRACE(json);
         ImageLayer layer;
-        ZavoDocReader reader;
-        ASSERT_TRUE(reader.load(json, std::strlen(json), nullptr));
-        PF_Error* error = nullptr;
-        bool loaded = false;
-        const bool read = ZavoDocReader::catchReadFailures([&] { loaded = layer.Load(reader); }, &error);
-        EXPECT_FALSE(read && loaded);
-        EXPECT_NE(error, nullptr);
-        delete error;
+        ExpectLoadRefused(layer, json);
     }
 }
 

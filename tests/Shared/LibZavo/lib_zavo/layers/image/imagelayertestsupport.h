@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -135,4 +136,18 @@ inline MeshLayer* AddWarpQuad(ZavoDoc& doc, float halfWidth, float halfHeight, f
     mesh.TakeShape(shape);
     warp->fVisible = false;
     return warp;
+}
+
+// Loading a damaged object into `layer` fails and leaves an error record.
+template <class Layer>
+void ExpectLoadRefused(Layer& layer, const char* json)
+{
+    ZavoDocReader reader;
+    ASSERT_TRUE(reader.load(json, std::strlen(json), nullptr));
+    PF_Error* error = nullptr;
+    bool loaded = false;
+    const bool read = ZavoDocReader::catchReadFailures([&] { loaded = layer.Load(reader); }, &error);
+    EXPECT_FALSE(read && loaded);
+    EXPECT_NE(error, nullptr);
+    delete error;
 }
