@@ -290,12 +290,13 @@ void BM_SampleMovie(benchmark::State& state)
         options.startFrame = doc.StartFrame();
         options.endFrame = doc.EndFrame();
         const std::string path = Scratch() + "/sample-" + std::to_string(threads) + (movie ? ".mp4" : ".png");
+        const int frames = options.endFrame - options.startFrame + 1;
         PF_MovieWriter writer;
+        writer.fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(threads > 1, frames);
         if (!movie) {
             options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
             options.savePath = path.c_str();
-        } else if (!writer.Open(path.c_str(), 24.0f, options.endFrame - options.startFrame + 1, &target,
-                                "Preset|MP4 (MPEG4-AAC)")) {
+        } else if (!writer.Open(path.c_str(), 24.0f, frames, &target, "Preset|MP4 (MPEG4-AAC)")) {
             state.SkipWithError("the movie writer did not open");
             break;
         } else {

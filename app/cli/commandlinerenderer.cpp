@@ -611,6 +611,8 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
         return result;
     WarnOfMissingMedia();
     const int w = Documents().FrameWidth(&doc), h = Documents().FrameHeight(&doc);
+    const bool threaded =
+        o->enableMultithreading && ZavoThreadedRenderMgr::ProcessorCount() >= 2 && w <= 4096 && h <= 4096;
     PF_BaseImage target, quality;
     if (target.Initialize(w, h, 32) != PF_BaseImage::kOK) {
         o->document = nullptr;
@@ -655,6 +657,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
                 writers.movie->fLegacyDepth = o->depth;
             }
             writers.movie->fLegacyOptions = fMediaOptions;
+            writers.movie->fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(threaded, count);
             const PF_String format = ZavoExportFormat::ToString(o->outputFormat);
             if (writers.movie->Open(savePath.Buffer(), fps, count, &target, format.Buffer())) {
                 o->movieWriter = writers.movie.get();
@@ -693,7 +696,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
 
     if (result == 0) {
         std::unique_ptr<ZavoRenderMgrBase> manager;
-        if (o->enableMultithreading && ZavoThreadedRenderMgr::ProcessorCount() >= 2 && w <= 4096 && h <= 4096)
+        if (threaded)
             manager = std::make_unique<ZavoThreadedRenderMgr>();
         else
             manager = std::make_unique<ZavoRenderMgr>();

@@ -282,6 +282,7 @@ bool AnimWnd::OpenMovie()
         fMovieWriter.fLegacyDepth = o.depth;
     }
     fMovieWriter.fLegacyOptions = o.mediaPluginOptions;
+    fMovieWriter.fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(RendersThreaded(), count);
     const PF_String format = ZavoExportFormat::ToString(o.outputFormat);
     if (fMovieWriter.Open(o.savePath.Buffer(), fps, count, &fFrameImage, format.Buffer())) {
         fMovieOpen = true;

@@ -97,6 +97,7 @@ private:
 
     static long RenderLoop(void* window);
     void Render();
+    bool RendersThreaded() const;
     std::unique_ptr<ZavoRenderMgrBase> MakeManager();
     void RunManager(ZavoRenderMgrBase& manager);
     void FinishWriters(bool cancelled);

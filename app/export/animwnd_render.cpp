@@ -55,13 +55,17 @@ long AnimWnd::RenderLoop(void* window)
     return 0;
 }
 
-std::unique_ptr<ZavoRenderMgrBase> AnimWnd::MakeManager()
+bool AnimWnd::RendersThreaded() const
 {
     ZavoDoc* doc = fRenderDoc.get();
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    const bool threaded =
-        UsesThreadedManager(fRenderOptions->enableMultithreading, ZavoThreadedRenderMgr::ProcessorCount(),
-                            documents.FrameWidth(doc), documents.FrameHeight(doc), documents.CountMovies(doc));
+    return UsesThreadedManager(fRenderOptions->enableMultithreading, ZavoThreadedRenderMgr::ProcessorCount(),
+                               documents.FrameWidth(doc), documents.FrameHeight(doc), documents.CountMovies(doc));
+}
+
+std::unique_ptr<ZavoRenderMgrBase> AnimWnd::MakeManager()
+{
+    const bool threaded = RendersThreaded();
     fUsedThreaded = threaded;
     if (!threaded)
         return std::make_unique<ZavoRenderMgr>();

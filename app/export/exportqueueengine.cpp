@@ -252,6 +252,8 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         return fail(ExportText("/Windows/Exporter/NoFrameImage=no memory for the frame"));
     PF_ImageOps::Clear(&target, documents.BackColor(&doc));
 
+    const bool threaded = AnimWnd::UsesThreadedManager(o.enableMultithreading, ZavoThreadedRenderMgr::ProcessorCount(),
+                                                       w, h, documents.CountMovies(&doc));
     Soundtrack soundtrack;
     std::unique_ptr<PF_MovieWriter> movie;
     std::unique_ptr<PF_AnimGIFWriter> gif;
@@ -267,6 +269,7 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         soundtrack.path = documents.MixSoundtrack(&doc, o.startFrame, o.endFrame);
         movie->fSoundtrackPath = soundtrack.path;
         movie->fLegacyOptions = o.mediaPluginOptions;
+        movie->fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(threaded, count);
         if (!movie->Open(o.savePath.Buffer(), fps, count, &target, ZavoExportFormat::ToString(o.outputFormat).Buffer())) {
             if (FFMPEGWriter* encoder = movie->Encoder())
                 (void)encoder->Close();
@@ -285,8 +288,6 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
             return fail(ExportText("/Windows/Exporter/CouldNotCreateGIF=the animated GIF could not be created"));
     }
 
-    const bool threaded = AnimWnd::UsesThreadedManager(o.enableMultithreading, ZavoThreadedRenderMgr::ProcessorCount(),
-                                                       w, h, documents.CountMovies(&doc));
     std::unique_ptr<ZavoRenderMgrBase> manager;
     if (threaded)
         manager = std::make_unique<ZavoThreadedRenderMgr>();

@@ -365,6 +365,7 @@ bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int co
 bool FFMPEGWriter::OpenVideo(const AVCodec* codec)
 {
     AVCodecContext* encoder = fVideo->encoder;
+    encoder->thread_count = std::max(1, fEncoderThreads);
     // The x265 encoder prints its banner and statistics through its own log.
     AVDictionary* options = nullptr;
     if (std::strcmp(codec->name, "libx265") == 0)

@@ -42,6 +42,10 @@ public:
     void Abandon();
 
     PF_Path fSoundtrackPath;
+    // Threads the video encoder may use, set before Open. A movie's stream
+    // depends on it (the pictures do not), so one thread keeps it the same on
+    // every machine.
+    int fEncoderThreads = 1;
 
     // What the file's extension and the preset would choose, overridden by the
     // caller before Open. Empty texts and negative numbers keep the usual choice.

@@ -23,6 +23,7 @@ bool PF_MovieWriter::Open(const char* path, float frameRate, int, const PF_image
         preset = options + 7;
     fEncoder = std::make_unique<FFMPEGWriter>();
     fEncoder->fSoundtrackPath = fSoundtrackPath;
+    fEncoder->fEncoderThreads = fEncoderThreads;
     return fEncoder->Open(path, frameRate, 0, frame, preset);
 }
 

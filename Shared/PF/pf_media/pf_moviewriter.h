@@ -24,6 +24,7 @@ public:
     PF_Error* GetError() const override;
 
     PF_Path fSoundtrackPath;  // normally the document's mixed soundtrack
+    int fEncoderThreads = 1;  // threads the video encoder may use; set before Open
     // Settings of legacy QuickTime formats that callers still fill; not read here.
     PF_String fLegacyCodec;
     PF_String fLegacyText;

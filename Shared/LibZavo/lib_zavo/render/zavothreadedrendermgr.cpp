@@ -56,6 +56,11 @@ int ZavoThreadedRenderMgr::ThreadCountFor(int processors, int frames, int maxThr
     return std::clamp(n, 1, kMaxThreads);
 }
 
+int ZavoThreadedRenderMgr::EncoderThreadsFor(bool threaded, int frames)
+{
+    return threaded ? ThreadCountFor(ProcessorCount(), frames, ZavoGlobals::MaxRenderThreads) : 1;
+}
+
 int ZavoThreadedRenderMgr::FileFrameNumber(int frame, bool halfFps, int masterStartFrame)
 {
     return halfFps ? (frame - masterStartFrame) / 2 + masterStartFrame : frame;

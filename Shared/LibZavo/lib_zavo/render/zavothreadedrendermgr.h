@@ -55,6 +55,10 @@ public:
     // Threads for a run: the processors, but no more than the frames, the
     // application's limit or the thread slots; at least 1.
     static int ThreadCountFor(int processors, int frames, int maxThreads);
+    // Threads a movie encoder may use beside a run of `frames` frames: as many
+    // as the run renders on, so that encoding keeps up with the render
+    // threads; one when the run renders on one thread.
+    static int EncoderThreadsFor(bool threaded, int frames);
     // The frame's temporary or output file number: at half frame rate frames
     // are numbered from the run's first frame in steps of one.
     static int FileFrameNumber(int frame, bool halfFps, int masterStartFrame);

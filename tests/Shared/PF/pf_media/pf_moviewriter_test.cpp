@@ -76,6 +76,7 @@ protected:
         EXPECT_EQ(frame.Initialize(kWidth + 1, kHeight + 1, 32), 0);
         PF_MovieWriter writer;
         writer.fSoundtrackPath = soundtrack.c_str();
+        writer.fEncoderThreads = fEncoderThreads;
         if (!writer.Open(path.c_str(), rate, 0, &frame, options)) {
             fLastCode = writer.GetError() ? writer.GetError()->Code() : 0;
             fLastReason = writer.GetError() ? writer.GetError()->Reason().Buffer() : "";
@@ -96,6 +97,12 @@ protected:
                            "stream=" + entries, "-of", "csv=p=0", path});
     }
 
+    std::string Decoded(const std::string& path)
+    {
+        return RunProgram({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb", "-"});
+    }
+
+    int fEncoderThreads = 1;
     int fLastCode = 0;
     std::string fLastReason;
     bool fClosed = false;
@@ -153,6 +160,36 @@ TEST_F(PF_MovieWriterTest, LosslessFramesDecodeToThePicturesGivenWithTheirAlpha)
         const std::string frame = raw.substr(size_t(n) * kWidth * kHeight * 4, size_t(kWidth) * kHeight * 4);
         EXPECT_EQ(frame, std::string(reinterpret_cast<const char*>(expected.fPixels), frame.size())) << n;
     }
+}
+
+// Encoder threads may change a stream but never what it shows: a lossless
+// movie still decodes to the frames given, a lossy one to frames as near to
+// them as one thread's, and no frame is lost when the threads drain at Close.
+TEST_F(PF_MovieWriterTest, EncoderThreadsKeepEveryFrameAndItsPicture)
+{
+    const std::string lossless = At("threads.avi"), single = At("single.mp4"), threaded = At("threaded.mp4");
+    ASSERT_TRUE(Write(single, "Preset|MP4 (MPEG4-AAC)", "", 24));
+    fEncoderThreads = 4;
+    ASSERT_TRUE(Write(lossless, "Preset!AVI (PNG alpha-PCM)", "", 24));
+    ASSERT_TRUE(Write(threaded, "Preset|MP4 (MPEG4-AAC)", "", 24));
+    EXPECT_TRUE(fClosed);
+    EXPECT_EQ(Probe(threaded, "v:0", "nb_read_frames"), "24\n");
+    const std::string raw = Decoded(lossless);
+    ASSERT_EQ(raw.size(), size_t(kWidth) * kHeight * 4 * 24);
+    PF_BaseImage expected;
+    ASSERT_EQ(expected.Initialize(kWidth, kHeight, 32), 0);
+    for (int n = 0; n < 24; ++n) {
+        Paint(expected, n);
+        EXPECT_EQ(raw.substr(size_t(n) * kWidth * kHeight * 4, size_t(kWidth) * kHeight * 4),
+                  std::string(reinterpret_cast<const char*>(expected.fPixels), size_t(kWidth) * kHeight * 4))
+            << n;
+    }
+    const std::string one = Decoded(single), four = Decoded(threaded);
+    ASSERT_EQ(one.size(), four.size());
+    double difference = 0;
+    for (size_t i = 0; i < one.size(); ++i)
+        difference += std::abs(int(uint8_t(one[i])) - int(uint8_t(four[i])));
+    EXPECT_LT(difference / double(one.size()), 2.0);
 }
 
 TEST_F(PF_MovieWriterTest, ExactFrameRatesAndResampledSoundtracks)
