@@ -33,6 +33,7 @@ inline constexpr int kDocumentActivated = -100973;
 inline constexpr int kStyleReselected = -100982;
 inline constexpr int kUserContentFolderChanged = -100992;
 inline constexpr int kDialogClosed = -100993;
+inline constexpr int kCommandsRefreshed = -100995;
 inline constexpr int kCurrentFrameChanged = -100996;
 inline constexpr int kLayerChanged = -100998;
 inline constexpr int kDocumentChanged = -100999;

@@ -14,6 +14,7 @@
 #include "pf_graphics.h"
 #include "pf_imageops.h"
 #include "pf_menu.h"
+#include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_staticpicture.h"
 #include "pf_table.h"
@@ -131,12 +132,14 @@ LayerCompsView::LayerCompsView(PF_Wnd* owner, ZavoDoc* doc, LayerWnd* layerWnd)
     fGearPopup->MoveTo(left, top);
     MakeCompsMenu();
     fTable->SizeToFit();
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kCommandsRefreshed);
     SetDoc(doc);
 }
 
 LayerCompsView::~LayerCompsView()
 {
     KillRefreshTimer();
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
 }
 
 void LayerCompsView::MakeCompsMenu()
@@ -486,19 +489,30 @@ void LayerCompsView::DeleteSelectedComps()
     }
 }
 
+// The rows stay as they are: the cells show the comps' new states when the
+// panel is next drawn.
 void LayerCompsView::UpdateSelectedComps()
 {
     const std::vector<LayerComp*> comps = SelectedComps();
-    if (comps.empty() || !fLayerWnd)
+    if (comps.empty())
         return;
-    fDoc->PrepUndo(AppText("/Windows/LayerComps/UpdateLayerComps=Update Layer Comps"), fDoc->SelLayer(), false);
+    fDoc->PrepUndo(AppText("/Windows/LayerComps/UpdateLayerComps=Update Layer Comp"), fDoc->SelLayer(), false);
     for (LayerComp* comp : comps) {
         comp->RemoveAllLayers();
         for (int i = 0; i < fDoc->CountLayers(); ++i)
             fLayerWnd->ApplyLayerComp(comp, fDoc->Layer(i));
+        fDoc->SetDirty();
     }
     fDoc->SetDirty();
-    UpdateDisplay();
+}
+
+// The cells ask for the comps' states again as they are drawn.
+void LayerCompsView::RedrawCells()
+{
+    if (!Layer() || !Layer()->Window())
+        return;
+    InitBackground();
+    PF_View::Refresh();
 }
 
 void LayerCompsView::NotifyLayersChanged()
@@ -635,6 +649,10 @@ void LayerCompsView::HandleMessage(PF_Message* message)
     const int what = message->fWhat;
     if (what == AppNotice::kDocumentChanged) {
         SetDoc(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));
+        return;
+    }
+    if (what == AppNotice::kCommandsRefreshed) {
+        RedrawCells();
         return;
     }
     if (what == kRefreshTimer) {

@@ -111,6 +111,7 @@ private:
     void EnableControls();
     void DeleteSelectedComps();
     void UpdateSelectedComps();
+    void RedrawCells();
     void NotifyLayersChanged();
     LayerComp* CurrentComp() const;
     LayerComp* ClickedComp() const;

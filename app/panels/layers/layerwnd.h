@@ -210,6 +210,8 @@ public:
     void ChangeSwitchLayerValue(ZavoLayer* switchLayer, int childIndex);
     void SetAllLayersVisible(bool visible);
     void ExportAudio(const PF_Message& message);
+    // An audio layer, or an image layer with a movie's sound, whose sound is loaded.
+    static bool HoldsSound(const ZavoLayer* layer);
     void ToggleParticles();
 
     // --- Context menu (layerwnd_contextmenu.cpp) ---

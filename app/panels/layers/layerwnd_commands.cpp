@@ -588,16 +588,22 @@ void LayerWnd::ToggleSelectionInComp(int itemIndex)
     _AddRemoveSelectedLayersFromComp(add, comp);
 }
 
+bool LayerWnd::HoldsSound(const ZavoLayer* layer)
+{
+    if (!layer || (layer->LayerType() != LT_AUDIO && layer->LayerType() != LT_IMAGE))
+        return false;
+    const PF_AudioExtractor* extractor = static_cast<const AudioLayer*>(layer)->Extractor();
+    return extractor && extractor->fSamples && extractor->fSampleCount > 0;
+}
+
 // The current layer's sound as a WAV file: with a chosen path, or the save
 // panel first. A failed write is reported, never taken for a success.
 void LayerWnd::ExportAudio(const PF_Message& message)
 {
     ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
-    if (!layer || (layer->LayerType() != LT_AUDIO && layer->LayerType() != LT_IMAGE))
+    if (!HoldsSound(layer))
         return;
     const PF_AudioExtractor* extractor = static_cast<AudioLayer*>(layer)->Extractor();
-    if (!extractor || !extractor->fSamples || extractor->fSampleCount == 0)
-        return;
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     if (!message.HasKey("path")) {
         PF_String name(layer->Name());

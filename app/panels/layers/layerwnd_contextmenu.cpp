@@ -167,6 +167,10 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
     if (type == LT_TEXT)
         add(AppText("/Windows/Layers/ConvertToVector=Convert To Vector"), 5043);
     section |= type == LT_GROUP || type == LT_BONE || sequence || type == LT_TEXT;
+    if (HoldsSound(layer)) {
+        add(AppText("/Windows/Layers/ExportAudio=Export Audio..."), LayerCommand::kExportWAV);
+        section = true;
+    }
     auto beginSection = [&] {
         if (section)
             separator();

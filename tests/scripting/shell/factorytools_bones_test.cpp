@@ -6,6 +6,7 @@
 #include "m_skeleton.h"
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -92,8 +93,8 @@ TEST_F(FactoryBonesTest, ReparentBoneGivesTheChosenBoneItsNewParent)
 {
     Skeleton()->UpdateBoneMatrix(-1);
     const auto ends = RestEnds(*Skeleton()->Bone(1));
-    const std::string before = State();
     Click("PF_ReparentBone", {0.001f, 0.4f});  // bone 1
+    const std::string before = State();
     Click("PF_ReparentBone", {0.3f, 0.001f});  // its parent: bone 0
     EXPECT_EQ(Skeleton()->Bone(1)->fParent, 0);
     Skeleton()->UpdateBoneMatrix(-1);
@@ -212,6 +213,47 @@ TEST_F(FactoryBonesTest, AddBoneHangsNewBonesFromTheClickedOne)
     ExpectState(before, "added");
 }
 
+// A new bone hangs from the selected bone, however it was chosen, unless the
+// drag starts on a bone's tip: then from that bone. With none or several
+// selected it has no parent. Drawing it leaves the selection as it was.
+TEST_F(FactoryBonesTest, AddBoneHangsNewBonesFromTheSelectedBoneOrTheTipTheyStartOn)
+{
+    const PF_Vector2 onBone0(0.3f, 0.001f), onBone1(0.001f, 0.4f), away(-0.9f, -0.9f);
+    const Drag apart{{0.8f, 0.8f}, {0.9f, 0.6f}}, fromTip0{{0.502f, 0.003f}, {0.8f, 0.0f}};
+    const struct {
+        const char* what;
+        std::function<void()> choose;
+        Drag drag;
+        int parent;
+    } cases[] = {
+        {"bone 0 clicked with Add Bone", [&] { Click("PF_AddBone", onBone0); }, apart, 0},
+        {"bone 1 selected with Select Bone", [&] { Click("PF_SelectBone", onBone1); }, apart, 1},
+        {"none selected", [&] { Click("PF_SelectBone", away); }, apart, -1},
+        {"both selected",
+         [&] {
+             Click("PF_SelectBone", onBone0);
+             Click("PF_SelectBone", onBone1, true);
+         },
+         apart, -1},
+        {"bone 1 selected, the drag from bone 0's tip", [&] { Click("PF_SelectBone", onBone1); }, fromTip0, 0},
+        {"none selected, the drag from bone 0's tip", [&] { Click("PF_SelectBone", away); }, fromTip0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.choose();
+        const std::string selected = Selected();
+        DragWith("PF_AddBone", c.drag);
+        ASSERT_EQ(Skeleton()->CountBones(), 3);
+        EXPECT_EQ(Skeleton()->Bone(2)->fParent, c.parent);
+        EXPECT_EQ(Selected(), selected);
+        Skeleton()->UpdateBoneMatrix(-1);
+        const auto ends = RestEnds(*Skeleton()->Bone(2));
+        ExpectNear(ends.second, c.drag.to, "tip where the drag ended", 1e-4f);
+        fDoc.Undo();
+        ASSERT_EQ(Skeleton()->CountBones(), 2);
+    }
+}
+
 // A click on a bone binds the selected points to it, and only those; a click
 // away frees them. Each binding is one undo step.
 TEST_F(FactoryBonesTest, BindPointsBindsTheSelectedPointsToTheClickedBone)
@@ -283,4 +325,82 @@ TEST_F(FactoryChainTest, BonesDrawnTipToTipMakeAChainThatTurnsTogether)
     // A click on a tip still only chooses the parent of the bones drawn next.
     Click("PF_AddBone", {0.6f, 0.0f});
     EXPECT_EQ(Skeleton()->CountBones(), 2);
+}
+
+// Three bones drawn apart, each a root: B1 at y = 0, B2 at y = 0.3, B3 at y = 0.6.
+class FactoryThreeBonesTest : public FactoryChainTest {
+protected:
+    void SetUp() override
+    {
+        FactoryChainTest::SetUp();
+        for (float y : {0.0f, 0.3f, 0.6f})
+            DragWith("PF_AddBone", {{0.0f, y}, {0.3f, y}});
+        ASSERT_EQ(Parents(), (std::vector<int>{-1, -1, -1}));
+    }
+    // Halfway along the bone as it lies at rest.
+    PF_Vector2 On(int id)
+    {
+        Skeleton()->UpdateBoneMatrix(-1);
+        const auto ends = RestEnds(*Skeleton()->Bone(id));
+        return {(ends.first.x + ends.second.x) / 2, (ends.first.y + ends.second.y) / 2};
+    }
+    // As a user does it: the bone to move, then its new parent.
+    void Reparent(int child, int parent)
+    {
+        Click("PF_ReparentBone", On(child));
+        Click("PF_ReparentBone", On(parent));
+    }
+};
+
+// Every bone under every other, and a second bone under every bone after that:
+// each step that makes no loop gives the parent asked for and leaves the bone
+// where it lay; a step that would make a loop changes nothing. Undo takes each
+// step back.
+TEST_F(FactoryThreeBonesTest, ReparentBoneLinksEveryPairOneAfterTheOther)
+{
+    Skeleton()->UpdateBoneMatrix(-1);
+    std::vector<std::pair<PF_Vector2, PF_Vector2>> rest;
+    for (int id = 0; id < 3; ++id)
+        rest.push_back(RestEnds(*Skeleton()->Bone(id)));
+    const auto expectAtRest = [&](const char* what) {
+        Skeleton()->UpdateBoneMatrix(-1);
+        for (int id = 0; id < 3; ++id) {
+            SCOPED_TRACE(std::string(what) + ", B" + std::to_string(id + 1));
+            ExpectNear(RestEnds(*Skeleton()->Bone(id)).first, rest[id].first, "base", 1e-4f);
+            ExpectNear(RestEnds(*Skeleton()->Bone(id)).second, rest[id].second, "tip", 1e-4f);
+        }
+    };
+    const auto name = [](int id) { return "B" + std::to_string(id + 1); };
+    for (int first = 0; first < 3; ++first)
+        for (int firstParent = 0; firstParent < 3; ++firstParent)
+            for (int second = 0; second < 3; ++second)
+                for (int secondParent = 0; secondParent < 3; ++secondParent) {
+                    if (firstParent == first || secondParent == second)
+                        continue;
+                    SCOPED_TRACE(name(first) + " under " + name(firstParent) + ", then " + name(second) + " under " +
+                                 name(secondParent));
+                    std::vector<int> expected{-1, -1, -1};
+                    Reparent(first, firstParent);
+                    expected[first] = firstParent;
+                    EXPECT_EQ(Parents(), expected);
+                    int steps = 1;
+                    bool loop = false;  // the new parent hangs from the bone already
+                    for (int up = secondParent; up >= 0; up = expected[up])
+                        loop |= up == second;
+                    Click("PF_ReparentBone", On(second));
+                    const std::string chosen = State();
+                    Click("PF_ReparentBone", On(secondParent));
+                    if (loop) {
+                        ExpectState(chosen, "refused");
+                    } else {
+                        steps += expected[second] != secondParent ? 1 : 0;
+                        expected[second] = secondParent;
+                        EXPECT_EQ(Parents(), expected);
+                    }
+                    expectAtRest("reparented");
+                    for (; steps > 0; --steps)
+                        fDoc.Undo();
+                    EXPECT_EQ(Parents(), (std::vector<int>{-1, -1, -1})) << "undone";
+                    expectAtRest("undone");
+                }
 }

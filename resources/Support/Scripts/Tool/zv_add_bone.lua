@@ -1,9 +1,11 @@
--- Add Bone: a drag adds a bone from the press to the release; a drag that
--- starts on a bone's tip adds its child there, so bones drawn tip to tip make
--- a chain; a click on a bone chooses it as the parent of the bones drawn
--- next. On a bone layer the bone joins its skeleton; on a layer inside a bone
--- layer it joins that layer's skeleton; any other layer is first put into a
--- new bone layer, and stays the current layer so that it can be bound at once.
+-- Add Bone: a drag adds a bone from the press to the release, the child of
+-- the selected bone; a drag that starts on a bone's tip adds that bone's child
+-- there instead, so bones drawn tip to tip make a chain. A click on a bone
+-- selects it, the parent of the bones drawn next; a new bone leaves the
+-- selection as it was, so bones drawn apart with none selected stay apart.
+-- On a bone layer the bone joins its skeleton; on a layer inside a bone layer
+-- it joins that layer's skeleton; any other layer is first put into a new bone
+-- layer, and stays the current layer so that it can be bound at once.
 
 ScriptName = "PF_AddBone"
 
@@ -39,6 +41,21 @@ local function TipNear(si, skeleton, at, pixels)
 		end
 	end
 	return found, foundTip
+end
+
+-- The one selected bone of the skeleton; -1 when none or several are.
+local function SelectedBone(skeleton)
+	local found = -1
+	for id = 0, skeleton:CountBones() - 1 do
+		local bone = skeleton:Bone(id)
+		if bone ~= nil and bone.fSelected then
+			if found >= 0 then
+				return -1
+			end
+			found = id
+		end
+	end
+	return found
 end
 
 -- The skeleton that takes the new bone: the current bone layer's own, the
@@ -98,25 +115,20 @@ function PF_AddBone:OnMouseDown(si, ev)
 end
 
 -- Adds the bone at `base`: the child of the bone whose tip the drag started
--- on, else of the chosen parent when there is one.
+-- on, else of the selected bone when there is one.
 function PF_AddBone:Start(si, skeleton, base)
 	local pending = self.pending
 	if pending ~= nil then
 		si.document:PrepUndo(nil)
 	end
 	self.pending = nil
-	local parent = self.parent
+	local parent = SelectedBone(skeleton)
 	if pending ~= nil and pending.child then
-		parent = {skeleton = skeleton, id = pending.near}
+		parent = pending.near
 	end
-	if parent ~= nil and (parent.skeleton ~= skeleton or parent.id >= skeleton:CountBones()) then
-		parent = nil
-	end
-	skeleton:SelectNone()
 	local bone = skeleton:AddBone(0)
-	bone.fParent = parent ~= nil and parent.id or -1
-	bone.fAnimParent:SetValue(0, bone.fParent)
-	bone.fSelected = true
+	bone.fParent = parent
+	bone.fAnimParent:SetValue(0, parent)
 	self.skeleton = skeleton
 	self.bone = skeleton:BoneID(bone)
 	self.base = base
@@ -186,7 +198,6 @@ function PF_AddBone:OnMouseUp(si, ev)
 	if pending ~= nil then
 		-- A click on a bone: the bones drawn next hang from it.
 		self.pending = nil
-		self.parent = {skeleton = pending.skeleton, id = pending.near}
 		pending.skeleton:SelectNone()
 		pending.skeleton:Bone(pending.near).fSelected = true
 		si:UpdateUI()

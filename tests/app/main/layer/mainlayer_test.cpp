@@ -1398,6 +1398,69 @@ TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
     SendToLayer(MainCommand::kPlayStop);
 }
 
+// Three bones drawn apart on the canvas, then Reparent Bone as a user works
+// it, a click on the bone to move and one on its new parent, pressed and
+// released in the view: B2 under B1, then B3 under B2, and every other pair.
+TEST_F(MainLayerTest, ReparentBoneOnTheCanvasLinksEveryPairOfThreeBones)
+{
+    std::filesystem::create_directories(At("scripts"));
+    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("scripts/factory"),
+                          std::filesystem::copy_options::recursive);
+    const ShippedResources resources;
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    ZavoView* canvas = Layer()->fViews[0];
+    const PF_Rect frame = canvas->Frame();
+    const PF_Point m((frame.right - frame.left) / 2, (frame.bottom - frame.top) / 2);
+    const auto drag = [&](const char* tool, PF_Point from, PF_Point to) {
+        Layer()->ActivateToolByName(tool);
+        canvas->OnMouseDown(from, 1, 0, nullptr);
+        if (from.x != to.x || from.y != to.y) {
+            canvas->OnMouseMove(PF_Point((from.x + to.x) / 2, (from.y + to.y) / 2), 0, nullptr);
+            canvas->OnMouseMove(to, 0, nullptr);
+        }
+        canvas->OnMouseUp(to, 1, 0, nullptr);
+    };
+    const int rows[] = {m.y - 100, m.y, m.y + 100};
+    for (int y : rows)
+        drag("PF_AddBone", PF_Point(m.x - 100, y), PF_Point(m.x + 100, y));
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const auto parents = [&] {
+        std::vector<int> ids;
+        M_Skeleton* skeleton = static_cast<BoneLayer*>(doc->Layer(0))->Skeleton();
+        for (int i = 0; i < skeleton->CountBones(); ++i)
+            ids.push_back(skeleton->Bone(i)->fParent);
+        return ids;
+    };
+    ASSERT_EQ(parents(), (std::vector<int>{-1, -1, -1})) << "drawn apart";
+    const auto reparent = [&](int child, int parent) {
+        for (int id : {child, parent})
+            drag("PF_ReparentBone", PF_Point(m.x + 30, rows[id]), PF_Point(m.x + 30, rows[id]));
+    };
+    reparent(1, 0);
+    EXPECT_EQ(parents(), (std::vector<int>{-1, 0, -1})) << "B2 under B1";
+    reparent(2, 1);
+    EXPECT_EQ(parents(), (std::vector<int>{-1, 0, 1})) << "then B3 under B2";
+    SendToLayer(MainCommand::kEditUndo);
+    SendToLayer(MainCommand::kEditUndo);
+    ASSERT_EQ(parents(), (std::vector<int>{-1, -1, -1}));
+    for (int child = 0; child < 3; ++child)
+        for (int parent = 0; parent < 3; ++parent) {
+            if (child == parent)
+                continue;
+            SCOPED_TRACE("B" + std::to_string(child + 1) + " under B" + std::to_string(parent + 1));
+            std::vector<int> expected{-1, -1, -1};
+            expected[child] = parent;
+            reparent(child, parent);
+            EXPECT_EQ(parents(), expected);
+            SendToLayer(MainCommand::kEditUndo);
+        }
+    doc->fDirty = false;
+}
+
 // A drawing bound to a bone follows it at once, whichever comes first, the
 // binding or the pose, and however the points are bound: where the points
 // stand equals where the saved document, read afresh, puts them at that frame.

@@ -3,6 +3,8 @@
 // comps panel's buttons, gear menu, row menu and cells pressed in its window.
 #include "layerpaneltest.h"
 
+#include "appmessages.h"
+
 #include "layercomp.h"
 #include "includechildlayerscontrol.h"
 #include "layercompsview.h"
@@ -10,6 +12,7 @@
 #include "layerpopupcomps.h"
 #include "pf_button.h"
 #include "pf_menu.h"
+#include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_nativetextfield_qt.h"
 #include "pf_tristatecheckbox.h"
@@ -379,6 +382,70 @@ TEST_F(LayerCompsPanelTest, TheCellsToggleExposeSetTheTimelineAndChooseTheChildr
     }
     EXPECT_TRUE(fWalk->ContainsLayer(*fG1)) << "the group's children joined when the rule was set";
     EXPECT_FALSE(fRun->AutoAddsGroupLayerChildren());
+}
+
+// Update gives each selected comp the layers visible now, in one undo step,
+// and leaves the rows as they are; the cells show the new states once the
+// main window has refreshed its commands, as it tells every observer.
+TEST_F(LayerCompsPanelTest, UpdateTakesTheVisibleLayersAndTheCellsFollowTheCommandsRefresh)
+{
+    OpenComps();
+    auto eye = [&](int row) { return static_cast<_LayerCompVisibilityControl*>(Cell("Visibility", row))->State(); };
+    auto commandsRefreshed = [] {
+        PF_Message notice(AppNotice::kCommandsRefreshed);
+        notice.Set("IsPlaying", false);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+    };
+    // "1" for each of G, g1, a and b that the comp named `name` holds; by
+    // UUID, as the undo step puts the comps and the current layer back anew.
+    std::vector<PF_String> uuids;
+    for (ZavoLayer* layer : Layers())
+        uuids.emplace_back(layer->UUID());
+    auto members = [&](const char* name) {
+        std::string flags;
+        for (int i = 0; i < fDoc->CountLayerComps(); ++i)
+            if (fDoc->Comp(i)->Name() == name)
+                for (const PF_String& uuid : uuids) {
+                    const auto& held = fDoc->Comp(i)->fLayerUUIDs;
+                    flags += std::find(held.begin(), held.end(), uuid) != held.end() ? '1' : '0';
+                }
+        return flags;
+    };
+    SetAll(true, true);
+    fB->SetVisible(false);
+    fComps->UpdateDisplay();
+    ASSERT_EQ(eye(0), 0) << "Run: b is hidden";
+    ASSERT_EQ(eye(1), 2) << "Walk: a and G are visible";
+    PF_Table* table = fComps->Table();
+    table->SelectItem(table->VisibleRowAt(0)->fObject, false, false);
+    table->SelectItem(table->VisibleRowAt(1)->fObject, true, false);
+    fDoc->fDirty = false;
+
+    ClickOn(ButtonFor(LayerCompsView::kUpdateComps));
+    EXPECT_EQ(members("Run"), "1110") << "the visible layers, also inside the group; b is hidden";
+    EXPECT_EQ(members("Walk"), "1110");
+    EXPECT_TRUE(fDoc->fDirty);
+    EXPECT_EQ(table->Selection().size(), 2u) << "both comps stay selected";
+    Settle();
+    EXPECT_EQ(eye(0), 0) << "the rows are not refreshed by the update";
+
+    commandsRefreshed();
+    EXPECT_EQ(eye(0), 2) << "Run's cell follows its new layers";
+    EXPECT_EQ(eye(1), 2);
+    fA->SetVisible(false);
+    commandsRefreshed();
+    EXPECT_EQ(eye(0), 1) << "and the layers' visibility";
+    EXPECT_EQ(eye(1), 1);
+
+    fDoc->Undo();
+    EXPECT_EQ(members("Run"), "0001") << "one step takes both updates back";
+    EXPECT_EQ(members("Walk"), "1010");
+    fPanel->SetDoc(fDoc.get());
+
+    fPanel->ShowLayerComps(false);  // the panel goes and hears no more
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Advance(0.1);
+    commandsRefreshed();
 }
 
 TEST_F(LayerCompsPanelTest, SortingByTheChildrenRulePutsCompsWithoutTheGroupRuleFirst)

@@ -3,12 +3,15 @@
 // selecting child layers of one kind.
 #include "layerpaneltest.h"
 
+#include "audiolayer.h"
+#include "layercommands.h"
 #include "layercomp.h"
 #include "pf_menu.h"
 #include "imagelayer.h"
 #include "particlelayer.h"
 #include "switchlayer.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -234,4 +237,66 @@ TEST_F(LayerContextMenuTest, TheLayerScriptAndTheHsvImageAreRevealedWhenTheyAreF
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealLayerScript).get());
     EXPECT_EQ(revealed, (std::vector<std::string>{script, image})) << "an empty path reveals nothing";
     LayerWnd::sRevealFile = desktopReveal;
+}
+
+// Export Audio is offered for a layer whose sound is loaded, an audio layer
+// or an image layer with a sound, in a section of its own before the tags;
+// chosen, it writes the sound where the save panel says.
+TEST_F(LayerContextMenuTest, ExportAudioIsOfferedForALoadedSoundAndWritesIt)
+{
+    const std::string tone = At("tone.wav"), written = At("written.wav");
+    const std::string make = "python3 -c \"import wave,sys; w=wave.open(sys.argv[1],'wb'); w.setnchannels(1); "
+                             "w.setsampwidth(2); w.setframerate(44100); w.writeframes(bytes(range(200))*50); "
+                             "w.close()\" '" + tone + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "Python's wave module writes the sound";
+    auto* sound = static_cast<AudioLayer*>(ZavoLayer::CreateLayer(LT_AUDIO));
+    fDoc->AddLayer(sound);
+    ASSERT_EQ(sound->SetAudioFile(tone.c_str(), false, false, nullptr), 0);
+    auto* silent = static_cast<AudioLayer*>(ZavoLayer::CreateLayer(LT_AUDIO));
+    fDoc->AddLayer(silent);
+    auto* movie = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+    fDoc->AddLayer(movie);
+    ASSERT_EQ(movie->SetAudioFile(tone.c_str(), false, false, nullptr), 0);
+    auto* picture = ZavoLayer::CreateLayer(LT_IMAGE);
+    fDoc->AddLayer(picture);
+    GroupLayer* group = AddGroup("G");
+    MakePanel();
+    const struct {
+        const char* what;
+        ZavoLayer* layer;
+        bool offered;
+    } cases[] = {
+        {"audio layer with its sound", sound, true},
+        {"audio layer without a sound", silent, false},
+        {"image layer with a sound", movie, true},
+        {"image layer without one", picture, false},
+        {"group", group, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), test.layer, fPanel->Table()->ColumnWithID("Name"));
+        EXPECT_EQ(Has(menu, LayerCommand::kExportWAV), test.offered);
+        if (!test.offered)
+            continue;
+        EXPECT_EQ(TextOf(menu, LayerCommand::kExportWAV), "Export Audio...");
+        int at = -1;
+        for (int i = 0; i < menu->CountItems(); ++i)
+            if (menu->ItemAt(i)->fCommand == LayerCommand::kExportWAV)
+                at = i;
+        ASSERT_GE(at, 1);
+        ASSERT_LT(at + 2, menu->CountItems());
+        EXPECT_EQ(menu->ItemAt(at + 1)->fCommand, 0) << "a separator ends its section";
+        EXPECT_EQ(menu->ItemAt(at + 2)->fCommand, 5124) << "the tags come next";
+    }
+
+    fDoc->SetSelLayer(sound, false, true);
+    PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), sound, nullptr);
+    ASSERT_TRUE(Has(menu, LayerCommand::kExportWAV));
+    Answer(PF_ModalAnswer::Path("save", written.c_str()));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kExportWAV).get());
+    const std::string check = "python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
+                              "sys.exit(0 if (w.getframerate(), w.getnchannels(), w.getnframes()) == "
+                              "(44100, 1, 5000) else 1)\" '" +
+                              written + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << "Python's wave module reads the whole sound back";
 }
