@@ -108,8 +108,9 @@ function PF_TransformPoints:OnMouseDown(si, ev)
 	end
 	self.centre = self:Pivot(mesh)
 	self.fixed = fixed or self.centre
-	local readout = self:Readout(mesh)
-	self.pressAngle, self.pressScale = readout.angle, readout.scale
+	-- The selection stays as it is during the drag: its readout is found once.
+	self.dragReadout = self:Readout(mesh)
+	self.pressAngle, self.pressScale = self.dragReadout.angle, self.dragReadout.scale
 	mesh:PrepMovePoints()
 end
 
@@ -147,7 +148,7 @@ end
 -- The drag from the press to `ev` applied to the points as they were at the press.
 function PF_TransformPoints:Apply(si, ev)
 	local sx, sy, angle = ZV_Tools.ApplyHandleDrag(si, self, ev, self.options.proportional)
-	local readout = self:Readout(self.mesh)
+	local readout = self.dragReadout
 	if self.mode == "rotate" then
 		readout.angle = self.pressAngle + math.deg(angle)
 	elseif self.mode == "scale" then
