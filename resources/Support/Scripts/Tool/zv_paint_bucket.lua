@@ -35,21 +35,31 @@ local function CurvesOf(shape)
 	return curves
 end
 
+-- Whether one of the shape's edges runs along one of `curves`.
+local function RunsAlong(shape, curves)
+	for e = 0, shape:CountEdges() - 1 do
+		if curves[shape:GetEdge(e, 0, 0)] then
+			return true
+		end
+	end
+	return false
+end
+
+-- The lowest outlined shape below `id` that runs along one of `curves`, or `id`.
+local function LowestOutlineAlong(mesh, id, curves)
+	for other = 0, id - 1 do
+		local shape = mesh:Shape(other)
+		if shape.fHasOutline and RunsAlong(shape, curves) then
+			return other
+		end
+	end
+	return id
+end
+
 -- A fill without an outline of its own goes under the lowest outlined shape
 -- that runs along one of its curves, as a fill lies under its strokes.
 local function PutUnderItsOutlines(mesh, id)
-	local curves = CurvesOf(mesh:Shape(id))
-	local lowest = id
-	for other = 0, id - 1 do
-		local shape = mesh:Shape(other)
-		if shape.fHasOutline then
-			for curveID in pairs(CurvesOf(shape)) do
-				if curves[curveID] then
-					lowest = math.min(lowest, other)
-				end
-			end
-		end
-	end
+	local lowest = LowestOutlineAlong(mesh, id, CurvesOf(mesh:Shape(id)))
 	for at = id, lowest + 1, -1 do
 		mesh:LowerShape(at)
 	end
