@@ -94,8 +94,10 @@ PF_LayoutView* PrefsDlog::NewTabColumn()
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     const PF_image* icon = nullptr;
     PF_BaseImage probe;
+    // The icons are drawn in grey and take the theme's colours, as the tools'
+    // do: in their own dark grey they would look disabled on a dark theme.
     if (PF_App::gApp && PF_App::gApp->LoadResourceImage(tab.fIcon, false, &probe, nullptr))
-        icon = PF_App::gApp->ResourceImage(tab.fIcon, false, nullptr);
+        icon = PF_App::gApp->ResourceImage(tab.fIcon, true, nullptr);
     fTabView->_AddTab(AppText(tab.fTitle), column, icon, nullptr);
     return column;
 }

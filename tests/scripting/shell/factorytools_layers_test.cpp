@@ -57,15 +57,18 @@ protected:
         fLayer->SetOrigin(PF_Vector2(0.1f, 0.0f));
     }
     // The drag with its points given in the parent's coordinates, each taken
-    // into the layer's as the layer stands at that moment.
-    void DragInParent(const char* tool, const Drag& drag)
+    // into the layer's as the layer stands at that moment; it moves through
+    // `path` (halfway when empty) to its end.
+    void DragInParent(const char* tool, const Drag& drag, std::vector<PF_Vector2> path = {})
     {
-        const PF_Vector2 middle((drag.from.x + drag.to.x) / 2, (drag.from.y + drag.to.y) / 2);
+        if (path.empty())
+            path.push_back({(drag.from.x + drag.to.x) / 2, (drag.from.y + drag.to.y) / 2});
+        path.push_back(drag.to);
         MouseEvent event;
         event.shiftKey = drag.shift;
         event.startVec = event.drawingStartVec = InLayer(drag.from);
         Call(tool, "OnMouseDown", event, InLayer(drag.from));
-        for (PF_Vector2 at : {middle, drag.to})
+        for (PF_Vector2 at : path)
             Call(tool, "OnMouseMoved", event, InLayer(at));
         Call(tool, "OnMouseUp", event, InLayer(drag.to));
         ASSERT_TRUE(Console().empty()) << Console().front();
@@ -122,6 +125,45 @@ TEST_F(FactoryLayersTest, TransformLayerMovesScalesAndTurnsAboutTheOrigin)
         EXPECT_TRUE(keyed) << c.what;
         fDoc.Undo();
         ExpectState(before, c.what);
+    }
+}
+
+// A turn past half a turn keys the angle the drag went through: dragged
+// anticlockwise from 0 to 225 degrees about the origin at frame 24, the layer
+// keys 225 degrees there, not -135, so that at frame 12 it has turned about
+// half-way the same way. Shift's steps count from the whole turn as well.
+TEST_F(FactoryLayersTest, TransformLayerKeysATurnPastHalfATurnWhole)
+{
+    const PF_Vector2 origin(0.1f, 0.0f);
+    const auto at = [&](double degrees) {
+        const double a = degrees * M_PI / 180.0;
+        return PF_Vector2(origin.x + 0.3f * static_cast<float>(std::cos(a)), 0.3f * static_cast<float>(std::sin(a)));
+    };
+    const struct {
+        double to, keyed;  // degrees
+        bool shift;
+    } cases[] = {
+        {225, 225, false},
+        {-250, -250, false},
+        {227, 225, true},
+        {400, 400, false},  // more than a whole turn
+    };
+    DrawSquare();
+    const std::string before = State();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("to " + std::to_string(c.to) + (c.shift ? " with Shift" : ""));
+        fDoc.SetCurFrame(24, false, kMuteHonoured);
+        std::vector<PF_Vector2> way;
+        const double step = c.to > 0 ? 20 : -20;
+        for (double d = step; std::fabs(d) < std::fabs(c.to); d += step)
+            way.push_back(at(d));
+        DragInParent("PF_TransformLayer", {at(0), at(c.to), false, c.shift}, way);
+        ZavoLayer* layer = fDoc.Layer(0);
+        EXPECT_NEAR(layer->fRotationZ.GetValue(24), c.keyed * M_PI / 180.0, 1e-3);
+        const double middle = layer->fRotationZ.GetValue(12) * 180.0 / M_PI;
+        EXPECT_NEAR(middle, c.keyed / 2, std::fabs(c.keyed) / 6);
+        fDoc.Undo();
+        ExpectState(before, "undone");
     }
 }
 

@@ -5,12 +5,37 @@
 #include "pf_graphics.h"
 #include "pf_vector2.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
 
 // Disabled controls draw their marks half transparent.
 constexpr uint8_t kDisabledMarkAlpha = 128;
+// Half the width of the tick's arms, as a share of the box and at least.
+constexpr float kTickHalfWidth = 0.1f;
+constexpr float kTickMinHalfWidth = 0.9f;
+constexpr int kTickCorners = 6;
+
+// The outline of the tick in a box of side `s` at `origin`: a stroke along two
+// arms laid out in shares of the box, so that both arms keep a width of their
+// own in the small boxes of small fonts instead of thinning to slivers once
+// their corners are rounded to whole pixels.
+std::array<PF_Vector2, kTickCorners> TickOutline(PF_Vector2 origin, float s)
+{
+    const PF_Vector2 start = origin + PF_Vector2(0.22f, 0.5f) * s;
+    const PF_Vector2 bend = origin + PF_Vector2(0.42f, 0.74f) * s;
+    const PF_Vector2 end = origin + PF_Vector2(0.76f, 0.26f) * s;
+    const float half = std::max(kTickMinHalfWidth, kTickHalfWidth * s);
+    const PF_Vector2 d1 = (bend - start).Norm(), d2 = (end - bend).Norm();
+    const PF_Vector2 n1(-d1.y, d1.x), n2(-d2.y, d2.x);
+    // The bend's corners lie where the arms' edges meet.
+    const PF_Vector2 miter = (n1 + n2).Norm();
+    const float reach = half / miter.Dot(n1);
+    return {start + n1 * half, bend + miter * reach, end + n2 * half,
+            end - n2 * half,   bend - miter * reach, start - n1 * half};
+}
 
 }  // namespace
 
@@ -131,22 +156,16 @@ void PF_CheckBox::DrawTick(PF_Graphics* graphics, PF_Rect box, int boxSize, rgb_
 {
     if (!enabled)
         color.a = kDisabledMarkAlpha;
-    const int s = boxSize;
-    const float x = static_cast<float>(box.left), y = static_cast<float>(box.top);
-    const PF_Vector2 corners[] = {
-        {x + 2, y + static_cast<float>(s / 2 - 2)},
-        {x + static_cast<float>(s / 3 + 1), y + static_cast<float>(s - 2)},
-        {x + static_cast<float>(s - 2), y + 1},
-        {x + static_cast<float>(s / 2), y + static_cast<float>(s - s / 3 - 1)},
-    };
+    const std::array<PF_Vector2, kTickCorners> corners =
+        TickOutline(PF_Vector2(static_cast<float>(box.left), static_cast<float>(box.top)), static_cast<float>(boxSize));
     graphics->SetColor(color);
     graphics->SetSmoothing(true);
     // The cell rasteriser weighs each pixel's coverage once, so a half
     // transparent tick stays half transparent along its edges too.
     graphics->EnableExternalRaster(true);
     graphics->BeginShape();
-    for (int i = 0; i < 4; ++i) {
-        PF_Vector2 edge[2] = {corners[i], corners[(i + 1) % 4]};
+    for (int i = 0; i < kTickCorners; ++i) {
+        PF_Vector2 edge[2] = {corners[i], corners[(i + 1) % kTickCorners]};
         graphics->AddLine(edge, -1, -1);
     }
     graphics->EndShape();

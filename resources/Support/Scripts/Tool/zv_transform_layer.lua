@@ -90,6 +90,7 @@ function PF_TransformLayer:OnMouseDown(si, ev)
 	self.startPointer = Transformed(LayerMatrix(si), ev.startVec.x, ev.startVec.y)
 	self.startLocal = Vec(ev.startVec.x - origin.x, ev.startVec.y - origin.y)
 	self.pivot = Transformed(LayerMatrix(si), origin.x, origin.y)
+	self.sweep = ZV_Tools.Sweep(self.pivot, self.startPointer)
 	local t, s = layer.fTranslation:GetValue(si.frame), layer.fScale:GetValue(si.frame)
 	self.translation = {t.x, t.y, t.z}
 	self.scale = {s.x, s.y, s.z}
@@ -97,10 +98,6 @@ function PF_TransformLayer:OnMouseDown(si, ev)
 	self.pressInverse = LayerMatrix(si)
 	self.pressInverse:Invert()
 	si.document:PrepUndo(layer)
-end
-
-local function Atan(v, pivot)
-	return math.atan2(v.y - pivot.y, v.x - pivot.x)
 end
 
 -- The gesture as it stands, `pointer` in the coordinates of the layer's parent
@@ -128,8 +125,9 @@ function PF_TransformLayer:Apply(si, pointer, here, constrain)
 		local s = self.scale
 		layer.fScale:SetValue(si.frame, Vec3(s[1] * factor[1], s[2] * factor[2], s[3]))
 	elseif self.mode == "rotate" then
-		local turn = Atan(pointer, self.pivot) - Atan(self.startPointer, self.pivot)
-		turn = math.atan2(math.sin(turn), math.cos(turn))
+		-- The angle turned through, not its nearest equal: a drag past half a
+		-- turn keys it whole, so the in-betweens turn the way the drag went.
+		local turn = self.sweep:Swept(pointer)
 		if constrain then
 			turn = math.floor(turn / kAngleStep + 0.5) * kAngleStep
 		end

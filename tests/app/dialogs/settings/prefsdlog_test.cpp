@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace {
@@ -503,6 +505,39 @@ TEST_F(PrefsDlogTest, ChoosingAStartupFileOrAPasteFolderCanBeCancelled)
     EXPECT_STREQ(ZavoGlobals::StartupFile.Buffer(), "/home/me/scene.zavo");
     EXPECT_EQ(fApp->fPrefs.GetString("ImagePasteSaveLocation"), "ProjectFolder");
     EXPECT_EQ(fApp->fPrefs.GetString("PastedImagesFolderPath"), "");
+}
+
+// The tabs' icons are drawn in grey: they take the theme's colours, as the
+// tools' do, so that on the dark theme the program starts with they stand out
+// from the strip as in a light one instead of looking disabled. The six grey
+// icons, with the Appearance tab active.
+TEST_F(PrefsDlogTest, TheTabIconsStandOutFromTheStripInDarkAndLightThemes)
+{
+    const auto luma = [](const uint8_t* p) { return 0.3f * p[1] + 0.59f * p[2] + 0.11f * p[3]; };
+    for (float lightness : {0.088f, 0.75f}) {
+        SCOPED_TRACE("lightness " + std::to_string(lightness));
+        ZavoGlobals::UILightness = lightness;
+        PF_ColorOps::SetUILightness(lightness);
+        fApp->RecolorResourceImages();  // as a change of theme does
+        RunDialog(
+            [&](PrefsDlog& dialog) {
+                dialog.TabView()->ActivateTab(PrefsDlog::kAppearance);
+                const PF_image& image = dialog.Image();
+                const PF_Rect strip = dialog.TabView()->LayerFrame();
+                int left = strip.left;
+                for (int tab = 0; tab < 6; ++tab) {
+                    const int width = dialog.TabView()->TabWidth(tab);
+                    const float background = luma(image.PixelAddress(left + 1, strip.top + 2));
+                    float contrast = 0;
+                    for (int y = strip.top + 4; y < strip.top + 40; ++y)
+                        for (int x = left + 2; x < left + width - 2; ++x)
+                            contrast = std::max(contrast, std::abs(luma(image.PixelAddress(x, y)) - background));
+                    EXPECT_GT(contrast, 80.0f) << "tab " << tab;
+                    left += width;
+                }
+            },
+            PF_Dialog::kCancel);
+    }
 }
 
 TEST_F(PrefsDlogTest, TheDialogOpensOnTheTabItIsAskedFor)

@@ -35,12 +35,15 @@
 #include "zavoexportsettingsdatabase.h"
 #include "zavorenderoptions.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 
 #include <filesystem>
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -722,4 +725,74 @@ TEST_F(FileCommandsTest, RepeatingAnExportStartsASecondProgramOnASavedCopy)
     RendererLauncher::sLaunch = previous;
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_NE(launched[0].find(At("out/frame.png")), std::string::npos) << launched[0];
+}
+
+// An export writes files beside the document and leaves the document as saved:
+// the animation in each kind, the settings dialog confirmed, the frame as SVG,
+// the scene as OBJ and the repeat of the last export.
+TEST_F(FileCommandsTest, ExportsOfEveryKindLeaveASavedDocumentUnchanged)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->fWidth = 32;
+    doc->fHeight = 24;
+    doc->SelLayer()->fTranslation.SetValue(3, PF_Vector3(0.1f, 0, 0));
+    doc->SetPath(WriteFile("Walk.zavo", "saved").c_str());
+    doc->fDirty = false;
+    fs::create_directories(At("out"));
+    // The notice of a finished export is counted instead of shown.
+    int finished = 0;
+    struct Announcer {
+        ~Announcer() { AnimWnd::sAnnounceResult = saved; }
+        std::function<void(const char*, bool)> saved;
+    } kept{std::exchange(AnimWnd::sAnnounceResult, [&](const char*, bool) { ++finished; })};
+    const struct {
+        const char* format;
+        const char* file;
+    } kExports[] = {
+        {"Preset|MP4 (MPEG4-AAC)", "walk.mp4"}, {"Image|PNG", "walk.png"}, {"Movie|Animated GIF", "walk.gif"},
+        {"Movie|SVG", "walk.svg"},              {"Image|PSD", "walk.psd"},
+    };
+    for (const auto& e : kExports) {
+        SCOPED_TRACE(e.format);
+        auto options = std::make_unique<ZavoRenderOptions>();
+        options->outputFormat = ZavoExportFormat::FromString(e.format);
+        options->savePath = PF_Path(At(std::string("out/") + e.file).c_str());
+        options->startFrame = 1;
+        options->endFrame = 3;
+        AnimWnd* window = new AnimWnd(PF_Rect(0, 0, 63, 63), doc, options.release(), fWindow, true, false);
+        for (int i = 0; i < 6000 && (!window->RenderDone() || window->RenderRunning()); ++i) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Advance(1.0);  // the finished window closes itself
+        ProcessEvents();
+        EXPECT_EQ(finished, &e - kExports + 1);
+        bool written = false;
+        for (const auto& entry : fs::directory_iterator(At("out")))
+            written = written || entry.path().extension() == fs::path(e.file).extension();
+        EXPECT_TRUE(written);
+        EXPECT_FALSE(doc->fDirty);
+    }
+    // The dialog confirmed as it stands names no file: the export says so.
+    fs::create_directories(PF_Path(fApp->ExporterSettingsPath()).Parent().Buffer());
+    Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kOK));
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    AnimWnd* confirmed = ExportAnimation::Run(fWindow, doc);
+    ASSERT_NE(confirmed, nullptr);
+    for (int i = 0; i < 6000 && !confirmed->RenderDone(); ++i) {
+        ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    confirmed->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_FALSE(doc->fDirty);
+    SendWithPath(MainCommand::kFileExportFrameToSVG, At("frame.svg"));
+    SendWithPath(MainCommand::kFileExportOBJ, At("scene.obj"));
+    EXPECT_TRUE(fs::exists(At("frame.svg")));
+    EXPECT_FALSE(doc->fDirty);
+    doc->fExportSettings.fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    doc->fExportSettings.fRenderOptions.savePath = PF_Path(At("again/walk.png").c_str());
+    doc->fExportSettings.fLoaded = true;
+    Send(MainCommand::kFileExportAnimationWithPreviousSettings);
+    EXPECT_FALSE(doc->fDirty);
 }

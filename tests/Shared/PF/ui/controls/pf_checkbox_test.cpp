@@ -2,14 +2,17 @@
 // clicks, the value model, radio group order, and the look.
 #include "pf_checkbox.h"
 
+#include "pf_baseimage.h"
 #include "pf_controls_fixture.h"
 #include "pf_disclosure.h"
+#include "pf_graphics.h"
 #include "pf_number.h"
 #include "pf_radiobutton.h"
 #include "pf_tristatecheckbox.h"
 
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -30,6 +33,40 @@ public:
     std::vector<std::string>* fLog;
 };
 
+
+// Every interface colour, put back when the scope ends.
+class KeptInterfaceColours {
+public:
+    KeptInterfaceColours()
+    {
+        for (size_t i = 0; i < std::size(kColours); ++i)
+            fSaved[i] = *kColours[i];
+    }
+    ~KeptInterfaceColours()
+    {
+        for (size_t i = 0; i < std::size(kColours); ++i)
+            *kColours[i] = fSaved[i];
+    }
+
+private:
+    static constexpr rgb_color* kColours[] = {
+        &PF_ColorOps::WindowBackground, &PF_ColorOps::Text, &PF_ColorOps::DisabledText,
+        &PF_ColorOps::EditableText, &PF_ColorOps::SelectedText, &PF_ColorOps::TextHighlight,
+        &PF_ColorOps::WidgetOutline, &PF_ColorOps::WidgetFill, &PF_ColorOps::WidgetHighlight,
+        &PF_ColorOps::WidgetShadow, &PF_ColorOps::WidgetMark, &PF_ColorOps::ButtonGradient1,
+        &PF_ColorOps::ButtonGradient2, &PF_ColorOps::TextBackground, &PF_ColorOps::DisabledTextBackground,
+        &PF_ColorOps::Selection, &PF_ColorOps::BoxOutline, &PF_ColorOps::BoxGradient1,
+        &PF_ColorOps::BoxGradient2, &PF_ColorOps::TabBackground, &PF_ColorOps::TabGradient1,
+        &PF_ColorOps::TabGradient2, &PF_ColorOps::ToolTipBackground, &PF_ColorOps::ButtonDownBackground,
+        &PF_ColorOps::ProgressBackground1, &PF_ColorOps::ProgressBackground2, &PF_ColorOps::ProgressGradient1,
+        &PF_ColorOps::ProgressGradient2, &PF_ColorOps::ThumbGradient1, &PF_ColorOps::ThumbGradient2,
+        &PF_ColorOps::HighlightColor, &PF_ColorOps::Shadow1, &PF_ColorOps::ListSelectionText,
+        &PF_ColorOps::DarkHighlight, &PF_ColorOps::LightHighlight,
+    };
+    rgb_color fSaved[std::size(kColours)];
+};
+
+float Luma(int r, int g, int b) { return 0.3f * r + 0.59f * g + 0.11f * b; }
 
 }  // namespace
 
@@ -176,11 +213,11 @@ TEST_F(PF_CheckBoxTest, TheTickIsDrawnInTheHighlightColourAndHalfTransparentWhen
     box->SetValue(true, true, false);
     const std::vector<float> enabled = coverage();
     EXPECT_EQ(*std::max_element(enabled.begin(), enabled.end()), 1.0f) << "the tick's core is the mark colour";
-    // The tick (2, 4), (5, 11), (11, 1), (6, 8) in a 13-pixel box encloses 12 square pixels, most of
-    // them inside the bevel.
+    // In a 13-pixel box the tick's arms are 2.6 pixels wide and 4.1 and 7.6 long: about 31 square
+    // pixels, nearly all inside the bevel.
     const float covered = std::accumulate(enabled.begin(), enabled.end(), 0.0f);
-    EXPECT_GT(covered, 8.0f);
-    EXPECT_LE(covered, 12.0f);
+    EXPECT_GT(covered, 24.0f);
+    EXPECT_LT(covered, 34.0f);
     EXPECT_EQ(PixelOf(box, square.right - 1, square.bottom - 1), Opaque(PF_ColorOps::WidgetShadow))
         << "the bevel's shaded corner";
 
@@ -189,6 +226,47 @@ TEST_F(PF_CheckBoxTest, TheTickIsDrawnInTheHighlightColourAndHalfTransparentWhen
     for (size_t i = 0; i < enabled.size(); ++i)
         EXPECT_NEAR(disabled[i], enabled[i] * 128.0f / 255.0f, 0.02f) << i;
     EXPECT_NE(PixelOf(box, square.left, square.top), Opaque(PF_ColorOps::WidgetOutline)) << "no outline when disabled";
+}
+
+// The box sizes of the interface's font sizes, in the dark theme the
+// application starts with and in a light one: both arms of the tick show as
+// solid pixels of the mark colour that stand out from the box, the short arm
+// left of the bend, the long one right of the middle.
+TEST_F(PF_CheckBoxTest, BothArmsOfTheTickStandOutFromTheBoxAtEverySizeAndTheme)
+{
+    const KeptInterfaceColours kept;
+    for (float lightness : {0.088f, 0.75f}) {
+        PF_ColorOps::SetUILightness(lightness);
+        for (int size : {9, 10, 13, 20}) {
+            SCOPED_TRACE("lightness " + std::to_string(lightness) + ", box " + std::to_string(size));
+            PF_BaseImage image;
+            ASSERT_EQ(image.Initialize(size, size, 32), PF_BaseImage::kOK);
+            PF_Graphics g;
+            ASSERT_EQ(g.AttachToImage(&image), 0);
+            g.BeginDraw();
+            const PF_Rect box(0, 0, size - 1, size - 1);
+            PF_CheckBox::DrawSquareBox(&g, box, false, true);
+            PF_CheckBox::DrawTick(&g, box, size, PF_ColorOps::HighlightColor, true);
+            const rgb_color fill = PF_ColorOps::WidgetFill, mark = PF_ColorOps::HighlightColor;
+            ASSERT_GT(std::abs(Luma(mark.r, mark.g, mark.b) - Luma(fill.r, fill.g, fill.b)), 60.0f)
+                << "the theme's mark colour itself stands out";
+            int shortArm = 0, longArm = 0;
+            for (int y = 2; y <= size - 3; ++y)
+                for (int x = 2; x <= size - 3; ++x) {
+                    const PF_TestPixel p = ImagePixel(image, x, y);
+                    const float away = Luma(p.r, p.g, p.b) - Luma(fill.r, fill.g, fill.b);
+                    const float full = Luma(mark.r, mark.g, mark.b) - Luma(fill.r, fill.g, fill.b);
+                    if (away / full < 0.75f)
+                        continue;
+                    if (x < size * 0.4f)
+                        ++shortArm;
+                    else if (x > size * 0.55f)
+                        ++longArm;
+                }
+            EXPECT_GE(shortArm, std::max(2, size / 5));
+            EXPECT_GE(longArm, std::max(3, size / 4));
+        }
+    }
 }
 
 TEST_F(PF_CheckBoxTest, ADisclosurePointsRightWhenCollapsedAndDownWhenExpandedAndARadioShowsItsDot)
