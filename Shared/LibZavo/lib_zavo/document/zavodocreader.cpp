@@ -236,7 +236,7 @@ bool ZavoDocReader::load(const char* text, size_t length, PF_Error** error)
         return SetError(error, EFBIG, "The JSON document is larger than the limit for JSON texts");
     auto document = std::make_unique<PFi_JSONDocument>();
     try {
-        document->Parse<rapidjson::kParseIterativeFlag>(text, length);  // deep nesting cannot exhaust the stack
+        PFi_ParseJSON(*document, text, length);  // deep nesting cannot exhaust the stack
     } catch (const PFi_RapidJSONFault&) {
         return SetError(error, rapidjson::kParseErrorTermination, "Failed to parse JSON document");
     } catch (const PFi_JSONOutOfMemory&) {
