@@ -67,10 +67,17 @@ bool Accepts(const Value& value, Kind kind)
     return kind == Kind::kDouble ? value.IsNumber() : IsKind(value, kind);
 }
 
+[[noreturn]] void Mismatch(const Value& value, Kind kind)
+{
+    throw PF_DocumentReader::TypeMismatch {KindName(kind), FoundName(value, kind)};
+}
+
+// Every read checks its value's kind; the throw lies apart, so that the check
+// itself stays small enough to sit in each read.
 const Value& Expect(const Value& value, Kind kind)
 {
-    if (!Accepts(value, kind))
-        throw PF_DocumentReader::TypeMismatch {KindName(kind), FoundName(value, kind)};
+    if (!Accepts(value, kind)) [[unlikely]]
+        Mismatch(value, kind);
     return value;
 }
 
