@@ -658,6 +658,21 @@ int PushBoxOf(lua_State* state, const Boxes* boxes, int table, const void* objec
     return slot;
 }
 
+// Pushes the box at `slot` of "tolua_ubox" and answers true; false, pushing
+// nothing, for no slot (0) or a slot whose box was collected.
+bool PushBoxAt(lua_State* state, const Boxes* boxes, int slot)
+{
+    if (!slot)
+        return false;
+    PushSlotTable(state, boxes);
+    lua_rawgeti(state, -1, slot);
+    lua_remove(state, -2);
+    if (!lua_isnil(state, -1))
+        return true;
+    lua_pop(state, 1);
+    return false;
+}
+
 void** BoxOf(lua_State* state, int index)
 {
     return lua_type(state, index) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(state, index)) : nullptr;
@@ -1616,11 +1631,8 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
         MakeRoom(state, boxes);
     TypeTable* types = TypesOf(state);
     Type* boxType = FindType(types, type);
-    PushSlotTable(state, boxes);
-    int slot = PushBoxOf(state, boxes, -1, object);
-    lua_remove(state, -2);
-    if (lua_isnil(state, -1)) {
-        lua_pop(state, 1);
+    int slot = boxes ? boxes->index.Find(object) : 0;
+    if (!PushBoxAt(state, boxes, slot)) {
         // Making the box may run a collection cycle's end, which numbers the
         // slots anew: then the table and the slot are looked up again.
         const unsigned numbering = boxes ? boxes->numbering : 0;
