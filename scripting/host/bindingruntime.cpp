@@ -164,16 +164,15 @@ struct NameHash {
 };
 
 struct TypeTable {
-    // name -> registry reference of its metatable; every box pushed looks
-    // its type up here
-    std::unordered_map<std::string, int, NameHash, std::equal_to<>> metatables;
+    // name -> its type; every box pushed looks its type up here (see FindType)
+    std::unordered_map<std::string, Type*, NameHash, std::equal_to<>> byName;
     TypesByMetatable byMetatable;
     // The types last looked up by name, by the address of the name given:
     // wrappers name their types with constants, so a repeated lookup mostly
     // finds its name here, checked by comparing, without hashing it.
     struct RecentName {
         const char* name = nullptr;
-        const Type* type = nullptr;
+        Type* type = nullptr;
     };
     std::array<RecentName, 64> recentNames;
     // Whether a lookup table of a metatable holds anything (see ClassIndexEvent).
@@ -433,40 +432,41 @@ void Trace(lua_State* state, const char* kind, const char* name)
     lua_pop(state, 1);
 }
 
+// The type registered as `name`; null when there is none.
+Type* FindType(TypeTable* types, const char* name)
+{
+    if (!types || !name)
+        return nullptr;
+    auto& recent = types->recentNames[(reinterpret_cast<std::uintptr_t>(name) >> 3) % types->recentNames.size()];
+    if (recent.name == name && std::strcmp(name, recent.type->name.c_str()) == 0)
+        return recent.type;
+    const auto found = types->byName.find(TypeName(name));
+    if (found == types->byName.end())
+        return nullptr;
+    recent = {name, found->second};
+    return found->second;
+}
+
+// Pushes the class metatable of `type`, or its collecting twin (nil for no type).
+void PushMetatableOf(lua_State* state, const Type* type, bool collecting)
+{
+    if (type)
+        lua_rawgeti(state, LUA_REGISTRYINDEX, collecting ? type->collectingRef : type->metatableRef);
+    else
+        lua_pushnil(state);
+}
+
 // Pushes the metatable registered for `name` (nil when there is none).
 void PushMetatable(lua_State* state, const char* name)
 {
-    TypeTable* types = TypesOf(state);
-    if (!types || !name) {
-        lua_pushnil(state);
-        return;
-    }
-    auto& recent = types->recentNames[(reinterpret_cast<std::uintptr_t>(name) >> 3) % types->recentNames.size()];
-    if (recent.name == name && std::strcmp(name, recent.type->name.c_str()) == 0) {
-        lua_rawgeti(state, LUA_REGISTRYINDEX, recent.type->metatableRef);
-        return;
-    }
-    const auto found = types->metatables.find(TypeName(name));
-    if (found == types->metatables.end()) {
-        lua_pushnil(state);
-        return;
-    }
-    lua_rawgeti(state, LUA_REGISTRYINDEX, found->second);
-    if (const Type* type = types->byMetatable.Find(lua_topointer(state, -1)))
-        recent = {name, type};
+    PushMetatableOf(state, FindType(TypesOf(state), name), false);
 }
 
 // Pushes the collecting twin of the metatable registered for `name` (nil when
 // there is none).
 void PushCollectingMetatable(lua_State* state, const char* name)
 {
-    PushMetatable(state, name);
-    const Type* type = lua_istable(state, -1) ? TypeOfMetatable(state, -1) : nullptr;
-    lua_pop(state, 1);
-    if (type)
-        lua_rawgeti(state, LUA_REGISTRYINDEX, type->collectingRef);
-    else
-        lua_pushnil(state);
+    PushMetatableOf(state, FindType(TypesOf(state), name), true);
 }
 
 // Whether the metatable at `index` is the collecting twin of a class's.
@@ -658,6 +658,21 @@ int PushBoxOf(lua_State* state, const Boxes* boxes, int table, const void* objec
     return slot;
 }
 
+// Pushes the box at `slot` of "tolua_ubox" and answers true; false, pushing
+// nothing, for no slot (0) or a slot whose box was collected.
+bool PushBoxAt(lua_State* state, const Boxes* boxes, int slot)
+{
+    if (!slot)
+        return false;
+    PushSlotTable(state, boxes);
+    lua_rawgeti(state, -1, slot);
+    lua_remove(state, -2);
+    if (!lua_isnil(state, -1))
+        return true;
+    lua_pop(state, 1);
+    return false;
+}
+
 void** BoxOf(lua_State* state, int index)
 {
     return lua_type(state, index) == LUA_TUSERDATA ? static_cast<void**>(lua_touserdata(state, index)) : nullptr;
@@ -811,19 +826,13 @@ const std::vector<tolua_BoxHook>& HooksOf(const TypeTable& types, Type& type)
     return type.hooks;
 }
 
-// Tells the hooks of the type the box on top was pushed as, and of the types
-// its metatable satisfies, about its object; a box without a class only the
-// hook of the name it was pushed as. Neither makes a script string.
-void RunBoxHooks(lua_State* state, void* object, const char* type)
+// Tells the hooks of the type `boxed` an object was just boxed as, and of the
+// types it satisfies, about the object; an object boxed without a class only
+// the hook of the name `type` it was pushed as. Neither makes a script string.
+void RunBoxHooks(TypeTable* types, Type* boxed, void* object, const char* type)
 {
-    TypeTable* types = TypesOf(state);
     if (!types || types->boxHooks.empty())
         return;
-    Type* boxed = nullptr;
-    if (lua_getmetatable(state, -1)) {
-        boxed = TypeOfMetatable(state, -1);
-        lua_pop(state, 1);
-    }
     if (boxed) {
         for (const tolua_BoxHook hook : HooksOf(*types, *boxed))
             hook(object);
@@ -839,18 +848,13 @@ void RunBoxHooks(lua_State* state, void* object, const char* type)
 void MapSuper(lua_State* state, const char* name, const char* base)
 {
     TypeTable* types = TypesOf(state);
-    const auto derived = types->metatables.find(TypeName(name));
-    if (derived == types->metatables.end())
+    Type* type = FindType(types, name);
+    if (!type)
         return;
-    lua_rawgeti(state, LUA_REGISTRYINDEX, derived->second);
-    Type* type = TypeOfMetatable(state, -1);
-    lua_pop(state, 1);
     type->satisfies.emplace(TypeName(base));
     ++types->hooksRevision;
-    PushMetatable(state, base);
-    if (const Type* baseType = lua_istable(state, -1) ? TypeOfMetatable(state, -1) : nullptr)
+    if (const Type* baseType = FindType(types, base))
         type->satisfies.insert(baseType->satisfies.begin(), baseType->satisfies.end());
-    lua_pop(state, 1);
 }
 
 // Calls the function on top with the object (index 1) and, when `withKey`, the
@@ -1475,7 +1479,7 @@ void tolua_newmetatable(lua_State* state, const char* name)
         type.constName = "const " + typeName;
         lua_pushvalue(state, -1);
         type.metatableRef = luaL_ref(state, LUA_REGISTRYINDEX);
-        types->metatables[typeName] = type.metatableRef;
+        types->byName[typeName] = &type;
         const luaL_Reg events[] = {
             {"__newindex", ClassNewindexEvent}, {"__add", ClassAddEvent}, {"__sub", ClassSubEvent},
             {"__mul", ClassMulEvent},           {"__div", ClassDivEvent}, {"__lt", ClassLtEvent},
@@ -1625,11 +1629,10 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
     Boxes* boxes = BoxesOf(state);
     if (boxes)
         MakeRoom(state, boxes);
-    PushSlotTable(state, boxes);
-    int slot = PushBoxOf(state, boxes, -1, object);
-    lua_remove(state, -2);
-    if (lua_isnil(state, -1)) {
-        lua_pop(state, 1);
+    TypeTable* types = TypesOf(state);
+    Type* boxType = FindType(types, type);
+    int slot = boxes ? boxes->index.Find(object) : 0;
+    if (!PushBoxAt(state, boxes, slot)) {
         // Making the box may run a collection cycle's end, which numbers the
         // slots anew: then the table and the slot are looked up again.
         const unsigned numbering = boxes ? boxes->numbering : 0;
@@ -1642,21 +1645,18 @@ void tolua_pushusertype(lua_State* state, void* object, const char* type)
             lua_rawseti(state, -2, slot ? slot : boxes->Add(object));
             lua_pop(state, 1);
         }
-        PushMetatable(state, type);
+        PushMetatableOf(state, boxType, false);
         lua_setmetatable(state, -2);
-        RunBoxHooks(state, object, type);
+        RunBoxHooks(types, boxType, object, type);
     } else {
         lua_getmetatable(state, -1);
         const bool keep = lua_istable(state, -1) && Satisfies(state, -1, type);
         const bool collected = lua_istable(state, -1) && IsCollecting(state, -1);
         lua_pop(state, 1);
         if (!keep) {
-            if (collected)
-                PushCollectingMetatable(state, type);
-            else
-                PushMetatable(state, type);
+            PushMetatableOf(state, boxType, collected);
             lua_setmetatable(state, -2);
-            RunBoxHooks(state, object, type);
+            RunBoxHooks(types, boxType, object, type);
         }
     }
 }

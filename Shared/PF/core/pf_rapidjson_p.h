@@ -20,6 +20,7 @@ struct PFi_RapidJSONFault {
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 // Thrown by the readers' allocator when the system refuses memory. rapidjson
@@ -62,3 +63,66 @@ private:
 using PFi_JSONDocument =
     rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<PFi_JSONAllocator>, PFi_JSONAllocator>;
 using PFi_JSONValue = PFi_JSONDocument::ValueType;
+
+// Hands a reader's events to a document, refusing to open more than `limit`
+// objects and arrays inside one another: the refusal ends the parse.
+template <class Document>
+class PFi_DepthLimitedBuilder {
+public:
+    using Ch = typename Document::Ch;
+
+    PFi_DepthLimitedBuilder(Document& document, int limit) : fDocument(document), fRoom(limit) {}
+
+    bool Null() { return fDocument.Null(); }
+    bool Bool(bool value) { return fDocument.Bool(value); }
+    bool Int(int value) { return fDocument.Int(value); }
+    bool Uint(unsigned value) { return fDocument.Uint(value); }
+    bool Int64(int64_t value) { return fDocument.Int64(value); }
+    bool Uint64(uint64_t value) { return fDocument.Uint64(value); }
+    bool Double(double value) { return fDocument.Double(value); }
+    bool RawNumber(const Ch* text, rapidjson::SizeType length, bool copy)
+    {
+        return fDocument.RawNumber(text, length, copy);
+    }
+    bool String(const Ch* text, rapidjson::SizeType length, bool copy) { return fDocument.String(text, length, copy); }
+    bool Key(const Ch* text, rapidjson::SizeType length, bool copy) { return fDocument.Key(text, length, copy); }
+    bool StartObject() { return --fRoom >= 0 && fDocument.StartObject(); }
+    bool EndObject(rapidjson::SizeType members)
+    {
+        ++fRoom;
+        return fDocument.EndObject(members);
+    }
+    bool StartArray() { return --fRoom >= 0 && fDocument.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements)
+    {
+        ++fRoom;
+        return fDocument.EndArray(elements);
+    }
+
+private:
+    Document& fDocument;
+    int fRoom;  // how many more may open
+};
+
+// Parses `text` into `document` with rapidjson's recursive parser, its
+// fastest, as long as the text nests no deeper than the stack affords on any
+// thread. A text that nests deeper, or does not parse, is parsed again by its
+// iterative parser, whose depth costs heap instead of stack: that parse gives
+// the tree and the error.
+template <class Document>
+void PFi_ParseJSON(Document& document, const char* text, size_t length)
+{
+    constexpr int kRecursiveDepth = 256;
+    bool parsed = false;
+    auto parseShallow = [&](Document& tree) {
+        rapidjson::MemoryStream bytes(text, length);
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(bytes);
+        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, PFi_JSONAllocator> reader;
+        PFi_DepthLimitedBuilder<Document> builder(tree, kRecursiveDepth);
+        parsed = !reader.template Parse<rapidjson::kParseDefaultFlags>(input, builder).IsError();
+        return parsed;
+    };
+    document.Populate(parseShallow);
+    if (!parsed)
+        document.template Parse<rapidjson::kParseIterativeFlag>(text, length);
+}

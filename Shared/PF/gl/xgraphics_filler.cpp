@@ -373,26 +373,55 @@ void BlendBlock(const uint8_t* __restrict texels, const uint8_t* __restrict weig
 // of whose texels are transparent): the texel's alpha scaled by the current
 // colour's is the weight, as in BlendTexel. A texel the reader leaves out
 // counts as transparent.
+// Whether every texture position of the span lies inside the texture: the
+// positions step evenly, so the first and the last bound all others.
+bool SpanInside(const FixedSpan& s, const TexelReader::Grid& grid)
+{
+    const auto inside = [&](int64_t u, int64_t v) {
+        return u >= 0 && v >= 0 && (u >> 16) <= grid.lastColumn && (v >> 16) <= grid.lastRow;
+    };
+    const int64_t steps = s.last - s.first;
+    return inside(s.u, s.v) && inside(s.u + s.du * steps, s.v + s.dv * steps);
+}
+
+// Reads the next `count` texels of the span and their weights (see
+// BlendTextureSpan), answering the weights' bits together. Inside a span
+// known to lie within the texture, no position needs limiting.
+template <bool kInside>
+uint32_t ReadBlock(const TexelReader::Grid& grid, const uint8_t* scale, FixedSpan& s, int count, uint32_t* texels,
+                   uint32_t* weights)
+{
+    uint32_t seen = 0;
+    for (int i = 0; i < count; ++i, s.u += s.du, s.v += s.dv) {
+        const int64_t column = s.u >> 16, row = s.v >> 16;
+        uint32_t t;
+        if constexpr (kInside) {
+            t = Load32(grid.rows[row] + column * 4);
+        } else {
+            const bool outside = s.u < 0 || s.v < 0 || column > grid.lastColumn || row > grid.lastRow;
+            const uint8_t* texel = grid.rows[std::clamp<int64_t>(row, 0, grid.lastRow)] +
+                                   std::clamp<int64_t>(column, 0, grid.lastColumn) * 4;
+            t = outside && grid.outsideLeftAlone ? 0 : Load32(texel);
+        }
+        texels[i] = t;
+        weights[i] = scale[AlphaOf(t)] * 0x01010101u;
+        seen |= weights[i];
+    }
+    return seen;
+}
+
 void BlendTextureSpan(const TexelReader& reader, FixedSpan s, uint8_t* pixel, int colourAlpha)
 {
     const uint8_t* scale = PF_ImageOps::gAlphaMask[colourAlpha];
     const TexelReader::Grid grid = reader.GridOf();
+    const bool inside = SpanInside(s, grid);
     alignas(16) uint32_t texels[kBlendBlock];
     alignas(16) uint32_t weights[kBlendBlock];
     alignas(16) uint8_t tail[kBlendBytes];
     for (int x = s.first; x <= s.last; x += kBlendBlock, pixel += kBlendBytes) {
         const int count = std::min(kBlendBlock, s.last - x + 1);
-        uint32_t seen = 0;
-        for (int i = 0; i < count; ++i, s.u += s.du, s.v += s.dv) {
-            const int64_t column = s.u >> 16, row = s.v >> 16;
-            const bool outside = s.u < 0 || s.v < 0 || column > grid.lastColumn || row > grid.lastRow;
-            const uint8_t* texel = grid.rows[std::clamp<int64_t>(row, 0, grid.lastRow)] +
-                                   std::clamp<int64_t>(column, 0, grid.lastColumn) * 4;
-            const uint32_t t = outside && grid.outsideLeftAlone ? 0 : Load32(texel);
-            texels[i] = t;
-            weights[i] = scale[AlphaOf(t)] * 0x01010101u;
-            seen |= weights[i];
-        }
+        const uint32_t seen = inside ? ReadBlock<true>(grid, scale, s, count, texels, weights)
+                                     : ReadBlock<false>(grid, scale, s, count, texels, weights);
         if (seen == 0)
             continue;  // all clear: the dab's corners
         if (count == kBlendBlock) {

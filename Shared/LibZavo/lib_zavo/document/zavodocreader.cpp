@@ -67,10 +67,17 @@ bool Accepts(const Value& value, Kind kind)
     return kind == Kind::kDouble ? value.IsNumber() : IsKind(value, kind);
 }
 
+[[noreturn]] void Mismatch(const Value& value, Kind kind)
+{
+    throw PF_DocumentReader::TypeMismatch {KindName(kind), FoundName(value, kind)};
+}
+
+// Every read checks its value's kind; the throw lies apart, so that the check
+// itself stays small enough to sit in each read.
 const Value& Expect(const Value& value, Kind kind)
 {
-    if (!Accepts(value, kind))
-        throw PF_DocumentReader::TypeMismatch {KindName(kind), FoundName(value, kind)};
+    if (!Accepts(value, kind)) [[unlikely]]
+        Mismatch(value, kind);
     return value;
 }
 
@@ -236,7 +243,7 @@ bool ZavoDocReader::load(const char* text, size_t length, PF_Error** error)
         return SetError(error, EFBIG, "The JSON document is larger than the limit for JSON texts");
     auto document = std::make_unique<PFi_JSONDocument>();
     try {
-        document->Parse<rapidjson::kParseIterativeFlag>(text, length);  // deep nesting cannot exhaust the stack
+        PFi_ParseJSON(*document, text, length);  // deep nesting cannot exhaust the stack
     } catch (const PFi_RapidJSONFault&) {
         return SetError(error, rapidjson::kParseErrorTermination, "Failed to parse JSON document");
     } catch (const PFi_JSONOutOfMemory&) {

@@ -192,6 +192,34 @@ TEST_F(TexturedPolygon, WrapClampsToEdgeTexelsOrLeavesPixelsAlone)
     EXPECT_EQ(At(target, 10, 4), blue);
 }
 
+// Spans that start or end outside the texture are limited where they lie
+// outside, whichever end that is, and spans wholly inside read their texels as
+// they are: row 0 of the texture shows red and blue only. Past the right edge
+// of row 0 lies row 1 in memory: a position not limited there would read its
+// green.
+TEST_F(TexturedPolygon, SpansLeavingTheTextureAreLimitedAtEitherEnd)
+{
+    const uint32_t red = Word(255, 255, 0, 0), blue = Word(255, 0, 0, 255), green = Word(255, 0, 255, 0);
+    const struct {
+        int wrap;
+        float u0, u1;
+    } cases[] = {{0, 0.0f, 1.5f}, {0, -0.5f, 1.0f}, {0, 0.2f, 0.9f}, {2, 0.0f, 1.5f}, {2, -0.5f, 1.0f}, {2, 0.2f, 0.9f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << ", u " << c.u0 << " to " << c.u1);
+        UseTexture(2, 2, {red, blue, green, green});
+        PF_ImageOps::Clear(&target, {0, 0, 0, 0});
+        g.fTextureWrap = c.wrap;
+        Fill(Quad(kBlend, 0, 0, 16, 8, c.u0, c.u1));
+        bool painted = false;
+        for (int x = 0; x < 16; ++x) {
+            const uint32_t pixel = At(target, x, 1);
+            EXPECT_TRUE(pixel == red || pixel == blue || (c.wrap == 2 && pixel == 0u)) << x << ": " << pixel;
+            painted = painted || pixel != 0u;
+        }
+        EXPECT_TRUE(painted);
+    }
+}
+
 TEST_F(TexturedPolygon, DrawModesPaintAndMaskWithSolidTexels)
 {
     // One texel per target column: the left half solid, the right half clear.

@@ -181,6 +181,28 @@ TEST_F(MainLayerCommandsTest, UndoAndRedoTakeBackAPaste)
     EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 4);
 }
 
+// Pasted points sit where the copied ones do, in their order: positions the
+// snapshot writes in full come back exactly.
+TEST_F(MainLayerCommandsTest, PastedPointsSitWhereTheCopiedOnesDo)
+{
+    OpenCommandWindow();
+    NewDocument();
+    const std::vector<PF_Vector2> copied = {{0.0f, 0.0f}, {1.5f, -0.25f}, {-3.125f, 0.001f}, {123.5f, 7.0f}};
+    AddCurve(*FirstVectorLayer()->Mesh(), copied, true);
+    SelectPoints(*FirstVectorLayer()->Mesh(), {0, 1, 2, 3});
+    Command(MainCommand::kEditCopy);
+    Command(MainCommand::kEditPaste);
+    const M_Mesh& mesh = *FirstVectorLayer()->Mesh();
+    ASSERT_EQ(mesh.CountPoints(), 8);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mesh.Point(4 + i)->fPos.x, copied[static_cast<size_t>(i)].x);
+        EXPECT_EQ(mesh.Point(4 + i)->fPos.y, copied[static_cast<size_t>(i)].y);
+    }
+    ASSERT_EQ(mesh.CountCurves(), 2);
+    EXPECT_TRUE(mesh.Curve(1)->fClosed);
+}
+
 // A script's private paste never becomes an image paste, and its copy leaves
 // the user's clipboard alone.
 TEST_F(MainLayerCommandsTest, TheScriptsClipboardIsTheirsAlone)

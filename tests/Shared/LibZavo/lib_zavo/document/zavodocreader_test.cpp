@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +284,31 @@ TEST(ZavoDocReader, DeeplyNestedTextDoesNotExhaustTheStack)
         const bool loaded = reader.load(text->data(), text->size(), &raw);
         std::unique_ptr<PF_Error> error(raw);
         EXPECT_EQ(loaded, text == &closed);
+    }
+}
+
+// Texts up to a few hundred levels deep parse on the stack and deeper ones on
+// the heap: either way the tree is the whole text, down to its innermost value.
+TEST(ZavoDocReader, TextsOfEveryDepthReadToTheirInnermostValue)
+{
+    for (const int depth : {1, 255, 256, 257, 5000}) {
+        SCOPED_TRACE(depth);
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "{\"a\":";
+        text += "7" + std::string(static_cast<size_t>(depth), '}');
+        ZavoDocReader reader;
+        Load(reader, text);
+        int levels = 0, innermost = 0;
+        std::function<void()> enter = [&] {
+            if (++levels < depth)
+                reader.readObject("a", true, enter);
+            else
+                reader.readValue("a", innermost, true);
+        };
+        enter();
+        EXPECT_EQ(levels, depth);
+        EXPECT_EQ(innermost, 7);
     }
 }
 
