@@ -57,15 +57,15 @@ void AnimChannel::ReportOutOfRange(const char* className, const char* method)
 }
 
 AnimChannel::AnimChannel()
-    : fCurFrame(0),
-      fAnimatedState(-1),
-      fMuted(false),
+    : fMaxKeys(kInitialCapacity),
       fRefClean(false),
-      fNumKeys(0),
-      fMaxKeys(kInitialCapacity),
       fWhen(&fFirstWhen),
       fInterp(&fFirstInterp),
-      fActiveAction(nullptr)
+      fActiveAction(nullptr),
+      fMuted(false),
+      fCurFrame(0),
+      fAnimatedState(-1),
+      fNumKeys(0)
 {
 }
 

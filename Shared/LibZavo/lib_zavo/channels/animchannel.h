@@ -185,19 +185,33 @@ public:
         return static_cast<int>(base - fWhen);
     }
 
-    int fCurFrame;
-    int fAnimatedState;  // -1 unknown, 0 constant, 1 animated
     PF_String fName;
-    bool fMuted;
-    bool fRefClean;
-    int fNumKeys;
-    int fMaxKeys;  // the capacity the key arrays grow by (see KeysInline)
-    int* fWhen;              // fMaxKeys slots, owned; or the channel's own first slot
-    InterpSetting* fInterp;  // fMaxKeys slots, owned; or the channel's own first slot
-    AnimChannel* fActiveAction;  // one of fActions, or null; not owned here
     // Owned channels of this class. Most channels have none, and an empty vector
     // costs no allocation.
     std::vector<AnimChannel*> fActions;
+    int fMaxKeys;  // the capacity the key arrays grow by (see KeysInline)
+    bool fRefClean;
+
+private:
+    InterpSetting fFirstInterp;
+
+public:
+    // What evaluating a frame reads and writes comes last, right before each
+    // class's current value, key values and first value: a drawing has many
+    // channels, most with one key, and evaluating one of those touches one
+    // cache line of it, or two, instead of three or four.
+    int* fWhen;              // fMaxKeys slots, owned; or the channel's own first slot
+    InterpSetting* fInterp;  // fMaxKeys slots, owned; or the channel's own first slot
+    AnimChannel* fActiveAction;  // one of fActions, or null; not owned here
+
+private:
+    int fFirstWhen = 0;
+
+public:
+    bool fMuted;
+    int fCurFrame;
+    int fAnimatedState;  // -1 unknown, 0 constant, 1 animated
+    int fNumKeys;
 
 protected:
     // The type-independent part of copying; the copy has no active action.
@@ -269,7 +283,4 @@ private:
     bool ReadLegacyActions(PF_IoStream* stream);
     void ResetAfterFailedRead();
     void MoveDimensionKeys(int oldFrame, int frame, bool restricted);
-
-    int fFirstWhen = 0;
-    InterpSetting fFirstInterp;
 };

@@ -45,6 +45,10 @@ public:
     rgb_color value;  // the current colour rounded and limited to bytes
     PF_ColorVector* fVals;  // fMaxKeys slots, owned; or fFirstVal (see KeysInline)
 
+private:
+    // Beside the current value and the channel's last members (see fWhen).
+    PF_ColorVector fFirstVal = NewSlotValue();
+
 protected:
     const char* JSONTypeName() const override { return "Color"; }
     void WriteJSONValue(ZavoDocWriter& writer, int id) override;
@@ -60,7 +64,6 @@ protected:
     void RefreshValueUnmuted() override;
 
 private:
-    PF_ColorVector fFirstVal = NewSlotValue();
     static constexpr int kComponents = 4;
     static constexpr bool kAdditiveCycles = false;
     static constexpr bool kSplittable = false;

@@ -3,7 +3,9 @@
 
 // The float channel: angles, scales, opacities, blur amounts, line widths, bone and
 // switch indices.
-class AnimVal : public AnimChannel {
+// Final, so that calls through the pointers a curve keeps to its channels go
+// straight to these methods.
+class AnimVal final : public AnimChannel {
     friend struct ChannelOps;
 
 public:
@@ -48,6 +50,12 @@ public:
 
     float value;
     float* fVals;  // fMaxKeys slots, owned; or fFirstVal (see KeysInline)
+
+private:
+    // Beside the current value and the channel's last members (see fWhen).
+    float fFirstVal = NewSlotValue();
+
+public:
     bool fInterpEnabled;
     float fTempValue = 0.0f;  // value remembered before an interactive move
 
@@ -70,7 +78,6 @@ protected:
     void WriteHTML5Value(PF_IoStream* stream, int id) override;
 
 private:
-    float fFirstVal = NewSlotValue();
     static constexpr int kComponents = 1;
     static constexpr bool kAdditiveCycles = true;
     static constexpr bool kSplittable = false;

@@ -47,6 +47,12 @@ public:
 
     PF_Vector2 value;
     PF_Vector2* fVals;  // fMaxKeys slots, owned; or fFirstVal (see KeysInline)
+
+private:
+    // Beside the current value and the channel's last members (see fWhen).
+    PF_Vector2 fFirstVal = NewSlotValue();
+
+public:
     bool fSplit;
     AnimVal* fDimX;  // owned; null unless split
     AnimVal* fDimY;  // owned; null unless split
@@ -73,7 +79,6 @@ protected:
     void WriteHTML5Value(PF_IoStream* stream, int id) override;
 
 private:
-    PF_Vector2 fFirstVal = NewSlotValue();
     static constexpr int kComponents = 2;
     static constexpr bool kAdditiveCycles = true;
     static constexpr bool kSplittable = true;

@@ -79,6 +79,13 @@ public:
     // Members absent leave their fields; "f" only from a snapshot reader.
     void Load(const ZavoDocReader& reader);
 
+    float bezierOutAngle[3];
+    float bezierInAngle[3];
+    float bezierOutPercentage[3];
+    float bezierInPercentage[3];
+    // Last, because evaluation reads these of every channel and the handles of
+    // Bezier keys only: a channel's own first setting ends where the members
+    // evaluation reads next begin (see AnimChannel::fWhen).
     int interpMode;
     float val1;
     float val2;
@@ -87,8 +94,4 @@ public:
     bool stagger;
     int tags;
     uint8_t flags;
-    float bezierOutAngle[3];
-    float bezierInAngle[3];
-    float bezierOutPercentage[3];
-    float bezierInPercentage[3];
 };

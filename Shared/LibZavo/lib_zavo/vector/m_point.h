@@ -59,11 +59,13 @@ public:
     bool fPrevSelected = false;  // also the removal mark of curve simplification
     bool fHidden = false;
     bool fDeadEnd = false;       // ends an open curve
-    PF_Vector2 fPos;             // current, deformed position
     AnimVal fWidth;
     float fTempWidth = 0.0f;     // scratch of editing scripts; not stored
-    int fParent = -2;            // bone index; -2 never bound or reset
     AnimVec2 fAnimPos;
+    // Right after the last members of the animated position, which a frame's
+    // evaluation and binding read together with these.
+    PF_Vector2 fPos;             // current, deformed position
+    int fParent = -2;            // bone index; -2 never bound or reset
     PF_Vector2 fTempPos;         // position before an interactive move
     PF_Vector2 fPreDistortionPos;  // fPos before the distortion by another layer; not stored
     bool fColored = false;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -436,6 +438,116 @@ TEST(MeshLayerFrame, KeptBoneWeightsFollowEveryEdit)
         for (int i = 0; i < layer->fMesh.CountPoints(); ++i) {
             EXPECT_NEAR(kept[i].x, layer->fMesh.fPoints[i]->fPos.x, 1e-6f) << "point " << i;
             EXPECT_NEAR(kept[i].y, layer->fMesh.fPoints[i]->fPos.y, 1e-6f) << "point " << i;
+        }
+    }
+}
+
+namespace {
+
+// Each channel of the layer's points and curves shows its value at `frame`
+// (frame 0 when muted) and has `frame` as its current frame.
+template <class Channel>
+void ExpectCurrent(Channel& channel, int frame, const char* what, int point)
+{
+    const int at = channel.IsMuted() ? 0 : frame;
+    EXPECT_EQ(channel.fCurFrame, frame) << what << " of point " << point;
+    const auto want = [&] {
+        if constexpr (std::is_same_v<Channel, AnimColor>)
+            return channel.GetValue(at).AsColorStruct();
+        else
+            return channel.GetValue(at);
+    }();
+    static_assert(sizeof want == sizeof channel.value);
+    EXPECT_EQ(std::memcmp(&channel.value, &want, sizeof want), 0) << what << " of point " << point;
+}
+
+// Where the point-binding pass puts a point of a layer right inside its bone
+// layer, worked out for the point alone: flexibly bound points by the
+// skeleton's matrix at their rest position, rigid ones by their bone's.
+PF_Vector2 BoundPosition(M_Skeleton& skeleton, M_Point& point, int frame)
+{
+    PF_Vector2 p = point.fAnimPos.GetValue(frame);
+    if (point.fParent == -2) {
+        PF_Matrix flexi;
+        skeleton.FlexiMatrix(point.fAnimPos.GetValue(0), &flexi);
+        flexi.Transform(p);
+    } else if (point.fParent >= 0) {
+        skeleton.Bone(point.fParent)->fPtMatrix.Transform(p);
+    }
+    return p;
+}
+
+}  // namespace
+
+// Frame after frame, editing and playing, every point and curve channel of a
+// bound layer holds its value at the frame, keyed or not, muted or not, and
+// every point lies where binding that point alone puts it.
+TEST(MeshLayerFrame, EveryChannelAndBoundPointIsCurrentFrameAfterFrame)
+{
+    ZavoDoc doc;
+    auto* bones = new BoneLayer;
+    for (int b = 0; b < 6; ++b) {
+        M_Bone* bone = bones->fSkeleton.AddBone(0);
+        bone->fAnimPos.SetValue(0, PF_Vector2(0.4f * float(b) - 1.0f, 0.1f * float(b % 3)));
+        bone->fAnimAngle.SetValue(0, 0.3f * float(b));
+        bone->fAnimAngle.SetValue(6, 0.3f * float(b) + 0.5f);
+        bone->fAnimAngle.SetValue(12, 0.3f * float(b) - 0.2f);
+        bone->fLength = 0.5f;
+        bone->fStrength = 0.7f;
+    }
+    auto* layer = new MeshLayer;
+    constexpr int kPoints = 40;
+    for (int i = 0; i < kPoints; ++i) {
+        M_Point* point = AddTestPoint(layer->fMesh, 0.06f * float(i) - 1.2f, 0.4f * std::cos(float(i)));
+        point->fParent = i % 4 == 1 ? i % 6 : (i % 4 == 2 ? -1 : -2);
+        if (i % 3 == 0)
+            point->fAnimPos.SetValue(8, PF_Vector2(0.05f * float(i) - 1.0f, 0.2f));
+        if (i % 5 == 0)
+            point->fWidth.SetValue(4, 2.5f);
+        if (i % 7 == 0)
+            point->fColor.SetValue(9, PF_ColorVector{0.2f, 0.9f, 0.4f, 1.0f});
+        if (i % 6 == 0) {
+            point->fColorStrength.SetValue(5, 0.3f);
+            point->fColorStrength.Mute(true);
+        }
+    }
+    M_Curve* curves[2] = {new M_Curve(), new M_Curve()};
+    for (int c = 0; c < 2; ++c) {
+        layer->fMesh.TakeCurve(curves[c]);
+        for (int i = c; i < kPoints; i += 2)
+            curves[c]->AddPoint(layer->fMesh.Point(i), curves[c]->CountPoints(), 0);
+    }
+    curves[0]->fCurvature[3]->SetValue(7, 0.9f);
+    curves[1]->fWeights[5]->SetValue(2, 0.4f);
+    curves[1]->fOffsets[8]->SetValue(10, 0.25f);
+    doc.AddLayer(bones);
+    bones->AddLayer(layer);
+
+    for (bool playing : {false, true}) {
+        doc.fPlaying = playing;
+        for (int frame : {0, 1, 4, 5, 9, 12, 3, 7}) {
+            SCOPED_TRACE(testing::Message() << (playing ? "playing" : "editing") << ", frame " << frame);
+            doc.SetCurFrame(frame, false, kMuteHonoured);
+            for (int i = 0; i < kPoints; ++i) {
+                M_Point& point = *layer->fMesh.fPoints[i];
+                ExpectCurrent(point.fAnimPos, frame, "position", i);
+                ExpectCurrent(point.fWidth, frame, "width", i);
+                ExpectCurrent(point.fColor, frame, "colour", i);
+                ExpectCurrent(point.fColorStrength, frame, "colour strength", i);
+                const PF_Vector2 want =
+                    frame == 0 ? point.fAnimPos.GetValue(0) : BoundPosition(bones->fSkeleton, point, frame);
+                EXPECT_NEAR(point.fPos.x, want.x, 1e-5f) << "point " << i;
+                EXPECT_NEAR(point.fPos.y, want.y, 1e-5f) << "point " << i;
+            }
+            for (M_Curve* curve : curves) {
+                for (int k = 0; k < curve->CountPoints(); ++k) {
+                    ExpectCurrent(*curve->fCurvature[k], frame, "curvature", k);
+                    for (int side = 0; side < 2; ++side) {
+                        ExpectCurrent(*curve->fWeights[2 * k + side], frame, "weight", k);
+                        ExpectCurrent(*curve->fOffsets[2 * k + side], frame, "offset", k);
+                    }
+                }
+            }
         }
     }
 }
