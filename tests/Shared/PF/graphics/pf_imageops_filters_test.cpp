@@ -139,6 +139,8 @@ TEST_F(Filters, ConvolutionIsTheTruncatedWeightedSumInsideAndAtTheEdges)
         {"large total", Kernel(1, 4000000, {0, 0, 0, -3, 8000000, 0, 0, 0, 7})},
         {"larger total", Kernel(1, 5000000, {0, 0, 0, -3, 8000000, 0, 0, 0, 7})},
         {"thirds", Kernel(1, 3, {1, 1, 1, 0, 0, 0, 0, 0, 0})},
+        {"edges", Kernel(1, 1, {-1, -2, -1, 0, 0, 0, 1, 2, 1})},
+        {"largest small total", Kernel(1, 127, {0, 40, 0, 0, 80, 0, 0, 7, 0})},
     };
     std::mt19937 random(3);
     PF_BaseImage src, dst;
