@@ -39,7 +39,7 @@ struct MovieLibraryHandles {
         if (format)
             scale = dlopen(SharedObjectName("swscale", LIBSWSCALE_VERSION_MAJOR).c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!format || !scale)
-            std::fprintf(stderr, "zavo: the movie libraries could not be loaded: %s\n", dlerror());
+            std::fprintf(stderr, "The movie libraries could not be loaded: %s\n", dlerror());
     }
 };
 
