@@ -126,10 +126,19 @@ bool WaitUntilShown(WindowList& windows, const std::string& title, pid_t child)
     return false;
 }
 
+// One connection for the whole run: a server started for this run alone (as
+// xvfb-run starts it) resets when its last client goes, and a benchmark that
+// connects during the reset finds no server.
+WindowList& Windows()
+{
+    static WindowList windows;
+    return windows;
+}
+
 // Starts `program`, waits until a window named `title` is shown, then ends it.
 void StartUntilShown(benchmark::State& state, const char* program, const char* title)
 {
-    WindowList windows;
+    WindowList& windows = Windows();
     if (!getenv("DISPLAY") || !windows.Connected()) {
         state.SkipWithError("no X server: run under xvfb-run -a");
         return;

@@ -95,7 +95,12 @@ list() { (cd "$1" && find . -type f -o -type l) | sed 's|^\./||' | sort; }
 list "$stage" > "$scratch/staged"
 list "$scratch/unpacked" > "$scratch/packaged"
 diff -u "$scratch/staged" "$scratch/packaged" || fail "the package and the staged tree differ"
-grep -q 'libqt6widgets6' <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the package names no Qt dependency"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libqt6widgets6' <<<"$depends" || fail "the package names no Qt dependency"
+# The movie libraries are opened, not linked: the package must still bring them.
+for library in libavformat libswscale; do
+  grep -Eq "\b$library[0-9]+\b" <<<"$depends" || fail "the package names no $library dependency"
+done
 # The package, the program and the AppStream release carry the same version.
 packaged=$(dpkg-deb -f "$deb" Version)
 [[ ${packaged%-*} == "$version" ]] || fail "the package is $packaged, the program $version"

@@ -650,12 +650,24 @@ void PF_ImageOps::Defringe(const PF_image* img)
 {
     if (!Is32(img))
         return;
-    for (int y = 0; y < img->fHeight; ++y)
+    // Alpha stays as it is, so whether a column of three rows holds a covered
+    // pixel tells, three columns at a time, which clear pixels have no covered
+    // neighbour to take a colour from and stay as they are.
+    std::vector<uint8_t> covered(static_cast<size_t>(img->fWidth) + 2);
+    for (int y = 0; y < img->fHeight; ++y) {
+        for (int x = 0; x < img->fWidth; ++x) {
+            uint8_t any = 0;
+            for (int row = std::max(0, y - 1); row <= std::min(img->fHeight - 1, y + 1); ++row)
+                any |= Pixel(img, x, row)[0];
+            covered[static_cast<size_t>(x) + 1] = any;
+        }
         for (int x = 0; x < img->fWidth; ++x) {
             uint8_t* p = Pixel(img, x, y);
-            if (p[0] == 0)
+            const uint8_t* around = &covered[static_cast<size_t>(x)];
+            if (p[0] == 0 && (around[0] | around[1] | around[2]) != 0)
                 NeighbourMean(img, x, y, p + 1);
         }
+    }
 }
 
 void PF_ImageOps::RecolorResourceImage(const PF_image* img, rgb_color c1, rgb_color c2)

@@ -618,6 +618,68 @@ Convolved ConvolveInside(const uint8_t* centre, const std::vector<Tap>& taps, in
     return result;
 }
 
+// ConvolveInside for a run of pixels on one row, two at a time, for the small
+// kernels interface filters use: every sum fits 16 bits (kShortReach) and the
+// total lies in 1..kLargestShortTotal. Each quotient is cut towards zero as
+// the integer division does: sums of 256 totals or more all give 255, so they
+// are cut there first; then the product with the rounded-up reciprocal
+// M = ceil(65536 / total), shifted down 16 bits, is the quotient or one more,
+// which the remainder tells and corrects.
+constexpr int32_t kShortReach = INT16_MAX;
+constexpr int32_t kLargestShortTotal = INT16_MAX / 256;
+
+using ShortLanes = int16_t __attribute__((vector_size(16)));
+using WideLanes = uint32_t __attribute__((vector_size(32)));
+using PairBytes = uint8_t __attribute__((vector_size(8)));
+
+void KeepChannels(const PF_image* src, const PF_image* dst, int y, bool alphaFiltered, bool colorFiltered)
+{
+    const uint8_t* s = Pixel(src, 0, y);
+    uint8_t* d = Pixel(dst, 0, y);
+    for (int x = 0; x < src->fWidth; ++x, s += kChannels, d += kChannels) {
+        if (!alphaFiltered)
+            d[kAlpha] = s[kAlpha];
+        if (!colorFiltered)
+            std::memcpy(d + 1, s + 1, kChannels - 1);
+    }
+}
+
+bool FitsShortRun(const std::vector<Tap>& taps, int32_t total)
+{
+    int64_t reach = 0;
+    for (const Tap& tap : taps)
+        reach += std::abs(static_cast<int64_t>(tap.weight)) * 255;
+    return !taps.empty() && reach <= kShortReach && total >= 1 && total <= kLargestShortTotal;
+}
+
+// Returns the pixels done: an odd one at the end is left to the caller.
+size_t ConvolveInsideShortRun(const uint8_t* centre, uint8_t* out, size_t pixels, const std::vector<Tap>& taps,
+                              int32_t total)
+{
+    constexpr size_t kStep = sizeof(PairBytes);
+    const auto divisor = static_cast<int16_t>(total);
+    const int16_t limit = static_cast<int16_t>(256 * total);
+    const uint32_t reciprocal = (65536u + static_cast<uint32_t>(total) - 1) / static_cast<uint32_t>(total);
+    const size_t bytes = pixels / 2 * 2 * kChannels;
+    for (size_t i = 0; i < bytes; i += kStep) {
+        ShortLanes sums = {};
+        for (const Tap& tap : taps) {
+            PairBytes source;
+            std::memcpy(&source, centre + tap.step + i, kStep);
+            sums += static_cast<int16_t>(tap.weight) * __builtin_convertvector(source, ShortLanes);
+        }
+        sums = sums < 0 ? ShortLanes{} : sums;
+        const ShortLanes dividend = sums > limit ? ShortLanes{} + limit : sums;
+        ShortLanes quotient =
+            __builtin_convertvector((__builtin_convertvector(dividend, WideLanes) * reciprocal) >> 16, ShortLanes);
+        quotient += dividend - quotient * divisor < 0;  // a true comparison is -1
+        quotient = quotient > 255 ? ShortLanes{} + 255 : quotient;
+        const PairBytes result = __builtin_convertvector(quotient, PairBytes);
+        std::memcpy(out + i, &result, kStep);
+    }
+    return pixels / 2 * 2;
+}
+
 template <typename Better>
 void AlphaRankFilter(const PF_image* src, const PF_image* dst, int radius, uint8_t start, Better better)
 {
@@ -693,17 +755,28 @@ void PF_ImageOps::FilterImage(const PF_image* src, const PF_image* dst, PF_filte
     // Pixels whose taps all lie inside take the short sum over the nonzero weights.
     const std::vector<Tap> taps = InsideTaps(src, *kernel);
     const int r = kernel->fRadius;
-    for (int y = 0; y < src->fHeight; ++y)
+    const bool shortRuns = FitsShortRun(taps, kernel->fTotal) && src->fWidth > 2 * r;
+    for (int y = 0; y < src->fHeight; ++y) {
+        const bool insideRow = !taps.empty() && y >= r && y + r < src->fHeight;
+        const int runEnd = insideRow && shortRuns
+                               ? r + static_cast<int>(ConvolveInsideShortRun(
+                                         Pixel(src, r, y), Pixel(dst, r, y),
+                                         static_cast<size_t>(src->fWidth - 2 * r), taps, kernel->fTotal))
+                               : r;
         for (int x = 0; x < src->fWidth; ++x) {
-            const bool inside = !taps.empty() && x >= r && y >= r && x + r < src->fWidth && y + r < src->fHeight;
+            if (x >= r && x < runEnd)
+                continue;  // done by the run
+            const bool inside = insideRow && x >= r && x + r < src->fWidth;
             const Convolved v =
                 inside ? ConvolveInside(Pixel(src, x, y), taps, kernel->fTotal) : ConvolveAt(src, *kernel, x, y);
-            const uint8_t* s = Pixel(src, x, y);
             uint8_t* d = Pixel(dst, x, y);
-            d[kAlpha] = static_cast<uint8_t>(alpha ? v.value[kAlpha] : s[kAlpha]);
-            for (int c = 1; c < kChannels; ++c)
-                d[c] = static_cast<uint8_t>(color ? v.value[c] : s[c]);
+            for (int c = 0; c < kChannels; ++c)
+                d[c] = static_cast<uint8_t>(v.value[c]);
         }
+        // The channels left out keep the source's values.
+        if (!alpha || !color)
+            KeepChannels(src, dst, y, alpha, color);
+    }
 }
 
 void PF_ImageOps::FilterAddImage(const PF_image* src, const PF_image* dst, PF_filterKernel* kernel)

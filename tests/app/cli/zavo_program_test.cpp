@@ -175,6 +175,44 @@ TEST(ZavoProgram, HelpVersionUnknownOptionsAndTheEditorWithoutADisplay)
         EXPECT_LE(line.size(), 80u) << line;
 }
 
+// What the dynamic loader opened for a run of the program, as its own trace
+// (LD_DEBUG=files) tells it.
+std::string LoaderTraceOf(const std::vector<std::string>& arguments, const ScratchFolder& folder, std::string* errors)
+{
+    const std::string trace = folder / "loader";
+    setenv("LD_DEBUG", "files", 1);
+    setenv("LD_DEBUG_OUTPUT", trace.c_str(), 1);
+    const int status = RunZavo(arguments, errors);
+    unsetenv("LD_DEBUG");
+    unsetenv("LD_DEBUG_OUTPUT");
+    EXPECT_EQ(status, 0) << *errors;
+    std::string opened;
+    for (const std::string& name : FilesIn(folder.Path(), "loader.")) {
+        opened += ReadBytes(folder / name);
+        std::remove((folder / name).c_str());
+    }
+    return opened;
+}
+
+// The movie libraries and the many they bring open only when a movie is made,
+// so the modes that never touch one start without them.
+TEST(ZavoProgram, OpensTheMovieLibrariesOnlyForAMovie)
+{
+    ScratchFolder folder;
+    std::string errors;
+    const std::string info = LoaderTraceOf({"-info", "-q"}, folder, &errors);
+    EXPECT_NE(info.find("libQt6Core"), std::string::npos) << info.substr(0, 2000);
+    EXPECT_EQ(info.find("libavformat"), std::string::npos);
+    EXPECT_EQ(info.find("libavcodec"), std::string::npos);
+
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    const std::string movie =
+        LoaderTraceOf({"-r", sample, "-f", "mp4", "-start", "1", "-end", "2", "-o", folder / "s.mp4"}, folder, &errors);
+    EXPECT_NE(movie.find("libavformat"), std::string::npos);
+    EXPECT_NE(movie.find("libswscale"), std::string::npos);
+    EXPECT_GT(ReadBytes(folder / "s.mp4").size(), 0u);
+}
+
 // Real conversions between the legacy text and the JSON formats, and a
 // damaged input that writes nothing.
 TEST(ZavoProgram, ConvertsDocumentsAndLeavesDamagedOnesAlone)

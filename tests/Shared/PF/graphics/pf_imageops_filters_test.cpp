@@ -136,6 +136,11 @@ TEST_F(Filters, ConvolutionIsTheTruncatedWeightedSumInsideAndAtTheEdges)
         {"lopsided", Kernel(1, 7, {3, 0, 0, 0, 5, 0, -1, 0, 0})},
         {"wide", Kernel(2, -40, {1, -2, 3, -4, 5, 0, 0, 0, 0, 0, -9, 8, -7, 6, -5, 0, 0, 0, 0, 0, 4, 3, -2, 1, -30})},
         {"large", Kernel(1, 3000000, {0, 0, 0, 0, 9000000, 0, 0, 0, 0})},
+        {"large total", Kernel(1, 4000000, {0, 0, 0, -3, 8000000, 0, 0, 0, 7})},
+        {"larger total", Kernel(1, 5000000, {0, 0, 0, -3, 8000000, 0, 0, 0, 7})},
+        {"thirds", Kernel(1, 3, {1, 1, 1, 0, 0, 0, 0, 0, 0})},
+        {"edges", Kernel(1, 1, {-1, -2, -1, 0, 0, 0, 1, 2, 1})},
+        {"largest small total", Kernel(1, 127, {0, 40, 0, 0, 80, 0, 0, 7, 0})},
     };
     std::mt19937 random(3);
     PF_BaseImage src, dst;

@@ -203,6 +203,47 @@ TEST_F(ImageOps, DefringeColoursTransparentPixelsFromVisibleNeighbours)
     EXPECT_EQ(At(image, 2, 0), (rgb_color{201, 10, 0, 1}));
 }
 
+// Scattered visible pixels over a clear picture, at its edges too: each clear
+// pixel takes the rounded mean of its visible neighbours' colours, or keeps
+// its own when it has none.
+TEST_F(ImageOps, DefringeOverScatteredPixelsMatchesTheNeighbourMean)
+{
+    constexpr int kW = 37, kH = 23;
+    std::mt19937 random(11);
+    PF_BaseImage image, before;
+    Make(image, kW, kH);
+    Make(before, kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const bool visible = random() % 16 == 0;
+            const auto byte = [&] { return static_cast<uint8_t>(random() >> 24); };
+            Put(image, x, y, {byte(), byte(), byte(), static_cast<uint8_t>(visible ? 1 + random() % 255 : 0)});
+            Put(before, x, y, At(image, x, y));
+        }
+    PF_ImageOps::Defringe(&image);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const rgb_color was = At(before, x, y);
+            rgb_color expected = was;
+            int sums[3] = {}, count = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= kW || ny >= kH)
+                        continue;
+                    const rgb_color n = At(before, nx, ny);
+                    if (n.a == 0)
+                        continue;
+                    sums[0] += n.r, sums[1] += n.g, sums[2] += n.b, ++count;
+                }
+            if (was.a == 0 && count > 0)
+                expected = {static_cast<uint8_t>((2 * sums[0] + count) / (2 * count)),
+                            static_cast<uint8_t>((2 * sums[1] + count) / (2 * count)),
+                            static_cast<uint8_t>((2 * sums[2] + count) / (2 * count)), 0};
+            ASSERT_EQ(At(image, x, y), expected) << x << "," << y;
+        }
+}
+
 TEST_F(ImageOps, RecolorWalksTheHighResolutionChainAndStopsAtLoops)
 {
     PF_BaseImage low;
