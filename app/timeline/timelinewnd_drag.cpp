@@ -24,6 +24,7 @@
 #include "timelinecommands.h"
 #include "timelinetext.h"
 #include "timelinetoolbarview.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -631,7 +632,7 @@ void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, 
         fMouseDown = false;
     }
     if (fScrubbing) {
-        SendToWindow(AppMessage::kStopPlayback);
+        SendToWindow(MainCommand::kPlayStop);
         fScrubbing = false;
         SendToWindow(AppMessage::kRefreshMainLayer);
     }

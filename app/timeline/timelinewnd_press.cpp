@@ -26,6 +26,7 @@
 #include "pf_wnd.h"
 #include "switchlayer.h"
 #include "timelinecommands.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -743,7 +744,7 @@ void TimelineWnd::OpenKeyMenu(PF_Point where, int r, int frame, bool onKey)
 
 void TimelineWnd::FinishScrubPress(PF_Point where)
 {
-    SendToWindow(AppMessage::kStopPlayback);
+    SendToWindow(MainCommand::kPlayStop);
     const int f = PickFrame(where);
     if (PF_Layer* layer = PF_View::Layer())
         layer->SetFocus(nullptr);

@@ -13,7 +13,6 @@ inline constexpr int kQuit = -1010;
 inline constexpr int kRefreshLayersPanel = 1014;
 inline constexpr int kRadioSiblingOff = -1015;
 inline constexpr int kPreviousKeyframe = 1100;
-inline constexpr int kStopPlayback = 1103;
 inline constexpr int kNextKeyframe = 1107;
 inline constexpr int kPreviousSelectedKeyframe = 1109;
 inline constexpr int kNextSelectedKeyframe = 1110;

@@ -2,6 +2,7 @@
 // vector drawings, 3D models and actions.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "filecommandservices.h"
 #include "genericprogress.h"
@@ -344,9 +345,9 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
         GenericProgressProc(true, 1.0f);  // an import that stopped early has not ended it
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     }
-    PF_Message panels(MainCommand::kRefreshPanels);
+    PF_Message panels(AppMessage::kRefreshPanels);
     HandleMessage(&panels);
-    PF_Message layer(MainCommand::kCurrentLayerChanged);
+    PF_Message layer(AppMessage::kCurrentLayerChanged);
     HandleMessage(&layer);
     PostNotice(kDocumentChanged);
 }
@@ -424,9 +425,9 @@ void ZavoWnd::Import3DModels(PF_Message* message)
         fDoc->SetDirty();
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     }
-    PF_Message panels(MainCommand::kRefreshPanels);
+    PF_Message panels(AppMessage::kRefreshPanels);
     HandleMessage(&panels);
-    PF_Message layer(MainCommand::kCurrentLayerChanged);
+    PF_Message layer(AppMessage::kCurrentLayerChanged);
     HandleMessage(&layer);
     PostNotice(kLayersChanged);
 }

@@ -3,6 +3,7 @@
 // carried out as its menu command would.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
 #include "zavocommands.h"
@@ -56,7 +57,7 @@ bool ZavoWnd::HandleDocumentNotification(PF_Message* message)
         if (fDoc && message->HasKey("ZavoDoc") && message->GetPtr("ZavoDoc") == fDoc) {
             if (fLayerWnd)
                 fLayerWnd->Refresh(1014);
-            SendMessage(MainCommand::kRedrawViews);
+            SendMessage(AppMessage::kRedrawViews);
         }
         return true;
     }

@@ -3,6 +3,7 @@
 // thumbnail that shows each style on a template drawing.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "m_style.h"
 #include "pf_alert.h"
@@ -13,7 +14,6 @@
 #include "pf_error.h"
 #include "pf_message.h"
 #include "stylethumbnail.h"
-#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 
@@ -125,9 +125,9 @@ void ZavoWnd::HandleImportOrviaStyleDocument(const char* path, bool askFirst)
         return;
     doc->RelinkStyles(nullptr, false, true);
     doc->SetDirty();
-    SendMessage(MainCommand::kRedrawViews);
-    SendMessage(MainCommand::kRefreshPanels);
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 // The style document is saved through a temporary file renamed over the old

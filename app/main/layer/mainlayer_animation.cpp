@@ -4,6 +4,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "appmessages.h"
 #include "apptext.h"
 #include "audiolayer.h"
 #include "audioleveldlog.h"
@@ -104,7 +105,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         return true;
     case MainCommand::kAnimationConsolidateLayerChannels:
         ZavoGlobals::UseMasterAnimChannel = !ZavoGlobals::UseMasterAnimChannel;
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
         return true;
     case MainCommand::kAnimationMuteAudio:
         ToggleMuteSoundtrack();
@@ -138,7 +139,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         MarkDocumentChanged();
         layer->AlignWithCamera(fDoc->CurrentFrame(), fDoc, true);
         RedrawViewports();
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
         return true;
     case MainCommand::kAnimationSelectAllKeyframes:
         if (layer && !ScriptInterface::CheckIfLocked(layer, true) && timeline)
@@ -150,7 +151,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         return true;
     case MainCommand::kAnimationAudioLevel:
         if (LayerHasSound(layer) && RunEditingDialog(new AudioLevelDlog(Window(), fDoc)))
-            SendMessage(MainCommand::kRefreshPanels);
+            SendMessage(AppMessage::kRefreshPanels);
         return true;
     case MainCommand::kAnimationCopyCurrentFrame:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true) &&
@@ -200,8 +201,8 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
 void MainLayer::AfterEditDialog()
 {
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 // The tracked keys are evaluated from frame 0 to the frame that was current.
@@ -229,7 +230,7 @@ void MainLayer::ToggleMuteSoundtrack()
     ZavoGlobals::MuteSoundtrack = !ZavoGlobals::MuteSoundtrack;
     if (fAudioMixer)
         fAudioMixer->fMute.store(ZavoGlobals::MuteSoundtrack);
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 void MainLayer::ChangeLayerKeys(int what, ZavoLayer* layer)
@@ -273,7 +274,7 @@ void MainLayer::ChangeLayerKeys(int what, ZavoLayer* layer)
                            : frame,
                        false, kMuteHonoured);
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 // The layer starts at the current frame: the same offset whether the
@@ -292,7 +293,7 @@ void MainLayer::SetLayerStartTime(ZavoLayer* layer)
         layer->SetCurFrame(layerFrame, false, kMuteHonoured);
     }
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::ClearDocumentAnimation(int what, ZavoLayer* layer)
@@ -312,7 +313,7 @@ void MainLayer::ClearDocumentAnimation(int what, ZavoLayer* layer)
         fDoc->DeleteKeysAtFrame(frame);
     Evaluate(fDoc, frame);
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::UnMuteAllChannels()
@@ -327,7 +328,7 @@ void MainLayer::UnMuteAllChannels()
     fDoc->fCameraPanTilt.Mute(false);
     Evaluate(fDoc, fDoc->CurrentFrame());
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 // A range marked from no selected key would copy frame -1: such a mark is refused.
@@ -358,7 +359,7 @@ void MainLayer::PasteDeepFrames(ZavoLayer* layer)
         layer->CopyFrameFromLayer(f, frame + f - fDeepFrameStart, false, source);
     Evaluate(fDoc, frame);
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::RestartMedia(int what, ZavoLayer* layer)
@@ -374,6 +375,6 @@ void MainLayer::RestartMedia(int what, ZavoLayer* layer)
     auto* media = static_cast<AudioLayer*>(layer);
     media->fJumpToFrame.SetValue(layer->CurFrame(), 0.0f);
     if (what == MainCommand::kAnimationRestartMovie)
-        SendMessage(MainCommand::kRedrawViews);
-    SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
 }

@@ -5,6 +5,7 @@
 // instance pastes them.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "bonelayer.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
@@ -152,16 +153,16 @@ void MainLayer::CutOrCopy(bool cut, PF_Message* message, const CommandContext& c
         if (CopyPoints(*mesh, alternate, context.DrawingLayer()) && cut && !alternate)
             SendMessage(MainCommand::kEditClear);
         RedrawViewports();
-        SendMessage(MainCommand::kModelChanged);
+        SendMessage(AppMessage::kRefreshMainLayer);
     }
     if (M_Skeleton* skeleton = context.LayerSkeleton()) {
         if (CopyBones(*skeleton) && cut)
             SendMessage(MainCommand::kEditClear);
         RedrawViewports();
-        SendMessage(MainCommand::kModelChanged);
+        SendMessage(AppMessage::kRefreshMainLayer);
     }
     if (cut)
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
 }
 
 // A copy that keeps no point writes nothing and keeps the previous content.
@@ -254,7 +255,7 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
     if (fDoc) {
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
         if (!abbreviated)
-            SendMessage(MainCommand::kRefreshPanels);
+            SendMessage(AppMessage::kRefreshPanels);
     }
     PF_NotificationCenter::DefaultCenter()->PostNotification(kPasteDone);
 }
@@ -421,8 +422,8 @@ void MainLayer::InsertPastedLayer(ZavoLayer* layer)
     PasteLayerStyles(layer);
     layer->SetCurFrame(0, false, kMuteHonoured);
     layer->SetCurFrameFromDoc(fDoc);
-    SendMessage(MainCommand::kCurrentLayerChanged);
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kCurrentLayerChanged);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 // Into another document a layer brings only the styles it uses and the

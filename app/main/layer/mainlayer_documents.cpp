@@ -2,6 +2,7 @@
 // the View menu.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "mainlayerbar.h"
 #include "pf_app.h"
@@ -49,8 +50,8 @@ void MainLayer::OnFileOpen(ZavoDoc* doc)
     Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     OnLayerChange();
     fLastFrameSeen = 0;
-    SendMessage(MainCommand::kRefreshPanels);
-    SendMessage(MainCommand::kCurrentFrameChanged);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kCurrentFrameChanged);
     PostDocumentChanged(fDoc);
     SetMouseMovedView(nullptr);
 }
@@ -70,7 +71,7 @@ void MainLayer::OnFileClose()
         InitBackground();
         Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     }
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 // Where the entry of the document at `index` stands among the entries: its

@@ -1,4 +1,5 @@
 // MainLayer: the Edit menu, but for the clipboards' formats (mainlayer_clipboard.cpp).
+#include "appmessages.h"
 #include "mainlayer.h"
 #include "keybindingeditor.h"
 
@@ -123,9 +124,9 @@ void MainLayer::UndoOrRedo(bool redo)
     }
     if (ZavoWnd* window = DocumentWindow(); window && window->fLayerWnd)
         window->fLayerWnd->Refresh(1006);
-    SendMessage(MainCommand::kCurrentLayerChanged);
+    SendMessage(AppMessage::kCurrentLayerChanged);
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::NormalizeLayerScale(bool reset)
@@ -144,7 +145,7 @@ void MainLayer::NormalizeLayerScale(bool reset)
             layer->SetScaleNormalization(1.0f / product);
     }
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::Select(int what, const CommandContext& context)
@@ -196,7 +197,7 @@ void MainLayer::Select(int what, const CommandContext& context)
     RedrawViewports();
     if (ZavoWnd* window = DocumentWindow(); window && window->fTimelineWnd)
         window->fTimelineWnd->UpdateSelChannels();
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 // Select All with a text field focused selects the field's text.

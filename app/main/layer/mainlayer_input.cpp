@@ -1,6 +1,7 @@
 // MainLayer: the pointer, the keys and what is dropped on the main window.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "keyevent.h"
 #include "pf_app.h"
@@ -416,7 +417,7 @@ void MainLayer::Deselect()
     ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
     if (ZavoGlobals::ActiveSelectionIsKeyframes && timeline && timeline->CountSelectedKeys() > 0) {
         timeline->DeselectAllKeys();
-        timeline->HandleCommand(MainCommand::kRefreshPanels);
+        timeline->HandleCommand(AppMessage::kRefreshPanels);
         return;
     }
     SendMessage(MainCommand::kEditSelectNone);
@@ -549,15 +550,15 @@ void MainLayer::SendKeyToTool(int key, const char* text, unsigned int modifiers)
     if (text)
         event.key = text;
     fCurTool->OnKeyDown(&context, &event);
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
     if (fDoc->SelLayer() != layerBefore) {
         if (PF_Wnd* main = PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr) {
-            PF_Message changed(MainCommand::kCurrentLayerChanged);
+            PF_Message changed(AppMessage::kCurrentLayerChanged);
             main->HandleMessage(&changed);
         }
     }
     if (fDoc->CurrentFrame() != frameBefore)
-        SendMessage(MainCommand::kCurrentFrameChanged);
+        SendMessage(AppMessage::kCurrentFrameChanged);
 }
 
 // ---- Key releases ----

@@ -3,6 +3,7 @@
 // frame follows the clock or the soundtrack, without it every frame is shown.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "imagelayer.h"
 #include "mainlayerbar.h"
@@ -126,7 +127,7 @@ bool MainLayer::RunTimeCommand(int what, PF_Message*, const CommandContext& cont
         return true;
     }
     switch (what) {
-    case MainCommand::kModelChanged:
+    case AppMessage::kRefreshMainLayer:
         RefreshControls();
         return true;
     case MainCommand::kRedrawOtherViews:
@@ -135,7 +136,7 @@ bool MainLayer::RunTimeCommand(int what, PF_Message*, const CommandContext& cont
                 view->DrawMe();
         }
         return true;
-    case MainCommand::kCurrentFrameChanged:
+    case AppMessage::kCurrentFrameChanged:
         if (fDoc)
             FrameChanged();
         return true;

@@ -3,6 +3,7 @@
 // controls follow the document.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "mainlayerbar.h"
 #include "m_bone.h"
@@ -447,7 +448,7 @@ void MainLayer::OnLayerChange()
             window->fSwitchWnd->Refresh(1006);
     }
     UpdateRelevantTools();
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRefreshMainLayer);
     for (ZavoView* view : fViews) {
         if (view)
             view->DrawMe();

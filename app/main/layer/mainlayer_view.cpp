@@ -1,6 +1,7 @@
 // MainLayer: the View menu and the Blend Morphs item of the Window menu.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "commandcontext.h"
 #include "gridsettingsdlog.h"
@@ -70,12 +71,12 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
         return true;
     case MainCommand::kViewEnableGrid:
         ZavoGlobals::GridOn = !ZavoGlobals::GridOn;
-        SendMessage(MainCommand::kRedrawViews);
-        SendMessage(MainCommand::kModelChanged);
+        SendMessage(AppMessage::kRedrawViews);
+        SendMessage(AppMessage::kRefreshMainLayer);
         return true;
     case MainCommand::kViewGridSettings:
         GridSettingsDlog::Run(Window());
-        SendMessage(MainCommand::kRedrawViews);
+        SendMessage(AppMessage::kRedrawViews);
         return true;
     case MainCommand::kViewDisableGridSnapping:
         ZavoGlobals::GridSnapping = !ZavoGlobals::GridSnapping;
@@ -113,8 +114,8 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
     case MainCommand::kViewFadeUnselectedLayers:
         FlipQualityBit(what == MainCommand::kViewShowCurves ? kShowCurvesBit : kFadeUnselectedBit);
         if (what == MainCommand::kViewShowCurves) {
-            SendMessage(MainCommand::kRedrawViews);
-            SendMessage(MainCommand::kModelChanged);
+            SendMessage(AppMessage::kRedrawViews);
+            SendMessage(AppMessage::kRefreshMainLayer);
         } else {
             ReleaseDocumentTextures();
             RedrawViewports();
@@ -122,8 +123,8 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
         return true;
     case MainCommand::kViewAutoHideCurves:
         ZavoGlobals::AutomaticCurveHiding = !ZavoGlobals::AutomaticCurveHiding;
-        SendMessage(MainCommand::kRedrawViews);
-        SendMessage(MainCommand::kModelChanged);
+        SendMessage(AppMessage::kRedrawViews);
+        SendMessage(AppMessage::kRefreshMainLayer);
         return true;
     case MainCommand::kViewDesignMode:
         ToggleDesignMode();
@@ -138,7 +139,7 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
             fDoc->SetCurFrame(0, true, kMuteHonoured);
             fDoc->SetCurFrame(frame, true, kMuteHonoured);
         }
-        SendMessage(MainCommand::kRedrawViews);
+        SendMessage(AppMessage::kRedrawViews);
         return true;
     case MainCommand::kViewStereo:
         if (fCurView)
@@ -156,7 +157,7 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
             window->fPoseBlendDlog = panel;
             panel->Float();
             RedrawViewports();
-            PF_Message refresh(MainCommand::kRefreshPanels);
+            PF_Message refresh(AppMessage::kRefreshPanels);
             window->HandleMessage(&refresh);
         }
         return true;
@@ -187,8 +188,8 @@ void MainLayer::Toggle3DAxes()
     }
     if (PF_MenuItem* item = fMenuBar ? fMenuBar->FindItem(3650) : nullptr)
         item->fText = text;
-    SendMessage(MainCommand::kRedrawViews);
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 void MainLayer::ToggleViewSetting(int what)
@@ -246,8 +247,8 @@ void MainLayer::ToggleDesignMode()
     } else {
         return;
     }
-    SendMessage(MainCommand::kCurrentFrameChanged);
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kCurrentFrameChanged);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 void MainLayer::ReturnToMainline()
@@ -261,16 +262,16 @@ void MainLayer::ReturnToMainline()
         layer->ActivatePose(nullptr, false);
     fDoc->SetCurrentDocAction("");
     fDoc->SetCurFrame(frame, true, kMuteHonoured);
-    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(AppMessage::kRedrawViews);
     ZavoWnd* window = DocumentWindow();
     if (window && window->fTimelineWnd) {
         window->fTimelineWnd->RevealFrame(fDoc->CurrentFrame());
         window->fTimelineWnd->DeselectAllKeys();
     }
     if (window) {
-        PF_Message panels(MainCommand::kRefreshPanels);
+        PF_Message panels(AppMessage::kRefreshPanels);
         window->HandleMessage(&panels);
-        PF_Message frameChanged(MainCommand::kCurrentFrameChanged);
+        PF_Message frameChanged(AppMessage::kCurrentFrameChanged);
         window->HandleMessage(&frameChanged);
     }
     PF_Message notice(kReturnedToMainline);

@@ -2,6 +2,7 @@
 // layer observes and the Preferences command.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
 #include "mainlayerbar.h"
@@ -14,7 +15,6 @@
 #include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
-#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavopanel.h"
@@ -145,7 +145,7 @@ void MainLayer::RelayBoneGroupChange()
     if (!fDoc || !fDoc->SelLayer() || handlingThisNotification || fPlaying || !window || !window->fTimelineWnd)
         return;
     handlingThisNotification = true;
-    PF_Message refresh(MainCommand::kRefreshPanels);
+    PF_Message refresh(AppMessage::kRefreshPanels);
     refresh.Set("kBoneGroupChangedNotification", true);
     if (PF_View* view = window->fTimelineWnd->View())
         view->HandleMessage(&refresh);
@@ -172,8 +172,8 @@ void MainLayer::OpenPreferences(PF_Message* message)
     PlaceStatusBar();
     DockView(nullptr);
     InitBackground();
-    SendMessage(MainCommand::kRedrawViews);
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
     Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     OnLayerChange();
 }

@@ -12,23 +12,17 @@ inline constexpr int kRequestExportAnimationAgain = -100961;
 inline constexpr int kRequestQueueExport = -100960;
 inline constexpr int kRequestBatchExport = -100959;
 
-// Application menu.
+// Application menu; its Quit is AppMessage::kQuit.
 inline constexpr int kPreferences = -1012;
 inline constexpr int kAbout = -1011;
-inline constexpr int kQuit = -1010;
 
 // Touch and tablet device events for the current tool.
 inline constexpr int kInputDeviceEvent = -1016;
 
-// Refresh messages between the main window, its layer and the panels.
-inline constexpr int kModelChanged = 1000;
-inline constexpr int kRedrawViews = 1001;
+// The main window's own refresh messages; the ones panels and dialogs send
+// too are in AppMessage.
 inline constexpr int kRedrawOtherViews = 1002;
 inline constexpr int kRedrawBackground = 1003;
-inline constexpr int kCurrentFrameChanged = 1004;
-inline constexpr int kCurrentLayerChanged = 1005;
-inline constexpr int kRefreshPanels = 1006;
-inline constexpr int kFocusCurrentView = 1008;
 inline constexpr int kFilesDropped = 1010;
 
 // Playback buttons and timer.

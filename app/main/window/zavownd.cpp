@@ -1,5 +1,6 @@
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "autosavebackups.h"
 #include "mainlayer.h"
@@ -20,7 +21,6 @@
 #include "pf_toolbar.h"
 #include "scriptmanager.h"
 #include "zavo.h"
-#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -266,10 +266,10 @@ void ZavoWnd::OnActivateWindow()
             changed = layer->UpdateExternalDependencies(false) || changed;
     }
     if (changed)
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
     else if (fLayerWnd)
         fLayerWnd->Refresh(1014);
-    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 // Data that does not begin with the marker is not meant for this window. An
@@ -310,7 +310,7 @@ void ZavoWnd::ShowCurrentDocumentFromStart()
     if (!fDoc)
         return;
     fDoc->SetCurFrame(0, false, kMuteHonoured);
-    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 void ZavoWnd::StartAutosaveTimer()

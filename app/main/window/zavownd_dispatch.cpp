@@ -2,6 +2,7 @@
 #include "zavownd.h"
 
 #include "aboutscripts.h"
+#include "appmessages.h"
 #include "mainlayer.h"
 #include "pf_appdelegate.h"
 #include "pf_app.h"
@@ -52,7 +53,7 @@ bool IsHeldWhileBusy(int what)
 {
     if (Within(what, 3110, 3161) || Within(what, 3175, 3200) || Within(what, 21000, 21199))
         return true;
-    if (what == MainCommand::kQuit || what == MainCommand::kAutosaveTick || what == MainCommand::kRunOpenedScript)
+    if (what == AppMessage::kQuit || what == MainCommand::kAutosaveTick || what == MainCommand::kRunOpenedScript)
         return true;
     const int notices[] = {-100973, -100971, -100970, -100969, -100962, -100961, -100960, -100959};
     return std::find(std::begin(notices), std::end(notices), what) != std::end(notices);
@@ -82,7 +83,7 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         // follow it, the rest waits for the user again.
         if (what == MainCommand::kFileOpen && message->HasKey("path"))
             OpenCommand(message);
-        fQuitDeferred = fQuitDeferred || what == MainCommand::kQuit;
+        fQuitDeferred = fQuitDeferred || what == AppMessage::kQuit;
         return;
     }
     if (Within(what, 10000, 10134)) {
@@ -134,7 +135,7 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     case MainCommand::kFileExportFBX:
         ExportFBXCommand(message);
         return;
-    case MainCommand::kQuit:
+    case AppMessage::kQuit:
         PF_PostQuitRequest();  // the one quit path: every document is asked first
         return;
     case MainCommand::kHelpAboutScripts:

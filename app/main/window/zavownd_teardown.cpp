@@ -3,6 +3,7 @@
 // created, and the window's end.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "m_brush.h"
 #include "mainlayer.h"
 #include "pf_app.h"
@@ -14,7 +15,6 @@
 #include "pf_thread.h"
 #include "scriptmanager.h"
 #include "zavo.h"
-#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -77,7 +77,7 @@ void ZavoWnd::PaletteRedraw(bool timeline)
         fMainLayer->Refresh(PF_Rect(0, 0, fMainLayer->Width(), fMainLayer->Height()));
     }
     if (fMainLayer)
-        fMainLayer->SendMessage(MainCommand::kModelChanged);
+        fMainLayer->SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 void ZavoWnd::FloaterClosed(ZavoPanel* floater)

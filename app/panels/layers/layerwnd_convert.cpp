@@ -19,6 +19,7 @@
 #include "switchlayer.h"
 #include "synclayerrefdlog.h"
 #include "textlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavodocreader.h"
@@ -304,7 +305,7 @@ void LayerWnd::LayerInfo()
 {
     if (!fDoc || !fDoc->SelLayer())
         return;
-    SendMessage(AppMessage::kStopPlayback);
+    SendMessage(MainCommand::kPlayStop);
     if (sOpenLayerSettings)
         sOpenLayerSettings(this, fDoc);
 }
