@@ -35,8 +35,6 @@
 
 namespace {
 
-constexpr int kDocumentChanged = -100999;
-constexpr int kLayersChanged = -101000;
 constexpr const char* kMoviePatterns = "*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif";
 constexpr const char* kAudioPatterns = "*.wav;*.aif;*.aiff;*.au;*.snd;*.mp3;*.m4a;*.mid;*.midi;*.m4p;*.m4b;*.ogg;*.wma";
 
@@ -210,7 +208,7 @@ void ZavoWnd::ImportDocumentObjects(PF_Message* message)
 {
     EnsureLayersPanel();
     if (!message->HasKey("path")) {
-        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, 3141,
+        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, MainCommand::kImportZavoObject,
                                "*.orva;*.orvia;*.orviaproj;*.zavo;*.zavoproj;*.zavobrush", nullptr, nullptr, true);
         return;
     }
@@ -221,7 +219,7 @@ void ZavoWnd::ImportDocumentObjects(PF_Message* message)
             options.mode = message->GetInt("mode");
         FileServices().InsertLayers(this, options);
     }
-    PostNotice(kDocumentChanged);
+    PostNotice(AppNotice::kDocumentChanged);
 }
 
 // --- Media ---
@@ -281,7 +279,7 @@ void ZavoWnd::ImportMedia(PF_Message* message)
         }
         break;
     }
-    PostNotice(kDocumentChanged);
+    PostNotice(AppNotice::kDocumentChanged);
 }
 
 // --- Vector drawings ---
@@ -349,7 +347,7 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
     HandleMessage(&panels);
     PF_Message layer(AppMessage::kCurrentLayerChanged);
     HandleMessage(&layer);
-    PostNotice(kDocumentChanged);
+    PostNotice(AppNotice::kDocumentChanged);
 }
 
 // The import blocks the loop: its progress draws and shows itself.
@@ -394,8 +392,8 @@ void ZavoWnd::Import3DModels(PF_Message* message)
         return;
     EnsureLayersPanel();
     if (!message->HasKey("path")) {
-        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, 3150, "*.obj;*.kx3;*.kxz;*.off",
-                               nullptr, nullptr, true);
+        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, MainCommand::kImport3DModel,
+                               "*.obj;*.kx3;*.kxz;*.off", nullptr, nullptr, true);
         return;
     }
     fDoc->PrepUndo(nullptr, nullptr, false);
@@ -429,7 +427,7 @@ void ZavoWnd::Import3DModels(PF_Message* message)
     HandleMessage(&panels);
     PF_Message layer(AppMessage::kCurrentLayerChanged);
     HandleMessage(&layer);
-    PostNotice(kLayersChanged);
+    PostNotice(AppNotice::kDocumentEdited);
 }
 
 // --- Actions ---

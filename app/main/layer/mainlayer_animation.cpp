@@ -19,6 +19,7 @@
 #include "pf_smartalert.h"
 #include "scalekeysdlog.h"
 #include "scriptinterface.h"
+#include "timelinecommands.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -28,6 +29,11 @@
 namespace {
 
 enum class SubLayers { kCancel, kInclude, kLeaveOut };
+
+bool IsAnimationCommand(int what)
+{
+    return what >= MainCommand::kAnimationAllowFrameSkipping && what <= MainCommand::kAnimationRestartMovie;
+}
 
 // Keys the camera channel at `frame` with its value there, when it is animated.
 template <class Channel>
@@ -112,14 +118,14 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         return true;
     case MainCommand::kAnimationAutoFreezeKeyframes:
         if (timeline)
-            timeline->HandleCommand(7014);
+            timeline->HandleCommand(TimelineCommand::kAutoFreezeKeys);
         return true;
     default:
         break;
     }
     if (!fDoc)
-        return what >= 3360 && what <= 3391 && what != MainCommand::kAnimationSpareA &&
-               what != MainCommand::kAnimationSpareB && what != MainCommand::kAnimationSpareC;
+        return IsAnimationCommand(what) && what != MainCommand::kAnimationSpareA &&
+            what != MainCommand::kAnimationSpareB && what != MainCommand::kAnimationSpareC;
     switch (what) {
     case MainCommand::kAnimationResetAllChannels:
     case MainCommand::kAnimationAddKeyframe:
@@ -193,7 +199,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
     case MainCommand::kAnimationSpareC:
         return false;
     default:
-        return what >= 3360 && what <= 3391;
+        return IsAnimationCommand(what);
     }
 }
 

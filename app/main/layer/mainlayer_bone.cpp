@@ -224,7 +224,7 @@ void MainLayer::MakeSmartBoneDial(const CommandContext& context)
         return;
     ZavoWnd* window = DocumentWindow();
     if (window && window->fActionWnd)
-        window->fActionWnd->Refresh(1006);
+        window->fActionWnd->Refresh(AppMessage::kRefreshPanels);
     else
         SendMessage(MainCommand::kWindowDockingActions);
     SendMessage(AppMessage::kRefreshPanels);

@@ -40,7 +40,6 @@
 namespace {
 
 constexpr int kSnapshotVersion = 1040;
-constexpr int kPasteDone = -101000;
 constexpr int kFlexiBound = -2;
 
 // The segments whose two points are not both selected go, then the
@@ -257,7 +256,7 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
         if (!abbreviated)
             SendMessage(AppMessage::kRefreshPanels);
     }
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kPasteDone);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
 }
 
 void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, ZavoLayer* drawingLayer)
@@ -382,7 +381,7 @@ void MainLayer::PasteLayer()
     });
     if (layer)
         InsertPastedLayer(layer.release());
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kPasteDone);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
 }
 
 void MainLayer::InsertPastedLayer(ZavoLayer* layer)

@@ -23,11 +23,9 @@
 
 namespace {
 
-constexpr int kDocumentChanged = -100999;
-
 void PostDocumentChanged(ZavoDoc* doc)
 {
-    PF_Message notice(kDocumentChanged);
+    PF_Message notice(AppNotice::kDocumentChanged);
     notice.SetPtr("ZavoDoc", doc);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }
@@ -110,7 +108,7 @@ void MainLayer::HandleDocumentRemoved(int index, int)
         return;
     int first = -1;
     for (int i = 0; i < fViewMenu->CountItems(); ++i) {
-        if (fViewMenu->ItemAt(i)->fCommand == kShowDocumentTabs)
+        if (fViewMenu->ItemAt(i)->fCommand == MainCommand::kViewShowDocumentTabs)
             first = i + 2;
     }
     int position = -1;

@@ -88,7 +88,7 @@ void HidePoint(M_Point* point)
 
 bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandContext& context)
 {
-    if (what < 3280 || what > 3301)
+    if (what < MainCommand::kDrawInsertText || what > MainCommand::kDrawResetAllPoints)
         return false;
     ZavoLayer* drawing = context.DrawingLayer();
     M_Mesh* mesh = context.Mesh();
@@ -115,7 +115,7 @@ bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandC
         return true;
     if (what == MainCommand::kDrawSnapToGrid && !ZavoGlobals::GridOn)
         return true;
-    if (what >= 3286 && what <= 3289 && TopSelectedShape(mesh) < 0)
+    if (what >= MainCommand::kDrawRaiseShape && what <= MainCommand::kDrawLowerToBack && TopSelectedShape(mesh) < 0)
         return true;
     fDoc->PrepUndo(nullptr, drawing, false);
     MarkDocumentChanged();

@@ -123,7 +123,7 @@ void MainLayer::UndoOrRedo(bool redo)
             view->DiscardSavedCanvas();
     }
     if (ZavoWnd* window = DocumentWindow(); window && window->fLayerWnd)
-        window->fLayerWnd->Refresh(1006);
+        window->fLayerWnd->Refresh(AppMessage::kRefreshPanels);
     SendMessage(AppMessage::kCurrentLayerChanged);
     RedrawViewports();
     SendMessage(AppMessage::kRefreshPanels);

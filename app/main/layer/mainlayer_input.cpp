@@ -6,6 +6,7 @@
 #include "keyevent.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
+#include "toolwnd.h"
 #include "zavocommands.h"
 #include "zavopanel.h"
 #include "pf_toolbar.h"
@@ -388,7 +389,7 @@ void MainLayer::SelectToolForKey(int key, unsigned int modifiers, double saved)
         ToolScript* tool = tools[i];
         if (!tool || tool->fKey != k || static_cast<unsigned>(tool->fModifiers) != modifiers || !IsToolEnabled(tool))
             continue;
-        const int command = 21400 + static_cast<int>(i);
+        const int command = ToolWnd::kFirstToolCommand + static_cast<int>(i);
         if (tool->fButton) {
             if (!buttonHeld)
                 SendMessage(command);
@@ -484,11 +485,11 @@ bool MainLayer::StepWithArrow(bool forward, unsigned int modifiers)
         return false;
     int command = 0;
     if (modifiers == PF_Modifier::Shift)
-        command = forward ? 1106 : 1101;
+        command = forward ? MainCommand::kPlayJumpToEnd : MainCommand::kPlayRewind;
     else if (modifiers == 0)
-        command = forward ? 1105 : 1102;
+        command = forward ? MainCommand::kPlayStepForward : MainCommand::kPlayStepBack;
     else if (modifiers & PF_Modifier::Option)
-        command = forward ? 1107 : 1100;
+        command = forward ? AppMessage::kNextKeyframe : AppMessage::kPreviousKeyframe;
     if (command == 0)
         return false;
     SendMessage(command);

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kShowCurvesBit = 2;
 constexpr int kFadeUnselectedBit = 4096;
-constexpr int kReturnedToMainline = -100998;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 struct Direction {
@@ -35,8 +34,9 @@ struct Direction {
 };
 
 constexpr Direction kDirections[] = {
-    {3625, 0.0f, 0.0f},     {3626, -kPi / 2, kPi}, {3627, 0.0f, kPi / 2},
-    {3628, 0.0f, kPi},      {3629, kPi / 2, kPi},  {3630, 0.0f, -kPi / 2},
+    {MainCommand::kViewDirectionFront, 0.0f, 0.0f},    {MainCommand::kViewDirectionTop, -kPi / 2, kPi},
+    {MainCommand::kViewDirectionRight, 0.0f, kPi / 2}, {MainCommand::kViewDirectionBack, 0.0f, kPi},
+    {MainCommand::kViewDirectionBottom, kPi / 2, kPi}, {MainCommand::kViewDirectionLeft, 0.0f, -kPi / 2},
 };
 
 }  // namespace
@@ -162,7 +162,7 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
         }
         return true;
     default:
-        return what >= 3620 && what <= 3654;
+        return what >= MainCommand::kViewShowDocumentTabs && what <= MainCommand::kViewReturnToMainline;
     }
 }
 
@@ -182,11 +182,11 @@ void MainLayer::Toggle3DAxes()
                                                : AppText("/Menus/View/Show3DAxes=Show 3D Axes");
     if (fViewMenu) {
         for (int i = 0; i < fViewMenu->CountItems(); ++i) {
-            if (PF_MenuItem* item = fViewMenu->ItemAt(i); item && item->fCommand == 3650)
+            if (PF_MenuItem* item = fViewMenu->ItemAt(i); item && item->fCommand == MainCommand::kViewShow3DAxes)
                 item->fText = text;
         }
     }
-    if (PF_MenuItem* item = fMenuBar ? fMenuBar->FindItem(3650) : nullptr)
+    if (PF_MenuItem* item = fMenuBar ? fMenuBar->FindItem(MainCommand::kViewShow3DAxes) : nullptr)
         item->fText = text;
     SendMessage(AppMessage::kRedrawViews);
     SendMessage(AppMessage::kRefreshMainLayer);
@@ -274,7 +274,7 @@ void MainLayer::ReturnToMainline()
         PF_Message frameChanged(AppMessage::kCurrentFrameChanged);
         window->HandleMessage(&frameChanged);
     }
-    PF_Message notice(kReturnedToMainline);
+    PF_Message notice(AppNotice::kLayerChanged);
     notice.SetPtr("ZavoDoc", fDoc);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }

@@ -29,7 +29,6 @@ constexpr int kWindowShown = -100990;
 constexpr int kWindowHidden = -100989;
 constexpr int kWindowRetitled = -100988;
 constexpr int kKeyBindingsChanged = -100975;
-constexpr int kDocumentRetitled = -100972;
 constexpr int kUndoComing = -100968;
 constexpr int kBoneGroupsChanged = -100955;
 constexpr int kDialogOK = -1007;
@@ -78,7 +77,7 @@ bool MainLayer::RunNotice(int what, PF_Message* message)
     case kKeyBindingsChanged:
         UpdateMenuKeyBindings();
         return true;
-    case kDocumentRetitled:
+    case AppNotice::kTitleChanged:
         RenameDocumentEntry(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));
         StopSoundtrackOutput();
         return true;
@@ -150,7 +149,7 @@ void MainLayer::RelayBoneGroupChange()
     if (PF_View* view = window->fTimelineWnd->View())
         view->HandleMessage(&refresh);
     else
-        window->fTimelineWnd->Refresh(1006);
+        window->fTimelineWnd->Refresh(AppMessage::kRefreshPanels);
     handlingThisNotification = false;
 }
 

@@ -6,6 +6,7 @@
 namespace MainCommand {
 
 // Notices about one open document, carried out as the named command once it is current.
+inline constexpr int kRequestSave = -100970;
 inline constexpr int kRequestRevert = -100969;
 inline constexpr int kRequestExportAnimation = -100962;
 inline constexpr int kRequestExportAnimationAgain = -100961;
@@ -83,6 +84,7 @@ inline constexpr int kFileExportAnimation = 3127;
 inline constexpr int kFilePreviewAnimation = 3128;
 inline constexpr int kFileExportAnimationWithPreviousSettings = 3129;
 inline constexpr int kFileExportFBX = 3131;
+inline constexpr int kFileExportSpine = 3132;
 inline constexpr int kFileExportOBJ = 3133;
 inline constexpr int kFileExportPOV = 3134;
 inline constexpr int kFileExportSoundtrack = 3135;
@@ -109,6 +111,8 @@ inline constexpr int kBatchExportPaths = 3158;
 inline constexpr int kQueueExportPaths = 3159;
 inline constexpr int kImportActions = 3160;
 inline constexpr int kFileExportAsVersion11File = 3161;
+// An id of the File range with no menu item; the window drops it.
+inline constexpr int kFileSpare = 3162;
 inline constexpr int kFileClearMenu = 3200;
 // The recent-file items: kFirstRecentFile + i for the i-th recent file.
 inline constexpr int kFirstRecentFile = 3175;
@@ -267,6 +271,8 @@ inline constexpr int kWindowDockingStyle = 3673;
 inline constexpr int kWindowDockingActions = 3674;
 inline constexpr int kWindowLibrary = 3675;
 inline constexpr int kWindowAudioRecording = 3676;
+// An id of the Window range with no menu item; the window drops it.
+inline constexpr int kWindowSpare = 3677;
 inline constexpr int kWindowCharacterWizard = 3678;
 inline constexpr int kWindowLayerSettings = 3679;
 inline constexpr int kWindowBlendMorphs = 3680;

@@ -21,6 +21,7 @@
 #include "pf_toolbar.h"
 #include "scriptmanager.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -35,7 +36,6 @@
 namespace {
 
 constexpr int kMaxSize = 8192;
-constexpr int kAutosaveTick = 1501;
 
 int ViewWidth(const PF_View* view)
 {
@@ -76,8 +76,11 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
     LoadRecentFilesFromPrefs();
     fActivityWatch.Start();
     PrepareForOpenGLViews();
-    for (const int notice : {-100973, -100970, -100969, -100971, -100963, -100993, -100962, -100961, -100960, -100959,
-                             -100996, -100998})
+    for (const int notice : {AppNotice::kDocumentActivated, MainCommand::kRequestSave, MainCommand::kRequestRevert,
+                             AppNotice::kDocumentClosed, AppNotice::kMediaPathChanged, AppNotice::kDialogClosed,
+                             MainCommand::kRequestExportAnimation, MainCommand::kRequestExportAnimationAgain,
+                             MainCommand::kRequestQueueExport, MainCommand::kRequestBatchExport,
+                             AppNotice::kCurrentFrameChanged, AppNotice::kLayerChanged})
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, notice);
     ZavoGlobals::SetMissingMediaHandler(this);
 }
@@ -268,7 +271,7 @@ void ZavoWnd::OnActivateWindow()
     if (changed)
         SendMessage(AppMessage::kRefreshPanels);
     else if (fLayerWnd)
-        fLayerWnd->Refresh(1014);
+        fLayerWnd->Refresh(AppMessage::kRefreshLayersPanel);
     SendMessage(AppMessage::kRedrawViews);
 }
 
@@ -316,7 +319,7 @@ void ZavoWnd::ShowCurrentDocumentFromStart()
 void ZavoWnd::StartAutosaveTimer()
 {
     if (fAutosaveTimer == 0)
-        fAutosaveTimer = SetTimer(1.0f, this, kAutosaveTick, nullptr);
+        fAutosaveTimer = SetTimer(1.0f, this, MainCommand::kAutosaveTick, nullptr);
 }
 
 void ZavoWnd::SendPanelCommand(int command, bool toMainLayer, bool noTabRestore)

@@ -64,14 +64,14 @@ void ZavoWnd::PaletteRedraw(bool timeline)
         fMainLayer->UpdateSoundMixer();
     for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fLayerWnd), fToolWnd})
         if (panel)
-            panel->Refresh(1006);
+            panel->Refresh(AppMessage::kRefreshPanels);
     const PF_String title = TitleOf(fTimelineWnd);
     if (fTimelineWnd)
-        fTimelineWnd->Refresh(timeline ? 1007 : 1006);
+        fTimelineWnd->Refresh(timeline ? AppMessage::kRefreshKeys : AppMessage::kRefreshPanels);
     for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fDocumentTabWnd), fStyleWnd, fActionWnd,
                              static_cast<ZavoPanel*>(fLibraryView), fAudioRecordingWnd, fSwitchWnd, fPoseBlendDlog})
         if (panel)
-            panel->Refresh(1006);
+            panel->Refresh(AppMessage::kRefreshPanels);
     if (fTimelineWnd && fMainLayer && fTimelineWnd->IsDocked() && !(TitleOf(fTimelineWnd) == title)) {
         fMainLayer->InitBackground();
         fMainLayer->Refresh(PF_Rect(0, 0, fMainLayer->Width(), fMainLayer->Height()));
