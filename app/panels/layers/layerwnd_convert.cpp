@@ -421,7 +421,7 @@ void LayerWnd::LocateOriginalLayer()
     if (!IsPlainFile(reference.fDocPath.Buffer()) && !RelinkReferenceFile())
         return;
     layer->GetLayerRefInfo(reference);
-    PF_Message open(3111);
+    PF_Message open(MainCommand::kFileOpen);
     open.Set("path", reference.fDocPath.Buffer());
     PF_DockingView::HandleMessage(&open);
 }

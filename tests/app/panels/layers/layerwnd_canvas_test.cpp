@@ -1,6 +1,7 @@
 // What the canvas draws after the layers panel changes a group's children:
 // the same picture as the renderer makes of the document saved and read back
 // (what `zavo -r` writes), compared pixel by pixel on the camera frame.
+#include "layercommands.h"
 #include "layerpaneltest.h"
 
 #include "bonelayer.h"
@@ -40,7 +41,7 @@ protected:
             fDoc->SetSelLayer(first, false, true);
             fDoc->SetSelLayer(second, true, true);
             MakePanel();
-            PF_Message group(5029);
+            PF_Message group(LayerCommand::kGroupWithSelection);
             fPanel->HandleMessage(&group);
             ASSERT_EQ(fDoc->SelLayer()->LayerType(), LT_GROUP);
             return;

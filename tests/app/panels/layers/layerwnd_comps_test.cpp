@@ -1,6 +1,7 @@
 // Layer comps: what a new comp holds, their order, the marks of the context
 // menu, one undo step for several, and states that follow every change; the
 // comps panel's buttons, gear menu, row menu and cells pressed in its window.
+#include "layercommands.h"
 #include "layerpaneltest.h"
 
 #include "layercomp.h"
@@ -572,16 +573,16 @@ TEST_F(LayerCompsTest, TheCompsPanelDocksBesideTheLayersPanelAndComesBackAsItWen
 {
     AddVectorLayer("a");
     MakePanel();
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5006).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kToggleLayerCompsDocking).get());
     ASSERT_NE(fPanel->LayerComps(), nullptr);
     EXPECT_EQ(fPanel->LayerComps()->DockedLayer(), fHolder);
     EXPECT_TRUE(fApp->fPrefs.GetBool("LayerCompsView_Docked"));
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5003).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kToggleLayerComps).get());
     EXPECT_EQ(fPanel->LayerComps(), nullptr);
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5003).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kToggleLayerComps).get());
     ASSERT_NE(fPanel->LayerComps(), nullptr);
     EXPECT_EQ(fPanel->LayerComps()->DockedLayer(), fHolder) << "docked again, as it went";
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5006).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kToggleLayerCompsDocking).get());
     EXPECT_EQ(fPanel->LayerComps()->DockedLayer(), nullptr);
     EXPECT_FALSE(fApp->fPrefs.GetBool("LayerCompsView_Docked"));
 }

@@ -1,5 +1,6 @@
 // The layer table: its columns and their order, the rows of the layer tree,
 // their badges, name edits, and the selection as the document's selection.
+#include "layercommands.h"
 #include "layerpaneltest.h"
 
 #include "patchlayer.h"
@@ -18,7 +19,7 @@ public:
     using LayerWnd::LayerWnd;
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == 5120)
+        if (message->fWhat == LayerCommand::kRenameTimer)
             ++fRenameTicks;
         LayerWnd::HandleMessage(message);
     }
@@ -223,7 +224,7 @@ TEST_F(LayerTableTest, APatchWhoseTargetIsDeletedShowsItIsUnlinked)
         MakePanel();
         EXPECT_EQ(ShownNames(), (std::vector<std::string>{"disc-Patch", "disc", "back"}));
         fPanel->Table()->SelectItem(disc, false, true);
-        PF_Message remove(5013);
+        PF_Message remove(LayerCommand::kDeleteLayer);
         fPanel->HandleMessage(&remove);
         EXPECT_EQ(ShownNames(), (std::vector<std::string>{"(Unlinked Patch)", "back"}));
     }
