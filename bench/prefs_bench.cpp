@@ -4,6 +4,7 @@
 // QDialog with a QTabWidget of eight pages of the same controls; and one live
 // project-settings edit (a width with constrained height, and the depth of
 // field) up to the repainted owner window, against a frame's 16 ms.
+#include "appmessages.h"
 #include "benchinterfacefonts.h"
 #include "benchprocess.h"
 #include "benchratio.h"
@@ -164,7 +165,7 @@ public:
     CanvasWindow() : PF_Wnd("canvas", PF_Rect(0, 0, 1279, 719), false, 0, nullptr) {}
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == ProjDlog::kRedrawViewports) {
+        if (message->fWhat == AppMessage::kRedrawViews) {
             Redraw(ContentBounds());
             static_cast<QWidget*>(fSystemWindow)->repaint();
             return;

@@ -1,3 +1,4 @@
+#include "appmessages.h"
 #include "ss_texturefiledlog.h"
 #include "dialogtext.h"
 
@@ -108,5 +109,5 @@ void SS_TextureFileDlog::ApplyStyle()
         target->fTextureAccess.reset();
     }
     ApplyStyleToAllShapes(fTargetStyle, fDoc);
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kTextureApplied);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
 }

@@ -1,3 +1,4 @@
+#include "appmessages.h"
 #include "styledlog.h"
 #include "dialogtext.h"
 
@@ -400,7 +401,7 @@ void StyleDlog::UpdatePreview()
         Refresh(fPreviewView->LayerFrame());
     ApplyStyle();
     if (fPreviewMsg)
-        SendMessage(kRedrawDocumentViews);
+        SendMessage(AppMessage::kRedrawViews);
 }
 
 void StyleDlog::DrawPreviewFrame()

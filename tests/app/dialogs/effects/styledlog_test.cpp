@@ -1,6 +1,7 @@
 // The effect dialog base: the sample shape of the preview, and the document's
 // preview cycle (Cancel restores everything, OK leaves one undo step, the
 // selected shapes follow the edited effect).
+#include "appmessages.h"
 #include "effectdlogfixture.h"
 
 #include "grouplayer.h"
@@ -100,7 +101,7 @@ public:
     OwnerWindow() : PF_Wnd("owner", PF_Rect(0, 0, 199, 99), false, 0, nullptr) {}
     void HandleMessage(PF_Message* message) override
     {
-        if (message && message->fWhat == StyleDlog::kRedrawDocumentViews)
+        if (message && message->fWhat == AppMessage::kRedrawViews)
             ++fRedraws;
     }
     int fRedraws = 0;
