@@ -99,7 +99,7 @@ private:
     const std::vector<ToolScript*>& Shown(const ToolWndLists& lists) const;
     std::vector<Group> Groups(const std::vector<ToolScript*>& shown) const;
     int Columns() const;
-    // 21400 plus the entry's index in the shown list, or in beginner mode in the full list.
+    // kFirstToolCommand plus the entry's index in the shown list, or in beginner mode in the full list.
     int CommandOf(const ToolWndLists& lists, size_t shownIndex) const;
     PF_Font* TitleFont() const;
     int TitleHeight() const;
