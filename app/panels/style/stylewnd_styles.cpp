@@ -12,6 +12,7 @@
 #include "m_shape.h"
 #include "m_style.h"
 #include "pf_alert.h"
+#include "pf_dialog.h"
 #include "stylecommands.h"
 #include "zavolayer.h"
 #include "pf_app.h"
@@ -372,7 +373,7 @@ void StyleWnd::EditBrush()
     auto* dialog = new BrushDlog(fDoc, fCurStyle, Layer() ? Layer()->Window() : OwnerWindow());
     fDoc->BeginPreviewingChanges(DrawingLayer());
     const int code = dialog->DoModal();
-    if (code == -1007) {
+    if (code == PF_Dialog::kOK) {
         fCurBrush = fCurStyle->fBrush;
         if (fBrushPad)
             fBrushPad->SetToolTip(fCurBrush ? fCurBrush->fName.Buffer() : "");
