@@ -4,11 +4,11 @@
 // QDialog with a QTabWidget of eight pages of the same controls; and one live
 // project-settings edit (a width with constrained height, and the depth of
 // field) up to the repainted owner window, against a frame's 16 ms.
-#include "appmessages.h"
 #include "benchinterfacefonts.h"
 #include "benchprocess.h"
 #include "benchratio.h"
 
+#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_arraylist.h"
 #include "pf_checkbox.h"

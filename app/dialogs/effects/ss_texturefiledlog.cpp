@@ -1,7 +1,7 @@
-#include "appmessages.h"
 #include "ss_texturefiledlog.h"
 #include "dialogtext.h"
 
+#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_imageio.h"

@@ -1,9 +1,9 @@
-#include "appmessages.h"
 #include "styledlog.h"
 #include "dialogtext.h"
 
 #include "animcolor.h"
 #include "animval.h"
+#include "appmessages.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "m_shapestyle.h"

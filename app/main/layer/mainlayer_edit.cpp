@@ -1,9 +1,9 @@
 // MainLayer: the Edit menu, but for the clipboards' formats (mainlayer_clipboard.cpp).
-#include "appmessages.h"
 #include "mainlayer.h"
 #include "keybindingeditor.h"
 
 #include "animvec3.h"
+#include "appmessages.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
 #include "m_bone.h"

@@ -1,9 +1,9 @@
 // The effect dialog base: the sample shape of the preview, and the document's
 // preview cycle (Cancel restores everything, OK leaves one undo step, the
 // selected shapes follow the edited effect).
-#include "appmessages.h"
 #include "effectdlogfixture.h"
 
+#include "appmessages.h"
 #include "grouplayer.h"
 #include "m_mesh.h"
 #include "m_shape.h"
@@ -11,9 +11,9 @@
 #include "meshlayer.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
+#include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "shapestyleeditors.h"
-#include "pf_textcontrol.h"
 #include "ss_shaded.h"
 #include "ss_shadeddlog.h"
 #include "ss_soft.h"

@@ -1,9 +1,9 @@
 // The two texture dialogs: the file comes from the open panel's reply, the
 // fill mode from the radio buttons, and OK announces the texture to the
 // content library.
-#include "appmessages.h"
 #include "effectdlogfixture.h"
 
+#include "appmessages.h"
 #include "pf_button.h"
 #include "pf_handler.h"
 #include "pf_imageio.h"

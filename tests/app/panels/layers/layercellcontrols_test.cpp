@@ -1,10 +1,10 @@
 // The cell controls of the layer table: what a press sends, when a release
 // counts, and what each shows for its layer.
-#include "layercommands.h"
 #include "layerpaneltest.h"
 
 #include "labelcontrol.h"
 #include "layercellcolors.h"
+#include "layercommands.h"
 #include "quicksettingscontrol.h"
 #include "visibilitycontrol.h"
 

@@ -1,9 +1,9 @@
 // Exporting a layer's sound: the WAV file Python's wave module reads back,
 // and a write that fails is reported instead of passing for a success.
-#include "layercommands.h"
 #include "layerpaneltest.h"
 
 #include "audiolayer.h"
+#include "layercommands.h"
 #include "pf_alert.h"
 
 #include <cstdio>

@@ -1,11 +1,11 @@
 // What the canvas draws after the layers panel changes a group's children:
 // the same picture as the renderer makes of the document saved and read back
 // (what `zavo -r` writes), compared pixel by pixel on the camera frame.
-#include "layercommands.h"
 #include "layerpaneltest.h"
 
 #include "bonelayer.h"
 #include "canvasshapes.h"
+#include "layercommands.h"
 #include "pf_baseimage.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"

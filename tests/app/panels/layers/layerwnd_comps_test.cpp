@@ -1,24 +1,24 @@
 // Layer comps: what a new comp holds, their order, the marks of the context
 // menu, one undo step for several, and states that follow every change; the
 // comps panel's buttons, gear menu, row menu and cells pressed in its window.
-#include "layercommands.h"
 #include "layerpaneltest.h"
 
-#include "layercomp.h"
 #include "includechildlayerscontrol.h"
+#include "layercommands.h"
+#include "layercomp.h"
 #include "layercompsview.h"
 #include "layercompvisibilitycontrol.h"
 #include "layerpopupcomps.h"
 #include "pf_button.h"
-#include "pf_menu.h"
-#include "pf_popupmenu.h"
-#include "pf_nativetextfield_qt.h"
-#include "pf_tristatecheckbox.h"
 #include "pf_contentview_qt.h"
+#include "pf_menu.h"
+#include "pf_nativetextfield_qt.h"
+#include "pf_popupmenu.h"
 #include "pf_smartalertlayer.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
+#include "pf_tristatecheckbox.h"
 
 #include <QWidget>
 

@@ -1,13 +1,13 @@
 // The rows' context menu: label colours in the eye column, the items each
 // kind of layer gets, comps marked by how many selected layers they hold, and
 // selecting child layers of one kind.
-#include "layercommands.h"
 #include "layerpaneltest.h"
 
-#include "layercomp.h"
-#include "pf_menu.h"
 #include "imagelayer.h"
+#include "layercommands.h"
+#include "layercomp.h"
 #include "particlelayer.h"
+#include "pf_menu.h"
 #include "switchlayer.h"
 
 #include <filesystem>

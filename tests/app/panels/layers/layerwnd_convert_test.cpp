@@ -1,9 +1,9 @@
 // Conversions: a group into a bone or switch layer in its place, an image
 // sequence into a switch of its distinct runs, and grouping the selection.
-#include "layercommands.h"
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
+#include "layercommands.h"
 #include "pf_dialog.h"
 #include "switchlayer.h"
 

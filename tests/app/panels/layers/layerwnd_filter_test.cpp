@@ -1,8 +1,8 @@
 // The filter kinds of the layers panel over a document's layers, and the
 // filter kind and value a document keeps.
-#include "layercommands.h"
 #include "layerpaneltest.h"
 
+#include "layercommands.h"
 #include "layercomp.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"

@@ -1,10 +1,10 @@
 // The layers panel opens one layer settings dialog and closes it when asked,
 // when it docks or floats, and when it goes.
-#include "layercommands.h"
 #include "layerpaneltest.h"
 
-#include "layerdlog.h"
 #include "inserttextparams.h"
+#include "layercommands.h"
+#include "layerdlog.h"
 #include "pf_dialog.h"
 #include "textlayer.h"
 #include "zavolayerfactory.h"

@@ -1,9 +1,9 @@
 // New layers and duplicates: names, places, one undo step, the timing of
 // movies, and the files of image sequences.
-#include "layercommands.h"
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
+#include "layercommands.h"
 #include "patchlayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"

@@ -1,8 +1,8 @@
 // The layer table: its columns and their order, the rows of the layer tree,
 // their badges, name edits, and the selection as the document's selection.
-#include "layercommands.h"
 #include "layerpaneltest.h"
 
+#include "layercommands.h"
 #include "patchlayer.h"
 #include "pf_picturebadge.h"
 #include "pf_staticpicture.h"
