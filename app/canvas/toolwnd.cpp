@@ -75,7 +75,7 @@ ToolWnd::ToolWnd(PF_Wnd* owner, ZavoDoc* doc)
                                                                     : -1;
     };
     SetupToolbars();
-    PF_NotificationCenter::DefaultCenter()->AddObserver(this, kKeyBindingsChanged);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kKeyBindingsChanged);
 }
 
 ToolWnd::~ToolWnd()
@@ -402,7 +402,7 @@ void ToolWnd::HandleMessage(PF_Message* message)
         return;
     case AppMessage::kRefreshPanels:
         return;
-    case kKeyBindingsChanged:
+    case AppNotice::kKeyBindingsChanged:
         RebuildTooltips();
         return;
     default:

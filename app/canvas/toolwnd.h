@@ -35,7 +35,6 @@ public:
     static constexpr int kRollover = 4401;
     static constexpr int kVideo = 4402;
     static constexpr int kDescriptionScrolled = 4403;
-    static constexpr int kKeyBindingsChanged = -100975;
 
     // `owner` gets the palette's commands (the tool choices); not owned. The
     // document is not owned and may be null.

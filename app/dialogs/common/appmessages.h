@@ -24,6 +24,7 @@ inline constexpr int kDroppedMessage = -100981;
 // Notifications posted through the notification centre.
 namespace AppNotice {
 inline constexpr int kPreviewCancelled = -100956;
+inline constexpr int kKeyBindingsChanged = -100975;
 inline constexpr int kLayerCompsChanged = -100958;
 inline constexpr int kMediaPathChanged = -100963;
 inline constexpr int kDocumentClosed = -100971;

@@ -1,19 +1,21 @@
-#include "appmessages.h"
 #include "mainlayer.h"
 #include "mainlayerscriptshell.h"
 
+#include "appmessages.h"
 #include "apptext.h"
+#include "audiolayer.h"
+#include "m_bonegroup.h"
 #include "mainlayerbar.h"
 #include "mainlayerqualityviews.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
 #include "pf_baseimage.h"
-#include "pf_colorops.h"
-#include "pf_imageops.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_colorops.h"
 #include "pf_dockingview.h"
 #include "pf_font.h"
+#include "pf_imageops.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_layoutview.h"
@@ -76,10 +78,6 @@ int ControlUnit()
 {
     return Round(static_cast<float>(FontHeight()) / 11.0f * 20.0f);
 }
-
-// The codes the layer observes, in the order it registers them.
-constexpr int kObservedCodes[] = {-100990, -100989, -100988, -100987, -100985, -100975, AppNotice::kTitleChanged,
-                                  -100968, -100955};
 
 // The canvas views ask the main layer of the window about the layout, the
 // playback, the space bar and the developer mode while they draw and take input.
@@ -369,6 +367,16 @@ void MainLayer::BindShortcutActions()
 
 void MainLayer::ObserveNotifications()
 {
+    // The codes the layer observes, in the order it registers them.
+    static constexpr int kObservedCodes[] = {kWindowShown,
+                                             kWindowHidden,
+                                             kWindowRetitled,
+                                             -100987,
+                                             AudioLayer::kAudioFileSetNotification,
+                                             AppNotice::kKeyBindingsChanged,
+                                             AppNotice::kTitleChanged,
+                                             kUndoComing,
+                                             M_BoneGroup::kActiveBoneChanged};
     for (int code : kObservedCodes)
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
 }

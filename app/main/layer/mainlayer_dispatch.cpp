@@ -4,6 +4,7 @@
 #include "mainlayer.h"
 
 #include "appmessages.h"
+#include "audiolayer.h"
 #include "pf_message.h"
 #include "pf_simpledialog.h"
 #include "pf_wnd.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kSoundFileChanged = -100985;
 // Ids above this are commands; up to it, playback messages, notices and Preferences.
 constexpr int kLastMessageId = 3000;
 // The notices the layer observes.
@@ -74,7 +74,7 @@ CommandGroup GroupOf(int what)
 void MainLayer::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what == kSoundFileChanged) {
+    if (what == AudioLayer::kAudioFileSetNotification) {
         SilenceSoundtrackTracks();
         return;
     }

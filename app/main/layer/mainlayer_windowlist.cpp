@@ -5,8 +5,10 @@
 #include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
+#include "m_bonegroup.h"
 #include "mainlayerbar.h"
 #include "pf_audiomixer.h"
+#include "pf_dialog.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_wnd.h"
@@ -24,14 +26,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kWindowShown = -100990;
-constexpr int kWindowHidden = -100989;
-constexpr int kWindowRetitled = -100988;
-constexpr int kKeyBindingsChanged = -100975;
-constexpr int kUndoComing = -100968;
-constexpr int kBoneGroupsChanged = -100955;
-constexpr int kDialogOK = -1007;
 
 PF_String MenuTitle(const PF_Wnd* window)
 {
@@ -74,7 +68,7 @@ bool MainLayer::RunNotice(int what, PF_Message* message)
     case kWindowRetitled:
         RetitleListedWindow(static_cast<PF_Wnd*>(message->GetPtr("Window")));
         return true;
-    case kKeyBindingsChanged:
+    case AppNotice::kKeyBindingsChanged:
         UpdateMenuKeyBindings();
         return true;
     case AppNotice::kTitleChanged:
@@ -84,7 +78,7 @@ bool MainLayer::RunNotice(int what, PF_Message* message)
     case kUndoComing:
         StopSoundtrackOutput();
         return true;
-    case kBoneGroupsChanged:
+    case M_BoneGroup::kActiveBoneChanged:
         RelayBoneGroupChange();
         return true;
     default:
@@ -158,7 +152,7 @@ void MainLayer::OpenPreferences(PF_Message* message)
     const bool openGLWasOff = ZavoGlobals::DisableAllOpenGL;
     int tab = -1;
     message->Get("ActivateTab", &tab);
-    if (RunPreferencesDialog(tab) == kDialogOK) {
+    if (RunPreferencesDialog(tab) == PF_Dialog::kOK) {
         for (PF_Wnd* window : fWindowMenuWindows) {
             for (int i = 0; i < window->LayerCount(); ++i)
                 window->LayerAt(i)->InitBackground();
