@@ -1,6 +1,7 @@
 // ZavoWnd: Export FBX. A copy of the current document is taken here on the
 // main thread and exported on a worker thread while a spinner window shows;
-// the worker reports back with 1503, which closes the spinner.
+// the worker reports back with MainCommand::kFBXExportEnded, which closes the
+// spinner.
 #include "zavownd.h"
 
 #include "apptext.h"

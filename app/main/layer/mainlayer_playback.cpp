@@ -180,7 +180,7 @@ bool MainLayer::RunTimeCommand(int what, PF_Message*, const CommandContext& cont
             SetTypedEndFrame();
         return true;
     default:
-        return false;  // the rest of 1000 to 1112 belongs to the window
+        return false;  // the rest of the messages up to AppMessage::kNextMarker belong to the window
     }
 }
 

@@ -131,7 +131,8 @@ public:
     // ended, in every case. False, with an alert when the destination cannot be
     // written, when no export started; an existing file is never emptied.
     bool StartFBXExport(const char* path);
-    // 1503: the spinner closes; a failed export's "error" is shown.
+    // MainCommand::kFBXExportEnded: the spinner closes; a failed export's
+    // "error" is shown.
     void FBXExportEnded(PF_Message* message);
 
     // --- Format tests and conversions (zavownd_fileformats.cpp) ---
