@@ -24,12 +24,12 @@ inline constexpr int kDroppedMessage = -100981;
 // Notifications posted through the notification centre.
 namespace AppNotice {
 inline constexpr int kPreviewCancelled = -100956;
-inline constexpr int kKeyBindingsChanged = -100975;
 inline constexpr int kLayerCompsChanged = -100958;
 inline constexpr int kMediaPathChanged = -100963;
 inline constexpr int kDocumentClosed = -100971;
 inline constexpr int kTitleChanged = -100972;
 inline constexpr int kDocumentActivated = -100973;
+inline constexpr int kKeyBindingsChanged = -100975;
 inline constexpr int kStyleReselected = -100982;
 inline constexpr int kUserContentFolderChanged = -100992;
 inline constexpr int kDialogClosed = -100993;
