@@ -8,6 +8,7 @@
 #include "benchprocess.h"
 #include "benchratio.h"
 
+#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_arraylist.h"
 #include "pf_checkbox.h"
@@ -164,7 +165,7 @@ public:
     CanvasWindow() : PF_Wnd("canvas", PF_Rect(0, 0, 1279, 719), false, 0, nullptr) {}
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == ProjDlog::kRedrawViewports) {
+        if (message->fWhat == AppMessage::kRedrawViews) {
             Redraw(ContentBounds());
             static_cast<QWidget*>(fSystemWindow)->repaint();
             return;

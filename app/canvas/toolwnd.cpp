@@ -1,5 +1,6 @@
 #include "toolwnd.h"
 
+#include "appmessages.h"
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
@@ -33,7 +34,6 @@ const PF_Point kSmallCell(25, 21);
 const PF_Point kLargeCell(49, 41);
 constexpr int kSmallScreenHeight = 768;
 constexpr int kDescriptionHeight = 128;
-constexpr int kRefreshPanels = 1006;
 constexpr int kPlaceholderInset = 6;
 constexpr int kDisabledAlpha = -192;
 constexpr const char* kTitle = "/Windows/Tools/Title=Tools";
@@ -75,7 +75,7 @@ ToolWnd::ToolWnd(PF_Wnd* owner, ZavoDoc* doc)
                                                                     : -1;
     };
     SetupToolbars();
-    PF_NotificationCenter::DefaultCenter()->AddObserver(this, kKeyBindingsChanged);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kKeyBindingsChanged);
 }
 
 ToolWnd::~ToolWnd()
@@ -400,9 +400,9 @@ void ToolWnd::HandleMessage(PF_Message* message)
     case kDescriptionScrolled:
         DrawBeginnerDescription(true, -1);
         return;
-    case kRefreshPanels:
+    case AppMessage::kRefreshPanels:
         return;
-    case kKeyBindingsChanged:
+    case AppNotice::kKeyBindingsChanged:
         RebuildTooltips();
         return;
     default:

@@ -35,7 +35,6 @@ public:
     static constexpr int kRollover = 4401;
     static constexpr int kVideo = 4402;
     static constexpr int kDescriptionScrolled = 4403;
-    static constexpr int kKeyBindingsChanged = -100975;
 
     // `owner` gets the palette's commands (the tool choices); not owned. The
     // document is not owned and may be null.
@@ -99,7 +98,7 @@ private:
     const std::vector<ToolScript*>& Shown(const ToolWndLists& lists) const;
     std::vector<Group> Groups(const std::vector<ToolScript*>& shown) const;
     int Columns() const;
-    // 21400 plus the entry's index in the shown list, or in beginner mode in the full list.
+    // kFirstToolCommand plus the entry's index in the shown list, or in beginner mode in the full list.
     int CommandOf(const ToolWndLists& lists, size_t shownIndex) const;
     PF_Font* TitleFont() const;
     int TitleHeight() const;

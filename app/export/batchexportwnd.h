@@ -68,9 +68,7 @@ public:
         kLastPreset = 5949,
         kFirstLayerComp = 6100,
         kAllLayerCompsItem = 6350,
-        kKarvexAlert = 3841,
         kRefreshTimer = -1004,
-        kQuit = -1010,
         // The engine's requests, handled on the main thread.
         kHeadRequest = 5530,
         kHeadEnded = 5531,

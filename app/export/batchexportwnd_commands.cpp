@@ -24,6 +24,7 @@
 #include "pf_table.h"
 #include "pf_textcontrol.h"
 #include "renderoptionsconfigsdlog.h"
+#include "zavocommands.h"
 #include "zavoexportformat.h"
 #include "zavoglobals.h"
 
@@ -81,7 +82,7 @@ void BatchExportWnd::Dispatch(PF_Message* message)
     switch (message->fWhat) {
     case AppMessage::kRadioSiblingOff:
         return;
-    case kQuit:
+    case AppMessage::kQuit:
         if (fStandalone && CloseOK()) {
             QuitApplication();
             return;
@@ -173,7 +174,7 @@ void BatchExportWnd::Dispatch(PF_Message* message)
     case kProgress:
         ShowProgress(message);
         return;
-    case kKarvexAlert:
+    case MainCommand::kKarvexImportFailed:
         PF_DoAlert(nullptr, 1, ExportText("/Windows/BatchExport/KarvexNotFound1=Unable to import Karvex object."),
                    ExportText("/Windows/BatchExport/KarvexNotFound2=Karvex application either not found or serialized."),
                    ExportText("/Windows/BatchExport/KarvexNotFound3=Please use application preferences to locate the "

@@ -26,6 +26,8 @@ namespace {
 
 constexpr PF_DocumentFormatType kProfileType = 5;
 constexpr PF_DocumentFormatType kLegacyProfileType = 14;
+// The message the locate panels answer with.
+constexpr int kLocatedPath = -1000;
 
 bool IsProfileType(const char* path)
 {
@@ -50,7 +52,7 @@ class BatchWndOpenFileHandler : public PF_Handler {
 public:
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == -1000 && message->HasKey("path"))
+        if (message->fWhat == kLocatedPath && message->HasKey("path"))
             fPath = message->GetString("path");
     }
     PF_String fPath;
@@ -309,10 +311,10 @@ bool BatchExportWnd::HandleLoadExportProfileError(int code, PF_Path& path, bool*
     BatchWndOpenFileHandler located;
     const PF_String title = PF_String(ExportText("/Windows/BatchExport/Find=Find")) + " " + path.Name();
     if (folder) {
-        PF_App::ChooseFolderDialog(this, title.Buffer(), &located, -1000);
+        PF_App::ChooseFolderDialog(this, title.Buffer(), &located, kLocatedPath);
     } else {
         const PF_String filter = PF_String("*.") + path.Extension();
-        PF_App::OpenFileDialog(this, title.Buffer(), &located, -1000, filter.Buffer(), nullptr, nullptr, false);
+        PF_App::OpenFileDialog(this, title.Buffer(), &located, kLocatedPath, filter.Buffer(), nullptr, nullptr, false);
     }
     const PF_Path found(located.fPath.Buffer());
     if (located.fPath.IsEmpty() || !(folder ? IsExistingFolder(found) : IsExistingFile(found)))

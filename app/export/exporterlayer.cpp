@@ -2,6 +2,7 @@
 #include "appmessages.h"
 #include "exportapp.h"
 
+#include "exporterwnd.h"
 #include "exportqueuetable.h"
 #include "pf_app.h"
 #include "pf_button.h"
@@ -79,13 +80,14 @@ void ExporterLayer::AddMenus()
     file->AddItem(ExportText("/Menus/Exporter/File/AddBatchFiles=Add..."), 'O', 5550, 2,
                   "/Menus/Exporter/File/AddBatchFiles");
     file->AddItem("", 0, 0, 0, nullptr);
-    file->AddItem(ExportText("/Menus/Exporter/File/OpenExportProfile=Open Profile..."), 'O', 5501, 6,
-                  "/Menus/Exporter/File/OpenExportProfile");
+    file->AddItem(ExportText("/Menus/Exporter/File/OpenExportProfile=Open Profile..."), 'O', ExporterWnd::kOpenProfile,
+                  6, "/Menus/Exporter/File/OpenExportProfile");
     fRecentMenu = new PF_Menu("");
     for (int i = 0; i < 10; ++i)
-        fRecentMenu->AddItem("-", 0, 5510 + i, 0, nullptr);
+        fRecentMenu->AddItem("-", 0, ExporterWnd::kFirstRecentProfile + i, 0, nullptr);
     fRecentMenu->AddItem("", 0, 0, 0, nullptr);
-    fRecentMenu->AddItem(ExportText("/Menus/Exporter/File/ClearMenu=Clear Menu"), 0, 5530, 0, nullptr);
+    fRecentMenu->AddItem(ExportText("/Menus/Exporter/File/ClearMenu=Clear Menu"), 0, ExporterWnd::kClearRecentProfiles,
+                         0, nullptr);
     file->AddSubMenu(ExportText("/Menus/Exporter/File/OpenRecentExportProfile=Open Recent Profile"), fRecentMenu);
     file->AddItem("", 0, 0, 0, nullptr);
     file->AddItem(ExportText("/Menus/Exporter/File/SaveExportProfile=Save Profile..."), 'S', 5531, 6,

@@ -277,12 +277,15 @@ void ExporterWnd::QueueProfileItems(const ExportQueueProfile& profile)
 
 namespace {
 
+// The message the locate panel answers with.
+constexpr int kLocatedPath = -1000;
+
 // Keeps the path an open panel chose.
 class ExporterWndOpenFileHandler : public PF_Handler {
 public:
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == -1000 && message->HasKey("path"))
+        if (message->fWhat == kLocatedPath && message->HasKey("path"))
             fPath = message->GetString("path");
     }
     PF_String fPath;
@@ -313,7 +316,7 @@ bool ExporterWnd::LocateMissingProject(PF_Path& project, bool& askAgain)
     ExporterWndOpenFileHandler located;
     const PF_String title = PF_String(ExportText("/Windows/Exporter/Find=Find")) + " " + project.Name();
     const PF_String filter = PF_String("*.") + project.Extension();
-    PF_App::OpenFileDialog(this, title.Buffer(), &located, -1000, filter.Buffer(), nullptr, nullptr, false);
+    PF_App::OpenFileDialog(this, title.Buffer(), &located, kLocatedPath, filter.Buffer(), nullptr, nullptr, false);
     const PF_Path found(located.fPath.Buffer());
     if (located.fPath.IsEmpty() || !IsExistingFile(found))
         return false;

@@ -653,7 +653,7 @@ void ExportSettingsDlog::HandleMessage(PF_Message* message)
         RemoveRecentFolder(what - ExportDestinationMenu::kFirstDeleteOption);
         return;
     }
-    if (what >= -1000 && what <= -993)
+    if (what >= AnimGIFPopup::kTwoColorsItem && what <= AnimGIFPopup::kTwoColorsItem + 7)
         return;
     switch (what) {
     case kApplyConfiguration:

@@ -31,8 +31,8 @@ OnionPopup::OnionPopup(TimelineWnd* timeline) : PF_Dialog("Onionskin Frames", nu
     fSelectedLayerOnlyCheck =
         new PF_CheckBox(TimelineText("/Popups/Onionskins/SelectedLayerOnly=Selected layer only").c_str(), TimelineCommand::kOnionSelectedLayerOnly, kFollow);
     fDrawBehindCheck = new PF_CheckBox(TimelineText("/Popups/Onionskins/DrawBehind=Draw behind").c_str(), TimelineCommand::kOnionDrawBehind, kFollow);
-    fClearMarkersButton =
-        new PF_Button(TimelineText("/Popups/Onionskins/ClearAllMarkers=Clear All Markers").c_str(), 7007, 0, false, kFollow);
+    fClearMarkersButton = new PF_Button(TimelineText("/Popups/Onionskins/ClearAllMarkers=Clear All Markers").c_str(),
+                                        TimelineCommand::kClearAllMarkers, 0, false, kFollow);
     for (PF_View* view : {static_cast<PF_View*>(fOutlinesOnlyCheck), static_cast<PF_View*>(fColoredFillsCheck),
                           static_cast<PF_View*>(fRelativeFramesCheck), static_cast<PF_View*>(fSelectedLayerOnlyCheck),
                           static_cast<PF_View*>(fDrawBehindCheck)})
@@ -46,7 +46,7 @@ OnionPopup::~OnionPopup() = default;
 void OnionPopup::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what < 7003 || what > 7007) {
+    if (what < TimelineCommand::kOnionOutlinesOnly || what > TimelineCommand::kClearAllMarkers) {
         fTimeline->HandleMessage(message);
         return;
     }

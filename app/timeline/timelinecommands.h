@@ -8,6 +8,10 @@ inline constexpr int kOnionOutlinesOnly = 7003;
 inline constexpr int kOnionRelativeFrames = 7004;
 inline constexpr int kOnionSelectedLayerOnly = 7005;
 inline constexpr int kOnionDrawBehind = 7006;
+inline constexpr int kClearAllMarkers = 7007;
+// The toolbar's motion-graph fields.
+inline constexpr int kScaleField = 7008;
+inline constexpr int kCenterField = 7009;
 inline constexpr int kAutoZoom = 7010;
 inline constexpr int kFrameScrolled = 7011;
 inline constexpr int kVerticalScrolled = 7012;

@@ -22,6 +22,7 @@
 #include "timelinecommands.h"
 #include "timelinetext.h"
 #include "timelinewnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -37,8 +38,6 @@ namespace {
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kModeTabs = 7001;
 constexpr int kOnionSkins = 7002;
-constexpr int kScaleField = 7008;
-constexpr int kCenterField = 7009;
 constexpr int kRelative = 7013;
 constexpr int kAutoFreeze = 7014;
 
@@ -115,39 +114,46 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd* timeline)
              "And Layer Keyframes")
             .c_str());
     fAddMarkerButton = new PF_Button(timeline->Picture("add_marker", true),
-                                     TimelineText("/Windows/Timeline/AddMarker=Add Marker").c_str(), false, 7015, false, kFollow);
+                                     TimelineText("/Windows/Timeline/AddMarker=Add Marker").c_str(), false,
+                                     TimelineCommand::kAddMarker, false, kFollow);
     fAutoFreezeCheck = new PF_CheckBox(
         TimelineText("/Windows/Timeline/AutoFreezeKeys=Auto-freeze keys").c_str(), kAutoFreeze, kFollow,
         TimelineText("/Windows/Timeline/AutoFreezeDescription=When editing bone or point keyframes, automatically apply the "
              "freeze operation to other bones or points.")
             .c_str());
     fAudioRow = new PF_LayoutView(0, 4, PF_Point(0, 0), kFollow);
-    fRestartAudioButton =
-        new PF_ShortButton(TimelineText("/Windows/Timeline/RestartAudio=Restart Audio").c_str(), 3389, 0, kFollow);
-    fAudioLevelButton = new PF_ShortButton(TimelineText("/Windows/Timeline/AudioLevel=Audio Level").c_str(), 3390, 0, kFollow);
-    fTrackVideoButton = new PF_ShortButton(
-        TimelineText("/Windows/Timeline/TrackLayerToVideo=Track Layer To Video...").c_str(), 3383, 0, kFollow);
+    fRestartAudioButton = new PF_ShortButton(TimelineText("/Windows/Timeline/RestartAudio=Restart Audio").c_str(),
+                                             MainCommand::kAnimationRestartAudioTrack, 0, kFollow);
+    fAudioLevelButton = new PF_ShortButton(TimelineText("/Windows/Timeline/AudioLevel=Audio Level").c_str(),
+                                           MainCommand::kAnimationAudioLevel, 0, kFollow);
+    fTrackVideoButton =
+        new PF_ShortButton(TimelineText("/Windows/Timeline/TrackLayerToVideo=Track Layer To Video...").c_str(),
+                           MainCommand::kAnimationTrackLayerToVideo, 0, kFollow);
     for (PF_View* button : {static_cast<PF_View*>(fRestartAudioButton), static_cast<PF_View*>(fAudioLevelButton),
                             static_cast<PF_View*>(fTrackVideoButton)})
         fAudioRow->AddChild(button);
     fGraphControls = new PF_LayoutView(0, 4, PF_Point(0, 0), kFollow);
     fGraphControls->AddChild(new PF_StaticText(TimelineText("/Windows/Timeline/Scale=Scale").c_str(), TEXT_LEFT, kFollow));
-    fScaleField = new PF_TextControl(60, "000.00", kScaleField, PF_TextControl::FIELD_UFLOAT, kFollow);
+    fScaleField = new PF_TextControl(60, "000.00", TimelineCommand::kScaleField, PF_TextControl::FIELD_UFLOAT, kFollow);
     fScaleField->SetWheelInc(0.1f);
     fGraphControls->AddChild(fScaleField);
     fGraphControls->AddChild(new PF_StaticText(TimelineText("/Windows/Timeline/Center=Center").c_str(), TEXT_LEFT, kFollow));
-    fCenterField = new PF_TextControl(60, "000.00", kCenterField, PF_TextControl::FIELD_FLOAT, kFollow);
+    fCenterField =
+        new PF_TextControl(60, "000.00", TimelineCommand::kCenterField, PF_TextControl::FIELD_FLOAT, kFollow);
     fCenterField->SetWheelInc(0.1f);
     fGraphControls->AddChild(fCenterField);
-    fAutoZoomButton = new PF_ShortButton(TimelineText("/Windows/Timeline/AutoZoom=Auto Zoom").c_str(), 7010, 0, kFollow);
+    fAutoZoomButton = new PF_ShortButton(TimelineText("/Windows/Timeline/AutoZoom=Auto Zoom").c_str(),
+                                         TimelineCommand::kAutoZoom, 0, kFollow);
     fGraphControls->AddChild(fAutoZoomButton);
-    fZoomInButton = new PF_Button(timeline->Picture("zoom_in", true), TimelineText("/Windows/Timeline/ZoomIn=Zoom In").c_str(),
-                                  false, 7027, false, FOLLOW_TOP | FOLLOW_RIGHT);
-    fZoomOutButton = new PF_Button(timeline->Picture("zoom_out", true),
-                                   TimelineText("/Windows/Timeline/ZoomOut=Zoom Out").c_str(), false, 7026, false,
-                                   FOLLOW_TOP | FOLLOW_RIGHT);
+    fZoomInButton =
+        new PF_Button(timeline->Picture("zoom_in", true), TimelineText("/Windows/Timeline/ZoomIn=Zoom In").c_str(),
+                      false, TimelineCommand::kZoomIn, false, FOLLOW_TOP | FOLLOW_RIGHT);
+    fZoomOutButton =
+        new PF_Button(timeline->Picture("zoom_out", true), TimelineText("/Windows/Timeline/ZoomOut=Zoom Out").c_str(),
+                      false, TimelineCommand::kZoomOut, false, FOLLOW_TOP | FOLLOW_RIGHT);
     fShowToolbarCheck = new PF_CheckBox(
-        TimelineText("/Windows/Timeline/ShowTimelineOptionsToolbar=Show timeline options toolbar").c_str(), 7016, kFollow);
+        TimelineText("/Windows/Timeline/ShowTimelineOptionsToolbar=Show timeline options toolbar").c_str(),
+        TimelineCommand::kShowOptionsToolbar, kFollow);
     for (PF_View* view : {static_cast<PF_View*>(fInterpPopup), static_cast<PF_View*>(fIntervalPopup),
                           static_cast<PF_View*>(fOnionButton), static_cast<PF_View*>(fOnionPopup),
                           static_cast<PF_View*>(fRelativeCheck), static_cast<PF_View*>(fAddMarkerButton),
@@ -178,7 +184,7 @@ void TimeLineToolbarView::BuildMenus()
     modes->AddItem(TimelineText("/Windows/Timeline/Channels=Channels").c_str(), 0, TimelineCommand::kChannelsMode, 0, nullptr);
     modes->AddItem(TimelineText("/Windows/Timeline/Sequencer=Sequencer").c_str(), 0, TimelineCommand::kSequencerMode, 0, nullptr);
     modes->AddItem(TimelineText("/Windows/Timeline/MotionGraph=Motion Graph").c_str(), 0, TimelineCommand::kMotionGraphMode, 0, nullptr);
-    modes->SetChecked(7115, true);
+    modes->SetChecked(TimelineCommand::kChannelsMode, true);
     fModePopup->SetMenu(modes);
     auto* interps = new PF_Menu("Interpolation");
     interps->AddItem(TimelineText("/Menus/Interpolation/DefaultInterpolation=Default Interpolation").c_str(), 0, -1000, 0,
@@ -346,16 +352,16 @@ void TimeLineToolbarView::HandleMessage(PF_Message* message)
         PF_Menu* modes = fModePopup->Menu();
         modes->UncheckAll();
         modes->SetChecked(what, true);
-        SwitchMode(what - 7115);
+        SwitchMode(what - TimelineCommand::kChannelsMode);
         return;
     }
     case kOnionSkins:
         ToggleOnionSkins();
         return;
-    case kScaleField:
+    case TimelineCommand::kScaleField:
         ApplyScale();
         return;
-    case kCenterField:
+    case TimelineCommand::kCenterField:
         ApplyCenter();
         return;
     case kRelative:
@@ -387,7 +393,7 @@ void TimeLineToolbarView::SwitchMode(int index)
     Detach(fAudioRow);
     Detach(fGraphControls);
     fModePopup->Menu()->UncheckAll();
-    fModePopup->Menu()->SetChecked(7115 + index, true);
+    fModePopup->Menu()->SetChecked(TimelineCommand::kChannelsMode + index, true);
     if (fModeTabs->ActiveTab() != index)
         fModeTabs->ActivateTab(index);
     static constexpr int kModes[] = {1, 3, 2};

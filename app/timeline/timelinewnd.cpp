@@ -34,7 +34,6 @@ namespace {
 constexpr int kHScrollMessage = 7011;
 constexpr int kVScrollMessage = 7012;
 constexpr int kExpanderMessage = 7018;
-constexpr int kPreviewCancelled = -100956;  // a document gave up its live preview
 
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
 
@@ -108,7 +107,7 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
     UpdatePalette(false);
     SetDoc(doc, true);
     RegisterKeyBindings();
-    PF_NotificationCenter::DefaultCenter()->AddObserver(this, kPreviewCancelled);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kPreviewCancelled);
 }
 
 TimelineWnd::~TimelineWnd()

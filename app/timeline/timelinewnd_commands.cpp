@@ -37,7 +37,6 @@
 namespace {
 
 constexpr int kKeySelectionChanged = -100965;
-constexpr int kPreviewCancelled = -100956;
 constexpr int kLayerMarkersID = 10025;
 constexpr int kDocumentMarkersID = 10130;
 constexpr float kPi = 3.1415927f;
@@ -65,7 +64,7 @@ void TimelineWnd::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
     switch (what) {
-    case kPreviewCancelled:
+    case AppNotice::kPreviewCancelled:
         if (message->HasKey("ZavoDoc") && message->GetPtr("ZavoDoc") != fDoc)
             return;
         [[fallthrough]];

@@ -24,6 +24,7 @@
 #include "timelinecommands.h"
 #include "timelinetext.h"
 #include "timelinetoolbarview.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -159,7 +160,7 @@ void TimelineWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message
                 (dy * (dy > 0 ? 3.0f : 1.5f) / static_cast<float>(k.bottom - k.top + 1) + 1.0f) * fGraphScaleAtPress;
             // The toolbar's Scale field applies it, within its limits.
             fToolbarView->ScaleField()->SetValue(scale, true, false);
-            PF_Message apply(7008);
+            PF_Message apply(TimelineCommand::kScaleField);
             fToolbarView->HandleMessage(&apply);
             worked = true;
         }
@@ -404,7 +405,7 @@ void TimelineWnd::Pan(PF_Point where)
         GraphGeometry(&top, &h, &k);
         const float center = fGraphCenter - (where.y - fLastPoint.y) * fGraphScale / h;
         fToolbarView->CenterField()->SetValue(-center, true, false);
-        PF_Message apply(7009);
+        PF_Message apply(TimelineCommand::kCenterField);
         fToolbarView->HandleMessage(&apply);
         fLastPoint.y = where.y;
     } else if (where.y != fLastPoint.y && fVScroll) {
@@ -631,7 +632,7 @@ void TimelineWnd::OnMouseUp(PF_Point where, int button, unsigned int modifiers, 
         fMouseDown = false;
     }
     if (fScrubbing) {
-        SendToWindow(AppMessage::kStopPlayback);
+        SendToWindow(MainCommand::kPlayStop);
         fScrubbing = false;
         SendToWindow(AppMessage::kRefreshMainLayer);
     }

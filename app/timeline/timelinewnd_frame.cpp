@@ -9,6 +9,7 @@
 #include "pf_message.h"
 #include "pf_scrollbar.h"
 #include "timelinecommands.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -148,7 +149,7 @@ void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, 
         const int step = delta > 0 ? -1 : (delta < 0 ? 1 : 0);
         if (step == 0)
             return;
-        SendToWindow(AppMessage::kStopPlayback);
+        SendToWindow(MainCommand::kPlayStop);
         if (PF_Layer* layer = PF_View::Layer())
             layer->SetFocus(nullptr);
         const int old = fDoc->CurrentFrame();

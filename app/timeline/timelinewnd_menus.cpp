@@ -1,6 +1,7 @@
 // TimelineWnd: the key and channel context menus and the panel's shortcuts.
 #include "timelinewnd.h"
 
+#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
@@ -8,6 +9,7 @@
 #include "pf_menu.h"
 #include "timelinecommands.h"
 #include "timelinetext.h"
+#include "zavocommands.h"
 
 #include <cstring>
 #include <string>
@@ -21,48 +23,48 @@ struct MenuEntry {
 };
 
 constexpr MenuEntry kKeyMenuHead[] = {
-    {"/Menus/Keyframe/AddKeyframe=Add Keyframe", 7028},
+    {"/Menus/Keyframe/AddKeyframe=Add Keyframe", TimelineCommand::kAddKeyframe},
     {nullptr, 0},
-    {"/Menus/Keyframe/Cut=Cut", 3252},
-    {"/Menus/Keyframe/Copy=Copy", 3253},
-    {"/Menus/Keyframe/Paste=Paste", 3254},
+    {"/Menus/Keyframe/Cut=Cut", MainCommand::kEditCut},
+    {"/Menus/Keyframe/Copy=Copy", MainCommand::kEditCopy},
+    {"/Menus/Keyframe/Paste=Paste", MainCommand::kEditPaste},
     {nullptr, 0},
-    {"/Menus/Keyframe/Smooth=Smooth", 7032},
-    {"/Menus/Keyframe/Linear=Linear", 7034},
-    {"/Menus/Keyframe/EaseInOut=Ease In/Out", 7033},
-    {"/Menus/Keyframe/EaseIn=Ease In", 7038},
-    {"/Menus/Keyframe/EaseOut=Ease Out", 7039},
-    {"/Menus/Keyframe/Bezier=Bezier", 7040},
-    {"/Menus/Keyframe/Step=Step", 7035},
-    {"/Menus/Keyframe/Noisy=Noisy...", 7036},
-    {"/Menus/Keyframe/Cycle=Cycle...", 7037},
-    {"/Menus/Keyframe/Bounce=Bounce...", 7041},
-    {"/Menus/Keyframe/Elastic=Elastic...", 7042},
+    {"/Menus/Keyframe/Smooth=Smooth", TimelineCommand::kSmooth},
+    {"/Menus/Keyframe/Linear=Linear", TimelineCommand::kLinear},
+    {"/Menus/Keyframe/EaseInOut=Ease In/Out", TimelineCommand::kEaseInOut},
+    {"/Menus/Keyframe/EaseIn=Ease In", TimelineCommand::kEaseIn},
+    {"/Menus/Keyframe/EaseOut=Ease Out", TimelineCommand::kEaseOut},
+    {"/Menus/Keyframe/Bezier=Bezier", TimelineCommand::kBezier},
+    {"/Menus/Keyframe/Step=Step", TimelineCommand::kStep},
+    {"/Menus/Keyframe/Noisy=Noisy...", TimelineCommand::kNoisy},
+    {"/Menus/Keyframe/Cycle=Cycle...", TimelineCommand::kCycle},
+    {"/Menus/Keyframe/Bounce=Bounce...", TimelineCommand::kBounce},
+    {"/Menus/Keyframe/Elastic=Elastic...", TimelineCommand::kElastic},
     {nullptr, 0},
-    {"/Menus/Keyframe/Stagger=Stagger", 7029},
-    {"/Menus/Keyframe/Hold=Hold...", 7030},
+    {"/Menus/Keyframe/Stagger=Stagger", TimelineCommand::kStagger},
+    {"/Menus/Keyframe/Hold=Hold...", TimelineCommand::kHold},
 };
 
 constexpr struct {
     const char* action;
     int what;
 } kKeyBindings[] = {
-    {"/Windows/Timeline/Menus/Interpolation/SetSmooth", 7032},
-    {"/Windows/Timeline/Menus/Interpolation/SetEaseInOut", 7033},
-    {"/Windows/Timeline/Menus/Interpolation/SetEaseIn", 7038},
-    {"/Windows/Timeline/Menus/Interpolation/SetEaseOut", 7039},
-    {"/Windows/Timeline/Menus/Interpolation/SetStep", 7035},
-    {"/Windows/Timeline/Menus/Interpolation/SetNoisy", 7036},
-    {"/Windows/Timeline/Menus/Interpolation/SetLinear", 7034},
-    {"/Windows/Timeline/Menus/Interpolation/SetBezier", 7040},
-    {"/Windows/Timeline/Menus/Interpolation/SetCycle", 7037},
-    {"/Windows/Timeline/PreviousSelectedKey", 1109},
-    {"/Windows/Timeline/NextSelectedKey", 1110},
-    {"/Windows/Timeline/ZoomIn", 7112},
-    {"/Windows/Timeline/ZoomOut", 7113},
-    {"/Windows/Timeline/PanUp", 7110},
-    {"/Windows/Timeline/PanDown", 7111},
-    {"/Windows/Timeline/AutoZoom", 7114},
+    {"/Windows/Timeline/Menus/Interpolation/SetSmooth", TimelineCommand::kSmooth},
+    {"/Windows/Timeline/Menus/Interpolation/SetEaseInOut", TimelineCommand::kEaseInOut},
+    {"/Windows/Timeline/Menus/Interpolation/SetEaseIn", TimelineCommand::kEaseIn},
+    {"/Windows/Timeline/Menus/Interpolation/SetEaseOut", TimelineCommand::kEaseOut},
+    {"/Windows/Timeline/Menus/Interpolation/SetStep", TimelineCommand::kStep},
+    {"/Windows/Timeline/Menus/Interpolation/SetNoisy", TimelineCommand::kNoisy},
+    {"/Windows/Timeline/Menus/Interpolation/SetLinear", TimelineCommand::kLinear},
+    {"/Windows/Timeline/Menus/Interpolation/SetBezier", TimelineCommand::kBezier},
+    {"/Windows/Timeline/Menus/Interpolation/SetCycle", TimelineCommand::kCycle},
+    {"/Windows/Timeline/PreviousSelectedKey", AppMessage::kPreviousSelectedKeyframe},
+    {"/Windows/Timeline/NextSelectedKey", AppMessage::kNextSelectedKeyframe},
+    {"/Windows/Timeline/ZoomIn", TimelineCommand::kGraphZoomIn},
+    {"/Windows/Timeline/ZoomOut", TimelineCommand::kGraphZoomOut},
+    {"/Windows/Timeline/PanUp", TimelineCommand::kGraphPanUp},
+    {"/Windows/Timeline/PanDown", TimelineCommand::kGraphPanDown},
+    {"/Windows/Timeline/AutoZoom", TimelineCommand::kGraphAutoZoom},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "pf_wnd.h"
 #include "switchlayer.h"
 #include "timelinecommands.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -498,7 +499,8 @@ bool TimelineWnd::PressLayerHeader(PF_Point where)
             else
                 fDoc->SetSelLayer(layer, false, true);
         }
-        for (int what : {1005, 1006, 1001, 1000})
+        for (int what : {AppMessage::kCurrentLayerChanged, AppMessage::kRefreshPanels, AppMessage::kRedrawViews,
+                         AppMessage::kRefreshMainLayer})
             SendToWindow(what);
         return true;
     }
@@ -554,7 +556,7 @@ void TimelineWnd::AddKeysByDoubleClick(int r, int frame)
             static_cast<AnimBool*>(c)->SetValue(at, !static_cast<AnimBool*>(c)->GetValue(at));
         } else if (c->ChannelType() == CHANNEL_STRING && (id == kDocumentMarkersID || id == kLayerMarkersID)) {
             if (hadKey) {
-                fPendingMarker = std::make_unique<PF_Message>(7015);
+                fPendingMarker = std::make_unique<PF_Message>(TimelineCommand::kAddMarker);
                 fPendingMarker->Set("frame", at);
                 fPendingMarker->Set("global_marker", id == kDocumentMarkersID);
                 continue;
@@ -707,8 +709,8 @@ void TimelineWnd::OpenKeyMenu(PF_Point where, int r, int frame, bool onKey)
     }
     const bool pasteable = HasKeysOnClipboard() && r >= 0;
     if (!onKey) {
-        fKeyMenu->SetEnabled(7028, r >= 0);
-        fKeyMenu->SetEnabled(3254, pasteable);
+        fKeyMenu->SetEnabled(TimelineCommand::kAddKeyframe, r >= 0);
+        fKeyMenu->SetEnabled(MainCommand::kEditPaste, pasteable);
     } else {
         TimelineChannelData& row = *Row(r);
         AnimChannel* first = row.Channel(0, fDoc, true);
@@ -717,33 +719,46 @@ void TimelineWnd::OpenKeyMenu(PF_Point where, int r, int frame, bool onKey)
         if (row.fInfo.subChannelCount == 1 && (type == CHANNEL_BOOL || type == CHANNEL_STRING)) {
             const bool isSwitch = row.ChannelID() == 10113;
             const bool isString = type == CHANNEL_STRING;
-            fKeyMenu->SetEnabled(7032, isSwitch);
-            fKeyMenu->SetEnabled(7034, isSwitch);
-            for (int id : {7033, 7038, 7039, 7040, 7036, 7041, 7042})
+            fKeyMenu->SetEnabled(TimelineCommand::kSmooth, isSwitch);
+            fKeyMenu->SetEnabled(TimelineCommand::kLinear, isSwitch);
+            for (int id : {TimelineCommand::kEaseInOut, TimelineCommand::kEaseIn, TimelineCommand::kEaseOut,
+                           TimelineCommand::kBezier, TimelineCommand::kNoisy, TimelineCommand::kBounce,
+                           TimelineCommand::kElastic})
                 fKeyMenu->SetEnabled(id, false);
-            fKeyMenu->SetEnabled(7029, isString);
-            fKeyMenu->SetEnabled(7030, isString);
+            fKeyMenu->SetEnabled(TimelineCommand::kStagger, isString);
+            fKeyMenu->SetEnabled(TimelineCommand::kHold, isString);
             for (int id = TimelineCommand::kIntervalBase + 1; id <= TimelineCommand::kCustomInterval; ++id)
                 fIntervalMenu->SetEnabled(id, isString);
             if (isString)
                 fIntervalMenu->SetChecked(TimelineCommand::kIntervalBase + interval, true);
         } else {
-            fKeyMenu->SetChecked(7029, SelectedKeysStaggerValues());
-            static constexpr int kItemOfMode[] = {7034, 7032, 7033, 7035, 7036, 7037, 0, 7038, 7039, 7040, 7041, 7042};
+            fKeyMenu->SetChecked(TimelineCommand::kStagger, SelectedKeysStaggerValues());
+            static constexpr int kItemOfMode[] = {TimelineCommand::kLinear,
+                                                  TimelineCommand::kSmooth,
+                                                  TimelineCommand::kEaseInOut,
+                                                  TimelineCommand::kStep,
+                                                  TimelineCommand::kNoisy,
+                                                  TimelineCommand::kCycle,
+                                                  0,
+                                                  TimelineCommand::kEaseIn,
+                                                  TimelineCommand::kEaseOut,
+                                                  TimelineCommand::kBezier,
+                                                  TimelineCommand::kBounce,
+                                                  TimelineCommand::kElastic};
             const int mode = SelectedKeysInterpType();
             if (mode >= 0 && mode < 12 && kItemOfMode[mode] != 0)
                 fKeyMenu->SetChecked(kItemOfMode[mode], true);
             fIntervalMenu->SetChecked(TimelineCommand::kIntervalBase + interval, true);
         }
         fLabelMenu->SetChecked(SelectedKeysLabel(), true);
-        fKeyMenu->SetEnabled(3254, pasteable);
+        fKeyMenu->SetEnabled(MainCommand::kEditPaste, pasteable);
     }
     fKeyMenu->Go(PF_View::Layer() ? PF_View::Layer()->Window() : nullptr, WindowPoint(where), 0);
 }
 
 void TimelineWnd::FinishScrubPress(PF_Point where)
 {
-    SendToWindow(AppMessage::kStopPlayback);
+    SendToWindow(MainCommand::kPlayStop);
     const int f = PickFrame(where);
     if (PF_Layer* layer = PF_View::Layer())
         layer->SetFocus(nullptr);

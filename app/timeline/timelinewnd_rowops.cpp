@@ -8,10 +8,12 @@
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
+#include "timelinecommands.h"
 #include "timelinetext.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavolayerchannel.h"
 
 #include <cstring>
 #include <string>
@@ -75,28 +77,29 @@ void TimelineWnd::ChannelRightClick(PF_Point where, int row)
     const int id = data.ChannelID();
     if (id != kKestrianConsolidatedID && id != kSelectedKestrianConsolidatedID) {
         fChannelMenu->AddItem(TimelineText(data.fMuteState != 0 ? "/Windows/Timeline/UnMuteChannel=Un-Mute Channel"
-                                                        : "/Windows/Timeline/MuteChannel=Mute Channel")
+                                                                : "/Windows/Timeline/MuteChannel=Mute Channel")
                                   .c_str(),
-                              0, 7022, 0, nullptr);
+                              0, TimelineCommand::kMuteChannel, 0, nullptr);
     }
     fChannelMenu->AddItem(
         TimelineText(data.fOwner->AreChannelsConsolidated()
-                 ? "/Windows/Timeline/UnConsolidateLayerChannels=Un-Consolidate Layer Channels"
-                 : "/Windows/Timeline/ConsolidateLayerChannels=Consolidate Layer Channels")
+                         ? "/Windows/Timeline/UnConsolidateLayerChannels=Un-Consolidate Layer Channels"
+                         : "/Windows/Timeline/ConsolidateLayerChannels=Consolidate Layer Channels")
             .c_str(),
-        0, 7023, 0, nullptr);
+        0, TimelineCommand::kConsolidateChannels, 0, nullptr);
     AnimChannel* first = data.Channel(0, fDoc, false);
     if (data.fOwner->IsReferencedLayer() && !data.IsDocumentRow() && first && !first->fRefClean)
-        fChannelMenu->AddItem(TimelineText("/Windows/Timeline/SyncChannelToOriginal=Sync Channel To Original").c_str(), 0,
-                              7021, 0, nullptr);
+        fChannelMenu->AddItem(TimelineText("/Windows/Timeline/SyncChannelToOriginal=Sync Channel To Original").c_str(),
+                              0, TimelineCommand::kSyncChannelToOriginal, 0, nullptr);
     AnimChannel* whole = data.fOwner->Channel(data.fChannelIndex, 0, fDoc, false);
     const int type = whole ? whole->ChannelType() : CHANNEL_UNKNOWN;
     if (data.fInfo.separableDimensions && data.fInfo.subChannelCount > 0 &&
         (type == CHANNEL_VEC3 || type == CHANNEL_VEC2))
-        fChannelMenu->AddItem(TimelineText(RootSplit(whole) ? "/Windows/Timeline/RejoinDimensions=Rejoin Dimensions"
-                                                    : "/Windows/Timeline/SeparateDimensions=Separate Dimensions")
+        fChannelMenu->AddItem(TimelineText(RootSplit(whole)
+                                               ? "/Windows/Timeline/RejoinDimensions=Rejoin Dimensions"
+                                               : "/Windows/Timeline/SeparateDimensions=Separate Dimensions")
                                   .c_str(),
-                              0, 7024, 0, nullptr);
+                              0, TimelineCommand::kSeparateDimensions, 0, nullptr);
     for (int i = 0; i < fChannelMenu->CountItems(); ++i)
         fChannelMenu->ItemAt(i)->fEnabled = true;
     fChannelMenu->Go(PF_View::Layer() ? PF_View::Layer()->Window() : nullptr, WindowPoint(where), 0);

@@ -157,7 +157,7 @@ void TimelineWnd::SetLabel(int value, bool asIndex)
 {
     if (!fDoc)
         return;
-    const int v = asIndex ? value + 7046 : value;
+    const int v = asIndex ? value + TimelineCommand::kFirstLabel + 1 : value;
     const int label = v > TimelineCommand::kFirstLabel && v < TimelineCommand::kFirstLabel + TimelineCommand::kLabelCount ? v - TimelineCommand::kFirstLabel : 0;
     PrepTimelineUndo(true);
     fDoc->SetDirty();

@@ -1,5 +1,6 @@
 #include "characterwizarddialog.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "layerpreview.h"
 #include "pf_app.h"
@@ -36,7 +37,6 @@ constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kSliderLength = 200;
 constexpr int kPreviewWidth = 300, kPreviewHeight = 500;
 constexpr float kLargestNumber = 1000000.0f;
-constexpr int kLayerChanged = 1005, kRedrawPanels = 1006;
 
 using W = CharacterWizard;
 
@@ -435,8 +435,8 @@ void CharacterWizardDialog::UpdateData(bool fromControls)
             layer->fFlipH.SetValue(0, position > 4);
         }
         if (PF_Wnd* window = DialogWindow()) {
-            window->SendMessage(kLayerChanged);
-            window->SendMessage(kRedrawPanels);
+            window->SendMessage(AppMessage::kCurrentLayerChanged);
+            window->SendMessage(AppMessage::kRefreshPanels);
         }
         return;
     }

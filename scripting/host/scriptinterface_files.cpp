@@ -31,6 +31,15 @@ constexpr int kFileClose = 3112;
 constexpr int kFileSave = 3114;
 constexpr int kFileSaveAs = 3115;
 constexpr int kFileRender = 3125;
+// The main window's import commands.
+constexpr int kImportZavoObject = 3141;
+constexpr int kImportImage = 3142;
+constexpr int kImportMovie = 3144;
+constexpr int kImportSVGFile = 3145;
+constexpr int kImportIllustratorFile = 3146;
+constexpr int kImportAudioFile = 3149;
+constexpr int kImport3DModel = 3150;
+constexpr int kImportKarvexScene = 3151;
 constexpr int kFirstSearchContext = 5077;
 constexpr int kSearchContexts = 10;
 constexpr unsigned kNoSearchContextChecked = 4294962218u;  // the unsigned form of -5078
@@ -57,21 +66,22 @@ PF_String Text(const PF_Path& path)
 int ImportCommand(const PF_Path& path)
 {
     if (path.Type() == kDocumentType)
-        return 3141;
+        return kImportZavoObject;
     const PF_String supertype = path.Supertype();
     if (supertype == "image")
-        return 3142;
+        return kImportImage;
     if (supertype == "video")
-        return 3144;
+        return kImportMovie;
     if (supertype == "audio")
-        return 3149;
+        return kImportAudioFile;
     const char* dot = std::strrchr(path.Buffer(), '.');
     const std::string extension = dot && !std::strchr(dot, '/') ? dot + 1 : "";
     const struct {
         const char* extension;
         int command;
-    } byExtension[] = {{"svg", 3145}, {"xml", 3145}, {"ai", 3146}, {"eps", 3146},
-                       {"obj", 3150}, {"kx3", 3151}, {"kxz", 3151}};
+    } byExtension[] = {{"svg", kImportSVGFile},         {"xml", kImportSVGFile},  {"ai", kImportIllustratorFile},
+                       {"eps", kImportIllustratorFile}, {"obj", kImport3DModel},  {"kx3", kImportKarvexScene},
+                       {"kxz", kImportKarvexScene}};
     for (const auto& entry : byExtension)
         if (extension == entry.extension)
             return entry.command;
@@ -194,7 +204,7 @@ void ScriptInterface::FileImport(const char* path, int mode)
     const PF_Path file(path ? path : "");
     PF_Message message(ImportCommand(file));
     message.Set("path", path);
-    if (message.fWhat == 3141)
+    if (message.fWhat == kImportZavoObject)
         message.Set("mode", mode);
     SendToMainWindow(&message);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The platform side of native fonts: fontconfig finds a font file by name and
 // style, FreeType measures and draws it at the asked point size (one point is
-// one pixel, as on the original platform at a scale of 1).
+// one pixel at a scale of 1).
 #include "pf_convertutf.h"
 #include "pf_font_p.h"
 #include "pf_image.h"

@@ -25,6 +25,8 @@ PF_Message* PlacementPrefs()
 constexpr int kWindowShown = -100990;
 constexpr int kWindowHidden = -100989;
 constexpr int kWindowRetitled = -100988;
+// A message every window takes and ignores.
+constexpr int kDroppedMessage = -100981;
 
 // The notices about windows carry the window under "Window".
 PF_Message WindowNotice(int code, PF_Wnd* window)
@@ -108,7 +110,7 @@ bool PF_Wnd::CloseOK()
 
 void PF_Wnd::HandleMessage(PF_Message* message)
 {
-    if (!message || message->fWhat == -100981)
+    if (!message || message->fWhat == kDroppedMessage)
         return;
     if (fParent)
         fParent->HandleMessage(message);

@@ -19,6 +19,7 @@
 #include "pf_shortbutton.h"
 #include "pf_slider.h"
 #include "pf_statictext.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <portaudio.h>
@@ -139,7 +140,8 @@ void AudioRecordingWnd::BuildLayout()
     recording->AddChild(l.fRecordTime);
     recording->Pop();
     recording->PushH(ALIGN_LEFT, 8);
-    l.fPlayButton = new PF_Button(DialogText("/Windows/AudioRecording/Play=Play"), kPlay, 64, false, kFollow);
+    l.fPlayButton =
+        new PF_Button(DialogText("/Windows/AudioRecording/Play=Play"), MainCommand::kPlayOrStop, 64, false, kFollow);
     l.fPlayButton->Enable(false);
     recording->AddChild(l.fPlayButton);
     l.fPlayTime = new PF_DynamicText("00:00:00:00", 0, TEXT_LEFT, kFollow);
@@ -228,7 +230,7 @@ void AudioRecordingWnd::HandleMessage(PF_Message* message)
     case kRecord:
         StartOrStopRecording();
         return;
-    case kPlay:
+    case MainCommand::kPlayOrStop:
         StartOrStopPlayback();
         return;
     case kPitch:
@@ -333,14 +335,14 @@ void AudioRecordingWnd::StartRecording()
     fStartFrame = doc ? doc->CurrentFrame() : 0;
     fAppliedPitch = kNoPitch;
     if (fMainLayer)
-        fMainLayer->SendMessage(kStopTimeline);
+        fMainLayer->SendMessage(MainCommand::kPlayStop);
     fLayer->fRecordButton->SetLabel(DialogText("/Windows/AudioRecording/Stop=Stop"), false);
     fLayer->fRecordButton->RedrawWidget();
     // Without a device the window still records, capturing nothing.
     (void)sStartInput(*fRecorder);
     fRecording = true;
     if (fLayer->fSyncBox->Value() && fMainLayer)
-        fMainLayer->SendMessage(kPlay);
+        fMainLayer->SendMessage(MainCommand::kPlayOrStop);
     EnableWhileIdle(false, true);
     StartTimer();
 }
@@ -353,12 +355,12 @@ void AudioRecordingWnd::StopRecording()
     fRecording = false;
     ClearMeter(true);
     if (fMainLayer)
-        fMainLayer->SendMessage(kStopTimeline);
+        fMainLayer->SendMessage(MainCommand::kPlayStop);
     if (fLayer->fSyncBox->Value()) {
         if (ZavoDoc* doc = Document()) {
             doc->SetCurFrame(fStartFrame, true, kMuteHonoured);
             if (fMainLayer)
-                fMainLayer->SendMessage(kRefresh);
+                fMainLayer->SendMessage(AppMessage::kCurrentFrameChanged);
         }
     }
     EnableWhileIdle(true, true);
@@ -383,7 +385,7 @@ void AudioRecordingWnd::StartPlayback()
     if (!fMixer || !fRecorder)
         return;
     if (fMainLayer)
-        fMainLayer->SendMessage(kStopTimeline);
+        fMainLayer->SendMessage(MainCommand::kPlayStop);
     fLayer->fPlayButton->SetLabel(DialogText("/Windows/AudioRecording/Stop=Stop"), false);
     fLayer->fPlayButton->RedrawWidget();
     HaltMixer();
@@ -393,7 +395,7 @@ void AudioRecordingWnd::StartPlayback()
     fMixer->Play();
     fPlaying = true;
     if (fLayer->fSyncBox->Value() && fMainLayer)
-        fMainLayer->SendMessage(kPlay);
+        fMainLayer->SendMessage(MainCommand::kPlayOrStop);
     EnableWhileIdle(false, false);
     StartTimer();
 }
@@ -406,7 +408,7 @@ void AudioRecordingWnd::StopPlayback()
     fPlaying = false;
     ClearMeter(false);
     if (fMainLayer)
-        fMainLayer->SendMessage(kStopTimeline);
+        fMainLayer->SendMessage(MainCommand::kPlayStop);
     EnableWhileIdle(true, false);
     StopTimer();
 }
@@ -440,7 +442,7 @@ void AudioRecordingWnd::Tick()
         meter->RedrawWidget();
         const double duration = fClip->fSamples && fClip->fSampleRate > 0 ? double(fClip->fFrames) / fClip->fSampleRate : 0;
         if (p > duration)
-            SendMessage(kPlay);
+            SendMessage(MainCommand::kPlayOrStop);
     }
 }
 
@@ -515,7 +517,7 @@ void AudioRecordingWnd::AddToProject(PF_Message* message)
     ApplyPitchShift();
     if (!fClip->fSamples || fClip->fSampleCount == 0 || !WriteWAV(path.Buffer()))
         return;
-    PF_Message add(kAddAudioLayer);
+    PF_Message add(MainCommand::kImportAudioFile);
     add.Set("path", path.Buffer());
     if (fOwner)
         fOwner->HandleMessage(&add);

@@ -28,10 +28,6 @@ public:
         kAdd = 9404,
         kFirstDevice = 9420,
         kLastDevice = 9450,
-        kPlay = 1104,
-        kStopTimeline = 1103,
-        kRefresh = 1004,
-        kAddAudioLayer = 3149,
         kTick = -1004,
     };
     static constexpr int kNoPitch = -1000;

@@ -8,13 +8,13 @@
 #include "pf_message.h"
 #include "pf_statictext.h"
 #include "pf_wnd.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kBoxChanged = 4006;
-constexpr int kRefresh = 1003;
 
 constexpr const char* kBoxLabels[DisplayPopup::kQualityBoxes] = {
     "/Popups/DisplayQuality/Paths=Paths",
@@ -36,12 +36,19 @@ struct Preset {
     int message;
     int flags;
 };
+
+constexpr int kWireframePreset = 4001;
+constexpr int kLowPreset = 4002;
+constexpr int kMediumPreset = 4003;
+constexpr int kHighPreset = 4004;
+constexpr int kPreviewPreset = 4005;
+
 constexpr Preset kPresets[] = {
-    {"/Popups/DisplayQuality/Wireframe=Wireframe", 4001, 2},
-    {"/Popups/DisplayQuality/Low=Low", 4002, 22},
-    {"/Popups/DisplayQuality/Medium=Medium", 4003, 110},
-    {"/Popups/DisplayQuality/High=High", 4004, 1774},
-    {"/Popups/DisplayQuality/Preview=Preview", 4005, 1772},
+    {"/Popups/DisplayQuality/Wireframe=Wireframe", kWireframePreset, 2},
+    {"/Popups/DisplayQuality/Low=Low", kLowPreset, 22},
+    {"/Popups/DisplayQuality/Medium=Medium", kMediumPreset, 110},
+    {"/Popups/DisplayQuality/High=High", kHighPreset, 1774},
+    {"/Popups/DisplayQuality/Preview=Preview", kPreviewPreset, 1772},
 };
 
 }  // namespace
@@ -71,7 +78,7 @@ DisplayPopup::DisplayPopup(std::unique_ptr<Views> views)
 void DisplayPopup::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what >= 4001 && what <= 4005) {
+    if (what >= kWireframePreset && what <= kPreviewPreset) {
         ApplyPreset(what);
         return;
     }
@@ -146,7 +153,7 @@ void DisplayPopup::UpdateData(bool save)
 void DisplayPopup::RefreshOwner()
 {
     if (PF_Wnd* owner = fViews ? fViews->OwnerWindow() : nullptr) {
-        PF_Message refresh(kRefresh);
+        PF_Message refresh(MainCommand::kRedrawBackground);
         owner->HandleMessage(&refresh);
     }
 }

@@ -217,7 +217,7 @@ void MotionTrackingDlog::UpdateOptions()
 void MotionTrackingDlog::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what >= kFirstMovie && what <= 8999) {
+    if (what >= kFirstMovie && what <= kLastMovie) {
         FillPoints();
         return;
     }

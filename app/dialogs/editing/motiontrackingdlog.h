@@ -21,6 +21,7 @@ public:
     static constexpr int kNone = 8901;
     static constexpr int kFirstPoint = 8910;
     static constexpr int kFirstMovie = 8950;
+    static constexpr int kLastMovie = 8999;
     static constexpr int kMaxMovies = 49;
     static constexpr int kMaxPoints = 40;
 

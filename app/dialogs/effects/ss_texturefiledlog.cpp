@@ -1,6 +1,7 @@
 #include "ss_texturefiledlog.h"
 #include "dialogtext.h"
 
+#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_imageio.h"
@@ -108,5 +109,5 @@ void SS_TextureFileDlog::ApplyStyle()
         target->fTextureAccess.reset();
     }
     ApplyStyleToAllShapes(fTargetStyle, fDoc);
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kTextureApplied);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
 }

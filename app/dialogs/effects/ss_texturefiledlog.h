@@ -13,8 +13,7 @@ class SS_TextureFileDlog : public StyleDlog {
 public:
     static constexpr int kSelectTexture = -454;  // the button, and the open panel's reply with "path"
     static constexpr int kTile = -455;
-    static constexpr int kOnce = -456;               // stretched, or not repeated
-    static constexpr int kTextureApplied = -101000;  // posted when the texture is applied
+    static constexpr int kOnce = -456;  // stretched, or not repeated
 
     struct Setup {
         const char* title;

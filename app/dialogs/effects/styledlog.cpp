@@ -3,6 +3,7 @@
 
 #include "animcolor.h"
 #include "animval.h"
+#include "appmessages.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "m_shapestyle.h"
@@ -400,7 +401,7 @@ void StyleDlog::UpdatePreview()
         Refresh(fPreviewView->LayerFrame());
     ApplyStyle();
     if (fPreviewMsg)
-        SendMessage(kRedrawDocumentViews);
+        SendMessage(AppMessage::kRedrawViews);
 }
 
 void StyleDlog::DrawPreviewFrame()

@@ -33,7 +33,6 @@ class StyleDlog : public PF_Dialog {
 public:
     static constexpr int kControlChanged = 10200;
     static constexpr int kControlChangedToo = 10201;
-    static constexpr int kRedrawDocumentViews = 1001;
     static constexpr int kPreviewSize = 180;
 
     // `style` is the derived dialog's working copy (not owned). With a document
@@ -70,7 +69,7 @@ public:
     M_ShapeStyle* WorkingCopy() const { return fStyle; }
     M_ShapeStyle* TargetStyle() const { return fTargetStyle; }
 
-    // Set by the style panel: each preview update also sends 1001 towards the
+    // Set by the style panel: each preview update also sends AppMessage::kRedrawViews towards the
     // owner window; while set, OK leaves no undo step of its own (the panel's
     // choice of the effect made one).
     static bool fPreviewMsg;

@@ -2,6 +2,7 @@
 // undo step in which every selected layer is written.
 #include "layerdlog.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "layerwnd.h"
 #include "noisepreview.h"
@@ -25,6 +26,7 @@
 #include "grouplayer.h"
 #include "pf_font.h"
 #include "textlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -39,8 +41,6 @@ namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr float kTextLimit = 1000000.0f;
-constexpr int kStopPlayback = 1103;
-constexpr int kRefreshPanels = 1006;
 
 struct TabEntry {
     const char* title;
@@ -91,8 +91,8 @@ constexpr TabEntry kTabs[LayerDlog::kTabKinds] = {
      "(except Text)"},
 };
 
-constexpr int kObserved[] = {LayerDlog::kLayerChanged,     LayerDlog::kLayerLockChanged,
-                             LayerDlog::kDocumentChanged,  LayerDlog::kCommandsRefreshed,
+constexpr int kObserved[] = {AppNotice::kLayerChanged,     LayerDlog::kLayerLockChanged,
+                             AppNotice::kDocumentChanged,  LayerDlog::kCommandsRefreshed,
                              LayerDlog::kLayerNameChanged, LayerDlog::kSelectionCountChanged,
                              LayerDlog::kLayerDuplicated};
 
@@ -590,16 +590,16 @@ void LayerDlog::AfterApply(ZavoLayer* reference)
     fDoc->SetDirty();
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     reference->SetCurFrame(reference->CurFrame() - reference->TotalTimingOffset(), false, kMuteHonoured);
-    PF_Message redraw(kRedrawViews);
+    PF_Message redraw(AppMessage::kRedrawViews);
     PF_Dialog::HandleMessage(&redraw);
-    PF_Message refresh(kRefreshPanels);
+    PF_Message refresh(AppMessage::kRefreshPanels);
     PF_Dialog::HandleMessage(&refresh);
     if (fTextPage) {
         if (DialogWindow())
             DialogWindow()->BringToFront();
         fTextPage->UpdatePreview();
     }
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kLayersEdited);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
 }
 
 bool LayerDlog::CopyAll(PF_CheckBox* box) const
@@ -793,11 +793,11 @@ void LayerDlog::DismissDialog()
 
 void LayerDlog::OnActivateWindow()
 {
-    PF_Message stop(kStopPlayback);
+    PF_Message stop(MainCommand::kPlayStop);
     PF_Dialog::HandleMessage(&stop);
     if (IsBuilt())
         PreviewToon();
-    PF_Message redraw(kRedrawViews);
+    PF_Message redraw(AppMessage::kRedrawViews);
     PF_Dialog::HandleMessage(&redraw);
 }
 
@@ -806,7 +806,7 @@ void LayerDlog::OnDeactivateWindow()
     if (fDeactivating)
         return;
     fDeactivating = true;
-    PF_Message redraw(kRedrawViews);
+    PF_Message redraw(AppMessage::kRedrawViews);
     PF_Dialog::HandleMessage(&redraw);
     fDeactivating = false;
 }
@@ -829,7 +829,7 @@ void LayerDlog::HandleMessage(PF_Message* message)
     const int what = message->fWhat;
     if (what < 0 && HandleNotification(message))
         return;
-    if (what < 6000 || what > 6999) {
+    if (what < kApply || what > kLastControl) {
         PF_Dialog::HandleMessage(message);
         return;
     }
@@ -910,12 +910,12 @@ void LayerDlog::HandleMessage(PF_Message* message)
 bool LayerDlog::HandleNotification(PF_Message* message)
 {
     switch (message->fWhat) {
-    case kDocumentChanged:
+    case AppNotice::kDocumentChanged:
         fDoc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));
         fReferenceUUID = fDoc && fDoc->SelLayer() ? fDoc->SelLayer()->UUID() : "";
         RebuildKeepingTab();
         return true;
-    case kLayerChanged:
+    case AppNotice::kLayerChanged:
         if (fDoc && message->GetPtr("ZavoDoc") == fDoc)
             ReferenceChanged();
         return true;

@@ -67,8 +67,9 @@ public:
 // Main thread only.
 class LayerDlog : public PF_Dialog {
 public:
-    // Messages of the dialog's own controls.
+    // Messages of the dialog's own controls, from kApply to kLastControl.
     enum : int {
+        kLastControl = 6999,
         kApply = 6000,
         kHsvImage = 6010,
         kScript = 6011,
@@ -107,15 +108,11 @@ public:
         kFirstAudioSource = 6200,  // the lip-sync menu's sources (a switch layer has no smart warp)
         kFirstPatchTarget = 6200,  // the patch target menu's siblings
     };
-    static constexpr int kRedrawViews = 1001;  // to the owner: the document views redraw
-    static constexpr int kLayerChanged = -100998;
     static constexpr int kLayerLockChanged = -100997;
-    static constexpr int kDocumentChanged = -100999;
     static constexpr int kCommandsRefreshed = -100995;
     static constexpr int kLayerNameChanged = -100994;
     static constexpr int kSelectionCountChanged = -100974;
     static constexpr int kLayerDuplicated = -100966;
-    static constexpr int kLayersEdited = -101000;
 
     // Asks which layer of a layered Photoshop file an image layer shows;
     // false keeps the whole file. Empty: the whole file.

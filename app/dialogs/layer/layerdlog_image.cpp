@@ -2,6 +2,7 @@
 // toon effect with its live preview).
 #include "layerdlog.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "imagelayer.h"
 #include "layerwnd.h"
@@ -245,7 +246,7 @@ void LayerDlog::PreviewToon()
     const ToonValues t = ToonFromFields();
     const auto& v = t.values;
     image->SetToonEffect(t.on, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
-    PF_Message redraw(kRedrawViews);
+    PF_Message redraw(AppMessage::kRedrawViews);
     PF_Dialog::HandleMessage(&redraw);
 }
 

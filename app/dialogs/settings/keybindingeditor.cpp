@@ -1,5 +1,6 @@
 #include "keybindingeditor.h"
 
+#include "appmessages.h"
 #include "dialogtext.h"
 #include "keybindingcontrol.h"
 #include "pf_alert.h"
@@ -206,7 +207,7 @@ KeyBindingEditor::KeyBindingEditor(PF_Wnd* owner, const Places& places)
     // A key pressed to be captured must not run its command.
     if (PF_KeyBindingManager* registry = Registry())
         registry->fDispatchEnabled = false;
-    PF_NotificationCenter::DefaultCenter()->AddObserver(this, kBindingsChanged);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kKeyBindingsChanged);
     DisableApplicationMenu();
 }
 
@@ -366,7 +367,7 @@ void KeyBindingEditor::SetStatus(const char* text, bool red)
 void KeyBindingEditor::Announce()
 {
     fPosting = true;
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kBindingsChanged);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeyBindingsChanged);
     fPosting = false;
 }
 
@@ -1023,7 +1024,7 @@ void KeyBindingEditor::HandleMessage(PF_Message* message)
     case kFilterTyped:
         fList->SetFilterString(fFilterField->Value());
         return;
-    case kBindingsChanged:
+    case AppNotice::kKeyBindingsChanged:
         if (fPosting)
             return;
         PF_SmartAlert::QuickAlert(DialogWindow(),

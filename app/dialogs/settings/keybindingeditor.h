@@ -36,7 +36,6 @@ public:
         kScrollTo = 20808,
         kFilterTyped = 20809,
     };
-    static constexpr int kBindingsChanged = -100975;
     static constexpr int kMaxSuggestions = 20;
 
     // Where the sets live.

@@ -18,6 +18,7 @@
 #include "toolscript.h"
 #include "toollist.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 #include "zavothreadedrendermgr.h"
 
@@ -33,7 +34,6 @@ constexpr int kTabKey = -3;
 constexpr unsigned int kShift = 1;
 constexpr unsigned int kControl = 2;  // desktops keep Alt+Tab for themselves, so Ctrl+Tab steps too
 constexpr unsigned int kOption = 4;
-constexpr int kToolsWindowCommand = 3684;
 
 struct TabEntry {
     const char* fTitle;
@@ -258,8 +258,8 @@ void PrefsDlog::OnEndDialog(int code)
             for (const auto& tool : zavo->fScriptManager->ToolScripts())
                 zavo->fScriptManager->LoadToolScriptImages(tool.get());
         if (zavo && zavo->fMainWnd) {
-            zavo->fMainWnd->SendMessage(kToolsWindowCommand);
-            zavo->fMainWnd->SendMessage(kToolsWindowCommand);
+            zavo->fMainWnd->SendMessage(MainCommand::kWindowTools);
+            zavo->fMainWnd->SendMessage(MainCommand::kWindowTools);
         }
         return;
     }

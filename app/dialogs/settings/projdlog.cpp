@@ -1,5 +1,6 @@
 #include "projdlog.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "layerpreview.h"
 #include "pf_app.h"
@@ -442,7 +443,7 @@ void ProjDlog::ApplyDepthOfFieldLive()
     fDoc->fFocusDistance = fFocusDistance->FloatValue();
     fDoc->fFocusRange = fFocusRange->FloatValue();
     fDoc->fFocusBlur = fMaxBlur->FloatValue() / std::max(fHeight->FloatValue(), 8.0f);
-    TellOwner(kRedrawViewports);
+    TellOwner(AppMessage::kRedrawViews);
 }
 
 // --- Stereo ---
@@ -731,7 +732,7 @@ void ProjDlog::OnEndDialog(int result)
         fDoc->SetDirty();
         fDoc->ConvertPreviewToUndo();
     }
-    TellOwner(kRedrawViewports);
+    TellOwner(AppMessage::kRedrawViews);
 }
 
 // --- Messages ---

@@ -36,7 +36,6 @@ public:
         kStereoNone = 4380,
         kLastStereo = 4383,
     };
-    static constexpr int kRedrawViewports = 1001;  // sent to the owner window
 
     ProjDlog(ZavoDoc* document, PF_Wnd* owner);
     ~ProjDlog() override;

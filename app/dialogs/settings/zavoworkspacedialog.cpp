@@ -17,6 +17,7 @@
 #include "pf_space.h"
 #include "pf_statictext.h"
 #include "pf_wnd.h"
+#include "zavocommands.h"
 
 #include <sys/stat.h>
 
@@ -220,7 +221,7 @@ void ZavoWorkspaceDialog::HandleMessage(PF_Message* message)
         displayHierarchy(fSelection);
     } else if (what == kReveal) {
         if (PF_Wnd* owner = OwnerOfDialog())
-            owner->SendMessage(kOpenContentFolder);
+            owner->SendMessage(MainCommand::kFileOpenContentFolder);
     } else {
         PF_Dialog::HandleMessage(message);
     }

@@ -23,7 +23,6 @@ public:
         kReveal = 10002,
         kFirstTemplate = 10003,
     };
-    static constexpr int kOpenContentFolder = 3156;  // the main window's command
 
     ZavoWorkspaceDialog(PF_Wnd* owner, WorkspaceChoice* choice);  // choice: the caller's
     ~ZavoWorkspaceDialog() override;

@@ -1,5 +1,6 @@
 #include "insertlayerdlog.h"
 
+#include "appmessages.h"
 #include "dialogtext.h"
 #include "filecommandservices.h"
 #include "grouplayer.h"
@@ -36,9 +37,6 @@ constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr const char* kPsdType = "image/x-photoshop";
 constexpr int kImageLayerType = 2;
 constexpr int kPreviewHeight = 512;
-constexpr int kRedraw = 1001;
-constexpr int kLayerChanged = 1005;
-constexpr int kPanelsRedraw = 1006;
 
 void Alert(PF_Wnd* window, const char* message, const char* explanation, const char* detail)
 {
@@ -171,15 +169,15 @@ void InsertLayerDlog::Run(ZavoWnd* window, InsertLayerOptions& options)
         if (options.mode == 1 && dialog->fReferenceBox)
             dialog->fReferenceBox->SetValue(true, false, false);
         dialog->UpdateData(true);
-        Tell(window, kLayerChanged);
-        Tell(window, kPanelsRedraw);
+        Tell(window, AppMessage::kCurrentLayerChanged);
+        Tell(window, AppMessage::kRefreshPanels);
         delete dialog;
     } else {
         dialog->DoModal();  // the dialog goes with its window
     }
     if (target)
         target->SetCurFrame(target->CurrentFrame(), true, kMuteHonoured);
-    Tell(window, kRedraw);
+    Tell(window, AppMessage::kRedrawViews);
 }
 
 std::unique_ptr<ZavoDoc> InsertLayerDlog::LoadSource(const PF_Path& path, PF_String* error)
@@ -412,8 +410,8 @@ void InsertLayerDlog::Insert(const std::vector<ZavoLayer*>& chosen)
     for (ZavoLayer* layer : chosen)
         InsertOne(layer, current, byReference);
     if (DialogWindow()) {
-        Tell(fWindow, kLayerChanged);
-        Tell(fWindow, kPanelsRedraw);
+        Tell(fWindow, AppMessage::kCurrentLayerChanged);
+        Tell(fWindow, AppMessage::kRefreshPanels);
     }
 }
 

@@ -6,8 +6,8 @@ class PF_Table;
 
 // The asset-changes cell of the open-documents table: a pencil while a media
 // file of an open document changed on disk after the document was opened and
-// the change was not acknowledged; a click acknowledges (14047, or 14046 with
-// Option held).
+// the change was not acknowledged; a click acknowledges
+// (LibraryContentView::kAcknowledge, or kAcknowledgeAll with Option held).
 class AssetModifiedControl : public PF_StaticPicture {
 public:
     static constexpr const char* kAssetKey = "asset";

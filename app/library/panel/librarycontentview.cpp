@@ -2,6 +2,7 @@
 // documents. The message handler lives in librarycontentview_commands.cpp.
 #include "librarycontentview.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "assetmodifiedcontrol.h"
 #include "librarydockingview.h"
@@ -46,7 +47,8 @@ int LibraryContentView::fThumbnailHeight = 16;
 
 namespace {
 
-constexpr int kObservedCodes[] = {-100999, -100963, -101000, -100992, -100972};
+constexpr int kObservedCodes[] = {AppNotice::kDocumentChanged, AppNotice::kMediaPathChanged, AppNotice::kDocumentEdited,
+                                  AppNotice::kUserContentFolderChanged, AppNotice::kTitleChanged};
 
 PF_image* Resource(const char* name, bool recolor)
 {

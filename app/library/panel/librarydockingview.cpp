@@ -4,6 +4,7 @@
 // librarydockingview_actions.cpp.
 #include "librarydockingview.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "librarycontentview.h"
 #include "librarypreview.h"
@@ -106,7 +107,7 @@ LibraryDockingView::LibraryDockingView(PF_Wnd* window, ZavoDoc* doc, const Libra
     AddChild(fImportButton);
     BuildButtons();
     UpdateLayout();
-    PF_NotificationCenter::DefaultCenter()->AddObserver(this, -100999);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kDocumentChanged);
     PrefsDlog::sLibraryFactoryContentChanged = [](bool) {
         if (LibraryDockingView* panel = Current())
             panel->ContentView()->RebuildRoots();

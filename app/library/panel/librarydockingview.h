@@ -42,7 +42,6 @@ class LibraryDockingView : public PF_DockingView,
 public:
     enum : int {
         kPlayAudio = 14000,  // "path": the sound file to preview
-        kStopAudio = 1103,   // the main layer is about to rebuild its mixer
         kAudioTick = -1004,  // the sound preview's timer
         kAddToDocument = 14006,
         kNewFolder = 14007,
@@ -196,7 +195,7 @@ public:
     // Converts the selected documents of earlier formats on a worker, each on
     // its own; an original goes only once its own converted file exists.
     bool ConvertToCurrentFormat();
-    // Hands the selected documents to the exporter (14043 its queue, 14044 the exporter).
+    // Hands the selected documents to the exporter (kToExporterQueue its queue, kToExporter the exporter).
     void HandToExporter(int what);
     // Stops a running import or conversion and waits for its worker, serving
     // the main thread meanwhile; its report is then dropped.
@@ -290,12 +289,12 @@ private:
     static LibraryItem* TargetFolder(LibraryItem* item);
     void RemoveEntry(LibraryItem* item);
     struct WorkerJob;
-    // A job's work on its worker; it returns the job's report (14025).
+    // A job's work on its worker; it returns the job's report (kJobDone).
     using Work = std::function<std::unique_ptr<PF_Message>(WorkerJob& job)>;
     // Runs `work` on a worker of its own as the panel's one job while the
     // spinner window shows; false when no worker could start.
     bool StartJob(Work work, const char* title, const char* text);
-    // The end of a job (14025) and a worker's thumbnail request (14026); a
+    // The end of a job (kJobDone) and a worker's thumbnail request (kRenderLayer); a
     // message of a job that is no longer the running one is dropped.
     void FinishJob(const PF_Message& report);
     void RenderLayerThumbnail(const PF_Message& request);

@@ -21,6 +21,7 @@
 #include "pf_smartalert.h"
 #include "pf_table.h"
 #include "pf_wnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavownd.h"
 #include "zavosqlitedatabaseagent.h"
@@ -158,7 +159,7 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
         if (message->HasKey("path"))
             PlayAudioFile(PF_Path(message->GetString("path").Buffer()));
         return;
-    case kStopAudio:
+    case MainCommand::kPlayStop:
         ReleasePreviewSound();  // the timer stops at its next tick
         return;
     case kAudioTick:
@@ -281,7 +282,7 @@ void LibraryDockingView::UpdateControls()
 
 void LibraryDockingView::AddToCurrentDocument()
 {
-    PF_Message add(1010);
+    PF_Message add(MainCommand::kFilesDropped);
     int count = 0;
     for (LibraryItem* item : SelectedItems()) {
         if (CanAddToDoc(item))
@@ -544,7 +545,7 @@ void LibraryDockingView::HandToExporter(int what)
     }
     if (count == 0 || !PF_App::gApp || !PF_App::gApp->MainWnd())
         return;
-    PF_Message handOver(what == kToExporterQueue ? 3158 : 3159);
+    PF_Message handOver(what == kToExporterQueue ? MainCommand::kBatchExportPaths : MainCommand::kQueueExportPaths);
     handOver.Set("path", paths.release());
     PF_App::gApp->MainWnd()->HandleMessage(&handOver);
 }

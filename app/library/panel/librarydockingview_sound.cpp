@@ -1,6 +1,6 @@
 // LibraryDockingView: the sound preview. It plays through the main layer's
 // mixer, which the document's playback uses too, so the preview gives way
-// whenever the main layer plays or rebuilds its mixer (message 1103).
+// whenever the main layer plays or rebuilds its mixer (MainCommand::kPlayStop).
 #include "librarydockingview.h"
 
 #include "mainlayer.h"

@@ -4,8 +4,8 @@
 class PF_RefreshButton;
 
 // The Name cell of the library table: the entry's icon or thumbnail with its
-// name, and at the right edge a refresh button (message 14021) that turns
-// while the entry's folder is listed again.
+// name, and at the right edge a refresh button (LibraryContentView::kRefreshFolder)
+// that turns while the entry's folder is listed again.
 class NameColumnViewControl : public PF_StaticPicture {
 public:
     static constexpr const char* kRefreshableKey = "NameColumnViewControl_Refreshable";

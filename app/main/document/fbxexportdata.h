@@ -14,12 +14,12 @@ struct FBXExportData {
     FBXExportData(ZavoWnd* window, std::unique_ptr<ZavoFbxExportJob> job, const PF_Path& path);
     ~FBXExportData();
 
-    ZavoWnd* fWindow;  // receives 1503 when the export has ended; not owned
+    ZavoWnd* fWindow;  // receives MainCommand::kFBXExportEnded when the export has ended; not owned
     std::unique_ptr<ZavoFbxExportJob> fJob;
     PF_Path fPath;  // the destination
 };
 
-// The worker thread's body: bakes and writes the copy, then delivers 1503 to
-// the window on the main thread, in every case; with "error" holding the
+// The worker thread's body: bakes and writes the copy, then delivers
+// MainCommand::kFBXExportEnded to the window on the main thread, in every case; with "error" holding the
 // reason when no file was written. Takes ownership of `request`; result 0.
 long ExportFBX(void* request);

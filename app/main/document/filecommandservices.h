@@ -37,7 +37,7 @@ public:
     // the PSD answer shared by the files of one import.
     virtual void NewImageLayer(ZavoWnd* window, const char* path, int* psdChoice);
     // The layers panel's audio layer and image sequence import with its own
-    // panel (its messages 5026 and 5128).
+    // panel (its messages LayerCommand::kNewAudioLayer and kNewImageSequence).
     virtual void NewAudioLayer(ZavoWnd* window, const char* path);
     virtual void ImportImageSequence(ZavoWnd* window);
     // Runs the insert-layer dialog for one file; returns after it closed.

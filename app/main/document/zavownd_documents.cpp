@@ -1,6 +1,7 @@
 // ZavoWnd: new documents, the current document and closing.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
 #include "mainlayer.h"
@@ -217,7 +218,7 @@ void ZavoWnd::OnFileActivate(int index, bool moveTabToFront)
         if (ZavoLayer* layer = fDoc->Layer(i))
             layer->UpdateExternalDependencies(false);
     }
-    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 // --- Closing ---

@@ -34,11 +34,11 @@ struct ExportCommand {
 };
 
 constexpr ExportCommand kExportCommands[] = {
-    {3132, "anim", "/Windows/Main/ErrorExportingSpine=Error exporting Spine"},
-    {3133, "obj", "/Windows/Main/ErrorExportingOBJ=Error exporting OBJ"},
-    {3134, "pov", "/Windows/Main/ErrorExportingPOV=Error exporting POV"},
-    {3135, "wav", nullptr},
-    {3136, "svg", "/Windows/Main/ErrorExportingSVG=Error exporting SVG"},
+    {MainCommand::kFileExportSpine, "anim", "/Windows/Main/ErrorExportingSpine=Error exporting Spine"},
+    {MainCommand::kFileExportOBJ, "obj", "/Windows/Main/ErrorExportingOBJ=Error exporting OBJ"},
+    {MainCommand::kFileExportPOV, "pov", "/Windows/Main/ErrorExportingPOV=Error exporting POV"},
+    {MainCommand::kFileExportSoundtrack, "wav", nullptr},
+    {MainCommand::kFileExportFrameToSVG, "svg", "/Windows/Main/ErrorExportingSVG=Error exporting SVG"},
 };
 
 const ExportCommand* FindExportCommand(int what)
@@ -117,7 +117,7 @@ bool ZavoWnd::MayExport(int what) const
 {
     if (!fDoc)
         return false;
-    if (what == 3132) {
+    if (what == MainCommand::kFileExportSpine) {
         const ZavoLayer* layer = fDoc->SelLayer();
         return layer && layer->IsBoneType();
     }
@@ -147,7 +147,7 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
         return;
     }
     PF_Message options;
-    if (what == 3132)
+    if (what == MainCommand::kFileExportSpine)
         fDoc->SelLayer()->Export(&stream, ET_SPINE, options);
     else
         fDoc->Export(&stream,

@@ -1,6 +1,7 @@
 // ZavoWnd: Export FBX. A copy of the current document is taken here on the
 // main thread and exported on a worker thread while a spinner window shows;
-// the worker reports back with 1503, which closes the spinner.
+// the worker reports back with MainCommand::kFBXExportEnded, which closes the
+// spinner.
 #include "zavownd.h"
 
 #include "apptext.h"
@@ -10,6 +11,7 @@
 #include "pf_message.h"
 #include "pf_spinnerwnd.h"
 #include "pf_thread.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavofbxexportjob.h"
 
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr int kExportFBX = 3131;
 constexpr unsigned int kPanelWithoutCloseBox = 7;
 
 void FBXErrorAlert(PF_Wnd* window, const char* detail)
@@ -57,8 +58,8 @@ void ZavoWnd::ExportFBXCommand(PF_Message* message)
     PF_String name = PF_Path(fDoc->Name()).BaseName();
     name += ".fbx";
     const PF_Path folder = fDoc->Path().IsEmpty() ? PF_Path() : PF_Path(fDoc->Path()).Parent();
-    PF_App::SaveFileDialog(this, AppText("/Windows/Main/SaveAs=Save As"), this, kExportFBX, name.Buffer(),
-                           folder.IsEmpty() ? nullptr : folder.Buffer());
+    PF_App::SaveFileDialog(this, AppText("/Windows/Main/SaveAs=Save As"), this, MainCommand::kFileExportFBX,
+                           name.Buffer(), folder.IsEmpty() ? nullptr : folder.Buffer());
 }
 
 bool ZavoWnd::StartFBXExport(const char* path)

@@ -3,6 +3,7 @@
 // document life cycle's other commands and messages.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "pf_alert.h"
 #include "pf_app.h"
@@ -21,9 +22,6 @@
 
 namespace {
 
-constexpr int kOpen = 3111;
-constexpr int kCloseDocumentNotice = -100971;
-constexpr int kActivateDocumentNotice = -100973;
 constexpr int kRevertAnswer = 0;
 
 }  // namespace
@@ -54,7 +52,7 @@ PF_String ZavoWnd::OpenPanelPatterns()
 bool ZavoWnd::HandleFileCommand(PF_Message* message)
 {
     switch (message->fWhat) {
-    case kOpen:
+    case MainCommand::kFileOpen:
         OpenCommand(message);
         return true;
     case MainCommand::kFileClose:
@@ -68,7 +66,7 @@ bool ZavoWnd::HandleFileCommand(PF_Message* message)
             return all;
         }();
         for (ZavoDoc* doc : documents)
-            PostDocumentNotice(kCloseDocumentNotice, doc);
+            PostDocumentNotice(AppNotice::kDocumentClosed, doc);
         return true;
     }
     case MainCommand::kFileSave:
@@ -125,8 +123,8 @@ void ZavoWnd::OpenCommand(PF_Message* message)
         OpenFile(message->GetString("path").Buffer(), message->GetBool("template"));
         return;
     }
-    PF_App::OpenFileDialog(this, AppText("/Windows/Main/Open=Open"), this, kOpen, OpenPanelPatterns().Buffer(),
-                           nullptr, nullptr, true);
+    PF_App::OpenFileDialog(this, AppText("/Windows/Main/Open=Open"), this, MainCommand::kFileOpen,
+                           OpenPanelPatterns().Buffer(), nullptr, nullptr, true);
 }
 
 // Another closable window of the application that has the keyboard closes
@@ -205,7 +203,7 @@ void ZavoWnd::SaveAllCommand()
     for (int i = 0; i < DocumentCount(); ++i) {
         ZavoDoc* doc = DocumentAt(i);
         ActivateTabOf(doc);
-        PostDocumentNotice(kActivateDocumentNotice, doc);
+        PostDocumentNotice(AppNotice::kDocumentActivated, doc);
         if (fDoc == doc) {
             PF_Message save(MainCommand::kFileSave);
             HandleMessage(&save);
@@ -213,7 +211,7 @@ void ZavoWnd::SaveAllCommand()
     }
     if (current) {
         ActivateTabOf(current);
-        PostDocumentNotice(kActivateDocumentNotice, current);
+        PostDocumentNotice(AppNotice::kDocumentActivated, current);
     }
 }
 

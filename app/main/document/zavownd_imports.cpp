@@ -2,6 +2,7 @@
 // vector drawings, 3D models and actions.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "filecommandservices.h"
 #include "genericprogress.h"
@@ -34,8 +35,6 @@
 
 namespace {
 
-constexpr int kDocumentChanged = -100999;
-constexpr int kLayersChanged = -101000;
 constexpr const char* kMoviePatterns = "*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif";
 constexpr const char* kAudioPatterns = "*.wav;*.aif;*.aiff;*.au;*.snd;*.mp3;*.m4a;*.mid;*.midi;*.m4p;*.m4b;*.ogg;*.wma";
 
@@ -209,7 +208,7 @@ void ZavoWnd::ImportDocumentObjects(PF_Message* message)
 {
     EnsureLayersPanel();
     if (!message->HasKey("path")) {
-        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, 3141,
+        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, MainCommand::kImportZavoObject,
                                "*.orva;*.orvia;*.orviaproj;*.zavo;*.zavoproj;*.zavobrush", nullptr, nullptr, true);
         return;
     }
@@ -220,7 +219,7 @@ void ZavoWnd::ImportDocumentObjects(PF_Message* message)
             options.mode = message->GetInt("mode");
         FileServices().InsertLayers(this, options);
     }
-    PostNotice(kDocumentChanged);
+    PostNotice(AppNotice::kDocumentChanged);
 }
 
 // --- Media ---
@@ -280,7 +279,7 @@ void ZavoWnd::ImportMedia(PF_Message* message)
         }
         break;
     }
-    PostNotice(kDocumentChanged);
+    PostNotice(AppNotice::kDocumentChanged);
 }
 
 // --- Vector drawings ---
@@ -344,11 +343,11 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
         GenericProgressProc(true, 1.0f);  // an import that stopped early has not ended it
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     }
-    PF_Message panels(MainCommand::kRefreshPanels);
+    PF_Message panels(AppMessage::kRefreshPanels);
     HandleMessage(&panels);
-    PF_Message layer(MainCommand::kCurrentLayerChanged);
+    PF_Message layer(AppMessage::kCurrentLayerChanged);
     HandleMessage(&layer);
-    PostNotice(kDocumentChanged);
+    PostNotice(AppNotice::kDocumentChanged);
 }
 
 // The import blocks the loop: its progress draws and shows itself.
@@ -393,8 +392,8 @@ void ZavoWnd::Import3DModels(PF_Message* message)
         return;
     EnsureLayersPanel();
     if (!message->HasKey("path")) {
-        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, 3150, "*.obj;*.kx3;*.kxz;*.off",
-                               nullptr, nullptr, true);
+        PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, MainCommand::kImport3DModel,
+                               "*.obj;*.kx3;*.kxz;*.off", nullptr, nullptr, true);
         return;
     }
     fDoc->PrepUndo(nullptr, nullptr, false);
@@ -424,11 +423,11 @@ void ZavoWnd::Import3DModels(PF_Message* message)
         fDoc->SetDirty();
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     }
-    PF_Message panels(MainCommand::kRefreshPanels);
+    PF_Message panels(AppMessage::kRefreshPanels);
     HandleMessage(&panels);
-    PF_Message layer(MainCommand::kCurrentLayerChanged);
+    PF_Message layer(AppMessage::kCurrentLayerChanged);
     HandleMessage(&layer);
-    PostNotice(kLayersChanged);
+    PostNotice(AppNotice::kDocumentEdited);
 }
 
 // --- Actions ---

@@ -3,6 +3,7 @@
 // carried out as its menu command would.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
 #include "zavocommands.h"
@@ -12,9 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kWatchMessage = 1504;
-constexpr int kLayerChanged = -100998;
 
 // The command each request carries out once its document is current; 0: none.
 int CommandOf(int notice)
@@ -50,44 +48,45 @@ bool ZavoWnd::MakeCurrent(ZavoDoc* doc)
 bool ZavoWnd::HandleDocumentNotification(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what == kLayerChanged) {
+    if (what == AppNotice::kLayerChanged) {
         // A layer changed outside any command (its picture file settled, say):
         // the current document's canvases and thumbnails show it.
         if (fDoc && message->HasKey("ZavoDoc") && message->GetPtr("ZavoDoc") == fDoc) {
             if (fLayerWnd)
-                fLayerWnd->Refresh(1014);
-            SendMessage(MainCommand::kRedrawViews);
+                fLayerWnd->Refresh(AppMessage::kRefreshLayersPanel);
+            SendMessage(AppMessage::kRedrawViews);
         }
         return true;
     }
-    if (what != -100973 && what != -100971 && what != -100970 && CommandOf(what) == 0 && what != -100963)
+    if (what != AppNotice::kDocumentActivated && what != AppNotice::kDocumentClosed &&
+        what != MainCommand::kRequestSave && CommandOf(what) == 0 && what != AppNotice::kMediaPathChanged)
         return false;
     if (!message->HasKey("ZavoDoc"))
         return true;
     auto* doc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));
-    if (what == -100963) {
+    if (what == AppNotice::kMediaPathChanged) {
         PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
         if (!notifier->IsEnabled() || !doc)
             return true;
         const PF_String original = message->GetString("OriginalPath");
         const PF_String moved = message->GetString("NewPath");
         if (!original.IsEmpty())
-            notifier->RemoveWatcher(this, kWatchMessage, doc, original.Buffer(), false);
+            notifier->RemoveWatcher(this, MainCommand::kWatchedFileChanged, doc, original.Buffer(), false);
         if (!moved.IsEmpty())
-            notifier->AddWatcher(this, kWatchMessage, doc, moved.Buffer());
+            notifier->AddWatcher(this, MainCommand::kWatchedFileChanged, doc, moved.Buffer());
         return true;
     }
     const int previous = fCurDocIndex;
     if (!MakeCurrent(doc))
         return true;
-    if (what == -100971) {
+    if (what == AppNotice::kDocumentClosed) {
         const int closed = fCurDocIndex;
         if (!OnFileClose())
             return true;
         const int back = closed <= previous ? previous - 1 : previous;
         if (back >= 0)
             OnFileActivate(back, false);
-    } else if (what == -100970) {
+    } else if (what == MainCommand::kRequestSave) {
         OnFileSave(false);
     } else if (const int command = CommandOf(what); command != 0) {
         PF_Message request(command);

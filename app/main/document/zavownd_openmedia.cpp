@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kScriptRunMessage = 1502;
 constexpr float kScriptRunDelay = 2.0f;
 constexpr const char* kPhotoshopType = "image/x-photoshop";
 
@@ -176,7 +175,7 @@ void ZavoWnd::OpenScriptFile(const PF_Path& path)
     gLuaScriptPath = path.Buffer();
     if (fLuaScriptTimer)
         KillTimer(fLuaScriptTimer);
-    fLuaScriptTimer = SetTimer(kScriptRunDelay, this, kScriptRunMessage, nullptr);
+    fLuaScriptTimer = SetTimer(kScriptRunDelay, this, MainCommand::kRunOpenedScript, nullptr);
 }
 
 // The file runs at most once: afterwards the path is forgotten and the timer stops.

@@ -10,13 +10,13 @@
 #include "pf_filestream.h"
 #include "pf_message.h"
 #include "pf_savedialog.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <memory>
 
 namespace {
 
-constexpr int kVersion9 = 3119;
 constexpr int kLegacyTextType = 20;
 constexpr int kVersion11Type = 10;
 constexpr int kLegacyVersion9 = 37;
@@ -50,7 +50,7 @@ void ZavoWnd::ExportPreviousVersionCommand(PF_Message* message)
     ZavoDoc* doc = fDoc;
     if (!doc)
         return;
-    const bool version9 = message->fWhat == kVersion9;
+    const bool version9 = message->fWhat == MainCommand::kFileExportAsVersion9File;
     if (!message->HasKey("path")) {
         const PF_Path base = doc->Path().IsEmpty() ? PF_Path(doc->Name()) : doc->Path();
         const PF_Path corrected = LegacyPath(base);

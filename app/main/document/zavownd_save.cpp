@@ -2,6 +2,7 @@
 // closing it with the save question.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "m_shape.h"
 #include "mainlayer.h"
@@ -11,7 +12,6 @@
 #include "pf_error.h"
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
-#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -96,7 +96,7 @@ void ZavoWnd::OnFileSave(bool saveAs)
             fMainLayer->RenameDocumentEntry(doc);
         if (saved)
             FollowSavedName();
-        SendMessage(MainCommand::kRedrawViews);
+        SendMessage(AppMessage::kRedrawViews);
     } else {
         ShowFailedSaveAlert();
     }

@@ -3,6 +3,7 @@
 // thumbnail that shows each style on a template drawing.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "m_style.h"
 #include "pf_alert.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr int kExportStyles = 3153;
-constexpr int kImportStyles = 3154;
 constexpr int kStyleDocumentType = 4;
 constexpr int kStyleDocumentVersion = 1040;
 constexpr int kOkAnswer = 0;
@@ -125,9 +124,9 @@ void ZavoWnd::HandleImportOrviaStyleDocument(const char* path, bool askFirst)
         return;
     doc->RelinkStyles(nullptr, false, true);
     doc->SetDirty();
-    SendMessage(MainCommand::kRedrawViews);
-    SendMessage(MainCommand::kRefreshPanels);
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 // The style document is saved through a temporary file renamed over the old
@@ -141,8 +140,8 @@ void ZavoWnd::HandleExportStylesToDocument(ZavoDoc* doc, const char* path, bool 
     const PF_String extension = PF_DocumentFormat::FileExtensionForType(kStyleDocumentType, true);
     if (!path || !*path) {
         const PF_String name = PF_Path(doc->Name()).BaseName() + extension;
-        PF_App::SaveFileDialog(this, AppText("/Window/Main/ExportStylesAs=Export Styles As"), this, kExportStyles,
-                               name.Buffer(), nullptr);
+        PF_App::SaveFileDialog(this, AppText("/Window/Main/ExportStylesAs=Export Styles As"), this,
+                               MainCommand::kFileExportStyles, name.Buffer(), nullptr);
         return;
     }
     PF_Path target(path);
@@ -200,11 +199,11 @@ void ZavoWnd::StylesCommand(PF_Message* message)
 {
     const bool hasPath = message->HasKey("path");
     const PF_String path = message->GetString("path");
-    if (message->fWhat == kImportStyles) {
+    if (message->fWhat == MainCommand::kImportZavoStyles) {
         if (hasPath)
             HandleImportOrviaStyleDocument(path.Buffer(), false);
         else
-            PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, kImportStyles,
+            PF_App::OpenFileDialog(this, AppText("/Windows/Main/Import=Import"), this, MainCommand::kImportZavoStyles,
                                    "*.zavo;*.zavoproj;*.zavostyle;*.orvia;*.orviaproj;*.orviastyle;*.orva", nullptr,
                                    nullptr, false);
         return;
@@ -216,8 +215,8 @@ void ZavoWnd::StylesCommand(PF_Message* message)
     if (!hasPath) {
         PF_String name = PF_Path(fDoc->Name()).BaseName();
         name += PF_DocumentFormat::FileExtensionForType(kStyleDocumentType, true);
-        PF_App::SaveFileDialog(this, AppText("/Window/Main/ExportStylesAs=Export Styles As"), this, kExportStyles,
-                               name.Buffer(), nullptr);
+        PF_App::SaveFileDialog(this, AppText("/Window/Main/ExportStylesAs=Export Styles As"), this,
+                               MainCommand::kFileExportStyles, name.Buffer(), nullptr);
         return;
     }
     PF_AlertInfo info;

@@ -2,6 +2,7 @@
 // media files, and the window and document titles.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
 #include "pf_message.h"
@@ -96,7 +97,7 @@ void ZavoWnd::SetApplicationTitle(const char* title)
 
 void ZavoWnd::UpdateDocumentTitle(ZavoDoc* doc)
 {
-    PF_Message notice(-100972);
+    PF_Message notice(AppNotice::kTitleChanged);
     notice.SetPtr("ZavoDoc", doc);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
     if (!fDocumentTabWnd || !doc)

@@ -2,6 +2,7 @@
 // current and restored when it becomes current again.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_message.h"
@@ -121,14 +122,14 @@ void ZavoWnd::RestoreDocumentState(int index)
     OpenDocumentState* state = DocumentState(index);
     ZavoDoc* doc = DocumentAt(index);
     if (!state || !doc || !fMainLayer) {
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
         return;
     }
     const bool keepsViewports = PF_App::gApp && PF_App::gApp->fPrefs.GetBool("SaveViewportState");
     if (!state->fValid && !keepsViewports)
         return;
     if (!doc->fHasViewState) {
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
         return;
     }
     const DocumentViewState& view = doc->fViewState;
@@ -201,5 +202,5 @@ void ZavoWnd::RestoreDocumentState(int index)
         fLayerWnd->SetFilterToggle(state->fLayerFilterToggle);
         fLayerWnd->SetFilterText(state->fLayerFilterText.Buffer());
     }
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }

@@ -1,18 +1,21 @@
 #include "mainlayer.h"
 #include "mainlayerscriptshell.h"
 
+#include "appmessages.h"
 #include "apptext.h"
+#include "audiolayer.h"
+#include "m_bonegroup.h"
 #include "mainlayerbar.h"
 #include "mainlayerqualityviews.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
 #include "pf_baseimage.h"
-#include "pf_colorops.h"
-#include "pf_imageops.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_colorops.h"
 #include "pf_dockingview.h"
 #include "pf_font.h"
+#include "pf_imageops.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_layoutview.h"
@@ -33,6 +36,7 @@
 #include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
@@ -74,9 +78,6 @@ int ControlUnit()
 {
     return Round(static_cast<float>(FontHeight()) / 11.0f * 20.0f);
 }
-
-// The codes the layer observes, in the order it registers them.
-constexpr int kObservedCodes[] = {-100990, -100989, -100988, -100987, -100985, -100975, -100972, -100968, -100955};
 
 // The canvas views ask the main layer of the window about the layout, the
 // playback, the space bar and the developer mode while they draw and take input.
@@ -203,8 +204,8 @@ void MainLayer::BuildTopBar()
     fTopBar->MoveTo(0, top);
     fTopBar->OnFrameChange();
     fTopBar->SetShape(Width(), Round(static_cast<float>(ControlUnit()) * 1.222f) + 8);
-    fLibraryButton = new PF_Button(ResourcePicture("library"), AppText("/Windows/MainLayer/Library=Library"), false, 3870, false,
-                                   FOLLOW_TOP | FOLLOW_RIGHT);
+    fLibraryButton = new PF_Button(ResourcePicture("library"), AppText("/Windows/MainLayer/Library=Library"), false,
+                                   MainCommand::kLibraryButton, false, FOLLOW_TOP | FOLLOW_RIGHT);
     fTopBar->AddChild(fLibraryButton);
     fLibraryButton->MoveTo(fTopBar->Width() - fLibraryButton->Width() - 9,
                            fTopBar->Height() / 2 - fLibraryButton->Height() / 2);
@@ -242,7 +243,7 @@ void MainLayer::BuildBottomBar()
     fQualityButton->MoveTo(fBottomBar->Width() - fQualityButton->Width() - 1, 3);
     fQualityButton->OnFrameChange();
 
-    fShowCurvesCheck = new PF_CheckBox("", 3011, FOLLOW_TOP | FOLLOW_RIGHT,
+    fShowCurvesCheck = new PF_CheckBox("", MainCommand::kShowCurvesCheck, FOLLOW_TOP | FOLLOW_RIGHT,
                                        AppText("/Windows/MainLayer/ShowCurves=Show Curves"));
     fCurvesPicture = new PF_StaticPicture(ResourcePicture("paths"), nullptr, FOLLOW_TOP | FOLLOW_RIGHT, nullptr);
     fBottomBar->AddChild(fShowCurvesCheck);
@@ -283,13 +284,15 @@ void MainLayer::BuildPlaybackRow()
         int command;
         int alternate;
     } kButtons[] = {
-        {"prev_key", "/Controls/Playback/PreviousKeyframe=Previous Keyframe", 1100, 1111},
-        {"rewind", "/Controls/Playback/Rewind=Rewind", 1101, 0},
-        {"step_back", "/Controls/Playback/StepBack=Step Back", 1102, 0},
-        {"play", "/Controls/Playback/PlayStop=Play/Stop", 1104, 3128},
-        {"step_forward", "/Controls/Playback/StepForward=Step Forward", 1105, 0},
-        {"forward", "/Controls/Playback/JumpToEnd=Jump To End", 1106, 0},
-        {"next_key", "/Controls/Playback/NextKeyframe=Next Keyframe", 1107, 1112},
+        {"prev_key", "/Controls/Playback/PreviousKeyframe=Previous Keyframe", AppMessage::kPreviousKeyframe,
+         AppMessage::kPreviousMarker},
+        {"rewind", "/Controls/Playback/Rewind=Rewind", MainCommand::kPlayRewind, 0},
+        {"step_back", "/Controls/Playback/StepBack=Step Back", MainCommand::kPlayStepBack, 0},
+        {"play", "/Controls/Playback/PlayStop=Play/Stop", MainCommand::kPlayOrStop, MainCommand::kFilePreviewAnimation},
+        {"step_forward", "/Controls/Playback/StepForward=Step Forward", MainCommand::kPlayStepForward, 0},
+        {"forward", "/Controls/Playback/JumpToEnd=Jump To End", MainCommand::kPlayJumpToEnd, 0},
+        {"next_key", "/Controls/Playback/NextKeyframe=Next Keyframe", AppMessage::kNextKeyframe,
+         AppMessage::kNextMarker},
     };
     int index = 0;
     for (const auto& entry : kButtons) {
@@ -303,18 +306,20 @@ void MainLayer::BuildPlaybackRow()
     fPlaybackBar->AddChild(new PF_PadView(PF_Point(8, 1)));
     fPlaybackBar->AddChildWithOptions(
         new PF_StaticText(AppText("/Controls/Playback/Frame=Frame"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), ALIGN_CENTER, 0);
-    fFrameField = new PF_TextControl(0, "00:00:00:00", 3001, kTimeCodeField, FOLLOW_LEFT | FOLLOW_TOP);
+    fFrameField =
+        new PF_TextControl(0, "00:00:00:00", MainCommand::kGoToFrameField, kTimeCodeField, FOLLOW_LEFT | FOLLOW_TOP);
     fFrameField->SetValue("", false, false);
     fPlaybackBar->AddChildWithOptions(fFrameField, ALIGN_CENTER, 0);
     fPlaybackBar->AddChild(new PF_PadView(PF_Point(2, 1)));
     fPlaybackBar->AddChildWithOptions(
         new PF_StaticText(AppText("/Controls/Playback/Of=of"), TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP), ALIGN_CENTER, 0);
-    fEndFrameField = new PF_TextControl(0, "00:00:00:00", 3002, kTimeCodeField, FOLLOW_LEFT | FOLLOW_TOP);
+    fEndFrameField =
+        new PF_TextControl(0, "00:00:00:00", MainCommand::kEndFrameField, kTimeCodeField, FOLLOW_LEFT | FOLLOW_TOP);
     fEndFrameField->SetValue("", false, false);
     fPlaybackBar->AddChildWithOptions(fEndFrameField, ALIGN_CENTER, 0);
     fPlaybackBar->AddChild(new PF_PadView(PF_Point(8, 1)));
     fPlayButtons[kMuteButton] = new PF_Button(ResourcePicture("nomute"), AppText("/Controls/Playback/Mute=Mute"), false,
-                                              3387, false, FOLLOW_LEFT | FOLLOW_TOP);
+                                              MainCommand::kAnimationMuteAudio, false, FOLLOW_LEFT | FOLLOW_TOP);
     fPlaybackBar->AddChildWithOptions(fPlayButtons[kMuteButton], ALIGN_CENTER, 0);
     fPlaybackBar->DoLayout();
     const PF_Point size = fPlaybackBar->PreferredSize();
@@ -335,15 +340,15 @@ void MainLayer::BindShortcutActions()
         const char* action;
         int command;
     } kActions[] = {
-        {"/Windows/MainLayer/ReloadToolsAndBrushes", 3016},
-        {"/Windows/MainLayer/ActivatePreviousTool", 3019},
-        {"/Windows/MainLayer/CurrentEditView/RotateViewLeft", 3017},
-        {"/Windows/MainLayer/CurrentEditView/RotateViewRight", 3018},
-        {"/Windows/MainLayer/StepBackInterval", 3020},
-        {"/Windows/MainLayer/StepForwardInterval", 3021},
-        {"/Windows/MainLayer/NewFrame", 3007},
-        {"/Windows/MainLayer/DuplicateFrame", 3009},
-        {"/Windows/MainLayer/DeleteFrame", 3008},
+        {"/Windows/MainLayer/ReloadToolsAndBrushes", MainCommand::kReloadToolsAndBrushes},
+        {"/Windows/MainLayer/ActivatePreviousTool", MainCommand::kActivatePreviousTool},
+        {"/Windows/MainLayer/CurrentEditView/RotateViewLeft", MainCommand::kRotateViewLeft},
+        {"/Windows/MainLayer/CurrentEditView/RotateViewRight", MainCommand::kRotateViewRight},
+        {"/Windows/MainLayer/StepBackInterval", MainCommand::kStepBackInterval},
+        {"/Windows/MainLayer/StepForwardInterval", MainCommand::kStepForwardInterval},
+        {"/Windows/MainLayer/NewFrame", MainCommand::kNewFrame},
+        {"/Windows/MainLayer/DuplicateFrame", MainCommand::kDuplicateFrame},
+        {"/Windows/MainLayer/DeleteFrame", MainCommand::kDeleteFrame},
     };
     AppText("/Windows/MainLayer/NewFrame=New Frame");
     AppText("/Windows/MainLayer/DuplicateFrame=Duplicate Frame");
@@ -362,6 +367,16 @@ void MainLayer::BindShortcutActions()
 
 void MainLayer::ObserveNotifications()
 {
+    // The codes the layer observes, in the order it registers them.
+    static constexpr int kObservedCodes[] = {kWindowShown,
+                                             kWindowHidden,
+                                             kWindowRetitled,
+                                             -100987,
+                                             AudioLayer::kAudioFileSetNotification,
+                                             AppNotice::kKeyBindingsChanged,
+                                             AppNotice::kTitleChanged,
+                                             kUndoComing,
+                                             M_BoneGroup::kActiveBoneChanged};
     for (int code : kObservedCodes)
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
 }

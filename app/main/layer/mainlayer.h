@@ -63,7 +63,12 @@ public:
     static constexpr int kMaxViews = 4;
     static constexpr int kMaxDocumentEntries = 48;
     static constexpr int kFirstDocumentEntry = 21300;
-    static constexpr int kShowDocumentTabs = 3620;
+    // The File menu's templates and the library's content files: the first
+    // command plus the entry's index.
+    static constexpr int kFirstTemplate = 21000;
+    static constexpr int kTemplateCount = 200;
+    static constexpr int kFirstLibraryFile = 11000;
+    static constexpr int kLibraryFileCount = 9000;
 
     // `rect`: the window's content rectangle, edges inclusive.
     explicit MainLayer(PF_Rect rect);
@@ -118,7 +123,7 @@ public:
     void FillTemplateMenu(PF_Menu* menu);
     void FillLibraryMenu(PF_Menu* menu);
     // The content files of `folder` and its sub-folders, each registered
-    // under its command 11000 + n.
+    // under its command kFirstLibraryFile + n.
     void BuildContentMenu(PF_Menu* menu, const char* folder);
 
     // --- Current document and its entries (mainlayer_documents.cpp) ---
@@ -171,7 +176,6 @@ public:
     static const PF_image* ResourcePicture(const char* name);
 
     // --- Command dispatch (mainlayer_dispatch.cpp) ---
-    static constexpr int kPreferencesCommand = -1012;
     // Hands a message the layer does not take to its window; dropped without one.
     void PassToWindow(PF_Message* message);
 
@@ -181,14 +185,20 @@ public:
     void SendToolMessage(int what);
     void OpenTemplate(int index);
     void ImportLibraryFile(int index);
-    // The tools the ids 21400 and up choose from: what the tools palette shows.
+    // The tools the ids from ToolWnd::kFirstToolCommand choose from: what the tools palette shows.
     const std::vector<ToolScript*>& RelevantTools() const;
-    std::vector<PF_String> fTemplatePaths;  // command 21000 + i opens entry i
-    std::vector<PF_String> fContentMenuPaths;  // command 11000 + i imports entry i
+    std::vector<PF_String> fTemplatePaths;  // command kFirstTemplate + i opens entry i
+    std::vector<PF_String> fContentMenuPaths;  // command kFirstLibraryFile + i imports entry i
 
     // --- Window list, notifications and preferences (mainlayer_windowlist.cpp) ---
     static constexpr int kMaxListedWindows = 180;
     static constexpr int kFirstWindowEntry = 21800;
+    // The notices of every window, with the window under "Window", and the
+    // one before an undo or redo is applied.
+    static constexpr int kWindowShown = -100990;
+    static constexpr int kWindowHidden = -100989;
+    static constexpr int kWindowRetitled = -100988;
+    static constexpr int kUndoComing = -100968;
     void BringListedWindowToFront(int index);
     bool RunNotice(int what, PF_Message* message);
     void ListWindow(PF_Wnd* window);

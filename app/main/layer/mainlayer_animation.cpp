@@ -4,6 +4,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "appmessages.h"
 #include "apptext.h"
 #include "audiolayer.h"
 #include "audioleveldlog.h"
@@ -18,6 +19,7 @@
 #include "pf_smartalert.h"
 #include "scalekeysdlog.h"
 #include "scriptinterface.h"
+#include "timelinecommands.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -27,6 +29,11 @@
 namespace {
 
 enum class SubLayers { kCancel, kInclude, kLeaveOut };
+
+bool IsAnimationCommand(int what)
+{
+    return what >= MainCommand::kAnimationAllowFrameSkipping && what <= MainCommand::kAnimationRestartMovie;
+}
 
 // Keys the camera channel at `frame` with its value there, when it is animated.
 template <class Channel>
@@ -104,21 +111,21 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         return true;
     case MainCommand::kAnimationConsolidateLayerChannels:
         ZavoGlobals::UseMasterAnimChannel = !ZavoGlobals::UseMasterAnimChannel;
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
         return true;
     case MainCommand::kAnimationMuteAudio:
         ToggleMuteSoundtrack();
         return true;
     case MainCommand::kAnimationAutoFreezeKeyframes:
         if (timeline)
-            timeline->HandleCommand(7014);
+            timeline->HandleCommand(TimelineCommand::kAutoFreezeKeys);
         return true;
     default:
         break;
     }
     if (!fDoc)
-        return what >= 3360 && what <= 3391 && what != MainCommand::kAnimationSpareA &&
-               what != MainCommand::kAnimationSpareB && what != MainCommand::kAnimationSpareC;
+        return IsAnimationCommand(what) && what != MainCommand::kAnimationSpareA &&
+            what != MainCommand::kAnimationSpareB && what != MainCommand::kAnimationSpareC;
     switch (what) {
     case MainCommand::kAnimationResetAllChannels:
     case MainCommand::kAnimationAddKeyframe:
@@ -138,7 +145,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         MarkDocumentChanged();
         layer->AlignWithCamera(fDoc->CurrentFrame(), fDoc, true);
         RedrawViewports();
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
         return true;
     case MainCommand::kAnimationSelectAllKeyframes:
         if (layer && !ScriptInterface::CheckIfLocked(layer, true) && timeline)
@@ -150,7 +157,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
         return true;
     case MainCommand::kAnimationAudioLevel:
         if (LayerHasSound(layer) && RunEditingDialog(new AudioLevelDlog(Window(), fDoc)))
-            SendMessage(MainCommand::kRefreshPanels);
+            SendMessage(AppMessage::kRefreshPanels);
         return true;
     case MainCommand::kAnimationCopyCurrentFrame:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true) &&
@@ -192,7 +199,7 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
     case MainCommand::kAnimationSpareC:
         return false;
     default:
-        return what >= 3360 && what <= 3391;
+        return IsAnimationCommand(what);
     }
 }
 
@@ -200,8 +207,8 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
 void MainLayer::AfterEditDialog()
 {
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 // The tracked keys are evaluated from frame 0 to the frame that was current.
@@ -229,7 +236,7 @@ void MainLayer::ToggleMuteSoundtrack()
     ZavoGlobals::MuteSoundtrack = !ZavoGlobals::MuteSoundtrack;
     if (fAudioMixer)
         fAudioMixer->fMute.store(ZavoGlobals::MuteSoundtrack);
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 void MainLayer::ChangeLayerKeys(int what, ZavoLayer* layer)
@@ -273,7 +280,7 @@ void MainLayer::ChangeLayerKeys(int what, ZavoLayer* layer)
                            : frame,
                        false, kMuteHonoured);
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 // The layer starts at the current frame: the same offset whether the
@@ -292,7 +299,7 @@ void MainLayer::SetLayerStartTime(ZavoLayer* layer)
         layer->SetCurFrame(layerFrame, false, kMuteHonoured);
     }
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::ClearDocumentAnimation(int what, ZavoLayer* layer)
@@ -312,7 +319,7 @@ void MainLayer::ClearDocumentAnimation(int what, ZavoLayer* layer)
         fDoc->DeleteKeysAtFrame(frame);
     Evaluate(fDoc, frame);
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::UnMuteAllChannels()
@@ -327,7 +334,7 @@ void MainLayer::UnMuteAllChannels()
     fDoc->fCameraPanTilt.Mute(false);
     Evaluate(fDoc, fDoc->CurrentFrame());
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 // A range marked from no selected key would copy frame -1: such a mark is refused.
@@ -358,7 +365,7 @@ void MainLayer::PasteDeepFrames(ZavoLayer* layer)
         layer->CopyFrameFromLayer(f, frame + f - fDeepFrameStart, false, source);
     Evaluate(fDoc, frame);
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::RestartMedia(int what, ZavoLayer* layer)
@@ -374,6 +381,6 @@ void MainLayer::RestartMedia(int what, ZavoLayer* layer)
     auto* media = static_cast<AudioLayer*>(layer);
     media->fJumpToFrame.SetValue(layer->CurFrame(), 0.0f);
     if (what == MainCommand::kAnimationRestartMovie)
-        SendMessage(MainCommand::kRedrawViews);
-    SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
 }

@@ -1,6 +1,7 @@
 // MainLayer: the Bone menu.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "bonelayer.h"
 #include "commandcontext.h"
 #include "imagelayer.h"
@@ -144,7 +145,7 @@ bool MainLayer::RunBoneCommand(int32_t what, PF_Message* message, const CommandC
             fDoc->ReevaluateRig(target);
         }
         RedrawViewports();
-        SendMessage(MainCommand::kModelChanged);
+        SendMessage(AppMessage::kRefreshMainLayer);
         return true;
     case MainCommand::kBoneHideControlledBones:
         HideControlledBones(context);
@@ -192,7 +193,7 @@ void MainLayer::HideControlledBones(const CommandContext& context)
             bone->fSelected = false;
             HideBone(bone, ZavoGlobals::HideControlledBones);
             if (bone->fHidden)
-                SendMessage(MainCommand::kRefreshPanels);
+                SendMessage(AppMessage::kRefreshPanels);
         }
     }
     RedrawViewports();
@@ -223,11 +224,11 @@ void MainLayer::MakeSmartBoneDial(const CommandContext& context)
         return;
     ZavoWnd* window = DocumentWindow();
     if (window && window->fActionWnd)
-        window->fActionWnd->Refresh(1006);
+        window->fActionWnd->Refresh(AppMessage::kRefreshPanels);
     else
         SendMessage(MainCommand::kWindowDockingActions);
-    SendMessage(MainCommand::kRefreshPanels);
-    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 void MainLayer::SetBoneVisibility(int what, const CommandContext& context)
@@ -261,7 +262,7 @@ void MainLayer::SetBoneVisibility(int what, const CommandContext& context)
         }
     }
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::FreezeOrResetBones(int what, PF_Message* message, ZavoLayer* layer)
@@ -291,7 +292,7 @@ void MainLayer::FreezeOrResetBones(int what, PF_Message* message, ZavoLayer* lay
         break;
     }
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::EnableBoneGroups(bool enable, const CommandContext& context)
@@ -307,5 +308,5 @@ void MainLayer::EnableBoneGroups(bool enable, const CommandContext& context)
     for (int i = 0; i < skeleton->CountBones(); ++i)
         skeleton->Bone(i)->fGroupVisibility = -1;
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }

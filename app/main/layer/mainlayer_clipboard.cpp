@@ -5,6 +5,7 @@
 // instance pastes them.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "bonelayer.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
@@ -39,7 +40,6 @@
 namespace {
 
 constexpr int kSnapshotVersion = 1040;
-constexpr int kPasteDone = -101000;
 constexpr int kFlexiBound = -2;
 
 // The segments whose two points are not both selected go, then the
@@ -152,16 +152,16 @@ void MainLayer::CutOrCopy(bool cut, PF_Message* message, const CommandContext& c
         if (CopyPoints(*mesh, alternate, context.DrawingLayer()) && cut && !alternate)
             SendMessage(MainCommand::kEditClear);
         RedrawViewports();
-        SendMessage(MainCommand::kModelChanged);
+        SendMessage(AppMessage::kRefreshMainLayer);
     }
     if (M_Skeleton* skeleton = context.LayerSkeleton()) {
         if (CopyBones(*skeleton) && cut)
             SendMessage(MainCommand::kEditClear);
         RedrawViewports();
-        SendMessage(MainCommand::kModelChanged);
+        SendMessage(AppMessage::kRefreshMainLayer);
     }
     if (cut)
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
 }
 
 // A copy that keeps no point writes nothing and keeps the previous content.
@@ -254,9 +254,9 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
     if (fDoc) {
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
         if (!abbreviated)
-            SendMessage(MainCommand::kRefreshPanels);
+            SendMessage(AppMessage::kRefreshPanels);
     }
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kPasteDone);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
 }
 
 void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, ZavoLayer* drawingLayer)
@@ -381,7 +381,7 @@ void MainLayer::PasteLayer()
     });
     if (layer)
         InsertPastedLayer(layer.release());
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kPasteDone);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
 }
 
 void MainLayer::InsertPastedLayer(ZavoLayer* layer)
@@ -421,8 +421,8 @@ void MainLayer::InsertPastedLayer(ZavoLayer* layer)
     PasteLayerStyles(layer);
     layer->SetCurFrame(0, false, kMuteHonoured);
     layer->SetCurFrameFromDoc(fDoc);
-    SendMessage(MainCommand::kCurrentLayerChanged);
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kCurrentLayerChanged);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 // Into another document a layer brings only the styles it uses and the

@@ -11,6 +11,7 @@
 #include "pf_message.h"
 #include "pf_pathlist.h"
 #include "zavo.h"
+#include "zavocommands.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,12 +25,7 @@
 
 namespace {
 
-constexpr int kFirstRecent = 3175;
-constexpr int kClearRecent = 3200;
-constexpr int kFirstTemplate = 21000;
-constexpr int kFirstContent = 11000;
-constexpr size_t kMaxContent = 8999;
-constexpr int kRecentItems = 25;
+constexpr size_t kMaxContent = MainLayer::kLibraryFileCount - 1;
 
 bool IsFolder(const char* path)
 {
@@ -96,11 +92,11 @@ void MainLayer::FillRecentMenu(PF_Menu* recent, const std::vector<std::pair<int,
 {
     recent->RemoveAllItems();
     for (const auto& [number, name] : entries)
-        recent->AddItem(name.Buffer(), 0, kFirstRecent + number - 1, 0, "")->fEnabled = true;
+        recent->AddItem(name.Buffer(), 0, MainCommand::kFirstRecentFile + number - 1, 0, "")->fEnabled = true;
     if (!entries.empty())
         recent->AddItem("", 0, 0, 0, "");
-    recent->AddItem(AppText("/Menus/File/ClearMenu=Clear Menu"), 0, kClearRecent, 0, "");
-    recent->SetEnabled(kClearRecent, !entries.empty());
+    recent->AddItem(AppText("/Menus/File/ClearMenu=Clear Menu"), 0, MainCommand::kFileClearMenu, 0, "");
+    recent->SetEnabled(MainCommand::kFileClearMenu, !entries.empty());
 }
 
 void MainLayer::UpdateRecentFilesMenu()
@@ -109,7 +105,7 @@ void MainLayer::UpdateRecentFilesMenu()
         return;
     const PF_Message* prefs = PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
     std::vector<std::pair<int, PF_String>> entries;
-    for (int i = 1; prefs && i <= kRecentItems; ++i) {
+    for (int i = 1; prefs && i <= MainCommand::kRecentFileCount; ++i) {
         PF_Path path;
         const std::string key = "RecentFile" + std::to_string(i);
         if (prefs->GetSecurePath(key.c_str(), path, nullptr, false, nullptr) && IsFile(path.Buffer()))
@@ -194,7 +190,7 @@ void MainLayer::BuildContentMenu(PF_Menu* menu, const char* folder)
             if ((type == "image/png" && IsPreviewPicture(present, name.substr(0, dot))) ||
                 fContentMenuPaths.size() >= kMaxContent)
                 continue;
-            files.push_back({name.substr(0, dot), kFirstContent + static_cast<int>(fContentMenuPaths.size())});
+            files.push_back({name.substr(0, dot), kFirstLibraryFile + static_cast<int>(fContentMenuPaths.size())});
             fContentMenuPaths.emplace_back(path.Buffer());
         } else if (dot == std::string::npos) {
             auto* submenu = new PF_Menu("");

@@ -3,6 +3,7 @@
 #include "mainlayer.h"
 
 #include "animstring.h"
+#include "appmessages.h"
 #include "commandcontext.h"
 #include "meshlayer.h"
 #include "pf_checkbox.h"
@@ -143,7 +144,7 @@ void MainLayer::AdvanceByInterval()
     if (fPlaying)
         SendMessage(MainCommand::kPlayStop);
     fDoc->SetCurFrame(fDoc->CurrentFrame() + interval, true, kMuteHonoured);
-    SendMessage(MainCommand::kCurrentFrameChanged);
+    SendMessage(AppMessage::kCurrentFrameChanged);
     if (fDoc->CurrentFrame() == 1) {
         if (ZavoWnd* window = DocumentWindow())
             window->PaletteRedraw(true);
@@ -171,11 +172,11 @@ void MainLayer::AnnounceNewFrame()
 {
     RedrawViewports();
     if (PF_Wnd* main = PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr) {
-        PF_Message changed(MainCommand::kCurrentLayerChanged);
+        PF_Message changed(AppMessage::kCurrentLayerChanged);
         main->HandleMessage(&changed);
     }
-    SendMessage(MainCommand::kRefreshPanels);
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 void MainLayer::NewFrame(const CommandContext& context)
@@ -272,7 +273,7 @@ void MainLayer::ShowCurvesFromCheckBox()
         fCurView->SetQualityFlags(static_cast<unsigned>(flags));
     if (!fViews[1] || !fCurView)
         ZavoGlobals::QualityFlags = flags;
-    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 void MainLayer::ResetTools(bool all)

@@ -3,17 +3,34 @@
 // layer does not take goes on to its window.
 #include "mainlayer.h"
 
+#include "appmessages.h"
+#include "audiolayer.h"
 #include "pf_message.h"
+#include "pf_simpledialog.h"
 #include "pf_wnd.h"
+#include "toolwnd.h"
+#include "zavocommands.h"
 #include "zavownd.h"
 
 namespace {
 
-constexpr int kSoundFileChanged = -100985;
+// Ids above this are commands; up to it, playback messages, notices and Preferences.
+constexpr int kLastMessageId = 3000;
+// The notices the layer observes.
+constexpr int kFirstNotice = -100990;
+constexpr int kLastNotice = -100955;
+// The ids kept for the View menu's document entries.
+constexpr int kDocumentEntryIds = 50;
 
 bool Within(int what, int low, int high)
 {
     return what >= low && what <= high;
+}
+
+// Whether `what` is one of the `count` ids from `first`.
+bool InRange(int what, int first, int count)
+{
+    return what >= first && what < first + count;
 }
 
 enum class CommandGroup { kWindow, kTime, kPreview, kControlBar, kEdit, kDraw, kBone, kAnimation, kView };
@@ -24,16 +41,23 @@ struct CommandRange {
     CommandGroup group;
 };
 
-// The commands above 3000 the layer handles; every other id goes to the window.
+// The commands above kLastMessageId the layer handles; every other id goes to the window.
 constexpr CommandRange kCommandRanges[] = {
-    {3001, 3002, CommandGroup::kTime},      {3003, 3013, CommandGroup::kControlBar},
-    {3016, 3019, CommandGroup::kControlBar}, {3020, 3021, CommandGroup::kTime},
-    {3022, 3022, CommandGroup::kControlBar}, {3128, 3128, CommandGroup::kPreview},
-    {3250, 3267, CommandGroup::kEdit},       {3280, 3301, CommandGroup::kDraw},
-    {3320, 3320, CommandGroup::kBone},       {3322, 3342, CommandGroup::kBone},
-    {3360, 3384, CommandGroup::kAnimation},  {3387, 3387, CommandGroup::kAnimation},
-    {3389, 3391, CommandGroup::kAnimation},  {3620, 3654, CommandGroup::kView},
-    {3680, 3680, CommandGroup::kView},
+    {MainCommand::kGoToFrameField, MainCommand::kEndFrameField, CommandGroup::kTime},
+    {MainCommand::kSingleView, MainCommand::kResetAllTools, CommandGroup::kControlBar},
+    {MainCommand::kReloadToolsAndBrushes, MainCommand::kActivatePreviousTool, CommandGroup::kControlBar},
+    {MainCommand::kStepBackInterval, MainCommand::kStepForwardInterval, CommandGroup::kTime},
+    {MainCommand::kPasteImage, MainCommand::kPasteImage, CommandGroup::kControlBar},
+    {MainCommand::kFilePreviewAnimation, MainCommand::kFilePreviewAnimation, CommandGroup::kPreview},
+    {MainCommand::kEditUndo, MainCommand::kEditKeyBindings, CommandGroup::kEdit},
+    {MainCommand::kDrawInsertText, MainCommand::kDrawResetAllPoints, CommandGroup::kDraw},
+    {MainCommand::kBoneReleasePoints, MainCommand::kBoneReleasePoints, CommandGroup::kBone},
+    {MainCommand::kBoneFlexiBindPoints, MainCommand::kBoneDisableAllKestrianBones, CommandGroup::kBone},
+    {MainCommand::kAnimationAllowFrameSkipping, MainCommand::kAnimationNudgePhysicsObject, CommandGroup::kAnimation},
+    {MainCommand::kAnimationMuteAudio, MainCommand::kAnimationMuteAudio, CommandGroup::kAnimation},
+    {MainCommand::kAnimationRestartAudioTrack, MainCommand::kAnimationRestartMovie, CommandGroup::kAnimation},
+    {MainCommand::kViewShowDocumentTabs, MainCommand::kViewReturnToMainline, CommandGroup::kView},
+    {MainCommand::kWindowBlendMorphs, MainCommand::kWindowBlendMorphs, CommandGroup::kView},
 };
 
 CommandGroup GroupOf(int what)
@@ -50,37 +74,38 @@ CommandGroup GroupOf(int what)
 void MainLayer::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what == kSoundFileChanged) {
+    if (what == AudioLayer::kAudioFileSetNotification) {
         SilenceSoundtrackTracks();
         return;
     }
     const CommandContext context = CommandContext::FromDocument(fDoc);
-    if (Within(what, 21000, 21199))
-        OpenTemplate(what - 21000);  // the template id itself goes on to the window
-    if (Within(what, 11000, 19999)) {
-        ImportLibraryFile(what - 11000);
+    if (InRange(what, kFirstTemplate, kTemplateCount))
+        OpenTemplate(what - kFirstTemplate);  // the template id itself goes on to the window
+    if (InRange(what, kFirstLibraryFile, kLibraryFileCount)) {
+        ImportLibraryFile(what - kFirstLibraryFile);
         return;
     }
-    if (Within(what, 3400, 3596) && fDoc)
-        RunMenuScript(what - 3400);  // and on to the window
-    if (Within(what, 21400, 21599)) {
-        RunToolButton(what - 21400);
+    if (InRange(what, kFirstMenuScript, kMaxMenuScripts) && fDoc)
+        RunMenuScript(what - kFirstMenuScript);  // and on to the window
+    if (Within(what, ToolWnd::kFirstToolCommand, ToolWnd::kLastToolCommand)) {
+        RunToolButton(what - ToolWnd::kFirstToolCommand);
         return;
     }
-    if (Within(what, -40000, -30000)) {
+    if (Within(what, PF_SimpleDialog::kScriptMessageFirst, PF_SimpleDialog::kScriptMessageLast)) {
         SendToolMessage(what);
         return;
     }
-    if (Within(what, 21800, 21980)) {
-        BringListedWindowToFront(what - 21800);
+    if (Within(what, kFirstWindowEntry, kFirstWindowEntry + kMaxListedWindows)) {
+        BringListedWindowToFront(what - kFirstWindowEntry);
         return;
     }
-    if (Within(what, 21300, 21349)) {
+    if (InRange(what, kFirstDocumentEntry, kDocumentEntryIds)) {
         if (ZavoWnd* window = DocumentWindow())
-            window->OnFileActivate(what - 21300, true);
+            window->OnFileActivate(what - kFirstDocumentEntry, true);
         return;
     }
-    const bool handled = what > 3000 ? RunCommand(what, message, context) : RunTimeOrNotice(what, message, context);
+    const bool handled =
+        what > kLastMessageId ? RunCommand(what, message, context) : RunTimeOrNotice(what, message, context);
     if (!handled)
         PassToWindow(message);
 }
@@ -111,14 +136,14 @@ bool MainLayer::RunCommand(int what, PF_Message* message, const CommandContext& 
     return false;
 }
 
-// Ids up to 3000: playback, the observed notices and Preferences.
+// Ids up to kLastMessageId: playback, the observed notices and Preferences.
 bool MainLayer::RunTimeOrNotice(int what, PF_Message* message, const CommandContext& context)
 {
-    if (Within(what, 1000, 1112))
+    if (Within(what, AppMessage::kRefreshMainLayer, AppMessage::kNextMarker))
         return RunTimeCommand(what, message, context);
-    if (Within(what, -100990, -100955))
+    if (Within(what, kFirstNotice, kLastNotice))
         return RunNotice(what, message);
-    if (what == kPreferencesCommand) {
+    if (what == MainCommand::kPreferences) {
         OpenPreferences(message);
         return true;
     }

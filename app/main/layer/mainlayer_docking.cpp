@@ -14,6 +14,7 @@
 #include "pf_menubar.h"
 #include "pf_tabview.h"
 #include "pf_wnd.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 #include "zavopanel.h"
 #include "zavoview.h"
@@ -317,12 +318,13 @@ void MainLayer::OnResize(PF_Point oldSize, PF_Point newSize)
 // added once.
 void MainLayer::AttachedToWindow()
 {
-    if (fMenuBar && fMenuBar->FindItem(3267) == nullptr) {
+    if (fMenuBar && fMenuBar->FindItem(MainCommand::kEditKeyBindings) == nullptr) {
         bool listed = false;
         for (const auto& item : fMenuBar->ApplicationItems())
-            listed = listed || item.fCommand == 3267;
+            listed = listed || item.fCommand == MainCommand::kEditKeyBindings;
         if (!listed)
-            fMenuBar->AddApplicationItem(AppText("/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."), 3267);
+            fMenuBar->AddApplicationItem(AppText("/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."),
+                                         MainCommand::kEditKeyBindings);
     }
     PF_Layer::AttachedToWindow();
     UpdateDockMenu();

@@ -2,6 +2,7 @@
 // the View menu.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "mainlayerbar.h"
 #include "pf_app.h"
@@ -22,11 +23,9 @@
 
 namespace {
 
-constexpr int kDocumentChanged = -100999;
-
 void PostDocumentChanged(ZavoDoc* doc)
 {
-    PF_Message notice(kDocumentChanged);
+    PF_Message notice(AppNotice::kDocumentChanged);
     notice.SetPtr("ZavoDoc", doc);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }
@@ -49,8 +48,8 @@ void MainLayer::OnFileOpen(ZavoDoc* doc)
     Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     OnLayerChange();
     fLastFrameSeen = 0;
-    SendMessage(MainCommand::kRefreshPanels);
-    SendMessage(MainCommand::kCurrentFrameChanged);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kCurrentFrameChanged);
     PostDocumentChanged(fDoc);
     SetMouseMovedView(nullptr);
 }
@@ -70,7 +69,7 @@ void MainLayer::OnFileClose()
         InitBackground();
         Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     }
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 // Where the entry of the document at `index` stands among the entries: its
@@ -109,7 +108,7 @@ void MainLayer::HandleDocumentRemoved(int index, int)
         return;
     int first = -1;
     for (int i = 0; i < fViewMenu->CountItems(); ++i) {
-        if (fViewMenu->ItemAt(i)->fCommand == kShowDocumentTabs)
+        if (fViewMenu->ItemAt(i)->fCommand == MainCommand::kViewShowDocumentTabs)
             first = i + 2;
     }
     int position = -1;

@@ -3,6 +3,7 @@
 
 #include "animval.h"
 #include "animvec2.h"
+#include "appmessages.h"
 #include "commandcontext.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -87,7 +88,7 @@ void HidePoint(M_Point* point)
 
 bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandContext& context)
 {
-    if (what < 3280 || what > 3301)
+    if (what < MainCommand::kDrawInsertText || what > MainCommand::kDrawResetAllPoints)
         return false;
     ZavoLayer* drawing = context.DrawingLayer();
     M_Mesh* mesh = context.Mesh();
@@ -114,7 +115,7 @@ bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandC
         return true;
     if (what == MainCommand::kDrawSnapToGrid && !ZavoGlobals::GridOn)
         return true;
-    if (what >= 3286 && what <= 3289 && TopSelectedShape(mesh) < 0)
+    if (what >= MainCommand::kDrawRaiseShape && what <= MainCommand::kDrawLowerToBack && TopSelectedShape(mesh) < 0)
         return true;
     fDoc->PrepUndo(nullptr, drawing, false);
     MarkDocumentChanged();
@@ -128,7 +129,7 @@ bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandC
         }
         script.AddPointKeyframe(fDoc->CurrentFrame(), nullptr, false);
         RedrawViewports();
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
         return true;
     }
     case MainCommand::kDrawResetLineWidth:
@@ -157,20 +158,20 @@ bool MainLayer::RunDrawCommand(int32_t what, PF_Message* message, const CommandC
         MoveShape(mesh, what, TopSelectedShape(mesh));
         mesh->StoreShapeOrder();
         RedrawViewports();
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
         return true;
     case MainCommand::kDrawHideSelectedPoints:
         for (int i = mesh->CountPoints() - 1; i >= 0; --i) {
             if (mesh->Point(i)->fSelected)
                 HidePoint(mesh->Point(i));
         }
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
         RedrawViewports();
         return true;
     case MainCommand::kDrawShowAllPoints:
         for (int i = 0; i < mesh->CountPoints(); ++i)
             mesh->Point(i)->fHidden = false;
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
         RedrawViewports();
         return true;
     case MainCommand::kDrawHideShape:
@@ -194,7 +195,7 @@ void MainLayer::EvaluateAndRedraw()
 {
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 // On: the mesh becomes a warp mesh built from scratch. Twice: as before.
@@ -211,7 +212,7 @@ void MainLayer::ToggleTriangulation(MeshLayer* layer)
         layer->UpdateWarpMesh(true);
     }
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::FreezePoints(int what, PF_Message* message, ZavoLayer* layer)
@@ -230,7 +231,7 @@ void MainLayer::FreezePoints(int what, PF_Message* message, ZavoLayer* layer)
         KeyframePoint(true,
                       what == MainCommand::kDrawFreezeSelectedPoints || what == MainCommand::kDrawFreezeVisiblePoints);
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::ResetPoints(bool selectedOnly, M_Mesh* mesh, ZavoLayer* drawing)
@@ -249,7 +250,7 @@ void MainLayer::ResetPoints(bool selectedOnly, M_Mesh* mesh, ZavoLayer* drawing)
     fDoc->SetCurFrame(0, true, kMuteHonoured);
     fDoc->SetCurFrame(documentFrame, true, kMuteHonoured);
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 // Insert Text, Random Line Width and Trace Image ask in dialogs of their own;
@@ -306,9 +307,9 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
         layer->SetDoc(fDoc);
         layer->SetTextParams(&ZavoGlobals::InsertText);
         fDoc->SetSelLayer(layer, false, true);
-        SendMessage(MainCommand::kCurrentLayerChanged);
-        SendMessage(MainCommand::kRefreshPanels);
-        SendMessage(MainCommand::kRedrawViews);
+        SendMessage(AppMessage::kCurrentLayerChanged);
+        SendMessage(AppMessage::kRefreshPanels);
+        SendMessage(AppMessage::kRedrawViews);
         return;
     }
     fDoc->PrepUndo(nullptr, drawing, false);
@@ -317,5 +318,5 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
     script.InsertText(&ZavoGlobals::InsertText, 0);
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }

@@ -3,6 +3,7 @@
 #include "keybindingeditor.h"
 
 #include "animvec3.h"
+#include "appmessages.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
 #include "m_bone.h"
@@ -122,10 +123,10 @@ void MainLayer::UndoOrRedo(bool redo)
             view->DiscardSavedCanvas();
     }
     if (ZavoWnd* window = DocumentWindow(); window && window->fLayerWnd)
-        window->fLayerWnd->Refresh(1006);
-    SendMessage(MainCommand::kCurrentLayerChanged);
+        window->fLayerWnd->Refresh(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kCurrentLayerChanged);
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::NormalizeLayerScale(bool reset)
@@ -144,7 +145,7 @@ void MainLayer::NormalizeLayerScale(bool reset)
             layer->SetScaleNormalization(1.0f / product);
     }
     RedrawViewports();
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::Select(int what, const CommandContext& context)
@@ -196,7 +197,7 @@ void MainLayer::Select(int what, const CommandContext& context)
     RedrawViewports();
     if (ZavoWnd* window = DocumentWindow(); window && window->fTimelineWnd)
         window->fTimelineWnd->UpdateSelChannels();
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 // Select All with a text field focused selects the field's text.

@@ -3,6 +3,7 @@
 #include "animbool.h"
 #include "animval.h"
 #include "animvec2.h"
+#include "appmessages.h"
 #include "bonelayer.h"
 #include "m_bone.h"
 #include "m_curve.h"
@@ -10,7 +11,6 @@
 #include "m_point.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
-#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -83,7 +83,7 @@ void MainLayer::KeyframePoint(bool selectedOnly, bool visibleOnly)
         KeyPoint(point, frame);
     }
     Reevaluate(layer, frame);
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::KeyframeBone(bool selectedOnly, bool visibleOnly)
@@ -104,7 +104,7 @@ void MainLayer::KeyframeBone(bool selectedOnly, bool visibleOnly)
         KeyInPlace(bone->fAnimScale, frame);
     }
     Reevaluate(layer, frame);
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::ResetBone(bool selectedOnly)
@@ -125,5 +125,5 @@ void MainLayer::ResetBone(bool selectedOnly)
             bone->fAnimScale.SetValue(frame, bone->fAnimScale.GetValue(0));
     }
     Reevaluate(layer, frame);
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
 }

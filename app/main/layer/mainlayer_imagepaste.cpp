@@ -252,8 +252,8 @@ int MainLayer::PasteImageNamed(const PF_String& name, const PF_String& location)
         return -4;
     std::string fileName = base.Buffer();
     fileName += ".png";
-    PF_App::SaveFileDialog(Window(), AppText("/Windows/MainLayer/SaveImageWhere=Save image where?"), this, 3022,
-                           fileName.c_str(), nullptr);
+    PF_App::SaveFileDialog(Window(), AppText("/Windows/MainLayer/SaveImageWhere=Save image where?"), this,
+                           MainCommand::kPasteImage, fileName.c_str(), nullptr);
     fPendingPasteImage.reset();
     return 0;
 }

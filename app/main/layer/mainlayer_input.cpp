@@ -1,10 +1,12 @@
 // MainLayer: the pointer, the keys and what is dropped on the main window.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "keyevent.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
+#include "toolwnd.h"
 #include "zavocommands.h"
 #include "zavopanel.h"
 #include "pf_toolbar.h"
@@ -387,7 +389,7 @@ void MainLayer::SelectToolForKey(int key, unsigned int modifiers, double saved)
         ToolScript* tool = tools[i];
         if (!tool || tool->fKey != k || static_cast<unsigned>(tool->fModifiers) != modifiers || !IsToolEnabled(tool))
             continue;
-        const int command = 21400 + static_cast<int>(i);
+        const int command = ToolWnd::kFirstToolCommand + static_cast<int>(i);
         if (tool->fButton) {
             if (!buttonHeld)
                 SendMessage(command);
@@ -416,7 +418,7 @@ void MainLayer::Deselect()
     ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
     if (ZavoGlobals::ActiveSelectionIsKeyframes && timeline && timeline->CountSelectedKeys() > 0) {
         timeline->DeselectAllKeys();
-        timeline->HandleCommand(MainCommand::kRefreshPanels);
+        timeline->HandleCommand(AppMessage::kRefreshPanels);
         return;
     }
     SendMessage(MainCommand::kEditSelectNone);
@@ -483,11 +485,11 @@ bool MainLayer::StepWithArrow(bool forward, unsigned int modifiers)
         return false;
     int command = 0;
     if (modifiers == PF_Modifier::Shift)
-        command = forward ? 1106 : 1101;
+        command = forward ? MainCommand::kPlayJumpToEnd : MainCommand::kPlayRewind;
     else if (modifiers == 0)
-        command = forward ? 1105 : 1102;
+        command = forward ? MainCommand::kPlayStepForward : MainCommand::kPlayStepBack;
     else if (modifiers & PF_Modifier::Option)
-        command = forward ? 1107 : 1100;
+        command = forward ? AppMessage::kNextKeyframe : AppMessage::kPreviousKeyframe;
     if (command == 0)
         return false;
     SendMessage(command);
@@ -549,15 +551,15 @@ void MainLayer::SendKeyToTool(int key, const char* text, unsigned int modifiers)
     if (text)
         event.key = text;
     fCurTool->OnKeyDown(&context, &event);
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshPanels);
     if (fDoc->SelLayer() != layerBefore) {
         if (PF_Wnd* main = PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr) {
-            PF_Message changed(MainCommand::kCurrentLayerChanged);
+            PF_Message changed(AppMessage::kCurrentLayerChanged);
             main->HandleMessage(&changed);
         }
     }
     if (fDoc->CurrentFrame() != frameBefore)
-        SendMessage(MainCommand::kCurrentFrameChanged);
+        SendMessage(AppMessage::kCurrentFrameChanged);
 }
 
 // ---- Key releases ----

@@ -3,6 +3,7 @@
 // documents.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "menuscript.h"
 #include "pf_app.h"
 #include "pf_keybinding.h"
@@ -11,6 +12,7 @@
 #include "pf_menubar.h"
 #include "scriptmanager.h"
 #include "zavo.h"
+#include "zavocommands.h"
 
 #include <cctype>
 #include <cstring>
@@ -162,10 +164,11 @@ constexpr struct {
     int command;
     const char* text;
 } kApplicationCommands[] = {
-    {"/Menus/Application/About", -1011, "/Menus/Application/About=About"},
-    {"/Menus/Application/Preferences", -1012, "/Menus/Application/Preferences=Preferences..."},
-    {"/Menus/Application/EditKeyBindings", 3267, "/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."},
-    {"/Menus/Application/Quit", -1010, "/Menus/Application/Quit=Quit"}};
+    {"/Menus/Application/About", MainCommand::kAbout, "/Menus/Application/About=About"},
+    {"/Menus/Application/Preferences", MainCommand::kPreferences, "/Menus/Application/Preferences=Preferences..."},
+    {"/Menus/Application/EditKeyBindings", MainCommand::kEditKeyBindings,
+     "/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."},
+    {"/Menus/Application/Quit", AppMessage::kQuit, "/Menus/Application/Quit=Quit"}};
 
 }  // namespace
 
@@ -240,11 +243,11 @@ void MainLayer::BuildScriptMenu(PF_Menu* menu)
         }
     }
     menu->AddItem("", 0, 0, 0, "");
-    menu->AddItem(Localized("/Menus/Scripts/OtherPopularScripts=Other Popular Scripts..."), 0, 3598, 0,
-                  "/Menus/Scripts/OtherPopularScripts");
-    menu->AddItem(Localized("/Menus/Scripts/ScriptingDocumentation=Scripting Documentation..."), 0, 3599, 0,
-                  "/Menus/Scripts/ScriptingDocumentation");
-    menu->AddItem(Localized("/Menus/Scripts/InstallScript=Install Script..."), 0, 3597, 0,
+    menu->AddItem(Localized("/Menus/Scripts/OtherPopularScripts=Other Popular Scripts..."), 0,
+                  MainCommand::kScriptsOtherPopularScripts, 0, "/Menus/Scripts/OtherPopularScripts");
+    menu->AddItem(Localized("/Menus/Scripts/ScriptingDocumentation=Scripting Documentation..."), 0,
+                  MainCommand::kScriptsScriptingDocumentation, 0, "/Menus/Scripts/ScriptingDocumentation");
+    menu->AddItem(Localized("/Menus/Scripts/InstallScript=Install Script..."), 0, MainCommand::kScriptsInstallScript, 0,
                   "/Menus/Scripts/InstallScript");
 }
 

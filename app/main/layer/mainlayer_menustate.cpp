@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr int kMenuScriptsAsked = 197;
 constexpr float kSmoothJointLimit = 0.17453294f;  // 10 degrees
 
 bool IsFolder(const PF_Path& path)
@@ -190,18 +189,59 @@ void MainLayer::UpdatePanelMarks(const MenuFlags& flags)
 
 void MainLayer::UpdateMenusWithoutDocument(const MenuFlags& flags)
 {
-    flags.Enable({3112, 3113, 3114, 3115, 3116, 3117, 3118, 3119, 3120, 3122, 3123, 3124, 3125, 3126, 3127,
-                  3128, 3129, 3131, 3133, 3134, 3135, 3136, 3141, 3142, 3144, 3145, 3146, 3147, 3148, 3149,
-                  3150, 3153, 3154, 3155, 3161, 3676, 3680, 3760, 3764, 3387},
+    flags.Enable({MainCommand::kFileClose,
+                  MainCommand::kFileCloseAll,
+                  MainCommand::kFileSave,
+                  MainCommand::kFileSaveAs,
+                  MainCommand::kFileSaveAll,
+                  MainCommand::kFileRevert,
+                  MainCommand::kFileGatherMedia,
+                  MainCommand::kFileExportAsVersion9File,
+                  MainCommand::kFileExportAsVersion10File,
+                  MainCommand::kFileProjectSettings,
+                  MainCommand::kFileShowInFinder,
+                  MainCommand::kFileRefreshMedia,
+                  MainCommand::kFilePreview,
+                  MainCommand::kFilePreviewNoAntialiasing,
+                  MainCommand::kFileExportAnimation,
+                  MainCommand::kFilePreviewAnimation,
+                  MainCommand::kFileExportAnimationWithPreviousSettings,
+                  MainCommand::kFileExportFBX,
+                  MainCommand::kFileExportOBJ,
+                  MainCommand::kFileExportPOV,
+                  MainCommand::kFileExportSoundtrack,
+                  MainCommand::kFileExportFrameToSVG,
+                  MainCommand::kImportZavoObject,
+                  MainCommand::kImportImage,
+                  MainCommand::kImportMovie,
+                  MainCommand::kImportSVGFile,
+                  MainCommand::kImportIllustratorFile,
+                  MainCommand::kImportEPSFile,
+                  MainCommand::kImportTracingImage,
+                  MainCommand::kImportAudioFile,
+                  MainCommand::kImport3DModel,
+                  MainCommand::kFileExportStyles,
+                  MainCommand::kImportZavoStyles,
+                  MainCommand::kFileRemoveCommentsAndTags,
+                  MainCommand::kFileExportAsVersion11File,
+                  MainCommand::kWindowAudioRecording,
+                  MainCommand::kWindowBlendMorphs,
+                  MainCommand::kTestRoundtripThisDocument,
+                  MainCommand::kTestLoadSaveThisDocument,
+                  MainCommand::kAnimationMuteAudio},
                  false);
-    flags.EnableRange(MainCommand::kEditUndo, 3264, false);
-    flags.EnableRange(MainCommand::kDrawInsertText, 3301, false);
-    flags.EnableRange(MainCommand::kBoneReleasePoints, 3342, false);
-    flags.EnableRange(MainCommand::kAnimationAllowFrameSkipping, 3384, false);
-    flags.EnableRange(MainCommand::kAnimationRestartAudioTrack, 3391, false);
-    flags.EnableRange(MainCommand::kViewShowDocumentTabs, 3654, false);
-    flags.EnableRange(3400, 3400 + kMenuScriptsAsked - 1, false);
-    for (int command : {3324, 3631, 3633, 3634, 3635, 3637, 3643, 3644, 3647, 3651})
+    flags.EnableRange(MainCommand::kEditUndo, MainCommand::kEditSelectConnected, false);
+    flags.EnableRange(MainCommand::kDrawInsertText, MainCommand::kDrawResetAllPoints, false);
+    flags.EnableRange(MainCommand::kBoneReleasePoints, MainCommand::kBoneDisableAllKestrianBones, false);
+    flags.EnableRange(MainCommand::kAnimationAllowFrameSkipping, MainCommand::kAnimationNudgePhysicsObject, false);
+    flags.EnableRange(MainCommand::kAnimationRestartAudioTrack, MainCommand::kAnimationRestartMovie, false);
+    flags.EnableRange(MainCommand::kViewShowDocumentTabs, MainCommand::kViewReturnToMainline, false);
+    flags.EnableRange(kFirstMenuScript, kFirstMenuScript + kMaxMenuScripts - 1, false);
+    for (int command :
+         {MainCommand::kBoneFlexiBindLayer, MainCommand::kViewEnableGrid, MainCommand::kViewDisableGridSnapping,
+          MainCommand::kViewVideoSafeZones, MainCommand::kViewShowOutputOnly, MainCommand::kViewShowTracingImage,
+          MainCommand::kViewFBXPreviewMode, MainCommand::kViewStereo, MainCommand::kViewEnableOnionSkins,
+          MainCommand::kViewShowRuleOfThirds})
         flags.Check(command, false);
     flags.Check(MainCommand::kAnimationAllowFrameSkipping, ZavoGlobals::FrameSkipping);
     flags.Check(MainCommand::kAnimationEnableBoneDynamics, ZavoGlobals::EnableBoneDynamics);
@@ -228,8 +268,36 @@ void MainLayer::UpdateDocumentMenus(const MenuFlags& flags)
 
 void MainLayer::UpdateFileMenu(const MenuFlags& flags)
 {
-    flags.Enable({3112, 3114, 3115, 3116, 3118, 3119, 3120, 3161, 3155, 3122, 3124, 3125, 3126, 3127, 3128,
-                  3139, 3131, 3153, 3135, 3136, 3141, 3154, 3142, 3144, 3145, 3146, 3147, 3148, 3149, 3150},
+    flags.Enable({MainCommand::kFileClose,
+                  MainCommand::kFileSave,
+                  MainCommand::kFileSaveAs,
+                  MainCommand::kFileSaveAll,
+                  MainCommand::kFileGatherMedia,
+                  MainCommand::kFileExportAsVersion9File,
+                  MainCommand::kFileExportAsVersion10File,
+                  MainCommand::kFileExportAsVersion11File,
+                  MainCommand::kFileRemoveCommentsAndTags,
+                  MainCommand::kFileProjectSettings,
+                  MainCommand::kFileRefreshMedia,
+                  MainCommand::kFilePreview,
+                  MainCommand::kFilePreviewNoAntialiasing,
+                  MainCommand::kFileExportAnimation,
+                  MainCommand::kFilePreviewAnimation,
+                  MainCommand::kFileZavoExporter,
+                  MainCommand::kFileExportFBX,
+                  MainCommand::kFileExportStyles,
+                  MainCommand::kFileExportSoundtrack,
+                  MainCommand::kFileExportFrameToSVG,
+                  MainCommand::kImportZavoObject,
+                  MainCommand::kImportZavoStyles,
+                  MainCommand::kImportImage,
+                  MainCommand::kImportMovie,
+                  MainCommand::kImportSVGFile,
+                  MainCommand::kImportIllustratorFile,
+                  MainCommand::kImportEPSFile,
+                  MainCommand::kImportTracingImage,
+                  MainCommand::kImportAudioFile,
+                  MainCommand::kImport3DModel},
                  true);
     ZavoWnd* window = DocumentWindow();
     const bool hasPath = !fDoc->Path().IsEmpty();
@@ -238,7 +306,7 @@ void MainLayer::UpdateFileMenu(const MenuFlags& flags)
     flags.Enable(MainCommand::kFileShowInFinder, hasPath);
     std::vector<ZavoLayer*> layers3D;
     fDoc->Gather3DLayers(layers3D, nullptr);
-    flags.Enable({3133, 3134}, !layers3D.empty());
+    flags.Enable({MainCommand::kFileExportOBJ, MainCommand::kFileExportPOV}, !layers3D.empty());
 }
 
 void MainLayer::UpdateEditMenu(const MenuFlags& flags, const CommandContext& context, ScriptInterface& counts)
@@ -258,12 +326,14 @@ void MainLayer::UpdateEditMenu(const MenuFlags& flags, const CommandContext& con
     flags.Enable(MainCommand::kEditPaste, IsPasteable());
     flags.Enable(MainCommand::kEditPasteRelative,
                  layer && fKeysOnClipboard && timeline && timeline->HasKeysOnClipboard());
-    flags.Enable({3256, 3257, 3259, 3262}, true);
+    flags.Enable({MainCommand::kEditClear, MainCommand::kEditCopyLayer, MainCommand::kEditNormalizeLayerScale,
+                  MainCommand::kEditSelectNone},
+                 true);
     flags.Enable(MainCommand::kEditPasteLayer, !fLayerClipboard.isEmpty());
     flags.Enable(MainCommand::kEditResetLayerScaleNormalization,
                  layer && std::fabs(layer->ScaleNormalization() - 1.0f) > 0.0001f);
     const bool any = counts.CountPoints() > 0 || counts.CountBones() > 0;
-    flags.Enable({3261, 3263}, any);
+    flags.Enable({MainCommand::kEditSelectAll, MainCommand::kEditSelectInverse}, any);
     flags.Enable(MainCommand::kEditSelectConnected,
                  counts.CountSelectedPoints(false) > 0 || counts.CountSelectedBones(false) > 0);
 }
@@ -278,8 +348,12 @@ void MainLayer::UpdateDrawMenu(const MenuFlags& flags, const CommandContext& con
     const bool image = layer && layer->LayerType() == LT_IMAGE;
     flags.Enable(MainCommand::kDrawInsertText, true);
     flags.Enable(MainCommand::kDrawSnapToGrid, mesh && ZavoGlobals::GridOn && selected > 0);
-    flags.Enable({3282, 3283, 3284, 3285, 3293}, mesh && selected > 0);
-    flags.Enable({3286, 3287, 3288, 3289, 3295}, counts.CountSelectedShapes(false) > 0);
+    flags.Enable({MainCommand::kDrawResetLineWidth, MainCommand::kDrawRandomLineWidth, MainCommand::kDrawPeak,
+                  MainCommand::kDrawSmooth, MainCommand::kDrawHideSelectedPoints},
+                 mesh && selected > 0);
+    flags.Enable({MainCommand::kDrawRaiseShape, MainCommand::kDrawLowerShape, MainCommand::kDrawRaiseToFront,
+                  MainCommand::kDrawLowerToBack, MainCommand::kDrawHideShape},
+                 counts.CountSelectedShapes(false) > 0);
     flags.Enable(MainCommand::kDrawShowAllShapes, counts.CountShapes() > 0);
     flags.Enable(MainCommand::kDrawTraceImage, image);
     flags.Enable(MainCommand::kDrawCreateSmartWarpLayer, image && !layer->GetDistortionMeshLayer() && frame == 0);
@@ -289,8 +363,11 @@ void MainLayer::UpdateDrawMenu(const MenuFlags& flags, const CommandContext& con
     flags.Check(MainCommand::kDrawTriangulate2DMesh,
                 vector && static_cast<MeshLayer*>(drawing)->ContinuousTriangulation());
     flags.Enable(MainCommand::kDrawShowAllPoints, CountsHiddenPoints(mesh));
-    flags.Enable({3297, 3299, 3301}, mesh && frame != 0 && points > 0);
-    flags.Enable({3298, 3300}, mesh && frame != 0 && selected > 0);
+    flags.Enable(
+        {MainCommand::kDrawFreezePoints, MainCommand::kDrawFreezeVisiblePoints, MainCommand::kDrawResetAllPoints},
+        mesh && frame != 0 && points > 0);
+    flags.Enable({MainCommand::kDrawFreezeSelectedPoints, MainCommand::kDrawResetPoints},
+                 mesh && frame != 0 && selected > 0);
 }
 
 void MainLayer::UpdateBoneMenu(const MenuFlags& flags, const CommandContext& context, ScriptInterface& counts)
@@ -302,8 +379,10 @@ void MainLayer::UpdateBoneMenu(const MenuFlags& flags, const CommandContext& con
     const int bones = counts.CountBones();
     const int selectedBones = counts.CountSelectedBones(false);
     const bool selectedPoints = context.Mesh() && counts.CountSelectedPoints(false) > 0;
-    flags.Enable({3320, 3322}, parent && selectedPoints);
-    flags.Enable({3323, 3324, 3325, 3328}, parent != nullptr);
+    flags.Enable({MainCommand::kBoneReleasePoints, MainCommand::kBoneFlexiBindPoints}, parent && selectedPoints);
+    flags.Enable({MainCommand::kBoneReleaseLayer, MainCommand::kBoneFlexiBindLayer,
+                  MainCommand::kBoneReleaseLayerAndPoints, MainCommand::kBoneUseAllBonesForFlexiBinding},
+                 parent != nullptr);
     flags.Check(MainCommand::kBoneFlexiBindLayer, parent && layer && layer->LayerParentBone() == -2);
     flags.Enable(MainCommand::kBoneUseSelectedBonesForFlexiBinding,
                  parent && layer && (!layer->IsGroupType() || layer->LayerParentBone() == -2));
@@ -318,12 +397,13 @@ void MainLayer::UpdateBoneMenu(const MenuFlags& flags, const CommandContext& con
         ownSelected += own->Bone(i)->fSelected ? 1 : 0;
     flags.Enable(MainCommand::kBoneMakeSmartBoneDial, own && ownSelected == 1);
     flags.Enable(MainCommand::kBoneHideSelectedBones, selectedBones > 0);
-    flags.Enable({3334, 3335}, bones > 0);
-    flags.Enable({3336, 3338}, frame != 0 && own && bones > 0);
+    flags.Enable({MainCommand::kBoneShowAllBones, MainCommand::kBoneHideShowShyBones}, bones > 0);
+    flags.Enable({MainCommand::kBoneFreezePose, MainCommand::kBoneFreezeVisibleBones}, frame != 0 && own && bones > 0);
     flags.Enable(MainCommand::kBoneFreezeSelectedBones, frame != 0 && own && selectedBones > 0);
     flags.Enable(MainCommand::kBoneResetBone, own && selectedBones > 0);
     flags.Enable(MainCommand::kBoneResetAllBones, own && bones > 0);
-    flags.Enable({3341, 3342}, own && own->CountGroups() > 0);
+    flags.Enable({MainCommand::kBoneEnableAllKestrianBones, MainCommand::kBoneDisableAllKestrianBones},
+                 own && own->CountGroups() > 0);
 }
 
 void MainLayer::UpdateAnimationMenu(const MenuFlags& flags, const CommandContext& context)
@@ -332,15 +412,27 @@ void MainLayer::UpdateAnimationMenu(const MenuFlags& flags, const CommandContext
     ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
     ZavoLayer* layer = context.CurrentLayer();
     const int frame = fDoc->CurrentFrame();
-    flags.Enable({3360, 3361, 3363, 3364, 3365, 3366, 3367, 3369, 3370, 3371, 3374, 3375, 3378, 3379, 3382, 3387},
+    flags.Enable({MainCommand::kAnimationAllowFrameSkipping, MainCommand::kAnimationEnableBoneDynamics,
+                  MainCommand::kAnimationSetLayerStartTime, MainCommand::kAnimationAlignLayerWithCamera,
+                  MainCommand::kAnimationSelectAllKeyframes, MainCommand::kAnimationRescaleKeyframes,
+                  MainCommand::kAnimationCopyCurrentFrame, MainCommand::kAnimationAutoFreezeKeyframes,
+                  MainCommand::kClearAnimationFromLayer, MainCommand::kClearAnimationFromLayerAfterCurrentFrame,
+                  MainCommand::kClearAnimationFromDocument, MainCommand::kClearAnimationFromDocumentAfterCurrentFrame,
+                  MainCommand::kAnimationUnMuteAllChannels, MainCommand::kAnimationMarkCurrentFrame,
+                  MainCommand::kAnimationConsolidateLayerChannels, MainCommand::kAnimationMuteAudio},
                  true);
     flags.Check(MainCommand::kAnimationAllowFrameSkipping, ZavoGlobals::FrameSkipping);
     flags.Check(MainCommand::kAnimationEnableBoneDynamics, ZavoGlobals::EnableBoneDynamics);
     flags.Check(MainCommand::kAnimationAutoFreezeKeyframes, ZavoGlobals::AutoFreezeKeys);
     flags.Check(MainCommand::kAnimationConsolidateLayerChannels, ZavoGlobals::UseMasterAnimChannel);
     flags.Check(MainCommand::kAnimationMuteAudio, ZavoGlobals::MuteSoundtrack);
-    flags.Enable({3362, 3368, 3373, 3377}, frame > 0);
-    flags.Enable({3372, 3376}, frame > 1);
+    flags.Enable({MainCommand::kAnimationResetAllChannels, MainCommand::kAnimationAddKeyframe,
+                  MainCommand::kClearAnimationFromLayerAtCurrentFrame,
+                  MainCommand::kClearAnimationFromDocumentAtCurrentFrame},
+                 frame > 0);
+    flags.Enable({MainCommand::kClearAnimationFromLayerBeforeCurrentFrame,
+                  MainCommand::kClearAnimationFromDocumentBeforeCurrentFrame},
+                 frame > 1);
     int first = -1;
     int last = -1;
     flags.Enable(MainCommand::kAnimationMarkFrameRange,
@@ -351,7 +443,7 @@ void MainLayer::UpdateAnimationMenu(const MenuFlags& flags, const CommandContext
     const bool physical = layer && (layer->LayerType() == LT_VECTOR || layer->LayerType() == LT_BONE) &&
                           layer->PhysicsOptions()->fPhysicsEnabled && layer->PhysicsParent(frame);
     flags.Enable(MainCommand::kAnimationNudgePhysicsObject, frame > 0 && physical);
-    flags.Enable({3389, 3390}, LayerHasSound(layer));
+    flags.Enable({MainCommand::kAnimationRestartAudioTrack, MainCommand::kAnimationAudioLevel}, LayerHasSound(layer));
     flags.Enable(MainCommand::kAnimationRestartMovie,
                  layer && layer->LayerType() == LT_IMAGE && static_cast<ImageLayer*>(layer)->IsMovieLayer());
     flags.Enable(MainCommand::kWindowBlendMorphs, true);
@@ -364,11 +456,11 @@ void MainLayer::UpdateScriptsMenu(const MenuFlags& flags, ScriptInterface& conte
     if (!scripts)
         return;
     const auto& menuScripts = scripts->MenuScripts();
-    const int count = std::min(static_cast<int>(menuScripts.size()), kMenuScriptsAsked);
+    const int count = std::min(static_cast<int>(menuScripts.size()), kMaxMenuScripts);
     for (int i = 0; i < count; ++i) {
         bool enabled = true;
         scripts->CallMethod(menuScripts[static_cast<size_t>(i)]->fTableName.Buffer(), "IsEnabled", context, &enabled);
-        flags.Enable(3400 + i, enabled);
+        flags.Enable(kFirstMenuScript + i, enabled);
     }
 }
 
@@ -377,8 +469,32 @@ void MainLayer::UpdateViewMenu(const MenuFlags& flags, const CommandContext& con
     ZavoWnd* window = DocumentWindow();
     ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
     const int frame = fDoc->CurrentFrame();
-    flags.Enable({3620, 3621, 3622, 3623, 3624, 3625, 3626, 3627, 3628, 3629, 3630, 3631, 3632, 3634, 3635, 3636,
-                  3638, 3639, 3640, 3641, 3643, 3648, 3650, 3651, 3652, 3653},
+    flags.Enable({MainCommand::kViewShowDocumentTabs,
+                  MainCommand::kViewReset,
+                  MainCommand::kViewZoomIn,
+                  MainCommand::kViewZoomOut,
+                  MainCommand::kViewDirectionCamera,
+                  MainCommand::kViewDirectionFront,
+                  MainCommand::kViewDirectionTop,
+                  MainCommand::kViewDirectionRight,
+                  MainCommand::kViewDirectionBack,
+                  MainCommand::kViewDirectionBottom,
+                  MainCommand::kViewDirectionLeft,
+                  MainCommand::kViewEnableGrid,
+                  MainCommand::kViewGridSettings,
+                  MainCommand::kViewVideoSafeZones,
+                  MainCommand::kViewShowOutputOnly,
+                  MainCommand::kViewSelectTracingImage,
+                  MainCommand::kViewShowCurves,
+                  MainCommand::kViewAutoHideCurves,
+                  MainCommand::kViewFadeUnselectedLayers,
+                  MainCommand::kViewActiveSwitchLayerOnly,
+                  MainCommand::kViewFBXPreviewMode,
+                  MainCommand::kViewShowPlayViewControls,
+                  MainCommand::kViewShow3DAxes,
+                  MainCommand::kViewShowRuleOfThirds,
+                  MainCommand::kViewZoomToLayer,
+                  MainCommand::kViewZoomToSelection},
                  true);
     flags.Check(MainCommand::kViewShowDocumentTabs, ZavoGlobals::ShowDocumentTabs);
     flags.Check(MainCommand::kViewEnableGrid, ZavoGlobals::GridOn);
@@ -388,7 +504,9 @@ void MainLayer::UpdateViewMenu(const MenuFlags& flags, const CommandContext& con
     flags.Check(MainCommand::kViewVideoSafeZones, ZavoGlobals::NTSCSafe);
     flags.Check(MainCommand::kViewShowOutputOnly, ZavoGlobals::HideOffscreen);
     flags.Check(MainCommand::kViewShowPlayViewControls, ZavoGlobals::ShowPlayContolsAndViewSettings);
-    flags.Enable({3645, 3646, 3647}, timeline != nullptr);
+    flags.Enable({MainCommand::kViewShowTimelineOptionsToolbar, MainCommand::kViewTimelineChannels,
+                  MainCommand::kViewEnableOnionSkins},
+                 timeline != nullptr);
     flags.Check(MainCommand::kViewShowTimelineOptionsToolbar, timeline && timeline->IsOptionsToolbarShown());
     flags.Check(MainCommand::kViewEnableOnionSkins, timeline && fDoc->fOnionsEnabled);
     const int quality = fCurView ? static_cast<int>(fCurView->QualityFlags()) : ZavoGlobals::QualityFlags;
@@ -410,5 +528,5 @@ void MainLayer::UpdateViewMenu(const MenuFlags& flags, const CommandContext& con
             flags.Check(kFirstDocumentEntry + i, i == window->CurrentIndex());
     }
     for (int layout = 1; layout <= 4; ++layout)
-        flags.Check(3002 + layout, fLayout == layout);
+        flags.Check(MainCommand::kEndFrameField + layout, fLayout == layout);
 }

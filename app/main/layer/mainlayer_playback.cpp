@@ -3,6 +3,7 @@
 // frame follows the clock or the soundtrack, without it every frame is shown.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "imagelayer.h"
 #include "mainlayerbar.h"
@@ -28,11 +29,6 @@
 
 namespace {
 
-constexpr int kRefreshControls = 1000;
-constexpr int kRedrawPanels = 1006;
-constexpr int kFrameChanged = 1004;
-constexpr int kTick = 1108;
-constexpr int kStop = 1103;
 constexpr int kMaxFrame = 1000000;
 
 bool Within(int what, int low, int high)
@@ -121,12 +117,13 @@ int MainLayer::DocumentEndFrame() const
 
 bool MainLayer::RunTimeCommand(int what, PF_Message*, const CommandContext& context)
 {
-    if (Within(what, 1109, 1112) || what == 1100 || what == 1107) {
+    if (Within(what, AppMessage::kPreviousSelectedKeyframe, AppMessage::kNextMarker) ||
+        what == AppMessage::kPreviousKeyframe || what == AppMessage::kNextKeyframe) {
         ForwardToTimeline(what);
         return true;
     }
     switch (what) {
-    case MainCommand::kModelChanged:
+    case AppMessage::kRefreshMainLayer:
         RefreshControls();
         return true;
     case MainCommand::kRedrawOtherViews:
@@ -135,7 +132,7 @@ bool MainLayer::RunTimeCommand(int what, PF_Message*, const CommandContext& cont
                 view->DrawMe();
         }
         return true;
-    case MainCommand::kCurrentFrameChanged:
+    case AppMessage::kCurrentFrameChanged:
         if (fDoc)
             FrameChanged();
         return true;
@@ -156,7 +153,7 @@ bool MainLayer::RunTimeCommand(int what, PF_Message*, const CommandContext& cont
     case MainCommand::kPlayOrStop:
         if (fDoc) {
             if (fPlaying)
-                SendMessage(kStop);
+                SendMessage(MainCommand::kPlayStop);
             else
                 StartPlayback(context);
         }
@@ -183,7 +180,7 @@ bool MainLayer::RunTimeCommand(int what, PF_Message*, const CommandContext& cont
             SetTypedEndFrame();
         return true;
     default:
-        return false;  // the rest of 1000 to 1112 belongs to the window
+        return false;  // the rest of the messages up to AppMessage::kNextMarker belong to the window
     }
 }
 
@@ -199,13 +196,13 @@ void MainLayer::ForwardToTimeline(int what)
 void MainLayer::StopIfPlaying()
 {
     if (fPlaying)
-        SendMessage(kStop);
+        SendMessage(MainCommand::kPlayStop);
 }
 
 void MainLayer::JumpTo(int frame)
 {
     fDoc->SetCurFrame(frame, true, kMuteHonoured);
-    SendMessage(kFrameChanged);
+    SendMessage(AppMessage::kCurrentFrameChanged);
     if (ZavoWnd* window = DocumentWindow())
         window->PaletteRedraw(true);
 }
@@ -227,7 +224,7 @@ void MainLayer::StartPlayback(const CommandContext& context)
         fActionPlayEnd = std::max(1, context.CurrentLayer()->AnimDuration());
     if (PF_Wnd* window = Window())
         fPlayTimerID = window->SetTimer(PlayTimerInterval(fps, ZavoGlobals::FrameSkipping, fRecordingPreview), this,
-                                        kTick, nullptr);
+                                        MainCommand::kPlaybackTick, nullptr);
     ShowPlayingControls(true);
     fPlayClockOrigin = -static_cast<float>(fDoc->CurrentFrame()) / fps;
     fPlayClock.Start();
@@ -282,7 +279,7 @@ void MainLayer::PlaybackTick(const CommandContext& context)
         audioDriven = false;
     } else if (next > PlayEndFrame(context)) {
         if (fRecordingPreview) {
-            SendMessage(kStop);
+            SendMessage(MainCommand::kPlayStop);
             return;
         }
         RestartPlayClock(-static_cast<float>(start) / f);
@@ -303,7 +300,7 @@ void MainLayer::PlaybackTick(const CommandContext& context)
     // The capture reads the frame this tick has just drawn, so every frame of
     // the range goes into a preview movie.
     fDoc->SetCurFrame(next, true, kMuteHonoured);
-    SendMessage(kFrameChanged);
+    SendMessage(AppMessage::kCurrentFrameChanged);
     if (fRecordingPreview)
         CapturePreviewFrame();
     ++fPlayFramesShown;
@@ -343,7 +340,7 @@ void MainLayer::StopPlayback()
         std::unique_ptr<PF_AudioMixer> hidden = std::move(fAudioMixer);
         if (ZavoWnd* window = DocumentWindow())
             window->PaletteRedraw(true);
-        SendMessage(kFrameChanged);
+        SendMessage(AppMessage::kCurrentFrameChanged);
         fAudioMixer = std::move(hidden);
     }
     fStoppingPlayback = false;
@@ -367,7 +364,7 @@ void MainLayer::StepForward(int step)
 {
     StopIfPlaying();
     fDoc->SetCurFrame(fDoc->CurrentFrame() + step, true, kMuteHonoured);
-    SendMessage(kFrameChanged);
+    SendMessage(AppMessage::kCurrentFrameChanged);
     if (fDoc->CurrentFrame() == 1) {
         if (ZavoWnd* window = DocumentWindow())
             window->PaletteRedraw(true);
@@ -382,7 +379,7 @@ void MainLayer::StepBack(int step)
     if (target == cur)
         return;
     fDoc->SetCurFrame(target, true, kMuteHonoured);
-    SendMessage(kFrameChanged);
+    SendMessage(AppMessage::kCurrentFrameChanged);
     if (cur - step <= 0) {
         if (ZavoWnd* window = DocumentWindow())
             window->PaletteRedraw(true);
@@ -393,17 +390,17 @@ void MainLayer::GoToTypedFrame()
 {
     const int frame = ReadFrameText(fFrameField->Value(), ZavoGlobals::UseSMPTE, fDoc);
     fDoc->SetCurFrame(frame, true, kMuteHonoured);
-    SendMessage(kFrameChanged);
-    SendMessage(kRefreshControls);
+    SendMessage(AppMessage::kCurrentFrameChanged);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 void MainLayer::SetTypedEndFrame()
 {
     const int frame = ReadFrameText(fEndFrameField->Value(), ZavoGlobals::UseSMPTE, fDoc);
     fDoc->SetEndFrame(frame < fDoc->StartFrame() ? fDoc->StartFrame() : std::min(frame, kMaxFrame));
-    SendMessage(kFrameChanged);
-    SendMessage(kRefreshControls);
-    SendMessage(kRedrawPanels);
+    SendMessage(AppMessage::kCurrentFrameChanged);
+    SendMessage(AppMessage::kRefreshMainLayer);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 void MainLayer::FrameChanged()
@@ -411,7 +408,7 @@ void MainLayer::FrameChanged()
     const int cur = fDoc->CurrentFrame();
     if ((cur == 0) != (fLastFrameSeen == 0)) {
         UpdateRelevantTools();
-        SendMessage(kRefreshControls);
+        SendMessage(AppMessage::kRefreshMainLayer);
     }
     fLastFrameSeen = cur;
     PF_Stopwatch drawing;
@@ -426,7 +423,7 @@ void MainLayer::FrameChanged()
         KeyTrackingPointsAt(cur);
     }
     if (window && window->fLayerWnd && !fPlaying)
-        window->fLayerWnd->Refresh(kRedrawPanels);
+        window->fLayerWnd->Refresh(AppMessage::kRefreshPanels);
     ScrubSound(cur);
     ShowFrame(cur);
     if (fCurTool) {
@@ -502,9 +499,9 @@ void MainLayer::RefreshControls()
     ZavoWnd* window = DocumentWindow();
     if (window) {
         if (window->fStyleWnd)
-            window->fStyleWnd->Refresh(kRedrawPanels);
+            window->fStyleWnd->Refresh(AppMessage::kRefreshPanels);
         if (fDoc && window->fActionWnd && fDoc->SelLayer() && fDoc->SelLayer()->IsBoneType())
-            window->fActionWnd->Refresh(kRedrawPanels);
+            window->fActionWnd->Refresh(AppMessage::kRefreshPanels);
     }
     Disenable();
     UpdateMenus();

@@ -105,7 +105,7 @@ void MainLayer::StartPreviewRecording()
     const bool opened = fPreviewRecorder->Open(PF_Path(fPreviewPath), fDoc->Fps(), size.x, size.y, soundtrack);
     if (!soundtrack.IsEmpty())
         soundtrack.DeleteFile();  // the encoder has read it
-    SendMessage(opened ? 1104 : 1103);
+    SendMessage(opened ? MainCommand::kPlayOrStop : MainCommand::kPlayStop);
 }
 
 // Movies go to the render cache folder, else to the temporary folder.

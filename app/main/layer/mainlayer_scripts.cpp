@@ -3,6 +3,7 @@
 // and the library files of the File menu.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_message.h"
 #include "pf_path.h"
@@ -15,11 +16,6 @@
 #include "zavodoc.h"
 
 namespace {
-
-constexpr int kRedrawViews = 1001;
-constexpr int kLayerChanged = 1005;
-constexpr int kRedrawPanels = 1006;
-constexpr int kOpenFile = 3111;
 
 ScriptManager* Scripts()
 {
@@ -34,7 +30,7 @@ void AnnounceLayerChange(PF_Handler* fallback)
     auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
     PF_Handler* window = app && app->fMainWnd ? static_cast<PF_Handler*>(app->fMainWnd) : fallback;
     if (window)
-        window->SendMessage(kLayerChanged);
+        window->SendMessage(AppMessage::kCurrentLayerChanged);
 }
 
 // The import command for a library file's media kind.
@@ -66,8 +62,8 @@ void MainLayer::RunMenuScript(int index)
     if (scripts->CallMethod(script.fTableName.Buffer(), "Run", context) && fDoc->SelLayer() != layerBefore)
         AnnounceLayerChange(Window());
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
-    SendMessage(kRedrawViews);
-    SendMessage(kRedrawPanels);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 // Tools with canvas interaction are activated by the palette, not run here.
@@ -84,8 +80,8 @@ void MainLayer::RunToolButton(int index)
     ZavoLayer* layerBefore = fDoc->SelLayer();
     if (scripts->CallMethod(tool->fTableName.Buffer(), "Run", context) && fDoc->SelLayer() != layerBefore)
         AnnounceLayerChange(Window());
-    SendMessage(kRedrawViews);
-    SendMessage(kRedrawPanels);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 // The widget's what code alone reaches the tool; its values stay behind.
@@ -97,14 +93,14 @@ void MainLayer::SendToolMessage(int what)
     ScriptInterface context(fDoc, fCurView);
     scripts->CallMethod(fCurTool->fTableName.Buffer(), "HandleMessage", context, fCurView, what);
     fDoc->ReevaluateRig(fDoc->SelLayer());  // an entry may have keyed a bone
-    SendMessage(kRedrawViews);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 void MainLayer::OpenTemplate(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= fTemplatePaths.size())
         return;
-    PF_Message open(kOpenFile);
+    PF_Message open(MainCommand::kFileOpen);
     open.Set("path", fTemplatePaths[static_cast<size_t>(index)].Buffer());
     open.Set("template", true);
     SendMessage(&open);

@@ -40,8 +40,8 @@ float VolumeAt(ZavoDoc* doc, AudioLayer* layer, int frame)
     return layer->GetAudioLevel(frame, false);
 }
 
-// The library's sound preview plays through this mixer: it stops (message
-// 1103) before the mixer's tracks change under it.
+// The library's sound preview plays through this mixer: it stops
+// (MainCommand::kPlayStop) before the mixer's tracks change under it.
 void StopLibrarySoundPreview(ZavoWnd* window)
 {
     PF_View* panel = window && window->fLibraryView ? window->fLibraryView->View() : nullptr;

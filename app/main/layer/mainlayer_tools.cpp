@@ -3,6 +3,7 @@
 // controls follow the document.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "mainlayerbar.h"
 #include "m_bone.h"
@@ -41,7 +42,6 @@
 
 namespace {
 
-constexpr int kFirstToolCommand = 21400;
 constexpr int kPlayingNotice = -100995;
 constexpr int kMinTimelineHeight = 100;
 
@@ -219,7 +219,7 @@ void MainLayer::ActivateToolByName(const char* name)
         return;
     if (ZavoGlobals::BeginnerMode && !AskPlain(*scripts, *tool, "IsBeginnerScript", false))
         return;
-    const int command = kFirstToolCommand + static_cast<int>(found - tools.begin());
+    const int command = ToolWnd::kFirstToolCommand + static_cast<int>(found - tools.begin());
     if (tool->fButton) {
         SendMessage(command);
         return;
@@ -274,7 +274,7 @@ void MainLayer::UpdateRelevantTools()
     const auto kept = std::find(fRelevantTools.begin(), fRelevantTools.end(), fCurTool);
     if (fCurTool && kept != fRelevantTools.end() && Ask(*scripts, *fCurTool, "IsEnabled", context, true) &&
         !fCurTool->fButton)
-        SelectPaletteTool(fCurTool, kFirstToolCommand + static_cast<int>(kept - fRelevantTools.begin()));
+        SelectPaletteTool(fCurTool, ToolWnd::kFirstToolCommand + static_cast<int>(kept - fRelevantTools.begin()));
 }
 
 void MainLayer::RebuildPalette()
@@ -283,7 +283,7 @@ void MainLayer::RebuildPalette()
     if (!window || !window->fToolWnd)
         return;
     if (window->fTimelineWnd)
-        window->fTimelineWnd->Refresh(1007);
+        window->fTimelineWnd->Refresh(AppMessage::kRefreshKeys);
     if (auto* palette = dynamic_cast<ToolWnd*>(window->fToolWnd))
         palette->SetupToolbars();
     if (IsDocked(window->fToolWnd, this))
@@ -385,7 +385,7 @@ void MainLayer::EnableDocumentControls()
             fOptimizedForSWFShown = optimized;
             ZavoWnd* window = DocumentWindow();
             if (window && window->fLayerWnd)
-                window->fLayerWnd->Refresh(1006);
+                window->fLayerWnd->Refresh(AppMessage::kRefreshPanels);
         }
     }
 }
@@ -406,15 +406,15 @@ void MainLayer::ShowFBFControls(bool show)
             const char* image;
             const char* tip;
             int command;
-        } kButtons[] = {{"frame_new", "/Controls/FBF/NewFrame=New Frame", 3007},
-                        {"frame_del", "/Controls/FBF/DeleteFrame=Delete Frame", 3008},
-                        {"frame_dup", "/Controls/FBF/DuplicateFrame=Duplicate Frame", 3009}};
+        } kButtons[] = {{"frame_new", "/Controls/FBF/NewFrame=New Frame", MainCommand::kNewFrame},
+                        {"frame_del", "/Controls/FBF/DeleteFrame=Delete Frame", MainCommand::kDeleteFrame},
+                        {"frame_dup", "/Controls/FBF/DuplicateFrame=Duplicate Frame", MainCommand::kDuplicateFrame}};
         int x = 4;
         for (size_t i = 0; i < 3; ++i) {
             fFBFControls[i] = new PF_Button(ResourcePicture(kButtons[i].image), AppText(kButtons[i].tip), false,
                                             kButtons[i].command, false, FOLLOW_LEFT | FOLLOW_TOP);
         }
-        auto* interval = new PF_TextControl(0, "", 3010, 3, FOLLOW_LEFT | FOLLOW_TOP);
+        auto* interval = new PF_TextControl(0, "", MainCommand::kFrameIntervalField, 3, FOLLOW_LEFT | FOLLOW_TOP);
         interval->SetShape(32, interval->Height());
         interval->SetToolTip(AppText("/Controls/FBF/FrameInterval=Frame Interval"));
         interval->SetWheelInc(1.0f);
@@ -438,16 +438,16 @@ void MainLayer::OnLayerChange()
     ZavoWnd* window = DocumentWindow();
     if (window) {
         if (window->fTimelineWnd) {
-            window->fTimelineWnd->Refresh(1007);
-            window->fTimelineWnd->Refresh(1006);
+            window->fTimelineWnd->Refresh(AppMessage::kRefreshKeys);
+            window->fTimelineWnd->Refresh(AppMessage::kRefreshPanels);
         }
         if (window->fActionWnd)
-            window->fActionWnd->Refresh(1006);
+            window->fActionWnd->Refresh(AppMessage::kRefreshPanels);
         if (window->fSwitchWnd)
-            window->fSwitchWnd->Refresh(1006);
+            window->fSwitchWnd->Refresh(AppMessage::kRefreshPanels);
     }
     UpdateRelevantTools();
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRefreshMainLayer);
     for (ZavoView* view : fViews) {
         if (view)
             view->DrawMe();

@@ -4,6 +4,7 @@
 
 #include "animval.h"
 #include "animvec3.h"
+#include "appmessages.h"
 #include "apptext.h"
 #include "imagelayer.h"
 #include "m_mesh.h"
@@ -16,7 +17,6 @@
 #include "pf_tracer.h"
 #include "scriptinterface.h"
 #include "tracedlog.h"
-#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -130,6 +130,6 @@ void MainLayer::TraceImageCommand(bool smartWarp, ZavoLayer* layer)
     if (traced)
         MakeWarpMesh(traced, image, traced->ContinuousTriangulation());
     fDoc->SetDirty();
-    SendMessage(MainCommand::kRefreshPanels);
-    SendMessage(MainCommand::kCurrentLayerChanged);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kCurrentLayerChanged);
 }

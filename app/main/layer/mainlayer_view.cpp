@@ -1,6 +1,7 @@
 // MainLayer: the View menu and the Blend Morphs item of the Window menu.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "commandcontext.h"
 #include "gridsettingsdlog.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int kShowCurvesBit = 2;
 constexpr int kFadeUnselectedBit = 4096;
-constexpr int kReturnedToMainline = -100998;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 struct Direction {
@@ -34,8 +34,9 @@ struct Direction {
 };
 
 constexpr Direction kDirections[] = {
-    {3625, 0.0f, 0.0f},     {3626, -kPi / 2, kPi}, {3627, 0.0f, kPi / 2},
-    {3628, 0.0f, kPi},      {3629, kPi / 2, kPi},  {3630, 0.0f, -kPi / 2},
+    {MainCommand::kViewDirectionFront, 0.0f, 0.0f},    {MainCommand::kViewDirectionTop, -kPi / 2, kPi},
+    {MainCommand::kViewDirectionRight, 0.0f, kPi / 2}, {MainCommand::kViewDirectionBack, 0.0f, kPi},
+    {MainCommand::kViewDirectionBottom, kPi / 2, kPi}, {MainCommand::kViewDirectionLeft, 0.0f, -kPi / 2},
 };
 
 }  // namespace
@@ -70,12 +71,12 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
         return true;
     case MainCommand::kViewEnableGrid:
         ZavoGlobals::GridOn = !ZavoGlobals::GridOn;
-        SendMessage(MainCommand::kRedrawViews);
-        SendMessage(MainCommand::kModelChanged);
+        SendMessage(AppMessage::kRedrawViews);
+        SendMessage(AppMessage::kRefreshMainLayer);
         return true;
     case MainCommand::kViewGridSettings:
         GridSettingsDlog::Run(Window());
-        SendMessage(MainCommand::kRedrawViews);
+        SendMessage(AppMessage::kRedrawViews);
         return true;
     case MainCommand::kViewDisableGridSnapping:
         ZavoGlobals::GridSnapping = !ZavoGlobals::GridSnapping;
@@ -113,8 +114,8 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
     case MainCommand::kViewFadeUnselectedLayers:
         FlipQualityBit(what == MainCommand::kViewShowCurves ? kShowCurvesBit : kFadeUnselectedBit);
         if (what == MainCommand::kViewShowCurves) {
-            SendMessage(MainCommand::kRedrawViews);
-            SendMessage(MainCommand::kModelChanged);
+            SendMessage(AppMessage::kRedrawViews);
+            SendMessage(AppMessage::kRefreshMainLayer);
         } else {
             ReleaseDocumentTextures();
             RedrawViewports();
@@ -122,8 +123,8 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
         return true;
     case MainCommand::kViewAutoHideCurves:
         ZavoGlobals::AutomaticCurveHiding = !ZavoGlobals::AutomaticCurveHiding;
-        SendMessage(MainCommand::kRedrawViews);
-        SendMessage(MainCommand::kModelChanged);
+        SendMessage(AppMessage::kRedrawViews);
+        SendMessage(AppMessage::kRefreshMainLayer);
         return true;
     case MainCommand::kViewDesignMode:
         ToggleDesignMode();
@@ -138,7 +139,7 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
             fDoc->SetCurFrame(0, true, kMuteHonoured);
             fDoc->SetCurFrame(frame, true, kMuteHonoured);
         }
-        SendMessage(MainCommand::kRedrawViews);
+        SendMessage(AppMessage::kRedrawViews);
         return true;
     case MainCommand::kViewStereo:
         if (fCurView)
@@ -156,12 +157,12 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
             window->fPoseBlendDlog = panel;
             panel->Float();
             RedrawViewports();
-            PF_Message refresh(MainCommand::kRefreshPanels);
+            PF_Message refresh(AppMessage::kRefreshPanels);
             window->HandleMessage(&refresh);
         }
         return true;
     default:
-        return what >= 3620 && what <= 3654;
+        return what >= MainCommand::kViewShowDocumentTabs && what <= MainCommand::kViewReturnToMainline;
     }
 }
 
@@ -181,14 +182,14 @@ void MainLayer::Toggle3DAxes()
                                                : AppText("/Menus/View/Show3DAxes=Show 3D Axes");
     if (fViewMenu) {
         for (int i = 0; i < fViewMenu->CountItems(); ++i) {
-            if (PF_MenuItem* item = fViewMenu->ItemAt(i); item && item->fCommand == 3650)
+            if (PF_MenuItem* item = fViewMenu->ItemAt(i); item && item->fCommand == MainCommand::kViewShow3DAxes)
                 item->fText = text;
         }
     }
-    if (PF_MenuItem* item = fMenuBar ? fMenuBar->FindItem(3650) : nullptr)
+    if (PF_MenuItem* item = fMenuBar ? fMenuBar->FindItem(MainCommand::kViewShow3DAxes) : nullptr)
         item->fText = text;
-    SendMessage(MainCommand::kRedrawViews);
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 void MainLayer::ToggleViewSetting(int what)
@@ -246,8 +247,8 @@ void MainLayer::ToggleDesignMode()
     } else {
         return;
     }
-    SendMessage(MainCommand::kCurrentFrameChanged);
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kCurrentFrameChanged);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 void MainLayer::ReturnToMainline()
@@ -261,19 +262,19 @@ void MainLayer::ReturnToMainline()
         layer->ActivatePose(nullptr, false);
     fDoc->SetCurrentDocAction("");
     fDoc->SetCurFrame(frame, true, kMuteHonoured);
-    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(AppMessage::kRedrawViews);
     ZavoWnd* window = DocumentWindow();
     if (window && window->fTimelineWnd) {
         window->fTimelineWnd->RevealFrame(fDoc->CurrentFrame());
         window->fTimelineWnd->DeselectAllKeys();
     }
     if (window) {
-        PF_Message panels(MainCommand::kRefreshPanels);
+        PF_Message panels(AppMessage::kRefreshPanels);
         window->HandleMessage(&panels);
-        PF_Message frameChanged(MainCommand::kCurrentFrameChanged);
+        PF_Message frameChanged(AppMessage::kCurrentFrameChanged);
         window->HandleMessage(&frameChanged);
     }
-    PF_Message notice(kReturnedToMainline);
+    PF_Message notice(AppNotice::kLayerChanged);
     notice.SetPtr("ZavoDoc", fDoc);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }

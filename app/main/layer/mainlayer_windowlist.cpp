@@ -2,10 +2,13 @@
 // layer observes and the Preferences command.
 #include "mainlayer.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
+#include "m_bonegroup.h"
 #include "mainlayerbar.h"
 #include "pf_audiomixer.h"
+#include "pf_dialog.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_wnd.h"
@@ -14,7 +17,6 @@
 #include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
-#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavopanel.h"
@@ -24,15 +26,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kWindowShown = -100990;
-constexpr int kWindowHidden = -100989;
-constexpr int kWindowRetitled = -100988;
-constexpr int kKeyBindingsChanged = -100975;
-constexpr int kDocumentRetitled = -100972;
-constexpr int kUndoComing = -100968;
-constexpr int kBoneGroupsChanged = -100955;
-constexpr int kDialogOK = -1007;
 
 PF_String MenuTitle(const PF_Wnd* window)
 {
@@ -75,17 +68,17 @@ bool MainLayer::RunNotice(int what, PF_Message* message)
     case kWindowRetitled:
         RetitleListedWindow(static_cast<PF_Wnd*>(message->GetPtr("Window")));
         return true;
-    case kKeyBindingsChanged:
+    case AppNotice::kKeyBindingsChanged:
         UpdateMenuKeyBindings();
         return true;
-    case kDocumentRetitled:
+    case AppNotice::kTitleChanged:
         RenameDocumentEntry(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));
         StopSoundtrackOutput();
         return true;
     case kUndoComing:
         StopSoundtrackOutput();
         return true;
-    case kBoneGroupsChanged:
+    case M_BoneGroup::kActiveBoneChanged:
         RelayBoneGroupChange();
         return true;
     default:
@@ -145,12 +138,12 @@ void MainLayer::RelayBoneGroupChange()
     if (!fDoc || !fDoc->SelLayer() || handlingThisNotification || fPlaying || !window || !window->fTimelineWnd)
         return;
     handlingThisNotification = true;
-    PF_Message refresh(MainCommand::kRefreshPanels);
+    PF_Message refresh(AppMessage::kRefreshPanels);
     refresh.Set("kBoneGroupChangedNotification", true);
     if (PF_View* view = window->fTimelineWnd->View())
         view->HandleMessage(&refresh);
     else
-        window->fTimelineWnd->Refresh(1006);
+        window->fTimelineWnd->Refresh(AppMessage::kRefreshPanels);
     handlingThisNotification = false;
 }
 
@@ -159,7 +152,7 @@ void MainLayer::OpenPreferences(PF_Message* message)
     const bool openGLWasOff = ZavoGlobals::DisableAllOpenGL;
     int tab = -1;
     message->Get("ActivateTab", &tab);
-    if (RunPreferencesDialog(tab) == kDialogOK) {
+    if (RunPreferencesDialog(tab) == PF_Dialog::kOK) {
         for (PF_Wnd* window : fWindowMenuWindows) {
             for (int i = 0; i < window->LayerCount(); ++i)
                 window->LayerAt(i)->InitBackground();
@@ -172,8 +165,8 @@ void MainLayer::OpenPreferences(PF_Message* message)
     PlaceStatusBar();
     DockView(nullptr);
     InitBackground();
-    SendMessage(MainCommand::kRedrawViews);
-    SendMessage(MainCommand::kRefreshPanels);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
     Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
     OnLayerChange();
 }

@@ -2,6 +2,7 @@
 // where to make it, and filling it from the factory folders.
 #include "zavo.h"
 
+#include "appmessages.h"
 #include "contentfoldercopy.h"
 #include "pf_alert.h"
 #include "pf_message.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int kAskForContentFolder = 1011;
-constexpr int kContentFolderChanged = -100992;
 constexpr long long kPromptPause = 86400;  // seconds after "Not Now"
 constexpr const char* kFormerFolderName = "Orvia Studio Rez";
 constexpr const char* kCurrentFolderName = "Zavo Rez";
@@ -257,7 +257,7 @@ void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
                 break;
             }
     }
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kContentFolderChanged);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kUserContentFolderChanged);
 }
 
 void Zavo::ReportFolderNotMade(const PF_Path& folder)

@@ -3,11 +3,13 @@
 // shortcuts and the welcome window.
 #include "zavo.h"
 
+#include "appmessages.h"
 #include "pf_alert.h"
 #include "pf_appdelegate.h"
 #include "pf_documentformat.h"
 #include "pf_filelister.h"
 #include "pf_pathlist.h"
+#include "zavocommands.h"
 #include "zavoeditorwindow.h"
 #include "zavoglobals.h"
 #include "zavomodewindows.h"
@@ -57,7 +59,7 @@ void Zavo::OpenEditorWindows(const char* path)
     // The tabs panel is built before any document opens, so that each one
     // gets its tab as it arrives.
     if (ZavoGlobals::ShowDocumentTabs)
-        fEditor->SendPanelCommand(3681, false, false);
+        fEditor->SendPanelCommand(MainCommand::kToggleDocumentTabs, false, false);
     if (!RecoverAutosaves(path))
         OpenStartupDocument(path);
     fEditor->StartAutosaveTimer();
@@ -201,17 +203,17 @@ void Zavo::RestorePanels()
         bool toMainLayer;
         bool noTabRestore;
     } kPanels[] = {
-        {nullptr, true, 3684, false, false},
-        {nullptr, true, 3685, false, false},
-        {nullptr, true, 3686, false, false},
-        {"StyleWnd_Open", true, 3687, false, false},
-        {nullptr, true, 1004, false, false},
-        {"LibraryDockingView_Open", true, 3675, false, false},
-        {"PoseBlendDlog_Open", false, 3680, true, false},
-        {"ActionWnd_Open", false, 3692, true, false},
-        {"SwitchWnd_Open", false, 3688, true, false},
-        {"KeyframeDlog_Open", false, 3689, true, false},
-        {"LayerCompsView_Open", false, 3691, true, true},
+        {nullptr, true, MainCommand::kWindowTools, false, false},
+        {nullptr, true, MainCommand::kWindowLayers, false, false},
+        {nullptr, true, MainCommand::kWindowTimeline, false, false},
+        {"StyleWnd_Open", true, MainCommand::kWindowStyle, false, false},
+        {nullptr, true, AppMessage::kCurrentFrameChanged, false, false},
+        {"LibraryDockingView_Open", true, MainCommand::kWindowLibrary, false, false},
+        {"PoseBlendDlog_Open", false, MainCommand::kWindowBlendMorphs, true, false},
+        {"ActionWnd_Open", false, MainCommand::kWindowActions, true, false},
+        {"SwitchWnd_Open", false, MainCommand::kWindowSwitchSelection, true, false},
+        {"KeyframeDlog_Open", false, MainCommand::kWindowKeyframe, true, false},
+        {"LayerCompsView_Open", false, MainCommand::kWindowLayerComps, true, true},
     };
     for (const auto& panel : kPanels) {
         const bool open = !panel.key || (fPrefs.HasKey(panel.key) ? fPrefs.GetBool(panel.key) : panel.whenMissing);

@@ -2,6 +2,7 @@
 // its messages.
 #include "zavo.h"
 
+#include "appmessages.h"
 #include "pf_alert.h"
 #include "pf_keybindingmanager.h"
 #include "pf_notificationcenter.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr const char* kProductTags = "Rez RevereVar";
 constexpr int kAskForContentFolder = 1011;
 constexpr int kBindingsFileChanged = 1012;
-constexpr int kKeyBindingsChanged = -100975;
 constexpr unsigned kCommandBit = 2;
 
 bool IsExistingFile(const PF_Path& path)
@@ -52,7 +52,7 @@ PF_String WithName(const char* format, const PF_String& name)
 
 void PostBindingsChanged()
 {
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kKeyBindingsChanged);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeyBindingsChanged);
 }
 
 }  // namespace
@@ -228,7 +228,7 @@ void Zavo::HandleMessage(PF_Message* message)
     case kBindingsFileChanged:
         ReloadWatchedBindings();
         break;
-    case kKeyBindingsChanged:
+    case AppNotice::kKeyBindingsChanged:
         WatchCurrentBindingsFile();
         break;
     default:

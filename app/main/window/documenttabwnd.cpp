@@ -1,5 +1,6 @@
 #include "documenttabwnd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "desktoprequests.h"
 #include "mainlayer.h"
@@ -13,6 +14,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_smartalert.h"
 #include "pf_tabbar.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavownd.h"
 
@@ -22,7 +24,6 @@
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT;
-constexpr int kPanelRedraw = 1006;
 
 PF_Rect PanelFrame()
 {
@@ -226,12 +227,12 @@ void DocumentTabWnd::HandleMessage(PF_Message* message)
     const int what = message->fWhat;
     switch (what) {
     case kActiveTabChanged:
-        SendNotificationToTabIndex(kActivateNotice, KeyAtPosition(fTabBar->ActiveTab()));
+        SendNotificationToTabIndex(AppNotice::kDocumentActivated, KeyAtPosition(fTabBar->ActiveTab()));
         return;
     case kCloseBox:
         // A position that shows no tab names no document.
         if (message->HasKey("tab"))
-            SendNotificationToTabIndex(kCloseNotice, KeyAtPosition(message->GetInt("tab")));
+            SendNotificationToTabIndex(AppNotice::kDocumentClosed, KeyAtPosition(message->GetInt("tab")));
         return;
     case kTabOrderChanged:
         if (!message->HasKey("tabbar") || message->GetPtr("tabbar") == fTabBar)
@@ -241,16 +242,16 @@ void DocumentTabWnd::HandleMessage(PF_Message* message)
         OpenContextMenu(message->HasKey("tab") ? message->GetInt("tab") : -1, message->GetPoint("mouse"));
         return;
     case kSaveThis:
-        SendNotificationToTabIndex(kSaveNotice, fContextTab);
+        SendNotificationToTabIndex(MainCommand::kRequestSave, fContextTab);
         return;
     case kRevertThis:
-        SendNotificationToTabIndex(kRevertNotice, fContextTab);
+        SendNotificationToTabIndex(MainCommand::kRequestRevert, fContextTab);
         return;
     case kRevealThis:
         RevealContextDocument();
         return;
     case kCloseThis:
-        SendNotificationToTabIndex(kCloseNotice, fContextTab);
+        SendNotificationToTabIndex(AppNotice::kDocumentClosed, fContextTab);
         return;
     case kCloseAll:
     case kCloseOthers:
@@ -260,16 +261,16 @@ void DocumentTabWnd::HandleMessage(PF_Message* message)
         RefreshDirtyMarks();
         return;
     case kExportAnimation:
-        SendNotificationToTabIndex(kExportNotice, fContextTab);
+        SendNotificationToTabIndex(MainCommand::kRequestExportAnimation, fContextTab);
         return;
     case kExportWithPrevious:
         if (ZavoDoc* doc = DocumentAt(fContextTab); doc && HasPreviousExportSettings(doc))
-            Post(kExportWithPreviousNotice, doc);
+            Post(MainCommand::kRequestExportAnimationAgain, doc);
         return;
     case kAddToExporter:
-        SendNotificationToTabIndex(kAddToExporterNotice, fContextTab);
+        SendNotificationToTabIndex(MainCommand::kRequestQueueExport, fContextTab);
         return;
-    case kPanelRedraw:
+    case AppMessage::kRefreshPanels:
         return;
     default:
         PF_DockingView::HandleMessage(message);
@@ -325,7 +326,7 @@ void DocumentTabWnd::CloseEvery(bool keepContextDocument)
     for (int index = static_cast<int>(fDocs.size()) - 1; index >= 0; --index) {
         ZavoDoc* doc = DocumentAt(index);
         if (doc && doc != kept)
-            Post(kCloseNotice, doc);
+            Post(AppNotice::kDocumentClosed, doc);
     }
 }
 

@@ -34,16 +34,6 @@ public:
         kExportWithPrevious = 9562,
         kAddToExporter = 9563,
     };
-    // The notices posted with the document under "ZavoDoc".
-    enum : int {
-        kActivateNotice = -100973,
-        kCloseNotice = -100971,
-        kSaveNotice = -100970,
-        kRevertNotice = -100969,
-        kExportNotice = -100962,
-        kExportWithPreviousNotice = -100961,
-        kAddToExporterNotice = -100960,
-    };
 
     explicit DocumentTabWnd(ZavoWnd* owner);
     ~DocumentTabWnd() override;

@@ -6,29 +6,24 @@
 namespace MainCommand {
 
 // Notices about one open document, carried out as the named command once it is current.
+inline constexpr int kRequestSave = -100970;
 inline constexpr int kRequestRevert = -100969;
 inline constexpr int kRequestExportAnimation = -100962;
 inline constexpr int kRequestExportAnimationAgain = -100961;
 inline constexpr int kRequestQueueExport = -100960;
 inline constexpr int kRequestBatchExport = -100959;
 
-// Application menu.
+// Application menu; its Quit is AppMessage::kQuit.
 inline constexpr int kPreferences = -1012;
 inline constexpr int kAbout = -1011;
-inline constexpr int kQuit = -1010;
 
 // Touch and tablet device events for the current tool.
 inline constexpr int kInputDeviceEvent = -1016;
 
-// Refresh messages between the main window, its layer and the panels.
-inline constexpr int kModelChanged = 1000;
-inline constexpr int kRedrawViews = 1001;
+// The main window's own refresh messages; the ones panels and dialogs send
+// too are in AppMessage.
 inline constexpr int kRedrawOtherViews = 1002;
 inline constexpr int kRedrawBackground = 1003;
-inline constexpr int kCurrentFrameChanged = 1004;
-inline constexpr int kCurrentLayerChanged = 1005;
-inline constexpr int kRefreshPanels = 1006;
-inline constexpr int kFocusCurrentView = 1008;
 inline constexpr int kFilesDropped = 1010;
 
 // Playback buttons and timer.
@@ -89,6 +84,7 @@ inline constexpr int kFileExportAnimation = 3127;
 inline constexpr int kFilePreviewAnimation = 3128;
 inline constexpr int kFileExportAnimationWithPreviousSettings = 3129;
 inline constexpr int kFileExportFBX = 3131;
+inline constexpr int kFileExportSpine = 3132;
 inline constexpr int kFileExportOBJ = 3133;
 inline constexpr int kFileExportPOV = 3134;
 inline constexpr int kFileExportSoundtrack = 3135;
@@ -115,6 +111,8 @@ inline constexpr int kBatchExportPaths = 3158;
 inline constexpr int kQueueExportPaths = 3159;
 inline constexpr int kImportActions = 3160;
 inline constexpr int kFileExportAsVersion11File = 3161;
+// An id of the File range with no menu item; the window drops it.
+inline constexpr int kFileSpare = 3162;
 inline constexpr int kFileClearMenu = 3200;
 // The recent-file items: kFirstRecentFile + i for the i-th recent file.
 inline constexpr int kFirstRecentFile = 3175;
@@ -273,6 +271,8 @@ inline constexpr int kWindowDockingStyle = 3673;
 inline constexpr int kWindowDockingActions = 3674;
 inline constexpr int kWindowLibrary = 3675;
 inline constexpr int kWindowAudioRecording = 3676;
+// An id of the Window range with no menu item; the window drops it.
+inline constexpr int kWindowSpare = 3677;
 inline constexpr int kWindowCharacterWizard = 3678;
 inline constexpr int kWindowLayerSettings = 3679;
 inline constexpr int kWindowBlendMorphs = 3680;

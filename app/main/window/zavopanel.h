@@ -20,8 +20,9 @@ public:
     // The panel shows `doc` (null: none); `binding` is true when the window
     // binds a document, false when it unbinds or rebinds.
     virtual void SetDoc(ZavoDoc* doc, bool binding) = 0;
-    // The panel's refresh command: 1006 for every panel, 1007 the timeline's
-    // refresh after a change of keys, 1014 the layers panel's.
+    // The panel's refresh command: AppMessage::kRefreshPanels for every panel,
+    // kRefreshKeys the timeline's refresh after a change of keys,
+    // kRefreshLayersPanel the layers panel's.
     virtual void Refresh(int command) = 0;
     virtual bool CloseOK() { return true; }
     virtual void Close() = 0;
@@ -47,9 +48,11 @@ public:
     // What the main window's commands and keys ask of the keys shown. Until a
     // timeline answers them there are no selected keys and nothing to paste.
     // A command of the main window for the timeline: copy, cut, paste and
-    // clear of its keys (3252 to 3256), select all keys (3365), its options
-    // bar (3645), auto-freeze (7014), channels (7025), onion skins (7002) and
-    // refresh (1006).
+    // clear of its keys (MainCommand::kEditCut to kEditClear), select all keys
+    // (kAnimationSelectAllKeyframes), its options bar
+    // (kViewShowTimelineOptionsToolbar), auto-freeze, channels and onion skins
+    // (TimelineCommand::kAutoFreezeKeys, kTimelineChannelsDialog,
+    // kEnableOnionSkins) and refresh (AppMessage::kRefreshPanels).
     virtual void HandleCommand(int) {}
     // A key the main window passes on (End, Page Up, Page Down).
     virtual void HandleKey(int, unsigned int, int) {}
@@ -74,7 +77,7 @@ public:
     virtual PF_String FilterText() const = 0;
     virtual void SetFilterText(const char* text) = 0;
     virtual bool FilterToggle() const = 0;
-    virtual void SetFilterToggle(bool on) = 0;  // then applies it (its command 5087)
+    virtual void SetFilterToggle(bool on) = 0;  // then applies it (its command LayerCommand::kSortToggle)
     // The active column's identifier; a table without one makes "Name" active.
     virtual PF_String ActiveColumn() = 0;
     virtual void SetActiveColumn(const char* identifier) = 0;

@@ -1,5 +1,6 @@
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "autosavebackups.h"
 #include "mainlayer.h"
@@ -35,7 +36,6 @@
 namespace {
 
 constexpr int kMaxSize = 8192;
-constexpr int kAutosaveTick = 1501;
 
 int ViewWidth(const PF_View* view)
 {
@@ -76,8 +76,11 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
     LoadRecentFilesFromPrefs();
     fActivityWatch.Start();
     PrepareForOpenGLViews();
-    for (const int notice : {-100973, -100970, -100969, -100971, -100963, -100993, -100962, -100961, -100960, -100959,
-                             -100996, -100998})
+    for (const int notice : {AppNotice::kDocumentActivated, MainCommand::kRequestSave, MainCommand::kRequestRevert,
+                             AppNotice::kDocumentClosed, AppNotice::kMediaPathChanged, AppNotice::kDialogClosed,
+                             MainCommand::kRequestExportAnimation, MainCommand::kRequestExportAnimationAgain,
+                             MainCommand::kRequestQueueExport, MainCommand::kRequestBatchExport,
+                             AppNotice::kCurrentFrameChanged, AppNotice::kLayerChanged})
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, notice);
     ZavoGlobals::SetMissingMediaHandler(this);
 }
@@ -266,10 +269,10 @@ void ZavoWnd::OnActivateWindow()
             changed = layer->UpdateExternalDependencies(false) || changed;
     }
     if (changed)
-        SendMessage(MainCommand::kRefreshPanels);
+        SendMessage(AppMessage::kRefreshPanels);
     else if (fLayerWnd)
-        fLayerWnd->Refresh(1014);
-    SendMessage(MainCommand::kRedrawViews);
+        fLayerWnd->Refresh(AppMessage::kRefreshLayersPanel);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 // Data that does not begin with the marker is not meant for this window. An
@@ -310,13 +313,13 @@ void ZavoWnd::ShowCurrentDocumentFromStart()
     if (!fDoc)
         return;
     fDoc->SetCurFrame(0, false, kMuteHonoured);
-    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 void ZavoWnd::StartAutosaveTimer()
 {
     if (fAutosaveTimer == 0)
-        fAutosaveTimer = SetTimer(1.0f, this, kAutosaveTick, nullptr);
+        fAutosaveTimer = SetTimer(1.0f, this, MainCommand::kAutosaveTick, nullptr);
 }
 
 void ZavoWnd::SendPanelCommand(int command, bool toMainLayer, bool noTabRestore)

@@ -68,7 +68,7 @@ public:
 
     // --- Command dispatch (zavownd_dispatch.cpp) ---
     void HandleMessage(PF_Message* message) override;
-    // The tools the positions 21400 and up choose from.
+    // The tools the positions from ToolWnd::kFirstToolCommand on choose from.
     virtual const std::vector<ToolScript*>& PaletteTools() const;
     // What the command of a panel or window of a later part would do: the
     // window hands it to `fCommandSink` when set (tests), else drops it.
@@ -122,16 +122,17 @@ public:
     void GenerateThumbnailForStyles(ZavoDoc* doc, PF_BaseImage** image);
 
     // --- FBX export (zavownd_fbx.cpp) ---
-    // Export FBX (3131): without "path" the save panel asks for the file and
-    // sends 3131 back with it; with "path" the export starts. Nothing happens
+    // Export FBX (MainCommand::kFileExportFBX): without "path" the save panel
+    // asks for the file and sends the command back with it; with "path" the export starts. Nothing happens
     // while an export runs or without a current document.
     void ExportFBXCommand(PF_Message* message);
     // Copies the current document and exports the copy to `path` on a worker
-    // thread behind the spinner window; the window receives 1503 when it has
+    // thread behind the spinner window; the window receives MainCommand::kFBXExportEnded when it has
     // ended, in every case. False, with an alert when the destination cannot be
     // written, when no export started; an existing file is never emptied.
     bool StartFBXExport(const char* path);
-    // 1503: the spinner closes; a failed export's "error" is shown.
+    // MainCommand::kFBXExportEnded: the spinner closes; a failed export's
+    // "error" is shown.
     void FBXExportEnded(PF_Message* message);
 
     // --- Format tests and conversions (zavownd_fileformats.cpp) ---
@@ -140,14 +141,16 @@ public:
     // The outcome, the timings or the error, shows in an alert.
     void OnMessageTestRoundTrip(PF_Message* message);
     void OnMessageTestNewFormat(PF_Message* message);
-    // Converts the files for a command from 3768 to 3772 and tells how many
+    // Converts the files for a command from MainCommand::kConvertToCompressed to
+    // kConvertJSONToCompressed and tells how many
     // were written; one file converted to JSON opens instead. The mode's result.
     int ConvertFileFormat(int command, const PF_StringList& files);
     // Hands the file to the desktop's default application for its kind.
     virtual void OpenWithDefaultApplication(const PF_Path& path);
 
     // --- The developer menus (zavownd_developer.cpp) ---
-    // 3731, 3760 to 3772 and 3800 to 3804; false for other commands.
+    // kBuildLuaDocs, kTestRoundtripThisDocument to kConvertJSONToCompressed and
+    // kDoTest to kTableDemo of MainCommand; false for other commands.
     bool HandleDeveloperCommand(PF_Message* message);
 
     // --- Script trust (zavownd_trust.cpp) ---
@@ -181,8 +184,9 @@ public:
     void SetFormerAutosaveFolder(const PF_Path& folder) { fFormerAutosaveDir = folder; }
 
     // --- Refresh, floating panels and the end (zavownd_teardown.cpp) ---
-    // Brings every open panel up to date after the model changed (1006 to
-    // each; the timeline 1007 with `timeline`), then the main layer's controls.
+    // Brings every open panel up to date after the model changed
+    // (AppMessage::kRefreshPanels to each; the timeline kRefreshKeys with
+    // `timeline`), then the main layer's controls.
     void PaletteRedraw(bool timeline);
     // A panel or window that closes itself tells the window, which forgets
     // every pointer to it; a closing render preview hands the front to the

@@ -30,11 +30,11 @@ struct ConversionPanel {
     const char* fPatterns;
 };
 constexpr ConversionPanel kConversionPanels[] = {
-    {3768, "Convert Legacy files", "*.orva;*.zavobrush;*.dorv;*.glintreel"},
-    {3769, "Convert Legacy files", "*.orva;*.zavobrush;*.dorv;*.glintreel"},
-    {3770, "Convert Zavo file(s)", "*.zavo;*.zavoproj"},
-    {3771, "Convert to JSON", "*.zavo;*.zavoproj"},
-    {3772, "Convert JSON to Zavo Compressed", "*.json"},
+    {MainCommand::kConvertToCompressed, "Convert Legacy files", "*.orva;*.zavobrush;*.dorv;*.glintreel"},
+    {MainCommand::kConvertToProject, "Convert Legacy files", "*.orva;*.zavobrush;*.dorv;*.glintreel"},
+    {MainCommand::kConvertToLegacy, "Convert Zavo file(s)", "*.zavo;*.zavoproj"},
+    {MainCommand::kConvertToJSON, "Convert to JSON", "*.zavo;*.zavoproj"},
+    {MainCommand::kConvertJSONToCompressed, "Convert JSON to Zavo Compressed", "*.json"},
 };
 
 // One path under "path", or a sub-message whose keys are the paths, in order.
@@ -181,8 +181,9 @@ void DemonstrateAlerts(PF_Wnd* parent)
 bool ZavoWnd::HandleDeveloperCommand(PF_Message* message)
 {
     const int what = message->fWhat;
-    const bool developer =
-        what == MainCommand::kBuildLuaDocs || (what >= 3760 && what <= 3772) || (what >= 3800 && what <= 3804);
+    const bool developer = what == MainCommand::kBuildLuaDocs ||
+        (what >= MainCommand::kTestRoundtripThisDocument && what <= MainCommand::kConvertJSONToCompressed) ||
+        (what >= MainCommand::kDoTest && what <= MainCommand::kTableDemo);
     // While an open, a save or a test serves the event loop for its worker,
     // a second test waits for the user again instead of nesting.
     if (developer && fBusy > 0)
@@ -192,7 +193,8 @@ bool ZavoWnd::HandleDeveloperCommand(PF_Message* message)
         if (message->HasKey("path"))
             BuildScriptingPages(message->GetString("path"));
         else
-            PF_App::OpenFileDialog(this, "Select Structure File", this, 3731, nullptr, nullptr, nullptr, false);
+            PF_App::OpenFileDialog(this, "Select Structure File", this, MainCommand::kBuildLuaDocs, nullptr, nullptr,
+                                   nullptr, false);
         return true;
     case MainCommand::kTestRoundtripThisDocument:
     case MainCommand::kTestLoadSaveThisDocument:

@@ -2,13 +2,18 @@
 #include "zavownd.h"
 
 #include "aboutscripts.h"
+#include "appmessages.h"
 #include "mainlayer.h"
 #include "pf_appdelegate.h"
 #include "pf_app.h"
 #include "pf_message.h"
+#include "pf_simpledialog.h"
+#include "timelinechannelshow.h"
 #include "toolscript.h"
+#include "toolwnd.h"
 #include "zavo.h"
 #include "zavocommands.h"
+#include "zavolayerchannel.h"
 #include "zavopanel.h"
 
 #include <algorithm>
@@ -21,10 +26,17 @@ bool Within(int what, int low, int high)
     return what >= low && what <= high;
 }
 
+// Whether `what` is one of the `count` ids from `first`.
+bool InRange(int what, int first, int count)
+{
+    return what >= first && what < first + count;
+}
+
 // Identifiers the window swallows without any action.
 bool IsDropped(int what)
 {
-    return what == 3162 || what == 3677 || what == MainCommand::kAnimationSpareA || what == -100996;
+    return what == MainCommand::kFileSpare || what == MainCommand::kWindowSpare ||
+        what == MainCommand::kAnimationSpareA || what == AppNotice::kCurrentFrameChanged;
 }
 
 // Identifiers that the later panels, dialogs and commands handle: the File
@@ -32,15 +44,18 @@ bool IsDropped(int what)
 // the application menu.
 bool IsLaterCommand(int what)
 {
-    if (Within(what, 3121, 3160) && what != MainCommand::kFileExportStyles && what != MainCommand::kImportZavoStyles)
+    if (what > MainCommand::kFileExportAsVersion10File && what <= MainCommand::kImportActions &&
+        what != MainCommand::kFileExportStyles && what != MainCommand::kImportZavoStyles)
         return !IsDropped(what);
     if (what == MainCommand::kFileClearMenu)
         return true;
-    if (Within(what, 3597, 3599) || Within(what, 3670, 3692) || what == MainCommand::kLibraryButton ||
-        what == MainCommand::kFileBatchExport)
+    if (Within(what, MainCommand::kScriptsInstallScript, MainCommand::kScriptsScriptingDocumentation) ||
+        Within(what, MainCommand::kWindowDockingTools, MainCommand::kWindowActions) ||
+        what == MainCommand::kLibraryButton || what == MainCommand::kFileBatchExport)
         return true;
-    if (Within(what, 3720, 3736) || Within(what, 3760, 3772) || Within(what, 3800, 3804) ||
-        what == MainCommand::kBuildLuaDocs)
+    if (Within(what, MainCommand::kHelpHelp, MainCommand::kHelpCommunityForums) ||
+        Within(what, MainCommand::kTestRoundtripThisDocument, MainCommand::kConvertJSONToCompressed) ||
+        Within(what, MainCommand::kDoTest, MainCommand::kTableDemo) || what == MainCommand::kBuildLuaDocs)
         return true;
     return what == MainCommand::kAbout || what == MainCommand::kPreferences || what == MainCommand::kInputDeviceEvent;
 }
@@ -50,11 +65,20 @@ bool IsLaterCommand(int what)
 // tick, quitting and the requests about documents.
 bool IsHeldWhileBusy(int what)
 {
-    if (Within(what, 3110, 3161) || Within(what, 3175, 3200) || Within(what, 21000, 21199))
+    if (Within(what, MainCommand::kFileNew, MainCommand::kFileExportAsVersion11File) ||
+        Within(what, MainCommand::kFirstRecentFile, MainCommand::kFileClearMenu) ||
+        InRange(what, MainLayer::kFirstTemplate, MainLayer::kTemplateCount))
         return true;
-    if (what == MainCommand::kQuit || what == MainCommand::kAutosaveTick || what == MainCommand::kRunOpenedScript)
+    if (what == AppMessage::kQuit || what == MainCommand::kAutosaveTick || what == MainCommand::kRunOpenedScript)
         return true;
-    const int notices[] = {-100973, -100971, -100970, -100969, -100962, -100961, -100960, -100959};
+    const int notices[] = {AppNotice::kDocumentActivated,
+                           AppNotice::kDocumentClosed,
+                           MainCommand::kRequestSave,
+                           MainCommand::kRequestRevert,
+                           MainCommand::kRequestExportAnimation,
+                           MainCommand::kRequestExportAnimationAgain,
+                           MainCommand::kRequestQueueExport,
+                           MainCommand::kRequestBatchExport};
     return std::find(std::begin(notices), std::end(notices), what) != std::end(notices);
 }
 
@@ -82,17 +106,17 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         // follow it, the rest waits for the user again.
         if (what == MainCommand::kFileOpen && message->HasKey("path"))
             OpenCommand(message);
-        fQuitDeferred = fQuitDeferred || what == MainCommand::kQuit;
+        fQuitDeferred = fQuitDeferred || what == AppMessage::kQuit;
         return;
     }
-    if (Within(what, 10000, 10134)) {
+    if (Within(what, TimelineChannelShow::kFirstID, ZavoLayerChannel::kLastDocumentID)) {
         if (fTimelineWnd)
             fTimelineWnd->AddKey(what);
         return;
     }
-    if (Within(what, 21400, 21599)) {
+    if (Within(what, ToolWnd::kFirstToolCommand, ToolWnd::kLastToolCommand)) {
         const std::vector<ToolScript*>& tools = PaletteTools();
-        const size_t index = static_cast<size_t>(what - 21400);
+        const size_t index = static_cast<size_t>(what - ToolWnd::kFirstToolCommand);
         ToolScript* tool = index < tools.size() ? tools[index] : nullptr;
         if (!tool || !fMainLayer)
             return;
@@ -104,13 +128,13 @@ void ZavoWnd::HandleMessage(PF_Message* message)
         fMainLayer->ActivateTool(tool);
         return;
     }
-    if (Within(what, -40000, -30000)) {
+    if (Within(what, PF_SimpleDialog::kScriptMessageFirst, PF_SimpleDialog::kScriptMessageLast)) {
         if (fMainLayer)
             fMainLayer->HandleMessage(message);
         return;
     }
-    if (Within(what, 3175, 3199)) {
-        const int index = what - 3175;
+    if (InRange(what, MainCommand::kFirstRecentFile, MainCommand::kRecentFileCount)) {
+        const int index = what - MainCommand::kFirstRecentFile;
         if (index < fRecentFiles.Count() && fRecentFiles[index][0] != '\0')
             OpenFile(fRecentFiles[index], false);
         return;
@@ -134,7 +158,7 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     case MainCommand::kFileExportFBX:
         ExportFBXCommand(message);
         return;
-    case MainCommand::kQuit:
+    case AppMessage::kQuit:
         PF_PostQuitRequest();  // the one quit path: every document is asked first
         return;
     case MainCommand::kHelpAboutScripts:

@@ -3,6 +3,7 @@
 // on a worker while a progress window shows, and reports in an alert.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "commandlinefileformat.h"
 #include "pf_alert.h"
@@ -12,6 +13,7 @@
 #include "pf_message.h"
 #include "pf_progresswnd.h"
 #include "pf_thread.h"
+#include "zavocommands.h"
 
 #include <chrono>
 #include <functional>
@@ -28,11 +30,11 @@ struct Conversion {
     const char* fDone;  // null: see ReportConversion
 };
 constexpr Conversion kConversions[] = {
-    {3768, 1, "%d file(s) converted to Zavo Compressed format."},
-    {3769, 3, "%d file(s) converted to Zavo Project format."},
-    {3770, 21, "%d file(s) converted to Zavo (Legacy) format."},
-    {3771, 1000, nullptr},
-    {3772, 1, "%d file(s) converted to Zavo Compressed format."},
+    {MainCommand::kConvertToCompressed, 1, "%d file(s) converted to Zavo Compressed format."},
+    {MainCommand::kConvertToProject, 3, "%d file(s) converted to Zavo Project format."},
+    {MainCommand::kConvertToLegacy, 21, "%d file(s) converted to Zavo (Legacy) format."},
+    {MainCommand::kConvertToJSON, AppMessage::kRefreshMainLayer, nullptr},
+    {MainCommand::kConvertJSONToCompressed, 1, "%d file(s) converted to Zavo Compressed format."},
 };
 
 // An alert over every window, with the one OK button.
@@ -125,12 +127,13 @@ void ZavoWnd::RunFormatTest(PF_Message* message, const char* modeWord, const cha
 
 void ZavoWnd::OnMessageTestRoundTrip(PF_Message* message)
 {
-    RunFormatTest(message, "-fileformat-roundtrip", "*.orva;*.dorv;*.glintreel;*.zavobrush", 3761);
+    RunFormatTest(message, "-fileformat-roundtrip", "*.orva;*.dorv;*.glintreel;*.zavobrush",
+                  MainCommand::kTestRoundtrip);
 }
 
 void ZavoWnd::OnMessageTestNewFormat(PF_Message* message)
 {
-    RunFormatTest(message, "-fileformat-newformat", "*.zavo;*.zavoproj", 3765);
+    RunFormatTest(message, "-fileformat-newformat", "*.zavo;*.zavoproj", MainCommand::kTestLoadSaveNewFormat);
 }
 
 int ZavoWnd::ConvertFileFormat(int command, const PF_StringList& files)

@@ -2,6 +2,7 @@
 // canvas views.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "mainlayer.h"
 #include "pf_message.h"
 #include "pf_stringlist.h"
@@ -14,34 +15,34 @@
 bool ZavoWnd::HandleInternalMessage(PF_Message* message)
 {
     switch (message->fWhat) {
-    case MainCommand::kModelChanged:
+    case AppMessage::kRefreshMainLayer:
         if (fMainLayer)
-            fMainLayer->SendMessage(MainCommand::kModelChanged);
+            fMainLayer->SendMessage(AppMessage::kRefreshMainLayer);
         return true;
-    case MainCommand::kRedrawViews:
+    case AppMessage::kRedrawViews:
         RedrawViews();
         return true;
     case MainCommand::kRedrawBackground:
         if (fMainLayer) {
             fMainLayer->InitBackground();
             RedrawViews();
-            fMainLayer->SendMessage(MainCommand::kModelChanged);
+            fMainLayer->SendMessage(AppMessage::kRefreshMainLayer);
         }
         return true;
-    case MainCommand::kCurrentFrameChanged:
+    case AppMessage::kCurrentFrameChanged:
     case MainCommand::kPlayStop:
     case MainCommand::kPlayStepForward:
         if (fMainLayer)
             fMainLayer->HandleMessage(message);
         return true;
-    case MainCommand::kCurrentLayerChanged:
+    case AppMessage::kCurrentLayerChanged:
         if (fMainLayer)
             fMainLayer->OnLayerChange();
         return true;
-    case MainCommand::kRefreshPanels:
+    case AppMessage::kRefreshPanels:
         PaletteRedraw(false);
         return true;
-    case MainCommand::kFocusCurrentView:
+    case AppMessage::kFocusViewport:
         FocusCurrentView();
         return true;
     case MainCommand::kFilesDropped:

@@ -3,6 +3,7 @@
 // again, and its comments and tags removed.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "apptext.h"
 #include "desktoprequests.h"
 #include "grouplayer.h"
@@ -57,9 +58,9 @@ void ZavoWnd::ProjectSettingsCommand()
     ZavoDoc* doc = fDoc;
     if (fParts.projectSettings(this, doc) == kOK && fTimelineWnd)
         fTimelineWnd->SetDoc(doc, false);
-    SendMessage(MainCommand::kRedrawViews);
-    SendMessage(MainCommand::kRefreshPanels);
-    SendMessage(MainCommand::kModelChanged);
+    SendMessage(AppMessage::kRedrawViews);
+    SendMessage(AppMessage::kRefreshPanels);
+    SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 // An unsaved document, or one whose file went, cannot be shown.
@@ -80,7 +81,7 @@ void ZavoWnd::RefreshMediaCommand()
     if (!fDoc)
         return;
     fDoc->Root()->UpdateExternalDependencies(true);
-    SendMessage(MainCommand::kRedrawViews);
+    SendMessage(AppMessage::kRedrawViews);
 }
 
 // No undo step: the alert says the removal cannot be undone.

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kInstallScript = 3597;
 constexpr int kChooseContentFolder = 1011;  // the application's command
 constexpr int kConflict = -12;
 
@@ -87,7 +86,7 @@ void ShowFailure(PF_Wnd* window, int code)
 bool ZavoWnd::HandleScriptCommand(PF_Message* message)
 {
     switch (message->fWhat) {
-    case kInstallScript:
+    case MainCommand::kScriptsInstallScript:
         InstallScriptCommand(message);
         return true;
     case MainCommand::kScriptsOtherPopularScripts:
@@ -124,7 +123,7 @@ void ZavoWnd::ExplainScriptInstallation()
         if (alert.DoAlert(this) == 0)
             PF_App::ChooseFolderDialog(
                 this, AppText("/Windows/Main/SelectScriptFolderToInstall=Select A Script Folder To Install"), this,
-                kInstallScript);
+                MainCommand::kScriptsInstallScript);
         return;
     }
     const int answer = PF_SmartAlert::QuickAlert(

@@ -3,6 +3,7 @@
 // created, and the window's end.
 #include "zavownd.h"
 
+#include "appmessages.h"
 #include "m_brush.h"
 #include "mainlayer.h"
 #include "pf_app.h"
@@ -14,7 +15,6 @@
 #include "pf_thread.h"
 #include "scriptmanager.h"
 #include "zavo.h"
-#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -64,20 +64,20 @@ void ZavoWnd::PaletteRedraw(bool timeline)
         fMainLayer->UpdateSoundMixer();
     for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fLayerWnd), fToolWnd})
         if (panel)
-            panel->Refresh(1006);
+            panel->Refresh(AppMessage::kRefreshPanels);
     const PF_String title = TitleOf(fTimelineWnd);
     if (fTimelineWnd)
-        fTimelineWnd->Refresh(timeline ? 1007 : 1006);
+        fTimelineWnd->Refresh(timeline ? AppMessage::kRefreshKeys : AppMessage::kRefreshPanels);
     for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fDocumentTabWnd), fStyleWnd, fActionWnd,
                              static_cast<ZavoPanel*>(fLibraryView), fAudioRecordingWnd, fSwitchWnd, fPoseBlendDlog})
         if (panel)
-            panel->Refresh(1006);
+            panel->Refresh(AppMessage::kRefreshPanels);
     if (fTimelineWnd && fMainLayer && fTimelineWnd->IsDocked() && !(TitleOf(fTimelineWnd) == title)) {
         fMainLayer->InitBackground();
         fMainLayer->Refresh(PF_Rect(0, 0, fMainLayer->Width(), fMainLayer->Height()));
     }
     if (fMainLayer)
-        fMainLayer->SendMessage(MainCommand::kModelChanged);
+        fMainLayer->SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 void ZavoWnd::FloaterClosed(ZavoPanel* floater)

@@ -37,7 +37,6 @@
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
-constexpr int kLayerChanged = -100998;
 
 struct ButtonSpec {
     const char* image;
@@ -46,12 +45,12 @@ struct ButtonSpec {
     int message;
 };
 constexpr ButtonSpec kButtons[6] = {
-    {"action_new", "/Windows/Actions/NewAction=New Action", "+", 5201},
-    {"action_insert_ref", "/Windows/Actions/InsertReference=Insert Reference", "Ref", 5202},
-    {"action_insert_copy", "/Windows/Actions/InsertCopy=Insert Copy", "Copy", 5203},
-    {"action_del", "/Windows/Actions/DeleteAction=Delete Action", "-", 5204},
-    {"action_import", "/Windows/Actions/ImportAction=Import Action", "Imp", 5216},
-    {"action_export", "/Windows/Actions/ExportAction=Export Action", "Exp", 5214},
+    {"action_new", "/Windows/Actions/NewAction=New Action", "+", ActionCommand::kNewAction},
+    {"action_insert_ref", "/Windows/Actions/InsertReference=Insert Reference", "Ref", ActionCommand::kInsertReference},
+    {"action_insert_copy", "/Windows/Actions/InsertCopy=Insert Copy", "Copy", ActionCommand::kInsertCopy},
+    {"action_del", "/Windows/Actions/DeleteAction=Delete Action", "-", ActionCommand::kDelete},
+    {"action_import", "/Windows/Actions/ImportAction=Import Action", "Imp", ActionCommand::kOpenAction},
+    {"action_export", "/Windows/Actions/ExportAction=Export Action", "Exp", ActionCommand::kExport},
 };
 
 PF_Button* ImageButton(const ButtonSpec& spec)
@@ -264,8 +263,8 @@ void ActionWnd::HandleMessage(PF_Message* message)
         HandleExport(nullptr);
         return;
     case ActionCommand::kOpenAction:
-        PF_App::OpenFileDialog(nullptr, AppText("/Windows/Actions/OpenAction=Open Action"), this, 5215, "*.zavoaction",
-                               nullptr, nullptr, true);
+        PF_App::OpenFileDialog(nullptr, AppText("/Windows/Actions/OpenAction=Open Action"), this,
+                               ActionCommand::kImportPaths, "*.zavoaction", nullptr, nullptr, true);
         return;
     case ActionCommand::kConvertToRelative:
         ConvertToRelative();
@@ -304,7 +303,7 @@ void ActionWnd::SendOwner(int what)
 
 void ActionWnd::PostLayerChanged()
 {
-    PF_Message notice(kLayerChanged);
+    PF_Message notice(AppNotice::kLayerChanged);
     notice.SetPtr("ZavoDoc", fDoc);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }

@@ -4,6 +4,7 @@
 
 #include "actioncommands.h"
 #include "animchannel.h"
+#include "appmessages.h"
 #include "apptext.h"
 #include "fieldnumbers.h"
 #include "interpsetting.h"
@@ -36,7 +37,6 @@
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
-constexpr int kDocumentChanged = -100999;
 constexpr int kCommandsRefreshed = -100995;
 constexpr int kKeySelectionChanged = -100965;
 constexpr int kAway = 10000;  // where the hidden mode areas wait, outside the area
@@ -133,7 +133,7 @@ KeyframeDlog::KeyframeDlog(TimelineWnd* timeline, ZavoDoc* doc)
     BuildLayout();
     UpdateDisplay();
     PF_NotificationCenter* center = PF_NotificationCenter::DefaultCenter();
-    for (int code : {kCommandsRefreshed, kKeySelectionChanged, kDocumentChanged})
+    for (int code : {kCommandsRefreshed, kKeySelectionChanged, AppNotice::kDocumentChanged})
         center->AddObserver(this, code);
 }
 

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kDocumentChanged = -100999;
 constexpr int kCommandsRefreshed = -100995;
 constexpr int kKeySelectionChanged = -100965;
 constexpr int kLastStepFrame = 1000000;  // beyond the last key of every row
@@ -79,7 +78,7 @@ int CappedHold(AnimChannel* channel, int frame, int hold)
 void KeyframeDlog::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what == kDocumentChanged) {
+    if (what == AppNotice::kDocumentChanged) {
         fDoc = message->HasKey("ZavoDoc") ? static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")) : nullptr;
         UpdateDisplay();
         return;

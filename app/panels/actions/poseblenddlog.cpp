@@ -38,12 +38,10 @@ constexpr int kSliderMoved = 9104;
 constexpr int kReset = 9105;
 constexpr int kApply = 9106;
 constexpr int kFieldChanged = 9107;
-constexpr int kDocumentChanged = -100999;
-constexpr int kLayerChanged = -100998;
 constexpr int kLockChanged = -100997;
-constexpr int kFrameChanged = -100996;
 constexpr int kWindowActivation = -100986;
-constexpr int kNotifications[] = {kLayerChanged, kFrameChanged, kDocumentChanged, kLockChanged, kWindowActivation};
+constexpr int kNotifications[] = {AppNotice::kLayerChanged, AppNotice::kCurrentFrameChanged,
+                                  AppNotice::kDocumentChanged, kLockChanged, kWindowActivation};
 
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
 
@@ -387,12 +385,12 @@ void PoseBlendDlog::HandleMessage(PF_Message* message)
     case kFieldChanged:
         FieldChanged();
         return;
-    case kDocumentChanged:
+    case AppNotice::kDocumentChanged:
         CancelOpenPreview();
         fDoc = static_cast<ZavoDoc*>(const_cast<void*>(doc));
         HandleLayerChange();
         return;
-    case kLayerChanged:
+    case AppNotice::kLayerChanged:
         if (doc == fDoc)
             HandleLayerChange();
         return;
@@ -402,7 +400,7 @@ void PoseBlendDlog::HandleMessage(PF_Message* message)
             EnableControls(!fLocked);
         }
         return;
-    case kFrameChanged:
+    case AppNotice::kCurrentFrameChanged:
         if (doc == fDoc && fDoc)
             EnableControls(fDoc->CurrentFrame() != 0);
         return;

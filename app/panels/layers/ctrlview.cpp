@@ -5,6 +5,7 @@
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
+#include "zavocommands.h"
 
 CtrlView::CtrlView(unsigned int followFlags, bool topBar, bool offersResetMenu)
     : PF_View(followFlags), fTopBar(topBar), fOffersResetMenu(offersResetMenu)
@@ -21,9 +22,10 @@ void CtrlView::OnMouseDown(PF_Point where, int button, unsigned int modifiers, P
                             where.y <= frame.bottom;
         if (inside) {
             fResetMenu = std::make_unique<PF_Menu>("Reset Tool");
-            fResetMenu->AddItem(AppText("/Menus/ResetTool/ResetTool=Reset Tool"), 0, kResetTool, 0, nullptr);
-            fResetMenu->AddItem(AppText("/Menus/ResetTool/ResetAllTools=Reset All Tools"), 0, kResetAllTools, 0,
+            fResetMenu->AddItem(AppText("/Menus/ResetTool/ResetTool=Reset Tool"), 0, MainCommand::kResetTool, 0,
                                 nullptr);
+            fResetMenu->AddItem(AppText("/Menus/ResetTool/ResetAllTools=Reset All Tools"), 0,
+                                MainCommand::kResetAllTools, 0, nullptr);
             fResetMenu->SetTarget(Layer());
             if (PF_Layer* layer = Layer(); layer && layer->Window()) {
                 PF_Rect point(where.x, where.y, where.x, where.y);

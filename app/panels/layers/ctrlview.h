@@ -10,9 +10,6 @@ class PF_Menu;
 // bar also offers the "Reset Tool" menu on its second child view.
 class CtrlView : public PF_View {
 public:
-    static constexpr int kResetTool = 3012;
-    static constexpr int kResetAllTools = 3013;
-
     // `topBar`: the bar sits above the document area, so its edge is at its
     // bottom. `offersResetMenu`: a click on the second child opens the menu.
     CtrlView(unsigned int followFlags, bool topBar, bool offersResetMenu);

@@ -15,7 +15,9 @@
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
-constexpr int kNotifications[] = {-100998, -100996, -100999, -100971, -100973};
+constexpr int kNotifications[] = {AppNotice::kLayerChanged, AppNotice::kCurrentFrameChanged,
+                                  AppNotice::kDocumentChanged, AppNotice::kDocumentClosed,
+                                  AppNotice::kDocumentActivated};
 
 int IndexOf(const SwitchLayer* layer, const ZavoLayer* child)
 {
@@ -184,7 +186,7 @@ void GroupLayerSelectionWindow::ChangeAlignment()
         return;
     fSwitchLayer->fPreviewAlignment = fCenterCheckBox->Value() ? 1 : 2;
     fDoc->SetDirty();
-    PF_DockingView::HandleMessage(std::make_unique<PF_Message>(1001).get());
+    PF_DockingView::HandleMessage(std::make_unique<PF_Message>(AppMessage::kRedrawViews).get());
 }
 
 void GroupLayerSelectionWindow::NotifyEdited()

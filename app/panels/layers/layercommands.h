@@ -30,25 +30,70 @@ inline constexpr int kNewPatchLayer = 5027;
 inline constexpr int kNewTextLayer = 5028;
 inline constexpr int kGroupWithSelection = 5029;
 inline constexpr int kRenameComp = 5031;
+inline constexpr int kNewComp = 5032;
 inline constexpr int kUpdateComp = 5033;
 inline constexpr int kDeleteComp = 5034;
+// The comp actions, in the order of their index for ZavoDoc::ApplyLayerComp.
+inline constexpr int kShowComp = 5035;
+inline constexpr int kHideComp = 5036;
+inline constexpr int kExposeComp = 5037;
+inline constexpr int kShowCompTimeline = 5038;
+inline constexpr int kCompTimelineOff = 5039;
+inline constexpr int kExposeCompTimeline = 5040;
 inline constexpr int kShowAllLayers = 5041;
 inline constexpr int kHideAllLayers = 5042;
 inline constexpr int kConvertToVector = 5043;
 inline constexpr int kExportWAV = 5044;
+// The masking menu: the group's mask, then the layer's masking modes from
+// kFirstLayerMaskingMode on.
+inline constexpr int kNoGroupMask = 5045;
+inline constexpr int kGroupMaskRevealAll = 5046;
+inline constexpr int kGroupMaskHideAll = 5047;
+inline constexpr int kFirstLayerMaskingMode = 5048;
 inline constexpr int kLocateOriginalLayer = 5068;
 inline constexpr int kBreakLayerReference = 5069;
 inline constexpr int kResyncAllChannels = 5070;
+inline constexpr int kActivatePreviousSwitchChild = 5071;
+inline constexpr int kActivateNextSwitchChild = 5072;
+// A press on a row's visibility control, and one with Option (solo).
+inline constexpr int kVisibilityClick = 5073;
+inline constexpr int kVisibilitySoloClick = 5074;
 inline constexpr int kLabelClicked = 5075;
 inline constexpr int kQuickSettingsForLayer = 5076;
+inline constexpr int kNoFilter = 5077;
 inline constexpr int kNameContains = 5078;
+inline constexpr int kGroupNameContains = 5079;
 inline constexpr int kCompNameContains = 5080;
+inline constexpr int kKindContains = 5081;
 inline constexpr int kLabelColorIs = 5082;
 inline constexpr int kVisibilityIs = 5083;
 inline constexpr int kTimelineVisibilityIs = 5084;
+inline constexpr int kTagsContain = 5085;
+inline constexpr int kCommentsContain = 5086;
 inline constexpr int kSortToggle = 5087;
 inline constexpr int kHideBoneGroupLayers = 5088;
+// The filter value pop-ups' items: visibility, timeline visibility, label colours.
+inline constexpr int kIsVisible = 5090;
+inline constexpr int kIsNotVisible = 5091;
+inline constexpr int kIsOrIsNotVisible = 5092;
+inline constexpr int kTimelineIsVisible = 5093;
+inline constexpr int kTimelineIsNotVisible = 5094;
+inline constexpr int kTimelineIsOrIsNotVisible = 5095;
+inline constexpr int kFirstLabelFilterColor = 5096;  // one per label colour, to 5107
+inline constexpr int kLastLabelFilterColor = 5107;
+inline constexpr int kAnyLabelColor = 5108;
 inline constexpr int kColumnMenu = 5109;
+// The column menu's items.
+inline constexpr int kNameColumn = 5110;
+inline constexpr int kKindColumn = 5111;
+inline constexpr int kVisibilityColumn = 5112;
+inline constexpr int kLabelColumn = 5113;
+inline constexpr int kQuickSettingsColumn = 5114;
+inline constexpr int kTagsColumn = 5115;
+inline constexpr int kCommentsColumn = 5116;
+inline constexpr int kTimelineVisibilityColumn = 5117;
+// The context menu's "Layer Comps" heading.
+inline constexpr int kLayerCompsHeading = 5118;
 inline constexpr int kToggleSelectionInComp = 5119;
 inline constexpr int kRenameTimer = 5120;
 inline constexpr int kRevealLayerInUnfilteredList = 5121;

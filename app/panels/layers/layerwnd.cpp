@@ -36,7 +36,10 @@
 
 namespace {
 
-constexpr int kFilterKinds[] = {5078, 5079, 5080, 5081, 5082, 5083, 5084, 5085, 5086};
+constexpr int kFilterKinds[] = {
+    LayerCommand::kNameContains,         LayerCommand::kGroupNameContains, LayerCommand::kCompNameContains,
+    LayerCommand::kKindContains,         LayerCommand::kLabelColorIs,      LayerCommand::kVisibilityIs,
+    LayerCommand::kTimelineVisibilityIs, LayerCommand::kTagsContain,       LayerCommand::kCommentsContain};
 
 // The type icons in the order of the faint copies.
 constexpr const char* kTypeIconNames[LayerWnd::kTypeIconCount] = {
@@ -51,60 +54,61 @@ struct MenuEntry {
 };
 
 constexpr MenuEntry kNewLayerItems[] = {
-    {"/Windows/Layers/Vector=Vector", 5017},
-    {"/Windows/Layers/Image=Image", 5018},
-    {"/Windows/Layers/ImageSequence=Image Sequence", 5128},
-    {"/Windows/Layers/Group=Group", 5019},
-    {"/Windows/Layers/GroupWithSelection=Group With Selection", 5029},
-    {"/Windows/Layers/Bone=Bone", 5020},
-    {"/Windows/Layers/Switch=Switch", 5021},
-    {"/Windows/Layers/FrameByFrame=Frame By Frame", 5022},
-    {"/Windows/Layers/Particle=Particle", 5023},
-    {"/Windows/Layers/Note=Note", 5025},
-    {"/Windows/Layers/Audio=Audio", 5026},
-    {"/Windows/Layers/Patch=Patch", 5027},
-    {"/Windows/Layers/Text=Text", 5028},
+    {"/Windows/Layers/Vector=Vector", LayerCommand::kNewVectorLayer},
+    {"/Windows/Layers/Image=Image", LayerCommand::kNewImageLayer},
+    {"/Windows/Layers/ImageSequence=Image Sequence", LayerCommand::kNewImageSequence},
+    {"/Windows/Layers/Group=Group", LayerCommand::kNewGroupLayer},
+    {"/Windows/Layers/GroupWithSelection=Group With Selection", LayerCommand::kGroupWithSelection},
+    {"/Windows/Layers/Bone=Bone", LayerCommand::kNewBoneLayer},
+    {"/Windows/Layers/Switch=Switch", LayerCommand::kNewSwitchLayer},
+    {"/Windows/Layers/FrameByFrame=Frame By Frame", LayerCommand::kNewFrameByFrameLayer},
+    {"/Windows/Layers/Particle=Particle", LayerCommand::kNewParticleLayer},
+    {"/Windows/Layers/Note=Note", LayerCommand::kNewNoteLayer},
+    {"/Windows/Layers/Audio=Audio", LayerCommand::kNewAudioLayer},
+    {"/Windows/Layers/Patch=Patch", LayerCommand::kNewPatchLayer},
+    {"/Windows/Layers/Text=Text", LayerCommand::kNewTextLayer},
 };
 
 constexpr MenuEntry kFilterItems[] = {
-    {"/Windows/Layers/NoFilter=No Filter", 5077},
+    {"/Windows/Layers/NoFilter=No Filter", LayerCommand::kNoFilter},
     {"", 0},
-    {"/Windows/Layers/LayerNameContains=Name contains...", 5078},
-    {"/Windows/Layers/GroupNameContains=Group name contains...", 5079},
-    {"/Windows/Layers/CompNameContains=Comp name contains...", 5080},
-    {"/Windows/Layers/KindContains=Kind contains...", 5081},
-    {"/Windows/Layers/LabelColorIs=Label color is...", 5082},
-    {"/Windows/Layers/VisibilityIs=Visibility is...", 5083},
-    {"/Windows/Layers/TimelineVisibilityIs=Timeline visibility is...", 5084},
-    {"/Windows/Layers/TagsContain=Tags contain...", 5085},
-    {"/Windows/Layers/CommentsContain=Comments contain...", 5086},
+    {"/Windows/Layers/LayerNameContains=Name contains...", LayerCommand::kNameContains},
+    {"/Windows/Layers/GroupNameContains=Group name contains...", LayerCommand::kGroupNameContains},
+    {"/Windows/Layers/CompNameContains=Comp name contains...", LayerCommand::kCompNameContains},
+    {"/Windows/Layers/KindContains=Kind contains...", LayerCommand::kKindContains},
+    {"/Windows/Layers/LabelColorIs=Label color is...", LayerCommand::kLabelColorIs},
+    {"/Windows/Layers/VisibilityIs=Visibility is...", LayerCommand::kVisibilityIs},
+    {"/Windows/Layers/TimelineVisibilityIs=Timeline visibility is...", LayerCommand::kTimelineVisibilityIs},
+    {"/Windows/Layers/TagsContain=Tags contain...", LayerCommand::kTagsContain},
+    {"/Windows/Layers/CommentsContain=Comments contain...", LayerCommand::kCommentsContain},
 };
 
 constexpr struct {
     const char* action;
     int what;
 } kKeyBindings[] = {
-    {"/Windows/Layers/ActivatePreviousSwitchLayerChild", 5071},
-    {"/Windows/Layers/ActivateNextSwitchLayerChild", 5072},
-    {"/Windows/Layers/NewVectorLayer", 5017},
-    {"/Windows/Layers/NewImageLayer", 5018},
-    {"/Windows/Layers/NewImageSequence", 5128},
-    {"/Windows/Layers/NewGroupLayer", 5019},
-    {"/Windows/Layers/GroupWithSelection", 5029},
-    {"/Windows/Layers/NewBoneLayer", 5020},
-    {"/Windows/Layers/NewReferenceLayer", 5012},
-    {"/Windows/Layers/NewSwitchLayer", 5021},
-    {"/Windows/Layers/NewFrameByFrameLayer", 5022},
-    {"/Windows/Layers/NewParticleLayer", 5023},
-    {"/Windows/Layers/NewNoteLayer", 5025},
-    {"/Windows/Layers/NewAudioLayer", 5026},
-    {"/Windows/Layers/NewPatchLayer", 5027},
-    {"/Windows/Layers/NewTextLayer", 5028},
-    {"/Windows/Layers/DuplicateLayer", 5011},
-    {"/Windows/Layers/DeleteLayer", 5013},
+    {"/Windows/Layers/ActivatePreviousSwitchLayerChild", LayerCommand::kActivatePreviousSwitchChild},
+    {"/Windows/Layers/ActivateNextSwitchLayerChild", LayerCommand::kActivateNextSwitchChild},
+    {"/Windows/Layers/NewVectorLayer", LayerCommand::kNewVectorLayer},
+    {"/Windows/Layers/NewImageLayer", LayerCommand::kNewImageLayer},
+    {"/Windows/Layers/NewImageSequence", LayerCommand::kNewImageSequence},
+    {"/Windows/Layers/NewGroupLayer", LayerCommand::kNewGroupLayer},
+    {"/Windows/Layers/GroupWithSelection", LayerCommand::kGroupWithSelection},
+    {"/Windows/Layers/NewBoneLayer", LayerCommand::kNewBoneLayer},
+    {"/Windows/Layers/NewReferenceLayer", LayerCommand::kReferenceLayer},
+    {"/Windows/Layers/NewSwitchLayer", LayerCommand::kNewSwitchLayer},
+    {"/Windows/Layers/NewFrameByFrameLayer", LayerCommand::kNewFrameByFrameLayer},
+    {"/Windows/Layers/NewParticleLayer", LayerCommand::kNewParticleLayer},
+    {"/Windows/Layers/NewNoteLayer", LayerCommand::kNewNoteLayer},
+    {"/Windows/Layers/NewAudioLayer", LayerCommand::kNewAudioLayer},
+    {"/Windows/Layers/NewPatchLayer", LayerCommand::kNewPatchLayer},
+    {"/Windows/Layers/NewTextLayer", LayerCommand::kNewTextLayer},
+    {"/Windows/Layers/DuplicateLayer", LayerCommand::kDuplicateLayer},
+    {"/Windows/Layers/DeleteLayer", LayerCommand::kDeleteLayer},
 };
 
-constexpr int kNotifications[] = {-100993, -100958, -100956};
+constexpr int kNotifications[] = {AppNotice::kDialogClosed, AppNotice::kLayerCompsChanged,
+                                  AppNotice::kPreviewCancelled};
 
 // The panels alive now, for the preferences they follow.
 std::vector<LayerWnd*>& OpenPanels()
@@ -262,12 +266,14 @@ void LayerWnd::BuildButtons()
         int command;
     };
     const ButtonEntry buttons[] = {
-        {&fNewButton, "layer_new", "/Windows/Layers/NewLayer=New Layer", 5010},
-        {&fDuplicateButton, "layer_dup", "/Windows/Layers/DuplicateLayer=Duplicate Layer", 5011},
-        {&fReferenceButton, "layer_ref", "/Windows/Layers/ReferenceLayer=Reference Layer", 5012},
-        {&fDeleteButton, "layer_del", "/Windows/Layers/DeleteLayer=Delete Layer", 5013},
-        {&fSettingsButton, "layer_info", "/Windows/Layers/LayerSettings=Layer Settings", 5000},
-        {&fLayerCompsButton, "layer_comp", "/Windows/Layers/LayerComps=Layer Comps", 5016},
+        {&fNewButton, "layer_new", "/Windows/Layers/NewLayer=New Layer", LayerCommand::kNewLayerButton},
+        {&fDuplicateButton, "layer_dup", "/Windows/Layers/DuplicateLayer=Duplicate Layer",
+         LayerCommand::kDuplicateLayer},
+        {&fReferenceButton, "layer_ref", "/Windows/Layers/ReferenceLayer=Reference Layer",
+         LayerCommand::kReferenceLayer},
+        {&fDeleteButton, "layer_del", "/Windows/Layers/DeleteLayer=Delete Layer", LayerCommand::kDeleteLayer},
+        {&fSettingsButton, "layer_info", "/Windows/Layers/LayerSettings=Layer Settings", LayerCommand::kLayerSettings},
+        {&fLayerCompsButton, "layer_comp", "/Windows/Layers/LayerComps=Layer Comps", LayerCommand::kLayerCompsMenu},
     };
     int left = 0;
     for (const ButtonEntry& entry : buttons) {
@@ -279,14 +285,14 @@ void LayerWnd::BuildButtons()
         *entry.member = button;
     }
     const int right = Width() - 1;
-    fSortButton = new PF_Button(Resource("layer_sort", true),
-                                AppText("/Windows/Layers/SortLayersByColumn=Sort layers by column"), true, 5087,
-                                false, FOLLOW_TOP | FOLLOW_RIGHT);
+    fSortButton =
+        new PF_Button(Resource("layer_sort", true), AppText("/Windows/Layers/SortLayersByColumn=Sort layers by column"),
+                      true, LayerCommand::kSortToggle, false, FOLLOW_TOP | FOLLOW_RIGHT);
     AddChild(fSortButton);
     fSortButton->MoveTo(right - fSortButton->Width() + 1, 0);
     fHideBoneLayersButton = new PF_Button(Resource("layer_hide_bone_groups", true),
                                           AppText("/Windows/Layers/HideKestrianLayers=Hide Kestrian layers"), true,
-                                          5088, false, FOLLOW_TOP | FOLLOW_RIGHT);
+                                          LayerCommand::kHideBoneGroupLayers, false, FOLLOW_TOP | FOLLOW_RIGHT);
     AddChild(fHideBoneLayersButton);
     fHideBoneLayersButton->MoveTo(fSortButton->Frame().left - fHideBoneLayersButton->Width(), 0);
     fHideBoneLayersButton->SetValue(LayerWnd::sHideBoneGroupLayers, true, true);
@@ -303,13 +309,14 @@ void LayerWnd::BuildFilterControls()
         const int width = PF_App::gMenuFont ? PF_App::gMenuFont->StringWidth(label.Buffer(), false) : 0;
         fFilterPopupWidth = std::max(fFilterPopupWidth, width + 20);
     }
-    kinds->SetChecked(5078, true);
+    kinds->SetChecked(LayerCommand::kNameContains, true);
     fFilterPopup->SetMenu(kinds);
     kinds->SetTarget(this);
     AddChild(fFilterPopup);
     fFilterPopup->MoveTo(0, top);
 
-    fSearchField = new PF_TextControl(120, "", 5089, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+    fSearchField = new PF_TextControl(120, "", LayerCommand::kFirstFilterValue, PF_TextControl::FIELD_TEXT,
+                                      FOLLOW_LEFT | FOLLOW_TOP);
     fSearchField->fMessageTarget = this;
     fSearchField->SetConstantMessages(true);
     fSearchField->SetToolTip(AppText("/Windows/Layers/SearchTextTip=Enter a , to separate terms to match. Place ~ "
@@ -319,20 +326,22 @@ void LayerWnd::BuildFilterControls()
     fSearchField->MoveTo(-3000, top);
 
     auto* labels = new PF_Menu("Label");
-    PF_LabelLayerColor::AddLabelColorsToMenu(labels, 5096);
+    PF_LabelLayerColor::AddLabelColorsToMenu(labels, LayerCommand::kFirstLabelFilterColor);
     labels->AddItem("", 0, 0, 0, nullptr);
-    labels->AddItem(AppText("/Windows/Layers/AnyColor=Any Color"), 0, 5108, 0, nullptr);
-    labels->SetChecked(5108, true);
-    const MenuEntry visibility[] = {{"/Windows/Layers/IsVisible=Is visible", 5090},
-                                    {"/Windows/Layers/IsNotVisible=Is not visible", 5091},
-                                    {"/Windows/Layers/IsOrIsNotVisible=Is or is not visible", 5092}};
-    const MenuEntry timeline[] = {{"/Windows/Layers/IsVisible=Is visible", 5093},
-                                  {"/Windows/Layers/IsNotVisible=Is not visible", 5094},
-                                  {"/Windows/Layers/IsOrIsNotVisible=Is or is not visible", 5095}};
+    labels->AddItem(AppText("/Windows/Layers/AnyColor=Any Color"), 0, LayerCommand::kAnyLabelColor, 0, nullptr);
+    labels->SetChecked(LayerCommand::kAnyLabelColor, true);
+    const MenuEntry visibility[] = {
+        {"/Windows/Layers/IsVisible=Is visible", LayerCommand::kIsVisible},
+        {"/Windows/Layers/IsNotVisible=Is not visible", LayerCommand::kIsNotVisible},
+        {"/Windows/Layers/IsOrIsNotVisible=Is or is not visible", LayerCommand::kIsOrIsNotVisible}};
+    const MenuEntry timeline[] = {
+        {"/Windows/Layers/IsVisible=Is visible", LayerCommand::kTimelineIsVisible},
+        {"/Windows/Layers/IsNotVisible=Is not visible", LayerCommand::kTimelineIsNotVisible},
+        {"/Windows/Layers/IsOrIsNotVisible=Is or is not visible", LayerCommand::kTimelineIsOrIsNotVisible}};
     PF_Menu* shown = MenuOf(visibility, "Visibility");
-    shown->SetChecked(5090, true);
+    shown->SetChecked(LayerCommand::kIsVisible, true);
     PF_Menu* listed = MenuOf(timeline, "TimelineVisibility");
-    listed->SetChecked(5093, true);
+    listed->SetChecked(LayerCommand::kTimelineIsVisible, true);
     const std::pair<PF_PopupMenu**, PF_Menu*> popups[] = {{&fLabelFilterPopup, labels},
                                                           {&fVisibilityFilterPopup, shown},
                                                           {&fTimelineVisibilityFilterPopup, listed}};
@@ -362,7 +371,7 @@ void LayerWnd::BuildTable()
     fTable->SetDisplaysColumnHeaders(true);
     fTable->SetWantsScrollBars(true, true);
     fTable->SetHidesScrollBars(false);
-    fTable->SetHeaderOptions(true, 5109, true);
+    fTable->SetHeaderOptions(true, LayerCommand::kColumnMenu, true);
     fTable->SetAutoSizeBehavior(0, nullptr);
     fTable->SetAllowsMultipleSelection(true);
     fTable->SetAllowsEmptySelection(true);
@@ -410,15 +419,15 @@ void LayerWnd::FollowPrefs(bool columnsChanged)
 void LayerWnd::BuildColumnsMenu()
 {
     fColumnsMenu = new PF_Menu("Layers Columns");
-    fColumnsMenu->AddItem(AppText("/Windows/Layers/Name=Name"), 0, LayerCommand::kFirstColumnItem, 0, nullptr);
+    fColumnsMenu->AddItem(AppText("/Windows/Layers/Name=Name"), 0, LayerCommand::kNameColumn, 0, nullptr);
     const MenuEntry others[] = {
-        {"/Windows/Layers/Kind=Kind", 5111},
-        {"/Windows/Layers/Visibility=Visibility", 5112},
-        {"/Windows/Layers/Label=Label", 5113},
-        {"/Windows/Layers/Tags=Tags", 5115},
-        {"/Windows/Layers/Comments=Comments", 5116},
-        {"/Windows/Layers/QuickSettings=Quick Settings", 5114},
-        {"/Windows/Layers/TimelineVisibility=Timeline Visibility", 5117},
+        {"/Windows/Layers/Kind=Kind", LayerCommand::kKindColumn},
+        {"/Windows/Layers/Visibility=Visibility", LayerCommand::kVisibilityColumn},
+        {"/Windows/Layers/Label=Label", LayerCommand::kLabelColumn},
+        {"/Windows/Layers/Tags=Tags", LayerCommand::kTagsColumn},
+        {"/Windows/Layers/Comments=Comments", LayerCommand::kCommentsColumn},
+        {"/Windows/Layers/QuickSettings=Quick Settings", LayerCommand::kQuickSettingsColumn},
+        {"/Windows/Layers/TimelineVisibility=Timeline Visibility", LayerCommand::kTimelineVisibilityColumn},
     };
     for (const MenuEntry& entry : others)
         fColumnsMenu->AddItemAlphabetically(AppText(entry.text), 0, entry.command, 0, nullptr);
@@ -478,7 +487,8 @@ void LayerWnd::RestoreTablePropertiesFromCurrentDoc()
         return;
     }
     int kind = -1;
-    if (!ReadInt(fDoc->Metadata().FindText("layerwnd_searchcontext"), kind) || kind < 5077 || kind > 5082)
+    if (!ReadInt(fDoc->Metadata().FindText("layerwnd_searchcontext"), kind) || kind < LayerCommand::kFirstFilterKind ||
+        kind > LayerCommand::kLabelColorIs)
         return;
     fFilterPopup->Menu()->UncheckAll();
     fFilterPopup->Menu()->SetChecked(kind, true);
@@ -489,15 +499,16 @@ void LayerWnd::GetSearchContextValue(PF_String& value, bool asIndex)
 {
     value = "";
     const int kind = FilterKind();
-    if (kind < 5078 || kind > 5086)
+    if (kind < LayerCommand::kNameContains || kind > LayerCommand::kCommentsContain)
         return;
     const struct {
         int kind;
         PF_PopupMenu* popup;
         int base;
-    } valueKinds[] = {{5082, fLabelFilterPopup, 5096},
-                      {5083, fVisibilityFilterPopup, 5090},
-                      {5084, fTimelineVisibilityFilterPopup, 5093}};
+    } valueKinds[] = {
+        {LayerCommand::kLabelColorIs, fLabelFilterPopup, LayerCommand::kFirstLabelFilterColor},
+        {LayerCommand::kVisibilityIs, fVisibilityFilterPopup, LayerCommand::kIsVisible},
+        {LayerCommand::kTimelineVisibilityIs, fTimelineVisibilityFilterPopup, LayerCommand::kTimelineIsVisible}};
     for (const auto& entry : valueKinds) {
         if (entry.kind != kind)
             continue;
@@ -511,15 +522,16 @@ void LayerWnd::GetSearchContextValue(PF_String& value, bool asIndex)
 void LayerWnd::SetSearchContextValue(const char* value, bool asIndex)
 {
     const int kind = FilterKind();
-    if (kind >= 5078 && kind <= 5086) {
+    if (kind >= LayerCommand::kNameContains && kind <= LayerCommand::kCommentsContain) {
         const struct {
             int kind;
             PF_PopupMenu* popup;
             int base;
             int last;
-        } valueKinds[] = {{5082, fLabelFilterPopup, 5096, 11},
-                          {5083, fVisibilityFilterPopup, 5090, 2},
-                          {5084, fTimelineVisibilityFilterPopup, 5093, 2}};
+        } valueKinds[] = {
+            {LayerCommand::kLabelColorIs, fLabelFilterPopup, LayerCommand::kFirstLabelFilterColor, 11},
+            {LayerCommand::kVisibilityIs, fVisibilityFilterPopup, LayerCommand::kIsVisible, 2},
+            {LayerCommand::kTimelineVisibilityIs, fTimelineVisibilityFilterPopup, LayerCommand::kTimelineIsVisible, 2}};
         bool handled = false;
         for (const auto& entry : valueKinds) {
             if (entry.kind != kind)

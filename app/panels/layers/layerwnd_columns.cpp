@@ -207,7 +207,7 @@ PF_TableColumn* LayerWnd::MakeColumnWithID(const PF_String& id)
         column->fResizeFlags = PF_TableColumn::kUserResizes;
     } else if (id == "Label") {
         column->fHeaderView = PictureHeader(Resource("layer_label", true));
-        widget = new LabelControl(fTable, 5075);
+        widget = new LabelControl(fTable, LayerCommand::kLabelClicked);
         column->fWidth = 26;
         column->fResizeFlags = 0;
     } else if (id == "QuickSettings") {

@@ -42,7 +42,10 @@ void (*LayerWnd::sOpenLayerSettings)(LayerWnd*, ZavoDoc*) = nullptr;
 namespace {
 
 // The drawing-layer kinds that the frame-0 rule may refuse.
-constexpr int kDrawingLayerCommands[] = {5017, 5019, 5029, 5020, 5021, 5022, 5023, 5024, 5027};
+constexpr int kDrawingLayerCommands[] = {
+    LayerCommand::kNewVectorLayer,   LayerCommand::kNewGroupLayer,  LayerCommand::kGroupWithSelection,
+    LayerCommand::kNewBoneLayer,     LayerCommand::kNewSwitchLayer, LayerCommand::kNewFrameByFrameLayer,
+    LayerCommand::kNewParticleLayer, LayerCommand::kNew3DLayer,     LayerCommand::kNewPatchLayer};
 
 bool IsDrawingLayerCommand(int what)
 {
@@ -82,9 +85,10 @@ void LayerWnd::PopUpBelow(PF_Menu* menu, PF_Button* button)
 void LayerWnd::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what == 5073 || what == 5074) {
+    if (what == LayerCommand::kVisibilityClick || what == LayerCommand::kVisibilitySoloClick) {
         if (fVisibilityDragValue == -1)
-            ToggleVisibility(static_cast<ZavoLayer*>(message->GetPtr("layer")), what == 5074);
+            ToggleVisibility(static_cast<ZavoLayer*>(message->GetPtr("layer")),
+                             what == LayerCommand::kVisibilitySoloClick);
         SendMessage(AppMessage::kFocusViewport);
     }
     if (what >= LayerCommand::kFirstSwitchValue && what < LayerCommand::kFirstSwitchValue + LayerCommand::kSwitchValueCount) {
@@ -95,10 +99,11 @@ void LayerWnd::HandleMessage(PF_Message* message)
             ChangeSwitchLayerValue(layer, what - LayerCommand::kFirstSwitchValue);
         return;
     }
-    if ((what == 5071 || what == 5072) && fDoc && fDoc->SelLayer() && fDoc->SelLayer()->IsBoneType()) {
-        StepActiveBone(what == 5071);
+    if ((what == LayerCommand::kActivatePreviousSwitchChild || what == LayerCommand::kActivateNextSwitchChild) &&
+        fDoc && fDoc->SelLayer() && fDoc->SelLayer()->IsBoneType()) {
+        StepActiveBone(what == LayerCommand::kActivatePreviousSwitchChild);
         if (fDoc->SelLayer()->LayerType() == LT_SWITCH)
-            StepSwitchChild(what == 5071);
+            StepSwitchChild(what == LayerCommand::kActivatePreviousSwitchChild);
     }
     switch (what) {
     case AppNotice::kDialogClosed:
@@ -185,9 +190,9 @@ void LayerWnd::HandleMessage(PF_Message* message)
             return;
         fContextLayer = layer;
         fContextLayerInSelection = layer->SecondarySelection();
-        PF_LabelLayerColor::AddLabelColorsToMenu(fLayerOptionsMenu, 5056);
+        PF_LabelLayerColor::AddLabelColorsToMenu(fLayerOptionsMenu, LayerCommand::kFirstLabelColor);
         if (layer->LabelColor() >= 0 && layer->LabelColor() <= 11)
-            fLayerOptionsMenu->SetChecked(5056 + layer->LabelColor(), true);
+            fLayerOptionsMenu->SetChecked(LayerCommand::kFirstLabelColor + layer->LabelColor(), true);
         if (window)
             fLayerOptionsMenu->Go(window, message->GetPoint("mouse"), 0);
         return;
@@ -290,7 +295,8 @@ void LayerWnd::HandleMessage(PF_Message* message)
                 Layer() ? Layer()->Window() : nullptr,
                 AppText("/Windows/Layers/SelectEitherTheFirstOrAllImagesForSequence=Select either the first or all "
                         "images for sequence"),
-                this, 5128, "*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff;*.exr;*.psd", nullptr, nullptr, true);
+                this, LayerCommand::kNewImageSequence, "*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff;*.exr;*.psd",
+                nullptr, nullptr, true);
             return;
         }
         NewImageSequence(*message);
@@ -333,9 +339,9 @@ void LayerWnd::HandleMessage(PF_Message* message)
 void LayerWnd::ChooseFilterKind(int kind)
 {
     fSearchField->SetValue("", true, true);
-    ChooseFilterValue(fLabelFilterPopup, 5108);
-    ChooseFilterValue(fVisibilityFilterPopup, 5092);
-    ChooseFilterValue(fTimelineVisibilityFilterPopup, 5095);
+    ChooseFilterValue(fLabelFilterPopup, LayerCommand::kAnyLabelColor);
+    ChooseFilterValue(fVisibilityFilterPopup, LayerCommand::kIsOrIsNotVisible);
+    ChooseFilterValue(fTimelineVisibilityFilterPopup, LayerCommand::kTimelineIsOrIsNotVisible);
     if (fFilterPopup->Menu()->FirstCheckedMsg() != kind) {
         fFilterPopup->Menu()->UncheckAll();
         fFilterPopup->Menu()->SetChecked(kind, true);
@@ -429,22 +435,25 @@ void LayerWnd::SetMasking(int what)
     ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
     if (!current)
         return;
-    if (what <= 5047) {
+    if (what <= LayerCommand::kGroupMaskHideAll) {
         if (!current->IsGroupType())
             return;
         auto* group = static_cast<GroupLayer*>(current);
         fDoc->SetDirty();
         fDoc->PrepUndo(nullptr, group, false);
         ZavoLayer* bottom = group->CountLayers() >= 2 ? group->Layer(0) : nullptr;
-        const int mode = what == 5047 ? MM_ADD_MASK : (what == 5046 ? MM_SUB_MASK_INVIS : MM_MASKED);
-        const int mask = what == 5047 ? 2 : (what == 5046 ? 1 : 0);
+        const int mode = what == LayerCommand::kGroupMaskHideAll
+            ? MM_ADD_MASK
+            : (what == LayerCommand::kGroupMaskRevealAll ? MM_SUB_MASK_INVIS : MM_MASKED);
+        const int mask =
+            what == LayerCommand::kGroupMaskHideAll ? 2 : (what == LayerCommand::kGroupMaskRevealAll ? 1 : 0);
         group->SetGroupMask(mask);
         if (bottom)
             bottom->SetMaskingMode(mode);
     } else {
         fDoc->SetDirty();
         fDoc->PrepUndo(nullptr, current, true);
-        current->SetMaskingMode(what - 5048);
+        current->SetMaskingMode(what - LayerCommand::kFirstLayerMaskingMode);
     }
     SendMessage(AppMessage::kRefreshPanels);
     SendMessage(AppMessage::kRedrawViews);
@@ -512,14 +521,20 @@ void LayerWnd::RunCompCommand(int what, int index)
 {
     if (!fDoc)
         return;
-    if (what == 5032) {
+    if (what == LayerCommand::kNewComp) {
         _AddNewLayerComp(Layer() ? Layer()->Window() : nullptr);
         return;
     }
     const std::pair<int, PF_Menu*> menus[] = {
-        {5031, fRenameCompMenu}, {5033, fUpdateCompMenu}, {5034, fDeleteCompMenu},
-        {5035, fShowCompMenu},   {5036, fHideCompMenu},   {5037, fExposeCompMenu},
-        {5038, fShowCompTimelineMenu}, {5039, fCompTimelineOffMenu}, {5040, fExposeCompTimelineMenu},
+        {LayerCommand::kRenameComp, fRenameCompMenu},
+        {LayerCommand::kUpdateComp, fUpdateCompMenu},
+        {LayerCommand::kDeleteComp, fDeleteCompMenu},
+        {LayerCommand::kShowComp, fShowCompMenu},
+        {LayerCommand::kHideComp, fHideCompMenu},
+        {LayerCommand::kExposeComp, fExposeCompMenu},
+        {LayerCommand::kShowCompTimeline, fShowCompTimelineMenu},
+        {LayerCommand::kCompTimelineOff, fCompTimelineOffMenu},
+        {LayerCommand::kExposeCompTimeline, fExposeCompTimelineMenu},
     };
     for (const auto& [command, menu] : menus)
         if (command == what && menu->ChosenIndex() >= 0)
@@ -563,8 +578,8 @@ void LayerWnd::RunCompCommand(int what, int index)
         return;
     default:
         for (int i = 0; i < fDoc->CountLayers(); ++i)
-            ZavoDoc::ApplyLayerComp(comp, what - 5035, fDoc->Layer(i));
-        if (what == 5035)
+            ZavoDoc::ApplyLayerComp(comp, what - LayerCommand::kShowComp, fDoc->Layer(i));
+        if (what == LayerCommand::kShowComp)
             fShowCompMenu->UncheckAll();
         SendMessage(AppMessage::kCurrentLayerChanged);
         SendMessage(AppMessage::kRefreshPanels);
@@ -608,8 +623,8 @@ void LayerWnd::ExportAudio(const PF_Message& message)
     if (!message.HasKey("path")) {
         PF_String name(layer->Name());
         name += ".wav";
-        PF_App::SaveFileDialog(window, AppText("/Windows/MainLayer/ExportWAV=Export WAV"), this, 5044, name.Buffer(),
-                               nullptr);
+        PF_App::SaveFileDialog(window, AppText("/Windows/MainLayer/ExportWAV=Export WAV"), this,
+                               LayerCommand::kExportWAV, name.Buffer(), nullptr);
         return;
     }
     if (!extractor->ExportWAVFile(message.GetString("path").Buffer(), true))

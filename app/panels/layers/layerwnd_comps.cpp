@@ -27,7 +27,8 @@ void LayerWnd::BuildLayerCompsMenu()
         member->SetTarget(this);
         fLayerCompsMenu->AddSubMenu(AppText(text), member);
     };
-    fLayerCompsMenu->AddItem(AppText("/Windows/Layers/NewLayerComp=New Layer Comp..."), 0, 5032, 0, nullptr);
+    fLayerCompsMenu->AddItem(AppText("/Windows/Layers/NewLayerComp=New Layer Comp..."), 0, LayerCommand::kNewComp, 0,
+                             nullptr);
     submenu(fUpdateCompMenu, "/Windows/Layers/UpdateLayerComp=Update Layer Comp");
     submenu(fRenameCompMenu, "/Windows/Layers/RenameLayerComp=Rename Layer Comp");
     fLayerCompsMenu->AddItem("", 0, 0, 0, nullptr);
@@ -49,9 +50,15 @@ void LayerWnd::BuildLayerCompsMenu()
 void LayerWnd::UpdateLayerCompsMenus()
 {
     const std::pair<PF_Menu*, int> submenus[] = {
-        {fUpdateCompMenu, 5033},      {fRenameCompMenu, 5031},       {fDeleteCompMenu, 5034},
-        {fExposeCompMenu, 5037},      {fShowCompMenu, 5035},         {fHideCompMenu, 5036},
-        {fShowCompTimelineMenu, 5038}, {fCompTimelineOffMenu, 5039}, {fExposeCompTimelineMenu, 5040},
+        {fUpdateCompMenu, LayerCommand::kUpdateComp},
+        {fRenameCompMenu, LayerCommand::kRenameComp},
+        {fDeleteCompMenu, LayerCommand::kDeleteComp},
+        {fExposeCompMenu, LayerCommand::kExposeComp},
+        {fShowCompMenu, LayerCommand::kShowComp},
+        {fHideCompMenu, LayerCommand::kHideComp},
+        {fShowCompTimelineMenu, LayerCommand::kShowCompTimeline},
+        {fCompTimelineOffMenu, LayerCommand::kCompTimelineOff},
+        {fExposeCompTimelineMenu, LayerCommand::kExposeCompTimeline},
     };
     const int comps = fDoc ? fDoc->CountLayerComps() : 0;
     for (const auto& [menu, command] : submenus) {

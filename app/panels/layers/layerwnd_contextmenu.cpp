@@ -68,7 +68,7 @@ bool MatchesKind(const ZavoLayer* layer, int command)
         return type == LT_SWITCH && !static_cast<const SwitchLayer*>(layer)->IsFBFLayer();
     default: {
         constexpr int kTypes[] = {LT_VECTOR, LT_IMAGE, 0, 0, 0, 0, LT_PARTICLE, LT_NOTE, LT_3D, LT_AUDIO, LT_PATCH, LT_TEXT};
-        const int index = command - 5132;
+        const int index = command - LayerCommand::kFirstSelectChildrenOfType;
         return index >= 0 && index < 12 && kTypes[index] != 0 && type == kTypes[index];
     }
     }
@@ -94,23 +94,24 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
     if (column && column->fIdentifier == "Visibility") {
         fContextLayer = layer;
         fContextLayerInSelection = layer->SecondarySelection();
-        PF_LabelLayerColor::AddLabelColorsToMenu(menu, 5056);
+        PF_LabelLayerColor::AddLabelColorsToMenu(menu, LayerCommand::kFirstLabelColor);
         if (layer->LabelColor() >= 0 && layer->LabelColor() <= 11)
-            menu->SetChecked(5056 + layer->LabelColor(), true);
+            menu->SetChecked(LayerCommand::kFirstLabelColor + layer->LabelColor(), true);
         SendMessage(AppMessage::kFocusViewport);
         return menu;
     }
-    add(AppText("/Windows/Layers/QuickSettingsForLayer=Quick Settings..."), 5076);
+    add(AppText("/Windows/Layers/QuickSettingsForLayer=Quick Settings..."), LayerCommand::kQuickSettingsForLayer);
     separator();
     if (layer->Parent() && layer->Parent()->LayerType() == LT_SWITCH)
-        add(AppText("/Windows/Layers/MakeActiveChild=Make Active Child"), 5129);
+        add(AppText("/Windows/Layers/MakeActiveChild=Make Active Child"), LayerCommand::kMakeActiveChild);
     if (!table->FilterString().IsEmpty()) {
-        add(AppText("/Windows/Layers/RevealLayerInUnfilteredList=Reveal Layer In Unfiltered List"), 5121);
+        add(AppText("/Windows/Layers/RevealLayerInUnfilteredList=Reveal Layer In Unfiltered List"),
+            LayerCommand::kRevealLayerInUnfilteredList);
         separator();
     } else if (layer->IsGroupType()) {
         auto* kinds = new PF_Menu("Layer Types");
         for (int i = 0; i < 12; ++i)
-            kinds->AddItem(AppText(kChildKinds[i]), 0, 5132 + i, 0, nullptr);
+            kinds->AddItem(AppText(kChildKinds[i]), 0, LayerCommand::kFirstSelectChildrenOfType + i, 0, nullptr);
         kinds->SetTarget(this);
         menu->AddSubMenu(AppText("/Windows/Layers/SelectChildLayers=Select Child Layers"), kinds);
         separator();
@@ -131,7 +132,7 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         for (int i = std::min(switchLayer->CountLayers(), 200) - 1; i >= 0; --i) {
             add(switchLayer->Layer(i)->Name(), LayerCommand::kFirstSwitchValue + i);
             if (active && std::string(active->Name()) == switchLayer->Layer(i)->Name())
-                menu->SetChecked(5144 + i, true);
+                menu->SetChecked(LayerCommand::kFirstSwitchValue + i, true);
         }
         separator();
         section = true;
@@ -152,8 +153,9 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
                                                                : AppText("/Windows/Layers/Image=Image");
             add(Filled(AppText("/Windows/Layers/RevealSourceMedia=Reveal Source %s In %s"), {kind, FileBrowserName()})
                     .c_str(),
-                5122);
-            add(Filled(AppText("/Windows/Layers/OpenSourceMedia=Open Source %s"), {kind}).c_str(), 5123);
+                LayerCommand::kRevealSourceMedia);
+            add(Filled(AppText("/Windows/Layers/OpenSourceMedia=Open Source %s"), {kind}).c_str(),
+                LayerCommand::kOpenSourceMedia);
             separator();
             section = true;
         }
@@ -161,11 +163,11 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
     const int type = layer->LayerType();
     const bool sequence = type == LT_IMAGE && static_cast<ImageLayer*>(layer)->fImageSequence.size() >= 2;
     if (type == LT_GROUP)
-        add(AppText("/Windows/Layers/ConvertToBone=Convert To Bone"), 5014);
+        add(AppText("/Windows/Layers/ConvertToBone=Convert To Bone"), LayerCommand::kConvertToBone);
     if (type == LT_GROUP || type == LT_BONE || sequence)
-        add(AppText("/Windows/Layers/ConvertToSwitch=Convert To Switch"), 5015);
+        add(AppText("/Windows/Layers/ConvertToSwitch=Convert To Switch"), LayerCommand::kConvertToSwitch);
     if (type == LT_TEXT)
-        add(AppText("/Windows/Layers/ConvertToVector=Convert To Vector"), 5043);
+        add(AppText("/Windows/Layers/ConvertToVector=Convert To Vector"), LayerCommand::kConvertToVector);
     section |= type == LT_GROUP || type == LT_BONE || sequence || type == LT_TEXT;
     if (HoldsSound(layer)) {
         add(AppText("/Windows/Layers/ExportAudio=Export Audio..."), LayerCommand::kExportWAV);
@@ -178,47 +180,55 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
     };
     if (type == LT_GROUP || type == LT_BONE) {
         beginSection();
-        add(AppText("/Windows/Layers/NoGroupMask=No Group Mask"), 5045);
-        add(AppText("/Windows/Layers/MaskHideAll=Mask - Inside Bottom Layer"), 5047);
-        add(AppText("/Windows/Layers/MaskRevealAll=Mask - Outside Bottom Layer"), 5046);
+        add(AppText("/Windows/Layers/NoGroupMask=No Group Mask"), LayerCommand::kNoGroupMask);
+        add(AppText("/Windows/Layers/MaskHideAll=Mask - Inside Bottom Layer"), LayerCommand::kGroupMaskHideAll);
+        add(AppText("/Windows/Layers/MaskRevealAll=Mask - Outside Bottom Layer"), LayerCommand::kGroupMaskRevealAll);
         const int mask = static_cast<GroupLayer*>(layer)->GetGroupMask();
-        menu->SetChecked(mask == 0 ? 5045 : (mask == 1 ? 5046 : 5047), true);
+        menu->SetChecked(mask == 0 ? LayerCommand::kNoGroupMask
+                                   : (mask == 1 ? LayerCommand::kGroupMaskRevealAll : LayerCommand::kGroupMaskHideAll),
+                         true);
     }
     if (layer->Parent() && layer->Parent()->GetGroupMask() != 0) {
         beginSection();
-        add(AppText("/Dialogs/LayerSettings/MaskingTab/MaskThisLayer=Mask this layer"), 5048);
-        add(AppText("/Dialogs/LayerSettings/MaskingTab/DontMaskThisLayer=Don't mask this layer"), 5049);
-        add(AppText("/Dialogs/LayerSettings/MaskingTab/AddToMask=+ Add to mask"), 5050);
-        add(AppText("/Dialogs/LayerSettings/MaskingTab/AddInvisiblyToMask=+ Add to mask, but keep invisible"), 5052);
+        add(AppText("/Dialogs/LayerSettings/MaskingTab/MaskThisLayer=Mask this layer"),
+            LayerCommand::kFirstLayerMaskingMode + MM_MASKED);
+        add(AppText("/Dialogs/LayerSettings/MaskingTab/DontMaskThisLayer=Don't mask this layer"),
+            LayerCommand::kFirstLayerMaskingMode + MM_NOTMASKED);
+        add(AppText("/Dialogs/LayerSettings/MaskingTab/AddToMask=+ Add to mask"),
+            LayerCommand::kFirstLayerMaskingMode + MM_ADD_MASK);
+        add(AppText("/Dialogs/LayerSettings/MaskingTab/AddInvisiblyToMask=+ Add to mask, but keep invisible"),
+            LayerCommand::kFirstLayerMaskingMode + MM_ADD_MASK_INVIS);
         add(AppText("/Dialogs/LayerSettings/MaskingTab/SubtractInvisiblyFromMask=- Subtract from mask (this layer "
                     "will be invisible)"),
-            5053);
+            LayerCommand::kFirstLayerMaskingMode + MM_SUB_MASK_INVIS);
         add(AppText("/Dialogs/LayerSettings/MaskingTab/ClearThenAddToMask=+ Clear the mask, then add this layer to it"),
-            5054);
+            LayerCommand::kFirstLayerMaskingMode + MM_CLEAR_ADD_MASK);
         add(AppText("/Dialogs/LayerSettings/MaskingTab/ClearThenAddInvisiblyToMask=+ Clear the mask, then add this "
                     "layer invisibly to it"),
-            5055);
-        menu->SetChecked(5048 + layer->MaskingMode(), true);
+            LayerCommand::kFirstLayerMaskingMode + MM_CLEAR_ADD_MASK_INVIS);
+        menu->SetChecked(LayerCommand::kFirstLayerMaskingMode + layer->MaskingMode(), true);
     }
     if (layer->IsReferencedLayer()) {
         beginSection();
-        add(AppText("/Windows/Layers/LocateOriginalLayer=Locate Original Layer"), 5068);
-        add(AppText("/Windows/Layers/BreakLayerReference=Break Layer Reference"), 5069);
-        add(AppText("/Windows/Layers/ResyncAllChannels=Sync All Channels To Original"), 5070);
-        add(AppText("/Windows/Layers/UpdateLayerReference=Update Layer Reference..."), 5002);
+        add(AppText("/Windows/Layers/LocateOriginalLayer=Locate Original Layer"), LayerCommand::kLocateOriginalLayer);
+        add(AppText("/Windows/Layers/BreakLayerReference=Break Layer Reference"), LayerCommand::kBreakLayerReference);
+        add(AppText("/Windows/Layers/ResyncAllChannels=Sync All Channels To Original"),
+            LayerCommand::kResyncAllChannels);
+        add(AppText("/Windows/Layers/UpdateLayerReference=Update Layer Reference..."),
+            LayerCommand::kUpdateLayerReferences);
     }
     beginSection();
-    add(AppText("/Windows/Layers/AddTags=Add Tags..."), 5124);
-    add(AppText("/Windows/Layers/RemoveTags=Remove Tags..."), 5125);
+    add(AppText("/Windows/Layers/AddTags=Add Tags..."), LayerCommand::kAddTags);
+    add(AppText("/Windows/Layers/RemoveTags=Remove Tags..."), LayerCommand::kRemoveTags);
     separator();
-    add(AppText("/Windows/Layers/GroupWithSelection=Group With Selection"), 5029);
-    add(AppText("/Windows/Layers/DuplicateLayer=Duplicate Layer"), 5011);
-    add(AppText("/Windows/Layers/ReferenceLayer=Reference Layer"), 5012);
-    add(AppText("/Windows/Layers/DeleteLayer=Delete Layer"), 5013);
+    add(AppText("/Windows/Layers/GroupWithSelection=Group With Selection"), LayerCommand::kGroupWithSelection);
+    add(AppText("/Windows/Layers/DuplicateLayer=Duplicate Layer"), LayerCommand::kDuplicateLayer);
+    add(AppText("/Windows/Layers/ReferenceLayer=Reference Layer"), LayerCommand::kReferenceLayer);
+    add(AppText("/Windows/Layers/DeleteLayer=Delete Layer"), LayerCommand::kDeleteLayer);
     if (fDoc->CountLayerComps() > 0) {
         separator();
-        add(AppText("/Windows/Layers/LayerComps=Layer Comps"), 5118);
-        menu->SetEnabled(5118, false);
+        add(AppText("/Windows/Layers/LayerComps=Layer Comps"), LayerCommand::kLayerCompsHeading);
+        menu->SetEnabled(LayerCommand::kLayerCompsHeading, false);
         for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
             const PF_String text = CompItemText(fDoc->Comp(i));
             PF_MenuItem* entry = menu->AddItem(text.Buffer(), 0, LayerCommand::kToggleSelectionInComp, 0, nullptr);
@@ -271,11 +281,11 @@ void LayerWnd::RevealInUnfilteredList()
     if (!current)
         return;
     const int kind = FilterKind();
-    if (kind != 5077) {
+    if (kind != LayerCommand::kNoFilter) {
         fSearchField->SetValue("", true, false);
-        ChooseFilterValue(fLabelFilterPopup, 5108);
-        ChooseFilterValue(fVisibilityFilterPopup, 5092);
-        ChooseFilterValue(fTimelineVisibilityFilterPopup, 5095);
+        ChooseFilterValue(fLabelFilterPopup, LayerCommand::kAnyLabelColor);
+        ChooseFilterValue(fVisibilityFilterPopup, LayerCommand::kIsOrIsNotVisible);
+        ChooseFilterValue(fTimelineVisibilityFilterPopup, LayerCommand::kTimelineIsOrIsNotVisible);
         fTable->SetFilterString("");
     }
     for (GroupLayer* parent = current->Parent(); parent; parent = parent->Parent())

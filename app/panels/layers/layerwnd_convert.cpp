@@ -19,6 +19,7 @@
 #include "switchlayer.h"
 #include "synclayerrefdlog.h"
 #include "textlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavodocreader.h"
@@ -304,7 +305,7 @@ void LayerWnd::LayerInfo()
 {
     if (!fDoc || !fDoc->SelLayer())
         return;
-    SendMessage(AppMessage::kStopPlayback);
+    SendMessage(MainCommand::kPlayStop);
     if (sOpenLayerSettings)
         sOpenLayerSettings(this, fDoc);
 }
@@ -420,7 +421,7 @@ void LayerWnd::LocateOriginalLayer()
     if (!IsPlainFile(reference.fDocPath.Buffer()) && !RelinkReferenceFile())
         return;
     layer->GetLayerRefInfo(reference);
-    PF_Message open(3111);
+    PF_Message open(MainCommand::kFileOpen);
     open.Set("path", reference.fDocPath.Buffer());
     PF_DockingView::HandleMessage(&open);
 }

@@ -33,7 +33,8 @@ constexpr const char* kLabelNames[] = {
 
 bool IsTextKind(int kind)
 {
-    return (kind >= 5078 && kind <= 5081) || kind == 5085 || kind == 5086;
+    return (kind >= LayerCommand::kNameContains && kind <= LayerCommand::kKindContains) ||
+        kind == LayerCommand::kTagsContain || kind == LayerCommand::kCommentsContain;
 }
 
 int CheckedCommand(const PF_PopupMenu* popup)
@@ -99,22 +100,22 @@ bool LayerWnd::IsLayerShownOnTimeline(ZavoLayer* layer) const
 bool LayerWnd::MatchesLayerText(ZavoLayer* layer, int kind) const
 {
     ZavoLayer* subject = layer;
-    if (kind == 5079 && !layer->IsGroupType())
+    if (kind == LayerCommand::kGroupNameContains && !layer->IsGroupType())
         subject = layer->Parent();
     while (subject) {
         PF_String kindName;
         const char* text = nullptr;
-        if (kind == 5078 || kind == 5079) {
+        if (kind == LayerCommand::kNameContains || kind == LayerCommand::kGroupNameContains) {
             text = subject->Name();
-        } else if (kind == 5081) {
+        } else if (kind == LayerCommand::kKindContains) {
             GetLayerTypeName(subject, kindName);
             text = kindName.Buffer();
         } else {
-            text = kind == 5085 ? subject->UserTags() : subject->UserComments();
+            text = kind == LayerCommand::kTagsContain ? subject->UserTags() : subject->UserComments();
         }
         if (fFilterTerms.Matches(text, LayerFilterTerms::Rule::kText))
             return true;
-        subject = kind == 5079 ? subject->Parent() : nullptr;
+        subject = kind == LayerCommand::kGroupNameContains ? subject->Parent() : nullptr;
     }
     return false;
 }
@@ -137,23 +138,26 @@ bool LayerWnd::ShouldFilterItem(PF_Table*, PF_Object* item, const PF_String& fil
     const int kind = FilterKind();
     if (filter.IsEmpty())
         return LayerWnd::sHideBoneGroupLayers && layer->IsHiddenByBoneGroups();
-    if (IsTextKind(kind) && kind != 5080)
+    if (IsTextKind(kind) && kind != LayerCommand::kCompNameContains)
         return !fFilterTerms.IsEmpty() && !MatchesLayerText(layer, kind);
     switch (kind) {
     case LayerCommand::kCompNameContains:
         return !fFilterTerms.IsEmpty() && !MatchesComp(layer);
     case LayerCommand::kLabelColorIs: {
         const int value = CheckedCommand(fLabelFilterPopup);
-        return value >= 5096 && value <= 5107 && layer->LabelColor() != value - 5096;
+        return value >= LayerCommand::kFirstLabelFilterColor && value <= LayerCommand::kLastLabelFilterColor &&
+            layer->LabelColor() != value - LayerCommand::kFirstLabelFilterColor;
     }
     case LayerCommand::kVisibilityIs: {
         const int value = CheckedCommand(fVisibilityFilterPopup);
-        return (value == 5090 && !layer->IsVisible()) || (value == 5091 && layer->IsVisible());
+        return (value == LayerCommand::kIsVisible && !layer->IsVisible()) ||
+            (value == LayerCommand::kIsNotVisible && layer->IsVisible());
     }
     case LayerCommand::kTimelineVisibilityIs: {
         const int value = CheckedCommand(fTimelineVisibilityFilterPopup);
         const bool listed = IsLayerShownOnTimeline(layer);
-        return (value == 5093 && !listed) || (value == 5094 && listed);
+        return (value == LayerCommand::kTimelineIsVisible && !listed) ||
+            (value == LayerCommand::kTimelineIsNotVisible && listed);
     }
     default:
         return false;
@@ -195,17 +199,17 @@ void LayerWnd::UpdateFilter(int kind)
     fTable->SetDrawingSuspended(true);
     fTable->SetFilterWithoutText(LayerWnd::sHideBoneGroupLayers);
     PF_String filter;
-    if (kind == 5082) {
+    if (kind == LayerCommand::kLabelColorIs) {
         const int value = CheckedCommand(fLabelFilterPopup);
-        if (value >= 5096 && value <= 5107)
+        if (value >= LayerCommand::kFirstLabelFilterColor && value <= LayerCommand::kLastLabelFilterColor)
             filter += value;
-    } else if (kind == 5083) {
+    } else if (kind == LayerCommand::kVisibilityIs) {
         const int value = CheckedCommand(fVisibilityFilterPopup);
-        if (value == 5090 || value == 5091)
+        if (value == LayerCommand::kIsVisible || value == LayerCommand::kIsNotVisible)
             filter += value;
-    } else if (kind == 5084) {
+    } else if (kind == LayerCommand::kTimelineVisibilityIs) {
         const int value = CheckedCommand(fTimelineVisibilityFilterPopup);
-        if (value == 5093 || value == 5094)
+        if (value == LayerCommand::kTimelineIsVisible || value == LayerCommand::kTimelineIsNotVisible)
             filter += value;
     } else if (IsTextKind(kind)) {
         RebuildTermGroups();
@@ -236,11 +240,12 @@ void LayerWnd::ArrangeFilterControls(bool quiet)
         fSearchField->MoveTo(right + 4, top);
         fSearchField->SetShape(std::max(1, (width - 1) - right - 8), fSearchField->Height());
         fSearchField->Enable(true);
-    } else if (kind == 5082) {
+    } else if (kind == LayerCommand::kLabelColorIs) {
         fLabelFilterPopup->MoveTo(right + 4, top);
         fLabelFilterPopup->Enable(true);
-    } else if (kind == 5083 || kind == 5084) {
-        PF_PopupMenu* popup = kind == 5083 ? fVisibilityFilterPopup : fTimelineVisibilityFilterPopup;
+    } else if (kind == LayerCommand::kVisibilityIs || kind == LayerCommand::kTimelineVisibilityIs) {
+        PF_PopupMenu* popup =
+            kind == LayerCommand::kVisibilityIs ? fVisibilityFilterPopup : fTimelineVisibilityFilterPopup;
         popup->MoveTo(right + 4, top);
         popup->SetShape(std::clamp(width - popupWidth - 16, 120, 150), popup->Height());
         popup->Enable(true);

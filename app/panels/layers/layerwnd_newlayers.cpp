@@ -166,7 +166,7 @@ void LayerWnd::NewImageSequence(const PF_Message& message)
     if (!files.empty()) {
         fDoc->PrepUndo(nullptr, nullptr, false);
         fSequenceFiles = files;
-        LayerNew(5128, files.front().Buffer());
+        LayerNew(LayerCommand::kNewImageSequence, files.front().Buffer());
         fSequenceFiles.clear();
     }
     PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
@@ -199,7 +199,7 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
     case LayerCommand::kNewImageSequence: {
         auto* image = static_cast<ImageLayer*>(layer);
         ApplyMovieTiming(layer, path, false);
-        if (type == 5128 && fSequenceFiles.size() > 1)
+        if (type == LayerCommand::kNewImageSequence && fSequenceFiles.size() > 1)
             image->SetSourceSequence(fSequenceFiles);
         else
             image->SetSourceImage(path);
@@ -269,7 +269,7 @@ void LayerWnd::LayerNew(int type, const char* path)
     GroupLayer* parent = current ? current->Parent() : nullptr;
     const int count = parent ? parent->CountLayers() : fDoc->CountLayers();
     fDoc->PrepUndo(nullptr, parent, false);
-    if (type == 5027) {
+    if (type == LayerCommand::kNewPatchLayer) {
         bool hasVector = false;
         for (int i = 0; i < count; ++i)
             hasVector |= (parent ? parent->Layer(i) : fDoc->Layer(i))->LayerType() == LT_VECTOR;
@@ -285,12 +285,12 @@ void LayerWnd::LayerNew(int type, const char* path)
     PF_String name("Layer ");
     name += count + 1;
     layer->SetName(name.Buffer());
-    if (type == 5018 || type == 5026)
+    if (type == LayerCommand::kNewImageLayer || type == LayerCommand::kNewAudioLayer)
         layer->SetName(PF_Path(path ? path : "").Name().Buffer());
-    if (type == 5128 && path)
+    if (type == LayerCommand::kNewImageSequence && path)
         layer->SetName(PF_Path(path).Name().Buffer());
     InsertNewLayer(layer, current, parent);
-    if (type == 5022)
+    if (type == LayerCommand::kNewFrameByFrameLayer)
         AddFrameByFrameChild(static_cast<SwitchLayer*>(layer));
     KeyShadows(layer);
     fDoc->SetSelLayer(layer, false, true);
@@ -298,9 +298,9 @@ void LayerWnd::LayerNew(int type, const char* path)
     fDoc->SetDirty();
     if (fNotifyAfterNewLayer)
         SendSyncedSelection();
-    if (type == 5027 && !AskPatchTarget(layer))
+    if (type == LayerCommand::kNewPatchLayer && !AskPatchTarget(layer))
         return;
-    if (type == 5025)
+    if (type == LayerCommand::kNewNoteLayer)
         SendMessage(LayerCommand::kLayerSettings);
     if (fNotifyAfterNewLayer)
         SendMessage(AppMessage::kRefreshPanels);

@@ -245,7 +245,7 @@ void LayerWnd::SelectionChanged(PF_Table* table, bool doubleClick)
     fDeleteButton->Enable(!(fDoc->CountLayers() == 1 && current && !current->Parent()));
     if (!fReapplyingFilter) {
         fReapplyingFilter = true;
-        if (!table->FilterString().IsEmpty() && FilterKind() == 5084) {
+        if (!table->FilterString().IsEmpty() && FilterKind() == LayerCommand::kTimelineVisibilityIs) {
             const PF_String filter = table->FilterString();
             table->SetFilterString(filter.Buffer());
         }

@@ -14,6 +14,7 @@
 #include "pf_psdlayeridentifier.h"
 #include "pf_psdreader.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -98,7 +99,7 @@ void LayerWnd::NewImageLayer(const char* path, PSDImportMethod* method)
         return;
     }
     if (count >= 2 && choice == 3) {
-        PF_Message select(3141);
+        PF_Message select(MainCommand::kImportZavoObject);
         select.Set("path", path);
         PF_DockingView::HandleMessage(&select);
         return;

@@ -5,7 +5,8 @@ class PF_Table;
 class ZavoLayer;
 
 // The quick-settings icon of the layers table, shown in the current layer's
-// row only; a click on it sends the panel 5076 with "mouse" and "layer".
+// row only; a click on it sends the panel LayerCommand::kQuickSettingsForLayer
+// with "mouse" and "layer".
 class QuickSettingsControl : public PF_StaticPicture {
 public:
     // The images and the table are borrowed.

@@ -1,6 +1,7 @@
 #include "visibilitycontrol.h"
 
 #include "layercellcolors.h"
+#include "layercommands.h"
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_image.h"
@@ -34,7 +35,7 @@ PF_BaseWidget* VisibilityControl::Clone()
 
 void VisibilityControl::OnMouseDown(PF_Point, int, unsigned int modifiers, PF_Message*)
 {
-    PF_Message message((modifiers & 4) ? 5074 : 5073);
+    PF_Message message((modifiers & 4) ? LayerCommand::kVisibilitySoloClick : LayerCommand::kVisibilityClick);
     message.SetPtr("layer", fLayer);
     SendMessage(&message);
 }

@@ -5,8 +5,8 @@ class PF_Table;
 class ZavoLayer;
 
 // The eye of the layers table's Visibility column, over a swatch of the
-// layer's label colour. A press tells the panel (5073, or 5074 with Option);
-// the control itself changes nothing.
+// layer's label colour. A press tells the panel (LayerCommand::kVisibilityClick,
+// or kVisibilitySoloClick with Option); the control itself changes nothing.
 class VisibilityControl : public PF_StaticPicture {
 public:
     // The images and the table are borrowed.

@@ -1,4 +1,5 @@
 #pragma once
+#include "appmessages.h"
 #include "pf_dialog.h"
 #include "pf_path.h"
 #include "pf_string.h"
@@ -55,7 +56,7 @@ public:
     // A multi-image brush: a folder, or a brush file listing two or more pictures.
     static bool IsMultiImage(const M_Brush* brush);
 
-    int fChangeMessage = 1001;
+    int fChangeMessage = AppMessage::kRedrawViews;
     ZavoDoc* fDoc;
     M_Style* fStyle;
     M_Brush* fBrush = nullptr;

@@ -30,4 +30,15 @@ inline constexpr int kLineWidthUp = 31025;
 inline constexpr int kLineWidthDown = 31026;
 inline constexpr int kColorPoints = 31027;
 inline constexpr int kFactorySwatches = 31028;
+// The shape pop-up: kNoShape ("<None>"), then entry n at kNoShape + n.
+inline constexpr int kNoShape = 31100;
+// The styles pop-up: kNoStyle, then style i at kNoStyle + 1 + i.
+inline constexpr int kNoStyle = 31600;
+// The two inherited-style pop-ups, numbered as the styles pop-up.
+inline constexpr int kNoFirstInheritedStyle = 32100;
+inline constexpr int kNoSecondInheritedStyle = 32600;
+// The swatch menu: kNoSwatch, then swatch file n at kNoSwatch + n.
+inline constexpr int kNoSwatch = 33100;
+// The ids each of these menus has, from its first.
+inline constexpr int kMenuIdCount = 500;
 }  // namespace StyleCommand

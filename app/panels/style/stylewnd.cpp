@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int kRelinkedStylesNotice = -100982;
-
 // The first panel seeds the defaults for new shapes from the settings; later
 // panels find them seeded.
 bool gDefaultShapeInit = false;
@@ -41,8 +39,8 @@ constexpr struct {
     const char* action;
     int what;
 } kWidthKeys[] = {
-    {"/Windows/Style/IncreaseLineWidth", 31025},
-    {"/Windows/Style/DecreaseLineWidth", 31026},
+    {"/Windows/Style/IncreaseLineWidth", StyleCommand::kLineWidthUp},
+    {"/Windows/Style/DecreaseLineWidth", StyleCommand::kLineWidthDown},
 };
 
 bool PreferenceBool(const char* key, bool fallback)
@@ -113,7 +111,7 @@ StyleWnd::StyleWnd(PF_Wnd* owner, ZavoDoc* doc)
     if (!fCurShape)
         SetCurShape(&DefaultShape());
     UpdateControls();
-    PF_NotificationCenter::DefaultCenter()->AddObserver(this, kRelinkedStylesNotice);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kStyleReselected);
     RestoreAdvancedMode();
     BindKeys();
 }

@@ -40,6 +40,12 @@ bool Within(int what, int low, int high)
     return what >= low && what <= high;
 }
 
+// Whether `what` is one of the ids of the menu numbered from `first`.
+bool InMenu(int what, int first)
+{
+    return Within(what, first, first + StyleCommand::kMenuIdCount - 1);
+}
+
 float StepSize(float w)
 {
     if (w < 10.1f)
@@ -153,19 +159,19 @@ void StyleWnd::HandleMessage(PF_Message* message)
 bool StyleWnd::HandleRange(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (Within(what, 31100, 31599))
+    if (InMenu(what, StyleCommand::kNoShape))
         ChooseShape(what);
-    else if (Within(what, 31600, 32099) && IsAdvanced())
+    else if (InMenu(what, StyleCommand::kNoStyle) && IsAdvanced())
         ChooseStyle(what);
-    else if (Within(what, 32100, 32599))
+    else if (InMenu(what, StyleCommand::kNoFirstInheritedStyle))
         SetInheritedStyle(what, false);
-    else if (Within(what, 32600, 33099))
+    else if (InMenu(what, StyleCommand::kNoSecondInheritedStyle))
         SetInheritedStyle(what, true);
     else if (what == kShapeStyleCommandPlain)
         RemoveEffect();
-    else if (Within(what, 10203, 10215))
+    else if (Within(what, kShapeStyleCommandBase, kShapeStyleCommandBase + kShapeStyleCrayon))
         ChooseEffect(what);
-    else if (Within(what, 33100, 33599))
+    else if (InMenu(what, StyleCommand::kNoSwatch))
         ChooseSwatch(what);
     else
         return false;
@@ -504,9 +510,11 @@ void StyleWnd::ColorPoints(PF_Message* message)
 std::array<StyleWnd::EffectRow, 3> StyleWnd::EffectRows()
 {
     return {{
-        {fFillEffectPopup, &fFillEffectIndex, &M_Style::fFillStyle, fFillEffectButton, true, 31004},
-        {fFillEffect2Popup, &fFillEffect2Index, &M_Style::fFillStyle2, fFillEffect2Button, true, 31005},
-        {fLineEffectPopup, &fLineEffectIndex, &M_Style::fLineStyle, fLineEffectButton, false, 31010},
+        {fFillEffectPopup, &fFillEffectIndex, &M_Style::fFillStyle, fFillEffectButton, true, StyleCommand::kFillEffect},
+        {fFillEffect2Popup, &fFillEffect2Index, &M_Style::fFillStyle2, fFillEffect2Button, true,
+         StyleCommand::kShapeEffect},
+        {fLineEffectPopup, &fLineEffectIndex, &M_Style::fLineStyle, fLineEffectButton, false,
+         StyleCommand::kLineEffect},
     }};
 }
 

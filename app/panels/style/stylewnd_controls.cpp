@@ -212,7 +212,7 @@ void StyleWnd::FillShapesMenu()
         return;
     PF_Menu* menu = fShapesPopup->Menu();
     EmptyMenu(menu);
-    menu->AddItem(AppText("/Windows/Style/None=<None>"), 0, 31100, 0, nullptr);
+    menu->AddItem(AppText("/Windows/Style/None=<None>"), 0, StyleCommand::kNoShape, 0, nullptr);
 }
 
 void StyleWnd::RefreshFromDocument()
@@ -228,7 +228,7 @@ void StyleWnd::RefreshFromDocument()
             if (shapes && n < kMaxMenuEntries) {
                 const char* name = material->name.IsEmpty() ? AppText("/Windows/Style/Default=Default")
                                                             : material->name.Buffer();
-                shapes->AddItem(name, 0, 31100 + n, 0, nullptr);
+                shapes->AddItem(name, 0, StyleCommand::kNoShape + n, 0, nullptr);
                 ++n;
             }
             if (!fCurMaterial && material->selected)
@@ -241,7 +241,7 @@ void StyleWnd::RefreshFromDocument()
         for (int i = mesh->CountShapes() - 1; i >= 0; --i) {
             M_Shape* shape = mesh->Shape(i);
             if (shapes && !shape->fName.IsEmpty() && n < kMaxMenuEntries) {
-                shapes->AddItem(shape->Name(), 0, 31100 + n, 0, nullptr);
+                shapes->AddItem(shape->Name(), 0, StyleCommand::kNoShape + n, 0, nullptr);
                 ++n;
             }
             if (!selected && shape->fSelected)
@@ -261,8 +261,8 @@ void StyleWnd::RefreshFromDocument()
     }
     FillStylesMenu();
     M_Shape* shape = fCurShape;
-    FillStylePopup(fStyle1Popup, 32100, shape ? shape->fInheritedStyle : nullptr);
-    FillStylePopup(fStyle2Popup, 32600, shape ? shape->fInheritedStyle2 : nullptr);
+    FillStylePopup(fStyle1Popup, StyleCommand::kNoFirstInheritedStyle, shape ? shape->fInheritedStyle : nullptr);
+    FillStylePopup(fStyle2Popup, StyleCommand::kNoSecondInheritedStyle, shape ? shape->fInheritedStyle2 : nullptr);
     UpdateControls();
 }
 
@@ -276,13 +276,13 @@ void StyleWnd::FillStylesMenu()
     menu->AddItem(AppText("/Windows/Style/Delete=Delete"), 0, StyleCommand::kDeleteStyle, 0, nullptr);
     menu->AddItem(AppText("/Windows/Style/DeleteUnused=Delete Unused"), 0, StyleCommand::kDeleteUnusedStyles, 0, nullptr);
     menu->AddItem("", 0, 0, 0, nullptr);
-    menu->AddItem(AppText("/Windows/Style/None=<None>"), 0, 31600, 0, nullptr);
+    menu->AddItem(AppText("/Windows/Style/None=<None>"), 0, StyleCommand::kNoStyle, 0, nullptr);
     const int count = fDoc ? fDoc->CountStyles() : 0;
     for (int i = 0; i < count && i < kMaxMenuEntries - 1; ++i)
-        menu->AddItem(fDoc->Style(i)->fName.Buffer(), 0, 31601 + i, 0, nullptr);
-    menu->SetEnabled(31014, fDoc != nullptr);
-    menu->SetEnabled(31016, count > 0);
-    menu->SetEnabled(31015, !fCurShape && fCurStyle);
+        menu->AddItem(fDoc->Style(i)->fName.Buffer(), 0, StyleCommand::kNoStyle + 1 + i, 0, nullptr);
+    menu->SetEnabled(StyleCommand::kNewStyle, fDoc != nullptr);
+    menu->SetEnabled(StyleCommand::kDeleteUnusedStyles, count > 0);
+    menu->SetEnabled(StyleCommand::kDeleteStyle, !fCurShape && fCurStyle);
 }
 
 void StyleWnd::FillStylePopup(PF_PopupMenu* popup, int base, M_Style* inherited)
@@ -354,20 +354,20 @@ void StyleWnd::UpdateControls()
     PF_Menu* styles = fStylesPopup ? fStylesPopup->Menu() : nullptr;
     if (fDoc) {
         if (!fCurShape && fCurStyle && StyleIndex(fDoc, fCurStyle) < 0) {
-            SendMessage(31600);
+            SendMessage(StyleCommand::kNoStyle);
             SendMessage(AppMessage::kRefreshPanels);
             return;
         }
         if (styles) {
-            styles->SetEnabled(31014, true);
-            styles->SetEnabled(31016, fDoc->CountStyles() > 0);
+            styles->SetEnabled(StyleCommand::kNewStyle, true);
+            styles->SetEnabled(StyleCommand::kDeleteUnusedStyles, fDoc->CountStyles() > 0);
         }
         ChooseMaterial();
     } else {
         fCurMaterial = nullptr;
         if (styles) {
-            styles->SetEnabled(31014, false);
-            styles->SetEnabled(31016, false);
+            styles->SetEnabled(StyleCommand::kNewStyle, false);
+            styles->SetEnabled(StyleCommand::kDeleteUnusedStyles, false);
         }
     }
     ShowTitle();
@@ -385,7 +385,8 @@ void StyleWnd::UpdateControls()
 
 void StyleWnd::ShowNoShape()
 {
-    for (auto [popup, none] : {std::pair{fStyle1Popup, 32100}, std::pair{fStyle2Popup, 32600}}) {
+    for (auto [popup, none] : {std::pair{fStyle1Popup, StyleCommand::kNoFirstInheritedStyle},
+                               std::pair{fStyle2Popup, StyleCommand::kNoSecondInheritedStyle}}) {
         CheckOnly(popup, none);
         EnableView(popup, false);
     }
@@ -428,7 +429,7 @@ void StyleWnd::ShowStyle()
     }
     if (fCurShape) {
         if (PF_Menu* styles = fStylesPopup ? fStylesPopup->Menu() : nullptr)
-            styles->SetEnabled(31015, false);
+            styles->SetEnabled(StyleCommand::kDeleteStyle, false);
         if (fNameText)
             fNameText->SetValue(fCurShape->Name(), true, false);
         bool editFill = true, editLineCol = true, editLineWidth = true;
@@ -443,7 +444,7 @@ void StyleWnd::ShowStyle()
         }
     } else {
         if (PF_Menu* styles = fStylesPopup ? fStylesPopup->Menu() : nullptr)
-            styles->SetEnabled(31015, true);
+            styles->SetEnabled(StyleCommand::kDeleteStyle, true);
         if (fNameText)
             fNameText->SetValue(style->fName.Buffer(), true, false);
         for (PF_CheckBox* box : {fFillDefineCheck, fLineColDefineCheck, fLineWidthDefineCheck})
@@ -461,8 +462,12 @@ void StyleWnd::ShowInheritedStyles(bool& editFill, bool& editLineCol, bool& edit
 {
     M_Style* first = fCurShape->fInheritedStyle;
     M_Style* second = fCurShape->fInheritedStyle2;
-    CheckOnly(fStyle1Popup, first ? 32100 + StyleIndex(fDoc, first) + 1 : 32100);
-    CheckOnly(fStyle2Popup, second ? 32600 + StyleIndex(fDoc, second) + 1 : 32600);
+    CheckOnly(fStyle1Popup,
+              first ? StyleCommand::kNoFirstInheritedStyle + StyleIndex(fDoc, first) + 1
+                    : StyleCommand::kNoFirstInheritedStyle);
+    CheckOnly(fStyle2Popup,
+              second ? StyleCommand::kNoSecondInheritedStyle + StyleIndex(fDoc, second) + 1
+                     : StyleCommand::kNoSecondInheritedStyle);
     if (!IsAdvanced())
         return;
     const M_Style& own = fCurShape->fMyStyle;
@@ -536,7 +541,7 @@ void StyleWnd::ShowMaterialBlock()
     EnableView(fThicknessText, false);
     ClearField(fThicknessText);
     for (PF_PopupMenu* popup : {fFillEffectPopup, fFillEffect2Popup, fLineEffectPopup}) {
-        CheckOnly(popup, 10202);
+        CheckOnly(popup, kShapeStyleCommandPlain);
         EnableView(popup, false);
     }
     for (PF_ShortButton* button : {fFillEffectButton, fFillEffect2Button, fLineEffectButton})
@@ -564,7 +569,7 @@ void StyleWnd::ShowNoStyle()
 {
     if (IsAdvanced()) {
         if (PF_Menu* styles = fStylesPopup->Menu())
-            styles->SetEnabled(31015, false);
+            styles->SetEnabled(StyleCommand::kDeleteStyle, false);
         EnableView(fNameText, false);
         ClearField(fNameText);
         for (PF_CheckBox* box : {fFillDefineCheck, fLineColDefineCheck, fLineWidthDefineCheck}) {

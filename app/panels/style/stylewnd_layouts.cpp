@@ -3,6 +3,7 @@
 #include "stylewnd.h"
 
 #include "apptext.h"
+#include "m_shapestyle.h"
 #include "m_style.h"
 #include "pf_app.h"
 #include "pf_checkbox.h"
@@ -30,20 +31,20 @@ struct MenuEntry {
 };
 
 constexpr MenuEntry kLineEffectItems[] = {
-    {"/Menus/LineStyle/Plain=<plain>", 10202},
+    {"/Menus/LineStyle/Plain=<plain>", kShapeStyleCommandPlain},
     {nullptr, 0},
-    {"/Menus/LineStyle/Shaded=Shaded", 10203},
-    {"/Menus/LineStyle/SoftEdge=Soft Edge", 10205},
-    {"/Menus/LineStyle/Halo=Halo", 10207},
-    {"/Menus/LineStyle/Gradient=Gradient", 10212},
-    {"/Menus/LineStyle/ImageTexture=Image Texture", 10213},
-    {"/Menus/LineStyle/DropShadow=Drop Shadow", 10214},
+    {"/Menus/LineStyle/Shaded=Shaded", kShapeStyleCommandBase + kShapeStyleShaded},
+    {"/Menus/LineStyle/SoftEdge=Soft Edge", kShapeStyleCommandBase + kShapeStyleSoft},
+    {"/Menus/LineStyle/Halo=Halo", kShapeStyleCommandBase + kShapeStyleHalo},
+    {"/Menus/LineStyle/Gradient=Gradient", kShapeStyleCommandBase + kShapeStyleGradient2},
+    {"/Menus/LineStyle/ImageTexture=Image Texture", kShapeStyleCommandBase + kShapeStyleTexture2},
+    {"/Menus/LineStyle/DropShadow=Drop Shadow", kShapeStyleCommandBase + kShapeStyleShadow},
     {nullptr, 0},
-    {"/Menus/LineStyle/LegacyEffects=Legacy Effects", -1000},
-    {"/Menus/LineStyle/Splotchy=Splotchy", 10204},
-    {"/Menus/LineStyle/Spots=Spots", 10206},
-    {"/Menus/LineStyle/Sketchy=Sketchy", 10210},
-    {"/Menus/LineStyle/AngledPen=Angled Pen", 10211},
+    {"/Menus/LineStyle/LegacyEffects=Legacy Effects", kShapeStyleCommandHeading},
+    {"/Menus/LineStyle/Splotchy=Splotchy", kShapeStyleCommandBase + kShapeStyleSplotchy},
+    {"/Menus/LineStyle/Spots=Spots", kShapeStyleCommandBase + kShapeStyleSpots},
+    {"/Menus/LineStyle/Sketchy=Sketchy", kShapeStyleCommandBase + kShapeStyleSketchy},
+    {"/Menus/LineStyle/AngledPen=Angled Pen", kShapeStyleCommandBase + kShapeStyleAngledPen},
 };
 
 int RowHeight()
@@ -77,7 +78,7 @@ PF_Menu* LineEffectMenu()
     for (const MenuEntry& entry : kLineEffectItems)
         menu->AddItem(entry.text ? AppText(entry.text) : "", 0, entry.command, 0, nullptr);
     menu->SetEnabled(-1000, false);
-    menu->SetChecked(10202, true);
+    menu->SetChecked(kShapeStyleCommandPlain, true);
     return menu;
 }
 
@@ -94,7 +95,7 @@ PF_ColorSwatch* Swatch(rgb_color colour, int message, int width)
 {
     auto* swatch = new PF_ColorSwatch(colour, message, true);
     swatch->SetConstantMessages(true);
-    swatch->SetModalMessages(31023, 31024);
+    swatch->SetModalMessages(StyleCommand::kBeginColorPreview, StyleCommand::kEndColorPreview);
     swatch->SetShapeForced(width, RowHeight());
     return swatch;
 }
@@ -157,9 +158,9 @@ void StyleWnd::AddCommonTail()
         fLayout->AddChildWithOptions(fPalettePad, ALIGN_FILL, 0);
     }
     fLayout->PushH(ALIGN_CENTER);
-    fCopyButton = new PF_ShortButton(AppText("/Windows/Style/Copy=Copy"), 31017, 0, 0);
-    fPasteButton = new PF_ShortButton(AppText("/Windows/Style/Paste=Paste"), 31018, 0, 0);
-    fResetButton = new PF_ShortButton(AppText("/Windows/Style/Reset=Reset"), 31019, 0, 0);
+    fCopyButton = new PF_ShortButton(AppText("/Windows/Style/Copy=Copy"), StyleCommand::kCopyStyle, 0, 0);
+    fPasteButton = new PF_ShortButton(AppText("/Windows/Style/Paste=Paste"), StyleCommand::kPasteStyle, 0, 0);
+    fResetButton = new PF_ShortButton(AppText("/Windows/Style/Reset=Reset"), StyleCommand::kResetStyle, 0, 0);
     for (PF_ShortButton* button : {fCopyButton, fPasteButton, fResetButton})
         fLayout->AddChild(button);
     fLayout->Pop();
@@ -203,8 +204,8 @@ void StyleWnd::DoLayoutSimple()
     fLayout->AddChild(Label("/Windows/Style/Effect=Effect"));
     fLayout->Pop();
     fLayout->PushV();
-    fFillSwatch = Swatch(ZavoGlobals::FillCol, 31003, 70);
-    fLineSwatch = Swatch(ZavoGlobals::LineCol, 31007, 70);
+    fFillSwatch = Swatch(ZavoGlobals::FillCol, StyleCommand::kFillColor, 70);
+    fLineSwatch = Swatch(ZavoGlobals::LineCol, StyleCommand::kLineColor, 70);
     fLineWidthText = WidthField(70);
     fFillEffectPopup = Popup(70, FillEffectMenu(), true);
     fLayout->AddChildWithOptions(fFillSwatch, ALIGN_CENTER, 0);
@@ -214,7 +215,7 @@ void StyleWnd::DoLayoutSimple()
     fLayout->Pop();
     fLayout->PushV(ALIGN_RIGHT);
     fBrushPad = new PF_PadView(PF_Point(48, 48));
-    fFillEffectButton = new PF_ShortButton("...", 31004, 0, 0);
+    fFillEffectButton = new PF_ShortButton("...", StyleCommand::kFillEffect, 0, 0);
     fLayout->AddChild(fBrushPad);
     fLayout->AddChild(fFillEffectButton);
     fLayout->Pop();
@@ -264,20 +265,20 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->Pop();
     fLayout->PushV();
     fLayout->PushH();
-    fFillSwatch = Swatch(ZavoGlobals::FillCol, 31003, 64);
+    fFillSwatch = Swatch(ZavoGlobals::FillCol, StyleCommand::kFillColor, 64);
     fFillDefineCheck = new PF_CheckBox("", StyleCommand::kDefineFlags, 0);
     fLayout->AddChildWithOptions(fFillSwatch, ALIGN_CENTER, 0);
     fLayout->AddChildWithOptions(fFillDefineCheck, ALIGN_CENTER, 0);
     fLayout->Pop();
     fLayout->PushH();
     fFillEffectPopup = Popup(108, FillEffectMenu(), true);
-    fFillEffectButton = new PF_ShortButton("...", 31004, 0, 0);
+    fFillEffectButton = new PF_ShortButton("...", StyleCommand::kFillEffect, 0, 0);
     fLayout->AddChildWithOptions(fFillEffectPopup, ALIGN_CENTER, 0);
     fLayout->AddChildWithOptions(fFillEffectButton, ALIGN_CENTER, 0);
     fLayout->Pop();
     fLayout->PushH();
     fFillEffect2Popup = Popup(108, FillEffectMenu(), true);
-    fFillEffect2Button = new PF_ShortButton("...", 31005, 0, 0);
+    fFillEffect2Button = new PF_ShortButton("...", StyleCommand::kShapeEffect, 0, 0);
     fLayout->AddChildWithOptions(fFillEffect2Popup, ALIGN_CENTER, 0);
     fLayout->AddChildWithOptions(fFillEffect2Button, ALIGN_CENTER, 0);
     fLayout->Pop();
@@ -292,7 +293,7 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->AddChild(SizedLabel("/Windows/Style/Width=Width"));
     fLayout->Pop();
     fLayout->PushV();
-    fLineSwatch = Swatch(ZavoGlobals::LineCol, 31007, 64);
+    fLineSwatch = Swatch(ZavoGlobals::LineCol, StyleCommand::kLineColor, 64);
     fLineWidthText = WidthField(64);
     fLayout->AddChildWithOptions(fLineSwatch, ALIGN_CENTER, 0);
     fLayout->AddChild(fLineWidthText);
@@ -310,7 +311,7 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->PushH();
     fLayout->AddChildWithOptions(SizedLabel("/Windows/Style/LineEffect=Effect"), ALIGN_CENTER, 0);
     fLineEffectPopup = Popup(108, LineEffectMenu(), true);
-    fLineEffectButton = new PF_ShortButton("...", 31010, 0, 0);
+    fLineEffectButton = new PF_ShortButton("...", StyleCommand::kLineEffect, 0, 0);
     fLayout->AddChildWithOptions(fLineEffectPopup, ALIGN_CENTER, 0);
     fLayout->AddChildWithOptions(fLineEffectButton, ALIGN_CENTER, 0);
     fLayout->Pop();

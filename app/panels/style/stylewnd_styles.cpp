@@ -12,6 +12,7 @@
 #include "m_shape.h"
 #include "m_style.h"
 #include "pf_alert.h"
+#include "pf_dialog.h"
 #include "stylecommands.h"
 #include "zavolayer.h"
 #include "pf_app.h"
@@ -68,11 +69,12 @@ void StyleWnd::ChooseShape(int command)
 {
     M_Mesh* mesh = VectorMesh();
     M_Mesh3D* mesh3D = Mesh3D();
-    const PF_String text = command != 31100 && fShapesPopup ? fShapesPopup->Menu()->ItemLabel(command) : PF_String();
+    const PF_String text =
+        command != StyleCommand::kNoShape && fShapesPopup ? fShapesPopup->Menu()->ItemLabel(command) : PF_String();
     if (mesh) {
         for (int i = 0; i < mesh->CountShapes(); ++i)
             mesh->Shape(i)->fSelected = false;
-        if (command == 31100) {
+        if (command == StyleCommand::kNoShape) {
             SetCurShape(&DefaultShape());
         } else if (IsAdvanced()) {
             for (int i = 0; i < mesh->CountShapes(); ++i) {
@@ -87,7 +89,7 @@ void StyleWnd::ChooseShape(int command)
     } else if (mesh3D) {
         for (int i = 0; i < mesh3D->CountMaterials(); ++i)
             mesh3D->Material(i)->selected = false;
-        if (command == 31100) {
+        if (command == StyleCommand::kNoShape) {
             fCurMaterial = nullptr;
             if (mesh3D->CountMaterials() == 0) {
                 PF_Lua::PrintError("M_Mesh3D::Material - out of range");
@@ -136,8 +138,8 @@ void StyleWnd::ChooseStyle(int command)
             mesh->Shape(i)->fSelected = false;
         Redraw();
     }
-    const int index = command - 31601;
-    if (command == 31600 || index < 0 || index >= fDoc->CountStyles() || !fDoc->Style(index)) {
+    const int index = command - StyleCommand::kNoStyle - 1;
+    if (command == StyleCommand::kNoStyle || index < 0 || index >= fDoc->CountStyles() || !fDoc->Style(index)) {
         SetCurShape(&DefaultShape());
     } else {
         M_Style* style = fDoc->Style(index);
@@ -155,7 +157,7 @@ void StyleWnd::SetInheritedStyle(int command, bool second)
     DeselectBlobShape();
     if (!fCurShape)
         return;
-    const int none = second ? 32600 : 32100;
+    const int none = second ? StyleCommand::kNoSecondInheritedStyle : StyleCommand::kNoFirstInheritedStyle;
     M_Style*& pointer = second ? fCurShape->fInheritedStyle2 : fCurShape->fInheritedStyle;
     PF_String& name = second ? fCurShape->fInheritedStyleName2 : fCurShape->fInheritedStyleName;
     const int index = command - none - 1;
@@ -222,7 +224,7 @@ void StyleWnd::NewStyle()
         gSelectedStyle = style;
     }
     RefreshPanels();
-    SendMessage(31600 + fDoc->CountStyles());
+    SendMessage(StyleCommand::kNoStyle + fDoc->CountStyles());
     PF_Message paste(StyleCommand::kPasteStyle);
     paste.Set("skipUndo", true);
     SendMessage(&paste);
@@ -371,7 +373,7 @@ void StyleWnd::EditBrush()
     auto* dialog = new BrushDlog(fDoc, fCurStyle, Layer() ? Layer()->Window() : OwnerWindow());
     fDoc->BeginPreviewingChanges(DrawingLayer());
     const int code = dialog->DoModal();
-    if (code == -1007) {
+    if (code == PF_Dialog::kOK) {
         fCurBrush = fCurStyle->fBrush;
         if (fBrushPad)
             fBrushPad->SetToolTip(fCurBrush ? fCurBrush->fName.Buffer() : "");
@@ -390,7 +392,7 @@ void StyleWnd::EditBrush()
 
 void StyleWnd::ChooseSwatch(int command)
 {
-    if (command == 33100) {
+    if (command == StyleCommand::kNoSwatch) {
         ShowHideSwatches(true);
         return;
     }
@@ -432,12 +434,13 @@ void StyleWnd::ChooseCustomSwatch(PF_Message* message)
         CheckSwatchItem(fSwatchItem);
         PF_String types = PF_ImageIo::_ReadFormatList;
         types += ";*.tif;*.tiff;*.exr;*.psd";
-        PF_App::OpenFileDialog(Layer() ? Layer()->Window() : OwnerWindow(), AppText("/Windows/Style/SelectImage=Select Image"), this, 31020,
+        PF_App::OpenFileDialog(Layer() ? Layer()->Window() : OwnerWindow(),
+                               AppText("/Windows/Style/SelectImage=Select Image"), this, StyleCommand::kCustomSwatch,
                                types.Buffer(), nullptr, nullptr, false);
         return;
     }
     if (IsSwatchPictureFile(path.Buffer()) && LoadSwatch(path.Buffer())) {
-        CheckSwatchItem(31020);
+        CheckSwatchItem(StyleCommand::kCustomSwatch);
         if (fDoc)
             fDoc->SetSwatchName(path.Buffer());
         return;

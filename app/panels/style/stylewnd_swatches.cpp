@@ -124,7 +124,7 @@ void StyleWnd::AddSwatchesToSwatchesMenu(bool select)
                 continue;
             userHasSwatches = userHasSwatches || isUser;
             ++n;
-            fSwatchMenu->AddItemAlphabetically(name, 0, 33100 + n, 0, nullptr);
+            fSwatchMenu->AddItemAlphabetically(name, 0, StyleCommand::kNoSwatch + n, 0, nullptr);
             if (!fPaletteImg.fPixels && IsSwatchPictureFile(file.Buffer())) {
                 PF_BaseImage loaded;
                 if (PF_ImageIo::LoadImage(file.Buffer(), &loaded, 0, true, nullptr, true) == 0 && loaded.fPixels &&
@@ -152,15 +152,15 @@ void StyleWnd::AddSwatchesToSwatchesMenu(bool select)
     if (userHasSwatches)
         fSwatchMenu->AddItem(hideFactory ? AppText("/Windows/Style/ShowFactorySwatches=Show Factory Swatches")
                                          : AppText("/Windows/Style/HideFactorySwatches=Hide Factory Swatches"),
-                             0, 31028, 0, nullptr);
-    fSwatchMenu->InsertItem(0, AppText("/Windows/Style/None2=None"), 0, 33100, 0, nullptr);
+                             0, StyleCommand::kFactorySwatches, 0, nullptr);
+    fSwatchMenu->InsertItem(0, AppText("/Windows/Style/None2=None"), 0, StyleCommand::kNoSwatch, 0, nullptr);
     fSwatchMenu->InsertItem(1, "", 0, 0, 0, nullptr);
     if (!select)
         return;
     fSwatchMenu->UncheckAll();
     fSwatchItem = -1;
     if (custom) {
-        CheckSwatchItem(31020);
+        CheckSwatchItem(StyleCommand::kCustomSwatch);
         return;
     }
     int chosen = 0;

@@ -2,6 +2,7 @@
 // buttons, the tool choices, greying and the beginner descriptions.
 #include "toolwnd.h"
 
+#include "appmessages.h"
 #include "imagelayer.h"
 #include "pf_colorops.h"
 #include "pf_font.h"
@@ -185,7 +186,7 @@ TEST_F(ToolWndTest, TooltipsShowTheShortcut)
     EXPECT_EQ(std::string(bar->ButtonToolTip(1).Buffer()), "Plain");
     EXPECT_EQ(std::string(bar->ButtonToolTip(2).Buffer()), "");
     plain->fKey = 'p';
-    ToPalette(ToolWnd::kKeyBindingsChanged);
+    ToPalette(AppNotice::kKeyBindingsChanged);
     EXPECT_EQ(std::string(bar->ButtonToolTip(1).Buffer()), "Plain (P)");
 }
 

@@ -10,6 +10,7 @@
 #include "pf_popupmenu.h"
 #include "pf_tabbar.h"
 #include "pf_textcontrol.h"
+#include "timelinecommands.h"
 #include "timelinetest.h"
 #include "timelinetoolbarview.h"
 
@@ -55,12 +56,12 @@ TEST_F(TimelineToolbarTest, AScaleEntryIsKeptWithinItsLimits)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Toolbar()->ScaleField()->SetValue(c.text, false, false);
-        Send(7008);
+        Send(TimelineCommand::kScaleField);
         EXPECT_FLOAT_EQ(fPanel->fGraphScale, c.scale);
         EXPECT_FLOAT_EQ(TimeLineToolbarView::GraphScaleFromText(c.text), c.scale);
     }
     Toolbar()->CenterField()->SetValue("3", false, false);
-    Send(7009);
+    Send(TimelineCommand::kCenterField);
     EXPECT_FLOAT_EQ(fPanel->fGraphCenter, -3.0f);
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // Pixel steps the shaded, shadow and halo effects share. Pixels are 32-bit
-// words with the alpha in the first byte (subsystem 2's layout).
+// words with the alpha in the first byte (PF_image's 32-bit layout).
 class ShapeEffectPixels {
 public:
     ShapeEffectPixels() = delete;

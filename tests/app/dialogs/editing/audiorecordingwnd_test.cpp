@@ -4,6 +4,7 @@
 #include "audiorecordingwnd.h"
 
 #include "../../Shared/PF/pf_media/media_test_support.h"
+#include "appmessages.h"
 #include "audiolevelview.h"
 #include "audiorecordinglayer.h"
 #include "pf_audioextractor.h"
@@ -18,6 +19,7 @@
 #include "pf_qtapplication_fixture.h"
 #include "pf_shortbutton.h"
 #include "pf_slider.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <gtest/gtest.h>
@@ -159,14 +161,14 @@ TEST_F(AudioRecordingWndTest, ATakeIsTimedPlayedAtItsOwnRateAndShiftedOnce)
     EXPECT_TRUE(window->Layer()->fAddButton->IsEnabled());
     EXPECT_STREQ(window->Layer()->fRecordTime->Value().Buffer(), "00:00:00:00");
 
-    Send(window, AudioRecordingWnd::kPlay);
+    Send(window, MainCommand::kPlayOrStop);
     ASSERT_TRUE(window->IsPlaying());
     ASSERT_EQ(fMixer.TrackCount(), 1);
     EXPECT_DOUBLE_EQ(fMixer.StagedTrack(0).rateRatio, 48000.0 / 44100.0);
     EXPECT_FALSE(window->Layer()->fRecordButton->IsEnabled());
     EXPECT_TRUE(window->Layer()->fPitchSlider->IsEnabled());
-    Send(window, AudioRecordingWnd::kPlay);
-    Send(window, AudioRecordingWnd::kPlay);
+    Send(window, MainCommand::kPlayOrStop);
+    Send(window, MainCommand::kPlayOrStop);
     EXPECT_EQ(window->ShiftCount(), 1);  // the slider did not move
     // Reset while playing stops and does not start again.
     window->Layer()->fPitchSlider->SetValue(3, false, false);
@@ -200,7 +202,7 @@ TEST_F(AudioRecordingWndTest, TheTakeIsSavedAsMono16BitWAVAtItsRateAndJoinsTheDo
     window->HandleMessage(&add);
     EXPECT_EQ(fOwner.fPath, path);
     ASSERT_FALSE(fOwner.fWhats.empty());
-    EXPECT_EQ(fOwner.fWhats.back(), AudioRecordingWnd::kAddAudioLayer);
+    EXPECT_EQ(fOwner.fWhats.back(), MainCommand::kImportAudioFile);
     bool ok = false;
     const std::string probe = media_test::RunProgram(
         {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate", "-of", "csv=p=0", path},
@@ -218,11 +220,11 @@ TEST_F(AudioRecordingWndTest, SyncPutsTheDocumentBackAtTheStartFrameAfterRecordi
     AudioRecordingWnd* window = Open(&doc);
     window->Layer()->fSyncBox->SetValue(true, false, false);
     Send(window, AudioRecordingWnd::kRecord);
-    EXPECT_EQ(fMainLayer.fWhats, (std::vector<int>{AudioRecordingWnd::kStopTimeline, AudioRecordingWnd::kPlay}));
+    EXPECT_EQ(fMainLayer.fWhats, (std::vector<int>{MainCommand::kPlayStop, MainCommand::kPlayOrStop}));
     doc.SetCurFrame(30, false, kMuteHonoured);
     Send(window, AudioRecordingWnd::kRecord);
     EXPECT_EQ(doc.CurrentFrame(), 5);
-    EXPECT_EQ(fMainLayer.fWhats.back(), AudioRecordingWnd::kRefresh);
+    EXPECT_EQ(fMainLayer.fWhats.back(), AppMessage::kCurrentFrameChanged);
     window->CloseWhenIdle();
     ProcessEvents();
 }

@@ -3,6 +3,7 @@
 // selected shapes follow the edited effect).
 #include "effectdlogfixture.h"
 
+#include "appmessages.h"
 #include "grouplayer.h"
 #include "m_mesh.h"
 #include "m_shape.h"
@@ -10,9 +11,9 @@
 #include "meshlayer.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
+#include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "shapestyleeditors.h"
-#include "pf_textcontrol.h"
 #include "ss_shaded.h"
 #include "ss_shadeddlog.h"
 #include "ss_soft.h"
@@ -100,7 +101,7 @@ public:
     OwnerWindow() : PF_Wnd("owner", PF_Rect(0, 0, 199, 99), false, 0, nullptr) {}
     void HandleMessage(PF_Message* message) override
     {
-        if (message && message->fWhat == StyleDlog::kRedrawDocumentViews)
+        if (message && message->fWhat == AppMessage::kRedrawViews)
             ++fRedraws;
     }
     int fRedraws = 0;

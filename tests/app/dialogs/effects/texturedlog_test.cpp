@@ -3,6 +3,7 @@
 // content library.
 #include "effectdlogfixture.h"
 
+#include "appmessages.h"
 #include "pf_button.h"
 #include "pf_handler.h"
 #include "pf_imageio.h"
@@ -26,11 +27,11 @@ namespace {
 // Counts the notifications a texture dialog posts when it applies.
 class AppliedObserver : public PF_Handler {
 public:
-    AppliedObserver() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, SS_Texture2Dlog::kTextureApplied); }
+    AppliedObserver() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kDocumentEdited); }
     ~AppliedObserver() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
     void HandleMessage(PF_Message* message) override
     {
-        if (message && message->fWhat == SS_Texture2Dlog::kTextureApplied)
+        if (message && message->fWhat == AppNotice::kDocumentEdited)
             ++fCount;
     }
     int fCount = 0;

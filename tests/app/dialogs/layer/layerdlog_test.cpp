@@ -2,6 +2,7 @@
 // every selected layer, "Copy all", unchanged applies and the lock.
 #include "layerdlogtest.h"
 
+#include "appmessages.h"
 #include "grouplayer.h"
 #include "pf_button.h"
 #include "zavolayerfactory.h"
@@ -374,7 +375,7 @@ TEST_F(LayerDlogTest, SelectingAnotherLayerRebuildsAndKeepsTheActiveTab)
     OpenDialog();
     fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kShadowTab));
     Select({second});
-    PF_Message changed(LayerDlog::kLayerChanged);
+    PF_Message changed(AppNotice::kLayerChanged);
     changed.SetPtr("ZavoDoc", fDoc.get());
     fDialog->HandleMessage(&changed);
     EXPECT_EQ(fDialog->ReferenceLayer(), second);
@@ -385,7 +386,7 @@ TEST_F(LayerDlogTest, SelectingAnotherLayerRebuildsAndKeepsTheActiveTab)
     fDialog->HandleMessage(&changed);
     EXPECT_EQ(fDialog->TabView()->ActiveTab(), 0) << "a note has no Shadows tab";
 
-    PF_Message gone(LayerDlog::kDocumentChanged);
+    PF_Message gone(AppNotice::kDocumentChanged);
     fDialog->HandleMessage(&gone);
     EXPECT_EQ(fDialog->Doc(), nullptr);
     EXPECT_EQ(fDialog->TabView(), nullptr) << "an empty dialog";

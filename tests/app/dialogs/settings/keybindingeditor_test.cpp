@@ -3,6 +3,7 @@
 // type-ahead search, and the set files created, switched and saved.
 #include "keybindingeditor.h"
 
+#include "appmessages.h"
 #include "keybindingcontrol.h"
 #include "pf_alert.h"
 #include "pf_button.h"
@@ -428,7 +429,7 @@ TEST_F(KeyBindingEditorTest, ASetChangedOutsideIsReloadedAndItsOwnAnnouncementsA
         shown = layer->Button(0) ? "alert" : "";
         layer->Press(0);
     }));
-    PF_NotificationCenter::DefaultCenter()->PostNotification(KeyBindingEditor::kBindingsChanged);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeyBindingsChanged);
     EXPECT_EQ(shown, "alert");
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_EQ(editor.CurrentSet(), 1);

@@ -1,5 +1,6 @@
 #include "projdlog.h"
 
+#include "appmessages.h"
 #include "layerpreview.h"
 
 #include "prefsdialogtest.h"
@@ -27,7 +28,7 @@ public:
     OwnerWindow() : PF_Wnd("owner", PF_Rect(0, 0, 199, 99), false, 0, nullptr) {}
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == ProjDlog::kRedrawViewports)
+        if (message->fWhat == AppMessage::kRedrawViews)
             ++fRedraws;
         else
             PF_Wnd::HandleMessage(message);

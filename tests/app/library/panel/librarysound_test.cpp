@@ -8,6 +8,7 @@
 #include "mainlayer.h"
 #include "pf_audioextractor.h"
 #include "pf_audiomixer.h"
+#include "zavocommands.h"
 
 #include <sndfile.h>
 
@@ -184,7 +185,7 @@ TEST_F(LibrarySoundTest, Message1103StopsThePreviewAndTheTimerEndsAtTheNextTick)
 {
     Play(fSound);
     ExpectPlaying();
-    Send(LibraryDockingView::kStopAudio);
+    Send(MainCommand::kPlayStop);
     ExpectSilentAndEmpty();
     EXPECT_NE(fPanel->AudioTimer(), 0u);
     // The main layer fills the mixer again after 1103; the tick leaves its tracks alone.
@@ -195,7 +196,7 @@ TEST_F(LibrarySoundTest, Message1103StopsThePreviewAndTheTimerEndsAtTheNextTick)
     ASSERT_EQ(Mixer()->TrackCount(), 1);
     EXPECT_EQ(Mixer()->StagedTrack(0).source, fSoundtrack.get());
     // Without a preview, 1103 touches nothing either.
-    Send(LibraryDockingView::kStopAudio);
+    Send(MainCommand::kPlayStop);
     EXPECT_EQ(Mixer()->TrackCount(), 1);
 }
 
@@ -278,7 +279,7 @@ TEST_F(LibrarySoundTest, Message14000PlaysItsPathAndAClickPlaysOnlyASoundRow)
     play.Set("path", fSound.c_str());
     fPanel->HandleMessage(&play);
     ExpectPlaying();
-    Send(LibraryDockingView::kStopAudio);
+    Send(MainCommand::kPlayStop);
 
     WriteSound(UserLibrary() + "/Step.wav", 22050, 1);
     Touch(UserLibrary() + "/Walk.zavo");
@@ -321,7 +322,7 @@ TEST_F(LibrarySoundTest, AMixerTheMainLayerDroppedIsNeverTouched)
     ExpectPlaying();
     fMainLayer->fAudioMixer.reset();  // its stream and program go with it
     NextTick();
-    Send(LibraryDockingView::kStopAudio);
+    Send(MainCommand::kPlayStop);
     EXPECT_EQ(fPanel->PreviewSound(), nullptr);
     NextTick();
     EXPECT_EQ(fPanel->AudioTimer(), 0u);

@@ -3,6 +3,7 @@
 // playback on the harness clock, the Scripts and Window menus.
 #include "mainlayertest.h"
 
+#include "appmessages.h"
 #include "bonelayer.h"
 #include "canvasshapes.h"
 #include "commandcontext.h"
@@ -1099,7 +1100,7 @@ TEST_F(MainLayerTest, ChangesInARowDrawTheCanvasOnceAndAReadBackShowsTheirFinalS
 
     const auto change = [&](int frame, ZavoLayer* current, ToolScript* tool) {
         doc->SetCurFrame(frame, true, kMuteHonoured);
-        SendToLayer(MainCommand::kCurrentFrameChanged);
+        SendToLayer(AppMessage::kCurrentFrameChanged);
         doc->SetSelLayer(current, false, true);
         Layer()->OnLayerChange();
         Layer()->ActivateTool(tool);
@@ -1484,7 +1485,7 @@ TEST_F(MainLayerTest, ABoundDrawingFollowsItsBoneAtOnce)
     };
     const auto toFrame = [&](int frame) {
         Window()->CurrentDocument()->SetCurFrame(frame, true, kMuteHonoured);
-        SendToLayer(MainCommand::kCurrentFrameChanged);
+        SendToLayer(AppMessage::kCurrentFrameChanged);
     };
     const struct {
         const char* name;

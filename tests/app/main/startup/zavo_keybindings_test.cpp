@@ -2,6 +2,7 @@
 // agrees, applied, watched; and the application's key hooks.
 #include "zavoapptest.h"
 
+#include "appmessages.h"
 #include "pf_keybindingmanager.h"
 #include "pf_layer.h"
 #include "pf_notificationcenter.h"
@@ -39,15 +40,15 @@ std::string BindingsFile(int version, const char* saveKey)
 // Counts the "key bindings changed" notifications and the commands it receives.
 class Listener : public PF_Handler {
 public:
-    Listener() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, -100975); }
+    Listener() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kKeyBindingsChanged); }
     ~Listener() override
     {
-        int code = -100975;
+        int code = AppNotice::kKeyBindingsChanged;
         PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, &code);
     }
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == -100975)
+        if (message->fWhat == AppNotice::kKeyBindingsChanged)
             ++fChanges;
         else
             fCommands.push_back(message->fWhat);

@@ -3,10 +3,10 @@
 // the window's end closes.
 #include "zavowndtest.h"
 
+#include "appmessages.h"
 #include "m_brush.h"
 #include "pf_layer.h"
 #include "pf_view.h"
-#include "zavocommands.h"
 
 #include <QApplication>
 
@@ -185,7 +185,7 @@ TEST_F(ZavoWndFloatersTest, TheRefreshReachesEveryOpenPanelThenTheControls)
     }
     // The window's own 1006 is the plain refresh.
     gLog.clear();
-    Send(MainCommand::kRefreshPanels);
+    Send(AppMessage::kRefreshPanels);
     EXPECT_NE(Joined(gLog).find("timeline 1006"), std::string::npos);
 }
 

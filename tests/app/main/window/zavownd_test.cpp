@@ -4,6 +4,7 @@
 // names, closing and quitting. Panels of later parts are recording stand-ins.
 #include "zavowndtest.h"
 
+#include "appmessages.h"
 #include "grouplayer.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -782,7 +783,7 @@ TEST_F(ZavoWndTest, ClosingNeverDeletesAFileOutsideTheAutosaveFolder)
 TEST_F(ZavoWndTest, RedrawAndFocusMessagesReachTheViewports)
 {
     OpenWindow();
-    PF_Message focus(MainCommand::kFocusCurrentView);
+    PF_Message focus(AppMessage::kFocusViewport);
     Window()->HandleMessage(&focus);  // no viewport: nothing happens
     Send(MainCommand::kFileNew);
     SendToLayer(MainCommand::kSideBySideView);
@@ -791,7 +792,7 @@ TEST_F(ZavoWndTest, RedrawAndFocusMessagesReachTheViewports)
     Send(MainCommand::kRedrawBackground);
     EXPECT_EQ(Joined(gLog), "");
     Layer()->fCurView = Layer()->fViews[1];
-    Send(MainCommand::kFocusCurrentView);
+    Send(AppMessage::kFocusViewport);
     EXPECT_EQ(Layer()->FocusView(), Layer()->fViews[1]);
     EXPECT_TRUE(Layer()->fViews[1]->HasFocus());
 }

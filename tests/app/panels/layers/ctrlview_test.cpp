@@ -4,6 +4,7 @@
 
 #include "ctrlview.h"
 #include "pf_menu.h"
+#include "zavocommands.h"
 
 using CtrlViewTest = LayerPanelTest;
 
@@ -33,8 +34,8 @@ TEST_F(CtrlViewTest, OnlyAClickOnTheTopBarsSecondChildOpensTheResetMenu)
         bar.OnMouseDown(test.where, 1, 0, nullptr);
         EXPECT_EQ(bar.ResetMenu() != nullptr, test.opens);
         if (bar.ResetMenu()) {
-            EXPECT_EQ(bar.ResetMenu()->ItemAt(0)->fCommand, CtrlView::kResetTool);
-            EXPECT_EQ(bar.ResetMenu()->ItemAt(1)->fCommand, CtrlView::kResetAllTools);
+            EXPECT_EQ(bar.ResetMenu()->ItemAt(0)->fCommand, MainCommand::kResetTool);
+            EXPECT_EQ(bar.ResetMenu()->ItemAt(1)->fCommand, MainCommand::kResetAllTools);
         }
     }
 }

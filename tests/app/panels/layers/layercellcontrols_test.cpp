@@ -4,6 +4,7 @@
 
 #include "labelcontrol.h"
 #include "layercellcolors.h"
+#include "layercommands.h"
 #include "quicksettingscontrol.h"
 #include "visibilitycontrol.h"
 
@@ -48,14 +49,14 @@ TEST_F(LayerCellControlsTest, TheEyeSendsAToggleOrASoloAndShowsTheLayersVisibili
     EXPECT_EQ(control.ShownImage(), &blank);
     control.OnMouseDown(PF_Point(2, 2), 1, 0, nullptr);
     control.OnMouseDown(PF_Point(2, 2), 1, 4, nullptr);
-    EXPECT_EQ(recorder.fCodes, (std::vector<int>{5073, 5074}));
+    EXPECT_EQ(recorder.fCodes, (std::vector<int>{LayerCommand::kVisibilityClick, LayerCommand::kVisibilitySoloClick}));
     EXPECT_EQ(recorder.fLayers[0], layer);
 }
 
 TEST_F(LayerCellControlsTest, TheLabelSwatchSendsOnlyForAReleaseInside)
 {
     MeshLayer* layer = AddVectorLayer("a");
-    LabelControl control(nullptr, 5075);
+    LabelControl control(nullptr, LayerCommand::kLabelClicked);
     Recorder recorder;
     control.fMessageTarget = &recorder;
     PF_Message value = LayerValue(layer);
@@ -65,7 +66,7 @@ TEST_F(LayerCellControlsTest, TheLabelSwatchSendsOnlyForAReleaseInside)
     EXPECT_TRUE(recorder.fCodes.empty()) << "released outside";
     control.OnMouseDown(PF_Point(4, 4), 1, 0, nullptr);
     control.OnMouseUp(PF_Point(5, 5), 1, 0, nullptr);
-    EXPECT_EQ(recorder.fCodes, std::vector<int>{5075});
+    EXPECT_EQ(recorder.fCodes, std::vector<int>{LayerCommand::kLabelClicked});
     control.Enable(false);
     control.OnMouseDown(PF_Point(4, 4), 1, 0, nullptr);
     control.OnMouseUp(PF_Point(5, 5), 1, 0, nullptr);
@@ -95,7 +96,7 @@ TEST_F(LayerCellControlsTest, QuickSettingsShowInTheCurrentLayersRowOnly)
     EXPECT_EQ(control.ShownImage(), icon);
     control.OnMouseDown(PF_Point(3, 3), 1, 0, nullptr);
     control.OnMouseUp(PF_Point(3, 3), 1, 0, nullptr);
-    EXPECT_EQ(recorder.fCodes, std::vector<int>{5076});
+    EXPECT_EQ(recorder.fCodes, std::vector<int>{LayerCommand::kQuickSettingsForLayer});
 }
 
 TEST(LayerCellColors, LabelsMixWithTheRowAndUnknownIndexesReadPlain)

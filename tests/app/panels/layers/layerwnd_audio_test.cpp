@@ -3,6 +3,7 @@
 #include "layerpaneltest.h"
 
 #include "audiolayer.h"
+#include "layercommands.h"
 #include "pf_alert.h"
 
 #include <cstdio>
@@ -68,7 +69,7 @@ TEST_F(LayerAudioTest, TheSoundIsWrittenAsWavOrTheFailureIsShown)
     fDoc->SetSelLayer(layer, false, true);
     MakePanel();
     const std::string target = fFolder + "/out.wav";
-    PF_Message good(5044);
+    PF_Message good(LayerCommand::kExportWAV);
     good.Set("path", target.c_str());
     fPanel->HandleMessage(&good);
     EXPECT_EQ(gAlerts, 0);
@@ -76,7 +77,7 @@ TEST_F(LayerAudioTest, TheSoundIsWrittenAsWavOrTheFailureIsShown)
                               "sys.exit(0 if w.getsampwidth()==2 and w.getnframes()>0 else 1)\" '" +
                               target + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << "Python's wave module reads it";
-    PF_Message bad(5044);
+    PF_Message bad(LayerCommand::kExportWAV);
     bad.Set("path", (fFolder + "/missing/out.wav").c_str());
     fPanel->HandleMessage(&bad);
     EXPECT_EQ(gAlerts, 1);

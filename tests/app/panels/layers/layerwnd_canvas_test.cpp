@@ -5,6 +5,7 @@
 
 #include "bonelayer.h"
 #include "canvasshapes.h"
+#include "layercommands.h"
 #include "pf_baseimage.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
@@ -40,7 +41,7 @@ protected:
             fDoc->SetSelLayer(first, false, true);
             fDoc->SetSelLayer(second, true, true);
             MakePanel();
-            PF_Message group(5029);
+            PF_Message group(LayerCommand::kGroupWithSelection);
             fPanel->HandleMessage(&group);
             ASSERT_EQ(fDoc->SelLayer()->LayerType(), LT_GROUP);
             return;

@@ -4,23 +4,23 @@
 #include "layerpaneltest.h"
 
 #include "appmessages.h"
-
-#include "layercomp.h"
 #include "includechildlayerscontrol.h"
+#include "layercommands.h"
+#include "layercomp.h"
 #include "layercompsview.h"
 #include "layercompvisibilitycontrol.h"
 #include "layerpopupcomps.h"
 #include "pf_button.h"
+#include "pf_contentview_qt.h"
 #include "pf_menu.h"
+#include "pf_nativetextfield_qt.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
-#include "pf_nativetextfield_qt.h"
-#include "pf_tristatecheckbox.h"
-#include "pf_contentview_qt.h"
 #include "pf_smartalertlayer.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
+#include "pf_tristatecheckbox.h"
 
 #include <QWidget>
 
@@ -639,16 +639,16 @@ TEST_F(LayerCompsTest, TheCompsPanelDocksBesideTheLayersPanelAndComesBackAsItWen
 {
     AddVectorLayer("a");
     MakePanel();
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5006).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kToggleLayerCompsDocking).get());
     ASSERT_NE(fPanel->LayerComps(), nullptr);
     EXPECT_EQ(fPanel->LayerComps()->DockedLayer(), fHolder);
     EXPECT_TRUE(fApp->fPrefs.GetBool("LayerCompsView_Docked"));
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5003).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kToggleLayerComps).get());
     EXPECT_EQ(fPanel->LayerComps(), nullptr);
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5003).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kToggleLayerComps).get());
     ASSERT_NE(fPanel->LayerComps(), nullptr);
     EXPECT_EQ(fPanel->LayerComps()->DockedLayer(), fHolder) << "docked again, as it went";
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5006).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kToggleLayerCompsDocking).get());
     EXPECT_EQ(fPanel->LayerComps()->DockedLayer(), nullptr);
     EXPECT_FALSE(fApp->fPrefs.GetBool("LayerCompsView_Docked"));
 }

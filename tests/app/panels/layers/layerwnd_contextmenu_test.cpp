@@ -4,11 +4,11 @@
 #include "layerpaneltest.h"
 
 #include "audiolayer.h"
+#include "imagelayer.h"
 #include "layercommands.h"
 #include "layercomp.h"
-#include "pf_menu.h"
-#include "imagelayer.h"
 #include "particlelayer.h"
+#include "pf_menu.h"
 #include "switchlayer.h"
 
 #include <cstdlib>
@@ -57,8 +57,10 @@ TEST_F(LayerContextMenuTest, TheEyeColumnOffersLabelColoursAndOtherColumnsTheLay
     PF_Menu* menu = fPanel->ContextMenuForItem(table, layer, table->ColumnWithID("Name"));
     const std::vector<int> commands = Commands(menu);
     ASSERT_GE(commands.size(), 4u);
-    EXPECT_EQ(std::vector<int>(commands.end() - 4, commands.end()), (std::vector<int>{5029, 5011, 5012, 5013}));
-    EXPECT_FALSE(Has(menu, 5048)) << "no group mask above: no masking items";
+    EXPECT_EQ(std::vector<int>(commands.end() - 4, commands.end()),
+              (std::vector<int>{LayerCommand::kGroupWithSelection, LayerCommand::kDuplicateLayer,
+                                LayerCommand::kReferenceLayer, LayerCommand::kDeleteLayer}));
+    EXPECT_FALSE(Has(menu, LayerCommand::kFirstLayerMaskingMode)) << "no group mask above: no masking items";
 }
 
 TEST_F(LayerContextMenuTest, SwitchChildrenAreListedLastFirstAndTheActiveOneIsChecked)
@@ -75,7 +77,7 @@ TEST_F(LayerContextMenuTest, SwitchChildrenAreListedLastFirstAndTheActiveOneIsCh
     const std::vector<int> commands = Commands(menu);
     const auto first = std::find(commands.begin(), commands.end(), 5146);
     ASSERT_NE(first, commands.end());
-    EXPECT_EQ(std::vector<int>(first, first + 3), (std::vector<int>{5146, 5145, 5144}));
+    EXPECT_EQ(std::vector<int>(first, first + 3), (std::vector<int>{5146, 5145, LayerCommand::kFirstSwitchValue}));
     EXPECT_TRUE(menu->IsChecked(5145));
     EXPECT_FALSE(menu->IsChecked(5146));
 }
@@ -123,11 +125,11 @@ TEST_F(LayerContextMenuTest, SelectChildLayersTakesOneKindAtAnyDepth)
     AddVectorLayer("v", inner);
     fDoc->SetSelLayer(top, false, true);
     MakePanel();
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5137).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kSelectSwitchLayers).get());
     ASSERT_EQ(fDoc->CountSelectedLayers(nullptr), 1);
     EXPECT_EQ(fDoc->SelLayer(), plain) << "a frame-by-frame switch is not a switch here";
     fDoc->SetSelLayer(top, false, true);
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5134).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kSelectGroupLayers).get());
     EXPECT_EQ(fDoc->CountSelectedLayers(nullptr), 3) << "inner, plain and frames";
 }
 
@@ -145,9 +147,9 @@ TEST_F(LayerContextMenuTest, RevealAndOpenHandTheSourceFileToTheDesktop)
     fDoc->SetSelLayer(layer, false, true);
     MakePanel();
     PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), layer, nullptr);
-    EXPECT_TRUE(Has(menu, 5122) && Has(menu, 5123));
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5122).get());
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5123).get());
+    EXPECT_TRUE(Has(menu, LayerCommand::kRevealSourceMedia) && Has(menu, LayerCommand::kOpenSourceMedia));
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kRevealSourceMedia).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kOpenSourceMedia).get());
     EXPECT_EQ(revealed, std::vector<std::string>{image});
     EXPECT_EQ(opened, std::vector<std::string>{image});
     LayerWnd::sRevealFile = desktopReveal;
@@ -164,9 +166,9 @@ TEST_F(LayerContextMenuTest, StepKeysWrapAroundTheSwitchChildren)
     switchLayer->SetValue(0, "c");
     fDoc->SetSelLayer(switchLayer, false, true);
     MakePanel();
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5071).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kActivatePreviousSwitchChild).get());
     EXPECT_STREQ(fDoc->SelLayer() == switchLayer ? switchLayer->GetValue(0) : "", "a") << "after the last, the first";
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5072).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kActivateNextSwitchChild).get());
     EXPECT_STREQ(switchLayer->GetValue(0), "c") << "before the first, the last";
 }
 

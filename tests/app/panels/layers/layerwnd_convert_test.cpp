@@ -3,6 +3,7 @@
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
+#include "layercommands.h"
 #include "pf_dialog.h"
 #include "switchlayer.h"
 
@@ -21,14 +22,14 @@ TEST_F(LayerConvertTest, AGroupBecomesABoneOrSwitchLayerInItsPlace)
     AddVectorLayer("front");
     fDoc->SetSelLayer(group, false, true);
     MakePanel();
-    PF_Message toBone(5014);
+    PF_Message toBone(LayerCommand::kConvertToBone);
     fPanel->HandleMessage(&toBone);
     ZavoLayer* bone = fDoc->Layer(1);
     EXPECT_EQ(bone->LayerType(), LT_BONE);
     EXPECT_EQ(std::string(bone->Name()), "G");
     EXPECT_EQ(fDoc->SelLayer(), bone);
     ASSERT_EQ(static_cast<GroupLayer*>(bone)->CountLayers(), 1);
-    PF_Message toSwitch(5015);
+    PF_Message toSwitch(LayerCommand::kConvertToSwitch);
     fPanel->HandleMessage(&toSwitch);
     EXPECT_EQ(fDoc->Layer(1)->LayerType(), LT_SWITCH);
     EXPECT_EQ(ChildNames(fDoc->Root()), (std::vector<std::string>{"back", "G", "front"}));
@@ -52,7 +53,7 @@ TEST_F(LayerConvertTest, AnImageSequenceHeldOnAFrameBecomesASwitchOfItsDistinctI
     sequence->SetSourceSequence(files);
     fDoc->SetSelLayer(sequence, false, true);
     MakePanel();
-    PF_Message toSwitch(5015);
+    PF_Message toSwitch(LayerCommand::kConvertToSwitch);
     fPanel->HandleMessage(&toSwitch);
     auto* made = static_cast<SwitchLayer*>(fDoc->SelLayer());
     ASSERT_EQ(made->LayerType(), LT_SWITCH);
@@ -74,7 +75,7 @@ TEST_F(LayerConvertTest, GroupingTheSelectionPutsItInANewGroupInOrder)
     fDoc->SetSelLayer(a, false, true);
     fDoc->SetSelLayer(c, true, true);
     MakePanel();
-    PF_Message group(5029);
+    PF_Message group(LayerCommand::kGroupWithSelection);
     fPanel->HandleMessage(&group);
     auto* made = static_cast<GroupLayer*>(fDoc->SelLayer());
     ASSERT_EQ(made->LayerType(), LT_GROUP);
@@ -95,10 +96,10 @@ TEST_F(LayerConvertTest, AReferenceLeadsToItsOriginalAndCanBeBroken)
     ZavoLayer* reference = fDoc->SelLayer();
     ASSERT_NE(reference, original);
     ASSERT_TRUE(reference->IsReferencedLayer());
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5068).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kLocateOriginalLayer).get());
     EXPECT_EQ(fDoc->SelLayer(), original);
     fDoc->SetSelLayer(reference, false, true);
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5069).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kBreakLayerReference).get());
     EXPECT_FALSE(reference->IsReferencedLayer());
 }
 
@@ -115,11 +116,11 @@ TEST_F(LayerConvertTest, UpdatingAReferenceFollowsTheOriginalAfterTheOptions)
     original->fAlpha.SetValue(0, 0.3f);
 
     Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kCancel));
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5002).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kUpdateLayerReferences).get());
     EXPECT_FLOAT_EQ(reference->fAlpha.GetValue(0), 1.0f);
 
     Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kOK));
-    fPanel->HandleMessage(std::make_unique<PF_Message>(5002).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kUpdateLayerReferences).get());
     EXPECT_FLOAT_EQ(reference->fAlpha.GetValue(0), 0.3f);
     const std::string uuid = reference->UUID();
     fDoc->Undo();

@@ -2,6 +2,7 @@
 // filter kind and value a document keeps.
 #include "layerpaneltest.h"
 
+#include "layercommands.h"
 #include "layercomp.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
@@ -38,17 +39,17 @@ TEST_F(LayerFilterTest, EachKindShowsTheLayersItsValueMatches)
         const char* value;
         Names shown;
     } cases[] = {
-        {5078, "sky, -night | moon", {"Sky2", "moon", "sky"}},
-        {5078, ",", {}},
-        {5078, "", {"skynight", "Sky2", "moon", "night sky", "sky"}},
-        {5080, "walk", {"Sky2"}},
-        {5080, "~walk", {}},
-        {5081, "vector", {"skynight", "Sky2", "moon", "night sky", "sky"}},
-        {5082, "5097", {"sky"}},
-        {5083, "5091", {"moon"}},
-        {5085, "star", {"night sky"}},
-        {5085, "-star", {"skynight", "Sky2", "moon", "sky"}},
-        {5077, nullptr, {"skynight", "Sky2", "moon", "night sky", "sky"}},
+        {LayerCommand::kNameContains, "sky, -night | moon", {"Sky2", "moon", "sky"}},
+        {LayerCommand::kNameContains, ",", {}},
+        {LayerCommand::kNameContains, "", {"skynight", "Sky2", "moon", "night sky", "sky"}},
+        {LayerCommand::kCompNameContains, "walk", {"Sky2"}},
+        {LayerCommand::kCompNameContains, "~walk", {}},
+        {LayerCommand::kKindContains, "vector", {"skynight", "Sky2", "moon", "night sky", "sky"}},
+        {LayerCommand::kLabelColorIs, "5097", {"sky"}},
+        {LayerCommand::kVisibilityIs, "5091", {"moon"}},
+        {LayerCommand::kTagsContain, "star", {"night sky"}},
+        {LayerCommand::kTagsContain, "-star", {"skynight", "Sky2", "moon", "sky"}},
+        {LayerCommand::kNoFilter, nullptr, {"skynight", "Sky2", "moon", "night sky", "sky"}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.kind << " " << (test.value ? test.value : ""));
@@ -59,7 +60,7 @@ TEST_F(LayerFilterTest, EachKindShowsTheLayersItsValueMatches)
 
 TEST_F(LayerFilterTest, TheSearchContextReadsAndWritesTheCurrentKindsValue)
 {
-    Choose(5082, nullptr);
+    Choose(LayerCommand::kLabelColorIs, nullptr);
     PF_String value;
     fPanel->GetSearchContextValue(value, false);
     EXPECT_EQ(std::string(value.Buffer()), "5108");
@@ -69,22 +70,22 @@ TEST_F(LayerFilterTest, TheSearchContextReadsAndWritesTheCurrentKindsValue)
     fPanel->SetSearchContextValue("12", true);
     fPanel->GetSearchContextValue(value, false);
     EXPECT_EQ(std::string(value.Buffer()), "5096") << "an index out of range changes nothing";
-    Choose(5077, nullptr);
+    Choose(LayerCommand::kNoFilter, nullptr);
     fPanel->GetSearchContextValue(value, false);
     EXPECT_TRUE(value.IsEmpty());
-    EXPECT_EQ(fDoc->Metadata().GetInt("layerwnd_searchcontext"), 5077);
+    EXPECT_EQ(fDoc->Metadata().GetInt("layerwnd_searchcontext"), LayerCommand::kNoFilter);
 }
 
 TEST_F(LayerFilterTest, ADocumentBringsItsFilterKind)
 {
-    Choose(5081, nullptr);
+    Choose(LayerCommand::kKindContains, nullptr);
     ZavoDoc other;
-    other.Metadata().Set("layerwnd_searchcontext", 5084);
+    other.Metadata().Set("layerwnd_searchcontext", LayerCommand::kTimelineVisibilityIs);
     fPanel->SetDoc(&other);
-    EXPECT_EQ(fPanel->FilterKind(), 5081) << "5084 is kept as it is";
+    EXPECT_EQ(fPanel->FilterKind(), LayerCommand::kKindContains) << "5084 is kept as it is";
     ZavoDoc plain;
     fPanel->SetDoc(&plain);
-    EXPECT_EQ(fPanel->FilterKind(), 5078);
+    EXPECT_EQ(fPanel->FilterKind(), LayerCommand::kNameContains);
     fPanel->SetDoc(fDoc.get());
 }
 

@@ -2,8 +2,9 @@
 // when it docks or floats, and when it goes.
 #include "layerpaneltest.h"
 
-#include "layerdlog.h"
 #include "inserttextparams.h"
+#include "layercommands.h"
+#include "layerdlog.h"
 #include "pf_dialog.h"
 #include "textlayer.h"
 #include "zavolayerfactory.h"
@@ -34,16 +35,16 @@ protected:
 
 TEST_F(LayerSettingsFromPanelTest, TheSettingsCommandOpensOneDialogAndTheCloseCommandEndsIt)
 {
-    Send(5000);
+    Send(LayerCommand::kLayerSettings);
     ASSERT_TRUE(fPanel->IsLayerSettingsOpen());
     PF_Dialog* first = fPanel->LayerSettingsDialog();
-    Send(5000);
+    Send(LayerCommand::kLayerSettings);
     EXPECT_EQ(fPanel->LayerSettingsDialog(), first) << "the open dialog comes to the front";
-    Send(5001);
+    Send(LayerCommand::kCloseLayerSettings);
     EXPECT_FALSE(fPanel->IsLayerSettingsOpen());
     ProcessEvents();
 
-    Send(5000);
+    Send(LayerCommand::kLayerSettings);
     ASSERT_TRUE(fPanel->IsLayerSettingsOpen());
     PF_Message cancel(PF_Dialog::kCancel);
     fPanel->LayerSettingsDialog()->DialogWindow()->HandleMessage(&cancel);
@@ -60,18 +61,18 @@ TEST_F(LayerSettingsFromPanelTest, ADeclinedMissingFontOpensNothing)
     fDoc->AddLayer(text);
     fDoc->SetSelLayer(text, false, true);
     Answer(PF_ModalAnswer::Button("alert", 0));
-    Send(5000);
+    Send(LayerCommand::kLayerSettings);
     EXPECT_FALSE(fPanel->IsLayerSettingsOpen());
     Answer(PF_ModalAnswer::Button("alert", 1));
-    Send(5000);
+    Send(LayerCommand::kLayerSettings);
     EXPECT_TRUE(fPanel->IsLayerSettingsOpen());
-    Send(5001);
+    Send(LayerCommand::kCloseLayerSettings);
 }
 
 // Docking and floating announce themselves through this hook first.
 TEST_F(LayerSettingsFromPanelTest, ThePanelClosesTheDialogBeforeItDocksOrFloats)
 {
-    Send(5000);
+    Send(LayerCommand::kLayerSettings);
     ASSERT_TRUE(fPanel->IsLayerSettingsOpen());
     fPanel->ViewDockStateWillChange();
     ProcessEvents();

@@ -3,6 +3,7 @@
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
+#include "layercommands.h"
 #include "patchlayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
@@ -59,7 +60,7 @@ TEST_F(NewLayerTest, ANewLayerIsNamedAfterTheCountOfItsGroupAndGoesAboveTheCurre
     AddVectorLayer("c", group);
     fDoc->SetSelLayer(a, false, true);
     MakePanel();
-    fPanel->LayerNew(5017, nullptr);
+    fPanel->LayerNew(LayerCommand::kNewVectorLayer, nullptr);
     ASSERT_EQ(group->CountLayers(), 4);
     EXPECT_EQ(std::string(group->Layer(1)->Name()), "Layer 4") << "named by the count, not made unique";
     EXPECT_EQ(fDoc->SelLayer(), group->Layer(1));
@@ -112,7 +113,7 @@ TEST_F(NewLayerTest, AMovieImportedAtFrameTwelveStartsThereAndIsHiddenBefore)
     for (int frame : {1, 12}) {
         SCOPED_TRACE(frame);
         fDoc->SetCurFrame(frame, false, kMuteHonoured);
-        fPanel->LayerNew(5018, "/nonexistent/clip.mp4");
+        fPanel->LayerNew(LayerCommand::kNewImageLayer, "/nonexistent/clip.mp4");
         ZavoLayer* movie = fDoc->SelLayer();
         ASSERT_EQ(movie->LayerType(), LT_IMAGE);
         EXPECT_EQ(std::string(movie->Name()), "clip.mp4");
@@ -163,7 +164,7 @@ TEST_F(NewLayerTest, ASequenceRunsFromTheChosenFileToTheFirstMissingNumber)
     AddVectorLayer("base");
     fDoc->SetSelLayer(fDoc->Layer(0), false, true);
     MakePanel();
-    PF_Message chosen(5128);
+    PF_Message chosen(LayerCommand::kNewImageSequence);
     chosen.Set("path", (base + "a|b1.png").c_str());
     fPanel->HandleMessage(&chosen);
     auto* sequence = static_cast<ImageLayer*>(fDoc->SelLayer());
@@ -183,14 +184,14 @@ TEST_F(NewLayerTest, ANewPatchAsksForItsTargetAndCancelTakesItAwayUndoably)
         PF_Message ok(PF_Dialog::kOK);
         static_cast<PFi_ContentView*>(run.fPanel)->Window()->HandleMessage(&ok);
     }));
-    fPanel->LayerNew(5027, nullptr);
+    fPanel->LayerNew(LayerCommand::kNewPatchLayer, nullptr);
     ASSERT_EQ(fDoc->CountLayers(), 2);
     auto* patch = dynamic_cast<PatchLayer*>(fDoc->SelLayer());
     ASSERT_NE(patch, nullptr);
     EXPECT_EQ(patch->TargetLayer(), arm);
 
     Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kCancel));
-    fPanel->LayerNew(5027, nullptr);
+    fPanel->LayerNew(LayerCommand::kNewPatchLayer, nullptr);
     EXPECT_EQ(fDoc->CountLayers(), 2) << "the cancelled patch is gone";
     EXPECT_EQ(ShownNames().size(), 2u);
     fDoc->Undo();

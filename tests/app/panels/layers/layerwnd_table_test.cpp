@@ -2,6 +2,7 @@
 // their badges, name edits, and the selection as the document's selection.
 #include "layerpaneltest.h"
 
+#include "layercommands.h"
 #include "patchlayer.h"
 #include "pf_picturebadge.h"
 #include "pf_staticpicture.h"
@@ -18,7 +19,7 @@ public:
     using LayerWnd::LayerWnd;
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == 5120)
+        if (message->fWhat == LayerCommand::kRenameTimer)
             ++fRenameTicks;
         LayerWnd::HandleMessage(message);
     }
@@ -223,7 +224,7 @@ TEST_F(LayerTableTest, APatchWhoseTargetIsDeletedShowsItIsUnlinked)
         MakePanel();
         EXPECT_EQ(ShownNames(), (std::vector<std::string>{"disc-Patch", "disc", "back"}));
         fPanel->Table()->SelectItem(disc, false, true);
-        PF_Message remove(5013);
+        PF_Message remove(LayerCommand::kDeleteLayer);
         fPanel->HandleMessage(&remove);
         EXPECT_EQ(ShownNames(), (std::vector<std::string>{"(Unlinked Patch)", "back"}));
     }
