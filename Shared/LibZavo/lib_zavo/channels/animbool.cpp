@@ -12,9 +12,9 @@ AnimBool::AnimBool() : value(false), fVals(&fFirstVal)
     SetValue(0, false);
 }
 
-AnimBool::AnimBool(const AnimBool& other) : AnimChannel(), value(false), fVals(&fFirstVal)
+AnimBool::AnimBool(const AnimBool& other) : AnimChannel(other), value(false), fVals(&fFirstVal)
 {
-    *this = other;
+    ChannelOps::CopyValues(*this, other);
 }
 
 AnimBool& AnimBool::operator=(const AnimBool& other)

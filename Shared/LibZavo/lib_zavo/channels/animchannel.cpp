@@ -78,6 +78,31 @@ AnimChannel::~AnimChannel()
 
 // --- Copying ---
 
+AnimChannel::AnimChannel(const AnimChannel& other)
+    : fCurFrame(other.fCurFrame),
+      fAnimatedState(other.fAnimatedState),
+      fName(other.fName),
+      fMuted(other.fMuted),
+      fRefClean(other.fRefClean),
+      fNumKeys(other.fNumKeys),
+      fMaxKeys(other.fMaxKeys),
+      fWhen(&fFirstWhen),
+      fInterp(&fFirstInterp),
+      fActiveAction(nullptr),
+      fFirstWhen(other.fNumKeys == 1 ? other.fWhen[0] : 0),
+      fFirstInterp(other.fNumKeys == 1 ? other.fInterp[0] : InterpSetting())
+{
+    if (fNumKeys > 1) {
+        fWhen = new int[fMaxKeys]();
+        fInterp = new InterpSetting[fMaxKeys];
+        std::copy(other.fWhen, other.fWhen + fNumKeys, fWhen);
+        std::copy(other.fInterp, other.fInterp + fNumKeys, fInterp);
+    }
+    fActions.reserve(other.fActions.size());
+    for (int i = 0; i < other.CountActions(); ++i)
+        fActions.push_back(other.ActionAt(i)->Clone());
+}
+
 void AnimChannel::CopySelf(const AnimChannel& other)
 {
     fRefClean = false;

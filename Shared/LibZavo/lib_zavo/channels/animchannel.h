@@ -49,7 +49,6 @@ class AnimChannel {
 
 public:
     AnimChannel();
-    AnimChannel(const AnimChannel&) = delete;
     AnimChannel& operator=(const AnimChannel&) = delete;
     virtual ~AnimChannel();
 
@@ -214,6 +213,9 @@ public:
     int fNumKeys;
 
 protected:
+    // The type-independent part of a new copy, built straight from `other`
+    // without first making and evaluating a fresh channel; no active action.
+    AnimChannel(const AnimChannel& other);
     // The type-independent part of copying; the copy has no active action.
     void CopySelf(const AnimChannel& other);
     // The class name used in out-of-range reports.

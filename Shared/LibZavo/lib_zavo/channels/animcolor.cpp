@@ -21,9 +21,9 @@ AnimColor::AnimColor() : value{0, 0, 0, 255}, fVals(&fFirstVal)
     SetValue(0, EmptyValue());
 }
 
-AnimColor::AnimColor(const AnimColor& other) : AnimChannel(), value{0, 0, 0, 255}, fVals(&fFirstVal)
+AnimColor::AnimColor(const AnimColor& other) : AnimChannel(other), value{0, 0, 0, 255}, fVals(&fFirstVal)
 {
-    *this = other;
+    ChannelOps::CopyValues(*this, other);
 }
 
 AnimColor& AnimColor::operator=(const AnimColor& other)

@@ -19,9 +19,9 @@ AnimString::AnimString() : fVals(&fFirstVal)
     SetValue(0, "");
 }
 
-AnimString::AnimString(const AnimString& other) : AnimChannel(), fVals(&fFirstVal)
+AnimString::AnimString(const AnimString& other) : AnimChannel(other), fVals(&fFirstVal)
 {
-    *this = other;
+    ChannelOps::CopyValues(*this, other);
 }
 
 AnimString& AnimString::operator=(const AnimString& other)

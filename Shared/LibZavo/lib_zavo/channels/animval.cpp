@@ -37,11 +37,9 @@ AnimVal::AnimVal() : value(0.0f), fVals(&fFirstVal), fInterpEnabled(true)
 }
 
 AnimVal::AnimVal(const AnimVal& other)
-    : AnimChannel(), value(0.0f), fVals(&fFirstVal), fInterpEnabled(true)
+    : AnimChannel(other), value(0.0f), fVals(&fFirstVal), fInterpEnabled(other.fInterpEnabled)
 {
-    CopySelf(other);
     ChannelOps::CopyValues(*this, other);
-    fInterpEnabled = other.fInterpEnabled;
 }
 
 AnimVal& AnimVal::operator=(const AnimVal& other)

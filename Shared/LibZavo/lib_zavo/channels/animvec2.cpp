@@ -22,9 +22,10 @@ AnimVec2::AnimVec2() : value(), fVals(&fFirstVal), fSplit(false), fDimX(nullptr)
 }
 
 AnimVec2::AnimVec2(const AnimVec2& other)
-    : AnimChannel(), value(), fVals(&fFirstVal), fSplit(false), fDimX(nullptr), fDimY(nullptr)
+    : AnimChannel(other), value(), fVals(&fFirstVal), fSplit(false), fDimX(nullptr), fDimY(nullptr)
 {
-    *this = other;
+    ChannelOps::CopyValues(*this, other);
+    SplitOps::CopySplit(*this, other);
 }
 
 AnimVec2& AnimVec2::operator=(const AnimVec2& other)

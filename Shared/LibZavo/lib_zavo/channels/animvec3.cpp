@@ -23,7 +23,7 @@ AnimVec3::AnimVec3()
 }
 
 AnimVec3::AnimVec3(const AnimVec3& other)
-    : AnimChannel(),
+    : AnimChannel(other),
       value(),
       fVals(&fFirstVal),
       fSplit(false),
@@ -31,7 +31,8 @@ AnimVec3::AnimVec3(const AnimVec3& other)
       fDimY(nullptr),
       fDimZ(nullptr)
 {
-    *this = other;
+    ChannelOps::CopyValues(*this, other);
+    SplitOps::CopySplit(*this, other);
 }
 
 AnimVec3& AnimVec3::operator=(const AnimVec3& other)

@@ -22,9 +22,10 @@ void LayerUndoRecord::Rewrite(uint64_t stamp, bool secondarySelection,
                               const std::function<void(ZavoDocWriter&)>& save)
 {
     fShown = false;
-    if (!fRecord)
-        fRecord = std::make_unique<ZavoDocRecord>(kLayerChunkSize);
-    fRecord->clear(true);
+    if (!fRecord || fRecord.use_count() > 1)
+        fRecord = std::make_shared<ZavoDocRecord>(kLayerChunkSize);
+    else
+        fRecord->clear(true);
     ZavoDocWriter writer(fRecord.get());
     save(writer);
     fStamp = stamp;

@@ -10,7 +10,8 @@ class ZavoDocWriter;
 // change stamp of that moment and its secondary-selection flag (selecting a
 // layer is no edit and leaves the stamp alone). While both are the same, later
 // snapshots take the record over instead of writing the unchanged layer again.
-// A copy of a layer starts without one.
+// Snapshots hold the record itself, so a record they share is never written
+// again: the next rewrite starts a new one. A copy of a layer starts without one.
 class LayerUndoRecord {
 public:
     LayerUndoRecord();
@@ -23,12 +24,13 @@ public:
     // Records again what `save` writes, as the layer at `stamp`.
     void Rewrite(uint64_t stamp, bool secondarySelection, const std::function<void(ZavoDocWriter&)>& save);
     // The last record; valid after a Rewrite.
-    const ZavoDocRecord& Record() const { return *fRecord; }
+    std::shared_ptr<const ZavoDocRecord> Record() const { return fRecord; }
     // Never taken over again: the layer is about to change.
     void Forget() { fShown = false; }
 
 private:
-    std::unique_ptr<ZavoDocRecord> fRecord;  // made on the first Rewrite, its memory kept
+    // Made on the first Rewrite; its memory is kept while no snapshot holds it.
+    std::shared_ptr<ZavoDocRecord> fRecord;
     uint64_t fStamp = 0;
     bool fSecondarySelection = false;
     bool fShown = false;

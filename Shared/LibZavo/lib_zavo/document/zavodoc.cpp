@@ -183,9 +183,10 @@ void ZavoDoc::CopySettings(const ZavoDoc& src)
     fTimelineMarkers = src.fTimelineMarkers;
 }
 
-// Clones keep their UUIDs; the copy stands at frame 0, where they are evaluated.
-// The layers are sorted once they are all there: sorting after each one made
-// copies of documents with many top-level layers take quadratic time.
+// Clones keep their UUIDs; the copy stands at frame 0, where the root group
+// evaluates each one as it takes it in. The layers are sorted once they are all
+// there: sorting after each one made copies of documents with many top-level
+// layers take quadratic time.
 void ZavoDoc::CopyLayers(const ZavoDoc& src)
 {
     for (int i = 0; i < src.CountLayers(); ++i) {
@@ -196,8 +197,6 @@ void ZavoDoc::CopyLayers(const ZavoDoc& src)
     }
     fRoot->FullDepthSort(nullptr);
     FullDepthSort();
-    for (int i = 0; i < CountLayers(); ++i)
-        fRoot->Layer(i)->SetCurFrame(fFrame, false, kMuteHonoured);
     fRoot->RefUUIDsToPointers(fRoot.get());
 }
 

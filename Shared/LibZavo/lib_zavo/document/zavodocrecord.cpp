@@ -21,6 +21,7 @@ enum Tag : char {
     kFalse = 'f',
     kNull = 'n',
     kNumber = 'd',
+    kLink = 'r',  // with a four-byte index into the linked records
 };
 
 template <typename T>
@@ -133,14 +134,26 @@ void ZavoDocRecord::number(double value)
     Put(kNumber, &value, sizeof value);
 }
 
-// Each chunk holds whole calls, so a chunk's bytes go over in one piece.
+// Each chunk holds whole calls, so a chunk's bytes go over in one piece; links
+// name the other record's list, so a record holding some is replayed instead.
 void ZavoDocRecord::append(const ZavoDocRecord& other)
 {
+    if (!other.fLinks.empty()) {
+        other.replay(*this);
+        return;
+    }
     for (size_t c = 0; c < other.fChunks.size() && c <= other.fCurrent; ++c) {
         const Chunk& chunk = other.fChunks[c];
         if (chunk.fUsed > 0)
             std::memcpy(Append(chunk.fUsed), chunk.fBytes.get(), chunk.fUsed);
     }
+}
+
+void ZavoDocRecord::link(std::shared_ptr<const ZavoDocRecord> other)
+{
+    const auto index = static_cast<uint32_t>(fLinks.size());
+    fLinks.push_back(std::move(other));
+    Put(kLink, &index, sizeof index);
 }
 
 void ZavoDocRecord::replay(PF_JSONSink& sink) const
@@ -171,6 +184,7 @@ void ZavoDocRecord::replay(PF_JSONSink& sink) const
             case kFalse: sink.boolean(false); break;
             case kNull: sink.null(); break;
             case kNumber: sink.number(Take<double>(at)); break;
+            case kLink: fLinks[Take<uint32_t>(at)]->replay(sink); break;
             }
         }
     }
@@ -180,6 +194,7 @@ void ZavoDocRecord::clear(bool keepMemory)
 {
     fSize = 0;
     fCurrent = 0;
+    fLinks.clear();
     if (!fChunks.empty())
         fChunks[0].fUsed = 0;
     if (!keepMemory)

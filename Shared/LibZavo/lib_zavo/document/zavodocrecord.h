@@ -30,6 +30,9 @@ public:
 
     // Appends the calls `other` holds, as if they were made again.
     void append(const ZavoDocRecord& other);
+    // The same, holding `other` itself instead of a copy of its calls: many
+    // snapshots share one layer's record, which no one changes while shared.
+    void link(std::shared_ptr<const ZavoDocRecord> other);
     // Hands the recorded calls to `sink` in their order.
     void replay(PF_JSONSink& sink) const;
     // Forgets the calls; with `keepMemory` the storage stays for the next record.
@@ -56,4 +59,5 @@ private:
     std::vector<Chunk> fChunks;
     size_t fCurrent = 0;  // the chunk being filled
     size_t fSize = 0;
+    std::vector<std::shared_ptr<const ZavoDocRecord>> fLinks;  // the linked records, by index
 };

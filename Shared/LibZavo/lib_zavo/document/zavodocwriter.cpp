@@ -67,9 +67,9 @@ ZavoDocWriter::ZavoDocWriter(PF_JSONSink* record) : PF_JSONWriter(record) {}
 
 ZavoDocWriter::ZavoDocWriter(ZavoDocRecord* record, LayerRecords) : PF_JSONWriter(record), fRecord(record) {}
 
-void ZavoDocWriter::writeRecord(const ZavoDocRecord& value)
+void ZavoDocWriter::writeRecord(std::shared_ptr<const ZavoDocRecord> value)
 {
-    writeSunk([&](PF_JSONSink&) { fRecord->append(value); });
+    writeSunk([&](PF_JSONSink&) { fRecord->link(std::move(value)); });
 }
 
 ZavoDocWriter::ZavoDocWriter(const char* path, const ZavoDocPathResolver* resolver, bool indented)

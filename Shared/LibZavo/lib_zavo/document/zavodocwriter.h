@@ -3,6 +3,8 @@
 #include "pf_path.h"
 #include "zavodocpathresolver.h"
 
+#include <memory>
+
 struct rgb_color;
 class PF_Message;
 class PF_Point;
@@ -45,8 +47,9 @@ public:
 
     // Whether layers may hand over their last snapshot's record (writeRecord).
     bool ReusesLayerRecords() const { return fRecord != nullptr; }
-    // One whole value recorded before; only for writers of undo snapshots.
-    void writeRecord(const ZavoDocRecord& value);
+    // One whole value recorded before, held rather than copied: it must not
+    // change while the snapshot lives. Only for writers of undo snapshots.
+    void writeRecord(std::shared_ptr<const ZavoDocRecord> value);
 
     PF_Path fDocPath;  // empty for in-memory writers
     ZavoDocPathResolver fResolver;

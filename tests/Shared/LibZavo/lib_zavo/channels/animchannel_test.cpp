@@ -411,11 +411,16 @@ void ExpectOneKeyInTheChannel(V first, V second, Same same, const char* classNam
         ch.SetValue(6 * i, second);
     EXPECT_EQ(ch.fMaxKeys, 16);
 
-    // A one-key channel takes a longer one in both ways of copying.
+    // A one-key channel takes a longer one in both ways of copying, and a new
+    // copy holds keys of its own: editing the source afterwards leaves it be.
     C assigned;
     assigned = ch;
     read.Copy(ch, true, false);
-    for (C* other : {&assigned, &read}) {
+    C constructed(ch);
+    ch.SetValue(0, second);
+    ch.SetValue(60, first);
+    ch.SetKeyInterp(0, INTERP_STEP, 0.1f, 0.5f);
+    for (C* other : {&assigned, &read, &constructed}) {
         EXPECT_EQ(other->CountKeys(), 9);
         EXPECT_TRUE(same(valueAt(*other, 0), first));
         EXPECT_TRUE(same(valueAt(*other, 8), second));

@@ -303,6 +303,43 @@ TEST(ZavoDocObject, CopyWritesTheSameProjectTextAsItsSource)
     }
 }
 
+// The copy owns its keys: edits of the source's keys, settings and actions
+// after the copy was made leave the copy's text as it was.
+TEST(ZavoDocObject, EditsOfTheSourceAfterTheCopyLeaveTheCopyAlone)
+{
+    ZavoDoc src;
+    AddEveryKindEdited(src);
+    for (int i = 0; i < 8; ++i) {
+        ZavoLayer* layer = ZavoLayerFactory::createObject("MeshLayer");
+        for (int frame = 1; frame <= 30; ++frame)
+            layer->fTranslation.SetValue(frame * 3, PF_Vector3(0.5f * frame, 0.1f * i, 0.0f));
+        src.AddLayer(layer);
+    }
+    ZavoDoc copy(src, true);
+    const std::string before = ProjectText(copy);
+    ExpectSameText(before, ProjectText(src));
+
+    std::vector<ZavoLayer*> layers;
+    src.Root()->GetAllLayers(layers);
+    for (ZavoLayer* layer : layers) {
+        layer->fTranslation.SetValue(0, PF_Vector3(9.0f, 9.0f, 9.0f));
+        for (int frame = 100; frame < 140; ++frame)
+            layer->fTranslation.SetValue(frame, PF_Vector3(1.0f, 2.0f, 3.0f));
+        layer->fTranslation.SetKeyInterp(0, INTERP_STEP, 0.1f, 0.5f);
+        layer->fTranslation.DeleteKey(12);
+        layer->fAlpha.SetValue(6, 0.25f);
+        layer->fScale.SetValue(4, PF_Vector3(2.0f, 2.0f, 2.0f));
+        layer->fTimelineMarkers.SetValue(8, "moved");
+        if (layer->fRotationZ.CountActions() > 0) {
+            layer->ActivatePose("wave", true);
+            layer->fRotationZ.SetValue(20, -1.0f);
+            layer->ActivatePose(nullptr, false);
+        }
+    }
+    ExpectSameText(ProjectText(copy), before);
+    EXPECT_NE(ProjectText(src), before);
+}
+
 TEST(ZavoDocObject, CopyChoosesItsCurrentLayer)
 {
     // The source's current layer, found by UUID at any depth.

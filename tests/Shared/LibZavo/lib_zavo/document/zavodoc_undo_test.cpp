@@ -373,6 +373,29 @@ TEST(ZavoDocUndo, SnapshotOfKeptRecordsReadsAsAFreshOne)
     EXPECT_TRUE(SameState(SnapshotTree(doc, true), changed));
 }
 
+// Steps hold the records of unchanged layers themselves: a layer changed after
+// one step is written anew by the next, and the first step still undoes to the
+// layer as it was.
+TEST(ZavoDocUndo, ARecordAStepHoldsIsNeverWrittenOver)
+{
+    ZavoDoc doc;
+    Populate(doc);
+    const std::string first = State(doc);
+    doc.PrepUndo(nullptr, nullptr, false);
+    doc.Layer(0)->fAlpha.SetValue(3, 0.5f);
+    doc.Layer(0)->MarkModified();
+    const std::string second = State(doc);
+    doc.PrepUndo(nullptr, nullptr, false);
+    doc.Layer(0)->fAlpha.SetValue(4, 0.25f);
+    doc.Layer(0)->MarkModified();
+    doc.PrepUndo(nullptr, nullptr, false);
+    doc.Undo();
+    doc.Undo();
+    EXPECT_TRUE(SameState(State(doc), second));
+    doc.Undo();
+    EXPECT_TRUE(SameState(State(doc), first));
+}
+
 // Scripts edit without renewing stamps: after a step of theirs over the whole
 // document, the next step writes every layer afresh.
 TEST(ZavoDocUndo, EditsAfterAScriptsWholeDocumentStepReachTheNextStep)

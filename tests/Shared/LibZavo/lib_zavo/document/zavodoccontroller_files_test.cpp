@@ -120,6 +120,23 @@ public:
     bool fOnMainThread = false;
 };
 
+// The first entry of a zip, as Python's zipfile reads it.
+std::string ZipFirstEntry(const std::string& path)
+{
+    const std::string command = "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                "sys.stdout.buffer.write(z.read(z.namelist()[0]))' '" +
+                                path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    size_t n = 0;
+    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    if (pipe)
+        pclose(pipe);
+    return out;
+}
+
 void WaitForAutosave(const ZavoDocController& controller)
 {
     while (controller.fAutosaveDocument.load())
@@ -639,6 +656,52 @@ TEST_F(ZavoDocControllerAutosave, WritesAPrivateCopyOnAWorker)
     EXPECT_TRUE(doc.fDirty);
     EXPECT_EQ(doc.Path(), PF_Path(folder.File("Mine.zavo").c_str()));
     EXPECT_FALSE(fs::exists(folder.File("Mine.zavo")));
+}
+
+// The recovery file holds what saving the document itself writes, for keys of
+// every channel class: many keys, eased and stepped keys, actions, split
+// channels and a channel cut back to one key.
+TEST_F(ZavoDocControllerAutosave, WritesWhatASaveOfTheDocumentWrites)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    ZavoDoc doc;
+    for (int i = 0; i < 60; ++i) {
+        ZavoLayer* layer = AddLayer(doc, ("Layer " + std::to_string(i)).c_str());
+        for (int frame = 1; frame <= 40; ++frame) {
+            layer->fTranslation.SetValue(frame * (i % 3 + 1), PF_Vector3(0.01f * frame + i, -0.5f * frame, 0.25f));
+            layer->fRotationZ.SetValue(frame * 2, 0.1f * frame * i);
+        }
+        layer->fTranslation.SetKeyInterp(6, INTERP_EASE, 0.2f, 0.7f);
+        layer->fRotationZ.SetKeyInterp(8, INTERP_STEP, 0.1f, 0.5f);
+        layer->fAlpha.SetValue(5, 0.5f);
+        layer->fAlpha.DeleteKey(5);  // one key left, in arrays of its own
+        layer->fShadowColor.SetValue(7, PF_ColorVector{0.1f, 0.2f, 0.3f, 0.4f});
+        layer->fLayerShadow.SetValue(9, i % 2 == 0);
+        layer->fTimelineMarkers.SetValue(11, ("mark " + std::to_string(i)).c_str());
+        if (i % 4 == 0)
+            layer->fScale.SplitDimensions(true);
+        if (i % 5 == 0) {
+            layer->fActions.emplace_back("wave");
+            layer->ActivatePose("wave", true);
+            layer->fRotationZ.SetValue(10, 1.5f + i);
+            layer->ActivatePose(nullptr, false);
+        }
+    }
+    doc.SetDirty();
+    const std::string autosave = folder.File("Recovery.orvia");
+    controller.autoSave(&doc, autosave.c_str(), nullptr);
+    WaitForAutosave(controller);
+    for (auto& operation : controller.fPendingOperations)
+        operation.fResult.wait();
+    const std::string saved = folder.File("Saved.orvia");
+    ASSERT_EQ(doc.Save(saved.c_str(), 10, {.comment = "Autosave"}), 0);
+
+    const std::string recovered = ZipFirstEntry(autosave);
+    ASSERT_GT(recovered.size(), 100000u);
+    EXPECT_TRUE(recovered == ZipFirstEntry(saved));
 }
 
 // Quitting waits for the autosave under way: its file is whole and its

@@ -156,9 +156,9 @@ TEST(ZavoDocRecord, ClearingKeepsOrFreesTheMemory)
     EXPECT_FALSE(reader.loadRecord(record, nullptr));
 }
 
-// Undo snapshots take over the records of unchanged layers. Small chunks make the
-// appended records fill several and start new ones part way.
-TEST(ZavoDocRecord, AppendedRecordsReadAsTheirCallsMadeAgain)
+// Undo snapshots hold the records of unchanged layers. Small chunks make the
+// recorded calls fill several and start new ones part way.
+TEST(ZavoDocRecord, HeldRecordsReadAsTheirCallsMadeAgain)
 {
     const auto part = [](ZavoDocWriter& w) {
         w.startObject();
@@ -166,9 +166,9 @@ TEST(ZavoDocRecord, AppendedRecordsReadAsTheirCallsMadeAgain)
             w.writeValue(("key " + std::to_string(i)).c_str(), i * 0.5f);
         w.endObject();
     };
-    ZavoDocRecord kept(64);
+    auto kept = std::make_shared<ZavoDocRecord>(64);
     {
-        ZavoDocWriter writer(&kept);
+        ZavoDocWriter writer(kept.get());
         part(writer);
     }
     const Writing taken = [&](ZavoDocWriter& w) {
@@ -189,9 +189,20 @@ TEST(ZavoDocRecord, AppendedRecordsReadAsTheirCallsMadeAgain)
     ZavoDocWriter writer(&whole, ZavoDocWriter::LayerRecords::kReuse);
     taken(writer);
     EXPECT_TRUE(writer.isComplete());
+    EXPECT_EQ(kept.use_count(), 3);  // held, not copied
     ZavoDocReader reader;
     ASSERT_TRUE(reader.loadRecord(whole, nullptr));
     EXPECT_EQ(reader.currentValueText().Buffer(), TreeFromText(written));
+
+    // A record that holds others reads the same once appended to a third.
+    ZavoDocRecord appended(32);
+    appended.append(whole);
+    ZavoDocReader again;
+    ASSERT_TRUE(again.loadRecord(appended, nullptr));
+    EXPECT_EQ(again.currentValueText().Buffer(), TreeFromText(written));
+    EXPECT_EQ(kept.use_count(), 3);
+    whole.clear(true);
+    EXPECT_EQ(kept.use_count(), 1);  // cleared records let go of what they held
 
     // Out of place, or into a writer that builds text, a record is refused.
     ZavoDocWriter misplaced(&whole, ZavoDocWriter::LayerRecords::kReuse);
