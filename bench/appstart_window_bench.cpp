@@ -65,7 +65,7 @@ private:
     {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
             xcb_intern_atom_reply(fConnection, xcb_intern_atom(fConnection, 0, strlen(name), name), nullptr), free);
-        return reply ? reply->atom : XCB_ATOM_NONE;
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
 
     std::string Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)

@@ -130,7 +130,6 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double bake = reporter.Seconds("BM_BakeTimeline");
-    const double evaluate = reporter.Seconds("BM_EvaluateTimeline");
     if (bake > 0)
         std::printf("baking %d layers: %.2f us per frame\n", kLayers, bake / kFrames * 1e6);
     reporter.PrintRatio("baking / frame evaluation", "BM_BakeTimeline", "BM_EvaluateTimeline");

@@ -44,7 +44,9 @@ void attributes::apply(const std::string& path) const
     if (read_only) bits &= ~0222;
     bits &= ~creation_mask();
     if (bits) ::chmod(path.c_str(), bits);
-    if (owner && group) (void)::chown(path.c_str(), owner, group);
+    // Giving the file back its owner takes a privilege most users lack: the
+    // file then stays the user's, as any file the user makes.
+    if (owner && group && ::chown(path.c_str(), owner, group) != 0) return;
 }
 
 }  // namespace fs

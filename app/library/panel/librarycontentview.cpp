@@ -611,7 +611,7 @@ const LibraryItem* LibraryContentView::RootHolding(const std::string& path) cons
     const LibraryItem* best = nullptr;
     for (size_t i = 2; i < roots.size(); ++i) {
         const std::string rootPath = roots[i]->fPath.Buffer();
-        if (LibraryLocations::IsWithin(path, rootPath) && (!best || rootPath.size() > best->fPath.Length()))
+        if (LibraryLocations::IsWithin(path, rootPath) && (!best || rootPath.size() > size_t(best->fPath.Length())))
             best = roots[i].get();
     }
     return best;

@@ -43,11 +43,6 @@
 
 namespace {
 
-PF_Message& Prefs()
-{
-    static PF_Message none;
-    return PF_App::gApp ? PF_App::gApp->fPrefs : none;
-}
 
 bool IsFolder(const std::string& path)
 {

@@ -42,7 +42,6 @@
 
 namespace {
 
-constexpr int kPlayingNotice = -100995;
 constexpr int kMinTimelineHeight = 100;
 
 ScriptManager* Scripts()
@@ -347,7 +346,7 @@ void MainLayer::Disenable()
         fCurTool->UpdateWidgets(&context);
         ZavoGlobals::CurToolHidesCurves = Ask(*scripts, *fCurTool, "HideConstructionCurves", context, false);
     }
-    PF_Message notice(kPlayingNotice);
+    PF_Message notice(AppNotice::kCommandsRefreshed);
     notice.Set("IsPlaying", fPlaying);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }

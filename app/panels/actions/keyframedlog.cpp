@@ -37,7 +37,6 @@
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
-constexpr int kCommandsRefreshed = -100995;
 constexpr int kKeySelectionChanged = -100965;
 constexpr int kAway = 10000;  // where the hidden mode areas wait, outside the area
 
@@ -133,7 +132,7 @@ KeyframeDlog::KeyframeDlog(TimelineWnd* timeline, ZavoDoc* doc)
     BuildLayout();
     UpdateDisplay();
     PF_NotificationCenter* center = PF_NotificationCenter::DefaultCenter();
-    for (int code : {kCommandsRefreshed, kKeySelectionChanged, AppNotice::kDocumentChanged})
+    for (int code : {AppNotice::kCommandsRefreshed, kKeySelectionChanged, AppNotice::kDocumentChanged})
         center->AddObserver(this, code);
 }
 

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kCommandsRefreshed = -100995;
 constexpr int kKeySelectionChanged = -100965;
 constexpr int kLastStepFrame = 1000000;  // beyond the last key of every row
 
@@ -83,7 +82,7 @@ void KeyframeDlog::HandleMessage(PF_Message* message)
         UpdateDisplay();
         return;
     }
-    if (what == kCommandsRefreshed || what == kKeySelectionChanged) {
+    if (what == AppNotice::kCommandsRefreshed || what == kKeySelectionChanged) {
         UpdateDisplay();
         return;
     }

@@ -189,8 +189,9 @@ TEST_F(ZavoModes, ARenderTakesItsThreadLimitFromTheUserPreferences)
             EXPECT_LE(WEXITSTATUS(status), 4);
         }
         // Read, never written.
-        if (c.userThreads && *c.userThreads)
+        if (c.userThreads && *c.userThreads) {
             EXPECT_EQ(ReadFile(At(user)), settings(c.userThreads));
+        }
     }
     for (const auto& [name, value] : saved)
         value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);

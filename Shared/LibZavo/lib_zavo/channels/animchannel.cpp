@@ -79,18 +79,18 @@ AnimChannel::~AnimChannel()
 // --- Copying ---
 
 AnimChannel::AnimChannel(const AnimChannel& other)
-    : fCurFrame(other.fCurFrame),
-      fAnimatedState(other.fAnimatedState),
-      fName(other.fName),
-      fMuted(other.fMuted),
-      fRefClean(other.fRefClean),
-      fNumKeys(other.fNumKeys),
+    : fName(other.fName),
       fMaxKeys(other.fMaxKeys),
+      fRefClean(other.fRefClean),
+      fFirstInterp(other.fNumKeys == 1 ? other.fInterp[0] : InterpSetting()),
       fWhen(&fFirstWhen),
       fInterp(&fFirstInterp),
       fActiveAction(nullptr),
       fFirstWhen(other.fNumKeys == 1 ? other.fWhen[0] : 0),
-      fFirstInterp(other.fNumKeys == 1 ? other.fInterp[0] : InterpSetting())
+      fMuted(other.fMuted),
+      fCurFrame(other.fCurFrame),
+      fAnimatedState(other.fAnimatedState),
+      fNumKeys(other.fNumKeys)
 {
     if (fNumKeys > 1) {
         fWhen = new int[fMaxKeys]();

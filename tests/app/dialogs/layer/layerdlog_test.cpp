@@ -525,7 +525,7 @@ TEST_F(LayerDlogTest, TheFirstPictureShowsTheLoadedValues)
         for (int y = field.top; y <= field.bottom; ++y) {
             for (int x = field.left; x <= field.right; ++x) {
                 rgb_color color{};
-                dialog->Image().ReadColor(x * scale, y * scale, &color);
+                EXPECT_TRUE(dialog->Image().ReadColor(x * scale, y * scale, &color));
                 pixels.push_back(uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b);
             }
         }

@@ -28,12 +28,6 @@ const std::string kHead = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transit
                           "<p class=indented>\nThe Widget class...***\n</p>\n\n";
 const std::string kFooter = "\n</body>\n\n</html>\n";
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class LuaDocsTest : public PF_UiFolderTest {
 protected:
     // Writes the structure file in `folder` (made first) and builds the pages.

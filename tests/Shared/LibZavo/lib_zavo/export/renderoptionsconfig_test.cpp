@@ -14,7 +14,6 @@
 #include <fstream>
 #include <memory>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -28,12 +27,6 @@ std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
 }
 
 std::vector<std::string> SplitAtCarriageReturns(const std::string& text)
