@@ -18,6 +18,7 @@
 #include "switchlayer.h"
 #include "toolscript.h"
 #include "xgraphics.h"
+#include "xgraphicsbands.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 bool (*ZavoView::sPlaying)() = nullptr;
 bool (*ZavoView::sTimelineHeld)() = nullptr;
@@ -247,6 +249,7 @@ void ZavoView::DrawViewContents()
     ZavoGlobals::OpenGLDrawingFailed = false;
     const Target target = ChooseTarget();
     BeginTarget(target);
+    fGraphics->fBands = target == Target::kOpenGL ? nullptr : Bands();
     const bool dragging =
         fToolMouseDown || fPanDrag || fZoomDrag || fRotateDrag || fOrbitDrag || Ask(sTimelineHeld, false);
     fInteraction = dragging ? 1 : (Ask(sPlaying, false) ? 2 : 0);
@@ -301,6 +304,7 @@ void ZavoView::DrawViewContents()
         ZavoGlobals::OpenGLDrawingFailed = true;
     fGraphics->SetDrawMode(1);
     fGraphics->fUseOpenGL = false;
+    fGraphics->fBands = nullptr;
     fOverlay->fUseOpenGL = false;
     DecideGPUMode(target == Target::kOpenGL);
     fLastTarget = target;
@@ -379,6 +383,20 @@ bool ZavoView::ToolRefusesGPU()
     bool supports = true;
     fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "SupportsGPUMode", context, &supports);
     return !supports;
+}
+
+// As many bands as renders may use threads, no more than the processors.
+XGraphicsBands* ZavoView::Bands()
+{
+    const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int count = std::clamp(ZavoGlobals::MaxRenderThreads, 1, processors);
+    if (count == 1) {
+        fBands.reset();
+        return nullptr;
+    }
+    if (!fBands || fBands->Count() != count)
+        fBands = std::make_unique<XGraphicsBands>(count);
+    return fBands.get();
 }
 
 // Under the frame's opaque background only the pixels around it are cleared.

@@ -249,6 +249,11 @@ public:
     uint32_t fColor32 = 0;
     int32_t fPenWidth = 1;
     PF_Rect fClipRect{0, 0, -1, -1};
+    // The rows this context paints, within the clip: one band of the target
+    // when several contexts share the drawing (see DrawAsBandOf), which they
+    // clip, flatten and walk as one context would. All rows otherwise.
+    int32_t fBandTop = 0;
+    int32_t fBandBottom = INT32_MAX;
     bool fSmoothing = false;
     uint32_t fDrawMode = 1;
     float fBezierTolerance = 5.0f;
@@ -353,6 +358,9 @@ private:
 
     PF_Vector2 Displaced(PF_Vector2 p, float t) const;
     void AddCrossings(PF_Vector2 a, PF_Vector2 b);
+    // True when outlines between target rows top and bottom, and pixels up to
+    // `reach` beyond them, paint nothing in this context's band.
+    bool BeyondBand(float top, float bottom, float reach) const;
     void SortCrossings();
     void AggAddLine(PF_Vector2 a, PF_Vector2 b);
     void ChainSegments();

@@ -13,6 +13,7 @@
 #include "meshlayer_render_p.h"
 #include "switchlayer.h"
 #include "xgraphics.h"
+#include "xgraphicsbands.h"
 #include "zavolayer_cache_p.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -241,12 +242,47 @@ void MeshLayer::DrawShapes(ZavoDoc* doc, XGraphics* g, const PF_image* image, Za
     const unsigned int drawMode = !masking && fPatchPass == 2 ? 1u : zavolayer_cache::DrawModeForMasking(masked, g);
     fShapeDrawMode = static_cast<int>(drawMode);
     g->SetDrawMode(drawMode);
-    for (int i = 0; i < fMesh.CountShapes(); ++i) {
-        const M_Shape* shape = fMesh.Shape(i);
-        if (!f3DLayer || (shape && shape->fSelected))
-            DrawShape(i, doc, g, image, mode, false, status, options);
-    }
+    auto drawAll = [&](XGraphics& target) {
+        for (int i = 0; i < fMesh.CountShapes(); ++i) {
+            const M_Shape* shape = fMesh.Shape(i);
+            if (!f3DLayer || (shape && shape->fSelected))
+                DrawShape(i, doc, &target, image, mode, false, status, options);
+        }
+    };
+    if (g->fBands && ReadyForBands(*g))
+        g->fBands->Draw(*g, drawAll);
+    else
+        drawAll(*g);
     g->SetDrawMode(1);
+}
+
+// Plain fills and strokes paint each pixel from the outlines alone, so every
+// band paints what the whole target would; masks, brushes (random jitter, and
+// a style looks its brush up while drawing), noise, effects and vertex
+// colours (which read and write the target around the shape), the
+// selection's marks and inner 3D layers draw on one thread. The bands read
+// the shapes' point lists, which a shape gathers when first asked: they are
+// gathered here, before the bands start.
+bool MeshLayer::ReadyForBands(const XGraphics& g)
+{
+    if (g.OpenGLMode() || g.fImage.fBytesPerPixel != 4 || g.fMaskDepth != 0 || g.fDrawMode != 1 ||
+        g.fExternalRaster || g.fTrackBounds || f3DLayer || fNoisyShapes || fNoisyLines)
+        return false;
+    auto plain = [](const M_Style* s) {
+        return !s || (s->fBrushName.Length() == 0 && !s->fBrush && !AnyEffectOnCanvas(s));
+    };
+    for (int i = 0; i < fMesh.CountShapes(); ++i) {
+        M_Shape* shape = fMesh.Shape(i);
+        if (!shape || shape->fSelected || !plain(&shape->fMyStyle) || !plain(shape->fInheritedStyle) ||
+            !plain(shape->fInheritedStyle2))
+            return false;
+        if (shape->GetNumPoints() <= 0)  // gathered afresh on every call
+            return false;
+    }
+    for (const M_Point* p : fMesh.fPoints)
+        if (p && p->fColored)
+            return false;
+    return true;
 }
 
 void MeshLayer::DrawSelectionDecorations(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLayerDrawMode mode,
