@@ -230,6 +230,10 @@ public:
 
     // --- Clipping, pixels, picking ---
     void SetClipRect(PF_Rect r);  // world coordinates
+    // True when outlines within the world points, and pixels up to `reach`
+    // target pixels beyond them, paint nothing in this context's band; false
+    // for a point behind the view.
+    bool BeyondBand(const PF_Vector2* points, int count, float reach) const;
     // The pixel as an rgb_color word r + (g << 8) + (b << 16) + (a << 24); outside
     // the target pixel (0, 0) is read.
     uint32_t PixelColor(int x, int y, bool targetPixels) const;

@@ -379,15 +379,19 @@ TEST_F(ZavoViewCaptureTest, ShapesDrawnInBandsGiveThePictureOfOneThread)
         const char* what;
         float lineWidth;
         bool smoothing, sharpRoundCaps;
+        float pointWidth;  // of every other point
         float zoom, rotation;
         void (*effects)(ZavoLayer&);
     } cases[] = {
-        {"thin outlines", 0.004f, true, false, 1.0f, 0.0f, nullptr},
-        {"thick outlines", 0.04f, true, false, 1.0f, 0.0f, nullptr},
-        {"sharp corners and round caps", 0.06f, true, true, 1.0f, 0.0f, nullptr},
-        {"without smoothing", 0.02f, false, false, 1.0f, 0.0f, nullptr},
-        {"turned and zoomed view", 0.02f, true, false, 2.3f, 0.4f, nullptr},
-        {"shadow and multiply", 0.02f, true, false, 1.0f, 0.0f,
+        {"thin outlines", 0.004f, true, false, 1.0f, 1.0f, 0.0f, nullptr},
+        {"thick outlines", 0.04f, true, false, 1.0f, 1.0f, 0.0f, nullptr},
+        {"sharp corners and round caps", 0.06f, true, true, 1.0f, 1.0f, 0.0f, nullptr},
+        {"widened points", 0.02f, true, false, 4.0f, 1.0f, 0.0f, nullptr},
+        {"without smoothing", 0.02f, false, false, 1.0f, 1.0f, 0.0f, nullptr},
+        {"turned and zoomed view", 0.02f, true, false, 1.0f, 2.3f, 0.4f, nullptr},
+        {"no scale compensation in a zoomed view", 0.02f, true, false, 1.0f, 2.3f, 0.0f,
+         [](ZavoLayer& l) { l.SetScaleCompensation(false); }},
+        {"shadow and multiply", 0.02f, true, false, 1.0f, 1.0f, 0.0f,
          [](ZavoLayer& l) {
              l.fLayerShadow.SetValue(0, true);
              l.fShadowOffset.SetValue(0, 0.04f);
@@ -412,6 +416,10 @@ TEST_F(ZavoViewCaptureTest, ShapesDrawnInBandsGiveThePictureOfOneThread)
             shape->fMyStyle.fFillCol.value = fill;
         }
         layer->fAntialiasing = c.smoothing;
+        for (int i = 0; i < layer->fMesh.CountPoints(); i += 2) {
+            layer->fMesh.Point(i)->fWidth.SetValue(0, c.pointWidth);
+            layer->fMesh.Point(i)->fWidth.value = c.pointWidth;
+        }
         if (c.sharpRoundCaps) {
             for (int i = 0; i < layer->fMesh.CountCurves(); ++i) {
                 M_Curve* curve = layer->fMesh.Curve(i);

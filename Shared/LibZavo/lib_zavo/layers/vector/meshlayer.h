@@ -316,6 +316,10 @@ private:
     void DrawShapeFill(ShapeLook& look);
     void DrawShapeStroke(ShapeLook& look);
     void StrokeShapeEdge(ShapeLook& look, int edge);
+    void MeasureScales(ShapeLook& look) const;  // frame height, render ratio and line scale
+    float StrokePixels(const ShapeLook& look, float w, PF_Vector2 at, bool profiled) const;
+    // True when shape `index` paints nothing in the rows of g's band.
+    bool ShapeBeyondBand(int index, ZavoDoc* doc, XGraphics& g, const ZavoRenderOptions* options);
     bool StaticForPicture(ZavoDoc* doc);
     bool ChannelsAnimated();
 

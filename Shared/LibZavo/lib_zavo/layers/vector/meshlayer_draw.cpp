@@ -242,17 +242,17 @@ void MeshLayer::DrawShapes(ZavoDoc* doc, XGraphics* g, const PF_image* image, Za
     const unsigned int drawMode = !masking && fPatchPass == 2 ? 1u : zavolayer_cache::DrawModeForMasking(masked, g);
     fShapeDrawMode = static_cast<int>(drawMode);
     g->SetDrawMode(drawMode);
-    auto drawAll = [&](XGraphics& target) {
+    auto drawAll = [&](XGraphics& target, bool band) {
         for (int i = 0; i < fMesh.CountShapes(); ++i) {
             const M_Shape* shape = fMesh.Shape(i);
-            if (!f3DLayer || (shape && shape->fSelected))
+            if ((!f3DLayer || (shape && shape->fSelected)) && !(band && ShapeBeyondBand(i, doc, target, options)))
                 DrawShape(i, doc, &target, image, mode, false, status, options);
         }
     };
     if (g->fBands && ReadyForBands(*g))
-        g->fBands->Draw(*g, drawAll);
+        g->fBands->Draw(*g, [&](XGraphics& band) { drawAll(band, true); });
     else
-        drawAll(*g);
+        drawAll(*g, false);
     g->SetDrawMode(1);
 }
 
