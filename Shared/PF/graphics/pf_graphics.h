@@ -230,10 +230,12 @@ public:
 
     // --- Clipping, pixels, picking ---
     void SetClipRect(PF_Rect r);  // world coordinates
-    // True when outlines within the world points, and pixels up to `reach`
-    // target pixels beyond them, paint nothing in this context's band; false
-    // for a point behind the view.
-    bool BeyondBand(const PF_Vector2* points, int count, float reach) const;
+    // The target rows from the highest to the lowest of the world points;
+    // false for none or for a point behind the view.
+    bool RowsOf(const PF_Vector2* points, int count, float* top, float* bottom) const;
+    // True when outlines between target rows top and bottom, and pixels up to
+    // `reach` beyond them, paint nothing in this context's band.
+    bool BeyondBand(float top, float bottom, float reach) const;
     // The pixel as an rgb_color word r + (g << 8) + (b << 16) + (a << 24); outside
     // the target pixel (0, 0) is read.
     uint32_t PixelColor(int x, int y, bool targetPixels) const;
@@ -362,9 +364,6 @@ private:
 
     PF_Vector2 Displaced(PF_Vector2 p, float t) const;
     void AddCrossings(PF_Vector2 a, PF_Vector2 b);
-    // True when outlines between target rows top and bottom, and pixels up to
-    // `reach` beyond them, paint nothing in this context's band.
-    bool BeyondBand(float top, float bottom, float reach) const;
     void SortCrossings();
     void AggAddLine(PF_Vector2 a, PF_Vector2 b);
     void ChainSegments();

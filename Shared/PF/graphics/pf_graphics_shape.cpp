@@ -435,20 +435,18 @@ void PF_Graphics::AddCrossings(PF_Vector2 a, PF_Vector2 b)
     }
 }
 
-bool PF_Graphics::BeyondBand(const PF_Vector2* points, int count, float reach) const
+// As AddBezier and DrawBezierThick map points in front of the view.
+bool PF_Graphics::RowsOf(const PF_Vector2* points, int count, float* top, float* bottom) const
 {
-    if (count <= 0)
-        return false;
-    float top = 0.0f, bottom = 0.0f;
     for (int i = 0; i < count; ++i) {
         const Projected q = Project(points[i].x, points[i].y);
         if (!(q.w >= 1e-6f) || q.w - q.z < 0.0f)
             return false;
         const float y = q.y / q.w;
-        top = i == 0 ? y : std::min(top, y);
-        bottom = i == 0 ? y : std::max(bottom, y);
+        *top = i == 0 ? y : std::min(*top, y);
+        *bottom = i == 0 ? y : std::max(*bottom, y);
     }
-    return BeyondBand(top, bottom, reach);
+    return count > 0;
 }
 
 // Noise moves outlines by any amount: they may reach every band.

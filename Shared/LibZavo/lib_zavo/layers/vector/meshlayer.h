@@ -318,8 +318,9 @@ private:
     void StrokeShapeEdge(ShapeLook& look, int edge);
     void MeasureScales(ShapeLook& look) const;  // frame height, render ratio and line scale
     float StrokePixels(const ShapeLook& look, float w, PF_Vector2 at, bool profiled) const;
-    // True when shape `index` paints nothing in the rows of g's band.
-    bool ShapeBeyondBand(int index, ZavoDoc* doc, XGraphics& g, const ZavoRenderOptions* options);
+    // The target rows that shape `index` may paint in; false for any row.
+    bool ShapeRows(int index, ZavoDoc* doc, XGraphics& g, const ZavoRenderOptions* options, float* top,
+                   float* bottom);
     bool StaticForPicture(ZavoDoc* doc);
     bool ChannelsAnimated();
 

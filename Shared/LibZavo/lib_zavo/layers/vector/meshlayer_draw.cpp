@@ -19,9 +19,11 @@
 #include "zavoglobals.h"
 #include "zavolayerchannel.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -242,17 +244,38 @@ void MeshLayer::DrawShapes(ZavoDoc* doc, XGraphics* g, const PF_image* image, Za
     const unsigned int drawMode = !masking && fPatchPass == 2 ? 1u : zavolayer_cache::DrawModeForMasking(masked, g);
     fShapeDrawMode = static_cast<int>(drawMode);
     g->SetDrawMode(drawMode);
-    auto drawAll = [&](XGraphics& target, bool band) {
-        for (int i = 0; i < fMesh.CountShapes(); ++i) {
-            const M_Shape* shape = fMesh.Shape(i);
-            if ((!f3DLayer || (shape && shape->fSelected)) && !(band && ShapeBeyondBand(i, doc, target, options)))
-                DrawShape(i, doc, &target, image, mode, false, status, options);
-        }
+    const int count = fMesh.CountShapes();
+    auto drawn = [&](int i) {
+        const M_Shape* shape = fMesh.Shape(i);
+        return !f3DLayer || (shape && shape->fSelected);
     };
-    if (g->fBands && ReadyForBands(*g))
-        g->fBands->Draw(*g, [&](XGraphics& band) { drawAll(band, true); });
-    else
-        drawAll(*g, false);
+    if (g->fBands && ReadyForBands(*g)) {
+        // The bands share out the measuring of the shapes, then each draws the
+        // shapes that reach its rows.
+        struct Rows {
+            bool known = false;
+            float top = 0.0f, bottom = 0.0f;
+        };
+        std::vector<Rows> rows(static_cast<size_t>(count));
+        std::atomic<int> next = 0;
+        g->fBands->Draw(*g, [&](XGraphics& band) {
+            for (int i = next++; i < count; i = next++) {
+                Rows& r = rows[static_cast<size_t>(i)];
+                r.known = ShapeRows(i, doc, band, options, &r.top, &r.bottom);
+            }
+        });
+        g->fBands->Draw(*g, [&](XGraphics& band) {
+            for (int i = 0; i < count; ++i) {
+                const Rows& r = rows[static_cast<size_t>(i)];
+                if (drawn(i) && !(r.known && band.BeyondBand(r.top, r.bottom, 0.0f)))
+                    DrawShape(i, doc, &band, image, mode, false, status, options);
+            }
+        });
+    } else {
+        for (int i = 0; i < count; ++i)
+            if (drawn(i))
+                DrawShape(i, doc, g, image, mode, false, status, options);
+    }
     g->SetDrawMode(1);
 }
 

@@ -538,7 +538,8 @@ float MeshLayer::StrokePixels(const ShapeLook& look, float w, PF_Vector2 at, boo
 // The fill keeps within the control points of the shape's edges and the
 // stroke within half its widest width beyond them (its round ends and
 // corners too); a width profile may carry it anywhere.
-bool MeshLayer::ShapeBeyondBand(int index, ZavoDoc* doc, XGraphics& g, const ZavoRenderOptions* options)
+bool MeshLayer::ShapeRows(int index, ZavoDoc* doc, XGraphics& g, const ZavoRenderOptions* options, float* top,
+                          float* bottom)
 {
     M_Shape* shape = fMesh.Shape(index);
     if (!shape)
@@ -570,7 +571,12 @@ bool MeshLayer::ShapeBeyondBand(int index, ZavoDoc* doc, XGraphics& g, const Zav
             widest = std::max(widest, StrokePixels(look, w, p[3 * end], false));
         }
     }
-    return g.BeyondBand(corners.data(), static_cast<int>(corners.size()), std::max(widest, 1.5f) * 0.5f);
+    if (!g.RowsOf(corners.data(), static_cast<int>(corners.size()), top, bottom))
+        return false;
+    const float reach = std::max(widest, 1.5f) * 0.5f;
+    *top -= reach;
+    *bottom += reach;
+    return true;
 }
 
 void MeshLayer::StrokeShapeEdge(ShapeLook& look, int edge)
