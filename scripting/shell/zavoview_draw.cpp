@@ -399,7 +399,8 @@ XGraphicsBands* ZavoView::Bands()
     return fBands.get();
 }
 
-// Under the frame's opaque background only the pixels around it are cleared.
+// Under the frame's opaque background only the pixels around it are cleared;
+// the background is a plain fill, drawn in the bands.
 void ZavoView::ClearBackground(bool stereo)
 {
     fGraphics->SetViewMode(2);
@@ -412,7 +413,11 @@ void ZavoView::ClearBackground(bool stereo)
         ClearAround(fGraphics->fImage, inner, ZavoGlobals::BackCol);
     else
         fGraphics->Clear(ZavoGlobals::BackCol);
-    if (frame)
+    if (!frame)
+        return;
+    if (XGraphicsBands* bands = fGraphics->fBands; bands && !fGraphics->fExternalRaster)
+        bands->Draw(*fGraphics, [this](XGraphics& band) { FillFrameBackground(band, *fDoc); });
+    else
         FillFrameBackground(*fGraphics, *fDoc);
 }
 
