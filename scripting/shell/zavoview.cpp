@@ -15,6 +15,7 @@
 #include "pf_vector3.h"
 #include "pf_wnd.h"
 #include "xgraphics.h"
+#include "xgraphicsbands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"

@@ -24,6 +24,7 @@ class SwitchLayer;
 struct PF_Vector3;
 class ToolScript;
 class XGraphics;
+class XGraphicsBands;
 class ZavoDoc;
 class ZavoLayer;
 struct MouseEvent;
@@ -331,6 +332,9 @@ private:
     Fit FitBox(int mode, float box[4]);
 
     std::unique_ptr<XGraphics> fGraphics;  // exists for the whole life of the view
+    // The software passes' bands, one per render thread allowed (none for one).
+    XGraphicsBands* Bands();
+    std::unique_ptr<XGraphicsBands> fBands;
 
     // --- The drawing pass (zavoview_draw.cpp) ---
     enum class Target { kViewImage, kOffscreen, kOpenGL };

@@ -18,6 +18,7 @@
 #include "switchlayer.h"
 #include "toolscript.h"
 #include "xgraphics.h"
+#include "xgraphicsbands.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 bool (*ZavoView::sPlaying)() = nullptr;
 bool (*ZavoView::sTimelineHeld)() = nullptr;
@@ -247,6 +249,7 @@ void ZavoView::DrawViewContents()
     ZavoGlobals::OpenGLDrawingFailed = false;
     const Target target = ChooseTarget();
     BeginTarget(target);
+    fGraphics->fBands = target == Target::kOpenGL ? nullptr : Bands();
     const bool dragging =
         fToolMouseDown || fPanDrag || fZoomDrag || fRotateDrag || fOrbitDrag || Ask(sTimelineHeld, false);
     fInteraction = dragging ? 1 : (Ask(sPlaying, false) ? 2 : 0);
@@ -301,6 +304,7 @@ void ZavoView::DrawViewContents()
         ZavoGlobals::OpenGLDrawingFailed = true;
     fGraphics->SetDrawMode(1);
     fGraphics->fUseOpenGL = false;
+    fGraphics->fBands = nullptr;
     fOverlay->fUseOpenGL = false;
     DecideGPUMode(target == Target::kOpenGL);
     fLastTarget = target;
@@ -381,7 +385,22 @@ bool ZavoView::ToolRefusesGPU()
     return !supports;
 }
 
-// Under the frame's opaque background only the pixels around it are cleared.
+// As many bands as renders may use threads, no more than the processors.
+XGraphicsBands* ZavoView::Bands()
+{
+    const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int count = std::clamp(ZavoGlobals::MaxRenderThreads, 1, processors);
+    if (count == 1) {
+        fBands.reset();
+        return nullptr;
+    }
+    if (!fBands || fBands->Count() != count)
+        fBands = std::make_unique<XGraphicsBands>(count);
+    return fBands.get();
+}
+
+// Under the frame's opaque background only the pixels around it are cleared;
+// the background is a plain fill, drawn in the bands.
 void ZavoView::ClearBackground(bool stereo)
 {
     fGraphics->SetViewMode(2);
@@ -394,7 +413,11 @@ void ZavoView::ClearBackground(bool stereo)
         ClearAround(fGraphics->fImage, inner, ZavoGlobals::BackCol);
     else
         fGraphics->Clear(ZavoGlobals::BackCol);
-    if (frame)
+    if (!frame)
+        return;
+    if (XGraphicsBands* bands = fGraphics->fBands; bands && !fGraphics->fExternalRaster)
+        bands->Draw(*fGraphics, [this](XGraphics& band) { FillFrameBackground(band, *fDoc); });
+    else
         FillFrameBackground(*fGraphics, *fDoc);
 }
 

@@ -2,8 +2,10 @@
 
 #include "pf_raster3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <iterator>
 
 XGraphics::XGraphics()
 {
@@ -51,6 +53,41 @@ PF_Raster3D* XGraphics::Raster3D()
     if (!fUseOpenGL)
         fDepthRaster->ClearDepth();
     return fDepthRaster.get();
+}
+
+void XGraphics::DrawAsBandOf(const XGraphics& whole, int top, int bottom)
+{
+    fUseOpenGL = false;
+    AttachToImage(&whole.fImage);
+    ResetState();
+    BeginDraw();
+    SetColor(whole.fColor);
+    fPenWidth = whole.fPenWidth;
+    fSmoothing = whole.fSmoothing;
+    fDrawMode = whole.fDrawMode;
+    fBezierTolerance = whole.fBezierTolerance;
+    fMaxBezierSegments = whole.fMaxBezierSegments;
+    fNoisy = whole.fNoisy;
+    fNoiseAmp = whole.fNoiseAmp;
+    fNoiseScale = whole.fNoiseScale;
+    fNoiseSeed = whole.fNoiseSeed;
+    fNonZeroFill = whole.fNonZeroFill;
+    fSegmentsAllowed = whole.fSegmentsAllowed;
+    fAxisAligned = whole.fAxisAligned;
+    fViewMode = whole.fViewMode;
+    fViewOffset = whole.fViewOffset;
+    fViewZoom = whole.fViewZoom;
+    fViewPixelScaling = whole.fViewPixelScaling;
+    fTargetPixelScaling = whole.fTargetPixelScaling;
+    fViewRotation = whole.fViewRotation;
+    fMatrixIndex = whole.fMatrixIndex;
+    std::copy(std::begin(whole.fMatrices), std::end(whole.fMatrices), std::begin(fMatrices));
+    fCenter = whole.fCenter;
+    fFont = whole.fFont;
+    fClipRect = whole.fClipRect;
+    fClipImage = whole.fClipImage;
+    fBandTop = std::max(whole.fBandTop, top);
+    fBandBottom = std::min(whole.fBandBottom, bottom);
 }
 
 void XGraphics::SetTexture(const PF_image* texture)

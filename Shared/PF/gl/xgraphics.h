@@ -12,6 +12,7 @@
 class PF_CurvePath;
 class PF_MipMap;
 class PF_Raster3D;
+class XGraphicsBands;
 
 // The drawing context that layers, shape effects and the 3D layer draw into.
 // Its owner decides per pass, through fUseOpenGL, whether it draws through
@@ -52,6 +53,15 @@ public:
     PF_Matrix Current3DTransform(bool withView) const;
     // True when the current transform mirrors the image on screen.
     bool DoesTransformHaveFlip() const;
+    // Draws in software as `whole` does, with its target, clip, colour, pen,
+    // smoothing, draw mode, curve tolerance, noise, view and transform, but
+    // paints only rows top..bottom; without masks, textures or the cell
+    // rasteriser.
+    void DrawAsBandOf(const XGraphics& whole, int top, int bottom);
+
+    // Bands that drawings made only of fills and strokes may draw in at once;
+    // set by the context's owner for its software passes (not owned).
+    XGraphicsBands* fBands = nullptr;
 
     // --- Texture state ---
     bool fFloatBrushRaster = false;  // brush dabs through the floating-point walker

@@ -89,6 +89,8 @@ int PF_Graphics::AttachToImage(const PF_image* image)
     fImage = *image;
     fClipRect.Set(0, 0, fImage.fWidth - 1, fImage.fHeight - 1);
     fClipImage = fImage;
+    fBandTop = 0;
+    fBandBottom = INT32_MAX;
     return 0;
 }
 

@@ -230,6 +230,12 @@ public:
 
     // --- Clipping, pixels, picking ---
     void SetClipRect(PF_Rect r);  // world coordinates
+    // The target rows from the highest to the lowest of the world points;
+    // false for none or for a point behind the view.
+    bool RowsOf(const PF_Vector2* points, int count, float* top, float* bottom) const;
+    // True when outlines between target rows top and bottom, and pixels up to
+    // `reach` beyond them, paint nothing in this context's band.
+    bool BeyondBand(float top, float bottom, float reach) const;
     // The pixel as an rgb_color word r + (g << 8) + (b << 16) + (a << 24); outside
     // the target pixel (0, 0) is read.
     uint32_t PixelColor(int x, int y, bool targetPixels) const;
@@ -249,6 +255,11 @@ public:
     uint32_t fColor32 = 0;
     int32_t fPenWidth = 1;
     PF_Rect fClipRect{0, 0, -1, -1};
+    // The rows this context paints, within the clip: one band of the target
+    // when several contexts share the drawing (see DrawAsBandOf), which they
+    // clip, flatten and walk as one context would. All rows otherwise.
+    int32_t fBandTop = 0;
+    int32_t fBandBottom = INT32_MAX;
     bool fSmoothing = false;
     uint32_t fDrawMode = 1;
     float fBezierTolerance = 5.0f;

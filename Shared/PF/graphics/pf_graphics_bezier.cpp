@@ -230,6 +230,10 @@ void PF_Graphics::_DrawBezierThick(PF_Vector2* p, float startWidth, float endWid
     if (minX > static_cast<float>(fImage.fWidth) || maxY < 0.0f || maxX < 0.0f ||
         minY > static_cast<float>(fImage.fHeight))
         return;
+    // The band and its end discs keep within half the wider width of the
+    // control points.
+    if (BeyondBand(minY, maxY, std::max({startWidth, endWidth, 0.0f}) * 0.5f))
+        return;
     int n = FlattenCount(p);
     if (rangeStart > 1e-6f || rangeEnd < 0.999999f)
         n = 2 * std::min(fMaxBezierSegments, kMaxThickSteps / 2);

@@ -55,6 +55,10 @@ struct CoverageGamma {
 };
 
 constexpr float kCoordinateLimit = 2147483520.0f;
+// Rows beyond its ends in which a smoothed edge may still paint (two) and
+// crossings are gathered (one), with room to spare.
+constexpr float kBandMargin = 4.0f;
+
 // Beyond every real drawing; keeps infinities out of the clipper's arithmetic.
 constexpr double kHugeCoordinate = 1e30;
 
@@ -306,6 +310,10 @@ void PF_Graphics::_AddBezier(PF_Vector2* p)
         }
         if (allAbove || allBelow)
             return;
+        // The curve keeps within its control points.
+        const auto [low, high] = std::minmax({p[0].y, p[1].y, p[2].y, p[3].y});
+        if (BeyondBand(low, high, 0.0f))
+            return;
     }
     const int n = FlattenCount(p);
     PF_Vector2 segment[2] = {p[0], p[0]};
@@ -354,6 +362,8 @@ void PF_Graphics::_AddLine(PF_Vector2* p, float t0, float t1)
         const float bottom = static_cast<float>(fClipRect.bottom) + 1.0f;
         if ((a.y < top && b.y < top) || (a.y > bottom && b.y > bottom))
             return;
+        if (BeyondBand(std::min(a.y, b.y), std::max(a.y, b.y), 0.0f))
+            return;
         if (fSmoothing && (fDrawMode & 1)) {
             const int pen = fPenWidth;
             fPenWidth = 1;
@@ -389,10 +399,10 @@ void PF_Graphics::AddCrossings(PF_Vector2 a, PF_Vector2 b)
     const double dy = ya - yb;
     const double m = std::min(ya, yb) - 0.5;
     int64_t first = static_cast<int64_t>(m) + (m >= 0.0 ? 1 : 0);
-    first = std::max<int64_t>(first, static_cast<int64_t>(fClipRect.top) - 1);
+    first = std::max<int64_t>(first, static_cast<int64_t>(std::max(fClipRect.top, fBandTop)) - 1);
     first = std::max<int64_t>(first, 0);
     const int64_t end = std::min<int64_t>(static_cast<int64_t>(std::floor(ya + 0.5)),
-                                          static_cast<int64_t>(fClipRect.bottom) + 1);
+                                          static_cast<int64_t>(std::min(fClipRect.bottom, fBandBottom)) + 1);
     const double minX = std::min(xa, xb), maxX = std::max(xa, xb);
     auto xAt = [&](double y) {
         if (std::fabs(dy) < 1.0)
@@ -423,6 +433,29 @@ void PF_Graphics::AddCrossings(PF_Vector2 a, PF_Vector2 b)
         edges.right.push_back(right);
         edges.winding.push_back(winding);
     }
+}
+
+// As AddBezier and DrawBezierThick map points in front of the view.
+bool PF_Graphics::RowsOf(const PF_Vector2* points, int count, float* top, float* bottom) const
+{
+    for (int i = 0; i < count; ++i) {
+        const Projected q = Project(points[i].x, points[i].y);
+        if (!(q.w >= 1e-6f) || q.w - q.z < 0.0f)
+            return false;
+        const float y = q.y / q.w;
+        *top = i == 0 ? y : std::min(*top, y);
+        *bottom = i == 0 ? y : std::max(*bottom, y);
+    }
+    return count > 0;
+}
+
+// Noise moves outlines by any amount: they may reach every band.
+bool PF_Graphics::BeyondBand(float top, float bottom, float reach) const
+{
+    if (fNoisy)
+        return false;
+    const float margin = reach + kBandMargin;
+    return bottom + margin < static_cast<float>(fBandTop) || top - margin > static_cast<float>(fBandBottom);
 }
 
 namespace {
@@ -561,8 +594,8 @@ void PF_Graphics::PaintByDrawMode()
 
 bool PF_Graphics::LimitRowsToClip()
 {
-    fShapeTop = std::max(fShapeTop, fClipRect.top);
-    fShapeBottom = std::min({fShapeBottom, fClipRect.bottom, static_cast<int>(fRows.size()) - 1});
+    fShapeTop = std::max({fShapeTop, fClipRect.top, fBandTop});
+    fShapeBottom = std::min({fShapeBottom, fClipRect.bottom, fBandBottom, static_cast<int>(fRows.size()) - 1});
     return fImage.fPixels && fShapeTop <= fShapeBottom;
 }
 
@@ -705,6 +738,8 @@ uint32_t PF_Graphics::ColorPixelValue() const
 // The caller keeps (x, y) inside the target.
 void PF_Graphics::StorePixel(int x, int y)
 {
+    if (y < fBandTop || y > fBandBottom)
+        return;
     uint8_t* p = pf_imageops_detail::Pixel(&fImage, x, y);
     switch (fImage.fBytesPerPixel) {
     case 4:
@@ -725,6 +760,8 @@ void PF_Graphics::StorePixel(int x, int y)
 // (x, y) inside the target.
 void PF_Graphics::BlendPixel(int x, int y, int a)
 {
+    if (y < fBandTop || y > fBandBottom)
+        return;
     const auto& m = PF_ImageOps::gAlphaMask;
     uint8_t* p = pf_imageops_detail::Pixel(&fImage, x, y);
     auto mix = [&](int colour, int old) { return std::min(255, m[a][colour] + m[255 - a][old]); };

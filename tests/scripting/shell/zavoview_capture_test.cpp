@@ -354,3 +354,95 @@ TEST_F(ZavoViewCaptureTest, AThickOutlineIsAsWideOnTheCanvasAsInTheRender)
         EXPECT_NEAR(shown, drawn, c.tolerance);
     }
 }
+
+namespace {
+
+// What the view drew, every byte of its target.
+std::vector<uint8_t> TargetBytes(const ZavoView& view)
+{
+    const PF_image& image = view.Graphics()->fImage;
+    const size_t bytes = static_cast<size_t>(image.fRowBytes) * static_cast<size_t>(image.fHeight);
+    return std::vector<uint8_t>(image.fPixels, image.fPixels + bytes);
+}
+
+}  // namespace
+
+// The canvas draws its shapes in bands on several threads; the bands meet
+// inside shapes and outlines, and together they give the picture of one
+// thread drawing the whole frame, byte for byte: thin and thick outlines,
+// sharp corners with round caps, with and without smoothing, translucent
+// fills, a turned and zoomed view, and a layer whose effects and blend mode
+// work on the banded picture.
+TEST_F(ZavoViewCaptureTest, ShapesDrawnInBandsGiveThePictureOfOneThread)
+{
+    const struct {
+        const char* what;
+        float lineWidth;
+        bool smoothing, sharpRoundCaps;
+        float pointWidth;  // of every other point
+        float zoom, rotation;
+        void (*effects)(ZavoLayer&);
+    } cases[] = {
+        {"thin outlines", 0.004f, true, false, 1.0f, 1.0f, 0.0f, nullptr},
+        {"thick outlines", 0.04f, true, false, 1.0f, 1.0f, 0.0f, nullptr},
+        {"sharp corners and round caps", 0.06f, true, true, 1.0f, 1.0f, 0.0f, nullptr},
+        {"widened points", 0.02f, true, false, 4.0f, 1.0f, 0.0f, nullptr},
+        {"without smoothing", 0.02f, false, false, 1.0f, 1.0f, 0.0f, nullptr},
+        {"turned and zoomed view", 0.02f, true, false, 1.0f, 2.3f, 0.4f, nullptr},
+        {"no scale compensation in a zoomed view", 0.02f, true, false, 1.0f, 2.3f, 0.0f,
+         [](ZavoLayer& l) { l.SetScaleCompensation(false); }},
+        {"shadow and multiply", 0.02f, true, false, 1.0f, 1.0f, 0.0f,
+         [](ZavoLayer& l) {
+             l.fLayerShadow.SetValue(0, true);
+             l.fShadowOffset.SetValue(0, 0.04f);
+             l.fShadowBlur.SetValue(0, 0.01f);
+             l.SetBlendingMode(BM_MULTIPLY);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fView.reset();
+        fDoc = std::make_unique<ZavoDoc>();
+        MakeView(400, 300);
+        fDoc->SetShape(400, 300);
+        fDoc->SetBackCol(rgb_color{170, 205, 240, 255});
+        auto* layer = new MeshLayer();
+        AddCanvasShapes(*fDoc, *layer, 60, 11, c.lineWidth);
+        for (int i = 0; i < layer->fMesh.CountShapes(); i += 3) {
+            M_Shape* shape = layer->fMesh.Shape(i);
+            rgb_color fill = shape->fMyStyle.fFillCol.value;
+            fill.a = 120;
+            shape->fMyStyle.fFillCol.SetValue(0, fill);
+            shape->fMyStyle.fFillCol.value = fill;
+        }
+        layer->fAntialiasing = c.smoothing;
+        for (int i = 0; i < layer->fMesh.CountPoints(); i += 2) {
+            layer->fMesh.Point(i)->fWidth.SetValue(0, c.pointWidth);
+            layer->fMesh.Point(i)->fWidth.value = c.pointWidth;
+        }
+        if (c.sharpRoundCaps) {
+            for (int i = 0; i < layer->fMesh.CountCurves(); ++i) {
+                M_Curve* curve = layer->fMesh.Curve(i);
+                for (int k = 0; k < curve->CountPoints(); ++k)
+                    curve->SetCurvature(k, 0.0f, 0);
+                curve->SetCurFrame(0, false, kMuteHonoured);
+            }
+            for (int i = 0; i < layer->fMesh.CountShapes(); ++i)
+                layer->fMesh.Shape(i)->fMyStyle.fLineCaps = 1;
+        }
+        if (c.effects)
+            c.effects(*layer);
+        fDoc->AddLayer(layer);
+        fDoc->DepthSort();
+        fDoc->SetCurFrame(0, true, kMuteHonoured);
+        fView->SetViewTransform(c.zoom, PF_Vector2(0.05f, -0.1f), c.rotation);
+        ZavoGlobals::MaxRenderThreads = 1;
+        fView->DrawViewContents();
+        const std::vector<uint8_t> oneThread = TargetBytes(*fView);
+        for (const int threads : {2, 3, 4}) {
+            ZavoGlobals::MaxRenderThreads = threads;
+            fView->DrawViewContents();
+            EXPECT_TRUE(TargetBytes(*fView) == oneThread) << threads << " bands";
+        }
+    }
+}

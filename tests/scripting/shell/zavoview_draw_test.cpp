@@ -207,7 +207,7 @@ TEST_F(ZavoViewDrawTest, StereoDrawsBothEyesOnlyWithASeparation)
         for (const DrawCall& call : Pass())
             eyes.push_back(call.eye);
         EXPECT_EQ(eyes, c.eyes) << c.separation;
-        EXPECT_EQ(ZavoGlobals::OpenGLDrawingFailed, c.software) << c.separation;
+        EXPECT_EQ(ZavoGlobals::OpenGLDrawingFailed.load(), c.software) << c.separation;
         EXPECT_EQ(fDoc->fStereoEye, 0);
     }
 }
@@ -292,7 +292,7 @@ TEST_F(ZavoViewDrawTest, OpenGLIsTakenUpOnlyForASingleViewport)
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_FALSE(calls[0].openGL);
         EXPECT_EQ(fView->fGPUMode, c.gpu) << c.single << c.enabled;
-        EXPECT_EQ(ZavoGlobals::OpenGLDrawingFailed, c.gpu);  // no native view to draw through
+        EXPECT_EQ(ZavoGlobals::OpenGLDrawingFailed.load(), c.gpu);  // no native view to draw through
         EXPECT_FALSE(fView->GPUMode());
     }
 }

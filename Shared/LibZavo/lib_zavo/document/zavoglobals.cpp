@@ -188,7 +188,7 @@ bool ZavoGlobals::FBXPreviewMode = false;
 rgb_color ZavoGlobals::OnionSkinColor{0, 0, 0, 255};
 float ZavoGlobals::OnionSkinOpacity = 1.0f;
 bool ZavoGlobals::HighlightSelectedShapes = true;
-bool ZavoGlobals::OpenGLDrawingFailed = false;
+std::atomic<bool> ZavoGlobals::OpenGLDrawingFailed = false;
 bool ZavoGlobals::SwitchLayerShowTwoLayers = false;
 
 namespace {

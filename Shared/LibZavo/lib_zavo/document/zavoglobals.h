@@ -7,6 +7,7 @@
 #include "pf_string.h"
 #include "pf_stringlist.h"
 
+#include <atomic>
 #include <vector>
 
 class M_Shape;
@@ -197,7 +198,7 @@ public:
     static rgb_color OnionSkinColor;
     static float OnionSkinOpacity;
     static bool HighlightSelectedShapes;
-    static bool OpenGLDrawingFailed;
+    static std::atomic<bool> OpenGLDrawingFailed;  // shapes drawn in bands raise it at once
     // The canvas shows a switch layer's active child even while a layer in
     // another of its children is being edited.
     static bool SwitchLayerShowTwoLayers;

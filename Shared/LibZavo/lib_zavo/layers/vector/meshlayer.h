@@ -190,9 +190,13 @@ public:
     void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLayerDrawMode* mode, ZavoLayer* current,
                 ZavoDrawStatus* status, ZavoRenderOptions* options) override;
     // Every shape (only the selected ones beside an inner 3D layer) in the
-    // drawing mode of the layer's masking mode, kept in fShapeDrawMode.
+    // drawing mode of the layer's masking mode, kept in fShapeDrawMode; in
+    // the context's bands at once when it has bands and ReadyForBands.
     void DrawShapes(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLayerDrawMode mode,
                     ZavoDrawStatus* status, ZavoRenderOptions* options);
+    // Whether the shapes paint in bands what they paint on the whole target,
+    // with what the bands read but a shape fills in on demand filled in.
+    bool ReadyForBands(const XGraphics& g);
     // One shape's fill, stroke and canvas effects; `highlight` redraws a
     // selected shape faintly. `image` is the backdrop handed to effects;
     // `status` and `options` may be null.
@@ -312,6 +316,11 @@ private:
     void DrawShapeFill(ShapeLook& look);
     void DrawShapeStroke(ShapeLook& look);
     void StrokeShapeEdge(ShapeLook& look, int edge);
+    void MeasureScales(ShapeLook& look) const;  // frame height, render ratio and line scale
+    float StrokePixels(const ShapeLook& look, float w, PF_Vector2 at, bool profiled) const;
+    // The target rows that shape `index` may paint in; false for any row.
+    bool ShapeRows(int index, ZavoDoc* doc, XGraphics& g, const ZavoRenderOptions* options, float* top,
+                   float* bottom);
     bool StaticForPicture(ZavoDoc* doc);
     bool ChannelsAnimated();
 

@@ -13,14 +13,17 @@
 #include "meshlayer_render_p.h"
 #include "switchlayer.h"
 #include "xgraphics.h"
+#include "xgraphicsbands.h"
 #include "zavolayer_cache_p.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayerchannel.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -241,12 +244,68 @@ void MeshLayer::DrawShapes(ZavoDoc* doc, XGraphics* g, const PF_image* image, Za
     const unsigned int drawMode = !masking && fPatchPass == 2 ? 1u : zavolayer_cache::DrawModeForMasking(masked, g);
     fShapeDrawMode = static_cast<int>(drawMode);
     g->SetDrawMode(drawMode);
-    for (int i = 0; i < fMesh.CountShapes(); ++i) {
+    const int count = fMesh.CountShapes();
+    auto drawn = [&](int i) {
         const M_Shape* shape = fMesh.Shape(i);
-        if (!f3DLayer || (shape && shape->fSelected))
-            DrawShape(i, doc, g, image, mode, false, status, options);
+        return !f3DLayer || (shape && shape->fSelected);
+    };
+    if (g->fBands && ReadyForBands(*g)) {
+        // The bands share out the measuring of the shapes, then each draws the
+        // shapes that reach its rows.
+        struct Rows {
+            bool known = false;
+            float top = 0.0f, bottom = 0.0f;
+        };
+        std::vector<Rows> rows(static_cast<size_t>(count));
+        std::atomic<int> next = 0;
+        g->fBands->Draw(*g, [&](XGraphics& band) {
+            for (int i = next++; i < count; i = next++) {
+                Rows& r = rows[static_cast<size_t>(i)];
+                r.known = ShapeRows(i, doc, band, options, &r.top, &r.bottom);
+            }
+        });
+        g->fBands->Draw(*g, [&](XGraphics& band) {
+            for (int i = 0; i < count; ++i) {
+                const Rows& r = rows[static_cast<size_t>(i)];
+                if (drawn(i) && !(r.known && band.BeyondBand(r.top, r.bottom, 0.0f)))
+                    DrawShape(i, doc, &band, image, mode, false, status, options);
+            }
+        });
+    } else {
+        for (int i = 0; i < count; ++i)
+            if (drawn(i))
+                DrawShape(i, doc, g, image, mode, false, status, options);
     }
     g->SetDrawMode(1);
+}
+
+// Plain fills and strokes paint each pixel from the outlines alone, so every
+// band paints what the whole target would; masks, brushes (random jitter, and
+// a style looks its brush up while drawing), noise, effects and vertex
+// colours (which read and write the target around the shape), the
+// selection's marks and inner 3D layers draw on one thread. The bands read
+// the shapes' point lists, which a shape gathers when first asked: they are
+// gathered here, before the bands start.
+bool MeshLayer::ReadyForBands(const XGraphics& g)
+{
+    if (g.OpenGLMode() || g.fImage.fBytesPerPixel != 4 || g.fMaskDepth != 0 || g.fDrawMode != 1 ||
+        g.fExternalRaster || g.fTrackBounds || f3DLayer || fNoisyShapes || fNoisyLines)
+        return false;
+    auto plain = [](const M_Style* s) {
+        return !s || (s->fBrushName.Length() == 0 && !s->fBrush && !AnyEffectOnCanvas(s));
+    };
+    for (int i = 0; i < fMesh.CountShapes(); ++i) {
+        M_Shape* shape = fMesh.Shape(i);
+        if (!shape || shape->fSelected || !plain(&shape->fMyStyle) || !plain(shape->fInheritedStyle) ||
+            !plain(shape->fInheritedStyle2))
+            return false;
+        if (shape->GetNumPoints() <= 0)  // gathered afresh on every call
+            return false;
+    }
+    for (const M_Point* p : fMesh.fPoints)
+        if (p && p->fColored)
+            return false;
+    return true;
 }
 
 void MeshLayer::DrawSelectionDecorations(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLayerDrawMode mode,

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -280,10 +281,7 @@ void MeshLayer::DrawShape(int index, ZavoDoc* doc, XGraphics* g, const PF_image*
             }
         }
         g->SetSmoothing(look.Shows(LDQ_ANTIALIASING) && fAntialiasing);
-        look.frameHeight = static_cast<float>(std::max(1, doc ? doc->Height() : g->Height()));
-        look.r = static_cast<float>(g->Height()) / look.frameHeight;
-        look.L = look.r * (fScaleCompensation ? g->CurrentScale(false, PF_Vector2(0.0f, 0.0f)) * fScaleNormalization
-                                              : g->ViewZoom());
+        MeasureScales(look);
         if (mode == 8 || mode == 9) {
             const float o = ZavoGlobals::OnionSkinOpacity;
             st.fillCol.a = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(st.fillCol.a * o)), 0, 255));
@@ -515,6 +513,72 @@ void MeshLayer::DrawShapeStroke(ShapeLook& look)
         g->SetDrawMode(static_cast<unsigned int>(fShapeDrawMode));
 }
 
+void MeshLayer::MeasureScales(ShapeLook& look) const
+{
+    const XGraphics* g = look.g;
+    look.frameHeight = static_cast<float>(std::max(1, look.doc ? look.doc->Height() : g->Height()));
+    look.r = static_cast<float>(g->Height()) / look.frameHeight;
+    look.L = look.r * (fScaleCompensation ? g->CurrentScale(false, PF_Vector2(0.0f, 0.0f)) * fScaleNormalization
+                                          : g->ViewZoom());
+}
+
+// Target pixels across a stroke w frame heights wide at `at`.
+float MeshLayer::StrokePixels(const ShapeLook& look, float w, PF_Vector2 at, bool profiled) const
+{
+    const XGraphics* g = look.g;
+    const float N = fScaleNormalization;
+    if (profiled) {
+        const float W = 2.0f * w * look.r;
+        return fScaleCompensation ? W : W / (N * g->CurrentScale(true, at));
+    }
+    return fScaleCompensation ? w * static_cast<float>(g->Height()) * N * g->CurrentScale(false, at)
+                              : w * look.frameHeight * look.L;
+}
+
+// The fill keeps within the control points of the shape's edges and the
+// stroke within half its widest width beyond them (its round ends and
+// corners too); a width profile may carry it anywhere.
+bool MeshLayer::ShapeRows(int index, ZavoDoc* doc, XGraphics& g, const ZavoRenderOptions* options, float* top,
+                          float* bottom)
+{
+    M_Shape* shape = fMesh.Shape(index);
+    if (!shape)
+        return false;
+    ShapeLook look;
+    look.doc = doc;
+    look.g = &g;
+    MeasureScales(look);
+    look.style.shape = shape;
+    meshlayer_render::ResolveStyle(look.style);
+    const float lineWidth = look.style.lineWidth;
+    const bool uniform = options && !options->variableWidths;
+    std::vector<PF_Vector2> corners;
+    float widest = 0.0f;
+    for (int e = 0; e < shape->CountEdges(); ++e) {
+        int c = 0, s = 0;
+        shape->GetEdge(e, c, s);
+        const M_Curve* curve = fMesh.Curve(c);
+        if (!curve || s >= curve->CountPoints())
+            continue;
+        if (meshlayer_render::LookUpProfile(*this, curve, doc))
+            return false;
+        PF_Vector2 p[4];
+        curve->GetControlPoints(s, p, true, true);
+        corners.insert(corners.end(), p, p + 4);
+        for (int end = 0; end < 2; ++end) {
+            const M_Point* point = curve->Point((s + end) % curve->CountPoints());
+            const float w = std::max(0.0f, (uniform || !point ? 1.0f : point->fWidth.value) * lineWidth);
+            widest = std::max(widest, StrokePixels(look, w, p[3 * end], false));
+        }
+    }
+    if (!g.RowsOf(corners.data(), static_cast<int>(corners.size()), top, bottom))
+        return false;
+    const float reach = std::max(widest, 1.5f) * 0.5f;
+    *top -= reach;
+    *bottom += reach;
+    return true;
+}
+
 void MeshLayer::StrokeShapeEdge(ShapeLook& look, int edge)
 {
     XGraphics* g = look.g;
@@ -554,15 +618,7 @@ void MeshLayer::StrokeShapeEdge(ShapeLook& look, int edge)
 
     PF_CurvePath* profile = meshlayer_render::LookUpProfile(*this, curve, look.doc);
     const bool q = profile && !st.brush;
-    const float H = look.frameHeight, r = look.r, N = fScaleNormalization;
-    auto pixels = [&](float w, const PF_Vector2& at) {
-        if (q) {
-            const float W = 2.0f * w * r;
-            return fScaleCompensation ? W : W / (N * g->CurrentScale(true, at));
-        }
-        return fScaleCompensation ? w * static_cast<float>(g->Height()) * N * g->CurrentScale(q, at) : w * H * look.L;
-    };
-    const float W0 = pixels(w0, p[0]), W1 = pixels(w1, p[3]);
+    const float W0 = StrokePixels(look, w0, p[0], q), W1 = StrokePixels(look, w1, p[3], q);
 
     float a = 0.0f, b = 1.0f;
     meshlayer_render::SegmentRange(curve, seg, &a, &b);

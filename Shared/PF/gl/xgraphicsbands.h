@@ -1,0 +1,46 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class XGraphics;
+
+// Horizontal bands of a software context's target, drawn at once on a small
+// pool of threads. Each band draws through a context of its own that starts
+// from the whole context's state and paints only the band's rows, so a
+// drawing that paints every pixel from its geometry and the context's state
+// alone (no masks, textures, random numbers or reads of the target) paints in
+// the bands exactly what it paints on the whole target.
+//
+// Threads: one thread at a time calls Draw, draws the first band itself and
+// waits for the others; the drawing runs in every band at once and must only
+// read what the bands share.
+class XGraphicsBands {
+public:
+    explicit XGraphicsBands(int count);
+    ~XGraphicsBands();
+    XGraphicsBands(const XGraphicsBands&) = delete;
+    XGraphicsBands& operator=(const XGraphicsBands&) = delete;
+
+    int Count() const { return static_cast<int>(fContexts.size()); }
+    // Runs `draw` once per band, on `whole`'s target and transform, and
+    // returns when every band has finished.
+    void Draw(const XGraphics& whole, const std::function<void(XGraphics&)>& draw);
+
+private:
+    void Serve(int band);
+
+    std::vector<std::unique_ptr<XGraphics>> fContexts;
+    std::vector<std::thread> fThreads;  // bands 1 and on
+    std::mutex fLock;
+    std::condition_variable fStart;
+    std::condition_variable fFinished;
+    const std::function<void(XGraphics&)>* fDraw = nullptr;
+    uint64_t fRun = 0;  // counts the Draw calls; a new value starts the bands
+    int fRunning = 0;   // bands of the current run still drawing on the pool
+    bool fStopping = false;
+};
