@@ -699,9 +699,14 @@ TEST_F(ZavoDocControllerAutosave, WritesWhatASaveOfTheDocumentWrites)
     const std::string saved = folder.File("Saved.orvia");
     ASSERT_EQ(doc.Save(saved.c_str(), 10, {.comment = "Autosave"}), 0);
 
-    const std::string recovered = ZipFirstEntry(autosave);
+    // The two writes may fall in different seconds of the clock.
+    const auto withoutDates = [](const std::string& text) {
+        static const std::regex dates("\"(created|modified)_date\":\"[^\"]*\"");
+        return std::regex_replace(text, dates, "\"$1_date\":\"\"");
+    };
+    const std::string recovered = withoutDates(ZipFirstEntry(autosave));
     ASSERT_GT(recovered.size(), 100000u);
-    EXPECT_TRUE(recovered == ZipFirstEntry(saved));
+    EXPECT_TRUE(recovered == withoutDates(ZipFirstEntry(saved)));
 }
 
 // Quitting waits for the autosave under way: its file is whole and its
