@@ -545,11 +545,8 @@ void CollectViews(PF_View* view, const char* kind, std::vector<PF_View*>& out)
 // the tool, which takes the values and shows them again.
 TEST_F(MainLayerTest, AFactoryToolsOptionsLiveInTheBar)
 {
-    std::filesystem::create_directories(At("scripts"));
-    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("scripts/factory"),
-                          std::filesystem::copy_options::recursive);
     OpenWindow();
-    LoadScripts();
+    LoadFactoryScripts();
     Send(MainCommand::kFileNew);
     Layer()->UpdateRelevantTools();
     Layer()->ActivateToolByName("PF_DrawShape");
@@ -613,14 +610,11 @@ private:
 // drawing, and both on a drawing inside a bone layer.
 TEST_F(MainLayerTest, ThePaletteFollowsEveryChangeOfTheCurrentLayer)
 {
-    std::filesystem::create_directories(At("scripts"));
-    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("scripts/factory"),
-                          std::filesystem::copy_options::recursive);
     const ShippedResources resources;
     fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
     fWindow->Show();
     DropTimeline();
-    LoadScripts();
+    LoadFactoryScripts();
     Send(MainCommand::kFileNew);
     if (!Window()->fToolWnd)
         Send(MainCommand::kWindowTools);
@@ -742,11 +736,8 @@ TEST_F(MainLayerTest, ThePaletteFollowsEveryChangeOfTheCurrentLayer)
 // click on one of its widgets reaches the widget, not the menu bar.
 TEST_F(MainLayerTest, APressOnAnOptionInTheBarReachesIt)
 {
-    std::filesystem::create_directories(At("scripts"));
-    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("scripts/factory"),
-                          std::filesystem::copy_options::recursive);
     OpenWindow();
-    LoadScripts();
+    LoadFactoryScripts();
     Send(MainCommand::kFileNew);
     Layer()->UpdateRelevantTools();
     Layer()->ActivateToolByName("PF_DrawShape");
@@ -1404,14 +1395,11 @@ TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
 // released in the view: B2 under B1, then B3 under B2, and every other pair.
 TEST_F(MainLayerTest, ReparentBoneOnTheCanvasLinksEveryPairOfThreeBones)
 {
-    std::filesystem::create_directories(At("scripts"));
-    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("scripts/factory"),
-                          std::filesystem::copy_options::recursive);
     const ShippedResources resources;
     fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
     fWindow->Show();
     DropTimeline();
-    LoadScripts();
+    LoadFactoryScripts();
     Send(MainCommand::kFileNew);
     ZavoView* canvas = Layer()->fViews[0];
     const PF_Rect frame = canvas->Frame();
@@ -1467,14 +1455,11 @@ TEST_F(MainLayerTest, ReparentBoneOnTheCanvasLinksEveryPairOfThreeBones)
 // stand equals where the saved document, read afresh, puts them at that frame.
 TEST_F(MainLayerTest, ABoundDrawingFollowsItsBoneAtOnce)
 {
-    std::filesystem::create_directories(At("scripts"));
-    std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("scripts/factory"),
-                          std::filesystem::copy_options::recursive);
     const ShippedResources resources;
     fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
     fWindow->Show();
     DropTimeline();
-    LoadScripts();
+    LoadFactoryScripts();
     const auto drag = [&](const char* tool, PF_Point from, PF_Point to) {
         Layer()->ActivateToolByName(tool);
         ZavoView* canvas = Layer()->fViews[0];

@@ -142,6 +142,14 @@ protected:
         fZavo->fScriptManager->ReloadScripts();
         return *fZavo->fScriptManager;
     }
+    // Loads the shipped tool scripts, copied under "scripts/factory".
+    ScriptManager& LoadFactoryScripts()
+    {
+        std::filesystem::create_directories(At("scripts"));
+        std::filesystem::copy(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Scripts", At("scripts/factory"),
+                              std::filesystem::copy_options::recursive);
+        return LoadScripts();
+    }
     std::string Global(const char* name)
     {
         PF_String text;

@@ -2,6 +2,7 @@
 // clicks, the value model, radio group order, and the look.
 #include "pf_checkbox.h"
 
+#include "../../graphics/keptinterfacecolours.h"
 #include "pf_baseimage.h"
 #include "pf_controls_fixture.h"
 #include "pf_disclosure.h"
@@ -33,38 +34,6 @@ public:
     std::vector<std::string>* fLog;
 };
 
-
-// Every interface colour, put back when the scope ends.
-class KeptInterfaceColours {
-public:
-    KeptInterfaceColours()
-    {
-        for (size_t i = 0; i < std::size(kColours); ++i)
-            fSaved[i] = *kColours[i];
-    }
-    ~KeptInterfaceColours()
-    {
-        for (size_t i = 0; i < std::size(kColours); ++i)
-            *kColours[i] = fSaved[i];
-    }
-
-private:
-    static constexpr rgb_color* kColours[] = {
-        &PF_ColorOps::WindowBackground, &PF_ColorOps::Text, &PF_ColorOps::DisabledText,
-        &PF_ColorOps::EditableText, &PF_ColorOps::SelectedText, &PF_ColorOps::TextHighlight,
-        &PF_ColorOps::WidgetOutline, &PF_ColorOps::WidgetFill, &PF_ColorOps::WidgetHighlight,
-        &PF_ColorOps::WidgetShadow, &PF_ColorOps::WidgetMark, &PF_ColorOps::ButtonGradient1,
-        &PF_ColorOps::ButtonGradient2, &PF_ColorOps::TextBackground, &PF_ColorOps::DisabledTextBackground,
-        &PF_ColorOps::Selection, &PF_ColorOps::BoxOutline, &PF_ColorOps::BoxGradient1,
-        &PF_ColorOps::BoxGradient2, &PF_ColorOps::TabBackground, &PF_ColorOps::TabGradient1,
-        &PF_ColorOps::TabGradient2, &PF_ColorOps::ToolTipBackground, &PF_ColorOps::ButtonDownBackground,
-        &PF_ColorOps::ProgressBackground1, &PF_ColorOps::ProgressBackground2, &PF_ColorOps::ProgressGradient1,
-        &PF_ColorOps::ProgressGradient2, &PF_ColorOps::ThumbGradient1, &PF_ColorOps::ThumbGradient2,
-        &PF_ColorOps::HighlightColor, &PF_ColorOps::Shadow1, &PF_ColorOps::ListSelectionText,
-        &PF_ColorOps::DarkHighlight, &PF_ColorOps::LightHighlight,
-    };
-    rgb_color fSaved[std::size(kColours)];
-};
 
 float Luma(int r, int g, int b) { return 0.3f * r + 0.59f * g + 0.11f * b; }
 
