@@ -426,6 +426,13 @@ class Writer:
 
     # One wrapper --------------------------------------------------------
     def wrapper(self, scope, lua_name, index, function):
+        start = len(self.out)
+        self.wrapper_lines(scope, lua_name, index, function)
+        # A wrapper that neither reads arguments nor pushes results leaves the state unnamed.
+        if not any(re.search(r"\bL\b", line) for line in self.out[start + 1:]):
+            self.out[start] = self.out[start].replace("lua_State* L)", "lua_State*)")
+
+    def wrapper_lines(self, scope, lua_name, index, function):
         name = self.wrapper_name(scope, lua_name, index)
         cls = scope.name if scope.cls else None
         self.emit("static int %s(lua_State* L)" % name)
