@@ -425,11 +425,17 @@ void LayerCompsView::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* colu
     const PF_String name = static_cast<PF_Message*>(value)->GetString(PF_BaseWidget::WidgetValueKey.Buffer());
     if (name.IsEmpty() || name == comp->Name())
         return;
+    // The rows are rebuilt by the refresh timer, not now: the cell being
+    // edited is still delivering its text.
+    fUpdating = true;
     comp->SetName(name.Buffer());
-    fDoc->SortLayerComps();
     fDoc->SetDirty();
+    fDoc->SortLayerComps();
     if (fLayerWnd)
         fLayerWnd->UpdateLayerCompsMenus();
+    fDoc->SetDirty();
+    fUpdating = false;
+    RestartRefreshTimer();
 }
 
 int LayerCompsView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
