@@ -288,6 +288,12 @@ void MeshLayer::DrawShapes(ZavoDoc* doc, XGraphics* g, const PF_image* image, Za
 // gathered here, before the bands start.
 bool MeshLayer::ReadyForBands(const XGraphics& g)
 {
+    // Handing a layer to the bands wakes every band thread twice: a layer of
+    // a few shapes draws sooner on its own, and documents of many such
+    // layers would spend their frame waking threads.
+    constexpr int kShapesWorthBands = 16;
+    if (fMesh.CountShapes() < kShapesWorthBands)
+        return false;
     if (g.OpenGLMode() || g.fImage.fBytesPerPixel != 4 || g.fMaskDepth != 0 || g.fDrawMode != 1 ||
         g.fExternalRaster || g.fTrackBounds || f3DLayer || fNoisyShapes || fNoisyLines)
         return false;
