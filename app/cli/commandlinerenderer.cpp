@@ -435,11 +435,11 @@ PF_Path CommandLineRenderer::GetOutputPath(int index, const ZavoRenderOptions* o
 int CommandLineRenderer::Render()
 {
     int result = ParseArguments();
-    // The movie libraries and encoders speak only through the same switches.
+    // The movie libraries and encoders speak only through the same switches,
+    // once a movie loads them.
     PF_MediaBaseIO::SetLogLevel(fQuiet     ? PF_MediaBaseIO::LogLevel::kSilent
                                 : fVerbose ? PF_MediaBaseIO::LogLevel::kVerbose
                                            : PF_MediaBaseIO::LogLevel::kErrors);
-    PF_MediaBaseIO::RouteLibraryLog();
     if (result == 0 && fDocuments.Count() == 0)
         result = Error(103, "No input file specified.", "");
     if (result == 0)

@@ -14,6 +14,9 @@ extern "C" {
 namespace {
 
 std::atomic<PF_MediaBaseIO::LogLevel> gLogLevel{PF_MediaBaseIO::LogLevel::kErrors};
+// Whether the movie libraries' log goes through LibraryLog yet: until then
+// the libraries are not even loaded, and a level is only kept for them.
+std::atomic<bool> gRouted{false};
 
 int MostDetailedLibraryLevel()
 {
@@ -54,7 +57,8 @@ void PF_MediaBaseIO::SetError(int code, const char* reason, const char* printed,
 void PF_MediaBaseIO::SetLogLevel(LogLevel level)
 {
     gLogLevel = level;
-    av_log_set_level(MostDetailedLibraryLevel());
+    if (gRouted.load())
+        av_log_set_level(MostDetailedLibraryLevel());
 }
 
 PF_MediaBaseIO::LogLevel PF_MediaBaseIO::CurrentLogLevel()
@@ -66,6 +70,7 @@ void PF_MediaBaseIO::RouteLibraryLog()
 {
     static std::once_flag routed;
     std::call_once(routed, [] {
+        gRouted = true;
         av_log_set_level(MostDetailedLibraryLevel());
         av_log_set_callback(LibraryLog);
     });

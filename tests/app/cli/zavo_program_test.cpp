@@ -206,6 +206,10 @@ TEST(ZavoProgram, OpensTheMovieLibrariesOnlyForAMovie)
     EXPECT_EQ(info.find("libavcodec"), std::string::npos);
 
     const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    const std::string still =
+        LoaderTraceOf({"-r", sample, "-f", "png", "-start", "1", "-end", "1", "-o", folder / "s.png"}, folder, &errors);
+    EXPECT_EQ(still.find("libavformat"), std::string::npos) << "a still needs no movie library";
+    EXPECT_GT(ReadBytes(folder / "s_00001.png").size(), 0u);
     const std::string movie =
         LoaderTraceOf({"-r", sample, "-f", "mp4", "-start", "1", "-end", "2", "-o", folder / "s.mp4"}, folder, &errors);
     EXPECT_NE(movie.find("libavformat"), std::string::npos);
