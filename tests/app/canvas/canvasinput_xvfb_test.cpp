@@ -4,6 +4,7 @@
 #include "zavowndtest.h"
 
 #include "scriptmanager.h"
+#include "zavocommands.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -106,7 +107,7 @@ TEST_F(CanvasInputTest, ADragWithTheRealPointerReachesTheTool)
     std::setlocale(LC_NUMERIC, "C");
     ZavoGlobals::DisableAllOpenGL = false;
     OpenWindow();
-    Send(3110);
+    Send(MainCommand::kFileNew);
     const std::unique_ptr<ToolScript> tool = LoadTool();
     ASSERT_TRUE(tool);
     Layer()->ActivateTool(tool.get());

@@ -10,6 +10,7 @@
 #include "pf_shortbutton.h"
 #include "pf_toolbar.h"
 #include "scriptmanager.h"
+#include "zavocommands.h"
 #include "zavowndtest.h"
 
 #include <lua.hpp>
@@ -197,7 +198,7 @@ TEST_F(ToolWndTest, OneClickToolsNeverStaySelected)
     Tool("PF_Shape", "A");
     Tool("PF_Flip", "A", true);
     Tool("PF_Select", "A");
-    Send(3110);  // a document
+    Send(MainCommand::kFileNew);  // a document
     Build(1024, Window()->CurrentDocument());
     gLog.clear();
     ToPalette(21400);
@@ -224,7 +225,7 @@ TEST_F(ToolWndTest, DisenableGreysAndChoosesAnotherTool)
     for (const PF_ToolBar* bar : fPalette->fToolBars)
         EXPECT_FALSE(bar->IsButtonEnabled(0));
 
-    Send(3110);
+    Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
     fPalette->fDoc = doc;
     Lua("enabled = true");
@@ -273,7 +274,7 @@ protected:
         PF_App::gRegularSmallFont = fFont.get();
         ZavoGlobals::BeginnerMode = true;
         fLists.beginner = {Tool("PF_PanW", "A"), Tool("PF_Shape", "A"), Tool("PF_Other", "A")};
-        Send(3110);
+        Send(MainCommand::kFileNew);
         Build(1024, Window()->CurrentDocument());
         fPalette->Float();
         fLists.current = fTools[0].get();

@@ -3,6 +3,7 @@
 // document host (progress, save panel, alerts through the framework), alerts
 // recorded with their texts and answered from a list, and documents written
 // to the scratch folder.
+#include "zavocommands.h"
 #include "zavodochost_qt.h"
 #include "zavowndtest.h"
 
@@ -80,7 +81,7 @@ protected:
     // A new document saved under `name` in the scratch folder; its path.
     std::string SavedDocument(const std::string& name)
     {
-        Send(3110);
+        Send(MainCommand::kFileNew);
         const std::string path = At(name);
         EXPECT_TRUE(SaveCurrentDocument(path));
         Window()->CurrentDocument()->SetPath(path.c_str());

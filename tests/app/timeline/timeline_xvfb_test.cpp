@@ -10,6 +10,7 @@
 #include <QEventLoop>
 
 #include "pf_realinput.h"
+#include "zavocommands.h"
 
 TEST_F(ZavoWndTest, AClickInTheTimelineRulerGoesToThatFrameAndAnEditThereIsKeyedThere)
 {
@@ -18,7 +19,7 @@ TEST_F(ZavoWndTest, AClickInTheTimelineRulerGoesToThatFrameAndAnEditThereIsKeyed
     setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
     OpenWindow();
     Send(3686);  // Window > Timeline, as the start-up opens it
-    Send(3110);
+    Send(MainCommand::kFileNew);
     QWidget* content = Content(Window());
     ASSERT_TRUE(WaitFor([&] { return Exposed(content); }));
     auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);
@@ -60,7 +61,7 @@ TEST_F(ZavoWndTest, AKeyDraggedWithTheRealPointerMovesAndUndoesInOneStep)
     setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
     OpenWindow();
     Send(3686);
-    Send(3110);
+    Send(MainCommand::kFileNew);
     QWidget* content = Content(Window());
     ASSERT_TRUE(WaitFor([&] { return Exposed(content); }));
     auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);

@@ -20,6 +20,7 @@
 #include "pf_message.h"
 #include "pf_modalanswers.h"
 #include "psd_builder.h"
+#include "zavocommands.h"
 #include "zavolayer.h"
 #include "zavorenderdocument.h"
 #include "zavowndlifecycletest.h"
@@ -38,7 +39,7 @@ protected:
     {
         ZavoWndLifeTest::SetUp();
         OpenWindow();
-        Send(3110);
+        Send(MainCommand::kFileNew);
         fDoc = Window()->CurrentDocument();
         auto* current = ZavoLayer::CreateLayer(1);
         current->SetName("Current");

@@ -23,6 +23,7 @@
 #include "textdlog.h"
 #include "textoptionspage.h"
 #include "textlayer.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavorenderdocument.h"
@@ -365,7 +366,7 @@ protected:
     {
         ZavoWndLifeTest::SetUp();
         OpenWindow();
-        Send(3110);
+        Send(MainCommand::kFileNew);
         fDoc = Window()->CurrentDocument();
     }
     static void Notice(int code, PF_Wnd* window, bool activate)

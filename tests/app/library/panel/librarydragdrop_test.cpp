@@ -17,6 +17,7 @@
 #include "zavownd.h"
 #include "zavoview.h"
 #include "pf_matrix.h"
+#include "zavocommands.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -416,7 +417,7 @@ TEST_F(LibraryDragDropTest, EntriesDraggedOntoTheDocumentWindowsCanvasAreImporte
     ZavoGlobals::DisableAllOpenGL = true;  // the offscreen platform has no OpenGL
     auto* document = new DocumentWnd(PF_Rect(0, 0, 1023, 767));
     document->Show();
-    PF_Message create(3110);
+    PF_Message create(MainCommand::kFileNew);
     document->HandleMessage(&create);
     ASSERT_NE(document->CurrentDocument(), nullptr);
     auto* layer = static_cast<ImportKeepingLayer*>(document->fMainLayer);
@@ -478,7 +479,7 @@ TEST_F(LibraryDragDropTest, AnEntryDroppedOnTheCanvasStandsWhereItWasDropped)
     ZavoGlobals::DisableAllOpenGL = true;  // the offscreen platform has no OpenGL
     auto* document = new CanvasWnd(PF_Rect(0, 0, 1023, 767));
     document->Show();
-    PF_Message create(3110);
+    PF_Message create(MainCommand::kFileNew);
     document->HandleMessage(&create);
     ZavoDoc* doc = document->CurrentDocument();
     ASSERT_NE(doc, nullptr);

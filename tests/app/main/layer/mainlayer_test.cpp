@@ -1274,22 +1274,31 @@ void CollectBindingShortcuts(const PF_KeyBinding& node, const std::set<std::stri
 
 }  // namespace
 
+// The shipped key bindings, loaded for one test and forgotten at its end.
+class ShippedKeyBindings {
+public:
+    // `folder`: the resources' text folder the program reads its bindings from.
+    ShippedKeyBindings(Zavo& zavo, const std::string& folder)
+    {
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/Text/KeyBindings.json",
+                                   folder + "/KeyBindings.json", std::filesystem::copy_options::overwrite_existing);
+        zavo.LoadKeyBindings();
+    }
+    ~ShippedKeyBindings()
+    {
+        delete PF_KeyBindingManager::sSharedMgr;
+        PF_KeyBindingManager::sSharedMgr = nullptr;
+    }
+    ShippedKeyBindings(const ShippedKeyBindings&) = delete;
+    ShippedKeyBindings& operator=(const ShippedKeyBindings&) = delete;
+};
+
 // Over the shipped binding tree and every menu of the bar with those bindings
 // applied: a key combination fires one command only.
 TEST_F(MainLayerTest, NoTwoCommandsShareAShortcut)
 {
-    struct ForgetBindings {
-        ~ForgetBindings()
-        {
-            delete PF_KeyBindingManager::sSharedMgr;
-            PF_KeyBindingManager::sSharedMgr = nullptr;
-        }
-    } forget;
-    std::filesystem::create_directories(At("resources/Text"));
-    std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/Text/KeyBindings.json",
-                               At("resources/Text/KeyBindings.json"),
-                               std::filesystem::copy_options::overwrite_existing);
-    fZavo->LoadKeyBindings();
+    const ShippedKeyBindings shipped(*fZavo, At("resources/Text"));
     PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
     ASSERT_TRUE(manager && manager->fRoot);
     OpenWindow();
@@ -1311,18 +1320,7 @@ TEST_F(MainLayerTest, NoTwoCommandsShareAShortcut)
 // the menu.
 TEST_F(MainLayerTest, EveryMenuCommandIsListedByItsMenuTitlesAndMayBeRebound)
 {
-    struct ForgetBindings {
-        ~ForgetBindings()
-        {
-            delete PF_KeyBindingManager::sSharedMgr;
-            PF_KeyBindingManager::sSharedMgr = nullptr;
-        }
-    } forget;
-    std::filesystem::create_directories(At("resources/Text"));
-    std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/Text/KeyBindings.json",
-                               At("resources/Text/KeyBindings.json"),
-                               std::filesystem::copy_options::overwrite_existing);
-    fZavo->LoadKeyBindings();
+    const ShippedKeyBindings shipped(*fZavo, At("resources/Text"));
     PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
     ASSERT_TRUE(manager && manager->fRoot);
     OpenWindow();
