@@ -23,12 +23,12 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavothreadedrendermgr.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 bool (*ZavoView::sPlaying)() = nullptr;
 bool (*ZavoView::sTimelineHeld)() = nullptr;
@@ -388,8 +388,7 @@ bool ZavoView::ToolRefusesGPU()
 // As many bands as renders may use threads, no more than the processors.
 XGraphicsBands* ZavoView::Bands()
 {
-    const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const int count = std::clamp(ZavoGlobals::MaxRenderThreads, 1, processors);
+    const int count = std::clamp(ZavoGlobals::MaxRenderThreads, 1, ZavoThreadedRenderMgr::ProcessorCount());
     if (count == 1) {
         fBands.reset();
         return nullptr;
