@@ -127,6 +127,7 @@ set(ZAVO_UNITY_EXCLUDED
   Shared/PF/graphics/pf_raster.cpp
   Shared/PF/graphics/pf_raster3d.cpp
   Shared/PF/math/pf_vector3.cpp
+  Shared/PF/pf_media/ffmpegsoundencoder.cpp
   Shared/PF/pf_media/gifreader.cpp
   archive/bzip2/output.cpp
   archive/deflate/decompressor.cpp

@@ -84,6 +84,8 @@ protected:
         }
         for (int n = 0; n < frames; ++n) {
             Paint(frame, n);
+            if (fPauseBeforeFrames > 0)
+                usleep(fPauseBeforeFrames);
             writer.Encoder()->AddFrame(&frame);
         }
         fClosed = writer.Encoder()->Close();
@@ -103,6 +105,7 @@ protected:
     }
 
     int fEncoderThreads = 1;
+    useconds_t fPauseBeforeFrames = 0;  // lets the sound's thread run ahead of the frames
     int fLastCode = 0;
     std::string fLastReason;
     bool fClosed = false;
@@ -144,6 +147,25 @@ TEST_F(PF_MovieWriterTest, EveryPresetWritesItsCodecsEveryFrameAndTheWholeSoundt
         RunProgram({"ffmpeg", "-v", "error", "-y", "-i", soundtrack, "-c:a", p.audio == std::string("pcm_s16le") ? "pcm_s16le" : p.audio, reference});
         EXPECT_GE(decodedSamples(path), std::min<size_t>(decodedSamples(reference), 22050));
     }
+}
+
+// The sound is encoded on a thread of its own: the movie's bytes never depend
+// on how far it ran ahead of the frames, and a soundtrack that outlasts the
+// frames by more than the sound's lead on them goes in whole.
+TEST_F(PF_MovieWriterTest, TheSoundGoesInWholeAndTheSameWhateverThePaceOfTheFrames)
+{
+    const std::string soundtrack = Tone("long.wav", 44100, 2, 12.0);
+    const std::string prompt = At("prompt.mp4"), paced = At("paced.mp4");
+    ASSERT_TRUE(Write(prompt, "Preset|MP4 (MPEG4-AAC)", soundtrack, 24)) << fLastReason;
+    EXPECT_TRUE(fClosed);
+    fPauseBeforeFrames = 20000;
+    ASSERT_TRUE(Write(paced, "Preset|MP4 (MPEG4-AAC)", soundtrack, 24)) << fLastReason;
+    EXPECT_TRUE(fClosed);
+    EXPECT_EQ(ReadFile(prompt), ReadFile(paced));
+    const std::string samples =
+        RunProgram({"ffmpeg", "-v", "error", "-i", prompt, "-vn", "-f", "s16le", "-ac", "1", "-ar", "44100", "-"});
+    EXPECT_NEAR(samples.size() / 2.0 / 44100, 12.0, 0.05);
+    EXPECT_EQ(Probe(prompt, "v:0", "nb_read_frames"), "24\n");
 }
 
 TEST_F(PF_MovieWriterTest, LosslessFramesDecodeToThePicturesGivenWithTheirAlpha)
