@@ -270,6 +270,31 @@ TEST_F(FactoryFreehandTest, ClosedStrokesAreFilledAsTheOptionsSay)
     }
 }
 
+// "Close" closes a stroke whose ends lie apart: the closing segment bends its
+// neighbours away from the stroke, so the curve is made again with more
+// points, quietly, for the first shape of the layer as for the next ones.
+TEST_F(FactoryFreehandTest, CloseJoinsTheEndsOfAStrokeThatEndsAwayFromItsStart)
+{
+    SetOption("PF_Freehand", "close", true);
+    const struct {
+        const char* what;
+        std::vector<PF_Vector2> stroke;
+    } cases[] = {{"wave", Stroke(120, Wave)}, {"half circle", Stroke(90, [](double t) { return Circle(t / 2); })}};
+    for (const auto& c : cases) {
+        Mesh().Empty();
+        for (int shape = 1; shape <= 2; ++shape) {
+            Draw(c.stroke);  // fails on any line the tool printed on the console
+            ASSERT_EQ(Mesh().CountCurves(), shape) << c.what;
+            const M_Curve& curve = *Mesh().Curve(shape - 1);
+            EXPECT_TRUE(curve.fClosed) << c.what;
+            double worst = 0;
+            for (const PF_Vector2& p : c.stroke)
+                worst = std::max(worst, DistanceToCurve(curve, p));
+            EXPECT_LE(worst, 3.0 / 480.0) << c.what;  // the default tolerance, 3 pixels
+        }
+    }
+}
+
 // With variable width the pen's pressure becomes the width of every point.
 TEST_F(FactoryFreehandTest, PressureSetsTheWidthWithVariableWidth)
 {
