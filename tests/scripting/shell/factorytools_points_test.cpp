@@ -499,6 +499,32 @@ TEST_F(FactoryPointsOnCanvasTest, TheBarShowsTheTurnAndTheScaleOfTheSelection)
     EXPECT_NEAR(Shown("angle"), 0.0, 1e-6);
 }
 
+// The bar's Scale % and Angle follow Undo and Redo: they show what the
+// changes still in the drawing did, and a value typed after an Undo counts
+// from there.
+TEST_F(FactoryPointsOnCanvasTest, TheBarsScaleAndAngleFollowUndoAndRedo)
+{
+    DrawSquare();
+    Type("PF_TransformPoints", "scale", 150.0);
+    Type("PF_TransformPoints", "angle", 30.0);
+    const struct {
+        const char* what;
+        double scale, angle;
+    } kSteps[] = {{"undo", 150, 0}, {"undo", 100, 0}, {"redo", 150, 0}, {"redo", 150, 30}, {"undo", 150, 0}};
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        if (std::string(step.what) == "undo")
+            fDoc.Undo();
+        else
+            fDoc.Redo();
+        EXPECT_NEAR(Shown("scale"), step.scale, 1e-3);
+        EXPECT_NEAR(Shown("angle"), step.angle, 1e-3);
+    }
+    Type("PF_TransformPoints", "scale", 200.0);
+    ExpectNear(Mesh().Point(2)->fPos, PF_Vector2(0.4f, 0.4f), "twice the drawn square", 1e-4f);
+    EXPECT_NEAR(Shown("scale"), 200.0, 1e-3);
+}
+
 // A drag on empty canvas draws a segment (a click there adds nothing: the
 // drawing holds no lone points); a drag from an end point extends the curve,
 // one from a segment inserts a point, and a drop on the curve's other end
