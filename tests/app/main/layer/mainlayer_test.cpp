@@ -970,6 +970,28 @@ TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
     EXPECT_EQ(Window()->Timers().size(), 0u);
 }
 
+namespace {
+
+// A current drawing in a group with physics, the play range 1 to 48 played
+// frame by frame: each play records its fall.
+MeshLayer* AddFallingLayer(ZavoDoc& doc)
+{
+    doc.SetStartFrame(1);
+    doc.SetEndFrame(48);
+    auto* group = new GroupLayer();
+    doc.AddLayer(group);
+    group->fEnablePhysics.SetValue(0, true);
+    auto* layer = new MeshLayer();
+    AddCanvasShapes(doc, *layer, 1, 7);
+    group->AddLayer(layer);
+    doc.SetSelLayer(layer, false, true);
+    doc.SetCurFrame(0, true, kMuteHonoured);
+    ZavoGlobals::FrameSkipping = false;
+    return layer;
+}
+
+}  // namespace
+
 // A play records the falling layer's motion on the frames it plays, with the
 // canvas drawing every one of them, and Undo takes the whole recording back.
 TEST_F(MainLayerTest, APhysicsPlayRecordsThePlayedFramesAsOneUndoStep)
@@ -977,17 +999,7 @@ TEST_F(MainLayerTest, APhysicsPlayRecordsThePlayedFramesAsOneUndoStep)
     OpenWindow();
     Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
-    doc->SetStartFrame(1);
-    doc->SetEndFrame(48);
-    auto* group = new GroupLayer();
-    doc->AddLayer(group);
-    group->fEnablePhysics.SetValue(0, true);
-    auto* layer = new MeshLayer();
-    AddCanvasShapes(*doc, *layer, 1, 7);
-    group->AddLayer(layer);
-    doc->SetSelLayer(layer, false, true);
-    doc->SetCurFrame(0, true, kMuteHonoured);
-    ZavoGlobals::FrameSkipping = false;
+    MeshLayer* layer = AddFallingLayer(*doc);
     const int stepsBefore = doc->fUndoCount;
     SendToLayer(MainCommand::kPlayOrStop);
     constexpr int kPlayed = 12;
@@ -1015,17 +1027,7 @@ TEST_F(MainLayerTest, EachPhysicsPlayUndoesAndRedoesExactlyItsOwnRecording)
     OpenWindow();
     Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
-    doc->SetStartFrame(1);
-    doc->SetEndFrame(48);
-    auto* group = new GroupLayer();
-    doc->AddLayer(group);
-    group->fEnablePhysics.SetValue(0, true);
-    auto* layer = new MeshLayer();
-    AddCanvasShapes(*doc, *layer, 1, 7);
-    group->AddLayer(layer);
-    doc->SetSelLayer(layer, false, true);
-    doc->SetCurFrame(0, true, kMuteHonoured);
-    ZavoGlobals::FrameSkipping = false;
+    MeshLayer* layer = AddFallingLayer(*doc);
     const std::string uuid = layer->UUID();
     const auto keys = [&] { return doc->LayerByUUID(uuid.c_str())->fTranslation.CountKeys(); };
     const auto play = [&](int frames) {
