@@ -536,6 +536,10 @@ public:
     std::unique_ptr<PF_SecureAccess> fSecureAccess;
     PF_String fCreatedDate;
     PF_String fModifiedDate;
+    // An autosave copy: the path of the document it was taken from, written
+    // into its header ("autosaved_from") and read back for recovery. Empty
+    // for every other document; copies do not take it.
+    PF_Path fAutosavedFrom;
     int fLegacyVersion = kLegacyVersion;  // version of the legacy text last read
     int fVersion = kJSONVersion;          // JSON document version last read
     int fMajorVersion = 1;

@@ -230,6 +230,9 @@ void ZavoDoc::ReadHeader(ZavoDocReader& reader, bool tolerateNewer)
     reader.readValue("doc_uuid", fDocUUID, false);
     reader.readValue("created_date", fCreatedDate, false);
     reader.readValue("modified_date", fModifiedDate, false);
+    PF_String autosavedFrom;
+    if (reader.readValue("autosaved_from", autosavedFrom, false))
+        fAutosavedFrom = PF_Path(autosavedFrom.Buffer());
 }
 
 void ZavoDoc::ReadOnionSkins(const ZavoDocReader& reader)

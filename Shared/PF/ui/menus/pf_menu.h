@@ -29,6 +29,10 @@ struct PF_MenuItem {
     char fKey = 0;             // the key character, upper case; 0 for none
     int fCommand = 0;          // sent to the menu's target when chosen; 0 = never chosen
     unsigned fModifiers = 0;   // 1 Shift, 2 Command, 4 Option
+    // fKey and fModifiers are a key binding's: the modifiers are the whole
+    // shortcut (Command only with bit 2) and a negative key is a function key
+    // (F1 -20 down to F20 -39). Otherwise Command goes with every key.
+    bool fBoundKey = false;
     bool fEnabled = false;
     bool fChecked = false;
     PF_Menu* fSubmenu = nullptr;   // owned by the menu that holds the item
