@@ -8,7 +8,9 @@
 namespace {
 
 constexpr int kInstructionsPerHook = 10000;  // instructions between two counts
+constexpr std::size_t kFramesKept = 64;      // frames whose output is remembered
 // The run whose instructions are counted; the script lock keeps to one at a time.
+ScriptBudget* gRunning = nullptr;
 long long gUntrustedInstructionsLeft = 0;
 
 }  // namespace
@@ -20,7 +22,40 @@ void ScriptBudget::CountInstructions(lua_State* state, lua_Debug*)
         luaL_error(state, "the script ran too long and was stopped");
 }
 
-ScriptBudget::UntrustedRun::UntrustedRun(ScriptBudget& budget) : fBudget(budget), fOutermost(budget.fRuns++ == 0)
+bool ScriptBudget::PastBound(lua_State* state)
+{
+    return gRunning && (gUntrustedInstructionsLeft < 0 || tolua_memoryrefused(state));
+}
+
+ScriptBudget::FrameOutput& ScriptBudget::OutputOf(int frame)
+{
+    if (frame == kNoFrame)
+        return fCallOutput;
+    // Render threads take turns at different frames: each frame keeps its share.
+    if (fOutput.size() >= kFramesKept && fOutput.find(frame) == fOutput.end())
+        fOutput.erase(fOutput.begin());
+    return fOutput[frame];
+}
+
+bool ScriptBudget::TakeOutput(std::size_t bytes)
+{
+    if (!gRunning)
+        return true;
+    FrameOutput& output = gRunning->OutputOf(gRunning->fFrame);
+    if (bytes <= kOutputBytesPerFrame - output.printed) {
+        output.printed += bytes;
+        return true;
+    }
+    output.printed = kOutputBytesPerFrame;
+    if (!output.cut) {
+        output.cut = true;
+        ZavoConsole::PrintError("The script printed more than untrusted scripts may; the rest of its output was left out.");
+    }
+    return false;
+}
+
+ScriptBudget::UntrustedRun::UntrustedRun(ScriptBudget& budget, int frame)
+    : fBudget(budget), fOutermost(budget.fRuns++ == 0)
 {
     if (!fOutermost)
         return;
@@ -31,6 +66,9 @@ ScriptBudget::UntrustedRun::UntrustedRun(ScriptBudget& budget) : fBudget(budget)
     // What untrusted scripts kept from earlier runs counts against the same ceiling.
     tolua_setmemoryceiling(budget.fState, budget.fUntrustedBase + kUntrustedBytes);
     gUntrustedInstructionsLeft = kInstructionsPerCall;
+    budget.fFrame = frame;
+    budget.fCallOutput = FrameOutput();
+    gRunning = &budget;
     lua_sethook(budget.fState, CountInstructions, LUA_MASKCOUNT, kInstructionsPerHook);
 }
 
@@ -45,6 +83,7 @@ ScriptBudget::UntrustedRun::~UntrustedRun()
     if (!fOutermost)
         return;
     lua_sethook(fBudget.fState, nullptr, 0, 0);
+    gRunning = nullptr;
     // Lua hands a memory error to no handler: it is reported here.
     if (tolua_memoryrefused(fBudget.fState))
         ZavoConsole::PrintError("The script used more memory than untrusted scripts may have and was stopped.");
