@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -201,6 +202,52 @@ TEST(ZavoHostileDocuments, AFileSizeLimitEndsInTheWriteErrorAndLeavesNoTemporari
         closedir(dir);
     }
     EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// A sequence rendered on several threads onto a disk that takes small frames
+// only (here a file-size limit): frames 9 and 14 show a picture of noise, which
+// no frame file of that size can hold. The run names frame 9, the first that
+// failed, and the sequence ends before it, without a gap.
+TEST(ZavoHostileDocuments, ASequenceThatCannotBeWrittenEndsBeforeItsFirstFailedFrame)
+{
+    ScratchFolder folder;
+    const std::string noise = "python3 -c \"import random, struct, sys, zlib\n"
+                              "random.seed(7)\n"
+                              "rows = b''.join(b'\\0' + random.randbytes(768) for _ in range(256))\n"
+                              "def chunk(kind, data):\n"
+                              "  return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+                              "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + "
+                              "chunk(b'IHDR', struct.pack('>IIBBBBB', 256, 256, 8, 2, 0, 0, 0)) + "
+                              "chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))\" '" + folder / "noise.png" + "'";
+    ASSERT_EQ(std::system(noise.c_str()), 0);
+    std::string when, scales;
+    for (int frame = 0; frame <= 16; ++frame) {
+        const char* scale = frame == 9 || frame == 14 ? "1.0" : "0.001";
+        when += (frame ? "," : "") + std::to_string(frame);
+        scales += std::string(frame ? "," : "") + "{\"x\":" + scale + ",\"y\":" + scale + ",\"z\":1.0}";
+    }
+    std::string text = HostileDocument("{\"type\":\"ImageLayer\",\"image_path\":\"noise.png\",\"transforms\":{\"scale\":"
+                                       "{\"type\":\"Vec3\",\"when\":[" + when + "],\"val\":[" + scales + "]}}}");
+    const auto change = [&text](const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    change("\"width\":64,\"height\":36", "\"width\":256,\"height\":256");
+    change("\"end_frame\":1", "\"end_frame\":16");
+    const std::string document = folder / "sequence.zavoproj";
+    Touch(document, text);
+    mkdir((folder / "out").c_str(), 0700);
+    const BoundedRun outcome =
+        RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "16", "-o", folder / "out/frame.png"}, 40000);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 109) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("(Frame 9: the frame file could not be written: " + folder / "out/frame_00009.png" + ")"),
+              std::string::npos)
+        << outcome.errors;
+    for (int frame = 1; frame <= 16; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "out/frame_%05d.png", frame);
+        EXPECT_EQ(std::ifstream(folder / name).good(), frame < 9) << name;
+    }
 }
 
 // Variants of the shipped sample, made with a fixed seed: bytes flipped, spans
