@@ -250,6 +250,43 @@ TEST(ZavoHostileDocuments, ASequenceThatCannotBeWrittenEndsBeforeItsFirstFailedF
     }
 }
 
+// Eight renders of one animated GIF at once, each a zavo process of its own:
+// every one succeeds, the last to finish leaves a whole GIF (gifsicle reads its
+// twelve frames) and none leaves a temporary file.
+TEST(ZavoHostileDocuments, ParallelRendersToOneGIFAllSucceed)
+{
+    ScratchFolder folder;
+    std::string text = HostileDocument("{\"type\":\"MeshLayer\"}");
+    text.replace(text.find("\"end_frame\":1"), 13, "\"end_frame\":12");
+    Touch(folder / "scene.zavoproj", text);
+    constexpr int kRenders = 8;
+    std::string script = "cd '" + folder.Path() + "' && unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM && for i in";
+    for (int i = 1; i <= kRenders; ++i)
+        script += " " + std::to_string(i);
+    script += "; do (timeout 60 '" + std::string(ZAVO_PROGRAM) +
+              "' -r scene.zavoproj -f gif -start 1 -end 12 -o scene.gif >/dev/null 2>err$i.txt; echo $? >status$i.txt) "
+              "& done; wait";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    for (int i = 1; i <= kRenders; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ReadBytes(folder / ("status" + std::to_string(i) + ".txt")), "0\n");
+        EXPECT_EQ(ReadBytes(folder / ("err" + std::to_string(i) + ".txt")), "");
+    }
+    const std::string frames = "gifsicle --info '" + folder / "scene.gif" + "' | grep -c '^  + image'";
+    FILE* count = popen(frames.c_str(), "r");
+    ASSERT_NE(count, nullptr);
+    char line[32] = "";
+    EXPECT_NE(fgets(line, sizeof line, count), nullptr);
+    pclose(count);
+    EXPECT_STREQ(line, "12\n");
+    if (DIR* dir = opendir(folder.Path().c_str())) {
+        while (dirent* entry = readdir(dir))
+            EXPECT_NE(entry->d_name[0] == '.' && entry->d_name[1] != '\0' && entry->d_name[1] != '.', true)
+                << entry->d_name;
+        closedir(dir);
+    }
+}
+
 // Variants of the shipped sample, made with a fixed seed: bytes flipped, spans
 // removed, copied or moved, and numbers made huge. Each is rendered for one frame.
 TEST(ZavoHostileDocuments, MutatedSamplesEndWithAStatusNeverASignal)
