@@ -1,6 +1,7 @@
 #include "scriptbudget.h"
 
 #include "bindingmemory.h"
+#include "scriptpatterns.h"
 #include "zavoconsole.h"
 
 #include <lua.hpp>
@@ -20,6 +21,23 @@ void ScriptBudget::CountInstructions(lua_State* state, lua_Debug*)
     gUntrustedInstructionsLeft -= kInstructionsPerHook;
     if (gUntrustedInstructionsLeft < 0)
         luaL_error(state, "the script ran too long and was stopped");
+}
+
+ScriptBudget::ScriptBudget(lua_State* state) : fState(state)
+{
+    ScriptPatterns::Install(state);
+}
+
+void ScriptBudget::ChargeSteps(lua_State* state, long long steps)
+{
+    if (!gRunning)
+        return;
+    gUntrustedInstructionsLeft -= steps;
+    if (gUntrustedInstructionsLeft < 0) {
+        // The same message as the count's, without a place: no line runs on.
+        lua_pushstring(state, "the script ran too long and was stopped");
+        lua_error(state);
+    }
 }
 
 bool ScriptBudget::PastBound(lua_State* state)
@@ -59,6 +77,9 @@ ScriptBudget::UntrustedRun::UntrustedRun(ScriptBudget& budget, int frame)
 {
     if (!fOutermost)
         return;
+    // Strings reach the shared library as methods: it matches counted meanwhile.
+    // Changing existing fields takes no memory, so this goes before the ceiling.
+    ScriptPatterns::UseCounted(budget.fState, true);
     if (!budget.fUntrustedSeen) {
         budget.fUntrustedSeen = true;
         budget.fUntrustedBase = tolua_memoryinuse(budget.fState);
@@ -88,4 +109,5 @@ ScriptBudget::UntrustedRun::~UntrustedRun()
     if (tolua_memoryrefused(fBudget.fState))
         ZavoConsole::PrintError("The script used more memory than untrusted scripts may have and was stopped.");
     tolua_setmemoryceiling(fBudget.fState, 0);
+    ScriptPatterns::UseCounted(fBudget.fState, false);
 }

@@ -21,7 +21,7 @@ public:
     // such a call has the frame's share to itself.
     static constexpr int kNoFrame = -2147483647 - 1;
 
-    explicit ScriptBudget(lua_State* state) : fState(state) {}
+    explicit ScriptBudget(lua_State* state);
     ScriptBudget(const ScriptBudget&) = delete;
     ScriptBudget& operator=(const ScriptBudget&) = delete;
 
@@ -49,6 +49,9 @@ public:
     // once the frame's share is printed (the first refusal for the frame prints
     // one line saying so). Outside untrusted runs every output is taken.
     static bool TakeOutput(std::size_t bytes);
+    // Counts `steps` of work done in C for the running untrusted call as that
+    // many instructions: past the count, a script error stops the call.
+    static void ChargeSteps(lua_State* state, long long steps);
 
 private:
     static void CountInstructions(lua_State* state, struct lua_Debug* record);

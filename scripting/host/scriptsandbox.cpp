@@ -2,6 +2,7 @@
 
 #include "bindingruntime.h"
 #include "scriptbudget.h"
+#include "scriptpatterns.h"
 
 #include <lua.hpp>
 
@@ -212,6 +213,10 @@ void ScriptSandbox::PushEnvironment(lua_State* state)
     lua_setfield(state, environment, "getmetatable");
     for (const char* name : kLibraries)
         CopyTable(state, environment, name, nullptr, 0);
+    lua_getfield(state, environment, "string");
+    if (lua_istable(state, -1))
+        ScriptPatterns::SetCounted(state, -1);
+    lua_pop(state, 1);
     CopyTable(state, environment, "os", kTimeFunctions, 4);
     lua_pushcfunction(state, BoundedPcall);
     lua_setfield(state, environment, "pcall");

@@ -328,7 +328,8 @@ TEST(ZavoHostileDocuments, MutatedSamplesEndWithAStatusNeverASignal)
 // takes memory without end are each stopped at their bound with one line on the
 // standard error, and the render goes on without them. The error past the bound
 // ends the whole call: neither a protected call, a message handler, a coroutine
-// nor a loader's reader keeps the script going.
+// nor a loader's reader keeps the script going, and matching a pattern counts
+// its steps.
 TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
 {
     ScratchFolder folder;
@@ -354,6 +355,10 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "    coroutine.resume(coroutine.create(function() while true do end end))\n  end\nend\n",
          "the script ran too long and was stopped\n"},
         {"reader", "function LayerScript(moho)\n  while true do load(function() while true do end end) end\nend\n",
+         "the script ran too long and was stopped\n"},
+        {"backtracking",
+         "function LayerScript(moho)\n  local s = string.rep('a', 4000)\n"
+         "  s:find(string.rep('a*', 10) .. 'b')\n  string.match(s, string.rep('a-', 10) .. 'b')\nend\n",
          "the script ran too long and was stopped\n"},
     };
     for (const auto& c : kCases) {
