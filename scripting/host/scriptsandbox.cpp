@@ -157,6 +157,24 @@ int BoundedOutput(lua_State* state)
     return 0;
 }
 
+// setmetatable (upvalue 1) without finalizers: Lua runs a "__gc" function with
+// its hooks off, where no instruction is counted, and at any later collection.
+int SetmetatableWithoutFinalizer(lua_State* state)
+{
+    if (lua_istable(state, 2)) {
+        lua_pushliteral(state, "__gc");
+        lua_rawget(state, 2);
+        const bool finalizer = !lua_isnil(state, -1);
+        lua_pop(state, 1);
+        if (finalizer)
+            return luaL_argerror(state, 2, "untrusted scripts may not set a '__gc' metamethod");
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    return 1;
+}
+
 void SetBoundedFunction(lua_State* state, int table, const char* name, lua_CFunction bounded)
 {
     lua_getfield(state, table, name);
@@ -224,6 +242,7 @@ void ScriptSandbox::PushEnvironment(lua_State* state)
     lua_setfield(state, environment, "xpcall");
     SetBoundedFunction(state, environment, "print", BoundedOutput);
     SetBoundedFunction(state, environment, "_ALERT", BoundedOutput);
+    SetBoundedFunction(state, environment, "setmetatable", SetmetatableWithoutFinalizer);
     lua_getfield(state, environment, "coroutine");
     if (lua_istable(state, -1))
         SetBoundedFunction(state, lua_gettop(state), "resume", BoundedResume);

@@ -374,6 +374,23 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
     }
 }
 
+// Lua runs finalizers without counting their instructions, at any collection
+// and when the program ends: an untrusted script may not set one.
+TEST(ZavoHostileDocuments, AnUntrustedScriptGetsNoFinalizer)
+{
+    ScratchFolder folder;
+    Touch(folder / "final.lua",
+          "function LayerScript(moho)\n  setmetatable({}, {__gc = function() while true do end end})\nend\n");
+    const std::string document = folder / "final.zavoproj";
+    Touch(document, HostileDocument("{\"type\":\"MeshLayer\",\"layer_script_path\":\"final.lua\"}"));
+    const BoundedRun outcome =
+        RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "2", "-o", folder / "out.png"});
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.errors.find("untrusted scripts may not set a '__gc' metamethod"), std::string::npos)
+        << outcome.errors;
+}
+
 // What untrusted scripts print is capped for each frame, with one line saying
 // that the rest was left out.
 TEST(ZavoHostileDocuments, UntrustedScriptOutputIsCappedForEachFrame)
