@@ -242,6 +242,49 @@ TEST_F(ZipArchiveTest, ExtractionIsBoundedByWhatReallyInflates)
     }
 }
 
+// A reader's own limit applies to what the directory records, before anything
+// inflates; a directory that claims less than the entry holds gets no further
+// than its claim.
+TEST_F(ZipArchiveTest, AnEntryAboveTheReadersLimitIsRefusedBeforeItInflates)
+{
+    const std::string body(1 << 20, 'z');
+    {
+        PF_ZipArchive archive;
+        ASSERT_TRUE(archive.create(Path("doc.zip").c_str()));
+        ASSERT_TRUE(archive.addToArchive("Project.zavoproj", body.data(), body.size()));
+        ASSERT_TRUE(archive.finish());
+    }
+    const std::string good = ReadFile(Path("doc.zip"));
+    const struct {
+        uint32_t claim;
+        uint64_t limit;
+        const char* reason;
+    } kCases[] = {
+        {uint32_t(body.size()), body.size() - 1, "item is too large to extract"},
+        {uint32_t(body.size() / 4), body.size() / 2, "item data is damaged"},
+        {uint32_t(body.size()), body.size(), nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.limit);
+        std::string bytes = good;
+        ClaimUncompressedSize(bytes, c.claim);
+        WriteFile(Path("claim.zip"), bytes);
+        PF_ZipArchive archive;
+        ASSERT_TRUE(archive.load(Path("claim.zip").c_str()));
+        int64_t length = 0;
+        PF_Error* error = nullptr;
+        std::unique_ptr<unsigned char[]> extracted(
+            archive.extractItem(archive.itemByName("Project.zavoproj"), length, &error, c.limit));
+        if (c.reason) {
+            EXPECT_EQ(extracted, nullptr);
+            ExpectError(error, -1, c.reason);
+        } else {
+            EXPECT_EQ(error, nullptr);
+            EXPECT_EQ(length, int64_t(body.size()));
+        }
+    }
+}
+
 size_t FilesIn(const std::string& folder)
 {
     return size_t(std::distance(std::filesystem::directory_iterator(folder), {}));
