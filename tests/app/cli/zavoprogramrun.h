@@ -21,6 +21,7 @@ struct Start {
     rlim_t addressSpaceLimit = RLIM_INFINITY;
     unsigned timeoutSeconds = 240;  // a program still running then is ended (SIGALRM)
     int* endingSignal = nullptr;    // the signal that ended the program, else 0
+    long* peakKilobytes = nullptr;  // receives the program's largest resident size
 };
 
 // The program's exit status (-1 when a signal ended it); its standard error in `errors`.
@@ -64,7 +65,10 @@ inline int RunZavo(const std::vector<std::string>& arguments, std::string* error
         errors->append(buffer, static_cast<size_t>(n));
     close(pipeEnds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage {};
+    wait4(child, &status, 0, &usage);
+    if (start.peakKilobytes)
+        *start.peakKilobytes = usage.ru_maxrss;
     if (output) {
         rewind(output);
         while ((n = static_cast<ssize_t>(fread(buffer, 1, sizeof buffer, output))) > 0)

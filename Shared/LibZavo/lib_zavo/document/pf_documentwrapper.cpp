@@ -20,6 +20,7 @@ constexpr const char* kReadFailed = "Failed to extract Project file.";
 constexpr const char* kProjectReadFailed = "Failed to read project.";
 constexpr const char* kWriteFailed = "Failed to write stand-alone project.";
 constexpr const char* kCompressedWriteFailed = "Failed to write compressed project.";
+constexpr const char* kTooLarge = "The project is larger than the limit for JSON texts.";
 constexpr int kNoDocumentPath = -6;
 
 bool SetError(PF_Error** error, int code, const char* reason)
@@ -83,9 +84,13 @@ bool PF_DocumentWrapper::loadArchive(const char* path, PF_Error** error)
         PF_ZipArchive::Item item = archive.itemByName(name.Buffer(), error);
         if (!item)
             continue;
+        // Refused before it inflates: parsing would need many times the entry's size.
+        const size_t limit = PF_JSONReader::MaximumTextSize();
+        if (archive.itemSize(item) < 0 || uint64_t(archive.itemSize(item)) > limit)
+            return SetError(error, EFBIG, kTooLarge);
         int64_t length = 0;
         PF_Error* extractError = nullptr;
-        std::unique_ptr<unsigned char[]> bytes(archive.extractItem(item, length, &extractError));
+        std::unique_ptr<unsigned char[]> bytes(archive.extractItem(item, length, &extractError, limit));
         std::unique_ptr<PF_Error> dropped(extractError);
         if (!bytes)
             return SetError(error, -1, kReadFailed);
@@ -104,7 +109,7 @@ bool PF_DocumentWrapper::loadBare(FILE* file, PF_Error** error)
     const size_t size = size_t(status.st_size);
     // Refused before reading: parsing would need many times the file's size.
     if (!PF_JSONReader::CheckTextSize(size, "the project", nullptr))
-        return SetError(error, EFBIG, "The project is larger than the limit for JSON texts.");
+        return SetError(error, EFBIG, kTooLarge);
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size ? size : 1]);
     if (!bytes)
         return SetError(error, ENOMEM, kProjectReadFailed);
@@ -124,6 +129,8 @@ bool PF_DocumentWrapper::save(const char* path, bool compressed, const char* ext
         return SetError(error, code, kWriteFailed);
     if (writer.fDocPath.IsEmpty())
         return SetError(error, kNoDocumentPath, kWriteFailed);
+    // Compressed saves killed beside it left their temporaries; a compressed save clears them itself.
+    PF_ZipArchive::removeAbandonedTemporaries(writer.fDocPath.Buffer());
     PF_Error* writeError = nullptr;
     if (const int code = writer.writeFile(writer.fDocPath.Buffer(), &writeError)) {
         // The stream's reason names the file and the system's cause ("No space left on device").
