@@ -281,3 +281,11 @@ void ZavoDoc::MediaPathChanged(const char* originalPath, const char* newPath)
     message.Set("NewPath", newPath);
     PF_NotificationCenter::DefaultCenter()->PostNotification(message);
 }
+
+void ZavoDoc::ReleaseGPUTextures()
+{
+    for (int i = 0; i < fRoot->CountLayers(); ++i)
+        fRoot->Layer(i)->ReleaseGPUTextures();
+    for (const auto& style : fStyles)
+        style->ReleaseTexture();
+}
