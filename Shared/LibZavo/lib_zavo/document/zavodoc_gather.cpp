@@ -289,3 +289,16 @@ void ZavoDoc::ReleaseGPUTextures()
     for (const auto& style : fStyles)
         style->ReleaseTexture();
 }
+
+bool ZavoDoc::UpdateExternalDependencies(bool full)
+{
+    bool changed = false;
+    for (int i = 0; i < fRoot->CountLayers(); ++i)
+        changed = fRoot->Layer(i)->UpdateExternalDependencies(full) || changed;
+    if (full) {
+        const std::vector<ActionExternalRef> references = fActionRefs;  // a reload may change the list
+        for (const ActionExternalRef& reference : references)
+            ActionModifiedAtPath(reference);
+    }
+    return changed;
+}
