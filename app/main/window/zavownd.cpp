@@ -271,12 +271,7 @@ void ZavoWnd::OnActivateWindow()
     PF_Wnd::OnActivateWindow();
     if (!fDoc)
         return;
-    bool changed = false;
-    for (int i = 0; i < fDoc->CountLayers(); ++i) {
-        if (ZavoLayer* layer = fDoc->Layer(i))
-            changed = layer->UpdateExternalDependencies(false) || changed;
-    }
-    if (changed)
+    if (fDoc->UpdateExternalDependencies(false))
         SendMessage(AppMessage::kRefreshPanels);
     else if (fLayerWnd)
         fLayerWnd->Refresh(AppMessage::kRefreshLayersPanel);

@@ -1,5 +1,6 @@
 #include "pf_documentwrapper.h"
 
+#include "pf_alert.h"
 #include "pf_error.h"
 #include "pf_jsonreader.h"
 #include "pf_regularfile.h"
@@ -14,20 +15,28 @@
 
 namespace {
 
-constexpr const char* kOpenFailed = "Failed to open project.";
-constexpr const char* kProjectNotFound = "Project file not found.";
-constexpr const char* kReadFailed = "Failed to extract Project file.";
-constexpr const char* kProjectReadFailed = "Failed to read project.";
-constexpr const char* kWriteFailed = "Failed to write stand-alone project.";
-constexpr const char* kCompressedWriteFailed = "Failed to write compressed project.";
-constexpr const char* kTooLarge = "The project is larger than the limit for JSON texts.";
+// Reasons are looked up in the string tables by key; the English follows "=".
+constexpr const char* kOpenFailed = "/Document/Wrapper/OpenFailed=Failed to open project.";
+constexpr const char* kProjectNotFound = "/Document/Wrapper/ProjectNotFound=Project file not found.";
+constexpr const char* kReadFailed = "/Document/Wrapper/ReadFailed=Failed to extract Project file.";
+constexpr const char* kProjectReadFailed = "/Document/Wrapper/ProjectReadFailed=Failed to read project.";
+constexpr const char* kWriteFailed = "/Document/Wrapper/WriteFailed=Failed to write stand-alone project.";
+constexpr const char* kCompressedWriteFailed =
+    "/Document/Wrapper/CompressedWriteFailed=Failed to write compressed project.";
+constexpr const char* kTooLarge = "/Document/Wrapper/TooLarge=The project is larger than the limit for JSON texts.";
 constexpr int kNoDocumentPath = -6;
 
-bool SetError(PF_Error** error, int code, const char* reason)
+bool SetErrorText(PF_Error** error, int code, const std::string& reason)
 {
     if (error)
-        *error = PF_Error::errorWithCodeAndReason(code, reason, PF_DocumentWrapper::kErrorDomain);
+        *error = PF_Error::errorWithCodeAndReason(code, reason.c_str(), PF_DocumentWrapper::kErrorDomain);
     return false;
+}
+
+// The code is taken before the lookup, which may change errno.
+bool SetError(PF_Error** error, int code, const char* keyAndDefault)
+{
+    return SetErrorText(error, code, PF_AlertString(keyAndDefault));
 }
 
 struct FileCloser {
@@ -136,8 +145,8 @@ bool PF_DocumentWrapper::save(const char* path, bool compressed, const char* ext
         // The stream's reason names the file and the system's cause ("No space left on device").
         std::unique_ptr<PF_Error> cause(writeError);
         const std::string reason =
-            cause ? std::string(kWriteFailed) + " " + cause->Reason().Buffer() : std::string(kWriteFailed);
-        return SetError(error, code, reason.c_str());
+            std::string(PF_AlertString(kWriteFailed)) + (cause ? std::string(" ") + cause->Reason().Buffer() : "");
+        return SetErrorText(error, code, reason);
     }
     return true;
 }
