@@ -244,6 +244,10 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
         fPixelFormat = fChoice.pixelFormat >= 0
                            ? fChoice.pixelFormat
                            : ChoosePixelFormat(encoder ? reinterpret_cast<const int*>(encoder->pix_fmts) : nullptr);
+        if (encoder && EncoderTakesSize(encoder, frame->fWidth, frame->fHeight)) {
+            fMovieWidth = frame->fWidth;
+            fMovieHeight = frame->fHeight;
+        }
         fVideo = std::make_unique<OutputStream>();
         if (!AddStream(*fVideo, &videoCodec, videoID, chosenVideo ? chosenVideo->name : nullptr))
             return false;
@@ -283,6 +287,30 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
         return false;
     }
     return true;
+}
+
+// Most encoders take odd sides; some (x264, 4:2:2 formats) refuse them, and
+// those get the frame rounded down to even sides. Asked only for odd sides.
+bool FFMPEGWriter::EncoderTakesSize(const AVCodec* codec, int width, int height) const
+{
+    if (width % 2 == 0 && height % 2 == 0)
+        return false;  // the even size is the frame's own already
+    AVCodecContext* probe = avcodec_alloc_context3(codec);
+    if (!probe)
+        return false;
+    probe->width = width;
+    probe->height = height;
+    probe->pix_fmt = static_cast<AVPixelFormat>(fPixelFormat);
+    probe->framerate = ExactRate(fFrameRate);
+    probe->time_base = av_inv_q(probe->framerate);
+    AVDictionary* options = nullptr;
+    if (std::strcmp(codec->name, "libx265") == 0)
+        av_dict_set(&options, "x265-params", "log-level=none", 0);
+    PF_MediaBaseIO::QuietLibraryLog quiet;
+    const bool opened = avcodec_open2(probe, codec, &options) >= 0;
+    av_dict_free(&options);
+    avcodec_free_context(&probe);
+    return opened;
 }
 
 bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int codecID, const char* encoderName)

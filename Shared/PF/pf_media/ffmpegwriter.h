@@ -30,7 +30,7 @@ public:
     ~FFMPEGWriter() override;
 
     // `options` may name a preset; `frame` gives the movie's size (each side
-    // rounded down to even); a null `frame` with a soundtrack writes the sound
+    // rounded down to even when the encoder refuses odd sides); a null `frame` with a soundtrack writes the sound
     // alone. The soundtrack path, when set, is read here.
     [[nodiscard]] bool Open(const char* path, float frameRate, int, const PF_image* frame, const char* options,
                             void* = nullptr, bool = false);
@@ -100,6 +100,7 @@ private:
 
     bool ReadSoundtrack();
     bool ApplyPreset(const char* options);
+    bool EncoderTakesSize(const AVCodec* codec, int width, int height) const;
     bool AddStream(OutputStream& stream, const AVCodec** codec, int codecID, const char* encoderName = nullptr);
     bool OpenVideo(const AVCodec* codec);
     bool OpenAudio(const AVCodec* codec);
@@ -116,7 +117,7 @@ private:
     void FreeStreams();
 
     float fFrameRate = 0;
-    int fMovieWidth = 0;  // the frame's size, each side rounded down to even
+    int fMovieWidth = 0;  // the frame's size, or each side rounded down to even
     int fMovieHeight = 0;
     std::unique_ptr<Soundtrack> fSoundtrack;
     int fVideoCodecID = 0;

@@ -10,6 +10,7 @@ extern "C" {
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -17,6 +18,7 @@ std::atomic<PF_MediaBaseIO::LogLevel> gLogLevel{PF_MediaBaseIO::LogLevel::kError
 // Whether the movie libraries' log goes through LibraryLog yet: until then
 // the libraries are not even loaded, and a level is only kept for them.
 std::atomic<bool> gRouted{false};
+thread_local bool tQuiet = false;
 
 int MostDetailedLibraryLevel()
 {
@@ -33,7 +35,7 @@ int MostDetailedLibraryLevel()
 
 void LibraryLog(void* context, int level, const char* format, va_list arguments)
 {
-    if (level > MostDetailedLibraryLevel())
+    if (tQuiet || level > MostDetailedLibraryLevel())
         return;
     char line[1024];
     int printPrefix = 1;
@@ -74,6 +76,13 @@ void PF_MediaBaseIO::RouteLibraryLog()
         av_log_set_level(MostDetailedLibraryLevel());
         av_log_set_callback(LibraryLog);
     });
+}
+
+PF_MediaBaseIO::QuietLibraryLog::QuietLibraryLog() : fWasQuiet(std::exchange(tQuiet, true)) {}
+
+PF_MediaBaseIO::QuietLibraryLog::~QuietLibraryLog()
+{
+    tQuiet = fWasQuiet;
 }
 
 const char* PF_MediaBaseIO::X265LogLevel()

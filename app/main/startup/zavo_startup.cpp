@@ -1,6 +1,7 @@
 // Zavo: the start-up sequence after launch, up to the windows of the mode.
 #include "zavo.h"
 
+#include "audiolayer.h"
 #include "pf_alert.h"
 #include "pf_appdelegate.h"
 #include "pf_documentformat.h"
@@ -58,6 +59,9 @@ void Zavo::ReadyToRun(const char* path)
     }
     CheckTouchSupport();
     LoadBrushes();
+    AudioLayer::SetSpeakerIconSource([]() -> const PF_image* {
+        return gApp ? gApp->ResourceImage("audio_type", false, nullptr) : nullptr;
+    });
     PF_NotificationCenter::DefaultCenter()->AddObserver(this, kKeyBindingsChanged);
     LoadKeyBindings();
     if (!fFontTableThread)

@@ -76,7 +76,7 @@ public:
     PF_Dialog* LayerSettingsDialog() const { return fLayerSettings; }
     void RememberLayerSettings(PF_Dialog* dialog) { fLayerSettings = dialog; }
     bool IsLayerSettingsOpen() const override { return fLayerSettings != nullptr; }
-    void CloseLayerSettings();
+    void CloseLayerSettings() override;
     // The preferences dialog changed the panel's keys: every open panel
     // follows the search-filter key and, when they changed, the column keys.
     static void FollowPrefsInOpenPanels(bool columnsChanged);

@@ -362,6 +362,47 @@ TEST(ZavoProgram, TheShippedSampleBecomesAMovieWithItsSoundtrack)
     }
 }
 
+// A document of odd sides keeps them in a movie whose encoder takes them (the
+// AVI's PNG frames, MPEG-4), and loses the odd column and row only where the
+// encoder wants even sides (H.265), as ffprobe reports.
+TEST(ZavoProgram, AnOddSizedDocumentKeepsItsSizeWhereTheEncoderTakesIt)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed";
+    ScratchFolder folder;
+    const std::string samples = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/";
+    std::string document = ReadBytes(samples + "sample.zavoproj");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"width\": 872", "\"width\": 101"},
+                                   {"\"height\": 486", "\"height\": 61"}}) {
+        const size_t at = document.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        document.replace(at, from.size(), to);
+    }
+    Touch(folder / "odd.zavoproj", document);
+    for (const char* media : {"sample.wav", "tree.png"})
+        Touch(folder / media, ReadBytes(samples + media));
+    const struct {
+        std::vector<std::string> words;
+        const char* movie;
+        const char* stream;
+    } cases[] = {
+        {{"-f", "avi"}, "odd.avi", "png,101,61\n"},
+        {{"-f", "mp4", "-options", "MP4 (MPEG4-AAC)"}, "odd.mp4", "mpeg4,101,61\n"},
+        {{"-f", "mp4", "-options", "MP4 (H.265-AAC)"}, "even.mp4", "hevc,100,60\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movie);
+        std::vector<std::string> arguments{"-r", folder / "odd.zavoproj", "-q", "-start", "1", "-end", "2", "-o",
+                                           folder / c.movie};
+        arguments.insert(arguments.begin() + 3, c.words.begin(), c.words.end());
+        std::string errors;
+        ASSERT_EQ(RunZavo(arguments, &errors), 0) << errors;
+        EXPECT_EQ(media_test::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                          "stream=codec_name,width,height", "-of", "csv=p=0", folder / c.movie}),
+                  c.stream);
+    }
+}
+
 // A movie that runs out of room stops at the first failed write: with -q the
 // program says nothing at all and exits 109; without it, one numbered line
 // (and at most the writer's own line) instead of one line per packet. The

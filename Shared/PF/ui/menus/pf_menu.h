@@ -1,4 +1,5 @@
 #pragma once
+#include "pf_image.h"  // the title image, held by value
 #include "pf_layer.h"
 #include "pf_stopwatch.h"
 #include "pf_string.h"
@@ -13,7 +14,6 @@ class PF_Handler;
 class PF_Menu;
 class PF_MenuBar;
 class PF_PopupMenu;
-struct PF_image;
 
 // One entry of a menu, held by value in the menu's item array. An empty text
 // makes a separator.
@@ -63,6 +63,9 @@ public:
     PF_Menu* Clone() const override;  // caller owns
 
     const PF_String& Title() const { return fTitle; }
+    // Shown in a menu bar in place of an empty title; the pixels are not owned.
+    const PF_image& TitleImage() const { return fTitleImage; }
+    void SetTitleImage(const PF_image& image) { fTitleImage = image; }
     PF_Font* MenuFont() const { return fFont; }
     int ItemHeight() const { return fItemHeight; }
     int DefaultIconSize() const { return fDefaultIconSize; }
@@ -195,6 +198,7 @@ private:
     PF_Menu* fSupermenu = nullptr;
     PF_PopupMenu* fPopup = nullptr;
     PF_String fTitle;
+    PF_image fTitleImage;      // empty by default; a resource image's pixels, not owned
     PF_Font* fFont = nullptr;  // not owned
     int fItemHeight = 0;
     int fDefaultIconSize = 0;

@@ -468,3 +468,4 @@ TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)
     EXPECT_GE(traced->Mesh()->CountShapes(), 1);
     EXPECT_FALSE(image->IsVisible());
 }
+
