@@ -13,6 +13,7 @@
 #include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_documentformat.h"
+#include "pf_dynamictext.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_menu.h"
@@ -177,6 +178,7 @@ TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
     ASSERT_TRUE(View().IsShowingSearchResults());
     EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
     EXPECT_TRUE(View().LocationMenu()->IsChecked(LibraryContentView::kSearchResultsItem));
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 1");
 
     View().PressBackForward(0, 0.1);
     EXPECT_FALSE(View().IsShowingSearchResults());
@@ -484,10 +486,18 @@ TEST_F(LibraryPanelTest, ContinueAddsTheNextPageOfResults)
     ASSERT_TRUE(View().IsShowingSearchResults());
     EXPECT_EQ(View().SearchResults().size(), 500u);
     EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Continue");
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Click to find more matches");
     View().PressSearch();
     WaitForSearchResults();
     EXPECT_EQ(View().SearchResults().size(), 620u);
     EXPECT_EQ(View().Table()->CountVisibleRows(), 620);
+    EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Search");
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 620");
+    // A search that finds nothing says so.
+    View().SearchField()->SetValue("nowhere", false, false);
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "No indexed matches found");
     EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Search");
 }
 
