@@ -462,6 +462,17 @@ TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
     EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kOpenAsTemplate));
     EXPECT_TRUE(fPanel->TrashButton()->IsEnabled());
     EXPECT_FALSE(fPanel->AddButton()->IsEnabled()) << "no document to add to";
+    EXPECT_FALSE(menu->ContainsItem(LibraryDockingView::kAddToDocument));
+    EXPECT_FALSE(menu->ContainsItem(LibraryDockingView::kNewFolder)) << "a document holds no folder";
+    ZavoDoc doc;
+    fPanel->SetDoc(&doc, true);
+    menu = fPanel->ContextMenuForItem(View().Table(), walk, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->ItemAt(0)->fCommand, LibraryDockingView::kAddToDocument) << "adding comes first";
+    fPanel->SetDoc(nullptr, true);
+    menu = fPanel->ContextMenuForItem(View().Table(), Entry(UserLibrary()), nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->ItemAt(menu->CountItems() - 1)->fCommand, LibraryDockingView::kNewFolder) << "a folder takes one";
 
     View().EnterFolder(Entry(FactoryLibrary()));
     LibraryItem* run = Entry(FactoryLibrary() + "/Run.zavo");
