@@ -15,6 +15,7 @@
 #include "pf_documentformat.h"
 #include "pf_dynamictext.h"
 #include "pf_imageio.h"
+#include "pf_segmentedbutton.h"
 #include "pf_imageops.h"
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
@@ -180,6 +181,10 @@ TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
     EXPECT_TRUE(View().LocationMenu()->IsChecked(LibraryContentView::kSearchResultsItem));
     EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 1");
 
+    // The pointer over the back segment shows what it does.
+    PF_SegmentedButton* arrows = View().BackForwardButton();
+    arrows->OnMouseMove(PF_Point(arrows->SegmentWidth(0) / 2, arrows->Height() / 2), 0, nullptr);
+    EXPECT_STREQ(arrows->ToolTip().Buffer(), "Go Back");
     View().PressBackForward(0, 0.1);
     EXPECT_FALSE(View().IsShowingSearchResults());
     EXPECT_EQ(Model().HistoryIndex(), 0);
