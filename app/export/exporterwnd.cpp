@@ -24,6 +24,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_secureaccess.h"
 #include "pf_smartalert.h"
+#include "pf_stringlist.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
 #include "zavodoc.h"
@@ -585,11 +586,24 @@ void ExporterWnd::SetFormat(const ZavoExportFormat& format)
     }
 }
 
+// Each project once; one that is gone is named instead of shown.
 void ExporterWnd::ShowSelectedDocuments()
 {
+    PF_StringList projects;
     for (ExportQueueItem* item : fLayer->Table()->SelectedItems())
+        if (!item->fDocPath.IsEmpty())
+            projects.AddIfUnique(item->fDocPath.Buffer());
+    for (int i = 0; i < projects.Count(); ++i) {
+        if (!IsExistingFile(PF_Path(projects[i]))) {
+            PF_SmartAlert::QuickAlert(nullptr,
+                                      ExportText("/Windows/DocumentTab/DocumentNotRevealedBecauseFileNotFound=The document "
+                                                 "could not be revealed because the file was not found."),
+                                      1, nullptr, nullptr, nullptr);
+            continue;
+        }
         if (AnimWnd::sRevealResult)
-            AnimWnd::sRevealResult(item->fDocPath.Buffer());
+            AnimWnd::sRevealResult(projects[i]);
+    }
 }
 
 // --- Running the queue ---

@@ -273,6 +273,26 @@ TEST_F(ExporterWndTest, ASecondExporterTakesTheHandOffsOverWhenTheFirstEnds)
     ProcessEvents();
 }
 
+TEST_F(ExporterWndTest, ShowInFolderRevealsEachProjectOnceAndNamesOneThatIsGone)
+{
+    Touch(At("a.zavo"));
+    Touch(At("b.zavo"));
+    ExporterWnd* window = OpenExporter();
+    for (const char* name : {"a.zavo", "a.zavo", "b.zavo"})
+        ASSERT_TRUE(window->AddPath(At(name).c_str()));
+    std::filesystem::remove(At("b.zavo"));
+    ExportQueueTable* table = window->Layer()->Table();
+    for (int i = 0; i < 3; ++i)
+        table->InnerTable()->SelectItem(table->ItemAt(i), i > 0, true);
+    Answer(PF_ModalAnswer::Button("alert", 0));  // b.zavo is gone
+    PF_Message show(ExportQueueTable::kShowInFolder);
+    window->HandleMessage(&show);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(fRevealed, std::vector<std::string> {At("a.zavo")});
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, TheQueueIsSavedAsAProfileThatOpensAgain)
 {
     ExporterWnd* window = OpenExporter();
