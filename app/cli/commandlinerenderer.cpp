@@ -307,6 +307,8 @@ void CommandLineRenderer::ParseAnimGIF(const PF_String& text)
 
 int CommandLineRenderer::AddDocument(const char* word)
 {
+    if (IsUnknownOption(word))
+        return RefuseUnknownOption(word);
     PF_Path path(word);
     path.AbsolutePath();
     if (!ItemExists(path.Buffer()) || IsFolder(path.Buffer()))
