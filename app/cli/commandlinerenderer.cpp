@@ -317,6 +317,8 @@ void CommandLineRenderer::AlertUser(const char* message, const PF_Path& path) co
 
 int CommandLineRenderer::AddDocument(const char* word)
 {
+    if (IsUnknownOption(word))
+        return RefuseUnknownOption(word);
     PF_Path path(word);
     path.AbsolutePath();
     if (!ItemExists(path.Buffer()) || IsFolder(path.Buffer())) {

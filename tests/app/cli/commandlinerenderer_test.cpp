@@ -15,6 +15,8 @@
 
 #include <dirent.h>
 
+#include <filesystem>
+
 #include <set>
 
 TEST(CommandLineRenderer, ParsesOptionsWhateverTheirCase)
@@ -68,7 +70,8 @@ TEST(CommandLineRenderer, BadDocumentArgumentsStopTheParse)
         {folder / "folder.zavo", 107, "Error (107): The project document does not exist: " + folder / "folder.zavo"},
         {folder / "picture.png", 108,
          "Error (108): Unable to load project document (invalid type): " + folder / "picture.png"},
-        {"-nosuchoption", 107, "Error (107): The project document does not exist: "},
+        {"-nosuchoption", 107, "Error (107): Unknown option: -nosuchoption\nTry \"zavo --help\""},
+        {"--Bogus", 107, "Error (107): Unknown option: --Bogus\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.word);
@@ -80,6 +83,15 @@ TEST(CommandLineRenderer, BadDocumentArgumentsStopTheParse)
     Renderer none({"-r", "-v"});
     EXPECT_EQ(none.renderer.Render(), 103);
     EXPECT_EQ(none.err.Text(), "Error (103): No input file specified.\n");
+
+    // A file whose name begins with "-" is a document all the same.
+    const std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    Touch(folder / "-walk.orva");
+    Renderer dashed({"-r", "-walk.orva"});
+    EXPECT_EQ(dashed.renderer.ParseArguments(), 0) << dashed.err.Text();
+    EXPECT_EQ(dashed.renderer.fDocuments.Count(), 1);
+    std::filesystem::current_path(previous);
 }
 
 namespace {

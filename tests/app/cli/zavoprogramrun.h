@@ -22,6 +22,9 @@ struct Start {
     unsigned timeoutSeconds = 240;  // a program still running then is ended (SIGALRM)
     int* endingSignal = nullptr;    // the signal that ended the program, else 0
     long* peakKilobytes = nullptr;  // receives the program's largest resident size
+    // "NAME=VALUE" words set for the program after the display is taken away.
+    std::vector<std::string> environment = {};
+    const char* outputFile = nullptr;  // standard output goes there when given (/dev/full)
 };
 
 // The program's exit status (-1 when a signal ended it); its standard error in `errors`.
@@ -36,6 +39,10 @@ inline int RunZavo(const std::vector<std::string>& arguments, std::string* error
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("QT_QPA_PLATFORM");
+        for (const std::string& variable : start.environment)
+            putenv(const_cast<char*>(variable.c_str()));
+        if (start.outputFile)
+            freopen(start.outputFile, "w", stdout);
         dup2(pipeEnds[1], 2);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
