@@ -46,16 +46,39 @@ std::string RepeatedText(const std::string& text, int count)
     return all;
 }
 
+// `chains` top-level layers of `type`, each holding one of its type down to
+// `depth` levels, the last of which holds an empty vector layer.
+std::string NestedLayers(const std::string& type, int depth, int chains = 1)
+{
+    const std::string chain = RepeatedText("{\"type\":\"" + type + "\",\"layers\":[", depth) +
+                              "{\"type\":\"MeshLayer\"}" + RepeatedText("]}", depth);
+    std::string layers = chain;
+    for (int i = 1; i < chains; ++i)
+        layers += "," + chain;
+    return HostileDocument(layers);
+}
+
 std::string NestedGroups(int depth)
 {
-    return HostileDocument(RepeatedText("{\"type\":\"GroupLayer\",\"layers\":[", depth) + "{\"type\":\"MeshLayer\"}" +
-                    RepeatedText("]}", depth));
+    return NestedLayers("GroupLayer", depth);
+}
+
+// The document's metadata: objects nested `depth` levels deep.
+std::string NestedMetadata(int depth)
+{
+    return kHeader + "\"metadata\":" + RepeatedText("{\"a\":", depth) + "1" + RepeatedText("}", depth) +
+           ",\"layers\":[{\"type\":\"MeshLayer\"}]}";
 }
 
 std::string LegacyNestedGroups(int depth)
 {
     return "application/x-vnd.pf_zavodoc\nversion 56\n" + RepeatedText("layer_type 3\n{\n", depth) +
            "layer_type 1\n{\n}\n" + RepeatedText("}\n", depth);
+}
+
+std::string LegacyEmptyLayers(int count)
+{
+    return "application/x-vnd.pf_zavodoc\nversion 56\n" + RepeatedText("layer_type 1\n{\n}\n", count);
 }
 
 std::string EmptyLayers(int count)
@@ -120,6 +143,15 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         {"keys-on-one-frame", KeysOnFrameZero(200000), 0},
         {"legacy-deep-but-allowed.orva", LegacyNestedGroups(999), 0},
         {"legacy-twenty-thousand-levels.orva", LegacyNestedGroups(20000), 108},
+        {"legacy-many-empty-layers.orva", LegacyEmptyLayers(2000), 0},
+        {"legacy-one-layer-too-many.orva", LegacyEmptyLayers(20001), 108},
+        // Containers of every kind cost time linear in their depth; particles
+        // inside particles stop at the frame's particle bound.
+        {"switch-layers-deep-but-allowed", NestedLayers("SwitchLayer", 999), 0},
+        {"bone-layers-deep-but-allowed", NestedLayers("BoneLayer", 999, 3), 0},
+        {"particle-layers-inside-particle-layers", NestedLayers("ParticleLayer", 4), 0},
+        {"metadata-deep-but-allowed", NestedMetadata(1000), 0},
+        {"metadata-seventy-thousand-levels", NestedMetadata(70000), 108},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +260,43 @@ TEST(ZavoHostileDocuments, MutatedSamplesEndWithAStatusNeverASignal)
         EXPECT_EQ(outcome.signal, 0);
         EXPECT_GE(outcome.status, 0);
         unlink(document.c_str());
+    }
+}
+
+// The shipped sample with every curve point's handle angle `key` set to `value`.
+std::string SampleWithHandleAngles(const std::string& key, const std::string& value)
+{
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    std::ifstream in(sample, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string opening = "\"" + key + "\": {";
+    const std::string values = "\"val\": [";
+    for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+        const size_t number = text.find_first_not_of(" \n", text.find(values, at) + values.size());
+        text.replace(number, text.find_first_of(" \n]", number) - number, value);
+    }
+    return text;
+}
+
+// Handle angles of hundreds of millions of turns and beyond: a turn taken from
+// so large a float changes nothing, yet the outline's corners are found at once.
+TEST(ZavoHostileDocuments, HugeHandleAnglesRenderAtOnce)
+{
+    ScratchFolder folder;
+    const struct {
+        const char* key;
+        const char* value;
+    } kCases[] = {{"offset_out", "3e8"}, {"offset_out", "1e9"}, {"offset_in", "1e9"}, {"offset_in", "1e20"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        const std::string text = SampleWithHandleAngles(c.key, c.value);
+        ASSERT_NE(text.find(c.value), std::string::npos);
+        const std::string document = folder / "handles.zavoproj";
+        Touch(document, text);
+        const BoundedRun outcome =
+            RenderBounded({"-r", document, "-q", "-f", "png", "-start", "58", "-end", "58", "-o", folder / "out.png"});
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.status, 0) << outcome.errors;
     }
 }
 

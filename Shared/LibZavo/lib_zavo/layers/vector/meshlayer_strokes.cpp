@@ -8,6 +8,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer_render_p.h"
+#include "pf_anglewrap.h"
 #include "pf_math.h"
 #include "xgraphics.h"
 #include "zavorenderoptions.h"
@@ -31,6 +32,7 @@ int RoundPixels(float v)
 
 float WrapAngle(float a)
 {
+    a = PF_AngleWithinFewTurns(a);
     while (a < 0.0f)
         a += kTwoPi;
     while (a > kTwoPi)
