@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <fstream>
@@ -101,6 +103,45 @@ std::string KeysOnFrameZero(int count)
                     "],\"val\":[" + values + "]}}}");
 }
 
+// A number as JSON writes it, whatever the test's locale.
+std::string JSONNumber(double value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// One closed curve of `count` points round a circle, outlined and filled as one shape.
+std::string OneShapeOfPoints(int count)
+{
+    std::string points, curvePoints, curves, segments;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 6.283185307179586 * i / count;
+        const std::string separator = i > 0 ? "," : "";
+        points += separator + "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" +
+                  JSONNumber(0.5 * std::cos(angle)) + ",\"y\":" + JSONNumber(0.5 * std::sin(angle)) +
+                  "}]},\"curves\":[{\"curve\":0,\"curve_points\":" + std::to_string(i) + "}]}";
+        curvePoints += separator + "{\"point\":" + std::to_string(i) + "}";
+        curves += separator + "0";
+        segments += separator + std::to_string(i);
+    }
+    return HostileDocument("{\"type\":\"MeshLayer\",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + points +
+                           "],\"curves\":[{\"type\":\"Curve\",\"num_points\":" + std::to_string(count) +
+                           ",\"closed\":true,\"points\":[" + curvePoints +
+                           "]}],\"shapes\":[{\"type\":\"Shape\",\"has_fill\":true,\"has_outline\":true,"
+                           "\"edges\":{\"curve\":[" + curves + "],\"segment\":[" + segments + "],\"flag\":[" +
+                           curves + "]},\"style\":{}}]}}");
+}
+
+// A bone layer of `count` bones, all of them roots, over an empty vector layer.
+std::string OneSkeletonOfBones(int count)
+{
+    std::string bones;
+    for (int i = 0; i < count; ++i)
+        bones += std::string(i > 0 ? "," : "") + "{\"name\":\"B" + std::to_string(i) + "\",\"parent\":-1}";
+    return HostileDocument("{\"type\":\"BoneLayer\",\"skeleton\":{\"bones\":[" + bones +
+                           "]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
+}
+
 std::string ImageLayerOf(const std::string& file)
 {
     return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"}";
@@ -152,6 +193,9 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         {"particle-layers-inside-particle-layers", NestedLayers("ParticleLayer", 4), 0},
         {"metadata-deep-but-allowed", NestedMetadata(1000), 0},
         {"metadata-seventy-thousand-levels", NestedMetadata(70000), 108},
+        // Loading and drawing cost time near-linear in the points and the bones.
+        {"points-in-one-shape", OneShapeOfPoints(200000), 0},
+        {"bones-in-one-skeleton", OneSkeletonOfBones(100000), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

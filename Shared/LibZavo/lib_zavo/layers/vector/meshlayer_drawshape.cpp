@@ -472,8 +472,11 @@ void MeshLayer::DrawShapeStroke(ShapeLook& look)
         g->fNoiseSeed = fAnimatedNoise ? CurFrame() / std::max(1, fNoiseInterval) : 0;
     }
     st.noisyLines = noisy;
+    const meshlayer_render::ShapeEdgeSet edges(*shape);
+    st.shapeEdges = &edges;
     for (int e = 0; e < shape->CountEdges(); ++e)
         StrokeShapeEdge(look, e);
+    st.shapeEdges = nullptr;
     g->SetPenWidth(1);
     g->fNoisy = false;
     g->fNoiseOnCurve = false;
@@ -643,7 +646,7 @@ void MeshLayer::StrokeShapeEdge(ShapeLook& look, int edge)
             g->DrawBezierThickWithProfile(curve, profile, curve->fProfileRepeat, a, b, W0, W1, tS, tE);
             look.profileUsed = true;
         } else {
-            meshlayer_render::StrokeWithCaps(g, shape, curve, c, seg, p, W0, W1, tS, tE, st.lineCaps == 1);
+            meshlayer_render::StrokeWithCaps(g, *st.shapeEdges, curve, c, seg, p, W0, W1, tS, tE, st.lineCaps == 1);
         }
     }
     if (look.lineEffect || (look.vertexColours && !shape->fHasFill)) {
