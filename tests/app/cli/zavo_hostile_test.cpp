@@ -307,35 +307,46 @@ TEST(ZavoHostileDocuments, MutatedSamplesEndWithAStatusNeverASignal)
     }
 }
 
-// The shipped sample with every curve point's handle angle `key` set to `value`.
-std::string SampleWithHandleAngles(const std::string& key, const std::string& value)
+namespace {
+
+// The shipped sample with the number after `field` in every `key` object set to `value`.
+std::string SampleWithNumbers(const std::string& key, const std::string& field, const std::string& value)
 {
     const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
     std::ifstream in(sample, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string opening = "\"" + key + "\": {";
-    const std::string values = "\"val\": [";
     for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
-        const size_t number = text.find_first_not_of(" \n", text.find(values, at) + values.size());
-        text.replace(number, text.find_first_of(" \n]", number) - number, value);
+        const size_t number = text.find_first_not_of(" \n", text.find(field, at) + field.size());
+        text.replace(number, text.find_first_of(" \n,]}", number) - number, value);
     }
     return text;
 }
 
-// Handle angles of hundreds of millions of turns and beyond: a turn taken from
-// so large a float changes nothing, yet the outline's corners are found at once.
-TEST(ZavoHostileDocuments, HugeHandleAnglesRenderAtOnce)
+}  // namespace
+
+// Handle angles of hundreds of millions of turns and beyond (a turn taken from
+// so large a float changes nothing), and points at the ends of the int range
+// and past them: each renders at once, and no pixel bound leaves the int range
+// (a sanitizer build stops at any overflow).
+TEST(ZavoHostileDocuments, HugeAnglesAndCoordinatesRenderAtOnce)
 {
     ScratchFolder folder;
     const struct {
         const char* key;
+        const char* field;
         const char* value;
-    } kCases[] = {{"offset_out", "3e8"}, {"offset_out", "1e9"}, {"offset_in", "1e9"}, {"offset_in", "1e20"}};
+    } kCases[] = {
+        {"offset_out", "\"val\": [", "3e8"},  {"offset_out", "\"val\": [", "1e9"},
+        {"offset_in", "\"val\": [", "1e9"},   {"offset_in", "\"val\": [", "1e20"},
+        {"position", "\"y\":", "2147483647"}, {"position", "\"x\":", "-2147483648"},
+        {"position", "\"y\":", "1e30"},
+    };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.value);
-        const std::string text = SampleWithHandleAngles(c.key, c.value);
+        const std::string text = SampleWithNumbers(c.key, c.field, c.value);
         ASSERT_NE(text.find(c.value), std::string::npos);
-        const std::string document = folder / "handles.zavoproj";
+        const std::string document = folder / "huge.zavoproj";
         Touch(document, text);
         const BoundedRun outcome =
             RenderBounded({"-r", document, "-q", "-f", "png", "-start", "58", "-end", "58", "-o", folder / "out.png"});

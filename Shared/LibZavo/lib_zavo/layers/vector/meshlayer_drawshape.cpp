@@ -140,8 +140,11 @@ PF_Rect DrawnRect(const XGraphics* g, int grow)
     const float* b = g->fBounds;
     if (b[0] > b[2] || b[1] > b[3])
         return PF_Rect(0, 0, g->Width() - 1, g->Height() - 1);
-    return PF_Rect(static_cast<int>(std::floor(b[0])) - grow, static_cast<int>(std::floor(b[1])) - grow,
-                   static_cast<int>(std::ceil(b[2])) + grow, static_cast<int>(std::ceil(b[3])) + grow);
+    // A document's line widths can ask for any growth: half the pixel bound is plenty.
+    grow = std::clamp(grow, 0, 1 << 29);
+    using meshlayer_render::CeilPixel;
+    using meshlayer_render::FloorPixel;
+    return PF_Rect(FloorPixel(b[0]) - grow, FloorPixel(b[1]) - grow, CeilPixel(b[2]) + grow, CeilPixel(b[3]) + grow);
 }
 
 void ClearAlphaAround(const PF_image& image, const PF_Rect& r)

@@ -121,6 +121,11 @@ void ResolveStyle(MeshLayer::RenderPass& rp);
 bool SegmentTouchesDeadEnd(const M_Curve* curve, int segment);
 // Every edge of the shape has finite control points now and at frame 0.
 bool ShapeIsFinite(const M_Mesh& mesh, const M_Shape* shape);
+// The pixel at or below (FloorPixel) or at or above (CeilPixel) a coordinate,
+// held within 2^30 of zero before the cast: a document's coordinates can lie
+// far outside the int range, and bounds are widened by a few pixels after.
+int FloorPixel(float v);
+int CeilPixel(float v);
 // The segment's share of the curve; a curve without length is one whole share.
 void SegmentRange(M_Curve* curve, int segment, float* a, float* b);
 // The visible part of the segment a..b of a curve shown from s to e, as the

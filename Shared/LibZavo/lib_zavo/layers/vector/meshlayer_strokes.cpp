@@ -132,6 +132,28 @@ bool ShapeEdgeSet::Contains(int curve, int segment) const
     return std::binary_search(fEdges.begin(), fEdges.end(), EdgeKey(curve, segment));
 }
 
+namespace {
+
+constexpr double kFarthestPixel = 1 << 30;
+
+// NaN stays NaN through the clamp; it goes to 0, as no pixel is nearer.
+int ClampedPixel(double v)
+{
+    return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kFarthestPixel, kFarthestPixel));
+}
+
+}  // namespace
+
+int FloorPixel(float v)
+{
+    return ClampedPixel(std::floor(static_cast<double>(v)));
+}
+
+int CeilPixel(float v)
+{
+    return ClampedPixel(std::ceil(static_cast<double>(v)));
+}
+
 void SegmentRange(M_Curve* curve, int segment, float* a, float* b)
 {
     if (!(curve->CurveLength() > 0.0f)) {
