@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -146,17 +147,30 @@ PF_Message& PF_Message::operator=(const PF_Message& other)
     return *this;
 }
 
+// Copies `other`'s entries into this message, which holds none yet. The
+// sub-messages wait in a list instead of being copied by recursion, so that a
+// message nested however deep cannot exhaust the stack.
 void PF_Message::CopyEntriesFrom(const PF_Message& other)
 {
-    fCapacity = other.fCapacity;
-    fKeys.reset(new PF_String[static_cast<size_t>(fCapacity)]);
-    fValues.reset(new PF_MessageValue[static_cast<size_t>(fCapacity)]);
-    for (int i = 0; i < other.fCount; ++i) {
-        fKeys[i] = other.fKeys[i];
-        fValues[i].fText = other.fValues[i].fText;
-        if (other.fValues[i].fSub)
-            fValues[i].fSub = new PF_Message(*other.fValues[i].fSub);
-        fCount = i + 1;
+    std::vector<std::pair<PF_Message*, const PF_Message*>> pending{{this, &other}};
+    while (!pending.empty()) {
+        const auto [copy, source] = pending.back();
+        pending.pop_back();
+        std::unique_ptr<PF_String[]> keys(new PF_String[static_cast<size_t>(source->fCapacity)]);
+        std::unique_ptr<PF_MessageValue[]> values(new PF_MessageValue[static_cast<size_t>(source->fCapacity)]);
+        copy->DeleteEntries();
+        copy->fKeys = std::move(keys);
+        copy->fValues = std::move(values);
+        copy->fCapacity = source->fCapacity;
+        for (int i = 0; i < source->fCount; ++i) {
+            copy->fKeys[i] = source->fKeys[i];
+            copy->fValues[i].fText = source->fValues[i].fText;
+            if (const PF_Message* sub = source->fValues[i].fSub) {
+                copy->fValues[i].fSub = new PF_Message(sub->fWhat);
+                pending.push_back({copy->fValues[i].fSub, sub});
+            }
+            copy->fCount = i + 1;
+        }
     }
 }
 

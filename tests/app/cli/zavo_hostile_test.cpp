@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -48,16 +50,39 @@ std::string RepeatedText(const std::string& text, int count)
     return all;
 }
 
+// `chains` top-level layers of `type`, each holding one of its type down to
+// `depth` levels, the last of which holds an empty vector layer.
+std::string NestedLayers(const std::string& type, int depth, int chains = 1)
+{
+    const std::string chain = RepeatedText("{\"type\":\"" + type + "\",\"layers\":[", depth) +
+                              "{\"type\":\"MeshLayer\"}" + RepeatedText("]}", depth);
+    std::string layers = chain;
+    for (int i = 1; i < chains; ++i)
+        layers += "," + chain;
+    return HostileDocument(layers);
+}
+
 std::string NestedGroups(int depth)
 {
-    return HostileDocument(RepeatedText("{\"type\":\"GroupLayer\",\"layers\":[", depth) + "{\"type\":\"MeshLayer\"}" +
-                    RepeatedText("]}", depth));
+    return NestedLayers("GroupLayer", depth);
+}
+
+// The document's metadata: objects nested `depth` levels deep.
+std::string NestedMetadata(int depth)
+{
+    return kHeader + "\"metadata\":" + RepeatedText("{\"a\":", depth) + "1" + RepeatedText("}", depth) +
+           ",\"layers\":[{\"type\":\"MeshLayer\"}]}";
 }
 
 std::string LegacyNestedGroups(int depth)
 {
     return "application/x-vnd.pf_zavodoc\nversion 56\n" + RepeatedText("layer_type 3\n{\n", depth) +
            "layer_type 1\n{\n}\n" + RepeatedText("}\n", depth);
+}
+
+std::string LegacyEmptyLayers(int count)
+{
+    return "application/x-vnd.pf_zavodoc\nversion 56\n" + RepeatedText("layer_type 1\n{\n}\n", count);
 }
 
 std::string EmptyLayers(int count)
@@ -78,6 +103,45 @@ std::string KeysOnFrameZero(int count)
     }
     return HostileDocument("{\"type\":\"MeshLayer\",\"transforms\":{\"rotation_z\":{\"type\":\"Val\",\"when\":[" + frames +
                     "],\"val\":[" + values + "]}}}");
+}
+
+// A number as JSON writes it, whatever the test's locale.
+std::string JSONNumber(double value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// One closed curve of `count` points round a circle, outlined and filled as one shape.
+std::string OneShapeOfPoints(int count)
+{
+    std::string points, curvePoints, curves, segments;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 6.283185307179586 * i / count;
+        const std::string separator = i > 0 ? "," : "";
+        points += separator + "{\"position\":{\"type\":\"Vec2\",\"when\":[0],\"val\":[{\"x\":" +
+                  JSONNumber(0.5 * std::cos(angle)) + ",\"y\":" + JSONNumber(0.5 * std::sin(angle)) +
+                  "}]},\"curves\":[{\"curve\":0,\"curve_points\":" + std::to_string(i) + "}]}";
+        curvePoints += separator + "{\"point\":" + std::to_string(i) + "}";
+        curves += separator + "0";
+        segments += separator + std::to_string(i);
+    }
+    return HostileDocument("{\"type\":\"MeshLayer\",\"mesh\":{\"type\":\"Mesh\",\"points\":[" + points +
+                           "],\"curves\":[{\"type\":\"Curve\",\"num_points\":" + std::to_string(count) +
+                           ",\"closed\":true,\"points\":[" + curvePoints +
+                           "]}],\"shapes\":[{\"type\":\"Shape\",\"has_fill\":true,\"has_outline\":true,"
+                           "\"edges\":{\"curve\":[" + curves + "],\"segment\":[" + segments + "],\"flag\":[" +
+                           curves + "]},\"style\":{}}]}}");
+}
+
+// A bone layer of `count` bones, all of them roots, over an empty vector layer.
+std::string OneSkeletonOfBones(int count)
+{
+    std::string bones;
+    for (int i = 0; i < count; ++i)
+        bones += std::string(i > 0 ? "," : "") + "{\"name\":\"B" + std::to_string(i) + "\",\"parent\":-1}";
+    return HostileDocument("{\"type\":\"BoneLayer\",\"skeleton\":{\"bones\":[" + bones +
+                           "]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
 }
 
 std::string ImageLayerOf(const std::string& file)
@@ -126,6 +190,18 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         {"keys-on-one-frame", KeysOnFrameZero(200000), 0},
         {"legacy-deep-but-allowed.orva", LegacyNestedGroups(999), 0},
         {"legacy-twenty-thousand-levels.orva", LegacyNestedGroups(20000), 108},
+        {"legacy-many-empty-layers.orva", LegacyEmptyLayers(2000), 0},
+        {"legacy-one-layer-too-many.orva", LegacyEmptyLayers(20001), 108},
+        // Containers of every kind cost time linear in their depth; particles
+        // inside particles stop at the frame's particle bound.
+        {"switch-layers-deep-but-allowed", NestedLayers("SwitchLayer", 999), 0},
+        {"bone-layers-deep-but-allowed", NestedLayers("BoneLayer", 999, 3), 0},
+        {"particle-layers-inside-particle-layers", NestedLayers("ParticleLayer", 4), 0},
+        {"metadata-deep-but-allowed", NestedMetadata(1000), 0},
+        {"metadata-seventy-thousand-levels", NestedMetadata(70000), 108},
+        // Loading and drawing cost time near-linear in the points and the bones.
+        {"points-in-one-shape", OneShapeOfPoints(200000), 0},
+        {"bones-in-one-skeleton", OneSkeletonOfBones(100000), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +397,54 @@ TEST(ZavoHostileDocuments, MutatedSamplesEndWithAStatusNeverASignal)
         EXPECT_EQ(outcome.signal, 0);
         EXPECT_GE(outcome.status, 0);
         unlink(document.c_str());
+    }
+}
+
+namespace {
+
+// The shipped sample with the number after `field` in every `key` object set to `value`.
+std::string SampleWithNumbers(const std::string& key, const std::string& field, const std::string& value)
+{
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    std::ifstream in(sample, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string opening = "\"" + key + "\": {";
+    for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+        const size_t number = text.find_first_not_of(" \n", text.find(field, at) + field.size());
+        text.replace(number, text.find_first_of(" \n,]}", number) - number, value);
+    }
+    return text;
+}
+
+}  // namespace
+
+// Handle angles of hundreds of millions of turns and beyond (a turn taken from
+// so large a float changes nothing), and points at the ends of the int range
+// and past them: each renders at once, and no pixel bound leaves the int range
+// (a sanitizer build stops at any overflow).
+TEST(ZavoHostileDocuments, HugeAnglesAndCoordinatesRenderAtOnce)
+{
+    ScratchFolder folder;
+    const struct {
+        const char* key;
+        const char* field;
+        const char* value;
+    } kCases[] = {
+        {"offset_out", "\"val\": [", "3e8"},  {"offset_out", "\"val\": [", "1e9"},
+        {"offset_in", "\"val\": [", "1e9"},   {"offset_in", "\"val\": [", "1e20"},
+        {"position", "\"y\":", "2147483647"}, {"position", "\"x\":", "-2147483648"},
+        {"position", "\"y\":", "1e30"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        const std::string text = SampleWithNumbers(c.key, c.field, c.value);
+        ASSERT_NE(text.find(c.value), std::string::npos);
+        const std::string document = folder / "huge.zavoproj";
+        Touch(document, text);
+        const BoundedRun outcome =
+            RenderBounded({"-r", document, "-q", "-f", "png", "-start", "58", "-end", "58", "-o", folder / "out.png"});
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.status, 0) << outcome.errors;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "pf_secureaccess.h"
 #include "pf_undojsonadapter.h"
 #include "zavoconsole.h"
+#include "zavodoclimits.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavorendermgr.h"
@@ -40,6 +41,25 @@ bool Fail(PF_IoStream* stream, const PF_String& message)
     if (stream->fError.IsEmpty())
         stream->fError = message;
     return false;
+}
+
+// How many layers the rest of a legacy text holds: its "layer_type" words,
+// counted without making a layer. Comments are passed over as the reading
+// does; a quoted name holding the word counts too, which only errs on the
+// side of the bound.
+size_t CountLegacyLayers(PF_IoStream* stream)
+{
+    const int start = stream->FilePos();
+    size_t count = 0;
+    char token[256] = "";
+    while (stream->ReadString(sizeof token, token) && token[0] != '\0') {
+        if (token[0] == '#')
+            stream->SkipLine();
+        else if (std::strcmp(token, "layer_type") == 0)
+            ++count;
+    }
+    stream->SetFilePos(start);
+    return count;
 }
 
 }  // namespace
@@ -345,6 +365,12 @@ void ZavoDoc::LoadFromStream(PF_IoStream* stream)
     char token[256] = "";
     if (!stream->ReadString(sizeof token, token) || std::strcmp(token, kHeader) != 0) {
         fLoadError = !Fail(stream, PF_String("Bad file header: ") + token);
+        return;
+    }
+    if (const size_t layers = CountLegacyLayers(stream); layers > ZavoDocLimits::kMaxLayers) {
+        fLoadError = !Fail(stream, PF_String::StringWithFormat(
+                                       "The document has %zu layers, more than the %zu a document may hold.", layers,
+                                       ZavoDocLimits::kMaxLayers));
         return;
     }
     bool versionSeen = false;

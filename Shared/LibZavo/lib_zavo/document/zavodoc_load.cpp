@@ -10,6 +10,7 @@
 #include "pf_filestream.h"
 #include "pf_siblingtemporaryfile_p.h"
 #include "pf_ziparchive.h"
+#include "zavodoclimits.h"
 #include "zavodocreader.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -32,11 +33,6 @@ constexpr int kErrNewerVersion = -19;
 constexpr int kReadableMajorVersion = 1;
 constexpr int kDocumentTypeProject = 3;
 constexpr int kDocumentTypeOrviaProject = 12;
-// What a document file may build: a layer tree beyond either bound is refused
-// before its first layer is made. Every layer costs memory, and the walks of the
-// layer tree recurse once per level of groups.
-constexpr size_t kMaxDocumentLayers = 20000;
-constexpr size_t kMaxDocumentLayerDepth = 1000;
 
 // The model has no string tables of its own: a key's text is its default, the part after "=".
 PF_String Text(const char* key)
@@ -64,6 +60,8 @@ void RecordReadFailure(PF_Error** error)
         SetError(error, kErrRead,
                  Text("/Zavo/Document/TypeMismatch=Type mismatch: got ") + e.fFound +
                      Text("/Zavo/Document/TypeMismatchExpected= expected ") + e.fExpected);
+    } catch (const PF_DocumentReader::BadValue& e) {
+        SetError(error, kErrRead, Text("/Zavo/Document/BadValue=Bad value of ") + e.fKey + ": " + e.fReason);
     } catch (const ZavoDoc::InvalidDocument& e) {
         SetError(error, kErrRead,
                  Text("/Zavo/Document/InvalidDocument=The document is not a valid Zavo document.") + " " + e.fText);
@@ -265,17 +263,17 @@ std::array<std::pair<const char*, bool*>, 6> ZavoDoc::OnionFlags()
 void ZavoDoc::ReadLayers(const ZavoDocReader& reader)
 {
     const ZavoDocReader::TreeShape shape = reader.measureNestedArrays("layers");
-    if (shape.count > kMaxDocumentLayers)
+    if (shape.count > ZavoDocLimits::kMaxLayers)
         throw InvalidDocument{PF_String::StringWithFormat(
             Text("/Zavo/Document/TooManyLayers=The document has %zu layers, more than the %zu a document may hold.")
                 .Buffer(),
-            shape.count, kMaxDocumentLayers)};
-    if (shape.depth > kMaxDocumentLayerDepth)
+            shape.count, ZavoDocLimits::kMaxLayers)};
+    if (shape.depth > ZavoDocLimits::kMaxLayerDepth)
         throw InvalidDocument{PF_String::StringWithFormat(
             Text("/Zavo/Document/LayersTooDeep=The document nests its layers %zu levels deep, more than the %zu "
                  "a document may nest.")
                 .Buffer(),
-            shape.depth, kMaxDocumentLayerDepth)};
+            shape.depth, ZavoDocLimits::kMaxLayerDepth)};
     reader.readArray("layers", false, [&](unsigned) {
         reader.readObject(true, [&] {
             PF_String type;

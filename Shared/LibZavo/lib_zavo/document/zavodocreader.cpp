@@ -10,6 +10,7 @@
 #include "pf_rgbcolor.h"
 #include "pf_vector2.h"
 #include "pf_vector3.h"
+#include "zavodoclimits.h"
 #include "zavodocrecord.h"
 #include "zavodocwriter.h"
 
@@ -536,6 +537,28 @@ bool ZavoDocReader::readValue(const char* key, rgb_color& out, bool required) co
 
 namespace {
 
+// A message read from a document nests no deeper than a document's layers may:
+// copying, saving and deleting it walk its levels.
+constexpr size_t kMaxMessageDepth = ZavoDocLimits::kMaxLayerDepth;
+
+// How deep objects nest in `root` (1 for an object without objects in it),
+// walked with a list of its own: a value nested however deep is measured
+// without exhausting the stack. Arrays take no part, as messages keep none.
+size_t ObjectDepth(const Value& root)
+{
+    size_t deepest = 0;
+    std::vector<std::pair<const Value*, size_t>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        const auto [object, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (auto member = object->MemberBegin(); member != object->MemberEnd(); ++member)
+            if (member->value.IsObject())
+                pending.push_back({&member->value, depth + 1});
+    }
+    return deepest;
+}
+
 // In-memory texts carry each message's what code under "what", which goes
 // back into the code rather than becoming an item; in files "what" is an item.
 void AddMembers(const Value& object, PF_Message& message, bool inMemory)
@@ -567,7 +590,12 @@ void AddMembers(const Value& object, PF_Message& message, bool inMemory)
 
 bool ZavoDocReader::readValue(const char* key, PF_Message& out, bool required) const
 {
-    return readObject(key, required, [&] { AddMembers(fState->Current(), out, fDocPath.IsEmpty()); });
+    return readObject(key, required, [&] {
+        if (ObjectDepth(fState->Current()) > kMaxMessageDepth)
+            throw BadValue{PF_String(key), PF_String::StringWithFormat("objects nested more than %zu levels deep",
+                                                                       kMaxMessageDepth)};
+        AddMembers(fState->Current(), out, fDocPath.IsEmpty());
+    });
 }
 
 int ZavoDocReader::arraySize(const char* key) const

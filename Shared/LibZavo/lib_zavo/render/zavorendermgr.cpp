@@ -210,6 +210,7 @@ bool ZavoRenderMgr::BeginFrame()
     fLayerCounter = 0;
     fDrawing = nullptr;
     fFinishedLayer = nullptr;
+    o->particlesDrawn = 0;
     if (o->outputFormat.IsEqual("Image") && !o->renderingForParentMovie) {
         const PF_String extension = o->outputFormat.Extension();
         o->dontPremultiply = PF_ImageIo::DoesSaveFormatSupportAlpha(("frame." + extension).Buffer());

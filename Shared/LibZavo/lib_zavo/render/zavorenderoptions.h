@@ -122,6 +122,10 @@ struct ZavoRenderOptions {
     PF_AnimGIFWriter* animGIFWriter = nullptr;  // not owned
     bool renderingForParentMovie = false;       // frames for another manager's movie or GIF
     std::unique_ptr<Auxiliary> auxiliary;
+    // A frame draws at most this many particles, those of particle layers
+    // inside particle layers included: every level multiplies their number.
+    static constexpr long long kMaxParticlesPerFrame = 1000000;
+    long long particlesDrawn = 0;  // in the frame being rendered; each frame starts at 0
 
 private:
     void CopySettings(const ZavoRenderOptions& other);

@@ -262,7 +262,9 @@ bool M_Bone::IsGroupVisible(bool quiet)
             bone->fGroupVisibility = 0;
             continue;
         }
-        const int index = skeleton.IndexOfBone(bone);
+        // Finding the bone's index costs a walk of the skeleton: a skeleton
+        // without groups has no holder to find it in.
+        const int index = skeleton.CountGroups() > 0 ? skeleton.IndexOfBone(bone) : -1;
         M_BoneGroup* holder = nullptr;
         for (int g = 0; g < skeleton.CountGroups() && !holder; ++g)
             if (skeleton.Group(g)->ContainsBoneID(index))

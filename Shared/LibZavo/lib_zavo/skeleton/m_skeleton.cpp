@@ -10,41 +10,71 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
-// The skeleton's rule for unique names over any list of named elements.
+// The skeleton's rule for unique names over any list of named elements: from
+// the last element to the second, a name borne by earlier elements becomes
+// its base (the name without a positive "_<n>" ending) and "_<i>", i being one
+// more than those earlier bearers, raised while an earlier element bears the
+// result. Elements are renamed only after every earlier one has been looked
+// at, so the names of the earlier elements are counted once, as they were.
 template <class List>
 void MakeNamesUnique(List& list)
 {
     auto nameAt = [&](size_t k) -> PF_String* { return list[k] ? &list[k]->fName : nullptr; };
-    auto earlierHas = [&](size_t e, const char* name) {
-        for (size_t k = 0; k < e; ++k)
-            if (nameAt(k) && std::strcmp(nameAt(k)->Buffer(), name) == 0)
-                return true;
-        return false;
+    std::unordered_map<std::string, size_t> earlier;  // bearers of each name before the element looked at
+    for (size_t k = 0; k < list.size(); ++k)
+        if (nameAt(k))
+            ++earlier[nameAt(k)->Buffer()];
+    const auto earlierHas = [&](const std::string& name) {
+        const auto found = earlier.find(name);
+        return found != earlier.end() && found->second > 0;
     };
     for (size_t e = list.size(); e-- > 1;) {
         PF_String* name = nameAt(e);
-        if (!name || name->IsEmpty())
+        if (!name)
             continue;
         const std::string own = name->Buffer();
-        int i = 1;
-        for (size_t k = 0; k < e; ++k)
-            if (nameAt(k) && own == nameAt(k)->Buffer())
-                ++i;
-        if (i == 1)
+        --earlier[own];
+        if (own.empty())
+            continue;
+        const size_t bearers = earlier[own];
+        if (bearers == 0)
             continue;
         std::string base = own;
         const size_t cut = own.rfind('_');
         if (cut != std::string::npos && std::strtol(own.c_str() + cut + 1, nullptr, 10) > 0)
             base = own.substr(0, cut);
+        int i = static_cast<int>(bearers) + 1;
         std::string candidate = base + "_" + std::to_string(i);
-        while (earlierHas(e, candidate.c_str()))
+        while (earlierHas(candidate))
             candidate = base + "_" + std::to_string(++i);
         *name = candidate.c_str();
+    }
+}
+
+// Gives each unnamed bone "B<k>" for the smallest k from 1 that no bone bears.
+// Names are only added, so the smallest free k never goes down.
+void NameUnnamed(std::vector<std::unique_ptr<M_Bone>>& bones)
+{
+    std::unordered_set<std::string> taken;
+    for (const auto& bone : bones)
+        if (bone)
+            taken.insert(bone->fName.Buffer());
+    int next = 1;
+    for (auto& bone : bones) {
+        if (!bone || !bone->fName.IsEmpty())
+            continue;
+        while (taken.count("B" + std::to_string(next)) > 0)
+            ++next;
+        const std::string name = "B" + std::to_string(next);
+        bone->fName = name.c_str();
+        taken.insert(name);
     }
 }
 
@@ -411,9 +441,7 @@ void M_Skeleton::IncrementBoneNames()
 
 void M_Skeleton::NameUnnamedBones()
 {
-    for (auto& bone : fBones)
-        if (bone && bone->fName.IsEmpty())
-            bone->fName = FreeBoneName(fBones, 1).c_str();
+    NameUnnamed(fBones);
 }
 
 int M_Skeleton::ParentAtFrame(M_Bone* bone, int frame) const

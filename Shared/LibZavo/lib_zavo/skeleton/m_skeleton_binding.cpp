@@ -1,6 +1,7 @@
 // Binding: points moved by a weighted blend of the bones' point matrices.
 #include "m_skeleton.h"
 
+#include "pf_anglewrap.h"
 #include "zavoglobals.h"
 
 #include <algorithm>
@@ -240,7 +241,7 @@ void M_Skeleton::SmoothJointTransform(PF_Vector2 p, PF_Vector2& result)
     M_Bone& child = *fFlexiElbowChild;
     const M_Bone& parent = *fFlexiElbowParent;
     PF_Vector2 q = Apply(child.fInvRestMatrix, p);
-    float a = child.fAngle - child.fAnimAngle.GetValue(0);
+    float a = PF_AngleWithinFewTurns(child.fAngle - child.fAnimAngle.GetValue(0));
     while (a > kPi)
         a -= kTwoPi;
     while (a < -kPi)

@@ -6,6 +6,7 @@
 
 #include "interpsetting.h"
 #include "m_bonegroup.h"
+#include "pf_anglewrap.h"
 #include "zavoconsole.h"
 #include "zavoglobals.h"
 
@@ -22,6 +23,7 @@ constexpr float kFar = 1000000.0f;
 
 float WrappedAngle(float a)
 {
+    a = PF_AngleWithinFewTurns(a);
     while (a > kTwoPi)
         a -= kTwoPi;
     while (a < 0.0f)

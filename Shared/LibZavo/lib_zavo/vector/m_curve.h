@@ -149,6 +149,10 @@ public:
     std::vector<bool> fSegmentOn;
     std::vector<float> fSegmentLengths;
     std::vector<PF_CurveSpacing*> fSegmentSpacing;  // owned; null until made
+    // The length before each segment, summed in segment order from
+    // fSegmentLengths; empty until a segment's range is asked for after the
+    // lengths were last measured.
+    std::vector<float> fSegmentStarts;
     ZavoScriptMark fScriptMark;  // set once scripts were handed the object
 
     // The width profile: a curve of this mesh (no layer named) or of another
@@ -194,7 +198,7 @@ private:
     void EnsureTotalLength();
     PF_CurveSpacing* SpacingLocked(int s, const PF_Vector2* controls);
 
-    // Guards the caches (fCurveLength, fSegmentLengths, fSegmentSpacing) while
+    // Guards the caches (fCurveLength, fSegmentLengths, fSegmentSpacing, fSegmentStarts) while
     // readers fill them; edits that change the points run alone and need not take it.
     mutable std::mutex fLengthLock;
 };

@@ -380,6 +380,7 @@ void M_Curve::EnsureTotalLength()
     for (int s = 0; s < CountSegments(); ++s)
         total += SegmentLengthLocked(s);
     fCurveLength = total;
+    fSegmentStarts.clear();
 }
 
 PF_CurveSpacing* M_Curve::SpacingLocked(int s, const PF_Vector2* controls)
@@ -468,14 +469,20 @@ void M_Curve::GetSegmentRange(int s, float* start, float* end)
 {
     const std::lock_guard<std::mutex> hold(fLengthLock);
     EnsureTotalLength();
-    float sum = 0.0f;
-    for (int k = 0; k < CountSegments(); ++k) {
-        if (k == s)
-            *start = sum;
-        sum += fSegmentLengths[k];
-        if (k == s)
-            *end = sum;
+    // The sums before each segment are kept, so that the ranges of all the
+    // segments cost time linear in their number; they are the same sums, in
+    // the same order, as adding the lengths up for each segment would give.
+    const int n = CountSegments();
+    if (fSegmentStarts.size() != static_cast<size_t>(n) + 1) {
+        fSegmentStarts.assign(static_cast<size_t>(n) + 1, 0.0f);
+        for (int k = 0; k < n; ++k)
+            fSegmentStarts[k + 1] = fSegmentStarts[k] + fSegmentLengths[k];
     }
+    if (s >= 0 && s < n) {
+        *start = fSegmentStarts[s];
+        *end = fSegmentStarts[s + 1];
+    }
+    const float sum = fSegmentStarts[n];
     // A curve of no length has no fractions to give.
     if (sum < 0.000001f) {
         *start = 0.0f;

@@ -5,6 +5,7 @@
 #include "m_curve.h"
 #include "m_point.h"
 #include "m_shape.h"
+#include "pf_anglewrap.h"
 #include "zavoconsole.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ float DistanceFromLine(PF_Vector2 point, PF_Vector2 origin, PF_Vector2 direction
 
 float WrappedAngle(float a)
 {
+    a = PF_AngleWithinFewTurns(a);
     while (a > kTwoPi)
         a -= kTwoPi;
     while (a < 0.0f)

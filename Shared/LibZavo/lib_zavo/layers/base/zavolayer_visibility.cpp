@@ -6,6 +6,7 @@
 
 #include "bonelayer.h"
 #include "channelvalue.h"
+#include "knownvisiblelayer.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
 
@@ -99,7 +100,8 @@ bool ZavoLayer::IsFullyVisible(ZavoDoc* doc, bool render, bool strictSwitch, int
     const int docFrame = frame >= 0 ? frame : (doc ? doc->CurrentFrame() : 0);
     if (!PassesOpacityAndVisibility(doc, docFrame, noSmartBones) || !PassesSwitches(doc, strictSwitch, docFrame))
         return false;
-    if (fParent && !fParent->IsFullyVisible(doc, render, strictSwitch, frame, noSmartBones))
+    if (fParent && !KnownVisibleLayer::Covers(fParent, doc, render, strictSwitch, docFrame, noSmartBones) &&
+        !fParent->IsFullyVisible(doc, render, strictSwitch, frame, noSmartBones))
         return false;
     return !IsHiddenByBoneGroups();
 }

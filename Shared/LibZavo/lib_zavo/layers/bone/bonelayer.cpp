@@ -43,7 +43,8 @@ BoneLayer::BoneLayer(const BoneLayer& other)
     fWindTurbulentFrequency = other.fWindTurbulentFrequency;
     fGrandpaBone = other.fGrandpaBone;
     ClearGroupPhysics();
-    SetCurFrame(0, false, kMuteHonoured);
+    if (!IsCopiedInsideAnotherCopy())
+        SetCurFrame(0, false, kMuteHonoured);
 }
 
 ZavoLayer* BoneLayer::Clone() const

@@ -98,7 +98,8 @@ bool BoneLayer::LoadSelf(const ZavoDocReader& reader)
     ClearGroupPhysics();
     fLoading = false;
     LoadNewPSDLayers(true, false);
-    SetCurFrame(0, false, kMuteHonoured);
+    if (!IsLoadedInsideAnotherLoad())
+        SetCurFrame(0, false, kMuteHonoured);
     return true;
 }
 
@@ -256,7 +257,8 @@ void BoneLayer::FinishLegacyLoad(PF_IoStream* stream, int groupMask)
         SetGroupMask(groupMask);
     }
     LoadNewPSDLayers(true, false);
-    SetCurFrame(0, false, kMuteHonoured);
+    if (!IsLoadedInsideAnotherLoad())
+        SetCurFrame(0, false, kMuteHonoured);
 }
 
 // ---- Media descriptors ----

@@ -167,12 +167,21 @@ bool GroupLayer::AddLayer(ZavoLayer* layer, bool fullDepthSort)
     // A group loaded or cloned inside another is evaluated, with all it holds,
     // when the outermost group takes it in: evaluating at every level as well
     // would cost the cube of the depth.
-    const bool evaluatedByEnclosingLoad = fLoading && Parent() && Parent()->fLoading;
-    if (!evaluatedByEnclosingLoad && !CloningChildren::InsideAnotherClone())
+    if (!(fLoading && IsLoadedInsideAnotherLoad()) && !IsCopiedInsideAnotherCopy())
         layer->SetCurFrame(CurFrame(), false, kMuteHonoured);
     InsertNewLayerIntoOrdering(layer, CountLayers() - 1);
     AutoAddToLayerComps();
     return true;
+}
+
+bool GroupLayer::IsCopiedInsideAnotherCopy()
+{
+    return CloningChildren::InsideAnotherClone();
+}
+
+bool GroupLayer::IsLoadedInsideAnotherLoad() const
+{
+    return Parent() && Parent()->fLoading;
 }
 
 void GroupLayer::InsertLayer(ZavoLayer* layer, ZavoLayer* reference, bool above, bool fullDepthSort)

@@ -261,6 +261,13 @@ public:
 
 protected:
     GroupLayer(const GroupLayer& other);  // copies the children too
+    // A group copied or loaded deep inside another copy or load is evaluated,
+    // with all it holds, by the outermost one: evaluating it at every level as
+    // well would cost the cube of the depth. In a copy constructor's body the
+    // first tells that the group being copied lies two or more levels inside
+    // the outermost copy; the second holds while the group's parent loads.
+    static bool IsCopiedInsideAnotherCopy();
+    bool IsLoadedInsideAnotherLoad() const;
     // Canvas steps that bone layers replace: the layer order at document
     // frame 0, what follows the layer script, the overlay while the group is
     // current in mode 2, and the overlay after the branch of another current
@@ -302,6 +309,8 @@ protected:
     // Replaces the children by those of the "layers" array (kept in a shallow
     // snapshot) and sorts the drawing order once.
     void LoadChildren(const ZavoDocReader& reader);
+    // Whether the group's evaluation at `frame` evaluates `child` too.
+    bool ChildEvaluates(ZavoLayer* child, int frame) const;
 
 private:
     void ExportHTML5(PF_IoStream* stream, PF_Message& message);
@@ -320,7 +329,6 @@ private:
     void PutIntoDepthList(ZavoLayer* layer, int index);
     void EvaluateChildren(int frame, bool keepValues, handleMuted muted);
     bool StepPhysics(int frame, int prev, int sum, bool keepValues, handleMuted muted);
-    bool ChildEvaluates(ZavoLayer* child, int frame) const;
     void SortByCamera(ZavoDoc* doc);
     void ApplyAnimatedOrder();
     // Rewrites every key value of the layer-order channel (main timeline and

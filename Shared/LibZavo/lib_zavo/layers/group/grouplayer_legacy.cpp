@@ -3,6 +3,7 @@
 
 #include "channeltextio.h"
 #include "pf_iostream.h"
+#include "zavodoclimits.h"
 
 #include <cstring>
 #include <memory>
@@ -14,7 +15,7 @@ constexpr int kLastVersionWithPlainPhysics = 22;
 constexpr int kLastVersionWithOldGroupMask = 31;
 constexpr int kLastVersionWithLegacyOrder = 46;
 // As deep as JSON documents may nest their layers: each level recurses.
-constexpr int kMaxLegacyLayerDepth = 1000;
+constexpr int kMaxLegacyLayerDepth = int(ZavoDocLimits::kMaxLayerDepth);
 
 bool Fail(PF_IoStream* stream, int code)
 {

@@ -66,8 +66,12 @@ void ParticleLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target,
     PF_BaseImage buffer;
     for (int i = 0; i < fNumParticles && i < ParticleCapacity(); ++i) {
         Particle& p = fParticles[static_cast<size_t>(i)];
-        if (RendersParticle(p, options))
-            RenderParticle(doc, g, target, scratch, options, p, &buffer);
+        if (!RendersParticle(p, options))
+            continue;
+        if (options->particlesDrawn >= ZavoRenderOptions::kMaxParticlesPerFrame)
+            break;
+        ++options->particlesDrawn;
+        RenderParticle(doc, g, target, scratch, options, p, &buffer);
     }
     for (XGraphics* context : {g, secondary}) {
         if (!context)

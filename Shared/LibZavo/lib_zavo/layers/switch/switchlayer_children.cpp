@@ -162,8 +162,11 @@ void SwitchLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
         fActiveChildIndex = -1;
         DeselectShapesUnlikeTemplate(frame);
     }
+    // The group's evaluation has evaluated the active child already when the
+    // child counts as shown: a second evaluation would double the work at
+    // every level of switch layers inside switch layers.
     if (evaluateActive)
-        if (ZavoLayer* active = ActiveChild(frame))
+        if (ZavoLayer* active = ActiveChild(frame); active && !ChildEvaluates(active, frame))
             active->SetCurFrame(frame, keepValues, muted);
 }
 

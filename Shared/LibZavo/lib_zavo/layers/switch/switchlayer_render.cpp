@@ -3,6 +3,7 @@
 #include "switchlayer.h"
 
 #include "channeltextio.h"
+#include "knownvisiblelayer.h"
 #include "pf_baseimage.h"
 #include "pf_colorops.h"
 #include "pf_graphics.h"
@@ -179,7 +180,10 @@ void SwitchLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, c
     ZavoLayer* outgoing = ChildNamedOrLast(fSwitchValues.value.Buffer());
     if (outgoing && !outgoing->IsFullyVisible(doc, true, false, -1, false))
         outgoing = nullptr;
-    RenderTurn(doc, g, target, scratch, options, outgoing, transition.on ? &transition : nullptr, false);
+    {
+        const KnownVisibleLayer shown(outgoing, doc);
+        RenderTurn(doc, g, target, scratch, options, outgoing, transition.on ? &transition : nullptr, false);
+    }
     if (!transition.on)
         return;
     ZavoLayer* incoming = ChildNamedOrLast(fSwitchValues.GetValue(transition.nextKeyFrame));

@@ -140,8 +140,11 @@ PF_Rect DrawnRect(const XGraphics* g, int grow)
     const float* b = g->fBounds;
     if (b[0] > b[2] || b[1] > b[3])
         return PF_Rect(0, 0, g->Width() - 1, g->Height() - 1);
-    return PF_Rect(static_cast<int>(std::floor(b[0])) - grow, static_cast<int>(std::floor(b[1])) - grow,
-                   static_cast<int>(std::ceil(b[2])) + grow, static_cast<int>(std::ceil(b[3])) + grow);
+    // A document's line widths can ask for any growth: half the pixel bound is plenty.
+    grow = std::clamp(grow, 0, 1 << 29);
+    using meshlayer_render::CeilPixel;
+    using meshlayer_render::FloorPixel;
+    return PF_Rect(FloorPixel(b[0]) - grow, FloorPixel(b[1]) - grow, CeilPixel(b[2]) + grow, CeilPixel(b[3]) + grow);
 }
 
 void ClearAlphaAround(const PF_image& image, const PF_Rect& r)
@@ -472,8 +475,11 @@ void MeshLayer::DrawShapeStroke(ShapeLook& look)
         g->fNoiseSeed = fAnimatedNoise ? CurFrame() / std::max(1, fNoiseInterval) : 0;
     }
     st.noisyLines = noisy;
+    const meshlayer_render::ShapeEdgeSet edges(*shape);
+    st.shapeEdges = &edges;
     for (int e = 0; e < shape->CountEdges(); ++e)
         StrokeShapeEdge(look, e);
+    st.shapeEdges = nullptr;
     g->SetPenWidth(1);
     g->fNoisy = false;
     g->fNoiseOnCurve = false;
@@ -643,7 +649,7 @@ void MeshLayer::StrokeShapeEdge(ShapeLook& look, int edge)
             g->DrawBezierThickWithProfile(curve, profile, curve->fProfileRepeat, a, b, W0, W1, tS, tE);
             look.profileUsed = true;
         } else {
-            meshlayer_render::StrokeWithCaps(g, shape, curve, c, seg, p, W0, W1, tS, tE, st.lineCaps == 1);
+            meshlayer_render::StrokeWithCaps(g, *st.shapeEdges, curve, c, seg, p, W0, W1, tS, tE, st.lineCaps == 1);
         }
     }
     if (look.lineEffect || (look.vertexColours && !shape->fHasFill)) {

@@ -685,8 +685,8 @@ PF_Rect MeshLayer::CompositeRegion(RenderPass& rp, int iteration, bool drewFill)
     const float* b = g->fBounds;
     if (b[0] > b[2] || b[1] > b[3])
         return nothing;
-    auto clampX = [&](float v) { return std::clamp(static_cast<int>(std::floor(v)), 0, image.fWidth - 1); };
-    auto clampY = [&](float v) { return std::clamp(static_cast<int>(std::floor(v)), 0, image.fHeight - 1); };
+    auto clampX = [&](float v) { return std::clamp(meshlayer_render::FloorPixel(v), 0, image.fWidth - 1); };
+    auto clampY = [&](float v) { return std::clamp(meshlayer_render::FloorPixel(v), 0, image.fHeight - 1); };
     PF_Rect area(clampX(b[0] - pixelPadding), clampY(b[1] - pixelPadding), clampX(b[2] + pixelPadding + 1),
                  clampY(b[3] + pixelPadding + 1));
     PF_image region = image;
@@ -792,10 +792,10 @@ PF_Rect MeshLayer::CompositeRegion(RenderPass& rp, int iteration, bool drewFill)
     // context beyond it.
     PF_Rect drawn = area;
     if (b[0] <= b[2] && b[1] <= b[3]) {
-        drawn.left = std::min(drawn.left, static_cast<int>(std::floor(b[0])) - 2);
-        drawn.top = std::min(drawn.top, static_cast<int>(std::floor(b[1])) - 2);
-        drawn.right = std::max(drawn.right, static_cast<int>(std::ceil(b[2])) + 2);
-        drawn.bottom = std::max(drawn.bottom, static_cast<int>(std::ceil(b[3])) + 2);
+        drawn.left = std::min(drawn.left, meshlayer_render::FloorPixel(b[0]) - 2);
+        drawn.top = std::min(drawn.top, meshlayer_render::FloorPixel(b[1]) - 2);
+        drawn.right = std::max(drawn.right, meshlayer_render::CeilPixel(b[2]) + 2);
+        drawn.bottom = std::max(drawn.bottom, meshlayer_render::CeilPixel(b[3]) + 2);
     }
     return drawn;
 }

@@ -8,6 +8,7 @@
 #include "pf_bbox.h"
 #include "pf_rgbcolor.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,19 @@ class PF_CurvePath;
 class PF_MipMap;
 class XGraphics;
 struct ZavoRenderOptions;
+
+namespace meshlayer_render {
+// The edges of one shape as a sorted list, so that whether the shape holds a
+// segment is found in logarithmic time while its outline is stroked.
+class ShapeEdgeSet {
+public:
+    explicit ShapeEdgeSet(const M_Shape& shape);
+    bool Contains(int curve, int segment) const;
+
+private:
+    std::vector<uint64_t> fEdges;  // curve in the high half, segment in the low
+};
+}  // namespace meshlayer_render
 
 // Brush settings as a style or a render style gives them to a stroke.
 struct MeshLayerBrushSettings {
@@ -39,6 +53,7 @@ struct MeshLayer::RenderPass {
     ZavoRenderOptions* options = nullptr;
     int pass = 0;
     M_Shape* shape = nullptr;
+    const meshlayer_render::ShapeEdgeSet* shapeEdges = nullptr;  // of `shape`, while its outline is stroked
     bool direct = false;
     bool hasFill = false;
     bool vertexColored = false;
@@ -106,6 +121,11 @@ void ResolveStyle(MeshLayer::RenderPass& rp);
 bool SegmentTouchesDeadEnd(const M_Curve* curve, int segment);
 // Every edge of the shape has finite control points now and at frame 0.
 bool ShapeIsFinite(const M_Mesh& mesh, const M_Shape* shape);
+// The pixel at or below (FloorPixel) or at or above (CeilPixel) a coordinate,
+// held within 2^30 of zero before the cast: a document's coordinates can lie
+// far outside the int range, and bounds are widened by a few pixels after.
+int FloorPixel(float v);
+int CeilPixel(float v);
 // The segment's share of the curve; a curve without length is one whole share.
 void SegmentRange(M_Curve* curve, int segment, float* a, float* b);
 // The visible part of the segment a..b of a curve shown from s to e, as the
@@ -125,6 +145,6 @@ bool ToolIs(const ZavoDoc* doc, const char* name);
 ZavoLayer* DrawingLayer(ZavoDoc* doc);
 // A plain thick stroke of segment `seg` of curve `c` with its end caps and,
 // for round caps ending inside the segment, finer subdivisions.
-void StrokeWithCaps(XGraphics* dc, const M_Shape* shape, M_Curve* curve, int c, int seg, PF_Vector2* p, float w0,
-                    float w1, float tS, float tE, bool roundCaps);
+void StrokeWithCaps(XGraphics* dc, const ShapeEdgeSet& edges, M_Curve* curve, int c, int seg, PF_Vector2* p,
+                    float w0, float w1, float tS, float tE, bool roundCaps);
 }  // namespace meshlayer_render

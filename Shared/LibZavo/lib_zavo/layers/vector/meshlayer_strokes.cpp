@@ -8,6 +8,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer_render_p.h"
+#include "pf_anglewrap.h"
 #include "pf_math.h"
 #include "xgraphics.h"
 #include "zavorenderoptions.h"
@@ -31,6 +32,7 @@ int RoundPixels(float v)
 
 float WrapAngle(float a)
 {
+    a = PF_AngleWithinFewTurns(a);
     while (a < 0.0f)
         a += kTwoPi;
     while (a > kTwoPi)
@@ -55,16 +57,21 @@ bool IsSharpCorner(const M_Curve* curve, int k)
     return std::fabs(in - out) >= kTwoDegrees && std::fabs(WrapAngle(in) - WrapAngle(out)) >= kTwoDegrees;
 }
 
-bool EdgeIsOn(const M_Shape* shape, const M_Curve* curve, int curveIndex, int segment)
+bool EdgeIsOn(const meshlayer_render::ShapeEdgeSet& edges, const M_Curve* curve, int curveIndex, int segment)
 {
-    return segment >= 0 && segment < curve->CountPoints() && shape->ContainsEdge(curveIndex, segment) &&
+    return segment >= 0 && segment < curve->CountPoints() && edges.Contains(curveIndex, segment) &&
            curve->IsSegmentOn(segment);
+}
+
+uint64_t EdgeKey(int curve, int segment)
+{
+    return uint64_t{static_cast<uint32_t>(curve)} << 32 | static_cast<uint32_t>(segment);
 }
 
 // The four flags of a thick stroke's ends: first segment of an open curve,
 // last one, a cap at the start, a cap at the end.
-void BuildCaps(uint8_t* caps, const M_Shape* shape, M_Curve* curve, int c, int seg, bool roundCaps, float s, float e,
-               float a, float b)
+void BuildCaps(uint8_t* caps, const meshlayer_render::ShapeEdgeSet& edges, M_Curve* curve, int c, int seg,
+               bool roundCaps, float s, float e, float a, float b)
 {
     const int n = curve->CountPoints();
     const int segments = curve->CountSegments();
@@ -80,7 +87,7 @@ void BuildCaps(uint8_t* caps, const M_Shape* shape, M_Curve* curve, int c, int s
             start = true;
             const int previous = seg > 0 ? seg - 1 : (closed ? segments - 1 : -1);
             const bool keeps = closed && seg == 0 && s <= kTiny && e < 1.0f;
-            if (previous >= 0 && EdgeIsOn(shape, curve, c, previous) && !keeps)
+            if (previous >= 0 && EdgeIsOn(edges, curve, c, previous) && !keeps)
                 start = false;
         }
     }
@@ -95,7 +102,7 @@ void BuildCaps(uint8_t* caps, const M_Shape* shape, M_Curve* curve, int c, int s
             end = true;
             const int next = seg + 1 < segments ? seg + 1 : (closed ? 0 : -1);
             const bool keeps = closed && seg == segments - 1 && e >= kAlmostOne && s > kTiny;
-            if (next >= 0 && EdgeIsOn(shape, curve, c, next) && !keeps)
+            if (next >= 0 && EdgeIsOn(edges, curve, c, next) && !keeps)
                 end = false;
         }
     }
@@ -108,6 +115,44 @@ void BuildCaps(uint8_t* caps, const M_Shape* shape, M_Curve* curve, int c, int s
 }  // namespace
 
 namespace meshlayer_render {
+
+ShapeEdgeSet::ShapeEdgeSet(const M_Shape& shape)
+{
+    fEdges.reserve(static_cast<size_t>(std::max(0, shape.CountEdges())));
+    for (int i = 0; i < shape.CountEdges(); ++i) {
+        int curve = 0, segment = 0;
+        shape.GetEdge(i, curve, segment);
+        fEdges.push_back(EdgeKey(curve, segment));
+    }
+    std::sort(fEdges.begin(), fEdges.end());
+}
+
+bool ShapeEdgeSet::Contains(int curve, int segment) const
+{
+    return std::binary_search(fEdges.begin(), fEdges.end(), EdgeKey(curve, segment));
+}
+
+namespace {
+
+constexpr double kFarthestPixel = 1 << 30;
+
+// NaN stays NaN through the clamp; it goes to 0, as no pixel is nearer.
+int ClampedPixel(double v)
+{
+    return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kFarthestPixel, kFarthestPixel));
+}
+
+}  // namespace
+
+int FloorPixel(float v)
+{
+    return ClampedPixel(std::floor(static_cast<double>(v)));
+}
+
+int CeilPixel(float v)
+{
+    return ClampedPixel(std::ceil(static_cast<double>(v)));
+}
 
 void SegmentRange(M_Curve* curve, int segment, float* a, float* b)
 {
@@ -140,8 +185,8 @@ void VisibleFractions(float s, float e, float a, float b, bool profile, float* t
     *tE = e >= b ? 2.0f : e < a ? -10.0f : (e - a) / span;
 }
 
-void StrokeWithCaps(XGraphics* dc, const M_Shape* shape, M_Curve* curve, int c, int seg, PF_Vector2* p, float w0,
-                    float w1, float tS, float tE, bool roundCaps)
+void StrokeWithCaps(XGraphics* dc, const ShapeEdgeSet& edges, M_Curve* curve, int c, int seg, PF_Vector2* p,
+                    float w0, float w1, float tS, float tE, bool roundCaps)
 {
     const float s = curve->fStartPercent.value, e = curve->fEndPercent.value;
     float a = 0.0f, b = 1.0f;
@@ -151,7 +196,7 @@ void StrokeWithCaps(XGraphics* dc, const M_Shape* shape, M_Curve* curve, int c, 
     const bool holdsEnd = (a <= s && s <= b && s > kTiny) || (a <= e && e <= b && e < kAlmostOne);
     if (roundCaps && partlyVisible && holdsEnd)
         dc->fMaxBezierSegments = std::max(2, 5 * saved);
-    BuildCaps(dc->fThickJoinFlags, shape, curve, c, seg, roundCaps, s, e, a, b);
+    BuildCaps(dc->fThickJoinFlags, edges, curve, c, seg, roundCaps, s, e, a, b);
     dc->DrawBezierThick(p, w0, w1, tS, tE);
     std::fill(dc->fThickJoinFlags, dc->fThickJoinFlags + 4, uint8_t{0});
     dc->fMaxBezierSegments = std::max(2, saved);
@@ -201,8 +246,11 @@ void MeshLayer::DrawOutline(RenderPass& rp)
             dc->fNoiseSeed = 7 * k + f;
         }
         dc->SetPenWidth(pen);
+        const meshlayer_render::ShapeEdgeSet edges(*rp.shape);
+        rp.shapeEdges = &edges;
         for (int e = 0; e < rp.shape->CountEdges(); ++e)
             StrokeEdge(rp, e, k);
+        rp.shapeEdges = nullptr;
         dc->SetPenWidth(1);
         dc->fNoisy = false;
         dc->fNoiseOnCurve = false;
@@ -316,7 +364,7 @@ void MeshLayer::StrokeEdge(RenderPass& rp, int edge, int repetition)
             dc->DrawBezierThickWithProfile(curve, profile, curve->fProfileRepeat, a, b, W0, W1, tS, tE);
             rp.profileUsed = true;
         } else {
-            meshlayer_render::StrokeWithCaps(dc, shape, curve, c, seg, p, W0, W1, tS, tE, rp.lineCaps == 1);
+            meshlayer_render::StrokeWithCaps(dc, *rp.shapeEdges, curve, c, seg, p, W0, W1, tS, tE, rp.lineCaps == 1);
         }
     }
 

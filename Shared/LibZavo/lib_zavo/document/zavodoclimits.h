@@ -1,0 +1,10 @@
+#pragma once
+#include <cstddef>
+
+// What a document file may build, in either of its formats: a layer tree beyond
+// either bound is refused before its first layer is made. Every layer costs
+// memory, and the walks of the layer tree recurse once per level of groups.
+struct ZavoDocLimits {
+    static constexpr size_t kMaxLayers = 20000;
+    static constexpr size_t kMaxLayerDepth = 1000;
+};
