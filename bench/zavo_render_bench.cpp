@@ -270,7 +270,7 @@ void RenderMovie(benchmark::State& state, int threads)
 
 std::string SamplePath()
 {
-    return std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    return ZAVO_SOURCE_DIR "/resources/samples/sample.zavoproj";
 }
 
 // What the sample movie is rendered to.

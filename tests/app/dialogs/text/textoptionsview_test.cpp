@@ -501,7 +501,7 @@ TEST_F(LivePreviewTest, OKWithoutATextLayerDrawsTheTextOnTheOriginInTheChosenSty
     struct SystemFonts {
         SystemFonts()
         {
-            PF_Font::InitFreeType();
+            EXPECT_TRUE(PF_Font::InitFreeType());
             int force = 1;
             PF_Font::BuildFontTables(&force);
         }
