@@ -1,7 +1,7 @@
 // AnimWnd: how a finished export is shown on the desktop.
 #include "animwnd.h"
 
-#include "desktoprequests.h"
+#include "desktophandoff.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -20,8 +20,7 @@ void AnnounceWhenIdle(const char* path, bool playable)
 }  // namespace
 
 std::function<void(const char*, bool)> AnimWnd::sAnnounceResult = AnnounceWhenIdle;
-// The program's one way to the desktop, which the Help and Project commands use too.
-std::function<void(const char*)> AnimWnd::sOpenResult = [](const char* path) { (void)DesktopRequests::OpenPath(path); };
-std::function<void(const char*)> AnimWnd::sRevealResult = [](const char* path) {
-    (void)DesktopRequests::RevealFile(path);
-};
+// The program's one way to the desktop, which the Help and Project commands
+// use too; an alert names the file where nothing on the desktop can take it.
+std::function<void(const char*)> AnimWnd::sOpenResult = DesktopHandOff::Open;
+std::function<void(const char*)> AnimWnd::sRevealResult = DesktopHandOff::Reveal;

@@ -758,9 +758,12 @@ void ExporterWnd::Progress(const PF_String& fileName, int percent, float seconds
 }
 
 // Worker thread: the list belongs to the run, read again only in RunEnded.
-void ExporterWnd::OutputWritten(const PF_Path& docPath, const PF_Path& output)
+void ExporterWnd::OutputWritten(const PF_Path& docPath, const PF_Path& first, const PF_Path& last)
 {
-    fRunOutputs.push_back(PF_String(docPath.Name()) + ": " + output);
+    PF_String written = PF_String(docPath.Name()) + ": " + first;
+    if (!(last == first))
+        written += PF_String(" ... ") + last.Name();
+    fRunOutputs.push_back(written);
 }
 
 void ExporterWnd::RunEnded(const std::vector<PF_String>& failures, bool)

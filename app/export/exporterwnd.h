@@ -93,7 +93,7 @@ private:
     bool HeadItem(ExportQueueJob& job) override;
     void HeadItemEnded(bool failed) override;
     void Progress(const PF_String& fileName, int percent, float seconds) override;
-    void OutputWritten(const PF_Path& docPath, const PF_Path& output) override;
+    void OutputWritten(const PF_Path& docPath, const PF_Path& first, const PF_Path& last) override;
     void RunEnded(const std::vector<PF_String>& failures, bool stopped) override;
 
     void StartPauseContinue();

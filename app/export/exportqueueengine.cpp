@@ -11,11 +11,13 @@
 #include "pf_raster3d.h"
 #include "pf_thread.h"
 #include "zavodoc.h"
+#include "zavoexport.h"
 #include "zavoexportformat.h"
 #include "zavorenderdocument.h"
 #include "zavorendermgr.h"
 #include "zavothreadedrendermgr.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -141,8 +143,11 @@ void ExportQueueEngine::Run()
             ExportQueueJob one = job;
             if (!RenderJob(one, index, name))
                 failed = true;
-            else if (!fStop)  // a stopped render leaves its output unfinished
-                fPolicy.OutputWritten(job.fDocPath, one.fOptions.savePath);
+            else if (!fStop) {  // a stopped render leaves its output unfinished
+                PF_Path first, last;
+                WrittenFiles(one.fOptions, &first, &last);
+                fPolicy.OutputWritten(job.fDocPath, first, last);
+            }
             if (fStop)
                 break;
         }
@@ -153,6 +158,18 @@ void ExportQueueEngine::Run()
     const bool stopped = fStop.load();
     fExited = true;
     fPolicy.RunEnded(fFailures, stopped);
+}
+
+void ExportQueueEngine::WrittenFiles(const ZavoRenderOptions& o, PF_Path* first, PF_Path* last)
+{
+    *first = *last = o.savePath;
+    if (!ZavoExport::IsPerFrameOutput(o) || o.exportLayersIndividually)
+        return;
+    // Every second frame at half the rate, numbered on from the first.
+    const int frames = o.endFrame - o.startFrame;
+    const int lastNumber = o.halfFps ? o.startFrame + frames / 2 : o.endFrame;
+    *first = ZavoExport::FramePathForPath(o.savePath, o.startFrame);
+    *last = ZavoExport::FramePathForPath(o.savePath, std::max(o.startFrame, lastNumber));
 }
 
 PF_Path ExportQueueEngine::OutputPath(const PF_Path& docPath, const ZavoRenderOptions& o, const PF_String& comp)

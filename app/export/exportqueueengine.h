@@ -27,8 +27,13 @@ public:
     virtual void HeadItemEnded(bool failed) = 0;
     // Progress of the output being written: its file name, 0 to 100, seconds since it began.
     virtual void Progress(const PF_String& fileName, int percent, float seconds) = 0;
-    // One output of the head item has been written (one per layer comp).
-    virtual void OutputWritten(const PF_Path& docPath, const PF_Path& output) { (void)docPath, (void)output; }
+    // One output of the head item has been written (one per layer comp): the
+    // first and the last file of an image or SVG sequence, the one file twice
+    // otherwise.
+    virtual void OutputWritten(const PF_Path& docPath, const PF_Path& first, const PF_Path& last)
+    {
+        (void)docPath, (void)first, (void)last;
+    }
     // The run is over: `failures` names each item that could not be exported.
     virtual void RunEnded(const std::vector<PF_String>& failures, bool stopped) = 0;
 };
@@ -68,6 +73,9 @@ public:
     // files are not overwritten). Without overwriting an existing file gets
     // 1, 2, 3 ... after the name.
     static PF_Path OutputPath(const PF_Path& docPath, const ZavoRenderOptions& options, const PF_String& comp);
+    // The files a render with these options wrote first and last: a
+    // sequence's frames are numbered as the renderer numbers them.
+    static void WrittenFiles(const ZavoRenderOptions& o, PF_Path* first, PF_Path* last);
     // Elapsed time as the queue shows it: "00:59", "01:00:00", "1 day, 01:00:00".
     static PF_String ElapsedText(float seconds);
     // The top item's status while rendering (state 1) or paused (state 2).

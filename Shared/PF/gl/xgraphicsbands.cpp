@@ -35,14 +35,14 @@ void XGraphicsBands::Draw(const XGraphics& whole, const std::function<void(XGrap
     }
     {
         const std::lock_guard<std::mutex> hold(fLock);
-        fDraw = &draw;
-        fRunning = bands - 1;
-        ++fRun;
+        fDraw = draw;
+        fRunning.store(bands - 1, std::memory_order_relaxed);
+        fRun.fetch_add(1, std::memory_order_release);
     }
     fStart.notify_all();
     draw(*fContexts.front());
     std::unique_lock<std::mutex> hold(fLock);
-    fFinished.wait(hold, [this] { return fRunning == 0; });
+    fFinished.wait(hold, [this] { return fRunning.load(std::memory_order_acquire) == 0; });
     fDraw = nullptr;
 }
 
@@ -51,15 +51,14 @@ void XGraphicsBands::Serve(int band)
     uint64_t served = 0;
     std::unique_lock<std::mutex> hold(fLock);
     for (;;) {
-        fStart.wait(hold, [&] { return fStopping || fRun != served; });
+        fStart.wait(hold, [&] { return fStopping || fRun.load(std::memory_order_acquire) != served; });
         if (fStopping)
             return;
-        served = fRun;
-        const std::function<void(XGraphics&)>& draw = *fDraw;
+        served = fRun.load(std::memory_order_acquire);
         hold.unlock();
-        draw(*fContexts[static_cast<size_t>(band)]);
+        fDraw(*fContexts[static_cast<size_t>(band)]);
         hold.lock();
-        if (--fRunning == 0)
+        if (fRunning.fetch_sub(1, std::memory_order_acq_rel) == 1)
             fFinished.notify_one();
     }
 }

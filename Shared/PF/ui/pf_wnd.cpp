@@ -60,6 +60,7 @@ PF_Wnd::PF_Wnd(const char* title, PF_Rect contentRect, bool resizable, unsigned 
 {
     PlatformCreate(title, contentRect);
     fBackingScale = PixelScale();
+    fLaidOutSize = PlatformContentSize();
 }
 
 PF_Wnd::~PF_Wnd()
@@ -167,6 +168,9 @@ void PF_Wnd::AddLayer(PF_Layer* layer, bool popup, bool noActivate, bool titledP
     if (!layer || fLayers.size() >= kMaxLayers)
         return;
     if (!popup) {
+        // The first layer is made for the content as it is now, resized or not.
+        if (fLayers.empty())
+            fLaidOutSize = PlatformContentSize();
         layer->SetOwnWindow(nullptr, layer->HomeLocation());
         layer->SetWindow(this);
         fLayers.push_back(layer);
@@ -296,6 +300,7 @@ void PF_Wnd::OnResize(PF_Point oldSize, PF_Point newSize)
         layer->SetShape(newLayerSize.x, newLayerSize.y);
         layer->InitBackground();
     }
+    fLaidOutSize = newSize;
     Redraw(ContentBounds());
 }
 

@@ -95,6 +95,11 @@ public:
     int PixelScale() const;
     PF_Rect ContentBounds() const;
     virtual void OnResize(PF_Point oldSize, PF_Point newSize);
+    // The content size the layers were last laid out for (the content's when
+    // the first layer came), (0, 0) before the window has one: a window
+    // resized while hidden (a stored shape restored before it shows) tells of
+    // it without the size it had.
+    PF_Point LaidOutSize() const { return fLaidOutSize; }
     // The window moved on the screen.
     virtual void OnMove();
     // With exactly one layer: the layer lays itself out and the content takes
@@ -337,6 +342,7 @@ private:
     bool fButton1Down = false, fButton4Down = false, fButton2Down = false;
     bool fDoubleClick = false, fRawDoubleClick = false;
     PF_Point fLastMousePoint, fLastDownPoint;
+    PF_Point fLaidOutSize;
     unsigned int fLastModifiers = 0;
     PF_Cursor* fViewCursor = nullptr;
     void DropDraggedMessage(PF_Point where, unsigned int modifiers);

@@ -365,6 +365,11 @@ void LibraryPreview::UpdateDisplay(LibraryItem* item, bool forceRefresh)
     ShowStyles(item);
     fPropertyTable->ReloadData();
     UpdatePreviewLayout();
+    // The values draw without a background of their own: the pane is drawn
+    // afresh, or a shorter text would leave the longer one showing around it.
+    fScrollView->InitBackground();
+    fScrollView->OnDraw();
+    fScrollView->Refresh();
 }
 
 void LibraryPreview::ShowPicture(const PF_image* image)

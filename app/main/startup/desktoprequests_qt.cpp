@@ -43,19 +43,23 @@ bool AskFileManager(const QUrl& file)
 
 }  // namespace
 
-bool DesktopRequests::RevealFile(const char* path)
+bool DesktopRequests::RevealFile(const char* path, Failure failed)
 {
-    if (!path || !*path)
+    if (!path || !*path) {
+        if (failed)
+            failed();
         return false;
-    if (TheHook())
-        return TheHook()("reveal", path);
+    }
+    if (TheHook()) {
+        const bool shown = TheHook()("reveal", path);
+        if (!shown && failed)
+            failed();
+        return shown;
+    }
     const QUrl file = FileAddress(path);
     if (AskFileManager(file))
         return true;
-    // The folder goes to xdg-open as one argument, never through a shell.
-    const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {folder}) ||
-           QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return OpenPath(QFileInfo(file.toLocalFile()).absolutePath().toUtf8().constData(), std::move(failed));
 }
 
 namespace {

@@ -218,10 +218,12 @@ PF_TableColumn* LayerCompsView::MakeColumn(const char* id)
         header.fFont = PF_App::gRegularSmallFont;
         header.fEditable = false;
         header.fBordered = false;
-        column->fHeaderView = new PF_TextControl(header, FOLLOW_LEFT | FOLLOW_TOP);
+        // Both follow every edge: the name takes the whole width the column gets.
+        constexpr unsigned int kFillCell = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
+        column->fHeaderView = new PF_TextControl(header, kFillCell);
         PF_TextControlConfig config;
         config.fFont = PF_App::gRegularFont;
-        column->fItemViewTemplate = new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP);
+        column->fItemViewTemplate = new PF_TextControl(config, kFillCell);
         column->fWidth = 100;
         return column;
     }

@@ -177,6 +177,28 @@ TEST_F(ExportWindowTest, TheNoticesButtonsAskTheDesktopAsTheProgramDoes)
     EXPECT_EQ(requests, (std::vector<std::string>{"reveal " + picture, "open " + picture}));
 }
 
+// Where the desktop can neither show nor open the file, each button says so
+// in an alert that names it.
+TEST_F(ExportWindowTest, WithoutALauncherTheNoticesButtonsNameTheFile)
+{
+    AnimWnd::sOpenResult = fOpener;
+    AnimWnd::sRevealResult = fRevealer;
+    DesktopRequests::SetHook([](const char*, const char*) { return false; });
+    const std::string picture = At("out/still_00001.png");
+    const PF_AlertHook previous = PF_SetAlertHook(RecordNotice);
+    for (const int answer : {1, 2}) {
+        SCOPED_TRACE(answer);
+        gNoticeAnswer = answer;
+        gNotice = PF_AlertInfo();
+        AnimWnd::AnnounceResult(picture.c_str(), false);
+        EXPECT_EQ(gNotice.fDetail, PF_String(picture.c_str())) << gNotice.fMessage.Buffer();
+        EXPECT_EQ(gNotice.fMessage, PF_String(answer == 1 ? "No file browser to show this file was found."
+                                                          : "No program to open this file was found."));
+    }
+    PF_SetAlertHook(previous);
+    DesktopRequests::SetHook(nullptr);
+}
+
 // The program's own announcer waits for the main loop: the window that asks
 // is being deleted. A movie of the document window's export is announced as
 // one to play, once the window has closed.

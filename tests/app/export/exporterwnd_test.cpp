@@ -17,9 +17,11 @@
 #include "pf_stringlist.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
+#include "zavoexportformat.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <filesystem>
@@ -790,6 +792,32 @@ TEST_F(ExporterWndTest, DefaultsSavedInTheSettingsDialogServeTheItemsAddedAfter)
     ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
     ASSERT_EQ(window->Layer()->Table()->CountItems(), 2);
     EXPECT_TRUE(window->Layer()->Table()->ItemAt(1)->fOptions.halfSize);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// An image sequence is named by the files it wrote, its first and its last
+// frame, not by the name they were made from.
+TEST_F(ExporterWndTest, TheEndOfARunNamesASequenceByItsFirstAndLastFrames)
+{
+    Touch(At("walk.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ExportQueueItem* item = window->Layer()->Table()->ItemAt(0);
+    item->fOptions.exportEntireAnimation = true;
+    item->fOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the notice of what was written
+    PF_Message start(ExporterWnd::kStartPause);
+    window->HandleMessage(&start);
+    WaitForRunEnd(window);
+    ASSERT_EQ(window->LastOutputs().size(), 1u);
+    std::vector<std::string> frames;
+    for (const auto& entry : std::filesystem::directory_iterator(At("walk")))
+        frames.push_back(entry.path().filename().string());
+    std::sort(frames.begin(), frames.end());
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(std::string(window->LastOutputs()[0].Buffer()),
+              "walk.zavo: " + At("walk/" + frames.front()) + " ... " + frames.back());
     window->CloseWhenIdle();
     ProcessEvents();
 }

@@ -317,10 +317,19 @@ void PFi_ContentView::resizeEvent(QResizeEvent* event)
 {
     if (fMenuBar)  // the menu-bar view spans the window
         fMenuBar->resize(std::max(1, event->size().width() - fMenuBar->x()), fMenuBar->height());
-    if (!fWnd || event->oldSize().isEmpty())
+    if (!fWnd)
         return;
-    const PF_Point before(event->oldSize().width(), event->oldSize().height());
+    // From the size the layers have, not the toolkit's: a resize made while
+    // the window was hidden arrives at its showing without an old size.
+    PF_Point before = fWnd->LaidOutSize();
+    if (before.x <= 0 || before.y <= 0) {
+        if (event->oldSize().isEmpty())
+            return;
+        before = PF_Point(event->oldSize().width(), event->oldSize().height());
+    }
     const PF_Point after(event->size().width(), event->size().height());
+    if (before.x == after.x && before.y == after.y)
+        return;
     PF_Wnd* window = fWnd;
     InEvent(window, [&] { window->OnResize(before, after); });
 }

@@ -149,6 +149,36 @@ TEST_F(LibraryPreviewPane, AStyleDocumentListsItsStylesAndAnUnreadableOneAfterIt
     EXPECT_TRUE(LibraryPreview::IsParked(list)) << "only style documents have a style list";
 }
 
+// The name at the top of the pane shows the new entry's text alone: after
+// "tree.png", the pane showing "No Item Selected" is what the whole panel
+// drawn afresh shows.
+TEST_F(LibraryPreviewPane, ANewNameIsDrawnOverAClearedRowNotOverTheOldName)
+{
+    Touch(UserLibrary() + "/tree.png");
+    const auto pane = [&] {  // inside the pane's edges, which the divider above draws
+        PF_Rect r = Pane().LayerFrame();
+        r.Set(r.left + 2, r.top + 2, r.right - 2, r.bottom - 2);
+        const PF_image& image = fHolder->Image();
+        std::string pixels;
+        for (int y = std::max(0, r.top); y <= std::min(r.bottom, image.fHeight - 1); ++y)
+            pixels.append(reinterpret_cast<const char*>(image.fPixels + y * image.fRowBytes + 4 * std::max(0, r.left)),
+                          4 * static_cast<size_t>(std::min(r.right, image.fWidth - 1) - std::max(0, r.left) + 1));
+        return pixels;
+    };
+    MakePanel();
+    auto tree = MakeEntry(UserLibrary() + "/tree.png", LibraryItem::LIBITEM_IMAGE);
+    Show(Pane(), tree.get(), false);
+    Advance(0.1);
+    EXPECT_EQ(std::string(Pane().NameText().Buffer()), "tree.png");
+    Show(Pane(), nullptr, false);
+    Advance(0.1);
+    EXPECT_EQ(std::string(Pane().NameText().Buffer()), "No Item Selected");
+    const std::string shown = pane();
+    fHolder->InitBackground();
+    fHolder->OnDraw(PF_Rect(0, 0, fHolder->Width() - 1, fHolder->Height() - 1));
+    EXPECT_TRUE(pane() == shown) << "the old name shows through";
+}
+
 TEST_F(LibraryPreviewPane, TheLayoutParksEveryRowThatHasNothingToShow)
 {
     Touch(UserLibrary() + "/Walk.zavo", std::string(1500, 'x'));

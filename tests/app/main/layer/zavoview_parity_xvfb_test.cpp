@@ -13,6 +13,8 @@
 #include "meshlayer.h"
 #include "pf_baseimage.h"
 #include "zavocommands.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,7 +23,10 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -109,6 +114,46 @@ protected:
     {
         const QString fileA = File("a.png"), fileB = File("b.png");
         return a.save(fileA) && b.save(fileB) ? DifferingPixels(fileA, fileB) : -1.0;
+    }
+    // The darkening below the picture's commonest shade (its background),
+    // summed over the picture inside the frame's outline, in pixels.
+    static double Ink(const PF_image& image)
+    {
+        std::vector<int> counts(256, 0);
+        for (int y = 4; y < image.fHeight - 4; ++y)
+            for (int x = 4; x < image.fWidth - 4; ++x)
+                ++counts[image.fPixels[y * image.fRowBytes + 4 * x + 2]];
+        const int background = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        double ink = 0.0;
+        for (int v = 0; v < background; ++v)
+            ink += counts[static_cast<size_t>(v)] * static_cast<double>(background - v) / background;
+        return ink;
+    }
+    // The ink of what `zavo -r` makes of the document saved now, at the given size.
+    double Render(ZavoDoc& doc, int width, int height)
+    {
+        const std::string path = At("canvas.zavoproj");
+        EXPECT_EQ(doc.Save(path.c_str(), 3, nullptr, false, nullptr, 0, false, false), 0);
+        ZavoDoc saved;
+        EXPECT_TRUE(saved.Load(path.c_str(), false, false, nullptr));
+        PF_BaseImage target;
+        EXPECT_EQ(target.Initialize(width, height, 32), PF_BaseImage::kOK);
+        ZavoRenderOptions options;
+        ZavoRenderMgr::InitRenderOptions(&options);
+        options.document = &saved;
+        options.targetImage = &target;
+        options.startFrame = 0;
+        options.endFrame = 0;
+        double ink = 0.0;
+        ZavoRenderMgr manager;
+        manager.SetFrameHandOver([&ink](int, const PF_image& pixels) {
+            ink = Ink(pixels);
+            return true;
+        });
+        manager.SetOptions(&options);
+        while (manager.Tick()) {
+        }
+        return ink;
     }
     void ExpectAlike(const QImage& a, const QImage& b, const char* what)
     {
@@ -261,4 +306,40 @@ TEST_F(CanvasOnScreenTest, OnlyASingleViewportDrawsThroughOpenGL)
             EXPECT_EQ(view->fGPUMode, c.gpu) << c.command << " view " << i;
         }
     }
+}
+
+// Outlines one pixel wide at twice the document's size, on a layer that is
+// neither current nor selected (OpenGL may draw such a layer from a picture
+// of itself): as heavy through OpenGL as in software, and both as heavy as
+// the renderer draws them at that size.
+TEST_F(CanvasOnScreenTest, ThinOutlinesAtTwiceTheSizeAreAsHeavyAsTheRenderDrawsThem)
+{
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetShape(320, 180);
+    auto* layer = new MeshLayer();
+    doc->AddLayer(layer);
+    AddCanvasShapes(*doc, *layer, 12, 11, 1.0f / doc->Height());
+    for (int i = 0; i < layer->fMesh.CountShapes(); ++i)
+        layer->fMesh.Shape(i)->fHasFill = false;
+    auto* current = new MeshLayer();
+    doc->AddLayer(current);
+    doc->DepthSort();
+    doc->SetSelLayer(current, false, true);
+    ZavoView* view = View();
+    ASSERT_NE(Native(view), nullptr);
+    view->SetViewTransform(2.0f * doc->Height() / view->Height(), PF_Vector2(0.0f, 0.0f), 0.0f);
+    const auto canvas = [&](bool gpu) {
+        ZavoGlobals::OpenGLEnabled = gpu;
+        view->fGPUMode = gpu;
+        view->DrawMe();
+        Settle();
+        EXPECT_EQ(view->GPUMode(), gpu);
+        PF_BaseImage image;
+        view->CapturePixels(image, false);
+        return Ink(image);
+    };
+    const double gpu = canvas(true), software = canvas(false), render = Render(*doc, 640, 360);
+    ASSERT_GT(render, 1000.0) << "about two pixels along every outline";
+    EXPECT_NEAR(gpu / software, 1.0, 0.1) << gpu << " through OpenGL, " << software << " in software";
+    EXPECT_NEAR(software / render, 1.0, 0.2) << software << " on the canvas, " << render << " rendered";
 }

@@ -652,3 +652,23 @@ TEST_F(LayerCompsTest, TheCompsPanelDocksBesideTheLayersPanelAndComesBackAsItWen
     EXPECT_EQ(fPanel->LayerComps()->DockedLayer(), nullptr);
     EXPECT_FALSE(fApp->fPrefs.GetBool("LayerCompsView_Docked"));
 }
+
+// A floating panel made larger widens the Name column, and each name's field
+// fills its cell: the text starts at the column's left edge, not in a narrow
+// box in the middle of it.
+TEST_F(LayerCompsPanelTest, ANameFillsItsColumnAfterThePanelGrows)
+{
+    OpenComps();
+    QWidget* window = Content()->window();
+    window->resize(window->width() + 240, window->height() + 120);
+    ProcessEvents();
+    Settle();
+    PF_TableColumn* column = fComps->Table()->ColumnWithID("Name");
+    ASSERT_GT(column->fWidth, 150) << "the last column takes the room";
+    for (int row = 0; row < 2; ++row) {
+        PF_BaseWidget* cell = Cell("Name", row);
+        ASSERT_NE(cell, nullptr) << row;
+        EXPECT_GE(cell->Width(), column->fWidth - 8) << row;
+        EXPECT_LE(cell->Frame().left, 4) << row;
+    }
+}

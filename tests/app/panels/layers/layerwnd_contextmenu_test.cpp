@@ -4,18 +4,24 @@
 #include "layerpaneltest.h"
 
 #include "audiolayer.h"
+#include "desktoprequests.h"
 #include "imagelayer.h"
 #include "layercommands.h"
 #include "layercomp.h"
 #include "particlelayer.h"
+#include "pf_alert.h"
 #include "pf_menu.h"
 #include "switchlayer.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 
 namespace {
+
+std::vector<std::string> gAlertDetails;  // the files the alerts named
 
 std::vector<int> Commands(const PF_Menu* menu)
 {
@@ -240,6 +246,36 @@ TEST_F(LayerContextMenuTest, TheLayerScriptAndTheHsvImageAreRevealedWhenTheyAreF
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealLayerScript).get());
     EXPECT_EQ(revealed, (std::vector<std::string>{script, image})) << "an empty path reveals nothing";
     LayerWnd::sRevealFile = desktopReveal;
+}
+
+// Without a file browser on the desktop, revealing the layer script or the
+// HSV modifier image says so in an alert that names the file.
+TEST_F(LayerContextMenuTest, WithoutAFileBrowserARevealNamesTheFile)
+{
+    std::vector<std::string> asked;
+    DesktopRequests::SetHook([&](const char* request, const char* path) {
+        asked.push_back(std::string(request) + " " + path);
+        return false;
+    });
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        gAlertDetails.emplace_back(info.fDetail.Buffer());
+        return 0;
+    });
+    gAlertDetails.clear();
+    const std::string script = At("layer.lua"), image = At("hsv.png");
+    std::ofstream(script) << "function LayerScript() end\n";
+    std::ofstream(image) << "not read here";
+    MeshLayer* layer = AddVectorLayer("v");
+    layer->SetLayerScript(script.c_str());
+    layer->SetHsvImage(image.c_str());
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealLayerScript).get());
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerWnd::kRevealHSVModifierImage).get());
+    PF_SetAlertHook(previous);
+    DesktopRequests::SetHook(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"reveal " + script, "reveal " + image}));
+    EXPECT_EQ(gAlertDetails, (std::vector<std::string>{script, image}));
 }
 
 // Export Audio is offered for a layer whose sound is loaded, an audio layer

@@ -312,6 +312,7 @@ private:
     struct ShapeLook;  // the colours, widths and switches of one shape's drawing (meshlayer_drawshape.cpp)
     bool DrawDirectlyOrFromPicture(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode* mode, ZavoLayer* current,
                                    ZavoDrawStatus* status);
+    bool PictureIsSharpOnScreen(ZavoDoc* doc, XGraphics* g);
     void DrawSelectionDecorations(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLayerDrawMode mode,
                                   ZavoDrawStatus* status, ZavoRenderOptions* options);
     void DrawPointMarkers(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode mode, ZavoDrawStatus* status);

@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int kLastDrawingRow = 22;  // channel rows of the drawing that animation shows in
+constexpr float kSharpPictureTolerance = 0.98f;  // a picture a shade coarser than the screen still serves
 
 using meshlayer_render::DrawingLayer;
 using meshlayer_render::ToolIs;
@@ -226,10 +227,31 @@ bool MeshLayer::DrawDirectlyOrFromPicture(ZavoDoc* doc, XGraphics* g, ZavoLayerD
         if (doc && !wasDirty)
             doc->fDirty = false;
     }
-    if (!HasCachedImage())
+    if (!HasCachedImage() || !PictureIsSharpOnScreen(doc, g))
         return true;
     DrawMeWithCachedImage(doc, g, nullptr, mode, current, status, nullptr);
     return false;
+}
+
+// The picture is made at the document's resolution and no larger than 512
+// pixels: shown larger than that, its outlines would come out thinner and
+// fainter than the shapes drawn themselves. It stands in for them only while
+// it has at least as many pixels per layer unit as the screen shows.
+bool MeshLayer::PictureIsSharpOnScreen(ZavoDoc* doc, XGraphics* g)
+{
+    if (!(fCachedImageWidth > 0.0f) || !(fCachedImageHeight > 0.0f))
+        return false;
+    const float pictureDensity = std::min(static_cast<float>(fCachedImage.fWidth) / fCachedImageWidth,
+                                          static_cast<float>(fCachedImage.fHeight) / fCachedImageHeight);
+    g->Push();
+    ApplyCameraImmuneParentTransform(doc ? doc->CurrentFrame() : 0, g);
+    PF_Matrix m;
+    GetLayerTransform(CurFrame() - TotalTimingOffset(), &m, doc);
+    g->ApplyMatrix(m);
+    // CurrentScale counts hundredths of the target's height per 0.02 units.
+    const float screenDensity = g->CurrentScale(false, fCachedImageCenter) * static_cast<float>(g->Height()) * 0.5f;
+    g->Pop();
+    return pictureDensity >= screenDensity * kSharpPictureTolerance;
 }
 
 void MeshLayer::DrawShapes(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLayerDrawMode mode,

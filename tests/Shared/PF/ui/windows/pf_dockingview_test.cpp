@@ -119,6 +119,30 @@ TEST_F(PF_DockingViewTest, APanelRemembersItsDockedSizeWhenItFloats)
     EXPECT_EQ(panel->fChanges, 3);
 }
 
+// A floating window that opens at the size it was left at lays its panel out
+// at that size, and every later resize keeps the panel filling the window.
+TEST_F(PF_DockingViewTest, APanelFillsItsFloatingWindowAtTheStoredSizeAndAfterResizes)
+{
+    fApp->fPrefs.Set("P_shape", "420 520");
+    auto* panel = new Panel("Panel", PF_Rect(100, 80, 299, 379), true, 6, fOwner, "P");
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        panel->Float();
+        ProcessEvents();
+        auto* content = static_cast<QWidget*>(panel->FloatingWindow()->fSystemWindow);
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->size(), QSize(420, 520));
+        EXPECT_EQ(PF_Point(panel->Width(), panel->Height()), PF_Point(420, 520)) << "the stored size";
+        for (const QSize size : {QSize(470, 560), QSize(430, 500), QSize(420, 520)}) {
+            content->resize(size);
+            ProcessEvents();
+            EXPECT_EQ(PF_Point(panel->Width(), panel->Height()), PF_Point(size.width(), size.height()));
+        }
+        panel->Dock(fDockLayer, FOLLOW_LEFT | FOLLOW_TOP);
+        ProcessEvents();
+    }
+}
+
 TEST_F(PF_DockingViewTest, AFloatingWindowKeepsToItsPanelsRangeOfSizes)
 {
     const struct {
