@@ -66,26 +66,31 @@ protected:
         PF_TextureCache::Shutdown();
     }
 
-    static void Draw(XGraphics& g, MeshScene& scene, ZavoLayer* current)
+    // `zoom` below 1 shows the layer smaller than the frame.
+    static void Draw(XGraphics& g, MeshScene& scene, ZavoLayer* current, float zoom)
     {
         g.SetViewMode(2);
         g.BeginDraw();
         g.ResetTransformMatrix();
+        PF_Matrix scale;
+        scale.Identity();
+        scale.Scale(zoom, zoom, 1.0f);
+        g.ApplyMatrix(scale);
         ZavoLayerDrawMode mode = 0;
         ZavoDrawStatus status = 0;
         scene.layer->DrawMe(&scene.doc, &g, nullptr, &mode, current, &status, nullptr);
     }
 
-    static void DrawSoftware(MeshScene& scene, ZavoLayer* current, PF_BaseImage* out)
+    static void DrawSoftware(MeshScene& scene, ZavoLayer* current, PF_BaseImage* out, float zoom = 1.0f)
     {
         ASSERT_EQ(out->Initialize(kSceneWidth, kSceneHeight, 32), 0);
         PF_ImageOps::Clear(out, kWhite);
         XGraphics g;
         ASSERT_EQ(g.AttachToImage(out), 0);
-        Draw(g, scene, current);
+        Draw(g, scene, current, zoom);
     }
 
-    void DrawOpenGL(MeshScene& scene, ZavoLayer* current, PF_BaseImage* out)
+    void DrawOpenGL(MeshScene& scene, ZavoLayer* current, PF_BaseImage* out, float zoom = 1.0f)
     {
         PF_GL_SetViewport(kSceneWidth, kSceneHeight, 1.0);
         PF_GL_PrepareViewDrawing(kSceneWidth, kSceneHeight, false);
@@ -96,7 +101,7 @@ protected:
         XGraphics g;
         ASSERT_EQ(g.AttachToImage(&attached), 0);
         g.fUseOpenGL = true;
-        Draw(g, scene, current);
+        Draw(g, scene, current, zoom);
         glFinish();
         fContext.ReadPixels(out);
     }
@@ -133,7 +138,10 @@ TEST_F(MeshLayerGL, OpenGLAndSoftwareCoverTheSamePixels)
     EXPECT_FALSE(scene.layer->HasCachedImage()) << "the layer being edited is drawn directly";
 }
 
-TEST_F(MeshLayerGL, ALayerNobodyEditsIsDrawnFromItsPicture)
+// Shown no larger than its picture is sharp (here at half size), a layer
+// nobody edits is drawn from the picture (shown larger, it is drawn from its
+// shapes, whose outlines the picture would thin: see the canvas's tests).
+TEST_F(MeshLayerGL, ALayerNobodyEditsIsDrawnFromItsPictureWhileThePictureIsSharp)
 {
     MeshScene scene;
     FillScene(scene);
@@ -141,9 +149,9 @@ TEST_F(MeshLayerGL, ALayerNobodyEditsIsDrawnFromItsPicture)
     scene.doc.AddLayer(other);
     scene.doc.SetSelLayer(other, false, false);
     PF_BaseImage software, screen;
-    DrawSoftware(scene, other, &software);
+    DrawSoftware(scene, other, &software, 0.5f);
     EXPECT_FALSE(scene.layer->HasCachedImage()) << "software contexts draw the shapes";
-    DrawOpenGL(scene, other, &screen);
+    DrawOpenGL(scene, other, &screen, 0.5f);
     ASSERT_TRUE(scene.layer->HasCachedImage());
     EXPECT_TRUE(scene.layer->fCachedTexture);
     EXPECT_GE(Overlap(software, screen), 0.95);
