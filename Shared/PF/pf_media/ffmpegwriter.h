@@ -112,6 +112,9 @@ private:
     void EncodeAudioFrames(bool final);
     bool EncodeAudioUpTo(int64_t videoTimestamp);
     void FreeStreams();
+    // Moves the finished temporary file over the target; false, with the cause
+    // kept, when it could not.
+    bool PutInPlace();
 
     float fFrameRate = 0;
     int fMovieWidth = 0;  // the frame's size, each side rounded down to even

@@ -6,6 +6,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -403,6 +404,7 @@ bool PF_AnimGIFWriter::AppendPage(int left, int top, int right, int bottom, int 
 
 int PF_AnimGIFWriter::Finish()
 {
+    errno = 0;  // the cause of a write that fails, for Failure()
     if (!fMultiBitmap)
         return kErrUnwritable;
     bool written = FreeImage_CloseMultiBitmap(fMultiBitmap, 0) != FALSE;
@@ -417,5 +419,6 @@ int PF_AnimGIFWriter::Finish()
     written = written && fTemporary->TakeModeOf(fTarget) && fTemporary->FlushAndClose() &&
               fTemporary->MoveOver(fTarget, true);
     fTemporary.reset();
+    fFailure = written ? 0 : errno;
     return written ? kOK : kErrUnwritable;
 }

@@ -72,6 +72,7 @@ TEST_F(RenderWithInterface, AFailedRenderReportsAndEndsWithItsStatus)
             EXPECT_NE(errors.find(" (Frame "), std::string::npos) << errors;
             EXPECT_NE(errors.find(because.substr(0, folder) + At(because.substr(folder))), std::string::npos)
                 << errors;
+            EXPECT_NE(errors.find(": File too large"), std::string::npos) << errors;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "pf_string.h"
 
+#include <cerrno>
 #include <memory>
 #include <thread>
 
@@ -37,4 +38,26 @@ TEST(PF_Error, MadeOnAWorkerAndOwnedByTheReceiver)
     std::unique_ptr<PF_Error> error(handedOver);
     EXPECT_EQ(error->Code(), -3);
     EXPECT_STREQ(error->Domain().Buffer(), "MediaPluginErrorDomain");
+}
+
+// A cause is the system's own words for why: the reason ends in it, and it is
+// kept alone for callers that wrap the record in a reason of their own.
+TEST(PF_Error, ACauseFollowsTheReason)
+{
+    const struct {
+        const char* cause;
+        const char* reason;
+    } kCases[] = {{"No space left on device", "the image could not be written: No space left on device"},
+                  {"", "the image could not be written"}};
+    for (const auto& c : kCases) {
+        std::unique_ptr<PF_Error> error(
+            PF_Error::errorWithCodeReasonAndCause(-5, "the image could not be written", c.cause, "ImageIoErrorDomain"));
+        EXPECT_STREQ(error->Reason().Buffer(), c.reason);
+        EXPECT_STREQ(error->Cause().Buffer(), c.cause);
+        EXPECT_EQ(error->Code(), -5);
+    }
+    std::unique_ptr<PF_Error> plain(PF_Error::errorWithCodeAndReason(1, "no room"));
+    EXPECT_STREQ(plain->Cause().Buffer(), "");
+    EXPECT_STREQ(PF_Error::CauseOfErrno(ENOSPC).Buffer(), "No space left on device");
+    EXPECT_STREQ(PF_Error::CauseOfErrno(0).Buffer(), "");
 }

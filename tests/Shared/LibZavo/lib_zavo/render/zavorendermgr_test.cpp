@@ -139,7 +139,8 @@ TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenFailsTheRun)
 }
 
 // On a full disk the run's error names the frame, the layer when each layer
-// has a file of its own, and the file that could not be written.
+// has a file of its own, the file that could not be written and the system's
+// reason.
 TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenNamesTheFrameTheLayerAndTheFile)
 {
     const struct {
@@ -148,10 +149,14 @@ TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenNamesTheFrameTheLayerAndTheFile)
         bool layersApart, threaded;
         const char* reason;  // after the folder's path
     } kCases[] = {
-        {"Image|PNG", "r.png", false, false, "Frame 3: the frame file could not be written: %s/r_00003.png"},
-        {"Image|PNG", "r.png", true, false, "Frame 3, layer \"Sky\": the frame file could not be written: %s/r_001_00003.png"},
-        {"Image|PSD", "r.psd", false, false, "Frame 3: the Photoshop file could not be written: %s/r_00003.psd"},
-        {"Image|PNG", "r.png", false, true, "Frame 3: the frame file could not be written: %s/r_00003.png"},
+        {"Image|PNG", "r.png", false, false,
+         "Frame 3: the frame file could not be written: %s/r_00003.png: File too large"},
+        {"Image|PNG", "r.png", true, false,
+         "Frame 3, layer \"Sky\": the frame file could not be written: %s/r_001_00003.png: File too large"},
+        {"Image|PSD", "r.psd", false, false,
+         "Frame 3: the Photoshop file could not be written: %s/r_00003.psd: File too large"},
+        {"Image|PNG", "r.png", false, true,
+         "Frame 3: the frame file could not be written: %s/r_00003.png: File too large"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.format << " layers apart " << c.layersApart << " threaded " << c.threaded);
