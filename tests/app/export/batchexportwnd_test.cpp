@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -473,7 +475,8 @@ TEST_F(BatchExportWndTest, AnOutputOnAFullDiskNamesItsCause)
     const std::string failure = window->LastFailures()[0].Buffer();
     EXPECT_EQ(failure.rfind("walk.zavo: the output could not be written: Frame ", 0), 0u) << failure;
     EXPECT_NE(failure.find(": the frame file could not be written: " + At("out/")), std::string::npos) << failure;
-    EXPECT_EQ(failure.substr(failure.size() - 16), ": File too large") << failure;
+    const std::string cause = std::string(": ") + std::strerror(EFBIG);
+    EXPECT_EQ(failure.substr(failure.size() - cause.size()), cause) << failure;
     Close(window);
 }
 

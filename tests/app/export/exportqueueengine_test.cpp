@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
@@ -228,10 +230,10 @@ TEST_F(ExportQueueEngineTest, AnOutputThatCannotBeWrittenNamesItsCause)
     }
     ASSERT_EQ(queue.fFailures.size(), 2u);
     EXPECT_EQ(queue.fFailures[0], "walk.zavo: the output could not be written: Frame 1: the frame file could not be "
-                                  "written: " + At("seq/seq_00001.png") + ": File too large");
+                                  "written: " + At("seq/seq_00001.png") + ": " + std::strerror(EFBIG));
     EXPECT_EQ(queue.fFailures[1].rfind("walk.zavo: the output could not be written: ", 0), 0u) << queue.fFailures[1];
     EXPECT_NE(queue.fFailures[1].find(At("clip.mp4") + ": "), std::string::npos) << queue.fFailures[1];
-    EXPECT_NE(queue.fFailures[1].find(": File too large"), std::string::npos) << queue.fFailures[1];
+    EXPECT_NE(queue.fFailures[1].find(std::string(": ") + std::strerror(EFBIG)), std::string::npos) << queue.fFailures[1];
 }
 
 TEST(ExportQueueItem, EachColumnShowsItsCellInTheOneMessage)

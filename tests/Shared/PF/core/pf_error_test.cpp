@@ -3,7 +3,9 @@
 #include "pf_string.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -44,20 +46,20 @@ TEST(PF_Error, MadeOnAWorkerAndOwnedByTheReceiver)
 // kept alone for callers that wrap the record in a reason of their own.
 TEST(PF_Error, ACauseFollowsTheReason)
 {
+    const std::string full = std::strerror(ENOSPC);  // in the language of the messages, as the system says it
     const struct {
-        const char* cause;
-        const char* reason;
-    } kCases[] = {{"No space left on device", "the image could not be written: No space left on device"},
-                  {"", "the image could not be written"}};
+        std::string cause;
+        std::string reason;
+    } kCases[] = {{full, "the image could not be written: " + full}, {"", "the image could not be written"}};
     for (const auto& c : kCases) {
         std::unique_ptr<PF_Error> error(
-            PF_Error::errorWithCodeReasonAndCause(-5, "the image could not be written", c.cause, "ImageIoErrorDomain"));
-        EXPECT_STREQ(error->Reason().Buffer(), c.reason);
-        EXPECT_STREQ(error->Cause().Buffer(), c.cause);
+            PF_Error::errorWithCodeReasonAndCause(-5, "the image could not be written", c.cause.c_str(), "ImageIoErrorDomain"));
+        EXPECT_EQ(error->Reason().Buffer(), c.reason);
+        EXPECT_EQ(error->Cause().Buffer(), c.cause);
         EXPECT_EQ(error->Code(), -5);
     }
     std::unique_ptr<PF_Error> plain(PF_Error::errorWithCodeAndReason(1, "no room"));
     EXPECT_STREQ(plain->Cause().Buffer(), "");
-    EXPECT_STREQ(PF_Error::CauseOfErrno(ENOSPC).Buffer(), "No space left on device");
+    EXPECT_EQ(PF_Error::CauseOfErrno(ENOSPC).Buffer(), full);
     EXPECT_STREQ(PF_Error::CauseOfErrno(0).Buffer(), "");
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -288,13 +289,10 @@ TEST_F(PF_ImageIoTest, AFailedSaveGivesItsCause)
     const struct {
         const char* name;
         rlim_t limit;
-        const char* cause;
+        int cause;  // an errno, 0 for none
     } kCases[] = {
-        {"no/such/folder.png", RLIM_INFINITY, "No such file or directory"},
-        {"no/such/folder.tif", RLIM_INFINITY, "No such file or directory"},
-        {"big.png", 100, "File too large"},
-        {"big.tif", 100, "File too large"},
-        {"picture.xyz", RLIM_INFINITY, ""},
+        {"no/such/folder.png", RLIM_INFINITY, ENOENT}, {"no/such/folder.tif", RLIM_INFINITY, ENOENT},
+        {"big.png", 100, EFBIG},  {"big.tif", 100, EFBIG}, {"picture.xyz", RLIM_INFINITY, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -308,7 +306,7 @@ TEST_F(PF_ImageIoTest, AFailedSaveGivesItsCause)
         EXPECT_NE(result, 0);
         ASSERT_NE(owned, nullptr);
         EXPECT_EQ(owned->Code(), result);
-        EXPECT_STREQ(owned->Cause().Buffer(), c.cause);
+        EXPECT_STREQ(owned->Cause().Buffer(), c.cause ? std::strerror(c.cause) : "");
         EXPECT_STREQ(owned->Domain().Buffer(), PF_ImageIo::kErrorDomain);
     }
     PF_Error* none = nullptr;

@@ -14,6 +14,8 @@
 
 #include <dirent.h>
 
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 #include <set>
@@ -147,16 +149,16 @@ TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenNamesTheFrameTheLayerAndTheFile)
         const char* format;
         const char* file;
         bool layersApart, threaded;
-        const char* reason;  // after the folder's path
+        const char* reason;  // of the folder's path and the system's text for EFBIG
     } kCases[] = {
         {"Image|PNG", "r.png", false, false,
-         "Frame 3: the frame file could not be written: %s/r_00003.png: File too large"},
+         "Frame 3: the frame file could not be written: %s/r_00003.png: %s"},
         {"Image|PNG", "r.png", true, false,
-         "Frame 3, layer \"Sky\": the frame file could not be written: %s/r_001_00003.png: File too large"},
+         "Frame 3, layer \"Sky\": the frame file could not be written: %s/r_001_00003.png: %s"},
         {"Image|PSD", "r.psd", false, false,
-         "Frame 3: the Photoshop file could not be written: %s/r_00003.psd: File too large"},
+         "Frame 3: the Photoshop file could not be written: %s/r_00003.psd: %s"},
         {"Image|PNG", "r.png", false, true,
-         "Frame 3: the frame file could not be written: %s/r_00003.png: File too large"},
+         "Frame 3: the frame file could not be written: %s/r_00003.png: %s"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.format << " layers apart " << c.layersApart << " threaded " << c.threaded);
@@ -180,7 +182,7 @@ TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenNamesTheFrameTheLayerAndTheFile)
         EXPECT_EQ(manager->Error()->Code(), ZavoRenderMgrBase::kErrNotWritten);
         EXPECT_STREQ(manager->Error()->Domain(), ZavoRenderMgrBase::kErrorDomain);
         char expected[512];
-        std::snprintf(expected, sizeof expected, c.reason, folder.Path().c_str());
+        std::snprintf(expected, sizeof expected, c.reason, folder.Path().c_str(), std::strerror(EFBIG));
         EXPECT_STREQ(manager->Error()->Reason(), expected);
     }
 }
