@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and starts Zavo: the window when a
-# display exists. Without a display (and without arguments) Zavo does its main job
+# Installs what is missing, builds the programs (the test programs, benchmarks
+# and fuzz harnesses are ./test.sh's) and starts Zavo: the window when a display
+# exists. Without a display (and without arguments) Zavo does its main job
 # headless: it renders the sample document to a movie in out/ and prints the
 # movie's absolute path last.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps
-scripts/build
+scripts/build zavo_programs
 if [[ $# -gt 0 || -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
     exec build/app/zavo "$@"
 fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test suite through CTest.
+# Installs what is missing, builds everything (the programs, the test programs, benchmarks and
+# fuzz harnesses) and runs every test suite through CTest.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps

@@ -1,8 +1,9 @@
 // The canvas's drawing pass on a 1920 x 1080 view of a document with one
-// layer of 1,000 filled and outlined shapes: in software, and through
-// OpenGL when an X server is there, beside the renderer drawing the same
-// frame at the same size on one thread, as the command line's render does
-// (goal: never more than its time; software at least 60 frames a second).
+// layer of 1,000 filled and outlined shapes: in software in one band, and
+// through OpenGL when an X server is there, beside the renderer drawing the
+// same frame at the same size on one thread, as the command line's render
+// does (goal: never more than its time); in software in its bands, at least
+// 60 frames a second.
 // And a software pass with eight onion skins beside one with none (goal: at
 // most 9.5 times).
 //
@@ -77,6 +78,29 @@ void BM_CanvasSoftware(benchmark::State& state)
 }
 BENCHMARK(BM_CanvasSoftware)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Render threads for the length of one benchmark: the canvas draws in as
+// many bands as renders may use threads.
+class RenderThreads {
+public:
+    explicit RenderThreads(int count) : fSaved(ZavoGlobals::MaxRenderThreads) { ZavoGlobals::MaxRenderThreads = count; }
+    ~RenderThreads() { ZavoGlobals::MaxRenderThreads = fSaved; }
+    RenderThreads(const RenderThreads&) = delete;
+    RenderThreads& operator=(const RenderThreads&) = delete;
+
+private:
+    int fSaved;
+};
+
+// The software canvas in one band, as the rendered frame below runs on one thread.
+void BM_CanvasSoftwareOneBand(benchmark::State& state)
+{
+    const RenderThreads oneThread(1);
+    SoftwareCanvas canvas(0);
+    for (auto _ : state)
+        canvas.view->DrawViewContents();
+}
+BENCHMARK(BM_CanvasSoftwareOneBand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The view in a window of its own, drawing through its native OpenGL view.
 struct OpenGLCanvas {
     OpenGLCanvas()
@@ -124,8 +148,7 @@ BENCHMARK(BM_CanvasOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderFrame(benchmark::State& state)
 {
-    const int saved = ZavoGlobals::MaxRenderThreads;
-    ZavoGlobals::MaxRenderThreads = 1;
+    const RenderThreads oneThread(1);
     std::unique_ptr<ZavoDoc> doc = ShapesDocument();
     PF_BaseImage target;
     if (target.Initialize(kWidth, kHeight, 32) != PF_BaseImage::kOK) {
@@ -145,7 +168,6 @@ void BM_RenderFrame(benchmark::State& state)
         while (manager.Tick()) {
         }
     }
-    ZavoGlobals::MaxRenderThreads = saved;
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -161,8 +183,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     using Clock = RatioReporter::Clock;
-    reporter.PrintRatio("software canvas frame beside a rendered frame", "BM_CanvasSoftware/0", "BM_RenderFrame", 1.0,
-                        Clock::Real);
+    reporter.PrintRatio("software canvas frame in one band beside a frame rendered on one thread",
+                        "BM_CanvasSoftwareOneBand", "BM_RenderFrame", 1.0, Clock::Real);
     reporter.PrintRatio("OpenGL canvas frame beside a rendered frame", "BM_CanvasOpenGL", "BM_RenderFrame", 1.0,
                         Clock::Real);
     reporter.PrintRatio("eight onion skins beside none", "BM_CanvasSoftware/8", "BM_CanvasSoftware/0", 9.5,

@@ -1,8 +1,9 @@
 // Renders one 1920 x 1080 frame of ten image layers (640 x 480 pictures; eight
 // rotated, one bent by a bone, one drawn through a smart-warp quad of 256 x 256
 // cells) through ImageLayer::RenderMe, without anti-aliasing and at 2x and 4x,
-// and the same pictures through Cairo's bilinear affine composite, and prints
-// the ratio per frame. Also times the toon effect on a 1024 x 1024 picture: a full run and
+// and the same pictures through Cairo's bilinear affine composite, at 2x and
+// 4x drawn at twice and four times the size and averaged by Cairo's box filter
+// (the same samples a pixel), and prints the ratio per frame. Also times the toon effect on a 1024 x 1024 picture: a full run and
 // a re-run during a preview (smoothing and edges kept).
 #include "benchratio.h"
 #include "bonelayer.h"
@@ -176,7 +177,8 @@ void BM_Layers_RenderMe(benchmark::State& state)
 // Arguments: anti-aliasing factor (1 off), sampling mode (0 nearest, 1 smooth).
 BENCHMARK(BM_Layers_RenderMe)->Args({1, 1})->Args({1, 0})->Args({2, 1})->Args({4, 1})->Unit(benchmark::kMillisecond);
 
-void BM_Layers_Cairo(benchmark::State& state)
+// The picture as a Cairo surface: opaque, in Cairo's pixel order.
+cairo_surface_t* CairoPicture()
 {
     PF_BaseImage picture;
     FillPicture(picture, kPictureWidth, kPictureHeight);
@@ -191,39 +193,74 @@ void BM_Layers_Cairo(benchmark::State& state)
                 0xFF000000u | (((p >> 8) & 255) << 16) | (((p >> 16) & 255) << 8) | (p >> 24);
         }
     cairo_surface_mark_dirty(source);
-    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    return source;
+}
+
+// The ten layers with Cairo's bilinear affine composite over white, on a
+// target `factor` times the frame's size each way.
+void DrawCairoLayers(cairo_surface_t* target, cairo_surface_t* source, int factor)
+{
     const double unit = kHeight / 2.0;
-    for (auto _ : state) {
-        cairo_t* cr = cairo_create(target);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        for (int i = 0; i < kLayers; ++i) {
-            const Placement p = PlacementOf(i);
-            cairo_save(cr);
-            cairo_translate(cr, kWidth / 2.0, kHeight / 2.0);
-            if (i == kLayers - 1) {
-                cairo_scale(cr, kWarpScaleX, kWarpScaleY);  // the smart warp's quad
-            } else {
-                if (i == kLayers - 2)
-                    cairo_rotate(cr, -kBoneAngle);  // the bone turns the layer about the origin
-                cairo_translate(cr, p.x * unit, -p.y * unit);
-                cairo_rotate(cr, -p.angle);
-            }
-            cairo_translate(cr, -kPictureWidth / 2.0, -kPictureHeight / 2.0);
-            cairo_set_source_surface(cr, source, 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-            cairo_rectangle(cr, 0, 0, kPictureWidth, kPictureHeight);
-            cairo_fill(cr);
-            cairo_restore(cr);
+    cairo_t* cr = cairo_create(target);
+    cairo_scale(cr, factor, factor);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    for (int i = 0; i < kLayers; ++i) {
+        const Placement p = PlacementOf(i);
+        cairo_save(cr);
+        cairo_translate(cr, kWidth / 2.0, kHeight / 2.0);
+        if (i == kLayers - 1) {
+            cairo_scale(cr, kWarpScaleX, kWarpScaleY);  // the smart warp's quad
+        } else {
+            if (i == kLayers - 2)
+                cairo_rotate(cr, -kBoneAngle);  // the bone turns the layer about the origin
+            cairo_translate(cr, p.x * unit, -p.y * unit);
+            cairo_rotate(cr, -p.angle);
         }
-        cairo_destroy(cr);
+        cairo_translate(cr, -kPictureWidth / 2.0, -kPictureHeight / 2.0);
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_rectangle(cr, 0, 0, kPictureWidth, kPictureHeight);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+}
+
+// Averages a supersampled frame down to the frame's size: Cairo's box filter
+// over factor x factor samples a pixel.
+void ReduceCairoFrame(cairo_surface_t* samples, cairo_surface_t* target, int factor)
+{
+    cairo_t* cr = cairo_create(target);
+    cairo_scale(cr, 1.0 / factor, 1.0 / factor);
+    cairo_set_source_surface(cr, samples, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
+// Argument: samples a pixel each way (1 one bilinear pass; 2 and 4 the same
+// samples a pixel as our 2x and 4x anti-aliasing, drawn large and averaged).
+void BM_Layers_Cairo(benchmark::State& state)
+{
+    const int factor = static_cast<int>(state.range(0));
+    cairo_surface_t* source = CairoPicture();
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_surface_t* samples =
+        factor > 1 ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth * factor, kHeight * factor) : nullptr;
+    for (auto _ : state) {
+        DrawCairoLayers(samples ? samples : target, source, factor);
+        if (samples)
+            ReduceCairoFrame(samples, target, factor);
         cairo_surface_flush(target);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
     }
+    if (samples)
+        cairo_surface_destroy(samples);
     cairo_surface_destroy(target);
     cairo_surface_destroy(source);
 }
-BENCHMARK(BM_Layers_Cairo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layers_Cairo)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_Toon(benchmark::State& state)
 {
@@ -257,11 +294,13 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("RenderMe / Cairo, 10 layers, no anti-aliasing, smooth", "BM_Layers_RenderMe/1/1",
-                        "BM_Layers_Cairo", 2.0);
+                        "BM_Layers_Cairo/1", 2.0);
     reporter.PrintRatio("RenderMe / Cairo, 10 layers, no anti-aliasing, nearest", "BM_Layers_RenderMe/1/0",
-                        "BM_Layers_Cairo", 2.0);
-    reporter.PrintRatio("RenderMe / Cairo, 10 layers, 2x", "BM_Layers_RenderMe/2/1", "BM_Layers_Cairo", 4.0);
-    reporter.PrintRatio("RenderMe / Cairo, 10 layers, 4x", "BM_Layers_RenderMe/4/1", "BM_Layers_Cairo", 4.0);
+                        "BM_Layers_Cairo/1", 2.0);
+    reporter.PrintRatio("RenderMe / Cairo, 10 layers, 2x (4 samples a pixel each)", "BM_Layers_RenderMe/2/1",
+                        "BM_Layers_Cairo/2", 2.0);
+    reporter.PrintRatio("RenderMe / Cairo, 10 layers, 4x (16 samples a pixel each)", "BM_Layers_RenderMe/4/1",
+                        "BM_Layers_Cairo/4", 2.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,8 @@
 // The 3D layer beside its references: a sphere of 130,050 triangles rendered
 // at 1920 x 1080 through our software render at oversampling 1, 2 and 4 and
-// through Mesa's llvmpipe on one thread (EGL surfaceless, LP_NUM_THREADS=1);
+// through Mesa's llvmpipe on one thread (EGL surfaceless, LP_NUM_THREADS=1)
+// at the same samples a pixel (drawn at 1, 2 and 4 times the size, averaged
+// down by halving blits);
 // and a 1,000,000-face OBJ file, in file order and shuffled, loaded by our
 // reader and by the assimp library. Prints ms per frame or load, the ratios
 // ours / reference and the peak memory. Goals: the render within 3x of
@@ -123,11 +125,85 @@ void BM_SoftwareRender(benchmark::State& state)
 }
 BENCHMARK(BM_SoftwareRender)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same triangles, smooth-shaded and depth-tested, through llvmpipe.
+template <typename F>
+F GLProc(const char* name)
+{
+    return reinterpret_cast<F>(eglGetProcAddress(name));
+}
+
+// Frames of the frame's size or larger, to average a supersampled frame down
+// to the frame's size: each halving blit averages 2 x 2 samples, so that x2
+// ends with 4 samples a pixel and x4 with 16, as our oversampling does.
+class Reduction {
+public:
+    Reduction(int factor)
+    {
+        auto genFramebuffers = GLProc<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
+        auto genRenderbuffers = GLProc<PFNGLGENRENDERBUFFERSPROC>("glGenRenderbuffers");
+        auto bindRenderbuffer = GLProc<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer");
+        auto storage = GLProc<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage");
+        auto attach = GLProc<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer");
+        fBind = GLProc<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+        fBlit = GLProc<PFNGLBLITFRAMEBUFFERPROC>("glBlitFramebuffer");
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fSource);
+        for (int f = factor / 2; f >= 1; f /= 2) {
+            Level level{0, 0, kWidth * f, kHeight * f};
+            genFramebuffers(1, &level.framebuffer);
+            genRenderbuffers(1, &level.colour);
+            fBind(GL_FRAMEBUFFER, level.framebuffer);
+            bindRenderbuffer(GL_RENDERBUFFER, level.colour);
+            storage(GL_RENDERBUFFER, GL_RGBA8, level.width, level.height);
+            attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, level.colour);
+            fLevels.push_back(level);
+        }
+        fBind(GL_FRAMEBUFFER, static_cast<GLuint>(fSource));
+    }
+    Reduction(const Reduction&) = delete;
+    Reduction& operator=(const Reduction&) = delete;
+    ~Reduction()
+    {
+        auto deleteFramebuffers = GLProc<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
+        auto deleteRenderbuffers = GLProc<PFNGLDELETERENDERBUFFERSPROC>("glDeleteRenderbuffers");
+        for (Level& level : fLevels) {
+            deleteFramebuffers(1, &level.framebuffer);
+            deleteRenderbuffers(1, &level.colour);
+        }
+    }
+
+    void Reduce(int width, int height) const
+    {
+        GLuint from = static_cast<GLuint>(fSource);
+        for (const Level& level : fLevels) {
+            fBind(GL_READ_FRAMEBUFFER, from);
+            fBind(GL_DRAW_FRAMEBUFFER, level.framebuffer);
+            fBlit(0, 0, width, height, 0, 0, level.width, level.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            from = level.framebuffer;
+            width = level.width;
+            height = level.height;
+        }
+        fBind(GL_FRAMEBUFFER, static_cast<GLuint>(fSource));
+    }
+
+private:
+    struct Level {
+        GLuint framebuffer, colour;
+        int width, height;
+    };
+    std::vector<Level> fLevels;
+    GLint fSource = 0;
+    PFNGLBINDFRAMEBUFFERPROC fBind = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC fBlit = nullptr;
+};
+
+// The same triangles, smooth-shaded and depth-tested, through llvmpipe, at
+// the same samples a pixel as our oversampling: drawn 1, 2 or 4 times the
+// frame's size each way and averaged down to it.
 void BM_Llvmpipe(benchmark::State& state)
 {
+    const int factor = static_cast<int>(state.range(0));
+    const int width = kWidth * factor, height = kHeight * factor;
     GLTestContext context;
-    if (!context.Create(kWidth, kHeight)) {
+    if (!context.Create(width, height)) {
         state.SkipWithError(context.Error().c_str());
         return;
     }
@@ -140,7 +216,8 @@ void BM_Llvmpipe(benchmark::State& state)
             const float shade = std::max(0.1f, (p.x + 2.0f * p.y - p.z) / 2.2f);
             colours.insert(colours.end(), {shade, shade * 0.5f, 0.2f});
         }
-    glViewport(0, 0, kWidth, kHeight);
+    const Reduction reduction(factor);
+    glViewport(0, 0, width, height);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_GREATER);
     glClearDepth(0.0);
@@ -148,16 +225,20 @@ void BM_Llvmpipe(benchmark::State& state)
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, positions.data());
     glColorPointer(3, GL_FLOAT, 0, colours.data());
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(positions.size() / 3));
-    glFinish();
-    Time(state, "llvmpipe", [&] {
+    auto frame = [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(positions.size() / 3));
+        reduction.Reduce(width, height);
         glFinish();
-    });
+    };
+    frame();
+    if (glGetError() != GL_NO_ERROR) {
+        state.SkipWithError("llvmpipe could not draw or reduce the frame");
+        return;
+    }
+    Time(state, "llvmpipe/" + std::to_string(factor), frame);
 }
-BENCHMARK(BM_Llvmpipe)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Llvmpipe)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A grid of 1,000,000 triangles as OBJ text, its faces in order or shuffled.
 std::string WriteGridOBJ(bool shuffled)
@@ -235,9 +316,9 @@ int main(int argc, char** argv)
     setenv("LP_NUM_THREADS", "1", 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    PrintRatio("render x1 / llvmpipe", "ours/1", "llvmpipe", 3.0);
-    PrintRatio("render x2 / llvmpipe", "ours/2", "llvmpipe", 3.0);
-    PrintRatio("render x4 / llvmpipe", "ours/4", "llvmpipe", 3.0);
+    PrintRatio("render x1 / llvmpipe", "ours/1", "llvmpipe/1", 3.0);
+    PrintRatio("render x2 / llvmpipe at 4 samples a pixel", "ours/2", "llvmpipe/2", 3.0);
+    PrintRatio("render x4 / llvmpipe at 16 samples a pixel", "ours/4", "llvmpipe/4", 3.0);
     if (gMilliseconds.count("ours/4"))
         ReportGoal("render x4, a frame", gMilliseconds["ours/4"], GoalSense::AtMost, 2000.0, " ms");
     else

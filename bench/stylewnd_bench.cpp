@@ -1,6 +1,6 @@
 // The style panel: the brush preview (160 x 120 at scale 2, a folder brush)
-// redrawn per keystroke beside Cairo stroking the same two Bezier segments at
-// the same width; a redraw of the swatch palette holding a 4000 x 3000
+// redrawn per keystroke beside Cairo stamping the same four dabs along the same
+// two Bezier segments (cairo_mask_surface at the same spacing and jitter); a redraw of the swatch palette holding a 4000 x 3000
 // picture beside QImage::scaled (smooth) done once and a blit; and a change of
 // the selected shape (the refresh, the controls and the redraw) beside a
 // QWidget form of 30 controls taking new values and painting.
@@ -37,6 +37,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -92,31 +94,111 @@ void BM_BrushPreviewKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_BrushPreviewKeystroke)->Unit(benchmark::kMicrosecond);
 
-void BM_CairoTwoBeziers(benchmark::State& state)
+// The four dabs of the folder brush as Cairo masks: the same round shapes.
+std::vector<cairo_surface_t*> CairoDabs()
 {
+    std::vector<cairo_surface_t*> dabs;
+    for (int i = 0; i < 4; ++i) {
+        cairo_surface_t* dab = cairo_image_surface_create(CAIRO_FORMAT_A8, 64, 64);
+        cairo_t* cr = cairo_create(dab);
+        cairo_set_source_rgba(cr, 0, 0, 0, (255 - 40 * i) / 255.0);
+        cairo_translate(cr, 32.0, 32.0);
+        cairo_scale(cr, (48 - 2 * i) / 2.0, 24.0);
+        cairo_arc(cr, 0.0, 0.0, 1.0, 0.0, 2.0 * M_PI);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        dabs.push_back(dab);
+    }
+    return dabs;
+}
+
+struct Point {
+    double x, y;
+};
+
+Point CubicAt(const Point (&c)[4], double t)
+{
+    const double u = 1.0 - t;
+    const double a = u * u * u, b = 3.0 * u * u * t, d = 3.0 * u * t * t, e = t * t * t;
+    return {a * c[0].x + b * c[1].x + d * c[2].x + e * c[3].x, a * c[0].y + b * c[1].y + d * c[2].y + e * c[3].y};
+}
+
+void StampCairoDab(cairo_t* cr, cairo_surface_t* dab, Point at, double width, double angle)
+{
+    cairo_save(cr);
+    cairo_translate(cr, at.x, at.y);
+    cairo_rotate(cr, angle);
+    cairo_scale(cr, 1.25 * width / 64.0, 1.25 * width / 64.0);
+    cairo_mask_surface(cr, dab, -32.0, -32.0);
+    cairo_restore(cr);
+}
+
+// Stamps the dabs along one Bezier as the preview does: the width easing from
+// w0 to w1, a dab every spacing x width of arc length but no closer than a
+// 128th of the curve, each dab 1.25 widths across and turned by a random angle
+// of the jitter, the four dabs in turn.
+void StampCairoBezier(cairo_t* cr, const std::vector<cairo_surface_t*>& dabs, const Point (&curve)[4], double w0,
+                      double w1, double spacing, double jitter, unsigned& random, int& counter)
+{
+    constexpr int kChords = 256;  // the arc length is walked along this many chords
+    Point points[kChords + 1];
+    double length = 0.0;
+    for (int i = 0; i <= kChords; ++i) {
+        points[i] = CubicAt(curve, static_cast<double>(i) / kChords);
+        if (i > 0)
+            length += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+    }
+    const double leastStep = length / 128.0;
+    double travelled = 0.0, nextDab = 0.0;
+    for (int i = 1; i <= kChords; ++i) {
+        const Point from = points[i - 1], to = points[i];
+        const double chord = std::hypot(to.x - from.x, to.y - from.y);
+        while (nextDab <= travelled + chord) {
+            const double along = chord > 0.0 ? (nextDab - travelled) / chord : 0.0;
+            const double t = (i - 1 + along) / kChords;
+            const double w = w0 + (w1 - w0) * (3.0 * t * t - 2.0 * t * t * t);
+            random = random * 1664525u + 1013904223u;
+            const double angle = (random / 4294967296.0 * 2.0 - 1.0) * jitter * 0.5;
+            if (w >= 0.25)  // a narrower dab covers nothing (and a zero scale would stop the context)
+                StampCairoDab(cr, dabs[static_cast<size_t>(counter++ % 4)],
+                              {from.x + along * (to.x - from.x), from.y + along * (to.y - from.y)}, w, angle);
+            const double half = 0.5 * spacing * w;
+            nextDab += std::max(leastStep, half) + half;
+        }
+        travelled += chord;
+    }
+}
+
+// Cairo stamping the same dabs along the same two Bezier segments at the same
+// widths, spacing and jitter.
+void BM_CairoStampedDabs(benchmark::State& state)
+{
+    const std::vector<cairo_surface_t*> dabs = CairoDabs();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPreviewW, kPreviewH);
     cairo_t* cr = cairo_create(surface);
     const double w = kPreviewW, h = kPreviewH, a = w / h;
-    auto x = [&](double v) { return (v / a + 1.0) * 0.5 * w; };
-    auto y = [&](double v) { return (v + 1.0) * 0.5 * h; };
+    auto at = [&](double x, double y) { return Point{(x / a + 1.0) * 0.5 * w, (y + 1.0) * 0.5 * h}; };
+    const Point first[4] = {at(-a, 1), at(-a, -1), at(-a / 2, -1), at(0, 0)};
+    const Point second[4] = {at(0, 0), at(a / 2, 1), at(a, 1), at(a, -1)};
+    unsigned random = 1;
     for (auto _ : state) {
+        int counter = 0;
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_paint(cr);
         cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_set_line_width(cr, kStroke);
-        cairo_move_to(cr, x(-a), y(1));
-        cairo_curve_to(cr, x(-a), y(-1), x(-a / 2), y(-1), x(0), y(0));
-        cairo_stroke(cr);
-        cairo_move_to(cr, x(0), y(0));
-        cairo_curve_to(cr, x(a / 2), y(1), x(a), y(1), x(a), y(-1));
-        cairo_stroke(cr);
+        StampCairoBezier(cr, dabs, first, 0.0, kStroke, 0.25, 0.3, random, counter);
+        StampCairoBezier(cr, dabs, second, kStroke, 0.0, 0.25, 0.3, random, counter);
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
     }
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        state.SkipWithError(cairo_status_to_string(cairo_status(cr)));
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+    for (cairo_surface_t* dab : dabs)
+        cairo_surface_destroy(dab);
 }
-BENCHMARK(BM_CairoTwoBeziers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CairoStampedDabs)->Unit(benchmark::kMicrosecond);
 
 // The panel in a window of its own, bound to a document with one vector layer
 // of two shapes.
@@ -286,8 +368,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("brush preview per keystroke / Cairo two Beziers", "BM_BrushPreviewKeystroke",
-                        "BM_CairoTwoBeziers", 2.0);
+    reporter.PrintRatio("brush preview per keystroke / Cairo stamping the same dabs", "BM_BrushPreviewKeystroke",
+                        "BM_CairoStampedDabs", 1.5);
     reporter.PrintRatio("swatch redraw of a 4000 x 3000 picture / scaled once and blitted", "BM_SwatchRedraw",
                         "BM_QImageScaledOnceAndBlit", 1.0);
     reporter.PrintRatio("selection change / QWidget form of 30 controls", "BM_SelectionChange",

@@ -15,11 +15,16 @@
 // context and carry real layer effects (blur, shadow), so every frame does
 // the work of a rendered frame. Run with --frames=N to render fewer frames.
 //
-// Threads: the sample movie (resources/samples) rendered to MP4 and to PNG
-// files on one thread and on eight (goal: a speed-up of at least 5 each; not
-// measured on a machine of fewer than eight processors). Beside them the two
-// serial parts every thread's start or every frame costs: a thread's copy of
-// the document, and stepping the document through all its frames.
+// Threads: the sample movie (resources/samples) rendered to MP4 with its mixed
+// soundtrack, to MP4 without sound and to PNG files on one, four and eight
+// threads (goals: a speed-up of at least 5 on eight threads for PNG files; with
+// sound, a speed-up of at least 5 too, eight threads within 1.25x of the
+// longer of the ffmpeg program encoding the same mixed sound alone and the
+// frames to MP4 without sound on eight threads, and never slower than four;
+// not measured on a machine of fewer than eight processors). The document above to MP4 on eight threads at
+// least 5 times as fast as on one. Beside them the two serial parts every
+// thread's start or every frame costs: a thread's copy of the document, and
+// stepping the document through all its frames.
 #include "benchprocess.h"
 #include "benchratio.h"
 #include "grouplayer.h"
@@ -44,6 +49,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -262,22 +268,30 @@ void RenderMovie(benchmark::State& state, int threads)
     ZavoGlobals::MaxRenderThreads = saved;
 }
 
-// The sample movie rendered on range(0) threads to MP4 (range(1) 1) or to a
-// PNG sequence (0), a new copy of the document per run.
+std::string SamplePath()
+{
+    return std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+}
+
+// What the sample movie is rendered to.
+enum SampleOutput { kPngFiles = 0, kMovieWithSound = 1, kSilentMovie = 2 };
+
+// The sample movie rendered on range(0) threads to range(1), a new copy of the
+// document per run; the soundtrack is mixed as the command line mixes it.
 void BM_SampleMovie(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
-    const bool movie = state.range(1) != 0;
+    const auto output = static_cast<SampleOutput>(state.range(1));
+    const bool movie = output != kPngFiles;
     if (ZavoThreadedRenderMgr::ProcessorCount() < threads) {
         state.SkipWithError("fewer processors than threads");
         return;
     }
     const int saved = ZavoGlobals::MaxRenderThreads;
     ZavoGlobals::MaxRenderThreads = threads;
-    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
     for (auto _ : state) {
         ZavoDoc doc;
-        if (ZavoRenderDocument::Get().Load(&doc, sample.c_str()) != ZavoRenderDocument::kLoaded) {
+        if (ZavoRenderDocument::Get().Load(&doc, SamplePath().c_str()) != ZavoRenderDocument::kLoaded) {
             state.SkipWithError("the sample did not load");
             break;
         }
@@ -293,6 +307,10 @@ void BM_SampleMovie(benchmark::State& state)
         const int frames = options.endFrame - options.startFrame + 1;
         PF_MovieWriter writer;
         writer.fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(threads > 1, frames);
+        const PF_Path soundtrack = output == kMovieWithSound
+                                       ? ZavoRenderDocument::Get().MixSoundtrack(&doc, options.startFrame, options.endFrame)
+                                       : PF_Path();
+        writer.fSoundtrackPath = soundtrack;
         if (!movie) {
             options.outputFormat = ZavoExportFormat::FromString("Image|PNG");
             options.savePath = path.c_str();
@@ -314,6 +332,8 @@ void BM_SampleMovie(benchmark::State& state)
         }
         if (movie)
             (void)writer.Encoder()->Close();
+        if (!soundtrack.IsEmpty())
+            std::remove(soundtrack.Buffer());
         if (failed) {
             state.SkipWithError("the render failed");
             break;
@@ -322,13 +342,36 @@ void BM_SampleMovie(benchmark::State& state)
     ZavoGlobals::MaxRenderThreads = saved;
 }
 
+// The ffmpeg program encoding the sample's mixed soundtrack alone as the movie
+// encodes it (AAC at 128 kb/s), the sound's part of a movie render.
+void BM_SampleSoundAlone(benchmark::State& state)
+{
+    ZavoDoc doc;
+    if (ZavoRenderDocument::Get().Load(&doc, SamplePath().c_str()) != ZavoRenderDocument::kLoaded) {
+        state.SkipWithError("the sample did not load");
+        return;
+    }
+    const PF_Path soundtrack = ZavoRenderDocument::Get().MixSoundtrack(&doc, doc.StartFrame(), doc.EndFrame());
+    if (soundtrack.IsEmpty()) {
+        state.SkipWithError("the sample has no soundtrack");
+        return;
+    }
+    for (auto _ : state) {
+        if (!RunProgram({"ffmpeg", "-v", "error", "-y", "-i", soundtrack.Buffer(), "-c:a", "aac", "-b:a", "128k",
+                         Scratch() + "/sound.m4a"})) {
+            state.SkipWithError("ffmpeg failed");
+            break;
+        }
+    }
+    std::remove(soundtrack.Buffer());
+}
+
 // The sample's 240 frames evaluated in turn without rendering: what every
 // render thread steps through on its way to its own frames.
 void BM_SampleEvaluation(benchmark::State& state)
 {
-    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
     ZavoDoc doc;
-    if (ZavoRenderDocument::Get().Load(&doc, sample.c_str()) != ZavoRenderDocument::kLoaded) {
+    if (ZavoRenderDocument::Get().Load(&doc, SamplePath().c_str()) != ZavoRenderDocument::kLoaded) {
         state.SkipWithError("the sample did not load");
         return;
     }
@@ -341,9 +384,8 @@ void BM_SampleEvaluation(benchmark::State& state)
 // A render thread's copy of the sample.
 void BM_SampleRenderCopy(benchmark::State& state)
 {
-    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
     ZavoDoc doc;
-    if (ZavoRenderDocument::Get().Load(&doc, sample.c_str()) != ZavoRenderDocument::kLoaded) {
+    if (ZavoRenderDocument::Get().Load(&doc, SamplePath().c_str()) != ZavoRenderDocument::kLoaded) {
         state.SkipWithError("the sample did not load");
         return;
     }
@@ -354,6 +396,14 @@ void BM_SampleRenderCopy(benchmark::State& state)
 void BM_Movie1Thread(benchmark::State& state) { RenderMovie(state, 1); }
 void BM_Movie2Threads(benchmark::State& state) { RenderMovie(state, 2); }
 void BM_Movie4Threads(benchmark::State& state) { RenderMovie(state, 4); }
+void BM_Movie8Threads(benchmark::State& state)
+{
+    if (ZavoThreadedRenderMgr::ProcessorCount() < 8) {
+        state.SkipWithError("fewer processors than threads");
+        return;
+    }
+    RenderMovie(state, 8);
+}
 
 // The document as a PNG sequence `name`_00000.png... in the scratch folder;
 // false when a frame failed.
@@ -503,10 +553,16 @@ BENCHMARK(BM_FfmpegPngEncoder)->Iterations(1)->UseRealTime()->Unit(benchmark::kS
 BENCHMARK(BM_Movie1Thread)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Movie2Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Movie4Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Movie8Threads)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ReferencePngThenFfmpeg)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_SampleEvaluation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleRenderCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SampleMovie)->ArgsProduct({{1, 8}, {0, 1}})->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SampleMovie)
+    ->ArgsProduct({{1, 4, 8}, {kPngFiles, kMovieWithSound, kSilentMovie}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_SampleSoundAlone)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Keeps real seconds per iteration: the renders use several threads.
 class RealTimeReporter : public benchmark::ConsoleReporter {
@@ -592,10 +648,12 @@ int main(int argc, char** argv)
     const double one = reporter.Seconds("BM_Movie1Thread/iterations:1/real_time");
     const double two = reporter.Seconds("BM_Movie2Threads/iterations:1/real_time");
     const double four = reporter.Seconds("BM_Movie4Threads/iterations:1/real_time");
+    const double eight = reporter.Seconds("BM_Movie8Threads/iterations:1/real_time");
     const double reference = reporter.Seconds("BM_ReferencePngThenFfmpeg/iterations:1/real_time");
     printf("\n%d frames at 1920 x 1080 to MP4:\n", gFrames);
     PrintSpeedUp("speed-up on 2 threads", one, two, 1.5);
     PrintSpeedUp("speed-up on 4 threads", one, four, 3.0);
+    PrintSpeedUp("speed-up on 8 threads", one, eight, 5.0);
     PrintRatio("4 threads vs reference", four, reference, 1.0);
     PrintRatio("1 thread vs reference", one, reference, 1.0);
     const double sequence = reporter.Seconds("BM_PngSequence4Threads/iterations:1/real_time");
@@ -609,12 +667,20 @@ int main(int argc, char** argv)
     PrintRatio("PNG writing vs ffmpeg", ourWriting, ffmpegWriting, 1.5);
     PrintRatio("PNG bytes vs ffmpeg", reporter.Bytes("BM_OurPngWriting/iterations:1/real_time"),
                reporter.Bytes("BM_FfmpegPngEncoder/iterations:1/real_time"), 1.0);
-    printf("\nThe sample movie to MP4:\n");
-    PrintSpeedUp("sample movie to MP4, speed-up on 8 threads", reporter.Seconds("BM_SampleMovie/1/1/iterations:1/real_time"),
-                 reporter.Seconds("BM_SampleMovie/8/1/iterations:1/real_time"), 5.0);
-    PrintSpeedUp("sample movie to PNG files, speed-up on 8 threads",
-                 reporter.Seconds("BM_SampleMovie/1/0/iterations:1/real_time"),
-                 reporter.Seconds("BM_SampleMovie/8/0/iterations:1/real_time"), 5.0);
+    printf("\nThe sample movie:\n");
+    auto sample = [&reporter](int threads, SampleOutput output) {
+        return reporter.Seconds("BM_SampleMovie/" + std::to_string(threads) + "/" + std::to_string(output) +
+                                "/iterations:1/real_time");
+    };
+    const double sound = reporter.Seconds("BM_SampleSoundAlone/iterations:1/real_time");
+    const double silent = sample(8, kSilentMovie);
+    PrintRatio("sample movie to MP4 on 8 threads / the longer of its sound alone (ffmpeg) and its frames alone",
+               sample(8, kMovieWithSound), sound > 0.0 && silent > 0.0 ? std::max(sound, silent) : -1.0, 1.25);
+    PrintRatio("sample movie to MP4, 8 threads / 4 threads", sample(8, kMovieWithSound), sample(4, kMovieWithSound),
+               1.0);
+    PrintSpeedUp("sample movie to MP4, speed-up on 8 threads", sample(1, kMovieWithSound), sample(8, kMovieWithSound),
+                 5.0);
+    PrintSpeedUp("sample movie to PNG files, speed-up on 8 threads", sample(1, kPngFiles), sample(8, kPngFiles), 5.0);
     if (!gScratch.empty())
         RunProgram({"rm", "-rf", gScratch});
     return 0;

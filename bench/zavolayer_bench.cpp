@@ -2,7 +2,10 @@
 // ImageMagick's Magick++ doing the same operations in the same run (shadow,
 // outline of 10 pixels, blur; and the disc filter at radius 30 alone), the
 // evaluation of 1,000 layers per frame, and the "All Channels" walk of a layer
-// with 2,500 point channels. Prints the ratios ours / Magick++.
+// with 2,500 point channels. Prints the ratios ours / Magick++ and the goals:
+// the disc filter no slower than Magick++, 1,000 layers evaluated within a
+// millisecond, the walk within 50 ms.
+#include "benchratio.h"
 #include "grouplayer.h"
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
@@ -18,13 +21,9 @@
 
 #include <Magick++.h>
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
@@ -174,7 +173,6 @@ void BM_Evaluate1000Layers(benchmark::State& state)
         doc.SetCurFrame(frame, false, kMuteHonoured);
         frame = frame % 96 + 1;
     }
-    state.counters["goal_ms"] = 1.0;
 }
 
 // A layer with 2,500 point channels behind the base entries, as a vector
@@ -227,7 +225,6 @@ void BM_AllChannels_Walk(benchmark::State& state)
         layer.ForEachChannel(nullptr, false, [&](AnimChannel* c, const ZavoLayerChannel&, int) { keys += c->CountKeys(); });
         benchmark::DoNotOptimize(keys);
     }
-    state.counters["goal_ms"] = 50.0;
 }
 
 BENCHMARK(BM_DiscFilter30_Zavo)->Unit(benchmark::kMillisecond);
@@ -238,30 +235,6 @@ BENCHMARK(BM_Evaluate1000Layers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllChannels_BySub)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllChannels_Walk)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                fTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const char* what, const char* ours, const char* reference) const
-    {
-        const auto a = fTimes.find(ours);
-        const auto b = fTimes.find(reference);
-        if (a == fTimes.end() || b == fTimes.end() || b->second <= 0.0)
-            return;
-        char ratio[32];
-        const auto end = std::to_chars(ratio, ratio + sizeof ratio - 1, a->second / b->second,
-                                       std::chars_format::fixed, 3);
-        *end.ptr = '\0';
-        std::printf("%s: %sx\n", what, ratio);
-    }
-    std::map<std::string, double> fTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -271,10 +244,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("Disc filter radius 30, ours / Magick++ Dilate Disk:30 (goal: at most 1)",
-                        "BM_DiscFilter30_Zavo", "BM_DiscFilter30_Magick");
-    reporter.PrintRatio("Shadow, outline 10, blur, ours / Magick++", "BM_EffectStack_Zavo", "BM_EffectStack_Magick");
-    reporter.PrintRatio("All Channels walk, running totals / sub by sub", "BM_AllChannels_Walk",
+    reporter.PrintRatio("disc filter radius 30 beside Magick++ Dilate Disk:30", "BM_DiscFilter30_Zavo",
+                        "BM_DiscFilter30_Magick", 1.0);
+    reporter.PrintRatio("shadow, outline 10 and blur beside Magick++", "BM_EffectStack_Zavo", "BM_EffectStack_Magick");
+    reporter.PrintSeconds("1,000 layers evaluated at a new frame", "BM_Evaluate1000Layers", 0.001);
+    reporter.PrintSeconds("All Channels walk over 2,500 point channels", "BM_AllChannels_Walk", 0.050);
+    reporter.PrintRatio("All Channels walk with running totals beside sub by sub", "BM_AllChannels_Walk",
                         "BM_AllChannels_BySub");
     benchmark::Shutdown();
     return 0;

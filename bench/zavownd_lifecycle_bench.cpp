@@ -218,7 +218,9 @@ void BM_OpenThroughWindow(benchmark::State& state)
     }
     delete window;
 }
-BENCHMARK(BM_OpenThroughWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Three runs of three opens each, side by side: the ratio compares their
+// medians, which one busy moment of the machine does not move.
+BENCHMARK(BM_OpenThroughWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
 
 void BM_OpenDocumentAsync(benchmark::State& state)
 {
@@ -229,7 +231,7 @@ void BM_OpenDocumentAsync(benchmark::State& state)
             state.SkipWithError("the document did not open");
     }
 }
-BENCHMARK(BM_OpenDocumentAsync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenDocumentAsync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
 
 }  // namespace
 

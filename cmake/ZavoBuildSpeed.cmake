@@ -127,6 +127,7 @@ set(ZAVO_UNITY_EXCLUDED
   Shared/PF/graphics/pf_raster.cpp
   Shared/PF/graphics/pf_raster3d.cpp
   Shared/PF/math/pf_vector3.cpp
+  Shared/PF/pf_media/ffmpegsoundencoder.cpp
   Shared/PF/pf_media/gifreader.cpp
   archive/bzip2/output.cpp
   archive/deflate/decompressor.cpp
@@ -316,6 +317,13 @@ function(zavo_pch_holder_for target out)
   set(${out} "" PARENT_SCOPE)
   if(options MATCHES "-fsanitize" OR threads)
     return()
+  elseif(options MATCHES "_FORTIFY_SOURCE")
+    # The programs the package ships, built with Debian's hardening.
+    if(qt)
+      set(${out} zavo_pch_hardened_gui_program PARENT_SCOPE)
+    else()
+      set(${out} zavo_pch_hardened_program PARENT_SCOPE)
+    endif()
   elseif(options MATCHES "-O1")
     if(libraries MATCHES "pf_ui_testsupport|Qt6::Widgets")
       set(${out} zavo_pch_gui_test PARENT_SCOPE)
@@ -348,6 +356,10 @@ endfunction()
 # batch with a second copy of them.
 function(zavo_unity_build target shared)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZAVO_UNITY_BATCH_SIZE})
+  # A batch includes its sources as headers, and GCC warns of every class whose
+  # member's type lies in a source's anonymous namespace; the batch is the only
+  # file that has them, so the warning has nothing to tell (as in the suites).
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   zavo_absolute_sources(${target} paths)
   foreach(path IN LISTS paths)
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
@@ -396,6 +408,12 @@ function(zavo_speed_up_build)
     find_package(Qt6 REQUIRED COMPONENTS Widgets)
     zavo_add_pch_holder(zavo_pch_program HEADERS ${ZAVO_PCH_STANDARD})
     zavo_add_pch_holder(zavo_pch_gui_program HEADERS ${ZAVO_PCH_STANDARD} LIBRARIES Qt6::Widgets)
+    # A header precompiled without _FORTIFY_SOURCE is refused where it is defined.
+    if(ZAVO_HARDENING_OPTIONS)
+      zavo_add_pch_holder(zavo_pch_hardened_program HEADERS ${ZAVO_PCH_STANDARD} OPTIONS ${ZAVO_HARDENING_OPTIONS})
+      zavo_add_pch_holder(zavo_pch_hardened_gui_program HEADERS ${ZAVO_PCH_STANDARD} LIBRARIES Qt6::Widgets
+                          OPTIONS ${ZAVO_HARDENING_OPTIONS})
+    endif()
     zavo_add_pch_holder(zavo_pch_test HEADERS ${ZAVO_PCH_TEST} LIBRARIES GTest::gtest GTest::gmock OPTIONS -O1)
     zavo_add_pch_holder(zavo_pch_gui_test HEADERS ${ZAVO_PCH_GUI_TEST}
                         LIBRARIES GTest::gtest GTest::gmock Qt6::Widgets OPTIONS -O1)

@@ -98,10 +98,11 @@ QLImageData ThumbnailFromJSONText(const char* text, size_t length)
     return ThumbnailFromParse([&](PFi_JSONDocument& document) { document.Parse<kJSONParseFlags>(text, length); });
 }
 
-QLImageData ExtractEntry(PF_ZipArchive& archive, PF_ZipArchive::Item item)
+QLImageData ExtractEntry(PF_ZipArchive& archive, PF_ZipArchive::Item item,
+                         uint64_t maximumSize = PF_ZipArchive::kMaxEntrySize)
 {
     int64_t length = 0;
-    std::unique_ptr<unsigned char[]> bytes(archive.extractItem(item, length));
+    std::unique_ptr<unsigned char[]> bytes(archive.extractItem(item, length, nullptr, maximumSize));
     if (!bytes || length <= 0)
         return {};
     return QLImageData(bytes.get(), bytes.get() + length);
@@ -119,7 +120,7 @@ QLImageData ThumbnailFromArchive(const char* path)
         project = archive.itemByName("Project.orviaproj");
     if (!project)
         return {};
-    const QLImageData json = ExtractEntry(archive, project);
+    const QLImageData json = ExtractEntry(archive, project, PF_JSONReader::MaximumTextSize());
     return ThumbnailFromJSONText(reinterpret_cast<const char*>(json.data()), json.size());
 }
 

@@ -3,14 +3,17 @@
 //   zavo-thumbnailer -s SIZE INPUT OUTPUT     a PNG whose longer side is at most SIZE
 //   zavo-thumbnailer --preview INPUT OUTPUT   the JPEG the document stores
 // INPUT is a path or a file:// address. Exit status 0 when a file was written,
-// 1 when the document has no usable thumbnail, 2 for a wrong command line.
+// 1 when the document has no usable thumbnail (or the text of --help or
+// --version could not be written), 2 for a wrong command line.
 #include "ql_host.h"
 #include "ql_thumbnailimage.h"
 
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -52,8 +55,13 @@ constexpr const char* kHelp =
     "  --version               print the version and end\n"
     "\n"
     "Exit status:\n"
-    "  0 when OUTPUT was written, 1 when the document has no usable thumbnail,\n"
-    "  2 for a wrong command line.\n";
+    "  0 when OUTPUT was written, 1 when the document has no usable thumbnail or\n"
+    "  standard output cannot take the text of --help or --version, 2 for a\n"
+    "  wrong command line.\n"
+    "\n"
+    "Examples:\n"
+    "  $ zavo-thumbnailer -s 256 walk.zavo walk.png\n"
+    "  $ zavo-thumbnailer --preview file:///home/ana/walk.zavoproj walk.jpg\n";
 
 int Usage()
 {
@@ -62,19 +70,26 @@ int Usage()
     return kUsage;
 }
 
-// --help and --version, alone; false for anything else.
-bool Explained(int argc, char** argv)
+// The text of --help or --version, alone, on standard output; a full disk or a
+// closed pipe there fails it. Nothing for any other command line.
+std::optional<int> Explained(int argc, char** argv)
 {
     if (argc != 2)
-        return false;
+        return std::nullopt;
     const std::string word = argv[1];
+    std::string text;
     if (word == "-h" || word == "--help")
-        std::fputs(kHelp, stdout);
+        text = kHelp;
     else if (word == "--version")
-        std::printf("zavo-thumbnailer %s\n", ZAVO_VERSION_STRING);
+        text = std::string("zavo-thumbnailer ") + ZAVO_VERSION_STRING + "\n";
     else
-        return false;
-    return true;
+        return std::nullopt;
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return kWritten;
+    std::fprintf(stderr, "zavo-thumbnailer: the standard output could not be written: %s\n",
+                 std::strerror(errno ? errno : EIO));
+    return kNoThumbnail;
 }
 
 bool ParseSize(const char* text, int& size)
@@ -172,8 +187,8 @@ bool ParseArguments(int argc, char** argv, Request& request)
 int main(int argc, char** argv)
 {
     LimitResources();
-    if (Explained(argc, argv))
-        return kWritten;
+    if (const std::optional<int> status = Explained(argc, argv))
+        return *status;
     Request request;
     if (!ParseArguments(argc, argv, request))
         return Usage();

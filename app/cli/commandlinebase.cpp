@@ -98,6 +98,21 @@ bool CommandLineBase::ParseCommonSwitch(const PF_String& word, int& i, bool cons
     return true;
 }
 
+bool CommandLineBase::IsUnknownOption(const char* word)
+{
+    return word[0] == '-' && !ItemExists(word);
+}
+
+int CommandLineBase::RefuseUnknownOption(const char* word)
+{
+    const int code = Error(kErrUnknownOption, "Unknown option: %s", word);
+    if (!fQuiet) {
+        fputs("Try \"zavo --help\" for the modes and their options.\n", fStandardError);
+        fflush(fStandardError);
+    }
+    return code;
+}
+
 int CommandLineBase::ExitStatus(int code)
 {
     if (code == 0)

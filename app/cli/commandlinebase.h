@@ -38,6 +38,15 @@ public:
     // The word after position i (empty at the end), i moved onto it.
     PF_String NextValue(int& i) const;
 
+    // A word that begins with "-" and names nothing on disk is an option the
+    // mode does not know: a file of that name is still a document.
+    static bool IsUnknownOption(const char* word);
+    // The refusal of such a word: one error line, then, unless quiet, the hint
+    // to the usage text on standard error; kErrUnknownOption.
+    int RefuseUnknownOption(const char* word);
+    // The code of that refusal: that of every other word a mode cannot read.
+    static constexpr int kErrUnknownOption = 107;
+
     // Anything at the path (a file or a folder); a folder.
     static bool ItemExists(const char* path);
     static bool IsFolder(const char* path);

@@ -72,6 +72,8 @@ int CommandLineFileFormat::ParseArguments()
             PF_Path path = NextValue(i);
             path.AbsolutePath();
             fOutputPaths.Add(path.Buffer());
+        } else if (IsUnknownOption(word.Buffer())) {
+            return RefuseUnknownOption(word.Buffer());
         } else {
             PF_Path path(word);
             path.AbsolutePath();

@@ -12,6 +12,7 @@
 #include "pf_string.h"
 #include "pf_stringlist.h"
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -47,8 +48,42 @@ CommandLineMode CommandLineModeFor(const char* firstArgument)
     return CommandLineMode::kNone;
 }
 
+namespace {
+
+// The position of the first word from `first` on that is no common switch
+// (nor the value of one); argc when every word is.
+int PastTheCommonSwitches(int argc, char** argv, int first)
+{
+    PF_StringList words;
+    for (int i = 0; i < argc; ++i)
+        words.Add(argv[i]);
+    CommandLineBase switches(words);
+    int i = first;
+    for (; i < argc; ++i) {
+        PF_String word(argv[i]);
+        word.ToLower();
+        if (!switches.ParseCommonSwitch(word, i, true))
+            break;
+    }
+    return std::min(i, argc);
+}
+
+}  // namespace
+
+void PutTheModeWordFirst(int argc, char** argv)
+{
+    const int word = PastTheCommonSwitches(argc, argv, 1);
+    if (word > 1 && word < argc) {
+        const CommandLineMode mode = CommandLineModeFor(argv[word]);
+        if (mode != CommandLineMode::kNone && mode != CommandLineMode::kUnknownOption)
+            std::rotate(argv + 1, argv + word, argv + word + 1);
+    }
+}
+
 CommandLineMode ProcessModeFor(int argc, char** argv)
 {
+    if (argc > 1 && PastTheCommonSwitches(argc, argv, 1) == argc)
+        return CommandLineMode::kInformation;
     const CommandLineMode mode = argc > 1 ? CommandLineModeFor(argv[1]) : CommandLineMode::kNone;
     if (mode != CommandLineMode::kNone)
         return mode;
@@ -82,11 +117,11 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     if (mode == CommandLineMode::kInformation)
         return CommandLineInfo(ModeArguments(argc, argv)).Run();
     if (mode == CommandLineMode::kHelp)
-        return CommandLineUsage(ModeArguments(argc, argv)).PrintHelp();
+        return CommandLineBase::ExitStatus(CommandLineUsage(ModeArguments(argc, argv)).PrintHelp());
     if (mode == CommandLineMode::kVersion)
-        return CommandLineUsage(ModeArguments(argc, argv)).PrintVersion();
+        return CommandLineBase::ExitStatus(CommandLineUsage(ModeArguments(argc, argv)).PrintVersion());
     if (mode == CommandLineMode::kUnknownOption)
-        return CommandLineBase::ExitStatus(CommandLineUsage(ModeArguments(argc, argv)).RefuseUnknownOption());
+        return CommandLineBase::ExitStatus(CommandLineUsage(ModeArguments(argc, argv)).RefuseFirstOption());
     if (mode == CommandLineMode::kFileFormatOther)
         return 0;
     // A render with its own progress shares the machine with the user's work.

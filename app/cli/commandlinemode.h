@@ -19,9 +19,15 @@ enum class CommandLineMode {
 // Compared in lower case; null gives kNone.
 CommandLineMode CommandLineModeFor(const char* firstArgument);
 
+// Common switches written before the mode word ("zavo -v -r DOC") go after it,
+// where every mode reads them: the process arguments (the program path first)
+// are reordered in place, the mode word first.
+void PutTheModeWordFirst(int argc, char** argv);
+
 // The mode of a whole process argument list (the program path first): that of
 // the first argument, except that the editor takes documents alone, so an
-// option after them is refused too.
+// option after them is refused too, and that the common switches alone
+// ("zavo -v") ask for the information lines.
 CommandLineMode ProcessModeFor(int argc, char** argv);
 
 // The modes that run to their end before the toolkit exists, without a window.

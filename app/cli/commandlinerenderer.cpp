@@ -3,6 +3,7 @@
 #include "ffmpegwriter.h"
 #include "missingmedialog.h"
 #include "pf_activity.h"
+#include "pf_alert.h"
 #include "pf_animgifwriter.h"
 #include "pf_baseimage.h"
 #include "pf_error.h"
@@ -305,15 +306,31 @@ void CommandLineRenderer::ParseAnimGIF(const PF_String& text)
     fGIFFrameDifferencing = text.Length() >= 12 && text.Contains("differencing");
 }
 
+// A render with its window tells the user of a bad document in an alert too,
+// before the error line.
+void CommandLineRenderer::AlertUser(const char* message, const PF_Path& path) const
+{
+    if (fWithInterface)
+        PF_DoAlert(nullptr, 1, PF_AlertString(message), path.Buffer(), nullptr, PF_AlertString("/Strings/OK=OK"),
+                   nullptr, nullptr);
+}
+
 int CommandLineRenderer::AddDocument(const char* word)
 {
+    if (IsUnknownOption(word))
+        return RefuseUnknownOption(word);
     PF_Path path(word);
     path.AbsolutePath();
-    if (!ItemExists(path.Buffer()) || IsFolder(path.Buffer()))
+    if (!ItemExists(path.Buffer()) || IsFolder(path.Buffer())) {
+        AlertUser("/CommandLine/Renderer/TheProjectDocumentDoesNotExist=The project document does not exist", path);
         return Error(kErrUnreadable, "The project document does not exist: %s", path.Buffer());
+    }
     const PF_String type = path.Type();
-    if (type != "application/x-vnd.pf_zavodoc" && type != "application/x-vnd.pf_dorvdoc")
+    if (type != "application/x-vnd.pf_zavodoc" && type != "application/x-vnd.pf_dorvdoc") {
+        AlertUser("/CommandLine/Renderer/UnableToLoadProjectDocument=Unable to load project document (invalid type)",
+                  path);
         return Error(kErrDamaged, "Unable to load project document (invalid type): %s", path.Buffer());
+    }
     fDocuments.Add(path.Buffer());
     return 0;
 }

@@ -71,6 +71,7 @@ private:
     void ParseAnimGIF(const PF_String& text);
     int MoviePresetName(const PF_String& format, PF_String* name);
     int AddDocument(const char* word);
+    void AlertUser(const char* message, const PF_Path& path) const;
     int RenderAll();
     void PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* options, const char* layerComp);
     void WarnOfMissingMedia();

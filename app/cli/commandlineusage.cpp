@@ -1,8 +1,10 @@
 #include "commandlineusage.h"
 
-#include "commandlineinfo.h"
+#include "zavobuild.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -20,9 +22,11 @@ constexpr const char* kUsage =
     "sequences, animated GIFs and movies.\n"
     "\n"
     "Without a mode, zavo opens the editor with the DOCUMENTs given; a running\n"
-    "editor takes them over instead. The editor and the exporters need a display\n"
-    "(DISPLAY or WAYLAND_DISPLAY); without one, documents are rendered with -r.\n"
-    "The mode is the first argument; modes and options are read in any case.\n"
+    "editor takes them over instead. The editor, the exporters and -rui need a\n"
+    "display that answers (DISPLAY or WAYLAND_DISPLAY); without one, documents\n"
+    "are rendered with -r. The mode is the first argument, after the common\n"
+    "options at most; modes and options are read in any case, and a word that\n"
+    "begins with \"-\" and names no file is refused as an unknown option.\n"
     "\n"
     "Modes:\n"
     "  -r, -render             render the DOCUMENTs without a window, then end\n"
@@ -31,7 +35,8 @@ constexpr const char* kUsage =
     "  -exporter               open the exporter's queue with the DOCUMENTs; an\n"
     "                          exporter that runs already takes them over\n"
     "  -batchexport            open the batch export window with the DOCUMENTs\n"
-    "  -i, -info               print the version, build number and architecture\n"
+    "  -i, -info               print the version, build number and architecture;\n"
+    "                          the common options alone do so too (zavo -v)\n"
     "  -ff-roundtrip, -fileformat-roundtrip\n"
     "                          save each legacy DOCUMENT again beside it as\n"
     "                          legacy text and through both JSON-based forms\n"
@@ -47,7 +52,7 @@ constexpr const char* kUsage =
     "  -rename-on-conflict     with -ff-convert: number the result instead of\n"
     "                          replacing a file\n"
     "  -h, --help              print this text and end\n"
-    "  --version               print the version line and end\n"
+    "  --version               print the program's name and version and end\n"
     "\n"
     "Render options (-r and -rui):\n"
     "  -f, -format FORMAT      png, jpg, jpeg, bmp, tga, tif, webp, psd, svg, gif,\n"
@@ -89,7 +94,8 @@ constexpr const char* kUsage =
     "                          write each layer comp into a folder of its name\n"
     "  -deletedocument yes|no  delete each DOCUMENT once it rendered\n"
     "\n"
-    "Common options (-r, -rui, -info and the file-format modes):\n"
+    "Common options (-r, -rui, -info and the file-format modes, after the mode\n"
+    "or before it):\n"
     "  -v, -verbose            print settings and progress\n"
     "  -q, -quiet              print nothing, not even errors\n"
     "  -log FILE               append the output and errors to FILE\n"
@@ -100,19 +106,37 @@ constexpr const char* kUsage =
     "  0 when every step succeeded, else the code of the first failure, as its\n"
     "  error line \"Error (CODE): ...\" says: 103 no DOCUMENT, 104 no output\n"
     "  folder, 105 unknown format, 107 a DOCUMENT or option that cannot be read,\n"
-    "  108 a damaged DOCUMENT, 109 an output that could not be written; 70 when\n"
-    "  the editor cannot start.\n"
+    "  108 a damaged DOCUMENT, 109 an output that could not be written (standard\n"
+    "  output among them); 70 when the editor, an exporter or -rui finds no\n"
+    "  display that answers.\n"
+    "\n"
+    "Environment:\n"
+    "  DISPLAY, WAYLAND_DISPLAY\n"
+    "                          the X display or the Wayland compositor the windows\n"
+    "                          go to; Wayland needs Qt's plug-in (qt6-wayland)\n"
+    "  QT_QPA_PLATFORM         the toolkit's platform, such as offscreen, chosen\n"
+    "                          instead of the display\n"
+    "  XDG_CONFIG_HOME         the preferences (default ~/.config)\n"
+    "  XDG_DATA_HOME           the application data (default ~/.local/share)\n"
+    "  XDG_STATE_HOME          the autosaves (default ~/.local/state)\n"
+    "  XDG_CACHE_HOME          the content library's index (default ~/.cache)\n"
+    "  XDG_RUNTIME_DIR         where a running editor or exporter takes documents\n"
+    "                          over from a second start\n"
+    "  TMPDIR                  the folder of the temporary files (default /tmp)\n"
     "\n"
     "Files:\n"
     "  ~/.config/Hollin Works/Zavo/0/  preferences, read by -r too\n"
     "  ~/.local/share/Hollin Works/    the application preferences and data\n"
     "  ~/.local/state/Hollin Works/Zavo/0/Autosave/\n"
     "                                  autosaved copies of unsaved documents\n"
+    "  ~/.cache/Hollin Works/Zavo/0/LibraryIndex_1.db\n"
+    "                                  the content library's index, rebuilt when\n"
+    "                                  it is gone\n"
     "\n"
     "Examples:\n"
-    "  zavo -r walk.zavo -f png -start 1 -end 48 -o frames/walk.png\n"
-    "  zavo -r walk.zavo -f mp4 -options \"MP4 (H.265-AAC)\" -o walk.mp4\n"
-    "  zavo -ff-convert zavoproj -rename-on-conflict walk.zavo\n";
+    "  $ zavo -r walk.zavo -f png -start 1 -end 48 -o frames/walk.png\n"
+    "  $ zavo -r walk.zavo -f mp4 -options \"MP4 (H.265-AAC)\" -o walk.mp4\n"
+    "  $ zavo -ff-convert zavoproj -rename-on-conflict walk.zavo\n";
 
 }  // namespace
 
@@ -123,28 +147,38 @@ const char* CommandLineUsage::Text()
     return kUsage;
 }
 
+namespace {
+
+// A full disk or a closed pipe behind standard output fails the text as a
+// whole, so that a script sees it.
+int Written(CommandLineUsage& usage, const char* text)
+{
+    errno = 0;
+    const bool written = fputs(text, usage.fStandardOutput) >= 0 && fflush(usage.fStandardOutput) == 0 &&
+                         !ferror(usage.fStandardOutput);
+    if (written)
+        return 0;
+    const int error = errno;
+    return usage.Error(CommandLineUsage::kErrUnwritten, "The standard output could not be written: %s",
+                       strerror(error ? error : EIO));
+}
+
+}  // namespace
+
 int CommandLineUsage::PrintHelp()
 {
-    Print(kUsage);
-    return 0;
+    return Written(*this, kUsage);
 }
 
 int CommandLineUsage::PrintVersion()
 {
-    Print(CommandLineInfo::VersionLine().Buffer());
-    return 0;
+    return Written(*this, PF_String::StringWithFormat("zavo %s\n", ZavoBuild::VersionText()).Buffer());
 }
 
-int CommandLineUsage::RefuseUnknownOption()
+int CommandLineUsage::RefuseFirstOption()
 {
-    PF_String option;
-    for (int i = 0; i < fArguments.Count() && option.IsEmpty(); ++i)
+    for (int i = 0; i < fArguments.Count(); ++i)
         if (fArguments[i][0] == '-')
-            option = fArguments[i];
-    const int code = Error(kErrUnknownOption, "Unknown option: %s", option.Buffer());
-    if (!fQuiet) {
-        fputs("Try \"zavo --help\" for the modes and their options.\n", fStandardError);
-        fflush(fStandardError);
-    }
-    return code;
+            return RefuseUnknownOption(fArguments[i]);
+    return RefuseUnknownOption("");
 }

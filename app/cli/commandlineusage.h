@@ -6,18 +6,19 @@
 // an option that starts no mode. The manual page is made from the same text.
 class CommandLineUsage : public CommandLineBase {
 public:
-    // The refusal's code: that of every other word a mode cannot read.
-    static constexpr int kErrUnknownOption = 107;
+    // The code when standard output cannot take the text: that of an output
+    // that could not be written.
+    static constexpr int kErrUnwritten = 109;
 
     explicit CommandLineUsage(const PF_StringList& arguments);
 
     static const char* Text();
 
-    // The usage text on standard output; 0.
+    // The usage text on standard output; 0, or kErrUnwritten with its error
+    // line when standard output did not take all of it.
     int PrintHelp();
-    // The version line of the information mode on standard output; 0.
+    // "zavo VERSION", as every program of the package says it; as PrintHelp.
     int PrintVersion();
-    // One error line naming the first argument that begins with "-", then the
-    // hint to the usage text, on standard error; kErrUnknownOption.
-    int RefuseUnknownOption();
+    // The refusal of the first argument that begins with "-".
+    int RefuseFirstOption();
 };

@@ -202,8 +202,12 @@ PF_LayoutView* BatchExportWnd::BuildListColumn(PF_LayoutView*)
     const int side = static_cast<int>(std::lround(PF_BaseWidget::RegularFontHeight() * 20.0 / 11.0));
     column->AddChild(new PF_Space(side, side));
     fDuplicateButton = ListButton(ExportText("/Windows/BatchExport/Duplicate=Duplicate"), kDuplicate);
+    fDuplicateButton->SetToolTip(
+        ExportText("/Windows/BatchExport/DuplicateSelectedItemInList=Duplicate Selected Item In The List"));
     column->AddChild(fDuplicateButton);
     fSplitButton = ListButton(ExportText("/Windows/BatchExport/SplitByLayerComp=Split Comps"), kSplitByLayerComp);
+    fSplitButton->SetToolTip(
+        ExportText("/Windows/BatchExport/SplitSelectedItemByLayerComp=Split Selected Item By Layer Comp"));
     column->AddChild(fSplitButton);
     column->Pop();
     column->Pop();

@@ -117,7 +117,7 @@ void BatchExportWnd::StartRun()
     if (PF_App::gApp)
         PF_App::gApp->ShowDockProgressBar(this);
     fActivity = std::make_unique<PF::PF_Activity>();
-    fActivity->Begin("Rendering");
+    fActivity->Begin(ExportText("/Windows/BatchExport/BatchExport=Batch Export"));
     UpdateRenderOptions(false);
     if (!fRefreshTimer)
         fRefreshTimer = SetTimer(0.1f, this, kRefreshTimer, nullptr);

@@ -3,6 +3,7 @@
 #include "exportapp.h"
 
 #include "exporterwnd.h"
+#include "exportqueueitem.h"
 #include "exportqueuetable.h"
 #include "pf_app.h"
 #include "pf_button.h"
@@ -16,25 +17,30 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 struct ToolButton {
     const char* fText;
+    const char* fToolTip;  // null: none
     int fCommand;
     int fGap;  // to the previous button
 };
 
 constexpr ToolButton kToolBar[] = {
-    {"/Windows/Exporter/AddFiles=Add Files...", 5550, 0},
-    {"/Windows/Exporter/Remove=Remove", 5551, 4},
-    {"/Windows/Exporter/Duplicate=Duplicate", 5552, 32},
-    {"/Windows/Exporter/SplitByLayerComp=Split Comps", 5553, 4},
-    {"/Windows/Exporter/SaveExportProfile=Save Profile...", 5531, 4},
-    {"/Windows/Exporter/Settings=Settings", 5554, 4},
-    {"/Windows/Exporter/Start=Start", 5555, 32},
-    {"/Windows/Exporter/Stop=Stop", 5556, 4},
+    {"/Windows/Exporter/AddFiles=Add Files...", "/Windows/Exporter/AddFiles=Add Files...", 5550, 0},
+    {"/Windows/Exporter/Remove=Remove", "/Windows/Exporter/Remove=Remove", 5551, 4},
+    {"/Windows/Exporter/Duplicate=Duplicate",
+     "/Windows/Exporter/DuplicateSelectedItemInList=Duplicate Selected Item In The List", 5552, 32},
+    {"/Windows/Exporter/SplitByLayerComp=Split Comps",
+     "/Windows/Exporter/SplitSelectedItemByLayerComp=Split Selected Item By Layer Comp", 5553, 4},
+    {"/Windows/Exporter/SaveExportProfile=Save Profile...", nullptr, 5531, 4},
+    {"/Windows/Exporter/Settings=Settings", "/Windows/Exporter/Settings=Settings", 5554, 4},
+    {"/Windows/Exporter/Start=Start", "/Windows/Exporter/Start=Start", 5555, 32},
+    {"/Windows/Exporter/Stop=Stop", "/Windows/Exporter/Stop=Stop", 5556, 4},
 };
 
 constexpr int kMargin = 8;
@@ -64,6 +70,8 @@ void ExporterLayer::AddToolBar()
     for (size_t i = 0; i < std::size(kToolBar); ++i) {
         const ToolButton& entry = kToolBar[i];
         auto* button = new PF_Button(ExportText(entry.fText), entry.fCommand, 48, false, FOLLOW_LEFT | FOLLOW_TOP);
+        if (entry.fToolTip)
+            button->SetToolTip(ExportText(entry.fToolTip));
         x += entry.fGap;
         AddChild(button);
         button->MoveTo(x, (fMenuBar ? fMenuBar->Frame().bottom + 1 : 0) + kMargin);
@@ -119,10 +127,20 @@ PF_Button* ExporterLayer::Button(int command) const
     return nullptr;
 }
 
+// Remove, Duplicate and Settings act on the selected items; Split needs
+// layer comps in every one of them.
 void ExporterLayer::UpdateActionButtonState()
 {
     const bool rows = fTable && fTable->CountItems() > 0;
+    const std::vector<ExportQueueItem*> selected = fTable ? fTable->SelectedItems() : std::vector<ExportQueueItem*>();
+    const bool current = !selected.empty();
+    const bool split = current && std::all_of(selected.begin(), selected.end(), [](const ExportQueueItem* item) {
+                           return item->fLayerCompNames.Count() > 0;
+                       });
     const int state = fState.load();
+    for (int command : {5551, 5552, 5554})
+        Button(command)->Enable(current);
+    Button(5553)->Enable(split);
     Button(5555)->Enable(rows || state != kIdle);
     Button(5556)->Enable(state != kIdle);
     Button(5531)->Enable(rows);
@@ -157,10 +175,11 @@ void ExporterLayer::UpdatePlayPauseButton()
     if (!play)
         return;
     const int state = fState.load();
-    play->SetLabel(state == kRendering ? ExportText("/Windows/Exporter/Pause=Pause")
-                   : state == kPaused  ? ExportText("/Windows/Exporter/Continue=Continue")
-                                       : ExportText("/Windows/Exporter/Start=Start"),
-                   false);
+    const char* text = state == kRendering ? ExportText("/Windows/Exporter/Pause=Pause")
+                       : state == kPaused  ? ExportText("/Windows/Exporter/Continue=Continue")
+                                           : ExportText("/Windows/Exporter/Start=Start");
+    play->SetLabel(text, false);
+    play->SetToolTip(text);
     play->RedrawWidget();
 }
 

@@ -24,6 +24,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_secureaccess.h"
 #include "pf_smartalert.h"
+#include "pf_stringlist.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
 #include "zavodoc.h"
@@ -195,7 +196,7 @@ bool ExporterWnd::AddDocumentToExportList(const PF_Path& path)
     for (int i = 0; i < documents.CountLayerComps(&doc); ++i) {
         const PF_String name = documents.LayerCompName(&doc, i);
         item.fLayerCompNames.Add(name.Buffer());
-        item.fLayerCompIDs.Add("");
+        item.fLayerCompIDs.Add(documents.LayerCompID(&doc, i).Buffer());
         if (i == item.fOptions.exportLayerCompIndex)
             item.fLayerCompLabel = name;
     }
@@ -341,8 +342,9 @@ void ExporterWnd::ReceiveHandOver(const PF_StringList& paths)
 
 void ExporterWnd::ChooseFilesToAdd()
 {
-    PF_App::OpenFileDialog(this, ExportText("/Windows/Exporter/AddFiles=Add Files..."), this, kAdd, nullptr, nullptr,
-                           nullptr, true);
+    PF_App::OpenFileDialog(this, ExportText("/Windows/Exporter/Add Files=Add Files"), this, kAdd,
+                           "*.zavo;*.zavoproj;*.orvia;*.orviaproj;*.orva;*.dorv;*.glintreel;*.orviaexport;*.zavoexport",
+                           nullptr, nullptr, true);
 }
 
 // The most recent first, ten at most.
@@ -363,8 +365,13 @@ void ExporterWnd::RememberProfile(const char* path)
 
 void ExporterWnd::ChooseProfileFile()
 {
-    PF_App::SaveFileDialog(this, ExportText("/Windows/Exporter/SaveExportProfile=Save Profile..."), this, kProfileChosen,
-                           "Export Profile.zavoexport", nullptr);
+    PF_String name = fProfilePath.IsEmpty() ? PF_String() : PF_String(fProfilePath.Name());
+    const PF_Path folder = name.IsEmpty() ? PF_Path() : fProfilePath.Parent();
+    if (name.IsEmpty())
+        name = PF_String(ExportText("/Windows/Exporter/ExportProfileBaseName=Export Profile")) +
+               PF_DocumentFormat::FileExtensionForType(kProfileType, true);
+    PF_App::SaveFileDialog(this, ExportText("/Windows/Exporter/SaveAs=Save As"), this, kProfileChosen, name.Buffer(),
+                           folder.IsEmpty() ? nullptr : folder.Buffer());
 }
 
 void ExporterWnd::SaveProfile(const char* path)
@@ -381,21 +388,45 @@ void ExporterWnd::SaveProfile(const char* path)
         entry->fLayerCompIDs = item->fLayerCompIDs;
         profile.fItems.push_back(std::move(entry));
     }
-    if (!profile.Save()) {
-        PF_DoAlert(this, 1, ExportText("/Windows/Exporter/DiskError=A disk error prevented saving the export profile!"),
-                   nullptr, nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+    if (profile.fPath.IsEmpty() || !profile.Save()) {
+        PF_SmartAlert::QuickAlert(
+            this, ExportText("/Windows/Exporter/CantSaveExportProfile=A disk error prevented saving the export profile!"), 1,
+            nullptr, nullptr, nullptr);
         return;
     }
+    fProfilePath = profile.fPath;
     RememberProfile(path);
 }
 
 // --- Editing the queue ---
 
+// The item being rendered goes only when the user says so, which stops the
+// run; a run that was rendering goes on with the new head of the queue.
 void ExporterWnd::RemoveSelected()
 {
-    for (ExportQueueItem* item : EditableSelection())
-        fLayer->Table()->RemoveItem(item);
-    fLayer->UpdateActionButtonState();
+    ExportQueueTable* table = fLayer->Table();
+    const int state = QueueState();
+    std::vector<ExportQueueItem*> items = table->SelectedItems();
+    std::sort(items.begin(), items.end(),
+              [&](ExportQueueItem* a, ExportQueueItem* b) { return table->IndexOf(a) > table->IndexOf(b); });
+    bool stopped = false;
+    for (ExportQueueItem* item : items) {
+        const int row = table->IndexOf(item);
+        if (row == 0 && state != ExporterLayer::kIdle) {
+            const int answer = PF_DoAlert(this, 1, ExportText("/Windows/Exporter/RenderingInProgress=Rendering in progress."),
+                                          ExportText("/Windows/Exporter/Delete=Are you sure you want to delete?"), nullptr,
+                                          ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
+            if (answer != 1)
+                continue;
+            StopRendering();
+            stopped = true;
+        }
+        if (row >= 0)
+            table->RemoveItem(item);
+        fLayer->UpdateActionButtonState();
+    }
+    // The run starts again once its end message has been taken.
+    fRestartWhenRunEnds = state == ExporterLayer::kRendering && stopped && table->CountItems() > 0;
 }
 
 void ExporterWnd::DuplicateSelected()
@@ -503,6 +534,49 @@ void ExporterWnd::SetDestination(const PF_Path& folder)
     }
 }
 
+void ExporterWnd::ChooseDestinationFolder()
+{
+    PF_App::ChooseFolderDialog(this, ExportText("/Windows/Exporter/ChooseExportFolder=Choose Export Folder"), this,
+                               ExportQueueTable::kChooseFolder);
+}
+
+void ExporterWnd::HandleChooseDestination(const PF_Path& folder)
+{
+    ExportQueueTable* table = fLayer->Table();
+    if (folder.IsEmpty() || table->CountItems() == 0 || table->SelectedItems().empty())
+        return;
+    if (!folder.IsWritablePath()) {
+        const int answer = PF_DoAlert(
+            this, 1,
+            ExportText("/Windows/Exporter/TheFolderSelectedCannotBeUsed=The folder you selected cannot be used."),
+            (PF_String(ExportText("/Windows/Exporter/YouDoNotHavePermissionToWriteToThatFolder=You do not have the "
+                                  "required permission to write to that folder.")) +
+             " " +
+             ExportText("/Windows/Exporter/PleaseChooseAFolderYouCanAccess=Please choose a folder you have permission "
+                        "to access."))
+                .Buffer(),
+            nullptr, ExportText("/Strings/OK=OK"), ExportText("/Strings/Cancel=Cancel"), nullptr);
+        if (answer == 0)
+            ChooseDestinationFolder();
+        return;
+    }
+    RememberExportFolder(folder);
+    SetDestination(folder);
+}
+
+// The most recent first, twenty at most.
+void ExporterWnd::RememberExportFolder(const PF_Path& folder)
+{
+    PF_PathList& recent = fSettingsDatabase->fExportFolders;
+    const int index = recent.IndexOf(folder.Buffer());
+    if (index >= 0)
+        recent.RemoveAt(index);
+    recent.Add(folder.Buffer(), 0);
+    while (recent.Count() > 20)
+        recent.RemoveAt(recent.Count() - 1);
+    fSettingsDatabase->fDirty = true;
+}
+
 void ExporterWnd::SetFormat(const ZavoExportFormat& format)
 {
     for (ExportQueueItem* item : EditableSelection()) {
@@ -512,11 +586,24 @@ void ExporterWnd::SetFormat(const ZavoExportFormat& format)
     }
 }
 
+// Each project once; one that is gone is named instead of shown.
 void ExporterWnd::ShowSelectedDocuments()
 {
+    PF_StringList projects;
     for (ExportQueueItem* item : fLayer->Table()->SelectedItems())
+        if (!item->fDocPath.IsEmpty())
+            projects.AddIfUnique(item->fDocPath.Buffer());
+    for (int i = 0; i < projects.Count(); ++i) {
+        if (!IsExistingFile(PF_Path(projects[i]))) {
+            PF_SmartAlert::QuickAlert(nullptr,
+                                      ExportText("/Windows/DocumentTab/DocumentNotRevealedBecauseFileNotFound=The document "
+                                                 "could not be revealed because the file was not found."),
+                                      1, nullptr, nullptr, nullptr);
+            continue;
+        }
         if (AnimWnd::sRevealResult)
-            AnimWnd::sRevealResult(item->fDocPath.Buffer());
+            AnimWnd::sRevealResult(projects[i]);
+    }
 }
 
 // --- Running the queue ---
@@ -622,6 +709,13 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
     }
     SetWindowTitle("");
     fLayer->UpdateActionButtonState();
+    if (fRestartWhenRunEnds) {
+        // The item being rendered was removed: the queue goes on with the next.
+        fRestartWhenRunEnds = false;
+        if (fLayer->Table()->CountItems() > 0)
+            StartPauseContinue();
+        return;
+    }
     // One summary of the run: what could not be exported, else what was.
     const PF_String failures = message.GetString("failures");
     const PF_String outputs = message.GetString("outputs");
@@ -745,11 +839,17 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         SetDestination(PF_Path());
         return;
     case ExportQueueTable::kChooseFolder:
-        PF_App::ChooseFolderDialog(this, ExportText("/Windows/ExportSettings/SelectExportFolder=Select Export Folder"), this,
-                                   kFolderChosen);
+        if (message->HasKey("path"))
+            HandleChooseDestination(PF_Path(message->GetString("path").Buffer()));
+        else
+            ChooseDestinationFolder();
         return;
-    case kFolderChosen:
-        SetDestination(PF_Path(message->GetString("path").Buffer()));
+    case kKarvexNotFound:
+        PF_DoAlert(nullptr, 1, ExportText("/Windows/Exporter/KarvexNotFound1=Unable to import Karvex object."),
+                   ExportText("/Windows/Exporter/KarvexNotFound2=Karvex application either not found or serialized."),
+                   ExportText("/Windows/Exporter/KarvexNotFound3=Please use application preferences to locate the Karvex "
+                              "application folder."),
+                   ExportText("/Strings/OK=OK"), nullptr, nullptr);
         return;
     case ExportQueueTable::kShowInFolder:
         ShowSelectedDocuments();
@@ -824,8 +924,9 @@ void ExporterWnd::HandleMessage(PF_Message* message)
     }
     if (what >= ExportQueueTable::kFirstRecentFolder && what < ExportQueueTable::kFirstRecentFolder + 20) {
         const int index = what - ExportQueueTable::kFirstRecentFolder;
-        if (index < fSettingsDatabase->fExportFolders.Count())
-            SetDestination(PF_Path(fSettingsDatabase->fExportFolders[index]));
+        HandleChooseDestination(index < fSettingsDatabase->fExportFolders.Count()
+                                    ? PF_Path(fSettingsDatabase->fExportFolders[index])
+                                    : PF_Path());
         return;
     }
     if (const char* column = ExportQueueTable::ColumnForCommand(what)) {
@@ -888,6 +989,9 @@ bool ExporterWnd::CloseOK()
 
 void ExporterWnd::OnClose()
 {
+    if (fListenTimer != 0)
+        KillTimer(fListenTimer);
+    fListenTimer = 0;
     fHandOver.reset();
     StopRendering();
     PF_Wnd::OnClose();

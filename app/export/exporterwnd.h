@@ -43,7 +43,7 @@ public:
         kShow = 5582,
         kHeadRequest = 5583,  // the engine asks for the head of the queue
         kHeadEnded = 5584,    // the engine is done with it
-        kFolderChosen = 5560,
+        kKarvexNotFound = 3841,
         kFirstRecentProfile = 5510,  // to 5519
         kClearRecentProfiles = 5530,
     };
@@ -76,6 +76,8 @@ public:
     ExporterLayer* Layer() const { return fLayer; }
     int QueueState() const;
     bool RenderRunning() const { return fEngine.IsRunning(); }
+    // Whether documents handed over by other instances reach this window.
+    bool ReceivesHandOvers() const;
     const std::vector<PF_String>& LastFailures() const { return fLastFailures; }
     // Each output of the last run, "document: output path".
     const std::vector<PF_String>& LastOutputs() const { return fLastOutputs; }
@@ -105,6 +107,11 @@ private:
     // The selected items that are not being rendered.
     std::vector<ExportQueueItem*> EditableSelection() const;
     void SetDestination(const PF_Path& folder);  // empty: each document's own folder
+    // The selected items' outputs go into a folder that can be written; the
+    // user is asked for another one otherwise.
+    void HandleChooseDestination(const PF_Path& folder);
+    void ChooseDestinationFolder();
+    void RememberExportFolder(const PF_Path& folder);
     void SetFormat(const ZavoExportFormat& format);
     void ShowSelectedDocuments();
     void OpenColumnMenu(const PF_Message& message);
@@ -126,6 +133,7 @@ private:
     ExportQueueEngine fEngine;
     std::unique_ptr<PF::PF_Activity> fActivity;
     std::shared_ptr<PFi_DocumentHandOver> fHandOver;  // made by ListenForHandOver
+    unsigned int fListenTimer = 0;                    // while another exporter has the name
     PF_String fExportFileName;
     int fPercentDone = 0;
     float fElapsedSeconds = 0;
@@ -133,4 +141,6 @@ private:
     std::vector<PF_String> fLastOutputs;
     std::vector<PF_String> fRunOutputs;  // the worker's while it runs
     bool fSettingsOpen = false;  // a second settings dialog waits for the first
+    PF_Path fProfilePath;        // the profile saved last; the save panel starts there
+    bool fRestartWhenRunEnds = false;  // the item being rendered was removed
 };

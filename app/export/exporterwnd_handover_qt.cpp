@@ -4,13 +4,36 @@
 #include "exporterlauncher.h"
 #include "pf_documenthandover_qt.h"
 
-// A second exporter finds the name taken and receives nothing; hand-offs
-// keep going to the first.
+namespace {
+
+// How often an exporter that found the name taken looks again.
+constexpr float kListenRetrySeconds = 2.0f;
+
+}  // namespace
+
+// A second exporter finds the name taken and receives nothing while the first
+// runs; hand-offs keep going to the first. It listens again from time to time,
+// so that it takes the hand-offs over once the first has ended, also when the
+// first was killed and left its socket behind.
 void ExporterWnd::ListenForHandOver()
 {
     auto handOver = std::make_shared<PFi_DocumentHandOver>([this](const PF_StringList& paths) { ReceiveHandOver(paths); });
-    if (handOver->Listen(PFi_DocumentHandOver::SocketPath(ExporterLauncher::kServerName)))
+    if (handOver->Listen(PFi_DocumentHandOver::SocketPath(ExporterLauncher::kServerName))) {
         fHandOver = handOver;
-    else
-        fprintf(stderr, "Could not register ExporterCommunicationServer\n");
+        if (fListenTimer != 0)
+            KillTimer(fListenTimer);
+        fListenTimer = 0;
+        return;
+    }
+    if (fListenTimer != 0)
+        return;
+    fprintf(stderr, "Could not register ExporterCommunicationServer\n");
+    fListenTimer = SetTimer(kListenRetrySeconds, this, 0, [](PF_Handler* handler, unsigned int) {
+        static_cast<ExporterWnd*>(handler)->ListenForHandOver();
+    });
+}
+
+bool ExporterWnd::ReceivesHandOvers() const
+{
+    return fHandOver && fHandOver->IsListening();
 }

@@ -22,6 +22,7 @@
 #include "pf_statictext.h"
 #include "pf_tempfile.h"
 #include "pf_textcontrol.h"
+#include "renderoptionsconfig.h"  // the saved configurations are destroyed here
 #include "zavodoc.h"
 #include "zavoexportformat.h"
 #include "zavoexportsettingsdatabase.h"
@@ -150,6 +151,7 @@ void ExportSettingsDlog::BuildControls()
     column->AddChild(fConfigPopup);
     column->Pop();
     column->Pop();
+    LoadRenderOptionsConfigPrefs();
     BuildRenderOptionsConfigurationMenu();
     BuildButtons(column);
     AddChild(column);
@@ -657,10 +659,10 @@ void ExportSettingsDlog::HandleMessage(PF_Message* message)
         return;
     switch (what) {
     case kApplyConfiguration:
-        ApplyFactoryDefaults();
+        ApplyConfiguration(ConfigurationMenu()->ChosenIndex());
         return;
     case kEditConfigurations:
-        BuildRenderOptionsConfigurationMenu();
+        EditConfigurations();
         return;
     case kFolderChosen:
         FolderChosen(message->GetString("path"));

@@ -3,6 +3,7 @@
 #include "zavorenderoptions.h"  // held by value
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class AnimGIFPopup;
@@ -18,6 +19,7 @@ class PF_Menu;
 class PF_PopupDialog;
 class PF_PopupMenu;
 class PF_TextControl;
+class RenderOptionsConfig;
 class ZavoDoc;
 class ZavoExportFormat;
 class ZavoExportSettingsDatabase;
@@ -82,6 +84,11 @@ public:
     ExportDestinationMenu* DestinationMenu() const { return fDestinationMenu; }
     PF_DynamicText* ProjectLabel() const { return fProjectLabel; }
 
+    // Reads the saved configurations again, sorted by name.
+    void LoadRenderOptionsConfigPrefs();
+    // Byte order of the configurations' file names.
+    static int CompareOptionConfigsByName(const RenderOptionsConfig& a, const RenderOptionsConfig& b);
+
 private:
     struct SwitchBox;
 
@@ -115,7 +122,10 @@ private:
 
     // Commands (exportsettingsdlog_commands.cpp).
     void BuildRenderOptionsConfigurationMenu();
-    void ApplyFactoryDefaults();
+    void SortConfigurations();
+    void ApplyConfiguration(int index);
+    void ApplyFormatText(const PF_String& text);
+    void EditConfigurations();
     void PickDestination(int id);
     void ChooseFolder();
     void FolderChosen(const PF_String& folder);
@@ -147,5 +157,6 @@ private:
     ExportDestinationMenu* fDestinationMenu = nullptr;  // owned by its pop-up
     PF_TextControl* fNameField = nullptr;
     PF_PopupMenu* fConfigPopup = nullptr;
+    std::vector<std::unique_ptr<RenderOptionsConfig>> fConfigs;
     std::vector<PF_CheckBox*> fAllBoxes;
 };

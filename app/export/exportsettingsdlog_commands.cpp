@@ -4,18 +4,26 @@
 #include "exportapp.h"
 
 #include "exportdestinationmenu.h"
+#include "exportformatmenu.h"
+#include "exportpresetmenu.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_arraylist.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_textcontrol.h"
+#include "renderoptionsconfig.h"
+#include "renderoptionsconfigsdlog.h"
 #include "zavoexportformat.h"
 #include "zavoexportsettingsdatabase.h"
-#include "zavorendermgr.h"
+#include "zavoglobals.h"
+#include "zavorenderdocument.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,10 +31,41 @@ namespace {
 // the flag tells the call that opened it whether a folder was taken.
 bool sFolderAccepted = false;
 
+// The configuration entries follow the title, the factory defaults and a separator.
+constexpr int kFirstConfigurationEntry = 3;
+
+bool IsFolder(const PF_Path& path)
+{
+    struct stat info;
+    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
-// Saved configurations come from the render-options configurations, which
-// this build does not keep yet: the menu offers the factory defaults.
+int ExportSettingsDlog::CompareOptionConfigsByName(const RenderOptionsConfig& a, const RenderOptionsConfig& b)
+{
+    return strcmp(a.Name().Buffer(), b.Name().Buffer());
+}
+
+void ExportSettingsDlog::SortConfigurations()
+{
+    std::stable_sort(fConfigs.begin(), fConfigs.end(),
+                     [](const auto& a, const auto& b) { return CompareOptionConfigsByName(*a, *b) < 0; });
+}
+
+void ExportSettingsDlog::LoadRenderOptionsConfigPrefs()
+{
+    fConfigs.clear();
+    const PF_Path folder = PF_App::gApp ? PF_App::gApp->UserSupportFilesFolder("Render Options") : PF_Path();
+    if (!IsFolder(folder))
+        return;
+    PF_ArrayList read;
+    RenderOptionsConfig::ReadConfigsInDirectory(folder, read);
+    for (int i = 0; i < read.Count(); ++i)
+        fConfigs.emplace_back(static_cast<RenderOptionsConfig*>(read.ItemAt(i)));
+    SortConfigurations();
+}
+
 void ExportSettingsDlog::BuildRenderOptionsConfigurationMenu()
 {
     PF_Menu* menu = ConfigurationMenu();
@@ -35,6 +74,12 @@ void ExportSettingsDlog::BuildRenderOptionsConfigurationMenu()
                   0, nullptr);
     menu->AddItem(ExportText("/Dialogs/ExportSettings/FactoryDefaults=Factory Defaults"), 0, kApplyConfiguration, 0,
                   nullptr);
+    if (!fConfigs.empty()) {
+        menu->AddItem("", 0, 0, 0, nullptr);
+        SortConfigurations();
+        for (const auto& config : fConfigs)
+            menu->AddItem(config->Name().Buffer(), 0, kApplyConfiguration, 0, nullptr);
+    }
     menu->AddItem("", 0, 0, 0, nullptr);
     menu->AddItem(ExportText("/Dialogs/ExportSettings/EditConfigurations=Edit Configurations..."), 0, kEditConfigurations,
                   0, nullptr);
@@ -46,24 +91,72 @@ void ExportSettingsDlog::BuildRenderOptionsConfigurationMenu()
     fConfigPopup->RedrawWidget();
 }
 
-// The switches of a new render; the format, frames, comp and output stay.
-void ExportSettingsDlog::ApplyFactoryDefaults()
+// Every configuration entry shares one command; the menu's chosen entry
+// tells them apart. The format, frames and output stay unless the
+// configuration names a format.
+void ExportSettingsDlog::ApplyConfiguration(int index)
 {
-    ZavoRenderOptions defaults;
-    ZavoRenderMgr::InitRenderOptions(&defaults);
-    ZavoRenderOptions& o = fOptions;
-    for (bool ZavoRenderOptions::*member :
-         {&ZavoRenderOptions::antialiasing, &ZavoRenderOptions::shapeEffects, &ZavoRenderOptions::layerEffects,
-          &ZavoRenderOptions::halfSize, &ZavoRenderOptions::halfFps, &ZavoRenderOptions::reducedParticles,
-          &ZavoRenderOptions::renderMutedChannels, &ZavoRenderOptions::extraImageQuality,
-          &ZavoRenderOptions::useNTSCColors, &ZavoRenderOptions::dontPremultiply, &ZavoRenderOptions::variableWidths,
-          &ZavoRenderOptions::enableMultithreading, &ZavoRenderOptions::overwriteExistingFiles,
-          &ZavoRenderOptions::animGIF_dithering, &ZavoRenderOptions::animGIF_transparency,
-          &ZavoRenderOptions::animGIF_frameDifferencing})
-        o.*member = defaults.*member;
-    o.animGIF_numColors = defaults.animGIF_numColors;
-    BuildRenderOptionsConfigurationMenu();
+    const int configuration = index - kFirstConfigurationEntry;
+    const bool stored = configuration >= 0 && configuration < static_cast<int>(fConfigs.size());
+    PF_String formatText;
+    if (!stored) {
+        const RenderOptionsConfig defaults;
+        defaults.ApplyToZavoRenderOptions(&fOptions, false, nullptr, nullptr);
+        formatText = ZavoExportFormat::ToString(fOptions.outputFormat);
+    } else {
+        const RenderOptionsConfig& chosen = *fConfigs[static_cast<size_t>(configuration)];
+        chosen.ApplyToZavoRenderOptions(&fOptions, false, nullptr, nullptr);
+        fOptions.exportLayerCompIndex = -1;
+        formatText = chosen.outputFormatName;
+    }
+    if (!formatText.IsEmpty())
+        ApplyFormatText(formatText);
+    PF_Menu* menu = ConfigurationMenu();
+    menu->UncheckAll();
+    if (PF_MenuItem* first = menu->ItemAt(0))
+        first->fChecked = true;
+    fConfigPopup->RedrawWidget();
     UpdateData(false);
+    if (stored && fConfigs[static_cast<size_t>(configuration)]->exportEntireAnimation)
+        ShowFrames(ZavoRenderDocument::Get().StartFrame(fFirstDoc), DocumentEnd());
+}
+
+// The format and preset menus show the named format, and the working
+// options take it over with its codec and depth.
+void ExportSettingsDlog::ApplyFormatText(const PF_String& text)
+{
+    const ZavoExportFormat parsed = ZavoExportFormat::FromString(text.Buffer());
+    ExportFormatMenu* formats = Formats();
+    formats->UncheckAll();
+    formats->SetChecked(formats->GetFormatMessageIDForPresetName(parsed.fName.Buffer()), true);
+    formats->UpdatePresetMenu(Presets());
+    fFormatPopup->RedrawWidget();
+    PF_Menu* presets = PresetMenu();
+    int id = Presets()->IDOfFormatNamed(parsed.fName.Buffer());
+    if (id < 0 && presets->CountItems() > 0)
+        id = presets->ItemAt(0)->fCommand;
+    presets->UncheckAll();
+    presets->SetChecked(id, true);
+    if (presets->FirstChecked() < 0 && presets->CountItems() > 0)
+        presets->ItemAt(0)->fChecked = true;
+    const ZavoExportFormat* preset = ChosenPreset();
+    fOptions.outputFormat = preset ? *preset : ZavoExportFormat(EXPORT_FORMAT_IMAGE, "PNG", 0);
+    if (preset)
+        fOptions.outputFormat.fPresetID = presets->FirstCheckedMsg();
+    ZavoGlobals::PreferredExportFormat = ZavoExportFormat::ToString(fOptions.outputFormat);
+    fOptions.videoCodec = ZavoExportFormat::VideoCodecForFormatName(fOptions.outputFormat.fName.Buffer());
+    fOptions.depth = ZavoExportFormat::VideoDepthForFormatName(fOptions.outputFormat.fName.Buffer());
+    fPresetPopup->RedrawWidget();
+}
+
+// The configurations are edited in their own dialog; the working options stay.
+void ExportSettingsDlog::EditConfigurations()
+{
+    auto* dialog = new RenderOptionsConfigsDlog(DialogWindow(), false);
+    (void)dialog->DoModal();
+    LoadRenderOptionsConfigPrefs();
+    BuildRenderOptionsConfigurationMenu();
+    fConfigPopup->RedrawWidget();
 }
 
 void ExportSettingsDlog::PickDestination(int id)

@@ -1,6 +1,6 @@
 #pragma once
 // What an archive holds, as a stream of elements: folders, files, the data
-// forks of files and pass-phrase requests. The kinds are plain records and
+// forks of files, pass-phrase requests and the start of a split archive's parts. The kinds are plain records and
 // share one header.
 #include <cstdint>
 #include <string>
@@ -15,8 +15,16 @@ class file;
 class fork;
 class mover;
 class passphrase;
+class segment;
 
-enum kind { directory_kind = 1, file_kind = 2, fork_kind = 3, mover_kind = 4, passphrase_kind = 5 };
+enum kind {
+    directory_kind = 1,
+    file_kind = 2,
+    fork_kind = 3,
+    mover_kind = 4,
+    passphrase_kind = 5,
+    segment_kind = 6,
+};
 
 class element {
 public:
@@ -28,7 +36,16 @@ public:
     directory* as_directory();
     file* as_file();
     fork* as_fork();
+    mover* as_mover();
     passphrase* as_passphrase();
+    segment* as_segment();
+    const item* as_item() const { return const_cast<element*>(this)->as_item(); }
+    const directory* as_directory() const { return const_cast<element*>(this)->as_directory(); }
+    const file* as_file() const { return const_cast<element*>(this)->as_file(); }
+    const fork* as_fork() const { return const_cast<element*>(this)->as_fork(); }
+    const mover* as_mover() const { return const_cast<element*>(this)->as_mover(); }
+    const passphrase* as_passphrase() const { return const_cast<element*>(this)->as_passphrase(); }
+    const segment* as_segment() const { return const_cast<element*>(this)->as_segment(); }
 
 private:
     int _kind;
@@ -89,6 +106,13 @@ public:
     std::string text;
 };
 
+// A further part of a split archive begins here.
+class segment : public element {
+public:
+    segment() : element(segment_kind) {}
+    std::uint32_t number = 0;  // of the part, the first being 1
+};
+
 inline item* element::as_item()
 {
     return _kind == directory_kind || _kind == file_kind || _kind == mover_kind ? static_cast<item*>(this) : nullptr;
@@ -96,6 +120,8 @@ inline item* element::as_item()
 inline directory* element::as_directory() { return _kind == directory_kind ? static_cast<directory*>(this) : nullptr; }
 inline file* element::as_file() { return _kind == file_kind ? static_cast<file*>(this) : nullptr; }
 inline fork* element::as_fork() { return _kind == fork_kind ? static_cast<fork*>(this) : nullptr; }
+inline mover* element::as_mover() { return _kind == mover_kind ? static_cast<mover*>(this) : nullptr; }
 inline passphrase* element::as_passphrase() { return _kind == passphrase_kind ? static_cast<passphrase*>(this) : nullptr; }
+inline segment* element::as_segment() { return _kind == segment_kind ? static_cast<segment*>(this) : nullptr; }
 
 }  // namespace generic

@@ -1,6 +1,7 @@
 #include "scriptbudget.h"
 
 #include "bindingmemory.h"
+#include "scriptpatterns.h"
 #include "zavoconsole.h"
 
 #include <lua.hpp>
@@ -8,7 +9,9 @@
 namespace {
 
 constexpr int kInstructionsPerHook = 10000;  // instructions between two counts
+constexpr std::size_t kFramesKept = 64;      // frames whose output is remembered
 // The run whose instructions are counted; the script lock keeps to one at a time.
+ScriptBudget* gRunning = nullptr;
 long long gUntrustedInstructionsLeft = 0;
 
 }  // namespace
@@ -20,10 +23,63 @@ void ScriptBudget::CountInstructions(lua_State* state, lua_Debug*)
         luaL_error(state, "the script ran too long and was stopped");
 }
 
-ScriptBudget::UntrustedRun::UntrustedRun(ScriptBudget& budget) : fBudget(budget), fOutermost(budget.fRuns++ == 0)
+ScriptBudget::ScriptBudget(lua_State* state) : fState(state)
+{
+    ScriptPatterns::Install(state);
+}
+
+void ScriptBudget::ChargeSteps(lua_State* state, long long steps)
+{
+    if (!gRunning)
+        return;
+    gUntrustedInstructionsLeft -= steps;
+    if (gUntrustedInstructionsLeft < 0) {
+        // The same message as the count's, without a place: no line runs on.
+        lua_pushstring(state, "the script ran too long and was stopped");
+        lua_error(state);
+    }
+}
+
+bool ScriptBudget::PastBound(lua_State* state)
+{
+    return gRunning && (gUntrustedInstructionsLeft < 0 || tolua_memoryrefused(state));
+}
+
+ScriptBudget::FrameOutput& ScriptBudget::OutputOf(int frame)
+{
+    if (frame == kNoFrame)
+        return fCallOutput;
+    // Render threads take turns at different frames: each frame keeps its share.
+    if (fOutput.size() >= kFramesKept && fOutput.find(frame) == fOutput.end())
+        fOutput.erase(fOutput.begin());
+    return fOutput[frame];
+}
+
+bool ScriptBudget::TakeOutput(std::size_t bytes)
+{
+    if (!gRunning)
+        return true;
+    FrameOutput& output = gRunning->OutputOf(gRunning->fFrame);
+    if (bytes <= kOutputBytesPerFrame - output.printed) {
+        output.printed += bytes;
+        return true;
+    }
+    output.printed = kOutputBytesPerFrame;
+    if (!output.cut) {
+        output.cut = true;
+        ZavoConsole::PrintError("The script printed more than untrusted scripts may; the rest of its output was left out.");
+    }
+    return false;
+}
+
+ScriptBudget::UntrustedRun::UntrustedRun(ScriptBudget& budget, int frame)
+    : fBudget(budget), fOutermost(budget.fRuns++ == 0)
 {
     if (!fOutermost)
         return;
+    // Strings reach the shared library as methods: it matches counted meanwhile.
+    // Changing existing fields takes no memory, so this goes before the ceiling.
+    ScriptPatterns::UseCounted(budget.fState, true);
     if (!budget.fUntrustedSeen) {
         budget.fUntrustedSeen = true;
         budget.fUntrustedBase = tolua_memoryinuse(budget.fState);
@@ -31,6 +87,9 @@ ScriptBudget::UntrustedRun::UntrustedRun(ScriptBudget& budget) : fBudget(budget)
     // What untrusted scripts kept from earlier runs counts against the same ceiling.
     tolua_setmemoryceiling(budget.fState, budget.fUntrustedBase + kUntrustedBytes);
     gUntrustedInstructionsLeft = kInstructionsPerCall;
+    budget.fFrame = frame;
+    budget.fCallOutput = FrameOutput();
+    gRunning = &budget;
     lua_sethook(budget.fState, CountInstructions, LUA_MASKCOUNT, kInstructionsPerHook);
 }
 
@@ -45,8 +104,10 @@ ScriptBudget::UntrustedRun::~UntrustedRun()
     if (!fOutermost)
         return;
     lua_sethook(fBudget.fState, nullptr, 0, 0);
+    gRunning = nullptr;
     // Lua hands a memory error to no handler: it is reported here.
     if (tolua_memoryrefused(fBudget.fState))
         ZavoConsole::PrintError("The script used more memory than untrusted scripts may have and was stopped.");
     tolua_setmemoryceiling(fBudget.fState, 0);
+    ScriptPatterns::UseCounted(fBudget.fState, false);
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The bounds of untrusted document scripts: an instruction count per call and a
-// ceiling on the memory they may take together. A script past either gets a
-// script error; trusted scripts run without bounds.
+// The bounds of untrusted document scripts: an instruction count per call, a
+// ceiling on the memory they may take together and a cap on what they may print
+// for one frame. A script past the count or the ceiling gets a script error that ends
+// its whole call; trusted scripts run without bounds.
 #include <cstddef>
+#include <map>
 
 struct lua_State;
 
@@ -12,8 +14,14 @@ public:
     static constexpr long long kInstructionsPerCall = 200000000;
     // For all the untrusted scripts of the state together.
     static constexpr std::size_t kUntrustedBytes = std::size_t(256) << 20;
+    // Console output of all untrusted calls for one frame, line feeds included;
+    // the rest is left out.
+    static constexpr std::size_t kOutputBytesPerFrame = std::size_t(64) << 10;
+    // The frame of a call made for no frame (a script file run as it loads):
+    // such a call has the frame's share to itself.
+    static constexpr int kNoFrame = -2147483647 - 1;
 
-    explicit ScriptBudget(lua_State* state) : fState(state) {}
+    explicit ScriptBudget(lua_State* state);
     ScriptBudget(const ScriptBudget&) = delete;
     ScriptBudget& operator=(const ScriptBudget&) = delete;
 
@@ -21,7 +29,7 @@ public:
     // counted and its memory is bounded. Runs nest; the outermost one counts.
     class UntrustedRun {
     public:
-        explicit UntrustedRun(ScriptBudget& budget);
+        explicit UntrustedRun(ScriptBudget& budget, int frame = kNoFrame);
         ~UntrustedRun();
         UntrustedRun(const UntrustedRun&) = delete;
         UntrustedRun& operator=(const UntrustedRun&) = delete;
@@ -33,10 +41,31 @@ public:
         bool fOutermost;
     };
 
+    // Whether the untrusted run going on went past its instruction count or its
+    // memory ceiling: the script's own protected calls pass such an error on
+    // instead of catching it.
+    static bool PastBound(lua_State* state);
+    // Takes `bytes` of the output of the running untrusted call's frame; false
+    // once the frame's share is printed (the first refusal for the frame prints
+    // one line saying so). Outside untrusted runs every output is taken.
+    static bool TakeOutput(std::size_t bytes);
+    // Counts `steps` of work done in C for the running untrusted call as that
+    // many instructions: past the count, a script error stops the call.
+    static void ChargeSteps(lua_State* state, long long steps);
+
 private:
     static void CountInstructions(lua_State* state, struct lua_Debug* record);
 
+    struct FrameOutput {
+        std::size_t printed = 0;
+        bool cut = false;
+    };
+    FrameOutput& OutputOf(int frame);
+
     lua_State* fState;
+    std::map<int, FrameOutput> fOutput;  // of the frames run lately
+    FrameOutput fCallOutput;             // of the running call made for no frame
+    int fFrame = kNoFrame;               // of the running call
     std::size_t fUntrustedBase = 0;  // bytes the state held when the first untrusted run began
     bool fUntrustedSeen = false;
     int fRuns = 0;

@@ -29,7 +29,8 @@ constexpr float kTextSizeUnit = 0.000244140625f;  // 2^-12, a font unit
 
 }  // namespace
 
-void ScriptInterface::InsertText(const InsertTextParams* params, int line)
+void ScriptInterface::InsertText(const InsertTextParams* params, int line,
+                                 const std::function<void(bool, float)>& progress)
 {
     if (!params || !IsVector(fDrawingLayer))
         return;
@@ -42,7 +43,7 @@ void ScriptInterface::InsertText(const InsertTextParams* params, int line)
     PF_BBox balloonBox;
     const bool balloon = PF_WordBalloon::CreateBalloon(*params, mesh, balloonBox);
     const int balloonPoints = balloon ? mesh->CountPoints() - firstPoint : 0;
-    text.CreateTextObject(*params, fDoc ? fDoc->Height() : 0, line, nullptr);
+    text.CreateTextObject(*params, fDoc ? fDoc->Height() : 0, line, progress);
     for (int i = firstShape; i < mesh->CountShapes(); ++i) {
         M_Style& style = mesh->Shape(i)->fMyStyle;
         PF_ColorVector colour;

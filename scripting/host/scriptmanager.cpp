@@ -368,7 +368,7 @@ bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLa
         context.fLayerFrame = context.fDrawingLayerFrame = layer->CurFrame();
     PushInterface(context);
     if (untrusted != fUntrustedFunctions.end()) {
-        const ScriptBudget::UntrustedRun bounded(*fBudget);
+        const ScriptBudget::UntrustedRun bounded(*fBudget, layer ? layer->CurFrame() : ScriptBudget::kNoFrame);
         CompleteCall();
         if (bounded.Stopped())
             fStoppedFiles[untrusted->second] = ScriptDigest::OfFile(untrusted->second.c_str());

@@ -9,7 +9,9 @@ struct lua_State;
 // text only. Library tables are copies and the packages ("PF", "ZAVO") are
 // read-only views, so a script cannot change what trusted scripts use; it
 // reaches no metatable but those of its own tables, and of the runtime's
-// functions only "tolua.type".
+// functions only "tolua.type". Its tables get no finalizers ("__gc"), which Lua
+// would run uncounted, and its protected calls pass on the error of a script
+// past its bound.
 class ScriptSandbox {
 public:
     ScriptSandbox() = delete;

@@ -259,6 +259,13 @@ TEST_F(Thumbnailer, HelpAndVersionExplainTheProgram)
     const std::string version = output("--version", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(version.rfind("zavo-thumbnailer ", 0), 0u) << version;
+    // A full disk behind standard output fails the text, with a line that says so.
+    for (const char* word : {"--help", "--version"}) {
+        SCOPED_TRACE(word);
+        const std::string full = output(std::string(word) + " 2>&1 >/dev/full", &status);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(full, "zavo-thumbnailer: the standard output could not be written: No space left on device\n");
+    }
 }
 
 } // namespace

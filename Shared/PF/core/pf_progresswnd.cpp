@@ -42,7 +42,8 @@ PF_ProgressWnd::PF_ProgressWnd(const char* title, PF_Wnd* parent, bool, int canc
       fClosed(false),
       fCancelCode(cancelCode),
       fHandler(handler),
-      fValue(0)
+      fValue(0),
+      fHasCancelLabel(cancelButton != nullptr)
 {
     if (PlatformMaker maker = gPlatformMaker.load())
         fPlatformWindow.reset(maker(*this));
@@ -87,7 +88,7 @@ void PF_ProgressWnd::RefreshNow()
 
 void PF_ProgressWnd::CancelPressed()
 {
-    if (fHandler)
+    if (HasCancel())
         fHandler->SendMessage(fCancelCode);
 }
 

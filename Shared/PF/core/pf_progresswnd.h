@@ -24,8 +24,9 @@ public:
     virtual void Close();  // the toolkit window goes away
 };
 
-// A window with a progress bar and a cancel button that sends `cancelCode` to the
-// handler, closed by the framework's window rules: a window in use does not close
+// A window with a progress bar and, given a cancel code and a handler, a cancel
+// button that sends `cancelCode` to the handler (labelled `cancelButton`, or the
+// application's "Cancel" when that is null), closed by the framework's window rules: a window in use does not close
 // at once but when its last user releases it, and a closed window deletes itself.
 // Without a toolkit the window shows nothing and only keeps its value.
 class PF_ProgressWnd : public PF_Object {
@@ -54,6 +55,10 @@ public:
     void RefreshNow();
     // The cancel button was pressed.
     void CancelPressed();
+    // A Cancel button shows only with a cancel code and a handler to send it to.
+    bool HasCancel() const { return fCancelCode != 0 && fHandler; }
+    // False when the owner left the label to the application's own word.
+    bool HasCancelLabel() const { return fHasCancelLabel; }
 
     // Stores the location and shape, then closes and deletes the window, or marks
     // the close pending while the window is in use.
@@ -75,5 +80,6 @@ private:
     int fCancelCode;
     PF_Handler* fHandler;  // not owned
     float fValue;
+    bool fHasCancelLabel;
     std::unique_ptr<PFi_ProgressWindow> fPlatformWindow;  // none without a toolkit
 };

@@ -2,6 +2,7 @@
 
 #include "pf_ownwrites.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -103,11 +104,18 @@ void PFi_SiblingTemporaryFile::RemoveAbandoned(const std::string& target)
     if (!listing)
         return;
     std::vector<std::string> names;
+    std::vector<std::string> companions;
     while (const dirent* entry = readdir(listing)) {
-        if (std::strlen(entry->d_name) == kSaveNameLength && std::strncmp(entry->d_name, kSavePrefix, kSavePrefixLength) == 0)
+        const size_t length = std::strlen(entry->d_name);
+        if (length < kSaveNameLength || std::strncmp(entry->d_name, kSavePrefix, kSavePrefixLength) != 0)
+            continue;
+        if (length == kSaveNameLength)
             names.emplace_back(entry->d_name);
+        else if (entry->d_name[kSaveNameLength] == '.')
+            companions.emplace_back(entry->d_name);
     }
     closedir(listing);
+    std::vector<std::string> abandonedNames;
     for (const std::string& name : names) {
         const std::string path = JoinedPath(folder, name.c_str());
         const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -119,9 +127,21 @@ void PFi_SiblingTemporaryFile::RemoveAbandoned(const std::string& target)
         const bool abandoned = flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 &&
                                S_ISREG(opened.st_mode) && lstat(path.c_str(), &named) == 0 &&
                                SameInode(opened, named);
-        if (abandoned)
+        if (abandoned) {
             unlink(path.c_str());
+            abandonedNames.push_back(name);
+        }
         close(descriptor);
+    }
+    // A companion is made after its temporary and moved away before it: one
+    // whose temporary was not listed has no writer either.
+    for (const std::string& companion : companions) {
+        const std::string owner = companion.substr(0, kSaveNameLength);
+        const auto listed = [&owner](const std::vector<std::string>& list) {
+            return std::find(list.begin(), list.end(), owner) != list.end();
+        };
+        if (!listed(names) || listed(abandonedNames))
+            unlink(JoinedPath(folder, companion.c_str()).c_str());
     }
 }
 
@@ -218,6 +238,21 @@ std::atomic<PFi_SiblingTemporaryFile::MoveFunction> gMove {SystemMove};
 void PFi_SiblingTemporaryFile::SetMoveForTesting(MoveFunction move)
 {
     gMove.store(move ? move : SystemMove);
+}
+
+bool PFi_SiblingTemporaryFile::MoveCompanionOver(const std::string& companion, const std::string& target)
+{
+    const int descriptor = open(companion.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return false;
+    struct stat existing {};
+    const bool moded = stat(target.c_str(), &existing) != 0 || fchmod(descriptor, existing.st_mode & 07777) == 0;
+    const bool flushed = fsync(descriptor) == 0;
+    const bool closed = close(descriptor) == 0;
+    if (!moded || !flushed || !closed)
+        return false;
+    const PF_OwnWrite announced(target);
+    return gMove.load()(companion.c_str(), target.c_str(), true) == 0;
 }
 
 bool PFi_SiblingTemporaryFile::MoveOver(const std::string& target, bool replace)

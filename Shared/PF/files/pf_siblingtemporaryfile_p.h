@@ -21,7 +21,8 @@ public:
     // Removes the temporary files in the folder of `target` that a save killed
     // before its end left behind. A save holds a lock on its file until the file
     // is moved over its target or removed, so a file whose lock is free has no
-    // writer any more; the file of a save under way is never touched.
+    // writer any more; the file of a save under way is never touched. Companion
+    // files go with their temporary, and so does one whose temporary is gone.
     static void RemoveAbandoned(const std::string& target);
 
     bool IsOpen() const { return fDescriptor >= 0 || fFile; }
@@ -38,6 +39,14 @@ public:
     // Moves the finished file over the target. Without `replace`, a target that
     // appeared meanwhile is kept and the move fails.
     [[nodiscard]] bool MoveOver(const std::string& target, bool replace);
+
+    // A file beside the temporary for a library that writes under a name of its
+    // own: the temporary's name with "." and `extension`. The temporary, which
+    // stays empty, keeps the lock that marks the save as under way.
+    std::string CompanionPath(const char* extension) const { return fPath + "." + extension; }
+    // Gives the finished companion the target's permission bits, flushes it to
+    // the disk and moves it over the target, as MoveOver does for the temporary.
+    [[nodiscard]] bool MoveCompanionOver(const std::string& companion, const std::string& target);
 
     // Tests make the final move fail as a folder that refuses it would, also when
     // they run as the superuser, whom permissions do not bind. The function

@@ -32,6 +32,11 @@ PF_Path PF_UserFolders::StateHome()
     return XdgFolder("XDG_STATE_HOME", ".local/state");
 }
 
+PF_Path PF_UserFolders::CacheHome()
+{
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
+}
+
 PF_Path PF_UserFolders::ApplicationFolder(const PF_Path& base, const char* application, const char* majorVersion)
 {
     if (base.IsEmpty())

@@ -12,6 +12,7 @@ public:
     static PF_Path ConfigHome();  // $XDG_CONFIG_HOME, else ~/.config: preferences
     static PF_Path DataHome();    // $XDG_DATA_HOME, else ~/.local/share: content
     static PF_Path StateHome();   // $XDG_STATE_HOME, else ~/.local/state: what a run leaves for the next
+    static PF_Path CacheHome();   // $XDG_CACHE_HOME, else ~/.cache: what can be made again
 
     // An application's folder of one kind: the base, the maker, the
     // application and the major version; empty when the base is unknown.

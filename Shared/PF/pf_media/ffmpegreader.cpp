@@ -1,6 +1,7 @@
 #include "ffmpegreader.h"
 
 #include "pf_image.h"
+#include "pf_regularfile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -70,7 +71,7 @@ bool FFMPEGReader::Open(const char* path, bool openVideo, bool openAudio)
 {
     Close();
     PF_MediaBaseIO::RouteLibraryLog();
-    if (!path || avformat_open_input(&fFormat, path, nullptr, nullptr) < 0) {
+    if (!PF_RegularFile::Exists(path) || avformat_open_input(&fFormat, path, nullptr, nullptr) < 0) {
         SetError(kErrOpenFile, "could not open video file");
         Close();
         return false;

@@ -1,5 +1,6 @@
 #include "ffmpegwriter.h"
 
+#include "ffmpegsoundencoder.h"
 #include "pf_image.h"
 #include "pf_error.h"
 #include "pf_siblingtemporaryfile_p.h"
@@ -10,10 +11,8 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -112,18 +111,12 @@ struct FFMPEGWriter::OutputStream {
     int64_t lastDecodingTime = AV_NOPTS_VALUE;  // of the last packet written, in the encoder's time base
     AVFrame* frame = nullptr;
     SwsContext* scaler = nullptr;
-    SwrContext* resampler = nullptr;
-    AVAudioFifo* fifo = nullptr;  // resampled sound waiting for its encoder frame
-    int frameSamples = 0;
 
     ~OutputStream()
     {
         avcodec_free_context(&encoder);
         av_frame_free(&frame);
         sws_freeContext(scaler);
-        swr_free(&resampler);
-        if (fifo)
-            av_audio_fifo_free(fifo);
     }
 };
 
@@ -133,7 +126,6 @@ struct FFMPEGWriter::Soundtrack {
     int channels = 0;
     int rate = 0;
     int64_t frames = 0;
-    int64_t position = 0;  // frames handed to the resampler
 };
 
 FFMPEGWriter::FFMPEGWriter() = default;
@@ -255,6 +247,10 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
         fPixelFormat = fChoice.pixelFormat >= 0
                            ? fChoice.pixelFormat
                            : ChoosePixelFormat(encoder ? reinterpret_cast<const int*>(encoder->pix_fmts) : nullptr);
+        if (encoder && EncoderTakesSize(encoder, frame->fWidth, frame->fHeight)) {
+            fMovieWidth = frame->fWidth;
+            fMovieHeight = frame->fHeight;
+        }
         fVideo = std::make_unique<OutputStream>();
         if (!AddStream(*fVideo, &videoCodec, videoID, chosenVideo ? chosenVideo->name : nullptr))
             return false;
@@ -289,7 +285,35 @@ bool FFMPEGWriter::Open(const char* path, float frameRate, int, const PF_image* 
         return false;
     }
     fHeaderWritten = true;
+    if (fHasAudio && !StartSound()) {
+        Abandon();
+        return false;
+    }
     return true;
+}
+
+// Most encoders take odd sides; some (x264, 4:2:2 formats) refuse them, and
+// those get the frame rounded down to even sides. Asked only for odd sides.
+bool FFMPEGWriter::EncoderTakesSize(const AVCodec* codec, int width, int height) const
+{
+    if (width % 2 == 0 && height % 2 == 0)
+        return false;  // the even size is the frame's own already
+    AVCodecContext* probe = avcodec_alloc_context3(codec);
+    if (!probe)
+        return false;
+    probe->width = width;
+    probe->height = height;
+    probe->pix_fmt = static_cast<AVPixelFormat>(fPixelFormat);
+    probe->framerate = ExactRate(fFrameRate);
+    probe->time_base = av_inv_q(probe->framerate);
+    AVDictionary* options = nullptr;
+    if (std::strcmp(codec->name, "libx265") == 0)
+        av_dict_set(&options, "x265-params", "log-level=none", 0);
+    PF_MediaBaseIO::QuietLibraryLog quiet;
+    const bool opened = avcodec_open2(probe, codec, &options) >= 0;
+    av_dict_free(&options);
+    avcodec_free_context(&probe);
+    return opened;
 }
 
 bool FFMPEGWriter::AddStream(OutputStream& output, const AVCodec** codec, int codecID, const char* encoderName)
@@ -402,27 +426,8 @@ bool FFMPEGWriter::OpenVideo(const AVCodec* codec)
     return true;
 }
 
-AVFrame* FFMPEGWriter::AllocAudioFrame(int sampleFormat, const void* layout, int sampleRate, int samples)
-{
-    AVFrame* frame = av_frame_alloc();
-    if (!frame) {
-        SetError(kErrCodec, "Error allocating an audio frame", "Error allocating an audio frame\n");
-        return nullptr;
-    }
-    frame->format = sampleFormat;
-    av_channel_layout_copy(&frame->ch_layout, static_cast<const AVChannelLayout*>(layout));
-    frame->sample_rate = sampleRate;
-    frame->nb_samples = samples;
-    if (samples > 0 && av_frame_get_buffer(frame, 0) < 0) {
-        av_frame_free(&frame);
-        SetError(kErrCodec, "Error allocating an audio buffer", "Error allocating an audio buffer\n");
-        return nullptr;
-    }
-    return frame;
-}
-
-// The soundtrack is resampled to the encoder's rate, layout and sample format,
-// whatever rate and channels it was mixed at.
+// The sound is encoded on a thread of its own from the moment the header is
+// written (see StartSound).
 bool FFMPEGWriter::OpenAudio(const AVCodec* codec)
 {
     AVCodecContext* encoder = fAudio->encoder;
@@ -431,112 +436,45 @@ bool FFMPEGWriter::OpenAudio(const AVCodec* codec)
                  ErrorText(opened).c_str());
         return false;
     }
-    const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
-    fAudio->frameSamples = variable || encoder->frame_size <= 0 ? kVariableFrameSamples : encoder->frame_size;
-    fAudio->frame = AllocAudioFrame(encoder->sample_fmt, &encoder->ch_layout, encoder->sample_rate, fAudio->frameSamples);
-    if (!fAudio->frame)
-        return false;
     if (avcodec_parameters_from_context(fAudio->stream->codecpar, encoder) < 0) {
         SetError(kErrCodec, "could not copy the stream parameters", "Could not copy the stream parameters\n");
         return false;
     }
-    AVChannelLayout input;
-    av_channel_layout_default(&input, fSoundtrack->channels);
-    const int made = swr_alloc_set_opts2(&fAudio->resampler, &encoder->ch_layout, encoder->sample_fmt,
-                                         encoder->sample_rate, &input, AV_SAMPLE_FMT_FLT, fSoundtrack->rate, 0,
-                                         nullptr);
-    av_channel_layout_uninit(&input);
-    if (made < 0 || !fAudio->resampler) {
-        SetError(kErrCodec, "could not allocate resampler context", "Could not allocate resampler context\n");
-        return false;
-    }
-    if (swr_init(fAudio->resampler) < 0) {
-        SetError(kErrCodec, "failed to initialize the resampling context",
-                 "Failed to initialize the resampling context\n");
-        return false;
-    }
-    fAudio->fifo = av_audio_fifo_alloc(encoder->sample_fmt, encoder->ch_layout.nb_channels, fAudio->frameSamples);
-    if (!fAudio->fifo) {
-        SetError(kErrCodec, "Error allocating an audio buffer", "Error allocating an audio buffer\n");
-        return false;
-    }
+    const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+    const int frameSamples = variable || encoder->frame_size <= 0 ? kVariableFrameSamples : encoder->frame_size;
+    const FFMPEGSoundEncoder::Sound sound{fSoundtrack->samples.data(), fSoundtrack->channels, fSoundtrack->rate,
+                                          fSoundtrack->frames};
+    fSound = std::make_unique<FFMPEGSoundEncoder>(encoder, frameSamples, sound);
     return true;
 }
 
-// Resamples the next `frames` frames of the soundtrack into the fifo; past its
-// end the soundtrack is silence. Zero frames flushes the resampler.
-void FFMPEGWriter::FeedResampler(int frames)
+bool FFMPEGWriter::StartSound()
 {
-    Soundtrack& soundtrack = *fSoundtrack;
-    std::vector<float> silence;
-    const uint8_t* input = nullptr;
-    if (frames > 0) {
-        const int64_t available = std::clamp<int64_t>(soundtrack.frames - soundtrack.position, 0, frames);
-        if (available == frames) {
-            input = reinterpret_cast<const uint8_t*>(soundtrack.samples.data() + soundtrack.position * soundtrack.channels);
-        } else {
-            silence.assign(static_cast<size_t>(frames) * soundtrack.channels, 0.0f);
-            std::copy_n(soundtrack.samples.data() + soundtrack.position * soundtrack.channels,
-                        available * soundtrack.channels, silence.data());
-            input = reinterpret_cast<const uint8_t*>(silence.data());
-        }
-        soundtrack.position += frames;
-    }
-    const int capacity = swr_get_out_samples(fAudio->resampler, frames);
-    if (capacity <= 0)
-        return;
-    AVCodecContext* encoder = fAudio->encoder;
-    AVFrame* converted = AllocAudioFrame(encoder->sample_fmt, &encoder->ch_layout, encoder->sample_rate, capacity);
-    if (!converted)
-        return;
-    const uint8_t* inputs[] = {input};
-    const int got = swr_convert(fAudio->resampler, converted->data, capacity, frames > 0 ? inputs : nullptr, frames);
-    if (got < 0)
-        SetError(kErrCodec, "Error while converting", "Error while converting\n");
-    else if (got > 0)
-        av_audio_fifo_write(fAudio->fifo, reinterpret_cast<void**>(converted->data), got);
-    av_frame_free(&converted);
+    if (fSound->Start())
+        return true;
+    TakeSoundFailure();
+    return false;
 }
 
-// Encodes whole encoder frames from the fifo; `final` also sends what is left,
-// padded with silence for encoders that take only full frames.
-void FFMPEGWriter::EncodeAudioFrames(bool final)
+// Muxes the sound's packets among the frames'. A failure of the sound's
+// encoding fails the movie as a frame's would.
+void FFMPEGWriter::WriteSoundPackets(std::vector<AVPacket*> packets)
 {
-    OutputStream& audio = *fAudio;
-    const bool smallLast = audio.encoder->codec->capabilities &
-                           (AV_CODEC_CAP_VARIABLE_FRAME_SIZE | AV_CODEC_CAP_SMALL_LAST_FRAME);
-    for (;;) {
-        const int waiting = av_audio_fifo_size(audio.fifo);
-        if (waiting <= 0 || (waiting < audio.frameSamples && !final))
-            return;
-        if (av_frame_make_writable(audio.frame) < 0)
-            return;
-        const int count = std::min(waiting, audio.frameSamples);
-        av_samples_set_silence(audio.frame->data, 0, audio.frameSamples, audio.encoder->ch_layout.nb_channels,
-                               audio.encoder->sample_fmt);
-        av_audio_fifo_read(audio.fifo, reinterpret_cast<void**>(audio.frame->data), count);
-        audio.frame->nb_samples = count < audio.frameSamples && smallLast ? count : audio.frameSamples;
-        audio.frame->pts = audio.nextTimestamp;
-        audio.nextTimestamp += audio.frame->nb_samples;
-        WriteFrame(audio, audio.frame);
-        audio.frame->nb_samples = audio.frameSamples;
+    for (AVPacket* packet : packets) {
+        if (!fFailed)
+            (void)WritePacket(*fAudio, packet);
+        av_packet_free(&packet);
     }
+    TakeSoundFailure();
 }
 
-bool FFMPEGWriter::EncodeAudioUpTo(int64_t videoTimestamp)
+void FFMPEGWriter::TakeSoundFailure()
 {
-    OutputStream& audio = *fAudio;
-    const AVRational samples = {1, audio.encoder->sample_rate};
-    while (av_compare_ts(videoTimestamp, fVideo->encoder->time_base, audio.nextTimestamp, samples) > 0) {
-        const int waiting = av_audio_fifo_size(audio.fifo);
-        if (waiting < audio.frameSamples) {
-            FeedResampler(audio.frameSamples);
-            if (av_audio_fifo_size(audio.fifo) <= waiting)
-                return false;  // the resampler gives nothing: stop rather than spin
-        }
-        EncodeAudioFrames(false);
-    }
-    return true;
+    const FFMPEGSoundEncoder::Failure* failure = fSound->Failed();
+    if (!failure || fFailed)
+        return;
+    SetError(kErrCodec, failure->reason, failure->printed, failure->detail.c_str());
+    fFailed = true;
 }
 
 void FFMPEGWriter::AddFrame(const PF_image* frame)
@@ -630,7 +568,7 @@ bool FFMPEGWriter::EncodeVideoFrame(AVFrame* frame, int64_t index)
     video.nextTimestamp = index + 1;
     const bool written = WriteFrame(video, frame) >= 0;
     if (fHasAudio)
-        EncodeAudioUpTo(video.nextTimestamp);
+        WriteSoundPackets(fSound->PacketsBefore(video.nextTimestamp, video.encoder->time_base));
     return written && !fFailed;
 }
 
@@ -664,18 +602,7 @@ int FFMPEGWriter::WriteFrame(OutputStream& output, AVFrame* frame)
             result = received;
             break;
         }
-        KeepDecodingTimeInOrder(packet, kMaxReorderTicks, output.lastDecodingTime);
-        // A video packet shows for one frame. Left without a duration, the last
-        // one can fall outside the length MP4 and MOV record for the track, and
-        // players then drop it.
-        if (packet->duration <= 0 && output.encoder->codec_type == AVMEDIA_TYPE_VIDEO)
-            packet->duration = 1;
-        av_packet_rescale_ts(packet, output.encoder->time_base, output.stream->time_base);
-        packet->stream_index = output.stream->index;
-        if (const int written = av_interleaved_write_frame(fFormat, packet); written < 0) {
-            SetError(kErrCodec, "Error while writing output packet", "Error while writing output packet: %s\n",
-                     ErrorText(written).c_str());
-            fFailed = true;
+        if (const int written = WritePacket(output, packet); written < 0) {
             result = written;
             break;
         }
@@ -684,22 +611,33 @@ int FFMPEGWriter::WriteFrame(OutputStream& output, AVFrame* frame)
     return result;
 }
 
+int FFMPEGWriter::WritePacket(OutputStream& output, AVPacket* packet)
+{
+    KeepDecodingTimeInOrder(packet, kMaxReorderTicks, output.lastDecodingTime);
+    // A video packet shows for one frame. Left without a duration, the last
+    // one can fall outside the length MP4 and MOV record for the track, and
+    // players then drop it.
+    if (packet->duration <= 0 && output.encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+        packet->duration = 1;
+    av_packet_rescale_ts(packet, output.encoder->time_base, output.stream->time_base);
+    packet->stream_index = output.stream->index;
+    const int written = av_interleaved_write_frame(fFormat, packet);
+    if (written < 0) {
+        SetError(kErrCodec, "Error while writing output packet", "Error while writing output packet: %s\n",
+                 ErrorText(written).c_str());
+        fFailed = true;
+    }
+    return written;
+}
+
 bool FFMPEGWriter::Close()
 {
     bool finished = false;
     if (fFormat && fHeaderWritten && !fFailed) {
         // The whole soundtrack goes in, then every encoder gives up the frames it
         // still holds (without this the last frames and the sound's tail are lost).
-        if (fHasAudio) {
-            while (fSoundtrack->position < fSoundtrack->frames) {
-                FeedResampler(static_cast<int>(std::min<int64_t>(fAudio->frameSamples,
-                                                                 fSoundtrack->frames - fSoundtrack->position)));
-                EncodeAudioFrames(false);
-            }
-            FeedResampler(0);
-            EncodeAudioFrames(true);
-            WriteFrame(*fAudio, nullptr);
-        }
+        if (fHasAudio)
+            WriteSoundPackets(fSound->RemainingPackets());
         if (fHasVideo)
             WriteFrame(*fVideo, nullptr);
         const int trailer = av_write_trailer(fFormat);
@@ -747,6 +685,7 @@ void FFMPEGWriter::Abandon()
 
 void FFMPEGWriter::FreeStreams()
 {
+    fSound.reset();  // its thread uses the sound's encoder
     fVideo.reset();
     fAudio.reset();
     fHasVideo = fHasAudio = false;

@@ -7,28 +7,30 @@
 #include <string>
 #include <vector>
 
-struct AVAudioFifo;
 struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVPacket;
 struct AVStream;
-struct SwrContext;
 struct SwsContext;
 struct PF_image;
+class FFMPEGSoundEncoder;
 class PFi_SiblingTemporaryFile;
 
 // Rendered frames and a soundtrack into a movie file through FFmpeg: the container
 // from the file's extension, the codecs from a named preset. The file is written
 // beside the target and takes its place when Close finishes it. One thread at a
 // time, frames in order; only ConvertFrame may run on other threads meanwhile.
+// The soundtrack is encoded on a thread of the writer's own while the frames
+// come, and its packets muxed among theirs.
 class FFMPEGWriter : public PF_MediaBaseIO {
 public:
     FFMPEGWriter();
     ~FFMPEGWriter() override;
 
     // `options` may name a preset; `frame` gives the movie's size (each side
-    // rounded down to even); a null `frame` with a soundtrack writes the sound
+    // rounded down to even when the encoder refuses odd sides); a null `frame` with a soundtrack writes the sound
     // alone. The soundtrack path, when set, is read here.
     [[nodiscard]] bool Open(const char* path, float frameRate, int, const PF_image* frame, const char* options,
                             void* = nullptr, bool = false);
@@ -98,26 +100,27 @@ private:
 
     bool ReadSoundtrack();
     bool ApplyPreset(const char* options);
+    bool EncoderTakesSize(const AVCodec* codec, int width, int height) const;
     bool AddStream(OutputStream& stream, const AVCodec** codec, int codecID, const char* encoderName = nullptr);
     bool OpenVideo(const AVCodec* codec);
     bool OpenAudio(const AVCodec* codec);
-    AVFrame* AllocAudioFrame(int sampleFormat, const void* layout, int sampleRate, int samples);
+    bool StartSound();
+    void WriteSoundPackets(std::vector<AVPacket*> packets);
+    void TakeSoundFailure();
     int WriteFrame(OutputStream& stream, AVFrame* frame);
+    int WritePacket(OutputStream& stream, AVPacket* packet);
     bool CanTakeVideoFrame(const PF_image* frame) const;
     // Sets up the conversion of the movie's frames into `frame` through
     // `scaler` (made when null); false when it could not be.
     bool PrepareConversion(AVFrame*& frame, SwsContext*& scaler) const;
     bool EncodeVideoFrame(AVFrame* frame, int64_t index);
-    void FeedResampler(int frames);
-    void EncodeAudioFrames(bool final);
-    bool EncodeAudioUpTo(int64_t videoTimestamp);
     void FreeStreams();
     // Moves the finished temporary file over the target; false, with the cause
     // kept, when it could not.
     bool PutInPlace();
 
     float fFrameRate = 0;
-    int fMovieWidth = 0;  // the frame's size, each side rounded down to even
+    int fMovieWidth = 0;  // the frame's size, or each side rounded down to even
     int fMovieHeight = 0;
     std::unique_ptr<Soundtrack> fSoundtrack;
     int fVideoCodecID = 0;
@@ -125,6 +128,7 @@ private:
     int fBitRateMultiplier = 1;
     std::unique_ptr<OutputStream> fVideo;
     std::unique_ptr<OutputStream> fAudio;
+    std::unique_ptr<FFMPEGSoundEncoder> fSound;  // encodes the soundtrack for fAudio
     AVFormatContext* fFormat = nullptr;
     int fPixelFormat = 0;
     bool fHasVideo = false;

@@ -1,6 +1,7 @@
 #include "gifreader.h"
 
 #include "pf_imageops.h"
+#include "pf_regularfile.h"
 
 #include <FreeImage.h>
 
@@ -61,7 +62,7 @@ constexpr uint64_t kMaxPixelsPerDataByte = 4096 * 8 / 3;
 // present could fill.
 bool SizesFitTheData(const char* path)
 {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = PF_RegularFile::OpenForReading(path);
     if (!file)
         return false;
     std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);

@@ -5,6 +5,7 @@
 #include "pf_imageio.h"
 #include "pf_mediabaseio.h"
 #include "pf_path.h"
+#include "pf_regularfile.h"
 #include "pf_tempfile.h"
 
 extern "C" {
@@ -44,7 +45,7 @@ void GVAVFoundationVideoFrameCache::SetupCache()
     fUniqueFileName = PF_Path::UniqueFileName().Buffer();
     AVFormatContext* movie = nullptr;
     PF_MediaBaseIO::RouteLibraryLog();
-    if (fPath.empty() || avformat_open_input(&movie, fPath.c_str(), nullptr, nullptr) < 0)
+    if (!PF_RegularFile::Exists(fPath.c_str()) || avformat_open_input(&movie, fPath.c_str(), nullptr, nullptr) < 0)
         return;
     if (avformat_find_stream_info(movie, nullptr) < 0) {
         avformat_close_input(&movie);

@@ -94,7 +94,11 @@ int PF_AnimGIFWriter::CreateAnimatedGIF(const char* path)
     auto temporary = std::make_unique<PFi_SiblingTemporaryFile>(fTarget);
     if (!temporary->IsOpen())
         return kErrUnwritable;
-    fMultiBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, temporary->Path().c_str(), TRUE, FALSE, FALSE, 0);
+    // FreeImage writes the pages to a spool file named after the file it is
+    // given, and moves that over it: the companion's name makes the spool file
+    // this writer's own ("<temporary>.fispool"), where the temporary's own name
+    // would give every writer in the folder the same ".fispool".
+    fMultiBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, temporary->CompanionPath("gif").c_str(), TRUE, FALSE, FALSE, 0);
     if (!fMultiBitmap)
         return kErrUnwritable;
     fPath = path;
@@ -407,17 +411,19 @@ int PF_AnimGIFWriter::Finish()
     errno = 0;  // the cause of a write that fails, for Failure()
     if (!fMultiBitmap)
         return kErrUnwritable;
+    const std::string built = fTemporary->CompanionPath("gif");
     bool written = FreeImage_CloseMultiBitmap(fMultiBitmap, 0) != FALSE;
     fMultiBitmap = nullptr;
     // FreeImage does not report every failed write: read the pages back.
     if (written) {
-        FIMULTIBITMAP* check = FreeImage_OpenMultiBitmap(FIF_GIF, fTemporary->Path().c_str(), FALSE, TRUE, FALSE, 0);
+        FIMULTIBITMAP* check = FreeImage_OpenMultiBitmap(FIF_GIF, built.c_str(), FALSE, TRUE, FALSE, 0);
         written = check && FreeImage_GetPageCount(check) == fPagesWritten;
         if (check)
             FreeImage_CloseMultiBitmap(check, 0);
     }
-    written = written && fTemporary->TakeModeOf(fTarget) && fTemporary->FlushAndClose() &&
-              fTemporary->MoveOver(fTarget, true);
+    written = written && fTemporary->MoveCompanionOver(built, fTarget);
+    if (!written)
+        std::remove(built.c_str());
     fTemporary.reset();
     fFailure = written ? 0 : errno;
     return written ? kOK : kErrUnwritable;

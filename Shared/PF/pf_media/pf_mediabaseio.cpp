@@ -11,6 +11,7 @@ extern "C" {
 #include <cstdio>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -18,6 +19,7 @@ std::atomic<PF_MediaBaseIO::LogLevel> gLogLevel{PF_MediaBaseIO::LogLevel::kError
 // Whether the movie libraries' log goes through LibraryLog yet: until then
 // the libraries are not even loaded, and a level is only kept for them.
 std::atomic<bool> gRouted{false};
+thread_local bool tQuiet = false;
 
 int MostDetailedLibraryLevel()
 {
@@ -34,7 +36,7 @@ int MostDetailedLibraryLevel()
 
 void LibraryLog(void* context, int level, const char* format, va_list arguments)
 {
-    if (level > MostDetailedLibraryLevel())
+    if (tQuiet || level > MostDetailedLibraryLevel())
         return;
     char line[1024];
     int printPrefix = 1;
@@ -80,6 +82,13 @@ void PF_MediaBaseIO::RouteLibraryLog()
         av_log_set_level(MostDetailedLibraryLevel());
         av_log_set_callback(LibraryLog);
     });
+}
+
+PF_MediaBaseIO::QuietLibraryLog::QuietLibraryLog() : fWasQuiet(std::exchange(tQuiet, true)) {}
+
+PF_MediaBaseIO::QuietLibraryLog::~QuietLibraryLog()
+{
+    tQuiet = fWasQuiet;
 }
 
 const char* PF_MediaBaseIO::X265LogLevel()

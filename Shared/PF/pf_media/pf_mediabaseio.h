@@ -29,6 +29,18 @@ public:
     static void RouteLibraryLog();
     // The log level for the x265 encoder's own parameters ("log-level").
     static const char* X265LogLevel();
+    // While one lives, the libraries' log stays quiet on the calling thread:
+    // for trials whose failure is expected and answered.
+    class QuietLibraryLog {
+    public:
+        QuietLibraryLog();
+        ~QuietLibraryLog();
+        QuietLibraryLog(const QuietLibraryLog&) = delete;
+        QuietLibraryLog& operator=(const QuietLibraryLog&) = delete;
+
+    private:
+        bool fWasQuiet;
+    };
 
 protected:
     // Replaces the last error. `printed`, when given, also goes to standard error

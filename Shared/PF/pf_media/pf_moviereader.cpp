@@ -4,6 +4,7 @@
 #include "gifreader.h"
 #include "pf_imagesequencereader.h"
 #include "pf_path.h"
+#include "pf_regularfile.h"
 
 #include <cstring>
 
@@ -27,6 +28,9 @@ void PF_MovieReader::Close()
 bool PF_MovieReader::Open(const char* path)
 {
     Close();
+    // Only a regular file is a movie: a FIFO would hold its reader for ever.
+    if (!PF_RegularFile::Exists(path))
+        return false;
     const PF_Path file(path);
     if (std::strcmp(file.Type().Buffer(), "image/gif") == 0) {
         auto gif = std::make_unique<GIFReader>();

@@ -377,14 +377,23 @@ PF_Path PF_App::PrefsDir()
     return dir;
 }
 
-PF_Path PF_App::StateDir()
+PF_Path PF_App::OwnFolderIn(PF_Path base)
 {
-    PF_Path base = PF_UserFolders::StateHome();
     if (base.IsEmpty())
-        base = TempDir();  // nobody's home: this run's state ends with it
+        base = TempDir();  // nobody's home: what this run keeps ends with it
     const PF_Path dir = PF_UserFolders::ApplicationFolder(base, fAppFolderName, MajorVersion());
     MakePrivateFolders(base, dir);
     return dir;
+}
+
+PF_Path PF_App::StateDir()
+{
+    return OwnFolderIn(PF_UserFolders::StateHome());
+}
+
+PF_Path PF_App::CacheDir()
+{
+    return OwnFolderIn(PF_UserFolders::CacheHome());
 }
 
 PF_Path PF_App::TempDir()

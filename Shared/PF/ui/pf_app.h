@@ -85,6 +85,9 @@ public:
     // What one run leaves for the next, such as autosaved documents:
     // $XDG_STATE_HOME (else ~/.local/state)/Hollin Works/<app>/<major>.
     PF_Path StateDir();
+    // What can be made again, such as the content library's index:
+    // $XDG_CACHE_HOME (else ~/.cache)/Hollin Works/<app>/<major>.
+    PF_Path CacheDir();
     // A private temporary folder made once per process.
     static PF_Path TempDir();
     PF_Path UserPrefsFile();
@@ -219,6 +222,9 @@ public:
 
 private:
     PF_String PreferenceFileName(const char* suffix) const;
+    // The application's private folder below one of the user's base folders
+    // (the maker, the application, the major version), made when missing.
+    PF_Path OwnFolderIn(PF_Path base);
     bool SavePrefsMessage(const PF_Message& message, const PF_Path& path, const char* what);
     void ReadStringsFile(FILE* file);
 

@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_handler.h"
+#include "pf_keys.h"
 #include "pf_message.h"
 
 #include <cctype>
@@ -252,6 +253,11 @@ bool PF_KeyBindingManager::HandleKeyUp(int key, unsigned modifiers)
     return Dispatch(fKeyUpList, key, modifiers, false);
 }
 
+bool PF_KeyBindingManager::IsFunctionKey(int key)
+{
+    return key <= PF_Key::F1 && key > PF_Key::F1 - 20;
+}
+
 bool PF_KeyBindingManager::IsValidBinding(int key, unsigned modifiers, int groupKind, PF_String* message)
 {
     auto refuse = [message](const char* request) {
@@ -267,7 +273,7 @@ bool PF_KeyBindingManager::IsValidBinding(int key, unsigned modifiers, int group
         return true;
     if (groupKind == KEYGROUP_TOOL && (modifiers & 6))
         return refuse("/Strings/KeyBindings/ToolKeysMayOnlyUseShift=Tool shortcuts may only include the Shift modifier");
-    if (groupKind == KEYGROUP_MENU && modifiers == 0)
+    if (groupKind == KEYGROUP_MENU && modifiers == 0 && !IsFunctionKey(key))
         return refuse("/Strings/KeyBindings/MacMenuKeysRequireModifier=Menu commands must include a modifier key such "
                       "as shift, alt (option) or command");
     if (key == '.') {

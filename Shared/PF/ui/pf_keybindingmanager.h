@@ -70,6 +70,9 @@ public:
     bool HandleKeyUp(int key, unsigned modifiers);
 
     // Validation.
+    // F1 to F20 (-20 down to -39): they type no text, so a menu command may
+    // take one without a modifier.
+    static bool IsFunctionKey(int key);
     static bool IsValidBinding(int key, unsigned modifiers, int groupKind, PF_String* message);
     static bool IsKeyReservedBySystem(int key, unsigned modifiers);
     PFKeyBindingSuggestion* ValidatedSuggestion(int key, unsigned modifiers, int groupKind);

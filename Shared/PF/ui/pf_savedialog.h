@@ -24,6 +24,7 @@ public:
     // offered type's extension. With a choice of formats, a name typed with an
     // offered type's extension keeps it and that type is the chosen format;
     // any other document extension gives way to the format chosen in the panel.
+    // A project type (3, 12) also takes a name ending in "json", its bare file.
     bool runModal();
 
     PF_String fMessage;

@@ -10,6 +10,7 @@
 #include "pf_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -711,18 +712,33 @@ PF_View* PF_Wnd::DeepestViewAt(PF_Point where, PF_Point* local) const
 
 void PF_Wnd::OnGesture(int kind, float value, PF_Point where, unsigned int modifiers)
 {
-    fLastModifiers = modifiers;
-    PF_Point local;
-    PF_View* view = DeepestViewAt(where, &local);
-    if (!view)
+    if (kind != kSmartMagnifyGesture && std::abs(value) <= 1e-6f)
         return;
+    fLastModifiers = modifiers;
+    fViewCursor = nullptr;
+    fLastMousePoint = where;
     PF_Message details;
-    if (kind == 1)
-        view->OnGestureMagnification(value, local, modifiers, &details);
-    else if (kind == 2)
-        view->OnGestureRotation(value, local, modifiers, &details);
-    else if (kind == 3)
-        view->OnGestureSmartMagnify(local, modifiers, &details);
+    details.Set("where", where);
+    details.Set("modifiers", static_cast<int>(modifiers));
+    details.Set("trackpadEvent", true);
+    if (kind == kMagnifyGesture)
+        details.Set("magnification", value);
+    else if (kind == kRotateGesture)
+        details.Set("rotation", value);
+    const std::vector<PF_Layer*> layers = fLayers;  // a handler may change the stack
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        PF_Layer* layer = *it;
+        if (!layer->Frame().Contains(where))
+            continue;
+        const PF_Point at = where - PF_View::Origin(layer->Frame());
+        if (kind == kMagnifyGesture)
+            layer->OnGestureMagnification(value, at, modifiers, &details);
+        else if (kind == kRotateGesture)
+            layer->OnGestureRotation(value, at, modifiers, &details);
+        else if (kind == kSmartMagnifyGesture)
+            layer->OnGestureSmartMagnify(at, modifiers, &details);
+        return;
+    }
 }
 
 void PF_Wnd::OnTouches(PF_Message* frame, PF_Point where)

@@ -176,9 +176,13 @@ public:
     void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
     void OnMouseUp(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details);
     void OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details);
-    // Gestures and touch frames go to the deepest view under the point:
-    // `kind` 1 magnification, 2 rotation (degrees), 3 smart magnification; a
-    // touch frame arrives at the view as message -1016.
+    // A gesture goes to the top-most layer under the point, which hands it to
+    // every view under the pointer and their ancestors; a change below 1e-6
+    // is dropped. A touch frame goes to the deepest view under the point as
+    // message -1016.
+    static constexpr int kMagnifyGesture = 1;
+    static constexpr int kRotateGesture = 2;  // degrees
+    static constexpr int kSmartMagnifyGesture = 3;
     void OnGesture(int kind, float value, PF_Point where, unsigned int modifiers);
     void OnTouches(PF_Message* frame, PF_Point where);
     // The deepest view under a window point, and the point in its coordinates.
@@ -193,6 +197,8 @@ public:
     unsigned int LastModifiers() const { return fLastModifiers; }  // of the last pointer or key event
     void SetViewCursor(PF_Cursor* cursor) { fViewCursor = cursor; }
     PF_Cursor* ViewCursor() const { return fViewCursor; }
+    // Puts the view cursor on the screen now rather than at the next move.
+    void ShowViewCursorNow() { PlatformShowViewCursor(); }
 
     // Runs the window application-modal until EndModal; returns the code.
     int DoModal(bool unused = false);
@@ -303,6 +309,7 @@ private:
     void PlatformBeginModalSession();
     void PlatformEndModalSession();
     void PlatformCloseChildWindows();
+    void PlatformShowViewCursor();
     void PlatformSetFullScreen(bool fullScreen);
 
     std::vector<PF_WndTimer> fTimers;

@@ -46,11 +46,11 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The temporaries of one document share a prefix made from its file name, so that
-// a later save or load of that document finds the ones a killed save left. A
+// The temporaries of one document share a prefix made from its file name. A
 // writer holds an exclusive lock on its lock file ("<prefix><random>") while the
 // archive ("<lock file>.zip", and the zip writer's own temporaries beside it) is
-// written; a lock that can be taken marks the group as abandoned.
+// written; a lock that can be taken marks the group as abandoned, whichever
+// document it was saving (a document saved under another name, an autosave).
 constexpr const char* kTemporaryPrefix = ".zavo-zip-";
 
 std::string NameOf(const std::string& path)
@@ -71,11 +71,11 @@ std::string TemporaryPrefixFor(const std::string& target)
     return std::string(kTemporaryPrefix) + text + "-";
 }
 
-// Removes the temporaries of earlier saves of `target` whose writer is gone.
+// Removes the temporaries in the folder of `target` whose writer is gone.
 void RemoveAbandonedTemporaries(const std::string& target)
 {
     const std::string folder = FolderOf(target);
-    const std::string prefix = TemporaryPrefixFor(target);
+    const std::string prefix = kTemporaryPrefix;
     DIR* listing = opendir(folder.c_str());
     if (!listing)
         return;
@@ -423,7 +423,7 @@ int64_t PF_ZipArchive::itemSize(Item item) const
     return int64_t(info.uSize);
 }
 
-unsigned char* PF_ZipArchive::extractItem(Item item, int64_t& length, PF_Error** error)
+unsigned char* PF_ZipArchive::extractItem(Item item, int64_t& length, PF_Error** error, uint64_t maximumSize)
 {
     length = -1;
     if (!fAccess)
@@ -433,8 +433,10 @@ unsigned char* PF_ZipArchive::extractItem(Item item, int64_t& length, PF_Error**
     KQZipItemInfo info {};
     if (!KQZipGetItemInfo(item, &info))
         return SetError(error, -1, "failed to get item info"), nullptr;
-    // The size comes from the file: refuse what no document can hold before allocating.
-    if (info.uSize > kMaxEntrySize)
+    // The size comes from the file: refuse what no document can hold before inflating.
+    // The buffer never grows past one byte more than this size, so a directory
+    // that claims less than the entry holds cannot take more either.
+    if (info.uSize > std::min(maximumSize, kMaxEntrySize))
         return SetError(error, -1, "item is too large to extract"), nullptr;
     if (!KQZipFileOpen(fAccess->fHandle, item))
         return SetError(error, -1, "failed to open item"), nullptr;
@@ -476,6 +478,12 @@ unsigned char* PF_ZipArchive::extractItem(Item item, int64_t& length, PF_Error**
     if (total == 0)
         return nullptr;
     return buffer.release();
+}
+
+void PF_ZipArchive::removeAbandonedTemporaries(const char* path)
+{
+    if (path)
+        RemoveAbandonedTemporaries(path);
 }
 
 unsigned char* PF_ZipArchive::readFileFromArchive(const char* path, const char* name, int64_t& length, PF_Error** error)

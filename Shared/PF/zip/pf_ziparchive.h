@@ -44,11 +44,17 @@ public:
     // without an error when there is none.
     Item itemByName(const char* suffix, PF_Error** error = nullptr);
     // The entry's bytes in a new array the caller frees with delete[], and their
-    // count in `length`. An empty entry gives null, length 0 and no error.
-    unsigned char* extractItem(Item item, int64_t& length, PF_Error** error = nullptr);
+    // count in `length`. An empty entry gives null, length 0 and no error. An
+    // entry whose directory size is above `maximumSize` (the limit of what the
+    // caller reads it as) is refused before anything inflates.
+    unsigned char* extractItem(Item item, int64_t& length, PF_Error** error = nullptr,
+                               uint64_t maximumSize = kMaxEntrySize);
     // The entry's size once extracted, as the archive's directory gives it; -1
     // when unknown. Lets a reader refuse an entry before allocating for it.
     int64_t itemSize(Item item) const;
+    // Removes the temporaries that saves killed half-way left in the folder of
+    // `path`, whichever document they were saving; never those of a live save.
+    static void removeAbandonedTemporaries(const char* path);
     static unsigned char* readFileFromArchive(const char* path, const char* name, int64_t& length,
                                               PF_Error** error = nullptr);
 

@@ -135,6 +135,7 @@ void AudioRecordingWnd::BuildLayout()
     // Text buttons: the program ships no pictures for them.
     recording->PushH(ALIGN_LEFT, 8);
     l.fRecordButton = new PF_Button(DialogText("/Windows/AudioRecording/Record=Record"), kRecord, 64, false, kFollow);
+    l.fRecordButton->SetToolTip(DialogText("/Windows/AudioRecording/RecordStop=Record/Stop"));
     recording->AddChild(l.fRecordButton);
     l.fRecordTime = new PF_DynamicText("00:00:00:00", 0, TEXT_LEFT, kFollow);
     recording->AddChild(l.fRecordTime);
@@ -142,6 +143,7 @@ void AudioRecordingWnd::BuildLayout()
     recording->PushH(ALIGN_LEFT, 8);
     l.fPlayButton =
         new PF_Button(DialogText("/Windows/AudioRecording/Play=Play"), MainCommand::kPlayOrStop, 64, false, kFollow);
+    l.fPlayButton->SetToolTip(DialogText("/Windows/AudioRecording/PlayStop=Play/Stop"));
     l.fPlayButton->Enable(false);
     recording->AddChild(l.fPlayButton);
     l.fPlayTime = new PF_DynamicText("00:00:00:00", 0, TEXT_LEFT, kFollow);

@@ -3,6 +3,7 @@
 #include "dialogtext.h"
 
 #include "grouplayer.h"
+#include "imagepreview.h"
 #include "imagelayer.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -17,7 +18,6 @@
 #include "pf_pathlist.h"
 #include "pf_radiobutton.h"
 #include "pf_slider.h"
-#include "pf_staticpicture.h"
 #include "pf_statictext.h"
 #include "pf_tracer.h"
 #include "pf_wnd.h"
@@ -40,6 +40,8 @@ extern char** environ;
 
 namespace {
 
+// potrace's outlines come in tenths of a pixel, its default unit.
+constexpr float kExternalTracerUnit = 10.0f;
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kWhite = 255;
 
@@ -224,7 +226,9 @@ void TraceDlog::BuildControls()
     auto* column = new PF_LayoutView(1, -1, PF_Point(8, 8), kFollow);
     column->AddChild(new PF_StaticText(DialogText("/Dialogs/TraceDlog/Preview=Preview:"), TEXT_LEFT, kFollow));
     column->PushH(ALIGN_LEFT, 8);
-    fPreview = new PF_StaticPicture(&fTracing, nullptr, kFollow, nullptr);
+    fPreview = new ImagePreview;
+    fPreview->SetShape(std::max(fTracing.fWidth, 1), std::max(fTracing.fHeight, 1));
+    fPreview->fImage = &fTracing;
     column->AddChild(fPreview);
     column->PushV(ALIGN_LEFT, 8);
     column->PushH(ALIGN_LEFT, 8);
@@ -291,7 +295,7 @@ void TraceDlog::HandleMessage(PF_Message* message)
         fCaption->SetValue(DialogText("/Dialogs/TraceDlog/Threshold=Threshold:"), true, false);
     }
     UpdateTracingImage();
-    fPreview->RedrawWidget();
+    fPreview->Refresh();
 }
 
 void TraceDlog::UpdateData(bool fromControls)
@@ -487,7 +491,7 @@ void TraceDlog::OnEndDialog(int endCode)
     if (folder.IsMade() && Mode() != kColor) {
         fProgressCaptions.emplace_back(DialogText("/Dialogs/TraceDlog/TracingBWImage=Tracing B&W Image"));
         rgb_color black{0, 0, 0, 255};
-        traced += TraceInto(fTracing, folder.File(""), external ? nullptr : &black, external) ? 1 : 0;
+        traced += TraceInto(fTracing, folder.File(""), external ? nullptr : &black) ? 1 : 0;
     } else if (folder.IsMade()) {
         const int count = fColorCount;
         // Each mask is made apart, so the tracing image stays as it is.
@@ -502,7 +506,7 @@ void TraceDlog::OnEndDialog(int endCode)
             fill.g = entry[2];
             fill.b = entry[3];
             fill.a = 255;
-            traced += TraceInto(mask, folder.File(""), &fill, external && i == count - 1) ? 1 : 0;
+            traced += TraceInto(mask, folder.File(""), &fill) ? 1 : 0;
         }
     }
     ZavoGlobals::AutoCenterNewLayers = autoCenter;
@@ -528,7 +532,7 @@ void TraceDlog::MakeColorMask(int entry, PF_BaseImage& mask) const
 
 // Traces the image into an EPS in the folder and imports it; false when
 // nothing could be traced.
-bool TraceDlog::TraceInto(const PF_BaseImage& image, const PF_Path& folder, rgb_color* fill, bool normalise)
+bool TraceDlog::TraceInto(const PF_BaseImage& image, const PF_Path& folder, rgb_color* fill)
 {
     PF_Path eps = folder;
     eps.Append("tracing_image.eps");
@@ -541,7 +545,7 @@ bool TraceDlog::TraceInto(const PF_BaseImage& image, const PF_Path& folder, rgb_
     const int points = before && before->LayerType() == LT_VECTOR
                            ? static_cast<MeshLayer*>(before)->Mesh()->CountPoints()
                            : 0;
-    fDoc->ImportIllustrator(eps.Buffer(), false, fill, true, normalise, nullptr, true);
+    fDoc->ImportIllustrator(eps.Buffer(), false, fill, true, false, nullptr, true);
     ZavoLayer* after = fDoc->SelLayer();
     return after && after->LayerType() == LT_VECTOR &&
            (after != before || static_cast<MeshLayer*>(after)->Mesh()->CountPoints() > points);
@@ -594,26 +598,28 @@ void TraceDlog::FinishTracedLayer(ImageLayer* image, int traced)
     layer->fFlipH.SetValue(0, image->fFlipH.value);
     layer->fFlipV.SetValue(0, image->fFlipV.value);
     M_Mesh* mesh = layer->Mesh();
-    if (fTracer.IsEmpty()) {
-        layer->fScale.SetValue(0, image->fScale.value);
-        layer->fRotationX.SetValue(0, image->fRotationX.value);
-        layer->fRotationY.SetValue(0, image->fRotationY.value);
-        layer->fShear.SetValue(0, image->fShear.value);
-        layer->fBlur.SetValue(0, image->fBlur.value);
-        layer->fAlpha.SetValue(0, image->fAlpha.value);
-        layer->SetBlendingMode(image->BlendingMode());
-        // Traced pixels (margin included) over the picture's own size.
-        const float tracedW = static_cast<float>(fTracing.fWidth), tracedH = static_cast<float>(fTracing.fHeight);
-        const float sx = tracedW / static_cast<float>(fSource.fWidth), sy = tracedH / static_cast<float>(fSource.fHeight);
-        for (int i = 0; i < mesh->CountPoints(); ++i) {
-            M_Point* point = mesh->Point(i);
-            const PF_Vector2 at(image->Width() * sx * (point->fPos.x / tracedW - 0.5f),
-                                sy * image->Height() * (point->fPos.y / tracedH - 0.5f));
-            point->fPos = at;
-            point->fAnimPos.SetValue(0, at);
-        }
-        mesh->SelectNone();
+    // Both tracers trace pixels of the traced image (potrace writes tenths of a
+    // pixel): the outlines are laid over the picture, as it is placed.
+    layer->fScale.SetValue(0, image->fScale.value);
+    layer->fRotationX.SetValue(0, image->fRotationX.value);
+    layer->fRotationY.SetValue(0, image->fRotationY.value);
+    layer->fShear.SetValue(0, image->fShear.value);
+    layer->fBlur.SetValue(0, image->fBlur.value);
+    layer->fAlpha.SetValue(0, image->fAlpha.value);
+    layer->SetBlendingMode(image->BlendingMode());
+    // Traced pixels (margin included) over the picture's own size.
+    const float tracedW = static_cast<float>(fTracing.fWidth), tracedH = static_cast<float>(fTracing.fHeight);
+    const float sx = tracedW / static_cast<float>(fSource.fWidth), sy = tracedH / static_cast<float>(fSource.fHeight);
+    const float unit = fTracer.IsEmpty() ? 1.0f : kExternalTracerUnit;
+    for (int i = 0; i < mesh->CountPoints(); ++i) {
+        M_Point* point = mesh->Point(i);
+        const PF_Vector2 pixel(point->fPos.x / unit, point->fPos.y / unit);
+        const PF_Vector2 at(image->Width() * sx * (pixel.x / tracedW - 0.5f),
+                            sy * image->Height() * (pixel.y / tracedH - 0.5f));
+        point->fPos = at;
+        point->fAnimPos.SetValue(0, at);
     }
+    mesh->SelectNone();
     if (Mode() == kColor && fOutlines->Value()) {
         for (int s = 0; s < mesh->CountShapes(); ++s) {
             M_Shape* shape = mesh->Shape(s);

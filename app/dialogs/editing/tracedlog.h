@@ -3,17 +3,18 @@
 #include "pf_dialog.h"
 #include "pf_palette.h"    // held by value
 #include "pf_path.h"       // held by value
+#include "pf_platformimage.h"  // held by value
 
 #include <functional>
 #include <string>
 #include <vector>
 
 class ImageLayer;
+class ImagePreview;
 class PF_CheckBox;
 class PF_DynamicText;
 class PF_RadioButton;
 class PF_Slider;
-class PF_StaticPicture;
 class ZavoDoc;
 
 // Turns the picture of an image layer into a black-and-white or posterised
@@ -49,6 +50,7 @@ public:
     int ColorCount() const { return fColorCount; }
     const PF_BaseImage& SourceImage() const { return fSource; }
     const PF_BaseImage& TracingImage() const { return fTracing; }
+    const ImagePreview* Preview() const { return fPreview; }
     const PF_Palette& Palette() const { return fPalette; }
     PF_RadioButton* ModeButton(int mode) const { return fModeButtons[mode]; }
     PF_Slider* ThresholdSlider() const { return fThreshold; }
@@ -74,7 +76,7 @@ private:
     void TraceColors(int threshold);
     void TraceAlpha(int threshold);
     void TraceBlackAndWhite(int threshold, int fatten);
-    bool TraceInto(const PF_BaseImage& image, const PF_Path& folder, rgb_color* fill, bool normalise);
+    bool TraceInto(const PF_BaseImage& image, const PF_Path& folder, rgb_color* fill);
     bool RunExternalTracer(const PF_BaseImage& image, const PF_Path& folder);
     bool RunBuiltInTracer(const PF_BaseImage& image, const PF_Path& folder);
     void MakeColorMask(int entry, PF_BaseImage& mask) const;
@@ -83,7 +85,7 @@ private:
     ZavoDoc* fDoc;       // not owned
     ImageLayer* fLayer;  // not owned
     PF_BaseImage fSource;
-    PF_BaseImage fTracing;
+    PF_PlatformImage fTracing;
     PF_BaseImage fIndexImage;
     PF_Palette fPalette;
     int fColorCount = 0;
@@ -91,7 +93,7 @@ private:
     int fPadX = 0;  // the margin of alpha tracing on each side
     int fPadY = 0;
     bool fPadded = false;
-    PF_StaticPicture* fPreview = nullptr;  // in the dialog's tree
+    ImagePreview* fPreview = nullptr;  // in the dialog's tree
     PF_RadioButton* fModeButtons[4] = {};
     PF_CheckBox* fOutlines = nullptr;
     PF_DynamicText* fCaption = nullptr;

@@ -652,9 +652,12 @@ void KeyBindingEditor::AssignShortcut(PF_Message* message)
         UpdateDuplicateCounts();
         return;
     }
-    if (key < 32)
+    // Function keys bind as they are; the other special keys and the
+    // control characters are no shortcuts.
+    const bool functionKey = PF_KeyBindingManager::IsFunctionKey(key);
+    if (key < 32 && !functionKey)
         return;
-    const int lower = std::tolower(static_cast<unsigned char>(key));
+    const int lower = functionKey ? key : std::tolower(static_cast<unsigned char>(key));
     if (lower == action->fKey && modifiers == action->fModifiers)
         return;
     PF_String reason;

@@ -232,6 +232,7 @@ private:
     PF_TextControl* fRenderCache = nullptr;
     PF_CheckBox* fOverwritePreviews = nullptr;
     PF_TextControl* fRenderThreads = nullptr;
+    PF_String fRenderThreadsShown;  // the field's text as filled: left alone, the setting stays
     PF_Button* fContentFolderButton = nullptr;
     PF_DynamicText* fContentFolderText = nullptr;
     PF_PopupMenu* fLanguage = nullptr;
@@ -259,6 +260,7 @@ private:
     // Layers/Objects.
     std::vector<PF_CheckBox*> fLayerDefaultBoxes;  // rows 1 to 9 and inline naming
     PF_TextControl* fStrokeWidth = nullptr;
+    PF_String fStrokeWidthShown;  // as fRenderThreadsShown: the field rounds the width it shows
     PF_CheckBox* fCompsIncludeSwitchChildren = nullptr;
     PF_CheckBox* fNameColumnAutosizes = nullptr;
     PF_CheckBox* fSearchShowsParents = nullptr;

@@ -217,6 +217,7 @@ void PrefsDlog::FillGeneral()
     fRenderCache->SetValue(ZavoGlobals::MaxRenderCacheFiles, true, false);
     fOverwritePreviews->SetValue(ZavoGlobals::OverwritePreviewAnimationRenders, true, false);
     fRenderThreads->SetValue(ZavoGlobals::MaxRenderThreads, true, false);
+    fRenderThreadsShown = fRenderThreads->Value();
 
     fFactoryContent->SetValue(!prefs.HasKey("LibraryShowsFactoryContent") || prefs.GetBool("LibraryShowsFactoryContent"),
                               true, false);
@@ -261,7 +262,11 @@ void PrefsDlog::StoreGeneral()
 
     ZavoGlobals::MaxRenderCacheFiles = FieldInt(fRenderCache->Value(), -kLimit, kLimit, 0);
     ZavoGlobals::OverwritePreviewAnimationRenders = fOverwritePreviews->Value();
-    ZavoGlobals::MaxRenderThreads = std::clamp(FieldInt(fRenderThreads->Value(), -kLimit, kLimit, 1), 1, std::max(1, sProcessorCount()));
+    // Preferences travel between machines: a limit above this machine's
+    // processors is the user's choice for the others, kept unless retyped.
+    if (fRenderThreads->Value() != fRenderThreadsShown)
+        ZavoGlobals::MaxRenderThreads =
+            std::clamp(FieldInt(fRenderThreads->Value(), -kLimit, kLimit, 1), 1, std::max(1, sProcessorCount()));
 
     const int language = LanguageMenu()->FirstCheckedMsg();
     if (language == kLanguageSystem) {

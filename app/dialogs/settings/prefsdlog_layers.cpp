@@ -133,6 +133,7 @@ void PrefsDlog::FillLayers()
         fLayerDefaultBoxes[i + 2]->SetValue(*kDefaultSwitches[i].fSetting, true, false);
     fLayerDefaultBoxes.back()->SetValue(ZavoGlobals::InlineLayerNaming, true, false);
     fStrokeWidth->SetValue(ZavoGlobals::LineWidth * static_cast<float>(ZavoGlobals::ProjHeight), true, false);
+    fStrokeWidthShown = fStrokeWidth->Value();
     ShowSwatchTargets();
     fCompsIncludeSwitchChildren->SetValue(prefs.GetBool("NewCompsAutoIncludeSwitchChildren"), true, false);
     fNameColumnAutosizes->SetValue(prefs.GetBool("NameColumnAutosizes"), true, false);
@@ -161,7 +162,8 @@ void PrefsDlog::StoreLayers()
     for (size_t i = 2; i < std::size(kDefaultSwitches); ++i)
         *kDefaultSwitches[i].fSetting = fLayerDefaultBoxes[i + 2]->Value();
     ZavoGlobals::InlineLayerNaming = fLayerDefaultBoxes.back()->Value();
-    ZavoGlobals::LineWidth = ParsedFloat(fStrokeWidth) / static_cast<float>(std::max(ZavoGlobals::ProjHeight, 1));
+    if (fStrokeWidth->Value() != fStrokeWidthShown)
+        ZavoGlobals::LineWidth = ParsedFloat(fStrokeWidth) / static_cast<float>(std::max(ZavoGlobals::ProjHeight, 1));
 
     // Once one column differs, every column key is written.
     bool columnsChanged = false;

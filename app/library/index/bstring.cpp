@@ -180,21 +180,27 @@ void BString::AllocBeforeWrite(size_t n)
     fText = TextOf(header);
 }
 
+void BString::CopyBeforeWrite(size_t n, size_t keep)
+{
+    Header* header = Head();
+    if (header->fCount < 2)
+        return;
+    Header* fresh = NewBuffer(n);
+    std::memcpy(TextOf(fresh), fText, keep);
+    --header->fCount;
+    fText = TextOf(fresh);
+}
+
 void BString::ConcatSelf(size_t n, const char* chars)
 {
     if (n == 0)
         return;
     const size_t oldLength = Length();
     const size_t newLength = oldLength + n;
-    Header* header = Head();
-    if (header->fCount >= 2) {
-        Header* fresh = NewBuffer(newLength);
-        std::memcpy(TextOf(fresh), fText, oldLength);
-        --header->fCount;
-        fText = TextOf(fresh);
-    } else {
+    if (Head()->fCount >= 2)
+        CopyBeforeWrite(newLength, oldLength);
+    else
         AllocBeforeWrite(newLength);
-    }
     std::memmove(fText + oldLength, chars, n);
     SetLength(newLength);
 }
@@ -246,7 +252,7 @@ void BString::Trim()
         *this = BString();
         return;
     }
-    AllocBeforeWrite(Length());
+    CopyBeforeWrite(length, length);
     SetLength(length);
 }
 

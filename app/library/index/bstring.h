@@ -56,6 +56,9 @@ private:
     // Makes the buffer private with room for `n` characters; the contents are
     // unspecified afterwards unless the buffer was already private.
     void AllocBeforeWrite(size_t n);
+    // A buffer shared with other strings stays theirs: this string takes a
+    // private one with room for `n` characters holding its first `keep`.
+    void CopyBeforeWrite(size_t n, size_t keep);
     void SetLength(size_t n);
     void Release();
     void ShareOrCopy(const BString& other);

@@ -3,12 +3,23 @@
 #include "pf_baseimage.h"
 #include "pf_documentformat.h"
 #include "pf_imageio.h"
+#include "pf_rapidjson_p.h"
+#include "pf_regularfile.h"
+#include "pf_string.h"
 #include "pf_ziparchive.h"
 #include "zavolibrary.h"
 
+#include <rapidjson/filereadstream.h>
+#include <rapidjson/reader.h>
+
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -65,6 +76,89 @@ bool LoadPreview(const PF_Path& path, void** data, unsigned long& size)
     return Keep(std::move(image), data, size);
 }
 
+// Finds the top-level "thumbnail" member of a project, the base64 text of the
+// picture saved with it, and stops the parse there: no tree is built.
+class StoredThumbnailFinder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, StoredThumbnailFinder> {
+public:
+    bool Default()
+    {
+        fWanted = false;
+        return true;
+    }
+    bool StartObject() { return Enter(); }
+    bool EndObject(rapidjson::SizeType) { return Leave(); }
+    bool StartArray() { return Enter(); }
+    bool EndArray(rapidjson::SizeType) { return Leave(); }
+    bool Key(const char* text, rapidjson::SizeType length, bool)
+    {
+        fWanted = fDepth == 1 && length == 9 && std::memcmp(text, "thumbnail", 9) == 0;
+        return true;
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool)
+    {
+        if (!fWanted)
+            return true;
+        fText.assign(text, length);
+        fFound = true;
+        return false;  // ends the parse
+    }
+
+    std::string fText;
+    bool fFound = false;
+
+private:
+    bool Enter()
+    {
+        fWanted = false;
+        ++fDepth;
+        return true;
+    }
+    bool Leave()
+    {
+        --fDepth;
+        return true;
+    }
+
+    int fDepth = 0;
+    bool fWanted = false;
+};
+
+// The picture a bare project keeps in its own text, decoded from memory.
+bool LoadStoredThumbnail(const PF_Path& path, void** data, unsigned long& size)
+{
+    const PF_DocumentFormatType type = PF_DocumentFormat::TypeForExtension(path.Extension().Buffer());
+    if (!PF_DocumentFormat::IsJSONBasedFormat(type) || PF_DocumentFormat::IsCompressedFormat(type))
+        return false;
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(PF_RegularFile::OpenForReading(path.Buffer()), std::fclose);
+    if (!file)
+        return false;
+    StoredThumbnailFinder finder;
+    char buffer[65536];
+    rapidjson::FileReadStream stream(file.get(), buffer, sizeof buffer);
+    try {
+        rapidjson::Reader().Parse<rapidjson::kParseIterativeFlag>(stream, finder);
+    } catch (const PFi_RapidJSONFault&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!finder.fFound || finder.fText.empty() || finder.fText.size() > size_t(LibraryThumbnailLoader::kMaxPreviewBytes))
+        return false;
+    PF_String encoded;
+    encoded.Set(finder.fText.data(), int(finder.fText.size()));
+    void* bytes = nullptr;
+    int byteCount = 0;
+    PF_String::DataFromBase64EncodedString(encoded, &bytes, &byteCount);
+    const std::unique_ptr<void, decltype(&std::free)> owned(bytes, &std::free);
+    if (!owned || byteCount <= 0)
+        return false;
+    auto image = std::make_unique<PF_BaseImage>();
+    if (PF_ImageIo::LoadImageFromMemory(owned.get(), static_cast<size_t>(byteCount), image.get(),
+                                        LibraryThumbnailLoader::kThumbnailSize, true) != PF_ImageIo::kOK)
+        return false;
+    return Keep(std::move(image), data, size);
+}
+
 }  // namespace
 
 PF_Path LibraryThumbnailLoader::CustomThumbnailPathForItem(const PF_Path& path)
@@ -95,7 +189,7 @@ bool LibraryThumbnailLoader::ThumbnailLoaderProc(const char* key, void** data, u
         if (IsFile(candidate) && LoadFile(candidate, data, size))
             return true;
     }
-    if (LoadPreview(path, data, size))
+    if (LoadPreview(path, data, size) || LoadStoredThumbnail(path, data, size))
         return true;
     return path.Supertype() == PF_String("image") && LoadFile(path, data, size);
 }

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 // Fills the library's thumbnail cache: finds an entry's picture in the first of
-// five places that has one (a custom thumbnail, a generated one, a PNG beside
-// the file, the preview inside a compressed document, the image file itself)
-// and decodes it at most 128 pixels on its longer side.
+// the places that has one (a custom thumbnail, a generated one, a PNG beside
+// the file, the preview inside a compressed document or the picture a bare
+// project keeps in its text, the image file itself) and decodes it at most 128
+// pixels on its longer side.
 class LibraryThumbnailLoader {
 public:
     static constexpr int kThumbnailSize = 128;

@@ -3,6 +3,9 @@
 #include "bstring.h"
 #include "kqsqlitedatabase.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -83,6 +86,22 @@ void ZavoSQLiteDatabaseAgent::SearchAssets(const Criteria& criteria, SearchResul
     statement.Sql(DBDEF_assets).Sql(" WHERE (1) ").Append(criteriaPart).Sql(" COLLATE NOCASE LIMIT ");
     statement.Integer(limit).Sql(" OFFSET ").Integer(offset).Sql(";");
     Database()->Exec(statement, sqliteCB_Search, &results);
+}
+
+bool ZavoSQLiteDatabaseAgent::MoveIndex(const std::string& from, const std::string& folder)
+{
+    const std::string source = IndexPathIn(from);
+    const std::string target = IndexPathIn(folder);
+    struct stat info;
+    if (from == folder || stat(source.c_str(), &info) != 0 || lstat(target.c_str(), &info) == 0)
+        return false;
+    // The journals first: an index whose journal stayed behind could read as damaged.
+    for (const char* journal : {"-journal", "-wal", "-shm"}) {
+        const std::string moved = source + journal;
+        if (stat(moved.c_str(), &info) == 0 && rename(moved.c_str(), (target + journal).c_str()) != 0)
+            return false;
+    }
+    return rename(source.c_str(), target.c_str()) == 0;
 }
 
 void ZavoSQLiteDatabaseAgent::SetIndexFolder(const std::string& folder)

@@ -30,10 +30,14 @@ public:
     void DeleteResource(const std::string& path);
 
     // The folder of the index file ("LibraryIndex_1.db"): the program gives its
-    // preferences folder before the first use. A later call opens the index in
-    // the new folder for the agents made from then on.
+    // cache folder before the first use. A later call opens the index in the
+    // new folder for the agents made from then on.
     static void SetIndexFolder(const std::string& folder);
     static std::string IndexPath();
+    // Moves the index file of this version, with the journal files SQLite
+    // keeps beside it, from an earlier folder into `folder`, unless `folder`
+    // holds one already; true when it moved. Other versions' files stay.
+    static bool MoveIndex(const std::string& from, const std::string& folder);
 };
 
 // The process-wide index, opened on first use, with every table made.

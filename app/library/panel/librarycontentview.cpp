@@ -163,8 +163,11 @@ void LibraryContentView::BuildLibraryPage(PF_Rect area)
     fTabView->_AddTab(AppText("/Windows/Library/LibraryAsses=Library Assets"), fLibraryPage, nullptr, nullptr);
 
     fBackForwardButton = new PF_SegmentedButton(kBackForward, 0, FOLLOW_LEFT | FOLLOW_TOP);
-    fBackForwardButton->AddImage(Resource("arrow_left", true), fLibraryIcon ? nullptr : "<");
-    fBackForwardButton->AddImage(Resource("arrow_right", true), fLibraryIcon ? nullptr : ">");
+    // A picture segment's text is its tool tip; without pictures the text is drawn.
+    fBackForwardButton->AddImage(Resource("arrow_left", true),
+                                 fLibraryIcon ? AppText("/Windows/Library/GoBack=Go Back") : "<");
+    fBackForwardButton->AddImage(Resource("arrow_right", true),
+                                 fLibraryIcon ? AppText("/Windows/Library/GoForward=Go Forward") : ">");
     PF_Message none;
     none.Set(PF_BaseWidget::WidgetValueKey.Buffer(), -1);
     fBackForwardButton->TakeObjectValueFrom(&none, false, false);

@@ -532,7 +532,7 @@ void LibraryContentView::PressSearch()
     fSearchButton->InitBackground();
     fSearchButton->Refresh();
     fSearchSpinner->Start();
-    fSearchStatusText->SetValue(AppText("/Windows/Library/Searching=Searching..."), true, false);
+    fSearchStatusText->SetValue(AppText("/Windows/Library/SearchingForMatches=Searching for matches..."), true, false);
     fTable->SetDrawingSuspended(true);
     fTable->ReloadData();
     fTable->SetDrawingSuspended(false);
@@ -547,6 +547,14 @@ void LibraryContentView::ShowSearchResults()
     fSearchSpinner->Stop();
     if (!fShowingSearchResults)
         return;  // the user went elsewhere meanwhile: late results are dropped
+    if (found.empty()) {
+        // Nothing more came: the count so far stays in the table.
+        fSearchStatusText->SetValue(AppText("/Windows/Library/NoMatchesFound=No indexed matches found"), true, false);
+        fSearchButton->SetLabel(AppText("/Windows/Library/Search=Search"));
+        fSearchButton->InitBackground();
+        fSearchButton->Refresh();
+        return;
+    }
     fDockingView->SetReloading(true);
     for (auto& entry : found)
         fSearchResults.push_back(std::move(entry));
@@ -554,10 +562,14 @@ void LibraryContentView::ShowSearchResults()
     fSearchButton->SetLabel(more ? AppText("/Strings/Continue=Continue") : AppText("/Windows/Library/Search=Search"));
     fSearchButton->InitBackground();
     fSearchButton->Refresh();
-    const std::string count = std::to_string(fSearchResults.size());
-    std::string status = AppText("/Windows/Library/ItemsFound=%s items found");
-    if (const size_t at = status.find("%s"); at != std::string::npos)
-        status.replace(at, 2, count);
+    std::string status;
+    if (more) {
+        status = AppText("/Windows/Library/ClickToFindMoreMatches=Click to find more matches");
+    } else {
+        status = AppText("/Windows/Library/IndexedMatchesFound=Indexed matches found: %d");
+        if (const size_t at = status.find("%d"); at != std::string::npos)
+            status.replace(at, 2, std::to_string(fSearchResults.size()));
+    }
     fSearchStatusText->SetValue(status.c_str(), true, false);
     ReloadLibraryTable(SelectedPaths());
     fDockingView->SetReloading(false);

@@ -399,7 +399,7 @@ PF_String LibraryDockingView::GetKindForItem(const LibraryItem* item) const
     case LibraryItem::LIBITEM_FOLDER:
         return AppText("/Windows/Library/Folder=Folder");
     case LibraryItem::LIBITEM_OPEN_DOCUMENT:
-        return AppText("/Windows/Library/OpenDocument=Open Document");
+        return AppText("/Windows/Library/ZavoProject=Zavo Project");
     default:
         return KindTextForPath(item->fPath.Buffer());
     }

@@ -454,9 +454,18 @@ PF_Menu* LibraryDockingView::ContextMenuForItem(PF_Table* table, PF_Object* item
         fContextMenu->SetTarget(this);
     }
     fContextMenu->RemoveAllItems();
+    // The menu offers what applies to the entry: adding it to the document
+    // first, then the actions, and a new folder last.
+    const LibraryItem* entry = static_cast<LibraryItem*>(item);
+    if (CanAddToDoc(entry))
+        fContextMenu->AddItem(AppText("/Windows/Library/AddToTheCurrentDocument=Add To The Current Document"), 0,
+                              kAddToDocument, 0, "");
     for (int i = 0; i < fActionsMenu->CountItems(); ++i) {
         const PF_MenuItem* action = fActionsMenu->ItemAt(i);
         fContextMenu->AddItem(action->fText.Buffer(), 0, action->fCommand, 0, "")->fEnabled = action->fEnabled;
     }
+    if (entry->IsContainer() && table == fContentView->Table() && !fContentView->IsShowingSearchResults() &&
+        !entry->fReadOnly)
+        fContextMenu->AddItem(AppText("/Windows/Library/AddNewFolder=Add New Folder"), 0, kNewFolder, 0, "");
     return fContextMenu->CountItems() > 0 ? fContextMenu.get() : nullptr;
 }

@@ -214,10 +214,7 @@ void ZavoWnd::OnFileActivate(int index, bool moveTabToFront)
             fMainLayer->fViews[0]->fDrawingEnabled = true;
     }
     RestoreDocumentState(index);
-    for (int i = 0; i < fDoc->CountLayers(); ++i) {
-        if (ZavoLayer* layer = fDoc->Layer(i))
-            layer->UpdateExternalDependencies(false);
-    }
+    fDoc->UpdateExternalDependencies(false);
     SendMessage(AppMessage::kRedrawViews);
 }
 

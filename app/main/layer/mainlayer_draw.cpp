@@ -2,9 +2,11 @@
 #include "mainlayer.h"
 
 #include "animval.h"
+#include "apptext.h"
 #include "animvec2.h"
 #include "appmessages.h"
 #include "commandcontext.h"
+#include "genericprogress.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -21,6 +23,7 @@
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavoview.h"
+#include "zavownd.h"
 
 #include <utility>
 
@@ -291,6 +294,9 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
 {
     if (!fDoc)
         return;
+    ZavoWnd* window = DocumentWindow();
+    if (window && window->fLayerWnd)
+        window->fLayerWnd->CloseLayerSettings();
     StopIfPlaying();
     const bool shapesPossible = context.Mesh() != nullptr;
     auto* dialog = new TextDlog(fDoc, Window(), false, !shapesPossible);
@@ -312,10 +318,28 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
         SendMessage(AppMessage::kRedrawViews);
         return;
     }
-    fDoc->PrepUndo(nullptr, drawing, false);
+    // Building the outlines blocks the loop: the progress draws itself.
+    if (window) {
+        window->AddLayer(new GenericProgress(AppText("/Windows/MainLayer/InsertText=Insert Text"), window), false,
+                         false, false);
+        window->Redraw(window->ContentBounds());
+    }
+    fDoc->PrepUndo(nullptr, fDoc->SelLayer() ? fDoc->SelLayer() : drawing, false);
     MarkDocumentChanged();
+    M_Mesh* mesh = after.Mesh();
+    const int firstShape = mesh->CountShapes();
+    InsertTextParams params = ZavoGlobals::InsertText;
+    params.CenterOnOrigin = true;  // the text stands on the layer's origin
     ScriptInterface script(fDoc, fCurView);
-    script.InsertText(&ZavoGlobals::InsertText, 0);
+    script.InsertText(&params, 0, window ? GenericProgressProc : std::function<void(bool, float)>());
+    GenericProgressProc(true, 1.0f);  // a build that stopped early has not ended it
+    for (int i = firstShape; i < mesh->CountShapes(); ++i) {
+        M_Shape* shape = mesh->Shape(i);
+        shape->fInheritedStyleName = params.InheritedStyle1;
+        shape->fInheritedStyleName2 = params.InheritedStyle2;
+        shape->fInheritedStyle = fDoc->Style(params.InheritedStyle1.Buffer());
+        shape->fInheritedStyle2 = fDoc->Style(params.InheritedStyle2.Buffer());
+    }
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     RedrawViewports();
     SendMessage(AppMessage::kRefreshPanels);

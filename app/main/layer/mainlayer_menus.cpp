@@ -30,13 +30,20 @@ PF_KeyBinding* BindingFor(const PF_String& path)
     return PF_KeyBindingManager::BindingForAction(path.Buffer(), *manager->fRoot);
 }
 
-// Menus show printable keys only; special keys keep the item as it is.
+// The item shows, and the menus answer, exactly the shortcut the binding
+// holds: a printable key or a function key, or none once it is cleared.
+// Other special keys keep the item as it is.
 bool ApplyBinding(PF_MenuItem* item, const PF_KeyBinding* binding)
 {
-    if (!binding || binding->fKey <= ' ' || binding->fKey > '~')
+    if (!binding)
         return false;
-    item->fKey = static_cast<char>(std::toupper(binding->fKey));
-    item->fModifiers = binding->fModifiers;
+    const int key = binding->fKey;
+    const bool printable = key > ' ' && key <= '~';
+    if (key != 0 && !printable && !PF_KeyBindingManager::IsFunctionKey(key))
+        return false;
+    item->fKey = static_cast<char>(printable ? std::toupper(key) : key);
+    item->fModifiers = key != 0 ? binding->fModifiers : 0;
+    item->fBoundKey = true;
     return true;
 }
 

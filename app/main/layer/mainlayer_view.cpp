@@ -217,8 +217,8 @@ void MainLayer::FlipQualityBit(int bit)
 
 void MainLayer::ReleaseDocumentTextures()
 {
-    for (int i = 0; fDoc && i < fDoc->CountLayers(); ++i)
-        fDoc->Layer(i)->ReleaseGPUTextures();
+    if (fDoc)
+        fDoc->ReleaseGPUTextures();
 }
 
 void MainLayer::TogglePlayViewControls()

@@ -33,16 +33,6 @@ PF_String MenuTitle(const PF_Wnd* window)
     return title.IsEmpty() ? PF_String(AppText("/Menus/Window/Untitled=(Untitled)")) : title;
 }
 
-void ReleaseTextures(GroupLayer* group)
-{
-    for (int i = 0; group && i < group->CountLayers(); ++i) {
-        ZavoLayer* layer = group->Layer(i);
-        layer->ReleaseGPUTextures();
-        if (layer->IsGroupType())
-            ReleaseTextures(static_cast<GroupLayer*>(layer));
-    }
-}
-
 }  // namespace
 
 int MainLayer::RunPreferencesDialog(int tab)
@@ -175,7 +165,7 @@ void MainLayer::OpenPreferences(PF_Message* message)
 void MainLayer::FollowOpenGLSetting()
 {
     if (fDoc)
-        ReleaseTextures(fDoc->Root());
+        fDoc->ReleaseGPUTextures();
     const bool useOpenGL = !ZavoGlobals::DisableAllOpenGL;
     for (ZavoView* view : fViews) {
         if (!view)

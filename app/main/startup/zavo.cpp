@@ -1,5 +1,6 @@
 #include "zavo.h"
 
+#include "audiolayer.h"
 #include "autoupdater.h"
 #include "effectdialogs.h"
 #include "m_brushloader.h"
@@ -115,6 +116,7 @@ Zavo::~Zavo()
         ZavoDocControllerHost::Install(nullptr);
     if (fFontTableThread)
         pthread_join(fFontTableThread, nullptr);
+    AudioLayer::SetSpeakerIconSource(nullptr);  // the picture goes with the application's images
     // What the settings record owns for the life of the application.
     DeleteCanvasCursors();
     delete ZavoGlobals::NewShapePropertiesWhenNULL;

@@ -1,6 +1,7 @@
 // Zavo: the start-up sequence after launch, up to the windows of the mode.
 #include "zavo.h"
 
+#include "audiolayer.h"
 #include "pf_alert.h"
 #include "pf_appdelegate.h"
 #include "pf_documentformat.h"
@@ -44,7 +45,12 @@ void Zavo::ReadyToRun(const char* path)
     fEditorMode = fMode == CommandLineMode::kNone;
     PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(fEditorMode);
     StampPreferences();
-    ZavoSQLiteDatabaseAgent::SetIndexFolder(PrefsDir().Buffer());
+    // The library index can be built again from the folders it lists: it lives
+    // with the caches, and one that an earlier version kept with the
+    // preferences moves there.
+    const PF_Path cache = CacheDir();
+    ZavoSQLiteDatabaseAgent::MoveIndex(PrefsDir().Buffer(), cache.Buffer());
+    ZavoSQLiteDatabaseAgent::SetIndexFolder(cache.Buffer());
     if (RunsWithoutWindow(fMode)) {
         // Those modes ran before the toolkit existed; nothing is left to do.
         PF_PostQuitRequest();
@@ -58,6 +64,9 @@ void Zavo::ReadyToRun(const char* path)
     }
     CheckTouchSupport();
     LoadBrushes();
+    AudioLayer::SetSpeakerIconSource([]() -> const PF_image* {
+        return gApp ? gApp->ResourceImage("audio_type", false, nullptr) : nullptr;
+    });
     PF_NotificationCenter::DefaultCenter()->AddObserver(this, kKeyBindingsChanged);
     LoadKeyBindings();
     if (!fFontTableThread)

@@ -23,7 +23,8 @@ public:
     virtual void NewFile() = 0;
     virtual bool HasCurrentDocument() = 0;
     // The current document loses its path and takes `name`; a recovered one is
-    // also marked modified now.
+    // also marked modified now, and keeps the path of the document its
+    // autosave was taken from, with that file's name, while its folder exists.
     virtual void RenameCurrentDocument(const char* name, bool recovered) = 0;
     // The current document shows its frame 0 in every view.
     virtual void ShowCurrentDocumentFromStart() = 0;

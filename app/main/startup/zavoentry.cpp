@@ -6,6 +6,7 @@
 #include "thumbnailerinstall.h"
 #include "zavo.h"
 #include "zavoconsole.h"
+#include "zavodisplay.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,37 +17,25 @@
 
 namespace {
 
-bool IsSet(const char* name)
-{
-    const char* value = getenv(name);
-    return value && *value;
-}
-
-// The windows that wait for a person: the editor's and the exporters'. A
-// render with its progress window ends by itself.
-const char* WaitingWindowOf(CommandLineMode mode)
+// The windows of the modes that show one: the editor's, the exporters' and
+// the render's progress. Without a screen nobody could see or answer them.
+const char* WindowOf(CommandLineMode mode)
 {
     switch (mode) {
     case CommandLineMode::kNone: return "the editor";
     case CommandLineMode::kExporter: return "the exporter (-exporter)";
     case CommandLineMode::kBatchExport: return "the batch exporter (-batchexport)";
+    case CommandLineMode::kRenderWithInterface: return "the render with its progress window (-rui)";
     default: return nullptr;
     }
 }
 
-// Without a screen to show it on, nobody could ever answer such a window. A
-// platform named outright (offscreen among them) is the caller's choice.
-bool CanShowWindows()
-{
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
-}
-
-int RefuseWithoutDisplay(const char* window)
+int RefuseWithoutDisplay(const char* window, const std::string& problem)
 {
     fprintf(stderr,
-            "zavo: %s needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; "
+            "zavo: %s needs a display, and %s; "
             "without one, render documents with \"zavo -r DOCUMENT\" (see \"zavo --help\").\n",
-            window);
+            window, problem.c_str());
     return kPFStartupFailedStatus;
 }
 
@@ -63,6 +52,7 @@ void PrintErrorLine(const char* text)
 // others start the toolkit and the application object.
 int ZavoEntry(int argc, char** argv)
 {
+    PutTheModeWordFirst(argc, argv);
     // A script named as the first argument prints to the standard streams.
     if (argc > 1) {
         std::string first = argv[1];
@@ -70,8 +60,10 @@ int ZavoEntry(int argc, char** argv)
         PF_Lua::gSendOutputToStdout = first.find(".lua") != std::string::npos;
     }
     const CommandLineMode mode = ProcessModeFor(argc, argv);
-    if (const char* window = WaitingWindowOf(mode); window && !CanShowWindows())
-        return RefuseWithoutDisplay(window);
+    if (const char* window = WindowOf(mode)) {
+        if (const std::string problem = ZavoDisplayProblem(); !problem.empty())
+            return RefuseWithoutDisplay(window, problem);
+    }
     // A render with its own progress window shares the machine with the user's work.
     if (mode == CommandLineMode::kRenderWithInterface)
         setpriority(PRIO_PROCESS, 0, 10);

@@ -83,6 +83,8 @@ public:
     virtual void SetActiveColumn(const char* identifier) = 0;
     // Whether the panel's layer settings dialog is open.
     virtual bool IsLayerSettingsOpen() const { return false; }
+    // Takes the layer settings dialog down without applying anything.
+    virtual void CloseLayerSettings() {}
 };
 
 // The content library panel.

@@ -33,9 +33,17 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int kMaxSize = 8192;
+
+bool IsFolder(const PF_Path& path)
+{
+    struct stat info;
+    return !path.IsEmpty() && stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 int ViewWidth(const PF_View* view)
 {
@@ -263,12 +271,7 @@ void ZavoWnd::OnActivateWindow()
     PF_Wnd::OnActivateWindow();
     if (!fDoc)
         return;
-    bool changed = false;
-    for (int i = 0; i < fDoc->CountLayers(); ++i) {
-        if (ZavoLayer* layer = fDoc->Layer(i))
-            changed = layer->UpdateExternalDependencies(false) || changed;
-    }
-    if (changed)
+    if (fDoc->UpdateExternalDependencies(false))
         SendMessage(AppMessage::kRefreshPanels);
     else if (fLayerWnd)
         fLayerWnd->Refresh(AppMessage::kRefreshLayersPanel);
@@ -299,8 +302,17 @@ void ZavoWnd::RenameCurrentDocument(const char* name, bool recovered)
 {
     if (!fDoc)
         return;
-    fDoc->SetPath("");
-    fDoc->SetName(name);
+    // A recovered document goes back to its own file where the autosave names
+    // it and its folder is still there; Save then writes it there.
+    const PF_Path own = fDoc->fAutosavedFrom;
+    fDoc->fAutosavedFrom = PF_Path();
+    if (recovered && !own.IsEmpty() && IsFolder(own.Parent())) {
+        fDoc->SetPath(own.Buffer());
+        fDoc->SetName(own.Name().Buffer());
+    } else {
+        fDoc->SetPath("");
+        fDoc->SetName(name);
+    }
     if (recovered)
         fDoc->SetDirty();
     UpdateDocumentTitle(fDoc);

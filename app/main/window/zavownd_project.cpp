@@ -80,7 +80,7 @@ void ZavoWnd::RefreshMediaCommand()
 {
     if (!fDoc)
         return;
-    fDoc->Root()->UpdateExternalDependencies(true);
+    fDoc->UpdateExternalDependencies(true);
     SendMessage(AppMessage::kRedrawViews);
 }
 

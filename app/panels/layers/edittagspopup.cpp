@@ -2,10 +2,14 @@
 
 #include "apptext.h"
 #include "pf_button.h"
+#include "pf_app.h"
+#include "pf_combobox.h"
 #include "pf_dynamictext.h"
 #include "pf_layoutview.h"
 #include "pf_stringlist.h"
 #include "pf_textcontrol.h"
+#include "pf_textcontrolconfig.h"
+#include "zavo.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -93,7 +97,23 @@ EditTagsPopup::EditTagsPopup(bool comments)
                                     comments ? PF_TextControl::FIELD_MULTILINE : PF_TextControl::FIELD_TEXT,
                                     FOLLOW_LEFT | FOLLOW_TOP);
     fTextField->SetShape(300, fTextField->Height() * 2 + 2);
+    // The entry field sits in a row of its own, where the tags pop-up shows
+    // either the plain field or the field with the menu of known tags.
+    column->PushH(ALIGN_LEFT, 0);
     column->AddChild(fTextField);
+    column->Pop();
+    if (!comments) {
+        PF_TextControlConfig config;
+        config.fWidth = 300;
+        PF_StringList noTags;
+        fTagsCombo = new PF_ComboBox(config, noTags, 0, FOLLOW_LEFT | FOLLOW_TOP,
+                                     AppText("/Popups/EditTags/NoTagsDefined=<No Tags Defined>"));
+        fTagsCombo->SetShape(fTextField->Width(), fTextField->Height());
+        fTagsCombo->SetSeparator(",");
+        fTagsCombo->SetAppending(true);
+        fTagsCombo->SetAllowsDuplicates(false);
+        fSpareField.reset(fTagsCombo);
+    }
     column->PushH(ALIGN_RIGHT, 8);
     fCancel = new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 100, false, FOLLOW_LEFT | FOLLOW_TOP);
     fActionButton = new PF_Button(AppText(TextsOf(fMode).action), kOK, comments ? 0 : 100, !comments,
@@ -106,10 +126,33 @@ EditTagsPopup::EditTagsPopup(bool comments)
     fDefaultButton = comments ? nullptr : fActionButton;
 }
 
+EditTagsPopup::~EditTagsPopup() = default;
+
+// Swaps the two fields in their row; the one taken out is kept for later.
+void EditTagsPopup::ShowEntryField(bool combo)
+{
+    PF_View* wanted = combo ? static_cast<PF_View*>(fTagsCombo) : fTextField;
+    if (!fTagsCombo || fSpareField.get() != wanted)
+        return;
+    PF_View* shown = combo ? static_cast<PF_View*>(fTextField) : fTagsCombo;
+    PF_View* row = shown->Parent();
+    row->RemoveChild(shown);
+    fSpareField.release();
+    row->AddChild(wanted);
+    fSpareField.reset(shown);
+}
+
+PF_TextControl* EditTagsPopup::EntryField() const
+{
+    const bool tagsMode = fMode == Mode::kAdd || fMode == Mode::kSet;
+    return tagsMode && fTagsCombo ? fTagsCombo->TextField() : fTextField;
+}
+
 void EditTagsPopup::Prepare(ZavoDoc* doc, Mode mode)
 {
     fDoc = doc;
     fMode = fCommentsMode ? Mode::kComments : mode;
+    ShowEntryField(fMode == Mode::kAdd || fMode == Mode::kSet);
     fPrompt->SetValue(AppText(TextsOf(fMode).prompt), false, false);
     fActionButton->SetLabel(AppText(TextsOf(fMode).action), false);
     SetIgnoreReturnKey(fMode == Mode::kRemove);
@@ -122,12 +165,12 @@ void EditTagsPopup::HandleMessage(PF_Message* message)
         fApplying = true;
         UpdateData(true);
         fApplying = false;
-        fTextField->SetValue("", false, false);
+        EntryField()->SetValue("", false, false);
         DismissDialog();
         return;
     }
     if (message->fWhat == kCancel) {
-        fTextField->SetValue("", false, false);
+        EntryField()->SetValue("", false, false);
         DismissDialog();
         return;
     }
@@ -138,7 +181,7 @@ void EditTagsPopup::UpdateData(bool save)
 {
     if (save) {
         if (fApplying)
-            Apply(fTextField->Value());
+            Apply(EntryField()->Value());
         return;
     }
     ZavoLayer* current = fDoc ? fDoc->SelLayer() : nullptr;
@@ -147,7 +190,14 @@ void EditTagsPopup::UpdateData(bool save)
         shown = current->UserComments();
     else if (current && fMode == Mode::kSet)
         shown = current->UserTags();
-    fTextField->SetValue(shown, true, false);
+    if (EntryField() != fTextField) {
+        // The tags in use in the document and the general ones of the preferences.
+        auto* zavo = dynamic_cast<Zavo*>(PF_App::gApp);
+        std::unique_ptr<PF_StringList> tags(zavo ? zavo->GetGeneralAndDocUserTags(fDoc) : nullptr);
+        PF_StringList none;
+        fTagsCombo->SetMenuItems(tags ? *tags : none);
+    }
+    EntryField()->SetValue(shown, true, false);
 }
 
 PF_String EditTagsPopup::AddedTags(const PF_String& tags, const PF_String& entered)

@@ -1,8 +1,12 @@
 #pragma once
 #include "pf_dialog.h"
 #include "pf_string.h"
+#include "pf_view.h"  // the spare field is held
+
+#include <memory>
 
 class PF_Button;
+class PF_ComboBox;
 class PF_DynamicText;
 class PF_TextControl;
 class ZavoDoc;
@@ -16,6 +20,7 @@ public:
     enum class Mode { kAdd, kRemove, kSet, kComments };
 
     explicit EditTagsPopup(bool comments);
+    ~EditTagsPopup() override;
 
     void HandleMessage(PF_Message* message) override;
     void UpdateData(bool save) override;
@@ -25,6 +30,9 @@ public:
     void Prepare(ZavoDoc* doc, Mode mode);
     Mode CurrentMode() const { return fMode; }
     PF_TextControl* TextField() const { return fTextField; }
+    // The tags pop-up's field with the menu of known tags, shown in its place
+    // in the Add and Set modes; null in the comments pop-up.
+    PF_ComboBox* TagsCombo() const { return fTagsCombo; }
     PF_Button* ActionButton() const { return fActionButton; }
     // Applies `text` to the selected layers in the current mode.
     void Apply(const char* text);
@@ -37,9 +45,13 @@ public:
 
 private:
     void PrepUndo(ZavoLayer* layer, int count);
+    void ShowEntryField(bool combo);
+    PF_TextControl* EntryField() const;
 
     PF_DynamicText* fPrompt = nullptr;  // in the dialog's tree
     PF_TextControl* fTextField = nullptr;
+    PF_ComboBox* fTagsCombo = nullptr;  // in the dialog's tree
+    std::unique_ptr<PF_View> fSpareField;  // the one of the two fields not shown
     PF_Button* fActionButton = nullptr;
     PF_Button* fCancel = nullptr;
     ZavoDoc* fDoc = nullptr;  // not owned

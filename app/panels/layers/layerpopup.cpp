@@ -70,6 +70,8 @@ LayerPopup::LayerPopup() : PF_Dialog(AppText("/Popups/Layer/Title=Layer Settings
     fHiddenInEditingBox = Box("/Popups/Layer/HideInEditing=Hidden in editing view");
     fDontRenderBox = Box("/Popups/Layer/DontRender=Don't render this layer");
     fIgnoredBox = Box("/Popups/Layer/IgnoredByLayerSelector=Ignored by layer selector");
+    column->Indent(32);
+    column->AddPadding(4);
     for (PF_CheckBox* box : {fVisibleBox, fHiddenInEditingBox, fDontRenderBox, fIgnoredBox})
         column->AddChild(box);
     column->PushH(ALIGN_LEFT, 8);
@@ -80,16 +82,21 @@ LayerPopup::LayerPopup() : PF_Dialog(AppText("/Popups/Layer/Title=Layer Settings
     fLabelPopup->SetMenu(labels);
     column->AddChild(fLabelPopup);
     column->Pop();
-    column->PushH(ALIGN_LEFT, 8);
+    column->Unindent(32);
+    column->AddPadding(8);
+    // The drawing-quality boxes in two columns inside the Details box.
+    auto* details = new PF_Box(AppText("/Popups/Layer/Details=Details:"), kFollow);
+    auto* detailRow = new PF_LayoutView(0, 8, PF_Point(8, 8), kFollow);
     for (int half = 0; half < 2; ++half) {
-        column->PushV(ALIGN_LEFT, 2);
+        detailRow->PushV(ALIGN_LEFT, 2);
         for (int i = half ? 6 : 0; i < (half ? kDetailCount : 6); ++i) {
             fDetailBoxes[static_cast<size_t>(i)] = Box(kDetailTexts[i]);
-            column->AddChild(fDetailBoxes[static_cast<size_t>(i)]);
+            detailRow->AddChild(fDetailBoxes[static_cast<size_t>(i)]);
         }
-        column->Pop();
+        detailRow->Pop();
     }
-    column->Pop();
+    details->AddChild(detailRow);
+    column->AddChild(details);
     column->PushH(ALIGN_LEFT, 8);
     column->AddChild(new PF_StaticText(
         AppText("/Popups/Layers/ApplyChangesToAllLayers=Apply changes to all selected layers:"), TEXT_LEFT, kFollow));

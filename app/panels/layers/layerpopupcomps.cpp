@@ -5,6 +5,7 @@
 #include "grouplayer.h"
 #include "layercomp.h"
 #include "layerpopup.h"
+#include "pf_box.h"
 #include "pf_button.h"
 #include "pf_labellayercolor.h"
 #include "pf_layoutview.h"
@@ -85,16 +86,20 @@ LayerPopupComps::LayerPopupComps() : PF_Dialog(AppText("/Popups/LayerPopupComps/
     fLabelPopup->SetMenu(labels);
     column->AddChild(fLabelPopup);
     column->Pop();
-    column->PushH(ALIGN_LEFT, 8);
+    column->AddPadding(8);
+    // The drawing-quality boxes in two columns inside the Details box.
+    auto* details = new PF_Box(AppText("/Popups/Layer/Details=Details:"), kFollow);
+    auto* detailRow = new PF_LayoutView(0, 8, PF_Point(8, 8), kFollow);
     for (int half = 0; half < 2; ++half) {
-        column->PushV(ALIGN_LEFT, 2);
+        detailRow->PushV(ALIGN_LEFT, 2);
         for (int i = half ? 6 : 0; i < (half ? kDetailCount : 6); ++i) {
             fDetailBoxes[static_cast<size_t>(i)] = Box(kDetailTexts[i]);
-            column->AddChild(fDetailBoxes[static_cast<size_t>(i)]);
+            detailRow->AddChild(fDetailBoxes[static_cast<size_t>(i)]);
         }
-        column->Pop();
+        detailRow->Pop();
     }
-    column->Pop();
+    details->AddChild(detailRow);
+    column->AddChild(details);
     auto* done = new PF_Button(AppText("/Popups/LayerPopupComps/Done=Done"), kOK, 0, true, kFollow);
     column->AddChild(done);
     AddChild(column);

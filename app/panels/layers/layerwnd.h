@@ -76,7 +76,7 @@ public:
     PF_Dialog* LayerSettingsDialog() const { return fLayerSettings; }
     void RememberLayerSettings(PF_Dialog* dialog) { fLayerSettings = dialog; }
     bool IsLayerSettingsOpen() const override { return fLayerSettings != nullptr; }
-    void CloseLayerSettings();
+    void CloseLayerSettings() override;
     // The preferences dialog changed the panel's keys: every open panel
     // follows the search-filter key and, when they changed, the column keys.
     static void FollowPrefsInOpenPanels(bool columnsChanged);
@@ -220,6 +220,9 @@ public:
     void SelectChildLayersOfType(int command);
     void RevealInUnfilteredList();
     PF_String SourceMediaPath(ZavoLayer* layer) const;
+    // What the source file is, as the menus name it: video, image, image
+    // sequence or audio file; empty for other layers.
+    static const char* SourceMediaKind(ZavoLayer* layer);
     void RevealOrOpenSource(bool reveal);
     // Shows the current layer's script (or its HSV modifier image) in the file browser.
     void RevealLayerFile(bool script);

@@ -149,8 +149,7 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
     if (layer->LayerType() == LT_IMAGE || layer->LayerType() == LT_AUDIO) {
         const PF_String path = SourceMediaPath(layer);
         if (IsPlainFile(path.Buffer())) {
-            const char* kind = layer->LayerType() == LT_AUDIO ? AppText("/Windows/Layers/Audio=Audio")
-                                                               : AppText("/Windows/Layers/Image=Image");
+            const char* kind = SourceMediaKind(layer);
             add(Filled(AppText("/Windows/Layers/RevealSourceMedia=Reveal Source %s In %s"), {kind, FileBrowserName()})
                     .c_str(),
                 LayerCommand::kRevealSourceMedia);
@@ -305,6 +304,19 @@ PF_String LayerWnd::SourceMediaPath(ZavoLayer* layer) const
     if (layer->LayerType() == LT_AUDIO)
         return static_cast<AudioLayer*>(layer)->AudioFile();
     return PF_String();
+}
+
+const char* LayerWnd::SourceMediaKind(ZavoLayer* layer)
+{
+    if (layer && layer->LayerType() == LT_AUDIO)
+        return AppText("/Windows/Layers/FileTypeAudioFile=Audio File");
+    if (!layer || layer->LayerType() != LT_IMAGE)
+        return "";
+    const auto* image = static_cast<const ImageLayer*>(layer);
+    if (image->IsMovieLayer())
+        return AppText("/Windows/Layers/FileTypeVideo=Video");
+    return image->IsImageSequenceLayer() ? AppText("/Windows/Layers/FileTypeImageSequence=Image Sequence")
+                                         : AppText("/Windows/Layers/FileTypeImage=Image");
 }
 
 void LayerWnd::RevealOrOpenSource(bool reveal)

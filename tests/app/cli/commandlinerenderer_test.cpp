@@ -2,6 +2,7 @@
 
 #include "audiolayer.h"
 #include "clitestsupport.h"
+#include "pf_alert.h"
 #include "pf_baseimage.h"
 #include "pf_documentformat.h"
 #include "pf_imageio.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+
+#include <filesystem>
 
 #include <set>
 
@@ -67,7 +70,8 @@ TEST(CommandLineRenderer, BadDocumentArgumentsStopTheParse)
         {folder / "folder.zavo", 107, "Error (107): The project document does not exist: " + folder / "folder.zavo"},
         {folder / "picture.png", 108,
          "Error (108): Unable to load project document (invalid type): " + folder / "picture.png"},
-        {"-nosuchoption", 107, "Error (107): The project document does not exist: "},
+        {"-nosuchoption", 107, "Error (107): Unknown option: -nosuchoption\nTry \"zavo --help\""},
+        {"--Bogus", 107, "Error (107): Unknown option: --Bogus\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.word);
@@ -79,6 +83,53 @@ TEST(CommandLineRenderer, BadDocumentArgumentsStopTheParse)
     Renderer none({"-r", "-v"});
     EXPECT_EQ(none.renderer.Render(), 103);
     EXPECT_EQ(none.err.Text(), "Error (103): No input file specified.\n");
+
+    // A file whose name begins with "-" is a document all the same.
+    const std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    Touch(folder / "-walk.orva");
+    Renderer dashed({"-r", "-walk.orva"});
+    EXPECT_EQ(dashed.renderer.ParseArguments(), 0) << dashed.err.Text();
+    EXPECT_EQ(dashed.renderer.fDocuments.Count(), 1);
+    std::filesystem::current_path(previous);
+}
+
+namespace {
+
+std::vector<std::string> gAlerts;  // kind, message and explanation of each alert shown
+
+int RecordAlert(PF_AlertInfo& info)
+{
+    gAlerts.push_back(std::to_string(info.fKind) + " " + info.fMessage.Buffer() + " | " + info.fExplanation.Buffer());
+    return 0;
+}
+
+}  // namespace
+
+// A render with its window shows the bad document in a warning as well; one
+// without a window only writes the error line.
+TEST(CommandLineRenderer, ARenderWithItsWindowAlertsTheUserOfABadDocument)
+{
+    ScratchFolder folder;
+    Touch(folder / "picture.png");
+    const PF_AlertHook previous = PF_SetAlertHook(RecordAlert);
+    const struct {
+        std::vector<std::string> words;
+        std::vector<std::string> alerts;
+    } kCases[] = {
+        {{"-rui", folder / "missing.zavo"}, {"1 The project document does not exist | " + folder / "missing.zavo"}},
+        {{"-rui", folder / "picture.png"},
+         {"1 Unable to load project document (invalid type) | " + folder / "picture.png"}},
+        {{"-r", folder / "missing.zavo"}, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.words.back());
+        gAlerts.clear();
+        Renderer r(c.words);
+        EXPECT_NE(r.renderer.ParseArguments(), 0);
+        EXPECT_EQ(gAlerts, c.alerts);
+    }
+    PF_SetAlertHook(previous);
 }
 
 TEST(CommandLineRenderer, OutputFormatsFromTheFormatText)

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -87,12 +89,16 @@ struct BoundedRun {
     int status = -1;
     int signal = 0;
     std::string errors;
+    std::string output;
+    long peakKilobytes = 0;
 };
 
 BoundedRun RenderBounded(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     BoundedRun outcome;
     Start start;
+    start.output = &outcome.output;
+    start.peakKilobytes = &outcome.peakKilobytes;
     start.addressSpaceLimit = kAddressSpace;
     start.timeoutSeconds = kTimeout;
     start.endingSignal = &outcome.signal;
@@ -139,16 +145,20 @@ TEST(ZavoHostileDocuments, OnlyRegularFilesAreOpenedAsDocumentsOrMedia)
     ASSERT_EQ(mkfifo((folder / "pipe.zavoproj").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((folder / "pipe.png").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((folder / "pipe.lua").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder / "pipe.mp4").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder / "pipe.gif").c_str(), 0600), 0);
     const BoundedRun document = RenderBounded({"-r", folder / "pipe.zavoproj", "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(document.signal, 0);
     EXPECT_EQ(document.status, 107) << document.errors;
 
     const std::string picture = folder / "picture.zavoproj";
-    Touch(picture, HostileDocument(ImageLayerOf("pipe.png") + ",{\"type\":\"MeshLayer\",\"layer_script_path\":\"pipe.lua\"}"));
+    Touch(picture, HostileDocument(ImageLayerOf("pipe.png") + "," + ImageLayerOf("pipe.mp4") + "," +
+                                   ImageLayerOf("pipe.gif") +
+                                   ",{\"type\":\"MeshLayer\",\"layer_script_path\":\"pipe.lua\"}"));
     const BoundedRun media = RenderBounded({"-r", picture, "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(media.signal, 0);
     EXPECT_EQ(media.status, 0) << media.errors;
-    for (const char* name : {"pipe.png", "pipe.lua"})
+    for (const char* name : {"pipe.png", "pipe.mp4", "pipe.gif", "pipe.lua"})
         EXPECT_NE(media.errors.find("Warning: missing media file: " + folder / name + "\n"), std::string::npos)
             << media.errors;
 }
@@ -194,6 +204,90 @@ TEST(ZavoHostileDocuments, AFileSizeLimitEndsInTheWriteErrorAndLeavesNoTemporari
     EXPECT_TRUE(left.empty()) << left.front();
 }
 
+// A sequence rendered on several threads onto a disk that takes small frames
+// only (here a file-size limit): frames 9 and 14 show a picture of noise, which
+// no frame file of that size can hold. The run names frame 9, the first that
+// failed, and the sequence ends before it, without a gap.
+TEST(ZavoHostileDocuments, ASequenceThatCannotBeWrittenEndsBeforeItsFirstFailedFrame)
+{
+    ScratchFolder folder;
+    const std::string noise = "python3 -c \"import random, struct, sys, zlib\n"
+                              "random.seed(7)\n"
+                              "rows = b''.join(b'\\0' + random.randbytes(768) for _ in range(256))\n"
+                              "def chunk(kind, data):\n"
+                              "  return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+                              "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + "
+                              "chunk(b'IHDR', struct.pack('>IIBBBBB', 256, 256, 8, 2, 0, 0, 0)) + "
+                              "chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))\" '" + folder / "noise.png" + "'";
+    ASSERT_EQ(std::system(noise.c_str()), 0);
+    std::string when, scales;
+    for (int frame = 0; frame <= 16; ++frame) {
+        const char* scale = frame == 9 || frame == 14 ? "1.0" : "0.001";
+        when += (frame ? "," : "") + std::to_string(frame);
+        scales += std::string(frame ? "," : "") + "{\"x\":" + scale + ",\"y\":" + scale + ",\"z\":1.0}";
+    }
+    std::string text = HostileDocument("{\"type\":\"ImageLayer\",\"image_path\":\"noise.png\",\"transforms\":{\"scale\":"
+                                       "{\"type\":\"Vec3\",\"when\":[" + when + "],\"val\":[" + scales + "]}}}");
+    const auto change = [&text](const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    change("\"width\":64,\"height\":36", "\"width\":256,\"height\":256");
+    change("\"end_frame\":1", "\"end_frame\":16");
+    const std::string document = folder / "sequence.zavoproj";
+    Touch(document, text);
+    mkdir((folder / "out").c_str(), 0700);
+    const BoundedRun outcome =
+        RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "16", "-o", folder / "out/frame.png"}, 40000);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 109) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("(Frame 9: the frame file could not be written: " + folder / "out/frame_00009.png" +
+                                  ": File too large)"),
+              std::string::npos)
+        << outcome.errors;
+    for (int frame = 1; frame <= 16; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "out/frame_%05d.png", frame);
+        EXPECT_EQ(std::ifstream(folder / name).good(), frame < 9) << name;
+    }
+}
+
+// Eight renders of one animated GIF at once, each a zavo process of its own:
+// every one succeeds, the last to finish leaves a whole GIF (gifsicle reads its
+// twelve frames) and none leaves a temporary file.
+TEST(ZavoHostileDocuments, ParallelRendersToOneGIFAllSucceed)
+{
+    ScratchFolder folder;
+    std::string text = HostileDocument("{\"type\":\"MeshLayer\"}");
+    text.replace(text.find("\"end_frame\":1"), 13, "\"end_frame\":12");
+    Touch(folder / "scene.zavoproj", text);
+    constexpr int kRenders = 8;
+    std::string script = "cd '" + folder.Path() + "' && unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM && for i in";
+    for (int i = 1; i <= kRenders; ++i)
+        script += " " + std::to_string(i);
+    script += "; do (timeout 60 '" + std::string(ZAVO_PROGRAM) +
+              "' -r scene.zavoproj -f gif -start 1 -end 12 -o scene.gif >/dev/null 2>err$i.txt; echo $? >status$i.txt) "
+              "& done; wait";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    for (int i = 1; i <= kRenders; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ReadBytes(folder / ("status" + std::to_string(i) + ".txt")), "0\n");
+        EXPECT_EQ(ReadBytes(folder / ("err" + std::to_string(i) + ".txt")), "");
+    }
+    const std::string frames = "gifsicle --info '" + folder / "scene.gif" + "' | grep -c '^  + image'";
+    FILE* count = popen(frames.c_str(), "r");
+    ASSERT_NE(count, nullptr);
+    char line[32] = "";
+    EXPECT_NE(fgets(line, sizeof line, count), nullptr);
+    pclose(count);
+    EXPECT_STREQ(line, "12\n");
+    if (DIR* dir = opendir(folder.Path().c_str())) {
+        while (dirent* entry = readdir(dir))
+            EXPECT_NE(entry->d_name[0] == '.' && entry->d_name[1] != '\0' && entry->d_name[1] != '.', true)
+                << entry->d_name;
+        closedir(dir);
+    }
+}
+
 // Variants of the shipped sample, made with a fixed seed: bytes flipped, spans
 // removed, copied or moved, and numbers made huge. Each is rendered for one frame.
 TEST(ZavoHostileDocuments, MutatedSamplesEndWithAStatusNeverASignal)
@@ -233,7 +327,10 @@ TEST(ZavoHostileDocuments, MutatedSamplesEndWithAStatusNeverASignal)
 
 // A document's own layer script is untrusted: one that never ends and one that
 // takes memory without end are each stopped at their bound with one line on the
-// standard error, and the render goes on without them.
+// standard error, and the render goes on without them. The error past the bound
+// ends the whole call: neither a protected call, a message handler, a coroutine
+// nor a loader's reader keeps the script going, and matching a pattern counts
+// its steps.
 TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
 {
     ScratchFolder folder;
@@ -248,6 +345,22 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "local kept = {}\nfunction LayerScript(moho)\n  for i = 1, 1e9 do kept[i] = string.rep(\"x\", 1000) .. i end\n"
          "end\n",
          "The script used more memory than untrusted scripts may have and was stopped.\n"},
+        {"caught", "function LayerScript(moho)\n  while true do pcall(function() while true do end end) end\nend\n",
+         "the script ran too long and was stopped\n"},
+        {"handled",
+         "function LayerScript(moho)\n  while true do\n"
+         "    xpcall(function() error('once') end, function(m) while true do end end)\n  end\nend\n",
+         "the script ran too long and was stopped\n"},
+        {"resumed",
+         "function LayerScript(moho)\n  while true do\n"
+         "    coroutine.resume(coroutine.create(function() while true do end end))\n  end\nend\n",
+         "the script ran too long and was stopped\n"},
+        {"reader", "function LayerScript(moho)\n  while true do load(function() while true do end end) end\nend\n",
+         "the script ran too long and was stopped\n"},
+        {"backtracking",
+         "function LayerScript(moho)\n  local s = string.rep('a', 4000)\n"
+         "  s:find(string.rep('a*', 10) .. 'b')\n  string.match(s, string.rep('a-', 10) .. 'b')\nend\n",
+         "the script ran too long and was stopped\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -262,15 +375,83 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
     }
 }
 
-// A save killed beside a document left its temporary file, which holds no lock
-// any more: opening the document removes it.
+// Lua runs finalizers without counting their instructions, at any collection
+// and when the program ends: an untrusted script may not set one.
+TEST(ZavoHostileDocuments, AnUntrustedScriptGetsNoFinalizer)
+{
+    ScratchFolder folder;
+    Touch(folder / "final.lua",
+          "function LayerScript(moho)\n  setmetatable({}, {__gc = function() while true do end end})\nend\n");
+    const std::string document = folder / "final.zavoproj";
+    Touch(document, HostileDocument("{\"type\":\"MeshLayer\",\"layer_script_path\":\"final.lua\"}"));
+    const BoundedRun outcome =
+        RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "2", "-o", folder / "out.png"});
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.errors.find("untrusted scripts may not set a '__gc' metamethod"), std::string::npos)
+        << outcome.errors;
+}
+
+// What untrusted scripts print is capped for each frame, with one line saying
+// that the rest was left out.
+TEST(ZavoHostileDocuments, UntrustedScriptOutputIsCappedForEachFrame)
+{
+    ScratchFolder folder;
+    Touch(folder / "chatty.lua", "function LayerScript(moho)\n  for i = 1, 1e6 do print('line ' .. i) end\nend\n");
+    const std::string document = folder / "chatty.zavoproj";
+    Touch(document, HostileDocument("{\"type\":\"MeshLayer\",\"layer_script_path\":\"chatty.lua\"}"));
+    const BoundedRun outcome =
+        RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "2", "-o", folder / "out.png"});
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 0);
+    const std::string notice = "The script printed more than untrusted scripts may; the rest of its output was left out.\n";
+    size_t notices = 0;
+    for (size_t at = outcome.errors.find(notice); at != std::string::npos; at = outcome.errors.find(notice, at + 1))
+        ++notices;
+    // A notice for each frame rendered, and for the frame the document opens at.
+    EXPECT_GE(notices, 2u);
+    EXPECT_LE(notices, 3u);
+    const std::string printed = outcome.output + outcome.errors;
+    EXPECT_LT(printed.size(), (notices + 1) * 65536u);
+    EXPECT_NE(printed.find("line 1\n"), std::string::npos) << printed.substr(0, 200);
+}
+
+// A compressed document whose project entry inflates to 1 GiB, four times the
+// limit for JSON texts, made by Python's zipfile: the entry is refused for its
+// recorded size before anything inflates.
+TEST(ZavoHostileDocuments, AZipBombIsRefusedBeforeItInflates)
+{
+    ScratchFolder folder;
+    const std::string bomb = folder / "bomb.zavo";
+    const std::string make = "python3 -c \"import sys, zipfile\n"
+                             "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                             "  with z.open('Project.zavoproj', 'w') as e:\n"
+                             "    block = b' ' * (1 << 20)\n"
+                             "    for i in range(1024): e.write(block)\n\" '" + bomb + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    struct stat status {};
+    ASSERT_EQ(stat(bomb.c_str(), &status), 0);
+    ASSERT_LT(status.st_size, 4 << 20);
+    const BoundedRun outcome = RenderBounded({"-r", bomb, "-f", "png", "-o", folder / "out.png"});
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.status, 108) << outcome.errors;
+    EXPECT_LT(outcome.peakKilobytes, 512 * 1024);
+}
+
+// Saves killed beside a document left their temporary files, which hold no lock
+// any more: opening the document removes them, whichever document a compressed
+// save was writing.
 TEST(ZavoHostileDocuments, OpeningADocumentRemovesTemporariesOfKilledSaves)
 {
     ScratchFolder folder;
     const std::string document = folder / "scene.zavoproj";
     Touch(document, HostileDocument("{\"type\":\"MeshLayer\"}"));
-    Touch(folder / ".pf-save-0badf00d", "half a document");
+    const char* const kLeft[] = {".pf-save-0badf00d", ".zavo-zip-0123456789abcdef-AbCdEfGhIj",
+                                 ".zavo-zip-0123456789abcdef-AbCdEfGhIj.zip", ".zavo-zip-fedcba9876543210-KlMnOpQrSt"};
+    for (const char* name : kLeft)
+        Touch(folder / name, std::string(name).find(".zip") != std::string::npos ? "half an archive" : "");
     const BoundedRun outcome = RenderBounded({"-r", document, "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
-    EXPECT_FALSE(std::ifstream(folder / ".pf-save-0badf00d").good());
+    for (const char* name : kLeft)
+        EXPECT_FALSE(std::ifstream(folder / name).good()) << name;
 }

@@ -28,12 +28,16 @@ struct ProgramRun {
     std::string output;
 };
 
-// Starts the program without a display; standard output comes back.
-ProgramRun RunProgram(const std::vector<std::string>& arguments)
+// Starts the program without a display, or on the offscreen platform;
+// standard output comes back.
+ProgramRun RunProgram(const std::vector<std::string>& arguments, bool offscreen = false)
 {
     ProgramRun run;
     std::string errors;
-    run.status = RunZavo(arguments, &errors, Start{RLIM_INFINITY, &run.output});
+    Start start{RLIM_INFINITY, &run.output};
+    if (offscreen)
+        start.environment = {"QT_QPA_PLATFORM=offscreen"};
+    run.status = RunZavo(arguments, &errors, start);
     return run;
 }
 
@@ -91,11 +95,12 @@ TEST_F(ZavoModes, OnlyARenderThatRanInstallsTheThumbnailer)
     const std::string previous = saved ? saved : "";
     setenv("XDG_DATA_HOME", At("data").c_str(), 1);
     const std::string installed = At("data/thumbnailers/zavo.thumbnailer");
-    EXPECT_EQ(RunProgram({"-rui"}).status, 103);  // no input file
+    EXPECT_EQ(RunProgram({"-rui"}, true).status, 103);  // no input file
     EXPECT_FALSE(std::filesystem::exists(installed));
     std::ofstream(At("walk.orva")) << "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 1\n{\n\tname \"Back\"\n}\n";
-    EXPECT_EQ(RunProgram({"-RUI", At("walk.orva"), "-f", "png", "-start", "0", "-end", "0", "-o", At("w.png")}).status,
-              0);
+    EXPECT_EQ(
+        RunProgram({"-RUI", At("walk.orva"), "-f", "png", "-start", "0", "-end", "0", "-o", At("w.png")}, true).status,
+        0);
     EXPECT_TRUE(std::filesystem::exists(installed));
     saved ? setenv("XDG_DATA_HOME", previous.c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
@@ -235,20 +240,36 @@ TEST(ZavoModeWords, TheFirstArgumentChoosesTheModeInAnyCase)
     EXPECT_EQ(CommandLineModeFor(nullptr), M::kNone);
 
     // The editor takes documents alone; a mode reads its own options.
+    // Common switches before the mode word go after it; alone they ask for the
+    // information lines.
     const struct {
         std::vector<std::string> words;
         M mode;
+        std::vector<std::string> reordered = {};  // empty: as given
     } kLists[] = {
         {{"zavo"}, M::kNone},
         {{"zavo", "walk.zavo", "run.zavo"}, M::kNone},
         {{"zavo", "walk.zavo", "-x"}, M::kUnknownOption},
         {{"zavo", "-r", "walk.zavo", "-x"}, M::kRender},
+        {{"zavo", "-v"}, M::kInformation},
+        {{"zavo", "-Quiet", "-log", "info.log"}, M::kInformation},
+        {{"zavo", "-v", "-log", "r.log", "-R", "walk.zavo"}, M::kRender, {"zavo", "-R", "-v", "-log", "r.log", "walk.zavo"}},
+        {{"zavo", "-q", "-ff-convert", "orva", "walk.zavo"}, M::kFileFormatConvert,
+         {"zavo", "-ff-convert", "-q", "orva", "walk.zavo"}},
+        {{"zavo", "-v", "walk.zavo"}, M::kUnknownOption},
+        {{"zavo", "-log", "-r"}, M::kInformation},  // "-r" is the log's name
     };
     for (const auto& list : kLists) {
+        SCOPED_TRACE(list.words.back());
+        std::vector<std::string> words = list.words;
         std::vector<char*> argv;
-        for (const std::string& word : list.words)
-            argv.push_back(const_cast<char*>(word.c_str()));
-        EXPECT_EQ(ProcessModeFor(static_cast<int>(argv.size()), argv.data()), list.mode) << list.words.back();
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        const int argc = static_cast<int>(argv.size());
+        PutTheModeWordFirst(argc, argv.data());
+        EXPECT_EQ(ProcessModeFor(argc, argv.data()), list.mode);
+        EXPECT_EQ(std::vector<std::string>(argv.begin(), argv.end()),
+                  list.reordered.empty() ? list.words : list.reordered);
     }
 }
 

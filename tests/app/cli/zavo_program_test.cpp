@@ -109,43 +109,73 @@ TEST(ZavoProgram, HelpVersionUnknownOptionsAndTheEditorWithoutADisplay)
     withOutput.timeoutSeconds = 60;
     withOutput.output = &info;
     ASSERT_EQ(RunZavo({"-info"}, &errors, withOutput), 0);
-    const std::string versionLine = info.substr(0, info.find('\n') + 1);
-    ASSERT_EQ(versionLine.rfind("Version: ", 0), 0u) << info;
+    ASSERT_EQ(info.rfind("Version: ", 0), 0u) << info;
+    const std::string version = info.substr(9, info.find('\n') - 9);
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.orva";
+    Touch(doc, kLegacyDocument);
+    const std::string displayNeeded = "; without one, render documents with \"zavo -r DOCUMENT\" (see \"zavo --help\").\n";
+    const std::string noDisplay = "neither DISPLAY nor WAYLAND_DISPLAY is set" + displayNeeded;
 
     const std::string hint = "Try \"zavo --help\" for the modes and their options.\n";
+    // A display that is named but does not answer, and a Wayland session the
+    // toolkit cannot reach, are refused before the toolkit aborts on them. The
+    // Wayland socket named here is nowhere, so that the refusal holds whether
+    // or not the toolkit's Wayland plug-in is installed.
+    const std::string nowhere = "WAYLAND_DISPLAY=" + folder / "no-compositor";
+    const bool waylandPlugin = !FilesIn("/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms", "libqwayland").empty();
+    const std::string noCompositor = waylandPlugin
+                                         ? "no Wayland compositor answers at " + nowhere
+                                         : "WAYLAND_DISPLAY is set but Qt's Wayland plug-in is missing (Debian's "
+                                           "package qt6-wayland)";
     const struct {
         std::vector<std::string> arguments;
         int status;
         std::string output;  // "usage": the usage text
         std::string errors;
+        std::vector<std::string> environment = {};
     } kCases[] = {
         {{"--help"}, 0, "usage", ""},
         {{"-h"}, 0, "usage", ""},
         {{"-HELP"}, 0, "usage", ""},
-        {{"--version"}, 0, versionLine, ""},
+        // One form for both programs of the package: the name, then the version.
+        {{"--version"}, 0, "zavo " + version + "\n", ""},
         {{"-x"}, 107, "", "Error (107): Unknown option: -x\n" + hint},
         {{"--frobnicate=3"}, 107, "", "Error (107): Unknown option: --frobnicate=3\n" + hint},
-        // The verbose switch of the rendering and information modes is no mode.
-        {{"-v"}, 107, "", "Error (107): Unknown option: -v\n" + hint},
+        // The common switches alone ask for the information lines; before a
+        // mode they are read by it.
+        {{"-v"}, 0, info, ""},
+        {{"-V", "-log"}, 0, info, ""},
+        {{"-q", "-r"}, 103, "", ""},
+        {{"-v", "-r"}, 103, "", "Error (103): No input file specified.\n"},
         {{"walk.zavo", "-geometry", "10x10"}, 107, "", "Error (107): Unknown option: -geometry\n" + hint},
-        {{}, 70, "", "zavo: the editor needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; without "
-                     "one, render documents with \"zavo -r DOCUMENT\" (see \"zavo --help\").\n"},
-        {{"walk.zavo"}, 70, "", "zavo: the editor needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set; "
-                                "without one, render documents with \"zavo -r DOCUMENT\" (see \"zavo --help\").\n"},
-        {{"-exporter"}, 70, "", "zavo: the exporter (-exporter) needs a display, and neither DISPLAY nor "
-                                "WAYLAND_DISPLAY is set; without one, render documents with \"zavo -r DOCUMENT\" (see "
-                                "\"zavo --help\").\n"},
-        {{"-BatchExport", "walk.zavo"}, 70, "", "zavo: the batch exporter (-batchexport) needs a display, and neither "
-                                              "DISPLAY nor WAYLAND_DISPLAY is set; without one, render documents with "
-                                              "\"zavo -r DOCUMENT\" (see \"zavo --help\").\n"},
+        // Options after a mode's documents are read as options, not as documents.
+        {{"-r", doc, "--bogus"}, 107, "", "Error (107): Unknown option: --bogus\n" + hint},
+        {{"-ff-convert", "zavoproj", doc, "-bogus"}, 107, "", "Error (107): Unknown option: -bogus\n" + hint},
+        {{}, 70, "", "zavo: the editor needs a display, and " + noDisplay},
+        {{"walk.zavo"}, 70, "", "zavo: the editor needs a display, and " + noDisplay},
+        {{"-exporter"}, 70, "", "zavo: the exporter (-exporter) needs a display, and " + noDisplay},
+        {{"-BatchExport", "walk.zavo"}, 70, "", "zavo: the batch exporter (-batchexport) needs a display, and " +
+                                                  noDisplay},
+        {{"-rui", doc}, 70, "", "zavo: the render with its progress window (-rui) needs a display, and " + noDisplay},
+        {{}, 70, "", "zavo: the editor needs a display, and no X server answers at DISPLAY=:999" + displayNeeded,
+         {"DISPLAY=:999"}},
+        {{"-exporter"}, 70, "", "zavo: the exporter (-exporter) needs a display, and " + noCompositor + displayNeeded,
+         {nowhere}},
+        {{}, 70, "", "zavo: the editor needs a display, and " + noCompositor + ", and no X server answers at "
+                     "DISPLAY=:999" + displayNeeded, {nowhere, "DISPLAY=:999"}},
+        {{"-rui", doc}, 70, "", "zavo: the render with its progress window (-rui) needs a display, and no X server "
+                                "answers at DISPLAY=:999" + displayNeeded, {"DISPLAY=:999", "QT_QPA_PLATFORM=xcb"}},
     };
     std::string usage;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.arguments.empty() ? "(no argument)" : c.arguments[0]);
+        SCOPED_TRACE(c.environment.empty() ? "" : c.environment[0]);
         std::string output;
         Start start;
         start.timeoutSeconds = 60;  // the editor without a display once waited for ever
         start.output = &output;
+        start.environment = c.environment;
         errors.clear();
         EXPECT_EQ(RunZavo(c.arguments, &errors, start), c.status);
         EXPECT_EQ(errors, c.errors);
@@ -173,6 +203,17 @@ TEST(ZavoProgram, HelpVersionUnknownOptionsAndTheEditorWithoutADisplay)
     std::istringstream lines(usage);
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 80u) << line;
+
+    // A text that standard output cannot take fails, as a script must see.
+    for (const char* word : {"--help", "--version"}) {
+        SCOPED_TRACE(word);
+        Start start;
+        start.timeoutSeconds = 60;
+        start.outputFile = "/dev/full";
+        errors.clear();
+        EXPECT_EQ(RunZavo({word}, &errors, start), 109);
+        EXPECT_EQ(errors, "Error (109): The standard output could not be written: No space left on device\n");
+    }
 }
 
 // What the dynamic loader opened for a run of the program, as its own trace
@@ -359,6 +400,47 @@ TEST(ZavoProgram, TheShippedSampleBecomesAMovieWithItsSoundtrack)
         EXPECT_NE(streams.find("mpeg4,video,24"), std::string::npos) << streams;
         EXPECT_NE(streams.find("aac,audio"), std::string::npos) << streams;
         EXPECT_NE(streams.find("mp4"), std::string::npos) << streams;
+    }
+}
+
+// A document of odd sides keeps them in a movie whose encoder takes them (the
+// AVI's PNG frames, MPEG-4), and loses the odd column and row only where the
+// encoder wants even sides (H.265), as ffprobe reports.
+TEST(ZavoProgram, AnOddSizedDocumentKeepsItsSizeWhereTheEncoderTakesIt)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed";
+    ScratchFolder folder;
+    const std::string samples = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/";
+    std::string document = ReadBytes(samples + "sample.zavoproj");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"width\": 872", "\"width\": 101"},
+                                   {"\"height\": 486", "\"height\": 61"}}) {
+        const size_t at = document.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        document.replace(at, from.size(), to);
+    }
+    Touch(folder / "odd.zavoproj", document);
+    for (const char* media : {"sample.wav", "tree.png"})
+        Touch(folder / media, ReadBytes(samples + media));
+    const struct {
+        std::vector<std::string> words;
+        const char* movie;
+        const char* stream;
+    } cases[] = {
+        {{"-f", "avi"}, "odd.avi", "png,101,61\n"},
+        {{"-f", "mp4", "-options", "MP4 (MPEG4-AAC)"}, "odd.mp4", "mpeg4,101,61\n"},
+        {{"-f", "mp4", "-options", "MP4 (H.265-AAC)"}, "even.mp4", "hevc,100,60\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movie);
+        std::vector<std::string> arguments{"-r", folder / "odd.zavoproj", "-q", "-start", "1", "-end", "2", "-o",
+                                           folder / c.movie};
+        arguments.insert(arguments.begin() + 3, c.words.begin(), c.words.end());
+        std::string errors;
+        ASSERT_EQ(RunZavo(arguments, &errors), 0) << errors;
+        EXPECT_EQ(media_test::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                          "stream=codec_name,width,height", "-of", "csv=p=0", folder / c.movie}),
+                  c.stream);
     }
 }
 

@@ -21,6 +21,10 @@ struct Start {
     rlim_t addressSpaceLimit = RLIM_INFINITY;
     unsigned timeoutSeconds = 240;  // a program still running then is ended (SIGALRM)
     int* endingSignal = nullptr;    // the signal that ended the program, else 0
+    long* peakKilobytes = nullptr;  // receives the program's largest resident size
+    // "NAME=VALUE" words set for the program after the display is taken away.
+    std::vector<std::string> environment = {};
+    const char* outputFile = nullptr;  // standard output goes there when given (/dev/full)
 };
 
 // The program's exit status (-1 when a signal ended it); its standard error in `errors`.
@@ -35,6 +39,10 @@ inline int RunZavo(const std::vector<std::string>& arguments, std::string* error
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("QT_QPA_PLATFORM");
+        for (const std::string& variable : start.environment)
+            putenv(const_cast<char*>(variable.c_str()));
+        if (start.outputFile)
+            freopen(start.outputFile, "w", stdout);
         dup2(pipeEnds[1], 2);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
@@ -64,7 +72,10 @@ inline int RunZavo(const std::vector<std::string>& arguments, std::string* error
         errors->append(buffer, static_cast<size_t>(n));
     close(pipeEnds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage {};
+    wait4(child, &status, 0, &usage);
+    if (start.peakKilobytes)
+        *start.peakKilobytes = usage.ru_maxrss;
     if (output) {
         rewind(output);
         while ((n = static_cast<ssize_t>(fread(buffer, 1, sizeof buffer, output))) > 0)

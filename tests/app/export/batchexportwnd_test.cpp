@@ -572,21 +572,6 @@ TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithThe
     Close(window);
 }
 
-namespace {
-
-// An application whose "Render Options" support folder is a test folder.
-class ConfigsApp : public ExportTestApp {
-public:
-    explicit ConfigsApp(std::string folder) : fFolder(std::move(folder)) {}
-    PF_Path UserSupportFilesFolder(const char* kind) override
-    {
-        return std::string(kind) == "Render Options" ? PF_Path(fFolder.c_str()) : PF_Path();
-    }
-    std::string fFolder;
-};
-
-}  // namespace
-
 TEST_F(BatchExportWndTest, ConfigurationsAreListedInByteOrderAndApplyToTheSelectedItem)
 {
     fApp.reset();

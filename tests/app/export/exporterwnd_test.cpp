@@ -85,6 +85,18 @@ protected:
         return window;
     }
 
+    // Starts the run and waits until the item at the head shows its progress.
+    void StartRenderingTheHead(ExporterWnd* window)
+    {
+        PF_Message start(ExporterWnd::kStartPause);
+        window->HandleMessage(&start);
+        const ExportQueueTable* table = window->Layer()->Table();
+        QElapsedTimer timer;
+        timer.start();
+        while (table->ItemAt(0)->fStatus.IsEmpty() && timer.elapsed() < 30000)
+            ProcessEvents();
+    }
+
     // Items whose rows are 0 to count - 1.
     static void FillQueue(ExportQueueTable* table, int count)
     {
@@ -232,6 +244,55 @@ TEST_F(ExporterWndTest, DocumentsGoToTheRunningExporterElseToANewOne)
     ProcessEvents();
 }
 
+// A second exporter cannot have the name while the first has it; once the
+// first is gone, its socket left behind, the second takes the hand-offs over.
+TEST_F(ExporterWndTest, ASecondExporterTakesTheHandOffsOverWhenTheFirstEnds)
+{
+    Touch(At("a.zavo"));
+    ExporterWnd* first = OpenExporter();
+    ASSERT_TRUE(first->ReceivesHandOvers());
+    ExporterWnd* second = OpenExporter();
+    EXPECT_FALSE(second->ReceivesHandOvers());
+    first->CloseWhenIdle();
+    ProcessEvents();
+    for (int tick = 0; tick < 10 && !second->ReceivesHandOvers(); ++tick)
+        Advance(0.5);  // the window's timers follow the test's clock
+    ASSERT_TRUE(second->ReceivesHandOvers());
+    PF_StringList paths;
+    paths.Add(At("a.zavo").c_str());
+    ExporterLauncher launcher;
+    launcher.fPaths = &paths;
+    launcher.Launch();
+    EXPECT_TRUE(fStarted.empty()) << "no new exporter";
+    QElapsedTimer timer;
+    timer.start();
+    while (second->Layer()->Table()->CountItems() < 1 && timer.elapsed() < 10000)
+        ProcessEvents();
+    EXPECT_EQ(second->Layer()->Table()->CountItems(), 1);
+    second->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, ShowInFolderRevealsEachProjectOnceAndNamesOneThatIsGone)
+{
+    Touch(At("a.zavo"));
+    Touch(At("b.zavo"));
+    ExporterWnd* window = OpenExporter();
+    for (const char* name : {"a.zavo", "a.zavo", "b.zavo"})
+        ASSERT_TRUE(window->AddPath(At(name).c_str()));
+    std::filesystem::remove(At("b.zavo"));
+    ExportQueueTable* table = window->Layer()->Table();
+    for (int i = 0; i < 3; ++i)
+        table->InnerTable()->SelectItem(table->ItemAt(i), i > 0, true);
+    Answer(PF_ModalAnswer::Button("alert", 0));  // b.zavo is gone
+    PF_Message show(ExportQueueTable::kShowInFolder);
+    window->HandleMessage(&show);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(fRevealed, std::vector<std::string> {At("a.zavo")});
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, TheQueueIsSavedAsAProfileThatOpensAgain)
 {
     ExporterWnd* window = OpenExporter();
@@ -282,9 +343,16 @@ TEST_F(ExporterWndTest, TheItemMenuChangesFormatAndFolderButNotOfTheItemBeingRen
     PF_Message change(gif);
     window->HandleMessage(&change);
     EXPECT_STREQ(table->ItemAt(1)->fOptions.savePath.Buffer(), "/docs/1.gif");
-    PF_Message chosen(ExporterWnd::kFolderChosen);
+    std::filesystem::create_directories(At("out"));
+    PF_Message chosen(ExportQueueTable::kChooseFolder);
     chosen.Set("path", At("out").c_str());
     window->HandleMessage(&chosen);
+    EXPECT_EQ(std::string(table->ItemAt(1)->fOptions.savePath.Buffer()), At("out/1.gif"));
+    // A folder that cannot be written asks for another; Cancel changes nothing.
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    chosen.Set("path", "/proc/sys");
+    window->HandleMessage(&chosen);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_EQ(std::string(table->ItemAt(1)->fOptions.savePath.Buffer()), At("out/1.gif"));
     EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Buffer(), "/docs/0.mp4");
     window->CloseWhenIdle();
@@ -358,8 +426,19 @@ TEST_F(ExporterWndTest, SplittingAnItemGivesOneRowPerLayerComp)
     ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
     fDocuments.fComps.clear();
     ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
-    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
-    table->InnerTable()->SelectItem(table->ItemAt(1), true, false);
+    ExporterLayer* layer = window->Layer();
+    table->InnerTable()->SelectItem(nullptr, false, true);
+    ProcessEvents();
+    for (int command : {ExporterWnd::kRemove, ExporterWnd::kDuplicate, ExporterWnd::kSplitByLayerComp,
+                        ExporterWnd::kSettings})
+        EXPECT_FALSE(layer->Button(command)->IsEnabled()) << command << " without a selection";
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    ProcessEvents();
+    EXPECT_TRUE(layer->Button(ExporterWnd::kSplitByLayerComp)->IsEnabled());
+    EXPECT_TRUE(layer->Button(ExporterWnd::kRemove)->IsEnabled());
+    table->InnerTable()->SelectItem(table->ItemAt(1), true, true);
+    ProcessEvents();
+    EXPECT_FALSE(layer->Button(ExporterWnd::kSplitByLayerComp)->IsEnabled()) << "run.zavo has no layer comps";
     PF_Message split(ExporterWnd::kSplitByLayerComp);
     window->HandleMessage(&split);
     ASSERT_EQ(table->CountItems(), 4);
@@ -383,12 +462,7 @@ TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
     ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
     ExportQueueTable* table = window->Layer()->Table();
     table->ItemAt(0)->fOptions.exportEntireAnimation = true;
-    PF_Message start(ExporterWnd::kStartPause);
-    window->HandleMessage(&start);
-    QElapsedTimer timer;
-    timer.start();
-    while (table->ItemAt(0)->fStatus.IsEmpty() && timer.elapsed() < 30000)
-        ProcessEvents();
+    StartRenderingTheHead(window);
     ASSERT_TRUE(window->RenderRunning());
     Answer(PF_ModalAnswer::Button("alert", 0));  // No: the queue goes on
     EXPECT_FALSE(window->CloseOK());
@@ -402,6 +476,46 @@ TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
     EXPECT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "");
     EXPECT_EQ(table->fLockedRows, 0);
     EXPECT_TRUE(window->CloseOK());  // nothing runs: nothing is asked
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAsksThenStopsAndGoesOnWithTheNext)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 3000;
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    ExportQueueTable* table = window->Layer()->Table();
+    for (int i = 0; i < 2; ++i)
+        table->ItemAt(i)->fOptions.exportEntireAnimation = true;
+    StartRenderingTheHead(window);
+    ASSERT_TRUE(window->RenderRunning());
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    PF_Message remove(ExporterWnd::kRemove);
+    Answer(PF_ModalAnswer::Button("alert", 0));  // No: the item stays and the run goes on
+    window->HandleMessage(&remove);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(table->CountItems(), 2);
+    EXPECT_TRUE(window->RenderRunning());
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
+    window->HandleMessage(&remove);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(table->CountItems(), 1);
+    EXPECT_EQ(std::string(table->ItemAt(0)->fDocPath.Name().Buffer()), "run.zavo");
+    QElapsedTimer timer;
+    timer.start();
+    while (!window->RenderRunning() && timer.elapsed() < 30000)
+        ProcessEvents();
+    EXPECT_TRUE(window->RenderRunning()) << "the run goes on with the new head";
+    EXPECT_EQ(window->QueueState(), ExporterLayer::kRendering);
+    PF_Message stop(ExporterWnd::kStop);
+    window->HandleMessage(&stop);
+    ProcessEvents();
     window->CloseWhenIdle();
     ProcessEvents();
 }

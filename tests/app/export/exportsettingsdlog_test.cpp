@@ -9,11 +9,17 @@
 #include "pf_message.h"
 #include "pf_popupdialog.h"
 #include "pf_textcontrol.h"
+#include "pf_wnd.h"
+#include "renderoptionsconfig.h"
 #include "zavoexportsettingsdatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -35,6 +41,15 @@ void ChoosePreset(ExportSettingsDlog& dialog, int group, const char* presetName)
         }
     }
     ADD_FAILURE() << "no preset " << presetName;
+}
+
+// The menu's texts, each followed by a bar.
+std::string MenuTexts(PF_Menu* menu)
+{
+    std::string texts;
+    for (int i = 0; i < menu->CountItems(); ++i)
+        texts += std::string(menu->ItemAt(i)->fText.Buffer()) + "|";
+    return texts;
 }
 
 // The format menu's ids, counted from its first.
@@ -73,6 +88,35 @@ protected:
         auto dialog = std::make_unique<ExportSettingsDlog>(nullptr, docs, &fOptions, &fDatabase, false);
         dialog->UpdateData(false);
         return dialog;
+    }
+
+    // Shows a new dialog for the document and runs `steps` while it is up.
+    void RunShown(const std::function<void(ExportSettingsDlog*)>& steps)
+    {
+        auto* dialog = new ExportSettingsDlog(nullptr, {fDoc.get()}, &fOptions, &fDatabase, false);
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            steps(dialog);
+            run.fEnd(PF_Dialog::kCancel);
+        }));
+        EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+    }
+    // Opens the shown dialog's configuration menu and releases the pointer
+    // over the entry at `index`, as a person chooses it.
+    void ChooseConfiguration(ExportSettingsDlog* dialog, int index)
+    {
+        PF_Menu* menu = dialog->ConfigurationMenu();
+        menu->Go(dialog->DialogWindow(), PF_Point(20, 20), 0);
+        ASSERT_TRUE(menu->IsShown());
+        Advance(0.6);
+        auto* popup = static_cast<QWidget*>(menu->Window()->fSystemWindow);
+        const PF_Rect item = menu->ItemRect(index);
+        const QPoint at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        Move(popup, at);
+        Press(popup, at);
+        Release(popup, at);
+        for (int tick = 0; tick < 5; ++tick)
+            Advance(0.06);
+        EXPECT_FALSE(menu->IsShown());
     }
 
     ZavoRenderOptions fOptions;
@@ -281,16 +325,48 @@ TEST_F(ExportSettingsDlogTest, SaveAsDefaultsKeepsNoFileAndNoFrames)
 TEST_F(ExportSettingsDlogTest, TheConfigurationMenuOffersTheFactoryDefaults)
 {
     fOptions.halfSize = true;
-    auto dialog = MakeDialog();
-    PF_Menu* menu = dialog->ConfigurationMenu();
-    ASSERT_EQ(menu->CountItems(), 4);
-    EXPECT_STREQ(menu->ItemAt(0)->fText.Buffer(), "Choose a configuration to apply");
-    EXPECT_STREQ(menu->ItemAt(1)->fText.Buffer(), "Factory Defaults");
-    EXPECT_STREQ(menu->ItemAt(3)->fText.Buffer(), "Edit Configurations...");
-    PF_Message apply(ExportSettingsDlog::kApplyConfiguration);
-    dialog->HandleMessage(&apply);
-    EXPECT_FALSE(dialog->HalfSizeBox()->Value());
-    EXPECT_EQ(menu->FirstChecked(), 0);
+    fOptions.exportLayerCompIndex = 0;
+    RunShown([&](ExportSettingsDlog* dialog) {
+        EXPECT_EQ(MenuTexts(dialog->ConfigurationMenu()),
+                  "Choose a configuration to apply|Factory Defaults||Edit Configurations...|");
+        ChooseConfiguration(dialog, 1);
+        EXPECT_FALSE(dialog->HalfSizeBox()->Value());
+        EXPECT_EQ(dialog->ConfigurationMenu()->FirstChecked(), 0);
+        EXPECT_EQ(dialog->WorkingOptions().exportLayerCompIndex, 0) << "the factory defaults keep the comp choice";
+    });
+}
+
+TEST_F(ExportSettingsDlogTest, SavedConfigurationsAreListedInByteOrderAndApplyByTheirPlace)
+{
+    fApp.reset();
+    fApp = std::make_unique<ConfigsApp>(At("configs"));
+    std::filesystem::create_directories(At("configs"));
+    for (const char* name : {"b", "A", "a"}) {
+        RenderOptionsConfig config;
+        config.path = PF_Path(At(std::string("configs/") + name + ".json").c_str());
+        config.halfSize = std::string(name) == "a";
+        config.exportEntireAnimation = std::string(name) == "a";
+        config.outputFormatName = std::string(name) == "a" ? "Image|JPEG" : "";
+        ASSERT_EQ(config.Write(), RenderOptionsConfig::kWriteOK);
+    }
+    fOptions.exportLayerCompIndex = 0;
+    fOptions.startFrame = fOptions.endFrame = 5;
+    RunShown([&](ExportSettingsDlog* dialog) {
+        EXPECT_EQ(MenuTexts(dialog->ConfigurationMenu()),
+                  "Choose a configuration to apply|Factory Defaults||A|a|b||Edit Configurations...|");
+        ChooseConfiguration(dialog, 4);  // "a"
+        EXPECT_TRUE(dialog->HalfSizeBox()->Value());
+        EXPECT_EQ(dialog->WorkingOptions().exportLayerCompIndex, -1) << "a configuration clears the comp choice";
+        EXPECT_EQ(std::string(dialog->WorkingOptions().outputFormat.fName.Buffer()), "JPEG");
+        EXPECT_EQ(std::string(dialog->PresetMenu()->FirstCheckedLabel().Buffer()), "JPEG");
+        EXPECT_EQ(std::string(dialog->StartField()->Value()), "1");
+        EXPECT_EQ(std::string(dialog->EndField()->Value()), "48");
+        EXPECT_EQ(dialog->ConfigurationMenu()->FirstChecked(), 0);
+        // A configuration without a format leaves the format as it is.
+        ChooseConfiguration(dialog, 3);  // "A"
+        EXPECT_FALSE(dialog->HalfSizeBox()->Value());
+        EXPECT_EQ(std::string(dialog->PresetMenu()->FirstCheckedLabel().Buffer()), "JPEG");
+    });
 }
 
 // --- The destination menu ---

@@ -26,6 +26,17 @@ public:
     ExportTestApp() : PF_App("Zavo", nullptr, false) {}
 };
 
+// An application whose "Render Options" support folder is a test folder.
+class ConfigsApp : public ExportTestApp {
+public:
+    explicit ConfigsApp(std::string folder) : fFolder(std::move(folder)) {}
+    PF_Path UserSupportFilesFolder(const char* kind) override
+    {
+        return std::string(kind) == "Render Options" ? PF_Path(fFolder.c_str()) : PF_Path();
+    }
+    std::string fFolder;
+};
+
 class ExportWindowTest : public PF_QtApplicationTest {
 protected:
     void SetUp() override

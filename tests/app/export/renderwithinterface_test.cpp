@@ -11,13 +11,26 @@
 
 class RenderWithInterface : public PF_ScratchFolderTest {};
 
+namespace {
+
+// The progress window needs a screen: without a display the program refuses
+// "-rui", so the tests name the offscreen platform.
+Start OnTheOffscreenPlatform()
+{
+    Start start;
+    start.environment = {"QT_QPA_PLATFORM=offscreen"};
+    return start;
+}
+
+}  // namespace
+
 TEST_F(RenderWithInterface, TheShippedSampleBecomesAMovieAndTheProgramEnds)
 {
     const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
     std::string errors;
     ASSERT_EQ(RunZavo({"-rui", sample, "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start", "1", "-end", "12", "-o",
                        At("s.mp4")},
-                      &errors),
+                      &errors, OnTheOffscreenPlatform()),
               0)
         << errors;
     bool ok = false;
@@ -31,8 +44,8 @@ TEST_F(RenderWithInterface, TheShippedSampleBecomesAMovieAndTheProgramEnds)
 TEST_F(RenderWithInterface, ArgumentsThatRenderNothingEndWithTheRenderersStatus)
 {
     std::string errors;
-    EXPECT_EQ(RunZavo({"-rui"}, &errors), 103);
-    EXPECT_EQ(RunZavo({"-rui", At("missing.zavo"), "-f", "png"}, &errors), 107);
+    EXPECT_EQ(RunZavo({"-rui"}, &errors, OnTheOffscreenPlatform()), 103);
+    EXPECT_EQ(RunZavo({"-rui", At("missing.zavo"), "-f", "png"}, &errors, OnTheOffscreenPlatform()), 107);
 }
 
 // A render whose output cannot be made, or not finished (the disk full as a
@@ -62,7 +75,7 @@ TEST_F(RenderWithInterface, AFailedRenderReportsAndEndsWithItsStatus)
         for (const std::string& word : c.output)
             arguments.push_back(word.rfind("frames/", 0) == 0 ? At(word) : word);
         std::string errors;
-        Start start;
+        Start start = OnTheOffscreenPlatform();
         start.fileSizeLimit = c.fileSizeLimit;
         EXPECT_EQ(RunZavo(arguments, &errors, start), 109);
         EXPECT_NE(errors.find(std::string("Error (109): ") + c.said), std::string::npos) << errors;

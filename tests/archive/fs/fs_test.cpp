@@ -2,6 +2,7 @@
 
 #include "archive_tools.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "fs/file.h"
 #include "fs/filesystem_exception.h"
 #include "fs/functions.h"
+#include "fs/segmented_input.h"
 #include "fs/time.h"
 
 namespace {
@@ -109,6 +111,45 @@ TEST(ArchiveFs, TemporaryFilesGetFreshNamesInTheirFolder)
     EXPECT_NE(a.path(), b.path());
     EXPECT_EQ(a.path().rfind(folder + "/", 0), 0u);
     EXPECT_TRUE(fs::exists(b.path()));
+}
+
+// A split archive as coreutils' split cuts it: backup.part01.zip, part02, ...
+// read back as one stream, and positions reached from any part.
+TEST(ArchiveFs, SegmentedInputReadsThePartsInTurn)
+{
+    const std::string folder = temp_path("split");
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    std::string whole;
+    for (int i = 0; i < 2500; ++i)
+        whole += static_cast<char>((i * 7 + i / 256) & 0xFF);
+    std::ofstream(folder + "/whole.bin", std::ios::binary) << whole;
+    ASSERT_EQ(std::system(("cd '" + folder + "' && split -b 1000 --numeric-suffixes=1 -a 2 "
+                           "--additional-suffix=.zip whole.bin backup.part").c_str()),
+              0);
+    ASSERT_TRUE(fs::exists(folder + "/backup.part03.zip"));
+
+    fs::file first(folder + "/backup.part01.zip", fs::file::read_only);
+    fs::segmented_input parts(first, "part", 2);
+    std::string got(3000, '\0');
+    EXPECT_EQ(parts.read(got.data(), got.size()), whole.size());
+    got.resize(whole.size());
+    EXPECT_EQ(got, whole);
+
+    for (std::uint64_t at : {2200ull, 1500ull, 10ull, 0ull}) {  // from the last part, then the first
+        SCOPED_TRACE(at);
+        ASSERT_TRUE(parts.seek(at));
+        EXPECT_EQ(parts.tell(), at);
+        char c = 0;
+        ASSERT_EQ(parts.read(&c, 1), 1u);
+        EXPECT_EQ(c, whole[at]);
+    }
+    EXPECT_FALSE(parts.seek(whole.size() + 1));
+
+    // A name without the marker and the number one is a single part.
+    fs::file alone(folder + "/whole.bin", fs::file::read_only);
+    fs::segmented_input single(alone, "part", 2);
+    got.assign(3000, '\0');
+    EXPECT_EQ(single.read(got.data(), got.size()), whole.size());
 }
 
 }  // namespace

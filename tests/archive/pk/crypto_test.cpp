@@ -7,6 +7,7 @@
 #include "pk/cipher.h"
 #include "pk/hmac_digest.h"
 #include "pk/make_keys.h"
+#include "rc4/cipher.h"
 #include "rijndael/cipher.h"
 #include "sha/digest.h"
 
@@ -271,4 +272,39 @@ TEST(ArchiveCrypto, TraditionalCipherRoundTripsInPieces)
     no_passphrase.begin("", 0);
     no_passphrase.decrypt(empty_key.data(), empty_key.size());
     EXPECT_EQ(empty_key, text);
+}
+
+// Published RC4 vectors (the 40-bit key is the first of RFC 6229's tables),
+// each also fed in pieces of 1, 5 and the rest, and decrypted back.
+TEST(ArchiveCrypto, Rc4PublishedVectors)
+{
+    const struct {
+        std::string key, plain, cipher_hex;
+    } cases[] = {
+        {"Key", "Plaintext", "bbf316e8d940af0ad3"},
+        {"Wiki", "pedia", "1021bf0420"},
+        {"Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"},
+        {unhex("0102030405"), std::string(32, '\0'),
+         "b2396305f03dc027ccc3524a0a1118a86982944f18fc82d589c403a47a0d0919"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plain);
+        std::string whole = c.plain;
+        rc4::cipher one;
+        one.begin(c.key.data(), c.key.size());
+        one.encrypt(whole.data(), whole.size());
+        EXPECT_EQ(hex(whole), c.cipher_hex);
+
+        std::string pieces = c.plain;
+        rc4::cipher split;
+        split.begin(c.key.data(), c.key.size());
+        split.encrypt(pieces.data(), 1);
+        split.encrypt(pieces.data() + 1, 4);
+        split.encrypt(pieces.data() + 5, pieces.size() - 5);
+        EXPECT_EQ(hex(pieces), c.cipher_hex);
+
+        split.begin(c.key.data(), c.key.size());
+        split.decrypt(pieces.data(), pieces.size());
+        EXPECT_EQ(pieces, c.plain);
+    }
 }

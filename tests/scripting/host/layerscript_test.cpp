@@ -492,6 +492,28 @@ TEST_F(LayerScriptTest, AnUntrustedScriptPastItsBoundIsStoppedUntilItChanges)
     EXPECT_EQ(Console().size(), 2u);
 }
 
+// The protected calls of untrusted scripts catch ordinary errors as Lua's own
+// do, with their results, handlers and yields across them.
+TEST_F(LayerScriptTest, AnUntrustedScriptsProtectedCallsCatchOrdinaryErrors)
+{
+    const char* const calls =
+        "function LayerScript(si)\n"
+        "  local ok, message = pcall(error, 'plain', 0)\n"
+        "  local fine, a, b = pcall(function(x, y) return y, x end, 1, 2)\n"
+        "  local handled, by = xpcall(function() error('x') end, function(m) return 'handler' end)\n"
+        "  local step = coroutine.wrap(function() pcall(function() coroutine.yield('in') end) return 'out' end)\n"
+        "  local resumed, why = coroutine.resume(coroutine.create(function() error('inner', 0) end))\n"
+        "  local loaded, reason = load(function() error('reader', 0) end)\n"
+        "  _ALERT(table.concat({tostring(ok), message, tostring(fine), a, b, tostring(handled), by, step(), step(),\n"
+        "                       tostring(resumed), why, tostring(loaded), reason}, ' '))\n"
+        "end\n";
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "P", ScriptTest::Write("calls.lua", calls));
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_EQ(Console()[0], "false plain true 2 1 false handler in out false inner nil reader");
+}
+
 // Untrusted scripts together may take only so much memory: one that keeps
 // taking is refused with one script error, and the state stays usable.
 TEST_F(LayerScriptTest, AnUntrustedScriptIsRefusedMemoryPastTheCeiling)

@@ -270,6 +270,31 @@ TEST_F(FactoryFreehandTest, ClosedStrokesAreFilledAsTheOptionsSay)
     }
 }
 
+// "Close" closes a stroke whose ends lie apart: the closing segment bends its
+// neighbours away from the stroke, so the curve is made again with more
+// points, quietly, for the first shape of the layer as for the next ones.
+TEST_F(FactoryFreehandTest, CloseJoinsTheEndsOfAStrokeThatEndsAwayFromItsStart)
+{
+    SetOption("PF_Freehand", "close", true);
+    const struct {
+        const char* what;
+        std::vector<PF_Vector2> stroke;
+    } cases[] = {{"wave", Stroke(120, Wave)}, {"half circle", Stroke(90, [](double t) { return Circle(t / 2); })}};
+    for (const auto& c : cases) {
+        Mesh().Empty();
+        for (int shape = 1; shape <= 2; ++shape) {
+            Draw(c.stroke);  // fails on any line the tool printed on the console
+            ASSERT_EQ(Mesh().CountCurves(), shape) << c.what;
+            const M_Curve& curve = *Mesh().Curve(shape - 1);
+            EXPECT_TRUE(curve.fClosed) << c.what;
+            double worst = 0;
+            for (const PF_Vector2& p : c.stroke)
+                worst = std::max(worst, DistanceToCurve(curve, p));
+            EXPECT_LE(worst, 3.0 / 480.0) << c.what;  // the default tolerance, 3 pixels
+        }
+    }
+}
+
 // With variable width the pen's pressure becomes the width of every point.
 TEST_F(FactoryFreehandTest, PressureSetsTheWidthWithVariableWidth)
 {
@@ -472,6 +497,32 @@ TEST_F(FactoryPointsOnCanvasTest, TheBarShowsTheTurnAndTheScaleOfTheSelection)
     Mesh().Point(0)->fSelected = Mesh().Point(1)->fSelected = true;
     EXPECT_NEAR(Shown("scale"), 100.0, 1e-6);
     EXPECT_NEAR(Shown("angle"), 0.0, 1e-6);
+}
+
+// The bar's Scale % and Angle follow Undo and Redo: they show what the
+// changes still in the drawing did, and a value typed after an Undo counts
+// from there.
+TEST_F(FactoryPointsOnCanvasTest, TheBarsScaleAndAngleFollowUndoAndRedo)
+{
+    DrawSquare();
+    Type("PF_TransformPoints", "scale", 150.0);
+    Type("PF_TransformPoints", "angle", 30.0);
+    const struct {
+        const char* what;
+        double scale, angle;
+    } kSteps[] = {{"undo", 150, 0}, {"undo", 100, 0}, {"redo", 150, 0}, {"redo", 150, 30}, {"undo", 150, 0}};
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        if (std::string(step.what) == "undo")
+            fDoc.Undo();
+        else
+            fDoc.Redo();
+        EXPECT_NEAR(Shown("scale"), step.scale, 1e-3);
+        EXPECT_NEAR(Shown("angle"), step.angle, 1e-3);
+    }
+    Type("PF_TransformPoints", "scale", 200.0);
+    ExpectNear(Mesh().Point(2)->fPos, PF_Vector2(0.4f, 0.4f), "twice the drawn square", 1e-4f);
+    EXPECT_NEAR(Shown("scale"), 200.0, 1e-3);
 }
 
 // A drag on empty canvas draws a segment (a click there adds nothing: the

@@ -1,5 +1,6 @@
 #include "pf_documentwrapper.h"
 
+#include "pf_alert.h"
 #include "pf_error.h"
 #include "pf_jsonreader.h"
 #include "pf_regularfile.h"
@@ -14,19 +15,28 @@
 
 namespace {
 
-constexpr const char* kOpenFailed = "Failed to open project.";
-constexpr const char* kProjectNotFound = "Project file not found.";
-constexpr const char* kReadFailed = "Failed to extract Project file.";
-constexpr const char* kProjectReadFailed = "Failed to read project.";
-constexpr const char* kWriteFailed = "Failed to write stand-alone project.";
-constexpr const char* kCompressedWriteFailed = "Failed to write compressed project.";
+// Reasons are looked up in the string tables by key; the English follows "=".
+constexpr const char* kOpenFailed = "/Document/Wrapper/OpenFailed=Failed to open project.";
+constexpr const char* kProjectNotFound = "/Document/Wrapper/ProjectNotFound=Project file not found.";
+constexpr const char* kReadFailed = "/Document/Wrapper/ReadFailed=Failed to extract Project file.";
+constexpr const char* kProjectReadFailed = "/Document/Wrapper/ProjectReadFailed=Failed to read project.";
+constexpr const char* kWriteFailed = "/Document/Wrapper/WriteFailed=Failed to write stand-alone project.";
+constexpr const char* kCompressedWriteFailed =
+    "/Document/Wrapper/CompressedWriteFailed=Failed to write compressed project.";
+constexpr const char* kTooLarge = "/Document/Wrapper/TooLarge=The project is larger than the limit for JSON texts.";
 constexpr int kNoDocumentPath = -6;
 
-bool SetError(PF_Error** error, int code, const char* reason)
+bool SetErrorText(PF_Error** error, int code, const std::string& reason)
 {
     if (error)
-        *error = PF_Error::errorWithCodeAndReason(code, reason, PF_DocumentWrapper::kErrorDomain);
+        *error = PF_Error::errorWithCodeAndReason(code, reason.c_str(), PF_DocumentWrapper::kErrorDomain);
     return false;
+}
+
+// The code is taken before the lookup, which may change errno.
+bool SetError(PF_Error** error, int code, const char* keyAndDefault)
+{
+    return SetErrorText(error, code, PF_AlertString(keyAndDefault));
 }
 
 struct FileCloser {
@@ -83,9 +93,13 @@ bool PF_DocumentWrapper::loadArchive(const char* path, PF_Error** error)
         PF_ZipArchive::Item item = archive.itemByName(name.Buffer(), error);
         if (!item)
             continue;
+        // Refused before it inflates: parsing would need many times the entry's size.
+        const size_t limit = PF_JSONReader::MaximumTextSize();
+        if (archive.itemSize(item) < 0 || uint64_t(archive.itemSize(item)) > limit)
+            return SetError(error, EFBIG, kTooLarge);
         int64_t length = 0;
         PF_Error* extractError = nullptr;
-        std::unique_ptr<unsigned char[]> bytes(archive.extractItem(item, length, &extractError));
+        std::unique_ptr<unsigned char[]> bytes(archive.extractItem(item, length, &extractError, limit));
         std::unique_ptr<PF_Error> dropped(extractError);
         if (!bytes)
             return SetError(error, -1, kReadFailed);
@@ -104,7 +118,7 @@ bool PF_DocumentWrapper::loadBare(FILE* file, PF_Error** error)
     const size_t size = size_t(status.st_size);
     // Refused before reading: parsing would need many times the file's size.
     if (!PF_JSONReader::CheckTextSize(size, "the project", nullptr))
-        return SetError(error, EFBIG, "The project is larger than the limit for JSON texts.");
+        return SetError(error, EFBIG, kTooLarge);
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size ? size : 1]);
     if (!bytes)
         return SetError(error, ENOMEM, kProjectReadFailed);
@@ -124,13 +138,15 @@ bool PF_DocumentWrapper::save(const char* path, bool compressed, const char* ext
         return SetError(error, code, kWriteFailed);
     if (writer.fDocPath.IsEmpty())
         return SetError(error, kNoDocumentPath, kWriteFailed);
+    // Compressed saves killed beside it left their temporaries; a compressed save clears them itself.
+    PF_ZipArchive::removeAbandonedTemporaries(writer.fDocPath.Buffer());
     PF_Error* writeError = nullptr;
     if (const int code = writer.writeFile(writer.fDocPath.Buffer(), &writeError)) {
         // The stream's reason names the file and the system's cause ("No space left on device").
         std::unique_ptr<PF_Error> cause(writeError);
         const std::string reason =
-            cause ? std::string(kWriteFailed) + " " + cause->Reason().Buffer() : std::string(kWriteFailed);
-        return SetError(error, code, reason.c_str());
+            std::string(PF_AlertString(kWriteFailed)) + (cause ? std::string(" ") + cause->Reason().Buffer() : "");
+        return SetErrorText(error, code, reason);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "grouplayer.h"
 #include "layercomp.h"
 #include "m_style.h"
+#include "pf_alert.h"
 #include "pf_datetime.h"
 #include "pf_documentformat.h"
 #include "pf_filestream.h"
@@ -375,7 +376,8 @@ bool ZavoDoc::ReadVersion(PF_IoStream* stream, bool* seen)
     if (!stream->ReadInt(&fLegacyVersion))
         return CHANNEL_READ_ERROR(stream);
     if (fLegacyVersion > kNewestVersion)
-        return Fail(stream, "This file is from a newer version of Zavo, and cannot be opened by this version.");
+        return Fail(stream, PF_AlertString("/Zavo/Document/FileIsTooNew=This file is from a newer version of Zavo, "
+                                           "and cannot be opened by this version."));
     if (fLegacyVersion < kFirstEscapingVersion)
         stream->fEscapes = false;
     if (fLegacyVersion < kOldestFileVersion && stream->IsDiskFile())

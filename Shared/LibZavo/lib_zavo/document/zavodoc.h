@@ -417,6 +417,13 @@ public:
     PF_String GetBillOfMaterialsString();
     // Tells the notification centre that a layer's media file was replaced.
     void MediaPathChanged(const char* originalPath, const char* newPath);
+    // Gives back the GPU textures of every layer, at any depth, and the brush
+    // textures of the document's styles (main thread, the canvas's context current).
+    void ReleaseGPUTextures();
+    // Refreshes what the layers take from outside files, at any depth; with `full`
+    // every file is read again and the action references are reloaded too. True
+    // when a layer changed.
+    bool UpdateExternalDependencies(bool full);
     // Writes `image` stretched to the document frame's proportions as the file at
     // `path` (a JPEG for ".jpg"), its longer side between `smallest` and `largest`.
     // 0, or the image writer's error code; -5 when there is nothing to write.
@@ -536,6 +543,10 @@ public:
     std::unique_ptr<PF_SecureAccess> fSecureAccess;
     PF_String fCreatedDate;
     PF_String fModifiedDate;
+    // An autosave copy: the path of the document it was taken from, written
+    // into its header ("autosaved_from") and read back for recovery. Empty
+    // for every other document; copies do not take it.
+    PF_Path fAutosavedFrom;
     int fLegacyVersion = kLegacyVersion;  // version of the legacy text last read
     int fVersion = kJSONVersion;          // JSON document version last read
     int fMajorVersion = 1;

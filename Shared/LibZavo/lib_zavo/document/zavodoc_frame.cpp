@@ -118,8 +118,10 @@ void ZavoDoc::ReevaluateRig(ZavoLayer* layer)
 
 void ZavoDoc::EvaluateStyles(int frame, handleMuted muted)
 {
+    // While playing, a colour found constant is not evaluated again (as the
+    // shapes' own styles do); any call made while stopped looks again.
     for (const auto& style : fStyles)
-        style->SetCurFrame(frame, false, muted);
+        style->SetCurFrame(frame, fPlaying, muted);
 }
 
 // Hidden and render-only layers keep their last state unless the editor works

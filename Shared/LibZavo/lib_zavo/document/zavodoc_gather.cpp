@@ -281,3 +281,24 @@ void ZavoDoc::MediaPathChanged(const char* originalPath, const char* newPath)
     message.Set("NewPath", newPath);
     PF_NotificationCenter::DefaultCenter()->PostNotification(message);
 }
+
+void ZavoDoc::ReleaseGPUTextures()
+{
+    for (int i = 0; i < fRoot->CountLayers(); ++i)
+        fRoot->Layer(i)->ReleaseGPUTextures();
+    for (const auto& style : fStyles)
+        style->ReleaseTexture();
+}
+
+bool ZavoDoc::UpdateExternalDependencies(bool full)
+{
+    bool changed = false;
+    for (int i = 0; i < fRoot->CountLayers(); ++i)
+        changed = fRoot->Layer(i)->UpdateExternalDependencies(full) || changed;
+    if (full) {
+        const std::vector<ActionExternalRef> references = fActionRefs;  // a reload may change the list
+        for (const ActionExternalRef& reference : references)
+            ActionModifiedAtPath(reference);
+    }
+    return changed;
+}

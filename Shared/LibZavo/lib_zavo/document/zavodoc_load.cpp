@@ -9,6 +9,7 @@
 #include "pf_error.h"
 #include "pf_filestream.h"
 #include "pf_siblingtemporaryfile_p.h"
+#include "pf_ziparchive.h"
 #include "zavodocreader.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -99,6 +100,7 @@ bool ZavoDoc::Load(const char* path, bool legacyFlag, bool tolerateNewer, PF_Err
 {
     // Saves killed beside the document left their temporaries: they go now.
     PFi_SiblingTemporaryFile::RemoveAbandoned(path);
+    PF_ZipArchive::removeAbandonedTemporaries(path);
     fLoading = true;
     if (PF_DocumentFormat::IsLegacyExtension(LowerCaseExtension(path)))
         LoadLegacyFile(path, legacyFlag, error);
@@ -230,6 +232,9 @@ void ZavoDoc::ReadHeader(ZavoDocReader& reader, bool tolerateNewer)
     reader.readValue("doc_uuid", fDocUUID, false);
     reader.readValue("created_date", fCreatedDate, false);
     reader.readValue("modified_date", fModifiedDate, false);
+    PF_String autosavedFrom;
+    if (reader.readValue("autosaved_from", autosavedFrom, false))
+        fAutosavedFrom = PF_Path(autosavedFrom.Buffer());
 }
 
 void ZavoDoc::ReadOnionSkins(const ZavoDocReader& reader)

@@ -231,6 +231,8 @@ void ZavoDoc::WriteHeader(ZavoDocWriter& w, const char* comment, int version)
     w.writeValue("doc_uuid", fDocUUID.Buffer());
     w.writeValue("created_date", (fCreatedDate.IsEmpty() ? Now() : fCreatedDate).Buffer());
     w.writeValue("modified_date", (!fDirty && !fModifiedDate.IsEmpty() ? fModifiedDate : Now()).Buffer());
+    if (!fAutosavedFrom.IsEmpty())
+        w.writeValue("autosaved_from", fAutosavedFrom.Buffer());
 }
 
 void ZavoDoc::WriteOnionSkins(ZavoDocWriter& w)

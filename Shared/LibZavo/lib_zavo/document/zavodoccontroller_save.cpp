@@ -204,6 +204,7 @@ void ZavoDocController::autoSave(ZavoDoc* doc, const char* path, PF_Wnd* window)
         copy = std::make_shared<ZavoDoc>(*doc, true);
     }
     AddSources(*copy, fPathResolver);
+    copy->fAutosavedFrom = doc->Path();  // where a recovery saves it again
     const PF_Path folder = target.Parent();
     if (!folder.IsEmpty())
         (void)folder.CreateDir(false, true);

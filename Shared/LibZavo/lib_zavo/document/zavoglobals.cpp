@@ -498,9 +498,12 @@ constexpr int kQualityAlwaysOn = 2 | 4 | 8 | 16 | 512;  // wireframe, fills, out
 constexpr int kInsertTextMaxChars = 1024;
 constexpr int kHighestExportID = 100000;
 
-void AdjustAfterLoad(bool fileFormatPresent)
+// The quality bits are mended only as they are read: preferences without the
+// key keep the factory value, which has plain images off.
+void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
 {
-    G::QualityFlags = (G::QualityFlags & ~(kQualityUnnamedBit | kQualityGrayUnselected)) | kQualityAlwaysOn;
+    if (qualityFlagsPresent)
+        G::QualityFlags = (G::QualityFlags & ~(kQualityUnnamedBit | kQualityGrayUnselected)) | kQualityAlwaysOn;
     G::GapFilling = false;
     if (G::InsertTextRest.Text.VisibleCharLength() > kInsertTextMaxChars)
         G::InsertTextRest.Text.TruncateVisibleChars(kInsertTextMaxChars, false, false);
@@ -524,7 +527,7 @@ void ZavoGlobals::LoadGlobals(PF_Message* prefs)
         if (setting.saving != Saving::OnlyTrue)
             LoadSetting(*prefs, setting);
     ForgetUnreadableMovie();
-    AdjustAfterLoad(prefs->HasKey("ZavoDocumentFileFormat"));
+    AdjustAfterLoad(prefs->HasKey("QualityFlags"), prefs->HasKey("ZavoDocumentFileFormat"));
 }
 
 void ZavoGlobals::SaveGlobals(PF_Message* prefs)

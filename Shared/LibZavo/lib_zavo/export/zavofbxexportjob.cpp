@@ -27,10 +27,8 @@ bool SetError(PF_Error** error, const std::string& reason)
 // A new private folder (mode 0700) beside `path`; empty when none can be made.
 std::string MakeImageFolderBeside(const std::string& path)
 {
-    std::string pattern = PF_Path(path.c_str()).Parent().Buffer();
-    if (pattern.empty())
-        pattern = ".";
-    pattern += "/.zavo-fbx-images-XXXXXX";
+    const std::string parent = PF_Path(path.c_str()).Parent().Buffer();
+    const std::string pattern = (parent.empty() ? std::string(".") : parent) + "/.zavo-fbx-images-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     return mkdtemp(name.data()) ? std::string(name.data()) : std::string();

@@ -135,6 +135,11 @@ PF_String ZavoRenderDocument::LayerCompName(const ZavoDoc* doc, int index)
     return index >= 0 && index < doc->CountLayerComps() ? doc->Comp(index)->fName : PF_String();
 }
 
+PF_String ZavoRenderDocument::LayerCompID(const ZavoDoc* doc, int index)
+{
+    return index >= 0 && index < doc->CountLayerComps() ? doc->Comp(index)->fUUID : PF_String();
+}
+
 namespace {
 
 void ShowCompLayers(GroupLayer* group, const std::vector<PF_String>& listed)

@@ -72,6 +72,8 @@ public:
     virtual int CountMovies(ZavoDoc* doc);
     virtual int CountLayerComps(const ZavoDoc* doc);
     virtual PF_String LayerCompName(const ZavoDoc* doc, int index);
+    // The comp's identifier; empty when it has none.
+    virtual PF_String LayerCompID(const ZavoDoc* doc, int index);
     // Shows exactly the layers the comp lists.
     virtual void ApplyLayerComp(ZavoDoc* doc, int index);
 

@@ -178,6 +178,8 @@ bool ZavoRenderMgr::Tick()
         if (fOptions->exportLayersIndividually && fLayerJustFinished) {
             PostProcess();
             Output();
+            if (fError)
+                return false;
             ClearTarget();
             if (fOptions->raster3D)
                 fOptions->raster3D->ClearDepth();
@@ -404,8 +406,9 @@ bool ZavoRenderMgr::FinishFrame()
     if (!fOptions->exportLayersIndividually) {
         PostProcess();
         Output();
-        // A movie that could not take a frame cannot be completed.
-        if (fError && fOptions->movieWriter)
+        // A movie that could not take a frame cannot be completed, and a sequence
+        // goes on with no frame after one it could not write.
+        if (fError)
             return false;
     }
     return Advance();
@@ -541,7 +544,7 @@ void ZavoRenderMgr::WriteFrameFile()
         Fail(kErrNotWritten, "the frame file could not be written", o->exportLayersIndividually ? fFinishedLayer : nullptr,
              path.Buffer(), cause);
     else if (fFrameWritten && !o->exportLayersIndividually)
-        fFrameWritten(fFrame.load());
+        fFrameWritten(fFrame.load(), path.Buffer());
 }
 
 void ZavoRenderMgr::FinishPsdFrame()
@@ -552,11 +555,11 @@ void ZavoRenderMgr::FinishPsdFrame()
     const bool written = fPsd->Finish(fOptions->targetImage) == PF_PsdWriter::kOK;
     const PF_String cause = PF_Error::CauseOfErrno(fPsd->Failure());
     fPsd.reset();
+    const PF_Path path = ZavoExport::FramePathForPath(fOptions->savePath, FileFrameNumber());
     if (!written)
-        Fail(kErrNotWritten, "the Photoshop file could not be written", nullptr,
-             ZavoExport::FramePathForPath(fOptions->savePath, FileFrameNumber()).Buffer(), cause);
+        Fail(kErrNotWritten, "the Photoshop file could not be written", nullptr, path.Buffer(), cause);
     else if (fFrameWritten)
-        fFrameWritten(fFrame.load());
+        fFrameWritten(fFrame.load(), path.Buffer());
 }
 
 bool ZavoRenderMgr::Advance()
@@ -593,7 +596,8 @@ void ZavoRenderMgr::Fail(int code, const char* what, const ZavoLayer* layer, con
 {
     if (fError)
         return;
-    PF_String reason = FailurePlace(fFrame.load(), layer) + ": " + what;
+    fErrorFrame = fFrame.load();
+    PF_String reason = FailurePlace(fErrorFrame, layer) + ": " + what;
     if (path && *path)
         reason += PF_String(": ") + path;
     fError.reset(PF_Error::errorWithCodeReasonAndCause(code, reason, cause, kErrorDomain));

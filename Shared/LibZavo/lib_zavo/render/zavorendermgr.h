@@ -35,6 +35,8 @@ public:
     float PercentDone(int thread) override;
     float PercentMovieDone() override;
     const PF_Error* Error() const override { return fError.get(); }
+    // The frame of the failure Error() gives.
+    int ErrorFrame() const { return fErrorFrame; }
 
     // The layer whose pass is being drawn, null between frames.
     const ZavoLayer* DrawingLayer() const { return fDrawing; }
@@ -43,8 +45,12 @@ public:
     // What the movie's encoder gives as the reason it failed, empty when none.
     static PF_String MovieFailureCause(const ZavoRenderOptions& options);
 
-    // Called with each frame once its file is written (from the rendering thread).
-    void SetFrameWrittenHandler(std::function<void(int frame)> handler) { fFrameWritten = std::move(handler); }
+    // Called with each frame and the file it went to once that is written (from
+    // the rendering thread).
+    void SetFrameWrittenHandler(std::function<void(int frame, const char* path)> handler)
+    {
+        fFrameWritten = std::move(handler);
+    }
     // Each finished frame goes to `handOver` (from the rendering thread) in place
     // of any output of the options; false fails the frame.
     void SetFrameHandOver(std::function<bool(int frame, const PF_image& pixels)> handOver)
@@ -90,12 +96,13 @@ private:
     std::unique_ptr<Buffers> fBuffers;
     std::unique_ptr<XGraphics> fGraphics;
     std::unique_ptr<PF_PsdWriter> fPsd;
-    std::function<void(int)> fFrameWritten;
+    std::function<void(int, const char*)> fFrameWritten;
     std::function<bool(int, const PF_image&)> fHandOver;
     bool fNewFrame = true;
     bool fFirstTick = true;
     bool fLayerPreRendered = false;
     std::unique_ptr<PF_Error> fError;
+    int fErrorFrame = 0;
     const ZavoLayer* fDrawing = nullptr;
     const ZavoLayer* fFinishedLayer = nullptr;  // the last layer complete in the frame
     int fLayerIndex = 0;

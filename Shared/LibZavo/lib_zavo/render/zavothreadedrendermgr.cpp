@@ -15,6 +15,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <thread>
 
@@ -95,15 +96,38 @@ void ZavoThreadedRenderMgr::PauseRendering(bool pause)
     fRoom.notify_all();
 }
 
-void ZavoThreadedRenderMgr::Fail(int code, const PF_String& reason)
+void ZavoThreadedRenderMgr::Fail(int code, const PF_String& reason, int frame)
 {
     {
         std::lock_guard<std::mutex> lock(fMutex);
-        if (!fError)
+        // The threads of a sequence fail in any order: the earliest frame is the
+        // one the user must see. A movie's first failure stops the others, whose
+        // own failures follow from it.
+        const bool earlier =
+            !ForMovie() && fError && fFailedFrame.load() != kNoFrame && frame < fFailedFrame.load();
+        if (!fError || earlier) {
             fError.reset(PF_Error::errorWithCodeAndReason(code, reason, kErrorDomain));
+            fFailedFrame = frame;
+        }
         fThreadFailed = true;
     }
     fRoom.notify_all();
+}
+
+bool ZavoThreadedRenderMgr::StopsAt(int frame) const
+{
+    return fThreadFailed && (ForMovie() || frame > fFailedFrame.load());
+}
+
+// A thread ahead of the failed frame may have written its own meanwhile: the
+// sequence would have a gap.
+void ZavoThreadedRenderMgr::RemoveFramesAfterFailure()
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fFailedFrame.load() == kNoFrame)
+        return;
+    for (auto file = fWrittenFiles.upper_bound(fFailedFrame.load()); file != fWrittenFiles.end(); ++file)
+        std::remove(file->second.c_str());
 }
 
 void ZavoThreadedRenderMgr::SetOptions(ZavoRenderOptions* options)
@@ -180,7 +204,7 @@ bool ZavoThreadedRenderMgr::StartThread(int index, int count)
     copy.frameInc = o->halfFps ? 2 * count : count;
     copy.halfFps = o->halfFps;
     copy.masterStartFrame = o->startFrame;
-    thread->manager.SetFrameWrittenHandler([this](int frame) { FrameWritten(frame); });
+    thread->manager.SetFrameWrittenHandler([this](int frame, const char* path) { FrameWritten(frame, path); });
     {
         std::lock_guard<std::mutex> lock(fMutex);
         ++fRunning;
@@ -204,21 +228,23 @@ void ZavoThreadedRenderMgr::RenderLoop(Thread* thread)
         try {
             more = thread->manager.Tick();
         } catch (const std::exception& e) {
-            Fail(kErrDrawing, ZavoRenderMgr::FailurePlace(frame, thread->manager.DrawingLayer()) + ": " + e.what());
+            Fail(kErrDrawing, ZavoRenderMgr::FailurePlace(frame, thread->manager.DrawingLayer()) + ": " + e.what(),
+                 frame);
         } catch (...) {
-            Fail(kErrDrawing, ZavoRenderMgr::FailurePlace(frame, thread->manager.DrawingLayer()) +
-                                  ": the drawing stopped with an unknown exception");
+            Fail(kErrDrawing,
+                 ZavoRenderMgr::FailurePlace(frame, thread->manager.DrawingLayer()) +
+                     ": the drawing stopped with an unknown exception",
+                 frame);
         }
         // The frame is complete when the manager has moved on.
         if (thread->index == 0 && fDisplaySink && thread->manager.CurFrame() != frame)
             fDisplaySink(thread->target);
-        // A movie missing a frame cannot be completed: the others stop too.
-        if (!more || (ForMovie() && fThreadFailed))
+        if (!more || StopsAt(thread->manager.CurFrame()))
             break;
     }
     // Frames refused because the run stopped are no failure of their own.
     if (const PF_Error* error = thread->manager.Error(); error && !fStop)
-        Fail(error->Code(), error->Reason());
+        Fail(error->Code(), error->Reason(), thread->manager.ErrorFrame());
     {
         std::lock_guard<std::mutex> lock(fMutex);
         --fRunning;
@@ -235,11 +261,12 @@ void ZavoThreadedRenderMgr::MarkDone(int frame)
     ++fFramesWritten;
 }
 
-void ZavoThreadedRenderMgr::FrameWritten(int frame)
+void ZavoThreadedRenderMgr::FrameWritten(int frame, const char* path)
 {
     {
         std::lock_guard<std::mutex> lock(fMutex);
         MarkDone(frame);
+        fWrittenFiles[frame] = path;
     }
     fProgress.notify_all();
 }
@@ -310,12 +337,19 @@ int ZavoThreadedRenderMgr::FirstMissingFrame() const
 
 void ZavoThreadedRenderMgr::FailIfIncomplete()
 {
+    {
+        // Frames left out after a failure follow from it.
+        std::lock_guard<std::mutex> lock(fMutex);
+        if (fError)
+            return;
+    }
     const int missing = FirstMissingFrame();
     if (missing <= fOptions->endFrame)
-        Fail(kErrIncomplete, ZavoRenderMgr::FailurePlace(missing, nullptr) + ": no thread rendered the frame");
+        Fail(kErrIncomplete, ZavoRenderMgr::FailurePlace(missing, nullptr) + ": no thread rendered the frame", missing);
     else if (ForMovie() && fMovieFrame.load() <= fOptions->endFrame)
-        Fail(kErrIncomplete, ZavoRenderMgr::FailurePlace(fMovieFrame.load(), nullptr) +
-                                 ": the frame did not reach the writer");
+        Fail(kErrIncomplete,
+             ZavoRenderMgr::FailurePlace(fMovieFrame.load(), nullptr) + ": the frame did not reach the writer",
+             fMovieFrame.load());
 }
 
 bool ZavoThreadedRenderMgr::Tick()
@@ -325,8 +359,9 @@ bool ZavoThreadedRenderMgr::Tick()
     if (fStartPending) {
         fStartPending = false;
         if (!Start()) {
-            Fail(kErrNoBuffers, ZavoRenderMgr::FailurePlace(fOptions->startFrame, nullptr) +
-                                    ": the render threads could not be started");
+            Fail(kErrNoBuffers,
+                 ZavoRenderMgr::FailurePlace(fOptions->startFrame, nullptr) + ": the render threads could not be started",
+                 kNoFrame);
             Finish();
             return false;
         }
@@ -349,8 +384,10 @@ bool ZavoThreadedRenderMgr::Tick()
             CollectFrames();
         // A thread that ended early leaves frames nobody will render.
         if (fStop)
-            Fail(kErrIncomplete, "the render was stopped");
+            Fail(kErrIncomplete, "the render was stopped", kNoFrame);
         FailIfIncomplete();
+        if (!ForMovie())
+            RemoveFramesAfterFailure();
         Finish();
         return false;
     }
@@ -380,7 +417,7 @@ void ZavoThreadedRenderMgr::CollectFrames()
         if (!added) {
             // The movie cannot be completed: the render threads stop at their next frame.
             lock.unlock();
-            Fail(kErrWriterRefused, WriterRefusal(fMovieFrame.load()));
+            Fail(kErrWriterRefused, WriterRefusal(fMovieFrame.load()), fMovieFrame.load());
             return;
         }
         fSpare.push_back(std::move(frame));

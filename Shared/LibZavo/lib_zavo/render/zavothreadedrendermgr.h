@@ -2,11 +2,13 @@
 #include "zavorendermgrbase.h"  // the base
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class PF_BaseImage;
@@ -24,7 +26,8 @@ class PF_String;
 // few frames per thread wait for the writer: a thread that would exceed that
 // waits for room, unless its frame is the one the writer needs next. Tick
 // waits until a frame is finished or a thread ends, and a paused thread until
-// the run resumes or stops; neither polls.
+// the run resumes or stops; neither polls. A run that fails reports the
+// earliest frame that failed; an image sequence keeps no frame after it.
 class ZavoThreadedRenderMgr : public ZavoRenderMgrBase {
 public:
     static constexpr int kMaxThreads = 32;
@@ -70,7 +73,7 @@ private:
     bool Start();
     bool StartThread(int index, int count);
     void RenderLoop(Thread* thread);
-    void FrameWritten(int frame);
+    void FrameWritten(int frame, const char* path);
     void MarkDone(int frame);  // under fMutex
     // A render thread's finished movie frame: converted or copied into a free
     // buffer and kept for the writer. False when the run stops or has failed.
@@ -88,11 +91,19 @@ private:
     // frames and `running` threads, or the run is stopped.
     void WaitForProgress(int written, int running);
     void Stop();
-    // Keeps the run's first failure and has the other threads stop.
-    void Fail(int code, const PF_String& reason);
+    static constexpr int kNoFrame = INT_MAX;  // a failure of the whole run
+    // Keeps the failure of the earliest frame of a sequence (one of the whole
+    // run, once kept, stays), a movie's first failure, and has the other
+    // threads stop.
+    void Fail(int code, const PF_String& reason, int frame);
+    // Whether a thread about to render `frame` should stop: a movie misses a
+    // frame, a sequence has failed at an earlier one.
+    bool StopsAt(int frame) const;
+    // Removes the frame files written after the failed frame.
+    void RemoveFramesAfterFailure();
     // The first frame of the range not rendered, or one past the end.
     int FirstMissingFrame() const;
-    // A run's failure at its end: a thread's, a frame missing, or the stop.
+    // A run that has not failed yet but misses a frame at its end fails now.
     void FailIfIncomplete();
     void Finish();
     void JoinThreads();
@@ -111,7 +122,9 @@ private:
     std::mutex fMutex;                     // guards the members below and the waits
     std::condition_variable fProgress;     // signalled per finished frame and per ended thread
     std::condition_variable fRoom;         // signalled per frame the writer took, per ended thread, on stop and resume
-    std::unique_ptr<PF_Error> fError;      // the first failure
+    std::unique_ptr<PF_Error> fError;      // the failure of the earliest frame
+    std::atomic<int> fFailedFrame{kNoFrame};  // its frame; changed under fMutex
+    std::map<int, std::string> fWrittenFiles;  // image sequence files by frame
     int fRunning = 0;                      // threads still in their loops
     int fFramesWritten = 0;
     std::atomic<int> fMovieFrame{0};       // next frame for the writer; changed under fMutex

@@ -166,18 +166,22 @@ void M_Brush::LoadPropertiesFromBrushFile()
         delete error;
         return;
     }
+    // Read into copies: a file that breaks off half-way leaves every default.
     const PF_Path folder = fPath.Parent();
+    bool align = fAlign, randomize = fRandomize, randomOrder = fRandomOrder, mergedAlpha = fMergedAlpha;
+    float jitter = fJitter, spacing = fSpacing, angleDrift = fAngleDrift;
+    std::vector<PF_Path> imagePaths;
     const bool read = ZavoDocReader::catchReadFailures(
         [&] {
             int version = 0;
             reader.readValue("version", version, true);
-            reader.readValue("align", fAlign, false);
-            reader.readValue("jitter", fJitter, false);
-            reader.readValue("spacing", fSpacing, false);
-            reader.readValue("angleDrift", fAngleDrift, false);
-            reader.readValue("randomize", fRandomize, false);
-            reader.readValue("randomOrder", fRandomOrder, false);
-            reader.readValue("mergedAlpha", fMergedAlpha, false);
+            reader.readValue("align", align, false);
+            reader.readValue("jitter", jitter, false);
+            reader.readValue("spacing", spacing, false);
+            reader.readValue("angleDrift", angleDrift, false);
+            reader.readValue("randomize", randomize, false);
+            reader.readValue("randomOrder", randomOrder, false);
+            reader.readValue("mergedAlpha", mergedAlpha, false);
             reader.readArray("brushFiles", false, [&](unsigned int) {
                 reader.readObject(true, [&] {
                     PF_Path stored;
@@ -185,14 +189,23 @@ void M_Brush::LoadPropertiesFromBrushFile()
                     PF_Path path = folder;
                     path.Append(stored.Buffer());
                     if (Exists(path))
-                        fImagePaths.push_back(path);
+                        imagePaths.push_back(path);
                 });
             });
         },
         &error);
     delete error;
-    fHasImageList = read;
-    fBrokenBrushFile = !read;
+    if (!read)
+        return;
+    fAlign = align;
+    fJitter = jitter;
+    fSpacing = spacing;
+    fAngleDrift = angleDrift;
+    fRandomize = randomize;
+    fRandomOrder = randomOrder;
+    fMergedAlpha = mergedAlpha;
+    fImagePaths = std::move(imagePaths);
+    fHasImageList = true;
 }
 
 bool M_Brush::Save(const char* path, PF_Error** error)

@@ -64,9 +64,6 @@ public:
     bool fMergedAlpha = false;
     bool fIsFolder = false;
     bool fHasImageList = false;
-    // The brush file opened but its content broke the format (no "version", a
-    // value of the wrong type): the library leaves such a brush out.
-    bool fBrokenBrushFile = false;
     PF_Path fPath;
     PF_BaseImage fThumbnail;
     PF_BaseImage fImage;      // 32 bits; a strip for several images

@@ -81,10 +81,6 @@ void M_BrushLoader::LoadBrush(const PF_Path& path, bool flag)
     if (!(path.FileExists() || IsFolder(path)) || fTaken.count(path.Buffer()) != 0)
         return;
     auto brush = std::make_unique<M_Brush>(path.Buffer(), flag ? 1 : 0);
-    if (brush->fBrokenBrushFile) {
-        syslog(LOG_USER | LOG_NOTICE, "Skipping the damaged brush file %s", path.Buffer());
-        return;
-    }
     if (brush->fHasImageList) {
         for (const PF_Path& image : brush->fImagePaths)
             fTaken.insert(image.Buffer());

@@ -62,6 +62,9 @@ public:
     // Looks the brush up by name in the application's brush list, and with
     // `makeTexture` makes its texture when a texture maker has a context.
     void UpdateBrush(bool makeTexture);
+    // Gives the brush's texture back to the texture maker; the next
+    // UpdateBrush(true) makes a new one.
+    void ReleaseTexture();
     static void SetBrushTextureMaker(const M_BrushTextureMaker* maker);  // null: none
     // Forgets the brush reference and its working images and gives the
     // texture back, so that the next UpdateBrush looks the brush up afresh.
@@ -126,7 +129,6 @@ public:
 
 private:
     M_ShapeStyle** FreeFillPlace();
-    void ReleaseTexture();
     void DeleteEffects(bool fill, bool line);
     bool LoadLegacyEffect(PF_IoStream* stream, M_ShapeStyle** slot, const char* path, ZavoDoc* doc);
     bool SaveLegacyEffect(PF_IoStream* stream, M_ShapeStyle* effect, const char* path, ZavoDoc* doc);

@@ -9,9 +9,11 @@
 #include "pf_path.h"
 #include "pf_progressbar.h"
 #include "pf_progressdialogwnd.h"
+#include "pf_spinner.h"
 #include "pf_statictext.h"
 #include "pf_wnd.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -43,8 +45,12 @@ void PF_ProgressDialog::StartModal()
     root->AddChild(new PF_StaticText(fProgressMessage->Buffer(), TEXT_LEFT, 3, PF_App::gRegularLargeFont));
     root->Pop();
     root->Push(0, 1, 8, PF_Point(0, 0));
-    fIndicator = new PF_ProgressBar(kIndicatorWidth, 3);
-    root->AddChild(fIndicator);
+    if (fStyle == kSpinning) {
+        root->AddChild(new PF_Spinner(1, true));
+    } else {
+        fIndicator = new PF_ProgressBar(kIndicatorWidth, 3);
+        root->AddChild(fIndicator);
+    }
     root->Pop();
     fCancelled = false;
     if (fCancellable) {
@@ -66,8 +72,20 @@ void PF_ProgressDialog::StartModal()
         window->fLocationKey = fWindowName;
     window->CenterOnParentWindow(true);
     UpdateData(false);
+    if (fIndicator && fDeterminate)
+        SetProgressValue(fMinimum);
     window->BeginModalSession();
     Pump();
+}
+
+void PF_ProgressDialog::SetProgressValue(double value)
+{
+    if (!fIndicator || !fDeterminate)
+        return;
+    const double span = fMaximum - fMinimum;
+    const double share = span > 0 ? (value - fMinimum) / span : 1.0;
+    fIndicator->SetValue(static_cast<float>(std::isnan(share) ? 0.0 : share), false);
+    fIndicator->RedrawWidget();
 }
 
 void PF_ProgressDialog::HandleMessage(PF_Message* message)

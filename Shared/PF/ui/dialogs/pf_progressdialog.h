@@ -6,7 +6,8 @@
 class PF_ProgressBar;
 
 // A modal progress dialog that does not block: StartModal shows the message and
-// a bar (moving on its own window timer while indeterminate) and returns at
+// a bar (pulsing on its own window timer while indeterminate, filled from the
+// minimum to the maximum when determinate) or a spinner, and returns at
 // once; the caller works, keeping the loop turning (Pump), then calls EndModal,
 // which closes the window and with it the dialog.
 class PF_ProgressDialog : public PF_Dialog {
@@ -14,6 +15,7 @@ public:
     // What the Cancel button of a cancellable dialog sends: the caller sees
     // Cancelled(), stops its work and ends the dialog itself.
     static constexpr int kCancelRequested = -1026;
+    static constexpr int kSpinning = 1;  // fStyle of a spinning indicator
 
     PF_ProgressDialog(const char* title, PF_Wnd* owner);
     ~PF_ProgressDialog() override;
@@ -29,16 +31,20 @@ public:
     // 20 times a second.
     void Pump();
 
+    // A determinate bar shows how far `value` stands from fMinimum to fMaximum;
+    // an indeterminate or spinning indicator ignores it.
+    void SetProgressValue(double value);
+
     // Whether Cancel was pressed since StartModal.
     bool Cancelled() const { return fCancelled; }
 
     bool fCancellable = false;  // StartModal adds a Cancel button
-    bool fDeterminate = false;
-    int fStyle = 0;  // 1 spinning, else a bar
+    bool fDeterminate = false;  // false: the bar pulses with no value
+    int fStyle = 0;  // kSpinning, else a bar
     double fMinimum = 0;
     double fMaximum = 100;
     std::unique_ptr<PF_String> fProgressMessage;
-    PF_ProgressBar* fIndicator = nullptr;  // in the dialog's tree once started
+    PF_ProgressBar* fIndicator = nullptr;  // the bar, in the dialog's tree once started; none when spinning
 
 private:
     bool fCancelled = false;

@@ -60,9 +60,13 @@ PF_Menu* PF_Menu::Clone() const
     auto* copy = new PF_Menu(fTitle.Buffer());
     copy->SetShape(Width(), Height());
     copy->SetLocation(Frame().left, Frame().top);
+    copy->fTitleImage = fTitleImage;
     copy->fFont = fFont;
     copy->fItemHeight = fItemHeight;
     copy->fDefaultIconSize = fItemHeight;
+    copy->fColumns = fColumns;
+    copy->fColumnWidth = fColumnWidth;
+    copy->fColumnHeight = fColumnHeight;
     copy->fGoProc = fGoProc;
     copy->fDrawsCheckMarks = fDrawsCheckMarks;
     copy->fFixedWidth = fFixedWidth;

@@ -1,4 +1,5 @@
 #pragma once
+#include "pf_image.h"  // the title image, held by value
 #include "pf_layer.h"
 #include "pf_stopwatch.h"
 #include "pf_string.h"
@@ -13,7 +14,6 @@ class PF_Handler;
 class PF_Menu;
 class PF_MenuBar;
 class PF_PopupMenu;
-struct PF_image;
 
 // One entry of a menu, held by value in the menu's item array. An empty text
 // makes a separator.
@@ -29,6 +29,10 @@ struct PF_MenuItem {
     char fKey = 0;             // the key character, upper case; 0 for none
     int fCommand = 0;          // sent to the menu's target when chosen; 0 = never chosen
     unsigned fModifiers = 0;   // 1 Shift, 2 Command, 4 Option
+    // fKey and fModifiers are a key binding's: the modifiers are the whole
+    // shortcut (Command only with bit 2) and a negative key is a function key
+    // (F1 -20 down to F20 -39). Otherwise Command goes with every key.
+    bool fBoundKey = false;
     bool fEnabled = false;
     bool fChecked = false;
     PF_Menu* fSubmenu = nullptr;   // owned by the menu that holds the item
@@ -59,6 +63,9 @@ public:
     PF_Menu* Clone() const override;  // caller owns
 
     const PF_String& Title() const { return fTitle; }
+    // Shown in a menu bar in place of an empty title; the pixels are not owned.
+    const PF_image& TitleImage() const { return fTitleImage; }
+    void SetTitleImage(const PF_image& image) { fTitleImage = image; }
     PF_Font* MenuFont() const { return fFont; }
     int ItemHeight() const { return fItemHeight; }
     int DefaultIconSize() const { return fDefaultIconSize; }
@@ -191,6 +198,7 @@ private:
     PF_Menu* fSupermenu = nullptr;
     PF_PopupMenu* fPopup = nullptr;
     PF_String fTitle;
+    PF_image fTitleImage;      // empty by default; a resource image's pixels, not owned
     PF_Font* fFont = nullptr;  // not owned
     int fItemHeight = 0;
     int fDefaultIconSize = 0;

@@ -110,6 +110,8 @@ PF_Rect PF_MenuBar::MenuRect(int index) const
         const PF_Menu& menu = *fMenus[static_cast<size_t>(i)];
         if (!menu.Title().IsEmpty())
             cell.right = cell.left + (Font() ? Font()->StringWidth(menu.Title().Buffer(), false) : 0) + 15;
+        else if (menu.TitleImage().fPixels)
+            cell.right = cell.left + menu.TitleImage().fWidth + 7;
     }
     return cell;
 }
@@ -148,7 +150,14 @@ void PF_MenuBar::RedrawMe(PF_Graphics* graphics)
             graphics->SetColor(PF_ColorOps::SelectedText);
             cell = PF_Rect(cell.left + 2, cell.top + 2, cell.right, cell.bottom);
         }
-        graphics->DrawString(fMenus[static_cast<size_t>(i)]->Title().Buffer(), cell, TEXT_CENTER, TEXT_CENTER);
+        const PF_Menu& menu = *fMenus[static_cast<size_t>(i)];
+        if (!menu.Title().IsEmpty() || !menu.TitleImage().fPixels) {
+            graphics->DrawString(menu.Title().Buffer(), cell, TEXT_CENTER, TEXT_CENTER);
+            continue;
+        }
+        const PF_image& image = menu.TitleImage();
+        graphics->BlitAlpha(&image, static_cast<float>(cell.left + (cell.right - cell.left + 1) / 2 - image.fWidth / 2),
+                            static_cast<float>(cell.top + (cell.bottom - cell.top + 1) / 2 - image.fHeight / 2), false);
     }
     graphics->SetSmoothing(false);
 }

@@ -3,6 +3,7 @@
 #include "pf_app.h"
 #include "pf_clock.h"
 #include "pf_colorops.h"
+#include "pf_combobox.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_image.h"
@@ -10,6 +11,7 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
+#include "pf_textcontrol.h"
 #include "pf_vector2.h"
 #include "pf_wnd.h"
 
@@ -127,6 +129,9 @@ void PF_PopupMenu::Stop()
 {
     Notify(kClosedNotice);
     RedrawWidget();
+    // The combo box that made this button types on once its menu has gone.
+    if (fOwnerWidget && fOwnerWidget->IsSubClassOf("PF_ComboBox"))
+        PF_View::GainFocus(static_cast<PF_ComboBox*>(fOwnerWidget)->TextField());
 }
 
 void PF_PopupMenu::DetachedFromWindow()
@@ -268,6 +273,37 @@ void PF_PopupMenu::DrawImage(PF_Graphics* graphics, PF_Rect r)
              static_cast<float>(r.top + (height - fArrowImage->fHeight) / 2));
 }
 
+// A choice button whose menu has an icon column shows the checked item's icon
+// at the left of the label area; when the label fits beside it the two are
+// centred together in the button. `area` becomes what is left for the label.
+// True when the icon and label were centred as a group.
+bool PF_PopupMenu::DrawCheckedIcon(PF_Graphics* graphics, PF_Rect* area) const
+{
+    const PF_Point iconSize = fMenu ? fMenu->IconSize() : PF_Point(0, 0);
+    if (!fShowsChecked || iconSize.x <= 0 || iconSize.y <= 0)
+        return false;
+    const PF_MenuItem* checked = fMenu->ItemAt(fMenu->FirstChecked());
+    const PF_image* icon = checked ? checked->fIcon : nullptr;
+    if (!icon || !icon->fPixels)
+        return false;
+    const int areaHeight = area->bottom - area->top + 1;
+    const int top = area->top + std::max(0, (areaHeight - iconSize.y) / 2);
+    PF_Rect box(area->left + 2, top, area->left + iconSize.x - 2, std::min(top + iconSize.y - 1, area->bottom) - 4);
+    const int labelWidth = WidthOf(FullLabel());
+    const bool grouped = labelWidth < area->right - (box.right + 2);
+    if (grouped) {
+        const int boxWidth = box.right - box.left + 1;
+        const int left = (Width() - (boxWidth + 5 + labelWidth)) / 2;
+        box = PF_Rect(left, box.top, left + boxWidth - 1, box.bottom);
+    }
+    const int spareX = box.right - box.left + 1 - icon->fWidth;
+    const int spareY = box.bottom - box.top + 1 - icon->fHeight;
+    graphics->BlitAlpha(icon, static_cast<float>(box.left + (spareX > 0 ? spareX / 2 + 1 : 0)),
+                        static_cast<float>(box.top + (spareY > 0 ? spareY / 2 + 1 : 0)), false);
+    area->left = box.right + 4;
+    return grouped;
+}
+
 void PF_PopupMenu::RedrawMe(PF_Graphics* graphics)
 {
     const int w = Width() - 1, h = Height() - 1, big = h + 1;
@@ -309,11 +345,12 @@ void PF_PopupMenu::RedrawMe(PF_Graphics* graphics)
     if (pressedLook)
         area = PF_Rect(area.left + 1, area.top + 1, area.right + 1, area.bottom + 1);
     graphics->SetClipRect(area);
+    const bool grouped = DrawCheckedIcon(graphics, &area);
     graphics->SetColor(IsEnabled() ? PF_ColorOps::Text : PF_ColorOps::DisabledText);
     graphics->fFont = PF_App::gRegularFont;
     const PF_String label = ShownLabel();
     const bool fits = WidthOf(FullLabel()) <= area.right - area.left;
-    if (fits && fLabelIndent == 0)
+    if (!grouped && fits && fLabelIndent == 0)
         graphics->DrawString(label.Buffer(), area, TEXT_CENTER, TEXT_CENTER);
     else
         graphics->DrawString(label.Buffer(), PF_Rect(area.left + fLabelIndent, area.top, area.right, area.bottom),

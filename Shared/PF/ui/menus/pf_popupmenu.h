@@ -54,6 +54,7 @@ private:
     PF_String FullLabel() const;
     PF_Rect LabelArea() const;
     void DrawImage(PF_Graphics* graphics, PF_Rect r);
+    bool DrawCheckedIcon(PF_Graphics* graphics, PF_Rect* area) const;
     void Notify(int code);
 
     bool fPressed = false;

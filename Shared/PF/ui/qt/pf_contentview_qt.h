@@ -66,6 +66,8 @@ public:
     // The toolkit data a framework payload drags as (file names as file
     // addresses); null for a payload of no known kind. The caller owns it.
     static QMimeData* DragMimeData(const PF_DragData& payload);
+    // Shows the window's view cursor, or the arrow without one.
+    void ShowViewCursor();
 
 private:
     void Press(QMouseEvent* event);
@@ -76,7 +78,6 @@ private:
     void Key(QKeyEvent* event, bool release);
     void KeyDown(PF_Wnd* window, const PFi_KeyCodes& codes);
     void KeyUp(PF_Wnd* window, const PFi_KeyCodes& codes);
-    void ShowViewCursor();
 
     PF_Wnd* fWnd;
     QImage fScratch;  // one layer area in the toolkit's pixel order

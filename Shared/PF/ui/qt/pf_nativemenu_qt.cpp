@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_contentview_qt.h"
+#include "pf_keys.h"
 #include "pf_keytranslation_qt.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -63,15 +64,34 @@ unsigned MaskForFlags(unsigned flags)
     return kCommandBit | (flags & 1u) | (flags & 4u);
 }
 
+// The shortcut mask of an item: a binding's modifiers as they are, or the
+// menu's own flags, which always go with Command.
+unsigned ItemMask(const PF_MenuItem& item)
+{
+    return item.fBoundKey ? item.fModifiers & 15u : MaskForFlags(item.fModifiers);
+}
+
+// The key the item answers, as events give it: lower case, or a function key.
+char ItemKey(const PF_MenuItem& item)
+{
+    if (item.fKey < 0)
+        return item.fKey;
+    const auto key = static_cast<unsigned char>(item.fKey);
+    return std::isspace(key) ? 0 : static_cast<char>(std::tolower(key));
+}
+
+// A negative key is a function key: F1 is -20, F20 -39.
 QKeySequence Shortcut(char key, unsigned mask)
 {
-    int combination = QChar(key).toUpper().unicode();
+    int combination = key < 0 ? Qt::Key_F1 + (PF_Key::F1 - key) : QChar(key).toUpper().unicode();
     if (mask & kCommandBit)
         combination |= Qt::CTRL;
     if (mask & 1u)
         combination |= Qt::SHIFT;
     if (mask & 4u)
         combination |= Qt::ALT;
+    if (mask & 8u)
+        combination |= Qt::META;
     return QKeySequence(combination);
 }
 
@@ -275,11 +295,7 @@ void PFi_BuildMacMenu(PF_Menu* menu, QMenu* native, PFi_ContentView* target)
         } else if (item->fText.IsEmpty()) {
             native->addSeparator();
         } else {
-            const char key = std::isspace(static_cast<unsigned char>(item->fKey))
-                                 ? 0
-                                 : static_cast<char>(std::tolower(static_cast<unsigned char>(item->fKey)));
-            AddCommand(native, Title(item->fText.Buffer()), item->fCommand, key, MaskForFlags(item->fModifiers),
-                       target);
+            AddCommand(native, Title(item->fText.Buffer()), item->fCommand, ItemKey(*item), ItemMask(*item), target);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "pf_progresswnd_qt.h"
 
+#include "pf_alert.h"
 #include "pf_button.h"
 #include "pf_contentview_qt.h"
 #include "pf_layer.h"
@@ -41,8 +42,17 @@ private:
     PF_ProgressWnd* fOwner;  // null once the owner has let the window go
 };
 
-// The framework's own window with one progress bar (0 to 100 on this seam) and a
-// Cancel button: 8-pixel margins, the button 8 pixels right of the bar.
+// The owner's label, or the application's own word when it gave none.
+const char* CancelLabel(const PF_ProgressWnd& owner)
+{
+    if (owner.HasCancelLabel())
+        return owner.fCancelButton.Buffer();
+    return PF_AlertString("/Windows/ProgressWnd/Cancel=Cancel");
+}
+
+// The framework's own window with one progress bar (0 to 100 on this seam) and,
+// when the owner handles one, a Cancel button: 8-pixel margins, the button 8
+// pixels right of the bar.
 class PFi_FrameworkProgressWindow : public PFi_ProgressWindow {
 public:
     explicit PFi_FrameworkProgressWindow(PF_ProgressWnd& owner)
@@ -53,9 +63,11 @@ public:
         root->Push(0, 0, 8, PF_Point(0, 0));
         fBar = new PF_ProgressBar(kBarWidth, 3);
         root->AddChild(fBar);
-        auto* cancel = new PF_Button(owner.fCancelButton.Buffer(), kCancelCode, 0, false, 3);
-        cancel->fMessageTarget = fLayer;
-        root->AddChild(cancel);
+        if (owner.HasCancel()) {
+            auto* cancel = new PF_Button(CancelLabel(owner), kCancelCode, 0, false, 3);
+            cancel->fMessageTarget = fLayer;
+            root->AddChild(cancel);
+        }
         root->Pop();
         fLayer->AddChild(root);
         const PF_Point size = root->PreferredSize();

@@ -1,6 +1,7 @@
 // PF_SaveDialog through the toolkit's file dialog.
 #include "pf_savedialog.h"
 
+#include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_completionclicks_qt.h"
 #include "pf_documentformat.h"
@@ -20,9 +21,28 @@ QString FromUtf8(const PF_String& text)
     return QString::fromUtf8(text.Buffer());
 }
 
+// A project is also saved as its bare JSON file, so a project type allows
+// "json" beside its own extension.
+bool IsProjectType(int type)
+{
+    return type == 3 || type == 12;
+}
+
+// The extensions a type allows in the name, its own first.
+QStringList AllowedExtensions(const PF_SaveDialogAcceptedType& type)
+{
+    QStringList extensions{FromUtf8(type.fExtension)};
+    if (IsProjectType(type.fTypeCode))
+        extensions << QStringLiteral("json");
+    return extensions;
+}
+
 QString Filter(const PF_SaveDialogAcceptedType& type)
 {
-    const QString pattern = QStringLiteral("*.") + FromUtf8(type.fExtension);
+    QStringList patterns;
+    for (const QString& extension : AllowedExtensions(type))
+        patterns << QStringLiteral("*.") + extension;
+    const QString pattern = patterns.join(QLatin1Char(' '));
     const QString description = type.fDescription.IsEmpty() ? pattern : FromUtf8(type.fDescription);
     return QStringLiteral("%1 (%2)").arg(description, pattern);
 }
@@ -43,7 +63,7 @@ std::vector<PF_SaveDialogAcceptedType> Filterable(const std::vector<PF_SaveDialo
 QString NameForType(const QString& name, const PF_SaveDialogAcceptedType& type,
                     const std::vector<PF_SaveDialogAcceptedType>& offered)
 {
-    QString base = name.isEmpty() ? QStringLiteral("Untitled") : name;
+    QString base = name.isEmpty() ? QString::fromUtf8(PF_AlertString("/Windows/Main/Untitled=Untitled")) : name;
     const QString extension = QFileInfo(base).suffix();
     if (!extension.isEmpty()) {
         const QByteArray lower = extension.toLower().toUtf8();
@@ -56,12 +76,21 @@ QString NameForType(const QString& name, const PF_SaveDialogAcceptedType& type,
     return base + QLatin1Char('.') + FromUtf8(type.fExtension);
 }
 
-// The offered type whose extension the name has (any case), if any.
-const PF_SaveDialogAcceptedType* TypeOfName(const QString& name, const std::vector<PF_SaveDialogAcceptedType>& offered)
+bool Allows(const PF_SaveDialogAcceptedType& type, const QString& extension)
 {
-    const QByteArray lower = QFileInfo(name).suffix().toLower().toUtf8();
+    return !extension.isEmpty() && AllowedExtensions(type).contains(extension);
+}
+
+// The type the name's extension (any case) picks: the selected one when it
+// allows it, else the first offered type that does; null for none.
+const PF_SaveDialogAcceptedType* TypeOfName(const QString& name, const PF_SaveDialogAcceptedType& selected,
+                                            const std::vector<PF_SaveDialogAcceptedType>& offered)
+{
+    const QString extension = QFileInfo(name).suffix().toLower();
+    if (Allows(selected, extension))
+        return &selected;
     for (const PF_SaveDialogAcceptedType& type : offered) {
-        if (!lower.isEmpty() && lower == type.fExtension.Buffer())
+        if (Allows(type, extension))
             return &type;
     }
     return nullptr;
@@ -152,9 +181,10 @@ bool PF_SaveDialog::runModal()
         // An offered extension typed with the name decides the format; otherwise
         // the name takes the extension of the format chosen in the panel.
         const QFileInfo info(chosen);
-        const PF_SaveDialogAcceptedType* typed = TypeOfName(info.fileName(), types);
         const auto index = static_cast<size_t>(panel.nameFilters().indexOf(panel.selectedNameFilter()));
-        const PF_SaveDialogAcceptedType& type = typed ? *typed : types[index < types.size() ? index : 0];
+        const PF_SaveDialogAcceptedType& selected = types[index < types.size() ? index : 0];
+        const PF_SaveDialogAcceptedType* typed = TypeOfName(info.fileName(), selected, types);
+        const PF_SaveDialogAcceptedType& type = typed ? *typed : selected;
         fChosenFormat = type.fTypeCode != 0 ? type.fTypeCode : fFormatType;
         if (!typed)
             chosen = info.dir().filePath(NameForType(info.fileName(), type, types));

@@ -408,6 +408,12 @@ void PF_Wnd::PlatformClose()
         view->CloseFromFramework();
 }
 
+void PF_Wnd::PlatformShowViewCursor()
+{
+    if (PFi_ContentView* view = View(fSystemWindow))
+        view->ShowViewCursor();
+}
+
 void PF_Wnd::PlatformUpdate(PF_Rect r, bool now)
 {
     PFi_ContentView* view = View(fSystemWindow);

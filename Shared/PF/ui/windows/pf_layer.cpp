@@ -391,14 +391,36 @@ void PF_Layer::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_
     target->_OnMouseUp(where - PF_View::Origin(target->Frame()), button, modifiers, details);
 }
 
-void PF_Layer::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)
+PF_View* PF_Layer::WheelTarget(PF_Point where)
 {
     PF_View* target = fMouseDownView ? fMouseDownView : ViewAt(where);
-    if (!target)
-        return;
-    if (!fMouseDownView && target->Cursor())
+    if (target && !fMouseDownView && target->Cursor())
         ApplyCursor(target->Cursor());
-    target->_OnMouseWheel(distance, where - PF_View::Origin(target->Frame()), modifiers, details);
+    return target;
+}
+
+void PF_Layer::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    if (PF_View* target = WheelTarget(where))
+        target->_OnMouseWheel(distance, where - PF_View::Origin(target->Frame()), modifiers, details);
+}
+
+void PF_Layer::OnGestureMagnification(float amount, PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    if (PF_View* target = WheelTarget(where))
+        target->_OnGestureMagnification(amount, where - PF_View::Origin(target->Frame()), modifiers, details);
+}
+
+void PF_Layer::OnGestureSmartMagnify(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    if (PF_View* target = WheelTarget(where))
+        target->_OnGestureSmartMagnify(where - PF_View::Origin(target->Frame()), modifiers, details);
+}
+
+void PF_Layer::OnGestureRotation(float degrees, PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    if (PF_View* target = WheelTarget(where))
+        target->_OnGestureRotation(degrees, where - PF_View::Origin(target->Frame()), modifiers, details);
 }
 
 void PF_Layer::OnMouseExitedWnd()

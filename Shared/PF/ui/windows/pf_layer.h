@@ -75,6 +75,9 @@ public:
     virtual void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
     virtual void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
     virtual void OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details);
+    virtual void OnGestureMagnification(float amount, PF_Point where, unsigned int modifiers, PF_Message* details);
+    virtual void OnGestureSmartMagnify(PF_Point where, unsigned int modifiers, PF_Message* details);
+    virtual void OnGestureRotation(float degrees, PF_Point where, unsigned int modifiers, PF_Message* details);
     virtual void OnMouseExitedWnd();
     virtual bool AcceptsPointerEvents(PF_Point where);
     virtual void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers);
@@ -136,6 +139,9 @@ public:
     }
 
 private:
+    // The view that holds the press, else the first top-level view under
+    // `where` (its cursor applied); null over none.
+    PF_View* WheelTarget(PF_Point where);
     using KeyHandler = void (PF_View::*)(int key, unsigned int modifiers, int plainKey);
     void DeliverKey(int key, unsigned int modifiers, int plainKey, KeyHandler handler);
     PF_View* ViewAt(PF_Point where) const;

@@ -536,14 +536,14 @@ void PF_View::_OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_
         OnMouseUp(where, button, modifiers, details);
 }
 
-void PF_View::_OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)
+template <typename Route, typename Own> void PF_View::RouteUnderPointer(PF_Point where, Route route, Own own)
 {
     if (fMouseTarget == this) {
-        OnMouseWheel(distance, where, modifiers, details);
+        own(this, where);
         return;
     }
     if (fMouseTarget) {
-        fMouseTarget->_OnMouseWheel(distance, where - Origin(fMouseTarget->fFrame), modifiers, details);
+        route(fMouseTarget, where - Origin(fMouseTarget->fFrame));
         return;
     }
     PF_Layer* layer = Layer();
@@ -554,9 +554,51 @@ void PF_View::_OnMouseWheel(float distance, PF_Point where, unsigned int modifie
             continue;
         if (child->fCursor && layer)
             layer->ApplyCursor(child->fCursor);
-        child->_OnMouseWheel(distance, where - Origin(child->fFrame), modifiers, details);
+        route(child, where - Origin(child->fFrame));
     }
-    OnMouseWheel(distance, where, modifiers, details);
+    own(this, where);
+}
+
+void PF_View::_OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    RouteUnderPointer(
+        where, [&](PF_View* view, PF_Point at) { view->_OnMouseWheel(distance, at, modifiers, details); },
+        [&](PF_View* view, PF_Point at) { view->OnMouseWheel(distance, at, modifiers, details); });
+}
+
+void PF_View::_OnGestureMagnification(float amount, PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    RouteUnderPointer(
+        where, [&](PF_View* view, PF_Point at) { view->_OnGestureMagnification(amount, at, modifiers, details); },
+        [&](PF_View* view, PF_Point at) { view->OnGestureMagnification(amount, at, modifiers, details); });
+}
+
+void PF_View::_OnGestureRotation(float degrees, PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    RouteUnderPointer(
+        where, [&](PF_View* view, PF_Point at) { view->_OnGestureRotation(degrees, at, modifiers, details); },
+        [&](PF_View* view, PF_Point at) { view->OnGestureRotation(degrees, at, modifiers, details); });
+}
+
+void PF_View::_OnGestureSmartMagnify(PF_Point where, unsigned int modifiers, PF_Message* details)
+{
+    RouteUnderPointer(
+        where, [&](PF_View* view, PF_Point at) { view->_OnGestureSmartMagnify(at, modifiers, details); },
+        [&](PF_View* view, PF_Point at) { view->OnGestureSmartMagnify(at, modifiers, details); });
+}
+
+void PF_View::SetCursor(PF_Cursor* cursor)
+{
+    fCursor = cursor;
+    PF_Layer* layer = Layer();
+    PF_Wnd* window = layer ? layer->Window() : nullptr;
+    if (!window)
+        return;
+    const PF_Point at = window->LastMousePoint() - Origin(layer->Frame()) - Origin(LayerFrame());
+    if (at.x < 0 || at.y < 0 || at.x > Width() - 1 || at.y > Height() - 1)
+        return;
+    window->SetViewCursor(cursor);
+    window->ShowViewCursorNow();
 }
 
 void PF_View::SetToolTip(const char* text)
@@ -597,8 +639,10 @@ void PF_View::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF
 
 void PF_View::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
 {
-    if (fParent)
-        fParent->OnMouseMove(PF_Point(where.x + fFrame.left, where.y + fFrame.top), modifiers, details);
+    if (!fParent)
+        return;
+    _DisplayToolTipIfNeeded(where);
+    fParent->OnMouseMove(PF_Point(where.x + fFrame.left, where.y + fFrame.top), modifiers, details);
 }
 
 void PF_View::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)

@@ -98,7 +98,12 @@ public:
         if (bool* flag = HeldFlag(button))
             *flag = held;
     }
+    // Wheels and gestures reach every view under the pointer, deepest first,
+    // then each ancestor (or only the view that holds the press).
     void _OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details);
+    void _OnGestureMagnification(float amount, PF_Point where, unsigned int modifiers, PF_Message* details);
+    void _OnGestureRotation(float degrees, PF_Point where, unsigned int modifiers, PF_Message* details);
+    void _OnGestureSmartMagnify(PF_Point where, unsigned int modifiers, PF_Message* details);
     virtual void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
     virtual void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details);
     virtual void OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details);
@@ -112,7 +117,8 @@ public:
     virtual void OnMouseExitedWnd();
     virtual void OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers);
     virtual void OnMessageDrop(PF_Message* message, PF_Point where, unsigned int modifiers);
-    void SetCursor(PF_Cursor* cursor) { fCursor = cursor; }
+    // Applied at once when the window's last pointer position lies over the view.
+    void SetCursor(PF_Cursor* cursor);
     PF_Cursor* Cursor() const { return fCursor; }
     // The first non-empty text makes the view's tip, an empty one deletes it.
     void SetToolTip(const char* text);
@@ -186,6 +192,9 @@ protected:
     PF_Point fPreferredSize {-1, -1};
 
 private:
+    // Hands a wheel or gesture to every child under `where` (in its
+    // coordinates) and then to this view's own handler.
+    template <typename Route, typename Own> void RouteUnderPointer(PF_Point where, Route route, Own own);
     friend class PF_Layer;
     PF_View* ChildAt(PF_Point where) const;  // first child whose frame holds the point
     bool* HeldFlag(int button);

@@ -157,8 +157,10 @@ function PF_Freehand:Build(si, mesh)
 		if #strays == 0 then
 			break
 		end
-		for id = mesh:CountPoints() - 1, first, -1 do
-			mesh:DeletePoint(id, false)
+		-- A curve left with one point goes, and its last point with it, as a
+		-- stray: count down from whatever the mesh still holds.
+		while mesh:CountPoints() > first do
+			mesh:DeletePoint(mesh:CountPoints() - 1, false)
 		end
 		for _, i in ipairs(strays) do
 			kept[#kept + 1] = i

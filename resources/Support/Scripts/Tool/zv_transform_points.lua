@@ -109,19 +109,76 @@ function PF_TransformPoints:OnMouseDown(si, ev)
 	self.centre = self:Pivot(mesh)
 	self.fixed = fixed or self.centre
 	-- The selection stays as it is during the drag: its readout is found once.
+	self.dragReadout = nil
 	self.dragReadout = self:Readout(mesh)
 	self.pressAngle, self.pressScale = self.dragReadout.angle, self.dragReadout.scale
 	mesh:PrepMovePoints()
 end
 
+-- Where the selected points are, to tell one state of the selection from another.
+local function Places(mesh)
+	local places = {}
+	for _, id in ipairs(ZV_Tools.SelectedPoints(mesh)) do
+		local p = mesh:Point(id).fPos
+		places[#places + 1] = p.x
+		places[#places + 1] = p.y
+	end
+	return places
+end
+
+-- Undo reads the points back from text: equal within that text's precision.
+local function SamePlaces(a, b)
+	if #a ~= #b then
+		return false
+	end
+	for i = 1, #a do
+		if math.abs(a[i] - b[i]) > 1e-5 then
+			return false
+		end
+	end
+	return true
+end
+
 -- The turn (degrees) and the scale (percent) the bar shows: what the drags
--- and the typed entries have done to this selection since it was made.
+-- and the typed entries have done to this selection since it was made. Each
+-- change leaves the points' places with the readout it gave, so that Undo and
+-- Redo, which bring earlier or later places back, bring their readout too.
 function PF_TransformPoints:Readout(mesh)
 	local key = SelectionKey(mesh)
 	if self.readout == nil or self.readout.key ~= key then
 		self.readout = {key = key, angle = 0, scale = 100}
+		self.steps, self.step = {{places = Places(mesh), angle = 0, scale = 100}}, 1
+		return self.readout
 	end
+	if self.dragReadout ~= nil then
+		return self.readout  -- a drag under way: its readout follows the pointer
+	end
+	local places = Places(mesh)
+	for i = #self.steps, 1, -1 do
+		local step = self.steps[i]
+		if SamePlaces(step.places, places) then
+			self.readout.angle, self.readout.scale, self.step = step.angle, step.scale, i
+			return self.readout
+		end
+	end
+	-- Places no change of this tool made: they are the new start.
+	self.readout.angle, self.readout.scale = 0, 100
+	self.steps, self.step = {{places = places, angle = 0, scale = 100}}, 1
 	return self.readout
+end
+
+-- After a change: the steps undone before it are gone, the new one follows.
+function PF_TransformPoints:RememberStep(mesh)
+	local readout = self.readout
+	if readout == nil or readout.key ~= SelectionKey(mesh) then
+		self:Readout(mesh)  -- another selection now (a weld): it starts here
+		return
+	end
+	for i = #self.steps, self.step + 1, -1 do
+		self.steps[i] = nil
+	end
+	self.steps[#self.steps + 1] = {places = Places(mesh), angle = readout.angle, scale = readout.scale}
+	self.step = #self.steps
 end
 
 function PF_TransformPoints:OnMouseMoved(si, ev)
@@ -171,6 +228,8 @@ function PF_TransformPoints:OnMouseUp(si, ev)
 			self:WeldDropped(si, mesh)
 		end
 		si.document:SetDirty()
+		self.dragReadout = nil
+		self:RememberStep(mesh)
 	end
 	self.mode = nil
 	self.mesh = nil
@@ -212,7 +271,9 @@ function PF_TransformPoints:Change(si, change)
 	end
 	si.document:PrepUndo(si.drawingLayer)
 	mesh:PrepMovePoints()
+	self:Readout(mesh)  -- the readout of the places the change starts from
 	change(mesh)
+	self:RememberStep(mesh)
 	si:AddPointKeyframe(si.drawingFrame)
 	si.document:SetDirty()
 	si:UpdateUI()

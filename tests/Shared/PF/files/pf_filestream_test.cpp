@@ -8,6 +8,7 @@
 #include "pf_siblingtemporaryfile_p.h"
 
 #include <algorithm>
+#include <fstream>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -420,8 +421,10 @@ std::vector<std::string> SaveTemporaries(const std::string& folder)
 
 } // namespace
 
-// A save killed half-way leaves its temporary file; the next save beside it
-// removes that one, but never the file of a save another process is writing.
+// A save killed half-way leaves its temporary file and the companion another
+// library wrote beside it; the next save beside them removes both, and a
+// companion whose temporary is gone, but never the files of a save another
+// process is writing.
 TEST_F(PF_FileStreamTest, TemporariesOfKilledSavesGoButThoseOfLiveSavesStay)
 {
     const std::string target = At("scene.zavo");
@@ -433,6 +436,7 @@ TEST_F(PF_FileStreamTest, TemporariesOfKilledSavesGoButThoseOfLiveSavesStay)
         if (child == 0) {
             alarm(20);
             PFi_SiblingTemporaryFile file(target);
+            std::ofstream(file.CompanionPath("gif")) << "half a picture";
             const bool written = file.WriteAll("half a document", 15);
             (void)!write(pipeEnds[1], written ? "y" : "n", 1);
             pause();
@@ -447,16 +451,21 @@ TEST_F(PF_FileStreamTest, TemporariesOfKilledSavesGoButThoseOfLiveSavesStay)
     kill(killed, SIGKILL);
     waitpid(killed, nullptr, 0);
     const std::vector<std::string> abandoned = SaveTemporaries(fFolder);
-    ASSERT_EQ(abandoned.size(), 1u);
+    ASSERT_EQ(abandoned.size(), 2u);
 
     const pid_t live = savingChild();
-    const std::vector<std::string> writing = SaveTemporaries(fFolder);
-    ASSERT_EQ(writing.size(), 1u);
-    EXPECT_NE(writing, abandoned);
+    std::vector<std::string> writing = SaveTemporaries(fFolder);
+    writing.erase(std::remove_if(writing.begin(), writing.end(),
+                                 [&](const std::string& name) {
+                                     return std::find(abandoned.begin(), abandoned.end(), name) != abandoned.end();
+                                 }),
+                  writing.end());
+    ASSERT_EQ(writing.size(), 2u);
+    std::ofstream(At(".pf-save-0badf00d.fispool")) << "left by a writer long gone";
     {
         PFi_SiblingTemporaryFile next(target);
         ASSERT_TRUE(next.IsOpen());
-        EXPECT_EQ(SaveTemporaries(fFolder).size(), 2u);
+        EXPECT_EQ(SaveTemporaries(fFolder).size(), 3u);
     }
     EXPECT_EQ(SaveTemporaries(fFolder), writing);
 

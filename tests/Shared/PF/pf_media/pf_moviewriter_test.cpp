@@ -29,6 +29,9 @@ namespace {
 using media_test::RunProgram;
 
 constexpr int kWidth = 64, kHeight = 48;
+// The frames given are a pixel wider and taller: encoders that refuse odd
+// sides get them rounded down to kWidth by kHeight, the others keep them.
+constexpr int kOddWidth = kWidth + 1, kOddHeight = kHeight + 1;
 
 // Frame n: colours from the position and the frame number, alpha in bands.
 void Paint(PF_BaseImage& image, int n)
@@ -73,7 +76,7 @@ protected:
                float rate = 24.0f, PF_Error** error = nullptr)
     {
         PF_BaseImage frame;
-        EXPECT_EQ(frame.Initialize(kWidth + 1, kHeight + 1, 32), 0);
+        EXPECT_EQ(frame.Initialize(kOddWidth, kOddHeight, 32), 0);
         PF_MovieWriter writer;
         writer.fSoundtrackPath = soundtrack.c_str();
         writer.fEncoderThreads = fEncoderThreads;
@@ -84,6 +87,8 @@ protected:
         }
         for (int n = 0; n < frames; ++n) {
             Paint(frame, n);
+            if (fPauseBeforeFrames > 0)
+                usleep(fPauseBeforeFrames);
             writer.Encoder()->AddFrame(&frame);
         }
         fClosed = writer.Encoder()->Close();
@@ -103,6 +108,7 @@ protected:
     }
 
     int fEncoderThreads = 1;
+    useconds_t fPauseBeforeFrames = 0;  // lets the sound's thread run ahead of the frames
     int fLastCode = 0;
     std::string fLastReason;
     bool fClosed = false;
@@ -115,14 +121,15 @@ TEST_F(PF_MovieWriterTest, EveryPresetWritesItsCodecsEveryFrameAndTheWholeSoundt
         const char* preset;
         const char* video;
         const char* audio;
+        bool odd;  // the encoder takes the frame's odd sides
     } presets[] = {
-        {"MP4 (MPEG4-AAC)", "mpeg4", "aac"},     {"MP4 (H.265-AAC)", "hevc", "aac"},
-        {"M4V (MPEG4-AAC)", "mpeg4", "aac"},     {"MOV (ZadRes alpha-ALAC)", "prores", "alac"},
-        {"MOV (PNG alpha-PCM)", "png", "pcm_s16le"}, {"MOV (MJPEG-AAC)", "mjpeg", "aac"},
-        {"MOV (MPEG4-AAC)", "mpeg4", "aac"},     {"AVI (PNG alpha-PCM)", "png", "pcm_s16le"},
-        {"AVI (MJPEG-PCM)", "mjpeg", "pcm_s16le"}, {"AVI (Raw-PCM)", "rawvideo", "pcm_s16le"},
-        {"ASF (WMV-WMA)", "wmv2", "wmav2"},      {"ASF (Raw-PCM)", "rawvideo", "pcm_s16le"},
-        {"ASF (PNG alpha-PCM)", "png", "pcm_s16le"}, {"ASF (MJPEG-PCM)", "mjpeg", "pcm_s16le"},
+        {"MP4 (MPEG4-AAC)", "mpeg4", "aac", true},     {"MP4 (H.265-AAC)", "hevc", "aac", false},
+        {"M4V (MPEG4-AAC)", "mpeg4", "aac", true},     {"MOV (ZadRes alpha-ALAC)", "prores", "alac", false},
+        {"MOV (PNG alpha-PCM)", "png", "pcm_s16le", true}, {"MOV (MJPEG-AAC)", "mjpeg", "aac", true},
+        {"MOV (MPEG4-AAC)", "mpeg4", "aac", true},     {"AVI (PNG alpha-PCM)", "png", "pcm_s16le", true},
+        {"AVI (MJPEG-PCM)", "mjpeg", "pcm_s16le", true}, {"AVI (Raw-PCM)", "rawvideo", "pcm_s16le", true},
+        {"ASF (WMV-WMA)", "wmv2", "wmav2", false},      {"ASF (Raw-PCM)", "rawvideo", "pcm_s16le", true},
+        {"ASF (PNG alpha-PCM)", "png", "pcm_s16le", true}, {"ASF (MJPEG-PCM)", "mjpeg", "pcm_s16le", true},
     };
     for (const auto& p : presets) {
         SCOPED_TRACE(p.preset);
@@ -132,7 +139,8 @@ TEST_F(PF_MovieWriterTest, EveryPresetWritesItsCodecsEveryFrameAndTheWholeSoundt
         ASSERT_TRUE(Write(path, (std::string("Preset|") + p.preset).c_str(), soundtrack, 12)) << fLastReason;
         EXPECT_TRUE(fClosed);
         EXPECT_EQ(Probe(path, "v:0", "codec_name,width,height,nb_read_frames"),
-                  std::string(p.video) + "," + std::to_string(kWidth) + "," + std::to_string(kHeight) + ",12\n");
+                  std::string(p.video) + "," + std::to_string(p.odd ? kOddWidth : kWidth) + "," +
+                      std::to_string(p.odd ? kOddHeight : kHeight) + ",12\n");
         EXPECT_EQ(Probe(path, "a:0", "codec_name"), std::string(p.audio) + "\n");
         // The decoded sound lasts as long as ffmpeg's own encoding of the soundtrack
         // with that codec (block codecs may hold back a last block of their own).
@@ -146,18 +154,38 @@ TEST_F(PF_MovieWriterTest, EveryPresetWritesItsCodecsEveryFrameAndTheWholeSoundt
     }
 }
 
+// The sound is encoded on a thread of its own: the movie's bytes never depend
+// on how far it ran ahead of the frames, and a soundtrack that outlasts the
+// frames by more than the sound's lead on them goes in whole.
+TEST_F(PF_MovieWriterTest, TheSoundGoesInWholeAndTheSameWhateverThePaceOfTheFrames)
+{
+    const std::string soundtrack = Tone("long.wav", 44100, 2, 12.0);
+    const std::string prompt = At("prompt.mp4"), paced = At("paced.mp4");
+    ASSERT_TRUE(Write(prompt, "Preset|MP4 (MPEG4-AAC)", soundtrack, 24)) << fLastReason;
+    EXPECT_TRUE(fClosed);
+    fPauseBeforeFrames = 20000;
+    ASSERT_TRUE(Write(paced, "Preset|MP4 (MPEG4-AAC)", soundtrack, 24)) << fLastReason;
+    EXPECT_TRUE(fClosed);
+    EXPECT_EQ(ReadFile(prompt), ReadFile(paced));
+    const std::string samples =
+        RunProgram({"ffmpeg", "-v", "error", "-i", prompt, "-vn", "-f", "s16le", "-ac", "1", "-ar", "44100", "-"});
+    EXPECT_NEAR(samples.size() / 2.0 / 44100, 12.0, 0.05);
+    EXPECT_EQ(Probe(prompt, "v:0", "nb_read_frames"), "24\n");
+}
+
 TEST_F(PF_MovieWriterTest, LosslessFramesDecodeToThePicturesGivenWithTheirAlpha)
 {
     const std::string path = At("lossless.avi");
     ASSERT_TRUE(Write(path, "Preset!AVI (PNG alpha-PCM)", "", 6));
     EXPECT_EQ(Probe(path, "a", "codec_name"), "");  // no soundtrack, no audio stream
     const std::string raw = RunProgram({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "argb", "-"});
-    ASSERT_EQ(raw.size(), size_t(kWidth) * kHeight * 4 * 6);
+    const size_t frameBytes = size_t(kOddWidth) * kOddHeight * 4;
+    ASSERT_EQ(raw.size(), frameBytes * 6) << "every pixel of the odd frames";
     PF_BaseImage expected;
-    ASSERT_EQ(expected.Initialize(kWidth, kHeight, 32), 0);
+    ASSERT_EQ(expected.Initialize(kOddWidth, kOddHeight, 32), 0);
     for (int n = 0; n < 6; ++n) {
         Paint(expected, n);
-        const std::string frame = raw.substr(size_t(n) * kWidth * kHeight * 4, size_t(kWidth) * kHeight * 4);
+        const std::string frame = raw.substr(size_t(n) * frameBytes, frameBytes);
         EXPECT_EQ(frame, std::string(reinterpret_cast<const char*>(expected.fPixels), frame.size())) << n;
     }
 }
@@ -175,13 +203,14 @@ TEST_F(PF_MovieWriterTest, EncoderThreadsKeepEveryFrameAndItsPicture)
     EXPECT_TRUE(fClosed);
     EXPECT_EQ(Probe(threaded, "v:0", "nb_read_frames"), "24\n");
     const std::string raw = Decoded(lossless);
-    ASSERT_EQ(raw.size(), size_t(kWidth) * kHeight * 4 * 24);
+    const size_t frameBytes = size_t(kOddWidth) * kOddHeight * 4;
+    ASSERT_EQ(raw.size(), frameBytes * 24);
     PF_BaseImage expected;
-    ASSERT_EQ(expected.Initialize(kWidth, kHeight, 32), 0);
+    ASSERT_EQ(expected.Initialize(kOddWidth, kOddHeight, 32), 0);
     for (int n = 0; n < 24; ++n) {
         Paint(expected, n);
-        EXPECT_EQ(raw.substr(size_t(n) * kWidth * kHeight * 4, size_t(kWidth) * kHeight * 4),
-                  std::string(reinterpret_cast<const char*>(expected.fPixels), size_t(kWidth) * kHeight * 4))
+        EXPECT_EQ(raw.substr(size_t(n) * frameBytes, frameBytes),
+                  std::string(reinterpret_cast<const char*>(expected.fPixels), frameBytes))
             << n;
     }
     const std::string one = Decoded(single), four = Decoded(threaded);

@@ -78,9 +78,14 @@ TEST_F(PF_AppFolders, WithoutXdgVariablesTheHomeFoldersAreUsed)
 {
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CACHE_HOME");
     PF_App app("Zavo", nullptr, false);
     EXPECT_STREQ(app.PrefsDir(), At("home/.config/Hollin Works/Zavo/0").c_str());
     EXPECT_STREQ(app.AppPrefsDir(), At("home/.local/share/Hollin Works/Zavo/0").c_str());
+    EXPECT_STREQ(app.CacheDir(), At("home/.cache/Hollin Works/Zavo/0").c_str());
+    EXPECT_EQ(Mode(At("home/.cache")), 0700u);
+    setenv("XDG_CACHE_HOME", At("cache").c_str(), 1);
+    EXPECT_STREQ(app.CacheDir(), At("cache/Hollin Works/Zavo/0").c_str());
 }
 
 // Without HOME (as under some service managers) the home is the user's entry

@@ -186,6 +186,46 @@ TEST_F(PF_NativeMenuTest, TheMenuBarMirrorsTheLayersMenusOverItsMenuBarView)
     EXPECT_EQ(recent->menu()->actions().at(0)->text(), QStringLiteral("One && Two"));
 }
 
+// A key binding's shortcut shows and answers exactly as bound: Command only
+// when the binding has it, function keys by their names, and nothing once
+// the binding is cleared.
+TEST_F(PF_NativeMenuTest, BoundItemsShowAndAnswerTheShortcutOfTheirBinding)
+{
+    const struct {
+        const char* title;
+        char key;
+        unsigned modifiers;
+        QString shortcut;
+    } kBound[] = {
+        {"Save", 'F', 1, Native("Shift+F")}, {"Save As", -25, 0, Native("F6")},
+        {"Close", 'W', 2, Native("Ctrl+W")}, {"Revert", 0, 0, QString()},
+    };
+    PF_Menu* file = fBar.MenuAt(0);
+    int command = 200;
+    for (const auto& bound : kBound) {
+        PF_MenuItem* item = file->AddItem(bound.title, 'R', command++, 0, nullptr);
+        item->fKey = bound.key;
+        item->fModifiers = bound.modifiers;
+        item->fBoundKey = true;
+    }
+    fLayer->RebuildMainMenu();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old bar goes
+    for (const auto& bound : kBound) {
+        SCOPED_TRACE(bound.title);
+        QAction* action = NativeItem(1, bound.title);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(ShortcutOf(action), bound.shortcut);
+    }
+    QWidget* content = Content();
+    Key(content, Qt::Key_F6, Qt::NoModifier);
+    Key(content, Qt::Key_F, Qt::ShiftModifier | Qt::ControlModifier, QStringLiteral("\x06"));  // not Save's
+    Key(content, Qt::Key_F, Qt::ShiftModifier, QStringLiteral("F"));
+    Key(content, Qt::Key_R, Qt::ControlModifier, QStringLiteral("\x12"));  // Revert's own key is gone
+    EXPECT_EQ(gLog, (std::vector<std::string> {"app -25 0", "notice FALSE", "command 201", "notice TRUE",
+                                               "app 70 3", "window 70", "app 70 1", "notice FALSE",
+                                               "command 200", "notice TRUE", "app 114 2", "window 114"}));
+}
+
 TEST_F(PF_NativeMenuTest, HeldRebuildsWaitForTheLastHoldAndThenBuildOnce)
 {
     PF_Menu* file = fBar.MenuAt(0);

@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,42 @@ TEST_F(PF_QtProgressWindowTest, ShowsTheValueAndSendsCancel)
     progress->Close();  // deletes the progress window
     ProcessEvents();
     EXPECT_EQ(ShownWindow("Copying"), nullptr);
+}
+
+// Without a cancel code or without a handler the window has the bar alone, where
+// a button would send nothing; a button given no label takes the application's.
+TEST_F(PF_QtProgressWindowTest, CancelShowsOnlyWithACodeAndAHandler)
+{
+    CancelRecorder handler;
+    const struct {
+        int code;
+        PF_Handler* handler;
+        const char* label;
+        const char* shown;  // null: no button
+    } cases[] = {
+        {0, &handler, "Stop", nullptr},
+        {100007, nullptr, "Stop", nullptr},
+        {0, nullptr, nullptr, nullptr},
+        {100007, &handler, nullptr, "Cancel"},
+        {100007, &handler, "Stop", "Stop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + (c.handler ? " with a handler" : " alone"));
+        auto* progress = new PF_ProgressWnd("Opening", nullptr, false, c.code, c.label, c.handler);
+        progress->Show();
+        QWidget* window = ShownWindow("Opening");
+        ASSERT_NE(window, nullptr);
+        PF_View* root = static_cast<PFi_ContentView*>(window)->Window()->LayerAt(0)->Views().front();
+        const std::vector<PF_View*> row = root->Children().front()->Children();
+        ASSERT_EQ(row.size(), c.shown ? 2u : 1u);
+        if (c.shown)
+            EXPECT_STREQ(static_cast<PF_Button*>(row[1])->Label().Buffer(), c.shown);
+        else
+            EXPECT_EQ(window->width(), 512 + 2 * 8) << "the bar alone inside the margins";
+        progress->Close();
+        ProcessEvents();
+    }
+    EXPECT_TRUE(handler.fCodes.empty());
 }
 
 // The user closes the window while the work goes on: the framework window is

@@ -63,8 +63,8 @@ TEST_F(PF_SaveDialogTest, FiltersAndTheReportedFormat)
         int chosenFormat;
     } cases[] = {
         {"one type offers no choice and reports no format", {scene}, 0, "Walk.zavo", {"*.zavo"}, "*.zavo", -99},
-        {"two types preselect the format type", {scene, project}, 3, "Walk", {"Scene (*.zavo)", "Project (*.zavoproj)"},
-         "Project (*.zavoproj)", 3},
+        {"two types preselect the format type", {scene, project}, 3, "Walk", {"Scene (*.zavo)", "Project (*.zavoproj *.json)"},
+         "Project (*.zavoproj *.json)", 3},
         {"an untagged type reports the format type", {untagged, legacy}, 1, "Walk", {"Other (*.orvia)", "Legacy (*.orva)"},
          "Other (*.orvia)", 1},
         {"no type: the name's extension is the only one", {}, 0, "scene.png", {"*.png"}, "*.png", -99},
@@ -111,6 +111,9 @@ TEST_F(PF_SaveDialogTest, ThePathTakesTheChosenFormatsExtension)
          "X.zavoproj", 3},
         {"an extension that is no document's stays", "Untitled.zavo", 0, "notes.txt", "Untitled.zavo", "notes.txt.zavo",
          1},
+        {"a project keeps a json name", "Walk.orva", 1, "Walk.json", "Walk.zavoproj", "Walk.json", 3},
+        {"a json name picks the project", "Untitled.zavo", -1, "X.json", "", "X.json", 3},
+        {"a picked format strips json", "Walk.json", 0, nullptr, "Walk.zavo", "Walk.zavo", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,7 +15,8 @@ protected:
     void SetUp() override
     {
         PF_ScratchFolderTest::SetUp();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "ZAVO_RESOURCES"}) {
+        for (const char* name :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "ZAVO_RESOURCES"}) {
             const char* value = std::getenv(name);
             fSaved[name] = value ? std::optional<std::string>(value) : std::nullopt;
         }
@@ -26,6 +27,7 @@ protected:
         setenv("HOME", At("home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", At("config").c_str(), 1);
         setenv("XDG_DATA_HOME", At("data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", At("cache").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", At("run").c_str(), 1);
         setenv("ZAVO_RESOURCES", At("resources").c_str(), 1);
     }

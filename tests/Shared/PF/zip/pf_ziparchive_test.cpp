@@ -242,6 +242,49 @@ TEST_F(ZipArchiveTest, ExtractionIsBoundedByWhatReallyInflates)
     }
 }
 
+// A reader's own limit applies to what the directory records, before anything
+// inflates; a directory that claims less than the entry holds gets no further
+// than its claim.
+TEST_F(ZipArchiveTest, AnEntryAboveTheReadersLimitIsRefusedBeforeItInflates)
+{
+    const std::string body(1 << 20, 'z');
+    {
+        PF_ZipArchive archive;
+        ASSERT_TRUE(archive.create(Path("doc.zip").c_str()));
+        ASSERT_TRUE(archive.addToArchive("Project.zavoproj", body.data(), body.size()));
+        ASSERT_TRUE(archive.finish());
+    }
+    const std::string good = ReadFile(Path("doc.zip"));
+    const struct {
+        uint32_t claim;
+        uint64_t limit;
+        const char* reason;
+    } kCases[] = {
+        {uint32_t(body.size()), body.size() - 1, "item is too large to extract"},
+        {uint32_t(body.size() / 4), body.size() / 2, "item data is damaged"},
+        {uint32_t(body.size()), body.size(), nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.limit);
+        std::string bytes = good;
+        ClaimUncompressedSize(bytes, c.claim);
+        WriteFile(Path("claim.zip"), bytes);
+        PF_ZipArchive archive;
+        ASSERT_TRUE(archive.load(Path("claim.zip").c_str()));
+        int64_t length = 0;
+        PF_Error* error = nullptr;
+        std::unique_ptr<unsigned char[]> extracted(
+            archive.extractItem(archive.itemByName("Project.zavoproj"), length, &error, c.limit));
+        if (c.reason) {
+            EXPECT_EQ(extracted, nullptr);
+            ExpectError(error, -1, c.reason);
+        } else {
+            EXPECT_EQ(error, nullptr);
+            EXPECT_EQ(length, int64_t(body.size()));
+        }
+    }
+}
+
 size_t FilesIn(const std::string& folder)
 {
     return size_t(std::distance(std::filesystem::directory_iterator(folder), {}));
@@ -339,9 +382,9 @@ private:
     int fProceed = -1;
 };
 
-// Saves killed half-way leave their temporaries; the next save or load of the same
-// document removes them, but never those of a save still running, nor those of
-// another document.
+// Saves killed half-way leave their temporaries; the next save or load beside
+// them removes them, whichever document they were saving, but never those of a
+// save still running.
 TEST_F(ZipArchiveTest, TemporariesOfKilledSavesAreRemovedLater)
 {
     const std::string target = Path("Scene.zavo");
@@ -378,10 +421,12 @@ TEST_F(ZipArchiveTest, TemporariesOfKilledSavesAreRemovedLater)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        // A save that keeps running, then saves killed half-way: each save started
-        // clears what the killed one before it left, never the running one's.
+        // Saves that keep running, then saves killed half-way: each save started
+        // clears what the killed one before it left, never the running ones'.
         SavingChild live(target, big);
         ASSERT_TRUE(live.fStarted);
+        SavingChild otherLive(other, big);
+        ASSERT_TRUE(otherLive.fStarted);
         const std::vector<std::string> withLive = Temporaries(fFolder);
         std::vector<std::string> killed;
         for (int kill = 0; kill < 3; ++kill) {
@@ -398,20 +443,20 @@ TEST_F(ZipArchiveTest, TemporariesOfKilledSavesAreRemovedLater)
         }
 
         ASSERT_TRUE(step.run());
-        // What is left: the other document's and the running save's, whose names
-        // all begin with the name of its lock file.
+        // What is left: the running saves' temporaries, the other document's
+        // killed save's gone too.
         const std::vector<std::string> left = Temporaries(fFolder);
+        for (const std::string& name : otherLeft)
+            EXPECT_FALSE(std::binary_search(left.begin(), left.end(), name)) << name;
         std::vector<std::string> running;
-        std::set_difference(left.begin(), left.end(), otherLeft.begin(), otherLeft.end(), std::back_inserter(running));
-        EXPECT_EQ(left.size(), otherLeft.size() + running.size());
-        ASSERT_FALSE(running.empty()) << "the running save lost its temporaries";
-        for (const std::string& name : running) {
-            EXPECT_EQ(name.rfind(running.front(), 0), 0u) << name;
-            EXPECT_TRUE(std::binary_search(withLive.begin(), withLive.end(), name)) << name;
-        }
+        std::set_difference(withLive.begin(), withLive.end(), otherLeft.begin(), otherLeft.end(),
+                            std::back_inserter(running));
+        EXPECT_EQ(left, running) << "the running saves lost their temporaries, or stale ones stayed";
+        EXPECT_GE(running.size(), 4u) << "two archives and their locks";
 
         EXPECT_EQ(live.Finish(), 0);
-        EXPECT_EQ(Temporaries(fFolder), otherLeft);
+        EXPECT_EQ(otherLive.Finish(), 0);
+        EXPECT_TRUE(Temporaries(fFolder).empty());
         PF_ZipArchive archive;
         ASSERT_TRUE(archive.load(target.c_str()));
         EXPECT_EQ(Extract(archive, "Project.zavoproj"), big);

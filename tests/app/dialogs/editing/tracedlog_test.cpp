@@ -3,11 +3,13 @@
 #include "tracedlog.h"
 
 #include "imagelayer.h"
+#include "imagepreview.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_baseimage.h"
 #include "pf_checkbox.h"
+#include "pf_colorops.h"
 #include "pf_dynamictext.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
@@ -205,6 +207,35 @@ TEST_F(TraceDlogTest, ThreePaletteColorsAreTracedInTurnIntoOneLayerInPaletteOrde
     }
     EXPECT_EQ(order.size(), 3u);
     EXPECT_EQ(fDoc.CountLayers(), 2);
+}
+
+// The shown dialog draws the tracing image in its preview, outlined, and
+// draws it again when a slider moves.
+TEST_F(TraceDlogTest, ThePreviewShowsTheTracingImageInsideItsOutline)
+{
+    ImageLayer* layer = AddPicture(40, 30, [](PF_BaseImage& p) {
+        Fill(p, PF_Rect(0, 0, 39, 29), rgb_color{100, 100, 100, 255});
+    });
+    auto* dialog = new TraceDlog(&fDoc, layer, nullptr);
+    // Inside the run: the pixel of the dialog's layer image at a point of the preview.
+    auto shown = [&](int x, int y) {
+        const PF_Rect frame = dialog->Preview()->LayerFrame();
+        const PF_image& image = dialog->Image();
+        const int scale = image.fWidth / std::max(dialog->Width(), 1);
+        return Pixel(image, (frame.left + x) * scale, (frame.top + y) * scale)[1];
+    };
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        ASSERT_NE(dialog->Preview(), nullptr);
+        EXPECT_EQ(dialog->Preview()->Width(), 40);
+        EXPECT_EQ(dialog->Preview()->Height(), 30);
+        Choose(*dialog, TraceDlog::kBlackAndWhite, 128);
+        EXPECT_EQ(shown(10, 10), 0) << "grey 100 is darker than the threshold";
+        EXPECT_EQ(shown(0, 10), PF_ColorOps::WidgetOutline.r);
+        Choose(*dialog, TraceDlog::kBlackAndWhite, 50);
+        EXPECT_EQ(shown(10, 10), 255);
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
 }
 
 TEST_F(TraceDlogTest, AlphaTracingGetsAMarginForTheGrownSilhouette)

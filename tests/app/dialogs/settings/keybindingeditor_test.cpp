@@ -10,6 +10,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
+#include "pf_keys.h"
 #include "pf_listview.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -274,6 +275,38 @@ TEST_F(KeyBindingEditorTest, CapturedShortcutsAreClearedRefusedOrCountedAcrossTh
     Press(editor, 'o', 0);
     if (editor.RowBinding(print)->fKey == 'o') {
         EXPECT_STREQ(editor.RowCount(transform).Buffer(), "2");
+    }
+}
+
+// The capture control takes function keys too, a menu command even without a
+// modifier (they type no text); the row shows the key the action now holds.
+TEST_F(KeyBindingEditorTest, FunctionKeysAndShiftedLettersBindAsTheRowShowsThem)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    const int save = editor.RowOfAction("/Menus/File/Save");
+    const int transform = editor.RowOfAction("[TOOL]Transform");
+    const struct {
+        int row;
+        int key, plain;
+        unsigned modifiers;
+        int boundKey;
+        const char* shown;
+    } kCases[] = {
+        {save, PF_Key::F1 - 5, PF_Key::F1 - 5, 0, PF_Key::F1 - 5, "F6"},
+        {save, 'F', 'f', 1, 'f', "Shift+F"},
+        {save, PF_Key::F1 - 11, PF_Key::F1 - 11, 2, PF_Key::F1 - 11, "Ctrl+F12"},
+        {transform, PF_Key::F1 - 1, PF_Key::F1 - 1, 1, PF_Key::F1 - 1, "Shift+F2"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.shown);
+        editor.SelectRow(c.row);
+        editor.RowControl(c.row)->OnKeyDown(c.key, c.modifiers, c.plain);
+        EXPECT_EQ(editor.RowBinding(c.row)->fKey, c.boundKey);
+        EXPECT_EQ(editor.RowBinding(c.row)->fModifiers, c.modifiers);
+        EXPECT_STREQ(editor.RowControl(c.row)->Value(), c.shown);
+        EXPECT_STREQ(editor.StatusText().Buffer(), "");
     }
 }
 

@@ -243,6 +243,30 @@ TEST_F(PrefsDlogTest, OKWithoutChangesStillWritesTheUserPreferenceFile)
     EXPECT_NE(ReadText(file).find("ProjWidth"), std::string::npos) << "the globals go with the keys";
 }
 
+// Preferences come from other machines too: OK keeps every setting whose
+// field nobody typed in, even one this machine's range or the field's
+// rounding would change; a retyped field is stored as typed, within range.
+TEST_F(PrefsDlogTest, OKLeavesTheSettingsOfUntouchedFieldsAsTheyWere)
+{
+    PrefsDlog::sProcessorCount = [] { return 2; };
+    ZavoGlobals::ProjHeight = 240;
+    const float lineWidth = 1.0f / 180.0f;  // shown as 1.3333 pixels
+    ZavoGlobals::MaxRenderThreads = 4;
+    ZavoGlobals::LineWidth = lineWidth;
+    RunDialog([](PrefsDlog&) {}, PF_Dialog::kOK);
+    EXPECT_EQ(ZavoGlobals::MaxRenderThreads, 4);
+    EXPECT_EQ(ZavoGlobals::LineWidth, lineWidth);
+
+    RunDialog(
+        [](PrefsDlog& dialog) {
+            dialog.RenderThreadsField()->SetValue("3", false, false);
+            dialog.StrokeWidthField()->SetValue("2.4", false, false);
+        },
+        PF_Dialog::kOK);
+    EXPECT_EQ(ZavoGlobals::MaxRenderThreads, 2);
+    EXPECT_FLOAT_EQ(ZavoGlobals::LineWidth, 0.01f);
+}
+
 TEST_F(PrefsDlogTest, DocumentKeysReadAsTheyWereAlwaysWritten)
 {
     const struct {

@@ -5,9 +5,15 @@
 #include "textoptionsview.h"
 #include "wordballoonfolders.h"
 
+#include "genericprogress.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
 #include "m_style.h"
+#include "meshlayer.h"
 #include "pf_app.h"
 #include "pf_checkbox.h"
+#include "pf_font.h"
 #include "pf_menu.h"
 #include "pf_contentview_qt.h"
 #include "pf_message.h"
@@ -478,6 +484,64 @@ TEST_F(LivePreviewTest, OKKeepsTheSettingsAndTheCommandMakesTheTextLayer)
     ASSERT_NE(layer, nullptr);
     EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Hello");
     EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+// Without a text layer asked for, OK puts the text's shapes into the current
+// drawing in the chosen document style, the new points centred on the layer's
+// origin, and the build's progress goes with it.
+TEST_F(LivePreviewTest, OKWithoutATextLayerDrawsTheTextOnTheOriginInTheChosenStyle)
+{
+    auto* before = dynamic_cast<MeshLayer*>(fDoc->SelLayer());
+    ASSERT_NE(before, nullptr);
+    const int shapesBefore = before->Mesh()->CountShapes(), pointsBefore = before->Mesh()->CountPoints();
+    auto* ink = new M_Style(0);
+    ink->fName = "Ink";
+    fDoc->AddStyle(ink);
+    // The system's fonts for this test alone: the suite's other tests find none.
+    struct SystemFonts {
+        SystemFonts()
+        {
+            PF_Font::InitFreeType();
+            int force = 1;
+            PF_Font::BuildFontTables(&force);
+        }
+        ~SystemFonts()
+        {
+            PF_Font::ShutdownFreeType();
+            int force = 1;
+            PF_Font::BuildFontTables(&force);
+        }
+    } fonts;
+    ASSERT_GT(PF_Font::gNumFonts, 0);
+    const InsertTextParams saved = ZavoGlobals::InsertText;
+    ZavoGlobals::InsertText.MakeLayer = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        TextOptionsView* view = static_cast<TextDlog*>(window->LayerAt(0))->Options();
+        view->TextEntry()->SetValue("HI", false, false);
+        PF_Message typed(TextOptionsView::kText);
+        view->HandleMessage(&typed);
+        PF_Menu* styles = view->Style1Popup()->Menu();
+        for (int i = 0; i < styles->CountItems(); ++i)
+            if (styles->ItemAt(i)->fText == "Ink")
+                view->Style1Popup()->SendMessage(styles->ItemAt(i)->fCommand);
+        PF_Message ok(PF_Dialog::kOK);
+        view->HandleMessage(&ok);
+    }));
+    SendToLayer(3280);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    auto* drawing = dynamic_cast<MeshLayer*>(fDoc->SelLayer());  // the preview may have put a copy in its place
+    ASSERT_NE(drawing, nullptr);
+    M_Mesh* mesh = drawing->Mesh();
+    ASSERT_GT(mesh->CountShapes(), shapesBefore) << "the text's outlines";
+    PF_BBox box;
+    for (int i = pointsBefore; i < mesh->CountPoints(); ++i)
+        box.AccumulatePoint(mesh->Point(i)->fPos);
+    EXPECT_NEAR((box.fMin.x + box.fMax.x) / 2, 0.0f, 1e-4f);
+    EXPECT_NEAR((box.fMin.y + box.fMax.y) / 2, 0.0f, 1e-4f);
+    EXPECT_EQ(mesh->Shape(shapesBefore)->fInheritedStyle, ink);
+    EXPECT_EQ(GenericProgress::Current(), nullptr);
+    ZavoGlobals::InsertText = saved;
 }
 
 // The text shows around the middle of the viewport: the dialog stands beside

@@ -91,6 +91,12 @@ TEST(BString, TrimRemovesTrailingWhiteSpaceOnly)
         BString text(c.text);
         text.Trim();
         EXPECT_EQ(text, c.result);
+        // On a shared buffer the other holder keeps the whole text.
+        const BString shared(c.text);
+        BString trimmed = shared;
+        trimmed.Trim();
+        EXPECT_EQ(trimmed, c.result);
+        EXPECT_EQ(shared, c.text);
     }
 }
 

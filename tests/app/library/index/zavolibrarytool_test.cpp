@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -47,4 +50,35 @@ TEST(ZavoLibraryTool, AFifoGetsNoThumbnail)
         EXPECT_EQ(RunAndRead({"timeout", "30", ZAVO_LIBRARY_TOOL, "thumb", scratch / name, scratch / "t.png"}), "");
         EXPECT_FALSE(std::ifstream(scratch / "t.png").good());
     }
+}
+
+// A bare project keeps the picture saved with it as its top-level "thumbnail";
+// the shipped sample has one, which the library shows at most 128 pixels on its
+// longer side with the shape ImageMagick gives the decoded picture (within the
+// rounding of the shorter side). A
+// "thumbnail" deeper in a project is no picture of the project.
+TEST(ZavoLibraryTool, ABareProjectShowsThePictureSavedWithIt)
+{
+    ScratchFolder scratch;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    const std::string decode = "import base64, json, sys\n"
+                               "d = json.load(open(sys.argv[1]))\n"
+                               "open(sys.argv[2], 'wb').write(base64.b64decode(d['thumbnail']))\n"
+                               "d['project_data']['thumbnail'] = d.pop('thumbnail')\n"
+                               "json.dump(d, open(sys.argv[3], 'w'))\n";
+    RunAndRead({"python3", "-c", decode, sample, scratch / "saved.jpg", scratch / "nested.zavoproj"});
+    int expectedWidth = 0, expectedHeight = 0;
+    ASSERT_EQ(std::sscanf(RunAndRead({"convert", scratch / "saved.jpg", "-resize", "128x128", "-format", "%wx%h",
+                                      "info:"}).c_str(),
+                          "%dx%d", &expectedWidth, &expectedHeight),
+              2);
+    ASSERT_NE(RunAndRead({ZAVO_LIBRARY_TOOL, "thumb", sample, scratch / "t.png"}), "");
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(RunAndRead({"identify", "-format", "%wx%h", scratch / "t.png"}).c_str(), "%dx%d", &width,
+                          &height),
+              2);
+    EXPECT_EQ(std::max(width, height), 128);
+    EXPECT_LE(std::abs(width - expectedWidth) + std::abs(height - expectedHeight), 1)
+        << width << "x" << height << " against " << expectedWidth << "x" << expectedHeight;
+    EXPECT_EQ(RunAndRead({ZAVO_LIBRARY_TOOL, "thumb", scratch / "nested.zavoproj", scratch / "u.png"}), "");
 }

@@ -13,7 +13,9 @@
 #include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_documentformat.h"
+#include "pf_dynamictext.h"
 #include "pf_imageio.h"
+#include "pf_segmentedbutton.h"
 #include "pf_imageops.h"
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
@@ -177,7 +179,12 @@ TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
     ASSERT_TRUE(View().IsShowingSearchResults());
     EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
     EXPECT_TRUE(View().LocationMenu()->IsChecked(LibraryContentView::kSearchResultsItem));
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 1");
 
+    // The pointer over the back segment shows what it does.
+    PF_SegmentedButton* arrows = View().BackForwardButton();
+    arrows->OnMouseMove(PF_Point(arrows->SegmentWidth(0) / 2, arrows->Height() / 2), 0, nullptr);
+    EXPECT_STREQ(arrows->ToolTip().Buffer(), "Go Back");
     View().PressBackForward(0, 0.1);
     EXPECT_FALSE(View().IsShowingSearchResults());
     EXPECT_EQ(Model().HistoryIndex(), 0);
@@ -460,6 +467,17 @@ TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
     EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kOpenAsTemplate));
     EXPECT_TRUE(fPanel->TrashButton()->IsEnabled());
     EXPECT_FALSE(fPanel->AddButton()->IsEnabled()) << "no document to add to";
+    EXPECT_FALSE(menu->ContainsItem(LibraryDockingView::kAddToDocument));
+    EXPECT_FALSE(menu->ContainsItem(LibraryDockingView::kNewFolder)) << "a document holds no folder";
+    ZavoDoc doc;
+    fPanel->SetDoc(&doc, true);
+    menu = fPanel->ContextMenuForItem(View().Table(), walk, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->ItemAt(0)->fCommand, LibraryDockingView::kAddToDocument) << "adding comes first";
+    fPanel->SetDoc(nullptr, true);
+    menu = fPanel->ContextMenuForItem(View().Table(), Entry(UserLibrary()), nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->ItemAt(menu->CountItems() - 1)->fCommand, LibraryDockingView::kNewFolder) << "a folder takes one";
 
     View().EnterFolder(Entry(FactoryLibrary()));
     LibraryItem* run = Entry(FactoryLibrary() + "/Run.zavo");
@@ -484,10 +502,18 @@ TEST_F(LibraryPanelTest, ContinueAddsTheNextPageOfResults)
     ASSERT_TRUE(View().IsShowingSearchResults());
     EXPECT_EQ(View().SearchResults().size(), 500u);
     EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Continue");
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Click to find more matches");
     View().PressSearch();
     WaitForSearchResults();
     EXPECT_EQ(View().SearchResults().size(), 620u);
     EXPECT_EQ(View().Table()->CountVisibleRows(), 620);
+    EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Search");
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 620");
+    // A search that finds nothing says so.
+    View().SearchField()->SetValue("nowhere", false, false);
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "No indexed matches found");
     EXPECT_EQ(std::string(View().SearchButton()->Label().Buffer()), "Search");
 }
 

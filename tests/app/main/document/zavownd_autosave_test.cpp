@@ -71,6 +71,50 @@ TEST_F(ZavoWndAutosaveTest, AnUnchangedDocumentIsNeverSavedAndAModifiedOneAfterT
     EXPECT_NE(std::filesystem::last_write_time(AutosaveFile()), first);
 }
 
+// After a crash the recovered document goes back to its own file: the
+// autosave names it, Save writes there without asking, and a document
+// whose folder is gone is saved as a new file.
+TEST_F(ZavoWndAutosaveTest, ARecoveredDocumentSavesToItsOwnFile)
+{
+    for (const bool folderKept : {true, false}) {
+        SCOPED_TRACE(folderKept);
+        const std::string folder = At(folderKept ? "kept" : "gone");
+        std::filesystem::create_directories(folder);
+        const std::string own = folder + "/Scene.zavo";
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        ASSERT_EQ(doc->Save(own.c_str(), 1, {}), 0);
+        doc->SetPath(own.c_str());
+        doc->SetDirty();
+        Wait(32);
+        ASSERT_EQ(Autosaves().size(), 1u);
+        const std::string autosave = At("recovered.zavo");
+        std::filesystem::copy_file(AutosaveFile(), autosave);  // what the crash left
+        doc->fDirty = false;
+        Send(MainCommand::kFileClose);
+        if (!folderKept)
+            std::filesystem::remove_all(folder);
+
+        // What recovery does with each autosave file (Zavo::RecoverAutosaves).
+        Window()->OpenFile(autosave.c_str(), false);
+        Window()->RenameCurrentDocument("Recovered File.zavo", true);
+        ZavoDoc* recovered = Window()->CurrentDocument();
+        EXPECT_TRUE(recovered->fDirty);
+        EXPECT_STREQ(recovered->Path().Buffer(), folderKept ? own.c_str() : "");
+        EXPECT_STREQ(recovered->Name().Buffer(), folderKept ? "Scene.zavo" : "Recovered File.zavo");
+        EXPECT_TRUE(recovered->fAutosavedFrom.IsEmpty()) << "no save of the document names its autosave";
+        if (folderKept) {
+            std::filesystem::remove(own);
+            Send(MainCommand::kFileSave);  // no Save As: an unanswered panel fails the test
+            EXPECT_TRUE(std::filesystem::exists(own));
+            EXPECT_FALSE(recovered->fDirty);
+        }
+        recovered->fDirty = false;
+        Send(MainCommand::kFileClose);
+        std::filesystem::remove(autosave);
+    }
+}
+
 TEST_F(ZavoWndAutosaveTest, WhatPostponesOrPreventsAnAutosave)
 {
     const struct {

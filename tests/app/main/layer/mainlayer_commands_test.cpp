@@ -13,6 +13,7 @@
 #include "pf_message.h"
 #include "pf_modalanswers.h"
 #include "zavocommands.h"
+#include "tracedlog.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
@@ -429,6 +430,11 @@ TEST_F(MainLayerCommandsTest, ASmartWarpLayerOutlinesTheOpaquePartOfThePicture)
     EXPECT_NEAR(high.y - low.y, image->fHeight / 2, image->fHeight * 0.05f);
     EXPECT_NEAR((high.x + low.x) / 2, -image->fWidth / 4, image->fWidth * 0.05f);
     EXPECT_NEAR((high.y + low.y) / 2, image->fHeight / 4, image->fHeight * 0.05f);
+    // The trace dialog's alpha tracing grows the 32-pixel square by a pixel on
+    // each side before it traces, and gives its remembered settings back.
+    EXPECT_GT(high.x - low.x, image->fWidth * 33.0f / 64.0f);
+    EXPECT_EQ(TraceDlog::gTraceMode, TraceDlog::kBlackAndWhite);
+    EXPECT_EQ(TraceDlog::gThreshold, 128);
     doc->SetSelLayer(image, false, true);
     Command(MainCommand::kDrawCreateSmartWarpLayer);
     EXPECT_EQ(doc->CountLayers(), layers + 1);
@@ -468,3 +474,4 @@ TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)
     EXPECT_GE(traced->Mesh()->CountShapes(), 1);
     EXPECT_FALSE(image->IsVisible());
 }
+

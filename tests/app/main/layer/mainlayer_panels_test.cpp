@@ -228,8 +228,8 @@ TEST_F(MainLayerTest, AnUndoSilencesTheSoundAndMakesAnIdleMixerWhenThereIsNone)
 
 // --- Menu key bindings ---
 
-// The native mirror shows the command modifier on every item with a key; the
-// Control flag itself is not mirrored.
+// The native mirror shows a bound item's shortcut as the binding holds it:
+// the Control flag (the desktop's Meta key) without the command modifier.
 TEST_F(MainLayerTest, UserKeyBindingsReachBothMenus)
 {
     OpenWindow();
@@ -258,7 +258,7 @@ TEST_F(MainLayerTest, UserKeyBindingsReachBothMenus)
     ProcessEvents();
     QAction* native = FindNative(NativeBar()->actions().at(0)->menu(), 3110);
     ASSERT_NE(native, nullptr);
-    EXPECT_EQ(native->text(), "New\t" + QKeySequence(QString("Ctrl+K")).toString(QKeySequence::NativeText));
+    EXPECT_EQ(native->text(), "New\t" + QKeySequence(QString("Meta+K")).toString(QKeySequence::NativeText));
 }
 
 // --- Controls ---

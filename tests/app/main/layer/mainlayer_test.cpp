@@ -970,6 +970,28 @@ TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
     EXPECT_EQ(Window()->Timers().size(), 0u);
 }
 
+namespace {
+
+// A current drawing in a group with physics, the play range 1 to 48 played
+// frame by frame: each play records its fall.
+MeshLayer* AddFallingLayer(ZavoDoc& doc)
+{
+    doc.SetStartFrame(1);
+    doc.SetEndFrame(48);
+    auto* group = new GroupLayer();
+    doc.AddLayer(group);
+    group->fEnablePhysics.SetValue(0, true);
+    auto* layer = new MeshLayer();
+    AddCanvasShapes(doc, *layer, 1, 7);
+    group->AddLayer(layer);
+    doc.SetSelLayer(layer, false, true);
+    doc.SetCurFrame(0, true, kMuteHonoured);
+    ZavoGlobals::FrameSkipping = false;
+    return layer;
+}
+
+}  // namespace
+
 // A play records the falling layer's motion on the frames it plays, with the
 // canvas drawing every one of them, and Undo takes the whole recording back.
 TEST_F(MainLayerTest, APhysicsPlayRecordsThePlayedFramesAsOneUndoStep)
@@ -977,17 +999,7 @@ TEST_F(MainLayerTest, APhysicsPlayRecordsThePlayedFramesAsOneUndoStep)
     OpenWindow();
     Send(MainCommand::kFileNew);
     ZavoDoc* doc = Window()->CurrentDocument();
-    doc->SetStartFrame(1);
-    doc->SetEndFrame(48);
-    auto* group = new GroupLayer();
-    doc->AddLayer(group);
-    group->fEnablePhysics.SetValue(0, true);
-    auto* layer = new MeshLayer();
-    AddCanvasShapes(*doc, *layer, 1, 7);
-    group->AddLayer(layer);
-    doc->SetSelLayer(layer, false, true);
-    doc->SetCurFrame(0, true, kMuteHonoured);
-    ZavoGlobals::FrameSkipping = false;
+    MeshLayer* layer = AddFallingLayer(*doc);
     const int stepsBefore = doc->fUndoCount;
     SendToLayer(MainCommand::kPlayOrStop);
     constexpr int kPlayed = 12;
@@ -1005,6 +1017,50 @@ TEST_F(MainLayerTest, APhysicsPlayRecordsThePlayedFramesAsOneUndoStep)
     ZavoLayer* restored = doc->LayerByUUID(uuid.c_str());
     ASSERT_NE(restored, nullptr);
     EXPECT_LE(restored->fTranslation.CountKeys(), 1);
+}
+
+// Each play of a simulation is its own step: Undo takes back exactly that
+// play's recording and Redo brings exactly it back, also when an earlier play
+// recorded into the same layer and no other edit came between.
+TEST_F(MainLayerTest, EachPhysicsPlayUndoesAndRedoesExactlyItsOwnRecording)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    MeshLayer* layer = AddFallingLayer(*doc);
+    const std::string uuid = layer->UUID();
+    const auto keys = [&] { return doc->LayerByUUID(uuid.c_str())->fTranslation.CountKeys(); };
+    const auto play = [&](int frames) {
+        SendToLayer(MainCommand::kPlayRewind);
+        SendToLayer(MainCommand::kPlayOrStop);
+        for (int frame = 1; frame <= frames; ++frame)
+            Advance(1.0 / 24.0 + 1e-4);
+        SendToLayer(MainCommand::kPlayOrStop);
+        Advance(0.02);
+    };
+    const int before = keys();
+    play(12);
+    const int afterFirst = keys();
+    ASSERT_EQ(afterFirst, 13);
+    SendToLayer(MainCommand::kEditUndo);
+    EXPECT_EQ(keys(), before);
+    SendToLayer(MainCommand::kEditRedo);
+    EXPECT_EQ(keys(), afterFirst);
+
+    play(20);
+    const int afterSecond = keys();
+    ASSERT_EQ(afterSecond, 21);
+    const struct {
+        int command;
+        int keys;
+    } kSteps[] = {{MainCommand::kEditUndo, afterFirst}, {MainCommand::kEditRedo, afterSecond},
+                  {MainCommand::kEditUndo, afterFirst}, {MainCommand::kEditUndo, before},
+                  {MainCommand::kEditRedo, afterFirst}, {MainCommand::kEditRedo, afterSecond}};
+    for (size_t i = 0; i < std::size(kSteps); ++i) {
+        SendToLayer(kSteps[i].command);
+        EXPECT_EQ(keys(), kSteps[i].keys) << "step " << i;
+    }
+    EXPECT_FALSE(doc->IsRedoable());
 }
 
 TEST_F(MainLayerTest, WithFrameSkippingATickWithoutANewFrameRedrawsNothing)

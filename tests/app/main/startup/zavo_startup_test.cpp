@@ -10,6 +10,7 @@
 #include "pf_cursor.h"
 #include "pf_font.h"
 #include "pf_imageio.h"
+#include "zavosqlitedatabaseagent.h"
 #include "zavosystemlocale.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,47 @@ TEST_F(ZavoStartup, PreferencesWithoutAStampStartAgainKeepingTheLanguage)
         if (c.keys.count("Locale")) {
             EXPECT_STREQ(app.fPrefs.GetString("Locale").Buffer(), "FR");
         }
+        fApp.reset();
+    }
+}
+
+// The content library's index can be built again: it lives with the caches. One
+// that an earlier version kept with the preferences moves there with its
+// journal; one already in the caches wins, and other versions' files stay.
+TEST_F(ZavoStartup, TheLibraryIndexLivesWithTheCaches)
+{
+    const std::string prefs = At("config/Hollin Works/Zavo/0/");
+    const std::string cache = At("cache/Hollin Works/Zavo/0/");
+    const struct {
+        const char* name;
+        bool inPrefs;
+        bool inCache;
+        std::string expected;  // what the caches' index holds afterwards
+    } kCases[] = {
+        {"an index among the preferences moves", true, false, "old index"},
+        {"the caches' own index stays", true, true, "cached index"},
+        {"no index anywhere", false, false, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(At("config"));
+        std::filesystem::remove_all(At("cache"));
+        Write(prefs + "LibraryIndex_0.db", "version 0");
+        if (c.inPrefs) {
+            Write(prefs + "LibraryIndex_1.db", "old index");
+            Write(prefs + "LibraryIndex_1.db-journal", "journal");
+        }
+        if (c.inCache)
+            Write(cache + "LibraryIndex_1.db", "cached index");
+        Zavo& app = MakeApp();
+        ZavoGlobals::AskToCopyAppFiles = false;
+        app.ReadyToRun(nullptr);
+        EXPECT_EQ(ZavoSQLiteDatabaseAgent::IndexPath(), cache + "LibraryIndex_1.db");
+        EXPECT_EQ(Read(cache + "LibraryIndex_1.db"), c.expected);
+        EXPECT_EQ(std::filesystem::exists(prefs + "LibraryIndex_1.db"), c.inPrefs && c.inCache);
+        EXPECT_EQ(std::filesystem::exists(cache + "LibraryIndex_1.db-journal"), c.inPrefs && !c.inCache);
+        EXPECT_EQ(Read(prefs + "LibraryIndex_0.db"), "version 0");
+        EXPECT_FALSE(std::filesystem::exists(cache + "LibraryIndex_0.db"));
         fApp.reset();
     }
 }

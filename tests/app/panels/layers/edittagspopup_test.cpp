@@ -3,6 +3,8 @@
 #include "layerpaneltest.h"
 
 #include "edittagspopup.h"
+#include "pf_combobox.h"
+#include "pf_textcontrol.h"
 
 TEST(EditTagsPopupText, AddsMissingTagsAndRemovesTheFirstEqualOne)
 {
@@ -62,4 +64,30 @@ TEST_F(EditTagsTest, OneEditOfThreeSelectedLayersIsOneUndoStep)
     EXPECT_EQ(comments.CurrentMode(), EditTagsPopup::Mode::kComments);
     comments.Apply("a, b; c");
     EXPECT_EQ(std::string(lone->UserComments()), "a b; c");
+}
+
+// Adding and setting tags offer the known tags beside the field; removing
+// them and the comments take a plain field in the same place.
+TEST_F(EditTagsTest, AddAndSetTakeTheTagsFieldWithItsMenuAndRemoveThePlainOne)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    layer->SetUserTags("walk,run");
+    fDoc->SetSelLayer(layer, false, true);
+    auto* popup = new EditTagsPopup(false);
+    ASSERT_NE(popup->TagsCombo(), nullptr);
+    popup->Prepare(fDoc.get(), EditTagsPopup::Mode::kSet);
+    popup->UpdateData(false);
+    EXPECT_NE(popup->TagsCombo()->Parent(), nullptr);
+    EXPECT_EQ(popup->TextField()->Parent(), nullptr);
+    EXPECT_EQ(std::string(popup->TagsCombo()->TextField()->Value()), "walk,run");
+    popup->TagsCombo()->TextField()->SetValue("jump", false, false);
+    PF_Message set(PF_Dialog::kOK);
+    popup->HandleMessage(&set);
+    EXPECT_EQ(std::string(layer->UserTags()), "jump");
+    popup->Prepare(fDoc.get(), EditTagsPopup::Mode::kRemove);
+    popup->UpdateData(false);
+    EXPECT_NE(popup->TextField()->Parent(), nullptr);
+    EXPECT_EQ(popup->TagsCombo()->Parent(), nullptr);
+    delete popup;
+    EXPECT_EQ(EditTagsPopup(true).TagsCombo(), nullptr) << "the comments pop-up has no tags menu";
 }

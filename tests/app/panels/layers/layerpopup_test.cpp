@@ -5,6 +5,7 @@
 #include "layercomp.h"
 #include "layerpopup.h"
 #include "layerpopupcomps.h"
+#include "pf_box.h"
 #include "pf_tristatecheckbox.h"
 #include "pf_checkbox.h"
 #include "pf_textcontrol.h"
@@ -92,4 +93,25 @@ TEST_F(LayerPopupTest, TheCompPopupShowsMixedSettingsAndLeavesMixedBoxesAlone)
     EXPECT_FALSE(fDoc->LayerByName("outside")->fVisibility.value) << "not in the comp";
     EXPECT_EQ(fDoc->LayerByName("b")->QualityFlags() & LDQ_FILLS, 0) << "a mixed box keeps each layer's bit";
     EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+// The eleven drawing-quality boxes of both pop-ups stand in the Details box.
+TEST_F(LayerPopupTest, TheDetailBoxesStandInTheDetailsBox)
+{
+    const auto box = [](PF_View* view) -> const PF_Box* {
+        for (PF_View* up = view ? view->Parent() : nullptr; up; up = up->Parent())
+            if (up->IsSubClassOf("PF_Box"))
+                return static_cast<const PF_Box*>(up);
+        return nullptr;
+    };
+    LayerPopup popup;
+    LayerPopupComps comps;
+    for (int i = 0; i < LayerPopup::kDetailCount; ++i) {
+        SCOPED_TRACE(i);
+        for (PF_View* detail : {static_cast<PF_View*>(popup.DetailBox(i)), static_cast<PF_View*>(comps.DetailBox(i))}) {
+            const PF_Box* details = box(detail);
+            ASSERT_NE(details, nullptr);
+            EXPECT_STREQ(details->Title().Buffer(), "Details:");
+        }
+    }
 }

@@ -148,6 +148,7 @@ TEST_F(LayerContextMenuTest, RevealAndOpenHandTheSourceFileToTheDesktop)
     MakePanel();
     PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), layer, nullptr);
     EXPECT_TRUE(Has(menu, LayerCommand::kRevealSourceMedia) && Has(menu, LayerCommand::kOpenSourceMedia));
+    EXPECT_EQ(std::string(menu->ItemLabel(LayerCommand::kOpenSourceMedia).Buffer()), "Open Source Image");
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kRevealSourceMedia).get());
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kOpenSourceMedia).get());
     EXPECT_EQ(revealed, std::vector<std::string>{image});

@@ -10,7 +10,8 @@ class PF_AudioExtractor;
 // decoded into memory, a volume channel, a "Restart Media" channel whose keys
 // jump the sound to another position, a dialogue text and the switch that lets
 // the mixer pan the sound by the layer's place on screen. It draws and renders
-// nothing of the sound. The image layer derives from it, so a movie carries its
+// nothing of the sound; as the active layer it shows a speaker icon at its
+// origin on the canvas. The image layer derives from it, so a movie carries its
 // sound through the same members.
 //
 // Not synchronised, like every layer: render threads work on their own copies.
@@ -72,6 +73,15 @@ public:
 
     void SetCurFrame(int frame, bool keepValues, handleMuted muted) override;
     PF_BBox Bounds(int frame, bool unused) override;
+    // On the canvas, as the active layer: its origin marker and the speaker icon.
+    void DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, ZavoLayerDrawMode* mode, ZavoLayer* current,
+                ZavoDrawStatus* status, ZavoRenderOptions* options) override;
+    // The application's speaker picture (not owned; null draws none), given
+    // at once or by a source asked on the main thread at the first drawing.
+    using SpeakerIconSource = const PF_image* (*)();
+    static void SetSpeakerIcon(const PF_image* icon);
+    static void SetSpeakerIconSource(SpeakerIconSource source);  // null: none
+    static const PF_image* SpeakerIcon();
     int CountRenderPasses() override { return 1; }
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                   ZavoRenderOptions* options) override;
@@ -112,4 +122,5 @@ protected:
 
 private:
     int RestartKeyIndex(const AnimChannel* keys, int frame) const;
+    void DrawSpeakerIcon(XGraphics* g) const;
 };

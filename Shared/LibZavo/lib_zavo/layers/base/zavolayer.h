@@ -263,7 +263,11 @@ public:
     // Frees the picture and gives back its texture.
     void FreeCachedImage();
     // Gives back the picture's texture (main thread, the canvas's context current).
-    void ReleaseGPUTextures();
+    void ReleaseCachedTexture();
+    // Gives back every GPU texture the layer holds: the picture's, and those of
+    // what the layer owns (children, brushes, a 3D model). Main thread, when the
+    // document lets go of its OpenGL resources.
+    virtual void ReleaseGPUTextures();
     // The vector layer whose mesh distorts this one, while it is still in the
     // document; resolved from fDistortionLayerUUID on first use.
     ZavoLayer* GetDistortionMeshLayer();

@@ -146,14 +146,19 @@ void ZavoLayer::CachedTextureRelease::operator()(PF_TextureObject* texture) cons
         PF_TextureCache::gTextureCache->ReleaseTexture(texture);
 }
 
-void ZavoLayer::ReleaseGPUTextures()
+void ZavoLayer::ReleaseCachedTexture()
 {
     fCachedTexture.reset();
 }
 
+void ZavoLayer::ReleaseGPUTextures()
+{
+    ReleaseCachedTexture();
+}
+
 void ZavoLayer::FreeCachedImage()
 {
-    ReleaseGPUTextures();
+    ReleaseCachedTexture();
     fCachedImage.Free();
 }
 
@@ -175,7 +180,7 @@ void ZavoLayer::CacheLayerImage(int frame, int minSize, int maxSize, bool releas
     }
 
     if (fCachedTexture && releaseTexture)
-        ReleaseGPUTextures();
+        ReleaseCachedTexture();
     if (RenderSingleLayerToImage(this, frame, &fCachedImage, pixels, false, false, kMinShorterSide, false, 0.0f) !=
         0) {
         fCachedImage.Free();
@@ -222,7 +227,7 @@ void ZavoLayer::DrawMeWithCachedImage(ZavoDoc* doc, XGraphics* g, const PF_image
     if (openGL) {
         PF_TextureCache* cache = PF_TextureCache::Instance();
         if (fCachedTexture && fCachedTexture->fOversized)
-            ReleaseGPUTextures();
+            ReleaseCachedTexture();
         if (!fCachedTexture)
             fCachedTexture.reset(cache->LoadTexture(&fCachedImage, true, false, false));
         if (fCachedTexture) {
@@ -235,7 +240,7 @@ void ZavoLayer::DrawMeWithCachedImage(ZavoDoc* doc, XGraphics* g, const PF_image
             SetTextureFilters(*fCachedTexture);
         }
     } else {
-        ReleaseGPUTextures();
+        ReleaseCachedTexture();
         software = std::make_unique<SoftwareTextureState>(g, &fCachedImage);
     }
 

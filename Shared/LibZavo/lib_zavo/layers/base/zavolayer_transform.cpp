@@ -423,6 +423,9 @@ void ZavoLayer::RecordPhysicsKeys(int frame)
     const PF_Vector3 u = Apply(m, fOrigin.x, fOrigin.y + 0.1f, 0.0f);
     fTranslation.SetValue(layerFrame, PF_Vector3(p.x - fOrigin.x, p.y - fOrigin.y, fTranslation.GetValue(s0).z));
     fRotationZ.SetValue(layerFrame, std::atan2(-(u.x - p.x), u.y - p.y));
+    // The play's undo step names the physics group only: the next snapshot
+    // must not take this layer's record from before the play over.
+    MarkModified();
 }
 
 void ZavoLayer::FaceCamera(int frame, ZavoDoc*, const PF_Matrix& m, const CameraValues& camera, TransformValues& v)

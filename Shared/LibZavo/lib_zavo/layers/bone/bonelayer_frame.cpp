@@ -504,5 +504,6 @@ void BoneLayer::RecordPhysics(int f, int v)
             continue;
         b->fAnimPos.SetValue(v, b->fPos);
         b->fAnimAngle.SetValue(v, b->fAngle);
+        MarkModified();  // recorded under the physics group's undo step (see ZavoLayer::RecordPhysicsKeys)
     }
 }

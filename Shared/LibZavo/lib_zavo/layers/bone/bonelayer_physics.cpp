@@ -153,6 +153,7 @@ void BoneLayer::KeyRestPose(int layerFrame)
         if (!b->fAnimAngle.HasKey(layerFrame))
             b->fAnimAngle.SetValue(layerFrame, b->fAnimAngle.GetValue(layerFrame));
     }
+    MarkModified();
 }
 
 void BoneLayer::AddBoneBody(ZavoPhysicsWorld* world, M_Bone& bone, int groupIndex)

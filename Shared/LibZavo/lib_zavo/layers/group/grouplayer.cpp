@@ -407,8 +407,7 @@ bool GroupLayer::UpdateExternalDependencies(bool locate)
             ZavoLayerRefSyncOptions options;
             changed |= child->UpdateReferencedLayer(&options);
         }
-        if (child->IsGroupType())
-            changed |= child->UpdateExternalDependencies(locate);
+        changed |= child->UpdateExternalDependencies(locate);
     }
     LoadNewPSDLayers(locate, true);
     return changed || CountLayers() != before;

@@ -188,6 +188,7 @@ public:
     void GetSwitchLayerDataFilesUsed(PF_StringList* list) override;
     void GetReferencedDocumentsUsed(PF_StringList* list) override;
     void GetAllMediaUsed(PF_StringList* list) override;
+    void ReleaseGPUTextures() override;
     bool ReferencesMediaOutsideDir(const char* dir) override;
     void Export(PF_IoStream* stream, int type, PF_Message& message) override;
     // The FBX node of the group with its children's nodes under it (grouplayer_fbx.cpp).

@@ -79,3 +79,10 @@ bool GroupLayer::ReferencesMediaOutsideDir(const char* dir)
             return true;
     return false;
 }
+
+void GroupLayer::ReleaseGPUTextures()
+{
+    ZavoLayer::ReleaseGPUTextures();
+    for (auto& child : fLayers)
+        child->ReleaseGPUTextures();
+}

@@ -159,6 +159,7 @@ void Mesh3DLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
 
 void Mesh3DLayer::ReleaseGPUTextures()
 {
+    ZavoLayer::ReleaseGPUTextures();
     for (int i = 0; i < fMesh.CountMaterials(); ++i)
         fMesh.Material(i)->ReleaseTexture();
 }

@@ -87,7 +87,7 @@ public:
     void CreateRandomEdge(PF_poly* poly, const M_Face3D& face, const PF_Matrix& view);
 
     // ---- Media ----
-    void ReleaseGPUTextures();
+    void ReleaseGPUTextures() override;
     bool GatherMediaFiles(const char* folder, const std::vector<PF_Path>& keep, bool renameOnConflict) override;
     void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
     bool IsMissingMedia() override;

@@ -5,6 +5,7 @@
 #include "grouplayer.h"
 #include "layermediadescriptors.h"
 #include "legacylayerblock.h"
+#include "pf_alert.h"
 #include "pf_iostream.h"
 #include "zavodoc.h"
 #include "zavodocreader.h"
@@ -127,10 +128,10 @@ const char* PatchLayer::RefreshName()
 void PatchLayer::StoreName()
 {
     if (!fTarget) {
-        fName = "(Unlinked Patch)";
+        fName = PF_AlertString("/Layers/PatchLayer/UnlinkedPatch=(Unlinked Patch)");
     } else {
         PF_String name(fTarget->Name());
-        name += "-Patch";
+        name += PF_AlertString("/Layers/PatchLayer/Patch=-Patch");
         fName = name;
     }
 }
@@ -175,13 +176,20 @@ void PatchLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
 // A linked target is written as it is now: its UUID, its place and the name
 // it gives the patch, also when the target was set before the patch had a
 // document, where no lookup could name it yet.
+// Before either form is written: a target deleted since the last update is
+// forgotten, so the saved name says the patch is unlinked.
 void PatchLayer::RefreshStoredTarget()
 {
-    if (fTarget && Doc() && TargetInDocument()) {
+    if (!Doc())
+        return;
+    UpdateTargetLayer();
+    if (fTarget && !TargetInDocument())
+        fTarget = nullptr;
+    if (fTarget) {
         fTargetID = SiblingIndex(fTarget);
         fTargetUUID = fTarget->fUUID;
-        StoreName();
     }
+    StoreName();
 }
 
 void PatchLayer::SaveSelf(ZavoDocWriter& writer)

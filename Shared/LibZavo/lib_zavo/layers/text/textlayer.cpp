@@ -7,6 +7,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer.h"
+#include "pf_alert.h"
 #include "pf_stringlist.h"
 #include "pf_wordballoon.h"
 #include "textobj.h"
@@ -75,7 +76,7 @@ const char* TextLayer::RefreshName()
         if (*c != '"')
             name += *c;
     if (name.empty())
-        name = "(Text Layer)";
+        name = PF_AlertString("/Layers/TextLayer/TextLayer=(Text Layer)");
     std::replace(name.begin(), name.end(), '\n', ' ');
     fName = name.c_str();
     return Name();

@@ -231,6 +231,9 @@ public:
     bool IsMissingMedia() override;
     void GetBrushesUsed(PF_StringList* list) override;
     void GetAllMediaUsed(PF_StringList* list) override;
+    // The picture's texture, the brush textures of the shapes' own styles (the
+    // inherited styles are the document's) and the 3D model's.
+    void ReleaseGPUTextures() override;
     // Whether a texture or an effect's file lies outside the folder (by whole components).
     bool ReferencesMediaOutsideDir(const char* dir) override;
     // True when the layer can be shown as plain animated vector shapes.

@@ -205,7 +205,7 @@ bool MeshLayer::DrawDirectlyOrFromPicture(ZavoDoc* doc, XGraphics* g, ZavoLayerD
     if (!g->OpenGLMode()) {
         if (edited)
             FreeCachedImage();
-        ReleaseGPUTextures();
+        ReleaseCachedTexture();
         return true;
     }
     if (edited || fSecondarySelection) {

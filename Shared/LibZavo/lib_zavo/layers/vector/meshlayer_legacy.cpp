@@ -191,6 +191,31 @@ void SavePoint(PF_IoStream* stream, M_Point& point)
     ChannelTextIo::LevelDown(stream);
 }
 
+// The layer a curve takes its profile from, in the document being saved: by
+// UUID when the curve has one, else by its running id.
+const ZavoLayer* ProfileLayer(const M_Curve& curve, const ZavoDoc& doc)
+{
+    if (curve.ProfileInSameMesh() || curve.ProfileCurveID() < 0)
+        return nullptr;
+    if (curve.ProfileLayerUUID().Length() > 0)
+        return doc.LayerByUUID(curve.ProfileLayerUUID().Buffer());
+    return doc.LayerByAbsoluteID(curve.ProfileLayerID());
+}
+
+// Running ids change whenever layers move, so the stored id is taken afresh from
+// the document being saved (the live curve's is only read by its own document).
+void RefreshProfileReference(M_Curve& curve, int version)
+{
+    if (!gFileSaveDoc)
+        return;
+    const ZavoLayer* layer = ProfileLayer(curve, *gFileSaveDoc);
+    if (!layer)
+        return;
+    curve.SetProfileLayerID(gFileSaveDoc->LayerAbsoluteID(layer));
+    if (version >= kVersionColours)
+        curve.SetProfileLayerUUID(PF_String(layer->UUID()));
+}
+
 void SaveCurve(PF_IoStream* stream, M_Curve& curve)
 {
     const int version = stream->fVersion;
@@ -351,8 +376,10 @@ void MeshLayer::SaveMesh(PF_IoStream* stream, const char* basePath)
     ChannelTextIo::LevelDown(stream);
     IntLine(stream, "curves ", saved.CountCurves());
     ChannelTextIo::LevelUp(stream);
-    for (int c = 0; c < saved.CountCurves(); ++c)
+    for (int c = 0; c < saved.CountCurves(); ++c) {
+        RefreshProfileReference(*saved.fCurves[c], version);
         SaveCurve(stream, *saved.fCurves[c]);
+    }
     ChannelTextIo::LevelDown(stream);
     if (version >= kVersionColours) {
         IntLine(stream, "next_shape_id ", saved.fNextShapeID);

@@ -121,3 +121,13 @@ bool MeshLayer::ReferencesMediaOutsideDir(const char* dir)
     ForEachOwnEffect([&](M_ShapeStyle* effect) { outside = outside || effect->ReferencesMediaOutsideDir(dir); });
     return outside;
 }
+
+void MeshLayer::ReleaseGPUTextures()
+{
+    ZavoLayer::ReleaseGPUTextures();
+    for (int i = 0; i < fMesh.CountShapes(); ++i)
+        fMesh.fShapes[i]->fMyStyle.ReleaseTexture();
+    const std::lock_guard<std::recursive_mutex> guard(fLock);
+    if (f3DLayer)
+        f3DLayer->ReleaseGPUTextures();
+}

@@ -253,6 +253,7 @@ void MeshLayer::BuildPhysicsBodies(int frame, ZavoPhysicsWorld* world, int categ
     const int keyFrame = startFrame + TotalTimingOffset();
     fTranslation.SetValue(keyFrame, fTranslation.GetValue(keyFrame));
     fRotationZ.SetValue(keyFrame, fRotationZ.GetValue(keyFrame));
+    MarkModified();  // keyed under the physics group's undo step (see ZavoLayer::RecordPhysicsKeys)
 
     // Every transform is taken before the body exists: with a body the layer's
     // transform follows the body.

@@ -652,6 +652,28 @@ TEST(AnimVal, EndedPoseLeadsIntoTheNextKey)
     EXPECT_EQ(Frames(*action), (std::vector<int>{0, 2}));
 }
 
+// A key put before the first key becomes every action's start at once, as a
+// save and reload would make it: an ended pose then leads the action into the
+// next key from the new first value. The spline's steps evaluated in Python
+// give -17.982767 with that start (-15.140248 with the action's old start 0).
+TEST(AnimVal, EndedPoseLeadsOnFromTheChannelsFirstValue)
+{
+    AnimVal ch;
+    ch.SetActivePose("a");
+    Key(ch, 2, -24.3125f, INTERP_SMOOTH);
+    ch.SetActivePose(nullptr);
+    Key(ch, -1, 57.265625f, INTERP_POSE, 0.0f, -1.0f);
+    ch.DeleteKey(0);  // the key that making the action put on frame 0
+    Key(ch, 9, 25.84375f);
+    Key(ch, 16, 68.84375f);
+    Key(ch, 27, 20.453125f);
+    AnimVal* action = static_cast<AnimVal*>(ch.ActionAt(0));
+    ASSERT_EQ(Frames(ch), (std::vector<int>{-1, 9, 16, 27}));
+    EXPECT_EQ(action->fVals[0], ch.fVals[0]);
+    EXPECT_NEAR(ch.GetValue(2), -17.982767, 1e-4);
+    EXPECT_EQ(Frames(*action), (std::vector<int>{0, 2}));
+}
+
 
 // Pose keys of every kind: a key playing action "a" from a value other than the
 // action's first (frames 6 to 11), the same action ended and led into the next

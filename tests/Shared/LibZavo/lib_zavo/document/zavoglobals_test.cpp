@@ -118,7 +118,7 @@ TEST_F(ZavoGlobalsTest, EmptyMessageKeepsTheFreshValuesAndResetsTheFileFormat)
         {"ZavoColBack", "241 242 228 255"},
         {"ZavoSmartBoneActionCol", "160 180 210 255"},
         {"ZavoLineWidth", "0.005556"},
-        {"QualityFlags", "3710"},  // the fresh 3694 plus the images bit every load adds
+        {"QualityFlags", "3694"},  // the factory value: only a read value gains the images bit
         {"InsertTextText", "Text"},
         {"InsertText_LineWidth", "0.004115"},
         {"InsertText_BalloonSize", "105"},

@@ -136,7 +136,7 @@ TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenFailsTheRun)
     ImageRun run(doc.get(), folder / "missing/r.png", 0, 2);
     ZavoRenderMgr manager;
     const std::vector<int> frames = run.Run(manager);
-    EXPECT_EQ(frames, (std::vector<int>{0, 1, 2}));  // the run goes on
+    EXPECT_EQ(frames, (std::vector<int>{0}));  // no later frame: the sequence would have a gap
     EXPECT_TRUE(manager.Failed());
 }
 

@@ -336,7 +336,11 @@ TEST_F(MBrush, BrushFileWithoutVersionKeepsTheDefaults)
     M_Brush brush(file.c_str(), 0);
     EXPECT_FALSE(brush.fHasImageList);
     EXPECT_FALSE(brush.fAlign);
-    EXPECT_TRUE(brush.fBrokenBrushFile);
+    // Its picture is read from the brush file itself, which fails: a solid dab.
+    brush.UpdateImages();
+    EXPECT_EQ(brush.fImage.fWidth, 64);
+    EXPECT_EQ(brush.fImage.fHeight, 64);
+    EXPECT_EQ(brush.MaskImage()->PixelAddress(10, 10)[0], 255);
 }
 
 TEST_F(MBrush, ImagesAreMadeOnceWhateverThreadAsks)
@@ -389,8 +393,9 @@ TEST_F(MBrush, TheLibraryLoadsEachBrushOnceInItsOrder)
     ASSERT_TRUE(set.Save(folder.Path(factory + "Set.zavobrush").c_str()));
     folder.WritePNG("user/Zebra.png", 8, 8, kGrey);
     folder.WritePNG("user/Mine_1.png", 8, 8, kGrey);
-    // A brush file without "version", and one with a mistyped value: left out.
-    const std::string broken[] = {"{\"align\": true}", "{\"version\": 1, \"spacing\": \"wide\"}"};
+    // A brush file without "version", and one with a mistyped value after a good
+    // one: both stay in the list with every default setting.
+    const std::string broken[] = {"{\"align\": true}", "{\"version\": 1, \"align\": true, \"spacing\": \"wide\"}"};
     std::ofstream(folder.Path("user/Broken.zavobrush")) << broken[0];
     std::ofstream(folder.Path("user/Mistyped.zavobrush")) << broken[1];
 
@@ -404,9 +409,11 @@ TEST_F(MBrush, TheLibraryLoadsEachBrushOnceInItsOrder)
           {"Common.png", 0},
           {"Folder", 0},
           {"Zebra.png", 0},
+          {"Broken.zavobrush", 0},
+          {"Mistyped.zavobrush", 0},
           {"Mine_1.png", 1},
           {"Zebra.png", 1}}},
-        {"nowhere", "user", {{"Mine_1.png", 1}, {"Zebra.png", 1}}},
+        {"nowhere", "user", {{"Broken.zavobrush", 0}, {"Mistyped.zavobrush", 0}, {"Mine_1.png", 1}, {"Zebra.png", 1}}},
         {"resources", "", {{"Set.zavobrush", 0}, {"Common.png", 0}, {"Folder", 0}, {"Zebra.png", 0}}},
     };
     for (const auto& c : cases) {
@@ -417,6 +424,11 @@ TEST_F(MBrush, TheLibraryLoadsEachBrushOnceInItsOrder)
         for (int i = 0; i < ZavoGlobals::BrushList.Count(); ++i) {
             const auto* brush = static_cast<const M_Brush*>(ZavoGlobals::BrushList.ItemAt(i));
             loaded.emplace_back(brush->fName.Buffer(), brush->fLoadFlag);
+            if (std::string(brush->fName.Buffer()).find(".zavobrush") != std::string::npos &&
+                brush->fName != "Set.zavobrush") {
+                EXPECT_FALSE(brush->fAlign) << brush->fName.Buffer();
+                EXPECT_FALSE(brush->fHasImageList) << brush->fName.Buffer();
+            }
         }
         EXPECT_EQ(loaded, c.brushes);
         if (!loaded.empty() && loaded.front().first == "Set.zavobrush") {
@@ -513,7 +525,6 @@ TEST_F(MBrush, IndentedBrushFilesStillLoad)
     }));
 
     M_Brush brush(file.c_str(), 0);
-    EXPECT_FALSE(brush.fBrokenBrushFile);
     EXPECT_TRUE(brush.fHasImageList);
     EXPECT_TRUE(brush.fAlign);
     EXPECT_FLOAT_EQ(brush.fJitter, 1.5f);

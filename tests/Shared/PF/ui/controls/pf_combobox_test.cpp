@@ -72,6 +72,21 @@ TEST_F(PF_ComboBoxTest, AChoiceReplacesOrAppendsTheText)
     }
 }
 
+// A menu opened from the box and closed without a choice hands the keyboard
+// back to the box's field.
+TEST_F(PF_ComboBoxTest, ClosingTheMenuGivesTheFieldTheKeyboard)
+{
+    PF_ComboBox* box = Box({"a", "b"}, "x");
+    PF_PopupMenu* button = box->PopupButton();
+    ClickAt(InWindow(button, 5, 5));
+    ASSERT_TRUE(button->Menu()->IsShown());
+    ASSERT_FALSE(box->TextField()->HasFocus());
+    button->Menu()->Stop();
+    EXPECT_FALSE(button->Menu()->IsShown());
+    EXPECT_TRUE(box->TextField()->HasFocus());
+    EXPECT_STREQ(box->TextField()->Value(), "x");
+}
+
 TEST_F(PF_ComboBoxTest, AnEmptyMenuShowsItsTextAsADisabledItem)
 {
     PF_ComboBox* box = Box({}, "x", "<No Tags Defined>");

@@ -6,6 +6,7 @@
 #include "pf_modalfilter_qt.h"
 #include "pf_progressbar.h"
 #include "pf_progressdialogwnd.h"
+#include "pf_spinner.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -101,6 +102,45 @@ TEST_F(PF_ProgressDialogTest, StartModalReturnsAtOnceAndEndModalClosesTheWindow)
     dialog->EndModal();
     ProcessEvents();
     EXPECT_EQ(VisibleWindows("Opening"), 0);
+}
+
+// The indicator row holds a spinner for the spinning style; a determinate bar
+// fills from the minimum to the maximum, an indeterminate one takes no value.
+TEST_F(PF_ProgressDialogTest, TheIndicatorSpinsOrFillsFromTheMinimumToTheMaximum)
+{
+    auto IndicatorOf = [](PF_ProgressDialog* dialog) {
+        return dialog->Views().front()->Children()[1]->Children().front();
+    };
+    auto* spinning = new PF_ProgressDialog("Gathering", nullptr);
+    spinning->fStyle = PF_ProgressDialog::kSpinning;
+    spinning->StartModal();
+    EXPECT_STREQ(IndicatorOf(spinning)->ClassName(), "PF_Spinner");
+    EXPECT_TRUE(static_cast<PF_Spinner*>(IndicatorOf(spinning))->IsRunning());
+    EXPECT_EQ(spinning->fIndicator, nullptr);
+    spinning->SetProgressValue(50);
+    spinning->EndModal();
+
+    const struct {
+        bool determinate;
+        double value;
+        float shown;
+    } cases[] = {
+        {true, 10, 0.0f}, {true, 20, 0.5f}, {true, 40, 1.5f}, {false, 20, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + (c.determinate ? " determinate" : " indeterminate"));
+        auto* dialog = new PF_ProgressDialog("Gathering", nullptr);
+        dialog->fDeterminate = c.determinate;
+        dialog->fMinimum = 10;
+        dialog->fMaximum = 30;
+        dialog->StartModal();
+        ASSERT_EQ(IndicatorOf(dialog), dialog->fIndicator);
+        dialog->SetProgressValue(c.value);
+        EXPECT_FLOAT_EQ(dialog->fIndicator->Value(), c.shown);
+        dialog->EndModal();
+    }
+    ProcessEvents();
+    EXPECT_EQ(VisibleWindows("Gathering"), 0);
 }
 
 TEST_F(PF_ProgressDialogTest, WhileItRunsOnlyItTakesInputAndItStandsAThirdDownItsOwner)

@@ -222,4 +222,50 @@ TEST_F(PF_MenuBarTest, AShortcutFiresOneCommandInEachMenuThatHasIt)
     EXPECT_EQ(fLayer->fLog, std::vector<std::string>({"update", "update"}));
 }
 
+// An untitled menu with a title image gets a cell the image's width and 7
+// more, the image drawn at its own size in the cell's middle; a clone keeps it.
+class PF_MenuBarTitleImageTest : public PF_ControlsTest {};
+
+TEST_F(PF_MenuBarTitleImageTest, AnUntitledMenuShowsItsTitleImage)
+{
+    PinnedMenuFont font(PF_BuiltinFont::kMenuSmall);
+    std::vector<uint8_t> red(6 * 6 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) {
+        red[i] = 255;
+        red[i + 1] = 255;
+    }
+    PF_image image;
+    image.fPixels = red.data();
+    image.fWidth = image.fHeight = 6;
+    image.fDepth = 32;
+    image.fBytesPerPixel = 4;
+    image.fRowBytes = 6 * 4;
+    auto* bar = new PF_MenuBar;
+    bar->SetShape(200, bar->Height());
+    bar->AddMenu(new PF_Menu("Brush"));
+    auto* pictured = new PF_Menu("");
+    pictured->SetTitleImage(image);
+    bar->AddMenu(pictured);
+    Add(bar, 0, 0);
+    bar->RedrawWidget();
+    const PF_Rect cell = bar->MenuRect(1);
+    EXPECT_EQ(cell.left, 56);
+    EXPECT_EQ(cell.right, 56 + 6 + 7);
+    const int x = cell.left + (cell.right - cell.left + 1) / 2 - 3;
+    const int y = (cell.bottom + 1) / 2 - 3;
+    EXPECT_EQ(PixelOf(bar, x, y), (PF_TestPixel{255, 255, 0, 0}));
+    EXPECT_EQ(PixelOf(bar, x + 5, y + 5), (PF_TestPixel{255, 255, 0, 0}));
+    EXPECT_NE(PixelOf(bar, x + 6, y + 6), (PF_TestPixel{255, 255, 0, 0}));
+
+    for (int i = 0; i < 12; ++i)
+        pictured->AddItem("Soft", 0, i + 1, 0, nullptr);
+    pictured->SizeForScreen(100);  // two columns
+    std::unique_ptr<PF_Menu> copy(pictured->Clone());
+    EXPECT_EQ(copy->TitleImage().fPixels, red.data());
+    EXPECT_EQ(copy->TitleImage().fWidth, 6);
+    EXPECT_GT(pictured->Columns(), 1);
+    EXPECT_EQ(std::vector<int>({copy->Columns(), copy->ColumnWidth(), copy->ColumnHeight()}),
+              std::vector<int>({pictured->Columns(), pictured->ColumnWidth(), pictured->ColumnHeight()}));
+}
+
 }  // namespace

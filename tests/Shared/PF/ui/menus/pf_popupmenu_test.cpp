@@ -5,10 +5,13 @@
 
 #include "controls/pf_controls_fixture.h"
 #include "pf_menu.h"
+#include "pf_baseimage.h"
+#include "pf_imageops.h"
 #include "pf_notificationcenter.h"
 
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,3 +212,32 @@ TEST_F(PF_PopupMenuTest, ACloneHasItsOwnMenuWhoseChoicesReachTheClone)
 }
 
 }  // namespace
+
+// A choice button whose menu has an icon column shows the checked item's icon
+// at its size, with the label beside it, the two centred in the button.
+TEST_F(PF_PopupMenuTest, TheCheckedItemsIconStandsBesideItsLabel)
+{
+    PF_BaseImage icon;
+    ASSERT_EQ(icon.Initialize(8, 8, 32), 0);
+    PF_ImageOps::Clear(&icon, rgb_color{255, 0, 0, 255});
+    PF_Menu* menu = fButton->Menu();
+    menu->ItemAt(0)->fIcon = &icon;
+    menu->SetIconSize(PF_Point(16, 16));
+    fButton->RedrawWidget();
+    const PF_image& pixels = fLayer->Image();
+    int reds = 0, left = 1 << 20, top = 1 << 20;
+    for (int y = 0; y < fButton->Height(); ++y)
+        for (int x = 0; x < fButton->Width(); ++x) {
+            const PF_TestPixel p = ImagePixel(pixels, 20 + x, 30 + y);
+            if (p == PF_TestPixel{255, 255, 0, 0}) {
+                ++reds;
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+        }
+    EXPECT_EQ(reds, 8 * 8);
+    const int group = 13 + 5 + PF_App::gRegularFont->StringWidth("A", false);
+    EXPECT_EQ(left, (fButton->Width() - group) / 2 + 3) << "centred with its label";
+    EXPECT_EQ(top, 5);
+    menu->ItemAt(0)->fIcon = nullptr;
+}

@@ -3,12 +3,16 @@
 // test sends the toolkit's events itself.
 #include "pf_wnd.h"
 
+#include "pf_cursor.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
+#include "pf_tooltip.h"
 #include "pf_view.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
@@ -215,4 +219,108 @@ TEST_F(PF_ContentViewInputTest, TouchesBecomeTouchFrames)
         ASSERT_FALSE(fView->fLines.empty());
         EXPECT_EQ(fView->fLines.back(), c.line);
     }
+}
+
+namespace {
+
+// A view that logs the gestures reaching it under its name.
+class GestureLog : public PF_View {
+public:
+    GestureLog(const char* name, std::vector<std::string>& log, PF_Rect frame) : fName(name), fLog(log)
+    {
+        MoveTo(frame.left, frame.top);
+        SetShape(frame.right - frame.left + 1, frame.bottom - frame.top + 1);
+    }
+    void OnGestureMagnification(float, PF_Point where, unsigned int, PF_Message*) override
+    {
+        fLog.push_back(fName + " pinch " + std::to_string(where.x));
+    }
+    void OnGestureRotation(float, PF_Point, unsigned int, PF_Message*) override { fLog.push_back(fName + " turn"); }
+    void OnGestureSmartMagnify(PF_Point, unsigned int, PF_Message*) override { fLog.push_back(fName + " tap"); }
+
+private:
+    std::string fName;
+    std::vector<std::string>& fLog;
+};
+
+}  // namespace
+
+// Two overlapping children of a panel: a gesture over both reaches each (the
+// first added first) and then the panel; one over the panel alone, the panel.
+TEST_F(PF_ContentViewInputTest, GesturesReachEveryViewUnderThePointerAndThenItsAncestors)
+{
+    std::vector<std::string> log;
+    auto* panel = new GestureLog("panel", log, PF_Rect(0, 0, 79, 39));
+    panel->AddChild(new GestureLog("a", log, PF_Rect(0, 0, 29, 29)));
+    panel->AddChild(new GestureLog("b", log, PF_Rect(10, 0, 39, 29)));
+    fView->AddChild(panel);
+    const struct {
+        Qt::NativeGestureType type;
+        QPointF at;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {Qt::ZoomNativeGesture, QPointF(35, 15), {"a pinch 25", "b pinch 15", "panel pinch 25"}},
+        {Qt::RotateNativeGesture, QPointF(35, 15), {"a turn", "b turn", "panel turn"}},
+        {Qt::SmartZoomNativeGesture, QPointF(80, 45), {"panel tap"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        log.clear();
+        QNativeGestureEvent event(c.type, QPointingDevice::primaryPointingDevice(), 2, c.at, c.at, c.at, 0.5,
+                                  QPointF());
+        Deliver(&event);
+        EXPECT_EQ(log, c.lines);
+    }
+    log.clear();
+    QNativeGestureEvent still(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(35, 15),
+                              QPointF(35, 15), QPointF(35, 15), 0.0, QPointF());
+    Deliver(&still);
+    EXPECT_TRUE(log.empty()) << "a pinch that changes nothing is not delivered";
+}
+
+// A view's tip shows while the pointer moves over its children too.
+TEST_F(PF_ContentViewInputTest, AParentsToolTipShowsOverItsChildren)
+{
+    auto* parent = new PF_View(FOLLOW_LEFT | FOLLOW_TOP);
+    parent->SetShape(60, 30);
+    auto* child = new PF_View(FOLLOW_LEFT | FOLLOW_TOP);
+    child->SetShape(20, 20);
+    parent->AddChild(child);
+    fView->AddChild(parent);
+    parent->SetToolTip("Onion skins");
+    QMouseEvent move(QEvent::MouseMove, QPointF(15, 15), QPointF(15, 15), QPointF(15, 15), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    Deliver(&move);
+    ASSERT_NE(parent->ToolTipLayer(), nullptr);
+    EXPECT_STREQ(parent->ToolTipLayer()->Text().Buffer(), "Onion skins");
+}
+
+// A cursor set on the view under the pointer shows at once, without waiting
+// for the next move; one set on a view elsewhere waits for the pointer.
+TEST_F(PF_ContentViewInputTest, ACursorSetUnderThePointerShowsAtOnce)
+{
+    const std::string image = At("hand.png");
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(QString::fromStdString(image)));
+    PF_Cursor cursor(image.c_str(), 1, 1);
+    ASSERT_NE(cursor.SystemCursor(), nullptr);
+    auto* elsewhere = new PF_View(FOLLOW_LEFT | FOLLOW_TOP);
+    elsewhere->SetShape(10, 10);
+    elsewhere->MoveTo(60, 20);
+    fView->AddChild(elsewhere);
+    QMouseEvent move(QEvent::MouseMove, QPointF(25, 15), QPointF(25, 15), QPointF(25, 15), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    Deliver(&move);
+    ASSERT_EQ(Content()->cursor().shape(), Qt::ArrowCursor);
+    elsewhere->SetCursor(&cursor);
+    EXPECT_EQ(fWindow->ViewCursor(), nullptr);
+    EXPECT_EQ(Content()->cursor().shape(), Qt::ArrowCursor);
+    fView->SetCursor(&cursor);
+    EXPECT_EQ(fWindow->ViewCursor(), &cursor);
+    EXPECT_EQ(Content()->cursor().shape(), Qt::BitmapCursor);
+    fView->SetCursor(nullptr);
+    EXPECT_EQ(Content()->cursor().shape(), Qt::ArrowCursor);
+    elsewhere->SetCursor(nullptr);
+    fWindow->SetViewCursor(nullptr);
 }

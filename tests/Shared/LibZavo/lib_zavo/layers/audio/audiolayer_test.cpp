@@ -4,7 +4,9 @@
 #include "imagelayertestsupport.h"
 #include "pf_audioextractor.h"
 #include "pf_error.h"
+#include "pf_imageops.h"
 #include "pf_stringlist.h"
+#include "xgraphics.h"
 #include "zavodoc.h"
 
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -435,4 +438,52 @@ TEST(AudioLayer, StereoPositionIsTheOriginsPlaceWhenSpatial)
     // The scale works about the origin, which stays in place.
     layer->fScale.SetValue(10, PF_Vector3(3.0f, 3.0f, 1.0f));
     EXPECT_NEAR(layer->GetStereoPosition(10), 0.7f, 1e-5);
+}
+
+// On the canvas the active audio layer shows its speaker centred on its
+// origin (here the frame's centre) in the overlay pass, and nothing else.
+TEST(AudioLayerCanvas, TheActiveLayerShowsItsSpeakerAtItsOrigin)
+{
+    constexpr int kWidth = 120, kHeight = 60;
+    const rgb_color white{255, 255, 255, 255}, red{255, 0, 0, 255};
+    PF_BaseImage speaker;
+    ASSERT_EQ(speaker.Initialize(6, 4, 32), 0);
+    PF_ImageOps::Clear(&speaker, red);
+    AudioLayer::SetSpeakerIcon(&speaker);
+    ZavoDoc doc;
+    doc.fWidth = kWidth;
+    doc.fHeight = kHeight;
+    auto* layer = static_cast<AudioLayer*>(AudioLayer::newAudioLayer());
+    doc.AddLayer(layer);
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(kWidth, kHeight, 32), 0);
+    XGraphics g;
+    const struct {
+        int mode;
+        bool active;
+        bool shown;
+    } cases[] = {{2, true, true}, {2, false, false}, {1, true, false}, {8, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.active ? " active" : " inactive"));
+        PF_ImageOps::Clear(&target, white);
+        ASSERT_EQ(g.AttachToImage(&target), 0);
+        g.SetViewMode(2);
+        g.ResetTransformMatrix();
+        g.BeginDraw();
+        int mode = c.mode, status = 0;
+        layer->DrawMe(&doc, &g, &target, &mode, c.active ? layer : nullptr, &status, nullptr);
+        int reds = 0;
+        rgb_color pixel{};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                reds += target.ReadColor(x, y, &pixel) && pixel == red;
+        EXPECT_EQ(reds, c.shown ? 6 * 4 : 0);
+        if (c.shown) {
+            ASSERT_TRUE(target.ReadColor(60 - 3, 30 - 2, &pixel));
+            EXPECT_EQ(pixel, red) << "the icon's corner lies half its size up and left of the origin";
+            ASSERT_TRUE(target.ReadColor(60 + 2, 30 + 1, &pixel));
+            EXPECT_EQ(pixel, red);
+        }
+    }
+    AudioLayer::SetSpeakerIcon(nullptr);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -179,6 +180,39 @@ TEST(GroupLayerTree, UserTagsAndCopies)
     ASSERT_EQ(g->CountLayers(), 1);
     EXPECT_EQ(g->Layer(0)->Parent(), g);
     EXPECT_STREQ(g->Layer(0)->UUID(), child->UUID());
+}
+
+namespace {
+
+// A layer whose outside file changed: it answers every refresh with true.
+class RefreshedLayer : public TestLayer {
+public:
+    bool UpdateExternalDependencies(bool force) override
+    {
+        fForced.push_back(force);
+        return true;
+    }
+    std::vector<bool> fForced;
+};
+
+}  // namespace
+
+// Refreshing media reaches every layer at any depth, not only the groups, and a
+// group answers true when a child did.
+TEST(GroupLayerTree, RefreshingMediaAsksEveryChild)
+{
+    GroupLayer root;
+    auto* group = new GroupLayer();
+    auto* top = new RefreshedLayer();
+    auto* nested = new RefreshedLayer();
+    root.AddLayer(top);
+    root.AddLayer(group);
+    group->AddLayer(nested);
+    EXPECT_TRUE(root.UpdateExternalDependencies(true));
+    EXPECT_EQ(top->fForced, std::vector<bool>{true});
+    EXPECT_EQ(nested->fForced, std::vector<bool>{true});
+    EXPECT_TRUE(group->UpdateExternalDependencies(false));
+    EXPECT_EQ(nested->fForced, (std::vector<bool>{true, false}));
 }
 
 TEST(GroupLayerOrder, DepthSortDrawsTheFarthestFirst)

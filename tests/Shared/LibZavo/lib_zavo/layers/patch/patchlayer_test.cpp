@@ -115,6 +115,24 @@ TEST(PatchLayer, TheNameFollowsTheTargetWhenSetOrLoaded)
     EXPECT_STREQ(scene.patch->Name(), "(Unlinked Patch)");
 }
 
+// A patch whose target was deleted, saved before anything drew it, is saved
+// as unlinked in both forms (Python's json reads the JSON one).
+TEST(PatchLayer, APatchSavedAfterItsTargetWasDeletedIsSavedUnlinked)
+{
+    PatchScene scene;
+    ASSERT_STREQ(scene.patch->Name(), "Arm-Patch");
+    ASSERT_TRUE(scene.rig.doc.Root()->RemoveLayer(scene.target, true));
+    delete scene.target;
+    TestFolder folder;
+    const std::string path = folder.Write("patch.json", SaveLayerJSON(*scene.patch));
+    EXPECT_EQ(CommandOutput("/usr/bin/python3 -c \"import json, sys; print(json.load(open(sys.argv[1]))['name'])\" '" +
+                            path + "' 2>&1"),
+              "(Unlinked Patch)\n");
+    const std::string legacy = SaveLayerLegacy(*scene.patch, 47);
+    EXPECT_NE(legacy.find("\"(Unlinked Patch)\""), std::string::npos) << legacy;
+    EXPECT_EQ(legacy.find("Arm-Patch"), std::string::npos) << legacy;
+}
+
 // A target given while the patch had no document yet, as a builder links the
 // parts it makes, is saved with the name it gives the patch in both forms.
 TEST(PatchLayer, ATargetLinkedBeforeTheDocumentNamesTheSavedPatch)

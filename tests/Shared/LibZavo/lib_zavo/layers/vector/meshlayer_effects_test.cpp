@@ -155,14 +155,21 @@ TEST(MeshLayerEffects, CrayonStrokesRepeatExactlyWhenRandomnessIsMinimised)
     EXPECT_FALSE(SameBytes(before, loose.run.target));  // the generator ran on
 }
 
-TEST(MeshLayerEffects, ACrayonOfLineWidthZeroFinishesWithBoundedStrokes)
+// A stored width of 0 at the highest density once asked for endless strokes.
+// The render finishes (within the test's time-out): strokes of no width leave
+// the blob blank, and the square beside it is drawn as ever.
+TEST(MeshLayerEffects, ACrayonOfLineWidthZeroFinishesWithItsShapeBlankAndTheLayerDrawn)
 {
     const CrayonBrush brush;
     auto crayon = std::make_unique<SS_Crayon>();
     crayon->fLineWidth.SetValue(0, 0.0f);
     crayon->fDensity.SetValue(0, 1000.0f);
-    Rendered r(std::move(crayon));  // finishes: at most kMaxStrokes strokes, bounded attempts
-    SUCCEED();
+    Rendered r(std::move(crayon));
+    rgb_color blob{}, square{};
+    ASSERT_TRUE(r.run.target.ReadColor(200, 240, &blob));    // (-0.5, 0): inside the blob
+    ASSERT_TRUE(r.run.target.ReadColor(500, 264, &square));  // (0.75, -0.1): inside the square
+    EXPECT_EQ(blob, r.run.background);
+    EXPECT_EQ(square, (rgb_color{70, 120, 200, 255}));
 }
 
 // A brush stroke drawn earlier in the pass leaves its mip-map and the

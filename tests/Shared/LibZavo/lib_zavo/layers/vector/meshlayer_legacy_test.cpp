@@ -253,3 +253,33 @@ TEST(MeshLayerLegacy, TruncatedBlocksFailCleanly)
     }
     EXPECT_GT(failures, 0);
 }
+
+// A profile link stores the profile layer's running id, which moves when layers
+// do: the document save writes the id the layer has now, before and after 47.
+TEST(MeshLayerLegacy, ProfileReferencesTakeTheLayersCurrentId)
+{
+    ZavoDoc doc;
+    auto* spacer = new MeshLayer;
+    auto* profile = new MeshLayer;
+    auto* layer = new MeshLayer;
+    for (MeshLayer* l : {spacer, profile, layer})
+        doc.AddLayer(l);
+    AddTestSquare(profile->fMesh);
+    AddTestSquare(layer->fMesh);
+    layer->fMesh.fCurves[0]->SetProfileCurve(profile, profile->fMesh.fCurves[0]);
+    ASSERT_EQ(layer->fMesh.fCurves[0]->ProfileLayerID(), 1);
+    ASSERT_TRUE(doc.Root()->RemoveLayer(spacer, true));
+    delete spacer;
+    ASSERT_EQ(doc.LayerAbsoluteID(profile), 0);
+
+    for (int version : {37, 46, 56}) {
+        SCOPED_TRACE(version);
+        PF_MemStream stream;
+        stream.OpenWrite(256);
+        doc.SaveToStream(&stream, "test", false, nullptr, version);
+        const std::string text(stream.Data(), static_cast<size_t>(stream.FileSize()));
+        const std::string reference = version < 47 ? "0" : "\"" + std::string(profile->UUID()) + "\"";
+        EXPECT_NE(text.find("\t" + reference + " 0 16\n"), std::string::npos) << MeshBlock(text);
+        EXPECT_EQ(text.find("\t1 0 16\n"), std::string::npos);
+    }
+}

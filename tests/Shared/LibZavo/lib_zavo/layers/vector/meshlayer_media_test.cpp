@@ -1,6 +1,8 @@
 // A vector layer's media (textures and its shapes' effect files) and its SWF test.
 #include "meshlayer.h"
 
+#include "grouplayer.h"
+#include "m_brush.h"
 #include "m_point.h"
 #include "m_shape.h"
 #include "m_style.h"
@@ -8,6 +10,7 @@
 #include "pf_stringlist.h"
 #include "ss_texture2.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +157,56 @@ TEST(MeshLayerSWF, UnevenScaleCountsOnlyWhenKeyed)
     EXPECT_FALSE(layer.OptimizedForSWF());
     layer.f3DMode = 1;
     EXPECT_FALSE(layer.OptimizedForSWF());
+}
+
+namespace {
+
+// Counts the brush textures alive; every one made is a holder to give back.
+struct CountedTextures {
+    static inline int live = 0;
+    static bool ContextIsCurrent() { return true; }
+    static PF_TextureObject* Load(const PF_image* image)
+    {
+        ++live;
+        return reinterpret_cast<PF_TextureObject*>(const_cast<PF_image*>(image));
+    }
+    static void Release(PF_TextureObject*) { --live; }
+    static bool IsValid(const PF_TextureObject*) { return true; }
+};
+
+}  // namespace
+
+// Letting go of the document's OpenGL resources reaches the brush textures of
+// the shapes of a vector layer inside a group, and those of the document styles.
+TEST(MeshLayerMedia, ReleasingTexturesReachesNestedBrushesAndDocumentStyles)
+{
+    M_Brush brush("/nonexistent/Dab.png", 0);  // a solid dab
+    ZavoGlobals::BrushList.Add(&brush);
+    const M_BrushTextureMaker maker = {CountedTextures::ContextIsCurrent, CountedTextures::Load,
+                                       CountedTextures::Release, CountedTextures::IsValid};
+    M_Style::SetBrushTextureMaker(&maker);
+    {
+        ZavoDoc doc;
+        auto* group = new GroupLayer;
+        auto* layer = new MeshLayer;
+        doc.AddLayer(group);
+        group->AddLayer(layer);
+        AddTexturedShape(*layer, "/a/b/tex.png");
+        M_Style& own = layer->fMesh.fShapes[0]->fMyStyle;
+        auto* shared = new M_Style(0);
+        doc.AddStyle(shared);
+        for (M_Style* style : {&own, shared}) {
+            style->fBrushName = "Dab.png";
+            style->UpdateBrush(true);
+            ASSERT_NE(style->fBrushTexture, nullptr);
+        }
+        ASSERT_EQ(CountedTextures::live, 2);
+
+        doc.ReleaseGPUTextures();
+        EXPECT_EQ(CountedTextures::live, 0);
+        EXPECT_EQ(own.fBrushTexture, nullptr);
+        EXPECT_EQ(shared->fBrushTexture, nullptr);
+    }
+    M_Style::SetBrushTextureMaker(nullptr);
+    ZavoGlobals::BrushList.RemoveAt(0);
 }

@@ -1,0 +1,109 @@
+#pragma once
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct AVAudioFifo;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwrContext;
+
+// A movie's soundtrack encoded on a thread of its own while the movie's frames
+// are encoded, so that the sound no longer holds up the frames. The sound is
+// known whole before the first frame: the thread resamples and encodes it up to
+// a bounded lead on the frames, then pads it with silence for as long as the
+// frames run on. The writer takes the packets in time order and muxes them
+// itself, so that which packets lie before a frame never depends on how fast
+// either side ran.
+// Threads: the writer's thread calls every method; the encoder context is the
+// sound thread's alone from Start until the sound ends or the object goes.
+class FFMPEGSoundEncoder {
+public:
+    // Interleaved float samples, borrowed until the object goes.
+    struct Sound {
+        const float* samples = nullptr;
+        int channels = 0;
+        int rate = 0;
+        int64_t frames = 0;
+    };
+    // What failed: the system's words, the line printed (a format taking
+    // the detail) and the encoder's own words.
+    struct Failure {
+        const char* reason = "";
+        const char* printed = "";
+        std::string detail;
+    };
+
+    // `encoder` is open and stays the caller's; `frameSamples` is the number of
+    // samples the encoder takes a frame.
+    FFMPEGSoundEncoder(AVCodecContext* encoder, int frameSamples, const Sound& sound);
+    ~FFMPEGSoundEncoder();
+    FFMPEGSoundEncoder(const FFMPEGSoundEncoder&) = delete;
+    FFMPEGSoundEncoder& operator=(const FFMPEGSoundEncoder&) = delete;
+
+    // Sets up the resampling and starts the thread; false with the failure set.
+    bool Start();
+    // The packets that start before `time` (in `timeBase`), in order, after
+    // waiting until every one of them is encoded (or the sound is encoded up to
+    // `time`); the caller frees them. Empty once the encoding failed.
+    std::vector<AVPacket*> PacketsBefore(int64_t time, AVRational timeBase);
+    // Ends the sound (its last samples and the encoder's delay) and hands out
+    // every packet not yet taken.
+    std::vector<AVPacket*> RemainingPackets();
+    // Set when the encoding failed; nothing more comes then.
+    const Failure* Failed() const;
+
+private:
+    enum class Step { kWait, kSound, kPadding, kFinish };
+
+    void Run();
+    Step NextStep() const;
+    bool Idle() const;
+    bool Perform(Step step);
+    bool Pad();
+    bool Finish();
+    bool Feed(int frames);
+    bool EncodeFrames(bool final);
+    bool Send(AVFrame* frame);
+    AVFrame* NewFrame(int samples) const;
+    void Fail(const char* reason, const char* printed, std::string detail = "");
+    bool Settled(int64_t time, AVRational timeBase) const;
+    std::vector<AVPacket*> TakeBefore(int64_t time, AVRational timeBase);
+
+    AVCodecContext* fEncoder;
+    const int fFrameSamples;
+    const Sound fSound;
+    // The sound thread's own.
+    SwrContext* fResampler = nullptr;
+    AVAudioFifo* fFifo = nullptr;  // resampled sound waiting for its encoder frame
+    AVFrame* fFrame = nullptr;
+
+    // Shared, under fLock; the sound thread alone writes fPosition and
+    // fNextTimestamp, and reads them without it.
+    mutable std::mutex fLock;
+    std::condition_variable fChanged;
+    int64_t fPosition = 0;          // sound frames handed to the resampler
+    int64_t fNextTimestamp = 0;     // in samples: where the next encoder frame starts
+    std::deque<AVPacket*> fPackets;  // encoded, not yet taken
+    int64_t fLastPacketTime = INT64_MIN;  // in samples, of the last packet encoded
+    int64_t fWantedTime = 0;        // the sound is wanted up to here, in fWantedBase
+    AVRational fWantedBase{1, 1};
+    bool fBusy = false;       // the thread is encoding
+    bool fPaddingEnded = false;  // silence no longer comes out of the resampler
+    bool fFinishing = false;
+    bool fStopping = false;
+    bool fDone = false;
+    bool fFailed = false;
+    Failure fFailure;
+
+    std::thread fThread;
+};
