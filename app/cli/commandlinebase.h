@@ -26,6 +26,7 @@ public:
     static constexpr int kErrDamaged = 108;          // a damaged document
     static constexpr int kErrNotWritten = 109;       // an output that could not be written
     static constexpr int kErrNotConverted = 110;     // a damaged document given for conversion
+
     // Progress and summaries: to the log when one is set, else to standard
     // output unless quiet. The log stays open until CloseLog.
     void Print(const char* text);
@@ -45,7 +46,7 @@ public:
     // to the usage text on standard error; kErrUnknownOption.
     int RefuseUnknownOption(const char* word);
     // The code of that refusal: that of every other word a mode cannot read.
-    static constexpr int kErrUnknownOption = 107;
+    static constexpr int kErrUnknownOption = kErrUnreadable;
 
     // Anything at the path (a file or a folder); a folder.
     static bool ItemExists(const char* path);

@@ -422,9 +422,9 @@ int PF_AnimGIFWriter::Finish()
             FreeImage_CloseMultiBitmap(check, 0);
     }
     written = written && fTemporary->MoveCompanionOver(built, fTarget);
+    fFailure = written ? 0 : errno;
     if (!written)
         std::remove(built.c_str());
     fTemporary.reset();
-    fFailure = written ? 0 : errno;
     return written ? kOK : kErrUnwritable;
 }
