@@ -18,6 +18,15 @@ public:
     // argument every "%s" of the format becomes the argument and "%%" a "%";
     // without one the format is printed as it stands.
     int Error(int code, const char* format, const char* argument);
+    // The codes of the error lines, which the process also exits with (the usage
+    // text lists them).
+    static constexpr int kErrNoDocument = 103;       // no document was named
+    static constexpr int kErrNoOutputFolder = 104;   // the output folder does not exist
+    static constexpr int kErrUnreadable = 107;       // a document or option that cannot be read
+    static constexpr int kErrDamaged = 108;          // a damaged document
+    static constexpr int kErrNotWritten = 109;       // an output that could not be written
+    static constexpr int kErrNotConverted = 110;     // a damaged document given for conversion
+
     // Progress and summaries: to the log when one is set, else to standard
     // output unless quiet. The log stays open until CloseLog.
     void Print(const char* text);
@@ -37,7 +46,7 @@ public:
     // to the usage text on standard error; kErrUnknownOption.
     int RefuseUnknownOption(const char* word);
     // The code of that refusal: that of every other word a mode cannot read.
-    static constexpr int kErrUnknownOption = 107;
+    static constexpr int kErrUnknownOption = kErrUnreadable;
 
     // Anything at the path (a file or a folder); a folder.
     static bool ItemExists(const char* path);

@@ -78,11 +78,11 @@ int CommandLineFileFormat::ParseArguments()
             PF_Path path(word);
             path.AbsolutePath();
             if (!ItemExists(path.Buffer()) || IsFolder(path.Buffer()))
-                return Error(107, "File could not be opened: %s", path.Buffer());
+                return Error(kErrUnreadable, "File could not be opened: %s", path.Buffer());
             const PF_String type = path.Type();
             if (type != "application/x-vnd.pf_zavodoc" && type != "application/x-vnd.pf_dorvdoc" &&
                 type != "application/json")
-                return Error(108, "Unable to load document (invalid type): %s", path.Buffer());
+                return Error(kErrDamaged, "Unable to load document (invalid type): %s", path.Buffer());
             fInputPaths.Add(path.Buffer());
         }
     }
@@ -120,9 +120,9 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
     }
     switch (loaded) {
     case ZavoRenderDocument::kNotOpened:
-        return Error(107, "Unable to load file: %s", name.Buffer());
+        return Error(kErrUnreadable, "Unable to load file: %s", name.Buffer());
     case ZavoRenderDocument::kDamaged:
-        return Error(110, "Unable to load file: %s", name.Buffer());
+        return Error(kErrNotConverted, "Unable to load file: %s", name.Buffer());
     case ZavoRenderDocument::kLoaded:
         break;
     }
@@ -139,7 +139,7 @@ int CommandLineFileFormat::SaveDocument(const char* path, ZavoDoc* doc, int type
     if (!ZavoRenderDocument::Get().Save(doc, path, type, legacy ? kLegacyVersion : kJSONVersion, pretty, &reason)) {
         const PF_String message =
             PF_String::StringWithFormat("Unable to save file: %s (%s)", PF_Path(path).Name().Buffer(), reason.Buffer());
-        return Error(109, message.Buffer(), "");
+        return Error(kErrNotWritten, message.Buffer(), "");
     }
     *milliseconds = watch.Milliseconds();
     return 0;

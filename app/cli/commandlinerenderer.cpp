@@ -323,13 +323,13 @@ int CommandLineRenderer::AddDocument(const char* word)
     path.AbsolutePath();
     if (!ItemExists(path.Buffer()) || IsFolder(path.Buffer())) {
         AlertUser("/CommandLine/Renderer/TheProjectDocumentDoesNotExist=The project document does not exist", path);
-        return Error(107, "The project document does not exist: %s", path.Buffer());
+        return Error(kErrUnreadable, "The project document does not exist: %s", path.Buffer());
     }
     const PF_String type = path.Type();
     if (type != "application/x-vnd.pf_zavodoc" && type != "application/x-vnd.pf_dorvdoc") {
         AlertUser("/CommandLine/Renderer/UnableToLoadProjectDocument=Unable to load project document (invalid type)",
                   path);
-        return Error(108, "Unable to load project document (invalid type): %s", path.Buffer());
+        return Error(kErrDamaged, "Unable to load project document (invalid type): %s", path.Buffer());
     }
     fDocuments.Add(path.Buffer());
     return 0;
@@ -380,7 +380,7 @@ int CommandLineRenderer::SetupRenderOptions(ZavoRenderOptions* o)
         o->outputFormat = ZavoExportFormat::FromString(("Image|" + format).Buffer());
 
     if (fOutputPaths.Count() == 0 && !fOutputFolder.IsEmpty() && !IsFolder(fOutputFolder.Buffer()))
-        return Error(104, "The output folder does not exist: %s", fOutputFolder.Buffer());
+        return Error(kErrNoOutputFolder, "The output folder does not exist: %s", fOutputFolder.Buffer());
     return 0;
 }
 
@@ -458,7 +458,7 @@ int CommandLineRenderer::Render()
                                 : fVerbose ? PF_MediaBaseIO::LogLevel::kVerbose
                                            : PF_MediaBaseIO::LogLevel::kErrors);
     if (result == 0 && fDocuments.Count() == 0)
-        result = Error(103, "No input file specified.", "");
+        result = Error(kErrNoDocument, "No input file specified.", "");
     if (result == 0)
         result = RenderAll();
     PauseIfAsked();
@@ -531,9 +531,9 @@ int CommandLineRenderer::InitializeRenderer(const char* path, ZavoDoc* doc, Zavo
 {
     switch (Documents().Load(doc, path)) {
     case ZavoRenderDocument::kDamaged:
-        return Error(108, "Unable to load document (corrupt): %s", path);
+        return Error(kErrDamaged, "Unable to load document (corrupt): %s", path);
     case ZavoRenderDocument::kNotOpened:
-        return Error(107, "File could not be opened: %s", path);
+        return Error(kErrUnreadable, "File could not be opened: %s", path);
     case ZavoRenderDocument::kLoaded:
         break;
     }
@@ -633,7 +633,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     PF_BaseImage target, quality;
     if (target.Initialize(w, h, 32) != PF_BaseImage::kOK) {
         o->document = nullptr;
-        return Error(109, "Unable to create the frame image for: %s", path);
+        return Error(kErrNotWritten, "Unable to create the frame image for: %s", path);
     }
     PF_ImageOps::Clear(&target, Documents().BackColor(&doc));
     o->targetImage = &target;
@@ -651,7 +651,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     const PF_Path folder = savePath.Parent();
     const ZavoExportFormatType kind = o->outputFormat.fType;
     if (!folder.IsEmpty() && !IsFolder(folder.Buffer())) {
-        result = Error(104, "The output folder does not exist: %s", folder.Buffer());
+        result = Error(kErrNoOutputFolder, "The output folder does not exist: %s", folder.Buffer());
     } else if (kind == EXPORT_FORMAT_MOVIE || kind == EXPORT_FORMAT_PRESET) {
         float fps = Documents().FrameRate(&doc);
         int count = o->endFrame - o->startFrame + 1;
@@ -662,7 +662,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
         // Probed without truncating: an existing movie stays whole until the
         // writer puts the new one in its place.
         if (!savePath.IsWritablePath()) {
-            result = Error(109, "Unable to create movie for writing. Check path: %s", savePath.Buffer());
+            result = Error(kErrNotWritten, "Unable to create movie for writing. Check path: %s", savePath.Buffer());
         } else {
             writers.movie = std::make_unique<PF_MovieWriter>();
             writers.soundtrack.path = Documents().MixSoundtrack(&doc, o->startFrame, o->endFrame);
@@ -687,12 +687,12 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
                 if (FFMPEGWriter* encoder = writers.movie->Encoder())
                     (void)encoder->Close();
                 writers.movie.reset();
-                result = Error(109, message.Buffer(), "");
+                result = Error(kErrNotWritten, message.Buffer(), "");
             }
         }
     } else if (kind == EXPORT_FORMAT_ANIMATED_GIF) {
         if (!savePath.IsWritablePath()) {
-            result = Error(109, "Unable to create animated GIF for writing. Check path: %s", savePath.Buffer());
+            result = Error(kErrNotWritten, "Unable to create animated GIF for writing. Check path: %s", savePath.Buffer());
         } else {
             writers.gif = std::make_unique<PF_AnimGIFWriter>();
             writers.gif->fColors = o->animGIF_numColors;
@@ -706,7 +706,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
                 o->animGIFWriter = writers.gif.get();
             } else {
                 writers.gif.reset();
-                result = Error(109, "Unable to create animated GIF (Unknown Error): %s", savePath.Buffer());
+                result = Error(kErrNotWritten, "Unable to create animated GIF (Unknown Error): %s", savePath.Buffer());
             }
         }
     }
@@ -748,20 +748,26 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
         const PF_String why = framesWritten ? PF_String() : manager->Error()->Reason();
         manager.reset();
         bool finished = true;
+        PF_String finishCause;
         if (writers.movie) {
             writers.movie->AddSoundtrack();
             finished = writers.movie->Encoder() && writers.movie->Encoder()->Close();
+            if (!finished)
+                finishCause = ZavoRenderMgr::MovieFailureCause(*o);
             writers.movie.reset();
         }
         if (writers.gif) {
             finished = writers.gif->Finish() == PF_AnimGIFWriter::kOK;
+            if (!finished)
+                finishCause = PF_Error::CauseOfErrno(writers.gif->Failure());
             writers.gif.reset();
         }
         if (!framesWritten)
-            result = Error(109, "Unable to write the rendered output. Check path: %s",
+            result = Error(kErrNotWritten, "Unable to write the rendered output. Check path: %s",
                            (savePath + " (" + why + ")").Buffer());
         else if (!finished)
-            result = Error(109, "Unable to write the rendered output. Check path: %s", savePath.Buffer());
+            result = Error(kErrNotWritten, "Unable to write the rendered output. Check path: %s",
+                           (finishCause.IsEmpty() ? PF_String(savePath) : savePath + " (" + finishCause + ")").Buffer());
         else if (fVerbose)
             Print("Done!\n");
     }

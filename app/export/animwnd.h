@@ -101,6 +101,8 @@ private:
     std::unique_ptr<ZavoRenderMgrBase> MakeManager();
     void RunManager(ZavoRenderMgrBase& manager);
     void FinishWriters(bool cancelled);
+    // A writer could not finish the output: the failure names its cause when no frame failed first.
+    void WriterFailed(const PF_String& cause);
     void PublishProgress(ZavoRenderMgrBase& manager, bool force);
     void CopyPreview(const PF_image& frame);
     void PostToSelf(int what);

@@ -168,12 +168,20 @@ void AnimWnd::FinishWriters(bool cancelled)
             fMovieWriter.AddSoundtrack();
         FFMPEGWriter* encoder = fMovieWriter.Encoder();
         if (!encoder || !encoder->Close())
-            fFailed = true;
+            WriterFailed(ZavoRenderMgr::MovieFailureCause(*fRenderOptions));
     }
     if (fGIFOpen && fGIFWriter.Finish() != PF_AnimGIFWriter::kOK)
-        fFailed = true;
+        WriterFailed(PF_Error::CauseOfErrno(fGIFWriter.Failure()));
     fRenderOptions->movieWriter = nullptr;
     fRenderOptions->animGIFWriter = nullptr;
+}
+
+// A frame's failure, reported already, is what made the writer fail too.
+void AnimWnd::WriterFailed(const PF_String& cause)
+{
+    if (!fFailed && !cause.IsEmpty())
+        fRenderFailure = fRenderOptions->savePath + ": " + cause;
+    fFailed = true;
 }
 
 void AnimWnd::PostToSelf(int what)

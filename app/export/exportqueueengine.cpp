@@ -6,6 +6,7 @@
 #include "pf_animgifwriter.h"
 #include "pf_app.h"
 #include "pf_baseimage.h"
+#include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
 #include "pf_raster3d.h"
@@ -346,13 +347,23 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
     }
     manager->EndRendering();
     bool written = !manager->Failed();
+    // Why the output could not be written: the frame's failure first, else the
+    // writer's own when it could not finish.
+    PF_String cause = written ? PF_String() : manager->Error()->Reason();
     manager.reset();
     if (movie) {
         movie->AddSoundtrack();
-        written = movie->Encoder() && movie->Encoder()->Close() && written;
+        const bool finished = movie->Encoder() && movie->Encoder()->Close();
+        if (!finished && written)
+            cause = o.savePath + ": " + ZavoRenderMgr::MovieFailureCause(o);
+        written = finished && written;
     }
-    if (gif)
-        written = gif->Finish() == PF_AnimGIFWriter::kOK && written;
+    if (gif) {
+        const bool finished = gif->Finish() == PF_AnimGIFWriter::kOK;
+        if (!finished && written)
+            cause = o.savePath + ": " + PF_Error::CauseOfErrno(gif->Failure());
+        written = finished && written;
+    }
     o.raster3D.reset();
     o.document = nullptr;
     o.targetImage = nullptr;
@@ -361,5 +372,8 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
     o.animGIFWriter = nullptr;
     if (fStop)
         return true;
-    return written || fail(ExportText("/Windows/Exporter/CouldNotWrite=the output could not be written"));
+    if (written)
+        return true;
+    const PF_String reason = ExportText("/Windows/Exporter/CouldNotWrite=the output could not be written");
+    return fail((cause.IsEmpty() ? reason : reason + ": " + cause).Buffer());
 }

@@ -2,7 +2,9 @@
 
 #include "ffmpegsoundencoder.h"
 #include "pf_image.h"
+#include "pf_error.h"
 #include "pf_siblingtemporaryfile_p.h"
+#include "pf_string.h"
 #include "pf_videopreset.h"
 #include "pf_videopresetmanager.h"
 
@@ -17,6 +19,7 @@ extern "C" {
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -637,12 +640,21 @@ bool FFMPEGWriter::Close()
             WriteSoundPackets(fSound->RemainingPackets());
         if (fHasVideo)
             WriteFrame(*fVideo, nullptr);
-        finished = av_write_trailer(fFormat) >= 0 && !fFailed;
+        const int trailer = av_write_trailer(fFormat);
+        if (trailer < 0 && !fFailed)
+            SetError(kErrContainer, "Error writing the trailer", "Error writing the trailer: %s\n",
+                     ErrorText(trailer).c_str());
+        finished = trailer >= 0 && !fFailed;
     }
-    if (fFormat && !(fFormat->oformat->flags & AVFMT_NOFILE))
-        finished = avio_closep(&fFormat->pb) >= 0 && finished;
+    if (fFormat && !(fFormat->oformat->flags & AVFMT_NOFILE)) {
+        const int closed = avio_closep(&fFormat->pb);
+        if (closed < 0 && finished)
+            SetError(kErrContainer, "Error closing the movie file", "Error closing the movie file: %s\n",
+                     ErrorText(closed).c_str());
+        finished = closed >= 0 && finished;
+    }
     if (finished && fTemporary)
-        finished = fTemporary->TakeModeOf(fTarget) && fTemporary->FlushAndClose() && fTemporary->MoveOver(fTarget, true);
+        finished = PutInPlace();
     else if (fHeaderWritten && !GetError())
         SetError(kErrContainer, "could not open video file");
     FreeStreams();
@@ -652,6 +664,17 @@ bool FFMPEGWriter::Close()
     fSoundtrack.reset();
     fHeaderWritten = fFailed = false;
     return finished;
+}
+
+bool FFMPEGWriter::PutInPlace()
+{
+    errno = 0;
+    if (fTemporary->TakeModeOf(fTarget) && fTemporary->FlushAndClose() && fTemporary->MoveOver(fTarget, true))
+        return true;
+    const PF_String cause = PF_Error::CauseOfErrno(errno);
+    SetError(kErrContainer, "Error putting the movie file in place", "Error putting the movie file in place: %s\n",
+             cause.Buffer());
+    return false;
 }
 
 void FFMPEGWriter::Abandon()

@@ -115,6 +115,9 @@ private:
     bool PrepareConversion(AVFrame*& frame, SwsContext*& scaler) const;
     bool EncodeVideoFrame(AVFrame* frame, int64_t index);
     void FreeStreams();
+    // Moves the finished temporary file over the target; false, with the cause
+    // kept, when it could not.
+    bool PutInPlace();
 
     float fFrameRate = 0;
     int fMovieWidth = 0;  // the frame's size, or each side rounded down to even

@@ -6,6 +6,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -407,6 +408,7 @@ bool PF_AnimGIFWriter::AppendPage(int left, int top, int right, int bottom, int 
 
 int PF_AnimGIFWriter::Finish()
 {
+    errno = 0;  // the cause of a write that fails, for Failure()
     if (!fMultiBitmap)
         return kErrUnwritable;
     const std::string built = fTemporary->CompanionPath("gif");
@@ -420,6 +422,7 @@ int PF_AnimGIFWriter::Finish()
             FreeImage_CloseMultiBitmap(check, 0);
     }
     written = written && fTemporary->MoveCompanionOver(built, fTarget);
+    fFailure = written ? 0 : errno;
     if (!written)
         std::remove(built.c_str());
     fTemporary.reset();

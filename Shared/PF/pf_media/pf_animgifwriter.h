@@ -37,6 +37,8 @@ public:
     // Writes the GIF and puts it in place of the target; the temporary file is
     // removed either way. 0, or -5 when the GIF could not be written whole.
     int Finish();
+    // The errno of the write that made Finish fail; 0 when it gave none.
+    int Failure() const { return fFailure; }
 
     // Settings, set between construction and the first frame.
     int fColors = 16;  // 2 to 256; fewer than 2 use the fixed 256-colour palette
@@ -67,6 +69,7 @@ private:
     FIMULTIBITMAP* fMultiBitmap = nullptr;
     int fFrameCount = 0;
     int fPagesWritten = 0;
+    int fFailure = 0;
     double fElapsedSeconds = 0.0;   // the counted frames' own times added up
     int fCentisecondsWritten = 0;  // the pages' delays added up
     int fWidth = 0, fHeight = 0;

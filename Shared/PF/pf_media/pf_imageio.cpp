@@ -1,6 +1,7 @@
 #include "pf_imageio.h"
 
 #include "pf_baseimage.h"
+#include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_path.h"
 #include "pf_pngwriter.h"
@@ -11,6 +12,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -341,43 +343,100 @@ SaveSettings SettingsFor(FREE_IMAGE_FORMAT format)
     }
 }
 
+// The stream FreeImage writes to, and the errno of its first failed write or
+// seek: the library's own error reporting may change errno before it returns.
+struct WriteTarget {
+    FILE* file;
+    int failure = 0;
+};
+
 unsigned WriteToFile(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
-    return static_cast<unsigned>(std::fwrite(buffer, size, count, static_cast<FILE*>(handle)));
+    auto* target = static_cast<WriteTarget*>(handle);
+    const size_t written = std::fwrite(buffer, size, count, target->file);
+    if (written < count && target->failure == 0)
+        target->failure = errno;
+    return static_cast<unsigned>(written);
 }
 
+// A seek writes out what the stream held: it may be the step that fails.
 int SeekInFile(fi_handle handle, long offset, int origin)
 {
-    return std::fseek(static_cast<FILE*>(handle), offset, origin);
+    auto* target = static_cast<WriteTarget*>(handle);
+    const int result = std::fseek(target->file, offset, origin);
+    if (result != 0 && target->failure == 0)
+        target->failure = errno;
+    return result;
 }
 
 long TellInFile(fi_handle handle)
 {
-    return std::ftell(static_cast<FILE*>(handle));
+    return std::ftell(static_cast<WriteTarget*>(handle)->file);
 }
 
-bool WriteBitmap(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, int flags, const char* path)
+// The writers give the errno of the step that failed (0 when it gave none), or
+// 0 and no failure; it is taken before the temporary file goes.
+int WriteBitmap(FREE_IMAGE_FORMAT format, FIBITMAP* bitmap, int flags, const char* path, bool* written)
 {
+    errno = 0;
     const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
     PFi_SiblingTemporaryFile temporary(target);
-    FILE* file = temporary.IsOpen() ? temporary.OpenStream("w+b") : nullptr;
-    if (!file)
-        return false;
+    WriteTarget stream{temporary.IsOpen() ? temporary.OpenStream("w+b") : nullptr};
+    *written = false;
+    if (!stream.file)
+        return errno;
     FreeImageIO io{nullptr, WriteToFile, SeekInFile, TellInFile};
-    return FreeImage_SaveToHandle(format, bitmap, &io, file, flags) && temporary.TakeModeOf(target) &&
-           temporary.FlushAndClose() && temporary.MoveOver(target, true);
+    if (!FreeImage_SaveToHandle(format, bitmap, &io, &stream, flags))
+        return stream.failure;
+    errno = 0;
+    *written = temporary.TakeModeOf(target) && temporary.FlushAndClose() && temporary.MoveOver(target, true);
+    return *written ? 0 : stream.failure != 0 ? stream.failure : errno;
 }
 
 // PNG files come from our own encoder, fast enough for a file per rendered frame.
-bool WritePng(const PF_BaseImage& image, const char* path)
+int WritePng(const PF_BaseImage& image, const char* path, bool* written)
 {
     std::vector<uint8_t> bytes;
+    *written = false;
     if (!PF_PngWriter::Encode(image, &bytes))
-        return false;
+        return 0;
+    errno = 0;
     const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
     PFi_SiblingTemporaryFile temporary(target);
-    return temporary.IsOpen() && temporary.WriteAll(reinterpret_cast<const char*>(bytes.data()), bytes.size()) &&
-           temporary.TakeModeOf(target) && temporary.FlushAndClose() && temporary.MoveOver(target, true);
+    *written = temporary.IsOpen() &&
+               temporary.WriteAll(reinterpret_cast<const char*>(bytes.data()), bytes.size()) &&
+               temporary.TakeModeOf(target) && temporary.FlushAndClose() && temporary.MoveOver(target, true);
+    return *written ? 0 : errno;
+}
+
+int SaveInFormat(const char* path, PF_BaseImage* image, int* failure)
+{
+    if (!path)
+        return PF_ImageIo::kErrUnsupported;
+    const FREE_IMAGE_FORMAT format = FormatOf(PF_Path(path));
+    if (format == FIF_UNKNOWN)
+        return PF_ImageIo::kErrUnsupported;
+    if (!image || !image->fPixels || image->fDepth != 32)
+        return PF_ImageIo::kErrUnreadable;
+    bool written = false;
+    if (format == FIF_PNG) {
+        *failure = WritePng(*image, path, &written);
+        return written ? PF_ImageIo::kOK : PF_ImageIo::kErrUnreadable;
+    }
+    Bitmap bitmap = BitmapFromImage(*image);
+    if (!bitmap)
+        return PF_ImageIo::kErrUnreadable;
+    FreeImage_SetTransparent(bitmap.get(), TRUE);
+    const SaveSettings settings = SettingsFor(format);
+    if (settings.convert) {
+        bitmap = settings.convert(bitmap.get());
+        if (!bitmap)
+            return PF_ImageIo::kErrUnreadable;
+    }
+    // A file that could not be written completely is a failure, and the file that
+    // was there before stays as it was.
+    *failure = WriteBitmap(format, bitmap.get(), settings.flags, path, &written);
+    return written ? PF_ImageIo::kOK : PF_ImageIo::kErrUnreadable;
 }
 
 }  // namespace
@@ -431,30 +490,16 @@ int PF_ImageIo::LoadImageFromMemory(const void* bytes, size_t length, PF_BaseIma
     return ReduceToLimit(image, maxSize);
 }
 
-int PF_ImageIo::SaveImage(const char* path, PF_BaseImage* image, int, int)
+int PF_ImageIo::SaveImage(const char* path, PF_BaseImage* image, PF_Error** error)
 {
-    if (!path)
-        return kErrUnsupported;
-    const FREE_IMAGE_FORMAT format = FormatOf(PF_Path(path));
-    if (format == FIF_UNKNOWN)
-        return kErrUnsupported;
-    if (!image || !image->fPixels || image->fDepth != 32)
-        return kErrUnreadable;
-    if (format == FIF_PNG)
-        return WritePng(*image, path) ? kOK : kErrUnreadable;
-    Bitmap bitmap = BitmapFromImage(*image);
-    if (!bitmap)
-        return kErrUnreadable;
-    FreeImage_SetTransparent(bitmap.get(), TRUE);
-    const SaveSettings settings = SettingsFor(format);
-    if (settings.convert) {
-        bitmap = settings.convert(bitmap.get());
-        if (!bitmap)
-            return kErrUnreadable;
+    int failure = 0;
+    const int result = SaveInFormat(path, image, &failure);
+    if (result != kOK && error) {
+        const char* reason =
+            result == kErrUnsupported ? "no image format is written for the file's name" : "the image could not be written";
+        *error = PF_Error::errorWithCodeReasonAndCause(result, reason, PF_Error::CauseOfErrno(failure), kErrorDomain);
     }
-    // A file that could not be written completely is a failure, and the file that
-    // was there before stays as it was.
-    return WriteBitmap(format, bitmap.get(), settings.flags, path) ? kOK : kErrUnreadable;
+    return result;
 }
 
 bool PF_ImageIo::DoesSaveFormatSupportAlpha(const char* path)

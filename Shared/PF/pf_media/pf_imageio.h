@@ -5,12 +5,14 @@
 #include <cstdint>
 
 class PF_BaseImage;
+class PF_Error;
 
 // Still-image files to and from 32-bit images (bytes a, r, g, b). The format is
 // chosen by the lower-cased extension, never by the file's content. Every
 // operation reports a result code and shows or logs nothing.
 class PF_ImageIo {
 public:
+    static constexpr const char* kErrorDomain = "ImageIoErrorDomain";
     static constexpr int kOK = 0;
     static constexpr int kErrNoMemory = -1;
     static constexpr int kErrUnreadable = -5;
@@ -44,8 +46,9 @@ public:
 
     // Writes a 32-bit image in the format of the path's extension, through a
     // temporary file beside it: an existing file is replaced only by a complete one.
-    // The image is left as it was. The two trailing arguments have no effect.
-    static int SaveImage(const char* path, PF_BaseImage* image, int = 0, int = 0);
+    // The image is left as it was. On failure `error`, when not null, receives a
+    // record whose cause is the system's reason for a write that failed.
+    static int SaveImage(const char* path, PF_BaseImage* image, PF_Error** error = nullptr);
 
     static bool DoesSaveFormatSupportAlpha(const char* path);
     // FreeImage's format code for the path's extension; -1 when none is supported.

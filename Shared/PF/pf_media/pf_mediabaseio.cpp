@@ -10,6 +10,7 @@ extern "C" {
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -49,9 +50,14 @@ PF_MediaBaseIO::PF_MediaBaseIO() = default;
 
 PF_MediaBaseIO::~PF_MediaBaseIO() = default;
 
+// A printed line "reason: %s" names the cause after the colon: FFmpeg's text for
+// its error code, which the record keeps too.
 void PF_MediaBaseIO::SetError(int code, const char* reason, const char* printed, const char* detail)
 {
-    fError.reset(PF_Error::errorWithCodeAndReason(code, PF_String(reason), kErrorDomain));
+    const std::string_view line = printed ? printed : "";
+    const bool causeFollows = line.ends_with(": %s") || line.ends_with(": %s\n");
+    const PF_String cause = causeFollows && detail ? PF_String(detail) : PF_String();
+    fError.reset(PF_Error::errorWithCodeReasonAndCause(code, PF_String(reason), cause, kErrorDomain));
     if (printed && gLogLevel.load() != LogLevel::kSilent)
         std::fprintf(stderr, printed, detail);
 }

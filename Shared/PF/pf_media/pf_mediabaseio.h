@@ -45,6 +45,7 @@ public:
 protected:
     // Replaces the last error. `printed`, when given, also goes to standard error
     // (a printf format with one text argument, `detail`) unless the log is silent.
+    // A `printed` line that ends in ": %s" gives `detail` as the error's cause.
     void SetError(int code, const char* reason, const char* printed = nullptr, const char* detail = "");
     void ClearError();
 

@@ -4,6 +4,7 @@
 #include "pf_siblingtemporaryfile_p.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -21,10 +22,17 @@ PF_PsdWriter::PF_PsdWriter() = default;
 // The temporary file's object closes the stream and removes an unfinished file.
 PF_PsdWriter::~PF_PsdWriter() = default;
 
+void PF_PsdWriter::MarkFailed()
+{
+    if (!fFailed)
+        fFailure = errno;
+    fFailed = true;
+}
+
 void PF_PsdWriter::Write(const void* bytes, size_t count)
 {
     if (!fFile || std::fwrite(bytes, 1, count, fFile) != count)
-        fFailed = true;
+        MarkFailed();
 }
 
 void PF_PsdWriter::Write16(uint16_t value)
@@ -43,7 +51,7 @@ long PF_PsdWriter::Position()
 {
     const long position = fFile ? std::ftell(fFile) : -1;
     if (position < 0)
-        fFailed = true;
+        MarkFailed();
     return position;
 }
 
@@ -51,20 +59,20 @@ void PF_PsdWriter::Patch32(long position, uint32_t value)
 {
     const long end = Position();
     if (!fFile || std::fseek(fFile, position, SEEK_SET) != 0)
-        fFailed = true;
+        MarkFailed();
     Write32(value);
     if (!fFile || std::fseek(fFile, end, SEEK_SET) != 0)
-        fFailed = true;
+        MarkFailed();
 }
 
 void PF_PsdWriter::Patch16(long position, uint16_t value)
 {
     const long end = Position();
     if (!fFile || std::fseek(fFile, position, SEEK_SET) != 0)
-        fFailed = true;
+        MarkFailed();
     Write16(value);
     if (!fFile || std::fseek(fFile, end, SEEK_SET) != 0)
-        fFailed = true;
+        MarkFailed();
 }
 
 int PF_PsdWriter::Create(const char* path, int width, int height)
@@ -73,8 +81,10 @@ int PF_PsdWriter::Create(const char* path, int width, int height)
         return kErrUnwritable;
     fTarget = PFi_SiblingTemporaryFile::ResolvedTarget(path);
     fTemporary = std::make_unique<PFi_SiblingTemporaryFile>(fTarget);
+    errno = 0;
     fFile = fTemporary->IsOpen() ? fTemporary->OpenStream("w+b") : nullptr;
     if (!fFile) {
+        fFailure = errno;
         fTemporary.reset();
         return kErrUnwritable;
     }
@@ -82,6 +92,7 @@ int PF_PsdWriter::Create(const char* path, int width, int height)
     fHeight = height;
     fLayerCount = fChannelLayer = 0;
     fFailed = false;
+    fFailure = 0;
     Write("8BPS", 4);
     Write16(1);
     const uint8_t reserved[6] = {0};
@@ -186,7 +197,7 @@ void PF_PsdWriter::WriteCompressedChannel(const PF_image* image, int channel)
 {
     if (!image || image->fWidth != fWidth || image->fHeight != fHeight || image->fBytesPerPixel != 4 ||
         channel < -1 || channel > 2 || fChannelLayer >= fLayerCount) {
-        fFailed = true;
+        MarkFailed();
         return;
     }
     const long start = Position();
@@ -235,7 +246,7 @@ int PF_PsdWriter::Finish(const PF_image* merged)
     if (fLayerCount == 0) {
         PF_BaseImage empty;
         if (empty.Initialize(fWidth, fHeight, 32) != PF_BaseImage::kOK) {
-            fFailed = true;
+            MarkFailed();
         } else {
             WriteLayerInfo("Empty Layer", "norm", 255, -2);
             for (int channel = -1; channel <= 2; ++channel)
@@ -255,10 +266,13 @@ int PF_PsdWriter::Finish(const PF_image* merged)
     Patch32(fLayerMaskInfoLengthPos, static_cast<uint32_t>(Position() - fLayerMaskInfoLengthPos - 4));
     Patch16(fLayerInfoLengthPos + 4, static_cast<uint16_t>(fLayerCount));
     WriteMergedImage(merged);
+    errno = 0;
     const bool written = !fFailed && fChannelLayer == fLayerCount && std::fflush(fFile) == 0;
     fFile = nullptr;  // the temporary file's object closes the stream
     const bool placed = written && fTemporary->TakeModeOf(fTarget) && fTemporary->FlushAndClose() &&
                         fTemporary->MoveOver(fTarget, true);
+    if (!placed && !fFailed)
+        fFailure = errno;
     fTemporary.reset();
     for (std::vector<long>& table : fChannelLengthPos)
         table.clear();

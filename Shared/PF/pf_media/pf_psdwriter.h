@@ -39,6 +39,9 @@ public:
     // colour; its transparent parts show white, and without one (or with one
     // of another size) the merged image is all white.
     int Finish(const PF_image* merged = nullptr);
+    // The errno of the first step of Create or Finish that failed; 0 when none
+    // failed or the failing step gave none.
+    int Failure() const { return fFailure; }
 
     // The PackBits encoding alone, for callers and tests.
     static std::string EncodeRLE(int count, const uint8_t* bytes);
@@ -53,6 +56,7 @@ public:
     std::vector<long> fChannelLengthPos[4];  // per channel id -1, 0, 1, 2: per layer; grows with the layers
 
 private:
+    void MarkFailed();  // keeps the errno of the first failure
     void Write(const void* bytes, size_t count);
     void Write16(uint16_t value);
     void Write32(uint32_t value);
@@ -64,4 +68,5 @@ private:
     std::unique_ptr<PFi_SiblingTemporaryFile> fTemporary;
     std::string fTarget;
     bool fFailed = false;  // a write, seek or position failed: Finish reports it
+    int fFailure = 0;
 };

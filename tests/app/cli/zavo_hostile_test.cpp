@@ -266,10 +266,10 @@ TEST(ZavoHostileDocuments, AFileSizeLimitEndsInTheWriteErrorAndLeavesNoTemporari
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.status, 109) << outcome.errors;
     EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 1) << outcome.errors;
-    // The reason names the frame and the file that could not be written.
+    // The reason names the frame, the file that could not be written and why.
     EXPECT_EQ(outcome.errors, "Error (109): Unable to write the rendered output. Check path: " + folder / "out/frame.png" +
                                   " (Frame 1: the frame file could not be written: " + folder / "out/frame_00001.png" +
-                                  ")\n");
+                                  ": File too large)\n");
     std::vector<std::string> left;
     if (DIR* dir = opendir((folder / "out").c_str())) {
         while (dirent* entry = readdir(dir))
@@ -316,7 +316,8 @@ TEST(ZavoHostileDocuments, ASequenceThatCannotBeWrittenEndsBeforeItsFirstFailedF
         RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "16", "-o", folder / "out/frame.png"}, 40000);
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.status, 109) << outcome.errors;
-    EXPECT_NE(outcome.errors.find("(Frame 9: the frame file could not be written: " + folder / "out/frame_00009.png" + ")"),
+    EXPECT_NE(outcome.errors.find("(Frame 9: the frame file could not be written: " + folder / "out/frame_00009.png" +
+                                  ": File too large)"),
               std::string::npos)
         << outcome.errors;
     for (int frame = 1; frame <= 16; ++frame) {

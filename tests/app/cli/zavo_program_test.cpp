@@ -446,9 +446,9 @@ TEST(ZavoProgram, AnOddSizedDocumentKeepsItsSizeWhereTheEncoderTakesIt)
 
 // A movie that runs out of room stops at the first failed write: with -q the
 // program says nothing at all and exits 109; without it, one numbered line
-// (and at most the writer's own line) instead of one line per packet. The
-// target file is not left half-written. Both the threaded and the single
-// render manager.
+// (and at most the writer's own line) instead of one line per packet, naming the
+// frame and FFmpeg's reason. The target file is not left half-written. Both the
+// threaded and the single render manager.
 TEST(ZavoProgram, AMovieOnAFullDiskStopsAtTheFirstFailedWrite)
 {
     ScratchFolder folder;
@@ -469,8 +469,15 @@ TEST(ZavoProgram, AMovieOnAFullDiskStopsAtTheFirstFailedWrite)
         errors.clear();
         EXPECT_EQ(RunZavo(arguments, &errors, {64 * 1024}), 109);
         EXPECT_EQ(CountOf(errors, "Error (109): "), 1u) << errors;
-        EXPECT_LE(CountOf(errors, "Error while writing output packet"), 1u) << errors;
+        EXPECT_LE(CountOf(errors, "\nError while writing output packet") + (errors.rfind("Error while writing", 0) == 0),
+                  1u)
+            << errors;
         EXPECT_LE(CountOf(errors, "\n"), 2u) << errors;
+        // The numbered line names the frame the movie could not take and why.
+        const std::string line = errors.substr(errors.find("Error (109): "));
+        EXPECT_NE(line.find(" (Frame "), std::string::npos) << errors;
+        EXPECT_NE(line.find(movie + ": Error while writing output packet: File too large)\n"), std::string::npos)
+            << errors;
         EXPECT_FALSE(FileThere(movie));
     }
 }

@@ -5,6 +5,7 @@
 #include "batchexportwnd.h"
 #include "batchitemrecord.h"
 #include "batchlayer.h"
+#include "filesizelimit.h"
 #include "clitestsupport.h"
 #include "imagetextinfo.h"
 #include "pf_button.h"
@@ -28,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -446,6 +449,34 @@ TEST_F(BatchExportWndTest, DocumentsRenderInTurnIntoTheFolderAndAFailureIsNamed)
     EXPECT_EQ(Probe(At("out/walk.mp4")), "48,24,4\n");
     EXPECT_EQ(Probe(At("out/run.mp4")), "48,24,4\n");
     EXPECT_FALSE(std::filesystem::exists(At("walk.mp4")));
+    Close(window);
+}
+
+// On a full disk the alert names the document, what could not be written and
+// the system's reason.
+TEST_F(BatchExportWndTest, AnOutputOnAFullDiskNamesItsCause)
+{
+    std::filesystem::create_directories(At("out"));
+    BatchExportWnd* window = Open();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    Drop(window, {"walk.zavo"});
+    PF_Message folder(BatchExportWnd::kDestination);
+    folder.Set("path", At("out").c_str());
+    window->HandleMessage(&folder);
+    window->ItemAt(0)->fOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    window->DocList()->SetSelItem(-1, false, true);
+    Answer(PF_ModalAnswer::Button("alert", 0));  // names the document that failed
+    {
+        FileSizeLimit limit(64);
+        Send(window, BatchExportWnd::kStart);
+        WaitForRunEnd(window);
+    }
+    ASSERT_EQ(window->LastFailures().size(), 1u);
+    const std::string failure = window->LastFailures()[0].Buffer();
+    EXPECT_EQ(failure.rfind("walk.zavo: the output could not be written: Frame ", 0), 0u) << failure;
+    EXPECT_NE(failure.find(": the frame file could not be written: " + At("out/")), std::string::npos) << failure;
+    const std::string cause = std::string(": ") + std::strerror(EFBIG);
+    EXPECT_EQ(failure.substr(failure.size() - cause.size()), cause) << failure;
     Close(window);
 }
 

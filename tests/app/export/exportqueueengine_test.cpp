@@ -2,6 +2,7 @@
 
 #include "clitestsupport.h"
 #include "exportqueueitem.h"
+#include "filesizelimit.h"
 #include "pf_basewidget.h"
 #include "pf_scratchfolder.h"
 #include "pf_staticpicture.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
@@ -209,6 +212,28 @@ TEST_F(ExportQueueEngineTest, APausedRunGoesOnWithTheSameItemAndAStoppedOneKeeps
     EXPECT_EQ(queue.fItems.size(), 1u);
     EXPECT_EQ(FrameCount(At("long.mp4")), "300\n");
     EXPECT_NE(FrameCount(At("next.mp4")), "ffprobe failed");
+}
+
+// On a full disk each output's failure says what could not be written and the
+// system's reason, after "the output could not be written".
+TEST_F(ExportQueueEngineTest, AnOutputThatCannotBeWrittenNamesItsCause)
+{
+    Touch(At("walk.zavo"));
+    TestQueue queue;
+    queue.Add(At("walk.zavo"), "Image|PNG", At("seq.png"), 1);
+    queue.Add(At("walk.zavo"), "Preset|MP4 (MPEG4-AAC)", At("clip.mp4"), 24);
+    {
+        FileSizeLimit limit(64);
+        ExportQueueEngine engine(queue);
+        ASSERT_TRUE(engine.Start());
+        engine.Join();
+    }
+    ASSERT_EQ(queue.fFailures.size(), 2u);
+    EXPECT_EQ(queue.fFailures[0], "walk.zavo: the output could not be written: Frame 1: the frame file could not be "
+                                  "written: " + At("seq/seq_00001.png") + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(queue.fFailures[1].rfind("walk.zavo: the output could not be written: ", 0), 0u) << queue.fFailures[1];
+    EXPECT_NE(queue.fFailures[1].find(At("clip.mp4") + ": "), std::string::npos) << queue.fFailures[1];
+    EXPECT_NE(queue.fFailures[1].find(std::string(": ") + std::strerror(EFBIG)), std::string::npos) << queue.fFailures[1];
 }
 
 TEST(ExportQueueItem, EachColumnShowsItsCellInTheOneMessage)

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <locale.h>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,12 @@ TEST_F(RenderWithInterface, AFailedRenderReportsAndEndsWithItsStatus)
             EXPECT_NE(errors.find(" (Frame "), std::string::npos) << errors;
             EXPECT_NE(errors.find(because.substr(0, folder) + At(because.substr(folder))), std::string::npos)
                 << errors;
+            // The system's reason, in the language the program's environment asks for.
+            const locale_t messages = newlocale(LC_MESSAGES_MASK, "", static_cast<locale_t>(nullptr));
+            const std::string cause = messages ? strerror_l(EFBIG, messages) : std::strerror(EFBIG);
+            if (messages)
+                freelocale(messages);
+            EXPECT_NE(errors.find(": " + cause + ")"), std::string::npos) << errors;
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "zavorenderoptions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -487,7 +488,8 @@ void ZavoRenderMgr::Output()
         if (encoder)
             encoder->AddFrame(o->targetImage);
         if (!encoder || encoder->Failed())
-            Fail(kErrWriterRefused, "the movie did not take the frame", nullptr, o->savePath.Buffer());
+            Fail(kErrWriterRefused, "the movie did not take the frame", nullptr, o->savePath.Buffer(),
+                 MovieFailureCause(*o));
         ++fMovieFrame;
     } else if (o->outputFormat.IsEqual("Image|PSD")) {
         FinishPsdFrame();
@@ -519,21 +521,29 @@ void ZavoRenderMgr::WriteFrameFile()
     insert += PF_String::StringWithFormat("_%05d", FileFrameNumber());
     const PF_Path path = ZavoExport::InsertBeforeExtension(o->savePath, insert);
     bool written = false;
+    PF_String cause;
     if (o->outputFormat.IsEqual("Movie|SVG")) {
         // Written beside the target and moved over it once complete.
         const PF_String partial = path + ".part";
+        errno = 0;
         if (FILE* file = fopen(partial.Buffer(), "w")) {
             written = Documents().ExportSVG(o->document, file);
             written = fclose(file) == 0 && written && rename(partial.Buffer(), path.Buffer()) == 0;
             if (!written)
                 remove(partial.Buffer());
         }
+        if (!written)
+            cause = PF_Error::CauseOfErrno(errno);
     } else {
-        written = PF_ImageIo::SaveImage(path.Buffer(), o->targetImage) == PF_ImageIo::kOK;
+        PF_Error* error = nullptr;
+        written = PF_ImageIo::SaveImage(path.Buffer(), o->targetImage, &error) == PF_ImageIo::kOK;
+        const std::unique_ptr<PF_Error> owned(error);
+        if (owned)
+            cause = owned->Cause();
     }
     if (!written)
         Fail(kErrNotWritten, "the frame file could not be written", o->exportLayersIndividually ? fFinishedLayer : nullptr,
-             path.Buffer());
+             path.Buffer(), cause);
     else if (fFrameWritten && !o->exportLayersIndividually)
         fFrameWritten(fFrame.load(), path.Buffer());
 }
@@ -544,10 +554,11 @@ void ZavoRenderMgr::FinishPsdFrame()
     if (!fPsd)
         return;
     const bool written = fPsd->Finish(fOptions->targetImage) == PF_PsdWriter::kOK;
+    const PF_String cause = PF_Error::CauseOfErrno(fPsd->Failure());
     fPsd.reset();
     const PF_Path path = ZavoExport::FramePathForPath(fOptions->savePath, FileFrameNumber());
     if (!written)
-        Fail(kErrNotWritten, "the Photoshop file could not be written", nullptr, path.Buffer());
+        Fail(kErrNotWritten, "the Photoshop file could not be written", nullptr, path.Buffer(), cause);
     else if (fFrameWritten)
         fFrameWritten(fFrame.load(), path.Buffer());
 }
@@ -574,7 +585,15 @@ PF_String ZavoRenderMgr::FailurePlace(int frame, const ZavoLayer* layer)
     return place;
 }
 
-void ZavoRenderMgr::Fail(int code, const char* what, const ZavoLayer* layer, const char* path)
+PF_String ZavoRenderMgr::MovieFailureCause(const ZavoRenderOptions& options)
+{
+    const FFMPEGWriter* encoder = options.movieWriter ? options.movieWriter->Encoder() : nullptr;
+    const PF_Error* error = encoder ? encoder->GetError() : nullptr;
+    return error ? error->Reason() : PF_String();
+}
+
+void ZavoRenderMgr::Fail(int code, const char* what, const ZavoLayer* layer, const char* path,
+                         const PF_String& cause)
 {
     if (fError)
         return;
@@ -582,7 +601,7 @@ void ZavoRenderMgr::Fail(int code, const char* what, const ZavoLayer* layer, con
     PF_String reason = FailurePlace(fErrorFrame, layer) + ": " + what;
     if (path && *path)
         reason += PF_String(": ") + path;
-    fError.reset(PF_Error::errorWithCodeAndReason(code, reason, kErrorDomain));
+    fError.reset(PF_Error::errorWithCodeReasonAndCause(code, reason, cause, kErrorDomain));
 }
 
 void ZavoRenderMgr::Composite(int blendMode, const PF_BaseImage* src, const PF_BaseImage* dst, int x, int y)

@@ -1,4 +1,5 @@
 #pragma once
+#include "pf_string.h"
 #include "zavorendermgrbase.h"  // the base
 
 #include <atomic>
@@ -8,7 +9,6 @@
 class PF_BaseImage;
 class PF_Error;
 struct PF_image;
-class PF_String;
 class PF_PsdWriter;
 class XGraphics;
 class ZavoDoc;
@@ -42,6 +42,8 @@ public:
     const ZavoLayer* DrawingLayer() const { return fDrawing; }
     // "Frame 12", or "Frame 12, layer "Sky"" for a named layer: where a failure happened.
     static PF_String FailurePlace(int frame, const ZavoLayer* layer);
+    // What the movie's encoder gives as the reason it failed, empty when none.
+    static PF_String MovieFailureCause(const ZavoRenderOptions& options);
 
     // Called with each frame and the file it went to once that is written (from
     // the rendering thread).
@@ -86,7 +88,9 @@ private:
     bool Advance();
     // Keeps the run's first failure: what went wrong, at the current frame,
     // with the layer and the file when they take part.
-    void Fail(int code, const char* what, const ZavoLayer* layer = nullptr, const char* path = nullptr);
+    // `cause`, when given, is the writer's own reason, put after the rest.
+    void Fail(int code, const char* what, const ZavoLayer* layer = nullptr, const char* path = nullptr,
+              const PF_String& cause = PF_String());
 
     ZavoRenderOptions* fOptions = nullptr;  // not owned
     std::unique_ptr<Buffers> fBuffers;

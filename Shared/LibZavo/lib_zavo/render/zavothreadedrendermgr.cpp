@@ -417,10 +417,7 @@ void ZavoThreadedRenderMgr::CollectFrames()
         if (!added) {
             // The movie cannot be completed: the render threads stop at their next frame.
             lock.unlock();
-            Fail(kErrWriterRefused,
-                 ZavoRenderMgr::FailurePlace(fMovieFrame.load(), nullptr) +
-                     ": the writer did not take the frame: " + fOptions->savePath.Buffer(),
-                 fMovieFrame.load());
+            Fail(kErrWriterRefused, WriterRefusal(fMovieFrame.load()), fMovieFrame.load());
             return;
         }
         fSpare.push_back(std::move(frame));
@@ -428,6 +425,15 @@ void ZavoThreadedRenderMgr::CollectFrames()
         fMovieFrame = fMovieFrame.load() + step;
         fRoom.notify_all();
     }
+}
+
+PF_String ZavoThreadedRenderMgr::WriterRefusal(int frame) const
+{
+    PF_String reason = ZavoRenderMgr::FailurePlace(frame, nullptr) + ": the writer did not take the frame: " +
+                       fOptions->savePath.Buffer();
+    if (const PF_String cause = ZavoRenderMgr::MovieFailureCause(*fOptions); !cause.IsEmpty())
+        reason += ": " + cause;
+    return reason;
 }
 
 bool ZavoThreadedRenderMgr::AddCollectedFrame(HeldFrame& frame)

@@ -85,6 +85,8 @@ private:
     void CollectFrames();
     // False when the movie could not take the frame.
     bool AddCollectedFrame(HeldFrame& frame);
+    // "Frame 3: the writer did not take the frame: out.mp4", then the encoder's reason.
+    PF_String WriterRefusal(int frame) const;
     // Sleeps until a frame is written or a thread ends after Tick saw `written`
     // frames and `running` threads, or the run is stopped.
     void WaitForProgress(int written, int running);

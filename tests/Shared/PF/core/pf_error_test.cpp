@@ -2,7 +2,10 @@
 
 #include "pf_string.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -37,4 +40,26 @@ TEST(PF_Error, MadeOnAWorkerAndOwnedByTheReceiver)
     std::unique_ptr<PF_Error> error(handedOver);
     EXPECT_EQ(error->Code(), -3);
     EXPECT_STREQ(error->Domain().Buffer(), "MediaPluginErrorDomain");
+}
+
+// A cause is the system's own words for why: the reason ends in it, and it is
+// kept alone for callers that wrap the record in a reason of their own.
+TEST(PF_Error, ACauseFollowsTheReason)
+{
+    const std::string full = std::strerror(ENOSPC);  // in the language of the messages, as the system says it
+    const struct {
+        std::string cause;
+        std::string reason;
+    } kCases[] = {{full, "the image could not be written: " + full}, {"", "the image could not be written"}};
+    for (const auto& c : kCases) {
+        std::unique_ptr<PF_Error> error(
+            PF_Error::errorWithCodeReasonAndCause(-5, "the image could not be written", c.cause.c_str(), "ImageIoErrorDomain"));
+        EXPECT_EQ(error->Reason().Buffer(), c.reason);
+        EXPECT_EQ(error->Cause().Buffer(), c.cause);
+        EXPECT_EQ(error->Code(), -5);
+    }
+    std::unique_ptr<PF_Error> plain(PF_Error::errorWithCodeAndReason(1, "no room"));
+    EXPECT_STREQ(plain->Cause().Buffer(), "");
+    EXPECT_EQ(PF_Error::CauseOfErrno(ENOSPC).Buffer(), full);
+    EXPECT_STREQ(PF_Error::CauseOfErrno(0).Buffer(), "");
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -330,6 +331,7 @@ TEST_F(PF_AnimGIFWriterTest, FailuresLeaveThePreviousFileAndNoTemporaryFile)
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     int result = 0;
+    int failure = 0;
     {
         PF_AnimGIFWriter writer;
         writer.fColors = 256;
@@ -340,8 +342,10 @@ TEST_F(PF_AnimGIFWriterTest, FailuresLeaveThePreviousFileAndNoTemporaryFile)
         setrlimit(RLIMIT_FSIZE, &small);
         result = writer.Finish();
         setrlimit(RLIMIT_FSIZE, &old);
+        failure = writer.Failure();
     }
     EXPECT_EQ(result, -5);
+    EXPECT_EQ(failure, EFBIG);  // the cause a render names
     EXPECT_EQ(ReadFile(target), "previous");
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fFolder))

@@ -1,16 +1,20 @@
 #include "pf_imageio.h"
 
+#include "filesizelimit.h"
 #include "pf_baseimage.h"
+#include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_scratchfolder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -274,6 +278,40 @@ TEST_F(PF_ImageIoTest, SavingRefusesUnknownFormatsAndKeepsTheOldFileWhenItCannot
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(fFolder))
         ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+// A save that fails says why in the system's words: the errno of the step that
+// failed, through our PNG encoder and through FreeImage alike.
+TEST_F(PF_ImageIoTest, AFailedSaveGivesItsCause)
+{
+    PF_BaseImage image;
+    MakeGradient(image, 64, 64, true);
+    const struct {
+        const char* name;
+        rlim_t limit;
+        int cause;  // an errno, 0 for none
+    } kCases[] = {
+        {"no/such/folder.png", RLIM_INFINITY, ENOENT}, {"no/such/folder.tif", RLIM_INFINITY, ENOENT},
+        {"big.png", 100, EFBIG},  {"big.tif", 100, EFBIG}, {"picture.xyz", RLIM_INFINITY, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PF_Error* error = nullptr;
+        int result = 0;
+        {
+            FileSizeLimit limit(c.limit);
+            result = PF_ImageIo::SaveImage(At(c.name).c_str(), &image, &error);
+        }
+        const std::unique_ptr<PF_Error> owned(error);
+        EXPECT_NE(result, 0);
+        ASSERT_NE(owned, nullptr);
+        EXPECT_EQ(owned->Code(), result);
+        EXPECT_STREQ(owned->Cause().Buffer(), c.cause ? std::strerror(c.cause) : "");
+        EXPECT_STREQ(owned->Domain().Buffer(), PF_ImageIo::kErrorDomain);
+    }
+    PF_Error* none = nullptr;
+    EXPECT_EQ(PF_ImageIo::SaveImage(At("fine.png").c_str(), &image, &none), 0);
+    EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(PF_ImageIoTest, SizeLimitKeepsTheProportion)

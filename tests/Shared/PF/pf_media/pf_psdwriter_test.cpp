@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -189,6 +190,7 @@ TEST_F(PF_PsdWriterTest, AFullDiskIsReportedAndTheOldFileStays)
     const int result = writer.Finish();
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(result, -5);
+    EXPECT_EQ(writer.Failure(), EFBIG);  // the cause a render names
     EXPECT_EQ(ReadFile(target), "previous");
 }
 

@@ -14,6 +14,8 @@
 
 #include <dirent.h>
 
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 #include <set>
@@ -139,19 +141,24 @@ TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenFailsTheRun)
 }
 
 // On a full disk the run's error names the frame, the layer when each layer
-// has a file of its own, and the file that could not be written.
+// has a file of its own, the file that could not be written and the system's
+// reason.
 TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenNamesTheFrameTheLayerAndTheFile)
 {
     const struct {
         const char* format;
         const char* file;
         bool layersApart, threaded;
-        const char* reason;  // after the folder's path
+        const char* reason;  // of the folder's path and the system's text for EFBIG
     } kCases[] = {
-        {"Image|PNG", "r.png", false, false, "Frame 3: the frame file could not be written: %s/r_00003.png"},
-        {"Image|PNG", "r.png", true, false, "Frame 3, layer \"Sky\": the frame file could not be written: %s/r_001_00003.png"},
-        {"Image|PSD", "r.psd", false, false, "Frame 3: the Photoshop file could not be written: %s/r_00003.psd"},
-        {"Image|PNG", "r.png", false, true, "Frame 3: the frame file could not be written: %s/r_00003.png"},
+        {"Image|PNG", "r.png", false, false,
+         "Frame 3: the frame file could not be written: %s/r_00003.png: %s"},
+        {"Image|PNG", "r.png", true, false,
+         "Frame 3, layer \"Sky\": the frame file could not be written: %s/r_001_00003.png: %s"},
+        {"Image|PSD", "r.psd", false, false,
+         "Frame 3: the Photoshop file could not be written: %s/r_00003.psd: %s"},
+        {"Image|PNG", "r.png", false, true,
+         "Frame 3: the frame file could not be written: %s/r_00003.png: %s"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.format << " layers apart " << c.layersApart << " threaded " << c.threaded);
@@ -175,7 +182,7 @@ TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenNamesTheFrameTheLayerAndTheFile)
         EXPECT_EQ(manager->Error()->Code(), ZavoRenderMgrBase::kErrNotWritten);
         EXPECT_STREQ(manager->Error()->Domain(), ZavoRenderMgrBase::kErrorDomain);
         char expected[512];
-        std::snprintf(expected, sizeof expected, c.reason, folder.Path().c_str());
+        std::snprintf(expected, sizeof expected, c.reason, folder.Path().c_str(), std::strerror(EFBIG));
         EXPECT_STREQ(manager->Error()->Reason(), expected);
     }
 }
