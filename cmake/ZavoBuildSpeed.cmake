@@ -127,8 +127,8 @@ set(ZAVO_UNITY_EXCLUDED
   Shared/PF/graphics/pf_raster.cpp
   Shared/PF/graphics/pf_raster3d.cpp
   Shared/PF/math/pf_vector3.cpp
-  Shared/PF/pf_media/ffmpegsoundencoder.cpp
-  Shared/PF/pf_media/gifreader.cpp
+  Shared/PF/pf_media/movies/ffmpegsoundencoder.cpp
+  Shared/PF/pf_media/images/gifreader.cpp
   archive/bzip2/output.cpp
   archive/deflate/decompressor.cpp
   archive/ppmdi/decompressor.cpp
@@ -212,8 +212,8 @@ set(ZAVO_UNITY_TEST_EXCLUDED
   tests/Shared/PF/graphics/pf_imageops_filters_test.cpp
   tests/Shared/PF/graphics/pf_imageops_test.cpp
   tests/Shared/PF/math/pf_vector3_test.cpp
-  tests/Shared/PF/pf_media/gvavfoundationwriter_test.cpp
-  tests/Shared/PF/pf_media/pf_pngwriter_test.cpp
+  tests/Shared/PF/pf_media/gvavfoundation/gvavfoundationwriter_test.cpp
+  tests/Shared/PF/pf_media/images/pf_pngwriter_test.cpp
   tests/Shared/PF/ui/dialogs/pf_progressdialog_test.cpp
   tests/Shared/PF/ui/menus/pf_menu_test.cpp
   tests/Shared/PF/ui/menus/pf_menubar_test.cpp
