@@ -7,6 +7,7 @@
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
+#include "pf_modifierkeys.h"
 #include "pf_notificationcenter.h"
 #include "pf_screen.h"
 #include "pf_scrollbar.h"
@@ -16,8 +17,8 @@
 #include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
-#include "zavoglobals.h"
 #include "zavodoc.h"
+#include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavoview.h"
 #include "zavownd.h"
@@ -325,7 +326,7 @@ PF_String ToolWnd::TooltipOf(const ToolScript* tool)
     PF_String tip = tool->fLabel;
     if (tool->fKey != 0) {
         tip += " (";
-        if (tool->fModifiers & 1)
+        if (tool->fModifiers & PF_ModifierKeys::kShift)
             tip += Localized("/Windows/Tools/Shift=Shift") + " ";
         const char key[2] = {static_cast<char>(std::toupper(static_cast<unsigned char>(tool->fKey))), 0};
         tip += key;

@@ -1,5 +1,7 @@
 #include "keyevent.h"
 
+#include "pf_modifierkeys.h"
+
 #include <string>
 
 namespace {
@@ -35,8 +37,8 @@ KeyEvent::KeyEvent(ZavoView* keyView, int code, int modifiers)
     : view(keyView),
       key(Utf8(code).c_str()),
       keyCode(code),
-      shiftKey(modifiers & 1),
-      ctrlKey(modifiers & 2),
-      altKey(modifiers & 4)
+      shiftKey(modifiers & PF_ModifierKeys::kShift),
+      ctrlKey(modifiers & PF_ModifierKeys::kCommand),
+      altKey(modifiers & PF_ModifierKeys::kOption)
 {
 }

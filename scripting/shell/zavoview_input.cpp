@@ -11,6 +11,7 @@
 #include "pf_lua.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_modifierkeys.h"
 #include "pf_wnd.h"
 #include "scriptinterface.h"
 #include "scriptmanager.h"
@@ -316,9 +317,9 @@ void ZavoView::FillMouseEvent(PF_Point pt, unsigned int modifiers, PF_Message* d
         drawing->GetFullTransform(fDoc->CurrentFrame(), &m, fDoc);
         event.drawingVec = Point2Vec(pt, &m);
     }
-    event.shiftKey = modifiers & 1u;
-    event.ctrlKey = modifiers & 2u;
-    event.altKey = modifiers & 4u;
+    event.shiftKey = modifiers & PF_ModifierKeys::kShift;
+    event.ctrlKey = modifiers & PF_ModifierKeys::kCommand;
+    event.altKey = modifiers & PF_ModifierKeys::kOption;
     event.penPressure = 0.0f;
     event.doubleClick = false;
     event.eraser = false;
@@ -409,9 +410,9 @@ void ZavoView::HandleDeviceNotice(PF_Message* message)
         event.inputData = fTouchState.get();
         PF_Layer* layer = Layer();
         const unsigned int modifiers = layer && layer->Window() ? layer->Window()->LastModifiers() : fModifiers;
-        event.shiftKey = modifiers & 1u;
-        event.ctrlKey = modifiers & 8u;
-        event.altKey = modifiers & 4u;
+        event.shiftKey = modifiers & PF_ModifierKeys::kShift;
+        event.ctrlKey = modifiers & PF_ModifierKeys::kControl;
+        event.altKey = modifiers & PF_ModifierKeys::kOption;
         bool consumed = false;
         if (!ScriptInterface::CheckIfLocked(context.fLayer, false) && fTool->fManager)
             fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "OnInputDeviceEvent", context, event,

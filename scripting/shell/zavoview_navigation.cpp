@@ -2,11 +2,12 @@
 // wheel and trackpad, gestures and two-finger touches.
 #include "zavoview.h"
 
-#include "meshlayer.h"
 #include "m_mesh.h"
+#include "meshlayer.h"
 #include "pf_graphics_opengl_fixed.h"
 #include "pf_matrix.h"
 #include "pf_message.h"
+#include "pf_modifierkeys.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -152,7 +153,7 @@ void ZavoView::RotateMoved(PF_Point pt)
 void ZavoView::OrbitDown(PF_Point pt, bool distance)
 {
     fDragStartPt = fDragLastPt = pt;
-    fOrbitDistance = distance || (fDownModifiers & 4u);
+    fOrbitDistance = distance || (fDownModifiers & PF_ModifierKeys::kOption);
     if (!fDoc)
         return;
     TakeViewSlot();
@@ -257,7 +258,7 @@ void ZavoView::OnGestureMagnification(float magnification, PF_Point, unsigned in
 void ZavoView::OnGestureRotation(float degrees, PF_Point, unsigned int, PF_Message*)
 {
     fDragStartValue += degrees * kPi / 180.0f;
-    fGraphics->SetViewRotation(fModifiers & 1u ? SnapToEighthTurns(fDragStartValue) : fDragStartValue);
+    fGraphics->SetViewRotation(fModifiers & PF_ModifierKeys::kShift ? SnapToEighthTurns(fDragStartValue) : fDragStartValue);
     DiscardSavedCanvas();
     DrawMe();
 }

@@ -2,6 +2,7 @@
 
 #include "pf_app.h"
 #include "pf_arraylist.h"
+#include "pf_modifierkeys.h"
 #include "pf_stringlist.h"
 
 #include <cctype>
@@ -344,11 +345,11 @@ PF_String PF_KeyBinding::ModifiersToModifiersString(unsigned modifiers)
     if (modifiers == 4)
         return PF_String("alt");
     PF_String text;
-    if (modifiers & 4)
+    if (modifiers & PF_ModifierKeys::kOption)
         text += "alt ";
-    if (modifiers & 1)
-        text += (modifiers & 2) ? "shift cmd-ctrl" : "shift";
-    else if (modifiers & 2)
+    if (modifiers & PF_ModifierKeys::kShift)
+        text += (modifiers & PF_ModifierKeys::kCommand) ? "shift cmd-ctrl" : "shift";
+    else if (modifiers & PF_ModifierKeys::kCommand)
         text += "cmd-ctrl";
     return text;
 }

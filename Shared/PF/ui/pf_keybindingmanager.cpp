@@ -4,6 +4,7 @@
 #include "pf_handler.h"
 #include "pf_keys.h"
 #include "pf_message.h"
+#include "pf_modifierkeys.h"
 
 #include <cctype>
 #include <cstring>
@@ -271,7 +272,7 @@ bool PF_KeyBindingManager::IsValidBinding(int key, unsigned modifiers, int group
                       "application use");
     if (key == 0)
         return true;
-    if (groupKind == KEYGROUP_TOOL && (modifiers & 6))
+    if (groupKind == KEYGROUP_TOOL && (modifiers & (PF_ModifierKeys::kCommand | PF_ModifierKeys::kOption)))
         return refuse("/Strings/KeyBindings/ToolKeysMayOnlyUseShift=Tool shortcuts may only include the Shift modifier");
     if (groupKind == KEYGROUP_MENU && modifiers == 0 && !IsFunctionKey(key))
         return refuse("/Strings/KeyBindings/MacMenuKeysRequireModifier=Menu commands must include a modifier key such "
@@ -309,7 +310,7 @@ PFKeyBindingSuggestion* PF_KeyBindingManager::ValidatedSuggestion(int key, unsig
     if (IsGeneralUseKey(key))
         return nullptr;
     if (key != 0) {
-        if ((groupKind == KEYGROUP_TOOL && (modifiers & 6)) || (key == 'a' && modifiers == 4)
+        if ((groupKind == KEYGROUP_TOOL && (modifiers & (PF_ModifierKeys::kCommand | PF_ModifierKeys::kOption))) || (key == 'a' && modifiers == PF_ModifierKeys::kOption)
             || (key == '.' && modifiers == 2) || IsKeyReservedBySystem(key, modifiers))
             return nullptr;
     }

@@ -14,13 +14,14 @@
 #include "pf_filestream.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
+#include "pf_layer.h"
 #include "pf_layoutview.h"
 #include "pf_listentry.h"
 #include "pf_listview.h"
-#include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "pf_modifierkeys.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_placard.h"
@@ -582,7 +583,7 @@ void KeyBindingEditor::UpdateControls()
                           nullptr);
         fSuggestionsMenu->Enable(row->control && row->control->HasFocus());
         const bool menuWithoutCommand = row->binding->GetKeyBindingGroup() == KEYGROUP_MENU &&
-                                        (row->binding->fModifiers & 2) == 0;
+                                        (row->binding->fModifiers & PF_ModifierKeys::kCommand) == 0;
         fNoteText->SetValue(menuWithoutCommand ? fNoteString.Buffer() : "");
         if (!fSuggestions.empty())
             return;

@@ -10,13 +10,14 @@
 #include "pf_colorswatch.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
+#include "pf_modifierkeys.h"
 #include "pf_radiobutton.h"
 #include "pf_statictext.h"
 #include "pf_tabview.h"
 #include "pf_wnd.h"
 #include "scriptmanager.h"
-#include "toolscript.h"
 #include "toollist.h"
+#include "toolscript.h"
 #include "zavo.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
@@ -31,9 +32,10 @@ namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kTabKey = -3;
-constexpr unsigned int kShift = 1;
-constexpr unsigned int kControl = 2;  // desktops keep Alt+Tab for themselves, so Ctrl+Tab steps too
-constexpr unsigned int kOption = 4;
+using PF_ModifierKeys::kOption;
+using PF_ModifierKeys::kShift;
+// Desktops keep Alt+Tab for themselves, so Ctrl+Tab steps too.
+constexpr unsigned int kControl = PF_ModifierKeys::kCommand;
 
 struct TabEntry {
     const char* fTitle;

@@ -2,6 +2,7 @@
 
 #include "libraryitem.h"
 #include "pf_message.h"
+#include "pf_modifierkeys.h"
 
 #include <cstdint>
 #include <cstring>
@@ -40,7 +41,7 @@ PF_BaseWidget* AssetModifiedControl::Clone()
 
 void AssetModifiedControl::OnMouseDown(PF_Point, int, unsigned int modifiers, PF_Message*)
 {
-    SendMessage((modifiers & 4) ? 14046 : 14047);
+    SendMessage((modifiers & PF_ModifierKeys::kOption) ? 14046 : 14047);
 }
 
 bool AssetModifiedControl::ShowsChange(const LibraryItem* asset)

@@ -5,6 +5,7 @@
 #include "pf_graphics.h"
 #include "pf_image.h"
 #include "pf_message.h"
+#include "pf_modifierkeys.h"
 #include "pf_table.h"
 
 #include <cstring>
@@ -41,7 +42,7 @@ PF_BaseWidget* _LayerCompVisibilityControl::Clone()
 
 void _LayerCompVisibilityControl::OnMouseDown(PF_Point, int, unsigned int modifiers, PF_Message*)
 {
-    SendMessage((modifiers & 4) ? kExposeMessage : kToggleMessage);
+    SendMessage((modifiers & PF_ModifierKeys::kOption) ? kExposeMessage : kToggleMessage);
 }
 
 void _LayerCompVisibilityControl::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)

@@ -6,6 +6,7 @@
 #include "pf_graphics.h"
 #include "pf_image.h"
 #include "pf_message.h"
+#include "pf_modifierkeys.h"
 #include "zavolayer.h"
 
 #include <cstring>
@@ -35,7 +36,7 @@ PF_BaseWidget* VisibilityControl::Clone()
 
 void VisibilityControl::OnMouseDown(PF_Point, int, unsigned int modifiers, PF_Message*)
 {
-    PF_Message message((modifiers & 4) ? LayerCommand::kVisibilitySoloClick : LayerCommand::kVisibilityClick);
+    PF_Message message((modifiers & PF_ModifierKeys::kOption) ? LayerCommand::kVisibilitySoloClick : LayerCommand::kVisibilityClick);
     message.SetPtr("layer", fLayer);
     SendMessage(&message);
 }

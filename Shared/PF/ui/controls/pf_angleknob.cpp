@@ -3,6 +3,7 @@
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
+#include "pf_modifierkeys.h"
 #include "pf_number.h"
 #include "pf_numbertext.h"
 
@@ -123,7 +124,7 @@ void PF_AngleKnob::CalcNewAngle(PF_Point where, unsigned int modifiers)
 {
     const float half = static_cast<float>(std::min(Width(), Height())) / 2.0f;
     float a = std::atan2(half - static_cast<float>(where.y), static_cast<float>(where.x) - half);
-    if (modifiers & 1) {
+    if (modifiers & PF_ModifierKeys::kShift) {
         const double degrees = static_cast<double>(a) * 180.0 / kPi;
         a = static_cast<float>(std::round(degrees / 45.0) * 45.0 * kPi / 180.0);
     }
@@ -176,8 +177,8 @@ void PF_AngleKnob::OnMouseWheel(float distance, PF_Point, unsigned int modifiers
     if (!IsEnabled())
         return;
     float step = static_cast<float>(kPi / 36.0);
-    if (modifiers & 2)
-        step = static_cast<float>((modifiers & 1) ? kPi / 18.0 : kPi / 72.0);
+    if (modifiers & PF_ModifierKeys::kCommand)
+        step = static_cast<float>((modifiers & PF_ModifierKeys::kShift) ? kPi / 18.0 : kPi / 72.0);
     SetValue(fValue + step * distance, true, true);
     SetValueChanged(true);
     SendMessage(fMessageId);

@@ -9,6 +9,7 @@
 #include "pf_graphics.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "pf_modifierkeys.h"
 #include "pf_popupmenu.h"
 #include "pf_screen.h"
 #include "pf_view.h"
@@ -24,8 +25,9 @@ constexpr float kOpeningReleaseSeconds = 0.5f;
 constexpr int kBlinkSteps = 5;
 constexpr int kEscapeKey = -2;
 
-// Shortcut modifier bits of the items.
-constexpr unsigned kShift = 1, kCommand = 2, kOption = 4;
+using PF_ModifierKeys::kCommand;
+using PF_ModifierKeys::kOption;
+using PF_ModifierKeys::kShift;
 
 // The shortcut label's format for a set of modifiers; null for none. The
 // Command role is the Control key here.

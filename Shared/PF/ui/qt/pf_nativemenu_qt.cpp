@@ -9,6 +9,7 @@
 #include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_modalfilter_qt.h"
+#include "pf_modifierkeys.h"
 #include "pf_notificationcenter.h"
 #include "pf_wnd.h"
 
@@ -68,7 +69,7 @@ unsigned MaskForFlags(unsigned flags)
 // menu's own flags, which always go with Command.
 unsigned ItemMask(const PF_MenuItem& item)
 {
-    return item.fBoundKey ? item.fModifiers & 15u : MaskForFlags(item.fModifiers);
+    return item.fBoundKey ? item.fModifiers & PF_ModifierKeys::kAll : MaskForFlags(item.fModifiers);
 }
 
 // The key the item answers, as events give it: lower case, or a function key.
@@ -266,7 +267,7 @@ bool KeyMatches(const QAction* action, int character, unsigned modifiers)
     const QVariant key = action->property(kKeyProperty);
     if (!key.isValid())
         return false;
-    return key.toInt() == character && action->property(kMaskProperty).toUInt() == (modifiers & 15u);
+    return key.toInt() == character && action->property(kMaskProperty).toUInt() == (modifiers & PF_ModifierKeys::kAll);
 }
 
 QAction* FindKeyEquivalent(const QList<QAction*>& actions, int character, unsigned modifiers)

@@ -6,6 +6,7 @@
 #include "pf_imageops.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "pf_modifierkeys.h"
 #include "pf_view.h"
 #include "pf_wnd.h"
 
@@ -471,7 +472,7 @@ void PF_Layer::ApplyCursor(PF_Cursor* cursor)
 void PF_Layer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 {
     if (key == -3 && TabAdvance())
-        CycleFocus((modifiers & 1) != 0);
+        CycleFocus((modifiers & PF_ModifierKeys::kShift) != 0);
     else
         DeliverKey(key, modifiers, plainKey, &PF_View::OnKeyDown);
 }
