@@ -1,5 +1,6 @@
 #include "assetmodifiedcontrol.h"
 
+#include "librarycontentview.h"
 #include "libraryitem.h"
 #include "pf_message.h"
 #include "pf_modifierkeys.h"
@@ -41,7 +42,8 @@ PF_BaseWidget* AssetModifiedControl::Clone()
 
 void AssetModifiedControl::OnMouseDown(PF_Point, int, unsigned int modifiers, PF_Message*)
 {
-    SendMessage((modifiers & PF_ModifierKeys::kOption) ? 14046 : 14047);
+    SendMessage((modifiers & PF_ModifierKeys::kOption) ? LibraryContentView::kAcknowledgeAll
+                                                       : LibraryContentView::kAcknowledge);
 }
 
 bool AssetModifiedControl::ShowsChange(const LibraryItem* asset)

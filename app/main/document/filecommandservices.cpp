@@ -7,6 +7,7 @@
 #include "grouplayer.h"
 #include "inprocessbatchexport.h"
 #include "inprocessexporter.h"
+#include "layercommands.h"
 #include "layerwnd.h"
 #include "pf_app.h"
 #include "rendererlauncher.h"
@@ -72,7 +73,7 @@ void FileCommandServices::NewImageLayer(ZavoWnd* window, const char* path, int* 
 void FileCommandServices::NewAudioLayer(ZavoWnd* window, const char* path)
 {
     if (auto* layers = dynamic_cast<LayerWnd*>(window->fLayerWnd)) {
-        PF_Message audio(5026);
+        PF_Message audio(LayerCommand::kNewAudioLayer);
         audio.Set("path", path);
         layers->HandleMessage(&audio);
         return;
