@@ -300,8 +300,7 @@ void MainLayer::OnResize(PF_Point oldSize, PF_Point newSize)
 {
     PF_Layer::OnResize(oldSize, newSize);
     SetShape(newSize.x, newSize.y);
-    if (!ZavoGlobals::TopStatusBar)
-        Place(fStatusBar, 0, newSize.y - fStatusBar->Height() + 1);
+    PlaceStatusBar();  // on the last rows, as a layer made at this size has it
     RepositionPlaybackControls();
     HandleViewportResize();
     const DockedPanels docked = FindDockedPanels();

@@ -316,7 +316,7 @@ void PFi_ContentView::keyReleaseEvent(QKeyEvent* event)
 void PFi_ContentView::resizeEvent(QResizeEvent* event)
 {
     if (fMenuBar)  // the menu-bar view spans the window
-        fMenuBar->resize(std::max(1, event->size().width() - fMenuBar->x()), fMenuBar->height());
+        fMenuBar->resize(std::max(1, width() - fMenuBar->x()), fMenuBar->height());
     if (!fWnd)
         return;
     // From the size the layers have, not the toolkit's: a resize made while
@@ -327,7 +327,11 @@ void PFi_ContentView::resizeEvent(QResizeEvent* event)
             return;
         before = PF_Point(event->oldSize().width(), event->oldSize().height());
     }
-    const PF_Point after(event->size().width(), event->size().height());
+    // To the size the window has now, not the event's: the resize held back
+    // while the window was hidden still names its size then when it arrives
+    // at the showing, after the desktop has already maximised the window to
+    // another size, of which no event of its own follows.
+    const PF_Point after(width(), height());
     if (before.x == after.x && before.y == after.y)
         return;
     PF_Wnd* window = fWnd;

@@ -311,6 +311,20 @@ TEST_F(MainLayerTest, ADividerDraggedPastTheWindowKeepsTheViewportsInside)
     }
 }
 
+// A window made smaller or larger keeps its status bar on its last rows and
+// the bottom bar right above it, as a layer made at the new size has them.
+TEST_F(MainLayerTest, AResizedWindowKeepsTheStatusBarOnItsLastRows)
+{
+    OpenWindow();
+    const int width = Window()->ContentBounds().right + 1, height = Window()->ContentBounds().bottom + 1;
+    for (const int newHeight : {height - 19, height + 40, height}) {
+        SCOPED_TRACE(newHeight);
+        Window()->SetContentSize(width, newHeight);
+        EXPECT_EQ(FrameOf(Layer()->fStatusBar).bottom, Layer()->Height() - 1);
+        EXPECT_EQ(Layer()->fBottomBar->Frame().bottom, Layer()->fStatusBar->Frame().top - 1);
+    }
+}
+
 // Four viewports in a low window, as the window is made lower step by step
 // and as the layout is chosen in it: every viewport lies within the bounds.
 TEST_F(MainLayerTest, FourViewportsInALowWindowStayWithinTheBounds)

@@ -1233,3 +1233,41 @@ TEST_F(ZavoEditorProgram, ANewUserRigsWithThePaletteAndTheCanvasShowsWhatTheRend
         " keys[48]-keys[24] < -math.pi)\" '" + document + "' 2>&1";
     EXPECT_EQ(Output(check), "BoneLayer [0] [0, 24, 48] True");
 }
+
+// The desktop maximises the window at the first start and the program keeps
+// the shape it got; the next start restores that shape and shows the same
+// layout: the status bar and the canvas where the first start had them.
+TEST_F(ZavoEditorProgram, TheSecondStartLaysTheWindowOutAsTheFirstDid)
+{
+    if (!HasDisplay() || system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    WriteWorkingDefaults();
+    // The rows, from the window's top, where the colour changes down its
+    // left edge (the bars, the palette, the panels below it, the status bar),
+    // once two looks a moment apart agree; and the window's inner height.
+    const auto layout = [] {
+        std::string last, now;
+        WaitFor([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const std::string info = MainWindowInfo().second;
+            const int top = Figure(info, "Absolute upper-left Y:"), height = Figure(info, "Height:");
+            std::istringstream lines(Output("/usr/bin/import -window root -crop 1x" + std::to_string(height) + "+" +
+                                            std::to_string(Figure(info, "Absolute upper-left X:") + 2) + "+" +
+                                            std::to_string(top) + " txt:- 2>/dev/null | tail -n +2 | awk '{print $3}'"));
+            now = "height " + std::to_string(height) + ", changes at";
+            std::string previous;
+            int y = 0;
+            for (std::string colour; std::getline(lines, colour); ++y) {
+                if (y > 0 && colour != previous)
+                    now += " " + std::to_string(y);
+                previous = colour;
+            }
+            return height > 0 && std::exchange(last, now) == now;
+        }, kStepWait);
+        return now;
+    };
+    std::string first, second;
+    ASSERT_EQ(RunAndQuit(1, [&] { first = layout(); }), 0) << Read(At("err.txt"));
+    ASSERT_EQ(RunAndQuit(1, [&] { second = layout(); }), 0) << Read(At("err.txt"));
+    EXPECT_EQ(first, second);
+}
