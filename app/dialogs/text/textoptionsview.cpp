@@ -899,8 +899,18 @@ void TextOptionsView::HandleMessage(PF_Message* message)
     default:
         break;
     }
-    if (!HandleControlMessage(what, message))
+    const bool outer = fHandlingPopupChoice;
+    fHandlingPopupChoice = outer || IsPopupChoice(what);
+    const bool handled = HandleControlMessage(what, message);
+    fHandlingPopupChoice = outer;
+    if (!handled)
         PF_LayoutView::HandleMessage(message);
+}
+
+bool TextOptionsView::IsPopupChoice(int what) const
+{
+    return (what >= kNoBalloon && what <= kNoBalloon + static_cast<int>(fBalloons.size())) ||
+           (what >= kNoStyle1 && what < kNoStyle2 + 100) || (what >= kJustifyLeft && what <= kJustifyLeft + 2);
 }
 
 bool TextOptionsView::HandleControlMessage(int what, PF_Message*)
@@ -1076,7 +1086,7 @@ PF_Wnd* TextOptionsView::ViewWindow() const
 bool TextOptionsView::WindowIsKey() const
 {
     PF_Wnd* window = ViewWindow();
-    return window && window->IsKeyWindow();
+    return window && (window->IsKeyWindow() || fHandlingPopupChoice);
 }
 
 void TextOptionsView::SendToMainWindow(int what) const

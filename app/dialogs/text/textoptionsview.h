@@ -184,6 +184,7 @@ private:
     // The preview.
     PF_Wnd* ViewWindow() const;
     bool WindowIsKey() const;
+    bool IsPopupChoice(int what) const;
     void Suspend();
     void ResumeInWindow();
     void CreatePreviewLayer();
@@ -206,6 +207,9 @@ private:
     bool fPreviewSuspended = false;
     bool fDetached = false;
     bool fOwnPopupOpen = false;
+    // A choice from one of the view's pop-ups is being handled: the pop-up's
+    // window may still hold the keyboard, which goes back to the view's later.
+    bool fHandlingPopupChoice = false;
     bool fShowsHint = false;
     PF_Wnd* fWindow = nullptr;  // not owned; found on the first activation notice
 

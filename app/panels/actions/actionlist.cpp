@@ -53,6 +53,8 @@ PF_BaseWidget* RowTemplate(PF_Font* font)
 {
     PF_TextControlConfig config;
     config.fText = "";
+    config.fEditable = false;
+    config.fTruncation = 2;
     config.fFont = font;
     config.fTextColor = PF_ColorOps::Text;
     return new PF_StaticPicture(nullptr, nullptr, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM, &config);

@@ -34,6 +34,8 @@ PF_ImageTextList::PF_ImageTextList(PF_Point imageSize, int message, unsigned int
         PF_ImageOps::Clear(&fPlaceholderImage, PF_ColorOps::Clear);
     PF_TextControlConfig config;
     config.fText = "";
+    config.fEditable = false;  // a label, drawn without a box across the whole cell
+    config.fTruncation = 2;
     config.fTextColor = PF_ColorOps::Text;
     auto* cell = new PF_StaticPicture(fPlaceholderImage.fPixels ? &fPlaceholderImage : nullptr, nullptr,
                                       FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM, &config);

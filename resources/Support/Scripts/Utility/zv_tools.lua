@@ -484,9 +484,11 @@ function ZV_Tools.Options(tool, key, options)
 				widget = PF.GUI.Button(label, option.message)
 			elseif option.kind == "text" then
 				widget = PF.GUI.TextControl(0, "000000000000", option.message, PF.GUI.FIELD_TEXT, label)
+			elseif option.kind == "int" then
+				widget = PF.GUI.TextControl(0, "00000", option.message, PF.GUI.FIELD_INT, label)
 			else
-				local field = option.kind == "int" and PF.GUI.FIELD_INT or PF.GUI.FIELD_FLOAT
-				widget = PF.GUI.TextControl(0, "00000", option.message, field, label)
+				-- room for a sign, three whole digits and the four decimals a float field shows
+				widget = PF.GUI.TextControl(0, "-000.0000", option.message, PF.GUI.FIELD_FLOAT, label)
 			end
 			layout:AddChild(widget)
 			self.widgets[option.key] = widget

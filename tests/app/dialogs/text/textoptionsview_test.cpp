@@ -459,6 +459,67 @@ TEST_F(LivePreviewTest, ThePreviewLayerComesAndGoesWithTheWindowAndCancelRestore
     EXPECT_EQ(ZavoGlobals::InsertText.TextSize, 80);
 }
 
+// A balloon chosen from the real pop-up, whose menu has a window of its own
+// that holds the keyboard while it is open, shows in the preview at once.
+TEST_F(LivePreviewTest, ABalloonChosenFromItsPopupShowsInThePreviewAtOnce)
+{
+    gSupportFolder = At("support");
+    const std::string folder = At("support/Word Balloons");
+    fs::create_directories(folder);
+    std::ofstream(folder + "/Styles.txt") << "Cloud=Cloud Balloon\n";
+    {
+        ZavoDoc balloon;
+        balloon.AddLayer(ZavoLayer::CreateLayer(1));
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&balloon, (folder + "/Cloud.zavo").c_str(), 1,
+                                                   ZavoDoc::kJSONVersion, false, &reason))
+            << reason.Buffer();
+    }
+    PF_WordBalloon::SetFolderSources(SupportFolder, nullptr);
+    const InsertTextParams saved = ZavoGlobals::InsertText;
+    ZavoGlobals::InsertText.BalloonStyle = "";
+    auto* dialog = new TextDlog(fDoc, Window(), false, false);
+    std::string previewed = "-";
+    bool menuOpened = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        TextOptionsView* view = dialog->Options();
+        window->BringToFront();
+        ProcessEvents();
+        Notice(TextOptionsView::kWindowActivation, window, true);
+        view->TextEntry()->SetValue("Hi", false, false);
+        PF_Message typed(TextOptionsView::kText);
+        view->HandleMessage(&typed);
+        PF_PopupMenu* popup = view->BalloonPopup();
+        popup->OnMouseDown(PF_Point(4, 4), 1, 0, nullptr);
+        ProcessEvents();
+        PF_Menu* menu = popup->Menu();
+        menuOpened = menu->IsShown();
+        for (int i = 0; i < menu->CountItems(); ++i) {
+            if (menu->ItemAt(i)->fText != "Cloud Balloon")
+                continue;
+            const PF_Rect item = menu->ItemRect(i);
+            const PF_Point at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+            menu->OnMouseMove(at, 0, nullptr);
+            menu->OnMouseDown(at, 1, 0, nullptr);
+            menu->OnMouseUp(at, 1, 0, nullptr);
+        }
+        for (int i = 0; i < 20 && menu->IsShown(); ++i) {
+            Advance(0.05);
+            ProcessEvents();
+        }
+        if (view->PreviewLayer())
+            previewed = view->PreviewLayer()->TextParams().BalloonStyle.Buffer();
+        PF_Message cancel(PF_Dialog::kCancel);
+        view->HandleMessage(&cancel);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+    EXPECT_TRUE(menuOpened);
+    EXPECT_EQ(previewed, "Cloud");
+    PF_WordBalloon::SetFolderSources(nullptr, nullptr);
+    ZavoGlobals::InsertText = saved;
+}
+
 TEST_F(LivePreviewTest, OKKeepsTheSettingsAndTheCommandMakesTheTextLayer)
 {
     ZavoGlobals::InsertText.MakeLayer = true;

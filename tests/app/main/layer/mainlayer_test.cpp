@@ -12,9 +12,11 @@
 #include "mainlayerbar.h"
 #include "meshlayer.h"
 #include "particlelayer.h"
+#include "pf_app.h"
 #include "pf_audiomixer.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_font.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_keys.h"
@@ -590,6 +592,43 @@ TEST_F(MainLayerTest, AFactoryToolsOptionsLiveInTheBar)
     even->SetValue(true, false, false);
     SendToLayer(-40000 + 8);  // after six kinds, points and the inner radius
     EXPECT_EQ(option("even"), "true");
+}
+
+// Select Bone's Angle field shows a bone's angle whole, four decimals and a
+// sign included, with room left for the caret while it is typed in.
+TEST_F(MainLayerTest, SelectBonesAngleFieldShowsTheWholeAngle)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    static const std::unique_ptr<PF_Font> font(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStylePlain, false));
+    ASSERT_NE(font, nullptr) << "the DejaVu fonts are needed";
+    struct KeptFont {
+        PF_Font* fSaved = PF_App::gRegularFont;
+        ~KeptFont() { PF_App::gRegularFont = fSaved; }
+    } kept;
+    PF_App::gRegularFont = font.get();
+    OpenWindow();
+    LoadFactoryScripts();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* bones = new BoneLayer();
+    bones->SetDoc(doc);
+    doc->Root()->AddLayer(bones, true);
+    bones->Skeleton()->AddBone(0);
+    doc->SetSelLayer(bones, false, true);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateToolByName("PF_SelectBone");
+    ASSERT_NE(Layer()->fCurTool, nullptr);
+    std::vector<PF_View*> fields;
+    CollectViews(Layer()->fTopBar, "PF_TextControl", fields);
+    ASSERT_EQ(fields.size(), 2u);  // name, angle
+    auto* angle = static_cast<PF_TextControl*>(fields[1]);
+    for (const float degrees : {-179.9999f, -123.4567f, 359.1234f}) {
+        SCOPED_TRACE(degrees);
+        angle->SetValue(degrees, false, false);
+        const PF_Rect inner = angle->InnerRect();
+        const int shown = font->StringWidth(angle->Value(), false);
+        EXPECT_LE(shown + 8, inner.right - inner.left + 1) << angle->Value();
+    }
 }
 
 namespace {

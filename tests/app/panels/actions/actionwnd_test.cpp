@@ -13,8 +13,10 @@
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
+#include "pf_wnd.h"
 #include "timelinetest.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -413,4 +415,68 @@ TEST_F(ActionWndTest, TheNameColumnTakesThePanelsWidth)
         EXPECT_GE(list->Width(), panel->Width() - 16);
         EXPECT_GE(table->ColumnAt(0)->fWidth, list->Width() - table->ColumnAt(1)->fWidth - 24);
     }
+}
+
+namespace {
+
+// The rows of `image` between top and bottom (inclusive) that hold a pixel
+// darker than the background in columns left..right.
+std::pair<int, int> InkRows(const PF_image& image, int left, int right, int top, int bottom)
+{
+    int first = -1, last = -1;
+    for (int y = std::max(0, top); y <= std::min(bottom, image.fHeight - 1); ++y) {
+        for (int x = std::max(0, left); x <= std::min(right, image.fWidth - 1); ++x) {
+            const unsigned char* p = image.fPixels + y * image.fRowBytes + 4 * x;
+            const unsigned char* bg = image.fPixels + y * image.fRowBytes + 4 * std::max(0, right);
+            if (std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 96) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+// Each row shows the whole of its label, from the accent above a capital to
+// the tail of a descender, as the font draws it on its own.
+TEST_F(ActionWndTest, ARowShowsItsLabelsWholeHeight)
+{
+    const char* label = "\xC3\x89gypt jog";
+    AddAction(fLayer, label, {1, 10});
+    AddAction(fLayer, "walk", {1, 10});
+    Send(1006);
+    auto window = std::make_unique<PF_Wnd>();
+    auto* holder = new PF_Layer;
+    holder->SetShape(320, 240);
+    window->AddLayer(holder);
+    ActionWnd* panel = Panel();
+    holder->AddChild(panel);
+    panel->SetShape(320, 240);
+    holder->InitBackground();
+    holder->OnDraw(PF_Rect(0, 0, holder->Width() - 1, holder->Height() - 1));
+
+    PF_Font* font = PF_App::gRegularFont;
+    PF_BaseImage alone;
+    ASSERT_EQ(alone.Initialize(300, 60, 32), PF_BaseImage::kOK);
+    PF_ImageOps::Clear(&alone, PF_ColorOps::WindowBackground);
+    font->DrawString(&alone, label, 10, 40, PF_ColorOps::Text);
+    const auto [aloneTop, aloneBottom] = InkRows(alone, 0, 298, 0, 59);
+    ASSERT_GE(aloneTop, 0);
+
+    PF_Table* table = panel->List()->Table();
+    const PF_Rect inTable = table->RectForRow(1);  // the row of the label, not selected
+    const PF_Rect tableFrame = table->LayerFrame();
+    const PF_Rect row(inTable.left + tableFrame.left, inTable.top + tableFrame.top, inTable.right + tableFrame.left,
+                      inTable.bottom + tableFrame.top - 1);
+    const int textRight = row.left + 16 + 8 + font->StringWidth(label, false);
+    const auto [top, bottom] = InkRows(holder->Image(), row.left + 18, textRight, row.top, row.bottom);
+    ASSERT_GE(top, 0) << "the label is drawn";
+    EXPECT_GT(top, row.top) << "cut at the top";
+    EXPECT_LT(bottom, row.bottom) << "cut at the bottom";
+    EXPECT_EQ(bottom - top, aloneBottom - aloneTop) << "row " << row.top << ".." << row.bottom;
+    holder->RemoveChild(panel);
+    window.reset();
 }
