@@ -101,7 +101,7 @@ std::vector<AVPacket*> FFMPEGSoundEncoder::RemainingPackets()
     return rest;
 }
 
-const FFMPEGSoundEncoder::Failure* FFMPEGSoundEncoder::Failed() const
+const FFMPEGSoundEncoder::Failure* FFMPEGSoundEncoder::Failed()
 {
     const std::lock_guard lock(fLock);
     return fFailed ? &fFailure : nullptr;

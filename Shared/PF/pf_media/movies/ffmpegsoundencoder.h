@@ -60,7 +60,7 @@ public:
     // every packet not yet taken.
     std::vector<AVPacket*> RemainingPackets();
     // Set when the encoding failed; nothing more comes then.
-    const Failure* Failed() const;
+    const Failure* Failed();
 
 private:
     enum class Step { kWait, kSound, kPadding, kFinish };
@@ -89,7 +89,7 @@ private:
 
     // Shared, under fLock; the sound thread alone writes fPosition and
     // fNextTimestamp, and reads them without it.
-    mutable std::mutex fLock;
+    std::mutex fLock;
     std::condition_variable fChanged;
     int64_t fPosition = 0;          // sound frames handed to the resampler
     int64_t fNextTimestamp = 0;     // in samples: where the next encoder frame starts
