@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <dlfcn.h>
@@ -28,8 +32,38 @@ void KeepTheOpenGLDriverLoaded()
 } // namespace
 #endif
 
+namespace {
+
+// Every suite runs twice at once (as single tests and whole under a
+// decimal-comma locale), so a fixed name under the shared temporary folder
+// would be written by both runs. Each process gets a folder of its own.
+class PrivateTempDir {
+public:
+    PrivateTempDir()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zavo-test-XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            fPath = pattern;
+            setenv("TEST_TMPDIR", (fPath + "/").c_str(), 1);
+        }
+    }
+    ~PrivateTempDir()
+    {
+        std::error_code ignored;
+        if (!fPath.empty())
+            std::filesystem::remove_all(fPath, ignored);
+    }
+
+private:
+    std::string fPath;
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    const PrivateTempDir tempDir;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     KeepTheOpenGLDriverLoaded();
 #endif
