@@ -34,8 +34,11 @@ public:
     bool IsNewer(const char* version) const;
 
     // Fetches the feed in the background (when allowed) and hands the chosen
-    // update to `announce` on the main thread. False when nothing was started.
-    bool CheckForUpdates(const char* feedAddress, std::function<void(const UpdateItem&)> announce);
+    // update to `announce` on the main thread; when none is offered,
+    // `nothingOffered` learns whether the feed was read. False when nothing was
+    // started.
+    bool CheckForUpdates(const char* feedAddress, std::function<void(const UpdateItem&)> announce,
+                         std::function<void(bool feedRead)> nothingOffered = {});
 
     // Shows a web page in the user's browser; only allowed addresses.
     static void OpenPage(const char* address);

@@ -73,7 +73,8 @@ std::vector<UpdateItem> AutoUpdater::ParseFeed(const char* text, size_t length)
     return items;
 }
 
-bool AutoUpdater::CheckForUpdates(const char* feedAddress, std::function<void(const UpdateItem&)> announce)
+bool AutoUpdater::CheckForUpdates(const char* feedAddress, std::function<void(const UpdateItem&)> announce,
+                                  std::function<void(bool feedRead)> nothingOffered)
 {
     if (!IsAllowedAddress(feedAddress))
         return false;
@@ -88,15 +89,20 @@ bool AutoUpdater::CheckForUpdates(const char* feedAddress, std::function<void(co
         if (received > kMaxFeedBytes)
             reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, announce] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, announce, nothingOffered] {
         reply->deleteLater();
         // A failed fetch (offline, refused, too large) offers nothing; the next start tries again.
-        if (reply->error() != QNetworkReply::NoError)
+        if (reply->error() != QNetworkReply::NoError) {
+            if (nothingOffered)
+                nothingOffered(false);
             return;
+        }
         const QByteArray body = reply->readAll();
         const std::vector<UpdateItem> items = ParseFeed(body.constData(), static_cast<size_t>(body.size()));
         if (const UpdateItem* best = fDelegate->bestValidUpdate(items))
             announce(*best);
+        else if (nothingOffered)
+            nothingOffered(!items.empty());  // a feed that does not parse holds no item
     });
     return true;
 }

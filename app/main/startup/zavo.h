@@ -87,6 +87,9 @@ public:
 
     // A window of the mode closed for good: forget it.
     void WindowGone(PF_Wnd* window);
+    // Help > Check For Updates: reads the feed now and tells the user how the
+    // check ended, also when nothing newer is offered.
+    void CheckForUpdatesNow();
 
     // Settings and modes.
     CommandLineMode fMode = CommandLineMode::kNone;
@@ -110,6 +113,8 @@ private:
     void CheckTouchSupport();
     void CheckContentFolder();
     void SetUpUpdateFeed();
+    void MakeUpdater();
+    PF_String UpdateFeedAddress();
     void AnnounceUpdate(const UpdateItem& item);
     void AskForContentFolder();
     void ChooseContentFolderLocation();

@@ -11,6 +11,7 @@
 #include "pf_textcontrol.h"
 #include "scriptmanager.h"
 #include "zavoglobals.h"
+#include "zavocommands.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -230,6 +231,9 @@ void Zavo::HandleMessage(PF_Message* message)
         break;
     case AppNotice::kKeyBindingsChanged:
         WatchCurrentBindingsFile();
+        break;
+    case MainCommand::kHelpCheckForUpdates:
+        CheckForUpdatesNow();
         break;
     default:
         break;

@@ -11,6 +11,14 @@
 // without one there is no feed.
 void Zavo::SetUpUpdateFeed()
 {
+    MakeUpdater();
+    const PF_String feed = UpdateFeedAddress();
+    if (!feed.IsEmpty())
+        fAutoUpdater->CheckForUpdates(feed.Buffer(), [this](const UpdateItem& item) { AnnounceUpdate(item); });
+}
+
+void Zavo::MakeUpdater()
+{
     const PF_String server = fPrefs.GetString("UpdateServer");
     const bool privateFeed = fPrefs.HasKey("EnablePrivateUpdateFeed") && fPrefs.GetBool("EnablePrivateUpdateFeed");
     UpdateConfig config;
@@ -25,9 +33,37 @@ void Zavo::SetUpUpdateFeed()
     fAutoUpdater = std::make_unique<AutoUpdater>(config, fPrefs);
     const PF_String updatesPage = server + "/updates";
     fAutoUpdater->fDelegate->fShowUpdatesPage = [updatesPage] { AutoUpdater::OpenPage(updatesPage.Buffer()); };
-    const PF_String feed = AutoUpdater::FeedAddress(server.Buffer(), config.fMajorVersionText.Buffer());
-    if (!feed.IsEmpty())
-        fAutoUpdater->CheckForUpdates(feed.Buffer(), [this](const UpdateItem& item) { AnnounceUpdate(item); });
+}
+
+PF_String Zavo::UpdateFeedAddress()
+{
+    return AutoUpdater::FeedAddress(fPrefs.GetString("UpdateServer").Buffer(), ZavoBuild::MajorVersionText().Buffer());
+}
+
+void Zavo::CheckForUpdatesNow()
+{
+    if (!fAutoUpdater)
+        MakeUpdater();
+    const PF_String feed = UpdateFeedAddress();
+    const auto tell = [this](const char* message, const char* explanation) {
+        PF_DoAlert(MainWnd(), 1, AppString(message), explanation ? AppString(explanation) : nullptr, nullptr,
+                   AppString("/Strings/OK=OK"), nullptr, nullptr);
+    };
+    if (feed.IsEmpty() ||
+        !fAutoUpdater->CheckForUpdates(feed.Buffer(), [this](const UpdateItem& item) { AnnounceUpdate(item); },
+                                       [tell](bool feedRead) {
+                                           if (feedRead)
+                                               tell("/Dialogs/Updates/UpToDate=This is the latest version of this "
+                                                    "application.",
+                                                    nullptr);
+                                           else
+                                               tell("/Dialogs/Updates/FeedNotRead=The list of updates could not be "
+                                                    "read.",
+                                                    "/Dialogs/Updates/TryAgainLater=Check the network connection "
+                                                    "and try again later.");
+                                       }))
+        tell("/Dialogs/Updates/NoUpdateServer=Updates cannot be checked: no update server is set up.",
+             "/Dialogs/Updates/UpdateServerSetting=The setting \"UpdateServer\" names the maker's server.");
 }
 
 // A free update is only announced: the user fetches it from the maker.

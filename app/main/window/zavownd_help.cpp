@@ -10,6 +10,7 @@
 #include "mainlayer.h"
 #include "launchproducturl.h"
 #include "pf_alert.h"
+#include "pf_app.h"
 #include "pf_message.h"
 #include "zavocommands.h"
 #include "zavodesktop.h"
@@ -66,6 +67,11 @@ bool ZavoWnd::HandleHelpCommand(PF_Message* message)
         return true;
     case MainCommand::kHelpShowAutosaveFiles:
         ShowAutosaveFiles();
+        return true;
+    case MainCommand::kHelpCheckForUpdates:
+        // The application owns the update feed.
+        if (PF_App::gApp)
+            PF_App::gApp->HandleMessage(message);
         return true;
     default:
         return false;

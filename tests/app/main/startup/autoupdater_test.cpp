@@ -1,8 +1,14 @@
 // The update feed: which addresses are fetched, how a feed reads, which update
-// is offered, and a fetch that fails offline offers nothing.
+// is offered, a fetch that fails offline offers nothing, and a check the user
+// asks for answers in every case.
 #include "autoupdater.h"
 
+#include "pf_alert.h"
+#include "pf_message.h"
+#include "zavo.h"
 #include "zavoapptest.h"
+#include "zavobuild.h"
+#include "zavocommands.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +155,46 @@ TEST_F(AutoUpdaterChoice, ALocalFeedIsReadAndAFetchThatFailsOfflineOffersNothing
     ASSERT_TRUE(updater.CheckForUpdates("https://127.0.0.1:9/feed.xml", announce));  // nothing listens there
     wait(2);
     EXPECT_TRUE(announced.empty());
+}
+
+// Help > Check For Updates always tells how the check ended: the newer
+// version, none newer, a feed that cannot be read, or no server to ask.
+TEST_F(AutoUpdaterChoice, CheckingNowTellsTheUserHowTheCheckEnded)
+{
+    Zavo& app = MakeApp();
+    static std::vector<std::string> told;
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        told.emplace_back(info.fMessage.Buffer());
+        return 0;
+    });
+    const std::string server = "file://" + At("server");
+    const std::string feed = At("server/appcasts/zavocast_") + ZavoBuild::MajorVersionText().Buffer() + "_mac.xml";
+    const struct {
+        std::string server;
+        std::string feed;  // none written when empty
+        const char* told;
+    } kCases[] = {
+        {"", "", "Updates cannot be checked: no update server is set up."},
+        {"http://updates.example.org", "", "Updates cannot be checked: no update server is set up."},
+        {server, Feed({{"9999.0", false}}), "Version 9999.0 of this application is available."},
+        {server, Feed({{"0.0.1", false}}), "This is the latest version of this application."},
+        {server, "not a feed", "The list of updates could not be read."},
+        {"file://" + At("nowhere"), "", "The list of updates could not be read."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.server + " " + c.feed);
+        told.clear();
+        app.fPrefs.Set("UpdateServer", c.server.c_str());
+        if (!c.feed.empty())
+            Write(feed, c.feed);
+        PF_Message check(MainCommand::kHelpCheckForUpdates);
+        app.HandleMessage(&check);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (told.empty() && std::chrono::steady_clock::now() < end) {
+            ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(told, std::vector<std::string>({c.told}));
+    }
+    PF_SetAlertHook(previous);
 }

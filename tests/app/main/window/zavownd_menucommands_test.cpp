@@ -428,6 +428,9 @@ TEST_F(ZavoWndMenuCommandsTest, TheMakersPagesOpenInTheBrowser)
         expected.push_back(ProductBaseURL(kind).Buffer());
     }
     EXPECT_EQ(gAddresses, expected);
+    // The update check goes to the application, which owns the feed.
+    Send(MainCommand::kHelpCheckForUpdates);
+    EXPECT_NE(std::find(gLog.begin(), gLog.end(), "app 3723"), gLog.end());
 }
 
 TEST_F(ZavoWndMenuCommandsTest, HelpAndTheTutorialOpenTheManualsFirstPage)
