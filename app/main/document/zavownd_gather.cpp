@@ -5,6 +5,7 @@
 #include "apptext.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_baseimage.h"
 #include "pf_error.h"
 #include "pf_message.h"
 #include "zavodoc.h"
@@ -42,10 +43,12 @@ void ZavoWnd::GatherMediaCommand()
     PF_Message& prefs = PF_App::gApp->fPrefs;
     if (!prefs.HasKey("OpenNewGathers"))
         AskWhetherToSwitch(this, prefs);
+    const std::unique_ptr<PF_BaseImage> thumbnail = CanvasThumbnail();
     PF_Path gathered;
     PF_Error* rawError = nullptr;
     ++fBusy;
-    const bool success = ZavoDocController::sharedController()->gatherMedia(fDoc, this, &gathered, &rawError, nullptr);
+    const bool success =
+        ZavoDocController::sharedController()->gatherMedia(fDoc, this, &gathered, &rawError, thumbnail.get());
     --fBusy;
     const std::unique_ptr<PF_Error> error(rawError);
     if (error && error->Code() != ZavoDocController::kErrCancelled) {

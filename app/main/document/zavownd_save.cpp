@@ -46,11 +46,11 @@ private:
     PF_Path fPath;
 };
 
-// The first viewport's pixels, which file browsers show as the document's
-// preview; none without a viewport.
-std::unique_ptr<PF_BaseImage> CanvasPicture(MainLayer* layer)
+}  // namespace
+
+std::unique_ptr<PF_BaseImage> ZavoWnd::CanvasThumbnail() const
 {
-    ZavoView* view = layer ? layer->fViews[0] : nullptr;
+    ZavoView* view = fMainLayer ? fMainLayer->fViews[0] : nullptr;
     if (!view)
         return nullptr;
     auto picture = std::make_unique<PF_BaseImage>();
@@ -60,14 +60,12 @@ std::unique_ptr<PF_BaseImage> CanvasPicture(MainLayer* layer)
     return picture;
 }
 
-}  // namespace
-
 void ZavoWnd::OnFileSave(bool saveAs)
 {
     ZavoDoc* doc = fDoc;
     if (!doc)
         return;
-    const std::unique_ptr<PF_BaseImage> thumbnail = CanvasPicture(fMainLayer);
+    const std::unique_ptr<PF_BaseImage> thumbnail = CanvasThumbnail();
     SaveDocumentViewState(false);
     ZavoDocController* controller = ZavoDocController::sharedController();
     PF_Error* rawError = nullptr;

@@ -99,6 +99,9 @@ public:
 
     // --- Saving and closing (zavownd_save.cpp) ---
     void OnFileSave(bool saveAs);
+    // The first viewport's pixels, which file browsers show as a saved
+    // document's preview; null without a viewport.
+    std::unique_ptr<PF_BaseImage> CanvasThumbnail() const;
 
     // --- File commands (zavownd_filecommands.cpp) ---
     // The open panel's patterns, ";"-separated.

@@ -9,7 +9,28 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+
+namespace {
+
+// The entries of an archive as Python's zipfile lists them, comma-separated.
+std::string ArchiveEntries(const std::string& archive)
+{
+    setenv("ZAVO_SCRIPT", "import sys, zipfile\nprint(','.join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))\n",
+           1);
+    std::FILE* pipe = popen(("python3 -c \"$ZAVO_SCRIPT\" '" + archive + "' 2>&1").c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    if (pipe)
+        pclose(pipe);
+    return output;
+}
+
+}  // namespace
 
 class ZavoWndFilesTest : public ZavoWndLifeTest {
 protected:
@@ -183,6 +204,9 @@ TEST_F(ZavoWndFilesTest, GatheringAsksOnceAndMaySwitchToTheGatheredCopy)
     ASSERT_EQ(Window()->DocumentCount(), 1);
     EXPECT_EQ(std::string(Window()->CurrentDocument()->Path().Buffer()), At("out/out.zavo"));
     ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+    // The gathered copy carries the canvas as its preview, as a saved document does.
+    EXPECT_NE(ArchiveEntries(At("out/out.zavo")).find("preview.jpg"), std::string::npos)
+        << ArchiveEntries(At("out/out.zavo"));
 
     // Asked no more; with 0 the document stays; a cancelled panel says nothing.
     PF_App::gApp->fPrefs.Set("OpenNewGathers", "0");
