@@ -269,7 +269,10 @@ public:
     void _DeleteLayerComp(LayerComp* comp, PF_Wnd* window, bool confirmed = false);
     void _AddRemoveSelectedLayersFromComp(bool add, LayerComp* comp);
     void _ExposeLayerComp(LayerComp* comp, bool timeline);
-    PF_String CompItemText(const LayerComp* comp) const;
+    // The comp's item in the row menu: "+ " when it holds every one of two or
+    // more selected layers, "- " when it holds some, else two spaces, then
+    // its name; `holdsAny` (may be null) whether it holds any of them.
+    PF_String CompItemText(const LayerComp* comp, bool* holdsAny = nullptr) const;
     void LayerCompsClosed(LayerCompsView* view);
     void DiscardClosedComps();
     PF_Menu* LayerCompsMenu() const { return fLayerCompsMenu; }

@@ -513,6 +513,9 @@ void LayerWnd::ChangeSwitchLayerValue(ZavoLayer* layer, int childIndex)
     fDoc->SetDirty();
     SendMessage(AppMessage::kRefreshPanels);
     SendMessage(AppMessage::kRedrawViews);
+    // The timeline shows the new key and the switch selection window the new
+    // child; the window refreshes them and the main layer.
+    SendToWindow(AppMessage::kRefreshPanels);
 }
 
 // The chosen comp of a submenu is the comp at the chosen item's index; the

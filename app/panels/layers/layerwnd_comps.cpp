@@ -187,17 +187,21 @@ void LayerWnd::_ExposeLayerComp(LayerComp* comp, bool timeline)
 
 // The text of a comp's item in the row context menu, for two or more selected
 // layers: "+" when every one is in it, "-" when some are; blanks otherwise.
-PF_String LayerWnd::CompItemText(const LayerComp* comp) const
+// The selected layers are the current layer alone when fewer than two are
+// selected.
+PF_String LayerWnd::CompItemText(const LayerComp* comp, bool* holdsAny) const
 {
     int inside = 0, total = 0;
     const int count = fDoc ? fDoc->CountSelectedLayers(nullptr) : 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < std::max(count, 1) && fDoc; ++i) {
         ZavoLayer* layer = count > 1 ? fDoc->GetSelectedLayer(i) : fDoc->SelLayer();
         if (!layer)
             continue;
         ++total;
         inside += comp->ContainsLayer(*layer) ? 1 : 0;
     }
+    if (holdsAny)
+        *holdsAny = inside > 0;
     const char* mark = total < 2 || inside == 0 ? "  " : (inside == total ? "+ " : "- ");
     return PF_String(mark) + comp->Name();
 }

@@ -229,9 +229,10 @@ PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_Table
         add(AppText("/Windows/Layers/LayerComps=Layer Comps"), LayerCommand::kLayerCompsHeading);
         menu->SetEnabled(LayerCommand::kLayerCompsHeading, false);
         for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
-            const PF_String text = CompItemText(fDoc->Comp(i));
+            bool holdsAny = false;
+            const PF_String text = CompItemText(fDoc->Comp(i), &holdsAny);
             PF_MenuItem* entry = menu->AddItem(text.Buffer(), 0, LayerCommand::kToggleSelectionInComp, 0, nullptr);
-            if (entry && text.Buffer()[0] != ' ')
+            if (entry && holdsAny)
                 entry->fChecked = true;
         }
     }

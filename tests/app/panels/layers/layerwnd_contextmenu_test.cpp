@@ -97,16 +97,19 @@ TEST_F(LayerContextMenuTest, CompItemsTellHowManySelectedLayersTheyHold)
     comp->SetName("Walk");
     LayerComp* walk = comp.get();
     fDoc->AddLayerComp(comp.release());
-    for (MeshLayer* layer : layers)
-        fDoc->SetSelLayer(layer, layer != layers[0], true);
     MakePanel();
+    // With one layer selected the comp is marked by the check alone.
     const struct {
-        int inComp;
+        int selected;
+        int inComp;  // the first layers
         const char* text;
         bool checked;
-    } cases[] = {{0, "  Walk", false}, {2, "- Walk", true}, {3, "+ Walk", true}};
+    } cases[] = {{3, 0, "  Walk", false}, {3, 2, "- Walk", true}, {3, 3, "+ Walk", true},
+                 {1, 1, "  Walk", true},  {1, 0, "  Walk", false}};
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.text);
+        SCOPED_TRACE(std::to_string(test.selected) + " selected, " + std::to_string(test.inComp) + " in the comp");
+        for (int i = 0; i < test.selected; ++i)
+            fDoc->SetSelLayer(layers[static_cast<size_t>(i)], i > 0, true);
         walk->RemoveAllLayers();
         for (int i = 0; i < test.inComp; ++i)
             walk->AddLayer(*layers[static_cast<size_t>(i)]);
@@ -173,8 +176,12 @@ TEST_F(LayerContextMenuTest, StepKeysWrapAroundTheSwitchChildren)
     switchLayer->SetValue(0, "c");
     fDoc->SetSelLayer(switchLayer, false, true);
     MakePanel();
+    fWindow->fCodes.clear();
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kActivatePreviousSwitchChild).get());
     EXPECT_STREQ(fDoc->SelLayer() == switchLayer ? switchLayer->GetValue(0) : "", "a") << "after the last, the first";
+    const std::vector<int>& toWindow = fWindow->fCodes;
+    EXPECT_NE(std::find(toWindow.begin(), toWindow.end(), 1006), toWindow.end())
+        << "the timeline and the switch selection window are refreshed through the window";
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kActivateNextSwitchChild).get());
     EXPECT_STREQ(switchLayer->GetValue(0), "c") << "before the first, the last";
 }
