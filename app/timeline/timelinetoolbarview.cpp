@@ -4,6 +4,7 @@
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "keyframedlog.h"
 #include "onionpopup.h"
 #include "pf_app.h"
 #include "pf_button.h"
@@ -450,12 +451,20 @@ void TimeLineToolbarView::ApplyCenter()
     fTimeline->PF_View::Refresh();
 }
 
-// Commands that open the keyframe panel: while it is not there, the
-// interpolations with parameters are set with the selection's own values.
+// Commands that open the keyframe panel beside the timeline. An
+// interpolation with settings is set with the selection's own values and the
+// keyboard goes to its first setting; Hold... and Custom... go to the hold or
+// the interval field. Only Custom... needs no selected key.
 void TimeLineToolbarView::KeyframePanelCommand(int what)
 {
-    if (what == TimelineCommand::kCustomInterval || what == TimelineCommand::kHold || fTimeline->CountSelectedKeys() == 0)
+    if (what != TimelineCommand::kCustomInterval && fTimeline->CountSelectedKeys() == 0)
         return;
+    if (what == TimelineCommand::kCustomInterval || what == TimelineCommand::kHold) {
+        const auto field = what == TimelineCommand::kHold ? KeyframeDlog::Field::kHold : KeyframeDlog::Field::kInterval;
+        if (KeyframeDlog* panel = OpenKeyframePanel())
+            panel->FocusOn(field);
+        return;
+    }
     float a = 0.0f, b = 0.0f;
     int mode = INTERP_NOISY;
     if (what == TimelineCommand::kNoisy) {
@@ -474,6 +483,19 @@ void TimeLineToolbarView::KeyframePanelCommand(int what)
         a = static_cast<float>(back);
         b = static_cast<float>(target);
     }
-    if (fTimeline->SelectedKeysInterpType() != mode)
-        fTimeline->SetInterp(mode, a, b);
+    KeyframeDlog* panel = OpenKeyframePanel();
+    if (fTimeline->SelectedKeysInterpType() == mode)
+        return;
+    fTimeline->SetInterp(mode, a, b);
+    if (!panel)
+        return;
+    panel->UpdateDisplay();  // a cycle's fields are filled and focused as it is shown
+    if (panel->DisplayedMode() == mode)
+        panel->FocusOn(KeyframeDlog::Field::kFirstModeSetting);
+}
+
+KeyframeDlog* TimeLineToolbarView::OpenKeyframePanel()
+{
+    fTimeline->HandleCommand(TimelineCommand::kShowKeyframePanel);
+    return dynamic_cast<KeyframeDlog*>(fTimeline->fKeyframePanel);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_view.h"
 
+class KeyframeDlog;
 class OnionPopup;
 class PF_Button;
 class PF_CheckBox;
@@ -53,6 +54,8 @@ private:
     void ApplyScale();
     void ApplyCenter();
     void KeyframePanelCommand(int what);
+    // Asks the window for the keyframe panel beside the timeline; null when none came.
+    KeyframeDlog* OpenKeyframePanel();
     void CheckDefaultInterpolation();
     void Attach(PF_View* view);
     void Detach(PF_View* view);

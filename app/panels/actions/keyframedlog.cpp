@@ -94,8 +94,7 @@ PF_TextControl* NumberField(const char* sizing, int message, unsigned int type, 
 // The field takes the keyboard focus with its whole text selected.
 void FocusField(PF_TextControl* field)
 {
-    if (PF_Layer* layer = field->Layer(); layer && field->AcceptsFocus())
-        layer->SetFocus(field);
+    field->TakeFocus();
     field->OnKeyDown('a', PF_Modifier::Command, 'a');
 }
 
@@ -391,6 +390,23 @@ bool KeyframeDlog::FirstSelectedFrame(int* frame) const
         }
     }
     return false;
+}
+
+void KeyframeDlog::FocusOn(Field field)
+{
+    PF_TextControl* target = nullptr;
+    if (field == Field::kHold)
+        target = fControls.hold;
+    else if (field == Field::kInterval)
+        target = fControls.interval;
+    else if (fDisplayedMode == INTERP_NOISY)
+        target = fControls.noisyAmplitude;
+    else if (fDisplayedMode == INTERP_BOUNCE)
+        target = fControls.bounceCount;
+    else if (fDisplayedMode == INTERP_ELASTIC)
+        target = fControls.elasticCount;
+    if (target)
+        FocusField(target);
 }
 
 void KeyframeDlog::UpdateDisplay()

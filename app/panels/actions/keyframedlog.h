@@ -56,6 +56,11 @@ public:
     void CommitTextEdit(PF_View* view);
     // Commits what was typed into a field but not yet confirmed.
     void EndEditing();
+    // The field a timeline command asks for takes the keyboard focus with its
+    // text selected: the hold, the interval, or the first setting of the
+    // interpolation shown (a cycle's field is chosen when the cycle is shown).
+    enum class Field { kHold, kInterval, kFirstModeSetting };
+    void FocusOn(Field field);
 
     int DisplayedMode() const { return fDisplayedMode; }
     ZavoDoc* Document() const { return fDoc; }

@@ -115,13 +115,13 @@ protected:
         fHolder.reset();
     }
     // The panel (width x height) at the pixel scale, in a layer of its own;
-    // a panel made before goes.
-    TimelineWnd* MakePanel(int width = 640, int height = 320, int scale = 1)
+    // a panel made before goes. The panel passes what it does not handle to `owner`.
+    TimelineWnd* MakePanel(int width = 640, int height = 320, int scale = 1, PF_Wnd* owner = nullptr)
     {
         DropPanel();
         fHolder = std::make_unique<TimelineLoggingLayer>();
         fHolder->SetShape(width, height);
-        fPanel = new TimelineWnd(nullptr, fDoc.get());
+        fPanel = new TimelineWnd(owner, fDoc.get());
         fHolder->AddChild(fPanel);
         fPanel->SetShape(width, height);
         UseSurface(scale);

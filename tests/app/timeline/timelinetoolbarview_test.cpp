@@ -1,6 +1,8 @@
 // The timeline's options toolbar, its condensed pop-up and the onion-skin
 // pop-up, driven by the messages their controls send.
 #include "expandtoolbardlog.h"
+#include "interpsetting.h"
+#include "keyframedlog.h"
 #include "onionpopup.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -129,6 +131,53 @@ TEST_F(TimelineToolbarTest, InterpolationsWithSettingsNeedASelectedKey)
     fLayer->fBlur.GetKeyInterp(10, s);
     EXPECT_FLOAT_EQ(s.val1, 3.0f);
     EXPECT_FLOAT_EQ(s.val2, 0.5f);
+}
+
+// The key menu's Hold..., Noisy... and the like, and the interval menu's
+// Custom..., ask the window for the keyframe panel and put the keyboard in
+// the field they are about.
+TEST_F(TimelineToolbarTest, KeyframePanelCommandsOpenThePanelAtTheirField)
+{
+    // The window, which opens the keyframe panel when asked for it.
+    struct Window : PF_Wnd {
+        void HandleMessage(PF_Message* message) override { requests += message->fWhat == 7019 ? 1 : 0; }
+        int requests = 0;
+    } window;
+    fLayer->fBlur.SetValue(10, 1.0f);
+    MakePanel(640, 320, 1, &window);
+    fPanel->HandleCommand(TimelineCommand::kHold);
+    EXPECT_EQ(window.requests, 0) << "no key selected";
+    fPanel->HandleCommand(TimelineCommand::kCustomInterval);
+    EXPECT_EQ(window.requests, 1) << "Custom... needs no selected key";
+
+    fLayer->fBlur.SetKeySelected(10, true);
+    fPanel->UpdatePalette(false);
+    KeyframeDlog keyframes(fPanel, fDoc.get());  // the panel the window opened
+    fHolder->AddChild(&keyframes);
+    keyframes.SetShape(228, 266);  // its smallest size: every field in sight
+    fPanel->fKeyframePanel = &keyframes;
+    keyframes.UpdateDisplay();
+    const KeyframeDlog::Controls& fields = keyframes.Parts();
+    const struct {
+        int command;
+        PF_TextControl* focused;
+    } cases[] = {{TimelineCommand::kHold, fields.hold},
+                 {TimelineCommand::kCustomInterval, fields.interval},
+                 {TimelineCommand::kNoisy, fields.noisyAmplitude},
+                 {TimelineCommand::kBounce, fields.bounceCount}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        fHolder->SetFocus(nullptr);
+        fPanel->HandleCommand(c.command);
+        EXPECT_EQ(fHolder->FocusView(), c.focused);
+    }
+    EXPECT_EQ(fLayer->fBlur.GetKeyInterpMode(10), INTERP_BOUNCE);
+    EXPECT_EQ(window.requests, 5);
+    fHolder->SetFocus(nullptr);
+    fPanel->fKeyframePanel = nullptr;
+    fHolder->RemoveChild(&keyframes);
+    keyframes.DetachTimeline();
+    DropPanel();  // before the window goes
 }
 
 TEST_F(TimelineToolbarTest, TheToolbarCondensesIntoItsPopupAndComesBack)

@@ -729,6 +729,16 @@ bool PF_TextControl::IsDeactivationOfMyWindow(const PF_Message& message)
            !message.GetBool("Activate");
 }
 
+void PF_TextControl::TakeFocus()
+{
+    PF_Layer* layer = Layer();
+    if (!layer || !IsEnabled() || HasFocus())
+        return;
+    fClickFocus = true;
+    layer->SetFocus(this);
+    fClickFocus = false;
+}
+
 void PF_TextControl::GiveUpFocus()
 {
     ClearGlobalFocusIf(this);
