@@ -8,6 +8,7 @@
 #include "pf_number.h"
 #include "pf_scrollingview.h"
 #include "pf_segmentedbutton.h"
+#include "pf_space.h"
 #include "pf_staticpicture.h"
 #include "pf_statictext.h"
 #include "timelinechannelshow.h"
@@ -85,6 +86,7 @@ int HideChannelsDlog::Run(TimelineWnd* timeline, ZavoDoc* doc)
 HideChannelsDlog::HideChannelsDlog(PF_Wnd* owner, TimelineWnd* timeline, const std::vector<ZavoLayerChannel>& channels)
     : PF_Dialog(AppText("/Dialogs/TimelineSettings/Title=Timeline Channels"), owner), fTimeline(timeline)
 {
+    fWindowName = "HideChannelsDlog";  // the window comes back where the user left it
     LayOut(channels);
 }
 
@@ -109,13 +111,19 @@ void HideChannelsDlog::LayOut(const std::vector<ZavoLayerChannel>& channels)
             ++end;
         ++end;
         const int count = static_cast<int>(end - start);
-        if (count > 1 || !channels[start].groupName.IsEmpty())
-            rows->AddChild(new PF_StaticText(channels[start].groupName.Buffer(), TEXT_LEFT, kFollow, PF_App::gBoldFont));
+        const bool heading = count > 1 || !channels[start].groupName.IsEmpty();
+        if (heading) {
+            rows->AddChild(
+                new PF_StaticText(channels[start].groupName.Buffer(), TEXT_LEFT, kFollow, PF_App::gBoldLargeFont));
+            rows->AddChild(new PF_Space(8, 8));
+        }
         AddRun(rows, channels, start, end);
+        if (heading)
+            rows->AddChild(new PF_Space(8, 8));
         start = end;
     }
     rows->DoLayout();
-    auto* scroller = new PF_ScrollingView(rows->Width() + PF_ScrollingView::BarThickness(), 480, kFollow,
+    auto* scroller = new PF_ScrollingView(rows->Width() + PF_ScrollingView::BarThickness() + 9, 480, kFollow,
                                           PF_ScrollingView::kVerticalBar);
     scroller->fScrolledView = rows;
     scroller->fClipView->AddChild(rows);

@@ -15,6 +15,7 @@
 #include "patchtarget.h"
 #include "pf_angleknob.h"
 #include "pf_checkbox.h"
+#include "pf_contentview_qt.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
 #include "pf_segmentedbutton.h"
@@ -214,6 +215,22 @@ TEST_F(EditDialogsTest, TimelineChannelsCancelPutsBackTheTableEvenAfterApply)
     // Identifiers outside the table are never written.
     TimelineChannelShow::Set(10250, TimelineChannelShow::kAlways);
     EXPECT_EQ(TimelineChannelShow::ForChannel(10250), TimelineChannelShow::kWhenAnimated);
+}
+
+TEST_F(EditDialogsTest, TimelineChannelsComeBackWhereTheyWereLeft)
+{
+    fApp->fPrefs.Set("HideChannelsDlog_location", PF_Point(123, 77));
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        EXPECT_EQ(window->GetLocation().x, 123);
+        EXPECT_EQ(window->GetLocation().y, 77);
+        window->MoveTo(PF_Point(140, 90));
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    EXPECT_EQ(HideChannelsDlog::Run(nullptr, fDoc.get()), PF_Dialog::kCancel);
+    ProcessEvents();
+    EXPECT_EQ(fApp->fPrefs.GetPoint("HideChannelsDlog_location").x, 140);
+    EXPECT_EQ(fApp->fPrefs.GetPoint("HideChannelsDlog_location").y, 90);
 }
 
 TEST_F(EditDialogsTest, NudgeKeysTheDirectionAndAmountAndRemembersThem)
