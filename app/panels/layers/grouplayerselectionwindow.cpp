@@ -2,13 +2,20 @@
 
 #include "appmessages.h"
 #include "apptext.h"
+#include "layerpreview.h"
+#include "pf_app.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_dockingwnd.h"
+#include "pf_layoutview.h"
 #include "pf_notificationcenter.h"
+#include "pf_screen.h"
 #include "pf_slider.h"
+#include "pf_space.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
+#include "zavownd.h"
 
 #include <memory>
 
@@ -18,6 +25,7 @@ constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kNotifications[] = {AppNotice::kLayerChanged, AppNotice::kCurrentFrameChanged,
                                   AppNotice::kDocumentChanged, AppNotice::kDocumentClosed,
                                   AppNotice::kDocumentActivated};
+constexpr const char* kTitle = "/Windows/SwitchLayerSelection/Title=Switch Selection";
 
 int IndexOf(const SwitchLayer* layer, const ZavoLayer* child)
 {
@@ -27,34 +35,25 @@ int IndexOf(const SwitchLayer* layer, const ZavoLayer* child)
     return -1;
 }
 
+// The floating window first stands 548 units in from the right edge and 317
+// up from the bottom of the usable area of the owner's screen.
+PF_Point FloatingOrigin(PF_Wnd* owner)
+{
+    PFScreenInfo screen;
+    if (!(owner && PF_Screen::ScreenInfoForWnd(owner, &screen)) && !PF_Screen::ScreenInfoAtIndex(0, &screen))
+        return PF_Point(32, 32);
+    return PF_Point(screen.visibleFrame.right - 548, screen.visibleFrame.bottom - 317);
+}
+
 }  // namespace
 
 GroupLayerSelectionWindow::GroupLayerSelectionWindow(PF_Wnd* owner, ZavoDoc* doc)
-    : PF_DockingView(AppText("/Windows/SwitchLayerSelection/Title=Switch Selection"), PF_Rect(0, 0, 307, 283), false,
-                     FOLLOW_TOP | FOLLOW_RIGHT, owner, "SwitchLayerSelectionWindow")
+    : PF_DockingView(AppText(kTitle), PF_Rect(0, 0, 307, 283), false, FOLLOW_TOP | FOLLOW_RIGHT, owner,
+                     "SwitchLayerSelectionWindow")
 {
-    fChildNameText = new PF_TextControl(300, AppText("/Windows/SwitchLayerSelection/Title=Switch Selection"), 0,
-                                        PF_TextControl::FIELD_NODIGITS, kFollow);
-    AddChild(fChildNameText);
-    fChildNameText->MoveTo(8, 216);
-    fSlider = new PF_Slider(300, false, false, kSliderMessage, kFollow);
-    fSlider->SetRange(0, 1);
-    fSlider->fMessageTarget = this;
-    AddChild(fSlider);
-    fSlider->MoveTo(8, 236);
-    fCenterCheckBox = new PF_CheckBox(AppText("/Windows/SwitchLayerSelection/CenterCheckbox=Center Preview"),
-                                      kCenterMessage, kFollow);
-    fCenterCheckBox->fMessageTarget = this;
-    AddChild(fCenterCheckBox);
-    fCenterCheckBox->MoveTo(8, 260);
-    fClearButton = new PF_Button(AppText("/Windows/SwitchLayerSelection/ClearButton=Clear"), kClearMessage, 50,
-                                 false, kFollow);
-    fClearButton->fMessageTarget = this;
-    AddChild(fClearButton);
-    fClearButton->MoveTo(200, 258);
-    fMessageText = new PF_TextControl(300, "", 0, PF_TextControl::FIELD_NODIGITS, kFollow);
-    AddChild(fMessageText);
-    fMessageText->MoveTo(8, 100);
+    BuildSelectionView();
+    BuildMessageView();
+    SetFloatingOrigin(FloatingOrigin(owner));
     SetDoc(doc);
     PF_NotificationCenter* center = PF_NotificationCenter::DefaultCenter();
     for (int code : kNotifications)
@@ -62,29 +61,87 @@ GroupLayerSelectionWindow::GroupLayerSelectionWindow(PF_Wnd* owner, ZavoDoc* doc
     UpdatePreviewFromTimeline(fDoc);
 }
 
+// The page in the panel goes with the panel's children; the other is ours.
 GroupLayerSelectionWindow::~GroupLayerSelectionWindow()
 {
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
+    delete (fShownView == fSelectionView ? fMessageView : fSelectionView);
 }
 
-void GroupLayerSelectionWindow::SetDoc(ZavoDoc* doc)
+void GroupLayerSelectionWindow::OnClose()
 {
-    if (doc != fDoc)
-        fSwitchLayer = nullptr;
-    fDoc = doc;
-    UpdateLayer(fDoc);
+    if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
+        window->FloaterClosed(this);
 }
 
-// Only one of the two faces shows: the other's controls hide away.
-void GroupLayerSelectionWindow::ShowMessage(const char* text)
+// --- The two pages ---
+
+void GroupLayerSelectionWindow::BuildSelectionView()
+{
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
+    fPreview = new LayerPreview;
+    fPreview->fDrawOutline = false;
+    fPreview->SetShapeForced(300, 200);
+    column->AddChildWithOptions(fPreview, ALIGN_CENTER, 0);
+    fChildNameText = new PF_TextControl(300, AppText(kTitle), 0, PF_TextControl::FIELD_NODIGITS,
+                                        FOLLOW_LEFT | FOLLOW_RIGHT);
+    column->AddChild(fChildNameText);
+    fSlider = new PF_Slider(300, false, false, kSliderMessage, FOLLOW_LEFT | FOLLOW_RIGHT);
+    fSlider->SetRange(0, 1);
+    fSlider->fMessageTarget = this;
+    column->AddChild(fSlider);
+    column->Push(0, ALIGN_CENTER, 8, PF_Point(0, 0));
+    fCenterCheckBox = new PF_CheckBox(AppText("/Windows/SwitchLayerSelection/CenterCheckbox=Center Preview"),
+                                      kCenterMessage, FOLLOW_LEFT | FOLLOW_TOP);
+    fCenterCheckBox->fMessageTarget = this;
+    column->AddChild(fCenterCheckBox);
+    auto* clear = new PF_Button(AppText("/Windows/SwitchLayerSelection/ClearButton=Clear"), kClearMessage, 50, false,
+                                kFollow);
+    clear->fMessageTarget = this;
+    column->AddChild(clear);
+    column->Pop();
+    column->DoLayout();
+    fSelectionView = column;
+}
+
+void GroupLayerSelectionWindow::BuildMessageView()
+{
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
+    column->AddChild(new PF_Space(300, 50));
+    column->Push(0, ALIGN_CENTER, 8, PF_Point(0, 0));
+    fMessage = AppText("/Windows/SwitchLayerSelection/NoSwitch=The current selection is not a switch layer.");
+    fMessageText = new PF_TextControl(0, fMessage.Buffer(), 0, PF_TextControl::FIELD_NODIGITS,
+                                      FOLLOW_LEFT | FOLLOW_RIGHT, PF_App::gRegularLargeFont);
+    column->AddChild(fMessageText);
+    column->Pop();
+    column->AddChild(new PF_Space(300, 50));
+    column->DoLayout();
+    fMessageView = column;
+}
+
+void GroupLayerSelectionWindow::SetView(PF_View* view)
+{
+    if (!view || fShownView == view)
+        return;
+    if (fShownView)
+        RemoveChild(fShownView);
+    AddChild(view);
+    view->MoveTo(0, 0);
+    fShownView = view;
+    const int width = view->Width(), height = view->Height();
+    if (PF_DockingWnd* window = FloatingWindow()) {
+        window->SetContentSize(width, height);
+        if (PF_Layer* layer = Layer())
+            layer->SetShape(width, height);
+    }
+    SetShape(width, height);
+}
+
+void GroupLayerSelectionWindow::SwitchToMessageView(const char* text)
 {
     fMessage = text ? text : AppText("/Windows/SwitchLayerSelection/NoSwitch=The current selection is not a switch layer.");
     fMessageText->SetValue(fMessage.Buffer(), true, true);
-    fShowsSelection = false;
-    for (PF_View* view : {static_cast<PF_View*>(fSlider), static_cast<PF_View*>(fChildNameText),
-                          static_cast<PF_View*>(fCenterCheckBox), static_cast<PF_View*>(fClearButton)})
-        view->Enable(false);
-    fMessageText->Enable(true);
+    SetView(fMessageView);
 }
 
 int GroupLayerSelectionWindow::PreviewAlignment() const
@@ -94,6 +151,45 @@ int GroupLayerSelectionWindow::PreviewAlignment() const
     return fSwitchLayer->IsFBFLayer() ? 2 : 1;
 }
 
+// Centred, the child fills the preview; in place, it stands where it does
+// in the document.
+void GroupLayerSelectionWindow::ShowInPreview(ZavoLayer* child)
+{
+    fPreview->fDoc = child ? fDoc : nullptr;
+    fPreview->fLayer = child;
+    if (child && fSwitchLayer)
+        fPreview->fFitMode = PreviewAlignment() == 1 ? LayerPreview::kFitLayer : LayerPreview::kActualSize;
+    fPreview->Refresh();
+}
+
+const ZavoLayer* GroupLayerSelectionWindow::PreviewedLayer() const
+{
+    return fPreview->fLayer;
+}
+
+bool GroupLayerSelectionWindow::PreviewCentred() const
+{
+    return fPreview->fFitMode == LayerPreview::kFitLayer;
+}
+
+void GroupLayerSelectionWindow::RedrawPanel()
+{
+    if (PF_Layer* layer = Layer()) {
+        layer->InitBackground();
+        layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
+    }
+}
+
+// --- Following the document ---
+
+void GroupLayerSelectionWindow::SetDoc(ZavoDoc* doc)
+{
+    if (doc != fDoc)
+        fSwitchLayer = nullptr;
+    fDoc = doc;
+    UpdateLayer(fDoc);
+}
+
 void GroupLayerSelectionWindow::UpdateLayer(ZavoDoc* doc)
 {
     if (doc != fDoc)
@@ -101,26 +197,32 @@ void GroupLayerSelectionWindow::UpdateLayer(ZavoDoc* doc)
     ZavoLayer* current = doc ? doc->SelLayer() : nullptr;
     if (!current || current->LayerType() != LT_SWITCH) {
         fSwitchLayer = nullptr;
-        ShowMessage(nullptr);
+        ShowInPreview(nullptr);
+        SwitchToMessageView(nullptr);
+        SetTitle(AppText(kTitle));
+        RedrawPanel();
         return;
     }
     auto* layer = static_cast<SwitchLayer*>(current);
     fSwitchLayer = layer;
     if (layer->CountLayers() < 1) {
-        ShowMessage(AppText("/Windows/SwitchLayerSelection/EmptySwitch=The selected switch layer is empty."));
+        ShowInPreview(nullptr);
+        SwitchToMessageView(AppText("/Windows/SwitchLayerSelection/EmptySwitch=The selected switch layer is empty."));
+        SetTitle(layer->Name());
+        RedrawPanel();
         return;
     }
-    fShowsSelection = true;
-    for (PF_View* view : {static_cast<PF_View*>(fSlider), static_cast<PF_View*>(fChildNameText),
-                          static_cast<PF_View*>(fCenterCheckBox), static_cast<PF_View*>(fClearButton)})
-        view->Enable(true);
-    fMessageText->Enable(false);
+    SetView(fSelectionView);
+    fSlider->Enable(true);
     fSlider->SetRange(0, layer->CountLayers() - 1);
     ZavoLayer* child = layer->ActiveChild(doc->CurrentFrame());
     fSlider->SetValue(IndexOf(layer, child), true, false);
+    ShowInPreview(child);
     fChildNameText->SetValue(child ? child->Name() : "", true, false);
     fCenterCheckBox->SetValue(PreviewAlignment() == 1, true, false);
     fActiveChildName = child ? child->Name() : "";
+    SetTitle(layer->Name());
+    RedrawPanel();
 }
 
 void GroupLayerSelectionWindow::UpdatePreviewFromTimeline(ZavoDoc* doc)
@@ -129,12 +231,17 @@ void GroupLayerSelectionWindow::UpdatePreviewFromTimeline(ZavoDoc* doc)
         return;
     ZavoLayer* child = fSwitchLayer->ActiveChild(doc->CurrentFrame());
     if (!child) {
-        ShowMessage(nullptr);
+        ShowInPreview(nullptr);
+        SwitchToMessageView(nullptr);
         return;
     }
+    ShowInPreview(child);
     fSlider->SetValue(IndexOf(fSwitchLayer, child), true, false);
     fChildNameText->SetValue(child->Name(), true, false);
+    SetView(fSelectionView);
 }
+
+// --- Commands ---
 
 // Dragging previews each child without an undo step; the release puts the
 // value from before the drag back, takes the step and sets the chosen child.
@@ -145,9 +252,11 @@ void GroupLayerSelectionWindow::ChooseChild()
     const int index = fSlider->Value();
     if (index < 0 || index >= fSwitchLayer->CountLayers())
         return;
-    const PF_String name(fSwitchLayer->Layer(index)->Name());
+    ZavoLayer* child = fSwitchLayer->Layer(index);
+    const PF_String name(child->Name());
     const int frame = fDoc->CurrentFrame();
     fSwitchLayer->SetValue(frame, name.Buffer());
+    ShowInPreview(child);
     fChildNameText->SetValue(name.Buffer(), true, false);
     if (fSlider->IsButtonHeld(1))
         return;
@@ -186,14 +295,20 @@ void GroupLayerSelectionWindow::ChangeAlignment()
         return;
     fSwitchLayer->fPreviewAlignment = fCenterCheckBox->Value() ? 1 : 2;
     fDoc->SetDirty();
-    PF_DockingView::HandleMessage(std::make_unique<PF_Message>(AppMessage::kRedrawViews).get());
+    ShowInPreview(fPreview->fLayer);
+    PF_Message redraw(AppMessage::kRedrawViews);
+    PF_DockingView::HandleMessage(&redraw);
 }
 
+// The canvas redraws; the window's panel refresh shows this panel afresh and
+// the new or removed key in the timeline.
 void GroupLayerSelectionWindow::NotifyEdited()
 {
     PF_Message redraw(AppMessage::kRedrawViews);
     PF_DockingView::HandleMessage(&redraw);
     UpdateLayer(fDoc);
+    PF_Message panels(AppMessage::kRefreshPanels);
+    PF_DockingView::HandleMessage(&panels);
     PF_Message refresh(AppMessage::kRefreshMainLayer);
     PF_DockingView::HandleMessage(&refresh);
 }

@@ -3,18 +3,21 @@
 #include "pf_string.h"
 #include "zavowndparts.h"
 
-class PF_Button;
+class LayerPreview;
 class PF_CheckBox;
 class PF_Slider;
 class PF_TextControl;
 class SwitchLayer;
 class ZavoDoc;
+class ZavoLayer;
 
 // The switch selection panel: for the current switch layer of a document, a
-// slider over its children that chooses the one shown at the current frame
-// (dragging previews without undo; the release records one step), the name of
-// that child, "Center Preview" and "Clear" (removes the switch key at or
-// before the current frame). Any other current layer shows a message.
+// preview of the child shown at the current frame, its name, a slider over
+// the children that chooses it (dragging previews without undo; the release
+// records one step), "Center Preview" and "Clear" (removes the switch key at
+// or before the current frame). Any other current layer shows a message page
+// instead; the panel takes the size of the page it shows and the switch's name
+// as its title.
 class GroupLayerSelectionWindow : public PF_DockingView, public ZavoSwitchPanel {
 public:
     static constexpr int kSliderMessage = 35000;
@@ -25,6 +28,7 @@ public:
     ~GroupLayerSelectionWindow() override;
 
     void HandleMessage(PF_Message* message) override;
+    void OnClose() override;
 
     void SetDoc(ZavoDoc* doc);
     // Shows the document's current layer afresh; nothing for another document.
@@ -39,14 +43,26 @@ public:
     PF_View* View() override { return this; }
     using PF_View::Refresh;
 
-    bool ShowsSelection() const { return fSwitchLayer && fShowsSelection; }
+    bool ShowsSelection() const { return fShownView == fSelectionView; }
     const PF_String& MessageText() const { return fMessage; }
     PF_Slider* Slider() const { return fSlider; }
     PF_TextControl* ChildName() const { return fChildNameText; }
     PF_CheckBox* CenterBox() const { return fCenterCheckBox; }
+    // The child in the preview (none when it shows nothing) and whether it is
+    // centred there rather than in place.
+    const ZavoLayer* PreviewedLayer() const;
+    bool PreviewCentred() const;
 
 private:
-    void ShowMessage(const char* text);
+    void BuildSelectionView();
+    void BuildMessageView();
+    // Puts `view` in the panel in place of the other page and fits the panel,
+    // and its floating window, to it.
+    void SetView(PF_View* view);
+    void SwitchToMessageView(const char* text);
+    // The preview shows `child` (none: nothing) with the switch's alignment.
+    void ShowInPreview(ZavoLayer* child);
+    void RedrawPanel();
     void ChooseChild();
     void ClearKey();
     void ChangeAlignment();
@@ -57,10 +73,12 @@ private:
     SwitchLayer* fSwitchLayer = nullptr;    // not owned
     PF_String fActiveChildName;
     PF_String fMessage;
-    bool fShowsSelection = false;
-    PF_Slider* fSlider = nullptr;           // children of the panel
+    PF_View* fSelectionView = nullptr;      // owned; a child while shown
+    PF_View* fMessageView = nullptr;        // owned; a child while shown
+    PF_View* fShownView = nullptr;
+    LayerPreview* fPreview = nullptr;       // in the selection page
+    PF_Slider* fSlider = nullptr;
     PF_TextControl* fChildNameText = nullptr;
     PF_CheckBox* fCenterCheckBox = nullptr;
-    PF_Button* fClearButton = nullptr;
-    PF_TextControl* fMessageText = nullptr;
+    PF_TextControl* fMessageText = nullptr;  // in the message page
 };

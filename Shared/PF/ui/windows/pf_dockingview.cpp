@@ -133,6 +133,13 @@ PF_Layer* PF_DockingView::HoldingLayer() const
     return Layer();
 }
 
+void PF_DockingView::SetTitle(const char* title)
+{
+    fTitle = title ? title : "";
+    if (fFloatingWindow)
+        fFloatingWindow->SetTitle(fTitle.Buffer());
+}
+
 void PF_DockingView::SetFloatingOrigin(PF_Point origin)
 {
     fFloatingRect = PF_Rect(origin.x, origin.y, origin.x + fFloatingRect.right - fFloatingRect.left,

@@ -46,6 +46,8 @@ public:
     void Discard();
 
     const PF_String& Title() const { return fTitle; }
+    // A floating window shows the new title at once.
+    void SetTitle(const char* title);
     const PF_String& PrefsName() const { return fPrefsName; }
     const PF_String& TabGroupName() const { return fTabGroupName; }
     void SetTabGroupName(const char* name) { fTabGroupName = name ? name : ""; }

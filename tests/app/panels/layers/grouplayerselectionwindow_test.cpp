@@ -1,11 +1,15 @@
 // The switch selection panel: a message for anything but a switch with
-// children, slider drags that preview without undo, a release that records
-// one step, and Clear, which never removes the key at the layer's start.
+// children, a preview of the child shown under the switch's name, slider
+// drags that preview without undo, a release that records one step, and
+// Clear, which never removes the key at the layer's start.
 #include "layerpaneltest.h"
 
 #include "grouplayerselectionwindow.h"
+#include "pf_checkbox.h"
 #include "pf_slider.h"
 #include "switchlayer.h"
+
+#include <algorithm>
 
 class SwitchWindowTest : public LayerPanelTest {
 protected:
@@ -76,4 +80,32 @@ TEST_F(SwitchWindowTest, ClearRemovesTheKeyBeforeTheFrameButNeverTheFirst)
     EXPECT_EQ(fSwitch->SwitchValues()->CountKeys(), 1);
     fPanel2->HandleMessage(&clear);
     EXPECT_EQ(fSwitch->SwitchValues()->CountKeys(), 1) << "the key at the start stays";
+}
+
+TEST_F(SwitchWindowTest, ThePreviewShowsTheChosenChildUnderTheSwitchsName)
+{
+    ASSERT_TRUE(fPanel2->ShowsSelection());
+    EXPECT_EQ(std::string(fPanel2->Title().Buffer()), "S");
+    EXPECT_EQ(fPanel2->PreviewedLayer(), fSwitch->Layer(0));
+    EXPECT_TRUE(fPanel2->PreviewCentred()) << "a plain switch starts centred";
+    fWindow->fCodes.clear();
+    Slide(1, false);
+    EXPECT_EQ(fPanel2->PreviewedLayer(), fSwitch->Layer(1));
+    EXPECT_NE(std::find(fWindow->fCodes.begin(), fWindow->fCodes.end(), 1006), fWindow->fCodes.end())
+        << "the window refreshes the timeline with the other panels";
+
+    // In place: no undo step, the document is changed.
+    const int steps = fDoc->fUndoCount;
+    fPanel2->CenterBox()->SetValue(false, false, false);
+    PF_Message center(GroupLayerSelectionWindow::kCenterMessage);
+    fPanel2->HandleMessage(&center);
+    EXPECT_FALSE(fPanel2->PreviewCentred());
+    EXPECT_EQ(fSwitch->fPreviewAlignment, 2);
+    EXPECT_EQ(fDoc->fUndoCount, steps);
+
+    fDoc->SetSelLayer(fSwitch->Layer(0), false, true);
+    fPanel2->UpdateLayer(fDoc.get());
+    EXPECT_FALSE(fPanel2->ShowsSelection());
+    EXPECT_EQ(std::string(fPanel2->Title().Buffer()), "Switch Selection");
+    EXPECT_EQ(fPanel2->PreviewedLayer(), nullptr);
 }
