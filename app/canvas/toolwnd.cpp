@@ -185,6 +185,7 @@ void ToolWnd::SetupToolbars()
     }
     fToolBars.clear();
     PurgeToolLists();
+    SetTitle(Localized(ZavoGlobals::BeginnerMode ? kBeginnerTitle : kTitle).Buffer());
     if (ZavoGlobals::BeginnerMode) {
         fCellSize = fSmallScreen ? kSmallCell : kLargeCell;
     } else {

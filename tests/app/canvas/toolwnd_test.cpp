@@ -166,6 +166,12 @@ TEST_F(ToolWndTest, WithoutToolsThePaletteIsSmall)
         EXPECT_EQ(fPalette->Width(), 32);
         EXPECT_EQ(fPalette->Height(), beginner ? 160 : 32);
     }
+    // Switching the mode renames the palette that is there.
+    for (bool beginner : {false, true}) {
+        ZavoGlobals::BeginnerMode = beginner;
+        fPalette->SetupToolbars();
+        EXPECT_STREQ(fPalette->Title().Buffer(), beginner ? "Beginner's Mode Tools" : "Tools");
+    }
     ZavoGlobals::BeginnerMode = false;
 }
 
