@@ -13,6 +13,7 @@
 #include "pf_slider.h"
 #include "pf_space.h"
 #include "pf_textcontrol.h"
+#include "pf_textcontrolconfig.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
 #include "zavownd.h"
@@ -43,6 +44,20 @@ PF_Point FloatingOrigin(PF_Wnd* owner)
     if (!(owner && PF_Screen::ScreenInfoForWnd(owner, &screen)) && !PF_Screen::ScreenInfoAtIndex(0, &screen))
         return PF_Point(32, 32);
     return PF_Point(screen.visibleFrame.right - 548, screen.visibleFrame.bottom - 317);
+}
+
+// The panel's two texts only show what it tells them.
+PF_TextControl* ShownText(int width, const char* text, PF_Font* font)
+{
+    PF_TextControlConfig config;
+    config.fWidth = width;
+    config.fText = text;
+    config.fFont = font;
+    config.fEditable = false;
+    config.fBordered = false;
+    config.fTextColor = PF_ColorOps::Text;
+    config.fDisabledTextColor = PF_ColorOps::DisabledText;
+    return new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_RIGHT);
 }
 
 }  // namespace
@@ -83,8 +98,7 @@ void GroupLayerSelectionWindow::BuildSelectionView()
     fPreview->fDrawOutline = false;
     fPreview->SetShapeForced(300, 200);
     column->AddChildWithOptions(fPreview, ALIGN_CENTER, 0);
-    fChildNameText = new PF_TextControl(300, AppText(kTitle), 0, PF_TextControl::FIELD_NODIGITS,
-                                        FOLLOW_LEFT | FOLLOW_RIGHT);
+    fChildNameText = ShownText(300, AppText(kTitle), nullptr);
     column->AddChild(fChildNameText);
     fSlider = new PF_Slider(300, false, false, kSliderMessage, FOLLOW_LEFT | FOLLOW_RIGHT);
     fSlider->SetRange(0, 1);
@@ -110,8 +124,7 @@ void GroupLayerSelectionWindow::BuildMessageView()
     column->AddChild(new PF_Space(300, 50));
     column->Push(0, ALIGN_CENTER, 8, PF_Point(0, 0));
     fMessage = AppText("/Windows/SwitchLayerSelection/NoSwitch=The current selection is not a switch layer.");
-    fMessageText = new PF_TextControl(0, fMessage.Buffer(), 0, PF_TextControl::FIELD_NODIGITS,
-                                      FOLLOW_LEFT | FOLLOW_RIGHT, PF_App::gRegularLargeFont);
+    fMessageText = ShownText(0, fMessage.Buffer(), PF_App::gRegularLargeFont);
     column->AddChild(fMessageText);
     column->Pop();
     column->AddChild(new PF_Space(300, 50));

@@ -109,3 +109,4 @@ TEST_F(SwitchWindowTest, ThePreviewShowsTheChosenChildUnderTheSwitchsName)
     EXPECT_EQ(std::string(fPanel2->Title().Buffer()), "Switch Selection");
     EXPECT_EQ(fPanel2->PreviewedLayer(), nullptr);
 }
+
