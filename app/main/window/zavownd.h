@@ -368,6 +368,7 @@ private:
     void ShowOrCloseDocumentTabs();
     void BuildDocumentTabs();
     void ShowOrCloseSwitchWindow();
+    void DropClosedSwitchWindow();
     // --- Project settings, reveal, media, comments (zavownd_project.cpp) ---
     bool HandleProjectCommand(PF_Message* message);
     void ProjectSettingsCommand();

@@ -457,6 +457,7 @@ void ZavoWnd::ToggleSecondaryWindows()
     for (WindowPanel panel : {WindowPanel::kLayers, WindowPanel::kTools, WindowPanel::kTimeline, WindowPanel::kStyle,
                               WindowPanel::kActions})
         DropClosedFloater(panel);
+    DropClosedSwitchWindow();
     if (AnySecondaryWindowOpen())
         HideSecondaryWindows();
     else

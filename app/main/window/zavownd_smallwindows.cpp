@@ -134,9 +134,19 @@ void ZavoWnd::BuildDocumentTabs()
         fDocumentTabWnd->ActivateTab(fDocumentTabWnd->TabShowing(position));
 }
 
+// A switch selection window whose window the user closed is left unplaced:
+// it goes, so that the next command opens a new one.
+void ZavoWnd::DropClosedSwitchWindow()
+{
+    const PF_DockingView* view = DockingViewOf(fSwitchWnd);
+    if (view && !view->DockedLayer() && !view->FloatingWindow())
+        ClosePanel(fSwitchWnd);
+}
+
 // The switch selection window always opens floating.
 void ZavoWnd::ShowOrCloseSwitchWindow()
 {
+    DropClosedSwitchWindow();
     if (fSwitchWnd) {
         const PF_DockingView* view = DockingViewOf(fSwitchWnd);
         if (PF_App::gApp)

@@ -16,7 +16,6 @@
 #include "pf_textcontrolconfig.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
-#include "zavownd.h"
 
 #include <memory>
 
@@ -81,12 +80,6 @@ GroupLayerSelectionWindow::~GroupLayerSelectionWindow()
 {
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     delete (fShownView == fSelectionView ? fMessageView : fSelectionView);
-}
-
-void GroupLayerSelectionWindow::OnClose()
-{
-    if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
-        window->FloaterClosed(this);
 }
 
 // --- The two pages ---

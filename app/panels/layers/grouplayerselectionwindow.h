@@ -28,7 +28,6 @@ public:
     ~GroupLayerSelectionWindow() override;
 
     void HandleMessage(PF_Message* message) override;
-    void OnClose() override;
 
     void SetDoc(ZavoDoc* doc);
     // Shows the document's current layer afresh; nothing for another document.

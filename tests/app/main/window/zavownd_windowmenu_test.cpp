@@ -530,13 +530,16 @@ TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowOpensAQuarterOfTheScreenIn)
 TEST_F(ZavoWndWindowMenuTest, APanelWhoseWindowTheUserClosedOpensAgainWithOneCommand)
 {
     const struct {
-        int dock, show;
-    } cases[] = {{3670, 3684}, {3674, 3692}};
+        int open, show;
+        ZavoPanel* ZavoWnd::*member;
+    } cases[] = {{3670, 3684, &ZavoWnd::fToolWnd},
+                 {3674, 3692, &ZavoWnd::fActionWnd},
+                 {3688, 3688, &ZavoWnd::fSwitchWnd}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.show);
         Prefs().ClearKeys();
-        Send(c.dock);
-        ZavoPanel* panel = c.show == 3684 ? Window()->fToolWnd : Window()->fActionWnd;
+        Send(c.open);
+        ZavoPanel* panel = Window()->*c.member;
         auto* view = dynamic_cast<PF_DockingView*>(panel->View());
         ASSERT_NE(view->FloatingWindow(), nullptr);
         view->FloatingWindow()->CloseWhenIdle();
@@ -544,7 +547,7 @@ TEST_F(ZavoWndWindowMenuTest, APanelWhoseWindowTheUserClosedOpensAgainWithOneCom
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(view->FloatingWindow(), nullptr);
         Send(c.show);
-        EXPECT_EQ(StateOf(c.show == 3684 ? Window()->fToolWnd : Window()->fActionWnd), "floating");
+        EXPECT_EQ(StateOf(Window()->*c.member), "floating");
     }
 }
 
