@@ -8,7 +8,9 @@
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_scrollbar.h"
+#include "pf_textcontrol.h"
 #include "timelinecommands.h"
+#include "timelinetoolbarview.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -140,9 +142,11 @@ void TimelineWnd::OnMouseWheel(float notches, PF_Point, unsigned int modifiers, 
     }
     const float zoomDelta = ZavoGlobals::InvertZoom ? -delta : delta;
     if (fMode == 2) {
-        fGraphScale = std::clamp((zoomDelta * 0.2f + 1.0f) * fGraphScale, 0.001f, 1.0e6f);
-        DrawMe(false);
-        PF_View::Refresh();
+        // The toolbar's scale field takes the new scale, keeps it within its
+        // limits and shows it.
+        fToolbarView->ScaleField()->SetValue((zoomDelta * 0.2f + 1.0f) * fGraphScale, false, false);
+        PF_Message apply(TimelineCommand::kScaleField);
+        fToolbarView->HandleMessage(&apply);
         return;
     }
     if (modifiers & PF_Modifier::Option) {

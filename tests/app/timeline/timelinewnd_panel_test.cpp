@@ -5,7 +5,9 @@
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
+#include "pf_textcontrol.h"
 #include "timelinetest.h"
+#include "timelinetoolbarview.h"
 
 namespace {
 
@@ -186,6 +188,25 @@ TEST_F(TimelinePanelTest, TheCommandWheelZoomsOnlyBeyondOneStep)
         fPanel->fFrameWidth = 8;
         fPanel->OnMouseWheel(c.delta, PF_Point(300, 100), PF_Modifier::Command, nullptr);
         EXPECT_EQ(fPanel->fFrameWidth, c.frameWidth);
+    }
+}
+
+// In the motion graph the wheel scales the graph through the toolbar's Scale
+// field, which keeps the scale within its limits and shows it.
+TEST_F(TimelinePanelTest, TheWheelScalesTheMotionGraphThroughTheScaleField)
+{
+    MakePanel();
+    fPanel->fMode = 2;
+    ZavoGlobals::InvertZoom = false;
+    const struct {
+        float from, delta, to;
+    } cases[] = {{2.0f, 1.0f, 2.6f}, {2.0f, -1.0f, 1.4f}, {9000.0f, 1.0f, 10000.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        fPanel->fGraphScale = c.from;
+        fPanel->OnMouseWheel(c.delta, PF_Point(300, 100), 0, nullptr);
+        EXPECT_NEAR(fPanel->fGraphScale, c.to, 1e-3f);
+        EXPECT_NEAR(fPanel->fToolbarView->ScaleField()->FloatValue(), c.to, 1e-2f);
     }
 }
 
