@@ -126,6 +126,21 @@ ZavoRenderSession::OpenResult ZavoRenderSession::Open()
     }
 }
 
+// The soundtrack, codec settings and encoder threads of a movie of `count` frames.
+void ZavoRenderSession::SetUpMovie(PF_MovieWriter& movie, int count)
+{
+    const ZavoRenderOptions& o = fOptions;
+    fSoundtrack = Documents().MixSoundtrack(fDoc, o.startFrame, o.endFrame);
+    movie.fSoundtrackPath = fSoundtrack;
+    if (ZavoExportFormat::IsLegacyQuickTimeFormat(o.outputFormat.fName.Buffer())) {
+        movie.fLegacyCodec = o.videoCodec;
+        movie.fLegacyQuality = o.quality;
+        movie.fLegacyDepth = o.depth;
+    }
+    movie.fLegacyOptions = o.mediaPluginOptions;
+    movie.fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(Threaded(), count);
+}
+
 ZavoRenderSession::OpenResult ZavoRenderSession::OpenMovie()
 {
     const ZavoRenderOptions& o = fOptions;
@@ -135,23 +150,12 @@ ZavoRenderSession::OpenResult ZavoRenderSession::OpenMovie()
         fps *= 0.5f;
         count /= 2;
     }
-    auto movie = std::make_unique<PF_MovieWriter>();
-    fSoundtrack = Documents().MixSoundtrack(fDoc, o.startFrame, o.endFrame);
-    movie->fSoundtrackPath = fSoundtrack;
-    if (ZavoExportFormat::IsLegacyQuickTimeFormat(o.outputFormat.fName.Buffer())) {
-        movie->fLegacyCodec = o.videoCodec;
-        movie->fLegacyQuality = o.quality;
-        movie->fLegacyDepth = o.depth;
-    }
-    movie->fLegacyOptions = o.mediaPluginOptions;
-    movie->fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(Threaded(), count);
+    fMovie = std::make_unique<PF_MovieWriter>();  // kept after a failure for its error record
+    SetUpMovie(*fMovie, count);
     const PF_String format = ZavoExportFormat::ToString(o.outputFormat);
-    const bool opened = movie->Open(o.savePath.Buffer(), fps, count, &fTarget, format.Buffer());
-    if (!opened)
-        if (FFMPEGWriter* encoder = movie->Encoder())
+    if (!fMovie->Open(o.savePath.Buffer(), fps, count, &fTarget, format.Buffer())) {
+        if (FFMPEGWriter* encoder = fMovie->Encoder())
             (void)encoder->Close();
-    fMovie = std::move(movie);  // kept after a failure for its error record
-    if (!opened) {
         fFailed = true;
         return kMovieNotOpened;
     }
@@ -198,7 +202,8 @@ void ZavoRenderSession::MakeManager()
     fManager = std::move(manager);
 }
 
-bool ZavoRenderSession::Run(const ManagerStep& keepGoing, const ManagerView& ticked)
+// The manager, the options' slots and the layer comp of the run.
+void ZavoRenderSession::Begin()
 {
     MakeManager();
     ZavoRenderOptions& o = fOptions;
@@ -211,14 +216,18 @@ bool ZavoRenderSession::Run(const ManagerStep& keepGoing, const ManagerView& tic
     fManager->SetOptions(&o);
     if (o.exportLayerCompIndex >= 0 && o.exportLayerCompIndex < Documents().CountLayerComps(fDoc))
         Documents().ApplyLayerComp(fDoc, o.exportLayerCompIndex);
-    while (true) {
-        if (keepGoing && !keepGoing(*fManager))
-            return false;
+}
+
+bool ZavoRenderSession::Run(const ManagerStep& keepGoing, const ManagerView& ticked)
+{
+    Begin();
+    while (!keepGoing || keepGoing(*fManager)) {
         if (!fManager->Tick())
             return true;
         if (ticked)
             ticked(*fManager);
     }
+    return false;
 }
 
 bool ZavoRenderSession::Finish(bool cancelled)

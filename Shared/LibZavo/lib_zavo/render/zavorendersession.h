@@ -87,8 +87,10 @@ public:
 
 private:
     OpenResult OpenMovie();
+    void SetUpMovie(PF_MovieWriter& movie, int count);
     OpenResult OpenAnimatedGIF();
     void MakeManager();
+    void Begin();
     void FinishWriters(bool cancelled);
     void WriterFailed(const PF_String& cause);
     void ClearOptions();
