@@ -20,6 +20,7 @@
 #include "pf_smartalert.h"
 #include "pf_app.h"
 #include "pf_button.h"
+#include "pf_imageio.h"
 #include "pf_labellayercolor.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -53,6 +54,14 @@ bool IsDrawingLayerCommand(int what)
         if (command == what)
             return true;
     return false;
+}
+
+constexpr const char* kMoviePatterns = ";*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif";
+
+// Every picture the image reader takes, and the kinds it reads on its own paths.
+PF_String ImagePatterns()
+{
+    return PF_ImageIo::_ReadFormatList + ";*.tif;*.tiff;*.exr;*.psd";
 }
 
 int IndexInParent(const ZavoLayer* layer)
@@ -114,8 +123,8 @@ void LayerWnd::HandleMessage(PF_Message* message)
         CloseLayerSettings();
         return;
     case AppNotice::kLayerCompsChanged:
-        if (message->GetPtr("ZavoDoc") == fDoc && fLayerCompsView)
-            fLayerCompsView->Refresh(AppMessage::kRefreshPanels);
+        if (message->GetPtr("ZavoDoc") == fDoc)
+            UpdateLayerCompsMenus();
         return;
     case AppNotice::kPreviewCancelled:
         RefreshLayersTable();
@@ -131,8 +140,8 @@ void LayerWnd::HandleMessage(PF_Message* message)
         auto* shown = static_cast<ZavoLayer*>(message->GetPtr("showLayer"));
         if (const int row = shown ? fTable->RowForItem(shown) : -1; row > 0)
             fTable->_ScrollRowIntoView(row, false);
-        if (fLayerCompsView)
-            fLayerCompsView->Refresh(AppMessage::kRefreshPanels);
+        // The comps may have changed under the menus (an undo, a script).
+        UpdateLayerCompsMenus();
         return;
     }
     case AppMessage::kRefreshLayersPanel:
@@ -277,14 +286,13 @@ void LayerWnd::HandleMessage(PF_Message* message)
             return;
         }
         const bool image = what == LayerCommand::kNewImageLayer;
+        const PF_String patterns =
+            image ? ImagePatterns() + kMoviePatterns
+                  : PF_String("*.wav;*.aif;*.aiff;*.au;*.snd;*.mp3;*.m4a;*.mid;*.midi;*.m4p;*.m4b;*.ogg;*.wma");
         PF_App::OpenFileDialog(Layer() ? Layer()->Window() : nullptr,
                                AppText(image ? "/Windows/Layers/SelectImage=Select Image"
                                              : "/Windows/Layers/SelectAudioFile=Select Audio File"),
-                               this, what,
-                               image ? "*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff;*.exr;*.psd;*.mov;*.qt;*.avi;*.mp4;"
-                                       "*.m4v;*.mpg;*.mpeg;*.wmv;*.asf"
-                                     : "*.wav;*.aif;*.aiff;*.au;*.snd;*.mp3;*.m4a;*.mid;*.midi;*.m4p;*.m4b;*.ogg;*.wma",
-                               nullptr, nullptr, false);
+                               this, what, patterns.Buffer(), nullptr, nullptr, false);
         return;
     }
     if (what == LayerCommand::kNewImageSequence) {
@@ -295,8 +303,7 @@ void LayerWnd::HandleMessage(PF_Message* message)
                 Layer() ? Layer()->Window() : nullptr,
                 AppText("/Windows/Layers/SelectEitherTheFirstOrAllImagesForSequence=Select either the first or all "
                         "images for sequence"),
-                this, LayerCommand::kNewImageSequence, "*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff;*.exr;*.psd",
-                nullptr, nullptr, true);
+                this, LayerCommand::kNewImageSequence, ImagePatterns().Buffer(), nullptr, nullptr, true);
             return;
         }
         NewImageSequence(*message);

@@ -530,6 +530,31 @@ TEST_F(LayerCompsTest, ANewCompHoldsTheVisibleLayersAndTakesItsPlaceByName)
     EXPECT_EQ(fPanel->LayerCompsMenu()->ItemAt(5)->fSubmenu->CountItems(), 3) << "the Show submenu";
 }
 
+// Comps that come from outside the panel (an undo, a script) reach the Layer
+// Comps menu with the next panel refresh and with the comps notice.
+TEST_F(LayerCompsTest, TheCompMenusFollowCompsMadeOutsideThePanel)
+{
+    AddVectorLayer("a");
+    MakePanel();
+    const auto listed = [this] { return fPanel->LayerCompsMenu()->ItemAt(5)->fSubmenu->CountItems(); };
+    ASSERT_EQ(listed(), 0) << "the Show submenu";
+    for (const char* name : {"Walk", "Run"}) {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        fDoc->AddLayerComp(comp.release());
+    }
+    PF_Message refresh(AppMessage::kRefreshPanels);
+    fPanel->HandleMessage(&refresh);
+    EXPECT_EQ(listed(), 2);
+    auto comp = std::make_unique<LayerComp>();
+    comp->SetName("Idle");
+    fDoc->AddLayerComp(comp.release());
+    PF_Message added(AppNotice::kLayerCompsChanged);
+    added.SetPtr("ZavoDoc", fDoc.get());
+    fPanel->HandleMessage(&added);
+    EXPECT_EQ(listed(), 3);
+}
+
 TEST_F(LayerCompsTest, TheContextMenuMarksHowManySelectedLayersACompHolds)
 {
     MeshLayer* a = AddVectorLayer("a");

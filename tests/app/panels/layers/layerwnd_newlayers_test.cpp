@@ -7,7 +7,10 @@
 #include "patchlayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
+#include "pf_imageio.h"
 #include "pf_modalanswers.h"
+
+#include <QFileDialog>
 
 #include <fstream>
 #include <string>
@@ -175,6 +178,33 @@ TEST_F(NewLayerTest, ASequenceRunsFromTheChosenFileToTheFirstMissingNumber)
 
 // A new patch asks for its target: OK keeps the patch drawing the chosen
 // vector sibling, Cancel takes the patch away again in a step that undoes.
+// The image and sequence panels offer every picture the image reader takes
+// (the list set at start-up), then the kinds read on their own paths; only
+// the image panel offers movies.
+TEST_F(NewLayerTest, TheImagePanelsOfferEveryPictureTheReaderTakes)
+{
+    const PF_String savedList = PF_ImageIo::_ReadFormatList;
+    PF_ImageIo::_ReadFormatList = "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif";
+    MakePanel();
+    const struct {
+        int command;
+        bool movies;
+    } cases[] = {{LayerCommand::kNewImageLayer, true}, {LayerCommand::kNewImageSequence, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string filter;
+        AnswerNextPanel("open", [&](QFileDialog* panel) {
+            filter = panel->nameFilters().join(";").toStdString();
+            panel->reject();
+        });
+        fPanel->HandleMessage(std::make_unique<PF_Message>(c.command).get());
+        for (const char* pattern : {"*.tga", "*.webp", "*.png", "*.psd", "*.exr"})
+            EXPECT_NE(filter.find(pattern), std::string::npos) << pattern << " in " << filter;
+        EXPECT_EQ(filter.find("*.mov") != std::string::npos, c.movies) << filter;
+    }
+    PF_ImageIo::_ReadFormatList = savedList;
+}
+
 TEST_F(NewLayerTest, ANewPatchAsksForItsTargetAndCancelTakesItAwayUndoably)
 {
     MeshLayer* arm = AddVectorLayer("Arm");
