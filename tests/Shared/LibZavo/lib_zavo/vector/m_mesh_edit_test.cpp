@@ -395,6 +395,8 @@ TEST(MMeshEdit, ContinuousTriangulationGrowsTheTopOutline)
     M_Shape* outline = new M_Shape(0);
     outline->fHasOutline = true;
     outline->fHasFill = false;
+    outline->fMyStyle.fLineWidth = 0.01f;
+    outline->fMyStyle.fLineCol.value.a = 255;
     outline->AddEdge(0, 0);
     mesh.AddShape(outline);
     mesh.fContinuousTriangulation = true;
@@ -415,6 +417,38 @@ TEST(MMeshEdit, ContinuousTriangulationGrowsTheTopOutline)
     mesh.SelectConnected();
     EXPECT_TRUE(mesh.Point(3)->fSelected);   // along the outline's edge (1, 0)
     EXPECT_FALSE(mesh.Point(5)->fSelected);  // curve 2 is not part of the outline
+}
+
+TEST(MMeshEdit, ContinuousTriangulationLeavesAnOutlineThatDrawsNothing)
+{
+    const struct {
+        const char* what;
+        bool hasOutline;
+        float width;
+        unsigned char alpha;
+    } kCases[] = {
+        {"no outline", false, 0.01f, 255},
+        {"no line width", true, 0.0f, 255},
+        {"transparent line", true, 0.01f, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        M_Mesh mesh;
+        PF_Vector2 first(0, 0);
+        mesh.AddPoint(first, -1, 0);
+        M_Shape* outline = new M_Shape(0);
+        outline->fHasOutline = c.hasOutline;
+        outline->fMyStyle.fLineWidth = c.width;
+        outline->fMyStyle.fLineCol.value.a = c.alpha;
+        outline->AddEdge(0, 0);
+        mesh.AddShape(outline);
+        mesh.fContinuousTriangulation = true;
+        PF_Vector2 second(10, 0);
+        mesh.AddPoint(second, -1, 0);
+        ASSERT_EQ(mesh.CountCurves(), 2);
+        EXPECT_FALSE(outline->ContainsEdge(1, 0));
+        EXPECT_EQ(outline->fNumEdges, 1);
+    }
 }
 
 TEST(MMeshEdit, GroupsAreDeletedByNameWithoutQuotes)
