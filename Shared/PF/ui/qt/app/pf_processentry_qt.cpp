@@ -7,6 +7,7 @@
 #include "pf_cursor.h"
 #include "pf_documenthandover_qt.h"
 #include "pf_font.h"
+#include "pf_imagecache.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 
@@ -127,11 +128,14 @@ void StartImageLibrary()
     FreeImage_Initialise(TRUE);  // the built-in codecs only
 }
 
+// The texture cache stays: the style of the shape new shapes copy is a static
+// object that may hold a brush texture and gives it back when the process ends.
 void TearDown()
 {
     PF_AudioLibrary::Stop();
     DeleteInterfaceFonts();
     PF_Font::ShutdownFreeType();
+    PF_ImageCache::Shutdown();
     PF_Cursor::DeleteGlobalCursors();
 }
 
