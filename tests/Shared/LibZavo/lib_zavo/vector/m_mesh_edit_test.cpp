@@ -225,6 +225,30 @@ TEST(MMeshEdit, AppendingToAClosedCurveSplitsItsClosingEdge)
     EXPECT_EQ(shape->CountEdges(), 4);  // the outline still goes all the way round
 }
 
+// A point added from a closed curve's first point, back towards its last
+// point, goes into the closing segment: a shape round the curve still has
+// every segment, the two halves of the closing one included.
+TEST(MMeshEdit, AddingIntoAClosedCurvesClosingSegmentKeepsTheShapeWhole)
+{
+    M_Mesh mesh;
+    AddTestPoint(mesh, 0, 0);
+    AddTestPoint(mesh, 10, 0);
+    AddTestPoint(mesh, 5, 10);
+    AddTestCurve(mesh, {0, 1, 2}, true);
+    M_Shape* shape = new M_Shape(0);
+    for (int e = 0; e < 3; ++e)
+        shape->AddEdge(0, e);
+    mesh.AddShape(shape);
+    PF_Vector2 pos(2, 4);
+    mesh.AddPoint(pos, 0, 0);
+    ASSERT_TRUE(MeshIsClean(mesh));
+    ASSERT_EQ(mesh.CountCurves(), 1);
+    ASSERT_EQ(PointsOf(mesh.Curve(0)), (std::vector<int>{3, 0, 1, 2}));
+    ASSERT_EQ(shape->CountEdges(), 4);
+    for (int segment = 0; segment < 4; ++segment)
+        EXPECT_TRUE(shape->ContainsEdge(0, segment)) << segment;
+}
+
 TEST(MMeshEdit, WeldingClosesOrJoinsCurves)
 {
     {
