@@ -128,8 +128,9 @@ void StartImageLibrary()
     FreeImage_Initialise(TRUE);  // the built-in codecs only
 }
 
-// The texture cache stays: the style of the shape new shapes copy is a static
-// object that may hold a brush texture and gives it back when the process ends.
+// The texture cache stays: its textures went with the OpenGL contexts of the
+// closed windows, and a holder that outlives this (a static object) gives its
+// texture back later, which a forced delete would leave pointing at freed memory.
 void TearDown()
 {
     PF_AudioLibrary::Stop();
