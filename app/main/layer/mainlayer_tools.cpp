@@ -14,6 +14,7 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_dockingview.h"
+#include "pf_dockingwnd.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
@@ -287,6 +288,20 @@ void MainLayer::RebuildPalette()
         palette->SetupToolbars();
     if (IsDocked(window->fToolWnd, this))
         FitDockedPalette();
+    else if (auto* palette = dynamic_cast<PF_DockingView*>(window->fToolWnd->View()); palette && palette->FloatingWindow())
+        FitFloatingPalette(*palette);
+}
+
+// A floating palette's window takes the palette's new size; its top edge stays.
+void MainLayer::FitFloatingPalette(PF_DockingView& palette)
+{
+    const int width = palette.Width(), height = palette.Height();
+    palette.FloatingWindow()->SetContentSize(width, height);
+    palette.SetShape(width, height);
+    if (PF_Layer* layer = palette.Layer()) {
+        layer->InitBackground();
+        layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
+    }
 }
 
 // A docked palette that no longer fits takes height from a docked timeline

@@ -12,6 +12,7 @@
 #include "pf_dialog.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "scriptinterface.h"
 #include "zavocommands.h"
 #include "tracedlog.h"
 #include "zavodoc.h"
@@ -274,6 +275,34 @@ TEST_F(MainLayerCommandsTest, ADeepFrameRangeNeedsASelectedKey)
     const int undo = doc->fUndoCount;
     Command(MainCommand::kAnimationDuplicateMarkedFrames);
     EXPECT_EQ(doc->fUndoCount, undo);
+}
+
+// On a locked layer only the locked-layer alert shows: no keys dialog opens.
+TEST_F(MainLayerCommandsTest, TheKeyDialogsStayClosedOnALockedLayer)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    ZavoLayer* audio = ZavoLayer::CreateLayer(LT_AUDIO);
+    audio->SetDoc(doc);
+    doc->AddLayer(audio);
+    const struct {
+        int command;
+        ZavoLayer* layer;
+    } cases[] = {
+        {MainCommand::kAnimationRescaleKeyframes, FirstVectorLayer()},
+        {MainCommand::kAnimationCopyCurrentFrame, FirstVectorLayer()},
+        {MainCommand::kAnimationAudioLevel, audio},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ScriptInterface::CheckIfLocked(nullptr, false);  // forget the layer alerted last
+        doc->SetSelLayer(c.layer, false, true);
+        c.layer->fLocked = true;
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Command(c.command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        c.layer->fLocked = false;
+    }
 }
 
 TEST_F(MainLayerCommandsTest, DesignModeRemembersTheFrameItLeft)
