@@ -19,7 +19,10 @@
 #include "zavoglobals.h"
 #include "zavoview.h"
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <algorithm>
 #include <cmath>
@@ -302,6 +305,20 @@ TEST_F(MainLayerCommandsTest, TheKeyDialogsStayClosedOnALockedLayer)
         Command(c.command);
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         c.layer->fLocked = false;
+    }
+}
+
+// Show 3D Axes says what choosing it does next, in the window's menu bar too.
+TEST_F(MainLayerCommandsTest, TheAxesItemNamesWhatItWillDo)
+{
+    OpenCommandWindow();
+    NewDocument();
+    for (const char* expected : {"Hide 3D Axes", "Show 3D Axes"}) {
+        SCOPED_TRACE(expected);
+        Command(MainCommand::kViewShow3DAxes);
+        QAction* item = FindNative(NativeBar()->actions().at(6)->menu(), MainCommand::kViewShow3DAxes);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->text().startsWith(QString::fromUtf8(expected))) << item->text().toStdString();
     }
 }
 
