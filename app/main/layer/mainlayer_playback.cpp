@@ -4,8 +4,8 @@
 #include "mainlayer.h"
 
 #include "appmessages.h"
-#include "audiorecordingwnd.h"
 #include "apptext.h"
+#include "audiorecordingwnd.h"
 #include "imagelayer.h"
 #include "mainlayerbar.h"
 #include "pf_audiomixer.h"

@@ -295,10 +295,9 @@ void MainLayer::RebuildPalette()
 // A floating palette's window takes the palette's new size; its top edge stays.
 void MainLayer::FitFloatingPalette(PF_DockingView& palette)
 {
-    const int width = palette.Width(), height = palette.Height();
-    palette.FloatingWindow()->SetContentSize(width, height);
-    palette.SetShape(width, height);
+    palette.FloatingWindow()->SetContentSize(palette.Width(), palette.Height());
     if (PF_Layer* layer = palette.Layer()) {
+        palette.SetShape(layer->Width(), layer->Height());  // what the window could take
         layer->InitBackground();
         layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
     }
