@@ -16,6 +16,7 @@
 #include "pf_dockingview.h"
 #include "pf_dockingwnd.h"
 #include "pf_layoutview.h"
+#include "pf_luaconsole.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_staticpicture.h"
@@ -503,6 +504,9 @@ void MainLayer::ReloadToolsAndBrushes()
     }
     ZavoGlobals::QualityFlags = static_cast<int>(globalQuality & ~0x600u);
     ActivateTool(nullptr);
+    // The console goes with the scripts it showed, keeping its place.
+    if (PF_LuaConsole* console = PF_LuaConsole::gConsole.load())
+        console->CloseWhenIdle();
     app->SetScriptFolders();
     scripts->ReloadScripts();
     RebuildScriptsMenu();

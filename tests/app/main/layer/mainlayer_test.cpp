@@ -22,6 +22,7 @@
 #include "pf_keybindingmanager.h"
 #include "pf_keys.h"
 #include "pf_lua.h"
+#include "pf_luaconsole.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_popupmenu.h"
@@ -951,6 +952,20 @@ TEST_F(MainLayerTest, AFloatingPalettesWindowFollowsItsNewSize)
     EXPECT_EQ(content->Width(), 90);
     EXPECT_EQ(content->Height(), 420);
     palette.fView->Dock(Layer(), 0);
+}
+
+// Reload Scripts closes the script console, which keeps its place.
+TEST_F(MainLayerTest, ReloadingScriptsClosesTheConsole)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    LoadScripts();
+    PF_LuaConsole::AddMessage("before the reload", rgb_color{0, 0, 0, 255});
+    ASSERT_NE(PF_LuaConsole::gConsole.load(), nullptr);
+    SendToLayer(MainCommand::kReloadToolsAndBrushes);
+    ProcessEvents();
+    EXPECT_EQ(PF_LuaConsole::gConsole.load(), nullptr);
+    EXPECT_FALSE(fZavo->fPrefs.GetString("LuaConsole_location").IsEmpty());
 }
 
 // --- Playback and time ---
