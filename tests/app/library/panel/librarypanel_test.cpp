@@ -980,6 +980,44 @@ TEST_F(LibraryPanelTest, AddCustomLocationSaysWhyWithoutAContentFolderAndAddsWit
     EXPECT_TRUE(fs::is_symlink(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_WorkLib"));
 }
 
+// The name is asked for again until a free one is given: one of blanks only
+// asks again at once, a taken one says so first. A folder inside the library
+// is refused before any name is asked for.
+TEST_F(LibraryPanelTest, TheLocationNameIsAskedAgainUntilAFreeOneIsGiven)
+{
+    fs::create_directories(At("work/One/sub"));
+    fs::create_directories(At("work/Two"));
+    MakePanel();
+    View().AddCustomLocation(At("work/One").c_str(), "Props");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    const auto typing = [](const char* text) {
+        return PF_ModalAnswer::Callback("alert", [text](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            layer->TextField()->SetValue(text, false, false);
+            layer->OnKeyDown(-1, 0, 0);
+        });
+    };
+    const auto choose = [&](const std::string& folder, std::vector<PF_ModalAnswer> questions) {
+        Answer(PF_ModalAnswer::Path("folder", folder.c_str()));
+        for (PF_ModalAnswer& question : questions)
+            Answer(std::move(question));
+        PF_Message add(LibraryContentView::kAddLocation);
+        View().LocationPopup()->HandleMessage(&add);
+    };
+    choose(At("work/Two"), {typing("   "), typing(" Props "),
+                            PF_ModalAnswer::Button("alert", 0),  // "The name "Props" is already in use."
+                            typing("Props 2")});
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "every question asked was the one expected";
+    ASSERT_EQ(Model().Roots().size(), 4u);
+    EXPECT_EQ(std::string(Model().Roots()[3]->fDisplayName.Buffer()), "Props 2");
+    EXPECT_EQ(fs::read_symlink(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Props 2"), At("work/Two"));
+
+    choose(At("work/One/sub"), {PF_ModalAnswer::Button("alert", 0)});  // "...within an existing Library location."
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no name is asked for";
+    EXPECT_EQ(Model().Roots().size(), 4u);
+}
+
 // The open documents' table tells what a changed asset's indicator means,
 // over that column only and only while the change is not yet reviewed; the
 // library table tells of no cells.
