@@ -12,6 +12,7 @@
 #include "meshlayer.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_columnheaderbar.h"
 #include "pf_documentformat.h"
 #include "pf_dynamictext.h"
 #include "pf_imageio.h"
@@ -1021,6 +1022,17 @@ TEST_F(LibraryPanelTest, TheLocationNameIsAskedAgainUntilAFreeOneIsGiven)
 // The open documents' table tells what a changed asset's indicator means,
 // over that column only and only while the change is not yet reviewed; the
 // library table tells of no cells.
+// Dragging a column header to another place keeps the new order, for either
+// table, under one preference key.
+TEST_F(LibraryPanelTest, AColumnMovedInEitherTableIsRememberedInOrder)
+{
+    MakePanel();
+    View().Table()->HeaderBar()->MoveTab(0, 2);
+    EXPECT_EQ(std::string(fApp->fPrefs.GetString("Library_ColumnOrder").Buffer()), "Kind;DateModified;Name");
+    View().OpenDocsTable()->HeaderBar()->MoveTab(3, 0);
+    EXPECT_EQ(std::string(fApp->fPrefs.GetString("Library_ColumnOrder").Buffer()), "AssetChanges;Name;Kind;DateModified");
+}
+
 TEST_F(LibraryPanelTest, TheAssetChangesColumnOfAChangedAssetHasItsToolTip)
 {
     Touch(At("media/tex.png"), "x");
