@@ -179,7 +179,9 @@ private:
     void ProcessScannedFolders();
     void OnPathModified(PF_Message* message);
     void OnRefreshTick();
-    void AcknowledgeAssets(bool all);
+    // A click on a media row's mark: that file's change is acknowledged, or
+    // with `all` those of every media file of its document.
+    void AcknowledgeAssets(LibraryItem* asset, bool all);
     void PostToSelf(int what);
     std::string SearchColumn() const;
     PF_String RootLabel(const LibraryItem* root) const;

@@ -190,7 +190,8 @@ void LibraryContentView::HandleMessage(PF_Message* message)
         return;
     case kAcknowledgeAll:
     case kAcknowledge:
-        AcknowledgeAssets(message->fWhat == kAcknowledgeAll);
+        AcknowledgeAssets(static_cast<LibraryItem*>(message->GetPtr(AssetModifiedControl::kAssetKey)),
+                          message->fWhat == kAcknowledgeAll);
         return;
     case AppNotice::kDocumentEdited:
     case AppNotice::kTitleChanged:
@@ -788,21 +789,26 @@ void LibraryContentView::ReloadUserContentRoot()
 
 // The open documents' media.
 
-void LibraryContentView::AcknowledgeAssets(bool all)
+void LibraryContentView::AcknowledgeAssets(LibraryItem* asset, bool all)
 {
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    std::vector<LibraryItem*> assets;
-    if (all) {
-        for (const auto& document : fOpenDocItems)
-            for (const auto& asset : *document->ChildList())
-                assets.push_back(asset.get());
-    } else {
-        for (PF_TableItem* row : fOpenDocsTable->Selection())
-            assets.push_back(static_cast<LibraryItem*>(row->fObject));
+    // The row's entry may have gone with a rebuild of the list since it was drawn.
+    LibraryItem* document = nullptr;
+    for (const auto& candidate : fOpenDocItems) {
+        const auto* children = candidate->ChildList();
+        if (children && std::any_of(children->begin(), children->end(),
+                                    [asset](const auto& child) { return child.get() == asset; }))
+            document = candidate.get();
     }
-    for (LibraryItem* asset : assets) {
-        if (AssetModifiedControl::ShowsChange(asset))
-            asset->fCheckedTime = now;
+    if (!asset || !document)
+        return;
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (all) {
+        for (const auto& sibling : *document->ChildList())
+            sibling->fCheckedTime = now;
+    } else if (AssetModifiedControl::ShowsChange(asset)) {
+        asset->fCheckedTime = now;
+    } else {
+        return;
     }
     fOpenDocsTable->Redraw();
 }

@@ -20,6 +20,7 @@
 #include "pf_imageops.h"
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
+#include "pf_modifierkeys.h"
 #include "pf_popupmenu.h"
 #include "pf_contentview_qt.h"
 #include "pf_shortbutton.h"
@@ -1031,6 +1032,52 @@ TEST_F(LibraryPanelTest, AColumnMovedInEitherTableIsRememberedInOrder)
     EXPECT_EQ(std::string(fApp->fPrefs.GetString("Library_ColumnOrder").Buffer()), "Kind;DateModified;Name");
     View().OpenDocsTable()->HeaderBar()->MoveTab(3, 0);
     EXPECT_EQ(std::string(fApp->fPrefs.GetString("Library_ColumnOrder").Buffer()), "AssetChanges;Name;Kind;DateModified");
+}
+
+// A click on a changed media file's mark acknowledges that file; with Option
+// it acknowledges every media file of the same document, and of no other.
+TEST_F(LibraryPanelTest, AClickOnTheMarkAcknowledgesItsFileAndWithOptionThoseOfItsDocument)
+{
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        Touch(At(std::string("media/") + name), "x");
+    ZavoDoc walk, run;
+    walk.SetName("Walk");
+    run.SetName("Run");
+    const auto use = [&](ZavoDoc& doc, const char* name) {
+        auto* layer = new MeshLayer;
+        layer->fHsvImagePath = PF_Path(At(std::string("media/") + name).c_str());
+        doc.AddLayer(layer);
+    };
+    use(walk, "a.png");
+    use(walk, "b.png");
+    use(run, "c.png");
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);  // both opened long before the files were written
+    fPanel->DocumentAdded(&run, 100.0);
+    const auto assets = [&](int document) {
+        std::vector<LibraryItem*> found;
+        for (const auto& asset : *View().OpenDocItems()[static_cast<size_t>(document)]->ChildList())
+            found.push_back(asset.get());
+        return found;
+    };
+    ASSERT_EQ(assets(0).size(), 2u);
+    ASSERT_EQ(assets(1).size(), 1u);
+    const auto click = [&](LibraryItem* asset, unsigned int modifiers) {
+        auto* mark = new AssetModifiedControl(nullptr, nullptr, View().OpenDocsTable());
+        View().AddChild(mark);  // a row's mark hands its message up to the view
+        PF_Message value;
+        value.SetPtr(AssetModifiedControl::kAssetKey, asset);
+        mark->TakeObjectValueFrom(&value, false, false);
+        mark->OnMouseDown(PF_Point(1, 1), 1, modifiers, nullptr);
+    };
+    const auto changed = [](LibraryItem* asset) { return AssetModifiedControl::ShowsChange(asset); };
+    ASSERT_TRUE(changed(assets(0)[0]) && changed(assets(0)[1]) && changed(assets(1)[0]));
+    click(assets(0)[0], 0);
+    EXPECT_FALSE(changed(assets(0)[0]));
+    EXPECT_TRUE(changed(assets(0)[1])) << "only the file clicked";
+    click(assets(0)[1], PF_ModifierKeys::kOption);
+    EXPECT_FALSE(changed(assets(0)[1]));
+    EXPECT_TRUE(changed(assets(1)[0])) << "another document's file keeps its mark";
 }
 
 TEST_F(LibraryPanelTest, TheAssetChangesColumnOfAChangedAssetHasItsToolTip)
