@@ -489,7 +489,7 @@ void TimeLineToolbarView::KeyframePanelCommand(int what)
     fTimeline->SetInterp(mode, a, b);
     if (!panel)
         return;
-    panel->UpdateDisplay();  // a cycle's fields are filled and focused as it is shown
+    panel->UpdateDisplay();  // fills the fields of the new interpolation
     if (panel->DisplayedMode() == mode)
         panel->FocusOn(KeyframeDlog::Field::kFirstModeSetting);
 }

@@ -91,8 +91,17 @@ PF_TextControl* NumberField(const char* sizing, int message, unsigned int type, 
     return field;
 }
 
-// The field takes the keyboard focus with its whole text selected.
+// The field shows its whole text selected; a number field leaves the keyboard
+// where it is, so that the canvas keeps its keys while a key is chosen.
 void FocusField(PF_TextControl* field)
+{
+    if (PF_Layer* layer = field->Layer(); layer && field->AcceptsFocus())
+        layer->SetFocus(field);
+    field->OnKeyDown('a', PF_Modifier::Command, 'a');
+}
+
+// A command asked for the field: it takes the keyboard, number field or not.
+void TakeFocusSelected(PF_TextControl* field)
 {
     field->TakeFocus();
     field->OnKeyDown('a', PF_Modifier::Command, 'a');
@@ -405,8 +414,10 @@ void KeyframeDlog::FocusOn(Field field)
         target = fControls.bounceCount;
     else if (fDisplayedMode == INTERP_ELASTIC)
         target = fControls.elasticCount;
+    else if (fDisplayedMode == INTERP_CYCLE)
+        target = fControls.cycleRelative->Value() ? fControls.cycleRelativeField : fControls.cycleAbsoluteField;
     if (target)
-        FocusField(target);
+        TakeFocusSelected(target);
 }
 
 void KeyframeDlog::UpdateDisplay()

@@ -58,7 +58,7 @@ public:
     void EndEditing();
     // The field a timeline command asks for takes the keyboard focus with its
     // text selected: the hold, the interval, or the first setting of the
-    // interpolation shown (a cycle's field is chosen when the cycle is shown).
+    // interpolation shown (for a cycle, the field of its form).
     enum class Field { kHold, kInterval, kFirstModeSetting };
     void FocusOn(Field field);
 

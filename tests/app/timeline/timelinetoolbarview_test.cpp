@@ -164,15 +164,20 @@ TEST_F(TimelineToolbarTest, KeyframePanelCommandsOpenThePanelAtTheirField)
     } cases[] = {{TimelineCommand::kHold, fields.hold},
                  {TimelineCommand::kCustomInterval, fields.interval},
                  {TimelineCommand::kNoisy, fields.noisyAmplitude},
-                 {TimelineCommand::kBounce, fields.bounceCount}};
+                 {TimelineCommand::kBounce, fields.bounceCount},
+                 {TimelineCommand::kCycle, fields.cycleAbsoluteField}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         fHolder->SetFocus(nullptr);
         fPanel->HandleCommand(c.command);
         EXPECT_EQ(fHolder->FocusView(), c.focused);
     }
-    EXPECT_EQ(fLayer->fBlur.GetKeyInterpMode(10), INTERP_BOUNCE);
-    EXPECT_EQ(window.requests, 5);
+    EXPECT_EQ(fLayer->fBlur.GetKeyInterpMode(10), INTERP_CYCLE);
+    EXPECT_EQ(window.requests, 6);
+    // Showing a chosen key leaves the keyboard where it was.
+    fHolder->SetFocus(nullptr);
+    keyframes.UpdateDisplay();
+    EXPECT_EQ(fHolder->FocusView(), nullptr);
     fHolder->SetFocus(nullptr);
     fPanel->fKeyframePanel = nullptr;
     fHolder->RemoveChild(&keyframes);
