@@ -43,7 +43,6 @@ public:
         kShow = 5582,
         kHeadRequest = 5583,  // the engine asks for the head of the queue
         kHeadEnded = 5584,    // the engine is done with it
-        kKarvexNotFound = 3841,
         kFirstRecentProfile = 5510,  // to 5519
         kClearRecentProfiles = 5530,
     };

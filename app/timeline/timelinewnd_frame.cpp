@@ -2,13 +2,11 @@
 // input events (wheel, keys, the pointer leaving, scrubbing the ruler).
 #include "timelinewnd.h"
 
-#include "appmessages.h"
 #include "mainlayer.h"
 #include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_scrollbar.h"
-#include "timelinecommands.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"

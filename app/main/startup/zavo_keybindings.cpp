@@ -2,7 +2,6 @@
 // its messages.
 #include "zavo.h"
 
-#include "appmessages.h"
 #include "pf_alert.h"
 #include "pf_keybindingmanager.h"
 #include "pf_notificationcenter.h"
@@ -10,6 +9,7 @@
 #include "pf_processentry.h"
 #include "pf_textcontrol.h"
 #include "scriptmanager.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <cstdio>
@@ -20,7 +20,6 @@
 namespace {
 
 constexpr const char* kProductTags = "Rez RevereVar";
-constexpr int kAskForContentFolder = 1011;
 constexpr int kBindingsFileChanged = 1012;
 constexpr unsigned kCommandBit = 2;
 
@@ -219,7 +218,7 @@ void Zavo::ApplyBindingsFile(const PF_Path& path)
 void Zavo::HandleMessage(PF_Message* message)
 {
     switch (message->fWhat) {
-    case kAskForContentFolder:
+    case AppMessage::kAskForContentFolder:
         if (message->HasKey("path"))
             SetUpContentFolder(message->GetString("path"));
         else

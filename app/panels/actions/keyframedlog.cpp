@@ -2,9 +2,7 @@
 // selected keys.
 #include "keyframedlog.h"
 
-#include "actioncommands.h"
 #include "animchannel.h"
-#include "appmessages.h"
 #include "apptext.h"
 #include "fieldnumbers.h"
 #include "interpsetting.h"
@@ -29,6 +27,7 @@
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "timelinewnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <cmath>
@@ -37,7 +36,6 @@
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
-constexpr int kKeySelectionChanged = -100965;
 constexpr int kAway = 10000;  // where the hidden mode areas wait, outside the area
 
 struct ModeItem {
@@ -132,7 +130,7 @@ KeyframeDlog::KeyframeDlog(TimelineWnd* timeline, ZavoDoc* doc)
     BuildLayout();
     UpdateDisplay();
     PF_NotificationCenter* center = PF_NotificationCenter::DefaultCenter();
-    for (int code : {AppNotice::kCommandsRefreshed, kKeySelectionChanged, AppNotice::kDocumentChanged})
+    for (int code : {AppNotice::kCommandsRefreshed, AppNotice::kKeySelectionChanged, AppNotice::kDocumentChanged})
         center->AddObserver(this, code);
 }
 

@@ -2,9 +2,7 @@
 // edited values to the timeline's selected keys.
 #include "keyframedlog.h"
 
-#include "actioncommands.h"
 #include "animchannel.h"
-#include "appmessages.h"
 #include "fieldnumbers.h"
 #include "interpsetting.h"
 #include "pf_checkbox.h"
@@ -15,6 +13,7 @@
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "timelinewnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -24,7 +23,6 @@
 
 namespace {
 
-constexpr int kKeySelectionChanged = -100965;
 constexpr int kLastStepFrame = 1000000;  // beyond the last key of every row
 
 struct MenuMode {
@@ -82,7 +80,7 @@ void KeyframeDlog::HandleMessage(PF_Message* message)
         UpdateDisplay();
         return;
     }
-    if (what == AppNotice::kCommandsRefreshed || what == kKeySelectionChanged) {
+    if (what == AppNotice::kCommandsRefreshed || what == AppNotice::kKeySelectionChanged) {
         UpdateDisplay();
         return;
     }
@@ -400,5 +398,5 @@ void KeyframeDlog::StepSelection(bool forward)
         return;
     fTimeline->DrawMe(false);
     fTimeline->PF_View::Refresh();
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kKeySelectionChanged);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
 }

@@ -10,9 +10,9 @@
 #include "pf_popupmenu.h"
 #include "pf_tabbar.h"
 #include "pf_textcontrol.h"
-#include "timelinecommands.h"
 #include "timelinetest.h"
 #include "timelinetoolbarview.h"
+#include "zavocommands.h"
 
 class TimelineToolbarTest : public TimelineTest {
 protected:
@@ -35,14 +35,14 @@ TEST_F(TimelineToolbarTest, TheModeTabsAndTheModeMenuSwitchTheViewTogether)
     EXPECT_EQ(Toolbar()->GraphControls()->Parent(), nullptr);
     fPanel->fGraphScale = 4.0f;
     fPanel->fGraphCenter = 1.5f;
-    Send(7117);
+    Send(TimelineCommand::kMotionGraphMode);
     EXPECT_EQ(fPanel->fMode, 2);
     EXPECT_EQ(Toolbar()->ModeTabs()->ActiveTab(), 2);
     EXPECT_EQ(Toolbar()->GraphControls()->Parent(), Toolbar());
     EXPECT_EQ(Toolbar()->AudioRow()->Parent(), nullptr);
     EXPECT_FLOAT_EQ(Toolbar()->ScaleField()->FloatValue(), 4.0f);
     EXPECT_FLOAT_EQ(Toolbar()->CenterField()->FloatValue(), -1.5f);
-    Send(7115);
+    Send(TimelineCommand::kChannelsMode);
     EXPECT_EQ(fPanel->fMode, 1);
 }
 
@@ -82,7 +82,7 @@ TEST_F(TimelineToolbarTest, TurningOnionSkinsOnMarksThePreviousFrameOnlyWhenNone
     fPanel->HandleCommand(7002);
     EXPECT_EQ(fDoc->fOnionFrames[0], 11);
     // The pop-up's Clear All Markers empties every slot.
-    PF_Message clear(7007);
+    PF_Message clear(TimelineCommand::kClearAllMarkers);
     Toolbar()->Onions()->HandleMessage(&clear);
     for (int frame : fDoc->fOnionFrames)
         EXPECT_EQ(frame, ZavoDoc::kOnionUnset);
@@ -141,7 +141,7 @@ TEST_F(TimelineToolbarTest, TheToolbarCondensesIntoItsPopupAndComesBack)
     fPanel->HandleCommand(7018);  // the expander offers the pop-up that condenses
     ASSERT_NE(fPanel->fExpandDlog, nullptr);
     EXPECT_FALSE(fPanel->fExpandDlog->HideBox()->Value());
-    PF_Message hide(7017);
+    PF_Message hide(TimelineCommand::kHideOptionsToolbar);
     fPanel->fExpandDlog->HandleMessage(&hide);
     EXPECT_FALSE(fPanel->IsOptionsToolbarShown());
     EXPECT_EQ(fPanel->fToolbarHeight, 0);

@@ -6,6 +6,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
 #include "timelinetest.h"
+#include "zavomessageids.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ TEST_F(TimelinePanelTest, ACancelledPreviewOfItsDocumentRefreshesThePanel)
     for (const auto& c : cases) {
         fLayer->fTranslation.SetValue(30, PF_Vector3(1, 0, 0));
         fLog.clear();
-        PF_Message message(-100956);
+        PF_Message message(ZavoMessageId::kPreviewCancelled);
         message.SetPtr("ZavoDoc", c.doc);
         PF_NotificationCenter::DefaultCenter()->PostNotification(message);
         EXPECT_EQ(!fLog.empty(), c.redrawn);

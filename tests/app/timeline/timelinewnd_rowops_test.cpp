@@ -4,6 +4,7 @@
 #include "pf_keys.h"
 #include "pf_menu.h"
 #include "timelinetest.h"
+#include "zavocommands.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST_F(TimelineRowOpsTest, ABoneGroupRefreshDuringAPressWaitsForTheRelease)
     const int row = KeyBlur({10}, {});
     Press(KeyPoint(row, 25));
     fLayer->fBlur.SetValue(40, 4.0f);
-    PF_Message refresh(1006);
+    PF_Message refresh(AppMessage::kRefreshPanels);
     refresh.Set("kBoneGroupChangedNotification", true);
     fPanel->HandleMessage(&refresh);
     EXPECT_TRUE(fPanel->fRefreshPending);

@@ -6,6 +6,7 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_menu.h"
+#include "pf_messageids.h"
 #include "switchlayer.h"
 #include "pf_alert.h"
 #include "pf_beep.h"
@@ -394,7 +395,7 @@ protected:
     // `degrees` about the first.
     PF_Message TwoFingers(float degrees, bool change, int state = 2)
     {
-        PF_Message frame(ZavoView::kDeviceNotice);
+        PF_Message frame(PF_MessageId::kInputDeviceEvent);
         frame.Set("DeviceType", "Wacom Multitouch");
         frame.Set("FingerCount", 2);
         frame.Set("FingersTouching", 2);
@@ -452,7 +453,7 @@ TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheView)
     PF_ClockSource* previous = PF_SetClockSource(&clock);
     fView->SetViewTransform(3.0f, PF_Vector2(1, 1), 1.0f);
     auto frame = [](int state) {
-        PF_Message touches(ZavoView::kDeviceNotice);
+        PF_Message touches(PF_MessageId::kInputDeviceEvent);
         touches.Set("DeviceType", "Wacom Multitouch");
         touches.Set("FingerCount", 5);
         touches.Set("FingersTouching", state == 3 ? 0 : 5);
@@ -464,7 +465,7 @@ TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheView)
         }
         return touches;
     };
-    PF_Message none(ZavoView::kDeviceNotice), down = frame(1), up = frame(3);
+    PF_Message none(PF_MessageId::kInputDeviceEvent), down = frame(1), up = frame(3);
     none.Set("DeviceType", "Wacom Multitouch");
     fView->HandleMessage(&none);  // the recogniser's clock starts here
     clock.Advance(1.0);

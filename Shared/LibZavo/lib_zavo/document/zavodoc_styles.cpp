@@ -15,6 +15,7 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,9 +24,6 @@
 M_Style* gSelectedStyle = nullptr;
 
 namespace {
-
-constexpr int kStyleSelectedAgain = -100982;
-constexpr int kStylesChanged = -100991;
 
 void PostStyleNotification(ZavoDoc* doc, int code, const char* oldName = nullptr, const char* newName = nullptr)
 {
@@ -145,7 +143,7 @@ void ZavoDoc::RelinkStyles(ZavoLayer* layer, bool convertOldWidths, bool restore
         if (restoreSelection && !fSelStyleUUID.IsEmpty()) {
             gSelectedStyle = Style(fSelStyleUUID.Buffer());
             if (gSelectedStyle)
-                PostStyleNotification(this, kStyleSelectedAgain);
+                PostStyleNotification(this, ZavoMessageId::kStyleReselected);
         }
         for (int i = 0; i < CountLayers(); ++i)
             RelinkStyles(Layer(i), convertOldWidths, restoreSelection);
@@ -192,7 +190,7 @@ void ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
             }
         });
     }
-    PostStyleNotification(this, kStylesChanged);
+    PostStyleNotification(this, ZavoMessageId::kStylesChanged);
 }
 
 void ZavoDoc::RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* layer)
@@ -209,7 +207,7 @@ void ZavoDoc::RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* lay
             ReplaceKey(shape->fInheritedStyleName2, oldKey, newKey);
         });
     }
-    PostStyleNotification(this, kStylesChanged, oldKey, newKey);
+    PostStyleNotification(this, ZavoMessageId::kStylesChanged, oldKey, newKey);
 }
 
 bool ZavoDoc::IsStyleUsed(M_Style* style, ZavoLayer* layer)
@@ -241,7 +239,7 @@ bool ZavoDoc::IsStyleUsed(M_Style* style, ZavoLayer* layer)
 void ZavoDoc::AddStyle(M_Style* style)
 {
     fStyles.emplace_back(style);
-    PostStyleNotification(this, kStylesChanged);
+    PostStyleNotification(this, ZavoMessageId::kStylesChanged);
 }
 
 bool ZavoDoc::AdoptDetachedStyle(M_Style* style)

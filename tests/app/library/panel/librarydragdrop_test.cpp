@@ -12,12 +12,12 @@
 #include "pf_imageops.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavownd.h"
 #include "zavoview.h"
 #include "pf_matrix.h"
-#include "zavocommands.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

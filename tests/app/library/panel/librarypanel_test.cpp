@@ -27,6 +27,7 @@
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <sys/stat.h>
@@ -810,7 +811,7 @@ TEST_F(LibraryPanelTest, SelectedActionsAreExportedIntoTheSelectedFolder)
     layer->fBlur.SetValue(10, 2.0f);
     layer->ActivatePose(nullptr, true);
     ActionWnd actions(nullptr, &doc);
-    PF_Message refresh(1006);
+    PF_Message refresh(AppMessage::kRefreshPanels);
     actions.HandleMessage(&refresh);
     std::vector<PF_Wnd*> owners;
     LibraryDockingView::sHasActionsToExport = [&](PF_Wnd*) { return actions.HasExportableSelection(); };

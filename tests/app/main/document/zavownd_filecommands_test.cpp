@@ -173,8 +173,8 @@ TEST_F(FileCommandsTest, WithoutADocumentOrABoneLayerNoPanelOpens)
     ZavoDoc* doc = NewDocument();
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(doc->SelLayer(), nullptr);  // the new document's vector layer
-    Send(3132);
-    SendWithPath(3132, At("skeleton.anim"));
+    Send(MainCommand::kFileExportSpine);
+    SendWithPath(MainCommand::kFileExportSpine, At("skeleton.anim"));
     EXPECT_FALSE(fs::exists(At("skeleton.anim")));
 }
 

@@ -5,6 +5,7 @@
 #include "m_style.h"
 #include "pf_beep.h"
 #include "zavocommands.h"
+#include "zavomessageids.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -50,7 +51,7 @@ protected:
     {
         PF_Path path(missing);
         PF_String located("unchanged");
-        PF_Message request(ZavoGlobals::kLocateMissingMediaRequest);
+        PF_Message request(ZavoMessageId::kLocateMissingMediaRequest);
         request.SetPtr("path", &path);
         request.SetPtr("locatePath", &located);
         request.Set("suffix", suffix);

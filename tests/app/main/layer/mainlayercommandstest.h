@@ -2,6 +2,8 @@
 // The main layer's commands on the offscreen harness: a document window whose
 // main layer logs the messages it sends itself, and small documents built in
 // code.
+#include "pf_messageids.h"
+#include "zavocommands.h"
 #include "zavowndtest.h"
 
 #include "bonelayer.h"
@@ -14,7 +16,6 @@
 #include "meshlayer.h"
 #include "pf_notificationcenter.h"
 #include "switchlayer.h"
-#include "zavocommands.h"
 
 #include <set>
 
@@ -32,12 +33,12 @@ public:
             std::string line = "layer " + std::to_string(what);
             if (message->HasKey("clipboard"))
                 line += std::string(" clipboard ") + message->GetString("clipboard").Buffer();
-            if (what == MainCommand::kFileOpen)
+            if (what == PF_MessageId::kFileOpen)
                 line += std::string(" ") + message->GetString("path").Buffer();
             gLog.push_back(line);
             fMessages.push_back(*message);
         }
-        if (what == MainCommand::kImportImage || what == MainCommand::kImportAny || what == MainCommand::kFileOpen)
+        if (what == MainCommand::kImportImage || what == MainCommand::kImportAny || what == PF_MessageId::kFileOpen)
             return;  // the imports and opens are the window's; only their asking is tested
         MainLayer::HandleMessage(message);
     }

@@ -3,10 +3,10 @@
 // the window's end closes.
 #include "zavowndtest.h"
 
-#include "appmessages.h"
 #include "m_brush.h"
 #include "pf_layer.h"
 #include "pf_view.h"
+#include "zavocommands.h"
 
 #include <QApplication>
 

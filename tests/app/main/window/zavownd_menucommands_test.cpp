@@ -9,6 +9,7 @@
 #include "pf_button.h"
 #include "pf_contentview_qt.h"
 #include "pf_dynamictext.h"
+#include "pf_messageids.h"
 #include "pf_openurl.h"
 #include "pf_pathlist.h"
 #include "pf_smartalertlayer.h"
@@ -575,7 +576,7 @@ TEST_F(ZavoWndMenuCommandsTest, AboutRunsTheAboutWindowOverTheWindow)
         ranOverTheWindow = about->ParentWnd() == Window();
         run.fEnd(-1007);
     }));
-    Send(MainCommand::kAbout);
+    Send(PF_MessageId::kAbout);
     EXPECT_TRUE(ranOverTheWindow);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }

@@ -13,6 +13,7 @@
 #include "pf_radiobutton.h"
 #include "pf_textcontrol.h"
 #include "timelinetest.h"
+#include "zavocommands.h"
 
 #include <cmath>
 
@@ -169,7 +170,7 @@ TEST_F(KeyframeDlogTest, TheIntervalMenuChecksItsItemOrCustom)
 TEST_F(KeyframeDlogTest, WithoutADocumentEveryControlIsDisabledAndTheFrameTextStays)
 {
     Show({12}, {12});
-    PF_Message gone(-100999);
+    PF_Message gone(AppNotice::kDocumentChanged);
     fKeyframes->HandleMessage(&gone);
     EXPECT_EQ(fKeyframes->Document(), nullptr);
     EXPECT_EQ(fKeyframes->ShownArea(), 0);
@@ -196,7 +197,7 @@ TEST_F(KeyframeDlogTest, ChoosingTheShownModeRecordsNoUndoStep)
     ASSERT_FALSE(fDoc->IsUndoable());
     Send(20920);
     EXPECT_FALSE(fDoc->IsUndoable());
-    Send(20918);
+    Send(KeyframeCommand::kFirstMode);
     EXPECT_TRUE(fDoc->IsUndoable());
     EXPECT_EQ(Blur(10).interpMode, INTERP_SMOOTH);
 }
@@ -244,7 +245,7 @@ TEST_F(KeyframeDlogTest, TheIntervalFieldKeepsToOneToAThousand)
         SCOPED_TRACE(c.typed);
         Show({10}, {10});
         Parts().interval->SetValue(c.typed, false, false);
-        Send(20902);
+        Send(KeyframeCommand::kInterval);
         EXPECT_EQ(Blur(10).interval, c.stored);
         EXPECT_STREQ(Parts().interval->Value(), c.shown);
     }
@@ -269,7 +270,7 @@ TEST_F(KeyframeDlogTest, ARelativeCycleFillsTheAbsoluteFieldFromTheFirstKey)
 {
     Show({0, 30}, {30}, INTERP_CYCLE, 5, -1);
     Parts().cycleRelativeField->SetValue("12", false, false);
-    Send(20910);
+    Send(KeyframeCommand::kCycleRelativeFrames);
     EXPECT_STREQ(Parts().cycleAbsoluteField->Value(), "18");
     const InterpSetting s = Blur(30);
     EXPECT_EQ(s.interpMode, INTERP_CYCLE);
@@ -298,14 +299,14 @@ TEST_F(KeyframeDlogTest, StepButtonsMoveEachRowsSelectionToItsNeighbourKey)
     fLayer->fBlur.SetValue(20, 2.0f);
     fLayer->fBlur.SetValue(30, 3.0f);
     Show({10, 20, 30}, {20});
-    Send(20901);
+    Send(KeyframeCommand::kNextKeyframe);
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{30}));
-    Send(20900);
+    Send(KeyframeCommand::kPreviousKeyframe);
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{20}));
     DeselectAll(fLayer->fBlur);
     fLayer->fBlur.SetKeySelected(0, true);
     fPanel->UpdatePalette(false);
-    Send(20900);  // the first key has none before it
+    Send(KeyframeCommand::kPreviousKeyframe);  // the first key has none before it
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{0}));
 }
 
@@ -320,6 +321,6 @@ TEST_F(KeyframeDlogTest, TheKeyframePanelGoesWithItsTimeline)
 
     fPanel->fKeyframePanel = new KeyframeDlog(fPanel, fDoc.get());
     DropPanel();  // the timeline goes and takes its keyframe panel along
-    PF_Message refresh(-100995);
+    PF_Message refresh(AppNotice::kCommandsRefreshed);
     PF_NotificationCenter::DefaultCenter()->PostNotification(refresh);
 }

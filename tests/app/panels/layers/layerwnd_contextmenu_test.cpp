@@ -6,12 +6,12 @@
 #include "audiolayer.h"
 #include "desktoprequests.h"
 #include "imagelayer.h"
-#include "layercommands.h"
 #include "layercomp.h"
 #include "particlelayer.h"
 #include "pf_alert.h"
 #include "pf_menu.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 
 #include <cstdlib>
 #include <string>

@@ -13,6 +13,7 @@
 #include "switchlayer.h"
 #include "textlayer.h"
 #include "zavodoc.h"
+#include "zavomessageids.h"
 #include "zavoscripthost.h"
 
 #include "pf_datetime.h"
@@ -478,7 +479,7 @@ void ZavoLayer::SetName(const char* name)
         if (AnimString* keys = fParent->SwitchKeys())
             ReplaceSwitchValues(keys, fName, name ? name : "");
     fName = CleanName(name);
-    PF_Message message(-100994);
+    PF_Message message(ZavoMessageId::kLayerNameChanged);
     message.SetPtr("ZavoDoc", fDoc);
     message.SetPtr("ZavoLayer", this);
     // Layer scripts rename layers on render threads under the script locks.

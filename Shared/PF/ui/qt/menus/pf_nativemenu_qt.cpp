@@ -8,6 +8,7 @@
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_modalfilter_qt.h"
 #include "pf_modifierkeys.h"
 #include "pf_notificationcenter.h"
@@ -29,11 +30,6 @@
 
 namespace {
 
-constexpr int kSelectAllCommand = 3261;  // Edit > Select All
-constexpr int kQuitCommand = -1010;
-constexpr int kAboutCommand = -1011;
-constexpr int kPreferencesCommand = -1012;
-constexpr int kMenuCommandNotice = -100984;
 constexpr unsigned kCommandBit = 2;  // the framework's Control (command role) modifier
 
 // Properties of a framework action: its command id, its key equivalent and
@@ -150,7 +146,7 @@ void ChooseSelectAll(const QPointer<PFi_ContentView>& target)
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
         plain->selectAll();
     else
-        Choose(target, kSelectAllCommand);
+        Choose(target, PF_MessageId::kEditSelectAll);
 }
 
 QAction* AddCommand(QMenu* native, const QString& title, int command, char key, unsigned mask,
@@ -166,7 +162,7 @@ QAction* AddCommand(QMenu* native, const QString& title, int command, char key, 
         action->setText(title + QLatin1Char('\t') + Shortcut(key, mask).toString(QKeySequence::NativeText));
     }
     QPointer<PFi_ContentView> guarded(target);
-    if (command == kSelectAllCommand)
+    if (command == PF_MessageId::kEditSelectAll)
         QObject::connect(action, &QAction::triggered, action, [guarded] { ChooseSelectAll(guarded); });
     else
         QObject::connect(action, &QAction::triggered, action, [guarded, command] { Choose(guarded, command); });
@@ -229,10 +225,10 @@ void BuildApplicationMenu(QMenuBar* bar, PFi_ContentView* target)
     const QString name = app ? QString::fromUtf8(app->fAppMenuName.Buffer()) : QString();
     QMenu* menu = AddSubmenu(bar, Title(name.toUtf8().constData()));
     if (app && app->fAppName == app->fAppMenuName) {
-        AddCommand(menu, AppText("/Menus/Application/About=About") + QLatin1Char(' ') + name, kAboutCommand, 0, 0,
-                   target);
+        AddCommand(menu, AppText("/Menus/Application/About=About") + QLatin1Char(' ') + name, PF_MessageId::kAbout, 0,
+                   0, target);
         menu->addSeparator();
-        AddCommand(menu, AppText("/Menus/Application/Preferences=Preferences..."), kPreferencesCommand, ',',
+        AddCommand(menu, AppText("/Menus/Application/Preferences=Preferences..."), PF_MessageId::kPreferences, ',',
                    kCommandBit, target);
         menu->addSeparator();
     }
@@ -240,7 +236,7 @@ void BuildApplicationMenu(QMenuBar* bar, PFi_ContentView* target)
                          HideApplication);
     AddApplicationAction(menu, AppText("/Menus/Application/ShowAll=Show All"), 0, 0, ShowAllWindows);
     menu->addSeparator();
-    AddCommand(menu, AppText("/Menus/Application/Quit=Quit") + QLatin1Char(' ') + name, kQuitCommand, 'q',
+    AddCommand(menu, AppText("/Menus/Application/Quit=Quit") + QLatin1Char(' ') + name, PF_MessageId::kQuit, 'q',
                kCommandBit, target);
     bar->addMenu(menu);
 }
@@ -251,14 +247,14 @@ void AppendApplicationCommands(const PF_MenuBar* menuBar, int index, QMenu* nati
 {
     if (index == menuBar->PreferencesMenu()) {
         native->addSeparator();
-        AddCommand(native, AppText("/Menus/Application/Preferences=Preferences..."), kPreferencesCommand, ',',
+        AddCommand(native, AppText("/Menus/Application/Preferences=Preferences..."), PF_MessageId::kPreferences, ',',
                    kCommandBit, target);
         for (const PF_MenuBar::ApplicationItem& item : menuBar->ApplicationItems())
             AddCommand(native, Title(item.fText.Buffer()), item.fCommand, 0, 0, target);
     }
     if (index == menuBar->QuitMenu()) {
         native->addSeparator();
-        AddCommand(native, AppText("/Menus/Application/Quit=Quit"), kQuitCommand, 'q', kCommandBit, target);
+        AddCommand(native, AppText("/Menus/Application/Quit=Quit"), PF_MessageId::kQuit, 'q', kCommandBit, target);
     }
 }
 
@@ -326,7 +322,7 @@ void PFi_BuildMainMenu(PF_Layer* layer, PFi_ContentView* target)
 
 void PFi_MenuEvent(int command)
 {
-    PF_Message notice(kMenuCommandNotice);
+    PF_Message notice(PF_MessageId::kMenuCommand);
     notice.Set("Completed", false);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
     if (gMenuLayer && gMenuBar)
