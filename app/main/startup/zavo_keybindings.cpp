@@ -4,6 +4,7 @@
 
 #include "pf_alert.h"
 #include "pf_keybindingmanager.h"
+#include "pf_modifierkeys.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_processentry.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr const char* kProductTags = "Rez RevereVar";
 constexpr int kBindingsFileChanged = 1012;
-constexpr unsigned kCommandBit = 2;
 
 bool IsExistingFile(const PF_Path& path)
 {
@@ -265,7 +265,7 @@ bool Zavo::KeyBelongsToTextField(int key, unsigned modifiers)
 {
     if (!gFocusedTextControl)
         return false;
-    if (!(modifiers & kCommandBit))
+    if (!(modifiers & PF_ModifierKeys::kCommand))
         return true;
     switch (key) {
     case 'A': case 'C': case 'V': case 'X': case 'a': case 'c': case 'v': case 'x':

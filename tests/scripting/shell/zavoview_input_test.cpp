@@ -16,6 +16,7 @@
 #include "scriptapitest.h"
 #include "toolscript.h"
 #include "xgraphics.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +154,7 @@ TEST_F(ZavoViewInputTest, ADragReachesTheToolInLayerCoordinates)
     EXPECT_TRUE(ZavoView::sCurToolHidesCurves);
     EXPECT_EQ(ZavoView::sLastUsedTool, fTool.get());
     // The release asks the other viewports and the menus to catch up.
-    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1002, 1000}));
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{MainCommand::kRedrawOtherViews, AppMessage::kRefreshMainLayer}));
 }
 
 // A pen pressing harder between two moves is reported a step of 0.05 at a
@@ -245,7 +246,8 @@ TEST_F(ZavoViewInputTest, AReleaseOnAnotherFrameSaysSo)
     fView->OnMouseDown(PF_Point(10, 10), 1, 0, nullptr);
     fView->OnMouseUp(PF_Point(10, 10), 1, 0, nullptr);
     EXPECT_EQ(fDoc.CurrentFrame(), 7);
-    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1002, 1000, 1004}));
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{MainCommand::kRedrawOtherViews, AppMessage::kRefreshMainLayer,
+                                                     AppMessage::kCurrentFrameChanged}));
     Lua("frameOnUp = nil");
     fWindowLayer.fWhats.clear();
     fWindow.fReceived.clear();
@@ -254,8 +256,8 @@ TEST_F(ZavoViewInputTest, AReleaseOnAnotherFrameSaysSo)
     fDoc.AddLayer(other);
     fDoc.SetSelLayer(other, false, false);
     fView->OnMouseUp(PF_Point(10, 10), 1, 0, nullptr);
-    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1002, 1000}));
-    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1005}));
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{MainCommand::kRedrawOtherViews, AppMessage::kRefreshMainLayer}));
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{AppMessage::kCurrentLayerChanged}));
 }
 
 // On a locked layer the tool hears nothing; each release says so, the first
@@ -551,7 +553,7 @@ TEST_F(ZavoViewInputTest, OptionClicksPickLayers)
     fView->OnMouseDown(PF_Point(400, 300), 2, 4, nullptr);
     EXPECT_EQ(fDoc.SelLayer(), inner);
     const std::vector<int> told = fWindow.Whats();
-    EXPECT_EQ(told.back(), 1006);  // the panels refresh
+    EXPECT_EQ(told.back(), AppMessage::kRefreshPanels);  // the panels refresh
     fView->OnMouseDown(PF_Point(400, 300), 2, 4, nullptr);
     EXPECT_EQ(fWindow.Whats(), told);  // the current layer already
     fView->OnMouseDown(PF_Point(400, 300), 2, 5, nullptr);
@@ -567,7 +569,7 @@ TEST_F(ZavoViewInputTest, OptionClicksPickLayers)
     PF_Message choice(ZavoView::kFirstSwitchChoice + 0);
     fView->HandleMessage(&choice);
     EXPECT_STREQ(group->ActiveChild(fDoc.CurrentFrame())->Name(), "other");
-    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1001, 1006}));
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{AppMessage::kRedrawViews, AppMessage::kRefreshPanels}));
     fConsoleExpected = true;
     PF_Message beyond(ZavoView::kFirstSwitchChoice + 5);
     fView->HandleMessage(&beyond);  // reported, nothing keyed

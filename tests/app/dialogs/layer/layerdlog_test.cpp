@@ -170,8 +170,8 @@ TEST_F(LayerDlogApplyTest, OnlyTheChangedValueReachesEverySelectedLayerInOneUndo
     EXPECT_EQ(fLayers[0]->GetDistortionMeshLayer(), fWarp) << "the others keep their smart warps";
     EXPECT_EQ(fLayers[1]->GetDistortionMeshLayer(), fWarp);
     EXPECT_EQ(fLayers[2]->GetDistortionMeshLayer(), nullptr);
-    EXPECT_NE(std::find(fOwner.fCodes.begin(), fOwner.fCodes.end(), 1001), fOwner.fCodes.end());
-    EXPECT_NE(std::find(fOwner.fCodes.begin(), fOwner.fCodes.end(), 1006), fOwner.fCodes.end());
+    EXPECT_NE(std::find(fOwner.fCodes.begin(), fOwner.fCodes.end(), AppMessage::kRedrawViews), fOwner.fCodes.end());
+    EXPECT_NE(std::find(fOwner.fCodes.begin(), fOwner.fCodes.end(), AppMessage::kRefreshPanels), fOwner.fCodes.end());
 
     CloseDialog();
     fDoc->Undo();

@@ -388,11 +388,11 @@ public:
     using MainLayer::MainLayer;
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == 3140) {
+        if (message->fWhat == MainCommand::kImportAny) {
             fImports.push_back(*message);
             return;
         }
-        if (message->fWhat == 3685)
+        if (message->fWhat == MainCommand::kWindowLayers)
             return;  // the layers panel the import opens is the window's affair
         MainLayer::HandleMessage(message);
     }

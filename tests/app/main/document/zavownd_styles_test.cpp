@@ -215,7 +215,8 @@ TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
         const char* chosen;
         const char* written;
         int legacyVersion;
-    } kCases[] = {{3119, "nine", "nine.orva", 37}, {3120, "ten.orva", "ten.orva", 46}};
+    } kCases[] = {{MainCommand::kFileExportAsVersion9File, "nine", "nine.orva", 37},
+                  {MainCommand::kFileExportAsVersion10File, "ten.orva", "ten.orva", 46}};
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.command);
         SendWithPath(entry.command, At(entry.chosen));

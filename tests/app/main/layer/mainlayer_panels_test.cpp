@@ -258,7 +258,7 @@ TEST_F(MainLayerTest, UserKeyBindingsReachBothMenus)
     EXPECT_EQ(item->fKey, 'K');
     EXPECT_EQ(item->fModifiers, 8u);
     ProcessEvents();
-    QAction* native = FindNative(NativeBar()->actions().at(0)->menu(), 3110);
+    QAction* native = FindNative(NativeBar()->actions().at(0)->menu(), MainCommand::kFileNew);
     ASSERT_NE(native, nullptr);
     EXPECT_EQ(native->text(), "New\t" + QKeySequence(QString("Meta+K")).toString(QKeySequence::NativeText));
 }

@@ -20,8 +20,22 @@
 #include <set>
 
 // The commands the tests watch for, as the main layer sends them to itself.
-inline const std::set<int> kWatched = {1004, 1103, 1104, 1105, 3007, 3019, 3022, 3111, 3140, 3142, 3256, 3262,
-                                       3264, 3685, 21400, 21401};
+inline const std::set<int> kWatched = {AppMessage::kCurrentFrameChanged,
+                                       MainCommand::kPlayStop,
+                                       MainCommand::kPlayOrStop,
+                                       MainCommand::kPlayStepForward,
+                                       MainCommand::kNewFrame,
+                                       MainCommand::kActivatePreviousTool,
+                                       MainCommand::kPasteImage,
+                                       PF_MessageId::kFileOpen,
+                                       MainCommand::kImportAny,
+                                       MainCommand::kImportImage,
+                                       MainCommand::kEditClear,
+                                       MainCommand::kEditSelectNone,
+                                       MainCommand::kEditSelectConnected,
+                                       MainCommand::kWindowLayers,
+                                       21400,
+                                       21401};
 
 class LoggingLayer : public MainLayer {
 public:

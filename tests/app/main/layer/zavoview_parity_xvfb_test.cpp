@@ -296,7 +296,9 @@ TEST_F(CanvasOnScreenTest, OnlyASingleViewportDrawsThroughOpenGL)
         int command;
         int views;
         bool gpu;
-    } cases[] = {{3004, 2, false}, {3006, 4, false}, {3003, 1, true}};
+    } cases[] = {{MainCommand::kSideBySideView, 2, false},
+                 {MainCommand::kFourWayView, 4, false},
+                 {MainCommand::kSingleView, 1, true}};
     for (const auto& c : cases) {
         SendToLayer(c.command);
         Settle();

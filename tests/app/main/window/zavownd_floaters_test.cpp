@@ -20,7 +20,7 @@ public:
     using MainLayer::MainLayer;
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == 1000)
+        if (message->fWhat == AppMessage::kRefreshMainLayer)
             gLog.push_back("main 1000");
         MainLayer::HandleMessage(message);
     }

@@ -420,8 +420,14 @@ TEST_F(ZavoWndMenuCommandsTest, AnInstallationEndsInOneAlertAndOnlyAConflictIsTr
 TEST_F(ZavoWndMenuCommandsTest, TheMakersPagesOpenInTheBrowser)
 {
     const std::pair<int, const char*> cases[] = {
-        {3725, "tutorials"}, {3736, "forum"},        {3734, "support"}, {3730, "gallery"},
-        {3729, "free_content"}, {3722, "buy_content"}, {3598, "scripts"}, {3599, "scripting_docs"},
+        {MainCommand::kHelpOnlineTutorials, "tutorials"},
+        {MainCommand::kHelpCommunityForums, "forum"},
+        {MainCommand::kHelpTechnicalSupport, "support"},
+        {MainCommand::kHelpOnlineVideoGallery, "gallery"},
+        {MainCommand::kHelpDownloadBonusContentPack, "free_content"},
+        {MainCommand::kHelpBuyContent, "buy_content"},
+        {MainCommand::kScriptsOtherPopularScripts, "scripts"},
+        {MainCommand::kScriptsScriptingDocumentation, "scripting_docs"},
     };
     std::vector<std::string> expected;
     for (const auto& [command, kind] : cases) {

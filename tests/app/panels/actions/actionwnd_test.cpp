@@ -127,10 +127,10 @@ TEST_F(ActionWndTest, NewActionIsDisabledAtTheActionLimit)
     for (int i = 0; i < 9999; ++i)
         fLayer->fActions.emplace_back(("a" + std::to_string(i)).c_str());
     Send(AppMessage::kRefreshPanels);
-    EXPECT_TRUE(Panel()->IsButtonEnabled(5201));
+    EXPECT_TRUE(Panel()->IsButtonEnabled(ActionCommand::kNewAction));
     fLayer->fActions.emplace_back("last");
     Send(AppMessage::kRefreshPanels);
-    EXPECT_FALSE(Panel()->IsButtonEnabled(5201));
+    EXPECT_FALSE(Panel()->IsButtonEnabled(ActionCommand::kNewAction));
     Send(ActionCommand::kNewAction);  // no dialog runs: the queue is empty and nothing changes
     EXPECT_EQ(fLayer->CountActions(), 10000);
 }
@@ -150,9 +150,9 @@ TEST_F(ActionWndTest, InsertReferenceOnlyFromTheMainlineAfterFrameZero)
         Send(AppMessage::kRefreshPanels);
         Panel()->List()->SetSelItem(1, false, false);
         Send(ActionCommand::kUpdateButtons);
-        EXPECT_EQ(Panel()->IsButtonEnabled(5202), c.reference);
-        EXPECT_EQ(Panel()->IsButtonEnabled(5203), c.copy);
-        EXPECT_TRUE(Panel()->IsButtonEnabled(5204));
+        EXPECT_EQ(Panel()->IsButtonEnabled(ActionCommand::kInsertReference), c.reference);
+        EXPECT_EQ(Panel()->IsButtonEnabled(ActionCommand::kInsertCopy), c.copy);
+        EXPECT_TRUE(Panel()->IsButtonEnabled(ActionCommand::kDelete));
     }
 }
 

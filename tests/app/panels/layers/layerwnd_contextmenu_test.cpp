@@ -325,7 +325,7 @@ TEST_F(LayerContextMenuTest, ExportAudioIsOfferedForALoadedSoundAndWritesIt)
         ASSERT_GE(at, 1);
         ASSERT_LT(at + 2, menu->CountItems());
         EXPECT_EQ(menu->ItemAt(at + 1)->fCommand, 0) << "a separator ends its section";
-        EXPECT_EQ(menu->ItemAt(at + 2)->fCommand, 5124) << "the tags come next";
+        EXPECT_EQ(menu->ItemAt(at + 2)->fCommand, LayerCommand::kAddTags) << "the tags come next";
     }
 
     fDoc->SetSelLayer(sound, false, true);

@@ -610,9 +610,9 @@ TEST_F(StyleSwatchTest, AnEmptyUserFolderBringsTheFactorySwatchesBack)
     MakePanel();
     EXPECT_FALSE(fApp->fPrefs.GetBool("StyleWnd_HideFactorySwatches"));
     PF_Menu* menu = StyleWnd::fSwatchMenu;
-    EXPECT_FALSE(menu->ContainsItem(31028)) << "no user pictures, no factory toggle";
-    EXPECT_EQ(menu->ItemAt(0)->fCommand, 33100);
-    EXPECT_TRUE(menu->ContainsItem(31020));
+    EXPECT_FALSE(menu->ContainsItem(StyleCommand::kFactorySwatches)) << "no user pictures, no factory toggle";
+    EXPECT_EQ(menu->ItemAt(0)->fCommand, StyleCommand::kNoSwatch);
+    EXPECT_TRUE(menu->ContainsItem(StyleCommand::kCustomSwatch));
 }
 
 // A document names its swatch by path; only a regular picture file is read,
@@ -633,7 +633,7 @@ TEST_F(StyleSwatchTest, ADocumentSwatchPathOpensOnlyRegularPictures)
         fDoc->SetSwatchName(path.c_str());
         StyleWnd* panel = MakePanel();  // binding the document restores its swatch
         EXPECT_EQ(StyleWnd::fPaletteImg.fPixels, nullptr);
-        EXPECT_FALSE(StyleWnd::fSwatchMenu->IsChecked(31020));
+        EXPECT_FALSE(StyleWnd::fSwatchMenu->IsChecked(StyleCommand::kCustomSwatch));
         (void)panel;
     }
 }
@@ -701,7 +701,7 @@ TEST_F(StyleSwatchTest, ACustomPictureIsPickedInItsOwnColours)
     custom.Set("path", path.c_str());
     panel->SendMessage(&custom);
     ASSERT_EQ(StyleWnd::fPaletteImg.fWidth, 4);
-    EXPECT_TRUE(StyleWnd::fSwatchMenu->IsChecked(31020));
+    EXPECT_TRUE(StyleWnd::fSwatchMenu->IsChecked(StyleCommand::kCustomSwatch));
     EXPECT_EQ(std::string(fDoc->SwatchName().Buffer()), path);
     const PF_Rect r = panel->PaletteRect();
     panel->OnMouseDown(PF_Point(r.left + 1, r.top + 2), 1, 0, nullptr);

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr unsigned kCommandBit = 2;  // the framework's Control (command role) modifier
 
 // Properties of a framework action: its command id, its key equivalent and
 // the framework modifier bits the key needs.
@@ -57,8 +56,8 @@ QString AppText(const char* request)
 unsigned MaskForFlags(unsigned flags)
 {
     if (flags == 0)
-        return kCommandBit;
-    return kCommandBit | (flags & 1u) | (flags & 4u);
+        return PF_ModifierKeys::kCommand;
+    return PF_ModifierKeys::kCommand | (flags & (PF_ModifierKeys::kShift | PF_ModifierKeys::kOption));
 }
 
 // The shortcut mask of an item: a binding's modifiers as they are, or the
@@ -81,13 +80,13 @@ char ItemKey(const PF_MenuItem& item)
 QKeySequence Shortcut(char key, unsigned mask)
 {
     int combination = key < 0 ? Qt::Key_F1 + (PF_Key::F1 - key) : QChar(key).toUpper().unicode();
-    if (mask & kCommandBit)
+    if (mask & PF_ModifierKeys::kCommand)
         combination |= Qt::CTRL;
-    if (mask & 1u)
+    if (mask & PF_ModifierKeys::kShift)
         combination |= Qt::SHIFT;
-    if (mask & 4u)
+    if (mask & PF_ModifierKeys::kOption)
         combination |= Qt::ALT;
-    if (mask & 8u)
+    if (mask & PF_ModifierKeys::kControl)
         combination |= Qt::META;
     return QKeySequence(combination);
 }
@@ -229,15 +228,15 @@ void BuildApplicationMenu(QMenuBar* bar, PFi_ContentView* target)
                    0, target);
         menu->addSeparator();
         AddCommand(menu, AppText("/Menus/Application/Preferences=Preferences..."), PF_MessageId::kPreferences, ',',
-                   kCommandBit, target);
+                   PF_ModifierKeys::kCommand, target);
         menu->addSeparator();
     }
-    AddApplicationAction(menu, AppText("/Menus/Application/Hide=Hide") + QLatin1Char(' ') + name, 'h', kCommandBit,
-                         HideApplication);
+    AddApplicationAction(menu, AppText("/Menus/Application/Hide=Hide") + QLatin1Char(' ') + name, 'h',
+                         PF_ModifierKeys::kCommand, HideApplication);
     AddApplicationAction(menu, AppText("/Menus/Application/ShowAll=Show All"), 0, 0, ShowAllWindows);
     menu->addSeparator();
     AddCommand(menu, AppText("/Menus/Application/Quit=Quit") + QLatin1Char(' ') + name, PF_MessageId::kQuit, 'q',
-               kCommandBit, target);
+               PF_ModifierKeys::kCommand, target);
     bar->addMenu(menu);
 }
 
@@ -248,13 +247,14 @@ void AppendApplicationCommands(const PF_MenuBar* menuBar, int index, QMenu* nati
     if (index == menuBar->PreferencesMenu()) {
         native->addSeparator();
         AddCommand(native, AppText("/Menus/Application/Preferences=Preferences..."), PF_MessageId::kPreferences, ',',
-                   kCommandBit, target);
+                   PF_ModifierKeys::kCommand, target);
         for (const PF_MenuBar::ApplicationItem& item : menuBar->ApplicationItems())
             AddCommand(native, Title(item.fText.Buffer()), item.fCommand, 0, 0, target);
     }
     if (index == menuBar->QuitMenu()) {
         native->addSeparator();
-        AddCommand(native, AppText("/Menus/Application/Quit=Quit"), PF_MessageId::kQuit, 'q', kCommandBit, target);
+        AddCommand(native, AppText("/Menus/Application/Quit=Quit"), PF_MessageId::kQuit, 'q', PF_ModifierKeys::kCommand,
+                   target);
     }
 }
 
