@@ -500,7 +500,17 @@
     X(KeyframeCommand, kCycleRelative, 20915)                                                                        \
     X(KeyframeCommand, kBackwards, 20916)                                                                            \
     /* The interpolation mode menu. */                                                                               \
-    X(KeyframeCommand, kFirstMode, 20918)                                                                            \
+    X(KeyframeCommand, kModeSmooth, 20918)                                                                           \
+    X(KeyframeCommand, kModeEaseInOut, 20919)                                                                        \
+    X(KeyframeCommand, kModeLinear, 20920)                                                                           \
+    X(KeyframeCommand, kModeStep, 20921)                                                                             \
+    X(KeyframeCommand, kModeNoisy, 20922)                                                                            \
+    X(KeyframeCommand, kModeCycle, 20923)                                                                            \
+    X(KeyframeCommand, kModeEaseIn, 20924)                                                                           \
+    X(KeyframeCommand, kModeEaseOut, 20925)                                                                          \
+    X(KeyframeCommand, kModeBezier, 20926)                                                                           \
+    X(KeyframeCommand, kModeBounce, 20927)                                                                           \
+    X(KeyframeCommand, kModeElastic, 20928)                                                                          \
     /* The commands of the timeline, its toolbar, menus and onion-skin pop-up. */                                    \
     X(TimelineCommand, kRefreshSelectedChannels, 1009)                                                               \
     X(TimelineCommand, kEnableOnionSkins, 7002)                                                                      \
@@ -634,6 +644,8 @@ inline constexpr int kSwitchValueCount = 200;
 }  // namespace LayerCommand
 
 namespace KeyframeCommand {
+// The interpolation mode menu, from its first item.
+inline constexpr int kFirstMode = kModeSmooth;
 inline constexpr int kModeCount = 11;
 }  // namespace KeyframeCommand
 

@@ -30,9 +30,12 @@ struct MenuMode {
     int mode;
 };
 constexpr MenuMode kMenuModes[] = {
-    {20918, INTERP_SMOOTH},   {20920, INTERP_LINEAR}, {20919, INTERP_EASE},  {20924, INTERP_EASE_IN},
-    {20925, INTERP_EASE_OUT}, {20926, INTERP_BEZIER}, {20921, INTERP_STEP},  {20922, INTERP_NOISY},
-    {20923, INTERP_CYCLE},    {20927, INTERP_BOUNCE}, {20928, INTERP_ELASTIC},
+    {KeyframeCommand::kModeSmooth, INTERP_SMOOTH},    {KeyframeCommand::kModeLinear, INTERP_LINEAR},
+    {KeyframeCommand::kModeEaseInOut, INTERP_EASE},   {KeyframeCommand::kModeEaseIn, INTERP_EASE_IN},
+    {KeyframeCommand::kModeEaseOut, INTERP_EASE_OUT}, {KeyframeCommand::kModeBezier, INTERP_BEZIER},
+    {KeyframeCommand::kModeStep, INTERP_STEP},        {KeyframeCommand::kModeNoisy, INTERP_NOISY},
+    {KeyframeCommand::kModeCycle, INTERP_CYCLE},      {KeyframeCommand::kModeBounce, INTERP_BOUNCE},
+    {KeyframeCommand::kModeElastic, INTERP_ELASTIC},
 };
 
 // Clamps a field read as a whole number, rewriting it when it was out of

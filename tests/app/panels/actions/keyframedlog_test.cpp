@@ -107,8 +107,11 @@ TEST_F(KeyframeDlogTest, EachModeShowsItsOwnParameterArea)
         int mode;
         int area;
         int item;
-    } cases[] = {{INTERP_NOISY, 1, 20922}, {INTERP_CYCLE, 2, 20923}, {INTERP_BOUNCE, 3, 20927},
-                 {INTERP_ELASTIC, 4, 20928}, {INTERP_STEP, 0, 20921}};
+    } cases[] = {{INTERP_NOISY, 1, KeyframeCommand::kModeNoisy},
+                 {INTERP_CYCLE, 2, KeyframeCommand::kModeCycle},
+                 {INTERP_BOUNCE, 3, KeyframeCommand::kModeBounce},
+                 {INTERP_ELASTIC, 4, KeyframeCommand::kModeElastic},
+                 {INTERP_STEP, 0, KeyframeCommand::kModeStep}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         Show({10}, {10}, c.mode, 3, 0.5f);
@@ -154,7 +157,9 @@ TEST_F(KeyframeDlogTest, TheIntervalMenuChecksItsItemOrCustom)
         int interval;
         const char* shown;
         int item;
-    } cases[] = {{3, "3", 20943}, {12, "12", 20947}, {0, "1", 20941}};
+    } cases[] = {{3, "3", KeyframeDlog::kIntervalBase + 3},
+                 {12, "12", KeyframeDlog::kIntervalBase + 7},
+                 {0, "1", KeyframeDlog::kIntervalBase + 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.interval);
         Show({10}, {10});
@@ -182,7 +187,7 @@ TEST_F(KeyframeDlogTest, WithoutADocumentEveryControlIsDisabledAndTheFrameTextSt
 TEST_F(KeyframeDlogTest, ChoosingNoisyWritesItsDefaultsAndShowsTheScaleAsAReciprocal)
 {
     Show({10}, {10});
-    Send(20922);
+    Send(KeyframeCommand::kModeNoisy);
     const InterpSetting s = Blur(10);
     EXPECT_EQ(s.interpMode, INTERP_NOISY);
     EXPECT_FLOAT_EQ(s.val1, 0.1f);
@@ -195,7 +200,7 @@ TEST_F(KeyframeDlogTest, ChoosingTheShownModeRecordsNoUndoStep)
 {
     Show({10}, {10}, INTERP_LINEAR);
     ASSERT_FALSE(fDoc->IsUndoable());
-    Send(20920);
+    Send(KeyframeCommand::kModeLinear);
     EXPECT_FALSE(fDoc->IsUndoable());
     Send(KeyframeCommand::kFirstMode);
     EXPECT_TRUE(fDoc->IsUndoable());
@@ -281,14 +286,14 @@ TEST_F(KeyframeDlogTest, ARelativeCycleFillsTheAbsoluteFieldFromTheFirstKey)
 TEST_F(KeyframeDlogTest, TheLabelAndIntervalMenusWriteTheirNumbers)
 {
     Show({10}, {10});
-    Send(20932);  // the third colour
+    Send(KeyframeDlog::kLabelBase + 3);  // the third colour
     EXPECT_EQ(Blur(10).tags & 15, 3);
-    EXPECT_TRUE(Parts().labelMenu->IsChecked(20932));
-    Send(20929);
+    EXPECT_TRUE(Parts().labelMenu->IsChecked(KeyframeDlog::kLabelBase + 3));
+    Send(KeyframeDlog::kLabelBase);
     EXPECT_EQ(Blur(10).tags & 15, 0);
-    Send(20945);
+    Send(KeyframeDlog::kIntervalBase + 5);
     EXPECT_EQ(Blur(10).interval, 5);
-    PF_Message custom(20947);
+    PF_Message custom(KeyframeDlog::kIntervalBase + 7);
     fKeyframes->HandleMessage(&custom);
     EXPECT_EQ(Blur(10).interval, 5);
 }
