@@ -11,10 +11,10 @@
 #include "grouplayer.h"
 #include "pf_app.h"
 #include "pf_checkbox.h"
-#include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_scrollingview.h"
+#include "pf_staticpicture.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "zavodoc.h"
@@ -67,16 +67,23 @@ void CopyFrameDlog::BuildControls()
     auto* rows = new PF_LayoutView(1, 8, PF_Point(4, 4), kFollow);
     const int count = fLayer ? std::min(fLayer->NumChannels(), kMaxRows) : 0;
     rows->PushH(ALIGN_TOP, 12);
+    bool groupEnded = false;  // the channel before closed its group: this one starts a new line
     for (int i = 0; i < count; ++i) {
         ZavoLayerChannel info;
         ZavoLayer::InitChannelInfo(&info);
         fLayer->GetChannelInfo(i, &info, false);
-        if (i > 0 && info.lastInGroup) {
+        if (groupEnded) {
             rows->Pop();
             rows->PushH(ALIGN_TOP, 12);
         }
+        groupEnded = info.lastInGroup;
         rows->PushV(ALIGN_LEFT, 2);
-        rows->AddChild(new PF_StaticText(info.name.Buffer(), TEXT_LEFT, kFollow));
+        // The channel's icon, named by its tool tip; its name where it has none.
+        const PF_image* icon = PF_App::gApp && info.icon ? PF_App::gApp->ResourceImage(info.icon, false, nullptr) : nullptr;
+        if (icon)
+            rows->AddChild(new PF_StaticPicture(icon, info.name.Buffer(), kFollow, nullptr));
+        else
+            rows->AddChild(new PF_StaticText(info.name.Buffer(), TEXT_LEFT, kFollow));
         auto* box = new PF_CheckBox("", 0, kFollow);
         rows->AddChild(box);
         fRowBoxes.push_back(box);
@@ -121,9 +128,7 @@ void CopyFrameDlog::UpdateData(bool save)
 {
     if (!save) {
         fTarget->SetValue("0", true, false);
-        if (fTarget->AcceptsFocus())
-            SetFocus(fTarget);
-        fTarget->OnKeyDown('a', PF_Modifier::Command, 'a');
+        FocusFromKeyboard(fTarget);
         return;
     }
     if (!fDoc)
