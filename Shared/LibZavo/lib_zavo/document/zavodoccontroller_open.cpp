@@ -2,6 +2,7 @@
 // interface alive, and the interactive open of the document window.
 #include "zavodoccontroller.h"
 
+#include "imagelayeralerts.h"
 #include "pf_alert.h"
 #include "pf_error.h"
 #include "zavodoc.h"
@@ -25,6 +26,8 @@ public:
     explicit LoaderSettings(const PF_Path& path)
     {
         ZavoGlobals::AllowMissingMediaAlerts = true;
+        // A refusal of further Photoshop alerts holds until the next document is opened.
+        ImageLayerAlerts::gAllowPSDAlerts = true;
         ZavoGlobals::DocumentSearchPath = path.Parent();
         ZavoGlobals::AdditionalSearchPaths = 0;
     }

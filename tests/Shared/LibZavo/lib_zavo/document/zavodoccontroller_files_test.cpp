@@ -2,6 +2,7 @@
 
 #include "controllertestsupport.h"
 #include "filesizelimit.h"
+#include "imagelayeralerts.h"
 #include "pf_error.h"
 #include "pf_handler.h"
 #include "pf_message.h"
@@ -151,12 +152,14 @@ protected:
         ZavoGlobals::AllowMissingMediaAlerts = fAllowMissingMediaAlerts;
         ZavoGlobals::DocumentSearchPath = fDocumentSearchPath;
         ZavoGlobals::AdditionalSearchPaths = fAdditionalSearchPaths;
+        ImageLayerAlerts::gAllowPSDAlerts = fAllowPSDAlerts;
     }
 
 private:
     bool fAllowMissingMediaAlerts = ZavoGlobals::AllowMissingMediaAlerts;
     PF_Path fDocumentSearchPath = ZavoGlobals::DocumentSearchPath;
     int fAdditionalSearchPaths = ZavoGlobals::AdditionalSearchPaths;
+    bool fAllowPSDAlerts = ImageLayerAlerts::gAllowPSDAlerts;
 };
 
 using ZavoDocControllerOpen = LoaderSettingsKept;
@@ -190,6 +193,7 @@ TEST_F(ZavoDocControllerOpen, LoadsOnAWorkerWhileTheMainThreadAnswersQuestions)
     ZavoDocController controller;
     bool checkForUpdates = true;
     PF_Error* raw = nullptr;
+    ImageLayerAlerts::gAllowPSDAlerts = false;  // refused while the last document opened
     // No window, so no dialog: the question must still reach the main thread.
     std::unique_ptr<ZavoDoc> doc(controller.openDocumentInternal(PF_Path(path.c_str()), nullptr, &checkForUpdates, &raw));
     ZavoGlobals::SetMissingMediaHandler(nullptr);
@@ -205,9 +209,10 @@ TEST_F(ZavoDocControllerOpen, LoadsOnAWorkerWhileTheMainThreadAnswersQuestions)
     EXPECT_TRUE(host.fAlerts.empty());
     ASSERT_FALSE(controller.fDocuments.empty());
     EXPECT_EQ(controller.fDocuments.back(), doc.get());
-    // The loader settings are reset after the open.
+    // The loader settings are reset after the open; Photoshop alerts may show again.
     EXPECT_FALSE(ZavoGlobals::AllowMissingMediaAlerts);
     EXPECT_TRUE(ZavoGlobals::DocumentSearchPath.IsEmpty());
+    EXPECT_TRUE(ImageLayerAlerts::gAllowPSDAlerts);
 }
 
 // The worker is still running when the idle work fails: the main thread goes on
