@@ -36,13 +36,13 @@ void XGraphicsBands::Draw(const XGraphics& whole, const std::function<void(XGrap
     {
         const std::lock_guard<std::mutex> hold(fLock);
         fDraw = draw;
-        fRunning.store(bands - 1, std::memory_order_relaxed);
-        fRun.fetch_add(1, std::memory_order_release);
+        fRunning = bands - 1;
+        ++fRun;
     }
     fStart.notify_all();
     draw(*fContexts.front());
     std::unique_lock<std::mutex> hold(fLock);
-    fFinished.wait(hold, [this] { return fRunning.load(std::memory_order_acquire) == 0; });
+    fFinished.wait(hold, [this] { return fRunning == 0; });
     fDraw = nullptr;
 }
 
@@ -51,14 +51,14 @@ void XGraphicsBands::Serve(int band)
     uint64_t served = 0;
     std::unique_lock<std::mutex> hold(fLock);
     for (;;) {
-        fStart.wait(hold, [&] { return fStopping || fRun.load(std::memory_order_acquire) != served; });
+        fStart.wait(hold, [&] { return fStopping || fRun != served; });
         if (fStopping)
             return;
-        served = fRun.load(std::memory_order_acquire);
+        served = fRun;
         hold.unlock();
         fDraw(*fContexts[static_cast<size_t>(band)]);
         hold.lock();
-        if (fRunning.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (--fRunning == 0)
             fFinished.notify_one();
     }
 }

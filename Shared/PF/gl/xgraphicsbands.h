@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -43,10 +42,10 @@ private:
     // The run's drawing, a copy of its own: the bands never reach into the
     // caller's frame. Set before a run starts, cleared once every band is done.
     std::function<void(XGraphics&)> fDraw;
-    // The hand-over: a band reads fDraw and the target only after it has
-    // seen the new run (acquire), and the caller goes on only after every
-    // band's last write is published by its count-down (release).
-    std::atomic<uint64_t> fRun = 0;  // counts the Draw calls; a new value starts the bands
-    std::atomic<int> fRunning = 0;   // bands of the current run still drawing on the pool
+    // The hand-over, all under fLock: a band reads fDraw and the target only
+    // after it has seen the new run, and the caller goes on only after every
+    // band has counted itself down.
+    uint64_t fRun = 0;  // counts the Draw calls; a new value starts the bands
+    int fRunning = 0;   // bands of the current run still drawing on the pool
     bool fStopping = false;
 };
