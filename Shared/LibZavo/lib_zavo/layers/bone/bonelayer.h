@@ -8,6 +8,7 @@
 #include <array>
 
 class M_DynamicsFrame;
+class M_Wind;
 class PF_Font;
 class XGraphics;
 class ZavoPhysicsWorld;
@@ -53,6 +54,8 @@ public:
     M_Skeleton* Skeleton() { return &fSkeleton; }
     bool IsGrandpaBone() const { return fGrandpaBone; }
     void SetGrandpaBone(bool on) { fGrandpaBone = on; }
+    // The wind's direction and strength with their turbulence at a point, for
+    // scripts: the plain values while the document does not play.
     float EvaluateWindTurbulentAngle(PF_Vector2 point);
     float EvaluateWindTurbulentStrength(PF_Vector2 point);
 
@@ -201,6 +204,7 @@ private:
     bool LabelsAlongAxis(const M_Bone& bone) const;
     bool IsSmartBone(M_Bone& bone) const;
     bool BoneHiddenAsControlled(const M_Bone& bone) const;
+    bool WindBlowsAt(PF_Vector2 point, M_Wind* wind, PF_Vector2* sample) const;
     rgb_color RegionColour(const M_Bone& bone, bool bonesActive) const;
 
     void ExportHTML5(PF_IoStream* stream, PF_Message& message);
