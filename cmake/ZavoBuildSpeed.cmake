@@ -99,6 +99,7 @@ set(ZAVO_UNITY_EXCLUDED
   Shared/LibZavo/lib_zavo/layers/vector/meshlayer_renderstyle.cpp
   Shared/LibZavo/lib_zavo/layers/vector/meshlayer_strokes.cpp
   Shared/LibZavo/lib_zavo/mesh3d/m_mesh3d.cpp
+  Shared/LibZavo/lib_zavo/render/zavorendersession.cpp
   Shared/LibZavo/lib_zavo/skeleton/m_bindingweights.cpp
   Shared/LibZavo/lib_zavo/skeleton/m_bone_storage.cpp
   Shared/LibZavo/lib_zavo/skeleton/m_skeleton_binding.cpp

@@ -1,16 +1,10 @@
 #include "commandlinerenderer.h"
 
-#include "ffmpegwriter.h"
 #include "missingmedialog.h"
 #include "pf_activity.h"
 #include "pf_alert.h"
-#include "pf_animgifwriter.h"
-#include "pf_baseimage.h"
 #include "pf_error.h"
-#include "pf_imageops.h"
 #include "pf_mediabaseio.h"
-#include "pf_moviewriter.h"
-#include "pf_raster3d.h"
 #include "pf_videopreset.h"
 #include "pf_videopresetmanager.h"
 #include "zavodoc.h"
@@ -18,13 +12,11 @@
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
 #include "zavorendermgr.h"
+#include "zavorendersession.h"
 #include "zavorenderoptions.h"
-#include "zavothreadedrendermgr.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,23 +150,6 @@ int FindLayerComp(ZavoDoc* doc, const PF_String& name)
             return i;
     return -1;
 }
-
-// The writer of one document's movie or GIF, finished or abandoned at the end.
-// The mixed soundtrack is this render's own file: removed once the movie is done.
-struct TemporarySoundtrack {
-    PF_Path path;
-    ~TemporarySoundtrack()
-    {
-        if (!path.IsEmpty())
-            std::remove(path.Buffer());
-    }
-};
-
-struct Writers {
-    TemporarySoundtrack soundtrack;  // first, so that it outlives the movie writer
-    std::unique_ptr<PF_MovieWriter> movie;
-    std::unique_ptr<PF_AnimGIFWriter> gif;
-};
 
 }  // namespace
 
@@ -545,25 +520,7 @@ int CommandLineRenderer::InitializeRenderer(const char* path, ZavoDoc* doc, Zavo
         o->startFrame = Documents().StartFrame(doc);
     if (o->endFrame < 0)
         o->endFrame = Documents().EndFrame(doc) >= 1 ? Documents().EndFrame(doc) : Documents().AnimDuration(doc);
-    int w = Documents().FrameWidth(doc);
-    int h = Documents().FrameHeight(doc);
-    if (o->halfSize) {
-        w /= 2;
-        h /= 2;
-    }
-    if (o->outputFormat.IsEqual("Movie|AVI Movie") && w % 4 != 0)
-        w += 4 - w % 4;
-    if (IsFormatNameEqual(o->outputFormat.fName, "Animated GIF") || IsFormatNameEqual(o->outputFormat.fName, "gif")) {
-        if (w > 1920) {
-            h = static_cast<int>(std::lround(static_cast<float>(h) * (1920.0f / static_cast<float>(w))));
-            w = 1920;
-        }
-        if (h > 1080) {
-            w = static_cast<int>(std::lround(static_cast<float>(w) * (1080.0f / static_cast<float>(h))));
-            h = 1080;
-        }
-    }
-    Documents().SetFrameSize(doc, w, h);
+    ZavoRenderSession::FitFrameSize(doc, *o);
     return 0;
 }
 
@@ -623,21 +580,13 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     awake.Begin("Rendering a document");
     ZavoDoc doc;
     MissingMediaLog::Start();
-    int result = InitializeRenderer(path, &doc, o);
-    if (result != 0)
+    if (const int result = InitializeRenderer(path, &doc, o))
         return result;
     WarnOfMissingMedia();
-    const int w = Documents().FrameWidth(&doc), h = Documents().FrameHeight(&doc);
-    const bool threaded =
-        o->enableMultithreading && ZavoThreadedRenderMgr::ProcessorCount() >= 2 && w <= 4096 && h <= 4096;
-    PF_BaseImage target, quality;
-    if (target.Initialize(w, h, 32) != PF_BaseImage::kOK) {
-        o->document = nullptr;
+    // The command line's own rule: any number of movie layers render on threads.
+    ZavoRenderSession session(&doc, *o, ZavoRenderSession::MovieLayers::kIgnore);
+    if (!session.MakeTargetImage())
         return Error(kErrNotWritten, "Unable to create the frame image for: %s", path);
-    }
-    PF_ImageOps::Clear(&target, Documents().BackColor(&doc));
-    o->targetImage = &target;
-    o->qualityImage = &quality;
     if (layerComp && *layerComp) {
         const int index = FindLayerComp(&doc, layerComp);
         if (index >= 0)
@@ -645,138 +594,78 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     }
     if (fVerbose)
         PrintSummary(&doc, o, layerComp);
-
-    Writers writers;
-    const PF_Path savePath = o->savePath;
-    const PF_Path folder = savePath.Parent();
-    const ZavoExportFormatType kind = o->outputFormat.fType;
-    if (!folder.IsEmpty() && !IsFolder(folder.Buffer())) {
-        result = Error(kErrNoOutputFolder, "The output folder does not exist: %s", folder.Buffer());
-    } else if (kind == EXPORT_FORMAT_MOVIE || kind == EXPORT_FORMAT_PRESET) {
-        float fps = Documents().FrameRate(&doc);
-        int count = o->endFrame - o->startFrame + 1;
-        if (o->halfFps) {
-            fps *= 0.5f;
-            count /= 2;
-        }
-        // Probed without truncating: an existing movie stays whole until the
-        // writer puts the new one in its place.
-        if (!savePath.IsWritablePath()) {
-            result = Error(kErrNotWritten, "Unable to create movie for writing. Check path: %s", savePath.Buffer());
-        } else {
-            writers.movie = std::make_unique<PF_MovieWriter>();
-            writers.soundtrack.path = Documents().MixSoundtrack(&doc, o->startFrame, o->endFrame);
-            if (!writers.soundtrack.path.IsEmpty())
-                writers.movie->fSoundtrackPath = writers.soundtrack.path;
-            if (o->outputFormat.IsEqual("Movie|QuickTime Movie")) {
-                writers.movie->fLegacyCodec = o->videoCodec;
-                writers.movie->fLegacyQuality = o->quality;
-                writers.movie->fLegacyDepth = o->depth;
-            }
-            writers.movie->fLegacyOptions = fMediaOptions;
-            writers.movie->fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(threaded, count);
-            const PF_String format = ZavoExportFormat::ToString(o->outputFormat);
-            if (writers.movie->Open(savePath.Buffer(), fps, count, &target, format.Buffer())) {
-                o->movieWriter = writers.movie.get();
-            } else {
-                const PF_Error* error = writers.movie->GetError();
-                const PF_String message =
-                    error ? PF_String::StringWithFormat("Unable to create movie (Error Code: %d, Reason: %s): %s",
-                                                        error->Code(), error->Reason().Buffer(), savePath.Buffer())
-                          : PF_String::StringWithFormat("Unable to create movie (Unknown Error): %s", savePath.Buffer());
-                if (FFMPEGWriter* encoder = writers.movie->Encoder())
-                    (void)encoder->Close();
-                writers.movie.reset();
-                result = Error(kErrNotWritten, message.Buffer(), "");
-            }
-        }
-    } else if (kind == EXPORT_FORMAT_ANIMATED_GIF) {
-        if (!savePath.IsWritablePath()) {
-            result = Error(kErrNotWritten, "Unable to create animated GIF for writing. Check path: %s", savePath.Buffer());
-        } else {
-            writers.gif = std::make_unique<PF_AnimGIFWriter>();
-            writers.gif->fColors = o->animGIF_numColors;
-            writers.gif->fDither = o->animGIF_dithering;
-            writers.gif->fTransparent = o->animGIF_transparency;
-            writers.gif->fDiffFrames = o->animGIF_frameDifferencing;
-            const PF_String palette = Documents().Metadata(&doc, "gifPalette");
-            if (!palette.IsEmpty())
-                writers.gif->fPaletteText = palette;
-            if (writers.gif->CreateAnimatedGIF(savePath.Buffer()) == PF_AnimGIFWriter::kOK) {
-                o->animGIFWriter = writers.gif.get();
-            } else {
-                writers.gif.reset();
-                result = Error(kErrNotWritten, "Unable to create animated GIF (Unknown Error): %s", savePath.Buffer());
-            }
-        }
-    }
-
-    if (result == 0) {
-        std::unique_ptr<ZavoRenderMgrBase> manager;
-        if (threaded)
-            manager = std::make_unique<ZavoThreadedRenderMgr>();
-        else
-            manager = std::make_unique<ZavoRenderMgr>();
-        if (w > 2048 || h > 2048)
-            o->extraImageQuality = false;
-        manager->SetOptions(o);
-        if (o->exportLayerCompIndex >= 0 && o->exportLayerCompIndex < Documents().CountLayerComps(&doc))
-            Documents().ApplyLayerComp(&doc, o->exportLayerCompIndex);
-
-        const int span = o->endFrame - o->startFrame;
-        const auto started = std::chrono::steady_clock::now();
-        int reported = -1;
-        while (manager->Tick()) {
-            const int f = manager->CurFrame();
-            if (!fVerbose || f == reported)
-                continue;
-            reported = f;
-            const int r = f - o->startFrame;
-            if (r > span)
-                continue;
-            PF_String line = PF_String::StringWithFormat("Frame %d (%d/%d)", f, r + 1, span + 1);
-            if (r >= 0) {
-                const float elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
-                const float perFrame = elapsed / static_cast<float>(r + 1);
-                line += PF_String::StringWithFormat("\t%0.2f secs/frame\t%0.2f secs remaining",
-                                                    static_cast<double>(perFrame),
-                                                    static_cast<double>(static_cast<float>(o->endFrame - f) * perFrame));
-            }
-            Print((line + "\n").Buffer());
-        }
-        const bool framesWritten = !manager->Failed();
-        const PF_String why = framesWritten ? PF_String() : manager->Error()->Reason();
-        manager.reset();
-        bool finished = true;
-        PF_String finishCause;
-        if (writers.movie) {
-            writers.movie->AddSoundtrack();
-            finished = writers.movie->Encoder() && writers.movie->Encoder()->Close();
-            if (!finished)
-                finishCause = ZavoRenderMgr::MovieFailureCause(*o);
-            writers.movie.reset();
-        }
-        if (writers.gif) {
-            finished = writers.gif->Finish() == PF_AnimGIFWriter::kOK;
-            if (!finished)
-                finishCause = PF_Error::CauseOfErrno(writers.gif->Failure());
-            writers.gif.reset();
-        }
-        if (!framesWritten)
-            result = Error(kErrNotWritten, "Unable to write the rendered output. Check path: %s",
-                           (savePath + " (" + why + ")").Buffer());
-        else if (!finished)
-            result = Error(kErrNotWritten, "Unable to write the rendered output. Check path: %s",
-                           (finishCause.IsEmpty() ? PF_String(savePath) : savePath + " (" + finishCause + ")").Buffer());
-        else if (fVerbose)
-            Print("Done!\n");
-    }
+    int result = OpenOutput(session, *o);
+    if (result == 0)
+        result = RenderFrames(session, *o);
     CloseLog();
-    o->raster3D.reset();
-    o->document = nullptr;
-    o->targetImage = nullptr;
-    o->qualityImage = nullptr;
-    o->movieWriter = nullptr;
-    o->animGIFWriter = nullptr;
     return result;
+}
+
+// The output's folder and writer; 0, 104 or 109 as reported.
+int CommandLineRenderer::OpenOutput(ZavoRenderSession& session, const ZavoRenderOptions& o)
+{
+    const PF_Path& savePath = o.savePath;
+    const PF_Path folder = savePath.Parent();
+    const ZavoExportFormatType kind = o.outputFormat.fType;
+    const bool movie = kind == EXPORT_FORMAT_MOVIE || kind == EXPORT_FORMAT_PRESET;
+    if (!folder.IsEmpty() && !IsFolder(folder.Buffer()))
+        return Error(kErrNoOutputFolder, "The output folder does not exist: %s", folder.Buffer());
+    // Probed without truncating: an existing movie stays whole until the
+    // writer puts the new one in its place.
+    if (movie && !savePath.IsWritablePath())
+        return Error(kErrNotWritten, "Unable to create movie for writing. Check path: %s", savePath.Buffer());
+    if (kind == EXPORT_FORMAT_ANIMATED_GIF && !savePath.IsWritablePath())
+        return Error(kErrNotWritten, "Unable to create animated GIF for writing. Check path: %s", savePath.Buffer());
+    switch (session.Open()) {
+    case ZavoRenderSession::kOpened:
+        return 0;
+    case ZavoRenderSession::kMovieNotOpened: {
+        const PF_Error* error = session.MovieError();
+        const PF_String message =
+            error ? PF_String::StringWithFormat("Unable to create movie (Error Code: %d, Reason: %s): %s", error->Code(),
+                                                error->Reason().Buffer(), savePath.Buffer())
+                  : PF_String::StringWithFormat("Unable to create movie (Unknown Error): %s", savePath.Buffer());
+        return Error(kErrNotWritten, message.Buffer(), "");
+    }
+    case ZavoRenderSession::kGIFNotCreated:
+        return Error(kErrNotWritten, "Unable to create animated GIF (Unknown Error): %s", savePath.Buffer());
+    case ZavoRenderSession::kNoFrameImage:
+        break;
+    }
+    return Error(kErrNotWritten, "Unable to create the frame image for: %s", savePath.Buffer());
+}
+
+// Ticks the render to its end with a progress line per frame; 0 or 109 as reported.
+int CommandLineRenderer::RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& o)
+{
+    const int span = o.endFrame - o.startFrame;
+    const auto started = std::chrono::steady_clock::now();
+    int reported = -1;
+    const auto printProgress = [&](ZavoRenderMgrBase& manager) {
+        const int f = manager.CurFrame();
+        if (!fVerbose || f == reported)
+            return;
+        reported = f;
+        const int r = f - o.startFrame;
+        if (r > span)
+            return;
+        PF_String line = PF_String::StringWithFormat("Frame %d (%d/%d)", f, r + 1, span + 1);
+        if (r >= 0) {
+            const float elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
+            const float perFrame = elapsed / static_cast<float>(r + 1);
+            line += PF_String::StringWithFormat("\t%0.2f secs/frame\t%0.2f secs remaining",
+                                                static_cast<double>(perFrame),
+                                                static_cast<double>(static_cast<float>(o.endFrame - f) * perFrame));
+        }
+        Print((line + "\n").Buffer());
+    };
+    (void)session.Run(nullptr, printProgress);
+    if (!session.Finish(false)) {
+        const PF_String& why = session.Failure();
+        return Error(kErrNotWritten, "Unable to write the rendered output. Check path: %s",
+                     (why.IsEmpty() ? PF_String(o.savePath) : o.savePath + " (" + why + ")").Buffer());
+    }
+    if (fVerbose)
+        Print("Done!\n");
+    return 0;
 }

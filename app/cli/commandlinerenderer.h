@@ -4,6 +4,7 @@
 #include "pf_pathlist.h"      // held by value
 
 class ZavoDoc;
+class ZavoRenderSession;
 struct ZavoRenderOptions;
 
 // The render mode of the command line ("-r"): renders every document named on
@@ -73,6 +74,8 @@ private:
     int AddDocument(const char* word);
     void AlertUser(const char* message, const PF_Path& path) const;
     int RenderAll();
+    int OpenOutput(ZavoRenderSession& session, const ZavoRenderOptions& options);
+    int RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& options);
     void PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* options, const char* layerComp);
     void WarnOfMissingMedia();
     void PauseIfAsked();

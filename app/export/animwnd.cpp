@@ -20,20 +20,19 @@
 #include "pf_pathmodifiednotifier.h"
 #include "pf_progressbar.h"
 #include "pf_thread.h"
-#include "ffmpegwriter.h"
 #include "zavodoc.h"
 #include "zavoexport.h"
 #include "zavoexportformat.h"
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
 #include "zavorenderoptions.h"
+#include "zavorendersession.h"
 #include "zavothreadedrendermgr.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -42,34 +41,7 @@ namespace {
 constexpr unsigned int kFollowAll = 15;
 constexpr unsigned int kFollowLeftTopRight = 7;
 
-int Nearest(double x)
-{
-    return static_cast<int>(std::lround(x));
-}
-
-bool IsAnimatedGIFName(const char* name)
-{
-    return IsFormatNameEqual(name, "Animated GIF") || IsFormatNameEqual(name, "gif");
-}
-
 }  // namespace
-
-void AnimWnd::FitAnimatedGIF(int& width, int& height)
-{
-    if (width > 1920) {
-        height = Nearest(static_cast<double>(height) * 1920.0 / width);
-        width = 1920;
-    }
-    if (height > 1080) {
-        width = Nearest(static_cast<double>(width) * 1080.0 / height);
-        height = 1080;
-    }
-}
-
-bool AnimWnd::UsesThreadedManager(bool multithreading, int processors, int width, int height, int movies)
-{
-    return multithreading && processors >= 2 && width <= 4096 && height <= 4096 && movies <= 8;
-}
 
 AnimWnd::AnimWnd(PF_Rect contentRect, ZavoDoc* doc, ZavoRenderOptions* options, PF_Handler* owner,
                  bool fitFrameSize, bool standalone)
@@ -83,7 +55,9 @@ AnimWnd::AnimWnd(PF_Rect contentRect, ZavoDoc* doc, ZavoRenderOptions* options, 
     GrowForBars(contentRect);
     SetContentSize(contentRect.right - contentRect.left + 1, contentRect.bottom - contentRect.top + 1);
     CopyDocument(doc);
-    FitFrameSize();
+    if (fFitFrameSize)
+        ZavoRenderSession::FitFrameSize(fRenderDoc.get(), *fRenderOptions);
+    fSession = std::make_unique<ZavoRenderSession>(fRenderDoc.get(), *fRenderOptions);
     if (!MakeTargetImage())
         fRenderDone = true;
     // Keeps the machine awake while the export runs; ends with the window.
@@ -98,8 +72,11 @@ AnimWnd::~AnimWnd()
     StopRender(false);
     fActivity.reset();
     ShowResult();
-    if (!fMovieWriter.fSoundtrackPath.IsEmpty())
-        std::remove(fMovieWriter.fSoundtrackPath.Buffer());
+}
+
+const PF_BaseImage& AnimWnd::TargetImage() const
+{
+    return fSession->TargetImage();
 }
 
 int AnimWnd::BarHeight() const
@@ -138,37 +115,13 @@ void AnimWnd::CopyDocument(ZavoDoc* doc)
     documents.UseBakedPhysics(fRenderDoc.get(), true);
 }
 
-void AnimWnd::FitFrameSize()
-{
-    if (!fFitFrameSize)
-        return;
-    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    int w = documents.FrameWidth(fRenderDoc.get());
-    int h = documents.FrameHeight(fRenderDoc.get());
-    if (fRenderOptions->halfSize) {
-        w /= 2;
-        h /= 2;
-    }
-    if (fRenderOptions->outputFormat.IsEqual("Movie|AVI Movie") && w % 4 != 0)
-        w += 4 - w % 4;
-    documents.SetFrameSize(fRenderDoc.get(), w, h);
-}
-
 bool AnimWnd::MakeTargetImage()
 {
-    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    int w = documents.FrameWidth(fRenderDoc.get());
-    int h = documents.FrameHeight(fRenderDoc.get());
-    // The frames are rendered at the reduced size, not scaled afterwards.
-    if (IsAnimatedGIFName(fRenderOptions->outputFormat.fName.Buffer())) {
-        FitAnimatedGIF(w, h);
-        documents.SetFrameSize(fRenderDoc.get(), w, h);
-    }
-    if (w < 1 || h < 1 || fFrameImage.Initialize(w, h, 32) != PF_BaseImage::kOK || !fFrameImage.fPixels)
+    if (!fSession->MakeTargetImage())
         return false;
-    PF_ImageOps::Clear(&fFrameImage, documents.BackColor(fRenderDoc.get()));
-    if (fPreviewImage.Initialize(w, h, 32) == PF_BaseImage::kOK && fPreviewImage.fPixels)
-        PF_ImageOps::Clear(&fPreviewImage, documents.BackColor(fRenderDoc.get()));
+    const PF_BaseImage& target = fSession->TargetImage();
+    if (fPreviewImage.Initialize(target.fWidth, target.fHeight, 32) == PF_BaseImage::kOK && fPreviewImage.fPixels)
+        PF_ImageOps::Clear(&fPreviewImage, ZavoRenderDocument::Get().BackColor(fRenderDoc.get()));
     return true;
 }
 
@@ -182,14 +135,15 @@ void AnimWnd::OnCreate()
                             (format.fDisplayName.IsEmpty() ? format.fName : format.fDisplayName);
     SetTitle(title.Buffer());
     LayOut();
-    if (fFrameImage.fPixels && !fThreadRunning && !fRenderDone) {
+    const bool hasImage = fSession->TargetImage().fPixels != nullptr;
+    if (hasImage && !fThreadRunning && !fRenderDone) {
         if (!OpenWriters())
             fRenderDone = true;
         else if (FormatKind() == EXPORT_FORMAT_SVG)
             SetContentSize(ContentBounds().right - ContentBounds().left + 1,
                            (fRenderOptions->enableMultithreading ? fNumThreads : 1) * BarHeight() + 1);
     }
-    if (fFrameImage.fPixels && !fRenderDone) {
+    if (hasImage && !fRenderDone) {
         if (PF_App::gApp)
             PF_App::gApp->ShowDockProgressBar(this);
         StartRender();
@@ -254,44 +208,26 @@ void AnimWnd::MatchCPUBars(int count)
 
 bool AnimWnd::OpenWriters()
 {
-    switch (FormatKind()) {
-    case EXPORT_FORMAT_MOVIE:
-    case EXPORT_FORMAT_PRESET:
-        return OpenMovie();
-    case EXPORT_FORMAT_ANIMATED_GIF:
-        return OpenAnimatedGIF();
-    default:
+    switch (fSession->Open()) {
+    case ZavoRenderSession::kOpened:
         return true;
+    case ZavoRenderSession::kMovieNotOpened:
+        ReportMovieNotOpened();
+        break;
+    case ZavoRenderSession::kGIFNotCreated:
+        ReportFailure(ExportText("/Windows/Animation/UnableToCreateAnimatedGIF=Unable to create Animated GIF"), nullptr);
+        break;
+    case ZavoRenderSession::kNoFrameImage:
+        break;
     }
+    fFailed = true;
+    return false;
 }
 
-bool AnimWnd::OpenMovie()
+void AnimWnd::ReportMovieNotOpened()
 {
-    ZavoRenderOptions& o = *fRenderOptions;
-    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    float fps = documents.FrameRate(fRenderDoc.get());
-    int count = o.endFrame - o.startFrame + 1;
-    if (o.halfFps) {
-        count /= 2;
-        fps *= 0.5f;
-    }
-    fMovieWriter.fSoundtrackPath = documents.MixSoundtrack(fRenderDoc.get(), o.startFrame, o.endFrame);
-    if (ZavoExportFormat::IsLegacyQuickTimeFormat(o.outputFormat.fName.Buffer())) {
-        fMovieWriter.fLegacyCodec = o.videoCodec;
-        fMovieWriter.fLegacyQuality = o.quality;
-        fMovieWriter.fLegacyDepth = o.depth;
-    }
-    fMovieWriter.fLegacyOptions = o.mediaPluginOptions;
-    fMovieWriter.fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(RendersThreaded(), count);
-    const PF_String format = ZavoExportFormat::ToString(o.outputFormat);
-    if (fMovieWriter.Open(o.savePath.Buffer(), fps, count, &fFrameImage, format.Buffer())) {
-        fMovieOpen = true;
-        return true;
-    }
-    if (FFMPEGWriter* encoder = fMovieWriter.Encoder())
-        (void)encoder->Close();
     fFailed = true;
-    if (const PF_Error* error = fMovieWriter.GetError()) {
+    if (const PF_Error* error = fSession->MovieError()) {
         if (error->Code() == 6902)
             ReportFailure(ExportText("/Windows/Animation/IncompatibleCompression=The compression method you chose does "
                                      "not appear to be compatible"),
@@ -303,25 +239,6 @@ bool AnimWnd::OpenMovie()
     } else if (fStandalone) {
         ReportFailure(ExportText("/Windows/Animation/UnableToCreateMovie=Unable to create movie"), nullptr);
     }
-    return false;
-}
-
-bool AnimWnd::OpenAnimatedGIF()
-{
-    const ZavoRenderOptions& o = *fRenderOptions;
-    fGIFWriter.fColors = o.animGIF_numColors;
-    fGIFWriter.fDither = o.animGIF_dithering;
-    fGIFWriter.fTransparent = o.animGIF_transparency;
-    fGIFWriter.fDiffFrames = o.animGIF_frameDifferencing;
-    const PF_String palette = ZavoRenderDocument::Get().Metadata(fRenderDoc.get(), "gifPalette");
-    if (!palette.IsEmpty())
-        fGIFWriter.fPaletteText = palette;
-    if (fGIFWriter.CreateAnimatedGIF(o.savePath.Buffer()) == PF_AnimGIFWriter::kOK) {
-        fGIFOpen = true;
-        return true;
-    }
-    ReportFailure(ExportText("/Windows/Animation/UnableToCreateAnimatedGIF=Unable to create Animated GIF"), nullptr);
-    return false;
 }
 
 // --- Messages ---
@@ -440,10 +357,10 @@ void AnimWnd::ShowResult()
                                                                  : o.savePath;
     if (!fStandalone) {
         if (!fCancel && sAnnounceResult)
-            sAnnounceResult(shown.Buffer(), fMovieOpen || fGIFOpen);
+            sAnnounceResult(shown.Buffer(), fSession->WritesMovie() || fSession->WritesAnimatedGIF());
         return;
     }
-    if (fMovieOpen) {
+    if (fSession->WritesMovie()) {
         if (sOpenResult)
             sOpenResult(o.savePath.Buffer());
         return;

@@ -1,7 +1,5 @@
 #pragma once
-#include "pf_animgifwriter.h"  // held by value
-#include "pf_baseimage.h"      // held by value
-#include "pf_moviewriter.h"    // held by value
+#include "pf_baseimage.h"  // held by value
 #include "pf_wnd.h"
 
 #include <atomic>
@@ -15,6 +13,7 @@ class AnimView;
 class PF_ProgressBar;
 class ZavoDoc;
 class ZavoRenderMgrBase;
+class ZavoRenderSession;
 struct ZavoRenderOptions;
 namespace PF {
 class PF_Activity;
@@ -49,13 +48,6 @@ public:
     bool CloseOK() override;
     void OnClose() override;
 
-    // The size an animated GIF is rendered at: at most 1920 x 1080, keeping
-    // the proportions (halves rounded away from zero).
-    static void FitAnimatedGIF(int& width, int& height);
-    // Whether a render of that frame size and movie count, with multithreading
-    // asked for, runs on several threads on a machine with `processors`.
-    static bool UsesThreadedManager(bool multithreading, int processors, int width, int height, int movies);
-
     // How a finished export shows its result; tests replace them. `Open`
     // opens a file in its application, `Reveal` shows a file in a file viewer,
     // `Announce` shows, once the window has gone, the notice of an export of
@@ -86,7 +78,7 @@ public:
     PF_ProgressBar* CPUBar(int i) const { return i >= 0 && i < fNumCPUBars ? fCPUBars[i] : nullptr; }
     PF_ProgressBar* EncodeBar() const { return fEncodeBar; }
     AnimView* Preview() const { return fView; }
-    const PF_BaseImage& TargetImage() const { return fFrameImage; }
+    const PF_BaseImage& TargetImage() const;
     int ThreadCount() const { return fNumThreads; }
     bool UsedThreadedManager() const { return fUsedThreaded.load(); }
     unsigned int CloseTimer() const { return fCloseTimer; }
@@ -97,12 +89,6 @@ private:
 
     static long RenderLoop(void* window);
     void Render();
-    bool RendersThreaded() const;
-    std::unique_ptr<ZavoRenderMgrBase> MakeManager();
-    void RunManager(ZavoRenderMgrBase& manager);
-    void FinishWriters(bool cancelled);
-    // A writer could not finish the output: the failure names its cause when no frame failed first.
-    void WriterFailed(const PF_String& cause);
     void PublishProgress(ZavoRenderMgrBase& manager, bool force);
     void CopyPreview(const PF_image& frame);
     void PostToSelf(int what);
@@ -115,8 +101,7 @@ private:
     void AddBar(PF_ProgressBar*& bar, const char* label, int row);
     void MatchCPUBars(int count);
     bool OpenWriters();
-    bool OpenMovie();
-    bool OpenAnimatedGIF();
+    void ReportMovieNotOpened();
     void StartRender();
     void ShowProgress();
     void RenderEnded();
@@ -135,12 +120,9 @@ private:
     std::unique_ptr<ZavoDoc> fRenderDoc;
     std::unique_ptr<ZavoRenderOptions> fRenderOptions;
     PF_Handler* fOwner;  // not owned
-    PF_MovieWriter fMovieWriter;
-    PF_AnimGIFWriter fGIFWriter;
-    bool fMovieOpen = false;
-    bool fGIFOpen = false;
+    // The writers and the image the render draws into; the worker's while it runs.
+    std::unique_ptr<ZavoRenderSession> fSession;
     std::atomic<bool> fRenderDone{false};
-    PF_BaseImage fFrameImage;    // what the render draws into; the worker's while it runs
     PF_BaseImage fPreviewImage;  // what the preview shows; under fPreviewLock
     std::mutex fPreviewLock;
     std::unique_ptr<Progress> fProgress;  // the worker's latest report; under its lock
@@ -148,7 +130,6 @@ private:
     std::atomic<bool> fCancel{false};
     std::atomic<bool> fExited{false};
     std::atomic<bool> fFailed{false};
-    PF_String fRenderFailure;  // the render manager's reason; the worker's until it is joined
     std::atomic<bool> fUsedThreaded{false};
     pthread_t fRenderThread{};
     bool fThreadRunning = false;  // a thread was started and not yet joined

@@ -5,23 +5,18 @@
 #include "animlayer.h"
 #include "animwnd_p.h"
 #include "animview.h"
-#include "ffmpegwriter.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_crossthreadmessages.h"
-#include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_progressbar.h"
-#include "pf_raster3d.h"
 #include "pf_thread.h"
-#include "zavodoc.h"
 #include "zavoglobals.h"
-#include "zavorenderdocument.h"
-#include "zavorendermgr.h"
+#include "zavorendermgrbase.h"
 #include "zavorenderoptions.h"
-#include "zavothreadedrendermgr.h"
+#include "zavorendersession.h"
 
 #include <QCoreApplication>  // keeps the main loop turning while a cancelled render winds down
 
@@ -55,77 +50,40 @@ long AnimWnd::RenderLoop(void* window)
     return 0;
 }
 
-bool AnimWnd::RendersThreaded() const
-{
-    ZavoDoc* doc = fRenderDoc.get();
-    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    return UsesThreadedManager(fRenderOptions->enableMultithreading, ZavoThreadedRenderMgr::ProcessorCount(),
-                               documents.FrameWidth(doc), documents.FrameHeight(doc), documents.CountMovies(doc));
-}
-
-std::unique_ptr<ZavoRenderMgrBase> AnimWnd::MakeManager()
-{
-    const bool threaded = RendersThreaded();
-    fUsedThreaded = threaded;
-    if (!threaded)
-        return std::make_unique<ZavoRenderMgr>();
-    auto manager = std::make_unique<ZavoThreadedRenderMgr>();
-    manager->SetDisplaySink([this](const PF_image& frame) { CopyPreview(frame); });
-    return manager;
-}
-
-// The body of the render thread. It touches the document copy, the options,
-// the writers and the target image, which are its own until it has ended.
+// The body of the render thread. It touches the document copy, the options
+// and the session, which are its own until it has ended.
 void AnimWnd::Render()
 {
     // Named so that profilers and the export benchmark can find the loop.
     pthread_setname_np(pthread_self(), "zavo-render");
-    ZavoRenderOptions& o = *fRenderOptions;
-    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    ZavoDoc* doc = fRenderDoc.get();
-    std::unique_ptr<ZavoRenderMgrBase> manager = MakeManager();
-    if (documents.FrameWidth(doc) > 2048 || documents.FrameHeight(doc) > 2048)
-        o.extraImageQuality = false;
-    PF_BaseImage quality;
-    o.document = doc;
-    o.renderStyle = documents.RenderStyle(doc);
-    o.targetImage = &fFrameImage;
-    o.qualityImage = &quality;
-    o.movieWriter = fMovieOpen ? &fMovieWriter : nullptr;
-    o.animGIFWriter = fGIFOpen ? &fGIFWriter : nullptr;
-    manager->SetOptions(&o);
-    if (o.exportLayerCompIndex >= 0 && o.exportLayerCompIndex < documents.CountLayerComps(doc))
-        documents.ApplyLayerComp(doc, o.exportLayerCompIndex);
-    RunManager(*manager);
-    manager->EndRendering();
-    if (manager->Failed() && !fCancel) {
-        fRenderFailure = manager->Error()->Reason();
+    ZavoRenderSession& session = *fSession;
+    const bool single = !session.Threaded();
+    fUsedThreaded = !single;
+    session.SetDisplaySink([this](const PF_image& frame) { CopyPreview(frame); });
+    const PF_BaseImage& target = session.TargetImage();
+    bool started = false;
+    int frame = 0;
+    const auto keepGoing = [&](ZavoRenderMgrBase& manager) {
+        if (!started)
+            frame = manager.CurFrame();
+        started = true;
+        return !fCancel;
+    };
+    const auto showProgress = [&](ZavoRenderMgrBase& manager) {
+        if (single && manager.CurFrame() != frame)
+            CopyPreview(target);
+        frame = manager.CurFrame();
+        PublishProgress(manager, false);
+    };
+    (void)session.Run(keepGoing, showProgress);
+    if (single && !fCancel)
+        CopyPreview(target);
+    PublishProgress(*session.Manager(), true);
+    if (!session.Finish(fCancel))
         fFailed = true;
-    }
-    manager.reset();
-    FinishWriters(fCancel);
-    o.raster3D.reset();
-    o.document = nullptr;
-    o.targetImage = nullptr;
-    o.qualityImage = nullptr;
     fRenderDone = true;
     fExited = true;
     PostToSelf(kRenderEnded);
-}
-
-void AnimWnd::RunManager(ZavoRenderMgrBase& manager)
-{
-    const bool single = !fUsedThreaded;
-    int frame = manager.CurFrame();
-    while (!fCancel && manager.Tick()) {
-        if (single && manager.CurFrame() != frame)
-            CopyPreview(fFrameImage);
-        frame = manager.CurFrame();
-        PublishProgress(manager, false);
-    }
-    if (single && !fCancel)
-        CopyPreview(fFrameImage);
-    PublishProgress(manager, true);
 }
 
 void AnimWnd::PublishProgress(ZavoRenderMgrBase& manager, bool force)
@@ -161,29 +119,6 @@ void AnimWnd::CopyPreview(const PF_image& frame)
         PF_ImageOps::Blit(&frame, &fPreviewImage, 0, 0);
 }
 
-void AnimWnd::FinishWriters(bool cancelled)
-{
-    if (fMovieOpen) {
-        if (!cancelled)
-            fMovieWriter.AddSoundtrack();
-        FFMPEGWriter* encoder = fMovieWriter.Encoder();
-        if (!encoder || !encoder->Close())
-            WriterFailed(ZavoRenderMgr::MovieFailureCause(*fRenderOptions));
-    }
-    if (fGIFOpen && fGIFWriter.Finish() != PF_AnimGIFWriter::kOK)
-        WriterFailed(PF_Error::CauseOfErrno(fGIFWriter.Failure()));
-    fRenderOptions->movieWriter = nullptr;
-    fRenderOptions->animGIFWriter = nullptr;
-}
-
-// A frame's failure, reported already, is what made the writer fail too.
-void AnimWnd::WriterFailed(const PF_String& cause)
-{
-    if (!fFailed && !cause.IsEmpty())
-        fRenderFailure = fRenderOptions->savePath + ": " + cause;
-    fFailed = true;
-}
-
 void AnimWnd::PostToSelf(int what)
 {
     PF_CrossThreadMessages::Post(this, new PF_Message(what), false);
@@ -210,9 +145,9 @@ void AnimWnd::ShowProgress()
         fProgress->previewChanged = false;
     }
     MatchCPUBars(threads);
-    if (!fEncodeBar && (fMovieOpen || fGIFOpen)) {
+    if (!fEncodeBar && (fSession->WritesMovie() || fSession->WritesAnimatedGIF())) {
         AddBar(fEncodeBar,
-               fMovieOpen ? ExportText("/Windows/Animation/VideoEncoding=Video Encoding")
+               fSession->WritesMovie() ? ExportText("/Windows/Animation/VideoEncoding=Video Encoding")
                           : ExportText("/Windows/Animation/AnimatedGIF=Animated GIF"),
                fNumCPUBars);
         fLayer->InitBackground();
@@ -245,13 +180,13 @@ void AnimWnd::JoinRender()
 void AnimWnd::RenderEnded()
 {
     JoinRender();
-    if (fMovieOpen)
+    if (fSession->WritesMovie())
         ZavoGlobals::PreviousExportedMovie = fRenderOptions->savePath;
     if (fCancel || fClosed)
         return;
     if (fFailed) {
         ReportFailure(ExportText("/Windows/Animation/UnableToWriteOutput=Unable to write the rendered output"),
-                      fRenderFailure.IsEmpty() ? fRenderOptions->savePath.Buffer() : fRenderFailure.Buffer());
+                      fSession->Failure().IsEmpty() ? fRenderOptions->savePath.Buffer() : fSession->Failure().Buffer());
         return;
     }
     if (!fCloseTimer)

@@ -1,29 +1,18 @@
 #include "exportqueueengine.h"
 #include "exportapp.h"
 
-#include "animwnd.h"
-#include "ffmpegwriter.h"
-#include "pf_animgifwriter.h"
 #include "pf_app.h"
-#include "pf_baseimage.h"
-#include "pf_error.h"
-#include "pf_imageops.h"
-#include "pf_moviewriter.h"
-#include "pf_raster3d.h"
 #include "pf_thread.h"
 #include "zavodoc.h"
 #include "zavoexport.h"
 #include "zavoexportformat.h"
 #include "zavorenderdocument.h"
-#include "zavorendermgr.h"
-#include "zavothreadedrendermgr.h"
+#include "zavorendermgrbase.h"
+#include "zavorendersession.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -40,16 +29,6 @@ bool IsSequence(const ZavoExportFormat& format)
 {
     return format.fType == EXPORT_FORMAT_IMAGE || format.fType == EXPORT_FORMAT_SVG;
 }
-
-// The soundtrack mixed for a movie, removed with the run's writer.
-struct Soundtrack {
-    PF_Path path;
-    ~Soundtrack()
-    {
-        if (!path.IsEmpty())
-            std::remove(path.Buffer());
-    }
-};
 
 }  // namespace
 
@@ -250,130 +229,52 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         const int end = documents.EndFrame(&doc);
         o.endFrame = end < 1 ? documents.AnimDuration(&doc) : end;
     }
+    o.exportLayerCompIndex = comp;
     o.savePath = OutputPath(job.fDocPath, o, compName);
     if (o.savePath.IsEmpty())
         return fail(ExportText("/Windows/Exporter/NoOutputName=no free output name"));
     fPolicy.Progress(o.savePath.Name(), 0, 0.0f);
-    int w = documents.FrameWidth(&doc), h = documents.FrameHeight(&doc);
-    if (o.halfSize) {
-        w /= 2;
-        h /= 2;
-    }
-    if (o.outputFormat.IsEqual("Movie|AVI Movie") && w % 4 != 0)
-        w += 4 - w % 4;
-    if (IsFormatNameEqual(o.outputFormat.fName.Buffer(), "Animated GIF") ||
-        IsFormatNameEqual(o.outputFormat.fName.Buffer(), "gif"))
-        AnimWnd::FitAnimatedGIF(w, h);
-    documents.SetFrameSize(&doc, w, h);
-    PF_BaseImage target, quality;
-    if (w < 1 || h < 1 || target.Initialize(w, h, 32) != PF_BaseImage::kOK || !target.fPixels)
+    ZavoRenderSession::FitFrameSize(&doc, o);
+    ZavoRenderSession session(&doc, o);
+    switch (session.Open()) {
+    case ZavoRenderSession::kOpened:
+        break;
+    case ZavoRenderSession::kNoFrameImage:
         return fail(ExportText("/Windows/Exporter/NoFrameImage=no memory for the frame"));
-    PF_ImageOps::Clear(&target, documents.BackColor(&doc));
-
-    const bool threaded = AnimWnd::UsesThreadedManager(o.enableMultithreading, ZavoThreadedRenderMgr::ProcessorCount(),
-                                                       w, h, documents.CountMovies(&doc));
-    Soundtrack soundtrack;
-    std::unique_ptr<PF_MovieWriter> movie;
-    std::unique_ptr<PF_AnimGIFWriter> gif;
-    const ZavoExportFormatType kind = o.outputFormat.fType;
-    if (kind == EXPORT_FORMAT_MOVIE || kind == EXPORT_FORMAT_PRESET) {
-        float fps = documents.FrameRate(&doc);
-        int count = o.endFrame - o.startFrame + 1;
-        if (o.halfFps) {
-            fps *= 0.5f;
-            count /= 2;
-        }
-        movie = std::make_unique<PF_MovieWriter>();
-        soundtrack.path = documents.MixSoundtrack(&doc, o.startFrame, o.endFrame);
-        movie->fSoundtrackPath = soundtrack.path;
-        movie->fLegacyOptions = o.mediaPluginOptions;
-        movie->fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(threaded, count);
-        if (!movie->Open(o.savePath.Buffer(), fps, count, &target, ZavoExportFormat::ToString(o.outputFormat).Buffer())) {
-            if (FFMPEGWriter* encoder = movie->Encoder())
-                (void)encoder->Close();
-            return fail(ExportText("/Windows/Exporter/CouldNotCreateMovie=the movie could not be created"));
-        }
-    } else if (kind == EXPORT_FORMAT_ANIMATED_GIF) {
-        gif = std::make_unique<PF_AnimGIFWriter>();
-        gif->fColors = o.animGIF_numColors;
-        gif->fDither = o.animGIF_dithering;
-        gif->fTransparent = o.animGIF_transparency;
-        gif->fDiffFrames = o.animGIF_frameDifferencing;
-        const PF_String palette = documents.Metadata(&doc, "gifPalette");
-        if (!palette.IsEmpty())
-            gif->fPaletteText = palette;
-        if (gif->CreateAnimatedGIF(o.savePath.Buffer()) != PF_AnimGIFWriter::kOK)
-            return fail(ExportText("/Windows/Exporter/CouldNotCreateGIF=the animated GIF could not be created"));
+    case ZavoRenderSession::kMovieNotOpened:
+        return fail(ExportText("/Windows/Exporter/CouldNotCreateMovie=the movie could not be created"));
+    case ZavoRenderSession::kGIFNotCreated:
+        return fail(ExportText("/Windows/Exporter/CouldNotCreateGIF=the animated GIF could not be created"));
     }
-
-    std::unique_ptr<ZavoRenderMgrBase> manager;
-    if (threaded)
-        manager = std::make_unique<ZavoThreadedRenderMgr>();
-    else
-        manager = std::make_unique<ZavoRenderMgr>();
-    if (w > 2048 || h > 2048)
-        o.extraImageQuality = false;
-    o.document = &doc;
-    o.renderStyle = documents.RenderStyle(&doc);
-    o.targetImage = &target;
-    o.qualityImage = &quality;
-    o.movieWriter = movie.get();
-    o.animGIFWriter = gif.get();
-    manager->SetOptions(&o);
-    if (comp >= 0 && comp < documents.CountLayerComps(&doc))
-        documents.ApplyLayerComp(&doc, comp);
-
     const Clock::time_point started = Clock::now();
     int lastPercent = -1;
     bool paused = false;
-    while (!fStop) {
-        if (fPaused != paused) {
-            paused = fPaused;
-            manager->PauseRendering(paused);
-        }
-        if (paused) {
+    const auto keepGoing = [&](ZavoRenderMgrBase& manager) {
+        while (!fStop) {
+            if (fPaused != paused) {
+                paused = fPaused;
+                manager.PauseRendering(paused);
+            }
+            if (!paused)
+                return true;
             if (!WaitWhilePaused())
-                break;
-            continue;
+                return false;
         }
-        if (!manager->Tick())
-            break;
-        const int percent = static_cast<int>(std::lround(manager->PercentDone(-1) * 100.0f));
-        if (percent != lastPercent) {
-            lastPercent = percent;
-            fPolicy.Progress(o.savePath.Name(), percent,
-                             std::chrono::duration<float>(Clock::now() - started).count());
-        }
-    }
-    manager->EndRendering();
-    bool written = !manager->Failed();
-    // Why the output could not be written: the frame's failure first, else the
-    // writer's own when it could not finish.
-    PF_String cause = written ? PF_String() : manager->Error()->Reason();
-    manager.reset();
-    if (movie) {
-        movie->AddSoundtrack();
-        const bool finished = movie->Encoder() && movie->Encoder()->Close();
-        if (!finished && written)
-            cause = o.savePath + ": " + ZavoRenderMgr::MovieFailureCause(o);
-        written = finished && written;
-    }
-    if (gif) {
-        const bool finished = gif->Finish() == PF_AnimGIFWriter::kOK;
-        if (!finished && written)
-            cause = o.savePath + ": " + PF_Error::CauseOfErrno(gif->Failure());
-        written = finished && written;
-    }
-    o.raster3D.reset();
-    o.document = nullptr;
-    o.targetImage = nullptr;
-    o.qualityImage = nullptr;
-    o.movieWriter = nullptr;
-    o.animGIFWriter = nullptr;
-    if (fStop)
-        return true;
-    if (written)
+        return false;
+    };
+    const auto reportProgress = [&](ZavoRenderMgrBase& manager) {
+        const int percent = static_cast<int>(std::lround(manager.PercentDone(-1) * 100.0f));
+        if (percent == lastPercent)
+            return;
+        lastPercent = percent;
+        fPolicy.Progress(o.savePath.Name(), percent, std::chrono::duration<float>(Clock::now() - started).count());
+    };
+    (void)session.Run(keepGoing, reportProgress);
+    // A stopped movie still gets its soundtrack.
+    const bool written = session.Finish(false);
+    if (fStop || written)
         return true;
     const PF_String reason = ExportText("/Windows/Exporter/CouldNotWrite=the output could not be written");
+    const PF_String& cause = session.Failure();
     return fail((cause.IsEmpty() ? reason : reason + ": " + cause).Buffer());
 }

@@ -254,6 +254,7 @@ TEST(CommandLineRenderer, FrameSizesFitTheOutput)
         {642, 100, {"-f", "avi", "-options", "AVI (MJPEG-PCM)"}, 642, 100},  // a preset, not "Movie|AVI Movie"
         {3840, 2160, {"-f", "gif"}, 1920, 1080},
         {1000, 3000, {"-f", "gif"}, 360, 1080},
+        {1245, 1328, {"-f", "gif"}, 1013, 1080},  // 1012.5 exactly: away from zero, as the window fits it
         {1000, 3000, {"-f", "png"}, 1000, 3000},
     };
     for (const auto& c : kCases) {

@@ -1,0 +1,278 @@
+#include "zavorendersession.h"
+
+#include "ffmpegwriter.h"
+#include "pf_animgifwriter.h"
+#include "pf_error.h"
+#include "pf_imageops.h"
+#include "pf_moviewriter.h"
+#include "pf_raster3d.h"
+#include "zavodoc.h"
+#include "zavoexportformat.h"
+#include "zavorenderdocument.h"
+#include "zavorendermgr.h"
+#include "zavorenderoptions.h"
+#include "zavothreadedrendermgr.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+ZavoRenderDocument& Documents()
+{
+    return ZavoRenderDocument::Get();
+}
+
+int RoundedToNearest(double x)
+{
+    return static_cast<int>(std::lround(x));
+}
+
+// Extra image quality costs too much memory above this size in either direction.
+constexpr int kMaxExtraQualitySize = 2048;
+constexpr int kMaxThreadedSize = 4096;
+
+}  // namespace
+
+void ZavoRenderSession::FitAnimatedGIF(int& width, int& height)
+{
+    if (width > 1920) {
+        height = RoundedToNearest(static_cast<double>(height) * 1920.0 / width);
+        width = 1920;
+    }
+    if (height > 1080) {
+        width = RoundedToNearest(static_cast<double>(width) * 1080.0 / height);
+        height = 1080;
+    }
+}
+
+bool ZavoRenderSession::IsAnimatedGIF(const ZavoRenderOptions& options)
+{
+    const char* name = options.outputFormat.fName.Buffer();
+    return IsFormatNameEqual(name, "Animated GIF") || IsFormatNameEqual(name, "gif");
+}
+
+void ZavoRenderSession::FitFrameSize(ZavoDoc* doc, const ZavoRenderOptions& options)
+{
+    int w = Documents().FrameWidth(doc);
+    int h = Documents().FrameHeight(doc);
+    if (options.halfSize) {
+        w /= 2;
+        h /= 2;
+    }
+    if (options.outputFormat.IsEqual("Movie|AVI Movie") && w % 4 != 0)
+        w += 4 - w % 4;
+    if (IsAnimatedGIF(options))
+        FitAnimatedGIF(w, h);
+    Documents().SetFrameSize(doc, w, h);
+}
+
+bool ZavoRenderSession::UsesThreadedManager(bool multithreading, int processors, int width, int height, int movies)
+{
+    return multithreading && processors >= 2 && width <= kMaxThreadedSize && height <= kMaxThreadedSize &&
+           movies <= kMaxThreadedMovies;
+}
+
+ZavoRenderSession::ZavoRenderSession(ZavoDoc* doc, ZavoRenderOptions& options, MovieLayers movies)
+    : fDoc(doc), fOptions(options), fMovieLayers(movies)
+{
+}
+
+ZavoRenderSession::~ZavoRenderSession()
+{
+    if (fManager && !fFinished)
+        (void)Finish(true);
+    ClearOptions();
+    fMovie.reset();
+    fGIF.reset();
+    if (!fSoundtrack.IsEmpty())
+        std::remove(fSoundtrack.Buffer());
+}
+
+bool ZavoRenderSession::Threaded() const
+{
+    const int movies = fMovieLayers == MovieLayers::kLimit ? Documents().CountMovies(fDoc) : 0;
+    return UsesThreadedManager(fOptions.enableMultithreading, ZavoThreadedRenderMgr::ProcessorCount(),
+                               Documents().FrameWidth(fDoc), Documents().FrameHeight(fDoc), movies);
+}
+
+// The frames are rendered at an animated GIF's reduced size, not scaled afterwards.
+bool ZavoRenderSession::MakeTargetImage()
+{
+    int w = Documents().FrameWidth(fDoc);
+    int h = Documents().FrameHeight(fDoc);
+    if (IsAnimatedGIF(fOptions)) {
+        FitAnimatedGIF(w, h);
+        Documents().SetFrameSize(fDoc, w, h);
+    }
+    if (w < 1 || h < 1 || fTarget.Initialize(w, h, 32) != PF_BaseImage::kOK || !fTarget.fPixels)
+        return false;
+    PF_ImageOps::Clear(&fTarget, Documents().BackColor(fDoc));
+    return true;
+}
+
+ZavoRenderSession::OpenResult ZavoRenderSession::Open()
+{
+    if (!fTarget.fPixels && !MakeTargetImage())
+        return kNoFrameImage;
+    switch (fOptions.outputFormat.fType) {
+    case EXPORT_FORMAT_MOVIE:
+    case EXPORT_FORMAT_PRESET:
+        return OpenMovie();
+    case EXPORT_FORMAT_ANIMATED_GIF:
+        return OpenAnimatedGIF();
+    default:
+        return kOpened;  // the render manager writes image, PSD and SVG files itself
+    }
+}
+
+// The soundtrack, codec settings and encoder threads of a movie of `count` frames.
+void ZavoRenderSession::SetUpMovie(PF_MovieWriter& movie, int count)
+{
+    const ZavoRenderOptions& o = fOptions;
+    fSoundtrack = Documents().MixSoundtrack(fDoc, o.startFrame, o.endFrame);
+    movie.fSoundtrackPath = fSoundtrack;
+    if (ZavoExportFormat::IsLegacyQuickTimeFormat(o.outputFormat.fName.Buffer())) {
+        movie.fLegacyCodec = o.videoCodec;
+        movie.fLegacyQuality = o.quality;
+        movie.fLegacyDepth = o.depth;
+    }
+    movie.fLegacyOptions = o.mediaPluginOptions;
+    movie.fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(Threaded(), count);
+}
+
+ZavoRenderSession::OpenResult ZavoRenderSession::OpenMovie()
+{
+    const ZavoRenderOptions& o = fOptions;
+    float fps = Documents().FrameRate(fDoc);
+    int count = o.endFrame - o.startFrame + 1;
+    if (o.halfFps) {
+        fps *= 0.5f;
+        count /= 2;
+    }
+    fMovie = std::make_unique<PF_MovieWriter>();  // kept after a failure for its error record
+    SetUpMovie(*fMovie, count);
+    const PF_String format = ZavoExportFormat::ToString(o.outputFormat);
+    if (!fMovie->Open(o.savePath.Buffer(), fps, count, &fTarget, format.Buffer())) {
+        if (FFMPEGWriter* encoder = fMovie->Encoder())
+            (void)encoder->Close();
+        fFailed = true;
+        return kMovieNotOpened;
+    }
+    fOptions.movieWriter = fMovie.get();
+    fMovieOpen = true;
+    return kOpened;
+}
+
+ZavoRenderSession::OpenResult ZavoRenderSession::OpenAnimatedGIF()
+{
+    const ZavoRenderOptions& o = fOptions;
+    auto gif = std::make_unique<PF_AnimGIFWriter>();
+    gif->fColors = o.animGIF_numColors;
+    gif->fDither = o.animGIF_dithering;
+    gif->fTransparent = o.animGIF_transparency;
+    gif->fDiffFrames = o.animGIF_frameDifferencing;
+    const PF_String palette = Documents().Metadata(fDoc, "gifPalette");
+    if (!palette.IsEmpty())
+        gif->fPaletteText = palette;
+    if (gif->CreateAnimatedGIF(o.savePath.Buffer()) != PF_AnimGIFWriter::kOK) {
+        fFailed = true;
+        return kGIFNotCreated;
+    }
+    fGIF = std::move(gif);
+    fOptions.animGIFWriter = fGIF.get();
+    fGIFOpen = true;
+    return kOpened;
+}
+
+const PF_Error* ZavoRenderSession::MovieError() const
+{
+    return fMovie ? fMovie->GetError() : nullptr;
+}
+
+void ZavoRenderSession::MakeManager()
+{
+    if (!Threaded()) {
+        fManager = std::make_unique<ZavoRenderMgr>();
+        return;
+    }
+    auto manager = std::make_unique<ZavoThreadedRenderMgr>();
+    if (fDisplaySink)
+        manager->SetDisplaySink(fDisplaySink);
+    fManager = std::move(manager);
+}
+
+// The manager, the options' slots and the layer comp of the run.
+void ZavoRenderSession::Begin()
+{
+    MakeManager();
+    ZavoRenderOptions& o = fOptions;
+    if (Documents().FrameWidth(fDoc) > kMaxExtraQualitySize || Documents().FrameHeight(fDoc) > kMaxExtraQualitySize)
+        o.extraImageQuality = false;
+    o.document = fDoc;
+    o.renderStyle = Documents().RenderStyle(fDoc);
+    o.targetImage = &fTarget;
+    o.qualityImage = &fQuality;
+    fManager->SetOptions(&o);
+    if (o.exportLayerCompIndex >= 0 && o.exportLayerCompIndex < Documents().CountLayerComps(fDoc))
+        Documents().ApplyLayerComp(fDoc, o.exportLayerCompIndex);
+}
+
+bool ZavoRenderSession::Run(const ManagerStep& keepGoing, const ManagerView& ticked)
+{
+    Begin();
+    while (!keepGoing || keepGoing(*fManager)) {
+        if (!fManager->Tick())
+            return true;
+        if (ticked)
+            ticked(*fManager);
+    }
+    return false;
+}
+
+bool ZavoRenderSession::Finish(bool cancelled)
+{
+    fFinished = true;
+    if (fManager) {
+        fManager->EndRendering();
+        if (fManager->Failed() && !cancelled) {
+            fFailure = fManager->Error()->Reason();
+            fFailed = true;
+        }
+        fManager.reset();
+    }
+    FinishWriters(cancelled);
+    ClearOptions();
+    return !fFailed;
+}
+
+void ZavoRenderSession::FinishWriters(bool cancelled)
+{
+    if (fMovieOpen) {
+        if (!cancelled)
+            fMovie->AddSoundtrack();
+        FFMPEGWriter* encoder = fMovie->Encoder();
+        if (!encoder || !encoder->Close())
+            WriterFailed(ZavoRenderMgr::MovieFailureCause(fOptions));
+    }
+    if (fGIFOpen && fGIF->Finish() != PF_AnimGIFWriter::kOK)
+        WriterFailed(PF_Error::CauseOfErrno(fGIF->Failure()));
+}
+
+// A frame's failure, when there was one, is what made the writer fail too.
+void ZavoRenderSession::WriterFailed(const PF_String& cause)
+{
+    if (!fFailed && !cause.IsEmpty())
+        fFailure = fOptions.savePath + ": " + cause;
+    fFailed = true;
+}
+
+void ZavoRenderSession::ClearOptions()
+{
+    fOptions.raster3D.reset();
+    fOptions.document = nullptr;
+    fOptions.targetImage = nullptr;
+    fOptions.qualityImage = nullptr;
+    fOptions.movieWriter = nullptr;
+    fOptions.animGIFWriter = nullptr;
+}

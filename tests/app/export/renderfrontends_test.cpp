@@ -1,0 +1,169 @@
+// The command line, the export queue and the export window render the same
+// document with the same settings into the same frames and sound, and tell
+// the same reason when the output cannot be written.
+#include "exporttestsupport.h"
+
+#include "clitestsupport.h"
+#include "exportqueueengine.h"
+#include "filesizelimit.h"
+#include "zavorenderdocument.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kSample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+
+// A queue of one job that records what the engine reports.
+class OneJobQueue : public ExportQueuePolicy {
+public:
+    explicit OneJobQueue(ExportQueueJob job) : fJob(std::move(job)) {}
+    bool HeadItem(ExportQueueJob& job) override
+    {
+        if (fDone)
+            return false;
+        job = fJob;
+        return true;
+    }
+    void HeadItemEnded(bool) override { fDone = true; }
+    void Progress(const PF_String&, int, float) override {}
+    void RunEnded(const std::vector<PF_String>& failures, bool) override
+    {
+        for (const PF_String& failure : failures)
+            fFailures.push_back(failure.Buffer());
+    }
+
+    ExportQueueJob fJob;
+    bool fDone = false;
+    std::vector<std::string> fFailures;
+};
+
+PF_AlertInfo gAlert;
+int RecordAlert(PF_AlertInfo& info)
+{
+    gAlert = info;
+    return 0;
+}
+
+// What FFmpeg decodes from a file or a numbered sequence: one checksum per
+// frame of the streams `map` picks.
+std::string Decoded(const std::string& input, const char* map)
+{
+    bool ok = false;
+    const std::string out =
+        media_test::RunProgram({"ffmpeg", "-v", "error", "-i", input, "-map", map, "-f", "framemd5", "-"}, &ok);
+    return ok ? out : "ffmpeg failed: " + out;
+}
+
+}  // namespace
+
+class RenderFrontEnds : public ExportWindowTest {
+protected:
+    // The settings of a command line, as the command line makes them.
+    static std::vector<std::string> Words(const std::vector<std::string>& output)
+    {
+        std::vector<std::string> words{"-r", kSample, "-start", "1", "-end", "6"};
+        words.insert(words.end(), output.begin(), output.end());
+        return words;
+    }
+    static ZavoRenderOptions OptionsOf(const std::vector<std::string>& words)
+    {
+        CommandLineRenderer renderer(Arguments(words), false);
+        EXPECT_EQ(renderer.ParseArguments(), 0);
+        ZavoRenderOptions options;
+        EXPECT_EQ(renderer.SetupRenderOptions(&options), 0);
+        return options;
+    }
+
+    // Each returns what its front end reported of a failure.
+    std::string RenderOnTheCommandLine(const std::vector<std::string>& words)
+    {
+        Renderer run(words);
+        (void)run.renderer.Render();
+        return run.err.Text();
+    }
+    std::string RenderInTheQueue(const ZavoRenderOptions& options, const std::string& output)
+    {
+        ExportQueueJob job;
+        job.fDocPath = PF_Path(kSample.c_str());
+        job.fOptions = options;
+        job.fOptions.savePath = PF_Path(output.c_str());
+        job.fOptions.overwriteExistingFiles = true;
+        OneJobQueue queue(job);
+        ExportQueueEngine engine(queue);
+        EXPECT_TRUE(engine.Start());
+        engine.Join();
+        return queue.fFailures.empty() ? std::string() : queue.fFailures.front();
+    }
+    std::string RenderInTheWindow(const ZavoRenderOptions& options, const std::string& output)
+    {
+        ZavoDoc doc;
+        EXPECT_EQ(ZavoRenderDocument::Get().Load(&doc, kSample.c_str()), ZavoRenderDocument::kLoaded);
+        auto* o = new ZavoRenderOptions(options);
+        o->savePath = PF_Path(output.c_str());
+        gAlert = PF_AlertInfo();
+        const PF_AlertHook previous = PF_SetAlertHook(RecordAlert);
+        auto* window = new AnimWnd(PF_Rect(0, 0, 319, 199), &doc, o, nullptr, true, false);
+        WaitForRender(window);
+        EXPECT_TRUE(window->RenderDone());
+        const bool failed = window->RenderFailed();
+        CloseWindow(window);
+        PF_SetAlertHook(previous);
+        return failed ? std::string(gAlert.fExplanation.Buffer()) : std::string();
+    }
+};
+
+TEST_F(RenderFrontEnds, TheSameDocumentGivesTheSameFramesAndSound)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> format;
+        const char* extension;
+    } kCases[] = {
+        {"image sequence", {"-f", "png"}, "png"},
+        {"movie with its soundtrack", {"-f", "mp4", "-options", "MP4 (MPEG4-AAC)"}, "mp4"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string ext = c.extension;
+        const bool movie = ext == "mp4";
+        std::vector<std::string> cli = c.format;
+        cli.insert(cli.end(), {"-o", At("cli/s/s." + ext)});
+        const ZavoRenderOptions options = OptionsOf(Words(cli));
+        for (const char* folder : {"cli/s", "queue", "window/s"})
+            std::filesystem::create_directories(At(folder));
+        EXPECT_EQ(RenderOnTheCommandLine(Words(cli)), "");
+        EXPECT_EQ(RenderInTheQueue(options, At("queue/s." + ext)), "");
+        EXPECT_EQ(RenderInTheWindow(options, At("window/s/s." + ext)), "");
+        const std::string file = movie ? "s.mp4" : "s_%05d.png";
+        for (const char* streams : movie ? std::vector<const char*>{"0:v", "0:a"} : std::vector<const char*>{"0:v"}) {
+            const std::string fromCommandLine = Decoded(At("cli/s/" + file), streams);
+            EXPECT_NE(fromCommandLine.find("\n0,"), std::string::npos) << fromCommandLine;
+            EXPECT_EQ(Decoded(At(movie ? "queue/" + file : "queue/s/" + file), streams), fromCommandLine) << streams;
+            EXPECT_EQ(Decoded(At("window/s/" + file), streams), fromCommandLine) << streams;
+        }
+    }
+}
+
+// On a full disk (a file size limit) every front end wraps the same reason:
+// the frame, the file and the system's cause.
+TEST_F(RenderFrontEnds, AWriteFailureGivesTheSameReasonEverywhere)
+{
+    // One render thread, so that the first frame is the first to fail.
+    const std::vector<std::string> words = Words({"-f", "png", "-multithread", "no", "-o", At("full/s/s.png")});
+    const ZavoRenderOptions options = OptionsOf(words);
+    std::filesystem::create_directories(At("full/s"));
+    const std::string reason = "Frame 1: the frame file could not be written: " + At("full/s/s_00001.png") + ": " +
+                               std::strerror(EFBIG);
+    FileSizeLimit limit(4096);
+    EXPECT_EQ(RenderOnTheCommandLine(words), "Error (109): Unable to write the rendered output. Check path: " +
+                                                 At("full/s/s.png") + " (" + reason + ")\n");
+    EXPECT_EQ(RenderInTheQueue(options, At("full/s.png")), "sample.zavoproj: the output could not be written: " + reason);
+    EXPECT_EQ(RenderInTheWindow(options, At("full/s/s.png")), reason);
+}
