@@ -15,6 +15,7 @@
 #include "zavorendersession.h"
 #include "zavorenderoptions.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -524,6 +525,25 @@ int CommandLineRenderer::InitializeRenderer(const char* path, ZavoDoc* doc, Zavo
     return 0;
 }
 
+void CommandLineRenderer::ChooseLayerComp(ZavoDoc* doc, ZavoRenderOptions* o, const char* layerComp)
+{
+    if (!layerComp || !*layerComp)
+        return;
+    const int index = FindLayerComp(doc, layerComp);
+    if (index >= 0)
+        o->exportLayerCompIndex = index;
+}
+
+PF_Rect CommandLineRenderer::ProgressWindowRect(int frameWidth, int frameHeight, int screenWidth, int screenHeight)
+{
+    constexpr int kMargin = 32, kScreenRoom = 95;
+    const int right = std::min(frameWidth + kMargin, screenWidth - kScreenRoom);
+    const int bottom = std::min(frameHeight + kMargin, screenHeight - kScreenRoom);
+    const int dx = (screenWidth + 1) / 2 - (right + 1) / 2;
+    const int dy = (screenHeight + 1) / 2 - (bottom + 1) / 2;
+    return PF_Rect(dx, dy, right + dx, bottom + dy);
+}
+
 void CommandLineRenderer::PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* o, const char* layerComp)
 {
     const int end = Documents().EndFrame(doc) >= 1 ? Documents().EndFrame(doc) : Documents().AnimDuration(doc);
@@ -587,11 +607,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     ZavoRenderSession session(&doc, *o, ZavoRenderSession::MovieLayers::kIgnore);
     if (!session.MakeTargetImage())
         return Error(kErrNotWritten, "Unable to create the frame image for: %s", path);
-    if (layerComp && *layerComp) {
-        const int index = FindLayerComp(&doc, layerComp);
-        if (index >= 0)
-            o->exportLayerCompIndex = index;
-    }
+    ChooseLayerComp(&doc, o, layerComp);
     if (fVerbose)
         PrintSummary(&doc, o, layerComp);
     int result = OpenOutput(session, *o);

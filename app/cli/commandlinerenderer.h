@@ -2,6 +2,7 @@
 #include "commandlinebase.h"  // the base
 #include "pf_path.h"          // held by value
 #include "pf_pathlist.h"      // held by value
+#include "pf_rect.h"          // returned by value
 
 class ZavoDoc;
 class ZavoRenderSession;
@@ -31,6 +32,12 @@ public:
     // Renders one document; 0 when every frame was written, else the code
     // that was reported.
     int RenderDocument(const char* path, ZavoRenderOptions* options, const char* layerComp);
+    // The first of the document's comps named `layerComp`, whatever the case,
+    // becomes the one to render; an empty or unknown name leaves the choice.
+    static void ChooseLayerComp(ZavoDoc* doc, ZavoRenderOptions* options, const char* layerComp);
+    // The progress window's content: the frame with a margin, but at most
+    // the screen's usable area less 95 pixels each way, centred on it.
+    static PF_Rect ProgressWindowRect(int frameWidth, int frameHeight, int screenWidth, int screenHeight);
 
     bool fWithInterface;
     PF_String fFormatText = "jpeg";

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,13 +41,12 @@ function PF.GUI.SimpleDialog(title, subClass)
 end
 )lua";
 
-// The number a field shows: 0 unless its whole text reads as one.
+// The number a field's text begins with, as the field reads it; 0 without one.
 float FieldNumber(PF_TextControl* field)
 {
     const char* text = field->Value();
     float value = 0;
-    char rest = 0;
-    if (!text || !*text || std::sscanf(text, "%f%c", &value, &rest) != 1)
+    if (!text || !*text || std::sscanf(text, "%f", &value) != 1 || std::isnan(value))
         return 0;
     return std::clamp(value, -kValueLimit, kValueLimit);
 }

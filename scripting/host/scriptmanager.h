@@ -135,6 +135,7 @@ private:
     // Loads one tool file for the palette, noting its file name as loaded.
     ToolScript* AddTool(const char* path, std::set<std::string>& loaded);
     void LoadListedTools(const ToolList& layout, std::set<std::string>& loaded);
+    void DefineGroupTexts();
     std::unique_ptr<ToolScript> LoadLayoutTool(const char* fileName);
     bool UpgradeToolList(ToolList& user, const ToolList& factory, int factoryVersion);
     void LoadUnlistedTools(std::set<std::string>& loaded);

@@ -133,6 +133,7 @@ void ScriptManager::ReloadToolScripts()
         PrintError((PF_String(layout->fPath.Buffer()) + ": damaged; the tools after the damage are loaded unlisted").Buffer());
     std::set<std::string> loaded;
     LoadListedTools(*layout, loaded);
+    DefineGroupTexts();
     LoadUnlistedTools(loaded);
     FillPalettes();
 }
@@ -329,6 +330,29 @@ bool ScriptManager::UpgradeToolList(ToolList& user, const ToolList& factory, int
     if (!user.Write())
         PrintError((PF_String(user.fPath.Buffer()) + ": could not be written; the merged layout serves this run only").Buffer());
     return true;
+}
+
+// A group that only a layout names ("/Tools/Group/Mine=Mine") enters its
+// default text in the string table, so that key bindings read from a file
+// find the group's name by its key.
+void ScriptManager::DefineGroupTexts()
+{
+    PF_App* app = PF_App::gApp;
+    if (!app)
+        return;
+    const PF_String* previous = nullptr;
+    for (const auto& tool : fToolScripts) {
+        if (previous && *previous == tool->fGroupKey)
+            continue;
+        previous = &tool->fGroupKey;
+        const char* groupKey = tool->fGroupKey.Buffer();
+        const char* equals = std::strchr(groupKey, '=');
+        const std::string key = equals ? std::string(groupKey, equals) : std::string(groupKey);
+        if (!equals || !equals[1] || key.find('/') == std::string::npos)
+            continue;
+        if (std::strcmp(app->AppStringFromKey(key.c_str()), key.c_str()) == 0)
+            app->DefineAppString(key.c_str(), equals + 1);
+    }
 }
 
 std::unique_ptr<ToolScript> ScriptManager::LoadLayoutTool(const char* fileName)

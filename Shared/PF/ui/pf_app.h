@@ -107,6 +107,9 @@ public:
     // 127 calls. The table itself is loaded on the main thread.
     const char* AppString(const char* request);
     const char* AppStringFromKey(const char* keyPath);
+    // Enters `text` under the key path, making the levels it names; for texts
+    // that only a script or a layout brings, so that AppStringFromKey finds them.
+    void DefineAppString(const char* keyPath, const char* text);
     const char* Locale();
     const char* LocaleEnglishName();
     void LoadAppStrings();

@@ -107,6 +107,13 @@ const char* PF_App::AppStringFromKey(const char* keyPath)
     return found ? found : keyPath;
 }
 
+void PF_App::DefineAppString(const char* keyPath, const char* text)
+{
+    std::lock_guard<std::mutex> guard(fStringsLock);
+    fStringsLoaded = true;  // a miss still answers with the request's default
+    Define(fStrings, keyPath, strlen(keyPath), text);
+}
+
 const char* PF_App::Locale()
 {
     fLocale = AppString("/Strings/Locale=EN");

@@ -393,7 +393,8 @@ void AudioRecordingWnd::StartPlayback()
     HaltMixer();
     ClearMeter(false);
     ApplyPitchShift();
-    fMixer->AddTrack(fClip.get(), 0, 1.0f, 0, 1.0f, this);
+    // No layer owns the take: the soundtrack's level updates pass its track by.
+    fMixer->AddTrack(fClip.get(), 0, 1.0f, 0, 1.0f, nullptr);
     fMixer->Play();
     fPlaying = true;
     if (fLayer->fSyncBox->Value() && fMainLayer)
@@ -423,10 +424,7 @@ void AudioRecordingWnd::Tick()
     const double frame = FrameSeconds();
     if (fRecorder && fRecording) {
         const PF_AudioExtractor* take = fRecorder->ShowRecording();
-        const int channels = std::max(1, fRecorder->fChannels);
-        const double t = fRecorder->IsRecording()
-                             ? double(fRecorder->RecordedCount()) / (channels * double(fRecorder->fSampleRate))
-                             : 0;
+        const double t = RecordedSeconds();
         fLayer->fRecordTime->SetValue(TimeText(t, Document()).Buffer(), true, false);
         meter->fRMSLevel = take->GetRMSAmplitude(static_cast<float>(t - frame), static_cast<float>(frame));
         meter->fPeakLevel = take->GetMaxAmplitude(static_cast<float>(t - frame), static_cast<float>(frame));
@@ -434,9 +432,7 @@ void AudioRecordingWnd::Tick()
         meter->RedrawWidget();
     }
     if (fMixer && fPlaying) {
-        const double p = fMixer->TrackCount() > 0 && fMixer->IsPlaying()
-                             ? double(fMixer->Position()) / (PF_AudioMixer::kChannels * double(PF_AudioMixer::kSampleRate))
-                             : 0;
+        const double p = PlayedSeconds();
         fLayer->fPlayTime->SetValue(TimeText(p, Document()).Buffer(), true, false);
         meter->fRMSLevel = fClip->GetRMSAmplitude(static_cast<float>(p), static_cast<float>(frame));
         meter->fPeakLevel = fClip->GetMaxAmplitude(static_cast<float>(p), static_cast<float>(frame));
@@ -446,6 +442,31 @@ void AudioRecordingWnd::Tick()
         if (p > duration)
             SendMessage(MainCommand::kPlayOrStop);
     }
+}
+
+double AudioRecordingWnd::RecordedSeconds() const
+{
+    if (!fRecorder || !fRecorder->IsRecording())
+        return 0;
+    const int channels = std::max(1, fRecorder->fChannels);
+    return double(fRecorder->RecordedCount()) / (channels * double(fRecorder->fSampleRate));
+}
+
+double AudioRecordingWnd::PlayedSeconds() const
+{
+    if (!fMixer || fMixer->TrackCount() == 0 || !fMixer->IsPlaying())
+        return 0;
+    return double(fMixer->Position()) / (PF_AudioMixer::kChannels * double(PF_AudioMixer::kSampleRate));
+}
+
+bool AudioRecordingWnd::DrivesTimeline() const
+{
+    return fLayer && fLayer->fSyncBox->Value() && (fRecording || (fPlaying && fMixer));
+}
+
+double AudioRecordingWnd::TakeSeconds() const
+{
+    return fRecording ? RecordedSeconds() : PlayedSeconds();
 }
 
 // --- Pitch ---

@@ -65,6 +65,13 @@ public:
     bool IsPlaying() const { return fPlaying; }
     int AppliedPitch() const { return fAppliedPitch; }
     int ShiftCount() const { return fShifts; }
+    // With "Sync with timeline playback" on, a take that records or plays sets
+    // the timeline's pace: the main layer then shows the frame the take has
+    // reached, counted from the frame the last recording started at.
+    bool DrivesTimeline() const;
+    int StartFrame() const { return fStartFrame; }
+    // Seconds of the take recorded so far while recording, else played so far.
+    double TakeSeconds() const;
 
     // The chosen input device for the rest of the run; -1: none yet.
     static int fCurrentInputDevice;
@@ -95,6 +102,8 @@ private:
     void ClearMeter(bool recordingLook);
     void HaltMixer();
     double FrameSeconds() const;
+    double RecordedSeconds() const;
+    double PlayedSeconds() const;
     ZavoDoc* Document() const { return fDocument ? fDocument() : nullptr; }
 
     AudioRecordingLayer* fLayer = nullptr;  // the window owns its layers

@@ -15,6 +15,7 @@
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_scrollingview.h"
+#include "pf_staticpicture.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "zavodoc.h"
@@ -76,7 +77,12 @@ void CopyFrameDlog::BuildControls()
             rows->PushH(ALIGN_TOP, 12);
         }
         rows->PushV(ALIGN_LEFT, 2);
-        rows->AddChild(new PF_StaticText(info.name.Buffer(), TEXT_LEFT, kFollow));
+        // The channel's icon, named by its tool tip; its name where it has none.
+        const PF_image* icon = PF_App::gApp && info.icon ? PF_App::gApp->ResourceImage(info.icon, false, nullptr) : nullptr;
+        if (icon)
+            rows->AddChild(new PF_StaticPicture(icon, info.name.Buffer(), kFollow, nullptr));
+        else
+            rows->AddChild(new PF_StaticText(info.name.Buffer(), TEXT_LEFT, kFollow));
         auto* box = new PF_CheckBox("", 0, kFollow);
         rows->AddChild(box);
         fRowBoxes.push_back(box);

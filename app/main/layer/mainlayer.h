@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+class AudioRecordingWnd;
 class BoneLayer;
 class MainLayerBar;
 class PF_AudioMixer;
@@ -221,6 +222,8 @@ public:
     int PlayEndFrame(const CommandContext& context) const;
     void StartPlayback(const CommandContext& context);
     void PlaybackTick(const CommandContext& context);
+    bool NextClockFrame(const CommandContext& context, int cur, int* nextFrame);
+    const AudioRecordingWnd* SyncedRecording() const;
     void StopPlayback();
     void FrameChanged();
     void RefreshControls();
@@ -394,6 +397,7 @@ private:
     void SelectPaletteTool(ToolScript* tool, int command);
     void RebuildPalette();
     void FitDockedPalette();
+    void FitFloatingPalette(PF_DockingView& palette);
     void EnableDocumentControls();
     void RebuildScriptsMenu();
     void FollowOpenGLSetting();
@@ -472,6 +476,7 @@ private:
     void RedrawViewports();
     // The editing dialogs of the Animation and Bone menus (mainlayer_animation.cpp).
     void AfterEditDialog();
+    void AfterKeysDialog();
     void TrackMotion(int kind);
     void MarkDocumentChanged();
     // The layers a layer command works on: the selection, else the current layer.
@@ -549,7 +554,7 @@ private:
 
     // Input (mainlayer_input.cpp).
     int DividerAt(PF_Point where) const;
-    bool TimelineStrip(PF_Rect* strip) const;
+    bool InTimelineStrip(PF_Point where) const;
     void ShowCursor(PF_Cursor* cursor);
     void DragTimelineEdge(int dy);
     void DragPanelColumnEdge(int dx);

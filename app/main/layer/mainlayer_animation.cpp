@@ -152,17 +152,21 @@ bool MainLayer::RunAnimationCommand(int32_t what, PF_Message*, const CommandCont
             timeline->HandleCommand(MainCommand::kAnimationSelectAllKeyframes);
         return true;
     case MainCommand::kAnimationRescaleKeyframes:
-        if (layer && RunEditingDialog(new ScaleKeysDlog(Window(), fDoc, layer)))
-            Evaluate(fDoc, fDoc->CurrentFrame());
+        if (layer && !ScriptInterface::CheckIfLocked(layer, true) &&
+            RunEditingDialog(new ScaleKeysDlog(Window(), fDoc, layer)))
+            AfterKeysDialog();
         return true;
     case MainCommand::kAnimationAudioLevel:
-        if (LayerHasSound(layer) && RunEditingDialog(new AudioLevelDlog(Window(), fDoc)))
+        if (LayerHasSound(layer) && !ScriptInterface::CheckIfLocked(layer, true)) {
+            RunEditingDialog(new AudioLevelDlog(Window(), fDoc));
+            SendMessage(AppMessage::kRedrawViews);
             SendMessage(AppMessage::kRefreshPanels);
+        }
         return true;
     case MainCommand::kAnimationCopyCurrentFrame:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true) &&
             CopyFrameDlog::Run(fDoc, Window()) == PF_Dialog::kOK)
-            AfterEditDialog();
+            AfterKeysDialog();
         return true;
     case MainCommand::kAnimationTrackLayerToVideo:
         if (fDoc && layer && !ScriptInterface::CheckIfLocked(layer, true))
@@ -209,6 +213,15 @@ void MainLayer::AfterEditDialog()
     RedrawViewports();
     SendMessage(AppMessage::kRefreshPanels);
     SendMessage(AppMessage::kRefreshMainLayer);
+}
+
+// Keys moved or copied by a dialog: the document is evaluated from frame 0 to
+// its frame again, so that every layer shows the new keys.
+void MainLayer::AfterKeysDialog()
+{
+    Evaluate(fDoc, fDoc->CurrentFrame());
+    RedrawViewports();
+    SendMessage(AppMessage::kRefreshPanels);
 }
 
 // The tracked keys are evaluated from frame 0 to the frame that was current.

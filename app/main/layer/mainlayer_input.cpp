@@ -52,7 +52,7 @@ constexpr unsigned char kBindKeyText = 206;
 constexpr float kSpaceTapSeconds = 1.0f;
 constexpr double kToolKeyHoldSeconds = 2.0;
 constexpr double kClickedWhileHeld = 1.0;
-constexpr int kTimelineStrip = 5;  // rows above a docked timeline that drag its edge
+constexpr int kTimelineStrip = 5;  // rows above a docked timeline or keyframe panel that drag its edge
 constexpr int kSmallestPanel = 100;
 
 // Seconds on the framework clock, to the fraction: counted in whole seconds, a
@@ -168,7 +168,7 @@ void MainLayer::OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
 // nothing.
 int MainLayer::DividerAt(PF_Point where) const
 {
-    if (PF_Rect strip; TimelineStrip(&strip) && Contains(strip, where))
+    if (InTimelineStrip(where))
         return 4;
     if (const PF_Rect column = LayerResizeBounds(); column.right > column.left && Contains(column, where))
         return 8;
@@ -184,16 +184,21 @@ int MainLayer::DividerAt(PF_Point where) const
     return kind;
 }
 
-bool MainLayer::TimelineStrip(PF_Rect* strip) const
+// The rows just above the docked timeline, and above the keyframe panel
+// docked beside it: both drag the timeline's top edge.
+bool MainLayer::InTimelineStrip(PF_Point where) const
 {
-    ZavoWnd* window = DocumentWindow();
-    ZavoTimelinePanel* timeline = window ? window->fTimelineWnd : nullptr;
-    PF_View* view = timeline && timeline->IsDocked() ? timeline->View() : nullptr;
-    if (!view)
+    const DockedPanels docked = FindDockedPanels();
+    if (!docked.timeline)
         return false;
-    const PF_Rect frame = view->Frame();
-    *strip = PF_Rect(frame.left, frame.top - kTimelineStrip, frame.right, frame.top - 1);
-    return true;
+    for (const PF_View* view : {docked.timeline, docked.keyframe}) {
+        if (!view)
+            continue;
+        const PF_Rect frame = view->Frame();
+        if (Contains(PF_Rect(frame.left, frame.top - kTimelineStrip, frame.right, frame.top - 1), where))
+            return true;
+    }
+    return false;
 }
 
 void MainLayer::ShowCursor(PF_Cursor* cursor)
@@ -215,7 +220,7 @@ void MainLayer::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* 
             else if (kind == 3)
                 ShowCursor(ZavoGlobals::Curs_resize);
         }
-        if (PF_Rect strip; TimelineStrip(&strip) && Contains(strip, where))
+        if (InTimelineStrip(where))
             ShowCursor(ZavoGlobals::Curs_vresize);
         if (Contains(LayerResizeBounds(), where))
             ShowCursor(ZavoGlobals::Curs_hresize);
@@ -233,15 +238,18 @@ void MainLayer::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* 
 // The timeline's top edge follows, keeping 100 rows above and below it.
 void MainLayer::DragTimelineEdge(int dy)
 {
-    ZavoWnd* window = DocumentWindow();
-    PF_View* view = window && window->fTimelineWnd ? window->fTimelineWnd->View() : nullptr;
-    if (!view)
+    const DockedPanels docked = FindDockedPanels();
+    if (!docked.timeline)
         return;
-    const PF_Rect frame = view->Frame();
-    int top = std::max(frame.top + dy, kSmallestPanel);
-    top = std::min(top, (Height() - 1) - kSmallestPanel);
-    view->MoveTo(frame.left, top);
-    view->SetShape(frame.right - frame.left + 1, frame.bottom - top + 1);
+    for (PF_View* view : {docked.timeline, docked.keyframe}) {
+        if (!view)
+            continue;
+        const PF_Rect frame = view->Frame();
+        int top = std::max(frame.top + dy, kSmallestPanel);
+        top = std::min(top, (Height() - 1) - kSmallestPanel);
+        view->MoveTo(frame.left, top);
+        view->SetShape(frame.right - frame.left + 1, frame.bottom - top + 1);
+    }
     DockView(nullptr);
     InitBackground();
     RefreshWhole();

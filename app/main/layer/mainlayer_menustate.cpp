@@ -15,6 +15,7 @@
 #include "menuscript.h"
 #include "meshlayer.h"
 #include "pf_app.h"
+#include "pf_documentformat.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_textcontrol.h"
@@ -174,14 +175,21 @@ void MainLayer::UpdatePanelMarks(const MenuFlags& flags)
     flags.Check(MainCommand::kWindowDockingTimeline,
                 timeline ? window->fTimelineWnd->IsDocked() : PanelDocked(nullptr, "TimelineWnd_Docked"));
     flags.Check(MainCommand::kWindowDockingStyle, PanelDocked(window ? window->fStyleWnd : nullptr, "StyleWnd_Docked"));
-    flags.Check(MainCommand::kWindowDockingKeyframe, PanelDocked(nullptr, "KeyframeDlog_Docked"));
-    flags.Check(MainCommand::kWindowDockingLayerComps, PanelDocked(nullptr, "LayerCompsView_Docked"));
+    flags.Check(MainCommand::kWindowDockingKeyframe,
+                PanelDocked(timeline ? window->fTimelineWnd->KeyframePanel() : nullptr, "KeyframeDlog_Docked"));
+    flags.Check(MainCommand::kWindowDockingLayerComps,
+                PanelDocked(window && window->fLayerWnd ? window->fLayerWnd->LayerCompsPanel() : nullptr,
+                            "LayerCompsView_Docked"));
     flags.Check(MainCommand::kWindowDockingActions,
                 window && window->fActionWnd && PanelDocked(window->fActionWnd, "ActionsWnd_Docked"));
     flags.Check(MainCommand::kWindowLibrary, window && window->fLibraryView);
     flags.Check(MainCommand::kWindowAudioRecording, window && window->fAudioRecordingWnd);
     flags.Check(MainCommand::kWindowSwitchSelection, window && window->fSwitchWnd);
     flags.Check(MainCommand::kWindowBlendMorphs, window && window->fPoseBlendDlog);
+    flags.Check(MainCommand::kWindowLayerSettings, window && window->fLayerWnd && window->fLayerWnd->IsLayerSettingsOpen());
+    for (size_t i = 0; i < fWindowMenuWindows.size(); ++i)
+        flags.Check(kFirstWindowEntry + static_cast<int>(i), fWindowMenuWindows[i]->IsKeyWindow());
+    flags.Enable({MainCommand::kDoTest, MainCommand::kTestCopyFileAsync, MainCommand::kFileBatchExport}, true);
     auto* app = dynamic_cast<Zavo*>(PF_App::gApp);
     const PF_Path content = app ? app->UserSupportFilesFolder(nullptr) : PF_Path();
     flags.Enable(MainCommand::kFileOpenContentFolder, IsFolder(content));
@@ -304,6 +312,10 @@ void MainLayer::UpdateFileMenu(const MenuFlags& flags)
     flags.Enable(MainCommand::kFileCloseAll, window && window->DocumentCount() > 1);
     flags.Enable(MainCommand::kFileRevert, hasPath && fDoc->fDirty);
     flags.Enable(MainCommand::kFileShowInFinder, hasPath);
+    flags.Enable(MainCommand::kFileExportAnimationWithPreviousSettings, fDoc->fExportSettings.fLoaded);
+    const PF_DocumentFormatType type = PF_DocumentFormat::TypeForPath(fDoc->Path().Buffer());
+    flags.Enable(MainCommand::kTestRoundtripThisDocument, hasPath && PF_DocumentFormat::IsLegacyFormat(type));
+    flags.Enable(MainCommand::kTestLoadSaveThisDocument, hasPath && PF_DocumentFormat::IsJSONBasedFormat(type));
     std::vector<ZavoLayer*> layers3D;
     fDoc->Gather3DLayers(layers3D, nullptr);
     flags.Enable({MainCommand::kFileExportOBJ, MainCommand::kFileExportPOV}, !layers3D.empty());

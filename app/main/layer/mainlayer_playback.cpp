@@ -5,6 +5,7 @@
 
 #include "appmessages.h"
 #include "apptext.h"
+#include "audiorecordingwnd.h"
 #include "imagelayer.h"
 #include "mainlayerbar.h"
 #include "pf_audiomixer.h"
@@ -228,8 +229,8 @@ void MainLayer::StartPlayback(const CommandContext& context)
     ShowPlayingControls(true);
     fPlayClockOrigin = -static_cast<float>(fDoc->CurrentFrame()) / fps;
     fPlayClock.Start();
-    if (fRecordingPreview)
-        return;
+    if (fRecordingPreview || SyncedRecording())
+        return;  // the recording's frames, or the take's sound, set the pace
     UpdateSoundMixer();
     if (fAudioMixer) {
         fAudioMixer->fMute = ZavoGlobals::MuteSoundtrack;
@@ -246,13 +247,12 @@ void MainLayer::RestartPlayClock(float origin)
     fPlayClock.Start();
 }
 
-void MainLayer::PlaybackTick(const CommandContext& context)
+// The frame the clock or the soundtrack has reached, held to the play range,
+// with the soundtrack kept in step; false when the tick shows nothing.
+bool MainLayer::NextClockFrame(const CommandContext& context, int cur, int* nextFrame)
 {
     const float f = fDoc->Fps();
-    const int cur = fDoc->CurrentFrame();
     const int half = std::max(1, Round(f / 2.0f));
-    const bool atZero = cur == 0;
-
     fUsesPhysics = fDoc->UsesPhysics(cur, nullptr);
     const bool tracking = fCurTool && fCurTool->fTableName == "PF_VideoTracking" && TrackedMovie(context.CurrentLayer());
     int next = cur + 1;
@@ -269,7 +269,7 @@ void MainLayer::PlaybackTick(const CommandContext& context)
             next = cur + 1;
             audioDriven = false;
         } else if (next == cur) {
-            return;  // the clock has not reached the next frame: nothing to draw
+            return false;  // the clock has not reached the next frame: nothing to draw
         }
     }
 
@@ -280,7 +280,7 @@ void MainLayer::PlaybackTick(const CommandContext& context)
     } else if (next > PlayEndFrame(context)) {
         if (fRecordingPreview) {
             SendMessage(MainCommand::kPlayStop);
-            return;
+            return false;
         }
         RestartPlayClock(-static_cast<float>(start) / f);
         audioDriven = false;
@@ -296,6 +296,30 @@ void MainLayer::PlaybackTick(const CommandContext& context)
             fAudioMixer->SetCurTime(std::max(0.0f, static_cast<float>(next) / f));
         }
     }
+    *nextFrame = next;
+    return true;
+}
+
+// The recording window whose take sets the timeline's pace; none while no
+// take records or plays in sync.
+const AudioRecordingWnd* MainLayer::SyncedRecording() const
+{
+    ZavoWnd* window = DocumentWindow();
+    const auto* recording = window ? dynamic_cast<const AudioRecordingWnd*>(window->fAudioRecordingWnd) : nullptr;
+    return recording && recording->DrivesTimeline() ? recording : nullptr;
+}
+
+void MainLayer::PlaybackTick(const CommandContext& context)
+{
+    const int cur = fDoc->CurrentFrame();
+    const bool atZero = cur == 0;
+    int next = cur + 1;
+    // The take's frame is neither held to the play range nor used to move the
+    // soundtrack: the take is what sounds.
+    if (const AudioRecordingWnd* take = SyncedRecording())
+        next = take->StartFrame() + Round(0.5 / fPlayRate + take->TakeSeconds() * fDoc->Fps());
+    else if (!NextClockFrame(context, cur, &next))
+        return;
 
     // The capture reads the frame this tick has just drawn, so every frame of
     // the range goes into a preview movie.

@@ -71,8 +71,8 @@ void MainLayer::StopSoundtrackOutput()
 
 void MainLayer::UpdateSoundMixer()
 {
-    if (!fDoc || fStoppingPlayback)
-        return;
+    if (!fDoc || fStoppingPlayback || SyncedRecording())
+        return;  // a take in sync plays through the mixer: it keeps it
     StopLibrarySoundPreview(DocumentWindow());
     std::vector<ZavoLayer*> layers;
     fDoc->GatherAudioLayers(layers, nullptr);

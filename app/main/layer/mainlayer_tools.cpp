@@ -14,7 +14,9 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_dockingview.h"
+#include "pf_dockingwnd.h"
 #include "pf_layoutview.h"
+#include "pf_luaconsole.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_staticpicture.h"
@@ -287,6 +289,19 @@ void MainLayer::RebuildPalette()
         palette->SetupToolbars();
     if (IsDocked(window->fToolWnd, this))
         FitDockedPalette();
+    else if (auto* palette = dynamic_cast<PF_DockingView*>(window->fToolWnd->View()); palette && palette->FloatingWindow())
+        FitFloatingPalette(*palette);
+}
+
+// A floating palette's window takes the palette's new size; its top edge stays.
+void MainLayer::FitFloatingPalette(PF_DockingView& palette)
+{
+    palette.FloatingWindow()->SetContentSize(palette.Width(), palette.Height());
+    if (PF_Layer* layer = palette.Layer()) {
+        palette.SetShape(layer->Width(), layer->Height());  // what the window could take
+        layer->InitBackground();
+        layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
+    }
 }
 
 // A docked palette that no longer fits takes height from a docked timeline
@@ -489,6 +504,9 @@ void MainLayer::ReloadToolsAndBrushes()
     }
     ZavoGlobals::QualityFlags = static_cast<int>(globalQuality & ~0x600u);
     ActivateTool(nullptr);
+    // The console goes with the scripts it showed, keeping its place.
+    if (PF_LuaConsole* console = PF_LuaConsole::gConsole.load())
+        console->CloseWhenIdle();
     app->SetScriptFolders();
     scripts->ReloadScripts();
     RebuildScriptsMenu();

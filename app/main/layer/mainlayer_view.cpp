@@ -188,6 +188,7 @@ void MainLayer::Toggle3DAxes()
     }
     if (PF_MenuItem* item = fMenuBar ? fMenuBar->FindItem(MainCommand::kViewShow3DAxes) : nullptr)
         item->fText = text;
+    RebuildMainMenu();  // the window's menu bar shows the new text
     SendMessage(AppMessage::kRedrawViews);
     SendMessage(AppMessage::kRefreshMainLayer);
 }

@@ -154,9 +154,10 @@ PF_Path Zavo::UserSupportFilesFolder(const char* kind)
 void Zavo::SetupApplication()
 {
     fMode = fCommandLineArguments.Count() > 1 ? CommandLineModeFor(fCommandLineArguments[1]) : CommandLineMode::kNone;
-    if (fMode == CommandLineMode::kExporter || fMode == CommandLineMode::kBatchExport) {
+    const bool render = fMode == CommandLineMode::kRenderWithInterface;
+    if (render || fMode == CommandLineMode::kExporter || fMode == CommandLineMode::kBatchExport) {
         fAppMenuName = AppString("/Menus/Application/ZavoExporter=Zavo Exporter");
-        SetApplicationIcon("batchexport");
+        SetApplicationIcon(render ? "renderprogress" : "batchexport");
     }
 }
 
@@ -251,6 +252,7 @@ int PF_Main()
     PF_LuaConsole::Install();
     PF_PathModifiedNotifier::sharedNotifier();
     Zavo::AssignInterfaceTheme();
+    PF_App::SetApplicationIcon(nullptr);  // a mode may set its own in SetupApplication
     app.SetupApplication();
     app.LoadPrefs();
     PF_ColorOps::FinalizeColors();
@@ -261,7 +263,6 @@ int PF_Main()
     ZavoExportFormat::sLocalizer = [](const char* key) { return PF_String(PF_App::gApp->AppString(key)); };
     app.ChooseInterfaceFonts();
     app.LoadCustomColors();
-    PF_App::SetApplicationIcon(nullptr);
     const int status = PF_RunApplication(&app);
     PF_LuaConsole::Uninstall();
     ZavoScriptHost::Install(nullptr);

@@ -3,6 +3,7 @@
 
 #include "m_brushloader.h"
 #include "pf_clock.h"
+#include "pf_luaconsole.h"
 #include "pf_secureaccess.h"
 #include "pf_wnd.h"
 #include "scriptmanager.h"
@@ -22,6 +23,10 @@ constexpr useconds_t kWorkPoll = 10000;  // between rounds of the event loop
 
 void Zavo::OnQuit()
 {
+    // An open script console keeps its place and shape for the next run, as
+    // closing it does.
+    if (PF_LuaConsole* console = PF_LuaConsole::gConsole.load())
+        console->CloseWhenIdle();
     for (PF_Wnd** member : {&fRenderWnd, &fExporterWnd, &fBatchExportWnd}) {
         FinishWork(*member);
         if (PF_Wnd* window = *member) {

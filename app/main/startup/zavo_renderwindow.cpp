@@ -4,15 +4,16 @@
 #include "animwnd.h"
 #include "commandlinebase.h"
 #include "commandlinerenderer.h"
-#include "pf_basewidget.h"
+#include "pf_screen.h"
 #include "zavodoc.h"
 #include "zavorenderdocument.h"
 #include "zavorenderoptions.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 // The arguments are the command-line renderer's; the first document renders
 // to its output while the window shows it, and the window's close ends the
@@ -33,24 +34,35 @@ void Zavo::OpenRenderWindow()
         result = renderer.SetupRenderOptions(options.get());
     ZavoDoc doc;
     const PF_String path(result == 0 ? renderer.fDocuments[0] : "");
-    if (result == 0) {
-        options->savePath = renderer.GetOutputPath(0, options.get(), "");
+    if (result == 0)
         result = renderer.InitializeRenderer(path.Buffer(), &doc, options.get());
-    }
     // Nothing was made or changed: the process ends without the quit path,
     // whose workers (the font tables) may still be starting.
     if (result != 0) {
         std::fflush(nullptr);
         _exit(CommandLineBase::ExitStatus(result));
     }
+    options->savePath = renderer.GetOutputPath(0, options.get(), renderer.fLayerComp.Buffer());
+    CommandLineRenderer::ChooseLayerComp(&doc, options.get(), renderer.fLayerComp.Buffer());
     doc.SetName(PF_Path(path.Buffer()).Name().Buffer());
     options->document = nullptr;
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    const int w = std::clamp(documents.FrameWidth(&doc), 200, 640);
-    const int h = std::clamp(documents.FrameHeight(&doc), 100, 360);
-    auto* window =
-        new AnimWnd(PF_Rect(0, 0, w - 1, h + PF_BaseWidget::StandardHeight()), &doc, options.release(), this, false, true);
-    window->fOnClosed = [this](AnimWnd* closed) { WindowGone(closed); };
+    PFScreenInfo screen;
+    const PF_Rect area = PF_Screen::ScreenInfoAtIndex(0, &screen) ? screen.visibleFrame : PF_Rect(0, 0, 1 << 16, 1 << 16);
+    const PF_Rect rect = CommandLineRenderer::ProgressWindowRect(documents.FrameWidth(&doc), documents.FrameHeight(&doc),
+                                                                 area.right - area.left, area.bottom - area.top);
+    auto* window = new AnimWnd(rect, &doc, options.release(), this, false, true);
+    // The documents go only once their render is whole.
+    const bool deleteDocuments = renderer.fDeleteDocuments;
+    std::vector<std::string> documentPaths;
+    for (int i = 0; i < renderer.fDocuments.Count(); ++i)
+        documentPaths.emplace_back(renderer.fDocuments[i]);
+    window->fOnClosed = [this, deleteDocuments, documentPaths](AnimWnd* closed) {
+        if (deleteDocuments && closed->RenderDone() && !closed->Cancelled() && !closed->RenderFailed())
+            for (const std::string& document : documentPaths)
+                (void)PF_Path(document.c_str()).DeleteFile();
+        WindowGone(closed);
+    };
     // The output may have failed to open while the window was being made.
     window->fOnFailed = [this](int status) { fExitStatus = status; };
     if (window->RenderFailed())

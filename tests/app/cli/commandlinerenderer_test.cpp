@@ -419,6 +419,27 @@ TEST(CommandLineRenderer, LayerCompsOneRenderEach)
     EXPECT_TRUE(FileThere(folder / "walk_00001.png"));  // no suffix without comps
 }
 
+// The render window holds the frame and a margin, but never more than the
+// usable screen less a border, centred on that screen.
+TEST(CommandLineRenderer, TheProgressWindowFitsTheFrameOnTheScreen)
+{
+    const struct {
+        int frameWidth, frameHeight, screenWidth, screenHeight;
+        PF_Rect rect;
+    } kCases[] = {
+        {4000, 3000, 1440, 900, PF_Rect(47, 47, 1392, 852)},
+        {320, 240, 1440, 900, PF_Rect(544, 314, 896, 586)},
+        {320, 240, 401, 301, PF_Rect(48, 48, 354, 254)},
+    };
+    for (const auto& c : kCases) {
+        const PF_Rect rect =
+            CommandLineRenderer::ProgressWindowRect(c.frameWidth, c.frameHeight, c.screenWidth, c.screenHeight);
+        EXPECT_EQ(std::vector<int>({rect.left, rect.top, rect.right, rect.bottom}),
+                  std::vector<int>({c.rect.left, c.rect.top, c.rect.right, c.rect.bottom}))
+            << c.frameWidth << "x" << c.frameHeight << " on " << c.screenWidth << "x" << c.screenHeight;
+    }
+}
+
 // The movie of the example: every frame in order, and the soundtrack.
 TEST(CommandLineRenderer, MoviesCarryEveryFrameAndTheSoundtrack)
 {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <locale.h>
 #include <string>
 #include <vector>
@@ -42,6 +44,30 @@ TEST_F(RenderWithInterface, TheShippedSampleBecomesAMovieAndTheProgramEnds)
                                      &ok),
               "12\n");
     EXPECT_TRUE(ok);
+}
+
+// The comp named on the command line, whatever its case, is the one rendered
+// and names the output; a whole render then removes the document it was asked to.
+TEST_F(RenderWithInterface, TheNamedLayerCompRendersAndAWholeRenderDeletesTheDocument)
+{
+    std::ifstream in(std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string noComps = "\"layercomps\": []";
+    ASSERT_NE(text.find(noComps), std::string::npos);
+    // A comp of no layers hides every layer: the frame is the background alone.
+    text.replace(text.find(noComps), noComps.size(),
+                 "\"layercomps\": [{\"name\": \"Wide\", \"uuid\": \"C1\", \"layer_ids\": []}]");
+    const std::string document = WriteFile("walk.zavoproj", text);
+    std::string errors;
+    ASSERT_EQ(RunZavo({"-rui", document, "-f", "png", "-start", "1", "-end", "1", "-layercomp", "wide",
+                       "-addlayercompsuffix", "yes", "-deletedocument", "yes", "-o", At("s.png")},
+                      &errors, OnTheOffscreenPlatform()),
+              0)
+        << errors;
+    bool ok = false;
+    EXPECT_EQ(media_test::RunProgram({"identify", "-format", "%k", At("s-wide_00001.png")}, &ok), "1");
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(std::filesystem::exists(document));
 }
 
 TEST_F(RenderWithInterface, ArgumentsThatRenderNothingEndWithTheRenderersStatus)

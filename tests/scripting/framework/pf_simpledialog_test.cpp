@@ -140,6 +140,7 @@ TEST_F(PF_SimpleDialogTest, ValidateKeepsANumberFieldInItsRange)
         const char* after;
     } cases[] = {
         {"150", "dlog:Validate(field, 0, 100)", "false", "100"},
+        {"150 px", "dlog:Validate(field, 0, 100)", "false", "100"},
         {"", "dlog:Validate(field, 0, 100)", "true", ""},
         {"-5", "dlog:Validate(field, 0, 100)", "false", "0"},
         {"3", "dlog:Validate(field)", "false", "0"},

@@ -5,6 +5,7 @@
 #include "keyevent.h"
 #include "meshlayer.h"
 #include "pf_alert.h"
+#include "pf_app.h"
 #include "pf_imageio.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
@@ -395,6 +396,22 @@ TEST_F(LoadedScriptsTest, TheLayoutOrdersThePalette)
     EXPECT_STREQ(fManager->ToolScripts()[1]->fGroupDisplayName.Buffer(), "Draw");
     EXPECT_EQ(fManager->Palette().size(), 6u);
     EXPECT_EQ(Console().size(), 1u);  // the broken user file
+}
+
+// A group that only the layout names enters its default text in the string
+// table, where key bindings read from a file look a tool group's name up.
+TEST_F(LoadedScriptsTest, LayoutGroupsTheTableLacksEnterTheirTexts)
+{
+    PF_App app("Zavo", nullptr, false);
+    Put("factory/Tool/_tool_list.txt", std::string(kVersion5) + "group \"/Tools/Group/Mine=MyTools\"\ntool a\n"
+                                                                "group \"/Tools/Group/Blank=\"\ntool b\n");
+    PutScript("factory/Tool/a.lua", "A");
+    PutScript("factory/Tool/b.lua", "B");
+    fManager->ReloadScripts();
+    EXPECT_STREQ(app.AppStringFromKey("/Tools/Group/Mine"), "MyTools");
+    const char* blank = "/Tools/Group/Blank";
+    EXPECT_EQ(app.AppStringFromKey(blank), blank);  // no default, nothing entered
+    EXPECT_STREQ(app.AppString("/Tools/Group/Other=Other"), "Other");
 }
 
 namespace {

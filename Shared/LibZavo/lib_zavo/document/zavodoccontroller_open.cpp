@@ -2,8 +2,8 @@
 // interface alive, and the interactive open of the document window.
 #include "zavodoccontroller.h"
 
-#include "imagelayeralerts.h"
 #include "pf_alert.h"
+#include "imagelayeralerts.h"
 #include "pf_error.h"
 #include "zavodoc.h"
 #include "zavodoccontrollerhost.h"
@@ -20,13 +20,13 @@ constexpr int kErrLoadThrew = -1;
 enum NewerVersionAnswer { kContinue = 0, kCheckForUpdates = 1 };
 
 // The application-wide settings the loaders consult, set for the one open in
-// progress and reset when it ends, whichever way it ends.
+// progress and reset when it ends, whichever way it ends. Photoshop alerts that
+// the user turned off come back with each document opened, and stay on after.
 class LoaderSettings {
 public:
     explicit LoaderSettings(const PF_Path& path)
     {
         ZavoGlobals::AllowMissingMediaAlerts = true;
-        // A refusal of further Photoshop alerts holds until the next document is opened.
         ImageLayerAlerts::gAllowPSDAlerts = true;
         ZavoGlobals::DocumentSearchPath = path.Parent();
         ZavoGlobals::AdditionalSearchPaths = 0;

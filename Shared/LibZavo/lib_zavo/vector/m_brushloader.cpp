@@ -36,6 +36,14 @@ bool IsImageOrFolder(const PF_Path& path)
 void M_BrushLoader::LoadBrushes(const PF_Path& resources, const PF_Path& userFolder)
 {
     M_BrushLoader loader;
+    // Brushes already in the library stay (styles point at them): loading
+    // again adds only what is new on disk.
+    for (int i = 0; i < ZavoGlobals::BrushList.Count(); ++i) {
+        const auto* brush = static_cast<const M_Brush*>(ZavoGlobals::BrushList.ItemAt(i));
+        loader.fTaken.insert(brush->fPath.Buffer());
+        for (const PF_Path& image : brush->fImagePaths)
+            loader.fTaken.insert(image.Buffer());
+    }
     std::vector<PF_Path> factory;
     for (const char* place : {"Support/Common/Brushes", "Support/Brushes"}) {
         PF_Path folder = resources;

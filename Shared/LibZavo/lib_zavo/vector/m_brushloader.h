@@ -15,7 +15,8 @@
 class M_BrushLoader {
 public:
     // The factory brush folders "Support/Common/Brushes" and "Support/Brushes"
-    // of `resources`, then the user's brush folder `userFolder` (may be empty).
+    // of `resources`, then the user's brush folder `userFolder` (may be empty);
+    // brushes already in the library are not loaded again.
     static void LoadBrushes(const PF_Path& resources, const PF_Path& userFolder);
     // Deletes every brush of the library and empties it.
     static void UnloadBrushes();

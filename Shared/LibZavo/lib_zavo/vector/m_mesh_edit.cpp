@@ -72,17 +72,6 @@ void RemoveLastPoint(M_Mesh& mesh)
     mesh.fPoints[mesh.fNumPoints] = nullptr;
 }
 
-// The outline that continuous triangulation extends: the top shape, when it
-// draws its outline. (The shape's style decides line width and colour; until
-// shapes carry styles the outline flag is the whole test.)
-M_Shape* ContinuousOutline(const M_Mesh& mesh)
-{
-    if (!mesh.fContinuousTriangulation || mesh.fNumShapes < 1 || mesh.fNumCurves < 1 || mesh.fNumPoints < 2)
-        return nullptr;
-    M_Shape* shape = mesh.fShapes[mesh.fNumShapes - 1];
-    return shape->fHasOutline ? shape : nullptr;
-}
-
 // Where a point joined to P goes: the curve through P and the position in it
 // whose neighbouring segment best follows the direction d from P to the new
 // point. An open curve that ends at P takes the point beyond its end.
@@ -230,7 +219,7 @@ void M_Mesh::AddPoint(PF_Vector2& pos, int connectTo, int frame)
     const int c = fNumCurves - 1;
     curve->AddPointAt(first, 0, frame, firstIndex, c);
     curve->AddPointAt(second, 1, frame, fNumPoints - 1, c);
-    if (M_Shape* outline = ContinuousOutline(*this))
+    if (M_Shape* outline = UserEdgeShape())
         outline->AddEdge(c, 0);
     curve->SetCurFrame(frame, false, kMuteHonoured);
     RepairAfterEdit();
@@ -713,7 +702,7 @@ void M_Mesh::SelectConnected()
 {
     // While a triangulation grows an outline, only the outline's own segments
     // carry the selection along.
-    const M_Shape* outline = ContinuousOutline(*this);
+    const M_Shape* outline = UserEdgeShape();
     for (bool grew = true; grew;) {
         grew = false;
         for (int c = 0; c < fNumCurves; ++c) {

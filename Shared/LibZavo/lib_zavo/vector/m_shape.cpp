@@ -526,11 +526,12 @@ void M_Shape::InsertPoint(int curve, int where)
             split = true;
             if (where != 0 && (fEdgeFlags[e] & 1))
                 flag = 1;
-            if (where == 0)
-                continue;  // the closing segment keeps its index
-        } else if (fEdgeSegments[e] >= where) {
-            ++fEdgeSegments[e];
         }
+        // A point put in front of a closed curve's first point moves every
+        // point up, the closing segment's end included: that segment's first
+        // half is the new last one, its second half the new segment 0.
+        if (fEdgeSegments[e] >= where && (where == 0 || fEdgeSegments[e] != splitSegment))
+            ++fEdgeSegments[e];
     }
     if (split) {
         if (fNumEdges >= fEdgeCapacity)

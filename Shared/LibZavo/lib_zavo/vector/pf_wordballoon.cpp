@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr const char* kDocumentType = "application/x-vnd.pf_zavodoc";
 constexpr PF_DocumentFormatType kMainDocument = 1;
 constexpr PF_DocumentFormatType kLegacyTextDocument = 20;
 constexpr int kVectorLayer = 1;
+constexpr int kPoseFrame = 10000;
 
 PF_WordBalloon::UserFolderSource sUserFolder = nullptr;
 PF_WordBalloon::FactoryFolderSource sFactoryFolders = nullptr;
@@ -123,6 +125,26 @@ void FlipBalloon(M_Mesh& balloon, bool flipH, bool flipV)
         point->fPos = p;
         point->fAnimPos.SetValue(0, p);
     }
+}
+
+// Sets the balloon in the poses the text options chose: the named actions are
+// blended on a frame out of the way and that frame becomes the drawing.
+void PoseBalloon(ZavoLayer& layer, const PF_String& poses)
+{
+    std::vector<PF_String> names;
+    std::vector<float> weights;
+    for (int a = 0; a < layer.CountActions(); ++a) {
+        const int percent = PF_WordBalloon::ValueFromBalloonPoseString(layer.ActionName(a), poses);
+        if (percent == 0)
+            continue;
+        names.emplace_back(layer.ActionName(a));
+        weights.push_back(percent / 100.0f);
+    }
+    if (names.empty())
+        return;
+    layer.BlendPosesWithMode(kPoseFrame, 1, static_cast<int>(names.size()), names.data(), weights.data(), nullptr);
+    layer.CopyFrame(kPoseFrame, 0, true);
+    layer.DeleteFrame(kPoseFrame, true);
 }
 
 // Reads the text region into box, then takes its points and its group out of
@@ -229,10 +251,13 @@ bool PF_WordBalloon::CreateBalloon(const InsertTextParams& params, M_Mesh* mesh,
     PF_FileStream stream;
     if (stream.Open(path.Buffer(), "rb") != 0)
         return false;
-    const ZavoDoc document(&stream, true);
+    ZavoDoc document(&stream, true);
     if (document.fLoadError || document.CountLayers() == 0 || document.Layer(0)->LayerType() != kVectorLayer)
         return false;
-    M_Mesh& balloon = static_cast<MeshLayer*>(document.Layer(0))->fMesh;
+    auto* layer = static_cast<MeshLayer*>(document.Layer(0));
+    if (!params.BalloonPoses.IsEmpty())
+        PoseBalloon(*layer, params.BalloonPoses);
+    M_Mesh& balloon = layer->fMesh;
 
     if (params.BalloonFlipH || params.BalloonFlipV) {
         FlipBalloon(balloon, params.BalloonFlipH, params.BalloonFlipV);

@@ -3,7 +3,11 @@
 #include "pf_app.h"
 #include "pf_appdelegate.h"
 #include "pf_audiolibrary.h"
+#include "pf_baseimage.h"
+#include "pf_cachedimage.h"
 #include "pf_font.h"
+#include "pf_imagecache.h"
+#include "pf_imageio.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_ui_fixture.h"
 
@@ -144,6 +148,30 @@ TEST_F(PF_ProcessEntryTest, TheBuiltInFontsLiveWhileTheApplicationRuns)
 }  // namespace
 
 namespace {
+
+std::string gPicturePath;
+PF_CachedImage gHeldPicture;  // outlives the run, as a static picture would
+
+int HoldAPicture()
+{
+    return PF_ImageCache::Instance()->LoadImage(gPicturePath.c_str(), &gHeldPicture, 0, false);
+}
+
+// The decoded pictures go with the program's end, also those a static holder
+// still shows; the holder is left empty rather than pointing at freed pixels.
+TEST_F(PF_ProcessEntryTest, TheEndOfTheProgramFreesThePictureCache)
+{
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(4, 3, 32), 0);
+    gPicturePath = At("held.png");
+    ASSERT_EQ(PF_ImageIo::SaveImage(gPicturePath.c_str(), &picture), 0);
+    char program[] = "zavo";
+    char* argv[] = {program, nullptr};
+    EXPECT_EQ(PF_ProcessEntry(1, argv, HoldAPicture), 0);
+    EXPECT_EQ(PF_ImageCache::Instance()->EntryCount(), 0u);
+    EXPECT_EQ(gHeldPicture.fSource, nullptr);
+    EXPECT_EQ(gHeldPicture.fPixels, nullptr);
+}
 
 bool gAudioStartedDuringRun = true;
 

@@ -165,6 +165,7 @@ TEST_F(AudioRecordingWndTest, ATakeIsTimedPlayedAtItsOwnRateAndShiftedOnce)
     ASSERT_TRUE(window->IsPlaying());
     ASSERT_EQ(fMixer.TrackCount(), 1);
     EXPECT_DOUBLE_EQ(fMixer.StagedTrack(0).rateRatio, 48000.0 / 44100.0);
+    EXPECT_EQ(fMixer.StagedTrack(0).owner, nullptr);  // the soundtrack's level updates read owners as layers
     EXPECT_FALSE(window->Layer()->fRecordButton->IsEnabled());
     EXPECT_TRUE(window->Layer()->fPitchSlider->IsEnabled());
     Send(window, MainCommand::kPlayOrStop);

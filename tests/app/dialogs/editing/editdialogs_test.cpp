@@ -15,6 +15,7 @@
 #include "patchtarget.h"
 #include "pf_angleknob.h"
 #include "pf_checkbox.h"
+#include "pf_app.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
 #include "pf_segmentedbutton.h"
@@ -78,6 +79,23 @@ TEST_F(EditDialogsTest, CopyFrameReadsAndKeysInTheLayersOwnTime)
     EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(25), 7.0f);
     EXPECT_FALSE(fLayer->fBlur.HasKey(20));
     EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+// Each channel of the list shows its icon above its box, as in Rescale Keyframes.
+TEST_F(EditDialogsTest, CopyFrameShowsEachChannelsIcon)
+{
+    auto dialog = std::make_unique<CopyFrameDlog>(nullptr, fDoc.get(), fLayer);
+    const int row = RowOf(fLayer, kBlur);
+    ASSERT_GE(row, 0);
+    ZavoLayerChannel info;
+    ZavoLayer::InitChannelInfo(&info);
+    fLayer->GetChannelInfo(row, &info, false);
+    ASSERT_NE(info.icon, nullptr);
+    ASSERT_NE(PF_App::gApp->ResourceImage(info.icon, false, nullptr), nullptr);
+    const PF_View* entry = dialog->RowBox(row)->Parent();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_FALSE(entry->Children().empty());
+    EXPECT_TRUE(entry->Children().front()->IsSubClassOf("PF_StaticPicture"));
 }
 
 TEST_F(EditDialogsTest, CopyFrameRefusesANegativeTargetFrame)

@@ -12,13 +12,17 @@
 #include "pf_dialog.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "scriptinterface.h"
 #include "zavocommands.h"
 #include "tracedlog.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <algorithm>
 #include <cmath>
@@ -274,6 +278,48 @@ TEST_F(MainLayerCommandsTest, ADeepFrameRangeNeedsASelectedKey)
     const int undo = doc->fUndoCount;
     Command(MainCommand::kAnimationDuplicateMarkedFrames);
     EXPECT_EQ(doc->fUndoCount, undo);
+}
+
+// On a locked layer only the locked-layer alert shows: no keys dialog opens.
+TEST_F(MainLayerCommandsTest, TheKeyDialogsStayClosedOnALockedLayer)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    ZavoLayer* audio = ZavoLayer::CreateLayer(LT_AUDIO);
+    audio->SetDoc(doc);
+    doc->AddLayer(audio);
+    const struct {
+        int command;
+        ZavoLayer* layer;
+    } cases[] = {
+        {MainCommand::kAnimationRescaleKeyframes, FirstVectorLayer()},
+        {MainCommand::kAnimationCopyCurrentFrame, FirstVectorLayer()},
+        {MainCommand::kAnimationAudioLevel, audio},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ScriptInterface::CheckIfLocked(nullptr, false);  // forget the layer alerted last
+        doc->SetSelLayer(c.layer, false, true);
+        c.layer->fLocked = true;
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Command(c.command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        c.layer->fLocked = false;
+    }
+}
+
+// Show 3D Axes says what choosing it does next, in the window's menu bar too.
+TEST_F(MainLayerCommandsTest, TheAxesItemNamesWhatItWillDo)
+{
+    OpenCommandWindow();
+    NewDocument();
+    for (const char* expected : {"Hide 3D Axes", "Show 3D Axes"}) {
+        SCOPED_TRACE(expected);
+        Command(MainCommand::kViewShow3DAxes);
+        QAction* item = FindNative(NativeBar()->actions().at(6)->menu(), MainCommand::kViewShow3DAxes);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->text().startsWith(QString::fromUtf8(expected))) << item->text().toStdString();
+    }
 }
 
 TEST_F(MainLayerCommandsTest, DesignModeRemembersTheFrameItLeft)

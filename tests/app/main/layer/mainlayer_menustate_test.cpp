@@ -2,13 +2,18 @@
 #include "mainlayercommandstest.h"
 
 #include "animval.h"
+#include "pf_appmode.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -122,4 +127,39 @@ TEST_F(MainLayerCommandsTest, CopyNeedsTwoSelectedPoints)
     Command(MainCommand::kEditCopy);
     Layer()->UpdateMenus();
     EXPECT_TRUE(Enabled(Layer(), 3254));
+}
+
+// Export Again is offered once the document has been exported, also after the
+// window had no document; the developer's tests of this document follow the
+// encoding its file name gives.
+TEST_F(MainLayerCommandsTest, ExportAgainAndTheDocumentTestsFollowTheDocument)
+{
+    const std::vector<std::string> markers = {MarkerFolder() + "/EnableDebugMenu.txt",
+                                              MarkerFolder() + "/EnableTestMenu.txt"};
+    for (const std::string& marker : markers)
+        std::ofstream(marker) << "";
+    PF_AppMode::ForgetAnswers();
+    OpenCommandWindow();
+    Layer()->UpdateMenus();
+    ZavoDoc* doc = NewDocument();
+    Layer()->UpdateMenus();
+    EXPECT_FALSE(Enabled(Layer(), MainCommand::kFileExportAnimationWithPreviousSettings));
+    EXPECT_TRUE(Enabled(Layer(), MainCommand::kDoTest));
+    doc->fExportSettings.fLoaded = true;
+    const struct {
+        const char* name;
+        bool roundtrip, loadSave;
+    } kCases[] = {{"", false, false}, {"a.orva", true, false}, {"a.zavo", false, true}, {"a.zavoproj", false, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        doc->SetPath(*c.name ? At(c.name).c_str() : "");
+        Layer()->UpdateMenus();
+        EXPECT_TRUE(Enabled(Layer(), MainCommand::kFileExportAnimationWithPreviousSettings));
+        EXPECT_EQ(Enabled(Layer(), MainCommand::kTestRoundtripThisDocument), c.roundtrip);
+        EXPECT_EQ(Enabled(Layer(), MainCommand::kTestLoadSaveThisDocument), c.loadSave);
+    }
+    doc->SetPath("");
+    for (const std::string& marker : markers)
+        std::filesystem::remove(marker);
+    PF_AppMode::ForgetAnswers();
 }

@@ -4,13 +4,20 @@
 #include "mainlayertest.h"
 
 #include "audiolayer.h"
+#include "audiorecordinglayer.h"
+#include "audiorecordingwnd.h"
 #include "grouplayer.h"
 #include "pf_audiomixer.h"
+#include "pf_audiorecorder.h"
+#include "pf_checkbox.h"
+#include "pf_message.h"
+#include "zavoglobals.h"
 #include "zavocommands.h"
 
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,4 +139,49 @@ TEST_F(MainLayerSoundtrackTest, LevelsReportOnlyStartsThatMoved)
     sound->SetTimingOffset(12);
     EXPECT_TRUE(Layer()->UpdateAudioLevels(10));
     EXPECT_FALSE(Layer()->UpdateAudioLevels(10));
+}
+
+// With "Sync with timeline playback" on, a take being recorded sets the pace:
+// the soundtrack does not take the mixer from the take, and each tick shows
+// the frame the take has reached from the frame the recording began at.
+TEST_F(MainLayerSoundtrackTest, ASyncedRecordingSetsThePaceOfPlayback)
+{
+    const auto savedStart = AudioRecordingWnd::sStartInput;
+    const auto savedList = AudioRecordingWnd::sListDevices;
+    AudioRecordingWnd::sStartInput = [](PF_AudioRecorder& recorder) {
+        recorder.fSampleRate = 48000;
+        recorder.BeginCapture();
+        return true;
+    };
+    AudioRecordingWnd::sListDevices = [](int* defaultDevice) {
+        *defaultDevice = 0;
+        return std::vector<std::pair<int, PF_String>>{{0, PF_String("Input")}};
+    };
+    AudioRecordingWnd::fCurrentInputDevice = -1;
+    fDoc->SetFps(24.0f);
+    fDoc->SetEndFrame(24);
+    AddSound();
+    fDoc->SetCurFrame(5, true, kMuteHonoured);
+    ZavoGlobals::FrameSkipping = false;
+    Send(MainCommand::kWindowAudioRecording);
+    auto* recording = dynamic_cast<AudioRecordingWnd*>(Window()->fAudioRecordingWnd);
+    ASSERT_NE(recording, nullptr);
+    recording->Layer()->fSyncBox->SetValue(true, false, false);
+    PF_Message record(AudioRecordingWnd::kRecord);
+    recording->HandleMessage(&record);
+    ASSERT_TRUE(Layer()->fPlaying);
+    EXPECT_LE(Tracks(), 0);  // the document's sound stays out of the take's mixer
+
+    std::vector<float> take(72000, 0.25f);  // 1.5 s at 48000 Hz, mono
+    PF_AudioRecorder::AudioCallback(take.data(), nullptr, take.size(), nullptr, 0, recording->Recorder());
+    Advance(1.0 / 24.0 + 1e-4);
+    EXPECT_EQ(fDoc->CurrentFrame(), 5 + 36);  // past the play range: the take's time holds
+
+    recording->HandleMessage(&record);
+    EXPECT_FALSE(Layer()->fPlaying);
+    recording->CloseWhenIdle();
+    ProcessEvents();
+    AudioRecordingWnd::sStartInput = savedStart;
+    AudioRecordingWnd::sListDevices = savedList;
+    AudioRecordingWnd::fCurrentInputDevice = -1;
 }

@@ -16,11 +16,13 @@
 #include "pf_audiomixer.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_dockingwnd.h"
 #include "pf_font.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_keys.h"
 #include "pf_lua.h"
+#include "pf_luaconsole.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_popupmenu.h"
@@ -476,6 +478,29 @@ TEST_F(MainLayerTest, ADockedTimelineAndKeyframePanelShareTopAndHeightFivePixels
                                                                                      "bars under the menu bar apart";
 }
 
+// The rows above the keyframe panel drag the timeline's edge as the rows above
+// the timeline do; both panels keep one top.
+TEST_F(MainLayerTest, TheEdgeAboveTheKeyframePanelDragsTheTimelinesTop)
+{
+    OpenWindow();
+    DockTimeline timeline(600, 20000);
+    DockPanel keyframe("KeyframeDlog", "", 100, 100);
+    keyframe.fContent = PF_Point(210, 180);
+    timeline.fKeyframe = &keyframe;
+    Window()->fTimelineWnd = &timeline;
+    timeline.fPanel.fView->Dock(Layer(), 0);
+    keyframe.fView->Dock(Layer(), 0);
+    const PF_Rect before = timeline.fPanel.fView->Frame();
+    const PF_Rect k = keyframe.fView->Frame();
+    const PF_Point press(k.left + 20, k.top - 3);
+    Layer()->OnMouseDown(press, 1, 0, nullptr);
+    Layer()->OnMouseMove(PF_Point(press.x, press.y + 40), 0, nullptr);
+    Layer()->OnMouseUp(PF_Point(press.x, press.y + 40), 1, 0, nullptr);
+    EXPECT_EQ(timeline.fPanel.fView->Frame().top, before.top + 40);
+    EXPECT_EQ(keyframe.fView->Frame().top, before.top + 40);
+    EXPECT_EQ(keyframe.fView->Frame().bottom, before.bottom);
+}
+
 // --- Tools ---
 
 namespace {
@@ -909,6 +934,38 @@ TEST_F(MainLayerTest, AGrowingPaletteShortensTheTimelineThenTheWindowGrows)
     EXPECT_EQ(timeline.Height(), 100);
     EXPECT_EQ(Layer()->Height(), height + 30);
     EXPECT_EQ(timeline.fPanel.fView->Frame().top, palette.fView->LayerFrame().bottom + Layer()->fBottomBar->Height() + 5);
+}
+
+// A floating palette that grows with the tool list takes its window with it.
+TEST_F(MainLayerTest, AFloatingPalettesWindowFollowsItsNewSize)
+{
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
+    OpenWindow();
+    DockPanel palette("ToolWnd", "kDockingTabGroupName_ToolWnd", 60, 300);
+    Window()->fToolWnd = &palette;
+    palette.fView->Float();
+    ASSERT_NE(palette.fView->FloatingWindow(), nullptr);
+    palette.fView->SetShape(90, 420);  // as a palette that has rebuilt its buttons
+    LoadScripts();
+    Layer()->UpdateRelevantTools();
+    const PF_Layer* content = palette.fView->FloatingWindow()->LayerAt(0);
+    EXPECT_EQ(content->Width(), 90);
+    EXPECT_EQ(content->Height(), 420);
+    palette.fView->Dock(Layer(), 0);
+}
+
+// Reload Scripts closes the script console, which keeps its place.
+TEST_F(MainLayerTest, ReloadingScriptsClosesTheConsole)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    LoadScripts();
+    PF_LuaConsole::AddMessage("before the reload", rgb_color{0, 0, 0, 255});
+    ASSERT_NE(PF_LuaConsole::gConsole.load(), nullptr);
+    SendToLayer(MainCommand::kReloadToolsAndBrushes);
+    ProcessEvents();
+    EXPECT_EQ(PF_LuaConsole::gConsole.load(), nullptr);
+    EXPECT_FALSE(fZavo->fPrefs.GetString("LuaConsole_location").IsEmpty());
 }
 
 // --- Playback and time ---

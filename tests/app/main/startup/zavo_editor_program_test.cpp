@@ -1244,7 +1244,8 @@ TEST_F(ZavoEditorProgram, TheSecondStartLaysTheWindowOutAsTheFirstDid)
     WriteWorkingDefaults();
     // The rows, from the window's top, where the colour changes down its
     // left edge (the bars, the palette, the panels below it, the status bar),
-    // once two looks a moment apart agree; and the window's inner height.
+    // once the window shows something and two looks a moment apart agree;
+    // and the window's inner height.
     const auto layout = [] {
         std::string last, now;
         WaitFor([&] {
@@ -1256,13 +1257,16 @@ TEST_F(ZavoEditorProgram, TheSecondStartLaysTheWindowOutAsTheFirstDid)
                                             std::to_string(top) + " txt:- 2>/dev/null | tail -n +2 | awk '{print $3}'"));
             now = "height " + std::to_string(height) + ", changes at";
             std::string previous;
+            bool drawn = false;
             int y = 0;
             for (std::string colour; std::getline(lines, colour); ++y) {
-                if (y > 0 && colour != previous)
+                if (y > 0 && colour != previous) {
                     now += " " + std::to_string(y);
+                    drawn = true;
+                }
                 previous = colour;
             }
-            return height > 0 && std::exchange(last, now) == now;
+            return height > 0 && drawn && std::exchange(last, now) == now;
         }, kStepWait);
         return now;
     };

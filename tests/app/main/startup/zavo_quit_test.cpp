@@ -6,6 +6,7 @@
 #include "pf_appdelegate.h"
 #include "pf_cocoaapplication_qt.h"
 #include "pf_keybindingmanager.h"
+#include "pf_luaconsole.h"
 #include "scriptmanager.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,20 @@ TEST_F(ZavoQuitWork, WorkWindowsAreWaitedForAndStoppedAtTheLimit)
         PF_App::fCommandLineArguments.Clear();
         PF_App::fCommandLineArguments.Add("zavo");
     }
+}
+
+// Quitting with the script console open keeps its place for the next run.
+TEST_F(ZavoQuitWork, AnOpenConsoleKeepsItsPlace)
+{
+    Zavo& app = MakeApp();
+    PF_LuaConsole::AddMessage("hello", rgb_color{0, 0, 0, 255});
+    PF_LuaConsole* console = PF_LuaConsole::gConsole.load();
+    ASSERT_NE(console, nullptr);
+    console->MoveTo(PF_Point(150, 90));
+    app.OnQuit();
+    ProcessEvents();
+    EXPECT_FALSE(app.fPrefs.GetString("LuaConsole_location").IsEmpty());
+    EXPECT_EQ(PF_LuaConsole::gConsole.load(), nullptr);
 }
 
 class ZavoQuit : public PF_UiFolderTest {};

@@ -179,6 +179,14 @@ TEST_F(ZavoStartup, EachModeOpensItsOwnWindowAndKeepsOrDropsThePreferences)
     }
 }
 
+// The render with its progress window goes by the exporter's name, as the
+// exporters do.
+TEST_F(ZavoStartup, TheRenderWithItsWindowTakesTheExportersName)
+{
+    const Zavo& app = MakeApp({"-RUI", "walk.zavo"});
+    EXPECT_STREQ(app.fAppMenuName.Buffer(), "Zavo Exporter");
+}
+
 TEST_F(ZavoStartup, ExportWindowsSitInTheMiddleOfTheFirstScreen)
 {
     const struct {

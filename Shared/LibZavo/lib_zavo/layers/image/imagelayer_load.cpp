@@ -459,8 +459,11 @@ int ImageLayer::CurMovieFrame()
     const bool atStart = fDoc->CurrentFrame() == 0 && offset == 0;
     if (fReverseMovie) {
         if (fMovieLooping) {
-            d = -d - 1;
-            d = ((d % n) + n) % n;
+            // One length is added at least once: before the layer's start a
+            // reversed loop lies past its end, as a forward one lies before it.
+            d = -d - 1 + n;
+            if (d < 0)
+                d = ((d % n) + n) % n;
         } else {
             d = n - 1 - d;
         }

@@ -36,12 +36,13 @@ constexpr AlertText kUnknown{0, "/Dialogs/Loading/InvalidPSDFile=Invalid Photosh
                              "/Dialogs/Loading/InvalidPSDFileMsg=Could not read Photoshop file. Unknown error. File: "};
 constexpr const char* kNoMore = "/Dialogs/Loading/NoPSDErrors=Do not display additional Photoshop format errors.";
 
-// Shows one alert; the second button stands for the "no more" check box.
+// Shows one alert; its ticked check box turns the later ones off.
 void Show(PF_AlertInfo info)
 {
     if (!ImageLayerAlerts::gAllowPSDAlerts)
         return;
-    if (PF_DoAlert(nullptr, info) == 1)
+    (void)PF_DoAlert(nullptr, info);
+    if (info.fCheckBoxValue)
         ImageLayerAlerts::gAllowPSDAlerts = false;
 }
 
@@ -113,8 +114,8 @@ void ImageLayerAlerts::ReportPSDFailure(int code, const char* fileName)
     info.fMessage = PF_AlertString(text->message);
     info.fExplanation = PF_String(PF_AlertString(text->explanation)) + (fileName ? fileName : "");
     info.fButton1 = PF_AlertString("/Strings/OK=OK");
-    info.fButton2 = PF_AlertString(kNoMore);
-    info.fButtonCount = 2;
+    info.fButtonCount = 1;
+    info.fCheckBoxTitle = PF_AlertString(kNoMore);
     if (PF_MainThreadHandoff::IsMainThread())
         Show(info);
     else

@@ -47,8 +47,9 @@ public:
     // The box colour of a label colour index: the shared label colour, entry 0
     // for indices outside 1 .. 11, the tool-tip colour for black.
     static rgb_color BoxColour(int labelColour);
-    // The font notes are drawn in: the application sets its large bold
-    // interface font's name and size here at start-up.
+    // The font notes are drawn in. It stays the same in the window and in the
+    // command-line renders, which choose no interface fonts, so that a note
+    // renders alike from every front end.
     static PF_String gFontName;
     static int gFontSize;
 

@@ -270,7 +270,9 @@ PF_CurvePath* LookUpProfile(const MeshLayer& layer, const M_Curve* curve, ZavoDo
             return nullptr;
         mesh = &static_cast<MeshLayer*>(other)->fMesh;
     }
-    if (id >= mesh->CountCurves() || mesh->fCurves[id] == curve)
+    // A closed curve has no progress from its first point to its last to lay
+    // along the line: it profiles nothing.
+    if (id >= mesh->CountCurves() || mesh->fCurves[id] == curve || mesh->fCurves[id]->fClosed)
         return nullptr;
     return mesh->fCurves[id];
 }

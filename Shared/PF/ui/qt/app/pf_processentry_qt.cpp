@@ -7,6 +7,7 @@
 #include "pf_cursor.h"
 #include "pf_documenthandover_qt.h"
 #include "pf_font.h"
+#include "pf_imagecache.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 
@@ -127,11 +128,15 @@ void StartImageLibrary()
     FreeImage_Initialise(TRUE);  // the built-in codecs only
 }
 
+// The texture cache stays: its textures went with the OpenGL contexts of the
+// closed windows, and a holder that outlives this (a static object) gives its
+// texture back later, which a forced delete would leave pointing at freed memory.
 void TearDown()
 {
     PF_AudioLibrary::Stop();
     DeleteInterfaceFonts();
     PF_Font::ShutdownFreeType();
+    PF_ImageCache::Shutdown();
     PF_Cursor::DeleteGlobalCursors();
 }
 

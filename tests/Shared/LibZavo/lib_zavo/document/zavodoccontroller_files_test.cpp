@@ -156,10 +156,10 @@ protected:
     }
 
 private:
+    bool fAllowPSDAlerts = ImageLayerAlerts::gAllowPSDAlerts;
     bool fAllowMissingMediaAlerts = ZavoGlobals::AllowMissingMediaAlerts;
     PF_Path fDocumentSearchPath = ZavoGlobals::DocumentSearchPath;
     int fAdditionalSearchPaths = ZavoGlobals::AdditionalSearchPaths;
-    bool fAllowPSDAlerts = ImageLayerAlerts::gAllowPSDAlerts;
 };
 
 using ZavoDocControllerOpen = LoaderSettingsKept;
@@ -193,7 +193,7 @@ TEST_F(ZavoDocControllerOpen, LoadsOnAWorkerWhileTheMainThreadAnswersQuestions)
     ZavoDocController controller;
     bool checkForUpdates = true;
     PF_Error* raw = nullptr;
-    ImageLayerAlerts::gAllowPSDAlerts = false;  // refused while the last document opened
+    ImageLayerAlerts::gAllowPSDAlerts = false;  // as the user's ticked check box leaves it
     // No window, so no dialog: the question must still reach the main thread.
     std::unique_ptr<ZavoDoc> doc(controller.openDocumentInternal(PF_Path(path.c_str()), nullptr, &checkForUpdates, &raw));
     ZavoGlobals::SetMissingMediaHandler(nullptr);
@@ -209,7 +209,7 @@ TEST_F(ZavoDocControllerOpen, LoadsOnAWorkerWhileTheMainThreadAnswersQuestions)
     EXPECT_TRUE(host.fAlerts.empty());
     ASSERT_FALSE(controller.fDocuments.empty());
     EXPECT_EQ(controller.fDocuments.back(), doc.get());
-    // The loader settings are reset after the open; Photoshop alerts may show again.
+    // The loader settings are reset after the open; Photoshop alerts are back on.
     EXPECT_FALSE(ZavoGlobals::AllowMissingMediaAlerts);
     EXPECT_TRUE(ZavoGlobals::DocumentSearchPath.IsEmpty());
     EXPECT_TRUE(ImageLayerAlerts::gAllowPSDAlerts);

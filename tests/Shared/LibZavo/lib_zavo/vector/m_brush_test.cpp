@@ -440,6 +440,30 @@ TEST_F(MBrush, TheLibraryLoadsEachBrushOnceInItsOrder)
     }
 }
 
+// Reloading the library (tools and brushes) keeps the brushes it holds, which
+// styles point at, and adds only the brushes that are new on disk.
+TEST_F(MBrush, LoadingAgainAddsOnlyNewBrushes)
+{
+    BrushFolder folder;
+    const std::string factory = "resources/Support/Brushes/";
+    folder.WritePNG(factory + "Chalk.png", 8, 8, kGrey);
+    M_Brush set(folder.Path(factory + "Set.png").c_str(), 0);
+    set.fImagePaths.push_back(PF_Path(folder.Path(factory + "Chalk.png").c_str()));
+    ASSERT_TRUE(set.Save(folder.Path(factory + "Set.zavobrush").c_str()));
+    const PF_Path resources(folder.Path("resources").c_str());
+    M_BrushLoader::LoadBrushes(resources, PF_Path());
+    ASSERT_EQ(ZavoGlobals::BrushList.Count(), 1);
+    const void* first = ZavoGlobals::BrushList.ItemAt(0);
+    folder.WritePNG(factory + "Dots.png", 8, 8, kGrey);
+    M_BrushLoader::LoadBrushes(resources, PF_Path());
+    std::vector<std::string> names;
+    for (int i = 0; i < ZavoGlobals::BrushList.Count(); ++i)
+        names.emplace_back(static_cast<const M_Brush*>(ZavoGlobals::BrushList.ItemAt(i))->fName.Buffer());
+    EXPECT_EQ(names, (std::vector<std::string>{"Set.zavobrush", "Dots.png"}));
+    EXPECT_EQ(ZavoGlobals::BrushList.ItemAt(0), first);
+    M_BrushLoader::UnloadBrushes();
+}
+
 namespace {
 
 // Python's reading of a brush file: the text of "brush.json", a line feed,

@@ -257,3 +257,73 @@ TEST(MCurveFitting, NewtonStepFindsTheNearestParameter)
 }
 
 }  // namespace
+
+namespace {
+
+// The largest distance from the drawn curve (sampled densely) to `nearest`,
+// which gives the distance of a point to the shape the points were taken from.
+template <class Distance>
+double LargestDeviation(const M_Curve& curve, Distance nearest)
+{
+    double largest = 0;
+    for (int s = 0; s < curve.CountSegments(); ++s) {
+        PF_Vector2 c[4];
+        curve.GetControlPoints(s, c, true, true);
+        for (int k = 0; k <= 200; ++k)
+            largest = std::max(largest, nearest(CubicAt(c, k / 200.0)));
+    }
+    return largest;
+}
+
+}  // namespace
+
+// The simplification of a script: the points go, and the drawn curve keeps the
+// shape it had, corners and the closing segment of a closed curve included
+// (that segment keeps its drawn handles: fitted ones mirrored through its ends
+// and as long as its chord would bulge it 0.38 off the circle).
+TEST(MeshCurveSimplification, TheSimplifiedCurveKeepsItsShape)
+{
+    // An L: ten steps along x to a corner, ten steps up.
+    std::vector<PF_Vector2> ell;
+    for (int i = 0; i <= 10; ++i)
+        ell.emplace_back(float(i), 0.0f);
+    for (int i = 1; i <= 10; ++i)
+        ell.emplace_back(10.0f, float(i));
+    // A circle of radius 10 in 32 points.
+    std::vector<PF_Vector2> circle;
+    for (int i = 0; i < 32; ++i)
+        circle.emplace_back(10.0f * std::cos(i * 0.19634954f), 10.0f * std::sin(i * 0.19634954f));
+    const auto toEll = [](PF_Vector2 p) {
+        const double alongX = std::hypot(std::max(0.0, std::min(10.0, double(p.x))) - p.x, double(p.y));
+        const double alongY = std::hypot(10.0 - p.x, std::max(0.0, std::min(10.0, double(p.y))) - p.y);
+        return std::min(alongX, alongY);
+    };
+    const auto toCircle = [](PF_Vector2 p) { return std::fabs(std::hypot(double(p.x), double(p.y)) - 10.0); };
+
+    const struct {
+        const char* what;
+        const std::vector<PF_Vector2>& points;
+        bool closed;
+        int corner;
+        double (*nearest)(PF_Vector2);
+    } kCases[] = {
+        {"a corner", ell, false, 10, +toEll},
+        {"a closed curve", circle, true, -1, +toCircle},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Stroke stroke(c.points);
+        stroke.curve->fClosed = c.closed;
+        if (c.corner >= 0)
+            stroke.curve->SetCurvature(c.corner, 0.0f, 0);
+        for (int i = 0; i < stroke.mesh.CountPoints(); ++i)
+            stroke.mesh.Point(i)->fSelected = true;
+        stroke.mesh.RelinkCurvesAndPoints();
+        const int before = stroke.curve->CountPoints();
+        stroke.mesh.AdvancedCurveSimplification(0, 0, 0.01f, 0.002f, 0.0f);
+        ASSERT_TRUE(MeshIsClean(stroke.mesh));
+        const M_Curve& simplified = *stroke.mesh.Curve(0);
+        EXPECT_LT(simplified.CountPoints(), before);
+        EXPECT_LT(LargestDeviation(simplified, c.nearest), 0.3);
+    }
+}

@@ -225,6 +225,30 @@ TEST(MMeshEdit, AppendingToAClosedCurveSplitsItsClosingEdge)
     EXPECT_EQ(shape->CountEdges(), 4);  // the outline still goes all the way round
 }
 
+// A point added from a closed curve's first point, back towards its last
+// point, goes into the closing segment: a shape round the curve still has
+// every segment, the two halves of the closing one included.
+TEST(MMeshEdit, AddingIntoAClosedCurvesClosingSegmentKeepsTheShapeWhole)
+{
+    M_Mesh mesh;
+    AddTestPoint(mesh, 0, 0);
+    AddTestPoint(mesh, 10, 0);
+    AddTestPoint(mesh, 5, 10);
+    AddTestCurve(mesh, {0, 1, 2}, true);
+    M_Shape* shape = new M_Shape(0);
+    for (int e = 0; e < 3; ++e)
+        shape->AddEdge(0, e);
+    mesh.AddShape(shape);
+    PF_Vector2 pos(2, 4);
+    mesh.AddPoint(pos, 0, 0);
+    ASSERT_TRUE(MeshIsClean(mesh));
+    ASSERT_EQ(mesh.CountCurves(), 1);
+    ASSERT_EQ(PointsOf(mesh.Curve(0)), (std::vector<int>{3, 0, 1, 2}));
+    ASSERT_EQ(shape->CountEdges(), 4);
+    for (int segment = 0; segment < 4; ++segment)
+        EXPECT_TRUE(shape->ContainsEdge(0, segment)) << segment;
+}
+
 TEST(MMeshEdit, WeldingClosesOrJoinsCurves)
 {
     {
@@ -395,6 +419,8 @@ TEST(MMeshEdit, ContinuousTriangulationGrowsTheTopOutline)
     M_Shape* outline = new M_Shape(0);
     outline->fHasOutline = true;
     outline->fHasFill = false;
+    outline->fMyStyle.fLineWidth = 0.01f;
+    outline->fMyStyle.fLineCol.value.a = 255;
     outline->AddEdge(0, 0);
     mesh.AddShape(outline);
     mesh.fContinuousTriangulation = true;
@@ -415,6 +441,38 @@ TEST(MMeshEdit, ContinuousTriangulationGrowsTheTopOutline)
     mesh.SelectConnected();
     EXPECT_TRUE(mesh.Point(3)->fSelected);   // along the outline's edge (1, 0)
     EXPECT_FALSE(mesh.Point(5)->fSelected);  // curve 2 is not part of the outline
+}
+
+TEST(MMeshEdit, ContinuousTriangulationLeavesAnOutlineThatDrawsNothing)
+{
+    const struct {
+        const char* what;
+        bool hasOutline;
+        float width;
+        unsigned char alpha;
+    } kCases[] = {
+        {"no outline", false, 0.01f, 255},
+        {"no line width", true, 0.0f, 255},
+        {"transparent line", true, 0.01f, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        M_Mesh mesh;
+        PF_Vector2 first(0, 0);
+        mesh.AddPoint(first, -1, 0);
+        M_Shape* outline = new M_Shape(0);
+        outline->fHasOutline = c.hasOutline;
+        outline->fMyStyle.fLineWidth = c.width;
+        outline->fMyStyle.fLineCol.value.a = c.alpha;
+        outline->AddEdge(0, 0);
+        mesh.AddShape(outline);
+        mesh.fContinuousTriangulation = true;
+        PF_Vector2 second(10, 0);
+        mesh.AddPoint(second, -1, 0);
+        ASSERT_EQ(mesh.CountCurves(), 2);
+        EXPECT_FALSE(outline->ContainsEdge(1, 0));
+        EXPECT_EQ(outline->fNumEdges, 1);
+    }
 }
 
 TEST(MMeshEdit, GroupsAreDeletedByNameWithoutQuotes)

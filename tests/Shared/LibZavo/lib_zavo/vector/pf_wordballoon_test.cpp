@@ -6,9 +6,12 @@
 #include "m_pointgroup.h"
 #include "m_shape.h"
 #include "m_style.h"
+#include "meshlayer.h"
 #include "meshtestsupport.h"
 #include "pf_bbox.h"
+#include "pf_filestream.h"
 #include "pf_pathlist.h"
+#include "zavodoc.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +292,57 @@ TEST_F(WordBalloonFolders, FlippingMirrorsThroughTheCentreOfThePoints)
     ASSERT_TRUE(PF_WordBalloon::CreateBalloon(params, &mesh, box));
     EXPECT_EQ(mesh.Point(1)->fPos.x, 0.0f);
     EXPECT_EQ(mesh.Point(1)->fPos.y, 0.0f);
+}
+
+TEST_F(WordBalloonFolders, ChosenPosesShapeTheBalloon)
+{
+    // The rectangle's right side widens by 2 in "Wide"; its top right corner
+    // rises by 2 in "Tall". The region's points take part in neither.
+    {
+        WriteBalloon(fRoot, "Plain.orva", Rectangle());
+        PF_FileStream stream;
+        ASSERT_EQ(stream.Open((fRoot + "/Plain.orva").c_str(), "rb"), 0);
+        ZavoDoc balloon(&stream, true);
+        ASSERT_FALSE(balloon.fLoadError);
+        auto* layer = static_cast<MeshLayer*>(balloon.Layer(0));
+        M_Mesh& mesh = layer->fMesh;
+        layer->ActivatePose("Wide", true);
+        mesh.Point(1)->fAnimPos.SetValue(1, PF_Vector2(4, -1));
+        mesh.Point(2)->fAnimPos.SetValue(1, PF_Vector2(4, 1));
+        layer->ActivatePose("Tall", true);
+        mesh.Point(2)->fAnimPos.SetValue(1, PF_Vector2(2, 3));
+        layer->ActivatePose(nullptr, false);
+        ASSERT_EQ(balloon.Save((UserBalloons() + "/Posed.orva").c_str(), 20, ZavoDoc::SaveOptions{}), 0);
+    }
+    const struct {
+        const char* poses;
+        PF_Vector2 corner1, corner2;
+    } kCases[] = {
+        {"", {2, -1}, {2, 1}},
+        {"Wide\t50\t", {3, -1}, {3, 1}},
+        {"Wide\t100\tTall\t100\t", {4, -1}, {4, 3}},
+        {"Tall\t50\tWide\t0\t", {2, -1}, {2, 2}},
+        {"Wide\t50", {2, -1}, {2, 1}},  // no closing tab: no value
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.poses);
+        InsertTextParams params;
+        params.BalloonStyle = "Posed";
+        params.BalloonPoses = c.poses;
+        M_Mesh mesh;
+        PF_BBox box;
+        ASSERT_TRUE(PF_WordBalloon::CreateBalloon(params, &mesh, box));
+        ASSERT_EQ(mesh.CountPoints(), 4);
+        for (const auto& [index, expected] : {std::pair{1, c.corner1}, std::pair{2, c.corner2}}) {
+            EXPECT_NEAR(mesh.Point(index)->fPos.x, expected.x, 1e-5f) << index;
+            EXPECT_NEAR(mesh.Point(index)->fPos.y, expected.y, 1e-5f) << index;
+            EXPECT_NEAR(mesh.Point(index)->fAnimPos.GetValue(0).x, expected.x, 1e-5f) << index;
+            // The blend's working frame leaves no key behind.
+            EXPECT_FALSE(mesh.Point(index)->fAnimPos.HasKey(10000)) << index;
+        }
+        EXPECT_EQ(box.fMax.x, 1.0f);
+        EXPECT_EQ(box.fMax.y, 0.5f);
+    }
 }
 
 TEST_F(WordBalloonFolders, NoBalloonLeavesTheMeshAlone)

@@ -6,12 +6,16 @@
 #include "pf_wnd.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
 
 #include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Runs the loop until the condition holds; false after twenty seconds, ample
 // for a window manager and a busy machine.
@@ -28,9 +32,27 @@ inline bool WaitFor(const std::function<bool()>& condition)
     return true;
 }
 
+// Through fork and exec rather than QProcess: Qt starts its children with a
+// raw clone that ThreadSanitizer does not follow, and the sanitizer then
+// loses the order of the test's own threads and reports races that are not.
 inline bool Xdotool(const QStringList& arguments)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    std::vector<std::string> words{"xdotool"};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A click of the first button at a point of the whole screen.

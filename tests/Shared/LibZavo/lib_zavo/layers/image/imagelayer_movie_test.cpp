@@ -101,6 +101,21 @@ TEST(ImageLayerMovie, FramesFollowTheDocumentsTime)
         for (const auto& [frame, expected] : c.frames)
             EXPECT_EQ(scene.FrameAt(frame), expected) << "document frame " << frame;
     }
+    // Before the layer's start (a timing offset of -5 at document frame 3: three
+    // frames early, not turned into seconds, so 30 movie frames at 10 a second)
+    // a loop shows nothing, reversed or not, unless it persists its end.
+    scene.layer->SetTimingOffset(-5);
+    const struct {
+        bool reverse, persistLast;
+        int expected;
+    } kBeforeStart[] = {{false, false, -30}, {true, false, 39}, {true, true, 9}};
+    for (const auto& c : kBeforeStart) {
+        scene.layer->fMovieLooping = true;
+        scene.layer->fReverseMovie = c.reverse;
+        scene.layer->fPersistLastFrame = c.persistLast;
+        EXPECT_EQ(scene.FrameAt(3), c.expected) << "reversed " << c.reverse << ", persisting " << c.persistLast;
+    }
+    scene.layer->SetTimingOffset(0);
     // Another rate: the movie at 20 frames a second plays two frames per document frame.
     scene.layer->fMovieLooping = scene.layer->fReverseMovie = scene.layer->fPersistLastFrame = false;
     scene.layer->SetMovieFps(20.0f);

@@ -485,12 +485,16 @@ TEST(ImageLayer, CloneCopiesSettingsAndPointsButNoPixels)
 namespace {
 
 std::atomic<int> gAlertsShown{0};
-std::atomic<int> gAnswer{0};
+std::atomic<bool> gTick{false};
 
-int CountingHook(PF_AlertInfo&)
+// Answers OK, ticking the alert's check box when asked to.
+int CountingHook(PF_AlertInfo& info)
 {
     ++gAlertsShown;
-    return gAnswer;
+    EXPECT_EQ(info.fButtonCount, 1);
+    EXPECT_STREQ(info.fCheckBoxTitle.Buffer(), "Do not display additional Photoshop format errors.");
+    info.fCheckBoxValue = gTick;
+    return 0;
 }
 
 }  // namespace
@@ -503,7 +507,7 @@ TEST(ImageLayer, PhotoshopAlertsShowOnTheMainThreadUntilRefused)
     const PF_AlertHook old = PF_SetAlertHook(CountingHook);
     ImageLayerAlerts::gAllowPSDAlerts = true;
     gAlertsShown = 0;
-    gAnswer = 0;
+    gTick = false;
     ImageLayer layer;
     layer.fImagePath = PF_Path(psd.c_str());
     EXPECT_NE(layer.LoadImage(32, nullptr), 0);
@@ -519,7 +523,7 @@ TEST(ImageLayer, PhotoshopAlertsShowOnTheMainThreadUntilRefused)
     });
     render.join();  // returned without the main thread's help
     EXPECT_EQ(gAlertsShown, 1);
-    gAnswer = 1;  // "do not display additional errors"
+    gTick = true;  // "do not display additional errors"
     for (int i = 0; i < 200 && gAlertsShown < 2; ++i)
         queue.WaitAndDrain(10);
     EXPECT_EQ(gAlertsShown, 2);

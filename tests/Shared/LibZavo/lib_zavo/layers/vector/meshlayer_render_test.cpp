@@ -125,6 +125,28 @@ TEST(MeshLayerRender, RenderingTheSameFrameTwiceIsByteIdentical)
     EXPECT_TRUE(SameBytes(first.target, second.target));
 }
 
+// A line takes its width profile only from an open curve: a closed curve has
+// no progress from its first point to its last to lay along the line.
+TEST(MeshLayerRender, OnlyAnOpenCurveServesAsAWidthProfile)
+{
+    const auto render = [](int profile, RenderRun& run) {
+        MeshScene scene(kView);
+        const int wave = scene.AddCurve({{-1.8f, -0.2f}, {-0.8f, 0.6f}, {0.2f, -0.6f}, {1.6f, 0.0f}}, false, 0.7f);
+        SetLine(scene.AddShape({wave}, false, true), kBlack, 0.03f);
+        const int zigzag = scene.AddCurve({{0.0f, 0.0f}, {0.25f, 0.1f}, {0.5f, 0.0f}}, false, 0.0f);
+        const int ring = scene.AddCurve(Square({0.0f, 1.5f}, 0.1f), true, 0.0f);
+        const int ids[] = {-1, zigzag, ring};
+        scene.Mesh().Curve(wave)->SetProfileCurveID(ids[profile]);
+        run.Render(scene);
+    };
+    RenderRun plain, zigzag, ring;
+    render(0, plain);
+    render(1, zigzag);
+    render(2, ring);
+    EXPECT_FALSE(SameBytes(zigzag.target, plain.target));
+    EXPECT_TRUE(SameBytes(ring.target, plain.target));
+}
+
 TEST(MeshLayerRender, NoiseIntervalBelowOneCountsAsOne)
 {
     MeshScene a(kView), b(kView);
