@@ -494,7 +494,7 @@ void ExportSettingsDlog::OptionsToControls()
     }
     UpdateOptions();
     if (fSingle)
-        SetFocus(fStartField);
+        FocusFromKeyboard(fStartField);
 }
 
 void ExportSettingsDlog::UpdateOptions()
@@ -539,7 +539,7 @@ void ExportSettingsDlog::UpdateStartEndFrame()
         fStartField->Enable(editable);
         fEndField->Enable(editable);
         if (editable)
-            SetFocus(fStartField);
+            FocusFromKeyboard(fStartField);
         return;
     }
     int start = fOptions.startFrame, end = fOptions.endFrame;
@@ -548,7 +548,7 @@ void ExportSettingsDlog::UpdateStartEndFrame()
         end = DocumentEnd();
     }
     ShowFrames(start, end);
-    SetFocus(fStartField);
+    FocusFromKeyboard(fStartField);
 }
 
 void ExportSettingsDlog::UseEntireAnimation()

@@ -55,6 +55,7 @@ void AudioLevelDlog::UpdateData(bool fromControls)
         return;
     if (!fromControls) {
         fLevel->SetValue(layer->fAudioLevel.GetValue(layer->CurFrame()), true, false);
+        FocusFromKeyboard(fLevel);
         return;
     }
     fDoc->PrepUndo(nullptr, layer, true);

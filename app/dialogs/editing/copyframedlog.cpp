@@ -11,7 +11,6 @@
 #include "grouplayer.h"
 #include "pf_app.h"
 #include "pf_checkbox.h"
-#include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_scrollingview.h"
@@ -68,14 +67,16 @@ void CopyFrameDlog::BuildControls()
     auto* rows = new PF_LayoutView(1, 8, PF_Point(4, 4), kFollow);
     const int count = fLayer ? std::min(fLayer->NumChannels(), kMaxRows) : 0;
     rows->PushH(ALIGN_TOP, 12);
+    bool groupEnded = false;  // the channel before closed its group: this one starts a new line
     for (int i = 0; i < count; ++i) {
         ZavoLayerChannel info;
         ZavoLayer::InitChannelInfo(&info);
         fLayer->GetChannelInfo(i, &info, false);
-        if (i > 0 && info.lastInGroup) {
+        if (groupEnded) {
             rows->Pop();
             rows->PushH(ALIGN_TOP, 12);
         }
+        groupEnded = info.lastInGroup;
         rows->PushV(ALIGN_LEFT, 2);
         // The channel's icon, named by its tool tip; its name where it has none.
         const PF_image* icon = PF_App::gApp && info.icon ? PF_App::gApp->ResourceImage(info.icon, false, nullptr) : nullptr;
@@ -127,9 +128,7 @@ void CopyFrameDlog::UpdateData(bool save)
 {
     if (!save) {
         fTarget->SetValue("0", true, false);
-        if (fTarget->AcceptsFocus())
-            SetFocus(fTarget);
-        fTarget->OnKeyDown('a', PF_Modifier::Command, 'a');
+        FocusFromKeyboard(fTarget);
         return;
     }
     if (!fDoc)

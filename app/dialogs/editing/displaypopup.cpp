@@ -1,12 +1,12 @@
 #include "displaypopup.h"
 
 #include "apptext.h"
+#include "pf_box.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_divider.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
-#include "pf_statictext.h"
 #include "pf_wnd.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
@@ -57,7 +57,7 @@ DisplayPopup::DisplayPopup(std::unique_ptr<Views> views)
     : PF_Dialog(AppText("/Popups/DisplayQuality/Title=Display Quality"), nullptr), fViews(std::move(views))
 {
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
-    column->AddChild(new PF_StaticText(AppText("/Popups/DisplayQuality/Details=Details:"), TEXT_LEFT, kFollow));
+    auto* box = new PF_Box(AppText("/Popups/DisplayQuality/Details=Details:"), kFollow);
     auto* details = new PF_LayoutView(1, 4, PF_Point(8, 8), kFollow);
     for (int i = 0; i < kQualityBoxes; ++i) {
         fBoxes[i] = new PF_CheckBox(AppText(kBoxLabels[i]), kBoxChanged, kFollow);
@@ -66,7 +66,8 @@ DisplayPopup::DisplayPopup(std::unique_ptr<Views> views)
     details->AddChildWithOptions(new PF_Divider(false, kFollow), ALIGN_FILL, 0);
     fGPU = new PF_CheckBox(AppText("/Popups/DisplayQuality/GPUAcceleration=GPU acceleration"), kBoxChanged, kFollow);
     details->AddChild(fGPU);
-    column->AddChild(details);
+    box->AddChild(details);
+    column->AddChild(box);
     column->PushH(ALIGN_LEFT, 4);
     for (const Preset& preset : kPresets)
         column->AddChild(new PF_Button(AppText(preset.label), preset.message, 0, false, kFollow));

@@ -110,7 +110,8 @@ void HideChannelsDlog::LayOut(const std::vector<ZavoLayerChannel>& channels)
         ++end;
         const int count = static_cast<int>(end - start);
         if (count > 1 || !channels[start].groupName.IsEmpty())
-            rows->AddChild(new PF_StaticText(channels[start].groupName.Buffer(), TEXT_LEFT, kFollow, PF_App::gBoldFont));
+            rows->AddChild(
+                new PF_StaticText(channels[start].groupName.Buffer(), TEXT_LEFT, kFollow, PF_App::gBoldLargeFont));
         AddRun(rows, channels, start, end);
         start = end;
     }

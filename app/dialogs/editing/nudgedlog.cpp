@@ -3,7 +3,6 @@
 #include "apptext.h"
 #include "fieldnumbers.h"
 #include "pf_angleknob.h"
-#include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
@@ -67,9 +66,7 @@ void NudgeDlog::UpdateData(bool save)
     }
     fDirection->SetValue(fSavedDirection, true, false);
     fAmount->SetValue(fSavedMagnitude, true, false);
-    if (fAmount->AcceptsFocus())
-        SetFocus(fAmount);
-    fAmount->OnKeyDown('a', PF_Modifier::Command, 'a');
+    FocusFromKeyboard(fAmount);
 }
 
 bool NudgeDlog::ValidateData()

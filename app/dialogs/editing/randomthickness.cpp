@@ -7,7 +7,6 @@
 #include "m_point.h"
 #include "meshlayer.h"
 #include "pf_button.h"
-#include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_math.h"
 #include "pf_message.h"
@@ -119,9 +118,7 @@ void RandomThickness::UpdateData(bool save)
     }
     fMinimum->SetValue(gMin * 100.0f, true, false);
     fMaximum->SetValue(gMax * 100.0f, true, false);
-    if (fMinimum->AcceptsFocus())
-        SetFocus(fMinimum);
-    fMinimum->OnKeyDown('a', PF_Modifier::Command, 'a');
+    FocusFromKeyboard(fMinimum);
     PF_Message apply(kFieldChanged);
     HandleMessage(&apply);
 }

@@ -246,6 +246,7 @@ void ScaleKeysDlog::UpdateData(bool fromControls)
         fNewStart->SetValue(fStart->Value(), true, false);
         fEnd->SetValue(std::max(2, Duration()), true, false);
         fNewEnd->SetValue(fEnd->Value(), true, false);
+        FocusFromKeyboard(fStart);
         return;
     }
     const int startPair[2] = {ReadFrame(fStart->Value()), ReadFrame(fNewStart->Value())};

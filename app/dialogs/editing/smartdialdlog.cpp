@@ -125,6 +125,7 @@ void SmartDialDlog::UpdateData(bool fromControls)
         fDuration->SetValue(PF_String::StringWithFormat("%d", gDuration).Buffer(), true, false);
         fSeparate->SetValue(gSeparateActions, true, false);
         SendMessage(kAnglesChanged);
+        FocusFromKeyboard(fName);
         return;
     }
     const float minimum = ReadNumber(fMinimum->Value());
@@ -169,6 +170,7 @@ bool SmartDialDlog::ValidateData()
     if (NameIsTaken(name)) {
         PF_DoAlert(Window(), 1, DialogText("/Dialogs/SmartDial/ThisNameIsAlreadyTaken=This name is already taken."),
                    nullptr, nullptr, DialogText("/Strings/OK=OK"), nullptr, nullptr);
+        FocusFromKeyboard(fName);
         return false;
     }
     return accepted;

@@ -95,13 +95,7 @@ void GridSettingsDlog::UpdateData(bool fromControls)
     fStyle->Menu()->SetChecked(ZavoGlobals::GridStyle + kSquare, true);
     fStyle->RedrawWidget();
     fSpacing->SetValue(PF_String::StringWithFormat("%d", ZavoGlobals::GridSize).Buffer(), true, false);
-    // A number field takes the focus from the keyboard only, as Tab gives it;
-    // taking it selects the whole text.
-    if (fSpacing->HasFocus())
-        SetFocus(nullptr);
-    PF_View::fDoingFocusAdvancement = true;
-    SetFocus(fSpacing);
-    PF_View::fDoingFocusAdvancement = false;
+    FocusFromKeyboard(fSpacing);
 }
 
 bool GridSettingsDlog::ValidateData()

@@ -21,6 +21,7 @@
 #include "zavo.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
+#include "zavownd.h"
 #include "zavothreadedrendermgr.h"
 
 #include <algorithm>
@@ -242,6 +243,15 @@ void PrefsDlog::UpdateData(bool save)
     StoreColors();
 }
 
+void PrefsDlog::RebuildToolsPalette(PF_Wnd* mainWindow)
+{
+    auto* window = dynamic_cast<ZavoWnd*>(mainWindow);
+    if (!window || !window->fToolWnd)
+        return;
+    window->SendMessage(MainCommand::kWindowTools);
+    window->SendMessage(MainCommand::kWindowTools);
+}
+
 void PrefsDlog::OnEndDialog(int code)
 {
     if (code == kOK) {
@@ -259,10 +269,8 @@ void PrefsDlog::OnEndDialog(int code)
         if (zavo && zavo->fScriptManager)
             for (const auto& tool : zavo->fScriptManager->ToolScripts())
                 zavo->fScriptManager->LoadToolScriptImages(tool.get());
-        if (zavo && zavo->fMainWnd) {
-            zavo->fMainWnd->SendMessage(MainCommand::kWindowTools);
-            zavo->fMainWnd->SendMessage(MainCommand::kWindowTools);
-        }
+        if (zavo)
+            RebuildToolsPalette(zavo->fMainWnd);
         return;
     }
     if (code != kCancel)

@@ -93,6 +93,9 @@ public:
     // The entry the main window calls for its Preferences command: runs the
     // dialog over `owner` on tab `activeTab` (-1: the first) and answers the end code.
     static int Run(PF_Wnd* owner, int activeTab);
+    // Recoloured pictures reach the tools palette by closing it and building
+    // it again, and only where one is shown: a closed palette stays closed.
+    static void RebuildToolsPalette(PF_Wnd* mainWindow);
 
     // Seams: the processors render threads may use, and the installed tools
     // (the application's tool scripts in load order).

@@ -640,7 +640,7 @@ void ProjDlog::UpdateData(bool fromControls)
         SelectStereo(fDoc->fStereoMode, fDoc->StereoSeparation());
         Send(kDepthOfFieldSwitch);
         if (DialogWindow())
-            SetFocus(fWidth);
+            FocusFromKeyboard(fWidth);
         return;
     }
     SetFocus(nullptr);

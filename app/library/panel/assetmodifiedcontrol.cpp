@@ -40,10 +40,14 @@ PF_BaseWidget* AssetModifiedControl::Clone()
     return new AssetModifiedControl(*this);
 }
 
+// The message names the row's entry: the click acknowledges that media file,
+// or with Option every media file of its document.
 void AssetModifiedControl::OnMouseDown(PF_Point, int, unsigned int modifiers, PF_Message*)
 {
-    SendMessage((modifiers & PF_ModifierKeys::kOption) ? LibraryContentView::kAcknowledgeAll
-                                                       : LibraryContentView::kAcknowledge);
+    PF_Message message((modifiers & PF_ModifierKeys::kOption) ? LibraryContentView::kAcknowledgeAll
+                                                              : LibraryContentView::kAcknowledge);
+    message.SetPtr(kAssetKey, fAsset);
+    SendMessage(&message);
 }
 
 bool AssetModifiedControl::ShowsChange(const LibraryItem* asset)

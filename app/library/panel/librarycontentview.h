@@ -135,7 +135,11 @@ public:
     // The search field changed: a line end at the close of its text, or
     // `returnPressed`, searches.
     void SearchFieldChanged(bool returnPressed);
-    void AddCustomLocation(const char* folder, const char* typedName);
+    // A chosen folder becomes a location under a name the user gives, asked
+    // again until it is one that is free.
+    void AddChosenLocation(const char* folder);
+    // False, after saying why, when the name is taken.
+    bool AddCustomLocation(const char* folder, const char* typedName);
     void RemoveSelectedCustomLocation();
     // The factory content was switched on or off: the roots are made again.
     void RebuildRoots();
@@ -158,6 +162,9 @@ private:
     PF_Wnd* ViewWindow() const;
     bool HasUserLibrary() const;
     void TellLocationsNeedContentFolder();
+    void TellLocationAlreadyInLibrary();
+    // The paths of the roots that have one.
+    std::vector<std::string> RootPaths() const;
     void BuildControls();
     void BuildLibraryPage(PF_Rect area);
     void BuildOpenDocsPage(PF_Rect area);
@@ -172,7 +179,9 @@ private:
     void ProcessScannedFolders();
     void OnPathModified(PF_Message* message);
     void OnRefreshTick();
-    void AcknowledgeAssets(bool all);
+    // A click on a media row's mark: that file's change is acknowledged, or
+    // with `all` those of every media file of its document.
+    void AcknowledgeAssets(LibraryItem* asset, bool all);
     void PostToSelf(int what);
     std::string SearchColumn() const;
     PF_String RootLabel(const LibraryItem* root) const;

@@ -111,13 +111,7 @@ void LibraryContentView::HandleMessage(PF_Message* message)
         if (!HasUserLibrary()) {
             TellLocationsNeedContentFolder();
         } else if (message->HasKey("path")) {
-            PF_String name;
-            if (PF_SmartAlert::DoTextEntryAlert(
-                    AlertWindow(),
-                    AppText("/Windows/Library/EnterUniqueNameForRelativePathResolution=Enter a unique name to identify "
-                            "this location for relative path resolution:"),
-                    name, false, nullptr))
-                AddCustomLocation(message->GetString("path").Buffer(), name.Buffer());
+            AddChosenLocation(message->GetString("path").Buffer());
         } else {
             PF_App::ChooseFolderDialog(
                 AlertWindow(),
@@ -196,7 +190,8 @@ void LibraryContentView::HandleMessage(PF_Message* message)
         return;
     case kAcknowledgeAll:
     case kAcknowledge:
-        AcknowledgeAssets(message->fWhat == kAcknowledgeAll);
+        AcknowledgeAssets(static_cast<LibraryItem*>(message->GetPtr(AssetModifiedControl::kAssetKey)),
+                          message->fWhat == kAcknowledgeAll);
         return;
     case AppNotice::kDocumentEdited:
     case AppNotice::kTitleChanged:
@@ -603,27 +598,62 @@ void LibraryContentView::TellLocationsNeedContentFolder()
         nullptr, nullptr);
 }
 
-void LibraryContentView::AddCustomLocation(const char* folder, const char* typedName)
+std::vector<std::string> LibraryContentView::RootPaths() const
+{
+    std::vector<std::string> paths;
+    for (const auto& root : fModel->Roots()) {
+        if (!root->fPath.IsEmpty())
+            paths.emplace_back(root->fPath.Buffer());
+    }
+    return paths;
+}
+
+void LibraryContentView::TellLocationAlreadyInLibrary()
+{
+    PF_SmartAlert::QuickAlert(AlertWindow(),
+                              AppText("/Windows/Library/LocationAlreadyExists=The folder you selected has already "
+                                      "been added or is contained within an existing Library location."),
+                              0, nullptr, nullptr, nullptr);
+}
+
+// A folder inside the library is refused before any name is asked for; an
+// empty name, or one taken, asks again until a free one or Cancel.
+void LibraryContentView::AddChosenLocation(const char* folder)
+{
+    for (const std::string& root : RootPaths()) {
+        if (LibraryLocations::IsWithin(folder, root)) {
+            TellLocationAlreadyInLibrary();
+            return;
+        }
+    }
+    for (;;) {
+        PF_String typed;
+        if (!PF_SmartAlert::DoTextEntryAlert(
+                AlertWindow(),
+                AppText("/Windows/Library/EnterUniqueNameForRelativePathResolution=Enter a unique name to identify "
+                        "this location for relative path resolution:"),
+                typed, false, nullptr))
+            return;
+        if (LibraryLocations::CleanName(typed.Buffer()).empty())
+            continue;
+        if (AddCustomLocation(folder, typed.Buffer()))
+            return;
+    }
+}
+
+bool LibraryContentView::AddCustomLocation(const char* folder, const char* typedName)
 {
     LibraryItem::Children& roots = fModel->Roots();
     if (roots.size() < 2 || !folder)
-        return;
+        return true;
     const std::string user = roots[1]->fPath.Buffer();
-    std::vector<std::string> rootPaths;
-    for (const auto& root : roots) {
-        if (!root->fPath.IsEmpty())
-            rootPaths.emplace_back(root->fPath.Buffer());
-    }
     const std::string name = LibraryLocations::CleanName(typedName ? typedName : "");
-    switch (LibraryLocations::Add(user, rootPaths, folder, name)) {
+    switch (LibraryLocations::Add(user, RootPaths(), folder, name)) {
     case LibraryLocations::AddResult::kAdded:
         break;
     case LibraryLocations::AddResult::kAlreadyInLibrary:
-        PF_SmartAlert::QuickAlert(AlertWindow(),
-                                  AppText("/Windows/Library/LocationAlreadyExists=The folder you selected has already "
-                                          "been added or is contained within an existing Library location."),
-                                  0, nullptr, nullptr, nullptr);
-        return;
+        TellLocationAlreadyInLibrary();
+        return true;
     case LibraryLocations::AddResult::kNameInUse: {
         std::string text = AppText("/Windows/Library/TheNameIsAlreadyInUse=The name %s is already in use.");
         if (const size_t at = text.find("%s"); at != std::string::npos)
@@ -631,11 +661,11 @@ void LibraryContentView::AddCustomLocation(const char* folder, const char* typed
         PF_SmartAlert::QuickAlert(AlertWindow(), text.c_str(), 0,
                                   AppText("/Windows/Library/PleaseEnterAUniqueName=Please enter a unique name"),
                                   nullptr, nullptr);
-        return;
+        return false;
     }
     case LibraryLocations::AddResult::kNoUserRoot:
     case LibraryLocations::AddResult::kFailed:
-        return;
+        return true;
     }
     const std::string linkName = std::string(LibraryLocations::kLinkPrefix) + name;
     ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
@@ -663,6 +693,7 @@ void LibraryContentView::AddCustomLocation(const char* folder, const char* typed
         fTable->Redraw();
     }
     IndexFolder(folder);
+    return true;
 }
 
 void LibraryContentView::RemoveSelectedCustomLocation()
@@ -758,21 +789,26 @@ void LibraryContentView::ReloadUserContentRoot()
 
 // The open documents' media.
 
-void LibraryContentView::AcknowledgeAssets(bool all)
+void LibraryContentView::AcknowledgeAssets(LibraryItem* asset, bool all)
 {
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    std::vector<LibraryItem*> assets;
-    if (all) {
-        for (const auto& document : fOpenDocItems)
-            for (const auto& asset : *document->ChildList())
-                assets.push_back(asset.get());
-    } else {
-        for (PF_TableItem* row : fOpenDocsTable->Selection())
-            assets.push_back(static_cast<LibraryItem*>(row->fObject));
+    // The row's entry may have gone with a rebuild of the list since it was drawn.
+    LibraryItem* document = nullptr;
+    for (const auto& candidate : fOpenDocItems) {
+        const auto* children = candidate->ChildList();
+        if (children && std::any_of(children->begin(), children->end(),
+                                    [asset](const auto& child) { return child.get() == asset; }))
+            document = candidate.get();
     }
-    for (LibraryItem* asset : assets) {
-        if (AssetModifiedControl::ShowsChange(asset))
-            asset->fCheckedTime = now;
+    if (!asset || !document)
+        return;
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    if (all) {
+        for (const auto& sibling : *document->ChildList())
+            sibling->fCheckedTime = now;
+    } else if (AssetModifiedControl::ShowsChange(asset)) {
+        asset->fCheckedTime = now;
+    } else {
+        return;
     }
     fOpenDocsTable->Redraw();
 }

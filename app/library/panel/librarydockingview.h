@@ -252,6 +252,8 @@ public:
     bool ShouldFilterItem(PF_Table* table, PF_Object* item, const PF_String& filter) override;
     void DidClickTable(PF_Table* table, PF_Point where, int row, int column) override;
     void DidResizeColumn(PF_Table* table, PF_TableColumn* column) override;
+    // Both tables keep their column order under one preference key.
+    void DidReorderColumns(PF_Table* table) override;
     // The Actions menu's items for the entry under the pointer.
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
     // Only the open documents' table tells of its cells: a changed asset's

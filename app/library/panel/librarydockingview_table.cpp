@@ -406,6 +406,20 @@ void LibraryDockingView::DidResizeColumn(PF_Table*, PF_TableColumn* column)
     }
 }
 
+void LibraryDockingView::DidReorderColumns(PF_Table* table)
+{
+    if (!table || !PF_App::gApp)
+        return;
+    PF_String order;
+    for (int i = 0; i < table->CountColumns(); ++i) {
+        if (i > 0)
+            order += ";";
+        if (const PF_TableColumn* column = table->ColumnAt(i))
+            order += column->fIdentifier;
+    }
+    PF_App::gApp->fPrefs.Set("Library_ColumnOrder", order.Buffer());
+}
+
 LibraryItem* LibraryDockingView::SelectedItem() const
 {
     PF_Table* table = fContentView->ShownTable();

@@ -199,8 +199,6 @@ void MainLayer::HideControlledBones(const CommandContext& context)
     RedrawViewports();
 }
 
-// The dialog that makes a smart dial belongs to the settings windows; until
-// they offer it the dial is not made.
 // A dial shows its label: every viewport draws labels afterwards.
 int MainLayer::RunSmartDialDialog(int bone)
 {

@@ -7,6 +7,7 @@
 #include "pf_dynamictext.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_nativetextfield_qt.h"
 #include "pf_popupdialog.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QWidget>
 
 #include <filesystem>
@@ -254,6 +256,34 @@ TEST_F(ExportSettingsDlogTest, AnUnsavedDocumentExportsToTheDesktop)
     auto dialog = MakeDialog();
     dialog->UpdateData(true);
     EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("home/Desktop/walk.mp4"));
+}
+
+// The start frame is selected for typing over when the dialog opens, and
+// again after Entire Animation has put the first frame into it.
+TEST_F(ExportSettingsDlogTest, TheStartFrameIsSelectedOnOpeningAndAfterEntireAnimation)
+{
+    fOptions.startFrame = 3;
+    fOptions.endFrame = 9;
+    auto* dialog = new ExportSettingsDlog(nullptr, {fDoc.get()}, &fOptions, &fDatabase, false);
+    const auto selected = [dialog]() -> std::string {
+        PF_TextControl* start = dialog->StartField();
+        if (dialog->FocusView() != start || !start->NativeField())
+            return "(not focused)";
+        auto* editor = qobject_cast<QLineEdit*>(static_cast<QWidget*>(start->NativeField()->Widget()));
+        return editor ? editor->selectedText().toStdString() : "(no editor)";
+    };
+    std::string onOpening, afterEntire;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        onOpening = selected();
+        PF_Message entire(ExportSettingsDlog::kEntireAnimation);
+        dialog->HandleMessage(&entire);
+        afterEntire = selected();
+        PF_Message cancel(PF_Dialog::kCancel);
+        dialog->HandleMessage(&cancel);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+    EXPECT_EQ(onOpening, "3");
+    EXPECT_EQ(afterEntire, "1");
 }
 
 TEST_F(ExportSettingsDlogTest, OKInTheModalRunWritesTheCallersOptionsAndARefusedOKDoesNot)

@@ -582,6 +582,17 @@ PF_View* PF_Layer::SetFocus(PF_View* view)
     return fFocusView;
 }
 
+PF_View* PF_Layer::FocusFromKeyboard(PF_View* view)
+{
+    if (view && view->HasFocus())
+        SetFocus(nullptr);
+    const bool advancing = PF_View::fDoingFocusAdvancement;
+    PF_View::fDoingFocusAdvancement = true;
+    PF_View* focus = SetFocus(view);
+    PF_View::fDoingFocusAdvancement = advancing;
+    return focus;
+}
+
 bool PF_Layer::TabAdvance() { return false; }
 bool PF_Layer::IsModal() { return true; }
 bool PF_Layer::HasOwner() { return false; }

@@ -90,6 +90,10 @@ public:
     virtual void OnKeyDown(int key, unsigned int modifiers, int plainKey);
     virtual void OnKeyUp(int key, unsigned int modifiers, int plainKey);
     PF_View* SetFocus(PF_View* view);
+    // The focus as Tab hands it: a number field, which a click or a plain
+    // SetFocus passes over, takes it too, its whole text selected even when
+    // it held the focus already.
+    PF_View* FocusFromKeyboard(PF_View* view);
     PF_View* FocusView() const { return fFocusView; }
     void SetFocusView(PF_View* view) { fFocusView = view; }  // the bare field, for the focus steps
     virtual bool TabAdvance();

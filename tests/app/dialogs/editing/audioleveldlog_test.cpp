@@ -7,7 +7,10 @@
 #include "pf_textcontrol.h"
 #include "zavodoc.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -92,4 +95,23 @@ TEST_F(AudioLevelDlogTest, RefusedLevelsAreCorrectedInTheField)
         EXPECT_EQ(dialog.ValidateData(), c.accepted) << c.text;
         EXPECT_FLOAT_EQ(AudioLevelDlog::ReadLevel(dialog.LevelField()->Value()), c.shown) << c.text;
     }
+}
+
+TEST_F(AudioLevelDlogTest, TheLevelOpensSelectedSoTheFirstKeyTypedReplacesIt)
+{
+    ZavoDoc doc;
+    auto* layer = new AudioLayer();
+    doc.AddLayer(layer);
+    doc.SetSelLayer(layer, false, false);
+    auto* dialog = new AudioLevelDlog(nullptr, &doc);
+    std::string typed;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        Key(static_cast<QWidget*>(run.fPanel), Qt::Key_2, Qt::NoModifier, "2");
+        typed = dialog->LevelField()->Value();
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    EXPECT_EQ(typed, "2");
+    EXPECT_FLOAT_EQ(layer->fAudioLevel.GetValue(0), 2.0f);
 }

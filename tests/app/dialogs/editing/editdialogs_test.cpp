@@ -14,6 +14,7 @@
 #include "patchlayer.h"
 #include "patchtarget.h"
 #include "pf_angleknob.h"
+#include "pf_box.h"
 #include "pf_checkbox.h"
 #include "pf_app.h"
 #include "pf_menu.h"
@@ -25,7 +26,12 @@
 #include "timelinetest.h"
 #include "trackingpoint.h"
 
+#include <QWidget>
+
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 #include <numbers>
 
 namespace {
@@ -96,6 +102,28 @@ TEST_F(EditDialogsTest, CopyFrameShowsEachChannelsIcon)
     ASSERT_NE(entry, nullptr);
     ASSERT_FALSE(entry->Children().empty());
     EXPECT_TRUE(entry->Children().front()->IsSubClassOf("PF_StaticPicture"));
+}
+
+// Each group of channels stands on a line of its own, its last channel too.
+TEST_F(EditDialogsTest, CopyFrameStartsALineWhereAGroupBegins)
+{
+    auto dialog = std::make_unique<CopyFrameDlog>(nullptr, fDoc.get(), fLayer);
+    const auto top = [&](int row) {
+        PF_Rect at(0, 0, 0, 0);
+        dialog->RowBox(row)->ViewToWnd(at);
+        return at.top;
+    };
+    int groupEnd = -1;
+    for (int i = 0; i + 1 < fLayer->NumChannels() && groupEnd < 0; ++i) {
+        ZavoLayerChannel info;
+        ZavoLayer::InitChannelInfo(&info);
+        fLayer->GetChannelInfo(i, &info, false);
+        if (info.lastInGroup && i > 0)
+            groupEnd = i;
+    }
+    ASSERT_GT(groupEnd, 0);
+    EXPECT_EQ(top(groupEnd), top(0));
+    EXPECT_GT(top(groupEnd + 1), top(groupEnd));
 }
 
 TEST_F(EditDialogsTest, CopyFrameRefusesANegativeTargetFrame)
@@ -170,6 +198,26 @@ TEST_F(EditDialogsTest, DisplayQualityPresetsAndBoxesStoreTheirBits)
     popup->HandleMessage(&box);
     EXPECT_EQ(shown->fViewFlags, 1788u);
     EXPECT_EQ(ZavoGlobals::QualityFlags, 1790);  // two views: the setting stays
+}
+
+// Every box, the GPU switch too, stands in the group box "Details:".
+TEST_F(EditDialogsTest, DisplayQualityBoxesStandInTheDetailsBox)
+{
+    DisplayPopup popup(std::make_unique<FakeViews>());
+    const auto frame = [](PF_View* view) -> const PF_Box* {
+        for (PF_View* up = view->Parent(); up; up = up->Parent())
+            if (up->IsSubClassOf("PF_Box"))
+                return static_cast<const PF_Box*>(up);
+        return nullptr;
+    };
+    std::vector<PF_View*> boxes{popup.GPUBox()};
+    for (int i = 0; i < DisplayPopup::kQualityBoxes; ++i)
+        boxes.push_back(popup.QualityBox(i));
+    for (PF_View* box : boxes) {
+        const PF_Box* details = frame(box);
+        ASSERT_NE(details, nullptr);
+        EXPECT_STREQ(details->Title().Buffer(), "Details:");
+    }
 }
 
 TEST_F(EditDialogsTest, WithTheGPUOnTransparencyShowsOnAndCannotChange)
@@ -266,6 +314,59 @@ TEST_F(EditDialogsTest, NudgeAmountsOutsideTheRangeAreCorrected)
         dialog->Amount()->SetValue(c.typed, false, false);
         EXPECT_EQ(dialog->ValidateData(), c.accepted);
         EXPECT_FLOAT_EQ(dialog->Amount()->FloatValue(), c.shown);
+    }
+}
+
+// Each dialog opens with its number field focused and its text selected, so
+// the first key typed replaces the text.
+TEST_F(EditDialogsTest, TheNumberFieldTakesTheFocusSoTypingReplacesItsText)
+{
+    struct Opened {
+        PF_Dialog* dialog;
+        PF_TextControl* field;
+    };
+    const struct {
+        const char* name;
+        std::function<Opened()> open;
+    } kCases[] = {
+        {"copy frame",
+         [&] {
+             auto* d = new CopyFrameDlog(nullptr, fDoc.get(), fLayer);
+             return Opened{d, d->TargetField()};
+         }},
+        {"nudge",
+         [&] {
+             auto* d = new NudgeDlog(nullptr, fDoc.get());
+             return Opened{d, d->Amount()};
+         }},
+        {"random line width",
+         [&] {
+             auto* d = new RandomThickness(nullptr, fDoc.get());
+             return Opened{d, d->MinimumField()};
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Opened opened = c.open();
+        std::string shown, typed;
+        bool focused = false;
+        int anchor = -1, caret = -1;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_TextControl* field = opened.field;
+            focused = field->HasFocus();
+            anchor = field->Anchor();
+            caret = field->Caret();
+            shown = field->Value();
+            Key(static_cast<QWidget*>(run.fPanel), Qt::Key_7, Qt::NoModifier, "7");
+            typed = field->Value();
+            PF_Message cancel(PF_Dialog::kCancel);
+            opened.dialog->HandleMessage(&cancel);
+        }));
+        EXPECT_EQ(opened.dialog->DoModal(), PF_Dialog::kCancel);
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(anchor, 0);
+        EXPECT_EQ(caret, static_cast<int>(shown.size()));
+        EXPECT_EQ(typed, "7");
     }
 }
 

@@ -141,7 +141,11 @@ TEST_F(ScaleKeysDlogTest, OKRescalesTheTickedChannelsOfTheLayerOnly)
         if (layer->Channel(i, 0, &doc, false) == &layer->fTranslation)
             translation = i;
     ASSERT_GE(translation, 0);
+    bool startFocused = false;
     Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        // The dialog opens on the start frame, its text selected for typing over.
+        startFocused = dialog->StartField()->HasFocus() && dialog->StartField()->Anchor() == 0 &&
+                       dialog->StartField()->Caret() == 1;
         dialog->ChannelBox(translation)->SetValue(true, false, false);
         dialog->EndField()->SetValue("10", false, false);
         dialog->NewEndField()->SetValue("20", false, false);
@@ -149,6 +153,7 @@ TEST_F(ScaleKeysDlogTest, OKRescalesTheTickedChannelsOfTheLayerOnly)
         dialog->HandleMessage(&ok);
     }));
     EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    EXPECT_TRUE(startFocused);
     EXPECT_TRUE(layer->fTranslation.HasKey(20));
     EXPECT_FALSE(layer->fTranslation.HasKey(10));
     EXPECT_TRUE(layer->fScale.HasKey(10));

@@ -10,11 +10,14 @@
 #include "pf_alert_qt.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
+#include "pf_nativetextfield_qt.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_textcontrol.h"
 #include "zavodoc.h"
 
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
 
 #include <cmath>
 #include <map>
@@ -76,6 +79,7 @@ protected:
     {
         fDialog = new SmartDialDlog(nullptr, fDoc.get(), fLayer, 1);
         Answer(PF_ModalAnswer::Callback("dialog", [=, this](PF_ModalRun&) {
+            fNameSelectedOnOpen = NameSelected();
             fDialog->NameField()->SetValue(name, false, false);
             fDialog->MinimumField()->SetValue(minimum, false, false);
             fDialog->MaximumField()->SetValue(maximum, false, false);
@@ -85,6 +89,7 @@ protected:
             fDialog->HandleMessage(&ok);
             fShown = {fDialog->MinimumField()->Value(), fDialog->MaximumField()->Value(),
                       fDialog->DurationField()->Value()};
+            fNameSelectedAfterOK = NameSelected();
             if (fDialog->IsModal()) {
                 PF_Message cancel(PF_Dialog::kCancel);
                 fDialog->HandleMessage(&cancel);
@@ -93,6 +98,16 @@ protected:
         if (alertExpected)
             Answer(PF_ModalAnswer::Button("alert", 0));
         return fDialog->DoModal();
+    }
+
+    // The name field holds the focus, its editor with the whole text selected.
+    bool NameSelected() const
+    {
+        PF_TextControl* field = fDialog->NameField();
+        if (fDialog->FocusView() != field || !field->NativeField())
+            return false;
+        auto* editor = qobject_cast<QLineEdit*>(static_cast<QWidget*>(field->NativeField()->Widget()));
+        return editor && !editor->text().isEmpty() && editor->selectedText() == editor->text();
     }
 
     // The keys of the bone's angle in the action: frame -> degrees from upright.
@@ -118,6 +133,8 @@ protected:
     BoneLayer* fLayer = nullptr;
     SmartDialDlog* fDialog = nullptr;
     std::vector<std::string> fShown;
+    bool fNameSelectedOnOpen = false;
+    bool fNameSelectedAfterOK = false;
 };
 
 }  // namespace
@@ -154,9 +171,11 @@ TEST_F(SmartDialDlogTest, OutOfRangeFieldsAreCorrectedAndRefuseOKOnce)
 TEST_F(SmartDialDlogTest, AnEmptyOrTakenNameRefusesOK)
 {
     EXPECT_EQ(Run("\"\"", "-30", "60", "24", false), PF_Dialog::kCancel);
-    // "This name is already taken."
+    EXPECT_TRUE(fNameSelectedOnOpen);
+    // "This name is already taken.", after which the name is selected for typing over.
     EXPECT_EQ(Run("\"Arm\"", "-30", "60", "24", false, true), PF_Dialog::kCancel);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(fNameSelectedAfterOK);
     EXPECT_EQ(Run("\"Dial\"", "-30", "60", "24", false), PF_Dialog::kOK);
     EXPECT_STREQ(fLayer->Skeleton()->Bone(1)->Name().Buffer(), "Dial");
 }

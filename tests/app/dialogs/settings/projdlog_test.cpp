@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -205,8 +206,13 @@ TEST_F(ProjDlogTest, OKWritesEverythingAsOneUndoStep)
     fDoc->fFocusBlur = 12.0f / 720.0f;
     fDoc->SetStereoSeparation(0.05f);
     fDoc->fStereoMode = 1;
+    bool widthSelected = false;
     const int result = RunDialog(
-        [this](ProjDlog& dialog) {
+        [&](ProjDlog& dialog) {
+            // The dialog opens on the width, its text selected for typing over.
+            PF_TextControl* width = dialog.WidthField();
+            widthSelected = width->HasFocus() && width->Anchor() == 0 &&
+                            width->Caret() == static_cast<int>(std::strlen(width->Value()));
             EXPECT_STREQ(dialog.EyeSeparationField()->Value(), "0.05");
             Send(dialog, 4381);
             EXPECT_STREQ(dialog.EyeSeparationField()->Value(), "0.02");
@@ -224,6 +230,7 @@ TEST_F(ProjDlogTest, OKWritesEverythingAsOneUndoStep)
         },
         PF_Dialog::kOK);
     EXPECT_EQ(result, PF_Dialog::kOK);
+    EXPECT_TRUE(widthSelected);
     EXPECT_EQ(fDoc->Height(), 1080);
     EXPECT_FLOAT_EQ(fDoc->Fps(), 30.0f);
     EXPECT_EQ(fDoc->fPixelation, 4);

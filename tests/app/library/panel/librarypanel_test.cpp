@@ -12,6 +12,7 @@
 #include "meshlayer.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
+#include "pf_columnheaderbar.h"
 #include "pf_documentformat.h"
 #include "pf_dynamictext.h"
 #include "pf_imageio.h"
@@ -19,6 +20,7 @@
 #include "pf_imageops.h"
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
+#include "pf_modifierkeys.h"
 #include "pf_popupmenu.h"
 #include "pf_contentview_qt.h"
 #include "pf_shortbutton.h"
@@ -980,9 +982,104 @@ TEST_F(LibraryPanelTest, AddCustomLocationSaysWhyWithoutAContentFolderAndAddsWit
     EXPECT_TRUE(fs::is_symlink(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_WorkLib"));
 }
 
+// The name is asked for again until a free one is given: one of blanks only
+// asks again at once, a taken one says so first. A folder inside the library
+// is refused before any name is asked for.
+TEST_F(LibraryPanelTest, TheLocationNameIsAskedAgainUntilAFreeOneIsGiven)
+{
+    fs::create_directories(At("work/One/sub"));
+    fs::create_directories(At("work/Two"));
+    MakePanel();
+    View().AddCustomLocation(At("work/One").c_str(), "Props");
+    ASSERT_EQ(Model().Roots().size(), 3u);
+    const auto typing = [](const char* text) {
+        return PF_ModalAnswer::Callback("alert", [text](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            layer->TextField()->SetValue(text, false, false);
+            layer->OnKeyDown(-1, 0, 0);
+        });
+    };
+    const auto choose = [&](const std::string& folder, std::vector<PF_ModalAnswer> questions) {
+        Answer(PF_ModalAnswer::Path("folder", folder.c_str()));
+        for (PF_ModalAnswer& question : questions)
+            Answer(std::move(question));
+        PF_Message add(LibraryContentView::kAddLocation);
+        View().LocationPopup()->HandleMessage(&add);
+    };
+    choose(At("work/Two"), {typing("   "), typing(" Props "),
+                            PF_ModalAnswer::Button("alert", 0),  // "The name "Props" is already in use."
+                            typing("Props 2")});
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "every question asked was the one expected";
+    ASSERT_EQ(Model().Roots().size(), 4u);
+    EXPECT_EQ(std::string(Model().Roots()[3]->fDisplayName.Buffer()), "Props 2");
+    EXPECT_EQ(fs::read_symlink(UserLibrary() + "/_LibraryData/_Locations/_LibraryLocation_Props 2"), At("work/Two"));
+
+    choose(At("work/One/sub"), {PF_ModalAnswer::Button("alert", 0)});  // "...within an existing Library location."
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no name is asked for";
+    EXPECT_EQ(Model().Roots().size(), 4u);
+}
+
 // The open documents' table tells what a changed asset's indicator means,
 // over that column only and only while the change is not yet reviewed; the
 // library table tells of no cells.
+// Dragging a column header to another place keeps the new order, for either
+// table, under one preference key.
+TEST_F(LibraryPanelTest, AColumnMovedInEitherTableIsRememberedInOrder)
+{
+    MakePanel();
+    View().Table()->HeaderBar()->MoveTab(0, 2);
+    EXPECT_EQ(std::string(fApp->fPrefs.GetString("Library_ColumnOrder").Buffer()), "Kind;DateModified;Name");
+    View().OpenDocsTable()->HeaderBar()->MoveTab(3, 0);
+    EXPECT_EQ(std::string(fApp->fPrefs.GetString("Library_ColumnOrder").Buffer()), "AssetChanges;Name;Kind;DateModified");
+}
+
+// A click on a changed media file's mark acknowledges that file; with Option
+// it acknowledges every media file of the same document, and of no other.
+TEST_F(LibraryPanelTest, AClickOnTheMarkAcknowledgesItsFileAndWithOptionThoseOfItsDocument)
+{
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        Touch(At(std::string("media/") + name), "x");
+    ZavoDoc walk, run;
+    walk.SetName("Walk");
+    run.SetName("Run");
+    const auto use = [&](ZavoDoc& doc, const char* name) {
+        auto* layer = new MeshLayer;
+        layer->fHsvImagePath = PF_Path(At(std::string("media/") + name).c_str());
+        doc.AddLayer(layer);
+    };
+    use(walk, "a.png");
+    use(walk, "b.png");
+    use(run, "c.png");
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);  // both opened long before the files were written
+    fPanel->DocumentAdded(&run, 100.0);
+    const auto assets = [&](int document) {
+        std::vector<LibraryItem*> found;
+        for (const auto& asset : *View().OpenDocItems()[static_cast<size_t>(document)]->ChildList())
+            found.push_back(asset.get());
+        return found;
+    };
+    ASSERT_EQ(assets(0).size(), 2u);
+    ASSERT_EQ(assets(1).size(), 1u);
+    const auto click = [&](LibraryItem* asset, unsigned int modifiers) {
+        auto* mark = new AssetModifiedControl(nullptr, nullptr, View().OpenDocsTable());
+        View().AddChild(mark);  // a row's mark hands its message up to the view
+        PF_Message value;
+        value.SetPtr(AssetModifiedControl::kAssetKey, asset);
+        mark->TakeObjectValueFrom(&value, false, false);
+        mark->OnMouseDown(PF_Point(1, 1), 1, modifiers, nullptr);
+    };
+    const auto changed = [](LibraryItem* asset) { return AssetModifiedControl::ShowsChange(asset); };
+    ASSERT_TRUE(changed(assets(0)[0]) && changed(assets(0)[1]) && changed(assets(1)[0]));
+    click(assets(0)[0], 0);
+    EXPECT_FALSE(changed(assets(0)[0]));
+    EXPECT_TRUE(changed(assets(0)[1])) << "only the file clicked";
+    click(assets(0)[1], PF_ModifierKeys::kOption);
+    EXPECT_FALSE(changed(assets(0)[1]));
+    EXPECT_TRUE(changed(assets(1)[0])) << "another document's file keeps its mark";
+}
+
 TEST_F(LibraryPanelTest, TheAssetChangesColumnOfAChangedAssetHasItsToolTip)
 {
     Touch(At("media/tex.png"), "x");

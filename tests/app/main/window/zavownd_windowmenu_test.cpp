@@ -5,6 +5,7 @@
 #include "pf_dialog.h"
 #include "pf_menubar.h"
 #include "pf_screen.h"
+#include "prefsdlog.h"
 #include "zavocommands.h"
 #include "zavowndpanelstandins.h"
 
@@ -282,6 +283,20 @@ TEST_F(ZavoWndWindowMenuTest, ToggleSecondaryWindowsTwiceBringsBackTheSamePanels
     EXPECT_EQ(Front("kDockingTabGroupName_StyleWnd"), "StyleWnd") << "the actions panel came back behind";
     EXPECT_FALSE(Window()->fReopenLibraryView || Window()->fReopenToolWnd || Window()->fReopenDocumentTabWnd ||
                  Window()->fReopenPoseBlendDlog);
+}
+
+// Recoloured pictures reach the tools palette by building it again, only
+// where it is shown: a closed palette stays closed, and Toggle Secondary
+// Windows does not bring it back later.
+TEST_F(ZavoWndWindowMenuTest, RecolouredToolsRebuildAnOpenPaletteAndLeaveAClosedOneClosed)
+{
+    PrefsDlog::RebuildToolsPalette(Window());
+    EXPECT_EQ(Window()->fToolWnd, nullptr);
+    EXPECT_FALSE(Window()->fReopenToolWnd);
+    Send(MainCommand::kWindowTools);
+    ASSERT_NE(Window()->fToolWnd, nullptr);
+    PrefsDlog::RebuildToolsPalette(Window());
+    EXPECT_NE(Window()->fToolWnd, nullptr);
 }
 
 TEST_F(ZavoWndWindowMenuTest, WithOnlyTheDocumentTabsOpenTheToggleRestores)
