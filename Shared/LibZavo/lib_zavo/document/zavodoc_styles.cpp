@@ -14,6 +14,7 @@
 #include "meshlayer.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
+#include "textlayer.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
 
@@ -36,9 +37,28 @@ void PostStyleNotification(ZavoDoc* doc, int code, const char* oldName = nullptr
     PF_NotificationCenter::DefaultCenter()->PostNotification(message);
 }
 
+// The shapes that carry style references: a vector layer's, or the glyph
+// shapes of a text layer's inner vector layer.
 M_Mesh* VectorMesh(ZavoLayer* layer)
 {
+    if (layer->LayerType() == LT_TEXT)
+        return static_cast<TextLayer*>(layer)->InnerLayer()->Mesh();
     return layer->LayerType() == LT_VECTOR ? &static_cast<MeshLayer*>(layer)->fMesh : nullptr;
+}
+
+TextLayer* AsTextLayer(ZavoLayer* layer)
+{
+    return layer->LayerType() == LT_TEXT ? static_cast<TextLayer*>(layer) : nullptr;
+}
+
+// Rewrites the text's own style keys; the glyph shapes are rebuilt from them.
+template <typename Edit>
+void EditTextStyleKeys(TextLayer* text, Edit edit)
+{
+    InsertTextParams params = text->TextParams();
+    const bool first = edit(params.InheritedStyle1), second = edit(params.InheritedStyle2);
+    if (first || second)
+        text->SetTextParams(&params);
 }
 
 template <typename Visit>
@@ -179,6 +199,13 @@ void ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
     } else if (layer->IsGroupType()) {
         ForEachChild(layer, [&](ZavoLayer* child) { RemoveStyle(style, child); });
     } else if (M_Mesh* mesh = VectorMesh(layer)) {
+        if (TextLayer* text = AsTextLayer(layer))
+            EditTextStyleKeys(text, [&](PF_String& key) {
+                const bool named = style && key == style->fUUID;
+                if (named)
+                    key = "";
+                return named;
+            });
         ForEachShape(mesh, [&](M_Shape* shape) {
             if (shape->fInheritedStyle == style) {
                 shape->fInheritedStyle = nullptr;
@@ -206,6 +233,14 @@ void ZavoDoc::RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* lay
             ReplaceKey(shape->fInheritedStyleName, oldKey, newKey);
             ReplaceKey(shape->fInheritedStyleName2, oldKey, newKey);
         });
+        // A style without a new key leaves the text's own keys as they are.
+        if (TextLayer* text = AsTextLayer(layer); text && newKey)
+            EditTextStyleKeys(text, [&](PF_String& key) {
+                const bool named = std::strcmp(key.Buffer(), oldKey ? oldKey : "") == 0;
+                if (named)
+                    key = newKey;
+                return named;
+            });
     }
     PostStyleNotification(this, ZavoMessageId::kStylesChanged, oldKey, newKey);
 }
@@ -222,6 +257,14 @@ bool ZavoDoc::IsStyleUsed(M_Style* style, ZavoLayer* layer)
         auto* group = static_cast<GroupLayer*>(layer);
         for (int i = 0; i < group->CountLayers(); ++i)
             if (IsStyleUsed(style, group->Layer(i)))
+                return true;
+        return false;
+    }
+    // A text layer uses the styles its own keys name; its glyph shapes follow them.
+    if (TextLayer* text = AsTextLayer(layer)) {
+        const InsertTextParams& params = text->TextParams();
+        for (const PF_String* key : {&params.InheritedStyle1, &params.InheritedStyle2})
+            if (style ? *key == style->fUUID : !key->IsEmpty())
                 return true;
         return false;
     }

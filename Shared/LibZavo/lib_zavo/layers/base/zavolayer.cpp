@@ -475,10 +475,12 @@ bool ZavoLayer::IsMyChild(ZavoLayer*)
 
 void ZavoLayer::SetName(const char* name)
 {
+    // The switch is keyed by the name the layer ends up with, quotes and line ends taken out.
+    const PF_String cleaned = CleanName(name);
     if (fParent && fParent->LayerType() == LT_SWITCH)
         if (AnimString* keys = fParent->SwitchKeys())
-            ReplaceSwitchValues(keys, fName, name ? name : "");
-    fName = CleanName(name);
+            ReplaceSwitchValues(keys, fName, cleaned.Buffer());
+    fName = cleaned;
     PF_Message message(ZavoMessageId::kLayerNameChanged);
     message.SetPtr("ZavoDoc", fDoc);
     message.SetPtr("ZavoLayer", this);
