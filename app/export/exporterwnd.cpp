@@ -419,7 +419,7 @@ void ExporterWnd::RemoveSelected()
                                           ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
             if (answer != 1)
                 continue;
-            StopRendering();
+            StopRemovedHead();
             stopped = true;
         }
         if (row >= 0)
@@ -428,6 +428,17 @@ void ExporterWnd::RemoveSelected()
     }
     // The run starts again once its end message has been taken.
     fRestartWhenRunEnds = state == ExporterLayer::kRendering && stopped && table->CountItems() > 0;
+    if (std::unique_ptr<PF_Message> ended = std::move(fRunEndDuringRemoval))
+        RunHasEnded(*ended);
+}
+
+// The end of the run may arrive while the stop is awaited; it is taken only
+// once the head is gone, so that the run goes on with the new head.
+void ExporterWnd::StopRemovedHead()
+{
+    fRemovingHead = true;
+    StopRendering();
+    fRemovingHead = false;
 }
 
 void ExporterWnd::DuplicateSelected()
@@ -694,6 +705,10 @@ void ExporterWnd::ShowProgress(const PF_Message& message)
 
 void ExporterWnd::RunHasEnded(const PF_Message& message)
 {
+    if (fRemovingHead) {
+        fRunEndDuringRemoval = std::make_unique<PF_Message>(message);
+        return;
+    }
     fEngine.Join();
     fLayer->fState = ExporterLayer::kIdle;
     fLayer->UpdatePlayPauseButton();

@@ -100,6 +100,7 @@ private:
     void ShowProgress(const PF_Message& message);
     void RunHasEnded(const PF_Message& message);
     void RemoveSelected();
+    void StopRemovedHead();
     void DuplicateSelected();
     void SplitSelectedByLayerComp();
     void OpenSettings();
@@ -142,4 +143,6 @@ private:
     bool fSettingsOpen = false;  // a second settings dialog waits for the first
     PF_Path fProfilePath;        // the profile saved last; the save panel starts there
     bool fRestartWhenRunEnds = false;  // the item being rendered was removed
+    bool fRemovingHead = false;        // its run is being stopped
+    std::unique_ptr<PF_Message> fRunEndDuringRemoval;
 };
