@@ -29,6 +29,7 @@
 #include "pf_message.h"
 #include "previewrecorder.h"
 #include "xgraphics.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavoview.h"
@@ -102,7 +103,7 @@ ZavoWnd* WindowWithNewDocument()
 {
     auto* window = new ZavoWnd(nullptr, PF_Rect(0, 0, 1279, 799));
     window->Show();
-    PF_Message newDocument(3110);
+    PF_Message newDocument(MainCommand::kFileNew);
     window->HandleMessage(&newDocument);
     return window;
 }

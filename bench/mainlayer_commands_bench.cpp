@@ -11,6 +11,7 @@
 #include "meshlayer.h"
 #include "pf_app.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavownd.h"
@@ -44,7 +45,7 @@ struct Scene {
     {
         window = new ZavoWnd(nullptr, PF_Rect(0, 0, 1279, 799));
         window->Show();
-        PF_Message newDocument(3110);
+        PF_Message newDocument(MainCommand::kFileNew);
         window->HandleMessage(&newDocument);
         auto* layer = static_cast<MeshLayer*>(window->CurrentDocument()->Layer(0));
         M_Mesh& mesh = *layer->Mesh();
@@ -69,13 +70,13 @@ struct Scene {
 // same mesh.
 void CopyAndPaste(const Scene& scene)
 {
-    scene.Send(3253);
-    scene.Send(3254);
+    scene.Send(MainCommand::kEditCopy);
+    scene.Send(MainCommand::kEditPaste);
 }
 
 void TakeBackPaste(const Scene& scene)
 {
-    scene.Send(3250);
+    scene.Send(MainCommand::kEditUndo);
     auto* layer = static_cast<MeshLayer*>(scene.window->CurrentDocument()->Layer(0));
     layer->Mesh()->SelectAll();
 }
@@ -101,7 +102,7 @@ BENCHMARK(BM_CopyAndPastePoints)->Unit(benchmark::kMillisecond)->Iterations(kRou
 void BM_RapidjsonWriteAndParse(benchmark::State& state)
 {
     Scene scene;
-    scene.Send(3253);
+    scene.Send(MainCommand::kEditCopy);
     const std::string text = scene.window->fMainLayer->fPointClipboard.text();
     rapidjson::Document parsed;
     parsed.Parse(text.c_str(), text.size());

@@ -8,7 +8,7 @@
 #include "benchprocess.h"
 #include "benchratio.h"
 
-#include "appmessages.h"
+#include "zavocommands.h"
 #include "pf_app.h"
 #include "pf_arraylist.h"
 #include "pf_checkbox.h"

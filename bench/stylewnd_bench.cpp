@@ -19,6 +19,7 @@
 #include "pf_wnd.h"
 #include "stylewnd.h"
 #include "xgraphics.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -305,7 +306,7 @@ void BM_SelectionChange(benchmark::State& state)
         mesh->Shape(selected)->fSelected = false;
         selected = 1 - selected;
         mesh->Shape(selected)->fSelected = true;
-        scene.panel->SendMessage(1006);  // the refresh sets and redraws every control
+        scene.panel->SendMessage(AppMessage::kRefreshPanels);  // the refresh sets and redraws every control
     }
 }
 BENCHMARK(BM_SelectionChange)->Unit(benchmark::kMicrosecond);

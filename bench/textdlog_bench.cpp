@@ -19,6 +19,7 @@
 #include "pf_baseimage.h"
 #include "pf_colorops.h"
 #include "pf_imageops.h"
+#include "pf_messageids.h"
 #include "pf_psdwriter.h"
 #include "pf_contentview_qt.h"
 #include "pf_modalanswers.h"
@@ -79,7 +80,7 @@ void BM_LivePreviewTyping(benchmark::State& state)
             PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
             window->BringToFront();
             QApplication::processEvents();
-            PF_Message active(TextOptionsView::kWindowActivation);
+            PF_Message active(PF_MessageId::kWindowActivation);
             active.SetPtr("Window", window);
             active.Set("Activate", true);
             PF_NotificationCenter::DefaultCenter()->PostNotification(active);

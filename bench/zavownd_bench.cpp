@@ -12,6 +12,7 @@
 #include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_nativemenu_qt.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavownd.h"
@@ -117,7 +118,7 @@ void BM_SwitchDocuments(benchmark::State& state)
     auto* window = new ZavoWnd(nullptr, PF_Rect(0, 0, 1279, 799));
     window->Show();
     for (int d = 0; d < kDocuments; ++d) {
-        PF_Message newDocument(3110);
+        PF_Message newDocument(MainCommand::kFileNew);
         window->HandleMessage(&newDocument);
         ZavoDoc* doc = window->CurrentDocument();
         for (int l = 1; l < kLayersPerDocument; ++l) {

@@ -12,6 +12,7 @@
 #include "pf_app.h"
 #include "pf_dockingview.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 #include "zavownd.h"
 
@@ -130,9 +131,9 @@ void BM_ToggleSecondaryWindows(benchmark::State& state)
     if (!gWindow)
         OpenFloatingPanels();
     for (auto _ : state) {
-        Send(3683);
+        Send(MainCommand::kWindowToggleSecondaryWindows);
         Settle();
-        Send(3683);
+        Send(MainCommand::kWindowToggleSecondaryWindows);
         Settle();
     }
 }

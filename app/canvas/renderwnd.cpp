@@ -1,7 +1,6 @@
 // RenderWnd: opening, shape, state, messages and closing.
 #include "renderwnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "pf_alert.h"
 #include "pf_app.h"
@@ -10,6 +9,7 @@
 #include "pf_imageops.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_popupmenu.h"
 #include "pf_screen.h"
 #include "pf_shortbutton.h"
@@ -20,6 +20,7 @@
 #include "renderlayer.h"
 #include "renderview.h"
 #include "renderwndstate.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
@@ -352,7 +353,7 @@ void RenderWnd::HandleMessage(PF_Message* message)
     case kFinishTick:
         FinishTick();
         return;
-    case AppMessage::kDroppedMessage:
+    case PF_MessageId::kDroppedMessage:
         return;
     default:
         PF_Wnd::HandleMessage(message);
@@ -491,7 +492,7 @@ void RenderWnd::RevealCache()
             nullptr, AppText("/Strings/Yes=Yes"), AppText("/Strings/No=No"), nullptr);
         if (answer != 0 || !app)
             return;
-        PF_Message ask(1011);
+        PF_Message ask(AppMessage::kAskForContentFolder);
         ask.Set("ask", "");
         app->HandleMessage(&ask);
         root = app->UserSupportFilesFolder("");

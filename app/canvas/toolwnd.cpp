@@ -1,6 +1,5 @@
 #include "toolwnd.h"
 
-#include "appmessages.h"
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
@@ -17,6 +16,7 @@
 #include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"

@@ -1,6 +1,5 @@
 // AnimWnd: construction, layout, the writers, messages, closing and the result.
 #include "animwnd.h"
-#include "appmessages.h"
 #include "exportapp.h"
 
 #include "animlayer.h"
@@ -17,6 +16,7 @@
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_progressbar.h"
 #include "pf_thread.h"
@@ -260,13 +260,13 @@ void AnimWnd::HandleMessage(PF_Message* message)
         if (CloseOK())
             CloseWhenIdle();
         return;
-    case AppMessage::kQuit:
+    case PF_MessageId::kQuit:
         if (!fStandalone)
             break;
         if (CloseOK())
             QuitApplication();
         return;
-    case AppMessage::kDroppedMessage:
+    case PF_MessageId::kDroppedMessage:
         return;
     case kProgressMessage:
         ShowProgress();

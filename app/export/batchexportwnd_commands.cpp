@@ -1,6 +1,5 @@
 // BatchExportWnd: the message handler and the window's commands.
 #include "batchexportwnd.h"
-#include "appmessages.h"
 #include "exportapp.h"
 
 #include "animwnd.h"
@@ -17,6 +16,7 @@
 #include "pf_documentformat.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
 #include "pf_smartalert.h"
@@ -48,7 +48,7 @@ bool Within(int what, int first, int last)
 void BatchExportWnd::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what == AppMessage::kDroppedMessage && !fBuilt)
+    if (what == PF_MessageId::kDroppedMessage && !fBuilt)
         return;
     if (!fLayer && what != kTitle) {
         PassOn(message);
@@ -80,9 +80,9 @@ void BatchExportWnd::HandleMessage(PF_Message* message)
 void BatchExportWnd::Dispatch(PF_Message* message)
 {
     switch (message->fWhat) {
-    case AppMessage::kRadioSiblingOff:
+    case PF_MessageId::kRadioSiblingOff:
         return;
-    case AppMessage::kQuit:
+    case PF_MessageId::kQuit:
         if (fStandalone && CloseOK()) {
             QuitApplication();
             return;

@@ -1,5 +1,4 @@
 #include "exporterlayer.h"
-#include "appmessages.h"
 #include "exportapp.h"
 
 #include "exporterwnd.h"
@@ -11,8 +10,10 @@
 #include "pf_graphics.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
+#include "pf_messageids.h"
 #include "pf_path.h"
 #include "pf_table.h"
+#include "zavocommands.h"
 #include "zavoexportsettingsdatabase.h"
 
 #include <sys/stat.h>
@@ -101,7 +102,7 @@ void ExporterLayer::AddMenus()
     file->AddItem(ExportText("/Menus/Exporter/File/SaveExportProfile=Save Profile..."), 'S', 5531, 6,
                   "/Menus/File/SaveExportProfile");
     file->AddItem("", 0, 0, 0, nullptr);
-    file->AddItem(ExportText("/Menus/File/Close=Close"), 'W', AppMessage::kQuit, 0, "/Menus/File/Close");
+    file->AddItem(ExportText("/Menus/File/Close=Close"), 'W', PF_MessageId::kQuit, 0, "/Menus/File/Close");
     fMenuBar->AddMenu(file);
     auto* actions = new PF_Menu(ExportText("/Menus/Actions/Actions=Actions"));
     actions->AddItem(ExportText("/Menus/Exporter/Actions/StartPause=Start / Pause"), 'G', 5555, 2, nullptr);

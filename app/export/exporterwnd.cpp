@@ -1,6 +1,5 @@
 // ExporterWnd: construction, the queue's documents and the window's commands.
 #include "exporterwnd.h"
-#include "appmessages.h"
 #include "exportapp.h"
 
 #include "animwnd.h"
@@ -21,12 +20,14 @@
 #include "pf_keys.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_secureaccess.h"
 #include "pf_smartalert.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoexportformat.h"
 #include "zavoexportsettingsdatabase.h"
@@ -93,7 +94,7 @@ ExporterWnd::ExporterWnd(PF_Rect contentRect, PF_Handler* owner, bool standalone
         fRenderOptions.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
     fRenderOptions.startFrame = 1;
     fRenderOptions.endFrame = 1;
-    PF_NotificationCenter::DefaultCenter()->AddObserver(this, ExportSettingsDlog::kExportDefaultsChanged);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kExportDefaultsChanged);
 }
 
 ExporterWnd::~ExporterWnd()
@@ -418,7 +419,7 @@ void ExporterWnd::RemoveSelected()
                                           ExportText("/Strings/No=No"), ExportText("/Strings/Yes=Yes"), nullptr);
             if (answer != 1)
                 continue;
-            StopRendering();
+            StopRemovedHead();
             stopped = true;
         }
         if (row >= 0)
@@ -427,6 +428,17 @@ void ExporterWnd::RemoveSelected()
     }
     // The run starts again once its end message has been taken.
     fRestartWhenRunEnds = state == ExporterLayer::kRendering && stopped && table->CountItems() > 0;
+    if (std::unique_ptr<PF_Message> ended = std::move(fRunEndDuringRemoval))
+        RunHasEnded(*ended);
+}
+
+// The end of the run may arrive while the stop is awaited; it is taken only
+// once the head is gone, so that the run goes on with the new head.
+void ExporterWnd::StopRemovedHead()
+{
+    fRemovingHead = true;
+    StopRendering();
+    fRemovingHead = false;
 }
 
 void ExporterWnd::DuplicateSelected()
@@ -693,6 +705,10 @@ void ExporterWnd::ShowProgress(const PF_Message& message)
 
 void ExporterWnd::RunHasEnded(const PF_Message& message)
 {
+    if (fRemovingHead) {
+        fRunEndDuringRemoval = std::make_unique<PF_Message>(message);
+        return;
+    }
     fEngine.Join();
     fLayer->fState = ExporterLayer::kIdle;
     fLayer->UpdatePlayPauseButton();
@@ -789,7 +805,7 @@ void ExporterWnd::RunEnded(const std::vector<PF_String>& failures, bool)
 
 void ExporterWnd::HandleMessage(PF_Message* message)
 {
-    if (message->fWhat == ExportSettingsDlog::kExportDefaultsChanged) {
+    if (message->fWhat == AppNotice::kExportDefaultsChanged) {
         // New items take the defaults saved from the settings dialog.
         fRenderOptions = fSettingsDatabase->fDefaultOptions;
         return;
@@ -847,7 +863,7 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         else
             ChooseDestinationFolder();
         return;
-    case kKarvexNotFound:
+    case MainCommand::kKarvexImportFailed:
         PF_DoAlert(nullptr, 1, ExportText("/Windows/Exporter/KarvexNotFound1=Unable to import Karvex object."),
                    ExportText("/Windows/Exporter/KarvexNotFound2=Karvex application either not found or serialized."),
                    ExportText("/Windows/Exporter/KarvexNotFound3=Please use application preferences to locate the Karvex "
@@ -903,7 +919,7 @@ void ExporterWnd::HandleMessage(PF_Message* message)
             table->RemoveItem(head);
         }
         return;
-    case AppMessage::kQuit:
+    case PF_MessageId::kQuit:
         if (fStandalone) {
             if (CloseOK())
                 QuitApplication();

@@ -43,7 +43,6 @@ public:
         kShow = 5582,
         kHeadRequest = 5583,  // the engine asks for the head of the queue
         kHeadEnded = 5584,    // the engine is done with it
-        kKarvexNotFound = 3841,
         kFirstRecentProfile = 5510,  // to 5519
         kClearRecentProfiles = 5530,
     };
@@ -101,6 +100,7 @@ private:
     void ShowProgress(const PF_Message& message);
     void RunHasEnded(const PF_Message& message);
     void RemoveSelected();
+    void StopRemovedHead();
     void DuplicateSelected();
     void SplitSelectedByLayerComp();
     void OpenSettings();
@@ -143,4 +143,6 @@ private:
     bool fSettingsOpen = false;  // a second settings dialog waits for the first
     PF_Path fProfilePath;        // the profile saved last; the save panel starts there
     bool fRestartWhenRunEnds = false;  // the item being rendered was removed
+    bool fRemovingHead = false;        // its run is being stopped
+    std::unique_ptr<PF_Message> fRunEndDuringRemoval;
 };

@@ -39,7 +39,6 @@ public:
     static constexpr int kFolderChosen = 6405;
     static constexpr int kEntireAnimation = 6406;
     static constexpr int kSaveAsDefaults = 6407;
-    static constexpr int kExportDefaultsChanged = -100957;
 
     // `docs` holds at least one document; none is owned, nor are `options`
     // (written on OK; may be null) and `database` (may be null).

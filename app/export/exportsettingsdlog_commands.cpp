@@ -16,6 +16,7 @@
 #include "pf_textcontrol.h"
 #include "renderoptionsconfig.h"
 #include "renderoptionsconfigsdlog.h"
+#include "zavocommands.h"
 #include "zavoexportformat.h"
 #include "zavoexportsettingsdatabase.h"
 #include "zavoglobals.h"
@@ -249,6 +250,6 @@ void ExportSettingsDlog::SaveAsDefaults()
     fDatabase->fDefaultOptions.endFrame = 0;
     fDatabase->fDefaultOptions.masterStartFrame = 0;
     fDatabase->fDirty = true;
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kExportDefaultsChanged);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kExportDefaultsChanged);
     (void)fDatabase->Save();
 }

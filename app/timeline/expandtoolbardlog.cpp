@@ -6,22 +6,17 @@
 #include "pf_message.h"
 #include "pf_wnd.h"
 #include "timelinetext.h"
+#include "zavocommands.h"
 
 #include <cstring>
 #include <string>
-
-namespace {
-
-constexpr int kCondenseToolbar = 7017;
-
-}  // namespace
 
 ExpandToolbarDlog::ExpandToolbarDlog(PF_Handler* timeline) : PF_Dialog("Expand Toolbar", nullptr), fTimeline(timeline)
 {
     auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), FOLLOW_LEFT | FOLLOW_TOP);
     fHideBox = new PF_CheckBox(
         TimelineText("/Dialogs/ExpandToolbarDlog/HideTimelineOptionsToolbar=Hide Timeline options toolbar").c_str(),
-        kCondenseToolbar, FOLLOW_LEFT | FOLLOW_TOP);
+        TimelineCommand::kHideOptionsToolbar, FOLLOW_LEFT | FOLLOW_TOP);
     column->AddChild(fHideBox);
     AddChild(column);
 }
@@ -30,7 +25,7 @@ ExpandToolbarDlog::~ExpandToolbarDlog() = default;
 
 void ExpandToolbarDlog::HandleMessage(PF_Message* message)
 {
-    if (message->fWhat == kCondenseToolbar) {
+    if (message->fWhat == TimelineCommand::kHideOptionsToolbar) {
         if (fTimeline)
             fTimeline->HandleMessage(message);
         return;

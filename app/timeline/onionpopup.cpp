@@ -1,14 +1,13 @@
 #include "onionpopup.h"
 
-#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
-#include "timelinecommands.h"
 #include "timelinetext.h"
 #include "timelinewnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <algorithm>

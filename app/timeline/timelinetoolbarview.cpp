@@ -1,6 +1,5 @@
 #include "timelinetoolbarview.h"
 
-#include "appmessages.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
@@ -20,7 +19,6 @@
 #include "pf_tabbar.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
-#include "timelinecommands.h"
 #include "timelinetext.h"
 #include "timelinewnd.h"
 #include "zavocommands.h"
@@ -38,9 +36,7 @@ namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kModeTabs = 7001;
-constexpr int kOnionSkins = 7002;
 constexpr int kRelative = 7013;
-constexpr int kAutoFreeze = 7014;
 
 // Interpolation items from TimelineCommand::kFirstDefaultInterp in menu order, with the mode each sets.
 constexpr struct {
@@ -105,7 +101,7 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd* timeline)
     BuildMenus();
     fOnionButton = new PF_Button(timeline->Picture("onion", true),
                                  TimelineText("/Windows/Timeline/EnableOnionSkins=Enable Onion Skins").c_str(), true,
-                                 kOnionSkins, false, kFollow);
+                                 TimelineCommand::kEnableOnionSkins, false, kFollow);
     fOnionPopup = new PF_PopupDialog(TimelineText("/Windows/Timeline/OnionSkins=Onion Skins").c_str(), false, 0, 0, kFollow);
     fOnions = new OnionPopup(timeline);
     fOnionPopup->SetDialog(fOnions);
@@ -118,9 +114,11 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd* timeline)
                                      TimelineText("/Windows/Timeline/AddMarker=Add Marker").c_str(), false,
                                      TimelineCommand::kAddMarker, false, kFollow);
     fAutoFreezeCheck = new PF_CheckBox(
-        TimelineText("/Windows/Timeline/AutoFreezeKeys=Auto-freeze keys").c_str(), kAutoFreeze, kFollow,
-        TimelineText("/Windows/Timeline/AutoFreezeDescription=When editing bone or point keyframes, automatically apply the "
-             "freeze operation to other bones or points.")
+        TimelineText("/Windows/Timeline/AutoFreezeKeys=Auto-freeze keys").c_str(), TimelineCommand::kAutoFreezeKeys,
+        kFollow,
+        TimelineText(
+            "/Windows/Timeline/AutoFreezeDescription=When editing bone or point keyframes, automatically apply the "
+            "freeze operation to other bones or points.")
             .c_str());
     fAudioRow = new PF_LayoutView(0, 4, PF_Point(0, 0), kFollow);
     fRestartAudioButton = new PF_ShortButton(TimelineText("/Windows/Timeline/RestartAudio=Restart Audio").c_str(),
@@ -356,7 +354,7 @@ void TimeLineToolbarView::HandleMessage(PF_Message* message)
         SwitchMode(what - TimelineCommand::kChannelsMode);
         return;
     }
-    case kOnionSkins:
+    case TimelineCommand::kEnableOnionSkins:
         ToggleOnionSkins();
         return;
     case TimelineCommand::kScaleField:
@@ -369,7 +367,7 @@ void TimeLineToolbarView::HandleMessage(PF_Message* message)
         ZavoGlobals::EditMultipleKeys = fRelativeCheck->Value();
         fTimeline->HandleCommand(AppMessage::kRefreshPanels);
         return;
-    case kAutoFreeze:
+    case TimelineCommand::kAutoFreezeKeys:
         ZavoGlobals::AutoFreezeKeys = !ZavoGlobals::AutoFreezeKeys;
         if (fAutoFreezeCheck->Value() != ZavoGlobals::AutoFreezeKeys)
             fAutoFreezeCheck->SetValue(ZavoGlobals::AutoFreezeKeys, true, false);

@@ -1,7 +1,6 @@
 // TimelineWnd: the panel itself, its document, geometry, scroll bars and colours.
 #include "timelinewnd.h"
 
-#include "appmessages.h"
 #include "expandtoolbardlog.h"
 #include "pf_app.h"
 #include "pf_button.h"
@@ -20,9 +19,11 @@
 #include "timelinechannelshow.h"
 #include "timelinetoolbardlog.h"
 #include "timelinetoolbarview.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,10 +31,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kHScrollMessage = 7011;
-constexpr int kVScrollMessage = 7012;
-constexpr int kExpanderMessage = 7018;
 
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
 
@@ -79,9 +76,12 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
                         PF_App::gApp->fPrefs.GetBool("CondenseTimelineToolbar");
     ComputeGeometry();
     fWaveform.assign(static_cast<size_t>(fWaveformLen), -1.0f);
-    fExpanderButton = new PF_Button(fExpanderImage, nullptr, false, kExpanderMessage, false, FOLLOW_LEFT | FOLLOW_TOP);
-    fHScroll = new PF_ScrollBar(100, false, kHScrollMessage, FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
-    fVScroll = new PF_ScrollBar(100, true, kVScrollMessage, FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    fExpanderButton =
+        new PF_Button(fExpanderImage, nullptr, false, TimelineCommand::kToolbarPopup, false, FOLLOW_LEFT | FOLLOW_TOP);
+    fHScroll =
+        new PF_ScrollBar(100, false, TimelineCommand::kFrameScrolled, FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    fVScroll =
+        new PF_ScrollBar(100, true, TimelineCommand::kVerticalScrolled, FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
     AddChild(fExpanderButton);
     AddChild(fHScroll);
     AddChild(fVScroll);
@@ -107,7 +107,7 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
     UpdatePalette(false);
     SetDoc(doc, true);
     RegisterKeyBindings();
-    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kPreviewCancelled);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kPreviewCancelled);
 }
 
 TimelineWnd::~TimelineWnd()

@@ -9,7 +9,6 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
-#include "appmessages.h"
 #include "channelvalue.h"
 #include "expandtoolbardlog.h"
 #include "mainlayer.h"
@@ -21,7 +20,6 @@
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
 #include "pf_textcontrol.h"
-#include "timelinecommands.h"
 #include "timelinetoolbardlog.h"
 #include "timelinetoolbarview.h"
 #include "zavocommands.h"
@@ -29,6 +27,7 @@
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavolayerref.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <charconv>
@@ -36,7 +35,6 @@
 
 namespace {
 
-constexpr int kKeySelectionChanged = -100965;
 constexpr int kLayerMarkersID = 10025;
 constexpr int kDocumentMarkersID = 10130;
 constexpr float kPi = 3.1415927f;
@@ -64,7 +62,7 @@ void TimelineWnd::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
     switch (what) {
-    case AppNotice::kPreviewCancelled:
+    case ZavoMessageId::kPreviewCancelled:
         if (message->HasKey("ZavoDoc") && message->GetPtr("ZavoDoc") != fDoc)
             return;
         [[fallthrough]];
@@ -264,7 +262,7 @@ void TimelineWnd::SelectAllKeys()
             SelectKey(r, track.GetKeyWhen(i), true, true);
         ZavoGlobals::ActiveSelectionIsKeyframes = true;
     }
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kKeySelectionChanged);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
     DrawMe(false);
     RefreshPanel();
 }
@@ -279,7 +277,7 @@ void TimelineWnd::SelectKeysToRight()
                 SelectKey(r, track.GetKeyWhen(i), true, true);
         }
     }
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kKeySelectionChanged);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
     DrawMe(false);
     RefreshPanel();
 }

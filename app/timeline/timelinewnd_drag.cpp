@@ -8,7 +8,6 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
-#include "appmessages.h"
 #include "grouplayer.h"
 #include "mainlayer.h"
 #include "pf_app.h"
@@ -21,7 +20,6 @@
 #include "pf_textcontrol.h"
 #include "pf_tooltip.h"
 #include "pf_vector2.h"
-#include "timelinecommands.h"
 #include "timelinetext.h"
 #include "timelinetoolbarview.h"
 #include "zavocommands.h"
@@ -38,7 +36,6 @@
 
 namespace {
 
-constexpr int kKeySelectionChanged = -100965;
 constexpr float kPi = 3.1415927f;
 constexpr float kHandleLimit = 1.553343f;  // 89 degrees
 constexpr int kNoLimit = 10000000;
@@ -570,7 +567,7 @@ void TimelineWnd::ReleaseGraphRubberBand(PF_Point where)
         const int f1 = std::clamp(PickFrame(PF_Point(x1, y1)), 0, fWaveformLen);
         const int f2 = std::clamp(PickFrame(PF_Point(x2, y2)), 0, fWaveformLen);
         ToggleKeysInRange(fGraphRow, f1, f2, vLow, vHigh, true);
-        PF_NotificationCenter::DefaultCenter()->PostNotification(kKeySelectionChanged);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
     }
     InitBackground();
     RefreshPanel();
@@ -595,7 +592,7 @@ void TimelineWnd::ReleaseRubberBand(PF_Point where)
             if (IsChannelVisible(r))
                 ToggleKeysInRange(r, f1, f2, 0, 0, false);
         }
-        PF_NotificationCenter::DefaultCenter()->PostNotification(kKeySelectionChanged);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
     }
     InitBackground();
     RefreshPanel();

@@ -2,14 +2,12 @@
 // input events (wheel, keys, the pointer leaving, scrubbing the ruler).
 #include "timelinewnd.h"
 
-#include "appmessages.h"
 #include "mainlayer.h"
 #include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_scrollbar.h"
 #include "pf_textcontrol.h"
-#include "timelinecommands.h"
 #include "timelinetoolbarview.h"
 #include "zavocommands.h"
 #include "zavodoc.h"

@@ -2,10 +2,10 @@
 #include "timelinewnd.h"
 
 #include "animstring.h"
-#include "appmessages.h"
 #include "markerdlog.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 

@@ -1,13 +1,11 @@
 // TimelineWnd: the key and channel context menus and the panel's shortcuts.
 #include "timelinewnd.h"
 
-#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_labellayercolor.h"
 #include "pf_menu.h"
-#include "timelinecommands.h"
 #include "timelinetext.h"
 #include "zavocommands.h"
 

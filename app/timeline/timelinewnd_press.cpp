@@ -8,7 +8,6 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
-#include "appmessages.h"
 #include "audiolayer.h"
 #include "channelvalue.h"
 #include "grouplayer.h"
@@ -25,7 +24,6 @@
 #include "pf_vector2.h"
 #include "pf_wnd.h"
 #include "switchlayer.h"
-#include "timelinecommands.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -37,7 +35,6 @@
 
 namespace {
 
-constexpr int kKeySelectionChanged = -100965;
 constexpr int kLayerMarkersID = 10025;
 constexpr int kDocumentMarkersID = 10130;
 constexpr int kVisibilityID = 10012;
@@ -129,7 +126,7 @@ void TimelineWnd::SelectKey(int row, int frame, bool select, bool quiet)
             channel->SetKeySelected(frame + RowOffset(row), select);
     }
     if (!quiet)
-        PF_NotificationCenter::DefaultCenter()->PostNotification(kKeySelectionChanged);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
 }
 
 void TimelineWnd::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
@@ -193,7 +190,7 @@ bool TimelineWnd::PressLabelColumn(PF_Point where, int button, bool doubleClick)
         for (int i = track.CountKeys() - 1; i >= 0; --i)
             SelectKey(r, track.GetKeyWhen(i), !anySelected, true);
         ZavoGlobals::ActiveSelectionIsKeyframes = true;
-        PF_NotificationCenter::DefaultCenter()->PostNotification(kKeySelectionChanged);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
     } else {
         if (doubleClick) {
             row.fShowCurve = true;

@@ -3,13 +3,12 @@
 #include "timelinewnd.h"
 
 #include "animchannel.h"
-#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
-#include "timelinecommands.h"
 #include "timelinetext.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr int kKeySelectionChanged = -100965;
 constexpr int kKestrianConsolidatedID = 10107;
 constexpr int kSelectedKestrianConsolidatedID = 10109;
 constexpr int kDocumentMarkersID = 10130;
@@ -131,7 +129,7 @@ void TimelineWnd::DeselectAllKeys()
             SelectKey(r, track.GetKeyWhen(i), false, true);
     }
     ZavoGlobals::ActiveSelectionIsKeyframes = false;
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kKeySelectionChanged);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
 }
 
 void TimelineWnd::DeleteSel()

@@ -2,8 +2,7 @@
 #include "timelinewnd.h"
 
 #include "animchannel.h"
-#include "appmessages.h"
-#include "timelinecommands.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 

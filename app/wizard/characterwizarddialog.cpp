@@ -1,6 +1,5 @@
 #include "characterwizarddialog.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "layerpreview.h"
 #include "pf_app.h"
@@ -22,6 +21,7 @@
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"

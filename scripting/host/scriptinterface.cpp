@@ -14,9 +14,11 @@
 #include "pf_notificationcenter.h"
 #include "pf_vector2.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,13 +31,6 @@ using namespace ScriptInterfacePrivate;
 namespace {
 
 // Messages of the main window and its content layer.
-constexpr int kRedrawViews = 1001;
-constexpr int kLayerChanged = 1005;
-constexpr int kRefreshPanels = 1006;
-constexpr int kStopPlayback = 1103;
-constexpr int kFreezePoints = 3297;
-constexpr int kFreezePose = 3336;
-constexpr int kLayersDeleted = -101000;
 
 // Timeline channel ids: all of them, those of the drawing itself, and those
 // that move bones.
@@ -218,16 +213,16 @@ void ScriptInterface::NewKeyframe(int channelID)
         bones->UpdateTagBoneCounts();
         if (std::ranges::any_of(bones->fTagBoneCounts, [](int count) { return count > 0; })) {
             UpdateWarpMeshOf(fDrawingLayer);
-            SendToMainWindow(kRefreshPanels);
+            SendToMainWindow(AppMessage::kRefreshPanels);
         }
     }
     if (!ZavoGlobals::AutoFreezeKeys)
         return;
     if (drawingChannel)
-        SendCommandToMainLayer(kFreezePoints);
+        SendCommandToMainLayer(MainCommand::kDrawFreezePoints);
     else if (channelID >= kFirstBoneChannel && channelID <= kLastBoneChannel &&
              !fLayer->IsSmartBonePose(fLayer->fCurrentAction.Buffer()))
-        SendCommandToMainLayer(kFreezePose);
+        SendCommandToMainLayer(MainCommand::kBoneFreezePose);
 }
 
 void ScriptInterface::ShowLayerInLayersPalette(ZavoLayer* layer)
@@ -236,7 +231,7 @@ void ScriptInterface::ShowLayerInLayersPalette(ZavoLayer* layer)
         return;
     for (GroupLayer* group = layer->Parent(); group; group = group->Parent())
         group->Expand(true);
-    PF_Message message(kRefreshPanels);
+    PF_Message message(AppMessage::kRefreshPanels);
     message.SetPtr("showLayer", layer);
     SendToMainWindow(&message);
 }
@@ -286,7 +281,7 @@ ZavoLayer* ScriptInterface::CreateNewLayer(int type, bool undoable)
 void ScriptInterface::StopSound() const
 {
     if (PF_Handler* mainLayer = MainLayer())
-        mainLayer->SendMessage(kStopPlayback);
+        mainLayer->SendMessage(MainCommand::kPlayStop);
 }
 
 void ScriptInterface::ForgetDeletedLayer(const ZavoLayer* layer)
@@ -299,11 +294,11 @@ void ScriptInterface::ForgetDeletedLayer(const ZavoLayer* layer)
 
 void ScriptInterface::RefreshAfterDeletion() const
 {
-    SendToMainWindow(kRedrawViews);
+    SendToMainWindow(AppMessage::kRedrawViews);
     UpdateWarpMeshOf(fDrawingLayer);
-    SendToMainWindow(kRefreshPanels);
+    SendToMainWindow(AppMessage::kRefreshPanels);
     if (gPFNotificationCenter)
-        gPFNotificationCenter->PostNotification(kLayersDeleted);
+        gPFNotificationCenter->PostNotification(ZavoMessageId::kDocumentEdited);
 }
 
 void ScriptInterface::DeleteLayer(ZavoLayer* layer)
@@ -330,7 +325,7 @@ void ScriptInterface::DeleteLayer(ZavoLayer* layer)
         selection = container->Layer(std::max(index - 1, 0));
     }
     fDoc->SetSelLayer(selection, false, true);
-    SendToMainWindow(kLayerChanged);
+    SendToMainWindow(AppMessage::kCurrentLayerChanged);
     ForgetDeletedLayer(layer);
     delete layer;
     fDoc->SetDirty();
@@ -373,7 +368,7 @@ void ScriptInterface::DeleteMultipleLayers()
         delete layer;
     }
     fDoc->SetSelLayer(root->Layer(0), false, true);
-    SendToMainWindow(kLayerChanged);
+    SendToMainWindow(AppMessage::kCurrentLayerChanged);
     RefreshAfterDeletion();
 }
 

@@ -1,5 +1,6 @@
 // The script interface's application, frame and clipboard calls.
 #include "scriptinterface.h"
+#include "pf_messageids.h"
 #include "scriptinterface_p.h"
 #include "scriptshell.h"
 
@@ -10,6 +11,7 @@
 #include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
 #include "pf_rgbcolor.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -26,16 +28,10 @@ using namespace ScriptInterfacePrivate;
 
 namespace {
 
-constexpr int kQuit = -1010;
-constexpr int kFrameChanged = 1004;
-constexpr int kRefreshPanels = 1006;
-constexpr int kCopy = 3253;
-constexpr int kPaste = 3254;
-
 // Hands the Quit command to the main window once the script call is over.
 class QuitTask : public PF_MainThreadTask {
 public:
-    void Run() override { SendToMainWindow(kQuit); }
+    void Run() override { SendToMainWindow(PF_MessageId::kQuit); }
 };
 
 }  // namespace
@@ -82,7 +78,7 @@ void ScriptInterface::SetCurFrame(int frame, bool updateUI)
         fDrawingLayerFrame = 0;
     if (!updateUI || !MainWindow())
         return;
-    SendToMainWindow(kFrameChanged);
+    SendToMainWindow(AppMessage::kCurrentFrameChanged);
     ScriptShell* shell = ScriptShell::Current();
     if (shell && (frame == 0 || previous == 0))
         shell->RedrawAllPanels();
@@ -91,7 +87,7 @@ void ScriptInterface::SetCurFrame(int frame, bool updateUI)
 void ScriptInterface::UpdateUI()
 {
     UpdateWarpMeshOf(fDrawingLayer);
-    SendToMainWindow(kRefreshPanels);
+    SendToMainWindow(AppMessage::kRefreshPanels);
 }
 
 bool ScriptInterface::IsPlaying() const
@@ -117,7 +113,7 @@ void ScriptInterface::SendCopy(M_Mesh* mesh, bool alternate) const
     PF_Handler* layer = MainLayer();
     if (!MainWindow() || !layer)
         return;
-    PF_Message message(kCopy);
+    PF_Message message(MainCommand::kEditCopy);
     if (alternate)
         message.Set("alternate", true);
     message.Set("activateTool", false);
@@ -131,7 +127,7 @@ void ScriptInterface::SendPaste(bool alternate) const
     PF_Handler* layer = MainLayer();
     if (!MainWindow() || !layer)
         return;
-    PF_Message message(kPaste);
+    PF_Message message(MainCommand::kEditPaste);
     if (alternate)
         message.Set("alternate", true);
     message.Set("abbreviatedPaste", true);

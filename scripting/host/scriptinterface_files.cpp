@@ -1,6 +1,7 @@
 // The script interface's folders, folder listings, private documents, File
 // commands and the layers panel's search.
 #include "scriptinterface.h"
+#include "pf_messageids.h"
 #include "scriptinterface_p.h"
 #include "scriptshell.h"
 
@@ -9,6 +10,7 @@
 #include "pf_message.h"
 #include "pf_path.h"
 #include "pf_pathlist.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -25,23 +27,7 @@ using namespace ScriptInterfacePrivate;
 
 namespace {
 
-constexpr int kFileNew = 3110;
-constexpr int kFileOpen = 3111;
-constexpr int kFileClose = 3112;
-constexpr int kFileSave = 3114;
-constexpr int kFileSaveAs = 3115;
-constexpr int kFileRender = 3125;
 // The main window's import commands.
-constexpr int kImportZavoObject = 3141;
-constexpr int kImportImage = 3142;
-constexpr int kImportMovie = 3144;
-constexpr int kImportSVGFile = 3145;
-constexpr int kImportIllustratorFile = 3146;
-constexpr int kImportAudioFile = 3149;
-constexpr int kImport3DModel = 3150;
-constexpr int kImportKarvexScene = 3151;
-constexpr int kFirstSearchContext = 5077;
-constexpr int kSearchContexts = 10;
 constexpr unsigned kNoSearchContextChecked = 4294962218u;  // the unsigned form of -5078
 constexpr const char* kDocumentType = "application/x-vnd.pf_zavodoc";
 
@@ -66,22 +52,23 @@ PF_String Text(const PF_Path& path)
 int ImportCommand(const PF_Path& path)
 {
     if (path.Type() == kDocumentType)
-        return kImportZavoObject;
+        return MainCommand::kImportZavoObject;
     const PF_String supertype = path.Supertype();
     if (supertype == "image")
-        return kImportImage;
+        return MainCommand::kImportImage;
     if (supertype == "video")
-        return kImportMovie;
+        return MainCommand::kImportMovie;
     if (supertype == "audio")
-        return kImportAudioFile;
+        return MainCommand::kImportAudioFile;
     const char* dot = std::strrchr(path.Buffer(), '.');
     const std::string extension = dot && !std::strchr(dot, '/') ? dot + 1 : "";
     const struct {
         const char* extension;
         int command;
-    } byExtension[] = {{"svg", kImportSVGFile},         {"xml", kImportSVGFile},  {"ai", kImportIllustratorFile},
-                       {"eps", kImportIllustratorFile}, {"obj", kImport3DModel},  {"kx3", kImportKarvexScene},
-                       {"kxz", kImportKarvexScene}};
+    } byExtension[] = {{"svg", MainCommand::kImportSVGFile},        {"xml", MainCommand::kImportSVGFile},
+                       {"ai", MainCommand::kImportIllustratorFile}, {"eps", MainCommand::kImportIllustratorFile},
+                       {"obj", MainCommand::kImport3DModel},        {"kx3", MainCommand::kImportKarvexScene},
+                       {"kxz", MainCommand::kImportKarvexScene}};
     for (const auto& entry : byExtension)
         if (extension == entry.extension)
             return entry.command;
@@ -170,33 +157,33 @@ void ScriptInterface::DestroyDocument(ZavoDoc* document)
 
 void ScriptInterface::FileNew()
 {
-    SendToMainWindow(kFileNew);
+    SendToMainWindow(MainCommand::kFileNew);
 }
 
 void ScriptInterface::FileOpen(const char* path)
 {
     if (path && PF_Path(path).Type() == kDocumentType)
-        SendPath(kFileOpen, path);
+        SendPath(PF_MessageId::kFileOpen, path);
 }
 
 void ScriptInterface::FileClose()
 {
-    SendToMainWindow(kFileClose);
+    SendToMainWindow(MainCommand::kFileClose);
 }
 
 void ScriptInterface::FileSave()
 {
-    SendToMainWindow(kFileSave);
+    SendToMainWindow(MainCommand::kFileSave);
 }
 
 void ScriptInterface::FileSaveAs(const char* path)
 {
-    SendPath(kFileSaveAs, path);
+    SendPath(MainCommand::kFileSaveAs, path);
 }
 
 void ScriptInterface::FileRender(const char* path)
 {
-    SendPath(kFileRender, path);
+    SendPath(MainCommand::kFilePreview, path);
 }
 
 void ScriptInterface::FileImport(const char* path, int mode)
@@ -204,7 +191,7 @@ void ScriptInterface::FileImport(const char* path, int mode)
     const PF_Path file(path ? path : "");
     PF_Message message(ImportCommand(file));
     message.Set("path", path);
-    if (message.fWhat == kImportZavoObject)
+    if (message.fWhat == MainCommand::kImportZavoObject)
         message.Set("mode", mode);
     SendToMainWindow(&message);
 }
@@ -216,17 +203,17 @@ unsigned ScriptInterface::LayersWindowGetSearchContext()
         return 0;
     for (int i = 0; i < shell->CountSearchContexts(); ++i)
         if (shell->IsSearchContextChecked(i))
-            return static_cast<unsigned>(shell->SearchContextCommand(i) - kFirstSearchContext);
+            return static_cast<unsigned>(shell->SearchContextCommand(i) - LayerCommand::kFirstFilterKind);
     return kNoSearchContextChecked;
 }
 
 void ScriptInterface::LayersWindowSetSearchContext(int context)
 {
     ScriptShell* shell = ScriptShell::Current();
-    if (context < 0 || context >= kSearchContexts || !MainWindow() || !shell || !shell->HasLayersPanel() ||
-        shell->CountSearchContexts() == 0)
+    if (context < 0 || context >= LayerCommand::kFilterKindCount || !MainWindow() || !shell ||
+        !shell->HasLayersPanel() || shell->CountSearchContexts() == 0)
         return;
-    const int command = kFirstSearchContext + context;
+    const int command = LayerCommand::kFirstFilterKind + context;
     for (int i = 0; i < shell->CountSearchContexts(); ++i)
         shell->SetSearchContextChecked(i, shell->SearchContextCommand(i) == command);
     shell->SendToLayersPanel(command);

@@ -24,6 +24,7 @@
 #include "pf_lua.h"
 #include "pf_matrix.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -34,10 +35,6 @@
 using namespace ScriptInterfacePrivate;
 
 namespace {
-
-constexpr int kRefreshMainLayer = 1000;
-constexpr int kRedrawViews = 1001;
-constexpr int kRefreshPanels = 1006;
 
 // The copy's name: the number after the last space plus one ("Arm 9" gives
 // "Arm 10"), or " 2" appended when the last word is not a number.
@@ -167,9 +164,9 @@ void ScriptInterface::AlignLayers(int mode)
     doc->SetCurFrame(frame, true, kMuteHonoured);
     doc->FullDepthSortAllGroups(nullptr);
     doc->SetDirty();
-    SendToMainWindow(kRedrawViews);
+    SendToMainWindow(AppMessage::kRedrawViews);
     if (PF_Handler* mainLayer = MainLayer())
-        mainLayer->SendMessage(kRefreshMainLayer);
+        mainLayer->SendMessage(AppMessage::kRefreshMainLayer);
 }
 
 ZavoLayer* ScriptInterface::DuplicateLayer(ZavoLayer* layer, bool byReference)
@@ -194,9 +191,9 @@ ZavoLayer* ScriptInterface::DuplicateLayer(ZavoLayer* layer, bool byReference)
     copy->SetCurFrame(frame, false, kMuteHonoured);
     fDoc->SetDirty();
     fLayer = fDoc->SelLayer();
-    SendToMainWindow(kRedrawViews);
+    SendToMainWindow(AppMessage::kRedrawViews);
     UpdateWarpMeshOf(fDrawingLayer);
-    SendToMainWindow(kRefreshPanels);
+    SendToMainWindow(AppMessage::kRefreshPanels);
     return copy;
 }
 

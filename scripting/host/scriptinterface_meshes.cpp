@@ -16,6 +16,7 @@
 #include "meshlayer.h"
 #include "pf_handler.h"
 #include "pf_lua.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -23,8 +24,6 @@
 using namespace ScriptInterfacePrivate;
 
 namespace {
-
-constexpr int kRefreshPanels = 1006;
 
 M_Mesh* MeshOf(ZavoLayer* layer)
 {
@@ -81,7 +80,7 @@ void ScriptInterface::DeselectShapes()
         return;
     for (int i = 0; i < mesh->CountShapes(); ++i)
         mesh->Shape(i)->fSelected = false;
-    SendToMainWindow(kRefreshPanels);
+    SendToMainWindow(AppMessage::kRefreshPanels);
 }
 
 M_Shape* ScriptInterface::NewShapeProperties()

@@ -20,6 +20,7 @@
 #include "pf_matrix.h"
 #include "pf_rgbcolor.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -31,7 +32,6 @@ using namespace ScriptInterfacePrivate;
 
 namespace {
 
-constexpr int kRedrawViews = 1001;
 constexpr int kFillColorChannel = 10034;
 constexpr int kLineColorChannel = 10036;
 
@@ -351,7 +351,7 @@ int ScriptInterface::ScriptCreateShape(bool filled, bool lowerBelowOutlines, int
     int hideFrame = layer->TotalTimingOffset();
     gBadSelectedShape = 0;
     if (redraw)
-        SendToMainWindow(kRedrawViews);
+        SendToMainWindow(AppMessage::kRedrawViews);
     if (frame < 0)
         frame = layer->DocToLayerFrame(fDrawingFrame);
     if (layer->Parent() && layer->Parent()->LayerType() == LT_SWITCH)

@@ -16,6 +16,7 @@
 #include "pf_vector3.h"
 #include "pf_wordballoon.h"
 #include "textobj.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -24,7 +25,6 @@ using namespace ScriptInterfacePrivate;
 
 namespace {
 
-constexpr int kCreateTextObject = 3280;
 constexpr float kTextSizeUnit = 0.000244140625f;  // 2^-12, a font unit
 
 }  // namespace
@@ -115,7 +115,7 @@ void ScriptInterface::FillInFontList(PF_TextList* list)
 void ScriptInterface::CreateTextObject()
 {
     if (PF_Handler* layer = MainLayer())
-        layer->SendMessage(kCreateTextObject);
+        layer->SendMessage(MainCommand::kDrawInsertText);
 }
 
 PF_Vector3 ScriptInterface::NoiseVector(const PF_Vector3* vector, float a, float b)

@@ -6,13 +6,12 @@
 #include "pf_lua.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_meshpreview.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr int kRedrawViews = 1001;
 
 PF_Handler* MainWindow()
 {
@@ -38,7 +37,7 @@ PF_MeshPreview* MeshPreview(int width, int height)
 void Redraw()
 {
     if (PF_Handler* window = MainWindow())
-        window->SendMessage(kRedrawViews);
+        window->SendMessage(AppMessage::kRedrawViews);
 }
 
 void NewKeyframe(int id)

@@ -113,7 +113,6 @@ public:
     // The tool that last took a press, and what it said of construction curves.
     static ToolScript* sLastUsedTool;
     static bool sCurToolHidesCurves;
-    static constexpr int kDeviceNotice = -1016;
     static constexpr int kFirstSwitchChoice = 13000;
 
     // --- View navigation (zavoview_navigation.cpp) ---

@@ -11,6 +11,7 @@
 #include "pf_lua.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_modifierkeys.h"
 #include "pf_wnd.h"
 #include "scriptinterface.h"
@@ -18,6 +19,7 @@
 #include "scriptshell.h"
 #include "switchlayer.h"
 #include "toolscript.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -34,12 +36,6 @@ namespace {
 
 enum PointerKind { kPress, kMove, kRelease };
 
-constexpr int kRefreshMenus = 1000;
-constexpr int kRedrawAllViews = 1001;
-constexpr int kRedrawOtherViews = 1002;
-constexpr int kFrameChanged = 1004;
-constexpr int kLayerChanged = 1005;
-constexpr int kRefreshPanels = 1006;
 constexpr int kLastSwitchChoice = 13999;
 constexpr int kLayerPickSize = 3;
 constexpr int kEndedTouch = 3;
@@ -197,7 +193,7 @@ void ZavoView::PickAndSelectLayer(PF_Point pt, bool parentGroup)
     }
     if (drawing->LayerType() == LT_VECTOR)
         static_cast<MeshLayer*>(drawing)->UpdateWarpMesh(false);
-    Send(PF_Lua::gMainWnd, kRefreshPanels);
+    Send(PF_Lua::gMainWnd, AppMessage::kRefreshPanels);
 }
 
 void ZavoView::OpenSwitchMenu(PF_Point pt)
@@ -236,8 +232,8 @@ void ZavoView::ChooseSwitchChild(int index)
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, fSwitchMenuLayer, true);
     fSwitchMenuLayer->SetValue(fDoc->CurrentFrame(), child->Name());
-    Send(this, kRedrawAllViews);
-    Send(this, kRefreshPanels);
+    Send(this, AppMessage::kRedrawViews);
+    Send(this, AppMessage::kRefreshPanels);
 }
 
 void ZavoView::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
@@ -294,15 +290,15 @@ void ZavoView::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Message
             if (!ScriptInterface::CheckIfLocked(context.fLayer, true))
                 CallTool("OnMouseUp", context);
             StampEditedLayers();
-            Send(this, kRedrawOtherViews);
-            Send(this, kRefreshMenus);
+            Send(this, MainCommand::kRedrawOtherViews);
+            Send(this, AppMessage::kRefreshMainLayer);
         }
     }
     DrawMe();
     if (fDoc->SelLayer() != fMouseDownLayer)
-        Send(PF_Lua::gMainWnd, kLayerChanged);
+        Send(PF_Lua::gMainWnd, AppMessage::kCurrentLayerChanged);
     if (fDoc->CurrentFrame() != fMouseDownFrame)
-        Send(Layer(), kFrameChanged);
+        Send(Layer(), AppMessage::kCurrentFrameChanged);
 }
 
 void ZavoView::FillMouseEvent(PF_Point pt, unsigned int modifiers, PF_Message* details, int kind)
@@ -368,13 +364,13 @@ void ZavoView::HandleInputMessage(PF_Message* message)
     const int what = message->fWhat;
     if (what >= kFirstSwitchChoice && what <= kLastSwitchChoice)
         ChooseSwitchChild(what - kFirstSwitchChoice);
-    else if (what == kDeviceNotice)
+    else if (what == PF_MessageId::kInputDeviceEvent)
         HandleDeviceNotice(message);
 }
 
 bool ZavoView::IsInputMessage(int what)
 {
-    return (what >= kFirstSwitchChoice && what <= kLastSwitchChoice) || what == kDeviceNotice;
+    return (what >= kFirstSwitchChoice && what <= kLastSwitchChoice) || what == PF_MessageId::kInputDeviceEvent;
 }
 
 bool ZavoView::HoldsRedraw() const

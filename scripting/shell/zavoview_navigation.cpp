@@ -9,6 +9,7 @@
 #include "pf_message.h"
 #include "pf_modifierkeys.h"
 #include "xgraphics.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
@@ -27,8 +28,6 @@ constexpr float kTouchTurnSnap = 0.17453294f;  // 10 degrees
 constexpr float kOrbitLimit = 1.5607964f;      // 0.01 short of a right angle
 constexpr float kWheelStepScale = 0.8f;  // one step of the wheel; the other way undoes it
 constexpr float kTrackpadStep = 0.02f;
-constexpr int kZoomToLayer = 3649;
-constexpr int kResetView = 3621;
 
 // Rounding half away from zero, as the view's snaps and pixels do.
 float SnapToEighthTurns(float radians)
@@ -268,7 +267,7 @@ void ZavoView::OnGestureSmartMagnify(PF_Point, unsigned int, PF_Message*)
 {
     ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
     const bool layerFits = layer && (layer->LayerType() == LT_IMAGE || HasPoints(layer));
-    PF_Message command(layerFits && fAtReset ? kZoomToLayer : kResetView);
+    PF_Message command(layerFits && fAtReset ? MainCommand::kSmartMagnify : MainCommand::kViewReset);
     HandleMessage(&command);
 }
 

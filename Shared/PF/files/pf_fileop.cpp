@@ -4,6 +4,7 @@
 #include "pf_fileop_p.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_path.h"
 #include "pf_thread.h"
@@ -38,7 +39,7 @@ PF_FileOp::~PF_FileOp()
 bool PF_FileOp::PostProgressNotification(float fraction, bool complete, int error)
 {
     const bool proceed = !fCancel;
-    PF_Message message(kPFFileOpProgressNotification);
+    PF_Message message(PF_MessageId::kFileOpProgress);
     message.SetPtr("PF_FileOp", this);
     message.Set("percentDone", fraction);
     message.Set("complete", complete);

@@ -1,12 +1,14 @@
 #pragma once
+#include "pf_messageids.h"  // the progress notice
+
 #include <memory>
 
 struct PFi_FileOpLink;  // whether the record still exists, shared with the running operation
 
-// Posted (through the notification centre) while an asynchronous file operation
-// runs and when it ends. Keys: "PF_FileOp" (the record's address), "percentDone"
-// (the fraction of bytes done, 0 to 1), "complete" and "Error" (0 or a code below).
-constexpr int kPFFileOpProgressNotification = -100980;
+// PF_MessageId::kFileOpProgress is posted (through the notification centre)
+// while an asynchronous file operation runs and when it ends. Keys: "PF_FileOp"
+// (the record's address), "percentDone" (the fraction of bytes done, 0 to 1),
+// "complete" and "Error" (0 or a code below).
 
 // Results of CopyOrMoveItemAsync and errors of its progress notifications.
 enum : int {
@@ -28,7 +30,7 @@ public:
     PF_FileOp(const PF_FileOp&) = delete;
     PF_FileOp& operator=(const PF_FileOp&) = delete;
 
-    // Posts kPFFileOpProgressNotification for this operation. True when the cancel
+    // Posts PF_MessageId::kFileOpProgress for this operation. True when the cancel
     // flag was clear before posting. An observer may delete the record during the
     // post, so nothing of it is read afterwards.
     bool PostProgressNotification(float fraction, bool complete, int error);

@@ -3,6 +3,7 @@
 #include "pf_alert.h"
 #include "pf_fileop.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_progresswnd.h"
 
@@ -43,7 +44,7 @@ void PF_FileOp_Test::HandleMessage(PF_Message* message)
         if (fOperation)
             fOperation->fCancel = true;
         break;
-    case kPFFileOpProgressNotification:
+    case PF_MessageId::kFileOpProgress:
         ShowProgress(*message);
         break;
     default:

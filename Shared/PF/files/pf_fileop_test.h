@@ -1,5 +1,6 @@
 #pragma once
 #include "pf_handler.h"
+#include "pf_messageids.h"
 #include "pf_path.h"
 
 class PF_FileOp;
@@ -10,7 +11,7 @@ class PF_Wnd;
 // kSourceChosen with "path"), it asks for a destination folder, copies the item
 // there with a progress window that can cancel it, reports the outcome in an alert
 // and deletes itself. Whoever makes it registers it for
-// kPFFileOpProgressNotification; it unregisters itself when it goes.
+// PF_MessageId::kFileOpProgress; it unregisters itself when it goes.
 class PF_FileOp_Test : public PF_Handler {
 public:
     enum : int {

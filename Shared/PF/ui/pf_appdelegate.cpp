@@ -1,6 +1,7 @@
 #include "pf_appdelegate.h"
 
 #include "pf_app.h"
+#include "pf_messageids.h"
 #include "pf_wnd.h"
 
 #include <memory>
@@ -9,12 +10,6 @@ PF_Path gStartupFilePath;
 bool gCalledReadyToRun = false;
 PF_Wnd* gMainWnd = nullptr;
 bool gAudioAvailable = false;
-
-namespace {
-
-constexpr int kFileOpenCommand = 3111;
-
-}  // namespace
 
 PFi_AppDelegate::PFi_AppDelegate(PF_App* app) : fApp(app) {}
 
@@ -43,7 +38,7 @@ void PFi_AppDelegate::OpenFiles(const PF_StringList& paths)
     if (gMainWnd->IsModal() || !gMainWnd->fWndLock || !gMainWnd->fWndLock->try_lock())
         return;
     for (int i = 0; i < paths.Count(); ++i) {
-        PF_Message open(kFileOpenCommand);
+        PF_Message open(PF_MessageId::kFileOpen);
         open.Set("path", paths[i]);
         gMainWnd->SendMessage(&open);
     }

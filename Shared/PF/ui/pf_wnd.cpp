@@ -4,6 +4,7 @@
 #include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_screen.h"
 #include "pf_stringlist.h"
@@ -22,12 +23,6 @@ PF_Message* PlacementPrefs()
 {
     return PF_App::gApp ? &PF_App::gApp->fPrefs : nullptr;
 }
-
-constexpr int kWindowShown = -100990;
-constexpr int kWindowHidden = -100989;
-constexpr int kWindowRetitled = -100988;
-// A message every window takes and ignores.
-constexpr int kDroppedMessage = -100981;
 
 // The notices about windows carry the window under "Window".
 PF_Message WindowNotice(int code, PF_Wnd* window)
@@ -66,7 +61,7 @@ PF_Wnd::PF_Wnd(const char* title, PF_Rect contentRect, bool resizable, unsigned 
 PF_Wnd::~PF_Wnd()
 {
     if (fSystemWindow && AnnouncesShowing())
-        PostWindowNotice(kWindowHidden);
+        PostWindowNotice(PF_MessageId::kWindowHidden);
     // The pop-up windows go first: they must not outlive the window they
     // stand on. Their layers are deleted unless someone else owns them.
     while (!fPopupLayers.empty()) {
@@ -112,7 +107,7 @@ bool PF_Wnd::CloseOK()
 
 void PF_Wnd::HandleMessage(PF_Message* message)
 {
-    if (!message || message->fWhat == kDroppedMessage)
+    if (!message || message->fWhat == PF_MessageId::kDroppedMessage)
         return;
     if (fParent)
         fParent->HandleMessage(message);
@@ -193,7 +188,7 @@ void PF_Wnd::AddLayer(PF_Layer* layer, bool popup, bool noActivate, bool titledP
         own->PrepareToShow();
         own->PlatformShow(true);
         if (own->AnnouncesShowing())
-            own->PostWindowNotice(kWindowShown);
+            own->PostWindowNotice(PF_MessageId::kWindowShown);
     } else {
         own->Show();
     }
@@ -355,14 +350,14 @@ void PF_Wnd::Show()
     PrepareToShow();
     PlatformShow(true);
     if (AnnouncesShowing())
-        PostWindowNotice(kWindowShown);
+        PostWindowNotice(PF_MessageId::kWindowShown);
 }
 
 void PF_Wnd::Hide()
 {
     PlatformShow(false);
     if (AnnouncesShowing())
-        PostWindowNotice(kWindowHidden);
+        PostWindowNotice(PF_MessageId::kWindowHidden);
 }
 
 void PF_Wnd::BringToFront()
@@ -373,7 +368,7 @@ void PF_Wnd::BringToFront()
 void PF_Wnd::SetTitle(const char* title)
 {
     PlatformSetTitle(title ? title : "");
-    PostWindowNotice(kWindowRetitled);
+    PostWindowNotice(PF_MessageId::kWindowRetitled);
 }
 
 void PF_Wnd::WndToScreen(PF_Point& point) const
@@ -401,14 +396,14 @@ void PF_Wnd::OnActivateWindow()
 {
     if (!fMouseLayer)
         fButton1Down = fButton2Down = fButton4Down = false;
-    PF_Message notice = WindowNotice(kWindowActivationCode, this);
+    PF_Message notice = WindowNotice(PF_MessageId::kWindowActivation, this);
     notice.Set("Activate", true);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }
 
 void PF_Wnd::OnDeactivateWindow()
 {
-    PF_Message notice = WindowNotice(kWindowActivationCode, this);
+    PF_Message notice = WindowNotice(PF_MessageId::kWindowActivation, this);
     notice.Set("Activate", false);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }
@@ -749,7 +744,7 @@ void PF_Wnd::OnGesture(int kind, float value, PF_Point where, unsigned int modif
 void PF_Wnd::OnTouches(PF_Message* frame, PF_Point where)
 {
     if (PF_View* view = DeepestViewAt(where, nullptr)) {
-        frame->fWhat = -1016;
+        frame->fWhat = PF_MessageId::kInputDeviceEvent;
         view->HandleMessage(frame);
     }
 }

@@ -42,7 +42,6 @@ public:
     static constexpr int kMaxLayers = 16;
     // Posted through the notification centre when a window takes or loses the
     // keyboard: "Window" (the PF_Wnd) and "Activate".
-    static constexpr int kWindowActivationCode = -100986;
 
     PF_Wnd();  // no toolkit window: a window that only holds state
     // `contentRect` in framework screen coordinates; the toolkit window is made
@@ -147,8 +146,8 @@ public:
     // The range of the content size of a resizable window: the base allows
     // 64 x 8 to 8192 x 8192.
     virtual void GetMinMaxSize(PF_Point* minimum, PF_Point* maximum);
-    // The window took or lost the keyboard: both are announced (-100986 with
-    // "Activate"); taking it forgets any button held before.
+    // The window took or lost the keyboard: both are announced
+    // (PF_MessageId::kWindowActivation with "Activate"); taking it forgets any button held before.
     virtual void OnActivateWindow();
     virtual void OnDeactivateWindow();
     // Centres the window on the screen that shows its parent (without one, the
@@ -184,7 +183,7 @@ public:
     // A gesture goes to the top-most layer under the point, which hands it to
     // every view under the pointer and their ancestors; a change below 1e-6
     // is dropped. A touch frame goes to the deepest view under the point as
-    // message -1016.
+    // PF_MessageId::kInputDeviceEvent.
     static constexpr int kMagnifyGesture = 1;
     static constexpr int kRotateGesture = 2;  // degrees
     static constexpr int kSmartMagnifyGesture = 3;
@@ -289,8 +288,8 @@ private:
     std::vector<PF_Layer*> OpenMenus() const;
     void ApplySizeLimits();
     bool AnnouncesShowing() const;
-    // Posts a notice about this window (shown -100990, hidden -100989,
-    // retitled -100988) with the window under "Window".
+    // Posts a notice about this window (PF_MessageId::kWindowShown, kWindowHidden,
+    // kWindowRetitled) with the window under "Window".
     void PostWindowNotice(int code);
     bool IsReachable() const;
     bool RemakeImagesForNewScale();

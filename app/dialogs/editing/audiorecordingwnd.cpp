@@ -1,5 +1,4 @@
 #include "audiorecordingwnd.h"
-#include "appmessages.h"
 #include "dialogtext.h"
 
 #include "audiolevelview.h"
@@ -15,6 +14,7 @@
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_popupmenu.h"
 #include "pf_shortbutton.h"
 #include "pf_slider.h"
@@ -252,7 +252,7 @@ void AudioRecordingWnd::HandleMessage(PF_Message* message)
         Tick();
         return;
     case AppMessage::kRefreshPanels:
-    case AppMessage::kDroppedMessage:
+    case PF_MessageId::kDroppedMessage:
         return;
     default:
         break;

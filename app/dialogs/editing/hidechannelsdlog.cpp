@@ -13,6 +13,7 @@
 #include "pf_statictext.h"
 #include "timelinechannelshow.h"
 #include "timelinewnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -27,7 +28,6 @@ constexpr int kAll = 6901;
 constexpr int kNone = 6902;
 constexpr int kAllAuto = 6903;
 constexpr int kApply = 6904;
-constexpr int kTimelineRebuild = 7120;
 
 // Segment 0 is On (1), segment 1 Off (0), segment 2 Auto (2).
 int SegmentOfValue(int value) { return value == 1 ? 0 : value == 0 ? 1 : 2; }
@@ -79,7 +79,7 @@ int HideChannelsDlog::Run(TimelineWnd* timeline, ZavoDoc* doc)
     auto* dialog = new HideChannelsDlog(owner, timeline, channels);
     const int result = dialog->DoModal();
     if (result == kOK && timeline)
-        timeline->HandleCommand(kTimelineRebuild);
+        timeline->HandleCommand(TimelineCommand::kRefreshPalette);
     return result;
 }
 
@@ -202,7 +202,7 @@ void HideChannelsDlog::SetAll(int segment)
 void HideChannelsDlog::TellTimeline()
 {
     if (fTimeline)
-        fTimeline->HandleCommand(kTimelineRebuild);
+        fTimeline->HandleCommand(TimelineCommand::kRefreshPalette);
 }
 
 void HideChannelsDlog::HandleMessage(PF_Message* message)

@@ -1,6 +1,5 @@
 #include "patchtarget.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
 #include "patchlayer.h"
@@ -11,6 +10,7 @@
 #include "pf_statictext.h"
 #include "pf_wnd.h"
 #include "scriptinterface.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 

@@ -1,6 +1,5 @@
 #include "randomthickness.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "fieldnumbers.h"
 #include "m_mesh.h"
@@ -14,6 +13,7 @@
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
 #include "tracedlog.h"
-#include "appmessages.h"
 #include "dialogtext.h"
 
 #include "grouplayer.h"
@@ -21,6 +20,7 @@
 #include "pf_statictext.h"
 #include "pf_tracer.h"
 #include "pf_wnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 

@@ -1,7 +1,6 @@
 #include "ss_texturefiledlog.h"
 #include "dialogtext.h"
 
-#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_imageio.h"
@@ -11,6 +10,8 @@
 #include "pf_radiobutton.h"
 #include "pf_secureaccess.h"
 #include "ss_texturefile.h"
+#include "zavocommands.h"
+#include "zavomessageids.h"
 
 namespace {
 
@@ -109,5 +110,5 @@ void SS_TextureFileDlog::ApplyStyle()
         target->fTextureAccess.reset();
     }
     ApplyStyleToAllShapes(fTargetStyle, fDoc);
-    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
 }

@@ -3,7 +3,6 @@
 
 #include "animcolor.h"
 #include "animval.h"
-#include "appmessages.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "m_shapestyle.h"
@@ -23,6 +22,7 @@
 #include "pf_wnd.h"
 #include "switchlayer.h"
 #include "xgraphics.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <algorithm>

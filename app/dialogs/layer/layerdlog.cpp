@@ -2,7 +2,6 @@
 // undo step in which every selected layer is written.
 #include "layerdlog.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "layerwnd.h"
 #include "noisepreview.h"
@@ -29,6 +28,7 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <charconv>
@@ -91,10 +91,10 @@ constexpr TabEntry kTabs[LayerDlog::kTabKinds] = {
      "(except Text)"},
 };
 
-constexpr int kObserved[] = {AppNotice::kLayerChanged,     LayerDlog::kLayerLockChanged,
-                             AppNotice::kDocumentChanged,  LayerDlog::kCommandsRefreshed,
-                             LayerDlog::kLayerNameChanged, LayerDlog::kSelectionCountChanged,
-                             LayerDlog::kLayerDuplicated};
+constexpr int kObserved[] = {ZavoMessageId::kLayerChanged,     ZavoMessageId::kLayerLockChanged,
+                             AppNotice::kDocumentChanged,  AppNotice::kCommandsRefreshed,
+                             ZavoMessageId::kLayerNameChanged, AppNotice::kSelectionCountChanged,
+                             AppNotice::kLayerDuplicated};
 
 const char* const kMultipleLayers = "/Dialogs/LayerSettings/MultipleLayersAreSelected=Multiple layers are selected - "
                                     "Changes will be applied to all, as applicable";
@@ -599,7 +599,7 @@ void LayerDlog::AfterApply(ZavoLayer* reference)
             DialogWindow()->BringToFront();
         fTextPage->UpdatePreview();
     }
-    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
 }
 
 bool LayerDlog::CopyAll(PF_CheckBox* box) const
@@ -915,25 +915,25 @@ bool LayerDlog::HandleNotification(PF_Message* message)
         fReferenceUUID = fDoc && fDoc->SelLayer() ? fDoc->SelLayer()->UUID() : "";
         RebuildKeepingTab();
         return true;
-    case AppNotice::kLayerChanged:
+    case ZavoMessageId::kLayerChanged:
         if (fDoc && message->GetPtr("ZavoDoc") == fDoc)
             ReferenceChanged();
         return true;
-    case kLayerLockChanged:
+    case ZavoMessageId::kLayerLockChanged:
         if (message->GetPtr("ZavoLayer") && message->GetPtr("ZavoLayer") == ReferenceLayer())
             FollowLock();
         return true;
-    case kCommandsRefreshed:
+    case AppNotice::kCommandsRefreshed:
         CommandsRefreshed(message);
         return true;
-    case kLayerNameChanged: {
+    case ZavoMessageId::kLayerNameChanged: {
         ZavoLayer* reference = ReferenceLayer();
         if (reference && fGeneral.name && message->GetPtr("ZavoDoc") == fDoc &&
             message->GetPtr("ZavoLayer") == reference)
             fGeneral.name->SetValue(reference->Name(), true, false);
         return true;
     }
-    case kSelectionCountChanged:
+    case AppNotice::kSelectionCountChanged:
         if (fDoc && message->GetPtr("ZavoDoc") == fDoc) {
             const int count = message->GetInt("count");
             fSeveralSelected = count > 1;
@@ -941,7 +941,7 @@ bool LayerDlog::HandleNotification(PF_Message* message)
                 fMultipleLine->SetValue(count >= 2 ? AppText(kMultipleLayers) : "", true, false);
         }
         return true;
-    case kLayerDuplicated:
+    case AppNotice::kLayerDuplicated:
         if (fTextPage && fTextPage->IsPreviewShown())
             fTextPage->UndoPreview();
         return true;

@@ -108,11 +108,6 @@ public:
         kFirstAudioSource = 6200,  // the lip-sync menu's sources (a switch layer has no smart warp)
         kFirstPatchTarget = 6200,  // the patch target menu's siblings
     };
-    static constexpr int kLayerLockChanged = -100997;
-    static constexpr int kCommandsRefreshed = -100995;
-    static constexpr int kLayerNameChanged = -100994;
-    static constexpr int kSelectionCountChanged = -100974;
-    static constexpr int kLayerDuplicated = -100966;
 
     // Asks which layer of a layered Photoshop file an image layer shows;
     // false keeps the whole file. Empty: the whole file.

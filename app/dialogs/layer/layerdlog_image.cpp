@@ -2,7 +2,6 @@
 // toon effect with its live preview).
 #include "layerdlog.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "imagelayer.h"
 #include "layerwnd.h"
@@ -17,6 +16,7 @@
 #include "pf_smartalert.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <algorithm>

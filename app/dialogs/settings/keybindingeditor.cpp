@@ -1,6 +1,5 @@
 #include "keybindingeditor.h"
 
-#include "appmessages.h"
 #include "dialogtext.h"
 #include "keybindingcontrol.h"
 #include "pf_alert.h"
@@ -31,6 +30,7 @@
 #include "pf_textcontrol.h"
 #include "scriptmanager.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <algorithm>

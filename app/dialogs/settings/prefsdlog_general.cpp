@@ -17,6 +17,7 @@
 #include "pf_popupmenu.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <algorithm>
@@ -26,7 +27,6 @@ namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kLimit = 1000000;
-constexpr int kSetContentFolder = 1011;  // the application object's message
 
 struct StartupItem {
     int fId;
@@ -292,7 +292,7 @@ void PrefsDlog::StoreContentAndLibrary()
     const PF_String chosen = fContentFolderText->Value();
     if (chosen == ZavoGlobals::EditableFilesDir || !PF_App::gApp)
         return;
-    PF_Message handOver(kSetContentFolder);
+    PF_Message handOver(AppMessage::kAskForContentFolder);
     handOver.Set("path", PF_Path(chosen).Parent().Buffer());
     PF_App::gApp->HandleMessage(&handOver);
     if (fManagedAdmin)

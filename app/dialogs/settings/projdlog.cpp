@@ -1,6 +1,5 @@
 #include "projdlog.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "layerpreview.h"
 #include "pf_app.h"
@@ -19,6 +18,7 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavorenderoptions.h"

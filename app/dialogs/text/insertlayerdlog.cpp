@@ -1,6 +1,5 @@
 #include "insertlayerdlog.h"
 
-#include "appmessages.h"
 #include "dialogtext.h"
 #include "filecommandservices.h"
 #include "grouplayer.h"
@@ -21,6 +20,7 @@
 #include "pf_psdlayeridentifier.h"
 #include "pf_psdreader.h"
 #include "pf_statictext.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"

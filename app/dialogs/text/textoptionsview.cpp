@@ -1,6 +1,5 @@
 #include "textoptionsview.h"
 
-#include "appmessages.h"
 #include "dialogtext.h"
 #include "grouplayer.h"
 #include "m_style.h"
@@ -12,6 +11,7 @@
 #include "pf_font.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_screen.h"
@@ -25,9 +25,11 @@
 #include "pf_wordballoon.h"
 #include "scriptinterface.h"
 #include "textlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <charconv>
@@ -240,7 +242,9 @@ void TextOptionsView::ObserveNotices(bool observe)
         center->RemoveObserver(this, nullptr);
         return;
     }
-    for (const int notice : {kWindowActivation, kMenuCommand, kPopupOpening, kPopupClosed, kStylesChanged})
+    for (const int notice :
+         {PF_MessageId::kWindowActivation, PF_MessageId::kMenuCommand, PF_MessageId::kPopupMenuOpening,
+          PF_MessageId::kPopupMenuClosed, ZavoMessageId::kStylesChanged})
         center->AddObserver(this, notice);
 }
 
@@ -879,17 +883,17 @@ void TextOptionsView::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
     switch (what) {
-    case kWindowActivation:
+    case PF_MessageId::kWindowActivation:
         WindowActivation(message);
         return;
-    case kMenuCommand:
+    case PF_MessageId::kMenuCommand:
         MenuCommand(message);
         return;
-    case kPopupOpening:
-    case kPopupClosed:
-        PopupNotice(message, what == kPopupOpening);
+    case PF_MessageId::kPopupMenuOpening:
+    case PF_MessageId::kPopupMenuClosed:
+        PopupNotice(message, what == PF_MessageId::kPopupMenuOpening);
         return;
-    case kStylesChanged:
+    case ZavoMessageId::kStylesChanged:
         StylesChanged(message);
         return;
     case kOK:

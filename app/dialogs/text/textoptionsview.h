@@ -70,14 +70,6 @@ public:
         kNoStyle1 = 20600,  // style i is 20601 + i
         kNoStyle2 = 20700,
     };
-    // The notices the view follows.
-    enum : int {
-        kWindowActivation = -100986,
-        kMenuCommand = -100984,
-        kPopupOpening = -100954,
-        kPopupClosed = -100953,
-        kStylesChanged = -100991,
-    };
     static constexpr int kMaxPoses = 100;
     static constexpr int kMaxStyles = 99;
 

@@ -2,7 +2,6 @@
 // documents. The message handler lives in librarycontentview_commands.cpp.
 #include "librarycontentview.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "assetmodifiedcontrol.h"
 #include "librarydockingview.h"
@@ -32,9 +31,11 @@
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "grouplayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "opendocumentstate.h"
+#include "zavomessageids.h"
 #include "zavownd.h"
 
 #include <sys/stat.h>
@@ -47,8 +48,9 @@ int LibraryContentView::fThumbnailHeight = 16;
 
 namespace {
 
-constexpr int kObservedCodes[] = {AppNotice::kDocumentChanged, AppNotice::kMediaPathChanged, AppNotice::kDocumentEdited,
-                                  AppNotice::kUserContentFolderChanged, AppNotice::kTitleChanged};
+constexpr int kObservedCodes[] = {AppNotice::kDocumentChanged, ZavoMessageId::kMediaPathChanged,
+                                  ZavoMessageId::kDocumentEdited, AppNotice::kUserContentFolderChanged,
+                                  AppNotice::kTitleChanged};
 
 PF_image* Resource(const char* name, bool recolor)
 {

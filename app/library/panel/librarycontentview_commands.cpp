@@ -3,7 +3,6 @@
 // custom locations and the open documents' media.
 #include "librarycontentview.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "assetmodifiedcontrol.h"
 #include "bpath.h"
@@ -30,9 +29,11 @@
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavolibraryindexerthreadfactory.h"
+#include "zavomessageids.h"
 #include "zavosqlitedatabaseagent.h"
 
 #include <sys/stat.h>
@@ -193,9 +194,9 @@ void LibraryContentView::HandleMessage(PF_Message* message)
         AcknowledgeAssets(static_cast<LibraryItem*>(message->GetPtr(AssetModifiedControl::kAssetKey)),
                           message->fWhat == kAcknowledgeAll);
         return;
-    case AppNotice::kDocumentEdited:
+    case ZavoMessageId::kDocumentEdited:
     case AppNotice::kTitleChanged:
-    case AppNotice::kMediaPathChanged:
+    case ZavoMessageId::kMediaPathChanged:
         ReloadOpenDocuments();
         return;
     case AppNotice::kUserContentFolderChanged:

@@ -4,7 +4,6 @@
 // librarydockingview_actions.cpp.
 #include "librarydockingview.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "librarycontentview.h"
 #include "librarypreview.h"
@@ -27,6 +26,7 @@
 #include "pf_statictext.h"
 #include "pf_table.h"
 #include "pf_tabview.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavownd.h"
 #include "zavowndparts.h"

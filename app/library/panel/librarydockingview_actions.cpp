@@ -2,7 +2,6 @@
 // the Actions menu, and the file operations on entries.
 #include "librarydockingview.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "librarycontentview.h"
 #include "libraryfileactions.h"

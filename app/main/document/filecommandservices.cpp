@@ -7,7 +7,6 @@
 #include "grouplayer.h"
 #include "inprocessbatchexport.h"
 #include "inprocessexporter.h"
-#include "layercommands.h"
 #include "layerwnd.h"
 #include "pf_app.h"
 #include "rendererlauncher.h"
@@ -16,6 +15,7 @@
 #include "pf_message.h"
 #include "pf_screen.h"
 #include "pf_stringlist.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavorenderoptions.h"
@@ -91,11 +91,11 @@ void FileCommandServices::NewAudioLayer(ZavoWnd* window, const char* path)
 void FileCommandServices::ImportImageSequence(ZavoWnd* window)
 {
     if (auto* layers = dynamic_cast<LayerWnd*>(window->fLayerWnd)) {
-        PF_Message sequence(5128);
+        PF_Message sequence(LayerCommand::kNewImageSequence);
         layers->HandleMessage(&sequence);
         return;
     }
-    PassOn(window, 5128, nullptr);
+    PassOn(window, LayerCommand::kNewImageSequence, nullptr);
 }
 
 void FileCommandServices::InsertLayers(ZavoWnd* window, const InsertLayerOptions& options)

@@ -1,7 +1,6 @@
 // ZavoWnd: new documents, the current document and closing.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
 #include "mainlayer.h"

@@ -3,13 +3,13 @@
 // document life cycle's other commands and messages.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
 #include "pf_imageio.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -52,7 +52,7 @@ PF_String ZavoWnd::OpenPanelPatterns()
 bool ZavoWnd::HandleFileCommand(PF_Message* message)
 {
     switch (message->fWhat) {
-    case MainCommand::kFileOpen:
+    case PF_MessageId::kFileOpen:
         OpenCommand(message);
         return true;
     case MainCommand::kFileClose:
@@ -123,7 +123,7 @@ void ZavoWnd::OpenCommand(PF_Message* message)
         OpenFile(message->GetString("path").Buffer(), message->GetBool("template"));
         return;
     }
-    PF_App::OpenFileDialog(this, AppText("/Windows/Main/Open=Open"), this, MainCommand::kFileOpen,
+    PF_App::OpenFileDialog(this, AppText("/Windows/Main/Open=Open"), this, PF_MessageId::kFileOpen,
                            OpenPanelPatterns().Buffer(), nullptr, nullptr, true);
 }
 

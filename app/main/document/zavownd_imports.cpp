@@ -2,7 +2,6 @@
 // vector drawings, 3D models and actions.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "filecommandservices.h"
 #include "genericprogress.h"
@@ -25,6 +24,7 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 #include "zavoview.h"
 
 #include <algorithm>
@@ -427,7 +427,7 @@ void ZavoWnd::Import3DModels(PF_Message* message)
     HandleMessage(&panels);
     PF_Message layer(AppMessage::kCurrentLayerChanged);
     HandleMessage(&layer);
-    PostNotice(AppNotice::kDocumentEdited);
+    PostNotice(ZavoMessageId::kDocumentEdited);
 }
 
 // --- Actions ---

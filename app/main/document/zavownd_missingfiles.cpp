@@ -11,6 +11,7 @@
 #include "pf_message.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 
 #include <cstring>
 
@@ -85,7 +86,7 @@ void ZavoWnd::LocateMissingFile(PF_Message* message)
 bool ZavoWnd::HandleMissingFileMessage(PF_Message* message)
 {
     switch (message->fWhat) {
-    case ZavoGlobals::kLocateMissingMediaRequest:
+    case ZavoMessageId::kLocateMissingMediaRequest:
         LocateMissingFile(message);
         return true;
     case MainCommand::kKarvexImportFailed:

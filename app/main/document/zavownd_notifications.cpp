@@ -3,11 +3,11 @@
 // carried out as its menu command would.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavomessageids.h"
 #include "zavopanel.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ bool ZavoWnd::MakeCurrent(ZavoDoc* doc)
 bool ZavoWnd::HandleDocumentNotification(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what == AppNotice::kLayerChanged) {
+    if (what == ZavoMessageId::kLayerChanged) {
         // A layer changed outside any command (its picture file settled, say):
         // the current document's canvases and thumbnails show it.
         if (fDoc && message->HasKey("ZavoDoc") && message->GetPtr("ZavoDoc") == fDoc) {
@@ -59,12 +59,12 @@ bool ZavoWnd::HandleDocumentNotification(PF_Message* message)
         return true;
     }
     if (what != AppNotice::kDocumentActivated && what != AppNotice::kDocumentClosed &&
-        what != MainCommand::kRequestSave && CommandOf(what) == 0 && what != AppNotice::kMediaPathChanged)
+        what != MainCommand::kRequestSave && CommandOf(what) == 0 && what != ZavoMessageId::kMediaPathChanged)
         return false;
     if (!message->HasKey("ZavoDoc"))
         return true;
     auto* doc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));
-    if (what == AppNotice::kMediaPathChanged) {
+    if (what == ZavoMessageId::kMediaPathChanged) {
         PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
         if (!notifier->IsEnabled() || !doc)
             return true;

@@ -2,7 +2,6 @@
 // closing it with the save question.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "m_shape.h"
 #include "mainlayer.h"
@@ -12,6 +11,7 @@
 #include "pf_error.h"
 #include "pf_message.h"
 #include "pf_pathmodifiednotifier.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"

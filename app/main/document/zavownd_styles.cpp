@@ -3,7 +3,6 @@
 // thumbnail that shows each style on a template drawing.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "m_style.h"
 #include "pf_alert.h"

@@ -2,7 +2,6 @@
 // media files, and the window and document titles.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
 #include "pf_message.h"
@@ -11,6 +10,7 @@
 #include "zavo.h"
 #include "grouplayer.h"
 #include "pf_stringlist.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavopanel.h"

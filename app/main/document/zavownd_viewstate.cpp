@@ -2,7 +2,6 @@
 // current and restored when it becomes current again.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_message.h"

@@ -2,11 +2,11 @@
 // takes the new contents without being reopened.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "mesh3dlayer.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 #include "zavopanel.h"

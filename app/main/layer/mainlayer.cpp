@@ -1,7 +1,6 @@
 #include "mainlayer.h"
 #include "mainlayerscriptshell.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "audiolayer.h"
 #include "m_bonegroup.h"
@@ -22,6 +21,7 @@
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_padview.h"
 #include "pf_popupdialog.h"
@@ -39,6 +39,7 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 #include "zavoview.h"
 #include "zavownd.h"
 
@@ -54,7 +55,6 @@ namespace {
 constexpr const char* kToolGroup = "kDockingTabGroupName_ToolWnd";
 constexpr const char* kStyleGroup = "kDockingTabGroupName_StyleWnd";
 constexpr const char* kLayerGroup = "kDockingTabGroupName_LayerWnd";
-constexpr int kFirstLayoutButton = 3003;
 constexpr int kTimeCodeField = 8;
 
 int Round(float x)
@@ -265,8 +265,8 @@ void MainLayer::BuildBottomBar()
                           "/Windows/MainLayer/SideBySideView=Side-by-side",
                           "/Windows/MainLayer/OverUnderView=Over-under", "/Windows/MainLayer/FourWayView=Four-way"};
     for (int i = 0; i < 4; ++i)
-        fViewportBar->SetButton(i, 0, kFirstLayoutButton + i, AppText(tips[i]), PF_ToolBar::kRadio);
-    fViewportBar->SetButtonOn(kFirstLayoutButton, true);
+        fViewportBar->SetButton(i, 0, MainCommand::kSingleView + i, AppText(tips[i]), PF_ToolBar::kRadio);
+    fViewportBar->SetButtonOn(MainCommand::kSingleView, true);
     fBottomBar->AddChild(fViewportBar);
     const PF_Point barSize = fViewportBar->PreferredSize();
     fViewportBar->SetShape(barSize.x, barSize.y);
@@ -368,15 +368,15 @@ void MainLayer::BindShortcutActions()
 void MainLayer::ObserveNotifications()
 {
     // The codes the layer observes, in the order it registers them.
-    static constexpr int kObservedCodes[] = {kWindowShown,
-                                             kWindowHidden,
-                                             kWindowRetitled,
-                                             -100987,
-                                             AudioLayer::kAudioFileSetNotification,
+    static constexpr int kObservedCodes[] = {PF_MessageId::kWindowShown,
+                                             PF_MessageId::kWindowHidden,
+                                             PF_MessageId::kWindowRetitled,
+                                             AppNotice::kLayerSettingsChanged,
+                                             ZavoMessageId::kAudioFileSet,
                                              AppNotice::kKeyBindingsChanged,
                                              AppNotice::kTitleChanged,
-                                             kUndoComing,
-                                             M_BoneGroup::kActiveBoneChanged};
+                                             ZavoMessageId::kUndoAboutToApply,
+                                             ZavoMessageId::kActiveBoneChanged};
     for (int code : kObservedCodes)
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
 }
@@ -386,14 +386,14 @@ void MainLayer::ObserveNotifications()
 void MainLayer::SelectLayoutButton(int layout)
 {
     for (int i = 0; i < 4; ++i)
-        fViewportBar->SetButtonOn(kFirstLayoutButton + i, i + 1 == layout);
+        fViewportBar->SetButtonOn(MainCommand::kSingleView + i, i + 1 == layout);
 }
 
 void MainLayer::EnableViewControls(bool enable)
 {
     fQualityButton->Enable(enable);
     for (int i = 0; i < 4; ++i)
-        fViewportBar->SetButtonEnabled(kFirstLayoutButton + i, enable);
+        fViewportBar->SetButtonEnabled(MainCommand::kSingleView + i, enable);
 }
 
 // --- Docking groups ---

@@ -194,12 +194,6 @@ public:
     // --- Window list, notifications and preferences (mainlayer_windowlist.cpp) ---
     static constexpr int kMaxListedWindows = 180;
     static constexpr int kFirstWindowEntry = 21800;
-    // The notices of every window, with the window under "Window", and the
-    // one before an undo or redo is applied.
-    static constexpr int kWindowShown = -100990;
-    static constexpr int kWindowHidden = -100989;
-    static constexpr int kWindowRetitled = -100988;
-    static constexpr int kUndoComing = -100968;
     void BringListedWindowToFront(int index);
     bool RunNotice(int what, PF_Message* message);
     void ListWindow(PF_Wnd* window);

@@ -1,7 +1,6 @@
 // MainLayer: the Bone menu.
 #include "mainlayer.h"
 
-#include "appmessages.h"
 #include "bonelayer.h"
 #include "commandcontext.h"
 #include "imagelayer.h"

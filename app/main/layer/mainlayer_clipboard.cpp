@@ -5,7 +5,6 @@
 // instance pastes them.
 #include "mainlayer.h"
 
-#include "appmessages.h"
 #include "bonelayer.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
@@ -32,6 +31,7 @@
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 #include "zavownd.h"
 
 #include <memory>
@@ -256,7 +256,7 @@ void MainLayer::Paste(int what, PF_Message* message, const CommandContext& conte
         if (!abbreviated)
             SendMessage(AppMessage::kRefreshPanels);
     }
-    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
 }
 
 void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, ZavoLayer* drawingLayer)
@@ -381,7 +381,7 @@ void MainLayer::PasteLayer()
     });
     if (layer)
         InsertPastedLayer(layer.release());
-    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
 }
 
 void MainLayer::InsertPastedLayer(ZavoLayer* layer)

@@ -3,7 +3,6 @@
 #include "mainlayer.h"
 
 #include "animstring.h"
-#include "appmessages.h"
 #include "commandcontext.h"
 #include "meshlayer.h"
 #include "pf_checkbox.h"
@@ -26,7 +25,6 @@
 
 namespace {
 
-constexpr int kFirstLayoutButton = 3003;
 constexpr float kRotationStep = 0.08726647f;  // 5 degrees
 constexpr int kLargestInterval = 1000000;
 constexpr int kShowCurvesBit = 2;
@@ -83,7 +81,7 @@ bool MainLayer::RunControlBarCommand(int32_t what, PF_Message* message, const Co
     case MainCommand::kOverUnderView:
     case MainCommand::kFourWayView:
         if (fDoc) {
-            CreateViewports(what - kFirstLayoutButton + 1, false, true);
+            CreateViewports(what - MainCommand::kSingleView + 1, false, true);
             SelectLayoutButton(fLayout);
         }
         InitBackground();

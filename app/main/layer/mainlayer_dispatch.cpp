@@ -3,22 +3,23 @@
 // layer does not take goes on to its window.
 #include "mainlayer.h"
 
-#include "appmessages.h"
 #include "audiolayer.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_simpledialog.h"
 #include "pf_wnd.h"
 #include "toolwnd.h"
 #include "zavocommands.h"
+#include "zavomessageids.h"
 #include "zavownd.h"
 
 namespace {
 
 // Ids above this are commands; up to it, playback messages, notices and Preferences.
 constexpr int kLastMessageId = 3000;
-// The notices the layer observes.
-constexpr int kFirstNotice = -100990;
-constexpr int kLastNotice = -100955;
+// The notices the layer observes lie between these two.
+constexpr int kFirstNotice = PF_MessageId::kWindowShown;
+constexpr int kLastNotice = ZavoMessageId::kActiveBoneChanged;
 // The ids kept for the View menu's document entries.
 constexpr int kDocumentEntryIds = 50;
 
@@ -74,7 +75,7 @@ CommandGroup GroupOf(int what)
 void MainLayer::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
-    if (what == AudioLayer::kAudioFileSetNotification) {
+    if (what == ZavoMessageId::kAudioFileSet) {
         SilenceSoundtrackTracks();
         return;
     }
@@ -143,7 +144,7 @@ bool MainLayer::RunTimeOrNotice(int what, PF_Message* message, const CommandCont
         return RunTimeCommand(what, message, context);
     if (Within(what, kFirstNotice, kLastNotice))
         return RunNotice(what, message);
-    if (what == MainCommand::kPreferences) {
+    if (what == PF_MessageId::kPreferences) {
         OpenPreferences(message);
         return true;
     }

@@ -2,7 +2,6 @@
 // the View menu.
 #include "mainlayer.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "mainlayerbar.h"
 #include "pf_app.h"

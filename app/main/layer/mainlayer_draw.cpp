@@ -4,7 +4,6 @@
 #include "animval.h"
 #include "apptext.h"
 #include "animvec2.h"
-#include "appmessages.h"
 #include "commandcontext.h"
 #include "genericprogress.h"
 #include "m_curve.h"

@@ -3,7 +3,6 @@
 #include "keybindingeditor.h"
 
 #include "animvec3.h"
-#include "appmessages.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
 #include "m_bone.h"
@@ -13,6 +12,7 @@
 #include "pf_audiomixer.h"
 #include "pf_keys.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
 #include "zavocommands.h"
@@ -90,7 +90,7 @@ bool MainLayer::RunEditCommand(int32_t what, PF_Message* message, const CommandC
     case MainCommand::kEditResetLayerScaleNormalization:
         NormalizeLayerScale(what == MainCommand::kEditResetLayerScaleNormalization);
         return true;
-    case MainCommand::kEditSelectAll:
+    case PF_MessageId::kEditSelectAll:
     case MainCommand::kEditSelectNone:
     case MainCommand::kEditSelectInverse:
     case MainCommand::kEditSelectConnected:
@@ -150,7 +150,7 @@ void MainLayer::NormalizeLayerScale(bool reset)
 
 void MainLayer::Select(int what, const CommandContext& context)
 {
-    if (what == MainCommand::kEditSelectAll && gFocusedTextControl) {
+    if (what == PF_MessageId::kEditSelectAll && gFocusedTextControl) {
         SelectAllInFocusedView();
         return;
     }
@@ -160,7 +160,7 @@ void MainLayer::Select(int what, const CommandContext& context)
         return;
     if (mesh) {
         switch (what) {
-        case MainCommand::kEditSelectAll:
+        case PF_MessageId::kEditSelectAll:
             mesh->SelectAll();
             break;
         case MainCommand::kEditSelectNone:
@@ -179,7 +179,7 @@ void MainLayer::Select(int what, const CommandContext& context)
         }
     } else {
         switch (what) {
-        case MainCommand::kEditSelectAll:
+        case PF_MessageId::kEditSelectAll:
             skeleton->SelectAll();
             break;
         case MainCommand::kEditSelectNone:

@@ -3,7 +3,6 @@
 #include "animbool.h"
 #include "animval.h"
 #include "animvec2.h"
-#include "appmessages.h"
 #include "bonelayer.h"
 #include "m_bone.h"
 #include "m_curve.h"
@@ -11,6 +10,7 @@
 #include "m_point.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 

@@ -1,11 +1,11 @@
 // MainLayer: the pointer, the keys and what is dropped on the main window.
 #include "mainlayer.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "keyevent.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
+#include "pf_messageids.h"
 #include "toolwnd.h"
 #include "zavocommands.h"
 #include "zavopanel.h"
@@ -721,7 +721,7 @@ void MainLayer::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int)
     if (paths.Count() == 0)
         return;
     if (!fDoc) {
-        PF_Message open(MainCommand::kFileOpen);
+        PF_Message open(PF_MessageId::kFileOpen);
         open.Set("path", paths[0]);
         SendMessage(&open);
         return;

@@ -6,6 +6,7 @@
 #include "pf_appmode.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
+#include "pf_messageids.h"
 #include "scriptmanager.h"
 #include "zavo.h"
 #include "zavocommands.h"
@@ -36,7 +37,7 @@ constexpr Row kFile[] = {
     {"/Menus/File/NewFromTemplate=New From Template ", 0, 0, kSubmenu},
     {nullptr, 0, 0, kEnd},
     {nullptr, 0, 0, 0},
-    {"/Menus/File/Open=Open...", 'O', 0, MainCommand::kFileOpen},
+    {"/Menus/File/Open=Open...", 'O', 0, PF_MessageId::kFileOpen},
     {"/Menus/File/OpenRecent/OpenRecent=Open Recent", 0, 0, kSubmenu},
     {nullptr, 0, 0, kEnd},
     {"/Menus/File/Close=Close", 'W', 0, MainCommand::kFileClose},
@@ -114,7 +115,7 @@ constexpr Row kEdit[] = {
     {"/Menus/Edit/ResetLayerScaleNormalization=Reset Layer Scale Normalization", 0, 0,
      MainCommand::kEditResetLayerScaleNormalization},
     {nullptr, 0, 0, 0},
-    {"/Menus/Edit/SelectAll=Select All", 'A', 0, MainCommand::kEditSelectAll},
+    {"/Menus/Edit/SelectAll=Select All", 'A', 0, PF_MessageId::kEditSelectAll},
     {"/Menus/Edit/SelectNone=Select None", 0, 0, MainCommand::kEditSelectNone},
     {"/Menus/Edit/SelectInverse=Select Inverse", 'I', 0, MainCommand::kEditSelectInverse},
     {"/Menus/Edit/SelectConnected=Select Connected", 0, 0, MainCommand::kEditSelectConnected},
@@ -332,7 +333,7 @@ constexpr Row kHelp[] = {
     {"/Menus/Help/CheckForUpdates=Check For Updates...", 0, 0, MainCommand::kHelpCheckForUpdates},
     {"/Menus/Help/WelcomeScreen=Welcome Screen...", 0, 0, MainCommand::kHelpWelcomeScreen},
     {nullptr, 0, 0, 0},
-    {"/Menus/Help/AboutZavo=About Zavo...", 0, 0, MainCommand::kAbout},
+    {"/Menus/Help/AboutZavo=About Zavo...", 0, 0, PF_MessageId::kAbout},
     {"/Menus/Help/AboutScripts=About Scripts...", 0, 0, MainCommand::kHelpAboutScripts},
 };
 

@@ -3,13 +3,13 @@
 // documents.
 #include "mainlayer.h"
 
-#include "appmessages.h"
 #include "menuscript.h"
 #include "pf_app.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
+#include "pf_messageids.h"
 #include "scriptmanager.h"
 #include "zavo.h"
 #include "zavocommands.h"
@@ -171,11 +171,11 @@ constexpr struct {
     int command;
     const char* text;
 } kApplicationCommands[] = {
-    {"/Menus/Application/About", MainCommand::kAbout, "/Menus/Application/About=About"},
-    {"/Menus/Application/Preferences", MainCommand::kPreferences, "/Menus/Application/Preferences=Preferences..."},
+    {"/Menus/Application/About", PF_MessageId::kAbout, "/Menus/Application/About=About"},
+    {"/Menus/Application/Preferences", PF_MessageId::kPreferences, "/Menus/Application/Preferences=Preferences..."},
     {"/Menus/Application/EditKeyBindings", MainCommand::kEditKeyBindings,
      "/Menus/Application/EditKeyBindings=Edit Keyboard Shortcuts..."},
-    {"/Menus/Application/Quit", AppMessage::kQuit, "/Menus/Application/Quit=Quit"}};
+    {"/Menus/Application/Quit", PF_MessageId::kQuit, "/Menus/Application/Quit=Quit"}};
 
 }  // namespace
 

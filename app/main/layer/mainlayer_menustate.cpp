@@ -18,6 +18,7 @@
 #include "pf_documentformat.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
+#include "pf_messageids.h"
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
 #include "scriptmanager.h"
@@ -345,7 +346,7 @@ void MainLayer::UpdateEditMenu(const MenuFlags& flags, const CommandContext& con
     flags.Enable(MainCommand::kEditResetLayerScaleNormalization,
                  layer && std::fabs(layer->ScaleNormalization() - 1.0f) > 0.0001f);
     const bool any = counts.CountPoints() > 0 || counts.CountBones() > 0;
-    flags.Enable({MainCommand::kEditSelectAll, MainCommand::kEditSelectInverse}, any);
+    flags.Enable({PF_MessageId::kEditSelectAll, MainCommand::kEditSelectInverse}, any);
     flags.Enable(MainCommand::kEditSelectConnected,
                  counts.CountSelectedPoints(false) > 0 || counts.CountSelectedBones(false) > 0);
 }

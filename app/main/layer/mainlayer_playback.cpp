@@ -3,7 +3,6 @@
 // frame follows the clock or the soundtrack, without it every frame is shown.
 #include "mainlayer.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "audiorecordingwnd.h"
 #include "imagelayer.h"

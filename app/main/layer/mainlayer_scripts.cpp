@@ -3,9 +3,9 @@
 // and the library files of the File menu.
 #include "mainlayer.h"
 
-#include "appmessages.h"
 #include "pf_app.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_path.h"
 #include "pf_wnd.h"
 #include "scriptinterface.h"
@@ -100,7 +100,7 @@ void MainLayer::OpenTemplate(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= fTemplatePaths.size())
         return;
-    PF_Message open(MainCommand::kFileOpen);
+    PF_Message open(PF_MessageId::kFileOpen);
     open.Set("path", fTemplatePaths[static_cast<size_t>(index)].Buffer());
     open.Set("template", true);
     SendMessage(&open);

@@ -3,7 +3,6 @@
 // controls follow the document.
 #include "mainlayer.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "mainlayerbar.h"
 #include "m_bone.h"

@@ -2,7 +2,6 @@
 // layer is traced through the trace dialog into a new vector layer beside it.
 #include "mainlayer.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "imagelayer.h"
 #include "m_mesh.h"
@@ -10,6 +9,7 @@
 #include "meshlayer.h"
 #include "scriptinterface.h"
 #include "tracedlog.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 

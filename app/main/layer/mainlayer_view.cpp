@@ -1,7 +1,6 @@
 // MainLayer: the View menu and the Blend Morphs item of the Window menu.
 #include "mainlayer.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "commandcontext.h"
 #include "gridsettingsdlog.h"
@@ -11,11 +10,11 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "poseblenddlog.h"
-#include "timelinecommands.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 #include "zavoview.h"
 #include "zavownd.h"
 
@@ -275,7 +274,7 @@ void MainLayer::ReturnToMainline()
         PF_Message frameChanged(AppMessage::kCurrentFrameChanged);
         window->HandleMessage(&frameChanged);
     }
-    PF_Message notice(AppNotice::kLayerChanged);
+    PF_Message notice(ZavoMessageId::kLayerChanged);
     notice.SetPtr("ZavoDoc", fDoc);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }

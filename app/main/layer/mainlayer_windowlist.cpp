@@ -2,7 +2,6 @@
 // layer observes and the Preferences command.
 #include "mainlayer.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
 #include "m_bonegroup.h"
@@ -11,14 +10,17 @@
 #include "pf_dialog.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_wnd.h"
 #include "prefsdlog.h"
 #include "scriptinterface.h"
 #include "scriptmanager.h"
 #include "toolscript.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 #include "zavopanel.h"
 #include "zavoview.h"
 #include "zavownd.h"
@@ -49,13 +51,13 @@ void MainLayer::BringListedWindowToFront(int index)
 bool MainLayer::RunNotice(int what, PF_Message* message)
 {
     switch (what) {
-    case kWindowShown:
+    case PF_MessageId::kWindowShown:
         ListWindow(static_cast<PF_Wnd*>(message->GetPtr("Window")));
         return true;
-    case kWindowHidden:
+    case PF_MessageId::kWindowHidden:
         UnlistWindow(static_cast<PF_Wnd*>(message->GetPtr("Window")));
         return true;
-    case kWindowRetitled:
+    case PF_MessageId::kWindowRetitled:
         RetitleListedWindow(static_cast<PF_Wnd*>(message->GetPtr("Window")));
         return true;
     case AppNotice::kKeyBindingsChanged:
@@ -65,10 +67,10 @@ bool MainLayer::RunNotice(int what, PF_Message* message)
         RenameDocumentEntry(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));
         StopSoundtrackOutput();
         return true;
-    case kUndoComing:
+    case ZavoMessageId::kUndoAboutToApply:
         StopSoundtrackOutput();
         return true;
-    case M_BoneGroup::kActiveBoneChanged:
+    case ZavoMessageId::kActiveBoneChanged:
         RelayBoneGroupChange();
         return true;
     default:

@@ -1,6 +1,7 @@
 #include "zavo.h"
 
 #include "audiolayer.h"
+#include "bonelayer.h"
 #include "autoupdater.h"
 #include "effectdialogs.h"
 #include "m_brushloader.h"
@@ -235,6 +236,7 @@ void Zavo::ChooseInterfaceFonts()
     gItalicFont = large ? gItalicLargeFont : gItalicSmallFont;
     gBoldFont = large ? gBoldLargeFont : gBoldSmallFont;
     gMenuFont = large ? gMenuLargeFont : gMenuSmallFont;
+    BoneLayer::SetLabelFonts(gRegularSmallFont, gBoldLargeFont);
 }
 
 int PF_Main()

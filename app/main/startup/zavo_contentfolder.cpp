@@ -2,7 +2,6 @@
 // where to make it, and filling it from the factory folders.
 #include "zavo.h"
 
-#include "appmessages.h"
 #include "contentfoldercopy.h"
 #include "pf_alert.h"
 #include "pf_message.h"
@@ -11,6 +10,7 @@
 #include "pf_progresswnd.h"
 #include "scriptmanager.h"
 #include "zavobuild.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 #include "zavoserve_qt.h"
 
@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kAskForContentFolder = 1011;
 constexpr long long kPromptPause = 86400;  // seconds after "Not Now"
 constexpr const char* kFormerFolderName = "Orvia Studio Rez";
 constexpr const char* kCurrentFolderName = "Zavo Rez";
@@ -78,7 +77,7 @@ void Zavo::CheckContentFolder()
         long long asked = 0;
         if (fPrefs.Get("LastUserContentFolderPromptTime", &asked) && time(nullptr) < asked + kPromptPause)
             return;
-        SendMessage(kAskForContentFolder);
+        SendMessage(AppMessage::kAskForContentFolder);
         return;
     }
     const PF_String versionKey = UpdatedForVersionKey();
@@ -93,7 +92,7 @@ void Zavo::CheckContentFolder()
                       "by resetting the folder via the Help menu."),
             AppString("/Strings/OK=OK"), AppString("/Strings/Cancel=Cancel"), nullptr);
         if (answer == 0) {
-            PF_Message update(kAskForContentFolder);
+            PF_Message update(AppMessage::kAskForContentFolder);
             update.Set("path", folder.Buffer());
             HandleMessage(&update);
             return;
@@ -132,7 +131,7 @@ void Zavo::ChooseContentFolderLocation()
     ChooseFolderDialog(nullptr,
                        AppString("/Dialogs/FindEditableContent/ChooseWhereToInstallZavoContent=Choose a Folder For "
                                  "Your Zavo Content"),
-                       this, kAskForContentFolder);
+                       this, AppMessage::kAskForContentFolder);
 }
 
 void Zavo::SetUpContentFolder(const PF_String& chosen)

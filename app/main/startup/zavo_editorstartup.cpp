@@ -3,7 +3,6 @@
 // shortcuts and the welcome window.
 #include "zavo.h"
 
-#include "appmessages.h"
 #include "pf_alert.h"
 #include "pf_appdelegate.h"
 #include "pf_documentformat.h"

@@ -2,14 +2,15 @@
 // its messages.
 #include "zavo.h"
 
-#include "appmessages.h"
 #include "pf_alert.h"
 #include "pf_keybindingmanager.h"
+#include "pf_modifierkeys.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_processentry.h"
 #include "pf_textcontrol.h"
 #include "scriptmanager.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 #include "zavocommands.h"
 
@@ -21,9 +22,7 @@
 namespace {
 
 constexpr const char* kProductTags = "Rez RevereVar";
-constexpr int kAskForContentFolder = 1011;
 constexpr int kBindingsFileChanged = 1012;
-constexpr unsigned kCommandBit = 2;
 
 bool IsExistingFile(const PF_Path& path)
 {
@@ -220,7 +219,7 @@ void Zavo::ApplyBindingsFile(const PF_Path& path)
 void Zavo::HandleMessage(PF_Message* message)
 {
     switch (message->fWhat) {
-    case kAskForContentFolder:
+    case AppMessage::kAskForContentFolder:
         if (message->HasKey("path"))
             SetUpContentFolder(message->GetString("path"));
         else
@@ -270,7 +269,7 @@ bool Zavo::KeyBelongsToTextField(int key, unsigned modifiers)
 {
     if (!gFocusedTextControl)
         return false;
-    if (!(modifiers & kCommandBit))
+    if (!(modifiers & PF_ModifierKeys::kCommand))
         return true;
     switch (key) {
     case 'A': case 'C': case 'V': case 'X': case 'a': case 'c': case 'v': case 'x':

@@ -11,6 +11,7 @@
 #include "pf_thread.h"
 #include "thumbnailerinstall.h"
 #include "zavobuild.h"
+#include "zavocommands.h"
 #include "zavodoccontroller.h"
 #include "zavodochost_qt.h"
 #include "zavoglobals.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int kKeyBindingsChanged = -100975;
 constexpr PF_DocumentFormatType kExportProfileType = 5;
 constexpr PF_DocumentFormatType kLegacyExportProfileType = 14;
 
@@ -67,7 +67,7 @@ void Zavo::ReadyToRun(const char* path)
     AudioLayer::SetSpeakerIconSource([]() -> const PF_image* {
         return gApp ? gApp->ResourceImage("audio_type", false, nullptr) : nullptr;
     });
-    PF_NotificationCenter::DefaultCenter()->AddObserver(this, kKeyBindingsChanged);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kKeyBindingsChanged);
     LoadKeyBindings();
     if (!fFontTableThread)
         fFontTableThread = PF_StartThread(PF_Font::BuildFontTables, nullptr);

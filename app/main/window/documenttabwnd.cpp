@@ -1,6 +1,5 @@
 #include "documenttabwnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "desktoprequests.h"
 #include "mainlayer.h"

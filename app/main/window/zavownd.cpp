@@ -1,6 +1,5 @@
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "autosavebackups.h"
 #include "mainlayer.h"
@@ -12,6 +11,7 @@
 #include "pf_layer.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_popupdialog.h"
@@ -26,6 +26,7 @@
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 #include "zavopanel.h"
 #include "zavoview.h"
 
@@ -85,10 +86,10 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
     fActivityWatch.Start();
     PrepareForOpenGLViews();
     for (const int notice : {AppNotice::kDocumentActivated, MainCommand::kRequestSave, MainCommand::kRequestRevert,
-                             AppNotice::kDocumentClosed, AppNotice::kMediaPathChanged, AppNotice::kDialogClosed,
+                             AppNotice::kDocumentClosed, ZavoMessageId::kMediaPathChanged, PF_MessageId::kDialogClosed,
                              MainCommand::kRequestExportAnimation, MainCommand::kRequestExportAnimationAgain,
                              MainCommand::kRequestQueueExport, MainCommand::kRequestBatchExport,
-                             AppNotice::kCurrentFrameChanged, AppNotice::kLayerChanged})
+                             ZavoMessageId::kCurrentFrameChanged, ZavoMessageId::kLayerChanged})
         PF_NotificationCenter::DefaultCenter()->AddObserver(this, notice);
     ZavoGlobals::SetMissingMediaHandler(this);
 }

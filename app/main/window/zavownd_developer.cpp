@@ -13,6 +13,7 @@
 #include "pf_fileop.h"
 #include "pf_fileop_test.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_smartalert.h"
 #include "pf_tempfile.h"
@@ -244,7 +245,7 @@ bool ZavoWnd::HandleDeveloperCommand(PF_Message* message)
 void ZavoWnd::TestFileCopy()
 {
     auto tester = std::make_unique<PF_FileOp_Test>();
-    PF_NotificationCenter::DefaultCenter()->AddObserver(tester.get(), kPFFileOpProgressNotification);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(tester.get(), PF_MessageId::kFileOpProgress);
     PF_AlertInfo info;
     info.fKind = 2;
     info.fMessage = "Would you like to test COPYING a file or a folder?";

@@ -2,11 +2,11 @@
 #include "zavownd.h"
 
 #include "aboutscripts.h"
-#include "appmessages.h"
 #include "mainlayer.h"
 #include "pf_appdelegate.h"
 #include "pf_app.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_simpledialog.h"
 #include "timelinechannelshow.h"
 #include "toolscript.h"
@@ -14,6 +14,7 @@
 #include "zavo.h"
 #include "zavocommands.h"
 #include "zavolayerchannel.h"
+#include "zavomessageids.h"
 #include "zavopanel.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ bool InRange(int what, int first, int count)
 bool IsDropped(int what)
 {
     return what == MainCommand::kFileSpare || what == MainCommand::kWindowSpare ||
-        what == MainCommand::kAnimationSpareA || what == AppNotice::kCurrentFrameChanged;
+        what == MainCommand::kAnimationSpareA || what == ZavoMessageId::kCurrentFrameChanged;
 }
 
 // Identifiers that the later panels, dialogs and commands handle: the File
@@ -57,7 +58,8 @@ bool IsLaterCommand(int what)
         Within(what, MainCommand::kTestRoundtripThisDocument, MainCommand::kConvertJSONToCompressed) ||
         Within(what, MainCommand::kDoTest, MainCommand::kTableDemo) || what == MainCommand::kBuildLuaDocs)
         return true;
-    return what == MainCommand::kAbout || what == MainCommand::kPreferences || what == MainCommand::kInputDeviceEvent;
+    return what == PF_MessageId::kAbout || what == PF_MessageId::kPreferences ||
+           what == PF_MessageId::kInputDeviceEvent;
 }
 
 // What must wait while an open or a save serves the event loop for its
@@ -69,7 +71,7 @@ bool IsHeldWhileBusy(int what)
         Within(what, MainCommand::kFirstRecentFile, MainCommand::kFileClearMenu) ||
         InRange(what, MainLayer::kFirstTemplate, MainLayer::kTemplateCount))
         return true;
-    if (what == AppMessage::kQuit || what == MainCommand::kAutosaveTick || what == MainCommand::kRunOpenedScript)
+    if (what == PF_MessageId::kQuit || what == MainCommand::kAutosaveTick || what == MainCommand::kRunOpenedScript)
         return true;
     const int notices[] = {AppNotice::kDocumentActivated,
                            AppNotice::kDocumentClosed,
@@ -104,9 +106,9 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     if (fBusy > 0 && IsHeldWhileBusy(what)) {
         // An open or save waits for its worker: a file to open and a quit
         // follow it, the rest waits for the user again.
-        if (what == MainCommand::kFileOpen && message->HasKey("path"))
+        if (what == PF_MessageId::kFileOpen && message->HasKey("path"))
             OpenCommand(message);
-        fQuitDeferred = fQuitDeferred || what == AppMessage::kQuit;
+        fQuitDeferred = fQuitDeferred || what == PF_MessageId::kQuit;
         return;
     }
     if (Within(what, TimelineChannelShow::kFirstID, ZavoLayerChannel::kLastDocumentID)) {
@@ -158,7 +160,7 @@ void ZavoWnd::HandleMessage(PF_Message* message)
     case MainCommand::kFileExportFBX:
         ExportFBXCommand(message);
         return;
-    case AppMessage::kQuit:
+    case PF_MessageId::kQuit:
         PF_PostQuitRequest();  // the one quit path: every document is asked first
         return;
     case MainCommand::kHelpAboutScripts:

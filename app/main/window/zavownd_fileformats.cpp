@@ -3,7 +3,6 @@
 // on a worker while a progress window shows, and reports in an alert.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "commandlinefileformat.h"
 #include "pf_alert.h"

@@ -12,6 +12,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "zavocommands.h"
 #include "zavodesktop.h"
 #include "zavoview.h"
@@ -47,14 +48,14 @@ bool ZavoWnd::HandleHelpCommand(PF_Message* message)
         return true;
     }
     switch (what) {
-    case MainCommand::kAbout:
+    case PF_MessageId::kAbout:
         AboutBox(this, 0);
         return true;
-    case MainCommand::kPreferences:
+    case PF_MessageId::kPreferences:
         if (fMainLayer)
             fMainLayer->HandleMessage(message);
         return true;
-    case MainCommand::kInputDeviceEvent:
+    case PF_MessageId::kInputDeviceEvent:
         if (fMainLayer && fMainLayer->fCurView)
             fMainLayer->fCurView->HandleMessage(message);
         return true;

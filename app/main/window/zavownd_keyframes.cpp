@@ -8,8 +8,8 @@
 #include "pf_app.h"
 #include "pf_dockingwnd.h"
 #include "pf_message.h"
-#include "timelinecommands.h"
 #include "timelinewnd.h"
+#include "zavocommands.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // canvas views.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "mainlayer.h"
 #include "pf_message.h"
 #include "pf_stringlist.h"

@@ -11,7 +11,6 @@
 #include "pf_dockingview.h"
 #include "pf_layer.h"
 #include "pf_message.h"
-#include "timelinecommands.h"
 #include "timelinewnd.h"
 #include "toolwnd.h"
 #include "zavocommands.h"

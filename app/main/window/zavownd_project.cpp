@@ -3,7 +3,6 @@
 // again, and its comments and tags removed.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "desktoprequests.h"
 #include "grouplayer.h"

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kChooseContentFolder = 1011;  // the application's command
 constexpr int kConflict = -12;
 
 std::string WithCode(const char* text, int code)
@@ -136,7 +135,7 @@ void ZavoWnd::ExplainScriptInstallation()
     if (answer == 0 && PF_App::gApp)
         PF_App::ChooseFolderDialog(
             this, AppText("/Windows/Main/ChooseCustomContentFolder=Choose a Folder For Your Custom Content"),
-            PF_App::gApp, kChooseContentFolder);
+            PF_App::gApp, AppMessage::kAskForContentFolder);
 }
 
 // Only a conflict is tried again, and only once the user agreed to overwrite.

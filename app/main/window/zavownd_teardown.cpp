@@ -3,7 +3,6 @@
 // created, and the window's end.
 #include "zavownd.h"
 
-#include "appmessages.h"
 #include "m_brush.h"
 #include "mainlayer.h"
 #include "pf_app.h"
@@ -15,6 +14,7 @@
 #include "pf_thread.h"
 #include "scriptmanager.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"

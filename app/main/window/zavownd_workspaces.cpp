@@ -9,6 +9,7 @@
 #include "pf_documentformat.h"
 #include "pf_fileop.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_savedialog.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -75,7 +76,7 @@ void ZavoWnd::NewWorkspaceCommand()
     if (doc->Save(project.Buffer(), kProjectType, {.comment = ""}) != 0)
         return;
     doc.reset();
-    PF_Message open(MainCommand::kFileOpen);
+    PF_Message open(PF_MessageId::kFileOpen);
     open.Set("path", project.Buffer());
     HandleMessage(&open);
 }

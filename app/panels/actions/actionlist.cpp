@@ -1,6 +1,5 @@
 #include "actionlist.h"
 
-#include "actioncommands.h"
 #include "actioninfo.h"
 #include "actionwnd.h"
 #include "apptext.h"
@@ -17,6 +16,7 @@
 #include "pf_textcontrolconfig.h"
 #include "pf_textlist.h"
 #include "pf_tablecolumn.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 

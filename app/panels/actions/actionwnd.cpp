@@ -1,9 +1,7 @@
 // ActionWnd: construction, the enabled states and the commands on actions.
 #include "actionwnd.h"
 
-#include "actioncommands.h"
 #include "actionlist.h"
-#include "appmessages.h"
 #include "apptext.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
@@ -30,6 +28,7 @@
 #include "zavodoc.h"
 #include "zavolayer.h"
 #include "zavolayerref.h"
+#include "zavomessageids.h"
 #include "zavownd.h"
 
 #include <string>
@@ -303,7 +302,7 @@ void ActionWnd::SendOwner(int what)
 
 void ActionWnd::PostLayerChanged()
 {
-    PF_Message notice(AppNotice::kLayerChanged);
+    PF_Message notice(ZavoMessageId::kLayerChanged);
     notice.SetPtr("ZavoDoc", fDoc);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
 }

@@ -4,7 +4,6 @@
 #include "actionwnd.h"
 
 #include "actionlist.h"
-#include "appmessages.h"
 #include "apptext.h"
 #include "duplicateactiondlog.h"
 #include "pf_alert.h"
@@ -18,6 +17,7 @@
 #include "pf_table.h"
 #include "pf_wnd.h"
 #include "zavoactiondocument.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -109,7 +109,7 @@ PF_Path ActionWnd::ChooseExportPath(const char* name)
         return PF_Path("");
     PF_Path folder = PF_App::gApp->UserSupportFilesFolder(nullptr);
     if (folder.IsEmpty() || !FolderExists(folder)) {
-        PF_Message ask(1011);
+        PF_Message ask(AppMessage::kAskForContentFolder);
         ask.Set("ask", "");
         PF_App::gApp->HandleMessage(&ask);
         folder = PF_App::gApp->UserSupportFilesFolder(nullptr);

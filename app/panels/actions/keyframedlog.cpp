@@ -2,9 +2,7 @@
 // selected keys.
 #include "keyframedlog.h"
 
-#include "actioncommands.h"
 #include "animchannel.h"
-#include "appmessages.h"
 #include "apptext.h"
 #include "fieldnumbers.h"
 #include "interpsetting.h"
@@ -29,6 +27,7 @@
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "timelinewnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <cmath>
@@ -37,7 +36,6 @@
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
-constexpr int kKeySelectionChanged = -100965;
 constexpr int kAway = 10000;  // where the hidden mode areas wait, outside the area
 
 struct ModeItem {
@@ -47,17 +45,17 @@ struct ModeItem {
 };
 
 constexpr ModeItem kModeItems[] = {
-    {"/Menus/Interpolation/Smooth=Smooth", 20918, INTERP_SMOOTH},
-    {"/Menus/Interpolation/Linear=Linear", 20920, INTERP_LINEAR},
-    {"/Menus/Interpolation/EaseInOut=Ease In/Out", 20919, INTERP_EASE},
-    {"/Menus/Interpolation/EaseIn=Ease In", 20924, INTERP_EASE_IN},
-    {"/Menus/Interpolation/EaseOut=Ease Out", 20925, INTERP_EASE_OUT},
-    {"/Menus/Interpolation/Bezier=Bezier", 20926, INTERP_BEZIER},
-    {"/Menus/Interpolation/Step=Step", 20921, INTERP_STEP},
-    {"/Menus/Interpolation/Noisy=Noisy", 20922, INTERP_NOISY},
-    {"/Menus/Interpolation/Cycle=Cycle", 20923, INTERP_CYCLE},
-    {"/Menus/Interpolation/Bounce=Bounce", 20927, INTERP_BOUNCE},
-    {"/Menus/Interpolation/Elastic=Elastic", 20928, INTERP_ELASTIC},
+    {"/Menus/Interpolation/Smooth=Smooth", KeyframeCommand::kModeSmooth, INTERP_SMOOTH},
+    {"/Menus/Interpolation/Linear=Linear", KeyframeCommand::kModeLinear, INTERP_LINEAR},
+    {"/Menus/Interpolation/EaseInOut=Ease In/Out", KeyframeCommand::kModeEaseInOut, INTERP_EASE},
+    {"/Menus/Interpolation/EaseIn=Ease In", KeyframeCommand::kModeEaseIn, INTERP_EASE_IN},
+    {"/Menus/Interpolation/EaseOut=Ease Out", KeyframeCommand::kModeEaseOut, INTERP_EASE_OUT},
+    {"/Menus/Interpolation/Bezier=Bezier", KeyframeCommand::kModeBezier, INTERP_BEZIER},
+    {"/Menus/Interpolation/Step=Step", KeyframeCommand::kModeStep, INTERP_STEP},
+    {"/Menus/Interpolation/Noisy=Noisy", KeyframeCommand::kModeNoisy, INTERP_NOISY},
+    {"/Menus/Interpolation/Cycle=Cycle", KeyframeCommand::kModeCycle, INTERP_CYCLE},
+    {"/Menus/Interpolation/Bounce=Bounce", KeyframeCommand::kModeBounce, INTERP_BOUNCE},
+    {"/Menus/Interpolation/Elastic=Elastic", KeyframeCommand::kModeElastic, INTERP_ELASTIC},
 };
 
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
@@ -140,7 +138,7 @@ KeyframeDlog::KeyframeDlog(TimelineWnd* timeline, ZavoDoc* doc)
     BuildLayout();
     UpdateDisplay();
     PF_NotificationCenter* center = PF_NotificationCenter::DefaultCenter();
-    for (int code : {AppNotice::kCommandsRefreshed, kKeySelectionChanged, AppNotice::kDocumentChanged})
+    for (int code : {AppNotice::kCommandsRefreshed, AppNotice::kKeySelectionChanged, AppNotice::kDocumentChanged})
         center->AddObserver(this, code);
 }
 
@@ -230,8 +228,10 @@ void KeyframeDlog::BuildModeAreas()
     twoColumns(fControls.areas[1], "/Dialogs/Keyframe/NoisyInterpolation/Amplitude=Amplitude",
                "/Dialogs/Keyframe/NoisyInterpolation/Scale=Scale", fControls.noisyAmplitude, fControls.noisyScale);
 
-    fControls.cycleAbsolute = new PF_RadioButton(AppText("/Dialogs/Keyframe/CycleInterpolation/Absolute=Absolute"), 20914, kFollow);
-    fControls.cycleRelative = new PF_RadioButton(AppText("/Dialogs/Keyframe/CycleInterpolation/Relative=Relative"), 20915, kFollow);
+    fControls.cycleAbsolute = new PF_RadioButton(AppText("/Dialogs/Keyframe/CycleInterpolation/Absolute=Absolute"),
+                                                 KeyframeCommand::kCycleAbsolute, kFollow);
+    fControls.cycleRelative = new PF_RadioButton(AppText("/Dialogs/Keyframe/CycleInterpolation/Relative=Relative"),
+                                                 KeyframeCommand::kCycleRelative, kFollow);
     fControls.cycleAbsolute->SetToolTip(AppText("/Dialogs/Keyframe/CycleBackToThisExactFrame=Cycle back to this exact frame"));
     fControls.cycleRelative->SetToolTip(AppText("/Dialogs/Keyframe/CycleBackThisManyFrames=Cycle back this many frames"));
     fControls.cycleAbsoluteField = NumberField("0000", KeyframeCommand::kCycleAbsoluteFrame, PF_TextControl::FIELD_UINT, 0);

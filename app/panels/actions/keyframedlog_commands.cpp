@@ -2,9 +2,7 @@
 // edited values to the timeline's selected keys.
 #include "keyframedlog.h"
 
-#include "actioncommands.h"
 #include "animchannel.h"
-#include "appmessages.h"
 #include "fieldnumbers.h"
 #include "interpsetting.h"
 #include "pf_checkbox.h"
@@ -15,6 +13,7 @@
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "timelinewnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -24,7 +23,6 @@
 
 namespace {
 
-constexpr int kKeySelectionChanged = -100965;
 constexpr int kLastStepFrame = 1000000;  // beyond the last key of every row
 
 struct MenuMode {
@@ -32,9 +30,12 @@ struct MenuMode {
     int mode;
 };
 constexpr MenuMode kMenuModes[] = {
-    {20918, INTERP_SMOOTH},   {20920, INTERP_LINEAR}, {20919, INTERP_EASE},  {20924, INTERP_EASE_IN},
-    {20925, INTERP_EASE_OUT}, {20926, INTERP_BEZIER}, {20921, INTERP_STEP},  {20922, INTERP_NOISY},
-    {20923, INTERP_CYCLE},    {20927, INTERP_BOUNCE}, {20928, INTERP_ELASTIC},
+    {KeyframeCommand::kModeSmooth, INTERP_SMOOTH},    {KeyframeCommand::kModeLinear, INTERP_LINEAR},
+    {KeyframeCommand::kModeEaseInOut, INTERP_EASE},   {KeyframeCommand::kModeEaseIn, INTERP_EASE_IN},
+    {KeyframeCommand::kModeEaseOut, INTERP_EASE_OUT}, {KeyframeCommand::kModeBezier, INTERP_BEZIER},
+    {KeyframeCommand::kModeStep, INTERP_STEP},        {KeyframeCommand::kModeNoisy, INTERP_NOISY},
+    {KeyframeCommand::kModeCycle, INTERP_CYCLE},      {KeyframeCommand::kModeBounce, INTERP_BOUNCE},
+    {KeyframeCommand::kModeElastic, INTERP_ELASTIC},
 };
 
 // Clamps a field read as a whole number, rewriting it when it was out of
@@ -82,7 +83,7 @@ void KeyframeDlog::HandleMessage(PF_Message* message)
         UpdateDisplay();
         return;
     }
-    if (what == AppNotice::kCommandsRefreshed || what == kKeySelectionChanged) {
+    if (what == AppNotice::kCommandsRefreshed || what == AppNotice::kKeySelectionChanged) {
         UpdateDisplay();
         return;
     }
@@ -400,5 +401,5 @@ void KeyframeDlog::StepSelection(bool forward)
         return;
     fTimeline->DrawMe(false);
     fTimeline->PF_View::Refresh();
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kKeySelectionChanged);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
 }

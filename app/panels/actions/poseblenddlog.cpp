@@ -1,6 +1,5 @@
 #include "poseblenddlog.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "fieldnumbers.h"
 #include "pf_app.h"
@@ -13,6 +12,7 @@
 #include "pf_keys.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_radiobutton.h"
 #include "pf_scrollingview.h"
@@ -20,8 +20,10 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,10 +40,9 @@ constexpr int kSliderMoved = 9104;
 constexpr int kReset = 9105;
 constexpr int kApply = 9106;
 constexpr int kFieldChanged = 9107;
-constexpr int kLockChanged = -100997;
-constexpr int kWindowActivation = -100986;
-constexpr int kNotifications[] = {AppNotice::kLayerChanged, AppNotice::kCurrentFrameChanged,
-                                  AppNotice::kDocumentChanged, kLockChanged, kWindowActivation};
+constexpr int kNotifications[] = {ZavoMessageId::kLayerChanged, ZavoMessageId::kCurrentFrameChanged,
+                                  AppNotice::kDocumentChanged, ZavoMessageId::kLayerLockChanged,
+                                  PF_MessageId::kWindowActivation};
 
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - v) : std::floor(v + 0.5)); }
 
@@ -390,21 +391,21 @@ void PoseBlendDlog::HandleMessage(PF_Message* message)
         fDoc = static_cast<ZavoDoc*>(const_cast<void*>(doc));
         HandleLayerChange();
         return;
-    case AppNotice::kLayerChanged:
+    case ZavoMessageId::kLayerChanged:
         if (doc == fDoc)
             HandleLayerChange();
         return;
-    case kLockChanged:
+    case ZavoMessageId::kLayerLockChanged:
         if (message->HasKey("ZavoLayer") && message->GetPtr("ZavoLayer") == fLayer && fLayer) {
             fLocked = fLayer->IsLocked();
             EnableControls(!fLocked);
         }
         return;
-    case AppNotice::kCurrentFrameChanged:
+    case ZavoMessageId::kCurrentFrameChanged:
         if (doc == fDoc && fDoc)
             EnableControls(fDoc->CurrentFrame() != 0);
         return;
-    case kWindowActivation: {
+    case PF_MessageId::kWindowActivation: {
         PF_Wnd* window = FloatingWindow();
         if (!window || !message->HasKey("Window") || message->GetPtr("Window") != window)
             return;

@@ -1,6 +1,5 @@
 #include "grouplayerselectionwindow.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "layerpreview.h"
 #include "pf_app.h"
@@ -15,14 +14,16 @@
 #include "pf_textcontrol.h"
 #include "pf_textcontrolconfig.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavomessageids.h"
 
 #include <memory>
 
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
-constexpr int kNotifications[] = {AppNotice::kLayerChanged, AppNotice::kCurrentFrameChanged,
+constexpr int kNotifications[] = {ZavoMessageId::kLayerChanged, ZavoMessageId::kCurrentFrameChanged,
                                   AppNotice::kDocumentChanged, AppNotice::kDocumentClosed,
                                   AppNotice::kDocumentActivated};
 constexpr const char* kTitle = "/Windows/SwitchLayerSelection/Title=Switch Selection";
@@ -353,10 +354,10 @@ void GroupLayerSelectionWindow::HandleMessage(PF_Message* message)
         }
         UpdateLayer(fDoc);
         return;
-    case AppNotice::kLayerChanged:
+    case ZavoMessageId::kLayerChanged:
         UpdateLayer(doc);
         return;
-    case AppNotice::kCurrentFrameChanged:
+    case ZavoMessageId::kCurrentFrameChanged:
         UpdatePreviewFromTimeline(doc);
         return;
     case AppNotice::kDocumentClosed:

@@ -1,6 +1,5 @@
 #include "layercompsview.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
 #include "includechildlayerscontrol.h"
@@ -23,6 +22,7 @@
 #include "pf_textcontrol.h"
 #include "pf_tristatecheckbox.h"
 #include "pf_wnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <algorithm>

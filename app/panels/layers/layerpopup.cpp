@@ -1,6 +1,5 @@
 #include "layerpopup.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "pf_box.h"
 #include "pf_button.h"
@@ -12,8 +11,10 @@
 #include "pf_popupmenu.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 
 #include <cstring>
 
@@ -21,7 +22,6 @@ namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kLabelBase = 4101;
-constexpr int kNameChanged = -100994;
 // Only the detail boxes' bits are written: any other bit goes.
 constexpr int kDetailMask = LDQ_WIREFRAME | LDQ_FILLS | LDQ_OUTLINES | LDQ_SHAPE_EFFECTS | LDQ_IMAGES |
                             LDQ_IMAGES_HQ | LDQ_MASKING | LDQ_TRANSPARENCY | LDQ_BRUSHES | LDQ_LABELS |
@@ -105,7 +105,7 @@ LayerPopup::LayerPopup() : PF_Dialog(AppText("/Popups/Layer/Title=Layer Settings
     column->Pop();
     AddChild(column);
     fFocusView = fNameField;
-    PF_NotificationCenter::DefaultCenter()->AddObserver(this, kNameChanged);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kLayerNameChanged);
 }
 
 LayerPopup::~LayerPopup()
@@ -121,7 +121,7 @@ void LayerPopup::HandleMessage(PF_Message* message)
         UpdateData(true);
         fApplyToSelection = false;
         return;
-    case kNameChanged:
+    case ZavoMessageId::kLayerNameChanged:
         if (fDoc && message->GetPtr("ZavoDoc") == fDoc && fDoc->SelLayer() &&
             message->GetPtr("ZavoLayer") == fDoc->SelLayer())
             fNameField->SetValue(fDoc->SelLayer()->Name(), true, false);

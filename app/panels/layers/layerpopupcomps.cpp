@@ -1,6 +1,5 @@
 #include "layerpopupcomps.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
 #include "layercomp.h"
@@ -14,6 +13,7 @@
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "pf_tristatecheckbox.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 

@@ -2,10 +2,8 @@
 // filter state a document keeps, and docking.
 #include "layerwnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "edittagspopup.h"
-#include "layercommands.h"
 #include "layerpopup.h"
 #include "layercompsview.h"
 #include "pf_app.h"
@@ -19,14 +17,17 @@
 #include "pf_keybindingmanager.h"
 #include "pf_labellayercolor.h"
 #include "pf_menu.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_scrollbar.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <charconv>
@@ -107,8 +108,8 @@ constexpr struct {
     {"/Windows/Layers/DeleteLayer", LayerCommand::kDeleteLayer},
 };
 
-constexpr int kNotifications[] = {AppNotice::kDialogClosed, AppNotice::kLayerCompsChanged,
-                                  AppNotice::kPreviewCancelled};
+constexpr int kNotifications[] = {PF_MessageId::kDialogClosed, ZavoMessageId::kLayerCompsChanged,
+                                  ZavoMessageId::kPreviewCancelled};
 
 // The panels alive now, for the preferences they follow.
 std::vector<LayerWnd*>& OpenPanels()

@@ -6,7 +6,6 @@
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "labelcontrol.h"
-#include "layercommands.h"
 #include "meshlayer.h"
 #include "pf_app.h"
 #include "pf_button.h"
@@ -22,6 +21,7 @@
 #include "quicksettingscontrol.h"
 #include "switchlayer.h"
 #include "visibilitycontrol.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <algorithm>

@@ -2,11 +2,9 @@
 // answer, timer tick and broadcast that reaches the panel.
 #include "layerwnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "audiolayer.h"
 #include "bonelayer.h"
-#include "layercommands.h"
 #include "m_bone.h"
 #include "m_bonegroup.h"
 #include "m_skeleton.h"
@@ -17,6 +15,7 @@
 #include "layercomp.h"
 #include "layercompsview.h"
 #include "pf_beep.h"
+#include "pf_messageids.h"
 #include "pf_smartalert.h"
 #include "pf_app.h"
 #include "pf_button.h"
@@ -31,8 +30,10 @@
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 
 #include <cmath>
 #include <functional>
@@ -115,18 +116,18 @@ void LayerWnd::HandleMessage(PF_Message* message)
             StepSwitchChild(what == LayerCommand::kActivatePreviousSwitchChild);
     }
     switch (what) {
-    case AppNotice::kDialogClosed:
+    case PF_MessageId::kDialogClosed:
         if (fLayerSettings && message->GetPtr("Dialog") == fLayerSettings)
             fLayerSettings = nullptr;
         return;
     case LayerCommand::kCloseLayerSettings:
         CloseLayerSettings();
         return;
-    case AppNotice::kLayerCompsChanged:
+    case ZavoMessageId::kLayerCompsChanged:
         if (message->GetPtr("ZavoDoc") == fDoc)
             UpdateLayerCompsMenus();
         return;
-    case AppNotice::kPreviewCancelled:
+    case ZavoMessageId::kPreviewCancelled:
         RefreshLayersTable();
         return;
     case AppMessage::kRefreshPanels: {
@@ -658,7 +659,7 @@ void LayerWnd::ToggleParticles()
     if (frame != 0)
         layer->SetCurFrame(frame, false, kMuteHonoured);
     SendMessage(AppMessage::kRedrawViews);
-    SendMessage(10116);
+    SendMessage(ParticleLayer::kRunningTrackID);
     SendMessage(AppMessage::kRefreshMainLayer);
 }
 

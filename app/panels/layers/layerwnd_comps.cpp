@@ -2,10 +2,8 @@
 // submenus, and the operations that make, fill, apply and delete comps.
 #include "layerwnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
-#include "layercommands.h"
 #include "layercomp.h"
 #include "layercompsview.h"
 #include "pf_alert.h"
@@ -14,6 +12,7 @@
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_smartalert.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <algorithm>

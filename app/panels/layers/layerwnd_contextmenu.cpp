@@ -2,12 +2,10 @@
 // and revealing or opening a layer's files on the desktop.
 #include "layerwnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
-#include "layercommands.h"
 #include "layercomp.h"
 #include "particlelayer.h"
 #include "pf_labellayercolor.h"
@@ -18,6 +16,7 @@
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <sys/stat.h>
@@ -268,7 +267,7 @@ void LayerWnd::SelectChildLayersOfType(int command)
     HandleSelectAllChildLayersOfType(static_cast<GroupLayer*>(current), command, false, nullptr);
     SendSyncedSelection();
     RefreshLayersTable();
-    PF_Message changed(-100974);
+    PF_Message changed(AppNotice::kSelectionCountChanged);
     changed.SetPtr("ZavoDoc", fDoc);
     changed.Set("count", fDoc->CountSelectedLayers(nullptr));
     PF_NotificationCenter::DefaultCenter()->PostNotification(changed);

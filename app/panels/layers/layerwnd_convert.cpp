@@ -3,17 +3,16 @@
 // selected layers, and the commands on referenced layers.
 #include "layerwnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
-#include "layercommands.h"
 #include "meshlayer.h"
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_error.h"
 #include "pf_layer.h"
+#include "pf_messageids.h"
 #include "pf_path.h"
 #include "pf_smartalert.h"
 #include "switchlayer.h"
@@ -421,7 +420,7 @@ void LayerWnd::LocateOriginalLayer()
     if (!IsPlainFile(reference.fDocPath.Buffer()) && !RelinkReferenceFile())
         return;
     layer->GetLayerRefInfo(reference);
-    PF_Message open(MainCommand::kFileOpen);
+    PF_Message open(PF_MessageId::kFileOpen);
     open.Set("path", reference.fDocPath.Buffer());
     PF_DockingView::HandleMessage(&open);
 }

@@ -2,7 +2,6 @@
 // table, and MoveLayers, which the drop and the panel's commands share.
 #include "layerwnd.h"
 
-#include "appmessages.h"
 #include "grouplayer.h"
 #include "pf_button.h"
 #include "pf_dragiteminfo.h"
@@ -11,8 +10,10 @@
 #include "pf_tablecolumn.h"
 #include "pf_tableitem.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 
 #include <cstdint>
 #include <cstring>
@@ -312,7 +313,7 @@ void LayerWnd::MoveLayers(std::vector<ZavoLayer*>& layers, ZavoLayer* target, In
         fDoc->SetDirty();
         SendSyncedSelection();
         SendMessage(AppMessage::kRefreshMainLayer);
-        PF_Message changed(AppNotice::kLayerChanged);
+        PF_Message changed(ZavoMessageId::kLayerChanged);
         changed.SetPtr("ZavoDoc", fDoc);
         PF_NotificationCenter::DefaultCenter()->PostNotification(changed);
     }

@@ -2,10 +2,8 @@
 // of each level by a column. Both only change what the table shows.
 #include "layerwnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
-#include "layercommands.h"
 #include "layercomp.h"
 #include "pf_layer.h"
 #include "pf_menu.h"
@@ -14,6 +12,7 @@
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 

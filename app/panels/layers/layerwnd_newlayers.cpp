@@ -2,12 +2,10 @@
 // of the selected layers, and image sequences gathered from numbered files.
 #include "layerwnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
-#include "layercommands.h"
 #include "meshlayer.h"
 #include "patchtarget.h"
 #include "pf_alert.h"
@@ -18,8 +16,10 @@
 #include "pf_table.h"
 #include "switchlayer.h"
 #include "textlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 
 #include <sys/stat.h>
 
@@ -169,7 +169,7 @@ void LayerWnd::NewImageSequence(const PF_Message& message)
         LayerNew(LayerCommand::kNewImageSequence, files.front().Buffer());
         fSequenceFiles.clear();
     }
-    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kDocumentEdited);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
 }
 
 // Movies and sounds imported after frame 1 start where the user stands and
@@ -349,7 +349,7 @@ void LayerWnd::LayerDuplicate(bool byReference)
         originals.push_back(n > 1 ? fDoc->GetSelectedLayer(i) : fDoc->SelLayer());
     for (ZavoLayer* original : originals)
         if (original && original->LayerType() == LT_TEXT) {
-            PF_Message notice(-100966);
+            PF_Message notice(AppNotice::kLayerDuplicated);
             notice.SetPtr("layer", original);
             PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
         }

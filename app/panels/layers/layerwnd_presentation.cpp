@@ -3,10 +3,8 @@
 // column preferences, and the table selection as the document's selection.
 #include "layerwnd.h"
 
-#include "appmessages.h"
 #include "grouplayer.h"
 #include "layercellcolors.h"
-#include "layercommands.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
@@ -19,6 +17,7 @@
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
 #include "pf_tableitem.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -233,7 +232,7 @@ void LayerWnd::SelectionChanged(PF_Table* table, bool doubleClick)
             layer->SetSecondarySelection(true);
     }
     if (n != before) {
-        PF_Message changed(-100974);
+        PF_Message changed(AppNotice::kSelectionCountChanged);
         changed.SetPtr("ZavoDoc", fDoc);
         changed.Set("count", n);
         PF_NotificationCenter::DefaultCenter()->PostNotification(changed);

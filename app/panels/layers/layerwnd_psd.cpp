@@ -3,11 +3,9 @@
 // or switches.
 #include "layerwnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
-#include "layercommands.h"
 #include "pf_alert.h"
 #include "pf_layer.h"
 #include "pf_path.h"

@@ -3,10 +3,8 @@
 // from the document.
 #include "layerwnd.h"
 
-#include "appmessages.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
-#include "layercommands.h"
 #include "layercompsview.h"
 #include "meshlayer.h"
 #include "pf_app.h"
@@ -23,6 +21,7 @@
 #include "pf_imageops.h"
 #include "pf_colorops.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayerref.h"
 #include "m_mesh.h"

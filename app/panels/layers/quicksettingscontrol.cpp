@@ -1,7 +1,7 @@
 #include "quicksettingscontrol.h"
 
-#include "layercommands.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 

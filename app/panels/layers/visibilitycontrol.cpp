@@ -1,12 +1,12 @@
 #include "visibilitycontrol.h"
 
 #include "layercellcolors.h"
-#include "layercommands.h"
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_image.h"
 #include "pf_message.h"
 #include "pf_modifierkeys.h"
+#include "zavocommands.h"
 #include "zavolayer.h"
 
 #include <cstring>

@@ -25,6 +25,7 @@
 #include "pf_smartalert.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavownd.h"
@@ -42,7 +43,6 @@ constexpr int kSave = 8702;
 constexpr int kBrushDocumentType = 7;
 constexpr float kPi = 3.1415927f;
 constexpr float kValueLimit = 1000000.0f;
-constexpr int kAskForContentFolder = 1011;
 
 float FieldValue(PF_TextControl* field)
 {
@@ -503,7 +503,7 @@ void BrushDlog::SaveIntoContentFolder()
         return;
     PF_Path folder = PF_App::gApp->UserSupportFilesFolder(nullptr);
     if (!IsFolder(folder.Buffer())) {
-        PF_Message ask(kAskForContentFolder);
+        PF_Message ask(AppMessage::kAskForContentFolder);
         ask.Set("ask", "");
         PF_App::gApp->HandleMessage(&ask);
         folder = PF_App::gApp->UserSupportFilesFolder(nullptr);

@@ -1,8 +1,8 @@
 #pragma once
-#include "appmessages.h"
 #include "pf_dialog.h"
 #include "pf_path.h"
 #include "pf_string.h"
+#include "zavocommands.h"
 
 class BrushPicker;
 class BrushPreview;

@@ -2,7 +2,6 @@
 // switching layouts, the background and the mouse on the brush swatch.
 #include "stylewnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "commandcontext.h"
 #include "m_shape.h"
@@ -22,9 +21,10 @@
 #include "pf_path.h"
 #include "pf_popupmenu.h"
 #include "pf_textcontrol.h"
-#include "stylecommands.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 #include "zavownd.h"
 
 #include <cstring>
@@ -111,7 +111,7 @@ StyleWnd::StyleWnd(PF_Wnd* owner, ZavoDoc* doc)
     if (!fCurShape)
         SetCurShape(&DefaultShape());
     UpdateControls();
-    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kStyleReselected);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kStyleReselected);
     RestoreAdvancedMode();
     BindKeys();
 }

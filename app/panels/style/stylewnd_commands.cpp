@@ -3,7 +3,6 @@
 // define flags, 3D thickness, point colours and shape effects.
 #include "stylewnd.h"
 
-#include "appmessages.h"
 #include "fieldnumber.h"
 #include "m_mesh.h"
 #include "m_mesh3d.h"
@@ -22,11 +21,12 @@
 #include "pf_shortbutton.h"
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
-#include "stylecommands.h"
 #include "styledlog.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -182,7 +182,7 @@ bool StyleWnd::HandleEditCommand(PF_Message* message)
 {
     switch (message->fWhat) {
     case AppMessage::kRefreshPanels: RefreshFromDocument(); break;
-    case AppNotice::kStyleReselected:
+    case ZavoMessageId::kStyleReselected:
         if (!fColorEditActive)
             SendMessage(AppMessage::kRefreshPanels);
         break;

@@ -2,7 +2,6 @@
 // named style or a 3D material) and how the controls show it.
 #include "stylewnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "fieldnumber.h"
 #include "m_brush.h"
@@ -28,8 +27,8 @@
 #include "pf_shortbutton.h"
 #include "pf_textcontrol.h"
 #include "pf_textalignment.h"
-#include "stylecommands.h"
 #include "toolscript.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavownd.h"

@@ -18,7 +18,7 @@
 #include "pf_shortbutton.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
-#include "stylecommands.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <cstring>

@@ -3,7 +3,6 @@
 // clipboard, reset, the brush settings, the swatch menu and the layout switch.
 #include "stylewnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "brushdlog.h"
 #include "m_brush.h"
@@ -13,7 +12,7 @@
 #include "m_style.h"
 #include "pf_alert.h"
 #include "pf_dialog.h"
-#include "stylecommands.h"
+#include "zavocommands.h"
 #include "zavolayer.h"
 #include "pf_app.h"
 #include "pf_checkbox.h"

@@ -2,7 +2,6 @@
 // place and drawing, colour picking and showing or hiding the palette.
 #include "stylewnd.h"
 
-#include "appmessages.h"
 #include "apptext.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
@@ -18,7 +17,7 @@
 #include "pf_padview.h"
 #include "pf_pathlist.h"
 #include "pf_popupmenu.h"
-#include "stylecommands.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 

@@ -1,10 +1,10 @@
 // A person drawing on the canvas of the real window: the X server's pointer
 // presses, drags and releases over the canvas, and the current tool hears it
 // in document coordinates.
+#include "zavocommands.h"
 #include "zavowndtest.h"
 
 #include "scriptmanager.h"
-#include "zavocommands.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,6 @@
 // buttons, the tool choices, greying and the beginner descriptions.
 #include "toolwnd.h"
 
-#include "appmessages.h"
 #include "imagelayer.h"
 #include "pf_colorops.h"
 #include "pf_font.h"

@@ -11,6 +11,7 @@
 #include "pf_smartalertlayer.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,7 @@ public:
     // The content folder hand-off (message 1011) is recorded, not acted on.
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == 1011)
+        if (message->fWhat == AppMessage::kAskForContentFolder)
             fContentFolderRequests.push_back(message->GetString("path").Buffer());
         else
             PF_App::HandleMessage(message);

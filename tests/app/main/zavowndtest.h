@@ -18,6 +18,7 @@
 #include "pf_vector3.h"
 #include "toolscript.h"
 #include "xgraphics.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -60,7 +61,8 @@ public:
     void HandleMessage(PF_Message* message) override
     {
         const int what = message->fWhat;
-        if (what == 1004 || what == 1103 || (what >= 21400 && what <= 21599) || (what >= -40000 && what <= -30000))
+        if (what == AppMessage::kCurrentFrameChanged || what == MainCommand::kPlayStop ||
+            (what >= 21400 && what <= 21599) || (what >= -40000 && what <= -30000))
             gLog.push_back("layer " + std::to_string(what));
         MainLayer::HandleMessage(message);
     }

@@ -3,6 +3,7 @@
 // editor keys there shows as a key on the timeline; a key dragged with the
 // real pointer moves in one undo step.
 #include "timelinewnd.h"
+#include "zavocommands.h"
 #include "zavolayer.h"
 #include "zavowndtest.h"
 
@@ -10,7 +11,6 @@
 #include <QEventLoop>
 
 #include "pf_realinput.h"
-#include "zavocommands.h"
 
 TEST_F(ZavoWndTest, AClickInTheTimelineRulerGoesToThatFrameAndAnEditThereIsKeyedThere)
 {
@@ -18,7 +18,7 @@ TEST_F(ZavoWndTest, AClickInTheTimelineRulerGoesToThatFrameAndAnEditThereIsKeyed
     // toolbar draws with the framework's own.
     setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
     OpenWindow();
-    Send(3686);  // Window > Timeline, as the start-up opens it
+    Send(MainCommand::kWindowTimeline);  // Window > Timeline, as the start-up opens it
     Send(MainCommand::kFileNew);
     QWidget* content = Content(Window());
     ASSERT_TRUE(WaitFor([&] { return Exposed(content); }));
@@ -60,7 +60,7 @@ TEST_F(ZavoWndTest, AKeyDraggedWithTheRealPointerMovesAndUndoesInOneStep)
 {
     setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
     OpenWindow();
-    Send(3686);
+    Send(MainCommand::kWindowTimeline);
     Send(MainCommand::kFileNew);
     QWidget* content = Content(Window());
     ASSERT_TRUE(WaitFor([&] { return Exposed(content); }));

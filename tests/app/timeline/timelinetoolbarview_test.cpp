@@ -12,9 +12,9 @@
 #include "pf_popupmenu.h"
 #include "pf_tabbar.h"
 #include "pf_textcontrol.h"
-#include "timelinecommands.h"
 #include "timelinetest.h"
 #include "timelinetoolbarview.h"
+#include "zavocommands.h"
 
 class TimelineToolbarTest : public TimelineTest {
 protected:
@@ -32,19 +32,19 @@ TEST_F(TimelineToolbarTest, TheModeTabsAndTheModeMenuSwitchTheViewTogether)
     Toolbar()->ModeTabs()->ActivateTab(1);
     Send(7001);
     EXPECT_EQ(fPanel->fMode, 3);
-    EXPECT_EQ(Toolbar()->ModePopup()->Menu()->FirstCheckedMsg(), 7116);
+    EXPECT_EQ(Toolbar()->ModePopup()->Menu()->FirstCheckedMsg(), TimelineCommand::kSequencerMode);
     EXPECT_EQ(Toolbar()->AudioRow()->Parent(), Toolbar());
     EXPECT_EQ(Toolbar()->GraphControls()->Parent(), nullptr);
     fPanel->fGraphScale = 4.0f;
     fPanel->fGraphCenter = 1.5f;
-    Send(7117);
+    Send(TimelineCommand::kMotionGraphMode);
     EXPECT_EQ(fPanel->fMode, 2);
     EXPECT_EQ(Toolbar()->ModeTabs()->ActiveTab(), 2);
     EXPECT_EQ(Toolbar()->GraphControls()->Parent(), Toolbar());
     EXPECT_EQ(Toolbar()->AudioRow()->Parent(), nullptr);
     EXPECT_FLOAT_EQ(Toolbar()->ScaleField()->FloatValue(), 4.0f);
     EXPECT_FLOAT_EQ(Toolbar()->CenterField()->FloatValue(), -1.5f);
-    Send(7115);
+    Send(TimelineCommand::kChannelsMode);
     EXPECT_EQ(fPanel->fMode, 1);
 }
 
@@ -73,18 +73,18 @@ TEST_F(TimelineToolbarTest, TurningOnionSkinsOnMarksThePreviousFrameOnlyWhenNone
     fDoc->fOnionsRelative = false;  // the marks stay where they are when the frame moves
     fDoc->SetCurFrame(12, false, kMuteHonoured);
     MakePanel();
-    fPanel->HandleCommand(7002);
+    fPanel->HandleCommand(TimelineCommand::kEnableOnionSkins);
     EXPECT_TRUE(fDoc->fOnionsEnabled);
     EXPECT_EQ(fDoc->fOnionFrames[0], 11);
     EXPECT_TRUE(Toolbar()->OnionButton()->Value());
     EXPECT_TRUE(Toolbar()->OnionPopupButton()->IsEnabled());
-    fPanel->HandleCommand(7002);
+    fPanel->HandleCommand(TimelineCommand::kEnableOnionSkins);
     EXPECT_FALSE(fDoc->fOnionsEnabled);
     fDoc->SetCurFrame(30, false, kMuteHonoured);
-    fPanel->HandleCommand(7002);
+    fPanel->HandleCommand(TimelineCommand::kEnableOnionSkins);
     EXPECT_EQ(fDoc->fOnionFrames[0], 11);
     // The pop-up's Clear All Markers empties every slot.
-    PF_Message clear(7007);
+    PF_Message clear(TimelineCommand::kClearAllMarkers);
     Toolbar()->Onions()->HandleMessage(&clear);
     for (int frame : fDoc->fOnionFrames)
         EXPECT_EQ(frame, ZavoDoc::kOnionUnset);
@@ -100,7 +100,9 @@ TEST_F(TimelineToolbarTest, TheIntervalMenuIsOffWhileNewKeysCopyThePreviousOne)
         int defaultInterp;
         int checked;
         bool intervals;
-    } cases[] = {{7070, -1, 7070, false}, {7063, INTERP_EASE_IN, 7063, true}, {7060, INTERP_SMOOTH, 7060, true}};
+    } cases[] = {{TimelineCommand::kCopyPreviousKey, -1, TimelineCommand::kCopyPreviousKey, false},
+                 {7063, INTERP_EASE_IN, 7063, true},
+                 {TimelineCommand::kFirstDefaultInterp, INTERP_SMOOTH, TimelineCommand::kFirstDefaultInterp, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fPanel->HandleCommand(c.what);
@@ -117,7 +119,8 @@ TEST_F(TimelineToolbarTest, InterpolationsWithSettingsNeedASelectedKey)
 {
     fLayer->fBlur.SetValue(10, 1.0f);
     MakePanel();
-    for (int what : {7030, 7036, 7037, 7041, 7042}) {
+    for (int what : {TimelineCommand::kHold, TimelineCommand::kNoisy, TimelineCommand::kCycle, TimelineCommand::kBounce,
+                     TimelineCommand::kElastic}) {
         SCOPED_TRACE(what);
         const int steps = fDoc->fUndoCount;
         fPanel->HandleCommand(what);
@@ -125,7 +128,7 @@ TEST_F(TimelineToolbarTest, InterpolationsWithSettingsNeedASelectedKey)
     }
     fLayer->fBlur.SetKeySelected(10, true);
     fPanel->UpdatePalette(false);
-    fPanel->HandleCommand(7041);
+    fPanel->HandleCommand(TimelineCommand::kBounce);
     EXPECT_EQ(fLayer->fBlur.GetKeyInterpMode(10), INTERP_BOUNCE);
     InterpSetting s;
     fLayer->fBlur.GetKeyInterp(10, s);
@@ -192,24 +195,24 @@ TEST_F(TimelineToolbarTest, TheToolbarCondensesIntoItsPopupAndComesBack)
     ASSERT_EQ(Toolbar()->Parent(), fPanel);
     const int shownHeight = fPanel->fToolbarHeight;
     EXPECT_GT(shownHeight, 0);
-    fPanel->HandleCommand(7018);  // the expander offers the pop-up that condenses
+    fPanel->HandleCommand(TimelineCommand::kToolbarPopup);  // the expander offers the pop-up that condenses
     ASSERT_NE(fPanel->fExpandDlog, nullptr);
     EXPECT_FALSE(fPanel->fExpandDlog->HideBox()->Value());
-    PF_Message hide(7017);
+    PF_Message hide(TimelineCommand::kHideOptionsToolbar);
     fPanel->fExpandDlog->HandleMessage(&hide);
     EXPECT_FALSE(fPanel->IsOptionsToolbarShown());
     EXPECT_EQ(fPanel->fToolbarHeight, 0);
     EXPECT_EQ(Toolbar()->Parent(), nullptr);
     EXPECT_EQ(Toolbar()->ShowToolbarCheck()->Value(), false);
     EXPECT_EQ(fPanel->fExpandDlog, nullptr);
-    fPanel->HandleCommand(7018);  // now the pop-up shows the toolbar itself
+    fPanel->HandleCommand(TimelineCommand::kToolbarPopup);  // now the pop-up shows the toolbar itself
     ASSERT_NE(fPanel->fToolbarDlog, nullptr);
-    fPanel->HandleCommand(7016);
+    fPanel->HandleCommand(TimelineCommand::kShowOptionsToolbar);
     EXPECT_TRUE(fPanel->IsOptionsToolbarShown());
     EXPECT_EQ(fPanel->fToolbarHeight, shownHeight);
     EXPECT_EQ(Toolbar()->Parent(), fPanel);
     EXPECT_EQ(fPanel->fToolbarDlog, nullptr);
-    fPanel->HandleCommand(7018);
+    fPanel->HandleCommand(TimelineCommand::kToolbarPopup);
     EXPECT_FALSE(fPanel->fExpandDlog->HideBox()->Value());
 }
 

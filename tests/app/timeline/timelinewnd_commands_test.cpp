@@ -7,6 +7,7 @@
 #include "pf_checkbox.h"
 #include "pf_textcontrol.h"
 #include "timelinetest.h"
+#include "zavocommands.h"
 
 #include <cmath>
 
@@ -26,7 +27,7 @@ TEST_F(TimelineCommandsTest, SelectAllKeyframesLeavesTheCameraRowsAlone)
     fDoc->fCameraZoom.SetValue(12, 2.0f);
     KeyBlur({10, 20}, {});
     ASSERT_GE(RowIndex(kCameraZoom), 0);
-    fPanel->HandleCommand(3365);
+    fPanel->HandleCommand(MainCommand::kAnimationSelectAllKeyframes);
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{0, 10, 20}));
     EXPECT_TRUE(SelectedFrames(fDoc->fCameraZoom).empty());
     EXPECT_TRUE(ZavoGlobals::ActiveSelectionIsKeyframes);
@@ -41,10 +42,15 @@ TEST_F(TimelineCommandsTest, KeyNavigationFindsTheNearestKeyOfItsKind)
         int what;
         int to;
     } cases[] = {
-        {15, 1100, 10}, {15, 1107, 20}, {0, 1100, 0}, {25, 1107, 25},  // nothing found: the frame stays
-        {15, 1109, 6},                                                   // previous selected key
-        {3, 1110, 6},  {15, 1110, 15},                                   // next selected: none after 15
-        {15, 1111, 4}, {0, 1112, 4},                                     // markers only
+        {15, AppMessage::kPreviousKeyframe, 10},
+        {15, AppMessage::kNextKeyframe, 20},
+        {0, AppMessage::kPreviousKeyframe, 0},
+        {25, AppMessage::kNextKeyframe, 25},             // nothing found: the frame stays
+        {15, AppMessage::kPreviousSelectedKeyframe, 6},  // previous selected key
+        {3, AppMessage::kNextSelectedKeyframe, 6},
+        {15, AppMessage::kNextSelectedKeyframe, 15},  // next selected: none after 15
+        {15, AppMessage::kPreviousMarker, 4},
+        {0, AppMessage::kNextMarker, 4},  // markers only
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " " << c.what);
@@ -61,7 +67,11 @@ TEST_F(TimelineCommandsTest, FrameZoomStepsThroughOneToSixteenPixels)
         int from;
         int what;
         int to;
-    } cases[] = {{8, 7027, 16}, {16, 7027, 16}, {1, 7026, 1}, {4, 7026, 2}, {3, 7027, 6}};
+    } cases[] = {{8, TimelineCommand::kZoomIn, 16},
+                 {16, TimelineCommand::kZoomIn, 16},
+                 {1, TimelineCommand::kZoomOut, 1},
+                 {4, TimelineCommand::kZoomOut, 2},
+                 {3, TimelineCommand::kZoomIn, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
         fPanel->fFrameWidth = c.from;
@@ -78,7 +88,10 @@ TEST_F(TimelineCommandsTest, TheMotionGraphZoomsWithinItsLimitsAndFitsItsRow)
         float from;
         int what;
         float to;
-    } cases[] = {{0.0012f, 7112, 0.001f}, {3.0f, 7112, 2.0f}, {8000.0f, 7113, 10000.0f}, {2.0f, 7113, 3.0f}};
+    } cases[] = {{0.0012f, TimelineCommand::kGraphZoomIn, 0.001f},
+                 {3.0f, TimelineCommand::kGraphZoomIn, 2.0f},
+                 {8000.0f, TimelineCommand::kGraphZoomOut, 10000.0f},
+                 {2.0f, TimelineCommand::kGraphZoomOut, 3.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
         fPanel->fGraphScale = c.from;
@@ -86,27 +99,27 @@ TEST_F(TimelineCommandsTest, TheMotionGraphZoomsWithinItsLimitsAndFitsItsRow)
         EXPECT_FLOAT_EQ(fPanel->fGraphScale, c.to);
     }
     fPanel->fGraphRow = -1;
-    fPanel->HandleCommand(7010);
+    fPanel->HandleCommand(TimelineCommand::kAutoZoom);
     EXPECT_FLOAT_EQ(fPanel->fGraphCenter, 0.0f);
     EXPECT_FLOAT_EQ(fPanel->fGraphScale, 6.0f);
     fLayer->fBlur.SetValue(0, 5.0f);  // one key, at 5
     fPanel->UpdatePalette(false);
     fPanel->fGraphRow = RowIndex(kBlur);
-    fPanel->HandleCommand(7010);
+    fPanel->HandleCommand(TimelineCommand::kAutoZoom);
     EXPECT_FLOAT_EQ(fPanel->fGraphCenter, -1.0f);
     EXPECT_FLOAT_EQ(fPanel->fGraphScale, 8.0f);
     ZavoGlobals::UseDegreesInTimeline = true;
     fLayer->fRotationZ.SetValue(0, 3.1415927f / 2);
     fPanel->UpdatePalette(false);
     fPanel->fGraphRow = RowIndex(kZRotation);
-    fPanel->HandleCommand(7010);
+    fPanel->HandleCommand(TimelineCommand::kAutoZoom);
     EXPECT_NEAR(fPanel->fGraphScale, 93.0f, 1e-3f);  // -3 .. 90 degrees
 }
 
 TEST_F(TimelineCommandsTest, KeySettingsStoreWhatTheMenuSays)
 {
     const int row = KeyBlur({10, 20}, {10, 20});
-    fPanel->HandleCommand(7038);  // Ease In
+    fPanel->HandleCommand(TimelineCommand::kEaseIn);  // Ease In
     for (int f : {10, 20}) {
         InterpSetting s;
         fLayer->fBlur.GetKeyInterp(f, s);
@@ -213,14 +226,14 @@ TEST_F(TimelineCommandsTest, PastedKeysLandFromTheCurrentFrameOnDeselectedAndMer
     fLayer->fBlur.GetKeyInterp(12, s);
     s.interpMode = INTERP_STEP;
     fLayer->fBlur.SetKeyInterp(12, s);
-    fPanel->HandleCommand(3253);
+    fPanel->HandleCommand(MainCommand::kEditCopy);
     EXPECT_TRUE(fPanel->HasKeysOnClipboard());
     fPanel->DeselectAllKeys();
     fLayer->fBlur.SetValue(52, 99.0f);  // occupied: overwritten
     fLayer->fBlur.SetValue(55, 77.0f);  // between pasted keys: stays
     fDoc->SetCurFrame(50, false, kMuteHonoured);
     const int steps = fDoc->fUndoCount;
-    fPanel->HandleCommand(3254);
+    fPanel->HandleCommand(MainCommand::kEditPaste);
     EXPECT_EQ(fDoc->fUndoCount, steps + 1);
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 12, 20, 50, 52, 55, 60}));
     EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(52), 12.0f);
@@ -279,7 +292,7 @@ TEST_F(TimelineCommandsTest, ClearDeletesSelectedKeysButFrameZeroOnlyOnTheMarker
     const int markers = RowIndex(kDocumentMarkers);
     fPanel->SelectKey(RowIndex(kBlur), 0, true, true);
     fPanel->SelectKey(markers, 0, true, true);
-    fPanel->HandleCommand(3256);
+    fPanel->HandleCommand(MainCommand::kEditClear);
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10}));
     EXPECT_FALSE(fDoc->fTimelineMarkers.HasKey(0));
     EXPECT_TRUE(fDoc->fTimelineMarkers.HasKey(24));
@@ -314,7 +327,7 @@ TEST_F(TimelineCommandsTest, MarkersAreAddedAndEditedThroughTheirDialog)
             dialog->Window()->HandleMessage(&end);
             (void)run;
         }));
-        fPanel->HandleCommand(7015);
+        fPanel->HandleCommand(TimelineCommand::kAddMarker);
         if (c.end == PF_Dialog::kCancel) {
             EXPECT_EQ(fDoc->fUndoCount, steps);
             continue;
@@ -337,11 +350,11 @@ TEST_F(TimelineCommandsTest, TheViewMenuTogglesTheOptionsToolbarAndRemembersIt)
 {
     MakePanel();
     const bool shown = fPanel->IsOptionsToolbarShown();
-    fPanel->HandleCommand(3645);
+    fPanel->HandleCommand(MainCommand::kViewShowTimelineOptionsToolbar);
     EXPECT_NE(fPanel->IsOptionsToolbarShown(), shown);
     EXPECT_EQ(fApp->fPrefs.GetBool("CondenseTimelineToolbar"), shown);
     EXPECT_EQ(fPanel->fToolbarHeight == 0, shown);
-    fPanel->HandleCommand(3645);
+    fPanel->HandleCommand(MainCommand::kViewShowTimelineOptionsToolbar);
     EXPECT_EQ(fPanel->IsOptionsToolbarShown(), shown);
 }
 
@@ -349,9 +362,50 @@ TEST_F(TimelineCommandsTest, WithoutADocumentEveryCommandAndGestureDoesNothing)
 {
     MakePanel();
     fPanel->SetDoc(nullptr, true);
-    const int ids[] = {1006, 1007, 1009, 1100, 1107, 1109, 1110, 1111, 1112, 3252, 3253, 3254, 3255, 3256, 3365,
-                       3645, 7002, 7010, 7011, 7012, 7014, 7015, 7021, 7022, 7023, 7024, 7026, 7027, 7028, 7029,
-                       7030, 7031, 7032, 7036, 7037, 7045, 7060, 7070, 7073, 7082, 7110, 7112, 7114, 7120};
+    const int ids[] = {AppMessage::kRefreshPanels,
+                       AppMessage::kRefreshKeys,
+                       TimelineCommand::kRefreshSelectedChannels,
+                       AppMessage::kPreviousKeyframe,
+                       AppMessage::kNextKeyframe,
+                       AppMessage::kPreviousSelectedKeyframe,
+                       AppMessage::kNextSelectedKeyframe,
+                       AppMessage::kPreviousMarker,
+                       AppMessage::kNextMarker,
+                       MainCommand::kEditCut,
+                       MainCommand::kEditCopy,
+                       MainCommand::kEditPaste,
+                       MainCommand::kEditPasteRelative,
+                       MainCommand::kEditClear,
+                       MainCommand::kAnimationSelectAllKeyframes,
+                       MainCommand::kViewShowTimelineOptionsToolbar,
+                       TimelineCommand::kEnableOnionSkins,
+                       TimelineCommand::kAutoZoom,
+                       TimelineCommand::kFrameScrolled,
+                       TimelineCommand::kVerticalScrolled,
+                       TimelineCommand::kAutoFreezeKeys,
+                       TimelineCommand::kAddMarker,
+                       TimelineCommand::kSyncChannelToOriginal,
+                       TimelineCommand::kMuteChannel,
+                       TimelineCommand::kConsolidateChannels,
+                       TimelineCommand::kSeparateDimensions,
+                       TimelineCommand::kZoomOut,
+                       TimelineCommand::kZoomIn,
+                       TimelineCommand::kAddKeyframe,
+                       TimelineCommand::kStagger,
+                       TimelineCommand::kHold,
+                       TimelineCommand::kSelectKeysToRight,
+                       TimelineCommand::kSmooth,
+                       TimelineCommand::kNoisy,
+                       TimelineCommand::kCycle,
+                       TimelineCommand::kFirstLabel,
+                       TimelineCommand::kFirstDefaultInterp,
+                       TimelineCommand::kCopyPreviousKey,
+                       7073,
+                       7082,
+                       TimelineCommand::kGraphPanUp,
+                       TimelineCommand::kGraphZoomIn,
+                       TimelineCommand::kGraphAutoZoom,
+                       TimelineCommand::kRefreshPalette};
     for (int what : ids) {
         SCOPED_TRACE(what);
         fPanel->HandleCommand(what);

@@ -8,6 +8,8 @@
 #include "pf_textcontrol.h"
 #include "timelinetest.h"
 #include "timelinetoolbarview.h"
+#include "zavocommands.h"
+#include "zavomessageids.h"
 
 namespace {
 
@@ -157,10 +159,10 @@ TEST_F(TimelinePanelTest, TheOptionWheelStepsFramesAndTellsTheWindow)
         int to;
         std::vector<int> codes;
     } cases[] = {
-        {0, 1.0f, 0, {1103}},
-        {0, -1.0f, 1, {1103, 1004, 1000}},
-        {5, -1.0f, 6, {1103, 1004}},
-        {5, 1.0f, 4, {1103, 1004}},
+        {0, 1.0f, 0, {MainCommand::kPlayStop}},
+        {0, -1.0f, 1, {MainCommand::kPlayStop, AppMessage::kCurrentFrameChanged, AppMessage::kRefreshMainLayer}},
+        {5, -1.0f, 6, {MainCommand::kPlayStop, AppMessage::kCurrentFrameChanged}},
+        {5, 1.0f, 4, {MainCommand::kPlayStop, AppMessage::kCurrentFrameChanged}},
         {5, 0.0f, 5, {}},
     };
     for (const auto& c : cases) {
@@ -270,7 +272,9 @@ TEST_F(TimelinePanelTest, APressInTheRulerGoesToTheFrameUnderThePointer)
     fPanel->OnMouseMove(PF_Point(x24 + 3 * fPanel->fFrameWidth, rulerY), 0, nullptr);
     EXPECT_EQ(fDoc->CurrentFrame(), 27);
     fPanel->OnMouseUp(PF_Point(x24, rulerY), 1, 0, nullptr);
-    EXPECT_EQ(fHolder->fCodes, (std::vector<int>{1103, 1004, 1004, 1103, 1000, 1001}));
+    EXPECT_EQ(fHolder->fCodes, (std::vector<int>{MainCommand::kPlayStop, AppMessage::kCurrentFrameChanged,
+                                                 AppMessage::kCurrentFrameChanged, MainCommand::kPlayStop,
+                                                 AppMessage::kRefreshMainLayer, AppMessage::kRedrawViews}));
     fPanel->OnMouseDown(PF_Point(x24, fPanel->KeyframeRect().top + 40), 1, 0, nullptr);
     EXPECT_EQ(fDoc->CurrentFrame(), 27);
 }
@@ -286,7 +290,7 @@ TEST_F(TimelinePanelTest, ACancelledPreviewOfItsDocumentRefreshesThePanel)
     for (const auto& c : cases) {
         fLayer->fTranslation.SetValue(30, PF_Vector3(1, 0, 0));
         fLog.clear();
-        PF_Message message(-100956);
+        PF_Message message(ZavoMessageId::kPreviewCancelled);
         message.SetPtr("ZavoDoc", c.doc);
         PF_NotificationCenter::DefaultCenter()->PostNotification(message);
         EXPECT_EQ(!fLog.empty(), c.redrawn);
@@ -302,13 +306,35 @@ TEST_F(TimelinePanelTest, TheKeyMenuListsItsCommandsAndItsTwoSubmenus)
     std::vector<int> commands;
     for (int i = 0; i < fPanel->fKeyMenu->CountItems(); ++i)
         commands.push_back(fPanel->fKeyMenu->ItemAt(i)->fCommand);
-    EXPECT_EQ(commands, (std::vector<int>{7028, 0, 3252, 3253, 3254, 0, 7032, 7034, 7033, 7038, 7039, 7040, 7035,
-                                          7036, 7037, 7041, 7042, 0, 7029, 7030, 0, 0, 0, 7031}));
+    EXPECT_EQ(commands, (std::vector<int>{TimelineCommand::kAddKeyframe,
+                                          0,
+                                          MainCommand::kEditCut,
+                                          MainCommand::kEditCopy,
+                                          MainCommand::kEditPaste,
+                                          0,
+                                          TimelineCommand::kSmooth,
+                                          TimelineCommand::kLinear,
+                                          TimelineCommand::kEaseInOut,
+                                          TimelineCommand::kEaseIn,
+                                          TimelineCommand::kEaseOut,
+                                          TimelineCommand::kBezier,
+                                          TimelineCommand::kStep,
+                                          TimelineCommand::kNoisy,
+                                          TimelineCommand::kCycle,
+                                          TimelineCommand::kBounce,
+                                          TimelineCommand::kElastic,
+                                          0,
+                                          TimelineCommand::kStagger,
+                                          TimelineCommand::kHold,
+                                          0,
+                                          0,
+                                          0,
+                                          TimelineCommand::kSelectKeysToRight}));
     std::vector<int> intervals;
     for (int i = 0; i < fPanel->fIntervalMenu->CountItems(); ++i)
         intervals.push_back(fPanel->fIntervalMenu->ItemAt(i)->fCommand);
-    EXPECT_EQ(intervals, (std::vector<int>{7080, 7081, 7082, 7083, 7084, 7085, 7086}));
-    EXPECT_TRUE(fPanel->fLabelMenu->ContainsItem(7045));
+    EXPECT_EQ(intervals, (std::vector<int>{7080, 7081, 7082, 7083, 7084, 7085, TimelineCommand::kCustomInterval}));
+    EXPECT_TRUE(fPanel->fLabelMenu->ContainsItem(TimelineCommand::kFirstLabel));
     EXPECT_TRUE(fPanel->fLabelMenu->ContainsItem(7056));
 }
 

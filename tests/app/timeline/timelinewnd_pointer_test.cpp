@@ -7,6 +7,7 @@
 #include "pf_menu.h"
 #include "pf_textcontrol.h"
 #include "timelinetest.h"
+#include "zavocommands.h"
 
 #include <cmath>
 
@@ -115,7 +116,7 @@ TEST_F(TimelinePointerTest, ScrubbingOverOneFrameTwiceSetsItOnce)
     Move(PF_Point(FrameX(11) + 1, RulerY()));
     Release(PF_Point(FrameX(11), RulerY()));
     EXPECT_EQ(fDoc->CurrentFrame(), 11);
-    EXPECT_EQ(Count(1004), 2);  // the press at 10, the first move to 11
+    EXPECT_EQ(Count(AppMessage::kCurrentFrameChanged), 2);  // the press at 10, the first move to 11
 }
 
 TEST_F(TimelinePointerTest, DraggingALayersTimingRightLowersItsOwnOffsetOnly)
@@ -252,19 +253,19 @@ TEST_F(TimelinePointerTest, TheKeyMenuBelowTheRowsOffersNeitherAddNorPaste)
     Press(below, 2);
     Release(below, 2);
     EXPECT_EQ(fPanel->fKeyMenuRow, -1);
-    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(7028));
-    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(3254));
+    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(TimelineCommand::kAddKeyframe));
+    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(MainCommand::kEditPaste));
     const int frames = fLayer->fBlur.CountKeys();
-    fPanel->HandleCommand(7028);
+    fPanel->HandleCommand(TimelineCommand::kAddKeyframe);
     EXPECT_EQ(fLayer->fBlur.CountKeys(), frames);
     // On a row, the menu's row is found again after the rows were rebuilt.
     Press(KeyPoint(row, 15), 2);
     Release(KeyPoint(row, 15), 2);
-    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(7028));
-    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(3254));
+    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(TimelineCommand::kAddKeyframe));
+    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(MainCommand::kEditPaste));
     fLayer->fTimelineMarkers.SetValue(5, "new row above");
     fPanel->UpdatePalette(false);
-    fPanel->HandleCommand(7028);
+    fPanel->HandleCommand(TimelineCommand::kAddKeyframe);
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 15, 20}));
     EXPECT_FALSE(fLayer->fTimelineMarkers.HasKey(15));
 }

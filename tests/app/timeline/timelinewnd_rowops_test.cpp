@@ -4,6 +4,7 @@
 #include "pf_keys.h"
 #include "pf_menu.h"
 #include "timelinetest.h"
+#include "zavocommands.h"
 
 namespace {
 
@@ -56,14 +57,14 @@ TEST_F(TimelineRowOpsTest, TheChannelMenuOffersWhatTheRowAllows)
         SCOPED_TRACE(c.row);
         fPanel->ChannelRightClick(PF_Point(2, RowY(c.row)), c.row);
         PF_Menu& menu = *fPanel->fChannelMenu;
-        EXPECT_TRUE(MenuOffers(menu, 7022));
-        EXPECT_TRUE(MenuOffers(menu, 7023));
-        EXPECT_FALSE(MenuOffers(menu, 7021));  // no original to sync to
-        EXPECT_EQ(MenuOffers(menu, 7024), c.dimensions);
+        EXPECT_TRUE(MenuOffers(menu, TimelineCommand::kMuteChannel));
+        EXPECT_TRUE(MenuOffers(menu, TimelineCommand::kConsolidateChannels));
+        EXPECT_FALSE(MenuOffers(menu, TimelineCommand::kSyncChannelToOriginal));  // no original to sync to
+        EXPECT_EQ(MenuOffers(menu, TimelineCommand::kSeparateDimensions), c.dimensions);
     }
     fPanel->MuteChannel(blur, true);
     fPanel->ChannelRightClick(PF_Point(2, RowY(blur)), blur);
-    EXPECT_EQ(fPanel->fChannelMenu->ItemLabel(7022), PF_String("Un-Mute Channel"));
+    EXPECT_EQ(fPanel->fChannelMenu->ItemLabel(TimelineCommand::kMuteChannel), PF_String("Un-Mute Channel"));
 }
 
 TEST_F(TimelineRowOpsTest, ChannelMenuCommandsActOnTheRowTheyWereOpenedOn)
@@ -74,10 +75,10 @@ TEST_F(TimelineRowOpsTest, ChannelMenuCommandsActOnTheRowTheyWereOpenedOn)
     // Separate Dimensions on a row that is no vector records nothing.
     fPanel->ChannelRightClick(PF_Point(2, RowY(blur)), blur);
     int steps = fDoc->fUndoCount;
-    fPanel->HandleCommand(7024);
+    fPanel->HandleCommand(TimelineCommand::kSeparateDimensions);
     EXPECT_EQ(fDoc->fUndoCount, steps);
     fPanel->ChannelRightClick(PF_Point(2, RowY(translation)), translation);
-    fPanel->HandleCommand(7024);
+    fPanel->HandleCommand(TimelineCommand::kSeparateDimensions);
     EXPECT_EQ(fDoc->fUndoCount, steps + 1);
     EXPECT_TRUE(fLayer->fTranslation.AreDimensionsSplit());
     fPanel->UpdatePalette(false);
@@ -87,11 +88,11 @@ TEST_F(TimelineRowOpsTest, ChannelMenuCommandsActOnTheRowTheyWereOpenedOn)
     fPanel->ChannelRightClick(PF_Point(2, RowY(RowIndex(kBlur))), RowIndex(kBlur));
     fLayer->fVisibility.SetValue(4, false);
     fPanel->UpdatePalette(false);
-    fPanel->HandleCommand(7022);
+    fPanel->HandleCommand(TimelineCommand::kMuteChannel);
     EXPECT_TRUE(fLayer->fBlur.IsMuted());
     EXPECT_FALSE(fLayer->fVisibility.IsMuted());
     steps = fDoc->fUndoCount;
-    fPanel->HandleCommand(7023);
+    fPanel->HandleCommand(TimelineCommand::kConsolidateChannels);
     EXPECT_TRUE(fLayer->AreChannelsConsolidated());
     EXPECT_EQ(fDoc->fUndoCount, steps);
 }
@@ -108,22 +109,22 @@ TEST_F(TimelineRowOpsTest, TheKeyMenuChecksTheSelectionsSettings)
     fPanel->UpdatePalette(false);
     Press(KeyPoint(row, 10), 2);
     Release(KeyPoint(row, 10), 2);
-    EXPECT_TRUE(fPanel->fKeyMenu->IsChecked(7035));
-    EXPECT_FALSE(fPanel->fKeyMenu->IsChecked(7032));
+    EXPECT_TRUE(fPanel->fKeyMenu->IsChecked(TimelineCommand::kStep));
+    EXPECT_FALSE(fPanel->fKeyMenu->IsChecked(TimelineCommand::kSmooth));
     EXPECT_TRUE(fPanel->fIntervalMenu->IsChecked(7082));
     EXPECT_TRUE(fPanel->fLabelMenu->IsChecked(7049));
-    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(7040));
-    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(3254));  // nothing copied yet
+    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(TimelineCommand::kBezier));
+    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(MainCommand::kEditPaste));  // nothing copied yet
     // A bool row offers only Step and Cycle among the interpolations.
     fLayer->fVisibility.SetValue(10, false);
     fPanel->UpdatePalette(false);
     const int visibility = RowIndex(kVisibility);
     Press(KeyPoint(visibility, 10), 2);
     Release(KeyPoint(visibility, 10), 2);
-    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(7035));
-    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(7037));
-    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(7033));
-    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(7032));
+    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(TimelineCommand::kStep));
+    EXPECT_TRUE(fPanel->fKeyMenu->IsEnabled(TimelineCommand::kCycle));
+    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(TimelineCommand::kEaseInOut));
+    EXPECT_FALSE(fPanel->fKeyMenu->IsEnabled(TimelineCommand::kSmooth));
     EXPECT_FALSE(fPanel->fIntervalMenu->IsEnabled(7081));
 }
 
@@ -133,7 +134,7 @@ TEST_F(TimelineRowOpsTest, SelectKeysToRightAddsTheLaterKeysOfTheMenusRow)
     Press(KeyPoint(row, 20), 2);  // the click selects the key alone
     Release(KeyPoint(row, 20), 2);
     fPanel->SelectKey(row, 10, true, true);
-    fPanel->HandleCommand(7031);
+    fPanel->HandleCommand(TimelineCommand::kSelectKeysToRight);
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{10, 20, 30, 40}));
 }
 
@@ -142,7 +143,7 @@ TEST_F(TimelineRowOpsTest, ABoneGroupRefreshDuringAPressWaitsForTheRelease)
     const int row = KeyBlur({10}, {});
     Press(KeyPoint(row, 25));
     fLayer->fBlur.SetValue(40, 4.0f);
-    PF_Message refresh(1006);
+    PF_Message refresh(AppMessage::kRefreshPanels);
     refresh.Set("kBoneGroupChangedNotification", true);
     fPanel->HandleMessage(&refresh);
     EXPECT_TRUE(fPanel->fRefreshPending);

@@ -2,6 +2,7 @@
 // gives the saved document back.
 #include "pf_keys.h"
 #include "timelinetest.h"
+#include "zavocommands.h"
 
 #include <functional>
 
@@ -83,14 +84,14 @@ TEST_F(TimelineUndoTest, EachGestureIsOneStepThatUndoesToTheSavedDocument)
          [&] {
              fPanel->CopyKeys();
              fDoc->SetCurFrame(40, false, kMuteHonoured);
-             fPanel->HandleCommand(3254);
+             fPanel->HandleCommand(MainCommand::kEditPaste);
          }},
-        {"clear", {10, 20}, [&] { fPanel->HandleCommand(3256); }},
+        {"clear", {10, 20}, [&] { fPanel->HandleCommand(MainCommand::kEditClear); }},
         {"add keyframe", {},
          [&] {
              Press(KeyPoint(fRow, 25), 2);
              Release(KeyPoint(fRow, 25), 2);
-             fPanel->HandleCommand(7028);
+             fPanel->HandleCommand(TimelineCommand::kAddKeyframe);
          }},
     };
     for (const auto& c : cases) {

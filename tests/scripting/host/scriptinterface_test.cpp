@@ -15,6 +15,7 @@
 #include "scriptmanager.h"
 #include "scripttestsupport.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -185,7 +186,7 @@ TEST_F(ScriptInterfaceTest, NewKeyframeAsksTheMainWindowForAKey)
     context.NewKeyframe(10060);
     context.NewKeyframe(10120);
     EXPECT_EQ(fWindow.fWhats, (std::vector<int>{10030, 10031, 10060, 10120}));
-    EXPECT_EQ(fMainLayer.fWhats, (std::vector<int>{3297, 3336}));
+    EXPECT_EQ(fMainLayer.fWhats, (std::vector<int>{MainCommand::kDrawFreezePoints, MainCommand::kBoneFreezePose}));
     EXPECT_EQ(fMainLayer.fUndoFlags, (std::vector<bool>{false, false}));
     layer->fCurrentAction = "walk";
     context.NewKeyframe(10030);
@@ -259,8 +260,9 @@ TEST_F(ScriptInterfaceTest, DeleteLayerSelectsTheNeighbourAndForgetsTheLayer)
     EXPECT_EQ(doc.SelLayer(), a);
     EXPECT_EQ(context.fLayer, nullptr);
     EXPECT_EQ(context.fDrawingLayer, nullptr);
-    EXPECT_EQ(fWindow.fWhats, (std::vector<int>{1005, 1001, 1006}));
-    EXPECT_EQ(fMainLayer.fWhats, (std::vector<int>{1103}));
+    EXPECT_EQ(fWindow.fWhats, (std::vector<int>{AppMessage::kCurrentLayerChanged, AppMessage::kRedrawViews,
+                                                AppMessage::kRefreshPanels}));
+    EXPECT_EQ(fMainLayer.fWhats, (std::vector<int>{MainCommand::kPlayStop}));
     EXPECT_TRUE(doc.IsUndoable());
     context.DeleteLayer(a);
     EXPECT_EQ(Names(doc.Root()), (std::vector<std::string>{"C"}));

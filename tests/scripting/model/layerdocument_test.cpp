@@ -14,6 +14,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_secureaccess.h"
 #include "scriptlock.h"
+#include "zavomessageids.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST_F(LayerBindingTest, KeysActionsLockAndTexts)
     EXPECT_EQ(Numbers("l:CountActions(), l:ActionID('run'), l:ActionID('swim'), l:HasAction(''), l:ActionName(2), "
                       "l:ActionName(-1)"),
               (std::vector<double>{2, 1, -1, 0, kNil, kNil}));
-    Counter locks(-100997);
+    Counter locks(ZavoMessageId::kLayerLockChanged);
     ASSERT_EQ(Run("l:SetLocked(true)  l:SetLocked(true)"), "");
     EXPECT_EQ(locks.fCount, 2);
     EXPECT_EQ(Numbers("l:IsLocked()"), (std::vector<double>{1}));
@@ -226,7 +227,7 @@ TEST_F(DocumentBindingTest, AddStyleTakesOnlyADetachedStyle)
 
 TEST_F(DocumentBindingTest, CompsStayInNameOrderAndApply)
 {
-    Counter comps(-100958);
+    Counter comps(ZavoMessageId::kLayerCompsChanged);
     EXPECT_EQ(Numbers("doc:AddLayerCompWithName(''), doc:AddLayerCompWithName(), doc:CountLayerComps()"),
               (std::vector<double>{kNil, kNil, 0}));
     ASSERT_EQ(Run("for _, n in ipairs({'b', 'a', 'c'}) do doc:AddLayerCompWithName(n) end"), "");

@@ -15,6 +15,7 @@
 #include "pf_notificationcenter.h"
 #include "ss_halo.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 
 #include <gtest/gtest.h>
 
@@ -373,7 +374,7 @@ public:
 
 TEST_F(VectorBindingsTest, TexturePathsTellTheDocumentOnlyWhenTheyChange)
 {
-    Counter changed(-100963);
+    Counter changed(ZavoMessageId::kMediaPathChanged);
     ASSERT_EQ(Run("vec:SetFillTexture('/tmp/a.png')  vec:SetFillTexture('/tmp/a.png')  vec:SetLineTexture('/tmp/b.png')"),
               "");
     EXPECT_EQ(changed.fCount, 2);

@@ -9,6 +9,7 @@
 #include "pf_fontpreview.h"
 #include "pf_meshpreview.h"
 #include "xgraphics.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ ZAVO.Redraw()
 ZAVO.NewKeyframe(10000) ZAVO.NewKeyframe(10134) ZAVO.NewKeyframe(10135) ZAVO.NewKeyframe(9999)
 text = ZAVO.Localize("/Scripting/Enter=enter") .. "[" .. ZAVO.Localize() .. "]"
 key = ZAVO.BindingKeyName())");
-    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1001, 10000, 10134}));
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{AppMessage::kRedrawViews, 10000, 10134}));
     EXPECT_EQ(Text("text"), "enter[]");
     EXPECT_EQ(Text("key"), "enter");
     ZavoGlobals::ClassicPointEditingKeys = true;

@@ -6,6 +6,7 @@
 #include "scriptmanager.h"
 #include "scriptshell.h"
 #include "scripttestsupport.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include "pf_vector2.h"
@@ -49,7 +50,7 @@ public:
     void UpdateSelectedChannels() override { ++fChannelUpdates; }
     bool HasLayersPanel() const override { return fHasPanel; }
     int CountSearchContexts() const override { return static_cast<int>(fChecked.size()); }
-    int SearchContextCommand(int i) const override { return 5077 + i; }
+    int SearchContextCommand(int i) const override { return LayerCommand::kNoFilter + i; }
     bool IsSearchContextChecked(int i) const override { return fChecked[static_cast<size_t>(i)]; }
     void SetSearchContextChecked(int i, bool on) override { fChecked[static_cast<size_t>(i)] = on; }
     void SendToLayersPanel(int what) override { fPanelCommands.push_back(what); }

@@ -1,10 +1,12 @@
 // The script interface's fields and its application, frame, clipboard and
 // tool-state calls, made by scripts.
+#include "pf_messageids.h"
 #include "scriptapitest.h"
 
 #include "meshlayer.h"
 #include "pf_mainthreadqueue.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <QGuiApplication>
@@ -86,12 +88,12 @@ TEST_F(ScriptAppTest, CopyAndPasteAreTheEditMenusCommands)
     (void)layer;
     Run("si:Copy() si:CopyAlternate(si:Mesh()) si:Paste() si:PasteAlternate()");
     ASSERT_EQ(fMainLayer.fReceived.size(), 4u);
-    EXPECT_EQ(fMainLayer.fReceived[0].what, 3253);
+    EXPECT_EQ(fMainLayer.fReceived[0].what, MainCommand::kEditCopy);
     EXPECT_EQ(fMainLayer.fReceived[0].entries, (std::vector<std::string>{"activateTool=FALSE"}));
     EXPECT_EQ(fMainLayer.fReceived[1].entries.size(), 3u);
     EXPECT_EQ(fMainLayer.fReceived[1].entries[0], "alternate=TRUE");
     EXPECT_EQ(fMainLayer.fReceived[1].entries[2].rfind("mesh=", 0), 0u);
-    EXPECT_EQ(fMainLayer.fReceived[2].what, 3254);
+    EXPECT_EQ(fMainLayer.fReceived[2].what, MainCommand::kEditPaste);
     EXPECT_EQ(fMainLayer.fReceived[2].entries, (std::vector<std::string>{"abbreviatedPaste=TRUE"}));
     EXPECT_EQ(fMainLayer.fReceived[3].entries,
               (std::vector<std::string>{"alternate=TRUE", "abbreviatedPaste=TRUE"}));
@@ -164,7 +166,7 @@ TEST_F(ScriptAppTest, QuitDropsTheUnsavedChanges)
     EXPECT_TRUE(fWindow.fReceived.empty());
     EXPECT_EQ(loop.Drain(), 1);
     PF_MainThreadHandoff::Install(nullptr);
-    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{-1010}));
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{PF_MessageId::kQuit}));
 }
 
 // Texts and colours reach the system clipboard and come back.

@@ -1,9 +1,11 @@
 // The script interface's folders, listings, private documents, File
 // commands and the layers panel's search, used by scripts.
+#include "pf_messageids.h"
 #include "scriptapitest.h"
 
 #include "meshlayer.h"
 #include "pf_documentformat.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -124,15 +126,26 @@ TEST_F(ScriptFilesTest, FileCommandsReachTheMainWindow)
 si:FileNew() si:FileClose() si:FileSave()
 si:FileOpen("/x/a.zavo") si:FileOpen("/x/a.png") si:FileOpen()
 si:FileSaveAs("/x/b.zavo") si:FileRender("/x/c.mp4") si:OpenKarvexPalette())");
-    ASSERT_EQ(fWindow.Whats(), (std::vector<int>{3110, 3112, 3114, 3111, 3115, 3125}));
+    ASSERT_EQ(fWindow.Whats(),
+              (std::vector<int>{MainCommand::kFileNew, MainCommand::kFileClose, MainCommand::kFileSave,
+                                PF_MessageId::kFileOpen, MainCommand::kFileSaveAs, MainCommand::kFilePreview}));
     EXPECT_EQ(fWindow.fReceived[3].entries, (std::vector<std::string>{"path=/x/a.zavo"}));
     EXPECT_EQ(fWindow.fReceived[5].entries, (std::vector<std::string>{"path=/x/c.mp4"}));
     const struct {
         const char* path;
         int command;
-    } cases[] = {{"/x/a.zavo", 3141}, {"/x/a.png", 3142}, {"/x/a.JPG", 3142}, {"/x/a.svg", 3142},
-                 {"/x/a.xml", 3145},  {"/x/a.ai", 3146},  {"/x/a.eps", 3146}, {"/x/a.obj", 3150},
-                 {"/x/a.kxz", 3151},  {"/x/a.kx3", 3151}, {"/x/a.OBJ", 0},    {"/x/a.dat", 0},
+    } cases[] = {{"/x/a.zavo", MainCommand::kImportZavoObject},
+                 {"/x/a.png", MainCommand::kImportImage},
+                 {"/x/a.JPG", MainCommand::kImportImage},
+                 {"/x/a.svg", MainCommand::kImportImage},
+                 {"/x/a.xml", MainCommand::kImportSVGFile},
+                 {"/x/a.ai", MainCommand::kImportIllustratorFile},
+                 {"/x/a.eps", MainCommand::kImportIllustratorFile},
+                 {"/x/a.obj", MainCommand::kImport3DModel},
+                 {"/x/a.kxz", MainCommand::kImportKarvexScene},
+                 {"/x/a.kx3", MainCommand::kImportKarvexScene},
+                 {"/x/a.OBJ", 0},
+                 {"/x/a.dat", 0},
                  {"/x.eps/a", 0}};
     for (const auto& c : cases) {
         fWindow.fReceived.clear();
@@ -140,7 +153,7 @@ si:FileSaveAs("/x/b.zavo") si:FileRender("/x/c.mp4") si:OpenKarvexPalette())");
         ASSERT_EQ(fWindow.fReceived.size(), 1u) << c.path;
         EXPECT_EQ(fWindow.fReceived[0].what, c.command) << c.path;
         std::vector<std::string> entries{std::string("path=") + c.path};
-        if (c.command == 3141)
+        if (c.command == MainCommand::kImportZavoObject)
             entries.push_back("mode=2");
         EXPECT_EQ(fWindow.fReceived[0].entries, entries) << c.path;
     }
@@ -170,7 +183,7 @@ value = si:LayersWindowGetSearchContextValue())");
     EXPECT_EQ(Number("second"), 7);
     EXPECT_EQ(Number("third"), 7);
     EXPECT_EQ(std::count(fShell.fChecked.begin(), fShell.fChecked.end(), true), 1);
-    EXPECT_EQ(fShell.fPanelCommands, (std::vector<int>{5084}));
+    EXPECT_EQ(fShell.fPanelCommands, (std::vector<int>{LayerCommand::kTimelineVisibilityIs}));
     EXPECT_EQ(Text("value"), "arm");
     fShell.fChecked[7] = false;
     Run("none = si:LayersWindowGetSearchContext()");

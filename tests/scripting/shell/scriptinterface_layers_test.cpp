@@ -7,6 +7,7 @@
 #include "meshlayer.h"
 #include "particlelayer.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -146,8 +147,8 @@ TEST_F(ScriptLayersTest, AlignLayersMovesAllButLockedLayers)
     Run("si:AlignLayers(0)");
     EXPECT_FLOAT_EQ(right->fTranslation.GetValue(12).x, -2.0f);
     EXPECT_FLOAT_EQ(left->fTranslation.GetValue(10).x, 0.0f);
-    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1001}));
-    EXPECT_EQ(fMainLayer.Whats(), (std::vector<int>{1000}));
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{AppMessage::kRedrawViews}));
+    EXPECT_EQ(fMainLayer.Whats(), (std::vector<int>{AppMessage::kRefreshMainLayer}));
 
     group->AddLayer(locked);
     fDoc.SetSelLayer(locked, true, true);

@@ -10,6 +10,7 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST_F(ScriptMeshesTest, SelectedShapeAndTheStyleBeingEdited)
     const auto context = Run("si:DeselectShapes()");
     EXPECT_EQ(context->CurrentEditStyle(), &edited);
     EXPECT_FALSE(second->fSelected);
-    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1006}));
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{AppMessage::kRefreshPanels}));
     fShell.fEditedStyle = nullptr;
     EXPECT_EQ(context->CurrentEditStyle(), ZavoGlobals::NewShapeProperties ? &ZavoGlobals::NewShapeProperties->fMyStyle
                                                                              : nullptr);

@@ -13,6 +13,7 @@
 #include "pf_colorvector.h"
 #include "pf_baseimage.h"
 #include "pf_graphics.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST_F(ScriptShapesTest, CreateShapeMakesOrFindsTheShape)
     EXPECT_TRUE(shape->fFillAllowed && shape->fHasFill && shape->fHasOutline && shape->fSelected);
     EXPECT_EQ(shape->fMyStyle.fFillCol.value, (rgb_color{200, 10, 10, 255}));
     EXPECT_NEAR(shape->fMyStyle.fLineWidth, 1.0f / 480, 1e-6);
-    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1001}));
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{AppMessage::kRedrawViews}));
     EXPECT_TRUE(fDoc.fDirty);
 
     for (int i = 0; i < 3; ++i)
@@ -222,7 +223,7 @@ TEST_F(ScriptShapesTest, CreateShapeWorksOnTheDrawingLayerAtItsFrame)
     EXPECT_EQ(Number("made"), 0);
     EXPECT_EQ(Mesh()->Shape(0)->fMyStyle.fFillCol.GetKeyWhen(1), 15);
     EXPECT_EQ(Mesh()->Shape(0)->fMyStyle.fFillCol.GetKeyWhen(0), 10);
-    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1001, 10034, 10036}));
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{AppMessage::kRedrawViews, 10034, 10036}));
     fDoc.AddLayer(ZavoLayer::CreateLayer(LT_IMAGE));
     fDoc.SetSelLayer(fDoc.Layer(1), false, true);
     Run("refused = si:CreateShape(true)");

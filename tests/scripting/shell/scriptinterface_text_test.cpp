@@ -11,6 +11,7 @@
 #include "pf_bbox.h"
 #include "pf_font.h"
 #include "pf_textlist.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ TEST_F(ScriptTextTest, ImportEPSAndTextObjects)
     EXPECT_EQ(context->fDrawingLayer, fDoc.Layer(1));
     EXPECT_EQ(context->fFrame, 4);
     EXPECT_STREQ(fDoc.Layer(1)->Name(), "square.eps");
-    EXPECT_EQ(fMainLayer.Whats(), (std::vector<int>{3280}));
+    EXPECT_EQ(fMainLayer.Whats(), (std::vector<int>{MainCommand::kDrawInsertText}));
     const auto missing = Run("si:ImportEPS('" + fFolder + "/none.eps')");
     EXPECT_EQ(fDoc.CountLayers(), 2);
     EXPECT_EQ(missing->fLayer, fDoc.SelLayer());

@@ -6,6 +6,7 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "pf_menu.h"
+#include "pf_messageids.h"
 #include "switchlayer.h"
 #include "pf_alert.h"
 #include "pf_beep.h"
@@ -15,6 +16,7 @@
 #include "scriptapitest.h"
 #include "toolscript.h"
 #include "xgraphics.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +154,7 @@ TEST_F(ZavoViewInputTest, ADragReachesTheToolInLayerCoordinates)
     EXPECT_TRUE(ZavoView::sCurToolHidesCurves);
     EXPECT_EQ(ZavoView::sLastUsedTool, fTool.get());
     // The release asks the other viewports and the menus to catch up.
-    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1002, 1000}));
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{MainCommand::kRedrawOtherViews, AppMessage::kRefreshMainLayer}));
 }
 
 // A pen pressing harder between two moves is reported a step of 0.05 at a
@@ -244,7 +246,8 @@ TEST_F(ZavoViewInputTest, AReleaseOnAnotherFrameSaysSo)
     fView->OnMouseDown(PF_Point(10, 10), 1, 0, nullptr);
     fView->OnMouseUp(PF_Point(10, 10), 1, 0, nullptr);
     EXPECT_EQ(fDoc.CurrentFrame(), 7);
-    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1002, 1000, 1004}));
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{MainCommand::kRedrawOtherViews, AppMessage::kRefreshMainLayer,
+                                                     AppMessage::kCurrentFrameChanged}));
     Lua("frameOnUp = nil");
     fWindowLayer.fWhats.clear();
     fWindow.fReceived.clear();
@@ -253,8 +256,8 @@ TEST_F(ZavoViewInputTest, AReleaseOnAnotherFrameSaysSo)
     fDoc.AddLayer(other);
     fDoc.SetSelLayer(other, false, false);
     fView->OnMouseUp(PF_Point(10, 10), 1, 0, nullptr);
-    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1002, 1000}));
-    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{1005}));
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{MainCommand::kRedrawOtherViews, AppMessage::kRefreshMainLayer}));
+    EXPECT_EQ(fWindow.Whats(), (std::vector<int>{AppMessage::kCurrentLayerChanged}));
 }
 
 // On a locked layer the tool hears nothing; each release says so, the first
@@ -394,7 +397,7 @@ protected:
     // `degrees` about the first.
     PF_Message TwoFingers(float degrees, bool change, int state = 2)
     {
-        PF_Message frame(ZavoView::kDeviceNotice);
+        PF_Message frame(PF_MessageId::kInputDeviceEvent);
         frame.Set("DeviceType", "Wacom Multitouch");
         frame.Set("FingerCount", 2);
         frame.Set("FingersTouching", 2);
@@ -452,7 +455,7 @@ TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheView)
     PF_ClockSource* previous = PF_SetClockSource(&clock);
     fView->SetViewTransform(3.0f, PF_Vector2(1, 1), 1.0f);
     auto frame = [](int state) {
-        PF_Message touches(ZavoView::kDeviceNotice);
+        PF_Message touches(PF_MessageId::kInputDeviceEvent);
         touches.Set("DeviceType", "Wacom Multitouch");
         touches.Set("FingerCount", 5);
         touches.Set("FingersTouching", state == 3 ? 0 : 5);
@@ -464,7 +467,7 @@ TEST_F(ZavoViewTouchTest, AFiveFingerHoldResetsTheView)
         }
         return touches;
     };
-    PF_Message none(ZavoView::kDeviceNotice), down = frame(1), up = frame(3);
+    PF_Message none(PF_MessageId::kInputDeviceEvent), down = frame(1), up = frame(3);
     none.Set("DeviceType", "Wacom Multitouch");
     fView->HandleMessage(&none);  // the recogniser's clock starts here
     clock.Advance(1.0);
@@ -550,7 +553,7 @@ TEST_F(ZavoViewInputTest, OptionClicksPickLayers)
     fView->OnMouseDown(PF_Point(400, 300), 2, 4, nullptr);
     EXPECT_EQ(fDoc.SelLayer(), inner);
     const std::vector<int> told = fWindow.Whats();
-    EXPECT_EQ(told.back(), 1006);  // the panels refresh
+    EXPECT_EQ(told.back(), AppMessage::kRefreshPanels);  // the panels refresh
     fView->OnMouseDown(PF_Point(400, 300), 2, 4, nullptr);
     EXPECT_EQ(fWindow.Whats(), told);  // the current layer already
     fView->OnMouseDown(PF_Point(400, 300), 2, 5, nullptr);
@@ -566,7 +569,7 @@ TEST_F(ZavoViewInputTest, OptionClicksPickLayers)
     PF_Message choice(ZavoView::kFirstSwitchChoice + 0);
     fView->HandleMessage(&choice);
     EXPECT_STREQ(group->ActiveChild(fDoc.CurrentFrame())->Name(), "other");
-    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{1001, 1006}));
+    EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{AppMessage::kRedrawViews, AppMessage::kRefreshPanels}));
     fConsoleExpected = true;
     PF_Message beyond(ZavoView::kFirstSwitchChoice + 5);
     fView->HandleMessage(&beyond);  // reported, nothing keyed

@@ -188,10 +188,11 @@ public:
     }
     M_Style* StyleByID(int i) const { return i >= 0 && i < CountStyles() ? Style(i) : nullptr; }
     LayerComp* GetLayerComp(int i) const { return i >= 0 && i < CountLayerComps() ? Comp(i) : nullptr; }
-    // A new comp of that name in the name-ordered list; posts -100958. Null
+    // A new comp of that name in the name-ordered list; posts
+    // ZavoMessageId::kLayerCompsChanged. Null
     // for a null or empty name.
     LayerComp* AddLayerCompWithName(const char* name);
-    // Deletes the comp and posts -100958, so that panels drop it too.
+    // Deletes the comp and posts ZavoMessageId::kLayerCompsChanged, so that panels drop it too.
     void DeleteLayerComp(int i);
     void SortLayerComps();
     // A top-level layer; null and a console line for an index out of range.

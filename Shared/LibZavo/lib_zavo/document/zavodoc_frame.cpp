@@ -9,13 +9,13 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int kFrameChangedNotification = -100996;
 constexpr float kSortTolerance = 0.000001f;
 constexpr float kMinFieldOfView = 0.004363323f;  // a quarter degree
 constexpr float kMaxFieldOfView = 2.792527f;     // 160 degrees
@@ -94,7 +94,7 @@ void ZavoDoc::SetCurFrame(int frame, bool notify, handleMuted muted)
     }
     DepthSort();
     if (frame != old && notify) {
-        PF_Message message(kFrameChangedNotification);
+        PF_Message message(ZavoMessageId::kCurrentFrameChanged);
         message.SetPtr("ZavoDoc", this);
         PF_NotificationCenter::DefaultCenter()->PostNotification(message);
     }

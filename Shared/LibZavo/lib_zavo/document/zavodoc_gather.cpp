@@ -9,6 +9,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_stringlist.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kMediaPathChanged = -100963;
 constexpr const char* kBuildDate = "20220401";
 constexpr const char* kNotGathered =
     "/Application/BOM/TheseItemsAreUsedButNotGathered=These items are used but not gathered:";
@@ -275,7 +275,7 @@ PF_String ZavoDoc::GetBillOfMaterialsString()
 
 void ZavoDoc::MediaPathChanged(const char* originalPath, const char* newPath)
 {
-    PF_Message message(kMediaPathChanged);
+    PF_Message message(ZavoMessageId::kMediaPathChanged);
     message.SetPtr("ZavoDoc", this);
     message.Set("OriginalPath", originalPath);
     message.Set("NewPath", newPath);

@@ -7,6 +7,7 @@
 #include "pf_notificationcenter.h"
 #include "switchlayer.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +44,7 @@ bool SiblingHasName(const GroupLayer& parent, const std::string& name)
 
 void PostCompsChanged(ZavoDoc* doc, LayerComp* comp)
 {
-    PF_Message message(-100958);
+    PF_Message message(ZavoMessageId::kLayerCompsChanged);
     message.SetPtr("ZavoDoc", doc);
     message.SetPtr("LayerComp", comp);
     PF_NotificationCenter::DefaultCenter()->PostNotificationLater(message);

@@ -14,7 +14,9 @@
 #include "meshlayer.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
+#include "textlayer.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,9 +25,6 @@
 M_Style* gSelectedStyle = nullptr;
 
 namespace {
-
-constexpr int kStyleSelectedAgain = -100982;
-constexpr int kStylesChanged = -100991;
 
 void PostStyleNotification(ZavoDoc* doc, int code, const char* oldName = nullptr, const char* newName = nullptr)
 {
@@ -38,9 +37,28 @@ void PostStyleNotification(ZavoDoc* doc, int code, const char* oldName = nullptr
     PF_NotificationCenter::DefaultCenter()->PostNotification(message);
 }
 
+// The shapes that carry style references: a vector layer's, or the glyph
+// shapes of a text layer's inner vector layer.
 M_Mesh* VectorMesh(ZavoLayer* layer)
 {
+    if (layer->LayerType() == LT_TEXT)
+        return static_cast<TextLayer*>(layer)->InnerLayer()->Mesh();
     return layer->LayerType() == LT_VECTOR ? &static_cast<MeshLayer*>(layer)->fMesh : nullptr;
+}
+
+TextLayer* AsTextLayer(ZavoLayer* layer)
+{
+    return layer->LayerType() == LT_TEXT ? static_cast<TextLayer*>(layer) : nullptr;
+}
+
+// Rewrites the text's own style keys; the glyph shapes are rebuilt from them.
+template <typename Edit>
+void EditTextStyleKeys(TextLayer* text, Edit edit)
+{
+    InsertTextParams params = text->TextParams();
+    const bool first = edit(params.InheritedStyle1), second = edit(params.InheritedStyle2);
+    if (first || second)
+        text->SetTextParams(&params);
 }
 
 template <typename Visit>
@@ -145,7 +163,7 @@ void ZavoDoc::RelinkStyles(ZavoLayer* layer, bool convertOldWidths, bool restore
         if (restoreSelection && !fSelStyleUUID.IsEmpty()) {
             gSelectedStyle = Style(fSelStyleUUID.Buffer());
             if (gSelectedStyle)
-                PostStyleNotification(this, kStyleSelectedAgain);
+                PostStyleNotification(this, ZavoMessageId::kStyleReselected);
         }
         for (int i = 0; i < CountLayers(); ++i)
             RelinkStyles(Layer(i), convertOldWidths, restoreSelection);
@@ -181,6 +199,13 @@ void ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
     } else if (layer->IsGroupType()) {
         ForEachChild(layer, [&](ZavoLayer* child) { RemoveStyle(style, child); });
     } else if (M_Mesh* mesh = VectorMesh(layer)) {
+        if (TextLayer* text = AsTextLayer(layer))
+            EditTextStyleKeys(text, [&](PF_String& key) {
+                const bool named = style && key == style->fUUID;
+                if (named)
+                    key = "";
+                return named;
+            });
         ForEachShape(mesh, [&](M_Shape* shape) {
             if (shape->fInheritedStyle == style) {
                 shape->fInheritedStyle = nullptr;
@@ -192,7 +217,7 @@ void ZavoDoc::RemoveStyle(M_Style* style, ZavoLayer* layer)
             }
         });
     }
-    PostStyleNotification(this, kStylesChanged);
+    PostStyleNotification(this, ZavoMessageId::kStylesChanged);
 }
 
 void ZavoDoc::RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* layer)
@@ -208,8 +233,16 @@ void ZavoDoc::RenameStyle(const char* oldKey, const char* newKey, ZavoLayer* lay
             ReplaceKey(shape->fInheritedStyleName, oldKey, newKey);
             ReplaceKey(shape->fInheritedStyleName2, oldKey, newKey);
         });
+        // A style without a new key leaves the text's own keys as they are.
+        if (TextLayer* text = AsTextLayer(layer); text && newKey)
+            EditTextStyleKeys(text, [&](PF_String& key) {
+                const bool named = std::strcmp(key.Buffer(), oldKey ? oldKey : "") == 0;
+                if (named)
+                    key = newKey;
+                return named;
+            });
     }
-    PostStyleNotification(this, kStylesChanged, oldKey, newKey);
+    PostStyleNotification(this, ZavoMessageId::kStylesChanged, oldKey, newKey);
 }
 
 bool ZavoDoc::IsStyleUsed(M_Style* style, ZavoLayer* layer)
@@ -227,6 +260,14 @@ bool ZavoDoc::IsStyleUsed(M_Style* style, ZavoLayer* layer)
                 return true;
         return false;
     }
+    // A text layer uses the styles its own keys name; its glyph shapes follow them.
+    if (TextLayer* text = AsTextLayer(layer)) {
+        const InsertTextParams& params = text->TextParams();
+        for (const PF_String* key : {&params.InheritedStyle1, &params.InheritedStyle2})
+            if (style ? *key == style->fUUID : !key->IsEmpty())
+                return true;
+        return false;
+    }
     M_Mesh* mesh = VectorMesh(layer);
     for (int i = 0; mesh && i < mesh->CountShapes(); ++i) {
         const M_Shape* shape = mesh->Shape(i);
@@ -241,7 +282,7 @@ bool ZavoDoc::IsStyleUsed(M_Style* style, ZavoLayer* layer)
 void ZavoDoc::AddStyle(M_Style* style)
 {
     fStyles.emplace_back(style);
-    PostStyleNotification(this, kStylesChanged);
+    PostStyleNotification(this, ZavoMessageId::kStylesChanged);
 }
 
 bool ZavoDoc::AdoptDetachedStyle(M_Style* style)

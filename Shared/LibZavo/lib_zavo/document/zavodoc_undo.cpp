@@ -15,15 +15,13 @@
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace {
 
-constexpr int kUndoAboutToApply = -100968;
-constexpr int kPreviewCancelled = -100956;
-constexpr int kDocumentChanged = -101000;
 // Repeated steps of one named edit within this many milliseconds are one step.
 constexpr double kMergeWindowMs = 250.0;
 
@@ -255,7 +253,7 @@ void ZavoDoc::Undo()
     if (fUndoCount < 1)
         return;
     ClearSecondarySelection(nullptr);
-    Post(kUndoAboutToApply, this);
+    Post(ZavoMessageId::kUndoAboutToApply, this);
     RememberSelectedStyle();
     --fUndoCount;
     Restore(fUndoStates[fUndoCount]);
@@ -269,7 +267,7 @@ void ZavoDoc::Redo()
     UndoState& step = fUndoStates[fUndoCount];
     ++fUndoCount;
     Restore(step);
-    PF_NotificationCenter::DefaultCenter()->PostNotification(kDocumentChanged);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
 }
 
 // Swaps the present state of the step's layers with the snapshot the step holds,
@@ -386,7 +384,7 @@ void ZavoDoc::CancelPreview(bool keepStyles)
     FullDepthSort();
     RelinkStyles(nullptr, false, true);
     fSuppressLayerScripts = scriptsWereSuppressed;
-    Post(kPreviewCancelled, this);
+    Post(ZavoMessageId::kPreviewCancelled, this);
     SetCurFrame(fFrame, true, kMuteHonoured);
     --fPreviewTop;
     fSelStyleUUID = "";

@@ -212,7 +212,6 @@ public:
     // files (the first AdditionalSearchPaths of them count), the user's shared
     // resource folders and the subfolder names that gathered media go into.
     static constexpr int kMaxSearchPaths = 32;
-    static constexpr int kLocateMissingMediaRequest = 3840;
     static PF_Path DocumentSearchPath;
     static int AdditionalSearchPaths;
     static PF_Path SearchPaths[kMaxSearchPaths];

@@ -8,6 +8,7 @@
 #include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
 #include "zavodoc.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -142,7 +143,7 @@ void AskTheUser(PF_Path& base, PF_Path& path, const PF_String& tag)
     PF_Handler* handler = gMissingMediaHandler.load();
     if (!handler)
         return;
-    PF_Message request(ZavoGlobals::kLocateMissingMediaRequest);
+    PF_Message request(ZavoMessageId::kLocateMissingMediaRequest);
     request.Set("suffix", tag.Buffer());
     request.SetPtr("path", &base);
     request.SetPtr("locatePath", &path);

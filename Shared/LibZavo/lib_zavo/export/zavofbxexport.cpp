@@ -22,6 +22,7 @@
 #include "fbxscene.h"
 #include "fbxtime.h"
 #include "interpsetting.h"
+#include "pf_alert.h"
 #include "pf_error.h"
 #include "pf_message.h"
 #include "pf_path.h"
@@ -242,7 +243,7 @@ bool ExportDocumentFBX(ZavoDoc& doc, PF_IoStream* stream, PF_Message* optionsIn,
 
     const char* path = options.FindText("path");
     const std::string sceneName =
-        path && *path ? std::string(PF_Path(path).BaseName().Buffer()) : std::string("Zavo FBX Export");
+        path && *path ? std::string(PF_Path(path).BaseName().Buffer()) : std::string(PF_AlertString("/Zavo/Document/ZavoFBXExport=Zavo FBX Export"));
     FbxScene* scene = FbxScene::Create(manager.get(), sceneName.c_str());
     if (!scene) {
         std::printf("Error: Unable to create FBX scene!\n");

@@ -7,6 +7,7 @@
 #include "pf_notificationcenter.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <climits>
@@ -57,7 +58,7 @@ M_Bone* M_BoneGroup::GetActiveBone(bool quiet)
     // The main thread is the process's first thread, the one that entered the
     // program; render threads and workers never post.
     if (bone != last && !quiet && PF_MainThreadHandoff::IsMainThread() && suppressNotifications == 0)
-        PF_NotificationCenter::DefaultCenter()->PostNotification(kActiveBoneChanged);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kActiveBoneChanged);
     return bone;
 }
 

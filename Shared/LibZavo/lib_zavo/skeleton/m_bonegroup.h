@@ -18,9 +18,6 @@ class ZavoDocWriter;
 // position in the member list.
 class M_BoneGroup {
 public:
-    // The notification posted when the active bone changes.
-    static constexpr int kActiveBoneChanged = -100955;
-
     explicit M_BoneGroup(int unused = 0);
     // Copies the active-bone channel, the flag, the name and the ids; no owner.
     M_BoneGroup(const M_BoneGroup& other);
@@ -34,8 +31,8 @@ public:
     M_Bone* Bone(int i) const;
     bool ContainsBoneID(int id) const;
     // The active bone at the channel's current value. A change since the last
-    // call posts kActiveBoneChanged unless quiet, off the main thread, or while
-    // document notifications are suppressed.
+    // call posts ZavoMessageId::kActiveBoneChanged unless quiet, off the main
+    // thread, or while document notifications are suppressed.
     M_Bone* GetActiveBone(bool quiet);
     void AddBone(int id);
     // Removes the id and renumbers the active-bone keys; a group left empty is

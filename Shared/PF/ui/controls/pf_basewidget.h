@@ -9,10 +9,10 @@ class PF_Handler;
 class PF_Message;
 class PF_Wnd;
 
-// Control message codes that never leave the control: timer ticks of
-// animations, repeats and tool tips, and the order a radio button gives its
-// siblings to turn off.
-enum : int { kWidgetTickCode = -1004, kRadioOffCode = -1015 };
+// The control message code that never leaves the control: timer ticks of
+// animations, repeats and tool tips. (A radio button's order to its siblings
+// is PF_MessageId::kRadioSiblingOff.)
+enum : int { kWidgetTickCode = -1004 };
 
 // The base of every self-drawn control. A widget keeps a copy of the pixels
 // behind it (the back image) so that it can redraw itself at once, over a

@@ -5,6 +5,7 @@
 #include "pf_colorops.h"
 #include "pf_colorpicker.h"
 #include "pf_cursor.h"
+#include "pf_dialog.h"
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_message.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kMsgOK = -1007;
 constexpr int kEyedropperGap = 4;
 
 PF_ColorPickerRunner gPickerRunner = nullptr;
@@ -343,7 +343,7 @@ void PF_ColorSwatch::OpenPicker()
         window->BringToFront();  // the picker's window had the keyboard
     if (!fModalMessages)
         return;
-    if (code == kMsgOK) {
+    if (code == PF_Dialog::kOK) {
         const rgb_color chosen = fValue;
         SetValue(start, true, true);
         SendColor(start);

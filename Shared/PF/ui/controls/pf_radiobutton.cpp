@@ -5,6 +5,7 @@
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 
 #include <cstring>
 #include <vector>
@@ -39,7 +40,7 @@ PF_Message* PF_RadioButton::PreviousValueForKey(const char* key)
 
 void PF_RadioButton::HandleMessage(PF_Message* message)
 {
-    if (message->fWhat == kRadioOffCode)
+    if (message->fWhat == PF_MessageId::kRadioSiblingOff)
         SetValue(false, true, true);
     else
         PF_BaseWidget::HandleMessage(message);
@@ -74,7 +75,7 @@ void PF_RadioButton::TurnSiblingsOff()
     const std::vector<PF_View*> siblings = Parent()->Children();
     for (PF_View* sibling : siblings) {
         if (sibling != this && sibling->IsSubClassOf("PF_RadioButton"))
-            static_cast<PF_RadioButton*>(sibling)->DeliverInternalCode(kRadioOffCode);
+            static_cast<PF_RadioButton*>(sibling)->DeliverInternalCode(PF_MessageId::kRadioSiblingOff);
     }
 }
 

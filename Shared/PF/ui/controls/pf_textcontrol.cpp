@@ -9,6 +9,7 @@
 #include "pf_keys.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_nativetextfield_qt.h"
 #include "pf_notificationcenter.h"
 #include "pf_number.h"
@@ -198,7 +199,7 @@ void PF_TextControl::InitWithConfig(PF_TextControlConfig& config)
     width += fLabelWidth;
     PF_AnimatedWidget::SetShape(width, height);
     UpdateTextTruncation();
-    PF_NotificationCenter::DefaultCenter()->AddObserver(this, PF_Wnd::kWindowActivationCode);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, PF_MessageId::kWindowActivation);
 }
 
 bool PF_TextControl::IsNumberLike() const
@@ -702,7 +703,7 @@ void PF_TextControl::DeliverPoll(PF_Handler* field, unsigned int)
 
 void PF_TextControl::SendMessage(PF_Message* message)
 {
-    if (message && message->fWhat == PF_Wnd::kWindowActivationCode)
+    if (message && message->fWhat == PF_MessageId::kWindowActivation)
         HandleMessage(message);
     else
         PF_AnimatedWidget::SendMessage(message);
@@ -715,7 +716,7 @@ void PF_TextControl::HandleMessage(PF_Message* message)
             SendMessageIfTextChanged();
         return;
     }
-    if (message && message->fWhat == PF_Wnd::kWindowActivationCode) {
+    if (message && message->fWhat == PF_MessageId::kWindowActivation) {
         if (IsDeactivationOfMyWindow(*message))
             GiveUpFocus();
         return;

@@ -19,7 +19,6 @@ class PF_Dialog : public PF_Layer {
 public:
     static constexpr int kOK = -1007;
     static constexpr int kCancel = -1008;
-    static constexpr int kModelessClosed = -100993;  // posted with the dialog as "Dialog"
 
     // The flag word and the flag are accepted and not used.
     PF_Dialog(const char* title, PF_Wnd* owner, unsigned int flags = 0, bool flag = false);

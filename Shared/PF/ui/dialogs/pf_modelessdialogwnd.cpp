@@ -3,6 +3,7 @@
 #include "pf_beep.h"
 #include "pf_dialog.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 
 PF_ModelessDialogWnd::PF_ModelessDialogWnd(PF_Dialog* dialog, const char* title, PF_Rect contentRect,
@@ -71,7 +72,7 @@ void PF_ModelessDialogWnd::OnClose()
         fDialog->OnEndDialog(PF_Dialog::kOK);
     }
     fDialog->ClearDialogWindow();
-    PF_Message closed(PF_Dialog::kModelessClosed);
+    PF_Message closed(PF_MessageId::kDialogClosed);
     closed.SetPtr("Dialog", fDialog);
     PF_NotificationCenter::DefaultCenter()->PostNotification(closed);
 }

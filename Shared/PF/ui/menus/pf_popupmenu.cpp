@@ -10,6 +10,7 @@
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_textcontrol.h"
 #include "pf_vector2.h"
@@ -127,7 +128,7 @@ void PF_PopupMenu::Notify(int code)
 
 void PF_PopupMenu::Stop()
 {
-    Notify(kClosedNotice);
+    Notify(PF_MessageId::kPopupMenuClosed);
     RedrawWidget();
     // The combo box that made this button types on once its menu has gone.
     if (fOwnerWidget && fOwnerWidget->IsSubClassOf("PF_ComboBox"))
@@ -156,7 +157,7 @@ void PF_PopupMenu::OnMouseDown(PF_Point where, int button, unsigned int modifier
     PF_Wnd* window = layer ? layer->Window() : nullptr;
     if (!window)
         return;
-    Notify(kOpeningNotice);
+    Notify(PF_MessageId::kPopupMenuOpening);
     fPressed = true;
     PF_Point point(0, h);
     if (fMenuFollowsPress && where.x > 16)

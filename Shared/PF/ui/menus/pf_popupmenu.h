@@ -13,8 +13,6 @@ struct PF_image;
 // choosing an item checks it alone.
 class PF_PopupMenu : public PF_BaseWidget {
 public:
-    static constexpr int kOpeningNotice = -100954;  // posted with the pointer key "PF_PopupMenu"
-    static constexpr int kClosedNotice = -100953;
 
     PF_PopupMenu(int width, bool showsChecked, unsigned int followFlags, PF_image* arrowImage);
     // An image button: the image (borrowed) beside the arrow area.

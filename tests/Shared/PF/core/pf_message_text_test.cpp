@@ -1,6 +1,7 @@
 #include "pf_message.h"
 
 #include "pf_memstream.h"
+#include "pf_messageids.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -245,7 +246,7 @@ TEST(PF_MessageText, DeeplyNestedTextIsCutInsteadOfExhaustingTheStack)
 
 TEST(PF_MessageText, CopyGoesThroughTheTextAndKeepsTheWhatCode)
 {
-    PF_Message source(-100980);
+    PF_Message source(PF_MessageId::kFileOpProgress);
     source.Set("path", "/a \"quoted\" path");
     auto* sub = new PF_Message(4);
     sub->Set("n", 2);
@@ -253,7 +254,7 @@ TEST(PF_MessageText, CopyGoesThroughTheTextAndKeepsTheWhatCode)
     PF_Message copy;
     copy.Set("gone", 1);
     copy.Copy(&source);
-    EXPECT_EQ(copy.fWhat, -100980);
+    EXPECT_EQ(copy.fWhat, PF_MessageId::kFileOpProgress);
     EXPECT_FALSE(copy.HasKey("gone"));
     EXPECT_EQ(copy.GetString("path"), "/a \"quoted\" path");
     EXPECT_EQ(source.GetString("path"), "/a \"quoted\" path");

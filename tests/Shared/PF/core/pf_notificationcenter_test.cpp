@@ -2,6 +2,7 @@
 
 #include "pf_handler.h"
 #include "pf_mainthreadqueue.h"
+#include "pf_messageids.h"
 
 #include <atomic>
 #include <functional>
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kFrameChanged = -100996;
-constexpr int kWindowShown = -100990;
 
 // Records every message it receives into a log shared by the handlers of a test.
 class Observer : public PF_Handler {
@@ -83,7 +83,7 @@ TEST_F(PF_NotificationCenterTest, DeliversInRegistrationOrderOncePerHandler)
     fCenter.AddObserver(&fB, kFrameChanged);
     fCenter.AddObserver(&fA, kFrameChanged);
     fCenter.AddObserver(nullptr, kFrameChanged);
-    fCenter.AddObserver(&fC, kWindowShown);
+    fCenter.AddObserver(&fC, PF_MessageId::kWindowShown);
 
     PF_Message message(kFrameChanged);
     message.Set("frame", 12);
@@ -94,9 +94,9 @@ TEST_F(PF_NotificationCenterTest, DeliversInRegistrationOrderOncePerHandler)
     EXPECT_FALSE(message.HasKey("handler"));
 
     fLog.clear();
-    fCenter.PostNotification(kWindowShown);
+    fCenter.PostNotification(PF_MessageId::kWindowShown);
     EXPECT_EQ(fLog, Log{"C"});
-    EXPECT_EQ(fC.fLastWhat, kWindowShown);
+    EXPECT_EQ(fC.fLastWhat, PF_MessageId::kWindowShown);
     EXPECT_EQ(fC.fLastKeys, 0);
 
     fLog.clear();
@@ -107,16 +107,16 @@ TEST_F(PF_NotificationCenterTest, DeliversInRegistrationOrderOncePerHandler)
 TEST_F(PF_NotificationCenterTest, RemovesFromOneCodeOrFromAll)
 {
     fCenter.AddObserver(&fA, kFrameChanged);
-    fCenter.AddObserver(&fA, kWindowShown);
-    fCenter.AddObserver(&fB, kWindowShown);
+    fCenter.AddObserver(&fA, PF_MessageId::kWindowShown);
+    fCenter.AddObserver(&fB, PF_MessageId::kWindowShown);
 
-    int code = kWindowShown;
+    int code = PF_MessageId::kWindowShown;
     fCenter.RemoveObserver(&fA, &code);
     EXPECT_TRUE(fCenter.IsObserving(&fA, kFrameChanged));
-    EXPECT_FALSE(fCenter.IsObserving(&fA, kWindowShown));
+    EXPECT_FALSE(fCenter.IsObserving(&fA, PF_MessageId::kWindowShown));
 
-    fCenter.AddObserver(&fA, kWindowShown);
-    fCenter.PostNotification(kWindowShown);
+    fCenter.AddObserver(&fA, PF_MessageId::kWindowShown);
+    fCenter.PostNotification(PF_MessageId::kWindowShown);
     EXPECT_EQ(fLog, (Log{"B", "A"})) << "a handler registered again goes to the end";
 
     fCenter.RemoveObserver(&fA, nullptr);
@@ -124,7 +124,7 @@ TEST_F(PF_NotificationCenterTest, RemovesFromOneCodeOrFromAll)
     fCenter.RemoveObserver(&fB, &neverUsed);
     fLog.clear();
     fCenter.PostNotification(kFrameChanged);
-    fCenter.PostNotification(kWindowShown);
+    fCenter.PostNotification(PF_MessageId::kWindowShown);
     EXPECT_EQ(fLog, Log{"B"});
 }
 
@@ -149,10 +149,10 @@ TEST_F(PF_NotificationCenterTest, HandlersMayRemoveThemselvesAndPostAgain)
 {
     fCenter.AddObserver(&fA, kFrameChanged);
     fCenter.AddObserver(&fB, kFrameChanged);
-    fCenter.AddObserver(&fC, kWindowShown);
+    fCenter.AddObserver(&fC, PF_MessageId::kWindowShown);
     fA.fReaction = [this] {
         fCenter.RemoveObserver(&fA, nullptr);
-        fCenter.PostNotification(kWindowShown);
+        fCenter.PostNotification(PF_MessageId::kWindowShown);
     };
     fCenter.PostNotification(kFrameChanged);
     EXPECT_EQ(fLog, (Log{"A", "C", "B"}));
@@ -225,11 +225,11 @@ TEST_F(PF_NotificationCenterTest, AWorkerPostOfACodeCarriesOnlyTheHandler)
 {
     PF_MainThreadQueue queue;
     PF_MainThreadHandoff::Install(&queue);
-    fCenter.AddObserver(&fA, kWindowShown);
-    PostFromWorker(queue, [&] { fCenter.PostNotification(kWindowShown); });
+    fCenter.AddObserver(&fA, PF_MessageId::kWindowShown);
+    PostFromWorker(queue, [&] { fCenter.PostNotification(PF_MessageId::kWindowShown); });
     PF_MainThreadHandoff::Install(nullptr);
     EXPECT_EQ(fLog, Log{"A"});
-    EXPECT_EQ(fA.fLastCopy.fWhat, kWindowShown);
+    EXPECT_EQ(fA.fLastCopy.fWhat, PF_MessageId::kWindowShown);
     EXPECT_EQ(fA.fLastCopy.CountKeys(), 1);
     EXPECT_EQ(fA.fLastCopy.GetPtr("handler"), static_cast<PF_Handler*>(&fA));
 }

@@ -2,6 +2,7 @@
 
 #include "pf_alert.h"
 #include "pf_fileop_fixture.h"
+#include "pf_messageids.h"
 #include "pf_progresswnd.h"
 
 #include <filesystem>
@@ -101,7 +102,7 @@ protected:
     {
         gChosenFolder = destinationFolder;
         fHandler = new Probe(fDeleted);
-        PF_NotificationCenter::DefaultCenter()->AddObserver(fHandler, kPFFileOpProgressNotification);
+        PF_NotificationCenter::DefaultCenter()->AddObserver(fHandler, PF_MessageId::kFileOpProgress);
         PF_Message chosen(PF_FileOp_Test::kSourceChosen);
         chosen.Set("path", source.c_str());
         fHandler->SendMessage(&chosen);
@@ -115,7 +116,7 @@ protected:
     // Registration is looked up by address, so it can be asked after deletion too.
     bool StillRegistered() const
     {
-        return PF_NotificationCenter::DefaultCenter()->IsObserving(fHandler, kPFFileOpProgressNotification);
+        return PF_NotificationCenter::DefaultCenter()->IsObserving(fHandler, PF_MessageId::kFileOpProgress);
     }
 
     PF_AlertHook fPreviousAlert = nullptr;
@@ -200,7 +201,7 @@ TEST_F(PF_FileOpCheckHandlerTest, IgnoresNotificationsOfOtherOperations)
     Start(source, At("out"));
 
     PF_FileOp other;
-    PF_Message finished(kPFFileOpProgressNotification);
+    PF_Message finished(PF_MessageId::kFileOpProgress);
     finished.SetPtr("PF_FileOp", &other);
     finished.Set("percentDone", 1.0f);
     finished.Set("complete", true);

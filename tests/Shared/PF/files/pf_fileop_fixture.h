@@ -1,6 +1,7 @@
 #pragma once
 // Runs asynchronous file operations with this thread as the main thread: progress
 // reports arrive through the portable hand-off queue, which the tests drain.
+#include "pf_messageids.h"
 #include "pf_scratchfolder.h"
 
 #include "pf_fileop.h"
@@ -26,7 +27,7 @@ struct PF_FileOpReport {
 // Records the progress notifications of every operation.
 class PF_FileOpRecorder : public PF_Handler {
 public:
-    PF_FileOpRecorder() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, kPFFileOpProgressNotification); }
+    PF_FileOpRecorder() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, PF_MessageId::kFileOpProgress); }
     ~PF_FileOpRecorder() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
 
     void HandleMessage(PF_Message* message) override

@@ -8,6 +8,7 @@
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_view.h"
@@ -85,7 +86,7 @@ protected:
         recent->AddItem("One & Two", 0, 110, 0, nullptr);
         file->SetSubmenuOfLastItem(recent);
         auto* edit = new PF_Menu("Edit");
-        edit->AddItem("Select All", 'a', 3261, 0, nullptr);
+        edit->AddItem("Select All", 'a', PF_MessageId::kEditSelectAll, 0, nullptr);
         edit->AddItem("Kerning", 'k', 120, 8, nullptr);
         edit->AddItem("EPS File...", 0, 3147, 0, nullptr);  // a command a focused field must not take
         fBar.AddMenu(file);
@@ -100,7 +101,7 @@ protected:
         fWindow->AddLayer(fLayer);
         fLayer->SetFocus(fView);
         fWindow->Show();
-        PF_NotificationCenter::DefaultCenter()->AddObserver(&fNotices, -100984);
+        PF_NotificationCenter::DefaultCenter()->AddObserver(&fNotices, PF_MessageId::kMenuCommand);
     }
     void TearDown() override
     {

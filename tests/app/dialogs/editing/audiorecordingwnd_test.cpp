@@ -4,7 +4,6 @@
 #include "audiorecordingwnd.h"
 
 #include "../../Shared/PF/pf_media/media_test_support.h"
-#include "appmessages.h"
 #include "audiolevelview.h"
 #include "audiorecordinglayer.h"
 #include "pf_audioextractor.h"

@@ -3,7 +3,6 @@
 // selected shapes follow the edited effect).
 #include "effectdlogfixture.h"
 
-#include "appmessages.h"
 #include "grouplayer.h"
 #include "m_mesh.h"
 #include "m_shape.h"
@@ -19,6 +18,7 @@
 #include "ss_soft.h"
 #include "ss_softdlog.h"
 #include "styledlog.h"
+#include "zavocommands.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 // content library.
 #include "effectdlogfixture.h"
 
-#include "appmessages.h"
 #include "pf_button.h"
 #include "pf_handler.h"
 #include "pf_imageio.h"
@@ -14,6 +13,8 @@
 #include "ss_texture2.h"
 #include "ss_texture2dlog.h"
 #include "ss_texturedlog.h"
+#include "zavocommands.h"
+#include "zavomessageids.h"
 
 #include <QColor>
 #include <QImage>
@@ -27,11 +28,11 @@ namespace {
 // Counts the notifications a texture dialog posts when it applies.
 class AppliedObserver : public PF_Handler {
 public:
-    AppliedObserver() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kDocumentEdited); }
+    AppliedObserver() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kDocumentEdited); }
     ~AppliedObserver() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
     void HandleMessage(PF_Message* message) override
     {
-        if (message && message->fWhat == AppNotice::kDocumentEdited)
+        if (message && message->fWhat == ZavoMessageId::kDocumentEdited)
             ++fCount;
     }
     int fCount = 0;

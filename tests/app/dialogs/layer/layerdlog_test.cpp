@@ -2,9 +2,9 @@
 // every selected layer, "Copy all", unchanged applies and the lock.
 #include "layerdlogtest.h"
 
-#include "appmessages.h"
 #include "grouplayer.h"
 #include "pf_button.h"
+#include "zavocommands.h"
 #include "zavolayerfactory.h"
 #include "pf_colorswatch.h"
 #include "pf_combobox.h"
@@ -14,6 +14,7 @@
 #include "pf_tabview.h"
 #include "textlayer.h"
 #include "textoptionspage.h"
+#include "zavomessageids.h"
 
 #include <cmath>
 
@@ -169,8 +170,8 @@ TEST_F(LayerDlogApplyTest, OnlyTheChangedValueReachesEverySelectedLayerInOneUndo
     EXPECT_EQ(fLayers[0]->GetDistortionMeshLayer(), fWarp) << "the others keep their smart warps";
     EXPECT_EQ(fLayers[1]->GetDistortionMeshLayer(), fWarp);
     EXPECT_EQ(fLayers[2]->GetDistortionMeshLayer(), nullptr);
-    EXPECT_NE(std::find(fOwner.fCodes.begin(), fOwner.fCodes.end(), 1001), fOwner.fCodes.end());
-    EXPECT_NE(std::find(fOwner.fCodes.begin(), fOwner.fCodes.end(), 1006), fOwner.fCodes.end());
+    EXPECT_NE(std::find(fOwner.fCodes.begin(), fOwner.fCodes.end(), AppMessage::kRedrawViews), fOwner.fCodes.end());
+    EXPECT_NE(std::find(fOwner.fCodes.begin(), fOwner.fCodes.end(), AppMessage::kRefreshPanels), fOwner.fCodes.end());
 
     CloseDialog();
     fDoc->Undo();
@@ -227,7 +228,7 @@ TEST_F(LayerDlogApplyTest, ALockedReferenceLayerTakesNoChanges)
     EXPECT_FLOAT_EQ(fLayers[2]->fAlpha.GetValue(0), 0.6f);
 
     fLayers[2]->fLocked = false;
-    PF_Message unlocked(LayerDlog::kLayerLockChanged);
+    PF_Message unlocked(ZavoMessageId::kLayerLockChanged);
     unlocked.SetPtr("ZavoLayer", fLayers[2]);
     fDialog->HandleMessage(&unlocked);
     EXPECT_TRUE(fDialog->ApplyButton()->IsEnabled());
@@ -375,7 +376,7 @@ TEST_F(LayerDlogTest, SelectingAnotherLayerRebuildsAndKeepsTheActiveTab)
     OpenDialog();
     fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kShadowTab));
     Select({second});
-    PF_Message changed(AppNotice::kLayerChanged);
+    PF_Message changed(ZavoMessageId::kLayerChanged);
     changed.SetPtr("ZavoDoc", fDoc.get());
     fDialog->HandleMessage(&changed);
     EXPECT_EQ(fDialog->ReferenceLayer(), second);
@@ -442,7 +443,7 @@ TEST_F(LayerDlogTest, NotificationsKeepTheDialogInStepWithTheDocument)
     OpenDialog();
     EXPECT_TRUE(fDialog->MultipleLayersLine()->Value().IsEmpty());
 
-    PF_Message count(LayerDlog::kSelectionCountChanged);
+    PF_Message count(AppNotice::kSelectionCountChanged);
     count.SetPtr("ZavoDoc", fDoc.get());
     count.Set("count", 2);
     fDialog->HandleMessage(&count);
@@ -450,7 +451,7 @@ TEST_F(LayerDlogTest, NotificationsKeepTheDialogInStepWithTheDocument)
     EXPECT_FALSE(fDialog->MultipleLayersLine()->Value().IsEmpty());
 
     first->SetName("Renamed");
-    PF_Message renamed(LayerDlog::kLayerNameChanged);
+    PF_Message renamed(ZavoMessageId::kLayerNameChanged);
     renamed.SetPtr("ZavoDoc", fDoc.get());
     renamed.SetPtr("ZavoLayer", first);
     fDialog->HandleMessage(&renamed);
@@ -458,7 +459,7 @@ TEST_F(LayerDlogTest, NotificationsKeepTheDialogInStepWithTheDocument)
 
     // Playback stopped on another layer: the dialog turns to it.
     Select({second});
-    PF_Message stopped(LayerDlog::kCommandsRefreshed);
+    PF_Message stopped(AppNotice::kCommandsRefreshed);
     stopped.Set("IsPlaying", false);
     fDialog->HandleMessage(&stopped);
     EXPECT_EQ(fDialog->ReferenceLayer(), second);

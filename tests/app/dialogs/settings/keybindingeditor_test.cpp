@@ -3,7 +3,6 @@
 // type-ahead search, and the set files created, switched and saved.
 #include "keybindingeditor.h"
 
-#include "appmessages.h"
 #include "keybindingcontrol.h"
 #include "pf_alert.h"
 #include "pf_button.h"
@@ -23,6 +22,7 @@
 #include "pf_smartalertlayer.h"
 #include "pf_wnd.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 #include "projdlog.h"
 
-#include "appmessages.h"
 #include "layerpreview.h"
 
 #include "prefsdialogtest.h"
@@ -10,6 +9,7 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_wnd.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavorenderoptions.h"
 

@@ -3,6 +3,7 @@
 // balloon names files, and the live preview in the insert-text dialog that
 // comes and goes with the dialog's window and leaves no trace.
 #include "textoptionsview.h"
+#include "pf_messageids.h"
 #include "wordballoonfolders.h"
 
 #include "genericprogress.h"
@@ -32,6 +33,7 @@
 #include "zavocommands.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavomessageids.h"
 #include "zavorenderdocument.h"
 #include "zavoview.h"
 #include "zavowndlifecycletest.h"
@@ -190,7 +192,7 @@ TEST_F(TextOptionsViewTest, RenamedStylesStayChosenAndDeletedOnesFallBackToNone)
     TextOptionsView& view = View();
     EXPECT_STREQ(view.Style1Popup()->Menu()->FirstCheckedLabel().Buffer(), "Ink");
     const auto notify = [&](const char* oldName, const char* newName) {
-        PF_Message changed(TextOptionsView::kStylesChanged);
+        PF_Message changed(ZavoMessageId::kStylesChanged);
         changed.SetPtr("ZavoDoc", fDoc.get());
         if (oldName) {
             changed.Set("OldName", oldName);
@@ -418,7 +420,7 @@ TEST_F(LivePreviewTest, ThePreviewLayerComesAndGoesWithTheWindowAndCancelRestore
                 seen.selected = editor->textCursor().selectedText().toStdString();
         window->BringToFront();
         ProcessEvents();
-        Notice(TextOptionsView::kWindowActivation, window, true);
+        Notice(PF_MessageId::kWindowActivation, window, true);
         view->TextEntry()->SetValue("Hi", false, false);
         PF_Message typed(TextOptionsView::kText);
         view->HandleMessage(&typed);
@@ -426,17 +428,17 @@ TEST_F(LivePreviewTest, ThePreviewLayerComesAndGoesWithTheWindowAndCancelRestore
         if (view->PreviewLayer())
             seen.previewText = view->PreviewLayer()->TextParams().Text.Buffer();
         // A pop-up of the view opens its own window: its notices leave the preview.
-        PopupNotice(TextOptionsView::kPopupOpening, view->Style1Popup());
-        Notice(TextOptionsView::kWindowActivation, window, false);
+        PopupNotice(PF_MessageId::kPopupMenuOpening, view->Style1Popup());
+        Notice(PF_MessageId::kWindowActivation, window, false);
         seen.previewAfterPopup = view->PreviewLayer() != nullptr;
-        PopupNotice(TextOptionsView::kPopupClosed, view->Style1Popup());
-        Notice(TextOptionsView::kWindowActivation, window, false);
+        PopupNotice(PF_MessageId::kPopupMenuClosed, view->Style1Popup());
+        Notice(PF_MessageId::kWindowActivation, window, false);
         seen.layersAfterDeactivation = fDoc->CountLayers();
         seen.undoableAfterDeactivation = fDoc->IsUndoable();
-        Notice(TextOptionsView::kWindowActivation, window, true);
+        Notice(PF_MessageId::kWindowActivation, window, true);
         seen.layersAfterReactivation = fDoc->CountLayers();
         // A menu command never runs on the previewed document.
-        PF_Message command(TextOptionsView::kMenuCommand);
+        PF_Message command(PF_MessageId::kMenuCommand);
         command.Set("Completed", false);
         PF_NotificationCenter::DefaultCenter()->PostNotification(command);
         seen.layersDuringMenuCommand = fDoc->CountLayers();
@@ -486,7 +488,7 @@ TEST_F(LivePreviewTest, ABalloonChosenFromItsPopupShowsInThePreviewAtOnce)
         TextOptionsView* view = dialog->Options();
         window->BringToFront();
         ProcessEvents();
-        Notice(TextOptionsView::kWindowActivation, window, true);
+        Notice(PF_MessageId::kWindowActivation, window, true);
         view->TextEntry()->SetValue("Hi", false, false);
         PF_Message typed(TextOptionsView::kText);
         view->HandleMessage(&typed);
@@ -530,14 +532,14 @@ TEST_F(LivePreviewTest, OKKeepsTheSettingsAndTheCommandMakesTheTextLayer)
         TextOptionsView* view = dialog->Options();
         window->BringToFront();
         ProcessEvents();
-        Notice(TextOptionsView::kWindowActivation, window, true);
+        Notice(PF_MessageId::kWindowActivation, window, true);
         view->TextEntry()->SetValue("Hello", false, false);
         PF_Message typed(TextOptionsView::kText);
         view->HandleMessage(&typed);
         PF_Message ok(PF_Dialog::kOK);
         view->HandleMessage(&ok);
     }));
-    SendToLayer(3280);
+    SendToLayer(MainCommand::kDrawInsertText);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_STREQ(ZavoGlobals::InsertText.Text.Buffer(), "Hello");
     ASSERT_EQ(fDoc->CountLayers(), layersBefore + 1);
@@ -589,7 +591,7 @@ TEST_F(LivePreviewTest, OKWithoutATextLayerDrawsTheTextOnTheOriginInTheChosenSty
         PF_Message ok(PF_Dialog::kOK);
         view->HandleMessage(&ok);
     }));
-    SendToLayer(3280);
+    SendToLayer(MainCommand::kDrawInsertText);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     auto* drawing = dynamic_cast<MeshLayer*>(fDoc->SelLayer());  // the preview may have put a copy in its place
     ASSERT_NE(drawing, nullptr);
@@ -633,7 +635,7 @@ TEST_F(LivePreviewTest, TheDialogStandsBesideTheViewportWhereThePreviewShows)
         PF_Message cancel(PF_Dialog::kCancel);
         static_cast<TextDlog*>(window->LayerAt(0))->Options()->HandleMessage(&cancel);
     }));
-    SendToLayer(3280);
+    SendToLayer(MainCommand::kDrawInsertText);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_EQ(at.x, expected.x);
     EXPECT_EQ(at.y, expected.y);
@@ -699,13 +701,13 @@ TEST_F(LivePreviewTest, InLayerModeTheEditedLayerShowsTheSettingsUntilThePreview
         PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
         window->BringToFront();
         ProcessEvents();
-        Notice(TextOptionsView::kWindowActivation, window, true);
+        Notice(PF_MessageId::kWindowActivation, window, true);
         host->fView->TextEntry()->SetValue("New", false, false);
         PF_Message typed(TextOptionsView::kText);
         host->fView->HandleMessage(&typed);
         during = layer->TextParams().Text.Buffer();
         previewing = host->fView->IsPreviewing();
-        Notice(TextOptionsView::kWindowActivation, window, false);
+        Notice(PF_MessageId::kWindowActivation, window, false);
         after = layer->TextParams().Text.Buffer();
         previewingAfter = host->fView->IsPreviewing();
         run.fEnd(PF_Dialog::kCancel);

@@ -12,12 +12,12 @@
 #include "pf_imageops.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavownd.h"
 #include "zavoview.h"
 #include "pf_matrix.h"
-#include "zavocommands.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -388,11 +388,11 @@ public:
     using MainLayer::MainLayer;
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == 3140) {
+        if (message->fWhat == MainCommand::kImportAny) {
             fImports.push_back(*message);
             return;
         }
-        if (message->fWhat == 3685)
+        if (message->fWhat == MainCommand::kWindowLayers)
             return;  // the layers panel the import opens is the window's affair
         MainLayer::HandleMessage(message);
     }

@@ -29,6 +29,7 @@
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 
 #include <sys/stat.h>
@@ -716,7 +717,7 @@ TEST_F(LibraryPanelTest, DocumentsGoToTheExporterAndFilesToTheDocumentAsNumbered
     fPanel->HandToExporter(LibraryDockingView::kToExporter);
     ASSERT_EQ(fApp->fMainWnd.fMessages.size(), 1u);
     const PF_Message& handOver = *fApp->fMainWnd.fMessages[0];
-    EXPECT_EQ(handOver.fWhat, 3159);
+    EXPECT_EQ(handOver.fWhat, MainCommand::kQueueExportPaths);
     ASSERT_NE(handOver.GetMessage("path"), nullptr);
     EXPECT_EQ(handOver.GetMessage("path")->CountKeys(), 1) << "only documents";
     EXPECT_EQ(std::string(handOver.GetMessage("path")->GetString("1").Buffer()), UserLibrary() + "/Walk.zavo");
@@ -726,7 +727,7 @@ TEST_F(LibraryPanelTest, DocumentsGoToTheExporterAndFilesToTheDocumentAsNumbered
     fPanel->AddToCurrentDocument();
     ASSERT_EQ(fApp->fMainWnd.fMessages.size(), 2u);
     const PF_Message& add = *fApp->fMainWnd.fMessages[1];
-    EXPECT_EQ(add.fWhat, 1010);
+    EXPECT_EQ(add.fWhat, MainCommand::kFilesDropped);
     EXPECT_TRUE(add.HasKey("paths1"));
     EXPECT_TRUE(add.HasKey("paths2"));
     EXPECT_FALSE(add.HasKey("paths3"));
@@ -812,7 +813,7 @@ TEST_F(LibraryPanelTest, SelectedActionsAreExportedIntoTheSelectedFolder)
     layer->fBlur.SetValue(10, 2.0f);
     layer->ActivatePose(nullptr, true);
     ActionWnd actions(nullptr, &doc);
-    PF_Message refresh(1006);
+    PF_Message refresh(AppMessage::kRefreshPanels);
     actions.HandleMessage(&refresh);
     std::vector<PF_Wnd*> owners;
     LibraryDockingView::sHasActionsToExport = [&](PF_Wnd*) { return actions.HasExportableSelection(); };

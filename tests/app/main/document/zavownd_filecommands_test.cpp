@@ -87,7 +87,8 @@ public:
     void HandleMessage(PF_Message* message) override
     {
         const int what = message->fWhat;
-        if (what >= 3141 && what <= 3160 && message->HasKey("path") && !message->GetMessage("path"))
+        if (what >= MainCommand::kImportZavoObject && what <= MainCommand::kImportActions && message->HasKey("path") &&
+            !message->GetMessage("path"))
             gLog.push_back("send " + std::to_string(what) + " " + PF_Path(message->GetString("path")).Name().Buffer() +
                            (message->GetBool("oneofmany") ? " oneofmany" : ""));
         TestWnd::HandleMessage(message);
@@ -168,13 +169,14 @@ TEST(ExportNames, TheDocumentsNameTakesTheExportsExtension)
 TEST_F(FileCommandsTest, WithoutADocumentOrABoneLayerNoPanelOpens)
 {
     // Any panel would fail the test: no answer is queued.
-    for (int what : {3132, 3133, 3134, 3135, 3136})
+    for (int what : {MainCommand::kFileExportSpine, MainCommand::kFileExportOBJ, MainCommand::kFileExportPOV,
+                     MainCommand::kFileExportSoundtrack, MainCommand::kFileExportFrameToSVG})
         Send(what);
     ZavoDoc* doc = NewDocument();
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(doc->SelLayer(), nullptr);  // the new document's vector layer
-    Send(3132);
-    SendWithPath(3132, At("skeleton.anim"));
+    Send(MainCommand::kFileExportSpine);
+    SendWithPath(MainCommand::kFileExportSpine, At("skeleton.anim"));
     EXPECT_FALSE(fs::exists(At("skeleton.anim")));
 }
 
@@ -299,17 +301,28 @@ TEST_F(FileCommandsTest, ClearMenuLeavesNoRecentFileKeys)
 TEST(ImportRouting, EachFileGoesToTheImportOfItsKind)
 {
     const std::pair<const char*, int> cases[] = {
-        {"/a/drawing.ai", 3146},    {"/a/drawing.eps", 3146},  {"/a/drawing.svg", 3145},   {"/a/picture.png", 3142},
-        {"/a/picture.psd", 3142},   {"/a/clip.mp4", 3144},     {"/a/sound.wav", 3149},     {"/a/scene.zavo", 3141},
-        {"/a/model.obj", 3150},     {"/a/model.off", 3150},    {"/a/figure.kxz", 3150},    {"/a/look.zavostyle", 3154},
-        {"/a/walk.zavoaction", 3160}, {"/a/pen.zavobrush", 0}, {"/a/notes.txt", 0},
+        {"/a/drawing.ai", MainCommand::kImportIllustratorFile},
+        {"/a/drawing.eps", MainCommand::kImportIllustratorFile},
+        {"/a/drawing.svg", MainCommand::kImportSVGFile},
+        {"/a/picture.png", MainCommand::kImportImage},
+        {"/a/picture.psd", MainCommand::kImportImage},
+        {"/a/clip.mp4", MainCommand::kImportMovie},
+        {"/a/sound.wav", MainCommand::kImportAudioFile},
+        {"/a/scene.zavo", MainCommand::kImportZavoObject},
+        {"/a/model.obj", MainCommand::kImport3DModel},
+        {"/a/model.off", MainCommand::kImport3DModel},
+        {"/a/figure.kxz", MainCommand::kImport3DModel},
+        {"/a/look.zavostyle", MainCommand::kImportZavoStyles},
+        {"/a/walk.zavoaction", MainCommand::kImportActions},
+        {"/a/pen.zavobrush", 0},
+        {"/a/notes.txt", 0},
     };
     for (const auto& [path, command] : cases) {
         SCOPED_TRACE(path);
         EXPECT_EQ(ZavoWnd::ImportCommandFor(path), command);
     }
     // Extensions compare exactly: "AI" in capitals goes by its MIME type.
-    EXPECT_NE(ZavoWnd::ImportCommandFor("/a/drawing.AI"), 3146);
+    EXPECT_NE(ZavoWnd::ImportCommandFor("/a/drawing.AI"), MainCommand::kImportIllustratorFile);
 }
 
 TEST_F(FileCommandsTest, GeneralImportMarksFilesThatShareAnImport)

@@ -121,7 +121,7 @@ TEST_F(ZavoWndRecentTest, TheRecentItemsShowOnlyTheStoredFilesAndClearFollowsThe
     Window()->AddToRecentFiles(File("one.zavo").c_str());
     Window()->AddToRecentFiles(File("two.zavo").c_str());
     EXPECT_EQ(MenuText(recent), "3175 two.zavo\n3176 one.zavo\n0 \n3200 Clear Menu\n");
-    EXPECT_TRUE(recent.IsEnabled(3175));
+    EXPECT_TRUE(recent.IsEnabled(MainCommand::kFirstRecentFile));
     EXPECT_TRUE(recent.IsEnabled(3176));
     EXPECT_TRUE(recent.IsEnabled(MainCommand::kFileClearMenu));
     // A file that went leaves the menu and stays in the preferences until the next addition.

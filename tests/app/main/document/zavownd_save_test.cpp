@@ -5,6 +5,7 @@
 #include "filesizelimit.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
+#include "pf_messageids.h"
 #include "zavocommands.h"
 #include "zavowndlifecycletest.h"
 
@@ -221,16 +222,16 @@ TEST_F(ZavoWndLifeTest, OpenTakesThePanelsFilesInOrderOrTheMessagesPaths)
         panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("\"c.zavo\" \"a.zavo\" \"b.zavo\"");
         static_cast<QDialog*>(panel)->accept();
     });
-    Send(MainCommand::kFileOpen);
+    Send(PF_MessageId::kFileOpen);
     EXPECT_EQ(Names(), (std::vector<std::string>{"c.zavo", "a.zavo", "b.zavo"}));
     Send(MainCommand::kFileCloseAll);
 
     // An empty list opens nothing and shows no panel; a template opens untitled.
-    PF_Message empty(MainCommand::kFileOpen);
+    PF_Message empty(PF_MessageId::kFileOpen);
     empty.Set("path", new PF_Message);
     Window()->HandleMessage(&empty);
     EXPECT_EQ(Window()->DocumentCount(), 0);
-    PF_Message templated(MainCommand::kFileOpen);
+    PF_Message templated(PF_MessageId::kFileOpen);
     templated.Set("path", files[0].c_str());
     templated.Set("template", true);
     Window()->HandleMessage(&templated);

@@ -5,6 +5,7 @@
 #include "m_style.h"
 #include "pf_beep.h"
 #include "zavocommands.h"
+#include "zavomessageids.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -71,7 +72,7 @@ protected:
     {
         PF_Path path(missing);
         PF_String located("unchanged");
-        PF_Message request(ZavoGlobals::kLocateMissingMediaRequest);
+        PF_Message request(ZavoMessageId::kLocateMissingMediaRequest);
         request.SetPtr("path", &path);
         request.SetPtr("locatePath", &located);
         request.Set("suffix", suffix);
@@ -238,7 +239,8 @@ TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)
         const char* chosen;
         const char* written;
         int legacyVersion;
-    } kCases[] = {{3119, "nine", "nine.orva", 37}, {3120, "ten.orva", "ten.orva", 46}};
+    } kCases[] = {{MainCommand::kFileExportAsVersion9File, "nine", "nine.orva", 37},
+                  {MainCommand::kFileExportAsVersion10File, "ten.orva", "ten.orva", 46}};
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.command);
         SendWithPath(entry.command, At(entry.chosen));

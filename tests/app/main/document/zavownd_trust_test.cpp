@@ -6,6 +6,7 @@
 
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "pf_messageids.h"
 #include "scriptmanager.h"
 #include "pf_mainthreadhandoff_qt.h"
 #include "zavocommands.h"
@@ -72,7 +73,7 @@ TEST_F(ZavoWndQuestionTest, AFileTheLoaderMissesIsAskedForWhileTheOpenWaits)
     bool quitRefused = false;
     gWhileAlertShows = [&] {
         // A file handed over meanwhile waits for the open; quitting is refused.
-        SendWithPath(MainCommand::kFileOpen, other);
+        SendWithPath(PF_MessageId::kFileOpen, other);
         quitRefused = !Window()->CloseOK();
         EXPECT_EQ(Window()->DocumentCount(), 0);
     };

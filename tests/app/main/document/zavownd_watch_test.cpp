@@ -4,6 +4,7 @@
 
 #include "imagelayer.h"
 #include "zavocommands.h"
+#include "zavomessageids.h"
 
 #include <chrono>
 #include <filesystem>
@@ -118,7 +119,7 @@ TEST_F(ZavoWndWatchTest, ClosingFromATabRestoresThePreviouslyCurrentDocument)
             Window()->CurrentDocument()->SetName(name);
         }
         Window()->OnFileActivate(entry.current, false);
-        Post(-100971, Window()->DocumentAt(entry.closed));
+        Post(AppNotice::kDocumentClosed, Window()->DocumentAt(entry.closed));
         EXPECT_EQ(Window()->DocumentCount(), 4);
         EXPECT_EQ(CurrentName(), entry.after);
         Send(MainCommand::kFileCloseAll);
@@ -128,7 +129,7 @@ TEST_F(ZavoWndWatchTest, ClosingFromATabRestoresThePreviouslyCurrentDocument)
     Send(MainCommand::kFileNew);
     Window()->DocumentAt(0)->SetDirty();
     AnswerAlert(2);
-    Post(-100971, Window()->DocumentAt(0));
+    Post(AppNotice::kDocumentClosed, Window()->DocumentAt(0));
     EXPECT_EQ(Window()->DocumentCount(), 2);
     EXPECT_EQ(Window()->CurrentIndex(), 0);
 }
@@ -139,15 +140,15 @@ TEST_F(ZavoWndWatchTest, SaveAndRevertFromATabActOnThatDocument)
     Send(MainCommand::kFileNew);
     ZavoDoc* first = Window()->DocumentAt(0);
     first->SetDirty();
-    Post(-100970, first);
+    Post(MainCommand::kRequestSave, first);
     EXPECT_EQ(Window()->CurrentDocument(), first);
     EXPECT_FALSE(first->fDirty);
     // A document that was closed meanwhile: nothing happens.
     ZavoDoc* second = Window()->DocumentAt(1);
     Window()->OnFileActivate(1, false);
     Window()->OnFileClose();
-    Post(-100970, second);
-    Post(-100969, second);
+    Post(MainCommand::kRequestSave, second);
+    Post(MainCommand::kRequestRevert, second);
     EXPECT_EQ(Window()->DocumentCount(), 1);
     EXPECT_EQ(CurrentName(), "a.zavo");
 }
@@ -161,7 +162,7 @@ TEST_F(ZavoWndWatchTest, AMovedMediaFileIsWatchedAtItsNewPlace)
     auto* layer = dynamic_cast<ImageLayer*>(doc->Layer(0));
     ASSERT_TRUE(layer);
     layer->SetSourceImage(At("moved.png").c_str());
-    PF_Message moved(-100963);
+    PF_Message moved(ZavoMessageId::kMediaPathChanged);
     moved.SetPtr("ZavoDoc", doc);
     moved.Set("OriginalPath", At("walk.png").c_str());
     moved.Set("NewPath", At("moved.png").c_str());

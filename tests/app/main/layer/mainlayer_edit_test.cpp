@@ -12,6 +12,7 @@
 #include "zavodocreader.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -145,14 +146,15 @@ TEST_F(MainLayerCommandsTest, APasteIsAnnouncedEvenWhenItFails)
     OpenCommandWindow();
     NewDocument();
     NoticeCounter notices;
-    PF_NotificationCenter::DefaultCenter()->AddObserver(&notices, -101000);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&notices, ZavoMessageId::kDocumentEdited);
     Layer()->fLayerClipboard.setText("{\"version\":1040,\"type\":999,\"layer\":{}}");
     Command(MainCommand::kEditPasteLayer);
     Layer()->fLayerClipboard.setText("not json");
     Command(MainCommand::kEditPasteLayer);
     Command(MainCommand::kEditPaste);  // nothing to paste
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(&notices, nullptr);
-    EXPECT_EQ(notices.fCodes, (std::vector<int>{-101000, -101000, -101000}));
+    EXPECT_EQ(notices.fCodes, (std::vector<int>{ZavoMessageId::kDocumentEdited, ZavoMessageId::kDocumentEdited,
+                                                ZavoMessageId::kDocumentEdited}));
 }
 
 TEST_F(MainLayerCommandsTest, RedoAtTheLastUndoPositionDoesNothing)
@@ -279,7 +281,7 @@ TEST_F(MainLayerCommandsTest, LockingAnnouncesTheLayerOnce)
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
     NoticeCounter notices;
-    PF_NotificationCenter::DefaultCenter()->AddObserver(&notices, -100997);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&notices, ZavoMessageId::kLayerLockChanged);
     const int undo = doc->fUndoCount;
     Command(MainCommand::kLockCurrentLayer);
     Command(MainCommand::kLockCurrentLayer);

@@ -92,7 +92,7 @@ TEST_F(MainLayerLibrarySoundTest, TheLibraryHearsStopBeforeTheMixerIsRebuilt)
 
     Layer()->UpdateSoundMixer();
     ASSERT_EQ(Heard().size(), 1u);
-    EXPECT_EQ(Heard()[0], (ListeningView::Heard {1103, fPreview.get()}));
+    EXPECT_EQ(Heard()[0], (ListeningView::Heard {MainCommand::kPlayStop, fPreview.get()}));
     ASSERT_EQ(Layer()->fAudioMixer->TrackCount(), 1);
     EXPECT_EQ(Layer()->fAudioMixer->StagedTrack(0).owner, sound);
 
@@ -103,14 +103,14 @@ TEST_F(MainLayerLibrarySoundTest, TheLibraryHearsStopBeforeTheMixerIsRebuilt)
     Layer()->fAudioMixer->AddTrack(fPreview.get(), 0.0, 1.0f, 0.0f, 1.0f, nullptr);
     Layer()->UpdateSoundMixer();
     ASSERT_EQ(Heard().size(), 2u);
-    EXPECT_EQ(Heard()[1], (ListeningView::Heard {1103, fPreview.get()}));
+    EXPECT_EQ(Heard()[1], (ListeningView::Heard {MainCommand::kPlayStop, fPreview.get()}));
     EXPECT_EQ(Layer()->fAudioMixer->TrackCount(), 0);
 }
 
 TEST_F(MainLayerLibrarySoundTest, TheLevelsOfAFrameStopThePreviewToo)
 {
     EXPECT_FALSE(Layer()->UpdateAudioLevels(3));
-    EXPECT_EQ(Heard(), (std::vector<ListeningView::Heard> {{1103, fPreview.get()}}));
+    EXPECT_EQ(Heard(), (std::vector<ListeningView::Heard> {{MainCommand::kPlayStop, fPreview.get()}}));
 }
 
 TEST_F(MainLayerLibrarySoundTest, WhileTheStopCommandRunsTheMixerIsLeftAsItIs)

@@ -5,6 +5,7 @@
 #include "pf_appmode.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
+#include "pf_messageids.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -35,14 +36,15 @@ TEST_F(MainLayerCommandsTest, WithoutADocumentOnlyTheFileCommandsThatMakeOneAreO
 {
     OpenCommandWindow();
     Layer()->UpdateMenus();
-    for (int command : {3110, 3111, 3140, 3143})
+    for (int command :
+         {MainCommand::kFileNew, PF_MessageId::kFileOpen, MainCommand::kImportAny, MainCommand::kImportImageSequence})
         EXPECT_TRUE(Enabled(Layer(), command)) << command;
-    std::vector<int> off = {3112, 3114, 3676};
-    for (int command = 3250; command <= 3264; ++command)
+    std::vector<int> off = {MainCommand::kFileClose, MainCommand::kFileSave, MainCommand::kWindowAudioRecording};
+    for (int command = MainCommand::kEditUndo; command <= MainCommand::kEditSelectConnected; ++command)
         off.push_back(command);
-    for (int command = 3280; command <= 3301; ++command)
+    for (int command = MainCommand::kDrawInsertText; command <= MainCommand::kDrawResetAllPoints; ++command)
         off.push_back(command);
-    for (int command = 3320; command <= 3342; ++command)
+    for (int command = MainCommand::kBoneReleasePoints; command <= MainCommand::kBoneDisableAllKestrianBones; ++command)
         off.push_back(command);
     for (int command : off) {
         if (Layer()->fMenuBar->FindItem(command)) {
@@ -51,9 +53,9 @@ TEST_F(MainLayerCommandsTest, WithoutADocumentOnlyTheFileCommandsThatMakeOneAreO
     }
     NewDocument();
     Layer()->UpdateMenus();
-    EXPECT_TRUE(Enabled(Layer(), 3112));
-    EXPECT_TRUE(Enabled(Layer(), 3114));
-    EXPECT_TRUE(Enabled(Layer(), 3676));
+    EXPECT_TRUE(Enabled(Layer(), MainCommand::kFileClose));
+    EXPECT_TRUE(Enabled(Layer(), MainCommand::kFileSave));
+    EXPECT_TRUE(Enabled(Layer(), MainCommand::kWindowAudioRecording));
 }
 
 TEST_F(MainLayerCommandsTest, ResetLayerScaleNormalizationNeedsARealDifference)
@@ -68,7 +70,7 @@ TEST_F(MainLayerCommandsTest, ResetLayerScaleNormalizationNeedsARealDifference)
         SCOPED_TRACE(entry.factor);
         FirstVectorLayer()->SetScaleNormalization(entry.factor);
         Layer()->UpdateMenus();
-        EXPECT_EQ(Enabled(Layer(), 3260), entry.enabled);
+        EXPECT_EQ(Enabled(Layer(), MainCommand::kEditResetLayerScaleNormalization), entry.enabled);
     }
 }
 
@@ -90,7 +92,7 @@ TEST_F(MainLayerCommandsTest, ASmoothJointIsOfferedForBonesNearlyInLine)
         SCOPED_TRACE(entry.degrees);
         skeleton->Bone(1)->fAnimAngle.SetValue(0, entry.degrees * std::numbers::pi_v<float> / 180.0f);
         Layer()->UpdateMenus();
-        EXPECT_EQ(Enabled(Layer(), 3327), entry.enabled);
+        EXPECT_EQ(Enabled(Layer(), MainCommand::kBoneCreateSmoothJointForBonePair), entry.enabled);
     }
 }
 
@@ -99,16 +101,16 @@ TEST_F(MainLayerCommandsTest, DesignModeIsCheckedAtFrameZero)
     OpenCommandWindow();
     ZavoDoc* doc = NewDocument();
     Layer()->UpdateMenus();
-    EXPECT_TRUE(Checked(Layer(), 3642));
-    EXPECT_FALSE(Enabled(Layer(), 3642));
+    EXPECT_TRUE(Checked(Layer(), MainCommand::kViewDesignMode));
+    EXPECT_FALSE(Enabled(Layer(), MainCommand::kViewDesignMode));
     doc->SetCurFrame(4, true, kMuteHonoured);
     Layer()->UpdateMenus();
-    EXPECT_FALSE(Checked(Layer(), 3642));
-    EXPECT_TRUE(Enabled(Layer(), 3642));
+    EXPECT_FALSE(Checked(Layer(), MainCommand::kViewDesignMode));
+    EXPECT_TRUE(Enabled(Layer(), MainCommand::kViewDesignMode));
     Command(MainCommand::kViewDesignMode);
     Layer()->UpdateMenus();
-    EXPECT_TRUE(Checked(Layer(), 3642));
-    EXPECT_TRUE(Enabled(Layer(), 3642));
+    EXPECT_TRUE(Checked(Layer(), MainCommand::kViewDesignMode));
+    EXPECT_TRUE(Enabled(Layer(), MainCommand::kViewDesignMode));
 }
 
 TEST_F(MainLayerCommandsTest, CopyNeedsTwoSelectedPoints)
@@ -119,14 +121,14 @@ TEST_F(MainLayerCommandsTest, CopyNeedsTwoSelectedPoints)
     AddCurve(*mesh, {{0, 0}, {1, 0}, {2, 0}}, false);
     SelectPoints(*mesh, {0});
     Layer()->UpdateMenus();
-    EXPECT_FALSE(Enabled(Layer(), 3253));
+    EXPECT_FALSE(Enabled(Layer(), MainCommand::kEditCopy));
     SelectPoints(*mesh, {0, 1});
     Layer()->UpdateMenus();
-    EXPECT_TRUE(Enabled(Layer(), 3253));
-    EXPECT_FALSE(Enabled(Layer(), 3254));
+    EXPECT_TRUE(Enabled(Layer(), MainCommand::kEditCopy));
+    EXPECT_FALSE(Enabled(Layer(), MainCommand::kEditPaste));
     Command(MainCommand::kEditCopy);
     Layer()->UpdateMenus();
-    EXPECT_TRUE(Enabled(Layer(), 3254));
+    EXPECT_TRUE(Enabled(Layer(), MainCommand::kEditPaste));
 }
 
 // Export Again is offered once the document has been exported, also after the

@@ -10,11 +10,13 @@
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_menubar.h"
+#include "pf_messageids.h"
 #include "pf_staticpicture.h"
 #include "pf_tabview.h"
 #include "switchlayer.h"
 #include "meshlayer.h"
 #include "zavocommands.h"
+#include "zavomessageids.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -188,16 +190,16 @@ TEST_F(MainLayerTest, PreferencesOpenAtTheAskedTabAndViewportsFollowOpenGL)
     fWindow->Show();
     Send(MainCommand::kFileNew);
     auto* layer = static_cast<PrefsLayer*>(Layer());
-    PF_Message open(MainCommand::kPreferences);
+    PF_Message open(PF_MessageId::kPreferences);
     open.Set("ActivateTab", 2);
     layer->HandleMessage(&open);
-    SendToLayer(MainCommand::kPreferences);
+    SendToLayer(PF_MessageId::kPreferences);
     EXPECT_EQ(layer->fTabs, (std::vector<int>{2, -1}));
     // Cancelled or not, a changed OpenGL setting reaches the viewports.
     ZavoGlobals::DisableAllOpenGL = false;
     layer->fViews[0]->SetUseOpenGL(true);
     layer->fTurnOpenGL = true;
-    SendToLayer(MainCommand::kPreferences);
+    SendToLayer(PF_MessageId::kPreferences);
     EXPECT_TRUE(ZavoGlobals::DisableAllOpenGL);
     EXPECT_FALSE(layer->fViews[0]->UsesOpenGL());
     layer->fViews[0]->SetUseOpenGL(true);
@@ -210,7 +212,7 @@ TEST_F(MainLayerTest, AnUndoSilencesTheSoundAndMakesAnIdleMixerWhenThereIsNone)
 {
     OpenWindow();
     Layer()->fAudioMixer.reset();
-    SendToLayer(-100968);
+    SendToLayer(ZavoMessageId::kUndoAboutToApply);
     ASSERT_NE(Layer()->fAudioMixer, nullptr);
     EXPECT_EQ(Layer()->fAudioMixer->TrackCount(), 0);
     EXPECT_FALSE(Layer()->fAudioMixer->IsPlaying());
@@ -219,7 +221,7 @@ TEST_F(MainLayerTest, AnUndoSilencesTheSoundAndMakesAnIdleMixerWhenThereIsNone)
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->SetName("Renamed.zavo");
     Layer()->fAudioMixer.reset();
-    PF_Message renamed(-100972);
+    PF_Message renamed(AppNotice::kTitleChanged);
     renamed.SetPtr("ZavoDoc", doc);
     Layer()->HandleMessage(&renamed);
     EXPECT_STREQ(Layer()->fViewMenu->FindItem(21300)->fText.Buffer(), "Renamed.zavo");
@@ -251,12 +253,12 @@ TEST_F(MainLayerTest, UserKeyBindingsReachBothMenus)
     action->fModifiers = 8;
     manager.fRoot->AddChild(action);
     PF_KeyBindingManager::sSharedMgr = &manager;
-    SendToLayer(-100975);
+    SendToLayer(AppNotice::kKeyBindingsChanged);
     PF_KeyBindingManager::sSharedMgr = nullptr;
     EXPECT_EQ(item->fKey, 'K');
     EXPECT_EQ(item->fModifiers, 8u);
     ProcessEvents();
-    QAction* native = FindNative(NativeBar()->actions().at(0)->menu(), 3110);
+    QAction* native = FindNative(NativeBar()->actions().at(0)->menu(), MainCommand::kFileNew);
     ASSERT_NE(native, nullptr);
     EXPECT_EQ(native->text(), "New\t" + QKeySequence(QString("Meta+K")).toString(QKeySequence::NativeText));
 }

@@ -3,7 +3,6 @@
 // playback on the harness clock, the Scripts and Window menus.
 #include "mainlayertest.h"
 
-#include "appmessages.h"
 #include "bonelayer.h"
 #include "canvasshapes.h"
 #include "commandcontext.h"
@@ -25,6 +24,7 @@
 #include "pf_luaconsole.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
+#include "pf_messageids.h"
 #include "pf_popupmenu.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
@@ -36,6 +36,7 @@
 #include "layerwnd.h"
 #include "pf_table.h"
 #include "zavocommands.h"
+#include "zavomessageids.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -97,15 +98,15 @@ TEST_F(MainLayerTest, EachRangeIsTakenOrPassedOnAsItsListsAllow)
         {-40001, "wnd -40001"},
         {21980, ""},
         {21981, "wnd 21981"},
-        {-100985, ""},
-        {1001, "wnd 1001"},
-        {1112, ""},
-        {3001, ""},
-        {3128, ""},
-        {3385, "wnd 3385"},
-        {3681, "wnd 3681"},
-        {-100987, "wnd -100987"},
-        {-100975, ""},
+        {ZavoMessageId::kAudioFileSet, ""},
+        {AppMessage::kRedrawViews, "wnd 1001"},
+        {AppMessage::kNextMarker, ""},
+        {MainCommand::kGoToFrameField, ""},
+        {MainCommand::kFilePreviewAnimation, ""},
+        {MainCommand::kAnimationSpareA, "wnd 3385"},
+        {MainCommand::kToggleDocumentTabs, "wnd 3681"},
+        {AppNotice::kLayerSettingsChanged, "wnd -100987"},
+        {AppNotice::kKeyBindingsChanged, ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -124,8 +125,26 @@ TEST_F(MainLayerTest, IdsBetweenTheHandledRangesGoOnToTheWindow)
     DispatchWnd* window = OpenDispatchWindow();
     Send(MainCommand::kFileNew);
     window->fRecording = true;
-    for (int what : {3023, 3127, 3129, 3249, 3268, 3279, 3302, 3319, 3321, 3343, 3359, 3385, 3386, 3388, 3392, 3619,
-                     3655, 3679, 1003, 1099}) {
+    for (int what : {3023,
+                     MainCommand::kFileExportAnimation,
+                     MainCommand::kFileExportAnimationWithPreviousSettings,
+                     3249,
+                     3268,
+                     3279,
+                     3302,
+                     3319,
+                     3321,
+                     3343,
+                     3359,
+                     MainCommand::kAnimationSpareA,
+                     MainCommand::kAnimationSpareB,
+                     MainCommand::kAnimationSpareC,
+                     3392,
+                     3619,
+                     3655,
+                     MainCommand::kWindowLayerSettings,
+                     MainCommand::kRedrawBackground,
+                     1099}) {
         SCOPED_TRACE(what);
         gLog.clear();
         SendToLayer(what);
@@ -138,7 +157,7 @@ TEST_F(MainLayerTest, ASoundFileChangeEmptiesTheMixerEvenWithoutADocument)
     OpenWindow();
     Layer()->fAudioMixer = std::make_unique<PF_AudioMixer>();
     ASSERT_TRUE(Layer()->fAudioMixer->AddTrack(nullptr, 0, 1, 0, 1, nullptr));
-    SendToLayer(-100985);
+    SendToLayer(ZavoMessageId::kAudioFileSet);
     EXPECT_EQ(Layer()->fAudioMixer->TrackCount(), 0);
 }
 
@@ -165,7 +184,7 @@ TEST_F(MainLayerTest, ScriptsReadTheWindowsStateThroughItsShellWhileItExists)
     EXPECT_EQ(std::string(layers.fFilter.Buffer()), "arm");
     EXPECT_EQ(std::string(shell->SearchContextValue().Buffer()), "arm");
     gLog.clear();
-    shell->SendToLayersPanel(1014);
+    shell->SendToLayersPanel(AppMessage::kRefreshLayersPanel);
     EXPECT_EQ(Joined(gLog), "layers refresh 1014");
     Window()->fLayerWnd = nullptr;
 
@@ -291,7 +310,11 @@ TEST_F(MainLayerTest, ADividerDraggedPastTheWindowKeepsTheViewportsInside)
         int command;
         int layout;
         int which;
-    } kLayouts[] = {{3004, 2, 1}, {3005, 3, 2}, {3006, 4, 1}, {3006, 4, 2}, {3006, 4, 3}};
+    } kLayouts[] = {{MainCommand::kSideBySideView, 2, 1},
+                    {MainCommand::kOverUnderView, 3, 2},
+                    {MainCommand::kFourWayView, 4, 1},
+                    {MainCommand::kFourWayView, 4, 2},
+                    {MainCommand::kFourWayView, 4, 3}};
     for (const auto& l : kLayouts) {
         SendToLayer(l.command);
         ASSERT_EQ(Layer()->Layout(), l.layout);
@@ -768,8 +791,8 @@ TEST_F(MainLayerTest, ThePaletteFollowsEveryChangeOfTheCurrentLayer)
         {"redo", [&] { SendToLayer(MainCommand::kEditRedo); }, kBoth},
         {"a click on the bone layer in the Layers panel", [&] { click(bones()); }, kBones},
         {"a click on the drawing", [&] { click(drawing()); }, kBoth},
-        {"the drawing deleted", [&] { toPanel(5013); }, kBones},
-        {"a new vector layer", [&] { toPanel(5017); }, kDrawing},
+        {"the drawing deleted", [&] { toPanel(LayerCommand::kDeleteLayer); }, kBones},
+        {"a new vector layer", [&] { toPanel(LayerCommand::kNewVectorLayer); }, kDrawing},
         {"a second document",
          [&] {
              click(bones());
@@ -779,7 +802,7 @@ TEST_F(MainLayerTest, ThePaletteFollowsEveryChangeOfTheCurrentLayer)
          kDrawing},
         {"back to the first document's tab", [&] { Window()->OnFileActivate(0, true); }, kBones},
         {"the second document's tab", [&] { Window()->OnFileActivate(1, true); }, kDrawing},
-        {"a new bone layer", [&] { toPanel(5020); }, kBones},
+        {"a new bone layer", [&] { toPanel(LayerCommand::kNewBoneLayer); }, kBones},
         {"a copy of the saved document opened",
          [&] {
              const std::string copy = At("copy.zavo");
@@ -997,7 +1020,7 @@ TEST_F(MainLayerTest, SelectAllInTheFocusedFrameFieldSelectsItsText)
         if (byKey)
             Key(content, Qt::Key_A, Qt::ControlModifier, QString::fromLatin1("\x01"));
         else
-            SendToLayer(MainCommand::kEditSelectAll);
+            SendToLayer(PF_MessageId::kEditSelectAll);
         ProcessEvents();
         EXPECT_EQ(gFocusedTextControl, field);
         EXPECT_EQ(Layer()->FocusView(), field);
@@ -1023,15 +1046,15 @@ TEST_F(MainLayerTest, TimeCommandsMoveTheCurrentFrameWithinItsLimits)
         const char* typed;
         int to;
     } kCases[] = {
-        {"step back by the interval stops at 0", 3, 3020, nullptr, 0},
-        {"step back at 0 stays", 0, 1102, nullptr, 0},
-        {"step forward has no end", 5000, 1105, nullptr, 5001},
-        {"forward by the interval", 2, 3021, nullptr, 7},
-        {"rewind", 9, 1101, nullptr, 0},
-        {"typed beyond the limit", 4, 3001, "2000000", 1000000},
-        {"typed text that does not read", 4, 3001, "abc", 0},
-        {"typed negative", 4, 3001, "-4", 0},
-        {"typed", 4, 3001, " 17", 17},
+        {"step back by the interval stops at 0", 3, MainCommand::kStepBackInterval, nullptr, 0},
+        {"step back at 0 stays", 0, MainCommand::kPlayStepBack, nullptr, 0},
+        {"step forward has no end", 5000, MainCommand::kPlayStepForward, nullptr, 5001},
+        {"forward by the interval", 2, MainCommand::kStepForwardInterval, nullptr, 7},
+        {"rewind", 9, MainCommand::kPlayRewind, nullptr, 0},
+        {"typed beyond the limit", 4, MainCommand::kGoToFrameField, "2000000", 1000000},
+        {"typed text that does not read", 4, MainCommand::kGoToFrameField, "abc", 0},
+        {"typed negative", 4, MainCommand::kGoToFrameField, "-4", 0},
+        {"typed", 4, MainCommand::kGoToFrameField, " 17", 17},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -1497,9 +1520,13 @@ TEST_F(MainLayerTest, EveryMenuCommandIsListedByItsMenuTitlesAndMayBeRebound)
         const char* path;
         int key;
         unsigned modifiers;
-    } kCommands[] = {{3110, "/Menus/File/New", 'n', 2u},   {3114, "/Menus/File/Save", 's', 2u},
-                     {3127, "/Menus/File/ExportAnimation", 'e', 2u}, {3129, "/Menus/File/ExportAnimationWithPreviousSettings", 'e', 3u},
-                     {3250, "/Menus/Edit/Undo", 'z', 2u},  {3119, "/Menus/File/ExportAsVersion9File", 0, 0u}};
+    } kCommands[] = {{MainCommand::kFileNew, "/Menus/File/New", 'n', 2u},
+                     {MainCommand::kFileSave, "/Menus/File/Save", 's', 2u},
+                     {MainCommand::kFileExportAnimation, "/Menus/File/ExportAnimation", 'e', 2u},
+                     {MainCommand::kFileExportAnimationWithPreviousSettings,
+                      "/Menus/File/ExportAnimationWithPreviousSettings", 'e', 3u},
+                     {MainCommand::kEditUndo, "/Menus/Edit/Undo", 'z', 2u},
+                     {MainCommand::kFileExportAsVersion9File, "/Menus/File/ExportAsVersion9File", 0, 0u}};
     for (const auto& c : kCommands) {
         SCOPED_TRACE(c.path);
         const PF_MenuItem* item = Layer()->fMenuBar->FindItem(c.command);
@@ -1542,14 +1569,14 @@ TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
     int refreshes = 0;
     struct Counting : RecordingPanel {
         int* count;
-        void Refresh(int command) override { *count += command == 1006; }
+        void Refresh(int command) override { *count += command == AppMessage::kRefreshPanels; }
     } counting;
     counting.count = &refreshes;
     Window()->fTimelineWnd = &counting;
-    SendToLayer(-100955);
+    SendToLayer(ZavoMessageId::kActiveBoneChanged);
     EXPECT_EQ(refreshes, 1);
     SendToLayer(MainCommand::kPlayOrStop);
-    SendToLayer(-100955);
+    SendToLayer(ZavoMessageId::kActiveBoneChanged);
     EXPECT_EQ(refreshes, 1);
     SendToLayer(MainCommand::kPlayStop);
 }

@@ -2,6 +2,8 @@
 // The main layer's commands on the offscreen harness: a document window whose
 // main layer logs the messages it sends itself, and small documents built in
 // code.
+#include "pf_messageids.h"
+#include "zavocommands.h"
 #include "zavowndtest.h"
 
 #include "bonelayer.h"
@@ -14,13 +16,26 @@
 #include "meshlayer.h"
 #include "pf_notificationcenter.h"
 #include "switchlayer.h"
-#include "zavocommands.h"
 
 #include <set>
 
 // The commands the tests watch for, as the main layer sends them to itself.
-inline const std::set<int> kWatched = {1004, 1103, 1104, 1105, 3007, 3019, 3022, 3111, 3140, 3142, 3256, 3262,
-                                       3264, 3685, 21400, 21401};
+inline const std::set<int> kWatched = {AppMessage::kCurrentFrameChanged,
+                                       MainCommand::kPlayStop,
+                                       MainCommand::kPlayOrStop,
+                                       MainCommand::kPlayStepForward,
+                                       MainCommand::kNewFrame,
+                                       MainCommand::kActivatePreviousTool,
+                                       MainCommand::kPasteImage,
+                                       PF_MessageId::kFileOpen,
+                                       MainCommand::kImportAny,
+                                       MainCommand::kImportImage,
+                                       MainCommand::kEditClear,
+                                       MainCommand::kEditSelectNone,
+                                       MainCommand::kEditSelectConnected,
+                                       MainCommand::kWindowLayers,
+                                       21400,
+                                       21401};
 
 class LoggingLayer : public MainLayer {
 public:
@@ -32,12 +47,12 @@ public:
             std::string line = "layer " + std::to_string(what);
             if (message->HasKey("clipboard"))
                 line += std::string(" clipboard ") + message->GetString("clipboard").Buffer();
-            if (what == MainCommand::kFileOpen)
+            if (what == PF_MessageId::kFileOpen)
                 line += std::string(" ") + message->GetString("path").Buffer();
             gLog.push_back(line);
             fMessages.push_back(*message);
         }
-        if (what == MainCommand::kImportImage || what == MainCommand::kImportAny || what == MainCommand::kFileOpen)
+        if (what == MainCommand::kImportImage || what == MainCommand::kImportAny || what == PF_MessageId::kFileOpen)
             return;  // the imports and opens are the window's; only their asking is tested
         MainLayer::HandleMessage(message);
     }

@@ -7,12 +7,12 @@
 // The two rasterisers light edge pixels of unsmoothed shapes differently
 // (and thin outlines most of all), so the share of differing pixels grows
 // with the edges in view: eight shapes keep it near 0.3 %, sixty near 1 %.
+#include "zavocommands.h"
 #include "zavowndtest.h"
 
 #include "canvasshapes.h"
 #include "meshlayer.h"
 #include "pf_baseimage.h"
-#include "zavocommands.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
 
@@ -296,7 +296,9 @@ TEST_F(CanvasOnScreenTest, OnlyASingleViewportDrawsThroughOpenGL)
         int command;
         int views;
         bool gpu;
-    } cases[] = {{3004, 2, false}, {3006, 4, false}, {3003, 1, true}};
+    } cases[] = {{MainCommand::kSideBySideView, 2, false},
+                 {MainCommand::kFourWayView, 4, false},
+                 {MainCommand::kSingleView, 1, true}};
     for (const auto& c : cases) {
         SendToLayer(c.command);
         Settle();

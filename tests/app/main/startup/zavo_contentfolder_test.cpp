@@ -6,6 +6,7 @@
 #include "pf_alert.h"
 #include "pf_notificationcenter.h"
 #include "pf_progresswnd.h"
+#include "zavocommands.h"
 
 #include <QTimer>
 
@@ -17,10 +18,10 @@ namespace {
 
 class Observer : public PF_Handler {
 public:
-    Observer() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, -100992); }
+    Observer() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kUserContentFolderChanged); }
     ~Observer() override
     {
-        int code = -100992;
+        int code = AppNotice::kUserContentFolderChanged;
         PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, &code);
     }
     void HandleMessage(PF_Message*) override { ++fCount; }
@@ -156,12 +157,12 @@ TEST_F(ZavoContentFolder, ChooseSetsTheFolderUpAndACancelledChooserChangesNothin
     ZavoGlobals::EditableFilesDir = At("before").c_str();
     Answer(PF_ModalAnswer::Button("alert", 0));
     Answer(PF_ModalAnswer::Cancel("folder"));
-    app.SendMessage(1011);
+    app.SendMessage(AppMessage::kAskForContentFolder);
     EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("before").c_str());
 
     Answer(PF_ModalAnswer::Button("alert", 0));
     Answer(PF_ModalAnswer::Path("folder", At("pick").c_str()));
-    app.SendMessage(1011);
+    app.SendMessage(AppMessage::kAskForContentFolder);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
     EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/s.txt")));
@@ -178,7 +179,7 @@ TEST_F(ZavoContentFolder, TheChosenFolderIsMadeEvenWithoutFactoryContentAndAFail
     Write(At("blocked/Zavo"), "a file where the folder would go");
     Zavo& app = MakeApp();
     ZavoGlobals::EditableFilesDir = "";
-    PF_Message chosen(1011);
+    PF_Message chosen(AppMessage::kAskForContentFolder);
     chosen.Set("path", At("pick").c_str());
     app.HandleMessage(&chosen);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
@@ -193,7 +194,7 @@ TEST_F(ZavoContentFolder, TheChosenFolderIsMadeEvenWithoutFactoryContentAndAFail
         alerts.emplace_back(info.fMessage.Buffer());
         return 0;
     });
-    PF_Message blocked(1011);
+    PF_Message blocked(AppMessage::kAskForContentFolder);
     blocked.Set("path", At("blocked").c_str());
     app.HandleMessage(&blocked);
     PF_SetAlertHook(previous);
@@ -209,7 +210,7 @@ TEST_F(ZavoContentFolder, AFormerContentFolderIsRenamedAndUsed)
     Write(At("pick/Orvia Studio Rez/Templates/old.zavo"), "old");
     Zavo& app = MakeApp();
     Answer(PF_ModalAnswer::Button("alert", 0));
-    PF_Message chosen(1011);
+    PF_Message chosen(AppMessage::kAskForContentFolder);
     chosen.Set("path", At("pick").c_str());
     app.HandleMessage(&chosen);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);

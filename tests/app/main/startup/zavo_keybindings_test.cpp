@@ -2,7 +2,6 @@
 // agrees, applied, watched; and the application's key hooks.
 #include "zavoapptest.h"
 
-#include "appmessages.h"
 #include "pf_keybindingmanager.h"
 #include "pf_layer.h"
 #include "pf_notificationcenter.h"
@@ -12,6 +11,7 @@
 #include "pf_textcontrol.h"
 #include "pf_textcontrolconfig.h"
 #include "scriptmanager.h"
+#include "zavocommands.h"
 
 #include <gtest/gtest.h>
 

@@ -33,7 +33,13 @@ public:
         auto* doc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));
         fSeen.push_back(std::to_string(message->fWhat) + " " + (doc ? doc->Name().Buffer() : "?"));
     }
-    static constexpr int kCodes[] = {-100973, -100971, -100970, -100969, -100962, -100961, -100960};
+    static constexpr int kCodes[] = {AppNotice::kDocumentActivated,
+                                     AppNotice::kDocumentClosed,
+                                     MainCommand::kRequestSave,
+                                     MainCommand::kRequestRevert,
+                                     MainCommand::kRequestExportAnimation,
+                                     MainCommand::kRequestExportAnimationAgain,
+                                     MainCommand::kRequestQueueExport};
     std::vector<std::string> fSeen;
 };
 

@@ -105,16 +105,32 @@ TEST_F(ZavoWndFileFormatsTest, ConversionsReportHowManyFilesTheyWrote)
         std::string alert;
         std::vector<std::string> opened;
     } kCases[] = {
-        {"two legacy documents", 3768, {At("docs/a.orva"), At("docs/b.orva")},
-         "2 file(s) converted to Zavo Compressed format.", {}},
-        {"four in one list", 3769, {At("docs/a.orva"), At("docs/b.orva"), At("docs/c.orva"), At("docs/d.orva")},
-         "4 file(s) converted to Zavo Project format.", {}},
-        {"one to JSON", 3771, {At("docs/a.zavo")}, "", {At("docs/a.json")}},
-        {"three to JSON", 3771, {At("docs/a.zavo"), At("docs/b.zavo"), At("docs/c.zavoproj")},
-         "3 file(s) converted to JSON.", {}},
-        {"back to legacy", 3770, {At("docs/a.zavo")}, "1 file(s) converted to Zavo (Legacy) format.", {}},
-        {"a missing file", 3772, {At("docs/missing.json")},
-         "Error (107): File could not be opened: " + At("docs/missing.json") + "\n", {}},
+        {"two legacy documents",
+         MainCommand::kConvertToCompressed,
+         {At("docs/a.orva"), At("docs/b.orva")},
+         "2 file(s) converted to Zavo Compressed format.",
+         {}},
+        {"four in one list",
+         MainCommand::kConvertToProject,
+         {At("docs/a.orva"), At("docs/b.orva"), At("docs/c.orva"), At("docs/d.orva")},
+         "4 file(s) converted to Zavo Project format.",
+         {}},
+        {"one to JSON", MainCommand::kConvertToJSON, {At("docs/a.zavo")}, "", {At("docs/a.json")}},
+        {"three to JSON",
+         MainCommand::kConvertToJSON,
+         {At("docs/a.zavo"), At("docs/b.zavo"), At("docs/c.zavoproj")},
+         "3 file(s) converted to JSON.",
+         {}},
+        {"back to legacy",
+         MainCommand::kConvertToLegacy,
+         {At("docs/a.zavo")},
+         "1 file(s) converted to Zavo (Legacy) format.",
+         {}},
+        {"a missing file",
+         MainCommand::kConvertJSONToCompressed,
+         {At("docs/missing.json")},
+         "Error (107): File could not be opened: " + At("docs/missing.json") + "\n",
+         {}},
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.what);
@@ -134,7 +150,9 @@ TEST_F(ZavoWndFileFormatsTest, TheConversionPanelsChooseSeveralFilesOfTheirKinds
     const struct {
         int command;
         const char* pattern;
-    } kPanels[] = {{3768, "*.glintreel"}, {3770, "*.zavoproj"}, {3772, "*.json"}};
+    } kPanels[] = {{MainCommand::kConvertToCompressed, "*.glintreel"},
+                   {MainCommand::kConvertToLegacy, "*.zavoproj"},
+                   {MainCommand::kConvertJSONToCompressed, "*.json"}};
     for (const auto& panel : kPanels) {
         SCOPED_TRACE(panel.command);
         bool multiple = false;
@@ -165,10 +183,10 @@ TEST_F(ZavoWndFileFormatsTest, TheFolderTestsWriteAReportOfTheDocumentsTheyFound
         std::string folder;
         std::string summary;  // empty: no documents
     } kCases[] = {
-        {3762, At("docs"), "2 files tested. 0 errors."},
-        {3763, At("docs"), "3 files tested. 0 errors."},
-        {3762, At("empty"), ""},
-        {3767, At("legacy"), ""},  // no compressed documents there
+        {MainCommand::kTestRoundtripFolder, At("docs"), "2 files tested. 0 errors."},
+        {MainCommand::kTestRoundtripRecurseFolder, At("docs"), "3 files tested. 0 errors."},
+        {MainCommand::kTestRoundtripFolder, At("empty"), ""},
+        {MainCommand::kTestLoadSaveNewFormatRecurseFolder, At("legacy"), ""},  // no compressed documents there
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(std::to_string(entry.command) + " " + entry.folder);
@@ -200,7 +218,8 @@ TEST_F(ZavoWndFileFormatsTest, TheFolderPanelAsksWithItsPrompt)
     Send(MainCommand::kTestLoadSaveNewFormatFolder);
     EXPECT_EQ(prompt, "Choose folder for testing loading/saving new format");
     // The commands that do nothing leave no trace.
-    for (const int command : {3800, 3804, 3801, 3802, 3803})
+    for (const int command : {MainCommand::kDoTest, MainCommand::kTableDemo, MainCommand::kTestCopyFileAsync,
+                              MainCommand::kTestSmartAlerts, MainCommand::kDirtyDocument})
         Send(command);
     EXPECT_EQ(Messages(), "");
     EXPECT_TRUE(fSink.fSeen.empty());
@@ -216,7 +235,7 @@ TEST(OpenFileHandler, TakesOnlyAChosenPath)
         const char* after;
     } kMessages[] = {
         {-1000, nullptr, "/before"},
-        {3761, "/other", "/before"},
+        {MainCommand::kTestRoundtrip, "/other", "/before"},
         {-1000, "/chosen", "/chosen"},
     };
     for (const auto& entry : kMessages) {

@@ -3,10 +3,10 @@
 // the window's end closes.
 #include "zavowndtest.h"
 
-#include "appmessages.h"
 #include "m_brush.h"
 #include "pf_layer.h"
 #include "pf_view.h"
+#include "zavocommands.h"
 
 #include <QApplication>
 
@@ -20,7 +20,7 @@ public:
     using MainLayer::MainLayer;
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == 1000)
+        if (message->fWhat == AppMessage::kRefreshMainLayer)
             gLog.push_back("main 1000");
         MainLayer::HandleMessage(message);
     }

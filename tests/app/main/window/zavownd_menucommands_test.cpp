@@ -9,6 +9,7 @@
 #include "pf_button.h"
 #include "pf_contentview_qt.h"
 #include "pf_dynamictext.h"
+#include "pf_messageids.h"
 #include "pf_openurl.h"
 #include "pf_pathlist.h"
 #include "pf_smartalertlayer.h"
@@ -419,8 +420,14 @@ TEST_F(ZavoWndMenuCommandsTest, AnInstallationEndsInOneAlertAndOnlyAConflictIsTr
 TEST_F(ZavoWndMenuCommandsTest, TheMakersPagesOpenInTheBrowser)
 {
     const std::pair<int, const char*> cases[] = {
-        {3725, "tutorials"}, {3736, "forum"},        {3734, "support"}, {3730, "gallery"},
-        {3729, "free_content"}, {3722, "buy_content"}, {3598, "scripts"}, {3599, "scripting_docs"},
+        {MainCommand::kHelpOnlineTutorials, "tutorials"},
+        {MainCommand::kHelpCommunityForums, "forum"},
+        {MainCommand::kHelpTechnicalSupport, "support"},
+        {MainCommand::kHelpOnlineVideoGallery, "gallery"},
+        {MainCommand::kHelpDownloadBonusContentPack, "free_content"},
+        {MainCommand::kHelpBuyContent, "buy_content"},
+        {MainCommand::kScriptsOtherPopularScripts, "scripts"},
+        {MainCommand::kScriptsScriptingDocumentation, "scripting_docs"},
     };
     std::vector<std::string> expected;
     for (const auto& [command, kind] : cases) {
@@ -578,7 +585,7 @@ TEST_F(ZavoWndMenuCommandsTest, AboutRunsTheAboutWindowOverTheWindow)
         ranOverTheWindow = about->ParentWnd() == Window();
         run.fEnd(-1007);
     }));
-    Send(MainCommand::kAbout);
+    Send(PF_MessageId::kAbout);
     EXPECT_TRUE(ranOverTheWindow);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }

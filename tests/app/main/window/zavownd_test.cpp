@@ -4,7 +4,6 @@
 // names, closing and quitting. Panels of later parts are recording stand-ins.
 #include "zavowndtest.h"
 
-#include "appmessages.h"
 #include "grouplayer.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -14,12 +13,14 @@
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "pf_dockingview.h"
 #include "pf_luaconsole.h"
 #include "pf_tabview.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 #include "zavoview.h"
 
 #include <QAction>
@@ -173,14 +174,14 @@ TEST_F(ZavoWndTest, NativeMenuBarMirrorsTheMenusWithoutAnApplicationMenu)
         int command;
         const char* text;  // with the shortcut after a tab
     } kItems[] = {
-        {0, 3110, "New\tCtrl+N"},
-        {0, 3115, "Save As...\tCtrl+Shift+S"},
-        {0, -1010, "Quit\tCtrl+Q"},
-        {1, -1012, "Preferences...\tCtrl+,"},
-        {1, 3267, "Edit Keyboard Shortcuts..."},
-        {6, 3644, "Stereo\tCtrl+Shift+2"},
-        {7, 3683, "Toggle Secondary Windows\tCtrl+Alt+1"},
-        {8, -1011, "About Zavo..."},
+        {0, MainCommand::kFileNew, "New\tCtrl+N"},
+        {0, MainCommand::kFileSaveAs, "Save As...\tCtrl+Shift+S"},
+        {0, PF_MessageId::kQuit, "Quit\tCtrl+Q"},
+        {1, PF_MessageId::kPreferences, "Preferences...\tCtrl+,"},
+        {1, MainCommand::kEditKeyBindings, "Edit Keyboard Shortcuts..."},
+        {6, MainCommand::kViewStereo, "Stereo\tCtrl+Shift+2"},
+        {7, MainCommand::kWindowToggleSecondaryWindows, "Toggle Secondary Windows\tCtrl+Alt+1"},
+        {8, PF_MessageId::kAbout, "About Zavo..."},
     };
     for (const auto& entry : kItems) {
         SCOPED_TRACE(entry.command);
@@ -189,9 +190,9 @@ TEST_F(ZavoWndTest, NativeMenuBarMirrorsTheMenusWithoutAnApplicationMenu)
         EXPECT_EQ(found->text(), QString::fromUtf8(entry.text));
     }
     const QList<QAction*> edit = bar->actions().at(1)->menu()->actions();
-    EXPECT_EQ(edit.at(edit.size() - 2)->property("pfCommand").toInt(), -1012);
-    EXPECT_EQ(edit.last()->property("pfCommand").toInt(), 3267);
-    EXPECT_EQ(bar->actions().at(0)->menu()->actions().last()->property("pfCommand").toInt(), -1010);
+    EXPECT_EQ(edit.at(edit.size() - 2)->property("pfCommand").toInt(), PF_MessageId::kPreferences);
+    EXPECT_EQ(edit.last()->property("pfCommand").toInt(), MainCommand::kEditKeyBindings);
+    EXPECT_EQ(bar->actions().at(0)->menu()->actions().last()->property("pfCommand").toInt(), PF_MessageId::kQuit);
 }
 
 // Choosing an item is announced around its command, which reaches the
@@ -201,8 +202,8 @@ TEST_F(ZavoWndTest, ChoosingANativeItemRunsItsCommandBetweenTwoNotices)
     OpenWindow();
     ProcessEvents();
     NoticeLog notices;
-    PF_NotificationCenter::DefaultCenter()->AddObserver(&notices, -100984);
-    FindNative(NativeBar()->actions().at(0)->menu(), 3110)->trigger();
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&notices, PF_MessageId::kMenuCommand);
+    FindNative(NativeBar()->actions().at(0)->menu(), MainCommand::kFileNew)->trigger();
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(&notices, nullptr);
     EXPECT_EQ(notices.fCompleted, (std::vector<bool>{false, true}));
     EXPECT_EQ(Window()->DocumentCount(), 1);
@@ -230,12 +231,30 @@ TEST_F(ZavoWndTest, IdentifiersReachTheirHandlers)
         int what;
         const char* expected;  // who saw it
     } kCases[] = {
-        {10000, "timeline 10000"}, {10134, "timeline 10134"}, {9999, "app 9999"}, {10135, "app 10135"},
-        {21411, "tool Tool12"},    {21402, "layer 21402"},    {21412, ""},         {21599, ""},
-        {-30000, "layer -30000"},  {-40000, "layer -40000"},  {-29999, "app -29999"}, {-40001, "app -40001"},
-        {3177, "open /nowhere/three.zavo"}, {3178, ""},       {3199, ""},          {-100981, ""},
-        {3385, ""},                {3162, ""},                {-100996, ""},       {-1013, "app -1013"},
-        {-1015, "app -1015"},      {-100993, "app -100993"},  {1004, "layer 1004"}, {1103, "layer 1103"},
+        {10000, "timeline 10000"},
+        {10134, "timeline 10134"},
+        {9999, "app 9999"},
+        {10135, "app 10135"},
+        {21411, "tool Tool12"},
+        {21402, "layer 21402"},
+        {21412, ""},
+        {21599, ""},
+        {-30000, "layer -30000"},
+        {-40000, "layer -40000"},
+        {-29999, "app -29999"},
+        {-40001, "app -40001"},
+        {3177, "open /nowhere/three.zavo"},
+        {3178, ""},
+        {3199, ""},
+        {PF_MessageId::kDroppedMessage, ""},
+        {MainCommand::kAnimationSpareA, ""},
+        {MainCommand::kFileSpare, ""},
+        {ZavoMessageId::kCurrentFrameChanged, ""},
+        {-1013, "app -1013"},
+        {PF_MessageId::kRadioSiblingOff, "app -1015"},
+        {PF_MessageId::kDialogClosed, "app -100993"},
+        {AppMessage::kCurrentFrameChanged, "layer 1004"},
+        {MainCommand::kPlayStop, "layer 1103"},
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.what);

@@ -92,20 +92,20 @@ TEST_F(ZavoWndWindowMenuTest, AClosedPanelOpensByItsStoredDockingOrItsCommandsDe
         Stored storedAfter;
     } cases[] = {
         // The show commands keep the preference as it was.
-        {3684, "ToolWnd_Docked", kAbsent, "docked", kAbsent},
-        {3685, "LayerWnd_Docked", kAbsent, "docked", kAbsent},
-        {3685, "LayerWnd_Docked", kFloating, "floating", kFloating},
-        {3687, "StyleWnd_Docked", kAbsent, "docked", kAbsent},
-        {3692, "ActionWnd_Docked", kAbsent, "floating", kAbsent},
-        {3692, "ActionWnd_Docked", kDocked, "docked", kDocked},
+        {MainCommand::kWindowTools, "ToolWnd_Docked", kAbsent, "docked", kAbsent},
+        {MainCommand::kWindowLayers, "LayerWnd_Docked", kAbsent, "docked", kAbsent},
+        {MainCommand::kWindowLayers, "LayerWnd_Docked", kFloating, "floating", kFloating},
+        {MainCommand::kWindowStyle, "StyleWnd_Docked", kAbsent, "docked", kAbsent},
+        {MainCommand::kWindowActions, "ActionWnd_Docked", kAbsent, "floating", kAbsent},
+        {MainCommand::kWindowActions, "ActionWnd_Docked", kDocked, "docked", kDocked},
         // A docking toggle opens the panel in the opposite of its stored
         // state, taken as docked when absent, and stores the new state.
-        {3670, "ToolWnd_Docked", kAbsent, "floating", kFloating},
-        {3670, "ToolWnd_Docked", kFloating, "docked", kDocked},
-        {3671, "LayerWnd_Docked", kDocked, "floating", kFloating},
-        {3672, "TimelineWnd_Docked", kAbsent, "floating", kFloating},
-        {3673, "StyleWnd_Docked", kFloating, "docked", kDocked},
-        {3674, "ActionWnd_Docked", kAbsent, "floating", kFloating},
+        {MainCommand::kWindowDockingTools, "ToolWnd_Docked", kAbsent, "floating", kFloating},
+        {MainCommand::kWindowDockingTools, "ToolWnd_Docked", kFloating, "docked", kDocked},
+        {MainCommand::kWindowDockingLayers, "LayerWnd_Docked", kDocked, "floating", kFloating},
+        {MainCommand::kWindowDockingTimeline, "TimelineWnd_Docked", kAbsent, "floating", kFloating},
+        {MainCommand::kWindowDockingStyle, "StyleWnd_Docked", kFloating, "docked", kDocked},
+        {MainCommand::kWindowDockingActions, "ActionWnd_Docked", kAbsent, "floating", kFloating},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.command) + " " + c.key + " " + std::to_string(c.stored));
@@ -141,8 +141,14 @@ TEST_F(ZavoWndWindowMenuTest, AClosedPanelOpensByItsStoredDockingOrItsCommandsDe
             EXPECT_EQ(Prefs().GetBool(c.key), c.storedAfter == kDocked);
         }
         // The show command closes it again, storing how it was.
-        const int show = c.command >= 3684 ? c.command : std::map<int, int>{{3670, 3684}, {3671, 3685}, {3672, 3686},
-                                                                           {3673, 3687}, {3674, 3692}}[c.command];
+        const int show =
+            c.command >= MainCommand::kWindowTools
+                ? c.command
+                : std::map<int, int>{{MainCommand::kWindowDockingTools, MainCommand::kWindowTools},
+                                     {MainCommand::kWindowDockingLayers, MainCommand::kWindowLayers},
+                                     {MainCommand::kWindowDockingTimeline, MainCommand::kWindowTimeline},
+                                     {MainCommand::kWindowDockingStyle, MainCommand::kWindowStyle},
+                                     {MainCommand::kWindowDockingActions, MainCommand::kWindowActions}}[c.command];
         Send(show);
         EXPECT_EQ(Prefs().GetBool(c.key), std::string(c.opens) == "docked");
         EXPECT_EQ(Panels().find("docked"), std::string::npos) << Panels();
@@ -547,9 +553,9 @@ TEST_F(ZavoWndWindowMenuTest, APanelWhoseWindowTheUserClosedOpensAgainWithOneCom
     const struct {
         int open, show;
         ZavoPanel* ZavoWnd::*member;
-    } cases[] = {{3670, 3684, &ZavoWnd::fToolWnd},
-                 {3674, 3692, &ZavoWnd::fActionWnd},
-                 {3688, 3688, &ZavoWnd::fSwitchWnd}};
+    } cases[] = {{MainCommand::kWindowDockingTools, MainCommand::kWindowTools, &ZavoWnd::fToolWnd},
+                 {MainCommand::kWindowDockingActions, MainCommand::kWindowActions, &ZavoWnd::fActionWnd},
+                 {MainCommand::kWindowSwitchSelection, MainCommand::kWindowSwitchSelection, &ZavoWnd::fSwitchWnd}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.show);
         Prefs().ClearKeys();
@@ -588,7 +594,8 @@ TEST_F(ZavoWndWindowMenuTest, ClosingADockedPanelGivesItsRoomBackToTheViewports)
     Send(MainCommand::kFileNew);
     Layer()->DockView(nullptr);  // the layout with nothing docked
     const std::string bare = bounds();
-    for (const int show : {3686, 3684, 3685, 3681}) {
+    for (const int show : {MainCommand::kWindowTimeline, MainCommand::kWindowTools, MainCommand::kWindowLayers,
+                           MainCommand::kToggleDocumentTabs}) {
         SCOPED_TRACE(show);
         Send(show);
         ASSERT_NE(bounds(), bare);
@@ -616,7 +623,7 @@ TEST_F(ZavoWndWindowMenuTest, TheTimelinesChannelsCommandRunsTheChannelsDialog)
     Send(MainCommand::kWindowTimeline);
     ASSERT_NE(Window()->fTimelineWnd, nullptr);
     Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kCancel));
-    Window()->fTimelineWnd->HandleCommand(7025);
+    Window()->fTimelineWnd->HandleCommand(TimelineCommand::kTimelineChannelsDialog);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
 }
 

@@ -2,6 +2,7 @@
 // frame on the canvas, and the canvas of the next document reuses the
 // native view of the last.
 #include "zavowndtest.h"
+
 #include "zavocommands.h"
 
 #include <QColor>

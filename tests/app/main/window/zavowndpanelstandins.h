@@ -6,6 +6,7 @@
 #include "pf_dockingview.h"
 #include "pf_dockingwnd.h"
 #include "pf_message.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 #include "zavowndlifecycletest.h"
@@ -70,16 +71,16 @@ public:
     void OnMessage(int what) override
     {
         switch (what) {
-        case 5000: fSettingsOpen = true; break;
-        case 5001: fSettingsOpen = false; break;
-        case 5003:
-        case 5005:
+        case LayerCommand::kLayerSettings: fSettingsOpen = true; break;
+        case LayerCommand::kCloseLayerSettings: fSettingsOpen = false; break;
+        case LayerCommand::kToggleLayerComps:
+        case LayerCommand::kToggleLayerCompsFromWindowMenu:
             if (fComps)
                 CloseComps();
             else
                 OpenComps(Prefs().HasKey("LayerCompsView_Docked") && Prefs().GetBool("LayerCompsView_Docked"));
             break;
-        case 5006:
+        case LayerCommand::kToggleLayerCompsDocking:
             if (!fComps)
                 OpenComps(Prefs().HasKey("LayerCompsView_Docked") && Prefs().GetBool("LayerCompsView_Docked"));
             if (fComps->IsDocked())

@@ -15,6 +15,7 @@
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "timelinetest.h"
+#include "zavocommands.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -111,7 +112,7 @@ TEST_F(ActionWndTest, NewActionOnABoneLayerProposesTheSelectedBonesName)
         SCOPED_TRACE(name);
         std::string proposed;
         AcceptName(&proposed);
-        Send(5201);
+        Send(ActionCommand::kNewAction);
         EXPECT_EQ(proposed, name);
         EXPECT_TRUE(bones->HasAction(name));
         EXPECT_STREQ(bones->CurrentAction(), name);
@@ -125,12 +126,12 @@ TEST_F(ActionWndTest, NewActionIsDisabledAtTheActionLimit)
     EXPECT_EQ(Panel()->fMaxActions, 10000);
     for (int i = 0; i < 9999; ++i)
         fLayer->fActions.emplace_back(("a" + std::to_string(i)).c_str());
-    Send(1006);
-    EXPECT_TRUE(Panel()->IsButtonEnabled(5201));
+    Send(AppMessage::kRefreshPanels);
+    EXPECT_TRUE(Panel()->IsButtonEnabled(ActionCommand::kNewAction));
     fLayer->fActions.emplace_back("last");
-    Send(1006);
-    EXPECT_FALSE(Panel()->IsButtonEnabled(5201));
-    Send(5201);  // no dialog runs: the queue is empty and nothing changes
+    Send(AppMessage::kRefreshPanels);
+    EXPECT_FALSE(Panel()->IsButtonEnabled(ActionCommand::kNewAction));
+    Send(ActionCommand::kNewAction);  // no dialog runs: the queue is empty and nothing changes
     EXPECT_EQ(fLayer->CountActions(), 10000);
 }
 
@@ -146,12 +147,12 @@ TEST_F(ActionWndTest, InsertReferenceOnlyFromTheMainlineAfterFrameZero)
         SCOPED_TRACE(testing::Message() << c.frame << " " << c.editing);
         fLayer->ActivatePose(c.editing ? "walk" : nullptr, false);
         fDoc->SetCurFrame(c.frame, false, kMuteHonoured);
-        Send(1006);
+        Send(AppMessage::kRefreshPanels);
         Panel()->List()->SetSelItem(1, false, false);
-        Send(5207);
-        EXPECT_EQ(Panel()->IsButtonEnabled(5202), c.reference);
-        EXPECT_EQ(Panel()->IsButtonEnabled(5203), c.copy);
-        EXPECT_TRUE(Panel()->IsButtonEnabled(5204));
+        Send(ActionCommand::kUpdateButtons);
+        EXPECT_EQ(Panel()->IsButtonEnabled(ActionCommand::kInsertReference), c.reference);
+        EXPECT_EQ(Panel()->IsButtonEnabled(ActionCommand::kInsertCopy), c.copy);
+        EXPECT_TRUE(Panel()->IsButtonEnabled(ActionCommand::kDelete));
     }
 }
 
@@ -159,7 +160,7 @@ TEST_F(ActionWndTest, TheMainlineRowStaysFirstAndIsNeverFilteredOut)
 {
     AddAction(fLayer, "walk cycle", {1, 10});
     AddAction(fLayer, "jump", {1, 10});
-    Send(1006);
+    Send(AppMessage::kRefreshPanels);
     ActionList* list = Panel()->List();
     ASSERT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "walk cycle", "jump"}));
     ImageTextInfo* mainline = list->Items()[0];
@@ -186,7 +187,7 @@ TEST_F(ActionWndTest, TheKindTabsSortActionsIntoMorphsAndRegularOnes)
     AddAction(fLayer, "smile", {1});
     AddAction(fLayer, "walk", {1, 10});
     fLayer->ActivatePose("walk", false);
-    Send(1006);
+    Send(AppMessage::kRefreshPanels);
     Panel()->List()->fFilterKind = ActionList::kMorphs;
     Panel()->List()->UpdateList();
     EXPECT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---", "smile"}));
@@ -201,7 +202,7 @@ TEST_F(ActionWndTest, DroppedActionsGoToTheFrontInDraggedOrder)
 {
     for (const char* name : {"a", "b", "c", "d"})
         AddAction(fLayer, name, {1, 4});
-    Send(1006);
+    Send(AppMessage::kRefreshPanels);
     const std::vector<ImageTextInfo*> items = Panel()->List()->Items();
     // The list moved "c" and "d" directly below the mainline row.
     PF_Message drop(ActionList::kReorderMessage);
@@ -222,9 +223,9 @@ TEST_F(ActionWndTest, DeletingTheActiveActionReturnsToTheMainline)
     AddAction(fLayer, "walk", {1, 10});
     fLayer->ActivatePose("walk", false);
     fDoc->SetCurrentDocAction("walk");
-    Send(1006);
+    Send(AppMessage::kRefreshPanels);
     ASSERT_EQ(Panel()->List()->SelItem(), 1);
-    Send(5204);
+    Send(ActionCommand::kDelete);
     EXPECT_FALSE(fLayer->HasAction("walk"));
     EXPECT_STREQ(fLayer->CurrentAction(), "");
     EXPECT_EQ(Labels(), (std::vector<std::string>{"--- Mainline ---"}));
@@ -234,12 +235,12 @@ TEST_F(ActionWndTest, ActivatingTheMainlineReturnsToTheFrameItWasLeftAt)
 {
     AddAction(fLayer, "walk", {1, 10});
     fDoc->SetCurFrame(42, false, kMuteHonoured);
-    Send(1006);
+    Send(AppMessage::kRefreshPanels);
     Panel()->List()->SetSelItem(1, false, false);
-    Send(5205);
+    Send(ActionCommand::kActivate);
     EXPECT_STREQ(fLayer->CurrentAction(), "walk");
     EXPECT_EQ(fDoc->CurrentFrame(), 1);
-    Send(5219);
+    Send(ActionCommand::kMainline);
     EXPECT_STREQ(fLayer->CurrentAction(), "");
     EXPECT_EQ(fDoc->CurrentFrame(), 42);
 }
@@ -299,7 +300,7 @@ TEST_F(ActionWndTest, ExportedActionsImportIntoAnotherLayerWithAReference)
     ScratchFolder scratch;
     PF_Path folder(scratch.fPath.c_str());
     AddAction(fLayer, "walk", {1, 10});
-    Send(1006);
+    Send(AppMessage::kRefreshPanels);
     Panel()->List()->SetSelItem(1, false, false);
     ASSERT_TRUE(Panel()->HandleExport(&folder));
     ASSERT_TRUE(Panel()->HandleExport(&folder));
@@ -326,9 +327,9 @@ TEST_F(ActionWndTest, ExportedActionsImportIntoAnotherLayerWithAReference)
     EXPECT_FALSE(ActionWnd::ReferencePath(fDoc.get(), "walk again").IsEmpty());
 
     fDoc->SetSelLayer(other, false, true);
-    Send(1006);
+    Send(AppMessage::kRefreshPanels);
     Panel()->List()->SetSelItem("walk again");
-    Send(5218);
+    Send(ActionCommand::kRemoveExternalConnection);
     EXPECT_TRUE(ActionWnd::ReferencePath(fDoc.get(), "walk again").IsEmpty());
     EXPECT_TRUE(other->HasAction("walk again"));
 }
@@ -339,7 +340,7 @@ TEST_F(ActionWndTest, ImportStopsAtTheFirstFileThatCannotBeRead)
     PF_Path folder(scratch.fPath.c_str());
     for (const char* name : {"one", "three"})
         AddAction(fLayer, name, {1, 10});
-    Send(1006);
+    Send(AppMessage::kRefreshPanels);
     Panel()->List()->SetSelItem("one");
     ASSERT_TRUE(Panel()->HandleExport(&folder));
     Panel()->List()->SetSelItem("three");
@@ -348,7 +349,7 @@ TEST_F(ActionWndTest, ImportStopsAtTheFirstFileThatCannotBeRead)
 
     MeshLayer* other = AddVectorLayer("Other");
     fDoc->SetSelLayer(other, false, true);
-    PF_Message import(3160);
+    PF_Message import(MainCommand::kImportActions);
     auto* paths = new PF_Message(0);
     for (const char* name : {"one", "two", "three"})
         paths->Set((scratch.fPath + "/" + name + ".zavoaction").c_str(), "");
@@ -364,7 +365,7 @@ TEST_F(ActionWndTest, ThePoseKeyColumnAndTheRowFontsFollowTheActions)
     AddAction(fLayer, "run", {1, 10});
     fLayer->fActionPoses[0] = 'W';
     fLayer->ActivatePose("walk", false);
-    Send(1006);
+    Send(AppMessage::kRefreshPanels);
     ActionList* list = Panel()->List();
     PF_Table* table = list->Table();
     ASSERT_EQ(table->CountColumns(), 2);
@@ -389,7 +390,7 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
 {
     ScratchFolder scratch;
     AddAction(fLayer, "walk", {1, 10});
-    Send(1006);
+    Send(AppMessage::kRefreshPanels);
     Panel()->List()->SetSelItem(1, false, false);
     Answer(PF_ModalAnswer::Button("alert", 1));
     EXPECT_FALSE(Panel()->HandleExport(nullptr));
@@ -405,7 +406,7 @@ TEST_F(ActionWndTest, ExportWithoutAFolderAsksWhereAndStopsOnCancel)
 TEST_F(ActionWndTest, TheNameColumnTakesThePanelsWidth)
 {
     AddAction(fLayer, "walk", {1, 10});
-    Send(1006);
+    Send(AppMessage::kRefreshPanels);
     ActionWnd* panel = Panel();
     for (const int width : {panel->Width(), 420}) {
         SCOPED_TRACE(width);
@@ -447,7 +448,7 @@ TEST_F(ActionWndTest, ARowShowsItsLabelsWholeHeight)
     const char* label = "\xC3\x89gypt jog";
     AddAction(fLayer, label, {1, 10});
     AddAction(fLayer, "walk", {1, 10});
-    Send(1006);
+    Send(AppMessage::kRefreshPanels);
     auto window = std::make_unique<PF_Wnd>();
     auto* holder = new PF_Layer;
     holder->SetShape(320, 240);

@@ -13,6 +13,7 @@
 #include "pf_radiobutton.h"
 #include "pf_textcontrol.h"
 #include "timelinetest.h"
+#include "zavocommands.h"
 
 #include <cmath>
 
@@ -106,8 +107,11 @@ TEST_F(KeyframeDlogTest, EachModeShowsItsOwnParameterArea)
         int mode;
         int area;
         int item;
-    } cases[] = {{INTERP_NOISY, 1, 20922}, {INTERP_CYCLE, 2, 20923}, {INTERP_BOUNCE, 3, 20927},
-                 {INTERP_ELASTIC, 4, 20928}, {INTERP_STEP, 0, 20921}};
+    } cases[] = {{INTERP_NOISY, 1, KeyframeCommand::kModeNoisy},
+                 {INTERP_CYCLE, 2, KeyframeCommand::kModeCycle},
+                 {INTERP_BOUNCE, 3, KeyframeCommand::kModeBounce},
+                 {INTERP_ELASTIC, 4, KeyframeCommand::kModeElastic},
+                 {INTERP_STEP, 0, KeyframeCommand::kModeStep}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         Show({10}, {10}, c.mode, 3, 0.5f);
@@ -153,7 +157,9 @@ TEST_F(KeyframeDlogTest, TheIntervalMenuChecksItsItemOrCustom)
         int interval;
         const char* shown;
         int item;
-    } cases[] = {{3, "3", 20943}, {12, "12", 20947}, {0, "1", 20941}};
+    } cases[] = {{3, "3", KeyframeDlog::kIntervalBase + 3},
+                 {12, "12", KeyframeDlog::kIntervalBase + 7},
+                 {0, "1", KeyframeDlog::kIntervalBase + 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.interval);
         Show({10}, {10});
@@ -169,7 +175,7 @@ TEST_F(KeyframeDlogTest, TheIntervalMenuChecksItsItemOrCustom)
 TEST_F(KeyframeDlogTest, WithoutADocumentEveryControlIsDisabledAndTheFrameTextStays)
 {
     Show({12}, {12});
-    PF_Message gone(-100999);
+    PF_Message gone(AppNotice::kDocumentChanged);
     fKeyframes->HandleMessage(&gone);
     EXPECT_EQ(fKeyframes->Document(), nullptr);
     EXPECT_EQ(fKeyframes->ShownArea(), 0);
@@ -181,7 +187,7 @@ TEST_F(KeyframeDlogTest, WithoutADocumentEveryControlIsDisabledAndTheFrameTextSt
 TEST_F(KeyframeDlogTest, ChoosingNoisyWritesItsDefaultsAndShowsTheScaleAsAReciprocal)
 {
     Show({10}, {10});
-    Send(20922);
+    Send(KeyframeCommand::kModeNoisy);
     const InterpSetting s = Blur(10);
     EXPECT_EQ(s.interpMode, INTERP_NOISY);
     EXPECT_FLOAT_EQ(s.val1, 0.1f);
@@ -194,9 +200,9 @@ TEST_F(KeyframeDlogTest, ChoosingTheShownModeRecordsNoUndoStep)
 {
     Show({10}, {10}, INTERP_LINEAR);
     ASSERT_FALSE(fDoc->IsUndoable());
-    Send(20920);
+    Send(KeyframeCommand::kModeLinear);
     EXPECT_FALSE(fDoc->IsUndoable());
-    Send(20918);
+    Send(KeyframeCommand::kFirstMode);
     EXPECT_TRUE(fDoc->IsUndoable());
     EXPECT_EQ(Blur(10).interpMode, INTERP_SMOOTH);
 }
@@ -244,7 +250,7 @@ TEST_F(KeyframeDlogTest, TheIntervalFieldKeepsToOneToAThousand)
         SCOPED_TRACE(c.typed);
         Show({10}, {10});
         Parts().interval->SetValue(c.typed, false, false);
-        Send(20902);
+        Send(KeyframeCommand::kInterval);
         EXPECT_EQ(Blur(10).interval, c.stored);
         EXPECT_STREQ(Parts().interval->Value(), c.shown);
     }
@@ -269,7 +275,7 @@ TEST_F(KeyframeDlogTest, ARelativeCycleFillsTheAbsoluteFieldFromTheFirstKey)
 {
     Show({0, 30}, {30}, INTERP_CYCLE, 5, -1);
     Parts().cycleRelativeField->SetValue("12", false, false);
-    Send(20910);
+    Send(KeyframeCommand::kCycleRelativeFrames);
     EXPECT_STREQ(Parts().cycleAbsoluteField->Value(), "18");
     const InterpSetting s = Blur(30);
     EXPECT_EQ(s.interpMode, INTERP_CYCLE);
@@ -280,14 +286,14 @@ TEST_F(KeyframeDlogTest, ARelativeCycleFillsTheAbsoluteFieldFromTheFirstKey)
 TEST_F(KeyframeDlogTest, TheLabelAndIntervalMenusWriteTheirNumbers)
 {
     Show({10}, {10});
-    Send(20932);  // the third colour
+    Send(KeyframeDlog::kLabelBase + 3);  // the third colour
     EXPECT_EQ(Blur(10).tags & 15, 3);
-    EXPECT_TRUE(Parts().labelMenu->IsChecked(20932));
-    Send(20929);
+    EXPECT_TRUE(Parts().labelMenu->IsChecked(KeyframeDlog::kLabelBase + 3));
+    Send(KeyframeDlog::kLabelBase);
     EXPECT_EQ(Blur(10).tags & 15, 0);
-    Send(20945);
+    Send(KeyframeDlog::kIntervalBase + 5);
     EXPECT_EQ(Blur(10).interval, 5);
-    PF_Message custom(20947);
+    PF_Message custom(KeyframeDlog::kIntervalBase + 7);
     fKeyframes->HandleMessage(&custom);
     EXPECT_EQ(Blur(10).interval, 5);
 }
@@ -298,14 +304,14 @@ TEST_F(KeyframeDlogTest, StepButtonsMoveEachRowsSelectionToItsNeighbourKey)
     fLayer->fBlur.SetValue(20, 2.0f);
     fLayer->fBlur.SetValue(30, 3.0f);
     Show({10, 20, 30}, {20});
-    Send(20901);
+    Send(KeyframeCommand::kNextKeyframe);
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{30}));
-    Send(20900);
+    Send(KeyframeCommand::kPreviousKeyframe);
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{20}));
     DeselectAll(fLayer->fBlur);
     fLayer->fBlur.SetKeySelected(0, true);
     fPanel->UpdatePalette(false);
-    Send(20900);  // the first key has none before it
+    Send(KeyframeCommand::kPreviousKeyframe);  // the first key has none before it
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{0}));
 }
 
@@ -320,6 +326,6 @@ TEST_F(KeyframeDlogTest, TheKeyframePanelGoesWithItsTimeline)
 
     fPanel->fKeyframePanel = new KeyframeDlog(fPanel, fDoc.get());
     DropPanel();  // the timeline goes and takes its keyframe panel along
-    PF_Message refresh(-100995);
+    PF_Message refresh(AppNotice::kCommandsRefreshed);
     PF_NotificationCenter::DefaultCenter()->PostNotification(refresh);
 }

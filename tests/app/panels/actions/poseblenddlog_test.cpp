@@ -7,6 +7,7 @@
 #include "pf_textcontrol.h"
 #include "poseblenddlog.h"
 #include "timelinetest.h"
+#include "zavomessageids.h"
 
 class PoseBlendDlogTest : public TimelineTest {
 protected:
@@ -74,14 +75,14 @@ TEST_F(PoseBlendDlogTest, FrameZeroAndALockedLayerKeepTheControlsDisabled)
     EXPECT_FALSE(Panel()->Slider(1)->IsEnabled());
     EXPECT_FALSE(Panel()->ApplyButton()->IsEnabled());
     fDoc->SetCurFrame(1, false, kMuteHonoured);
-    PF_Message frame(-100996);
+    PF_Message frame(ZavoMessageId::kCurrentFrameChanged);
     frame.SetPtr("ZavoDoc", fDoc.get());
     Panel()->HandleMessage(&frame);
     EXPECT_TRUE(Panel()->Slider(1)->IsEnabled());
     EXPECT_TRUE(Panel()->ApplyButton()->IsEnabled());
 
     fLayer->SetLocked(true);
-    PF_Message lock(-100997);
+    PF_Message lock(ZavoMessageId::kLayerLockChanged);
     lock.SetPtr("ZavoLayer", fLayer);
     Panel()->HandleMessage(&lock);
     EXPECT_FALSE(Panel()->Slider(1)->IsEnabled());

@@ -4,9 +4,9 @@
 
 #include "labelcontrol.h"
 #include "layercellcolors.h"
-#include "layercommands.h"
 #include "quicksettingscontrol.h"
 #include "visibilitycontrol.h"
+#include "zavocommands.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "layerpaneltest.h"
 
 #include "audiolayer.h"
-#include "layercommands.h"
 #include "pf_alert.h"
+#include "zavocommands.h"
 
 #include <cstdio>
 #include <cstdlib>

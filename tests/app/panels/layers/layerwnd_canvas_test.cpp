@@ -5,8 +5,8 @@
 
 #include "bonelayer.h"
 #include "canvasshapes.h"
-#include "layercommands.h"
 #include "pf_baseimage.h"
+#include "zavocommands.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
 #include "zavoview.h"

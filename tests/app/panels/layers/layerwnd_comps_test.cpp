@@ -3,9 +3,7 @@
 // comps panel's buttons, gear menu, row menu and cells pressed in its window.
 #include "layerpaneltest.h"
 
-#include "appmessages.h"
 #include "includechildlayerscontrol.h"
-#include "layercommands.h"
 #include "layercomp.h"
 #include "layercompsview.h"
 #include "layercompvisibilitycontrol.h"
@@ -21,6 +19,7 @@
 #include "pf_tablecolumn.h"
 #include "pf_textcontrol.h"
 #include "pf_tristatecheckbox.h"
+#include "zavocommands.h"
 
 #include <QWidget>
 
@@ -549,7 +548,7 @@ TEST_F(LayerCompsTest, TheCompMenusFollowCompsMadeOutsideThePanel)
     auto comp = std::make_unique<LayerComp>();
     comp->SetName("Idle");
     fDoc->AddLayerComp(comp.release());
-    PF_Message added(AppNotice::kLayerCompsChanged);
+    PF_Message added(ZavoMessageId::kLayerCompsChanged);
     added.SetPtr("ZavoDoc", fDoc.get());
     fPanel->HandleMessage(&added);
     EXPECT_EQ(listed(), 3);

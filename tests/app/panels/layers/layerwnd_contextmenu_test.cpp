@@ -6,12 +6,12 @@
 #include "audiolayer.h"
 #include "desktoprequests.h"
 #include "imagelayer.h"
-#include "layercommands.h"
 #include "layercomp.h"
 #include "particlelayer.h"
 #include "pf_alert.h"
 #include "pf_menu.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 
 #include <cstdlib>
 #include <string>
@@ -332,7 +332,7 @@ TEST_F(LayerContextMenuTest, ExportAudioIsOfferedForALoadedSoundAndWritesIt)
         ASSERT_GE(at, 1);
         ASSERT_LT(at + 2, menu->CountItems());
         EXPECT_EQ(menu->ItemAt(at + 1)->fCommand, 0) << "a separator ends its section";
-        EXPECT_EQ(menu->ItemAt(at + 2)->fCommand, 5124) << "the tags come next";
+        EXPECT_EQ(menu->ItemAt(at + 2)->fCommand, LayerCommand::kAddTags) << "the tags come next";
     }
 
     fDoc->SetSelLayer(sound, false, true);

@@ -3,9 +3,9 @@
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
-#include "layercommands.h"
 #include "pf_dialog.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 
 #include <QColor>
 #include <QImage>

@@ -2,10 +2,10 @@
 // filter kind and value a document keeps.
 #include "layerpaneltest.h"
 
-#include "layercommands.h"
 #include "layercomp.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
+#include "zavocommands.h"
 
 class LayerFilterTest : public LayerPanelTest {
 protected:

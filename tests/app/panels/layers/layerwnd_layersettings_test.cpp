@@ -3,10 +3,10 @@
 #include "layerpaneltest.h"
 
 #include "inserttextparams.h"
-#include "layercommands.h"
 #include "layerdlog.h"
 #include "pf_dialog.h"
 #include "textlayer.h"
+#include "zavocommands.h"
 #include "zavolayerfactory.h"
 
 class LayerSettingsFromPanelTest : public LayerPanelTest {

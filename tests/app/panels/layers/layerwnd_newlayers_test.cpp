@@ -3,12 +3,12 @@
 #include "layerpaneltest.h"
 
 #include "imagelayer.h"
-#include "layercommands.h"
 #include "patchlayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
 #include "pf_imageio.h"
 #include "pf_modalanswers.h"
+#include "zavocommands.h"
 
 #include <QFileDialog>
 

@@ -2,10 +2,10 @@
 // their badges, name edits, and the selection as the document's selection.
 #include "layerpaneltest.h"
 
-#include "layercommands.h"
 #include "patchlayer.h"
 #include "pf_picturebadge.h"
 #include "pf_staticpicture.h"
+#include "zavocommands.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 

@@ -12,6 +12,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_textcontrol.h"
 #include "xgraphics.h"
+#include "zavocommands.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -321,7 +322,7 @@ TEST_F(BrushDlogTest, TheBrushSettingsOfThePanelLeaveOneUndoStepOrNone)
             PF_Message end(code);
             dialog->HandleMessage(&end);
         }));
-        panel->SendMessage(31012);
+        panel->SendMessage(StyleCommand::kBrush);
         EXPECT_FALSE(panel->IsColorEditActive());
         EXPECT_EQ(fDoc->IsUndoable(), c.undoable);
         M_Shape* shape = layer->Mesh()->Shape(0);

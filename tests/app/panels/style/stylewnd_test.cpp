@@ -20,6 +20,7 @@
 #include "scriptinterface.h"
 #include "scriptmanager.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 
 #include <QImage>
 
@@ -101,12 +102,12 @@ TEST_F(StylePanelTest, TheAdvancedCheckSwitchesTheLayoutAndKeepsTheWidestWidth)
     ZavoGlobals::AdvancedStyleWnd = false;
     StyleWnd* panel = MakePanel();
     panel->fAdvancedCheck->SetValue(true, false, false);
-    panel->SendMessage(31021);
+    panel->SendMessage(StyleCommand::kAdvanced);
     ASSERT_NE(panel->fShapesPopup, nullptr);
     EXPECT_TRUE(ZavoGlobals::AdvancedStyleWnd);
     const int advancedWidth = panel->Width();
     panel->fAdvancedCheck->SetValue(false, false, false);
-    panel->SendMessage(31021);
+    panel->SendMessage(StyleCommand::kAdvanced);
     EXPECT_EQ(panel->fShapesPopup, nullptr);
     EXPECT_EQ(panel->Width(), advancedWidth) << "the narrower layout keeps the panel's width";
     EXPECT_EQ(panel->fSwatchPopup->Menu(), StyleWnd::fSwatchMenu) << "the shared menu moved to the new pop-up";
@@ -262,7 +263,7 @@ TEST_F(StylePanelTest, TypedWidthsAreKeptInRange)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         panel->fLineWidthText->SetValue(c.typed, false, false);
-        panel->SendMessage(31008);
+        panel->SendMessage(StyleCommand::kLineWidth);
         EXPECT_EQ(Shown(panel->fLineWidthText), c.shown);
         EXPECT_FLOAT_EQ(shape->fMyStyle.fLineWidth, c.stored);
     }
@@ -289,7 +290,7 @@ TEST_F(StylePanelTest, WidthKeysStepThroughTheirLadder)
     AddShape(layer, "shape", true);
     StyleWnd* panel = MakePanel();
     panel->fLineWidthText->SetValue("9.95", false, false);
-    panel->SendMessage(31025);
+    panel->SendMessage(StyleCommand::kLineWidthUp);
     EXPECT_EQ(Shown(panel->fLineWidthText), "20") << "a key step goes through the field";
 }
 
@@ -356,7 +357,7 @@ TEST_F(StyleColourTest, AShapePickedWithSelectShapeTakesTheChosenColour)
     MouseEvent click;
     click.vec = click.drawingVec = click.startVec = click.drawingStartVec = PF_Vector2(0.4f, 0.1f);
     ASSERT_TRUE(scripts.CallMethod("PF_SelectShape", "OnMouseDown", context, click, "MouseEvent"));
-    PF_Message refresh(1006);  // the refresh the tool asks the window for, passed on to the panel
+    PF_Message refresh(AppMessage::kRefreshPanels);  // the refresh the tool asks the window for, passed on to the panel
     panel->HandleMessage(&refresh);
     M_Shape* upper = layer->Mesh()->Shape(1);
     ASSERT_TRUE(upper->fSelected);
@@ -395,7 +396,7 @@ TEST_F(StyleColourTest, AFrameByFrameChildIsKeyedAtFrameZero)
     StyleWnd* panel = MakePanel();
     ASSERT_EQ(panel->CurShape(), shape);
     panel->fLineSwatch->SetValue(kBlue, false, false);
-    panel->SendMessage(31007);
+    panel->SendMessage(StyleCommand::kLineColor);
     EXPECT_EQ(shape->fMyStyle.fLineCol.CountKeys(), 1);
     EXPECT_EQ(shape->fMyStyle.fLineCol.GetValue(0).AsColorStruct(), kBlue);
 }
@@ -407,7 +408,7 @@ TEST_F(StyleColourTest, TheDefaultsForNewShapesGetNoKey)
     StyleWnd* panel = MakePanel();
     ASSERT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
     panel->fFillSwatch->SetValue(kBlue, false, false);
-    panel->SendMessage(31003);
+    panel->SendMessage(StyleCommand::kFillColor);
     const AnimColor& fill = StyleWnd::DefaultShape().fMyStyle.fFillCol;
     EXPECT_EQ(fill.CountKeys(), 1);
     EXPECT_EQ(const_cast<AnimColor&>(fill).GetValue(0).AsColorStruct(), kBlue);
@@ -436,7 +437,7 @@ TEST_F(StylePanelTest, NewNamesTheStyleAfterTheFirstFreeNumberAndLeavesOneUndoSt
             fDoc->AddStyle(style);
         }
         StyleWnd* panel = MakePanel();
-        panel->SendMessage(31014);
+        panel->SendMessage(StyleCommand::kNewStyle);
         ASSERT_EQ(fDoc->CountStyles(), static_cast<int>(c.existing.size()) + 1);
         M_Style* added = fDoc->Style(fDoc->CountStyles() - 1);
         EXPECT_EQ(std::string(added->fName.Buffer()), c.expected);
@@ -461,10 +462,10 @@ TEST_F(StylePanelTest, PasteOntoANamedStyleKeepsItsNameAndUUID)
     fDoc->AddStyle(named);
     const std::string uuid = named->fUUID.Buffer();
     StyleWnd* panel = MakePanel();
-    panel->SendMessage(31017);
-    panel->SendMessage(31601);
+    panel->SendMessage(StyleCommand::kCopyStyle);
+    panel->SendMessage(StyleCommand::kNoStyle + 1);
     ASSERT_EQ(panel->CurStyle(), named);
-    panel->SendMessage(31018);
+    panel->SendMessage(StyleCommand::kPasteStyle);
     EXPECT_EQ(std::string(named->fName.Buffer()), "Named");
     EXPECT_EQ(std::string(named->fUUID.Buffer()), uuid);
     EXPECT_FLOAT_EQ(named->fLineWidth, 0.125f);
@@ -483,11 +484,11 @@ TEST_F(StylePanelTest, RenamingCleansQuotesAndNamesAnEmptyStyle)
     }
     StyleWnd* panel = MakePanel();
     panel->fNameText->SetValue("say \"hi\"", false, false);
-    panel->SendMessage(31001);
+    panel->SendMessage(StyleCommand::kRename);
     EXPECT_EQ(std::string(shape->fName.Buffer()), "say hi");
-    panel->SendMessage(31602);
+    panel->SendMessage(StyleCommand::kNoStyle + 2);
     panel->fNameText->SetValue("\"\"", false, false);
-    panel->SendMessage(31001);
+    panel->SendMessage(StyleCommand::kRename);
     EXPECT_EQ(std::string(fDoc->Style(1)->fName.Buffer()), "Style 2");
 }
 
@@ -501,9 +502,9 @@ TEST_F(StylePanelTest, DeletingTheEditedStyleLeavesThePanelEditingNothingUntilTh
     StyleWnd::DefaultShape().fInheritedStyle = style;
     StyleWnd::DefaultShape().fInheritedStyleName = style->fUUID;
     StyleWnd* panel = MakePanel();
-    panel->SendMessage(31601);
+    panel->SendMessage(StyleCommand::kNoStyle + 1);
     ASSERT_EQ(panel->CurStyle(), style);
-    panel->SendMessage(31015);
+    panel->SendMessage(StyleCommand::kDeleteStyle);
     EXPECT_EQ(fDoc->CountStyles(), 0);
     EXPECT_EQ(StyleWnd::DefaultShape().fInheritedStyle, nullptr);
     EXPECT_EQ(panel->CurStyle(), nullptr);
@@ -609,9 +610,9 @@ TEST_F(StyleSwatchTest, AnEmptyUserFolderBringsTheFactorySwatchesBack)
     MakePanel();
     EXPECT_FALSE(fApp->fPrefs.GetBool("StyleWnd_HideFactorySwatches"));
     PF_Menu* menu = StyleWnd::fSwatchMenu;
-    EXPECT_FALSE(menu->ContainsItem(31028)) << "no user pictures, no factory toggle";
-    EXPECT_EQ(menu->ItemAt(0)->fCommand, 33100);
-    EXPECT_TRUE(menu->ContainsItem(31020));
+    EXPECT_FALSE(menu->ContainsItem(StyleCommand::kFactorySwatches)) << "no user pictures, no factory toggle";
+    EXPECT_EQ(menu->ItemAt(0)->fCommand, StyleCommand::kNoSwatch);
+    EXPECT_TRUE(menu->ContainsItem(StyleCommand::kCustomSwatch));
 }
 
 // A document names its swatch by path; only a regular picture file is read,
@@ -632,7 +633,7 @@ TEST_F(StyleSwatchTest, ADocumentSwatchPathOpensOnlyRegularPictures)
         fDoc->SetSwatchName(path.c_str());
         StyleWnd* panel = MakePanel();  // binding the document restores its swatch
         EXPECT_EQ(StyleWnd::fPaletteImg.fPixels, nullptr);
-        EXPECT_FALSE(StyleWnd::fSwatchMenu->IsChecked(31020));
+        EXPECT_FALSE(StyleWnd::fSwatchMenu->IsChecked(StyleCommand::kCustomSwatch));
         (void)panel;
     }
 }
@@ -696,11 +697,11 @@ TEST_F(StyleSwatchTest, ACustomPictureIsPickedInItsOwnColours)
     MeshLayer* layer = AddVectorLayer();
     M_Shape* shape = AddShape(layer, "shape", true);
     StyleWnd* panel = MakePanel();
-    PF_Message custom(31020);
+    PF_Message custom(StyleCommand::kCustomSwatch);
     custom.Set("path", path.c_str());
     panel->SendMessage(&custom);
     ASSERT_EQ(StyleWnd::fPaletteImg.fWidth, 4);
-    EXPECT_TRUE(StyleWnd::fSwatchMenu->IsChecked(31020));
+    EXPECT_TRUE(StyleWnd::fSwatchMenu->IsChecked(StyleCommand::kCustomSwatch));
     EXPECT_EQ(std::string(fDoc->SwatchName().Buffer()), path);
     const PF_Rect r = panel->PaletteRect();
     panel->OnMouseDown(PF_Point(r.left + 1, r.top + 2), 1, 0, nullptr);
@@ -722,11 +723,11 @@ TEST_F(StylePanelTest, AShapeNameSharedByTwoShapesChoosesTheFirstInMeshOrder)
     StyleWnd* panel = MakePanel();
     PF_Menu* shapes = panel->fShapesPopup->Menu();
     ASSERT_EQ(shapes->CountItems(), 3) << "<None> and both shapes";
-    panel->SendMessage(31101);
+    panel->SendMessage(StyleCommand::kNoShape + 1);
     EXPECT_EQ(panel->CurShape(), first);
     EXPECT_TRUE(first->fSelected);
     EXPECT_FALSE(second->fSelected);
-    panel->SendMessage(31100);
+    panel->SendMessage(StyleCommand::kNoShape);
     EXPECT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
     EXPECT_FALSE(first->fSelected);
 }
@@ -750,7 +751,7 @@ TEST_F(StylePanelTest, DeleteUnusedForgetsTheDefaultsReferencesToEveryStyle)
     defaults.fInheritedStyle2 = unused;
     defaults.fInheritedStyleName2 = unused->fUUID;
     StyleWnd* panel = MakePanel();
-    panel->SendMessage(31016);
+    panel->SendMessage(StyleCommand::kDeleteUnusedStyles);
     ASSERT_EQ(fDoc->CountStyles(), 1);
     EXPECT_EQ(fDoc->Style(0), used);
     EXPECT_EQ(defaults.fInheritedStyle, nullptr) << "kept, yet no longer the defaults'";
@@ -782,7 +783,7 @@ TEST_F(StylePanelTest, TurningOnTheAdvancedLayoutDockedOnASmallScreenAsksFirst)
         gAlertAnswer = c.answer;
         const PF_AlertHook saved = PF_SetAlertHook(AnswerAlert);
         panel->fAdvancedCheck->SetValue(true, false, false);
-        panel->SendMessage(31021);
+        panel->SendMessage(StyleCommand::kAdvanced);
         PF_SetAlertHook(saved);
         EXPECT_EQ(panel->FloatingWindow() != nullptr, c.floats);
         EXPECT_EQ(panel->fShapesPopup != nullptr, c.floats);

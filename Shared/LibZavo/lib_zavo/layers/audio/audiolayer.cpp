@@ -7,6 +7,7 @@
 #include "pf_secureaccess.h"
 #include "pf_stringlist.h"
 #include "zavodoc.h"
+#include "zavomessageids.h"
 
 #include <sys/stat.h>
 
@@ -135,7 +136,7 @@ int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_S
     // from there would wait for the main thread, which may be waiting for them.
     const bool mainThread = PF_MainThreadHandoff::IsMainThread();
     if (!newPath.IsEmpty() && !loading && mainThread)
-        PF_NotificationCenter::DefaultCenter()->PostNotification(kAudioFileSetNotification);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kAudioFileSet);
     const PF_Path oldPath = fAudioPath;
     if (!loading && std::strcmp(newPath.Buffer(), fAudioPath.Buffer()) != 0) {
         fAudioAccess.reset();

@@ -20,8 +20,6 @@ public:
     static constexpr int kNumAudioChannels = kNumBaseChannels + 2;
     static constexpr int kAudioLevelID = 10119;
     static constexpr int kRestartMediaID = 10120;
-    // The notification posted when a sound file is chosen outside loading.
-    static constexpr int kAudioFileSetNotification = -100985;
 
     AudioLayer();
     ~AudioLayer() override;

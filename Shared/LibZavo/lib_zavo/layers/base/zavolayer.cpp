@@ -13,6 +13,7 @@
 #include "switchlayer.h"
 #include "textlayer.h"
 #include "zavodoc.h"
+#include "zavomessageids.h"
 #include "zavoscripthost.h"
 
 #include "pf_datetime.h"
@@ -474,11 +475,13 @@ bool ZavoLayer::IsMyChild(ZavoLayer*)
 
 void ZavoLayer::SetName(const char* name)
 {
+    // The switch is keyed by the name the layer ends up with, quotes and line ends taken out.
+    const PF_String cleaned = CleanName(name);
     if (fParent && fParent->LayerType() == LT_SWITCH)
         if (AnimString* keys = fParent->SwitchKeys())
-            ReplaceSwitchValues(keys, fName, name ? name : "");
-    fName = CleanName(name);
-    PF_Message message(-100994);
+            ReplaceSwitchValues(keys, fName, cleaned.Buffer());
+    fName = cleaned;
+    PF_Message message(ZavoMessageId::kLayerNameChanged);
     message.SetPtr("ZavoDoc", fDoc);
     message.SetPtr("ZavoLayer", this);
     // Layer scripts rename layers on render threads under the script locks.

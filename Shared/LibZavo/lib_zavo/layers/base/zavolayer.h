@@ -603,7 +603,7 @@ public:
     bool HasAction(const char* name) const { return ActionID(name) >= 0; }
     int ActionID(const char* name) const;  // the first exact match, -1 for none
     ZavoPhysicsOptions* PhysicsOptions() { return &fPhysicsOptions; }
-    // Posts -100997 with the layer under "ZavoLayer" on every call.
+    // Posts ZavoMessageId::kLayerLockChanged with the layer under "ZavoLayer" on every call.
     void SetLocked(bool on);
     bool IsLocked() const { return fLocked; }
     PF_Message* Metadata() { return &fMetadata; }

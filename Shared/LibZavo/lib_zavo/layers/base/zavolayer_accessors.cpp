@@ -16,6 +16,7 @@
 #include "pf_notificationcenter.h"
 #include "switchlayer.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 #include "zavoscripthost.h"
 #include "zavodoc.h"
 
@@ -208,7 +209,7 @@ int ZavoLayer::ActionID(const char* name) const
 void ZavoLayer::SetLocked(bool on)
 {
     fLocked = on;
-    PF_Message message(-100997);
+    PF_Message message(ZavoMessageId::kLayerLockChanged);
     message.SetPtr("ZavoLayer", this);
     PF_NotificationCenter::DefaultCenter()->PostNotificationLater(message);
 }

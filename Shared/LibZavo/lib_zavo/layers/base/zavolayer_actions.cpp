@@ -152,6 +152,8 @@ bool AnyActionHasLength(const AnimChannel* c)
 
 void ZavoLayer::ActivatePose(const char* name, bool create)
 {
+    if (name && !*name)
+        name = nullptr;  // the main timeline, as for the channels: no action bears the empty name
     InvalidatePoseDurations(name ? name : fCurrentAction.Buffer());
     bool switchChannels = false;
     if (!name) {

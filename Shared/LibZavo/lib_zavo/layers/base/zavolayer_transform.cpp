@@ -176,6 +176,12 @@ ZavoLayer::TransformValues ZavoLayer::TransformValuesAt(int frame, int layerFram
     const float rx = fRotationX.value, ry = fRotationY.value, rz = fRotationZ.value, fo = fFollowing.value;
     const float alpha = fAlpha.value, blur = fBlur.value, noise = fNoise.value, pix = fPixelation.value;
     const bool fh = fFlipH.value, fv = fFlipV.value, vis = fVisibility.value;
+    // The smart-bone blend below may also set a group's layer order and a
+    // switch layer's choice, which the current frame's drawing goes on using.
+    AnimString* order = IsGroupType() ? static_cast<GroupLayer*>(this)->GetLayerOrdering() : nullptr;
+    AnimString* choice = IsGroupType() ? static_cast<GroupLayer*>(this)->SwitchKeys() : nullptr;
+    const PF_String orderValue = order ? order->value : PF_String();
+    const PF_String choiceValue = choice ? choice->value : PF_String();
     for (AnimChannel* c : saved)
         c->SetCurFrame(layerFrame, muted);
     const bool playing = fDoc && fDoc->fPlaying;
@@ -209,6 +215,10 @@ ZavoLayer::TransformValues ZavoLayer::TransformValuesAt(int frame, int layerFram
     fFlipH.value = fh;
     fFlipV.value = fv;
     fVisibility.value = vis;
+    if (order)
+        order->value = orderValue;
+    if (choice)
+        choice->value = choiceValue;
     return v;
 }
 

@@ -8,6 +8,8 @@
 #include <array>
 
 class M_DynamicsFrame;
+class M_Wind;
+class PF_Font;
 class XGraphics;
 class ZavoPhysicsWorld;
 
@@ -52,6 +54,8 @@ public:
     M_Skeleton* Skeleton() { return &fSkeleton; }
     bool IsGrandpaBone() const { return fGrandpaBone; }
     void SetGrandpaBone(bool on) { fGrandpaBone = on; }
+    // The wind's direction and strength with their turbulence at a point, for
+    // scripts: the plain values while the document does not play.
     float EvaluateWindTurbulentAngle(PF_Vector2 point);
     float EvaluateWindTurbulentStrength(PF_Vector2 point);
 
@@ -86,6 +90,10 @@ public:
     // inactive.
     PF_BBox Bounds(int frame, bool flag) override;
     void DrawBones(ZavoDoc* doc, XGraphics* g, int mode, const int* status, bool bonesActive);
+    // The fonts of bone labels: the interface's small regular font, and its large
+    // bold one for smart bones. The application sets them when it chooses its
+    // fonts (not owned); until then the built-in fonts stand in.
+    static void SetLabelFonts(PF_Font* regular, PF_Font* smartBone);
     void DrawBonesInfluence(ZavoDoc* doc, XGraphics* g, int mode, bool bonesActive);
     // Only while an enclosing group simulates physics at the document's frame.
     void DrawBonesPhysicsRegions(ZavoDoc* doc, XGraphics* g, int mode, bool flag);
@@ -192,8 +200,11 @@ private:
     static void DrawGroupMark(XGraphics* g, PF_Vector2 O, PF_Vector2 T, PF_Vector2 P1, PF_Vector2 P2);
     static void DrawFlipMarks(XGraphics* g, const M_Bone& bone, const PF_Matrix& m, float w);
     void DrawStateMarks(XGraphics* g, M_Bone& bone, int index);
-    static void DrawLabel(XGraphics* g, const M_Bone& bone, PF_Vector2 O, PF_Vector2 T);
+    void DrawLabel(XGraphics* g, M_Bone& bone, PF_Vector2 O, PF_Vector2 T);
+    bool LabelsAlongAxis(const M_Bone& bone) const;
+    bool IsSmartBone(M_Bone& bone) const;
     bool BoneHiddenAsControlled(const M_Bone& bone) const;
+    bool WindBlowsAt(PF_Vector2 point, M_Wind* wind, PF_Vector2* sample) const;
     rgb_color RegionColour(const M_Bone& bone, bool bonesActive) const;
 
     void ExportHTML5(PF_IoStream* stream, PF_Message& message);

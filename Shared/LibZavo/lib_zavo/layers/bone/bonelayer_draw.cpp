@@ -4,6 +4,7 @@
 #include "bonelayer.h"
 
 #include "pf_colorops.h"
+#include "pf_font.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -98,6 +100,18 @@ float RegionRadius(int bindingMode, float length, float strength)
     if (bindingMode == M_Skeleton::kRegionBinding)
         return 0.5f * strength * (std::fabs(length) < kZeroLength ? 0.05f : length);
     return 0.0f;
+}
+
+PF_Font* gBoneLabelFont = nullptr;       // not owned
+PF_Font* gSmartBoneLabelFont = nullptr;  // not owned
+
+PF_Font* BoneLabelFont(bool smartBone)
+{
+    static const std::unique_ptr<PF_Font> regular(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+    static const std::unique_ptr<PF_Font> bold(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kBoldLarge));
+    if (smartBone)
+        return gSmartBoneLabelFont ? gSmartBoneLabelFont : bold.get();
+    return gBoneLabelFont ? gBoneLabelFont : regular.get();
 }
 
 void SetCurveMode(XGraphics* g, bool on)
@@ -206,6 +220,12 @@ rgb_color BoneLayer::RegionColour(const M_Bone& bone, bool bonesActive) const
 }
 
 // ---- Bone glyphs ----
+
+void BoneLayer::SetLabelFonts(PF_Font* regular, PF_Font* smartBone)
+{
+    gBoneLabelFont = regular;
+    gSmartBoneLabelFont = smartBone;
+}
 
 struct BoneLayer::GlyphStyle {
     rgb_color outline;
@@ -378,7 +398,7 @@ void BoneLayer::DrawGlyph(XGraphics* g, M_Bone& b, int index, const GlyphContext
         g->SetPenWidth(1);
     }
     DrawStateMarks(g, b, index);
-    if (c.labels && !b.fName.IsEmpty() && b.IsLabelShowing() && g->fFont)
+    if (c.labels && !b.fName.IsEmpty() && b.IsLabelShowing())
         DrawLabel(g, b, O, T);
 }
 
@@ -455,21 +475,76 @@ void BoneLayer::DrawStateMarks(XGraphics* g, M_Bone& b, int index)
     }
 }
 
-void BoneLayer::DrawLabel(XGraphics* g, const M_Bone& b, PF_Vector2 O, PF_Vector2 T)
+// A root bone, or the child of a root bone turned no more than 10 degrees from
+// its rest angle, that lies along an axis of the layer and turns at most 100
+// degrees either way keeps its label off its far end, clear of its motion.
+bool BoneLayer::LabelsAlongAxis(const M_Bone& b) const
 {
-    PF_Vector2 o, t;
-    const bool onScreen = g->WorldToScreen(O, o) && g->WorldToScreen(T, t);
-    PF_textAlignment h = t.x <= o.x ? TEXT_RIGHT : TEXT_LEFT;
-    PF_textAlignment v = t.y > o.y ? TEXT_TOP : TEXT_BOTTOM;
-    if (b.fParent < 0) {
-        const float a0 = const_cast<AnimVal&>(b.fAnimAngle).GetValue(0);
-        if (std::fabs(std::sin(a0)) > std::fabs(std::cos(a0)))
-            h = TEXT_CENTER;
-        else
-            v = TEXT_CENTER;
+    if (b.fParent >= 0) {
+        const M_Bone* parent = fSkeleton.Bone(b.fParent);
+        if (!parent || parent->fParent >= 0 ||
+            std::fabs(parent->fAngle - const_cast<AnimVal&>(parent->fAnimAngle).GetValue(0)) > 0.1745329f)
+            return false;
     }
-    if (!onScreen)
-        return;
-    g->fPenPos = O;
+    if (!b.fConstraints || !(b.fMinConstraint > -1.7453293f) || !(b.fMaxConstraint < 1.7453293f))
+        return false;
+    const PF_Vector2 dr = At(b.fRestMatrix, b.fLength, 0.0f) - At(b.fRestMatrix, 0.0f, 0.0f);
+    float a = std::atan2(dr.y, dr.x);
+    if (a < 0.0f)
+        a += 6.2831855f;
+    a *= 57.29578f;
+    const auto inside = [a](float low, float high) { return a > low && a < high; };
+    return std::lround(a) <= 9 || inside(80.0f, 100.0f) || inside(170.0f, 190.0f) || inside(260.0f, 280.0f) ||
+           inside(350.0f, 370.0f);
+}
+
+// A bone whose name is one of the layer's actions that its angle channel holds,
+// or, failing an action of that name, the same with " 2" after it.
+bool BoneLayer::IsSmartBone(M_Bone& b) const
+{
+    const auto drives = [&](const PF_String& name) {
+        return HasAction(name.Buffer()) && b.fAnimAngle.FindAction(name.Buffer()) >= 0;
+    };
+    if (HasAction(b.fName.Buffer()))
+        return drives(b.fName);
+    PF_String second = b.fName;
+    second += " 2";
+    return drives(second);
+}
+
+void BoneLayer::DrawLabel(XGraphics* g, M_Bone& b, PF_Vector2 O, PF_Vector2 T)
+{
+    PF_Vector2 anchor = O;
+    PF_textAlignment h, v;
+    if (LabelsAlongAxis(b)) {
+        const PF_Vector2 dr = At(b.fRestMatrix, b.fLength, 0.0f) - At(b.fRestMatrix, 0.0f, 0.0f);
+        const float gap = 0.075f * b.fLength;
+        if (std::fabs(dr.x) > std::fabs(dr.y)) {
+            anchor.x += dr.x > 0.0f ? -gap : gap;
+            h = dr.x > 0.0f ? TEXT_LEFT : TEXT_RIGHT;
+            v = TEXT_CENTER;
+        } else {
+            anchor.y += dr.y > 0.0f ? -gap : gap;
+            h = TEXT_CENTER;
+            v = dr.y > 0.0f ? TEXT_BOTTOM : TEXT_TOP;
+        }
+    } else {
+        PF_Vector2 o, t;
+        if (!g->WorldToScreen(O, o) || !g->WorldToScreen(T, t))
+            return;  // the base lies behind the view
+        h = t.x <= o.x ? TEXT_RIGHT : TEXT_LEFT;
+        v = t.y > o.y ? TEXT_TOP : TEXT_BOTTOM;
+        if (b.fParent < 0) {
+            const float a0 = b.fAnimAngle.GetValue(0);
+            if (std::fabs(std::sin(a0)) > std::fabs(std::cos(a0)))
+                h = TEXT_CENTER;
+            else
+                v = TEXT_CENTER;
+        }
+    }
+    PF_Font* previous = g->fFont;
+    g->fFont = BoneLabelFont(IsSmartBone(b));
+    g->fPenPos = anchor;
     g->DrawString(b.fName.Buffer(), h, v);
+    g->fFont = previous;
 }

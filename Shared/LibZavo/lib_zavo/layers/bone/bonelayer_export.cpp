@@ -6,6 +6,7 @@
 #include "zavoexporttype.h"
 
 #include "animval.h"
+#include "pendingseparatorstream.h"
 #include "pf_iostream.h"
 
 #include <cmath>
@@ -228,15 +229,14 @@ void BoneLayer::ExportHTML5(PF_IoStream* stream, PF_Message& message)
     }
     Text(stream, std::string("]") + kContinuation + "}");
     Text(stream, std::string(kSeparator) + "\"layers\":[" + kContinuation);
-    bool first = true;
+    // A child with nothing to write leaves no empty element in the array.
+    PendingSeparatorStream children(stream, kSeparator);
     for (int i = 0; i < CountLayers(); ++i) {
         ZavoLayer* child = Layer(i);
-        if (!child->fVisible || child->fEditOnly || !child->IsGroupType())
+        if (!child->SupportsExportType(kExportHTML5) || !child->fVisible || child->fEditOnly)
             continue;
-        if (!first)
-            Text(stream, kSeparator);
-        first = false;
-        static_cast<GroupLayer*>(child)->Export(stream, kExportHTML5, message);
+        children.BeginPiece();
+        child->Export(&children, kExportHTML5, message);
     }
     Text(stream, std::string(kContinuation) + "]}");
 }

@@ -378,21 +378,37 @@ M_DynamicsFrame BoneLayer::DynamicsFrame(int docFrame, int localFrame, int reque
     return d;
 }
 
+// The turbulence drifts downwind with the document's time, as the bones' own
+// wind samples it; while the document does not play the wind is steady.
+bool BoneLayer::WindBlowsAt(PF_Vector2 point, M_Wind* wind, PF_Vector2* sample) const
+{
+    if (!fDoc || !fDoc->fPlaying)
+        return false;
+    const float direction = fWindDirection.value;
+    const float time = fDoc->Fps() > 0.0f ? static_cast<float>(fDoc->CurrentFrame()) / fDoc->Fps() : 0.0f;
+    *sample = PF_Vector2(point.x - time * std::cos(direction), point.y - time * std::sin(direction));
+    wind->fStrength = fWindStrength.value;
+    wind->fTurbulentAmplitude = fWindTurbulentAmplitude.value;
+    wind->fTurbulentFrequency = fWindTurbulentFrequency.value;
+    return true;
+}
+
 float BoneLayer::EvaluateWindTurbulentAngle(PF_Vector2 point)
 {
     M_Wind wind;
-    wind.fTurbulentAmplitude = fWindTurbulentAmplitude.value;
-    wind.fTurbulentFrequency = fWindTurbulentFrequency.value;
-    return wind.TurbulentAngle(point);
+    PF_Vector2 sample;
+    if (!WindBlowsAt(point, &wind, &sample))
+        return fWindDirection.value;
+    return fWindDirection.value + wind.TurbulentAngle(sample);
 }
 
 float BoneLayer::EvaluateWindTurbulentStrength(PF_Vector2 point)
 {
     M_Wind wind;
-    wind.fStrength = fWindStrength.value;
-    wind.fTurbulentAmplitude = fWindTurbulentAmplitude.value;
-    wind.fTurbulentFrequency = fWindTurbulentFrequency.value;
-    return wind.TurbulentStrength(point);
+    PF_Vector2 sample;
+    if (!WindBlowsAt(point, &wind, &sample))
+        return fWindStrength.value;
+    return wind.TurbulentStrength(sample);
 }
 
 // ---- Physics steps of the evaluation ----

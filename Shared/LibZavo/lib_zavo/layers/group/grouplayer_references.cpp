@@ -3,6 +3,8 @@
 // layers share.
 #include "grouplayer.h"
 
+#include "meshlayer.h"
+#include "switchlayer.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -28,6 +30,12 @@ uint32_t ModificationTime(const PF_Path& path)
 {
     struct stat info {};
     return stat(path.Buffer(), &info) == 0 ? static_cast<uint32_t>(info.st_mtime) : 0;
+}
+
+// A switch layer in frame-by-frame mode: its children are the drawings.
+bool IsDrawingSwitch(const ZavoLayer* layer)
+{
+    return layer->LayerType() == LT_SWITCH && static_cast<const SwitchLayer*>(layer)->IsFBFLayer();
 }
 
 bool HoldsChildren(const ZavoLayer* layer)
@@ -170,6 +178,10 @@ void GroupLayer::AddNewReferencedChildren(GroupLayer* source, ZavoDoc* sourceDoc
             ref.fSameDoc = true;
             ref.fSourceLayer = c;
             ref.fModDate = static_cast<uint32_t>(std::clock());
+            // A new drawing of a frame-by-frame switch starts blank; it takes
+            // its source's drawing when mismatched drawings are replaced.
+            if (IsDrawingSwitch(this) && d->LayerType() == LT_VECTOR)
+                static_cast<MeshLayer*>(d)->fMesh.Empty();
         } else {
             ref.fDocPath = fLayerRef.fDocPath;
             ref.fModDate = ModificationTime(fLayerRef.fDocPath);

@@ -16,6 +16,7 @@
 #include "zavoconsole.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,8 +29,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr int kLayerChangedNotification = -100998;
 
 // The test PF_Path::WaitForFileWritingToFinish repeats, made once: a file
 // modified within the last 4 seconds may still be being written. A time in
@@ -371,7 +370,7 @@ public:
                 return;
         }
         // Without the lock: an observer may delete the layer.
-        PF_Message changed(kLayerChangedNotification);
+        PF_Message changed(ZavoMessageId::kLayerChanged);
         changed.SetPtr("ZavoDoc", layer->fDoc);
         changed.SetPtr("ZavoLayer", layer);
         PF_NotificationCenter::DefaultCenter()->PostNotification(changed);

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kRunningTrackIndex = 2;
-constexpr int kRunningTrackID = 10116;
 constexpr int kOwnRows = 1;  // the running track, before the group's rows 2 and 3
 constexpr int kExportSVG = 7;
 

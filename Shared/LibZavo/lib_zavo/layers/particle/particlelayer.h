@@ -26,6 +26,9 @@ class PF_MemStream;
 // on the thread that owns the document (render threads have copies).
 class ParticleLayer : public GroupLayer {
 public:
+    // The channel id of the running track, which turns emission on and off.
+    static constexpr int kRunningTrackID = 10116;
+
     static constexpr int kDefaultParticles = 100;
     static constexpr int kDefaultPreviewParticles = 20;
     // Counts and lifetimes from files and scripts are kept within these

@@ -413,9 +413,13 @@ bool MeshLayer::StaticForPicture(ZavoDoc* doc)
         return false;
     if (!fDistortionLayerUUID.IsEmpty() || ToolIs(doc, "PF_FollowCurve") || ToolIs(doc, "PF_CurveProfile"))
         return false;
-    if ((ZavoGlobals::QualityFlags & LDQ_GRAY_UNSELECTED) || (fQualityFlags & LDQ_WIREFRAME))
+    if ((ZavoGlobals::QualityFlags & LDQ_GRAY_UNSELECTED) || doc->IsOutsideViewEnabled() ||
+        (fQualityFlags & LDQ_WIREFRAME))
         return false;
     if (fMasking >= MM_ADD_MASK && Parent() && Parent()->GetGroupMask() != GroupLayer::GROUP_MASK_NONE)
+        return false;
+    // A style being edited in the style panel changes the shapes of every layer that uses it.
+    if (gSelectedStyle)
         return false;
     for (const GroupLayer* a = Parent(); a; a = a->Parent()) {
         if (a->LayerType() == LT_SWITCH && static_cast<const SwitchLayer*>(a)->InterpMode())

@@ -15,6 +15,7 @@
 #include "pf_imageops.h"
 #include "ss_gradient2.h"
 #include "ss_texture2.h"
+#include "ss_vertexgradient.h"
 #include "switchlayer.h"
 #include "xgraphics.h"
 #include "zavoconsole.h"
@@ -166,6 +167,15 @@ void GrowAboutCentre(PF_BBox* box, float factor)
     const PF_Vector3 c = box->Center();
     box->fMin = PF_Vector3(c.x + (box->fMin.x - c.x) * factor, c.y + (box->fMin.y - c.y) * factor, box->fMin.z);
     box->fMax = PF_Vector3(c.x + (box->fMax.x - c.x) * factor, c.y + (box->fMax.y - c.y) * factor, box->fMax.z);
+}
+
+// The vertex colours of the editing view: on the coarser grid while the canvas
+// draws in one of its busy states (a draw status other than 0).
+std::unique_ptr<SS_VertexGradient> CanvasVertexGradient(const ZavoDrawStatus* status)
+{
+    auto gradient = std::make_unique<SS_VertexGradient>();
+    gradient->fCoarseGrid = status && *status != 0;
+    return gradient;
 }
 
 }  // namespace
@@ -389,11 +399,9 @@ void MeshLayer::DrawShapeFill(ShapeLook& look)
     g->fNoiseOnCurve = false;
     if (!effects)
         return;
-    const std::unique_ptr<M_ShapeStyle> gradient(look.vertexColours ? M_ShapeStyle::Create(kShapeStyleVertexGradient)
-                                                                     : nullptr);
-    if (gradient)
-        gradient->Process2(g, &g->fImage, area, look.transformed, look.image, look.doc, this, look.L, shape, false,
-                           nullptr);
+    if (look.vertexColours)
+        CanvasVertexGradient(look.status)->Process2(g, &g->fImage, area, look.transformed, look.image, look.doc, this,
+                                                    look.L, shape, false, nullptr);
     if (look.fillEffect)
         for (M_ShapeStyle* effect : CanvasEffects(shape, true)) {
             effect->Process2(g, &g->fImage, area, look.untransformed, look.image, look.doc, this, look.L, shape,
@@ -501,12 +509,9 @@ void MeshLayer::DrawShapeStroke(ShapeLook& look)
             box->fMax.y += st.maxEndWidth;
             GrowAboutCentre(box, factor);
         }
-        if (look.vertexColours && !shape->fHasFill) {
-            std::unique_ptr<M_ShapeStyle> gradient(M_ShapeStyle::Create(kShapeStyleVertexGradient));
-            if (gradient)
-                gradient->Process2(g, &g->fImage, area, look.transformed, look.image, look.doc, this, look.L, shape,
-                                   false, nullptr);
-        }
+        if (look.vertexColours && !shape->fHasFill)
+            CanvasVertexGradient(look.status)->Process2(g, &g->fImage, area, look.transformed, look.image, look.doc,
+                                                        this, look.L, shape, false, nullptr);
         if (look.lineEffect)
             for (M_ShapeStyle* effect : CanvasEffects(shape, false)) {
                 effect->Process2(g, &g->fImage, area, look.untransformed, look.image, look.doc, this, look.L, shape,

@@ -20,12 +20,14 @@ constexpr int kLastTestedRow = 22;
 constexpr int kAllChannelsRow = 10026;
 constexpr float kUniform = 0.000001f;
 
-// A scale channel with two keys or more whose x and y differ at one of them.
+// A scale channel with two keys or more whose x and y differ at one of them;
+// the keys are those of the action the channel follows, if any.
 bool ScalesUnevenly(AnimVec3& scale)
 {
-    if (scale.fNumKeys < 2)
+    const int keys = scale.CountKeys();
+    if (keys < 2)
         return false;
-    for (int i = 0; i < scale.fNumKeys; ++i) {
+    for (int i = 0; i < keys; ++i) {
         const PF_Vector3 v = scale.GetValue(scale.GetKeyWhen(i));
         if (std::fabs(v.x - v.y) > kUniform)
             return true;
@@ -66,7 +68,7 @@ bool MeshLayer::OptimizedForSWF()
             continue;
         for (int sub = 0; sub < info.subChannelCount; ++sub) {
             AnimChannel* channel = Channel(row, sub, nullptr, false);
-            if (channel && channel->fNumKeys > 1)
+            if (channel && channel->CountKeys() > 1)
                 return false;
         }
     }

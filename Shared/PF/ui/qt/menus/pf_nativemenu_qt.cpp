@@ -8,6 +8,7 @@
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_modalfilter_qt.h"
 #include "pf_modifierkeys.h"
 #include "pf_notificationcenter.h"
@@ -29,12 +30,6 @@
 
 namespace {
 
-constexpr int kSelectAllCommand = 3261;  // Edit > Select All
-constexpr int kQuitCommand = -1010;
-constexpr int kAboutCommand = -1011;
-constexpr int kPreferencesCommand = -1012;
-constexpr int kMenuCommandNotice = -100984;
-constexpr unsigned kCommandBit = 2;  // the framework's Control (command role) modifier
 
 // Properties of a framework action: its command id, its key equivalent and
 // the framework modifier bits the key needs.
@@ -61,8 +56,8 @@ QString AppText(const char* request)
 unsigned MaskForFlags(unsigned flags)
 {
     if (flags == 0)
-        return kCommandBit;
-    return kCommandBit | (flags & 1u) | (flags & 4u);
+        return PF_ModifierKeys::kCommand;
+    return PF_ModifierKeys::kCommand | (flags & (PF_ModifierKeys::kShift | PF_ModifierKeys::kOption));
 }
 
 // The shortcut mask of an item: a binding's modifiers as they are, or the
@@ -85,13 +80,13 @@ char ItemKey(const PF_MenuItem& item)
 QKeySequence Shortcut(char key, unsigned mask)
 {
     int combination = key < 0 ? Qt::Key_F1 + (PF_Key::F1 - key) : QChar(key).toUpper().unicode();
-    if (mask & kCommandBit)
+    if (mask & PF_ModifierKeys::kCommand)
         combination |= Qt::CTRL;
-    if (mask & 1u)
+    if (mask & PF_ModifierKeys::kShift)
         combination |= Qt::SHIFT;
-    if (mask & 4u)
+    if (mask & PF_ModifierKeys::kOption)
         combination |= Qt::ALT;
-    if (mask & 8u)
+    if (mask & PF_ModifierKeys::kControl)
         combination |= Qt::META;
     return QKeySequence(combination);
 }
@@ -150,7 +145,7 @@ void ChooseSelectAll(const QPointer<PFi_ContentView>& target)
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
         plain->selectAll();
     else
-        Choose(target, kSelectAllCommand);
+        Choose(target, PF_MessageId::kEditSelectAll);
 }
 
 QAction* AddCommand(QMenu* native, const QString& title, int command, char key, unsigned mask,
@@ -166,7 +161,7 @@ QAction* AddCommand(QMenu* native, const QString& title, int command, char key, 
         action->setText(title + QLatin1Char('\t') + Shortcut(key, mask).toString(QKeySequence::NativeText));
     }
     QPointer<PFi_ContentView> guarded(target);
-    if (command == kSelectAllCommand)
+    if (command == PF_MessageId::kEditSelectAll)
         QObject::connect(action, &QAction::triggered, action, [guarded] { ChooseSelectAll(guarded); });
     else
         QObject::connect(action, &QAction::triggered, action, [guarded, command] { Choose(guarded, command); });
@@ -229,19 +224,19 @@ void BuildApplicationMenu(QMenuBar* bar, PFi_ContentView* target)
     const QString name = app ? QString::fromUtf8(app->fAppMenuName.Buffer()) : QString();
     QMenu* menu = AddSubmenu(bar, Title(name.toUtf8().constData()));
     if (app && app->fAppName == app->fAppMenuName) {
-        AddCommand(menu, AppText("/Menus/Application/About=About") + QLatin1Char(' ') + name, kAboutCommand, 0, 0,
-                   target);
+        AddCommand(menu, AppText("/Menus/Application/About=About") + QLatin1Char(' ') + name, PF_MessageId::kAbout, 0,
+                   0, target);
         menu->addSeparator();
-        AddCommand(menu, AppText("/Menus/Application/Preferences=Preferences..."), kPreferencesCommand, ',',
-                   kCommandBit, target);
+        AddCommand(menu, AppText("/Menus/Application/Preferences=Preferences..."), PF_MessageId::kPreferences, ',',
+                   PF_ModifierKeys::kCommand, target);
         menu->addSeparator();
     }
-    AddApplicationAction(menu, AppText("/Menus/Application/Hide=Hide") + QLatin1Char(' ') + name, 'h', kCommandBit,
-                         HideApplication);
+    AddApplicationAction(menu, AppText("/Menus/Application/Hide=Hide") + QLatin1Char(' ') + name, 'h',
+                         PF_ModifierKeys::kCommand, HideApplication);
     AddApplicationAction(menu, AppText("/Menus/Application/ShowAll=Show All"), 0, 0, ShowAllWindows);
     menu->addSeparator();
-    AddCommand(menu, AppText("/Menus/Application/Quit=Quit") + QLatin1Char(' ') + name, kQuitCommand, 'q',
-               kCommandBit, target);
+    AddCommand(menu, AppText("/Menus/Application/Quit=Quit") + QLatin1Char(' ') + name, PF_MessageId::kQuit, 'q',
+               PF_ModifierKeys::kCommand, target);
     bar->addMenu(menu);
 }
 
@@ -251,14 +246,15 @@ void AppendApplicationCommands(const PF_MenuBar* menuBar, int index, QMenu* nati
 {
     if (index == menuBar->PreferencesMenu()) {
         native->addSeparator();
-        AddCommand(native, AppText("/Menus/Application/Preferences=Preferences..."), kPreferencesCommand, ',',
-                   kCommandBit, target);
+        AddCommand(native, AppText("/Menus/Application/Preferences=Preferences..."), PF_MessageId::kPreferences, ',',
+                   PF_ModifierKeys::kCommand, target);
         for (const PF_MenuBar::ApplicationItem& item : menuBar->ApplicationItems())
             AddCommand(native, Title(item.fText.Buffer()), item.fCommand, 0, 0, target);
     }
     if (index == menuBar->QuitMenu()) {
         native->addSeparator();
-        AddCommand(native, AppText("/Menus/Application/Quit=Quit"), kQuitCommand, 'q', kCommandBit, target);
+        AddCommand(native, AppText("/Menus/Application/Quit=Quit"), PF_MessageId::kQuit, 'q', PF_ModifierKeys::kCommand,
+                   target);
     }
 }
 
@@ -326,7 +322,7 @@ void PFi_BuildMainMenu(PF_Layer* layer, PFi_ContentView* target)
 
 void PFi_MenuEvent(int command)
 {
-    PF_Message notice(kMenuCommandNotice);
+    PF_Message notice(PF_MessageId::kMenuCommand);
     notice.Set("Completed", false);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
     if (gMenuLayer && gMenuBar)

@@ -21,7 +21,7 @@ void PFi_BuildMacMenu(PF_Menu* menu, QMenu* native, PFi_ContentView* target);
 void PFi_BuildMainMenu(PF_Layer* layer, PFi_ContentView* target);
 
 // The command `command` chosen from the menus: announced before and after
-// (-100984, "Completed" FALSE then TRUE) and sent to the menu layer.
+// (PF_MessageId::kMenuCommand, "Completed" FALSE then TRUE) and sent to the menu layer.
 void PFi_MenuEvent(int command);
 
 // When an enabled item of the main menu has the key as its key equivalent,

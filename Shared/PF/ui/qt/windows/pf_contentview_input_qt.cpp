@@ -4,6 +4,7 @@
 
 #include "pf_keytranslation_qt.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_wnd.h"
 
 #include <QGuiApplication>
@@ -136,7 +137,7 @@ void PFi_ContentView::Touch(QTouchEvent* event)
     const bool screen = event->device() && event->device()->type() == QInputDevice::DeviceType::TouchScreen;
     const QScreen* display = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const float height = display ? static_cast<float>(display->geometry().height()) : 0.0f;
-    PF_Message frame(-1016);
+    PF_Message frame(PF_MessageId::kInputDeviceEvent);
     frame.Set("DeviceType", screen ? "Screen Multitouch" : "Wacom Multitouch");
     frame.Set("IntegratedDisplay", screen);
     frame.Set("DeviceHeight", height);

@@ -69,7 +69,7 @@ void AddTriangleMesh(Mesh3DLayer& layer)
 // ---- HTML5 ---------------------------------------------------------------------------------
 
 // The embedded text is JSON holding the visible layers that support HTML5, in
-// list order; hidden, edit-only, unsupporting and silent layers leave no
+// list order, inside groups and bone layers too; hidden, edit-only, unsupporting and silent layers leave no
 // element, and names with line breaks, quotes and control characters survive.
 TEST(DocumentExportHTML5, EmbeddedTextIsJSONOfTheExportedLayers)
 {
@@ -100,6 +100,8 @@ TEST(DocumentExportHTML5, EmbeddedTextIsJSONOfTheExportedLayers)
     auto* bones = new BoneLayer;
     bones->SetName("rig");
     AddTestBone(bones->fSkeleton, "arm", -1);
+    bones->AddLayer(new MeshLayer);
+    bones->AddLayer(new PieceLayer("rig child", {ET_HTML5}));
     doc.AddLayer(bones);
     auto* tricky = new PieceLayer("", {ET_HTML5});
     tricky->fName = "line\nbreak 'single' \"double\" back\\slash \x01 \xE2\x80\xA8 end";  // as a document may hold it
@@ -123,7 +125,9 @@ TEST(DocumentExportHTML5, EmbeddedTextIsJSONOfTheExportedLayers)
         json.find("\"tag\": \"line\\nbreak 'single' \\\"double\\\" back\\\\slash \\u0001 \\u2028 end\"");
     ASSERT_NE(first, npos) << json;
     ASSERT_NE(trickyAt, npos) << json;
+    const size_t rigChild = json.find("\"tag\": \"rig child\"");
     EXPECT_TRUE(first < child1 && child1 < child2 && child2 < rig && rig < trickyAt) << json;
+    EXPECT_TRUE(child2 < rigChild && rigChild < trickyAt) << json;  // inside the bone layer's object
     for (const char* absent : {"hidden", "edit only", "svg only"})
         EXPECT_EQ(json.find(absent), npos) << absent;
     EXPECT_EQ(svgOnly->fExports, 0);

@@ -6,6 +6,7 @@
 #include "pf_handler.h"
 #include "pf_matrix.h"
 #include "pf_notificationcenter.h"
+#include "zavomessageids.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,11 @@ std::vector<std::string> DrawingOrder(const ZavoDoc& doc)
 // Counts the frame-changed notifications that reach the main thread.
 class FrameWatcher : public PF_Handler {
 public:
-    FrameWatcher() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, -100996); }
+    FrameWatcher() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kCurrentFrameChanged); }
     ~FrameWatcher() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
     void HandleMessage(PF_Message* message) override
     {
-        if (message->fWhat == -100996)
+        if (message->fWhat == ZavoMessageId::kCurrentFrameChanged)
             ++fCount;
     }
     int fCount = 0;

@@ -11,6 +11,7 @@
 #include "pf_handler.h"
 #include "pf_notificationcenter.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,7 @@ TEST(ZavoDocStyles, RemovingAndRenaming)
     EXPECT_TRUE(doc.IsStyleUsed(nullptr, layer));
     EXPECT_FALSE(doc.IsStyleUsed(nullptr, group));
 
-    Recorder recorder(-100991);
+    Recorder recorder(ZavoMessageId::kStylesChanged);
     doc.RenameStyle(blue->fUUID.Buffer(), nullptr, layer);
     EXPECT_STREQ(shape->fInheritedStyleName2.Buffer(), "");
     ASSERT_EQ(recorder.fSeen.size(), 1u);
@@ -270,7 +271,7 @@ TEST(ZavoDocComps, AddedCompsTakeTheirPlaceInNameOrder)
 TEST(ZavoDocStyles, AddingAStyleTellsTheStyleList)
 {
     ZavoDoc doc;
-    Recorder recorder(-100991);
+    Recorder recorder(ZavoMessageId::kStylesChanged);
     doc.AddStyle(new M_Style(0));
     EXPECT_EQ(recorder.fSeen.size(), 1u);
     EXPECT_EQ(doc.CountStyles(), 1);

@@ -3,6 +3,7 @@
 #include "pf_handler.h"
 #include "pf_notificationcenter.h"
 #include "skeletontestsupport.h"
+#include "zavomessageids.h"
 
 #include <thread>
 
@@ -11,9 +12,12 @@ namespace {
 // Counts the active-bone notifications while it lives.
 class ActiveBoneWatcher : public PF_Handler {
 public:
-    ActiveBoneWatcher() { PF_NotificationCenter::DefaultCenter()->AddObserver(this, M_BoneGroup::kActiveBoneChanged); }
+    ActiveBoneWatcher()
+    {
+        PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kActiveBoneChanged);
+    }
     ~ActiveBoneWatcher() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
-    void SendMessage(int what) override { fCount += what == M_BoneGroup::kActiveBoneChanged ? 1 : 0; }
+    void SendMessage(int what) override { fCount += what == ZavoMessageId::kActiveBoneChanged ? 1 : 0; }
     void SendMessage(PF_Message* message) override { SendMessage(message->fWhat); }
     int fCount = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "pf_controls_fixture.h"
 #include "pf_colorpicker.h"
+#include "pf_dialog.h"
 #include "pf_imageops.h"
 #include "pf_button.h"
 #include "pf_textcontrol.h"
@@ -221,7 +222,7 @@ TEST_F(PF_ColorSwatchTest, ModalMessagesBracketEveryChange)
              Report(swatch, 40);  // live
              Report(swatch, 50);  // live
              Report(swatch, 60);  // chosen with OK
-             return -1007;
+             return PF_Dialog::kOK;
          },
          {"begin", "color 40", "color 50", "color 60", "color 9", "end", "color 60"}},
         {"Cancel",
@@ -258,7 +259,7 @@ TEST_F(PF_ColorSwatchTest, TheColourPickerReportsThroughTheSwatch)
         std::vector<std::string> seen;
     } cases[] = {
         // Ended from outside, the picker reports nothing itself.
-        {"OK", -1007, {"begin", "color 9", "end", "color 9"}},
+        {"OK", PF_Dialog::kOK, {"begin", "color 9", "end", "color 9"}},
         {"Cancel", -1008, {"begin", "end"}},
     };
     for (const auto& c : cases) {
@@ -285,7 +286,7 @@ TEST_F(PF_ColorSwatchTest, LiveColoursFromThePickerComeBeforeTheStartAndTheFinal
     fReceiver->fLog.clear();
     Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun&) {
         TypeInto(gOpenPicker->NumberField(0), "40");
-        PF_Message ok(-1007);
+        PF_Message ok(PF_Dialog::kOK);
         gOpenPicker->fDefaultButton->SendMessage(&ok);
     }));
     ClickAt(InWindow(swatch, 5, 5));
@@ -356,7 +357,7 @@ TEST_F(PF_ColorSwatchTest, TheSwatchsWindowTakesTheKeyboardBackWhenThePickerClos
         picker.Show();
         ProcessEvents();
         EXPECT_TRUE(picker.IsKeyWindow());
-        return -1007;
+        return PF_Dialog::kOK;
     };
     const PF_Rect area = swatch->ColorArea();
     const PF_Point at(area.left + 2, area.top + 2);

@@ -7,6 +7,7 @@
 #include "pf_menu.h"
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 
 #include <QWidget>
@@ -40,7 +41,7 @@ class NoticeLog : public PF_Handler {
 public:
     NoticeLog()
     {
-        for (int code : {PF_PopupMenu::kOpeningNotice, PF_PopupMenu::kClosedNotice})
+        for (int code : {PF_MessageId::kPopupMenuOpening, PF_MessageId::kPopupMenuClosed})
             PF_NotificationCenter::DefaultCenter()->AddObserver(this, code);
     }
     ~NoticeLog() override { PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr); }
@@ -140,8 +141,8 @@ TEST_F(PF_PopupMenuTest, TheMenuOpensBelowTheButtonAtItsEdgeOrUnderThePress)
         Advance(0.02);
     }
     ASSERT_EQ(notices.fNotices.size(), 6u);
-    EXPECT_EQ(notices.fNotices[0], std::make_pair(PF_PopupMenu::kOpeningNotice, static_cast<void*>(fButton)));
-    EXPECT_EQ(notices.fNotices[1], std::make_pair(PF_PopupMenu::kClosedNotice, static_cast<void*>(fButton)));
+    EXPECT_EQ(notices.fNotices[0], std::make_pair(PF_MessageId::kPopupMenuOpening, static_cast<void*>(fButton)));
+    EXPECT_EQ(notices.fNotices[1], std::make_pair(PF_MessageId::kPopupMenuClosed, static_cast<void*>(fButton)));
 }
 
 TEST_F(PF_PopupMenuTest, ChoosingChecksTheItemAloneAndTheLabelFollows)

@@ -6,6 +6,7 @@
 #include "pf_graphics.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_screen.h"
@@ -270,7 +271,8 @@ public:
             return;
         fLog.push_back(entry);
     }
-    static constexpr int kCodes[] = {-100990, -100989, -100988, -100986};
+    static constexpr int kCodes[] = {PF_MessageId::kWindowShown, PF_MessageId::kWindowHidden,
+                                     PF_MessageId::kWindowRetitled, PF_MessageId::kWindowActivation};
     long long fWatched = 0;
     std::vector<std::string> fLog;
 };

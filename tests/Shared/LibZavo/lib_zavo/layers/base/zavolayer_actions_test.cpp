@@ -68,6 +68,13 @@ TEST(ZavoLayerActions, ActivatingCreatesOnlyWhenAsked)
     EXPECT_TRUE(group.fTranslation.fRefClean);
     EXPECT_FALSE(group.fTimelineMarkers.HasKey(0));
     EXPECT_TRUE(child->fCurrentAction.IsEmpty());
+    // An empty name, as scripts pass it, is the main timeline too: never an action of no name.
+    group.ActivatePose("wave", false);
+    group.ActivatePose("", true);
+    EXPECT_TRUE(group.fCurrentAction.IsEmpty());
+    EXPECT_EQ(group.CountActions(), 1);
+    EXPECT_EQ(child->CountActions(), 1);
+    EXPECT_EQ(child->fRotationZ.EditedChannel(), &child->fRotationZ);
 }
 
 TEST(ZavoLayerActions, BlendModesWeighTheirPoses)

@@ -203,3 +203,99 @@ TEST(BoneLayerDraw, ControlledBonesHideAfterFrameZeroWhenAsked)
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels a bone's label adds to its glyph: drawn once with labels and once
+// without, over 100 pixels per layer unit with the layer's origin at (100, 100).
+PF_Rect LabelPixels(BoneLayer& layer)
+{
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    ZavoGlobals::QualityFlags |= LDQ_LABELS;
+    layer.fQualityFlags |= LDQ_LABELS;
+    Canvas labelled, plain;
+    layer.DrawBones(nullptr, &labelled.g, 2, nullptr, true);
+    layer.fQualityFlags &= ~LDQ_LABELS;
+    layer.DrawBones(nullptr, &plain.g, 2, nullptr, true);
+    ZavoGlobals::QualityFlags = savedQuality;
+    PF_Rect r(labelled.image.fWidth, labelled.image.fHeight, -1, -1);
+    for (int y = 0; y < labelled.image.fHeight; ++y)
+        for (int x = 0; x < labelled.image.fWidth; ++x)
+            if (!(labelled.At(x, y) == plain.At(x, y)))
+                r.Set(std::min(r.left, x), std::min(r.top, y), std::max(r.right, x), std::max(r.bottom, y));
+    return r;
+}
+
+std::unique_ptr<BoneLayer> LabelledBone(float angle, float constraint)
+{
+    std::unique_ptr<BoneLayer> layer = OneBone(0.4f);
+    M_Bone* bone = layer->fSkeleton.Bone(0);
+    bone->fName = "Arm";
+    bone->ShowLabel(true);
+    bone->fAnimAngle.SetValue(0, angle);
+    bone->fAngle = angle;
+    bone->fConstraints = constraint > 0.0f;
+    bone->fMinConstraint = -constraint;
+    bone->fMaxConstraint = constraint;
+    layer->SetCurFrame(0, false, kMuteHonoured);
+    return layer;
+}
+
+}  // namespace
+
+TEST(BoneLayerDraw, LabelsKeepClearOfTheirBones)
+{
+    // A bone of length 0.4 (40 pixels) from (100, 100); 0.075 of it is 3 pixels.
+    // Screen y grows downwards. `edge` is the label's side that faces the base.
+    constexpr float kQuarter = 1.5707964f, kEighth = 0.7853982f;
+    enum Edge { kRight, kLeft, kBottom, kTop };
+    struct Case {
+        const char* what;
+        float angle, constraint;
+        Edge edge;
+        int at;  // the anchor that side keeps to
+    };
+    const Case cases[] = {
+        {"right, held within 45 degrees: ends before the base", 0.0f, kEighth, kRight, 97},
+        {"left, held within 45 degrees: starts past the base", 2 * kQuarter, kEighth, kLeft, 103},
+        {"up, held within 45 degrees: hangs below the base", kQuarter, kEighth, kTop, 103},
+        {"down, held within 45 degrees: stands above the base", -kQuarter, kEighth, kBottom, 97},
+        {"right, free to turn: ends at the base", 0.0f, 0.0f, kRight, 100},
+        {"at 30 degrees: ends at the base", kEighth * 2 / 3, 0.0f, kRight, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<BoneLayer> layer = LabelledBone(c.angle, c.constraint);
+        const PF_Rect r = LabelPixels(*layer);
+        ASSERT_GE(r.right, r.left);
+        // Glyph spacing may keep the ink up to 3 pixels further from the base.
+        const int side[] = {r.right, r.left, r.bottom, r.top};
+        const int away = c.edge == kRight || c.edge == kBottom ? c.at - side[c.edge] : side[c.edge] - c.at;
+        EXPECT_GE(away, 0) << side[c.edge];
+        EXPECT_LE(away, 3) << side[c.edge];
+        // Centred across the other way: on the base's row or column.
+        if (c.edge == kRight || c.edge == kLeft) {
+            EXPECT_LT(r.top, 100);
+            EXPECT_GT(r.bottom, 100);
+        } else {
+            EXPECT_LT(r.left, 100);
+            EXPECT_GT(r.right, 100);
+        }
+    }
+}
+
+TEST(BoneLayerDraw, ASmartBonesLabelIsInTheLargeBoldFont)
+{
+    std::unique_ptr<BoneLayer> plain = LabelledBone(0.0f, 0.0f);
+    const PF_Rect small = LabelPixels(*plain);
+    std::unique_ptr<BoneLayer> smart = LabelledBone(0.0f, 0.0f);
+    smart->fActions.emplace_back("Arm");
+    AnimVal& angle = smart->fSkeleton.Bone(0)->fAnimAngle;
+    angle.SetActivePose("Arm");
+    angle.SetActivePose(nullptr);
+    ASSERT_GE(angle.FindAction("Arm"), 0);
+    const PF_Rect large = LabelPixels(*smart);
+    ASSERT_GE(small.right, small.left);
+    EXPECT_GT(large.right - large.left, small.right - small.left);
+    EXPECT_GT(large.bottom - large.top, small.bottom - small.top);
+}

@@ -1,6 +1,8 @@
 #include "bonelayer.h"
 
 #include "layertestsupport.h"
+#include "meshlayer.h"
+#include "switchlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,35 @@ TEST(GroupReferences, MissingChildrenAreAddedBackAtTheSourcesIndex)
     EXPECT_STREQ(g.mirror->Layer(1)->fLayerRef.fLayerUUID.Buffer(), g.source->Layer(1)->fUUID.Buffer());
     EXPECT_TRUE(g.mirror->Layer(1)->fLayerRef.fSameDoc);
     EXPECT_FALSE(g.mirror->IsReferenceOutdated());
+}
+
+// A drawing brought back into a frame-by-frame switch starts blank; any other
+// group gets the source child's drawing with it.
+TEST(GroupReferences, ANewDrawingOfAFrameByFrameSwitchStartsBlank)
+{
+    for (bool frameByFrame : {false, true}) {
+        SCOPED_TRACE(frameByFrame);
+        ZavoDoc doc;
+        auto* source = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        auto* drawing = new MeshLayer;
+        PF_Vector2 at(0.5f, 0.5f);
+        drawing->fMesh.AddPoint(at, -1, 0);
+        source->AddLayer(drawing);
+        doc.AddLayer(source);
+        auto* mirror = static_cast<SwitchLayer*>(source->DuplicateLayerByReference());
+        mirror->SetFBFLayer(frameByFrame);
+        doc.AddLayer(mirror);
+        delete mirror->RemoveLayer(0);
+        ZavoLayerRefSyncOptions options;
+        options.fAddNewLayers = true;
+        (void)mirror->UpdateReferencedLayer(&options);
+        ASSERT_EQ(mirror->CountLayers(), 1);
+        ASSERT_EQ(mirror->Layer(0)->LayerType(), LT_VECTOR);
+        const int points = drawing->fMesh.CountPoints();
+        ASSERT_GT(points, 0);
+        EXPECT_EQ(static_cast<MeshLayer*>(mirror->Layer(0))->fMesh.CountPoints(), frameByFrame ? 0 : points);
+        EXPECT_STREQ(mirror->Layer(0)->fLayerRef.fLayerUUID.Buffer(), drawing->fUUID.Buffer());
+    }
 }
 
 TEST(GroupReferences, ChildrenWhoseSourcesAreGoneAreRemoved)

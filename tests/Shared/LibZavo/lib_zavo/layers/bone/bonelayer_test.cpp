@@ -608,3 +608,37 @@ TEST(BoneLayerExport, SVGGroupsAndEditOnlyLayers)
 }
 
 }  // namespace
+
+// The wind a script asks for: steady while the document stands; while it plays,
+// the turbulence drifts downwind with time, one second carrying it one unit.
+TEST(BoneLayerFrame, ScriptsSeeTheWindTheBonesFeel)
+{
+    ZavoDoc doc;
+    doc.SetFps(24.0f);
+    auto* layer = new BoneLayer;
+    doc.AddLayer(layer);
+    const float direction = 0.5f;
+    layer->fWindDirection.SetValue(0, direction);
+    layer->fWindStrength.SetValue(0, 2.0f);
+    layer->fWindTurbulentAmplitude.SetValue(0, 1.0f);
+    layer->fWindTurbulentFrequency.SetValue(0, 3.0f);
+    layer->SetCurFrame(0, false, kMuteHonoured);
+    const PF_Vector2 p(0.3f, -0.2f);
+    const auto at = [&](int frame, PF_Vector2 point, bool playing) {
+        doc.fPlaying = playing;
+        doc.SetCurFrame(frame, false, kMuteHonoured);
+        const std::pair<float, float> wind(layer->EvaluateWindTurbulentAngle(point),
+                                           layer->EvaluateWindTurbulentStrength(point));
+        doc.fPlaying = false;
+        return wind;
+    };
+    EXPECT_EQ(at(0, p, false), std::make_pair(direction, 2.0f));
+    EXPECT_EQ(at(24, p, false), std::make_pair(direction, 2.0f));
+    const auto still = at(0, p, true);
+    EXPECT_NE(still.first, direction);  // turbulence while playing
+    EXPECT_NE(still.second, 2.0f);
+    const PF_Vector2 downwind(p.x + std::cos(direction), p.y + std::sin(direction));
+    const auto later = at(24, downwind, true);
+    EXPECT_NEAR(later.first, still.first, 1e-5f);
+    EXPECT_NEAR(later.second, still.second, 1e-5f);
+}

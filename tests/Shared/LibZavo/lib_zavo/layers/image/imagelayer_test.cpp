@@ -12,6 +12,7 @@
 #include "imagelayeralerts.h"
 #include "zavodoc.h"
 #include "zavolayerfactory.h"
+#include "zavomessageids.h"
 
 #include <atomic>
 #include <ctime>
@@ -729,7 +730,7 @@ TEST(ImageLayer, SoundChoicesAreAnnouncedFromTheMainThreadOnly)
     const std::string sound = folder.File("tone.wav");
     ASSERT_TRUE(RunCommand("ffmpeg -nostdin -y -f lavfi -i sine=duration=0.2 '" + sound + "'"));
     PostCounter counter;
-    PF_NotificationCenter::DefaultCenter()->AddObserver(&counter, AudioLayer::kAudioFileSetNotification);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&counter, ZavoMessageId::kAudioFileSet);
     AudioLayer layer;
     EXPECT_EQ(layer.SetAudioFile(sound.c_str(), false, true, nullptr), 0);
     EXPECT_EQ(counter.posts, 0);  // loading
@@ -779,7 +780,7 @@ TEST(ImageLayer, APictureStillBeingWrittenIsTakenUpOnceSettled)
     PF_MainThreadQueue queue;
     PF_MainThreadHandoff::Install(&queue);
     PostCounter changed;
-    PF_NotificationCenter::DefaultCenter()->AddObserver(&changed, -100998);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&changed, ZavoMessageId::kLayerChanged);
     ZavoDoc doc;
     doc.fHeight = 10;
     auto* layer = new ImageLayer;

@@ -132,3 +132,27 @@ TEST(SwitchData, ContainsVisemes)
     EXPECT_FALSE(Mouth({"rest", "etc", "FV", "L", "MBP", "O", "E", "AI", "WQ"})->ContainsVisemes());
     EXPECT_FALSE(Mouth({"rest", "etc", "FV", "L", "MBP", "O", "E", "AI", "U 2", "WQ"})->ContainsVisemes());
 }
+
+// Renaming a child carries the switch's keys along, under the name the child
+// really gets: quotes and everything from a line end on are not part of it.
+TEST(SwitchData, RenamingAChildRenamesItsKeys)
+{
+    const struct {
+        const char* typed;
+        const char* name;
+    } cases[] = {
+        {"Open", "Open"},
+        {"\"Open\"", "Open"},
+        {"Open\nwide", "Open"},
+        {"Open\r\nwide", "Open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto s = Mouth({"rest", "O"});
+        s->fSwitchValues.SetValue(0, "rest");
+        s->fSwitchValues.SetValue(6, "O");
+        s->Layer(1)->SetName(c.typed);
+        EXPECT_STREQ(s->Layer(1)->Name(), c.name);
+        EXPECT_EQ(KeysOf(*s), (Keys{{0, "rest"}, {6, c.name}}));
+    }
+}

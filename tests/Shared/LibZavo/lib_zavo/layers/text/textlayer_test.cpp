@@ -3,10 +3,12 @@
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
+#include "m_style.h"
 #include "meshlayer.h"
 #include "otherlayerstestsupport.h"
 #include "pf_font.h"
 #include "pf_stringlist.h"
+#include "zavodoc.h"
 
 #include <gtest/gtest.h>
 
@@ -198,4 +200,45 @@ TEST_F(TextLayerTest, RebuiltShapesTakeFreshIds)
     ASSERT_GT(mesh.CountShapes(), 0);
     for (int i = 0; i < mesh.CountShapes(); ++i)
         EXPECT_TRUE(ids.insert(mesh.Shape(i)->ShapeID()).second) << mesh.Shape(i)->ShapeID();
+}
+
+// The glyph shapes inherit the styles the text names: they follow the style
+// objects an undo brings back, and a removed style leaves the text.
+TEST_F(TextLayerTest, GlyphsFollowTheDocumentsStyles)
+{
+    auto* style = new M_Style(0);
+    style->fName = "Ink";
+    doc.AddStyle(style);
+    const PF_String uuid = style->fUUID;
+    TextLayer* layer = MakeText("A");
+    InsertTextParams params = layer->TextParams();
+    params.InheritedStyle1 = uuid;
+    layer->SetTextParams(&params);
+    layer->UpdateMesh();
+    M_Mesh* glyphs = layer->InnerLayer()->Mesh();
+    ASSERT_GT(glyphs->CountShapes(), 0);
+    EXPECT_TRUE(doc.IsStyleUsed(style, nullptr));
+
+    // The undo brings the styles, and the layers of the whole tree, back as new objects.
+    const PF_String layerUUID = layer->fUUID;
+    doc.PrepUndo(nullptr, nullptr, false);
+    doc.Undo();
+    M_Style* restored = doc.Style(uuid.Buffer());
+    ASSERT_NE(restored, nullptr);
+    layer = static_cast<TextLayer*>(doc.LayerByUUID(layerUUID.Buffer()));
+    ASSERT_NE(layer, nullptr);
+    layer->UpdateMesh();
+    glyphs = layer->InnerLayer()->Mesh();
+    ASSERT_GT(glyphs->CountShapes(), 0);
+    for (int i = 0; i < glyphs->CountShapes(); ++i)
+        EXPECT_EQ(glyphs->Shape(i)->fInheritedStyle, restored) << i;
+
+    doc.RemoveStyle(restored, nullptr);
+    std::unique_ptr<M_Style> owned(restored);  // the caller owns it now
+    EXPECT_TRUE(layer->TextParams().InheritedStyle1.IsEmpty());
+    EXPECT_FALSE(doc.IsStyleUsed(restored, nullptr));
+    layer->UpdateMesh();
+    ASSERT_GT(glyphs->CountShapes(), 0);
+    for (int i = 0; i < glyphs->CountShapes(); ++i)
+        EXPECT_EQ(glyphs->Shape(i)->fInheritedStyle, nullptr) << i;
 }

@@ -5,15 +5,18 @@
 #include "meshlayer.h"
 
 #include "gl_test_context.h"
+#include "m_style.h"
 #include "meshrendersupport.h"
 #include "pf_glviewstate.h"
 #include "pf_imageops.h"
 #include "pf_texturecache.h"
+#include "zavodoc.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -161,6 +164,38 @@ TEST_F(MeshLayerGL, ALayerNobodyEditsIsDrawnFromItsPictureWhileThePictureIsSharp
     DrawOpenGL(scene, scene.layer, &screen);
     EXPECT_FALSE(scene.layer->HasCachedImage());
     EXPECT_FALSE(scene.layer->fCachedTexture);
+}
+
+// A document style being edited in the style panel changes the shapes of
+// every layer that uses it, and the outside view looks at the layers from
+// anywhere: a picture taken before would show them as they were.
+TEST_F(MeshLayerGL, WhileAStyleIsEditedOrTheOutsideViewIsOnNoLayerIsDrawnFromAPicture)
+{
+    M_Style edited(0);
+    const struct {
+        const char* what;
+        std::function<void(ZavoDoc&, bool)> set;
+    } cases[] = {
+        {"a style selected in the style panel", [&](ZavoDoc&, bool on) { gSelectedStyle = on ? &edited : nullptr; }},
+        {"the outside view", [](ZavoDoc& doc, bool on) { doc.EnableOutsideView(on); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshScene scene;
+        FillScene(scene);
+        auto* other = new MeshLayer();
+        scene.doc.AddLayer(other);
+        scene.doc.SetSelLayer(other, false, false);
+        PF_BaseImage screen;
+        DrawOpenGL(scene, other, &screen, 0.5f);
+        ASSERT_TRUE(scene.layer->HasCachedImage());
+        c.set(scene.doc, true);
+        DrawOpenGL(scene, other, &screen, 0.5f);
+        EXPECT_FALSE(scene.layer->HasCachedImage()) << "drawn from its shapes";
+        c.set(scene.doc, false);
+        DrawOpenGL(scene, other, &screen, 0.5f);
+        EXPECT_TRUE(scene.layer->HasCachedImage()) << "from its picture again";
+    }
 }
 
 }  // namespace

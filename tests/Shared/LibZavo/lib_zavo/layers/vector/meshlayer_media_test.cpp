@@ -159,6 +159,31 @@ TEST(MeshLayerSWF, UnevenScaleCountsOnlyWhenKeyed)
     EXPECT_FALSE(layer.OptimizedForSWF());
 }
 
+// The keys that count are those of the action the layer is editing: an action
+// with nothing keyed leaves the layer plain, one keyed does not.
+TEST(MeshLayerSWF, KeysOfTheEditedActionCount)
+{
+    const struct {
+        const char* what;
+        void (*key)(MeshLayer&);
+        bool plain;
+    } cases[] = {
+        {"nothing keyed", [](MeshLayer&) {}, true},
+        {"point motion", [](MeshLayer& l) { l.fMesh.Point(0)->fAnimPos.SetValue(10, PF_Vector2(1.0f, 0.0f)); }, false},
+        {"uneven scale", [](MeshLayer& l) { l.fScale.SetValue(10, PF_Vector3(2.0f, 1.0f, 1.0f)); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshLayer layer;
+        auto* point = new M_Point(0);
+        point->fParent = -1;
+        layer.fMesh.TakePoint(point);
+        layer.ActivatePose("walk", true);
+        c.key(layer);
+        EXPECT_EQ(layer.OptimizedForSWF(), c.plain);
+    }
+}
+
 namespace {
 
 // Counts the brush textures alive; every one made is a holder to give back.
