@@ -242,6 +242,7 @@ public:
     void GroupWithSelection();
     void LayerInfo();
     bool RelinkReferenceFile();
+    bool OfferToLocateMissingSource();
     void LocateOriginalLayer();
     void UpdateLayerReferences();
     static std::unique_ptr<ZavoDoc> LoadReferencedDocument(const PF_Path& path);
