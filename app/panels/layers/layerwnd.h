@@ -326,6 +326,7 @@ private:
     void EnableCommandButtons(bool enable);
     void SendSyncedSelection();
     void SendToWindow(int what);
+    void RefreshTimeline();
     void PopUpBelow(PF_Menu* menu, PF_Button* button);
     void EndNameEditing();
     void ClearTableSelectionQuietly();

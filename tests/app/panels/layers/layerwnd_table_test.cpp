@@ -9,6 +9,8 @@
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -227,5 +229,46 @@ TEST_F(LayerTableTest, APatchWhoseTargetIsDeletedShowsItIsUnlinked)
         PF_Message remove(LayerCommand::kDeleteLayer);
         fPanel->HandleMessage(&remove);
         EXPECT_EQ(ShownNames(), (std::vector<std::string>{"(Unlinked Patch)", "back"}));
+    }
+}
+
+// Visibility shows in the timeline too (the sequencer lists visible layers
+// only): every visibility change from the panel has the window refresh its
+// panels, the timeline among them.
+TEST_F(LayerTableTest, VisibilityChangesRefreshTheWindowsPanels)
+{
+    MeshLayer* back = AddVectorLayer("Back");
+    MeshLayer* front = AddVectorLayer("Front");
+    fDoc->SetSelLayer(back, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    ASSERT_EQ(table->ColumnAt(0)->fIdentifier, PF_String("Visibility"));
+    const PF_Rect eye = table->RectForColumnAtIndex(0);
+    const struct {
+        const char* gesture;
+        std::function<void()> act;
+        bool frontVisible;
+    } cases[] = {
+        {"press in the eye column",
+         [&] { EXPECT_FALSE(fPanel->CanSelectItem(table, PF_Point(eye.left + 2, 40), 1, front)); }, false},
+        {"eye click", [&] {
+             PF_Message click(LayerCommand::kVisibilityClick);
+             click.SetPtr("layer", front);
+             fPanel->HandleMessage(&click);
+         }, true},
+        {"eye Option-click", [&] {
+             PF_Message solo(LayerCommand::kVisibilitySoloClick);
+             solo.SetPtr("layer", front);
+             fPanel->HandleMessage(&solo);
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        fPanel->DidClickTable(table, PF_Point(0, 0), 0, 0);  // ends any visibility paint
+        fWindow->fCodes.clear();
+        c.act();
+        EXPECT_EQ(front->IsVisible(), c.frontVisible);
+        EXPECT_NE(std::find(fWindow->fCodes.begin(), fWindow->fCodes.end(), AppMessage::kRefreshPanels),
+                  fWindow->fCodes.end());
     }
 }
