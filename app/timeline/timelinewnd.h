@@ -178,6 +178,7 @@ public:
 
     // --- Rows (timelinewnd_rows.cpp) ---
     void UpdatePalette(bool keepTitle);
+    void ShowActionInTitle(const char* action);  // null: no action is edited
     bool IsChannelVisible(int row) const;
     void UpdateSelChannels();
     void UpdateChannel(int row, AnimChannel* channel);
