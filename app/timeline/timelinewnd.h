@@ -76,6 +76,7 @@ public:
     // --- Panel, geometry and scroll bars (timelinewnd.cpp) ---
     void InitBackground() override;
     void OnClose() override;
+    void ViewDockStateWillChange() override;
     void OnResize(PF_Point oldSize, PF_Point newSize) override;
     void FixupScrollbars();
     void VisibleFrameRange(int* first, int* last);
