@@ -2,6 +2,7 @@
 // their badges, name edits, and the selection as the document's selection.
 #include "layerpaneltest.h"
 
+#include "layerpopup.h"
 #include "patchlayer.h"
 #include "pf_picturebadge.h"
 #include "pf_staticpicture.h"
@@ -271,4 +272,19 @@ TEST_F(LayerTableTest, VisibilityChangesRefreshTheWindowsPanels)
         EXPECT_NE(std::find(fWindow->fCodes.begin(), fWindow->fCodes.end(), AppMessage::kRefreshPanels),
                   fWindow->fCodes.end());
     }
+}
+
+// An open pop-up of the panel closes when the panel closes (and when it
+// docks or floats): the pop-up is a layer of the panel's window.
+TEST_F(LayerTableTest, ClosingThePanelClosesItsOpenPopup)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    fPanel->ShowLayerPopup(PF_Point(10, 10));
+    ASSERT_NE(fPanel->QuickSettingsPopup(), nullptr);
+    ASSERT_NE(fPanel->QuickSettingsPopup()->Window(), nullptr);
+    fPanel->OnClose();
+    ProcessEvents();
+    EXPECT_EQ(fPanel->QuickSettingsPopup()->Window(), nullptr);
 }
