@@ -265,10 +265,16 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
             k = track.FindKey(u);
         }
         InterpSetting& s = track.fInterp[k];
+        // A row key is selected while all its keys are; during a move or a
+        // scale a moved key that meets an unselected one keeps its row key
+        // selected, so that the next step still moves it.
         const bool sourceSelected = (source.flags & KEY_SELECTED) != 0;
+        const bool dragging = fMovingKeys || fScalingKeys;
         if (!existed)
             s.flags = sourceSelected ? (s.flags | KEY_SELECTED) : (s.flags & ~KEY_SELECTED);
-        else if (!sourceSelected)
+        else if (sourceSelected && dragging)
+            s.flags |= KEY_SELECTED;
+        else if (!sourceSelected && !dragging)
             s.flags &= ~KEY_SELECTED;
         s.interpMode = existed && s.interpMode != source.interpMode ? INTERP_SMOOTH : source.interpMode;
         s.hold = source.hold;
