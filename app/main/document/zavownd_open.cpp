@@ -15,6 +15,7 @@
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavodoccontrollerhost.h"
+#include "zavoexportsettingsdatabase.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
 
@@ -98,6 +99,18 @@ void ShowConversionNotice(PF_Wnd* window, const PF_Path& path)
     PF_DoAlert(window, info);
     if (info.fCheckBoxValue)
         ZavoGlobals::ShowDocumentConversionAlert = false;
+}
+
+// A document exported before takes the settings of its file's last export,
+// which Export Animation With Previous Settings repeats.
+void RecallExportSettings(ZavoDoc* doc, const PF_Path& path)
+{
+    if (!PF_App::gApp)
+        return;
+    ZavoExportSettingsDatabase database(PF_App::gApp->ExporterSettingsPath().Buffer());
+    database.Load();
+    if (const ZavoExportSettings* settings = database.SettingsFor(path.Buffer()))
+        doc->fExportSettings = *settings;
 }
 
 }  // namespace
@@ -250,6 +263,7 @@ void ZavoWnd::OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* pr
     } else {
         doc->SetPath(path.Buffer());
         doc->SetName(path.Name().Buffer());
+        RecallExportSettings(doc.get(), path);
     }
     ZavoDoc* opened = doc.release();
     AddDocument(opened);
