@@ -97,7 +97,7 @@ AnimWnd* ExportAnimation::Run(PF_Wnd* owner, ZavoDoc* doc)
     if (!options)
         return nullptr;
     PFScreenInfo screen;
-    const PF_Rect area = PF_Screen::ScreenInfoAtIndex(0, &screen) ? screen.visibleFrame : PF_Rect(0, 0, 1439, 899);
+    const PF_Rect area = PF_Screen::ScreenInfoAtIndex(0, &screen) ? screen.visibleFrame : PF_Rect(0, 0, 1440, 900);
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
     const PF_Rect rect = WindowRect(documents.FrameWidth(doc), documents.FrameHeight(doc), area);
     return new AnimWnd(rect, doc, options.release(), owner, true, false);
@@ -105,7 +105,8 @@ AnimWnd* ExportAnimation::Run(PF_Wnd* owner, ZavoDoc* doc)
 
 PF_Rect ExportAnimation::WindowRect(int width, int height, const PF_Rect& area)
 {
-    const int areaWidth = area.right - area.left + 1, areaHeight = area.bottom - area.top + 1;
+    // Screen areas end one past their last pixel.
+    const int areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
     PF_Rect rect(0, 0, std::min(width + 32, areaWidth - 96), std::min(height + 32, areaHeight - 96));
     const int dx = areaWidth / 2 - (rect.right - rect.left + 1) / 2;
     const int dy = areaHeight / 2 - (rect.bottom - rect.top + 1) / 2;

@@ -638,7 +638,7 @@ TEST(ExportAnimationWindow, TheFrameFitsInsideTheScreen)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        const PF_Rect rect = ExportAnimation::WindowRect(c.width, c.height, PF_Rect(0, 0, 1439, 899));
+        const PF_Rect rect = ExportAnimation::WindowRect(c.width, c.height, PF_Rect(0, 0, 1440, 900));
         EXPECT_EQ(rect.left, c.expected.left);
         EXPECT_EQ(rect.top, c.expected.top);
         EXPECT_EQ(rect.right, c.expected.right);
