@@ -150,10 +150,11 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
     }
     const PF_Path file = PF_Path(path).OriginalFile();
     const PF_String extension = LowerExtension(file);
+    // An export profile goes to the exporter's queue, in the exporter that runs or a new one.
     if (extension == "zavoexport" || extension == "orviaexport") {
         PF_Message exporter(MainCommand::kQueueExportPaths);
         exporter.Set("path", file.Buffer());
-        PassToPanels(&exporter);
+        HandToExporter(&exporter, false);
         return;
     }
     if (extension == "zavostyle" || extension == "orviastyle") {

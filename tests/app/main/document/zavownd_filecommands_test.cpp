@@ -285,6 +285,19 @@ TEST_F(FileCommandsTest, TheExporterGetsTheSavedUnmodifiedDocuments)
     EXPECT_EQ(Joined(gLog), "launch -batchexport One.zavo");
 }
 
+// An export profile opened like a document (dropped, handed over, from the
+// recent files) goes to the exporter's queue and opens no document.
+TEST_F(FileCommandsTest, AnOpenedExportProfileGoesToTheExporter)
+{
+    for (const char* name : {"Night.zavoexport", "Day.orviaexport"}) {
+        SCOPED_TRACE(name);
+        gLog.clear();
+        fWindow->OnFileOpen(WriteFile(name, "{}").c_str(), false);
+        EXPECT_EQ(Joined(gLog), std::string("launch -exporter ") + name);
+        EXPECT_EQ(fWindow->DocumentCount(), 0);
+    }
+}
+
 TEST_F(FileCommandsTest, ClearMenuLeavesNoRecentFileKeys)
 {
     for (int n = 1; n <= 25; ++n) {
