@@ -2,6 +2,7 @@
 // the masking and tracking lists, the channel table and the media it uses.
 #include "imagelayer.h"
 
+#include "pf_alert.h"
 #include "pf_audioextractor.h"
 #include "pf_cachedimage.h"
 #include "pf_imageops.h"
@@ -613,7 +614,7 @@ TrackingPoint* ImageLayer::AddTrackingPoint(PF_Vector2 at, int frame)
     point->fAnimPos.SetKeyInterp(start, TrackingPoint::kLinearInterpolation, -1.0f, -1.0f);
     point->fAnimPos.SetValue(0, at);
     point->fAnimPos.SetCurFrame(start, kMuteIgnored);
-    const std::string name = DefaultText("/Layers/ImageLayer/TrackPoint=TrackPoint ").Buffer() +
+    const std::string name = std::string(PF_AlertString("/Layers/ImageLayer/TrackPoint=TrackPoint ")) +
                              std::to_string(fTrackingPoints.size() + 1);
     point->SetName(name.c_str());
     point->BeginTracking(start, point->fLastFrame);
