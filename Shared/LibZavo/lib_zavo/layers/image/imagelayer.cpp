@@ -419,7 +419,8 @@ void ImageLayer::MediaModifiedAtPath(const PF_Path& path)
 // ---- References -----------------------------------------------------------------------------
 
 // A reference to another image layer of the document shows that layer's
-// picture and crop. Layers of other documents follow through the base alone.
+// picture and crop. A layer of another document passes them on when the
+// base's update reads it (CopyReferencedContent).
 bool ImageLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
 {
     const bool result = ZavoLayer::UpdateReferencedLayer(options);
@@ -431,22 +432,32 @@ bool ImageLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
     for (GroupLayer* ancestor = fParent; ancestor; ancestor = ancestor->Parent())
         if (ancestor == found)
             return false;
-    if (found->LayerType() == LT_IMAGE) {
-        auto* source = static_cast<ImageLayer*>(found);
-        if (!Same(source->fImagePath, fImagePath) || !Same(source->fPSDLayerIdentifier, fPSDLayerIdentifier)) {
-            fImagePath = source->fImagePath;
-            fPSDLayerIdentifier = source->fPSDLayerIdentifier;
-            fWidth = source->fWidth;
-            fHeight = source->fHeight;
-            fPSDLayerBounds = source->fPSDLayerBounds;
-            fPSDLayerTranslation = source->fPSDLayerTranslation;
-            FreeImage();
-        }
-        fImageCropped = source->fImageCropped;
-        fCroppingBounds = source->fCroppingBounds;
-    }
+    if (found->LayerType() == LT_IMAGE)
+        TakePictureOf(*static_cast<ImageLayer*>(found));
     SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
     return result;
+}
+
+bool ImageLayer::CopyReferencedContent(ZavoLayer* source, bool external)
+{
+    if (external && source->LayerType() == LT_IMAGE)
+        TakePictureOf(*static_cast<ImageLayer*>(source));
+    return ZavoLayer::CopyReferencedContent(source, external);
+}
+
+void ImageLayer::TakePictureOf(const ImageLayer& source)
+{
+    if (!Same(source.fImagePath, fImagePath) || !Same(source.fPSDLayerIdentifier, fPSDLayerIdentifier)) {
+        fImagePath = source.fImagePath;
+        fPSDLayerIdentifier = source.fPSDLayerIdentifier;
+        fWidth = source.fWidth;
+        fHeight = source.fHeight;
+        fPSDLayerBounds = source.fPSDLayerBounds;
+        fPSDLayerTranslation = source.fPSDLayerTranslation;
+        FreeImage();
+    }
+    fImageCropped = source.fImageCropped;
+    fCroppingBounds = source.fCroppingBounds;
 }
 
 // ---- Name of a layer that shows a Photoshop layer -------------------------------------------

@@ -247,6 +247,7 @@ public:
 protected:
     ImageLayer(const ImageLayer& other);
     int LoopingMovieLength() override;
+    bool CopyReferencedContent(ZavoLayer* source, bool external) override;
 
 private:
     // Loading (imagelayer_load.cpp).
@@ -269,6 +270,8 @@ private:
     bool PreparePSDLayer(ZavoDoc* doc);
     bool DecodePreparedPSDLayer();
     void FreeImage();
+    // The picture and crop of a referenced image layer.
+    void TakePictureOf(const ImageLayer& source);
     // Reads movie frame `index` into the shown pixels, with the premultiplied and
     // toon conversions. A frame that cannot be had (a deleted sequence file) keeps
     // the pixels shown before; false then.

@@ -3,6 +3,7 @@
 #include "imagelayertestsupport.h"
 #include "grouplayer.h"
 #include "pf_alert.h"
+#include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_handler.h"
 #include "pf_mainthreadqueue.h"
@@ -843,4 +844,42 @@ TEST(ImageLayer, ReferencesShowTheSourcePictureButNeverAnAncestor)
     ref.fLayerUUID = group->UUID();
     inner->SetLayerRefInfoSilent(ref);
     EXPECT_FALSE(inner->UpdateReferencedLayer(nullptr));
+}
+
+// A layer that refers to an image layer of another document takes that
+// layer's picture and crop when it is brought up to date with it.
+TEST(ImageLayer, ReferencesToAnotherDocumentTakeItsPictureAndCrop)
+{
+    ScratchFolder folder;
+    const std::string picture = WritePicture(folder, "other.png", 24, 16);
+    const std::string sourcePath = folder.File("source.zavo");
+    std::string uuid;
+    {
+        ZavoDoc other;
+        auto* source = new ImageLayer;
+        other.AddLayer(source);
+        source->SetSourceImage(picture.c_str());
+        PF_BBox crop;
+        crop.fMin = PF_Vector3(0.25f, 0.0f, 0.0f);
+        crop.fMax = PF_Vector3(0.75f, 1.0f, 0.0f);
+        source->SetCroppingBounds(crop);
+        uuid = source->UUID();
+        other.SetPath(sourcePath.c_str());
+        ASSERT_EQ(other.Save(sourcePath.c_str(), PF_DocumentFormat::TypeForPath(sourcePath.c_str()), nullptr, false,
+                             nullptr, 0, true, false),
+                  0);
+    }
+    ZavoDoc doc;
+    auto* layer = new ImageLayer;
+    doc.AddLayer(layer);
+    layer->fImagePath = PF_Path("/media/old.png");
+    ZavoLayerRef ref;
+    ref.fDocPath = PF_Path(sourcePath.c_str());
+    ref.fLayerUUID = uuid.c_str();
+    layer->SetLayerRefInfoSilent(ref);
+    ZavoLayerRefSyncOptions options;
+    layer->UpdateReferencedLayer(&options);
+    EXPECT_STREQ(layer->fImagePath.Buffer(), picture.c_str());
+    EXPECT_TRUE(layer->fImageCropped);
+    EXPECT_FLOAT_EQ(layer->CroppingBounds().fMin.x, 0.25f);
 }
