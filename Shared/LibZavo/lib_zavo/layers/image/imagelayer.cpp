@@ -12,6 +12,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_psdlayeridentifier.h"
 #include "pf_secureaccess.h"
+#include "bonelayer.h"
 #include "grouplayer.h"
 #include "pf_stringlist.h"
 #include "zavoconsole.h"
@@ -458,6 +459,35 @@ void ImageLayer::TakePictureOf(const ImageLayer& source)
     }
     fImageCropped = source.fImageCropped;
     fCroppingBounds = source.fCroppingBounds;
+}
+
+// ---- Export suitability ---------------------------------------------------------------------
+
+// Not suitable exactly when the picture warps with bones (parent bone -3) and a
+// bone layer that bends it (its parent, or a higher one whose bones reach
+// grandchildren) has bones. A particle layer stops the walk unless this layer
+// is its base, and so does an ancestor bound to a bone of its own.
+bool ImageLayer::OptimizedForSWF()
+{
+    if (!ZavoLayer::OptimizedForSWF())
+        return false;
+    for (GroupLayer* a = fParent; a; a = a->Parent()) {
+        const int type = a->LayerType();
+        if (type == LT_PARTICLE) {
+            if (!a->UsesBaseAsSource() || a->CountLayers() == 0 || a->Layer(0) != this)
+                return true;
+        } else if (type == LT_BONE || type == LT_SWITCH) {
+            auto* bones = static_cast<BoneLayer*>(a);
+            if (bones->fSkeleton.CountBones() > 0) {
+                if (a == fParent || bones->IsGrandpaBone())
+                    return fParentBone != -3;
+                return true;
+            }
+        }
+        if (a->LayerParentBone() != -1)
+            return true;
+    }
+    return true;
 }
 
 // ---- Name of a layer that shows a Photoshop layer -------------------------------------------

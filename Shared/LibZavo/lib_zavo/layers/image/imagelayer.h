@@ -101,6 +101,8 @@ public:
     void MediaModifiedAtPath(const PF_Path& path) override;
     void SetName(const char* name) override;
     bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;
+    // False also when a bone layer that bends the picture with its bones has any.
+    bool OptimizedForSWF() override;
     // The layer's name, or the name of the Photoshop layer it shows while it has none.
     PF_String DisplayName() const;
 

@@ -1,6 +1,7 @@
 // The image and audio layers' records, both document forms, channels and media
 // bookkeeping.
 #include "imagelayertestsupport.h"
+#include "bonelayer.h"
 #include "grouplayer.h"
 #include "pf_alert.h"
 #include "pf_documentformat.h"
@@ -882,4 +883,45 @@ TEST(ImageLayer, ReferencesToAnotherDocumentTakeItsPictureAndCrop)
     EXPECT_STREQ(layer->fImagePath.Buffer(), picture.c_str());
     EXPECT_TRUE(layer->fImageCropped);
     EXPECT_FLOAT_EQ(layer->CroppingBounds().fMin.x, 0.25f);
+}
+
+// A picture suits plain vector export unless a bone layer with bones bends it:
+// its parent, or a higher one whose bones reach grandchildren.
+TEST(ImageLayer, OnlyPicturesBentByBonesAreUnsuitedToFlatExport)
+{
+    enum class Between { kNothing, kGroup, kParticles };
+    const struct {
+        const char* what;
+        bool bones;
+        bool grandpa;
+        Between between;
+        int parentBone;
+        bool suited;
+    } cases[] = {
+        {"warped by its parent's bones", true, true, Between::kNothing, -3, false},
+        {"bound to no bone", true, true, Between::kNothing, -1, true},
+        {"a bone layer without bones", false, true, Between::kNothing, -3, true},
+        {"through a group, grandchildren bent", true, true, Between::kGroup, -3, false},
+        {"through a group, grandchildren not bent", true, false, Between::kGroup, -3, true},
+        {"a particle template", true, true, Between::kParticles, -3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoDoc doc;
+        auto* rig = static_cast<BoneLayer*>(ZavoLayerFactory::createObject("BoneLayer"));
+        doc.AddLayer(rig);
+        rig->SetGrandpaBone(c.grandpa);
+        if (c.bones)
+            rig->fSkeleton.AddBone(0);
+        GroupLayer* parent = rig;
+        if (c.between != Between::kNothing) {
+            parent = static_cast<GroupLayer*>(
+                ZavoLayerFactory::createObject(c.between == Between::kGroup ? "GroupLayer" : "ParticleLayer"));
+            rig->AddLayer(parent);
+        }
+        auto* picture = new ImageLayer;
+        parent->AddLayer(picture);
+        picture->SetLayerParentBone(c.parentBone);
+        EXPECT_EQ(picture->OptimizedForSWF(), c.suited);
+    }
 }
