@@ -2,6 +2,7 @@
 // the masking and tracking lists, the channel table and the media it uses.
 #include "imagelayer.h"
 
+#include "pf_alert.h"
 #include "pf_audioextractor.h"
 #include "pf_cachedimage.h"
 #include "pf_imageops.h"
@@ -11,6 +12,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_psdlayeridentifier.h"
 #include "pf_secureaccess.h"
+#include "bonelayer.h"
 #include "grouplayer.h"
 #include "pf_stringlist.h"
 #include "zavoconsole.h"
@@ -418,7 +420,8 @@ void ImageLayer::MediaModifiedAtPath(const PF_Path& path)
 // ---- References -----------------------------------------------------------------------------
 
 // A reference to another image layer of the document shows that layer's
-// picture and crop. Layers of other documents follow through the base alone.
+// picture and crop. A layer of another document passes them on when the
+// base's update reads it (CopyReferencedContent).
 bool ImageLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
 {
     const bool result = ZavoLayer::UpdateReferencedLayer(options);
@@ -430,22 +433,61 @@ bool ImageLayer::UpdateReferencedLayer(ZavoLayerRefSyncOptions* options)
     for (GroupLayer* ancestor = fParent; ancestor; ancestor = ancestor->Parent())
         if (ancestor == found)
             return false;
-    if (found->LayerType() == LT_IMAGE) {
-        auto* source = static_cast<ImageLayer*>(found);
-        if (!Same(source->fImagePath, fImagePath) || !Same(source->fPSDLayerIdentifier, fPSDLayerIdentifier)) {
-            fImagePath = source->fImagePath;
-            fPSDLayerIdentifier = source->fPSDLayerIdentifier;
-            fWidth = source->fWidth;
-            fHeight = source->fHeight;
-            fPSDLayerBounds = source->fPSDLayerBounds;
-            fPSDLayerTranslation = source->fPSDLayerTranslation;
-            FreeImage();
-        }
-        fImageCropped = source->fImageCropped;
-        fCroppingBounds = source->fCroppingBounds;
-    }
+    if (found->LayerType() == LT_IMAGE)
+        TakePictureOf(*static_cast<ImageLayer*>(found));
     SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
     return result;
+}
+
+bool ImageLayer::CopyReferencedContent(ZavoLayer* source, bool external)
+{
+    if (external && source->LayerType() == LT_IMAGE)
+        TakePictureOf(*static_cast<ImageLayer*>(source));
+    return ZavoLayer::CopyReferencedContent(source, external);
+}
+
+void ImageLayer::TakePictureOf(const ImageLayer& source)
+{
+    if (!Same(source.fImagePath, fImagePath) || !Same(source.fPSDLayerIdentifier, fPSDLayerIdentifier)) {
+        fImagePath = source.fImagePath;
+        fPSDLayerIdentifier = source.fPSDLayerIdentifier;
+        fWidth = source.fWidth;
+        fHeight = source.fHeight;
+        fPSDLayerBounds = source.fPSDLayerBounds;
+        fPSDLayerTranslation = source.fPSDLayerTranslation;
+        FreeImage();
+    }
+    fImageCropped = source.fImageCropped;
+    fCroppingBounds = source.fCroppingBounds;
+}
+
+// ---- Export suitability ---------------------------------------------------------------------
+
+// Not suitable exactly when the picture warps with bones (parent bone -3) and a
+// bone layer that bends it (its parent, or a higher one whose bones reach
+// grandchildren) has bones. A particle layer stops the walk unless this layer
+// is its base, and so does an ancestor bound to a bone of its own.
+bool ImageLayer::OptimizedForSWF()
+{
+    if (!ZavoLayer::OptimizedForSWF())
+        return false;
+    for (GroupLayer* a = fParent; a; a = a->Parent()) {
+        const int type = a->LayerType();
+        if (type == LT_PARTICLE) {
+            if (!a->UsesBaseAsSource() || a->CountLayers() == 0 || a->Layer(0) != this)
+                return true;
+        } else if (type == LT_BONE || type == LT_SWITCH) {
+            auto* bones = static_cast<BoneLayer*>(a);
+            if (bones->fSkeleton.CountBones() > 0) {
+                if (a == fParent || bones->IsGrandpaBone())
+                    return fParentBone != -3;
+                return true;
+            }
+        }
+        if (a->LayerParentBone() != -1)
+            return true;
+    }
+    return true;
 }
 
 // ---- Name of a layer that shows a Photoshop layer -------------------------------------------
@@ -613,7 +655,7 @@ TrackingPoint* ImageLayer::AddTrackingPoint(PF_Vector2 at, int frame)
     point->fAnimPos.SetKeyInterp(start, TrackingPoint::kLinearInterpolation, -1.0f, -1.0f);
     point->fAnimPos.SetValue(0, at);
     point->fAnimPos.SetCurFrame(start, kMuteIgnored);
-    const std::string name = DefaultText("/Layers/ImageLayer/TrackPoint=TrackPoint ").Buffer() +
+    const std::string name = std::string(PF_AlertString("/Layers/ImageLayer/TrackPoint=TrackPoint ")) +
                              std::to_string(fTrackingPoints.size() + 1);
     point->SetName(name.c_str());
     point->BeginTracking(start, point->fLastFrame);

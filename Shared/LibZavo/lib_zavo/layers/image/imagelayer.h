@@ -101,6 +101,8 @@ public:
     void MediaModifiedAtPath(const PF_Path& path) override;
     void SetName(const char* name) override;
     bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;
+    // False also when a bone layer that bends the picture with its bones has any.
+    bool OptimizedForSWF() override;
     // The layer's name, or the name of the Photoshop layer it shows while it has none.
     PF_String DisplayName() const;
 
@@ -247,6 +249,7 @@ public:
 protected:
     ImageLayer(const ImageLayer& other);
     int LoopingMovieLength() override;
+    bool CopyReferencedContent(ZavoLayer* source, bool external) override;
 
 private:
     // Loading (imagelayer_load.cpp).
@@ -269,6 +272,8 @@ private:
     bool PreparePSDLayer(ZavoDoc* doc);
     bool DecodePreparedPSDLayer();
     void FreeImage();
+    // The picture and crop of a referenced image layer.
+    void TakePictureOf(const ImageLayer& source);
     // Reads movie frame `index` into the shown pixels, with the premultiplied and
     // toon conversions. A frame that cannot be had (a deleted sequence file) keeps
     // the pixels shown before; false then.

@@ -439,7 +439,7 @@ void ImageLayer::DrawCanvasSmartWarp(ZavoDoc* doc, XGraphics* g, MeshLayer& warp
     toImage.Invert();
     toImage.Multiply(vector);
     const PF_Matrix screen = g->CurrentTransform();
-    const float w = std::max(fWidth, 0.01f), h = std::max(fHeight, 0.01f);
+    const float w = SmartWarpExtent(fWidth), h = SmartWarpExtent(fHeight);
     const float minX = -fWidth / 2.0f, minY = -fHeight / 2.0f;
     auto put = [&](int slot, PF_Vector2 rest, PF_Vector2 now) {
         const PF_Vector2 texture = ProjectPoint(toImage, rest);

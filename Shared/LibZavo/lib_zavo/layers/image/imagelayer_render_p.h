@@ -32,6 +32,13 @@ inline PF_Vector2 ThroughWarpMatrix(const PF_Matrix& matrix, PF_Vector2 p)
                       std::clamp((q[1] * p.x + q[5] * p.y + q[9] + q[13]) * k, -kFar, kFar));
 }
 
+// A side of the picture as the smart warp divides by it: only a side too small
+// to divide by stands in as 0.01; a narrow picture keeps its own width.
+inline float SmartWarpExtent(float side)
+{
+    return side < 1e-6f ? 0.01f : side;
+}
+
 inline int RoundHalfAway(float v)
 {
     return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);

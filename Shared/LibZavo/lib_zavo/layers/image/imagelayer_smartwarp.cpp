@@ -196,7 +196,7 @@ void ImageLayer::DrawSmartWarp(ZavoDoc* doc, MeshLayer& warp, ImageGridRun& run,
 {
     const bool moved = warp.ApplyBoneWarp(doc, true);
     M_Mesh& mesh = warp.fMesh;
-    WarpPainter painter{run, filler, PF_Matrix(), PF_BBox(), std::max(fWidth, 0.01f), std::max(fHeight, 0.01f)};
+    WarpPainter painter{run, filler, PF_Matrix(), PF_BBox(), SmartWarpExtent(fWidth), SmartWarpExtent(fHeight)};
     // The whole picture, whatever the crop says.
     painter.bounds.fMin = PF_Vector3(-fWidth / 2.0f, -fHeight / 2.0f, 0.0f);
     painter.bounds.fMax = PF_Vector3(fWidth / 2.0f, fHeight / 2.0f, 0.0f);

@@ -157,7 +157,7 @@ private:
     void PickSoftware(Pipeline& p, XGraphics* g, int face);
     void PickOpenGL(Pipeline& p, XGraphics* g, int face);
     static void ReadPickDepths(XGraphics* g, std::vector<float>* depths);
-    void DrawOverlay(const Pipeline& p, XGraphics* g, ZavoLayer* activeLayer, int quality);
+    void DrawOverlay(const Pipeline& p, XGraphics* g, int quality);
     int PolygonMode(const Pipeline& p, const M_Face3D& face) const;
     float CornerShade(const Pipeline& p, const M_Face3D& face, int corner) const;
     void FillFacePoly(const Pipeline& p, const M_Face3D& face, PF_poly* poly) const;

@@ -6,6 +6,7 @@
 #include "mesh3dlayer.h"
 
 #include "mesh3dlayer_pipeline_p.h"
+#include "canvasoverlay.h"
 #include "pf_raster3d.h"
 #include "pf_texturecache.h"
 #include "pf_textureobject.h"
@@ -53,8 +54,9 @@ unsigned int MaskDrawMode(int masking, bool* clearFirst)
 
 }  // namespace
 
-// Draw mode 2: the mesh points, and the origin marker of the layer being edited.
-void Mesh3DLayer::DrawOverlay(const Pipeline& p, XGraphics* g, ZavoLayer* activeLayer, int quality)
+// Draw mode 2: the mesh points, and the origin marker where the overlay shows
+// (the layer being edited, or a child of it while neither fills nor strokes show).
+void Mesh3DLayer::DrawOverlay(const Pipeline& p, XGraphics* g, int quality)
 {
     const bool smoothing = g->fSmoothing;
     if (quality & LDQ_WIREFRAME) {
@@ -64,18 +66,8 @@ void Mesh3DLayer::DrawOverlay(const Pipeline& p, XGraphics* g, ZavoLayer* active
             g->DrawMarker(q.x, q.y, q.z);
         }
     }
-    const bool shown = (fQualityFlags & LDQ_WIREFRAME) != 0 || activeLayer == this;
-    if ((ZavoGlobals::QualityFlags & LDQ_WIREFRAME) && shown) {
-        g->SetSmoothing(true);
-        g->SetColor(ZavoGlobals::InacCol);
-        const float ox = fOrigin.x, oy = fOrigin.y;
-        g->DrawLine(ox - 0.1f, oy, ox + 0.1f, oy);
-        g->DrawLine(ox + 0.1f, oy, ox + 0.08f, oy + 0.02f);
-        g->DrawLine(ox + 0.1f, oy, ox + 0.08f, oy - 0.02f);
-        g->DrawLine(ox, oy - 0.1f, ox, oy + 0.1f);
-        g->DrawLine(ox, oy + 0.1f, ox + 0.02f, oy + 0.08f);
-        g->DrawLine(ox, oy + 0.1f, ox - 0.02f, oy + 0.08f);
-    }
+    if (CanvasOverlay::Shows(*this))
+        CanvasOverlay::DrawOriginMarker(g, fOrigin);
     g->SetSmoothing(smoothing);
 }
 
@@ -279,7 +271,7 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerD
     const bool drawsMesh = drawMode != kDrawOverlay && drawMode != kDrawNothing && drawMode != kDrawHidden &&
                            drawMode != kDrawInactive;
     if (drawMode == kDrawOverlay)
-        DrawOverlay(p, g, activeLayer, quality);
+        DrawOverlay(p, g, quality);
     if (drawMode == kDrawHidden || drawMode == kDrawInactive)
         g->SetSmoothing(g->fSmoothing);  // hands the context's own setting to its backend again
     if (drawsMesh) {

@@ -671,3 +671,34 @@ TEST(ImageLayerRender, RenderManagersDrawImageLayersAlike)
     ASSERT_EQ(PF_ImageIo::LoadImage(single.File(names[1]).c_str(), &frame, 0, false), 0);
     EXPECT_EQ(PixelAt(frame, kWidth / 2, kHeight / 2), PF_image::PixelValue32(rgb_color{60, 200, 30, 255}));
 }
+
+// A picture narrower than a hundredth of the frame's half height (here 3 of
+// 2000 pixels) still maps whole onto a warp quad that stands where it does.
+TEST(ImageLayerRender, ANarrowPictureMapsWholeOntoItsSmartWarp)
+{
+    ScratchFolder folder;
+    const std::string path = WritePicture(folder, "narrow.png", 3, 400);
+    struct Tall {
+        explicit Tall(const std::string& picture)
+        {
+            doc.fWidth = 40;
+            doc.fHeight = 2000;
+            layer = new ImageLayer;
+            doc.AddLayer(layer);
+            layer->fSamplingMode = 0;
+            layer->SetSourceImage(picture.c_str());
+        }
+        ZavoDoc doc;
+        ImageLayer* layer;
+    };
+    Tall warped(path), plain(path);
+    ASSERT_LT(warped.layer->fWidth, 0.01f);
+    warped.layer->fDistortionMeshLayer =
+        AddWarpQuad(warped.doc, warped.layer->fWidth / 2, warped.layer->fHeight / 2, 0.0f);
+    warped.doc.SetCurFrame(1, false, kMuteHonoured);
+    plain.doc.SetCurFrame(1, false, kMuteHonoured);
+    PF_BaseImage a, b;
+    RenderLayer(warped.doc, warped.layer, a, false, false);
+    RenderLayer(plain.doc, plain.layer, b, false, false);
+    EXPECT_LT(DifferingPixels(a, b), 3 * 400 / 20);
+}

@@ -1,8 +1,10 @@
 // The image and audio layers' records, both document forms, channels and media
 // bookkeeping.
 #include "imagelayertestsupport.h"
+#include "bonelayer.h"
 #include "grouplayer.h"
 #include "pf_alert.h"
+#include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_handler.h"
 #include "pf_mainthreadqueue.h"
@@ -843,4 +845,83 @@ TEST(ImageLayer, ReferencesShowTheSourcePictureButNeverAnAncestor)
     ref.fLayerUUID = group->UUID();
     inner->SetLayerRefInfoSilent(ref);
     EXPECT_FALSE(inner->UpdateReferencedLayer(nullptr));
+}
+
+// A layer that refers to an image layer of another document takes that
+// layer's picture and crop when it is brought up to date with it.
+TEST(ImageLayer, ReferencesToAnotherDocumentTakeItsPictureAndCrop)
+{
+    ScratchFolder folder;
+    const std::string picture = WritePicture(folder, "other.png", 24, 16);
+    const std::string sourcePath = folder.File("source.zavo");
+    std::string uuid;
+    {
+        ZavoDoc other;
+        auto* source = new ImageLayer;
+        other.AddLayer(source);
+        source->SetSourceImage(picture.c_str());
+        PF_BBox crop;
+        crop.fMin = PF_Vector3(0.25f, 0.0f, 0.0f);
+        crop.fMax = PF_Vector3(0.75f, 1.0f, 0.0f);
+        source->SetCroppingBounds(crop);
+        uuid = source->UUID();
+        other.SetPath(sourcePath.c_str());
+        ASSERT_EQ(other.Save(sourcePath.c_str(), PF_DocumentFormat::TypeForPath(sourcePath.c_str()), nullptr, false,
+                             nullptr, 0, true, false),
+                  0);
+    }
+    ZavoDoc doc;
+    auto* layer = new ImageLayer;
+    doc.AddLayer(layer);
+    layer->fImagePath = PF_Path("/media/old.png");
+    ZavoLayerRef ref;
+    ref.fDocPath = PF_Path(sourcePath.c_str());
+    ref.fLayerUUID = uuid.c_str();
+    layer->SetLayerRefInfoSilent(ref);
+    ZavoLayerRefSyncOptions options;
+    layer->UpdateReferencedLayer(&options);
+    EXPECT_STREQ(layer->fImagePath.Buffer(), picture.c_str());
+    EXPECT_TRUE(layer->fImageCropped);
+    EXPECT_FLOAT_EQ(layer->CroppingBounds().fMin.x, 0.25f);
+}
+
+// A picture suits plain vector export unless a bone layer with bones bends it:
+// its parent, or a higher one whose bones reach grandchildren.
+TEST(ImageLayer, OnlyPicturesBentByBonesAreUnsuitedToFlatExport)
+{
+    enum class Between { kNothing, kGroup, kParticles };
+    const struct {
+        const char* what;
+        bool bones;
+        bool grandpa;
+        Between between;
+        int parentBone;
+        bool suited;
+    } cases[] = {
+        {"warped by its parent's bones", true, true, Between::kNothing, -3, false},
+        {"bound to no bone", true, true, Between::kNothing, -1, true},
+        {"a bone layer without bones", false, true, Between::kNothing, -3, true},
+        {"through a group, grandchildren bent", true, true, Between::kGroup, -3, false},
+        {"through a group, grandchildren not bent", true, false, Between::kGroup, -3, true},
+        {"a particle template", true, true, Between::kParticles, -3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoDoc doc;
+        auto* rig = static_cast<BoneLayer*>(ZavoLayerFactory::createObject("BoneLayer"));
+        doc.AddLayer(rig);
+        rig->SetGrandpaBone(c.grandpa);
+        if (c.bones)
+            rig->fSkeleton.AddBone(0);
+        GroupLayer* parent = rig;
+        if (c.between != Between::kNothing) {
+            parent = static_cast<GroupLayer*>(
+                ZavoLayerFactory::createObject(c.between == Between::kGroup ? "GroupLayer" : "ParticleLayer"));
+            rig->AddLayer(parent);
+        }
+        auto* picture = new ImageLayer;
+        parent->AddLayer(picture);
+        picture->SetLayerParentBone(c.parentBone);
+        EXPECT_EQ(picture->OptimizedForSWF(), c.suited);
+    }
 }

@@ -3,9 +3,12 @@
 // buffer, shading, edges, subdivision, hatching and picking.
 #include "mesh3dlayer.h"
 
+#include "grouplayer.h"
 #include "pf_imageops.h"
 #include "pf_raster3d.h"
+#include "switchlayer.h"
 #include "xgraphics.h"
+#include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavorenderoptions.h"
 
@@ -624,4 +627,66 @@ TEST(Mesh3DCanvas, DrawModesAndThinning)
         for (int x = 0; x < kW; ++x)
             marked += target.fPixels[y * target.fRowBytes + x * 4 + 2] == 200;
     EXPECT_GT(marked, 0);
+}
+
+// The overlay's origin cross shows for the layer being edited: the document's
+// current layer, the active child of a current frame-by-frame switch layer,
+// or, while neither fills nor strokes show, a child of the current layer.
+TEST(Mesh3DCanvas, TheOriginCrossShowsWhereTheOverlayShows)
+{
+    enum class Current { kLayer, kParent, kFrameByFrameSwitch, kPlainSwitch };
+    const struct {
+        const char* what;
+        Current current;
+        int quality;
+        bool shown;
+    } cases[] = {
+        {"the layer itself", Current::kLayer, LDQ_WIREFRAME | LDQ_FILLS, true},
+        {"without paths shown", Current::kLayer, LDQ_FILLS, false},
+        {"its group, fills shown", Current::kParent, LDQ_WIREFRAME | LDQ_FILLS, false},
+        {"its group, paths only", Current::kParent, LDQ_WIREFRAME, true},
+        {"a frame-by-frame switch showing it", Current::kFrameByFrameSwitch, LDQ_WIREFRAME | LDQ_FILLS, true},
+        {"a plain switch showing it", Current::kPlainSwitch, LDQ_WIREFRAME | LDQ_FILLS, false},
+    };
+    const int savedQuality = ZavoGlobals::QualityFlags;
+    const rgb_color savedInac = ZavoGlobals::InacCol;
+    ZavoGlobals::InacCol = kRed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZavoDoc doc;
+        doc.fWidth = kW;
+        doc.fHeight = kH;
+        const bool switched = c.current == Current::kFrameByFrameSwitch || c.current == Current::kPlainSwitch;
+        GroupLayer* parent = switched ? static_cast<GroupLayer*>(SwitchLayer::newSwitchLayer()) : new GroupLayer;
+        parent->fQualityFlags = 0;
+        doc.AddLayer(parent);
+        auto* layer = new Mesh3DLayer;
+        parent->AddLayer(layer);
+        if (switched)
+            static_cast<SwitchLayer*>(parent)->SetFBFLayer(c.current == Current::kFrameByFrameSwitch);
+        doc.SetSelLayer(c.current == Current::kLayer ? static_cast<ZavoLayer*>(layer) : parent, false, false);
+        ZavoGlobals::QualityFlags = c.quality;
+        layer->fQualityFlags = LDQ_FILLS | LDQ_OUTLINES;  // no construction curves of its own
+
+        PF_BaseImage target;
+        ASSERT_EQ(target.Initialize(kW, kH, 32), 0);
+        PF_ImageOps::Clear(&target, rgb_color{255, 255, 255, 255});
+        XGraphics g;
+        g.SetViewMode(2);
+        ASSERT_EQ(g.AttachToImage(&target), 0);
+        g.ResetTransformMatrix();
+        g.BeginDraw();
+        ZavoLayerDrawMode mode = Mesh3DLayer::kDrawOverlay;
+        ZavoDrawStatus status = 0;
+        layer->DrawMe(&doc, &g, &target, &mode, doc.SelLayer(), &status, nullptr);
+        int red = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint8_t* p = target.fPixels + y * target.fRowBytes + x * 4;
+                red += p[1] > 200 && p[2] < 100 && p[3] < 100;
+            }
+        EXPECT_EQ(red > 0, c.shown) << red << " red pixels";
+    }
+    ZavoGlobals::QualityFlags = savedQuality;
+    ZavoGlobals::InacCol = savedInac;
 }
