@@ -34,4 +34,7 @@ struct ZavoLayerChannel {
     void ResetOutputs();
     // Neither selection-based nor "All Channels": walks over all channels visit it.
     bool TakesPartInWalks() const;
+    // The localised text of a "key path=English default" request, from the
+    // application's string tables once it has them.
+    static PF_String Text(const char* keyAndDefault);
 };
