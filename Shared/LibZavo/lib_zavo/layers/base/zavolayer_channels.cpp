@@ -91,6 +91,7 @@ void ZavoLayerChannel::ResetOutputs()
 {
     channelID = 0;
     icon = nullptr;
+    iconInKeySelectionColour = false;
     name = "";
     groupName = "";
     lastInGroup = false;

@@ -13,6 +13,7 @@ struct ZavoLayerChannel {
 
     int32_t channelID = 0;     // stable across layer classes
     const char* icon = nullptr;  // resource image name; not owned
+    bool iconInKeySelectionColour = false;  // the icon is tinted like selected keys
     PF_String name;              // display name
     PF_String groupName;         // display name of the entry's group
     bool lastInGroup = false;

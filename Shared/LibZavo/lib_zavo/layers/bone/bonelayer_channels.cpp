@@ -272,6 +272,7 @@ void BoneLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool visibleOn
     info->graphable = !(row.flags & kNotGraphable);
     info->isAngle = row.flags & kAngle;
     info->selectionBased = row.flags & kSelection;
+    info->iconInKeySelectionColour = info->selectionBased;  // rows 14 to 25
     info->showsOnOff = row.flags & kSpans;
     info->clickEditable = !(row.flags & kNoKeyOnClick);
     info->singleChannel = !(row.flags & kDoubleHeight);

@@ -268,6 +268,7 @@ void MeshLayer::GetChannelInfo(int row, ZavoLayerChannel* info, bool skipHidden)
         info->groupName = ZavoLayerChannel::Text(entry.group);
     }
     info->selectionBased = entry.flags & kSelection;
+    info->iconInKeySelectionColour = info->selectionBased;
     info->graphable = !(entry.flags & kNotGraphable);
     info->lastInGroup = entry.flags & kGroupEnd;
     if (entry.flags & kSeparable)
