@@ -154,17 +154,25 @@ void TimelineWnd::LoadImages()
     fDimensionImages[2] = Picture("lib_zavo/dimension_z", false);
 }
 
-const PF_image* TimelineWnd::Picture(const char* name, bool recolor)
+const PF_image* TimelineWnd::Picture(const char* name, bool recolor, const rgb_color* tint)
 {
     if (!name || !PF_App::gApp)
         return nullptr;
-    auto [slot, added] = fPictures.try_emplace(std::string(name) + (recolor ? "*" : ""));
+    std::string key = std::string(name) + (recolor ? "*" : "");
+    if (recolor && tint)  // a changed colour makes an image of its own
+        key += "@" + std::to_string(tint->r) + "," + std::to_string(tint->g) + "," + std::to_string(tint->b);
+    auto [slot, added] = fPictures.try_emplace(key);
     if (added) {
         auto image = std::make_unique<PF_BaseImage>();
-        if (PF_App::gApp->LoadResourceImage(name, recolor, image.get(), nullptr))
+        if (PF_App::gApp->LoadResourceImage(name, recolor, image.get(), recolor ? tint : nullptr))
             slot->second = std::move(image);
     }
     return slot->second.get();
+}
+
+const PF_image* TimelineWnd::RowIcon(const ZavoLayerChannel& info)
+{
+    return Picture(info.icon, true, info.iconInKeySelectionColour ? &ZavoGlobals::KeySelCol : nullptr);
 }
 
 void TimelineWnd::ComputeGeometry()

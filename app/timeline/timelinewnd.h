@@ -89,8 +89,11 @@ public:
     int BackingScale() const;
 
     // A resource image of the panel, loaded once; null when it is missing
-    // (the panel then draws without it).
-    const PF_image* Picture(const char* name, bool recolor);
+    // (the panel then draws without it). A tint recolours it towards that colour.
+    const PF_image* Picture(const char* name, bool recolor, const rgb_color* tint = nullptr);
+    // A channel row's icon: recoloured like the interface's icons, and in the
+    // key-selection colour for the rows of selected items.
+    const PF_image* RowIcon(const ZavoLayerChannel& info);
 
     // --- Menus and shortcuts (timelinewnd_menus.cpp) ---
     void BuildMenus();

@@ -220,7 +220,7 @@ std::string TimelineWnd::HoverText(PF_Point where, int* wrapWidth)
     TimelineChannelData& data = *Row(row);
     const int id = data.ChannelID();
     if (fMode != 3 && where.x >= 0 && where.x <= lw - 3 && where.y >= k.top + fRowHeight && where.y <= k.bottom) {
-        const PF_image* icon = Picture(data.fInfo.icon, false);
+        const PF_image* icon = RowIcon(data.fInfo);
         if (where.x > (icon ? icon->fWidth : 0) + 4 && id != 10107 && id != 10109)
             return data.fMuteState != 0 ? TimelineText("/Windows/Timeline/UnmuteChannel=Un-Mute Channel")
                                         : TimelineText("/Windows/Timeline/MuteChannel=Mute Channel");

@@ -645,7 +645,7 @@ void TimelineWnd::DrawLabelColumn(PF_Graphics* g, const PF_Rect& k)
                     canvas.FillRect(PF_Rect(0, y, 23, y + 16));
                 }
             }
-            const PF_image* icon = Picture(row.fInfo.icon, false);
+            const PF_image* icon = RowIcon(row.fInfo);
             const int iconWidth = icon ? icon->fWidth : 16, iconHeight = icon ? icon->fHeight : 16;
             if (icon)
                 canvas.Image(icon, 0, y, row.fInfo.icon);

@@ -173,7 +173,7 @@ bool TimelineWnd::PressLabelColumn(PF_Point where, int button, bool doubleClick)
         ChannelRightClick(where, r);
         return true;
     }
-    const PF_image* icon = Picture(row.fInfo.icon, false);
+    const PF_image* icon = RowIcon(row.fInfo);
     const int iconWidth = icon ? icon->fWidth : 0;
     if (where.x > iconWidth + 4) {
         MuteChannel(r, row.fMuteState == 0);

@@ -1,6 +1,7 @@
 // Painting the timeline: the ruler, the markers and hidden-frame tints, the
 // rows in the channels mode, the key glyphs, and the quick playback form.
 #include "animstring.h"
+#include "bonelayer.h"
 #include "pf_labellayercolor.h"
 #include "pf_scrollbar.h"
 #include "timelinekeyglyphs.h"
@@ -472,4 +473,46 @@ TEST_F(TimelineDrawTest, APanelTooSmallForItsRowsAreaStillDraws)
             EXPECT_GE(fPanel->fWaveformLen, 1024);
         }
     }
+}
+
+// Row icons are recoloured like the interface's icons; the rows of selected
+// points and bones take the key-selection colour instead of the highlight.
+TEST_F(TimelineDrawTest, ChannelIconsTakeTheKeySelectionColourOnSelectedRowsOnly)
+{
+    const rgb_color savedText = PF_ColorOps::Text, savedHighlight = PF_ColorOps::HighlightColor;
+    const bool savedColorize = PF_ColorOps::ColorizeIcons;
+    PF_ColorOps::Text = PF_ColorOps::RgbColor(0, 0, 0);
+    PF_ColorOps::HighlightColor = PF_ColorOps::RgbColor(0, 0, 255);
+    PF_ColorOps::ColorizeIcons = true;
+    ZavoGlobals::KeySelCol = PF_ColorOps::RgbColor(255, 0, 0);
+    MakePanel();
+    BoneLayer bones;
+    const struct {
+        ZavoLayer* layer;
+        int row;
+        bool keySelection;
+    } cases[] = {{fLayer, 13, true}, {fLayer, 2, false}, {&bones, 15, true}, {&bones, 3, false}};
+    for (const auto& c : cases) {
+        ZavoLayerChannel info;
+        c.layer->GetChannelInfo(c.row, &info, false);
+        SCOPED_TRACE(info.icon);
+        const PF_image* icon = fPanel->RowIcon(info);
+        ASSERT_NE(icon, nullptr);
+        int red = 0, blue = 0, grey = 0;
+        for (int y = 0; y < icon->fHeight; ++y)
+            for (int x = 0; x < icon->fWidth; ++x) {
+                const uint8_t* p = icon->PixelAddress(x, y);
+                if (p[0] == 0)
+                    continue;
+                red += p[1] > 0 && p[2] == 0 && p[3] == 0;
+                blue += p[3] > 0 && p[1] == 0 && p[2] == 0;
+                grey += p[1] > 0 && p[1] == p[2] && p[2] == p[3];
+            }
+        EXPECT_EQ(grey, 0);  // every grey of the artwork is recoloured
+        EXPECT_GT(c.keySelection ? red : blue, 0);
+        EXPECT_EQ(c.keySelection ? blue : red, 0);
+    }
+    PF_ColorOps::Text = savedText;
+    PF_ColorOps::HighlightColor = savedHighlight;
+    PF_ColorOps::ColorizeIcons = savedColorize;
 }

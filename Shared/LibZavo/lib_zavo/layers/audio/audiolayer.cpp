@@ -68,13 +68,6 @@ constexpr ChannelRow kAudioRows[] = {
      "/Animation/Channels/AudioGroup=Audio", false, true},
 };
 
-// The English default of a "key=default" text.
-PF_String DefaultText(const char* keyAndDefault)
-{
-    const char* equals = std::strchr(keyAndDefault, '=');
-    return PF_String(equals ? equals + 1 : keyAndDefault);
-}
-
 }  // namespace
 
 AudioLayer::AudioLayer()
@@ -293,8 +286,8 @@ void AudioLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool includeD
         info->channelID = row.id;
         if (!info->infoOnly) {
             info->icon = row.icon;
-            info->name = DefaultText(row.name);
-            info->groupName = DefaultText(row.group);
+            info->name = ZavoLayerChannel::Text(row.name);
+            info->groupName = ZavoLayerChannel::Text(row.group);
         }
         info->graphable = row.graphable;
         info->lastInGroup = row.lastInGroup;

@@ -3,6 +3,7 @@
 // reference updates without knowing the layer's class.
 #include "zavolayer.h"
 
+#include "pf_alert.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -72,14 +73,6 @@ const Entry kEntries[ZavoLayer::kNumBaseChannels] = {
     {10134, "/Animation/Channels/CameraPanTilt=Camera Pan/Tilt", kCameraGroup, "lib_zavo/channel_camera_pantilt", kSeparable | kAngle | kLastInGroup, 1},
 };
 
-// The model has no string tables of its own: the English text after "=" serves
-// until the application's tables are reachable from it.
-PF_String DefaultText(const char* keyPath)
-{
-    const char* text = keyPath ? std::strchr(keyPath, '=') : nullptr;
-    return PF_String(text ? text + 1 : "");
-}
-
 bool IsDocumentEntry(int id)
 {
     return id >= ZavoLayerChannel::kFirstDocumentID && id <= ZavoLayerChannel::kLastDocumentID;
@@ -87,10 +80,18 @@ bool IsDocumentEntry(int id)
 
 }  // namespace
 
+PF_String ZavoLayerChannel::Text(const char* keyAndDefault)
+{
+    if (!keyAndDefault || !*keyAndDefault)
+        return PF_String();  // an entry without a heading
+    return PF_String(PF_AlertString(keyAndDefault));
+}
+
 void ZavoLayerChannel::ResetOutputs()
 {
     channelID = 0;
     icon = nullptr;
+    iconInKeySelectionColour = false;
     name = "";
     groupName = "";
     lastInGroup = false;
@@ -140,8 +141,8 @@ void ZavoLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool includeDe
     info->channelID = entry.id;
     if (!info->infoOnly) {
         info->icon = entry.icon;
-        info->name = DefaultText(entry.name);
-        info->groupName = DefaultText(entry.group);
+        info->name = ZavoLayerChannel::Text(entry.name);
+        info->groupName = ZavoLayerChannel::Text(entry.group);
     }
     info->isMarkers = entry.flags & kMarkers;
     info->lastInGroup = entry.flags & kLastInGroup;

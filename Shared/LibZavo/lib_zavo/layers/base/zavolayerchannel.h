@@ -13,6 +13,7 @@ struct ZavoLayerChannel {
 
     int32_t channelID = 0;     // stable across layer classes
     const char* icon = nullptr;  // resource image name; not owned
+    bool iconInKeySelectionColour = false;  // the icon is tinted like selected keys
     PF_String name;              // display name
     PF_String groupName;         // display name of the entry's group
     bool lastInGroup = false;
@@ -34,4 +35,7 @@ struct ZavoLayerChannel {
     void ResetOutputs();
     // Neither selection-based nor "All Channels": walks over all channels visit it.
     bool TakesPartInWalks() const;
+    // The localised text of a "key path=English default" request, from the
+    // application's string tables once it has them.
+    static PF_String Text(const char* keyAndDefault);
 };

@@ -93,10 +93,16 @@ const char* const kTagIcons[BoneLayer::kTagCount][3] = {
 };
 const char* const kTagPartWords[3] = {"Bone Angle", "Bone Translation", "Bone Scale"};
 
-PF_String DefaultText(const char* keyPath)
+// "/Animation/Channels/CadetBlueBoneAngle=Cadet Blue Bone Angle": the key runs
+// the words of the default together.
+std::string TagRowRequest(int tag, int part)
 {
-    const char* text = std::strchr(keyPath, '=');
-    return PF_String(text ? text + 1 : "");
+    const std::string text = std::string(kTagWords[tag - 1]) + " " + kTagPartWords[part];
+    std::string key = "/Animation/Channels/";
+    for (char c : text)
+        if (c != ' ')
+            key += c;
+    return key + "=" + text;
 }
 
 // The part channels of the consolidated rows, by sub mod 12.
@@ -250,10 +256,8 @@ void BoneLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool visibleOn
         info->subChannelCount = fTagBoneCounts[static_cast<size_t>(tag - 1)];
         if (!info->infoOnly) {
             info->icon = kTagIcons[tag - 1][part];
-            info->name = PF_String(kTagWords[tag - 1]);
-            info->name += " ";
-            info->name += kTagPartWords[part];
-            info->groupName = DefaultText(kColoredGroup);
+            info->name = ZavoLayerChannel::Text(TagRowRequest(tag, part).c_str());
+            info->groupName = ZavoLayerChannel::Text(kColoredGroup);
         }
         return;
     }
@@ -261,13 +265,14 @@ void BoneLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool visibleOn
     info->channelID = row.id;
     if (!info->infoOnly) {
         info->icon = row.icon;
-        info->name = DefaultText(row.name);
-        info->groupName = DefaultText(row.group);
+        info->name = ZavoLayerChannel::Text(row.name);
+        info->groupName = ZavoLayerChannel::Text(row.group);
     }
     info->isMarkers = row.flags & kMarkers;
     info->graphable = !(row.flags & kNotGraphable);
     info->isAngle = row.flags & kAngle;
     info->selectionBased = row.flags & kSelection;
+    info->iconInKeySelectionColour = info->selectionBased;  // rows 14 to 25
     info->showsOnOff = row.flags & kSpans;
     info->clickEditable = !(row.flags & kNoKeyOnClick);
     info->singleChannel = !(row.flags & kDoubleHeight);

@@ -486,12 +486,6 @@ const GroupEntry kGroupEntries[] = {
      "lib_zavo/channel_physics", true},
 };
 
-PF_String TextAfterKey(const char* keyPath)
-{
-    const char* text = std::strchr(keyPath, '=');
-    return PF_String(text ? text + 1 : keyPath);
-}
-
 }  // namespace
 
 int GroupLayer::NumChannels()
@@ -511,8 +505,8 @@ void GroupLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool includeD
     info->showsOnOff = entry.showsOnOff;
     if (!info->infoOnly) {
         info->icon = entry.icon;
-        info->name = TextAfterKey(entry.name);
-        info->groupName = TextAfterKey(entry.group);
+        info->name = ZavoLayerChannel::Text(entry.name);
+        info->groupName = ZavoLayerChannel::Text(entry.group);
     }
 }
 

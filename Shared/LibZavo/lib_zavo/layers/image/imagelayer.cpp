@@ -703,9 +703,9 @@ void ImageLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool includeD
     info->channelID = selected ? kTrackingPositionsID : kTrackingPointsID;
     if (!info->infoOnly) {
         info->icon = selected ? "lib_zavo/channel_tracking_point_sel" : "lib_zavo/channel_tracking_point";
-        info->name = DefaultText(selected ? "/Animation/Channels/SelectedTrackingPoint=Selected Tracking Point"
+        info->name = ZavoLayerChannel::Text(selected ? "/Animation/Channels/SelectedTrackingPoint=Selected Tracking Point"
                                           : "/Animation/Channels/MotionTracking=Motion Tracking");
-        info->groupName = DefaultText("/Animation/Channels/TrackingPointsGroup=Tracking Points");
+        info->groupName = ZavoLayerChannel::Text("/Animation/Channels/TrackingPointsGroup=Tracking Points");
     }
     if (!selected) {
         info->subChannelCount = CountTrackingPoints();

@@ -19,12 +19,6 @@ constexpr int kRunningTrackIndex = 2;
 constexpr int kOwnRows = 1;  // the running track, before the group's rows 2 and 3
 constexpr int kExportSVG = 7;
 
-PF_String TextAfterKey(const char* keyPath)
-{
-    const char* text = std::strchr(keyPath, '=');
-    return PF_String(text ? text + 1 : keyPath);
-}
-
 }  // namespace
 
 // --- Records ---
@@ -213,8 +207,8 @@ void ParticleLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool inclu
     info->channelID = kRunningTrackID;
     if (!info->infoOnly) {
         info->icon = "lib_zavo/channel_particle";
-        info->name = TextAfterKey("/Animation/Channels/ParticlesOnOff=Particles On/Off");
-        info->groupName = TextAfterKey("/Animation/Channels/ParticlesGroup=Particles");
+        info->name = ZavoLayerChannel::Text("/Animation/Channels/ParticlesOnOff=Particles On/Off");
+        info->groupName = ZavoLayerChannel::Text("/Animation/Channels/ParticlesGroup=Particles");
     }
 }
 

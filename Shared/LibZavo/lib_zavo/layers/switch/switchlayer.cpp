@@ -13,12 +13,6 @@ namespace {
 constexpr int kSwitchChannelIndex = 2;
 constexpr int kSwitchChannelID = 10113;
 
-PF_String TextAfterKey(const char* keyPath)
-{
-    const char* text = std::strchr(keyPath, '=');
-    return PF_String(text ? text + 1 : keyPath);
-}
-
 }  // namespace
 
 SwitchLayer::~SwitchLayer()
@@ -94,8 +88,8 @@ void SwitchLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool include
     info->channelID = kSwitchChannelID;
     if (!info->infoOnly) {
         info->icon = "lib_zavo/channel_switch";
-        info->name = TextAfterKey("/Animation/Channels/Switch=Switch Layer");
-        info->groupName = TextAfterKey("/Animation/Channels/SwitchGroup=Switch");
+        info->name = ZavoLayerChannel::Text("/Animation/Channels/Switch=Switch Layer");
+        info->groupName = ZavoLayerChannel::Text("/Animation/Channels/SwitchGroup=Switch");
     }
     info->graphable = false;  // texts have no curve
 }

@@ -81,13 +81,6 @@ const Row kRows[] = {
 };
 static_assert(sizeof kRows / sizeof kRows[0] == MeshLayer::kVectorRowCount);
 
-// The model has no string tables of its own: the English text after "=" serves.
-PF_String DefaultText(const char* keyPath)
-{
-    const char* text = keyPath ? std::strchr(keyPath, '=') : nullptr;
-    return PF_String(text ? text + 1 : "");
-}
-
 // The effects of a shape's own style in channel order: fill, second fill, line.
 template <typename Visit>
 bool ForEachEffect(const M_Shape& shape, Visit visit)
@@ -271,10 +264,11 @@ void MeshLayer::GetChannelInfo(int row, ZavoLayerChannel* info, bool skipHidden)
     info->channelID = entry.id;
     if (!info->infoOnly) {
         info->icon = entry.icon;
-        info->name = DefaultText(entry.name);
-        info->groupName = DefaultText(entry.group);
+        info->name = ZavoLayerChannel::Text(entry.name);
+        info->groupName = ZavoLayerChannel::Text(entry.group);
     }
     info->selectionBased = entry.flags & kSelection;
+    info->iconInKeySelectionColour = info->selectionBased;
     info->graphable = !(entry.flags & kNotGraphable);
     info->lastInGroup = entry.flags & kGroupEnd;
     if (entry.flags & kSeparable)

@@ -1,9 +1,13 @@
 #include "zavolayer.h"
 
 #include "layertestsupport.h"
+#include "pf_alert.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -103,4 +107,58 @@ TEST(ZavoLayerChannels, WalkVisitsWhatAllChannelsLists)
     std::sort(sortedWalk.begin(), sortedWalk.end());
     std::sort(sortedList.begin(), sortedList.end());
     EXPECT_EQ(sortedWalk, sortedList);
+}
+
+namespace {
+
+// A string table that marks every text it is asked for with its whole request.
+class MarkingStringTable {
+public:
+    MarkingStringTable()
+    {
+        fPrevious = PF_SetAlertStringLookup([](const char* request) {
+            thread_local std::string text;
+            text = std::string("<") + request + ">";
+            return text.c_str();
+        });
+    }
+    ~MarkingStringTable() { PF_SetAlertStringLookup(fPrevious); }
+
+private:
+    PF_AlertStringLookup fPrevious = nullptr;
+};
+
+bool IsMarkedRequest(const PF_String& text)
+{
+    const std::string t = text.Buffer();
+    return t.size() > 3 && t.rfind("</", 0) == 0 && t.back() == '>' && t.find('=') != std::string::npos;
+}
+
+}  // namespace
+
+// The timeline shows channel names and their headings in the user's language:
+// every layer kind asks the string tables for each by its key path.
+TEST(ZavoLayerChannels, NamesAndHeadingsComeFromTheStringTables)
+{
+    const MarkingStringTable table;
+    const int kinds[] = {LT_UNKNOWN, LT_VECTOR, LT_IMAGE, LT_GROUP, LT_BONE, LT_SWITCH, LT_PARTICLE,
+                         LT_NOTE,    LT_3D,     LT_AUDIO, LT_PATCH, LT_TEXT};
+    for (const int kind : kinds) {
+        const std::unique_ptr<ZavoLayer> layer(kind == LT_UNKNOWN ? new ZavoLayer : ZavoLayer::CreateLayer(kind));
+        int named = 0;
+        for (int index = 0; index < layer->NumChannels(); ++index) {
+            ZavoLayerChannel info;
+            layer->GetChannelInfo(index, &info, false);
+            for (const PF_String* text : {&info.name, &info.groupName}) {
+                if (text->IsEmpty())
+                    continue;
+                ++named;
+                EXPECT_TRUE(IsMarkedRequest(*text)) << "kind " << kind << " row " << index << ": " << text->Buffer();
+            }
+        }
+        EXPECT_GT(named, 0) << "kind " << kind;
+    }
+    ZavoLayerChannel cadet;
+    std::unique_ptr<ZavoLayer>(ZavoLayer::CreateLayer(LT_BONE))->GetChannelInfo(32, &cadet, false);
+    EXPECT_STREQ(cadet.name.Buffer(), "</Animation/Channels/CadetBlueBoneAngle=Cadet Blue Bone Angle>");
 }
