@@ -120,6 +120,18 @@ void ExporterLayer::AddMenus()
     AddMenuBar(fMenuBar);
 }
 
+int ExporterLayer::MinimumWindowWidth()
+{
+    if (fMinimumWindowWidth == 0) {
+        // The buttons, their gaps and the margins on both sides.
+        int buttons = 0;
+        for (const PF_Button* button : fButtons)
+            buttons += button->Frame().right - button->Frame().left;
+        fMinimumWindowWidth = buttons + 119;
+    }
+    return fMinimumWindowWidth;
+}
+
 PF_Button* ExporterLayer::Button(int command) const
 {
     for (size_t i = 0; i < std::size(kToolBar); ++i)

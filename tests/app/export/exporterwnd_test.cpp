@@ -54,6 +54,8 @@ TEST(ExportQueueTableColumns, TheSavedOrderTakesThePlacesOfTheColumnsItNames)
         {"Status;Project", "Status;Format;Destination;ExportFileName;LayerComp;Project"},
         {"Format;Project;Extra", "Format;Project;Destination;ExportFileName;LayerComp;Status"},
         {"Extra;Project", "Format;Destination;ExportFileName;LayerComp;Status"},
+        {"A;B;C;D;E;F;Project;Format;Destination;ExportFileName;LayerComp;Status",
+         "Project;Format;Destination;ExportFileName;LayerComp;Status"},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(Joined(ExportQueueTable::ColumnOrder(c.saved)), c.columns) << c.saved;
@@ -150,6 +152,25 @@ TEST_F(ExporterWndTest, DraggedRowsMoveOnlyWhereTheyChangeTheOrder)
     EXPECT_FALSE(table->AcceptsRowDrop({4}, 0, true));
     EXPECT_TRUE(table->AcceptsRowDrop({4}, 1, true));
     table->fLockedRows = 0;
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, TheWindowNeverGetsNarrowerThanItsToolBar)
+{
+    ExporterWnd* window = OpenExporter();
+    PF_Point minimum, maximum;
+    window->GetMinMaxSize(&minimum, &maximum);
+    const PF_Button* last = window->Layer()->Button(ExporterWnd::kStop);
+    ASSERT_NE(last, nullptr);
+    EXPECT_GT(minimum.x, last->Frame().right + 8) << "the last button keeps its margin";
+    EXPECT_LT(minimum.x, last->Frame().right + 48) << "and the window may be as narrow as the tool bar";
+    EXPECT_EQ(minimum.y, 200);
+    // The limit stays when the play button is relabelled.
+    window->Layer()->Button(ExporterWnd::kStartPause)->SetLabel("Continue", false);
+    PF_Point again;
+    window->GetMinMaxSize(&again, &maximum);
+    EXPECT_EQ(again.x, minimum.x);
     window->CloseWhenIdle();
     ProcessEvents();
 }
