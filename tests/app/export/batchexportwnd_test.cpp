@@ -663,6 +663,28 @@ TEST_F(BatchExportWndTest, RemovingTheFirstRowWhilePausedStopsTheRunForGood)
     Close(window);
 }
 
+TEST_F(BatchExportWndTest, TheListButtonsShowTheirPicturesAndTellWhatTheyDo)
+{
+    BatchExportWnd* window = Open();
+    const struct {
+        PF_Button* button;
+        const char* picture;
+        const char* tip;
+    } kCases[] = {
+        {window->fAddFilesButton, "add_queue", "Add Files..."},
+        {window->fRemoveButton, "remove_queue", "Remove"},
+        {window->fDuplicateButton, "duplicate_queue", "Duplicate Selected Item In The List"},
+        {window->fSplitButton, "split_by_layer_comp_queue", "Split Selected Item By Layer Comp"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.picture);
+        ASSERT_NE(PF_Button::ShippedImage(c.picture), nullptr);
+        EXPECT_EQ(c.button->Image(), PF_Button::ShippedImage(c.picture));
+        EXPECT_STREQ(c.button->ToolTip().Buffer(), c.tip);
+    }
+    Close(window);
+}
+
 TEST_F(BatchExportWndTest, OnlyTheBatchProcessWindowHasTheFileMenu)
 {
     BatchExportWnd* inside = Open(false);
