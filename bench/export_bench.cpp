@@ -154,7 +154,10 @@ void RenderWithProgram(benchmark::State& state, const char* mode, int frames, co
     const std::string movie = BenchScratchFile("export_bench", std::string(niceness ? "nice" : "") + (mode + 1) + ".mp4");
     const double before = ChildrenCpuSeconds();
     LoopLoad& load = gLoopLoad[key];
-    std::vector<std::string> command = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"};
+    // "-r" runs as on a machine without a display; the progress window needs one.
+    std::vector<std::string> command = {"env"};
+    if (std::string(mode) == "-r")
+        command.insert(command.end(), {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"});
     if (niceness)
         command.insert(command.end(), {"nice", "-n", niceness});
     command.insert(command.end(), {Program(), mode, Document(), "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start",
@@ -201,13 +204,19 @@ public:
         job = fJob;
         return !fDone;
     }
-    void HeadItemEnded(bool) override { fDone = true; }
+    void HeadItemEnded(bool failed) override
+    {
+        fDone = true;
+        fFailed = failed;
+    }
+    bool Failed() const { return fFailed; }
     void Progress(const PF_String&, int, float) override {}
     void RunEnded(const std::vector<PF_String>&, bool) override {}
 
 private:
     ExportQueueJob fJob;
     bool fDone = false;
+    bool fFailed = false;
 };
 
 void BM_RenderExporterQueue(benchmark::State& state)
@@ -239,6 +248,8 @@ void BM_RenderExporterQueue(benchmark::State& state)
         done = true;
         watcher.join();
         load.cpu += sampler.Seconds();
+        if (queue.Failed())
+            state.SkipWithError("the queue's render failed");
     }
     state.counters["fps"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -338,7 +349,7 @@ int main(int argc, char** argv)
     // The loop threads hand frames on and feed the movie encoder: processor
     // time over wall time (procfs task statistics; goal at most 2 %).
     for (const auto& [name, load] : gLoopLoad)
-        if (name == "queue" && load.wall > 0)
+        if (name == "queue" && load.wall > 0 && queue > 0)
             ReportGoal("queue loop thread processor time / wall time, the movie encoder on it",
                        100.0 * load.cpu / load.wall, GoalSense::AtMost, 2.0, " %");
     for (const auto& [name, load] : gLoopLoad)

@@ -15,5 +15,6 @@ struct AnimWnd::Progress {
     float total = 0;
     bool previewChanged = false;
     Clock::time_point lastPreview{};
+    Clock::time_point lastPosted{};
     bool previewShown = false;
 };

@@ -26,9 +26,11 @@
 
 namespace {
 
-// The preview changes at most once a second; the bars as often as the main
-// thread takes them.
+// The preview changes at most once a second; the bars at most as often as a
+// screen shows them, since a fast render reports hundreds of times a second
+// and drawing each report would cost the render a good part of its time.
 constexpr auto kPreviewInterval = std::chrono::seconds(1);
+constexpr auto kBarsInterval = std::chrono::milliseconds(16);
 
 }  // namespace
 
@@ -95,6 +97,10 @@ void AnimWnd::PublishProgress(ZavoRenderMgrBase& manager, bool force)
             fProgress->cpu[i] = manager.PercentDone(i);
         fProgress->movie = manager.PercentMovieDone();
         fProgress->total = manager.PercentDone(-1);
+        const AnimWnd::Progress::Clock::time_point now = AnimWnd::Progress::Clock::now();
+        if (!force && now - fProgress->lastPosted < kBarsInterval)
+            return;
+        fProgress->lastPosted = now;
     }
     // One report waits for the main thread at a time.
     if (!fProgressPosted.exchange(true) || force)

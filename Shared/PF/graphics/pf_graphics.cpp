@@ -98,6 +98,8 @@ void PF_Graphics::ResetState()
 {
     SetColor(0, 0, 0, 255);
     SetPenWidth(1);
+    // The font is not ours: one kept from an earlier drawer may be gone by now.
+    fFont = nullptr;
     fClipRect.Set(0, 0, fImage.fWidth - 1, fImage.fHeight - 1);
     fClipImage = fImage;
     SetSmoothing(false);

@@ -766,10 +766,13 @@ void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
     if (key == PF_Key::Escape && !OpenMenus().empty())
         return;  // the release closes the menus
     PF_Layer* top = TopLayer();
-    if (PassesKeyToParent(top, key))
+    if (PassesKeyToParent(top, key)) {
+        if (std::find(fKeysHeldInParent.begin(), fKeysHeldInParent.end(), key) == fKeysHeldInParent.end())
+            fKeysHeldInParent.push_back(key);
         fParent->OnKeyDown(key, modifiers, rawKey);
-    else if (top)
+    } else if (top) {
         top->OnKeyDown(key, modifiers, rawKey);
+    }
 }
 
 bool PF_Wnd::PassesKeyToParent(PF_Layer* top, int key)
@@ -791,8 +794,15 @@ void PF_Wnd::OnKeyUp(int key, unsigned int modifiers, int rawKey)
             return;
         }
     }
-    if (PF_Layer* top = TopLayer())
+    // A release goes where its press went, so a key held down in a floating
+    // panel (Space for the hand, a tool's key) is let go in the parent too.
+    const auto held = std::find(fKeysHeldInParent.begin(), fKeysHeldInParent.end(), key);
+    if (held != fKeysHeldInParent.end() && fParent) {
+        fKeysHeldInParent.erase(held);
+        fParent->OnKeyUp(key, modifiers, rawKey);
+    } else if (PF_Layer* top = TopLayer()) {
         top->OnKeyUp(key, modifiers, rawKey);
+    }
 }
 
 void PF_Wnd::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int modifiers)

@@ -324,6 +324,7 @@ private:
     bool fResizable = false;
     PF_Wnd* fParent = nullptr;
     bool fHandsReturnAndEscapeOn = true;
+    std::vector<int> fKeysHeldInParent;  // pressed here and handed to the parent
     bool PassesKeyToParent(PF_Layer* top, int key);
     bool fNeedsPrepare = true;
     bool fClosing = false;

@@ -8,10 +8,17 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QCoreApplication>
-#include <QProcess>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,25 +72,40 @@ bool DesktopRequests::RevealFile(const char* path, Failure failed)
 namespace {
 
 // xdg-open ends once the application it chose has the file (or has ended,
-// for some); its status tells whether there was one. A launch still running
-// when the program quits is left to itself.
+// for some); its status tells whether there was one. It runs as a plain child
+// watched through a process descriptor, not through QProcess, which kills a
+// child still running when the program quits: a render started from the
+// command line opens its movie just before it ends, and the launch must
+// outlive it.
 void OpenWithXdgOpen(const QString& program, const QUrl& file, const DesktopRequests::Failure& failed)
 {
-    auto* launch = new QProcess(QCoreApplication::instance());
-    launch->setStandardOutputFile(QProcess::nullDevice());
-    QObject::connect(launch, &QProcess::finished, launch, [launch, failed](int status, QProcess::ExitStatus how) {
-        if ((how != QProcess::NormalExit || status != 0) && failed)
-            failed();
-        launch->deleteLater();
-    });
-    QObject::connect(launch, &QProcess::errorOccurred, launch, [launch, failed](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
+    QByteArray programPath = QFile::encodeName(program);
+    QByteArray argument = QFile::encodeName(file.toLocalFile());
+    char* arguments[] = {programPath.data(), argument.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, programPath.constData(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         if (failed)
             failed();
-        launch->deleteLater();
+        return;
+    }
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (ended < 0)
+        return;  // cannot be watched: the launch goes on unheard
+    auto* watch = new QSocketNotifier(ended, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(watch, &QSocketNotifier::activated, watch, [watch, child, ended, failed] {
+        int status = 0;
+        const bool opened = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        watch->setEnabled(false);
+        close(ended);
+        watch->deleteLater();
+        if (!opened && failed)
+            failed();
     });
-    launch->start(program, {file.toLocalFile()});
 }
 
 }  // namespace

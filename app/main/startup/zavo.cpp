@@ -16,6 +16,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_secureaccess.h"
+#include "pf_textcontrol.h"
 #include "scriptmanager.h"
 #include "zavodoc.h"
 #include "zavodochost_qt.h"
@@ -89,6 +90,7 @@ void AssignThemeColours()
 
 void DeleteCanvasCursors()
 {
+    PF_TextControl::gNumberFieldCursor = nullptr;
     for (const CanvasCursor& entry : kCanvasCursors) {
         delete *entry.cursor;
         *entry.cursor = nullptr;
@@ -166,6 +168,7 @@ void Zavo::MakeCanvasCursors()
     DeleteCanvasCursors();
     for (const CanvasCursor& entry : kCanvasCursors)
         *entry.cursor = new PF_Cursor(entry.image, entry.hotX, entry.hotY);
+    PF_TextControl::gNumberFieldCursor = ZavoGlobals::Curs_hresize;
 }
 
 void Zavo::AssignInterfaceTheme()

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,29 @@ TEST_F(RenderWithInterface, TheShippedSampleBecomesAMovieAndTheProgramEnds)
                                      &ok),
               "12\n");
     EXPECT_TRUE(ok);
+}
+
+// The finished movie goes to the desktop's opener, which lives on after the
+// program has quit: here an opener that takes a second before it notes the file.
+TEST_F(RenderWithInterface, TheFinishedMovieIsOpenedByTheDesktopAfterTheProgramHasEnded)
+{
+    std::filesystem::create_directories(At("bin"));
+    const std::string opener = WriteFile("bin/xdg-open", "#!/bin/sh\nsleep 1\nprintf '%s' \"$1\" > '" + At("opened") + "'\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    Start start = OnTheOffscreenPlatform();
+    start.environment.push_back("PATH=" + At("bin") + ":" + std::getenv("PATH"));
+    std::string errors;
+    ASSERT_EQ(RunZavo({"-rui", sample, "-f", "mp4", "-options", "MP4 (MPEG4-AAC)", "-start", "1", "-end", "1", "-o",
+                       At("s.mp4")},
+                      &errors, start),
+              0)
+        << errors;
+    // The opener shares the program's standard error, so it has ended here.
+    std::ifstream opened(At("opened"));
+    const std::string path((std::istreambuf_iterator<char>(opened)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(path, At("s.mp4"));
+    EXPECT_EQ(errors.find("No program to open this file"), std::string::npos) << errors;
 }
 
 // The comp named on the command line, whatever its case, is the one rendered

@@ -26,6 +26,7 @@
 
 PF_TextControl* gFocusedTextControl = nullptr;
 PF_TextControl* gFocusedNativeTextControl = nullptr;
+PF_Cursor* PF_TextControl::gNumberFieldCursor = nullptr;
 
 namespace {
 
@@ -184,9 +185,8 @@ void PF_TextControl::InitWithConfig(PF_TextControlConfig& config)
         fDisabledTextColor = {PF_ColorOps::DisabledText.r, PF_ColorOps::DisabledText.g, PF_ColorOps::DisabledText.b, 0};
     fTextBlur = config.fTextBlur;
     fTextBlurOpacity = config.fTextBlurOpacity;
-    // Number fields keep the application's resize cursor, which their owners set.
-    if (((fEditable && fBordered) || fSelectable) && !IsNumberLike())
-        SetCursor(PF_Cursor::iBeamCursor);
+    if ((fEditable && fBordered) || fSelectable)
+        SetCursor(IsNumberLike() ? gNumberFieldCursor : PF_Cursor::iBeamCursor);
 
     PF_Font* font = Font();
     int width = TextWidth(font, fText.Buffer()) + 16;
@@ -777,6 +777,7 @@ void PF_TextControl::OnFocus(bool hasFocus)
         GiveUpFocus();
         return;
     }
+    ShowFocusCursor(hasFocus);
     if (EditsNatively() && Window()) {
         if (hasFocus && !fNativeField) {
             StartNativeEditing();
@@ -801,6 +802,14 @@ void PF_TextControl::OnFocus(bool hasFocus)
         gFocusedTextControl = nullptr;
     Stop();
     SendMessageIfTextChanged();
+}
+
+void PF_TextControl::ShowFocusCursor(bool focused)
+{
+    if (IsNumberLike())
+        SetCursor(focused ? PF_Cursor::iBeamCursor : gNumberFieldCursor);
+    else if (fEditable && !fBordered)
+        SetCursor(focused ? PF_Cursor::iBeamCursor : nullptr);
 }
 
 // --- Pointer ---

@@ -36,6 +36,9 @@ public:
         FIELD_TIMECODE = 8,
     };
     static constexpr float kValueLimit = 1000000.0f;
+    // The horizontal-resize cursor that number fields show while they step by
+    // drag; set by the application once it has made its cursors (null: the arrow).
+    static PF_Cursor* gNumberFieldCursor;
 
     PF_TextControl(int width, const char* text, int message, unsigned int fieldType, unsigned int followFlags,
                    PF_Font* font = nullptr);
@@ -155,6 +158,9 @@ private:
     void StartNativeEditing();
     PF_Rect EditingRect() const;
     bool IsScrolledOutOfSight() const;
+    // The I-beam while focused; otherwise a number field's drag cursor, or none
+    // for an editable field without a box.
+    void ShowFocusCursor(bool focused);
     void EndNativeEditing();
     // Gives the focus back as a click elsewhere would: the edit ends and commits.
     void GiveUpFocus();

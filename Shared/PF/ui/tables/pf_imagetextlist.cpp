@@ -413,7 +413,9 @@ void PF_ImageTextList::EndDrag(PF_Table*, PF_Point, PF_DragData*, int)
 }
 
 // Moves come only from this list's own table; a run dropped beside itself,
-// or anything put above the first draggable row, stays where it is.
+// or anything put above the first draggable row, stays where it is. A drop
+// without a reference goes to the end of the list, refused only for a run that
+// ends the list already.
 bool PF_ImageTextList::AcceptsPosition(PF_Object* item, bool before, const PFDragItemInfo& info) const
 {
     if (!fDragEnabled || info.fSource != fTable)
@@ -423,6 +425,8 @@ bool PF_ImageTextList::AcceptsPosition(PF_Object* item, bool before, const PFDra
         return false;
     if (fDragFirstRow >= 0) {
         const int last = fDragFirstRow + static_cast<int>(fDraggedItems.size()) - 1;
+        if (!item)
+            return last < static_cast<int>(fItems.size()) - 1;
         if (r >= fDragFirstRow && r <= last)
             return false;
         if ((r == fDragFirstRow - 1 && !before) || (r == last + 1 && before))

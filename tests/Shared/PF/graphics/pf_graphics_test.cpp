@@ -1,6 +1,7 @@
 #include "pf_graphics.h"
 
 #include "pf_baseimage.h"
+#include "pf_font.h"
 #include "pf_imagedump.h"
 #include "pf_imageops.h"
 #include "pf_raster.h"
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -211,6 +213,26 @@ TEST_F(Graphics, StacksStopAtTheirLimits)
     for (int i = 0; i < 40; ++i)
         fG.Pop();
     EXPECT_EQ(fG.fMatrixIndex, 0);
+}
+
+// A context reused by another drawer starts from the defaults, without the
+// font (not owned) that the previous drawer left in it.
+TEST_F(Graphics, ResettingTheStateForgetsTheFont)
+{
+    Target(20, 10);
+    std::unique_ptr<PF_Font> font(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+    fG.fFont = font.get();
+    fG.SetColor(10, 20, 30, 40);
+    fG.SetPenWidth(5);
+    fG.SetSmoothing(true);
+    fG.SetClipRect(PF_Rect(2, 2, 5, 5));
+    fG.ResetState();
+    EXPECT_EQ(fG.fFont, nullptr);
+    EXPECT_EQ(fG.fColor32, 255u);  // opaque black
+    EXPECT_EQ(fG.fPenWidth, 1);
+    EXPECT_FALSE(fG.fSmoothing);
+    EXPECT_EQ(fG.fClipRect.right, 19);
+    EXPECT_EQ(fG.fClipRect.bottom, 9);
 }
 
 TEST_F(Graphics, CentredViewMapsUnitsToHalfTheHeight)

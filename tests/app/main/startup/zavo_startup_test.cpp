@@ -10,6 +10,7 @@
 #include "pf_cursor.h"
 #include "pf_font.h"
 #include "pf_imageio.h"
+#include "pf_textcontrol.h"
 #include "zavosqlitedatabaseagent.h"
 #include "zavosystemlocale.h"
 
@@ -469,9 +470,11 @@ TEST_F(ZavoStartup, TheCanvasCursorsComeFromTheProgramsImagesAndGoWithTheApplica
         EXPECT_EQ(cursor->ImagePath().Buffer(), At(std::string("resources/Images/") + c.image + ".png"));
         EXPECT_NE(cursor->SystemCursor(), nullptr) << "the image is a usable cursor";
     }
+    EXPECT_EQ(PF_TextControl::gNumberFieldCursor, ZavoGlobals::Curs_hresize) << "number fields drag with it";
     fApp.reset();
     for (const auto& c : kCursors)
         EXPECT_EQ(*c.cursor, nullptr) << c.image;
+    EXPECT_EQ(PF_TextControl::gNumberFieldCursor, nullptr);
 }
 
 TEST_F(ZavoStartup, TheFreshThemeRoundsTheControlsByAQuarter)

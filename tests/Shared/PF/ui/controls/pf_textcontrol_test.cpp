@@ -4,6 +4,7 @@
 #include "pf_textcontrol.h"
 
 #include "pf_controls_fixture.h"
+#include "pf_cursor.h"
 #include "pf_textclipboard_qt.h"
 
 #include <clocale>
@@ -458,5 +459,51 @@ TEST_F(PF_TextControlTest, UnderAJapaneseInterfaceTextFieldsLeaveReturnToTheInpu
         app.fPrefs.Set("Locale", c.locale);
         app.LoadAppStrings();
         EXPECT_EQ(Field(c.type, "")->IgnoreReturnKey(), c.ignores);
+    }
+}
+
+// The pointer over a number field shows the resize cursor of its drag
+// stepping, and the I-beam while it is being typed in; an editable field
+// without a box shows the I-beam only while focused.
+TEST_F(PF_TextControlTest, TheCursorShowsHowTheFieldIsEdited)
+{
+    // The cursors the application makes at start-up, for this test only; they
+    // outlive the fields, which hold them until the window goes.
+    static PF_Cursor iBeam("pf_guibase/ibeam_cursor", 7, 7);
+    static PF_Cursor resize("curs_hresize", 7, 7);
+    struct Installed {
+        PF_Cursor* const savedIBeam = PF_Cursor::iBeamCursor;
+        PF_Cursor* const savedNumber = PF_TextControl::gNumberFieldCursor;
+        Installed(PF_Cursor* i, PF_Cursor* n)
+        {
+            PF_Cursor::iBeamCursor = i;
+            PF_TextControl::gNumberFieldCursor = n;
+        }
+        ~Installed()
+        {
+            PF_Cursor::iBeamCursor = savedIBeam;
+            PF_TextControl::gNumberFieldCursor = savedNumber;
+        }
+    } installed(&iBeam, &resize);
+    PF_TextControlConfig boxless;
+    boxless.fText = "name";
+    boxless.fBordered = false;
+    const struct {
+        const char* name;
+        PF_TextControl* field;
+        PF_Cursor* unfocused;
+    } cases[] = {
+        {"number", Field(PF_TextControl::FIELD_FLOAT, "1.5"), &resize},
+        {"text", Field(PF_TextControl::FIELD_TEXT, "abc"), &iBeam},
+        {"boxless text", Add(new PF_TextControl(boxless, FOLLOW_LEFT | FOLLOW_TOP), 10, 60), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.field->Cursor(), c.unfocused) << "as made";
+        fLayer->FocusFromKeyboard(c.field);
+        ASSERT_TRUE(c.field->HasFocus());
+        EXPECT_EQ(c.field->Cursor(), &iBeam);
+        fLayer->SetFocus(nullptr);
+        EXPECT_EQ(c.field->Cursor(), c.unfocused);
     }
 }

@@ -354,7 +354,9 @@ namespace {
 class KeyLogLayer : public PF_Layer {
 public:
     void OnKeyDown(int key, unsigned int, int) override { fKeys.push_back(key); }
+    void OnKeyUp(int key, unsigned int, int) override { fReleases.push_back(key); }
     std::vector<int> fKeys;
+    std::vector<int> fReleases;
 };
 
 }  // namespace
@@ -368,24 +370,32 @@ TEST_F(PF_DialogTest, AFloatingPanelHandsTheKeysItDoesNotTakeToItsParent)
     auto* panel = new PF_Wnd("panel", PF_Rect(200, 200, 399, 299), false, 6, &owner);
     auto* panelKeys = new KeyLogLayer;
     panel->AddLayer(panelKeys);
-    for (int key : {int('x'), -1, -2})
+    for (int key : {int('x'), -1, -2, int(' ')}) {
         panel->OnKeyDown(key, 0, 0);
-    EXPECT_EQ(ownerKeys->fKeys, (std::vector<int>{int('x'), -1, -2}));
+        panel->OnKeyUp(key, 0, 0);
+    }
+    EXPECT_EQ(ownerKeys->fKeys, (std::vector<int>{int('x'), -1, -2, int(' ')}));
+    EXPECT_EQ(ownerKeys->fReleases, ownerKeys->fKeys) << "each release follows its press";
     EXPECT_TRUE(panelKeys->fKeys.empty());
+    EXPECT_TRUE(panelKeys->fReleases.empty());
     panel->CloseWhenIdle();
     ProcessEvents();
 
     for (int key : {-1, -2}) {
         SCOPED_TRACE(key);
         ownerKeys->fKeys.clear();
+        ownerKeys->fReleases.clear();
         gEvents.clear();
         auto* dialog = new LoggingDialog(0, &owner);
         dialog->DoModeless(false);
-        dialog->DialogWindow()->OnKeyDown('x', 0, 0);
-        dialog->DialogWindow()->OnKeyDown(key, 0, 0);
+        PF_Wnd* window = dialog->DialogWindow();
+        window->OnKeyDown('x', 0, 0);
+        window->OnKeyUp('x', 0, 0);
+        window->OnKeyDown(key, 0, 0);  // ends the dialog
         ProcessEvents();
         ProcessEvents();
         EXPECT_EQ(ownerKeys->fKeys, std::vector<int>{int('x')});
+        EXPECT_EQ(ownerKeys->fReleases, std::vector<int>{int('x')});
         const std::string ending = key == -1 ? "end -1007" : "end -1008";
         EXPECT_EQ(gEvents.at(gEvents.size() - 2), ending);
     }

@@ -219,6 +219,29 @@ TEST_F(PF_ListsTest, ARunIsReorderedByDragAndDropButNotBesideItself)
     EXPECT_EQ(order, Rows(list)) << "the items moved with the rows";
     EXPECT_EQ(fLayer->fCodes, (std::vector<int> {kListMessage, kDropMessage})) << "the moved selection, then the drop";
     list->EndDrag(table, PF_Point(0, 0), data, kPFDragOperationMove);
+
+    // The empty space below the rows is the end of the list: any run but the
+    // last may go there.
+    const struct {
+        int first;
+        bool accepted;
+    } toTheEnd[] = {{0, true}, {1, true}, {4, false}};
+    for (const auto& c : toTheEnd) {
+        SCOPED_TRACE(c.first);
+        std::vector<PF_Object*> run {list->ItemAtRow(c.first), list->ItemAtRow(c.first + 1)};
+        ASSERT_TRUE(list->BeginDrag(table, PF_Point(0, 0), 0, run, &data));
+        PF_Object* noParent = nullptr;
+        PF_Object* noReference = nullptr;
+        bool atEnd = false;
+        EXPECT_EQ(list->DragOpForItem(table, PF_Point(0, 0), 0, &noParent, &noReference, atEnd, own) != 0,
+                  c.accepted);
+        list->EndDrag(table, PF_Point(0, 0), data, kPFDragOperationMove);
+    }
+    std::vector<PF_Object*> top {list->ItemAtRow(0), list->ItemAtRow(1)};
+    ASSERT_TRUE(list->BeginDrag(table, PF_Point(0, 0), 0, top, &data));
+    ASSERT_TRUE(list->AcceptDrop(table, PF_Point(0, 0), 0, nullptr, nullptr, false, own));
+    EXPECT_EQ(Rows(list), (std::vector<std::string> {"r0", "r1", "r4", "r5", "r2", "r3"}));
+    list->EndDrag(table, PF_Point(0, 0), data, kPFDragOperationMove);
 }
 
 TEST_F(PF_ListsTest, TheDropMessageNamesWhatMovedAndWhere)
