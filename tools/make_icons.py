@@ -32,6 +32,11 @@ Images/channel_on, channel_off, channel_auto.png
 Images/*_Pref.png              the preferences' tab icons, 24 by 24
 Images/action_new, action_import, action_export, action_insert_copy, action_insert_ref,
 active_action.png              the actions panel's buttons and its mark of the active action
+Images/add_queue, remove_queue, duplicate_queue, split_by_layer_comp_queue, settings_queue,
+play_queue, pause_queue, stop_queue, save_profile_queue, record.png
+                               the export queue's tool bar (a list with a plus or a minus, two
+                               pages, a split page, a gear, play, pause, stop, a disk) and the
+                               recording window's record button, 16 by 16 in grey
 
 Plain Python: shapes are sampled 4 x 4 times per pixel and written as 8-bit RGBA PNG.
 """
@@ -551,6 +556,34 @@ ACTION_BUTTONS = {
 }
 
 
+def queue_list(x, y):
+    """Three rows of a list, left of the mark that says what a button does to it."""
+    return any(segment(x, y, 2, ly, 8, ly, 1.4) for ly in (4, 8, 12))
+
+
+def gear16(x, y):
+    d = math.hypot(x - 8, y - 8)
+    teeth = d <= 7 and math.cos(8 * math.atan2(y - 8, x - 8)) > 0.3
+    return (d <= 5.2 or teeth) and d >= 2.2
+
+
+# The export queue's tool bar (exporter and batch windows) and the recording window's button.
+QUEUE_BUTTONS = {
+    "add_queue": lambda x, y: queue_list(x, y) or plus(x, y, 12.5, 11.5, 2.8),
+    "remove_queue": lambda x, y: queue_list(x, y) or segment(x, y, 10, 11.5, 15, 11.5, 1.6),
+    "duplicate_queue": lambda x, y: page(x, y, 1, 1, 9, 11) or page(x, y, 6, 5, 14, 15),
+    "split_by_layer_comp_queue": lambda x, y: page(x, y, 1, 3, 7, 13) or page(x, y, 9, 3, 15, 13),
+    "settings_queue": gear16,
+    "play_queue": lambda x, y: right_triangle(x, y, 4.5, 2.5, 13.5),
+    "pause_queue": lambda x, y: bar(x, y, 4, 6.6, 3, 13) or bar(x, y, 9.4, 12, 3, 13),
+    "stop_queue": lambda x, y: rounded_rect(x, y, 3.5, 3.5, 12.5, 12.5, 1),
+    "save_profile_queue": lambda x, y: (rounded_rect(x, y, 2, 2, 14, 14, 1.5)
+                                        and not rounded_rect(x, y, 3.4, 8.4, 12.6, 12.6, 0.5)
+                                        and not (5 <= x <= 11 and 2 <= y <= 5.6)),
+    "record": lambda x, y: disc(x, y, 8, 8, 5),
+}
+
+
 def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else Path("resources")
     icons = root / "Icons"
@@ -572,7 +605,7 @@ def main():
                          ("question", question_icon())):
         write_png(widgets / f"{name}.png", render(layers, ALERT), ALERT)
     images = root / "Images"
-    for table in (PLAY_BAR, FRAME_BUTTONS, TIMELINE_BUTTONS, CHANNEL_STATES, ACTION_BUTTONS,
+    for table in (PLAY_BAR, FRAME_BUTTONS, TIMELINE_BUTTONS, CHANNEL_STATES, ACTION_BUTTONS, QUEUE_BUTTONS,
                   {"library": library_picture, "paths": paths_picture}):
         for name, shape in table.items():
             write_png(images / f"{name}.png", render([(shape, grey)], BUTTON), BUTTON)

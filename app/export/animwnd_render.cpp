@@ -179,6 +179,10 @@ void AnimWnd::JoinRender()
     pthread_join(fRenderThread, nullptr);
     fThreadRunning = false;
     PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(fWatcherWasOn);
+    // A stopped movie is a whole file too; the window may close before the
+    // thread's last message arrives, so the path is kept here.
+    if (fSession->WritesMovie())
+        ZavoGlobals::PreviousExportedMovie = fRenderOptions->savePath;
 }
 
 // The render thread has said its last word: join it, and close a second later
@@ -186,8 +190,6 @@ void AnimWnd::JoinRender()
 void AnimWnd::RenderEnded()
 {
     JoinRender();
-    if (fSession->WritesMovie())
-        ZavoGlobals::PreviousExportedMovie = fRenderOptions->savePath;
     if (fCancel || fClosed)
         return;
     if (fFailed) {

@@ -53,11 +53,10 @@ PF_LayoutView* NewColumn(int spacing)
     return new PF_LayoutView(1, spacing, kInset, kFollow);
 }
 
-// The buttons under the list show their texts: the program ships no
-// pictures for them.
-PF_Button* ListButton(const char* text, int message)
+// A picture button under the list; its text is its tool tip.
+PF_Button* ListButton(const char* image, const char* text, const char* toolTip, int message)
 {
-    return new PF_Button(text, message, 0, false, kFollow);
+    return PF_Button::WithShippedImage(image, toolTip, text, message, kFollow);
 }
 
 PF_TextControl* FrameField(const char* label)
@@ -195,19 +194,23 @@ PF_LayoutView* BatchExportWnd::BuildListColumn(PF_LayoutView*)
         ExportText("/Windows/BatchExport/AddOrDragFilesToListForExport=Add or drag files to the list for Export"));
     column->AddChild(fDocList);
     column->Push(0, ALIGN_LEFT, 8, PF_Point(0, 0));
-    fAddFilesButton = ListButton(ExportText("/Windows/BatchExport/AddFiles=Add Files..."), kAdd);
+    const char* addFiles = ExportText("/Windows/BatchExport/AddFiles=Add Files...");
+    fAddFilesButton = ListButton("add_queue", addFiles, addFiles, kAdd);
     column->AddChild(fAddFilesButton);
-    fRemoveButton = ListButton(ExportText("/Windows/BatchExport/Remove=Remove"), kRemove);
+    const char* remove = ExportText("/Windows/BatchExport/Remove=Remove");
+    fRemoveButton = ListButton("remove_queue", remove, remove, kRemove);
     column->AddChild(fRemoveButton);
     const int side = static_cast<int>(std::lround(PF_BaseWidget::RegularFontHeight() * 20.0 / 11.0));
     column->AddChild(new PF_Space(side, side));
-    fDuplicateButton = ListButton(ExportText("/Windows/BatchExport/Duplicate=Duplicate"), kDuplicate);
-    fDuplicateButton->SetToolTip(
-        ExportText("/Windows/BatchExport/DuplicateSelectedItemInList=Duplicate Selected Item In The List"));
+    fDuplicateButton =
+        ListButton("duplicate_queue", ExportText("/Windows/BatchExport/Duplicate=Duplicate"),
+                   ExportText("/Windows/BatchExport/DuplicateSelectedItemInList=Duplicate Selected Item In The List"),
+                   kDuplicate);
     column->AddChild(fDuplicateButton);
-    fSplitButton = ListButton(ExportText("/Windows/BatchExport/SplitByLayerComp=Split Comps"), kSplitByLayerComp);
-    fSplitButton->SetToolTip(
-        ExportText("/Windows/BatchExport/SplitSelectedItemByLayerComp=Split Selected Item By Layer Comp"));
+    fSplitButton =
+        ListButton("split_by_layer_comp_queue", ExportText("/Windows/BatchExport/SplitByLayerComp=Split Comps"),
+                   ExportText("/Windows/BatchExport/SplitSelectedItemByLayerComp=Split Selected Item By Layer Comp"),
+                   kSplitByLayerComp);
     column->AddChild(fSplitButton);
     column->Pop();
     column->Pop();

@@ -159,7 +159,7 @@ bool BatchExportWnd::AddDocumentToExportList(const PF_Path& path)
     auto ids = std::make_unique<PF_StringList>();
     for (int i = 0; i < documents.CountLayerComps(&doc); ++i) {
         names->Add(documents.LayerCompName(&doc, i).Buffer());
-        ids->Add("");
+        ids->Add(documents.LayerCompID(&doc, i).Buffer());
     }
     const auto index = static_cast<size_t>(fItemCount);
     fItemData[index] = std::move(record);

@@ -25,23 +25,25 @@
 namespace {
 
 struct ToolButton {
-    const char* fText;
-    const char* fToolTip;  // null: none
+    const char* fImage;
+    const char* fText;  // shown only where the program ships no picture
+    const char* fToolTip;
     int fCommand;
     int fGap;  // to the previous button
 };
 
 constexpr ToolButton kToolBar[] = {
-    {"/Windows/Exporter/AddFiles=Add Files...", "/Windows/Exporter/AddFiles=Add Files...", 5550, 0},
-    {"/Windows/Exporter/Remove=Remove", "/Windows/Exporter/Remove=Remove", 5551, 4},
-    {"/Windows/Exporter/Duplicate=Duplicate",
+    {"add_queue", "/Windows/Exporter/AddFiles=Add Files...", "/Windows/Exporter/AddFiles=Add Files...", 5550, 0},
+    {"remove_queue", "/Windows/Exporter/Remove=Remove", "/Windows/Exporter/Remove=Remove", 5551, 4},
+    {"duplicate_queue", "/Windows/Exporter/Duplicate=Duplicate",
      "/Windows/Exporter/DuplicateSelectedItemInList=Duplicate Selected Item In The List", 5552, 32},
-    {"/Windows/Exporter/SplitByLayerComp=Split Comps",
+    {"split_by_layer_comp_queue", "/Windows/Exporter/SplitByLayerComp=Split Comps",
      "/Windows/Exporter/SplitSelectedItemByLayerComp=Split Selected Item By Layer Comp", 5553, 4},
-    {"/Windows/Exporter/SaveExportProfile=Save Profile...", nullptr, 5531, 4},
-    {"/Windows/Exporter/Settings=Settings", "/Windows/Exporter/Settings=Settings", 5554, 4},
-    {"/Windows/Exporter/Start=Start", "/Windows/Exporter/Start=Start", 5555, 32},
-    {"/Windows/Exporter/Stop=Stop", "/Windows/Exporter/Stop=Stop", 5556, 4},
+    {"save_profile_queue", "/Windows/Exporter/SaveExportProfile=Save Profile...",
+     "/Windows/Exporter/SaveExportProfile=Save Profile...", 5531, 4},
+    {"settings_queue", "/Windows/Exporter/Settings=Settings", "/Windows/Exporter/Settings=Settings", 5554, 4},
+    {"play_queue", "/Windows/Exporter/Start=Start", "/Windows/Exporter/Start=Start", 5555, 32},
+    {"stop_queue", "/Windows/Exporter/Stop=Stop", "/Windows/Exporter/Stop=Stop", 5556, 4},
 };
 
 constexpr int kMargin = 8;
@@ -64,15 +66,13 @@ ExporterLayer::ExporterLayer(PF_Point size, bool ownMenus, const char* columnOrd
     UpdateActionButtonState();
 }
 
-// The tool bar uses text buttons: the program ships no pictures for them.
 void ExporterLayer::AddToolBar()
 {
     int x = kMargin;
     for (size_t i = 0; i < std::size(kToolBar); ++i) {
         const ToolButton& entry = kToolBar[i];
-        auto* button = new PF_Button(ExportText(entry.fText), entry.fCommand, 48, false, FOLLOW_LEFT | FOLLOW_TOP);
-        if (entry.fToolTip)
-            button->SetToolTip(ExportText(entry.fToolTip));
+        auto* button = PF_Button::WithShippedImage(entry.fImage, ExportText(entry.fToolTip), ExportText(entry.fText),
+                                                   entry.fCommand, FOLLOW_LEFT | FOLLOW_TOP);
         x += entry.fGap;
         AddChild(button);
         button->MoveTo(x, (fMenuBar ? fMenuBar->Frame().bottom + 1 : 0) + kMargin);
@@ -118,6 +118,18 @@ void ExporterLayer::AddMenus()
     fMenuBar->AddMenu(actions);
     AddChild(fMenuBar);
     AddMenuBar(fMenuBar);
+}
+
+int ExporterLayer::MinimumWindowWidth()
+{
+    if (fMinimumWindowWidth == 0) {
+        // The buttons, their gaps and the margins on both sides.
+        int buttons = 0;
+        for (const PF_Button* button : fButtons)
+            buttons += button->Frame().right - button->Frame().left;
+        fMinimumWindowWidth = buttons + 119;
+    }
+    return fMinimumWindowWidth;
 }
 
 PF_Button* ExporterLayer::Button(int command) const
@@ -179,7 +191,10 @@ void ExporterLayer::UpdatePlayPauseButton()
     const char* text = state == kRendering ? ExportText("/Windows/Exporter/Pause=Pause")
                        : state == kPaused  ? ExportText("/Windows/Exporter/Continue=Continue")
                                            : ExportText("/Windows/Exporter/Start=Start");
-    play->SetLabel(text, false);
+    if (!play->Image())
+        play->SetLabel(text, false);
+    else if (const PF_image* image = PF_Button::ShippedImage(state == kRendering ? "pause_queue" : "play_queue"))
+        play->SetImage(image, 0, 0, false);
     play->SetToolTip(text);
     play->RedrawWidget();
 }

@@ -30,6 +30,9 @@ public:
 
     ExportQueueTable* Table() const { return fTable; }
     PF_Button* Button(int command) const;
+    // The narrowest window that shows the whole tool bar, taken from the
+    // buttons as first laid out, so that relabelling them moves no limit.
+    int MinimumWindowWidth();
     std::atomic<int> fState{kIdle};
 
 private:
@@ -40,4 +43,5 @@ private:
     PF_Button* fButtons[8] = {};
     PF_MenuBar* fMenuBar = nullptr;
     PF_Menu* fRecentMenu = nullptr;  // in the File menu
+    int fMinimumWindowWidth = 0;     // 0 until first asked
 };

@@ -129,7 +129,7 @@ void ExporterWnd::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
 {
     PF_Wnd::GetMinMaxSize(minimum, maximum);
     if (minimum)
-        *minimum = PF_Point(560, 200);
+        *minimum = PF_Point(fLayer ? fLayer->MinimumWindowWidth() : 300, 200);
 }
 
 void ExporterWnd::SetWindowTitle(const char* text)

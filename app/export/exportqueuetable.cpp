@@ -117,6 +117,9 @@ std::vector<PF_String> ExportQueueTable::ColumnOrder(const char* saved)
                 order.push_back(entry);
         }
     }
+    if (order.empty())  // nothing known was saved
+        for (const QueueColumn& column : kColumns)
+            order.emplace_back(column.fID);
     return order;
 }
 

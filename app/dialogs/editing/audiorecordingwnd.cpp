@@ -81,6 +81,17 @@ void Lend(PF_AudioExtractor& clip, const PF_AudioExtractor& take, float* samples
     clip.LendSamples(count > 0 ? samples : nullptr, count);
 }
 
+// A picture button takes the picture of its new state, a text button the text.
+void ShowButtonFace(PF_Button* button, const char* image, const char* text)
+{
+    const PF_image* picture = button->Image() ? PF_Button::ShippedImage(image) : nullptr;
+    if (picture)
+        button->SetImage(picture, 0, 0, false);
+    else
+        button->SetLabel(text, false);
+    button->RedrawWidget();
+}
+
 }  // namespace
 
 int AudioRecordingWnd::fCurrentInputDevice = -1;
@@ -132,18 +143,17 @@ void AudioRecordingWnd::BuildLayout()
         return inner;
     };
     PF_LayoutView* recording = box("/Windows/AudioRecording/AudioRecording=Audio Recording");
-    // Text buttons: the program ships no pictures for them.
     recording->PushH(ALIGN_LEFT, 8);
-    l.fRecordButton = new PF_Button(DialogText("/Windows/AudioRecording/Record=Record"), kRecord, 64, false, kFollow);
-    l.fRecordButton->SetToolTip(DialogText("/Windows/AudioRecording/RecordStop=Record/Stop"));
+    l.fRecordButton = PF_Button::WithShippedImage("record", DialogText("/Windows/AudioRecording/RecordStop=Record/Stop"),
+                                                  DialogText("/Windows/AudioRecording/Record=Record"), kRecord, kFollow);
     recording->AddChild(l.fRecordButton);
     l.fRecordTime = new PF_DynamicText("00:00:00:00", 0, TEXT_LEFT, kFollow);
     recording->AddChild(l.fRecordTime);
     recording->Pop();
     recording->PushH(ALIGN_LEFT, 8);
-    l.fPlayButton =
-        new PF_Button(DialogText("/Windows/AudioRecording/Play=Play"), MainCommand::kPlayOrStop, 64, false, kFollow);
-    l.fPlayButton->SetToolTip(DialogText("/Windows/AudioRecording/PlayStop=Play/Stop"));
+    l.fPlayButton = PF_Button::WithShippedImage("play", DialogText("/Windows/AudioRecording/PlayStop=Play/Stop"),
+                                                DialogText("/Windows/AudioRecording/Play=Play"),
+                                                MainCommand::kPlayOrStop, kFollow);
     l.fPlayButton->Enable(false);
     recording->AddChild(l.fPlayButton);
     l.fPlayTime = new PF_DynamicText("00:00:00:00", 0, TEXT_LEFT, kFollow);
@@ -338,8 +348,7 @@ void AudioRecordingWnd::StartRecording()
     fAppliedPitch = kNoPitch;
     if (fMainLayer)
         fMainLayer->SendMessage(MainCommand::kPlayStop);
-    fLayer->fRecordButton->SetLabel(DialogText("/Windows/AudioRecording/Stop=Stop"), false);
-    fLayer->fRecordButton->RedrawWidget();
+    ShowButtonFace(fLayer->fRecordButton, "stop", DialogText("/Windows/AudioRecording/Stop=Stop"));
     // Without a device the window still records, capturing nothing.
     (void)sStartInput(*fRecorder);
     fRecording = true;
@@ -351,8 +360,7 @@ void AudioRecordingWnd::StartRecording()
 
 void AudioRecordingWnd::StopRecording()
 {
-    fLayer->fRecordButton->SetLabel(DialogText("/Windows/AudioRecording/Record=Record"), false);
-    fLayer->fRecordButton->RedrawWidget();
+    ShowButtonFace(fLayer->fRecordButton, "record", DialogText("/Windows/AudioRecording/Record=Record"));
     fRecorder->StopRecording();
     fRecording = false;
     ClearMeter(true);
@@ -388,8 +396,7 @@ void AudioRecordingWnd::StartPlayback()
         return;
     if (fMainLayer)
         fMainLayer->SendMessage(MainCommand::kPlayStop);
-    fLayer->fPlayButton->SetLabel(DialogText("/Windows/AudioRecording/Stop=Stop"), false);
-    fLayer->fPlayButton->RedrawWidget();
+    ShowButtonFace(fLayer->fPlayButton, "stop", DialogText("/Windows/AudioRecording/Stop=Stop"));
     HaltMixer();
     ClearMeter(false);
     ApplyPitchShift();
@@ -405,8 +412,7 @@ void AudioRecordingWnd::StartPlayback()
 
 void AudioRecordingWnd::StopPlayback()
 {
-    fLayer->fPlayButton->SetLabel(DialogText("/Windows/AudioRecording/Play=Play"), false);
-    fLayer->fPlayButton->RedrawWidget();
+    ShowButtonFace(fLayer->fPlayButton, "play", DialogText("/Windows/AudioRecording/Play=Play"));
     HaltMixer();
     fPlaying = false;
     ClearMeter(false);

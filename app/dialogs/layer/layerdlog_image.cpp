@@ -14,6 +14,7 @@
 #include "pf_message.h"
 #include "pf_popupmenu.h"
 #include "pf_smartalert.h"
+#include "pf_staticpicture.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "zavocommands.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -51,6 +53,19 @@ PF_Path FileOfSource(const PF_Path& source)
             path.erase(star);
     }
     return PF_Path(path.c_str());
+}
+
+// The information sign beside the note on movies, loaded once for the process;
+// null when the resources lack it.
+const PF_image* InformationIcon()
+{
+    static std::unique_ptr<PF_BaseImage> icon = [] {
+        auto image = std::make_unique<PF_BaseImage>();
+        if (!PF_App::gApp || !PF_App::gApp->LoadResourceImage("pf_widgets/information", false, image.get(), nullptr))
+            image.reset();
+        return image;
+    }();
+    return icon.get();
 }
 
 }  // namespace
@@ -109,7 +124,11 @@ void LayerDlog::BuildImageTab(ZavoLayer* layer)
         field->SetConstantMessages(true);  // the preview follows the typing
         field->SetWheelInc(field == c.levels[5] ? 1.0f : 5.0f);
     }
-    if (AsImage(layer)->IsMovieLayer())
+    if (AsImage(layer)->IsMovieLayer()) {
+        toon->PushH(ALIGN_TOP, 8);
+        if (const PF_image* icon = InformationIcon())
+            toon->AddChild(new PF_StaticPicture(icon, nullptr, kFollow, nullptr));
+        toon->PushV(ALIGN_LEFT, 2);
         for (const char* line : {"/Dialogs/LayerSettings/ImageTab/ToonMovieInfo1=When applied to movies, the toon "
                                  "effect can run quite slowly.",
                                  "/Dialogs/LayerSettings/ImageTab/ToonMovieInfo2=To improve performance, we recommend "
@@ -117,6 +136,9 @@ void LayerDlog::BuildImageTab(ZavoLayer* layer)
                                  "/Dialogs/LayerSettings/ImageTab/ToonMovieInfo3=with the toon effect applied, and "
                                  "then re-importing the result."})
             toon->AddChild(new PF_StaticText(AppText(line), TEXT_LEFT, kFollow));
+        toon->Pop();
+        toon->Pop();
+    }
     auto* toonBox = new PF_Box(AppText("/Dialogs/LayerSettings/ImageTab/ToonSettings=Toon Settings"), kFollow);
     toonBox->AddChild(toon);
     page->AddChild(toonBox);

@@ -7,6 +7,7 @@
 #include "pf_anglewidget.h"
 #include "pf_box.h"
 #include "pf_checkbox.h"
+#include "pf_divider.h"
 #include "pf_layoutview.h"
 #include "pf_textcontrol.h"
 #include "zavodoc.h"
@@ -35,6 +36,12 @@ PF_Vector2 Polar(float length, float radians)
 bool Near(PF_Vector2 a, PF_Vector2 b)
 {
     return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance;
+}
+
+// A line across the column between groups of body settings.
+void AddDividerLine(PF_LayoutView* column)
+{
+    column->AddChildWithOptions(new PF_Divider(false, kFollow), ALIGN_FILL, 0);
 }
 
 }  // namespace
@@ -75,20 +82,24 @@ void LayerDlog::BuildPhysicsTab(ZavoLayer* layer)
             AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/UseBakedPhysics=Use baked physics (advanced)");
     } else {
         c.enabled = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/EnablePhysics=Enable physics", kPhysics);
+        AddDividerLine(column);
         c.nonMoving =
             AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/NonMovingObject=Non-moving object", kPhysics);
         c.asleep = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/StartAsleep=Start asleep");
         c.lifetime = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Lifetime=Lifetime (frames)",
                                     PF_TextControl::FIELD_UINT, {nullptr, true, 0, kNoUpperBound});
+        AddDividerLine(column);
         c.direction = AddDial(column, "/Dialogs/LayerSettings/PhysicsTab/InitialDirection=Initial direction");
         c.magnitude = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/InitialSpeed=Initial speed",
                                      positive, {nullptr, false, 0, 100});
+        AddDividerLine(column);
         c.density = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Density=Density", positive,
                                    {nullptr, false, 0.01f, 100, "0.01"});
         c.friction = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Friction=Friction", positive,
                                     {nullptr, false, 0, 5});
         c.springiness = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Springiness=Springiness", positive,
                                        {nullptr, false, 0, 1});
+        AddDividerLine(column);
         c.pivot = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/PivotOnOrigin=Pivot on origin", kPhysics);
         column->Indent(16);
         c.motor = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/EnableMotor=Enable motor", kPhysics);
@@ -97,6 +108,7 @@ void LayerDlog::BuildPhysicsTab(ZavoLayer* layer)
                                       {nullptr, false, -3600, 3600});
         c.motorTorque = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/MotorTorque=Motor torque", positive,
                                        {nullptr, false, 0, 1000});
+        AddDividerLine(column);
         c.forceField = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/ForceField=Force field", kPhysics);
         c.forceDirection = AddDial(column, "/Dialogs/LayerSettings/PhysicsTab/ForceDirection=Force direction");
         c.forceMagnitude = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/ForceMagnitude=Force magnitude",

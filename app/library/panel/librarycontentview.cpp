@@ -502,6 +502,7 @@ void LibraryContentView::AddOpenDocument(ZavoDoc* doc, int64_t openTime)
     entry->fReadOnly = true;
     entry->SetChildList(std::make_unique<LibraryItem::Children>());
     entry->fDisplayName = doc->Name();
+    entry->fDocUUID = doc->fDocUUID;
     entry->fCheckedTime = openTime;
     PF_StringList media;
     if (GroupLayer* root = doc->Root())

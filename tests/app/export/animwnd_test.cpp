@@ -203,6 +203,7 @@ TEST_F(ExportWindowTest, ClosingWhileRenderingAsksAndNoKeepsRendering)
     EXPECT_TRUE(window->CloseOK());
     EXPECT_FALSE(window->RenderRunning());
     EXPECT_TRUE(window->Cancelled());
+    EXPECT_STREQ(ZavoGlobals::PreviousExportedMovie.Buffer(), At("long.mp4").c_str());
     ProcessEvents();
     EXPECT_EQ(window->CloseTimer(), 0u);
     CloseWindow(window);

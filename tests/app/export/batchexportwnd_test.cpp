@@ -40,6 +40,10 @@ namespace {
 class BatchDocuments : public FakeDocuments {
 public:
     int CountMovies(ZavoDoc*) override { return 0; }
+    PF_String LayerCompID(const ZavoDoc*, int index) override
+    {
+        return ("id-" + fComps[static_cast<size_t>(index)]).c_str();
+    }
 };
 
 }  // namespace
@@ -330,19 +334,26 @@ TEST_F(BatchExportWndTest, ProfilesOpenWithClampedFramesTheirFolderAndTheirComps
                            << "{\"docPath\": \"" << At("a.zavo") << "\", \"startFrame\": -5, \"endFrame\": 2000000},"
                            << "{\"docPath\": \"" << At("b.zavo") << "\", \"startFrame\": 50, \"endFrame\": 10,"
                            << " \"exportLayerCompIndex\": 1, \"exportLayerCompID\": \"x\", \"exportLayerCompName\": \"Zed\"},"
-                           << "{\"docPath\": \"" << At("c.zavo") << "\", \"exportAllLayerComps\": true}]}";
+                           << "{\"docPath\": \"" << At("c.zavo") << "\", \"exportAllLayerComps\": true},"
+                           // found by its identifier although renamed and moved; found by place and name without one
+                           << "{\"docPath\": \"" << At("a.zavo") << "\", \"exportLayerCompIndex\": 0,"
+                           << " \"exportLayerCompID\": \"id-B\", \"exportLayerCompName\": \"Old\"},"
+                           << "{\"docPath\": \"" << At("b.zavo") << "\", \"exportLayerCompIndex\": 1,"
+                           << " \"exportLayerCompName\": \"B\"}]}";
     Answer(PF_ModalAnswer::Button("alert", 0));  // the comp of b is not in the document
     BatchExportWnd* window = Open();
     window->AddExportProfile(PF_Path(profile.c_str()));
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
-    ASSERT_EQ(window->ItemCount(), 3);
+    ASSERT_EQ(window->ItemCount(), 5);
+    EXPECT_EQ(window->ItemAt(3)->fOptions.exportLayerCompIndex, 1);
+    EXPECT_EQ(window->ItemAt(4)->fOptions.exportLayerCompIndex, 1);
     EXPECT_EQ(window->ItemAt(0)->fOptions.startFrame, 0);
     EXPECT_EQ(window->ItemAt(0)->fOptions.endFrame, 1000000);
     EXPECT_EQ(window->ItemAt(1)->fOptions.startFrame, 50);
     EXPECT_EQ(window->ItemAt(1)->fOptions.endFrame, 50);
     EXPECT_EQ(window->ItemAt(1)->fOptions.exportLayerCompIndex, -1);
     EXPECT_EQ(window->ItemAt(2)->fOptions.exportLayerCompIndex, 20000);
-    EXPECT_EQ(Rows(window), "a.zavo;b.zavo;c.zavo (All)");
+    EXPECT_EQ(Rows(window), "a.zavo;b.zavo;c.zavo (All);a.zavo (B);b.zavo (B)");
     EXPECT_STREQ(window->OutputFolder().Buffer(), At("out").c_str());
     EXPECT_TRUE(window->fToFolderRadio->Value());
     EXPECT_STREQ(window->Layer()->fRecentProfiles[0].Buffer(), profile.c_str());
@@ -360,7 +371,7 @@ TEST_F(BatchExportWndTest, ProfilesOpenWithClampedFramesTheirFolderAndTheirComps
     Answer(PF_ModalAnswer::Button("alert", 0));
     window->AddExportProfile(PF_Path(At("damaged.zavoexport").c_str()));
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
-    EXPECT_EQ(window->ItemCount(), 4);
+    EXPECT_EQ(window->ItemCount(), 6);
     Close(window);
 }
 
@@ -649,6 +660,28 @@ TEST_F(BatchExportWndTest, RemovingTheFirstRowWhilePausedStopsTheRunForGood)
     EXPECT_EQ(Rows(window), "second.zavo");
     EXPECT_EQ(window->RenderState(), BatchExportWnd::kIdle);
     EXPECT_FALSE(window->RenderRunning());
+    Close(window);
+}
+
+TEST_F(BatchExportWndTest, TheListButtonsShowTheirPicturesAndTellWhatTheyDo)
+{
+    BatchExportWnd* window = Open();
+    const struct {
+        PF_Button* button;
+        const char* picture;
+        const char* tip;
+    } kCases[] = {
+        {window->fAddFilesButton, "add_queue", "Add Files..."},
+        {window->fRemoveButton, "remove_queue", "Remove"},
+        {window->fDuplicateButton, "duplicate_queue", "Duplicate Selected Item In The List"},
+        {window->fSplitButton, "split_by_layer_comp_queue", "Split Selected Item By Layer Comp"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.picture);
+        ASSERT_NE(PF_Button::ShippedImage(c.picture), nullptr);
+        EXPECT_EQ(c.button->Image(), PF_Button::ShippedImage(c.picture));
+        EXPECT_STREQ(c.button->ToolTip().Buffer(), c.tip);
+    }
     Close(window);
 }
 

@@ -54,6 +54,8 @@ TEST(ExportQueueTableColumns, TheSavedOrderTakesThePlacesOfTheColumnsItNames)
         {"Status;Project", "Status;Format;Destination;ExportFileName;LayerComp;Project"},
         {"Format;Project;Extra", "Format;Project;Destination;ExportFileName;LayerComp;Status"},
         {"Extra;Project", "Format;Destination;ExportFileName;LayerComp;Status"},
+        {"A;B;C;D;E;F;Project;Format;Destination;ExportFileName;LayerComp;Status",
+         "Project;Format;Destination;ExportFileName;LayerComp;Status"},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(Joined(ExportQueueTable::ColumnOrder(c.saved)), c.columns) << c.saved;
@@ -64,6 +66,9 @@ protected:
     void SetUp() override
     {
         ExportWindowTest::SetUp();
+        // The tool bar's pictures.
+        std::filesystem::create_directory_symlink(std::string(ZAVO_SOURCE_DIR) + "/resources/Images",
+                                                  At("resources/Images"));
         ExporterWnd::sQuitApplication = [this] { ++fQuits; };
         ExporterLauncher::sStartProcess = [this](const PF_StringList& arguments) {
             std::string line;
@@ -154,6 +159,39 @@ TEST_F(ExporterWndTest, DraggedRowsMoveOnlyWhereTheyChangeTheOrder)
     ProcessEvents();
 }
 
+TEST_F(ExporterWndTest, TheToolBarShowsItsPicturesAndTheWindowNeverGetsNarrowerThanIt)
+{
+    ExporterWnd* window = OpenExporter();
+    const struct {
+        int command;
+        const char* picture;
+    } kButtons[] = {{ExporterWnd::kAdd, "add_queue"},          {ExporterWnd::kRemove, "remove_queue"},
+                    {ExporterWnd::kDuplicate, "duplicate_queue"},   {ExporterWnd::kSplitByLayerComp, "split_by_layer_comp_queue"},
+                    {ExporterWnd::kSettings, "settings_queue"},     {ExporterWnd::kStartPause, "play_queue"},
+                    {ExporterWnd::kStop, "stop_queue"}};
+    for (const auto& b : kButtons) {
+        SCOPED_TRACE(b.picture);
+        ASSERT_NE(PF_Button::ShippedImage(b.picture), nullptr);
+        EXPECT_EQ(window->Layer()->Button(b.command)->Image(), PF_Button::ShippedImage(b.picture));
+    }
+    PF_Point minimum, maximum;
+    window->GetMinMaxSize(&minimum, &maximum);
+    const PF_Button* last = window->Layer()->Button(ExporterWnd::kStop);
+    ASSERT_NE(last, nullptr);
+    EXPECT_GT(minimum.x, last->Frame().right + 8) << "the last button keeps its margin";
+    EXPECT_LT(minimum.x, last->Frame().right + 48) << "and the window may be as narrow as the tool bar";
+    EXPECT_EQ(minimum.y, 200);
+    // The limit stays when the play button changes its face.
+    window->Layer()->fState = ExporterLayer::kRendering;
+    window->Layer()->UpdatePlayPauseButton();
+    window->Layer()->fState = ExporterLayer::kIdle;
+    PF_Point again;
+    window->GetMinMaxSize(&again, &maximum);
+    EXPECT_EQ(again.x, minimum.x);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, TheQueueRendersInTurnAndOneSummaryNamesWhatFailed)
 {
     Touch(At("walk.zavo"));
@@ -171,18 +209,28 @@ TEST_F(ExporterWndTest, TheQueueRendersInTurnAndOneSummaryNamesWhatFailed)
     for (int i = 0; i < 3; ++i)
         table->ItemAt(i)->fOptions.exportEntireAnimation = true;
     Answer(PF_ModalAnswer::Button("alert", 0));  // the summary
+    // The play button's tip and picture follow the queue.
+    const auto playFace = [&] {
+        const PF_Button* play = window->Layer()->Button(ExporterWnd::kStartPause);
+        const char* picture = !play->Image()                                           ? " no picture"
+                              : play->Image() == PF_Button::ShippedImage("pause_queue") ? " pause"
+                              : play->Image() == PF_Button::ShippedImage("play_queue")  ? " play"
+                                                                                        : " ?";
+        return std::string(play->ToolTip().Buffer()) + picture;
+    };
+    EXPECT_EQ(playFace(), "Start play");
     PF_Message start(ExporterWnd::kStartPause);
     window->HandleMessage(&start);
     EXPECT_EQ(window->QueueState(), ExporterLayer::kRendering);
     EXPECT_EQ(table->fLockedRows, 1);
-    EXPECT_STREQ(window->Layer()->Button(ExporterWnd::kStartPause)->Label().Buffer(), "Pause");
+    EXPECT_EQ(playFace(), "Pause pause");
     window->HandleMessage(&start);
     EXPECT_EQ(window->QueueState(), ExporterLayer::kPaused);
-    EXPECT_STREQ(window->Layer()->Button(ExporterWnd::kStartPause)->Label().Buffer(), "Continue");
+    EXPECT_EQ(playFace(), "Continue play");
     EXPECT_TRUE(window->Layer()->Button(ExporterWnd::kStop)->IsEnabled());
     window->HandleMessage(&start);
     WaitForRunEnd(window);
-    EXPECT_STREQ(window->Layer()->Button(ExporterWnd::kStartPause)->Label().Buffer(), "Start");
+    EXPECT_EQ(playFace(), "Start play");
     EXPECT_EQ(table->CountItems(), 0);
     EXPECT_EQ(table->fLockedRows, 0);
     ASSERT_EQ(window->LastFailures().size(), 1u);

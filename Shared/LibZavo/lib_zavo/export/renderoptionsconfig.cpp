@@ -289,7 +289,8 @@ void RenderOptionsConfig::ApplyToZavoRenderOptions(ZavoRenderOptions* options, b
     if (resolveComps && compNames && compIDs) {
         int index = exportLayerCompIndex;
         if (index != -1 && index != kAllLayerComps) {
-            const int byID = compIDs->IndexOf(exportLayerCompID.Buffer());
+            // A comp saved without an identifier is found by its place and name only.
+            const int byID = exportLayerCompID.IsEmpty() ? -1 : compIDs->IndexOf(exportLayerCompID.Buffer());
             const bool nameStillMatches = index >= 0 && index < compNames->Count() && index < compIDs->Count() &&
                                           strcmp((*compNames)[index], exportLayerCompName.Buffer()) == 0;
             index = byID >= 0 ? byID : nameStillMatches ? index : -1;

@@ -63,6 +63,26 @@ PF_Button::PF_Button(const PF_image* image, const char* toolTip, bool toggle, in
 
 PF_Button::~PF_Button() { StopTickTimer(fRepeatTimer); }
 
+const PF_image* PF_Button::ShippedImage(const char* name)
+{
+    // Probed first: the application's own lookup answers a missing image with
+    // an alert and a placeholder.
+    PF_BaseImage probe;
+    if (!PF_App::gApp || !name || !PF_App::gApp->LoadResourceImage(name, false, &probe, nullptr))
+        return nullptr;
+    return PF_App::gApp->ResourceImage(name, true, nullptr);
+}
+
+PF_Button* PF_Button::WithShippedImage(const char* name, const char* toolTip, const char* text, int messageId,
+                                       unsigned int followFlags)
+{
+    if (const PF_image* image = ShippedImage(name))
+        return new PF_Button(image, toolTip, false, messageId, false, followFlags);
+    auto* button = new PF_Button(text, messageId, 0, false, followFlags);
+    button->SetToolTip(toolTip);
+    return button;
+}
+
 const char* PF_Button::ClassName() const { return "PF_Button"; }
 
 bool PF_Button::IsSubClassOf(const char* name) const

@@ -13,6 +13,14 @@ public:
               unsigned int followFlags);
     ~PF_Button() override;  // stops a repeat that still runs
 
+    // The program's resource image of that name, recoloured to the interface
+    // and kept by the application; null when the program ships none.
+    static const PF_image* ShippedImage(const char* name);
+    // A button showing the shipped image `name` with `toolTip`, or, where the
+    // image is not shipped, a text button reading `text` with that tip.
+    static PF_Button* WithShippedImage(const char* name, const char* toolTip, const char* text, int messageId,
+                                       unsigned int followFlags);
+
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
     bool SupportsKVOForKey(const char* key) override;

@@ -8,6 +8,7 @@
 #include "audiorecordinglayer.h"
 #include "pf_audioextractor.h"
 #include "pf_audiomixer.h"
+#include "pf_app.h"
 #include "pf_audiorecorder.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,6 +145,42 @@ TEST_F(AudioRecordingWndTest, EveryInputIsListedAndTheDefaultOneIsChosen)
     EXPECT_EQ(AudioRecordingWnd::fCurrentInputDevice, 5);
     window->CloseWhenIdle();
     ProcessEvents();
+}
+
+// Record and Play show their pictures, which turn into the stop picture while
+// they run.
+TEST_F(AudioRecordingWndTest, RecordAndPlayShowTheStopPictureWhileTheyRun)
+{
+    const char* saved = std::getenv("ZAVO_RESOURCES");
+    const std::string previous = saved ? saved : "";
+    setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
+    {
+        PF_App app("Zavo", nullptr, false);
+        const PF_image* record = PF_Button::ShippedImage("record");
+        const PF_image* play = PF_Button::ShippedImage("play");
+        const PF_image* stop = PF_Button::ShippedImage("stop");
+        ASSERT_TRUE(record && play && stop);
+        AudioRecordingWnd* window = Open(nullptr);
+        PF_Button* recordButton = window->Layer()->fRecordButton;
+        PF_Button* playButton = window->Layer()->fPlayButton;
+        EXPECT_EQ(recordButton->Image(), record);
+        EXPECT_EQ(playButton->Image(), play);
+        Send(window, AudioRecordingWnd::kRecord);
+        EXPECT_EQ(recordButton->Image(), stop);
+        Feed(window, 4800);
+        Send(window, AudioRecordingWnd::kRecord);
+        EXPECT_EQ(recordButton->Image(), record);
+        Send(window, MainCommand::kPlayOrStop);
+        EXPECT_EQ(playButton->Image(), stop);
+        Send(window, MainCommand::kPlayOrStop);
+        EXPECT_EQ(playButton->Image(), play);
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+    if (saved)
+        setenv("ZAVO_RESOURCES", previous.c_str(), 1);
+    else
+        unsetenv("ZAVO_RESOURCES");
 }
 
 TEST_F(AudioRecordingWndTest, ATakeIsTimedPlayedAtItsOwnRateAndShiftedOnce)

@@ -13,8 +13,10 @@
 #include "m_skeleton.h"
 #include "noisepreview.h"
 #include "pf_anglewidget.h"
+#include "pf_divider.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
+#include "pf_staticpicture.h"
 #include "pf_tabview.h"
 #include "pf_colorops.h"
 #include "pf_graphics.h"
@@ -137,6 +139,24 @@ TEST_F(LayerDlogPhysicsTest, ABodyHasThePageOnlyWhenAGroupAboveSimulates)
     fGroup->EnablePhysics(12, true);
     OpenDialog();
     EXPECT_GE(fDialog->TabIndex(LayerDlog::kPhysicsTab), 0) << "a key holding true at any frame";
+    // Lines divide the body settings into their groups.
+    PF_View* enable = fDialog->CheckBox(LayerDlog::kPhysicsTab, "Enable physics");
+    ASSERT_NE(enable, nullptr);
+    const std::vector<std::string> labels = {"Enable physics", "Lifetime (frames)", "Initial speed", "Springiness",
+                                             "Motor torque"};
+    const auto labelOf = [&](const PF_View* view) -> std::string {
+        for (const std::string& label : labels)
+            if (view == fDialog->CheckBox(LayerDlog::kPhysicsTab, label.c_str()) ||
+                view == fDialog->Field(LayerDlog::kPhysicsTab, label.c_str()))
+                return label;
+        return "?";
+    };
+    std::vector<std::string> after;
+    const std::vector<PF_View*>& rows = enable->Parent()->Children();
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (dynamic_cast<PF_Divider*>(rows[i]))
+            after.push_back(labelOf(rows[i - 1]));
+    EXPECT_EQ(after, labels);
 }
 
 TEST_F(LayerDlogPhysicsTest, DirectionsAndSpeedsAreStoredAsVectors)
@@ -381,6 +401,34 @@ TEST_F(LayerDlogImageTest, AStillImageLeavesTheMovieSettingsAlone)
     Press(LayerDlog::kApply);
     EXPECT_FALSE(fImage->MovieLooping());
     EXPECT_EQ(fImage->SamplingMode(), 1);
+}
+
+// Only a movie's toon settings carry the note on speed, with the information sign.
+TEST_F(LayerDlogImageTest, AMoviesToonSettingsNoteTheSlowEffectBesideTheInformationSign)
+{
+    const auto picturesUnder = [](PF_View* view, auto& self) -> std::vector<PF_StaticPicture*> {
+        std::vector<PF_StaticPicture*> found;
+        if (auto* picture = dynamic_cast<PF_StaticPicture*>(view))
+            found.push_back(picture);
+        for (PF_View* child : view->Children())
+            for (PF_StaticPicture* picture : self(child, self))
+                found.push_back(picture);
+        return found;
+    };
+    for (const char* source : {"/tmp/still.png", "/tmp/clip.mp4"}) {
+        SCOPED_TRACE(source);
+        fImage->fImagePath = PF_Path(source);
+        OpenDialog();
+        PF_View* toon = fDialog->CheckBox(LayerDlog::kImageTab, "Toon effect")->Parent();
+        const std::vector<PF_StaticPicture*> pictures = picturesUnder(toon, picturesUnder);
+        if (!fImage->IsMovieLayer()) {
+            EXPECT_TRUE(pictures.empty());
+            continue;
+        }
+        ASSERT_EQ(pictures.size(), 1u);
+        ASSERT_NE(pictures[0]->Image(), nullptr);
+        EXPECT_GT(pictures[0]->Image()->fWidth, 0);
+    }
 }
 
 // A layer of a layered file is stored as the file, "*", its identifier and "*".

@@ -226,6 +226,23 @@ TEST_F(LibraryPreviewPane, TheLayoutParksEveryRowThatHasNothingToShow)
         EXPECT_TRUE(text.IsEmpty());
 }
 
+// Open documents never saved have no path: each is told apart by its document.
+TEST_F(LibraryPreviewPane, EachUnsavedOpenDocumentShowsItsOwnName)
+{
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    ZavoDoc run;
+    run.SetName("Run");
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    fPanel->DocumentAdded(&run, 100.0);
+    ASSERT_EQ(View().OpenDocItems().size(), 2u);
+    Pane().UpdateDisplay(View().OpenDocItems()[0].get(), false);
+    EXPECT_EQ(std::string(Pane().NameText().Buffer()), "Walk");
+    Pane().UpdateDisplay(View().OpenDocItems()[1].get(), false);
+    EXPECT_EQ(std::string(Pane().NameText().Buffer()), "Run");
+}
+
 TEST_F(LibraryPreviewPane, TheSameEntryAgainWithoutARefreshAsksTheFileSystemNothing)
 {
     const std::string path = UserLibrary() + "/Walk.zavo";

@@ -57,13 +57,17 @@ const std::map<std::string, std::vector<std::string>> kTableNames = {
       "pf_widgets/refreshButtonImage_10", "pf_widgets/refreshButtonImage_11", "pf_widgets/refreshButtonImage_12"}},
     {"welcome window", {"welcome/Rez/welcome.EN"}},
     {"exporter lists", {"DocumentIcon", "DocumentIconLegacy"}},
+    {"export queue tool bars",
+     {"add_queue", "remove_queue", "duplicate_queue", "split_by_layer_comp_queue", "save_profile_queue",
+      "settings_queue", "play_queue", "pause_queue", "stop_queue"}},
+    {"audio recording window", {"record", "play", "stop"}},
 };
 
 // The literal names handed straight to a picture loader in the sources.
 std::set<std::string> NamesInSources()
 {
     static const std::regex kCall(
-        R"re(\b(?:ResourcePicture|ResourceImage|LoadResourceImage|Picture|Resource|SegmentImage|SharedImage)\(\s*"([A-Za-z0-9_./]+)")re");
+        R"re(\b(?:ResourcePicture|ResourceImage|LoadResourceImage|Picture|Resource|SegmentImage|SharedImage|ShippedImage|WithShippedImage)\(\s*"([A-Za-z0-9_./]+)")re");
     std::set<std::string> names;
     for (const char* folder : {"app", "Shared", "scripting"}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource + "/" + folder)) {
