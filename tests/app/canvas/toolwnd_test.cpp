@@ -3,6 +3,7 @@
 #include "toolwnd.h"
 
 #include "imagelayer.h"
+#include "launchproducturl.h"
 #include "pf_colorops.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
@@ -14,6 +15,10 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -327,6 +332,23 @@ TEST_F(ToolWndBeginnerTest, VideoOpensTheCurrentToolsPage)
         fPalette->HandleMessage(&video);
         EXPECT_EQ(gVideos, c.opened);
     }
+}
+
+// The palette's own opener sends the tool's code to the product's redirect
+// page as the detail of the "video" destination.
+TEST_F(ToolWndBeginnerTest, VideoGoesThroughTheRedirectPage)
+{
+    const std::string log = testing::TempDir() + "toolwnd_video.log";
+    std::remove(log.c_str());
+    setenv("ZAVO_DESKTOP_LOG", log.c_str(), 1);
+    ToolWnd::sOpenVideo = fPreviousOpener;
+    fLists.current = fTools[0].get();
+    PF_Message video(ToolWnd::kVideo);
+    fPalette->HandleMessage(&video);
+    unsetenv("ZAVO_DESKTOP_LOG");
+    std::ifstream opened(log);
+    const std::string text((std::istreambuf_iterator<char>(opened)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, std::string("url ") + ProductBaseURL("video").Buffer() + "&detail=PAN\n");
 }
 
 // A description longer than the area gets a scroll bar; a short one does not.
