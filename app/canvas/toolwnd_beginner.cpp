@@ -51,6 +51,7 @@ PF_Rect Inset(PF_Rect r, int by)
 
 }  // namespace
 
+// The maker's video page of a tool, through the product's redirect page.
 void (*ToolWnd::sOpenVideo)(const char* code) = [](const char* code) { LaunchProductURL("video", code); };
 
 PF_Rect ToolWnd::BeginnerDescriptionRect() const

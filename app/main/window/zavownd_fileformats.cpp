@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kCancelRun = 3759;
+constexpr int kJSONDocumentType = 1000;  // the plain JSON document, ".json"
 
 // What the conversion commands make: the type and the alert of a success.
 struct Conversion {
@@ -32,7 +33,7 @@ constexpr Conversion kConversions[] = {
     {MainCommand::kConvertToCompressed, 1, "%d file(s) converted to Zavo Compressed format."},
     {MainCommand::kConvertToProject, 3, "%d file(s) converted to Zavo Project format."},
     {MainCommand::kConvertToLegacy, 21, "%d file(s) converted to Zavo (Legacy) format."},
-    {MainCommand::kConvertToJSON, AppMessage::kRefreshMainLayer, nullptr},
+    {MainCommand::kConvertToJSON, kJSONDocumentType, nullptr},
     {MainCommand::kConvertJSONToCompressed, 1, "%d file(s) converted to Zavo Compressed format."},
 };
 

@@ -286,6 +286,12 @@ void LayerWnd::_AutosizeColumn(PF_TableColumn* column, bool redraw)
     else
         return;
     column->fWidth = std::clamp(width, column->fMinWidth, column->fMaxWidth);
+    // The header's tabs take their widths from the columns; its offset must
+    // still fit them.
+    if (PF_ColumnHeaderBar* header = fTable->HeaderBar()) {
+        header->ClampScrollOffset();
+        header->UpdateTabs();
+    }
     fTable->_UpdateDisplayGeometry();
     if (redraw && !fTable->DrawingSuspended())
         fTable->Redraw();
