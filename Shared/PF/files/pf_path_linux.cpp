@@ -294,6 +294,19 @@ char HexDigit(unsigned value)
     return "0123456789ABCDEF"[value & 0xF];
 }
 
+// A file of a name of our own can be made in the folder; it is removed again.
+bool CanMakeFilesIn(const PF_Path& folder)
+{
+    PF_Path probe(folder);
+    probe.Append(PF_Path::UniqueFileName().Buffer());
+    const int made = open(probe.Buffer(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0)
+        return false;
+    close(made);
+    unlink(probe.Buffer());
+    return true;
+}
+
 } // namespace
 
 bool PFi_CopyFileBytes(int from, int to)
@@ -412,16 +425,8 @@ bool PF_Path::IsWritablePath() const
     if (!BeginsWith("/"))
         return false;
     switch (ItemAt(Buffer())) {
-    case Item::kFolder: {
-        PF_Path probe(*this);
-        probe.Append(UniqueFileName().Buffer());
-        FILE* file = std::fopen(probe.Buffer(), "w");
-        if (!file)
-            return false;
-        std::fclose(file);
-        probe.DeleteFile();
-        return true;
-    }
+    case Item::kFolder:
+        return CanMakeFilesIn(*this);
     case Item::kFile: {
         FILE* file = std::fopen(Buffer(), "r+");
         if (!file)
@@ -430,12 +435,11 @@ bool PF_Path::IsWritablePath() const
         return true;
     }
     case Item::kNone: {
-        FILE* file = std::fopen(Buffer(), "w");
-        if (!file)
-            return false;
-        std::fclose(file);
-        DeleteFile();
-        return true;
+        // The folder is probed under a name of our own, never the path itself:
+        // a probe made and removed there would remove the file another writer
+        // moves into its place meanwhile.
+        const PF_Path folder = Parent();
+        return ItemAt(folder.Buffer()) == Item::kFolder && CanMakeFilesIn(folder);
     }
     }
     return false;

@@ -93,6 +93,13 @@ TEST_F(PF_PathFileSystem, IsWritablePathProbesWithoutLeavingTraces)
     WriteFile("kept", "contents");
     EXPECT_TRUE(PathAt("kept").IsWritablePath());
     EXPECT_EQ(ReadFile(At("kept")), "contents");
+
+    // A missing file is probed beside it, never under its own name, which a
+    // link may hold or another writer fill meanwhile.
+    ASSERT_EQ(symlink("real.gif", At("link.gif").c_str()), 0);
+    EXPECT_TRUE(PathAt("link.gif").IsWritablePath());
+    EXPECT_TRUE(std::filesystem::is_symlink(At("link.gif")));
+    EXPECT_FALSE(Exists(At("real.gif")));
 }
 
 TEST_F(PF_PathFileSystem, IsWritablePathRefusesAReadOnlyFile)
