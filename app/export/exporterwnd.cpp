@@ -41,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <syslog.h>
 #include <thread>
 
 namespace {
@@ -920,13 +921,14 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         }
         return;
     case PF_MessageId::kQuit:
-        if (fStandalone) {
-            if (CloseOK())
-                QuitApplication();
+        if (fStandalone && CloseOK()) {
+            QuitApplication();
             return;
         }
         if (fOwner)
             fOwner->HandleMessage(message);
+        else
+            syslog(LOG_USER | LOG_NOTICE, "Unhandled exporter queue MSG_QUIT message");
         return;
     default:
         break;

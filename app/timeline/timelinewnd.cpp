@@ -11,7 +11,10 @@
 #include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_dialog.h"
 #include "pf_notificationcenter.h"
+#include "pf_popupdialog.h"
+#include "pf_popupmenu.h"
 #include "pf_scrollbar.h"
 #include "pf_tooltip.h"
 #include "pf_wnd.h"
@@ -369,6 +372,22 @@ void TimelineWnd::Close()
 }
 
 void TimelineWnd::OnClose() {}
+
+// The panel's menus and pop-ups would stay in the window the panel leaves:
+// they close first. (The window closes the keyframe panel itself.)
+void TimelineWnd::ViewDockStateWillChange()
+{
+    if (fToolbarView) {
+        for (PF_PopupMenu* popup : {fToolbarView->InterpPopup(), fToolbarView->IntervalPopup()})
+            if (popup)
+                popup->Stop();
+        if (PF_PopupDialog* onions = fToolbarView->OnionPopupButton(); onions && onions->IsOpen() && onions->Dialog())
+            onions->Dialog()->DismissDialog();
+    }
+    for (PF_Menu* menu : {fKeyMenu.get(), fLabelMenu, fIntervalMenu, fChannelMenu.get()})
+        if (menu && menu->IsShown())
+            menu->Stop();
+}
 
 // Docking moves the timeline between windows: its hover tip leaves the old one.
 void TimelineWnd::DetachedFromWindow()

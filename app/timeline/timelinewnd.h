@@ -76,6 +76,7 @@ public:
     // --- Panel, geometry and scroll bars (timelinewnd.cpp) ---
     void InitBackground() override;
     void OnClose() override;
+    void ViewDockStateWillChange() override;
     void OnResize(PF_Point oldSize, PF_Point newSize) override;
     void FixupScrollbars();
     void VisibleFrameRange(int* first, int* last);
@@ -178,6 +179,7 @@ public:
 
     // --- Rows (timelinewnd_rows.cpp) ---
     void UpdatePalette(bool keepTitle);
+    void ShowActionInTitle(const char* action);  // null: no action is edited
     bool IsChannelVisible(int row) const;
     void UpdateSelChannels();
     void UpdateChannel(int row, AnimChannel* channel);

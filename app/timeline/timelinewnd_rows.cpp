@@ -9,6 +9,7 @@
 #include "pf_message.h"
 #include "switchlayer.h"
 #include "timelinechannelshow.h"
+#include "timelinetext.h"
 #include "timelinetoolbarview.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -89,7 +90,7 @@ std::vector<ZavoLayer*> TimelineWnd::TimelineLayers()
     return layers;
 }
 
-void TimelineWnd::UpdatePalette(bool)
+void TimelineWnd::UpdatePalette(bool keepTitle)
 {
     if (fRebuilding || !fDoc)
         return;
@@ -97,6 +98,8 @@ void TimelineWnd::UpdatePalette(bool)
     const bool editingAction = IsEditingAction(fDoc->SelLayer());
     const int end = fDoc->EndFrame();
     fEndFrame = end >= 1 ? end : fDoc->AnimDuration();
+    if (!keepTitle)
+        ShowActionInTitle(editingAction ? fDoc->SelLayer()->CurrentAction() : nullptr);
     fMultiLayer = false;
     fRows.clear();
     for (ZavoLayer* layer : TimelineLayers())
@@ -106,6 +109,18 @@ void TimelineWnd::UpdatePalette(bool)
     if (fToolbarView)
         fToolbarView->UpdateState();
     fRebuilding = false;
+}
+
+// While an action is edited the title names it, in the floating window's
+// title bar or the docked tab.
+void TimelineWnd::ShowActionInTitle(const char* action)
+{
+    std::string title = TimelineText("/Windows/Timeline/Title=Timeline");
+    if (action) {
+        title += " : ";
+        title += action;
+    }
+    SetTitle(title.c_str());
 }
 
 void TimelineWnd::AddLayerRows(ZavoLayer* layer, bool editingAction)
@@ -250,10 +265,16 @@ void TimelineWnd::UpdateChannel(int rowIndex, AnimChannel* channel)
             k = track.FindKey(u);
         }
         InterpSetting& s = track.fInterp[k];
+        // A row key is selected while all its keys are; during a move or a
+        // scale a moved key that meets an unselected one keeps its row key
+        // selected, so that the next step still moves it.
         const bool sourceSelected = (source.flags & KEY_SELECTED) != 0;
+        const bool dragging = fMovingKeys || fScalingKeys;
         if (!existed)
             s.flags = sourceSelected ? (s.flags | KEY_SELECTED) : (s.flags & ~KEY_SELECTED);
-        else if (!sourceSelected)
+        else if (sourceSelected && dragging)
+            s.flags |= KEY_SELECTED;
+        else if (!sourceSelected && !dragging)
             s.flags &= ~KEY_SELECTED;
         s.interpMode = existed && s.interpMode != source.interpMode ? INTERP_SMOOTH : source.interpMode;
         s.hold = source.hold;

@@ -29,10 +29,15 @@ implode_input::tree implode_input::read_tree(unsigned size, const char* failure)
     tree t;
     for (unsigned s = 0; s < size; ++s) ++t.count[lengths[s]];
     // Over-subscribed sets cannot be decoded; incomplete ones are accepted.
+    // Running out of codes before the longest length and at it are told apart.
+    int longest = 16;
+    while (longest > 1 && t.count[longest] == 0) --longest;
     int left = 1;
-    for (int length = 1; length <= 16; ++length) {
+    for (int length = 1; length <= longest; ++length) {
         left = left * 2 - t.count[length];
-        if (left < 0) throw basic::algorithm_exception("bad input, too many Huffman codewords");
+        if (left < 0)
+            throw basic::algorithm_exception(length < longest ? "bad input, too many Huffman codewords"
+                                                              : "short Huffman codeword set input");
     }
     std::uint16_t offset[18] = {};
     for (int length = 1; length <= 16; ++length) offset[length + 1] = static_cast<std::uint16_t>(offset[length] + t.count[length]);

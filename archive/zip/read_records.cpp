@@ -43,24 +43,37 @@ private:
     const char* _failure;
 };
 
-// The zip64 record holds only the fields whose header value is all ones, in
-// the fixed order uncompressed size, compressed size, offset, disk; a local
-// header's record holds both sizes when either is marked. A marked field the
-// record is too short for keeps its mark, which the directory checks catch.
+// The zip64 record holds the fields whose header value is all ones, in the
+// fixed order uncompressed size, compressed size, offset, disk; a local
+// header's record holds both sizes when either is marked. Some writers store
+// every value up to the last marked one instead (an offset beyond 4 GiB brings
+// both sizes along): a record longer than its marked fields is read by
+// position. A marked field the record is too short for keeps its mark, which
+// the directory checks catch.
 void read_extra_0001(little_endian_reader& r, item_header& h, std::uint16_t size)
 {
     std::uint16_t left = size;
-    auto take = [&](auto& field, int bytes) {
+    auto take = [&](auto& field, int bytes, bool wanted) {
         if (left < bytes) return;
-        field = static_cast<std::remove_reference_t<decltype(field)>>(r.take(bytes));
+        const std::uint64_t value = r.take(bytes);
+        if (wanted) field = static_cast<std::remove_reference_t<decltype(field)>>(value);
         left = static_cast<std::uint16_t>(left - bytes);
     };
-    bool uncompressed = h.uncompressed_size == 0xFFFFFFFFu, compressed = h.compressed_size == 0xFFFFFFFFu;
-    if (!h.central && (uncompressed || compressed)) uncompressed = compressed = true;
-    if (uncompressed) take(h.uncompressed_size, 8);
-    if (compressed) take(h.compressed_size, 8);
-    if (h.central && h.local_offset == 0xFFFFFFFFu) take(h.local_offset, 8);
-    if (h.central && h.disk_start == 0xFFFF) take(h.disk_start, 4);
+    const bool uncompressed = h.uncompressed_size == 0xFFFFFFFFu, compressed = h.compressed_size == 0xFFFFFFFFu;
+    const bool offset = h.central && h.local_offset == 0xFFFFFFFFu, disk = h.central && h.disk_start == 0xFFFF;
+    const bool both_sizes = !h.central && (uncompressed || compressed);
+    const int marked_bytes = 8 * (both_sizes ? 2 : uncompressed + compressed) + 8 * offset + 4 * disk;
+    if (size > marked_bytes) {
+        take(h.uncompressed_size, 8, uncompressed);
+        take(h.compressed_size, 8, compressed);
+        take(h.local_offset, 8, offset);
+        take(h.disk_start, 4, disk);
+        return;
+    }
+    if (uncompressed || both_sizes) take(h.uncompressed_size, 8, true);
+    if (compressed || both_sizes) take(h.compressed_size, 8, true);
+    if (offset) take(h.local_offset, 8, true);
+    if (disk) take(h.disk_start, 4, true);
 }
 
 void read_extra_9901(little_endian_reader& r, item_header& h, std::uint16_t size)

@@ -155,6 +155,13 @@ public:
     bool HasActionsToExport() const;
     bool CanAddToDoc(const LibraryItem* item) const;
     void UpdateControls();
+    // The commands that apply to an entry, as menu texts and codes, in the
+    // order the menus show them.
+    struct OfferedAction {
+        std::string text;
+        int command;
+    };
+    std::vector<OfferedAction> ActionsFor(const LibraryItem* item) const;
 
     // The entry of the current table's current row, and of all selected rows.
     LibraryItem* SelectedItem() const;

@@ -230,16 +230,10 @@ LibraryItem* LibraryDockingView::TargetFolder(LibraryItem* item)
     return IsContainerKind(item->fType) ? item : item->fParent;
 }
 
-void LibraryDockingView::UpdateControls()
+std::vector<LibraryDockingView::OfferedAction> LibraryDockingView::ActionsFor(const LibraryItem* item) const
 {
-    LibraryItem* item = SelectedItem();
-    fImportButton->Enable(CanImportToLibrary(item));
-    fAddButton->Enable(CanAddToDoc(item));
-    fTrashButton->Enable(CanMoveToTrash(item));
-    fNewFolderButton->Enable(fContentView->IsLibraryPageShowing() && !fContentView->IsShowingSearchResults() &&
-                             item && !item->fReadOnly);
-    fActionsMenu->RemoveAllItems();
-    std::string showIn = Formatted(AppText("/Windows/Library/ShowIn=Show in %s"), AppText("/Strings/Finder=File Manager"));
+    const std::string showIn =
+        Formatted(AppText("/Windows/Library/ShowIn=Show in %s"), AppText("/Strings/Finder=File Manager"));
     const struct {
         const char* text;
         int command;
@@ -266,10 +260,25 @@ void LibraryDockingView::UpdateControls()
         {AppText("/Windows/Library/ConvertToCurrentDocumentFormat=Convert To Current Document Format"),
          kConvertFormat, !fContentView->IsShowingSearchResults() && CanOpenDocument(item) && IsOlderFormat(item)},
     };
+    std::vector<OfferedAction> offered;
     for (const auto& entry : kItems) {
         if (entry.offered)
-            fActionsMenu->AddItem(entry.text, 0, entry.command, 0, "")->fEnabled = true;
+            offered.push_back({entry.text, entry.command});
     }
+    return offered;
+}
+
+void LibraryDockingView::UpdateControls()
+{
+    LibraryItem* item = SelectedItem();
+    fImportButton->Enable(CanImportToLibrary(item));
+    fAddButton->Enable(CanAddToDoc(item));
+    fTrashButton->Enable(CanMoveToTrash(item));
+    fNewFolderButton->Enable(fContentView->IsLibraryPageShowing() && !fContentView->IsShowingSearchResults() &&
+                             item && !item->fReadOnly);
+    fActionsMenu->RemoveAllItems();
+    for (const OfferedAction& action : ActionsFor(item))
+        fActionsMenu->AddItem(action.text.c_str(), 0, action.command, 0, "")->fEnabled = true;
     fActionsPopup->Enable(fActionsMenu->CountItems() > 0);
     if (PF_Layer* layer = Layer()) {
         layer->InitBackground();

@@ -47,6 +47,12 @@ bool ContainsIgnoringCase(const std::string& text, const std::string& part)
            }) != text.end();
 }
 
+bool IsImportCommand(int command)
+{
+    return command == LibraryDockingView::kImportLayers || command == LibraryDockingView::kImportDocument ||
+           command == LibraryDockingView::kImportStyles || command == LibraryDockingView::kImportActions;
+}
+
 }  // namespace
 
 int LibraryDockingView::NumChildrenOfItem(PF_Table* table, PF_Object* item)
@@ -469,14 +475,16 @@ PF_Menu* LibraryDockingView::ContextMenuForItem(PF_Table* table, PF_Object* item
     }
     fContextMenu->RemoveAllItems();
     // The menu offers what applies to the entry: adding it to the document
-    // first, then the actions, and a new folder last.
+    // first, then the actions, and a new folder last. Imports are offered on
+    // the folder they go into, not on a file beside it.
     const LibraryItem* entry = static_cast<LibraryItem*>(item);
     if (CanAddToDoc(entry))
         fContextMenu->AddItem(AppText("/Windows/Library/AddToTheCurrentDocument=Add To The Current Document"), 0,
                               kAddToDocument, 0, "");
-    for (int i = 0; i < fActionsMenu->CountItems(); ++i) {
-        const PF_MenuItem* action = fActionsMenu->ItemAt(i);
-        fContextMenu->AddItem(action->fText.Buffer(), 0, action->fCommand, 0, "")->fEnabled = action->fEnabled;
+    for (const OfferedAction& action : ActionsFor(entry)) {
+        if (IsImportCommand(action.command) && !entry->IsContainer())
+            continue;
+        fContextMenu->AddItem(action.text.c_str(), 0, action.command, 0, "");
     }
     if (entry->IsContainer() && table == fContentView->Table() && !fContentView->IsShowingSearchResults() &&
         !entry->fReadOnly)

@@ -250,6 +250,7 @@ PF_TableColumn* LayerCompsView::MakeColumn(const char* id)
 
 void LayerCompsView::SetDoc(ZavoDoc* doc)
 {
+    ClosePopups();
     fDoc = doc;
     UpdateDisplay();
 }
@@ -270,8 +271,32 @@ void LayerCompsView::Close()
 
 void LayerCompsView::OnClose()
 {
+    ClosePopups();
     if (fLayerWnd)
         fLayerWnd->LayerCompsClosed(this);
+}
+
+// The comp pop-up belongs to the window the panel leaves.
+void LayerCompsView::Float()
+{
+    ClosePopups();
+    PF_DockingView::Float();
+}
+
+void LayerCompsView::Dock(PF_Layer* layer, unsigned int followFlags)
+{
+    ClosePopups();
+    PF_DockingView::Dock(layer, followFlags);
+}
+
+// An open comp pop-up goes without applying what was not applied yet.
+void LayerCompsView::ClosePopups()
+{
+    if (!fCompPopup || !fCompPopup->Window())  // a pop-up is a layer of the window it shows in
+        return;
+    if (fDoc)
+        fCompPopup->UpdateData(false);
+    fCompPopup->OnMouseDownOutside(PF_Point(0, 0), 1, 0, nullptr);
 }
 
 void LayerCompsView::GetMinMaxSize(PF_Point& min, PF_Point& max)
@@ -425,7 +450,11 @@ void LayerCompsView::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* colu
     if (column->fIdentifier != "Name")
         return;
     const PF_String name = static_cast<PF_Message*>(value)->GetString(PF_BaseWidget::WidgetValueKey.Buffer());
-    if (name.IsEmpty() || name == comp->Name())
+    if (name.IsEmpty()) {
+        RestartRefreshTimer();  // the cell shows the name it keeps again
+        return;
+    }
+    if (name == comp->Name())
         return;
     // The rows are rebuilt by the refresh timer, not now: the cell being
     // edited is still delivering its text.
@@ -478,6 +507,12 @@ void LayerCompsView::SelectionChanged(PF_Table*, bool)
     fUpdateButton->Enable(any);
     fGearPopup->Enable(any);
     fDeleteButton->Enable(any);
+}
+
+const char* LayerCompsView::TypeSelectStringForItemInColumn(PF_Table*, PF_TableColumn*, PF_Object* item)
+{
+    const LayerComp* comp = fLayerWnd ? CompOfRow(item) : nullptr;
+    return comp ? comp->Name().Buffer() : "";
 }
 
 PF_Menu* LayerCompsView::ContextMenuForItem(PF_Table*, PF_Object*, PF_TableColumn*)

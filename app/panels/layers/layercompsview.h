@@ -79,6 +79,8 @@ public:
     // The layers of the document changed: the states follow them.
     void RefreshLayerList() { UpdateDisplay(); }
     void OnClose() override;
+    void Float() override;
+    void Dock(PF_Layer* layer, unsigned int followFlags) override;
     void GetMinMaxSize(PF_Point& min, PF_Point& max) override;
     void InitBackground() override;
     void DetachedFromWindow() override;
@@ -99,6 +101,7 @@ public:
                      const std::vector<PFSortDescriptor*>& descriptors) override;
     void SelectionChanged(PF_Table* table, bool doubleClick) override;
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
+    const char* TypeSelectStringForItemInColumn(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
 
     PF_Table* Table() const { return fTable; }
     LayerPopupComps* CompPopup() const { return fCompPopup.get(); }
@@ -125,6 +128,7 @@ private:
     void AddRemoveSelectedLayers(bool add);
     void SetChildrenRule(LayerComp* comp, int what);
     void ShowCompPopup(LayerComp* comp);
+    void ClosePopups();
 
     ZavoDoc* fDoc = nullptr;      // not owned
     LayerWnd* fLayerWnd;          // the owner panel

@@ -242,6 +242,7 @@ public:
     void GroupWithSelection();
     void LayerInfo();
     bool RelinkReferenceFile();
+    bool OfferToLocateMissingSource();
     void LocateOriginalLayer();
     void UpdateLayerReferences();
     static std::unique_ptr<ZavoDoc> LoadReferencedDocument(const PF_Path& path);
@@ -325,6 +326,7 @@ private:
     void EnableCommandButtons(bool enable);
     void SendSyncedSelection();
     void SendToWindow(int what);
+    void RefreshTimeline();
     void PopUpBelow(PF_Menu* menu, PF_Button* button);
     void EndNameEditing();
     void ClearTableSelectionQuietly();

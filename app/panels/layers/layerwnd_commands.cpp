@@ -82,6 +82,13 @@ void LayerWnd::SendToWindow(int what)
     PF_DockingView::HandleMessage(&message);
 }
 
+// The timeline shows visibility and keys too; the window refreshes it with
+// the other panels.
+void LayerWnd::RefreshTimeline()
+{
+    SendToWindow(AppMessage::kRefreshPanels);
+}
+
 void LayerWnd::PopUpBelow(PF_Menu* menu, PF_Button* button)
 {
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
@@ -413,6 +420,7 @@ void LayerWnd::ToggleVisibility(ZavoLayer* layer, bool solo)
         layer->SetVisible(true);
     }
     SendMessage(AppMessage::kRefreshPanels);
+    RefreshTimeline();
     SendToWindow(AppMessage::kRedrawViews);
 }
 
@@ -688,5 +696,6 @@ void LayerWnd::StepActiveBone(bool forward)
     skeleton->MarkGroupVisibilityUnknown();
     SendMessage(AppMessage::kRedrawViews);
     SendMessage(AppMessage::kRefreshPanels);
+    RefreshTimeline();
     SendMessage(AppMessage::kRefreshMainLayer);
 }

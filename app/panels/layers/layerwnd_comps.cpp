@@ -21,10 +21,12 @@
 void LayerWnd::BuildLayerCompsMenu()
 {
     fLayerCompsMenu = new PF_Menu(AppText("/Windows/Layers/LayerComps=Layer Comps"));
-    auto submenu = [this](PF_Menu*& member, const char* text) {
+    // A submenu is entered under its own title, except Hide, whose entry has
+    // a key of its own in the string tables.
+    auto submenu = [this](PF_Menu*& member, const char* text, const char* entry = nullptr) {
         member = new PF_Menu(AppText(text));
         member->SetTarget(this);
-        fLayerCompsMenu->AddSubMenu(AppText(text), member);
+        fLayerCompsMenu->AddSubMenu(AppText(entry ? entry : text), member);
     };
     fLayerCompsMenu->AddItem(AppText("/Windows/Layers/NewLayerComp=New Layer Comp..."), 0, LayerCommand::kNewComp, 0,
                              nullptr);
@@ -33,7 +35,8 @@ void LayerWnd::BuildLayerCompsMenu()
     fLayerCompsMenu->AddItem("", 0, 0, 0, nullptr);
     submenu(fExposeCompMenu, "/Windows/Layers/SelectLayerComp=Expose Layer Comp");
     submenu(fShowCompMenu, "/Windows/Layers/ActivateLayerComp=Show Layer Comp");
-    submenu(fHideCompMenu, "/Windows/Layers/DeactivateLayerComp=Hide Layer Comp");
+    submenu(fHideCompMenu, "/Windows/Layers/DeactivateLayerComp=Hide Layer Comp",
+            "/Windows/Layers/DecativateLayerComp=Hide Layer Comp");
     fLayerCompsMenu->AddItem(AppText("/Windows/Layers/ShowAllLayers=Show All Layers"), 0, LayerCommand::kShowAllLayers, 0, nullptr);
     fLayerCompsMenu->AddItem(AppText("/Windows/Layers/HideAllLayers=Hide All Layers"), 0, LayerCommand::kHideAllLayers, 0, nullptr);
     fLayerCompsMenu->AddItem("", 0, 0, 0, nullptr);

@@ -41,6 +41,27 @@ void KeyEffectDefaults(ZavoLayer* layer)
     layer->fShadingBlur.SetValue(0, 1.0f / 15.0f);
 }
 
+// The settings a single image of a converted sequence keeps from the sequence.
+void CopyImageLook(ImageLayer* from, ImageLayer* to)
+{
+    to->SetLayerParentBone(from->LayerParentBone());
+    to->SetSamplingMode(from->SamplingMode());
+    to->SetQualityLevel(from->QualityLevel());
+    to->SetUnwrap(from->IsUnwrapped());
+    ImageLayer::ToonSettings toon {};
+    const bool on = from->HasToonEffect(&toon);
+    to->SetToonEffect(on, toon.minEdge, toon.maxEdge, toon.gray, toon.black, toon.saturation, toon.lightness,
+                      toon.quantize);
+}
+
+// Particles are rebuilt from the start after their children change.
+void EvaluateFromStart(ZavoLayer* layer, int frame)
+{
+    layer->SetCurFrame(0, false, kMuteHonoured);
+    if (frame != 0)
+        layer->SetCurFrame(frame, false, kMuteHonoured);
+}
+
 }  // namespace
 
 void LayerWnd::ReplaceLayer(ZavoLayer* old, ZavoLayer* replacement)
@@ -129,7 +150,7 @@ void LayerWnd::ConvertSequenceToSwitch()
         still->SetSourceImage(image->fImageSequence[static_cast<size_t>(index)].Buffer());
         const PF_String name = image->fImageSequence[static_cast<size_t>(index)].Name();
         still->SetName(name.Buffer());
-        still->SetLayerParentBone(image->LayerParentBone());
+        CopyImageLook(image, still);
         if (!first) {
             switchLayer->AddLayer(still, true);
             first = still;
@@ -138,7 +159,12 @@ void LayerWnd::ConvertSequenceToSwitch()
         }
         switchLayer->SetValue(f, name.Buffer());
     }
-    if (offset < 0 && !image->fPersistFirstFrame) {
+    if (offset < 0 && image->fPersistFirstFrame) {
+        fDoc->SetCurFrame(1, true, kMuteHonoured);
+        const int index = std::clamp(image->CurMovieFrame(), 0, n - 1);
+        switchLayer->SetValue(1, image->fImageSequence[static_cast<size_t>(index)].Name().Buffer());
+        switchLayer->SetCurFrame(switchLayer->CurFrame(), false, kMuteHonoured);
+    } else if (offset < 0) {
         switchLayer->fVisibility.SetValue(1, false);
         switchLayer->fVisibility.SetValue(start, true);
     }
@@ -209,6 +235,8 @@ void LayerWnd::GroupWithSelection()
     group->SetName(name.Buffer());
     if (container) {
         container->InsertLayer(group, current->Parent() == container ? current : nullptr, true, true);
+        if (container->LayerType() == LT_PARTICLE)
+            EvaluateFromStart(container, fDoc->CurrentFrame());
         if (container->LayerType() == LT_SWITCH) {
             group->MakeNameUniqueInGroup();
             static_cast<SwitchLayer*>(container)->SetValue(fDoc->CurrentFrame(), group->Name());
@@ -330,6 +358,18 @@ bool LayerWnd::RelinkReferenceFile()
     return true;
 }
 
+// Asks whether to look for a source document that is gone; true once the
+// reference points at the file the user found.
+bool LayerWnd::OfferToLocateMissingSource()
+{
+    const int answer = PF_SmartAlert::QuickAlert(
+        Layer() ? Layer()->Window() : nullptr,
+        AppText("/Windows/Layers/MissingReference=The original file appears to be missing. Would you like to "
+                "locate it?"),
+        1, nullptr, AppText("/Strings/Yes=Yes"), AppText("/Strings/No=No"));
+    return answer == 0 && RelinkReferenceFile();
+}
+
 // Brings the selected referenced layers up to date with their source, as the
 // options dialog says, in one undo step. A source in another document is
 // read into a document of its own for the time of the update.
@@ -341,15 +381,9 @@ void LayerWnd::UpdateLayerReferences()
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     ZavoLayerRef reference;
     layer->GetLayerRefInfo(reference);
-    if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !IsPlainFile(reference.fDocPath.Buffer())) {
-        const int answer = PF_SmartAlert::QuickAlert(
-            window,
-            AppText("/Windows/Layers/MissingReference=The original file appears to be missing. Would you like to "
-                    "locate it?"),
-            1, nullptr, AppText("/Strings/Yes=Yes"), AppText("/Strings/No=No"));
-        if (answer != 0 || !RelinkReferenceFile())
-            return;
-    }
+    if (!reference.fSameDoc && !reference.fDocPath.IsEmpty() && !IsPlainFile(reference.fDocPath.Buffer()) &&
+        !OfferToLocateMissingSource())
+        return;
     SyncLayerRefOptions choices;
     auto* dialog = new SyncLayerRefDlog(window, layer, &choices);
     if (dialog->DoModal() != -1007)
@@ -417,7 +451,7 @@ void LayerWnd::LocateOriginalLayer()
         SendSyncedSelection();
         return;
     }
-    if (!IsPlainFile(reference.fDocPath.Buffer()) && !RelinkReferenceFile())
+    if (!IsPlainFile(reference.fDocPath.Buffer()) && !OfferToLocateMissingSource())
         return;
     layer->GetLayerRefInfo(reference);
     PF_Message open(PF_MessageId::kFileOpen);

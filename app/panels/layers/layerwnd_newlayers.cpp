@@ -213,6 +213,8 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
         break;
     case LayerCommand::kNewSwitchLayer:
         static_cast<GroupLayer*>(layer)->Expand(true);
+        if (path && *path)
+            static_cast<SwitchLayer*>(layer)->SetSourceFile(path, 0);
         break;
     case LayerCommand::kNewFrameByFrameLayer:
         break;
@@ -287,8 +289,6 @@ void LayerWnd::LayerNew(int type, const char* path)
     layer->SetName(name.Buffer());
     if (type == LayerCommand::kNewImageLayer || type == LayerCommand::kNewAudioLayer)
         layer->SetName(PF_Path(path ? path : "").Name().Buffer());
-    if (type == LayerCommand::kNewImageSequence && path)
-        layer->SetName(PF_Path(path).Name().Buffer());
     InsertNewLayer(layer, current, parent);
     if (type == LayerCommand::kNewFrameByFrameLayer)
         AddFrameByFrameChild(static_cast<SwitchLayer*>(layer));

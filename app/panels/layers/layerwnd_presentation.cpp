@@ -180,6 +180,7 @@ void LayerWnd::PaintVisibility(ZavoLayer* layer, int row)
     }
     SendMessage(AppMessage::kRefreshPanels);
     SendMessage(AppMessage::kRedrawViews);
+    RefreshTimeline();
 }
 
 bool LayerWnd::CanSelectItem(PF_Table* table, PF_Point point, unsigned int button, PF_Object* item)

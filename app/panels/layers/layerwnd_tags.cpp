@@ -80,7 +80,7 @@ void LayerWnd::ClosePopups()
 {
     for (PF_Dialog* popup : {static_cast<PF_Dialog*>(fLayerPopup.get()), static_cast<PF_Dialog*>(fTagsPopup.get()),
                              static_cast<PF_Dialog*>(fCommentsPopup.get())}) {
-        if (!popup || !popup->DialogWindow())
+        if (!popup || !popup->Window())  // a pop-up is a layer of the window it shows in
             continue;
         if (fDoc)
             popup->UpdateData(false);

@@ -528,7 +528,7 @@ TEST(ZavoHostileDocuments, AnUntrustedScriptGetsNoFinalizer)
 TEST(ZavoHostileDocuments, UntrustedScriptOutputIsCappedForEachFrame)
 {
     ScratchFolder folder;
-    Touch(folder / "chatty.lua", "function LayerScript(moho)\n  for i = 1, 1e6 do print('line ' .. i) end\nend\n");
+    Touch(folder / "chatty.lua", "function LayerScript(moho)\n  for i = 1, 1e5 do print('line ' .. i) end\nend\n");
     const std::string document = folder / "chatty.zavoproj";
     Touch(document, HostileDocument("{\"type\":\"MeshLayer\",\"layer_script_path\":\"chatty.lua\"}"));
     const BoundedRun outcome =

@@ -205,3 +205,21 @@ TEST_F(TimelineMoveKeysTest, AMostlyUpwardScaleInTheMotionGraphSpreadsTheValuesA
     EXPECT_NEAR(fLayer->fBlur.GetValue(10), 15.0f - 5.0f * factor, 1e-4f);
     EXPECT_NEAR(fLayer->fBlur.GetValue(20), 15.0f + 5.0f * factor, 1e-4f);
 }
+
+// In a row that gathers several channels a dragged key passes over another
+// channel's unselected key and goes on moving.
+TEST_F(TimelineMoveKeysTest, ADraggedKeyPassesAnUnselectedKeyOfAnotherChannelInACombinedRow)
+{
+    fLayer->SetConsolidatedChannels(true);
+    fLayer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    KeyBlur({10}, {10});
+    ASSERT_GE(RowIndex(10026), 0);
+    fPanel->fMovingKeys = fPanel->fUndoPending = true;
+    fPanel->fDragFrame = 10;  // the press on the key
+    for (const int to : {11, 12, 13, 14})
+        fPanel->MoveKeys(fPanel->fDragFrame, to, 0.0f, 0);
+    fPanel->fMovingKeys = false;
+    fPanel->MakeKeyframesConsistent();
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 14}));
+    EXPECT_EQ(Frames(fLayer->fTranslation), (std::vector<int>{0, 12})) << "the other key stays";
+}

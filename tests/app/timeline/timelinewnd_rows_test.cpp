@@ -267,3 +267,19 @@ TEST_F(TimelineRowsTest, AReopenedDocumentShowsTheRowsOfTheLayerItChoseAsCurrent
     EXPECT_GT(fPanel->RowCount(), 0);
     EXPECT_GE(RowIndex(10013), 0);
 }
+
+// The title names the action the current layer edits, unless the rebuild is
+// told to keep it.
+TEST_F(TimelineRowsTest, TheTitleNamesTheActionBeingEdited)
+{
+    MakePanel();
+    EXPECT_STREQ(fPanel->Title().Buffer(), "Timeline");
+    fLayer->ActivatePose("Walk", true);
+    fPanel->UpdatePalette(true);
+    EXPECT_STREQ(fPanel->Title().Buffer(), "Timeline") << "kept";
+    fPanel->UpdatePalette(false);
+    EXPECT_STREQ(fPanel->Title().Buffer(), "Timeline : Walk");
+    fLayer->ActivatePose(nullptr, true);
+    fPanel->UpdatePalette(false);
+    EXPECT_STREQ(fPanel->Title().Buffer(), "Timeline");
+}

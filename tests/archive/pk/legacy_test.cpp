@@ -256,7 +256,8 @@ TEST(ArchiveLegacy, ImplodeBadTrees)
     } cases[] = {
         {std::string("\x00\xF5", 2), "bad implode length tree"},           // 16 codes of 64
         {std::string("\x04\xF5\xF5\xF5\xF5\xF5", 6), "bad implode length tree"},  // 80 codes of 64
-        {std::string("\x03\xF0\xF0\xF0\xF0", 5), "bad input, too many Huffman codewords"},
+        {std::string("\x03\xF0\xF0\xF0\xF0", 5), "short Huffman codeword set input"},  // 64 codes of one bit
+        {std::string("\x04\x20\xF1\xF1\xF1\xC1", 6), "bad input, too many Huffman codewords"},  // 3 of one bit, 61 of two
         {std::string("\x03\xF5\xF5\xF5\xF5\x00\xF5", 7), "bad implode distance tree"},
     };
     for (const auto& c : cases) {

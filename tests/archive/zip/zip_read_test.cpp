@@ -8,6 +8,8 @@
 
 #include "basic/exception.h"
 #include "fs/file.h"
+#include "memory_streams.h"
+#include "zip/records.h"
 #include "zip/decoder.h"
 #include "zip/reader.h"
 
@@ -295,6 +297,43 @@ TEST(ArchiveZipRead, ReadsArchivesWithDataInFront)
 }  // namespace
 
 namespace {
+
+// A central header whose fields overflow 32 bits carries them in its zip64
+// record. Writers that follow the format's note store only the overflowing
+// fields; others store every value up to the last overflowing one.
+TEST(ArchiveZipRead, Zip64RecordsOfEitherFormGiveTheOverflowingFields)
+{
+    constexpr std::uint64_t big = 0x123456789ull, size = 5;
+    const std::uint64_t all = 0xFFFFFFFFu;
+    struct Case {
+        const char* name;
+        std::uint64_t sizes_field, offset_field;  // header values, 32-bit
+        std::string record;
+        std::uint64_t uncompressed, compressed, offset;
+    } cases[] = {
+        {"offset alone", size, all, little_endian(big, 8), size, size, big},
+        {"offset with both sizes before it", size, all,
+         little_endian(size, 8) + little_endian(size, 8) + little_endian(big, 8), size, size, big},
+        {"sizes and offset", all, all, little_endian(big, 8) + little_endian(big + 1, 8) + little_endian(big + 2, 8), big,
+         big + 1, big + 2},
+        {"sizes alone", all, 0, little_endian(big, 8) + little_endian(big + 1, 8), big, big + 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string header = std::string("PK\x01\x02", 4) + little_endian(45, 1) + little_endian(3, 1) + little_endian(45, 2) +
+                             little_endian(0, 2) + little_endian(0, 2) + little_endian(0, 4) + little_endian(0, 4) +
+                             little_endian(c.sizes_field, 4) + little_endian(c.sizes_field, 4) + little_endian(1, 2) +
+                             little_endian(4 + c.record.size(), 2) + little_endian(0, 2) + little_endian(0, 2) +
+                             little_endian(0, 2) + little_endian(0, 4) + little_endian(c.offset_field, 4) + "a" +
+                             little_endian(0x0001, 2) + little_endian(c.record.size(), 2) + c.record;
+        archive_test::string_input in(header);
+        zip::item_header h;
+        zip::read_item_header(in, h);
+        EXPECT_EQ(h.uncompressed_size, c.uncompressed);
+        EXPECT_EQ(h.compressed_size, c.compressed);
+        EXPECT_EQ(h.local_offset, c.offset);
+    }
+}
 
 TEST(ArchiveZipRead, SequentialWalkDeliversDataThroughTheFork)
 {

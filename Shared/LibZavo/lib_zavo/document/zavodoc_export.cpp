@@ -218,7 +218,7 @@ void ZavoDoc::ExportSVGHeader(PF_IoStream* stream)
                      Int(fWidth) + "px\" height=\"" + Int(fHeight) + "px\">\n");
 }
 
-// The FBX scene is not written yet: nothing is exported.
+// The FBX exporter builds the scene and writes it to the options' "path" itself.
 bool ZavoDoc::ExportFBX(PF_IoStream* stream, PF_Message& options)
 {
     return ExportDocumentFBX(*this, stream, &options);

@@ -477,6 +477,15 @@ TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
     menu = fPanel->ContextMenuForItem(View().Table(), walk, nullptr);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->ItemAt(0)->fCommand, LibraryDockingView::kAddToDocument) << "adding comes first";
+    for (const int import : {LibraryDockingView::kImportDocument, LibraryDockingView::kImportStyles}) {
+        EXPECT_TRUE(fPanel->ActionsMenu()->ContainsItem(import)) << import;
+        EXPECT_FALSE(menu->ContainsItem(import)) << "a file's menu imports nothing: " << import;
+    }
+    menu = fPanel->ContextMenuForItem(View().Table(), Entry(UserLibrary()), nullptr);
+    ASSERT_NE(menu, nullptr);
+    for (const int import : {LibraryDockingView::kImportLayers, LibraryDockingView::kImportDocument,
+                             LibraryDockingView::kImportStyles})
+        EXPECT_TRUE(menu->ContainsItem(import)) << "a folder's menu imports into it: " << import;
     fPanel->SetDoc(nullptr, true);
     menu = fPanel->ContextMenuForItem(View().Table(), Entry(UserLibrary()), nullptr);
     ASSERT_NE(menu, nullptr);

@@ -5,7 +5,9 @@
 #include "pf_dialog.h"
 #include "pf_menubar.h"
 #include "pf_screen.h"
+#include "pf_menu.h"
 #include "prefsdlog.h"
+#include "timelinewnd.h"
 #include "zavocommands.h"
 #include "zavowndpanelstandins.h"
 
@@ -250,6 +252,25 @@ TEST_F(ZavoWndWindowMenuTest, TheKeyframeCommandsWithoutATimelineOpenItAndShowTh
     Send(MainCommand::kWindowDockingKeyframe);
     EXPECT_EQ(StateOf(Window()->fTimelineWnd->KeyframePanel()), "floating");
     EXPECT_FALSE(Prefs().GetBool("KeyframeDlog_Docked"));
+}
+
+// Docking or floating the timeline closes the key menu it left open in its
+// old window.
+TEST_F(ZavoWndWindowMenuTest, MovingTheTimelineClosesItsOpenMenu)
+{
+    Send(MainCommand::kWindowTimeline);
+    auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);
+    ASSERT_NE(timeline, nullptr);
+    for (int move = 0; move < 2; ++move) {
+        const bool floating = timeline->FloatingWindow() != nullptr;
+        SCOPED_TRACE(floating ? "docking" : "floating");
+        PF_Wnd* window = floating ? static_cast<PF_Wnd*>(timeline->FloatingWindow()) : Window();
+        timeline->fKeyMenu->Go(window, PF_Point(20, 20), 0, 0);
+        ASSERT_TRUE(timeline->fKeyMenu->IsShown());
+        Send(MainCommand::kWindowDockingTimeline);
+        EXPECT_EQ(StateOf(Window()->fTimelineWnd), floating ? "docked" : "floating");
+        EXPECT_FALSE(timeline->fKeyMenu->IsShown());
+    }
 }
 
 // --- Toggle Secondary Windows ---

@@ -10,6 +10,7 @@
 #include "layerpopupcomps.h"
 #include "pf_button.h"
 #include "pf_contentview_qt.h"
+#include "pf_dockingwnd.h"
 #include "pf_menu.h"
 #include "pf_nativetextfield_qt.h"
 #include "pf_notificationcenter.h"
@@ -317,6 +318,37 @@ TEST_F(LayerCompsPanelTest, EveryItemOfTheRowMenuActsOnTheClickedComp)
     EXPECT_TRUE(fRun->ContainsLayer(*fB));
 }
 
+// The comp pop-up does not outlive what it was opened for: binding the panel
+// again or closing its window closes the pop-up first.
+TEST_F(LayerCompsPanelTest, TheCompPopupClosesWhenThePanelIsReboundOrClosed)
+{
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"rebound", [&] {
+             fComps->SetDoc(fDoc.get());
+             ProcessEvents();
+         }},
+        {"closed", [&] {
+             fComps->FloatingWindow()->CloseWhenIdle();
+             ProcessEvents();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenComps();
+        RightClickRow(1);
+        Choose(fComps->CompsMenu(), LayerCompsView::kQuickSettings);
+        ASSERT_NE(fComps->CompPopup(), nullptr);
+        ASSERT_NE(fComps->CompPopup()->Window(), nullptr);
+        LayerPopupComps* popup = fComps->CompPopup();
+        c.act();
+        EXPECT_EQ(popup->Window(), nullptr);
+        Advance(0.2);
+    }
+}
+
 TEST_F(LayerCompsPanelTest, TheCellsToggleExposeSetTheTimelineAndChooseTheChildrenRule)
 {
     OpenComps();
@@ -502,6 +534,29 @@ TEST_F(LayerCompsPanelTest, ANameTypedInTheTableRenamesTheCompAndTheRowsFollowAf
     ProcessEvents();
     PF_Table* table = fComps->Table();
     EXPECT_EQ(fComps->CompOfRow(table->VisibleRowAt(0)->fObject), fWalk) << "the table sorts by name";
+}
+
+// An emptied name is refused: the comp keeps its name and the cell shows it
+// again once the edit is over.
+TEST_F(LayerCompsPanelTest, AnEmptiedNameLeavesTheCompsNameShowing)
+{
+    OpenComps();
+    ClickCell("Name", 1);
+    ClickCell("Name", 1);
+    Advance(0.6);
+    auto* field = dynamic_cast<PF_TextControl*>(Cell("Name", 1));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->NativeField(), nullptr);
+    auto* editor = static_cast<QWidget*>(field->NativeField()->Widget());
+    Key(editor, Qt::Key_A, Qt::ControlModifier);
+    Key(editor, Qt::Key_Backspace);
+    Key(editor, Qt::Key_Return);
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run", "Walk"}));
+    Advance(0.2);
+    ProcessEvents();
+    auto* shown = dynamic_cast<PF_TextControl*>(Cell("Name", 1));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(shown->Value(), "Walk");
 }
 
 TEST_F(LayerCompsTest, ANewCompHoldsTheVisibleLayersAndTakesItsPlaceByName)

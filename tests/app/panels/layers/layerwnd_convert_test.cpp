@@ -4,15 +4,66 @@
 
 #include "imagelayer.h"
 #include "pf_dialog.h"
+#include "pf_messageids.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
+#include "zavolayerref.h"
 
 #include <QColor>
 #include <QImage>
 
 #include <unistd.h>
 
-using LayerConvertTest = LayerPanelTest;
+#include <algorithm>
+#include <initializer_list>
+
+class LayerConvertTest : public LayerPanelTest {
+protected:
+    void TearDown() override
+    {
+        for (const std::string& path : fFiles)
+            unlink(path.c_str());
+        if (!fFolder.empty())
+            rmdir(fFolder.c_str());
+        LayerPanelTest::TearDown();
+    }
+    // A current image layer playing the files in `shown` order, one a frame,
+    // each distinct file a small picture of its own.
+    ImageLayer* AddSequence(std::initializer_list<const char*> shown)
+    {
+        if (fFolder.empty()) {
+            std::string pattern = testing::TempDir() + "zavo_panels_seq_XXXXXX";
+            fFolder = mkdtemp(pattern.data());
+        }
+        std::vector<PF_String> files;
+        for (const char* name : shown) {
+            const std::string path = fFolder + "/" + name;
+            if (std::find(fFiles.begin(), fFiles.end(), path) == fFiles.end()) {
+                QImage image(4, 4, QImage::Format_ARGB32);
+                image.fill(QColor(name[1] * 40 % 256, 0, 0));
+                image.save(QString::fromStdString(path));
+                fFiles.push_back(path);
+            }
+            files.emplace_back(path.c_str());
+        }
+        auto* sequence = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
+        sequence->SetName("seq");
+        fDoc->AddLayer(sequence);
+        sequence->SetSourceSequence(files);
+        fDoc->SetSelLayer(sequence, false, true);
+        return sequence;
+    }
+    SwitchLayer* ConvertToSwitch()
+    {
+        MakePanel();
+        PF_Message toSwitch(LayerCommand::kConvertToSwitch);
+        fPanel->HandleMessage(&toSwitch);
+        EXPECT_EQ(fDoc->SelLayer()->LayerType(), LT_SWITCH);
+        return static_cast<SwitchLayer*>(fDoc->SelLayer());
+    }
+    std::string fFolder;
+    std::vector<std::string> fFiles;
+};
 
 TEST_F(LayerConvertTest, AGroupBecomesABoneOrSwitchLayerInItsPlace)
 {
@@ -35,36 +86,53 @@ TEST_F(LayerConvertTest, AGroupBecomesABoneOrSwitchLayerInItsPlace)
     EXPECT_EQ(ChildNames(fDoc->Root()), (std::vector<std::string>{"back", "G", "front"}));
 }
 
+// Each single image keeps the sequence's sampling, quality, unwrapping and
+// toon look.
 TEST_F(LayerConvertTest, AnImageSequenceHeldOnAFrameBecomesASwitchOfItsDistinctImages)
 {
-    std::string pattern = "/tmp/zavo_panels_seq_" + std::to_string(getpid()) + "_XXXXXX";
-    const std::string folder = mkdtemp(pattern.data());
-    std::vector<PF_String> files;
-    for (const char* name : {"f1.png", "f2.png", "f3.png"}) {
-        QImage image(4, 4, QImage::Format_ARGB32);
-        image.fill(QColor(name[1] * 40 % 256, 0, 0));
-        image.save(QString::fromStdString(folder + "/" + name));
-    }
-    for (const char* name : {"f1.png", "f2.png", "f2.png", "f3.png"})
-        files.emplace_back((folder + "/" + name).c_str());
-    auto* sequence = static_cast<ImageLayer*>(ZavoLayer::CreateLayer(LT_IMAGE));
-    sequence->SetName("seq");
-    fDoc->AddLayer(sequence);
-    sequence->SetSourceSequence(files);
-    fDoc->SetSelLayer(sequence, false, true);
-    MakePanel();
-    PF_Message toSwitch(LayerCommand::kConvertToSwitch);
-    fPanel->HandleMessage(&toSwitch);
-    auto* made = static_cast<SwitchLayer*>(fDoc->SelLayer());
-    ASSERT_EQ(made->LayerType(), LT_SWITCH);
+    ImageLayer* sequence = AddSequence({"f1.png", "f2.png", "f2.png", "f3.png"});
+    sequence->SetSamplingMode(1);
+    sequence->SetQualityLevel(2);
+    sequence->SetUnwrap(true);
+    sequence->SetToonEffect(true, 200, 210, 90, 30, 50, 5, 4);
+    SwitchLayer* made = ConvertToSwitch();
     EXPECT_EQ(std::string(made->Name()), "seq");
-    EXPECT_EQ(made->CountLayers(), 3);
+    ASSERT_EQ(made->CountLayers(), 3);
     const char* shown[] = {"f1.png", "f2.png", "f2.png", "f3.png"};
     for (int frame = 1; frame <= 4; ++frame)
         EXPECT_STREQ(made->GetValue(frame), shown[frame - 1]) << frame;
-    for (const char* name : {"f1.png", "f2.png", "f3.png"})
-        unlink((folder + "/" + name).c_str());
-    rmdir(folder.c_str());
+    for (int i = 0; i < made->CountLayers(); ++i) {
+        auto* still = static_cast<ImageLayer*>(made->Layer(i));
+        SCOPED_TRACE(still->Name());
+        EXPECT_EQ(still->SamplingMode(), 1);
+        EXPECT_EQ(still->QualityLevel(), 2);
+        EXPECT_TRUE(still->IsUnwrapped());
+        ImageLayer::ToonSettings toon {};
+        EXPECT_TRUE(still->HasToonEffect(&toon));
+        EXPECT_EQ(toon.minEdge, 200);
+        EXPECT_EQ(toon.quantize, 4);
+    }
+}
+
+// A sequence that starts on frame 3 either shows its first image from frame 1
+// on, or nothing before it starts.
+TEST_F(LayerConvertTest, ALateSequenceShowsItsFirstImageEarlyOnlyWhenItPersists)
+{
+    for (const bool persists : {true, false}) {
+        SCOPED_TRACE(persists ? "first frame persists" : "first frame does not persist");
+        ImageLayer* sequence = AddSequence({"f1.png", "f2.png"});
+        sequence->SetTimingOffset(-2);
+        sequence->fPersistFirstFrame = persists;
+        sequence->fPersistLastFrame = true;
+        SwitchLayer* made = ConvertToSwitch();
+        EXPECT_STREQ(made->GetValue(3), "f1.png");
+        EXPECT_STREQ(made->GetValue(4), "f2.png");
+        EXPECT_STREQ(made->GetValue(1), persists ? "f1.png" : "");
+        EXPECT_EQ(made->fVisibility.GetValue(1), persists);
+        EXPECT_TRUE(made->fVisibility.GetValue(3));
+        DropPanel();
+        fDoc = std::make_unique<ZavoDoc>();
+    }
 }
 
 TEST_F(LayerConvertTest, GroupingTheSelectionPutsItInANewGroupInOrder)
@@ -125,4 +193,30 @@ TEST_F(LayerConvertTest, UpdatingAReferenceFollowsTheOriginalAfterTheOptions)
     const std::string uuid = reference->UUID();
     fDoc->Undo();
     EXPECT_FLOAT_EQ(fDoc->LayerByUUID(uuid.c_str())->fAlpha.GetValue(0), 1.0f);
+}
+
+// Locating or updating a reference whose source document is gone first asks
+// whether to look for it; No ends the command with nothing opened.
+TEST_F(LayerConvertTest, AMissingSourceDocumentIsOfferedToBeLocated)
+{
+    MeshLayer* layer = AddVectorLayer("copy");
+    ZavoLayerRef reference;
+    reference.fDocPath = PF_Path((testing::TempDir() + "gone.zavo").c_str());
+    reference.fLayerUUID = "source-uuid";
+    layer->SetLayerRefInfoSilent(reference);
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    for (const int command : {LayerCommand::kLocateOriginalLayer, LayerCommand::kUpdateLayerReferences}) {
+        SCOPED_TRACE(command);
+        int asked = 0;
+        Answer(PF_ModalAnswer::Callback("alert", [&asked](PF_ModalRun& run) {
+            ++asked;
+            run.fPressButton(1);
+        }));
+        fWindow->fCodes.clear();
+        fPanel->HandleMessage(std::make_unique<PF_Message>(command).get());
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), PF_MessageId::kFileOpen), 0);
+        EXPECT_TRUE(layer->IsReferencedLayer());
+    }
 }

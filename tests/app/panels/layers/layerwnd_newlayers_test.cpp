@@ -174,6 +174,7 @@ TEST_F(NewLayerTest, ASequenceRunsFromTheChosenFileToTheFirstMissingNumber)
     ASSERT_EQ(sequence->LayerType(), LT_IMAGE);
     EXPECT_TRUE(sequence->IsImageSequenceLayer());
     EXPECT_EQ(std::string(sequence->SourceImage().Buffer()), base + "a|b1.png");
+    EXPECT_EQ(std::string(sequence->Name()), "Layer 2") << "a sequence keeps the numbered name";
 }
 
 // A new patch asks for its target: OK keeps the patch drawing the chosen

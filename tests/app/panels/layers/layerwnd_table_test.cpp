@@ -2,6 +2,7 @@
 // their badges, name edits, and the selection as the document's selection.
 #include "layerpaneltest.h"
 
+#include "layerpopup.h"
 #include "patchlayer.h"
 #include "pf_picturebadge.h"
 #include "pf_staticpicture.h"
@@ -9,6 +10,8 @@
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -228,4 +231,60 @@ TEST_F(LayerTableTest, APatchWhoseTargetIsDeletedShowsItIsUnlinked)
         fPanel->HandleMessage(&remove);
         EXPECT_EQ(ShownNames(), (std::vector<std::string>{"(Unlinked Patch)", "back"}));
     }
+}
+
+// Visibility shows in the timeline too (the sequencer lists visible layers
+// only): every visibility change from the panel has the window refresh its
+// panels, the timeline among them.
+TEST_F(LayerTableTest, VisibilityChangesRefreshTheWindowsPanels)
+{
+    MeshLayer* back = AddVectorLayer("Back");
+    MeshLayer* front = AddVectorLayer("Front");
+    fDoc->SetSelLayer(back, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    ASSERT_EQ(table->ColumnAt(0)->fIdentifier, PF_String("Visibility"));
+    const PF_Rect eye = table->RectForColumnAtIndex(0);
+    const struct {
+        const char* gesture;
+        std::function<void()> act;
+        bool frontVisible;
+    } cases[] = {
+        {"press in the eye column",
+         [&] { EXPECT_FALSE(fPanel->CanSelectItem(table, PF_Point(eye.left + 2, 40), 1, front)); }, false},
+        {"eye click", [&] {
+             PF_Message click(LayerCommand::kVisibilityClick);
+             click.SetPtr("layer", front);
+             fPanel->HandleMessage(&click);
+         }, true},
+        {"eye Option-click", [&] {
+             PF_Message solo(LayerCommand::kVisibilitySoloClick);
+             solo.SetPtr("layer", front);
+             fPanel->HandleMessage(&solo);
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        fPanel->DidClickTable(table, PF_Point(0, 0), 0, 0);  // ends any visibility paint
+        fWindow->fCodes.clear();
+        c.act();
+        EXPECT_EQ(front->IsVisible(), c.frontVisible);
+        EXPECT_NE(std::find(fWindow->fCodes.begin(), fWindow->fCodes.end(), AppMessage::kRefreshPanels),
+                  fWindow->fCodes.end());
+    }
+}
+
+// An open pop-up of the panel closes when the panel closes (and when it
+// docks or floats): the pop-up is a layer of the panel's window.
+TEST_F(LayerTableTest, ClosingThePanelClosesItsOpenPopup)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    fPanel->ShowLayerPopup(PF_Point(10, 10));
+    ASSERT_NE(fPanel->QuickSettingsPopup(), nullptr);
+    ASSERT_NE(fPanel->QuickSettingsPopup()->Window(), nullptr);
+    fPanel->OnClose();
+    ProcessEvents();
+    EXPECT_EQ(fPanel->QuickSettingsPopup()->Window(), nullptr);
 }

@@ -802,10 +802,11 @@ protected:
     virtual bool CopyReferencedContent(ZavoLayer* source, bool external);
     // The document an external reference reads its source from: the
     // application's referenced document when it is that file, else the file
-    // loaded afresh into `loaded`, without missing-media alerts. Null when it
-    // does not load, or when this thread is already loading it (documents that
-    // refer to each other).
-    static ZavoDoc* ReferenceSourceDocument(const PF_Path& path, std::unique_ptr<ZavoDoc>& loaded);
+    // loaded afresh into `loaded`, without missing-media alerts and with the
+    // path sources this layer's document resolves its own files by. Null when
+    // it does not load, or when this thread is already loading it (documents
+    // that refer to each other).
+    ZavoDoc* ReferenceSourceDocument(const PF_Path& path, std::unique_ptr<ZavoDoc>& loaded) const;
     // The common part of SetCurFrame without the layer script, for classes that
     // run the script after evaluating their own data.
     void EvaluateCommonFrame(int frame, bool keepValues, handleMuted muted);

@@ -7,6 +7,7 @@
 #include "m_style.h"
 #include "notelayer.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoglobals.h"
 
 #include <sys/stat.h>
@@ -266,7 +267,7 @@ ZavoLayer* ZavoLayer::SameDocumentSource()
     return source;
 }
 
-ZavoDoc* ZavoLayer::ReferenceSourceDocument(const PF_Path& path, std::unique_ptr<ZavoDoc>& loaded)
+ZavoDoc* ZavoLayer::ReferenceSourceDocument(const PF_Path& path, std::unique_ptr<ZavoDoc>& loaded) const
 {
     ZavoDoc* shared = ZavoGlobals::ReferencedDocument;
     if (shared && shared->Path() == path)
@@ -277,7 +278,11 @@ ZavoDoc* ZavoLayer::ReferenceSourceDocument(const PF_Path& path, std::unique_ptr
     LoadingDocument guard(path.Buffer());
     AlertsOff alertsOff;
     loaded = std::make_unique<ZavoDoc>();
-    if (!loaded->Load(path.Buffer(), false, false, nullptr)) {
+    // The referring document's copy of the controller's sources: workers that
+    // load documents must not read the controller's own set. A layer outside
+    // any document takes the controller's.
+    loaded->fPathSources = fDoc ? fDoc->fPathSources : ZavoDocController::sharedController()->fPathResolver;
+    if (!loaded->Load(path.Buffer(), true, false, nullptr)) {
         loaded.reset();
         return nullptr;
     }

@@ -97,21 +97,10 @@ GroupLayer::ReferenceSource GroupLayer::FindReferenceSource(bool baseFlag)
     }
     if (fLayerRef.fDocPath.IsEmpty() || !FileReadable(fLayerRef.fDocPath))
         return found;
-    ZavoDoc* shared = ZavoGlobals::ReferencedDocument;
-    ZavoDoc* doc = shared;
-    if (!shared || std::strcmp(shared->Path().Buffer(), fLayerRef.fDocPath.Buffer()) != 0) {
-        found.loaded = std::make_unique<ZavoDoc>();
-        const bool alerts = ZavoGlobals::AllowMissingMediaAlerts;
-        ZavoGlobals::AllowMissingMediaAlerts = false;
-        const bool ok = found.loaded->Load(fLayerRef.fDocPath.Buffer(), nullptr) && !found.loaded->fLoadError;
-        ZavoGlobals::AllowMissingMediaAlerts = alerts;
-        if (!ok) {
-            found.loaded.reset();
-            found.result = false;
-            return found;
-        }
-        found.loaded->SetPath(fLayerRef.fDocPath.Buffer());
-        doc = found.loaded.get();
+    ZavoDoc* doc = ReferenceSourceDocument(fLayerRef.fDocPath, found.loaded);
+    if (!doc) {
+        found.result = false;
+        return found;
     }
     found.layer = doc->LayerByUUID(fLayerRef.fLayerUUID.Buffer());
     found.doc = found.layer ? doc : nullptr;

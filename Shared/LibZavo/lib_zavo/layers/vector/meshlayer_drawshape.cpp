@@ -443,7 +443,8 @@ void MeshLayer::DrawShapeStroke(ShapeLook& look)
         look.transformed.Clear();
         ResetDrawnArea(g);
         g->BeginShape();
-        float widest = 0.0f;
+        const bool uniform = look.options && !look.options->variableWidths;
+        float widest = uniform ? st.lineWidth : 0.0f;
         for (int e = 0; e < shape->CountEdges(); ++e) {
             int c = 0, s = 0;
             shape->GetEdge(e, c, s);
@@ -453,6 +454,8 @@ void MeshLayer::DrawShapeStroke(ShapeLook& look)
             PF_Vector2 p[4];
             curve->GetControlPoints(s, p, true, true);
             g->AddBezier(p);
+            if (uniform)
+                continue;
             for (const M_Point* end : {curve->Point(s), curve->Point((s + 1) % curve->CountPoints())})
                 widest = std::max(widest, std::max(0.0f, (end ? end->fWidth.value : 1.0f) * st.lineWidth));
         }

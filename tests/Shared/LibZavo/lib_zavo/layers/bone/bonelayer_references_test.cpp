@@ -1,12 +1,17 @@
 #include "bonelayer.h"
 
+#include "imagelayer.h"
 #include "layertestsupport.h"
 #include "meshlayer.h"
+#include "pf_documentformat.h"
 #include "switchlayer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -126,6 +131,46 @@ TEST(GroupReferences, DuplicatedGroupsReferToTheirOwnCopies)
     EXPECT_STRNE(g2->Layer(0)->fUUID.Buffer(), a->fUUID.Buffer());
     EXPECT_STREQ(g2->Layer(1)->fLayerRef.fLayerUUID.Buffer(), g2->Layer(0)->fUUID.Buffer());
     EXPECT_STREQ(g2->Layer(2)->fLayerRef.fLayerUUID.Buffer(), outside->fUUID.Buffer());
+}
+
+// The source project is a saved project (not a legacy text file), and its
+// picture lies in a folder of the user's path sources: the group brought in
+// finds it there, as the project itself does when opened.
+TEST(GroupReferences, AGroupOfAnotherProjectBringsItsPicturesFromThePathSources)
+{
+    const std::string folder = testing::TempDir() + "group-ref-media";
+    const std::string art = folder + "/art";
+    ASSERT_EQ(std::system(("mkdir -p '" + art + "'").c_str()), 0);
+    const std::string picture = art + "/pic.png";
+    std::ofstream(picture) << "not read here";
+    const std::string project = folder + "/source.zavoproj";
+    {
+        ZavoDoc sourceDoc;
+        sourceDoc.fPathSources.addSource(art.c_str(), ZavoDocPathResolver::kCustom, "Art");
+        auto* group = new GroupLayer;
+        group->fUUID = "source-group";
+        auto* image = new ImageLayer;
+        image->SetSourceImage(picture.c_str());
+        group->AddLayer(image);
+        sourceDoc.AddLayer(group);
+        ASSERT_EQ(sourceDoc.Save(project.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false,
+                                 nullptr, 0, true, false),
+                  0);
+    }
+    ZavoDoc doc;
+    doc.fPathSources.addSource(art.c_str(), ZavoDocPathResolver::kCustom, "Art");
+    auto* mirror = new GroupLayer;
+    doc.AddLayer(mirror);
+    ZavoLayerRef ref;
+    ref.fDocPath = PF_Path(project.c_str());
+    ref.fLayerUUID = "source-group";
+    mirror->SetLayerRefInfoSilent(ref);
+    ZavoLayerRefSyncOptions options;
+    options.fAddNewLayers = true;
+    (void)mirror->UpdateReferencedLayer(&options);
+    ASSERT_EQ(mirror->CountLayers(), 1);
+    ASSERT_EQ(mirror->Layer(0)->LayerType(), LT_IMAGE);
+    EXPECT_STREQ(static_cast<ImageLayer*>(mirror->Layer(0))->SourceImage().Buffer(), picture.c_str());
 }
 
 // A source bone layer of four bones and a reference to it.
