@@ -1199,10 +1199,22 @@ int ScriptType(lua_State* state)
     return 1;
 }
 
+// Whether the script made the object with `new` and no native owner took it
+// since: only such an object may be handed to the state's collector.
+bool IsScriptsOwn(lua_State* state, void* object)
+{
+    PushRegistryTable(state, kDeletableKey);
+    lua_pushlightuserdata(state, object);
+    lua_rawget(state, -2);
+    const bool own = !lua_isnil(state, -1);
+    lua_pop(state, 2);
+    return own;
+}
+
 int ScriptTakeOwnership(lua_State* state)
 {
     bool taken = CopyOf(state, 1) != nullptr;  // a copy is the state's already
-    if (!taken && BoxOf(state, 1) && PushClassMetatable(state, 1)) {
+    if (!taken && BoxOf(state, 1) && IsScriptsOwn(state, AddressOf(state, 1)) && PushClassMetatable(state, 1)) {
         lua_pushstring(state, ".collector");
         lua_rawget(state, -2);
         if (lua_iscfunction(state, -1) && AddressOf(state, 1)) {

@@ -454,7 +454,7 @@ TEST(ZavoHostileDocuments, HugeAnglesAndCoordinatesRenderAtOnce)
 // standard error, and the render goes on without them. The error past the bound
 // ends the whole call: neither a protected call, a message handler, a coroutine
 // nor a loader's reader keeps the script going, and matching a pattern counts
-// its steps.
+// its steps, as the bone solver counts its rounds.
 TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
 {
     ScratchFolder folder;
@@ -462,6 +462,7 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         const char* name;
         const char* script;
         const char* line;
+        const char* layerType = "MeshLayer";
     } kCases[] = {
         {"forever", "function LayerScript(moho)\n  while true do end\nend\n",
          "the script ran too long and was stopped\n"},
@@ -485,12 +486,18 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "function LayerScript(moho)\n  local s = string.rep('a', 4000)\n"
          "  s:find(string.rep('a*', 10) .. 'b')\n  string.match(s, string.rep('a-', 10) .. 'b')\nend\n",
          "the script ran too long and was stopped\n"},
+        {"solver",
+         "function LayerScript(moho)\n  local skeleton = moho:LayerAsBone(moho.layer):Skeleton()\n"
+         "  for i = 0, 2 do local bone = skeleton:AddBone(0) bone.fLength = 1 bone.fParent = i - 1 end\n"
+         "  skeleton:IKAngleSolver(2, moho.layer:Origin(), 1e6)\nend\n",
+         "the script ran too long and was stopped\n", "BoneLayer"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Touch(folder / (std::string(c.name) + ".lua"), c.script);
         const std::string document = folder / (std::string(c.name) + ".zavoproj");
-        Touch(document, HostileDocument("{\"type\":\"MeshLayer\",\"layer_script_path\":\"" + std::string(c.name) + ".lua\"}"));
+        Touch(document, HostileDocument("{\"type\":\"" + std::string(c.layerType) + "\",\"layer_script_path\":\"" +
+                                         std::string(c.name) + ".lua\"}"));
         const BoundedRun outcome =
             RenderBounded({"-r", document, "-f", "png", "-start", "1", "-end", "2", "-o", folder / "out.png"});
         EXPECT_EQ(outcome.signal, 0);

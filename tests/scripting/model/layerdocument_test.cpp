@@ -116,6 +116,18 @@ TEST_F(LayerBindingTest, KeysActionsLockAndTexts)
               (std::vector<double>{-0.5, 0.5}));
 }
 
+// A layer script keeps its state in the layer's script data; a new script
+// finds the key there that tells it so, and no grant of the old file.
+TEST_F(LayerBindingTest, SettingALayerScriptMarksItNew)
+{
+    ASSERT_EQ(Run("l = doc:Layer(0)  before = l:ScriptData():GetBool('NewLayerScript')  l:SetLayerScript('walk.lua')"),
+              "");
+    EXPECT_EQ(Numbers("before, l:ScriptData():GetBool('NewLayerScript'), select(2, l:LayerScript())"),
+              (std::vector<double>{0, 1, kNil}));
+    ASSERT_EQ(Run("l:ScriptData():Set('NewLayerScript', false)  l:SetLayerScript(nil)"), "");
+    EXPECT_EQ(Numbers("l:ScriptData():GetBool('NewLayerScript'), #l:LayerScript()"), (std::vector<double>{1, 0}));
+}
+
 TEST_F(LayerBindingTest, EveryChannelFieldIsTheLayersOwn)
 {
     const char* const fields[] = {

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const kPrelude = R"lua(
@@ -150,6 +153,23 @@ TEST_F(Mesh3DBindingsTest, HeldFacesAreCutLooseWhenTheArrayMoves)
     EXPECT_EQ(Mesh().Face(0)->p1, 0);
     ASSERT_EQ(Run("held = m3:Face(0)  m3:RemoveFace(5)"), "");
     EXPECT_NE(Run("held.p1 = 2"), "");
+}
+
+// A source mesh path that names a device or a FIFO is no mesh file: the FIFO
+// would wait for a writer for ever, the device read as an empty mesh.
+TEST_F(Mesh3DBindingsTest, ASourceMeshThatIsNoPlainFileLeavesTheMesh)
+{
+    AddPoints(3);
+    const std::string device = testing::TempDir() + "/device.obj", pipe = testing::TempDir() + "/pipe.obj";
+    std::remove(device.c_str());
+    std::remove(pipe.c_str());
+    ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {device, pipe}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(Run("layer3d:SetSourceMesh('" + path + "')"), "");
+        EXPECT_EQ(Mesh().CountPoints(), 3);
+    }
 }
 
 TEST_F(Mesh3DBindingsTest, ACubesCountsAndNormals)

@@ -161,6 +161,30 @@ TEST_F(ZavoPackageTest, NewObjectsAreTheScriptsAndValueCopiesTheStates)
     EXPECT_LT(nativeGrowth, 5.0 * 1024 * 1024);
 }
 
+// The collector of a class serves only what the script made: taking over an
+// object the model owns would have the next collection destroy it.
+TEST_F(ZavoPackageTest, ScriptsTakeOwnershipOnlyOfWhatTheyMade)
+{
+    const struct {
+        const char* object;
+        double taken;
+    } cases[] = {
+        {"doc:Layer(0)", 0},
+        {"doc:Layer(1)", 0},
+        {"doc:Layer(0):PhysicsOptions()", 0},
+        {"ZAVO.ZavoLayer:new()", 1},
+        {"ZAVO.InterpSetting:new_local()", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        EXPECT_EQ(Numbers("tolua.takeownership(" + std::string(c.object) + ")"), (std::vector<double>{c.taken}));
+        ASSERT_EQ(Run("collectgarbage('collect')  collectgarbage('collect')"), "");
+    }
+    EXPECT_EQ(Texts("doc:Layer(0):Name(), doc:Layer(1):Name(), doc:Layer(1):Layer(0):Name()"),
+              (std::vector<std::string>{"Layer 3", "Group", "Arm left"}));
+    EXPECT_EQ(fDoc->CountLayers(), 3);
+}
+
 TEST_F(ZavoPackageTest, DeletedModelObjectsCutTheirScriptValuesLoose)
 {
     ASSERT_EQ(Run("arm = doc:Layer(1):IsGroupType() and doc:LayerByAbsoluteID(2)  alpha = arm.fAlpha  "

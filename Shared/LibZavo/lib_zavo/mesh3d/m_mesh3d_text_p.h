@@ -3,6 +3,8 @@
 // in memory, lines of any length, numbers in the C locale whatever the
 // process locale.
 
+#include "pf_regularfile.h"
+
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -14,10 +16,11 @@ namespace mesh3d_text {
 // Files above this are refused rather than read into memory.
 constexpr long kMaxFileBytes = 1L << 30;
 
-// The whole file; false when it cannot be opened or read, or is too large.
+// The whole file; false when it cannot be opened or read, is too large, or is
+// no regular file (a FIFO would wait for a writer for ever).
 inline bool ReadWholeFile(const char* path, std::string* out)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> file(PF_RegularFile::OpenForReading(path), std::fclose);
     if (!file)
         return false;
     if (std::fseek(file.get(), 0, SEEK_END) != 0)

@@ -39,9 +39,16 @@ private:
 void ZavoLayer::SetLayerScript(const char* path)
 {
     std::lock_guard<std::recursive_mutex> lock(gScriptLock);
+    // The grant opened the old file; a new file needs a grant of its own.
+    if (WasHandedToScripts() && fLayerScriptBookmark)
+        if (ZavoScriptHost* host = ZavoScriptHost::Installed())
+            host->ReleaseObject(fLayerScriptBookmark.get(), sizeof(PF_SecureAccess));
+    fLayerScriptBookmark.reset();
     fLayerScriptPath = path;
     fLayerScriptLoaded = false;
     fLayerScriptFunction = "";
+    // Tells the layer's script, which keeps its state here, that it is new.
+    fScriptData.Set("NewLayerScript", true);
 }
 
 PF_String ZavoLayer::LayerScriptFunctionName() const
