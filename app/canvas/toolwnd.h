@@ -68,9 +68,8 @@ public:
     PF_Rect BeginnerDescriptionRect() const;
 
     // Opens the maker's video page of a tool (the code of the table of
-    // videos); tests put in their own.
+    // videos) through the product's redirect page; tests put in their own.
     static void (*sOpenVideo)(const char* code);
-    static constexpr const char* kVideoPage = "https://www.zavo.example/video/";
 
     // Where the lists come from: the script host and the main window, unless
     // a test gives its own.

@@ -2,12 +2,12 @@
 // under the pointer or of the current tool, its scroll bar and the Video button.
 #include "toolwnd.h"
 
+#include "launchproducturl.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
-#include "pf_openurl.h"
 #include "pf_scrollbar.h"
 #include "pf_shortbutton.h"
 #include "pf_toolbar.h"
@@ -51,10 +51,7 @@ PF_Rect Inset(PF_Rect r, int by)
 
 }  // namespace
 
-// The maker's video page of a tool, through the desktop's browser.
-void (*ToolWnd::sOpenVideo)(const char* code) = [](const char* code) {
-    PF_OpenURL((PF_String(ToolWnd::kVideoPage) + code).Buffer());
-};
+void (*ToolWnd::sOpenVideo)(const char* code) = [](const char* code) { LaunchProductURL("video", code); };
 
 PF_Rect ToolWnd::BeginnerDescriptionRect() const
 {

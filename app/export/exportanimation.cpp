@@ -4,8 +4,8 @@
 #include "animwnd.h"
 #include "exportsettingsdlog.h"
 #include "pf_app.h"
-#include "pf_basewidget.h"
 #include "pf_datetime.h"
+#include "pf_screen.h"
 #include "zavodoc.h"
 #include "zavoexport.h"
 #include "zavoexportsettingsdatabase.h"
@@ -54,15 +54,6 @@ std::unique_ptr<ZavoRenderOptions> OptionsFor(ZavoDoc* doc, const ZavoExportSett
     return options;
 }
 
-// Room for the frame, at most 640 x 360, and one row of bars.
-PF_Rect WindowRectFor(ZavoDoc* doc)
-{
-    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    const int w = std::clamp(documents.FrameWidth(doc), 200, 640);
-    const int h = std::clamp(documents.FrameHeight(doc), 100, 360);
-    return PF_Rect(0, 0, w - 1, h + PF_BaseWidget::StandardHeight());
-}
-
 // The confirmed settings become the document's, for the export with previous
 // settings, and the database's one record for the document's file.
 void Remember(ZavoDoc* doc, const ZavoRenderOptions& options, ZavoExportSettingsDatabase& database)
@@ -78,7 +69,7 @@ void Remember(ZavoDoc* doc, const ZavoRenderOptions& options, ZavoExportSettings
 
 }  // namespace
 
-AnimWnd* ExportAnimation::Run(PF_Wnd* owner, ZavoDoc* doc)
+std::unique_ptr<ZavoRenderOptions> ExportAnimation::Confirm(PF_Wnd* owner, ZavoDoc* doc)
 {
     if (!doc)
         return nullptr;
@@ -97,5 +88,27 @@ AnimWnd* ExportAnimation::Run(PF_Wnd* owner, ZavoDoc* doc)
     // The export itself writes beside an existing output unless it may replace it.
     if (!options->overwriteExistingFiles && ZavoExport::ExportPathExists(*options))
         options->savePath = ZavoExport::RenameExportPath(*options);
-    return new AnimWnd(WindowRectFor(doc), doc, options.release(), owner, true, false);
+    return options;
+}
+
+AnimWnd* ExportAnimation::Run(PF_Wnd* owner, ZavoDoc* doc)
+{
+    std::unique_ptr<ZavoRenderOptions> options = Confirm(owner, doc);
+    if (!options)
+        return nullptr;
+    PFScreenInfo screen;
+    const PF_Rect area = PF_Screen::ScreenInfoAtIndex(0, &screen) ? screen.visibleFrame : PF_Rect(0, 0, 1440, 900);
+    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
+    const PF_Rect rect = WindowRect(documents.FrameWidth(doc), documents.FrameHeight(doc), area);
+    return new AnimWnd(rect, doc, options.release(), owner, true, false);
+}
+
+PF_Rect ExportAnimation::WindowRect(int width, int height, const PF_Rect& area)
+{
+    // Screen areas end one past their last pixel.
+    const int areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
+    PF_Rect rect(0, 0, std::min(width + 32, areaWidth - 96), std::min(height + 32, areaHeight - 96));
+    const int dx = areaWidth / 2 - (rect.right - rect.left + 1) / 2;
+    const int dy = areaHeight / 2 - (rect.bottom - rect.top + 1) / 2;
+    return PF_Rect(rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy);
 }

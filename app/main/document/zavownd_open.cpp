@@ -15,6 +15,7 @@
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavodoccontrollerhost.h"
+#include "zavoexportsettingsdatabase.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
 
@@ -100,6 +101,18 @@ void ShowConversionNotice(PF_Wnd* window, const PF_Path& path)
         ZavoGlobals::ShowDocumentConversionAlert = false;
 }
 
+// A document exported before takes the settings of its file's last export,
+// which Export Animation With Previous Settings repeats.
+void RecallExportSettings(ZavoDoc* doc, const PF_Path& path)
+{
+    if (!PF_App::gApp)
+        return;
+    ZavoExportSettingsDatabase database(PF_App::gApp->ExporterSettingsPath().Buffer());
+    database.Load();
+    if (const ZavoExportSettings* settings = database.SettingsFor(path.Buffer()))
+        doc->fExportSettings = *settings;
+}
+
 }  // namespace
 
 // Untitled documents have no path: an empty one matches none of them.
@@ -137,10 +150,11 @@ void ZavoWnd::OnFileOpen(const char* path, bool asTemplate)
     }
     const PF_Path file = PF_Path(path).OriginalFile();
     const PF_String extension = LowerExtension(file);
+    // An export profile goes to the exporter's queue, in the exporter that runs or a new one.
     if (extension == "zavoexport" || extension == "orviaexport") {
         PF_Message exporter(MainCommand::kQueueExportPaths);
         exporter.Set("path", file.Buffer());
-        PassToPanels(&exporter);
+        HandToExporter(&exporter, false);
         return;
     }
     if (extension == "zavostyle" || extension == "orviastyle") {
@@ -250,6 +264,7 @@ void ZavoWnd::OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* pr
     } else {
         doc->SetPath(path.Buffer());
         doc->SetName(path.Name().Buffer());
+        RecallExportSettings(doc.get(), path);
     }
     ZavoDoc* opened = doc.release();
     AddDocument(opened);

@@ -34,10 +34,9 @@ constexpr float kUnknownMovieFps = 30.0f;
 
 PF_String gLuaScriptPath;
 
-void OpenAlert(PF_Wnd* window, const char* explanation)
+void OpenAlert(PF_Wnd* window, const char* message, const char* explanation)
 {
-    PF_DoAlert(window, 1, AppText("/Windows/Main/UnreadableImage1=Could not open file."), AppText(explanation), nullptr,
-               AppText("/Strings/OK=OK"), nullptr, nullptr);
+    PF_DoAlert(window, 1, AppText(message), AppText(explanation), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 // The project settings of a document made around a picture or a movie.
@@ -111,7 +110,8 @@ void ZavoWnd::OpenMovieFile(const PF_Path& path, bool asTemplate)
 {
     PF_MovieReader reader;
     if (!reader.Open(path.Buffer())) {
-        OpenAlert(this, "/Windows/Main/UnreadableMovie2=This movie file couldn't be opened.");
+        OpenAlert(this, "/Windows/Main/UnreadableMovie1=Could not open file.",
+                  "/Windows/Main/UnreadableMovie2=This movie file couldn't be opened.");
         return;
     }
     std::unique_ptr<ZavoDoc> doc(NewBlankDocument());
@@ -135,7 +135,8 @@ void ZavoWnd::OpenImageFile(const PF_Path& path, const char* argument, bool asTe
 {
     PF_BaseImage image;
     if (PF_ImageIo::LoadImage(path.Buffer(), &image, 0, false, nullptr, true) != 0) {
-        OpenAlert(this, "/Windows/Main/UnreadableImage2=This image file couldn't be opened.");
+        OpenAlert(this, "/Windows/Main/UnreadableImage1=Could not open file.",
+                  "/Windows/Main/UnreadableImage2=This image file couldn't be opened.");
         return;
     }
     std::unique_ptr<ZavoDoc> doc(NewBlankDocument());

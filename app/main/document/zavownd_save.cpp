@@ -187,8 +187,10 @@ bool ZavoWnd::OnFileClose()
     fCurDocIndex = -1;
     if (index >= 0 && DocumentCount() > 0) {
         int next = std::min(index, DocumentCount() - 1);
+        // The tab that moved into the closed one's place, or the one left of
+        // it when it was the last, names the document to show.
         if (fDocumentTabWnd && tabPosition >= 0)
-            next = std::min(tabPosition, DocumentCount() - 1);
+            next = std::max(0, fDocumentTabWnd->KeyAtPosition(std::min(tabPosition, DocumentCount() - 1)));
         OnFileActivate(next, false);
         return true;
     }

@@ -132,9 +132,9 @@ int DocumentTabWnd::DocumentPosition(ZavoDoc* doc) const
     return found == fDocs.end() ? -1 : static_cast<int>(found - fDocs.begin());
 }
 
-int DocumentTabWnd::KeyAtPosition(int position) const
+int DocumentTabWnd::KeyAtPosition(int tab) const
 {
-    return position >= 0 && position < fTabBar->TabCount() ? fTabBar->TabId(position) : -1;
+    return tab >= 0 && tab < fTabBar->TabCount() ? fTabBar->TabId(tab) : -1;
 }
 
 int DocumentTabWnd::TabShowing(int position) const

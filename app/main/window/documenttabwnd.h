@@ -52,6 +52,7 @@ public:
     void RemoveDocument(ZavoDoc* doc) override;
     int DocumentPosition(ZavoDoc* doc) const override;
     int TabShowing(int position) const override;
+    int KeyAtPosition(int tab) const override;
     void ActivateTab(int tab) override;
     void MoveTab(int from, int to) override;
     void SetTabLabel(int tab, const char* label) override;
@@ -72,7 +73,6 @@ public:
 private:
     PF_TabBar* MakeTabBar();
     void ShowLayout();
-    int KeyAtPosition(int position) const;  // -1 for a position that shows no tab
     ZavoDoc* DocumentAt(int index) const;
     void OpenContextMenu(int position, PF_Point mouse);
     void CloseEvery(bool keepContextDocument);

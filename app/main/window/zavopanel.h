@@ -112,6 +112,8 @@ public:
     virtual int DocumentPosition(ZavoDoc* doc) const = 0;
     // The tab that shows list position `position`, -1 when none does.
     virtual int TabShowing(int position) const = 0;
+    // The list position tab `tab` shows, -1 for a tab that is not there.
+    virtual int KeyAtPosition(int tab) const = 0;
     virtual void ActivateTab(int tab) = 0;
     virtual void MoveTab(int from, int to) = 0;
     virtual void SetTabLabel(int tab, const char* label) = 0;

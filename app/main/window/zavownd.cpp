@@ -110,10 +110,18 @@ MainLayer* ZavoWnd::MakeMainLayer(PF_Rect rect)
 
 // The first Show builds the content: the scripts, then the main layer over
 // the whole content area.
+void ZavoWnd::Show()
+{
+    PF_Wnd::Show();
+    if (ZavoGlobals::LaunchInFullScreenMode && FullScreenBehaviour() == kFullScreenPrimary && !IsFullScreen())
+        ToggleFullScreen();
+}
+
 void ZavoWnd::OnCreate()
 {
     PF_Wnd::OnCreate();
     FitToFirstScreen();
+    EnableFullScreen(true);
     // Scripts reach the interface through this window, from their loading on.
     PF_Lua::gMainWnd = this;
     if (fApp && fApp->fScriptManager) {
@@ -214,6 +222,7 @@ bool ZavoWnd::CloseOK()
 
 void ZavoWnd::OnClose()
 {
+    ZavoGlobals::LaunchInFullScreenMode = IsFullScreen();
     ClosePanel(fPoseBlendDlog);
     ClosePanel(fLayerWnd);
     ClosePanel(fToolWnd);

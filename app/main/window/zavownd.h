@@ -47,6 +47,8 @@ public:
     bool IsSubClassOf(const char* name) const override;
 
     // --- The window (zavownd.cpp) ---
+    // Shown full screen again when it was full screen as the program last ended.
+    void Show() override;
     void OnCreate() override;
     void AddLayer(PF_Layer* layer, bool popup = false, bool noActivate = false, bool titledPopup = false) override;
     bool CloseOK() override;

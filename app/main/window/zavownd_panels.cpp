@@ -378,7 +378,7 @@ void ZavoWnd::KeyframePanelCommand(int what)
         return;
     }
     if (what == MainCommand::kWindowKeyframe) {
-        Tell(fTimelineWnd, 7020);
+        Tell(fTimelineWnd, TimelineCommand::kToggleKeyframePanel);
         return;
     }
     if (IsDocked(fTimelineWnd)) {
@@ -400,17 +400,17 @@ void ZavoWnd::LayerCompsCommand(int what, PF_Message* message)
     };
     if (!fLayerWnd) {
         SendMessage(MainCommand::kWindowDockingLayers);
-        Tell(fLayerWnd, 5003);
+        Tell(fLayerWnd, LayerCommand::kToggleLayerComps);
         bringCompsForward();
         return;
     }
     if (what == MainCommand::kWindowLayerComps) {
-        Tell(fLayerWnd, 5005);
+        Tell(fLayerWnd, LayerCommand::kToggleLayerCompsFromWindowMenu);
         bringCompsForward();
         return;
     }
     if (IsDocked(fLayerWnd)) {
-        Tell(fLayerWnd, 5006);
+        Tell(fLayerWnd, LayerCommand::kToggleLayerCompsDocking);
         bringCompsForward();
         return;
     }

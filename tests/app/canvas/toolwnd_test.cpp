@@ -14,6 +14,9 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -327,6 +330,15 @@ TEST_F(ToolWndBeginnerTest, VideoOpensTheCurrentToolsPage)
         fPalette->HandleMessage(&video);
         EXPECT_EQ(gVideos, c.opened);
     }
+    // The program's own opener goes through the product's redirect page.
+    const std::string log = At("desktop.log");
+    setenv("ZAVO_DESKTOP_LOG", log.c_str(), 1);
+    fPreviousOpener("PAN");
+    unsetenv("ZAVO_DESKTOP_LOG");
+    std::ifstream file(log);
+    const std::string opened((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(opened.rfind("url https://www.zavo.example/ProductURLSupport.htm?product=Zavo&", 0), 0u) << opened;
+    EXPECT_NE(opened.find("&redirect=video&detail=PAN\n"), std::string::npos) << opened;
 }
 
 // A description longer than the area gets a scroll bar; a short one does not.

@@ -141,6 +141,10 @@ public:
         const auto found = std::find(fOrder.begin(), fOrder.end(), position);
         return found == fOrder.end() ? -1 : static_cast<int>(found - fOrder.begin());
     }
+    int KeyAtPosition(int tab) const override
+    {
+        return tab >= 0 && tab < static_cast<int>(fOrder.size()) ? fOrder[static_cast<size_t>(tab)] : -1;
+    }
     void ActivateTab(int) override {}
     void MoveTab(int, int) override {}
     void SetTabLabel(int, const char*) override {}

@@ -133,8 +133,10 @@ void PF_SegmentedButton::OnMouseMove(PF_Point where, unsigned int, PF_Message*)
 {
     if (!IsMouseButtonHeld() && Window()) {
         const int segment = SegmentAt(where.x);
-        if (segment >= 0 && fTexts[segment].Length() > 0)
+        if (segment >= 0 && fTexts[segment].Length() > 0) {
             SetToolTip(fTexts[segment]);
+            _DisplayToolTipIfNeeded(where);
+        }
     }
     if (!IsEnabled())
         return;

@@ -13,6 +13,7 @@
 #include "exporterwnd.h"
 #include "exportqueuetable.h"
 #include "inprocessbatchexport.h"
+#include "inprocessanimation.h"
 #include "inprocessexporter.h"
 #include "filecommandservices.h"
 #include "grouplayer.h"
@@ -282,6 +283,19 @@ TEST_F(FileCommandsTest, TheExporterGetsTheSavedUnmodifiedDocuments)
     handOff.Set("path", list);
     fWindow->HandleMessage(&handOff);
     EXPECT_EQ(Joined(gLog), "launch -batchexport One.zavo");
+}
+
+// An export profile opened like a document (dropped, handed over, from the
+// recent files) goes to the exporter's queue and opens no document.
+TEST_F(FileCommandsTest, AnOpenedExportProfileGoesToTheExporter)
+{
+    for (const char* name : {"Night.zavoexport", "Day.orviaexport"}) {
+        SCOPED_TRACE(name);
+        gLog.clear();
+        fWindow->OnFileOpen(WriteFile(name, "{}").c_str(), false);
+        EXPECT_EQ(Joined(gLog), std::string("launch -exporter ") + name);
+        EXPECT_EQ(fWindow->DocumentCount(), 0);
+    }
 }
 
 TEST_F(FileCommandsTest, ClearMenuLeavesNoRecentFileKeys)
@@ -566,6 +580,82 @@ TEST_F(FileCommandsTest, ExportAnimationOffersTheLastRangeOfTheDocument)
         }));
         EXPECT_EQ(ExportAnimation::Run(fWindow, doc), nullptr);
         EXPECT_TRUE(shown);
+    }
+}
+
+// Unless the preferences keep exports in this process, the confirmed export
+// goes to the renderer process, beside an output that may not be replaced,
+// while the document remembers the name chosen in the dialog.
+TEST_F(FileCommandsTest, ExportAnimationRendersInASecondProcessBesideAnExistingOutput)
+{
+    ZavoGlobals::LaunchExporterInSameProcessAsApp = false;
+    ZavoDoc* doc = NewDocument();
+    doc->SetPath(WriteFile("Walk.zavo", "saved").c_str());
+    doc->SetName("Walk.zavo");
+    WriteFile("Walk.mp4", "earlier export");
+    fs::create_directories(PF_Path(fApp->ExporterSettingsPath()).Parent().Buffer());
+    // OK as the dialog stands: the movie beside the document, named after it.
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        PF_Message ok(PF_Dialog::kOK);
+        dialogWindow->LayerAt(0)->HandleMessage(&ok);
+    }));
+    Send(MainCommand::kFileExportAnimation);
+    ASSERT_TRUE(doc->fExportSettings.fLoaded);
+    const ZavoRenderOptions& remembered = doc->fExportSettings.fRenderOptions;
+    ASSERT_FALSE(remembered.overwriteExistingFiles);
+    EXPECT_STREQ(remembered.savePath.Buffer(), At("Walk.mp4").c_str());
+    const std::string renamed = ZavoExport::RenameExportPath(remembered).Buffer();
+    EXPECT_NE(renamed, At("Walk.mp4"));
+    EXPECT_EQ(gLog.back(), "render " + renamed);
+    EXPECT_TRUE(fWindow->fPreviewWnds.empty());
+}
+
+// Kept in this process, the export's progress window stands on the document
+// window's list, which asks it before the program quits, until it closes.
+TEST_F(FileCommandsTest, AnExportInThisProcessIsListedUntilItsWindowCloses)
+{
+    ZavoGlobals::LaunchExporterInSameProcessAsApp = true;
+    ZavoDoc* doc = NewDocument();
+    doc->fWidth = 32;
+    doc->fHeight = 24;
+    doc->SetPath(WriteFile("Walk.zavo", "saved").c_str());
+    fs::create_directories(PF_Path(fApp->ExporterSettingsPath()).Parent().Buffer());
+    Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kOK));
+    // Confirmed as it stands, the dialog names no movie file: the export says so.
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Send(MainCommand::kFileExportAnimation);
+    ASSERT_EQ(fWindow->fExportWnds.size(), 1u);
+    AnimWnd* window = static_cast<InProcessAnimation*>(fWindow->fExportWnds[0])->Window();
+    for (int i = 0; i < 6000 && !window->RenderDone(); ++i) {
+        ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(fWindow->fExportWnds.empty());
+    for (const std::string& line : gLog)
+        EXPECT_NE(line.rfind("render ", 0), 0u) << line;
+}
+
+// The progress window leaves room round the frame, keeps inside the screen
+// and stands in its middle.
+TEST(ExportAnimationWindow, TheFrameFitsInsideTheScreen)
+{
+    const struct {
+        int width, height;
+        PF_Rect expected;
+    } cases[] = {
+        {1920, 1080, PF_Rect(48, 48, 1392, 852)},  // 1344 by 804, limited by the screen
+        {320, 240, PF_Rect(544, 314, 896, 586)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const PF_Rect rect = ExportAnimation::WindowRect(c.width, c.height, PF_Rect(0, 0, 1440, 900));
+        EXPECT_EQ(rect.left, c.expected.left);
+        EXPECT_EQ(rect.top, c.expected.top);
+        EXPECT_EQ(rect.right, c.expected.right);
+        EXPECT_EQ(rect.bottom, c.expected.bottom);
     }
 }
 

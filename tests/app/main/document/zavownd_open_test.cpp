@@ -8,6 +8,7 @@
 #include "layercomp.h"
 #include "meshlayer.h"
 #include "zavocommands.h"
+#include "zavoexportsettingsdatabase.h"
 #include "zavolayer.h"
 
 #include <filesystem>
@@ -287,4 +288,42 @@ TEST_F(ZavoWndLifeTest, TheOpenPanelOffersDocumentsScriptsMoviesAndPictures)
               "*.zavo;*.zavoproj;*.orvia;*.orviaproj;*.orva;*.dorv;*.glintreel;*.zavobrush;*.orviastyle;*.zavostyle;"
               "*.lua;*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif;" +
                   std::string(PF_ImageIo::_ReadFormatList.Buffer()) + ";*.tif;*.tiff;*.exr;*.psd");
+}
+
+// A document exported in an earlier session takes its file's last export
+// settings, so Export Animation With Previous Settings can repeat it; a
+// template of it and other files take none.
+TEST_F(ZavoWndLifeTest, AReopenedDocumentTakesTheSettingsOfItsLastExport)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    const std::string run = SavedDocument("run.zavo");
+    Send(MainCommand::kFileCloseAll);
+    std::filesystem::create_directories(PF_Path(PF_App::gApp->ExporterSettingsPath()).Parent().Buffer());
+    {
+        ZavoExportSettingsDatabase database(PF_App::gApp->ExporterSettingsPath().Buffer());
+        auto record = std::make_unique<ZavoExportSettings>();
+        record->fRenderOptions.startFrame = 4;
+        record->fRenderOptions.endFrame = 9;
+        record->fRenderOptions.savePath = PF_Path(At("walk.mp4").c_str());
+        record->fLoaded = true;
+        database.SetSettings(walk.c_str(), std::move(record));
+        ASSERT_TRUE(database.Save());
+    }
+    const struct {
+        const std::string& path;
+        bool asTemplate;
+        bool recalled;
+    } kCases[] = {{walk, false, true}, {walk, true, false}, {run, false, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path + (c.asTemplate ? " as template" : ""));
+        Window()->OnFileOpen(c.path.c_str(), c.asTemplate);
+        const ZavoExportSettings& settings = Window()->CurrentDocument()->fExportSettings;
+        EXPECT_EQ(settings.fLoaded, c.recalled);
+        if (c.recalled) {
+            EXPECT_EQ(settings.fRenderOptions.startFrame, 4);
+            EXPECT_EQ(settings.fRenderOptions.endFrame, 9);
+            EXPECT_STREQ(settings.fRenderOptions.savePath.Buffer(), At("walk.mp4").c_str());
+        }
+    }
 }

@@ -249,6 +249,35 @@ TEST_F(DocumentTabWndTest, ADraggedTabClosesItsOwnDocumentAndOrdersTheWindowMenu
     EXPECT_EQ(Window()->fDocumentTabWnd, nullptr);
 }
 
+// Closing a document shows the document whose tab moves into the closed
+// tab's place, or the one left of it when the last tab closed, whatever order
+// the tabs were dragged into.
+TEST_F(DocumentTabWndTest, ClosingATabShowsTheTabThatTakesItsPlace)
+{
+    const struct {
+        int closed;  // the document closed
+        int shown;   // the document current afterwards
+    } kCases[] = {{0, 1}, {1, 0}, {2, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.closed);
+        for (int i = 0; i < 3; ++i)
+            Send(MainCommand::kFileNew);
+        const std::vector<std::string> names = Names();
+        ASSERT_EQ(names.size(), 3u);
+        Send(MainCommand::kToggleDocumentTabs);
+        auto* panel = dynamic_cast<DocumentTabWnd*>(Window()->fDocumentTabWnd);
+        ASSERT_NE(panel, nullptr);
+        panel->MoveTab(2, 0);  // the tabs read 2, 0, 1
+        Window()->OnFileActivate(c.closed, false);
+        Send(MainCommand::kFileClose);
+        ASSERT_NE(Window()->CurrentDocument(), nullptr);
+        EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), names[static_cast<size_t>(c.shown)]);
+        Send(MainCommand::kFileCloseAll);
+        Send(MainCommand::kToggleDocumentTabs);
+        Advance(1.0);
+    }
+}
+
 TEST_F(DocumentTabWndTest, ShowInFinderRevealsTheFileOrSaysItWasNotFound)
 {
     DocumentTabWnd& panel = Panel(1);

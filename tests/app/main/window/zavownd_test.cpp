@@ -703,6 +703,32 @@ TEST_F(ZavoWndTest, AStoredShapeLargerThanTheScreenIsClipped)
     EXPECT_LE(content.bottom - content.top, screen.visibleFrame.bottom - screen.visibleFrame.top);
 }
 
+// The window may go full screen; it opens full screen again when it was full
+// screen as it closed, and in a window when it was in one.
+TEST_F(ZavoWndTest, AWindowClosedFullScreenOpensFullScreen)
+{
+    const struct {
+        bool launchFullScreen;
+        bool toggled;  // the user switches full screen before the end
+        bool storedAfter;
+    } kCases[] = {{false, true, true}, {true, false, true}, {true, true, false}, {false, false, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.launchFullScreen);
+        ZavoGlobals::LaunchInFullScreenMode = c.launchFullScreen;
+        OpenWindow();
+        ProcessEvents();
+        EXPECT_EQ(Window()->FullScreenBehaviour(), PF_Wnd::kFullScreenPrimary);
+        EXPECT_EQ(Window()->IsFullScreen(), c.launchFullScreen);
+        if (c.toggled)
+            Window()->ToggleFullScreen();
+        ProcessEvents();
+        Window()->OnClose();
+        EXPECT_EQ(ZavoGlobals::LaunchInFullScreenMode, c.storedAfter);
+        delete fWindow;
+        fWindow = nullptr;
+    }
+}
+
 // --- Main layer ---
 
 TEST_F(ZavoWndTest, TheStatusBarSitsAtTheTopOrTheBottom)

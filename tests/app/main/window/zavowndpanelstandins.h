@@ -175,6 +175,7 @@ public:
         return found == fDocs.end() ? -1 : static_cast<int>(found - fDocs.begin());
     }
     int TabShowing(int position) const override { return position; }
+    int KeyAtPosition(int tab) const override { return tab < static_cast<int>(fDocs.size()) ? tab : -1; }
     void ActivateTab(int tab) override { fActive = tab; }
     void MoveTab(int, int) override {}
     void SetTabLabel(int, const char*) override {}

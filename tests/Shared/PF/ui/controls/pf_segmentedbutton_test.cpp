@@ -3,6 +3,7 @@
 #include "pf_segmentedbutton.h"
 
 #include "pf_controls_fixture.h"
+#include "pf_tooltip.h"
 
 namespace {
 
@@ -60,6 +61,22 @@ TEST_F(PF_SegmentedButtonTest, AClickOnAnotherSegmentSelectsItTellsTheObserversA
     fButton->fSegmentEnabled[2] = false;
     ClickAt(InWindow(fButton, 90, 5));
     EXPECT_EQ(fButton->Value(), 0) << "a disabled segment";
+}
+
+TEST_F(PF_SegmentedButtonTest, TheToolTipOfferedIsTheTextOfTheSegmentUnderThePointer)
+{
+    PF_SegmentedButton* named = Add(new PF_SegmentedButton(89, 0, FOLLOW_LEFT | FOLLOW_TOP), 10, 60);
+    for (SegmentImage* image : {&fNarrow, &fWide, &fNarrow})
+        named->AddImage(image, image == &fWide ? "grid" : named->SegmentCount() == 0 ? "list" : "tree");
+    const struct {
+        int x;
+        const char* tip;
+    } moves[] = {{5, "list"}, {40, "grid"}, {90, "tree"}, {10, "list"}};
+    for (const auto& move : moves) {
+        fWindow->OnMouseMove(InWindow(named, move.x, 5), 0, nullptr);
+        ASSERT_NE(named->ToolTipLayer(), nullptr);
+        EXPECT_EQ(named->ToolTipLayer()->Text(), move.tip) << "at " << move.x;
+    }
 }
 
 TEST_F(PF_SegmentedButtonTest, ThePressClockMeasuresThePress)
