@@ -200,20 +200,23 @@ private:
     std::uint64_t _block_start = 0;
 };
 
-// The optimal parser, one symbol at a time.
+// The optimal parser, one symbol at a time. A block that ends with the input
+// is the final one, also when it is full at the same time.
 void encode_all(new_input& matcher, block_writer& writer, unsigned longest)
 {
     for (;;) {
-        symbol s{0, 0, 0};
-        s.length = static_cast<std::uint16_t>(matcher.longest_match(s.distance_minus_1, s.literal));
-        if (s.length == 0) {
-            writer.write(true);
-            return;
+        bool last = matcher.ended();
+        if (!last) {
+            symbol s{0, 0, 0};
+            s.length = static_cast<std::uint16_t>(matcher.longest_match(s.distance_minus_1, s.literal));
+            writer.add(s);
+            // Its blocks also end where a stored block could still hold them.
+            bool long_enough = writer.bytes() >= compressor::_max_uncompressed_block_size - longest && !matcher.steps_pending();
+            if (!writer.full() && !long_enough) continue;
+            last = matcher.ended();
         }
-        writer.add(s);
-        // Its blocks also end where a stored block could still hold them.
-        bool long_enough = writer.bytes() >= compressor::_max_uncompressed_block_size - longest && !matcher.steps_pending();
-        if (writer.full() || long_enough) writer.write(false);
+        writer.write(last);
+        if (last) return;
     }
 }
 
@@ -224,11 +227,9 @@ void encode_all(old_input& matcher, block_writer& writer)
         std::size_t room = writer.room();
         std::size_t got = matcher.next_symbols(writer.free_entries(), room);
         writer.take(got);
-        if (got < room) {
-            writer.write(true);
-            return;
-        }
-        writer.write(false);
+        bool last = got < room || matcher.ended();
+        writer.write(last);
+        if (last) return;
     }
 }
 

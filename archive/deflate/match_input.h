@@ -20,6 +20,8 @@ public:
     // 1 for a literal (in literal), a match length of 3 or more (distance - 1
     // in distance), or 0 at the end of the input.
     virtual unsigned longest_match(std::uint32_t& distance, unsigned char& literal) = 0;
+    // True when no literal or match is left; may read on to find out.
+    virtual bool ended() = 0;
     // Copies bytes [stream_offset, stream_offset + n) when still held; false otherwise.
     virtual bool bytes_at(std::uint64_t stream_offset, std::size_t n, unsigned char* out) const = 0;
     virtual void set_literal_costs(const unsigned char*) {}

@@ -181,6 +181,13 @@ unsigned new_input::longest_match(std::uint32_t& distance, unsigned char& litera
     return s.length;
 }
 
+bool new_input::ended()
+{
+    if (_next_step < _steps.size()) return false;
+    fill();
+    return available(_position) == 0;
+}
+
 bool new_input::bytes_at(std::uint64_t stream_offset, std::size_t n, unsigned char* out) const
 {
     std::uint64_t first = _buffer_offset + 1;

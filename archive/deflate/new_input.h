@@ -19,6 +19,7 @@ public:
 
     void init() override;
     unsigned longest_match(std::uint32_t& distance, unsigned char& literal) override;
+    bool ended() override;
     bool bytes_at(std::uint64_t stream_offset, std::size_t n, unsigned char* out) const override;
     void set_literal_costs(const unsigned char* lengths) override;
     void set_distance_costs(const unsigned char* lengths) override;

@@ -313,6 +313,12 @@ unsigned old_input::longest_match(std::uint32_t& distance, unsigned char& litera
     return s.length;
 }
 
+bool old_input::ended()
+{
+    if (_lookahead == 0) fill_window();
+    return _lookahead == 0 && !_match_available;  // a pending literal is still to come
+}
+
 bool old_input::bytes_at(std::uint64_t stream_offset, std::size_t n, unsigned char* out) const
 {
     std::uint64_t first = _buffer_offset + 1;  // buffer position 0 never holds data

@@ -27,6 +27,7 @@ public:
 
     void init() override;
     unsigned longest_match(std::uint32_t& distance, unsigned char& literal) override;
+    bool ended() override;
     // The next symbols into out, up to n; fewer only at the end of the input.
     std::size_t next_symbols(symbol* out, std::size_t n)
     {

@@ -49,7 +49,7 @@ std::string read_c(input& from, int codepage)
 {
     std::string bytes;
     for (int c; (c = from.read_char()) > 0;) bytes.push_back(static_cast<char>(c));
-    return codepage == utf8_codepage ? to_utf8(from_utf8(bytes, true)) : to_utf8(decode(bytes, codepage));
+    return codepage == utf8_codepage ? bytes : to_utf8(decode(bytes, codepage));
 }
 
 bool read_line(input& from, basic::buffer<char>& line, bool keep_reading)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "basic/exception.h"
 #include "deflate/input.h"
@@ -305,6 +306,36 @@ TEST(ArchiveDeflate, IncompressibleDataUsesStoredBlocks)
     std::string data = random_bytes(100000, 9);
     std::string stream = compress(data, 15, 6, true);
     EXPECT_LT(stream.size(), data.size() + data.size() / 1000 + 64);
+}
+
+// Bytes in which no three-byte string repeats: every level parses them as literals only.
+std::string bytes_without_repeats(std::size_t n)
+{
+    std::mt19937 rng(5);
+    std::set<std::uint32_t> seen;
+    std::string s;
+    while (s.size() < n) {
+        auto c = static_cast<unsigned char>(rng());
+        if (s.size() >= 2) {
+            std::uint32_t key = static_cast<unsigned char>(s[s.size() - 2]) << 16 | static_cast<unsigned char>(s.back()) << 8 | c;
+            if (!seen.insert(key).second) continue;
+        }
+        s.push_back(static_cast<char>(c));
+    }
+    return s;
+}
+
+TEST(ArchiveDeflate, ABlockThatFillsUpAtTheEndOfTheInputIsTheFinalOne)
+{
+    // 8,192 literals fill one block exactly: one final stored block, no empty one after it.
+    const std::string data = bytes_without_repeats(8192);
+    for (int level : {1, 6, 9, 10, 15}) {
+        SCOPED_TRACE(level);
+        std::string stream = compress(data, 15, level, true);
+        ASSERT_EQ(stream.size(), data.size() + 5);
+        EXPECT_EQ(stream[0] & 1, 1);
+        EXPECT_EQ(zlib_inflate_raw(stream), data);
+    }
 }
 
 TEST(ArchiveDeflate, DamagedStreamsFailWithClearErrors)

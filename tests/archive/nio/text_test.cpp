@@ -18,6 +18,10 @@ TEST(ArchiveText, ReadStringReadsAllAndCutsAtNul)
     EXPECT_EQ(in.tell(), 8u);
     string_input short_input("abc");
     EXPECT_THROW(nio::read_string(short_input, 4), basic::exception);
+    // A zero-ended UTF-8 name comes back as its bytes, like a fixed-size one.
+    string_input ended(std::string("a\xFF" "b\0c", 5));
+    EXPECT_EQ(nio::read_c(ended, nio::utf8_codepage), "a\xFF" "b");
+    EXPECT_EQ(ended.tell(), 4u);
 }
 
 TEST(ArchiveText, Utf8DecodingReplacesBadSequences)
