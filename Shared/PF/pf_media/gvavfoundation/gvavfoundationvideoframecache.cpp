@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -102,7 +103,10 @@ void GVAVFoundationVideoFrameCache::GenerateImageFrames(int64_t count, int64_t f
 void GVAVFoundationVideoFrameCache::Generate(int64_t first, int64_t end)
 {
     for (int64_t frame = first; frame < end; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
         std::shared_ptr<PF_BaseImage> image = MakeImage(frame);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "memory frame %" PRId64 " took %f seconds\n", frame, took.count());
         fGeneratedFrames.fetch_add(1);
         std::lock_guard<std::mutex> lock(fCacheLock);
         fCache[frame] = std::move(image);
@@ -159,9 +163,13 @@ std::string GVAVFoundationVideoFrameCache::CacheURLForFrameNumber(int64_t frame)
 
 std::unique_ptr<PF_BaseImage> GVAVFoundationVideoFrameCache::CGImageForURL(const std::string& path)
 {
+    if (!PF_RegularFile::Exists(path.c_str())) {
+        std::fprintf(stderr, "Image source is NULL.\n");
+        return nullptr;
+    }
     auto image = std::make_unique<PF_BaseImage>();
     if (PF_ImageIo::LoadImage(path.c_str(), image.get(), 0, false) != PF_ImageIo::kOK || !image->fPixels) {
-        std::fprintf(stderr, "Image source is NULL.\n");
+        std::fputs("Image not created from image source.", stderr);
         return nullptr;
     }
     return image;

@@ -127,6 +127,7 @@ bool GVAVFoundationWriter::AddVideoOutputStream(unsigned width, unsigned height,
     fVideoWidth = width;
     fVideoHeight = height;
     fVideoDepth = depth;
+    TakeOutputSizeWhereUnset(width, height);
     const FFMPEGWriter::EncoderChoice choice = EncoderFor(fVideoCodec);
     const AVCodec* encoder = avcodec_find_encoder_by_name(choice.videoEncoder.c_str());
     const AVOutputFormat* container = av_guess_format(fContainer, nullptr, nullptr);

@@ -228,6 +228,13 @@ bool GVMediaFile::SetPreset(BMediaPreset* preset) {
     return true;
 }
 
+void GVMediaFile::TakeOutputSizeWhereUnset(unsigned long width, unsigned long height) {
+    if (fOutputWidth == 0)
+        fOutputWidth = width;
+    if (fOutputHeight == 0)
+        fOutputHeight = height;
+}
+
 void GVMediaFile::SetFramesPerSecond(double rate) {
     fFramesPerSecond = rate;
 }

@@ -78,6 +78,8 @@ public:
 
 protected:
     double FramesPerSecond() const { return fFramesPerSecond; }
+    // A writer declaring its video track gives an unset output size that track's size.
+    void TakeOutputSizeWhereUnset(unsigned long width, unsigned long height);
     GVMediaPreset* Preset() const { return fPreset; }
     // The text stored for an option; null when it has none.
     const std::string* StoredOption(BMediaPresetOption::ePresetOptionId id) const;

@@ -95,7 +95,18 @@ TEST_F(FrameCacheTest, ABadOrSoundOnlyFileGivesAnInvalidCache)
     GVAVFoundationVideoFrameCache cache((*sScratch / "four.mp4").c_str());
     const std::string url = cache.CacheURLForFrameNumber(12);
     EXPECT_EQ(url.substr(url.size() - 11), "_000012.png");
-    EXPECT_EQ(GVAVFoundationVideoFrameCache::CGImageForURL(url), nullptr);
+    // A missing file has no image source; a file that is no picture has a source but no image.
+    plugin_test::WriteBytes(*sScratch / "bad.png", std::string(100, 'x'));
+    const struct {
+        std::string path;
+        const char* logged;
+    } unreadable[] = {{url, "Image source is NULL.\n"}, {*sScratch / "bad.png", "Image not created from image source."}};
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(GVAVFoundationVideoFrameCache::CGImageForURL(c.path), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.logged);
+    }
 }
 
 TEST(GVSerialQueueTest, TasksRunInOrderAndSyncWaitsForThoseBefore)

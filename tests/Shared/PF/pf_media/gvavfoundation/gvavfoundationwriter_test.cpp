@@ -180,6 +180,8 @@ TEST_F(GVAVFoundationWriterTest, CodecWordsChooseEncoders)
         const_cast<std::string&>(file.VideoCodec()) = e.codec;
         file.SetPixelFormat(0, 0, 0, BMediaFile::eWriteARGB);
         ASSERT_TRUE(file.AddVideoOutputStream(kWidth, kHeight, 32));
+        EXPECT_EQ(file.OutputWidth(), static_cast<unsigned long>(kWidth)) << "the unset output size is the track's";
+        EXPECT_EQ(file.OutputHeight(), static_cast<unsigned long>(kHeight));
         file.SetFramesPerSecond(10);
         ASSERT_TRUE(file.BeginWriting());
         std::vector<uint8_t> pixels = TwoColourFrame(false);
