@@ -95,6 +95,7 @@ ZavoView::ZavoView(PF_Rect rect, ZavoDoc* doc, unsigned int followFlags, bool sh
     SetUseOpenGL(!ZavoGlobals::DisableAllOpenGL);
     fMouseEvent->view = this;
     fTracingLayer->SetImmuneToCamera(true);
+    fTracingLayer->fReadsFileDirectly = true;
 }
 
 // Tools get the view in their calls and may keep it in a variable; what they

@@ -3,6 +3,7 @@
 // stereo, the tool's say on OpenGL and the choice of OpenGL for the next frame.
 #include "zavoviewtest.h"
 
+#include "imagelayer.h"
 #include "meshlayer.h"
 #include "scriptinterface.h"
 #include "scriptmanager.h"
@@ -381,4 +382,30 @@ TEST_F(ZavoViewDrawTest, TheTracingImageFillsTheFramesHeight)
         for (const PF_Point& p : {PF_Point(kViewWidth / 2, 5), PF_Point(5, kViewHeight / 2)})
             EXPECT_EQ(Pixel(p.x, p.y) == (rgb_color{200, 30, 40, 255}), c.shown) << c.path << " " << p.x;
     }
+}
+
+// Choosing the tracing image again shows the file as it is now, even while
+// an image layer of the document still shows the picture it read before.
+TEST_F(ZavoViewDrawTest, ATracingImageChosenAgainShowsTheFileAsItIsNow)
+{
+    const std::string path = fFolder + "/reference.png";
+    auto save = [&](rgb_color colour) {
+        PF_BaseImage picture;
+        ASSERT_EQ(picture.Initialize(40, 20, 32), PF_BaseImage::kOK);
+        PF_ImageOps::Clear(&picture, colour);
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &picture), 0);
+    };
+    save(rgb_color{200, 30, 40, 255});
+    ImageLayer shown;
+    shown.SetDoc(fDoc.get());
+    shown.SetSourceImage(path.c_str());
+    ASSERT_TRUE(shown.Image() && shown.Image()->fPixels);
+    fView->SetViewTransform(1.0f, PF_Vector2(0.0f, 0.0f), 0.0f);
+    fView->SetTracingImage(path.c_str());
+    Pass();
+    ASSERT_EQ(Pixel(kViewWidth / 2, kViewHeight / 2), (rgb_color{200, 30, 40, 255}));
+    save(rgb_color{20, 160, 90, 255});
+    fView->SetTracingImage(path.c_str());
+    Pass();
+    EXPECT_EQ(Pixel(kViewWidth / 2, kViewHeight / 2), (rgb_color{20, 160, 90, 255}));
 }

@@ -236,6 +236,10 @@ public:
     int fPSDLayer = -1;
     int fPSDLayerID = -2;
     bool fPSDTrimAlpha = true;
+    // Decodes the file itself on every load, never the shared cache's copy:
+    // a picture the user may change on disk (the canvas's tracing image)
+    // shows as the file is now, not as another layer first read it.
+    bool fReadsFileDirectly = false;
     int fSamplingMode = 0;  // 0 nearest texel, 1 smooth
     bool fPremultipliedMovie = false;
     int fSelectedMaskingPoint = -1;

@@ -231,7 +231,7 @@ int ImageLayer::LoadStillImage(PF_CachedImage* destination, ZavoDoc* doc)
     int result;
     // The cache's pixels are shared with every layer showing the file: pixels
     // this layer changes are read into a copy of its own.
-    if (!fToonEffect && fMaskingPoints.empty() && !HasColourEffects())
+    if (!fReadsFileDirectly && !fToonEffect && fMaskingPoints.empty() && !HasColourEffects())
         result = PF_ImageCache::Instance()->LoadImage(loadPath.Buffer(), destination, limit, true,
                                                       &fPSDLayerIdentifier, fPSDTrimAlpha);
     else
