@@ -54,12 +54,6 @@ bool Same(const PF_String& a, const PF_String& b)
     return std::strcmp(a.Buffer(), b.Buffer()) == 0;
 }
 
-PF_String DefaultText(const char* keyAndDefault)
-{
-    const char* equals = std::strchr(keyAndDefault, '=');
-    return PF_String(equals ? equals + 1 : keyAndDefault);
-}
-
 // Splits `text` at every occurrence of `separator`.
 std::vector<std::string> Split(const std::string& text, char separator)
 {
