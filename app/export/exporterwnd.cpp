@@ -264,13 +264,7 @@ void ExporterWnd::QueueProfileItems(const ExportQueueProfile& profile)
         }
         ExportQueueItem* item = table->ItemAt(table->CountItems() - 1);
         item->fOptions = entry->fOptions;
-        const int comp = item->fOptions.exportLayerCompIndex;
-        if (comp == ExportQueueProfile::kAllLayerComps)
-            item->fLayerCompLabel = ExportText("/Windows/Exporter/AllLayerComps=All");
-        else if (comp >= 0 && comp < item->fLayerCompNames.Count())
-            item->fLayerCompLabel = item->fLayerCompNames[comp];
-        else
-            item->fLayerCompLabel = PF_String();
+        LabelLayerComp(item);
         table->ReloadItem(item);
     }
     const int select = current < 0 ? 0 : current;
@@ -372,7 +366,7 @@ void ExporterWnd::ChooseProfileFile()
     if (name.IsEmpty())
         name = PF_String(ExportText("/Windows/Exporter/ExportProfileBaseName=Export Profile")) +
                PF_DocumentFormat::FileExtensionForType(kProfileType, true);
-    PF_App::SaveFileDialog(this, ExportText("/Windows/Exporter/SaveAs=Save As"), this, kProfileChosen, name.Buffer(),
+    PF_App::SaveFileDialog(this, ExportText("/Windows/Exporter/SaveAs=Save As"), this, kSaveProfile, name.Buffer(),
                            folder.IsEmpty() ? nullptr : folder.Buffer());
 }
 
@@ -496,6 +490,7 @@ void ExporterWnd::OpenSettings()
         auto doc = std::make_unique<ZavoDoc>();
         if (ZavoRenderDocument::Get().Load(doc.get(), item->fDocPath.Buffer()) != ZavoRenderDocument::kLoaded)
             continue;
+        doc->UseBakedPhysics(true, nullptr);
         doc->SetPath(item->fDocPath.Buffer());
         doc->SetName(item->fDocPath.Name().Buffer());
         pointers.push_back(doc.get());
@@ -516,14 +511,59 @@ void ExporterWnd::OpenSettings()
     if (answer != PF_Dialog::kOK || renderingOneOfThem)
         return;
     for (ExportQueueItem* item : items) {
-        const PF_Path folder = pointers.size() == 1 ? options.savePath.Parent() : options.savePath;
-        PF_Path output = folder;
-        output.Append(item->fDocPath.Name().Buffer());
+        PF_Path output = options.savePath;
+        if (items.size() > 1) {
+            // Several items share the dialog's folder, each keeping its own file name.
+            output.Append(item->fOptions.savePath.IsEmpty() ? item->fDocPath.Name().Buffer()
+                                                            : item->fOptions.savePath.Name().Buffer());
+            output = ZavoExportFormat::CorrectPathForFormat(output, options.outputFormat);
+        }
         item->fOptions = options;
-        item->fOptions.savePath =
-            pointers.size() == 1 ? options.savePath : ZavoExportFormat::CorrectPathForFormat(output, options.outputFormat);
+        item->fOptions.savePath = output;
+        const auto loaded = std::find_if(pointers.begin(), pointers.end(), [item](ZavoDoc* doc) {
+            return strcmp(doc->Path().Buffer(), item->fDocPath.Buffer()) == 0;
+        });
+        if (loaded != pointers.end())
+            ClampFramesToDocument(item->fOptions, **loaded);
+        LabelLayerComp(item);
         table->ReloadItem(item);
     }
+}
+
+// The label of the item's layer comp index: "All", its name, or nothing for an
+// index outside its comps.
+void ExporterWnd::LabelLayerComp(ExportQueueItem* item)
+{
+    const int comp = item->fOptions.exportLayerCompIndex;
+    if (comp == ExportQueueProfile::kAllLayerComps)
+        item->fLayerCompLabel = ExportText("/Windows/Exporter/AllLayerComps=All");
+    else if (comp >= 0 && comp < item->fLayerCompNames.Count())
+        item->fLayerCompLabel = item->fLayerCompNames[comp];
+    else
+        item->fLayerCompLabel = PF_String();
+}
+
+// Keeps an item's frames inside its document's range; a start of 0 stands
+// where the document starts at 1.
+void ExporterWnd::ClampFramesToDocument(ZavoRenderOptions& options, ZavoDoc& doc)
+{
+    const int first = doc.StartFrame();
+    const int last = doc.EndFrame() < 1 ? doc.AnimDuration() : doc.EndFrame();
+    if (options.exportEntireAnimation) {
+        options.startFrame = first;
+        options.endFrame = last;
+        return;
+    }
+    if (options.startFrame < first && !(first == 1 && options.startFrame == 0))
+        options.startFrame = first;
+    if (options.startFrame > last)
+        options.startFrame = last;
+    const int atLeastFirst = std::max(options.endFrame, first);
+    const int end = std::min(atLeastFirst, last);
+    if (options.endFrame < first || atLeastFirst > last)
+        options.endFrame = end;
+    if (options.startFrame > end)
+        options.startFrame = end;
 }
 
 std::vector<ExportQueueItem*> ExporterWnd::EditableSelection() const
@@ -831,16 +871,15 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         HandleLoadExportProfile(message);
         return;
     case kSaveProfile:
-        if (table->CountItems() > 0)
+        // The save panel answers with the same command and the chosen "path".
+        if (message->HasKey("path")) {
+            PF_Path path = PF_DocumentFormat::CorrectPathForType(message->GetString("path").Buffer(), kProfileType);
+            if (path.Extension().IsEmpty())
+                path.AddExtension(PF_DocumentFormat::FileExtensionForType(kProfileType, false).Buffer());
+            SaveProfile(path.Buffer());
+        } else {
             ChooseProfileFile();
-        return;
-    case kProfileChosen:
-    {
-        PF_Path path = PF_DocumentFormat::CorrectPathForType(message->GetString("path").Buffer(), kProfileType);
-        if (path.Extension().IsEmpty())
-            path.AddExtension(PF_DocumentFormat::FileExtensionForType(kProfileType, false).Buffer());
-        SaveProfile(path.Buffer());
-    }
+        }
         return;
     case kRemove:
         RemoveSelected();
@@ -954,8 +993,10 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         table->ToggleColumn(column);
         return;
     }
-    if (const ZavoExportFormat* format = ExportQueueTable::FormatForCommand(what)) {
-        SetFormat(*format);
+    if (what >= ExportQueueTable::kFirstFormat && what < ExportQueueTable::kFirstFormat + 150) {
+        // An id of the format menu that names no format is nobody else's.
+        if (const ZavoExportFormat* format = ExportQueueTable::FormatForCommand(what))
+            SetFormat(*format);
         return;
     }
     if (!fStandalone && fOwner)

@@ -11,6 +11,7 @@ class ExportQueueItem;
 class ExportQueueProfile;
 class ExporterLayer;
 class PFi_DocumentHandOver;
+class ZavoDoc;
 class ZavoExportSettingsDatabase;
 namespace PF {
 class PF_Activity;
@@ -27,7 +28,6 @@ public:
     enum : int {
         kOpenProfile = 5501,
         kSaveProfile = 5531,
-        kProfileChosen = 5532,
         kAdd = 5550,
         kRemove = 5551,
         kDuplicate = 5552,
@@ -104,6 +104,8 @@ private:
     void DuplicateSelected();
     void SplitSelectedByLayerComp();
     void OpenSettings();
+    static void LabelLayerComp(ExportQueueItem* item);
+    static void ClampFramesToDocument(ZavoRenderOptions& options, ZavoDoc& doc);
     // The selected items that are not being rendered.
     std::vector<ExportQueueItem*> EditableSelection() const;
     void SetDestination(const PF_Path& folder);  // empty: each document's own folder

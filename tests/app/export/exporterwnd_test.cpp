@@ -1,6 +1,7 @@
 #include "exporttestsupport.h"
 
 #include "clitestsupport.h"
+#include "exportdestinationmenu.h"
 #include "exporterlauncher.h"
 #include "exporterlayer.h"
 #include "exporterwnd.h"
@@ -16,8 +17,10 @@
 #include "pf_menu.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
+#include "pf_textcontrol.h"
 #include "pf_tablecolumn.h"
 #include "zavoexportformat.h"
+#include "zavoexportsettingsdatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -352,7 +355,7 @@ TEST_F(ExporterWndTest, TheQueueIsSavedAsAProfileThatOpensAgain)
         ASSERT_TRUE(window->AddPath(At(file).c_str()));
     }
     table->ItemAt(1)->fOptions.exportLayerCompIndex = 20000;
-    PF_Message chosen(ExporterWnd::kProfileChosen);
+    PF_Message chosen(ExporterWnd::kSaveProfile);
     chosen.Set("path", At("queue").c_str());
     window->HandleMessage(&chosen);
     ASSERT_TRUE(std::filesystem::exists(At("queue.zavoexport")));
@@ -362,6 +365,20 @@ TEST_F(ExporterWndTest, TheQueueIsSavedAsAProfileThatOpensAgain)
     ASSERT_EQ(table->CountItems(), 6);
     EXPECT_EQ(Rows(table), "012012");
     EXPECT_STREQ(table->ItemAt(4)->fLayerCompLabel.Buffer(), "All");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, AnEmptyQueueIsSavedAsAProfileAndListedFirst)
+{
+    ExporterWnd* window = OpenExporter();
+    Answer(PF_ModalAnswer::Path("save", At("empty.zavoexport").c_str()));
+    PF_Message save(ExporterWnd::kSaveProfile);
+    window->HandleMessage(&save);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_TRUE(std::filesystem::exists(At("empty.zavoexport")));
+    ASSERT_GT(window->Layer()->fDatabase->fExportProfiles.Count(), 0);
+    EXPECT_STREQ(window->Layer()->fDatabase->fExportProfiles[0], At("empty.zavoexport").c_str());
     window->CloseWhenIdle();
     ProcessEvents();
 }
@@ -673,6 +690,59 @@ TEST_F(ExporterWndTest, TheSettingsOfTheItemBeingRenderedCannotBeTaken)
     ProcessEvents();
 }
 
+// The documents start at 1 and end at 240.
+TEST_F(ExporterWndTest, SettingsTakenForSeveralItemsKeepTheirFileNamesAndTheirDocumentsFrames)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    std::filesystem::create_directory(At("out"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    const struct {
+        const char* start;
+        const char* end;
+        bool entire;
+        int wantStart, wantEnd;
+    } kCases[] = {{"0", "500", false, 0, 240}, {"300", "400", false, 240, 240}, {"5", "9", true, 1, 240}};
+    for (const auto& c : kCases) {
+        for (int i = 0; i < 2; ++i) {
+            ExportQueueItem* item = table->ItemAt(i);
+            item->fOptions.savePath = PF_Path(At(i == 0 ? "walk-final.png" : "run-final.png").c_str());
+            item->fLayerCompLabel = "Stale";
+        }
+        table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+        table->InnerTable()->SelectItem(table->ItemAt(1), true, false);
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+            ASSERT_NE(dialog, nullptr);
+            dialog->DestinationMenu()->SetDestinationPath(At("out").c_str());
+            dialog->EntireAnimationBox()->SetValue(c.entire, false, true);
+            dialog->StartField()->SetValue(c.start, false, false);
+            dialog->EndField()->SetValue(c.end, false, false);
+            dialog->LayerCompBox()->SetValue(false, false, true);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        PF_Message settings(ExporterWnd::kSettings);
+        window->HandleMessage(&settings);
+        ASSERT_EQ(PF_ModalAnswers::Pending(), 0u);
+        for (int i = 0; i < 2; ++i) {
+            const ExportQueueItem* item = table->ItemAt(i);
+            EXPECT_EQ(item->fOptions.startFrame, c.wantStart) << c.start << " " << i;
+            EXPECT_EQ(item->fOptions.endFrame, c.wantEnd) << c.start << " " << i;
+            EXPECT_STREQ(item->fOptions.savePath.Parent().Buffer(), At("out").c_str());
+            EXPECT_STREQ(PF_String(item->fOptions.savePath.Name().LeftToLast('.')).Buffer(),
+                         i == 0 ? "walk-final" : "run-final");
+            EXPECT_STREQ(item->fLayerCompLabel.Buffer(), "");
+        }
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, DroppedFilesOpenProfilesQueueProjectsAndNameWhatCannotBeRead)
 {
     Touch(At("walk.zavo"));
@@ -681,7 +751,7 @@ TEST_F(ExporterWndTest, DroppedFilesOpenProfilesQueueProjectsAndNameWhatCannotBe
     ExporterWnd* window = OpenExporter();
     ExportQueueTable* table = window->Layer()->Table();
     ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
-    PF_Message chosen(ExporterWnd::kProfileChosen);
+    PF_Message chosen(ExporterWnd::kSaveProfile);
     chosen.Set("path", At("queue").c_str());
     window->HandleMessage(&chosen);
     table->RemoveItem(table->ItemAt(0));
@@ -733,7 +803,7 @@ TEST_F(ExporterWndTest, MissingProjectsOfAProfileAreLocatedOrSkipped)
     for (const char* file : {"a.zavo", "b.zavo", "c.zavo"})
         ASSERT_TRUE(window->AddPath(At(file).c_str()));
     table->ItemAt(1)->fOptions.exportLayerCompIndex = 20000;
-    PF_Message chosen(ExporterWnd::kProfileChosen);
+    PF_Message chosen(ExporterWnd::kSaveProfile);
     chosen.Set("path", At("three").c_str());
     window->HandleMessage(&chosen);
     while (table->CountItems() > 0)
