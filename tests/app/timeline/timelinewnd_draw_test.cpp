@@ -2,6 +2,7 @@
 // rows in the channels mode, the key glyphs, and the quick playback form.
 #include "animstring.h"
 #include "bonelayer.h"
+#include "imagelayer.h"
 #include "pf_labellayercolor.h"
 #include "pf_scrollbar.h"
 #include "timelinekeyglyphs.h"
@@ -476,7 +477,8 @@ TEST_F(TimelineDrawTest, APanelTooSmallForItsRowsAreaStillDraws)
 }
 
 // Row icons are recoloured like the interface's icons; the rows of selected
-// points and bones take the key-selection colour instead of the highlight.
+// points, bones and tracking points take the key-selection colour instead of
+// the highlight.
 TEST_F(TimelineDrawTest, ChannelIconsTakeTheKeySelectionColourOnSelectedRowsOnly)
 {
     const rgb_color savedText = PF_ColorOps::Text, savedHighlight = PF_ColorOps::HighlightColor;
@@ -487,11 +489,13 @@ TEST_F(TimelineDrawTest, ChannelIconsTakeTheKeySelectionColourOnSelectedRowsOnly
     ZavoGlobals::KeySelCol = PF_ColorOps::RgbColor(255, 0, 0);
     MakePanel();
     BoneLayer bones;
+    ImageLayer movie;
     const struct {
         ZavoLayer* layer;
         int row;
         bool keySelection;
-    } cases[] = {{fLayer, 13, true}, {fLayer, 2, false}, {&bones, 15, true}, {&bones, 3, false}};
+    } cases[] = {{fLayer, 13, true}, {fLayer, 2, false}, {&bones, 15, true},
+                 {&bones, 3, false}, {&movie, 3, true},  {&movie, 2, false}};
     for (const auto& c : cases) {
         ZavoLayerChannel info;
         c.layer->GetChannelInfo(c.row, &info, false);

@@ -707,8 +707,11 @@ void ImageLayer::GetChannelInfo(int index, ZavoLayerChannel* info, bool includeD
         return;
     }
     info->selectionBased = true;
-    info->subChannelCount = static_cast<int>(std::count_if(fTrackingPoints.begin(), fTrackingPoints.end(),
-                                                           [](const auto& p) { return p->fSelected; }));
+    info->iconInKeySelectionColour = true;
+    // A caller that wants no costly counts gets none for the selection either.
+    info->subChannelCount = info->noTotal ? 0
+                                          : static_cast<int>(std::count_if(fTrackingPoints.begin(), fTrackingPoints.end(),
+                                                                           [](const auto& p) { return p->fSelected; }));
 }
 
 AnimChannel* ImageLayer::Channel(int index, int sub, ZavoDoc* doc, bool includeDetail)

@@ -391,8 +391,17 @@ TEST(ImageLayer, ChannelRows)
     layer.GetChannelInfo(2, &info, false);
     EXPECT_EQ(info.channelID, 10121);
     EXPECT_EQ(info.subChannelCount, 2);
+    EXPECT_FALSE(info.iconInKeySelectionColour);
     layer.GetChannelInfo(3, &info, false);
     EXPECT_EQ(info.subChannelCount, 1);
+    EXPECT_TRUE(info.iconInKeySelectionColour);
+    // Without costly counts the selection is not counted; all points still are.
+    ZavoLayerChannel uncounted;
+    uncounted.noTotal = true;
+    layer.GetChannelInfo(3, &uncounted, false);
+    EXPECT_EQ(uncounted.subChannelCount, 0);
+    layer.GetChannelInfo(2, &uncounted, false);
+    EXPECT_EQ(uncounted.subChannelCount, 2);
     EXPECT_EQ(layer.Channel(3, 0, nullptr, false), &layer.TrackingPointAt(1)->fAnimPos);
     EXPECT_EQ(layer.Channel(3, 1, nullptr, false), nullptr);
     EXPECT_EQ(layer.Channel(4, 0, nullptr, false), &layer.fAudioLevel);
