@@ -3,6 +3,8 @@
 #include "animview.h"
 #include "desktoprequests.h"
 #include "pf_basewidget.h"
+#include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_progressbar.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +258,58 @@ TEST_F(ExportWindowTest, OneBarWithoutMultithreadingAndThePreviewBelowIt)
     EXPECT_FALSE(window->UsedThreadedManager());
     EXPECT_EQ(window->CPUBarCount(), 1);
     CloseWindow(window);
+}
+
+TEST_F(ExportWindowTest, AnSVGExportLeavesAWindowOnlyAsTallAsItsBar)
+{
+    auto doc = MakeDocument(64, 48, 2);
+    auto* options = MakeOptions("Movie|SVG", At("s.svg"), 2);
+    options->enableMultithreading = false;
+    auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), options, nullptr, false, false);
+    EXPECT_EQ(window->ContentBounds().bottom - window->ContentBounds().top + 1, PF_BaseWidget::StandardHeight() + 1);
+    WaitForRender(window);
+    EXPECT_FALSE(window->RenderFailed());
+    CloseWindow(window);
+    EXPECT_TRUE(std::filesystem::exists(At("s_00001.svg")));
+}
+
+// The Close menu command and Quit of a standalone window ask while it renders;
+// No keeps it rendering, Yes stops the render and quits the application.
+TEST_F(ExportWindowTest, CloseOrQuitOfAStandaloneWindowAsksThenQuits)
+{
+    const struct {
+        int message;
+        const char* file;
+        bool windowStays;
+    } kCases[] = {
+        {AnimWnd::kCloseCommand, "close.mp4", false},
+        {PF_MessageId::kQuit, "quit.mp4", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        fQuits = 0;
+        auto doc = MakeDocument(320, 240, 100000);
+        auto* window = new AnimWnd(PF_Rect(0, 0, 319, 259), doc.get(),
+                                   MakeOptions("Preset|MP4 (MPEG4-AAC)", At(c.file), 100000), nullptr, false, true);
+        ASSERT_TRUE(window->RenderRunning());
+        PF_Message message(c.message);
+        Answer(PF_ModalAnswer::Button("alert", 0));  // No
+        window->HandleMessage(&message);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(window->RenderRunning());
+        EXPECT_EQ(fQuits, 0);
+        Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
+        window->HandleMessage(&message);
+        EXPECT_FALSE(window->RenderRunning());
+        EXPECT_TRUE(window->Cancelled());
+        if (c.windowStays) {
+            EXPECT_EQ(fQuits, 1);
+            CloseWindow(window);
+        } else {
+            ProcessEvents();
+            EXPECT_EQ(fQuits, 1);
+        }
+    }
 }
 
 // Standalone, a window is its command line's: the failure is not asked about
