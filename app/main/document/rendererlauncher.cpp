@@ -8,6 +8,7 @@
 #include "pf_message.h"
 #include "pf_tempfile.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoexportformat.h"
 #include "zavorenderoptions.h"
 
@@ -209,11 +210,14 @@ PF_Path RendererLauncher::ReserveCopyPath() const
 // modified mark, so a marked document is marked again.
 bool RendererLauncher::SaveCopy(const PF_Path& path) const
 {
+    // The copy is written on a worker, as a save is, so that a large document
+    // does not hold the window for the length of its save.
     const bool wasModified = fDoc->fDirty;
-    const int result = fDoc->Save(path.Buffer(), kCompressedDocument, {.comment = "Rendersave"});
+    const bool saved =
+        ZavoDocController::sharedController()->saveCopy(fDoc, nullptr, path.Buffer(), kCompressedDocument, "Rendersave");
     if (wasModified)
         fDoc->SetDirty();
-    return result == 0;
+    return saved;
 }
 
 void RendererLauncher::Launch()

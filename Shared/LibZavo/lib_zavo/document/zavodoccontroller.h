@@ -94,6 +94,9 @@ public:
     // True on success; on failure *error (when given) gets a code 1 record.
     bool saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type, const char* comment,
                       bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag, PF_Error** error);
+    // Writes `doc` to `path` as a save does, on a worker, without making it the
+    // document's path; true on success.
+    bool saveCopy(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type, const char* comment);
     // Runs the save panel and calls `completion` once when the user confirms.
     void saveAs(const PF_Path& path, const PF_String& name, bool offerFormats, PF_DocumentFormatType defaultType,
                 PF_Wnd* parent, const SaveAsCompletion& completion);
@@ -135,6 +138,8 @@ private:
     // Runs `task` on a worker (inline when no thread can start) and serves the
     // main thread and `idle` until it has ended; the task's exception is thrown here.
     void RunOnWorker(std::function<void()> task, const Idle& idle);
+    bool WriteOnWorker(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type, const char* comment,
+                       bool withThumbnail, PF_BaseImage* image, int version, bool writerFlag);
     // Every record this class makes is in kErrorDomain; nothing is stored without `error`.
     static void SetError(PF_Error** error, int code, const PF_String& reason);
     // Runs the dialog's modal session while `idle` is asked for: for work on a

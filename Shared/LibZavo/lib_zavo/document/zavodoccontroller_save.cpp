@@ -66,6 +66,29 @@ bool ZavoDocController::saveDocumentAsync(ZavoDoc* doc, const char* path, PF_Doc
     return code != 0;
 }
 
+// A document that saved slowly before shows a progress window over `parent`
+// while it is written. True when the save failed.
+bool ZavoDocController::WriteOnWorker(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type,
+                                      const char* comment, bool withThumbnail, PF_BaseImage* image, int version,
+                                      bool writerFlag)
+{
+    if (doc->fSaveTime < kSlowSaveSeconds)
+        return saveDocumentAsync(doc, path, type, comment, withThumbnail, image, version, writerFlag, [] {});
+    ZavoDocControllerHost& host = Host();
+    const PF_String message = host.Text("/Windows/Main/Saving=Saving: ") + path;
+    host.BeginProgress(parent, host.Text("/Windows/Main/SavingDocument=Saving document").Buffer(), message.Buffer());
+    const bool failed =
+        saveDocumentAsync(doc, path, type, comment, withThumbnail, image, version, writerFlag, ProgressRefresh());
+    host.EndProgress();
+    return failed;
+}
+
+bool ZavoDocController::saveCopy(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type,
+                                 const char* comment)
+{
+    return !WriteOnWorker(doc, parent, path, type, comment, false, nullptr, 0, false);
+}
+
 bool ZavoDocController::saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* path, PF_DocumentFormatType type,
                                      const char* comment, bool withThumbnail, PF_BaseImage* image, int version,
                                      bool writerFlag, PF_Error** error)
@@ -74,18 +97,7 @@ bool ZavoDocController::saveDocument(ZavoDoc* doc, PF_Wnd* parent, const char* p
     ZavoGlobals::DocumentSearchPath = PF_Path(path).Parent();
     ZavoGlobals::AdditionalSearchPaths = 0;
     const auto started = std::chrono::steady_clock::now();
-    bool failed = false;
-    if (doc->fSaveTime < kSlowSaveSeconds) {
-        failed = saveDocumentAsync(doc, path, type, comment, withThumbnail, image, version, writerFlag, [] {});
-    } else {
-        ZavoDocControllerHost& host = Host();
-        const PF_String message = host.Text("/Windows/Main/Saving=Saving: ") + path;
-        host.BeginProgress(parent, host.Text("/Windows/Main/SavingDocument=Saving document").Buffer(),
-                           message.Buffer());
-        failed = saveDocumentAsync(doc, path, type, comment, withThumbnail, image, version, writerFlag,
-                                   ProgressRefresh());
-        host.EndProgress();
-    }
+    const bool failed = WriteOnWorker(doc, parent, path, type, comment, withThumbnail, image, version, writerFlag);
     if (failed) {
         SetError(error, kErrSaveFailed,
                  Host().Text("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to "

@@ -383,6 +383,31 @@ TEST_F(ZavoDocControllerSave, DialogOnlyAfterASlowSave)
     }
 }
 
+// A copy (the one a second renderer reads) is written on the worker as a save
+// is, with the same progress rule, and the document stays what it was.
+TEST_F(ZavoDocControllerSave, ACopyIsWrittenOnTheWorkerAndLeavesTheDocumentAsItWas)
+{
+    Folder folder;
+    ScriptedHost host;
+    ZavoDocController controller;
+    RegisterStartUpTypes(controller);
+    ZavoDoc doc;
+    for (int i = 0; i < 400; ++i)
+        AddLayer(doc, "a");
+    doc.SetPath("/somewhere/Original.zavo");
+    doc.fSaveTime = 10;
+    doc.SetDirty();
+    const std::string copy = folder.File("Original - Render 1.zavo");
+    ASSERT_TRUE(controller.saveCopy(&doc, nullptr, copy.c_str(), 1, "Rendersave"));
+    ASSERT_EQ(host.fEvents.size(), 2u);
+    EXPECT_EQ(host.fEvents[0], "begin Saving document | Saving: " + copy);
+    EXPECT_EQ(host.fRefreshes, host.fServes);
+    EXPECT_EQ(doc.Path(), "/somewhere/Original.zavo");
+    EXPECT_EQ(doc.fSaveTime, 10);
+    ZavoDoc back;
+    EXPECT_TRUE(back.Load(copy.c_str(), true, false, nullptr));
+}
+
 TEST_F(ZavoDocControllerSave, UnregisteredTypeWritesACopy)
 {
     Folder folder;
