@@ -394,8 +394,10 @@ void PF_Wnd::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
 // now stays.
 void PF_Wnd::OnActivateWindow()
 {
-    if (!fMouseLayer)
+    if (!fMouseLayer) {
         fButton1Down = fButton2Down = fButton4Down = false;
+        fInPress = false;
+    }
     PF_Message notice = WindowNotice(PF_MessageId::kWindowActivation, this);
     notice.Set("Activate", true);
     PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
@@ -566,6 +568,8 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
     fLastMousePoint = where;
     fMouseLayer = nullptr;
     fMessageDragPending = false;
+    fPendingPress = false;
+    fInPress = true;
     // Pop-ups grab nothing, so a press here is a press outside each of them
     // (menus close on it); it then goes on to this window's own layers.
     const std::vector<PF_Layer*> popups = fPopupLayers;
@@ -656,13 +660,16 @@ void PF_Wnd::ReleaseHere(PF_Point where, unsigned int button, unsigned int modif
     if (bool* held = HeldFlag(button))
         *held = false;
     PF_Layer* target = fMouseLayer ? fMouseLayer : TopLayer();
-    if (!target)
+    if (!target) {
+        fInPress = AnyButtonHeld();
         return;
+    }
     std::optional<PF_Message> empty;
     PF_Message* info = details ? details : &empty.emplace();
     const bool near = std::abs(where.x - fLastDownPoint.x) <= 2 && std::abs(where.y - fLastDownPoint.y) <= 2;
     info->Set("doubleclick", fRawDoubleClick && near);
     target->OnMouseUp(where - PF_View::Origin(target->Frame()), static_cast<int>(button), modifiers, info);
+    fInPress = AnyButtonHeld();
     fMouseLayer = nullptr;
     DropDraggedMessage(where, modifiers);
 }

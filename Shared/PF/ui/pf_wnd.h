@@ -197,6 +197,15 @@ public:
     void HandleMessage(PF_Message* message) override;  // to the parent, else the application
     bool AnyButtonHeld() const { return fButton1Down || fButton2Down || fButton4Down; }
     PF_Point LastMousePoint() const { return fLastMousePoint; }
+    // A text field took the keyboard focus during the last press (from the
+    // button going down to its release): until the next press, views leave the
+    // pointer's cursor to it.
+    bool HasPendingPress() const { return fPendingPress; }
+    void TextFieldTookFocus()
+    {
+        if (fInPress)
+            fPendingPress = true;
+    }
     bool AnyMouseButtonDown() const { return fButton1Down || fButton2Down || fButton4Down; }
     unsigned int LastModifiers() const { return fLastModifiers; }  // of the last pointer or key event
     void SetViewCursor(PF_Cursor* cursor) { fViewCursor = cursor; }
@@ -341,6 +350,7 @@ private:
     PF_Layer* fLastClickedLayer = nullptr;
     bool fButton1Down = false, fButton4Down = false, fButton2Down = false;
     bool fDoubleClick = false, fRawDoubleClick = false;
+    bool fInPress = false, fPendingPress = false;
     PF_Point fLastMousePoint, fLastDownPoint;
     PF_Point fLaidOutSize;
     unsigned int fLastModifiers = 0;

@@ -777,6 +777,8 @@ void PF_TextControl::OnFocus(bool hasFocus)
         GiveUpFocus();
         return;
     }
+    if (PF_Wnd* window = Window(); hasFocus && window)
+        window->TextFieldTookFocus();
     ShowFocusCursor(hasFocus);
     if (EditsNatively() && Window()) {
         if (hasFocus && !fNativeField) {

@@ -8,6 +8,7 @@
 #include "pf_tabbar.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
+#include "pf_wnd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -403,11 +404,15 @@ void PF_ColumnHeaderBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_
         fDragging = true;
         fPressedTab = -1;
     }
-    bool grow = false, shrink = false;
-    const int zone = ResizeZoneAt(PF_Point(x, where.y));
-    if (zone >= 0)
-        CanResizeColumn(zone, &grow, &shrink);
-    ShowResizeCursor(grow, shrink);
+    // A text field that took the focus during the last press keeps its cursor.
+    const PF_Layer* layer = Layer();
+    if (!layer || !layer->Window() || !layer->Window()->HasPendingPress()) {
+        bool grow = false, shrink = false;
+        const int zone = ResizeZoneAt(PF_Point(x, where.y));
+        if (zone >= 0)
+            CanResizeColumn(zone, &grow, &shrink);
+        ShowResizeCursor(grow, shrink);
+    }
     PF_View::OnMouseMove(where, modifiers, details);
 }
 
@@ -480,7 +485,7 @@ void PF_ColumnHeaderBar::DrawTab(PF_Rect rect, PF_Graphics* graphics, int index,
     fTrailing.top = rect.top;
     fTrailing.bottom = rect.bottom;
     fTrailing.left = std::max(fTrailing.left, rect.right + 1);
-    const bool swapped = index == fPressedTab || (fHighlightActiveTab && active);
+    const bool swapped = IsPressedUnderPointer(index, rect) || (fHighlightActiveTab && active);
     graphics->RoundedGradientFill(rect, 0, true, swapped ? fTabColor2 : fTabColor1, swapped ? fTabColor1 : fTabColor2);
     const PF_Rect outline(rect.left, rect.top, rect.right, rect.bottom + 1);
     graphics->SetColor(fOutlineColor);
@@ -496,6 +501,19 @@ void PF_ColumnHeaderBar::DrawTab(PF_Rect rect, PF_Graphics* graphics, int index,
     if (active && Sortable(column))
         DrawSortArrow(graphics, rect, column->fSortDescriptor.fAscending);
     DrawHeaderView(graphics, index, rect);
+}
+
+// The pressed tab looks pressed only while the pointer stays over it, so that
+// a press dragged off the header no longer shows as a click to come.
+bool PF_ColumnHeaderBar::IsPressedUnderPointer(int index, const PF_Rect& rect) const
+{
+    PF_Layer* layer = Layer();
+    if (index != fPressedTab || !layer || !layer->Window())
+        return false;
+    const PF_Point pointer = layer->Window()->LastMousePoint();
+    PF_Rect inBar(pointer.x, pointer.y, pointer.x, pointer.y);
+    WndToView(inBar);
+    return rect.Contains(PF_Point(inBar.left, inBar.top));
 }
 
 void PF_ColumnHeaderBar::DrawSortArrow(PF_Graphics* graphics, const PF_Rect& rect, bool ascending)

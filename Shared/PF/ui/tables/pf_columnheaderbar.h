@@ -93,6 +93,7 @@ private:
     void ResizeStep(int x);
     int ResizeGrowth(int delta) const;
     void Balance(int index, int delta);
+    bool IsPressedUnderPointer(int index, const PF_Rect& rect) const;
     void DrawSortArrow(PF_Graphics* graphics, const PF_Rect& rect, bool ascending);
     void DrawHeaderView(PF_Graphics* graphics, int index, const PF_Rect& rect);
     int SumOfWidths() const;

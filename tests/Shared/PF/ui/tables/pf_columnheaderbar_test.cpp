@@ -175,3 +175,57 @@ TEST_F(PF_HeaderTest, TheCursorOverABoundaryShowsWhichWayTheColumnCanGo)
     PF_Cursor::hResizeLeftCursor = saved[1];
     PF_Cursor::hResizeRightCursor = saved[2];
 }
+
+TEST_F(PF_HeaderTest, APressedTabLooksPressedOnlyWhileThePointerStaysOverIt)
+{
+    OpenWithHeaders({100, 100, 100});
+    Press(PF_Point(150, 5));
+    // The theme gives both ends of the tab gradient one colour; distinct ends
+    // show which way round the tab is drawn.
+    const rgb_color first {200, 0, 0, 255}, second {0, 0, 200, 255};
+    const struct {
+        const char* name;
+        PF_Point pointer;
+        bool pressed;
+    } cases[] = {
+        {"over the pressed tab", PF_Point(150, 5), true},
+        {"dragged down off the header", PF_Point(150, 60), false},
+        {"over the tab beside it", PF_Point(50, 5), false},
+        {"back over the pressed tab", PF_Point(190, 8), true},
+    };
+    const int left = Bar()->TabLeft(1);
+    const PF_Rect bar = Bar()->LayerFrame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DragTo(c.pointer);
+        Bar()->fTabColor1 = first;
+        Bar()->fTabColor2 = second;
+        Bar()->DrawTab(PF_Rect(left, 0, left + 100, Bar()->TabHeight()), Bar()->ViewGraphics(), 1, false);
+        const PF_TestPixel top = ImagePixel(fWindow->LayerAt(0)->Image(), bar.left + left + 50, bar.top + 1);
+        EXPECT_EQ(top.b > top.r, c.pressed) << "the gradient starts from the second colour while pressed";
+    }
+    ReleaseAt(PF_Point(190, 8));
+}
+
+TEST_F(PF_HeaderTest, AFieldFocusedByAPressKeepsTheCursorOverTheBoundariesUntilTheNextPress)
+{
+    PF_Cursor* saved = PF_Cursor::hResizeCursor;
+    PF_Cursor both("both", 8, 8);
+    PF_Cursor::hResizeCursor = &both;
+    PF_Table* table = OpenWithHeaders({100, 100, 100});
+    table->SetShape(302, 150);
+    auto* field = new PF_TextControl(100, "name", 0, PF_TextControl::FIELD_TEXT, 0);
+    fWindow->LayerAt(0)->AddChild(field);
+    field->MoveTo(10, 170);
+    const PF_Rect where = field->LayerFrame();
+    const PF_Point inField(where.left + 5, where.top + 3);
+    Press(inField);
+    ReleaseAt(inField);
+    ASSERT_TRUE(field->HasFocus());
+    fWindow->OnMouseMove(BoundaryOf(0), 0, nullptr);
+    EXPECT_EQ(Bar()->Cursor(), nullptr) << "the field keeps the pointer";
+    Click(PF_Point(50, 5));
+    fWindow->OnMouseMove(BoundaryOf(0), 0, nullptr);
+    EXPECT_EQ(Bar()->Cursor(), &both) << "the next press ends it";
+    PF_Cursor::hResizeCursor = saved;
+}
