@@ -15,7 +15,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -51,6 +53,13 @@ const AVCodec* AudioEncoder(uint32_t code, uint32_t bits)
                                     : bits == 32 ? AV_CODEC_ID_PCM_S32LE
                                                  : AV_CODEC_ID_PCM_S16LE);
     return nullptr;  // '.mp1' and anything else: no encoder
+}
+
+// Opens and probes a file; negative: the library's error.
+int OpenForReading(AVFormatContext** format, const std::string& path)
+{
+    const int opened = avformat_open_input(format, path.c_str(), nullptr, nullptr);
+    return opened < 0 ? opened : avformat_find_stream_info(*format, nullptr);
 }
 
 int FirstStreamOf(const AVFormatContext* format, AVMediaType type)
@@ -124,8 +133,27 @@ void GVAVFoundationVideoAudioMerge::ReadingAndWritingDidFinishSuccessfully(bool,
 bool GVAVFoundationVideoAudioMerge::Fail(PF_Error** error, int code, const std::string& reason)
 {
     std::fprintf(stderr, "[GVAVFoundationVideoAudioMerge mergeWithError:] - %s\n", reason.c_str());
+    return Report(error, MakeError(code, reason));
+}
+
+// The writer's refusal of a track is logged under a line of its own.
+bool GVAVFoundationVideoAudioMerge::FailAddingInput(PF_Error** error, const std::string& why)
+{
+    const std::string reason = "Unable to add writer input when merging: " + why;
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    return Report(error, MakeError(kErrInput, reason));
+}
+
+std::unique_ptr<PF_Error> GVAVFoundationVideoAudioMerge::MakeError(int code, const std::string& reason)
+{
+    return std::unique_ptr<PF_Error>(
+        PF_Error::errorWithCodeAndReason(code, PF_String(reason.c_str()), PF_MediaBaseIO::kErrorDomain));
+}
+
+bool GVAVFoundationVideoAudioMerge::Report(PF_Error** error, std::unique_ptr<PF_Error> record)
+{
     if (error)
-        *error = PF_Error::errorWithCodeAndReason(code, PF_String(reason.c_str()), PF_MediaBaseIO::kErrorDomain);
+        *error = record.release();
     return false;
 }
 
@@ -138,12 +166,10 @@ bool GVAVFoundationVideoAudioMerge::MergeWithError(PF_Error** error)
 
 bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
 {
-    if (avformat_open_input(&s.video, fVideoFileURL.c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(s.video, nullptr) < 0)
-        return Fail(error, kErrReader, "Unable to create video asset reader: " + fVideoFileURL);
-    if (avformat_open_input(&s.sound, fAudioFileURL.c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(s.sound, nullptr) < 0)
-        return Fail(error, kErrReader, "Unable to create soundtrack asset reader: " + fAudioFileURL);
+    if (const int opened = OpenForReading(&s.video, fVideoFileURL); opened < 0)
+        return Fail(error, kErrReader, "Unable to create video asset reader: " + ErrorText(opened));
+    if (const int opened = OpenForReading(&s.sound, fAudioFileURL); opened < 0)
+        return Fail(error, kErrReader, "Unable to create soundtrack asset reader: " + ErrorText(opened));
     timeRangeStart = 0.0;
     timeRangeDuration = s.video->duration > 0 ? double(s.video->duration) / AV_TIME_BASE : 0.0;
 
@@ -166,14 +192,13 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
         const AVStream* in = s.video->streams[s.videoIndex];
         s.videoOut = avformat_new_stream(s.output, nullptr);
         if (!s.videoOut || avcodec_parameters_copy(s.videoOut->codecpar, in->codecpar) < 0)
-            return Fail(error, kErrInput, "Unable to add writer input when merging");
+            return FailAddingInput(error, ErrorText(AVERROR(ENOMEM)));
         // The container picks its own tag for the codec.
         s.videoOut->codecpar->codec_tag = 0;
         s.videoOut->time_base = in->time_base;
         s.videoOut->sample_aspect_ratio = in->sample_aspect_ratio;
         if (avformat_query_codec(s.output->oformat, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1)
-            return Fail(error, kErrInput, "Unable to add writer input when merging: the video does not fit in " +
-                                              std::string(muxer));
+            return FailAddingInput(error, "the video does not fit in " + std::string(muxer));
     }
     if (s.soundIndex >= 0) {
         const AVStream* in = s.sound->streams[s.soundIndex];
@@ -184,8 +209,7 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
             return Fail(error, kErrReader, "Unable to decode the soundtrack: " + fAudioFileURL);
         if (!encoderCodec || numAudioChannels < 1 || numAudioChannels > 8 || audioSampleRate < 1 ||
             avformat_query_codec(s.output->oformat, encoderCodec->id, FF_COMPLIANCE_NORMAL) != 1)
-            return Fail(error, kErrInput, "Unable to add writer input when merging: no encoder for this sound in " +
-                                              std::string(muxer));
+            return FailAddingInput(error, "no encoder for this sound in " + std::string(muxer));
         s.encoder = avcodec_alloc_context3(encoderCodec);
         if (!s.encoder)
             return Fail(error, kErrMerge, "Out of memory");
@@ -206,10 +230,10 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
         if (s.output->oformat->flags & AVFMT_GLOBALHEADER)
             s.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (const int opened = avcodec_open2(s.encoder, encoderCodec, nullptr); opened < 0)
-            return Fail(error, kErrInput, "Unable to add writer input when merging: " + ErrorText(opened));
+            return FailAddingInput(error, ErrorText(opened));
         s.audioOut = avformat_new_stream(s.output, nullptr);
         if (!s.audioOut || avcodec_parameters_from_context(s.audioOut->codecpar, s.encoder) < 0)
-            return Fail(error, kErrInput, "Unable to add writer input when merging");
+            return FailAddingInput(error, ErrorText(AVERROR(ENOMEM)));
         s.audioOut->time_base = s.encoder->time_base;
         if (swr_alloc_set_opts2(&s.resampler, &s.encoder->ch_layout, s.encoder->sample_fmt, s.encoder->sample_rate,
                                 &s.decoder->ch_layout, s.decoder->sample_fmt, s.decoder->sample_rate, 0, nullptr) < 0 ||
@@ -381,14 +405,21 @@ bool GVAVFoundationVideoAudioMerge::Run(Session& s, PF_Error** error)
     bool finished = !cancelled && !failed && av_write_trailer(s.output) >= 0;
     if (s.output->pb)
         finished = avio_closep(&s.output->pb) >= 0 && finished;
-    ReadingAndWritingDidFinishSuccessfully(finished, nullptr);
+    std::unique_ptr<PF_Error> outcome;
     if (cancelled)
-        return Fail(error, kErrMerge, "The merge was cancelled");
-    if (!finished)
-        return Fail(error, kErrMerge, "Unable to write the merged movie " + target);
-    if (!s.temporary->TakeModeOf(target) || !s.temporary->FlushAndClose() || !s.temporary->MoveOver(target, true))
+        outcome = MakeError(kErrMerge, "The merge was cancelled");
+    else if (!finished)
+        outcome = MakeError(kErrMerge, "Unable to write the merged movie " + target);
+    ReadingAndWritingDidFinishSuccessfully(!outcome, outcome.get());
+    if (outcome) {
+        std::fprintf(stderr, "[GVAVFoundationVideoAudioMerge mergeWithError:] - %s\n", outcome->Reason().Buffer());
+        return Report(error, std::move(outcome));
+    }
+    if (!s.temporary->TakeModeOf(target) || !s.temporary->FlushAndClose() || !s.temporary->MoveOver(target, true)) {
+        const std::string cause = std::strerror(errno);
         return Fail(error, kErrMove,
                     "Unable to move temporary file back to destination:\nTemporary File: " + s.temporary->Path() +
-                        "\nDestination: " + target);
+                        "\nDestination: " + target + "\nError: " + cause);
+    }
     return true;
 }

@@ -29,6 +29,8 @@ public:
     [[nodiscard]] bool MergeWithError(PF_Error** error);
     // From any thread: the running merge stops and fails, touching nothing.
     void Cancel();
+    // Once the channels have finished: `error` (not owned) tells why they failed
+    // or that the merge was cancelled; null on success.
     virtual void ReadingAndWritingDidFinishSuccessfully(bool success, const PF_Error* error);
 
     uint32_t numAudioChannels = 2;
@@ -47,6 +49,9 @@ private:
     struct Session;
 
     bool Fail(PF_Error** error, int code, const std::string& reason);
+    bool FailAddingInput(PF_Error** error, const std::string& why);
+    static std::unique_ptr<PF_Error> MakeError(int code, const std::string& reason);
+    static bool Report(PF_Error** error, std::unique_ptr<PF_Error> record);
     bool Run(Session& session, PF_Error** error);
 
     std::string fVideoFileURL;

@@ -7,12 +7,15 @@
 #include "gvavfoundationwriter.h"
 #include "gvavfoundation_test_support.h"
 #include "pf_error.h"
+#include "pf_siblingtemporaryfile_p.h"
 #include "pf_string.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sys/resource.h>
@@ -286,10 +289,14 @@ public:
     void ReadingAndWritingDidFinishSuccessfully(bool success, const PF_Error* error) override
     {
         ++fCompletions;
+        fSuccess = success;
+        fOutcome = error ? error->Reason().Buffer() : "";
         GVAVFoundationVideoAudioMerge::ReadingAndWritingDidFinishSuccessfully(success, error);
     }
     int fSamples = 0;
     int fCompletions = 0;
+    bool fSuccess = true;
+    std::string fOutcome;  // the reason the completion was given
 };
 
 TEST_F(MergeTest, VideoPacketsAreCopiedAndMonoSoundGetsTheMonoLayout)
@@ -319,6 +326,8 @@ TEST_F(MergeTest, ACancelledOrFailedMergeLeavesTheDestinationAsItWas)
     EXPECT_STREQ(error->Domain().Buffer(), "MediaPluginErrorDomain");
     delete error;
     EXPECT_EQ(cancelled.fCompletions, 1) << "the group completes once";
+    EXPECT_FALSE(cancelled.fSuccess);
+    EXPECT_EQ(cancelled.fOutcome, "The merge was cancelled");
     EXPECT_TRUE(plugin_test::ReadBytes(video) == before);
 
     GVAVFoundationVideoAudioMerge full(video, fScratch / "mono.wav");
@@ -330,6 +339,22 @@ TEST_F(MergeTest, ACancelledOrFailedMergeLeavesTheDestinationAsItWas)
     EXPECT_FALSE(noEncoder.MergeWithError(nullptr));
     GVAVFoundationVideoAudioMerge noSound(video, fScratch / "missing.wav");
     EXPECT_FALSE(noSound.MergeWithError(nullptr));
+    EXPECT_TRUE(plugin_test::ReadBytes(video) == before);
+    // A folder that refuses the final move: the merge tells the system's cause.
+    PFi_SiblingTemporaryFile::SetMoveForTesting([](const char*, const char*, bool) {
+        errno = EXDEV;
+        return -1;
+    });
+    GVAVFoundationVideoAudioMerge refused(video, fScratch / "mono.wav");
+    error = nullptr;
+    const bool moved = refused.MergeWithError(&error);
+    PFi_SiblingTemporaryFile::SetMoveForTesting(nullptr);
+    const std::unique_ptr<PF_Error> refusal(error);
+    EXPECT_FALSE(moved);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_NE(std::string(refusal->Reason().Buffer()).find(std::string("\nError: ") + std::strerror(EXDEV)),
+              std::string::npos)
+        << refusal->Reason().Buffer();
     EXPECT_TRUE(plugin_test::ReadBytes(video) == before);
     // Nothing is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fScratch.Path()), {}), 2);
