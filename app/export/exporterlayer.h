@@ -19,6 +19,8 @@ public:
     ExporterLayer(PF_Point size, bool ownMenus, const char* columnOrder);
 
     void InitBackground() override;
+    // Tab moves the focus through the window's controls.
+    bool TabAdvance() override { return true; }
     void UpdateMenus() override;
     // Enables the buttons for the queue and its state.
     void UpdateActionButtonState();

@@ -6,6 +6,7 @@
 #include "assetmodifiedcontrol.h"
 #include "librarydockingview.h"
 #include "librarylocations.h"
+#include "librarypreview.h"
 #include "namecolumnviewcontrol.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
@@ -455,6 +456,7 @@ void LibraryContentView::AttachedToWindow()
     UpdateContentLayout();
     fPostWindow.store(ViewWindow());
     fOpenDocItems.clear();
+    fOpenDocs.clear();
     ReloadOpenDocuments();
     InitRootNodes();
     UpdateLocationMenu();
@@ -492,6 +494,47 @@ void LibraryContentView::StopScanner()
     fModel->Detach();
 }
 
+namespace {
+
+// A media file of an open document as its entry lists it; null for a file
+// of no kind the library knows.
+std::unique_ptr<LibraryItem> NewMediaEntry(const PF_Path& path)
+{
+    const int kind = LibraryContentModel::LibraryFileTypeForPath(path);
+    if (kind == LibraryItem::LIBITEM_NONE)
+        return nullptr;
+    auto entry = std::make_unique<LibraryItem>();
+    entry->fPath = path;
+    entry->fType = kind;
+    entry->fModTime = ModTime(path.Buffer());
+    entry->fReadOnly = true;
+    return entry;
+}
+
+// The media entries of what the document uses now, in its order; a file
+// that `previous` lists keeps its acknowledged change.
+LibraryItem::Children MediaEntries(ZavoDoc* doc, const LibraryItem::Children* previous)
+{
+    LibraryItem::Children entries;
+    PF_StringList media;
+    if (GroupLayer* root = doc->Root())
+        root->GetAllMediaUsed(&media);
+    for (int i = 0; i < media.Count(); ++i) {
+        std::unique_ptr<LibraryItem> entry = NewMediaEntry(PF_Path(media[i]));
+        if (!entry)
+            continue;
+        if (previous) {
+            for (const auto& earlier : *previous)
+                if (earlier->fPath == entry->fPath)
+                    entry->fCheckedTime = earlier->fCheckedTime;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+}  // namespace
+
 void LibraryContentView::AddOpenDocument(ZavoDoc* doc, int64_t openTime)
 {
     if (!doc)
@@ -504,37 +547,31 @@ void LibraryContentView::AddOpenDocument(ZavoDoc* doc, int64_t openTime)
     entry->fDisplayName = doc->Name();
     entry->fDocUUID = doc->fDocUUID;
     entry->fCheckedTime = openTime;
-    PF_StringList media;
-    if (GroupLayer* root = doc->Root())
-        root->GetAllMediaUsed(&media);
-    for (int i = 0; i < media.Count(); ++i) {
-        const PF_Path path(media[i]);
-        const int kind = LibraryContentModel::LibraryFileTypeForPath(path);
-        if (kind == LibraryItem::LIBITEM_NONE)
-            continue;
-        auto child = std::make_unique<LibraryItem>();
-        child->fPath = path;
-        child->fType = kind;
-        child->fModTime = ModTime(path.Buffer());
-        child->fReadOnly = true;
-        entry->AddChild(std::move(child));
-    }
+    for (auto& media : MediaEntries(doc, nullptr))
+        entry->AddChild(std::move(media));
     fOpenDocItems.push_back(std::move(entry));
+    fOpenDocs.push_back(doc);
+}
+
+// Documents are told apart by identity: copies of one file share their
+// identifier, path and name.
+LibraryItem* LibraryContentView::EntryOfDocument(const ZavoDoc* doc) const
+{
+    for (size_t i = 0; doc && i < fOpenDocs.size() && i < fOpenDocItems.size(); ++i)
+        if (fOpenDocs[i] == doc)
+            return fOpenDocItems[i].get();
+    return nullptr;
 }
 
 void LibraryContentView::RemoveOpenDocument(ZavoDoc* doc)
 {
-    if (!doc)
+    const auto found = std::find(fOpenDocs.begin(), fOpenDocs.end(), doc);
+    if (!doc || found == fOpenDocs.end())
         return;
-    const std::string path = doc->Path().Buffer();
-    const std::string name = doc->Name().Buffer();
-    const auto entry = std::find_if(fOpenDocItems.begin(), fOpenDocItems.end(), [&](const auto& item) {
-        return path == item->fPath.Buffer() && name == item->fDisplayName.Buffer();
-    });
-    if (entry == fOpenDocItems.end())
-        return;
+    const auto index = found - fOpenDocs.begin();
     fOpenDocsTable->SetDrawingSuspended(true);
-    fOpenDocItems.erase(entry);
+    fOpenDocItems.erase(fOpenDocItems.begin() + index);
+    fOpenDocs.erase(found);
     fOpenDocsTable->ReloadData();
     fOpenDocsTable->SetDrawingSuspended(false);
     fOpenDocsTable->Redraw();
@@ -551,6 +588,7 @@ void LibraryContentView::ReloadOpenDocuments()
             acknowledged[asset->fPath.Buffer()] = asset->fCheckedTime;
     }
     fOpenDocItems.clear();
+    fOpenDocs.clear();
     for (int i = 0; i < window->DocumentCount(); ++i) {
         const OpenDocumentState* state = window->DocumentState(i);
         AddOpenDocument(window->DocumentAt(i), state ? static_cast<int64_t>(state->fOpenTime) : 0);
@@ -563,6 +601,80 @@ void LibraryContentView::ReloadOpenDocuments()
     }
     fOpenDocsTable->ReloadData();
     fOpenDocsTable->Redraw();
+}
+
+void LibraryContentView::RefreshDocumentMedia(ZavoDoc* doc)
+{
+    LibraryItem* entry = EntryOfDocument(doc);
+    if (!entry)
+        return;
+    LibraryItem::Children media = MediaEntries(doc, entry->ChildList());
+    fOpenDocsTable->SetDrawingSuspended(true);
+    // The old entries live until the table has let go of their rows.
+    const LibraryItem::Children previous = std::move(*entry->ChildList());
+    entry->ChildList()->clear();
+    for (auto& asset : media)
+        entry->AddChild(std::move(asset));
+    fOpenDocsTable->ReloadItemChildren(entry);
+    fOpenDocsTable->SetDrawingSuspended(false);
+    fOpenDocsTable->Redraw();
+}
+
+void LibraryContentView::DocumentRetitled(ZavoDoc* doc)
+{
+    LibraryItem* entry = EntryOfDocument(doc);
+    if (!entry)
+        return;
+    fOpenDocsTable->SetDrawingSuspended(true);
+    entry->fPath = doc->Path();
+    entry->fDisplayName = doc->Name();
+    entry->ReadFileFacts();
+    entry->fFileSize = 0;
+    fOpenDocsTable->SetDrawingSuspended(false);
+    if (ShownTable() == fOpenDocsTable && fDockingView->SelectedItem() == entry)
+        fDockingView->Preview()->UpdateDisplay(entry, true);
+    fOpenDocsTable->Redraw();
+}
+
+void LibraryContentView::DocumentMediaMoved(ZavoDoc* doc, const char* original, const char* replacement)
+{
+    LibraryItem* entry = EntryOfDocument(doc);
+    if (!entry || !entry->ChildList())
+        return;
+    LibraryItem::Children& media = *entry->ChildList();
+    const PF_Path newPath(replacement ? replacement : "");
+    if (original && *original) {
+        const auto found = std::find_if(media.begin(), media.end(),
+                                        [&](const auto& asset) { return asset->fPath == PF_Path(original); });
+        if (found == media.end())
+            return;
+        LibraryItem* asset = found->get();
+        fOpenDocsTable->SetDrawingSuspended(true);
+        if (!newPath.IsEmpty()) {
+            asset->fPath = newPath;
+            asset->fType = LibraryContentModel::LibraryFileTypeForPath(newPath);
+            asset->fModTime = ModTime(newPath.Buffer());
+            asset->fKind = PF_String();
+            asset->fDisplayName = PF_String();
+            asset->fCreationTime = 0;
+            asset->fFileSize = 0;
+            asset->fDisplayName = fDockingView->GetDisplayNameForItem(asset);
+            fOpenDocsTable->ReloadItem(asset);
+        } else {
+            fOpenDocsTable->RemoveItem(asset);
+            media.erase(found);
+        }
+        fOpenDocsTable->SetDrawingSuspended(false);
+        fOpenDocsTable->Redraw();
+        return;
+    }
+    if (std::unique_ptr<LibraryItem> added = newPath.IsEmpty() ? nullptr : NewMediaEntry(newPath)) {
+        fOpenDocsTable->SetDrawingSuspended(true);
+        entry->AddChild(std::move(added));
+        fOpenDocsTable->NoteNumberOfRowsChanged(entry);
+        fOpenDocsTable->SetDrawingSuspended(false);
+        fOpenDocsTable->Redraw();
+    }
 }
 
 std::vector<LibraryItem*> LibraryContentView::DisplayedItems() const

@@ -85,9 +85,19 @@ public:
     void InitRootNodes();
     void AddOpenDocument(ZavoDoc* doc, int64_t openTime);
     void RemoveOpenDocument(ZavoDoc* doc);
-    // The open-document entries again from the window's documents: a title,
-    // path or media change shows; opening times and acknowledged changes stay.
+    // The open-document entries again from the window's documents; opening
+    // times and acknowledged changes stay.
     void ReloadOpenDocuments();
+    // The entry of an open document, or null.
+    LibraryItem* EntryOfDocument(const ZavoDoc* doc) const;
+    // The media entries of the document anew from what it uses; a file kept
+    // keeps its acknowledged change. The rows stay expanded and selected.
+    void RefreshDocumentMedia(ZavoDoc* doc);
+    // The entry takes the document's new path and name.
+    void DocumentRetitled(ZavoDoc* doc);
+    // One media entry follows a changed media path: an empty `replacement`
+    // removes it, an empty `original` adds one.
+    void DocumentMediaMoved(ZavoDoc* doc, const char* original, const char* replacement);
     void UpdateLocationMenu();
     // Stops the folder scanner and forgets what it had queued.
     void StopScanner();
@@ -230,6 +240,7 @@ private:
     PF_StaticText* fOpenDocsFilterLabel = nullptr;
 
     LibraryItem::Children fOpenDocItems;
+    std::vector<ZavoDoc*> fOpenDocs;  // not owned; the document of each entry of fOpenDocItems
     LibraryItem::Children fSearchResults;
     std::string fSearchText;
     int fSearchFilterID = -1;

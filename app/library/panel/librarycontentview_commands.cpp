@@ -195,9 +195,14 @@ void LibraryContentView::HandleMessage(PF_Message* message)
                           message->fWhat == kAcknowledgeAll);
         return;
     case ZavoMessageId::kDocumentEdited:
+        RefreshDocumentMedia(fDockingView->Document());
+        return;
     case AppNotice::kTitleChanged:
+        DocumentRetitled(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));
+        return;
     case ZavoMessageId::kMediaPathChanged:
-        ReloadOpenDocuments();
+        DocumentMediaMoved(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")), message->GetString("OriginalPath").Buffer(),
+                           message->GetString("NewPath").Buffer());
         return;
     case AppNotice::kUserContentFolderChanged:
         ReloadUserContentRoot();

@@ -153,7 +153,7 @@ void ZavoWnd::AddDocument(ZavoDoc* doc)
 void ZavoWnd::BindDocument(ZavoDoc* doc)
 {
     for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fLayerWnd), fToolWnd, static_cast<ZavoPanel*>(fTimelineWnd),
-                             fStyleWnd, fActionWnd, fSwitchWnd}) {
+                             fStyleWnd, fActionWnd, fSwitchWnd, static_cast<ZavoPanel*>(fLibraryView)}) {
         if (panel)
             panel->SetDoc(doc, doc != nullptr);
     }
@@ -163,7 +163,7 @@ void ZavoWnd::UnbindDocument()
 {
     SetApplicationTitle("");
     for (ZavoPanel* panel : {static_cast<ZavoPanel*>(fLayerWnd), fToolWnd, static_cast<ZavoPanel*>(fTimelineWnd),
-                             fStyleWnd, fActionWnd, fSwitchWnd}) {
+                             fStyleWnd, fActionWnd, fSwitchWnd, static_cast<ZavoPanel*>(fLibraryView)}) {
         if (panel)
             panel->SetDoc(nullptr, false);
     }

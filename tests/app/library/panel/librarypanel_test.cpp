@@ -28,9 +28,11 @@
 #include "pf_splitview.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
+#include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavomessageids.h"
 
 #include <sys/stat.h>
 
@@ -1139,4 +1141,74 @@ TEST_F(LibraryPanelTest, TheAssetChangesColumnOfAChangedAssetHasItsToolTip)
         EXPECT_EQ(std::string(text.Buffer()), c.told ? tip : "before");
     }
     fPanel->DocumentRemoved(&doc);
+}
+
+// The open documents' tab follows its documents in place: an edit relists
+// the current document's media without closing its row or losing the
+// selection or an acknowledged change, a save under a name renames the entry
+// and the preview, and a relinked file keeps its entry.
+TEST_F(LibraryPanelTest, OpenDocumentEntriesFollowEditsSavesAndRelinksInPlace)
+{
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        Touch(At(std::string("media/") + name), "x");
+    ZavoDoc walk;
+    walk.SetName("Untitled");
+    const auto use = [&](const char* name) {
+        auto* layer = new MeshLayer;
+        layer->fHsvImagePath = PF_Path(At(std::string("media/") + name).c_str());
+        walk.AddLayer(layer);
+    };
+    use("a.png");
+    MakePanel();
+    fPanel->SetDoc(&walk, false);
+    fPanel->DocumentAdded(&walk, 100.0);
+    View().TabView()->ActivateTab(1);
+    PF_Table* table = View().OpenDocsTable();
+    LibraryItem* document = View().OpenDocItems()[0].get();
+    table->ExpandItem(document, true, false);
+    table->SelectItem(document, false, false);
+    fPanel->SelectionChanged(table, false);
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    (*document->ChildList())[0]->fCheckedTime = 5000000000;
+    const auto media = [&] {
+        std::vector<std::string> paths;
+        for (const auto& asset : *document->ChildList())
+            paths.emplace_back(asset->fPath.Buffer());
+        return paths;
+    };
+
+    use("b.png");
+    PF_Message edited(ZavoMessageId::kDocumentEdited);
+    View().HandleMessage(&edited);
+    ASSERT_EQ(View().OpenDocItems()[0].get(), document) << "the entry stays";
+    EXPECT_EQ(media(), (std::vector<std::string>{At("media/a.png"), At("media/b.png")}));
+    EXPECT_EQ((*document->ChildList())[0]->fCheckedTime, 5000000000) << "the acknowledged change stays";
+    EXPECT_EQ(table->CountVisibleRows(), 3) << "the document's row stays open";
+    EXPECT_EQ(fPanel->SelectedItem(), document);
+
+    Touch(At("docs/Walk.zavo"));
+    walk.SetPath(At("docs/Walk.zavo").c_str());
+    walk.SetName("Walk");
+    PF_Message retitled(AppNotice::kTitleChanged);
+    retitled.SetPtr("ZavoDoc", &walk);
+    View().HandleMessage(&retitled);
+    EXPECT_EQ(std::string(document->fPath.Buffer()), At("docs/Walk.zavo"));
+    EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "Walk") << "the selected entry's preview follows";
+
+    LibraryItem* relinked = (*document->ChildList())[0].get();
+    const auto move = [&](const std::string& from, const std::string& to) {
+        PF_Message moved(ZavoMessageId::kMediaPathChanged);
+        moved.SetPtr("ZavoDoc", &walk);
+        moved.Set("OriginalPath", from.c_str());
+        moved.Set("NewPath", to.c_str());
+        View().HandleMessage(&moved);
+    };
+    move(At("media/a.png"), At("media/c.png"));
+    EXPECT_EQ(media(), (std::vector<std::string>{At("media/c.png"), At("media/b.png")}));
+    EXPECT_EQ((*document->ChildList())[0].get(), relinked) << "a relinked file keeps its entry";
+    move(At("media/b.png"), "");
+    EXPECT_EQ(media(), std::vector<std::string>{At("media/c.png")});
+    move("", At("media/a.png"));
+    EXPECT_EQ(media(), (std::vector<std::string>{At("media/c.png"), At("media/a.png")}));
+    EXPECT_EQ(table->CountVisibleRows(), 3);
 }

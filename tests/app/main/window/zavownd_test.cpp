@@ -888,6 +888,32 @@ TEST_F(ZavoWndTest, PanelsFollowTheCurrentDocument)
     Window()->fStyleWnd = nullptr;
 }
 
+// The library acts on the current document (its media, adding to it): it
+// follows each switch and is emptied when the last document goes.
+TEST_F(ZavoWndTest, TheLibraryFollowsTheCurrentDocument)
+{
+    struct RecordingLibrary : ZavoLibraryPanel {
+        void SetDoc(ZavoDoc* doc, bool) override { fDoc = doc; }
+        void Refresh(int) override {}
+        void Close() override {}
+        void DocumentAdded(ZavoDoc*, double) override {}
+        void DocumentRemoved(ZavoDoc*) override {}
+        ZavoDoc* fDoc = nullptr;
+    } library;
+    OpenWindow();
+    Window()->fLibraryView = &library;
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
+    Window()->OnFileActivate(0, false);
+    EXPECT_NE(Window()->CurrentDocument(), nullptr);
+    EXPECT_EQ(library.fDoc, Window()->CurrentDocument());
+    Window()->OnFileActivate(1, false);
+    EXPECT_EQ(library.fDoc, Window()->CurrentDocument());
+    Send(MainCommand::kFileCloseAll);
+    EXPECT_EQ(library.fDoc, nullptr);
+    Window()->fLibraryView = nullptr;
+}
+
 // The layers panel's filter and column come back with their document; a
 // table without an active column is given "Name".
 TEST_F(ZavoWndTest, TheLayersPanelFilterTravelsWithItsDocument)
