@@ -11,6 +11,7 @@
 #include "pf_drag.h"
 #include "pf_keytranslation_qt.h"
 #include "pf_message.h"
+#include "pf_platformimage.h"
 #include "pf_string.h"
 #include "pf_stringlist.h"
 #include "pf_wnd.h"
@@ -184,36 +185,17 @@ QImage ToQImage(const PF_image& image)
     return result;
 }
 
-// The toolkit's 0xAARRGGBB words as a, r, g, b bytes; false when none were made.
-bool FromQImage(const QImage& picture, PF_BaseImage* out)
-{
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    if (argb.isNull() || out->Initialize(argb.width(), argb.height(), 32) != PF_BaseImage::kOK)
-        return false;
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        uint8_t* to = out->fPixels + static_cast<ptrdiff_t>(out->fRowBytes) * y;
-        for (int x = 0; x < argb.width(); ++x, to += 4) {
-            to[0] = static_cast<uint8_t>(qAlpha(from[x]));
-            to[1] = static_cast<uint8_t>(qRed(from[x]));
-            to[2] = static_cast<uint8_t>(qGreen(from[x]));
-            to[3] = static_cast<uint8_t>(qBlue(from[x]));
-        }
-    }
-    return true;
-}
-
 // A drag of several files shows their count on its picture when the payload
 // asks for it; otherwise, or when no badge fits, the picture as it is.
 QImage WithFileCount(const QImage& picture, int files, bool badge, int scale)
 {
     PF_BaseImage plain;
-    if (!badge || files < 2 || !FromQImage(picture, &plain))
+    if (!badge || files < 2 || !PF_PlatformImage::NSImageToBaseImage(picture, &plain))
         return picture;
     PF_BaseImage* made = nullptr;
     PF_Drag::AddItemCountBadgeToDragImage(files, &plain, scale, &made);
     const std::unique_ptr<PF_BaseImage> badged(made);
-    return badged && badged->fPixels ? ToQImage(*badged) : picture;
+    return badged && badged->fPixels ? PF_PlatformImage::NSImageFromPF_image(badged.get(), true) : picture;
 }
 
 // The payload's items as toolkit data; null for a kind that has none.
