@@ -53,6 +53,7 @@ GridSettingsDlog::GridSettingsDlog(PF_Wnd* owner)
     fStyle->SetMenu(menu);
     column->AddChild(fStyle);
     fSpacing = new PF_TextControl(48, "", 0, PF_TextControl::FIELD_UFLOAT, kFollow);
+    fSpacing->SetWheelInc(1.0f);  // the spacing is a whole number of pixels
     column->AddChild(fSpacing);
     column->Pop();
     column->Pop();

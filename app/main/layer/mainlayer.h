@@ -393,6 +393,7 @@ private:
     void FitDockedPalette();
     void FitFloatingPalette(PF_DockingView& palette);
     void EnableDocumentControls();
+    bool LayerWindowShowsAnotherLayer() const;
     void RebuildScriptsMenu();
     void FollowOpenGLSetting();
     void ShowToolDescription();

@@ -47,6 +47,12 @@ bool ApplyBinding(PF_MenuItem* item, const PF_KeyBinding* binding)
     return true;
 }
 
+// Native menus answer and show a printable key in lower case.
+char NativeKey(char key)
+{
+    return key > ' ' && key <= '~' ? static_cast<char>(std::tolower(static_cast<unsigned char>(key))) : key;
+}
+
 const char* Localized(const char* request)
 {
     if (PF_App::gApp)
@@ -222,9 +228,14 @@ void MainLayer::UpdateMenuKeyBindings()
     RegisterMenuBindings();
     for (int i = 0; i < fMenuBar->CountMenus(); ++i)
         UpdateMenuKeyBindingsMenu(fMenuBar->MenuAt(i));
+    // A command of the bar's own menus takes its binding there; the others
+    // live in the native menus alone, which take it from the bar.
     for (const auto& entry : kApplicationCommands) {
+        PF_MenuItem bound;
         if (PF_MenuItem* item = fMenuBar->FindItem(entry.command))
             ApplyBinding(item, BindingFor(entry.path));
+        else if (ApplyBinding(&bound, BindingFor(entry.path)))
+            fMenuBar->SetApplicationShortcut(entry.command, NativeKey(bound.fKey), bound.fModifiers);
     }
     RebuildMainMenu();
 }

@@ -4,6 +4,9 @@
 #include "mainlayer.h"
 
 #include "apptext.h"
+#include "grouplayerselectionwindow.h"
+#include "layerdlog.h"
+#include "layerwnd.h"
 #include "mainlayerbar.h"
 #include "m_bone.h"
 #include "m_mesh.h"
@@ -22,6 +25,7 @@
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
+#include "poseblenddlog.h"
 #include "scriptinterface.h"
 #include "scriptlock.h"
 #include "scriptmanager.h"
@@ -32,6 +36,7 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavomessageids.h"
 #include "zavopanel.h"
 #include "zavoview.h"
 #include "zavownd.h"
@@ -87,6 +92,12 @@ void GiveFocus(ZavoView* view)
     if (PF_Layer* layer = view->Layer())
         layer->SetFocus(view);
     view->OnFocus(true);
+}
+
+PF_String PanelTitle(ZavoPanel* panel)
+{
+    const auto* view = dynamic_cast<const PF_DockingView*>(panel->View());
+    return view ? view->Title() : PF_String();
 }
 
 bool IsDocked(ZavoPanel* panel, const PF_Layer* layer)
@@ -448,11 +459,21 @@ void MainLayer::OnLayerChange()
 {
     if (!fDoc)
         return;
+    if (LayerWindowShowsAnotherLayer()) {
+        PF_Message notice(ZavoMessageId::kLayerChanged);
+        notice.SetPtr("ZavoDoc", fDoc);
+        PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+    }
     ZavoWnd* window = DocumentWindow();
     if (window) {
-        if (window->fTimelineWnd) {
-            window->fTimelineWnd->Refresh(AppMessage::kRefreshKeys);
-            window->fTimelineWnd->Refresh(AppMessage::kRefreshPanels);
+        if (ZavoTimelinePanel* timeline = window->fTimelineWnd) {
+            timeline->Refresh(AppMessage::kRefreshKeys);
+            const PF_String title = PanelTitle(timeline);
+            timeline->Refresh(AppMessage::kRefreshPanels);
+            if (timeline->IsDocked() && !(PanelTitle(timeline) == title)) {
+                InitBackground();
+                RefreshWhole();
+            }
         }
         if (window->fActionWnd)
             window->fActionWnd->Refresh(AppMessage::kRefreshPanels);
@@ -465,6 +486,32 @@ void MainLayer::OnLayerChange()
         if (view)
             view->DrawMe();
     }
+}
+
+// The layer settings dialog, the pose blend panel and the switch selection
+// window follow the current layer through the layer-changed notice; it goes
+// out only when one of them still shows another layer.
+bool MainLayer::LayerWindowShowsAnotherLayer() const
+{
+    ZavoWnd* window = DocumentWindow();
+    if (!window)
+        return false;
+    const ZavoLayer* current = fDoc->SelLayer();
+    auto* panel = dynamic_cast<LayerWnd*>(window->fLayerWnd);
+    if (auto* dialog = panel ? dynamic_cast<LayerDlog*>(panel->LayerSettingsDialog()) : nullptr) {
+        const bool counts =
+            !dialog->SeveralSelected() || (dialog->Doc() && dialog->Doc()->CountSelectedLayers(nullptr) > 1);
+        if ((counts ? dialog->ReferenceLayer() : nullptr) != current)
+            return true;
+    }
+    if (auto* blend = dynamic_cast<PoseBlendDlog*>(window->fPoseBlendDlog); blend && blend->ShownLayer() != current)
+        return true;
+    if (auto* switches = dynamic_cast<GroupLayerSelectionWindow*>(window->fSwitchWnd)) {
+        const bool counts = switches->Doc() && switches->Doc()->CountSelectedLayers(nullptr) >= 2;
+        if ((counts ? switches->ShownSwitchLayer() : nullptr) != current)
+            return true;
+    }
+    return false;
 }
 
 bool MainLayer::LayersPanelHasTextFocus() const

@@ -104,10 +104,8 @@ bool MainLayer::RunViewCommand(int32_t what, PF_Message*, const CommandContext&)
         SendMessage(MainCommand::kImportTracingImage);
         return true;
     case MainCommand::kViewShowTracingImage:
-        if (fCurView) {
-            fCurView->TurnTracingOn(!fCurView->IsTracingOn());
-            fCurView->RefreshView();
-        }
+        if (fCurView)
+            fCurView->TurnTracingOn(!fCurView->IsTracingOn());  // which redraws the view
         return true;
     case MainCommand::kViewShowCurves:
     case MainCommand::kViewFadeUnselectedLayers:
@@ -171,7 +169,7 @@ void MainLayer::Zoom(float factor)
         return;
     fCurView->SetViewTransform(fCurView->Zoom() * factor, fCurView->Pan(), fCurView->Rotation());
     fCurView->DiscardSavedCanvas();
-    fCurView->RefreshView();
+    fCurView->DrawMe();  // the OpenGL view as well: it draws only when asked
 }
 
 void MainLayer::Toggle3DAxes()

@@ -62,7 +62,10 @@ void Zavo::ReadyToRun(const char* path)
     } else {
         ZavoGlobals::UpdateUserSharedResourceFoldersList(nullptr);
     }
-    CheckTouchSupport();
+    // A render with its window takes no touch input and leaves the settings
+    // file as it found it.
+    if (fMode != CommandLineMode::kRenderWithInterface)
+        CheckTouchSupport();
     LoadBrushes();
     AudioLayer::SetSpeakerIconSource([]() -> const PF_image* {
         return gApp ? gApp->ResourceImage("audio_type", false, nullptr) : nullptr;

@@ -57,6 +57,7 @@ public:
     PF_RadioButton* AbsoluteRadio() const { return fAbsolute; }
     PF_RadioButton* RelativeRadio() const { return fRelative; }
     bool IsPreviewing() const { return fPreviewing; }
+    const ZavoLayer* ShownLayer() const { return fLayer; }
     const std::vector<PF_String>& PoseNames() const { return fNames; }
 
 private:

@@ -50,6 +50,8 @@ public:
     // The child in the preview (none when it shows nothing) and whether it is
     // centred there rather than in place.
     const ZavoLayer* PreviewedLayer() const;
+    ZavoDoc* Doc() const { return fDoc; }
+    const SwitchLayer* ShownSwitchLayer() const { return fSwitchLayer; }
     bool PreviewCentred() const;
 
 private:

@@ -131,6 +131,26 @@ TEST_F(ZavoModes, TheWindowlessModesWriteNoPreferenceFile)
         value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
 }
 
+// A tablet crash marker left by the editor waits for the editor: the render
+// with its window asks nothing and writes nothing to the user's settings.
+TEST_F(ZavoModes, ARenderWithItsWindowLeavesTheUserSettingsAsTheyWere)
+{
+    const char* saved = getenv("XDG_CONFIG_HOME");
+    const std::string previous = saved ? saved : "";
+    setenv("XDG_CONFIG_HOME", At("config").c_str(), 1);
+    const std::string user = "config/Hollin Works/Zavo/0/Zavo0.user.settings";
+    const std::string settings =
+        "\"ZavoVersion\"\t\"20261201\"\n\"WacomDriverCrashed\"\t\"TRUE\"\n\"PF_Message_end\"\t\"TRUE\"\n";
+    std::filesystem::create_directories(At("config/Hollin Works/Zavo/0"));
+    WriteFile(user, settings);
+    std::ofstream(At("walk.orva")) << "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 1\n{\n\tname \"Back\"\n}\n";
+    EXPECT_EQ(
+        RunProgram({"-rui", At("walk.orva"), "-f", "png", "-start", "0", "-end", "0", "-o", At("w.png")}, true).status,
+        0);
+    EXPECT_EQ(ReadFile(At(user)), settings);
+    saved ? setenv("XDG_CONFIG_HOME", previous.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+}
+
 // The command-line render runs without the application object but reads the
 // preferences as the editor starts: the user's file, else the factory
 // defaults; a stored MaxRenderThreads replaces the fresh value. The limit is

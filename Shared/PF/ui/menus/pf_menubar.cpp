@@ -77,6 +77,7 @@ PF_MenuBar* PF_MenuBar::Clone()
     copy->fQuitMenu = fQuitMenu;
     copy->fPreferencesMenu = fPreferencesMenu;
     copy->fApplicationItems = fApplicationItems;
+    copy->fApplicationShortcuts = fApplicationShortcuts;
     return copy;
 }
 
@@ -89,6 +90,26 @@ void PF_MenuBar::PlaceApplicationCommands(int quitMenu, int preferencesMenu)
 void PF_MenuBar::AddApplicationItem(const char* text, int command)
 {
     fApplicationItems.push_back({PF_String(text), command});
+}
+
+void PF_MenuBar::SetApplicationShortcut(int command, char key, unsigned modifiers)
+{
+    for (auto& [known, shortcut] : fApplicationShortcuts) {
+        if (known == command) {
+            shortcut = {key, modifiers};
+            return;
+        }
+    }
+    fApplicationShortcuts.emplace_back(command, ApplicationShortcut{key, modifiers});
+}
+
+PF_MenuBar::ApplicationShortcut PF_MenuBar::ApplicationShortcutOf(int command, ApplicationShortcut fallback) const
+{
+    for (const auto& [known, shortcut] : fApplicationShortcuts) {
+        if (known == command)
+            return shortcut;
+    }
+    return fallback;
 }
 
 PF_MenuItem* PF_MenuBar::FindItem(int command) const

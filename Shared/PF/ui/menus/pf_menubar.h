@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class PF_Menu;
@@ -64,6 +65,16 @@ public:
     int PreferencesMenu() const { return fPreferencesMenu; }
     void AddApplicationItem(const char* text, int command);
     const std::vector<ApplicationItem>& ApplicationItems() const { return fApplicationItems; }
+    // The shortcut that the native menus give an application command in
+    // place of its own default (Command-comma for Preferences, Command-Q for
+    // Quit, none for the added items): a key binding sets it. `key` is lower
+    // case, or a function key; 0 takes the shortcut away.
+    struct ApplicationShortcut {
+        char fKey = 0;
+        unsigned fModifiers = 0;
+    };
+    void SetApplicationShortcut(int command, char key, unsigned modifiers);
+    ApplicationShortcut ApplicationShortcutOf(int command, ApplicationShortcut fallback) const;
 
     void OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details) override;
     void OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details) override;
@@ -86,4 +97,5 @@ private:
     int fQuitMenu = -1;
     int fPreferencesMenu = -1;
     std::vector<ApplicationItem> fApplicationItems;
+    std::vector<std::pair<int, ApplicationShortcut>> fApplicationShortcuts;  // by command
 };

@@ -100,7 +100,8 @@ void PF_Table::MakeDragImage(PF_DragData* data, PF_Point where, int count)
     if (fDragImage.Initialize(part.fWidth, part.fHeight, 32) != PF_BaseImage::kOK)
         return;
     PF_ImageOps::Blit(&part, &fDragImage, 0, 0);
-    if (count > 1 && data->fBadge) {
+    // A drag of files gets its count from the window, which counts the files.
+    if (count > 1 && data->fBadge && data->fType != PF_DragData::kFileNames) {
         PF_BaseImage* badged = nullptr;
         PF_Drag::AddItemCountBadgeToDragImage(count, &fDragImage, scale, &badged);
         std::unique_ptr<PF_BaseImage> owned(badged);

@@ -50,6 +50,8 @@ TEST_F(GridSettingsDlogTest, OpensWithTheStoredStyleAndSpacingSelected)
         EXPECT_TRUE(dialog->SpacingField()->HasFocus());
         EXPECT_EQ(dialog->SpacingField()->Anchor(), 0);
         EXPECT_EQ(dialog->SpacingField()->Caret(), 2);
+        dialog->SpacingField()->OnMouseWheel(1.0f, PF_Point(2, 2), 0, nullptr);
+        EXPECT_STREQ(dialog->SpacingField()->Value(), "25") << "the wheel steps the spacing by whole units";
         Send(dialog, PF_Dialog::kCancel);
     }));
     EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);

@@ -424,11 +424,18 @@ TEST_F(MainLayerCommandsTest, ZoomNeedsAView)
     OpenCommandWindow();
     Command(MainCommand::kViewZoomIn);  // no document, no view: nothing happens
     NewDocument();
-    const float zoom = Layer()->fCurView->Zoom();
+    ZavoView* view = Layer()->fCurView;
+    const float zoom = view->Zoom();
+    ProcessEvents();
+    const int passes = view->PassesDrawn();
     Command(MainCommand::kViewZoomIn);
-    EXPECT_FLOAT_EQ(Layer()->fCurView->Zoom(), zoom * 2.0f);
+    EXPECT_FLOAT_EQ(view->Zoom(), zoom * 2.0f);
+    ProcessEvents();
+    EXPECT_EQ(view->PassesDrawn(), passes + 1) << "the canvas shows the new zoom";
     Command(MainCommand::kViewZoomOut);
-    EXPECT_FLOAT_EQ(Layer()->fCurView->Zoom(), zoom);
+    EXPECT_FLOAT_EQ(view->Zoom(), zoom);
+    ProcessEvents();
+    EXPECT_EQ(view->PassesDrawn(), passes + 2);
 }
 
 // A picture with an opaque square in its top left quarter on a clear ground:

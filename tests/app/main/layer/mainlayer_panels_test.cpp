@@ -232,6 +232,7 @@ TEST_F(MainLayerTest, AnUndoSilencesTheSoundAndMakesAnIdleMixerWhenThereIsNone)
 
 // The native mirror shows a bound item's shortcut as the binding holds it:
 // the Control flag (the desktop's Meta key) without the command modifier.
+// The application's commands that only the native menus hold take theirs too.
 TEST_F(MainLayerTest, UserKeyBindingsReachBothMenus)
 {
     OpenWindow();
@@ -252,6 +253,21 @@ TEST_F(MainLayerTest, UserKeyBindingsReachBothMenus)
     action->fKey = 'k';
     action->fModifiers = 8;
     manager.fRoot->AddChild(action);
+    // Quit and Edit Keyboard Shortcuts live in the native menus alone.
+    const struct {
+        const char* path;
+        char key;
+        unsigned modifiers;
+    } kApplicationBindings[] = {{"/Menus/Application/Quit", 'w', 3}, {"/Menus/Application/EditKeyBindings", 'j', 6}};
+    for (const auto& b : kApplicationBindings) {
+        auto* binding = new PF_KeyBinding(false);
+        binding->fActionKey = b.path;
+        binding->SetPlatform(0, manager.fPlatformMask);
+        binding->SetIsSupportedProduct(PF_String());
+        binding->fKey = b.key;
+        binding->fModifiers = b.modifiers;
+        manager.fRoot->AddChild(binding);
+    }
     PF_KeyBindingManager::sSharedMgr = &manager;
     SendToLayer(AppNotice::kKeyBindingsChanged);
     PF_KeyBindingManager::sSharedMgr = nullptr;
@@ -261,6 +277,14 @@ TEST_F(MainLayerTest, UserKeyBindingsReachBothMenus)
     QAction* native = FindNative(NativeBar()->actions().at(0)->menu(), MainCommand::kFileNew);
     ASSERT_NE(native, nullptr);
     EXPECT_EQ(native->text(), "New\t" + QKeySequence(QString("Meta+K")).toString(QKeySequence::NativeText));
+    QAction* quit = FindNative(NativeBar()->actions().at(0)->menu(), PF_MessageId::kQuit);
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->text().toStdString(),
+              ("Quit\t" + QKeySequence(QString("Ctrl+Shift+W")).toString(QKeySequence::NativeText)).toStdString());
+    QAction* shortcuts = FindNative(NativeBar()->actions().at(1)->menu(), MainCommand::kEditKeyBindings);
+    ASSERT_NE(shortcuts, nullptr);
+    EXPECT_TRUE(shortcuts->text().endsWith(QKeySequence(QString("Ctrl+Alt+J")).toString(QKeySequence::NativeText)))
+        << shortcuts->text().toStdString();
 }
 
 // --- Controls ---

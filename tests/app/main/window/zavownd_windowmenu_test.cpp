@@ -6,9 +6,12 @@
 #include "pf_menubar.h"
 #include "pf_screen.h"
 #include "pf_menu.h"
+#include "poseblenddlog.h"
 #include "prefsdlog.h"
 #include "timelinewnd.h"
 #include "zavocommands.h"
+#include "zavodoc.h"
+#include "zavolayer.h"
 #include "zavowndpanelstandins.h"
 
 #include <QCoreApplication>
@@ -636,6 +639,27 @@ TEST_F(ZavoWndWindowMenuTest, BlendMorphsBuildsTheFloatingPoseBlendPanelOnce)
     EXPECT_EQ(Window()->fPoseBlendDlog, first);
     ZavoWnd::ClosePanel(Window()->fPoseBlendDlog);
     EXPECT_EQ(Window()->fPoseBlendDlog, nullptr);
+}
+
+// Another current layer reaches the open pose blend panel, which shows it.
+TEST_F(ZavoWndWindowMenuTest, ThePoseBlendPanelFollowsTheCurrentLayer)
+{
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoLayer* second = ZavoLayer::CreateLayer(LT_VECTOR);
+    second->SetDoc(doc);
+    doc->AddLayer(second);
+    ZavoLayer* first = doc->Layer(0);
+    doc->SetSelLayer(first, false, true);
+    SendToLayer(MainCommand::kWindowBlendMorphs);
+    auto* panel = dynamic_cast<PoseBlendDlog*>(Window()->fPoseBlendDlog);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->ShownLayer(), first);
+    doc->SetSelLayer(second, false, true);
+    Send(AppMessage::kCurrentLayerChanged);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->ShownLayer(), second);
+    ZavoWnd::ClosePanel(Window()->fPoseBlendDlog);
 }
 
 TEST_F(ZavoWndWindowMenuTest, TheTimelinesChannelsCommandRunsTheChannelsDialog)

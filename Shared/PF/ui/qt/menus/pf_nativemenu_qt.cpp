@@ -218,25 +218,29 @@ void ShowAllWindows()
 // The application's own commands, in a menu named after it. The desktop
 // offers no services menu, and one program cannot hide the others' windows,
 // so those items are left out.
-void BuildApplicationMenu(QMenuBar* bar, PFi_ContentView* target)
+void BuildApplicationMenu(QMenuBar* bar, const PF_MenuBar* menuBar, PFi_ContentView* target)
 {
     const PF_App* app = PF_App::gApp;
     const QString name = app ? QString::fromUtf8(app->fAppMenuName.Buffer()) : QString();
     QMenu* menu = AddSubmenu(bar, Title(name.toUtf8().constData()));
+    // The bar's shortcut of the command, else its default.
+    const auto add = [&](const QString& title, int command, char key, unsigned mask) {
+        const PF_MenuBar::ApplicationShortcut shortcut = menuBar->ApplicationShortcutOf(command, {key, mask});
+        AddCommand(menu, title, command, shortcut.fKey, shortcut.fModifiers, target);
+    };
     if (app && app->fAppName == app->fAppMenuName) {
-        AddCommand(menu, AppText("/Menus/Application/About=About") + QLatin1Char(' ') + name, PF_MessageId::kAbout, 0,
-                   0, target);
+        add(AppText("/Menus/Application/About=About") + QLatin1Char(' ') + name, PF_MessageId::kAbout, 0, 0);
         menu->addSeparator();
-        AddCommand(menu, AppText("/Menus/Application/Preferences=Preferences..."), PF_MessageId::kPreferences, ',',
-                   PF_ModifierKeys::kCommand, target);
+        add(AppText("/Menus/Application/Preferences=Preferences..."), PF_MessageId::kPreferences, ',',
+            PF_ModifierKeys::kCommand);
         menu->addSeparator();
     }
     AddApplicationAction(menu, AppText("/Menus/Application/Hide=Hide") + QLatin1Char(' ') + name, 'h',
                          PF_ModifierKeys::kCommand, HideApplication);
     AddApplicationAction(menu, AppText("/Menus/Application/ShowAll=Show All"), 0, 0, ShowAllWindows);
     menu->addSeparator();
-    AddCommand(menu, AppText("/Menus/Application/Quit=Quit") + QLatin1Char(' ') + name, PF_MessageId::kQuit, 'q',
-               PF_ModifierKeys::kCommand, target);
+    add(AppText("/Menus/Application/Quit=Quit") + QLatin1Char(' ') + name, PF_MessageId::kQuit, 'q',
+        PF_ModifierKeys::kCommand);
     bar->addMenu(menu);
 }
 
@@ -244,17 +248,21 @@ void BuildApplicationMenu(QMenuBar* bar, PFi_ContentView* target)
 // that places them there.
 void AppendApplicationCommands(const PF_MenuBar* menuBar, int index, QMenu* native, PFi_ContentView* target)
 {
+    // The bar's shortcut of the command, else its default.
+    const auto add = [&](const QString& title, int command, char key, unsigned mask) {
+        const PF_MenuBar::ApplicationShortcut shortcut = menuBar->ApplicationShortcutOf(command, {key, mask});
+        AddCommand(native, title, command, shortcut.fKey, shortcut.fModifiers, target);
+    };
     if (index == menuBar->PreferencesMenu()) {
         native->addSeparator();
-        AddCommand(native, AppText("/Menus/Application/Preferences=Preferences..."), PF_MessageId::kPreferences, ',',
-                   PF_ModifierKeys::kCommand, target);
+        add(AppText("/Menus/Application/Preferences=Preferences..."), PF_MessageId::kPreferences, ',',
+            PF_ModifierKeys::kCommand);
         for (const PF_MenuBar::ApplicationItem& item : menuBar->ApplicationItems())
-            AddCommand(native, Title(item.fText.Buffer()), item.fCommand, 0, 0, target);
+            add(Title(item.fText.Buffer()), item.fCommand, 0, 0);
     }
     if (index == menuBar->QuitMenu()) {
         native->addSeparator();
-        AddCommand(native, AppText("/Menus/Application/Quit=Quit"), PF_MessageId::kQuit, 'q', PF_ModifierKeys::kCommand,
-                   target);
+        add(AppText("/Menus/Application/Quit=Quit"), PF_MessageId::kQuit, 'q', PF_ModifierKeys::kCommand);
     }
 }
 
@@ -304,7 +312,7 @@ void PFi_BuildMainMenu(PF_Layer* layer, PFi_ContentView* target)
         return;
     auto* bar = new QMenuBar(target);
     if (menuBar->HasApplicationMenu())
-        BuildApplicationMenu(bar, target);
+        BuildApplicationMenu(bar, menuBar, target);
     for (int i = 0; i < menuBar->CountMenus(); ++i) {
         PF_Menu* menu = menuBar->MenuAt(i);
         QMenu* native = AddSubmenu(bar, Title(menu->Title().Buffer()));

@@ -8,8 +8,10 @@
 
 #include "pf_baseimage.h"
 #include "pf_dragdata.h"
+#include "pf_drag.h"
 #include "pf_keytranslation_qt.h"
 #include "pf_message.h"
+#include "pf_platformimage.h"
 #include "pf_string.h"
 #include "pf_stringlist.h"
 #include "pf_wnd.h"
@@ -30,6 +32,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -180,6 +183,19 @@ QImage ToQImage(const PF_image& image)
             to[x] = qRgba(from[1], from[2], from[3], from[0]);
     }
     return result;
+}
+
+// A drag of several files shows their count on its picture when the payload
+// asks for it; otherwise, or when no badge fits, the picture as it is.
+QImage WithFileCount(const QImage& picture, int files, bool badge, int scale)
+{
+    PF_BaseImage plain;
+    if (!badge || files < 2 || !PF_PlatformImage::NSImageToBaseImage(picture, &plain))
+        return picture;
+    PF_BaseImage* made = nullptr;
+    PF_Drag::AddItemCountBadgeToDragImage(files, &plain, scale, &made);
+    const std::unique_ptr<PF_BaseImage> badged(made);
+    return badged && badged->fPixels ? PF_PlatformImage::NSImageFromPF_image(badged.get(), true) : picture;
 }
 
 // The payload's items as toolkit data; null for a kind that has none.
@@ -368,8 +384,10 @@ void PFi_ContentView::RunFrameworkDrag(QMouseEvent* event, PF_Point where)
     const unsigned int button = event->buttons() & Qt::LeftButton ? 1 : 2;
     auto* drag = new QDrag(this);  // the toolkit deletes it when the drag ends
     drag->setMimeData(data);
+    const int files = payload->fType == PF_DragData::kFileNames ? static_cast<int>(data->urls().size()) : 0;
+    const int scale = fWnd ? fWnd->PixelScale() : 1;
     if (payload->fDragImage) {
-        const QImage image = ToQImage(*payload->fDragImage);
+        const QImage image = WithFileCount(ToQImage(*payload->fDragImage), files, payload->fBadge, scale);
         if (!image.isNull()) {
             QPixmap pixmap = QPixmap::fromImage(image);
             // An image made at the window's pixel scale shows at its frame's size.
@@ -382,8 +400,10 @@ void PFi_ContentView::RunFrameworkDrag(QMouseEvent* event, PF_Point where)
     } else if (payload->fType == PF_DragData::kFileNames && !data->urls().isEmpty()) {
         // The desktop's icon for the first file, where the desktop has one.
         const QIcon icon = QFileIconProvider().icon(QFileInfo(data->urls().first().toLocalFile()));
-        if (!icon.isNull())
-            drag->setPixmap(icon.pixmap(kFileIconSize));
+        if (!icon.isNull()) {
+            const QImage picture = icon.pixmap(kFileIconSize).toImage();
+            drag->setPixmap(QPixmap::fromImage(WithFileCount(picture, files, payload->fBadge, scale)));
+        }
     }
     const Qt::DropActions allowed = ActionsFromOperations(payload->fAllowedOperations);
     const Qt::DropAction preferred = allowed & Qt::CopyAction   ? Qt::CopyAction

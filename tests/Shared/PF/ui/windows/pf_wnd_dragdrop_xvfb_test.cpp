@@ -3,13 +3,20 @@
 // target, which blocks in the toolkit's drag until the release.
 #include "pf_wnd.h"
 
+#include "pf_baseimage.h"
 #include "pf_dragdata.h"
+#include "pf_font.h"
+#include "pf_imageops.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_stringlist.h"
 #include "pf_view.h"
 #include "pf_xvfb_fixture.h"
 
+#include <QColor>
+#include <QDrag>
+#include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -47,22 +54,39 @@ public:
         fBegan = Layer()->Window()->HandleBeginDrag(this, where, modifiers, details);
     }
     void OnMouseUp(PF_Point, int button, unsigned int, PF_Message*) override { fReleases.push_back(button); }
-    bool DragSourceBeginDrag(PF_Point, unsigned, PF_DragData** out) override
+    bool DragSourceBeginDrag(PF_Point where, unsigned, PF_DragData** out) override
     {
         fPayload = std::make_unique<PF_DragData>(fFile ? PF_DragData::kFileNames : PF_DragData::kText, "");
         fPayload->AddData(new PF_String(fFile ? "/tmp/dragged out.zavo" : "dragged"), 0);
+        for (int i = 1; i < fFiles; ++i)
+            fPayload->AddData(new PF_String(("/tmp/dragged " + std::to_string(i) + ".zavo").c_str()), 0);
         if (!fFile)
             fPayload->fAllowedOperations = 2 | 4;  // a file drag allows all
+        if (fPicture.fPixels) {
+            fPayload->fDragImage = &fPicture;
+            fPayload->fDragImageFrame = PF_Rect(where.x, where.y, where.x + fPicture.fWidth - 1,
+                                                where.y + fPicture.fHeight - 1);
+            fPayload->fBadge = true;
+        }
         *out = fPayload.get();
         return true;
     }
-    void DragSourceDragMoved(PF_Point, PF_DragData*) override { ++fMoves; }
+    void DragSourceDragMoved(PF_Point, PF_DragData*) override
+    {
+        ++fMoves;
+        auto* content = static_cast<QWidget*>(Layer()->Window()->fSystemWindow);
+        for (QDrag* drag : content->findChildren<QDrag*>())
+            fShown = drag->pixmap().toImage();
+    }
     void DragSourceEndDrag(PF_Point, PF_DragData*, int operation) override
     {
         fEnded = operation;
         fPayload.reset();
     }
     bool fFile = false;  // a file instead of a text
+    int fFiles = 1;      // files dragged, with fFile
+    PF_BaseImage fPicture;  // the drag's picture, with the count badge asked for; none: the toolkit's own
+    QImage fShown;          // the picture the drag showed
     bool fBegan = false;
     int fMoves = 0;
     int fEnded = -1;
@@ -173,6 +197,43 @@ TEST_F(DragDropXvfbTest, AFileDraggedOutOfAViewIsDroppedOnAWindowWithoutTargetsA
     EXPECT_EQ(to.fDropped, (std::vector<std::string> {"/tmp/dragged out.zavo"}));
     EXPECT_EQ(view->fEnded, 1);
     xdotool->waitForFinished(10000);
+}
+
+// Several files dragged with a picture show their count on it in red; one
+// file shows the picture as it is.
+TEST_F(DragDropXvfbTest, AFileDragShowsTheCountOfSeveralFilesOnItsPicture)
+{
+    PF_ImageOps::InitAlphaTables();
+    ASSERT_TRUE(PF_Font::InitFreeType());  // the badge's text
+    for (const int files : {3, 1}) {
+        SCOPED_TRACE(files);
+        DragView* view = MakeSourceWindow();
+        view->fFile = true;
+        view->fFiles = files;
+        ASSERT_EQ(view->fPicture.Initialize(48, 48, 32), PF_BaseImage::kOK);
+        for (int i = 0; i < 48 * 48; ++i) {
+            uint8_t* pixel = view->fPicture.fPixels + 4 * i;
+            pixel[0] = 255, pixel[1] = 0, pixel[2] = 0, pixel[3] = 255;  // opaque blue
+        }
+        FileWnd to(PF_Rect(0, 0, 199, 199));
+        ShowAt(to, QPoint(400, 0));
+        auto xdotool = DragAcross();
+        EXPECT_TRUE(WaitFor([&] { return view->fEnded >= 0 && !view->fReleases.empty(); }));
+        xdotool->waitForFinished(10000);
+        ASSERT_FALSE(view->fShown.isNull());
+        int red = 0;
+        for (int y = 0; y < view->fShown.height(); ++y) {
+            for (int x = 0; x < view->fShown.width(); ++x) {
+                const QColor c = view->fShown.pixelColor(x, y);
+                red += c.red() > 200 && c.blue() < 60 ? 1 : 0;
+            }
+        }
+        if (files > 1)
+            EXPECT_GT(red, 40) << "the count badge";
+        else
+            EXPECT_EQ(red, 0);
+        fSource.reset();
+    }
 }
 
 }  // namespace
