@@ -120,6 +120,7 @@ void ZavoWnd::Show()
 void ZavoWnd::OnCreate()
 {
     PF_Wnd::OnCreate();
+    ShowStartupSplash();
     FitToFirstScreen();
     EnableFullScreen(true);
     // Scripts reach the interface through this window, from their loading on.
@@ -128,7 +129,6 @@ void ZavoWnd::OnCreate()
         fApp->SetScriptFolders();
         fApp->fScriptManager->ReloadScripts();
     }
-    PrepareBrushThumbnails();
     const PF_Rect content = ContentBounds();
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);

@@ -197,8 +197,9 @@ public:
     // every pointer to it; a closing render preview hands the front to the
     // previous one or to this window. Never deletes the floater.
     void FloaterClosed(ZavoPanel* floater);
-    // Makes the brush thumbnails on a worker while the window is created.
-    void PrepareBrushThumbnails();
+    // Shows the start-up splash while a worker makes the brush thumbnails;
+    // returns once both have ended.
+    void ShowStartupSplash();
 
     // --- The Window menu's panels (zavownd_panels.cpp) ---
     enum class WindowPanel { kTools, kTimeline, kLayers, kStyle, kActions };

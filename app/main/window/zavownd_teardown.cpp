@@ -1,14 +1,16 @@
 // ZavoWnd: the refresh that reaches every panel, the bookkeeping of panels and
-// windows that close themselves, the brush thumbnails made while the window is
-// created, and the window's end.
+// windows that close themselves, the start-up splash with the brush thumbnails
+// made while it shows, and the window's end.
 #include "zavownd.h"
 
+#include "aboutlayer.h"
 #include "m_brush.h"
 #include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_dockingview.h"
 #include "pf_keybindingmanager.h"
 #include "pf_layer.h"
+#include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_thread.h"
@@ -22,6 +24,8 @@
 #include <algorithm>
 
 namespace {
+
+constexpr int kStartupSplashSeconds = 3;
 
 PF_String TitleOf(ZavoPanel* panel)
 {
@@ -111,10 +115,14 @@ long StartupPrep(void*)
 }
 
 // Every brush guards its own images, so drawing may ask for a thumbnail
-// while the worker makes it.
-void ZavoWnd::PrepareBrushThumbnails()
+// while the worker makes it. The splash runs the loop meanwhile, so the
+// program answers while the thumbnails are made; it shows even when the
+// worker cannot start.
+void ZavoWnd::ShowStartupSplash()
 {
     const pthread_t thread = PF_StartThread(StartupPrep, this);
+    if (PF_ModalAnswers::SplashShows())
+        AboutBox(this, kStartupSplashSeconds);
     if (thread != 0)
         pthread_join(thread, nullptr);
 }

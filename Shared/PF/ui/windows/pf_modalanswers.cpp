@@ -6,6 +6,7 @@ namespace {
 
 struct Queue {
     bool fActive = false;
+    bool fSplashShows = false;  // while active
     PF_ModalAnswers::Complaint fComplaint;
     std::deque<PF_ModalAnswer> fAnswers;
 };
@@ -91,11 +92,22 @@ void PF_ModalAnswers::Activate(Complaint complaint)
     queue.fActive = static_cast<bool>(complaint);
     queue.fComplaint = std::move(complaint);
     queue.fAnswers.clear();
+    queue.fSplashShows = false;
 }
 
 bool PF_ModalAnswers::IsActive()
 {
     return TheQueue().fActive;
+}
+
+void PF_ModalAnswers::LetSplashShow(bool show)
+{
+    TheQueue().fSplashShows = show;
+}
+
+bool PF_ModalAnswers::SplashShows()
+{
+    return !TheQueue().fActive || TheQueue().fSplashShows;
 }
 
 void PF_ModalAnswers::Push(PF_ModalAnswer answer)

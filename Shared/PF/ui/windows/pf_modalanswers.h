@@ -45,6 +45,11 @@ public:
     // Activates the queue with its complaint (null deactivates and empties it).
     static void Activate(Complaint complaint);
     static bool IsActive();
+    // A start-up splash shows itself unasked, and so would meet no answer: it
+    // stays away while the queue is active, unless a test lets it show to
+    // answer it. Activating the queue keeps it away again.
+    static void LetSplashShow(bool show);
+    static bool SplashShows();
     static void Push(PF_ModalAnswer answer);
     static size_t Pending();
 

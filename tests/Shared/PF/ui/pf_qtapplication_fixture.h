@@ -4,7 +4,8 @@
 // dialogs, and the seams the framework keeps empty in production filled:
 // - every modal run (alerts, file panels, dialogs) takes its answer from a
 //   queue the test fills; a run without an answer fails the test at once and
-//   is cancelled, so nothing hangs;
+//   is cancelled, so nothing hangs; a start-up splash, which shows unasked,
+//   stays away unless a test lets it show (PF_ModalAnswers::LetSplashShow);
 // - the framework clock stands still until the test moves it;
 // - beeps are counted;
 // - windows start on the factory background (207, 207, 207), whatever an

@@ -2,7 +2,8 @@
 // main window, and ends through the one quit path when the desktop asks it to
 // (SIGTERM), writing its preferences. Without a display it runs offscreen, as asked;
 // under a display (the Xvfb run of this suite) its window titled "Zavo" is
-// looked for on the screen.
+// looked for on the screen, where it shows once the start-up splash has closed
+// by itself, as for a user who waits.
 #include "pf_scratchfolder.h"
 
 #include <gtest/gtest.h>
@@ -531,6 +532,24 @@ TEST_F(ZavoEditorProgram, StartsWithItsWindowAndQuitsOnceWritingBothPreferenceFi
     // Libraries announce nothing on the terminal the program was started from.
     EXPECT_EQ(Read(At("out.txt")), "");
     EXPECT_EQ(Read(At("err.txt")).find("FreeImage"), std::string::npos) << Read(At("err.txt"));
+}
+
+// On a screen the start-up splash comes first; the window shows once it has
+// closed by itself. Offscreen nobody could see it, and it ends at once.
+TEST_F(ZavoEditorProgram, TheSplashShowsOnTheScreenBeforeTheWindow)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "the splash is seen on a screen only";
+    const pid_t child = Launch();
+    const auto splashShown = [] {
+        return system("xdotool search --onlyvisible --name '^Zavo Rez$' >/dev/null 2>&1") == 0;
+    };
+    ASSERT_TRUE(WaitFor([&] { return splashShown() || WindowTitledZavoShown(); }));
+    EXPECT_TRUE(splashShown() && !WindowTitledZavoShown());
+    EXPECT_TRUE(WaitFor(WindowTitledZavoShown));
+    EXPECT_FALSE(splashShown());
+    kill(child, SIGTERM);
+    EXPECT_EQ(Await(child), 0) << Read(At("err.txt"));
 }
 
 // The factory tools read their options from the user preferences and write

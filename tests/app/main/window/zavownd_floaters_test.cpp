@@ -290,10 +290,10 @@ TEST_F(ZavoWndFloatersTest, TheWindowsEndClosesTheSwitchSelectionWindow)
 // The brushes' thumbnails are made on a worker while the window is created.
 TEST_F(ZavoWndFloatersTest, TheBrushThumbnailsAreMadeBeforeTheWindowIsUsed)
 {
-    Window()->PrepareBrushThumbnails();  // none: nothing to do
+    Window()->ShowStartupSplash();  // none: nothing to do
     auto brush = std::make_unique<M_Brush>((std::string(ZAVO_SOURCE_DIR) + "/resources/samples/tree.png").c_str(), 0);
     ZavoGlobals::BrushList.Add(brush.get());
-    Window()->PrepareBrushThumbnails();
+    Window()->ShowStartupSplash();
     ZavoGlobals::BrushList.RemoveAt(ZavoGlobals::BrushList.Count() - 1);
     ASSERT_TRUE(brush->fThumbnail.HasPixels());
     EXPECT_LE(std::max(brush->fThumbnail.fWidth, brush->fThumbnail.fHeight), 64);

@@ -4,6 +4,7 @@
 // names, closing and quitting. Panels of later parts are recording stand-ins.
 #include "zavowndtest.h"
 
+#include "aboutlayer.h"
 #include "grouplayer.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -11,6 +12,8 @@
 #include "mainlayer.h"
 #include "meshlayer.h"
 #include "pf_menu.h"
+#include "pf_contentview_qt.h"
+#include "pf_font.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
@@ -26,12 +29,14 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,6 +98,39 @@ std::string ExpectedMenus(const std::string& from, const std::string& until)
     const size_t end = until.empty() ? std::string::npos : all.find(until, start);
     return all.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
+
+// How many pixels of two pictures differ; all of them when the sizes do.
+long long DifferingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return static_cast<long long>(std::max(a.width(), b.width())) * std::max(a.height(), b.height());
+    long long count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return count;
+}
+
+// The small interface fonts, as start-up sets them, for one scope.
+class SmallFonts {
+public:
+    explicit SmallFonts(PF_Font* font)
+    {
+        PF_App::gRegularSmallFont = PF_App::gBoldSmallFont = PF_App::gItalicSmallFont = font;
+    }
+    ~SmallFonts()
+    {
+        PF_App::gRegularSmallFont = fSaved[0];
+        PF_App::gBoldSmallFont = fSaved[1];
+        PF_App::gItalicSmallFont = fSaved[2];
+    }
+    SmallFonts(const SmallFonts&) = delete;
+    SmallFonts& operator=(const SmallFonts&) = delete;
+
+private:
+    PF_Font* fSaved[3] = {PF_App::gRegularSmallFont, PF_App::gBoldSmallFont, PF_App::gItalicSmallFont};
+};
 
 }  // namespace
 
@@ -701,6 +739,69 @@ TEST_F(ZavoWndTest, AStoredShapeLargerThanTheScreenIsClipped)
     const PF_Rect content = Window()->ContentBounds();
     EXPECT_LE(content.right - content.left, screen.visibleFrame.right - screen.visibleFrame.left);
     EXPECT_LE(content.bottom - content.top, screen.visibleFrame.bottom - screen.visibleFrame.top);
+}
+
+// The start-up splash: the bare picture, without the About box's version line
+// and credits, shown before the window is built, until its three seconds have
+// passed or at once on a click or a key. The splash stops ticking as it ends;
+// one that did not end by the input runs out its time instead.
+TEST_F(ZavoWndTest, TheStartupSplashShowsUntilItsTimeOrAClickOrAKey)
+{
+    const std::string picture = "Images/splash/zad/splash.EN.png";
+    std::filesystem::create_directories(std::filesystem::path(At("resources/" + picture)).parent_path());
+    std::filesystem::copy_file(std::string(ZAVO_SOURCE_DIR) + "/resources/" + picture, At("resources/" + picture));
+    std::filesystem::create_directories(At("resources/Text"));
+    std::ofstream(At("resources/Text/thisapp_credits.txt")) << ".Zavo\nmade by us\nand friends\n";
+    const QImage expected = QImage(QString::fromStdString(At("resources/" + picture))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull());
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    const std::unique_ptr<PF_Font> font(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStylePlain, false));
+    ASSERT_TRUE(font) << "the DejaVu fonts are needed";
+    const SmallFonts fonts(font.get());
+    const struct {
+        const char* ending;
+        std::function<void(QWidget*)> end;
+    } kCases[] = {
+        {"time", [this](QWidget*) { Advance(0.2), Advance(0.05); }},
+        {"click", [](QWidget* splash) { Click(splash, QPoint(20, 20)); }},
+        {"key", [](QWidget* splash) { Key(splash, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.ending);
+        PF_ModalAnswers::LetSplashShow(true);
+        bool openBeforeTheWindow = false, stopped = false;
+        QImage shown;
+        QPointer<QWidget> splash;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            splash = static_cast<QWidget*>(run.fPanel);
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            const auto* layer = window ? dynamic_cast<AboutLayer*>(window->LayerAt(0)) : nullptr;
+            if (!layer) {
+                ADD_FAILURE() << "no splash";
+                return run.fEnd(0);
+            }
+            // Tick by tick to 2.9 seconds: credits would have scrolled well in.
+            for (int tick = 0; tick < 72; ++tick)
+                Advance(0.04);
+            Advance(0.02);
+            openBeforeTheWindow = splash->isVisible() && !Layer();
+            shown = splash->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            c.end(splash);
+            const int ticks = layer->fScrollOffset;
+            Advance(0.5);
+            stopped = layer->fScrollOffset == ticks;
+            run.fEnd(0);  // the loop is still ours: ending it again only keeps a broken splash from holding the test
+        }));
+        OpenWindow();
+        EXPECT_TRUE(openBeforeTheWindow);
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(DifferingPixels(shown, expected), 0);
+        EXPECT_NE(Layer(), nullptr);
+        ProcessEvents();
+        EXPECT_TRUE(!splash || !splash->isVisible());
+        delete fWindow;
+        fWindow = nullptr;
+    }
 }
 
 // The window may go full screen; it opens full screen again when it was full
