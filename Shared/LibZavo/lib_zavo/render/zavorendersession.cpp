@@ -183,7 +183,8 @@ ZavoRenderSession::OpenResult ZavoRenderSession::Open()
     }
 }
 
-// The soundtrack, codec settings and encoder threads of a movie of `count` frames.
+// The soundtrack, codec settings, hardware switch and encoder threads of a
+// movie of `count` frames.
 void ZavoRenderSession::SetUpMovie(PF_MovieWriter& movie, int count)
 {
     const ZavoRenderOptions& o = fOptions;
@@ -195,6 +196,9 @@ void ZavoRenderSession::SetUpMovie(PF_MovieWriter& movie, int count)
         movie.fLegacyDepth = o.depth;
     }
     movie.fLegacyOptions = o.mediaPluginOptions;
+    // The preference travels with the writer; the FFmpeg encoder has no
+    // hardware path and encodes in software either way.
+    movie.fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
     movie.fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(Threaded(), count);
 }
 
