@@ -61,7 +61,7 @@ void AnimWnd::Render()
     // Named so that profilers and the export benchmark can find the loop.
     pthread_setname_np(pthread_self(), "zavo-render");
     ZavoRenderSession& session = *fSession;
-    if (fSession->WritesMovie() || fSession->WritesAnimatedGIF())
+    if (session.WritesMovie() || session.WritesAnimatedGIF())
         ShowStartFrame();
     if (sRenderStarting)
         sRenderStarting();
