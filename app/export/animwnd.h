@@ -60,6 +60,9 @@ public:
     static void AnnounceResult(const char* path, bool playable);
     // Ends the application after a standalone window; tests replace it.
     static std::function<void()> sQuitApplication;
+    // Called on the render thread once the start frame is shown, before the
+    // first frame renders; tests hold the render back with it.
+    static std::function<void()> sRenderStarting;
     // Told when the window has closed.
     std::function<void(AnimWnd*)> fOnClosed;
     // Told, in a standalone window, the process status of a failed export
@@ -79,6 +82,8 @@ public:
     PF_ProgressBar* EncodeBar() const { return fEncodeBar; }
     AnimView* Preview() const { return fView; }
     const PF_BaseImage& TargetImage() const;
+    // What the preview shows; the render thread writes it while it runs.
+    const PF_BaseImage& PreviewImage() const { return fPreviewImage; }
     int ThreadCount() const { return fNumThreads; }
     bool UsedThreadedManager() const { return fUsedThreaded.load(); }
     unsigned int CloseTimer() const { return fCloseTimer; }
@@ -89,6 +94,7 @@ private:
 
     static long RenderLoop(void* window);
     void Render();
+    void ShowStartFrame();
     void PublishProgress(ZavoRenderMgrBase& manager, bool force);
     void CopyPreview(const PF_image& frame);
     void PostToSelf(int what);

@@ -46,6 +46,8 @@ void AnimWnd::StartRender()
         watcher->SetEnabled(fWatcherWasOn);
 }
 
+std::function<void()> AnimWnd::sRenderStarting;
+
 long AnimWnd::RenderLoop(void* window)
 {
     static_cast<AnimWnd*>(window)->Render();
@@ -59,6 +61,10 @@ void AnimWnd::Render()
     // Named so that profilers and the export benchmark can find the loop.
     pthread_setname_np(pthread_self(), "zavo-render");
     ZavoRenderSession& session = *fSession;
+    if (session.WritesMovie() || session.WritesAnimatedGIF())
+        ShowStartFrame();
+    if (sRenderStarting)
+        sRenderStarting();
     const bool single = !session.Threaded();
     fUsedThreaded = !single;
     session.SetDisplaySink([this](const PF_image& frame) { CopyPreview(frame); });
@@ -86,6 +92,19 @@ void AnimWnd::Render()
     fRenderDone = true;
     fExited = true;
     PostToSelf(kRenderEnded);
+}
+
+// From the render thread, before the first frame: a movie or GIF shows its
+// start frame, drawn as the canvas draws it, until the render has a frame to
+// show. A large document's takes seconds: the window goes on meanwhile.
+void AnimWnd::ShowStartFrame()
+{
+    if (fCancel)
+        return;
+    fSession->DrawStartFrame();
+    CopyPreview(fSession->TargetImage());
+    if (!fProgressPosted.exchange(true))
+        PostToSelf(kProgressMessage);
 }
 
 void AnimWnd::PublishProgress(ZavoRenderMgrBase& manager, bool force)
@@ -150,7 +169,8 @@ void AnimWnd::ShowProgress()
         previewChanged = fProgress->previewChanged;
         fProgress->previewChanged = false;
     }
-    MatchCPUBars(threads);
+    if (threads > 0)  // none before the first frame
+        MatchCPUBars(threads);
     if (!fEncodeBar && (fSession->WritesMovie() || fSession->WritesAnimatedGIF())) {
         AddBar(fEncodeBar,
                fSession->WritesMovie() ? ExportText("/Windows/Animation/VideoEncoding=Video Encoding")

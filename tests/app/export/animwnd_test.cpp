@@ -2,6 +2,7 @@
 
 #include "animview.h"
 #include "desktoprequests.h"
+#include "otherlayerstestsupport.h"
 #include "pf_basewidget.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 TEST_F(ExportWindowTest, AStandaloneMovieExportClosesASecondAfterItsRenderAndQuits)
 {
@@ -184,6 +187,53 @@ TEST_F(ExportWindowTest, AMovieOfTheDocumentWindowIsAnnouncedAfterItsWindowHasGo
     EXPECT_EQ(fAnnounced, std::vector<std::string>{movie + " playable"});
     EXPECT_TRUE(fOpened.empty());
     EXPECT_EQ(Probe(movie), "32,24,3\n");
+}
+
+// A movie or an animated GIF shows its start frame before the render has a
+// frame to show: it is in the preview while the render is held back. The
+// square moves from the left half at frame 0 to the right half at the start
+// frame.
+TEST_F(ExportWindowTest, TheStartFrameIsInThePreviewBeforeTheRenderBegins)
+{
+    const rgb_color kBackground{255, 255, 255, 255};
+    const rgb_color kSquare{220, 30, 30, 255};
+    const struct {
+        const char* format;
+        const char* file;
+    } kCases[] = {{"Preset|MP4 (MPEG4-AAC)", "start.mp4"}, {"Movie|Animated GIF", "start.gif"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        auto doc = MakeDocument(64, 48, 4);
+        doc->fBackCol = kBackground;
+        MeshLayer* square = FilledSquareLayer("Square", kSquare, 0.3f);
+        square->fTranslation.SetValue(0, PF_Vector3(-0.6f, 0.0f, 0.0f));
+        square->fTranslation.SetValue(3, PF_Vector3(0.6f, 0.0f, 0.0f));
+        doc->AddLayer(square);
+        auto* options = MakeOptions(c.format, At(c.file), 4);
+        options->startFrame = 3;
+        std::promise<void> reached, release;
+        std::shared_future<void> released = release.get_future().share();
+        AnimWnd::sRenderStarting = [&reached, released] {
+            reached.set_value();
+            released.wait();
+        };
+        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), options, nullptr, false, false);
+        EXPECT_TRUE(window->RenderRunning());
+        const bool held = reached.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        const PF_BaseImage& preview = window->PreviewImage();
+        const auto pixel = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(preview.PixelAddress(x, y)); };
+        if (held && preview.fWidth == 64 && preview.fHeight == 48) {
+            EXPECT_EQ(pixel(46, 24), PF_image::PixelValue32(kSquare));
+            EXPECT_EQ(pixel(17, 24), PF_image::PixelValue32(kBackground));
+        } else {
+            ADD_FAILURE() << "held " << held << ", preview " << preview.fWidth << "x" << preview.fHeight;
+        }
+        release.set_value();  // never before the checks, never left out
+        WaitForRender(window);
+        AnimWnd::sRenderStarting = nullptr;
+        EXPECT_FALSE(window->RenderFailed());
+        CloseWindow(window);
+    }
 }
 
 TEST_F(ExportWindowTest, ClosingWhileRenderingAsksAndNoKeepsRendering)

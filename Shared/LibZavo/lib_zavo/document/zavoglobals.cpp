@@ -195,6 +195,37 @@ namespace {
 thread_local bool tFBXPreviewSuspended = false;
 }
 
+namespace {
+thread_local bool tHasOwnQuality = false;
+thread_local int tOwnQuality = 0;
+}  // namespace
+
+int ZavoGlobals::DrawingQuality()
+{
+    return tHasOwnQuality ? tOwnQuality : QualityFlags;
+}
+
+ZavoGlobals::DrawingQualityScope::DrawingQualityScope(int bits, bool ownBits)
+    : fThreadsOwn(tHasOwnQuality || ownBits), fHadOwn(tHasOwnQuality), fSaved(fThreadsOwn ? tOwnQuality : QualityFlags)
+{
+    if (fThreadsOwn) {
+        tHasOwnQuality = true;
+        tOwnQuality = bits;
+    } else {
+        QualityFlags = bits;
+    }
+}
+
+ZavoGlobals::DrawingQualityScope::~DrawingQualityScope()
+{
+    if (fThreadsOwn) {
+        tHasOwnQuality = fHadOwn;
+        tOwnQuality = fSaved;
+    } else {
+        QualityFlags = fSaved;
+    }
+}
+
 bool ZavoGlobals::FBXPreviewActive()
 {
     return FBXPreviewMode && !tFBXPreviewSuspended;

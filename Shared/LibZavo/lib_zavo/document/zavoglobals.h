@@ -67,6 +67,25 @@ public:
 
     // Drawing and editing.
     static int QualityFlags;  // display-quality bits
+    // The display-quality bits layer drawings read: QualityFlags, except on a
+    // thread that draws apart from the canvas with bits of its own.
+    static int DrawingQuality();
+    // Sets the bits the calling thread's layer drawings read while it lives:
+    // the thread's own when it has some or `ownBits` asks for them, else
+    // QualityFlags, which only the main thread changes (the bands of its
+    // canvas read them while it draws).
+    class DrawingQualityScope {
+    public:
+        explicit DrawingQualityScope(int bits, bool ownBits = false);
+        ~DrawingQualityScope();
+        DrawingQualityScope(const DrawingQualityScope&) = delete;
+        DrawingQualityScope& operator=(const DrawingQualityScope&) = delete;
+
+    private:
+        bool fThreadsOwn;
+        bool fHadOwn;
+        int fSaved;
+    };
     // View settings the window and scripts share: colours kept NTSC-safe,
     // content outside the frame hidden, the grid, the secondary window's
     // view mode (1 director, 2 camera, 3 panel) and the playback range

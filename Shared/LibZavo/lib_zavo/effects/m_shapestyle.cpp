@@ -149,7 +149,7 @@ void M_ShapeStyle::SetPath(const char*) {}
 bool M_ShapeStyle::IsFadedInEditingView(const ZavoDoc* doc, const ZavoLayer* layer)
 {
     constexpr int kFadeUnselectedLayers = 0x1000;
-    if (!(ZavoGlobals::QualityFlags & kFadeUnselectedLayers) || !doc || !layer)
+    if (!(ZavoGlobals::DrawingQuality() & kFadeUnselectedLayers) || !doc || !layer)
         return false;
     for (const ZavoLayer* l = layer; l; l = l->Parent())
         if (l == doc->SelLayer() || l->fSecondarySelection)

@@ -119,6 +119,8 @@ ZavoLayer* ZavoRenderDocument::LayerByDepth(const ZavoDoc* doc, int i)
     return doc->Layer(i);
 }
 
+ZavoLayer* ZavoRenderDocument::CurrentLayer(const ZavoDoc* doc) { return doc->SelLayer(); }
+
 bool ZavoRenderDocument::IsFullyVisible(ZavoDoc*, ZavoLayer* layer)
 {
     for (const ZavoLayer* l = layer; l; l = l->Parent())

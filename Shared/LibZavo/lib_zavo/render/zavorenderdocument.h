@@ -67,6 +67,7 @@ public:
     virtual void SetCurFrame(ZavoDoc* doc, int frame, bool handleMuted);
     virtual int CountLayers(const ZavoDoc* doc);
     virtual ZavoLayer* LayerByDepth(const ZavoDoc* doc, int i);  // top-level layers in drawing order
+    virtual ZavoLayer* CurrentLayer(const ZavoDoc* doc);         // the one the user works on; may be null
     virtual bool IsFullyVisible(ZavoDoc* doc, ZavoLayer* layer);
     // Movie layers anywhere in the document.
     virtual int CountMovies(ZavoDoc* doc);

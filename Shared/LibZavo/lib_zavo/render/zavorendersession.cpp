@@ -6,8 +6,11 @@
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
 #include "pf_raster3d.h"
+#include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoexportformat.h"
+#include "zavoglobals.h"
+#include "zavolayer.h"
 #include "zavorenderdocument.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
@@ -31,6 +34,13 @@ int RoundedToNearest(double x)
 // Extra image quality costs too much memory above this size in either direction.
 constexpr int kMaxExtraQualitySize = 2048;
 constexpr int kMaxThreadedSize = 4096;
+
+// The start frame's look: fills, outlines, pictures at high quality, masks,
+// transparency, smoothing, brushes and shape effects; no construction
+// curves, labels or greyed layers.
+constexpr int kStartFrameQuality = 0x7EC;
+constexpr int kVectorViewMode = 2;
+constexpr float kStartFrameCurveTolerance = 10.0f;
 
 }  // namespace
 
@@ -111,6 +121,53 @@ bool ZavoRenderSession::MakeTargetImage()
     return true;
 }
 
+void ZavoRenderSession::DrawStartFrame()
+{
+    if (!fTarget.fPixels)
+        return;
+    const int shownFrame = Documents().CurrentFrame(fDoc);
+    Documents().SetCurFrame(fDoc, fOptions.startFrame, false);
+    {
+        // Bits of this thread's own: the canvas may draw on the main thread meanwhile.
+        const ZavoGlobals::DrawingQualityScope quality(kStartFrameQuality, true);
+        PF_BaseImage scratch;  // the layers' work image, as the canvas gives them one
+        if (scratch.Initialize(fTarget.fWidth, fTarget.fHeight, 32) != PF_BaseImage::kOK)
+            scratch.Free();
+        XGraphics g;  // without bands: drawn on this thread alone
+        if (g.AttachToImage(&fTarget) == 0) {
+            g.Clear(Documents().BackColor(fDoc));
+            g.SetViewMode(kVectorViewMode);
+            g.BeginDraw();
+            g.SetSmoothing(true);
+            g.SetBezierTolerance(kStartFrameCurveTolerance);
+            DrawLayersAsTheCanvas(g, &scratch);
+            g.SetSmoothing(false);
+            g.EndDraw();
+        }
+    }
+    Documents().SetCurFrame(fDoc, shownFrame, false);
+}
+
+// The top-level layers in drawing order, those below the current layer, the
+// current one and those above it told apart as the canvas tells them.
+void ZavoRenderSession::DrawLayersAsTheCanvas(XGraphics& g, const PF_image* scratch)
+{
+    ZavoLayer* current = Documents().CurrentLayer(fDoc);
+    ZavoLayerDrawMode mode = 0;
+    ZavoDrawStatus status = 0;
+    for (int i = 0; i < Documents().CountLayers(fDoc); ++i) {
+        ZavoLayer* layer = Documents().LayerByDepth(fDoc, i);
+        if (!layer)
+            continue;
+        if (layer == current && !layer->IsGroupType())
+            mode = 1;
+        if (layer->IsFullyVisible(fDoc, false, false, -1, false))
+            layer->DrawMe(fDoc, &g, scratch, &mode, current, &status, nullptr);
+        if (layer == current)
+            mode = 3;
+    }
+}
+
 ZavoRenderSession::OpenResult ZavoRenderSession::Open()
 {
     if (!fTarget.fPixels && !MakeTargetImage())
@@ -126,7 +183,8 @@ ZavoRenderSession::OpenResult ZavoRenderSession::Open()
     }
 }
 
-// The soundtrack, codec settings and encoder threads of a movie of `count` frames.
+// The soundtrack, codec settings, hardware switch and encoder threads of a
+// movie of `count` frames.
 void ZavoRenderSession::SetUpMovie(PF_MovieWriter& movie, int count)
 {
     const ZavoRenderOptions& o = fOptions;
@@ -138,6 +196,9 @@ void ZavoRenderSession::SetUpMovie(PF_MovieWriter& movie, int count)
         movie.fLegacyDepth = o.depth;
     }
     movie.fLegacyOptions = o.mediaPluginOptions;
+    // The preference travels with the writer; the FFmpeg encoder has no
+    // hardware path and encodes in software either way.
+    movie.fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
     movie.fEncoderThreads = ZavoThreadedRenderMgr::EncoderThreadsFor(Threaded(), count);
 }
 

@@ -10,6 +10,7 @@ class PF_AnimGIFWriter;
 class PF_Error;
 class PF_MovieWriter;
 struct PF_image;
+class XGraphics;
 class ZavoDoc;
 class ZavoRenderMgrBase;
 struct ZavoRenderOptions;
@@ -55,6 +56,10 @@ public:
     // (an animated GIF's fitted first) and cleared to its background; false
     // when it cannot be made.
     bool MakeTargetImage();
+    // Draws the options' start frame into the frame image as the editing
+    // canvas draws it, quicker than a render: a picture to show before the
+    // first frame has rendered. Any thread, before Run.
+    void DrawStartFrame();
     // Makes the frame image unless it exists, then opens the movie or GIF
     // writer that the output format asks for.
     OpenResult Open();
@@ -86,6 +91,7 @@ public:
     const PF_BaseImage& TargetImage() const { return fTarget; }
 
 private:
+    void DrawLayersAsTheCanvas(XGraphics& g, const PF_image* scratch);
     OpenResult OpenMovie();
     void SetUpMovie(PF_MovieWriter& movie, int count);
     OpenResult OpenAnimatedGIF();

@@ -29,7 +29,7 @@ ZavoLayer* EditedLayer(ZavoDoc& doc)
 
 bool Shows(ZavoLayer& layer)
 {
-    const int quality = ZavoGlobals::QualityFlags;
+    const int quality = ZavoGlobals::DrawingQuality();
     if (!(quality & LDQ_WIREFRAME))
         return false;
     if (layer.fQualityFlags & LDQ_WIREFRAME)

@@ -95,7 +95,7 @@ bool ZavoLayer::IsAncestorSelected() const
 
 bool ZavoLayer::ConstructionCurvesOn() const
 {
-    if (!(ZavoGlobals::QualityFlags & LDQ_WIREFRAME))
+    if (!(ZavoGlobals::DrawingQuality() & LDQ_WIREFRAME))
         return false;
     if (fQualityFlags & LDQ_WIREFRAME)
         return true;
@@ -110,7 +110,7 @@ bool ZavoLayer::ConstructionCurvesOn() const
     }
     if (current == this)
         return true;
-    return !(ZavoGlobals::QualityFlags & (LDQ_FILLS | LDQ_OUTLINES)) && fParent && fParent == fDoc->SelLayer();
+    return !(ZavoGlobals::DrawingQuality() & (LDQ_FILLS | LDQ_OUTLINES)) && fParent && fParent == fDoc->SelLayer();
 }
 
 void ZavoLayer::UpdateCurFrame(bool previousFirst)

@@ -207,7 +207,7 @@ void ZavoLayer::DrawMeWithCachedImage(ZavoDoc* doc, XGraphics* g, const PF_image
     g->ApplyMatrix(layer);
     g->Translate(fCachedImageCenter.x, fCachedImageCenter.y);
 
-    const int quality = fQualityFlags & ZavoGlobals::QualityFlags;
+    const int quality = fQualityFlags & ZavoGlobals::DrawingQuality();
     if (quality & LDQ_MASKING) {
         const bool parentMasks = fParent && fParent->GetGroupMask() == GroupLayer::GROUP_MASK_NONE;
         g->SetDrawMode(zavolayer_cache::DrawModeForMasking(parentMasks ? fParent->fMasking : fMasking, g));

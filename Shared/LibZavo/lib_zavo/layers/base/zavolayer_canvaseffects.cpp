@@ -100,7 +100,7 @@ bool ZavoLayer::HasLayerEffects(ZavoDoc* doc)
 void ZavoLayer::DrawOnCanvas(ZavoDoc* doc, XGraphics* g, const PF_image* scratch, ZavoLayerDrawMode* mode,
                              ZavoLayer* current, ZavoDrawStatus* status, ZavoRenderOptions* options)
 {
-    const bool wanted = doc && g && mode && IsPictureMode(*mode) && (ZavoGlobals::QualityFlags & kPictureFlags) &&
+    const bool wanted = doc && g && mode && IsPictureMode(*mode) && (ZavoGlobals::DrawingQuality() & kPictureFlags) &&
                         HasLayerEffects(doc);
     if (!wanted) {
         DrawMe(doc, g, scratch, mode, current, status, options);
@@ -128,10 +128,10 @@ void ZavoLayer::DrawEffectsPicture(ZavoDoc* doc, XGraphics* g, const PF_image* s
     LoadHsvImage();
     // The layer's opacity is applied once, to the whole picture, as in a
     // render; without transparency on the canvas there is none to apply.
-    const float opacity = (ZavoGlobals::QualityFlags & LDQ_TRANSPARENCY) ? fAlpha.value : 1.0f;
+    const float opacity = (ZavoGlobals::DrawingQuality() & LDQ_TRANSPARENCY) ? fAlpha.value : 1.0f;
     {
         const Override<float> opaque(fAlpha.value, 1.0f);
-        const Override<int> noPaths(ZavoGlobals::QualityFlags, ZavoGlobals::QualityFlags & ~LDQ_WIREFRAME);
+        const ZavoGlobals::DrawingQualityScope noPaths(ZavoGlobals::DrawingQuality() & ~LDQ_WIREFRAME);
         const DrawingRedirect into(g, *picture);
         DrawMe(doc, g, scratch, mode, current, status, options);
     }

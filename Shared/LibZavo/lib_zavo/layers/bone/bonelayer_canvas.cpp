@@ -146,7 +146,7 @@ void BoneLayer::DrawBranchOverlay(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode*
     if (!current || current->ControllingBoneLayer() != this)
         return;
     const bool bonesActive = BonesActiveFor(doc, current);
-    if (!(fQualityFlags & LDQ_WIREFRAME) || !(ZavoGlobals::QualityFlags & LDQ_WIREFRAME))
+    if (!(fQualityFlags & LDQ_WIREFRAME) || !(ZavoGlobals::DrawingQuality() & LDQ_WIREFRAME))
         return;
     if (DocFrame(doc) == 0 && ToolIsOneOf(doc, {"PF_ManipulateBones", "PF_OffsetBone"}))
         DrawBonesInfluence(doc, g, *mode, bonesActive);

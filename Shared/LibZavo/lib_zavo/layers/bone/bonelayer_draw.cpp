@@ -292,7 +292,8 @@ void BoneLayer::DrawBones(ZavoDoc* doc, XGraphics* g, int, const int* status, bo
         c.action = PF_String(std::string(c.action.Buffer(), n - 2).c_str());
     c.frame = doc ? doc->CurrentFrame() : 0;
     c.bindPoints = ToolIs(doc, "PF_BindPoints");
-    c.labels = (!status || *status != 2) && (fQualityFlags & LDQ_LABELS) && (ZavoGlobals::QualityFlags & LDQ_LABELS);
+    c.labels = (!status || *status != 2) && (fQualityFlags & LDQ_LABELS) &&
+               (ZavoGlobals::DrawingQuality() & LDQ_LABELS);
 
     const bool smoothing = g->fSmoothing;
     g->SetSmoothing(true);

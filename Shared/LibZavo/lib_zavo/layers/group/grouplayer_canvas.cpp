@@ -22,7 +22,7 @@ bool ToolIs(const ZavoDoc* doc, const char* tool)
 
 bool BothHave(int layerFlags, int bit)
 {
-    return (layerFlags & bit) && (ZavoGlobals::QualityFlags & bit);
+    return (layerFlags & bit) && (ZavoGlobals::DrawingQuality() & bit);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ ZavoLayer* GroupLayer::CanvasSelectedLayer(ZavoDoc* doc)
 
 bool GroupLayer::IsOriginCrossShown(ZavoDoc* doc) const
 {
-    if (!(ZavoGlobals::QualityFlags & LDQ_WIREFRAME))
+    if (!(ZavoGlobals::DrawingQuality() & LDQ_WIREFRAME))
         return false;
     if (fQualityFlags & LDQ_WIREFRAME)
         return true;
@@ -55,7 +55,7 @@ bool GroupLayer::IsOriginCrossShown(ZavoDoc* doc) const
         return false;
     if (selected == this)
         return true;
-    return !(ZavoGlobals::QualityFlags & (LDQ_FILLS | LDQ_OUTLINES)) && fParent && selected == fParent;
+    return !(ZavoGlobals::DrawingQuality() & (LDQ_FILLS | LDQ_OUTLINES)) && fParent && selected == fParent;
 }
 
 void GroupLayer::DrawOriginCross(XGraphics* g, PF_Vector2 origin)

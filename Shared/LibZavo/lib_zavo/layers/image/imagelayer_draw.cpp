@@ -118,7 +118,7 @@ void ImageLayer::ReleaseTexture()
 // an ancestor is the current layer or secondarily selected.
 bool ImageLayer::IsFadedOnCanvas(ZavoDoc* doc) const
 {
-    if (!doc || !(ZavoGlobals::QualityFlags & LDQ_GRAY_UNSELECTED) || fSecondarySelection)
+    if (!doc || !(ZavoGlobals::DrawingQuality() & LDQ_GRAY_UNSELECTED) || fSecondarySelection)
         return false;
     for (const ZavoLayer* layer = this; layer; layer = layer->Parent())
         if (layer == doc->SelLayer() || layer->fSecondarySelection)
@@ -190,7 +190,7 @@ void ImageLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerDr
     g->ApplyMatrix(transform);
     g->fAxisAligned = false;
 
-    const bool outline = mode == kOverlayMode || (IsOnion(mode) && !(ZavoGlobals::QualityFlags & LDQ_IMAGES));
+    const bool outline = mode == kOverlayMode || (IsOnion(mode) && !(ZavoGlobals::DrawingQuality() & LDQ_IMAGES));
     const bool picture = !outline && mode != kNothingMode;
     if (outline)
         DrawOutlineAndOverlay(g, mode);
@@ -219,7 +219,7 @@ void ImageLayer::DrawOutlineAndOverlay(XGraphics* g, int mode)
         g->SetColor(c);
         g->SetSmoothing(true);
     } else {
-        g->SetSmoothing((fQualityFlags & ZavoGlobals::QualityFlags & LDQ_ANTIALIASING) != 0);
+        g->SetSmoothing((fQualityFlags & ZavoGlobals::DrawingQuality() & LDQ_ANTIALIASING) != 0);
         g->SetPenWidth(1);
         g->SetColor(ZavoGlobals::ElemCol);
     }
@@ -295,7 +295,7 @@ bool ImageLayer::DrawPicture(ZavoDoc* doc, XGraphics* g, int mode, int status)
             warp->SetCurFrameFromDoc(doc);
     }
     const bool warped = warp && doc && (doc->CurrentFrame() != 0 || IsBoneToolName(doc->fCurrentTool));
-    const int own = fQualityFlags & ZavoGlobals::QualityFlags;
+    const int own = fQualityFlags & ZavoGlobals::DrawingQuality();
 
     unsigned int drawMode = 1;
     if (own & LDQ_MASKING) {

@@ -247,7 +247,7 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerD
     if (!g || (activeLayer != this && drawMode == kDrawInactive))
         return;
     const bool gpu = g->OpenGLMode();
-    const int quality = fQualityFlags & ZavoGlobals::QualityFlags;
+    const int quality = fQualityFlags & ZavoGlobals::DrawingQuality();
     Pipeline p;
     p.g = g;
     p.raster = g->Raster3D();

@@ -92,7 +92,7 @@ void ParticleLayer::DrawBaseOutline(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMod
     if (current == this || !SourceConditionsHold())
         return;
     auto* base = static_cast<MeshLayer*>(Layer(0));
-    const int quality = ZavoGlobals::QualityFlags;
+    const int quality = ZavoGlobals::DrawingQuality();
     const ZavoLayer* docCurrent = doc ? doc->SelLayer() : nullptr;
     const bool worked = (base->fQualityFlags & LDQ_WIREFRAME) != 0 || base == current || base == docCurrent ||
                         ((quality & (LDQ_FILLS | LDQ_OUTLINES)) == 0 && docCurrent && base->Parent() == docCurrent);

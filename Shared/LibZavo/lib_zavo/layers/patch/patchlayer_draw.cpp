@@ -42,7 +42,7 @@ void PatchLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, Zavo
             DrawCanvasOverlay(g, own);
         return;
     }
-    if (!(ZavoGlobals::QualityFlags & LDQ_MASKING))
+    if (!(ZavoGlobals::DrawingQuality() & LDQ_MASKING))
         return;
     g->PushMask(false);
     if (MaskPatchCircle(g, own)) {

@@ -117,7 +117,7 @@ void SwitchLayer::DrawBranchOfCurrent(ZavoDoc* doc, XGraphics* g, const PF_image
         highlighted = child->fParentBone >= 0;
     }
     highlighted = highlighted || child->LayerType() == LT_VECTOR || PoseToolIs(doc);
-    if (!(fQualityFlags & LDQ_WIREFRAME) || !(ZavoGlobals::QualityFlags & LDQ_WIREFRAME))
+    if (!(fQualityFlags & LDQ_WIREFRAME) || !(ZavoGlobals::DrawingQuality() & LDQ_WIREFRAME))
         return;
     if (PoseToolIs(doc) && doc->CurrentFrame() == 0)
         DrawBonesInfluence(doc, g, *mode, highlighted);

@@ -86,7 +86,7 @@ ZavoLayer* DrawingLayer(ZavoDoc* doc)
 
 bool MeshLayer::ConstructionCurvesOn(ZavoDoc* doc)
 {
-    const int global = ZavoGlobals::QualityFlags;
+    const int global = ZavoGlobals::DrawingQuality();
     if (!(global & LDQ_WIREFRAME))
         return false;
     if (fQualityFlags & LDQ_WIREFRAME)
@@ -151,7 +151,7 @@ void MeshLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* image, ZavoLa
         GetLayerTransform(CurFrame() - TotalTimingOffset(), &m, doc);
         g->ApplyMatrix(m);
     }
-    const int global = ZavoGlobals::QualityFlags;
+    const int global = ZavoGlobals::DrawingQuality();
     if (mode == 4) {
         if (direct)
             DrawShapes(doc, g, image, 4, status, options);
@@ -259,7 +259,7 @@ void MeshLayer::DrawShapes(ZavoDoc* doc, XGraphics* g, const PF_image* image, Za
 {
     if (std::fabs(g->CurrentScale(false, PF_Vector2(0.0f, 0.0f))) < 0.000001f)
         return;
-    const bool masking = (ZavoGlobals::QualityFlags & fQualityFlags & LDQ_MASKING) != 0;
+    const bool masking = (ZavoGlobals::DrawingQuality() & fQualityFlags & LDQ_MASKING) != 0;
     int masked = fMasking;
     if (masking && fPatchPass == 2 && Parent() && Parent()->GetGroupMask() == GroupLayer::GROUP_MASK_NONE)
         masked = Parent()->fMasking;
@@ -350,7 +350,7 @@ void MeshLayer::DrawSelectionDecorations(ZavoDoc* doc, XGraphics* g, const PF_im
     if (first < 0 || !ZavoGlobals::HighlightSelectedShapes)
         return;
     const M_Shape* shape = fMesh.Shape(first);
-    const bool effectsShown = (ZavoGlobals::QualityFlags & fQualityFlags & LDQ_SHAPE_EFFECTS) != 0;
+    const bool effectsShown = (ZavoGlobals::DrawingQuality() & fQualityFlags & LDQ_SHAPE_EFFECTS) != 0;
     const bool effectOnCanvas = AnyEffectOnCanvas(&shape->fMyStyle) || AnyEffectOnCanvas(shape->fInheritedStyle) ||
                                 AnyEffectOnCanvas(shape->fInheritedStyle2);
     if (!effectsShown || !effectOnCanvas)
@@ -413,7 +413,7 @@ bool MeshLayer::StaticForPicture(ZavoDoc* doc)
         return false;
     if (!fDistortionLayerUUID.IsEmpty() || ToolIs(doc, "PF_FollowCurve") || ToolIs(doc, "PF_CurveProfile"))
         return false;
-    if ((ZavoGlobals::QualityFlags & LDQ_GRAY_UNSELECTED) || doc->IsOutsideViewEnabled() ||
+    if ((ZavoGlobals::DrawingQuality() & LDQ_GRAY_UNSELECTED) || doc->IsOutsideViewEnabled() ||
         (fQualityFlags & LDQ_WIREFRAME))
         return false;
     if (fMasking >= MM_ADD_MASK && Parent() && Parent()->GetGroupMask() != GroupLayer::GROUP_MASK_NONE)

@@ -233,7 +233,7 @@ void MeshLayer::DrawShape(int index, ZavoDoc* doc, XGraphics* g, const PF_image*
     look.status = status;
     look.options = options;
     look.index = index;
-    look.quality = ZavoGlobals::QualityFlags & fQualityFlags;
+    look.quality = ZavoGlobals::DrawingQuality() & fQualityFlags;
     look.style.shape = shape;
     look.style.doc = doc;
 
@@ -277,7 +277,7 @@ void MeshLayer::DrawShape(int index, ZavoDoc* doc, XGraphics* g, const PF_image*
         RenderPass& st = look.style;
         if (!look.Shows(LDQ_BRUSHES) && !look.SelectedInMode1())
             st.brush = nullptr;
-        const bool fades = doc && (ZavoGlobals::QualityFlags & LDQ_GRAY_UNSELECTED) &&
+        const bool fades = doc && (ZavoGlobals::DrawingQuality() & LDQ_GRAY_UNSELECTED) &&
                            !SelfOrAncestorSecondarilySelected(this) && !SelfOrAncestorIs(this, doc->SelLayer());
         if (fades) {
             st.fillCol = Faded(st.fillCol);

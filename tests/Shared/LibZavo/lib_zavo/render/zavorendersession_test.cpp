@@ -1,6 +1,13 @@
 #include "zavorendersession.h"
 
+#include "../layers/base/otherlayerstestsupport.h"
+#include "zavoexportformat.h"
+#include "zavoglobals.h"
+#include "zavorendermgr.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 TEST(ZavoRenderSession, AnimatedGIFsFitIn1920By1080KeepingTheirProportions)
 {
@@ -32,4 +39,55 @@ TEST(ZavoRenderSession, LargeFramesManyMoviesOrOneProcessorRenderOnOneThread)
     for (const auto& c : kCases)
         EXPECT_EQ(ZavoRenderSession::UsesThreadedManager(c.multithreading, c.processors, c.w, c.h, c.movies), c.threaded)
             << c.processors << " " << c.w << "x" << c.h << " " << c.movies;
+}
+
+namespace {
+
+// Records the display bits that a canvas drawing of it sees.
+class QualityProbe : public TestLayer {
+public:
+    void DrawMe(ZavoDoc*, XGraphics*, const PF_image*, ZavoLayerDrawMode*, ZavoLayer*, ZavoDrawStatus*,
+                ZavoRenderOptions*) override
+    {
+        fCanvasBits = ZavoGlobals::QualityFlags;
+        fDrawingBits = ZavoGlobals::DrawingQuality();
+    }
+    int fCanvasBits = -1;
+    int fDrawingBits = -1;
+};
+
+}  // namespace
+
+// The start frame may be drawn on a render thread while the main thread's
+// canvas draws with bits of its own (here outlines without fills): the start
+// frame draws with its own bits, fills included, and leaves the canvas's
+// alone throughout.
+TEST(ZavoRenderSession, TheStartFrameDrawsWithDisplayBitsOfItsOwnOnAnyThread)
+{
+    const rgb_color kBackground{255, 255, 255, 255};
+    const rgb_color kSquare{220, 30, 30, 255};
+    const int canvasBits = LDQ_WIREFRAME | LDQ_OUTLINES;
+    const int saved = ZavoGlobals::QualityFlags;
+    ZavoGlobals::QualityFlags = canvasBits;
+    ZavoDoc doc;
+    doc.fWidth = 64;
+    doc.fHeight = 48;
+    doc.fBackCol = kBackground;
+    doc.AddLayer(FilledSquareLayer("Square", kSquare, 0.3f));
+    auto* probe = new QualityProbe();
+    doc.AddLayer(probe);
+    ZavoRenderOptions options;
+    ZavoRenderMgr::InitRenderOptions(&options);
+    options.outputFormat = ZavoExportFormat::FromString("Preset|MP4 (MPEG4-AAC)");
+    options.startFrame = options.endFrame = 1;
+    ZavoRenderSession session(&doc, options);
+    ASSERT_TRUE(session.MakeTargetImage());
+    std::thread([&session] { session.DrawStartFrame(); }).join();
+    EXPECT_EQ(probe->fCanvasBits, canvasBits);
+    EXPECT_EQ(probe->fDrawingBits, 0x7EC);
+    EXPECT_EQ(ZavoGlobals::QualityFlags, canvasBits);
+    const PF_BaseImage& frame = session.TargetImage();
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(frame.PixelAddress(32, 24)), PF_image::PixelValue32(kSquare));
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(frame.PixelAddress(4, 4)), PF_image::PixelValue32(kBackground));
+    ZavoGlobals::QualityFlags = saved;
 }
