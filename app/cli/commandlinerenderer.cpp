@@ -8,6 +8,7 @@
 #include "pf_videopreset.h"
 #include "pf_videopresetmanager.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoexportformat.h"
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
@@ -136,6 +137,7 @@ std::vector<PF_String> LayerCompNames(const char* path)
 {
     std::vector<PF_String> names;
     ZavoDoc scratch;
+    CommandLineRenderer::TakePathSources(scratch);
     if (Documents().Load(&scratch, path) != ZavoRenderDocument::kLoaded)
         return names;
     for (int i = 0; i < Documents().CountLayerComps(&scratch); ++i)
@@ -534,6 +536,11 @@ void CommandLineRenderer::ChooseLayerComp(ZavoDoc* doc, ZavoRenderOptions* o, co
         o->exportLayerCompIndex = index;
 }
 
+void CommandLineRenderer::TakePathSources(ZavoDoc& doc)
+{
+    doc.fPathSources = ZavoDocController::sharedController()->fPathResolver;
+}
+
 PF_Rect CommandLineRenderer::ProgressWindowRect(int frameWidth, int frameHeight, int screenWidth, int screenHeight)
 {
     constexpr int kMargin = 32, kScreenRoom = 95;
@@ -599,6 +606,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     PF::PF_Activity awake;
     awake.Begin("Rendering a document");
     ZavoDoc doc;
+    TakePathSources(doc);
     MissingMediaLog::Start();
     if (const int result = InitializeRenderer(path, &doc, o))
         return result;

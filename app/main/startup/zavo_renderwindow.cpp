@@ -33,6 +33,7 @@ void Zavo::OpenRenderWindow()
     if (result == 0)
         result = renderer.SetupRenderOptions(options.get());
     ZavoDoc doc;
+    CommandLineRenderer::TakePathSources(doc);
     const PF_String path(result == 0 ? renderer.fDocuments[0] : "");
     if (result == 0)
         result = renderer.InitializeRenderer(path.Buffer(), &doc, options.get());
