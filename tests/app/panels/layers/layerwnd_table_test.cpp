@@ -234,8 +234,8 @@ TEST_F(LayerTableTest, APatchWhoseTargetIsDeletedShowsItIsUnlinked)
     }
 }
 
-// A note is listed by its text, which the user edits on the note tab; the
-// name it was made with stays in the file only.
+// A note is listed, and found by the name filter, by its text, which the
+// user edits on the note tab; the name it was made with stays in the file only.
 TEST_F(LayerTableTest, ANoteIsListedByItsText)
 {
     AddVectorLayer("back");
@@ -252,6 +252,9 @@ TEST_F(LayerTableTest, ANoteIsListedByItsText)
     note->SetNoteText("Call the voice actor");
     EXPECT_EQ(shown(), "Call the voice actor");
     EXPECT_STREQ(note->Name(), "Layer 2");
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kNameContains).get());
+    fPanel->SetSearchContextValue("voice", false);
+    EXPECT_EQ(ShownNames(), std::vector<std::string>{"Layer 2"});
 }
 
 // Visibility shows in the timeline too (the sequencer lists visible layers
