@@ -3,6 +3,8 @@
 #include "commandlinebase.h"
 #include "commandlinepreferences.h"
 #include "pf_resourcesfolder.h"
+#include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoglobals.h"
 
 namespace {
@@ -35,4 +37,9 @@ ZavoDocControllerHost::Folders CommandLineDocHost::SupportFolders()
     if (!settings.IsEmpty())
         folders.fPreferences = settings.Parent();
     return folders;
+}
+
+void CommandLineDocHost::TakePathSources(ZavoDoc& doc)
+{
+    doc.fPathSources = ZavoDocController::sharedController()->fPathResolver;
 }

@@ -1,5 +1,6 @@
 #include "commandlinerenderer.h"
 
+#include "commandlinedochost.h"
 #include "missingmedialog.h"
 #include "pf_activity.h"
 #include "pf_alert.h"
@@ -8,7 +9,6 @@
 #include "pf_videopreset.h"
 #include "pf_videopresetmanager.h"
 #include "zavodoc.h"
-#include "zavodoccontroller.h"
 #include "zavoexportformat.h"
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
@@ -137,7 +137,7 @@ std::vector<PF_String> LayerCompNames(const char* path)
 {
     std::vector<PF_String> names;
     ZavoDoc scratch;
-    CommandLineRenderer::TakePathSources(scratch);
+    CommandLineDocHost::TakePathSources(scratch);
     if (Documents().Load(&scratch, path) != ZavoRenderDocument::kLoaded)
         return names;
     for (int i = 0; i < Documents().CountLayerComps(&scratch); ++i)
@@ -536,11 +536,6 @@ void CommandLineRenderer::ChooseLayerComp(ZavoDoc* doc, ZavoRenderOptions* o, co
         o->exportLayerCompIndex = index;
 }
 
-void CommandLineRenderer::TakePathSources(ZavoDoc& doc)
-{
-    doc.fPathSources = ZavoDocController::sharedController()->fPathResolver;
-}
-
 PF_Rect CommandLineRenderer::ProgressWindowRect(int frameWidth, int frameHeight, int screenWidth, int screenHeight)
 {
     constexpr int kMargin = 32, kScreenRoom = 95;
@@ -606,7 +601,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     PF::PF_Activity awake;
     awake.Begin("Rendering a document");
     ZavoDoc doc;
-    TakePathSources(doc);
+    CommandLineDocHost::TakePathSources(doc);
     MissingMediaLog::Start();
     if (const int result = InitializeRenderer(path, &doc, o))
         return result;

@@ -38,10 +38,6 @@ public:
     // The progress window's content: the frame with a margin, but at most
     // the screen's usable area less 95 pixels each way, centred on it.
     static PF_Rect ProgressWindowRect(int frameWidth, int frameHeight, int screenWidth, int screenHeight);
-    // The document resolves its file references against the folders the
-    // document controller knows (the content library among them), as the
-    // editor's documents do.
-    static void TakePathSources(ZavoDoc& doc);
 
     bool fWithInterface;
     PF_String fFormatText = "jpeg";

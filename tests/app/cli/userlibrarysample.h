@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-// Writes <folder>/sample.zavoproj with its sound beside it, the picture as
+// Writes <folder>/project/sample.zavoproj with its sound beside it, the picture as
 // <folder>/content/Library/Images/tree.png and the settings under
 // <folder>/config; returns the environment word that points the program at
 // those settings, or "" when the sample no longer refers to its picture as
@@ -25,8 +25,9 @@ inline std::string WriteSampleWithItsPictureInTheUsersLibrary(const std::string&
     if (at == std::string::npos)
         return "";
     project.replace(at, stored.size(), "\"relativeTo\": \"User Library\", \"path\": \"Images/tree.png\"");
-    std::ofstream(folder + "/sample.zavoproj", std::ios::binary) << project;
-    fs::copy_file(samples + "sample.wav", folder + "/sample.wav", fs::copy_options::overwrite_existing);
+    fs::create_directories(folder + "/project");
+    std::ofstream(folder + "/project/sample.zavoproj", std::ios::binary) << project;
+    fs::copy_file(samples + "sample.wav", folder + "/project/sample.wav", fs::copy_options::overwrite_existing);
     fs::create_directories(folder + "/content/Library/Images");
     fs::copy_file(samples + "tree.png", folder + "/content/Library/Images/tree.png",
                   fs::copy_options::overwrite_existing);

@@ -369,20 +369,31 @@ TEST(ZavoProgram, TheShippedSampleShowsItsPictureWhereItsImageLayerStands)
 
 // A picture of the user's content library is stored relative to that library;
 // the command line finds it there through the content folder of the user's
-// settings, as the editor does, and not only beside the document.
-TEST(ZavoProgram, FindsAPictureOfTheUsersContentLibrary)
+// settings, as the editor does, and not only beside the document, and a
+// conversion stores it relative to that library again.
+TEST(ZavoProgram, FindsAndKeepsAPictureOfTheUsersContentLibrary)
 {
     ScratchFolder folder;
     const std::string settings = WriteSampleWithItsPictureInTheUsersLibrary(folder.Path());
     ASSERT_FALSE(settings.empty());
     std::string errors;
-    ASSERT_EQ(RunZavo({"-r", folder / "sample.zavoproj", "-f", "png", "-start", "1", "-end", "1", "-o",
+    ASSERT_EQ(RunZavo({"-r", folder / "project/sample.zavoproj", "-f", "png", "-start", "1", "-end", "1", "-o",
                        folder / "s.png"},
                       &errors, {.environment = {settings}}),
               0)
         << errors;
     EXPECT_EQ(errors.find("missing"), std::string::npos) << errors;
     ExpectTheSamplesPictureIn(folder / "s_00001.png");
+
+    ASSERT_EQ(RunZavo({"-ff-convert", "json", folder / "project/sample.zavoproj"}, &errors,
+                      {.environment = {settings}}),
+              0)
+        << errors;
+    const std::string converted = ReadBytes(folder / "project/sample.json");
+    const size_t reference = converted.find("\"image_fileref\"");
+    ASSERT_NE(reference, std::string::npos);
+    EXPECT_NE(converted.substr(reference, 120).find("\"relativeTo\": \"User Library\""), std::string::npos)
+        << converted.substr(reference, 120);
 }
 
 // "-f svg" writes one SVG file per frame: the document's header, a group of

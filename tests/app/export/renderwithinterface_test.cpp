@@ -105,7 +105,7 @@ TEST_F(RenderWithInterface, FindsAPictureOfTheUsersContentLibraryAsTheTerminalRe
     start.environment.push_back(settings);
     std::string errors;
     for (const char* mode : {"-rui", "-r"})
-        ASSERT_EQ(RunZavo({mode, At("sample.zavoproj"), "-f", "png", "-start", "1", "-end", "1", "-o",
+        ASSERT_EQ(RunZavo({mode, At("project/sample.zavoproj"), "-f", "png", "-start", "1", "-end", "1", "-o",
                            At(std::string(mode + 1) + ".png")},
                           &errors, start),
                   0)
