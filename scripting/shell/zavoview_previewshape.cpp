@@ -27,8 +27,8 @@ bool IsSelectedSegment(const M_Curve* curve, int s, bool forFill)
     return !forFill || (!a->fDeadEnd && !b->fDeadEnd);
 }
 
-// Visits each selected segment with its curve, the curve's width profile
-// (null when it follows none) and the segment's range along the curve.
+// Visits each selected segment with its curve, the profile curve the curve
+// takes its shape from (null when none) and the segment's range along it.
 template <typename Visit>
 void ForSelectedSegments(const MeshLayer& layer, ZavoDoc* doc, bool forFill, Visit visit)
 {

@@ -114,8 +114,8 @@ public:
 
     // Accessors.
     M_Mesh* Mesh() { return &fMesh; }
-    // The open curve whose width profile `curve` (of this mesh) follows, in
-    // this mesh or in another vector layer of `doc`; null when it has none.
+    // The open profile curve that `curve` (of this mesh) takes its shape
+    // from, in this mesh or in another vector layer of `doc`; null when none.
     PF_CurvePath* ProfileCurveOf(const M_Curve* curve, ZavoDoc* doc) const;
     // The texture paths; `access` (may be null) receives the sandbox access, not owned.
     const char* FillTexture(PF_SecureAccess** access = nullptr) const;
