@@ -1,5 +1,6 @@
 #include "commandlinefileformat.h"
 
+#include "commandlinedochost.h"
 #include "pf_documentformat.h"
 #include "pf_path.h"
 #include "zavodoc.h"
@@ -112,6 +113,9 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
     const PF_String name = PF_Path(path).Name();
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
     ZavoRenderDocument::LoadResult loaded = ZavoRenderDocument::kNotOpened;
+    // A conversion writes the references as the editor would, relative to
+    // the library they lie in.
+    CommandLineDocHost::TakePathSources(*doc);
     if (!legacy)
         loaded = documents.Load(doc, path);
     else if (FILE* probe = fopen(path, "rb"); probe) {

@@ -2,6 +2,7 @@
 
 #include "commandlinefileformat.h"
 #include "commandlineinfo.h"
+#include "commandlinedochost.h"
 #include "commandlinepreferences.h"
 #include "commandlinerenderer.h"
 #include "commandlineusage.h"
@@ -138,6 +139,9 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     const bool fonts = PF_Font::InitFreeType();
     // The user's settings, the render threads' limit among them, as the editor left them.
     CommandLinePreferences::Load();
+    // Documents find their file references in the folders the editor knows.
+    CommandLineDocHost docHost;
+    ZavoDocControllerHost::Install(&docHost);
     // Brushed strokes and crayon effects draw with the shipped brushes here too.
     M_BrushLoader::LoadBrushes(PF_ResourcesFolder(), PF_Path());
     const PF_StringList arguments = ModeArguments(argc, argv);
@@ -157,6 +161,7 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
         break;
     }
     M_BrushLoader::UnloadBrushes();
+    ZavoDocControllerHost::Install(nullptr);
     if (fonts)
         PF_Font::ShutdownFreeType();
     return CommandLineBase::ExitStatus(result);

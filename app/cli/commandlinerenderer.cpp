@@ -1,5 +1,6 @@
 #include "commandlinerenderer.h"
 
+#include "commandlinedochost.h"
 #include "missingmedialog.h"
 #include "pf_activity.h"
 #include "pf_alert.h"
@@ -136,6 +137,7 @@ std::vector<PF_String> LayerCompNames(const char* path)
 {
     std::vector<PF_String> names;
     ZavoDoc scratch;
+    CommandLineDocHost::TakePathSources(scratch);
     if (Documents().Load(&scratch, path) != ZavoRenderDocument::kLoaded)
         return names;
     for (int i = 0; i < Documents().CountLayerComps(&scratch); ++i)
@@ -599,6 +601,7 @@ int CommandLineRenderer::RenderDocument(const char* path, ZavoRenderOptions* o, 
     PF::PF_Activity awake;
     awake.Begin("Rendering a document");
     ZavoDoc doc;
+    CommandLineDocHost::TakePathSources(doc);
     MissingMediaLog::Start();
     if (const int result = InitializeRenderer(path, &doc, o))
         return result;

@@ -7,7 +7,10 @@
 #include "meshlayer.h"
 #include "pf_graphics.h"
 #include "xgraphics.h"
+#include "zavodoc.h"
 #include "zavoglobals.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -24,26 +27,38 @@ bool IsSelectedSegment(const M_Curve* curve, int s, bool forFill)
     return !forFill || (!a->fDeadEnd && !b->fDeadEnd);
 }
 
+// Visits each selected segment with its curve, the profile curve the curve
+// takes its shape from (null when none) and the segment's range along it.
 template <typename Visit>
-void ForSelectedSegments(M_Mesh* mesh, bool forFill, Visit visit)
+void ForSelectedSegments(const MeshLayer& layer, ZavoDoc* doc, bool forFill, Visit visit)
 {
+    const M_Mesh* mesh = &layer.fMesh;
     for (int c = 0; c < mesh->CountCurves(); ++c) {
-        const M_Curve* curve = mesh->Curve(c);
+        M_Curve* curve = mesh->Curve(c);
+        PF_CurvePath* profile = layer.ProfileCurveOf(curve, doc);
         const int segments = curve->fClosed ? curve->CountPoints() : curve->CountPoints() - 1;
         for (int s = 0; s < segments; ++s) {
             if (!IsSelectedSegment(curve, s, forFill))
                 continue;
-            PF_Vector2 p[4];
-            curve->GetControlPoints(s, p, true, true);
-            visit(p);
+            float start = 0.0f, end = 0.0f;
+            curve->GetSegmentRange(s, &start, &end);
+            visit(curve, s, profile, start, end);
         }
     }
 }
 
-void BuildOutline(XGraphics* g, M_Mesh* mesh)
+void BuildOutline(XGraphics* g, const MeshLayer& layer, ZavoDoc* doc)
 {
     g->BeginShape();
-    ForSelectedSegments(mesh, true, [g](PF_Vector2* p) { g->AddBezier(p); });
+    ForSelectedSegments(layer, doc, true, [g](M_Curve* curve, int s, PF_CurvePath* profile, float start, float end) {
+        if (profile) {
+            g->AddBezierWithProfile(curve, profile, curve->fProfileRepeat, start, end);
+            return;
+        }
+        PF_Vector2 p[4];
+        curve->GetControlPoints(s, p, true, true);
+        g->AddBezier(p);
+    });
 }
 
 }  // namespace
@@ -65,15 +80,15 @@ void ZavoView::DrawPreviewShape(bool fill, bool outline)
             // The software filler marks an outline a scan line crosses an odd
             // number of times; such an outline is not filled through OpenGL.
             g->fUseOpenGL = false;
-            BuildOutline(g, mesh);
+            BuildOutline(g, *layer, fDoc);
             (void)g->EndShape();
             g->fUseOpenGL = true;
             if (!gBadSelectedShape) {
-                BuildOutline(g, mesh);
+                BuildOutline(g, *layer, fDoc);
                 (void)g->EndShape();
             }
         } else {
-            BuildOutline(g, mesh);
+            BuildOutline(g, *layer, fDoc);
             (void)g->EndShape();
         }
     }
@@ -81,7 +96,19 @@ void ZavoView::DrawPreviewShape(bool fill, bool outline)
     g->SetDrawMode(1);
     if (outline) {
         g->SetPenWidth(g->fSmoothing ? 2 : 3);
-        ForSelectedSegments(mesh, false, [g](PF_Vector2* p) { g->DrawBezier(p); });
+        // A profiled segment is as wide as three pixels of the frame.
+        const float width = 3.0f / static_cast<float>(std::max(fDoc ? fDoc->Height() : 1, 1));
+        ForSelectedSegments(*layer, fDoc, false,
+                            [g, width](M_Curve* curve, int s, PF_CurvePath* profile, float start, float end) {
+                                if (profile) {
+                                    g->DrawBezierThickWithProfile(curve, profile, curve->fProfileRepeat, start, end,
+                                                                  width, width, -1.0f, 2.0f);
+                                    return;
+                                }
+                                PF_Vector2 p[4];
+                                curve->GetControlPoints(s, p, true, true);
+                                g->DrawBezier(p);
+                            });
         g->SetPenWidth(1);
     }
     mesh->EvaluateDeadEnds(false);

@@ -3,6 +3,7 @@
 
 #include "animwnd.h"
 #include "commandlinebase.h"
+#include "commandlinedochost.h"
 #include "commandlinerenderer.h"
 #include "pf_screen.h"
 #include "zavodoc.h"
@@ -33,6 +34,7 @@ void Zavo::OpenRenderWindow()
     if (result == 0)
         result = renderer.SetupRenderOptions(options.get());
     ZavoDoc doc;
+    CommandLineDocHost::TakePathSources(doc);
     const PF_String path(result == 0 ? renderer.fDocuments[0] : "");
     if (result == 0)
         result = renderer.InitializeRenderer(path.Buffer(), &doc, options.get());

@@ -157,6 +157,9 @@ public:
     void EditLayerName(ZavoLayer* layer);
     // The row icon of the Name column (faint while the layer is hidden).
     const PF_image* RowIcon(ZavoLayer* layer);
+    // The name the Name column shows: a note's text, an image layer's own
+    // name or else its Photoshop layer's, every other layer's name.
+    static PF_String ShownName(ZavoLayer* layer);
 
     // --- Drag and drop (layerwnd_dragdrop.cpp) ---
     bool WantsBeginDrag(PF_Table* table, unsigned int modifiers, PF_Point point, int button,

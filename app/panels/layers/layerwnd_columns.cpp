@@ -305,7 +305,7 @@ int LayerWnd::_MaxNameColumnWidthLevel(GroupLayer* group, int depth)
                       2 * margin + 20;
     int widest = 0;
     Walk(group, fDoc, [&](ZavoLayer* layer, int level) {
-        widest = std::max(widest, BoldWidth(layer->Name()) + (depth + level) * indent + fixed);
+        widest = std::max(widest, BoldWidth(ShownName(layer).Buffer()) + (depth + level) * indent + fixed);
     }, 0);
     return std::max(widest, fixed);
 }

@@ -61,8 +61,8 @@ int Sign(int value)
 int CompareByKey(const PF_String& key, ZavoLayer* a, ZavoLayer* b)
 {
     if (key == "Name")
-        return Sign(std::strcmp(LayerFilterTerms::Lowered(a->Name()).Buffer(),
-                                LayerFilterTerms::Lowered(b->Name()).Buffer()));
+        return Sign(std::strcmp(LayerFilterTerms::Lowered(LayerWnd::ShownName(a).Buffer()).Buffer(),
+                                LayerFilterTerms::Lowered(LayerWnd::ShownName(b).Buffer()).Buffer()));
     if (key == "Kind") {
         PF_String kindA, kindB;
         LayerWnd::GetLayerTypeName(a, kindA);
@@ -102,13 +102,14 @@ bool LayerWnd::MatchesLayerText(ZavoLayer* layer, int kind) const
     if (kind == LayerCommand::kGroupNameContains && !layer->IsGroupType())
         subject = layer->Parent();
     while (subject) {
-        PF_String kindName;
+        PF_String made;  // holds the text where it is made here
         const char* text = nullptr;
         if (kind == LayerCommand::kNameContains || kind == LayerCommand::kGroupNameContains) {
-            text = subject->Name();
+            made = ShownName(subject);
+            text = made.Buffer();
         } else if (kind == LayerCommand::kKindContains) {
-            GetLayerTypeName(subject, kindName);
-            text = kindName.Buffer();
+            GetLayerTypeName(subject, made);
+            text = made.Buffer();
         } else {
             text = kind == LayerCommand::kTagsContain ? subject->UserTags() : subject->UserComments();
         }

@@ -7,6 +7,7 @@
 #include "imagelayer.h"
 #include "layercompsview.h"
 #include "meshlayer.h"
+#include "notelayer.h"
 #include "pf_app.h"
 #include "pf_basewidget.h"
 #include "pf_button.h"
@@ -224,14 +225,20 @@ void LayerWnd::AddBadges(ZavoLayer* layer, const PF_image* icon, PF_Message& bad
         add(fOrderingBadge, 0, 0);
 }
 
+PF_String LayerWnd::ShownName(ZavoLayer* layer)
+{
+    switch (layer->LayerType()) {
+    case LT_NOTE: return static_cast<NoteLayer*>(layer)->NoteText();
+    case LT_IMAGE: return static_cast<ImageLayer*>(layer)->DisplayName();
+    default: return layer->Name();
+    }
+}
+
 void LayerWnd::FillNameCell(ZavoLayer* layer)
 {
     const PF_image* icon = RowIcon(layer);
     fCellValue.SetPtr(PF_StaticPicture::ImageKey.Buffer(), const_cast<PF_image*>(icon));
-    // An image layer without a name of its own shows its Photoshop layer's.
-    const PF_String name = layer->LayerType() == LT_IMAGE ? static_cast<ImageLayer*>(layer)->DisplayName()
-                                                          : PF_String(layer->Name());
-    fCellValue.Set(PF_StaticPicture::LabelKey.Buffer(), name.Buffer());
+    fCellValue.Set(PF_StaticPicture::LabelKey.Buffer(), ShownName(layer).Buffer());
     auto badges = std::make_unique<PF_Message>();
     AddBadges(layer, icon, *badges);
     if (badges->CountKeys() > 0)

@@ -1,6 +1,7 @@
 // The zavo program itself in its command-line modes, started as a user starts
 // it: without a display, with an argument list.
 #include "clitestsupport.h"
+#include "userlibrarysample.h"
 #include "zavoprogramrun.h"
 #include "m_brush.h"
 #include "pf_baseimage.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -35,6 +37,36 @@ size_t CountOf(const std::string& text, const std::string& part)
 }
 
 constexpr const char* kLegacyDocument = "application/x-vnd.pf_zavodoc\nversion 56\nlayer_type 1\n{\n\tname \"Back\"\n}\n";
+
+// The shipped sample's picture (tree.png) shows whole where its image layer
+// stands in a rendered frame of the sample.
+void ExpectTheSamplesPictureIn(const std::string& framePath)
+{
+    const std::string samples = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/";
+    PF_BaseImage picture;
+    ASSERT_EQ(PF_ImageIo::LoadImage((samples + "tree.png").c_str(), &picture, 0, false), 0);
+    ASSERT_EQ(picture.fWidth, 100);
+    ASSERT_EQ(picture.fHeight, 140);
+    PF_BaseImage frame;
+    ASSERT_EQ(PF_ImageIo::LoadImage(framePath.c_str(), &frame, 0, false), 0);
+    int opaque = 0;
+    int different = 0;
+    for (int y = 0; y < picture.fHeight; ++y)
+        for (int x = 0; x < picture.fWidth; ++x) {
+            const uint8_t* p = picture.PixelAddress(x, y);  // a, r, g, b
+            if (p[0] != 255)
+                continue;
+            ++opaque;
+            const uint8_t* f = frame.PixelAddress(763 + x, 254 + y);
+            for (int c = 1; c < 4; ++c)
+                if (std::abs(int(f[c]) - int(p[c])) > 2) {
+                    ++different;
+                    break;
+                }
+        }
+    EXPECT_GT(opaque, 5000);
+    EXPECT_EQ(different, 0) << "of " << opaque << " opaque picture pixels";
+}
 
 }  // namespace
 
@@ -329,32 +361,39 @@ TEST(ZavoProgram, TheShippedSampleShowsItsPictureWhereItsImageLayerStands)
                           &errors),
                   0)
             << errors;
-    PF_BaseImage picture;
-    ASSERT_EQ(PF_ImageIo::LoadImage((samples + "tree.png").c_str(), &picture, 0, false), 0);
-    ASSERT_EQ(picture.fWidth, 100);
-    ASSERT_EQ(picture.fHeight, 140);
     for (const char* file : {"s_00001.png", "s_00240.png"}) {
         SCOPED_TRACE(file);
-        PF_BaseImage frame;
-        ASSERT_EQ(PF_ImageIo::LoadImage((folder / file).c_str(), &frame, 0, false), 0);
-        int opaque = 0;
-        int different = 0;
-        for (int y = 0; y < picture.fHeight; ++y)
-            for (int x = 0; x < picture.fWidth; ++x) {
-                const uint8_t* p = picture.PixelAddress(x, y);  // a, r, g, b
-                if (p[0] != 255)
-                    continue;
-                ++opaque;
-                const uint8_t* f = frame.PixelAddress(763 + x, 254 + y);
-                for (int c = 1; c < 4; ++c)
-                    if (std::abs(int(f[c]) - int(p[c])) > 2) {
-                        ++different;
-                        break;
-                    }
-            }
-        EXPECT_GT(opaque, 5000);
-        EXPECT_EQ(different, 0) << "of " << opaque << " opaque picture pixels";
+        ExpectTheSamplesPictureIn(folder / file);
     }
+}
+
+// A picture of the user's content library is stored relative to that library;
+// the command line finds it there through the content folder of the user's
+// settings, as the editor does, and not only beside the document, and a
+// conversion stores it relative to that library again.
+TEST(ZavoProgram, FindsAndKeepsAPictureOfTheUsersContentLibrary)
+{
+    ScratchFolder folder;
+    const std::string settings = WriteSampleWithItsPictureInTheUsersLibrary(folder.Path());
+    ASSERT_FALSE(settings.empty());
+    std::string errors;
+    ASSERT_EQ(RunZavo({"-r", folder / "project/sample.zavoproj", "-f", "png", "-start", "1", "-end", "1", "-o",
+                       folder / "s.png"},
+                      &errors, {.environment = {settings}}),
+              0)
+        << errors;
+    EXPECT_EQ(errors.find("missing"), std::string::npos) << errors;
+    ExpectTheSamplesPictureIn(folder / "s_00001.png");
+
+    ASSERT_EQ(RunZavo({"-ff-convert", "json", folder / "project/sample.zavoproj"}, &errors,
+                      {.environment = {settings}}),
+              0)
+        << errors;
+    const std::string converted = ReadBytes(folder / "project/sample.json");
+    const size_t reference = converted.find("\"image_fileref\"");
+    ASSERT_NE(reference, std::string::npos);
+    EXPECT_NE(converted.substr(reference, 120).find("\"relativeTo\": \"User Library\""), std::string::npos)
+        << converted.substr(reference, 120);
 }
 
 // "-f svg" writes one SVG file per frame: the document's header, a group of

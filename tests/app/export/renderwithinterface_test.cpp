@@ -1,6 +1,7 @@
 // "-rui": the program renders in the export progress window and quits.
 #include "media_test_support.h"
 #include "pf_scratchfolder.h"
+#include "userlibrarysample.h"
 #include "zavoprogramrun.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,29 @@ TEST_F(RenderWithInterface, TheNamedLayerCompRendersAndAWholeRenderDeletesTheDoc
     EXPECT_EQ(media_test::RunProgram({"identify", "-format", "%k", At("s-wide_00001.png")}, &ok), "1");
     EXPECT_TRUE(ok);
     EXPECT_FALSE(std::filesystem::exists(document));
+}
+
+// A picture of the user's content library, stored relative to that library,
+// is found there as the editor finds it: the frame matches that of "-r".
+TEST_F(RenderWithInterface, FindsAPictureOfTheUsersContentLibraryAsTheTerminalRenderDoes)
+{
+    const std::string settings = WriteSampleWithItsPictureInTheUsersLibrary(fFolder);
+    ASSERT_FALSE(settings.empty());
+    Start start = OnTheOffscreenPlatform();
+    start.environment.push_back(settings);
+    std::string errors;
+    for (const char* mode : {"-rui", "-r"})
+        ASSERT_EQ(RunZavo({mode, At("project/sample.zavoproj"), "-f", "png", "-start", "1", "-end", "1", "-o",
+                           At(std::string(mode + 1) + ".png")},
+                          &errors, start),
+                  0)
+            << mode << ": " << errors;
+    // ImageMagick's signature is a digest of the pixels alone.
+    bool okWindow = false, okTerminal = false;
+    const std::string window = media_test::RunProgram({"identify", "-format", "%#", At("rui_00001.png")}, &okWindow);
+    const std::string terminal = media_test::RunProgram({"identify", "-format", "%#", At("r_00001.png")}, &okTerminal);
+    ASSERT_TRUE(okWindow && okTerminal);
+    EXPECT_EQ(window, terminal);
 }
 
 TEST_F(RenderWithInterface, ArgumentsThatRenderNothingEndWithTheRenderersStatus)

@@ -13,6 +13,7 @@
 #include "meshlayer.h"
 #include "scriptapitest.h"
 #include "xgraphics.h"
+#include "zavoglobals.h"
 
 #include <gtest/gtest.h>
 
@@ -333,4 +334,35 @@ TEST_F(ZavoViewPickingTest, ThePreviewShapeFillsTheSelection)
         fView->DrawPreviewShape(true, true);
         EXPECT_EQ(changedAtCentre() > 0, selected);
     }
+}
+
+// A curve that takes its shape from a profile curve previews along the path
+// it is drawn with, not along its plain spine.
+TEST_F(ZavoViewPickingTest, ThePreviewShapeFollowsACurvesProfile)
+{
+    MeshLayer* layer = AddVectorLayer();
+    M_Mesh& mesh = *layer->Mesh();
+    AddCurve(mesh, {{-0.5f, 0.0f}, {0.5f, 0.0f}}, false, {0, 1});
+    AddCurve(mesh, {{-0.5f, -0.8f}, {0.0f, -0.5f}, {0.5f, -0.8f}}, false, {});  // a bump 0.3 high
+    mesh.Curve(0)->fProfileRepeat = 1;
+    const rgb_color selection = ZavoGlobals::SelCol;
+    ZavoGlobals::SelCol = rgb_color{255, 0, 0, 255};
+    XGraphics* g = fView->Graphics();
+    const auto paintedNear = [&](PF_Point at) {
+        int changed = 0;
+        for (int y = at.y - 3; y <= at.y + 3; ++y)
+            for (int x = at.x - 3; x <= at.x + 3; ++x)
+                changed += g->PixelColor(x, y, false) != g->PixelColor(5, 5, false) ? 1 : 0;
+        return changed > 0;
+    };
+    for (bool profiled : {false, true}) {
+        SCOPED_TRACE(profiled ? "profiled" : "plain");
+        mesh.Curve(0)->SetProfileCurveID(profiled ? 1 : -1);
+        g->Clear(rgb_color{1, 2, 3, 255});
+        g->BeginDraw();
+        fView->DrawPreviewShape(false, true);
+        EXPECT_EQ(paintedNear(ViewPoint(0, 0.3f)), profiled);
+        EXPECT_EQ(paintedNear(ViewPoint(0, 0)), !profiled);
+    }
+    ZavoGlobals::SelCol = selection;
 }

@@ -65,7 +65,7 @@ bool FFMPEGSoundEncoder::Start()
         return false;
     }
     fFifo = av_audio_fifo_alloc(fEncoder->sample_fmt, fEncoder->ch_layout.nb_channels, fFrameSamples);
-    fFrame = NewFrame(fFrameSamples);
+    fFrame = fFifo ? NewFrame(fFrameSamples) : nullptr;
     if (!fFifo || !fFrame) {
         Fail("Error allocating an audio buffer", "Error allocating an audio buffer\n");
         return false;
@@ -238,10 +238,8 @@ bool FFMPEGSoundEncoder::Feed(int frames)
     if (capacity <= 0)
         return true;
     AVFrame* converted = NewFrame(capacity);
-    if (!converted) {
-        Fail("Error allocating an audio buffer", "Error allocating an audio buffer\n");
+    if (!converted)
         return false;
-    }
     const uint8_t* inputs[] = {input};
     const int got = swr_convert(fResampler, converted->data, capacity, frames > 0 ? inputs : nullptr, frames);
     if (got > 0)
@@ -311,17 +309,21 @@ bool FFMPEGSoundEncoder::Send(AVFrame* frame)
     }
 }
 
-AVFrame* FFMPEGSoundEncoder::NewFrame(int samples) const
+AVFrame* FFMPEGSoundEncoder::NewFrame(int samples)
 {
     AVFrame* frame = av_frame_alloc();
-    if (!frame)
+    if (!frame) {
+        Fail("Error allocating an audio frame", "Error allocating an audio frame\n");
         return nullptr;
+    }
     frame->format = fEncoder->sample_fmt;
     av_channel_layout_copy(&frame->ch_layout, &fEncoder->ch_layout);
     frame->sample_rate = fEncoder->sample_rate;
     frame->nb_samples = samples;
-    if (samples > 0 && av_frame_get_buffer(frame, 0) < 0)
+    if (samples > 0 && av_frame_get_buffer(frame, 0) < 0) {
         av_frame_free(&frame);
+        Fail("Error allocating an audio buffer", "Error allocating an audio buffer\n");
+    }
     return frame;
 }
 

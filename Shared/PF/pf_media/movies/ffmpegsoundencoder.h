@@ -74,7 +74,8 @@ private:
     bool Feed(int frames);
     bool EncodeFrames(bool final);
     bool Send(AVFrame* frame);
-    AVFrame* NewFrame(int samples) const;
+    // A frame of the encoder's format; null, with the failure kept, when none can be made.
+    AVFrame* NewFrame(int samples);
     void Fail(const char* reason, const char* printed, std::string detail = "");
     bool Settled(int64_t time, AVRational timeBase) const;
     std::vector<AVPacket*> TakeBefore(int64_t time, AVRational timeBase);

@@ -3,6 +3,7 @@
 #include "layerpaneltest.h"
 
 #include "layerpopup.h"
+#include "notelayer.h"
 #include "patchlayer.h"
 #include "pf_picturebadge.h"
 #include "pf_staticpicture.h"
@@ -231,6 +232,29 @@ TEST_F(LayerTableTest, APatchWhoseTargetIsDeletedShowsItIsUnlinked)
         fPanel->HandleMessage(&remove);
         EXPECT_EQ(ShownNames(), (std::vector<std::string>{"(Unlinked Patch)", "back"}));
     }
+}
+
+// A note is listed, and found by the name filter, by its text, which the
+// user edits on the note tab; the name it was made with stays in the file only.
+TEST_F(LayerTableTest, ANoteIsListedByItsText)
+{
+    AddVectorLayer("back");
+    auto* note = static_cast<NoteLayer*>(NoteLayer::newNoteLayer());
+    note->SetName("Layer 2");
+    fDoc->AddLayer(note);
+    MakePanel();
+    PF_TableColumn* name = fPanel->Table()->ColumnWithID("Name");
+    const auto shown = [&] {
+        auto* value = static_cast<PF_Message*>(fPanel->ObjectValueForColumnItem(fPanel->Table(), name, note));
+        return std::string(value->GetString(PF_StaticPicture::LabelKey.Buffer()).Buffer());
+    };
+    EXPECT_EQ(shown(), "Empty note.");
+    note->SetNoteText("Call the voice actor");
+    EXPECT_EQ(shown(), "Call the voice actor");
+    EXPECT_STREQ(note->Name(), "Layer 2");
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kNameContains).get());
+    fPanel->SetSearchContextValue("voice", false);
+    EXPECT_EQ(ShownNames(), std::vector<std::string>{"Layer 2"});
 }
 
 // Visibility shows in the timeline too (the sequencer lists visible layers

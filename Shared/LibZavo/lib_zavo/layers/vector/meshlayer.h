@@ -21,6 +21,7 @@
 class M_Curve;
 class M_Mesh3D;
 class M_ShapeStyle;
+class PF_CurvePath;
 class PF_Graphics;
 class M_Skeleton;
 class M_Style;
@@ -113,6 +114,9 @@ public:
 
     // Accessors.
     M_Mesh* Mesh() { return &fMesh; }
+    // The open profile curve that `curve` (of this mesh) takes its shape
+    // from, in this mesh or in another vector layer of `doc`; null when none.
+    PF_CurvePath* ProfileCurveOf(const M_Curve* curve, ZavoDoc* doc) const;
     // The texture paths; `access` (may be null) receives the sandbox access, not owned.
     const char* FillTexture(PF_SecureAccess** access = nullptr) const;
     const char* LineTexture(PF_SecureAccess** access = nullptr) const;

@@ -316,6 +316,11 @@ void ResolveStyle(MeshLayer::RenderPass& rp)
 
 }  // namespace meshlayer_render
 
+PF_CurvePath* MeshLayer::ProfileCurveOf(const M_Curve* curve, ZavoDoc* doc) const
+{
+    return curve ? meshlayer_render::LookUpProfile(*this, curve, doc) : nullptr;
+}
+
 void MeshLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                          ZavoRenderOptions* options)
 {
