@@ -21,6 +21,7 @@ class ExpandToolbarDlog;
 class TimeLineToolbarDlog;
 class TimeLineToolbarView;
 class InterpSetting;
+class MainLayer;
 class PF_Button;
 class PF_Menu;
 class PF_Message;
@@ -325,6 +326,8 @@ private:
     // Grows the per-frame array to `length` entries, new ones 0.
     void GrowWaveform(int length);
     void SendToWindow(int what);
+    // The main window's layer, whether the panel is docked in it or floats.
+    MainLayer* MainWindowLayer() const;
     void RefreshPanel();
     RowKey KeyOfRow(int row) const;
     int FindRow(const RowKey& key, int hint) const;

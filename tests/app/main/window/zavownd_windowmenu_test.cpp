@@ -1,6 +1,7 @@
 // The Window menu: every panel shown, closed, docked and floated, the
 // secondary windows hidden and brought back, the library panel's window and
 // the small windows, with recording stand-ins for the panels other parts build.
+#include "audiolayer.h"
 #include "librarypanelstate.h"
 #include "pf_dialog.h"
 #include "pf_menubar.h"
@@ -9,6 +10,7 @@
 #include "prefsdlog.h"
 #include "timelinewnd.h"
 #include "zavocommands.h"
+#include "zavodoc.h"
 #include "zavowndpanelstandins.h"
 
 #include <QCoreApplication>
@@ -270,6 +272,34 @@ TEST_F(ZavoWndWindowMenuTest, MovingTheTimelineClosesItsOpenMenu)
         Send(MainCommand::kWindowDockingTimeline);
         EXPECT_EQ(StateOf(Window()->fTimelineWnd), floating ? "docked" : "floating");
         EXPECT_FALSE(timeline->fKeyMenu->IsShown());
+    }
+}
+
+// The timeline's Restart Audio (like its Track Layer To Video and Audio Level)
+// is the main layer's: it keys the sound's restart whether the timeline is
+// docked in the main window or floats in its own.
+TEST_F(ZavoWndWindowMenuTest, TheTimelinesRestartAudioWorksDockedOrFloating)
+{
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sound = static_cast<AudioLayer*>(ZavoLayer::CreateLayer(LT_AUDIO));
+    sound->SetDoc(doc);
+    doc->AddLayer(sound);
+    doc->SetSelLayer(sound, false, true);
+    Send(MainCommand::kWindowTimeline);
+    auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);
+    ASSERT_NE(timeline, nullptr);
+    const struct {
+        const char* state;
+        int frame;
+    } kCases[] = {{"docked", 6}, {"floating", 9}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.state);
+        ASSERT_EQ(StateOf(timeline), c.state);
+        doc->SetCurFrame(c.frame, true, kMuteHonoured);
+        timeline->HandleCommand(MainCommand::kAnimationRestartAudioTrack);
+        EXPECT_TRUE(sound->fJumpToFrame.HasKey(c.frame));
+        Send(MainCommand::kWindowDockingTimeline);
     }
 }
 
