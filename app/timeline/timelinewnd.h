@@ -71,6 +71,7 @@ public:
     bool IsOptionsToolbarShown() const override { return !fCondensedToolbar; }
     void RevealFrame(int frame) override;
     bool IsDocked() const override { return DockedLayer() != nullptr; }
+    bool IsPressed() const override { return fMouseDown; }
     int Height() const override { return PF_View::Height(); }
     using PF_View::Refresh;
 

@@ -11,6 +11,7 @@
 #include "timelinewnd.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavoview.h"
 #include "zavowndpanelstandins.h"
 
 #include <QCoreApplication>
@@ -301,6 +302,26 @@ TEST_F(ZavoWndWindowMenuTest, TheTimelinesRestartAudioWorksDockedOrFloating)
         EXPECT_TRUE(sound->fJumpToFrame.HasKey(c.frame));
         Send(MainCommand::kWindowDockingTimeline);
     }
+}
+
+// While the pointer is pressed in the timeline (a scrub, a key drag) the
+// canvas draws as while the user works in it, and idle again afterwards.
+TEST_F(ZavoWndWindowMenuTest, TheCanvasDrawsAsInteractiveWhileTheTimelineIsPressed)
+{
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kWindowTimeline);
+    auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);
+    ASSERT_NE(timeline, nullptr);
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    const PF_Point ruler(timeline->LabelWidth() + 1 + timeline->fFrameWidth * 6,
+                         timeline->fToolbarHeight + timeline->fRulerHeight / 2);
+    timeline->OnMouseDown(ruler, 1, 0, nullptr);
+    view->DrawViewContents();
+    EXPECT_EQ(view->fInteraction, 1);
+    timeline->OnMouseUp(ruler, 1, 0, nullptr);
+    view->DrawViewContents();
+    EXPECT_EQ(view->fInteraction, 0);
 }
 
 // --- Toggle Secondary Windows ---
