@@ -2,6 +2,7 @@
 #include "timelinewnd.h"
 
 #include "expandtoolbardlog.h"
+#include "mainlayer.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
@@ -27,6 +28,7 @@
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavomessageids.h"
+#include "zavownd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -409,6 +411,14 @@ void TimelineWnd::SendToWindow(int what)
 {
     PF_Message message(what);
     PF_View::HandleMessage(&message);
+}
+
+MainLayer* TimelineWnd::MainWindowLayer() const
+{
+    if (auto* docked = dynamic_cast<MainLayer*>(DockedLayer()))
+        return docked;
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    return window ? window->fMainLayer : nullptr;
 }
 
 void TimelineWnd::InitBackground()

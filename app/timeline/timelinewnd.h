@@ -21,6 +21,7 @@ class ExpandToolbarDlog;
 class TimeLineToolbarDlog;
 class TimeLineToolbarView;
 class InterpSetting;
+class MainLayer;
 class PF_Button;
 class PF_Menu;
 class PF_Message;
@@ -70,6 +71,7 @@ public:
     bool IsOptionsToolbarShown() const override { return !fCondensedToolbar; }
     void RevealFrame(int frame) override;
     bool IsDocked() const override { return DockedLayer() != nullptr; }
+    bool IsPressed() const override { return fMouseDown; }
     int Height() const override { return PF_View::Height(); }
     using PF_View::Refresh;
 
@@ -325,6 +327,8 @@ private:
     // Grows the per-frame array to `length` entries, new ones 0.
     void GrowWaveform(int length);
     void SendToWindow(int what);
+    // The main window's layer, whether the panel is docked in it or floats.
+    MainLayer* MainWindowLayer() const;
     void RefreshPanel();
     RowKey KeyOfRow(int row) const;
     int FindRow(const RowKey& key, int hint) const;

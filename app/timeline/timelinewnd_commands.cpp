@@ -70,7 +70,7 @@ void TimelineWnd::HandleMessage(PF_Message* message)
     case AppMessage::kRefreshKeys:
         if (what != AppMessage::kRefreshKeys && message->HasKey("kBoneGroupChangedNotification") &&
             message->GetBool("kBoneGroupChangedNotification")) {
-            auto* mainLayer = dynamic_cast<MainLayer*>(DockedLayer());
+            auto* mainLayer = MainWindowLayer();
             if (fMouseDown || (mainLayer && mainLayer->fPlaying)) {
                 fRefreshPending = true;
                 return;
@@ -111,7 +111,11 @@ void TimelineWnd::HandleMessage(PF_Message* message)
     case MainCommand::kAnimationTrackLayerToVideo:
     case MainCommand::kAnimationRestartAudioTrack:
     case MainCommand::kAnimationAudioLevel:
-        SendToWindow(what);
+        // The main layer carries these out, also for a floating panel.
+        if (MainLayer* layer = MainWindowLayer()) {
+            PF_Message command(what);
+            layer->HandleMessage(&command);
+        }
         return;
     case MainCommand::kViewShowTimelineOptionsToolbar:
         CondenseToolbar(!fCondensedToolbar);

@@ -87,7 +87,7 @@ bool GraphValue(AnimChannel* channel, int frame, bool curveIsX, bool curveIsZ, f
 
 void TimelineWnd::UpdateHoverFrames(PF_Point where)
 {
-    auto* mainLayer = dynamic_cast<MainLayer*>(DockedLayer());
+    auto* mainLayer = MainWindowLayer();
     const PF_Rect k = KeyframeRect();
     if (mainLayer && mainLayer->fPlaying) {
         fHoverFrame = fDragHoverFrame = -1000;
@@ -202,7 +202,7 @@ void TimelineWnd::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message
             return;
         }
     }
-    auto* mainLayer = dynamic_cast<MainLayer*>(DockedLayer());
+    auto* mainLayer = MainWindowLayer();
     if (!worked && !(mainLayer && mainLayer->fPlaying) && (hover != fHoverFrame || dragHover != fDragHoverFrame)) {
         DrawMe(false);
         RefreshPanel();

@@ -185,7 +185,7 @@ void TimelineWnd::OnMouseExitedWnd()
     if (fHoverFrame <= -11 && fDragHoverFrame < -10)
         return;
     fHoverFrame = fDragHoverFrame = -1000;
-    auto* mainLayer = dynamic_cast<MainLayer*>(DockedLayer());
+    auto* mainLayer = MainWindowLayer();
     if (mainLayer && mainLayer->fPlaying)
         return;
     DrawMe(false);

@@ -268,7 +268,7 @@ void TimelineWnd::PressRuler(PF_Point where, int button, unsigned int modifiers)
         }
         return;
     }
-    if (auto* mainLayer = dynamic_cast<MainLayer*>(DockedLayer()))
+    if (auto* mainLayer = MainWindowLayer())
         mainLayer->UpdateSoundMixer();
     fScrubbing = true;
 }

@@ -79,7 +79,7 @@ void ZavoWnd::BeginWatchingDocumentPaths(ZavoDoc* doc)
     if (!doc)
         return;
     PF_StringList media;
-    doc->Root()->GetAllMediaUsed(&media);
+    doc->GetAllMediaUsed(&media);
     for (int i = 0; i < media.Count(); ++i)
         PF_PathModifiedNotifier::sharedNotifier()->AddWatcher(this, 1504, doc, media[i]);
 }

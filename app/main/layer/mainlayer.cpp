@@ -40,6 +40,7 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
+#include "zavopanel.h"
 #include "zavoview.h"
 #include "zavownd.h"
 
@@ -98,6 +99,14 @@ bool CanvasSpaceBarHeld()
     return gCanvasHost && gCanvasHost->fSpaceDown;
 }
 
+// Keys dragged or the frame scrubbed in the timeline: the canvas draws as
+// while the user works in it.
+bool CanvasTimelineHeld()
+{
+    ZavoWnd* window = gCanvasHost ? gCanvasHost->DocumentWindow() : nullptr;
+    return window && window->fTimelineWnd && window->fTimelineWnd->IsPressed();
+}
+
 bool CanvasDebugMode()
 {
     return MainLayer::IsDebugMode();
@@ -139,6 +148,7 @@ MainLayer::MainLayer(PF_Rect rect) : PF_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_
     gCanvasHost = this;
     ZavoView::sSingleViewport = CanvasHasSingleViewport;
     ZavoView::sPlaying = CanvasPlaying;
+    ZavoView::sTimelineHeld = CanvasTimelineHeld;
     ZavoView::sDebugMode = CanvasDebugMode;
     ZavoView::sSpaceBarHeld = CanvasSpaceBarHeld;
     fScriptShell = std::make_unique<MainLayerScriptShell>(*this);

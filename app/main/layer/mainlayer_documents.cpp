@@ -5,6 +5,7 @@
 #include "apptext.h"
 #include "mainlayerbar.h"
 #include "pf_app.h"
+#include "pf_audiomixer.h"
 #include "pf_imagecache.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -55,6 +56,11 @@ void MainLayer::OnFileOpen(ZavoDoc* doc)
 
 void MainLayer::OnFileClose()
 {
+    // The tracks read the closing document's sounds, which go with it.
+    if (fAudioMixer) {
+        fAudioMixer->Stop();
+        SilenceSoundtrackTracks();
+    }
     SendMessage(MainCommand::kPlayStop);
     fStatusBar->SetTextLeft("");
     fStatusBar->SetTextRight("");

@@ -204,9 +204,11 @@ void DocumentTabWnd::MoveTab(int from, int to)
     fTabBar->MoveTab(from, to);
 }
 
+// A new name changes the tab's width: the bar is laid out again to fit it.
 void DocumentTabWnd::SetTabLabel(int tab, const char* label)
 {
     fTabBar->SetTabLabel(tab, label);
+    ShowLayout();
 }
 
 bool DocumentTabWnd::ShowsExcessTabsMenu() const

@@ -64,6 +64,8 @@ public:
     virtual void DeselectAllKeys() {}
     virtual void UpdateSelChannels() {}
     virtual bool IsOptionsToolbarShown() const { return false; }
+    // A pointer press in the panel is going on.
+    virtual bool IsPressed() const { return false; }
     // Scrolls so that `frame` shows.
     virtual void RevealFrame(int) {}
 };

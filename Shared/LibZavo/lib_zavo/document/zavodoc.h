@@ -33,6 +33,7 @@ class PF_Error;
 class PF_IoStream;
 class PF_Matrix;
 class PF_SecureAccess;
+class PF_StringList;
 class PF_UndoJSONAdapter;
 class AnimChannel;
 class ChannelRestorePoint;
@@ -418,6 +419,9 @@ public:
     PF_String GetBillOfMaterialsString();
     // Tells the notification centre that a layer's media file was replaced.
     void MediaPathChanged(const char* originalPath, const char* newPath);
+    // Every file the document uses, each once: the layers' media at any depth,
+    // then the action files its layers took actions from.
+    void GetAllMediaUsed(PF_StringList* list);
     // Gives back the GPU textures of every layer, at any depth, and the brush
     // textures of the document's styles (main thread, the canvas's context current).
     void ReleaseGPUTextures();

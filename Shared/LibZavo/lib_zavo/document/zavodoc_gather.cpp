@@ -282,6 +282,13 @@ void ZavoDoc::MediaPathChanged(const char* originalPath, const char* newPath)
     PF_NotificationCenter::DefaultCenter()->PostNotification(message);
 }
 
+void ZavoDoc::GetAllMediaUsed(PF_StringList* list)
+{
+    fRoot->GetAllMediaUsed(list);
+    for (const ActionExternalRef& reference : fActionRefs)
+        list->AddIfUnique(reference.fActionFile.Buffer());
+}
+
 void ZavoDoc::ReleaseGPUTextures()
 {
     for (int i = 0; i < fRoot->CountLayers(); ++i)

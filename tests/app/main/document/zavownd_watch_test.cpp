@@ -6,8 +6,10 @@
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -86,6 +88,40 @@ TEST_F(ZavoWndWatchTest, APictureReplacedByARenameShowsWithinASecondCurrentOrNot
     ASSERT_TRUE(ReplaceByRename(At("walk.png"), "20x10"));
     EXPECT_TRUE(WithinOneSecond([&] { return ShownWidth(layer, doc) == 20; })) << layer->PixelWidth();
     EXPECT_EQ(CurrentName(), "Untitled.zavo");
+}
+
+// An action file that a layer took an action from is watched with the
+// document's media: saving it again elsewhere brings the action in anew.
+TEST_F(ZavoWndWatchTest, AnActionFileSavedAgainReachesItsLayerWithinASecond)
+{
+    const std::string action = At("wave.zavoaction");
+    const char* kAction = R"({"version":1,"action":"wave","type":1})";
+    {
+        std::ofstream(action) << kAction;
+    }
+    Send(MainCommand::kFileNew);
+    ZavoDoc* made = Window()->CurrentDocument();
+    made->AddActionReference(action.c_str(), "wave", made->Layer(0)->fUUID.Buffer(), 0.0);
+    const std::string path = At("uses action.zavo");
+    ASSERT_TRUE(SaveCurrentDocument(path));
+    made->fDirty = false;
+    Send(MainCommand::kFileClose);
+    Window()->OnFileOpen(path.c_str(), false);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->fActionRefs.size(), 1u);
+    ZavoLayer* layer = doc->Layer(0);
+    const auto hasWave = [layer] {
+        return std::find(layer->fActions.begin(), layer->fActions.end(), PF_String("wave")) != layer->fActions.end();
+    };
+    ASSERT_FALSE(hasWave());
+    ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // times are whole seconds
+    {
+        std::ofstream(At("saving.zavoaction")) << kAction;
+    }
+    std::filesystem::rename(At("saving.zavoaction"), action);
+    EXPECT_TRUE(WithinOneSecond(hasWave));
 }
 
 TEST_F(ZavoWndWatchTest, ANoticeForADocumentThatIsNoLongerOpenChangesNothing)

@@ -141,6 +141,19 @@ TEST_F(MainLayerSoundtrackTest, LevelsReportOnlyStartsThatMoved)
     EXPECT_FALSE(Layer()->UpdateAudioLevels(10));
 }
 
+// The mixer's tracks read the sounds of the document's layers: closing the
+// document leaves no track behind that still points at them.
+TEST_F(MainLayerSoundtrackTest, ClosingTheDocumentLeavesNoTrackOfItsSounds)
+{
+    AddSound();
+    Layer()->UpdateSoundMixer();
+    ASSERT_EQ(Tracks(), 1);
+    fDoc->fDirty = false;
+    Send(MainCommand::kFileClose);
+    ASSERT_EQ(Window()->CurrentDocument(), nullptr);
+    EXPECT_EQ(Tracks(), 0);
+}
+
 // With "Sync with timeline playback" on, a take being recorded sets the pace:
 // the soundtrack does not take the mixer from the take, and each tick shows
 // the frame the take has reached from the frame the recording began at.

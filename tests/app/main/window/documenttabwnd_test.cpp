@@ -145,6 +145,18 @@ TEST_F(DocumentTabWndTest, RemovingATabKeepsTheOthersInOrderWithTheirKeysAndMark
     }
 }
 
+// A document saved under a longer name keeps its whole tab: the bar grows
+// with the label instead of cutting off the tabs after it.
+TEST_F(DocumentTabWndTest, ARenamedTabWidensTheBar)
+{
+    DocumentTabWnd& panel = Panel(3);
+    const int before = panel.TabBar()->Width();
+    panel.SetTabLabel(panel.TabShowing(1), "A much longer name for the walk cycle.zavo");
+    EXPECT_EQ(panel.TabBar()->TabLabel(1), PF_String("A much longer name for the walk cycle.zavo"));
+    EXPECT_GT(panel.TabBar()->Width(), before);
+    EXPECT_EQ(panel.TabBar()->Width(), panel.TabBar()->PreferredSize().x);
+}
+
 TEST_F(DocumentTabWndTest, TabsAndMenuCommandsPostNoticesForTheirDocuments)
 {
     DocumentTabWnd& panel = Panel(3);

@@ -1,6 +1,7 @@
 // The Window menu: every panel shown, closed, docked and floated, the
 // secondary windows hidden and brought back, the library panel's window and
 // the small windows, with recording stand-ins for the panels other parts build.
+#include "audiolayer.h"
 #include "librarypanelstate.h"
 #include "pf_dialog.h"
 #include "pf_menubar.h"
@@ -12,6 +13,7 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
+#include "zavoview.h"
 #include "zavowndpanelstandins.h"
 
 #include <QCoreApplication>
@@ -274,6 +276,54 @@ TEST_F(ZavoWndWindowMenuTest, MovingTheTimelineClosesItsOpenMenu)
         EXPECT_EQ(StateOf(Window()->fTimelineWnd), floating ? "docked" : "floating");
         EXPECT_FALSE(timeline->fKeyMenu->IsShown());
     }
+}
+
+// The timeline's Restart Audio (like its Track Layer To Video and Audio Level)
+// is the main layer's: it keys the sound's restart whether the timeline is
+// docked in the main window or floats in its own.
+TEST_F(ZavoWndWindowMenuTest, TheTimelinesRestartAudioWorksDockedOrFloating)
+{
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* sound = static_cast<AudioLayer*>(ZavoLayer::CreateLayer(LT_AUDIO));
+    sound->SetDoc(doc);
+    doc->AddLayer(sound);
+    doc->SetSelLayer(sound, false, true);
+    Send(MainCommand::kWindowTimeline);
+    auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);
+    ASSERT_NE(timeline, nullptr);
+    const struct {
+        const char* state;
+        int frame;
+    } kCases[] = {{"docked", 6}, {"floating", 9}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.state);
+        ASSERT_EQ(StateOf(timeline), c.state);
+        doc->SetCurFrame(c.frame, true, kMuteHonoured);
+        timeline->HandleCommand(MainCommand::kAnimationRestartAudioTrack);
+        EXPECT_TRUE(sound->fJumpToFrame.HasKey(c.frame));
+        Send(MainCommand::kWindowDockingTimeline);
+    }
+}
+
+// While the pointer is pressed in the timeline (a scrub, a key drag) the
+// canvas draws as while the user works in it, and idle again afterwards.
+TEST_F(ZavoWndWindowMenuTest, TheCanvasDrawsAsInteractiveWhileTheTimelineIsPressed)
+{
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kWindowTimeline);
+    auto* timeline = dynamic_cast<TimelineWnd*>(Window()->fTimelineWnd);
+    ASSERT_NE(timeline, nullptr);
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    const PF_Point ruler(timeline->LabelWidth() + 1 + timeline->fFrameWidth * 6,
+                         timeline->fToolbarHeight + timeline->fRulerHeight / 2);
+    timeline->OnMouseDown(ruler, 1, 0, nullptr);
+    view->DrawViewContents();
+    EXPECT_EQ(view->fInteraction, 1);
+    timeline->OnMouseUp(ruler, 1, 0, nullptr);
+    view->DrawViewContents();
+    EXPECT_EQ(view->fInteraction, 0);
 }
 
 // --- Toggle Secondary Windows ---
