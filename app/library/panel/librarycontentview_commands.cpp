@@ -541,7 +541,8 @@ void LibraryContentView::PressSearch()
     fSearchStatusText->SetValue(AppText("/Windows/Library/SearchingForMatches=Searching for matches..."), true, false);
     fTable->SetDrawingSuspended(true);
     fTable->ReloadData();
-    ResetScrollBars(fTable);
+    if (!more)
+        ResetScrollBars(fTable);
     fTable->SetDrawingSuspended(false);
     fTable->Redraw();
     UpdateLocationMenu();
