@@ -103,6 +103,8 @@ public:
     PF_String DocNameWithLayerComp(const char* name, int row) const;
     void BuildRenderOptionsConfigsMenus();
     void LoadRenderOptionsConfigPrefs();
+    // Byte order of the configurations' file base names, as the menu lists them.
+    static int CompareOptionConfigsByName(const RenderOptionsConfig& a, const RenderOptionsConfig& b);
     // The text cut in the middle, two characters at a time, until it is
     // narrower than `room` pixels in the regular interface font.
     PF_String FitText(const PF_String& text, int room) const;

@@ -238,7 +238,6 @@ void BatchExportWnd::ShowFormat(const ZavoExportFormat& shown, bool* presetFound
     fFormatPopup->RedrawWidget();
     ClearMarks(fPresetMenu);
     const int id = format.fName.IsEmpty() ? -1 : fPresetMenu->IDOfFormatNamed(format.fName.Buffer());
-    *presetFound = id >= 0;
     if (id >= 0) {
         fPresetMenu->SetChecked(id, true);
     } else {
@@ -249,6 +248,9 @@ void BatchExportWnd::ShowFormat(const ZavoExportFormat& shown, bool* presetFound
             }
         }
     }
+    // A name no preset carries still marks the first preset, which counts.
+    const PF_MenuItem* marked = MarkedItem(fPresetMenu);
+    *presetFound = marked && fPresetMenu->FormatWithID(marked->fCommand);
     fPresetPopup->RedrawWidget();
 }
 
@@ -324,7 +326,8 @@ void BatchExportWnd::SetSelectedFolderLabel()
     } else {
         const PF_Font* font = PF_App::gRegularFont;
         const int used = font ? font->StringWidth(format, PixelScale() > 1) : 0;
-        shown = FitText(PF_String(fOutputFolder.Buffer()), 392 - used);
+        // The folder may fill the room exactly, one pixel more than the path.
+        shown = FitText(PF_String(fOutputFolder.Buffer()), 392 - used + 1);
     }
     // The format is a translation's text: only its one %s is filled.
     const PF_String text = Replaced(PF_String(format), "%s", shown.Buffer());
@@ -392,6 +395,11 @@ void BatchExportWnd::BuildRenderOptionsConfigsMenus()
     menu->ItemAt(0)->fChecked = true;
 }
 
+int BatchExportWnd::CompareOptionConfigsByName(const RenderOptionsConfig& a, const RenderOptionsConfig& b)
+{
+    return strcmp(a.Name().Buffer(), b.Name().Buffer());
+}
+
 void BatchExportWnd::LoadRenderOptionsConfigPrefs()
 {
     fConfigs.clear();
@@ -403,9 +411,8 @@ void BatchExportWnd::LoadRenderOptionsConfigPrefs()
     RenderOptionsConfig::ReadConfigsInDirectory(folder, read);
     for (int i = 0; i < read.Count(); ++i)
         fConfigs.emplace_back(static_cast<RenderOptionsConfig*>(read.ItemAt(i)));
-    std::stable_sort(fConfigs.begin(), fConfigs.end(), [](const auto& a, const auto& b) {
-        return strcmp(a->Name().Buffer(), b->Name().Buffer()) < 0;
-    });
+    std::stable_sort(fConfigs.begin(), fConfigs.end(),
+                     [](const auto& a, const auto& b) { return CompareOptionConfigsByName(*a, *b) < 0; });
     PF_Message settings;
     RenderOptionsPrefs(fPrefsFolder.IsEmpty() ? nullptr : fPrefsFolder.Buffer()).Read(settings);
     const PF_String name = settings.GetString(RenderOptionsPrefs::kDefaultConfigKey);

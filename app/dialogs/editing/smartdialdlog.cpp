@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -49,8 +50,12 @@ float SmartDialDlog::gMax = 90;
 int SmartDialDlog::gDuration = 100;
 bool SmartDialDlog::gSeparateActions = true;
 
-SmartDialDlog::SmartDialDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer, int bone)
-    : PF_Dialog(DialogText("/Dialogs/SmartDial/Title=Create Smart Dial"), owner), fDoc(doc), fLayer(layer), fBone(bone)
+SmartDialDlog::SmartDialDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer, int bone, std::function<void()> onBuilt)
+    : PF_Dialog(DialogText("/Dialogs/SmartDial/Title=Create Smart Dial"), owner),
+      fDoc(doc),
+      fLayer(layer),
+      fBone(bone),
+      fOnBuilt(std::move(onBuilt))
 {
     fWindowName = "SmartDialDlog";
     auto* column = new PF_LayoutView(1, -1, PF_Point(8, 8), kFollow);
@@ -231,4 +236,6 @@ void SmartDialDlog::BuildDial(const PF_String& name)
         fLayer->ActivatePose(action.Buffer(), true);
         fDoc->SetCurrentDocAction(action.Buffer());
     }
+    if (fOnBuilt)
+        fOnBuilt();
 }

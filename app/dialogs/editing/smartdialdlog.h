@@ -1,6 +1,8 @@
 #pragma once
 #include "pf_dialog.h"
 
+#include <functional>
+
 class PF_CheckBox;
 class PF_TextControl;
 class ZavoDoc;
@@ -15,7 +17,8 @@ public:
     static constexpr int kAnglesChanged = 6651;
 
     // None owned; the layer is a bone or switch layer and `bone` one of its bones.
-    SmartDialDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer, int bone);
+    // `onBuilt` runs once OK has built a dial (equal angles build none).
+    SmartDialDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer, int bone, std::function<void()> onBuilt = {});
     ~SmartDialDlog() override;
 
     void HandleMessage(PF_Message* message) override;
@@ -48,6 +51,7 @@ private:
     ZavoDoc* fDoc;      // not owned
     ZavoLayer* fLayer;  // not owned
     int fBone;
+    std::function<void()> fOnBuilt;
     PF_TextControl* fName = nullptr;  // in the dialog's tree
     PF_TextControl* fMinimum = nullptr;
     PF_TextControl* fMaximum = nullptr;

@@ -48,6 +48,7 @@ constexpr const char* kExtension = ".json";
 constexpr const char* kSuggestionKeys = "abcdefghijklmnopqrstuvwxyz1234567890";
 constexpr double kTypeAheadPause = 1.0;
 constexpr rgb_color kRed{255, 0, 0, 255};
+constexpr int kActionNameWidth = 380;
 
 bool IsFolder(const PF_Path& path)
 {
@@ -462,18 +463,20 @@ void KeyBindingEditor::AddAction(PF_KeyBinding* action, bool editable)
 {
     auto* entry = new PF_ListEntry(fList, 0, 0, PF_Point(0, 2));
     entry->AddPadding(8);
-    entry->AddChild(new PF_StaticText(DisplayName(action).Buffer(), TEXT_LEFT, kFollow));
+    // The names take one width, so that the shortcuts stand in one column.
+    entry->AddChild(new PF_DynamicText(DisplayName(action).Buffer(), kActionNameWidth, TEXT_LEFT, kFollow, false,
+                                       PF_App::gRegularLargeFont));
     Row row{action, entry, nullptr, nullptr};
     const PF_String shortcut = ShortcutText(action->fKey, action->fModifiers);
     if (editable) {
-        row.control = new KeyBindingControl(shortcut.Buffer(), kFollow);
+        row.control = new KeyBindingControl(shortcut.Buffer(), kFollow, PF_App::gRegularLargeFont);
         row.count = new PF_DynamicText("", 20, TEXT_LEFT, kFollow);
         row.count->fUsesCustomColor = true;
         row.count->fCustomColor = kRed;
         entry->AddChild(row.control);
         entry->AddChild(row.count);
     } else {
-        entry->AddChild(new PF_StaticText(shortcut.Buffer(), TEXT_LEFT, kFollow));
+        entry->AddChild(new PF_DynamicText(shortcut.Buffer(), KeyBindingControl::kWidth, TEXT_LEFT, kFollow));
     }
     entry->fFilterText = DisplayName(action);
     fList->AddEntry(entry);

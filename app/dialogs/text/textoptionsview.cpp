@@ -1200,12 +1200,25 @@ void TextOptionsView::UndoPreview()
 }
 
 // The snapshot goes back with the layers it held; the selection is put on
-// the layers that are still there.
+// the layers that are still there, the other selected layers first and the
+// current one last, so that it stays current.
 void TextOptionsView::RestoreSelection()
 {
     ZavoLayer* current = fDoc->SelLayer();
-    if (current && current != fPreviewLayer && fDoc->IsLayerValid(current))
-        fDoc->SetSelLayer(current, false, true);
+    std::vector<ZavoLayer*> others;
+    const int count = fDoc->CountSelectedLayers(nullptr);
+    for (int i = 0; count > 1 && i < count; ++i)
+        if (ZavoLayer* layer = fDoc->SelectedLayer(i); layer != current)
+            others.push_back(layer);
+    bool selected = false;
+    for (ZavoLayer* layer : others) {
+        if (fDoc->IsLayerValid(layer)) {
+            fDoc->SetSelLayer(layer, selected, false);
+            selected = true;
+        }
+    }
+    if (current && current != fDoc->SelLayer() && fDoc->IsLayerValid(current))
+        fDoc->SetSelLayer(current, selected, false);
 }
 
 void TextOptionsView::AttachedToWindow()

@@ -96,13 +96,16 @@ std::string EditableContentFolderFinder::FindEditableContentFolder(const std::st
 {
     fDoNotAskAgain = false;
     const std::vector<std::string> found = FindNamedFolders(proposed);
-    std::string text = AppText("/Dialogs/FindEditableContent/RecommendedInstallLocation=Note: The recommended location "
-                               "to install is in the Shared folder of the Users folder on the startup disk.");
+    const std::string note = AppText("/Dialogs/FindEditableContent/RecommendedInstallLocation=Note: The recommended "
+                                     "location to install is in the Shared folder of the Users folder on the startup "
+                                     "disk.");
+    std::string text = note;
     if (!found.empty()) {
         text = AppText("/Dialogs/FindEditableContent/TheseContentFoldersWereFound=These shared content folders were "
                        "identified on your computer.  Select from the list below to go to that location:");
         for (const std::string& folder : found)
             text += "\n" + folder;
+        text += "\n\n" + note;
     }
     PF_SmartAlert alert;
     alert.fTitle = AppText("/Dialogs/FindEditableContent/ContentInstallation=Content Installation");

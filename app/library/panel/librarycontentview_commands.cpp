@@ -520,12 +520,17 @@ void LibraryContentView::PressSearch()
     }
     const bool more = fShowingSearchResults && fModel->SearchHitLimit() && text == fSearchText &&
                       fSearchFilterID == fSearchFilterMenu->FirstCheckedMsg();
-    if (text.empty() && !more)
-        return;
-    fSearchText = text;
-    fSearchFilterID = fSearchFilterMenu->FirstCheckedMsg();
-    if (!more)
+    if (!more) {
+        if (gFocusedTextControl == fSearchField)
+            PF_View::LoseFocus(fSearchField);
+        // An empty field forgets the last search, so that its words typed
+        // again start afresh instead of continuing it.
+        fSearchText = text;
+        if (text.empty())
+            return;
         fSearchResults.clear();
+    }
+    fSearchFilterID = fSearchFilterMenu->FirstCheckedMsg();
     if (!fModel->StartSearch(text, SearchColumn(), more))
         return;
     fShowingSearchResults = true;
@@ -536,6 +541,8 @@ void LibraryContentView::PressSearch()
     fSearchStatusText->SetValue(AppText("/Windows/Library/SearchingForMatches=Searching for matches..."), true, false);
     fTable->SetDrawingSuspended(true);
     fTable->ReloadData();
+    if (!more)
+        ResetScrollBars(fTable);
     fTable->SetDrawingSuspended(false);
     fTable->Redraw();
     UpdateLocationMenu();
@@ -573,6 +580,8 @@ void LibraryContentView::ShowSearchResults()
     }
     fSearchStatusText->SetValue(status.c_str(), true, false);
     ReloadLibraryTable(SelectedPaths());
+    ResetScrollBars(fTable);
+    fTable->Redraw();
     fDockingView->SetReloading(false);
 }
 

@@ -198,19 +198,18 @@ void MainLayer::HideControlledBones(const CommandContext& context)
     RedrawViewports();
 }
 
-// A dial shows its label: every viewport draws labels afterwards.
+// A dial shows its label: every viewport draws labels once one is built.
 int MainLayer::RunSmartDialDialog(int bone)
 {
     ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
     if (!layer || !layer->IsBoneType())
         return PF_Dialog::kCancel;
-    const int answer = (new SmartDialDlog(Window(), fDoc, layer, bone))->DoModal();
-    if (answer != PF_Dialog::kOK)
-        return answer;
-    for (auto& view : fViews)
-        if (view)
-            view->SetQualityFlags(view->QualityFlags() | LDQ_LABELS);
-    return answer;
+    const auto showLabels = [this] {
+        for (auto& view : fViews)
+            if (view)
+                view->SetQualityFlags(view->QualityFlags() | LDQ_LABELS);
+    };
+    return (new SmartDialDlog(Window(), fDoc, layer, bone, showLabels))->DoModal();
 }
 
 // On OK the panels show the actions the dialog made.

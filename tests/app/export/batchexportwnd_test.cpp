@@ -17,6 +17,7 @@
 #include "pf_menubar.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
 #include "pf_smartalertlayer.h"
@@ -301,6 +302,23 @@ TEST_F(BatchExportWndTest, RowsNameTheirLayerCompAndSplittingGivesOneRowPerComp)
     EXPECT_EQ(window->ItemCount(), 4);
     EXPECT_EQ(window->ItemAt(2)->fOptions.exportLayerCompIndex, 2);
     EXPECT_EQ(window->DocList()->SelItem(), 0);
+    Close(window);
+}
+
+// A format no preset is named after still marks the first preset, so the
+// controls follow the selected item rather than the one shown before.
+TEST_F(BatchExportWndTest, AnItemWhoseFormatNamesNoPresetStillSetsTheControls)
+{
+    BatchExportWnd* window = Open();
+    Drop(window, {"walk.zavo", "run.zavo"});
+    window->ItemAt(0)->fOptions.outputFormat = ZavoExportFormat::FromString("Movie|Animated GIF");
+    window->ItemAt(1)->fOptions.outputFormat = ZavoExportFormat::FromString("Movie|No Such Preset");
+    window->DocList()->SetSelItem(0, false, true);
+    Send(window, BatchExportWnd::kSelectionChanged);
+    ASSERT_TRUE(window->fGIFOptionsButton->IsEnabled());
+    window->DocList()->SetSelItem(1, false, true);
+    Send(window, BatchExportWnd::kSelectionChanged);
+    EXPECT_FALSE(window->fGIFOptionsButton->IsEnabled());
     Close(window);
 }
 

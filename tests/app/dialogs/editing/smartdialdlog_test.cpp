@@ -77,7 +77,7 @@ protected:
     int Run(const char* name, const char* minimum, const char* maximum, const char* duration, bool separate,
             bool alertExpected = false)
     {
-        fDialog = new SmartDialDlog(nullptr, fDoc.get(), fLayer, 1);
+        fDialog = new SmartDialDlog(nullptr, fDoc.get(), fLayer, 1, [this] { ++fDialsBuilt; });
         Answer(PF_ModalAnswer::Callback("dialog", [=, this](PF_ModalRun&) {
             fNameSelectedOnOpen = NameSelected();
             fDialog->NameField()->SetValue(name, false, false);
@@ -134,6 +134,7 @@ protected:
     SmartDialDlog* fDialog = nullptr;
     std::vector<std::string> fShown;
     bool fNameSelectedOnOpen = false;
+    int fDialsBuilt = 0;
     bool fNameSelectedAfterOK = false;
 };
 
@@ -219,9 +220,11 @@ TEST_F(SmartDialDlogTest, OneSignedRangesMakeOneActionAndZeroBuildsNothing)
         EXPECT_EQ(ActionKeys("Knob"), c.keys) << c.minimum;
         EXPECT_TRUE(SmartDialDlog::gSeparateActions);  // kept: the range has one sign
     }
+    EXPECT_EQ(fDialsBuilt, 2) << "the opener is told of each dial, to show the labels";
     NewDocument();
     const float minimum = SmartDialDlog::gMin;
     ASSERT_EQ(Run("Knob", "0", "0", "24", false), PF_Dialog::kOK);
     EXPECT_STREQ(fLayer->Skeleton()->Bone(1)->Name().Buffer(), "Dial");
     EXPECT_EQ(SmartDialDlog::gMin, minimum);
+    EXPECT_EQ(fDialsBuilt, 2) << "nothing built, no labels";
 }

@@ -231,6 +231,19 @@ TEST_F(KeyBindingEditorTest, TheFirstMenuIsOffWhileTheEditorIsOpen)
     gMenuBar = previous;
 }
 
+TEST_F(KeyBindingEditorTest, TheShortcutsStandInOneColumnWhateverTheActionsNames)
+{
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    const KeyBindingControl* open = editor.RowControl(editor.RowOfAction("/Menus/File/Open"));
+    const KeyBindingControl* translate = editor.RowControl(editor.RowOfAction("[TOOL]Translate"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(translate, nullptr);
+    EXPECT_EQ(open->PF_View::Frame().left, translate->PF_View::Frame().left);
+    EXPECT_GT(open->PF_View::Frame().left, 380);
+}
+
 TEST_F(KeyBindingEditorTest, CapturedShortcutsAreClearedRefusedOrCountedAcrossTheTree)
 {
     SetFile("prefs/Bindings", "Mine");

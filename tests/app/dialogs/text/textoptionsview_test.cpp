@@ -721,6 +721,36 @@ TEST_F(LivePreviewTest, InLayerModeTheEditedLayerShowsTheSettingsUntilThePreview
     EXPECT_STREQ(layer->TextParams().Text.Buffer(), "Old");
 }
 
+// Undoing the preview of one of several selected layers keeps them all
+// selected, the edited one current.
+TEST_F(LivePreviewTest, InLayerModeEndingThePreviewKeepsTheOtherSelectedLayers)
+{
+    ScriptInterface script(fDoc, nullptr);
+    ZavoLayer* other = script.CreateNewLayer(1, false);
+    auto* layer = dynamic_cast<TextLayer*>(script.CreateNewLayer(11, false));
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(layer, nullptr);
+    fDoc->SetSelLayer(other, false, false);
+    fDoc->SetSelLayer(layer, true, false);
+    ASSERT_EQ(fDoc->CountSelectedLayers(nullptr), 2);
+    ZavoGlobals::InsertText = layer->TextParams();
+    auto* host = new TextTabHost(fDoc, layer, Window());
+    bool previewing = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        window->BringToFront();
+        ProcessEvents();
+        Notice(PF_MessageId::kWindowActivation, window, true);
+        previewing = host->fView->IsPreviewing();
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    host->DoModal();
+    EXPECT_TRUE(previewing);
+    EXPECT_EQ(fDoc->CountSelectedLayers(nullptr), 2);
+    EXPECT_EQ(fDoc->SelLayer(), layer);
+    EXPECT_TRUE(other->fSecondarySelection);
+}
+
 TEST_F(LivePreviewTest, TheLayerSettingsTextPageIsTheTextOptionsOfTheLayer)
 {
     ScriptInterface script(fDoc, nullptr);

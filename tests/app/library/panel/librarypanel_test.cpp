@@ -959,6 +959,24 @@ TEST_F(LibraryPanelTest, ReturnInTheSearchFieldSearchesForTheTypedWords)
     }
 }
 
+TEST_F(LibraryPanelTest, TheSearchButtonTakesTheKeyboardFromTheField)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    PF_TextControl* field = View().SearchField();
+    field->TakeFocus();
+    ASSERT_TRUE(field->HasFocus());
+    gFocusedTextControl = field;  // as the window's own editor marks the field it edits
+    field->SetValue("walk", false, false);
+    PF_Message press(LibraryContentView::kSearch);
+    View().HandleMessage(&press);
+    EXPECT_FALSE(field->HasFocus());
+    EXPECT_NE(gFocusedTextControl, field);
+    WaitForSearchResults();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+}
+
 // A custom location lives as a link in the user's content folder. Without
 // one, choosing Add Custom Location says so at once instead of asking for a
 // folder and a name and then adding nothing; with one, the folder and the
