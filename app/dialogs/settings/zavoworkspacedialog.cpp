@@ -8,6 +8,7 @@
 #include "pf_documentformat.h"
 #include "pf_dynamictext.h"
 #include "pf_filelister.h"
+#include "pf_font.h"
 #include "previewinfo.h"
 #include "previewlist.h"
 #include "pf_layoutview.h"
@@ -117,6 +118,8 @@ void ZavoWorkspaceDialog::BuildListView()
                                     300, TEXT_LEFT, kFollow, true);
     info->fUsesCustomColor = true;
     info->fCustomColor = PF_ColorOps::DisabledText;
+    if (PF_App::gRegularFont)
+        info->SetShapeForced(300, 3 * PF_App::gRegularFont->LineToLineHeight());  // wrapped over three lines
     fListView->AddChild(info);
     fListView->PushH(ALIGN_LEFT, 8);
     fListView->AddChild(new PF_StaticText(AppText("/Dialogs/Workspace/Workspace=Workspace:"), TEXT_LEFT, kFollow));
