@@ -136,7 +136,6 @@ void ZavoWorkspaceDialog::BuildListView()
     fListView->Pop();
     fProjectBox = new PF_CheckBox(AppText("/Dialogs/Workspace/CreateProject=Create new project in workspace"),
                                   kProjectSwitch, kFollow);
-    fProjectBox->SetValue(fChoice ? fChoice->createProject : true, false, false);
     fListView->AddChild(fProjectBox);
     fListView->AddChild(new PF_Space(400, 20));
     AddStandardOKAndCancelButtons(fListView);

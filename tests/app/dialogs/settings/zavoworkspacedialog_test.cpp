@@ -94,21 +94,21 @@ TEST_F(ZavoWorkspaceDialogTest, OnlyVisibleSubFoldersAreTemplates)
     EXPECT_EQ(dialog.Selection(), shortIndex);
     EXPECT_TRUE(dialog.WorkspacePopup()->Menu()->ItemAt(shortIndex)->fChecked);
     EXPECT_FALSE(dialog.WorkspacePopup()->Menu()->ItemAt(1 - shortIndex)->fChecked);
-    EXPECT_TRUE(dialog.ProjectBox()->Value()) << "a project is made unless the user says otherwise";
+    EXPECT_FALSE(dialog.ProjectBox()->Value()) << "the box starts unchecked";
+    EXPECT_EQ(PreviewRows(dialog), (std::vector<std::string>{"Audio", "Scenes", "readme.txt"}));
+
     const std::string project = std::string("Short") + PF_DocumentFormat::FileExtensionForType(1, true).Buffer();
+    dialog.ProjectBox()->SetValue(true, false, false);
+    Send(dialog, ZavoWorkspaceDialog::kProjectSwitch);
     EXPECT_EQ(PreviewRows(dialog), (std::vector<std::string>{"Audio", "Scenes", project, "readme.txt"}));
     for (int i = 0; i < dialog.Preview()->CountItems(); ++i) {
         const std::string row = dialog.Preview()->GetItem(i);
         auto* info = static_cast<PreviewInfo*>(dialog.Preview()->ItemAtRow(i));
         EXPECT_EQ(info->fIsFile, row == "readme.txt" || row == project) << row << ": files show the document icon";
     }
-
     dialog.ProjectBox()->SetValue(false, false, false);
     Send(dialog, ZavoWorkspaceDialog::kProjectSwitch);
-    EXPECT_EQ(PreviewRows(dialog), (std::vector<std::string>{"Audio", "Scenes", "readme.txt"}));
-    dialog.ProjectBox()->SetValue(true, false, false);
-    Send(dialog, ZavoWorkspaceDialog::kProjectSwitch);
-    EXPECT_EQ(dialog.Preview()->CountItems(), 4);
+    EXPECT_EQ(dialog.Preview()->CountItems(), 3);
 }
 
 TEST_F(ZavoWorkspaceDialogTest, OKFillsTheChoiceAndCancelLeavesItAlone)
@@ -147,8 +147,7 @@ TEST_F(ZavoWorkspaceDialogTest, ANewTemplateFolderAppearsWhileTheDialogIsOpen)
     }
     ASSERT_TRUE(dialog.ShowsTemplates());
     EXPECT_EQ(dialog.Templates()[0].Name(), "Fresh");
-    const std::string project = std::string("Fresh") + PF_DocumentFormat::FileExtensionForType(1, true).Buffer();
-    EXPECT_EQ(PreviewRows(dialog), (std::vector<std::string>{project, "Scenes"}));
+    EXPECT_EQ(PreviewRows(dialog), (std::vector<std::string>{"Scenes"}));
 }
 
 TEST_F(ZavoWorkspaceDialogTest, TheTemplateMenuFollowsEveryReloadAndKeepsTheChoice)
@@ -156,6 +155,7 @@ TEST_F(ZavoWorkspaceDialogTest, TheTemplateMenuFollowsEveryReloadAndKeepsTheChoi
     MakeTemplate("B", {"Scenes/"});
     ZavoWorkspaceDialog dialog(nullptr, nullptr);
     ASSERT_EQ(dialog.WorkspacePopup()->Menu()->CountItems(), 1);
+    dialog.ProjectBox()->SetValue(true, false, false);
     MakeTemplate("A", {"Audio/"});
     MakeTemplate("C", {});
     Send(dialog, ZavoWorkspaceDialog::kTemplatesChanged);
