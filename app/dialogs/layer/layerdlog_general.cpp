@@ -213,6 +213,7 @@ PF_LayoutView* LayerDlog::GeneralTab()
     auto* tags = new PF_ComboBox(tagsConfig, noItems, 0, kFollow, AppText(kNoTags));
     tags->SetAppending(true);
     tags->SetSeparator(",");
+    tags->SetAllowsDuplicates(false);
     tags->PopupButton()->Menu()->SetGoProc(&LayerDlog::_TagsMenuGoProc);
     page->AddChildWithOptions(tags, ALIGN_FILL, 0);
     c.tags = tags->TextField();

@@ -4,5 +4,5 @@
 // What the user chose for a new workspace in the workspace dialog; filled on OK.
 struct WorkspaceChoice {
     PF_Path templatePath;  // the chosen template folder
-    bool createProject = false;  // "Create new project in workspace"
+    bool createProject = true;  // "Create new project in workspace"
 };

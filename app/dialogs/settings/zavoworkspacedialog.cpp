@@ -4,9 +4,11 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_colorops.h"
 #include "pf_documentformat.h"
 #include "pf_dynamictext.h"
 #include "pf_filelister.h"
+#include "pf_font.h"
 #include "previewinfo.h"
 #include "previewlist.h"
 #include "pf_layoutview.h"
@@ -20,6 +22,8 @@
 #include "zavocommands.h"
 
 #include <sys/stat.h>
+
+#include <cstring>
 
 namespace {
 
@@ -112,6 +116,10 @@ void ZavoWorkspaceDialog::BuildListView()
     auto* info = new PF_DynamicText(AppText("/Dialogs/Workspace/WorkspaceInfo=Workspaces provide a starting point for "
                                             "new projects and may contain any folders and files that are useful."),
                                     300, TEXT_LEFT, kFollow, true);
+    info->fUsesCustomColor = true;
+    info->fCustomColor = PF_ColorOps::DisabledText;
+    if (PF_App::gRegularFont)
+        info->SetShapeForced(300, 3 * PF_App::gRegularFont->LineToLineHeight());  // wrapped over three lines
     fListView->AddChild(info);
     fListView->PushH(ALIGN_LEFT, 8);
     fListView->AddChild(new PF_StaticText(AppText("/Dialogs/Workspace/Workspace=Workspace:"), TEXT_LEFT, kFollow));
@@ -151,29 +159,41 @@ void ZavoWorkspaceDialog::updateView()
             fDefaultButton = fCloseButton;
             fCancelButton = fCloseButton;
         }
-    } else if (fCurrentView != fListView) {
-        ShowView(fListView);
-        fDefaultButton = fListOK;
-        fCancelButton = fListCancel;
-        RebuildWorkspaceMenu();
-        fSelection = 0;
-        fWorkspacePopup->Menu()->UncheckAll();
-        fWorkspacePopup->Menu()->SetChecked(kFirstTemplate, true);
-        fWorkspacePopup->RedrawWidget();
-        displayHierarchy(0);
+    } else {
+        if (fCurrentView != fListView) {
+            ShowView(fListView);
+            fDefaultButton = fListOK;
+            fCancelButton = fListCancel;
+        }
+        ShowTemplatesKeepingTheChoice();
     }
     RelayoutWindow();
 }
 
-// The menu is rebuilt only when the list view comes in; while it is shown the
-// template list may change under it, so every use of a menu index is checked
-// against the list (see HandleMessage and displayHierarchy).
-void ZavoWorkspaceDialog::RebuildWorkspaceMenu()
+// The menu follows the template list on every reload; the chosen template
+// stays chosen while it is still there, otherwise the first one is.
+void ZavoWorkspaceDialog::ShowTemplatesKeepingTheChoice()
 {
+    const PF_Path chosen = fChosenTemplate;
     PF_Menu* menu = fWorkspacePopup->Menu();
     menu->RemoveAllItems();
-    for (size_t i = 0; i < fTemplates.size(); ++i)
+    fSelection = 0;
+    for (size_t i = 0; i < fTemplates.size(); ++i) {
         menu->AddItem(fTemplates[i].Name().Buffer(), 0, kFirstTemplate + static_cast<int>(i), 0, nullptr);
+        if (std::strcmp(fTemplates[i].Buffer(), chosen.Buffer()) == 0)
+            fSelection = static_cast<int>(i);
+    }
+    SelectTemplate(fSelection);
+}
+
+void ZavoWorkspaceDialog::SelectTemplate(int index)
+{
+    fSelection = index;
+    fChosenTemplate = fTemplates[static_cast<size_t>(index)];
+    fWorkspacePopup->Menu()->UncheckAll();
+    fWorkspacePopup->Menu()->SetChecked(kFirstTemplate + index, true);
+    fWorkspacePopup->RedrawWidget();
+    displayHierarchy(index);
 }
 
 void ZavoWorkspaceDialog::displayHierarchy(int index)
@@ -184,8 +204,14 @@ void ZavoWorkspaceDialog::displayHierarchy(int index)
         fPreview->RemoveItem(0);
     const PF_Path& folder = fTemplates[static_cast<size_t>(index)];
     PF_FileLister lister(folder.Buffer(), false);
-    while (const char* name = lister.GetNextFile())
-        fPreview->AddItem(name, false);
+    while (const char* name = lister.GetNextFile()) {
+        PF_Path entry(folder);
+        entry.Append(name);
+        if (auto* row = static_cast<PreviewInfo*>(fPreview->AddItem(name, false))) {
+            row->fIsFile = !IsFolder(entry.Buffer());
+            row->fPath = entry;
+        }
+    }
     if (fProjectBox->Value()) {
         const PF_String document = folder.Name() + PF_DocumentFormat::FileExtensionForType(1, true);
         if (auto* row = static_cast<PreviewInfo*>(fPreview->AddItem(document.Buffer(), false)))
@@ -210,10 +236,8 @@ void ZavoWorkspaceDialog::HandleMessage(PF_Message* message)
     const int what = message->fWhat;
     const int item = what - kFirstTemplate;
     if (item >= 0 && item < fWorkspacePopup->Menu()->CountItems()) {
-        if (item < static_cast<int>(fTemplates.size())) {
-            fSelection = item;
-            displayHierarchy(item);
-        }
+        if (item < static_cast<int>(fTemplates.size()))
+            SelectTemplate(item);
     } else if (what == kTemplatesChanged) {
         loadWorkspaces();
         updateView();

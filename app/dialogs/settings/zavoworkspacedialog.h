@@ -52,7 +52,8 @@ private:
     void BuildEmptyView();
     void BuildListView();
     void ShowView(PF_LayoutView* view);
-    void RebuildWorkspaceMenu();
+    void ShowTemplatesKeepingTheChoice();
+    void SelectTemplate(int index);
 
     WorkspaceChoice* fChoice;  // not owned
     PF_LayoutView* fCurrentView = nullptr;
@@ -66,4 +67,5 @@ private:
     PreviewList* fPreview = nullptr;
     std::vector<PF_Path> fTemplates;
     int fSelection = 0;
+    PF_Path fChosenTemplate;
 };

@@ -112,17 +112,21 @@ void FileCommandServices::ImportActions(ZavoWnd* window, PF_Message* message)
         window->PassToPanels(message);
 }
 
+PF_Rect FileCommandServices::ExporterWindowFrame(const PF_Rect& usableArea)
+{
+    const int width = usableArea.right - usableArea.left + 1, height = usableArea.bottom - usableArea.top + 1;
+    const int dx = width / 2 - 200, dy = height / 2 - 150;
+    return PF_Rect(dx, dy, 399 + dx, 299 + dy);
+}
+
 // The exporter's window sits in the middle of the first screen, made once and
 // shown again, and so is the batch exporter's.
 void FileCommandServices::ShowExporterWindow(ZavoWnd* window, bool batch, const char* path)
 {
     PFScreenInfo screen;
     PF_Rect frame(0, 0, 399, 299);
-    if (PF_Screen::ScreenInfoAtIndex(0, &screen)) {
-        const PF_Rect& area = screen.visibleFrame;
-        const int dx = (area.right - area.left) / 2 - 200, dy = (area.bottom - area.top) / 2 - 150;
-        frame = PF_Rect(frame.left + dx, frame.top + dy, frame.right + dx, frame.bottom + dy);
-    }
+    if (PF_Screen::ScreenInfoAtIndex(0, &screen))
+        frame = ExporterWindowFrame(screen.visibleFrame);
     if (batch) {
         if (!window->fBatchExportWnd)
             window->fBatchExportWnd =

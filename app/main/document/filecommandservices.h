@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_path.h"    // held by value
 #include "pf_string.h"  // held by value
+#include "pf_rect.h"    // returned by value
 
 class PF_Message;
 class ZavoDoc;
@@ -47,4 +48,7 @@ public:
     // The exporter's or batch exporter's window of this process: shown, and
     // given the path as a drop when it is not empty.
     virtual void ShowExporterWindow(ZavoWnd* window, bool batch, const char* path);
+    // Where that window opens: 400 by 300, moved by half the usable area's
+    // width and height less half its own; the area's own corner is not added.
+    static PF_Rect ExporterWindowFrame(const PF_Rect& usableArea);
 };

@@ -74,7 +74,7 @@ bool ZavoWnd::StartFBXExport(const char* path)
     auto* spinner = new PF_SpinnerWnd(AppText("/Windows/Main/ExportFBX=Export FBX"),
                                       AppText("/Windows/Main/Exporting=Exporting..."), this, kPanelWithoutCloseBox);
     fFbxSpinnerWnd = spinner;
-    spinner->CenterOnParentScreen(false);
+    spinner->CenterOnParentScreen(true);
     spinner->Show();
     auto job = std::make_unique<ZavoFbxExportJob>(*fDoc, destination.Buffer());
     auto request = std::make_unique<FBXExportData>(this, std::move(job), destination);

@@ -561,17 +561,11 @@ void PF_ColorPicker::NumberTyped()
     SendLiveIfConstant();
 }
 
-// The field keeps only hexadecimal digits; whatever else was typed is dropped.
+// The text stays as typed: its pairs are read from the right, and a pair
+// that is no hexadecimal number gives 0.
 void PF_ColorPicker::HexTyped()
 {
-    std::string digits;
-    for (const char* c = fHexField->Value(); *c; ++c) {
-        if (std::isxdigit(static_cast<unsigned char>(*c)))
-            digits += *c;
-    }
-    if (digits != fHexField->Value())
-        fHexField->SetValue(digits.c_str(), true, false);
-    SetColorKeepingAlpha(ColorFromHex(digits.c_str(), fColor));
+    SetColorKeepingAlpha(ColorFromHex(fHexField->Value(), fColor));
     RedoAll();
     WriteChannelFields();
     RefreshSample();

@@ -321,9 +321,18 @@ void PF_Table::Sort()
     std::stable_sort(fSelection.begin(), fSelection.end(), ByVisibleIndex);
 }
 
+// The rows sort again by the sort column alone: the keys of columns clicked
+// before it are forgotten.
 void PF_Table::SetSortEnabled(bool enabled)
 {
     fSortEnabled = enabled;
+    PF_TableColumn* column = fHeaderBar ? fHeaderBar->ColumnAt(fHeaderBar->ActiveTab()) : fActiveColumn;
+    if (column) {
+        for (PFSortDescriptor* descriptor : fSortDescriptors)
+            delete descriptor;
+        fSortDescriptors.clear();
+        AddSortDescriptor(column->fSortDescriptor.Buffer(), column->fSortDescriptor.fAscending);
+    }
     RebuildVisibleRows();
 }
 

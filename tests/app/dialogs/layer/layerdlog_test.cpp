@@ -510,6 +510,24 @@ TEST_F(LayerDlogTest, TheTagsMenuSaysWhenNoTagsAreDefined)
     ProcessEvents();
 }
 
+// A chosen tag is added after a comma, once.
+TEST_F(LayerDlogTest, AChosenTagIsAddedOnce)
+{
+    Select({AddVectorLayer("Layer 1")});
+    OpenDialog();
+    auto* combo = dynamic_cast<PF_ComboBox*>(fDialog->Field(LayerDlog::kGeneralTab, "Tags:")->Parent());
+    ASSERT_NE(combo, nullptr);
+    PF_Menu* menu = combo->PopupButton()->Menu();
+    menu->RemoveAllItems();
+    for (const char* tag : {"run", "walk"})
+        menu->AddItem(tag, 0, PF_ComboBox::kChoiceCommand, 0, nullptr);
+    combo->TextField()->SetValue("walk", false, false);
+    combo->ChooseItem(0);
+    EXPECT_STREQ(combo->TextField()->Value(), "walk,run");
+    combo->ChooseItem(1);
+    EXPECT_STREQ(combo->TextField()->Value(), "walk,run") << "walk is there already";
+}
+
 // The fields are filled without drawing one by one: the first picture of
 // the dialog must already show them, as a later change of tab does.
 TEST_F(LayerDlogTest, TheFirstPictureShowsTheLoadedValues)

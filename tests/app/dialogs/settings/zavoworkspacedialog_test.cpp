@@ -4,6 +4,7 @@
 
 #include "pf_checkbox.h"
 #include "pf_documentformat.h"
+#include "previewinfo.h"
 #include "previewlist.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -91,12 +92,20 @@ TEST_F(ZavoWorkspaceDialogTest, OnlyVisibleSubFoldersAreTemplates)
     const int shortIndex = dialog.Templates()[0].Name() == "Short" ? 0 : 1;
     Send(dialog, ZavoWorkspaceDialog::kFirstTemplate + shortIndex);
     EXPECT_EQ(dialog.Selection(), shortIndex);
+    EXPECT_TRUE(dialog.WorkspacePopup()->Menu()->ItemAt(shortIndex)->fChecked);
+    EXPECT_FALSE(dialog.WorkspacePopup()->Menu()->ItemAt(1 - shortIndex)->fChecked);
+    EXPECT_FALSE(dialog.ProjectBox()->Value()) << "the box starts unchecked";
     EXPECT_EQ(PreviewRows(dialog), (std::vector<std::string>{"Audio", "Scenes", "readme.txt"}));
 
     const std::string project = std::string("Short") + PF_DocumentFormat::FileExtensionForType(1, true).Buffer();
     dialog.ProjectBox()->SetValue(true, false, false);
     Send(dialog, ZavoWorkspaceDialog::kProjectSwitch);
     EXPECT_EQ(PreviewRows(dialog), (std::vector<std::string>{"Audio", "Scenes", project, "readme.txt"}));
+    for (int i = 0; i < dialog.Preview()->CountItems(); ++i) {
+        const std::string row = dialog.Preview()->GetItem(i);
+        auto* info = static_cast<PreviewInfo*>(dialog.Preview()->ItemAtRow(i));
+        EXPECT_EQ(info->fIsFile, row == "readme.txt" || row == project) << row << ": files show the document icon";
+    }
     dialog.ProjectBox()->SetValue(false, false, false);
     Send(dialog, ZavoWorkspaceDialog::kProjectSwitch);
     EXPECT_EQ(dialog.Preview()->CountItems(), 3);
@@ -111,14 +120,14 @@ TEST_F(ZavoWorkspaceDialogTest, OKFillsTheChoiceAndCancelLeavesItAlone)
         choice.templatePath = "/untouched";
         auto* dialog = new ZavoWorkspaceDialog(nullptr, &choice);
         Answer(PF_ModalAnswer::Callback("dialog", [dialog, end](PF_ModalRun&) {
-            dialog->ProjectBox()->SetValue(true, false, false);
+            dialog->ProjectBox()->SetValue(false, false, false);
             PF_Message message(end);
             dialog->HandleMessage(&message);
         }));
         EXPECT_EQ(dialog->DoModal(), end);
         EXPECT_EQ(std::string(choice.templatePath.Buffer()),
                   end == PF_Dialog::kOK ? fTemplates + "/Short" : std::string("/untouched"));
-        EXPECT_EQ(choice.createProject, end == PF_Dialog::kOK);
+        EXPECT_EQ(choice.createProject, end != PF_Dialog::kOK);
     }
 }
 
@@ -139,6 +148,32 @@ TEST_F(ZavoWorkspaceDialogTest, ANewTemplateFolderAppearsWhileTheDialogIsOpen)
     ASSERT_TRUE(dialog.ShowsTemplates());
     EXPECT_EQ(dialog.Templates()[0].Name(), "Fresh");
     EXPECT_EQ(PreviewRows(dialog), (std::vector<std::string>{"Scenes"}));
+}
+
+TEST_F(ZavoWorkspaceDialogTest, TheTemplateMenuFollowsEveryReloadAndKeepsTheChoice)
+{
+    MakeTemplate("B", {"Scenes/"});
+    ZavoWorkspaceDialog dialog(nullptr, nullptr);
+    ASSERT_EQ(dialog.WorkspacePopup()->Menu()->CountItems(), 1);
+    dialog.ProjectBox()->SetValue(true, false, false);
+    MakeTemplate("A", {"Audio/"});
+    MakeTemplate("C", {});
+    Send(dialog, ZavoWorkspaceDialog::kTemplatesChanged);
+    ASSERT_EQ(dialog.Templates().size(), 3u);
+    PF_Menu* menu = dialog.WorkspacePopup()->Menu();
+    ASSERT_EQ(menu->CountItems(), 3);
+    const int b = dialog.Selection();
+    EXPECT_EQ(dialog.Templates()[static_cast<size_t>(b)].Name(), "B") << "the chosen template stays chosen";
+    EXPECT_STREQ(menu->ItemAt(b)->fText.Buffer(), "B");
+    EXPECT_TRUE(menu->ItemAt(b)->fChecked);
+    EXPECT_EQ(PreviewRows(dialog).front(), "B.zavo");
+
+    std::filesystem::remove_all(fTemplates + "/B");
+    Send(dialog, ZavoWorkspaceDialog::kTemplatesChanged);
+    ASSERT_EQ(menu->CountItems(), 2);
+    EXPECT_EQ(dialog.Selection(), 0) << "a removed choice falls back to the first template";
+    EXPECT_TRUE(menu->ItemAt(0)->fChecked);
+    EXPECT_STREQ(menu->ItemAt(0)->fText.Buffer(), dialog.Templates()[0].Name().Buffer());
 }
 
 TEST_F(ZavoWorkspaceDialogTest, WithoutAContentFolderThereAreNoTemplates)

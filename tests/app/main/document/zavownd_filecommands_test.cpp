@@ -659,6 +659,26 @@ TEST(ExportAnimationWindow, TheFrameFitsInsideTheScreen)
     }
 }
 
+// Inclusive corners: a usable area 1920 wide is 1920 pixels, so the window
+// stands 960 - 200 from the left, whatever the area's own corner.
+TEST(ExporterWindow, TheWindowStandsInTheMiddleOfTheUsableArea)
+{
+    const struct {
+        PF_Rect area, expected;
+    } cases[] = {
+        {PF_Rect(0, 0, 1919, 1079), PF_Rect(760, 390, 1159, 689)},
+        {PF_Rect(0, 25, 1439, 899), PF_Rect(520, 287, 919, 586)},
+        {PF_Rect(1920, 0, 2719, 599), PF_Rect(200, 150, 599, 449)},
+    };
+    for (const auto& c : cases) {
+        const PF_Rect frame = FileCommandServices::ExporterWindowFrame(c.area);
+        EXPECT_EQ(frame.left, c.expected.left);
+        EXPECT_EQ(frame.top, c.expected.top);
+        EXPECT_EQ(frame.right, c.expected.right);
+        EXPECT_EQ(frame.bottom, c.expected.bottom);
+    }
+}
+
 TEST_F(FileCommandsTest, MediaImportsHandEachFileToTheLayersPanel)
 {
     ZavoDoc* doc = NewDocument();

@@ -232,9 +232,9 @@ TEST_F(PF_ColorPickerTest, HexadecimalTextIsReadFromTheRightInPairs)
     Type(picker->HexField(), "3f");
     EXPECT_EQ(Text(picker->CurrentColor()), "0 0 63 77") << "alpha kept";
     EXPECT_STREQ(picker->NumberField(2)->Value(), "63");
-    Type(picker->HexField(), "zz1g2");
-    EXPECT_STREQ(picker->HexField()->Value(), "12") << "only hexadecimal digits stay";
-    EXPECT_EQ(Text(picker->CurrentColor()), "0 0 18 77");
+    Type(picker->HexField(), "x7f1g");
+    EXPECT_STREQ(picker->HexField()->Value(), "x7f1g") << "the text stays as typed";
+    EXPECT_EQ(Text(picker->CurrentColor()), "0 127 1 77") << "pairs from the right: \"1g\", \"7f\", \"x\"";
 }
 
 TEST_F(PF_ColorPickerTest, TheSamplesLowerHalfRestoresTheStartWithoutAMessage)

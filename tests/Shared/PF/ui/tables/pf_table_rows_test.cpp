@@ -168,6 +168,23 @@ TEST_F(PF_TableRowsTest, SortingKeepsChildrenUnderTheirParents)
               (std::vector<std::string> {"alpha", "beta", "gamma", "delta", "aardvark", "zebra"}));
 }
 
+TEST_F(PF_TableRowsTest, EnablingSortingSortsByTheSortColumnAlone)
+{
+    auto* name = new PF_TableColumn;
+    name->fSortDescriptor = PFSortDescriptor("name", false);
+    auto* size = new PF_TableColumn;
+    size->fSortDescriptor = PFSortDescriptor("size");
+    fTable.AddColumn(name);
+    fTable.AddColumn(size);
+    fTable.SetActiveColumn(size);
+    fTable.SetActiveColumn(name);
+    ASSERT_EQ(fTable.SortDescriptors().size(), 2u) << "the most recent first, the older kept behind it";
+    fTable.SetSortEnabled(true);
+    ASSERT_EQ(fTable.SortDescriptors().size(), 1u);
+    EXPECT_STREQ(fTable.SortDescriptors()[0]->Buffer(), "name");
+    EXPECT_FALSE(fTable.SortDescriptors()[0]->fAscending);
+}
+
 TEST_F(PF_TableRowsTest, RemovingTheMiddleSiblingRenumbersTheNextOnly)
 {
     TreeSource source;
