@@ -514,7 +514,7 @@ void ActionWnd::SetSort()
     if (on == table->SortEnabled())
         return;
     if (on)
-        table->AddSortDescriptor("Text", true);
+        table->ReplaceSortDescriptors("Text", true);
     table->SetSortEnabled(on);
     if (!table->DrawingSuspended())
         table->Refresh();
