@@ -303,18 +303,18 @@ void LayerDlog::AddCopyAllBox(PF_LayoutView* page)
 }
 
 PF_TextControl* LayerDlog::AddNumberField(PF_LayoutView* column, const char* label, unsigned int fieldType,
-                                          FieldRule rule, int message)
+                                          FieldRule rule, int message, int width)
 {
-    rule.field = AddPlainField(column, label, fieldType, message);
+    rule.field = AddPlainField(column, label, fieldType, message, width);
     fRules.push_back(rule);
     return rule.field;
 }
 
 PF_TextControl* LayerDlog::AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType,
-                                         int message)
+                                         int message, int width)
 {
     PF_TextControlConfig config;
-    config.fWidth = 48;
+    config.fWidth = width;
     config.fMessage = message;
     config.fFieldType = fieldType;
     const PF_String text = LiteralText(label);

@@ -214,11 +214,13 @@ private:
     PF_LayoutView* NewPage(Tab tab);
     // The tab's "Copy all" box, while several layers are selected.
     void AddCopyAllBox(PF_LayoutView* page);
-    // A number field with its label before it and its validation rule.
+    // A number field with its label before it and its validation rule; most
+    // tabs' number fields are 48 pixels wide.
     PF_TextControl* AddNumberField(PF_LayoutView* column, const char* label, unsigned int fieldType,
-                                   FieldRule rule, int message = 0);
+                                   FieldRule rule, int message = 0, int width = 48);
     // A field that validation leaves alone.
-    PF_TextControl* AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType, int message = 0);
+    PF_TextControl* AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType, int message = 0,
+                                  int width = 48);
     PF_CheckBox* AddCheckBox(PF_LayoutView* column, const char* label, int message = 0);
     PF_ColorSwatch* AddSwatch(PF_LayoutView* column, const char* label);
     PF_PopupMenu* AddPopup(PF_LayoutView* column, const char* label, int width, PF_Menu* menu);

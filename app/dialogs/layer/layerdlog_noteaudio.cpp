@@ -92,7 +92,7 @@ void LayerDlog::BuildAudioTab(ZavoLayer* layer)
         column->Pop();
     }
     c.level = AddNumberField(column, "/Dialogs/LayerSettings/AudioTab/AudioLevel=Audio level",
-                             PF_TextControl::FIELD_FLOAT, {nullptr, false, -1000, 1000});
+                             PF_TextControl::FIELD_FLOAT, {nullptr, false, -1000, 1000}, 0, 64);
     c.spatial = AddCheckBox(column, "/Dialogs/LayerSettings/AudioTab/SpatialPositioning=Spatial positioning");
     column->AddChild(new PF_StaticText(AppText("/Dialogs/LayerSettings/AudioTab/LipSyncText1=For more accurate "
                                                "lip-syncing, enter the spoken text below:"),

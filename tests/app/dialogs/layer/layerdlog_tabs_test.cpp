@@ -144,10 +144,14 @@ TEST_F(LayerDlogPhysicsTest, ABodyHasThePageOnlyWhenAGroupAboveSimulates)
     ASSERT_NE(enable, nullptr);
     const std::vector<std::string> labels = {"Enable physics", "Lifetime (frames)", "Initial speed", "Springiness",
                                              "Motor torque"};
+    // A row holds the control, or the control stands in a row of its own.
+    const auto holds = [](const PF_View* row, const PF_View* control) {
+        return control && (row == control || control->Parent() == row);
+    };
     const auto labelOf = [&](const PF_View* view) -> std::string {
         for (const std::string& label : labels)
-            if (view == fDialog->CheckBox(LayerDlog::kPhysicsTab, label.c_str()) ||
-                view == fDialog->Field(LayerDlog::kPhysicsTab, label.c_str()))
+            if (holds(view, fDialog->CheckBox(LayerDlog::kPhysicsTab, label.c_str())) ||
+                holds(view, fDialog->Field(LayerDlog::kPhysicsTab, label.c_str())))
                 return label;
         return "?";
     };
@@ -157,6 +161,17 @@ TEST_F(LayerDlogPhysicsTest, ABodyHasThePageOnlyWhenAGroupAboveSimulates)
         if (dynamic_cast<PF_Divider*>(rows[i]))
             after.push_back(labelOf(rows[i - 1]));
     EXPECT_EQ(after, labels);
+    // Each length stands on its direction's row, 32 pixels after the dial.
+    for (const auto& [dialLabel, fieldLabel] : {std::pair{"Initial direction", "Initial speed"},
+                                                std::pair{"Force direction", "Force magnitude"}}) {
+        SCOPED_TRACE(fieldLabel);
+        const PF_View* dial = fDialog->Dial(LayerDlog::kPhysicsTab, dialLabel);
+        const PF_View* field = fDialog->Field(LayerDlog::kPhysicsTab, fieldLabel);
+        ASSERT_TRUE(dial && field);
+        ASSERT_EQ(dial->Parent(), field->Parent());
+        EXPECT_GE(field->Frame().left - dial->Frame().right, 32);
+        EXPECT_LT(field->Frame().top, dial->Frame().bottom);
+    }
 }
 
 TEST_F(LayerDlogPhysicsTest, DirectionsAndSpeedsAreStoredAsVectors)
