@@ -13,6 +13,7 @@
 #include "m_skeleton.h"
 #include "noisepreview.h"
 #include "pf_anglewidget.h"
+#include "pf_box.h"
 #include "pf_divider.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
@@ -518,6 +519,18 @@ TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
     fDoc->AddLayer(sound);
     Select({sound});
     OpenDialog();
+    // The box holds the sound's settings; the spoken text stands below it.
+    const auto inBox = [](const PF_View* view) {
+        for (const PF_View* up = view ? view->Parent() : nullptr; up; up = up->Parent())
+            if (dynamic_cast<const PF_Box*>(up))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(inBox(fDialog->CheckBox(LayerDlog::kAudioTab, "Spatial positioning")));
+    const PF_View* spoken =
+        fDialog->Field(LayerDlog::kAudioTab, "For more accurate lip-syncing, enter the spoken text below:");
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_FALSE(inBox(spoken));
     Type(LayerDlog::kAudioTab, "Audio level", "1500");
     EXPECT_FALSE(fDialog->ValidateData());
     EXPECT_STREQ(fDialog->Field(LayerDlog::kAudioTab, "Audio level")->Value(), "1000");
