@@ -114,6 +114,7 @@ EditTagsPopup::EditTagsPopup(bool comments)
         fTagsCombo->SetAllowsDuplicates(false);
         fSpareField.reset(fTagsCombo);
     }
+    column->AddPadding(8 - 2 * 2);  // 8 between the entry field and the buttons
     column->PushH(ALIGN_RIGHT, 8);
     fCancel = new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 100, false, FOLLOW_LEFT | FOLLOW_TOP);
     fActionButton = new PF_Button(AppText(TextsOf(fMode).action), kOK, comments ? 0 : 100, !comments,
