@@ -325,6 +325,15 @@ PF_TextControl* LayerDlog::AddPlainField(PF_LayoutView* column, const char* labe
     return field;
 }
 
+void LayerDlog::LineUpFields(std::initializer_list<PF_TextControl*> fields)
+{
+    int widest = 0;
+    for (const PF_TextControl* field : fields)
+        widest = std::max(widest, field->LabelWidth());
+    for (PF_TextControl* field : fields)
+        field->SetLabelWidth(widest);
+}
+
 PF_CheckBox* LayerDlog::AddCheckBox(PF_LayoutView* column, const char* label, int message)
 {
     auto* box = new PF_CheckBox(AppText(label), message, kFollow);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -221,6 +222,9 @@ private:
     // A field that validation leaves alone.
     PF_TextControl* AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType, int message = 0,
                                   int width = 48);
+    // Labelled fields of one column whose labels stand in a column of their
+    // own, the boxes lined up beside them.
+    static void LineUpFields(std::initializer_list<PF_TextControl*> fields);
     PF_CheckBox* AddCheckBox(PF_LayoutView* column, const char* label, int message = 0);
     PF_ColorSwatch* AddSwatch(PF_LayoutView* column, const char* label);
     PF_PopupMenu* AddPopup(PF_LayoutView* column, const char* label, int width, PF_Menu* menu);

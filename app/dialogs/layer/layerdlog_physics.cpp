@@ -104,6 +104,7 @@ void LayerDlog::BuildPhysicsTab(ZavoLayer* layer)
                                     {nullptr, false, 0, 5}, 0, kPhysicsFieldWidth);
         c.springiness = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Springiness=Springiness", positive,
                                        {nullptr, false, 0, 1}, 0, kPhysicsFieldWidth);
+        LineUpFields({c.density, c.friction, c.springiness});
         AddDividerLine(column);
         c.pivot = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/PivotOnOrigin=Pivot on origin", kPhysics);
         column->Indent(16);
@@ -113,6 +114,7 @@ void LayerDlog::BuildPhysicsTab(ZavoLayer* layer)
                                       {nullptr, false, -3600, 3600}, 0, kPhysicsFieldWidth);
         c.motorTorque = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/MotorTorque=Motor torque", positive,
                                        {nullptr, false, 0, 1000}, 0, kPhysicsFieldWidth);
+        LineUpFields({c.motorSpeed, c.motorTorque});
         AddDividerLine(column);
         c.forceField = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/ForceField=Force field", kPhysics);
         column->PushH(ALIGN_TOP, 32);

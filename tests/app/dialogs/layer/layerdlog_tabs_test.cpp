@@ -24,6 +24,7 @@
 #include "pf_radiobutton.h"
 #include "zavolayerfactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -172,6 +173,33 @@ TEST_F(LayerDlogPhysicsTest, ABodyHasThePageOnlyWhenAGroupAboveSimulates)
         ASSERT_EQ(dial->Parent(), field->Parent());
         EXPECT_GE(field->Frame().left - dial->Frame().right, 32);
         EXPECT_LT(field->Frame().top, dial->Frame().bottom);
+    }
+}
+
+// Fields listed together have their labels in a column of their own, the
+// boxes lined up beside them.
+TEST_F(LayerDlogPhysicsTest, LabelsOfAFieldColumnStandInAColumnOfTheirOwn)
+{
+    fGroup->EnablePhysics(0, true);
+    Select({fBody});
+    OpenDialog();
+    const struct {
+        LayerDlog::Tab tab;
+        std::vector<const char*> labels;
+    } columns[] = {
+        {LayerDlog::kVectorTab, {"Offset (pixels)", "Scale (pixels)", "Interval (frames)", "Line count"}},
+        {LayerDlog::kPhysicsTab, {"Density", "Friction", "Springiness"}},
+        {LayerDlog::kPhysicsTab, {"Motor speed", "Motor torque"}},
+    };
+    for (const auto& column : columns) {
+        SCOPED_TRACE(column.labels.front());
+        std::vector<int> boxes;
+        for (const char* label : column.labels) {
+            const PF_TextControl* field = fDialog->Field(column.tab, label);
+            ASSERT_NE(field, nullptr) << label;
+            boxes.push_back(static_cast<const PF_View*>(field)->Frame().left + field->LabelWidth());
+        }
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), boxes.front()), static_cast<long>(boxes.size()));
     }
 }
 
