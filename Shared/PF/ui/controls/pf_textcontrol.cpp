@@ -392,7 +392,7 @@ void PF_TextControl::SetLabelWidth(int width)
         return;
     const int added = width - fLabelWidth;
     fLabelWidth = width;
-    SetShape(Width() + added, Height());
+    SetShapeForced(Width() + added, Height());  // layouts place it at its new size
 }
 
 void PF_TextControl::SetShape(int width, int height)

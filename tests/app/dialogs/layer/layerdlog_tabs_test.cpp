@@ -193,11 +193,12 @@ TEST_F(LayerDlogPhysicsTest, LabelsOfAFieldColumnStandInAColumnOfTheirOwn)
     };
     for (const auto& column : columns) {
         SCOPED_TRACE(column.labels.front());
-        std::vector<int> boxes;
+        std::vector<std::pair<int, int>> boxes;  // left and right edges
         for (const char* label : column.labels) {
             const PF_TextControl* field = fDialog->Field(column.tab, label);
             ASSERT_NE(field, nullptr) << label;
-            boxes.push_back(static_cast<const PF_View*>(field)->Frame().left + field->LabelWidth());
+            const PF_Rect frame = static_cast<const PF_View*>(field)->Frame();
+            boxes.emplace_back(frame.left + field->LabelWidth(), frame.right);
         }
         EXPECT_EQ(std::count(boxes.begin(), boxes.end(), boxes.front()), static_cast<long>(boxes.size()));
     }
