@@ -105,7 +105,7 @@ void LayerDlog::BuildAudioTab(ZavoLayer* layer)
     config.fWidth = 256;
     config.fFieldType = PF_TextControl::FIELD_MULTILINE;
     c.spokenText = new PF_TextControl(config, kFollow);
-    c.spokenText->SetShape(256, 256);
+    c.spokenText->SetShapeForced(256, 256);
     page->AddChild(c.spokenText);
     Remember("/Dialogs/LayerSettings/AudioTab/LipSyncText1=For more accurate lip-syncing, enter the spoken text below:",
              c.spokenText);

@@ -560,6 +560,8 @@ TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
         fDialog->Field(LayerDlog::kAudioTab, "For more accurate lip-syncing, enter the spoken text below:");
     ASSERT_NE(spoken, nullptr);
     EXPECT_FALSE(inBox(spoken));
+    EXPECT_EQ(spoken->Width(), 256);
+    EXPECT_EQ(spoken->Height(), 256) << "an area for the whole spoken text";
     Type(LayerDlog::kAudioTab, "Audio level", "1500");
     EXPECT_FALSE(fDialog->ValidateData());
     EXPECT_STREQ(fDialog->Field(LayerDlog::kAudioTab, "Audio level")->Value(), "1000");

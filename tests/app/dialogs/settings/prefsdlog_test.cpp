@@ -614,3 +614,14 @@ TEST_F(PrefsDlogTest, ToolLayoutEditsReachTheFileOnlyThroughOK)
     const std::string text = ReadText(user);
     EXPECT_EQ(text.find("spacer"), text.rfind("spacer")) << "one spacer, from the earlier OK";
 }
+
+// The general tags field keeps its four lines when the tabs are laid out.
+TEST_F(PrefsDlogTest, TheGeneralTagsFieldIsFourLinesHigh)
+{
+    auto dialog = MakeDialog();
+    PF_View* content = dialog->GeneralTagsField();
+    while (content->Parent())
+        content = content->Parent();
+    content->DoLayout();  // as showing the dialog does
+    EXPECT_EQ(dialog->GeneralTagsField()->Height(), 4 * PF_BaseWidget::RegularFontHeight() + 8);
+}

@@ -114,6 +114,9 @@ TEST_F(EditTagsTest, ThePromptFieldAndButtonsStandTwoAndEightApart)
             content = content->Parent();
         content->DoLayout();  // as showing the pop-up does
         const PF_Rect field = inPopup(popup.TextField());
+        const PF_TextControl plain(300, "", 0, comments ? PF_TextControl::FIELD_MULTILINE : PF_TextControl::FIELD_TEXT,
+                                   0);
+        EXPECT_EQ(popup.TextField()->Height(), 2 * plain.Height() + 2) << "twice the field's height";
         EXPECT_EQ(field.top - inPopup(popup.Prompt()).bottom - 1, 2);
         EXPECT_EQ(inPopup(popup.fCancelButton).top - field.bottom - 1, 8);
     }
