@@ -625,3 +625,22 @@ TEST_F(PrefsDlogTest, TheGeneralTagsFieldIsFourLinesHigh)
     content->DoLayout();  // as showing the dialog does
     EXPECT_EQ(dialog->GeneralTagsField()->Height(), 4 * PF_BaseWidget::RegularFontHeight() + 8);
 }
+
+// The tool buttons keep their fixed gaps however tall the list beside them is.
+TEST_F(PrefsDlogTest, TheToolButtonsStandTheirGapsApart)
+{
+    auto dialog = MakeDialog();
+    PF_View* content = dialog->ToolListView();
+    while (content->Parent())
+        content = content->Parent();
+    content->DoLayout();  // as showing the dialog does
+    const auto gap = [&](int above, int below) {
+        return dialog->ToolButton(below)->Frame().top - dialog->ToolButton(above)->Frame().bottom - 1;
+    };
+    // The column's own spacing of 8 lies on both sides of each gap.
+    EXPECT_EQ(gap(PrefsDlog::kToolAddSpacer, PrefsDlog::kToolRemove), 8 + 8 + 8);
+    EXPECT_EQ(gap(PrefsDlog::kToolRemove, PrefsDlog::kToolMoveUp), 8 + 108 + 8);
+    EXPECT_EQ(gap(PrefsDlog::kToolMoveUp, PrefsDlog::kToolMoveDown), 8);
+    EXPECT_EQ(dialog->ToolExplanation()->Frame().top - dialog->ToolButton(PrefsDlog::kToolMoveDown)->Frame().bottom - 1,
+              8 + 8 + 8);
+}
