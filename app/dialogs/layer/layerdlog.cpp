@@ -303,18 +303,18 @@ void LayerDlog::AddCopyAllBox(PF_LayoutView* page)
 }
 
 PF_TextControl* LayerDlog::AddNumberField(PF_LayoutView* column, const char* label, unsigned int fieldType,
-                                          FieldRule rule, int message)
+                                          FieldRule rule, int message, int width)
 {
-    rule.field = AddPlainField(column, label, fieldType, message);
+    rule.field = AddPlainField(column, label, fieldType, message, width);
     fRules.push_back(rule);
     return rule.field;
 }
 
 PF_TextControl* LayerDlog::AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType,
-                                         int message)
+                                         int message, int width)
 {
     PF_TextControlConfig config;
-    config.fWidth = 48;
+    config.fWidth = width;
     config.fMessage = message;
     config.fFieldType = fieldType;
     const PF_String text = LiteralText(label);
@@ -323,6 +323,15 @@ PF_TextControl* LayerDlog::AddPlainField(PF_LayoutView* column, const char* labe
     column->AddChild(field);
     Remember(label, field);
     return field;
+}
+
+void LayerDlog::LineUpFields(std::initializer_list<PF_TextControl*> fields)
+{
+    int widest = 0;
+    for (const PF_TextControl* field : fields)
+        widest = std::max(widest, field->LabelWidth());
+    for (PF_TextControl* field : fields)
+        field->SetLabelWidth(widest);
 }
 
 PF_CheckBox* LayerDlog::AddCheckBox(PF_LayoutView* column, const char* label, int message)

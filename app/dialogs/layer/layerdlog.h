@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -214,11 +215,16 @@ private:
     PF_LayoutView* NewPage(Tab tab);
     // The tab's "Copy all" box, while several layers are selected.
     void AddCopyAllBox(PF_LayoutView* page);
-    // A number field with its label before it and its validation rule.
+    // A number field with its label before it and its validation rule; most
+    // tabs' number fields are 48 pixels wide.
     PF_TextControl* AddNumberField(PF_LayoutView* column, const char* label, unsigned int fieldType,
-                                   FieldRule rule, int message = 0);
+                                   FieldRule rule, int message = 0, int width = 48);
     // A field that validation leaves alone.
-    PF_TextControl* AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType, int message = 0);
+    PF_TextControl* AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType, int message = 0,
+                                  int width = 48);
+    // Labelled fields of one column whose labels stand in a column of their
+    // own, the boxes lined up beside them.
+    static void LineUpFields(std::initializer_list<PF_TextControl*> fields);
     PF_CheckBox* AddCheckBox(PF_LayoutView* column, const char* label, int message = 0);
     PF_ColorSwatch* AddSwatch(PF_LayoutView* column, const char* label);
     PF_PopupMenu* AddPopup(PF_LayoutView* column, const char* label, int width, PF_Menu* menu);

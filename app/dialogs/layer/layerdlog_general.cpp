@@ -224,7 +224,7 @@ PF_LayoutView* LayerDlog::GeneralTab()
     const PF_String commentsLabel = AppText("/Dialogs/LayerSettings/GeneralTab/Comments=Comments:");
     commentsConfig.fLabel = commentsLabel.Buffer();
     c.comments = new PF_TextControl(commentsConfig, kFollow);
-    c.comments->SetShape(400, 2 * c.comments->Height());
+    c.comments->SetShapeForced(400, 2 * c.comments->Height());
     page->AddChildWithOptions(c.comments, ALIGN_FILL, 0);
     Remember("/Dialogs/LayerSettings/GeneralTab/Comments=Comments:", c.comments);
     return page;

@@ -92,22 +92,23 @@ void LayerDlog::BuildAudioTab(ZavoLayer* layer)
         column->Pop();
     }
     c.level = AddNumberField(column, "/Dialogs/LayerSettings/AudioTab/AudioLevel=Audio level",
-                             PF_TextControl::FIELD_FLOAT, {nullptr, false, -1000, 1000});
+                             PF_TextControl::FIELD_FLOAT, {nullptr, false, -1000, 1000}, 0, 64);
     c.spatial = AddCheckBox(column, "/Dialogs/LayerSettings/AudioTab/SpatialPositioning=Spatial positioning");
-    column->AddChild(new PF_StaticText(AppText("/Dialogs/LayerSettings/AudioTab/LipSyncText1=For more accurate "
-                                               "lip-syncing, enter the spoken text below:"),
-                                       TEXT_LEFT, kFollow));
+    auto* box = new PF_Box(AppText("/Dialogs/LayerSettings/AudioTab/AudioSettings=Audio Settings"), kFollow);
+    box->AddChild(column);
+    page->AddChild(box);
+    // The spoken text stands below the box.
+    page->AddChild(new PF_StaticText(AppText("/Dialogs/LayerSettings/AudioTab/LipSyncText1=For more accurate "
+                                             "lip-syncing, enter the spoken text below:"),
+                                     TEXT_LEFT, kFollow));
     PF_TextControlConfig config;
     config.fWidth = 256;
     config.fFieldType = PF_TextControl::FIELD_MULTILINE;
     c.spokenText = new PF_TextControl(config, kFollow);
-    c.spokenText->SetShape(256, 256);
-    column->AddChild(c.spokenText);
+    c.spokenText->SetShapeForced(256, 256);
+    page->AddChild(c.spokenText);
     Remember("/Dialogs/LayerSettings/AudioTab/LipSyncText1=For more accurate lip-syncing, enter the spoken text below:",
              c.spokenText);
-    auto* box = new PF_Box(AppText("/Dialogs/LayerSettings/AudioTab/AudioSettings=Audio Settings"), kFollow);
-    box->AddChild(column);
-    page->AddChild(box);
     AddCopyAllBox(page);
 }
 

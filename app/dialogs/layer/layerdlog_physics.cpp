@@ -22,6 +22,7 @@ constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTolerance = 0.001f;
 constexpr float kNoUpperBound = 1000000.0f;  // the most a field's text reads as
+constexpr int kPhysicsFieldWidth = 64;
 
 float Direction(PF_Vector2 v)
 {
@@ -77,7 +78,7 @@ void LayerDlog::BuildPhysicsTab(ZavoLayer* layer)
             column, "/Dialogs/LayerSettings/PhysicsTab/EnablePhysicsAnimated=Enable physics (animated)", kPhysics);
         c.direction = AddDial(column, "/Dialogs/LayerSettings/PhysicsTab/GravityDirection=Gravity direction");
         c.magnitude = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/GravityMagnitude=Gravity magnitude",
-                                     real, {nullptr, false, 0, 10000});
+                                     real, {nullptr, false, 0, 10000}, 0, kPhysicsFieldWidth);
         c.baked =
             AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/UseBakedPhysics=Use baked physics (advanced)");
     } else {
@@ -87,32 +88,40 @@ void LayerDlog::BuildPhysicsTab(ZavoLayer* layer)
             AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/NonMovingObject=Non-moving object", kPhysics);
         c.asleep = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/StartAsleep=Start asleep");
         c.lifetime = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Lifetime=Lifetime (frames)",
-                                    PF_TextControl::FIELD_UINT, {nullptr, true, 0, kNoUpperBound});
+                                    PF_TextControl::FIELD_UINT, {nullptr, true, 0, kNoUpperBound}, 0,
+                                    kPhysicsFieldWidth);
         AddDividerLine(column);
+        // A length stands 32 pixels after the dial of its direction.
+        column->PushH(ALIGN_TOP, 32);
         c.direction = AddDial(column, "/Dialogs/LayerSettings/PhysicsTab/InitialDirection=Initial direction");
         c.magnitude = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/InitialSpeed=Initial speed",
-                                     positive, {nullptr, false, 0, 100});
+                                     positive, {nullptr, false, 0, 100}, 0, kPhysicsFieldWidth);
+        column->Pop();
         AddDividerLine(column);
         c.density = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Density=Density", positive,
-                                   {nullptr, false, 0.01f, 100, "0.01"});
+                                   {nullptr, false, 0.01f, 100, "0.01"}, 0, kPhysicsFieldWidth);
         c.friction = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Friction=Friction", positive,
-                                    {nullptr, false, 0, 5});
+                                    {nullptr, false, 0, 5}, 0, kPhysicsFieldWidth);
         c.springiness = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/Springiness=Springiness", positive,
-                                       {nullptr, false, 0, 1});
+                                       {nullptr, false, 0, 1}, 0, kPhysicsFieldWidth);
+        LineUpFields({c.density, c.friction, c.springiness});
         AddDividerLine(column);
         c.pivot = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/PivotOnOrigin=Pivot on origin", kPhysics);
         column->Indent(16);
         c.motor = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/EnableMotor=Enable motor", kPhysics);
         column->Unindent(16);
         c.motorSpeed = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/MotorSpeed=Motor speed", real,
-                                      {nullptr, false, -3600, 3600});
+                                      {nullptr, false, -3600, 3600}, 0, kPhysicsFieldWidth);
         c.motorTorque = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/MotorTorque=Motor torque", positive,
-                                       {nullptr, false, 0, 1000});
+                                       {nullptr, false, 0, 1000}, 0, kPhysicsFieldWidth);
+        LineUpFields({c.motorSpeed, c.motorTorque});
         AddDividerLine(column);
         c.forceField = AddCheckBox(column, "/Dialogs/LayerSettings/PhysicsTab/ForceField=Force field", kPhysics);
+        column->PushH(ALIGN_TOP, 32);
         c.forceDirection = AddDial(column, "/Dialogs/LayerSettings/PhysicsTab/ForceDirection=Force direction");
         c.forceMagnitude = AddNumberField(column, "/Dialogs/LayerSettings/PhysicsTab/ForceMagnitude=Force magnitude",
-                                          positive, {nullptr, false, 0, 1000});
+                                          positive, {nullptr, false, 0, 1000}, 0, kPhysicsFieldWidth);
+        column->Pop();
     }
     auto* box = new PF_Box(AppText("/Dialogs/LayerSettings/PhysicsTab/PhysicsSettings=Physics Settings"), kFollow);
     box->AddChild(column);

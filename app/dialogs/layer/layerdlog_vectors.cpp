@@ -78,6 +78,7 @@ void LayerDlog::BuildVectorTab()
                                       PF_TextControl::FIELD_UINT, {nullptr, true, 1, 300, "1"});
     c.noise.lineCount = AddNumberField(noise, "/Dialogs/LayerSettings/VectorTab/LineCount=Line count",
                                        PF_TextControl::FIELD_UINT, {nullptr, true, 1, 16, "1"});
+    LineUpFields({c.noise.offset, c.noise.scale, c.noise.interval, c.noise.lineCount});
     noise->Pop();
     const float rate = fDoc ? std::max(fDoc->Fps(), 1.0f) : 24.0f;
     fNoisePreview = new NoisePreview(this, rate);

@@ -147,7 +147,7 @@ void PrefsDlog::BuildDocumentsTab()
     tab->PushH(ALIGN_LEFT, 8);
     tab->AddChild(new PF_StaticText(AppText("/Dialogs/Preferences/GeneralTags=General Tags:"), TEXT_LEFT, kFollow));
     fGeneralTags = new PF_TextControl(200, "", 0, PF_TextControl::FIELD_MULTILINE, kFollow);
-    fGeneralTags->SetShape(200, 4 * PF_BaseWidget::RegularFontHeight() + 8);
+    fGeneralTags->SetShapeForced(200, 4 * PF_BaseWidget::RegularFontHeight() + 8);
     fGeneralTags->SetToolTip(AppText("/Dialogs/Preferences/GeneralTagsTooltip=General tags are made available for quick "
                                      "selection when adding tags to layers and project settings"));
     tab->AddChild(fGeneralTags);

@@ -14,7 +14,6 @@
 #include "pf_listview.h"
 #include "pf_pathlist.h"
 #include "pf_smartalert.h"
-#include "pf_space.h"
 #include "pf_staticpicture.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
@@ -137,13 +136,15 @@ void PrefsDlog::BuildToolLayoutTab()
     fGroupName = new PF_TextControl(200, "", 0, PF_TextControl::FIELD_TEXT, kFollow);
     tab->AddChild(fGroupName);
     tab->Pop();
+    // Fixed gaps: the column is shorter than the list beside it, and a
+    // flexible space would take up the difference.
     tab->AddChild(fToolButtons[kAddSpacer]);
-    tab->AddChild(new PF_Space(8, 8));
+    tab->AddPadding(8);
     tab->AddChild(fToolButtons[kRemove]);
-    tab->AddChild(new PF_Space(8, 108));
+    tab->AddPadding(108);
     tab->AddChild(fToolButtons[kMoveUp]);
     tab->AddChild(fToolButtons[kMoveDown]);
-    tab->AddChild(new PF_Space(8, 8));
+    tab->AddPadding(8);
     fToolExplanation = new PF_DynamicText("", 260, TEXT_LEFT, kFollow, true);
     fToolExplanation->SetShape(260, 2 * PF_BaseWidget::RegularFontHeight() + 4);
     tab->AddChild(fToolExplanation);

@@ -18,11 +18,11 @@
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_scrollbar.h"
-#include "pf_statictext.h"
 #include "pf_tabbar.h"
 #include "pf_table.h"
 #include "pf_tableitem.h"
 #include "pf_textcontrol.h"
+#include "pf_textcontrolconfig.h"
 #include "timelinewnd.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -84,24 +84,30 @@ ActionWnd::~ActionWnd() = default;
 
 void ActionWnd::Build()
 {
-    auto* column = new PF_LayoutView(1, 9, PF_Point(0, 0), FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    // Rows 9 apart, but the list right below the tabs.
+    auto* column = new PF_LayoutView(1, 1, PF_Point(0, 0), FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
     column->PushH(ALIGN_TOP, 2);
     for (int i = 0; i < 6; ++i) {
         fButtons[i] = ImageButton(kButtons[i]);
         column->AddChild(fButtons[i]);
     }
-    column->AddPadding(6);
+    column->AddPadding(8 - 2 * 2);  // Sort stands 8 after the last button
     fSort = new PF_CheckBox(AppText("/Windows/Actions/Sort=Sort"), ActionCommand::kSort, kFollow);
     column->AddChild(fSort);
     column->Pop();
-    column->Indent(8);
-    column->PushH(ALIGN_CENTER, 4);
-    column->AddChild(new PF_StaticText(AppText("/Windows/Actions/Filter=Filter:"), TEXT_LEFT, kFollow));
-    fFilter = new PF_TextControl(150, "", ActionCommand::kFilter, PF_TextControl::FIELD_TEXT, kFollow);
+    column->AddPadding(9 - 2);
+    PF_TextControlConfig filter;
+    filter.fWidth = 150;
+    filter.fMessage = ActionCommand::kFilter;
+    filter.fFieldType = PF_TextControl::FIELD_TEXT;
+    const PF_String filterLabel = AppText("/Windows/Actions/Filter=Filter:");
+    filter.fLabel = filterLabel.Buffer();
+    fFilter = new PF_TextControl(filter, kFollow);
     fFilter->SetConstantMessages(true);
+    column->Indent(8);
     column->AddChild(fFilter);
-    column->Pop();
     column->Unindent(8);
+    column->AddPadding(9 - 2);
     fTabs = new PF_TabBar(ActionCommand::kFilterTabs, kFollow, 0, 0, false);
     const char* tabs[] = {"/Windows/Actions/All=All", "/Windows/Actions/Regular=Regular", "/Windows/Actions/Morphs=Morphs",
                           "/Windows/Actions/SmartBones=Smart Bones"};
@@ -514,7 +520,7 @@ void ActionWnd::SetSort()
     if (on == table->SortEnabled())
         return;
     if (on)
-        table->AddSortDescriptor("Text", true);
+        table->ReplaceSortDescriptors("Text", true);
     table->SetSortEnabled(on);
     if (!table->DrawingSuspended())
         table->Refresh();

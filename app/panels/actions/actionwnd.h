@@ -57,6 +57,7 @@ public:
     PF_TextControl* FilterField() const { return fFilter; }
     PF_CheckBox* SortBox() const { return fSort; }
     PF_TabBar* Tabs() const { return fTabs; }
+    PF_Button* Button(int index) const { return fButtons[index]; }  // in the order of the tool bar
     ZavoDoc* Doc() const { return fDoc; }
     int MainlineFrame() const { return fMainlineFrame; }
     int fMaxActions = kMaxActions;

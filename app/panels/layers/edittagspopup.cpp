@@ -96,7 +96,7 @@ EditTagsPopup::EditTagsPopup(bool comments)
     fTextField = new PF_TextControl(300, "", 0,
                                     comments ? PF_TextControl::FIELD_MULTILINE : PF_TextControl::FIELD_TEXT,
                                     FOLLOW_LEFT | FOLLOW_TOP);
-    fTextField->SetShape(300, fTextField->Height() * 2 + 2);
+    fTextField->SetShapeForced(300, fTextField->Height() * 2 + 2);
     // The entry field sits in a row of its own, where the tags pop-up shows
     // either the plain field or the field with the menu of known tags.
     column->PushH(ALIGN_LEFT, 0);
@@ -108,12 +108,13 @@ EditTagsPopup::EditTagsPopup(bool comments)
         PF_StringList noTags;
         fTagsCombo = new PF_ComboBox(config, noTags, 0, FOLLOW_LEFT | FOLLOW_TOP,
                                      AppText("/Popups/EditTags/NoTagsDefined=<No Tags Defined>"));
-        fTagsCombo->SetShape(fTextField->Width(), fTextField->Height());
+        fTagsCombo->SetShapeForced(fTextField->Width(), fTextField->Height());
         fTagsCombo->SetSeparator(",");
         fTagsCombo->SetAppending(true);
         fTagsCombo->SetAllowsDuplicates(false);
         fSpareField.reset(fTagsCombo);
     }
+    column->AddPadding(8 - 2 * 2);  // 8 between the entry field and the buttons
     column->PushH(ALIGN_RIGHT, 8);
     fCancel = new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 100, false, FOLLOW_LEFT | FOLLOW_TOP);
     fActionButton = new PF_Button(AppText(TextsOf(fMode).action), kOK, comments ? 0 : 100, !comments,

@@ -29,6 +29,7 @@ public:
     // of the next showing; a comments pop-up is always in comments mode.
     void Prepare(ZavoDoc* doc, Mode mode);
     Mode CurrentMode() const { return fMode; }
+    PF_DynamicText* Prompt() const { return fPrompt; }
     PF_TextControl* TextField() const { return fTextField; }
     // The tags pop-up's field with the menu of known tags, shown in its place
     // in the Add and Set modes; null in the comments pop-up.

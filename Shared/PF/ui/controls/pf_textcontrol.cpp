@@ -386,6 +386,15 @@ void PF_TextControl::SendMessageIfTextChanged()
 
 // --- Geometry and truncation ---
 
+void PF_TextControl::SetLabelWidth(int width)
+{
+    if (fLabel.IsEmpty() || width <= fLabelWidth)
+        return;
+    const int added = width - fLabelWidth;
+    fLabelWidth = width;
+    SetShapeForced(Width() + added, Height());  // layouts place it at its new size
+}
+
 void PF_TextControl::SetShape(int width, int height)
 {
     if (width == Width() && height == Height())

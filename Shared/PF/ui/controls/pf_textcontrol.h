@@ -121,6 +121,10 @@ public:
     int Caret() const { return fCaret; }
     int Anchor() const { return fAnchor; }
     int LabelWidth() const { return fLabelWidth; }
+    // Gives a labelled field more room before its box (never less than its
+    // label takes), so that the boxes of fields whose labels stand in one
+    // column line up; the field grows by the room added.
+    void SetLabelWidth(int width);
 
     // The text a number field shows for a value, in the C locale.
     static PF_String FormatNumber(float value, unsigned int fieldType);

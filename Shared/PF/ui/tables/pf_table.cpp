@@ -341,6 +341,14 @@ void PF_Table::AddSortDescriptor(const char* key, bool ascending)
     fSortDescriptors.insert(fSortDescriptors.begin(), new PFSortDescriptor(key, ascending));
 }
 
+void PF_Table::ReplaceSortDescriptors(const char* key, bool ascending)
+{
+    for (PFSortDescriptor* descriptor : fSortDescriptors)
+        delete descriptor;
+    fSortDescriptors.clear();
+    AddSortDescriptor(key, ascending);
+}
+
 void PF_Table::SetFilterString(const char* text)
 {
     fFilter = text ? text : "";

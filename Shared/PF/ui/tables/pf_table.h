@@ -130,6 +130,7 @@ public:
     bool SortEnabled() const { return fSortEnabled; }
     // The sort keys, most recent first; the table owns them.
     void AddSortDescriptor(const char* key, bool ascending);
+    void ReplaceSortDescriptors(const char* key, bool ascending);  // one key alone
     const std::vector<PFSortDescriptor*>& SortDescriptors() const { return fSortDescriptors; }
 
     int RowForItem(PF_Object* object) const;  // the shown row, -1 when hidden or not loaded

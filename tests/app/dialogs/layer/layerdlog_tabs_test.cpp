@@ -13,6 +13,7 @@
 #include "m_skeleton.h"
 #include "noisepreview.h"
 #include "pf_anglewidget.h"
+#include "pf_box.h"
 #include "pf_divider.h"
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
@@ -23,6 +24,7 @@
 #include "pf_radiobutton.h"
 #include "zavolayerfactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -144,10 +146,14 @@ TEST_F(LayerDlogPhysicsTest, ABodyHasThePageOnlyWhenAGroupAboveSimulates)
     ASSERT_NE(enable, nullptr);
     const std::vector<std::string> labels = {"Enable physics", "Lifetime (frames)", "Initial speed", "Springiness",
                                              "Motor torque"};
+    // A row holds the control, or the control stands in a row of its own.
+    const auto holds = [](const PF_View* row, const PF_View* control) {
+        return control && (row == control || control->Parent() == row);
+    };
     const auto labelOf = [&](const PF_View* view) -> std::string {
         for (const std::string& label : labels)
-            if (view == fDialog->CheckBox(LayerDlog::kPhysicsTab, label.c_str()) ||
-                view == fDialog->Field(LayerDlog::kPhysicsTab, label.c_str()))
+            if (holds(view, fDialog->CheckBox(LayerDlog::kPhysicsTab, label.c_str())) ||
+                holds(view, fDialog->Field(LayerDlog::kPhysicsTab, label.c_str())))
                 return label;
         return "?";
     };
@@ -157,6 +163,45 @@ TEST_F(LayerDlogPhysicsTest, ABodyHasThePageOnlyWhenAGroupAboveSimulates)
         if (dynamic_cast<PF_Divider*>(rows[i]))
             after.push_back(labelOf(rows[i - 1]));
     EXPECT_EQ(after, labels);
+    // Each length stands on its direction's row, 32 pixels after the dial.
+    for (const auto& [dialLabel, fieldLabel] : {std::pair{"Initial direction", "Initial speed"},
+                                                std::pair{"Force direction", "Force magnitude"}}) {
+        SCOPED_TRACE(fieldLabel);
+        const PF_View* dial = fDialog->Dial(LayerDlog::kPhysicsTab, dialLabel);
+        const PF_View* field = fDialog->Field(LayerDlog::kPhysicsTab, fieldLabel);
+        ASSERT_TRUE(dial && field);
+        ASSERT_EQ(dial->Parent(), field->Parent());
+        EXPECT_GE(field->Frame().left - dial->Frame().right, 32);
+        EXPECT_LT(field->Frame().top, dial->Frame().bottom);
+    }
+}
+
+// Fields listed together have their labels in a column of their own, the
+// boxes lined up beside them.
+TEST_F(LayerDlogPhysicsTest, LabelsOfAFieldColumnStandInAColumnOfTheirOwn)
+{
+    fGroup->EnablePhysics(0, true);
+    Select({fBody});
+    OpenDialog();
+    const struct {
+        LayerDlog::Tab tab;
+        std::vector<const char*> labels;
+    } columns[] = {
+        {LayerDlog::kVectorTab, {"Offset (pixels)", "Scale (pixels)", "Interval (frames)", "Line count"}},
+        {LayerDlog::kPhysicsTab, {"Density", "Friction", "Springiness"}},
+        {LayerDlog::kPhysicsTab, {"Motor speed", "Motor torque"}},
+    };
+    for (const auto& column : columns) {
+        SCOPED_TRACE(column.labels.front());
+        std::vector<std::pair<int, int>> boxes;  // left and right edges
+        for (const char* label : column.labels) {
+            const PF_TextControl* field = fDialog->Field(column.tab, label);
+            ASSERT_NE(field, nullptr) << label;
+            const PF_Rect frame = static_cast<const PF_View*>(field)->Frame();
+            boxes.emplace_back(frame.left + field->LabelWidth(), frame.right);
+        }
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), boxes.front()), static_cast<long>(boxes.size()));
+    }
 }
 
 TEST_F(LayerDlogPhysicsTest, DirectionsAndSpeedsAreStoredAsVectors)
@@ -503,6 +548,20 @@ TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
     fDoc->AddLayer(sound);
     Select({sound});
     OpenDialog();
+    // The box holds the sound's settings; the spoken text stands below it.
+    const auto inBox = [](const PF_View* view) {
+        for (const PF_View* up = view ? view->Parent() : nullptr; up; up = up->Parent())
+            if (dynamic_cast<const PF_Box*>(up))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(inBox(fDialog->CheckBox(LayerDlog::kAudioTab, "Spatial positioning")));
+    const PF_View* spoken =
+        fDialog->Field(LayerDlog::kAudioTab, "For more accurate lip-syncing, enter the spoken text below:");
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_FALSE(inBox(spoken));
+    EXPECT_EQ(spoken->Width(), 256);
+    EXPECT_EQ(spoken->Height(), 256) << "an area for the whole spoken text";
     Type(LayerDlog::kAudioTab, "Audio level", "1500");
     EXPECT_FALSE(fDialog->ValidateData());
     EXPECT_STREQ(fDialog->Field(LayerDlog::kAudioTab, "Audio level")->Value(), "1000");

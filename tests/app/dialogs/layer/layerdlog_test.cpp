@@ -264,6 +264,9 @@ TEST_F(LayerDlogTest, TagsAndCommentsAreStoredInTheirOwnForm)
     Press(LayerDlog::kApply);
     EXPECT_STREQ(layer->UserTags(), "walk,run,jump");
     EXPECT_STREQ(layer->UserComments(), "left right up");
+    EXPECT_EQ(fDialog->Field(LayerDlog::kGeneralTab, "Comments:")->Height(),
+              2 * fDialog->Field(LayerDlog::kGeneralTab, "Name")->Height())
+        << "the comments field is twice as high as a field";
 }
 
 // Without edits an apply leaves every kind of layer as it was, byte for byte.

@@ -614,3 +614,27 @@ TEST_F(PrefsDlogTest, ToolLayoutEditsReachTheFileOnlyThroughOK)
     const std::string text = ReadText(user);
     EXPECT_EQ(text.find("spacer"), text.rfind("spacer")) << "one spacer, from the earlier OK";
 }
+
+// Once the tabs are laid out, the general tags field keeps its four lines and
+// the tool buttons their fixed gaps, however tall the list beside them is.
+TEST_F(PrefsDlogTest, LaidOutTabsKeepTheirFieldSizesAndButtonGaps)
+{
+    auto dialog = MakeDialog();
+    // Each tab's page is laid out as showing it does.
+    for (PF_View* page :
+         {static_cast<PF_View*>(dialog->GeneralTagsField()), static_cast<PF_View*>(dialog->ToolListView())}) {
+        while (page->Parent())
+            page = page->Parent();
+        page->DoLayout();
+    }
+    EXPECT_EQ(dialog->GeneralTagsField()->Height(), 4 * PF_BaseWidget::RegularFontHeight() + 8);
+    const auto gap = [&](const PF_View* above, const PF_View* below) {
+        return below->Frame().top - above->Frame().bottom - 1;
+    };
+    const auto button = [&](int message) { return dialog->ToolButton(message); };
+    // The column's own spacing of 8 lies on both sides of each padding.
+    EXPECT_EQ(gap(button(PrefsDlog::kToolAddSpacer), button(PrefsDlog::kToolRemove)), 8 + 8 + 8);
+    EXPECT_EQ(gap(button(PrefsDlog::kToolRemove), button(PrefsDlog::kToolMoveUp)), 8 + 108 + 8);
+    EXPECT_EQ(gap(button(PrefsDlog::kToolMoveUp), button(PrefsDlog::kToolMoveDown)), 8);
+    EXPECT_EQ(gap(button(PrefsDlog::kToolMoveDown), dialog->ToolExplanation()), 8 + 8 + 8);
+}

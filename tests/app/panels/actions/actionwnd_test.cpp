@@ -8,6 +8,7 @@
 #include "m_skeleton.h"
 #include "newactiondlog.h"
 #include "pf_button.h"
+#include "pf_tabbar.h"
 #include "pf_menu.h"
 #include "pf_sortdescriptor.h"
 #include "pf_table.h"
@@ -480,4 +481,41 @@ TEST_F(ActionWndTest, ARowShowsItsLabelsWholeHeight)
     EXPECT_EQ(bottom - top, aloneBottom - aloneTop) << "row " << row.top << ".." << row.bottom;
     holder->RemoveChild(panel);
     window.reset();
+}
+
+// The controls stand where the panel's construction puts them: the six
+// buttons in a row 2 pixels apart, Sort 8 pixels after the last, the filter
+// field (its label first) 8 from the left, it and the tabs 9 below the row
+// above them, and the list 1 below the tabs.
+TEST_F(ActionWndTest, TheControlsStandWhereThePanelPutsThem)
+{
+    ActionWnd* panel = Panel();
+    const auto inPanel = [panel](const PF_View* view) {
+        int left = 0, top = 0;
+        const int width = view->Width(), height = view->Height();
+        for (; view && view != panel; view = view->Parent()) {
+            left += view->Frame().left;
+            top += view->Frame().top;
+        }
+        return PF_Rect(left, top, left + width - 1, top + height - 1);
+    };
+    int buttonsBottom = 0;
+    for (int i = 0; i < 6; ++i) {
+        const PF_Rect button = inPanel(panel->Button(i));
+        EXPECT_EQ(button.top, 0);
+        if (i > 0)
+            EXPECT_EQ(button.left - inPanel(panel->Button(i - 1)).right - 1, 2) << i;
+        buttonsBottom = std::max(buttonsBottom, button.bottom);
+    }
+    EXPECT_EQ(inPanel(panel->SortBox()).left - inPanel(panel->Button(5)).right - 1, 8);
+    const PF_Rect filterRow = inPanel(panel->FilterField());  // its label first
+    EXPECT_EQ(filterRow.top - buttonsBottom - 1, 9);
+    EXPECT_EQ(filterRow.left, 8);
+
+    const PF_Rect tabs = inPanel(panel->Tabs());
+    EXPECT_EQ(tabs.top - filterRow.bottom - 1, 9);
+    EXPECT_EQ(tabs.left, 0);
+    const PF_Rect list = inPanel(panel->List());
+    EXPECT_EQ(list.top - tabs.bottom - 1, 1);
+    EXPECT_EQ(list.left, 0);
 }

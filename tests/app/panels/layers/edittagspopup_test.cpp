@@ -4,6 +4,8 @@
 
 #include "edittagspopup.h"
 #include "pf_combobox.h"
+#include "pf_dynamictext.h"
+#include "pf_button.h"
 #include "pf_textcontrol.h"
 
 TEST(EditTagsPopupText, AddsMissingTagsAndRemovesTheFirstEqualOne)
@@ -90,4 +92,32 @@ TEST_F(EditTagsTest, AddAndSetTakeTheTagsFieldWithItsMenuAndRemoveThePlainOne)
     EXPECT_EQ(popup->TagsCombo()->Parent(), nullptr);
     delete popup;
     EXPECT_EQ(EditTagsPopup(true).TagsCombo(), nullptr) << "the comments pop-up has no tags menu";
+}
+
+// The prompt stands 2 pixels above the entry field, the buttons 8 below it.
+TEST_F(EditTagsTest, ThePromptFieldAndButtonsStandTwoAndEightApart)
+{
+    for (bool comments : {false, true}) {
+        SCOPED_TRACE(comments);
+        EditTagsPopup popup(comments);
+        const auto inPopup = [](const PF_View* view) {
+            int left = 0, top = 0;
+            const int width = view->Width(), height = view->Height();
+            for (; view; view = view->Parent()) {
+                left += view->Frame().left;
+                top += view->Frame().top;
+            }
+            return PF_Rect(left, top, left + width - 1, top + height - 1);
+        };
+        PF_View* content = popup.TextField();
+        while (content->Parent())
+            content = content->Parent();
+        content->DoLayout();  // as showing the pop-up does
+        const PF_Rect field = inPopup(popup.TextField());
+        const PF_TextControl plain(300, "", 0, comments ? PF_TextControl::FIELD_MULTILINE : PF_TextControl::FIELD_TEXT,
+                                   0);
+        EXPECT_EQ(popup.TextField()->Height(), 2 * plain.Height() + 2) << "twice the field's height";
+        EXPECT_EQ(field.top - inPopup(popup.Prompt()).bottom - 1, 2);
+        EXPECT_EQ(inPopup(popup.fCancelButton).top - field.bottom - 1, 8);
+    }
 }
