@@ -436,6 +436,8 @@ private:
     // Runs `work` on a worker while a progress window shows (with a cancel
     // button that sets `cancel`, when given); its result.
     int RunBehindProgress(const char* title, const std::function<int()>& work, std::atomic<bool>* cancel = nullptr);
+    // Runs `work` on a worker, calling `pump` until it is done; its result.
+    int RunOnWorker(const std::function<int()>& work, const std::function<void()>& pump);
     void RunFormatTest(PF_Message* message, const char* modeWord, const char* patterns, int replyId);
     void TestCurrentDocument(int what);
     void BuildScriptingPages(const PF_String& structureFile);

@@ -10,6 +10,7 @@
 #include "pf_documentformat.h"
 #include "pf_eventpump_qt.h"
 #include "pf_message.h"
+#include "pf_progressdialog.h"
 #include "pf_progresswnd.h"
 #include "pf_thread.h"
 #include "zavocommands.h"
@@ -90,6 +91,14 @@ int ZavoWnd::RunBehindProgress(const char* title, const std::function<int()>& wo
                                         cancel ? &canceller : nullptr);
     progress->CenterOnParentScreen(true);
     progress->Show();
+    const int result = RunOnWorker(work, [] { PFi_ProcessPendingEvents(); });
+    progress->Close();
+    OpenDeferredFiles();
+    return result;
+}
+
+int ZavoWnd::RunOnWorker(const std::function<int()>& work, const std::function<void()>& pump)
+{
     WorkerRun run;
     run.fWork = work;
     ++fBusy;
@@ -98,14 +107,12 @@ int ZavoWnd::RunBehindProgress(const char* title, const std::function<int()>& wo
         RunWork(&run);
     } else {
         while (!run.fDone.load()) {
-            PFi_ProcessPendingEvents();
+            pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         pthread_join(thread, nullptr);
     }
     --fBusy;
-    progress->Close();
-    OpenDeferredFiles();
     return run.fResult;
 }
 
@@ -120,8 +127,14 @@ void ZavoWnd::RunFormatTest(PF_Message* message, const char* modeWord, const cha
     arguments.Add("-quiet");
     arguments.Add(message->GetString("path").Buffer());
     CommandLineFileFormat mode(arguments);
-    const int result =
-        RunBehindProgress(AppText("/Windows/Main/TestingDocuments=Testing document(s)"), [&] { return mode.Test(); });
+    // The test runs modally: the rest of the interface waits while the
+    // dialog names the document under test.
+    auto* progress = new PF_ProgressDialog(AppText("/Windows/Main/TestingDocuments=Testing document(s)"), this);
+    progress->SetWindowMessageWithPath(AppText("/Windows/Main/Testing=Testing: "), message->GetString("path").Buffer());
+    progress->StartModal();
+    const int result = RunOnWorker([&] { return mode.Test(); }, [progress] { progress->Pump(); });
+    progress->EndModal();  // its window goes, and the dialog with it
+    OpenDeferredFiles();
     ApplicationAlert(result != 0 ? mode.fLastErrorLine : mode.fReport);
 }
 

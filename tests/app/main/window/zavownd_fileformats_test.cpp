@@ -2,10 +2,17 @@
 // panels they ask with, the alerts that report them, the folder test's report,
 // and the file a single JSON conversion opens.
 #include "openfilehandler.h"
+#include "pf_contentview_qt.h"
+#include "pf_modalfilter_qt.h"
+#include "pf_progressdialog.h"
 #include "zavocommands.h"
 #include "zavolayer.h"
 #include "zavorenderdocument.h"
 #include "zavowndlifecycletest.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -79,6 +86,35 @@ TEST_F(ZavoWndFileFormatsTest, ATestAsksForItsDocumentAndReportsInAnAlert)
     gAlerts.clear();
     SendWithPath(MainCommand::kTestLoadSaveNewFormat, At("docs/walk.orva"));
     EXPECT_EQ(Messages(), "Error (-5): Document is not a .json based file: walk.orva\n");
+}
+
+// While a test runs, a modal progress dialog over the window names the document.
+TEST_F(ZavoWndFileFormatsTest, ATestRunsModallyBehindADialogNamingTheDocument)
+{
+    LegacyDocument(At("docs/walk.orva"));
+    std::string title, message;
+    bool windowWaits = false;
+    QTimer::singleShot(0, [&] {  // the dialog's first pass of its loop
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* view = dynamic_cast<PFi_ContentView*>(widget);
+            if (!view || !widget->isVisible() || widget->windowTitle() != "Testing document(s)")
+                continue;
+            title = widget->windowTitle().toStdString();
+            PF_Wnd* shown = view->Window();
+            for (int i = 0; shown && i < shown->LayerCount(); ++i)
+                if (auto* dialog = dynamic_cast<PF_ProgressDialog*>(shown->LayerAt(i)))
+                    message = dialog->fProgressMessage->Buffer();
+        }
+        windowWaits = !PFi_ModalFilter::Allows(static_cast<QWidget*>(Window()->fSystemWindow));
+    });
+    SendWithPath(MainCommand::kTestRoundtrip, At("docs/walk.orva"));
+    EXPECT_EQ(title, "Testing document(s)");
+    EXPECT_EQ(message, "Testing: walk.orva");
+    EXPECT_TRUE(windowWaits);
+    ProcessEvents();
+    EXPECT_TRUE(PFi_ModalFilter::Allows(static_cast<QWidget*>(Window()->fSystemWindow)));
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].fMessage.rfind("Load walk.orva: ", 0), 0u) << gAlerts[0].fMessage;
 }
 
 TEST_F(ZavoWndFileFormatsTest, TheCurrentDocumentIsTestedOnlyWithAPath)

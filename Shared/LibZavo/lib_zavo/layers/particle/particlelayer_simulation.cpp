@@ -177,9 +177,10 @@ void ParticleLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
     } else {
         EnsureRecordsInitialised(tto, now);
         const int previous = CurFrame();
+        // The same frame again moves nothing.
         if (f == previous + 1) {
             SingleStep(now, keepValues, muted);
-        } else if (f == 1) {
+        } else if (f != previous && f == 1) {
             SetCurFrame(-tto, keepValues, muted);
             SetCurFrame(1 - tto, keepValues, muted);
             return;
