@@ -230,8 +230,7 @@ void MainLayer::FreezePoints(int what, PF_Message* message, ZavoLayer* layer)
     if (what == MainCommand::kDrawFreezePoints)
         KeyframePoint(false, false);
     else
-        KeyframePoint(true,
-                      what == MainCommand::kDrawFreezeSelectedPoints || what == MainCommand::kDrawFreezeVisiblePoints);
+        KeyframePoint(what == MainCommand::kDrawFreezeSelectedPoints, true);
     RedrawViewports();
     SendMessage(AppMessage::kRefreshPanels);
 }
@@ -261,8 +260,10 @@ void MainLayer::RunDrawDialogCommand(int what, const CommandContext& context)
 {
     if (what == MainCommand::kDrawRandomLineWidth) {
         ZavoLayer* target = RandomThickness::TargetLayer(fDoc);
-        if (target && target->LayerType() == LT_VECTOR && !ScriptInterface::CheckIfLocked(target, true))
+        if (target && target->LayerType() == LT_VECTOR && !ScriptInterface::CheckIfLocked(target, true)) {
             RandomThickness::Run(fDoc, Window());
+            SendMessage(AppMessage::kRefreshPanels);
+        }
         return;
     }
     if (what == MainCommand::kDrawCreateSmartWarpLayer || what == MainCommand::kDrawTraceImage)

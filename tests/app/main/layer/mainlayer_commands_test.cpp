@@ -381,6 +381,34 @@ TEST_F(MainLayerCommandsTest, FreezingAtTheRestFrameKeysNothing)
     EXPECT_EQ(mesh->Point(0)->fWidth.CountKeys(), 1);  // width 1 is left alone
 }
 
+// Point 0 is selected, point 1 shown and not selected, point 2 hidden.
+TEST_F(MainLayerCommandsTest, EachFreezeCommandKeysItsOwnPoints)
+{
+    const struct {
+        int command;
+        bool keyed[3];
+    } kCases[] = {
+        {MainCommand::kDrawFreezePoints, {true, true, true}},
+        {MainCommand::kDrawFreezeSelectedPoints, {true, false, false}},
+        {MainCommand::kDrawFreezeVisiblePoints, {true, true, false}},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.command);
+        OpenCommandWindow();
+        ZavoDoc* doc = NewDocument();
+        M_Mesh* mesh = FirstVectorLayer()->Mesh();
+        AddCurve(*mesh, {{0, 0}, {1, 0}, {2, 0}}, false);
+        SelectPoints(*mesh, {0});
+        mesh->Point(2)->fHidden = true;
+        doc->SetCurFrame(6, true, kMuteHonoured);
+        Command(entry.command);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(mesh->Point(i)->fAnimPos.CountKeys(), entry.keyed[i] ? 2 : 1) << "point " << i;
+        delete fWindow;
+        fWindow = nullptr;
+    }
+}
+
 TEST_F(MainLayerCommandsTest, BonesAreFrozenAndResetAtTheLayerFrame)
 {
     OpenCommandWindow();
