@@ -248,13 +248,43 @@ void RenderWnd::PlaceRenderView(int width, int height)
 
 // --- Showing and state ---
 
+// The cascade follows the stored location, which the first showing brings back.
 void RenderWnd::Show()
 {
     PF_Wnd::PrepareToShow();
-    if (fFirstShow)
+    if (fFirstShow) {
+        Cascade();
         RestoreState();
+    }
     PF_Wnd::Show();
     fFirstShow = false;
+}
+
+// A title bar's height right and below the previous window, when that corner
+// and 100 units beyond it lie on one screen; otherwise at the top left of the
+// last screen's visible area.
+void RenderWnd::Cascade()
+{
+    PF_Wnd* previous = fCascadeFrom;
+    fCascadeFrom = nullptr;
+    if (!previous)
+        return;
+    const auto holds = [](const PFScreenInfo& screen, PF_Point p) {
+        const PF_Rect& r = screen.visibleFrame;
+        return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+    };
+    const PF_Point origin = previous->GetLocation();
+    const int titleBar = 28;
+    const PF_Point corner(origin.x + titleBar, origin.y + titleBar);
+    PFScreenInfo screen;
+    for (int i = 0; PF_Screen::ScreenInfoAtIndex(i, &screen); ++i) {
+        if (holds(screen, corner) && holds(screen, PF_Point(corner.x + 100, corner.y + 100))) {
+            MoveTo(corner);
+            return;
+        }
+    }
+    if (screen.valid)
+        MoveTo(PF_Point(screen.visibleFrame.left, screen.visibleFrame.top));
 }
 
 void RenderWnd::RestoreState()

@@ -70,6 +70,9 @@ public:
 
     void SaveRenderWndState();
     void SetRenderWndDefaultShape();
+    // The window opens cascaded from `previous` (not owned), the preview
+    // window opened before it, which stays open at least until this one shows.
+    void CascadeFrom(PF_Wnd* previous) { fCascadeFrom = previous; }
     // The document closed: the window keeps its picture and forgets the document.
     void DocumentClosed(const ZavoDoc* doc)
     {
@@ -126,6 +129,7 @@ private:
     bool FlattenedPicture(PF_BaseImage* into);
     PF_Rect VisibleAreaForShape();
     void RestoreState();
+    void Cascade();
 
     ZavoDoc* fDoc;  // not owned; only while the render runs
     RenderWndState* fState;  // not owned
@@ -133,6 +137,7 @@ private:
     bool fFullRender;
     bool fStopped = false;  // closed during the render
     bool fFirstShow = true;
+    PF_Wnd* fCascadeFrom = nullptr;  // until the first show
     RenderLayer* fRenderLayer = nullptr;  // the window's
     RenderView* fRenderView = nullptr;    // the layer's
     unsigned int fProgressTimer = 0;

@@ -355,13 +355,18 @@ bool ScriptManager::AliasGlobalFunction(const char* alias, const char* name)
 // loose before any other thread can run a script or collect it.
 bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer)
 {
+    return CallLayerFunction(function, doc, layer, nullptr);
+}
+
+bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer, ZavoView* view)
+{
     ScriptLock lock;
     // A script stopped at a bound would only be stopped again: the render goes on without it.
     const auto untrusted = fUntrustedFunctions.find(function);
     if ((untrusted != fUntrustedFunctions.end() && fStoppedFiles.count(untrusted->second) != 0) ||
         PrepareToCallFunction(function) != 0)
         return false;
-    ScriptInterface context(doc, nullptr);
+    ScriptInterface context(doc, view);
     context.SetLayer(layer);
     // The layer may be evaluated at another frame than the document's.
     if (layer)

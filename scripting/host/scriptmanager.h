@@ -94,6 +94,8 @@ public:
     using PF_Lua::DoFile;
     bool AliasGlobalFunction(const char* alias, const char* name) override;
     bool CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer) override;
+    // The same on a canvas view, which the interface hands the script as its view.
+    bool CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer, ZavoView* view);
     // Also drops the object from the interfaces of the calls under way.
     void ReleaseObject(const void* object, std::size_t size) override;
 

@@ -148,11 +148,15 @@ void ZavoView::SetShapeEventless(int width, int height)
     PF_View::SetShapeEventless(width, height);
 }
 
+// The document's textures were made for the context the view had before;
+// they are made again for the new one as the layers next draw.
 void ZavoView::AttachedToWindow()
 {
     PrepGraphicsObject();
     ResetView(2);
     fNeedsInitialReset = false;
+    if (fDoc)
+        fDoc->ReleaseGPUTextures();
     PF_GLView::AttachedToWindow();
     PF_Layer* layer = Layer();
     if (layer && layer->Window() && fRedrawTimer == 0)
@@ -161,6 +165,8 @@ void ZavoView::AttachedToWindow()
 
 void ZavoView::DetachedFromWindow()
 {
+    if (fDoc)
+        fDoc->ReleaseGPUTextures();
     KillParticleTimer();
     PF_Layer* layer = Layer();
     if (layer && layer->Window() && fRedrawTimer != 0) {

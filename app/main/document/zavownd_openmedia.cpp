@@ -179,7 +179,8 @@ void ZavoWnd::OpenScriptFile(const PF_Path& path)
     fLuaScriptTimer = SetTimer(kScriptRunDelay, this, MainCommand::kRunOpenedScript, nullptr);
 }
 
-// The file runs at most once: afterwards the path is forgotten and the timer stops.
+// The file runs at most once, on the current viewport: afterwards the path is
+// forgotten and the timer stops.
 void ZavoWnd::RunOpenedScript()
 {
     if (!fDoc || gLuaScriptPath.IsEmpty())
@@ -187,7 +188,8 @@ void ZavoWnd::RunOpenedScript()
     auto* scripts = dynamic_cast<ScriptManager*>(ZavoScriptHost::Installed());
     if (scripts && scripts->DoFile(gLuaScriptPath.Buffer()) == 0 &&
         scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
-        scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer());
+        scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer(),
+                                   fMainLayer ? fMainLayer->fCurView : nullptr);
     gLuaScriptPath = PF_String();
     if (fLuaScriptTimer)
         KillTimer(fLuaScriptTimer);

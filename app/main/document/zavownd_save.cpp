@@ -161,6 +161,9 @@ bool ZavoWnd::OnFileClose()
             fRecentAccess[recent]->RemoveUser();
     }
     SetApplicationTitle("");
+    // The layer settings dialog does not follow the next document: it goes.
+    if (fLayerWnd)
+        fLayerWnd->CloseLayerSettings();
     UnbindDocument();
     if (fMainLayer) {
         fMainLayer->ActivateTool(nullptr);

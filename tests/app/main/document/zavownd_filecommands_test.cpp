@@ -45,6 +45,7 @@
 #include <fstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -494,6 +495,36 @@ TEST_F(FileCommandsTest, APreviewWithAPathSavesThePictureThereAndCloses)
     EXPECT_EQ(saved.height(), 48);
     ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.front(), "layer 1103");  // playback stops first
+}
+
+// A second preview opens a title bar's height right and below the first one,
+// also where the first showing brings back a stored location.
+TEST_F(FileCommandsTest, ASecondPreviewOpensCascadedFromTheFirst)
+{
+    ZavoDoc* doc = NewDocument();
+    doc->fWidth = 64;
+    doc->fHeight = 48;
+    fApp->fPrefs.Set("RenderWnd_location", "100 100");
+    std::vector<PF_Point> places;
+    for (int run = 0; run < 2; ++run) {
+        Answer(PF_ModalAnswer::Callback("dialog", [this, &places](PF_ModalRun&) {
+            auto* preview = dynamic_cast<RenderWnd*>(fWindow->fPreviewWnds.back());
+            ASSERT_NE(preview, nullptr);
+            places.push_back(preview->GetLocation());
+            for (int i = 0; i < 6000 && !preview->RenderDone(); ++i) {
+                ProcessEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            Advance(0.5);
+        }));
+        PF_Message preview(MainCommand::kFilePreview);
+        fWindow->HandleMessage(&preview);
+        ProcessEvents();
+    }
+    ASSERT_EQ(fWindow->fPreviewWnds.size(), 2u);
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(std::pair(places[0].x, places[0].y), std::pair(100, 100));
+    EXPECT_EQ(std::pair(places[1].x, places[1].y), std::pair(128, 128));
 }
 
 // The animation's end stands in for an end frame of 0; each export of a saved

@@ -141,3 +141,15 @@ TEST_F(ZavoWndQuestionTest, AHandedOverScriptFileIsAskedForBeforeItRuns)
     Window()->OnCopyData(data.c_str(), static_cast<int>(data.size()));
     EXPECT_TRUE(gAlerts.empty()) << Messages();
 }
+
+TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileWorksOnTheCurrentViewport)
+{
+    const std::string script = At("fit.lua");
+    Write(script, "function ZavoScript(moho) moho.view:ResetView(2) moho.layer:SetName('fitted') end\n");
+    AnswerAlert(0);
+    Window()->OnFileOpen(script.c_str(), false);
+    ASSERT_EQ(Window()->DocumentCount(), 1);
+    Advance(2.1);
+    EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
+    EXPECT_STREQ(Window()->CurrentDocument()->Layer(0)->Name(), "fitted");
+}

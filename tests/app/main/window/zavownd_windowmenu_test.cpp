@@ -572,6 +572,17 @@ TEST_F(ZavoWndWindowMenuTest, LayerSettingsOpensTheLayersPanelThenItsDialog)
     EXPECT_EQ(Joined(gLog), "LayerWnd 5000, LayerWnd 5001, LayerWnd 5000");
 }
 
+TEST_F(ZavoWndWindowMenuTest, ClosingADocumentDismissesTheLayerSettings)
+{
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kWindowLayerSettings);
+    ASSERT_TRUE(Layers()->fSettingsOpen);
+    Send(MainCommand::kFileClose);
+    ASSERT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_FALSE(Layers()->fSettingsOpen);
+}
+
 TEST_F(ZavoWndWindowMenuTest, TheDocumentTabsComeBackWithTheSameDocumentsAndTheCurrentInFront)
 {
     Send(MainCommand::kFileNew);

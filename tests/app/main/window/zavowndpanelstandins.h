@@ -98,6 +98,7 @@ public:
     ZavoPanel* LayerCompsPanel() override { return fComps; }
     bool IsLayerCompsOpen() const override { return fComps != nullptr; }
     bool IsLayerSettingsOpen() const override { return fSettingsOpen; }
+    void CloseLayerSettings() override { fSettingsOpen = false; }
     PF_String FilterText() const override { return ""; }
     void SetFilterText(const char*) override {}
     bool FilterToggle() const override { return false; }
