@@ -4,7 +4,8 @@
 #include "apptext.h"
 #include "audiolayer.h"
 #include "m_bonegroup.h"
-#include "mainlayerbar.h"
+#include "ctrlview.h"
+#include "statusbar.h"
 #include "mainlayerqualityviews.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
@@ -209,7 +210,7 @@ void MainLayer::BuildDockingGroups()
 void MainLayer::BuildTopBar()
 {
     const int top = fMenuBar ? fMenuBar->Height() : 0;
-    fTopBar = new MainLayerBar(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT, true);
+    fTopBar = new CtrlView(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT, true, true);
     AddChild(fTopBar);
     fTopBar->MoveTo(0, top);
     fTopBar->OnFrameChange();
@@ -237,7 +238,7 @@ void MainLayer::BuildStatusBar()
 void MainLayer::BuildBottomBar()
 {
     const int u = ControlUnit();
-    fBottomBar = new MainLayerBar(FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM, false);
+    fBottomBar = new CtrlView(FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM, false, false);
     if (ZavoGlobals::ShowPlayContolsAndViewSettings)
         AddChild(fBottomBar);
     const int height = u + 4;

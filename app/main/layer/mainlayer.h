@@ -14,7 +14,7 @@
 
 class AudioRecordingWnd;
 class BoneLayer;
-class MainLayerBar;
+class CtrlView;
 class PF_AudioMixer;
 class PF_BaseImage;
 class PF_Graphics;
@@ -309,10 +309,10 @@ public:
     PF_TabView* fToolGroupTabs = nullptr;  // children of the layer
     PF_TabView* fStyleGroupTabs = nullptr;
     PF_TabView* fLayerGroupTabs = nullptr;
-    MainLayerBar* fTopBar = nullptr;
+    CtrlView* fTopBar = nullptr;
     PF_Button* fLibraryButton = nullptr;
     StatusBar* fStatusBar = nullptr;
-    MainLayerBar* fBottomBar = nullptr;  // owned; a child only while the bar is shown
+    CtrlView* fBottomBar = nullptr;  // owned; a child only while the bar is shown
     PF_PopupDialog* fQualityButton = nullptr;
     PF_StaticPicture* fCurvesPicture = nullptr;
     PF_CheckBox* fShowCurvesCheck = nullptr;

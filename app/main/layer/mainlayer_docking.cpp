@@ -5,7 +5,8 @@
 #include "mainlayer.h"
 
 #include "apptext.h"
-#include "mainlayerbar.h"
+#include "ctrlview.h"
+#include "statusbar.h"
 #include "pf_app.h"
 #include "pf_dockingview.h"
 #include "pf_font.h"

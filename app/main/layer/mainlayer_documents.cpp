@@ -3,7 +3,8 @@
 #include "mainlayer.h"
 
 #include "apptext.h"
-#include "mainlayerbar.h"
+#include "ctrlview.h"
+#include "statusbar.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
 #include "pf_imagecache.h"

@@ -4,7 +4,7 @@
 #include "apptext.h"
 #include "commandcontext.h"
 #include "gridsettingsdlog.h"
-#include "mainlayerbar.h"
+#include "ctrlview.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_message.h"

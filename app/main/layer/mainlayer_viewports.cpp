@@ -3,7 +3,8 @@
 // Every size is at least the minimum while the bounds have room for it.
 #include "mainlayer.h"
 
-#include "mainlayerbar.h"
+#include "ctrlview.h"
+#include "statusbar.h"
 #include "pf_dockingview.h"
 #include "pf_layoutview.h"
 #include "pf_menubar.h"

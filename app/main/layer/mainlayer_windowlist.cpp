@@ -5,7 +5,7 @@
 #include "apptext.h"
 #include "grouplayer.h"
 #include "m_bonegroup.h"
-#include "mainlayerbar.h"
+#include "ctrlview.h"
 #include "pf_audiomixer.h"
 #include "pf_dialog.h"
 #include "pf_menu.h"

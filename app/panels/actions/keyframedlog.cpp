@@ -80,9 +80,9 @@ int AreaOfMode(int mode)
 
 PF_StaticText* Label(const char* request) { return new PF_StaticText(AppText(request), TEXT_LEFT, kFollow); }
 
-PF_TextControl* NumberField(const char* sizing, int message, unsigned int type, float wheelStep)
+PF_TextControl* NumberField(const char* sizing, int message, unsigned int type, float wheelStep, int width = 0)
 {
-    auto* field = new PF_TextControl(0, sizing, message, type, kFollow);
+    auto* field = new PF_TextControl(width, sizing, message, type, kFollow);
     field->SetValue("", false, false);
     if (wheelStep > 0)
         field->SetWheelInc(wheelStep);
@@ -282,7 +282,7 @@ void KeyframeDlog::BuildLastRows(PF_LayoutView* column)
 {
     column->PushH(ALIGN_LEFT, 4);
     column->AddChild(Label("/Dialogs/Keyframe/HoldDuration=Hold duration"));
-    fControls.hold = NumberField("0000", KeyframeCommand::kHold, PF_TextControl::FIELD_UINT, 0);
+    fControls.hold = NumberField("0000", KeyframeCommand::kHold, PF_TextControl::FIELD_UINT, 0, 48);
     column->AddChild(fControls.hold);
     column->AddChild(Label("/Dialogs/Keyframe/Frames=(frames)"));
     column->Pop();

@@ -21,11 +21,13 @@ void CtrlView::OnMouseDown(PF_Point where, int button, unsigned int modifiers, P
         const bool inside = where.x >= frame.left && where.x <= frame.right && where.y >= frame.top &&
                             where.y <= frame.bottom;
         if (inside) {
-            fResetMenu = std::make_unique<PF_Menu>("Reset Tool");
-            fResetMenu->AddItem(AppText("/Menus/ResetTool/ResetTool=Reset Tool"), 0, MainCommand::kResetTool, 0,
-                                nullptr);
-            fResetMenu->AddItem(AppText("/Menus/ResetTool/ResetAllTools=Reset All Tools"), 0,
-                                MainCommand::kResetAllTools, 0, nullptr);
+            if (!fResetMenu) {
+                fResetMenu = std::make_unique<PF_Menu>("Reset Tool");
+                fResetMenu->AddItem(AppText("/Menus/ResetTool/ResetTool=Reset Tool"), 0, MainCommand::kResetTool, 0,
+                                    nullptr);
+                fResetMenu->AddItem(AppText("/Menus/ResetTool/ResetAllTools=Reset All Tools"), 0,
+                                    MainCommand::kResetAllTools, 0, nullptr);
+            }
             fResetMenu->SetTarget(Layer());
             if (PF_Layer* layer = Layer(); layer && layer->Window()) {
                 PF_Rect point(where.x, where.y, where.x, where.y);

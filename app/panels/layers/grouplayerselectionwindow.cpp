@@ -5,7 +5,9 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_colorops.h"
 #include "pf_dockingwnd.h"
+#include "pf_graphics.h"
 #include "pf_layoutview.h"
 #include "pf_notificationcenter.h"
 #include "pf_screen.h"
@@ -177,6 +179,16 @@ const ZavoLayer* GroupLayerSelectionWindow::PreviewedLayer() const
 bool GroupLayerSelectionWindow::PreviewCentred() const
 {
     return fPreview->fFitMode == LayerPreview::kFitLayer;
+}
+
+// Both pages stand on the tab colour, floating as docked.
+void GroupLayerSelectionWindow::InitBackground()
+{
+    if (PF_Graphics* graphics = ViewGraphics()) {
+        graphics->SetColor(PF_ColorOps::TabBackground);
+        graphics->FillRect(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    }
+    PF_DockingView::InitBackground();
 }
 
 void GroupLayerSelectionWindow::RedrawPanel()

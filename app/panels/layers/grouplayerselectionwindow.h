@@ -28,6 +28,7 @@ public:
     ~GroupLayerSelectionWindow() override;
 
     void HandleMessage(PF_Message* message) override;
+    void InitBackground() override;
 
     void SetDoc(ZavoDoc* doc);
     // Shows the document's current layer afresh; nothing for another document.

@@ -314,7 +314,13 @@ namespace {
 // Receives the file the open panel reports.
 class RelinkOpenFileHandler : public PF_Handler {
 public:
-    void HandleMessage(PF_Message* message) override { fPath = message->GetString("path"); }
+    // Only the panel's answer counts; a message without a path keeps the last one.
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat == kChosenFile && message->HasKey("path"))
+            fPath = message->GetString("path");
+    }
+    static constexpr int kChosenFile = -1000;
     PF_String fPath;
 };
 
@@ -346,8 +352,8 @@ bool LayerWnd::RelinkReferenceFile()
     ZavoLayerRef reference;
     layer->GetLayerRefInfo(reference);
     PF_App::OpenFileDialog(Layer() ? Layer()->Window() : nullptr, AppText("/Windows/Layers/Find=Find"), &handler,
-                           -1000, "*.zavo;*.zavoproj;*.orva;*.orvia;*.orviaproj;*.zavobrush", nullptr, nullptr,
-                           false);
+                           RelinkOpenFileHandler::kChosenFile,
+                           "*.zavo;*.zavoproj;*.orva;*.orvia;*.orviaproj;*.zavobrush", nullptr, nullptr, false);
     if (!IsPlainFile(handler.fPath.Buffer()))
         return false;
     reference.fDocPath = PF_Path(handler.fPath.Buffer());

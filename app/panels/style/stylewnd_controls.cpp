@@ -650,7 +650,7 @@ void StyleWnd::DeselectBlobShape()
 {
     auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
     MainLayer* main = window ? window->fMainLayer : nullptr;
-    if (!main || !main->fCurTool || main->fCurTool->fName != "PF_Brush")
+    if (!main || !main->fCurTool || main->fCurTool->fTableName != "PF_Brush")
         return;
     M_Mesh* mesh = fDoc ? VectorMesh() : nullptr;
     if (!mesh)

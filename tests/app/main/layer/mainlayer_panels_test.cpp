@@ -3,7 +3,7 @@
 // the menus' key bindings, the frame-by-frame controls and tool icons.
 #include "mainlayertest.h"
 
-#include "mainlayerbar.h"
+#include "ctrlview.h"
 #include "pf_audiomixer.h"
 #include "pf_colorops.h"
 #include "pf_font.h"

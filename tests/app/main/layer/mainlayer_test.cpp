@@ -8,13 +8,18 @@
 #include "commandcontext.h"
 #include "grouplayer.h"
 #include "m_skeleton.h"
-#include "mainlayerbar.h"
+#include "ctrlview.h"
+#include "statusbar.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_shape.h"
 #include "meshlayer.h"
 #include "particlelayer.h"
 #include "pf_app.h"
 #include "pf_audiomixer.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_colorswatch.h"
 #include "pf_dockingwnd.h"
 #include "pf_font.h"
 #include "pf_keybinding.h"
@@ -30,6 +35,7 @@
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
 #include "scriptshell.h"
+#include "stylewnd.h"
 #include "switchlayer.h"
 #include "pf_toolbar.h"
 #include "toolwnd.h"
@@ -854,6 +860,75 @@ TEST_F(MainLayerTest, APressOnAnOptionInTheBarReachesIt)
     Layer()->OnMouseDown(middle, 1, 0, nullptr);
     Layer()->OnMouseUp(middle, 1, 0, nullptr);
     EXPECT_NE(check->Value(), before);
+}
+
+// The tool's picture in the top bar opens the Reset Tool menu, whose items go
+// to the main layer.
+TEST_F(MainLayerTest, APressOnTheToolsPictureOpensTheResetToolMenu)
+{
+    OpenWindow();
+    LoadFactoryScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateToolByName("PF_DrawShape");
+    Layer()->DockView(nullptr);
+    CtrlView* bar = Layer()->fTopBar;
+    ASSERT_GT(bar->Children().size(), 2u);
+    PF_View* picture = bar->Children()[1];
+    PF_Point middle(picture->Width() / 2, picture->Height() / 2);
+    picture->ViewToLayer(middle);
+    Layer()->OnMouseDown(middle, 1, 0, nullptr);
+    ASSERT_NE(bar->ResetMenu(), nullptr);
+    EXPECT_TRUE(bar->ResetMenu()->IsShown());
+    EXPECT_EQ(bar->ResetMenu()->ItemAt(0)->fCommand, MainCommand::kResetTool);
+    EXPECT_EQ(bar->ResetMenu()->Target(), static_cast<PF_Handler*>(Layer()));
+}
+
+// The brush tool leaves the shape it drew selected: a colour chosen in the
+// style panel then goes to the defaults for new shapes, not to that shape.
+TEST_F(MainLayerTest, WithTheBrushToolAStyleColourGoesToTheDefaultsAndDropsTheBrushesShape)
+{
+    const ShippedResources resources;
+    Write(At("scripts/factory/Tool/brush.lua"),
+          ToolScriptText("PF_Brush", "function PF_Brush:Name() return \"Brush\" end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    Layer()->ActivateToolByName("PF_Brush");
+    ASSERT_NE(Layer()->fCurTool, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    M_Mesh& mesh = *static_cast<MeshLayer*>(doc->Layer(0))->Mesh();
+    PF_Vector2 corners[] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.5f}};
+    mesh.AddLonePoint(corners[0], 0);
+    mesh.AppendPoint(corners[1], 0);
+    mesh.AppendPoint(corners[2], 0);
+    mesh.Curve(mesh.CountCurves() - 1)->fClosed = true;
+    auto* stroke = new M_Shape(0);
+    for (int segment = 0; segment < 3; ++segment)
+        stroke->AddEdge(mesh.CountCurves() - 1, segment);
+    stroke->fSelected = true;
+    stroke->fHasOutline = true;
+    mesh.AddShape(stroke);
+    if (!Window()->fStyleWnd)
+        Send(MainCommand::kWindowStyle);
+    auto* style = dynamic_cast<StyleWnd*>(Window()->fStyleWnd);
+    ASSERT_NE(style, nullptr);
+    style->Refresh(AppMessage::kRefreshPanels);
+    ASSERT_EQ(style->CurShape(), stroke);
+    const rgb_color before = stroke->fMyStyle.fFillCol.value;
+    const rgb_color red{255, 0, 0, 255};
+    style->fFillSwatch->SetValue(red, false, false);
+    PF_Message chosen(StyleCommand::kFillColor);
+    style->HandleMessage(&chosen);
+    EXPECT_FALSE(stroke->fSelected);
+    EXPECT_NE(style->CurShape(), stroke);
+    const rgb_color defaults = ZavoGlobals::NewShapeProperties->fMyStyle.fFillCol.value;
+    EXPECT_EQ(defaults.r, 255);
+    EXPECT_EQ(defaults.g, 0);
+    const rgb_color after = stroke->fMyStyle.fFillCol.value;
+    EXPECT_EQ(after.r, before.r);
+    EXPECT_EQ(after.g, before.g);
 }
 
 TEST_F(MainLayerTest, NoToolChangesWhileTheButtonIsHeldInTheCurrentView)

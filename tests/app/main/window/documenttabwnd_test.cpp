@@ -4,7 +4,7 @@
 #include "documenttabwnd.h"
 
 #include "desktoprequests.h"
-#include "mainlayerbar.h"
+#include "ctrlview.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_modalanswers.h"

@@ -6,10 +6,14 @@
 
 #include "grouplayerselectionwindow.h"
 #include "pf_checkbox.h"
+#include "pf_colorops.h"
+#include "pf_layer.h"
+#include "pf_wnd.h"
 #include "pf_slider.h"
 #include "switchlayer.h"
 
 #include <algorithm>
+#include <vector>
 
 class SwitchWindowTest : public LayerPanelTest {
 protected:
@@ -110,3 +114,21 @@ TEST_F(SwitchWindowTest, ThePreviewShowsTheChosenChildUnderTheSwitchsName)
     EXPECT_EQ(fPanel2->PreviewedLayer(), nullptr);
 }
 
+
+// The panel stands on the tab colour wherever its pages leave room.
+TEST_F(SwitchWindowTest, ThePanelIsPaintedInTheTabColour)
+{
+    const rgb_color saved = PF_ColorOps::TabBackground;
+    PF_ColorOps::TabBackground = PF_ColorOps::RgbColor(30, 140, 90);
+    auto window = std::make_unique<PF_Wnd>();
+    auto* holder = new PF_Layer;
+    holder->SetShape(400, 400);
+    window->AddLayer(holder);
+    holder->AddChild(fPanel2.get());
+    holder->InitBackground();
+    const uint8_t* pixel = holder->Image().PixelAddress(2, 2);  // a, r, g, b
+    EXPECT_EQ(std::vector<int>({pixel[1], pixel[2], pixel[3]}), std::vector<int>({30, 140, 90}))
+        << "the corner left by the page's inset";
+    holder->RemoveChild(fPanel2.get());
+    PF_ColorOps::TabBackground = saved;
+}
