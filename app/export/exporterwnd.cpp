@@ -498,7 +498,10 @@ void ExporterWnd::OpenSettings()
     }
     if (pointers.empty())
         return;
-    ZavoRenderOptions options = items.front()->fOptions;
+    // The dialog starts from the current item, the one selected last.
+    const PF_TableItem* anchor = table->InnerTable()->AnchorItem();
+    const auto* current = anchor ? dynamic_cast<const ExportQueueItem*>(anchor->fObject) : nullptr;
+    ZavoRenderOptions options = (current && table->IndexOf(current) >= 0 ? current : items.front())->fOptions;
     auto* dialog = new ExportSettingsDlog(this, pointers, &options, fSettingsDatabase.get(), false);
     const bool renderingOneOfThem = QueueState() != ExporterLayer::kIdle &&
                                     std::find(items.begin(), items.end(), HeadQueueItem()) != items.end();

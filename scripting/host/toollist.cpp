@@ -1,6 +1,7 @@
 #include "toollist.h"
 
 #include "pf_app.h"
+#include "pf_filestream.h"
 
 #include <cctype>
 #include <cstdio>
@@ -124,5 +125,10 @@ bool ToolList::Write(const char* path) const
         }
     }
     text += "\n";
-    return PF_String(text.c_str()).WriteToFile(target.Buffer(), true);
+    // The stream tells the user once when the disk takes less than the whole text.
+    PF_FileStream file;
+    if (file.Open(target.Buffer(), "w+") != 0)
+        return false;
+    const bool written = file.WriteBytes(text.data(), static_cast<int>(text.size())) == static_cast<int>(text.size());
+    return file.Close(nullptr) && written;
 }

@@ -33,7 +33,8 @@ public:
     bool Read();
     // Writes the entries to `path`, or to fPath without one; the catch-all
     // group "Other" is left out. False, writing nothing, for an empty path;
-    // false when the write fails, the previous file then staying whole.
+    // false when the write fails (the file stream tells the user once), the
+    // previous file then staying whole.
     [[nodiscard]] bool Write(const char* path = nullptr) const;
     void ClearEntries() { fEntries.clear(); }
 

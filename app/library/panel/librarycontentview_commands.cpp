@@ -777,9 +777,15 @@ void LibraryContentView::ReloadUserContentRoot()
     LibraryItem* user = roots[1].get();
     const std::string chosen = PF_App::gApp->UserSupportFilesFolder("Library").Buffer();
     const std::string former = user->fPath.Buffer();
-    if (chosen == former && IsFolder(chosen))
-        return;
+    // The copied content is shown from the roots, out of a folder or a search;
+    // Back returns to the folder.
     LeaveSearchMode();
+    if (fModel->CurrentLocationItem())
+        fModel->PushLocation(nullptr);
+    if (chosen == former && IsFolder(chosen)) {
+        ShowLocation(nullptr);
+        return;
+    }
     if (!former.empty()) {
         fDockingView->RemoveFromDisclosedPaths(former.c_str());
         fModel->RemoveItemSubPathsFromUserStack(user, true);
@@ -799,7 +805,7 @@ void LibraryContentView::ReloadUserContentRoot()
     } else {
         user->fPath = "";
     }
-    ShowLocation(fModel->CurrentLocationItem());
+    ShowLocation(nullptr);
 }
 
 // The open documents' media.

@@ -281,6 +281,9 @@ void LibraryDockingView::Close()
 
 void LibraryDockingView::DocumentAdded(ZavoDoc* doc, double openTime)
 {
+    // Each document is listed once, also when the panel listed it on opening.
+    if (!doc || fContentView->EntryOfDocument(doc))
+        return;
     fContentView->AddOpenDocument(doc, static_cast<int64_t>(openTime));
     fContentView->OpenDocsTable()->ReloadData();
     fContentView->OpenDocsTable()->Redraw();

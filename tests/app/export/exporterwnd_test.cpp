@@ -743,6 +743,40 @@ TEST_F(ExporterWndTest, SettingsTakenForSeveralItemsKeepTheirFileNamesAndTheirDo
     ProcessEvents();
 }
 
+// The settings of several items start from the options of the one selected last.
+TEST_F(ExporterWndTest, SettingsStartFromTheItemSelectedLast)
+{
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
+    ASSERT_TRUE(window->AddPath(At("run.zavo").c_str()));
+    for (int i = 0; i < 2; ++i) {
+        table->ItemAt(i)->fOptions.exportEntireAnimation = false;
+        table->ItemAt(i)->fOptions.startFrame = i == 0 ? 3 : 7;
+    }
+    for (const int last : {1, 0}) {
+        table->InnerTable()->SelectItem(table->ItemAt(1 - last), false, false);
+        table->InnerTable()->SelectItem(table->ItemAt(last), true, false);
+        std::string shown;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->StartField()->Value();
+            PF_Message cancel(PF_Dialog::kCancel);
+            dialog->HandleMessage(&cancel);
+        }));
+        PF_Message settings(ExporterWnd::kSettings);
+        window->HandleMessage(&settings);
+        ASSERT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(shown, last == 0 ? "3" : "7");
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, DroppedFilesOpenProfilesQueueProjectsAndNameWhatCannotBeRead)
 {
     Touch(At("walk.zavo"));

@@ -2,6 +2,7 @@
 // what reads back.
 #include "toollist.h"
 
+#include "pf_alert.h"
 #include "scripttestsupport.h"
 
 #include <gtest/gtest.h>
@@ -135,9 +136,14 @@ TEST_F(ToolListTest, TheDescribedExampleIsWrittenByteForByte)
               "\n");
 }
 
-// A write that runs out of room fails and leaves the layout written before.
+// A write that runs out of room fails, says so once and leaves the layout
+// written before.
 TEST_F(ToolListTest, AFailedWriteKeepsThePreviousLayout)
 {
+    static std::vector<std::string> alerts;
+    alerts.clear();
+    const PF_AlertHook previousHook =
+        PF_SetAlertHook([](PF_AlertInfo& info) { return alerts.emplace_back(info.fMessage.Buffer()), 0; });
     ToolList list;
     list.fPath = (fFolder + "/_tool_list.txt").c_str();
     list.fEntries = {{TOOLLIST_GROUP, "Draw"}, {TOOLLIST_TOOL, "a"}};
@@ -155,7 +161,9 @@ TEST_F(ToolListTest, AFailedWriteKeepsThePreviousLayout)
     const bool written = list.Write();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
+    PF_SetAlertHook(previousHook);
     EXPECT_FALSE(written);
+    EXPECT_EQ(alerts, std::vector<std::string>{"Error saving file!"});
     std::ifstream after(fFolder + "/_tool_list.txt", std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), kept);
 }

@@ -69,7 +69,7 @@ bool PF_AudioRecorder::StartRecording()
         input.device = device;
         input.channelCount = fChannels;
         input.sampleFormat = paFloat32;
-        input.suggestedLatency = info->defaultLowInputLatency;
+        input.suggestedLatency = info->defaultHighInputLatency;  // a take must not drop input
         if (Pa_OpenStream(&fStream, &input, nullptr, fSampleRate, paFramesPerBufferUnspecified, paNoFlag, Trampoline,
                           this) != paNoError) {
             fStream = nullptr;

@@ -134,6 +134,23 @@ TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlace
     EXPECT_EQ(Model().History()[1].fPath, FactoryLibrary());
 }
 
+// Content copied into the user's folder is shown from the roots, whatever
+// folder the library showed; Back returns there.
+TEST_F(LibraryPanelTest, CopiedContentFoldersShowTheRootsAgain)
+{
+    fs::create_directories(UserLibrary() + "/Walk");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_EQ(ShownNames(), std::vector<std::string> {"Walk"});
+    PF_Message copied(AppNotice::kUserContentFolderChanged);
+    View().HandleMessage(&copied);
+    EXPECT_EQ(Model().CurrentLocationItem(), nullptr);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library", "Factory Content Library"}));
+    View().PressBackForward(0, 0.1);
+    EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary()));
+}
+
 TEST_F(LibraryPanelTest, AFileAddedToTheShownFolderShowsAfterItsListingWithoutStaleRows)
 {
     Touch(UserLibrary() + "/Walk/a.zavo");
@@ -792,8 +809,9 @@ TEST_F(LibraryPanelTest, OpenDocumentsAreListedFilteredAndForgottenWhenTheyClose
     MakePanel();
     fPanel->DocumentAdded(&walk, 100.0);
     fPanel->DocumentAdded(&run, 200.0);
+    fPanel->DocumentAdded(&walk, 300.0);
     PF_Table* table = View().OpenDocsTable();
-    ASSERT_EQ(table->CountVisibleRows(), 2);
+    ASSERT_EQ(table->CountVisibleRows(), 2) << "a document already listed is not listed again";
     EXPECT_EQ(View().OpenDocItems()[0]->fCheckedTime, 100);
     EXPECT_TRUE(View().OpenDocItems()[0]->fReadOnly);
 
