@@ -99,6 +99,9 @@ TEST_F(ZavoWndWatchTest, AnActionFileSavedAgainReachesItsLayerWithinASecond)
     {
         std::ofstream(action) << kAction;
     }
+    // Older than any save to come, whatever the clock does meanwhile: the open
+    // must not find the action edited since the save.
+    std::filesystem::last_write_time(action, std::filesystem::last_write_time(action) - std::chrono::hours(1));
     Send(MainCommand::kFileNew);
     ZavoDoc* made = Window()->CurrentDocument();
     made->AddActionReference(action.c_str(), "wave", made->Layer(0)->fUUID.Buffer(), 0.0);
