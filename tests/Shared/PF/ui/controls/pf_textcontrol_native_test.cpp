@@ -106,6 +106,42 @@ TEST_F(PF_NativeTextFieldTest, AClickGivesAnEditorWithEverythingSelectedAndAClic
     EXPECT_EQ(fLayer->fCodes.size(), 1u) << "an untouched field commits nothing";
 }
 
+// Focusing the field that is being edited again selects the whole text
+// again, as a dialog that puts the focus back on a refused entry expects.
+TEST_F(PF_NativeTextFieldTest, FocusingTheEditedFieldAgainSelectsItsWholeText)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "start");
+    ClickAt(PF_Point(30, 25));
+    auto* editor = qobject_cast<QLineEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "abc");
+    ASSERT_TRUE(editor->selectedText().isEmpty());
+    field->OnFocus(true);
+    EXPECT_EQ(Editor(field), editor) << "the same editor stays";
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("abc"));
+    EXPECT_EQ(gFocusedNativeTextControl, field);
+}
+
+// A field whose layer has left the window loses its editor with the focus,
+// and what was typed is committed; no editor stays behind on the window.
+TEST_F(PF_NativeTextFieldTest, AFieldOutOfItsWindowLosesItsEditorWithTheFocus)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "start");
+    ClickAt(PF_Point(30, 25));
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "abc");
+    fWindow->RemoveLayer(fLayer);
+    fLayer->SetFocus(nullptr);
+    EXPECT_EQ(field->NativeField(), nullptr);
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible());
+    EXPECT_STREQ(field->Value(), "abc");
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));
+    EXPECT_EQ(gFocusedTextControl, nullptr);
+    EXPECT_EQ(gFocusedNativeTextControl, nullptr);
+    fWindow->AddLayer(fLayer);  // the window owns it again
+}
+
 TEST_F(PF_NativeTextFieldTest, ReturnAndEscapeReachTheWindowAndReturnCommits)
 {
     PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "");
