@@ -36,9 +36,10 @@ public:
 
 protected:
     // The framework's keys of an editor: Tab and Shift-Tab move the focus,
-    // Return and Enter end a single line (and commit), Escape goes to the
-    // window. Returns true when the key was taken from the editor.
-    bool PassToWindow(QEvent* event, bool multiLine)
+    // Return and Enter end a single line (and commit, but for a password,
+    // which commits only when its editing ends), Escape goes to the window.
+    // Returns true when the key was taken from the editor.
+    bool PassToWindow(QEvent* event, bool multiLine, bool password = false)
     {
         if (event->type() != QEvent::KeyPress || !fField)
             return false;
@@ -55,7 +56,7 @@ protected:
             if (multiLine)
                 return false;  // a line break in the text
             fWindow.OnKeyDown(PF_Key::Return, modifiers, 0);
-            if (fField)  // Return may have closed the field's panel
+            if (fField && !password)  // Return may have closed the field's panel
                 fField->SendMessageIfTextChanged();
             return true;
         case Qt::Key_Escape:
@@ -102,7 +103,10 @@ void Style(QWidget* editor, const PFi_NativeTextFieldStyle& style)
 class LineEditor : public QLineEdit, public FieldLink {
 public:
     LineEditor(PF_TextControl& field, PF_Wnd& window, QWidget* parent) : QLineEdit(parent), FieldLink(field, window) {}
-    bool event(QEvent* event) override { return PassToWindow(event, false) || QLineEdit::event(event); }
+    bool event(QEvent* event) override
+    {
+        return PassToWindow(event, false, echoMode() == QLineEdit::Password) || QLineEdit::event(event);
+    }
 };
 
 class BlockEditor : public QPlainTextEdit, public FieldLink {

@@ -187,13 +187,21 @@ TEST_F(PF_NativeTextFieldTest, AMultiLineFieldTakesReturnAsALineBreak)
     EXPECT_STREQ(field->Value(), "a\nb");
 }
 
-TEST_F(PF_NativeTextFieldTest, APasswordIsEchoedAsBullets)
+// A password commits only when its editing ends, not on Return.
+TEST_F(PF_NativeTextFieldTest, APasswordIsEchoedAsBulletsAndCommitsWhenItsEditingEnds)
 {
     PF_TextControl* field = Field(PF_TextControl::FIELD_PASSWORD, "secret");
     ClickAt(PF_Point(30, 25));
     auto* editor = qobject_cast<QLineEdit*>(Editor(field));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+    TypeInto(editor, "xy");
+    Key(editor, Qt::Key_Return);
+    EXPECT_EQ(fLayer->fKeys, std::vector<int>({-1})) << "the window still has Return";
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    ClickAt(PF_Point(300, 150));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));
+    EXPECT_STREQ(field->Value(), "xy");
 }
 
 TEST_F(PF_NativeTextFieldTest, ConstantMessagesComeAtMostOnceATenthOfASecond)
