@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -100,11 +101,22 @@ void Style(QWidget* editor, const PFi_NativeTextFieldStyle& style)
     editor->setPalette(palette);
 }
 
+// Cut in a read-only editor copies, as the framework's own fields do.
+bool IsCutInReadOnly(QEvent* event, bool readOnly)
+{
+    return readOnly && event->type() == QEvent::KeyPress &&
+           static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cut);
+}
+
 class LineEditor : public QLineEdit, public FieldLink {
 public:
     LineEditor(PF_TextControl& field, PF_Wnd& window, QWidget* parent) : QLineEdit(parent), FieldLink(field, window) {}
     bool event(QEvent* event) override
     {
+        if (IsCutInReadOnly(event, isReadOnly())) {
+            copy();
+            return true;
+        }
         return PassToWindow(event, false, echoMode() == QLineEdit::Password) || QLineEdit::event(event);
     }
 };
@@ -115,7 +127,14 @@ public:
         : QPlainTextEdit(parent), FieldLink(field, window)
     {
     }
-    bool event(QEvent* event) override { return PassToWindow(event, true) || QPlainTextEdit::event(event); }
+    bool event(QEvent* event) override
+    {
+        if (IsCutInReadOnly(event, isReadOnly())) {
+            copy();
+            return true;
+        }
+        return PassToWindow(event, true) || QPlainTextEdit::event(event);
+    }
 };
 
 class QtNativeTextField : public PFi_NativeTextField {

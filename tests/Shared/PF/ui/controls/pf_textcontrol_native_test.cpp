@@ -290,6 +290,9 @@ TEST_F(PF_NativeTextFieldTest, AReadOnlySelectableFieldCopiesButRefusesAPaste)
     PFi_SetClipboardText("pasted");
     Key(editor, Qt::Key_V, Qt::ControlModifier);
     EXPECT_STREQ(field->Value(), "copy me");
+    Key(editor, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_STREQ(PFi_ClipboardText().Buffer(), "copy me") << "cut copies what it may not remove";
+    EXPECT_STREQ(field->Value(), "copy me");
     ClickAt(PF_Point(300, 150));
     EXPECT_TRUE(fLayer->fCodes.empty());
 }
