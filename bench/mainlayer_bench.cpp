@@ -323,7 +323,7 @@ void BM_RecordPreview(benchmark::State& state)
     const auto& frames = Frames();
     for (auto _ : state) {
         PreviewRecorder recorder;
-        if (!recorder.Open(PF_Path(Scratch("ours.mp4").c_str()), 24.0f, kMovieWidth, kMovieHeight, PF_Path())) {
+        if (!recorder.Open(PF_Path(Scratch("ours.mp4").c_str()), 24.0f, kMovieWidth, kMovieHeight, PF_Path(), false)) {
             state.SkipWithError("the movie could not be opened");
             return;
         }

@@ -287,6 +287,8 @@ void KeyBindingEditor::BuildLayout()
     fNoteText = new PF_DynamicText("", 680, TEXT_LEFT, kFollow);
     column->AddChild(fNoteText);
     fStatusText = new PF_DynamicText("", 680, TEXT_LEFT, kFollow, true);
+    // Two lines: a conflict's message may need both.
+    fStatusText->SetShape(fStatusText->Width(), 2 * PF_BaseWidget::StandardHeight());
     column->AddChild(fStatusText);
     column->PushH(ALIGN_RIGHT, 8);
     fDoneButton = new PF_Button(DialogText("/Dialogs/KeyBindings/Done=Done"), kOK, 64, true, kFollow);

@@ -80,6 +80,7 @@ public:
     PF_PopupMenu* SuggestionsMenu() const { return fSuggestionsMenu; }
     PF_ListView* List() const { return fList; }
     const PF_String& StatusText() const { return fStatus; }
+    const PF_DynamicText* StatusView() const { return fStatusText; }
     int CurrentSet() const { return fCurrentSet; }
     bool IsModified() const { return fModified; }
     const std::vector<PFKeyBindingSuggestion>& Suggestions() const { return fSuggestions; }

@@ -102,7 +102,8 @@ void MainLayer::StartPreviewRecording()
         soundtrack = PF_MixSoundtrack(fDoc, PlayStartFrame(), PlayEndFrame(context));
     }
     fPreviewRecorder = std::make_unique<PreviewRecorder>();
-    const bool opened = fPreviewRecorder->Open(PF_Path(fPreviewPath), fDoc->Fps(), size.x, size.y, soundtrack);
+    const bool opened = fPreviewRecorder->Open(PF_Path(fPreviewPath), fDoc->Fps(), size.x, size.y, soundtrack,
+                                                ZavoGlobals::MediaHardwareAccelerationEnabled);
     if (!soundtrack.IsEmpty())
         soundtrack.DeleteFile();  // the encoder has read it
     SendMessage(opened ? MainCommand::kPlayOrStop : MainCommand::kPlayStop);

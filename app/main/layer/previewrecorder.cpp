@@ -12,12 +12,14 @@ PreviewRecorder::~PreviewRecorder()
         fWriter->Encoder()->Abandon();
 }
 
-bool PreviewRecorder::Open(const PF_Path& path, float fps, int width, int height, const PF_Path& soundtrack)
+bool PreviewRecorder::Open(const PF_Path& path, float fps, int width, int height, const PF_Path& soundtrack,
+                           bool hardware)
 {
     if (fFrame.Initialize(width, height, 32) != PF_BaseImage::kOK)
         return false;
     fWriter = std::make_unique<PF_MovieWriter>();
     fWriter->fSoundtrackPath = soundtrack;
+    fWriter->fHardwareAcceleration = hardware;
     if (!fWriter->Open(path.Buffer(), fps, 1, &fFrame, kPreset)) {
         fWriter.reset();
         return false;

@@ -18,8 +18,10 @@ public:
     PreviewRecorder& operator=(const PreviewRecorder&) = delete;
 
     // Opens the movie of `width` by `height` at `fps`; `soundtrack` may be
-    // empty. False when the frame buffer or the movie cannot be made.
-    [[nodiscard]] bool Open(const PF_Path& path, float fps, int width, int height, const PF_Path& soundtrack);
+    // empty; `hardware` is the media settings' hardware-acceleration choice.
+    // False when the frame buffer or the movie cannot be made.
+    [[nodiscard]] bool Open(const PF_Path& path, float fps, int width, int height, const PF_Path& soundtrack,
+                            bool hardware);
     // Adds one captured picture of any size.
     void AddFrame(const PF_image& capture);
     // Finishes the movie; false when it could not be completed.

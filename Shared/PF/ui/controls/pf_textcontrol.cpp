@@ -789,11 +789,12 @@ void PF_TextControl::OnFocus(bool hasFocus)
     if (PF_Wnd* window = Window(); hasFocus && window)
         window->TextFieldTookFocus();
     ShowFocusCursor(hasFocus);
-    if (EditsNatively() && Window()) {
-        if (hasFocus && !fNativeField) {
+    if (EditsNatively()) {
+        if (hasFocus && !fNativeField && Window()) {
             StartNativeEditing();
             return;
         }
+        // Also once the field has left its window: the editor goes with it.
         if (!hasFocus && fNativeField) {
             EndNativeEditing();
             return;
@@ -802,16 +803,26 @@ void PF_TextControl::OnFocus(bool hasFocus)
     fBlinkCounter = 0;
     fAnchor = 0;
     fCaret = fText.Length();
-    RedrawWidget();
+    if (fNativeField)
+        fNativeField->SelectAll();
+    else
+        RedrawWidget();
+    // A kind that has an editor of its own blinks no caret: out of a window
+    // it is edited in place without one.
+    const bool blinks = !EditsNatively();
     if (hasFocus) {
         gFocusedTextControl = this;
-        gFocusedNativeTextControl = nullptr;
-        Start();
+        gFocusedNativeTextControl = fNativeField ? this : nullptr;
+        if (blinks)
+            Start();
         return;
     }
     if (gFocusedTextControl == this)
         gFocusedTextControl = nullptr;
-    Stop();
+    if (gFocusedNativeTextControl == this)
+        gFocusedNativeTextControl = nullptr;
+    if (blinks)
+        Stop();
     SendMessageIfTextChanged();
 }
 

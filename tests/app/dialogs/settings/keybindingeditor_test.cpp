@@ -7,6 +7,7 @@
 #include "pf_alert.h"
 #include "pf_button.h"
 #include "pf_contentview_qt.h"
+#include "pf_dynamictext.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_keys.h"
@@ -208,6 +209,7 @@ TEST_F(KeyBindingEditorTest, TheBuiltInSetIsShownReadOnly)
     ASSERT_EQ(editor.SuggestionsMenu()->Menu()->CountItems(), 1);
     EXPECT_STREQ(editor.SuggestionsMenu()->Menu()->ItemAt(0)->fText.Buffer(), "None");
     EXPECT_NE(std::string(editor.StatusText().Buffer()).find("cannot be edited"), std::string::npos);
+    EXPECT_EQ(editor.StatusView()->Height(), 2 * PF_BaseWidget::StandardHeight()) << "two lines of status";
     // Nothing is captured while it is open.
     EXPECT_FALSE(PF_KeyBindingManager::sSharedMgr->fDispatchEnabled);
     fEditor.reset();

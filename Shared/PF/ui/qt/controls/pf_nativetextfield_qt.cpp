@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -36,9 +37,10 @@ public:
 
 protected:
     // The framework's keys of an editor: Tab and Shift-Tab move the focus,
-    // Return and Enter end a single line (and commit), Escape goes to the
-    // window. Returns true when the key was taken from the editor.
-    bool PassToWindow(QEvent* event, bool multiLine)
+    // Return and Enter end a single line (and commit, but for a password,
+    // which commits only when its editing ends), Escape goes to the window.
+    // Returns true when the key was taken from the editor.
+    bool PassToWindow(QEvent* event, bool multiLine, bool password = false)
     {
         if (event->type() != QEvent::KeyPress || !fField)
             return false;
@@ -55,7 +57,7 @@ protected:
             if (multiLine)
                 return false;  // a line break in the text
             fWindow.OnKeyDown(PF_Key::Return, modifiers, 0);
-            if (fField)  // Return may have closed the field's panel
+            if (fField && !password)  // Return may have closed the field's panel
                 fField->SendMessageIfTextChanged();
             return true;
         case Qt::Key_Escape:
@@ -99,10 +101,24 @@ void Style(QWidget* editor, const PFi_NativeTextFieldStyle& style)
     editor->setPalette(palette);
 }
 
+// Cut in a read-only editor copies, as the framework's own fields do.
+bool IsCutInReadOnly(QEvent* event, bool readOnly)
+{
+    return readOnly && event->type() == QEvent::KeyPress &&
+           static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cut);
+}
+
 class LineEditor : public QLineEdit, public FieldLink {
 public:
     LineEditor(PF_TextControl& field, PF_Wnd& window, QWidget* parent) : QLineEdit(parent), FieldLink(field, window) {}
-    bool event(QEvent* event) override { return PassToWindow(event, false) || QLineEdit::event(event); }
+    bool event(QEvent* event) override
+    {
+        if (IsCutInReadOnly(event, isReadOnly())) {
+            copy();
+            return true;
+        }
+        return PassToWindow(event, false, echoMode() == QLineEdit::Password) || QLineEdit::event(event);
+    }
 };
 
 class BlockEditor : public QPlainTextEdit, public FieldLink {
@@ -111,7 +127,14 @@ public:
         : QPlainTextEdit(parent), FieldLink(field, window)
     {
     }
-    bool event(QEvent* event) override { return PassToWindow(event, true) || QPlainTextEdit::event(event); }
+    bool event(QEvent* event) override
+    {
+        if (IsCutInReadOnly(event, isReadOnly())) {
+            copy();
+            return true;
+        }
+        return PassToWindow(event, true) || QPlainTextEdit::event(event);
+    }
 };
 
 class QtNativeTextField : public PFi_NativeTextField {

@@ -106,6 +106,42 @@ TEST_F(PF_NativeTextFieldTest, AClickGivesAnEditorWithEverythingSelectedAndAClic
     EXPECT_EQ(fLayer->fCodes.size(), 1u) << "an untouched field commits nothing";
 }
 
+// Focusing the field that is being edited again selects the whole text
+// again, as a dialog that puts the focus back on a refused entry expects.
+TEST_F(PF_NativeTextFieldTest, FocusingTheEditedFieldAgainSelectsItsWholeText)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "start");
+    ClickAt(PF_Point(30, 25));
+    auto* editor = qobject_cast<QLineEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "abc");
+    ASSERT_TRUE(editor->selectedText().isEmpty());
+    field->OnFocus(true);
+    EXPECT_EQ(Editor(field), editor) << "the same editor stays";
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("abc"));
+    EXPECT_EQ(gFocusedNativeTextControl, field);
+}
+
+// A field whose layer has left the window loses its editor with the focus,
+// and what was typed is committed; no editor stays behind on the window.
+TEST_F(PF_NativeTextFieldTest, AFieldOutOfItsWindowLosesItsEditorWithTheFocus)
+{
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "start");
+    ClickAt(PF_Point(30, 25));
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(Editor(field));
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "abc");
+    fWindow->RemoveLayer(fLayer);
+    fLayer->SetFocus(nullptr);
+    EXPECT_EQ(field->NativeField(), nullptr);
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible());
+    EXPECT_STREQ(field->Value(), "abc");
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));
+    EXPECT_EQ(gFocusedTextControl, nullptr);
+    EXPECT_EQ(gFocusedNativeTextControl, nullptr);
+    fWindow->AddLayer(fLayer);  // the window owns it again
+}
+
 TEST_F(PF_NativeTextFieldTest, ReturnAndEscapeReachTheWindowAndReturnCommits)
 {
     PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "");
@@ -151,13 +187,21 @@ TEST_F(PF_NativeTextFieldTest, AMultiLineFieldTakesReturnAsALineBreak)
     EXPECT_STREQ(field->Value(), "a\nb");
 }
 
-TEST_F(PF_NativeTextFieldTest, APasswordIsEchoedAsBullets)
+// A password commits only when its editing ends, not on Return.
+TEST_F(PF_NativeTextFieldTest, APasswordIsEchoedAsBulletsAndCommitsWhenItsEditingEnds)
 {
     PF_TextControl* field = Field(PF_TextControl::FIELD_PASSWORD, "secret");
     ClickAt(PF_Point(30, 25));
     auto* editor = qobject_cast<QLineEdit*>(Editor(field));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+    TypeInto(editor, "xy");
+    Key(editor, Qt::Key_Return);
+    EXPECT_EQ(fLayer->fKeys, std::vector<int>({-1})) << "the window still has Return";
+    EXPECT_TRUE(fLayer->fCodes.empty());
+    ClickAt(PF_Point(300, 150));
+    EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));
+    EXPECT_STREQ(field->Value(), "xy");
 }
 
 TEST_F(PF_NativeTextFieldTest, ConstantMessagesComeAtMostOnceATenthOfASecond)
@@ -245,6 +289,9 @@ TEST_F(PF_NativeTextFieldTest, AReadOnlySelectableFieldCopiesButRefusesAPaste)
     EXPECT_STREQ(PFi_ClipboardText().Buffer(), "copy me");
     PFi_SetClipboardText("pasted");
     Key(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_STREQ(field->Value(), "copy me");
+    Key(editor, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_STREQ(PFi_ClipboardText().Buffer(), "copy me") << "cut copies what it may not remove";
     EXPECT_STREQ(field->Value(), "copy me");
     ClickAt(PF_Point(300, 150));
     EXPECT_TRUE(fLayer->fCodes.empty());
