@@ -104,6 +104,14 @@ TEST_F(MediaBindingsTest, PicturesAndTrackingPoints)
     ASSERT_EQ(Run("kept = image:GetTrackingPoint(1)  kept.fSelected = true  image:DeleteSelectedTrackingPoints()"), "");
     EXPECT_EQ(Texts("image:GetTrackingPoint(1):Name()"), (std::vector<std::string>{"TrackPoint 3"}));
     EXPECT_NE(Run("kept.fSelected = false"), "");  // the point is gone
+    // A track starts on a linear key; a restart keeps the linear keys after its frame and drops
+    // the others, the positions tracked before.
+    ASSERT_EQ(Run("tp = image:GetTrackingPoint(0)  tp.fAnimPos:SetValue(5, origin)  tp.fAnimPos:SetValue(6, origin)  "
+                  "tp.fAnimPos:SetKeyInterp(5, ZAVO.INTERP_SMOOTH)  tp.fAnimPos:SetKeyInterp(6, ZAVO.INTERP_LINEAR)  "
+                  "image:StartTracking(tp)"),
+              "");
+    EXPECT_EQ(Numbers("tp.fAnimPos:GetKeyInterpMode(0) == ZAVO.INTERP_LINEAR, tp.fAnimPos:HasKey(5), tp.fAnimPos:HasKey(6)"),
+              (std::vector<double>{1, 0, 1}));
     EXPECT_EQ(Numbers("(select(2, image:HasToonEffect()))"), (std::vector<double>{static_cast<double>(fImage->fToonMinEdgeThreshold)}));
     EXPECT_EQ(Numbers("select('#', image:HasToonEffect())"), (std::vector<double>{8}));
     // Cleared masking points leave no selected one for the tolerance to reach.

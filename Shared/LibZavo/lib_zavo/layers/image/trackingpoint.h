@@ -2,6 +2,7 @@
 
 #include "zavoscripthost.h"  // the mark, held by value
 #include "animvec2.h"
+#include "interpsetting.h"
 #include "pf_point.h"
 #include "pf_string.h"
 #include "pf_vector2.h"
@@ -17,7 +18,7 @@ class TrackingPoint {
 public:
     // The radii are clamped to what a compare window row can hold.
     static constexpr int kMaxRadius = 511;
-    static constexpr int kLinearInterpolation = 1;  // the interpolation mode of tracked keys
+    static constexpr int kLinearInterpolation = INTERP_LINEAR;  // the interpolation mode of tracked keys
     static constexpr int kUnlimitedFrames = 1000000;  // tracking from the start frame, without end
 
     explicit TrackingPoint(int startFrame);

@@ -148,7 +148,7 @@ TEST(ImageLayerScript, TrackingPointsAreAddedNamedFoundAndDeleted)
         EXPECT_TRUE(first->fAnimPos.HasKey(frame));
         EXPECT_EQ(first->fAnimPos.GetValue(frame).x, 5.0f);
     }
-    EXPECT_EQ(first->fAnimPos.GetKeyInterpMode(7), TrackingPoint::kLinearInterpolation);
+    EXPECT_EQ(first->fAnimPos.GetKeyInterpMode(7), INTERP_LINEAR);
 
     TrackingPoint* second = layer->AddTrackingPoint(PF_Vector2(8.0f, 1.0f), 0);
     TrackingPoint* third = layer->AddTrackingPoint(PF_Vector2(9.0f, 1.0f), 0);
