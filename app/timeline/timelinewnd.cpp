@@ -113,6 +113,7 @@ TimelineWnd::TimelineWnd(PF_Wnd* owner, ZavoDoc* doc)
     SetDoc(doc, true);
     RegisterKeyBindings();
     PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kPreviewCancelled);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kKeyBindingsChanged);
 }
 
 TimelineWnd::~TimelineWnd()

@@ -100,6 +100,7 @@ public:
     // --- Menus and shortcuts (timelinewnd_menus.cpp) ---
     void BuildMenus();
     void RegisterKeyBindings();
+    void NameKeyBindings();
     void UnregisterKeyBindings();
     // The key context menu "Keyframes" with its "Interval" and "Label" submenus
     // (owned by it), and the channel menu, filled when it opens.

@@ -62,6 +62,9 @@ void TimelineWnd::HandleMessage(PF_Message* message)
 {
     const int what = message->fWhat;
     switch (what) {
+    case AppNotice::kKeyBindingsChanged:
+        NameKeyBindings();
+        return;
     case ZavoMessageId::kPreviewCancelled:
         if (message->HasKey("ZavoDoc") && message->GetPtr("ZavoDoc") != fDoc)
             return;

@@ -43,27 +43,35 @@ constexpr MenuEntry kKeyMenuHead[] = {
     {"/Menus/Keyframe/Hold=Hold...", TimelineCommand::kHold},
 };
 
+// Each action's key path is its display text's key, up to the "=".
 constexpr struct {
-    const char* action;
+    const char* text;
     int what;
 } kKeyBindings[] = {
-    {"/Windows/Timeline/Menus/Interpolation/SetSmooth", TimelineCommand::kSmooth},
-    {"/Windows/Timeline/Menus/Interpolation/SetEaseInOut", TimelineCommand::kEaseInOut},
-    {"/Windows/Timeline/Menus/Interpolation/SetEaseIn", TimelineCommand::kEaseIn},
-    {"/Windows/Timeline/Menus/Interpolation/SetEaseOut", TimelineCommand::kEaseOut},
-    {"/Windows/Timeline/Menus/Interpolation/SetStep", TimelineCommand::kStep},
-    {"/Windows/Timeline/Menus/Interpolation/SetNoisy", TimelineCommand::kNoisy},
-    {"/Windows/Timeline/Menus/Interpolation/SetLinear", TimelineCommand::kLinear},
-    {"/Windows/Timeline/Menus/Interpolation/SetBezier", TimelineCommand::kBezier},
-    {"/Windows/Timeline/Menus/Interpolation/SetCycle", TimelineCommand::kCycle},
-    {"/Windows/Timeline/PreviousSelectedKey", AppMessage::kPreviousSelectedKeyframe},
-    {"/Windows/Timeline/NextSelectedKey", AppMessage::kNextSelectedKeyframe},
-    {"/Windows/Timeline/ZoomIn", TimelineCommand::kGraphZoomIn},
-    {"/Windows/Timeline/ZoomOut", TimelineCommand::kGraphZoomOut},
-    {"/Windows/Timeline/PanUp", TimelineCommand::kGraphPanUp},
-    {"/Windows/Timeline/PanDown", TimelineCommand::kGraphPanDown},
-    {"/Windows/Timeline/AutoZoom", TimelineCommand::kGraphAutoZoom},
+    {"/Windows/Timeline/Menus/Interpolation/SetSmooth=Set Interpolation: Smooth", TimelineCommand::kSmooth},
+    {"/Windows/Timeline/Menus/Interpolation/SetEaseInOut=Set Interpolation: Ease In/Out", TimelineCommand::kEaseInOut},
+    {"/Windows/Timeline/Menus/Interpolation/SetEaseIn=Set Interpolation: Ease In", TimelineCommand::kEaseIn},
+    {"/Windows/Timeline/Menus/Interpolation/SetEaseOut=Set Interpolation: Ease Out", TimelineCommand::kEaseOut},
+    {"/Windows/Timeline/Menus/Interpolation/SetStep=Set Interpolation: Step", TimelineCommand::kStep},
+    {"/Windows/Timeline/Menus/Interpolation/SetNoisy=Set Interpolation: Noisy", TimelineCommand::kNoisy},
+    {"/Windows/Timeline/Menus/Interpolation/SetLinear=Set Interpolation: Linear", TimelineCommand::kLinear},
+    {"/Windows/Timeline/Menus/Interpolation/SetBezier=Set Interpolation: Bezier", TimelineCommand::kBezier},
+    {"/Windows/Timeline/Menus/Interpolation/SetCycle=Set Interpolation: Cycle", TimelineCommand::kCycle},
+    {"/Windows/Timeline/PreviousSelectedKey=Previous Selected Key", AppMessage::kPreviousSelectedKeyframe},
+    {"/Windows/Timeline/NextSelectedKey=Next Selected Key", AppMessage::kNextSelectedKeyframe},
+    {"/Windows/Timeline/ZoomIn=Zoom In", TimelineCommand::kGraphZoomIn},
+    {"/Windows/Timeline/ZoomOut=Zoom Out", TimelineCommand::kGraphZoomOut},
+    {"/Windows/Timeline/PanUp=Pan Up", TimelineCommand::kGraphPanUp},
+    {"/Windows/Timeline/PanDown=Pan Down", TimelineCommand::kGraphPanDown},
+    {"/Windows/Timeline/AutoZoom=Auto Zoom", TimelineCommand::kGraphAutoZoom},
 };
+
+// A name the string tables did not resolve is still its key path.
+void NameIfUnresolved(PF_String& name, const PF_String& key, const std::string& text)
+{
+    if (name.IsEmpty() || name == key)
+        name = text.c_str();
+}
 
 }  // namespace
 
@@ -96,10 +104,29 @@ void TimelineWnd::RegisterKeyBindings()
     if (!manager || !manager->fRoot)
         return;
     manager->fBatchRegistration = true;
-    for (const auto& binding : kKeyBindings)
-        manager->RegisterHandler(binding.action, this, binding.what);
+    for (const auto& binding : kKeyBindings) {
+        const std::string action(binding.text, std::strchr(binding.text, '='));
+        manager->RegisterHandler(action.c_str(), this, binding.what);
+    }
     manager->fBatchRegistration = false;
     manager->UpdateKeyLists();
+    NameKeyBindings();
+}
+
+// The shortcut editor lists the panel's actions by their texts; a set read
+// afresh from its file names them by their key paths until they are named here.
+void TimelineWnd::NameKeyBindings()
+{
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    if (!manager || !manager->fRoot)
+        return;
+    for (const auto& binding : kKeyBindings) {
+        const std::string action(binding.text, std::strchr(binding.text, '='));
+        if (PF_KeyBinding* found = PF_KeyBindingManager::BindingForAction(action.c_str(), *manager->fRoot))
+            NameIfUnresolved(found->fActionName, found->fActionKey, TimelineText(binding.text));
+    }
+    if (PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/Timeline", manager->fRoot))
+        NameIfUnresolved(group->fGroupName, group->fGroupKey, TimelineText("/Windows/Timeline/Title=Timeline"));
 }
 
 void TimelineWnd::UnregisterKeyBindings()

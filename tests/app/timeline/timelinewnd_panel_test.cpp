@@ -1,6 +1,8 @@
 // The timeline panel: its geometry, document binding, channel colours, the
 // current frame, keys the editor adds and the small input events.
 #include "pf_button.h"
+#include "pf_keybinding.h"
+#include "pf_keybindingmanager.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
@@ -336,6 +338,56 @@ TEST_F(TimelinePanelTest, TheKeyMenuListsItsCommandsAndItsTwoSubmenus)
     EXPECT_EQ(intervals, (std::vector<int>{7080, 7081, 7082, 7083, 7084, 7085, TimelineCommand::kCustomInterval}));
     EXPECT_TRUE(fPanel->fLabelMenu->ContainsItem(TimelineCommand::kFirstLabel));
     EXPECT_TRUE(fPanel->fLabelMenu->ContainsItem(7056));
+}
+
+// The shipped shortcuts list the timeline's own commands under the timeline,
+// by their names and without keys; a key the user gives one reaches the panel.
+TEST_F(TimelinePanelTest, TheTimelinesCommandsMayBeGivenShortcuts)
+{
+    const char* shipped = ZAVO_SOURCE_DIR "/resources/Text/KeyBindings.json";
+    PF_KeyBindingManager manager("", PF_KeyBindingManager::GetBindingsVersion(shipped));
+    ASSERT_TRUE(manager.UpdateBindings(shipped));
+    manager.fDispatchEnabled = true;
+    PF_KeyBindingManager::sSharedMgr = &manager;
+    const std::unique_ptr<PF_KeyBindingManager*, void (*)(PF_KeyBindingManager**)> unshare(
+        &PF_KeyBindingManager::sSharedMgr, [](PF_KeyBindingManager** shared) { *shared = nullptr; });
+    MakePanel();
+    const PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/Timeline", manager.fRoot);
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->fGroupName.Buffer(), "Timeline");
+    const struct {
+        const char* action;
+        const char* name;
+        int what;
+    } kActions[] = {
+        {"/Windows/Timeline/Menus/Interpolation/SetEaseInOut", "Set Interpolation: Ease In/Out",
+         TimelineCommand::kEaseInOut},
+        {"/Windows/Timeline/NextSelectedKey", "Next Selected Key", AppMessage::kNextSelectedKeyframe},
+        {"/Windows/Timeline/ZoomIn", "Zoom In", TimelineCommand::kGraphZoomIn},
+    };
+    for (const auto& c : kActions) {
+        SCOPED_TRACE(c.action);
+        const PF_KeyBinding* action = PF_KeyBindingManager::BindingForAction(c.action, *manager.fRoot);
+        ASSERT_NE(action, nullptr);
+        EXPECT_STREQ(action->fActionName.Buffer(), c.name);
+        EXPECT_EQ(action->fKey, 0);
+        EXPECT_EQ(action->fHandler, fPanel);
+        EXPECT_EQ(action->fWhat, c.what);
+    }
+    PF_KeyBinding* zoomIn = PF_KeyBindingManager::BindingForAction("/Windows/Timeline/ZoomIn", *manager.fRoot);
+    zoomIn->SetCustomBinding('j', 3u);
+    zoomIn->fKey = 'j';
+    zoomIn->fModifiers = 3u;
+    manager.UpdateKeyLists();
+    fPanel->fMode = 2;
+    fPanel->fGraphScale = 6.0f;
+    EXPECT_TRUE(manager.HandleKeyDown('j', 3u));
+    EXPECT_FLOAT_EQ(fPanel->fGraphScale, 4.0f);
+    // A set read afresh, as the shortcut editor switches sets, is named again.
+    ASSERT_TRUE(manager.UpdateBindings(shipped));
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeyBindingsChanged);
+    EXPECT_STREQ(PF_KeyBindingManager::BindingForAction("/Windows/Timeline/AutoZoom", *manager.fRoot)->fActionName.Buffer(),
+                 "Auto Zoom");
 }
 
 TEST_F(TimelinePanelTest, TouchpadStepsCountOnceTheyAddUpToANotch)
