@@ -366,7 +366,7 @@ PF_ColorSwatch* LayerDlog::AddSwatch(PF_LayoutView* column, const char* label)
     column->PushH(ALIGN_LEFT, 8);
     column->AddChild(new PF_StaticText(AppText(label), TEXT_LEFT, kFollow));
     auto* swatch = new PF_ColorSwatch(rgb_color{0, 0, 0, 255}, 0, true, kFollow);
-    swatch->SetShape(64, 32);
+    swatch->SetShapeForced(64, 32);
     column->AddChild(swatch);
     column->Pop();
     Remember(label, swatch);
