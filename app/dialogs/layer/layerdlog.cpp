@@ -125,6 +125,18 @@ PF_String LiteralText(const char* literal)
     return AppText(literal);
 }
 
+// A field `width` pixels wide, with its label before it when there is one.
+PF_TextControl* NewField(const char* label, unsigned int fieldType, int message, int width)
+{
+    PF_TextControlConfig config;
+    config.fWidth = width;
+    config.fMessage = message;
+    config.fFieldType = fieldType;
+    if (label)
+        config.fLabel = label;
+    return new PF_TextControl(config, kFollow);
+}
+
 }  // namespace
 
 std::function<std::unique_ptr<LayerDlogTextPage>(ZavoDoc*, ZavoLayer*)> LayerDlog::sMakeTextPage;
@@ -313,16 +325,23 @@ PF_TextControl* LayerDlog::AddNumberField(PF_LayoutView* column, const char* lab
 PF_TextControl* LayerDlog::AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType,
                                          int message, int width)
 {
-    PF_TextControlConfig config;
-    config.fWidth = width;
-    config.fMessage = message;
-    config.fFieldType = fieldType;
-    const PF_String text = LiteralText(label);
-    config.fLabel = text.Buffer();
-    auto* field = new PF_TextControl(config, kFollow);
+    auto* field = NewField(LiteralText(label).Buffer(), fieldType, message, width);
     column->AddChild(field);
     Remember(label, field);
     return field;
+}
+
+PF_TextControl* LayerDlog::AddFieldBelowLabel(PF_LayoutView* row, const char* label, unsigned int fieldType,
+                                              FieldRule rule, int message, int width)
+{
+    row->PushV(ALIGN_LEFT, 2);
+    row->AddChild(new PF_StaticText(AppText(label), TEXT_LEFT, kFollow));
+    rule.field = NewField(nullptr, fieldType, message, width);
+    row->AddChild(rule.field);
+    row->Pop();
+    fRules.push_back(rule);
+    Remember(label, rule.field);
+    return rule.field;
 }
 
 void LayerDlog::LineUpFields(std::initializer_list<PF_TextControl*> fields)
@@ -347,7 +366,7 @@ PF_ColorSwatch* LayerDlog::AddSwatch(PF_LayoutView* column, const char* label)
     column->PushH(ALIGN_LEFT, 8);
     column->AddChild(new PF_StaticText(AppText(label), TEXT_LEFT, kFollow));
     auto* swatch = new PF_ColorSwatch(rgb_color{0, 0, 0, 255}, 0, true, kFollow);
-    swatch->SetShape(64, 32);
+    swatch->SetShapeForced(64, 32);
     column->AddChild(swatch);
     column->Pop();
     Remember(label, swatch);

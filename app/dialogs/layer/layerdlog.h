@@ -222,6 +222,10 @@ private:
     // A field that validation leaves alone.
     PF_TextControl* AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType, int message = 0,
                                   int width = 48);
+    // A number field in a column of its own under its label, with its
+    // validation rule.
+    PF_TextControl* AddFieldBelowLabel(PF_LayoutView* row, const char* label, unsigned int fieldType, FieldRule rule,
+                                       int message, int width);
     // Labelled fields of one column whose labels stand in a column of their
     // own, the boxes lined up beside them.
     static void LineUpFields(std::initializer_list<PF_TextControl*> fields);

@@ -92,7 +92,7 @@ void LayerDlog::Build3DTab(ZavoLayer* layer)
     edges->PushH(ALIGN_LEFT, 8);
     c.creases = AddCheckBox(edges, "/Dialogs/LayerSettings/3DTab/Creases=Creases", k3DEdges);
     c.threshold = AddNumberField(edges, "/Dialogs/LayerSettings/3DTab/Threshold=Threshold",
-                                 PF_TextControl::FIELD_UFLOAT, {nullptr, true, 0, 90});
+                                 PF_TextControl::FIELD_UFLOAT, {nullptr, true, 0, 90}, 0, 60);
     edges->Pop();
     c.extension = AddNumberField(edges, "/Dialogs/LayerSettings/3DTab/EdgeExtension=Edge extension",
                                  PF_TextControl::FIELD_UINT, {nullptr, true, 0, 100});

@@ -21,7 +21,9 @@
 #include "zavodoc.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -30,6 +32,7 @@ namespace {
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr int kBoneWarping = -3;
 constexpr int kNoParentBone = -1;
+constexpr int kImageFieldWidth = 64;
 constexpr const char* kSourceTypes = "*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif;*.tif;*.tiff;*.exr;*.psd;"
                                      "*.mov;*.qt;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.wmv;*.asf;*.gif";
 
@@ -90,7 +93,8 @@ void LayerDlog::BuildImageTab(ZavoLayer* layer)
     c.persistFirst = AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/PersistFirstFrame=Persist first frame");
     c.persistLast = AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/PersistLastFrame=Persist last frame");
     c.premultiplied = AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/PremultipliedAlpha=Premultiplied alpha");
-    c.fps = AddPlainField(settings, "/Dialogs/LayerSettings/ImageTab/MovieFPS=Movie FPS", PF_TextControl::FIELD_UFLOAT);
+    c.fps = AddPlainField(settings, "/Dialogs/LayerSettings/ImageTab/MovieFPS=Movie FPS", PF_TextControl::FIELD_UFLOAT,
+                          0, kImageFieldWidth);
     c.boneWarping = AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/BoneWarping=Warp using bones");
     c.nearest =
         AddCheckBox(settings, "/Dialogs/LayerSettings/ImageTab/NearestNeighborSampling=Nearest neighbor sampling");
@@ -105,20 +109,26 @@ void LayerDlog::BuildImageTab(ZavoLayer* layer)
 
     auto* toon = new PF_LayoutView(1, 4, PF_Point(8, 8), kFollow);
     c.toon = AddCheckBox(toon, "/Dialogs/LayerSettings/ImageTab/ToonEffect=Toon effect", kToonEffect);
-    toon->PushH(ALIGN_LEFT, 8);
+    // The six levels stand side by side, each label above its field.
+    toon->PushH(ALIGN_TOP, 8);
     const unsigned int whole = PF_TextControl::FIELD_UINT, signedWhole = PF_TextControl::FIELD_INT;
-    c.levels[0] = AddNumberField(toon, "/Dialogs/LayerSettings/ImageTab/EdgeLevel=Edge level", whole,
-                                 {nullptr, true, 0, 255}, kToonLevel);
-    c.levels[1] = AddNumberField(toon, "/Dialogs/LayerSettings/ImageTab/GrayLevel=Gray level", whole,
-                                 {nullptr, true, 0, 255}, kToonLevel);
-    c.levels[2] = AddNumberField(toon, "/Dialogs/LayerSettings/ImageTab/BlackLevel=Black level", whole,
-                                 {nullptr, true, 0, 255}, kToonLevel);
-    c.levels[3] = AddNumberField(toon, "/Dialogs/LayerSettings/ImageTab/Saturation=Saturation", signedWhole,
-                                 {nullptr, true, -255, 255}, kToonLevel);
-    c.levels[4] = AddNumberField(toon, "/Dialogs/LayerSettings/ImageTab/Lightness=Lightness", signedWhole,
-                                 {nullptr, true, -255, 255}, kToonLevel);
-    c.levels[5] = AddNumberField(toon, "/Dialogs/LayerSettings/ImageTab/Quantization=Quantization", whole,
-                                 {nullptr, true, 0, 12}, kToonLevel);
+    const struct {
+        const char* label;
+        unsigned int type;
+        float low, high;
+    } kLevels[] = {
+        {"/Dialogs/LayerSettings/ImageTab/EdgeLevel=Edge level", whole, 0, 255},
+        {"/Dialogs/LayerSettings/ImageTab/GrayLevel=Gray level", whole, 0, 255},
+        {"/Dialogs/LayerSettings/ImageTab/BlackLevel=Black level", whole, 0, 255},
+        {"/Dialogs/LayerSettings/ImageTab/Saturation=Saturation", signedWhole, -255, 255},
+        {"/Dialogs/LayerSettings/ImageTab/Lightness=Lightness", signedWhole, -255, 255},
+        {"/Dialogs/LayerSettings/ImageTab/Quantization=Quantization", whole, 0, 12},
+    };
+    static_assert(std::size(kLevels) == std::tuple_size_v<decltype(c.levels)>);
+    for (size_t i = 0; i < std::size(kLevels); ++i)
+        c.levels[i] = AddFieldBelowLabel(toon, kLevels[i].label, kLevels[i].type,
+                                         {nullptr, true, kLevels[i].low, kLevels[i].high}, kToonLevel,
+                                         kImageFieldWidth);
     toon->Pop();
     for (PF_TextControl* field : c.levels) {
         field->SetConstantMessages(true);  // the preview follows the typing

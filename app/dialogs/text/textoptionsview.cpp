@@ -138,7 +138,7 @@ PF_TextControl* MakeWidthField(int message)
 PF_ColorSwatch* MakeSwatch(rgb_color colour, int message)
 {
     auto* swatch = new PF_ColorSwatch(colour, message, false, kFollow);
-    swatch->SetShape(48, LineHeight());
+    swatch->SetShapeForced(48, LineHeight());  // a line high, also once laid out
     return swatch;
 }
 
@@ -283,7 +283,7 @@ void TextOptionsView::BuildTextColumn(PF_LayoutView* column)
     column->PushV(ALIGN_LEFT, 0);
     column->AddChild(new PF_StaticText(DialogText("/Dialogs/InsertText/Text=Enter text:"), TEXT_LEFT, kFollow));
     fTextEntry = new PF_TextControl(230, "", kText, PF_TextControl::FIELD_MULTILINE, kFollow);
-    fTextEntry->SetShape(230, 3 * h);
+    fTextEntry->SetShapeForced(230, 3 * h);  // three lines, also once laid out
     fTextEntry->SetConstantMessages(true);
     column->AddChild(fTextEntry);
     column->Pop();

@@ -18,6 +18,7 @@
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
 #include "pf_staticpicture.h"
+#include "pf_statictext.h"
 #include "pf_tabview.h"
 #include "pf_colorops.h"
 #include "pf_graphics.h"
@@ -32,6 +33,13 @@
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
+
+// The width of a field's box, without its label.
+int BoxWidth(const PF_TextControl* field)
+{
+    const PF_Rect frame = static_cast<const PF_View*>(field)->Frame();
+    return frame.right - frame.left + 1 - field->LabelWidth();
+}
 
 }  // namespace
 
@@ -424,6 +432,41 @@ TEST_F(LayerDlogImageTest, TheToonFieldsAreValidatedAndPreviewedLive)
     EXPECT_EQ(toon.gray, 96);
 }
 
+// The toon levels' labels stand in one row and their fields, 64 pixels wide
+// as the movie rate's, in the row below, in the same order.
+TEST_F(LayerDlogImageTest, TheToonLabelsStandInARowAboveTheirFields)
+{
+    OpenDialog();
+    EXPECT_EQ(BoxWidth(fDialog->Field(LayerDlog::kImageTab, "Movie FPS")), 64);
+    const char* labels[] = {"Edge level", "Gray level", "Black level", "Saturation", "Lightness", "Quantization"};
+    const PF_View* row = nullptr;
+    int left = -1, labelTop = -1, fieldTop = -1;
+    for (const char* label : labels) {
+        SCOPED_TRACE(label);
+        const PF_TextControl* field = fDialog->Field(LayerDlog::kImageTab, label);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(BoxWidth(field), 64);
+        // The field's own column, under its label.
+        const PF_View* column = field->Parent();
+        ASSERT_EQ(column->Children().size(), 2u);
+        const auto* text = dynamic_cast<const PF_StaticText*>(column->Children().front());
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text->Text().Buffer(), label);
+        const PF_Rect inColumn = static_cast<const PF_View*>(field)->Frame();
+        EXPECT_GT(inColumn.top, text->Frame().bottom);
+        if (!row) {
+            row = column->Parent();
+            labelTop = text->Frame().top;
+            fieldTop = inColumn.top;
+        }
+        EXPECT_EQ(column->Parent(), row);
+        EXPECT_EQ(text->Frame().top, labelTop);
+        EXPECT_EQ(inColumn.top, fieldTop);
+        EXPECT_GT(column->Frame().left, left) << "in the order of the levels";
+        left = column->Frame().left;
+    }
+}
+
 TEST_F(LayerDlogImageTest, ADismissedDialogTakesItsToonPreviewBack)
 {
     OpenDialog();
@@ -520,6 +563,7 @@ TEST_F(LayerDlogTabsTest, ThreeDOptionsConvertDegreesAndExtension)
     OpenDialog();
     ASSERT_GE(fDialog->TabIndex(LayerDlog::k3DTab), 0);
     EXPECT_TRUE(fDialog->Popup(LayerDlog::k3DTab, "Shading")->Menu()->IsChecked(6167)) << "Toon without extrusion";
+    EXPECT_EQ(BoxWidth(fDialog->Field(LayerDlog::k3DTab, "Threshold")), 60);
     Type(LayerDlog::k3DTab, "Threshold", "45");
     Type(LayerDlog::k3DTab, "Edge extension", "10");
     Press(LayerDlog::kApply);

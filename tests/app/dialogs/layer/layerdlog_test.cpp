@@ -17,6 +17,7 @@
 #include "zavomessageids.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -313,6 +314,24 @@ TEST_F(LayerDlogApplyTest, AChangedShadowColourWritesTheWholeShadowBoxOnly)
         EXPECT_FLOAT_EQ(layer->fShadowColor.GetValue(0).r, 1.0f);
     }
     EXPECT_NEAR(fLayers[0]->fShadingOffset.GetValue(0), -0.01f, 1e-6f) << "the shading box stays the layer's";
+}
+
+// The colour swatches keep their 64 x 32 pixels in the laid-out dialog.
+TEST_F(LayerDlogTest, ColourSwatchesAreSixtyFourByThirtyTwoPixels)
+{
+    Select({AddVectorLayer("Layer 1")});
+    OpenDialog();
+    const std::pair<LayerDlog::Tab, const char*> swatches[] = {{LayerDlog::kGeneralTab, "Color"},
+                                                               {LayerDlog::kGeneralTab, "Colorize color"},
+                                                               {LayerDlog::kShadowTab, "Shadow color"},
+                                                               {LayerDlog::kShadowTab, "Shading color"}};
+    for (const auto& [tab, label] : swatches) {
+        SCOPED_TRACE(label);
+        const PF_View* swatch = fDialog->Swatch(tab, label);
+        ASSERT_NE(swatch, nullptr);
+        EXPECT_EQ(swatch->Width(), 64);
+        EXPECT_EQ(swatch->Height(), 32);
+    }
 }
 
 TEST_F(LayerDlogTest, MotionBlurPercentageShowsInPercentAndEnablingFollowsTheBoxes)

@@ -14,6 +14,7 @@
 #include "meshlayer.h"
 #include "pf_app.h"
 #include "pf_checkbox.h"
+#include "pf_colorswatch.h"
 #include "pf_font.h"
 #include "pf_menu.h"
 #include "pf_contentview_qt.h"
@@ -41,9 +42,12 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -459,6 +463,41 @@ TEST_F(LivePreviewTest, ThePreviewLayerComesAndGoesWithTheWindowAndCancelRestore
     EXPECT_EQ(fDoc->IsUndoable(), undoableBefore);
     EXPECT_STREQ(ZavoGlobals::InsertText.Text.Buffer(), "Before");
     EXPECT_EQ(ZavoGlobals::InsertText.TextSize, 80);
+}
+
+// Shown, the dialog keeps the sizes its controls were made with: the text
+// entry three lines high, the colour swatches one line high and 48 wide.
+TEST_F(LivePreviewTest, TheShownDialogKeepsTheSizesOfItsControls)
+{
+    std::unique_ptr<PF_Font> font(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+    PF_Font* const savedFont = PF_App::gRegularFont;
+    PF_App::gRegularFont = font.get();
+    const int line = static_cast<int>(std::lround(font->FontHeight() * 20.0 / 11.0));
+    auto* dialog = new TextDlog(fDoc, Window(), false, false);
+    using Size = std::pair<int, int>;
+    Size entry;
+    std::vector<Size> swatches;
+    const auto swatchesUnder = [](const PF_View* parent, auto& self) -> std::vector<const PF_View*> {
+        std::vector<const PF_View*> found;
+        if (dynamic_cast<const PF_ColorSwatch*>(parent))
+            found.push_back(parent);
+        for (const PF_View* child : parent->Children())
+            for (const PF_View* swatch : self(child, self))
+                found.push_back(swatch);
+        return found;
+    };
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        TextOptionsView* view = dialog->Options();
+        entry = {view->TextEntry()->Width(), view->TextEntry()->Height()};
+        for (const PF_View* swatch : swatchesUnder(view, swatchesUnder))
+            swatches.emplace_back(swatch->Width(), swatch->Height());
+        PF_Message cancel(PF_Dialog::kCancel);
+        view->HandleMessage(&cancel);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+    PF_App::gRegularFont = savedFont;
+    EXPECT_EQ(entry, Size(230, 3 * line));
+    EXPECT_EQ(swatches, std::vector<Size>(4, Size(48, line))) << "fill, stroke and the balloon's two";
 }
 
 // A balloon chosen from the real pop-up, whose menu has a window of its own
