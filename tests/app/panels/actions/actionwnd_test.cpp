@@ -503,8 +503,9 @@ TEST_F(ActionWndTest, TheControlsStandWhereThePanelPutsThem)
     for (int i = 0; i < 6; ++i) {
         const PF_Rect button = inPanel(panel->Button(i));
         EXPECT_EQ(button.top, 0);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(button.left - inPanel(panel->Button(i - 1)).right - 1, 2) << i;
+        }
         buttonsBottom = std::max(buttonsBottom, button.bottom);
     }
     EXPECT_EQ(inPanel(panel->SortBox()).left - inPanel(panel->Button(5)).right - 1, 8);
