@@ -220,7 +220,7 @@ private:
     // A field that validation leaves alone.
     PF_TextControl* AddPlainField(PF_LayoutView* column, const char* label, unsigned int fieldType, int message = 0);
     PF_CheckBox* AddCheckBox(PF_LayoutView* column, const char* label, int message = 0);
-    PF_ColorSwatch* AddSwatch(PF_LayoutView* column, const char* label);
+    PF_ColorSwatch* AddSwatch(PF_LayoutView* column, const char* label, bool labelAbove = false);
     PF_PopupMenu* AddPopup(PF_LayoutView* column, const char* label, int width, PF_Menu* menu);
     // An angle dial in radians under its label.
     PF_AngleWidget* AddDial(PF_LayoutView* column, const char* label);
