@@ -312,22 +312,6 @@ TEST_F(LayerDlogApplyTest, AChangedShadowColourWritesTheWholeShadowBoxOnly)
     EXPECT_NEAR(fLayers[0]->fShadingOffset.GetValue(0), -0.01f, 1e-6f) << "the shading box stays the layer's";
 }
 
-// A threshold box needs a blur: typing one enables it at once, before the
-// field is left.
-TEST_F(LayerDlogTest, TypingAShadowBlurEnablesItsThresholdBoxAtOnce)
-{
-    MeshLayer* layer = AddVectorLayer("Layer 1");
-    layer->fLayerShadow.SetValue(0, true);
-    layer->fShadowBlur.SetValue(0, 0.0f);
-    Select({layer});
-    OpenDialog();
-    fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kShadowTab));
-    PF_CheckBox* threshold = fDialog->CheckBox(LayerDlog::kShadowTab, "Shadow threshold");
-    EXPECT_FALSE(threshold->IsEnabled());
-    fDialog->Field(LayerDlog::kShadowTab, "Blur")->OnKeyDown('4', 0, '4');
-    EXPECT_TRUE(threshold->IsEnabled());
-}
-
 TEST_F(LayerDlogTest, MotionBlurPercentageShowsInPercentAndEnablingFollowsTheBoxes)
 {
     MeshLayer* layer = AddVectorLayer("Layer 1");
@@ -606,4 +590,20 @@ TEST_F(LayerDlogTest, TheTextTabAppliedWithoutEditsKeepsTheTextLayerAsItWas)
                                                        << "\"";
     }
     LayerDlog::sMakeTextPage = savedMaker;
+}
+
+// A threshold box needs a blur: typing one enables it at once, before the
+// field is left.
+TEST_F(LayerDlogTest, TypingAShadowBlurEnablesItsThresholdBoxAtOnce)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    layer->fLayerShadow.SetValue(0, true);
+    layer->fShadowBlur.SetValue(0, 0.0f);
+    Select({layer});
+    OpenDialog();
+    fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kShadowTab));
+    PF_CheckBox* threshold = fDialog->CheckBox(LayerDlog::kShadowTab, "Shadow threshold");
+    EXPECT_FALSE(threshold->IsEnabled());
+    fDialog->Field(LayerDlog::kShadowTab, "Blur")->OnKeyDown('4', 0, '4');
+    EXPECT_TRUE(threshold->IsEnabled());
 }
