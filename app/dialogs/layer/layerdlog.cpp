@@ -361,14 +361,16 @@ PF_CheckBox* LayerDlog::AddCheckBox(PF_LayoutView* column, const char* label, in
     return box;
 }
 
-PF_ColorSwatch* LayerDlog::AddSwatch(PF_LayoutView* column, const char* label)
+PF_ColorSwatch* LayerDlog::AddSwatch(PF_LayoutView* column, const char* label, bool labelAbove)
 {
-    column->PushH(ALIGN_LEFT, 8);
+    if (!labelAbove)
+        column->PushH(ALIGN_LEFT, 8);
     column->AddChild(new PF_StaticText(AppText(label), TEXT_LEFT, kFollow));
     auto* swatch = new PF_ColorSwatch(rgb_color{0, 0, 0, 255}, 0, true, kFollow);
     swatch->SetShapeForced(64, 32);
     column->AddChild(swatch);
-    column->Pop();
+    if (!labelAbove)
+        column->Pop();
     Remember(label, swatch);
     return swatch;
 }

@@ -230,7 +230,7 @@ private:
     // own, the boxes lined up beside them.
     static void LineUpFields(std::initializer_list<PF_TextControl*> fields);
     PF_CheckBox* AddCheckBox(PF_LayoutView* column, const char* label, int message = 0);
-    PF_ColorSwatch* AddSwatch(PF_LayoutView* column, const char* label);
+    PF_ColorSwatch* AddSwatch(PF_LayoutView* column, const char* label, bool labelAbove = false);
     PF_PopupMenu* AddPopup(PF_LayoutView* column, const char* label, int width, PF_Menu* menu);
     // An angle dial in radians under its label.
     PF_AngleWidget* AddDial(PF_LayoutView* column, const char* label);

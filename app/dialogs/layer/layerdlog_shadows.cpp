@@ -50,7 +50,7 @@ PF_LayoutView* LayerDlog::ShadowTab()
     fShadow.expansion = AddNumberField(shadow, "/Dialogs/LayerSettings/ShadowTab/Expansion=Expansion",
                                        PF_TextControl::FIELD_UINT, {nullptr, true, 0, 30});
     fShadow.extra = AddCheckBox(shadow, "/Dialogs/LayerSettings/ShadowTab/ClipShadowToGroup=Clip shadow to group");
-    fShadow.color = AddSwatch(shadow, "/Dialogs/LayerSettings/ShadowTab/ShadowColor=Shadow color");
+    fShadow.color = AddSwatch(shadow, "/Dialogs/LayerSettings/ShadowTab/ShadowColor=Shadow color", true);
     fShadow.direction = AddDial(shadow, "/Dialogs/LayerSettings/ShadowTab/ShadowDirection=Shadow direction");
     page->AddChild(Boxed("/Dialogs/LayerSettings/ShadowTab/LayerShadow=Layer Shadow (animated)", shadow));
 
@@ -64,7 +64,7 @@ PF_LayoutView* LayerDlog::ShadowTab()
     fShading.expansion = AddNumberField(shading, "/Dialogs/LayerSettings/ShadowTab/Contraction=Contraction",
                                         PF_TextControl::FIELD_UINT, {nullptr, true, 0, 30});
     fShading.extra = AddCheckBox(shading, "/Dialogs/LayerSettings/ShadowTab/Inverted=Inverted");
-    fShading.color = AddSwatch(shading, "/Dialogs/LayerSettings/ShadowTab/ShadingColor=Shading color");
+    fShading.color = AddSwatch(shading, "/Dialogs/LayerSettings/ShadowTab/ShadingColor=Shading color", true);
     fShading.direction = AddDial(shading, "/Dialogs/LayerSettings/ShadowTab/ShadingDirection=Shading direction");
     page->AddChild(Boxed("/Dialogs/LayerSettings/ShadowTab/LayerShading=Layer Shading (animated)", shading));
     page->Pop();
@@ -84,6 +84,9 @@ PF_LayoutView* LayerDlog::ShadowTab()
                                         PF_TextControl::FIELD_FLOAT, {nullptr, false, -10, 10});
     fPerspective.color = AddSwatch(perspective, "/Dialogs/LayerSettings/ShadowTab/Color=Color");
     page->AddChild(Boxed("/Dialogs/LayerSettings/ShadowTab/3DShadow=3D Shadow (animated)", perspective));
+    // The threshold boxes follow the blur while it is typed, not only once it is committed.
+    for (PF_TextControl* blur : {fShadow.blur, fShading.blur, fPerspective.blur})
+        blur->SetConstantMessages(true);
     return page;
 }
 

@@ -52,6 +52,8 @@ ManagedContentGate ManagedContentGate::Read()
             else if (line.rfind("group=", 0) == 0)
                 gate.fGroup = line.substr(6).c_str();
         }
+        if (gate.fGroup.IsEmpty())
+            gate.fGroup = kDefaultGroup;
         gate.fManaged = !gate.fFolder.IsEmpty();
         return gate;
     }

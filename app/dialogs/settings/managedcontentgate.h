@@ -5,11 +5,13 @@
 // A content folder that an administrator set for every user of the machine.
 // The administrator describes it in the read-only, system-wide file
 // "zavo/managed-content.conf" of the first folder of XDG_CONFIG_DIRS (default
-// "/etc/xdg") that holds one: lines "folder=PATH" and "group=NAME". Only the
-// members of that group may change the folder. Without the file nothing is managed.
+// "/etc/xdg") that holds one: lines "folder=PATH" and "group=NAME" (the group
+// "admin" when the file names none). Only the members of that group may change
+// the folder. Without the file nothing is managed.
 class ManagedContentGate {
 public:
     static constexpr const char* kFileName = "zavo/managed-content.conf";
+    static constexpr const char* kDefaultGroup = "admin";
 
     // Reads the system-wide file. A file that others than its owner may write
     // is not trusted: the folder then counts as unmanaged.

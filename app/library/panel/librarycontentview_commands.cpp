@@ -759,10 +759,17 @@ void LibraryContentView::RemoveSelectedCustomLocation()
 void LibraryContentView::RebuildRoots()
 {
     LeaveSearchMode();
-    InitRootNodes();
     const auto& roots = fModel->Roots();
-    if (!roots.empty() && IsFolder(roots[0]->fPath.Buffer()))
-        IndexFolder(roots[0]->fPath.Buffer());
+    const std::string formerFactory = roots.empty() ? "" : roots[0]->fPath.Buffer();
+    InitRootNodes();
+    const std::string factory = roots.empty() ? "" : roots[0]->fPath.Buffer();
+    // A factory folder no longer shown leaves the disclosed places and the index.
+    if (!formerFactory.empty() && formerFactory != factory) {
+        fDockingView->RemoveFromDisclosedPaths(formerFactory.c_str());
+        ForgetIndexedFolder(formerFactory);
+    }
+    if (factory != formerFactory && IsFolder(factory))
+        IndexFolder(factory);
     LibraryItem* current = fModel->CurrentLocationItem();
     if (current && !current->ChildList())
         fModel->ListFolder(current);

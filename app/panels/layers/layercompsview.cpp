@@ -320,9 +320,11 @@ void LayerCompsView::UpdateDisplay()
 {
     if (fUpdating)
         return;
+    // A refresh keeps the current row's comp selected, alone.
     std::vector<std::string> selected;
-    for (LayerComp* comp : SelectedComps())
-        selected.emplace_back(comp->fUUID.Buffer());
+    if (const PF_TableItem* current = fTable->AnchorItem())
+        if (const LayerComp* comp = CompOfRow(current->fObject))
+            selected.emplace_back(comp->fUUID.Buffer());
     fRows.clear();
     for (int i = 0; fDoc && i < fDoc->CountLayerComps(); ++i)
         if (LayerComp* comp = fDoc->Comp(i))

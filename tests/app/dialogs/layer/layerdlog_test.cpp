@@ -613,3 +613,19 @@ TEST_F(LayerDlogTest, TheTextTabAppliedWithoutEditsKeepsTheTextLayerAsItWas)
     }
     LayerDlog::sMakeTextPage = savedMaker;
 }
+
+// A threshold box needs a blur: typing one enables it at once, before the
+// field is left.
+TEST_F(LayerDlogTest, TypingAShadowBlurEnablesItsThresholdBoxAtOnce)
+{
+    MeshLayer* layer = AddVectorLayer("Layer 1");
+    layer->fLayerShadow.SetValue(0, true);
+    layer->fShadowBlur.SetValue(0, 0.0f);
+    Select({layer});
+    OpenDialog();
+    fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kShadowTab));
+    PF_CheckBox* threshold = fDialog->CheckBox(LayerDlog::kShadowTab, "Shadow threshold");
+    EXPECT_FALSE(threshold->IsEnabled());
+    fDialog->Field(LayerDlog::kShadowTab, "Blur")->OnKeyDown('4', 0, '4');
+    EXPECT_TRUE(threshold->IsEnabled());
+}

@@ -333,6 +333,19 @@ TEST_F(PrefsDlogTest, StartupFileAndLanguage)
     EXPECT_STREQ(ZavoGlobals::StartupFile.Buffer(), "/home/me/start.zavo");
 }
 
+// A file that names no group leaves the folder to the members of "admin".
+TEST_F(PrefsDlogTest, AManagedContentFolderWithoutAGroupBelongsToTheAdminGroup)
+{
+    std::filesystem::create_directories(At("xdg/zavo"));
+    setenv("XDG_CONFIG_DIRS", At("xdg").c_str(), 1);
+    std::ofstream(At("xdg/zavo/managed-content.conf")) << "folder=/srv/zavo\n";
+    std::filesystem::permissions(At("xdg/zavo/managed-content.conf"), std::filesystem::perms(0644));
+    const ManagedContentGate gate = ManagedContentGate::Read();
+    EXPECT_TRUE(gate.IsManaged());
+    EXPECT_STREQ(gate.Group().Buffer(), "admin");
+    unsetenv("XDG_CONFIG_DIRS");
+}
+
 TEST_F(PrefsDlogTest, AManagedContentFolderNeedsAMemberOfItsGroup)
 {
     std::filesystem::create_directories(At("xdg/zavo"));

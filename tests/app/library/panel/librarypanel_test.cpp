@@ -98,6 +98,33 @@ TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomL
     EXPECT_TRUE(Model().Roots()[0]->fPath.IsEmpty());
 }
 
+// Hiding the factory content takes its folder out of the index too; showing
+// it again indexes it anew.
+TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
+{
+    Touch(FactoryLibrary() + "/Run.zavo");
+    MakePanel();
+    auto indexed = [&] {
+        KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+        int found = 0;
+        ZavoDatabaseAgent().Database()->Exec(
+            KQSQLiteStatement("SELECT path FROM directory WHERE path = ").Text(FactoryLibrary().c_str()).Sql(";"),
+            [](void* count, int, char**, char**) {
+                ++*static_cast<int*>(count);
+                return 0;
+            },
+            &found);
+        return found == 1;
+    };
+    ASSERT_TRUE(indexed());
+    fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
+    View().RebuildRoots();
+    EXPECT_FALSE(indexed());
+    fApp->fPrefs.Set("LibraryShowsFactoryContent", true);
+    View().RebuildRoots();
+    EXPECT_TRUE(indexed());
+}
+
 TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlaces)
 {
     fs::create_directories(UserLibrary() + "/Walk");

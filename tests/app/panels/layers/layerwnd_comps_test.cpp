@@ -479,6 +479,20 @@ TEST_F(LayerCompsPanelTest, UpdateTakesTheVisibleLayersAndTheCellsFollowTheComma
     commandsRefreshed();
 }
 
+// A refresh leaves the current row's comp selected, alone.
+TEST_F(LayerCompsPanelTest, ARefreshKeepsOnlyTheCurrentCompSelected)
+{
+    OpenComps();
+    PF_Table* table = fComps->Table();
+    table->SelectItem(table->VisibleRowAt(0)->fObject, false, false);
+    table->SelectItem(table->VisibleRowAt(1)->fObject, true, false);
+    ASSERT_EQ(table->Selection().size(), 2u);
+    LayerComp* current = fComps->CompOfRow(table->AnchorItem()->fObject);
+    fComps->UpdateDisplay();
+    ASSERT_EQ(table->Selection().size(), 1u);
+    EXPECT_EQ(fComps->CompOfRow(table->Selection()[0]->fObject), current);
+}
+
 TEST_F(LayerCompsPanelTest, SortingByTheChildrenRulePutsCompsWithoutTheGroupRuleFirst)
 {
     LayerComp* idle = AddComp("Idle", {fA});
