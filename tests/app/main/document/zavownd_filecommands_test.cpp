@@ -525,6 +525,11 @@ TEST_F(FileCommandsTest, ASecondPreviewOpensCascadedFromTheFirst)
     ASSERT_EQ(places.size(), 2u);
     EXPECT_EQ(std::pair(places[0].x, places[0].y), std::pair(100, 100));
     EXPECT_EQ(std::pair(places[1].x, places[1].y), std::pair(128, 128));
+    while (!fWindow->fPreviewWnds.empty()) {  // they go before the window, as its closing has them
+        ZavoPanel* open = fWindow->fPreviewWnds.back();
+        fWindow->fPreviewWnds.pop_back();
+        open->Close();
+    }
 }
 
 // The animation's end stands in for an end frame of 0; each export of a saved
