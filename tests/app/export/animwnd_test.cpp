@@ -350,12 +350,12 @@ TEST_F(ExportWindowTest, CloseOrQuitOfAStandaloneWindowAsksThenQuits)
         EXPECT_EQ(fQuits, 0);
         Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
         window->HandleMessage(&message);
-        EXPECT_FALSE(window->RenderRunning());
-        EXPECT_TRUE(window->Cancelled());
         if (c.windowStays) {
+            EXPECT_FALSE(window->RenderRunning());
+            EXPECT_TRUE(window->Cancelled());
             EXPECT_EQ(fQuits, 1);
             CloseWindow(window);
-        } else {
+        } else {  // the window went, and its render with it
             ProcessEvents();
             EXPECT_EQ(fQuits, 1);
         }
