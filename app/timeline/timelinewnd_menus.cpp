@@ -66,6 +66,11 @@ constexpr struct {
     {"/Windows/Timeline/AutoZoom=Auto Zoom", TimelineCommand::kGraphAutoZoom},
 };
 
+std::string ActionPath(const char* text)
+{
+    return std::string(text, std::strchr(text, '='));
+}
+
 // A name the string tables did not resolve is still its key path.
 void NameIfUnresolved(PF_String& name, const PF_String& key, const std::string& text)
 {
@@ -104,10 +109,8 @@ void TimelineWnd::RegisterKeyBindings()
     if (!manager || !manager->fRoot)
         return;
     manager->fBatchRegistration = true;
-    for (const auto& binding : kKeyBindings) {
-        const std::string action(binding.text, std::strchr(binding.text, '='));
-        manager->RegisterHandler(action.c_str(), this, binding.what);
-    }
+    for (const auto& binding : kKeyBindings)
+        manager->RegisterHandler(ActionPath(binding.text).c_str(), this, binding.what);
     manager->fBatchRegistration = false;
     manager->UpdateKeyLists();
     NameKeyBindings();
@@ -121,7 +124,7 @@ void TimelineWnd::NameKeyBindings()
     if (!manager || !manager->fRoot)
         return;
     for (const auto& binding : kKeyBindings) {
-        const std::string action(binding.text, std::strchr(binding.text, '='));
+        const std::string action = ActionPath(binding.text);
         if (PF_KeyBinding* found = PF_KeyBindingManager::BindingForAction(action.c_str(), *manager->fRoot))
             NameIfUnresolved(found->fActionName, found->fActionKey, TimelineText(binding.text));
     }
