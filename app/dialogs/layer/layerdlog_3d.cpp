@@ -162,7 +162,8 @@ void LayerDlog::Update_Model3DTab(bool save, ZavoLayer* layer, ZavoLayer* other)
             c.conversion->Menu()->SetChecked(kConvertNone + std::clamp(mode, 0, 3), true);
         }
         c.shading->Menu()->UncheckAll();
-        c.shading->Menu()->SetChecked(ShadingItemFor(options->fShadingMode, mode == 1), true);
+        // Only an extruded vector layer has sides to colour: elsewhere that mode shows as Toon.
+        c.shading->Menu()->SetChecked(ShadingItemFor(options->fShadingMode, vector && mode == 1), true);
         c.color->SetValue(options->fShadingColor, false, false);
         c.density->SetValue(options->fShadingDensity, false, false);
         c.silhouettes->SetValue(options->fSilhouetteEdges, false, false);
@@ -199,7 +200,7 @@ void LayerDlog::Write3D(ZavoLayer* layer, ZavoLayer* other, bool copyAll)
         }
     }
     Mesh3DOptions shown = *OptionsOf(other);
-    shown.fShadingMode = ShadingModeFor(c.shading->Menu()->FirstCheckedMsg(), !vector || mode == 1);
+    shown.fShadingMode = ShadingModeFor(c.shading->Menu()->FirstCheckedMsg(), vector && mode == 1);
     shown.fShadingColor = c.color->Value();
     shown.fShadingDensity = static_cast<int>(RealOf(c.density));
     shown.fSilhouetteEdges = c.silhouettes->Value();

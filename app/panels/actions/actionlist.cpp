@@ -10,6 +10,7 @@
 #include "pf_colorops.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_scrollbar.h"
 #include "pf_sortdescriptor.h"
 #include "pf_staticpicture.h"
 #include "pf_table.h"
@@ -118,6 +119,9 @@ bool ActionList::IsActiveItem(PF_Object* item) const
 void ActionList::UpdateList()
 {
     PF_Table* table = Table();
+    // Refilling empties the rows and with them the scroll range: the list
+    // stays where the user left it.
+    const int scrolled = table->VerticalScrollBar() ? table->VerticalScrollBar()->Value() : 0;
     table->SetDrawingSuspended(true);
     DisposeImageTextInfos();
     table->ReloadData();
@@ -146,6 +150,8 @@ void ActionList::UpdateList()
         SetSelItem(0, false, false);
         layer->ActivatePose(nullptr, false);
     }
+    if (PF_ScrollBar* bar = table->VerticalScrollBar())
+        bar->SetValue(scrolled, false, true);
     if (SelItem() > 0)
         ScrollItemIntoView(SelItem(), false);
     table->SetDrawingSuspended(false);

@@ -11,6 +11,7 @@
 #include "particlelayer.h"
 #include "patchlayer.h"
 #include "m_skeleton.h"
+#include "mesh3dlayer.h"
 #include "noisepreview.h"
 #include "pf_anglewidget.h"
 #include "pf_box.h"
@@ -574,6 +575,22 @@ TEST_F(LayerDlogTabsTest, ThreeDOptionsConvertDegreesAndExtension)
     Type(LayerDlog::k3DTab, "Shading density", "150");
     EXPECT_FALSE(fDialog->ValidateData());
     EXPECT_STREQ(fDialog->Field(LayerDlog::k3DTab, "Shading density")->Value(), "100");
+}
+
+// A 3D layer has no extrusion: a stored side-colour shading shows and stays as Toon.
+TEST_F(LayerDlogTabsTest, AThreeDLayersSideColourShadingShowsAsToon)
+{
+    auto* layer = new Mesh3DLayer;
+    layer->SetName("Model");
+    layer->f3DOptions.fShadingMode = 4;
+    fDoc->AddLayer(layer);
+    Select({layer});
+    OpenDialog();
+    ASSERT_GE(fDialog->TabIndex(LayerDlog::k3DTab), 0);
+    EXPECT_TRUE(fDialog->Popup(LayerDlog::k3DTab, "Shading")->Menu()->IsChecked(6167));
+    Type(LayerDlog::k3DTab, "Threshold", "45");
+    Press(LayerDlog::kApply);
+    EXPECT_EQ(layer->f3DOptions.fShadingMode, 1);
 }
 
 TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)

@@ -10,6 +10,7 @@
 #include "pf_button.h"
 #include "pf_tabbar.h"
 #include "pf_menu.h"
+#include "pf_scrollbar.h"
 #include "pf_sortdescriptor.h"
 #include "pf_table.h"
 #include "pf_tablecolumn.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -181,6 +183,27 @@ TEST_F(ActionWndTest, TheMainlineRowStaysFirstAndIsNeverFilteredOut)
     }
     fLayer->ActivatePose("jump", false);  // the active row stays too
     EXPECT_FALSE(list->ShouldFilterItem(table, jump, PF_String("WALK")));
+}
+
+// A refresh refills the rows; the list keeps the place the user scrolled to
+// and still shows the active row.
+TEST_F(ActionWndTest, ARefreshKeepsTheListScrolledWhereTheUserLeftIt)
+{
+    for (int i = 0; i < 40; ++i)
+        AddAction(fLayer, ("action " + std::to_string(i)).c_str(), {1, 10});
+    Send(AppMessage::kRefreshPanels);
+    PF_Table* table = Panel()->List()->Table();
+    PF_ScrollBar* bar = table->VerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->GetRange().y, 60);
+    bar->SetValue(60, false, true);
+    Send(AppMessage::kRefreshPanels);
+    EXPECT_EQ(bar->Value(), 60);
+    fLayer->ActivatePose("action 35", false);
+    Send(AppMessage::kRefreshPanels);
+    const PF_Rect active = table->RectForRow(Panel()->List()->SelItem());
+    EXPECT_LE(active.bottom, table->RowsArea().bottom);
+    EXPECT_GE(active.top, table->RowsArea().top);
 }
 
 TEST_F(ActionWndTest, TheKindTabsSortActionsIntoMorphsAndRegularOnes)
