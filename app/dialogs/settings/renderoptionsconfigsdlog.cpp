@@ -496,7 +496,7 @@ void RenderOptionsConfigsDlog::MakeNewConfig()
             config->path.Append((name + ".json").Buffer());
             if (config->Write() != RenderOptionsConfig::kWriteOK) {
                 Alert(AppText("/Dialogs/RenderOptionsConfigs/AFileErrorPreventedSavingRenderConfigFile=A file system "
-                              "error prevented saving the new configuration file!"),
+                              "error prevented saving the new configuation file!"),
                       nullptr);
                 CheckSelectedInMenu();
             } else {

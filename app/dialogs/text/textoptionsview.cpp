@@ -629,6 +629,7 @@ void TextOptionsView::SelectFont(const char* name)
     if (!fFontList->SetSelItem(name) || fFontList->SelItem() < 0)
         fFontList->SetSelItem(0);
     fSelectingFont = false;
+    fFontList->Table()->_ScrollRowIntoView(fFontList->SelItem(), false);
 }
 
 void TextOptionsView::ReadControls()

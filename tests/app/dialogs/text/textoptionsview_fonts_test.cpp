@@ -1,12 +1,20 @@
 // The font list of the text options: a font installed as several files, in
-// one folder or in several, is listed once under its name.
+// one folder or in several, is listed once under its name; the chosen font
+// shows in the list.
 #include "textoptionsview.h"
 
 #include "pf_font.h"
+#include "pf_message.h"
+#include "pf_modalanswers.h"
 #include "pf_stringlist.h"
+#include "pf_table.h"
 #include "pf_textlist.h"
+#include "textdlog.h"
+#include "zavocommands.h"
+#include "zavoglobals.h"
 #include "zavowndlifecycletest.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,4 +78,38 @@ TEST_F(TextOptionsFontsTest, AFontInSeveralFilesIsListedOnce)
         TextOptionsView view(fDoc.get(), nullptr, layerMode, false);
         EXPECT_EQ(Listed(view), (std::vector<std::string>{"DejaVu Sans Bold", "DejaVu Sans Book"}));
     }
+}
+
+TEST_F(TextOptionsFontsTest, TheChosenFontIsScrolledIntoViewWhenTheDialogOpens)
+{
+    PF_StringList folders;
+    folders.Add(kDejaVu.c_str());
+    PF_Font::SetFontFolders(&folders);
+    Rebuild();
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    const InsertTextParams saved = ZavoGlobals::InsertText;
+    std::vector<std::string> names;
+    {
+        TextOptionsView view(fDoc.get(), nullptr, false, false);
+        names = Listed(view);
+    }
+    ZavoGlobals::InsertText.FontName = std::max_element(names.begin(), names.end())->c_str();  // the last row
+    auto* dialog = new TextDlog(Window()->CurrentDocument(), Window(), false, false);
+    PF_Rect shown, rows;
+    bool scrolls = false;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        const PF_TextList* list = dialog->Options()->FontList();
+        scrolls = list->Table()->VerticalScrollBar() != nullptr;
+        shown = list->Table()->RectForRow(list->SelItem());
+        rows = list->Table()->RowsArea();
+        PF_Message cancel(PF_Dialog::kCancel);
+        dialog->Options()->HandleMessage(&cancel);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+    ZavoGlobals::InsertText = saved;
+    ASSERT_TRUE(scrolls) << "more fonts than the list shows at once";
+    // A row's rectangle ends where the next row begins.
+    EXPECT_GE(shown.top, rows.top);
+    EXPECT_LE(shown.bottom - 1, rows.bottom);
 }
