@@ -76,6 +76,8 @@ public:
     static void DocToMenu(ZavoDoc* doc, PF_PopupMenu* menu, const DocumentList& list);
     static ZavoDoc* MenuToDoc(PF_PopupMenu* menu, const DocumentList& list);
     static ZavoDoc* DocByName(const char* name, const DocumentList& list);
+    // A listed document, read the first time it is needed; none when it cannot be read.
+    static ZavoDoc* LoadedDocument(ZavoDoc* doc);
     // The folders searched for a category's documents, in order.
     static std::vector<PF_Path> CategoryFolders(const char* category);
     // Rebuilds the presets menu from the built-in presets and the preset folder.

@@ -26,17 +26,6 @@ const char* FileName(const ZavoDoc& doc)
     return slash ? slash + 1 : path;
 }
 
-// A listed document is read the first time it is needed; one that cannot be
-// read counts as none.
-ZavoDoc* Loaded(ZavoDoc* doc)
-{
-    if (!doc)
-        return nullptr;
-    if (doc->CountLayers() == 0 && !doc->Load(doc->Path().Buffer(), true, false, nullptr))
-        return nullptr;
-    return doc;
-}
-
 }  // namespace
 
 std::vector<PF_Path> CharacterWizardDialog::CategoryFolders(const char* category)
@@ -107,7 +96,17 @@ ZavoDoc* CharacterWizardDialog::MenuToDoc(PF_PopupMenu* popup, const DocumentLis
     const int i = id - kFirstDocument;
     if (id <= kFirstEntry || i < 0 || i >= static_cast<int>(list.size()))
         return nullptr;
-    return Loaded(list[static_cast<size_t>(i)].get());
+    return LoadedDocument(list[static_cast<size_t>(i)].get());
+}
+
+// One that cannot be read counts as none, also when the failed read left some layers.
+ZavoDoc* CharacterWizardDialog::LoadedDocument(ZavoDoc* doc)
+{
+    if (!doc)
+        return nullptr;
+    if (doc->CountLayers() == 0 && !doc->Load(doc->Path().Buffer(), true, false, nullptr))
+        return nullptr;
+    return doc->fLoadError ? nullptr : doc;
 }
 
 ZavoDoc* CharacterWizardDialog::DocByName(const char* name, const DocumentList& list)
@@ -116,6 +115,6 @@ ZavoDoc* CharacterWizardDialog::DocByName(const char* name, const DocumentList& 
         return nullptr;
     for (size_t i = list.size(); i-- > 0;)
         if (std::strcmp(FileName(*list[i]), name ? name : "") == 0)
-            return Loaded(list[i].get());
-    return Loaded(list.front().get());
+            return LoadedDocument(list[i].get());
+    return LoadedDocument(list.front().get());
 }

@@ -232,10 +232,7 @@ void CharacterWizardDialog::Randomize()
             if (list.empty())
                 return nullptr;
             const size_t i = list.size() == 1 ? 0 : static_cast<size_t>(W::gRandom()) % list.size();
-            ZavoDoc* doc = list[i].get();
-            if (doc->CountLayers() == 0 && !doc->Load(doc->Path().Buffer(), true, false, nullptr))
-                return nullptr;
-            return doc;
+            return LoadedDocument(list[i].get());
         };
         w.fHandDoc = pick(fHandDocs);
         w.fFeetDoc = pick(fFeetDocs);

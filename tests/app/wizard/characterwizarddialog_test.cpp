@@ -205,6 +205,27 @@ TEST_F(CharacterWizardDialogTest, PartMenusListOnlyDocumentsAndFallBackByName)
     EXPECT_EQ(CharacterWizardDialog::DocByName("Anything.orva", none), nullptr);
 }
 
+// A part file cut short keeps the layers read before the cut, but it failed to
+// load: neither the randomizer nor a preset picks it, also once those layers
+// are there.
+TEST_F(CharacterWizardDialogTest, NoChoicePicksAPartDocumentThatFailedToLoad)
+{
+    Content("Hands", "Cut Short.orva", {"Left Front", "Right Front", "Left Side", "Right Side"});
+    const std::string path = At("content/Character Wizard/Hands/Cut Short.orva");
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 3 / 4);
+    RunDialog(
+        [](CharacterWizardDialog& dialog) {
+            for (int i = 0; i < 2; ++i) {
+                SCOPED_TRACE(i);
+                Send(dialog, CharacterWizardDialog::kRandomize);
+                EXPECT_EQ(dialog.Wizard().fHandDoc, nullptr);
+                Send(dialog, CharacterWizardDialog::kBoySpiky);
+                EXPECT_EQ(dialog.Wizard().fHandDoc, nullptr);
+            }
+        },
+        PF_Dialog::kCancel);
+}
+
 TEST_F(CharacterWizardDialogTest, ATypedPresetIsSavedCleanAndDeletingItRestoresBoySpiky)
 {
     RunDialog(
