@@ -167,6 +167,8 @@ void PFi_ContentView::Press(QMouseEvent* event)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     const unsigned int button = FrameworkButton(event->button(), event->modifiers());
+    if (event->button() == Qt::LeftButton)
+        fSecondaryClick = button == 2;
     const PF_Point where = Where(event->position());
     const bool repeated = CountClick(event->position().toPoint());
     PointerDetails details;
@@ -235,7 +237,11 @@ void PFi_ContentView::mouseReleaseEvent(QMouseEvent* event)
     if (!fWnd)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
-    const unsigned int button = FrameworkButton(event->button(), event->modifiers());
+    // The release of a Control-click is a secondary release whatever is held
+    // now, so that the view that took the press sees its button go up.
+    unsigned int button = FrameworkButton(event->button(), event->modifiers());
+    if (event->button() == Qt::LeftButton)
+        button = fSecondaryClick ? 2 : 1;
     const PF_Point where = Where(event->position());
     PointerDetails details;
     FillDetails(*details, where, modifiers);

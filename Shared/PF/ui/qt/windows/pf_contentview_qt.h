@@ -85,6 +85,7 @@ private:
     QPointer<QMenuBar> fMenuBar;
     double fLastPressTime = -1.0;
     QPoint fLastPressPoint;
+    bool fSecondaryClick = false;  // the last primary press was a Control-click
     bool fClosingFromFramework = false;
     bool fActive = false;  // as last told to the window
     PF_Point fDragWhere;  // where the drag over this view was last

@@ -141,6 +141,30 @@ TEST_F(PF_ContentViewInputTest, APenBringsPressureAndItsEraser)
     }
 }
 
+// A Control-click (Meta here) is a secondary click from its press to its
+// release, whichever key is let go first; a plain click stays primary when
+// the key is pressed before the release.
+TEST_F(PF_ContentViewInputTest, AClickReleasesTheButtonItPressed)
+{
+    const struct {
+        Qt::KeyboardModifiers atPress, atRelease;
+        const char* up;
+    } cases[] = {
+        {Qt::MetaModifier, Qt::NoModifier, "up 10 5 0 button 2"},
+        {Qt::NoModifier, Qt::MetaModifier, "up 10 5 0 button 1"},
+        {Qt::MetaModifier, Qt::MetaModifier, "up 10 5 0 button 2"},
+    };
+    for (const auto& c : cases) {
+        const QPointF at(20, 15);
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, c.atPress);
+        Deliver(&press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, at, Qt::LeftButton, Qt::NoButton, c.atRelease);
+        Deliver(&release);
+        ASSERT_FALSE(fView->fLines.empty());
+        EXPECT_EQ(fView->fLines.back(), c.up) << int(c.atPress) << " " << int(c.atRelease);
+    }
+}
+
 // Wheel steps are 120ths; the trackpad says so with pixel deltas; with Alt
 // held the toolkit's step on x is the wheel's step.
 TEST_F(PF_ContentViewInputTest, WheelStepsAndTrackpads)
