@@ -26,12 +26,19 @@ bool ExporterLauncher::HandToRunningExporter(const PF_StringList& paths)
     return PFi_DocumentHandOver::SendToRunningInstance(PFi_DocumentHandOver::SocketPath(kServerName), paths);
 }
 
+bool ExporterLauncher::ExporterIsRunning()
+{
+    return PFi_DocumentHandOver::IsAnswering(PFi_DocumentHandOver::SocketPath(kServerName));
+}
+
 void ExporterLauncher::Launch()
 {
     PF_StringList none;
     const PF_StringList& paths = fPaths ? *fPaths : none;
     // A running exporter that does not answer within two seconds counts as none.
-    if (!fBatch && HandToRunningExporter(paths))
+    // With nothing to hand over, a running exporter is left as it is: a second
+    // one could not receive hand-offs while the first runs.
+    if (!fBatch && (paths.Count() == 0 ? ExporterIsRunning() : HandToRunningExporter(paths)))
         return;
     PF_StringList arguments;
     arguments.Add(fBatch ? "-batchexport" : "-exporter");
