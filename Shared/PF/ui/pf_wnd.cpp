@@ -717,6 +717,15 @@ PF_View* PF_Wnd::DeepestViewAt(PF_Point where, PF_Point* local) const
     return nullptr;
 }
 
+void PF_Wnd::OnMouseExited()
+{
+    // Copies: a handler may change the stacks.
+    for (PF_Layer* layer : std::vector<PF_Layer*>(fPopupLayers))
+        layer->OnMouseExitedWnd();
+    for (PF_Layer* layer : std::vector<PF_Layer*>(fLayers))
+        layer->OnMouseExitedWnd();
+}
+
 void PF_Wnd::OnGesture(int kind, float value, PF_Point where, unsigned int modifiers)
 {
     if (kind != kSmartMagnifyGesture && std::abs(value) <= 1e-6f)

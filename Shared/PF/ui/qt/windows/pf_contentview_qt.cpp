@@ -270,6 +270,14 @@ void PFi_ContentView::wheelEvent(QWheelEvent* event)
     InEvent(window, [&] { window->OnMouseWheel(distance, where, modifiers, &details); });
 }
 
+void PFi_ContentView::leaveEvent(QEvent*)
+{
+    if (!fWnd)
+        return;
+    PF_Wnd* window = fWnd;
+    InEvent(window, [&] { window->OnMouseExited(); });
+}
+
 void PFi_ContentView::Key(QKeyEvent* event, bool release)
 {
     PFi_KeyCodes codes;

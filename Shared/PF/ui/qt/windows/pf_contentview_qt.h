@@ -40,6 +40,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     // Tablet pens, trackpad gestures and touches (pf_contentview_input_qt.cpp).
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

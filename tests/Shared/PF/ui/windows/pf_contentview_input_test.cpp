@@ -59,6 +59,7 @@ public:
         fLines.push_back("turn " + std::to_string(static_cast<int>(degrees)));
     }
     void OnGestureSmartMagnify(PF_Point, unsigned int, PF_Message*) override { fLines.push_back("double tap"); }
+    void OnMouseExitedWnd() override { fLines.push_back("exited"); }
     void HandleMessage(PF_Message* message) override
     {
         if (message->fWhat != -1016)
@@ -163,6 +164,16 @@ TEST_F(PF_ContentViewInputTest, AClickReleasesTheButtonItPressed)
         ASSERT_FALSE(fView->fLines.empty());
         EXPECT_EQ(fView->fLines.back(), c.up) << int(c.atPress) << " " << int(c.atRelease);
     }
+}
+
+// The pointer leaving the window reaches the views of its layers, as the
+// tab bar's and the timeline's hover marks need to let go.
+TEST_F(PF_ContentViewInputTest, LeavingTheWindowReachesItsViews)
+{
+    QEvent leave(QEvent::Leave);
+    Deliver(&leave);
+    ASSERT_FALSE(fView->fLines.empty());
+    EXPECT_EQ(fView->fLines.back(), "exited");
 }
 
 // Wheel steps are 120ths; the trackpad says so with pixel deltas; with Alt
