@@ -676,6 +676,9 @@ void PF_Wnd::ReleaseHere(PF_Point where, unsigned int button, unsigned int modif
 
 void PF_Wnd::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)
 {
+    fLastModifiers = modifiers;
+    fViewCursor = nullptr;
+    fLastMousePoint = where;
     for (auto it = fLayers.rbegin(); it != fLayers.rend(); ++it) {
         if ((*it)->Frame().Contains(where)) {
             (*it)->OnMouseWheel(distance, where - PF_View::Origin((*it)->Frame()), modifiers, details);

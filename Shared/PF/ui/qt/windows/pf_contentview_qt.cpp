@@ -261,10 +261,14 @@ void PFi_ContentView::wheelEvent(QWheelEvent* event)
     if ((event->modifiers() & Qt::AltModifier) && steps.y() == 0 && steps.x() != 0 && event->pixelDelta().isNull())
         steps = QPoint(0, steps.x());
     const float distance = static_cast<float>(steps.y()) / 120.0f;
+    const float across = static_cast<float>(steps.x()) / 120.0f;
+    // A trackpad's start or end of a scroll moves nothing: the views never hear it.
+    if (std::abs(distance) <= 1e-6f && std::abs(across) <= 1e-6f)
+        return;
     PF_Message details;
     FillDetails(details, where, modifiers);
     details.Set("wheelDistance", distance);
-    details.Set("wheelHorizontalDistance", static_cast<float>(steps.x()) / 120.0f);
+    details.Set("wheelHorizontalDistance", across);
     details.Set("trackpadEvent", !event->pixelDelta().isNull());
     PF_Wnd* window = fWnd;
     InEvent(window, [&] { window->OnMouseWheel(distance, where, modifiers, &details); });

@@ -177,7 +177,8 @@ TEST_F(PF_ContentViewInputTest, LeavingTheWindowReachesItsViews)
 }
 
 // Wheel steps are 120ths; the trackpad says so with pixel deltas; with Alt
-// held the toolkit's step on x is the wheel's step.
+// held the toolkit's step on x is the wheel's step; a scroll's end with no
+// step is heard by no view.
 TEST_F(PF_ContentViewInputTest, WheelStepsAndTrackpads)
 {
     const struct {
@@ -197,6 +198,11 @@ TEST_F(PF_ContentViewInputTest, WheelStepsAndTrackpads)
         ASSERT_FALSE(fView->fLines.empty());
         EXPECT_EQ(fView->fLines.back(), c.line);
     }
+    const size_t heard = fView->fLines.size();
+    QWheelEvent still(QPointF(20, 15), QPointF(20, 15), QPoint(), QPoint(), Qt::NoButton, Qt::NoModifier,
+                      Qt::ScrollEnd, false);
+    Deliver(&still);
+    EXPECT_EQ(fView->fLines.size(), heard) << "the end of a trackpad scroll moves nothing";
 }
 
 TEST_F(PF_ContentViewInputTest, GesturesReachTheViewUnderThem)
