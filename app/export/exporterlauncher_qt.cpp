@@ -1,20 +1,20 @@
 #include "exporterlauncher.h"
 
+#include "pf_argumentlist.h"
 #include "pf_documenthandover_qt.h"
+#include "pf_launchapp.h"
 #include "pf_stringlist.h"
-
-#include <QCoreApplication>
-#include <QProcess>
-#include <QStringList>
+#include "rendererlauncher.h"
 
 namespace {
 
+// As the renderer starts: a program that is missing or cannot start is logged.
 bool StartNewInstance(const PF_StringList& arguments)
 {
-    QStringList list;
-    for (int i = 0; i < arguments.Count(); ++i)
-        list << QString::fromUtf8(arguments[i]);
-    return QProcess::startDetached(QCoreApplication::applicationFilePath(), list);
+    PF_ArgumentList list;
+    list.Add(arguments);
+    PF_LaunchApp(RendererLauncher::GetZavoExporterPath().Buffer(), list);
+    return true;
 }
 
 }  // namespace
