@@ -16,6 +16,8 @@ public:
     // Gives the paths to the exporter that runs already; false when none
     // answers (or a socket left by one that ended lies there) or nothing is given.
     static bool HandToRunningExporter(const PF_StringList& paths);
+    // True when an exporter listens for hand-offs.
+    static bool ExporterIsRunning();
 
     bool fBatch = false;
     const PF_StringList* fPaths = nullptr;  // absolute paths, in order; not owned

@@ -676,6 +676,9 @@ void PF_Wnd::ReleaseHere(PF_Point where, unsigned int button, unsigned int modif
 
 void PF_Wnd::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers, PF_Message* details)
 {
+    fLastModifiers = modifiers;
+    fViewCursor = nullptr;
+    fLastMousePoint = where;
     for (auto it = fLayers.rbegin(); it != fLayers.rend(); ++it) {
         if ((*it)->Frame().Contains(where)) {
             (*it)->OnMouseWheel(distance, where - PF_View::Origin((*it)->Frame()), modifiers, details);
@@ -715,6 +718,15 @@ PF_View* PF_Wnd::DeepestViewAt(PF_Point where, PF_Point* local) const
         return found;
     }
     return nullptr;
+}
+
+void PF_Wnd::OnMouseExited()
+{
+    // Copies: a handler may change the stacks.
+    for (PF_Layer* layer : std::vector<PF_Layer*>(fPopupLayers))
+        layer->OnMouseExitedWnd();
+    for (PF_Layer* layer : std::vector<PF_Layer*>(fLayers))
+        layer->OnMouseExitedWnd();
 }
 
 void PF_Wnd::OnGesture(int kind, float value, PF_Point where, unsigned int modifiers)

@@ -189,6 +189,9 @@ public:
     static constexpr int kSmartMagnifyGesture = 3;
     void OnGesture(int kind, float value, PF_Point where, unsigned int modifiers);
     void OnTouches(PF_Message* frame, PF_Point where);
+    // The pointer left the window: its pop-up layers and then its layers hear
+    // it, so that what shows the pointer over it (a hovered tab) lets go.
+    void OnMouseExited();
     // The deepest view under a window point, and the point in its coordinates.
     PF_View* DeepestViewAt(PF_Point where, PF_Point* local) const;
     virtual void OnKeyDown(int key, unsigned int modifiers, int rawKey);

@@ -1,5 +1,6 @@
 #include "tracedlog.h"
 #include "dialogtext.h"
+#include "genericprogress.h"
 
 #include "grouplayer.h"
 #include "imagepreview.h"
@@ -489,24 +490,24 @@ void TraceDlog::OnEndDialog(int endCode)
     int traced = 0;
     const bool external = !fTracer.IsEmpty();
     if (folder.IsMade() && Mode() != kColor) {
-        fProgressCaptions.emplace_back(DialogText("/Dialogs/TraceDlog/TracingBWImage=Tracing B&W Image"));
         rgb_color black{0, 0, 0, 255};
-        traced += TraceInto(fTracing, folder.File(""), external ? nullptr : &black) ? 1 : 0;
+        const char* caption = DialogText("/Dialogs/TraceDlog/TracingBWImage=Tracing B&W Image");
+        traced += TraceInto(fTracing, folder.File(""), external ? nullptr : &black, caption) ? 1 : 0;
     } else if (folder.IsMade()) {
         const int count = fColorCount;
         // Each mask is made apart, so the tracing image stays as it is.
         for (int i = 0; i < count; ++i) {
             PF_BaseImage mask;
             MakeColorMask(i, mask);
-            fProgressCaptions.push_back(PF_String(DialogText("/Dialogs/TraceDlog/TracingColor=Tracing Color ")) +
-                                        PF_String::StringWithFormat("%d/%d", i + 1, count));
+            const PF_String caption = PF_String(DialogText("/Dialogs/TraceDlog/TracingColor=Tracing Color ")) +
+                                      PF_String::StringWithFormat("%d/%d", i + 1, count);
             rgb_color fill;
             const uint8_t* entry = reinterpret_cast<const uint8_t*>(&fPalette.fColors[i]);
             fill.r = entry[1];
             fill.g = entry[2];
             fill.b = entry[3];
             fill.a = 255;
-            traced += TraceInto(mask, folder.File(""), &fill) ? 1 : 0;
+            traced += TraceInto(mask, folder.File(""), &fill, caption.Buffer()) ? 1 : 0;
         }
     }
     ZavoGlobals::AutoCenterNewLayers = autoCenter;
@@ -530,10 +531,11 @@ void TraceDlog::MakeColorMask(int entry, PF_BaseImage& mask) const
     });
 }
 
-// Traces the image into an EPS in the folder and imports it; false when
-// nothing could be traced.
-bool TraceDlog::TraceInto(const PF_BaseImage& image, const PF_Path& folder, rgb_color* fill)
+// Traces the image into an EPS in the folder and imports it under a progress
+// with the caption; false when nothing could be traced.
+bool TraceDlog::TraceInto(const PF_BaseImage& image, const PF_Path& folder, rgb_color* fill, const char* caption)
 {
+    fProgressCaptions.emplace_back(caption);
     PF_Path eps = folder;
     eps.Append("tracing_image.eps");
     // A file left by an earlier run must never be imported as this one's.
@@ -545,7 +547,13 @@ bool TraceDlog::TraceInto(const PF_BaseImage& image, const PF_Path& folder, rgb_
     const int points = before && before->LayerType() == LT_VECTOR
                            ? static_cast<MeshLayer*>(before)->Mesh()->CountPoints()
                            : 0;
-    fDoc->ImportIllustrator(eps.Buffer(), false, fill, true, false, nullptr, true);
+    // The import blocks the loop: its progress draws itself over the owner.
+    PF_Wnd* owner = OwnerOfDialog();
+    if (owner) {
+        owner->AddLayer(new GenericProgress(caption, owner), false, false, false);
+        owner->Redraw(owner->ContentBounds());
+    }
+    fDoc->ImportIllustrator(eps.Buffer(), false, fill, true, false, owner ? GenericProgressProc : nullptr, true);
     ZavoLayer* after = fDoc->SelLayer();
     return after && after->LayerType() == LT_VECTOR &&
            (after != before || static_cast<MeshLayer*>(after)->Mesh()->CountPoints() > points);

@@ -76,7 +76,7 @@ private:
     void TraceColors(int threshold);
     void TraceAlpha(int threshold);
     void TraceBlackAndWhite(int threshold, int fatten);
-    bool TraceInto(const PF_BaseImage& image, const PF_Path& folder, rgb_color* fill);
+    bool TraceInto(const PF_BaseImage& image, const PF_Path& folder, rgb_color* fill, const char* caption);
     bool RunExternalTracer(const PF_BaseImage& image, const PF_Path& folder);
     bool RunBuiltInTracer(const PF_BaseImage& image, const PF_Path& folder);
     void MakeColorMask(int entry, PF_BaseImage& mask) const;

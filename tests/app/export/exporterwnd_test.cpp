@@ -281,6 +281,9 @@ TEST_F(ExporterWndTest, DocumentsGoToTheRunningExporterElseToANewOne)
     running.fPaths = &paths;
     running.Launch();
     EXPECT_EQ(fStarted.size(), 1u);
+    ExporterLauncher nothing;  // nothing to hand over: the running exporter stays alone
+    nothing.Launch();
+    EXPECT_EQ(fStarted.size(), 1u);
     QElapsedTimer timer;
     timer.start();
     while (window->Layer()->Table()->CountItems() < 2 && timer.elapsed() < 10000)

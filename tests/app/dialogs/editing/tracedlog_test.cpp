@@ -2,6 +2,7 @@
 // with the potrace program as the tracer.
 #include "tracedlog.h"
 
+#include "genericprogress.h"
 #include "imagelayer.h"
 #include "imagepreview.h"
 #include "m_mesh.h"
@@ -17,6 +18,7 @@
 #include "pf_qtapplication_fixture.h"
 #include "pf_radiobutton.h"
 #include "pf_slider.h"
+#include "pf_wnd.h"
 #include "zavodoc.h"
 
 #include <gtest/gtest.h>
@@ -291,4 +293,40 @@ TEST_F(TraceDlogTest, AFailingTracerLeavesTheImageLayerAsItWas)
     EXPECT_EQ(fDoc.SelLayer(), layer);
     EXPECT_TRUE(layer->IsVisible());
     EXPECT_STREQ(layer->Name(), "Logo");
+}
+
+// Importing the traced outlines blocks the loop: a progress lies over the
+// owner window meanwhile and is gone when the trace ends.
+TEST_F(TraceDlogTest, TheImportShowsItsProgressOverTheOwnerWindow)
+{
+    // Redraws of the owner's content that happen while a progress lies over it.
+    struct Spy : PF_Layer {
+        void OnDraw(PF_Rect r) override
+        {
+            PF_Layer::OnDraw(r);
+            if (GenericProgress::Current() && GenericProgress::Current()->Window() == Window())
+                ++fUnderProgress;
+        }
+        int fUnderProgress = 0;
+    };
+    PF_Wnd owner("owner", PF_Rect(0, 0, 599, 399), false, 0, nullptr);
+    auto* spy = new Spy;
+    spy->SetShape(600, 400);
+    owner.AddLayer(spy);
+    owner.Show();
+    ImageLayer* layer = AddPicture(40, 40, [](PF_BaseImage& p) {
+        Fill(p, PF_Rect(10, 10, 29, 29), rgb_color{0, 0, 0, 255});
+    });
+    auto* dialog = new TraceDlog(&fDoc, layer, &owner);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+    ASSERT_EQ(fDoc.SelLayer()->LayerType(), LT_VECTOR);
+    EXPECT_GT(spy->fUnderProgress, 0);
+    EXPECT_EQ(GenericProgress::Current(), nullptr);
+    EXPECT_EQ(owner.LayerCount(), 1);
+    owner.RemoveLayer(spy);
+    delete spy;
 }

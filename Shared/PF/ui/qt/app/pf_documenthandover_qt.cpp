@@ -164,6 +164,11 @@ bool PFi_DocumentHandOver::SendToRunningInstance(const QString& socketPath, cons
     return true;
 }
 
+bool PFi_DocumentHandOver::IsAnswering(const QString& socketPath)
+{
+    return !socketPath.isEmpty() && IsLiveServer(socketPath);
+}
+
 bool PFi_DocumentHandOver::Listen(const QString& socketPath)
 {
     if (socketPath.isEmpty() || IsLiveServer(socketPath))

@@ -37,6 +37,8 @@ public:
     // Sends the paths, made absolute, to the instance listening at socketPath;
     // true when it took them. Nothing is sent to a listener of another user.
     static bool SendToRunningInstance(const QString& socketPath, const PF_StringList& paths);
+    // True when an instance listens at socketPath and takes connections.
+    static bool IsAnswering(const QString& socketPath);
 
     // Starts listening on a socket only the user may use (mode 0600); messages
     // from processes of other users are dropped. A live instance keeps its

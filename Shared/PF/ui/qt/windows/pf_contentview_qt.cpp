@@ -167,6 +167,8 @@ void PFi_ContentView::Press(QMouseEvent* event)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     const unsigned int button = FrameworkButton(event->button(), event->modifiers());
+    if (event->button() == Qt::LeftButton)
+        fSecondaryClick = button == 2;
     const PF_Point where = Where(event->position());
     const bool repeated = CountClick(event->position().toPoint());
     PointerDetails details;
@@ -235,7 +237,11 @@ void PFi_ContentView::mouseReleaseEvent(QMouseEvent* event)
     if (!fWnd)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
-    const unsigned int button = FrameworkButton(event->button(), event->modifiers());
+    // The release of a Control-click is a secondary release whatever is held
+    // now, so that the view that took the press sees its button go up.
+    unsigned int button = FrameworkButton(event->button(), event->modifiers());
+    if (event->button() == Qt::LeftButton)
+        button = fSecondaryClick ? 2 : 1;
     const PF_Point where = Where(event->position());
     PointerDetails details;
     FillDetails(*details, where, modifiers);
@@ -255,13 +261,25 @@ void PFi_ContentView::wheelEvent(QWheelEvent* event)
     if ((event->modifiers() & Qt::AltModifier) && steps.y() == 0 && steps.x() != 0 && event->pixelDelta().isNull())
         steps = QPoint(0, steps.x());
     const float distance = static_cast<float>(steps.y()) / 120.0f;
+    const float across = static_cast<float>(steps.x()) / 120.0f;
+    // A trackpad's start or end of a scroll moves nothing: the views never hear it.
+    if (std::abs(distance) <= 1e-6f && std::abs(across) <= 1e-6f)
+        return;
     PF_Message details;
     FillDetails(details, where, modifiers);
     details.Set("wheelDistance", distance);
-    details.Set("wheelHorizontalDistance", static_cast<float>(steps.x()) / 120.0f);
+    details.Set("wheelHorizontalDistance", across);
     details.Set("trackpadEvent", !event->pixelDelta().isNull());
     PF_Wnd* window = fWnd;
     InEvent(window, [&] { window->OnMouseWheel(distance, where, modifiers, &details); });
+}
+
+void PFi_ContentView::leaveEvent(QEvent*)
+{
+    if (!fWnd)
+        return;
+    PF_Wnd* window = fWnd;
+    InEvent(window, [&] { window->OnMouseExited(); });
 }
 
 void PFi_ContentView::Key(QKeyEvent* event, bool release)

@@ -40,6 +40,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     // Tablet pens, trackpad gestures and touches (pf_contentview_input_qt.cpp).
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -85,6 +86,7 @@ private:
     QPointer<QMenuBar> fMenuBar;
     double fLastPressTime = -1.0;
     QPoint fLastPressPoint;
+    bool fSecondaryClick = false;  // the last primary press was a Control-click
     bool fClosingFromFramework = false;
     bool fActive = false;  // as last told to the window
     PF_Point fDragWhere;  // where the drag over this view was last

@@ -59,6 +59,7 @@ public:
         fLines.push_back("turn " + std::to_string(static_cast<int>(degrees)));
     }
     void OnGestureSmartMagnify(PF_Point, unsigned int, PF_Message*) override { fLines.push_back("double tap"); }
+    void OnMouseExitedWnd() override { fLines.push_back("exited"); }
     void HandleMessage(PF_Message* message) override
     {
         if (message->fWhat != -1016)
@@ -141,8 +142,43 @@ TEST_F(PF_ContentViewInputTest, APenBringsPressureAndItsEraser)
     }
 }
 
+// A Control-click (Meta here) is a secondary click from its press to its
+// release, whichever key is let go first; a plain click stays primary when
+// the key is pressed before the release.
+TEST_F(PF_ContentViewInputTest, AClickReleasesTheButtonItPressed)
+{
+    const struct {
+        Qt::KeyboardModifiers atPress, atRelease;
+        const char* up;
+    } cases[] = {
+        {Qt::MetaModifier, Qt::NoModifier, "up 10 5 0 button 2"},
+        {Qt::NoModifier, Qt::MetaModifier, "up 10 5 0 button 1"},
+        {Qt::MetaModifier, Qt::MetaModifier, "up 10 5 0 button 2"},
+    };
+    for (const auto& c : cases) {
+        const QPointF at(20, 15);
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, c.atPress);
+        Deliver(&press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, at, Qt::LeftButton, Qt::NoButton, c.atRelease);
+        Deliver(&release);
+        ASSERT_FALSE(fView->fLines.empty());
+        EXPECT_EQ(fView->fLines.back(), c.up) << int(c.atPress) << " " << int(c.atRelease);
+    }
+}
+
+// The pointer leaving the window reaches the views of its layers, as the
+// tab bar's and the timeline's hover marks need to let go.
+TEST_F(PF_ContentViewInputTest, LeavingTheWindowReachesItsViews)
+{
+    QEvent leave(QEvent::Leave);
+    Deliver(&leave);
+    ASSERT_FALSE(fView->fLines.empty());
+    EXPECT_EQ(fView->fLines.back(), "exited");
+}
+
 // Wheel steps are 120ths; the trackpad says so with pixel deltas; with Alt
-// held the toolkit's step on x is the wheel's step.
+// held the toolkit's step on x is the wheel's step; a scroll's end with no
+// step is heard by no view.
 TEST_F(PF_ContentViewInputTest, WheelStepsAndTrackpads)
 {
     const struct {
@@ -162,6 +198,11 @@ TEST_F(PF_ContentViewInputTest, WheelStepsAndTrackpads)
         ASSERT_FALSE(fView->fLines.empty());
         EXPECT_EQ(fView->fLines.back(), c.line);
     }
+    const size_t heard = fView->fLines.size();
+    QWheelEvent still(QPointF(20, 15), QPointF(20, 15), QPoint(), QPoint(), Qt::NoButton, Qt::NoModifier,
+                      Qt::ScrollEnd, false);
+    Deliver(&still);
+    EXPECT_EQ(fView->fLines.size(), heard) << "the end of a trackpad scroll moves nothing";
 }
 
 TEST_F(PF_ContentViewInputTest, GesturesReachTheViewUnderThem)
