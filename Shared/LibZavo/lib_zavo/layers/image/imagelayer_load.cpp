@@ -110,6 +110,7 @@ int ImageLayer::LoadImage(int depth, ZavoDoc* doc)
         return 0;
     fPreparedWidth = fPreparedHeight = -1;
     fImage->Free();
+    fMovie->fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
     int result = 0;
     bool movie = false;
     if (!fImageSequence.empty() && OpenImageSequence(doc)) {
@@ -541,6 +542,9 @@ void ImageLayer::SetToonEffect(bool on, int minEdge, int maxEdge, int gray, int 
     } else {
         FreeImage();
     }
+    // The pixels changed in place: the canvas's texture shows the old ones.
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    ReleaseTexture();
 }
 
 void ImageLayer::EndToonPreview()
