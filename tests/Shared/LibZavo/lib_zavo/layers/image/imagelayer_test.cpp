@@ -210,6 +210,24 @@ TEST(ImageLayer, SizeWaitsForADocument)
     EXPECT_FLOAT_EQ(layer.fWidth, 1.6f);
 }
 
+// The toon effect reads a large picture at most 1024 pixels on its longer side;
+// the layer keeps the size of the whole picture all the same.
+TEST(ImageLayer, AToonedPictureTakesTheSizeOfTheWholePicture)
+{
+    ScratchFolder folder;
+    const std::string path = WritePicture(folder, "wide.png", 2000, 100);
+    ZavoDoc doc;
+    doc.fWidth = 200;
+    doc.fHeight = 100;
+    ImageLayer layer;
+    layer.SetDoc(&doc);
+    layer.SetToonEffect(true, 216, 220, 96, 32, 60, 0, 0);
+    layer.SetSourceImage(path.c_str());
+    EXPECT_EQ(layer.PixelWidth(), 1024);
+    EXPECT_FLOAT_EQ(layer.fHeight, 2.0f);
+    EXPECT_FLOAT_EQ(layer.fWidth, 40.0f);
+}
+
 // ---- JSON ----------------------------------------------------------------------------------
 
 TEST(ImageLayerJSON, EverySourceKindRoundTrips)
