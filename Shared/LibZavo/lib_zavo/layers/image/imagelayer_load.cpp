@@ -104,8 +104,11 @@ int ImageLayer::LoadImage(int depth, ZavoDoc* doc)
 {
     std::lock_guard<std::recursive_mutex> hold(fLock);
     const int wanted = IsLowDepth(depth) ? depth : 32;
-    if (fImage->fPixels && fImage->fDepth == wanted)
+    if (fImage->fPixels && fImage->fDepth == wanted) {
+        // A picture read before the layer had a document takes its size now.
+        ApplyDefaultSize(fImage->fLoadedWidth, fImage->fLoadedHeight, doc);
         return 0;
+    }
     if (wanted == 32 && DecodePreparedPSDLayer())
         return 0;
     fPreparedWidth = fPreparedHeight = -1;
