@@ -119,6 +119,8 @@ ZavoLayer* ZavoRenderDocument::LayerByDepth(const ZavoDoc* doc, int i)
     return doc->Layer(i);
 }
 
+int ZavoRenderDocument::LayerIndex(const ZavoDoc* doc, const ZavoLayer* layer) { return doc->LayerID(layer); }
+
 ZavoLayer* ZavoRenderDocument::CurrentLayer(const ZavoDoc* doc) { return doc->SelLayer(); }
 
 bool ZavoRenderDocument::IsFullyVisible(ZavoDoc*, ZavoLayer* layer)

@@ -67,6 +67,8 @@ public:
     virtual void SetCurFrame(ZavoDoc* doc, int frame, bool handleMuted);
     virtual int CountLayers(const ZavoDoc* doc);
     virtual ZavoLayer* LayerByDepth(const ZavoDoc* doc, int i);  // top-level layers in drawing order
+    // A top-level layer's place in the document's own list; -1 when it is not one.
+    virtual int LayerIndex(const ZavoDoc* doc, const ZavoLayer* layer);
     virtual ZavoLayer* CurrentLayer(const ZavoDoc* doc);         // the one the user works on; may be null
     virtual bool IsFullyVisible(ZavoDoc* doc, ZavoLayer* layer);
     // Movie layers anywhere in the document.

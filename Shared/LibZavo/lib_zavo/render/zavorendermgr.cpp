@@ -304,7 +304,9 @@ void ZavoRenderMgr::OpenPsdFrame()
             layer->LayerType() == LT_AUDIO)
             continue;
         const int opacity = std::clamp(static_cast<int>(std::lround(layer->fAlpha.value * 255.0f)), 0, 255);
-        fPsd->WriteLayerInfo(layer->Name(), PsdBlendKey(layer->fBlendMode), static_cast<uint8_t>(opacity), -2);
+        // The layer's place in the document's list identifies it to an image editor.
+        fPsd->WriteLayerInfo(layer->Name(), PsdBlendKey(layer->fBlendMode), static_cast<uint8_t>(opacity),
+                             Documents().LayerIndex(doc, layer));
     }
     o->psdWriter = fPsd.get();
 }

@@ -1,6 +1,7 @@
 #include "pf_imageio.h"
 
 #include "pf_baseimage.h"
+#include "pf_cachedimage.h"
 #include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_path.h"
@@ -303,9 +304,16 @@ int ReduceToLimit(PF_BaseImage* image, int maxSize)
         return PF_ImageIo::kErrNoMemory;
     }
     PF_ImageOps::StretchBlit(image, &reduced, 0, 0, width, height, true);
+    const int fullWidth = image->fWidth, fullHeight = image->fHeight;
     if (image->Initialize(width, height, 32) != PF_BaseImage::kOK)
         return PF_ImageIo::kErrNoMemory;
     PF_ImageOps::Blit(&reduced, image, 0, 0);
+    // A picture read smaller still tells the size of the file's picture, which
+    // an image layer's size follows.
+    if (auto* cached = dynamic_cast<PF_CachedImage*>(image)) {
+        cached->fLoadedWidth = fullWidth;
+        cached->fLoadedHeight = fullHeight;
+    }
     return PF_ImageIo::kOK;
 }
 

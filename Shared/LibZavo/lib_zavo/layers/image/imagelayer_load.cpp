@@ -104,12 +104,16 @@ int ImageLayer::LoadImage(int depth, ZavoDoc* doc)
 {
     std::lock_guard<std::recursive_mutex> hold(fLock);
     const int wanted = IsLowDepth(depth) ? depth : 32;
-    if (fImage->fPixels && fImage->fDepth == wanted)
+    if (fImage->fPixels && fImage->fDepth == wanted) {
+        // A picture read before the layer had a document takes its size now.
+        ApplyDefaultSize(fImage->fLoadedWidth, fImage->fLoadedHeight, doc);
         return 0;
+    }
     if (wanted == 32 && DecodePreparedPSDLayer())
         return 0;
     fPreparedWidth = fPreparedHeight = -1;
     fImage->Free();
+    fMovie->fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
     int result = 0;
     bool movie = false;
     if (!fImageSequence.empty() && OpenImageSequence(doc)) {
@@ -541,6 +545,9 @@ void ImageLayer::SetToonEffect(bool on, int minEdge, int maxEdge, int gray, int 
     } else {
         FreeImage();
     }
+    // The pixels changed in place: the canvas's texture shows the old ones.
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    ReleaseTexture();
 }
 
 void ImageLayer::EndToonPreview()

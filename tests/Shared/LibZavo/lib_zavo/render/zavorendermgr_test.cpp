@@ -197,7 +197,8 @@ TEST(ZavoRenderMgr, TheBlendModesTableOfKeys)
     EXPECT_STREQ(ZavoRenderMgr::PsdBlendKey(-1), "norm");
 }
 
-// The layered file as an outside reader sees it: one layer per visible layer.
+// The layered file as an outside reader sees it: one layer per visible layer,
+// identified by its place in the document's list.
 TEST(ZavoRenderMgr, PhotoshopFramesHaveOneLayerPerLayer)
 {
     bool haveReader = false;
@@ -205,10 +206,11 @@ TEST(ZavoRenderMgr, PhotoshopFramesHaveOneLayerPerLayer)
     if (!haveReader)
         GTEST_SKIP() << "python3-psd-tools is not installed";
     ScratchFolder folder;
-    auto doc = MakeFrameDocument(40, 30, 2);
+    auto doc = MakeFrameDocument(40, 30, 3);
     doc->Layer(0)->fName = "back";
-    doc->Layer(1)->fName = "front";
-    doc->Layer(1)->fBlendMode = BM_SCREEN;
+    doc->Layer(1)->fVisible = false;
+    doc->Layer(2)->fName = "front";
+    doc->Layer(2)->fBlendMode = BM_SCREEN;
     ImageRun run(doc.get(), folder / "p.psd", 1, 2);
     run.options.outputFormat = ZavoExportFormat::FromString("Image|PSD");
     ZavoRenderMgr manager;
@@ -219,11 +221,12 @@ TEST(ZavoRenderMgr, PhotoshopFramesHaveOneLayerPerLayer)
     const std::string out = media_test::RunProgram(
         {"/usr/bin/python3", "-c",
          "import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1])\n"
-         "print(p.width, p.height, ' '.join(l.name + ':' + str(l.blend_mode).split('.')[-1] for l in p))",
+         "print(p.width, p.height, ' '.join('%s:%s:%d' % (l.name, str(l.blend_mode).split('.')[-1], l.layer_id)"
+         " for l in p))",
          folder / "p_00002.psd"},
         &ok);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(out, "40 30 back:NORMAL front:SCREEN\n");
+    ASSERT_TRUE(ok) << out;
+    EXPECT_EQ(out, "40 30 back:NORMAL:0 front:SCREEN:2\n");
 }
 
 namespace {

@@ -198,3 +198,28 @@ TEST(ImageLayerGL, OpacityWrappingAndSmoothing)
     ASSERT_NE(canvas.layer->fTexture, nullptr);
     EXPECT_TRUE(canvas.layer->fTexture->fGrey);
 }
+
+// While the layer settings preview the toon effect, each change of its values
+// shows on the canvas: the changed pixels reach the texture.
+TEST(ImageLayerGL, AToonPreviewShowsEachChangeOnTheCanvas)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kWidth, kHeight)) << context.Error();
+    GLCanvas canvas;
+    ImageLayer& layer = *canvas.layer;
+    auto centre = [&] {
+        canvas.Draw(true, nullptr);
+        PF_BaseImage screen;
+        context.ReadPixels(&screen);
+        rgb_color p{};
+        EXPECT_TRUE(screen.ReadColor(kWidth / 2, kHeight / 2, &p));
+        return p;
+    };
+    layer.fToonPreview = true;  // as the settings dialog begins its preview
+    layer.SetToonEffect(true, 0, 0, 0, 0, 0, 0, 0);
+    const rgb_color before = centre();
+    layer.SetToonEffect(true, 0, 0, 0, 0, 0, 120, 0);  // lighter
+    const rgb_color after = centre();
+    EXPECT_GT(after.r + after.g + after.b, before.r + before.g + before.b + 60);
+    layer.EndToonPreview();
+}

@@ -210,6 +210,41 @@ TEST(ImageLayer, SizeWaitsForADocument)
     EXPECT_FLOAT_EQ(layer.fWidth, 1.6f);
 }
 
+// A picture already read when the layer had no document keeps its pixels and
+// takes its size from the first document it is drawn for.
+TEST(ImageLayer, APictureReadWithoutADocumentTakesItsSizeFromTheFirstOne)
+{
+    ScratchFolder folder;
+    const std::string path = WritePicture(folder, "p.png", 40, 20);
+    ImageLayer layer;
+    layer.SetSourceImage(path.c_str());
+    ASSERT_EQ(layer.PixelWidth(), 40);
+    ZavoDoc doc;
+    doc.fWidth = 100;
+    doc.fHeight = 50;
+    EXPECT_EQ(layer.LoadImage(32, &doc), 0);
+    EXPECT_FLOAT_EQ(layer.fHeight, 0.8f);
+    EXPECT_FLOAT_EQ(layer.fWidth, 1.6f);
+}
+
+// The toon effect reads a large picture at most 1024 pixels on its longer side;
+// the layer keeps the size of the whole picture all the same.
+TEST(ImageLayer, AToonedPictureTakesTheSizeOfTheWholePicture)
+{
+    ScratchFolder folder;
+    const std::string path = WritePicture(folder, "wide.png", 2000, 100);
+    ZavoDoc doc;
+    doc.fWidth = 200;
+    doc.fHeight = 100;
+    ImageLayer layer;
+    layer.SetDoc(&doc);
+    layer.SetToonEffect(true, 216, 220, 96, 32, 60, 0, 0);
+    layer.SetSourceImage(path.c_str());
+    EXPECT_EQ(layer.PixelWidth(), 1024);
+    EXPECT_FLOAT_EQ(layer.fHeight, 2.0f);
+    EXPECT_FLOAT_EQ(layer.fWidth, 40.0f);
+}
+
 // ---- JSON ----------------------------------------------------------------------------------
 
 TEST(ImageLayerJSON, EverySourceKindRoundTrips)
