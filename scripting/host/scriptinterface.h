@@ -174,9 +174,10 @@ public:
 
     // Text as shapes of the drawing layer, its new points selected; `line`
     // starts it that many lines lower. `progress`, when given, hears how far
-    // the outlines are built (done, fraction).
-    void InsertText(const InsertTextParams* params, int line,
-                    const std::function<void(bool, float)>& progress = nullptr);
+    // the outlines are built (done, fraction). The index of the first text
+    // shape, after the balloon's; -1 without a vector layer.
+    int InsertText(const InsertTextParams* params, int line,
+                   const std::function<void(bool, float)>& progress = nullptr);
     // The same from a text and a font name, in the style of new shapes.
     void InsertText(const char* text, const char* fontName, bool fill, bool stroke, bool oneFill, bool centred,
                     int line);

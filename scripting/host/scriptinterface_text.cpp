@@ -29,22 +29,27 @@ constexpr float kTextSizeUnit = 0.000244140625f;  // 2^-12, a font unit
 
 }  // namespace
 
-void ScriptInterface::InsertText(const InsertTextParams* params, int line,
-                                 const std::function<void(bool, float)>& progress)
+int ScriptInterface::InsertText(const InsertTextParams* params, int line,
+                                const std::function<void(bool, float)>& progress)
 {
     if (!params || !IsVector(fDrawingLayer))
-        return;
+        return -1;
     M_Mesh* mesh = static_cast<MeshLayer*>(fDrawingLayer)->Mesh();
     const int firstPoint = mesh->CountPoints();
-    const int firstShape = mesh->CountShapes();
     const float size = params->TextSize != 0 ? static_cast<float>(params->TextSize) * kTextSizeUnit / 100.0f : -1.0f;
     const int layerFrame = fFrame + fDrawingLayer->TotalTimingOffset();
     TextObj text(mesh, layerFrame, size);
+    // The balloon is made apart and then joins the layer's drawing, which a
+    // balloon made in the layer's own mesh would replace.
     PF_BBox balloonBox;
-    const bool balloon = PF_WordBalloon::CreateBalloon(*params, mesh, balloonBox);
+    M_Mesh balloonMesh;
+    const bool balloon = PF_WordBalloon::CreateBalloon(*params, &balloonMesh, balloonBox);
+    if (balloon)
+        mesh->AppendCopyOf(balloonMesh);
     const int balloonPoints = balloon ? mesh->CountPoints() - firstPoint : 0;
+    const int firstTextShape = mesh->CountShapes();  // the balloon keeps its own colours
     text.CreateTextObject(*params, fDoc ? fDoc->Height() : 0, line, progress);
-    for (int i = firstShape; i < mesh->CountShapes(); ++i) {
+    for (int i = firstTextShape; i < mesh->CountShapes(); ++i) {
         M_Style& style = mesh->Shape(i)->fMyStyle;
         PF_ColorVector colour;
         colour.Set(params->FillCol);
@@ -68,6 +73,7 @@ void ScriptInterface::InsertText(const InsertTextParams* params, int line,
             point->fPos = point->fPos - centre;
         point->fAnimPos.SetValue(layerFrame, point->fPos);
     }
+    return firstTextShape;
 }
 
 void ScriptInterface::InsertText(const char* text, const char* fontName, bool fill, bool stroke, bool oneFill,

@@ -327,13 +327,14 @@ void MainLayer::InsertTextCommand(const CommandContext& context)
     fDoc->PrepUndo(nullptr, fDoc->SelLayer() ? fDoc->SelLayer() : drawing, false);
     MarkDocumentChanged();
     M_Mesh* mesh = after.Mesh();
-    const int firstShape = mesh->CountShapes();
     InsertTextParams params = ZavoGlobals::InsertText;
     params.CenterOnOrigin = true;  // the text stands on the layer's origin
     ScriptInterface script(fDoc, fCurView);
-    script.InsertText(&params, 0, window ? GenericProgressProc : std::function<void(bool, float)>());
+    // The text's styles go to the text's shapes, not to its balloon's.
+    const int firstTextShape =
+        script.InsertText(&params, 0, window ? GenericProgressProc : std::function<void(bool, float)>());
     GenericProgressProc(true, 1.0f);  // a build that stopped early has not ended it
-    for (int i = firstShape; i < mesh->CountShapes(); ++i) {
+    for (int i = firstTextShape; i >= 0 && i < mesh->CountShapes(); ++i) {
         M_Shape* shape = mesh->Shape(i);
         shape->fInheritedStyleName = params.InheritedStyle1;
         shape->fInheritedStyleName2 = params.InheritedStyle2;

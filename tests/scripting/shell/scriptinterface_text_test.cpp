@@ -11,8 +11,12 @@
 #include "pf_bbox.h"
 #include "pf_font.h"
 #include "pf_textlist.h"
+#include "pf_wordballoon.h"
 #include "zavocommands.h"
 #include "zavoglobals.h"
+#include "zavorenderdocument.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +108,86 @@ TEST_F(ScriptTextTest, InsertTextWithTheRecordCentresOnTheOrigin)
     EXPECT_NE(Text("message").find("argument #2 is 'InsertTextParams'; 'string' expected."), std::string::npos)
         << Text("message");
     EXPECT_EQ(fLayer->Mesh()->CountPoints(), points);
+}
+
+namespace {
+
+std::string gBalloonFolder;
+
+PF_Path BalloonFolder(const char*)
+{
+    return PF_Path(gBalloonFolder.c_str());
+}
+
+}  // namespace
+
+// A balloon joins what the layer already holds: the drawing stays as it was,
+// the balloon and the text follow it, and the balloon is fitted around the
+// text only.
+TEST_F(ScriptTextTest, InsertTextWithABalloonKeepsTheLayersDrawing)
+{
+    gBalloonFolder = fFolder + "/balloons";
+    ASSERT_EQ(mkdir(gBalloonFolder.c_str(), 0755), 0);
+    {
+        ZavoDoc balloon;
+        auto* layer = new MeshLayer;
+        balloon.AddLayer(layer);
+        M_Mesh& outline = *layer->Mesh();
+        AddCurve(outline, {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, true, {0, 1, 2, 3});
+        auto* shape = new M_Shape(0);
+        for (int s = 0; s < 4; ++s)
+            shape->AddEdge(0, s);
+        outline.AddShape(shape);
+        outline.SelectNone();
+        AddCurve(outline, {{-0.5f, -0.5f}, {0.5f, 0.5f}}, false, {0, 1});
+        outline.AddGroup("Text Region");
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&balloon, (gBalloonFolder + "/Box.orva").c_str(), 20,
+                                                   ZavoDoc::kLegacyVersion, false, &reason))
+            << reason.Buffer();
+    }
+    PF_WordBalloon::SetFolderSources(BalloonFolder, nullptr);
+    M_Mesh& mesh = *fLayer->Mesh();
+    AddCurve(mesh, {{2, 2}, {3, 2}, {3, 3}}, true, {});
+    auto* drawn = new M_Shape(0);
+    for (int s = 0; s < 3; ++s)
+        drawn->AddEdge(0, s);
+    drawn->fName = "Drawn";
+    mesh.AddShape(drawn);
+
+    InsertTextParams params;
+    params.FontName = "DejaVu Sans";
+    params.Text = "Hi";
+    params.BalloonStyle = "Box";
+    params.BalloonFill = true;
+    params.BalloonFillCol = rgb_color{250, 240, 230, 255};
+    params.FillCol = rgb_color{0, 0, 0, 255};
+    Give("params", &params, "InsertTextParams");
+    Run("si:InsertText(params, 0)");
+    PF_WordBalloon::SetFolderSources(nullptr, nullptr);
+
+    ASSERT_GT(mesh.CountPoints(), 3 + 4);
+    ASSERT_GT(mesh.CountShapes(), 2);
+    EXPECT_STREQ(mesh.Shape(0)->fName.Buffer(), "Drawn");
+    EXPECT_EQ(mesh.Shape(0)->CountEdges(), 3);
+    const PF_Vector2 corners[] = {{2, 2}, {3, 2}, {3, 3}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(mesh.Point(i)->fPos.x, corners[i].x) << i;
+        EXPECT_EQ(mesh.Point(i)->fPos.y, corners[i].y) << i;
+        EXPECT_EQ(mesh.Curve(0)->PointID(mesh.Point(i)), i);
+    }
+    // The balloon's outline is the second curve, made of the points after the drawing's.
+    const M_Curve* outline = mesh.Curve(1);
+    ASSERT_EQ(outline->CountPoints(), 4);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(mesh.PointID(outline->Point(k)), 3 + k);
+    EXPECT_EQ(mesh.Shape(1)->CountEdges(), 4);
+    int curve = -1, segment = -1;
+    mesh.Shape(1)->GetEdge(0, curve, segment);
+    EXPECT_EQ(curve, 1);
+    // The balloon keeps its own colour; the text's colours go to the text.
+    EXPECT_EQ(mesh.Shape(1)->fMyStyle.fFillCol.GetValue(0).AsColorStruct(), (rgb_color{250, 240, 230, 255}));
+    EXPECT_EQ(mesh.Shape(2)->fMyStyle.fFillCol.GetValue(0).AsColorStruct(), (rgb_color{0, 0, 0, 255}));
 }
 
 // The same vector and parameters always give the same noise; the shifted

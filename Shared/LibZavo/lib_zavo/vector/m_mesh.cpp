@@ -181,6 +181,43 @@ void M_Mesh::Copy(const M_Mesh& src)
     fEditsUntracked = src.fEditsUntracked || !src.fTouchedCurves.empty() || !src.fTouchedPoints.empty();
 }
 
+void M_Mesh::AppendCopyOf(const M_Mesh& src)
+{
+    const int pointBase = fNumPoints;
+    const int curveBase = fNumCurves;
+    for (int i = 0; i < src.fNumPoints; ++i) {
+        M_Point* point = src.fPoints[i]->CopyFor(this);
+        for (int k = 0; k < point->fNumCurves; ++k)
+            point->fCurveIDs[k] += curveBase;
+        TakePoint(point);
+    }
+    for (int i = 0; i < src.fNumCurves; ++i) {
+        M_Curve* curve = src.fCurves[i]->CopyFor(nullptr);
+        for (int k = 0; k < curve->fNumPoints; ++k)
+            curve->fPointIDs[k] += pointBase;
+        if (curve->ProfileInSameMesh() && curve->ProfileCurveID() >= 0)
+            curve->SetProfileCurveID(curve->ProfileCurveID() + curveBase);
+        TakeCurve(curve);
+    }
+    for (int i = 0; i < src.fNumShapes; ++i) {
+        // Copied without a mesh: its edges are sorted once they name this mesh's curves.
+        M_Shape* shape = src.fShapes[i]->CopyFor(nullptr);
+        for (int e = 0; e < shape->fNumEdges; ++e)
+            shape->fEdgeCurveIDs[e] += curveBase;
+        shape->fShapeID = -1;
+        TakeShape(shape);
+        AddShapeToOrdering(fNumShapes - 1);
+    }
+    for (int i = 0; i < src.fNumGroups; ++i) {
+        const M_PointGroup* from = src.fGroups[i];
+        auto* group = new M_PointGroup(this);
+        group->fName = from->fName;
+        for (int id : from->fPointIDs)
+            group->AddPointID(id + pointBase);
+        Append(fGroups, fNumGroups, fGroupCapacity, group);
+    }
+}
+
 void M_Mesh::TakePoint(M_Point* point)
 {
     fEditsUntracked = true;

@@ -35,6 +35,9 @@ public:
     void Empty();
     // Deep copy of `src` into this new or emptied mesh (never `src` itself).
     void Copy(const M_Mesh& src);
+    // Deep copy of the points, curves, shapes and groups of `src` after this
+    // mesh's own, their references renumbered; this mesh's settings stay.
+    void AppendCopyOf(const M_Mesh& src);
 
     // Appends an object the caller made with `new`; the mesh owns it from now on.
     // Nothing else changes: callers keep the cross references consistent (the

@@ -9,11 +9,11 @@
 #include "meshlayer.h"
 #include "pf_bbox.h"
 #include "pf_documentformat.h"
-#include "pf_filestream.h"
 #include "pf_pathlist.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
+#include "zavorenderdocument.h"
 
 #include <algorithm>
 #include <climits>
@@ -248,11 +248,10 @@ bool PF_WordBalloon::CreateBalloon(const InsertTextParams& params, M_Mesh* mesh,
     const PF_Path path = PathToBalloonFile(params.BalloonStyle.Buffer());
     if (path.IsEmpty() || path.Type() != kDocumentType)
         return false;
-    PF_FileStream stream;
-    if (stream.Open(path.Buffer(), "rb") != 0)
-        return false;
-    ZavoDoc document(&stream, true);
-    if (document.fLoadError || document.CountLayers() == 0 || document.Layer(0)->LayerType() != kVectorLayer)
+    // Balloons are saved in either document format; the general loader reads both.
+    ZavoDoc document;
+    if (ZavoRenderDocument::Get().Load(&document, path.Buffer()) != ZavoRenderDocument::kLoaded ||
+        document.fLoadError || document.CountLayers() == 0 || document.Layer(0)->LayerType() != kVectorLayer)
         return false;
     auto* layer = static_cast<MeshLayer*>(document.Layer(0));
     if (!params.BalloonPoses.IsEmpty())
@@ -268,6 +267,9 @@ bool PF_WordBalloon::CreateBalloon(const InsertTextParams& params, M_Mesh* mesh,
     Recolour(balloon, params);
     mesh->Empty();
     mesh->Copy(balloon);
+    // The balloon document's styles go with it: its shapes keep only the names.
+    for (int i = 0; i < mesh->CountShapes(); ++i)
+        mesh->Shape(i)->fInheritedStyle = mesh->Shape(i)->fInheritedStyle2 = nullptr;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "wordballoonfolders.h"
 
 #include "genericprogress.h"
+#include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
@@ -371,6 +372,26 @@ TEST_F(TextOptionsViewTest, ABalloonShowsItsFirstHundredSingleFramePoses)
     PF_WordBalloon::SetFolderSources(nullptr, nullptr);
 }
 
+namespace {
+
+// The system's fonts for one test alone: the suite's other tests find none.
+struct SystemFonts {
+    SystemFonts()
+    {
+        EXPECT_TRUE(PF_Font::InitFreeType());
+        int force = 1;
+        PF_Font::BuildFontTables(&force);
+    }
+    ~SystemFonts()
+    {
+        PF_Font::ShutdownFreeType();
+        int force = 1;
+        PF_Font::BuildFontTables(&force);
+    }
+};
+
+}  // namespace
+
 // The insert-text dialog previews the text while its window is the key window.
 class LivePreviewTest : public ZavoWndLifeTest {
 protected:
@@ -393,6 +414,23 @@ protected:
         PF_Message notice(code);
         notice.SetPtr("PF_PopupMenu", popup);
         PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+    }
+    // The dialog's answer: the text, typed, in the document style of that name, then OK.
+    void AnswerTextInStyle(const char* text, const char* style)
+    {
+        Answer(PF_ModalAnswer::Callback("dialog", [text, style](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            TextOptionsView* view = static_cast<TextDlog*>(window->LayerAt(0))->Options();
+            view->TextEntry()->SetValue(text, false, false);
+            PF_Message typed(TextOptionsView::kText);
+            view->HandleMessage(&typed);
+            PF_Menu* styles = view->Style1Popup()->Menu();
+            for (int i = 0; i < styles->CountItems(); ++i)
+                if (styles->ItemAt(i)->fText == style)
+                    view->Style1Popup()->SendMessage(styles->ItemAt(i)->fCommand);
+            PF_Message ok(PF_Dialog::kOK);
+            view->HandleMessage(&ok);
+        }));
     }
     ZavoDoc* fDoc = nullptr;
 };
@@ -599,37 +637,11 @@ TEST_F(LivePreviewTest, OKWithoutATextLayerDrawsTheTextOnTheOriginInTheChosenSty
     auto* ink = new M_Style(0);
     ink->fName = "Ink";
     fDoc->AddStyle(ink);
-    // The system's fonts for this test alone: the suite's other tests find none.
-    struct SystemFonts {
-        SystemFonts()
-        {
-            EXPECT_TRUE(PF_Font::InitFreeType());
-            int force = 1;
-            PF_Font::BuildFontTables(&force);
-        }
-        ~SystemFonts()
-        {
-            PF_Font::ShutdownFreeType();
-            int force = 1;
-            PF_Font::BuildFontTables(&force);
-        }
-    } fonts;
+    const SystemFonts fonts;
     ASSERT_GT(PF_Font::gNumFonts, 0);
     const InsertTextParams saved = ZavoGlobals::InsertText;
     ZavoGlobals::InsertText.MakeLayer = false;
-    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
-        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
-        TextOptionsView* view = static_cast<TextDlog*>(window->LayerAt(0))->Options();
-        view->TextEntry()->SetValue("HI", false, false);
-        PF_Message typed(TextOptionsView::kText);
-        view->HandleMessage(&typed);
-        PF_Menu* styles = view->Style1Popup()->Menu();
-        for (int i = 0; i < styles->CountItems(); ++i)
-            if (styles->ItemAt(i)->fText == "Ink")
-                view->Style1Popup()->SendMessage(styles->ItemAt(i)->fCommand);
-        PF_Message ok(PF_Dialog::kOK);
-        view->HandleMessage(&ok);
-    }));
+    AnswerTextInStyle("HI", "Ink");
     SendToLayer(MainCommand::kDrawInsertText);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     auto* drawing = dynamic_cast<MeshLayer*>(fDoc->SelLayer());  // the preview may have put a copy in its place
@@ -644,6 +656,77 @@ TEST_F(LivePreviewTest, OKWithoutATextLayerDrawsTheTextOnTheOriginInTheChosenSty
     EXPECT_EQ(mesh->Shape(shapesBefore)->fInheritedStyle, ink);
     EXPECT_EQ(GenericProgress::Current(), nullptr);
     ZavoGlobals::InsertText = saved;
+}
+
+// With a balloon, OK adds the balloon and the text after the drawing the
+// layer holds; the chosen document style and the text's colour go to the
+// text's shapes, and the balloon keeps its own fill.
+TEST_F(LivePreviewTest, OKWithABalloonKeepsTheDrawingAndStylesOnlyTheText)
+{
+    gSupportFolder = At("support");
+    const std::string folder = At("support/Word Balloons");
+    fs::create_directories(folder);
+    {
+        ZavoDoc balloon;
+        auto* layer = new MeshLayer;
+        balloon.AddLayer(layer);
+        M_Mesh& outline = *layer->Mesh();
+        PF_Vector2 corner(-1, -1);
+        outline.AddLonePoint(corner, 0);
+        for (PF_Vector2 next : {PF_Vector2(1, -1), PF_Vector2(1, 1), PF_Vector2(-1, 1)})
+            outline.AppendPoint(next, 0);
+        outline.Curve(0)->fClosed = true;
+        auto* shape = new M_Shape(0);
+        for (int s = 0; s < 4; ++s)
+            shape->AddEdge(0, s);
+        outline.AddShape(shape);
+        outline.SelectNone();
+        PF_Vector2 low(-0.5f, -0.5f), high(0.5f, 0.5f);
+        outline.AddLonePoint(low, 0);
+        outline.AppendPoint(high, 0);
+        outline.Point(4)->fSelected = outline.Point(5)->fSelected = true;
+        outline.AddGroup("Text Region");
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&balloon, (folder + "/Box.zavo").c_str(), 1, ZavoDoc::kJSONVersion,
+                                                   false, &reason))
+            << reason.Buffer();
+    }
+    PF_WordBalloon::SetFolderSources(SupportFolder, nullptr);
+    auto* before = dynamic_cast<MeshLayer*>(fDoc->SelLayer());
+    ASSERT_NE(before, nullptr);
+    {
+        M_Mesh& drawn = *before->Mesh();
+        PF_Vector2 a(2, 2), b(3, 2);
+        drawn.AddLonePoint(a, 0);
+        drawn.AppendPoint(b, 0);
+    }
+    auto* ink = new M_Style(0);
+    ink->fName = "Ink";
+    fDoc->AddStyle(ink);
+    const SystemFonts fonts;
+    const InsertTextParams saved = ZavoGlobals::InsertText;
+    ZavoGlobals::InsertText.MakeLayer = false;
+    ZavoGlobals::InsertText.BalloonStyle = "Box";
+    ZavoGlobals::InsertText.BalloonFill = true;
+    ZavoGlobals::InsertText.BalloonFillCol = rgb_color{250, 240, 230, 255};
+    ZavoGlobals::InsertText.FillCol = rgb_color{0, 0, 0, 255};
+    AnswerTextInStyle("HI", "Ink");
+    SendToLayer(MainCommand::kDrawInsertText);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    PF_WordBalloon::SetFolderSources(nullptr, nullptr);
+    ZavoGlobals::InsertText = saved;
+    auto* drawing = dynamic_cast<MeshLayer*>(fDoc->SelLayer());
+    ASSERT_NE(drawing, nullptr);
+    M_Mesh* mesh = drawing->Mesh();
+    ASSERT_GE(mesh->CountCurves(), 3) << "the drawing, the balloon and the text";
+    EXPECT_EQ(mesh->Point(0)->fPos.x, 2.0f);
+    EXPECT_EQ(mesh->Curve(1)->CountPoints(), 4) << "the balloon's outline";
+    ASSERT_GE(mesh->CountShapes(), 2);
+    M_Shape* balloonShape = mesh->Shape(0);
+    EXPECT_EQ(balloonShape->fInheritedStyle, nullptr);
+    EXPECT_EQ(balloonShape->fMyStyle.fFillCol.GetValue(0).AsColorStruct(), (rgb_color{250, 240, 230, 255}));
+    EXPECT_EQ(mesh->Shape(1)->fInheritedStyle, ink);
+    EXPECT_EQ(mesh->Shape(1)->fMyStyle.fFillCol.GetValue(0).AsColorStruct(), (rgb_color{0, 0, 0, 255}));
 }
 
 // The text shows around the middle of the viewport: the dialog stands beside

@@ -1,6 +1,7 @@
 #include "pf_wordballoon.h"
 
 #include "inserttextparams.h"
+#include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_pointgroup.h"
@@ -12,6 +13,7 @@
 #include "pf_filestream.h"
 #include "pf_pathlist.h"
 #include "zavodoc.h"
+#include "zavorenderdocument.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +262,46 @@ TEST_F(WordBalloonFolders, CreateBalloonReplacesTheMeshAndReturnsTheTextRegion)
     EXPECT_EQ(box.fMin.y, -0.5f);
     EXPECT_EQ(box.fMax.x, 1.0f);
     EXPECT_EQ(box.fMax.y, 0.5f);
+}
+
+// A balloon the user saved in the main document format is read as well as
+// one in the legacy text format; its shapes keep the names of the styles they
+// inherit, not the styles, which go with the balloon's document.
+TEST_F(WordBalloonFolders, ABalloonInTheMainDocumentFormatIsMadeToo)
+{
+    WriteBalloon(gCommonFolder, "Box.orva", Rectangle());
+    PF_String styleID;
+    {
+        ZavoDoc saved;
+        ASSERT_EQ(ZavoRenderDocument::Get().Load(&saved, (gCommonFolder + "/Box.orva").c_str()),
+                  ZavoRenderDocument::kLoaded);
+        M_Mesh& outline = *static_cast<MeshLayer*>(saved.Layer(0))->Mesh();
+        auto* shape = new M_Shape(0);
+        for (int s = 0; s < outline.Curve(0)->CountSegments(); ++s)
+            shape->AddEdge(0, s);
+        auto* style = new M_Style(0);
+        saved.AddStyle(style);
+        styleID = style->fUUID;
+        shape->fInheritedStyle = style;
+        shape->fInheritedStyleName = style->fUUID;
+        outline.AddShape(shape);
+        PF_String reason;
+        ASSERT_TRUE(ZavoRenderDocument::Get().Save(&saved, (UserBalloons() + "/Mine.zavo").c_str(), 1,
+                                                   ZavoDoc::kJSONVersion, false, &reason))
+            << reason.Buffer();
+    }
+    InsertTextParams params;
+    params.BalloonStyle = "Mine";
+    M_Mesh mesh;
+    PF_BBox box;
+    ASSERT_TRUE(PF_WordBalloon::CreateBalloon(params, &mesh, box));
+    EXPECT_EQ(mesh.CountPoints(), 4);
+    EXPECT_EQ(mesh.CountGroups(), 0);
+    EXPECT_EQ(box.fMin.x, -1.0f);
+    EXPECT_EQ(box.fMax.y, 0.5f);
+    ASSERT_EQ(mesh.CountShapes(), 1);
+    EXPECT_EQ(mesh.Shape(0)->fInheritedStyle, nullptr);
+    EXPECT_STREQ(mesh.Shape(0)->fInheritedStyleName.Buffer(), styleID.Buffer());
 }
 
 TEST_F(WordBalloonFolders, FlippingMirrorsThroughTheCentreOfThePoints)
