@@ -10,6 +10,7 @@
 #include "librarylocations.h"
 #include "librarypreview.h"
 #include "meshlayer.h"
+#include "namecolumnviewcontrol.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_columnheaderbar.h"
@@ -22,6 +23,7 @@
 #include "pf_modalanswers.h"
 #include "pf_modifierkeys.h"
 #include "pf_popupmenu.h"
+#include "pf_refreshbutton.h"
 #include "pf_contentview_qt.h"
 #include "pf_shortbutton.h"
 #include "pf_smartalertlayer.h"
@@ -463,6 +465,47 @@ TEST(AssetModifiedControl, ThePencilShowsForAChangeAfterOpeningUntilItIsAcknowle
     EXPECT_FALSE(AssetModifiedControl::ShowsChange(nullptr));
 }
 
+// Needs the fixture's fonts and application (the button's pictures).
+TEST_F(LibraryPanelTest, TheNameEndsShortOfTheRefreshButtonWhichShowsOnlyWhileItTurnsOrIsSelected)
+{
+    PF_BaseImage icon;
+    ASSERT_EQ(icon.Initialize(16, 16, 32), 0);
+    PF_TextControlConfig config;
+    config.fFont = PF_App::gRegularFont;
+    auto* cell = static_cast<NameColumnViewControl*>(NameColumnViewControl(&icon, 15, &config).Clone());
+    fWindow = std::make_unique<PF_Wnd>();
+    fHolder = new PF_Layer;
+    fHolder->SetShape(400, 100);
+    fWindow->AddLayer(fHolder);
+    fHolder->AddChild(cell);  // the button turns in a window only
+    ASSERT_EQ(cell->Children().size(), 2u) << "the clone has one label and one button";
+    PF_RefreshButton* button = cell->RefreshButton();
+    EXPECT_FALSE(button->fShowWhenIdle);
+    PF_TextControl* label = cell->TextField();
+    ASSERT_NE(label, nullptr);
+    const auto labelRight = [&] { return static_cast<const PF_View*>(label)->Frame().right; };
+    const auto labelLeft = [&] { return static_cast<const PF_View*>(label)->Frame().left; };
+    cell->SetShape(200, 20);
+    const PF_Rect place = cell->RefreshButtonRect();
+    EXPECT_EQ(place.left, 199 - button->Width());
+    EXPECT_EQ(labelRight(), place.left - 5) << "four pixels short of the button";
+
+    PF_Message refreshing;
+    refreshing.Set(NameColumnViewControl::kRefreshingKey, true);
+    cell->TakeObjectValueFrom(&refreshing, false, false);
+    cell->TakeObjectValueFrom(&refreshing, false, false);
+    EXPECT_TRUE(button->IsRunning());
+    EXPECT_EQ(labelRight(), place.left - 5);
+    refreshing.Set(NameColumnViewControl::kRefreshingKey, false);
+    cell->TakeObjectValueFrom(&refreshing, false, false);
+    EXPECT_FALSE(button->IsRunning());
+    EXPECT_EQ(labelRight() - labelLeft() + 1, 200 - 1 - labelLeft() - 4) << "the name has the cell again";
+
+    cell->SetShape(16 + 4 + button->Width(), 20);
+    EXPECT_EQ(cell->RefreshButtonRect().right, 0) << "no room for the button";
+    EXPECT_GT(labelRight(), labelLeft()) << "the name still shows";
+}
+
 TEST_F(LibraryPanelTest, ACustomThumbnailIsStoredAt128PixelsAndRemovedAgain)
 {
     Touch(UserLibrary() + "/Walk.zavo");
@@ -502,6 +545,7 @@ TEST_F(LibraryPanelTest, ACustomThumbnailIsStoredAt128PixelsAndRemovedAgain)
 TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
 {
     Touch(UserLibrary() + "/Walk.zavo");
+    fs::create_directories(UserLibrary() + "/Props");
     Touch(FactoryLibrary() + "/Run.zavo");
     MakePanel();
     Listed(FactoryLibrary());
@@ -532,6 +576,9 @@ TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
     for (const int import : {LibraryDockingView::kImportLayers, LibraryDockingView::kImportDocument,
                              LibraryDockingView::kImportStyles})
         EXPECT_TRUE(menu->ContainsItem(import)) << "a folder's menu imports into it: " << import;
+    Select(Entry(UserLibrary() + "/Props"));
+    EXPECT_TRUE(fPanel->ActionsMenu()->ContainsItem(LibraryDockingView::kImportDocument));
+    EXPECT_FALSE(fPanel->ActionsMenu()->ContainsItem(LibraryDockingView::kImportLayers)) << "the import button's";
     fPanel->SetDoc(nullptr, true);
     menu = fPanel->ContextMenuForItem(View().Table(), Entry(UserLibrary()), nullptr);
     ASSERT_NE(menu, nullptr);
@@ -787,6 +834,44 @@ TEST_F(LibraryPanelTest, DocumentsGoToTheExporterAndFilesToTheDocumentAsNumbered
     EXPECT_TRUE(add.HasKey("paths2"));
     EXPECT_FALSE(add.HasKey("paths3"));
     fPanel->SetDoc(nullptr, false);
+}
+
+TEST_F(LibraryPanelTest, OpeningAndShowingActOnEverySelectedFileAndAFailedShowBeeps)
+{
+    for (const char* name : {"Step.wav", "Hop.wav", "Skip.wav"})
+        Touch(UserLibrary() + "/" + name);
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Step.wav"), false, false);
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Hop.wav"), true, false);
+    std::vector<std::string> opened, shown;
+    LibraryDockingView::sOpenWithDefaultApp = [&](const char* path) {
+        opened.emplace_back(fs::path(path).filename());
+        return false;
+    };
+    LibraryDockingView::sRevealInFileManager = [&](const char* path) {
+        shown.emplace_back(fs::path(path).filename());
+        return shown.size() == 1;
+    };
+    int beeps = BeepCount();
+    PF_Message open(LibraryDockingView::kOpenWithDefaultApp);
+    fPanel->HandleMessage(&open);
+    EXPECT_EQ(BeepCount() - beeps, 0) << "a failed open is silent";
+    PF_Message show(LibraryDockingView::kShowInFileManager);
+    fPanel->HandleMessage(&show);
+    const std::vector<std::string> both {"Hop.wav", "Step.wav"};
+    std::sort(opened.begin(), opened.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(opened, both);
+    EXPECT_EQ(shown, both);
+    EXPECT_EQ(BeepCount() - beeps, 1) << "one of them could not be shown";
+    LibraryDockingView::sRevealInFileManager = nullptr;
+    beeps = BeepCount();
+    fPanel->HandleMessage(&show);
+    EXPECT_EQ(BeepCount() - beeps, 2) << "nothing can show the files";
+    LibraryDockingView::sOpenWithDefaultApp = LibraryDockingView::OpenWithDesktop;
+    LibraryDockingView::sRevealInFileManager = LibraryDockingView::RevealWithDesktop;
 }
 
 TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
