@@ -85,6 +85,8 @@ void HandleParentNameChange(LibraryItem* folder, PF_Cache& cache)
 void LibraryDockingView::HandleMessage(PF_Message* message)
 {
     switch (message->fWhat) {
+    case AppMessage::kRefreshPanels:
+        return;  // the panel redraws through its own notices; the window sent this one
     case kAddToDocument:
         AddToCurrentDocument();
         return;

@@ -874,6 +874,27 @@ TEST_F(LibraryPanelTest, OpeningAndShowingActOnEverySelectedFileAndAFailedShowBe
     LibraryDockingView::sRevealInFileManager = LibraryDockingView::RevealWithDesktop;
 }
 
+TEST_F(LibraryPanelTest, CodesThePanelDoesNotKnowGoOnToItsWindowAndAPanelRefreshStops)
+{
+    DropPanel();
+    auto owner = std::make_unique<RecordingWnd>();
+    fHolder = new PF_Layer;
+    fHolder->SetShape(400, 600);
+    owner->AddLayer(fHolder);
+    fPanel = new LibraryDockingView(owner.get(), nullptr, {});
+    fPanel->SetShape(400, 600);
+    fHolder->AddChild(fPanel);
+    WaitForListings();
+    for (const int what : {AppMessage::kRefreshPanels, 14030, 14001})
+        fPanel->HandleMessage(std::make_unique<PF_Message>(what).get());
+    std::vector<int> passed;
+    for (const auto& message : owner->fMessages)
+        passed.push_back(message->fWhat);
+    EXPECT_EQ(passed, (std::vector<int> {14030, 14001}));
+    DropPanel();
+    owner.reset();
+}
+
 TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
 {
     fs::create_directories(UserLibrary() + "/Props");
