@@ -17,6 +17,7 @@
 #include "pf_documentformat.h"
 #include "pf_dynamictext.h"
 #include "pf_imageio.h"
+#include "pf_scrollbar.h"
 #include "pf_segmentedbutton.h"
 #include "pf_imageops.h"
 #include "pf_menu.h"
@@ -202,6 +203,8 @@ TEST_F(LibraryPanelTest, AFileAddedToTheShownFolderShowsAfterItsListingWithoutSt
 
 TEST_F(LibraryPanelTest, TheThumbnailSizeMovesInEvenStepsAndIsRemembered)
 {
+    for (int i = 0; i < 40; ++i)
+        Touch(UserLibrary() + "/Step " + std::to_string(i) + ".wav");
     MakePanel();
     const int base = View().BaseRowHeight();
     View().SetThumbnailSize(32);
@@ -214,6 +217,11 @@ TEST_F(LibraryPanelTest, TheThumbnailSizeMovesInEvenStepsAndIsRemembered)
     EXPECT_EQ(View().OpenDocsTable()->RowHeight(), base + 48);
     EXPECT_EQ(fApp->fPrefs.GetInt("LibraryRowThumbnailSize"), 64);
     EXPECT_EQ(View().ThumbnailImage()->fWidth, 64);
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().Table()->_UpdateDisplayGeometry();
+    ASSERT_NE(View().Table()->VerticalScrollBar(), nullptr) << "forty rows overflow the table";
+    EXPECT_EQ(View().Table()->VerticalScrollBar()->LineStep(), base) << "a scroll step stays one line of text";
 }
 
 TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
@@ -1096,6 +1104,7 @@ TEST_F(LibraryPanelTest, ReturnInTheSearchFieldSearchesForTheTypedWords)
         PF_Message changed(LibraryContentView::kSearchField);  // as the field sends it
         View().HandleMessage(&changed);
     };
+    EXPECT_EQ(View().SearchField()->ToolTipDelay(), 6.0f) << "the rules of the terms wait for a long pause";
     type("walk");
     WaitForListings();
     EXPECT_FALSE(View().IsShowingSearchResults()) << "typing alone searches nothing";
