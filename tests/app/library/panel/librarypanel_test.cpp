@@ -878,6 +878,17 @@ TEST_F(LibraryPanelTest, OpeningAndShowingActOnEverySelectedFileAndAFailedShowBe
     beeps = BeepCount();
     fPanel->HandleMessage(&show);
     EXPECT_EQ(BeepCount() - beeps, 2) << "nothing can show the files";
+
+    fs::remove(UserLibrary() + "/Step.wav");
+    shown.clear();
+    LibraryDockingView::sRevealInFileManager = [&](const char* path) {
+        shown.emplace_back(fs::path(path).filename());
+        return true;
+    };
+    fPanel->HandleMessage(&show);
+    EXPECT_EQ(shown, std::vector<std::string> {"Hop.wav"}) << "a file that is gone is not shown";
+    PF_Menu* menu = fPanel->ContextMenuForItem(View().Table(), Entry(UserLibrary() + "/Step.wav"), nullptr);
+    EXPECT_FALSE(menu && menu->ContainsItem(LibraryDockingView::kShowInFileManager));
     LibraryDockingView::sOpenWithDefaultApp = LibraryDockingView::OpenWithDesktop;
     LibraryDockingView::sRevealInFileManager = LibraryDockingView::RevealWithDesktop;
 }
