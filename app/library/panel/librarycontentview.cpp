@@ -238,6 +238,7 @@ void LibraryContentView::BuildLibraryPage(PF_Rect area)
     fSearchField->SetToolTip(
         AppText("/Windows/Library/SearchTextTip=Enter a , to separate terms to match. Place ~ or - before terms to "
                 "exclude. Use the | (or) symbol to separate groups of terms where either group may be matched."));
+    fSearchField->SetToolTipDelay(6.0f);  // the rules wait for a long pause: typing is not interrupted
     fLibraryPage->AddChild(fSearchField);
 
     fTable = new PF_Table(PF_Point(std::max(1, (area.right - area.left + 1)), 300), true, false, 15);
@@ -280,6 +281,8 @@ void LibraryContentView::BuildTable(PF_Table* table)
     const int line = LineHeight(PF_App::gBoldFont);
     fBaseRowHeight = line + line / 2;
     table->SetRowHeight(fBaseRowHeight + (fThumbnailHeight > 16 ? fThumbnailHeight - 16 : 0));
+    // Rows grow with their thumbnails; a scroll step stays one line of text.
+    table->SetVerticalLineStep(fBaseRowHeight);
     table->SetDataSource(fDockingView);
     table->SetDelegate(fDockingView);
     table->SetActiveColumn(table->ColumnWithID("Name"));

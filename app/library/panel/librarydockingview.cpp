@@ -443,9 +443,11 @@ bool LibraryDockingView::GetThumbnailForItem(const LibraryItem* item, int size, 
     return made;
 }
 
+// Only what is still on disk, file or folder, can be shown.
 bool LibraryDockingView::CanShowInFileSystem(const LibraryItem* item)
 {
-    return item && !item->fPath.IsEmpty() && !item->fReadOnly;
+    struct stat status;
+    return item && !item->fPath.IsEmpty() && !item->fReadOnly && stat(item->fPath.Buffer(), &status) == 0;
 }
 
 PF_Wnd* LibraryDockingView::AlertWindow()

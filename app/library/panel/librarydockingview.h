@@ -171,6 +171,8 @@ public:
 
     // Commands.
     void AddToCurrentDocument();
+    // The main window opens each selected document, as a document or a template.
+    void OpenSelectedDocuments(bool asTemplate);
     bool RenameItem(LibraryItem* item, const char* newName, bool alreadyRenamed);
     void Duplicate();
     void MoveToTrash();

@@ -85,6 +85,8 @@ void HandleParentNameChange(LibraryItem* folder, PF_Cache& cache)
 void LibraryDockingView::HandleMessage(PF_Message* message)
 {
     switch (message->fWhat) {
+    case AppMessage::kRefreshPanels:
+        return;  // the panel redraws through its own notices; the window sent this one
     case kAddToDocument:
         AddToCurrentDocument();
         return;
@@ -139,20 +141,19 @@ void LibraryDockingView::HandleMessage(PF_Message* message)
         return;
     case kOpenProject:
     case kOpenAsTemplate:
-        if (LibraryItem* item = SelectedItem(); item && PF_App::gApp) {
-            const bool asTemplate = message->fWhat == kOpenAsTemplate;
-            if (auto* window = dynamic_cast<ZavoWnd*>(PF_App::gApp->MainWnd());
-                window && (asTemplate ? CanOpenDocumentAsTemplate(item) : CanOpenDocument(item)))
-                window->OnFileOpen(PF_String(item->fPath).Buffer(), asTemplate);
-        }
+        OpenSelectedDocuments(message->fWhat == kOpenAsTemplate);
         return;
     case kOpenWithDefaultApp:
-        if (LibraryItem* item = SelectedItem(); item && CanLaunchDocument(item) && sOpenWithDefaultApp)
-            (void)sOpenWithDefaultApp(item->fPath.Buffer());
+        for (LibraryItem* item : SelectedItems()) {
+            if (CanLaunchDocument(item) && sOpenWithDefaultApp)
+                (void)sOpenWithDefaultApp(item->fPath.Buffer());  // a failure is not reported
+        }
         return;
     case kShowInFileManager:
-        if (LibraryItem* item = SelectedItem(); CanShowInFileSystem(item) && sRevealInFileManager)
-            (void)sRevealInFileManager(item->fPath.Buffer());
+        for (LibraryItem* item : SelectedItems()) {
+            if (CanShowInFileSystem(item) && !(sRevealInFileManager && sRevealInFileManager(item->fPath.Buffer())))
+                PF_Beep();
+        }
         return;
     case kPlayAudio:
         if (message->HasKey("path"))
@@ -277,8 +278,11 @@ void LibraryDockingView::UpdateControls()
     fNewFolderButton->Enable(fContentView->IsLibraryPageShowing() && !fContentView->IsShowingSearchResults() &&
                              item && !item->fReadOnly);
     fActionsMenu->RemoveAllItems();
-    for (const OfferedAction& action : ActionsFor(item))
-        fActionsMenu->AddItem(action.text.c_str(), 0, action.command, 0, "")->fEnabled = true;
+    for (const OfferedAction& action : ActionsFor(item)) {
+        // The layer import is the import button's and the context menu's.
+        if (action.command != kImportLayers)
+            fActionsMenu->AddItem(action.text.c_str(), 0, action.command, 0, "")->fEnabled = true;
+    }
     fActionsPopup->Enable(fActionsMenu->CountItems() > 0);
     if (PF_Layer* layer = Layer()) {
         layer->InitBackground();
@@ -298,6 +302,17 @@ void LibraryDockingView::AddToCurrentDocument()
     }
     if (count > 0 && PF_App::gApp && PF_App::gApp->MainWnd())
         PF_App::gApp->MainWnd()->HandleMessage(&add);
+}
+
+void LibraryDockingView::OpenSelectedDocuments(bool asTemplate)
+{
+    auto* window = PF_App::gApp ? dynamic_cast<ZavoWnd*>(PF_App::gApp->MainWnd()) : nullptr;
+    if (!window)
+        return;
+    for (LibraryItem* item : SelectedItems()) {
+        if (asTemplate ? CanOpenDocumentAsTemplate(item) : CanOpenDocument(item))
+            window->OnFileOpen(PF_String(item->fPath).Buffer(), asTemplate);
+    }
 }
 
 bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool alreadyRenamed)

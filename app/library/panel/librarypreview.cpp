@@ -147,7 +147,9 @@ LibraryPreview::LibraryPreview(LibraryDockingView* panel) : PF_View(FOLLOW_LEFT 
     fDocumentView->AddChild(fSaveButton);
     fPathLabel = AddLabel("/Windows/Library/Path=Path", false);
     // Sized for a three-digit count.
-    fStylesText = new PF_DynamicText(Formatted(AppText(kStylesCount), 999).c_str(), 0, TEXT_LEFT, 0, true);
+    fStylesText = new PF_DynamicText(
+        Formatted(AppText("/Windows/Library/DocumentContainsXNumStyles=Document styles count: %d"), 999).c_str(), 0,
+        TEXT_LEFT, 0, true);
     fDocumentView->AddChild(fStylesText);
     fAssetsText = new PF_DynamicText(Formatted(AppText(kAssetsCount), 999).c_str(), 0, TEXT_LEFT, 0, true);
     fDocumentView->AddChild(fAssetsText);

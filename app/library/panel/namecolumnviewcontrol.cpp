@@ -2,6 +2,9 @@
 
 #include "pf_message.h"
 #include "pf_refreshbutton.h"
+#include "pf_textcontrol.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -23,6 +26,8 @@ NameColumnViewControl::~NameColumnViewControl() = default;
 void NameColumnViewControl::AddRefreshButton()
 {
     fRefreshButton = new PF_RefreshButton(14021, nullptr, FOLLOW_LEFT | FOLLOW_TOP);
+    // Idle rows show no button unless they are selected.
+    fRefreshButton->fShowWhenIdle = false;
     AddChild(fRefreshButton);
     PlaceRefreshButton();
 }
@@ -80,12 +85,26 @@ PF_Rect NameColumnViewControl::RefreshButtonRect() const
     return PF_Rect(left, top, left + width - 1, top + height - 1);
 }
 
+// The name ends short of the button. Without room for the button the name
+// keeps the width the picture gives it: the button then waits unseen at the
+// top-left corner, and a name of no width would hide the entry.
 void NameColumnViewControl::PlaceRefreshButton()
 {
     if (!fRefreshButton)
         return;
     const PF_Rect place = RefreshButtonRect();
     fRefreshButton->MoveTo(place.left, place.top);
+    PF_TextControl* label = TextField();
+    if (label && place.right > place.left)
+        SetLabelWidth(place.left - static_cast<const PF_View*>(label)->Frame().left - 4);
+}
+
+void NameColumnViewControl::SetLabelWidth(int width)
+{
+    if (PF_TextControl* label = TextField()) {
+        label->SetShapeEventless(std::max(1, width), label->Height());
+        label->OnFrameChange();
+    }
 }
 
 void NameColumnViewControl::TakeObjectValueFrom(PF_Object* value, bool redraw, bool notify)
@@ -94,17 +113,23 @@ void NameColumnViewControl::TakeObjectValueFrom(PF_Object* value, bool redraw, b
     auto* message = dynamic_cast<PF_Message*>(value);
     if (!message)
         return;
-    fRefreshable = message->GetBool(kRefreshableKey);
-    const bool refreshing = message->GetBool(kRefreshingKey);
-    if (refreshing != fRefreshing) {
-        fRefreshing = refreshing;
-        if (refreshing)
-            fRefreshButton->Start();
-        else
-            fRefreshButton->Stop();
-    }
+    if (message->HasKey(kRefreshableKey))
+        fRefreshable = message->GetBool(kRefreshableKey);
     fRefreshButton->Enable(fRefreshable);
+    const bool refreshing = message->HasKey(kRefreshingKey) ? message->GetBool(kRefreshingKey) : fRefreshing;
+    if (!refreshing && fRefreshing) {
+        // The name has the whole cell again until the cell is next laid out.
+        fRefreshing = false;
+        fRefreshButton->Stop();
+        if (PF_TextControl* label = TextField())
+            SetLabelWidth(Width() - 1 - static_cast<const PF_View*>(label)->Frame().left - 4);
+        return;
+    }
     PlaceRefreshButton();
+    if (refreshing && !fRefreshing) {
+        fRefreshing = true;
+        fRefreshButton->Start();
+    }
 }
 
 void NameColumnViewControl::SetIsTableSelItem(bool selected)

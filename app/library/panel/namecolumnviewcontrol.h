@@ -34,6 +34,7 @@ public:
 private:
     void AddRefreshButton();
     void PlaceRefreshButton();
+    void SetLabelWidth(int width);
 
     PF_RefreshButton* fRefreshButton = nullptr;  // child
     bool fRefreshable = false;

@@ -86,6 +86,8 @@ public:
         fWantsHScroll = horizontal;
     }
     void SetHidesScrollBars(bool hides) { fHidesScrollBars = hides; }
+    // The vertical scroll bar's line step in pixels; 0 steps by one row.
+    void SetVerticalLineStep(int pixels) { fVLineStep = std::max(0, pixels); }
     void SetEmptyMessage(const char* text) { fEmptyMessage = text ? text : ""; }
     // Headers are shown by default; the bar is made at the next drawing.
     void SetDisplaysColumnHeaders(bool show);

@@ -10,18 +10,21 @@
 #include "librarylocations.h"
 #include "librarypreview.h"
 #include "meshlayer.h"
+#include "namecolumnviewcontrol.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
 #include "pf_columnheaderbar.h"
 #include "pf_documentformat.h"
 #include "pf_dynamictext.h"
 #include "pf_imageio.h"
+#include "pf_scrollbar.h"
 #include "pf_segmentedbutton.h"
 #include "pf_imageops.h"
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
 #include "pf_modifierkeys.h"
 #include "pf_popupmenu.h"
+#include "pf_refreshbutton.h"
 #include "pf_contentview_qt.h"
 #include "pf_shortbutton.h"
 #include "pf_smartalertlayer.h"
@@ -200,6 +203,8 @@ TEST_F(LibraryPanelTest, AFileAddedToTheShownFolderShowsAfterItsListingWithoutSt
 
 TEST_F(LibraryPanelTest, TheThumbnailSizeMovesInEvenStepsAndIsRemembered)
 {
+    for (int i = 0; i < 40; ++i)
+        Touch(UserLibrary() + "/Step " + std::to_string(i) + ".wav");
     MakePanel();
     const int base = View().BaseRowHeight();
     View().SetThumbnailSize(32);
@@ -212,6 +217,11 @@ TEST_F(LibraryPanelTest, TheThumbnailSizeMovesInEvenStepsAndIsRemembered)
     EXPECT_EQ(View().OpenDocsTable()->RowHeight(), base + 48);
     EXPECT_EQ(fApp->fPrefs.GetInt("LibraryRowThumbnailSize"), 64);
     EXPECT_EQ(View().ThumbnailImage()->fWidth, 64);
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().Table()->_UpdateDisplayGeometry();
+    ASSERT_NE(View().Table()->VerticalScrollBar(), nullptr) << "forty rows overflow the table";
+    EXPECT_EQ(View().Table()->VerticalScrollBar()->LineStep(), base) << "a scroll step stays one line of text";
 }
 
 TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
@@ -463,6 +473,47 @@ TEST(AssetModifiedControl, ThePencilShowsForAChangeAfterOpeningUntilItIsAcknowle
     EXPECT_FALSE(AssetModifiedControl::ShowsChange(nullptr));
 }
 
+// Needs the fixture's fonts and application (the button's pictures).
+TEST_F(LibraryPanelTest, TheNameEndsShortOfTheRefreshButtonWhichShowsOnlyWhileItTurnsOrIsSelected)
+{
+    PF_BaseImage icon;
+    ASSERT_EQ(icon.Initialize(16, 16, 32), 0);
+    PF_TextControlConfig config;
+    config.fFont = PF_App::gRegularFont;
+    auto* cell = static_cast<NameColumnViewControl*>(NameColumnViewControl(&icon, 15, &config).Clone());
+    fWindow = std::make_unique<PF_Wnd>();
+    fHolder = new PF_Layer;
+    fHolder->SetShape(400, 100);
+    fWindow->AddLayer(fHolder);
+    fHolder->AddChild(cell);  // the button turns in a window only
+    ASSERT_EQ(cell->Children().size(), 2u) << "the clone has one label and one button";
+    PF_RefreshButton* button = cell->RefreshButton();
+    EXPECT_FALSE(button->fShowWhenIdle);
+    PF_TextControl* label = cell->TextField();
+    ASSERT_NE(label, nullptr);
+    const auto labelRight = [&] { return static_cast<const PF_View*>(label)->Frame().right; };
+    const auto labelLeft = [&] { return static_cast<const PF_View*>(label)->Frame().left; };
+    cell->SetShape(200, 20);
+    const PF_Rect place = cell->RefreshButtonRect();
+    EXPECT_EQ(place.left, 199 - button->Width());
+    EXPECT_EQ(labelRight(), place.left - 5) << "four pixels short of the button";
+
+    PF_Message refreshing;
+    refreshing.Set(NameColumnViewControl::kRefreshingKey, true);
+    cell->TakeObjectValueFrom(&refreshing, false, false);
+    cell->TakeObjectValueFrom(&refreshing, false, false);
+    EXPECT_TRUE(button->IsRunning());
+    EXPECT_EQ(labelRight(), place.left - 5);
+    refreshing.Set(NameColumnViewControl::kRefreshingKey, false);
+    cell->TakeObjectValueFrom(&refreshing, false, false);
+    EXPECT_FALSE(button->IsRunning());
+    EXPECT_EQ(labelRight() - labelLeft() + 1, 200 - 1 - labelLeft() - 4) << "the name has the cell again";
+
+    cell->SetShape(16 + 4 + button->Width(), 20);
+    EXPECT_EQ(cell->RefreshButtonRect().right, 0) << "no room for the button";
+    EXPECT_GT(labelRight(), labelLeft()) << "the name still shows";
+}
+
 TEST_F(LibraryPanelTest, ACustomThumbnailIsStoredAt128PixelsAndRemovedAgain)
 {
     Touch(UserLibrary() + "/Walk.zavo");
@@ -502,6 +553,7 @@ TEST_F(LibraryPanelTest, ACustomThumbnailIsStoredAt128PixelsAndRemovedAgain)
 TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
 {
     Touch(UserLibrary() + "/Walk.zavo");
+    fs::create_directories(UserLibrary() + "/Props");
     Touch(FactoryLibrary() + "/Run.zavo");
     MakePanel();
     Listed(FactoryLibrary());
@@ -532,6 +584,9 @@ TEST_F(LibraryPanelTest, TheContextMenuOffersWhatTheEntryAllows)
     for (const int import : {LibraryDockingView::kImportLayers, LibraryDockingView::kImportDocument,
                              LibraryDockingView::kImportStyles})
         EXPECT_TRUE(menu->ContainsItem(import)) << "a folder's menu imports into it: " << import;
+    Select(Entry(UserLibrary() + "/Props"));
+    EXPECT_TRUE(fPanel->ActionsMenu()->ContainsItem(LibraryDockingView::kImportDocument));
+    EXPECT_FALSE(fPanel->ActionsMenu()->ContainsItem(LibraryDockingView::kImportLayers)) << "the import button's";
     fPanel->SetDoc(nullptr, true);
     menu = fPanel->ContextMenuForItem(View().Table(), Entry(UserLibrary()), nullptr);
     ASSERT_NE(menu, nullptr);
@@ -789,6 +844,76 @@ TEST_F(LibraryPanelTest, DocumentsGoToTheExporterAndFilesToTheDocumentAsNumbered
     fPanel->SetDoc(nullptr, false);
 }
 
+TEST_F(LibraryPanelTest, OpeningAndShowingActOnEverySelectedFileAndAFailedShowBeeps)
+{
+    for (const char* name : {"Step.wav", "Hop.wav", "Skip.wav"})
+        Touch(UserLibrary() + "/" + name);
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Step.wav"), false, false);
+    View().Table()->SelectItem(Entry(UserLibrary() + "/Hop.wav"), true, false);
+    std::vector<std::string> opened, shown;
+    LibraryDockingView::sOpenWithDefaultApp = [&](const char* path) {
+        opened.emplace_back(fs::path(path).filename());
+        return false;
+    };
+    LibraryDockingView::sRevealInFileManager = [&](const char* path) {
+        shown.emplace_back(fs::path(path).filename());
+        return shown.size() == 1;
+    };
+    int beeps = BeepCount();
+    PF_Message open(LibraryDockingView::kOpenWithDefaultApp);
+    fPanel->HandleMessage(&open);
+    EXPECT_EQ(BeepCount() - beeps, 0) << "a failed open is silent";
+    PF_Message show(LibraryDockingView::kShowInFileManager);
+    fPanel->HandleMessage(&show);
+    const std::vector<std::string> both {"Hop.wav", "Step.wav"};
+    std::sort(opened.begin(), opened.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(opened, both);
+    EXPECT_EQ(shown, both);
+    EXPECT_EQ(BeepCount() - beeps, 1) << "one of them could not be shown";
+    LibraryDockingView::sRevealInFileManager = nullptr;
+    beeps = BeepCount();
+    fPanel->HandleMessage(&show);
+    EXPECT_EQ(BeepCount() - beeps, 2) << "nothing can show the files";
+
+    fs::remove(UserLibrary() + "/Step.wav");
+    shown.clear();
+    LibraryDockingView::sRevealInFileManager = [&](const char* path) {
+        shown.emplace_back(fs::path(path).filename());
+        return true;
+    };
+    fPanel->HandleMessage(&show);
+    EXPECT_EQ(shown, std::vector<std::string> {"Hop.wav"}) << "a file that is gone is not shown";
+    PF_Menu* menu = fPanel->ContextMenuForItem(View().Table(), Entry(UserLibrary() + "/Step.wav"), nullptr);
+    EXPECT_FALSE(menu && menu->ContainsItem(LibraryDockingView::kShowInFileManager));
+    LibraryDockingView::sOpenWithDefaultApp = LibraryDockingView::OpenWithDesktop;
+    LibraryDockingView::sRevealInFileManager = LibraryDockingView::RevealWithDesktop;
+}
+
+TEST_F(LibraryPanelTest, CodesThePanelDoesNotKnowGoOnToItsWindowAndAPanelRefreshStops)
+{
+    DropPanel();
+    auto owner = std::make_unique<RecordingWnd>();
+    fHolder = new PF_Layer;
+    fHolder->SetShape(400, 600);
+    owner->AddLayer(fHolder);
+    fPanel = new LibraryDockingView(owner.get(), nullptr, {});
+    fPanel->SetShape(400, 600);
+    fHolder->AddChild(fPanel);
+    WaitForListings();
+    for (const int what : {AppMessage::kRefreshPanels, 14030, 14001})
+        fPanel->HandleMessage(std::make_unique<PF_Message>(what).get());
+    std::vector<int> passed;
+    for (const auto& message : owner->fMessages)
+        passed.push_back(message->fWhat);
+    EXPECT_EQ(passed, (std::vector<int> {14030, 14001}));
+    DropPanel();
+    owner.reset();
+}
+
 TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
 {
     fs::create_directories(UserLibrary() + "/Props");
@@ -990,6 +1115,7 @@ TEST_F(LibraryPanelTest, ReturnInTheSearchFieldSearchesForTheTypedWords)
         PF_Message changed(LibraryContentView::kSearchField);  // as the field sends it
         View().HandleMessage(&changed);
     };
+    EXPECT_EQ(View().SearchField()->ToolTipDelay(), 6.0f) << "the rules of the terms wait for a long pause";
     type("walk");
     WaitForListings();
     EXPECT_FALSE(View().IsShowingSearchResults()) << "typing alone searches nothing";
