@@ -15,6 +15,7 @@
 #include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_datetime.h"
+#include "pf_error.h"
 #include "pf_documentformat.h"
 #include "pf_filestream.h"
 #include "pf_imageio.h"
@@ -363,15 +364,27 @@ void ZavoWnd::ShowImportProgress()
 void ZavoWnd::ImportSVGFile(const char* path)
 {
     PF_FileStream stream;
-    if (stream.Open(path, "rb") != 0)
+    if (stream.Open(path, "rb") != 0) {
+        PF_DoAlert(this, 1, AppText("/Windows/Main/LockedFile1=Could not open file."),
+                   AppText("/Windows/Main/LockedFile2=Does another application have it locked?"), nullptr,
+                   AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;
+    }
     const int height = std::max(1, fDoc->Height());
     auto layer = std::make_unique<MeshLayer>();
     layer->fNoiseAmp = 6.0f / static_cast<float>(height);
     layer->fNoiseScale = 48.0f / static_cast<float>(height);
     layer->SetName(PF_Path(path).Name().Buffer());
     TextObj builder(layer->Mesh(), 0, 1.0f);
-    if (!builder.ImportSVG(stream, height, {}) || layer->Mesh()->CountPoints() == 0)
+    PF_Error* rawError = nullptr;
+    const bool read = builder.ImportSVG(stream, height, GenericProgressProc, &rawError);
+    const std::unique_ptr<PF_Error> error(rawError);
+    if (!read) {
+        PF_DoAlert(this, 1, AppText("/Windows/Main/LockedFile1=Could not open file."),
+                   error ? error->Reason().Buffer() : nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
+    if (layer->Mesh()->CountPoints() == 0)
         return;
     if (ZavoGlobals::AutoScaleVectorImport)
         NormaliseVectorImport(*layer->Mesh(), static_cast<float>(height));

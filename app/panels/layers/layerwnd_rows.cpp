@@ -8,6 +8,7 @@
 #include "layercompsview.h"
 #include "meshlayer.h"
 #include "notelayer.h"
+#include "patchlayer.h"
 #include "pf_app.h"
 #include "pf_basewidget.h"
 #include "pf_button.h"
@@ -230,6 +231,7 @@ PF_String LayerWnd::ShownName(ZavoLayer* layer)
     switch (layer->LayerType()) {
     case LT_NOTE: return static_cast<NoteLayer*>(layer)->NoteText();
     case LT_IMAGE: return static_cast<ImageLayer*>(layer)->DisplayName();
+    case LT_PATCH: return static_cast<PatchLayer*>(layer)->RefreshName();  // its target's name as it is now
     default: return layer->Name();
     }
 }

@@ -4,10 +4,13 @@
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "mesh3dlayer.h"
 #include "meshlayer.h"
+#include "pf_baseimage.h"
 #include "mouseevent.h"
 #include "scriptinterface.h"
 #include "scripttestsupport.h"
+#include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -251,6 +254,39 @@ TEST_F(LayerScriptTest, AVectorLayerRunsItsScriptOncePerFrame)
         layer->SetCurFrame(frame, false, kMuteHonoured);
     EXPECT_EQ(Global("calls_V") - before, 3);
     EXPECT_EQ(Global("frame_V"), 3);
+}
+
+// The canvas runs a 3D layer's script each time it draws the layer, in every
+// draw mode, but for an onion-skin pass of a layer that is not the active one.
+TEST_F(LayerScriptTest, TheCanvasRunsA3DLayersScriptAtEveryDrawOfIt)
+{
+    const std::string script = Write("count.lua", kCountingScript);
+    ZavoDoc doc;
+    auto* layer = new Mesh3DLayer;
+    layer->SetName("M");
+    layer->SetLayerScript(script.c_str());
+    doc.AddLayer(layer);
+    auto* other = new Mesh3DLayer;
+    doc.AddLayer(other);
+    PF_BaseImage target;
+    ASSERT_EQ(target.Initialize(64, 48, 32), 0);
+    XGraphics g;
+    g.SetViewMode(2);
+    ASSERT_EQ(g.AttachToImage(&target), 0);
+    g.ResetTransformMatrix();
+    const struct {
+        int mode;
+        ZavoLayer* active;
+        int runs;
+    } cases[] = {{1, layer, 1}, {2, layer, 1}, {5, layer, 1}, {8, layer, 1}, {9, layer, 1}, {9, other, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const lua_Integer before = Global("calls_M");
+        ZavoLayerDrawMode mode = c.mode;
+        ZavoDrawStatus status = 0;
+        layer->DrawMe(&doc, &g, &target, &mode, c.active, &status, nullptr);
+        EXPECT_EQ(Global("calls_M") - before, c.runs);
+    }
 }
 
 // An untrusted document script runs in a sandbox of its own; trusting the file

@@ -32,11 +32,7 @@ PF_ImageTextList::PF_ImageTextList(PF_Point imageSize, int message, unsigned int
 {
     if (imageSize.x > 0 && fPlaceholderImage.Initialize(imageSize.x, imageSize.y, 32) == PF_BaseImage::kOK)
         PF_ImageOps::Clear(&fPlaceholderImage, PF_ColorOps::Clear);
-    PF_TextControlConfig config;
-    config.fText = "";
-    config.fEditable = false;  // a label, drawn without a box across the whole cell
-    config.fTruncation = 2;
-    config.fTextColor = PF_ColorOps::Text;
+    PF_TextControlConfig config = PF_TextList::LabelConfig("", true);
     auto* cell = new PF_StaticPicture(fPlaceholderImage.fPixels ? &fPlaceholderImage : nullptr, nullptr,
                                       FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM, &config);
     fTable = PF_TextList::MakeInnerTable(this, "ImageTextList", true, cell, this, this);

@@ -11,9 +11,17 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+constexpr unsigned int kTextListFillsCell = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
+
+}  // namespace
+
 PF_TextList::PF_TextList(int message, unsigned int) : PF_BaseWidget(FOLLOW_LEFT | FOLLOW_TOP, true), fMessage(message)
 {
-    fTable = MakeInnerTable(this, "Text", false, MakeTextCell("", true), this, this);
+    PF_TextControlConfig label = LabelConfig("", true);
+    auto* cell = new PF_TextControl(label, kTextListFillsCell);
+    fTable = MakeInnerTable(this, "Text", false, cell, this, this);
 }
 
 PF_TextList::~PF_TextList()
@@ -34,13 +42,20 @@ PF_BaseWidget* PF_TextList::MakeTextCell(const char* text, bool cellColors)
 {
     PF_TextControlConfig config;
     config.fText = text;
-    if (cellColors) {
+    if (cellColors)
         config.fTextColor = PF_ColorOps::Text;
-    } else {
-        config.fEditable = false;
-        config.fTruncation = 2;
-    }
-    return new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    return new PF_TextControl(config, kTextListFillsCell);
+}
+
+PF_TextControlConfig PF_TextList::LabelConfig(const char* text, bool rowLabel)
+{
+    PF_TextControlConfig config;
+    config.fText = text;
+    config.fEditable = false;
+    config.fTruncation = 2;
+    if (rowLabel)
+        config.fTextColor = PF_ColorOps::Text;
+    return config;
 }
 
 PF_Table* PF_TextList::MakeInnerTable(PF_BaseWidget* list, const char* columnID, bool ascending,
@@ -52,7 +67,8 @@ PF_Table* PF_TextList::MakeInnerTable(PF_BaseWidget* list, const char* columnID,
     auto* column = new PF_TableColumn;
     column->fIdentifier = columnID;
     column->fSortDescriptor = PFSortDescriptor("Text", ascending);
-    column->fHeaderView = MakeTextCell("Text", false);
+    PF_TextControlConfig header = LabelConfig("Text", false);
+    column->fHeaderView = new PF_TextControl(header, kTextListFillsCell);
     column->fItemViewTemplate = cellTemplate;
     table->AddColumn(column);
     table->SetDisplaysColumnHeaders(false);

@@ -2,6 +2,7 @@
 #include "pf_basewidget.h"
 #include "pf_tabledatasource.h"
 #include "pf_tableuidelegate.h"
+#include "pf_textcontrolconfig.h"
 
 #include <memory>
 #include <vector>
@@ -47,8 +48,11 @@ public:
                                     PF_TableUIDelegate* delegate);
     // A list's selection message: plain, or with "doubleclick" set.
     static void SendListMessage(PF_Handler* list, int message, bool doubleClick);
-    // The text field configuration of the lists' cells and header.
+    // An editable text field, drawn in the text colour with `cellColors`.
     static PF_BaseWidget* MakeTextCell(const char* text, bool cellColors);
+    // The lists' header and row labels: read-only text cut in the middle; a
+    // row label is drawn in the text colour.
+    static PF_TextControlConfig LabelConfig(const char* text, bool rowLabel);
 
     // --- Data source and delegate ---
     int NumChildrenOfItem(PF_Table* table, PF_Object* item) override;

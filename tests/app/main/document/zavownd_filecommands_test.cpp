@@ -31,6 +31,7 @@
 #include "rendererlauncher.h"
 #include "renderwnd.h"
 #include "soundtracktestsupport.h"
+#include "textobj.h"
 #include "zavocommands.h"
 #include "zavoexport.h"
 #include "zavoexportsettingsdatabase.h"
@@ -345,6 +346,7 @@ TEST_F(FileCommandsTest, GeneralImportMarksFilesThatShareAnImport)
     NewDocument();
     PF_Message message(MainCommand::kImportAny);
     PathList(message, {At("one.png"), At("two.png"), At("drawing.svg"), At("pen.zavobrush")});
+    Answer(PF_ModalAnswer::Button("alert", 0));  // no such drawing: the SVG import says so
     fWindow->HandleMessage(&message);
     const std::string log = Joined(gLog);
     EXPECT_NE(log.find("send 3142 one.png oneofmany"), std::string::npos) << log;
@@ -449,6 +451,24 @@ TEST_F(FileCommandsTest, AnSvgBecomesTheCurrentVectorLayer)
     EXPECT_NEAR(layer->fNoiseAmp, 6.0f / 1080.0f, 1e-7f);
     EXPECT_EQ(layer->QualityFlags() & 2, 0);
     EXPECT_TRUE(doc->fDirty);
+}
+
+// An SVG that cannot be read is reported, not passed over in silence; a file
+// past the importer's limit is sparse, so it takes no room on the disk.
+TEST_F(FileCommandsTest, AnSvgThatCannotBeReadIsReported)
+{
+    ZavoDoc* doc = NewDocument();
+    const std::string oversized = At("huge.svg");
+    std::ofstream(oversized) << "<svg/>";
+    fs::resize_file(oversized, static_cast<uintmax_t>(TextObj::kMaxSVGBytes) + 1);
+    for (const std::string& path : {At("missing.svg"), oversized}) {
+        SCOPED_TRACE(path);
+        const int before = doc->Root()->CountLayers();
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        SendWithPath(MainCommand::kImportSVGFile, path);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "the alert came up";
+        EXPECT_EQ(doc->Root()->CountLayers(), before);
+    }
 }
 
 TEST_F(FileCommandsTest, ThreeObjFilesAddThreeLayersInOneUndoStep)

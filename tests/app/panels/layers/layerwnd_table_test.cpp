@@ -257,6 +257,27 @@ TEST_F(LayerTableTest, ANoteIsListedByItsText)
     EXPECT_EQ(ShownNames(), std::vector<std::string>{"Layer 2"});
 }
 
+// A patch is listed by its target's name as it is now: renaming the target
+// renames the patch's row, and the name the patch keeps.
+TEST_F(LayerTableTest, APatchIsListedByItsTargetsNameAsItIsNow)
+{
+    AddVectorLayer("back");
+    MeshLayer* disc = AddVectorLayer("disc");
+    auto* patch = static_cast<PatchLayer*>(PatchLayer::newPatchLayer());
+    fDoc->AddLayer(patch);
+    patch->SetTargetLayer(disc);
+    MakePanel();
+    PF_TableColumn* name = fPanel->Table()->ColumnWithID("Name");
+    const auto shown = [&] {
+        auto* value = static_cast<PF_Message*>(fPanel->ObjectValueForColumnItem(fPanel->Table(), name, patch));
+        return std::string(value->GetString(PF_StaticPicture::LabelKey.Buffer()).Buffer());
+    };
+    EXPECT_EQ(shown(), "disc-Patch");
+    disc->SetName("plate");
+    EXPECT_EQ(shown(), "plate-Patch");
+    EXPECT_STREQ(patch->Name(), "plate-Patch");
+}
+
 // Visibility shows in the timeline too (the sequencer lists visible layers
 // only): every visibility change from the panel has the window refresh its
 // panels, the timeline among them.

@@ -257,8 +257,7 @@ void Mesh3DLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image*, ZavoLayerD
         return;
     const int skipFrom = ThinningFrom(status, fMesh.CountFaces(), fMaxDrawFaces);
     PreparePipeline(p, doc, g->fImage.fDepth > 0 ? g->fImage.fDepth : 32);
-    if (drawMode != kDrawOverlay && drawMode != kDrawNothing && drawMode != kDrawHidden && drawMode != kDrawInactive)
-        RunLayerScript();
+    RunLayerScript();  // in every mode, as the other layer kinds run theirs on the canvas
     g->Push();
     if (!fOwner)
         g->ApplyMatrix(p.layer);

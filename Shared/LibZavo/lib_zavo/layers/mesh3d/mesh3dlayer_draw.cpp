@@ -281,6 +281,8 @@ bool Mesh3DLayer::SetFaceState(Pipeline& p, const M_Face3D& face)
     const M_Material3D* m = FaceMaterial(face);
     const bool changed = face.matID != p.previousMaterial || (f3DOptions.fShadingMode == 4 && face.groupTag != p.previousTag);
     if (changed) {
+        if (face.matID >= fMesh.CountMaterials())
+            (void)fMesh.Material(face.matID);  // prints the out-of-range line
         p.previousMaterial = face.matID;
         p.previousTag = face.groupTag;
         rgb_color colour = fMesh.DefaultColor();
@@ -482,9 +484,9 @@ void Mesh3DLayer::DrawEdges(Pipeline& p, XGraphics* g, int skipFrom)
                                                     p.cosCrease)) {
             continue;
         }
-        if (fOwner && m1) {
-            colour = m1->edgeColor;
-            width = m1->edgeWidth;
+        if (fOwner) {  // F1's material, the first one when F1 has none
+            colour = m1 ? m1->edgeColor : baseColour;
+            width = m1 ? m1->edgeWidth : baseWidth;
         }
         p.raster->SetColor(colour.r, colour.g, colour.b);
         p.raster->fColor = colour;

@@ -126,5 +126,5 @@ bool SwitchLayer::ReferencesMediaOutsideDir(const char* dir)
             return true;
     if (fSourceFile.IsEmpty())
         return false;
-    return !dir || std::strncmp(fSourceFile.Buffer(), dir, std::strlen(dir)) != 0;
+    return !dir || !PathIsInside(fSourceFile.Buffer(), dir);
 }

@@ -169,6 +169,23 @@ TEST_F(PF_ListsTest, SelectionChangesReachTheOwnerAsTheListsMessage)
     EXPECT_STREQ(list->SelItemLabel(), "c") << "type-select";
 }
 
+// The rows of both lists are labels: a second click on the chosen row
+// neither opens its text for editing nor boxes it in.
+TEST_F(PF_ListsTest, AClickOnTheChosenRowDoesNotEditItsText)
+{
+    PF_TextList* list = TextList({"alpha", "beta"});
+    list->Table()->Redraw();
+    auto* cell = dynamic_cast<PF_TextControl*>(list->Table()->ColumnAt(0)->WidgetAt(1));
+    ASSERT_NE(cell, nullptr);
+    const PF_Point where = InWindow(cell, 5, cell->Height() / 2);
+    ClickAt(where);
+    ASSERT_EQ(list->SelItem(), 1);
+    ClickAt(where);
+    Advance(0.6);
+    EXPECT_FALSE(cell->HasFocus()) << "the label took the keyboard to be edited";
+    EXPECT_STREQ(list->SelItemLabel(), "beta");
+}
+
 TEST_F(PF_ListsTest, ARunIsReorderedByDragAndDropButNotBesideItself)
 {
     PF_ImageTextList* list = ImageList({"r0", "r1", "r2", "r3", "r4", "r5"});

@@ -2,6 +2,7 @@
 // then the pixels a quad covers, oversampling, layers sharing one depth
 // buffer, shading, edges, subdivision, hatching and picking.
 #include "mesh3dlayer.h"
+#include "meshlayer.h"
 
 #include "grouplayer.h"
 #include "pf_imageops.h"
@@ -410,9 +411,11 @@ TEST(Mesh3DRender, BackFacesFollowTheWindingAndTheFlips)
 TEST(Mesh3DRender, EdgesByKind)
 {
     // Two triangles of a quad along the diagonal 0-2, folded by `angle` about it.
-    auto render = [](float fold, int materialOfSecond, bool drawsEdges) {
+    auto render = [](float fold, int materialOfSecond, bool drawsEdges, int materialOfFirst = 0,
+                     ZavoLayer* owner = nullptr) {
         Frame frame;
         Mesh3DLayer layer;
+        layer.fOwner = owner;
         M_Mesh3D& mesh = *layer.Mesh();
         mesh.SetDefaultColor(rgb_color{255, 255, 255, 255});
         mesh.SetDefaultEdgeColor(rgb_color{0, 255, 0, 255});
@@ -426,7 +429,7 @@ TEST(Mesh3DRender, EdgesByKind)
         other->drawEdges = drawsEdges;
         mesh.SetCurMaterial(0);
         mesh.AddFace(0, 1, 2);
-        mesh.fFaces[0].matID = 0;
+        mesh.fFaces[0].matID = materialOfFirst;
         mesh.AddFace(0, 2, 3);
         mesh.fFaces[1].matID = materialOfSecond;
         mesh.RebuildEdgeList();
@@ -444,6 +447,11 @@ TEST(Mesh3DRender, EdgesByKind)
     EXPECT_EQ(render(-at29, 0, true), white);         // not below
     EXPECT_EQ(render(0.0f, 1, true), blue);           // a material border in the later face's edge colour
     EXPECT_EQ(render(0.0f, 1, false), white);         // neither material draws edges (the first never does)
+    // The 3D form of a vector layer draws every edge as the earlier face's
+    // material says, the first material when that face has none.
+    MeshLayer owner;
+    EXPECT_EQ(render(0.0f, 1, true, 0, &owner), green);
+    EXPECT_EQ(render(0.0f, 1, true, -1, &owner), green);
 }
 
 TEST(Mesh3DRender, EdgeWidthsAndZeroLengthEdges)

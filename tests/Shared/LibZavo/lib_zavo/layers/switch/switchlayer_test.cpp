@@ -243,6 +243,8 @@ TEST(SwitchLayer, DataFilesAndMediaQueries)
     EXPECT_STREQ(list[0], "/data/outer.txt");
     EXPECT_STREQ(list[1], "/data/inner.txt");
     EXPECT_FALSE(outer->ReferencesMediaOutsideDir("/data/"));
+    EXPECT_FALSE(outer->ReferencesMediaOutsideDir("/data"));
+    EXPECT_TRUE(outer->ReferencesMediaOutsideDir("/dat")) << "judged by whole folder names";
     EXPECT_TRUE(outer->ReferencesMediaOutsideDir("/elsewhere/"));
     EXPECT_TRUE(outer->ReferencesMediaOutsideDir(nullptr));
 
