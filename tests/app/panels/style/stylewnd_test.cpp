@@ -7,8 +7,11 @@
 #include "pf_checkbox.h"
 #include "pf_colorswatch.h"
 #include "pf_imageio.h"
+#include "pf_keybinding.h"
+#include "pf_keybindingmanager.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
+#include "pf_notificationcenter.h"
 #include "pf_padview.h"
 #include "m_shapestyle.h"
 #include "pf_popupmenu.h"
@@ -292,6 +295,56 @@ TEST_F(StylePanelTest, WidthKeysStepThroughTheirLadder)
     panel->fLineWidthText->SetValue("9.95", false, false);
     panel->SendMessage(StyleCommand::kLineWidthUp);
     EXPECT_EQ(Shown(panel->fLineWidthText), "20") << "a key step goes through the field";
+}
+
+// The shipped shortcuts list the width steps under the style panel, by their
+// names and without keys; a key the user gives one steps the width.
+TEST_F(StylePanelTest, TheWidthStepsMayBeGivenShortcuts)
+{
+    const char* shipped = ZAVO_SOURCE_DIR "/resources/Text/KeyBindings.json";
+    PF_KeyBindingManager manager("", PF_KeyBindingManager::GetBindingsVersion(shipped));
+    ASSERT_TRUE(manager.UpdateBindings(shipped));
+    manager.fDispatchEnabled = true;
+    PF_KeyBindingManager::sSharedMgr = &manager;
+    const std::unique_ptr<PF_KeyBindingManager*, void (*)(PF_KeyBindingManager**)> unshare(
+        &PF_KeyBindingManager::sSharedMgr, [](PF_KeyBindingManager** shared) { *shared = nullptr; });
+    MeshLayer* layer = AddVectorLayer();
+    AddShape(layer, "shape", true);
+    StyleWnd* panel = MakePanel();
+    const PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/Style", manager.fRoot);
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->fGroupName.Buffer(), "Style");
+    const struct {
+        const char* action;
+        const char* name;
+        int what;
+    } kActions[] = {
+        {"/Windows/Style/IncreaseLineWidth", "Increase Line Width", StyleCommand::kLineWidthUp},
+        {"/Windows/Style/DecreaseLineWidth", "Decrease Line Width", StyleCommand::kLineWidthDown},
+    };
+    for (const auto& c : kActions) {
+        SCOPED_TRACE(c.action);
+        const PF_KeyBinding* action = PF_KeyBindingManager::BindingForAction(c.action, *manager.fRoot);
+        ASSERT_NE(action, nullptr);
+        EXPECT_STREQ(action->fActionName.Buffer(), c.name);
+        EXPECT_EQ(action->fKey, 0);
+        EXPECT_EQ(action->fHandler, panel);
+        EXPECT_EQ(action->fWhat, c.what);
+    }
+    PF_KeyBinding* up = PF_KeyBindingManager::BindingForAction("/Windows/Style/IncreaseLineWidth", *manager.fRoot);
+    up->SetCustomBinding('j', 3u);
+    up->fKey = 'j';
+    up->fModifiers = 3u;
+    manager.UpdateKeyLists();
+    panel->fLineWidthText->SetValue("9.95", false, false);
+    EXPECT_TRUE(manager.HandleKeyDown('j', 3u));
+    EXPECT_EQ(Shown(panel->fLineWidthText), "20");
+    // A set read afresh, as the shortcut editor switches sets, is named again.
+    ASSERT_TRUE(manager.UpdateBindings(shipped));
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeyBindingsChanged);
+    EXPECT_STREQ(
+        PF_KeyBindingManager::BindingForAction("/Windows/Style/DecreaseLineWidth", *manager.fRoot)->fActionName.Buffer(),
+        "Decrease Line Width");
 }
 
 // --- Colours ---
