@@ -8,13 +8,13 @@
 #include "pf_colorswatch.h"
 #include "pf_imageio.h"
 #include "pf_keybinding.h"
-#include "pf_keybindingmanager.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
 #include "pf_padview.h"
 #include "m_shapestyle.h"
 #include "pf_popupmenu.h"
+#include "pf_sharedkeybindings_fixture.h"
 #include "pf_shortbutton.h"
 #include "m_point.h"
 #include "mouseevent.h"
@@ -301,17 +301,11 @@ TEST_F(StylePanelTest, WidthKeysStepThroughTheirLadder)
 // names and without keys; a key the user gives one steps the width.
 TEST_F(StylePanelTest, TheWidthStepsMayBeGivenShortcuts)
 {
-    const char* shipped = ZAVO_SOURCE_DIR "/resources/Text/KeyBindings.json";
-    PF_KeyBindingManager manager("", PF_KeyBindingManager::GetBindingsVersion(shipped));
-    ASSERT_TRUE(manager.UpdateBindings(shipped));
-    manager.fDispatchEnabled = true;
-    PF_KeyBindingManager::sSharedMgr = &manager;
-    const std::unique_ptr<PF_KeyBindingManager*, void (*)(PF_KeyBindingManager**)> unshare(
-        &PF_KeyBindingManager::sSharedMgr, [](PF_KeyBindingManager** shared) { *shared = nullptr; });
+    SharedKeyBindings shipped(ZAVO_SOURCE_DIR "/resources/Text/KeyBindings.json");
     MeshLayer* layer = AddVectorLayer();
     AddShape(layer, "shape", true);
     StyleWnd* panel = MakePanel();
-    const PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/Style", manager.fRoot);
+    const PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/Style", shipped.Manager().fRoot);
     ASSERT_NE(group, nullptr);
     EXPECT_STREQ(group->fGroupName.Buffer(), "Style");
     const struct {
@@ -324,27 +318,21 @@ TEST_F(StylePanelTest, TheWidthStepsMayBeGivenShortcuts)
     };
     for (const auto& c : kActions) {
         SCOPED_TRACE(c.action);
-        const PF_KeyBinding* action = PF_KeyBindingManager::BindingForAction(c.action, *manager.fRoot);
+        const PF_KeyBinding* action = shipped.Action(c.action);
         ASSERT_NE(action, nullptr);
         EXPECT_STREQ(action->fActionName.Buffer(), c.name);
         EXPECT_EQ(action->fKey, 0);
         EXPECT_EQ(action->fHandler, panel);
         EXPECT_EQ(action->fWhat, c.what);
     }
-    PF_KeyBinding* up = PF_KeyBindingManager::BindingForAction("/Windows/Style/IncreaseLineWidth", *manager.fRoot);
-    up->SetCustomBinding('j', 3u);
-    up->fKey = 'j';
-    up->fModifiers = 3u;
-    manager.UpdateKeyLists();
+    shipped.Bind("/Windows/Style/IncreaseLineWidth", 'j', 3u);
     panel->fLineWidthText->SetValue("9.95", false, false);
-    EXPECT_TRUE(manager.HandleKeyDown('j', 3u));
+    EXPECT_TRUE(shipped.Manager().HandleKeyDown('j', 3u));
     EXPECT_EQ(Shown(panel->fLineWidthText), "20");
     // A set read afresh, as the shortcut editor switches sets, is named again.
-    ASSERT_TRUE(manager.UpdateBindings(shipped));
+    ASSERT_TRUE(shipped.Reload());
     PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeyBindingsChanged);
-    EXPECT_STREQ(
-        PF_KeyBindingManager::BindingForAction("/Windows/Style/DecreaseLineWidth", *manager.fRoot)->fActionName.Buffer(),
-        "Decrease Line Width");
+    EXPECT_STREQ(shipped.Action("/Windows/Style/DecreaseLineWidth")->fActionName.Buffer(), "Decrease Line Width");
 }
 
 // --- Colours ---
