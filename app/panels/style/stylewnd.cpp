@@ -37,11 +37,21 @@ bool gDefaultShapeInit = false;
 
 constexpr struct {
     const char* action;
+    const char* text;
     int what;
 } kWidthKeys[] = {
-    {"/Windows/Style/IncreaseLineWidth", StyleCommand::kLineWidthUp},
-    {"/Windows/Style/DecreaseLineWidth", StyleCommand::kLineWidthDown},
+    {"/Windows/Style/IncreaseLineWidth", "/Windows/Style/IncreaseLineWidth=Increase Line Width",
+     StyleCommand::kLineWidthUp},
+    {"/Windows/Style/DecreaseLineWidth", "/Windows/Style/DecreaseLineWidth=Decrease Line Width",
+     StyleCommand::kLineWidthDown},
 };
+
+// A name the string tables did not resolve is still its key path.
+void NameIfUnresolved(PF_String& name, const PF_String& key, const char* text)
+{
+    if (name.IsEmpty() || name == key)
+        name = text;
+}
 
 bool PreferenceBool(const char* key, bool fallback)
 {
@@ -87,8 +97,8 @@ StyleWnd::StyleWnd(PF_Wnd* owner, ZavoDoc* doc)
     SetTabGroupName("kDockingTabGroupName_StyleWnd");
     fHideSwatches = PreferenceBool("StyleWndHideSwatches", false);
     fUndockAdvanced = PreferenceBool("ShouldUndockStyleAdvanced", false);
-    (void)AppText("/Windows/Style/IncreaseLineWidth=Increase Line Width");
-    (void)AppText("/Windows/Style/DecreaseLineWidth=Decrease Line Width");
+    for (const auto& key : kWidthKeys)
+        (void)AppText(key.text);
     if (!fSwatchMenu)
         fSwatchMenu = new PF_Menu("Color Swatches");
     AddSwatchesToSwatchesMenu(false);
@@ -112,6 +122,7 @@ StyleWnd::StyleWnd(PF_Wnd* owner, ZavoDoc* doc)
         SetCurShape(&DefaultShape());
     UpdateControls();
     PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kStyleReselected);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kKeyBindingsChanged);
     RestoreAdvancedMode();
     BindKeys();
 }
@@ -159,6 +170,21 @@ void StyleWnd::BindKeys()
         manager->RegisterHandler(key.action, this, key.what);
     manager->fBatchRegistration = false;
     manager->UpdateKeyLists();
+    NameKeyBindings();
+}
+
+// The shortcut editor lists the width steps by their texts; a set read afresh
+// from its file names them by their key paths until they are named here.
+void StyleWnd::NameKeyBindings()
+{
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    if (!manager || !manager->fRoot)
+        return;
+    for (const auto& key : kWidthKeys)
+        if (PF_KeyBinding* found = PF_KeyBindingManager::BindingForAction(key.action, *manager->fRoot))
+            NameIfUnresolved(found->fActionName, found->fActionKey, AppText(key.text));
+    if (PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/Style", manager->fRoot))
+        NameIfUnresolved(group->fGroupName, group->fGroupKey, AppText("/Windows/Style/Title=Style"));
 }
 
 // A panel that gave up the advanced layout on docking gets it back only where

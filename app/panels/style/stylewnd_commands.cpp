@@ -182,6 +182,7 @@ bool StyleWnd::HandleEditCommand(PF_Message* message)
 {
     switch (message->fWhat) {
     case AppMessage::kRefreshPanels: RefreshFromDocument(); break;
+    case AppNotice::kKeyBindingsChanged: NameKeyBindings(); break;
     case ZavoMessageId::kStyleReselected:
         if (!fColorEditActive)
             SendMessage(AppMessage::kRefreshPanels);

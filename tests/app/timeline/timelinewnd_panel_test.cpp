@@ -7,6 +7,7 @@
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
+#include "pf_sharedkeybindings_fixture.h"
 #include "pf_textcontrol.h"
 #include "timelinetest.h"
 #include "timelinetoolbarview.h"
@@ -344,15 +345,9 @@ TEST_F(TimelinePanelTest, TheKeyMenuListsItsCommandsAndItsTwoSubmenus)
 // by their names and without keys; a key the user gives one reaches the panel.
 TEST_F(TimelinePanelTest, TheTimelinesCommandsMayBeGivenShortcuts)
 {
-    const char* shipped = ZAVO_SOURCE_DIR "/resources/Text/KeyBindings.json";
-    PF_KeyBindingManager manager("", PF_KeyBindingManager::GetBindingsVersion(shipped));
-    ASSERT_TRUE(manager.UpdateBindings(shipped));
-    manager.fDispatchEnabled = true;
-    PF_KeyBindingManager::sSharedMgr = &manager;
-    const std::unique_ptr<PF_KeyBindingManager*, void (*)(PF_KeyBindingManager**)> unshare(
-        &PF_KeyBindingManager::sSharedMgr, [](PF_KeyBindingManager** shared) { *shared = nullptr; });
+    SharedKeyBindings shipped(ZAVO_SOURCE_DIR "/resources/Text/KeyBindings.json");
     MakePanel();
-    const PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/Timeline", manager.fRoot);
+    const PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/Timeline", shipped.Manager().fRoot);
     ASSERT_NE(group, nullptr);
     EXPECT_STREQ(group->fGroupName.Buffer(), "Timeline");
     const struct {
@@ -367,27 +362,22 @@ TEST_F(TimelinePanelTest, TheTimelinesCommandsMayBeGivenShortcuts)
     };
     for (const auto& c : kActions) {
         SCOPED_TRACE(c.action);
-        const PF_KeyBinding* action = PF_KeyBindingManager::BindingForAction(c.action, *manager.fRoot);
+        const PF_KeyBinding* action = shipped.Action(c.action);
         ASSERT_NE(action, nullptr);
         EXPECT_STREQ(action->fActionName.Buffer(), c.name);
         EXPECT_EQ(action->fKey, 0);
         EXPECT_EQ(action->fHandler, fPanel);
         EXPECT_EQ(action->fWhat, c.what);
     }
-    PF_KeyBinding* zoomIn = PF_KeyBindingManager::BindingForAction("/Windows/Timeline/ZoomIn", *manager.fRoot);
-    zoomIn->SetCustomBinding('j', 3u);
-    zoomIn->fKey = 'j';
-    zoomIn->fModifiers = 3u;
-    manager.UpdateKeyLists();
+    shipped.Bind("/Windows/Timeline/ZoomIn", 'j', 3u);
     fPanel->fMode = 2;
     fPanel->fGraphScale = 6.0f;
-    EXPECT_TRUE(manager.HandleKeyDown('j', 3u));
+    EXPECT_TRUE(shipped.Manager().HandleKeyDown('j', 3u));
     EXPECT_FLOAT_EQ(fPanel->fGraphScale, 4.0f);
     // A set read afresh, as the shortcut editor switches sets, is named again.
-    ASSERT_TRUE(manager.UpdateBindings(shipped));
+    ASSERT_TRUE(shipped.Reload());
     PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeyBindingsChanged);
-    EXPECT_STREQ(PF_KeyBindingManager::BindingForAction("/Windows/Timeline/AutoZoom", *manager.fRoot)->fActionName.Buffer(),
-                 "Auto Zoom");
+    EXPECT_STREQ(shipped.Action("/Windows/Timeline/AutoZoom")->fActionName.Buffer(), "Auto Zoom");
 }
 
 TEST_F(TimelinePanelTest, TouchpadStepsCountOnceTheyAddUpToANotch)
