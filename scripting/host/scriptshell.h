@@ -40,7 +40,8 @@ public:
     virtual void SetSearchContextChecked(int i, bool on) = 0;
     // A command sent to the panel.
     virtual void SendToLayersPanel(int what) = 0;
-    // The panel's filter text.
+    // The value of its current search context: the filter text, or the index
+    // of the label colour or visibility chosen.
     virtual PF_String SearchContextValue() const = 0;
     virtual void SetSearchContextValue(const char* value) = 0;
 

@@ -1,6 +1,7 @@
 #include "mainlayerscriptshell.h"
 
 #include "mainlayer.h"
+#include "pf_menu.h"
 #include "toolscript.h"
 #include "zavopanel.h"
 #include "zavownd.h"
@@ -61,15 +62,41 @@ void MainLayerScriptShell::UpdateSelectedChannels()
 
 bool MainLayerScriptShell::HasLayersPanel() const { return LayersPanelOf(fLayer) != nullptr; }
 
-// The panel's search-context menu is its own; until it offers one to the
-// window, scripts see no entries.
-int MainLayerScriptShell::CountSearchContexts() const { return 0; }
+int MainLayerScriptShell::CountSearchContexts() const
+{
+    const PF_Menu* menu = SearchContexts();
+    return menu ? menu->CountItems() : 0;
+}
 
-int MainLayerScriptShell::SearchContextCommand(int) const { return 0; }
+int MainLayerScriptShell::SearchContextCommand(int i) const
+{
+    const PF_MenuItem* item = SearchContext(i);
+    return item ? item->fCommand : 0;
+}
 
-bool MainLayerScriptShell::IsSearchContextChecked(int) const { return false; }
+bool MainLayerScriptShell::IsSearchContextChecked(int i) const
+{
+    const PF_MenuItem* item = SearchContext(i);
+    return item && item->fChecked;
+}
 
-void MainLayerScriptShell::SetSearchContextChecked(int, bool) {}
+void MainLayerScriptShell::SetSearchContextChecked(int i, bool on)
+{
+    if (PF_MenuItem* item = SearchContext(i))
+        item->fChecked = on;
+}
+
+PF_Menu* MainLayerScriptShell::SearchContexts() const
+{
+    ZavoLayersPanel* panel = LayersPanelOf(fLayer);
+    return panel ? panel->SearchContextMenu() : nullptr;
+}
+
+PF_MenuItem* MainLayerScriptShell::SearchContext(int i) const
+{
+    PF_Menu* menu = SearchContexts();
+    return menu ? menu->ItemAt(i) : nullptr;
+}
 
 void MainLayerScriptShell::SendToLayersPanel(int what)
 {
@@ -79,12 +106,12 @@ void MainLayerScriptShell::SendToLayersPanel(int what)
 
 PF_String MainLayerScriptShell::SearchContextValue() const
 {
-    const ZavoLayersPanel* panel = LayersPanelOf(fLayer);
-    return panel ? panel->FilterText() : PF_String();
+    ZavoLayersPanel* panel = LayersPanelOf(fLayer);
+    return panel ? panel->SearchContextIndexValue() : PF_String();
 }
 
 void MainLayerScriptShell::SetSearchContextValue(const char* value)
 {
     if (ZavoLayersPanel* panel = LayersPanelOf(fLayer))
-        panel->SetFilterText(value);
+        panel->SetSearchContextIndexValue(value);
 }

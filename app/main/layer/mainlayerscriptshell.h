@@ -3,6 +3,8 @@
 #include "scriptshell.h"
 
 class MainLayer;
+class PF_Menu;
+struct PF_MenuItem;
 
 // What scripts ask of the main window beyond the messages they send it:
 // answered from the main layer, its document window and that window's panels.
@@ -34,5 +36,9 @@ public:
     void SetSearchContextValue(const char* value) override;
 
 private:
+    // The layers panel's search-context menu and its entry `i`; null without them.
+    PF_Menu* SearchContexts() const;
+    PF_MenuItem* SearchContext(int i) const;
+
     MainLayer& fLayer;
 };

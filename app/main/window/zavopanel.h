@@ -2,6 +2,7 @@
 #include "pf_point.h"
 #include "pf_string.h"
 
+class PF_Menu;
 class PF_View;
 class ZavoDoc;
 
@@ -78,6 +79,14 @@ public:
     virtual bool IsLayerCompsOpen() const = 0;
     virtual PF_String FilterText() const = 0;
     virtual void SetFilterText(const char* text) = 0;
+    // The menu of search contexts ("No Filter" and the filter kinds, the
+    // commands LayerCommand::kFirstFilterKind on, one of them checked); null
+    // until the panel has built its controls.
+    virtual PF_Menu* SearchContextMenu() { return nullptr; }
+    // The current search context's value as scripts see it: the search text,
+    // or the index of the label colour or visibility chosen.
+    virtual PF_String SearchContextIndexValue() { return FilterText(); }
+    virtual void SetSearchContextIndexValue(const char* value) { SetFilterText(value); }
     virtual bool FilterToggle() const = 0;
     virtual void SetFilterToggle(bool on) = 0;  // then applies it (its command LayerCommand::kSortToggle)
     // The active column's identifier; a table without one makes "Name" active.

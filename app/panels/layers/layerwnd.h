@@ -186,6 +186,9 @@ public:
     void ArrangeFilterControls(bool quiet);
     void EnableLayerSorting(bool on);
     int FilterKind() const;
+    PF_Menu* SearchContextMenu() override;
+    PF_String SearchContextIndexValue() override;
+    void SetSearchContextIndexValue(const char* value) override;
 
     // --- Presentation and selection (layerwnd_presentation.cpp) ---
     PF_BaseWidget* ViewTemplateForColumnItem(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;

@@ -270,3 +270,20 @@ void LayerWnd::EnableLayerSorting(bool on)
         fTable->Refresh();
     }
 }
+
+PF_Menu* LayerWnd::SearchContextMenu()
+{
+    return fFilterPopup ? fFilterPopup->Menu() : nullptr;
+}
+
+PF_String LayerWnd::SearchContextIndexValue()
+{
+    PF_String value;
+    GetSearchContextValue(value, true);
+    return value;
+}
+
+void LayerWnd::SetSearchContextIndexValue(const char* value)
+{
+    SetSearchContextValue(value, true);
+}

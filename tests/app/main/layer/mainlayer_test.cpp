@@ -34,6 +34,7 @@
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
+#include "scriptinterface.h"
 #include "scriptshell.h"
 #include "stylewnd.h"
 #include "switchlayer.h"
@@ -1796,4 +1797,40 @@ TEST_F(MainLayerTest, ABoundDrawingFollowsItsBoneAtOnce)
         doc->fDirty = false;
         Send(MainCommand::kFileClose);  // closed
     }
+}
+
+// Scripts read and choose the Layers panel's search context in the panel's own
+// filter menu, and its value as the panel's field or, for the label and
+// visibility filters, the index of the choice.
+TEST_F(MainLayerTest, ScriptsReachTheLayersPanelsSearchContext)
+{
+    const ShippedResources resources;
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    if (!Window()->fLayerWnd)
+        Send(MainCommand::kWindowLayers);
+    auto* layers = dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+    ASSERT_NE(layers, nullptr);
+    constexpr unsigned kLabelColour = LayerCommand::kLabelColorIs - LayerCommand::kNoFilter;
+    EXPECT_EQ(ScriptInterface::LayersWindowGetSearchContext(), 1u);  // "Name contains..."
+    ScriptInterface::LayersWindowSetSearchContextValue("arm");
+    EXPECT_EQ(std::string(layers->SearchField()->Value()), "arm");
+    EXPECT_EQ(std::string(ScriptInterface::LayersWindowGetSearchContextValue().Buffer()), "arm");
+
+    ScriptInterface::LayersWindowSetSearchContext(static_cast<int>(kLabelColour));
+    EXPECT_EQ(layers->FilterKind(), LayerCommand::kLabelColorIs);
+    EXPECT_EQ(ScriptInterface::LayersWindowGetSearchContext(), kLabelColour);
+    ScriptInterface::LayersWindowSetSearchContextValue("3");
+    PF_String command;
+    layers->GetSearchContextValue(command, false);
+    EXPECT_EQ(std::string(command.Buffer()), std::to_string(LayerCommand::kFirstLabelFilterColor + 3));
+    EXPECT_EQ(std::string(ScriptInterface::LayersWindowGetSearchContextValue().Buffer()), "3");
+
+    ScriptInterface::LayersWindowSetSearchContext(10);
+    EXPECT_EQ(ScriptInterface::LayersWindowGetSearchContext(), kLabelColour);
+    const PF_Menu* kinds = layers->FilterPopup()->Menu();
+    int checked = 0;
+    for (int i = 0; i < kinds->CountItems(); ++i)
+        checked += kinds->ItemAt(i)->fChecked ? 1 : 0;
+    EXPECT_EQ(checked, 1);
 }
