@@ -196,7 +196,6 @@ void PF_AudioMixer::AdoptPending()
         next->stopAtEnd = fActive->stopAtEnd;
         next->segmentStart = fActive->segmentStart;
         next->segmentEnd = fActive->segmentEnd;
-        next->playbackRate = fActive->playbackRate;
         if (next->adoption == Adoption::kKeepTransport) {
             next->position = fActive->position;
             next->fractionalPosition = fActive->fractionalPosition;

@@ -53,6 +53,7 @@ public:
     // Plays `duration` seconds from `start` at `rate`, then stops by itself.
     void PlaySegment(float start, float duration, float rate);
     void Stop();
+    // Takes effect with the next Play, SetCurTime or CommitTracks.
     void SetPlaybackRate(double rate) { fStaged.playbackRate = rate; }
 
     bool IsPlaying() const { return fPlayingShown.load(std::memory_order_acquire); }
@@ -66,11 +67,13 @@ public:
                              unsigned long statusFlags, void* userData);
 
 private:
-    // What a new program takes over from the one that is playing.
+    // What a new program takes over from the one that is playing. The playback
+    // rate is always the owner's latest (SetPlaybackRate, PlaySegment): an owner
+    // that slows the sound to the pace of its frames changes it while playing.
     enum class Adoption {
         kReplace,        // nothing: Play and PlaySegment
-        kKeepPlayState,  // playing, segment and rate: SetCurTime
-        kKeepTransport,  // everything but the tracks, which are placed at the running time: track edits, Stop
+        kKeepPlayState,  // playing and segment: SetCurTime
+        kKeepTransport,  // the transport, with the tracks placed at the running time: track edits, Stop
     };
 
     struct Program {

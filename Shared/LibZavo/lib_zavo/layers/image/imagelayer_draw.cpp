@@ -102,6 +102,23 @@ PF_Vector2 Lerp(PF_Vector2 a, PF_Vector2 b, float t)
     return PF_Vector2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
 }
 
+// The texture of a picture as one layer shows it. The texture cache shares one
+// texture per picture record, made with the flags of its first holder, and the
+// image cache gives every layer showing one file the same record: a layer that
+// shows it otherwise than that holder (a duplicate faded while the original is
+// current, or sampled smoothly beside it) takes a texture of its own record.
+PF_TextureObject* TextureShowing(PF_TextureCache& cache, const PF_CachedImage& image, bool smooth, bool movie,
+                                 bool faded)
+{
+    if (const PF_image* shared = image.fSource) {
+        PF_TextureObject* texture = cache.LoadTexture(shared, smooth, movie, faded);
+        if (!texture || (texture->fGrey == faded && texture->fSmooth == smooth))
+            return texture;
+        cache.ReleaseTexture(texture);
+    }
+    return cache.LoadTexture(&image, smooth, movie, faded);
+}
+
 }  // namespace
 
 // --- Texture ---------------------------------------------------------------------------------
@@ -134,10 +151,8 @@ bool ImageLayer::PrepareCanvasTexture(ZavoDoc* doc, int mode, bool warped)
     if (fTexture && (fTexture->fOversized || fTexture->fGrey != faded))
         ReleaseTexture();
     PF_TextureCache* cache = PF_TextureCache::Instance();
-    if (!fTexture) {
-        const PF_image* source = fImage->fSource ? static_cast<const PF_image*>(fImage->fSource) : fImage.get();
-        fTexture = cache->LoadTexture(source, fSamplingMode != 0, fIsMovie, faded);
-    }
+    if (!fTexture)
+        fTexture = TextureShowing(*cache, *fImage, fSamplingMode != 0, fIsMovie, faded);
     if (!fTexture)
         return false;
     float opacity = fAlpha.value * (IsOnion(mode) ? ZavoGlobals::OnionSkinOpacity : 1.0f);

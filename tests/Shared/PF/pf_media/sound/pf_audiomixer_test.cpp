@@ -135,6 +135,36 @@ TEST_F(PF_AudioMixerTest, SpeedsRatesSegmentsAndOffsets)
     EXPECT_FLOAT_EQ(out[0], 1 / 1e6f);
 }
 
+// The main window slows the sound to the pace its frames keep, and puts it
+// back to normal when it rebuilds the tracks: a rate set while the mixer plays
+// reaches the sound with the next time or track change.
+TEST_F(PF_AudioMixerTest, APlaybackRateSetWhilePlayingTakesEffect)
+{
+    std::vector<float> ramp(44100);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i) / 1e6f;  // the sample tells its own index
+    const auto sound = Sound(44100, 1, ramp);
+    PF_AudioMixer mixer;
+    mixer.AddTrack(sound.get(), 0, 1.0f, 0, 1.0f, nullptr);
+    mixer.Play();
+    Pull(mixer, 100);
+
+    mixer.SetPlaybackRate(0.5);
+    mixer.SetCurTime(0.0f);
+    std::vector<float> out = Pull(mixer, 6);
+    EXPECT_EQ(std::vector<float>({out[0], out[2], out[4], out[6], out[8], out[10]}),
+              std::vector<float>({0, 0, 1 / 1e6f, 1 / 1e6f, 2 / 1e6f, 2 / 1e6f}));
+    EXPECT_EQ(mixer.Position(), 6);  // half a frame of output time a frame
+
+    mixer.ClearTracks();
+    mixer.AddTrack(sound.get(), 0, 1.0f, 0, 1.0f, nullptr);
+    mixer.SetPlaybackRate(1.0);
+    mixer.CommitTracks();
+    const int64_t before = mixer.Position();
+    Pull(mixer, 4);
+    EXPECT_EQ(mixer.Position(), before + 8);
+}
+
 TEST_F(PF_AudioMixerTest, TrackChangesFromAnotherThreadAreAdoptedWhole)
 {
     const auto a = Constant(44100, 2, 0.25f, 44100 * 5);

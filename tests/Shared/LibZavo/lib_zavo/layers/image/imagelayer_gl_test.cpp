@@ -44,8 +44,10 @@ struct GLCanvas {
     }
     // Draws in mode 1 on white; through OpenGL into the context's framebuffer,
     // else into `software`.
-    void Draw(bool gl, PF_BaseImage* software)
+    void Draw(bool gl, PF_BaseImage* software, ImageLayer* drawn = nullptr)
     {
+        if (!drawn)
+            drawn = layer;
         XGraphics g;
         PF_BaseImage target;
         ASSERT_EQ(target.Initialize(kWidth, kHeight, 32), 0);
@@ -62,7 +64,7 @@ struct GLCanvas {
         }
         g.BeginDraw();
         int mode = 1, status = 0;
-        layer->DrawMe(&doc, &g, &target, &mode, layer, &status, nullptr);
+        drawn->DrawMe(&doc, &g, &target, &mode, drawn, &status, nullptr);
         if (gl)
             glFinish();
         EXPECT_EQ(g.fMatrixIndex, 0);
@@ -142,6 +144,41 @@ TEST(ImageLayerGL, OpenGLAndSoftwareShowTheSamePicture)
     PF_TextureObject* texture = canvas.layer->fTexture;
     canvas.Draw(true, nullptr);
     EXPECT_EQ(canvas.layer->fTexture, texture);
+}
+
+// A duplicated layer shares its picture with the original through the image
+// cache, and so the texture made from it; each still shows its own sampling and
+// fades when it is not the current layer.
+TEST(ImageLayerGL, LayersSharingAPictureEachShowItTheirOwnWay)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kWidth, kHeight)) << context.Error();
+    GLCanvas canvas;
+    ZavoGlobals::QualityFlags |= LDQ_GRAY_UNSELECTED;
+    auto* copy = new ImageLayer;
+    canvas.doc.AddLayer(copy);
+    copy->fSamplingMode = 1;
+    copy->SetSourceImage(canvas.layer->SourceImage().Buffer());
+    ImageLayer* const layers[] = {canvas.layer, copy};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (ImageLayer* drawn : layers) {
+            canvas.Draw(true, nullptr, drawn);
+            ASSERT_NE(drawn->fTexture, nullptr);
+            EXPECT_EQ(GLCanvas::TextureValue(GL_TEXTURE_MAG_FILTER), drawn == copy ? GL_LINEAR : GL_NEAREST);
+        }
+        EXPECT_EQ(canvas.layer->Image()->fPixels, copy->Image()->fPixels) << "one decoded picture";
+        EXPECT_FALSE(canvas.layer->fTexture->fGrey);
+        EXPECT_FALSE(canvas.layer->fTexture->fSmooth);
+        EXPECT_TRUE(copy->fTexture->fGrey);
+        EXPECT_TRUE(copy->fTexture->fSmooth);
+    }
+    // The current layer changes: the other one fades now.
+    canvas.doc.SetSelLayer(copy, false, false);
+    for (ImageLayer* drawn : layers)
+        canvas.Draw(true, nullptr, drawn);
+    EXPECT_TRUE(canvas.layer->fTexture->fGrey);
+    EXPECT_FALSE(copy->fTexture->fGrey);
 }
 
 TEST(ImageLayerGL, OpacityWrappingAndSmoothing)
