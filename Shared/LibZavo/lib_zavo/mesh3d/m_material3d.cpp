@@ -132,6 +132,7 @@ void M_Material3D::UpdateMap(Map map, int frame, int depth)
         return;
     if (!map.isMovie && std::strcmp(map.path.Supertype().Buffer(), "video") == 0) {
         auto movie = std::make_unique<PF_MovieReader>();
+        movie->fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
         if (movie->Open(map.path.Buffer()) &&
             map.image.Initialize(movie->FrameWidth(), movie->FrameHeight(), 32) == PF_BaseImage::kOK) {
             map.movie = std::move(movie);

@@ -86,14 +86,15 @@ void ParticleLayer::DrawMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, Z
 
 // The base child's curves, as a vector layer shows them outside editing: in
 // onion skins, or with paths shown when the base child or its stand-in is
-// being worked on.
+// being worked on (a current frame-by-frame switch layer stands for the child
+// it shows).
 void ParticleLayer::DrawBaseOutline(ZavoDoc* doc, XGraphics* g, ZavoLayerDrawMode mode, ZavoLayer* current)
 {
     if (current == this || !SourceConditionsHold())
         return;
     auto* base = static_cast<MeshLayer*>(Layer(0));
     const int quality = ZavoGlobals::DrawingQuality();
-    const ZavoLayer* docCurrent = doc ? doc->SelLayer() : nullptr;
+    const ZavoLayer* docCurrent = CanvasSelectedLayer(doc);
     const bool worked = (base->fQualityFlags & LDQ_WIREFRAME) != 0 || base == current || base == docCurrent ||
                         ((quality & (LDQ_FILLS | LDQ_OUTLINES)) == 0 && docCurrent && base->Parent() == docCurrent);
     const bool shown = ((quality & LDQ_WIREFRAME) != 0 && worked) || mode == kOnionSkin || mode == kOnionSkinCurrent;

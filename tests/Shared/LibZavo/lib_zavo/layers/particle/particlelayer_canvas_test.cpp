@@ -4,6 +4,7 @@
 
 #include "canvastestsupport.h"
 #include "meshlayer.h"
+#include "switchlayer.h"
 #include "otherlayerstestsupport.h"
 #include "zavodoc.h"
 
@@ -176,6 +177,47 @@ TEST(ParticleCanvas, TheBaseOutlineShowsInOnionSkinsAndWhileItsPathsShow)
     EXPECT_GT(outline(0, nullptr), 40);
     ZavoGlobals::QualityFlags = kAllShown & ~LDQ_WIREFRAME;
     EXPECT_EQ(outline(0, nullptr), 0);
+}
+
+// With paths alone shown, the base outline follows the document's current
+// layer: a frame-by-frame switch layer stands for the child it shows.
+TEST(ParticleCanvas, TheBaseOutlineShowsWhileTheSwitchShowingTheLayerIsCurrent)
+{
+    const struct {
+        const char* what;
+        bool frameByFrame;
+        bool shown;
+    } cases[] = {
+        {"a frame-by-frame switch", true, true},
+        {"a plain switch", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QualityFlagsScope flags;
+        ZavoGlobals::QualityFlags = LDQ_WIREFRAME;
+        ZavoDoc doc;
+        auto* parent = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+        parent->SetFBFLayer(c.frameByFrame);
+        doc.AddLayer(parent);
+        auto* layer = static_cast<ParticleLayer*>(ParticleLayer::newParticleLayer());
+        MeshLayer* base = FilledSquareLayer("base", rgb_color{0, 0, 255, 255}, 0.3f);
+        base->fQualityFlags = LDQ_FILLS | LDQ_OUTLINES;
+        layer->AddLayer(base);
+        std::vector<CanvasCall> log;
+        auto* leaf = new CanvasLeaf(&log);
+        leaf->fLeft = leaf->fBottom = -0.01f;
+        leaf->fRight = leaf->fTop = 0.01f;
+        layer->AddLayer(leaf);
+        layer->fUseBaseAsSource = true;
+        layer->SetNumParticles(4, 4);
+        layer->FinalizeSettings();
+        parent->AddLayer(layer);
+        doc.SetSelLayer(parent, false, false);
+        doc.SetCurFrame(0, false, kMuteHonoured);
+        CanvasPicture picture;
+        DrawOnCanvas(*layer, &doc, &picture.g, 0, nullptr);
+        EXPECT_EQ(OutlinePixels(picture) > 40, c.shown);
+    }
 }
 
 }  // namespace
