@@ -89,10 +89,32 @@ void M_Material3D::SetMapPath(Map map, const char* path, const PF_SecureAccess* 
         map.texture = nullptr;
     }
     // The pictures of the old file must not stay on show under the new path.
+    ForgetPictures(map);
+}
+
+void M_Material3D::ForgetPictures(Map map)
+{
     map.image.Free();
     map.movie.reset();
     map.isMovie = false;
     map.movieFrame = -1;
+}
+
+void M_Material3D::MapFileChanged(const char* path)
+{
+    bool changed = false;
+    for (Map map : {TextureMap(), OpacityMap()}) {
+        if (std::strcmp(map.path.Buffer(), path) == 0) {
+            ForgetPictures(map);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    // An opacity map alone shows the colour in a picture of its size.
+    if (lua_texturePath.IsEmpty())
+        textureImage.Free();
+    ReleaseTexture();
 }
 
 void M_Material3D::SetTexturePath(const char* path, const PF_SecureAccess* access)
@@ -115,12 +137,8 @@ void M_Material3D::ReleaseTexture()
 
 void M_Material3D::ResetMaps()
 {
-    for (Map map : {TextureMap(), OpacityMap()}) {
-        map.image.Free();
-        map.movie.reset();
-        map.isMovie = false;
-        map.movieFrame = -1;
-    }
+    for (Map map : {TextureMap(), OpacityMap()})
+        ForgetPictures(map);
     textureAccess.reset();
     opacityAccess.reset();
     ReleaseTexture();

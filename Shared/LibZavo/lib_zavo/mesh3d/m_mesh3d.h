@@ -76,6 +76,9 @@ public:
     void UpdateTextures(int frame, int depth);
     // Gives the OpenGL texture back to the texture cache.
     void ReleaseTexture();
+    // A map file edited on disk: the pictures and texture made from it go, so
+    // the next UpdateTextures reads the file again. Other paths change nothing.
+    void MapFileChanged(const char* path);
     // Forgets the pictures and movies; the paths stay.
     void ResetMaps();
 
@@ -109,6 +112,7 @@ private:
     Map TextureMap();
     Map OpacityMap();
     static void SetMapPath(Map map, const char* path, const PF_SecureAccess* access);
+    static void ForgetPictures(Map map);
     static void UpdateMap(Map map, int frame, int depth);
 };
 

@@ -259,12 +259,8 @@ void Mesh3DLayer::GetAllMediaUsed(PF_StringList* list)
 
 void Mesh3DLayer::MediaModifiedAtPath(const char* path)
 {
-    for (int i = 0; i < fMesh.CountMaterials(); ++i) {
-        M_Material3D& material = *fMesh.Material(i);
-        if (std::strcmp(material.lua_opacityPath.Buffer(), path) == 0 ||
-            std::strcmp(material.lua_texturePath.Buffer(), path) == 0)
-            material.ReleaseTexture();
-    }
+    for (int i = 0; i < fMesh.CountMaterials(); ++i)
+        fMesh.Material(i)->MapFileChanged(path);
 }
 
 bool Mesh3DLayer::ReferencesMediaOutsideDir(const char* dir)

@@ -4,6 +4,8 @@
 
 #include "mesh3dtestsupport.h"
 #include "pf_error.h"
+#include "pf_image.h"
+#include "pf_imageio.h"
 #include "pf_memstream.h"
 #include "pf_message.h"
 #include "pf_secureaccess.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +189,59 @@ TEST(Mesh3DLayer, SourceMeshByExtension)
     EXPECT_STREQ(layer.SourceMesh().first.Buffer(), upper.c_str());
     layer.SetSourceMesh("", false);
     EXPECT_TRUE(layer.SourceMesh().first.IsEmpty());
+}
+
+// A map file saved again reaches the layer's material (the file watcher's
+// notice): the next update shows the new picture, not the one read before.
+TEST(Mesh3DLayer, AMapFileSavedAgainIsReadAgain)
+{
+    TempFolder folder;
+    const std::string path = folder.Path("map.png");
+    auto saveFilled = [&](rgb_color colour) {
+        PF_BaseImage picture;
+        ASSERT_EQ(picture.Initialize(2, 2, 32), PF_BaseImage::kOK);
+        const uint32_t value = PF_image::PixelValue32(colour);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                std::memcpy(picture.fPixels + y * picture.fRowBytes + x * 4, &value, 4);
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &picture), 0);
+    };
+    auto shownPixel = [](const M_Material3D& material) {
+        uint32_t value = 0;
+        std::memcpy(&value, material.textureImage.fPixels, 4);
+        return value;
+    };
+    for (const bool asOpacity : {false, true}) {
+        SCOPED_TRACE(asOpacity ? "opacity map" : "texture map");
+        saveFilled(rgb_color{200, 0, 0, 255});
+        Mesh3DLayer layer;
+        M_Material3D& material = *layer.Mesh()->CreateNewMaterial("m");
+        material.color = rgb_color{0, 0, 0, 0};
+        if (asOpacity)
+            material.SetOpacityPath(path.c_str(), nullptr);
+        else
+            material.SetTexturePath(path.c_str(), nullptr);
+        material.UpdateTextures(0, 32);
+        ASSERT_NE(material.textureImage.fPixels, nullptr);
+        const uint32_t before = shownPixel(material);
+        const uint8_t* opacityBefore = material.opacityImage.fPixels;
+
+        saveFilled(rgb_color{0, 0, 200, 128});
+        layer.MediaModifiedAtPath(folder.Path("other.png").c_str());
+        material.UpdateTextures(0, 32);
+        EXPECT_EQ(shownPixel(material), before);  // another file changes nothing
+
+        layer.MediaModifiedAtPath(path.c_str());
+        material.UpdateTextures(0, 32);
+        ASSERT_NE(material.textureImage.fPixels, nullptr);
+        if (asOpacity) {
+            ASSERT_NE(material.opacityImage.fPixels, nullptr);
+            EXPECT_NE(material.opacityImage.fPixels, opacityBefore);
+            EXPECT_EQ(material.opacityImage.fPixels[0], 128);  // the new file's alpha
+        } else {
+            EXPECT_EQ(shownPixel(material), PF_image::PixelValue32(rgb_color{0, 0, 200, 128}));
+        }
+    }
 }
 
 TEST(Mesh3DLayer, MediaQueries)
