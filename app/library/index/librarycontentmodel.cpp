@@ -172,6 +172,12 @@ void LibraryContentModel::Detach()
     KQSQLiteDatabaseUpdateThread::ShutDown();
     StopSearch();
     StopScanner();
+    // The display drops its watches and its timer with its window: folders
+    // listed after the next attach are watched anew.
+    fWatchedFolders.clear();
+    std::lock_guard<std::mutex> hold(fModifiedPathsLock);
+    fModifiedPaths.clear();
+    fRefreshTimerRunning = false;
 }
 
 void LibraryContentModel::StopScanner()
@@ -387,13 +393,20 @@ void LibraryContentModel::Watch(const std::string& path)
         fHost.WatchFolder(path.c_str());
 }
 
+// A folder that comes back later is watched again when it is listed.
+void LibraryContentModel::Unwatch(const char* path)
+{
+    fHost.UnwatchFolder(path);
+    fWatchedFolders.erase(path);
+}
+
 void LibraryContentModel::PathModified(const char* path, int64_t now)
 {
     if (!path || !*path)
         return;
     LibraryItem* entry = LibraryItemWithPath(PF_Path(path), &fRootItems);
     if (!entry) {
-        fHost.UnwatchFolder(path);
+        Unwatch(path);
         return;
     }
     {
@@ -405,7 +418,7 @@ void LibraryContentModel::PathModified(const char* path, int64_t now)
         }
     }
     if (!IsFolder(path))
-        fHost.UnwatchFolder(path);
+        Unwatch(path);
 }
 
 void LibraryContentModel::RefreshTick(int64_t now)

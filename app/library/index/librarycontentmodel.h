@@ -56,7 +56,8 @@ public:
     LibraryItem::Children& Roots() { return fRootItems; }
 
     // The view is in its window: index updating is allowed again, the scanner runs
-    // and the existing roots are indexed. Detach stops all of it.
+    // and the existing roots are indexed. Detach stops all of it and forgets the
+    // watched folders and the changes waiting, whose watches and timer go with the window.
     void Attach();
     void Detach();
     // The scanner alone, for listings without index updates.
@@ -128,6 +129,7 @@ private:
     static int KindOfLinkTarget(const std::string& target, const std::string& folder, const std::string& realFolder);
     void StopScanner();
     void Watch(const std::string& path);
+    void Unwatch(const char* path);
     void SearchWorker(std::string text, std::string field, std::vector<RootSnapshot> roots);
     void ConvertRows(const KQSQLiteDatabaseAgent::SearchResults& rows, const std::vector<RootSnapshot>& roots,
                      std::vector<std::unique_ptr<LibraryItem>>& entries);

@@ -206,6 +206,11 @@ private:
     int fSearchFilterWidth = 0;
     unsigned int fRenameTimerID = 0;
     unsigned int fPathModifiedTimerID = 0;
+    // The selection that closing a refreshed folder's row dropped, and what
+    // was left selected then: the listing selects it again unless the user
+    // chose anew meanwhile.
+    std::vector<std::string> fSelectionBeforeRefresh;
+    std::vector<std::string> fSelectionAfterRefresh;
 
     PF_image* fLibraryIcon = nullptr;  // shared resource images
     PF_image* fFolderIcon = nullptr;

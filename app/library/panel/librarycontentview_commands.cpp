@@ -405,8 +405,18 @@ void LibraryContentView::SetThumbnailSize(int value)
 
 void LibraryContentView::RefreshDir(LibraryItem* entry)
 {
-    if (!entry)
+    if (!entry || entry->fRefreshing)
         return;
+    // The folder's row closes while it is listed again; it stays among the
+    // open folders, so the listing opens it again.
+    const std::vector<std::string> before = SelectedPaths();
+    fDockingView->SetIgnoreDisclosureChanges(true);
+    fTable->ExpandItem(entry, false, false);
+    fDockingView->SetIgnoreDisclosureChanges(false);
+    if (std::vector<std::string> after = SelectedPaths(); after != before) {
+        fSelectionBeforeRefresh = before;
+        fSelectionAfterRefresh = std::move(after);
+    }
     fModel->RefreshDir(entry);
     fTable->Redraw();
 }
@@ -416,7 +426,11 @@ void LibraryContentView::RefreshDir(LibraryItem* entry)
 void LibraryContentView::ProcessScannedFolders()
 {
     // The merge replaces the entries the selection points at: keep their paths first.
-    const std::vector<std::string> selected = SelectedPaths();
+    std::vector<std::string> selected = SelectedPaths();
+    if (!fSelectionBeforeRefresh.empty() && selected == fSelectionAfterRefresh)
+        selected = fSelectionBeforeRefresh;
+    fSelectionBeforeRefresh.clear();
+    fSelectionAfterRefresh.clear();
     fDockingView->SetReloading(true);
     (void)fModel->ProcessScannedFolders();
     ReloadLibraryTable(selected);

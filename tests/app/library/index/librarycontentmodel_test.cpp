@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -213,6 +214,41 @@ TEST_F(ModelFixture, AFolderThatWentStopsItsWatchAndLeavesTheTreeWithItsParentsN
     host.WaitForScans(++scans);
     model->ProcessScannedFolders();
     EXPECT_TRUE(top->ChildList()->empty());
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+}
+
+// A watch ends with a folder that went and with the display's window; a
+// folder listed afterwards is watched anew, and its changes start the timer again.
+TEST_F(ModelFixture, FoldersListedAfterTheirWatchEndedAreWatchedAnew)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/sub/a.zavo");
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    List((*top->ChildList())[0].get(), scans);
+    ASSERT_EQ(host.watched, (std::vector<std::string> {root, root + "/sub"}));
+    const auto watches = [&](const std::string& path) { return std::count(host.watched.begin(), host.watched.end(), path); };
+
+    std::filesystem::remove_all(root + "/sub");
+    model->PathModified((root + "/sub").c_str(), 2000);
+    model->RefreshTick(2005);
+    host.WaitForScans(++scans);
+    model->ProcessScannedFolders();
+    WriteFile(root + "/sub/b.zavo");
+    List(top, scans);
+    List((*top->ChildList())[0].get(), scans);
+    EXPECT_EQ(watches(root + "/sub"), 2) << "a folder that came back";
+
+    model->PathModified(root.c_str(), 3000);
+    model->Detach();
+    model->Attach();
+    const int starts = host.timerStarts;
+    model->PathModified(root.c_str(), 4000);
+    EXPECT_EQ(host.timerStarts, starts + 1) << "the timer went with the window";
+    List(top, scans);
+    EXPECT_EQ(watches(root), 2) << "the watches went with the window";
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
 }
 

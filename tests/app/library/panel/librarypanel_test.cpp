@@ -201,6 +201,28 @@ TEST_F(LibraryPanelTest, AFileAddedToTheShownFolderShowsAfterItsListingWithoutSt
     EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary() + "/Walk"));
 }
 
+// An open folder closes while it is listed again and opens again with what it
+// now holds; it stays among the open folders.
+TEST_F(LibraryPanelTest, RefreshingAnOpenFolderClosesItUntilItsListingOpensItAgain)
+{
+    Touch(UserLibrary() + "/Walk/a.zavo");
+    MakePanel();
+    PF_Table* table = View().Table();
+    table->ExpandItem(Listed(UserLibrary()), true, false);
+    table->ExpandItem(Listed(UserLibrary() + "/Walk"), true, false);
+    WaitForListings();
+    ASSERT_NE(table->RowForItem(Entry(UserLibrary() + "/Walk/a.zavo")), -1);
+    Select(Entry(UserLibrary() + "/Walk/a.zavo"));
+    Touch(UserLibrary() + "/Walk/b.zavo");
+    View().RefreshDir(Entry(UserLibrary() + "/Walk"));
+    EXPECT_EQ(table->RowForItem(Entry(UserLibrary() + "/Walk/a.zavo")), -1) << "closed while it is listed";
+    EXPECT_EQ(fPanel->DisclosedPaths().count(UserLibrary() + "/Walk"), 1u);
+    WaitForListings();
+    EXPECT_NE(table->RowForItem(Entry(UserLibrary() + "/Walk/b.zavo")), -1) << "open again with the new file";
+    ASSERT_EQ(fPanel->SelectedItems().size(), 1u);
+    EXPECT_EQ(std::string(fPanel->SelectedItem()->fPath.Name().Buffer()), "a.zavo");
+}
+
 TEST_F(LibraryPanelTest, TheThumbnailSizeMovesInEvenStepsAndIsRemembered)
 {
     for (int i = 0; i < 40; ++i)
