@@ -396,7 +396,8 @@ void MainLayer::NameShortcutActions()
     if (!manager || !manager->fRoot)
         return;
     for (const auto& entry : kShortcutActions) {
-        if (PF_KeyBinding* found = PF_KeyBindingManager::BindingForAction(ActionPath(entry.text).c_str(), *manager->fRoot))
+        const std::string action = ActionPath(entry.text);
+        if (PF_KeyBinding* found = PF_KeyBindingManager::BindingForAction(action.c_str(), *manager->fRoot))
             NameIfUnresolved(found->fActionName, found->fActionKey, AppText(entry.text));
     }
     if (PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/MainLayer", manager->fRoot))
