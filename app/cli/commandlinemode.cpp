@@ -12,6 +12,7 @@
 #include "pf_resourcesfolder.h"
 #include "pf_string.h"
 #include "pf_stringlist.h"
+#include "zavoglobals.h"
 
 #include <algorithm>
 #include <clocale>
@@ -142,8 +143,12 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     // Documents find their file references in the folders the editor knows.
     CommandLineDocHost docHost;
     ZavoDocControllerHost::Install(&docHost);
-    // Brushed strokes and crayon effects draw with the shipped brushes here too.
-    M_BrushLoader::LoadBrushes(PF_ResourcesFolder(), PF_Path());
+    // Brushed strokes and crayon effects draw with the shipped brushes here too,
+    // and with the user's own of the content folder the settings name.
+    PF_Path userBrushes = ZavoGlobals::EditableFilesDir;
+    if (!userBrushes.IsEmpty())
+        userBrushes.Append("Brushes");
+    M_BrushLoader::LoadBrushes(PF_ResourcesFolder(), userBrushes);
     const PF_StringList arguments = ModeArguments(argc, argv);
     int result = 0;
     switch (mode) {

@@ -340,6 +340,39 @@ void MainLayer::BuildPlaybackRow()
     fPlaybackBar->OnFrameChange();
 }
 
+namespace {
+
+// The shortcut-only actions, each by its display text's request: the key path
+// up to the "=" is the action's.
+constexpr struct {
+    const char* text;
+    int command;
+} kShortcutActions[] = {
+    {"/Windows/MainLayer/ReloadToolsAndBrushes=Reload Tools and Brushes", MainCommand::kReloadToolsAndBrushes},
+    {"/Windows/MainLayer/ActivatePreviousTool=Previous Tool", MainCommand::kActivatePreviousTool},
+    {"/Windows/MainLayer/CurrentEditView/RotateViewLeft=Rotate View Left", MainCommand::kRotateViewLeft},
+    {"/Windows/MainLayer/CurrentEditView/RotateViewRight=Rotate View Right", MainCommand::kRotateViewRight},
+    {"/Windows/MainLayer/StepBackInterval=Step Back by the Interval", MainCommand::kStepBackInterval},
+    {"/Windows/MainLayer/StepForwardInterval=Step Forward by the Interval", MainCommand::kStepForwardInterval},
+    {"/Windows/MainLayer/NewFrame=New Frame", MainCommand::kNewFrame},
+    {"/Windows/MainLayer/DuplicateFrame=Duplicate Frame", MainCommand::kDuplicateFrame},
+    {"/Windows/MainLayer/DeleteFrame=Delete Frame", MainCommand::kDeleteFrame},
+};
+
+std::string ActionPath(const char* text)
+{
+    return std::string(text, std::strchr(text, '='));
+}
+
+// A name the string tables did not resolve is still its key path.
+void NameIfUnresolved(PF_String& name, const PF_String& key, const char* text)
+{
+    if (name.IsEmpty() || name == key)
+        name = text;
+}
+
+}  // namespace
+
 // The shortcut-only actions send this layer their commands; an action the
 // loaded set lacks is skipped.
 void MainLayer::BindShortcutActions()
@@ -347,33 +380,28 @@ void MainLayer::BindShortcutActions()
     PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
     if (!manager || !manager->fRoot)
         return;
-    const struct {
-        const char* action;
-        int command;
-    } kActions[] = {
-        {"/Windows/MainLayer/ReloadToolsAndBrushes", MainCommand::kReloadToolsAndBrushes},
-        {"/Windows/MainLayer/ActivatePreviousTool", MainCommand::kActivatePreviousTool},
-        {"/Windows/MainLayer/CurrentEditView/RotateViewLeft", MainCommand::kRotateViewLeft},
-        {"/Windows/MainLayer/CurrentEditView/RotateViewRight", MainCommand::kRotateViewRight},
-        {"/Windows/MainLayer/StepBackInterval", MainCommand::kStepBackInterval},
-        {"/Windows/MainLayer/StepForwardInterval", MainCommand::kStepForwardInterval},
-        {"/Windows/MainLayer/NewFrame", MainCommand::kNewFrame},
-        {"/Windows/MainLayer/DuplicateFrame", MainCommand::kDuplicateFrame},
-        {"/Windows/MainLayer/DeleteFrame", MainCommand::kDeleteFrame},
-    };
-    AppText("/Windows/MainLayer/NewFrame=New Frame");
-    AppText("/Windows/MainLayer/DuplicateFrame=Duplicate Frame");
-    AppText("/Windows/MainLayer/DeleteFrame=Delete Frame");
     manager->fBatchRegistration = true;
-    for (const auto& entry : kActions) {
-        if (PF_KeyBinding* binding = PF_KeyBindingManager::BindingForAction(entry.action, *manager->fRoot)) {
-            binding->fHandler = this;
-            binding->fWhat = entry.command;
-            binding->fOnKeyDown = true;
-        }
-    }
+    for (const auto& entry : kShortcutActions)
+        manager->RegisterHandler(ActionPath(entry.text).c_str(), this, entry.command);
     manager->fBatchRegistration = false;
     manager->UpdateKeyLists();
+    NameShortcutActions();
+}
+
+// The shortcut editor lists the actions by their texts; a set read afresh
+// from its file names them by their key paths until they are named here.
+void MainLayer::NameShortcutActions()
+{
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    if (!manager || !manager->fRoot)
+        return;
+    for (const auto& entry : kShortcutActions) {
+        const std::string action = ActionPath(entry.text);
+        if (PF_KeyBinding* found = PF_KeyBindingManager::BindingForAction(action.c_str(), *manager->fRoot))
+            NameIfUnresolved(found->fActionName, found->fActionKey, AppText(entry.text));
+    }
+    if (PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/MainLayer", manager->fRoot))
+        NameIfUnresolved(group->fGroupName, group->fGroupKey, AppText("/Windows/MainLayer/Title=Main Window"));
 }
 
 void MainLayer::ObserveNotifications()

@@ -222,7 +222,9 @@ void MainLayer::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* 
         }
         if (InTimelineStrip(where))
             ShowCursor(ZavoGlobals::Curs_vresize);
-        if (Contains(LayerResizeBounds(), where))
+        // Only the layers panel's edge moves the column: beside the style
+        // panels alone the strip drags nothing.
+        if (FindDockedPanels().layers && Contains(LayerResizeBounds(), where))
             ShowCursor(ZavoGlobals::Curs_hresize);
         PF_Layer::OnMouseMove(where, modifiers, details);
     } else if (fDividerKind == 4) {

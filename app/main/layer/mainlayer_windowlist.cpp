@@ -61,6 +61,7 @@ bool MainLayer::RunNotice(int what, PF_Message* message)
         RetitleListedWindow(static_cast<PF_Wnd*>(message->GetPtr("Window")));
         return true;
     case AppNotice::kKeyBindingsChanged:
+        NameShortcutActions();
         UpdateMenuKeyBindings();
         return true;
     case AppNotice::kTitleChanged:

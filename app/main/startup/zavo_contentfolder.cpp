@@ -222,7 +222,10 @@ void Zavo::CopySupportFoldersToUserFolder(PF_Path& path)
     // with every folder of its own; only their files are missing.
     std::unique_ptr<PF_PathList> content(FactorySupportDirs(nullptr, "Rez"));
     const PF_Path common = content && content->Count() > 0 ? PF_Path((*content)[0]) : PF_Path();
-    const PF_Path own = content && content->Count() > 1 ? PF_Path((*content)[1]) : PF_Path();
+    // Without an edition folder beside "Common" the edition's own content
+    // lies in the factory folder itself, as this build ships it (the
+    // wizard's parts and the brushes are read from there too).
+    const PF_Path own = content && content->Count() > 1 ? PF_Path((*content)[1]) : FactorySupportDir();
     const PF_Path user = UserSupportFilesFolder(nullptr);
     // The content folder is the user's own: a new one is private to them.
     if (!IsFolder(user) && user.CreateDir(false, true))

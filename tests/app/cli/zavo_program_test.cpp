@@ -603,6 +603,47 @@ TEST(ZavoProgram, BrushedStrokesDrawWithTheShippedBrush)
     EXPECT_GT(differing(missing), 2000) << "the brush changes the strokes";
 }
 
+// The user's own brushes, in the content folder the user's settings name,
+// draw in the command-line modes as in the editor: strokes brushed with a
+// user brush render as the same strokes brushed with the shipped brush it is
+// a copy of.
+TEST(ZavoProgram, BrushedStrokesDrawWithTheUsersOwnBrushToo)
+{
+    ScratchFolder folder;
+    const std::string settings = WriteSampleWithItsPictureInTheUsersLibrary(folder.Path());
+    ASSERT_FALSE(settings.empty());
+    std::filesystem::create_directories(folder / "content/Brushes");
+    Touch(folder / "content/Brushes/Mine.png",
+          ReadBytes(std::string(ZAVO_SOURCE_DIR) + "/resources/Support/Brushes/Brush502.png"));
+    const std::string document = ReadBytes(folder / "project/sample.zavoproj");
+    const std::string unbrushed = "\"brush_name\": \"\"";
+    ASSERT_NE(document.find(unbrushed), std::string::npos);
+    for (const char* brush : {"Mine", "Brush502"}) {
+        SCOPED_TRACE(brush);
+        std::string brushed = document;
+        const std::string name = std::string("\"brush_name\": \"") + brush + ".png\"";
+        for (size_t at = brushed.find(unbrushed); at != std::string::npos; at = brushed.find(unbrushed, at))
+            brushed.replace(at, unbrushed.size(), name);
+        const std::string project = folder / ("project/" + std::string(brush) + ".zavoproj");
+        Touch(project, brushed);
+        std::string errors;
+        ASSERT_EQ(RunZavo({"-r", project, "-f", "png", "-start", "1", "-end", "1", "-o", folder / brush},
+                          &errors, {.environment = {settings}}),
+                  0)
+            << errors;
+    }
+    PF_BaseImage mine, shipped;
+    ASSERT_EQ(PF_ImageIo::LoadImage((folder / "Mine_00001.png").c_str(), &mine, 0, false), 0);
+    ASSERT_EQ(PF_ImageIo::LoadImage((folder / "Brush502_00001.png").c_str(), &shipped, 0, false), 0);
+    ASSERT_EQ(mine.fWidth, shipped.fWidth);
+    ASSERT_EQ(mine.fHeight, shipped.fHeight);
+    int differing = 0;
+    for (int y = 0; y < mine.fHeight; ++y)
+        for (int x = 0; x < mine.fWidth; ++x)
+            differing += std::memcmp(mine.PixelAddress(x, y), shipped.PixelAddress(x, y), 4) != 0 ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+}
+
 // The shipped sample carries the preview of the frame it opens at: the
 // desktop's thumbnailer writes a 256 pixel picture of it that ImageMagick
 // finds close to the command line's render of that frame, laid over the

@@ -20,6 +20,7 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_colorswatch.h"
+#include "pf_cursor.h"
 #include "pf_dockingwnd.h"
 #include "pf_font.h"
 #include "pf_keybinding.h"
@@ -529,6 +530,32 @@ TEST_F(MainLayerTest, TheEdgeAboveTheKeyframePanelDragsTheTimelinesTop)
     EXPECT_EQ(timeline.fPanel.fView->Frame().top, before.top + 40);
     EXPECT_EQ(keyframe.fView->Frame().top, before.top + 40);
     EXPECT_EQ(keyframe.fView->Frame().bottom, before.bottom);
+}
+
+// The resize cursor over the right column's edge promises a drag of the
+// layers panel's width; beside the style panels alone nothing would move.
+TEST_F(MainLayerTest, TheColumnsEdgeShowsTheResizeCursorOnlyBesideTheLayersPanel)
+{
+    OpenWindow();
+    PF_Cursor resize("curs_hresize", 7, 7);
+    PF_Cursor* const saved = ZavoGlobals::Curs_hresize;
+    ZavoGlobals::Curs_hresize = &resize;
+    DockPanel style("StyleWnd", "kDockingTabGroupName_StyleWnd", 200, 300);
+    DockPanel layers("LayerWnd", "kDockingTabGroupName_LayerWnd", 250, 200);
+    Window()->fStyleWnd = &style;
+    Window()->fLayerWnd = &layers;
+    style.fView->Dock(Layer(), 0);
+    const auto onEdge = [this] {
+        const PF_Rect strip = Layer()->LayerResizeBounds();
+        return PF_Point(strip.left + 2, strip.top + 10);
+    };
+    Window()->SetViewCursor(nullptr);
+    Layer()->OnMouseMove(onEdge(), 0, nullptr);
+    EXPECT_EQ(Window()->ViewCursor(), nullptr) << "the style panel alone";
+    layers.fView->Dock(Layer(), 0);
+    Layer()->OnMouseMove(onEdge(), 0, nullptr);
+    EXPECT_EQ(Window()->ViewCursor(), &resize) << "with the layers panel";
+    ZavoGlobals::Curs_hresize = saved;
 }
 
 // --- Tools ---
@@ -1631,6 +1658,53 @@ TEST_F(MainLayerTest, EveryMenuCommandIsListedByItsMenuTitlesAndMayBeRebound)
     EXPECT_EQ(item->fKey, 'J');
     EXPECT_EQ(item->fModifiers, 3u);
     EXPECT_NE(save->DescriptionWithIndent(0, false).Find("\"boundKey_User\": \"j\""), -1) << "the new key goes into the set's file";
+}
+
+// The window's actions that no menu carries are listed in the shipped set by
+// their names and without keys; a key the user gives one reaches the window.
+TEST_F(MainLayerTest, TheShortcutOnlyActionsAreListedAndMayBeGivenKeys)
+{
+    const ShippedKeyBindings shipped(*fZavo, At("resources/Text"));
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    ASSERT_TRUE(manager && manager->fRoot);
+    OpenWindow();
+    PF_KeyBinding& root = *manager->fRoot;
+    const PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/MainLayer", &root);
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->fGroupName.Buffer(), "Main Window");
+    const struct {
+        const char* action;
+        const char* name;
+        int command;
+    } kActions[] = {
+        {"/Windows/MainLayer/CurrentEditView/RotateViewLeft", "Rotate View Left", MainCommand::kRotateViewLeft},
+        {"/Windows/MainLayer/ActivatePreviousTool", "Previous Tool", MainCommand::kActivatePreviousTool},
+        {"/Windows/MainLayer/ReloadToolsAndBrushes", "Reload Tools and Brushes", MainCommand::kReloadToolsAndBrushes},
+        {"/Windows/MainLayer/StepForwardInterval", "Step Forward by the Interval", MainCommand::kStepForwardInterval},
+        {"/Windows/MainLayer/DeleteFrame", "Delete Frame", MainCommand::kDeleteFrame},
+    };
+    for (const auto& c : kActions) {
+        SCOPED_TRACE(c.action);
+        const PF_KeyBinding* action = PF_KeyBindingManager::BindingForAction(c.action, root);
+        ASSERT_NE(action, nullptr);
+        EXPECT_STREQ(action->fActionName.Buffer(), c.name);
+        EXPECT_EQ(action->fKey, 0);
+        EXPECT_EQ(action->fHandler, Layer());
+        EXPECT_EQ(action->fWhat, c.command);
+    }
+    Send(MainCommand::kFileNew);
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    PF_KeyBinding* left =
+        PF_KeyBindingManager::BindingForAction("/Windows/MainLayer/CurrentEditView/RotateViewLeft", root);
+    left->SetCustomBinding('j', 3u);
+    left->fKey = 'j';
+    left->fModifiers = 3u;
+    manager->UpdateKeyLists();
+    manager->fDispatchEnabled = true;
+    const float before = view->Rotation();
+    EXPECT_TRUE(manager->HandleKeyDown('j', 3u));
+    EXPECT_NEAR(view->Rotation() - before, 0.08726647f, 1e-6f);
 }
 
 TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)

@@ -119,6 +119,26 @@ TEST_F(ZavoContentFolder, AChosenFolderGetsTheFactoryContentOnceNamedZavo)
     EXPECT_NE(Read(UserPrefsFile()).find("UserFolderUpdatedForVersion_0.1.0"), std::string::npos);
 }
 
+// As this build ships it, the edition's content lies in the factory folder
+// itself: the user still gets the wizard's part folders to fill.
+TEST_F(ZavoContentFolder, WithoutAnEditionFolderTheFactoryFolderGivesTheEditionsContent)
+{
+    std::filesystem::remove_all(At("resources/Support/Rez"));
+    for (const char* file : {"Character Wizard/Heads/Images/Lion/l.png", "Character Wizard/Heads/Images/Cat/c.png",
+                             "Character Wizard/Eyes/e.zavo", "Samples/s.txt"})
+        Write(At("resources/Support/") + file, "factory");
+    std::filesystem::create_directories(At("pick"));
+    PF_Path path(At("pick").c_str());
+    MakeApp().CopySupportFoldersToUserFolder(path);
+    const std::string user = At("pick/Zavo/");
+    for (const char* folder : {"Character Wizard/Heads/Images/Cat", "Character Wizard/Eyes"})
+        EXPECT_TRUE(IsFolder(user + folder)) << folder;
+    for (const char* file : {"Samples/s.txt", "Extra Files/a.txt"})
+        EXPECT_TRUE(IsFile(user + file)) << file;
+    for (const char* absent : {"Character Wizard/Heads/Images/Lion", "Character Wizard/Eyes/e.zavo", "Common"})
+        EXPECT_FALSE(std::filesystem::exists(user + absent)) << absent;
+}
+
 TEST_F(ZavoContentFolder, ARefreshReplacesSamplesAndTutorialsAndKeepsTheUsersOwnFiles)
 {
     std::filesystem::create_directories(At("pick"));
