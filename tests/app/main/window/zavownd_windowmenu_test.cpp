@@ -211,6 +211,23 @@ TEST_F(ZavoWndWindowMenuTest, ClosingTheLayersPanelClosesItsCompsPanelFirstAndRe
     EXPECT_FALSE(Window()->fReopenLayerComps);
 }
 
+TEST_F(ZavoWndWindowMenuTest, ClosingTheTimelineClosesItsKeyframePanelFirstAndRecordsBoth)
+{
+    Send(MainCommand::kWindowTimeline);
+    Send(MainCommand::kWindowKeyframe);
+    ASSERT_TRUE(Window()->fTimelineWnd->IsKeyframePanelOpen());
+    Send(MainCommand::kWindowTimeline);
+    EXPECT_EQ(Window()->fTimelineWnd, nullptr);
+    EXPECT_TRUE(Window()->fReopenTimelineWnd);
+    EXPECT_TRUE(Window()->fReopenKeyframeDlog);
+
+    // The toggle brings back the timeline and its keyframe panel.
+    Send(MainCommand::kWindowToggleSecondaryWindows);
+    ASSERT_NE(Window()->fTimelineWnd, nullptr);
+    EXPECT_TRUE(Window()->fTimelineWnd->IsKeyframePanelOpen());
+    EXPECT_FALSE(Window()->fReopenKeyframeDlog);
+}
+
 TEST_F(ZavoWndWindowMenuTest, TheCompsCommandsGoThroughTheLayersPanel)
 {
     // Without a layers panel: the panel opens in the opposite of its stored
