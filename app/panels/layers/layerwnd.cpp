@@ -28,6 +28,7 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
+#include "zavownd.h"
 
 #include <algorithm>
 #include <charconv>
@@ -662,11 +663,16 @@ void LayerWnd::InitBackground()
         child->InitBackground();
 }
 
+// The user closed the floating window: the document window forgets the
+// panel, which goes.
 void LayerWnd::OnClose()
 {
     CloseLayerSettings();
     ShowLayerComps(false);
     ClosePopups();
+    if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
+        window->FloaterClosed(this);
+    Discard();
 }
 
 // The dialog goes without applying anything.
