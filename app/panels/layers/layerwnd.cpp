@@ -663,13 +663,15 @@ void LayerWnd::InitBackground()
         child->InitBackground();
 }
 
-// The user closed the floating window: the document window forgets the
-// panel, which goes.
+// The panel's settings, comps and pop-ups close with it; when the user closed
+// its floating window, the document window forgets the panel, which goes.
 void LayerWnd::OnClose()
 {
     CloseLayerSettings();
     ShowLayerComps(false);
     ClosePopups();
+    if (!FloatingWindow())
+        return;
     if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
         window->FloaterClosed(this);
     Discard();
