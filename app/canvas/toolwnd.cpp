@@ -92,7 +92,14 @@ bool ToolWnd::IsSubClassOf(const char* name) const
     return (name && strcmp(name, "ToolWnd") == 0) || PF_DockingView::IsSubClassOf(name);
 }
 
-void ToolWnd::OnClose() {}
+// The user closed the floating window: the document window forgets the
+// palette, which goes.
+void ToolWnd::OnClose()
+{
+    if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
+        window->FloaterClosed(this);
+    Discard();
+}
 
 void ToolWnd::Close()
 {

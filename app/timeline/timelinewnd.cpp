@@ -382,7 +382,14 @@ void TimelineWnd::Close()
     Discard();
 }
 
-void TimelineWnd::OnClose() {}
+// The user closed the floating window: the document window forgets the
+// timeline, which goes with its keyframe panel.
+void TimelineWnd::OnClose()
+{
+    if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
+        window->FloaterClosed(this);
+    Discard();
+}
 
 // The panel's menus and pop-ups would stay in the window the panel leaves:
 // they close first. (The window closes the keyframe panel itself.)

@@ -110,9 +110,8 @@ public:
     ZavoLayer* DrawingLayer() const;
     // Says whether the main window layer holds the space bar down; set by it.
     static bool (*sSpaceBarHeld)();
-    // The tool that last took a press, and what it said of construction curves.
+    // The tool that last took a press.
     static ToolScript* sLastUsedTool;
-    static bool sCurToolHidesCurves;
     static constexpr int kFirstSwitchChoice = 13000;
 
     // --- View navigation (zavoview_navigation.cpp) ---

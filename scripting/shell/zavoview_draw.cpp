@@ -370,7 +370,9 @@ void ZavoView::AdjustQualityFlags()
         flags = (flags & ~kHighlightOffClear) | kHighlightOffSet;
     if (ToolNamed(fDoc, "PF_Eyedropper") || ToolNamed(fDoc, "PF_SelectShape"))
         flags &= ~LDQ_GRAY_UNSELECTED;
-    if (sCurToolHidesCurves && ZavoGlobals::AutomaticCurveHiding)
+    // The main window layer asks a tool when it becomes current, the view on
+    // each move of the tool: one answer, the latest, serves the drawing.
+    if (ZavoGlobals::CurToolHidesCurves && ZavoGlobals::AutomaticCurveHiding)
         flags &= ~LDQ_WIREFRAME;
 }
 

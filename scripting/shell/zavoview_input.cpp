@@ -30,7 +30,6 @@
 
 bool (*ZavoView::sSpaceBarHeld)() = nullptr;
 ToolScript* ZavoView::sLastUsedTool = nullptr;
-bool ZavoView::sCurToolHidesCurves = false;
 
 namespace {
 
@@ -269,7 +268,7 @@ void ZavoView::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* d
     bool hides = false;
     if (fTool->fManager)
         fTool->fManager->CallMethod(fTool->fTableName.Buffer(), "HideConstructionCurves", context, &hides);
-    sCurToolHidesCurves = hides;
+    ZavoGlobals::CurToolHidesCurves = hides;
 }
 
 void ZavoView::OnMouseUp(PF_Point where, int, unsigned int modifiers, PF_Message* details)

@@ -249,10 +249,13 @@ void LibraryDockingView::DetachedFromWindow()
     PF_DockingView::DetachedFromWindow();
 }
 
+// The user closed the floating window: the document window forgets the
+// panel, which goes with its scanner.
 void LibraryDockingView::OnClose()
 {
     if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
         window->FloaterClosed(this);
+    Discard();
 }
 
 void LibraryDockingView::GetMinMaxSize(PF_Point& minSize, PF_Point& maxSize)

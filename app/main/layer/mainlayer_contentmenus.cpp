@@ -160,23 +160,32 @@ void MainLayer::FillLibraryMenu(PF_Menu* menu)
 
 // One listing of the folder serves every check of its entries: the kind of a
 // file comes from its name, and a preview picture's partner from the listing.
-// The files are sorted once and merged with the sub-folders' menus, which
-// keep the listing's order, as inserting each file in order would place them.
+// The menu is the one that inserting each file at its alphabetical place and
+// appending each sub-folder's menu, in the listing's order, makes; it is
+// built by one sort and a merge instead of an insertion per file. Such an
+// insertion stops at the first item greater than the file, so the files stay
+// sorted, and a sub-folder's menu ends up after every file that does not sort
+// above everything listed up to and with that sub-folder.
 void MainLayer::BuildContentMenu(PF_Menu* menu, const char* folder)
 {
     struct Entry {
         std::string fText;
         int fCommand = 0;
         PF_Menu* fSubmenu = nullptr;
+        size_t fOrder = 0;    // in the listing
+        std::string fBound;   // a sub-folder's: the greatest text listed up to and with it
     };
+    const auto before = [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; };
     std::vector<Entry> files, folders;
+    std::string greatest;
     const std::vector<ListedEntry> entries = Entries(folder);
     std::set<std::string> present;
     for (const ListedEntry& entry : entries)
         present.insert(entry.fName);
     // The type of a file that is no link follows from its extension alone.
     std::map<std::string, PF_String> typeByExtension;
-    for (const auto& [name, link] : entries) {
+    for (size_t order = 0; order < entries.size(); ++order) {
+        const auto& [name, link] = entries[order];
         PF_Path path(folder);
         path.Append(name.c_str());
         const size_t dot = name.rfind('.');
@@ -190,23 +199,33 @@ void MainLayer::BuildContentMenu(PF_Menu* menu, const char* folder)
             if ((type == "image/png" && IsPreviewPicture(present, name.substr(0, dot))) ||
                 fContentMenuPaths.size() >= kMaxContent)
                 continue;
-            files.push_back({name.substr(0, dot), kFirstLibraryFile + static_cast<int>(fContentMenuPaths.size())});
+            Entry file{name.substr(0, dot), kFirstLibraryFile + static_cast<int>(fContentMenuPaths.size()), nullptr, order,
+                       ""};
+            if (before(greatest, file.fText))
+                greatest = file.fText;
+            files.push_back(std::move(file));
             fContentMenuPaths.emplace_back(path.Buffer());
         } else if (dot == std::string::npos) {
             auto* submenu = new PF_Menu("");
             BuildContentMenu(submenu, path.Buffer());
-            if (submenu->CountItems() > 0)
-                folders.push_back({name, 0, submenu});
-            else
+            if (submenu->CountItems() == 0) {
                 delete submenu;
+                continue;
+            }
+            if (before(greatest, name))
+                greatest = name;
+            folders.push_back({name, 0, submenu, order, greatest});
         }
     }
-    const auto byBytes = [](const Entry& a, const Entry& b) { return std::strcmp(a.fText.c_str(), b.fText.c_str()) < 0; };
-    std::stable_sort(files.begin(), files.end(), byBytes);
+    std::stable_sort(files.begin(), files.end(), [&](const Entry& a, const Entry& b) { return before(a.fText, b.fText); });
+    // A file stands before a sub-folder's menu unless it sorts above the
+    // sub-folder's bound, or equals it and was listed after the sub-folder.
+    const auto fileFirst = [&](const Entry& file, const Entry& sub) {
+        return before(file.fText, sub.fBound) || (file.fText == sub.fBound && file.fOrder < sub.fOrder);
+    };
     size_t file = 0, sub = 0;
     while (file < files.size() || sub < folders.size()) {
-        const bool takeFolder = sub < folders.size() &&
-                                (file == files.size() || !byBytes(files[file], folders[sub]));
+        const bool takeFolder = sub < folders.size() && (file == files.size() || !fileFirst(files[file], folders[sub]));
         const Entry& entry = takeFolder ? folders[sub++] : files[file++];
         if (entry.fSubmenu)
             menu->AddSubMenu(entry.fText.c_str(), entry.fSubmenu);

@@ -240,8 +240,12 @@ void ZavoWnd::ShowOrClosePanel(WindowPanel panel, PF_Message* message)
             fReopenLayerDlog = fReopenLayerDlog || fLayerWnd->IsLayerSettingsOpen();
             fReopenLayerComps = fReopenLayerComps || compsOpen || fLayerWnd->IsLayerCompsOpen();
         }
-        if (panel == WindowPanel::kTimeline && fTimelineWnd->KeyframePanel())
-            SendMessage(MainCommand::kWindowKeyframe);
+        if (panel == WindowPanel::kTimeline) {
+            // Noted here: the timeline closes its keyframe panel without a word to the window.
+            fReopenKeyframeDlog = fReopenKeyframeDlog || fTimelineWnd->IsKeyframePanelOpen();
+            if (fTimelineWnd->KeyframePanel())
+                SendMessage(MainCommand::kWindowKeyframe);
+        }
         StoreDocking(panel, view->DockedLayer() != nullptr);
         ReopenFlag(panel) = true;
         ClosePanel(panel);

@@ -28,6 +28,7 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
+#include "zavownd.h"
 
 #include <algorithm>
 #include <charconv>
@@ -662,11 +663,18 @@ void LayerWnd::InitBackground()
         child->InitBackground();
 }
 
+// The panel's settings, comps and pop-ups close with it; when the user closed
+// its floating window, the document window forgets the panel, which goes.
 void LayerWnd::OnClose()
 {
     CloseLayerSettings();
     ShowLayerComps(false);
     ClosePopups();
+    if (!FloatingWindow())
+        return;
+    if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
+        window->FloaterClosed(this);
+    Discard();
 }
 
 // The dialog goes without applying anything.

@@ -266,10 +266,13 @@ void StyleWnd::ViewDockStateWillChange()
             popup->Stop();
 }
 
+// The user closed the floating window: the document window forgets the
+// panel, which goes (kept, it would still answer its keys and notices).
 void StyleWnd::OnClose()
 {
     if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
         window->FloaterClosed(this);
+    Discard();
 }
 
 // --- Switching layouts ---

@@ -175,7 +175,7 @@ TEST_F(ZavoViewDrawTest, LayersSeeTheViewsQualityFlagsAdjustedForTheTool)
         {true, LDQ_WIREFRAME | LDQ_FILLS, "", true, false, LDQ_WIREFRAME | LDQ_FILLS},
     };
     for (const auto& c : cases) {
-        ZavoView::sCurToolHidesCurves = c.hidesCurves;
+        ZavoGlobals::CurToolHidesCurves = c.hidesCurves;
         ZavoGlobals::AutomaticCurveHiding = c.automaticHiding;
         ZavoGlobals::HighlightSelectedShapes = c.highlight;
         ZavoGlobals::QualityFlags = 77;
@@ -186,7 +186,7 @@ TEST_F(ZavoViewDrawTest, LayersSeeTheViewsQualityFlagsAdjustedForTheTool)
         EXPECT_EQ(calls[0].flags, c.expected) << c.flags << " " << c.tool;
         EXPECT_EQ(ZavoGlobals::QualityFlags, 77);  // the application's flags come back
     }
-    ZavoView::sCurToolHidesCurves = false;
+    ZavoGlobals::CurToolHidesCurves = false;
 }
 
 TEST_F(ZavoViewDrawTest, StereoDrawsBothEyesOnlyWithASeparation)

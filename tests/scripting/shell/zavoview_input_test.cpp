@@ -151,7 +151,7 @@ TEST_F(ZavoViewInputTest, ADragReachesTheToolInLayerCoordinates)
                            "move 400 30 -500 1000 400 300 0 false false false",
                            "up 535 165 0 500 400 300 0 false false false",
                        }));
-    EXPECT_TRUE(ZavoView::sCurToolHidesCurves);
+    EXPECT_TRUE(ZavoGlobals::CurToolHidesCurves);
     EXPECT_EQ(ZavoView::sLastUsedTool, fTool.get());
     // The release asks the other viewports and the menus to catch up.
     EXPECT_EQ(fWindowLayer.fWhats, (std::vector<int>{MainCommand::kRedrawOtherViews, AppMessage::kRefreshMainLayer}));

@@ -10,6 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <dirent.h>
+
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -139,6 +142,50 @@ TEST_F(ZavoWndRecentTest, TheRecentItemsShowOnlyTheStoredFilesAndClearFollowsThe
             for (QAction* row : item->menu()->actions())
                 rows << (row->isSeparator() ? "-" : row->text());
     EXPECT_EQ(rows.join("|").toStdString(), "three.zavo|one.zavo|-|Clear Menu");
+}
+
+// The menu is the one the plain procedure makes, whatever order the file
+// system lists the folder in: each file inserted at its alphabetical place,
+// each sub-folder's menu appended, in the listing's order.
+TEST_F(ZavoWndRecentTest, AContentMenuPlacesFilesAndSubFoldersAsInsertingThemInListingOrderWould)
+{
+    Open();
+    const std::string root = At("mixed");
+    const char* names[] = {"mango", "b", "zebra", "kiwi", "a", "pear", "fig", "yam", "c", "olive", "lime", "date"};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        if (i % 3 == 0) {
+            std::filesystem::create_directories(root + "/" + names[i]);
+            Write(root + "/" + names[i] + "/inside.zavo", "x");
+        } else {
+            Write(root + "/" + names[i] + ".zavo", "x");
+        }
+    }
+    PF_Menu expected("Library");
+    DIR* listing = opendir(root.c_str());
+    ASSERT_NE(listing, nullptr);
+    while (const dirent* entry = readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".zavo") == 0) {
+            expected.AddItemAlphabetically(name.substr(0, name.size() - 5).c_str(), 0, 0, 0, "");
+        } else {
+            auto* inside = new PF_Menu("");
+            inside->AddItem("inside", 0, 0, 0, "");
+            expected.AddSubMenu(name.c_str(), inside);
+        }
+    }
+    closedir(listing);
+    Layer()->fContentMenuPaths.clear();
+    PF_Menu menu("Library");
+    Layer()->BuildContentMenu(&menu, root.c_str());
+    const auto order = [](const PF_Menu& m) {
+        std::string text;
+        for (int i = 0; i < m.CountItems(); ++i)
+            text += std::string(m.ItemAt(i)->fSubmenu ? ">" : "") + m.ItemAt(i)->fText.Buffer() + " ";
+        return text;
+    };
+    EXPECT_EQ(order(menu), order(expected));
 }
 
 TEST_F(ZavoWndRecentTest, ContentMenusListDocumentsAndMediaButNotTheirPreviewPictures)

@@ -2,6 +2,7 @@
 // secondary windows hidden and brought back, the library panel's window and
 // the small windows, with recording stand-ins for the panels other parts build.
 #include "audiolayer.h"
+#include "layerwnd.h"
 #include "librarypanelstate.h"
 #include "pf_dialog.h"
 #include "pf_menubar.h"
@@ -14,6 +15,9 @@
 #include "zavodoc.h"
 #include "zavolayer.h"
 #include "zavoview.h"
+#include "zavowndparts.h"
+#include "zavomessageids.h"
+#include "pf_notificationcenter.h"
 #include "zavowndpanelstandins.h"
 
 #include <QCoreApplication>
@@ -209,6 +213,23 @@ TEST_F(ZavoWndWindowMenuTest, ClosingTheLayersPanelClosesItsCompsPanelFirstAndRe
     EXPECT_NE(Layers()->fComps, nullptr);
     EXPECT_TRUE(Layers()->fSettingsOpen);
     EXPECT_FALSE(Window()->fReopenLayerComps);
+}
+
+TEST_F(ZavoWndWindowMenuTest, ClosingTheTimelineClosesItsKeyframePanelFirstAndRecordsBoth)
+{
+    Send(MainCommand::kWindowTimeline);
+    Send(MainCommand::kWindowKeyframe);
+    ASSERT_TRUE(Window()->fTimelineWnd->IsKeyframePanelOpen());
+    Send(MainCommand::kWindowTimeline);
+    EXPECT_EQ(Window()->fTimelineWnd, nullptr);
+    EXPECT_TRUE(Window()->fReopenTimelineWnd);
+    EXPECT_TRUE(Window()->fReopenKeyframeDlog);
+
+    // The toggle brings back the timeline and its keyframe panel.
+    Send(MainCommand::kWindowToggleSecondaryWindows);
+    ASSERT_NE(Window()->fTimelineWnd, nullptr);
+    EXPECT_TRUE(Window()->fTimelineWnd->IsKeyframePanelOpen());
+    EXPECT_FALSE(Window()->fReopenKeyframeDlog);
 }
 
 TEST_F(ZavoWndWindowMenuTest, TheCompsCommandsGoThroughTheLayersPanel)
@@ -651,9 +672,77 @@ TEST_F(ZavoWndWindowMenuTest, APanelWhoseWindowTheUserClosedOpensAgainWithOneCom
         view->FloatingWindow()->CloseWhenIdle();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_EQ(view->FloatingWindow(), nullptr);
+        // A panel whose close hook tells the window is gone with its window;
+        // one that does not stays, unplaced.
+        if (Window()->*c.member) {
+            ASSERT_EQ(view->FloatingWindow(), nullptr);
+        }
         Send(c.show);
         EXPECT_EQ(StateOf(Window()->*c.member), "floating");
+    }
+}
+
+// Closing a panel's floating window closes the panel: the window forgets it
+// at once, and the Window menu no longer checks it.
+TEST_F(ZavoWndWindowMenuTest, ClosingAPanelsWindowClosesThePanel)
+{
+    Window()->fParts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* {
+        return new LayerWnd(window, doc);
+    };
+    const struct {
+        int toggle, show;
+        ZavoPanel* (*panel)(const ZavoWnd&);
+    } cases[] = {
+        {MainCommand::kWindowDockingTools, MainCommand::kWindowTools, [](const ZavoWnd& w) { return w.fToolWnd; }},
+        {MainCommand::kWindowDockingTimeline, MainCommand::kWindowTimeline,
+         [](const ZavoWnd& w) -> ZavoPanel* { return w.fTimelineWnd; }},
+        {MainCommand::kWindowDockingLayers, MainCommand::kWindowLayers,
+         [](const ZavoWnd& w) -> ZavoPanel* { return w.fLayerWnd; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.show);
+        Send(c.toggle);  // opens it floating
+        auto* view = dynamic_cast<PF_DockingView*>(c.panel(*Window())->View());
+        ASSERT_NE(view->FloatingWindow(), nullptr);
+        view->FloatingWindow()->CloseWhenIdle();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(c.panel(*Window()), nullptr);
+        Layer()->UpdateMenus();
+        const PF_MenuItem* item = Layer()->fMenuBar->FindItem(c.show);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->fChecked);
+    }
+}
+
+// A panel whose floating window the user closed goes with it: kept, it
+// would still answer the notices it listens to, for a document it no longer
+// follows.
+TEST_F(ZavoWndWindowMenuTest, APanelWhoseWindowTheUserClosedStopsListening)
+{
+    const ZavoWndParts real = DefaultWndParts();
+    Window()->fParts.style = real.style;
+    Window()->fParts.library = real.library;
+    const struct {
+        int command;
+        int notice;
+        PF_View* (*view)(const ZavoWnd&);
+    } cases[] = {
+        {MainCommand::kWindowDockingStyle, ZavoMessageId::kStyleReselected,
+         [](const ZavoWnd& w) { return w.fStyleWnd->View(); }},
+        {MainCommand::kWindowLibrary, AppNotice::kDocumentChanged,
+         [](const ZavoWnd& w) { return w.fLibraryView->View(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        Send(c.command);  // opens it floating
+        auto* view = dynamic_cast<PF_DockingView*>(c.view(*Window()));
+        ASSERT_NE(view->FloatingWindow(), nullptr);
+        ASSERT_TRUE(PF_NotificationCenter::DefaultCenter()->IsObserving(view, c.notice));
+        view->FloatingWindow()->CloseWhenIdle();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(PF_NotificationCenter::DefaultCenter()->IsObserving(view, c.notice));
     }
 }
 
