@@ -283,6 +283,7 @@ public:
 
     // --- New layers (layerwnd_newlayers.cpp) ---
     void LayerNew(int type, const char* path);
+    void NewTextLayer();  // asks for the text first
     void LayerDuplicate(bool byReference);
     // The name a duplicate takes among `siblings` (or the document's top level).
     static PF_String UniqueDuplicateName(const char* name, GroupLayer* parent, ZavoDoc* doc);

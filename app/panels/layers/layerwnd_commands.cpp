@@ -30,6 +30,7 @@
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
 #include "switchlayer.h"
+#include "textdlog.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -289,8 +290,12 @@ void LayerWnd::HandleMessage(PF_Message* message)
             NewImageLayer(message->GetString("path").Buffer(), nullptr);
             return;
         }
-        if (message->HasKey("path") || what == LayerCommand::kNewTextLayer) {
-            LayerNew(what, message->HasKey("path") ? message->GetString("path").Buffer() : nullptr);
+        if (what == LayerCommand::kNewTextLayer) {
+            NewTextLayer();
+            return;
+        }
+        if (message->HasKey("path")) {
+            LayerNew(what, message->GetString("path").Buffer());
             return;
         }
         const bool image = what == LayerCommand::kNewImageLayer;
@@ -698,4 +703,14 @@ void LayerWnd::StepActiveBone(bool forward)
     SendMessage(AppMessage::kRefreshPanels);
     RefreshTimeline();
     SendMessage(AppMessage::kRefreshMainLayer);
+}
+
+// The text is set in the Insert Text dialog first; the layer is made from the
+// settings it leaves in ZavoGlobals::InsertText, and a cancel makes none.
+void LayerWnd::NewTextLayer()
+{
+    CloseLayerSettings();
+    auto* dialog = new TextDlog(fDoc, Layer() ? Layer()->Window() : nullptr, true, false);
+    if (dialog->DoModal() == PF_Dialog::kOK)
+        LayerNew(LayerCommand::kNewTextLayer, nullptr);
 }

@@ -89,11 +89,17 @@ bool IsPlainFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// A name ends in a number when the text after its last blank starts with digits.
+// A name ends in a number when the text after its last blank starts with an
+// integer, a sign included ("Arm -2").
 bool EndsInNumber(const PF_String& name)
 {
     const char* space = std::strrchr(name.Buffer(), ' ');
-    return space && space[1] >= '0' && space[1] <= '9';
+    if (!space)
+        return false;
+    const char* digits = space + 1;
+    if (*digits == '-' || *digits == '+')
+        ++digits;
+    return *digits >= '0' && *digits <= '9';
 }
 
 bool NameTaken(const PF_String& name, GroupLayer* parent, ZavoDoc* doc)
