@@ -373,6 +373,7 @@ void LayerWnd::BuildTable()
     fTable->SetWantsScrollBars(true, true);
     fTable->SetHidesScrollBars(false);
     fTable->SetHeaderOptions(true, LayerCommand::kColumnMenu, true);
+    fTable->SetExtraScrollSpace(10);
     fTable->SetAutoSizeBehavior(0, nullptr);
     fTable->SetAllowsMultipleSelection(true);
     fTable->SetAllowsEmptySelection(true);
@@ -383,6 +384,9 @@ void LayerWnd::BuildTable()
     EnableLayerSorting(false);
     const int lineHeight = PF_App::gBoldFont ? PF_App::gBoldFont->LineToLineHeight() : 14;
     fTable->SetRowHeight(lineHeight + lineHeight / 2);
+    // Layers nest deeply: the levels step in a little less than a triangle.
+    fTable->SetIndentationPerLevel(fTable->IndentationPerLevel() - 4);
+    fTable->SetOutlineOffset(2);
     SetActiveColumn("Name");
     fTable->SetEagerLoading(true);
     fTable->SetFilterLooksIntoCollapsedRows(true);

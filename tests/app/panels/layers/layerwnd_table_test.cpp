@@ -6,6 +6,7 @@
 #include "notelayer.h"
 #include "patchlayer.h"
 #include "pf_picturebadge.h"
+#include "pf_scrollbar.h"
 #include "pf_staticpicture.h"
 #include "zavocommands.h"
 #include "zavodocreader.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -311,4 +313,39 @@ TEST_F(LayerTableTest, ClosingThePanelClosesItsOpenPopup)
     fPanel->OnClose();
     ProcessEvents();
     EXPECT_EQ(fPanel->QuickSettingsPopup()->Window(), nullptr);
+}
+
+// Layers nest deeply: each level steps in four pixels less than a disclosure
+// triangle, after a two-pixel gap, and the rows scroll ten pixels past the
+// last one.
+TEST_F(LayerTableTest, NestedRowsStepInLessThanATriangleAndScrollPastTheEnd)
+{
+    GroupLayer* outer = AddGroup("Outer");
+    outer->Expand(true);
+    GroupLayer* inner = AddGroup("Inner", outer);
+    inner->Expand(true);
+    AddVectorLayer("Leaf", inner);
+    for (int i = 0; i < 30; ++i)
+        AddVectorLayer(("Layer " + std::to_string(i)).c_str());
+    MakePanel(320, 200);
+    PF_Table* table = fPanel->Table();
+    PF_TableColumn* name = table->ColumnWithID("Name");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(table->VerticalScrollBar(), nullptr);
+    // The three nested rows are the back-most: at the bottom.
+    table->VerticalScrollBar()->SetValue(table->VerticalScrollBar()->GetRange().y, true, true);
+    table->Redraw();
+    std::map<std::string, int> left;
+    for (int j = 0; j < table->PreparedRowCount(); ++j) {
+        const PF_TableItem* row = table->VisibleRowAt(table->PreparedRowIndex(j));
+        if (row && name->WidgetAt(j))
+            left[static_cast<ZavoLayer*>(row->fObject)->Name()] = name->WidgetAt(j)->Frame().left;
+    }
+    ASSERT_EQ(left.count("Outer") + left.count("Inner") + left.count("Leaf"), 3u);
+    const int step = table->DisclosureSize() - 4;
+    EXPECT_EQ(left["Inner"] - left["Outer"], step);
+    EXPECT_EQ(left["Leaf"] - left["Inner"], step);
+    const PF_Rect& rows = table->RowsArea();
+    EXPECT_EQ(table->VerticalScrollBar()->GetRange().y,
+              table->ContentHeight() + 10 - (rows.bottom - rows.top + 1));
 }
