@@ -373,6 +373,7 @@ void LayerWnd::BuildTable()
     fTable->SetWantsScrollBars(true, true);
     fTable->SetHidesScrollBars(false);
     fTable->SetHeaderOptions(true, LayerCommand::kColumnMenu, true);
+    fTable->SetHeaderContextMessage(this, LayerCommand::kColumnMenu);
     fTable->SetExtraScrollSpace(10);
     fTable->SetAutoSizeBehavior(0, nullptr);
     fTable->SetAllowsMultipleSelection(true);

@@ -19,6 +19,7 @@
 #include "pf_smartalert.h"
 #include "pf_app.h"
 #include "pf_button.h"
+#include "pf_columnheaderbar.h"
 #include "pf_imageio.h"
 #include "pf_labellayercolor.h"
 #include "pf_layer.h"
@@ -229,8 +230,13 @@ void LayerWnd::HandleMessage(PF_Message* message)
                                  "TimelineVisibility"};
             for (int i = 0; i < 8; ++i)
                 fColumnsMenu->SetChecked(LayerCommand::kFirstColumnItem + i, fTable->ColumnWithID(ids[i]) != nullptr);
+            // The point comes in the header bar's coordinates.
+            const PF_Point where = message->GetPoint("mouse");
+            PF_Rect point(where.x, where.y, where.x, where.y);
+            if (PF_View* headers = fTable->HeaderBar())
+                headers->ViewToWnd(point);
             if (PF_Wnd* window = Layer() ? Layer()->Window() : nullptr)
-                fColumnsMenu->Go(window, message->GetPoint("mouse"), 0);
+                fColumnsMenu->Go(window, PF_Point(point.left, point.top), 0);
         }
         return;
     case LayerCommand::kQuickSettingsForLayer: {

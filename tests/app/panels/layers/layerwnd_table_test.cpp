@@ -5,6 +5,8 @@
 #include "layerpopup.h"
 #include "notelayer.h"
 #include "patchlayer.h"
+#include "pf_columnheaderbar.h"
+#include "pf_menu.h"
 #include "pf_picturebadge.h"
 #include "pf_scrollbar.h"
 #include "pf_staticpicture.h"
@@ -348,4 +350,30 @@ TEST_F(LayerTableTest, NestedRowsStepInLessThanATriangleAndScrollPastTheEnd)
     const PF_Rect& rows = table->RowsArea();
     EXPECT_EQ(table->VerticalScrollBar()->GetRange().y,
               table->ContentHeight() + 10 - (rows.bottom - rows.top + 1));
+}
+
+// A right click on the column headers opens the Layers Columns menu with the
+// shown columns checked; the headers' sort notices open nothing.
+TEST_F(LayerTableTest, ARightClickOnTheHeadersOpensTheColumnsMenu)
+{
+    AddVectorLayer("Layer 1");
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    ASSERT_NE(table->HeaderBar(), nullptr);
+    PF_Menu* menu = fPanel->ColumnsMenu();
+    PF_Message sorted(LayerCommand::kColumnMenu);
+    fPanel->HandleMessage(&sorted);
+    EXPECT_FALSE(menu->IsShown());
+    table->HeaderBar()->OnMouseDown(PF_Point(30, 5), 2, 0, nullptr);
+    ASSERT_TRUE(menu->IsShown());
+    const struct {
+        int command;
+        const char* column;
+    } items[] = {{LayerCommand::kNameColumn, "Name"},     {LayerCommand::kKindColumn, "Kind"},
+                 {LayerCommand::kVisibilityColumn, "Visibility"}, {LayerCommand::kLabelColumn, "Label"},
+                 {LayerCommand::kTagsColumn, "Tags"},     {LayerCommand::kCommentsColumn, "Comments"}};
+    for (const auto& item : items)
+        EXPECT_EQ(menu->IsChecked(item.command), table->ColumnWithID(item.column) != nullptr) << item.column;
+    EXPECT_FALSE(menu->IsEnabled(LayerCommand::kNameColumn));
+    menu->RemoveMe();
 }
