@@ -501,7 +501,7 @@ void LayerWnd::RestoreTablePropertiesFromCurrentDoc()
     SendMessage(kind);
 }
 
-void LayerWnd::GetSearchContextValue(PF_String& value, bool asIndex)
+void LayerWnd::GetSearchContextValue(PF_String& value, bool asIndex) const
 {
     value = "";
     const int kind = FilterKind();
@@ -588,9 +588,13 @@ ZavoPanel* LayerWnd::LayerCompsPanel()
     return fLayerCompsView;
 }
 
+// What a document's view state keeps: the value of the current filter kind,
+// the label or visibility choice for those kinds.
 PF_String LayerWnd::FilterText() const
 {
-    return PF_String(fSearchField->Value());
+    PF_String value;
+    GetSearchContextValue(value, false);
+    return value;
 }
 
 void LayerWnd::SetFilterText(const char* text)

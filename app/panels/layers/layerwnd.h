@@ -94,7 +94,7 @@ public:
     void SetDoc(ZavoDoc* doc);
     ZavoDoc* Doc() const { return fDoc; }
     void RestoreTablePropertiesFromCurrentDoc();
-    void GetSearchContextValue(PF_String& value, bool asIndex);
+    void GetSearchContextValue(PF_String& value, bool asIndex) const;
     void SetSearchContextValue(const char* value, bool asIndex);
     // Docks into the main window's layer or floats; opens and closes the
     // layer comps panel. The plain entry points of the Window menu.
