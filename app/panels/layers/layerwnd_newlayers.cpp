@@ -157,15 +157,19 @@ std::vector<PF_String> LayerWnd::SequenceFrom(const char* first)
     return files;
 }
 
+// Several chosen files are the sequence; one chosen file (alone in the panel's
+// list, or the message's only path) starts the run of numbered files after it.
 void LayerWnd::NewImageSequence(const PF_Message& message)
 {
     std::vector<PF_String> files;
-    if (const PF_Message* chosen = message.GetMessage("path")) {
+    const PF_Message* chosen = message.GetMessage("path");
+    if (chosen && chosen->CountKeys() > 1) {
         for (int i = 0; i < chosen->CountKeys(); ++i)
             if (PF_Path(chosen->GetKeyName(i)).Supertype() == "image")
                 files.emplace_back(chosen->GetKeyName(i));
     } else {
-        const PF_String path = message.GetString("path");
+        const PF_String path = chosen ? PF_String(chosen->CountKeys() == 1 ? chosen->GetKeyName(0) : "")
+                                      : message.GetString("path");
         if (PF_Path(path.Buffer()).Supertype() == "image")
             files = SequenceFrom(path.Buffer());
     }

@@ -15,6 +15,7 @@
 #include "zavocommands.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 
 #include <fstream>
 #include <string>
@@ -266,4 +267,24 @@ TEST_F(NewLayerTest, ANewTextLayerTakesItsTextFromTheInsertTextDialog)
     auto* text = dynamic_cast<TextLayer*>(fDoc->SelLayer());
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text->TextParams().Text.Buffer(), "Typed");
+}
+
+// The sequence panel lets several files be chosen; one chosen file starts the
+// run of numbered files after it.
+TEST_F(NewLayerTest, OneFileChosenInTheSequencePanelStartsItsNumberedRun)
+{
+    ScratchFolder folder;
+    for (const char* name : {"walk_01.png", "walk_02.png", "walk_03.png"})
+        folder.Touch(name);
+    MakePanel();
+    AnswerNextPanel("open", [&](QFileDialog* panel) {
+        panel->setDirectory(QString::fromStdString(folder.fPath));
+        panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("walk_01.png");
+        static_cast<QDialog*>(panel)->accept();
+    });
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kNewImageSequence).get());
+    auto* layer = dynamic_cast<ImageLayer*>(fDoc->SelLayer());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->IsImageSequenceLayer());
+    EXPECT_EQ(std::string(layer->SourceImage().Buffer()), folder.fPath + "/walk_01.png");
 }
