@@ -327,6 +327,7 @@ private:
     void BuildTable();
     void BuildColumnsMenu();
     void RegisterKeyBindings();
+    void NameKeyBindings();
     void EnableCommandButtons(bool enable);
     void SendSyncedSelection();
     void SendToWindow(int what);

@@ -139,6 +139,9 @@ void LayerWnd::HandleMessage(PF_Message* message)
     case ZavoMessageId::kPreviewCancelled:
         RefreshLayersTable();
         return;
+    case AppNotice::kKeyBindingsChanged:
+        NameKeyBindings();
+        return;
     case AppMessage::kRefreshPanels: {
         if (fDoc) {
             ZavoLayer* current = fDoc->SelLayer();

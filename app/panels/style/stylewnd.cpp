@@ -37,10 +37,13 @@ bool gDefaultShapeInit = false;
 
 constexpr struct {
     const char* action;
+    const char* text;  // the shortcut editor's name for it
     int what;
 } kWidthKeys[] = {
-    {"/Windows/Style/IncreaseLineWidth", StyleCommand::kLineWidthUp},
-    {"/Windows/Style/DecreaseLineWidth", StyleCommand::kLineWidthDown},
+    {"/Windows/Style/IncreaseLineWidth", "/Windows/Style/IncreaseLineWidth=Increase Line Width",
+     StyleCommand::kLineWidthUp},
+    {"/Windows/Style/DecreaseLineWidth", "/Windows/Style/DecreaseLineWidth=Decrease Line Width",
+     StyleCommand::kLineWidthDown},
 };
 
 bool PreferenceBool(const char* key, bool fallback)
@@ -87,8 +90,8 @@ StyleWnd::StyleWnd(PF_Wnd* owner, ZavoDoc* doc)
     SetTabGroupName("kDockingTabGroupName_StyleWnd");
     fHideSwatches = PreferenceBool("StyleWndHideSwatches", false);
     fUndockAdvanced = PreferenceBool("ShouldUndockStyleAdvanced", false);
-    (void)AppText("/Windows/Style/IncreaseLineWidth=Increase Line Width");
-    (void)AppText("/Windows/Style/DecreaseLineWidth=Decrease Line Width");
+    for (const auto& key : kWidthKeys)
+        (void)AppText(key.text);
     if (!fSwatchMenu)
         fSwatchMenu = new PF_Menu("Color Swatches");
     AddSwatchesToSwatchesMenu(false);
@@ -112,6 +115,7 @@ StyleWnd::StyleWnd(PF_Wnd* owner, ZavoDoc* doc)
         SetCurShape(&DefaultShape());
     UpdateControls();
     PF_NotificationCenter::DefaultCenter()->AddObserver(this, ZavoMessageId::kStyleReselected);
+    PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kKeyBindingsChanged);
     RestoreAdvancedMode();
     BindKeys();
 }
@@ -159,6 +163,20 @@ void StyleWnd::BindKeys()
         manager->RegisterHandler(key.action, this, key.what);
     manager->fBatchRegistration = false;
     manager->UpdateKeyLists();
+    NameKeyBindings();
+}
+
+// The shortcut editor lists the two actions by their texts.
+void StyleWnd::NameKeyBindings()
+{
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    if (!manager || !manager->fRoot)
+        return;
+    for (const auto& key : kWidthKeys)
+        PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForAction(key.action, *manager->fRoot),
+                                               AppText(key.text));
+    PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForGroup("/Windows/Style", manager->fRoot),
+                                           AppText("/Windows/Style/Title=Style"));
 }
 
 // A panel that gave up the advanced layout on docking gets it back only where

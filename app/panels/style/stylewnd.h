@@ -140,6 +140,7 @@ private:
     void SwitchLayout();
     void DetachSwatchMenu();
     void BindKeys();
+    void NameKeyBindings();
     void SeedDefaultShape();
     void RestoreAdvancedMode();
     void RestoreDocumentSwatch();

@@ -186,6 +186,7 @@ bool StyleWnd::HandleEditCommand(PF_Message* message)
         if (!fColorEditActive)
             SendMessage(AppMessage::kRefreshPanels);
         break;
+    case AppNotice::kKeyBindingsChanged: NameKeyBindings(); break;
     case StyleCommand::kRename: Rename(); break;
     case StyleCommand::kFill: SetFill(); break;
     case StyleCommand::kFillColor: SetColor(true); break;

@@ -7,7 +7,9 @@
 #include "patchlayer.h"
 #include "pf_columnheaderbar.h"
 #include "pf_menu.h"
+#include "pf_notificationcenter.h"
 #include "pf_picturebadge.h"
+#include "pf_shippedkeybindings_fixture.h"
 #include "pf_scrollbar.h"
 #include "pf_staticpicture.h"
 #include "zavocommands.h"
@@ -376,4 +378,43 @@ TEST_F(LayerTableTest, ARightClickOnTheHeadersOpensTheColumnsMenu)
         EXPECT_EQ(menu->IsChecked(item.command), table->ColumnWithID(item.column) != nullptr) << item.column;
     EXPECT_FALSE(menu->IsEnabled(LayerCommand::kNameColumn));
     menu->RemoveMe();
+}
+
+// The shipped shortcuts list the layers panel's commands under Layers, by
+// their names and without keys; a key the user gives one reaches the panel.
+TEST_F(LayerTableTest, TheLayersPanelsCommandsMayBeGivenShortcuts)
+{
+    ShippedKeyBindings shipped;
+    ASSERT_TRUE(shipped.Loaded());
+    fDoc->SetSelLayer(AddVectorLayer("Layer 1"), false, true);
+    MakePanel();
+    const PF_KeyBinding* group = shipped.Group("/Windows/Layers");
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->fGroupName.Buffer(), "Layers");
+    const struct {
+        const char* action;
+        const char* name;
+        int what;
+    } kActions[] = {
+        {"/Windows/Layers/NewVectorLayer", "New Vector Layer", LayerCommand::kNewVectorLayer},
+        {"/Windows/Layers/NewReferenceLayer", "New Reference Layer", LayerCommand::kReferenceLayer},
+        {"/Windows/Layers/ActivateNextSwitchLayerChild", "Activate Next Switch Child",
+         LayerCommand::kActivateNextSwitchChild},
+        {"/Windows/Layers/DeleteLayer", "Delete Layer", LayerCommand::kDeleteLayer},
+    };
+    for (const auto& c : kActions) {
+        SCOPED_TRACE(c.action);
+        const PF_KeyBinding* action = shipped.Action(c.action);
+        ASSERT_NE(action, nullptr);
+        EXPECT_STREQ(action->fActionName.Buffer(), c.name);
+        EXPECT_EQ(action->fKey, 0);
+        EXPECT_EQ(action->fHandler, fPanel);
+        EXPECT_EQ(action->fWhat, c.what);
+    }
+    shipped.GiveKey(shipped.Action("/Windows/Layers/NewVectorLayer"), 'j', 3u);
+    EXPECT_TRUE(shipped.Manager().HandleKeyDown('j', 3u));
+    EXPECT_EQ(fDoc->CountLayers(), 2);
+    ASSERT_TRUE(shipped.Reload());
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeyBindingsChanged);
+    EXPECT_STREQ(shipped.Action("/Windows/Layers/NewTextLayer")->fActionName.Buffer(), "New Text Layer");
 }

@@ -7,6 +7,7 @@
 #include "pf_checkbox.h"
 #include "pf_colorswatch.h"
 #include "pf_imageio.h"
+#include "pf_shippedkeybindings_fixture.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_padview.h"
@@ -791,4 +792,27 @@ TEST_F(StylePanelTest, TurningOnTheAdvancedLayoutDockedOnASmallScreenAsksFirst)
         EXPECT_EQ(panel->fAdvancedCheck->Value(), c.floats);
         DropPanel();
     }
+}
+
+// The shipped shortcuts list the two line-width steps under Style, by their
+// names and without keys; a key the user gives one reaches the panel.
+TEST_F(StylePanelTest, TheLineWidthStepsMayBeGivenShortcuts)
+{
+    ShippedKeyBindings shipped;
+    ASSERT_TRUE(shipped.Loaded());
+    MeshLayer* layer = AddVectorLayer();
+    AddShape(layer, "shape", true);
+    StyleWnd* panel = MakePanel();
+    const PF_KeyBinding* group = shipped.Group("/Windows/Style");
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->fGroupName.Buffer(), "Style");
+    PF_KeyBinding* up = shipped.Action("/Windows/Style/IncreaseLineWidth");
+    ASSERT_NE(up, nullptr);
+    EXPECT_STREQ(up->fActionName.Buffer(), "Increase Line Width");
+    EXPECT_EQ(up->fHandler, panel);
+    ASSERT_NE(shipped.Action("/Windows/Style/DecreaseLineWidth"), nullptr);
+    shipped.GiveKey(up, 'j', 3u);
+    panel->fLineWidthText->SetValue("9.95", false, false);
+    EXPECT_TRUE(shipped.Manager().HandleKeyDown('j', 3u));
+    EXPECT_EQ(Shown(panel->fLineWidthText), "20");
 }
