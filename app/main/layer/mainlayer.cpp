@@ -81,6 +81,39 @@ int ControlUnit()
     return Round(static_cast<float>(FontHeight()) / 11.0f * 20.0f);
 }
 
+// The layer's actions that only a shortcut reaches, with the shortcut
+// editor's name for each.
+constexpr struct {
+    const char* action;
+    const char* text;
+    int command;
+} kShortcutActions[] = {
+    {"/Windows/MainLayer/ReloadToolsAndBrushes", "/Windows/MainLayer/ReloadToolsAndBrushes=Reload Tools And Brushes",
+     MainCommand::kReloadToolsAndBrushes},
+    {"/Windows/MainLayer/ActivatePreviousTool", "/Windows/MainLayer/ActivatePreviousTool=Activate Previous Tool",
+     MainCommand::kActivatePreviousTool},
+    {"/Windows/MainLayer/CurrentEditView/RotateViewLeft",
+     "/Windows/MainLayer/CurrentEditView/RotateViewLeft=Rotate View Left", MainCommand::kRotateViewLeft},
+    {"/Windows/MainLayer/CurrentEditView/RotateViewRight",
+     "/Windows/MainLayer/CurrentEditView/RotateViewRight=Rotate View Right", MainCommand::kRotateViewRight},
+    {"/Windows/MainLayer/StepBackInterval", "/Windows/MainLayer/StepBackInterval=Step Back By Interval",
+     MainCommand::kStepBackInterval},
+    {"/Windows/MainLayer/StepForwardInterval", "/Windows/MainLayer/StepForwardInterval=Step Forward By Interval",
+     MainCommand::kStepForwardInterval},
+    {"/Windows/MainLayer/NewFrame", "/Windows/MainLayer/NewFrame=New Frame", MainCommand::kNewFrame},
+    {"/Windows/MainLayer/DuplicateFrame", "/Windows/MainLayer/DuplicateFrame=Duplicate Frame",
+     MainCommand::kDuplicateFrame},
+    {"/Windows/MainLayer/DeleteFrame", "/Windows/MainLayer/DeleteFrame=Delete Frame", MainCommand::kDeleteFrame},
+};
+
+constexpr struct {
+    const char* group;
+    const char* text;
+} kShortcutGroups[] = {
+    {"/Windows/MainLayer", "/Windows/MainLayer/Title=Main"},
+    {"/Windows/MainLayer/CurrentEditView", "/Windows/MainLayer/Current_Edit_View=Current Edit View"},
+};
+
 // The canvas views ask the main layer of the window about the layout, the
 // playback, the space bar and the developer mode while they draw and take input.
 MainLayer* gCanvasHost = nullptr;
@@ -347,33 +380,27 @@ void MainLayer::BindShortcutActions()
     PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
     if (!manager || !manager->fRoot)
         return;
-    const struct {
-        const char* action;
-        int command;
-    } kActions[] = {
-        {"/Windows/MainLayer/ReloadToolsAndBrushes", MainCommand::kReloadToolsAndBrushes},
-        {"/Windows/MainLayer/ActivatePreviousTool", MainCommand::kActivatePreviousTool},
-        {"/Windows/MainLayer/CurrentEditView/RotateViewLeft", MainCommand::kRotateViewLeft},
-        {"/Windows/MainLayer/CurrentEditView/RotateViewRight", MainCommand::kRotateViewRight},
-        {"/Windows/MainLayer/StepBackInterval", MainCommand::kStepBackInterval},
-        {"/Windows/MainLayer/StepForwardInterval", MainCommand::kStepForwardInterval},
-        {"/Windows/MainLayer/NewFrame", MainCommand::kNewFrame},
-        {"/Windows/MainLayer/DuplicateFrame", MainCommand::kDuplicateFrame},
-        {"/Windows/MainLayer/DeleteFrame", MainCommand::kDeleteFrame},
-    };
-    AppText("/Windows/MainLayer/NewFrame=New Frame");
-    AppText("/Windows/MainLayer/DuplicateFrame=Duplicate Frame");
-    AppText("/Windows/MainLayer/DeleteFrame=Delete Frame");
     manager->fBatchRegistration = true;
-    for (const auto& entry : kActions) {
-        if (PF_KeyBinding* binding = PF_KeyBindingManager::BindingForAction(entry.action, *manager->fRoot)) {
-            binding->fHandler = this;
-            binding->fWhat = entry.command;
-            binding->fOnKeyDown = true;
-        }
-    }
+    for (const auto& entry : kShortcutActions)
+        manager->RegisterHandler(entry.action, this, entry.command);
     manager->fBatchRegistration = false;
     manager->UpdateKeyLists();
+    NameShortcutActions();
+}
+
+// The shortcut editor lists the actions by their texts; a set read afresh
+// from its file names them by their key paths until they are named here.
+void MainLayer::NameShortcutActions()
+{
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    if (!manager || !manager->fRoot)
+        return;
+    for (const auto& entry : kShortcutActions)
+        PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForAction(entry.action, *manager->fRoot),
+                                               AppText(entry.text));
+    for (const auto& group : kShortcutGroups)
+        PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForGroup(group.group, manager->fRoot),
+                                               AppText(group.text));
 }
 
 void MainLayer::ObserveNotifications()

@@ -335,6 +335,7 @@ private:
     void BuildBottomBar();
     void BuildPlaybackRow();
     void BindShortcutActions();
+    void NameShortcutActions();
     void ObserveNotifications();
     void BuildDockingGroups();
     void RemoveViewports();

@@ -62,6 +62,7 @@ bool MainLayer::RunNotice(int what, PF_Message* message)
         return true;
     case AppNotice::kKeyBindingsChanged:
         UpdateMenuKeyBindings();
+        NameShortcutActions();
         return true;
     case AppNotice::kTitleChanged:
         RenameDocumentEntry(static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc")));

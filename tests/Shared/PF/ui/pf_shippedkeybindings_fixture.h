@@ -61,6 +61,7 @@ public:
     // The user's own key for an action, live at once.
     void GiveKey(PF_KeyBinding* action, int key, unsigned modifiers)
     {
+        ASSERT_NE(action, nullptr);
         action->SetCustomBinding(key, modifiers);
         action->fKey = key;
         action->fModifiers = modifiers;
