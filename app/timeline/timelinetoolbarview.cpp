@@ -8,6 +8,9 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_colorops.h"
+#include "pf_layer.h"
+#include "pf_scrollbar.h"
 #include "pf_font.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
@@ -74,6 +77,15 @@ int ControlHeight()
 }
 
 int Right(const PF_View* view) { return view->Frame().right; }
+
+// Relative keyframing marks its box in the selection colour, a tenth of the
+// way towards the control fill, so that it reads as a mode of the selection.
+rgb_color RelativeMarkColor()
+{
+    const rgb_color sel = ZavoGlobals::SelCol, fill = PF_ColorOps::WidgetFill;
+    auto mix = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::lround(0.9 * a + 0.1 * b)); };
+    return rgb_color{mix(sel.r, fill.r), mix(sel.g, fill.g), mix(sel.b, fill.b), sel.a};
+}
 
 }  // namespace
 
@@ -159,6 +171,8 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd* timeline)
                           static_cast<PF_View*>(fAutoFreezeCheck), static_cast<PF_View*>(fZoomInButton),
                           static_cast<PF_View*>(fZoomOutButton)})
         AddChild(view);
+    fRelativeCheck->fUsesCustomMarkColor = true;
+    fRelativeCheck->fCustomMarkColor = RelativeMarkColor();
     fRelativeCheck->SetValue(ZavoGlobals::EditMultipleKeys, false, false);
     fAutoFreezeCheck->SetValue(ZavoGlobals::AutoFreezeKeys, false, false);
 }
@@ -389,6 +403,7 @@ void TimeLineToolbarView::SwitchMode(int index)
 {
     if (index < 0 || index > 2)
         return;
+    const PF_Point rangeBefore = fTimeline->fVScroll ? fTimeline->fVScroll->GetRange() : PF_Point(0, 0);
     Detach(fAudioRow);
     Detach(fGraphControls);
     fModePopup->Menu()->UncheckAll();
@@ -405,9 +420,18 @@ void TimeLineToolbarView::SwitchMode(int index)
         Attach(fGraphControls);
     }
     InitBackground();
+    if (PF_Layer* layer = Layer()) {
+        layer->InitBackground();
+        layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
+    }
     fTimeline->UpdatePalette(false);
     fTimeline->InitBackground();
     fTimeline->FixupScrollbars();
+    // Rows of another mode may change the scroll range: the panel's
+    // background is drawn again around the new scroll bar.
+    const PF_Point rangeAfter = fTimeline->fVScroll ? fTimeline->fVScroll->GetRange() : PF_Point(0, 0);
+    if (rangeAfter.x != rangeBefore.x || rangeAfter.y != rangeBefore.y)
+        fTimeline->InitBackground();
     fTimeline->PF_View::Refresh();
 }
 

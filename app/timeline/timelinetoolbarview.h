@@ -44,6 +44,7 @@ public:
     PF_LayoutView* AudioRow() const { return fAudioRow; }
     PF_LayoutView* GraphControls() const { return fGraphControls; }
     PF_Button* OnionButton() const { return fOnionButton; }
+    PF_CheckBox* RelativeCheck() const { return fRelativeCheck; }
     PF_PopupDialog* OnionPopupButton() const { return fOnionPopup; }
     OnionPopup* Onions() const { return fOnions; }
 

@@ -71,13 +71,6 @@ std::string ActionPath(const char* text)
     return std::string(text, std::strchr(text, '='));
 }
 
-// A name the string tables did not resolve is still its key path.
-void NameIfUnresolved(PF_String& name, const PF_String& key, const std::string& text)
-{
-    if (name.IsEmpty() || name == key)
-        name = text.c_str();
-}
-
 }  // namespace
 
 void TimelineWnd::BuildMenus()
@@ -123,13 +116,12 @@ void TimelineWnd::NameKeyBindings()
     PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
     if (!manager || !manager->fRoot)
         return;
-    for (const auto& binding : kKeyBindings) {
-        const std::string action = ActionPath(binding.text);
-        if (PF_KeyBinding* found = PF_KeyBindingManager::BindingForAction(action.c_str(), *manager->fRoot))
-            NameIfUnresolved(found->fActionName, found->fActionKey, TimelineText(binding.text));
-    }
-    if (PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/Timeline", manager->fRoot))
-        NameIfUnresolved(group->fGroupName, group->fGroupKey, TimelineText("/Windows/Timeline/Title=Timeline"));
+    for (const auto& binding : kKeyBindings)
+        PF_KeyBindingManager::NameIfUnresolved(
+            PF_KeyBindingManager::BindingForAction(ActionPath(binding.text).c_str(), *manager->fRoot),
+            TimelineText(binding.text).c_str());
+    PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForGroup("/Windows/Timeline", manager->fRoot),
+                                           TimelineText("/Windows/Timeline/Title=Timeline").c_str());
 }
 
 void TimelineWnd::UnregisterKeyBindings()

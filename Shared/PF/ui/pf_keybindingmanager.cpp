@@ -99,6 +99,16 @@ PF_KeyBinding* PF_KeyBindingManager::BindingForAction(const char* actionKey, PF_
     return nullptr;
 }
 
+void PF_KeyBindingManager::NameIfUnresolved(PF_KeyBinding* binding, const char* name)
+{
+    if (!binding || !name)
+        return;
+    PF_String& shown = binding->fIsGroup ? binding->fGroupName : binding->fActionName;
+    const PF_String& key = binding->fIsGroup ? binding->fGroupKey : binding->fActionKey;
+    if (shown.IsEmpty() || shown == key)
+        shown = name;
+}
+
 PF_KeyBinding* PF_KeyBindingManager::BindingForGroup(const char* groupKey, PF_KeyBinding* node)
 {
     if (!node)

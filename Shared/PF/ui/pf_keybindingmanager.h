@@ -60,6 +60,10 @@ public:
     // A handler that goes: unregistered from the shared registry's whole tree,
     // and the lists rebuilt once. Nothing without a shared registry.
     static void ForgetHandler(PF_Handler* handler);
+    // The shortcut editor lists actions and groups by their names: one that the
+    // string tables left as its key path (a set read afresh from its file,
+    // before its window asked for the texts) takes `name`. Null is ignored.
+    static void NameIfUnresolved(PF_KeyBinding* binding, const char* name);
     void UpdateKeyLists();
     void AddKeyListBindings(PF_KeyBinding* node);
     static int KeyListSortProc(const void* a, const void* b);

@@ -81,6 +81,39 @@ int ControlUnit()
     return Round(static_cast<float>(FontHeight()) / 11.0f * 20.0f);
 }
 
+// The layer's actions that only a shortcut reaches, with the shortcut
+// editor's name for each.
+constexpr struct {
+    const char* action;
+    const char* text;
+    int command;
+} kShortcutActions[] = {
+    {"/Windows/MainLayer/ReloadToolsAndBrushes", "/Windows/MainLayer/ReloadToolsAndBrushes=Reload Tools And Brushes",
+     MainCommand::kReloadToolsAndBrushes},
+    {"/Windows/MainLayer/ActivatePreviousTool", "/Windows/MainLayer/ActivatePreviousTool=Activate Previous Tool",
+     MainCommand::kActivatePreviousTool},
+    {"/Windows/MainLayer/CurrentEditView/RotateViewLeft",
+     "/Windows/MainLayer/CurrentEditView/RotateViewLeft=Rotate View Left", MainCommand::kRotateViewLeft},
+    {"/Windows/MainLayer/CurrentEditView/RotateViewRight",
+     "/Windows/MainLayer/CurrentEditView/RotateViewRight=Rotate View Right", MainCommand::kRotateViewRight},
+    {"/Windows/MainLayer/StepBackInterval", "/Windows/MainLayer/StepBackInterval=Step Back By Interval",
+     MainCommand::kStepBackInterval},
+    {"/Windows/MainLayer/StepForwardInterval", "/Windows/MainLayer/StepForwardInterval=Step Forward By Interval",
+     MainCommand::kStepForwardInterval},
+    {"/Windows/MainLayer/NewFrame", "/Windows/MainLayer/NewFrame=New Frame", MainCommand::kNewFrame},
+    {"/Windows/MainLayer/DuplicateFrame", "/Windows/MainLayer/DuplicateFrame=Duplicate Frame",
+     MainCommand::kDuplicateFrame},
+    {"/Windows/MainLayer/DeleteFrame", "/Windows/MainLayer/DeleteFrame=Delete Frame", MainCommand::kDeleteFrame},
+};
+
+constexpr struct {
+    const char* group;
+    const char* text;
+} kShortcutGroups[] = {
+    {"/Windows/MainLayer", "/Windows/MainLayer/Title=Main"},
+    {"/Windows/MainLayer/CurrentEditView", "/Windows/MainLayer/Current_Edit_View=Current Edit View"},
+};
+
 // The canvas views ask the main layer of the window about the layout, the
 // playback, the space bar and the developer mode while they draw and take input.
 MainLayer* gCanvasHost = nullptr;
@@ -340,39 +373,6 @@ void MainLayer::BuildPlaybackRow()
     fPlaybackBar->OnFrameChange();
 }
 
-namespace {
-
-// The shortcut-only actions, each by its display text's request: the key path
-// up to the "=" is the action's.
-constexpr struct {
-    const char* text;
-    int command;
-} kShortcutActions[] = {
-    {"/Windows/MainLayer/ReloadToolsAndBrushes=Reload Tools and Brushes", MainCommand::kReloadToolsAndBrushes},
-    {"/Windows/MainLayer/ActivatePreviousTool=Previous Tool", MainCommand::kActivatePreviousTool},
-    {"/Windows/MainLayer/CurrentEditView/RotateViewLeft=Rotate View Left", MainCommand::kRotateViewLeft},
-    {"/Windows/MainLayer/CurrentEditView/RotateViewRight=Rotate View Right", MainCommand::kRotateViewRight},
-    {"/Windows/MainLayer/StepBackInterval=Step Back by the Interval", MainCommand::kStepBackInterval},
-    {"/Windows/MainLayer/StepForwardInterval=Step Forward by the Interval", MainCommand::kStepForwardInterval},
-    {"/Windows/MainLayer/NewFrame=New Frame", MainCommand::kNewFrame},
-    {"/Windows/MainLayer/DuplicateFrame=Duplicate Frame", MainCommand::kDuplicateFrame},
-    {"/Windows/MainLayer/DeleteFrame=Delete Frame", MainCommand::kDeleteFrame},
-};
-
-std::string ActionPath(const char* text)
-{
-    return std::string(text, std::strchr(text, '='));
-}
-
-// A name the string tables did not resolve is still its key path.
-void NameIfUnresolved(PF_String& name, const PF_String& key, const char* text)
-{
-    if (name.IsEmpty() || name == key)
-        name = text;
-}
-
-}  // namespace
-
 // The shortcut-only actions send this layer their commands; an action the
 // loaded set lacks is skipped.
 void MainLayer::BindShortcutActions()
@@ -382,7 +382,7 @@ void MainLayer::BindShortcutActions()
         return;
     manager->fBatchRegistration = true;
     for (const auto& entry : kShortcutActions)
-        manager->RegisterHandler(ActionPath(entry.text).c_str(), this, entry.command);
+        manager->RegisterHandler(entry.action, this, entry.command);
     manager->fBatchRegistration = false;
     manager->UpdateKeyLists();
     NameShortcutActions();
@@ -395,13 +395,12 @@ void MainLayer::NameShortcutActions()
     PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
     if (!manager || !manager->fRoot)
         return;
-    for (const auto& entry : kShortcutActions) {
-        const std::string action = ActionPath(entry.text);
-        if (PF_KeyBinding* found = PF_KeyBindingManager::BindingForAction(action.c_str(), *manager->fRoot))
-            NameIfUnresolved(found->fActionName, found->fActionKey, AppText(entry.text));
-    }
-    if (PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/MainLayer", manager->fRoot))
-        NameIfUnresolved(group->fGroupName, group->fGroupKey, AppText("/Windows/MainLayer/Title=Main Window"));
+    for (const auto& entry : kShortcutActions)
+        PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForAction(entry.action, *manager->fRoot),
+                                               AppText(entry.text));
+    for (const auto& group : kShortcutGroups)
+        PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForGroup(group.group, manager->fRoot),
+                                               AppText(group.text));
 }
 
 void MainLayer::ObserveNotifications()

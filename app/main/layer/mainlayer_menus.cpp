@@ -111,12 +111,6 @@ unsigned MenuModifiers(unsigned flags)
     return 2u | (flags & 1u) | (flags & 4u);
 }
 
-// A name read from a file that no string table resolved is still its key path.
-bool Unresolved(const PF_String& name, const PF_String& key)
-{
-    return name.IsEmpty() || name == key;
-}
-
 // The group of the shortcuts of a menu titled `title`, made under `parent` when missing.
 PF_KeyBinding* MenuGroup(const std::string& key, const char* title, PF_KeyBinding* parent,
                          PF_KeyBindingManager& manager)
@@ -125,8 +119,7 @@ PF_KeyBinding* MenuGroup(const std::string& key, const char* title, PF_KeyBindin
     if (!group)
         group = PF_KeyBindingManager::AddGroupBinding(key.c_str(), manager.fProductText.Buffer(),
                                                       manager.fPlatformMask, parent);
-    if (group && Unresolved(group->fGroupName, group->fGroupKey))
-        group->fGroupName = title;
+    PF_KeyBindingManager::NameIfUnresolved(group, title);
     return group;
 }
 
@@ -148,8 +141,7 @@ void RegisterMenu(const PF_Menu* menu, PF_KeyBinding* group, PF_KeyBindingManage
         if (item->fCommand == 0 || item->fBindingPath.IsEmpty())
             continue;
         if (PF_KeyBinding* known = PF_KeyBindingManager::BindingForAction(item->fBindingPath.Buffer(), *manager.fRoot)) {
-            if (Unresolved(known->fActionName, known->fActionKey))
-                known->fActionName = item->fText;
+            PF_KeyBindingManager::NameIfUnresolved(known, item->fText.Buffer());
             continue;
         }
         auto* action = new PF_KeyBinding(false);
@@ -202,9 +194,8 @@ void MainLayer::RegisterMenuBindings()
     }
     for (const auto& entry : kApplicationCommands) {
         PF_MenuItem* item = fMenuBar->FindItem(entry.command);
-        PF_KeyBinding* binding = PF_KeyBindingManager::BindingForAction(entry.path, *manager->fRoot);
-        if (binding && Unresolved(binding->fActionName, binding->fActionKey))
-            binding->fActionName = item ? item->fText : PF_String(Localized(entry.text));
+        PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForAction(entry.path, *manager->fRoot),
+                                               item ? item->fText.Buffer() : Localized(entry.text));
     }
 }
 

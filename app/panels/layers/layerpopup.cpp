@@ -131,6 +131,23 @@ void LayerPopup::HandleMessage(PF_Message* message)
     }
 }
 
+// A patch layer is named after its target: its name takes no typing, and the
+// pop-up then has no field to hold the keyboard. Otherwise the name is ready
+// to be typed over, whole.
+void LayerPopup::FocusNameUnlessPatch(const ZavoLayer* layer)
+{
+    const bool patch = layer && layer->LayerType() == LT_PATCH;
+    fNameField->Enable(!patch);
+    fFocusView = patch ? nullptr : fNameField;
+    if (patch) {
+        if (fNameField->HasFocus())
+            PF_View::LoseFocus(fNameField);
+        return;
+    }
+    if (Window() && !fNameField->HasFocus())
+        SetFocus(fNameField);
+}
+
 int LayerPopup::QualityFromBoxes() const
 {
     int flags = 0;
@@ -151,7 +168,7 @@ void LayerPopup::UpdateData(bool save)
     ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
     if (!save) {
         fNameField->SetValue(layer ? layer->Name() : "", true, false);
-        fNameField->Enable(!layer || layer->LayerType() != LT_PATCH);
+        FocusNameUnlessPatch(layer);
         fVisibleBox->SetValue(layer && VisibleValue(*layer), true, false);
         fHiddenInEditingBox->SetValue(layer && layer->IsRenderOnly(), true, false);
         fDontRenderBox->SetValue(layer && layer->IsEditOnly(), true, false);

@@ -36,6 +36,7 @@ public:
 private:
     int QualityFromBoxes() const;
     int ChosenLabel() const;
+    void FocusNameUnlessPatch(const ZavoLayer* layer);
     void CopyChanges(ZavoLayer* target, const ZavoLayer& before, const char* name, bool visible, int quality,
                      int label);
 

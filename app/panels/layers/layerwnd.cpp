@@ -85,32 +85,39 @@ constexpr MenuEntry kFilterItems[] = {
     {"/Windows/Layers/CommentsContain=Comments contain...", LayerCommand::kCommentsContain},
 };
 
+// Each action's key path is its display text's key, up to the "=".
 constexpr struct {
-    const char* action;
+    const char* text;
     int what;
 } kKeyBindings[] = {
-    {"/Windows/Layers/ActivatePreviousSwitchLayerChild", LayerCommand::kActivatePreviousSwitchChild},
-    {"/Windows/Layers/ActivateNextSwitchLayerChild", LayerCommand::kActivateNextSwitchChild},
-    {"/Windows/Layers/NewVectorLayer", LayerCommand::kNewVectorLayer},
-    {"/Windows/Layers/NewImageLayer", LayerCommand::kNewImageLayer},
-    {"/Windows/Layers/NewImageSequence", LayerCommand::kNewImageSequence},
-    {"/Windows/Layers/NewGroupLayer", LayerCommand::kNewGroupLayer},
-    {"/Windows/Layers/GroupWithSelection", LayerCommand::kGroupWithSelection},
-    {"/Windows/Layers/NewBoneLayer", LayerCommand::kNewBoneLayer},
-    {"/Windows/Layers/NewReferenceLayer", LayerCommand::kReferenceLayer},
-    {"/Windows/Layers/NewSwitchLayer", LayerCommand::kNewSwitchLayer},
-    {"/Windows/Layers/NewFrameByFrameLayer", LayerCommand::kNewFrameByFrameLayer},
-    {"/Windows/Layers/NewParticleLayer", LayerCommand::kNewParticleLayer},
-    {"/Windows/Layers/NewNoteLayer", LayerCommand::kNewNoteLayer},
-    {"/Windows/Layers/NewAudioLayer", LayerCommand::kNewAudioLayer},
-    {"/Windows/Layers/NewPatchLayer", LayerCommand::kNewPatchLayer},
-    {"/Windows/Layers/NewTextLayer", LayerCommand::kNewTextLayer},
-    {"/Windows/Layers/DuplicateLayer", LayerCommand::kDuplicateLayer},
-    {"/Windows/Layers/DeleteLayer", LayerCommand::kDeleteLayer},
+    {"/Windows/Layers/ActivatePreviousSwitchLayerChild=Activate Previous Switch Child",
+     LayerCommand::kActivatePreviousSwitchChild},
+    {"/Windows/Layers/ActivateNextSwitchLayerChild=Activate Next Switch Child", LayerCommand::kActivateNextSwitchChild},
+    {"/Windows/Layers/NewVectorLayer=New Vector Layer", LayerCommand::kNewVectorLayer},
+    {"/Windows/Layers/NewImageLayer=New Image Layer", LayerCommand::kNewImageLayer},
+    {"/Windows/Layers/NewImageSequence=New Image Sequence", LayerCommand::kNewImageSequence},
+    {"/Windows/Layers/NewGroupLayer=New Group Layer", LayerCommand::kNewGroupLayer},
+    {"/Windows/Layers/GroupWithSelection=Group With Selection", LayerCommand::kGroupWithSelection},
+    {"/Windows/Layers/NewBoneLayer=New Bone Layer", LayerCommand::kNewBoneLayer},
+    {"/Windows/Layers/NewReferenceLayer=New Reference Layer", LayerCommand::kReferenceLayer},
+    {"/Windows/Layers/NewSwitchLayer=New Switch Layer", LayerCommand::kNewSwitchLayer},
+    {"/Windows/Layers/NewFrameByFrameLayer=New Frame By Frame Layer", LayerCommand::kNewFrameByFrameLayer},
+    {"/Windows/Layers/NewParticleLayer=New Particle Layer", LayerCommand::kNewParticleLayer},
+    {"/Windows/Layers/NewNoteLayer=New Note Layer", LayerCommand::kNewNoteLayer},
+    {"/Windows/Layers/NewAudioLayer=New Audio Layer", LayerCommand::kNewAudioLayer},
+    {"/Windows/Layers/NewPatchLayer=New Patch Layer", LayerCommand::kNewPatchLayer},
+    {"/Windows/Layers/NewTextLayer=New Text Layer", LayerCommand::kNewTextLayer},
+    {"/Windows/Layers/DuplicateLayer=Duplicate Layer", LayerCommand::kDuplicateLayer},
+    {"/Windows/Layers/DeleteLayer=Delete Layer", LayerCommand::kDeleteLayer},
 };
 
+std::string ActionPath(const char* text)
+{
+    return std::string(text, std::strchr(text, '='));
+}
+
 constexpr int kNotifications[] = {PF_MessageId::kDialogClosed, ZavoMessageId::kLayerCompsChanged,
-                                  ZavoMessageId::kPreviewCancelled};
+                                  ZavoMessageId::kPreviewCancelled, AppNotice::kKeyBindingsChanged};
 
 // The panels alive now, for the preferences they follow.
 std::vector<LayerWnd*>& OpenPanels()
@@ -374,6 +381,8 @@ void LayerWnd::BuildTable()
     fTable->SetWantsScrollBars(true, true);
     fTable->SetHidesScrollBars(false);
     fTable->SetHeaderOptions(true, LayerCommand::kColumnMenu, true);
+    fTable->SetHeaderContextMessage(this, LayerCommand::kColumnMenu);
+    fTable->SetExtraScrollSpace(10);
     fTable->SetAutoSizeBehavior(0, nullptr);
     fTable->SetAllowsMultipleSelection(true);
     fTable->SetAllowsEmptySelection(true);
@@ -384,6 +393,9 @@ void LayerWnd::BuildTable()
     EnableLayerSorting(false);
     const int lineHeight = PF_App::gBoldFont ? PF_App::gBoldFont->LineToLineHeight() : 14;
     fTable->SetRowHeight(lineHeight + lineHeight / 2);
+    // Layers nest deeply: the levels step in a little less than a triangle.
+    fTable->SetIndentationPerLevel(fTable->IndentationPerLevel() - 4);
+    fTable->SetOutlineOffset(2);
     SetActiveColumn("Name");
     fTable->SetEagerLoading(true);
     fTable->SetFilterLooksIntoCollapsedRows(true);
@@ -444,9 +456,24 @@ void LayerWnd::RegisterKeyBindings()
         return;
     manager->fBatchRegistration = true;
     for (const auto& binding : kKeyBindings)
-        manager->RegisterHandler(binding.action, this, binding.what);
+        manager->RegisterHandler(ActionPath(binding.text).c_str(), this, binding.what);
     manager->fBatchRegistration = false;
     manager->UpdateKeyLists();
+    NameKeyBindings();
+}
+
+// The shortcut editor lists the panel's actions by their texts.
+void LayerWnd::NameKeyBindings()
+{
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    if (!manager || !manager->fRoot)
+        return;
+    for (const auto& binding : kKeyBindings)
+        PF_KeyBindingManager::NameIfUnresolved(
+            PF_KeyBindingManager::BindingForAction(ActionPath(binding.text).c_str(), *manager->fRoot),
+            AppText(binding.text));
+    PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForGroup("/Windows/Layers", manager->fRoot),
+                                           AppText("/Windows/Layers/Title=Layers"));
 }
 
 void LayerWnd::EnableCommandButtons(bool enable)
@@ -497,7 +524,7 @@ void LayerWnd::RestoreTablePropertiesFromCurrentDoc()
     SendMessage(kind);
 }
 
-void LayerWnd::GetSearchContextValue(PF_String& value, bool asIndex)
+void LayerWnd::GetSearchContextValue(PF_String& value, bool asIndex) const
 {
     value = "";
     const int kind = FilterKind();
@@ -584,9 +611,13 @@ ZavoPanel* LayerWnd::LayerCompsPanel()
     return fLayerCompsView;
 }
 
+// What a document's view state keeps: the value of the current filter kind,
+// the label or visibility choice for those kinds.
 PF_String LayerWnd::FilterText() const
 {
-    return PF_String(fSearchField->Value());
+    PF_String value;
+    GetSearchContextValue(value, false);
+    return value;
 }
 
 void LayerWnd::SetFilterText(const char* text)

@@ -94,7 +94,7 @@ public:
     void SetDoc(ZavoDoc* doc);
     ZavoDoc* Doc() const { return fDoc; }
     void RestoreTablePropertiesFromCurrentDoc();
-    void GetSearchContextValue(PF_String& value, bool asIndex);
+    void GetSearchContextValue(PF_String& value, bool asIndex) const;
     void SetSearchContextValue(const char* value, bool asIndex);
     // Docks into the main window's layer or floats; opens and closes the
     // layer comps panel. The plain entry points of the Window menu.
@@ -286,6 +286,7 @@ public:
 
     // --- New layers (layerwnd_newlayers.cpp) ---
     void LayerNew(int type, const char* path);
+    void NewTextLayer();  // asks for the text first
     void LayerDuplicate(bool byReference);
     // The name a duplicate takes among `siblings` (or the document's top level).
     static PF_String UniqueDuplicateName(const char* name, GroupLayer* parent, ZavoDoc* doc);
@@ -329,6 +330,7 @@ private:
     void BuildTable();
     void BuildColumnsMenu();
     void RegisterKeyBindings();
+    void NameKeyBindings();
     void EnableCommandButtons(bool enable);
     void SendSyncedSelection();
     void SendToWindow(int what);

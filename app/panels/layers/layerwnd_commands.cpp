@@ -19,6 +19,7 @@
 #include "pf_smartalert.h"
 #include "pf_app.h"
 #include "pf_button.h"
+#include "pf_columnheaderbar.h"
 #include "pf_imageio.h"
 #include "pf_labellayercolor.h"
 #include "pf_layer.h"
@@ -30,6 +31,7 @@
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
 #include "switchlayer.h"
+#include "textdlog.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -137,6 +139,9 @@ void LayerWnd::HandleMessage(PF_Message* message)
     case ZavoMessageId::kPreviewCancelled:
         RefreshLayersTable();
         return;
+    case AppNotice::kKeyBindingsChanged:
+        NameKeyBindings();
+        return;
     case AppMessage::kRefreshPanels: {
         if (fDoc) {
             ZavoLayer* current = fDoc->SelLayer();
@@ -228,8 +233,13 @@ void LayerWnd::HandleMessage(PF_Message* message)
                                  "TimelineVisibility"};
             for (int i = 0; i < 8; ++i)
                 fColumnsMenu->SetChecked(LayerCommand::kFirstColumnItem + i, fTable->ColumnWithID(ids[i]) != nullptr);
+            // The point comes in the header bar's coordinates.
+            const PF_Point where = message->GetPoint("mouse");
+            PF_Rect point(where.x, where.y, where.x, where.y);
+            if (PF_View* headers = fTable->HeaderBar())
+                headers->ViewToWnd(point);
             if (PF_Wnd* window = Layer() ? Layer()->Window() : nullptr)
-                fColumnsMenu->Go(window, message->GetPoint("mouse"), 0);
+                fColumnsMenu->Go(window, PF_Point(point.left, point.top), 0);
         }
         return;
     case LayerCommand::kQuickSettingsForLayer: {
@@ -289,8 +299,12 @@ void LayerWnd::HandleMessage(PF_Message* message)
             NewImageLayer(message->GetString("path").Buffer(), nullptr);
             return;
         }
-        if (message->HasKey("path") || what == LayerCommand::kNewTextLayer) {
-            LayerNew(what, message->HasKey("path") ? message->GetString("path").Buffer() : nullptr);
+        if (what == LayerCommand::kNewTextLayer) {
+            NewTextLayer();
+            return;
+        }
+        if (message->HasKey("path")) {
+            LayerNew(what, message->GetString("path").Buffer());
             return;
         }
         const bool image = what == LayerCommand::kNewImageLayer;
@@ -698,4 +712,14 @@ void LayerWnd::StepActiveBone(bool forward)
     SendMessage(AppMessage::kRefreshPanels);
     RefreshTimeline();
     SendMessage(AppMessage::kRefreshMainLayer);
+}
+
+// The text is set in the Insert Text dialog first; the layer is made from the
+// settings it leaves in ZavoGlobals::InsertText, and a cancel makes none.
+void LayerWnd::NewTextLayer()
+{
+    CloseLayerSettings();
+    auto* dialog = new TextDlog(fDoc, Layer() ? Layer()->Window() : nullptr, true, false);
+    if (dialog->DoModal() == PF_Dialog::kOK)
+        LayerNew(LayerCommand::kNewTextLayer, nullptr);
 }

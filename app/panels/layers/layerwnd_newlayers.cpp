@@ -89,11 +89,17 @@ bool IsPlainFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// A name ends in a number when the text after its last blank starts with digits.
+// A name ends in a number when the text after its last blank starts with an
+// integer, a sign included ("Arm -2").
 bool EndsInNumber(const PF_String& name)
 {
     const char* space = std::strrchr(name.Buffer(), ' ');
-    return space && space[1] >= '0' && space[1] <= '9';
+    if (!space)
+        return false;
+    const char* digits = space + 1;
+    if (*digits == '-' || *digits == '+')
+        ++digits;
+    return *digits >= '0' && *digits <= '9';
 }
 
 bool NameTaken(const PF_String& name, GroupLayer* parent, ZavoDoc* doc)
@@ -151,15 +157,19 @@ std::vector<PF_String> LayerWnd::SequenceFrom(const char* first)
     return files;
 }
 
+// Several chosen files are the sequence; one chosen file (alone in the panel's
+// list, or the message's only path) starts the run of numbered files after it.
 void LayerWnd::NewImageSequence(const PF_Message& message)
 {
     std::vector<PF_String> files;
-    if (const PF_Message* chosen = message.GetMessage("path")) {
+    const PF_Message* chosen = message.GetMessage("path");
+    if (chosen && chosen->CountKeys() > 1) {
         for (int i = 0; i < chosen->CountKeys(); ++i)
             if (PF_Path(chosen->GetKeyName(i)).Supertype() == "image")
                 files.emplace_back(chosen->GetKeyName(i));
     } else {
-        const PF_String path = message.GetString("path");
+        const PF_String path = chosen ? PF_String(chosen->CountKeys() == 1 ? chosen->GetKeyName(0) : "")
+                                      : message.GetString("path");
         if (PF_Path(path.Buffer()).Supertype() == "image")
             files = SequenceFrom(path.Buffer());
     }

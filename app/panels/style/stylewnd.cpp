@@ -37,7 +37,7 @@ bool gDefaultShapeInit = false;
 
 constexpr struct {
     const char* action;
-    const char* text;
+    const char* text;  // the shortcut editor's name for it
     int what;
 } kWidthKeys[] = {
     {"/Windows/Style/IncreaseLineWidth", "/Windows/Style/IncreaseLineWidth=Increase Line Width",
@@ -45,13 +45,6 @@ constexpr struct {
     {"/Windows/Style/DecreaseLineWidth", "/Windows/Style/DecreaseLineWidth=Decrease Line Width",
      StyleCommand::kLineWidthDown},
 };
-
-// A name the string tables did not resolve is still its key path.
-void NameIfUnresolved(PF_String& name, const PF_String& key, const char* text)
-{
-    if (name.IsEmpty() || name == key)
-        name = text;
-}
 
 bool PreferenceBool(const char* key, bool fallback)
 {
@@ -181,10 +174,10 @@ void StyleWnd::NameKeyBindings()
     if (!manager || !manager->fRoot)
         return;
     for (const auto& key : kWidthKeys)
-        if (PF_KeyBinding* found = PF_KeyBindingManager::BindingForAction(key.action, *manager->fRoot))
-            NameIfUnresolved(found->fActionName, found->fActionKey, AppText(key.text));
-    if (PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/Style", manager->fRoot))
-        NameIfUnresolved(group->fGroupName, group->fGroupKey, AppText("/Windows/Style/Title=Style"));
+        PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForAction(key.action, *manager->fRoot),
+                                               AppText(key.text));
+    PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForGroup("/Windows/Style", manager->fRoot),
+                                           AppText("/Windows/Style/Title=Style"));
 }
 
 // A panel that gave up the advanced layout on docking gets it back only where

@@ -14,7 +14,11 @@
 #include "pf_textcontrol.h"
 #include "timelinetest.h"
 #include "timelinetoolbarview.h"
+#include "pf_colorops.h"
 #include "zavocommands.h"
+#include "zavoglobals.h"
+
+#include <vector>
 
 class TimelineToolbarTest : public TimelineTest {
 protected:
@@ -224,4 +228,21 @@ TEST_F(TimelineToolbarTest, APanelMadeCondensedStartsWithItsToolbarInThePopup)
     EXPECT_EQ(Toolbar()->Parent(), nullptr);
     EXPECT_EQ(Toolbar()->ShowToolbarCheck()->Parent(), Toolbar());
     DropPanel();  // the panel deletes the toolbar it holds
+}
+
+// Relative keyframing marks its box in the selection colour, a tenth of the
+// way towards the control fill.
+TEST_F(TimelineToolbarTest, RelativeKeyframingMarksInAShadeOfTheSelectionColour)
+{
+    const rgb_color savedSelection = ZavoGlobals::SelCol, savedFill = PF_ColorOps::WidgetFill;
+    ZavoGlobals::SelCol = rgb_color{200, 100, 0, 160};
+    PF_ColorOps::WidgetFill = rgb_color{100, 100, 100, 255};
+    MakePanel();
+    const PF_CheckBox* box = Toolbar()->RelativeCheck();
+    ZavoGlobals::SelCol = savedSelection;
+    PF_ColorOps::WidgetFill = savedFill;
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->fUsesCustomMarkColor);
+    const rgb_color mark = box->fCustomMarkColor;
+    EXPECT_EQ((std::vector<int>{mark.r, mark.g, mark.b, mark.a}), (std::vector<int>{190, 100, 10, 160}));
 }

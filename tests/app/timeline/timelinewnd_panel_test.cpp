@@ -7,7 +7,7 @@
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
 #include "pf_scrollbar.h"
-#include "pf_sharedkeybindings_fixture.h"
+#include "pf_shippedkeybindings_fixture.h"
 #include "pf_textcontrol.h"
 #include "timelinetest.h"
 #include "timelinetoolbarview.h"
@@ -345,31 +345,17 @@ TEST_F(TimelinePanelTest, TheKeyMenuListsItsCommandsAndItsTwoSubmenus)
 // by their names and without keys; a key the user gives one reaches the panel.
 TEST_F(TimelinePanelTest, TheTimelinesCommandsMayBeGivenShortcuts)
 {
-    SharedKeyBindings shipped(ZAVO_SOURCE_DIR "/resources/Text/KeyBindings.json");
+    ShippedKeyBindings shipped;
+    ASSERT_TRUE(shipped.Loaded());
     MakePanel();
-    const PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/Timeline", shipped.Manager().fRoot);
-    ASSERT_NE(group, nullptr);
-    EXPECT_STREQ(group->fGroupName.Buffer(), "Timeline");
-    const struct {
-        const char* action;
-        const char* name;
-        int what;
-    } kActions[] = {
+    const ShippedKeyBindings::ListedAction kActions[] = {
         {"/Windows/Timeline/Menus/Interpolation/SetEaseInOut", "Set Interpolation: Ease In/Out",
          TimelineCommand::kEaseInOut},
         {"/Windows/Timeline/NextSelectedKey", "Next Selected Key", AppMessage::kNextSelectedKeyframe},
         {"/Windows/Timeline/ZoomIn", "Zoom In", TimelineCommand::kGraphZoomIn},
     };
-    for (const auto& c : kActions) {
-        SCOPED_TRACE(c.action);
-        const PF_KeyBinding* action = shipped.Action(c.action);
-        ASSERT_NE(action, nullptr);
-        EXPECT_STREQ(action->fActionName.Buffer(), c.name);
-        EXPECT_EQ(action->fKey, 0);
-        EXPECT_EQ(action->fHandler, fPanel);
-        EXPECT_EQ(action->fWhat, c.what);
-    }
-    shipped.Bind("/Windows/Timeline/ZoomIn", 'j', 3u);
+    shipped.ExpectListed("/Windows/Timeline", "Timeline", kActions, fPanel);
+    shipped.GiveKey(shipped.Action("/Windows/Timeline/ZoomIn"), 'j', 3u);
     fPanel->fMode = 2;
     fPanel->fGraphScale = 6.0f;
     EXPECT_TRUE(shipped.Manager().HandleKeyDown('j', 3u));

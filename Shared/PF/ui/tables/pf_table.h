@@ -166,6 +166,14 @@ public:
     int RowHeight() const { return fRowHeight; }
     int RowPitch() const { return fRowPitch; }
     int DisclosureSize() const { return fDisclosureSize; }
+    // How far each outline level moves in; until set, the disclosure size,
+    // which follows the row height.
+    int IndentationPerLevel() const { return fIndentPerLevel >= 0 ? fIndentPerLevel : fDisclosureSize; }
+    void SetIndentationPerLevel(int pixels) { fIndentPerLevel = std::max(0, pixels); }
+    // The gap before the disclosure triangles of the outline column.
+    void SetOutlineOffset(int pixels) { fOutlineOffset = pixels; }
+    // Room the rows can scroll past their end, below the last row.
+    void SetExtraScrollSpace(int pixels) { fExtraVScrollRange = std::max(0, pixels); }
     // Grows (delta > 0) or shrinks the columns by delta pixels as the autosize behaviour says.
     void _HandleResizeColumns(int delta, bool redraw);
     // Prepares the cells of `count` shown rows from `first`; (-1, 0) discards them all.
@@ -298,6 +306,8 @@ private:
     int RowAtContentY(int y) const;
     void DrawRows(PF_Graphics* graphics, int firstRow, int& painted, std::vector<PF_Rect>& rects);
     void ArrangeCells(PF_Graphics* graphics, const std::vector<PF_Rect>& rects);
+    // Where the outline column's content of `item` starts within its cell.
+    int OutlineIndent(const PF_TableItem* item) const;
     void ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, const PF_Rect& cell, bool outline);
     void ShowEmptyMessage();
     int OutlineColumnIndex(PF_TableItem* item) const;
@@ -390,6 +400,8 @@ private:
     bool fWantsHScroll = false;
     bool fHidesScrollBars = true;
     int fExtraVScrollRange = 0;
+    int fIndentPerLevel = -1;  // -1: the disclosure size
+    int fOutlineOffset = 0;
     int fVLineStep = 0;
     PF_Rect fRowsArea;
     PF_Rect fCornerBox;

@@ -79,10 +79,10 @@ void PF_Table::PlaceScrollBars()
 
 void PF_Table::UpdateVerticalRange(bool& restart)
 {
-    const int overflow = fContentHeight - (fRowsArea.bottom - fRowsArea.top + 1);
+    const int overflow = fContentHeight + fExtraVScrollRange - (fRowsArea.bottom - fRowsArea.top + 1);
     if (fVScroll) {
         if (overflow > 0) {
-            fVScroll->SetRange(0, overflow + fExtraVScrollRange);
+            fVScroll->SetRange(0, overflow);
         } else if (fHidesScrollBars) {
             _DisplayVScroll(false);
             restart = true;
@@ -141,7 +141,7 @@ void PF_Table::_DisplayVScroll(bool show)
 {
     const int rowsHeight = fRowsArea.bottom - fRowsArea.top + 1;
     if (show) {
-        const int overflow = fContentHeight - rowsHeight;
+        const int overflow = fContentHeight + fExtraVScrollRange - rowsHeight;
         if (fVScroll || (fHidesScrollBars && overflow <= 0))
             return;
         fVScroll = new PF_ScrollBar(std::max(rowsHeight, 1), true, 0, FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
@@ -434,12 +434,17 @@ void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, int& painted, std::
     }
 }
 
+int PF_Table::OutlineIndent(const PF_TableItem* item) const
+{
+    return fOutlineOffset + (item->fIndented ? IndentationPerLevel() * item->fLevel : 0);
+}
+
 void PF_Table::ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, const PF_Rect& cell, bool outline)
 {
     PF_Object* object = item->fObject;
     int c = 0;
     if (outline && fOutline) {
-        c = item->fIndented ? fDisclosureSize * item->fLevel : 0;
+        c = OutlineIndent(item);
         PF_Disclosure* disclosure = PreparedDisclosure(j);
         const bool filteredOut = !fFilter.IsEmpty() && !fDisclosuresWhileFiltering;
         if (disclosure && item->fExpandable && item->fShowsDisclosure && !filteredOut && fDataSource &&

@@ -268,7 +268,7 @@ bool PF_Table::_PointInDisclosureRect(PF_Point where, int row, int columnIndex, 
     }
     if (!disclosure)
         return false;
-    const int left = cell.left + (item->fIndented ? fDisclosureSize * item->fLevel : 0);
+    const int left = cell.left + OutlineIndent(item);
     const int top = cell.top + (cell.bottom - cell.top + 1 - disclosure->Height()) / 2;
     return where.x >= left && where.x <= left + disclosure->Width() && where.y >= top &&
            where.y <= top + disclosure->Height();

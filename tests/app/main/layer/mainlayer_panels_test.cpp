@@ -1,6 +1,7 @@
 // The main layer's background and panel details on the harness: the floating
 // keyframe panel, dividers and drop highlights, Preferences, document notices,
-// the menus' key bindings, the frame-by-frame controls and tool icons.
+// the menus' key bindings, the shortcut-only actions, the frame-by-frame controls
+// and tool icons.
 #include "mainlayertest.h"
 
 #include "ctrlview.h"
@@ -11,6 +12,7 @@
 #include "pf_keybindingmanager.h"
 #include "pf_menubar.h"
 #include "pf_messageids.h"
+#include "pf_shippedkeybindings_fixture.h"
 #include "pf_staticpicture.h"
 #include "pf_tabview.h"
 #include "switchlayer.h"
@@ -285,6 +287,51 @@ TEST_F(MainLayerTest, UserKeyBindingsReachBothMenus)
     ASSERT_NE(shortcuts, nullptr);
     EXPECT_TRUE(shortcuts->text().endsWith(QKeySequence(QString("Ctrl+Alt+J")).toString(QKeySequence::NativeText)))
         << shortcuts->text().toStdString();
+}
+
+// The shipped shortcuts list the main layer's shortcut-only actions under
+// Main, by their names and without keys; a key the user gives one reaches the
+// layer.
+TEST_F(MainLayerTest, TheLayersShortcutOnlyActionsMayBeGivenShortcuts)
+{
+    ShippedKeyBindings shipped;
+    ASSERT_TRUE(shipped.Loaded());
+    OpenWindow();
+    const ShippedKeyBindings::ListedAction kActions[] = {
+        {"/Windows/MainLayer/ReloadToolsAndBrushes", "Reload Tools And Brushes", MainCommand::kReloadToolsAndBrushes},
+        {"/Windows/MainLayer/ActivatePreviousTool", "Activate Previous Tool", MainCommand::kActivatePreviousTool},
+        {"/Windows/MainLayer/StepBackInterval", "Step Back By Interval", MainCommand::kStepBackInterval},
+        {"/Windows/MainLayer/StepForwardInterval", "Step Forward By Interval", MainCommand::kStepForwardInterval},
+        {"/Windows/MainLayer/NewFrame", "New Frame", MainCommand::kNewFrame},
+        {"/Windows/MainLayer/DuplicateFrame", "Duplicate Frame", MainCommand::kDuplicateFrame},
+        {"/Windows/MainLayer/DeleteFrame", "Delete Frame", MainCommand::kDeleteFrame},
+    };
+    shipped.ExpectListed("/Windows/MainLayer", "Main", kActions, Layer());
+    const ShippedKeyBindings::ListedAction kViewActions[] = {
+        {"/Windows/MainLayer/CurrentEditView/RotateViewLeft", "Rotate View Left", MainCommand::kRotateViewLeft},
+        {"/Windows/MainLayer/CurrentEditView/RotateViewRight", "Rotate View Right", MainCommand::kRotateViewRight},
+    };
+    shipped.ExpectListed("/Windows/MainLayer/CurrentEditView", "Current Edit View", kViewActions, Layer());
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    const int interval = ZavoGlobals::DefaultInterval;
+    ZavoGlobals::DefaultInterval = 5;
+    doc->SetCurFrame(2, true, kMuteHonoured);
+    shipped.GiveKey(shipped.Action("/Windows/MainLayer/StepForwardInterval"), 'j', 3u);
+    EXPECT_TRUE(shipped.Manager().HandleKeyDown('j', 3u));
+    EXPECT_EQ(doc->CurrentFrame(), 7);
+    ZavoGlobals::DefaultInterval = interval;
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    const float before = view->Rotation();
+    shipped.GiveKey(shipped.Action("/Windows/MainLayer/CurrentEditView/RotateViewLeft"), 'u', 3u);
+    EXPECT_TRUE(shipped.Manager().HandleKeyDown('u', 3u));
+    EXPECT_NEAR(view->Rotation() - before, 0.08726647f, 1e-6f);  // five degrees
+    // A set read afresh, as the shortcut editor switches sets, is named again.
+    ASSERT_TRUE(shipped.Reload());
+    SendToLayer(AppNotice::kKeyBindingsChanged);
+    EXPECT_STREQ(shipped.Action("/Windows/MainLayer/DeleteFrame")->fActionName.Buffer(), "Delete Frame");
+    EXPECT_STREQ(shipped.Group("/Windows/MainLayer/CurrentEditView")->fGroupName.Buffer(), "Current Edit View");
 }
 
 // --- Controls ---

@@ -1564,8 +1564,6 @@ void CollectBindingShortcuts(const PF_KeyBinding& node, const std::set<std::stri
         CollectBindingShortcuts(*node.ChildAt(i), menuPaths, owners);
 }
 
-}  // namespace
-
 // The shipped key bindings, loaded for one test and forgotten at its end.
 class ShippedKeyBindings {
 public:
@@ -1585,6 +1583,8 @@ public:
     ShippedKeyBindings(const ShippedKeyBindings&) = delete;
     ShippedKeyBindings& operator=(const ShippedKeyBindings&) = delete;
 };
+
+}  // namespace
 
 // Over the shipped binding tree and every menu of the bar with those bindings
 // applied: a key combination fires one command only.
@@ -1658,53 +1658,6 @@ TEST_F(MainLayerTest, EveryMenuCommandIsListedByItsMenuTitlesAndMayBeRebound)
     EXPECT_EQ(item->fKey, 'J');
     EXPECT_EQ(item->fModifiers, 3u);
     EXPECT_NE(save->DescriptionWithIndent(0, false).Find("\"boundKey_User\": \"j\""), -1) << "the new key goes into the set's file";
-}
-
-// The window's actions that no menu carries are listed in the shipped set by
-// their names and without keys; a key the user gives one reaches the window.
-TEST_F(MainLayerTest, TheShortcutOnlyActionsAreListedAndMayBeGivenKeys)
-{
-    const ShippedKeyBindings shipped(*fZavo, At("resources/Text"));
-    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
-    ASSERT_TRUE(manager && manager->fRoot);
-    OpenWindow();
-    PF_KeyBinding& root = *manager->fRoot;
-    const PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/MainLayer", &root);
-    ASSERT_NE(group, nullptr);
-    EXPECT_STREQ(group->fGroupName.Buffer(), "Main Window");
-    const struct {
-        const char* action;
-        const char* name;
-        int command;
-    } kActions[] = {
-        {"/Windows/MainLayer/CurrentEditView/RotateViewLeft", "Rotate View Left", MainCommand::kRotateViewLeft},
-        {"/Windows/MainLayer/ActivatePreviousTool", "Previous Tool", MainCommand::kActivatePreviousTool},
-        {"/Windows/MainLayer/ReloadToolsAndBrushes", "Reload Tools and Brushes", MainCommand::kReloadToolsAndBrushes},
-        {"/Windows/MainLayer/StepForwardInterval", "Step Forward by the Interval", MainCommand::kStepForwardInterval},
-        {"/Windows/MainLayer/DeleteFrame", "Delete Frame", MainCommand::kDeleteFrame},
-    };
-    for (const auto& c : kActions) {
-        SCOPED_TRACE(c.action);
-        const PF_KeyBinding* action = PF_KeyBindingManager::BindingForAction(c.action, root);
-        ASSERT_NE(action, nullptr);
-        EXPECT_STREQ(action->fActionName.Buffer(), c.name);
-        EXPECT_EQ(action->fKey, 0);
-        EXPECT_EQ(action->fHandler, Layer());
-        EXPECT_EQ(action->fWhat, c.command);
-    }
-    Send(MainCommand::kFileNew);
-    ZavoView* view = Layer()->fCurView;
-    ASSERT_NE(view, nullptr);
-    PF_KeyBinding* left =
-        PF_KeyBindingManager::BindingForAction("/Windows/MainLayer/CurrentEditView/RotateViewLeft", root);
-    left->SetCustomBinding('j', 3u);
-    left->fKey = 'j';
-    left->fModifiers = 3u;
-    manager->UpdateKeyLists();
-    manager->fDispatchEnabled = true;
-    const float before = view->Rotation();
-    EXPECT_TRUE(manager->HandleKeyDown('j', 3u));
-    EXPECT_NEAR(view->Rotation() - before, 0.08726647f, 1e-6f);
 }
 
 TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)

@@ -5,6 +5,7 @@
 #include "layercomp.h"
 #include "layerpopup.h"
 #include "layerpopupcomps.h"
+#include "patchlayer.h"
 #include "pf_box.h"
 #include "pf_tristatecheckbox.h"
 #include "pf_checkbox.h"
@@ -113,5 +114,33 @@ TEST_F(LayerPopupTest, TheDetailBoxesStandInTheDetailsBox)
             ASSERT_NE(details, nullptr);
             EXPECT_STREQ(details->Title().Buffer(), "Details:");
         }
+    }
+}
+
+// The name is ready to be typed over, except a patch layer's, which takes no
+// typing: then no field holds the keyboard.
+TEST_F(LayerPopupTest, ThePatchNameTakesNoKeyboardAndAnyOtherNameDoes)
+{
+    MeshLayer* arm = AddVectorLayer("Arm");
+    auto* patch = new PatchLayer;
+    patch->SetName("Patch");
+    patch->SetDoc(fDoc.get());
+    fDoc->Root()->AddLayer(patch, true);
+    MakePanel();
+    const struct {
+        ZavoLayer* layer;
+        bool focused;
+    } cases[] = {{patch, false}, {arm, true}, {patch, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer->Name());
+        fDoc->SetSelLayer(c.layer, false, true);
+        fPanel->ShowLayerPopup(PF_Point(10, 10));
+        LayerPopup* popup = fPanel->QuickSettingsPopup();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_NE(popup->Window(), nullptr);
+        EXPECT_EQ(popup->NameField()->HasFocus(), c.focused);
+        EXPECT_EQ(popup->NameField()->IsEnabled(), c.focused);
+        popup->DismissDialog();
+        ProcessEvents();
     }
 }

@@ -96,3 +96,30 @@ TEST_F(LayerFilterTest, SortingByNameOrdersEachLevel)
     fPanel->SetActiveColumn("Name");
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"moon", "night sky", "sky", "Sky2", "skynight"}));
 }
+
+// The window keeps a document's filter by the value of its kind and gives it
+// back: a label or visibility choice comes back with the document too.
+TEST_F(LayerFilterTest, TheKeptFilterValueBringsBackAValueKindsChoice)
+{
+    fDoc->LayerByName("moon")->SetVisible(false);
+    fDoc->LayerByName("sky")->SetLabelColor(1);
+    using Names = std::vector<std::string>;
+    const struct {
+        int kind;
+        const char* value;
+        Names shown;
+    } cases[] = {
+        {LayerCommand::kLabelColorIs, "5097", {"sky"}},
+        {LayerCommand::kVisibilityIs, "5091", {"moon"}},
+        {LayerCommand::kNameContains, "moon", {"moon"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.value);
+        Choose(test.kind, test.value);
+        const PF_String kept = static_cast<ZavoLayersPanel*>(fPanel)->FilterText();
+        EXPECT_EQ(std::string(kept.Buffer()), test.value);
+        Choose(test.kind, nullptr);  // another document's view left the catch-all choice
+        static_cast<ZavoLayersPanel*>(fPanel)->SetFilterText(kept.Buffer());
+        EXPECT_EQ(ShownNames(), test.shown);
+    }
+}

@@ -8,9 +8,14 @@
 #include "pf_dialog.h"
 #include "pf_imageio.h"
 #include "pf_modalanswers.h"
+#include "pf_textcontrol.h"
+#include "textdlog.h"
+#include "textlayer.h"
+#include "textoptionsview.h"
 #include "zavocommands.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 
 #include <fstream>
 #include <string>
@@ -84,7 +89,8 @@ TEST_F(NewLayerTest, DuplicatesCountFromTwoAndTwoOfThemAreOneUndoStep)
     const struct {
         const char* name;
         const char* duplicate;
-    } names[] = {{"Bob", "Bob 2"}, {"Layer 5", "Layer 2"}, {"Arm 3b", "Arm 2"}, {"Solo", "Solo 2"}};
+    } names[] = {{"Bob", "Bob 2"}, {"Layer 5", "Layer 2"}, {"Arm 3b", "Arm 2"}, {"Solo", "Solo 2"},
+               {"Leg -4", "Leg 2"},  {"Tail +1", "Tail 2"}, {"Fin -", "Fin - 2"}};
     for (const auto& test : names)
         AddVectorLayer(test.name, group);
     for (const auto& test : names) {
@@ -227,4 +233,58 @@ TEST_F(NewLayerTest, ANewPatchAsksForItsTargetAndCancelTakesItAwayUndoably)
     EXPECT_EQ(ShownNames().size(), 2u);
     fDoc->Undo();
     EXPECT_EQ(fDoc->CountLayers(), 3) << "and comes back with an undo";
+}
+
+// New Layer > Text asks for the text first: OK makes the layer from what the
+// dialog holds, Cancel makes none.
+TEST_F(NewLayerTest, ANewTextLayerTakesItsTextFromTheInsertTextDialog)
+{
+    fDoc->SetSelLayer(AddVectorLayer("Back"), false, true);
+    MakePanel();
+    ZavoGlobals::InsertText.Text = "Before";
+    const struct {
+        int endCode;
+        int layersAfter;
+    } cases[] = {{PF_Dialog::kCancel, 1}, {PF_Dialog::kOK, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endCode);
+        bool asked = false;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            asked = true;
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = dynamic_cast<TextDlog*>(window->LayerAt(window->LayerCount() - 1));
+            ASSERT_NE(dialog, nullptr);
+            dialog->Options()->TextEntry()->SetValue("Typed", false, false);
+            PF_Message typed(TextOptionsView::kText);
+            dialog->Options()->HandleMessage(&typed);
+            PF_Message end(c.endCode);
+            dialog->Options()->HandleMessage(&end);
+        }));
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kNewTextLayer).get());
+        EXPECT_TRUE(asked);
+        ASSERT_EQ(fDoc->CountLayers(), c.layersAfter);
+    }
+    auto* text = dynamic_cast<TextLayer*>(fDoc->SelLayer());
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->TextParams().Text.Buffer(), "Typed");
+}
+
+// The sequence panel lets several files be chosen; one chosen file starts the
+// run of numbered files after it.
+TEST_F(NewLayerTest, OneFileChosenInTheSequencePanelStartsItsNumberedRun)
+{
+    ScratchFolder folder;
+    for (const char* name : {"walk_01.png", "walk_02.png", "walk_03.png"})
+        folder.Touch(name);
+    MakePanel();
+    AnswerNextPanel("open", [&](QFileDialog* panel) {
+        panel->setDirectory(QString::fromStdString(folder.fPath));
+        panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("walk_01.png");
+        static_cast<QDialog*>(panel)->accept();
+    });
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kNewImageSequence).get());
+    auto* layer = dynamic_cast<ImageLayer*>(fDoc->SelLayer());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->IsImageSequenceLayer());
+    EXPECT_EQ(std::string(layer->SourceImage().Buffer()), folder.fPath + "/walk_01.png");
 }

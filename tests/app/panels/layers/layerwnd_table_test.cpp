@@ -5,7 +5,12 @@
 #include "layerpopup.h"
 #include "notelayer.h"
 #include "patchlayer.h"
+#include "pf_columnheaderbar.h"
+#include "pf_menu.h"
+#include "pf_notificationcenter.h"
 #include "pf_picturebadge.h"
+#include "pf_shippedkeybindings_fixture.h"
+#include "pf_scrollbar.h"
 #include "pf_staticpicture.h"
 #include "zavocommands.h"
 #include "zavodocreader.h"
@@ -13,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -332,4 +338,89 @@ TEST_F(LayerTableTest, ClosingThePanelClosesItsOpenPopup)
     fPanel->OnClose();
     ProcessEvents();
     EXPECT_EQ(fPanel->QuickSettingsPopup()->Window(), nullptr);
+}
+
+// Layers nest deeply: each level steps in four pixels less than a disclosure
+// triangle, after a two-pixel gap, and the rows scroll ten pixels past the
+// last one.
+TEST_F(LayerTableTest, NestedRowsStepInLessThanATriangleAndScrollPastTheEnd)
+{
+    GroupLayer* outer = AddGroup("Outer");
+    outer->Expand(true);
+    GroupLayer* inner = AddGroup("Inner", outer);
+    inner->Expand(true);
+    AddVectorLayer("Leaf", inner);
+    for (int i = 0; i < 30; ++i)
+        AddVectorLayer(("Layer " + std::to_string(i)).c_str());
+    MakePanel(320, 200);
+    PF_Table* table = fPanel->Table();
+    PF_TableColumn* name = table->ColumnWithID("Name");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(table->VerticalScrollBar(), nullptr);
+    // The three nested rows are the back-most: at the bottom.
+    table->VerticalScrollBar()->SetValue(table->VerticalScrollBar()->GetRange().y, true, true);
+    table->Redraw();
+    std::map<std::string, int> left;
+    for (int j = 0; j < table->PreparedRowCount(); ++j) {
+        const PF_TableItem* row = table->VisibleRowAt(table->PreparedRowIndex(j));
+        if (row && name->WidgetAt(j))
+            left[static_cast<ZavoLayer*>(row->fObject)->Name()] = name->WidgetAt(j)->Frame().left;
+    }
+    ASSERT_EQ(left.count("Outer") + left.count("Inner") + left.count("Leaf"), 3u);
+    const int step = table->DisclosureSize() - 4;
+    EXPECT_EQ(left["Inner"] - left["Outer"], step);
+    EXPECT_EQ(left["Leaf"] - left["Inner"], step);
+    const PF_Rect& rows = table->RowsArea();
+    EXPECT_EQ(table->VerticalScrollBar()->GetRange().y,
+              table->ContentHeight() + 10 - (rows.bottom - rows.top + 1));
+}
+
+// A right click on the column headers opens the Layers Columns menu with the
+// shown columns checked; the headers' sort notices open nothing.
+TEST_F(LayerTableTest, ARightClickOnTheHeadersOpensTheColumnsMenu)
+{
+    AddVectorLayer("Layer 1");
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    ASSERT_NE(table->HeaderBar(), nullptr);
+    PF_Menu* menu = fPanel->ColumnsMenu();
+    PF_Message sorted(LayerCommand::kColumnMenu);
+    fPanel->HandleMessage(&sorted);
+    EXPECT_FALSE(menu->IsShown());
+    table->HeaderBar()->OnMouseDown(PF_Point(30, 5), 2, 0, nullptr);
+    ASSERT_TRUE(menu->IsShown());
+    const struct {
+        int command;
+        const char* column;
+    } items[] = {{LayerCommand::kNameColumn, "Name"},     {LayerCommand::kKindColumn, "Kind"},
+                 {LayerCommand::kVisibilityColumn, "Visibility"}, {LayerCommand::kLabelColumn, "Label"},
+                 {LayerCommand::kTagsColumn, "Tags"},     {LayerCommand::kCommentsColumn, "Comments"}};
+    for (const auto& item : items)
+        EXPECT_EQ(menu->IsChecked(item.command), table->ColumnWithID(item.column) != nullptr) << item.column;
+    EXPECT_FALSE(menu->IsEnabled(LayerCommand::kNameColumn));
+    menu->RemoveMe();
+}
+
+// The shipped shortcuts list the layers panel's commands under Layers, by
+// their names and without keys; a key the user gives one reaches the panel.
+TEST_F(LayerTableTest, TheLayersPanelsCommandsMayBeGivenShortcuts)
+{
+    ShippedKeyBindings shipped;
+    ASSERT_TRUE(shipped.Loaded());
+    fDoc->SetSelLayer(AddVectorLayer("Layer 1"), false, true);
+    MakePanel();
+    const ShippedKeyBindings::ListedAction kActions[] = {
+        {"/Windows/Layers/NewVectorLayer", "New Vector Layer", LayerCommand::kNewVectorLayer},
+        {"/Windows/Layers/NewReferenceLayer", "New Reference Layer", LayerCommand::kReferenceLayer},
+        {"/Windows/Layers/ActivateNextSwitchLayerChild", "Activate Next Switch Child",
+         LayerCommand::kActivateNextSwitchChild},
+        {"/Windows/Layers/DeleteLayer", "Delete Layer", LayerCommand::kDeleteLayer},
+    };
+    shipped.ExpectListed("/Windows/Layers", "Layers", kActions, fPanel);
+    shipped.GiveKey(shipped.Action("/Windows/Layers/NewVectorLayer"), 'j', 3u);
+    EXPECT_TRUE(shipped.Manager().HandleKeyDown('j', 3u));
+    EXPECT_EQ(fDoc->CountLayers(), 2);
+    ASSERT_TRUE(shipped.Reload());
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeyBindingsChanged);
+    EXPECT_STREQ(shipped.Action("/Windows/Layers/NewTextLayer")->fActionName.Buffer(), "New Text Layer");
 }

@@ -7,14 +7,13 @@
 #include "pf_checkbox.h"
 #include "pf_colorswatch.h"
 #include "pf_imageio.h"
-#include "pf_keybinding.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
 #include "pf_padview.h"
 #include "m_shapestyle.h"
 #include "pf_popupmenu.h"
-#include "pf_sharedkeybindings_fixture.h"
+#include "pf_shippedkeybindings_fixture.h"
 #include "pf_shortbutton.h"
 #include "m_point.h"
 #include "mouseevent.h"
@@ -297,35 +296,21 @@ TEST_F(StylePanelTest, WidthKeysStepThroughTheirLadder)
     EXPECT_EQ(Shown(panel->fLineWidthText), "20") << "a key step goes through the field";
 }
 
-// The shipped shortcuts list the width steps under the style panel, by their
-// names and without keys; a key the user gives one steps the width.
+// The shipped shortcuts list the width steps under Style, by their names and
+// without keys; a key the user gives one steps the width.
 TEST_F(StylePanelTest, TheWidthStepsMayBeGivenShortcuts)
 {
-    SharedKeyBindings shipped(ZAVO_SOURCE_DIR "/resources/Text/KeyBindings.json");
+    ShippedKeyBindings shipped;
+    ASSERT_TRUE(shipped.Loaded());
     MeshLayer* layer = AddVectorLayer();
     AddShape(layer, "shape", true);
     StyleWnd* panel = MakePanel();
-    const PF_KeyBinding* group = PF_KeyBindingManager::BindingForGroup("/Windows/Style", shipped.Manager().fRoot);
-    ASSERT_NE(group, nullptr);
-    EXPECT_STREQ(group->fGroupName.Buffer(), "Style");
-    const struct {
-        const char* action;
-        const char* name;
-        int what;
-    } kActions[] = {
+    const ShippedKeyBindings::ListedAction kActions[] = {
         {"/Windows/Style/IncreaseLineWidth", "Increase Line Width", StyleCommand::kLineWidthUp},
         {"/Windows/Style/DecreaseLineWidth", "Decrease Line Width", StyleCommand::kLineWidthDown},
     };
-    for (const auto& c : kActions) {
-        SCOPED_TRACE(c.action);
-        const PF_KeyBinding* action = shipped.Action(c.action);
-        ASSERT_NE(action, nullptr);
-        EXPECT_STREQ(action->fActionName.Buffer(), c.name);
-        EXPECT_EQ(action->fKey, 0);
-        EXPECT_EQ(action->fHandler, panel);
-        EXPECT_EQ(action->fWhat, c.what);
-    }
-    shipped.Bind("/Windows/Style/IncreaseLineWidth", 'j', 3u);
+    shipped.ExpectListed("/Windows/Style", "Style", kActions, panel);
+    shipped.GiveKey(shipped.Action("/Windows/Style/IncreaseLineWidth"), 'j', 3u);
     panel->fLineWidthText->SetValue("9.95", false, false);
     EXPECT_TRUE(shipped.Manager().HandleKeyDown('j', 3u));
     EXPECT_EQ(Shown(panel->fLineWidthText), "20");
