@@ -398,9 +398,10 @@ void TimelineWnd::Pan(PF_Point where)
         fLastPoint.x = where.x;
     }
     if (fMode == 2) {
-        float top = 0, h = 0, k = 0;
-        GraphGeometry(&top, &h, &k);
-        const float center = fGraphCenter - (where.y - fLastPoint.y) * fGraphScale / h;
+        // The whole rows area's height, as the zoom drag uses, not the graph's.
+        const PF_Rect rows = KeyframeRect();
+        const float center =
+            fGraphCenter - (where.y - fLastPoint.y) * fGraphScale / static_cast<float>(rows.bottom - rows.top + 1);
         fToolbarView->CenterField()->SetValue(-center, true, false);
         PF_Message apply(TimelineCommand::kCenterField);
         fToolbarView->HandleMessage(&apply);

@@ -586,8 +586,10 @@ void LayerCompsView::ApplyMode(LayerComp* comp, int mode)
     NotifyLayersChanged();
 }
 
+// The comps keep their rows and their selection: only the cells change.
 void LayerCompsView::AddRemoveSelectedLayers(bool add)
 {
+    fUpdating = true;
     bool prepared = false;
     for (LayerComp* comp : SelectedComps()) {
         if (!prepared)
@@ -597,7 +599,8 @@ void LayerCompsView::AddRemoveSelectedLayers(bool add)
         prepared = true;
         fLayerWnd->_AddRemoveSelectedLayersFromComp(add, comp);
     }
-    UpdateDisplay();
+    fUpdating = false;
+    RedrawCells();
 }
 
 // At most one of the two flags is set; the children join at once.

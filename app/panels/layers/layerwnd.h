@@ -340,6 +340,7 @@ private:
     void ClearTableSelectionQuietly();
     void StartRenameTimer();
     void KillRenameTimer();
+    std::vector<ZavoLayer*> TimelineLayers() const;
     void EditTimelineVisibility(ZavoLayer* layer, bool shown);
     void FillNameCell(ZavoLayer* layer);
     void AddBadges(ZavoLayer* layer, const PF_image* icon, PF_Message& badges);

@@ -297,16 +297,28 @@ void LayerWnd::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* column, PF
     }
 }
 
+// The layers the timeline shows: those listed for it, or, while fewer than
+// two are, the selected layers (the current layer alone when one is).
+std::vector<ZavoLayer*> LayerWnd::TimelineLayers() const
+{
+    const int n = fDoc->CountTimelineLayers(nullptr);
+    const bool fromList = fDoc->fTimelineLayers.size() >= 2;
+    std::vector<ZavoLayer*> layers;
+    for (int i = 0; i < n; ++i) {
+        ZavoLayer* layer = fromList ? fDoc->fTimelineLayers[static_cast<size_t>(i)] : fDoc->GetSelectedLayer(i);
+        if (layer)
+            layers.push_back(layer);
+    }
+    return layers;
+}
+
 // An Option-edit solos the layer on the timeline: a container keeps its
 // children listed unless two or more of them were listed already.
 void LayerWnd::EditTimelineVisibility(ZavoLayer* layer, bool shown)
 {
     PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
     if (window && window->LastModifiers() == 4) {
-        const int n = fDoc->CountTimelineLayers(nullptr);
-        std::vector<ZavoLayer*> listed;
-        for (int i = 0; i < n; ++i)
-            listed.push_back(fDoc->TimelineLayer(i));
+        const std::vector<ZavoLayer*> listed = TimelineLayers();
         if (layer->IsGroupType()) {
             auto* group = static_cast<GroupLayer*>(layer);
             int k = 0;

@@ -445,3 +445,28 @@ TEST_F(TimelinePointerTest, InTheMotionGraphAKeyDragsInValueAndAShiftDragInOneDi
         EXPECT_NEAR(fLayer->fBlur.GetValue(c.frame), c.value, 0.3f);
     }
 }
+
+TEST_F(TimelinePointerTest, AVerticalGraphPanMovesTheCentreByTheScaleOverTheRowsAreasHeight)
+{
+    const int row = KeyBlur({10, 20}, {});
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    const PF_Rect rows = fPanel->KeyframeRect();
+    const int height = rows.bottom - rows.top + 1;
+    // A drag over the whole rows area's height moves the centre by one scale.
+    const struct {
+        int dy;
+        float scale, center;
+    } cases[] = {{height, 2.0f, -2.0f}, {-height, 0.5f, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dy);
+        fPanel->fGraphScale = c.scale;
+        fPanel->fGraphCenter = 0.0f;
+        const PF_Point from(FrameX(15), rows.top + 40);
+        fPanel->fPanning = fPanel->fMouseDown = true;
+        fPanel->fPressPoint = fPanel->fLastPoint = from;
+        Move(PF_Point(from.x, from.y + c.dy));
+        EXPECT_NEAR(fPanel->fGraphCenter, c.center, 0.006f);
+        fPanel->fPanning = fPanel->fMouseDown = false;
+    }
+}

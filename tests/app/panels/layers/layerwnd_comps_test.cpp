@@ -765,3 +765,23 @@ TEST_F(LayerCompsPanelTest, ANameFillsItsColumnAfterThePanelGrows)
         EXPECT_LE(cell->Frame().left, 4) << row;
     }
 }
+
+// Adding the selected layers to several selected comps keeps those comps
+// selected, for the next command on them.
+TEST_F(LayerCompsPanelTest, AddingLayersToSelectedCompsKeepsThemSelected)
+{
+    OpenComps();
+    PF_Table* table = fComps->Table();
+    table->SelectItem(table->VisibleRowAt(0)->fObject, false, true);
+    table->SelectItem(table->VisibleRowAt(1)->fObject, true, true);
+    ASSERT_EQ(fComps->SelectedComps().size(), 2u);
+    fDoc->SetSelLayer(fG1, false, true);
+    fComps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kAddSelectedLayers).get());
+    EXPECT_TRUE(fWalk->ContainsLayer(*fG1));
+    EXPECT_TRUE(fRun->ContainsLayer(*fG1));
+    EXPECT_EQ(fComps->SelectedComps().size(), 2u);
+    fComps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kRemoveSelectedLayers).get());
+    EXPECT_FALSE(fWalk->ContainsLayer(*fG1));
+    EXPECT_FALSE(fRun->ContainsLayer(*fG1));
+    EXPECT_EQ(fComps->SelectedComps().size(), 2u);
+}

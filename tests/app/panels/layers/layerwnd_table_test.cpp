@@ -424,3 +424,56 @@ TEST_F(LayerTableTest, TheLayersPanelsCommandsMayBeGivenShortcuts)
     PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeyBindingsChanged);
     EXPECT_STREQ(shipped.Action("/Windows/Layers/NewTextLayer")->fActionName.Buffer(), "New Text Layer");
 }
+
+// While fewer than two layers are listed for the timeline it shows the
+// selection: an Option-click on a group's timeline box solos the group and
+// counts its selected children among the layers the timeline shows.
+TEST_F(LayerTableTest, AnOptionClickOnAGroupsTimelineBoxCountsTheSelectionTheTimelineShows)
+{
+    GroupLayer* group = AddGroup("G");
+    MeshLayer* first = AddVectorLayer("c1", group);
+    MeshLayer* second = AddVectorLayer("c2", group);
+    MeshLayer* other = AddVectorLayer("b");
+    fDoc->SetSelLayer(group, false, true);
+    // They were listed for the timeline a moment ago, and are no longer.
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(first), static_cast<ZavoLayer*>(second),
+                             static_cast<ZavoLayer*>(other)})
+        layer->SetShownOnTimeline(true);
+    ASSERT_EQ(fDoc->CountTimelineLayers(nullptr), 4);
+    for (ZavoLayer* layer : {static_cast<ZavoLayer*>(first), static_cast<ZavoLayer*>(second),
+                             static_cast<ZavoLayer*>(other)})
+        layer->SetShownOnTimeline(false);
+    first->SetSecondarySelection(true);
+    second->SetSecondarySelection(true);
+    ASSERT_EQ(fDoc->CountSelectedLayers(nullptr), 3);
+    // A window of the toolkit's own, so that the click's modifiers reach it.
+    auto window = std::make_unique<PF_Wnd>("layers", PF_Rect(0, 0, 319, 399), false, 0, nullptr);
+    auto* holder = new PF_Layer;
+    holder->SetShape(320, 400);
+    auto* panel = new LayerWnd(window.get(), fDoc.get());
+    panel->SetShape(320, 400);
+    holder->AddChild(panel);
+    window->AddLayer(holder);
+    window->Show();
+    ProcessEvents();
+    panel->RefreshLayersTable();
+    Advance(1);
+    ProcessEvents();
+    PF_Table* table = panel->Table();
+    const int row = table->RowForItem(group);
+    PF_BaseWidget* box = nullptr;
+    for (int j = 0; j < table->PreparedRowCount(); ++j)
+        if (table->PreparedRowIndex(j) == row)
+            box = table->ColumnWithID("TimelineVisibility")->WidgetAt(j);
+    ASSERT_NE(box, nullptr);
+    PF_Rect r(0, 0, box->Width() - 1, box->Height() - 1);
+    box->ViewToWnd(r);
+    Click(static_cast<QWidget*>(window->fSystemWindow), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2),
+          Qt::LeftButton, Qt::AltModifier);
+    EXPECT_TRUE(group->IsShownOnTimeline());
+    EXPECT_FALSE(first->IsShownOnTimeline()) << "two of its children were shown: the solo takes them off";
+    EXPECT_FALSE(second->IsShownOnTimeline());
+    EXPECT_FALSE(other->IsShownOnTimeline());
+    holder->RemoveChild(panel);
+    delete panel;
+}
