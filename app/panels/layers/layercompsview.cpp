@@ -12,6 +12,7 @@
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pf_layer.h"
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
@@ -320,6 +321,7 @@ void LayerCompsView::UpdateDisplay()
 {
     if (fUpdating)
         return;
+    EndNameEdit();
     // A refresh keeps the current row's comp selected, alone.
     std::vector<std::string> selected;
     if (const PF_TableItem* current = fTable->AnchorItem())
@@ -343,6 +345,21 @@ void LayerCompsView::UpdateDisplay()
     EnableControls();
     if (!suspended)
         fTable->Redraw();
+}
+
+// A name being typed in the table is taken as it stands before its row goes:
+// the field gives up the focus and reports its text.
+void LayerCompsView::EndNameEdit()
+{
+    PF_Layer* layer = Layer();
+    PF_View* focus = layer ? layer->FocusView() : nullptr;
+    if (!focus || !focus->IsSubClassOf("PF_TextControl"))
+        return;
+    for (PF_View* view = focus->Parent(); view; view = view->Parent())
+        if (view == fTable) {
+            layer->SetFocus(nullptr);
+            return;
+        }
 }
 
 void LayerCompsView::EnableControls()

@@ -111,6 +111,7 @@ public:
 
 private:
     PF_TableColumn* MakeColumn(const char* id);
+    void EndNameEdit();
     void EnableControls();
     void DeleteSelectedComps();
     void UpdateSelectedComps();

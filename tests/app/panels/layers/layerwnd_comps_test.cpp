@@ -785,3 +785,30 @@ TEST_F(LayerCompsPanelTest, AddingLayersToSelectedCompsKeepsThemSelected)
     EXPECT_FALSE(fRun->ContainsLayer(*fG1));
     EXPECT_EQ(fComps->SelectedComps().size(), 2u);
 }
+
+// Refreshes come from elsewhere too (the layers panel's refresh, a script's
+// new comp): one that comes while a name is typed ends the edit and keeps the
+// typed name.
+TEST_F(LayerCompsPanelTest, ARefreshDuringANameEditEndsItKeepingTheTypedName)
+{
+    OpenComps();
+    ClickCell("Name", 1);
+    ClickCell("Name", 1);
+    Advance(0.6);
+    auto* field = dynamic_cast<PF_TextControl*>(Cell("Name", 1));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->NativeField(), nullptr);
+    auto* editor = static_cast<QWidget*>(field->NativeField()->Widget());
+    Key(editor, Qt::Key_A, Qt::ControlModifier);
+    Key(editor, Qt::Key_A, Qt::ShiftModifier, "A");
+    Key(editor, Qt::Key_B, Qt::NoModifier, "b");
+    fComps->UpdateDisplay();
+    ProcessEvents();
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Ab", "Run"}));
+    EXPECT_EQ(fComps->Layer()->FocusView(), nullptr) << "the edit is over";
+    Advance(0.2);
+    ProcessEvents();
+    auto* shown = dynamic_cast<PF_TextControl*>(Cell("Name", 0));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(shown->Value(), "Ab") << "the rows follow the new name";
+}
