@@ -155,6 +155,7 @@ void LayerDlog::OpenFromPanel(LayerWnd* panel, ZavoDoc* doc)
             open->DismissDialog();
         return;
     }
+    panel->SendMessage(MainCommand::kPlayStop);
     if (open) {
         if (open->DialogWindow())
             open->DialogWindow()->BringToFront();

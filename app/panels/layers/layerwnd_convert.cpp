@@ -332,13 +332,12 @@ bool IsPlainFile(const char* path)
 
 }  // namespace
 
-// Opening the settings dialog stops playback first; the dialog itself is not
-// the panel's.
+// The settings dialog is not the panel's: the opener asks about a missing
+// font first and stops playback only when the dialog goes on to open.
 void LayerWnd::LayerInfo()
 {
     if (!fDoc || !fDoc->SelLayer())
         return;
-    SendMessage(MainCommand::kPlayStop);
     if (sOpenLayerSettings)
         sOpenLayerSettings(this, fDoc);
 }

@@ -9,6 +9,8 @@
 #include "zavocommands.h"
 #include "zavolayerfactory.h"
 
+#include <algorithm>
+
 class LayerSettingsFromPanelTest : public LayerPanelTest {
 protected:
     void SetUp() override
@@ -60,12 +62,17 @@ TEST_F(LayerSettingsFromPanelTest, ADeclinedMissingFontOpensNothing)
     text->SetTextParams(&params);
     fDoc->AddLayer(text);
     fDoc->SetSelLayer(text, false, true);
+    const auto stops = [&] {
+        return std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), int(MainCommand::kPlayStop));
+    };
     Answer(PF_ModalAnswer::Button("alert", 0));
     Send(LayerCommand::kLayerSettings);
     EXPECT_FALSE(fPanel->IsLayerSettingsOpen());
+    EXPECT_EQ(stops(), 0) << "a declined dialog leaves playback running";
     Answer(PF_ModalAnswer::Button("alert", 1));
     Send(LayerCommand::kLayerSettings);
     EXPECT_TRUE(fPanel->IsLayerSettingsOpen());
+    EXPECT_GT(stops(), 0);
     Send(LayerCommand::kCloseLayerSettings);
 }
 
