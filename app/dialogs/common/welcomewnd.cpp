@@ -2,6 +2,7 @@
 
 #include "launchproducturl.h"
 #include "pf_app.h"
+#include "pf_baseimage.h"
 #include "pf_font.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
@@ -51,6 +52,26 @@ const Area* AreaAt(PF_Point where)
         if (Shown(area) && where.x >= area.left && where.x <= area.right && where.y >= area.top && where.y <= area.bottom)
             return &area;
     return nullptr;
+}
+
+PF_String WelcomePictureName(const char* locale)
+{
+    PF_String name = "welcome/";
+    name += WelcomeLayer::kContentSet;
+    name += "/welcome.";
+    name += locale;
+    return name;
+}
+
+// A language whose table came without a picture of its own shows the English
+// one, not the missing-image cross.
+const PF_image* WelcomePicture(PF_App& app)
+{
+    PF_String name = WelcomePictureName(app.Locale());
+    PF_BaseImage probe;
+    if (name != WelcomePictureName("EN") && !app.LoadResourceImage(name.Buffer(), false, &probe, nullptr))
+        name = WelcomePictureName("EN");
+    return app.ResourceImage(name.Buffer(), false, nullptr);
 }
 
 }  // namespace
@@ -152,11 +173,7 @@ int WelcomeScreen(PF_Wnd* parent)
     PF_App* app = PF_App::gApp;
     const char* title = app ? app->fAppMenuName.Buffer() : "";
     auto* window = new WelcomeWnd(title, PF_Rect(0, 0, 320, 240), false, 4, parent);
-    PF_String name = "welcome/";
-    name += WelcomeLayer::kContentSet;
-    name += "/welcome.";
-    name += app ? app->Locale() : "EN";
-    const PF_image* picture = app ? app->ResourceImage(name.Buffer(), false, nullptr) : nullptr;
+    const PF_image* picture = app ? WelcomePicture(*app) : nullptr;
     const int width = picture ? picture->fWidth : 321;
     const int height = picture ? picture->fHeight : 241;
     window->SetContentSize(width, height);

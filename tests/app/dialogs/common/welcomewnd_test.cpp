@@ -172,3 +172,17 @@ TEST_F(WelcomeWndTest, AnyKeyCloses)
                   -1007);
     }
 }
+
+// A language added without a welcome picture of its own shows the English
+// one, with every area where it belongs.
+TEST_F(WelcomeWndTest, ALanguageWithoutItsOwnPictureShowsTheEnglishOne)
+{
+    MakeApp();
+    Write(At("resources/Strings/Strings.FR.txt"), "/Strings/Locale=FR\n");
+    fApp->fPrefs.Set("Locale", "FR");
+    fApp->LoadAppStrings();
+    ASSERT_STREQ(fApp->Locale(), "FR");
+    ZavoGlobals::WelcomeScreen = true;
+    EXPECT_EQ(RunWith([](QWidget* window) { Click(window, QPoint(100, 520)); }), -1007);
+    EXPECT_FALSE(ZavoGlobals::WelcomeScreen) << "the do-not-show-again area is on the English picture";
+}
