@@ -62,7 +62,9 @@ ExportQueueTable::ExportQueueTable(PF_Point size, unsigned int followFlags) : PF
     fTable->SetDataSource(this);
     fTable->SetDelegate(this);
     fTable->SetAllowsMultipleSelection(true);
+    fTable->SetWantsScrollBars(true, true);
     fTable->SetSortEnabled(false);
+    fTable->SetRowHeight(fTable->RowHeight() - 2);
     fTable->SetEmptyMessage(
         ExportText("/Windows/Exporter/AddOrDragFilesToListForExport=Add or drag files to the list for Export"));
     AddChild(fTable);
@@ -207,6 +209,7 @@ void ExportQueueTable::BuildColumns(const char* savedOrder)
     for (const PF_String& id : ColumnOrder(savedOrder))
         if (PF_TableColumn* column = MakeColumnWithID(id))
             fTable->AddColumn(column);
+    fTable->SetActiveColumn(fTable->ColumnWithID("Project"));
     fTable->SetDisplaysColumnHeaders(true);
     fTable->ReloadData();
 }

@@ -195,6 +195,24 @@ TEST_F(ExporterWndTest, TheToolBarShowsItsPicturesAndTheWindowNeverGetsNarrowerT
     ProcessEvents();
 }
 
+// A queue longer than the window scrolls; its rows are a little tighter than
+// a plain table's and the project column is the active one.
+TEST_F(ExporterWndTest, ALongQueueScrollsInTightRows)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    PF_Table* rows = table->InnerTable();
+    EXPECT_EQ(rows->RowHeight(), PF_Table(false).RowHeight() - 2);
+    ASSERT_NE(rows->ActiveColumn(), nullptr);
+    EXPECT_STREQ(rows->ActiveColumn()->fIdentifier.Buffer(), "Project");
+    EXPECT_EQ(rows->VerticalScrollBar(), nullptr) << "an empty queue fits";
+    FillQueue(table, 60);
+    rows->_UpdateDisplayGeometry();
+    EXPECT_NE(rows->VerticalScrollBar(), nullptr);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, TheQueueRendersInTurnAndOneSummaryNamesWhatFailed)
 {
     Touch(At("walk.zavo"));
