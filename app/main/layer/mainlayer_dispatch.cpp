@@ -10,6 +10,7 @@
 #include "pf_wnd.h"
 #include "toolwnd.h"
 #include "zavocommands.h"
+#include "zavoglobals.h"
 #include "zavomessageids.h"
 #include "zavownd.h"
 
@@ -22,6 +23,8 @@ constexpr int kFirstNotice = PF_MessageId::kWindowShown;
 constexpr int kLastNotice = ZavoMessageId::kActiveBoneChanged;
 // The ids kept for the View menu's document entries.
 constexpr int kDocumentEntryIds = 50;
+// Turns the beginner mode on or off.
+constexpr int kSwitchBeginnerMode = 3014;
 
 bool Within(int what, int low, int high)
 {
@@ -103,6 +106,18 @@ void MainLayer::HandleMessage(PF_Message* message)
     if (InRange(what, kFirstDocumentEntry, kDocumentEntryIds)) {
         if (ZavoWnd* window = DocumentWindow())
             window->OnFileActivate(what - kFirstDocumentEntry, true);
+        return;
+    }
+    if (what == kSwitchBeginnerMode) {
+        // The palette shows the beginner tools or the relevant ones, and the
+        // window resolves its buttons in the list that goes with the mode. The
+        // update rebuilds the palette itself only outside beginner mode and
+        // only when the list changed.
+        ZavoGlobals::BeginnerMode = !ZavoGlobals::BeginnerMode;
+        const std::vector<ToolScript*> before = fRelevantTools;
+        UpdateRelevantTools();
+        if (ZavoGlobals::BeginnerMode || fRelevantTools == before)
+            RebuildPalette();
         return;
     }
     const bool handled =

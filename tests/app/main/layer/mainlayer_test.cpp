@@ -1010,6 +1010,48 @@ TEST_F(MainLayerTest, BeginnerModeRefusesToolsThatAreNoBeginnerScripts)
     }
 }
 
+// The beginner-mode command switches the mode and rebuilds the open palette
+// for it: its title and the tools it shows, and the list the
+// window resolves a button's command in.
+TEST_F(MainLayerTest, SwitchingTheBeginnerModeRebuildsThePalette)
+{
+    constexpr int kSwitchBeginnerMode = 3014;
+    Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("Plain"));
+    Write(At("scripts/factory/Tool/b.lua"),
+          ToolScriptText("Easy", "function Easy:IsBeginnerScript() return true end\n"));
+    Write(At("scripts/factory/Tool/c.lua"),
+          ToolScriptText("Never", "function Never:IsRelevant() return false end\n"));
+    OpenWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kWindowTools);
+    Layer()->UpdateRelevantTools();
+    auto* palette = dynamic_cast<ToolWnd*>(Window()->fToolWnd);
+    ASSERT_NE(palette, nullptr);
+    const auto buttons = [&] {
+        int count = 0;
+        for (PF_ToolBar* bar : palette->fToolBars) {
+            for (int i = 0; i < PF_ToolBar::kMaxButtons; ++i)
+                count += bar->ButtonMessageId(i) != 0 ? 1 : 0;
+        }
+        return count;
+    };
+    const struct {
+        bool beginner;
+        const char* title;
+        int buttons;
+        size_t relevant;
+    } kSteps[] = {{true, "Beginner's Mode Tools", 1, 3}, {false, "Tools", 2, 2}};
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.title);
+        SendToLayer(kSwitchBeginnerMode);
+        EXPECT_EQ(ZavoGlobals::BeginnerMode, step.beginner);
+        EXPECT_STREQ(palette->Title().Buffer(), step.title);
+        EXPECT_EQ(buttons(), step.buttons);
+        EXPECT_EQ(Layer()->RelevantTools().size(), step.relevant);
+    }
+}
+
 TEST_F(MainLayerTest, ToolsHearTheirWidgetsAndMenuScriptsRun)
 {
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
