@@ -941,6 +941,7 @@ bool LayerDlog::HandleNotification(PF_Message* message)
 {
     switch (message->fWhat) {
     case AppNotice::kDocumentChanged:
+        GiveBackToon();
         fDoc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));
         fReferenceUUID = fDoc && fDoc->SelLayer() ? fDoc->SelLayer()->UUID() : "";
         RebuildKeepingTab();
@@ -980,8 +981,11 @@ bool LayerDlog::HandleNotification(PF_Message* message)
     }
 }
 
+// A toon effect previewed on the old layer and never applied goes back to
+// what that layer had: turning to another layer applies nothing.
 void LayerDlog::ReferenceChanged()
 {
+    GiveBackToon();
     EndToonPreview();
     ZavoLayer* current = fDoc->SelLayer();
     fReferenceUUID = current ? current->UUID() : "";

@@ -24,7 +24,9 @@
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_radiobutton.h"
+#include "zavocommands.h"
 #include "zavolayerfactory.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,6 +201,8 @@ TEST_F(LayerDlogPhysicsTest, LabelsOfAFieldColumnStandInAColumnOfTheirOwn)
         {LayerDlog::kVectorTab, {"Offset (pixels)", "Scale (pixels)", "Interval (frames)", "Line count"}},
         {LayerDlog::kPhysicsTab, {"Density", "Friction", "Springiness"}},
         {LayerDlog::kPhysicsTab, {"Motor speed", "Motor torque"}},
+        {LayerDlog::kShadowTab, {"Offset", "Blur", "Expansion"}},
+        {LayerDlog::kShadowTab, {"Scale", "Shear"}},
     };
     for (const auto& column : columns) {
         SCOPED_TRACE(column.labels.front());
@@ -478,6 +482,32 @@ TEST_F(LayerDlogImageTest, ADismissedDialogTakesItsToonPreviewBack)
     fDialog = nullptr;
     ProcessEvents();
     EXPECT_FALSE(fImage->HasToonEffect(nullptr));
+}
+
+// Turning to another layer or document applies nothing: a toon effect only
+// previewed goes back to the layer's own.
+TEST_F(LayerDlogImageTest, TurningAwayTakesAnUnappliedToonPreviewBack)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    const struct {
+        const char* what;
+        int notice;
+    } cases[] = {{"another current layer", ZavoMessageId::kLayerChanged},
+                 {"another document", AppNotice::kDocumentChanged}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select({fImage});
+        OpenDialog();
+        Tick(LayerDlog::kImageTab, "Toon effect", true);
+        Press(LayerDlog::kToonEffect);
+        ASSERT_TRUE(fImage->HasToonEffect(nullptr)) << "previewed";
+        Select({other});
+        PF_Message turned(c.notice);
+        if (c.notice == ZavoMessageId::kLayerChanged)
+            turned.SetPtr("ZavoDoc", fDoc.get());
+        fDialog->HandleMessage(&turned);
+        EXPECT_FALSE(fImage->HasToonEffect(nullptr));
+    }
 }
 
 TEST_F(LayerDlogImageTest, AStillImageLeavesTheMovieSettingsAlone)
