@@ -821,10 +821,14 @@ void LayerDlog::DismissDialog()
     PF_Dialog::DismissDialog();
 }
 
+// Playback stops while the dialog is in front; an idle main window is left
+// alone (stopping it would also silence a library sound preview).
 void LayerDlog::OnActivateWindow()
 {
-    PF_Message stop(MainCommand::kPlayStop);
-    PF_Dialog::HandleMessage(&stop);
+    if (fDoc && fDoc->fPlaying) {
+        PF_Message stop(MainCommand::kPlayStop);
+        PF_Dialog::HandleMessage(&stop);
+    }
     if (IsBuilt())
         PreviewToon();
     PF_Message redraw(AppMessage::kRedrawViews);
