@@ -528,6 +528,10 @@ void LayerDlog::UpdateDataWithTabInit(bool save, bool tabInitialisation)
 
 void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
 {
+    // A refill shows the layer's own toon settings, not an unapplied preview,
+    // and keeps them as the ones Cancel gives back.
+    if (!fAppliedSinceFill)
+        GiveBackToon();
     fAppliedSinceFill = false;
     Update_GeneralTab(false, reference, nullptr);
     Update_ShadowTab(false, reference, nullptr);

@@ -484,16 +484,18 @@ TEST_F(LayerDlogImageTest, ADismissedDialogTakesItsToonPreviewBack)
     EXPECT_FALSE(fImage->HasToonEffect(nullptr));
 }
 
-// Turning to another layer or document applies nothing: a toon effect only
-// previewed goes back to the layer's own.
-TEST_F(LayerDlogImageTest, TurningAwayTakesAnUnappliedToonPreviewBack)
+// A toon effect only previewed never stays in the layer: not when the dialog
+// turns to another layer or document, nor after a refill and Cancel.
+TEST_F(LayerDlogImageTest, AnUnappliedToonPreviewNeverStaysInTheLayer)
 {
     MeshLayer* other = AddVectorLayer("Other");
     const struct {
         const char* what;
         int notice;
-    } cases[] = {{"another current layer", ZavoMessageId::kLayerChanged},
-                 {"another document", AppNotice::kDocumentChanged}};
+        ZavoLayer* current;
+    } cases[] = {{"another current layer", ZavoMessageId::kLayerChanged, other},
+                 {"another document", AppNotice::kDocumentChanged, other},
+                 {"a refill after playback", AppNotice::kCommandsRefreshed, fImage}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Select({fImage});
@@ -501,11 +503,12 @@ TEST_F(LayerDlogImageTest, TurningAwayTakesAnUnappliedToonPreviewBack)
         Tick(LayerDlog::kImageTab, "Toon effect", true);
         Press(LayerDlog::kToonEffect);
         ASSERT_TRUE(fImage->HasToonEffect(nullptr)) << "previewed";
-        Select({other});
-        PF_Message turned(c.notice);
-        if (c.notice == ZavoMessageId::kLayerChanged)
-            turned.SetPtr("ZavoDoc", fDoc.get());
-        fDialog->HandleMessage(&turned);
+        Select({c.current});
+        PF_Message notice(c.notice);
+        notice.SetPtr("ZavoDoc", c.notice == AppNotice::kDocumentChanged ? nullptr : fDoc.get());
+        notice.Set("IsPlaying", false);
+        fDialog->HandleMessage(&notice);
+        CloseDialog();
         EXPECT_FALSE(fImage->HasToonEffect(nullptr));
     }
 }
