@@ -529,6 +529,10 @@ void LayerDlog::UpdateDataWithTabInit(bool save, bool tabInitialisation)
 
 void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
 {
+    // A refill shows the layer's own toon settings, not an unapplied preview,
+    // and keeps them as the ones Cancel gives back.
+    if (!fAppliedSinceFill)
+        GiveBackToon();
     fAppliedSinceFill = false;
     Update_GeneralTab(false, reference, nullptr);
     Update_ShadowTab(false, reference, nullptr);
@@ -822,10 +826,14 @@ void LayerDlog::DismissDialog()
     PF_Dialog::DismissDialog();
 }
 
+// Playback stops while the dialog is in front; an idle main window is left
+// alone (stopping it would also silence a library sound preview).
 void LayerDlog::OnActivateWindow()
 {
-    PF_Message stop(MainCommand::kPlayStop);
-    PF_Dialog::HandleMessage(&stop);
+    if (fDoc && fDoc->fPlaying) {
+        PF_Message stop(MainCommand::kPlayStop);
+        PF_Dialog::HandleMessage(&stop);
+    }
     if (IsBuilt())
         PreviewToon();
     PF_Message redraw(AppMessage::kRedrawViews);
@@ -942,6 +950,7 @@ bool LayerDlog::HandleNotification(PF_Message* message)
 {
     switch (message->fWhat) {
     case AppNotice::kDocumentChanged:
+        GiveBackToon();
         fDoc = static_cast<ZavoDoc*>(message->GetPtr("ZavoDoc"));
         fReferenceUUID = fDoc && fDoc->SelLayer() ? fDoc->SelLayer()->UUID() : "";
         RebuildKeepingTab();
@@ -981,8 +990,11 @@ bool LayerDlog::HandleNotification(PF_Message* message)
     }
 }
 
+// A toon effect previewed on the old layer and never applied goes back to
+// what that layer had: turning to another layer applies nothing.
 void LayerDlog::ReferenceChanged()
 {
+    GiveBackToon();
     EndToonPreview();
     ZavoLayer* current = fDoc->SelLayer();
     fReferenceUUID = current ? current->UUID() : "";

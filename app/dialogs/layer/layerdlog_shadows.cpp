@@ -84,6 +84,10 @@ PF_LayoutView* LayerDlog::ShadowTab()
                                         PF_TextControl::FIELD_FLOAT, {nullptr, false, -10, 10});
     fPerspective.color = AddSwatch(perspective, "/Dialogs/LayerSettings/ShadowTab/Color=Color");
     page->AddChild(Boxed("/Dialogs/LayerSettings/ShadowTab/3DShadow=3D Shadow (animated)", perspective));
+    // Each box's labels stand in a column of their own beside lined-up fields.
+    LineUpFields({fShadow.offset, fShadow.blur, fShadow.expansion});
+    LineUpFields({fShading.offset, fShading.blur, fShading.expansion});
+    LineUpFields({fPerspective.blur, fPerspective.scale, fPerspective.shear});
     // The threshold boxes follow the blur while it is typed, not only once it is committed.
     for (PF_TextControl* blur : {fShadow.blur, fShading.blur, fPerspective.blur})
         blur->SetConstantMessages(true);

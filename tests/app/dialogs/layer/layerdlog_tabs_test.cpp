@@ -24,7 +24,9 @@
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_radiobutton.h"
+#include "zavocommands.h"
 #include "zavolayerfactory.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,6 +201,8 @@ TEST_F(LayerDlogPhysicsTest, LabelsOfAFieldColumnStandInAColumnOfTheirOwn)
         {LayerDlog::kVectorTab, {"Offset (pixels)", "Scale (pixels)", "Interval (frames)", "Line count"}},
         {LayerDlog::kPhysicsTab, {"Density", "Friction", "Springiness"}},
         {LayerDlog::kPhysicsTab, {"Motor speed", "Motor torque"}},
+        {LayerDlog::kShadowTab, {"Offset", "Blur", "Expansion"}},
+        {LayerDlog::kShadowTab, {"Scale", "Shear"}},
     };
     for (const auto& column : columns) {
         SCOPED_TRACE(column.labels.front());
@@ -478,6 +482,35 @@ TEST_F(LayerDlogImageTest, ADismissedDialogTakesItsToonPreviewBack)
     fDialog = nullptr;
     ProcessEvents();
     EXPECT_FALSE(fImage->HasToonEffect(nullptr));
+}
+
+// A toon effect only previewed never stays in the layer: not when the dialog
+// turns to another layer or document, nor after a refill and Cancel.
+TEST_F(LayerDlogImageTest, AnUnappliedToonPreviewNeverStaysInTheLayer)
+{
+    MeshLayer* other = AddVectorLayer("Other");
+    const struct {
+        const char* what;
+        int notice;
+        ZavoLayer* current;
+    } cases[] = {{"another current layer", ZavoMessageId::kLayerChanged, other},
+                 {"another document", AppNotice::kDocumentChanged, other},
+                 {"a refill after playback", AppNotice::kCommandsRefreshed, fImage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Select({fImage});
+        OpenDialog();
+        Tick(LayerDlog::kImageTab, "Toon effect", true);
+        Press(LayerDlog::kToonEffect);
+        ASSERT_TRUE(fImage->HasToonEffect(nullptr)) << "previewed";
+        Select({c.current});
+        PF_Message notice(c.notice);
+        notice.SetPtr("ZavoDoc", c.notice == AppNotice::kDocumentChanged ? nullptr : fDoc.get());
+        notice.Set("IsPlaying", false);
+        fDialog->HandleMessage(&notice);
+        CloseDialog();
+        EXPECT_FALSE(fImage->HasToonEffect(nullptr));
+    }
 }
 
 TEST_F(LayerDlogImageTest, AStillImageLeavesTheMovieSettingsAlone)

@@ -387,6 +387,24 @@ TEST_F(LayerDlogTest, TheTabSetFollowsTheLayerKind)
     }
 }
 
+// Coming to the front stops playback only while the document plays; the
+// views are redrawn either way.
+TEST_F(LayerDlogTest, ActivationStopsPlaybackOnlyWhileItPlays)
+{
+    Select({AddVectorLayer("Shape")});
+    OpenDialog();
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing);
+        fDoc->fPlaying = playing;
+        fOwner.fCodes.clear();
+        fDialog->OnActivateWindow();
+        const auto& codes = fOwner.fCodes;
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), static_cast<int>(MainCommand::kPlayStop)), playing ? 1 : 0);
+        EXPECT_NE(std::find(codes.begin(), codes.end(), AppMessage::kRedrawViews), codes.end());
+    }
+    fDoc->fPlaying = false;
+}
+
 // Another current layer rebuilds the dialog and keeps the active tab by title.
 TEST_F(LayerDlogTest, SelectingAnotherLayerRebuildsAndKeepsTheActiveTab)
 {
