@@ -86,6 +86,7 @@
     X(MainCommand, kShowCurvesCheck, 3011)                                                                           \
     X(MainCommand, kResetTool, 3012)                                                                                 \
     X(MainCommand, kResetAllTools, 3013)                                                                             \
+    X(MainCommand, kSwitchBeginnerMode, 3014)                                                                        \
     X(MainCommand, kReloadToolsAndBrushes, 3016)                                                                     \
     X(MainCommand, kRotateViewLeft, 3017)                                                                            \
     X(MainCommand, kRotateViewRight, 3018)                                                                           \

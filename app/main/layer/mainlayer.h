@@ -488,6 +488,7 @@ private:
     void SetIntervalFromField(PF_Message* message);
     void ShowCurvesFromCheckBox();
     void ResetTools(bool all);
+    void SwitchBeginnerMode();
 
     // Edit (mainlayer_edit.cpp) and the clipboards (mainlayer_clipboard.cpp).
     void UndoOrRedo(bool redo);

@@ -106,6 +106,9 @@ bool MainLayer::RunControlBarCommand(int32_t what, PF_Message* message, const Co
     case MainCommand::kResetAllTools:
         ResetTools(what == MainCommand::kResetAllTools);
         return true;
+    case MainCommand::kSwitchBeginnerMode:
+        SwitchBeginnerMode();
+        return true;
     case MainCommand::kReloadToolsAndBrushes:
         ReloadToolsAndBrushes();
         return true;
@@ -291,4 +294,17 @@ void MainLayer::ResetTools(bool all)
     }
     if (fCurTool)
         fCurTool->UpdateWidgets(&context);
+}
+
+// The palette shows the beginner tools or the relevant ones, and the window
+// resolves its buttons in the list that goes with the mode. The update
+// rebuilds the palette itself only outside beginner mode and only when the
+// list changed.
+void MainLayer::SwitchBeginnerMode()
+{
+    ZavoGlobals::BeginnerMode = !ZavoGlobals::BeginnerMode;
+    const std::vector<ToolScript*> before = fRelevantTools;
+    UpdateRelevantTools();
+    if (ZavoGlobals::BeginnerMode || fRelevantTools == before)
+        RebuildPalette();
 }

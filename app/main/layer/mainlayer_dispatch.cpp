@@ -10,7 +10,6 @@
 #include "pf_wnd.h"
 #include "toolwnd.h"
 #include "zavocommands.h"
-#include "zavoglobals.h"
 #include "zavomessageids.h"
 #include "zavownd.h"
 
@@ -23,8 +22,6 @@ constexpr int kFirstNotice = PF_MessageId::kWindowShown;
 constexpr int kLastNotice = ZavoMessageId::kActiveBoneChanged;
 // The ids kept for the View menu's document entries.
 constexpr int kDocumentEntryIds = 50;
-// Turns the beginner mode on or off.
-constexpr int kSwitchBeginnerMode = 3014;
 
 bool Within(int what, int low, int high)
 {
@@ -48,7 +45,7 @@ struct CommandRange {
 // The commands above kLastMessageId the layer handles; every other id goes to the window.
 constexpr CommandRange kCommandRanges[] = {
     {MainCommand::kGoToFrameField, MainCommand::kEndFrameField, CommandGroup::kTime},
-    {MainCommand::kSingleView, MainCommand::kResetAllTools, CommandGroup::kControlBar},
+    {MainCommand::kSingleView, MainCommand::kSwitchBeginnerMode, CommandGroup::kControlBar},
     {MainCommand::kReloadToolsAndBrushes, MainCommand::kActivatePreviousTool, CommandGroup::kControlBar},
     {MainCommand::kStepBackInterval, MainCommand::kStepForwardInterval, CommandGroup::kTime},
     {MainCommand::kPasteImage, MainCommand::kPasteImage, CommandGroup::kControlBar},
@@ -106,18 +103,6 @@ void MainLayer::HandleMessage(PF_Message* message)
     if (InRange(what, kFirstDocumentEntry, kDocumentEntryIds)) {
         if (ZavoWnd* window = DocumentWindow())
             window->OnFileActivate(what - kFirstDocumentEntry, true);
-        return;
-    }
-    if (what == kSwitchBeginnerMode) {
-        // The palette shows the beginner tools or the relevant ones, and the
-        // window resolves its buttons in the list that goes with the mode. The
-        // update rebuilds the palette itself only outside beginner mode and
-        // only when the list changed.
-        ZavoGlobals::BeginnerMode = !ZavoGlobals::BeginnerMode;
-        const std::vector<ToolScript*> before = fRelevantTools;
-        UpdateRelevantTools();
-        if (ZavoGlobals::BeginnerMode || fRelevantTools == before)
-            RebuildPalette();
         return;
     }
     const bool handled =

@@ -1015,7 +1015,6 @@ TEST_F(MainLayerTest, BeginnerModeRefusesToolsThatAreNoBeginnerScripts)
 // window resolves a button's command in.
 TEST_F(MainLayerTest, SwitchingTheBeginnerModeRebuildsThePalette)
 {
-    constexpr int kSwitchBeginnerMode = 3014;
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("Plain"));
     Write(At("scripts/factory/Tool/b.lua"),
           ToolScriptText("Easy", "function Easy:IsBeginnerScript() return true end\n"));
@@ -1044,7 +1043,7 @@ TEST_F(MainLayerTest, SwitchingTheBeginnerModeRebuildsThePalette)
     } kSteps[] = {{true, "Beginner's Mode Tools", 1, 3}, {false, "Tools", 2, 2}};
     for (const auto& step : kSteps) {
         SCOPED_TRACE(step.title);
-        SendToLayer(kSwitchBeginnerMode);
+        SendToLayer(MainCommand::kSwitchBeginnerMode);
         EXPECT_EQ(ZavoGlobals::BeginnerMode, step.beginner);
         EXPECT_STREQ(palette->Title().Buffer(), step.title);
         EXPECT_EQ(buttons(), step.buttons);
