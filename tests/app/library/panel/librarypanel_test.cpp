@@ -939,6 +939,14 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     type(" Sets 2 ");
     fPanel->NewFolder();
     EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets 2"));
+
+    // A file of that name is no folder to choose another name for: making the
+    // folder fails, which is said once, and the command ends without asking again.
+    Touch(UserLibrary() + "/Props/Notes");
+    type("Notes");
+    Answer(PF_ModalAnswer::Button("alert", 0));  // could not be made
+    fPanel->NewFolder();
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Props/Notes"));
 }
 
 TEST_F(LibraryPanelTest, TheTablesFillTheirPagesAndFollowThePanelsSize)
@@ -1279,6 +1287,31 @@ TEST_F(LibraryPanelTest, AClickOnTheMarkAcknowledgesItsFileAndWithOptionThoseOfI
     click(assets(0)[1], PF_ModifierKeys::kOption);
     EXPECT_FALSE(changed(assets(0)[1]));
     EXPECT_TRUE(changed(assets(1)[0])) << "another document's file keeps its mark";
+}
+
+// A media file that an open document uses is the user's own file, not library
+// content: it can be shown where it lies and opened, and the preview gives its path.
+TEST_F(LibraryPanelTest, AMediaFileOfAnOpenDocumentCanBeShownAndOpenedWhereItLies)
+{
+    const std::string picture = At("media/tree.png");
+    Touch(picture, "x");
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(picture.c_str());
+    walk.AddLayer(layer);
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    View().TabView()->ActivateTab(1);
+    ASSERT_EQ(View().OpenDocItems()[0]->ChildList()->size(), 1u);
+    LibraryItem* media = View().OpenDocItems()[0]->ChildList()->front().get();
+    PF_Menu* menu = fPanel->ContextMenuForItem(View().OpenDocsTable(), media, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kShowInFileManager));
+    EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kOpenWithDefaultApp));
+    EXPECT_FALSE(menu->ContainsItem(LibraryDockingView::kDuplicate)) << "only the library's own files";
+    fPanel->Preview()->UpdateDisplay(media, true);
+    EXPECT_EQ(std::string(fPanel->Preview()->PathText().Buffer()), picture);
 }
 
 TEST_F(LibraryPanelTest, TheAssetChangesColumnOfAChangedAssetHasItsToolTip)
