@@ -6,6 +6,7 @@
 #include "actionlist.h"
 #include "actionwnd.h"
 #include "assetmodifiedcontrol.h"
+#include "desktoprequests.h"
 #include "kqsqlitedatabase.h"
 #include "librarylocations.h"
 #include "librarypreview.h"
@@ -842,6 +843,30 @@ TEST_F(LibraryPanelTest, DocumentsGoToTheExporterAndFilesToTheDocumentAsNumbered
     EXPECT_TRUE(add.HasKey("paths2"));
     EXPECT_FALSE(add.HasKey("paths3"));
     fPanel->SetDoc(nullptr, false);
+}
+
+// Show in File Manager asks the desktop to show the file itself, selected in its
+// folder, not to open the folder; a desktop that cannot beeps.
+TEST_F(LibraryPanelTest, ShowInFileManagerAsksTheDesktopToShowTheFileItself)
+{
+    const std::string step = UserLibrary() + "/Step.wav";
+    Touch(step);
+    std::vector<std::pair<std::string, std::string>> requests;
+    bool answers = true;
+    DesktopRequests::SetHook([&](const char* request, const char* path) {
+        requests.emplace_back(request, path);
+        return answers;
+    });
+    for (const bool desktopAnswers : {true, false}) {
+        SCOPED_TRACE(desktopAnswers);
+        requests.clear();
+        answers = desktopAnswers;
+        const int beeps = BeepCount();
+        EXPECT_EQ(LibraryDockingView::RevealWithDesktop(step.c_str()), desktopAnswers);
+        EXPECT_EQ(requests, (std::vector<std::pair<std::string, std::string>> {{"reveal", step}}));
+        EXPECT_EQ(BeepCount() - beeps, 0) << "a failure known at once is the caller's to tell";
+    }
+    DesktopRequests::SetHook(nullptr);
 }
 
 TEST_F(LibraryPanelTest, OpeningAndShowingActOnEverySelectedFileAndAFailedShowBeeps)
