@@ -847,6 +847,42 @@ TEST_F(LibraryPanelTest, DocumentsGoToTheExporterAndFilesToTheDocumentAsNumbered
 
 // Show in File Manager asks the desktop to show the file itself, selected in its
 // folder, not to open the folder; a desktop that cannot beeps.
+// An entry without a thumbnail of its own is pictured by its kind's icon where
+// there is one (folders, documents); a sound has none and shows the blank picture.
+TEST_F(LibraryPanelTest, AnEntryWithoutAThumbnailShowsItsKindsIcon)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Step.wav");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    const struct {
+        const char* name;
+        LibraryItem* entry;
+        bool pictured;
+    } cases[] = {
+        {"the content folder", Model().Roots()[1].get(), true},
+        {"a folder", Entry(UserLibrary() + "/Props"), true},
+        {"a document", Entry(UserLibrary() + "/Walk.zavo"), true},
+        {"a sound", Entry(UserLibrary() + "/Step.wav"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.entry, nullptr);
+        PF_BaseImage picture;
+        ASSERT_EQ(fPanel->GetThumbnailForItem(c.entry, 128, picture), c.pictured);
+        if (!c.pictured)
+            continue;
+        EXPECT_EQ(picture.fWidth, 128);
+        bool drawn = false;
+        for (int y = 0; y < picture.fHeight && !drawn; ++y)
+            for (int x = 0; x < picture.fWidth && !drawn; ++x)
+                drawn = picture.fPixels[static_cast<ptrdiff_t>(picture.fRowBytes) * y + x * 4] != 0;
+        EXPECT_TRUE(drawn) << "the icon shows";
+    }
+}
+
 TEST_F(LibraryPanelTest, ShowInFileManagerAsksTheDesktopToShowTheFileItself)
 {
     const std::string step = UserLibrary() + "/Step.wav";
