@@ -445,7 +445,9 @@ bool LibraryDockingView::GetThumbnailForItem(const LibraryItem* item, int size, 
     if (!item)
         return false;
     const char* key = item->fPath.Buffer();
-    const bool cached = !item->fPath.IsEmpty() && !IsContainerKind(item->fType);
+    // An open document's saved file may hold its picture; folders have none.
+    const bool cached = !item->fPath.IsEmpty() && item->fType != LibraryItem::LIBITEM_ROOT &&
+                        item->fType != LibraryItem::LIBITEM_FOLDER;
     void* data = nullptr;
     unsigned long bytes = 0;
     if (cached)

@@ -854,7 +854,9 @@ TEST_F(LibraryPanelTest, AnEntryWithoutAThumbnailShowsItsKindsIcon)
     fs::create_directories(UserLibrary() + "/Props");
     Touch(UserLibrary() + "/Walk.zavo");
     Touch(UserLibrary() + "/Step.wav");
+    ZavoDoc unsaved;
     MakePanel();
+    fPanel->DocumentAdded(&unsaved, 100.0);
     View().EnterFolder(Entry(UserLibrary()));
     WaitForListings();
     const struct {
@@ -862,6 +864,7 @@ TEST_F(LibraryPanelTest, AnEntryWithoutAThumbnailShowsItsKindsIcon)
         LibraryItem* entry;
         bool pictured;
     } cases[] = {
+        {"an unsaved open document", View().OpenDocItems()[0].get(), true},
         {"the content folder", Model().Roots()[1].get(), true},
         {"a folder", Entry(UserLibrary() + "/Props"), true},
         {"a document", Entry(UserLibrary() + "/Walk.zavo"), true},
