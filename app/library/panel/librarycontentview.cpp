@@ -510,7 +510,6 @@ std::unique_ptr<LibraryItem> NewMediaEntry(const PF_Path& path)
     entry->fPath = path;
     entry->fType = kind;
     entry->fModTime = ModTime(path.Buffer());
-    entry->fReadOnly = true;
     return entry;
 }
 

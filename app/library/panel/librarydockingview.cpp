@@ -418,31 +418,64 @@ PF_String LibraryDockingView::GetModDateForItem(const LibraryItem* item) const
     return PF_App::DateTimeString(5, item->fModTime);
 }
 
+// The picture of an entry without a thumbnail of its own: its kind's icon, or
+// none (the caller shows the blank picture).
+const PF_image* LibraryDockingView::KindIcon(const LibraryItem* item) const
+{
+    const auto& roots = fContentView->Model().Roots();
+    switch (item->fType) {
+    case LibraryItem::LIBITEM_ROOT:
+        if (!roots.empty() && item == roots[0].get())
+            return Resource("librarySmallFactoryFolderImage", true);
+        if (roots.size() > 1 && item == roots[1].get())
+            return Resource("librarySmallContentFolderImage", true);
+        return Resource("librarySmallFolderImage", true);
+    case LibraryItem::LIBITEM_FOLDER:
+        return Resource("librarySmallFolderImage", true);
+    case LibraryItem::LIBITEM_DOCUMENT:
+    case LibraryItem::LIBITEM_OPEN_DOCUMENT:
+        return Resource("DocumentIcon", false);
+    case LibraryItem::LIBITEM_LEGACY_DOCUMENT:
+    case LibraryItem::LIBITEM_COMPRESSED_DOCUMENT:
+        return Resource("DocumentIconLegacy", false);
+    default:
+        return nullptr;
+    }
+}
+
 bool LibraryDockingView::GetThumbnailForItem(const LibraryItem* item, int size, PF_BaseImage& image)
 {
-    if (!item || item->fPath.IsEmpty() || IsContainerKind(item->fType))
+    if (!item)
         return false;
+    const char* key = item->fPath.Buffer();
+    // An open document's saved file may hold its picture; folders have none.
+    const bool cached = !item->fPath.IsEmpty() && item->fType != LibraryItem::LIBITEM_ROOT &&
+                        item->fType != LibraryItem::LIBITEM_FOLDER;
     void* data = nullptr;
     unsigned long bytes = 0;
-    const char* key = item->fPath.Buffer();
-    fThumbnailCache->Set(key, nullptr, 0);  // the cache loads only paths it holds a record for
-    if (!fThumbnailCache->Get(key, &data, &bytes)) {
+    if (cached)
+        fThumbnailCache->Set(key, nullptr, 0);  // the cache loads only paths it holds a record for
+    const bool found = cached && fThumbnailCache->Get(key, &data, &bytes);
+    const PF_image* source = found ? static_cast<const PF_BaseImage*>(data) : nullptr;
+    if (!source && (!item->fPath.IsEmpty() || item->fType == LibraryItem::LIBITEM_OPEN_DOCUMENT))
+        source = KindIcon(item);
+    bool made = false;
+    if (source) {
+        const int width = std::max(1, source->fWidth);
+        const int height = std::max(1, source->fHeight);
+        const float scale =
+            std::min(1.0f, static_cast<float>(size) / static_cast<float>(std::max(width, height)));
+        const int shownWidth = std::max(1, static_cast<int>(static_cast<float>(width) * scale));
+        const int shownHeight = std::max(1, static_cast<int>(static_cast<float>(height) * scale));
+        made = image.Initialize(size, size, 32) == 0;
+        if (made) {
+            PF_ImageOps::Clear(&image, PF_ColorOps::Clear);
+            PF_ImageOps::StretchBlit(source, &image, (size - shownWidth) / 2, (size - shownHeight) / 2, shownWidth,
+                                     shownHeight, true);
+        }
+    }
+    if (cached)
         fThumbnailCache->Unpin(key);
-        return false;
-    }
-    const auto* thumbnail = static_cast<const PF_BaseImage*>(data);
-    const int width = std::max(1, thumbnail->fWidth);
-    const int height = std::max(1, thumbnail->fHeight);
-    const float scale = std::min(1.0f, static_cast<float>(size) / static_cast<float>(std::max(width, height)));
-    const int shownWidth = std::max(1, static_cast<int>(static_cast<float>(width) * scale));
-    const int shownHeight = std::max(1, static_cast<int>(static_cast<float>(height) * scale));
-    const bool made = image.Initialize(size, size, 32) == 0;
-    if (made) {
-        PF_ImageOps::Clear(&image, PF_ColorOps::Clear);
-        PF_ImageOps::StretchBlit(thumbnail, &image, (size - shownWidth) / 2, (size - shownHeight) / 2, shownWidth,
-                                 shownHeight, true);
-    }
-    fThumbnailCache->Unpin(key);
     return made;
 }
 

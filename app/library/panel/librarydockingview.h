@@ -136,7 +136,8 @@ public:
     PF_String GetDisplayNameForItem(const LibraryItem* item) const;
     PF_String GetKindForItem(const LibraryItem* item) const;
     PF_String GetModDateForItem(const LibraryItem* item) const;
-    // The entry's picture at `size` pixels into `image`; false when it has none.
+    // The entry's thumbnail, or else its kind's icon, at `size` pixels into
+    // `image`; false when it has neither.
     bool GetThumbnailForItem(const LibraryItem* item, int size, PF_BaseImage& image);
     static bool CanShowInFileSystem(const LibraryItem* item);
     // The desktop's description of a file's kind.
@@ -271,6 +272,7 @@ public:
     void ToolTipForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column, PF_String& text) override;
 
 private:
+    const PF_image* KindIcon(const LibraryItem* item) const;
     // The sound preview (librarydockingview_sound.cpp).
     void AudioTick();
     void ReleasePreviewSound();

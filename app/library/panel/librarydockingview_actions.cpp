@@ -390,8 +390,8 @@ void LibraryDockingView::NewFolder()
         }
         PF_Path path = folder->fPath;
         path.Append(name.c_str());
-        struct stat status;
-        if (lstat(path.Buffer(), &status) == 0) {
+        // Only a folder of that name asks for another; a file there makes the folder fail below.
+        if (LibraryFileActions::IsFolder(path)) {
             PF_SmartAlert::QuickAlert(AlertWindow(),
                                       AppText("/Windows/Library/FolderAlreadyExists=A folder already exists with that "
                                               "name."),

@@ -266,7 +266,10 @@ void LibraryPreview::HandleMessage(PF_Message* message)
         return;
     case kRevealInFileManager: {
         const auto& reveal = LibraryDockingView::sRevealInFileManager;
-        if (!(fShowsItem && fCanReveal && reveal && reveal(fShownPath.c_str())))
+        // Asked again at the click: the file may have gone since it was shown.
+        struct stat status;
+        const bool stillThere = stat(fShownPath.c_str(), &status) == 0;
+        if (!(fShowsItem && fCanReveal && stillThere && reveal && reveal(fShownPath.c_str())))
             PF_Beep();
         return;
     }

@@ -184,6 +184,7 @@ TEST_F(LibraryDragDropTest, ADragCarriesTheFileNamesOfTheEntriesTheDocumentCanTa
 
 TEST_F(LibraryDragDropTest, TheDragImageIsThePointedEntrysPictureElseTheFirstDraggedOneThatHasOne)
 {
+    Touch(UserLibrary() + "/Props/Step.wav");  // a sound: no thumbnail and no icon of its kind
     OpenLibrary();
     const struct {
         const char* name;
@@ -192,9 +193,9 @@ TEST_F(LibraryDragDropTest, TheDragImageIsThePointedEntrysPictureElseTheFirstDra
         std::vector<int> centre;  // empty: no picture of the panel's own
     } kCases[] = {
         {"the pointed entry", "Blue.png", {"Walk.zavo", "Red.png", "Blue.png"}, Opaque(kBlue)},
-        {"the pointed entry has none", "Walk.zavo", {"Walk.zavo", "Red.png", "Blue.png"}, Opaque(kRed)},
+        {"the pointed entry has none", "Step.wav", {"Step.wav", "Red.png", "Blue.png"}, Opaque(kRed)},
         {"the pointed entry is not dragged", "Sets", {"Blue.png", "Red.png"}, Opaque(kBlue)},
-        {"no dragged entry has one", "Walk.zavo", {"Walk.zavo"}, {}},
+        {"no dragged entry has one", "Step.wav", {"Step.wav"}, {}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +217,12 @@ TEST_F(LibraryDragDropTest, TheDragImageIsThePointedEntrysPictureElseTheFirstDra
         }
         End();
     }
+    // A document without a thumbnail of its own is pictured by its kind's icon.
+    Table()->SelectItem(Props("Walk.zavo"), false, false);
+    ASSERT_TRUE(Begin({Props("Walk.zavo")}));
+    EXPECT_EQ(fPanel->DragData().fDragImage, &fPanel->DragImage());
+    EXPECT_FALSE(Centre(fPanel->DragImage()).empty());
+    End();
 }
 
 TEST_F(LibraryDragDropTest, OnlyDropsOfThisTablesOwnDragOntoAWritableEntryOutsideTheDraggedOnesAreLookedAt)

@@ -6,6 +6,7 @@
 #include "actionlist.h"
 #include "actionwnd.h"
 #include "assetmodifiedcontrol.h"
+#include "desktoprequests.h"
 #include "kqsqlitedatabase.h"
 #include "librarylocations.h"
 #include "librarypreview.h"
@@ -866,6 +867,69 @@ TEST_F(LibraryPanelTest, DocumentsGoToTheExporterAndFilesToTheDocumentAsNumbered
     fPanel->SetDoc(nullptr, false);
 }
 
+// Show in File Manager asks the desktop to show the file itself, selected in its
+// folder, not to open the folder; a desktop that cannot beeps.
+// An entry without a thumbnail of its own is pictured by its kind's icon where
+// there is one (folders, documents); a sound has none and shows the blank picture.
+TEST_F(LibraryPanelTest, AnEntryWithoutAThumbnailShowsItsKindsIcon)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Step.wav");
+    ZavoDoc unsaved;
+    MakePanel();
+    fPanel->DocumentAdded(&unsaved, 100.0);
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    const struct {
+        const char* name;
+        LibraryItem* entry;
+        bool pictured;
+    } cases[] = {
+        {"an unsaved open document", View().OpenDocItems()[0].get(), true},
+        {"the content folder", Model().Roots()[1].get(), true},
+        {"a folder", Entry(UserLibrary() + "/Props"), true},
+        {"a document", Entry(UserLibrary() + "/Walk.zavo"), true},
+        {"a sound", Entry(UserLibrary() + "/Step.wav"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.entry, nullptr);
+        PF_BaseImage picture;
+        ASSERT_EQ(fPanel->GetThumbnailForItem(c.entry, 128, picture), c.pictured);
+        if (!c.pictured)
+            continue;
+        EXPECT_EQ(picture.fWidth, 128);
+        bool drawn = false;
+        for (int y = 0; y < picture.fHeight && !drawn; ++y)
+            for (int x = 0; x < picture.fWidth && !drawn; ++x)
+                drawn = picture.fPixels[static_cast<ptrdiff_t>(picture.fRowBytes) * y + x * 4] != 0;
+        EXPECT_TRUE(drawn) << "the icon shows";
+    }
+}
+
+TEST_F(LibraryPanelTest, ShowInFileManagerAsksTheDesktopToShowTheFileItself)
+{
+    const std::string step = UserLibrary() + "/Step.wav";
+    Touch(step);
+    std::vector<std::pair<std::string, std::string>> requests;
+    bool answers = true;
+    DesktopRequests::SetHook([&](const char* request, const char* path) {
+        requests.emplace_back(request, path);
+        return answers;
+    });
+    for (const bool desktopAnswers : {true, false}) {
+        SCOPED_TRACE(desktopAnswers);
+        requests.clear();
+        answers = desktopAnswers;
+        const int beeps = BeepCount();
+        EXPECT_EQ(LibraryDockingView::RevealWithDesktop(step.c_str()), desktopAnswers);
+        EXPECT_EQ(requests, (std::vector<std::pair<std::string, std::string>> {{"reveal", step}}));
+        EXPECT_EQ(BeepCount() - beeps, 0) << "a failure known at once is the caller's to tell";
+    }
+    DesktopRequests::SetHook(nullptr);
+}
+
 TEST_F(LibraryPanelTest, OpeningAndShowingActOnEverySelectedFileAndAFailedShowBeeps)
 {
     for (const char* name : {"Step.wav", "Hop.wav", "Skip.wav"})
@@ -961,6 +1025,14 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     type(" Sets 2 ");
     fPanel->NewFolder();
     EXPECT_TRUE(fs::is_directory(UserLibrary() + "/Props/Sets 2"));
+
+    // A file of that name is no folder to choose another name for: making the
+    // folder fails, which is said once, and the command ends without asking again.
+    Touch(UserLibrary() + "/Props/Notes");
+    type("Notes");
+    Answer(PF_ModalAnswer::Button("alert", 0));  // could not be made
+    fPanel->NewFolder();
+    EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Props/Notes"));
 }
 
 TEST_F(LibraryPanelTest, TheTablesFillTheirPagesAndFollowThePanelsSize)
@@ -1301,6 +1373,31 @@ TEST_F(LibraryPanelTest, AClickOnTheMarkAcknowledgesItsFileAndWithOptionThoseOfI
     click(assets(0)[1], PF_ModifierKeys::kOption);
     EXPECT_FALSE(changed(assets(0)[1]));
     EXPECT_TRUE(changed(assets(1)[0])) << "another document's file keeps its mark";
+}
+
+// A media file that an open document uses is the user's own file, not library
+// content: it can be shown where it lies and opened, and the preview gives its path.
+TEST_F(LibraryPanelTest, AMediaFileOfAnOpenDocumentCanBeShownAndOpenedWhereItLies)
+{
+    const std::string picture = At("media/tree.png");
+    Touch(picture, "x");
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(picture.c_str());
+    walk.AddLayer(layer);
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    View().TabView()->ActivateTab(1);
+    ASSERT_EQ(View().OpenDocItems()[0]->ChildList()->size(), 1u);
+    LibraryItem* media = View().OpenDocItems()[0]->ChildList()->front().get();
+    PF_Menu* menu = fPanel->ContextMenuForItem(View().OpenDocsTable(), media, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kShowInFileManager));
+    EXPECT_TRUE(menu->ContainsItem(LibraryDockingView::kOpenWithDefaultApp));
+    EXPECT_FALSE(menu->ContainsItem(LibraryDockingView::kDuplicate)) << "only the library's own files";
+    fPanel->Preview()->UpdateDisplay(media, true);
+    EXPECT_EQ(std::string(fPanel->Preview()->PathText().Buffer()), picture);
 }
 
 TEST_F(LibraryPanelTest, TheAssetChangesColumnOfAChangedAssetHasItsToolTip)

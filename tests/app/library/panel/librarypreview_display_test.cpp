@@ -500,9 +500,21 @@ TEST_F(LibraryPreviewPane, RevealingThePathGoesThroughThePanelsHookAndBeepsWhenI
         EXPECT_EQ(revealed, c.asked ? std::vector<std::string> {c.entry->fPath.Buffer()} : std::vector<std::string> {});
         EXPECT_EQ(BeepCount() - beeps, c.beeps ? 1 : 0);
     }
+    // A file removed after it was shown: the click finds it gone and beeps.
+    Touch(UserLibrary() + "/Gone.zavo");
+    auto gone = MakeEntry(UserLibrary() + "/Gone.zavo", LibraryItem::LIBITEM_DOCUMENT);
+    Pane().UpdateDisplay(gone.get(), true);
+    std::filesystem::remove(UserLibrary() + "/Gone.zavo");
+    revealed.clear();
+    succeeds = true;
+    int beeps = BeepCount();
+    Send(Pane(), LibraryPreview::kRevealInFileManager);
+    EXPECT_TRUE(revealed.empty()) << "a file gone since it was shown";
+    EXPECT_EQ(BeepCount() - beeps, 1);
+
     LibraryDockingView::sRevealInFileManager = nullptr;
     Pane().UpdateDisplay(file.get(), true);
-    const int beeps = BeepCount();
+    beeps = BeepCount();
     Send(Pane(), LibraryPreview::kRevealInFileManager);
     EXPECT_EQ(BeepCount() - beeps, 1) << "without a hook nothing can show the file";
 
