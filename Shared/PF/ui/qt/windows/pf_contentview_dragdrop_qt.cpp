@@ -367,11 +367,12 @@ void PFi_ContentView::dropEvent(QDropEvent* event)
 void PF_Wnd::PlatformBeginDrag(void* event, PF_Point where)
 {
     auto* view = static_cast<PFi_ContentView*>(fSystemWindow);
-    if (fCurDragData && fCurDragSource && view && event)
-        view->RunFrameworkDrag(static_cast<QMouseEvent*>(event), where);
+    const auto* move = static_cast<QMouseEvent*>(event);
+    if (fCurDragData && fCurDragSource && view && move)
+        view->RunFrameworkDrag(move->buttons(), move->position().toPoint(), where);
 }
 
-void PFi_ContentView::RunFrameworkDrag(QMouseEvent* event, PF_Point where)
+void PFi_ContentView::RunFrameworkDrag(Qt::MouseButtons held, QPoint at, PF_Point where)
 {
     PF_DragData* payload = PF_Wnd::fCurDragData;
     if (!payload || !PF_Wnd::fCurDragSource)
@@ -381,7 +382,7 @@ void PFi_ContentView::RunFrameworkDrag(QMouseEvent* event, PF_Point where)
         PF_Wnd::HandleEndDrag(where, 0);
         return;
     }
-    const unsigned int button = event->buttons() & Qt::LeftButton ? 1 : 2;
+    const unsigned int button = held & Qt::LeftButton ? 1 : 2;
     auto* drag = new QDrag(this);  // the toolkit deletes it when the drag ends
     drag->setMimeData(data);
     const int files = payload->fType == PF_DragData::kFileNames ? static_cast<int>(data->urls().size()) : 0;
@@ -410,7 +411,7 @@ void PFi_ContentView::RunFrameworkDrag(QMouseEvent* event, PF_Point where)
                                      : allowed & Qt::MoveAction ? Qt::MoveAction
                                                                 : Qt::LinkAction;
     QPointer<PFi_ContentView> self(this);
-    QPoint last = event->position().toPoint();
+    QPoint last = at;
     QTimer poll;
     poll.setInterval(kDragPollMs);
     QObject::connect(&poll, &QTimer::timeout, [&] {

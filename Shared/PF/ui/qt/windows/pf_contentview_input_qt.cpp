@@ -81,12 +81,22 @@ void PFi_ContentView::Tablet(QTabletEvent* event)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     const PF_Point where = WherePF(event->position());
+    // A pen drag that moves a payload this window prepared (a table row, a
+    // colour) runs the toolkit drag, as a mouse drag does.
+    if (event->type() == QEvent::TabletMove && StartsFrameworkDrag(fWnd, event->buttons())) {
+        RunFrameworkDrag(event->buttons(), event->position().toPoint(), where);
+        return;
+    }
     PF_Message details;
     details.Set("where", where);
     details.Set("modifiers", static_cast<int>(modifiers));
     details.Set("pressure", static_cast<float>(event->pressure()));
     details.Set("eraser", event->pointerType() == QPointingDevice::PointerType::Eraser);
-    const unsigned int button = event->button() == Qt::RightButton ? 2 : 1;
+    // A Control-tap (Meta here) is a secondary click up to its release, as with the mouse.
+    const bool primary = event->button() == Qt::LeftButton;
+    if (primary && event->type() == QEvent::TabletPress)
+        fSecondaryClick = (event->modifiers() & Qt::MetaModifier) != 0;
+    const unsigned int button = event->button() == Qt::RightButton || (primary && fSecondaryClick) ? 2 : 1;
     PF_Wnd* window = fWnd;
     switch (event->type()) {
     case QEvent::TabletPress:
@@ -97,6 +107,7 @@ void PFi_ContentView::Tablet(QTabletEvent* event)
         InWindowEvent(window, [&] { window->OnMouseUp(where, button, modifiers, &details); });
         break;
     default:
+        details.Set("button", DraggedButton(event->buttons()));
         InWindowEvent(window, [&] { window->OnMouseMove(where, modifiers, &details); });
     }
 }

@@ -100,14 +100,6 @@ void FillDetails(PF_Message& details, PF_Point where, unsigned int modifiers)
     details.Set("eraser", false);
 }
 
-// A move with a button held while a drag this window began waits for its
-// toolkit drag.
-bool StartsFrameworkDrag(PF_Wnd* window, QMouseEvent* event)
-{
-    return (event->buttons() & (Qt::LeftButton | Qt::RightButton)) && PF_Wnd::fCurDragData &&
-           PF_Wnd::fCurDragSourceWin == window && !PFi_ContentView::FrameworkDragRunning();
-}
-
 // The window's event bracket around one call.
 template <typename Call>
 void InEvent(PF_Wnd* window, Call call)
@@ -116,6 +108,24 @@ void InEvent(PF_Wnd* window, Call call)
     call();
     window->EndEvent();  // may close and delete the window
 }
+
+}  // namespace
+
+// A move with a button held while a drag this window began waits for its
+// toolkit drag.
+bool PFi_ContentView::StartsFrameworkDrag(const PF_Wnd* window, Qt::MouseButtons held)
+{
+    return (held & (Qt::LeftButton | Qt::RightButton)) && PF_Wnd::fCurDragData &&
+           PF_Wnd::fCurDragSourceWin == window && !FrameworkDragRunning();
+}
+
+// The "button" of a move: 1 the primary button held, 2 the secondary, else 0.
+int PFi_ContentView::DraggedButton(Qt::MouseButtons held)
+{
+    return held & Qt::LeftButton ? 1 : held & Qt::RightButton ? 2 : 0;
+}
+
+namespace {
 
 PF_KeyDispatch::Key DispatchKey(const PFi_KeyCodes& codes)
 {
@@ -206,14 +216,14 @@ void PFi_ContentView::mouseMoveEvent(QMouseEvent* event)
         return;
     const unsigned int modifiers = PFi_ModifiersFromQt(event->modifiers());
     const PF_Point where = Where(event->position());
-    if (StartsFrameworkDrag(fWnd, event)) {
-        RunFrameworkDrag(event, where);
+    if (StartsFrameworkDrag(fWnd, event->buttons())) {
+        RunFrameworkDrag(event->buttons(), event->position().toPoint(), where);
         return;
     }
     PointerDetails details;
     FillDetails(*details, where, modifiers);
     const Qt::MouseButtons held = event->buttons();
-    (*details).Set("button", held & Qt::LeftButton ? 1 : held & Qt::RightButton ? 2 : 0);
+    (*details).Set("button", DraggedButton(held));
     (*details).Set("pressure", held ? 1.0f : 0.0f);
     PF_Wnd* window = fWnd;
     InEvent(window, [&] { window->OnMouseMove(where, modifiers, details.Get()); });

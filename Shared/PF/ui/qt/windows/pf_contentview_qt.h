@@ -58,12 +58,15 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 public:
-    // Runs the toolkit drag of the current framework payload from the press
-    // `event` belongs to; returns when it has ended and the framework has
-    // seen the release the drag took.
-    void RunFrameworkDrag(QMouseEvent* event, PF_Point where);
+    // Runs the toolkit drag of the current framework payload from a move at
+    // `at` with the buttons `held` (a mouse's or a pen's); returns when it has
+    // ended and the framework has seen the release the drag took.
+    void RunFrameworkDrag(Qt::MouseButtons held, QPoint at, PF_Point where);
     // True while such a drag runs.
     static bool FrameworkDragRunning();
+    // True when a move with the buttons `held` is to start the toolkit drag
+    // of a payload this window prepared.
+    static bool StartsFrameworkDrag(const PF_Wnd* window, Qt::MouseButtons held);
     // The toolkit data a framework payload drags as (file names as file
     // addresses); null for a payload of no known kind. The caller owns it.
     static QMimeData* DragMimeData(const PF_DragData& payload);
@@ -73,6 +76,7 @@ public:
 private:
     void Press(QMouseEvent* event);
     bool CountClick(QPoint point);  // true for the second press of a double click
+    static int DraggedButton(Qt::MouseButtons held);
     void Tablet(QTabletEvent* event);
     void Gesture(QNativeGestureEvent* event);
     void Touch(QTouchEvent* event);

@@ -38,7 +38,12 @@ public:
     {
         Note("down", where, details, button);
     }
-    void OnMouseMove(PF_Point where, unsigned int, PF_Message* details) override { Note("move", where, details, 0); }
+    void OnMouseMove(PF_Point where, unsigned int, PF_Message* details) override
+    {
+        int button = 0;
+        details->Get("button", &button);
+        Note("move", where, details, button);
+    }
     void OnMouseUp(PF_Point where, int button, unsigned int, PF_Message* details) override
     {
         Note("up", where, details, button);
@@ -113,7 +118,9 @@ protected:
 
 }  // namespace
 
-// A pen's pressure and its eraser end arrive with the press, moves and release.
+// A pen's pressure and its eraser end arrive with the press, moves and
+// release; a pen drag names its button as a mouse drag does, and a
+// Control-tap (Meta here) is a secondary click up to its release.
 TEST_F(PF_ContentViewInputTest, APenBringsPressureAndItsEraser)
 {
     const QPointingDevice pen("pen", 11, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
@@ -126,15 +133,20 @@ TEST_F(PF_ContentViewInputTest, APenBringsPressureAndItsEraser)
         const QPointingDevice* device;
         QPointF at;
         qreal pressure;
+        Qt::KeyboardModifiers modifiers;
         const char* line;
     } cases[] = {
-        {QEvent::TabletPress, &pen, {20, 15}, 0.2, "down 10 5 20 button 1"},
-        {QEvent::TabletMove, &pen, {25, 15}, 0.9, "move 15 5 90"},
-        {QEvent::TabletRelease, &pen, {25, 15}, 0.0, "up 15 5 0 button 1"},
-        {QEvent::TabletPress, &eraser, {30, 20}, 0.5, "down 20 10 50 eraser button 1"},
+        {QEvent::TabletPress, &pen, {20, 15}, 0.2, Qt::NoModifier, "down 10 5 20 button 1"},
+        {QEvent::TabletMove, &pen, {25, 15}, 0.9, Qt::NoModifier, "move 15 5 90 button 1"},
+        {QEvent::TabletRelease, &pen, {25, 15}, 0.0, Qt::NoModifier, "up 15 5 0 button 1"},
+        {QEvent::TabletPress, &eraser, {30, 20}, 0.5, Qt::NoModifier, "down 20 10 50 eraser button 1"},
+        {QEvent::TabletRelease, &eraser, {30, 20}, 0.0, Qt::NoModifier, "up 20 10 0 eraser button 1"},
+        {QEvent::TabletPress, &pen, {20, 15}, 0.4, Qt::MetaModifier, "down 10 5 40 button 2"},
+        {QEvent::TabletMove, &pen, {22, 15}, 0.4, Qt::MetaModifier, "move 12 5 40 button 1"},
+        {QEvent::TabletRelease, &pen, {22, 15}, 0.0, Qt::NoModifier, "up 12 5 0 button 2"},
     };
     for (const auto& c : cases) {
-        QTabletEvent event(c.type, c.device, c.at, c.at, c.pressure, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton,
+        QTabletEvent event(c.type, c.device, c.at, c.at, c.pressure, 0, 0, 0, 0, 0, c.modifiers, Qt::LeftButton,
                            c.type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
         Deliver(&event);
         ASSERT_FALSE(fView->fLines.empty());
