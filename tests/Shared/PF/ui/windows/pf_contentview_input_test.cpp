@@ -3,6 +3,7 @@
 // test sends the toolkit's events itself.
 #include "pf_wnd.h"
 
+#include "pf_colorswatch.h"
 #include "pf_cursor.h"
 #include "pf_layer.h"
 #include "pf_message.h"
@@ -376,4 +377,36 @@ TEST_F(PF_ContentViewInputTest, ACursorSetUnderThePointerShowsAtOnce)
     EXPECT_EQ(Content()->cursor().shape(), Qt::ArrowCursor);
     elsewhere->SetCursor(nullptr);
     fWindow->SetViewCursor(nullptr);
+}
+
+// The swatch's eyedropper shows its cursor as the press lands on it and gives
+// the arrow back as the drag ends, neither waiting for a move.
+TEST_F(PF_ContentViewInputTest, TheEyedropperCursorComesWithThePressAndGoesWithTheRelease)
+{
+    const std::string image = At("eyedropper.png");
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(QString::fromStdString(image)));
+    PF_Cursor eyedropper(image.c_str(), 0, 15);
+    ASSERT_NE(eyedropper.SystemCursor(), nullptr);
+    PF_Cursor* saved = PF_Cursor::eyedropperCursor;
+    PF_Cursor::eyedropperCursor = &eyedropper;
+    auto* swatch = new PF_ColorSwatch(rgb_color {1, 2, 3, 255}, 300, false);
+    fView->AddChild(swatch);
+    const PF_Rect dropper = swatch->EyedropperRect();
+    ASSERT_LE(dropper.left, dropper.right);
+    const PF_Rect at = swatch->LayerFrame();
+    const QPointF onDropper(at.left + dropper.left, at.top + (dropper.top + dropper.bottom) / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, onDropper, onDropper, onDropper, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    Deliver(&press);
+    ASSERT_TRUE(swatch->IsTracking());
+    EXPECT_EQ(Content()->cursor().shape(), Qt::BitmapCursor);
+    const QPointF onColour(at.left + 3, at.top + 3);
+    QMouseEvent release(QEvent::MouseButtonRelease, onColour, onColour, onColour, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    Deliver(&release);
+    EXPECT_FALSE(swatch->IsTracking());
+    EXPECT_EQ(Content()->cursor().shape(), Qt::ArrowCursor);
+    PF_Cursor::eyedropperCursor = saved;
 }
