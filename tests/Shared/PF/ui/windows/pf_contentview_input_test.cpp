@@ -111,6 +111,15 @@ protected:
         PF_QtApplicationTest::TearDown();
     }
     QWidget* Content() const { return static_cast<QWidget*>(fWindow->fSystemWindow); }
+    // The path of a 16 by 16 black picture, for a cursor of its own.
+    std::string CursorPicture(const char* name)
+    {
+        const std::string path = At(name);
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::black);
+        EXPECT_TRUE(picture.save(QString::fromStdString(path)));
+        return path;
+    }
     void Deliver(QEvent* event) { QCoreApplication::sendEvent(Content(), event); }
 
     PF_Wnd* fWindow = nullptr;
@@ -353,11 +362,7 @@ TEST_F(PF_ContentViewInputTest, AParentsToolTipShowsOverItsChildren)
 // for the next move; one set on a view elsewhere waits for the pointer.
 TEST_F(PF_ContentViewInputTest, ACursorSetUnderThePointerShowsAtOnce)
 {
-    const std::string image = At("hand.png");
-    QImage picture(16, 16, QImage::Format_ARGB32);
-    picture.fill(Qt::black);
-    ASSERT_TRUE(picture.save(QString::fromStdString(image)));
-    PF_Cursor cursor(image.c_str(), 1, 1);
+    PF_Cursor cursor(CursorPicture("hand.png").c_str(), 1, 1);
     ASSERT_NE(cursor.SystemCursor(), nullptr);
     auto* elsewhere = new PF_View(FOLLOW_LEFT | FOLLOW_TOP);
     elsewhere->SetShape(10, 10);
@@ -383,11 +388,7 @@ TEST_F(PF_ContentViewInputTest, ACursorSetUnderThePointerShowsAtOnce)
 // the arrow back as the drag ends, neither waiting for a move.
 TEST_F(PF_ContentViewInputTest, TheEyedropperCursorComesWithThePressAndGoesWithTheRelease)
 {
-    const std::string image = At("eyedropper.png");
-    QImage picture(16, 16, QImage::Format_ARGB32);
-    picture.fill(Qt::black);
-    ASSERT_TRUE(picture.save(QString::fromStdString(image)));
-    PF_Cursor eyedropper(image.c_str(), 0, 15);
+    PF_Cursor eyedropper(CursorPicture("eyedropper.png").c_str(), 0, 15);
     ASSERT_NE(eyedropper.SystemCursor(), nullptr);
     PF_Cursor* saved = PF_Cursor::eyedropperCursor;
     PF_Cursor::eyedropperCursor = &eyedropper;
