@@ -259,6 +259,7 @@ void LibraryContentView::BuildOpenDocsPage(PF_Rect area)
                                              FOLLOW_LEFT | FOLLOW_TOP);
     fOpenDocsPage->AddChild(fOpenDocsFilterLabel);
     fOpenDocsFilterField = new PF_TextControl(200, "", kOpenDocsFilter, 0, FOLLOW_LEFT | FOLLOW_TOP);
+    fOpenDocsFilterField->SetConstantMessages(true);  // the rows follow the text as it is typed
     fOpenDocsPage->AddChild(fOpenDocsFilterField);
     fOpenDocsTable = new PF_Table(PF_Point(std::max(1, (area.right - area.left + 1)), 300), true, false, 15);
     for (const char* id : {"Name", "Kind", "DateModified", "AssetChanges"}) {

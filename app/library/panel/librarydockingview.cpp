@@ -411,9 +411,17 @@ PF_String LibraryDockingView::GetKindForItem(const LibraryItem* item) const
     }
 }
 
-PF_String LibraryDockingView::GetModDateForItem(const LibraryItem* item) const
+PF_String LibraryDockingView::GetModDateForItem(LibraryItem* item) const
 {
-    if (!item || item->fModTime == 0)
+    if (!item || item->fPath.IsEmpty())
+        return PF_String();
+    // An entry made without its file's date (an open document) learns it when shown.
+    if (item->fModTime == 0) {
+        struct stat status;
+        if (stat(item->fPath.Buffer(), &status) == 0)
+            item->fModTime = static_cast<uint32_t>(status.st_mtime);
+    }
+    if (item->fModTime == 0)
         return PF_String();
     return PF_App::DateTimeString(5, item->fModTime);
 }

@@ -39,6 +39,7 @@
 #include "zavomessageids.h"
 
 #include <sys/stat.h>
+#include <utime.h>
 
 #include <future>
 
@@ -1072,6 +1073,50 @@ TEST_F(LibraryPanelTest, OpenDocumentsAreListedFilteredAndForgottenWhenTheyClose
     fPanel->DocumentRemoved(&walk);
     EXPECT_EQ(View().OpenDocItems().size(), 1u);
     EXPECT_EQ(table->CountVisibleRows(), 0);
+}
+
+// The open-documents filter follows the text while it is typed, not only
+// once Return or Tab commits it.
+TEST_F(LibraryPanelTest, TypingInTheOpenDocumentsFilterFiltersAtOnce)
+{
+    ZavoDoc walk;
+    walk.SetName("Walk cycle");
+    ZavoDoc run;
+    run.SetName("Run");
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    fPanel->DocumentAdded(&run, 200.0);
+    View().TabView()->ActivateTab(1);
+    PF_TextControl* field = View().OpenDocsFilterField();
+    field->TakeFocus();
+    for (const char letter : std::string("cyc"))
+        field->OnKeyDown(letter, 0, 0);
+    ASSERT_STREQ(field->Value(), "cyc");
+    EXPECT_EQ(View().OpenDocsTable()->CountVisibleRows(), 1);
+}
+
+// An open document's entry is made without its file's date; the Date Modified
+// cell asks the file when it is shown, and the entry keeps the date.
+TEST_F(LibraryPanelTest, AnOpenDocumentShowsItsFilesModificationDate)
+{
+    const std::string file = At("docs/Walk.zavo");
+    Touch(file);
+    const std::time_t stamp = 1700000000;
+    const struct utimbuf times {stamp, stamp};
+    ASSERT_EQ(utime(file.c_str(), &times), 0);
+    ZavoDoc walk;
+    walk.SetPath(file.c_str());
+    walk.SetName("Walk");
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    PF_Table* table = View().OpenDocsTable();
+    LibraryItem* entry = View().OpenDocItems()[0].get();
+    auto* value = static_cast<PF_Message*>(
+        fPanel->ObjectValueForColumnItem(table, table->ColumnWithID("DateModified"), entry));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(std::string(value->GetString(PF_BaseWidget::WidgetValueKey.Buffer()).Buffer()),
+              std::string(PF_App::DateTimeString(5, stamp).Buffer()));
+    EXPECT_EQ(entry->fModTime, static_cast<uint32_t>(stamp)) << "kept for sorting by date";
 }
 
 // The selected actions of the actions panel go into the selected folder as
