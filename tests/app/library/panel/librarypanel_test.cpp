@@ -353,16 +353,23 @@ TEST_F(LibraryPanelTest, ADocumentDirectlyInARootKeepsTheRootsNameWhenRenamed)
 TEST_F(LibraryPanelTest, AnInPlaceRenameKeepsTheExtensionAndDropsAreRefused)
 {
     Touch(UserLibrary() + "/walk.zavo");
+    Touch(UserLibrary() + "/run.zavo");
     MakePanel();
     View().EnterFolder(Entry(UserLibrary()));
     WaitForListings();
     LibraryItem* walk = Entry(UserLibrary() + "/walk.zavo");
     ASSERT_NE(walk, nullptr);
-    auto* typed = new PF_Message;
-    typed->Set(PF_StaticPicture::LabelKey.Buffer(), "stroll");
-    fPanel->SetObjectValueForColumnItem(View().Table(), View().Table()->ColumnWithID("Name"), walk, typed);
-    delete typed;
+    const auto rename = [&](const char* name) {
+        PF_Message typed;
+        typed.Set(PF_StaticPicture::LabelKey.Buffer(), name);
+        fPanel->SetObjectValueForColumnItem(View().Table(), View().Table()->ColumnWithID("Name"), walk, &typed);
+    };
+    rename("stroll");
     EXPECT_TRUE(fs::exists(UserLibrary() + "/stroll.zavo"));
+    EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo");
+    const int beeps = BeepCount();
+    rename("run");
+    EXPECT_EQ(BeepCount() - beeps, 1) << "a name the folder already holds is refused with a beep";
     EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo");
 
     PF_Object* parent = nullptr;
@@ -906,6 +913,33 @@ TEST_F(LibraryPanelTest, AnEntryWithoutAThumbnailShowsItsKindsIcon)
             for (int x = 0; x < picture.fWidth && !drawn; ++x)
                 drawn = picture.fPixels[static_cast<ptrdiff_t>(picture.fRowBytes) * y + x * 4] != 0;
         EXPECT_TRUE(drawn) << "the icon shows";
+    }
+}
+
+// At the smallest thumbnail size, the start, every Name cell still has its
+// picture: a folder its folder icon, a document its file's thumbnail.
+TEST_F(LibraryPanelTest, NameCellsArePicturedAtTheSmallestThumbnailSize)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    Touch(UserLibrary() + "/Walk.zavo");
+    LibraryContentView::fThumbnailHeight = 16;
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    for (const char* name : {"/Props", "/Walk.zavo"}) {
+        SCOPED_TRACE(name);
+        LibraryItem* entry = Entry(UserLibrary() + name);
+        ASSERT_NE(entry, nullptr);
+        auto* value = static_cast<PF_Message*>(fPanel->ObjectValueForColumnItem(table, table->ColumnWithID("Name"), entry));
+        const auto* picture = static_cast<const PF_image*>(value->GetPtr(PF_StaticPicture::ImageKey.Buffer()));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->fWidth, 16);
+        bool drawn = false;
+        for (int y = 0; y < picture->fHeight && !drawn; ++y)
+            for (int x = 0; x < picture->fWidth && !drawn; ++x)
+                drawn = picture->fPixels[static_cast<ptrdiff_t>(picture->fRowBytes) * y + x * 4] != 0;
+        EXPECT_TRUE(drawn) << "the row shows its picture";
     }
 }
 
