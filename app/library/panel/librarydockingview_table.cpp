@@ -327,9 +327,11 @@ bool LibraryDockingView::AcceptDrop(PF_Table* table, PF_Point, unsigned int, PF_
     return false;
 }
 
-int LibraryDockingView::RowHeightForItem(PF_Table*, PF_Object* item)
+// Folders of the library table stay one line high; an open document's row is
+// as tall as its media's, since it shows its picture at the thumbnail size too.
+int LibraryDockingView::RowHeightForItem(PF_Table* table, PF_Object* item)
 {
-    return item && Entry(item)->IsContainer() ? fContentView->BaseRowHeight() : -1;
+    return table == fContentView->Table() && item && Entry(item)->IsContainer() ? fContentView->BaseRowHeight() : -1;
 }
 
 PF_BaseWidget* LibraryDockingView::ViewTemplateForColumnItem(PF_Table* table, PF_TableColumn* column,

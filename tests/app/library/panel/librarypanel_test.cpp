@@ -1599,3 +1599,27 @@ TEST_F(LibraryPanelTest, OpenDocumentEntriesFollowEditsSavesAndRelinksInPlace)
     EXPECT_EQ(media(), (std::vector<std::string>{At("media/c.png"), At("media/a.png")}));
     EXPECT_EQ(table->CountVisibleRows(), 3);
 }
+
+// With large thumbnails an open document's row is as tall as the rows of its
+// media, so its picture at that size fits; folders of the library table alone
+// keep one line.
+TEST_F(LibraryPanelTest, AnOpenDocumentsRowIsAsTallAsItsMediaRows)
+{
+    Touch(At("media/a.png"), "x");
+    ZavoDoc walk;
+    walk.SetName("Untitled");
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("media/a.png").c_str());
+    walk.AddLayer(layer);
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    View().TabView()->ActivateTab(1);
+    View().SetThumbnailSize(64);
+    PF_Table* table = View().OpenDocsTable();
+    LibraryItem* document = View().OpenDocItems()[0].get();
+    table->ExpandItem(document, true, false);
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    const auto height = [&](int row) { return table->RectForRow(row).bottom - table->RectForRow(row).top + 1; };
+    EXPECT_EQ(height(0), height(1));
+    EXPECT_GE(height(0), 64);
+}
