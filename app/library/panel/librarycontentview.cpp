@@ -572,10 +572,11 @@ void LibraryContentView::RemoveOpenDocument(ZavoDoc* doc)
     if (!doc || found == fOpenDocs.end())
         return;
     const auto index = found - fOpenDocs.begin();
+    // The row goes before its entry; the other documents' rows stay as they were.
     fOpenDocsTable->SetDrawingSuspended(true);
+    fOpenDocsTable->RemoveItem(fOpenDocItems[static_cast<size_t>(index)].get());
     fOpenDocItems.erase(fOpenDocItems.begin() + index);
     fOpenDocs.erase(found);
-    fOpenDocsTable->ReloadData();
     fOpenDocsTable->SetDrawingSuspended(false);
     fOpenDocsTable->Redraw();
 }

@@ -288,8 +288,12 @@ void LibraryDockingView::DocumentAdded(ZavoDoc* doc, double openTime)
     if (!doc || fContentView->EntryOfDocument(doc))
         return;
     fContentView->AddOpenDocument(doc, static_cast<int64_t>(openTime));
-    fContentView->OpenDocsTable()->ReloadData();
-    fContentView->OpenDocsTable()->Redraw();
+    // Only the new row is added: the other documents stay open as they were.
+    PF_Table* table = fContentView->OpenDocsTable();
+    table->SetDrawingSuspended(true);
+    table->NoteNumberOfRowsChanged(nullptr, false);
+    table->SetDrawingSuspended(false);
+    table->Redraw();
     UpdateControls();
 }
 

@@ -1109,6 +1109,30 @@ TEST_F(LibraryPanelTest, OpenDocumentsAreListedFilteredAndForgottenWhenTheyClose
     EXPECT_EQ(table->CountVisibleRows(), 0);
 }
 
+// Opening or closing a document adds or removes its own row: a document
+// whose media are shown stays open.
+TEST_F(LibraryPanelTest, OpeningAndClosingADocumentLeavesTheOthersRowsOpen)
+{
+    Touch(At("media/a.png"), "x");
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("media/a.png").c_str());
+    walk.AddLayer(layer);
+    ZavoDoc run;
+    run.SetName("Run");
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    PF_Table* table = View().OpenDocsTable();
+    table->ExpandItem(View().OpenDocItems()[0].get(), true, false);
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    fPanel->DocumentAdded(&run, 200.0);
+    EXPECT_EQ(table->CountVisibleRows(), 3) << "Walk's media stay shown";
+    fPanel->DocumentRemoved(&run);
+    EXPECT_EQ(table->CountVisibleRows(), 2);
+    EXPECT_EQ(View().OpenDocItems().size(), 1u);
+}
+
 // The open-documents filter follows the text while it is typed, not only
 // once Return or Tab commits it.
 TEST_F(LibraryPanelTest, TypingInTheOpenDocumentsFilterFiltersAtOnce)
