@@ -696,8 +696,9 @@ std::vector<LibraryItem*> LibraryContentView::DisplayedItems() const
         }
         return shown;
     }
+    // A location whose folder has gone (deleted, or on a disk no longer there) is no row.
     for (const auto& root : fModel->Roots()) {
-        if (!root->fPath.IsEmpty())
+        if (IsFolder(root->fPath.Buffer()))
             shown.push_back(root.get());
     }
     return shown;

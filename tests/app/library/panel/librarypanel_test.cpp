@@ -1109,6 +1109,20 @@ TEST_F(LibraryPanelTest, OpenDocumentsAreListedFilteredAndForgottenWhenTheyClose
     EXPECT_EQ(table->CountVisibleRows(), 0);
 }
 
+// A library location whose folder has gone is no longer a row of the roots.
+TEST_F(LibraryPanelTest, ALocationWhoseFolderWasDeletedIsNoLongerListed)
+{
+    MakePanel();
+    PF_Table* table = View().Table();
+    LibraryItem* user = Model().Roots()[1].get();
+    ASSERT_GE(table->RowForItem(user), 0);
+    const int rows = table->CountVisibleRows();
+    fs::remove_all(UserLibrary());
+    table->ReloadData();
+    EXPECT_EQ(table->RowForItem(user), -1);
+    EXPECT_EQ(table->CountVisibleRows(), rows - 1);
+}
+
 // Opening or closing a document adds or removes its own row: a document
 // whose media are shown stays open.
 TEST_F(LibraryPanelTest, OpeningAndClosingADocumentLeavesTheOthersRowsOpen)
