@@ -295,12 +295,14 @@ void CommandLineRenderer::AlertUser(const char* message, const PF_Path& path) co
 
 int CommandLineRenderer::AddDocument(const char* word)
 {
-    if (IsUnknownOption(word))
-        return RefuseUnknownOption(word);
     PF_Path path(word);
     path.AbsolutePath();
-    if (!ItemExists(path.Buffer()) || IsFolder(path.Buffer())) {
+    const bool unknownOption = IsUnknownOption(word);
+    if (unknownOption || !ItemExists(path.Buffer()) || IsFolder(path.Buffer())) {
+        // The window's user has no terminal: a mistyped option is, to them, a document not found.
         AlertUser("/CommandLine/Renderer/TheProjectDocumentDoesNotExist=The project document does not exist", path);
+        if (unknownOption)
+            return RefuseUnknownOption(word);
         return Error(kErrUnreadable, "The project document does not exist: %s", path.Buffer());
     }
     const PF_String type = path.Type();

@@ -381,9 +381,10 @@ void BatchExportWnd::ChooseOutputFolder(PF_Message* message)
     SetSelectedFolderLabel();
 }
 
+// The configuration chosen here is the default for new exporter items.
 void BatchExportWnd::EditConfigurations()
 {
-    auto* dialog = new RenderOptionsConfigsDlog(this, false);
+    auto* dialog = new RenderOptionsConfigsDlog(this, true);
     (void)dialog->DoModal();
     LoadRenderOptionsConfigPrefs();
     BuildRenderOptionsConfigsMenus();

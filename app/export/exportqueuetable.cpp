@@ -7,6 +7,7 @@
 #include "zavoexportsettingsdatabase.h"
 #include "pf_app.h"
 #include "pf_colorops.h"
+#include "pf_documentformat.h"
 #include "pf_dragdata.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
@@ -227,7 +228,9 @@ void ExportQueueTable::InsertItem(int index, const ExportQueueItem& source)
     item->fDocPath = source.fDocPath;
     if (item->fIcon.Initialize(16, 16, 32) == PF_BaseImage::kOK && PF_App::gApp) {
         PF_BaseImage icon;
-        if (PF_App::gApp->LoadResourceImage("DocumentIcon", false, &icon, nullptr) && icon.fPixels)
+        const char* name =
+            PF_DocumentFormat::IsLegacyExtension(item->fDocPath.Extension()) ? "DocumentIconLegacy" : "DocumentIcon";
+        if (PF_App::gApp->LoadResourceImage(name, false, &icon, nullptr) && icon.fPixels)
             PF_ImageOps::StretchBlit(&icon, &item->fIcon, 0, 0, 16, 16, true);
     }
     item->fOptions = source.fOptions;

@@ -146,6 +146,10 @@ public:
     // The range of the content size of a resizable window: the base allows
     // 64 x 8 to 8192 x 8192.
     virtual void GetMinMaxSize(PF_Point* minimum, PF_Point* maximum);
+    // Gives the toolkit the limits GetMinMaxSize has now: at the first showing
+    // and at every resize the window system makes, since the limits follow
+    // what the window holds (the main window's docked panels).
+    void ApplySizeLimits();
     // The window took or lost the keyboard: both are announced
     // (PF_MessageId::kWindowActivation with "Activate"); taking it forgets any button held before.
     virtual void OnActivateWindow();
@@ -298,7 +302,6 @@ private:
     void RestoreShape();
     void RestoreLocation();
     std::vector<PF_Layer*> OpenMenus() const;
-    void ApplySizeLimits();
     bool AnnouncesShowing() const;
     // Posts a notice about this window (PF_MessageId::kWindowShown, kWindowHidden,
     // kWindowRetitled) with the window under "Window".

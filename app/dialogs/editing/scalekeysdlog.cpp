@@ -132,7 +132,7 @@ ScaleKeysDlog::ScaleKeysDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer)
     : PF_Dialog(DialogText("/Dialogs/ScaleKeys/Title=Rescale Keyframes"), owner), fDoc(doc), fLayer(layer)
 {
     fWindowName = "ScaleKeysDlog";
-    auto* column = new PF_LayoutView(1, -1, PF_Point(8, 8), kFollow);
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     fWholeDocument = new PF_CheckBox(DialogText("/Dialogs/ScaleKeys/RescaleEntireDocument=Rescale entire document"),
                                      kWholeDocument, kFollow);
     column->AddChild(fWholeDocument);

@@ -2,6 +2,7 @@
 
 #include "dialogtext.h"
 #include "grouplayer.h"
+#include "mainlayer.h"
 #include "m_style.h"
 #include "pf_app.h"
 #include "pf_checkbox.h"
@@ -30,6 +31,7 @@
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavomessageids.h"
+#include "zavownd.h"
 
 #include <algorithm>
 #include <charconv>
@@ -1103,6 +1105,15 @@ void TextOptionsView::SendToMainWindow(int what) const
     main->HandleMessage(&message);
 }
 
+// The snapshot that takes the preview layer back rebuilds the layers beside
+// it: the main window's soundtrack stops first, as it does before an undo.
+void TextOptionsView::StopMainSoundtrack() const
+{
+    auto* window = dynamic_cast<ZavoWnd*>(PF_App::gApp ? PF_App::gApp->MainWnd() : nullptr);
+    if (window && window->fMainLayer)
+        window->fMainLayer->StopSoundtrackOutput();
+}
+
 void TextOptionsView::Suspend()
 {
     if (fPreviewSuspended)
@@ -1190,8 +1201,10 @@ void TextOptionsView::UndoPreview()
         RestoreSelection();
     }
     if (fPreviewLayer || fPreviewStarted) {
-        if (!fEditsExistingLayer)
+        if (!fEditsExistingLayer && fPreviewLayer) {
             fPreviewLayer = nullptr;
+            StopMainSoundtrack();
+        }
         fPreviewStarted = false;
         fDoc->CancelPreview(true);
         SendToMainWindow(AppMessage::kRefreshPanels);

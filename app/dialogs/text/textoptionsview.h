@@ -182,6 +182,7 @@ private:
     void CreatePreviewLayer();
     void RestoreSelection();
     void SendToMainWindow(int what) const;
+    void StopMainSoundtrack() const;
 
     ZavoDoc* fDoc;                      // not owned
     TextLayer* fPreviewLayer;           // not owned: the edited layer, or the document's

@@ -309,11 +309,10 @@ void ZavoWnd::RepairDuplicateLayerIDs(ZavoDoc* doc)
     doc->SetDirty();
 }
 
-// What the user learns right after an open: the window comes to the front,
-// and file references the loader had to look for elsewhere are announced.
+// What the user learns right after an open: file references the loader had
+// to look for elsewhere.
 void ZavoWnd::ShowOpenAlerts(ZavoDoc*, bool pathsUpdated)
 {
-    BringToFront();
     if (!pathsUpdated || !ZavoGlobals::ShowFileReferencesChangeAlert)
         return;
     PF_AlertInfo info;

@@ -187,6 +187,7 @@ bool ZavoWnd::OnFileClose()
         shape->fInheritedStyle2 = nullptr;
     }
     fDoc = nullptr;
+    ClearRenderWndState();
     fCurDocIndex = -1;
     if (index >= 0 && DocumentCount() > 0) {
         int next = std::min(index, DocumentCount() - 1);

@@ -356,6 +356,7 @@ private:
     void GoToTypedFrame();
     void SetTypedEndFrame();
     void KeyTrackingPointsAt(int frame);
+    void ShowAnimatedStyleColours(ZavoWnd* window);
     void ScrubSound(int frame);
     void ShowFrame(int frame);
     void ShowPlayingControls(bool playing);

@@ -52,6 +52,9 @@ void MainLayer::OnFileOpen(ZavoDoc* doc)
     SendMessage(AppMessage::kRefreshPanels);
     SendMessage(AppMessage::kCurrentFrameChanged);
     PostDocumentChanged(fDoc);
+    // The document may have come from a floating window: the work goes on here.
+    if (Window())
+        Window()->BringToFront();
     SetMouseMovedView(nullptr);
 }
 

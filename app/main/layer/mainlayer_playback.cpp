@@ -7,7 +7,9 @@
 #include "audiorecordingwnd.h"
 #include "imagelayer.h"
 #include "ctrlview.h"
+#include "m_style.h"
 #include "statusbar.h"
+#include "stylewnd.h"
 #include "pf_audiomixer.h"
 #include "pf_button.h"
 #include "pf_message.h"
@@ -448,6 +450,7 @@ void MainLayer::FrameChanged()
     }
     if (window && window->fLayerWnd && !fPlaying)
         window->fLayerWnd->Refresh(AppMessage::kRefreshPanels);
+    ShowAnimatedStyleColours(window);
     ScrubSound(cur);
     ShowFrame(cur);
     if (fCurTool) {
@@ -479,6 +482,16 @@ void MainLayer::KeyTrackingPointsAt(int frame)
         window->fTimelineWnd->AddKey(ImageLayer::kTrackingPointsID);
     if (selectedKeyed)
         window->fTimelineWnd->AddKey(ImageLayer::kTrackingPositionsID);
+}
+
+// The style panel's swatches follow the frame when the style it shows has
+// keyed colours; a style with one key looks the same on every frame.
+void MainLayer::ShowAnimatedStyleColours(ZavoWnd* window)
+{
+    auto* panel = window ? dynamic_cast<StyleWnd*>(window->fStyleWnd) : nullptr;
+    const M_Style* style = panel ? panel->CurStyle() : nullptr;
+    if (style && (style->fFillCol.CountKeys() > 1 || style->fLineCol.CountKeys() > 1))
+        panel->UpdateControls();
 }
 
 void MainLayer::ScrubSound(int frame)

@@ -188,6 +188,8 @@ void Zavo::SetScriptFolders()
     factory.Append("Scripts");
     const PF_Path user = UserSupportFilesFolder("Scripts");
     fScriptManager->SetScriptFolders(factory.Buffer(), user.Buffer());
+    // Where the user replaces the pictures of factory tools.
+    fScriptManager->SetCustomResourcesFolder(UserSupportFilesFolder("Custom App Resources").Buffer());
 }
 
 PF_Path Zavo::ZavoLibraryFolder()

@@ -424,13 +424,15 @@ void PoseBlendDlog::HandleMessage(PF_Message* message)
     }
 }
 
-void PoseBlendDlog::OnKeyDown(int key, unsigned int modifiers, int)
+void PoseBlendDlog::OnKeyDown(int key, unsigned int modifiers, int plainKey)
 {
     if (key == PF_Key::Return) {
         PF_Layer* layer = Layer();
         PF_View* focus = layer ? layer->FocusView() : nullptr;
-        if (focus && focus->AcceptsReturnKey())
+        if (focus && focus != this && focus->AcceptsReturnKey()) {
+            focus->OnKeyDown(key, modifiers, plainKey);  // a field that takes Return keeps it
             return;
+        }
         if (fApply)
             fApply->SimulateMouseDownInButton(false);
     } else if (key == PF_Key::Escape || ((modifiers & PF_Modifier::Command) && key == '.')) {

@@ -32,6 +32,9 @@ public:
     void HandleMessage(PF_Message* message) override;
     void InitBackground() override;
     void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
+    // The panel's window hands it Return, Escape and Command-period, as a
+    // dialog's window does.
+    bool AcceptsReturnKey() override { return true; }
     void OnClose() override;
 
     // ZavoPanel and the window's view of the panel.

@@ -120,6 +120,8 @@ TEST(CommandLineRenderer, ARenderWithItsWindowAlertsTheUserOfABadDocument)
         {{"-rui", folder / "missing.zavo"}, {"1 The project document does not exist | " + folder / "missing.zavo"}},
         {{"-rui", folder / "picture.png"},
          {"1 Unable to load project document (invalid type) | " + folder / "picture.png"}},
+        {{"-rui", "-nosuchoption"},
+         {"1 The project document does not exist | " + std::filesystem::current_path().string() + "/-nosuchoption"}},
         {{"-r", folder / "missing.zavo"}, {}},
     };
     for (const auto& c : kCases) {

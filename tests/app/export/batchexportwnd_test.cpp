@@ -26,6 +26,7 @@
 #include "pf_textcontrol.h"
 #include "pf_keys.h"
 #include "renderoptionsconfig.h"
+#include "renderoptionsconfigsdlog.h"
 #include "renderoptionsprefs.h"
 
 #include <gtest/gtest.h>
@@ -637,6 +638,40 @@ TEST_F(BatchExportWndTest, ConfigurationsAreListedInByteOrderAndApplyToTheSelect
     window->HandleMessage(&apply);
     EXPECT_TRUE(window->ItemAt(0)->fOptions.halfSize);
     EXPECT_TRUE(window->fHalfSizeCheck->Value());
+    Close(window);
+}
+
+// The configuration chosen in the configurations dialog becomes the default
+// for new exporter items, and the window follows it.
+TEST_F(BatchExportWndTest, TheConfigurationChosenWhileEditingBecomesTheDefault)
+{
+    fApp.reset();
+    fApp = std::make_unique<ConfigsApp>(At("configs"));
+    std::filesystem::create_directories(At("configs"));
+    for (const char* name : {"alpha", "beta"}) {
+        RenderOptionsConfig config;
+        config.path = PF_Path(At(std::string("configs/") + name + ".json").c_str());
+        ASSERT_EQ(config.Write(), RenderOptionsConfig::kWriteOK);
+    }
+    BatchExportWnd* window = Open();
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<RenderOptionsConfigsDlog*>(dialogWindow->LayerAt(0));
+        if (!dialog) {
+            ADD_FAILURE() << "not the configurations dialog";
+            run.fEnd(PF_Dialog::kCancel);
+            return;
+        }
+        dialog->ChooseConfigItem(3);  // Factory Defaults, a separator, alpha, beta
+        PF_Message ok(PF_Dialog::kOK);
+        dialog->HandleMessage(&ok);
+    }));
+    Send(window, BatchExportWnd::kEditConfigurations);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    PF_Message settings;
+    RenderOptionsPrefs(fApp->PrefsDir().Buffer()).Read(settings);
+    EXPECT_EQ(settings.GetString(RenderOptionsPrefs::kDefaultConfigKey), "beta");
+    EXPECT_EQ(window->fDefaultConfigIndex, 1);
     Close(window);
 }
 

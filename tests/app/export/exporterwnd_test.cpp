@@ -162,6 +162,31 @@ TEST_F(ExporterWndTest, DraggedRowsMoveOnlyWhereTheyChangeTheOrder)
     ProcessEvents();
 }
 
+// A document of the legacy kinds shows the legacy document icon in the queue.
+TEST_F(ExporterWndTest, LegacyDocumentsShowTheLegacyIcon)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    for (const char* path : {"/docs/a.zavo", "/docs/b.orva", "/docs/c.dorv"}) {
+        ExportQueueItem item;
+        item.fDocPath = PF_Path(path);
+        table->AddItem(item);
+    }
+    const auto pixels = [table](int row) {
+        const PF_BaseImage& icon = table->ItemAt(row)->fIcon;
+        std::string bytes;
+        for (int y = 0; icon.fPixels && y < icon.fHeight; ++y)
+            bytes.append(reinterpret_cast<const char*>(icon.fPixels) + y * icon.fRowBytes,
+                         static_cast<size_t>(icon.fWidth) * 4);
+        return bytes;
+    };
+    ASSERT_EQ(pixels(0).size(), 16u * 16u * 4u);
+    EXPECT_TRUE(pixels(1) != pixels(0)) << ".orva shows the plain icon";
+    EXPECT_TRUE(pixels(2) == pixels(1)) << ".dorv differs from .orva";
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, TheToolBarShowsItsPicturesAndTheWindowNeverGetsNarrowerThanIt)
 {
     ExporterWnd* window = OpenExporter();

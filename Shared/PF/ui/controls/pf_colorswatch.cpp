@@ -261,6 +261,8 @@ void PF_ColorSwatch::ApplyCursor(bool eyedropper)
     if (!window)
         return;
     window->SetViewCursor(eyedropper ? PF_Cursor::eyedropperCursor : nullptr);
+    // At once: the press and the release that change it bring no move.
+    window->ShowViewCursorNow();
 }
 
 void PF_ColorSwatch::OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)

@@ -36,10 +36,27 @@ void PF_DockingWnd::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
         *maximum = max;
 }
 
+namespace {
+
+bool IsDialogKey(int key, unsigned int modifiers)
+{
+    return key == PF_Key::Return || key == PF_Key::Escape || (key == '.' && modifiers == PF_Modifier::Command);
+}
+
+}  // namespace
+
 // Return and Escape in a floating panel end the editing of its focused control
-// instead of reaching the window behind it, as they would in a dialog.
+// instead of reaching the window behind it, as they would in a dialog. A panel
+// that takes Return itself answers the dialog keys as a dialog does, whichever
+// of its controls has the focus.
 void PF_DockingWnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
 {
+    // A menu or pop-up open above the panel takes its keys first.
+    const bool panelOnTop = fDockingView && LayerCount() > 0 && LayerAt(LayerCount() - 1) == fDockingView->Layer();
+    if (panelOnTop && fDockingView->AcceptsReturnKey() && IsDialogKey(key, modifiers)) {
+        fDockingView->OnKeyDown(key, modifiers, rawKey);
+        return;
+    }
     PF_Layer* layer = fDockingView ? fDockingView->Layer() : nullptr;
     PF_View* focused = layer ? layer->FocusView() : nullptr;
     if (!focused || !ParentWnd()) {

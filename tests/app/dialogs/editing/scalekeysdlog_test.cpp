@@ -10,12 +10,15 @@
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_textcontrol.h"
+#include "pf_wnd.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -190,4 +193,35 @@ TEST_F(ScaleKeysDlogTest, TheWholeDocumentVisitsSwitchChildrenInsideGroupsAndThe
     EXPECT_TRUE(inner->fTranslation.HasKey(20));
     EXPECT_TRUE(plain->fTranslation.HasKey(10));
     EXPECT_TRUE(doc.fCameraZoom.HasKey(20));
+}
+
+// Ticking the whole-document box redraws the box alone: the field of the row
+// below keeps its frame, because rows do not overlap.
+TEST_F(ScaleKeysDlogTest, TickingTheWholeDocumentBoxLeavesTheFieldsBelowItDrawn)
+{
+    ZavoDoc doc;
+    auto* layer = new MeshLayer();
+    doc.AddLayer(layer);
+    PF_Wnd window;
+    auto* dialog = new ScaleKeysDlog(nullptr, &doc, layer);  // the window deletes it
+    dialog->DoLayout();
+    dialog->UpdateData(false);
+    window.AddLayer(dialog);
+    dialog->InitBackground();
+    dialog->SetFocus(nullptr);  // the start field draws its unfocused look before and after
+    const PF_Rect box = dialog->WholeDocumentBox()->LayerFrame();
+    const PF_Rect field = dialog->StartField()->LayerFrame();
+    const int left = std::max(box.left, field.left), right = std::min(box.right, field.right);
+    ASSERT_LT(left, right) << "the box spans the field";
+    const auto fieldTop = [&] {
+        const PF_image& image = dialog->Image();
+        return std::string(reinterpret_cast<const char*>(image.PixelAddress(left, field.top)),
+                           static_cast<size_t>(right - left) * 4);
+    };
+    const std::string before = fieldTop();
+    const PF_Point at((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    window.OnMouseDown(at, 1, 0, nullptr);
+    window.OnMouseUp(at, 1, 0, nullptr);
+    ASSERT_TRUE(dialog->WholeDocumentBox()->Value());
+    EXPECT_TRUE(fieldTop() == before) << "the box's redraw reached into the field";
 }

@@ -552,6 +552,22 @@ TEST_F(FileCommandsTest, ASecondPreviewOpensCascadedFromTheFirst)
     }
 }
 
+// The preview's remembered shape, zoom and pan go with any document that
+// closes, not only with the document they were stored for.
+TEST_F(FileCommandsTest, ClosingAnyDocumentForgetsTheLastPreviewsShape)
+{
+    ZavoDoc* kept = NewDocument();
+    NewDocument();
+    fWindow->fRenderWndState.valid = true;
+    fWindow->fRenderWndState.doc = kept;
+    fWindow->fRenderWndState.docWidth = kept->Width();
+    fWindow->fRenderWndState.docHeight = kept->Height();
+    fWindow->fRenderWndState.zoom = 2.0f;
+    Send(MainCommand::kFileClose);
+    ASSERT_EQ(fWindow->CurrentDocument(), kept);
+    EXPECT_FALSE(fWindow->fRenderWndState.valid);
+}
+
 // The animation's end stands in for an end frame of 0; each export of a saved
 // document leaves one record for its file, the latest.
 TEST_F(FileCommandsTest, ExportAnimationRemembersTheLastSettingsOncePerDocument)

@@ -7,11 +7,16 @@
 #include "pf_imageio.h"
 #include "layercomp.h"
 #include "meshlayer.h"
+#include "pf_layer.h"
+#include "pf_wnd.h"
 #include "zavocommands.h"
 #include "zavoexportsettingsdatabase.h"
 #include "zavolayer.h"
 
+#include <QApplication>
+
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace {
@@ -326,4 +331,35 @@ TEST_F(ZavoWndLifeTest, AReopenedDocumentTakesTheSettingsOfItsLastExport)
             EXPECT_STREQ(settings.fRenderOptions.savePath.Buffer(), At("walk.mp4").c_str());
         }
     }
+}
+
+// A document that becomes current brings the main window to the front, also
+// when it was asked for from a floating window: a New or an open path already
+// open (which only switches to it).
+TEST_F(ZavoWndLifeTest, ADocumentThatBecomesCurrentBringsTheWindowToTheFront)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    PF_Wnd floating("floating", PF_Rect(100, 100, 299, 199), true, 0, nullptr);
+    auto* layer = new PF_Layer();
+    layer->SetShape(200, 100);
+    floating.AddLayer(layer);
+    floating.Show();
+    const auto Front = [] {
+        ProcessEvents();
+        return QApplication::activeWindow();
+    };
+    const auto* window = static_cast<QWidget*>(Window()->fSystemWindow);
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"new", [&] { Send(MainCommand::kFileNew); }},
+        {"open path", [&] { Window()->OnFileOpen(walk.c_str(), false); }},
+    };
+    for (const auto& [name, makeCurrent] : cases) {
+        SCOPED_TRACE(name);
+        floating.BringToFront();
+        ASSERT_EQ(Front(), static_cast<QWidget*>(floating.fSystemWindow));
+        makeCurrent();
+        EXPECT_EQ(Front(), window);
+    }
+    EXPECT_EQ(Window()->CurrentIndex(), 0);
 }

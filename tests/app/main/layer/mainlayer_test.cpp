@@ -959,6 +959,58 @@ TEST_F(MainLayerTest, WithTheBrushToolAStyleColourGoesToTheDefaultsAndDropsTheBr
     EXPECT_EQ(after.g, before.g);
 }
 
+// A step through time shows a keyed fill or line colour of the shape in the
+// style panel at the new frame.
+TEST_F(MainLayerTest, TheStylePanelsSwatchesFollowKeyedColoursFrameByFrame)
+{
+    const ShippedResources resources;
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* layer = static_cast<MeshLayer*>(doc->Layer(0));
+    M_Mesh& mesh = *layer->Mesh();
+    PF_Vector2 corners[] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.5f}};
+    mesh.AddLonePoint(corners[0], 0);
+    mesh.AppendPoint(corners[1], 0);
+    mesh.AppendPoint(corners[2], 0);
+    mesh.Curve(mesh.CountCurves() - 1)->fClosed = true;
+    auto* shape = new M_Shape(0);
+    for (int segment = 0; segment < 3; ++segment)
+        shape->AddEdge(mesh.CountCurves() - 1, segment);
+    shape->fSelected = true;
+    shape->fHasOutline = true;
+    mesh.AddShape(shape);
+    if (!Window()->fStyleWnd)
+        Send(MainCommand::kWindowStyle);
+    auto* style = dynamic_cast<StyleWnd*>(Window()->fStyleWnd);
+    ASSERT_NE(style, nullptr);
+    const struct {
+        const char* channel;
+        AnimColor M_Style::*colour;
+        PF_ColorSwatch* StyleWnd::*swatch;
+    } kCases[] = {{"fill", &M_Style::fFillCol, &StyleWnd::fFillSwatch},
+                  {"line", &M_Style::fLineCol, &StyleWnd::fLineSwatch}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.channel);
+        AnimColor& keys = shape->fMyStyle.*c.colour;
+        keys.SetValue(0, rgb_color{255, 0, 0, 255});
+        keys.SetValue(8, rgb_color{0, 0, 255, 255});
+        doc->SetCurFrame(4, true, kMuteHonoured);
+        SendToLayer(AppMessage::kCurrentFrameChanged);
+        style->Refresh(AppMessage::kRefreshPanels);
+        ASSERT_EQ(style->CurShape(), shape);
+        const rgb_color atFour = (style->*c.swatch)->Value();
+        SendToLayer(MainCommand::kPlayStepForward);
+        ASSERT_EQ(doc->CurrentFrame(), 5);
+        const rgb_color shown = (style->*c.swatch)->Value();
+        const rgb_color atFive = keys.value;
+        EXPECT_NE(atFive.b, atFour.b) << "the key does not change the colour between the frames";
+        EXPECT_EQ(shown.r, atFive.r);
+        EXPECT_EQ(shown.b, atFive.b);
+        keys.DeleteKey(8);
+    }
+}
+
 TEST_F(MainLayerTest, NoToolChangesWhileTheButtonIsHeldInTheCurrentView)
 {
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));

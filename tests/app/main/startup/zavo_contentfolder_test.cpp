@@ -4,8 +4,12 @@
 #include "zavoapptest.h"
 
 #include "pf_alert.h"
+#include "pf_baseimage.h"
+#include "pf_imageio.h"
 #include "pf_notificationcenter.h"
 #include "pf_progresswnd.h"
+#include "scriptmanager.h"
+#include "toolscript.h"
 #include "zavocommands.h"
 
 #include <QTimer>
@@ -309,4 +313,32 @@ TEST_F(ZavoContentFolder, TheCopyRunsOnAWorkerWithAProgressWindowAndCancel)
     EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
     ProgressLog::sCancelOnShow = false;
     PF_ProgressWnd::SetPlatformMaker(previous);
+}
+
+// A factory tool's icon that the user put in the content folder's custom
+// resources, under the factory tool's own place, replaces the shipped one.
+TEST_F(ZavoContentFolder, AFactoryToolTakesItsIconFromTheUsersCustomResources)
+{
+    Write(At("resources/Support/Scripts/Tool/pen.lua"), "ScriptName = 'Pen'\nPen = {}\n");
+    const auto picture = [this](const std::string& path, int size) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(size, size, 32), PF_BaseImage::kOK);
+        ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &image), PF_ImageIo::kOK);
+    };
+    picture(At("resources/Support/Scripts/Tool/pen.png"), 8);
+    picture(At("content/Zavo/Custom App Resources/Support/Scripts/Tool/pen.png"), 5);
+    Zavo& app = MakeApp();
+    ZavoGlobals::EditableFilesDir = At("content/Zavo").c_str();
+    app.fScriptManager = std::make_unique<ScriptManager>();
+    app.SetScriptFolders();
+    app.fScriptManager->ReloadScripts();
+    const ToolScript* pen = nullptr;
+    for (const auto& tool : app.fScriptManager->ToolScripts())
+        if (tool->fTableName == "Pen")
+            pen = tool.get();
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(pen->fIcon.fWidth, 5);
+    EXPECT_EQ(pen->fLargeIcon.fWidth, 10);
+    fApp.reset();
 }

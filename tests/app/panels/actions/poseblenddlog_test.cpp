@@ -2,6 +2,8 @@
 // clamped percentage fields, and the preview that Apply turns into one undo
 // step.
 #include "pf_button.h"
+#include "pf_dockingwnd.h"
+#include "pf_keys.h"
 #include "pf_radiobutton.h"
 #include "pf_slider.h"
 #include "pf_textcontrol.h"
@@ -134,4 +136,33 @@ TEST_F(PoseBlendDlogTest, ResetAndLeavingTheWindowDiscardTheBlend)
     EXPECT_FALSE(Panel()->IsPreviewing());
     EXPECT_EQ(SavedJSON(), before);
     EXPECT_FALSE(fDoc->IsUndoable());
+}
+
+// The floating panel answers the dialog keys, as the Apply and Reset buttons do.
+TEST_F(PoseBlendDlogTest, ReturnAppliesTheBlendAndEscapeOrCommandPeriodResetsIt)
+{
+    const std::string before = SavedJSON();
+    const struct {
+        int key;
+        unsigned int modifiers;
+        bool applied;
+    } cases[] = {{PF_Key::Return, 0, true}, {PF_Key::Escape, 0, false}, {'.', PF_Modifier::Command, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto* panel = new PoseBlendDlog(nullptr, fDoc.get(), nullptr);
+        panel->Float();
+        ASSERT_NE(panel->FloatingWindow(), nullptr);
+        panel->Slider(1)->SetValue(100, false, false);
+        PF_Message moved(9104);
+        panel->HandleMessage(&moved);
+        ASSERT_TRUE(panel->IsPreviewing());
+        panel->FloatingWindow()->OnKeyDown(c.key, c.modifiers, c.key);
+        EXPECT_FALSE(panel->IsPreviewing());
+        EXPECT_EQ(fDoc->IsUndoable(), c.applied);
+        EXPECT_EQ(SavedJSON() != before, c.applied);
+        if (fDoc->IsUndoable())
+            fDoc->Undo();
+        panel->Close();
+        ProcessEvents();
+    }
 }

@@ -375,6 +375,23 @@ TEST_F(LayerTableTest, NestedRowsStepInLessThanATriangleAndScrollPastTheEnd)
               table->ContentHeight() + 10 - (rows.bottom - rows.top + 1));
 }
 
+// The Name column fits its deepest name as the rows indent it.
+TEST_F(LayerTableTest, TheNameColumnWidensByTheRowsIndentationForEachLevelOfItsDeepestName)
+{
+    const char* name = "A layer with a rather long name";
+    AddVectorLayer(name);
+    MakePanel();
+    const int flat = fPanel->Table()->ColumnWithID("Name")->fWidth;
+    fDoc = std::make_unique<ZavoDoc>();
+    GroupLayer* group = AddGroup("a");
+    for (const char* inner : {"b", "c"})
+        group = AddGroup(inner, group);
+    AddVectorLayer(name, group);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    EXPECT_EQ(table->ColumnWithID("Name")->fWidth - flat, 3 * table->IndentationPerLevel());
+}
+
 // A right click on the column headers opens the Layers Columns menu with the
 // shown columns checked; the headers' sort notices open nothing.
 TEST_F(LayerTableTest, ARightClickOnTheHeadersOpensTheColumnsMenu)

@@ -181,12 +181,9 @@ float AudioLayer::FrameToAudioTime(int frame, float frameLength)
     AnimChannel* keys = fJumpToFrame.EditedChannel();
     int k = RestartKeyIndex(keys, g);
     int keyFrame = keys->fWhen[k];
-    constexpr int kCycle = 5;
-    if (keys->fInterp[k].interpMode == kCycle && keyFrame < g) {
-        const float v = keys->fInterp[k].val2;
-        const int r = static_cast<int>(std::lround(v));
-        const int cycleStart = v > -0.000001f ? r : keyFrame - r;
-        g = keys->VirtualTime(g, keyFrame, cycleStart);
+    if (keys->fInterp[k].interpMode == INTERP_CYCLE && keyFrame < g) {
+        // The channels' own rule: an absolute start frame, or a number of frames back.
+        g = keys->VirtualTime(g, keyFrame, keys->fInterp[k].CycleStart(keyFrame));
         k = RestartKeyIndex(keys, g);
         keyFrame = keys->fWhen[k];
     }

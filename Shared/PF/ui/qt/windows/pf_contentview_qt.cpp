@@ -347,6 +347,10 @@ void PFi_ContentView::resizeEvent(QResizeEvent* event)
         fMenuBar->resize(std::max(1, width() - fMenuBar->x()), fMenuBar->height());
     if (!fWnd)
         return;
+    // A resize by the user (or the desktop) keeps to the window's limits of
+    // the moment; the toolkit resizes the window again when it leaves them.
+    if (event->spontaneous())
+        fWnd->ApplySizeLimits();
     // From the size the layers have, not the toolkit's: a resize made while
     // the window was hidden arrives at its showing without an old size.
     PF_Point before = fWnd->LaidOutSize();

@@ -291,10 +291,15 @@ void PF_Wnd::PlatformSetContentSize(int width, int height)
     PFi_ContentView* view = View(fSystemWindow);
     if (!view)
         return;
-    if (!fResizable)
+    if (!fResizable) {
         view->setFixedSize(width, height);
-    else
-        view->resize(width, height);
+        return;
+    }
+    // The program may size the window beyond the limits a user's resize keeps
+    // to; the next resize the window system makes asks them again.
+    view->setMinimumSize(std::min(view->minimumWidth(), width), std::min(view->minimumHeight(), height));
+    view->setMaximumSize(std::max(view->maximumWidth(), width), std::max(view->maximumHeight(), height));
+    view->resize(width, height);
 }
 
 bool PF_Wnd::IsKeyWindow() const

@@ -3,6 +3,7 @@
 // test sends the toolkit's events itself.
 #include "pf_wnd.h"
 
+#include "pf_colorswatch.h"
 #include "pf_cursor.h"
 #include "pf_layer.h"
 #include "pf_message.h"
@@ -110,6 +111,15 @@ protected:
         PF_QtApplicationTest::TearDown();
     }
     QWidget* Content() const { return static_cast<QWidget*>(fWindow->fSystemWindow); }
+    // The path of a 16 by 16 black picture, for a cursor of its own.
+    std::string CursorPicture(const char* name)
+    {
+        const std::string path = At(name);
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::black);
+        EXPECT_TRUE(picture.save(QString::fromStdString(path)));
+        return path;
+    }
     void Deliver(QEvent* event) { QCoreApplication::sendEvent(Content(), event); }
 
     PF_Wnd* fWindow = nullptr;
@@ -352,11 +362,7 @@ TEST_F(PF_ContentViewInputTest, AParentsToolTipShowsOverItsChildren)
 // for the next move; one set on a view elsewhere waits for the pointer.
 TEST_F(PF_ContentViewInputTest, ACursorSetUnderThePointerShowsAtOnce)
 {
-    const std::string image = At("hand.png");
-    QImage picture(16, 16, QImage::Format_ARGB32);
-    picture.fill(Qt::black);
-    ASSERT_TRUE(picture.save(QString::fromStdString(image)));
-    PF_Cursor cursor(image.c_str(), 1, 1);
+    PF_Cursor cursor(CursorPicture("hand.png").c_str(), 1, 1);
     ASSERT_NE(cursor.SystemCursor(), nullptr);
     auto* elsewhere = new PF_View(FOLLOW_LEFT | FOLLOW_TOP);
     elsewhere->SetShape(10, 10);
@@ -376,4 +382,32 @@ TEST_F(PF_ContentViewInputTest, ACursorSetUnderThePointerShowsAtOnce)
     EXPECT_EQ(Content()->cursor().shape(), Qt::ArrowCursor);
     elsewhere->SetCursor(nullptr);
     fWindow->SetViewCursor(nullptr);
+}
+
+// The swatch's eyedropper shows its cursor as the press lands on it and gives
+// the arrow back as the drag ends, neither waiting for a move.
+TEST_F(PF_ContentViewInputTest, TheEyedropperCursorComesWithThePressAndGoesWithTheRelease)
+{
+    PF_Cursor eyedropper(CursorPicture("eyedropper.png").c_str(), 0, 15);
+    ASSERT_NE(eyedropper.SystemCursor(), nullptr);
+    PF_Cursor* saved = PF_Cursor::eyedropperCursor;
+    PF_Cursor::eyedropperCursor = &eyedropper;
+    auto* swatch = new PF_ColorSwatch(rgb_color {1, 2, 3, 255}, 300, false);
+    fView->AddChild(swatch);
+    const PF_Rect dropper = swatch->EyedropperRect();
+    ASSERT_LE(dropper.left, dropper.right);
+    const PF_Rect at = swatch->LayerFrame();
+    const QPointF onDropper(at.left + dropper.left, at.top + (dropper.top + dropper.bottom) / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, onDropper, onDropper, onDropper, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    Deliver(&press);
+    ASSERT_TRUE(swatch->IsTracking());
+    EXPECT_EQ(Content()->cursor().shape(), Qt::BitmapCursor);
+    const QPointF onColour(at.left + 3, at.top + 3);
+    QMouseEvent release(QEvent::MouseButtonRelease, onColour, onColour, onColour, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    Deliver(&release);
+    EXPECT_FALSE(swatch->IsTracking());
+    EXPECT_EQ(Content()->cursor().shape(), Qt::ArrowCursor);
+    PF_Cursor::eyedropperCursor = saved;
 }

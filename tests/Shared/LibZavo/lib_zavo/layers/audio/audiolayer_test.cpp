@@ -198,6 +198,31 @@ TEST(AudioLayer, TimingOffsetAndRestartKeysPlaceTheSound)
     EXPECT_FLOAT_EQ(layer->FrameToAudioTime(38, frame), 10.0f * frame);
 }
 
+// A cycling restart key replays the stretch from the cycle start to the key,
+// whether the start is given as a frame or as a number of frames back.
+TEST(AudioLayer, ACyclingRestartKeyReplaysTheSoundOfItsStretch)
+{
+    const struct {
+        const char* form;
+        float val1, val2;
+    } cycles[] = {{"absolute frame 15", -1.0f, 15.0f}, {"5 frames back", 5.0f, -1.0f}};
+    for (const auto& cycle : cycles) {
+        SCOPED_TRACE(cycle.form);
+        ZavoDoc doc;
+        auto* layer = new AudioLayer;
+        doc.AddLayer(layer);
+        layer->fJumpToFrame.SetValue(10, 0.0f);
+        layer->fJumpToFrame.SetValue(20, 10.0f);
+        layer->fJumpToFrame.SetKeyInterp(20, INTERP_CYCLE, cycle.val1, cycle.val2);
+        // Layer frames 15 to 20 play sound frames 5 to 10, and so do 21 to 26, 27 to 32.
+        const std::array<std::pair<int, float>, 6> played = {{{20, 10.0f}, {21, 5.0f}, {22, 6.0f}, {26, 10.0f}, {27, 5.0f}, {32, 10.0f}}};
+        for (const auto& [at, soundFrames] : played) {
+            SCOPED_TRACE(at);
+            EXPECT_FLOAT_EQ(layer->FrameToAudioTime(at, 1.0f), soundFrames);
+        }
+    }
+}
+
 TEST(AudioLayer, FilesThatCannotBeDecodedLeaveTheLayerWithoutSound)
 {
     ScratchFolder folder;
