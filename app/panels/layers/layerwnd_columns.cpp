@@ -300,10 +300,10 @@ void LayerWnd::_AutosizeColumn(PF_TableColumn* column, bool redraw)
 int LayerWnd::_MaxNameColumnWidthLevel(GroupLayer* group, int depth)
 {
     const int margin = 3;
-    // Every row has its disclosure triangle; each level steps in by the
-    // table's indentation, a little less than a triangle.
+    // Each level steps in by the table's indentation, a little less than a
+    // triangle; a standard widget's height makes room for the triangle itself.
     const int indent = fTable->IndentationPerLevel();
-    const int fixed = fTable->DisclosureSize() + 2 + PF_BaseWidget::StandardHeight() +
+    const int fixed = fTable->OutlineOffset() + PF_BaseWidget::StandardHeight() +
                       (fBlankIcon.fPixels ? fBlankIcon.fWidth : -1) + 2 * margin + 20;
     int widest = 0;
     Walk(group, fDoc, [&](ZavoLayer* layer, int level) {

@@ -5,6 +5,7 @@
 #include "layerpopup.h"
 #include "notelayer.h"
 #include "patchlayer.h"
+#include "pf_basewidget.h"
 #include "pf_columnheaderbar.h"
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
@@ -382,6 +383,9 @@ TEST_F(LayerTableTest, TheNameColumnWidensByTheRowsIndentationForEachLevelOfItsD
     AddVectorLayer(name);
     MakePanel();
     const int flat = fPanel->Table()->ColumnWithID("Name")->fWidth;
+    // The name in bold, the outline offset, room for the triangle (a standard
+    // widget's height), the 16-pixel icon, two cell margins of 3 and 20 more.
+    EXPECT_EQ(flat, PF_App::gBoldFont->StringWidth(name, false) + 2 + PF_BaseWidget::StandardHeight() + 16 + 6 + 20);
     fDoc = std::make_unique<ZavoDoc>();
     GroupLayer* group = AddGroup("a");
     for (const char* inner : {"b", "c"})
