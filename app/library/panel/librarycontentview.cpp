@@ -151,6 +151,9 @@ void LibraryContentView::BuildControls()
     area.bottom -= fThumbnailSizeSlider->Height() + 15;
     area.right -= 16;
     fTabView = new PF_TabView(15, 0, kTabChanged);
+    // A page taken out of the window would drop its table's rows, and with
+    // them the selection and the disclosed folders, at every switch of tabs.
+    fTabView->fKeepViews = true;
     AddChild(fTabView);
     BuildLibraryPage(area);
     BuildOpenDocsPage(area);

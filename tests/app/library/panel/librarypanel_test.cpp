@@ -1661,3 +1661,36 @@ TEST_F(LibraryPanelTest, AnOpenDocumentsRowIsAsTallAsItsMediaRows)
     EXPECT_EQ(height(0), height(1));
     EXPECT_GE(height(0), 64);
 }
+
+TEST_F(LibraryPanelTest, TheLibraryPageKeepsItsSelectionWhileTheOpenDocumentsTabIsShown)
+{
+    MakePanel();
+    PF_Table* table = View().Table();
+    ASSERT_GT(table->CountVisibleRows(), 0);
+    auto* entry = static_cast<LibraryItem*>(table->VisibleRowAt(0)->fObject);
+    auto selected = [&] {
+        for (int i = 0; i < table->CountVisibleRows(); ++i) {
+            if (table->VisibleRowAt(i)->fObject == entry)
+                return table->IsSelected(table->VisibleRowAt(i));
+        }
+        return false;
+    };
+    Select(entry);
+    ASSERT_TRUE(selected());
+    PF_TabView* tabs = View().TabView();
+    const PF_Rect strip = tabs->LayerFrame();
+    auto pressTab = [&](int x) {
+        const PF_Point where(strip.left + x, strip.top + 4);
+        fWindow->OnMouseDown(where, 1, 0, nullptr);
+        fWindow->OnMouseUp(where, 1, 0, nullptr);
+    };
+    pressTab(8 + tabs->TabWidth(0) - 2 + 5);
+    ASSERT_EQ(tabs->ActiveTab(), 1);
+    const PF_View* libraryPage = tabs->ContentView(0);
+    EXPECT_EQ(libraryPage->Parent(), tabs);
+    EXPECT_EQ(libraryPage->Frame().left, 10000);
+    pressTab(12);
+    ASSERT_EQ(tabs->ActiveTab(), 0);
+    EXPECT_TRUE(selected()) << "the page was parked, not taken out of the window";
+    EXPECT_EQ(fPanel->SelectedItem(), entry) << "the preview follows it again";
+}
