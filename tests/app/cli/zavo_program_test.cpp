@@ -8,6 +8,7 @@
 #include "pf_font.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
+#include "zavodoc.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,43 @@ TEST(ZavoProgram, ConvertsDocumentsAndLeavesDamagedOnesAlone)
     EXPECT_EQ(RunZavo({"-ff-convert", "zavoproj", folder / "cut.zavo"}, &errors), 110);
     EXPECT_EQ(errors, "Error (110): Unable to load file: cut.zavo\n");
     EXPECT_EQ(FilesIn(folder.Path()), before);
+}
+
+// A document saved by a newer version renders, but no format mode copies it:
+// what this version cannot read would be lost in the copy.
+TEST(ZavoProgram, CopiesNoDocumentOfANewerVersion)
+{
+    ScratchFolder folder;
+    Touch(folder / "walk.orva", kLegacyDocument);
+    std::string errors;
+    ASSERT_EQ(RunZavo({"-ff-convert", "zavoproj", folder / "walk.orva"}, &errors), 0) << errors;
+    std::string project = ReadBytes(folder / "walk.zavoproj");
+    const std::string current = "\"version\": " + std::to_string(ZavoDoc::kJSONVersion);
+    const size_t at = project.find(current);
+    ASSERT_NE(at, std::string::npos) << project.substr(0, 400);
+    project.replace(at, current.size(), "\"version\": " + std::to_string(ZavoDoc::kJSONVersion + 1));
+    const std::string newer = folder / "newer.zavoproj";
+    Touch(newer, project);
+    const std::set<std::string> before = FilesIn(folder.Path());
+    const struct {
+        std::vector<std::string> arguments;
+    } kCases[] = {
+        {{"-ff-convert", "orva", newer}},
+        {{"-ff-convert", "zavo", newer}},
+        {{"-ff-newformat", newer}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+        errors.clear();
+        EXPECT_EQ(RunZavo(c.arguments, &errors), 110);
+        EXPECT_EQ(errors, "Error (110): Unable to load file: newer.zavoproj\n");
+        EXPECT_EQ(FilesIn(folder.Path()), before);
+    }
+    errors.clear();
+    EXPECT_EQ(RunZavo({"-r", newer, "-q", "-f", "png", "-start", "1", "-end", "1", "-o", folder / "frame.png"}, &errors),
+              0)
+        << errors;
+    EXPECT_FALSE(FilesIn(folder.Path(), "frame").empty());
 }
 
 // The sample document that ships with the program renders at its own size, and
