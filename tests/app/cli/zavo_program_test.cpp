@@ -396,6 +396,34 @@ TEST(ZavoProgram, FindsAndKeepsAPictureOfTheUsersContentLibrary)
         << converted.substr(reference, 120);
 }
 
+// A picture missing beside its document is looked for in the "Shared
+// Resources" folder of the user's content folder, by a render from the
+// command line as by the editor.
+TEST(ZavoProgram, FindsAMissingPictureInTheUsersSharedResources)
+{
+    namespace fs = std::filesystem;
+    ScratchFolder folder;
+    const std::string samples = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/";
+    fs::create_directories(folder / "project");
+    fs::copy_file(samples + "sample.zavoproj", folder / "project/sample.zavoproj");
+    fs::copy_file(samples + "sample.wav", folder / "project/sample.wav");
+    fs::create_directories(folder / "content/Shared Resources");
+    fs::copy_file(samples + "tree.png", folder / "content/Shared Resources/tree.png");
+    const std::string major = ZavoBuild::MajorVersionText().Buffer();
+    const std::string settings = folder / ("config/Hollin Works/Zavo/" + major);
+    fs::create_directories(settings);
+    std::ofstream(settings + "/Zavo" + major + ".user.settings", std::ios::binary)
+        << "\"ZavoVersion\"\t\"20261201\"\n\"EditableFilesDir\"\t\"" << folder / "content" << "\"\n"
+        << "\"PF_Message_end\"\t\"TRUE\"\n";
+    std::string errors;
+    ASSERT_EQ(RunZavo({"-r", folder / "project/sample.zavoproj", "-f", "png", "-start", "1", "-end", "1", "-o",
+                       folder / "s.png"},
+                      &errors, {.environment = {"XDG_CONFIG_HOME=" + folder / "config"}}),
+              0)
+        << errors;
+    ExpectTheSamplesPictureIn(folder / "s_00001.png");
+}
+
 // "-f svg" writes one SVG file per frame: the document's header, a group of
 // paths per layer, well-formed XML (checked by xmllint where it is installed).
 TEST(ZavoProgram, RendersTheShippedSampleAsSVG)
