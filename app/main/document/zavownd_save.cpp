@@ -152,8 +152,10 @@ bool ZavoWnd::OnFileClose()
     if (fDocumentTabWnd && fDoc)
         tabPosition = fDocumentTabWnd->TabShowing(fDocumentTabWnd->DocumentPosition(fDoc));
     StopPlayback();
-    if (fDoc && !AskToSave(fDoc))
+    if (!ConfirmClose()) {
+        OpenDeferredFiles();
         return false;
+    }
     WaitForAutosave();
     if (fDoc) {
         PF_PathModifiedNotifier::sharedNotifier()->RemoveWatcher(this, 1504, fDoc, nullptr, false);
@@ -196,10 +198,25 @@ bool ZavoWnd::OnFileClose()
         if (fDocumentTabWnd && tabPosition >= 0)
             next = std::max(0, fDocumentTabWnd->KeyAtPosition(std::min(tabPosition, DocumentCount() - 1)));
         OnFileActivate(next, false);
+        OpenDeferredFiles();
         return true;
     }
     ClosePanel(fAudioRecordingWnd);
+    OpenDeferredFiles();
     return true;
+}
+
+// While the save question and the save it may start are up, a file handed
+// over waits: opened then, it would become the current document and the
+// close would go on with it.
+bool ZavoWnd::ConfirmClose()
+{
+    if (!fDoc)
+        return true;
+    ++fBusy;
+    const bool confirmed = AskToSave(fDoc);
+    --fBusy;
+    return confirmed;
 }
 
 // The numbered autosave files of the documents behind the closed one move

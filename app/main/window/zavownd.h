@@ -331,6 +331,7 @@ private:
     // Closes the document at the index without asking.
     void RemoveDocument(int index);
     bool AskToSave(ZavoDoc* doc);
+    bool ConfirmClose();
     void WaitForAutosave() const;
 
     void FitToFirstScreen();

@@ -125,6 +125,26 @@ TEST_F(ZavoWndLifeTest, ACancelledSaveAsInTheCloseQuestionKeepsTheDocumentOpen)
     EXPECT_EQ(gAlerts[0].fMessage, "Save changes to the document \"Untitled.zavo\"?");
 }
 
+// A file handed over while the save question is up opens once the close is
+// over: the close goes on with its own document and its autosave copy.
+TEST_F(ZavoWndLifeTest, AFileHandedOverDuringTheCloseQuestionOpensAfterTheClose)
+{
+    Open();
+    const std::string other = SavedDocument("other.zavo");
+    ASSERT_TRUE(Window()->OnFileClose());
+    Send(MainCommand::kFileNew);
+    Window()->CurrentDocument()->SetDirty();
+    const std::string autosave = Window()->AutosavePath().Buffer();
+    std::filesystem::create_directories(std::filesystem::path(autosave).parent_path());
+    std::ofstream(autosave) << "x";
+    gWhileAlertShows = [&] { Window()->OnFileOpen(other.c_str(), false); };
+    AnswerAlert(1);  // Don't Save
+    EXPECT_TRUE(Window()->OnFileClose());
+    EXPECT_FALSE(std::filesystem::exists(autosave));
+    EXPECT_EQ(Names(), std::vector<std::string>{"other.zavo"});
+    EXPECT_EQ(CurrentName(), "other.zavo");
+}
+
 TEST_F(ZavoWndLifeTest, ClosingHandsOverToTheDocumentThatMovesInOrToTheLeft)
 {
     Open();
