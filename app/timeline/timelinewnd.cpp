@@ -375,6 +375,9 @@ void TimelineWnd::Refresh(int command)
     }
     DrawMe(false);
     RefreshPanel();
+    // The keyframe panel shows the settings of the keys just rebuilt.
+    if (fKeyframePanel)
+        fKeyframePanel->Refresh(command);
 }
 
 void TimelineWnd::Close()

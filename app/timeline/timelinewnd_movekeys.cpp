@@ -150,16 +150,18 @@ int MoveBlock(AnimChannel* channel, int k, int delta)
     }
     if (k == 0 || k == count - 1)
         return K;
+    // As to the right: the block swaps with each block it reaches, the rest of
+    // the movement carried on. No key goes onto frame 0 or before it, so the
+    // key at frame 0 is never swapped.
     const int length = channel->GetKeyWhen(k + 1) - K;
     int p = K, r = delta;
     for (int e = k - 1; e >= 0; --e) {
         const int frame = channel->GetKeyWhen(e);
-        if (p + r > frame)
+        if (frame < 1 || p + r > frame)
             break;
-        const int step = e == 0 ? r : length;
         channel->SetKeyWhenNoRestriction(k, frame);
-        channel->SetKeyWhenNoRestriction(e, frame + step);
-        r += frame - p;
+        channel->SetKeyWhenNoRestriction(e, frame + length);
+        r += p - frame;
         p = frame;
     }
     return p;

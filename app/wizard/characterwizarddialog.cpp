@@ -14,6 +14,7 @@
 #include "pf_numbertext.h"
 #include "pf_message.h"
 #include "pf_popupmenu.h"
+#include "pf_shortbutton.h"
 #include "pf_slider.h"
 #include "pf_space.h"
 #include "pf_statictext.h"
@@ -311,8 +312,8 @@ PF_View* CharacterWizardDialog::StyleTab()
     fLineWidthField->SetWheelInc(1);
     fLineWidthField->SetConstantMessages(true);
     widthRow->AddChild(fLineWidthField);
-    widthRow->AddChild(new PF_Button(AppText("/Dialogs/CharacterWizardDialog/StyleTab/SetAsDefault=Set As Default"),
-                                     kSetAsDefault, 0, false, kFollow));
+    widthRow->AddChild(new PF_ShortButton(AppText("/Dialogs/CharacterWizardDialog/StyleTab/SetAsDefault=Set As Default"),
+                                          kSetAsDefault, 0, kFollow));
     AddRow(c.labels, c.controls, "/Dialogs/CharacterWizardDialog/StyleTab/StrokeWidth=Stroke width", widthRow);
     fRandomizeWidthBox = new PF_CheckBox(
         AppText("/Dialogs/CharacterWizardDialog/StyleTab/RandomizeLineWidth=Randomize line width"), kParameterChanged,
@@ -333,8 +334,8 @@ void CharacterWizardDialog::BuildControls()
     fPresetMenu = new PF_PopupMenu(128, true, kFollow, nullptr);
     BuildPresetMenu();
     column->AddChild(fPresetMenu);
-    column->AddChild(new PF_Button("+", kAddPreset, 0, false, kFollow));
-    column->AddChild(new PF_Button("-", kDeletePreset, 0, false, kFollow));
+    column->AddChild(new PF_ShortButton("+", kAddPreset, 0, kFollow));
+    column->AddChild(new PF_ShortButton("-", kDeletePreset, 0, kFollow));
     column->Pop();
     column->AddChildWithOptions(new PF_Divider(false, kFollow), ALIGN_FILL, 0);
     column->PushH(ALIGN_LEFT, 8);
@@ -452,7 +453,7 @@ void CharacterWizardDialog::UpdateData(bool fromControls)
     for (auto [menu, type] : {std::pair{fPantsTypeMenu, fWizard.PantsType}, {fShirtTypeMenu, fWizard.ShirtType}}) {
         menu->Menu()->UncheckAll();
         menu->Menu()->SetChecked(kFirstEntry + type, true);
-        menu->Refresh();
+        menu->RedrawWidget();
     }
     fPantsSwatch->SetValue(fWizard.PantsColor, true, false);
     fShirtSwatch->SetValue(fWizard.ShirtColor, true, false);

@@ -94,6 +94,7 @@ public:
     PF_PopupMenu* PresetMenu() const { return fPresetMenu; }
     PF_PopupMenu* ActionMenu() const { return fActionMenu; }
     PF_PopupMenu* HandMenu() const { return fHandMenu; }
+    PF_PopupMenu* FeetMenu() const { return fFeetMenu; }
     PF_DynamicText* ViewLabel() const { return fViewLabel; }
     PF_Slider* SliderOf(CharacterParameter CharacterWizard::*member) const;
     const PF_Path& PresetFolder() const { return fPresetFolder; }

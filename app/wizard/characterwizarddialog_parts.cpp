@@ -87,7 +87,7 @@ void CharacterWizardDialog::DocToMenu(ZavoDoc* doc, PF_PopupMenu* popup, const D
     }
     popup->Menu()->UncheckAll();
     popup->Menu()->SetChecked(id, true);
-    popup->Refresh();
+    popup->RedrawWidget();
 }
 
 ZavoDoc* CharacterWizardDialog::MenuToDoc(PF_PopupMenu* popup, const DocumentList& list)

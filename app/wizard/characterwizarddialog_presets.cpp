@@ -150,7 +150,7 @@ void CharacterWizardDialog::AddUserPreset()
             fPresetMenu->Menu()->SetChecked(kFirstUserPreset + i, true);
             break;
         }
-    fPresetMenu->Refresh();
+    fPresetMenu->RedrawWidget();
 }
 
 void CharacterWizardDialog::DeleteUserPreset()
@@ -167,7 +167,7 @@ void CharacterWizardDialog::DeleteUserPreset()
     BuildPresetMenu();
     fPresetMenu->Menu()->UncheckAll();
     fPresetMenu->Menu()->SetChecked(kBoySpiky, true);
-    fPresetMenu->Refresh();
+    fPresetMenu->RedrawWidget();
     Send(kBoySpiky);
 }
 

@@ -10,6 +10,7 @@
 #include "pf_clock.h"
 #include "pf_dynamictext.h"
 #include "pf_error.h"
+#include "pf_font.h"
 #include "pf_filestream.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
@@ -22,9 +23,11 @@
 #include "pf_message.h"
 #include "pf_modifierkeys.h"
 #include "pf_notificationcenter.h"
+#include "pf_padview.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_placard.h"
 #include "pf_popupmenu.h"
+#include "pf_shortbutton.h"
 #include "pf_smartalert.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
@@ -34,6 +37,7 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cctype>
 #include <filesystem>
@@ -261,11 +265,11 @@ void KeyBindingEditor::BuildLayout()
     fSettingsMenu->SetMenu(new PF_Menu("Current Settings"));
     ListSets();
     column->AddChild(fSettingsMenu);
-    fNewButton = new PF_Button(DialogText("/Dialogs/KeyBindings/New=New..."), kNewSet, 0, false, kFollow);
-    fDeleteButton = new PF_Button(DialogText("/Dialogs/KeyBindings/Delete...=Delete..."), kDeleteSet, 0, false, kFollow);
-    fRestoreDefaultsButton = new PF_Button(DialogText("/Dialogs/KeyBindings/RestoreDefaults=Restore Defaults..."),
-                                           kRestoreDefaults, 0, false, kFollow);
-    for (PF_Button* button : {fNewButton, fDeleteButton, fRestoreDefaultsButton})
+    fNewButton = new PF_ShortButton(DialogText("/Dialogs/KeyBindings/New=New..."), kNewSet, 0, kFollow);
+    fDeleteButton = new PF_ShortButton(DialogText("/Dialogs/KeyBindings/Delete...=Delete..."), kDeleteSet, 0, kFollow);
+    fRestoreDefaultsButton = new PF_ShortButton(DialogText("/Dialogs/KeyBindings/RestoreDefaults=Restore Defaults..."),
+                                                kRestoreDefaults, 0, kFollow);
+    for (PF_ShortButton* button : {fNewButton, fDeleteButton, fRestoreDefaultsButton})
         column->AddChild(button);
     column->Pop();
     column->PushH(ALIGN_LEFT, 8);
@@ -273,6 +277,8 @@ void KeyBindingEditor::BuildLayout()
     fFilterField = new PF_TextControl(200, "", kFilterTyped, PF_TextControl::FIELD_TEXT, kFollow);
     fFilterField->SetConstantMessages(true);
     column->AddChild(fFilterField);
+    const int lineHeight = PF_BaseWidget::StandardHeight();
+    column->AddChild(new PF_PadView(PF_Point(static_cast<int>(std::lround(lineHeight * 0.889)) - 8, 8)));
     column->Pop();
     fList = new PF_ListView(kSelectionChanged, 680, 400, kFollow, PF_ScrollingView::kVerticalBar);
     column->AddChild(fList);
@@ -285,10 +291,13 @@ void KeyBindingEditor::BuildLayout()
     column->AddChild(fSuggestionsMenu);
     column->Pop();
     fNoteText = new PF_DynamicText("", 680, TEXT_LEFT, kFollow);
+    // As wide as the note, which may be wider than the list.
+    if (const PF_Font* font = fNoteText->Font())
+        fNoteText->SetShape(font->StringWidth(fNoteString.Buffer(), false) + 4, fNoteText->Height());
     column->AddChild(fNoteText);
     fStatusText = new PF_DynamicText("", 680, TEXT_LEFT, kFollow, true);
     // Two lines: a conflict's message may need both.
-    fStatusText->SetShape(fStatusText->Width(), 2 * PF_BaseWidget::StandardHeight());
+    fStatusText->SetShape(fStatusText->Width(), 2 * lineHeight);
     column->AddChild(fStatusText);
     column->PushH(ALIGN_RIGHT, 8);
     fDoneButton = new PF_Button(DialogText("/Dialogs/KeyBindings/Done=Done"), kOK, 64, true, kFollow);

@@ -7,6 +7,7 @@
 
 class KeyBindingControl;
 class PF_Button;
+class PF_ShortButton;
 class PF_DynamicText;
 class PF_KeyBinding;
 class PF_ListEntry;
@@ -81,6 +82,9 @@ public:
     PF_ListView* List() const { return fList; }
     const PF_String& StatusText() const { return fStatus; }
     const PF_DynamicText* StatusView() const { return fStatusText; }
+    const PF_DynamicText* NoteView() const { return fNoteText; }
+    const PF_ShortButton* DeleteButton() const { return fDeleteButton; }
+    const PF_ShortButton* RestoreDefaultsButton() const { return fRestoreDefaultsButton; }
     int CurrentSet() const { return fCurrentSet; }
     bool IsModified() const { return fModified; }
     const std::vector<PFKeyBindingSuggestion>& Suggestions() const { return fSuggestions; }
@@ -134,10 +138,10 @@ private:
     PF_PopupMenu* fScrollToMenu = nullptr;
     PF_PopupMenu* fSuggestionsMenu = nullptr;
     PF_ListView* fList = nullptr;
-    PF_Button* fRestoreDefaultsButton = nullptr;
+    PF_ShortButton* fRestoreDefaultsButton = nullptr;
     PF_Button* fDoneButton = nullptr;
-    PF_Button* fNewButton = nullptr;
-    PF_Button* fDeleteButton = nullptr;
+    PF_ShortButton* fNewButton = nullptr;
+    PF_ShortButton* fDeleteButton = nullptr;
     PF_DynamicText* fStatusText = nullptr;
     PF_DynamicText* fNoteText = nullptr;
     PF_TextControl* fFilterField = nullptr;

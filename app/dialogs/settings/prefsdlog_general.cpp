@@ -3,6 +3,7 @@
 #include "prefsdlog.h"
 
 #include "apptext.h"
+#include "autoupdater.h"
 #include "managedcontentgate.h"
 #include "pf_alert.h"
 #include "pf_app.h"
@@ -195,8 +196,7 @@ void PrefsDlog::BuildLanguageList()
 void PrefsDlog::FillGeneral()
 {
     PF_Message& prefs = UserPrefs();
-    fAutoUpdates->SetValue(!prefs.HasKey("AutomaticallyCheckForUpdates") || prefs.GetBool("AutomaticallyCheckForUpdates"),
-                           true, false);
+    fAutoUpdates->SetValue(AutoUpdater::AutomaticallyChecks(prefs), true, false);
     fLargeFonts->SetValue(prefs.GetBool("UseLargeFonts"), true, false);
     fTouch->SetValue(!(prefs.HasKey("DisableMultiTouchSupport") && prefs.GetBool("DisableMultiTouchSupport")), true,
                      false);
@@ -248,7 +248,7 @@ void PrefsDlog::FillGeneral()
 void PrefsDlog::StoreGeneral()
 {
     PF_Message& prefs = UserPrefs();
-    prefs.Set("AutomaticallyCheckForUpdates", fAutoUpdates->Value());
+    AutoUpdater::SetAutomaticallyChecks(prefs, fAutoUpdates->Value());
     prefs.Set("UseLargeFonts", fLargeFonts->Value());
     prefs.Set("DisableMultiTouchSupport", !fTouch->Value());
     ZavoGlobals::AllowMultitouch = fTouch->Value();

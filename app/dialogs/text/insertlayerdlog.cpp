@@ -22,6 +22,7 @@
 #include "pf_statictext.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
 #include "zavolayerref.h"
@@ -72,6 +73,15 @@ bool IsGroupKind(const ZavoLayer* layer)
     return type >= 3 && type <= 6;
 }
 
+// A new source document that finds its files through the user's path sources,
+// as the document would when opened.
+std::unique_ptr<ZavoDoc> NewSourceDocument()
+{
+    auto doc = std::make_unique<ZavoDoc>();
+    doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    return doc;
+}
+
 // Each layer record of the file becomes an image layer whose source names the
 // file and the record; group openings and closings become nothing. A negative
 // layer count only says that the merged picture has transparency.
@@ -82,7 +92,7 @@ std::unique_ptr<ZavoDoc> LoadPsd(const PF_Path& path, PF_String* error)
         *error = DialogText("/Windows/Main/CouldNotOpenPSDFile=Could not open PSD file.");
         return nullptr;
     }
-    auto doc = std::make_unique<ZavoDoc>();
+    std::unique_ptr<ZavoDoc> doc = NewSourceDocument();
     doc->SetShape(static_cast<int>(reader.fPSD->fWidth), static_cast<int>(reader.fPSD->fHeight));
     if (reader.fPSD->fLayerCount == 0 || reader.fPSD->fLayers.empty()) {
         *error = DialogText("/Windows/Main/CouldNotReadPSDLayers=Could not read PSD layers.");
@@ -119,7 +129,7 @@ std::unique_ptr<ZavoDoc> LoadPsd(const PF_Path& path, PF_String* error)
 // not load.
 std::unique_ptr<ZavoDoc> LoadDocument(const PF_Path& path, PF_String* error)
 {
-    auto doc = std::make_unique<ZavoDoc>();
+    std::unique_ptr<ZavoDoc> doc = NewSourceDocument();
     PF_Error* failure = nullptr;
     const bool loaded = doc->Load(path.Buffer(), false, false, &failure);
     std::unique_ptr<PF_Error> owned(failure);

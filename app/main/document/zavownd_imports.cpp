@@ -65,6 +65,15 @@ void PostNotice(int what)
     PF_NotificationCenter::DefaultCenter()->PostNotification(what);
 }
 
+// The panels that follow the document through this notice take a notice
+// without one as "no document".
+void PostDocumentChanged(ZavoDoc* doc)
+{
+    PF_Message notice(AppNotice::kDocumentChanged);
+    notice.SetPtr("ZavoDoc", doc);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+}
+
 // The text after the last "." of the file name, as it is written.
 std::string WrittenExtension(const PF_Path& path)
 {
@@ -220,7 +229,7 @@ void ZavoWnd::ImportDocumentObjects(PF_Message* message)
             options.mode = message->GetInt("mode");
         FileServices().InsertLayers(this, options);
     }
-    PostNotice(AppNotice::kDocumentChanged);
+    PostDocumentChanged(fDoc);
 }
 
 // --- Media ---
@@ -280,7 +289,7 @@ void ZavoWnd::ImportMedia(PF_Message* message)
         }
         break;
     }
-    PostNotice(AppNotice::kDocumentChanged);
+    PostDocumentChanged(fDoc);
 }
 
 // --- Vector drawings ---
@@ -348,7 +357,7 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
     HandleMessage(&panels);
     PF_Message layer(AppMessage::kCurrentLayerChanged);
     HandleMessage(&layer);
-    PostNotice(AppNotice::kDocumentChanged);
+    PostDocumentChanged(fDoc);
 }
 
 // The import blocks the loop: its progress draws and shows itself.

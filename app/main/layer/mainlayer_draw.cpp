@@ -219,9 +219,11 @@ void MainLayer::ToggleTriangulation(MeshLayer* layer)
 
 void MainLayer::FreezePoints(int what, PF_Message* message, ZavoLayer* layer)
 {
-    if (!layer || ScriptInterface::CheckIfLocked(layer, true))
-        return;
+    // The points are the drawing layer's: inside a frame-by-frame switch layer
+    // its lock is the one that counts.
     ZavoLayer* drawing = DrawingLayerOf(fDoc);
+    if (!layer || ScriptInterface::CheckIfLocked(drawing, true))
+        return;
     const bool undo =
         what != MainCommand::kDrawFreezePoints || !message || !message->HasKey("undo") || message->GetBool("undo");
     if (undo)

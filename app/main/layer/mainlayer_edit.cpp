@@ -60,6 +60,26 @@ void SelectBoneTrees(M_Skeleton* skeleton)
     }
 }
 
+// Select All, None, Inverse or Connected on points or bones alike.
+template <class Items, class SelectConnected>
+void ChangeSelection(Items& items, int what, SelectConnected selectConnected)
+{
+    switch (what) {
+    case PF_MessageId::kEditSelectAll:
+        items.SelectAll();
+        break;
+    case MainCommand::kEditSelectNone:
+        items.SelectNone();
+        break;
+    case MainCommand::kEditSelectInverse:
+        items.SelectInverse();
+        break;
+    default:
+        selectConnected(items);
+        break;
+    }
+}
+
 }  // namespace
 
 bool MainLayer::RunEditCommand(int32_t what, PF_Message* message, const CommandContext& context)
@@ -158,41 +178,19 @@ void MainLayer::Select(int what, const CommandContext& context)
     M_Skeleton* skeleton = context.LayerSkeleton();
     if (!mesh && !skeleton)
         return;
+    // A frame-by-frame switch layer with bones has both: its drawing's points
+    // and its own bones.
     if (mesh) {
-        switch (what) {
-        case PF_MessageId::kEditSelectAll:
-            mesh->SelectAll();
-            break;
-        case MainCommand::kEditSelectNone:
+        if (what == MainCommand::kEditSelectNone) {
             for (ZavoView* view : fViews) {
                 if (view)
                     view->DiscardSavedCanvas();
             }
-            mesh->SelectNone();
-            break;
-        case MainCommand::kEditSelectInverse:
-            mesh->SelectInverse();
-            break;
-        default:
-            mesh->SelectConnected();
-            break;
         }
-    } else {
-        switch (what) {
-        case PF_MessageId::kEditSelectAll:
-            skeleton->SelectAll();
-            break;
-        case MainCommand::kEditSelectNone:
-            skeleton->SelectNone();
-            break;
-        case MainCommand::kEditSelectInverse:
-            skeleton->SelectInverse();
-            break;
-        default:
-            SelectBoneTrees(skeleton);
-            break;
-        }
+        ChangeSelection(*mesh, what, [](M_Mesh& points) { points.SelectConnected(); });
     }
+    if (skeleton)
+        ChangeSelection(*skeleton, what, [](M_Skeleton& bones) { SelectBoneTrees(&bones); });
     ZavoGlobals::ActiveSelectionIsKeyframes = false;
     RedrawViewports();
     if (ZavoWnd* window = DocumentWindow(); window && window->fTimelineWnd)

@@ -521,7 +521,7 @@ void MainLayer::UpdateViewMenu(const MenuFlags& flags, const CommandContext& con
                   MainCommand::kViewEnableOnionSkins},
                  timeline != nullptr);
     flags.Check(MainCommand::kViewShowTimelineOptionsToolbar, timeline && timeline->IsOptionsToolbarShown());
-    flags.Check(MainCommand::kViewEnableOnionSkins, timeline && fDoc->fOnionsEnabled);
+    flags.Check(MainCommand::kViewEnableOnionSkins, fDoc->fOnionsEnabled);
     const int quality = fCurView ? static_cast<int>(fCurView->QualityFlags()) : ZavoGlobals::QualityFlags;
     flags.Check(MainCommand::kViewShowCurves, (quality & 2) != 0);
     flags.Check(MainCommand::kViewAutoHideCurves, ZavoGlobals::AutomaticCurveHiding);

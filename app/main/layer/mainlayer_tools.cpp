@@ -519,7 +519,13 @@ bool MainLayer::LayersPanelHasTextFocus() const
 {
     ZavoWnd* window = DocumentWindow();
     PF_View* panel = window && window->fLayerWnd ? window->fLayerWnd->View() : nullptr;
-    return panel && panel->ContainsFocus() && FocusView() && FocusView()->IsSubClassOf("PF_TextControl");
+    // A floating panel's field holds the keyboard in the panel's own window,
+    // not in this layer.
+    for (const PF_View* view = gFocusedTextControl; panel && view; view = view->Parent()) {
+        if (view == panel)
+            return true;
+    }
+    return false;
 }
 
 void MainLayer::ShowToolDescription()

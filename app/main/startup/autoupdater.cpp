@@ -23,12 +23,21 @@ void ReadVersion(const char* text, int parts[4])
     }
 }
 
+constexpr const char* kAutomaticChecksKey = "AutomaticallyCheckForUpdates";
+
 bool BeginsWith(const char* text, const char* prefix)
 {
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
 }  // namespace
+
+bool AutoUpdater::AutomaticallyChecks(const PF_Message& prefs)
+{
+    return !prefs.HasKey(kAutomaticChecksKey) || prefs.GetBool(kAutomaticChecksKey);
+}
+
+void AutoUpdater::SetAutomaticallyChecks(PF_Message& prefs, bool on) { prefs.Set(kAutomaticChecksKey, on); }
 
 bool AutoUpdater::IsAllowedAddress(const char* address)
 {

@@ -40,6 +40,11 @@ public:
     bool CheckForUpdates(const char* feedAddress, std::function<void(const UpdateItem&)> announce,
                          std::function<void(bool feedRead)> nothingOffered = {});
 
+    // The user's switch for the check made at each start ("Automatically check
+    // for updates" in Preferences), kept in the preferences; on until turned off.
+    static bool AutomaticallyChecks(const PF_Message& prefs);
+    static void SetAutomaticallyChecks(PF_Message& prefs, bool on);
+
     // Shows a web page in the user's browser; only allowed addresses.
     static void OpenPage(const char* address);
 

@@ -8,12 +8,13 @@
 #include <cstdlib>
 
 // The maker's server is a setting ("UpdateServer", an "https://host" address);
-// without one there is no feed.
+// without one there is no feed. The start checks it only while the user lets
+// it check automatically.
 void Zavo::SetUpUpdateFeed()
 {
     MakeUpdater();
     const PF_String feed = UpdateFeedAddress();
-    if (!feed.IsEmpty())
+    if (!feed.IsEmpty() && AutoUpdater::AutomaticallyChecks(fPrefs))
         fAutoUpdater->CheckForUpdates(feed.Buffer(), [this](const UpdateItem& item) { AnnounceUpdate(item); });
 }
 

@@ -10,6 +10,7 @@
 #include "pf_textcontrol.h"
 #include "pf_textcontrolconfig.h"
 #include "zavo.h"
+#include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
 
@@ -167,6 +168,9 @@ void EditTagsPopup::HandleMessage(PF_Message* message)
         UpdateData(true);
         fApplying = false;
         EntryField()->SetValue("", false, false);
+        // The Tags and Comments cells show the new texts once the panels refresh.
+        PF_Message refresh(AppMessage::kRefreshPanels);
+        PF_Dialog::HandleMessage(&refresh);
         DismissDialog();
         return;
     }

@@ -300,9 +300,11 @@ void LayerWnd::_AutosizeColumn(PF_TableColumn* column, bool redraw)
 int LayerWnd::_MaxNameColumnWidthLevel(GroupLayer* group, int depth)
 {
     const int margin = 3;
-    const int indent = fTable->DisclosureSize();
-    const int fixed = indent + 2 + PF_BaseWidget::StandardHeight() + (fBlankIcon.fPixels ? fBlankIcon.fWidth : -1) +
-                      2 * margin + 20;
+    // Each level steps in by the table's indentation, a little less than a
+    // triangle; a standard widget's height makes room for the triangle itself.
+    const int indent = fTable->IndentationPerLevel();
+    const int fixed = fTable->OutlineOffset() + PF_BaseWidget::StandardHeight() +
+                      (fBlankIcon.fPixels ? fBlankIcon.fWidth : -1) + 2 * margin + 20;
     int widest = 0;
     Walk(group, fDoc, [&](ZavoLayer* layer, int level) {
         widest = std::max(widest, BoldWidth(ShownName(layer).Buffer()) + (depth + level) * indent + fixed);

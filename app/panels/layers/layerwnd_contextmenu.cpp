@@ -75,10 +75,11 @@ bool MatchesKind(const ZavoLayer* layer, int command)
 
 }  // namespace
 
-// The desktop's file browser: "Show in" names it, a reveal selects the file in it.
+// The desktop's file manager, by the name every "Show in" and "Reveal ... In"
+// item of the program gives it.
 const char* LayerWnd::FileBrowserName()
 {
-    return AppText("/Strings/FileBrowser=Files");
+    return AppText("/Strings/Finder=File Manager");
 }
 
 PF_Menu* LayerWnd::ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column)

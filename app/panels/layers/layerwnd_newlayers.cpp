@@ -34,7 +34,6 @@ int LayerTypeOf(int command)
 {
     switch (command) {
     case LayerCommand::kNewVectorLayer:
-    case LayerCommand::kNewFrameByFrameLayer:
         return LT_VECTOR;
     case LayerCommand::kNewImageLayer:
     case LayerCommand::kNewImageSequence:
@@ -44,6 +43,7 @@ int LayerTypeOf(int command)
     case LayerCommand::kNewBoneLayer:
         return LT_BONE;
     case LayerCommand::kNewSwitchLayer:
+    case LayerCommand::kNewFrameByFrameLayer:
         return LT_SWITCH;
     case LayerCommand::kNewParticleLayer:
         return LT_PARTICLE;

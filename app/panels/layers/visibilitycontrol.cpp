@@ -4,6 +4,7 @@
 #include "pf_colorops.h"
 #include "pf_graphics.h"
 #include "pf_image.h"
+#include "pf_labellayercolor.h"
 #include "pf_message.h"
 #include "pf_modifierkeys.h"
 #include "zavocommands.h"
@@ -73,8 +74,11 @@ void VisibilityControl::RedrawMe(PF_Graphics* graphics)
     const PF_Rect swatch{picture.left - 1, picture.top, picture.left + image->fWidth + 1, picture.bottom};
     rgb_color fill = PF_ColorOps::TabBackground;
     if (fLayer) {
-        rgb_color label = fLayer->LabelColor() == 0 ? PF_ColorOps::DisabledTextBackground
-                                                    : LayerCellColors::Label(fLayer->LabelColor());
+        // An unknown label reads as plain, which the eye shows on the
+        // disabled background.
+        const int index = fLayer->LabelColor();
+        const bool plain = index <= 0 || index >= PF_LabelLayerColor::kLabelCount;
+        rgb_color label = plain ? PF_ColorOps::DisabledTextBackground : LayerCellColors::Label(index);
         label.a = 255;
         const bool black = label.r == 0 && label.g == 0 && label.b == 0;
         fill = black ? label : LayerCellColors::Mixed(label, LayerCellColors::RowColor(fTable, fLayer));

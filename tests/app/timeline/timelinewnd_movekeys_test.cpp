@@ -88,6 +88,34 @@ TEST_F(TimelineMoveKeysTest, ABlockMovedPastTheNextOneSwapsWithItAndKeepsBothLen
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20, 34}));  // the last key moves freely
 }
 
+// Dragged left, a block takes the place of the block before it once it reaches
+// it, and only as far as the drag goes; the key at frame 0 stays where it is.
+TEST_F(TimelineMoveKeysTest, ABlockMovedLeftSwapsOnlyWithTheBlocksItReaches)
+{
+    const struct {
+        int key, from, to;  // the block's key, and the drag from one frame to another
+        std::vector<float> values;  // the blocks' values in frame order
+        int dragFrame;
+    } cases[] = {
+        {30, 30, 15, {0, 10, 30, 20, 40}, 20},  // past the block before: one swap
+        {30, 30, 5, {0, 30, 10, 20, 40}, 10},   // past two blocks: two swaps
+        {30, 30, 25, {0, 10, 20, 30, 40}, 30},  // not reached: nothing moves
+        {20, 25, 1, {0, 20, 10, 30, 40}, 15},   // grabbed inside: the key at frame 0 stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        fLayer->fBlur.Clear(0);
+        KeyBlur({10, 20, 30, 40}, {c.key});
+        fPanel->fDragFrame = c.from;
+        fPanel->MoveKeys(c.from, c.to, 0.0f, 3);
+        fPanel->MakeKeyframesConsistent();
+        ASSERT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20, 30, 40}));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_FLOAT_EQ(fLayer->fBlur.GetValueByID(i), c.values[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(fPanel->fDragFrame, c.dragFrame);
+    }
+}
+
 TEST_F(TimelineMoveKeysTest, KeysBeyondTheFrameArrayMoveToo)
 {
     const int far = 5000;

@@ -6,7 +6,10 @@
 #include "prefsdialogtest.h"
 
 #include "bonelayer.h"
+#include "pf_app.h"
 #include "pf_documentformat.h"
+#include "pf_font.h"
+#include "pf_image.h"
 #include "layerpreview.h"
 #include "m_skeleton.h"
 #include "pf_checkbox.h"
@@ -27,6 +30,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,6 +87,18 @@ protected:
         ASSERT_EQ(doc.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavo"), "", false, nullptr, 0, true,
                            false),
                   0);
+    }
+
+    // The pixels a view shows in its layer's image, row by row.
+    static std::vector<uint8_t> Shown(PF_View& view)
+    {
+        std::vector<uint8_t> pixels;
+        const PF_image* image = view.ViewImage();
+        for (int y = 0; image && y < image->fHeight; ++y) {
+            const uint8_t* row = image->fPixels + static_cast<ptrdiff_t>(y) * image->fRowBytes;
+            pixels.insert(pixels.end(), row, row + static_cast<ptrdiff_t>(image->fWidth) * image->fBytesPerPixel);
+        }
+        return pixels;
     }
 
     std::unique_ptr<ZavoDoc> fDoc;
@@ -203,6 +220,51 @@ TEST_F(CharacterWizardDialogTest, PartMenusListOnlyDocumentsAndFallBackByName)
         PF_Dialog::kCancel);
     CharacterWizardDialog::DocumentList none;
     EXPECT_EQ(CharacterWizardDialog::DocByName("Anything.orva", none), nullptr);
+}
+
+// A preset changes the parts shown on the open tab, and adding or deleting a
+// preset changes the chosen one: each menu shows its new choice at once.
+TEST_F(CharacterWizardDialogTest, MenusShowTheirNewChoiceAtOnce)
+{
+    const std::unique_ptr<PF_Font> font(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+    PF_Font* const previousFont = std::exchange(PF_App::gRegularFont, font.get());
+    Content("Feet", "Sneakers.orva", {"Left Front"});
+    RunDialog(
+        [this](CharacterWizardDialog& dialog) {
+            const struct {
+                const char* what;
+                std::function<void()> act;
+                PF_PopupMenu* menu;
+                int checked;
+            } kCases[] = {
+                {"a preset's parts", [&] { Send(dialog, CharacterWizardDialog::kCreature); }, dialog.FeetMenu(),
+                 CharacterWizardDialog::kFirstEntry},
+                {"a new preset",
+                 [&] {
+                     AnswerTextEntry("Tall");
+                     Send(dialog, CharacterWizardDialog::kAddPreset);
+                 },
+                 dialog.PresetMenu(), CharacterWizardDialog::kFirstUserPreset},
+                {"a deleted preset",
+                 [&] {
+                     AnswerAlert(0);
+                     Send(dialog, CharacterWizardDialog::kDeletePreset);
+                 },
+                 dialog.PresetMenu(), CharacterWizardDialog::kBoySpiky},
+            };
+            ASSERT_EQ(dialog.FeetMenu()->Menu()->FirstCheckedMsg(), CharacterWizardDialog::kFirstDocument);
+            for (const auto& entry : kCases) {
+                SCOPED_TRACE(entry.what);
+                entry.act();
+                ASSERT_EQ(entry.menu->Menu()->FirstCheckedMsg(), entry.checked);
+                const std::vector<uint8_t> shown = Shown(*entry.menu);
+                ASSERT_FALSE(shown.empty());
+                entry.menu->RedrawWidget();
+                EXPECT_EQ(shown, Shown(*entry.menu)) << "the menu still showed the choice before";
+            }
+        },
+        PF_Dialog::kCancel);
+    PF_App::gRegularFont = previousFont;
 }
 
 // A part file cut short keeps the layers read before the cut, but it failed to

@@ -172,6 +172,7 @@ public:
     void SetIndentationPerLevel(int pixels) { fIndentPerLevel = std::max(0, pixels); }
     // The gap before the disclosure triangles of the outline column.
     void SetOutlineOffset(int pixels) { fOutlineOffset = pixels; }
+    int OutlineOffset() const { return fOutlineOffset; }
     // Room the rows can scroll past their end, below the last row.
     void SetExtraScrollSpace(int pixels) { fExtraVScrollRange = std::max(0, pixels); }
     // Grows (delta > 0) or shrinks the columns by delta pixels as the autosize behaviour says.

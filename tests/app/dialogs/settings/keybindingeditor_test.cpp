@@ -5,9 +5,11 @@
 
 #include "keybindingcontrol.h"
 #include "pf_alert.h"
+#include "pf_app.h"
 #include "pf_button.h"
 #include "pf_contentview_qt.h"
 #include "pf_dynamictext.h"
+#include "pf_font.h"
 #include "pf_keybinding.h"
 #include "pf_keybindingmanager.h"
 #include "pf_keys.h"
@@ -20,6 +22,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_qtapplication_fixture.h"
+#include "pf_shortbutton.h"
 #include "pf_smartalertlayer.h"
 #include "pf_wnd.h"
 #include "pf_textcontrol.h"
@@ -36,6 +39,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -206,6 +210,8 @@ TEST_F(KeyBindingEditorTest, TheBuiltInSetIsShownReadOnly)
     EXPECT_EQ(editor.RowControl(open), nullptr) << "a plain text, no capture field";
     EXPECT_STREQ(editor.RowCount(open).Buffer(), "");
     EXPECT_FALSE(editor.SuggestionsMenu()->IsEnabled());
+    EXPECT_FALSE(editor.DeleteButton()->IsEnabled());
+    EXPECT_FALSE(editor.RestoreDefaultsButton()->IsEnabled());
     ASSERT_EQ(editor.SuggestionsMenu()->Menu()->CountItems(), 1);
     EXPECT_STREQ(editor.SuggestionsMenu()->Menu()->ItemAt(0)->fText.Buffer(), "None");
     EXPECT_NE(std::string(editor.StatusText().Buffer()).find("cannot be edited"), std::string::npos);
@@ -343,6 +349,29 @@ TEST_F(KeyBindingEditorTest, SuggestionsAreFreeShortcutsOfTheGroupKindAtMostTwen
     ASSERT_FALSE(editor.Suggestions().empty());
     EXPECT_EQ(editor.Suggestions()[0].fModifiers, 0u) << "tools take plain letters first";
     EXPECT_EQ(editor.SuggestionsMenu()->Menu()->CountItems(), static_cast<int>(editor.Suggestions().size()));
+}
+
+// A menu shortcut without Ctrl brings the note on text fields, on a line as
+// wide as the note.
+TEST_F(KeyBindingEditorTest, AMenuShortcutWithoutCtrlShowsTheWholeNote)
+{
+    const std::unique_ptr<PF_Font> font(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularSmall));
+    PF_Font* const previousFont = std::exchange(PF_App::gRegularFont, font.get());
+    SetFile("prefs/Bindings", "Mine");
+    ZavoGlobals::KeyBindingsFileName = "Mine.json";
+    KeyBindingEditor& editor = Editor();
+    editor.SelectRow(editor.RowOfAction("/Menus/File/Open"));
+    Send(editor, KeyBindingEditor::kSelectionChanged);
+    const PF_DynamicText* note = editor.NoteView();
+    EXPECT_STREQ(note->Value().Buffer(), "");
+    Press(editor, -25, 0);  // F6
+    Send(editor, KeyBindingEditor::kSelectionChanged);
+    const PF_String text = note->Value();
+    EXPECT_NE(std::string(text.Buffer()).find("will not trigger while a text entry field is selected"),
+              std::string::npos);
+    EXPECT_EQ(note->Width(), font->StringWidth(text.Buffer(), false) + 4);
+    fEditor.reset();
+    PF_App::gRegularFont = previousFont;
 }
 
 TEST_F(KeyBindingEditorTest, LettersTypedWithinASecondSelectByName)

@@ -17,10 +17,13 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
+#include "pf_documentformat.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
 #include "psd_builder.h"
 #include "zavocommands.h"
+#include "zavodoccontroller.h"
+#include "zavodocpathresolver.h"
 #include "zavolayer.h"
 #include "zavorenderdocument.h"
 #include "zavowndlifecycletest.h"
@@ -249,6 +252,37 @@ TEST_F(InsertLayerDlogTest, PsdLayersArriveAsImageLayersNamingTheFileAndTheLayer
         }
         RemoveTopTwo();
     }
+}
+
+// A project keeps its pictures relative to the user's path sources; its
+// layers brought in find them there, as the project does when opened.
+TEST_F(InsertLayerDlogTest, InsertedLayersFindTheirPicturesThroughThePathSources)
+{
+    const std::string art = At("art");
+    fs::create_directories(art);
+    const std::string picture = art + "/pic.png";
+    std::ofstream(picture) << "not read here";
+    const std::string project = At("pictured.zavoproj");
+    {
+        ZavoDoc source;
+        source.fPathSources.addSource(art.c_str(), ZavoDocPathResolver::kCustom, "Art");
+        auto* image = new ImageLayer;
+        image->SetName("Picture");
+        image->SetSourceImage(picture.c_str());
+        source.AddLayer(image);
+        ASSERT_EQ(source.Save(project.c_str(), PF_DocumentFormat::TypeForExtension("zavoproj"), "", false, nullptr, 0,
+                              true, false),
+                  0);
+    }
+    ZavoDocPathResolver& sources = ZavoDocController::sharedController()->fPathResolver;
+    sources.addSource(art.c_str(), ZavoDocPathResolver::kCustom, "Art");
+    Run(project, 0);
+    sources.removeSource(art.c_str(), ZavoDocPathResolver::kCustom, "Art");
+    auto* inserted = dynamic_cast<ImageLayer*>(fDoc->SelLayer());
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_STREQ(inserted->SourceImage().Buffer(), picture.c_str());
+    const std::unique_ptr<ZavoLayer> removed = TakeOutTop();
+    fDoc->SetSelLayer(fDoc->Layer(fDoc->CountLayers() - 1), false, true);
 }
 
 TEST_F(InsertLayerDlogTest, PickModeAnswersTheChosenPsdLayersIdentifier)

@@ -26,6 +26,7 @@
 #include "pf_baseimage.h"
 #include "pf_contentview_qt.h"
 #include "pf_imageio.h"
+#include "pf_notificationcenter.h"
 #include "pf_textcontrol.h"
 #include "pf_argumentlist.h"
 #include "rendererlauncher.h"
@@ -377,6 +378,38 @@ TEST_F(FileCommandsTest, DocumentObjectsGoToTheInsertLayerDialogOneByOne)
     message.Set("mode", 0);
     fWindow->HandleMessage(&message);
     EXPECT_EQ(Joined(gLog), "insert a.zavo mode 0, insert b.zavo mode 0, insert c.zavo mode 0");
+}
+
+// The keyframe panel and the layer settings dialog follow the document through
+// the document-changed notice and take one without a document as "none": after
+// an import the notice names the document, so they stay with it.
+TEST_F(FileCommandsTest, ImportsNameTheDocumentTheyChanged)
+{
+    ZavoDoc* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    struct Listener : PF_Handler {
+        void HandleMessage(PF_Message* message) override
+        {
+            ++fNotices;
+            fDoc = message->HasKey("ZavoDoc") ? message->GetPtr("ZavoDoc") : nullptr;
+        }
+        int fNotices = 0;
+        void* fDoc = nullptr;
+    } listener;
+    PF_NotificationCenter::DefaultCenter()->AddObserver(&listener, AppNotice::kDocumentChanged);
+    const struct {
+        int command;
+        const char* file;
+    } kCases[] = {{MainCommand::kImportZavoObject, "a.zavo"}, {MainCommand::kImportAudioFile, "sound.wav"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        listener.fNotices = 0;
+        listener.fDoc = nullptr;
+        SendWithPath(c.command, At(c.file));
+        EXPECT_EQ(listener.fNotices, 1);
+        EXPECT_EQ(listener.fDoc, doc);
+    }
+    PF_NotificationCenter::DefaultCenter()->RemoveObserver(&listener, nullptr);
 }
 
 TEST(VectorImport, ADrawingIsCentredTwoUnitsWideWithItsLinesScaledAsItsHeight)

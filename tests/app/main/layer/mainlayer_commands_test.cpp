@@ -6,6 +6,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "commandcontext.h"
 #include "imagelayer.h"
 #include "m_bonegroup.h"
 #include "pf_contentview_qt.h"
@@ -32,27 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A frame-by-frame switch layer with the drawings "Layer 1" and "Layer 2",
-// keyed at frames 12 and 14, current in the document.
-SwitchLayer* FlipBook(ZavoDoc* doc)
-{
-    auto* book = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
-    book->SetDoc(doc);
-    book->SetFBFLayer(true);
-    doc->AddLayer(book);
-    for (const char* name : {"Layer 1", "Layer 2"}) {
-        ZavoLayer* drawing = ZavoLayer::CreateLayer(LT_VECTOR);
-        drawing->SetDoc(doc);
-        drawing->SetName(name);
-        book->AddLayer(drawing);
-    }
-    book->SwitchValues()->SetValue(0, "Layer 1");
-    book->SwitchValues()->SetValue(12, "Layer 1");
-    book->SwitchValues()->SetValue(14, "Layer 2");
-    doc->SetSelLayer(book, false, true);
-    return book;
-}
 
 std::string Keys(SwitchLayer* book)
 {
@@ -407,6 +387,34 @@ TEST_F(MainLayerCommandsTest, EachFreezeCommandKeysItsOwnPoints)
         delete fWindow;
         fWindow = nullptr;
     }
+}
+
+// Inside a frame-by-frame switch layer the freeze commands key the drawing's
+// points: a locked drawing refuses them with the locked-layer alert.
+TEST_F(MainLayerCommandsTest, FreezingPointsOfALockedDrawingIsRefused)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    FlipBook(doc);
+    doc->SetCurFrame(12, true, kMuteHonoured);
+    ZavoLayer* drawing = CommandContext::FromDocument(doc).DrawingLayer();
+    M_Mesh* mesh = CommandContext::FromDocument(doc).Mesh();
+    ASSERT_NE(mesh, nullptr);
+    AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+    SelectPoints(*mesh, {0, 1});
+    drawing->fLocked = true;
+    for (int command : {MainCommand::kDrawFreezePoints, MainCommand::kDrawFreezeSelectedPoints,
+                        MainCommand::kDrawFreezeVisiblePoints}) {
+        SCOPED_TRACE(command);
+        ScriptInterface::CheckIfLocked(nullptr, false);  // forget the layer alerted last
+        const int undo = doc->fUndoCount;
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        Command(command);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(doc->fUndoCount, undo);
+        EXPECT_EQ(mesh->Point(0)->fAnimPos.CountKeys(), 1);
+    }
+    drawing->fLocked = false;
 }
 
 TEST_F(MainLayerCommandsTest, BonesAreFrozenAndResetAtTheLayerFrame)

@@ -3,6 +3,7 @@
 #include "mainlayercommandstest.h"
 
 #include "animvec3.h"
+#include "commandcontext.h"
 #include "m_shape.h"
 #include "m_style.h"
 #include "mainclipboard.h"
@@ -314,4 +315,39 @@ TEST_F(MainLayerCommandsTest, SelectConnectedOnBonesSelectsWholeTrees)
     for (int i = 0; i < 5; ++i)
         selected += skeleton->Bone(i)->fSelected ? '1' : '0';
     EXPECT_EQ(selected, "11100");
+}
+
+// A frame-by-frame switch layer with bones: the selection commands reach the
+// points of the drawing it shows and its own bones alike.
+TEST_F(MainLayerCommandsTest, SelectionCommandsReachTheDrawingAndTheBonesOfAFlipBook)
+{
+    const struct {
+        int command;
+        bool before;
+        bool after;
+    } kCases[] = {
+        {PF_MessageId::kEditSelectAll, false, true},
+        {MainCommand::kEditSelectNone, true, false},
+        {MainCommand::kEditSelectInverse, false, true},
+    };
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    book->Skeleton()->AddBone(0);
+    book->Skeleton()->AddBone(0);
+    M_Mesh* mesh = CommandContext::FromDocument(doc).Mesh();
+    ASSERT_NE(mesh, nullptr);
+    AddCurve(*mesh, {{0, 0}, {1, 0}}, false);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.command);
+        for (int i = 0; i < 2; ++i) {
+            mesh->Point(i)->fSelected = entry.before;
+            book->Skeleton()->Bone(i)->fSelected = entry.before;
+        }
+        Command(entry.command);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(mesh->Point(i)->fSelected, entry.after) << "point " << i;
+            EXPECT_EQ(book->Skeleton()->Bone(i)->fSelected, entry.after) << "bone " << i;
+        }
+    }
 }

@@ -49,3 +49,26 @@ TEST_F(MainLayerCommandsTest, KeysTypedOnTheCanvasPlayAndChooseTools)
     Layer()->ActivateTool(nullptr);
     Layer()->fRelevantTools.clear();
 }
+
+// A menu shortcut with Shift names its key: Ctrl+Shift+2 turns Stereo on and
+// off although the X server types "@" for Shift+2.
+TEST_F(MainLayerCommandsTest, AShiftShortcutOfADigitKeyReachesItsMenuItem)
+{
+    if (!HasXdotool())
+        GTEST_SKIP() << "needs xdotool";
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->SetStereoSeparation(0.1f);
+    ZavoView* view = Layer()->fCurView;
+    ASSERT_NE(view, nullptr);
+    auto* widget = static_cast<QWidget*>(Window()->fSystemWindow);
+    widget->raise();
+    widget->activateWindow();
+    RunUntil(nullptr, 200);
+
+    ASSERT_EQ(system("xdotool key ctrl+shift+2"), 0);
+    EXPECT_TRUE(RunUntil([view] { return view->IsStereoOn(); }, 3000));
+    ASSERT_EQ(system("xdotool key ctrl+shift+2"), 0);
+    EXPECT_TRUE(RunUntil([view] { return !view->IsStereoOn(); }, 3000));
+}

@@ -165,3 +165,19 @@ TEST_F(MainLayerCommandsTest, ExportAgainAndTheDocumentTestsFollowTheDocument)
         std::filesystem::remove(marker);
     PF_AppMode::ForgetAnswers();
 }
+
+// The onion skins draw on the canvas whether or not the timeline is open: the
+// item tells so even while it cannot be chosen.
+TEST_F(MainLayerCommandsTest, TheOnionSkinMarkFollowsTheDocumentWithoutATimeline)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    ASSERT_EQ(Window()->fTimelineWnd, nullptr);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        doc->fOnionsEnabled = on;
+        Layer()->UpdateMenus();
+        EXPECT_EQ(Checked(Layer(), MainCommand::kViewEnableOnionSkins), on);
+        EXPECT_FALSE(Enabled(Layer(), MainCommand::kViewEnableOnionSkins));
+    }
+}

@@ -1189,6 +1189,36 @@ TEST_F(MainLayerTest, ReloadingScriptsClosesTheConsole)
 
 // --- Playback and time ---
 
+// A refresh of the controls gives the canvas the keyboard, but never takes it
+// from a text field of the layers panel, docked or floating.
+TEST_F(MainLayerTest, ARefreshLeavesTheFocusInTheLayersPanelsTextField)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ASSERT_NE(Layer()->fCurView, nullptr);
+    for (const bool floating : {false, true}) {
+        SCOPED_TRACE(floating ? "floating" : "docked");
+        DockPanel layers("LayerWnd", "kDockingTabGroupName_LayerWnd", 200, 300);
+        auto* field = new PF_TextControl(120, "", 0, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+        layers.fView->AddChild(field);
+        Window()->fLayerWnd = &layers;
+        if (floating)
+            layers.fView->Float();
+        else
+            layers.fView->Dock(Layer(), 0);
+        field->Layer()->SetFocus(field);
+        ASSERT_EQ(gFocusedTextControl, field);
+        SendToLayer(AppMessage::kRefreshMainLayer);
+        EXPECT_EQ(gFocusedTextControl, field);
+        field->Layer()->SetFocus(nullptr);
+        SendToLayer(AppMessage::kRefreshMainLayer);
+        EXPECT_EQ(Layer()->FocusView(), Layer()->fCurView);
+        if (floating)
+            layers.fView->Dock(Layer(), 0);
+        Window()->fLayerWnd = nullptr;
+    }
+}
+
 // Select All, by the menu or by Ctrl+A, with the frame field focused by a
 // click selects the field's text: the field keeps the focus, the drawing's
 // points stay as they were and the frame stays.

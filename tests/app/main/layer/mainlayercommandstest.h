@@ -6,6 +6,7 @@
 #include "zavocommands.h"
 #include "zavowndtest.h"
 
+#include "animstring.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "m_bone.h"
@@ -90,6 +91,27 @@ public:
     int fFirst = 0;
     int fLast = 0;
 };
+
+// A frame-by-frame switch layer with the drawings "Layer 1" and "Layer 2",
+// keyed at frames 12 and 14, current in the document.
+inline SwitchLayer* FlipBook(ZavoDoc* doc)
+{
+    auto* book = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    book->SetDoc(doc);
+    book->SetFBFLayer(true);
+    doc->AddLayer(book);
+    for (const char* name : {"Layer 1", "Layer 2"}) {
+        ZavoLayer* drawing = ZavoLayer::CreateLayer(LT_VECTOR);
+        drawing->SetDoc(doc);
+        drawing->SetName(name);
+        book->AddLayer(drawing);
+    }
+    book->SwitchValues()->SetValue(0, "Layer 1");
+    book->SwitchValues()->SetValue(12, "Layer 1");
+    book->SwitchValues()->SetValue(14, "Layer 2");
+    doc->SetSelLayer(book, false, true);
+    return book;
+}
 
 class NoticeCounter : public PF_Handler {
 public:

@@ -157,6 +157,33 @@ TEST_F(AutoUpdaterChoice, ALocalFeedIsReadAndAFetchThatFailsOfflineOffersNothing
     EXPECT_TRUE(announced.empty());
 }
 
+// "Automatically check for updates" in Preferences (stored under this key)
+// decides whether a start checks the feed; turned off, a start fetches nothing.
+TEST_F(AutoUpdaterChoice, AStartChecksTheFeedOnlyWhileAutomaticChecksAreOn)
+{
+    const std::string server = "file://" + At("server");
+    const struct {
+        const char* stored;  // null: never set
+        bool checks;
+    } kCases[] = {{nullptr, true}, {"true", true}, {"false", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stored ? c.stored : "unset");
+        fWindows.Reset();
+        Zavo& app = MakeApp();
+        app.fPrefs.Set("ZavoVersion", "20200101");  // settings of an earlier run, kept
+        app.fPrefs.Set("UpdateServer", server.c_str());
+        if (c.stored)
+            app.fPrefs.Set("AutomaticallyCheckForUpdates", std::string(c.stored) == "true");
+        ZavoGlobals::AskToCopyAppFiles = false;
+        ZavoGlobals::WelcomeScreen = false;
+        ZavoGlobals::StartupFile = "NoDocument";
+        app.ReadyToRun(nullptr);
+        ASSERT_NE(app.fAutoUpdater, nullptr);
+        EXPECT_EQ(!app.fAutoUpdater->fFeedAddress.IsEmpty(), c.checks) << app.fAutoUpdater->fFeedAddress.Buffer();
+        fApp.reset();
+    }
+}
+
 // Help > Check For Updates always tells how the check ended: the newer
 // version, none newer, a feed that cannot be read, or no server to ask.
 TEST_F(AutoUpdaterChoice, CheckingNowTellsTheUserHowTheCheckEnded)

@@ -14,6 +14,7 @@
 #include "pf_textcontrol.h"
 #include "timelinetest.h"
 #include "zavocommands.h"
+#include "zavomessageids.h"
 
 #include <cmath>
 
@@ -328,4 +329,18 @@ TEST_F(KeyframeDlogTest, TheKeyframePanelGoesWithItsTimeline)
     DropPanel();  // the timeline goes and takes its keyframe panel along
     PF_Message refresh(AppNotice::kCommandsRefreshed);
     PF_NotificationCenter::DefaultCenter()->PostNotification(refresh);
+}
+
+TEST_F(KeyframeDlogTest, ATimelineRefreshShowsTheKeysAsTheyAreNow)
+{
+    for (int what : {AppMessage::kRefreshPanels, AppMessage::kRefreshKeys, ZavoMessageId::kPreviewCancelled}) {
+        SCOPED_TRACE(what);
+        Show({10}, {10});
+        fPanel->fKeyframePanel = fKeyframes.get();
+        fLayer->fBlur.SetKeyInterp(10, INTERP_LINEAR, -1, -1);
+        PF_Message refresh(what);
+        fPanel->HandleMessage(&refresh);
+        EXPECT_EQ(fKeyframes->DisplayedMode(), INTERP_LINEAR);
+        fPanel->fKeyframePanel = nullptr;
+    }
 }

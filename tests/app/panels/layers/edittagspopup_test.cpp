@@ -7,6 +7,9 @@
 #include "pf_dynamictext.h"
 #include "pf_button.h"
 #include "pf_textcontrol.h"
+#include "zavocommands.h"
+
+#include <algorithm>
 
 TEST(EditTagsPopupText, AddsMissingTagsAndRemovesTheFirstEqualOne)
 {
@@ -119,5 +122,27 @@ TEST_F(EditTagsTest, ThePromptFieldAndButtonsStandTwoAndEightApart)
         EXPECT_EQ(popup.TextField()->Height(), 2 * plain.Height() + 2) << "twice the field's height";
         EXPECT_EQ(field.top - inPopup(popup.Prompt()).bottom - 1, 2);
         EXPECT_EQ(inPopup(popup.fCancelButton).top - field.bottom - 1, 8);
+    }
+}
+
+// The Tags and Comments cells show whether a layer has any: the panels
+// refresh once the pop-up has applied its text.
+TEST_F(EditTagsTest, ApplyingThePopupAsksTheWindowToRefreshItsPanels)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    for (bool comments : {false, true}) {
+        SCOPED_TRACE(comments);
+        PF_Message edit(comments ? LayerCommand::kEditComments : LayerCommand::kEditTags);
+        fPanel->HandleMessage(&edit);
+        EditTagsPopup* popup = comments ? fPanel->CommentsPopup() : fPanel->TagsPopup();
+        ASSERT_NE(popup, nullptr);
+        (comments ? popup->TextField() : popup->TagsCombo()->TextField())->SetValue("jump", false, false);
+        fWindow->fCodes.clear();
+        PF_Message set(PF_Dialog::kOK);
+        popup->HandleMessage(&set);
+        EXPECT_EQ(std::string(comments ? layer->UserComments() : layer->UserTags()), "jump");
+        EXPECT_EQ(std::count(fWindow->fCodes.begin(), fWindow->fCodes.end(), AppMessage::kRefreshPanels), 1);
     }
 }

@@ -4,6 +4,9 @@
 
 #include "labelcontrol.h"
 #include "layercellcolors.h"
+#include "pf_colorops.h"
+#include "pf_graphics.h"
+#include "pf_imageops.h"
 #include "quicksettingscontrol.h"
 #include "visibilitycontrol.h"
 #include "zavocommands.h"
@@ -51,6 +54,32 @@ TEST_F(LayerCellControlsTest, TheEyeSendsAToggleOrASoloAndShowsTheLayersVisibili
     control.OnMouseDown(PF_Point(2, 2), 1, 4, nullptr);
     EXPECT_EQ(recorder.fCodes, (std::vector<int>{LayerCommand::kVisibilityClick, LayerCommand::kVisibilitySoloClick}));
     EXPECT_EQ(recorder.fLayers[0], layer);
+}
+
+// Behind a hidden layer's eye the swatch shows whole: a plain label and an
+// unknown one tint it alike, a colour otherwise.
+TEST_F(LayerCellControlsTest, BehindTheEyeAnUnknownLabelIsDrawnAsPlain)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    layer->SetVisible(false);
+    PF_BaseImage blank;
+    ASSERT_EQ(blank.Initialize(16, 16, 32), PF_BaseImage::kOK);
+    PF_ImageOps::Clear(&blank, PF_ColorOps::Clear);
+    VisibilityControl control(&blank, fApp->ResourceImage("visible_icon", false, nullptr), nullptr);
+    PF_Message value = LayerValue(layer);
+    control.TakeObjectValueFrom(&value, false, false);
+    auto drawn = [&](int label) {
+        layer->SetLabelColor(label);
+        PF_BaseImage image;
+        EXPECT_EQ(image.Initialize(control.Width(), control.Height(), 32), PF_BaseImage::kOK);
+        PF_ImageOps::Clear(&image, PF_ColorOps::Clear);
+        PF_Graphics graphics(&image);
+        control.RedrawMe(&graphics);
+        return std::vector<uint8_t>(image.fPixels, image.fPixels + static_cast<size_t>(image.fRowBytes) * image.fHeight);
+    };
+    const std::vector<uint8_t> plain = drawn(0);
+    EXPECT_EQ(drawn(12), plain);
+    EXPECT_NE(drawn(1), plain);
 }
 
 TEST_F(LayerCellControlsTest, TheLabelSwatchSendsOnlyForAReleaseInside)

@@ -158,6 +158,7 @@ TEST_F(LayerContextMenuTest, RevealAndOpenHandTheSourceFileToTheDesktop)
     PF_Menu* menu = fPanel->ContextMenuForItem(fPanel->Table(), layer, nullptr);
     EXPECT_TRUE(Has(menu, LayerCommand::kRevealSourceMedia) && Has(menu, LayerCommand::kOpenSourceMedia));
     EXPECT_EQ(std::string(menu->ItemLabel(LayerCommand::kOpenSourceMedia).Buffer()), "Open Source Image");
+    EXPECT_EQ(TextOf(menu, LayerCommand::kRevealSourceMedia), "Reveal Source Image In File Manager");
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kRevealSourceMedia).get());
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kOpenSourceMedia).get());
     EXPECT_EQ(revealed, std::vector<std::string>{image});
@@ -238,11 +239,11 @@ TEST_F(LayerContextMenuTest, TheLayerScriptAndTheHsvImageAreRevealedWhenTheyAreF
         EXPECT_EQ(Has(menu, LayerWnd::kRevealHSVModifierImage), test.imageItem);
         if (test.scriptItem) {
             EXPECT_EQ(TextOf(menu, LayerWnd::kRevealLayerScript),
-                      std::string("Reveal Layer Script in ") + LayerWnd::FileBrowserName());
+                      "Reveal Layer Script in File Manager");
         }
         if (test.imageItem) {
             EXPECT_EQ(TextOf(menu, LayerWnd::kRevealHSVModifierImage),
-                      std::string("Reveal HSV Modifier Image in ") + LayerWnd::FileBrowserName());
+                      "Reveal HSV Modifier Image in File Manager");
         }
     }
     layer->SetLayerScript(script.c_str());

@@ -4,6 +4,7 @@
 
 #include "imagelayer.h"
 #include "patchlayer.h"
+#include "switchlayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
 #include "pf_imageio.h"
@@ -73,6 +74,36 @@ TEST_F(NewLayerTest, ANewLayerIsNamedAfterTheCountOfItsGroupAndGoesAboveTheCurre
     EXPECT_EQ(std::string(group->Layer(1)->Name()), "Layer 4") << "named by the count, not made unique";
     EXPECT_EQ(fDoc->SelLayer(), group->Layer(1));
     EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+TEST_F(NewLayerTest, EachContainerCommandMakesItsKindOfLayer)
+{
+    const struct {
+        int command;
+        int type;
+        bool expanded;
+    } kinds[] = {{LayerCommand::kNewGroupLayer, LT_GROUP, true},
+                 {LayerCommand::kNewBoneLayer, LT_BONE, true},
+                 {LayerCommand::kNewSwitchLayer, LT_SWITCH, true},
+                 {LayerCommand::kNewFrameByFrameLayer, LT_SWITCH, false},
+                 {LayerCommand::kNewParticleLayer, LT_PARTICLE, true}};
+    MakePanel();
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.command);
+        fPanel->LayerNew(kind.command, nullptr);
+        ZavoLayer* made = fDoc->SelLayer();
+        ASSERT_NE(made, nullptr);
+        ASSERT_EQ(made->LayerType(), kind.type);
+        EXPECT_EQ(static_cast<GroupLayer*>(made)->IsExpanded(), kind.expanded);
+        if (kind.command != LayerCommand::kNewFrameByFrameLayer)
+            continue;
+        // A frame-by-frame layer starts with one drawing, shown from the current frame.
+        auto* frames = static_cast<SwitchLayer*>(made);
+        EXPECT_TRUE(frames->IsFBFLayer());
+        ASSERT_EQ(frames->CountLayers(), 1);
+        EXPECT_EQ(frames->Layer(0)->LayerType(), LT_VECTOR);
+        EXPECT_EQ(std::string(frames->Layer(0)->Name()), "Layer 1");
+    }
 }
 
 TEST_F(NewLayerTest, DuplicatesCountFromTwoAndTwoOfThemAreOneUndoStep)

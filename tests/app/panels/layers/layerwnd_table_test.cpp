@@ -5,6 +5,7 @@
 #include "layerpopup.h"
 #include "notelayer.h"
 #include "patchlayer.h"
+#include "pf_basewidget.h"
 #include "pf_columnheaderbar.h"
 #include "pf_menu.h"
 #include "pf_notificationcenter.h"
@@ -373,6 +374,26 @@ TEST_F(LayerTableTest, NestedRowsStepInLessThanATriangleAndScrollPastTheEnd)
     const PF_Rect& rows = table->RowsArea();
     EXPECT_EQ(table->VerticalScrollBar()->GetRange().y,
               table->ContentHeight() + 10 - (rows.bottom - rows.top + 1));
+}
+
+// The Name column fits its deepest name as the rows indent it.
+TEST_F(LayerTableTest, TheNameColumnWidensByTheRowsIndentationForEachLevelOfItsDeepestName)
+{
+    const char* name = "A layer with a rather long name";
+    AddVectorLayer(name);
+    MakePanel();
+    const int flat = fPanel->Table()->ColumnWithID("Name")->fWidth;
+    // The name in bold, the outline offset, room for the triangle (a standard
+    // widget's height), the 16-pixel icon, two cell margins of 3 and 20 more.
+    EXPECT_EQ(flat, PF_App::gBoldFont->StringWidth(name, false) + 2 + PF_BaseWidget::StandardHeight() + 16 + 6 + 20);
+    fDoc = std::make_unique<ZavoDoc>();
+    GroupLayer* group = AddGroup("a");
+    for (const char* inner : {"b", "c"})
+        group = AddGroup(inner, group);
+    AddVectorLayer(name, group);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    EXPECT_EQ(table->ColumnWithID("Name")->fWidth - flat, 3 * table->IndentationPerLevel());
 }
 
 // A right click on the column headers opens the Layers Columns menu with the

@@ -347,6 +347,9 @@ bool PFi_PerformKeyEquivalent(const PFi_KeyCodes& codes)
     const int base = codes.fBaseCharacter;
     const int character = base >= 'A' && base <= 'Z' ? base - 'A' + 'a' : base;
     QAction* action = FindKeyEquivalent(sMainMenu->actions(), character, codes.fModifiers);
+    // A Shift shortcut names the key, not the character Shift makes of it.
+    if (!action && codes.fUnshiftedCharacter != 0 && codes.fUnshiftedCharacter != character)
+        action = FindKeyEquivalent(sMainMenu->actions(), codes.fUnshiftedCharacter, codes.fModifiers);
     if (!action)
         return false;
     Validate(action);

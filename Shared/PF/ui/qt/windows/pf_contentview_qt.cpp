@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -22,9 +23,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
+#include <xcb/xcb.h>
+
 namespace {
+
+// The printable character that the key of a Shift press gives without Shift,
+// read from the X server's keyboard map (first group, first level). Only an
+// X display tells it; elsewhere the answer is 0.
+int UnshiftedCharacterOfKey(const QKeyEvent* event)
+{
+    if (!(event->modifiers() & Qt::ShiftModifier) || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return 0;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    const quint32 code = event->nativeScanCode();
+    if (!connection || code < 8 || code > 255)
+        return 0;
+    const auto keycode = static_cast<xcb_keycode_t>(code);
+    xcb_get_keyboard_mapping_reply_t* map =
+        xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, keycode, 1), nullptr);
+    if (!map)
+        return 0;
+    int character = 0;
+    if (map->keysyms_per_keycode > 0 && xcb_get_keyboard_mapping_keysyms_length(map) > 0) {
+        const xcb_keysym_t symbol = xcb_get_keyboard_mapping_keysyms(map)[0];
+        if (symbol > 0x20 && symbol < 0x7f)  // Latin keysyms are their characters
+            character = static_cast<int>(symbol);
+    }
+    std::free(map);
+    return character;
+}
 
 Qt::WindowFlags FlagsForKind(unsigned int kind)
 {
@@ -299,6 +330,8 @@ void PFi_ContentView::Key(QKeyEvent* event, bool release)
     if (!fWnd || !PFi_TranslateKeyEvent(event->key(), event->modifiers(), text.constData(), event->isAutoRepeat(),
                                         release, &codes))
         return;
+    if (!release)
+        codes.fUnshiftedCharacter = UnshiftedCharacterOfKey(event);
     PF_Wnd* window = fWnd;
     InEvent(window, [&] {
         if (release)

@@ -19,6 +19,10 @@ struct PFi_KeyCodes {
     int fCode = 0;           // the special key's code or the character's code point
     int fBaseCharacter = 0;  // the same, as typed without Control, Alt and Meta
     unsigned fModifiers = 0;
+    // With Shift held, the printable character of the same key without Shift
+    // (the "2" of Shift+2, which arrives as "@" on many layouts); 0 when
+    // Shift is up or the keyboard map does not tell.
+    int fUnshiftedCharacter = 0;
 };
 
 // False for events the framework does not see: presses of a modifier key alone
