@@ -117,7 +117,7 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
     // the library they lie in.
     CommandLineDocHost::TakePathSources(*doc);
     if (!legacy)
-        loaded = documents.Load(doc, path);
+        loaded = documents.LoadUpToThisVersion(doc, path);
     else if (FILE* probe = fopen(path, "rb"); probe) {
         fclose(probe);
         loaded = documents.LoadLegacy(doc, path, nullptr) ? ZavoRenderDocument::kLoaded : ZavoRenderDocument::kDamaged;

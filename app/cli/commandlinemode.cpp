@@ -149,6 +149,10 @@ int RunCommandLineMode(CommandLineMode mode, int argc, char** argv)
     if (!userBrushes.IsEmpty())
         userBrushes.Append("Brushes");
     M_BrushLoader::LoadBrushes(PF_ResourcesFolder(), userBrushes);
+    // A render finds a document's missing pictures and sounds in the content
+    // folder's shared resources, as the editor does.
+    if (mode == CommandLineMode::kRender || mode == CommandLineMode::kRenderWithInterface)
+        ZavoGlobals::UpdateUserSharedResourceFoldersList(nullptr);
     const PF_StringList arguments = ModeArguments(argc, argv);
     int result = 0;
     switch (mode) {

@@ -140,16 +140,17 @@ void ScriptManager::ReloadToolScripts()
 
 namespace {
 
-// Where a palette group of the layout shows and how key bindings know it.
-struct PaletteGroup {
+// Where the tools of a group line show and how key bindings know them.
+struct GroupTexts {
     PF_String displayName;
     PF_String key;
-    std::vector<std::unique_ptr<ToolScript>> entries;
 };
+
+using PaletteGroup = std::vector<std::unique_ptr<ToolScript>>;
 
 // The key text of a group line is the text between its two double quotes
 // ("/Tools/Group/Draw=Draw", shown localised), else the line's name as it is.
-void NameGroup(const PF_String& name, PaletteGroup& group)
+void NameGroup(const PF_String& name, GroupTexts& group)
 {
     const char* text = name.Buffer();
     const char* first = std::strchr(text, '"');
@@ -172,31 +173,33 @@ void ScriptManager::LoadListedTools(const ToolList& layout, std::set<std::string
 {
     std::deque<PaletteGroup> groups;  // keeps `current` valid as groups are added
     PaletteGroup* current = nullptr;
+    // The texts of the last group line: a line that joins an earlier group of
+    // its display text still gives its own tools its own key.
+    GroupTexts line;
     const auto openOtherGroup = [&] {
+        line.key = kOtherGroup;
+        line.displayName = ScriptManager::LocalText(kOtherGroup);
         groups.emplace_back();
-        groups.back().key = kOtherGroup;
-        groups.back().displayName = ScriptManager::LocalText(kOtherGroup);
         current = &groups.back();
     };
     const auto place = [&](std::unique_ptr<ToolScript> tool) {
         if (!current)
             openOtherGroup();
-        tool->fGroupDisplayName = current->displayName;
-        tool->fGroupKey = current->key;
+        tool->fGroupDisplayName = line.displayName;
+        tool->fGroupKey = line.key;
         tool->fColor = PF_ColorOps::WidgetFill;
-        current->entries.push_back(std::move(tool));
+        current->push_back(std::move(tool));
     };
     for (const ToolListEntry& entry : layout.fEntries) {
         if (entry.type == TOOLLIST_GROUP) {
-            PaletteGroup named;
-            NameGroup(entry.name, named);
+            NameGroup(entry.name, line);
             const auto same = std::find_if(groups.rbegin(), groups.rend(), [&](const PaletteGroup& group) {
-                return !group.entries.empty() && group.entries.front()->fGroupDisplayName == named.displayName;
+                return !group.empty() && group.front()->fGroupDisplayName == line.displayName;
             });
             if (same != groups.rend()) {
                 current = &*same;
             } else {
-                groups.push_back(std::move(named));
+                groups.emplace_back();
                 current = &groups.back();
             }
         } else if (entry.type == TOOLLIST_SPACER) {
@@ -212,7 +215,7 @@ void ScriptManager::LoadListedTools(const ToolList& layout, std::set<std::string
         }
     }
     for (PaletteGroup& group : groups)
-        for (auto& tool : group.entries)
+        for (auto& tool : group)
             fToolScripts.push_back(std::move(tool));
 }
 

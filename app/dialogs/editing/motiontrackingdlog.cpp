@@ -87,7 +87,7 @@ void MotionTrackingDlog::Choose(PF_PopupMenu* popup, int item)
         return;
     popup->Menu()->UncheckAll();
     popup->Menu()->SetChecked(item, true);
-    popup->Refresh();
+    popup->RedrawWidget();
 }
 
 MotionTrackingDlog::MotionTrackingDlog(PF_Wnd* owner, ZavoDoc* doc, int kind)

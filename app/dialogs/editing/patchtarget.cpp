@@ -67,7 +67,7 @@ void PatchTarget::UpdateData(bool save)
         }
         menu->SetChecked(kFirstItem, true);
         fPopup->SetMenu(menu);
-        fPopup->Refresh();
+        fPopup->RedrawWidget();
         return;
     }
     if (!fCandidates.empty() && fDoc) {

@@ -151,6 +151,9 @@ void LibraryContentView::BuildControls()
     area.bottom -= fThumbnailSizeSlider->Height() + 15;
     area.right -= 16;
     fTabView = new PF_TabView(15, 0, kTabChanged);
+    // A page taken out of the window would drop its table's rows, and with
+    // them the selection and the disclosed folders, at every switch of tabs.
+    fTabView->fKeepViews = true;
     AddChild(fTabView);
     BuildLibraryPage(area);
     BuildOpenDocsPage(area);
@@ -259,6 +262,7 @@ void LibraryContentView::BuildOpenDocsPage(PF_Rect area)
                                              FOLLOW_LEFT | FOLLOW_TOP);
     fOpenDocsPage->AddChild(fOpenDocsFilterLabel);
     fOpenDocsFilterField = new PF_TextControl(200, "", kOpenDocsFilter, 0, FOLLOW_LEFT | FOLLOW_TOP);
+    fOpenDocsFilterField->SetConstantMessages(true);  // the rows follow the text as it is typed
     fOpenDocsPage->AddChild(fOpenDocsFilterField);
     fOpenDocsTable = new PF_Table(PF_Point(std::max(1, (area.right - area.left + 1)), 300), true, false, 15);
     for (const char* id : {"Name", "Kind", "DateModified", "AssetChanges"}) {
@@ -571,10 +575,11 @@ void LibraryContentView::RemoveOpenDocument(ZavoDoc* doc)
     if (!doc || found == fOpenDocs.end())
         return;
     const auto index = found - fOpenDocs.begin();
+    // The row goes before its entry; the other documents' rows stay as they were.
     fOpenDocsTable->SetDrawingSuspended(true);
+    fOpenDocsTable->RemoveItem(fOpenDocItems[static_cast<size_t>(index)].get());
     fOpenDocItems.erase(fOpenDocItems.begin() + index);
     fOpenDocs.erase(found);
-    fOpenDocsTable->ReloadData();
     fOpenDocsTable->SetDrawingSuspended(false);
     fOpenDocsTable->Redraw();
 }
@@ -694,8 +699,9 @@ std::vector<LibraryItem*> LibraryContentView::DisplayedItems() const
         }
         return shown;
     }
+    // A location whose folder has gone (deleted, or on a disk no longer there) is no row.
     for (const auto& root : fModel->Roots()) {
-        if (!root->fPath.IsEmpty())
+        if (IsFolder(root->fPath.Buffer()))
             shown.push_back(root.get());
     }
     return shown;

@@ -288,8 +288,12 @@ void LibraryDockingView::DocumentAdded(ZavoDoc* doc, double openTime)
     if (!doc || fContentView->EntryOfDocument(doc))
         return;
     fContentView->AddOpenDocument(doc, static_cast<int64_t>(openTime));
-    fContentView->OpenDocsTable()->ReloadData();
-    fContentView->OpenDocsTable()->Redraw();
+    // Only the new row is added: the other documents stay open as they were.
+    PF_Table* table = fContentView->OpenDocsTable();
+    table->SetDrawingSuspended(true);
+    table->NoteNumberOfRowsChanged(nullptr, false);
+    table->SetDrawingSuspended(false);
+    table->Redraw();
     UpdateControls();
 }
 
@@ -411,9 +415,17 @@ PF_String LibraryDockingView::GetKindForItem(const LibraryItem* item) const
     }
 }
 
-PF_String LibraryDockingView::GetModDateForItem(const LibraryItem* item) const
+PF_String LibraryDockingView::GetModDateForItem(LibraryItem* item) const
 {
-    if (!item || item->fModTime == 0)
+    if (!item || item->fPath.IsEmpty())
+        return PF_String();
+    // An entry made without its file's date (an open document) learns it when shown.
+    if (item->fModTime == 0) {
+        struct stat status;
+        if (stat(item->fPath.Buffer(), &status) == 0)
+            item->fModTime = static_cast<uint32_t>(status.st_mtime);
+    }
+    if (item->fModTime == 0)
         return PF_String();
     return PF_App::DateTimeString(5, item->fModTime);
 }

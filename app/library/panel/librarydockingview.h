@@ -135,7 +135,7 @@ public:
     // Presentation of entries.
     PF_String GetDisplayNameForItem(const LibraryItem* item) const;
     PF_String GetKindForItem(const LibraryItem* item) const;
-    PF_String GetModDateForItem(const LibraryItem* item) const;
+    PF_String GetModDateForItem(LibraryItem* item) const;
     // The entry's thumbnail, or else its kind's icon, at `size` pixels into
     // `image`; false when it has neither.
     bool GetThumbnailForItem(const LibraryItem* item, int size, PF_BaseImage& image);

@@ -11,6 +11,7 @@
 #include "namecolumnviewcontrol.h"
 #include "pf_app.h"
 #include "pf_basewidget.h"
+#include "pf_beep.h"
 #include "pf_colorops.h"
 #include "pf_dragiteminfo.h"
 #include "pf_imageops.h"
@@ -102,9 +103,12 @@ PF_Object* LibraryDockingView::ObjectValueForColumnItem(PF_Table* table, PF_Tabl
     if (!entry || !column)
         return &fCellValue;
     if (IsColumn(column, "Name")) {
+        // Folders of the library table keep the small rows; every other entry
+        // is pictured at the chosen thumbnail size.
+        const bool smallRow = table == fContentView->Table() && entry->IsContainer();
+        const int size = smallRow ? 16 : LibraryContentView::fThumbnailHeight;
         const PF_image* image = fContentView->BlankIconImage();
-        if (LibraryContentView::fThumbnailHeight > 16 && !entry->IsContainer() &&
-            GetThumbnailForItem(entry, LibraryContentView::fThumbnailHeight, fCellImage))
+        if (GetThumbnailForItem(entry, size, fCellImage))
             image = &fCellImage;
         image = MarkedIfDropTarget(table, entry, image);
         fCellValue.SetPtr(PF_StaticPicture::ImageKey.Buffer(), const_cast<PF_image*>(image));
@@ -150,8 +154,10 @@ void LibraryDockingView::SetObjectValueForColumnItem(PF_Table* table, PF_TableCo
     const std::string name = LibraryFileActions::NameKeepingExtension(entry->fPath, typed.Buffer());
     if (name.empty() || name == entry->fPath.Name().Buffer())
         return;
-    if (!RenameItem(entry, name.c_str(), false))
+    if (!RenameItem(entry, name.c_str(), false)) {
+        PF_Beep();  // the row keeps its old name
         return;
+    }
     if (PF_Wnd* window = ViewWindow(); window && fContentView->RenameTimer() == 0)
         fContentView->RenameTimer() = window->SetTimer(0.1f, fContentView, LibraryContentView::kRenameTick, nullptr);
     SelectionChanged(table, false);
@@ -321,9 +327,11 @@ bool LibraryDockingView::AcceptDrop(PF_Table* table, PF_Point, unsigned int, PF_
     return false;
 }
 
-int LibraryDockingView::RowHeightForItem(PF_Table*, PF_Object* item)
+// Folders of the library table stay one line high; an open document's row is
+// as tall as its media's, since it shows its picture at the thumbnail size too.
+int LibraryDockingView::RowHeightForItem(PF_Table* table, PF_Object* item)
 {
-    return item && Entry(item)->IsContainer() ? fContentView->BaseRowHeight() : -1;
+    return table == fContentView->Table() && item && Entry(item)->IsContainer() ? fContentView->BaseRowHeight() : -1;
 }
 
 PF_BaseWidget* LibraryDockingView::ViewTemplateForColumnItem(PF_Table* table, PF_TableColumn* column,

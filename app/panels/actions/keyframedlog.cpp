@@ -451,7 +451,7 @@ void KeyframeDlog::UpdateDisplay()
             fControls.interpMenu->SetChecked(item.command, true);
     }
     ShowModeParameters(first);
-    fControls.interpPopup->Refresh();
+    fControls.interpPopup->RedrawWidget();
     fControls.stagger->SetValue(fTimeline->SelectedKeysStaggerValues(), true, false);
     ShowHold();
     ShowInterval();
@@ -558,12 +558,12 @@ void KeyframeDlog::ShowInterval()
     const int interval = fTimeline->SelectedKeysIntervalValues();
     FieldNumbers::ShowInt(fControls.interval, interval);
     fControls.intervalMenu->SetChecked(kIntervalBase + std::clamp(interval, 1, 7), true);
-    fControls.intervalPopup->Refresh();
+    fControls.intervalPopup->RedrawWidget();
 }
 
 void KeyframeDlog::ShowLabel()
 {
     fControls.labelMenu->UncheckAll();
     fControls.labelMenu->SetChecked(fTimeline->SelectedKeysLabel() + 13884, true);
-    fControls.labelPopup->Refresh();
+    fControls.labelPopup->RedrawWidget();
 }

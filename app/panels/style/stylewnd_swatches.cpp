@@ -88,7 +88,7 @@ void StyleWnd::CheckSwatchItem(int command)
     fSwatchMenu->UncheckAll();
     fSwatchMenu->SetChecked(command, true);
     if (fSwatchPopup)
-        fSwatchPopup->Refresh();
+        fSwatchPopup->RedrawWidget();
 }
 
 // --- The menu ---

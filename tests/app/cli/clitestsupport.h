@@ -39,6 +39,7 @@ public:
         ++fLoads;
         return kLoaded;
     }
+    LoadResult LoadUpToThisVersion(ZavoDoc* doc, const char* path) override { return Load(doc, path); }
     bool LoadLegacy(ZavoDoc* doc, const char* path, PF_String*) override
     {
         return std::string(path).find(".zavo") == std::string::npos && Load(doc, path) == kLoaded;

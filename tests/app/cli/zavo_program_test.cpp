@@ -8,6 +8,7 @@
 #include "pf_font.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
+#include "zavodoc.h"
 #include "zavoglobals.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,43 @@ TEST(ZavoProgram, ConvertsDocumentsAndLeavesDamagedOnesAlone)
     EXPECT_EQ(FilesIn(folder.Path()), before);
 }
 
+// A document saved by a newer version renders, but no format mode copies it:
+// what this version cannot read would be lost in the copy.
+TEST(ZavoProgram, CopiesNoDocumentOfANewerVersion)
+{
+    ScratchFolder folder;
+    Touch(folder / "walk.orva", kLegacyDocument);
+    std::string errors;
+    ASSERT_EQ(RunZavo({"-ff-convert", "zavoproj", folder / "walk.orva"}, &errors), 0) << errors;
+    std::string project = ReadBytes(folder / "walk.zavoproj");
+    const std::string current = "\"version\": " + std::to_string(ZavoDoc::kJSONVersion);
+    const size_t at = project.find(current);
+    ASSERT_NE(at, std::string::npos) << project.substr(0, 400);
+    project.replace(at, current.size(), "\"version\": " + std::to_string(ZavoDoc::kJSONVersion + 1));
+    const std::string newer = folder / "newer.zavoproj";
+    Touch(newer, project);
+    const std::set<std::string> before = FilesIn(folder.Path());
+    const struct {
+        std::vector<std::string> arguments;
+    } kCases[] = {
+        {{"-ff-convert", "orva", newer}},
+        {{"-ff-convert", "zavo", newer}},
+        {{"-ff-newformat", newer}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+        errors.clear();
+        EXPECT_EQ(RunZavo(c.arguments, &errors), 110);
+        EXPECT_EQ(errors, "Error (110): Unable to load file: newer.zavoproj\n");
+        EXPECT_EQ(FilesIn(folder.Path()), before);
+    }
+    errors.clear();
+    EXPECT_EQ(RunZavo({"-r", newer, "-q", "-f", "png", "-start", "1", "-end", "1", "-o", folder / "frame.png"}, &errors),
+              0)
+        << errors;
+    EXPECT_FALSE(FilesIn(folder.Path(), "frame").empty());
+}
+
 // The sample document that ships with the program renders at its own size, and
 // its layers move between frames.
 TEST(ZavoProgram, RendersTheShippedSample)
@@ -394,6 +432,34 @@ TEST(ZavoProgram, FindsAndKeepsAPictureOfTheUsersContentLibrary)
     ASSERT_NE(reference, std::string::npos);
     EXPECT_NE(converted.substr(reference, 120).find("\"relativeTo\": \"User Library\""), std::string::npos)
         << converted.substr(reference, 120);
+}
+
+// A picture missing beside its document is looked for in the "Shared
+// Resources" folder of the user's content folder, by a render from the
+// command line as by the editor.
+TEST(ZavoProgram, FindsAMissingPictureInTheUsersSharedResources)
+{
+    namespace fs = std::filesystem;
+    ScratchFolder folder;
+    const std::string samples = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/";
+    fs::create_directories(folder / "project");
+    fs::copy_file(samples + "sample.zavoproj", folder / "project/sample.zavoproj");
+    fs::copy_file(samples + "sample.wav", folder / "project/sample.wav");
+    fs::create_directories(folder / "content/Shared Resources");
+    fs::copy_file(samples + "tree.png", folder / "content/Shared Resources/tree.png");
+    const std::string major = ZavoBuild::MajorVersionText().Buffer();
+    const std::string settings = folder / ("config/Hollin Works/Zavo/" + major);
+    fs::create_directories(settings);
+    std::ofstream(settings + "/Zavo" + major + ".user.settings", std::ios::binary)
+        << "\"ZavoVersion\"\t\"20261201\"\n\"EditableFilesDir\"\t\"" << folder / "content" << "\"\n"
+        << "\"PF_Message_end\"\t\"TRUE\"\n";
+    std::string errors;
+    ASSERT_EQ(RunZavo({"-r", folder / "project/sample.zavoproj", "-f", "png", "-start", "1", "-end", "1", "-o",
+                       folder / "s.png"},
+                      &errors, {.environment = {"XDG_CONFIG_HOME=" + folder / "config"}}),
+              0)
+        << errors;
+    ExpectTheSamplesPictureIn(folder / "s_00001.png");
 }
 
 // "-f svg" writes one SVG file per frame: the document's header, a group of

@@ -398,6 +398,19 @@ TEST_F(LoadedScriptsTest, TheLayoutOrdersThePalette)
     EXPECT_EQ(Console().size(), 1u);  // the broken user file
 }
 
+// A group line joining an earlier group of its display text keeps its own
+// key for its tools, so they keep the key binding group it names.
+TEST_F(LoadedScriptsTest, AJoiningGroupLineGivesItsToolsItsOwnKey)
+{
+    Put("factory/Tool/_tool_list.txt", std::string(kVersion5) + "group \"/Tools/Group/Draw=Draw\"\ntool a\n"
+                                                                "group Edit\ntool b\ngroup Draw\nspacer\ntool c\n");
+    for (const char* tool : {"a", "b", "c"})
+        PutScript(std::string("factory/Tool/") + tool + ".lua", std::string("T_") + tool);
+    fManager->ReloadScripts();
+    EXPECT_EQ(PaletteOf(*fManager), (std::vector<std::string>{"/Tools/Group/Draw=Draw:T_a", "Draw:-", "Draw:T_c",
+                                                                "Edit:T_b"}));
+}
+
 // A group that only the layout names enters its default text in the string
 // table, where key bindings read from a file look a tool group's name up.
 TEST_F(LoadedScriptsTest, LayoutGroupsTheTableLacksEnterTheirTexts)

@@ -19,6 +19,17 @@ namespace {
 
 std::atomic<ZavoRenderDocument*> gInstalled{nullptr};
 
+ZavoRenderDocument::LoadResult LoadDocumentFile(ZavoDoc* doc, const char* path, bool tolerateNewer)
+{
+    // Only a regular file is a document: opening a FIFO would wait for a writer for ever.
+    const int probe = PF_RegularFile::OpenDescriptorForReading(path);
+    if (probe < 0)
+        return ZavoRenderDocument::kNotOpened;
+    close(probe);
+    // The general loader: legacy text by extension, else JSON, bare or zipped.
+    return doc->Load(path, true, tolerateNewer, nullptr) ? ZavoRenderDocument::kLoaded : ZavoRenderDocument::kDamaged;
+}
+
 }  // namespace
 
 ZavoRenderDocument& ZavoRenderDocument::Get()
@@ -35,14 +46,12 @@ void ZavoRenderDocument::Install(ZavoRenderDocument* documents)
 
 ZavoRenderDocument::LoadResult ZavoRenderDocument::Load(ZavoDoc* doc, const char* path)
 {
-    // Only a regular file is a document: opening a FIFO would wait for a writer for ever.
-    const int probe = PF_RegularFile::OpenDescriptorForReading(path);
-    if (probe < 0)
-        return kNotOpened;
-    close(probe);
-    // The general loader: legacy text by extension, else JSON, bare or zipped;
-    // newer versions are tolerated.
-    return doc->Load(path, true, true, nullptr) ? kLoaded : kDamaged;
+    return LoadDocumentFile(doc, path, true);
+}
+
+ZavoRenderDocument::LoadResult ZavoRenderDocument::LoadUpToThisVersion(ZavoDoc* doc, const char* path)
+{
+    return LoadDocumentFile(doc, path, false);
 }
 
 std::unique_ptr<ZavoDoc> ZavoRenderDocument::RenderCopy(ZavoDoc* doc)

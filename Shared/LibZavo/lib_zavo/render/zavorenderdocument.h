@@ -30,6 +30,10 @@ public:
 
     // Files.
     virtual LoadResult Load(ZavoDoc* doc, const char* path);
+    // The same, except that a document of a newer version than this program
+    // writes counts as damaged: a copy made of it would lose what this version
+    // cannot read.
+    virtual LoadResult LoadUpToThisVersion(ZavoDoc* doc, const char* path);
     // A private copy that another thread may evaluate and render while the
     // original is used elsewhere; null when it cannot be made.
     virtual std::unique_ptr<ZavoDoc> RenderCopy(ZavoDoc* doc);

@@ -113,7 +113,6 @@ PF_PopupMenu* PF_PopupMenu::Clone()
     copy->fMenuFollowsPress = fMenuFollowsPress;
     copy->fTruncation = fTruncation;
     copy->fLabelIndent = fLabelIndent;
-    copy->fOwnerWidget = fOwnerWidget;
     if (fMenu)
         copy->SetMenu(fMenu->Clone());
     return copy;
@@ -355,7 +354,7 @@ void PF_PopupMenu::RedrawMe(PF_Graphics* graphics)
         graphics->DrawString(label.Buffer(), area, TEXT_CENTER, TEXT_CENTER);
     else
         graphics->DrawString(label.Buffer(), PF_Rect(area.left + fLabelIndent, area.top, area.right, area.bottom),
-                             TEXT_RIGHT, TEXT_CENTER);
+                             TEXT_LEFT, TEXT_CENTER);
     graphics->SetClipRect(PF_Rect(-100000, -100000, 100000, 100000));
     graphics->SetSmoothing(false);
 }

@@ -21,6 +21,7 @@
 #include "pf_menu.h"
 #include "pf_popupmenu.h"
 #include "pf_segmentedbutton.h"
+#include "pf_shownpixels.h"
 #include "pf_textcontrol.h"
 #include "randomthickness.h"
 #include "timelinechannelshow.h"
@@ -417,6 +418,27 @@ TEST_F(EditDialogsTest, PatchTargetOffersTheVectorSiblingsFrom9720)
     EXPECT_EQ(patch->fTargetID, -1);
 }
 
+// The target menu is filled as the dialog opens: it shows its first sibling
+// at once, not the empty menu it was laid out with.
+TEST_F(EditDialogsTest, ThePatchTargetShowsItsFirstSiblingWhenOpened)
+{
+    auto* sibling = new MeshLayer;
+    sibling->SetName("Outline");
+    fDoc->AddLayer(sibling);
+    auto* patch = new PatchLayer;
+    fDoc->AddLayer(patch);
+    auto* dialog = new PatchTarget(nullptr, fDoc.get(), patch);
+    Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun& run) {
+        PF_PopupMenu* popup = dialog->TargetPopup();
+        const std::vector<uint8_t> shown = ShownPixels(*popup);
+        EXPECT_FALSE(shown.empty());
+        popup->RedrawWidget();
+        EXPECT_TRUE(shown == ShownPixels(*popup)) << "the menu showed no choice";
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+}
+
 TEST_F(EditDialogsTest, CancellingThePatchTargetRemovesTheNewLayerUndoably)
 {
     auto* patch = new PatchLayer;
@@ -626,4 +648,38 @@ TEST_F(MotionTrackingTest, ChoosingAMovieResetsTheSecondaryPointAndItsOptions)
     PF_Message chosen(0);
     dialog->HandleMessage(&chosen);
     EXPECT_TRUE(dialog->ScaleBox()->IsEnabled());
+}
+
+// The point menus show the point they start with when the dialog opens, and
+// again when choosing a movie puts back the points the user had changed.
+TEST_F(MotionTrackingTest, PointMenusShowTheirChoiceAtOnce)
+{
+    AddMovie(0, 2);
+    auto* dialog = new MotionTrackingDlog(nullptr, fDoc.get(), 0);
+    Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun& run) {
+        const struct {
+            const char* what;
+            PF_PopupMenu* popup;
+            int chosenBefore;  // the user's choice before a movie is chosen; 0: none
+        } cases[] = {
+            {"the primary point on opening", dialog->PrimaryPopup(), 0},
+            {"the secondary point a movie resets", dialog->SecondaryPopup(), MotionTrackingDlog::kFirstPoint + 1},
+            {"the primary point a movie resets", dialog->PrimaryPopup(), MotionTrackingDlog::kFirstPoint + 1},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (c.chosenBefore != 0) {
+                MotionTrackingDlog::Choose(c.popup, c.chosenBefore);
+                c.popup->RedrawWidget();  // as the user's own choice is drawn
+                PF_Message movie(MotionTrackingDlog::kFirstMovie);
+                dialog->HandleMessage(&movie);
+            }
+            const std::vector<uint8_t> shown = ShownPixels(*c.popup);
+            ASSERT_FALSE(shown.empty());
+            c.popup->RedrawWidget();
+            EXPECT_TRUE(shown == ShownPixels(*c.popup)) << "the menu still showed the choice before";
+        }
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
 }

@@ -39,6 +39,7 @@
 #include "zavomessageids.h"
 
 #include <sys/stat.h>
+#include <utime.h>
 
 #include <future>
 
@@ -352,16 +353,23 @@ TEST_F(LibraryPanelTest, ADocumentDirectlyInARootKeepsTheRootsNameWhenRenamed)
 TEST_F(LibraryPanelTest, AnInPlaceRenameKeepsTheExtensionAndDropsAreRefused)
 {
     Touch(UserLibrary() + "/walk.zavo");
+    Touch(UserLibrary() + "/run.zavo");
     MakePanel();
     View().EnterFolder(Entry(UserLibrary()));
     WaitForListings();
     LibraryItem* walk = Entry(UserLibrary() + "/walk.zavo");
     ASSERT_NE(walk, nullptr);
-    auto* typed = new PF_Message;
-    typed->Set(PF_StaticPicture::LabelKey.Buffer(), "stroll");
-    fPanel->SetObjectValueForColumnItem(View().Table(), View().Table()->ColumnWithID("Name"), walk, typed);
-    delete typed;
+    const auto rename = [&](const char* name) {
+        PF_Message typed;
+        typed.Set(PF_StaticPicture::LabelKey.Buffer(), name);
+        fPanel->SetObjectValueForColumnItem(View().Table(), View().Table()->ColumnWithID("Name"), walk, &typed);
+    };
+    rename("stroll");
     EXPECT_TRUE(fs::exists(UserLibrary() + "/stroll.zavo"));
+    EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo");
+    const int beeps = BeepCount();
+    rename("run");
+    EXPECT_EQ(BeepCount() - beeps, 1) << "a name the folder already holds is refused with a beep";
     EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo");
 
     PF_Object* parent = nullptr;
@@ -908,6 +916,33 @@ TEST_F(LibraryPanelTest, AnEntryWithoutAThumbnailShowsItsKindsIcon)
     }
 }
 
+// At the smallest thumbnail size, the start, every Name cell still has its
+// picture: a folder its folder icon, a document its file's thumbnail.
+TEST_F(LibraryPanelTest, NameCellsArePicturedAtTheSmallestThumbnailSize)
+{
+    fs::create_directories(UserLibrary() + "/Props");
+    Touch(UserLibrary() + "/Walk.zavo");
+    LibraryContentView::fThumbnailHeight = 16;
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    for (const char* name : {"/Props", "/Walk.zavo"}) {
+        SCOPED_TRACE(name);
+        LibraryItem* entry = Entry(UserLibrary() + name);
+        ASSERT_NE(entry, nullptr);
+        auto* value = static_cast<PF_Message*>(fPanel->ObjectValueForColumnItem(table, table->ColumnWithID("Name"), entry));
+        const auto* picture = static_cast<const PF_image*>(value->GetPtr(PF_StaticPicture::ImageKey.Buffer()));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->fWidth, 16);
+        bool drawn = false;
+        for (int y = 0; y < picture->fHeight && !drawn; ++y)
+            for (int x = 0; x < picture->fWidth && !drawn; ++x)
+                drawn = picture->fPixels[static_cast<ptrdiff_t>(picture->fRowBytes) * y + x * 4] != 0;
+        EXPECT_TRUE(drawn) << "the row shows its picture";
+    }
+}
+
 TEST_F(LibraryPanelTest, ShowInFileManagerAsksTheDesktopToShowTheFileItself)
 {
     const std::string step = UserLibrary() + "/Step.wav";
@@ -1072,6 +1107,88 @@ TEST_F(LibraryPanelTest, OpenDocumentsAreListedFilteredAndForgottenWhenTheyClose
     fPanel->DocumentRemoved(&walk);
     EXPECT_EQ(View().OpenDocItems().size(), 1u);
     EXPECT_EQ(table->CountVisibleRows(), 0);
+}
+
+// A library location whose folder has gone is no longer a row of the roots.
+TEST_F(LibraryPanelTest, ALocationWhoseFolderWasDeletedIsNoLongerListed)
+{
+    MakePanel();
+    PF_Table* table = View().Table();
+    LibraryItem* user = Model().Roots()[1].get();
+    ASSERT_GE(table->RowForItem(user), 0);
+    const int rows = table->CountVisibleRows();
+    fs::remove_all(UserLibrary());
+    table->ReloadData();
+    EXPECT_EQ(table->RowForItem(user), -1);
+    EXPECT_EQ(table->CountVisibleRows(), rows - 1);
+}
+
+// Opening or closing a document adds or removes its own row: a document
+// whose media are shown stays open.
+TEST_F(LibraryPanelTest, OpeningAndClosingADocumentLeavesTheOthersRowsOpen)
+{
+    Touch(At("media/a.png"), "x");
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("media/a.png").c_str());
+    walk.AddLayer(layer);
+    ZavoDoc run;
+    run.SetName("Run");
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    PF_Table* table = View().OpenDocsTable();
+    table->ExpandItem(View().OpenDocItems()[0].get(), true, false);
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    fPanel->DocumentAdded(&run, 200.0);
+    EXPECT_EQ(table->CountVisibleRows(), 3) << "Walk's media stay shown";
+    fPanel->DocumentRemoved(&run);
+    EXPECT_EQ(table->CountVisibleRows(), 2);
+    EXPECT_EQ(View().OpenDocItems().size(), 1u);
+}
+
+// The open-documents filter follows the text while it is typed, not only
+// once Return or Tab commits it.
+TEST_F(LibraryPanelTest, TypingInTheOpenDocumentsFilterFiltersAtOnce)
+{
+    ZavoDoc walk;
+    walk.SetName("Walk cycle");
+    ZavoDoc run;
+    run.SetName("Run");
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    fPanel->DocumentAdded(&run, 200.0);
+    View().TabView()->ActivateTab(1);
+    PF_TextControl* field = View().OpenDocsFilterField();
+    field->TakeFocus();
+    for (const char letter : std::string("cyc"))
+        field->OnKeyDown(letter, 0, 0);
+    ASSERT_STREQ(field->Value(), "cyc");
+    EXPECT_EQ(View().OpenDocsTable()->CountVisibleRows(), 1);
+}
+
+// An open document's entry is made without its file's date; the Date Modified
+// cell asks the file when it is shown, and the entry keeps the date.
+TEST_F(LibraryPanelTest, AnOpenDocumentShowsItsFilesModificationDate)
+{
+    const std::string file = At("docs/Walk.zavo");
+    Touch(file);
+    const std::time_t stamp = 1700000000;
+    const struct utimbuf times {stamp, stamp};
+    ASSERT_EQ(utime(file.c_str(), &times), 0);
+    ZavoDoc walk;
+    walk.SetPath(file.c_str());
+    walk.SetName("Walk");
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    PF_Table* table = View().OpenDocsTable();
+    LibraryItem* entry = View().OpenDocItems()[0].get();
+    auto* value = static_cast<PF_Message*>(
+        fPanel->ObjectValueForColumnItem(table, table->ColumnWithID("DateModified"), entry));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(std::string(value->GetString(PF_BaseWidget::WidgetValueKey.Buffer()).Buffer()),
+              std::string(PF_App::DateTimeString(5, stamp).Buffer()));
+    EXPECT_EQ(entry->fModTime, static_cast<uint32_t>(stamp)) << "kept for sorting by date";
 }
 
 // The selected actions of the actions panel go into the selected folder as
@@ -1519,4 +1636,61 @@ TEST_F(LibraryPanelTest, OpenDocumentEntriesFollowEditsSavesAndRelinksInPlace)
     move("", At("media/a.png"));
     EXPECT_EQ(media(), (std::vector<std::string>{At("media/c.png"), At("media/a.png")}));
     EXPECT_EQ(table->CountVisibleRows(), 3);
+}
+
+// With large thumbnails an open document's row is as tall as the rows of its
+// media, so its picture at that size fits; folders of the library table alone
+// keep one line.
+TEST_F(LibraryPanelTest, AnOpenDocumentsRowIsAsTallAsItsMediaRows)
+{
+    Touch(At("media/a.png"), "x");
+    ZavoDoc walk;
+    walk.SetName("Untitled");
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("media/a.png").c_str());
+    walk.AddLayer(layer);
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    View().TabView()->ActivateTab(1);
+    View().SetThumbnailSize(64);
+    PF_Table* table = View().OpenDocsTable();
+    LibraryItem* document = View().OpenDocItems()[0].get();
+    table->ExpandItem(document, true, false);
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    const auto height = [&](int row) { return table->RectForRow(row).bottom - table->RectForRow(row).top + 1; };
+    EXPECT_EQ(height(0), height(1));
+    EXPECT_GE(height(0), 64);
+}
+
+TEST_F(LibraryPanelTest, TheLibraryPageKeepsItsSelectionWhileTheOpenDocumentsTabIsShown)
+{
+    MakePanel();
+    PF_Table* table = View().Table();
+    ASSERT_GT(table->CountVisibleRows(), 0);
+    auto* entry = static_cast<LibraryItem*>(table->VisibleRowAt(0)->fObject);
+    auto selected = [&] {
+        for (int i = 0; i < table->CountVisibleRows(); ++i) {
+            if (table->VisibleRowAt(i)->fObject == entry)
+                return table->IsSelected(table->VisibleRowAt(i));
+        }
+        return false;
+    };
+    Select(entry);
+    ASSERT_TRUE(selected());
+    PF_TabView* tabs = View().TabView();
+    const PF_Rect strip = tabs->LayerFrame();
+    auto pressTab = [&](int x) {
+        const PF_Point where(strip.left + x, strip.top + 4);
+        fWindow->OnMouseDown(where, 1, 0, nullptr);
+        fWindow->OnMouseUp(where, 1, 0, nullptr);
+    };
+    pressTab(8 + tabs->TabWidth(0) - 2 + 5);
+    ASSERT_EQ(tabs->ActiveTab(), 1);
+    const PF_View* libraryPage = tabs->ContentView(0);
+    EXPECT_EQ(libraryPage->Parent(), tabs);
+    EXPECT_EQ(libraryPage->Frame().left, 10000);
+    pressTab(12);
+    ASSERT_EQ(tabs->ActiveTab(), 0);
+    EXPECT_TRUE(selected()) << "the page was parked, not taken out of the window";
+    EXPECT_EQ(fPanel->SelectedItem(), entry) << "the preview follows it again";
 }

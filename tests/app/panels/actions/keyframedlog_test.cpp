@@ -5,18 +5,21 @@
 #include "keyframedlog.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_dockingwnd.h"
 #include "pf_dynamictext.h"
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
+#include "pf_shownpixels.h"
 #include "pf_textcontrol.h"
 #include "timelinetest.h"
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -282,6 +285,41 @@ TEST_F(KeyframeDlogTest, ARelativeCycleFillsTheAbsoluteFieldFromTheFirstKey)
     EXPECT_EQ(s.interpMode, INTERP_CYCLE);
     EXPECT_FLOAT_EQ(s.val1, 12);
     EXPECT_LT(s.val2, 1);
+}
+
+// Keys changed elsewhere (the timeline, a script) show their new mode,
+// interval and label in the menus as soon as the panel shows them.
+TEST_F(KeyframeDlogTest, MenusShowTheKeysNewChoiceAtOnce)
+{
+    KeyBlur({10}, {10});
+    fPanel->UpdatePalette(false);
+    auto* keyframes = new KeyframeDlog(fPanel, fDoc.get());
+    fPanel->fKeyframePanel = keyframes;
+    keyframes->Float();  // in a window of its own, as the panel opens
+    keyframes->FloatingWindow()->SetContentSize(400, 400);  // every row in sight
+    ProcessEvents();
+    const KeyframeDlog::Controls& parts = keyframes->Parts();
+    const struct {
+        const char* what;
+        std::function<void(InterpSetting&)> change;
+        PF_PopupMenu* popup;
+    } cases[] = {
+        {"mode", [](InterpSetting& s) { s.interpMode = INTERP_LINEAR; }, parts.interpPopup},
+        {"interval", [](InterpSetting& s) { s.interval = 3; }, parts.intervalPopup},
+        {"label", [](InterpSetting& s) { s.tags = (s.tags & ~15) | 3; }, parts.labelPopup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InterpSetting s = Blur(10);
+        c.change(s);
+        fLayer->fBlur.SetKeyInterp(10, s);
+        keyframes->UpdateDisplay();
+        const std::vector<uint8_t> shown = ShownPixels(*c.popup);
+        ASSERT_FALSE(shown.empty());
+        c.popup->RedrawWidget();
+        EXPECT_TRUE(shown == ShownPixels(*c.popup)) << "the menu still showed the choice before";
+    }
+    keyframes->Close();
 }
 
 TEST_F(KeyframeDlogTest, TheLabelAndIntervalMenusWriteTheirNumbers)

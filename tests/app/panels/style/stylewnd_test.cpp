@@ -15,6 +15,7 @@
 #include "pf_popupmenu.h"
 #include "pf_shippedkeybindings_fixture.h"
 #include "pf_shortbutton.h"
+#include "pf_shownpixels.h"
 #include "m_point.h"
 #include "mouseevent.h"
 #include "pf_alert.h"
@@ -736,6 +737,47 @@ TEST_F(StyleSwatchTest, ACustomPictureIsPickedInItsOwnColours)
     EXPECT_EQ(picked.r, 60);
     EXPECT_EQ(picked.g, 130);
     EXPECT_EQ(picked.b, 200);
+}
+
+// Choosing a custom picture that does not load puts the swatch shown before
+// back in the menu: the menu shows it at once, not the custom item.
+TEST_F(StyleSwatchTest, TheSwatchMenuShowsTheSwatchPutBack)
+{
+    // The shipped resources with one factory swatch of the test's own.
+    namespace fs = std::filesystem;
+    const std::string content = TempFolder();
+    const fs::path shipped = ZAVO_SOURCE_DIR "/resources";
+    for (const fs::path& folder : {fs::path(), fs::path("Support")}) {
+        fs::create_directories(content / folder);
+        for (const auto& entry : fs::directory_iterator(shipped / folder))
+            if (entry.path().filename() != "Support" && entry.path().filename() != "Swatches")
+                fs::create_symlink(entry.path(), content / folder / entry.path().filename());
+    }
+    fs::create_directories(content + "/Support/Swatches");
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(qRgb(20, 90, 200));
+    ASSERT_TRUE(picture.save(QString::fromStdString(content + "/Support/Swatches/Sea.png"), "PNG"));
+    setenv("ZAVO_RESOURCES", content.c_str(), 1);  // the fixture puts it back
+    const std::string broken = content + "/broken.png";
+    std::FILE* file = std::fopen(broken.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not a picture", file);
+    std::fclose(file);
+    fDoc->SetSwatchName("Sea.png");
+    StyleWnd* panel = MakePanel();
+    PF_PopupMenu* popup = panel->fSwatchPopup;
+    ASSERT_NE(popup, nullptr);
+    const int before = StyleWnd::fSwatchMenu->FirstCheckedMsg();
+    ASSERT_GT(before, 0) << "the panel starts on the document's swatch";
+    fHolder->InitBackground();
+    PF_Message custom(StyleCommand::kCustomSwatch);
+    custom.Set("path", broken.c_str());
+    popup->HandleMessage(&custom);  // as the menu delivers the user's choice
+    ASSERT_EQ(StyleWnd::fSwatchMenu->FirstCheckedMsg(), before);
+    const std::vector<uint8_t> shown = ShownPixels(*popup);
+    ASSERT_FALSE(shown.empty());
+    popup->RedrawWidget();
+    EXPECT_TRUE(shown == ShownPixels(*popup)) << "the menu still showed the custom item";
 }
 
 // --- Choosing what is edited ---

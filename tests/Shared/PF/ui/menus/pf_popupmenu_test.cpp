@@ -240,5 +240,18 @@ TEST_F(PF_PopupMenuTest, TheCheckedItemsIconStandsBesideItsLabel)
     const int group = 13 + 5 + PF_App::gRegularFont->StringWidth("A", false);
     EXPECT_EQ(left, (fButton->Width() - group) / 2 + 3) << "centred with its label";
     EXPECT_EQ(top, 5);
+    // The label stands left-aligned four pixels right of the icon's box (the
+    // box is 13 wide, the icon centred in it), not at the label area's end.
+    const int boxRight = left - 3 + 12;
+    const int backgroundColumn = left + 10;
+    int labelLeft = -1;
+    for (int x = left + 8; x < fButton->Width() - fButton->Height() && labelLeft < 0; ++x)
+        for (int y = 3; y < fButton->Height() - 3; ++y)
+            if (!(ImagePixel(pixels, 20 + x, 30 + y) == ImagePixel(pixels, 20 + backgroundColumn, 30 + y))) {
+                labelLeft = x;
+                break;
+            }
+    EXPECT_GE(labelLeft, boxRight + 4);
+    EXPECT_LE(labelLeft, boxRight + 6) << "the label follows the icon";
     menu->ItemAt(0)->fIcon = nullptr;
 }
