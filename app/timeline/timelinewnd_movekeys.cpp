@@ -499,10 +499,14 @@ void TimelineWnd::PrepTimelineUndo(bool selectedOnly)
         fDoc->PrepMultiUndo(owners, true);
 }
 
+// While a press goes on, the detour through frame 0 would run every layer's
+// bone dynamics from the start again at each step of the drag: they wait.
 void TimelineWnd::JiggleLayerTime()
 {
     if (!fDoc)
         return;
+    if (fMouseDown)
+        fDoc->fEnableBoneDynamics = false;
     const int frame = fDoc->CurrentFrame();
     ZavoLayer* previous = nullptr;
     for (int r = 0; r < RowCount(); ++r) {
@@ -514,4 +518,5 @@ void TimelineWnd::JiggleLayerTime()
         owner->SetCurFrame(frame, false, kMuteHonoured);
         owner->MarkModified();
     }
+    fDoc->fEnableBoneDynamics = true;
 }

@@ -62,15 +62,16 @@ bool IsExpandedGroup(ZavoLayer* layer)
 
 const char* TypeImageName(ZavoLayer* layer)
 {
-    static const char* const kNames[12] = {"mesh_type",   "image_type", "group_type",    "bone_type",
-                                           "switch_type", "fbf_type",   "particle_type", "note_type",
-                                           "mesh3d_type", "audio_type", "patch_type",    "text_type"};
+    // By layer type, from LT_VECTOR; a switch layer picks its own below.
+    static const char* const kNames[11] = {"mesh_type",   "image_type",    "group_type", "bone_type",
+                                           "switch_type", "particle_type", "note_type",  "mesh3d_type",
+                                           "audio_type",  "patch_type",    "text_type"};
     const int type = layer->LayerType();
-    if (type < 1 || type > 11)
+    if (type < LT_VECTOR || type > LT_TEXT)
         return nullptr;
     if (type == LT_SWITCH)
         return static_cast<SwitchLayer*>(layer)->IsFBFLayer() ? "fbf_type" : "switch_type";
-    return kNames[type - 1];
+    return kNames[type - LT_VECTOR];
 }
 
 }  // namespace

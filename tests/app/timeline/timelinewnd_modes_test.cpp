@@ -235,6 +235,37 @@ TEST_F(TimelineModesTest, ASwitchChildShowsWhereTheSwitchSelectsIt)
     EXPECT_EQ(fPanel->PickSubLayer(PF_Point(5, 100), mouth, &cursor), nullptr);
 }
 
+// Each layer kind's row carries that kind's icon (a frame-by-frame switch its own).
+TEST_F(TimelineModesTest, EachSequencerRowShowsItsLayersTypeIcon)
+{
+    const struct {
+        int type;
+        bool frameByFrame;
+        const char* icon;
+    } kCases[] = {
+        {LT_IMAGE, false, "image_type"},       {LT_GROUP, false, "group_type"},   {LT_BONE, false, "bone_type"},
+        {LT_SWITCH, false, "switch_type"},     {LT_SWITCH, true, "fbf_type"},     {LT_PARTICLE, false, "particle_type"},
+        {LT_NOTE, false, "note_type"},         {LT_3D, false, "mesh3d_type"},     {LT_AUDIO, false, "audio_type"},
+        {LT_PATCH, false, "patch_type"},       {LT_TEXT, false, "text_type"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.icon);
+        DropPanel();
+        fDoc = std::make_unique<ZavoDoc>();
+        ZavoLayer* layer = ZavoLayer::CreateLayer(c.type);
+        if (c.frameByFrame)
+            static_cast<SwitchLayer*>(layer)->SetFBFLayer(true);
+        fDoc->AddLayer(layer);
+        MakePanel();
+        fPanel->fMode = 3;
+        Redraw();
+        std::vector<std::string> icons;
+        for (const auto& words : Entries("image"))
+            icons.push_back(words[1]);
+        EXPECT_EQ(icons, std::vector<std::string>{c.icon});
+    }
+}
+
 TEST_F(TimelineModesTest, TheWaveformFollowsTheSoundsLoudnessPerFrame)
 {
     const std::string path = At("steps.wav");

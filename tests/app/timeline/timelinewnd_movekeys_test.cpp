@@ -1,5 +1,6 @@
 // Moving and scaling the timeline's selected keys, by the drag steps the
 // pointer gives and by direct calls.
+#include "bonelayer.h"
 #include "timelinetest.h"
 
 using TimelineMoveKeysTest = TimelineTest;
@@ -250,4 +251,34 @@ TEST_F(TimelineMoveKeysTest, ADraggedKeyPassesAnUnselectedKeyOfAnotherChannelInA
     fPanel->MakeKeyframesConsistent();
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 14}));
     EXPECT_EQ(Frames(fLayer->fTranslation), (std::vector<int>{0, 12})) << "the other key stays";
+}
+
+// Each drag step re-evaluates the layers by way of frame 0; bone dynamics
+// would run again from there to the current frame at every step.
+TEST_F(TimelineMoveKeysTest, DraggingAKeyRunsNoBoneDynamicsUntilTheRelease)
+{
+    auto* rig = new BoneLayer;
+    M_Bone* tail = rig->fSkeleton.AddBone(0);
+    tail->fName = "tail";
+    tail->fParent = -1;
+    tail->fLength = 1.0f;
+    tail->fAnimAngle.SetValue(0, -1.5707964f);
+    tail->fAnimPos.SetValue(60, PF_Vector2(6.0f, 0.0f));
+    tail->fBoneDynamics.SetValue(0, true);
+    rig->fBlur.SetValue(10, 1.0f);
+    rig->fBlur.SetValue(20, 2.0f);
+    fDoc->AddLayer(rig);
+    fDoc->SetSelLayer(rig, false, true);
+    fDoc->SetCurFrame(40, false, kMuteHonoured);
+    MakePanel();
+    rig->fDynamicsStepCount = 0;
+    const int row = RowIndex(10013);
+    ASSERT_GE(row, 0);
+    Press(KeyPoint(row, 20));
+    Move(KeyPoint(row, 24));
+    EXPECT_EQ(Frames(rig->fBlur), (std::vector<int>{0, 10, 24}));
+    EXPECT_EQ(rig->fDynamicsStepCount, 0);
+    Release(KeyPoint(row, 24));
+    EXPECT_EQ(rig->fDynamicsStepCount, 0);
+    EXPECT_TRUE(fDoc->fEnableBoneDynamics);
 }

@@ -625,6 +625,9 @@ public:
     int fStereoEye = 0;  // 0 none, 1 or 2 the eye being drawn
     bool fPlaying = false;
     float fPlaybackFps = -1.0f;  // -1 until measured
+    // Bone dynamics may run here (while Enable Bone Dynamics is on); the timeline
+    // holds them off while it re-evaluates its layers during a drag.
+    std::atomic<bool> fEnableBoneDynamics{true};
     PF_String fCurrentTool;      // name of the current tool
     bool fRenderMutedChannels = false;
     // Which sound layers GatherAudioLayers finds: 0 all, 1 only those inside

@@ -70,7 +70,7 @@ bool BoneLayer::HasParticleAncestor() const
 
 bool BoneLayer::DynamicsPresent() const
 {
-    if (!Doc() || !ZavoGlobals::EnableBoneDynamics)
+    if (!Doc() || !Doc()->fEnableBoneDynamics || !ZavoGlobals::EnableBoneDynamics)
         return false;
     for (int i = 0; i < fSkeleton.CountBones(); ++i) {
         const M_Bone* b = fSkeleton.Bone(i);
