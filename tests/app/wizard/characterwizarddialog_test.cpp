@@ -16,6 +16,7 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_popupmenu.h"
+#include "pf_shownpixels.h"
 #include "pf_slider.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
@@ -87,18 +88,6 @@ protected:
         ASSERT_EQ(doc.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavo"), "", false, nullptr, 0, true,
                            false),
                   0);
-    }
-
-    // The pixels a view shows in its layer's image, row by row.
-    static std::vector<uint8_t> Shown(PF_View& view)
-    {
-        std::vector<uint8_t> pixels;
-        const PF_image* image = view.ViewImage();
-        for (int y = 0; image && y < image->fHeight; ++y) {
-            const uint8_t* row = image->fPixels + static_cast<ptrdiff_t>(y) * image->fRowBytes;
-            pixels.insert(pixels.end(), row, row + static_cast<ptrdiff_t>(image->fWidth) * image->fBytesPerPixel);
-        }
-        return pixels;
     }
 
     std::unique_ptr<ZavoDoc> fDoc;
@@ -257,10 +246,10 @@ TEST_F(CharacterWizardDialogTest, MenusShowTheirNewChoiceAtOnce)
                 SCOPED_TRACE(entry.what);
                 entry.act();
                 ASSERT_EQ(entry.menu->Menu()->FirstCheckedMsg(), entry.checked);
-                const std::vector<uint8_t> shown = Shown(*entry.menu);
+                const std::vector<uint8_t> shown = ShownPixels(*entry.menu);
                 ASSERT_FALSE(shown.empty());
                 entry.menu->RedrawWidget();
-                EXPECT_EQ(shown, Shown(*entry.menu)) << "the menu still showed the choice before";
+                EXPECT_EQ(shown, ShownPixels(*entry.menu)) << "the menu still showed the choice before";
             }
         },
         PF_Dialog::kCancel);
