@@ -3,6 +3,7 @@
 
 #include "pf_app.h"
 #include "pf_keybinding.h"
+#include "pf_keyactions.h"
 #include "pf_keybindingmanager.h"
 #include "pf_labellayercolor.h"
 #include "pf_menu.h"
@@ -43,11 +44,7 @@ constexpr MenuEntry kKeyMenuHead[] = {
     {"/Menus/Keyframe/Hold=Hold...", TimelineCommand::kHold},
 };
 
-// Each action's key path is its display text's key, up to the "=".
-constexpr struct {
-    const char* text;
-    int what;
-} kKeyBindings[] = {
+constexpr PF_KeyAction kKeyBindings[] = {
     {"/Windows/Timeline/Menus/Interpolation/SetSmooth=Set Interpolation: Smooth", TimelineCommand::kSmooth},
     {"/Windows/Timeline/Menus/Interpolation/SetEaseInOut=Set Interpolation: Ease In/Out", TimelineCommand::kEaseInOut},
     {"/Windows/Timeline/Menus/Interpolation/SetEaseIn=Set Interpolation: Ease In", TimelineCommand::kEaseIn},
@@ -65,11 +62,6 @@ constexpr struct {
     {"/Windows/Timeline/PanDown=Pan Down", TimelineCommand::kGraphPanDown},
     {"/Windows/Timeline/AutoZoom=Auto Zoom", TimelineCommand::kGraphAutoZoom},
 };
-
-std::string ActionPath(const char* text)
-{
-    return std::string(text, std::strchr(text, '='));
-}
 
 }  // namespace
 
@@ -98,30 +90,14 @@ void TimelineWnd::BuildMenus()
 // Actions missing from the shortcut tree are skipped.
 void TimelineWnd::RegisterKeyBindings()
 {
-    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
-    if (!manager || !manager->fRoot)
-        return;
-    manager->fBatchRegistration = true;
-    for (const auto& binding : kKeyBindings)
-        manager->RegisterHandler(ActionPath(binding.text).c_str(), this, binding.what);
-    manager->fBatchRegistration = false;
-    manager->UpdateKeyLists();
+    PF_RegisterKeyActions(this, kKeyBindings);
     NameKeyBindings();
 }
 
-// The shortcut editor lists the panel's actions by their texts; a set read
-// afresh from its file names them by their key paths until they are named here.
 void TimelineWnd::NameKeyBindings()
 {
-    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
-    if (!manager || !manager->fRoot)
-        return;
-    for (const auto& binding : kKeyBindings)
-        PF_KeyBindingManager::NameIfUnresolved(
-            PF_KeyBindingManager::BindingForAction(ActionPath(binding.text).c_str(), *manager->fRoot),
-            TimelineText(binding.text).c_str());
-    PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForGroup("/Windows/Timeline", manager->fRoot),
-                                           TimelineText("/Windows/Timeline/Title=Timeline").c_str());
+    constexpr PF_KeyGroup kGroups[] = {{"/Windows/Timeline", "/Windows/Timeline/Title=Timeline"}};
+    PF_NameKeyActions(kKeyBindings, kGroups, [](const char* text) { return TimelineText(text); });
 }
 
 void TimelineWnd::UnregisterKeyBindings()

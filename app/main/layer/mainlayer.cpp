@@ -17,6 +17,7 @@
 #include "pf_font.h"
 #include "pf_imageops.h"
 #include "pf_keybinding.h"
+#include "pf_keyactions.h"
 #include "pf_keybindingmanager.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
@@ -83,33 +84,19 @@ int ControlUnit()
 
 // The layer's actions that only a shortcut reaches, with the shortcut
 // editor's name for each.
-constexpr struct {
-    const char* action;
-    const char* text;
-    int command;
-} kShortcutActions[] = {
-    {"/Windows/MainLayer/ReloadToolsAndBrushes", "/Windows/MainLayer/ReloadToolsAndBrushes=Reload Tools And Brushes",
-     MainCommand::kReloadToolsAndBrushes},
-    {"/Windows/MainLayer/ActivatePreviousTool", "/Windows/MainLayer/ActivatePreviousTool=Activate Previous Tool",
-     MainCommand::kActivatePreviousTool},
-    {"/Windows/MainLayer/CurrentEditView/RotateViewLeft",
-     "/Windows/MainLayer/CurrentEditView/RotateViewLeft=Rotate View Left", MainCommand::kRotateViewLeft},
-    {"/Windows/MainLayer/CurrentEditView/RotateViewRight",
-     "/Windows/MainLayer/CurrentEditView/RotateViewRight=Rotate View Right", MainCommand::kRotateViewRight},
-    {"/Windows/MainLayer/StepBackInterval", "/Windows/MainLayer/StepBackInterval=Step Back By Interval",
-     MainCommand::kStepBackInterval},
-    {"/Windows/MainLayer/StepForwardInterval", "/Windows/MainLayer/StepForwardInterval=Step Forward By Interval",
-     MainCommand::kStepForwardInterval},
-    {"/Windows/MainLayer/NewFrame", "/Windows/MainLayer/NewFrame=New Frame", MainCommand::kNewFrame},
-    {"/Windows/MainLayer/DuplicateFrame", "/Windows/MainLayer/DuplicateFrame=Duplicate Frame",
-     MainCommand::kDuplicateFrame},
-    {"/Windows/MainLayer/DeleteFrame", "/Windows/MainLayer/DeleteFrame=Delete Frame", MainCommand::kDeleteFrame},
+constexpr PF_KeyAction kShortcutActions[] = {
+    {"/Windows/MainLayer/ReloadToolsAndBrushes=Reload Tools And Brushes", MainCommand::kReloadToolsAndBrushes},
+    {"/Windows/MainLayer/ActivatePreviousTool=Activate Previous Tool", MainCommand::kActivatePreviousTool},
+    {"/Windows/MainLayer/CurrentEditView/RotateViewLeft=Rotate View Left", MainCommand::kRotateViewLeft},
+    {"/Windows/MainLayer/CurrentEditView/RotateViewRight=Rotate View Right", MainCommand::kRotateViewRight},
+    {"/Windows/MainLayer/StepBackInterval=Step Back By Interval", MainCommand::kStepBackInterval},
+    {"/Windows/MainLayer/StepForwardInterval=Step Forward By Interval", MainCommand::kStepForwardInterval},
+    {"/Windows/MainLayer/NewFrame=New Frame", MainCommand::kNewFrame},
+    {"/Windows/MainLayer/DuplicateFrame=Duplicate Frame", MainCommand::kDuplicateFrame},
+    {"/Windows/MainLayer/DeleteFrame=Delete Frame", MainCommand::kDeleteFrame},
 };
 
-constexpr struct {
-    const char* group;
-    const char* text;
-} kShortcutGroups[] = {
+constexpr PF_KeyGroup kShortcutGroups[] = {
     {"/Windows/MainLayer", "/Windows/MainLayer/Title=Main"},
     {"/Windows/MainLayer/CurrentEditView", "/Windows/MainLayer/Current_Edit_View=Current Edit View"},
 };
@@ -373,34 +360,16 @@ void MainLayer::BuildPlaybackRow()
     fPlaybackBar->OnFrameChange();
 }
 
-// The shortcut-only actions send this layer their commands; an action the
-// loaded set lacks is skipped.
+// The shortcut-only actions send this layer their commands.
 void MainLayer::BindShortcutActions()
 {
-    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
-    if (!manager || !manager->fRoot)
-        return;
-    manager->fBatchRegistration = true;
-    for (const auto& entry : kShortcutActions)
-        manager->RegisterHandler(entry.action, this, entry.command);
-    manager->fBatchRegistration = false;
-    manager->UpdateKeyLists();
+    PF_RegisterKeyActions(this, kShortcutActions);
     NameShortcutActions();
 }
 
-// The shortcut editor lists the actions by their texts; a set read afresh
-// from its file names them by their key paths until they are named here.
 void MainLayer::NameShortcutActions()
 {
-    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
-    if (!manager || !manager->fRoot)
-        return;
-    for (const auto& entry : kShortcutActions)
-        PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForAction(entry.action, *manager->fRoot),
-                                               AppText(entry.text));
-    for (const auto& group : kShortcutGroups)
-        PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForGroup(group.group, manager->fRoot),
-                                               AppText(group.text));
+    PF_NameKeyActions(kShortcutActions, kShortcutGroups, AppText);
 }
 
 void MainLayer::ObserveNotifications()

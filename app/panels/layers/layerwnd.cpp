@@ -14,6 +14,7 @@
 #include "pf_graphics.h"
 #include "pf_imageops.h"
 #include "pf_keybinding.h"
+#include "pf_keyactions.h"
 #include "pf_keybindingmanager.h"
 #include "pf_labellayercolor.h"
 #include "pf_menu.h"
@@ -85,11 +86,7 @@ constexpr MenuEntry kFilterItems[] = {
     {"/Windows/Layers/CommentsContain=Comments contain...", LayerCommand::kCommentsContain},
 };
 
-// Each action's key path is its display text's key, up to the "=".
-constexpr struct {
-    const char* text;
-    int what;
-} kKeyBindings[] = {
+constexpr PF_KeyAction kKeyBindings[] = {
     {"/Windows/Layers/ActivatePreviousSwitchLayerChild=Activate Previous Switch Child",
      LayerCommand::kActivatePreviousSwitchChild},
     {"/Windows/Layers/ActivateNextSwitchLayerChild=Activate Next Switch Child", LayerCommand::kActivateNextSwitchChild},
@@ -110,11 +107,6 @@ constexpr struct {
     {"/Windows/Layers/DuplicateLayer=Duplicate Layer", LayerCommand::kDuplicateLayer},
     {"/Windows/Layers/DeleteLayer=Delete Layer", LayerCommand::kDeleteLayer},
 };
-
-std::string ActionPath(const char* text)
-{
-    return std::string(text, std::strchr(text, '='));
-}
 
 constexpr int kNotifications[] = {PF_MessageId::kDialogClosed, ZavoMessageId::kLayerCompsChanged,
                                   ZavoMessageId::kPreviewCancelled, AppNotice::kKeyBindingsChanged};
@@ -451,29 +443,14 @@ void LayerWnd::BuildColumnsMenu()
 
 void LayerWnd::RegisterKeyBindings()
 {
-    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
-    if (!manager || !manager->fRoot)
-        return;
-    manager->fBatchRegistration = true;
-    for (const auto& binding : kKeyBindings)
-        manager->RegisterHandler(ActionPath(binding.text).c_str(), this, binding.what);
-    manager->fBatchRegistration = false;
-    manager->UpdateKeyLists();
+    PF_RegisterKeyActions(this, kKeyBindings);
     NameKeyBindings();
 }
 
-// The shortcut editor lists the panel's actions by their texts.
 void LayerWnd::NameKeyBindings()
 {
-    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
-    if (!manager || !manager->fRoot)
-        return;
-    for (const auto& binding : kKeyBindings)
-        PF_KeyBindingManager::NameIfUnresolved(
-            PF_KeyBindingManager::BindingForAction(ActionPath(binding.text).c_str(), *manager->fRoot),
-            AppText(binding.text));
-    PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForGroup("/Windows/Layers", manager->fRoot),
-                                           AppText("/Windows/Layers/Title=Layers"));
+    constexpr PF_KeyGroup kGroups[] = {{"/Windows/Layers", "/Windows/Layers/Title=Layers"}};
+    PF_NameKeyActions(kKeyBindings, kGroups, AppText);
 }
 
 void LayerWnd::EnableCommandButtons(bool enable)

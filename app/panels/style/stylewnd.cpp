@@ -13,6 +13,7 @@
 #include "pf_colorops.h"
 #include "pf_dockingwnd.h"
 #include "pf_graphics.h"
+#include "pf_keyactions.h"
 #include "pf_keybindingmanager.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
@@ -35,15 +36,9 @@ namespace {
 // panels find them seeded.
 bool gDefaultShapeInit = false;
 
-constexpr struct {
-    const char* action;
-    const char* text;  // the shortcut editor's name for it
-    int what;
-} kWidthKeys[] = {
-    {"/Windows/Style/IncreaseLineWidth", "/Windows/Style/IncreaseLineWidth=Increase Line Width",
-     StyleCommand::kLineWidthUp},
-    {"/Windows/Style/DecreaseLineWidth", "/Windows/Style/DecreaseLineWidth=Decrease Line Width",
-     StyleCommand::kLineWidthDown},
+constexpr PF_KeyAction kWidthKeys[] = {
+    {"/Windows/Style/IncreaseLineWidth=Increase Line Width", StyleCommand::kLineWidthUp},
+    {"/Windows/Style/DecreaseLineWidth=Decrease Line Width", StyleCommand::kLineWidthDown},
 };
 
 bool PreferenceBool(const char* key, bool fallback)
@@ -155,29 +150,14 @@ void StyleWnd::SeedDefaultShape()
 
 void StyleWnd::BindKeys()
 {
-    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
-    if (!manager || !manager->fRoot)
-        return;
-    manager->fBatchRegistration = true;
-    for (const auto& key : kWidthKeys)
-        manager->RegisterHandler(key.action, this, key.what);
-    manager->fBatchRegistration = false;
-    manager->UpdateKeyLists();
+    PF_RegisterKeyActions(this, kWidthKeys);
     NameKeyBindings();
 }
 
-// The shortcut editor lists the width steps by their texts; a set read afresh
-// from its file names them by their key paths until they are named here.
 void StyleWnd::NameKeyBindings()
 {
-    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
-    if (!manager || !manager->fRoot)
-        return;
-    for (const auto& key : kWidthKeys)
-        PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForAction(key.action, *manager->fRoot),
-                                               AppText(key.text));
-    PF_KeyBindingManager::NameIfUnresolved(PF_KeyBindingManager::BindingForGroup("/Windows/Style", manager->fRoot),
-                                           AppText("/Windows/Style/Title=Style"));
+    constexpr PF_KeyGroup kGroups[] = {{"/Windows/Style", "/Windows/Style/Title=Style"}};
+    PF_NameKeyActions(kWidthKeys, kGroups, AppText);
 }
 
 // A panel that gave up the advanced layout on docking gets it back only where
