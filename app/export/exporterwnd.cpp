@@ -808,7 +808,7 @@ void ExporterWnd::HeadItemEnded(bool failed)
     PF_CrossThreadMessages::Post(this, ended, true);
 }
 
-void ExporterWnd::Progress(const PF_String& fileName, int percent, float seconds)
+void ExporterWnd::Progress(const PF_String& fileName, int percent, float seconds, int)
 {
     auto* progress = new PF_Message(kProgress);
     progress->Set("exportFileName", fileName.Buffer());
