@@ -466,7 +466,6 @@ void ExporterWnd::SplitSelectedByLayerComp()
             copy.fLayerCompLabel = item->fLayerCompNames[k];
             copy.fLayerCompNames = item->fLayerCompNames;
             copy.fLayerCompIDs = item->fLayerCompIDs;
-            copy.fStatus = item->fStatus;
             table->InsertItem(row + k, copy);
         }
     }
