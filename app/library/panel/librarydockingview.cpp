@@ -399,7 +399,9 @@ PF_String LibraryDockingView::GetDisplayNameForItem(const LibraryItem* item) con
     return item->fPath.Name();
 }
 
-PF_String LibraryDockingView::GetKindForItem(const LibraryItem* item) const
+// The desktop reads a file to tell its kind: each entry asks once and keeps
+// the text, so that cells and sorting read no files.
+PF_String LibraryDockingView::GetKindForItem(LibraryItem* item) const
 {
     if (!item)
         return PF_String();
@@ -407,12 +409,16 @@ PF_String LibraryDockingView::GetKindForItem(const LibraryItem* item) const
         return item->fKind;
     switch (item->fType) {
     case LibraryItem::LIBITEM_FOLDER:
-        return AppText("/Windows/Library/Folder=Folder");
+        item->fKind = AppText("/Windows/Library/Folder=Folder");
+        break;
     case LibraryItem::LIBITEM_OPEN_DOCUMENT:
-        return AppText("/Windows/Library/ZavoProject=Zavo Project");
+        item->fKind = AppText("/Windows/Library/ZavoProject=Zavo Project");
+        break;
     default:
-        return KindTextForPath(item->fPath.Buffer());
+        item->fKind = KindTextForPath(item->fPath.Buffer());
+        break;
     }
+    return item->fKind;
 }
 
 PF_String LibraryDockingView::GetModDateForItem(LibraryItem* item) const

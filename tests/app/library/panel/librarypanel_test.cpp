@@ -371,6 +371,8 @@ TEST_F(LibraryPanelTest, AnInPlaceRenameKeepsTheExtensionAndDropsAreRefused)
     rename("run");
     EXPECT_EQ(BeepCount() - beeps, 1) << "a name the folder already holds is refused with a beep";
     EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo");
+    rename(" \t ");
+    EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo") << "white space alone names nothing";
 
     PF_Object* parent = nullptr;
     PF_Object* item = walk;
@@ -1636,6 +1638,29 @@ TEST_F(LibraryPanelTest, OpenDocumentEntriesFollowEditsSavesAndRelinksInPlace)
     move("", At("media/a.png"));
     EXPECT_EQ(media(), (std::vector<std::string>{At("media/c.png"), At("media/a.png")}));
     EXPECT_EQ(table->CountVisibleRows(), 3);
+}
+
+// Beside its layers' media an open document lists the action files it takes
+// actions from, so a change to one of them is marked too.
+TEST_F(LibraryPanelTest, AnOpenDocumentListsTheActionFilesItTakesActionsFrom)
+{
+    Touch(At("media/a.png"), "x");
+    Touch(At("media/wave.zavoaction"), "x");
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("media/a.png").c_str());
+    walk.AddLayer(layer);
+    ActionExternalRef wave;
+    wave.fActionName = "Wave";
+    wave.fActionFile = PF_Path(At("media/wave.zavoaction").c_str());
+    walk.fActionRefs.push_back(wave);
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    std::vector<std::string> media;
+    for (const auto& asset : *View().OpenDocItems()[0]->ChildList())
+        media.emplace_back(asset->fPath.Buffer());
+    EXPECT_EQ(media, (std::vector<std::string>{At("media/a.png"), At("media/wave.zavoaction")}));
 }
 
 // With large thumbnails an open document's row is as tall as the rows of its
