@@ -918,6 +918,32 @@ TEST_F(LibraryPanelTest, AnEntryWithoutAThumbnailShowsItsKindsIcon)
     }
 }
 
+// A picture smaller than the thumbnail size fills the square along its longer
+// side, keeping its shape: a 32 by 16 picture at 128 is 128 by 64, centred.
+TEST_F(LibraryPanelTest, ASmallPictureIsEnlargedToTheThumbnailSize)
+{
+    PF_BaseImage small;
+    ASSERT_EQ(small.Initialize(32, 16, 32), 0);
+    PF_ImageOps::Clear(&small, PF_ColorOps::Red);
+    ASSERT_EQ(PF_ImageIo::SaveImage((UserLibrary() + "/Dot.png").c_str(), &small), 0);
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    LibraryItem* dot = Entry(UserLibrary() + "/Dot.png");
+    ASSERT_NE(dot, nullptr);
+    PF_BaseImage picture;
+    ASSERT_TRUE(fPanel->GetThumbnailForItem(dot, 128, picture));
+    const auto alpha = [&](int x, int y) { return picture.fPixels[static_cast<ptrdiff_t>(picture.fRowBytes) * y + x * 4]; };
+    const struct {
+        int x, y;
+        bool covered;
+    } points[] = {{1, 64, true}, {126, 64, true}, {64, 33, true}, {64, 94, true}, {64, 30, false}, {64, 97, false}};
+    for (const auto& point : points) {
+        SCOPED_TRACE(testing::Message() << point.x << "," << point.y);
+        EXPECT_EQ(alpha(point.x, point.y) != 0, point.covered);
+    }
+}
+
 // At the smallest thumbnail size, the start, every Name cell still has its
 // picture: a folder its folder icon, a document its file's thumbnail.
 TEST_F(LibraryPanelTest, NameCellsArePicturedAtTheSmallestThumbnailSize)
