@@ -50,7 +50,7 @@ bool HasPreviousExportSettings(const ZavoDoc* doc)
 }  // namespace
 
 DocumentTabWnd::DocumentTabWnd(ZavoWnd* owner)
-    : PF_DockingView(AppText("/Windows/DocumentTab/Title=Open Documents"), PanelFrame(), true, 6, owner,
+    : PF_DockingView(AppText("/Windows/DocumentTab/Title=Open Documents"), PanelFrame(), false, 6, owner,
                      "DocumentTabWnd"),
       fOwner(owner)
 {

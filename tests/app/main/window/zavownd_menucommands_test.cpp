@@ -565,6 +565,28 @@ TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusWithoutAFileManagerXdgOpenShowsTh
     EXPECT_FALSE(std::filesystem::exists(At("pwned")));
 }
 
+// xdg-open that finds no program to show the folder with tells so only when
+// it ends; the window says then that the document could not be revealed.
+TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusWithoutAFileManagerAFailedXdgOpenIsReported)
+{
+    DesktopRequests::SetHook(nullptr);
+    const std::string bin = MakeFolder("bin");
+    Write(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    SavedDocument("walk.zavo");
+    AnswerAlertWith(0);
+    Send(MainCommand::kFileShowInFinder);
+    setenv("PATH", path.c_str(), 1);
+    QElapsedTimer waited;
+    waited.start();
+    while (gShown.empty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(gShown.size(), 1u);
+    EXPECT_TRUE(Shows(gShown[0], "The document could not be revealed because the file was not found."));
+}
+
 TEST_F(ZavoWndMenuCommandsTest, ShowInFolderAsksTheFileManagerOnAPrivateSessionBus)
 {
     const QString busRunner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
