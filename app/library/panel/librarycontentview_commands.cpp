@@ -344,6 +344,8 @@ void LibraryContentView::ChooseLocation(int index)
             return;
     }
     LeaveSearchMode();
+    // Choosing the place shown (only in search mode) also ends the way forward.
+    fModel->DropForwardLocations();
     if (index != count - 1)
         fModel->PushLocation(target);
     if (target && !target->ChildList())

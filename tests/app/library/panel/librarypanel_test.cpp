@@ -166,6 +166,30 @@ TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlace
     EXPECT_EQ(Model().History()[1].fPath, FactoryLibrary());
 }
 
+// Choosing the place shown, which the location menu offers only among search
+// results, leaves the results and ends the way forward, as any chosen place does.
+TEST_F(LibraryPanelTest, ChoosingTheShownPlaceAmongSearchResultsEndsTheWayForward)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().PressBackForward(0, 0.1);
+    ASSERT_TRUE(View().BackForwardButton()->fSegmentEnabled[1]);
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForSearchResults();
+    ASSERT_TRUE(View().IsShowingSearchResults());
+
+    View().ChooseLocation(View().LocationMenu()->CountItems() - 1);  // "Library", the place shown
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_EQ(Model().History().size(), 1u);
+    EXPECT_EQ(Model().HistoryIndex(), 0);
+    EXPECT_FALSE(View().BackForwardButton()->fSegmentEnabled[1]);
+    EXPECT_EQ(ShownNames().size(), 2u) << "the roots again";
+}
+
 // Content copied into the user's folder is shown from the roots, whatever
 // folder the library showed; Back returns there.
 TEST_F(LibraryPanelTest, CopiedContentFoldersShowTheRootsAgain)
