@@ -105,6 +105,9 @@ void LibraryContentView::HandleMessage(PF_Message* message)
         return;
     case kLocation:
         ChooseLocation(fLocationMenu->ChosenIndex());
+        // The pop-up marked every level item: the mark goes back to the place
+        // shown, also when the choice was the place shown already.
+        UpdateLocationMenu();
         return;
     case kSearchResultsItem:
         return;

@@ -190,6 +190,51 @@ TEST_F(LibraryPanelTest, ChoosingTheShownPlaceAmongSearchResultsEndsTheWayForwar
     EXPECT_EQ(ShownNames().size(), 2u) << "the roots again";
 }
 
+// A level of the location pop-up chosen with the mouse goes there; choosing
+// the place shown changes nothing, and the pop-up still names it.
+TEST_F(LibraryPanelTest, TheLocationPopUpNamesThePlaceShownAfterEveryChoice)
+{
+    fs::create_directories(UserLibrary() + "/Walk");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    const auto choose = [&](const char* label) {
+        PF_PopupMenu* popup = View().LocationPopup();
+        Advance(1.0);  // a press long after the one that closed the menu
+        popup->OnMouseDown(PF_Point(4, 4), 1, 0, nullptr);
+        ProcessEvents();
+        PF_Menu* menu = popup->Menu();
+        ASSERT_TRUE(menu->IsShown());
+        for (int i = 0; i < menu->CountItems(); ++i) {
+            if (menu->ItemAt(i)->fText != label)
+                continue;
+            const PF_Rect item = menu->ItemRect(i);
+            const PF_Point at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+            menu->OnMouseMove(at, 0, nullptr);
+            menu->OnMouseDown(at, 1, 0, nullptr);
+            menu->OnMouseUp(at, 1, 0, nullptr);
+        }
+        for (int i = 0; i < 20 && menu->IsShown(); ++i) {
+            Advance(0.05);
+            ProcessEvents();
+        }
+        WaitForListings();
+    };
+    const struct {
+        const char* chosen;
+        int index;
+        const char* named;
+    } cases[] = {{"Walk", 2, "Walk"}, {"Content Folder Library", 3, "Content Folder Library"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        choose(c.chosen);
+        EXPECT_EQ(Model().HistoryIndex(), c.index);
+        EXPECT_EQ(std::string(View().LocationMenu()->FirstCheckedLabel().Buffer()), c.named);
+    }
+}
+
 // Content copied into the user's folder is shown from the roots, whatever
 // folder the library showed; Back returns there.
 TEST_F(LibraryPanelTest, CopiedContentFoldersShowTheRootsAgain)
