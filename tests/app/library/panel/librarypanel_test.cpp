@@ -29,6 +29,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_shortbutton.h"
 #include "pf_smartalertlayer.h"
+#include "pf_spinner.h"
 #include "pf_splitview.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
@@ -232,6 +233,28 @@ TEST_F(LibraryPanelTest, TheLocationPopUpNamesThePlaceShownAfterEveryChoice)
         choose(c.chosen);
         EXPECT_EQ(Model().HistoryIndex(), c.index);
         EXPECT_EQ(std::string(View().LocationMenu()->FirstCheckedLabel().Buffer()), c.named);
+    }
+}
+
+// The search row's spinner stands in that row: a click anywhere on a row of
+// the table below selects it, and the status text has the room up to it.
+TEST_F(LibraryPanelTest, TheSearchRowLeavesTheTableToTheMouse)
+{
+    MakePanel();
+    PF_Table* table = View().Table();
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    const PF_Rect spinner = View().SearchSpinner()->LayerFrame();
+    const PF_Rect rows = table->LayerFrame();
+    EXPECT_LT(spinner.bottom, rows.top);
+    EXPECT_GT(View().SearchStatusText()->Width(), 150);
+    for (int row : {1, 0}) {
+        SCOPED_TRACE(row);
+        const PF_Rect cells = table->RectForRow(row);
+        const PF_Point where(rows.left + (cells.left + cells.right) / 2, rows.top + (cells.top + cells.bottom) / 2);
+        Advance(1.0);
+        fWindow->OnMouseDown(where, 1, 0, nullptr);
+        fWindow->OnMouseUp(where, 1, 0, nullptr);
+        EXPECT_EQ(fPanel->SelectedItem(), table->VisibleRowAt(row)->fObject);
     }
 }
 
