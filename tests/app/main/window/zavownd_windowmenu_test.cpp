@@ -2,6 +2,7 @@
 // secondary windows hidden and brought back, the library panel's window and
 // the small windows, with recording stand-ins for the panels other parts build.
 #include "audiolayer.h"
+#include "audiorecordingwnd.h"
 #include "layerwnd.h"
 #include "librarypanelstate.h"
 #include "pf_dialog.h"
@@ -652,6 +653,28 @@ TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowOpensAQuarterOfTheScreenIn)
     Send(MainCommand::kWindowAudioRecording);
     Send(MainCommand::kWindowAudioRecording);
     EXPECT_EQ(Joined(gLog), expected + ", AudioRecordingWnd closed, " + expected);
+}
+
+// The recording window is a floating panel of the main window: it stays in
+// front of the canvas and answers while a dialog runs.
+TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowFloatsOverTheMainWindow)
+{
+    const auto savedList = AudioRecordingWnd::sListDevices;
+    AudioRecordingWnd::sListDevices = [](int* defaultDevice) {
+        *defaultDevice = -1;
+        return std::vector<std::pair<int, PF_String>>{};
+    };
+    Window()->fParts.audioRecording = DefaultWndParts().audioRecording;
+    Send(MainCommand::kWindowAudioRecording);
+    auto* recording = dynamic_cast<AudioRecordingWnd*>(Window()->fAudioRecordingWnd);
+    ASSERT_NE(recording, nullptr);
+    EXPECT_EQ(recording->Kind(), 6u);
+    EXPECT_EQ(recording->ParentWnd(), Window());
+    Send(MainCommand::kWindowAudioRecording);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Window()->fAudioRecordingWnd, nullptr);
+    AudioRecordingWnd::sListDevices = savedList;
 }
 
 TEST_F(ZavoWndWindowMenuTest, APanelWhoseWindowTheUserClosedOpensAgainWithOneCommand)
