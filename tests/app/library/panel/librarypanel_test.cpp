@@ -250,7 +250,8 @@ TEST_F(LibraryPanelTest, TheSearchRowLeavesTheTableToTheMouse)
     for (int row : {1, 0}) {
         SCOPED_TRACE(row);
         const PF_Rect cells = table->RectForRow(row);
-        const PF_Point where(rows.left + (cells.left + cells.right) / 2, rows.top + (cells.top + cells.bottom) / 2);
+        // In the Kind column, past the name cell's refresh button.
+        const PF_Point where(rows.left + (cells.left + 3 * cells.right) / 4, rows.top + (cells.top + cells.bottom) / 2);
         Advance(1.0);
         fWindow->OnMouseDown(where, 1, 0, nullptr);
         fWindow->OnMouseUp(where, 1, 0, nullptr);
