@@ -55,6 +55,8 @@ void LayerDlog::BuildParticleTab()
     c.velocitySpread =
         AddPlainField(settings, "/Dialogs/LayerSettings/ParticleTab/VelocitySpread=Velocity spread", real);
     c.damping = AddPlainField(settings, "/Dialogs/LayerSettings/ParticleTab/Damping=Damping", real);
+    LineUpFields({c.count, c.preview, c.lifetime, c.source[0], c.source[1], c.source[2], c.velocity,
+                  c.velocitySpread, c.damping});
     settings->Pop();
     settings->AddChild(new PF_Divider(true, kFollow));
     settings->PushV(ALIGN_LEFT, 4);

@@ -772,6 +772,11 @@ void LibraryContentView::RemoveSelectedCustomLocation()
 
 void LibraryContentView::RebuildRoots()
 {
+    // The roots come back in place of the results, and the words that found them go.
+    if (fShowingSearchResults) {
+        fSearchField->SetValue("", true, false);
+        fSearchText.clear();
+    }
     LeaveSearchMode();
     const auto& roots = fModel->Roots();
     const std::string formerFactory = roots.empty() ? "" : roots[0]->fPath.Buffer();

@@ -192,20 +192,31 @@ TEST_F(LayerDlogPhysicsTest, ABodyHasThePageOnlyWhenAGroupAboveSimulates)
 TEST_F(LayerDlogPhysicsTest, LabelsOfAFieldColumnStandInAColumnOfTheirOwn)
 {
     fGroup->EnablePhysics(0, true);
-    Select({fBody});
-    OpenDialog();
+    auto* particles = static_cast<ParticleLayer*>(ZavoLayerFactory::createObject("ParticleLayer"));
+    fDoc->AddLayer(particles);
     const struct {
+        ZavoLayer* layer;
         LayerDlog::Tab tab;
         std::vector<const char*> labels;
     } columns[] = {
-        {LayerDlog::kVectorTab, {"Offset (pixels)", "Scale (pixels)", "Interval (frames)", "Line count"}},
-        {LayerDlog::kPhysicsTab, {"Density", "Friction", "Springiness"}},
-        {LayerDlog::kPhysicsTab, {"Motor speed", "Motor torque"}},
-        {LayerDlog::kShadowTab, {"Offset", "Blur", "Expansion"}},
-        {LayerDlog::kShadowTab, {"Scale", "Shear"}},
+        {fBody, LayerDlog::kVectorTab, {"Offset (pixels)", "Scale (pixels)", "Interval (frames)", "Line count"}},
+        {fBody, LayerDlog::kPhysicsTab, {"Density", "Friction", "Springiness"}},
+        {fBody, LayerDlog::kPhysicsTab, {"Motor speed", "Motor torque"}},
+        {fBody, LayerDlog::kShadowTab, {"Offset", "Blur", "Expansion"}},
+        {fBody, LayerDlog::kShadowTab, {"Scale", "Shear"}},
+        {fBody,
+         LayerDlog::kMotionBlurTab,
+         {"Frame count", "Frame percentage", "Extended frames", "Frame skip", "Start opacity (%)", "End opacity (%)",
+          "Blur radius"}},
+        {particles,
+         LayerDlog::kParticleTab,
+         {"Particle count", "Preview particles", "Lifetime (frames)", "Source width", "Source height", "Source depth",
+          "Velocity", "Velocity spread", "Damping"}},
     };
     for (const auto& column : columns) {
         SCOPED_TRACE(column.labels.front());
+        Select({column.layer});
+        OpenDialog();
         std::vector<std::pair<int, int>> boxes;  // left and right edges
         for (const char* label : column.labels) {
             const PF_TextControl* field = fDialog->Field(column.tab, label);

@@ -108,6 +108,7 @@ TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomL
 TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
 {
     Touch(FactoryLibrary() + "/Run.zavo");
+    Touch(UserLibrary() + "/walk.zavo");
     MakePanel();
     auto indexed = [&] {
         KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
@@ -128,6 +129,17 @@ TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
     fApp->fPrefs.Set("LibraryShowsFactoryContent", true);
     View().RebuildRoots();
     EXPECT_TRUE(indexed());
+
+    // Shown while a search's results are, the roots come back and the search words go.
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForSearchResults();
+    ASSERT_TRUE(View().IsShowingSearchResults());
+    fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
+    View().RebuildRoots();
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_STREQ(View().SearchField()->Value(), "");
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library"}));
 }
 
 TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlaces)
