@@ -707,3 +707,27 @@ TEST_F(LayerDlogTabsTest, ParticleSpreadIsTheConesFullWidthInDegrees)
     Press(LayerDlog::kOnAtStart);
     EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kParticleTab, "Full speed start")->IsEnabled());
 }
+
+// A line runs the height of the fields between them and the switches, and one
+// the width of both under them.
+TEST_F(LayerDlogTabsTest, TheParticleTabsLinesSpanWhatTheyDivide)
+{
+    fDoc->AddLayer(ZavoLayerFactory::createObject("ParticleLayer"));
+    Select({fDoc->Layer(fDoc->CountLayers() - 1)});
+    OpenDialog();
+    const PF_View* fields = fDialog->Field(LayerDlog::kParticleTab, "Particle count")->Parent();
+    const PF_View* row = fields->Parent();
+    ASSERT_EQ(fDialog->CheckBox(LayerDlog::kParticleTab, "On at start")->Parent()->Parent(), row);
+    const auto divider = [](const PF_View* parent) -> const PF_View* {
+        for (const PF_View* child : parent->Children())
+            if (dynamic_cast<const PF_Divider*>(child))
+                return child;
+        return nullptr;
+    };
+    const PF_View* upright = divider(row);
+    const PF_View* across = divider(row->Parent());
+    ASSERT_TRUE(upright && across);
+    EXPECT_GE(upright->Height(), fields->Height());
+    EXPECT_GE(across->Width(), row->Width());
+}
+
