@@ -708,26 +708,40 @@ TEST_F(LayerDlogTabsTest, ParticleSpreadIsTheConesFullWidthInDegrees)
     EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kParticleTab, "Full speed start")->IsEnabled());
 }
 
-// A line runs the height of the fields between them and the switches, and one
-// the width of both under them.
-TEST_F(LayerDlogTabsTest, TheParticleTabsLinesSpanWhatTheyDivide)
+// A dividing line runs the whole length of the row or column it stands in.
+TEST_F(LayerDlogTabsTest, DividingLinesSpanWhatTheyDivide)
 {
-    fDoc->AddLayer(ZavoLayerFactory::createObject("ParticleLayer"));
-    Select({fDoc->Layer(fDoc->CountLayers() - 1)});
-    OpenDialog();
-    const PF_View* fields = fDialog->Field(LayerDlog::kParticleTab, "Particle count")->Parent();
-    const PF_View* row = fields->Parent();
-    ASSERT_EQ(fDialog->CheckBox(LayerDlog::kParticleTab, "On at start")->Parent()->Parent(), row);
-    const auto divider = [](const PF_View* parent) -> const PF_View* {
-        for (const PF_View* child : parent->Children())
-            if (dynamic_cast<const PF_Divider*>(child))
-                return child;
-        return nullptr;
+    const struct {
+        const char* kind;
+        LayerDlog::Tab tab;
+        const char* beside;  // a check box in the line's row or column, or in a column beside it
+        int lines;
+    } pages[] = {
+        {"ParticleLayer", LayerDlog::kParticleTab, "On at start", 2},
+        {"SwitchLayer", LayerDlog::kSwitchTab, "Interpolate sub-layers", 1},
     };
-    const PF_View* upright = divider(row);
-    const PF_View* across = divider(row->Parent());
-    ASSERT_TRUE(upright && across);
-    EXPECT_GE(upright->Height(), fields->Height());
-    EXPECT_GE(across->Width(), row->Width());
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.kind);
+        fDoc->AddLayer(ZavoLayerFactory::createObject(page.kind));
+        Select({fDoc->Layer(fDoc->CountLayers() - 1)});
+        OpenDialog();
+        const PF_View* box = fDialog->CheckBox(page.tab, page.beside);
+        ASSERT_NE(box, nullptr);
+        int lines = 0;
+        for (const PF_View* container = box->Parent(); container; container = container->Parent()) {
+            for (const PF_View* child : container->Children()) {
+                const auto* line = dynamic_cast<const PF_Divider*>(child);
+                if (!line)
+                    continue;
+                ++lines;
+                for (const PF_View* other : container->Children())
+                    EXPECT_GE(line->IsVertical() ? line->Height() : line->Width(),
+                              line->IsVertical() ? other->Height() : other->Width());
+            }
+            if (dynamic_cast<const PF_Box*>(container))
+                break;
+        }
+        EXPECT_EQ(lines, page.lines);
+    }
 }
 
