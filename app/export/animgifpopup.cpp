@@ -39,7 +39,7 @@ int ColorsForItem(int item)
 AnimGIFPopup::AnimGIFPopup(PF_Layer* owner)
     : PF_Dialog(DialogText("/Popups/AnimGIFPopup/Title=Animated GIF Options"), nullptr), fOwnerLayer(owner)
 {
-    auto* column = new PF_LayoutView(1, -1, PF_Point(8, 8), kFollow);
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     fColorsPopup = new PF_PopupMenu(128, true, kFollow, nullptr);
     auto* colors = new PF_Menu("Num Colors");
     for (int i = 0; i < kColorChoices; ++i)

@@ -30,7 +30,7 @@ AudioLevelDlog::AudioLevelDlog(PF_Wnd* owner, ZavoDoc* doc)
     : PF_Dialog(DialogText("/Dialogs/AudioLevelDlog/Title=Audio Level"), owner), fDoc(doc)
 {
     fWindowName = "AudioLevelDlog";
-    auto* column = new PF_LayoutView(1, -1, PF_Point(8, 8), kFollow);
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     column->PushH(ALIGN_LEFT, 8);
     column->AddChild(new PF_StaticText(DialogText("/Dialogs/AudioLevelDlog/Level=Level"), TEXT_LEFT, kFollow));
     fLevel = new PF_TextControl(48, "0000.0000", 0, PF_TextControl::FIELD_UFLOAT, kFollow);

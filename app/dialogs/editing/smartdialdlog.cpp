@@ -58,7 +58,7 @@ SmartDialDlog::SmartDialDlog(PF_Wnd* owner, ZavoDoc* doc, ZavoLayer* layer, int 
       fOnBuilt(std::move(onBuilt))
 {
     fWindowName = "SmartDialDlog";
-    auto* column = new PF_LayoutView(1, -1, PF_Point(8, 8), kFollow);
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     column->PushH(ALIGN_LEFT, 8);
     column->PushV(ALIGN_LEFT, 8);
     for (const char* label : {"/Dialogs/SmartDial/Name=Name", "/Dialogs/SmartDial/MinimumAngle=Minimum angle",

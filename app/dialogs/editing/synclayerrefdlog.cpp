@@ -29,7 +29,7 @@ SyncLayerRefDlog::SyncLayerRefDlog(PF_Wnd* owner, ZavoLayer* layer, SyncLayerRef
       fOptions(options)
 {
     fWindowName = "SyncLayerRefDlog";
-    auto* column = new PF_LayoutView(1, -1, PF_Point(8, 8), kFollow);
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     column->AddChild(new PF_StaticText(
         DialogText("/Dialogs/SyncLayerRef/HandleConflicts=How would you like to handle conflicts?"), TEXT_LEFT, kFollow));
     column->AddPadding(8);

@@ -224,7 +224,7 @@ void TraceDlog::MakeSourceImage()
 
 void TraceDlog::BuildControls()
 {
-    auto* column = new PF_LayoutView(1, -1, PF_Point(8, 8), kFollow);
+    auto* column = new PF_LayoutView(1, 8, PF_Point(8, 8), kFollow);
     column->AddChild(new PF_StaticText(DialogText("/Dialogs/TraceDlog/Preview=Preview:"), TEXT_LEFT, kFollow));
     column->PushH(ALIGN_LEFT, 8);
     fPreview = new ImagePreview;

@@ -45,9 +45,6 @@ public:
     static bool AutomaticallyChecks(const PF_Message& prefs);
     static void SetAutomaticallyChecks(PF_Message& prefs, bool on);
 
-    // Shows a web page in the user's browser; only allowed addresses.
-    static void OpenPage(const char* address);
-
     UpdateConfig fConfig;
     PF_String fFeedAddress;
     std::unique_ptr<UpdateFeedDelegate> fDelegate;

@@ -1,7 +1,6 @@
 // AutoUpdater: reading the feed and fetching it through the toolkit's network.
 #include "autoupdater.h"
 
-#include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -105,10 +104,4 @@ bool AutoUpdater::CheckForUpdates(const char* feedAddress, std::function<void(co
             nothingOffered(!items.empty());  // a feed that does not parse holds no item
     });
     return true;
-}
-
-void AutoUpdater::OpenPage(const char* address)
-{
-    if (IsAllowedAddress(address))
-        QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
 }

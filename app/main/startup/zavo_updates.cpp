@@ -2,6 +2,7 @@
 #include "zavo.h"
 
 #include "autoupdater.h"
+#include "launchproducturl.h"
 #include "pf_alert.h"
 #include "zavobuild.h"
 
@@ -32,8 +33,7 @@ void Zavo::MakeUpdater()
     config.fPatch = ZavoBuild::Patch();
     config.fBuild = atoi(ZavoBuild::BuildNumber());
     fAutoUpdater = std::make_unique<AutoUpdater>(config, fPrefs);
-    const PF_String updatesPage = server + "/updates";
-    fAutoUpdater->fDelegate->fShowUpdatesPage = [updatesPage] { AutoUpdater::OpenPage(updatesPage.Buffer()); };
+    fAutoUpdater->fDelegate->fShowUpdatesPage = [] { LaunchProductURL("updates"); };
 }
 
 PF_String Zavo::UpdateFeedAddress()

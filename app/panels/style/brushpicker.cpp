@@ -84,9 +84,9 @@ void BrushPicker::InitBackground()
     g->SetColor(PF_ColorOps::Black);
     g->fFont = PF_App::gRegularSmallFont;
     g->DrawString(AppText("/Dialogs/BrushPicker/None=None"), cell, TEXT_CENTER, TEXT_CENTER);
+    // The edges take the current colour: a highlighted cell's edges stay in its highlight.
     if (!fDialog->Brush())
         HighlightCell(g, cell);
-    g->SetColor(PF_ColorOps::Black);
     DrawCellEdges(g, cell);
     PF_Rect boundary(0, 0, -1, -1);
     for (int i = 1; i <= n; ++i) {
@@ -108,7 +108,6 @@ void BrushPicker::InitBackground()
         }
         if (brush == fDialog->Brush())
             HighlightCell(g, cell);
-        g->SetColor(PF_ColorOps::Black);
         DrawCellEdges(g, cell);
         if (boundary.right < boundary.left && i < n && !IsUserBrush(brush) && IsUserBrush(BrushAt(i)))
             boundary = PF_Rect(cell.right, cell.top, cell.right, cell.bottom);

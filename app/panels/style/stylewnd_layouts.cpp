@@ -47,6 +47,9 @@ constexpr MenuEntry kLineEffectItems[] = {
     {"/Menus/LineStyle/AngledPen=Angled Pen", kShapeStyleCommandBase + kShapeStyleAngledPen},
 };
 
+// Controls side by side stand further apart than the rows of a column.
+constexpr int kRowGap = 8;
+
 int RowHeight()
 {
     return PF_BaseWidget::StandardHeight();
@@ -157,14 +160,14 @@ void StyleWnd::AddCommonTail()
         fPalettePad = new PF_PadView(PF_Point(8, 111));
         fLayout->AddChildWithOptions(fPalettePad, ALIGN_FILL, 0);
     }
-    fLayout->PushH(ALIGN_CENTER);
+    fLayout->PushH(ALIGN_CENTER, kRowGap);
     fCopyButton = new PF_ShortButton(AppText("/Windows/Style/Copy=Copy"), StyleCommand::kCopyStyle, 0, 0);
     fPasteButton = new PF_ShortButton(AppText("/Windows/Style/Paste=Paste"), StyleCommand::kPasteStyle, 0, 0);
     fResetButton = new PF_ShortButton(AppText("/Windows/Style/Reset=Reset"), StyleCommand::kResetStyle, 0, 0);
     for (PF_ShortButton* button : {fCopyButton, fPasteButton, fResetButton})
         fLayout->AddChild(button);
     fLayout->Pop();
-    fLayout->PushH();
+    fLayout->PushH(ALIGN_LEFT, kRowGap);
     fAdvancedCheck = new PF_CheckBox(AppText("/Windows/Style/Advanced=Advanced"), StyleCommand::kAdvanced, 0);
     fAdvancedCheck->SetValue(ZavoGlobals::AdvancedStyleWnd, false, false);
     fCheckerCheck = new PF_CheckBox(AppText("/Windows/Style/CheckerSelection=Checker selection"), StyleCommand::kCheckerSelection, 0);
@@ -194,7 +197,7 @@ void StyleWnd::EndLayout()
 void StyleWnd::DoLayoutSimple()
 {
     BeginLayout();
-    fLayout->PushH();
+    fLayout->PushH(ALIGN_LEFT, kRowGap);
     fLayout->PushV();
     fFillCheck = new PF_CheckBox(AppText("/Windows/Style/Fill=Fill"), StyleCommand::kFill, 0);
     fLineCheck = new PF_CheckBox(AppText("/Windows/Style/Stroke=Stroke"), StyleCommand::kStroke, 0);
@@ -221,7 +224,7 @@ void StyleWnd::DoLayoutSimple()
     fLayout->Pop();
     fLayout->Pop();
     fLayout->AddChildWithOptions(new PF_Divider(false, 0), ALIGN_FILL, 0);
-    fLayout->PushH();
+    fLayout->PushH(ALIGN_LEFT, kRowGap);
     fLayout->PushV();
     fLayout->AddChild(Label("/Windows/Style/Swatches=Swatches"));
     fLayout->Pop();
@@ -239,7 +242,7 @@ void StyleWnd::DoLayoutAdvanced()
 {
     BeginLayout();
     const int h = RowHeight();
-    fLayout->PushH(ALIGN_CENTER);
+    fLayout->PushH(ALIGN_CENTER, kRowGap);
     fShapesPopup = Popup(96, new PF_Menu(AppText("/Windows/Style/Shapes=Shapes")), false);
     fStylesPopup = Popup(96, new PF_Menu(AppText("/Windows/Style/Styles=Styles")), false);
     fShapesPopup->SetTitleFallback(true);
@@ -249,14 +252,14 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->Pop();
     fTitleText = new PF_DynamicText("...", 0, TEXT_CENTER, 0, false, PF_App::gBoldFont);
     fLayout->AddChildWithOptions(fTitleText, ALIGN_FILL, 0);
-    fLayout->PushH();
+    fLayout->PushH(ALIGN_LEFT, kRowGap);
     fLayout->AddChildWithOptions(Label("/Windows/Style/Name=Name"), ALIGN_FILL, 0);
     fNameText = new PF_TextControl(TemplateWidth("Big long name goes here"), "", StyleCommand::kRename, PF_TextControl::FIELD_TEXT, 0);
     fLayout->AddChild(fNameText);
     fLayout->Pop();
     fLayout->AddChildWithOptions(new PF_Divider(false, 0), ALIGN_FILL, 0);
 
-    fLayout->PushH();
+    fLayout->PushH(ALIGN_LEFT, kRowGap);
     fLayout->PushV();
     fFillCheck = new PF_CheckBox(AppText("/Windows/Style/Fill=Fill"), StyleCommand::kFill, 0);
     fLayout->AddChild(fFillCheck);
@@ -264,19 +267,19 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->AddChild(SizedLabel("/Windows/Style/FillEffect2=Effect 2"));
     fLayout->Pop();
     fLayout->PushV();
-    fLayout->PushH();
+    fLayout->PushH(ALIGN_LEFT, kRowGap);
     fFillSwatch = Swatch(ZavoGlobals::FillCol, StyleCommand::kFillColor, 64);
     fFillDefineCheck = new PF_CheckBox("", StyleCommand::kDefineFlags, 0);
     fLayout->AddChildWithOptions(fFillSwatch, ALIGN_CENTER, 0);
     fLayout->AddChildWithOptions(fFillDefineCheck, ALIGN_CENTER, 0);
     fLayout->Pop();
-    fLayout->PushH();
+    fLayout->PushH(ALIGN_LEFT, kRowGap);
     fFillEffectPopup = Popup(108, FillEffectMenu(), true);
     fFillEffectButton = new PF_ShortButton("...", StyleCommand::kFillEffect, 0, 0);
     fLayout->AddChildWithOptions(fFillEffectPopup, ALIGN_CENTER, 0);
     fLayout->AddChildWithOptions(fFillEffectButton, ALIGN_CENTER, 0);
     fLayout->Pop();
-    fLayout->PushH();
+    fLayout->PushH(ALIGN_LEFT, kRowGap);
     fFillEffect2Popup = Popup(108, FillEffectMenu(), true);
     fFillEffect2Button = new PF_ShortButton("...", StyleCommand::kShapeEffect, 0, 0);
     fLayout->AddChildWithOptions(fFillEffect2Popup, ALIGN_CENTER, 0);
@@ -286,7 +289,7 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->Pop();
     fLayout->AddChildWithOptions(new PF_Divider(false, 0), ALIGN_FILL, 0);
 
-    fLayout->PushH();
+    fLayout->PushH(ALIGN_LEFT, kRowGap);
     fLayout->PushV();
     fLineCheck = new PF_CheckBox(AppText("/Windows/Style/Stroke=Stroke"), StyleCommand::kStroke, 0);
     fLayout->AddChild(fLineCheck);
@@ -308,7 +311,7 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->AddChildWithOptions(fBrushPad, ALIGN_RIGHT, 0);
     fLayout->Pop();
 
-    fLayout->PushH();
+    fLayout->PushH(ALIGN_LEFT, kRowGap);
     fLayout->AddChildWithOptions(SizedLabel("/Windows/Style/LineEffect=Effect"), ALIGN_CENTER, 0);
     fLineEffectPopup = Popup(108, LineEffectMenu(), true);
     fLineEffectButton = new PF_ShortButton("...", StyleCommand::kLineEffect, 0, 0);
@@ -319,7 +322,7 @@ void StyleWnd::DoLayoutAdvanced()
     fLayout->AddChild(fRoundCapsCheck);
     fLayout->AddChildWithOptions(new PF_Divider(false, 0), ALIGN_FILL, 0);
 
-    fLayout->PushH();
+    fLayout->PushH(ALIGN_LEFT, kRowGap);
     fLayout->PushV();
     for (const char* label : {"/Windows/Style/Style1=Style 1", "/Windows/Style/Style2=Style 2",
                               "/Windows/Style/Thickness=Thickness", "/Windows/Style/Swatches=Swatches"})

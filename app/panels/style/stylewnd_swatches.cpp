@@ -277,6 +277,9 @@ void StyleWnd::Pick(PF_Point where, unsigned int modifiers, int button)
         return;
     }
     const bool line = modifiers != 0 || button == 2;
+    // Without a modifier only the primary button picks the fill colour.
+    if (!line && button != 1)
+        return;
     PF_ColorSwatch* swatch = line ? fLineSwatch : fFillSwatch;
     if (!swatch)
         return;

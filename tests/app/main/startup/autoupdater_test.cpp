@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -224,4 +225,23 @@ TEST_F(AutoUpdaterChoice, CheckingNowTellsTheUserHowTheCheckEnded)
         EXPECT_EQ(told, std::vector<std::string>({c.told}));
     }
     PF_SetAlertHook(previous);
+}
+
+// Learn More on a paid upgrade opens the maker's "updates" page through the
+// product's web links, as every other link to the maker's site does.
+TEST_F(AutoUpdaterChoice, LearnMoreOpensTheMakersUpdatesPage)
+{
+    Zavo& app = MakeApp();
+    const std::string log = At("desktop.log");
+    setenv("ZAVO_DESKTOP_LOG", log.c_str(), 1);
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo&) { return 0; });
+    PF_Message check(MainCommand::kHelpCheckForUpdates);
+    app.HandleMessage(&check);
+    ASSERT_NE(app.fAutoUpdater, nullptr);
+    app.fAutoUpdater->fDelegate->fShowUpdatesPage();
+    PF_SetAlertHook(previous);
+    unsetenv("ZAVO_DESKTOP_LOG");
+    const std::string opened = Read(log);
+    EXPECT_EQ(opened.rfind("url ", 0), 0u) << opened;
+    EXPECT_NE(opened.find("&redirect=updates"), std::string::npos) << opened;
 }

@@ -157,6 +157,36 @@ TEST_F(BrushDlogTest, ThePickerHoldsFifteenCellsARowWithRoomForOneMore)
     EXPECT_EQ(BrushPicker::CellAt(PF_Point(479, 0), 14), 14);
 }
 
+// A highlighted cell keeps its highlight on its bottom and right edges; the
+// other cells are edged in black.
+TEST_F(BrushDlogTest, TheHighlightedCellIsEdgedInItsHighlight)
+{
+    M_Brush* brush = LoadBrush(false);
+    const struct {
+        const char* chosen;
+        M_Brush* brush;
+        int highlightedEdgeX, blackEdgeX;  // the right edges of the two cells
+    } cases[] = {{"none", nullptr, 31, 63}, {"the brush", brush, 63, 31}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        BrushDlog* dialog = OpenDialog(c.brush);
+        MakePanel();
+        auto* picker = new BrushPicker(dialog);
+        picker->SetShape(480, 32);
+        fHolder->AddChild(picker);
+        picker->InitBackground();
+        const PF_image* shown = picker->ViewImage();
+        ASSERT_NE(shown, nullptr);
+        rgb_color highlighted{}, black{};
+        ASSERT_TRUE(shown->ReadColor(c.highlightedEdgeX, 16, &highlighted));
+        ASSERT_TRUE(shown->ReadColor(c.blackEdgeX, 16, &black));
+        EXPECT_EQ(black, (rgb_color{0, 0, 0, 255}));
+        EXPECT_NE(highlighted, (rgb_color{0, 0, 0, 255})) << "not a black line";
+        fHolder->RemoveChild(picker);
+        delete picker;
+    }
+}
+
 TEST_F(BrushDlogTest, SavedNamesAreProposedAndCleaned)
 {
     const struct {

@@ -116,6 +116,34 @@ TEST_F(StylePanelTest, TheAdvancedCheckSwitchesTheLayoutAndKeepsTheWidestWidth)
     EXPECT_EQ(panel->fSwatchPopup->Menu(), StyleWnd::fSwatchMenu) << "the shared menu moved to the new pop-up";
 }
 
+TEST_F(StylePanelTest, ControlsSideBySideStandEightPixelsApart)
+{
+    using Member = PF_View* (*)(StyleWnd*);
+    const struct {
+        bool advanced;
+        const char* pair;
+        Member left, right;
+    } cases[] = {
+        {false, "copy, paste", [](StyleWnd* p) -> PF_View* { return p->fCopyButton; },
+         [](StyleWnd* p) -> PF_View* { return p->fPasteButton; }},
+        {false, "advanced, checker", [](StyleWnd* p) -> PF_View* { return p->fAdvancedCheck; },
+         [](StyleWnd* p) -> PF_View* { return p->fCheckerCheck; }},
+        {true, "shapes, styles", [](StyleWnd* p) -> PF_View* { return p->fShapesPopup; },
+         [](StyleWnd* p) -> PF_View* { return p->fStylesPopup; }},
+        {true, "fill swatch, define", [](StyleWnd* p) -> PF_View* { return p->fFillSwatch; },
+         [](StyleWnd* p) -> PF_View* { return p->fFillDefineCheck; }},
+        {true, "line effect, its button", [](StyleWnd* p) -> PF_View* { return p->fLineEffectPopup; },
+         [](StyleWnd* p) -> PF_View* { return p->fLineEffectButton; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pair);
+        ZavoGlobals::AdvancedStyleWnd = c.advanced;
+        StyleWnd* panel = MakePanel();
+        const PF_Rect left = c.left(panel)->LayerFrame(), right = c.right(panel)->LayerFrame();
+        EXPECT_EQ(right.left - left.right - 1, 8);
+    }
+}
+
 // --- Docking ---
 
 TEST_F(StylePanelTest, DockingTheAdvancedLayoutOnAShortScreenFallsBackToSimpleAndFloatingRestoresIt)
@@ -615,6 +643,16 @@ TEST_F(StyleSwatchTest, PicksClampAtTheEdgesAndModifiersChooseTheTarget)
     panel->OnMouseDown(PF_Point(r.left + 3, r.top + 2), 1, 1, nullptr);  // Shift
     panel->OnMouseUp(PF_Point(r.left + 3, r.top + 2), 1, 1, nullptr);
     EXPECT_EQ(panel->fLineSwatch->Value(), (rgb_color{3, 2, 7, lineBefore.a})) << "Shift picks the line colour";
+
+    panel->OnMouseDown(PF_Point(r.left + 4, r.top + 1), 2, 0, nullptr);  // secondary button
+    panel->OnMouseUp(PF_Point(r.left + 4, r.top + 1), 2, 0, nullptr);
+    EXPECT_EQ(panel->fLineSwatch->Value(), (rgb_color{4, 1, 7, lineBefore.a})) << "the secondary button picks the line";
+
+    const rgb_color fillHeld = panel->fFillSwatch->Value(), lineHeld = panel->fLineSwatch->Value();
+    panel->OnMouseDown(PF_Point(r.left + 8, r.top + 9), 4, 0, nullptr);  // middle button
+    panel->OnMouseUp(PF_Point(r.left + 8, r.top + 9), 4, 0, nullptr);
+    EXPECT_EQ(panel->fFillSwatch->Value(), fillHeld) << "only the primary button picks the fill";
+    EXPECT_EQ(panel->fLineSwatch->Value(), lineHeld);
 
     PF_Vector2 at(0.0f, 0.0f);
     layer->Mesh()->AddPoint(at, -1, 0);
