@@ -96,11 +96,16 @@ TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomL
     EXPECT_TRUE(Model().Roots()[0]->fReadOnly);
     EXPECT_FALSE(Model().Roots()[1]->fReadOnly);
 
+    // Changed while a folder is shown, the roots come back in its place; Back returns to it.
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
     fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
     View().RebuildRoots();
     EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library", "Props"}))
         << "an absent factory root is not listed";
     EXPECT_TRUE(Model().Roots()[0]->fPath.IsEmpty());
+    View().PressBackForward(0, 0.1);
+    EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary()));
 }
 
 // Hiding the factory content takes its folder out of the index too; showing
