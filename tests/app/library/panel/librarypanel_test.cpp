@@ -388,6 +388,8 @@ TEST_F(LibraryPanelTest, AnInPlaceRenameKeepsTheExtensionAndDropsAreRefused)
     rename("run");
     EXPECT_EQ(BeepCount() - beeps, 1) << "a name the folder already holds is refused with a beep";
     EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo");
+    rename(" \t ");
+    EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo") << "white space alone names nothing";
 
     PF_Object* parent = nullptr;
     PF_Object* item = walk;
@@ -930,6 +932,32 @@ TEST_F(LibraryPanelTest, AnEntryWithoutAThumbnailShowsItsKindsIcon)
             for (int x = 0; x < picture.fWidth && !drawn; ++x)
                 drawn = picture.fPixels[static_cast<ptrdiff_t>(picture.fRowBytes) * y + x * 4] != 0;
         EXPECT_TRUE(drawn) << "the icon shows";
+    }
+}
+
+// A picture smaller than the thumbnail size fills the square along its longer
+// side, keeping its shape: a 32 by 16 picture at 128 is 128 by 64, centred.
+TEST_F(LibraryPanelTest, ASmallPictureIsEnlargedToTheThumbnailSize)
+{
+    PF_BaseImage small;
+    ASSERT_EQ(small.Initialize(32, 16, 32), 0);
+    PF_ImageOps::Clear(&small, PF_ColorOps::Red);
+    ASSERT_EQ(PF_ImageIo::SaveImage((UserLibrary() + "/Dot.png").c_str(), &small), 0);
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    LibraryItem* dot = Entry(UserLibrary() + "/Dot.png");
+    ASSERT_NE(dot, nullptr);
+    PF_BaseImage picture;
+    ASSERT_TRUE(fPanel->GetThumbnailForItem(dot, 128, picture));
+    const auto alpha = [&](int x, int y) { return picture.fPixels[static_cast<ptrdiff_t>(picture.fRowBytes) * y + x * 4]; };
+    const struct {
+        int x, y;
+        bool covered;
+    } points[] = {{1, 64, true}, {126, 64, true}, {64, 33, true}, {64, 94, true}, {64, 30, false}, {64, 97, false}};
+    for (const auto& point : points) {
+        SCOPED_TRACE(testing::Message() << point.x << "," << point.y);
+        EXPECT_EQ(alpha(point.x, point.y) != 0, point.covered);
     }
 }
 
@@ -1653,6 +1681,29 @@ TEST_F(LibraryPanelTest, OpenDocumentEntriesFollowEditsSavesAndRelinksInPlace)
     move("", At("media/a.png"));
     EXPECT_EQ(media(), (std::vector<std::string>{At("media/c.png"), At("media/a.png")}));
     EXPECT_EQ(table->CountVisibleRows(), 3);
+}
+
+// Beside its layers' media an open document lists the action files it takes
+// actions from, so a change to one of them is marked too.
+TEST_F(LibraryPanelTest, AnOpenDocumentListsTheActionFilesItTakesActionsFrom)
+{
+    Touch(At("media/a.png"), "x");
+    Touch(At("media/wave.zavoaction"), "x");
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("media/a.png").c_str());
+    walk.AddLayer(layer);
+    ActionExternalRef wave;
+    wave.fActionName = "Wave";
+    wave.fActionFile = PF_Path(At("media/wave.zavoaction").c_str());
+    walk.fActionRefs.push_back(wave);
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    std::vector<std::string> media;
+    for (const auto& asset : *View().OpenDocItems()[0]->ChildList())
+        media.emplace_back(asset->fPath.Buffer());
+    EXPECT_EQ(media, (std::vector<std::string>{At("media/a.png"), At("media/wave.zavoaction")}));
 }
 
 // With large thumbnails an open document's row is as tall as the rows of its
