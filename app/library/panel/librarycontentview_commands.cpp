@@ -777,7 +777,15 @@ void LibraryContentView::RemoveSelectedCustomLocation()
 
 void LibraryContentView::RebuildRoots()
 {
+    // The roots come back in place of the results, and the words that found
+    // them go; in place of a folder too, which Back returns to.
+    if (fShowingSearchResults) {
+        fSearchField->SetValue("", true, false);
+        fSearchText.clear();
+    }
     LeaveSearchMode();
+    if (fModel->CurrentLocationItem())
+        fModel->PushLocation(nullptr);
     const auto& roots = fModel->Roots();
     const std::string formerFactory = roots.empty() ? "" : roots[0]->fPath.Buffer();
     InitRootNodes();
@@ -789,10 +797,7 @@ void LibraryContentView::RebuildRoots()
     }
     if (factory != formerFactory && IsFolder(factory))
         IndexFolder(factory);
-    LibraryItem* current = fModel->CurrentLocationItem();
-    if (current && !current->ChildList())
-        fModel->ListFolder(current);
-    ShowLocation(current);
+    ShowLocation(nullptr);
 }
 
 void LibraryContentView::ReloadUserContentRoot()

@@ -97,11 +97,16 @@ TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomL
     EXPECT_TRUE(Model().Roots()[0]->fReadOnly);
     EXPECT_FALSE(Model().Roots()[1]->fReadOnly);
 
+    // Changed while a folder is shown, the roots come back in its place; Back returns to it.
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
     fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
     View().RebuildRoots();
     EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library", "Props"}))
         << "an absent factory root is not listed";
     EXPECT_TRUE(Model().Roots()[0]->fPath.IsEmpty());
+    View().PressBackForward(0, 0.1);
+    EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary()));
 }
 
 // Hiding the factory content takes its folder out of the index too; showing
@@ -109,6 +114,7 @@ TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomL
 TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
 {
     Touch(FactoryLibrary() + "/Run.zavo");
+    Touch(UserLibrary() + "/walk.zavo");
     MakePanel();
     auto indexed = [&] {
         KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
@@ -129,6 +135,17 @@ TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
     fApp->fPrefs.Set("LibraryShowsFactoryContent", true);
     View().RebuildRoots();
     EXPECT_TRUE(indexed());
+
+    // Shown while a search's results are, the roots come back and the search words go.
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForSearchResults();
+    ASSERT_TRUE(View().IsShowingSearchResults());
+    fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
+    View().RebuildRoots();
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_STREQ(View().SearchField()->Value(), "");
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library"}));
 }
 
 TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlaces)
