@@ -970,7 +970,7 @@ bool LayerDlog::HandleNotification(PF_Message* message)
         ZavoLayer* reference = ReferenceLayer();
         if (reference && fGeneral.name && message->GetPtr("ZavoDoc") == fDoc &&
             message->GetPtr("ZavoLayer") == reference)
-            fGeneral.name->SetValue(reference->Name(), true, false);
+            fGeneral.name->SetValue(ShownName(reference).Buffer(), true, false);
         return true;
     }
     case AppNotice::kSelectionCountChanged:
