@@ -289,8 +289,6 @@ private:
     // General tab (layerdlog_general.cpp).
     PF_LayoutView* GeneralTab();
     void Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other);
-    // The name the layer goes by: a picture of one Photoshop layer is named by it until renamed.
-    static PF_String ShownName(ZavoLayer* layer);
     void WriteGeneralEffects(ZavoLayer* layer, bool copyAll);
     void ChooseFileForBox(int what, PF_Message* message);
     void EnableGeneral();

@@ -248,13 +248,6 @@ void LayerDlog::_TagsMenuGoProc(PF_Menu* menu)
     }
 }
 
-PF_String LayerDlog::ShownName(ZavoLayer* layer)
-{
-    if (layer->LayerType() == LT_IMAGE)
-        return static_cast<ImageLayer*>(layer)->DisplayName();
-    return PF_String(layer->Name());
-}
-
 void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
 {
     auto& c = fGeneral;
@@ -264,7 +257,7 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     if (!save) {
         const int f = layer->CurFrame();
         auto& shown = fGeneralShown;
-        c.name->SetValue(ShownName(layer).Buffer(), false, false);
+        c.name->SetValue(ImageLayer::NameOf(*layer).Buffer(), false, false);
         c.name->Enable(layer->LayerType() != LT_NOTE && layer->LayerType() != LT_PATCH);
         c.renderOnly->SetValue(layer->IsRenderOnly(), false, false);
         c.editOnly->SetValue(layer->IsEditOnly(), false, false);
@@ -327,7 +320,7 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     }
 
     const bool copyAll = CopyAll(fCopyAll[kGeneralTab]);
-    if (PF_String(c.name->Value()) != ShownName(other))
+    if (PF_String(c.name->Value()) != ImageLayer::NameOf(*other))
         layer->SetName(c.name->Value());
     if (copyAll || c.renderOnly->Value() != other->IsRenderOnly())
         layer->SetRenderOnly(c.renderOnly->Value());

@@ -48,14 +48,6 @@ bool VisibleValue(const ZavoLayer& layer)
     return layer.fVisibility.value;
 }
 
-// The name the layer goes by: a picture of one Photoshop layer is named by it until renamed.
-PF_String NameOf(const ZavoLayer& layer)
-{
-    if (layer.LayerType() == LT_IMAGE)
-        return static_cast<const ImageLayer&>(layer).DisplayName();
-    return PF_String(layer.Name());
-}
-
 void SetVisibleValue(ZavoLayer* layer, bool visible)
 {
     layer->fVisibility.value = visible;
@@ -133,7 +125,7 @@ void LayerPopup::HandleMessage(PF_Message* message)
     case ZavoMessageId::kLayerNameChanged:
         if (fDoc && message->GetPtr("ZavoDoc") == fDoc && fDoc->SelLayer() &&
             message->GetPtr("ZavoLayer") == fDoc->SelLayer())
-            fNameField->SetValue(NameOf(*fDoc->SelLayer()).Buffer(), true, false);
+            fNameField->SetValue(ImageLayer::NameOf(*fDoc->SelLayer()).Buffer(), true, false);
         return;
     default:
         PF_Dialog::HandleMessage(message);
@@ -176,7 +168,7 @@ void LayerPopup::UpdateData(bool save)
 {
     ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
     if (!save) {
-        fNameField->SetValue(layer ? NameOf(*layer).Buffer() : "", true, false);
+        fNameField->SetValue(layer ? ImageLayer::NameOf(*layer).Buffer() : "", true, false);
         FocusNameUnlessPatch(layer);
         fVisibleBox->SetValue(layer && VisibleValue(*layer), true, false);
         fHiddenInEditingBox->SetValue(layer && layer->IsRenderOnly(), true, false);
@@ -196,7 +188,7 @@ void LayerPopup::UpdateData(bool save)
     const bool visible = fVisibleBox->Value();
     const int quality = QualityFromBoxes();
     const int label = ChosenLabel();
-    const bool changed = !(name == NameOf(*layer)) || visible != VisibleValue(*layer) ||
+    const bool changed = !(name == ImageLayer::NameOf(*layer)) || visible != VisibleValue(*layer) ||
                          fHiddenInEditingBox->Value() != layer->IsRenderOnly() ||
                          fDontRenderBox->Value() != layer->IsEditOnly() ||
                          fIgnoredBox->Value() != layer->IsIgnoredByLayerPicker() || label != layer->LabelColor() ||
@@ -229,7 +221,7 @@ void LayerPopup::UpdateData(bool save)
 void LayerPopup::CopyChanges(ZavoLayer* target, const ZavoLayer& before, const char* name, bool visible,
                              int quality, int label)
 {
-    if (std::strcmp(name, NameOf(before).Buffer()) != 0)
+    if (std::strcmp(name, ImageLayer::NameOf(before).Buffer()) != 0)
         target->SetName(name);
     if (visible != VisibleValue(*target))
         SetVisibleValue(target, visible);
