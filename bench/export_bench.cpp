@@ -210,7 +210,7 @@ public:
         fFailed = failed;
     }
     bool Failed() const { return fFailed; }
-    void Progress(const PF_String&, int, float) override {}
+    void Progress(const PF_String&, int, float, int) override {}
     void RunEnded(const std::vector<PF_String>&, bool) override {}
 
 private:

@@ -205,7 +205,7 @@ private:
     // The engine's side, on its thread; each hands its work to the main thread.
     bool HeadItem(ExportQueueJob& job) override;
     void HeadItemEnded(bool failed) override;
-    void Progress(const PF_String& fileName, int percent, float seconds) override;
+    void Progress(const PF_String& fileName, int percent, float seconds, int comp) override;
     void RunEnded(const std::vector<PF_String>& failures, bool stopped) override;
 
     // batchexportwnd.cpp
@@ -243,7 +243,7 @@ private:
     void HandHeadToEngine(PF_Message* message);
     void HeadHasEnded(PF_Message* message);
     void ShowProgress(PF_Message* message);
-    PF_String TopRowLabel(const PF_String& outputName, int percent) const;
+    PF_String TopRowLabel(int comp, int percent) const;
 
     // batchexportwnd_commands.cpp
     void Dispatch(PF_Message* message);

@@ -16,7 +16,6 @@
 #include "pf_table.h"
 #include "zavoexportformat.h"
 
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -142,11 +141,12 @@ void BatchExportWnd::HeadItemEnded(bool failed)
     PF_CrossThreadMessages::Post(this, ended, true);
 }
 
-void BatchExportWnd::Progress(const PF_String& fileName, int percent, float)
+void BatchExportWnd::Progress(const PF_String& fileName, int percent, float, int comp)
 {
     auto* progress = new PF_Message(kProgress);
     progress->Set("exportFileName", fileName.Buffer());
     progress->Set("percent", percent);
+    progress->Set("comp", comp);
     PF_CrossThreadMessages::Post(this, progress, false);
 }
 
@@ -192,28 +192,22 @@ void BatchExportWnd::HeadHasEnded(PF_Message*)
     SetWindowTitle("");
 }
 
-// The name of the output being written says which layer comp it holds.
-PF_String BatchExportWnd::TopRowLabel(const PF_String& outputName, int percent) const
+// The row names the layer comp being rendered (`comp`, -1 when the engine
+// found none to render), or its number when the document has no such comp.
+PF_String BatchExportWnd::TopRowLabel(int comp, int percent) const
 {
     if (fItemCount < 1)
         return PF_String();
     const BatchItemRecord& head = *fItemData[0];
     const PF_String name = head.fDocPath.Name();
-    const int comp = head.fOptions.exportLayerCompIndex;
-    if (comp < 0)
+    const int asked = head.fOptions.exportLayerCompIndex;
+    if (asked < 0)
         return PF_String::StringWithFormat("%s - %d%%", name.Buffer(), percent);
+    const int running = comp >= 0 ? comp : (asked == RenderOptionsConfig::kAllLayerComps ? 0 : asked);
     const PF_StringList* names = fItemCompNames[0].get();
-    const PF_String base = name.LeftToLast('.');
-    for (int i = 0; names && i < names->Count(); ++i) {
-        PF_String output = base + "-" + (*names)[i];
-        output.SanitizeFileName();
-        const bool running = comp == RenderOptionsConfig::kAllLayerComps ? strncmp(outputName.Buffer(), output.Buffer(),
-                                                                                   strlen(output.Buffer())) == 0
-                                                                          : comp == i;
-        if (running)
-            return PF_String::StringWithFormat("%s - %d%% - %s", name.Buffer(), percent, (*names)[i]);
-    }
-    return PF_String::StringWithFormat("%s - %d%% - %d", name.Buffer(), percent, comp);
+    if (names && running < names->Count())
+        return PF_String::StringWithFormat("%s - %d%% - %s", name.Buffer(), percent, (*names)[running]);
+    return PF_String::StringWithFormat("%s - %d%% - %d", name.Buffer(), percent, running);
 }
 
 void BatchExportWnd::ShowProgress(PF_Message* message)
@@ -225,7 +219,7 @@ void BatchExportWnd::ShowProgress(PF_Message* message)
         if (fWndLock)
             lock = std::unique_lock<std::recursive_mutex>(*fWndLock);
         fDockProgress = percent;
-        fTopRowPendingText = TopRowLabel(output, percent);
+        fTopRowPendingText = TopRowLabel(message->GetInt("comp"), percent);
     }
     SetTitle(PF_String::StringWithFormat("%s - %s - %d%%", ExportText("/Windows/BatchExport/Title=Zavo Batch Export"),
                                          output.Buffer(), percent)

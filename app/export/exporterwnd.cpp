@@ -466,7 +466,6 @@ void ExporterWnd::SplitSelectedByLayerComp()
             copy.fLayerCompLabel = item->fLayerCompNames[k];
             copy.fLayerCompNames = item->fLayerCompNames;
             copy.fLayerCompIDs = item->fLayerCompIDs;
-            copy.fStatus = item->fStatus;
             table->InsertItem(row + k, copy);
         }
     }
@@ -808,7 +807,7 @@ void ExporterWnd::HeadItemEnded(bool failed)
     PF_CrossThreadMessages::Post(this, ended, true);
 }
 
-void ExporterWnd::Progress(const PF_String& fileName, int percent, float seconds)
+void ExporterWnd::Progress(const PF_String& fileName, int percent, float seconds, int)
 {
     auto* progress = new PF_Message(kProgress);
     progress->Set("exportFileName", fileName.Buffer());

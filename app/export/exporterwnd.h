@@ -91,7 +91,7 @@ private:
     // The engine's side, on its thread; each hands the work to the main thread.
     bool HeadItem(ExportQueueJob& job) override;
     void HeadItemEnded(bool failed) override;
-    void Progress(const PF_String& fileName, int percent, float seconds) override;
+    void Progress(const PF_String& fileName, int percent, float seconds, int comp) override;
     void OutputWritten(const PF_Path& docPath, const PF_Path& first, const PF_Path& last) override;
     void RunEnded(const std::vector<PF_String>& failures, bool stopped) override;
 

@@ -159,6 +159,8 @@ PF_Path ExportQueueEngine::OutputPath(const PF_Path& docPath, const ZavoRenderOp
     PF_String name = (out.IsEmpty() ? docPath.Name() : out.Name()).LeftToLast('.');
     if (name.IsEmpty())
         name = docPath.Name().LeftToLast('.');
+    if (name.IsEmpty())  // a name that starts with its only dot
+        name = docPath.Name();
     if (!comp.IsEmpty()) {
         name += "-" + comp;
         name.SanitizeFileName();
@@ -233,7 +235,7 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
     o.savePath = OutputPath(job.fDocPath, o, compName);
     if (o.savePath.IsEmpty())
         return fail(ExportText("/Windows/Exporter/NoOutputName=no free output name"));
-    fPolicy.Progress(o.savePath.Name(), 0, 0.0f);
+    fPolicy.Progress(o.savePath.Name(), 0, 0.0f, comp);
     ZavoRenderSession::FitFrameSize(&doc, o);
     ZavoRenderSession session(&doc, o);
     switch (session.Open()) {
@@ -267,7 +269,7 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         if (percent == lastPercent)
             return;
         lastPercent = percent;
-        fPolicy.Progress(o.savePath.Name(), percent, std::chrono::duration<float>(Clock::now() - started).count());
+        fPolicy.Progress(o.savePath.Name(), percent, std::chrono::duration<float>(Clock::now() - started).count(), comp);
     };
     (void)session.Run(keepGoing, reportProgress);
     // A stopped movie still gets its soundtrack.

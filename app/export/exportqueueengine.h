@@ -25,8 +25,9 @@ public:
     virtual bool HeadItem(ExportQueueJob& job) = 0;
     // The head item has been rendered, or failed and was skipped: it leaves the queue.
     virtual void HeadItemEnded(bool failed) = 0;
-    // Progress of the output being written: its file name, 0 to 100, seconds since it began.
-    virtual void Progress(const PF_String& fileName, int percent, float seconds) = 0;
+    // Progress of the output being written: its file name, 0 to 100, seconds
+    // since it began, and the index of the layer comp it holds (-1 for none).
+    virtual void Progress(const PF_String& fileName, int percent, float seconds, int comp) = 0;
     // One output of the head item has been written (one per layer comp): the
     // first and the last file of an image or SVG sequence, the one file twice
     // otherwise.

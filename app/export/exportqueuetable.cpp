@@ -49,6 +49,7 @@ PF_BaseWidget* TextCell(const char* text, bool editable)
     config.fText = text;
     config.fEditable = editable;
     config.fTruncation = 2;
+    config.fFont = PF_App::gRegularSmallFont;
     return new PF_TextControl(config, kFollowAll);
 }
 
@@ -144,6 +145,7 @@ PF_TableColumn* ExportQueueTable::MakeColumnWithID(const PF_String& id)
             PF_TextControlConfig label;
             label.fEditable = false;
             label.fTruncation = 2;
+            label.fFont = PF_App::gRegularSmallFont;
             column->fItemViewTemplate = new PF_StaticPicture(nullptr, "", kFollowAll, &label);
         } else
             column->fItemViewTemplate = TextCell("", false);
@@ -237,7 +239,7 @@ void ExportQueueTable::InsertItem(int index, const ExportQueueItem& source)
     item->fLayerCompLabel = source.fLayerCompLabel;
     item->fLayerCompNames = source.fLayerCompNames;
     item->fLayerCompIDs = source.fLayerCompIDs;
-    item->fStatus = source.fStatus;
+    // A new row waits: a copy of the row being rendered shows no progress.
     fItems.insert(fItems.begin() + std::clamp(index, 0, CountItems()), std::move(item));
     fTable->ReloadData();
 }

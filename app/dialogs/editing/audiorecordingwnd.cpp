@@ -92,6 +92,10 @@ void ShowButtonFace(PF_Button* button, const char* image, const char* text)
     button->RedrawWidget();
 }
 
+// A floating panel over its owner's window: it stays in front of the canvas
+// and answers while a dialog runs.
+constexpr unsigned int kFloatingPanelKind = 6;
+
 }  // namespace
 
 int AudioRecordingWnd::fCurrentInputDevice = -1;
@@ -106,7 +110,8 @@ std::function<std::vector<std::pair<int, PF_String>>(int* defaultDevice)> AudioR
 AudioRecordingWnd::AudioRecordingWnd(PF_Point topLeft, PF_Handler* owner, PF_Handler* mainLayer, PF_AudioMixer* mixer,
                                      std::function<ZavoDoc*()> document)
     : PF_Wnd(DialogText("/Windows/AudioRecording/Title=Audio Recording"),
-             PF_Rect(topLeft.x, topLeft.y, topLeft.x + 299, topLeft.y + 299), false, 0, nullptr),
+             PF_Rect(topLeft.x, topLeft.y, topLeft.x + 299, topLeft.y + 299), false, kFloatingPanelKind,
+             dynamic_cast<PF_Wnd*>(owner)),
       fOwner(owner),
       fMainLayer(mainLayer),
       fMixer(mixer),

@@ -31,7 +31,8 @@ void KeyBindingControl::HideCaret()
 void KeyBindingControl::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
 {
     BeginPlainPress(where);
-    MoveInsertionPointToEnd();
+    MoveInsertionPointToEnd();  // restarts the blink at a shown caret
+    HideCaret();
     RedrawWidget();
 }
 

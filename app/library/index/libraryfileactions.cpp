@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -29,6 +30,23 @@ bool Exists(const PF_Path& path)
 {
     struct stat status;
     return !path.IsEmpty() && lstat(path.Buffer(), &status) == 0;
+}
+
+// Spaces, tabs and line ends around a typed name are no part of it; bytes of
+// multibyte characters are never taken for white space.
+std::string TrimmedOfWhiteSpace(const std::string& text)
+{
+    const auto isSpace = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 128 && std::isspace(byte);
+    };
+    size_t first = 0;
+    size_t end = text.size();
+    while (first < end && isSpace(text[first]))
+        ++first;
+    while (end > first && isSpace(text[end - 1]))
+        --end;
+    return text.substr(first, end - first);
 }
 
 // Renames a side file within its own folder when it is there; failures are silent.
@@ -144,7 +162,7 @@ std::string LibraryFileActions::NameKeepingExtension(const PF_Path& path, const 
 {
     PF_String name(typed.c_str());
     name.SanitizeFileName();
-    std::string text = name.Buffer();
+    std::string text = TrimmedOfWhiteSpace(name.Buffer());
     if (text.empty() || text == "." || text == "..")
         return "";
     const std::string extension = Text(path.Extension());

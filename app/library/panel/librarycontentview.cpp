@@ -31,7 +31,6 @@
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
-#include "grouplayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
@@ -228,7 +227,7 @@ void LibraryContentView::BuildLibraryPage(PF_Rect area)
         widest = std::max(widest, TextWidth(PF_App::gBoldFont, label));
     fSearchButton->SetShape(fSearchButton->Width() + widest - TextWidth(PF_App::gBoldFont, search),
                             fSearchButton->Height());
-    fSearchSpinner = new PF_Spinner(16, false);
+    fSearchSpinner = new PF_Spinner(1, false);  // one control height square, as tall as the button
     fSearchStatusText = new PF_DynamicText("", std::max(0, 248 - fSearchButton->Width() - fSearchSpinner->Width()),
                                            TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP);
     fLibraryPage->AddChild(fSearchButton);
@@ -517,14 +516,14 @@ std::unique_ptr<LibraryItem> NewMediaEntry(const PF_Path& path)
     return entry;
 }
 
-// The media entries of what the document uses now, in its order; a file
-// that `previous` lists keeps its acknowledged change.
+// The media entries of what the document uses now (its layers' files, then
+// the action files it takes actions from), in its order; a file that
+// `previous` lists keeps its acknowledged change.
 LibraryItem::Children MediaEntries(ZavoDoc* doc, const LibraryItem::Children* previous)
 {
     LibraryItem::Children entries;
     PF_StringList media;
-    if (GroupLayer* root = doc->Root())
-        root->GetAllMediaUsed(&media);
+    doc->GetAllMediaUsed(&media);
     for (int i = 0; i < media.Count(); ++i) {
         std::unique_ptr<LibraryItem> entry = NewMediaEntry(PF_Path(media[i]));
         if (!entry)

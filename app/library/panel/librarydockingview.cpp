@@ -64,6 +64,28 @@ bool IsWithin(const std::string& path, const std::string& folder)
            (path.size() == folder.size() || (!folder.empty() && folder.back() == '/') || path[folder.size()] == '/');
 }
 
+// A thumbnail fills the square along its longer side, small pictures too.
+PF_Point FilledSize(const PF_image& picture, int size)
+{
+    const auto width = static_cast<float>(picture.fWidth);
+    const auto height = static_cast<float>(picture.fHeight);
+    if (!picture.fPixels || picture.fWidth <= 0 || picture.fHeight <= 0)
+        return PF_Point(size, size);
+    if (width > height)
+        return PF_Point(size, std::max(1, static_cast<int>(static_cast<float>(size) / (width / height))));
+    return PF_Point(std::max(1, static_cast<int>(static_cast<float>(size) / (height / width))), size);
+}
+
+// A kind's icon ships in one small size: it is only ever made smaller.
+PF_Point IconSize(const PF_image& icon, int size)
+{
+    const int width = std::max(1, icon.fWidth);
+    const int height = std::max(1, icon.fHeight);
+    const float scale = std::min(1.0f, static_cast<float>(size) / static_cast<float>(std::max(width, height)));
+    return PF_Point(std::max(1, static_cast<int>(static_cast<float>(width) * scale)),
+                    std::max(1, static_cast<int>(static_cast<float>(height) * scale)));
+}
+
 }  // namespace
 
 LibraryDockingView* LibraryDockingView::Current()
@@ -399,7 +421,9 @@ PF_String LibraryDockingView::GetDisplayNameForItem(const LibraryItem* item) con
     return item->fPath.Name();
 }
 
-PF_String LibraryDockingView::GetKindForItem(const LibraryItem* item) const
+// The desktop reads a file to tell its kind: each entry asks once and keeps
+// the text, so that cells and sorting read no files.
+PF_String LibraryDockingView::GetKindForItem(LibraryItem* item) const
 {
     if (!item)
         return PF_String();
@@ -407,12 +431,16 @@ PF_String LibraryDockingView::GetKindForItem(const LibraryItem* item) const
         return item->fKind;
     switch (item->fType) {
     case LibraryItem::LIBITEM_FOLDER:
-        return AppText("/Windows/Library/Folder=Folder");
+        item->fKind = AppText("/Windows/Library/Folder=Folder");
+        break;
     case LibraryItem::LIBITEM_OPEN_DOCUMENT:
-        return AppText("/Windows/Library/ZavoProject=Zavo Project");
+        item->fKind = AppText("/Windows/Library/ZavoProject=Zavo Project");
+        break;
     default:
-        return KindTextForPath(item->fPath.Buffer());
+        item->fKind = KindTextForPath(item->fPath.Buffer());
+        break;
     }
+    return item->fKind;
 }
 
 PF_String LibraryDockingView::GetModDateForItem(LibraryItem* item) const
@@ -473,12 +501,9 @@ bool LibraryDockingView::GetThumbnailForItem(const LibraryItem* item, int size, 
         source = KindIcon(item);
     bool made = false;
     if (source) {
-        const int width = std::max(1, source->fWidth);
-        const int height = std::max(1, source->fHeight);
-        const float scale =
-            std::min(1.0f, static_cast<float>(size) / static_cast<float>(std::max(width, height)));
-        const int shownWidth = std::max(1, static_cast<int>(static_cast<float>(width) * scale));
-        const int shownHeight = std::max(1, static_cast<int>(static_cast<float>(height) * scale));
+        const PF_Point shown = found ? FilledSize(*source, size) : IconSize(*source, size);
+        const int shownWidth = shown.x;
+        const int shownHeight = shown.y;
         made = image.Initialize(size, size, 32) == 0;
         if (made) {
             PF_ImageOps::Clear(&image, PF_ColorOps::Clear);

@@ -134,7 +134,8 @@ public:
 
     // Presentation of entries.
     PF_String GetDisplayNameForItem(const LibraryItem* item) const;
-    PF_String GetKindForItem(const LibraryItem* item) const;
+    // The kind text, kept in the entry once asked for.
+    PF_String GetKindForItem(LibraryItem* item) const;
     PF_String GetModDateForItem(LibraryItem* item) const;
     // The entry's thumbnail, or else its kind's icon, at `size` pixels into
     // `image`; false when it has neither.

@@ -337,6 +337,7 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
     }
     item->fPath = renamed.fPath;
     item->fModTime = ModTime(item->fPath);
+    item->fKind = "";  // a new extension may make it another kind
     if (IsContainerKind(item->fType))
         HandleParentNameChange(item, *fThumbnailCache);
     return true;

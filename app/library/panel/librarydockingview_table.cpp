@@ -346,8 +346,8 @@ PF_BaseWidget* LibraryDockingView::ViewTemplateForColumnItem(PF_Table* table, PF
 int LibraryDockingView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
                                      const std::vector<PFSortDescriptor*>& descriptors)
 {
-    const LibraryItem* first = Entry(a);
-    const LibraryItem* second = Entry(b);
+    LibraryItem* first = Entry(a);
+    LibraryItem* second = Entry(b);
     if (!first || !second)
         return first ? 1 : (second ? -1 : 0);
     for (const PFSortDescriptor* descriptor : descriptors) {

@@ -2,6 +2,7 @@
 
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_appmode.h"
 #include "pf_handler.h"
 #include "pf_mainloopwake_qt.h"
 #include "pf_message.h"
@@ -53,16 +54,11 @@ PF_String ZavoDocHost::Text(const char* request)
     return PF_String(fApp.AppString(request));
 }
 
-// The developer's marker file, looked for once per run.
+// The developer's marker file, looked for once per run in the same folder as
+// the other developer modes.
 bool ZavoDocHost::FileFormatSelectionMode()
 {
-    static const bool on = [this] {
-        PF_Path marker = PF_App::SharedHollinWorksDir();
-        marker.Append(fApp.fAppName.Buffer());
-        marker.Append("EnableFileFormatSelectionMode.txt");
-        return marker.FileExists();
-    }();
-    return on;
+    return PF_AppMode::IsFileFormatSelectionMode();
 }
 
 void ZavoDocHost::BeginProgress(PF_Wnd* parent, const char* title, const char*)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -50,7 +51,7 @@ bool HasPreviousExportSettings(const ZavoDoc* doc)
 }  // namespace
 
 DocumentTabWnd::DocumentTabWnd(ZavoWnd* owner)
-    : PF_DockingView(AppText("/Windows/DocumentTab/Title=Open Documents"), PanelFrame(), true, 6, owner,
+    : PF_DockingView(AppText("/Windows/DocumentTab/Title=Open Documents"), PanelFrame(), false, 6, owner,
                      "DocumentTabWnd"),
       fOwner(owner)
 {
@@ -338,13 +339,25 @@ void DocumentTabWnd::RefreshDirtyMarks()
         fTabBar->SetTabIsDirty(static_cast<int>(i), fDocs[i]->fDirty);
 }
 
+// Without a file manager on the bus the desktop's opener tells only later
+// that it found nothing to show the folder with; that is said then.
 void DocumentTabWnd::RevealContextDocument()
 {
     ZavoDoc* doc = DocumentAt(fContextTab);
     if (!doc)
         return;
-    if (!doc->Path().IsEmpty() && DesktopRequests::RevealFile(doc->Path().Buffer()))
-        return;
+    auto returned = std::make_shared<bool>(false);
+    const bool shown = !doc->Path().IsEmpty() && DesktopRequests::RevealFile(doc->Path().Buffer(), [returned] {
+                           if (*returned)
+                               TellDocumentNotRevealed();
+                       });
+    *returned = true;
+    if (!shown)
+        TellDocumentNotRevealed();
+}
+
+void DocumentTabWnd::TellDocumentNotRevealed()
+{
     PF_SmartAlert::QuickAlert(
         nullptr,
         AppText("/Windows/DocumentTab/DocumentNotRevealedBecauseFileNotFound=The document could not be revealed "

@@ -79,6 +79,7 @@ private:
     void RefreshDirtyMarks();
     void ListDocumentsInTabOrder();
     void RevealContextDocument();
+    static void TellDocumentNotRevealed();
     void StopTimer();
 
     ZavoWnd* fOwner;                   // not owned

@@ -12,6 +12,7 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -24,6 +25,14 @@ std::string WithName(const char* text, const char* name)
     if (const size_t at = result.find("%s"); at != std::string::npos)
         result.replace(at, 2, name);
     return result;
+}
+
+void TellDocumentNotRevealed(PF_Wnd* parent)
+{
+    PF_SmartAlert::QuickAlert(parent,
+                              AppText("/Windows/Main/DocumentNotRevealedBecauseFileNotFound=The document could not be "
+                                      "revealed because the file was not found."),
+                              PF_ALERT_WARNING, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -62,17 +71,22 @@ void ZavoWnd::ProjectSettingsCommand()
     SendMessage(AppMessage::kRefreshMainLayer);
 }
 
-// An unsaved document, or one whose file went, cannot be shown.
+// An unsaved document, or one whose file went, cannot be shown. Without a
+// file manager on the bus the desktop's opener tells only later that it
+// found nothing to show the folder with; that alert has no parent, since the
+// window may have closed meanwhile.
 void ZavoWnd::ShowInFolderCommand()
 {
     if (!fDoc)
         return;
-    if (fDoc->Path().FileExists() && DesktopRequests::RevealFile(fDoc->Path().Buffer()))
-        return;
-    PF_SmartAlert::QuickAlert(this,
-                              AppText("/Windows/Main/DocumentNotRevealedBecauseFileNotFound=The document could not be "
-                                      "revealed because the file was not found."),
-                              PF_ALERT_WARNING, nullptr, nullptr, nullptr);
+    auto returned = std::make_shared<bool>(false);
+    const bool shown = fDoc->Path().FileExists() && DesktopRequests::RevealFile(fDoc->Path().Buffer(), [returned] {
+                           if (*returned)
+                               TellDocumentNotRevealed(nullptr);
+                       });
+    *returned = true;
+    if (!shown)
+        TellDocumentNotRevealed(this);
 }
 
 void ZavoWnd::RefreshMediaCommand()

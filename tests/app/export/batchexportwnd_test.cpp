@@ -306,6 +306,39 @@ TEST_F(BatchExportWndTest, RowsNameTheirLayerCompAndSplittingGivesOneRowPerComp)
     Close(window);
 }
 
+// While a document renders, its first row names the layer comp the engine
+// reports, also when one comp's name begins another's, and its number when the
+// document has no comp of that number.
+TEST_F(BatchExportWndTest, TheFirstRowNamesTheLayerCompBeingRendered)
+{
+    fDocuments.fComps = {"Arm", "Arms"};
+    BatchExportWnd* window = Open();
+    Drop(window, {"walk.zavo"});
+    const struct {
+        int asked;
+        int running;
+        const char* output;
+        const char* row;
+    } kCases[] = {
+        {20000, 1, "walk-Arms.mp4", "walk.zavo - 40% - Arms"},
+        {20000, 0, "walk-Arm1.mp4", "walk.zavo - 40% - Arm"},
+        {1, 1, "walk-Arms.mp4", "walk.zavo - 40% - Arms"},
+        {5, -1, "walk.mp4", "walk.zavo - 40% - 5"},
+        {-1, -1, "walk.mp4", "walk.zavo - 40%"},
+    };
+    for (const auto& c : kCases) {
+        window->ItemAt(0)->fOptions.exportLayerCompIndex = c.asked;
+        PF_Message progress(BatchExportWnd::kProgress);
+        progress.Set("exportFileName", c.output);
+        progress.Set("percent", 40);
+        progress.Set("comp", c.running);
+        window->HandleMessage(&progress);
+        Send(window, BatchExportWnd::kRefreshTimer);
+        EXPECT_STREQ(window->TopRowText().Buffer(), c.row) << c.output;
+    }
+    Close(window);
+}
+
 // A format no preset is named after still marks the first preset, so the
 // controls follow the selected item rather than the one shown before.
 TEST_F(BatchExportWndTest, AnItemWhoseFormatNamesNoPresetStillSetsTheControls)

@@ -14,7 +14,9 @@
 #include "pf_smartalertlayer.h"
 #include "pf_contentview_qt.h"
 #include "pf_button.h"
+#include "pf_font.h"
 #include "pf_menu.h"
+#include "pf_staticpicture.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
 #include "pf_textcontrol.h"
@@ -591,6 +593,55 @@ TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
     EXPECT_TRUE(window->CloseOK());  // nothing runs: nothing is asked
     window->CloseWhenIdle();
     ProcessEvents();
+}
+
+// A copy of the row being rendered waits in the queue: it shows no progress.
+TEST_F(ExporterWndTest, ADuplicateOfTheItemBeingRenderedShowsNoProgress)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 1);
+    window->Layer()->fState = ExporterLayer::kRendering;
+    PF_Message progress(ExporterWnd::kProgress);
+    progress.Set("exportFileName", "clip.mp4");
+    progress.Set("percent", 42);
+    progress.Set("elapsedSeconds", 65.0f);
+    window->HandleMessage(&progress);
+    ASSERT_STREQ(table->ItemAt(0)->fStatus.Buffer(), "42% - 01:05");
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, true);
+    PF_Message duplicate(ExporterWnd::kDuplicate);
+    window->HandleMessage(&duplicate);
+    ASSERT_EQ(table->CountItems(), 2);
+    EXPECT_STREQ(table->ItemAt(1)->fStatus.Buffer(), "");
+    window->Layer()->fState = ExporterLayer::kIdle;
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// The headers and the rows are written in the small interface font.
+TEST_F(ExporterWndTest, TheQueueIsWrittenInTheSmallInterfaceFont)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    std::unique_ptr<PF_Font> small(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStylePlain, false));
+    ASSERT_TRUE(small) << "the DejaVu fonts are needed";
+    PF_Font* const saved = PF_App::gRegularSmallFont;
+    PF_App::gRegularSmallFont = small.get();
+    ExporterWnd* window = OpenExporter();
+    PF_Table* rows = window->Layer()->Table()->InnerTable();
+    ASSERT_GT(rows->CountColumns(), 0);
+    for (int i = 0; i < rows->CountColumns(); ++i) {
+        const PF_TableColumn* column = rows->ColumnAt(i);
+        SCOPED_TRACE(column->fIdentifier.Buffer());
+        EXPECT_EQ(static_cast<PF_BaseWidget*>(column->fHeaderView)->Font(), small.get());
+        PF_BaseWidget* cell = column->fItemViewTemplate;
+        if (auto* picture = dynamic_cast<PF_StaticPicture*>(cell))
+            cell = picture->TextField();  // the document's name beside its icon
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->Font(), small.get());
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+    PF_App::gRegularSmallFont = saved;
 }
 
 TEST_F(ExporterWndTest, RemovingTheItemBeingRenderedAsksThenStopsAndGoesOnWithTheNext)

@@ -39,7 +39,7 @@ public:
         fEnded.push_back(failed);
         fItems.pop_front();
     }
-    void Progress(const PF_String& fileName, int percent, float) override
+    void Progress(const PF_String& fileName, int percent, float, int) override
     {
         std::lock_guard<std::mutex> lock(fLock);
         fFiles.push_back(fileName.Buffer());
@@ -145,6 +145,9 @@ TEST_F(ExportQueueEngineTest, OutputsAreNamedAfterTheOutputOrTheDocumentAndNever
     EXPECT_EQ(std::string(ExportQueueEngine::OutputPath(doc, o, "").Buffer()), At("clip.mp4"));
     o.savePath = PF_Path();
     EXPECT_EQ(std::string(ExportQueueEngine::OutputPath(doc, o, "Close Up").Buffer()), At("docs/walk-Close Up.mp4"));
+    // A document whose name starts with its only dot keeps its whole name.
+    EXPECT_EQ(std::string(ExportQueueEngine::OutputPath(PF_Path(At("docs/.walk").c_str()), o, "").Buffer()),
+              At("docs/.walk.mp4"));
     // An image sequence goes into a folder of its own, a new one when it exists.
     o.overwriteExistingFiles = false;
     o.outputFormat = ZavoExportFormat::FromString("Image|PNG");

@@ -32,7 +32,7 @@ public:
         return true;
     }
     void HeadItemEnded(bool) override { fDone = true; }
-    void Progress(const PF_String&, int, float) override {}
+    void Progress(const PF_String&, int, float, int) override {}
     void RunEnded(const std::vector<PF_String>& failures, bool) override
     {
         for (const PF_String& failure : failures)

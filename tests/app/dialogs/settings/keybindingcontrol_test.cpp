@@ -3,6 +3,8 @@
 // and selection never change.
 #include "keybindingcontrol.h"
 
+#include "pf_colorops.h"
+#include "pf_font.h"
 #include "pf_layer.h"
 #include "pf_message.h"
 #include "pf_qtapplication_fixture.h"
@@ -12,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,4 +123,36 @@ TEST_F(KeyBindingControlTest, EachChangeOfFocusIsReported)
     fLayer->SetFocus(nullptr);
     fLayer->SetFocus(fControl);
     EXPECT_EQ(fLayer->fSeen, (std::vector<std::string>{"20807", "20807"}));
+}
+
+// The field's caret would be a bar of the text colour as high as the field's
+// inside; no column of the glyphs is as high as a line of text.
+TEST_F(KeyBindingControlTest, AClickShowsNoCaret)
+{
+    const std::unique_ptr<PF_Font> font(PF_Font::CreateBuiltinFont(PF_BuiltinFont::kRegularLarge));
+    auto* control = new KeyBindingControl("Ctrl+K", FOLLOW_LEFT | FOLLOW_TOP, font.get());
+    fLayer->AddChild(control);
+    control->MoveTo(10, 50);
+    fLayer->SetFocus(control);
+    const auto tallestTextColumn = [this, control] {
+        const PF_TestPixel text{255, PF_ColorOps::EditableText.r, PF_ColorOps::EditableText.g,
+                                PF_ColorOps::EditableText.b};
+        const PF_Rect frame = control->LayerFrame();
+        int tallest = 0;
+        for (int x = frame.left; x <= frame.right; ++x) {
+            int run = 0;
+            for (int y = frame.top; y <= frame.bottom; ++y) {
+                run = PixelAt(Content(), x, y) == text ? run + 1 : 0;
+                tallest = std::max(tallest, run);
+            }
+        }
+        return tallest;
+    };
+    Press(Content(), QPoint(14, 54));
+    Release(Content(), QPoint(14, 54));
+    ProcessEvents();
+    EXPECT_EQ(control->Caret(), 6);
+    EXPECT_LT(tallestTextColumn(), font->FontHeight());
+    fLayer->RemoveChild(control);
+    delete control;
 }

@@ -66,6 +66,7 @@ TEST(LibraryFileActions, ATypedNameKeepsTheExtension)
     const Case cases[] = {
         {file, "run", "run.zavo"},   {file, "run.png", "run.png"}, {file, "a/b", "a_b.zavo"},
         {file, "..", ""},            {file, "", ""},              {props, "Sets", "Sets"},
+        {file, " \t ", ""},          {file, " run\t", "run.zavo"}, {props, " Sets ", "Sets"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LibraryFileActions::NameKeepingExtension(c.path, c.typed), c.name) << c.typed;

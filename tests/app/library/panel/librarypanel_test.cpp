@@ -29,6 +29,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_shortbutton.h"
 #include "pf_smartalertlayer.h"
+#include "pf_spinner.h"
 #include "pf_splitview.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
@@ -96,11 +97,16 @@ TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomL
     EXPECT_TRUE(Model().Roots()[0]->fReadOnly);
     EXPECT_FALSE(Model().Roots()[1]->fReadOnly);
 
+    // Changed while a folder is shown, the roots come back in its place; Back returns to it.
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
     fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
     View().RebuildRoots();
     EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library", "Props"}))
         << "an absent factory root is not listed";
     EXPECT_TRUE(Model().Roots()[0]->fPath.IsEmpty());
+    View().PressBackForward(0, 0.1);
+    EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary()));
 }
 
 // Hiding the factory content takes its folder out of the index too; showing
@@ -108,6 +114,7 @@ TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomL
 TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
 {
     Touch(FactoryLibrary() + "/Run.zavo");
+    Touch(UserLibrary() + "/walk.zavo");
     MakePanel();
     auto indexed = [&] {
         KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
@@ -128,6 +135,17 @@ TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
     fApp->fPrefs.Set("LibraryShowsFactoryContent", true);
     View().RebuildRoots();
     EXPECT_TRUE(indexed());
+
+    // Shown while a search's results are, the roots come back and the search words go.
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForSearchResults();
+    ASSERT_TRUE(View().IsShowingSearchResults());
+    fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
+    View().RebuildRoots();
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_STREQ(View().SearchField()->Value(), "");
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library"}));
 }
 
 TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlaces)
@@ -164,6 +182,98 @@ TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlace
     ASSERT_EQ(Model().History().size(), 2u);
     EXPECT_EQ(Model().HistoryIndex(), 1);
     EXPECT_EQ(Model().History()[1].fPath, FactoryLibrary());
+}
+
+// Choosing the place shown, which the location menu offers only among search
+// results, leaves the results and ends the way forward, as any chosen place does.
+TEST_F(LibraryPanelTest, ChoosingTheShownPlaceAmongSearchResultsEndsTheWayForward)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().PressBackForward(0, 0.1);
+    ASSERT_TRUE(View().BackForwardButton()->fSegmentEnabled[1]);
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForSearchResults();
+    ASSERT_TRUE(View().IsShowingSearchResults());
+
+    View().ChooseLocation(View().LocationMenu()->CountItems() - 1);  // "Library", the place shown
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_EQ(Model().History().size(), 1u);
+    EXPECT_EQ(Model().HistoryIndex(), 0);
+    EXPECT_FALSE(View().BackForwardButton()->fSegmentEnabled[1]);
+    EXPECT_EQ(ShownNames().size(), 2u) << "the roots again";
+}
+
+// A level of the location pop-up chosen with the mouse goes there; choosing
+// the place shown changes nothing, and the pop-up still names it.
+TEST_F(LibraryPanelTest, TheLocationPopUpNamesThePlaceShownAfterEveryChoice)
+{
+    fs::create_directories(UserLibrary() + "/Walk");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    const auto choose = [&](const char* label) {
+        PF_PopupMenu* popup = View().LocationPopup();
+        Advance(1.0);  // a press long after the one that closed the menu
+        popup->OnMouseDown(PF_Point(4, 4), 1, 0, nullptr);
+        ProcessEvents();
+        PF_Menu* menu = popup->Menu();
+        ASSERT_TRUE(menu->IsShown());
+        for (int i = 0; i < menu->CountItems(); ++i) {
+            if (menu->ItemAt(i)->fText != label)
+                continue;
+            const PF_Rect item = menu->ItemRect(i);
+            const PF_Point at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+            menu->OnMouseMove(at, 0, nullptr);
+            menu->OnMouseDown(at, 1, 0, nullptr);
+            menu->OnMouseUp(at, 1, 0, nullptr);
+        }
+        for (int i = 0; i < 20 && menu->IsShown(); ++i) {
+            Advance(0.05);
+            ProcessEvents();
+        }
+        WaitForListings();
+    };
+    const struct {
+        const char* chosen;
+        int index;
+        const char* named;
+    } cases[] = {{"Walk", 2, "Walk"}, {"Content Folder Library", 3, "Content Folder Library"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        choose(c.chosen);
+        EXPECT_EQ(Model().HistoryIndex(), c.index);
+        EXPECT_EQ(std::string(View().LocationMenu()->FirstCheckedLabel().Buffer()), c.named);
+    }
+}
+
+// The search row's spinner stands in that row: a click anywhere on a row of
+// the table below selects it, and the status text has the room up to it.
+TEST_F(LibraryPanelTest, TheSearchRowLeavesTheTableToTheMouse)
+{
+    MakePanel();
+    PF_Table* table = View().Table();
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    const PF_Rect spinner = View().SearchSpinner()->LayerFrame();
+    const PF_Rect rows = table->LayerFrame();
+    EXPECT_LT(spinner.bottom, rows.top);
+    EXPECT_GT(View().SearchStatusText()->Width(), 150);
+    for (int row : {1, 0}) {
+        SCOPED_TRACE(row);
+        const PF_Rect cells = table->RectForRow(row);
+        // In the Kind column, past the name cell's refresh button.
+        const PF_Point where(rows.left + (cells.left + 3 * cells.right) / 4, rows.top + (cells.top + cells.bottom) / 2);
+        Advance(1.0);
+        fWindow->OnMouseDown(where, 1, 0, nullptr);
+        fWindow->OnMouseUp(where, 1, 0, nullptr);
+        EXPECT_EQ(fPanel->SelectedItem(), table->VisibleRowAt(row)->fObject);
+    }
 }
 
 // Content copied into the user's folder is shown from the roots, whatever
@@ -371,6 +481,8 @@ TEST_F(LibraryPanelTest, AnInPlaceRenameKeepsTheExtensionAndDropsAreRefused)
     rename("run");
     EXPECT_EQ(BeepCount() - beeps, 1) << "a name the folder already holds is refused with a beep";
     EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo");
+    rename(" \t ");
+    EXPECT_EQ(std::string(walk->fPath.Name().Buffer()), "stroll.zavo") << "white space alone names nothing";
 
     PF_Object* parent = nullptr;
     PF_Object* item = walk;
@@ -913,6 +1025,32 @@ TEST_F(LibraryPanelTest, AnEntryWithoutAThumbnailShowsItsKindsIcon)
             for (int x = 0; x < picture.fWidth && !drawn; ++x)
                 drawn = picture.fPixels[static_cast<ptrdiff_t>(picture.fRowBytes) * y + x * 4] != 0;
         EXPECT_TRUE(drawn) << "the icon shows";
+    }
+}
+
+// A picture smaller than the thumbnail size fills the square along its longer
+// side, keeping its shape: a 32 by 16 picture at 128 is 128 by 64, centred.
+TEST_F(LibraryPanelTest, ASmallPictureIsEnlargedToTheThumbnailSize)
+{
+    PF_BaseImage small;
+    ASSERT_EQ(small.Initialize(32, 16, 32), 0);
+    PF_ImageOps::Clear(&small, PF_ColorOps::Red);
+    ASSERT_EQ(PF_ImageIo::SaveImage((UserLibrary() + "/Dot.png").c_str(), &small), 0);
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    LibraryItem* dot = Entry(UserLibrary() + "/Dot.png");
+    ASSERT_NE(dot, nullptr);
+    PF_BaseImage picture;
+    ASSERT_TRUE(fPanel->GetThumbnailForItem(dot, 128, picture));
+    const auto alpha = [&](int x, int y) { return picture.fPixels[static_cast<ptrdiff_t>(picture.fRowBytes) * y + x * 4]; };
+    const struct {
+        int x, y;
+        bool covered;
+    } points[] = {{1, 64, true}, {126, 64, true}, {64, 33, true}, {64, 94, true}, {64, 30, false}, {64, 97, false}};
+    for (const auto& point : points) {
+        SCOPED_TRACE(testing::Message() << point.x << "," << point.y);
+        EXPECT_EQ(alpha(point.x, point.y) != 0, point.covered);
     }
 }
 
@@ -1636,6 +1774,29 @@ TEST_F(LibraryPanelTest, OpenDocumentEntriesFollowEditsSavesAndRelinksInPlace)
     move("", At("media/a.png"));
     EXPECT_EQ(media(), (std::vector<std::string>{At("media/c.png"), At("media/a.png")}));
     EXPECT_EQ(table->CountVisibleRows(), 3);
+}
+
+// Beside its layers' media an open document lists the action files it takes
+// actions from, so a change to one of them is marked too.
+TEST_F(LibraryPanelTest, AnOpenDocumentListsTheActionFilesItTakesActionsFrom)
+{
+    Touch(At("media/a.png"), "x");
+    Touch(At("media/wave.zavoaction"), "x");
+    ZavoDoc walk;
+    walk.SetName("Walk");
+    auto* layer = new MeshLayer;
+    layer->fHsvImagePath = PF_Path(At("media/a.png").c_str());
+    walk.AddLayer(layer);
+    ActionExternalRef wave;
+    wave.fActionName = "Wave";
+    wave.fActionFile = PF_Path(At("media/wave.zavoaction").c_str());
+    walk.fActionRefs.push_back(wave);
+    MakePanel();
+    fPanel->DocumentAdded(&walk, 100.0);
+    std::vector<std::string> media;
+    for (const auto& asset : *View().OpenDocItems()[0]->ChildList())
+        media.emplace_back(asset->fPath.Buffer());
+    EXPECT_EQ(media, (std::vector<std::string>{At("media/a.png"), At("media/wave.zavoaction")}));
 }
 
 // With large thumbnails an open document's row is as tall as the rows of its

@@ -4,6 +4,7 @@
 #include "zavowndlifecycletest.h"
 
 #include "grouplayer.h"
+#include "pf_appmode.h"
 #include "pf_imageio.h"
 #include "layercomp.h"
 #include "meshlayer.h"
@@ -106,6 +107,26 @@ TEST_F(ZavoWndLifeTest, ALegacyFileOpensUntitledModifiedWithTheNewExtensionOutsi
     EXPECT_EQ(gAlerts[0].fMessage, "Zavo Document Conversion");
     EXPECT_EQ(Window()->fRecentFiles.Count(), 0);
     EXPECT_FALSE(ZavoGlobals::ShowDocumentConversionAlert);
+}
+
+// The developer's format selection mode, switched on by its marker among the
+// other developer modes' markers, keeps a legacy file as it is.
+TEST_F(ZavoWndLifeTest, InTheFormatSelectionModeALegacyFileOpensUnconverted)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.orva");
+    Send(MainCommand::kFileCloseAll);
+    ZavoGlobals::ShowDocumentConversionAlert = true;
+    const std::string marker = std::string(PF_App::gApp->AppPrefsDir().Buffer()) + "/EnableFileFormatSelectionMode.txt";
+    Write(marker, "");
+    PF_AppMode::ForgetAnswers();
+    Window()->OnFileOpen(walk.c_str(), false);
+    PF_AppMode::ForgetAnswers();
+    EXPECT_TRUE(gAlerts.empty()) << Messages();
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->fConvertedOnOpen);
+    EXPECT_STREQ(doc->Path().Buffer(), walk.c_str());
 }
 
 TEST_F(ZavoWndLifeTest, ANewerFileAsksAndCancelKeepsThePreviousDocumentCurrent)

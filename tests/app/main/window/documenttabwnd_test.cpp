@@ -5,6 +5,9 @@
 
 #include "desktoprequests.h"
 #include "ctrlview.h"
+#include "pf_contentview_qt.h"
+#include "pf_dockingview.h"
+#include "pf_dockingwnd.h"
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_modalanswers.h"
@@ -373,4 +376,20 @@ TEST_F(DocumentTabWndTest, TheTabsComeBackAtTheirOwnHeight)
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->View()->Height(), height);
     EXPECT_EQ(Layer()->fTopBar->Frame().top, panel->View()->Frame().bottom + 1);
+}
+
+// The strip is as high as its tabs and as wide as it was made: floating, its
+// window keeps that size.
+TEST_F(DocumentTabWndTest, TheFloatingTabsWindowKeepsItsSize)
+{
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kToggleDocumentTabs);
+    ASSERT_NE(Window()->fDocumentTabWnd, nullptr);
+    auto* panel = dynamic_cast<PF_DockingView*>(Window()->fDocumentTabWnd->View());
+    ASSERT_NE(panel, nullptr);
+    panel->Float();
+    ASSERT_NE(panel->FloatingWindow(), nullptr);
+    const QWidget* window = static_cast<PFi_ContentView*>(panel->FloatingWindow()->fSystemWindow);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
 }

@@ -4,6 +4,7 @@
 // and the autosave backups. Alerts run for real and are answered from the
 // queue; the desktop and the browser are recorded.
 #include "desktoprequests.h"
+#include "documenttabwnd.h"
 #include "launchproducturl.h"
 #include "pf_beep.h"
 #include "pf_button.h"
@@ -563,6 +564,56 @@ TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusWithoutAFileManagerXdgOpenShowsTh
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(Read(record), "1\n" + std::filesystem::path(document).parent_path().string() + "\n");
     EXPECT_FALSE(std::filesystem::exists(At("pwned")));
+}
+
+// xdg-open that finds no program to show the folder with tells so only when
+// it ends; the window says then that the document could not be revealed.
+TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusWithoutAFileManagerAFailedXdgOpenIsReported)
+{
+    DesktopRequests::SetHook(nullptr);
+    const std::string bin = MakeFolder("bin");
+    Write(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    SavedDocument("walk.zavo");
+    AnswerAlertWith(0);
+    Send(MainCommand::kFileShowInFinder);
+    setenv("PATH", path.c_str(), 1);
+    QElapsedTimer waited;
+    waited.start();
+    while (gShown.empty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(gShown.size(), 1u);
+    EXPECT_TRUE(Shows(gShown[0], "The document could not be revealed because the file was not found."));
+}
+
+// The same from the document tab bar's menu.
+TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusWithoutAFileManagerATabsFailedXdgOpenIsReported)
+{
+    DesktopRequests::SetHook(nullptr);
+    const std::string bin = MakeFolder("bin");
+    Write(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    ZavoDoc doc;
+    doc.SetPath(SavedDocument("walk.zavo").c_str());
+    DocumentTabWnd tabs(Window());
+    tabs.AddDocument(&doc);
+    PF_Message context(DocumentTabWnd::kContextClick);
+    context.Set("tab", 0);
+    tabs.HandleMessage(&context);
+    AnswerAlertWith(0);
+    PF_Message reveal(DocumentTabWnd::kRevealThis);
+    tabs.HandleMessage(&reveal);
+    setenv("PATH", path.c_str(), 1);
+    QElapsedTimer waited;
+    waited.start();
+    while (gShown.empty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(gShown.size(), 1u);
+    EXPECT_TRUE(Shows(gShown[0], "The document could not be revealed because the file was not found."));
 }
 
 TEST_F(ZavoWndMenuCommandsTest, ShowInFolderAsksTheFileManagerOnAPrivateSessionBus)

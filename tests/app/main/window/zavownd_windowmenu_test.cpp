@@ -2,6 +2,7 @@
 // secondary windows hidden and brought back, the library panel's window and
 // the small windows, with recording stand-ins for the panels other parts build.
 #include "audiolayer.h"
+#include "audiorecordingwnd.h"
 #include "layerwnd.h"
 #include "librarypanelstate.h"
 #include "pf_dialog.h"
@@ -654,6 +655,28 @@ TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowOpensAQuarterOfTheScreenIn)
     EXPECT_EQ(Joined(gLog), expected + ", AudioRecordingWnd closed, " + expected);
 }
 
+// The recording window is a floating panel of the main window: it stays in
+// front of the canvas and answers while a dialog runs.
+TEST_F(ZavoWndWindowMenuTest, TheAudioRecordingWindowFloatsOverTheMainWindow)
+{
+    const auto savedList = AudioRecordingWnd::sListDevices;
+    AudioRecordingWnd::sListDevices = [](int* defaultDevice) {
+        *defaultDevice = -1;
+        return std::vector<std::pair<int, PF_String>>{};
+    };
+    Window()->fParts.audioRecording = DefaultWndParts().audioRecording;
+    Send(MainCommand::kWindowAudioRecording);
+    auto* recording = dynamic_cast<AudioRecordingWnd*>(Window()->fAudioRecordingWnd);
+    ASSERT_NE(recording, nullptr);
+    EXPECT_EQ(recording->Kind(), 6u);
+    EXPECT_EQ(recording->ParentWnd(), Window());
+    Send(MainCommand::kWindowAudioRecording);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Window()->fAudioRecordingWnd, nullptr);
+    AudioRecordingWnd::sListDevices = savedList;
+}
+
 TEST_F(ZavoWndWindowMenuTest, APanelWhoseWindowTheUserClosedOpensAgainWithOneCommand)
 {
     const struct {
@@ -689,6 +712,7 @@ TEST_F(ZavoWndWindowMenuTest, ClosingAPanelsWindowClosesThePanel)
     Window()->fParts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* {
         return new LayerWnd(window, doc);
     };
+    Window()->fParts.switchSelection = DefaultWndParts().switchSelection;
     const struct {
         int toggle, show;
         ZavoPanel* (*panel)(const ZavoWnd&);
@@ -698,6 +722,8 @@ TEST_F(ZavoWndWindowMenuTest, ClosingAPanelsWindowClosesThePanel)
          [](const ZavoWnd& w) -> ZavoPanel* { return w.fTimelineWnd; }},
         {MainCommand::kWindowDockingLayers, MainCommand::kWindowLayers,
          [](const ZavoWnd& w) -> ZavoPanel* { return w.fLayerWnd; }},
+        {MainCommand::kWindowSwitchSelection, MainCommand::kWindowSwitchSelection,
+         [](const ZavoWnd& w) { return w.fSwitchWnd; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.show);
