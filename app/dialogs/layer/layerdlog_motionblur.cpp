@@ -41,6 +41,7 @@ void LayerDlog::BuildMotionBlurTab()
                                   {nullptr, true, 0, 100});
     c.radius = AddNumberField(column, "/Dialogs/LayerSettings/MotionBlurTab/BlurRadius=Blur radius", whole,
                               {nullptr, true, 0, 256});
+    LineUpFields({c.frames, c.percentage, c.extended, c.skip, c.startOpacity, c.endOpacity, c.radius});
     auto* box = new PF_Box(AppText("/Dialogs/LayerSettings/MotionBlurTab/MotionBlur=Motion Blur (animated)"), kFollow);
     box->AddChild(column);
     page->AddChild(box);

@@ -55,8 +55,10 @@ void LayerDlog::BuildParticleTab()
     c.velocitySpread =
         AddPlainField(settings, "/Dialogs/LayerSettings/ParticleTab/VelocitySpread=Velocity spread", real);
     c.damping = AddPlainField(settings, "/Dialogs/LayerSettings/ParticleTab/Damping=Damping", real);
+    LineUpFields({c.count, c.preview, c.lifetime, c.source[0], c.source[1], c.source[2], c.velocity,
+                  c.velocitySpread, c.damping});
     settings->Pop();
-    settings->AddChild(new PF_Divider(true, kFollow));
+    settings->AddChildWithOptions(new PF_Divider(true, kFollow), ALIGN_FILL, 0);
     settings->PushV(ALIGN_LEFT, 4);
     c.onAtStart = AddCheckBox(settings, "/Dialogs/LayerSettings/ParticleTab/OnAtStart=On at start", kOnAtStart);
     c.fullSpeed = AddCheckBox(settings, "/Dialogs/LayerSettings/ParticleTab/FullSpeedStart=Full speed start");
@@ -68,7 +70,7 @@ void LayerDlog::BuildParticleTab()
         AddCheckBox(settings, "/Dialogs/LayerSettings/ParticleTab/UseBaseLayerAsSource=Use base layer as source");
     settings->Pop();
     settings->Pop();
-    settings->AddChild(new PF_Divider(false, kFollow));
+    settings->AddChildWithOptions(new PF_Divider(false, kFollow), ALIGN_FILL, 0);
     settings->PushH(ALIGN_TOP, 32);
     c.direction = AddDial(settings, "/Dialogs/LayerSettings/ParticleTab/Direction=Direction");
     c.spread = AddPlainField(settings, "/Dialogs/LayerSettings/ParticleTab/Spread=Spread", real);

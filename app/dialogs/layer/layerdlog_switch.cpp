@@ -125,7 +125,7 @@ void LayerDlog::BuildSwitchTab()
     Remember("/Dialogs/LayerSettings/SwitchTab/SelectLipSyncSource=Select audio sync source:", c.source);
     c.interpolate =
         AddCheckBox(column, "/Dialogs/LayerSettings/SwitchTab/InterpolateSubLayers=Interpolate sub-layers");
-    column->AddChild(new PF_Divider(false, kFollow));
+    column->AddChildWithOptions(new PF_Divider(false, kFollow), ALIGN_FILL, 0);
     c.frameByFrame =
         AddCheckBox(column, "/Dialogs/LayerSettings/SwitchTab/FrameByFrameDrawing=Frame-by-frame drawing");
     auto* box = new PF_Box(AppText("/Dialogs/LayerSettings/SwitchTab/SwitchSettings=Switch Settings"), kFollow);

@@ -442,10 +442,14 @@ void LibraryContentModel::RefreshTick(int64_t now)
     }
     for (const std::string& path : due) {
         LibraryItem* entry = LibraryItemWithPath(PF_Path(path.c_str()), &fRootItems);
-        if (!entry)
-            continue;
-        // A folder that is gone is dropped when its parent is listed again.
-        RefreshDir(IsFolder(path) || !entry->fParent ? entry : entry->fParent);
+        const bool folder = IsFolder(path);
+        // A folder that is gone, or no longer in the tree, is watched no more,
+        // so that one made again under its name is watched anew when listed; a
+        // gone folder leaves the tree when its parent is listed again.
+        if (!folder || !entry)
+            Unwatch(path.c_str());
+        if (entry)
+            RefreshDir(folder || !entry->fParent ? entry : entry->fParent);
     }
 }
 
@@ -476,6 +480,12 @@ void LibraryContentModel::RemovePathFromWatchedFolders(const char* path)
         else
             ++watched;
     }
+}
+
+void LibraryContentModel::DropForwardLocations()
+{
+    fHistory.resize(static_cast<size_t>(fHistoryIndex + 1));
+    UpdateBackForward();
 }
 
 void LibraryContentModel::PushLocation(LibraryItem* item)

@@ -87,6 +87,8 @@ public:
     const std::set<std::string>& WatchedFolders() const { return fWatchedFolders; }
     size_t ModifiedPathCount() const;
 
+    // Drops the places after the current one.
+    void DropForwardLocations();
     // Drops the places after the current one and adds `item`'s (null: the roots).
     void PushLocation(LibraryItem* item);
     void RemoveItemSubPathsFromUserStack(LibraryItem* entry, bool includeEntry);

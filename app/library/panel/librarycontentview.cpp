@@ -227,7 +227,7 @@ void LibraryContentView::BuildLibraryPage(PF_Rect area)
         widest = std::max(widest, TextWidth(PF_App::gBoldFont, label));
     fSearchButton->SetShape(fSearchButton->Width() + widest - TextWidth(PF_App::gBoldFont, search),
                             fSearchButton->Height());
-    fSearchSpinner = new PF_Spinner(16, false);
+    fSearchSpinner = new PF_Spinner(1, false);  // one control height square, as tall as the button
     fSearchStatusText = new PF_DynamicText("", std::max(0, 248 - fSearchButton->Width() - fSearchSpinner->Width()),
                                            TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP);
     fLibraryPage->AddChild(fSearchButton);

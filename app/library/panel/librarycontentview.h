@@ -121,6 +121,7 @@ public:
     PF_TextControl* SearchField() const { return fSearchField; }
     PF_ShortButton* SearchButton() const { return fSearchButton; }
     PF_DynamicText* SearchStatusText() const { return fSearchStatusText; }
+    PF_Spinner* SearchSpinner() const { return fSearchSpinner; }
     PF_SegmentedButton* BackForwardButton() const { return fBackForwardButton; }
     PF_Slider* ThumbnailSizeSlider() const { return fThumbnailSizeSlider; }
     PF_TextControl* OpenDocsFilterField() const { return fOpenDocsFilterField; }

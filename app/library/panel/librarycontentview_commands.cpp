@@ -105,6 +105,9 @@ void LibraryContentView::HandleMessage(PF_Message* message)
         return;
     case kLocation:
         ChooseLocation(fLocationMenu->ChosenIndex());
+        // The pop-up marked every level item: the mark goes back to the place
+        // shown, also when the choice was the place shown already.
+        UpdateLocationMenu();
         return;
     case kSearchResultsItem:
         return;
@@ -344,6 +347,8 @@ void LibraryContentView::ChooseLocation(int index)
             return;
     }
     LeaveSearchMode();
+    // Choosing the place shown (only in search mode) also ends the way forward.
+    fModel->DropForwardLocations();
     if (index != count - 1)
         fModel->PushLocation(target);
     if (target && !target->ChildList())
@@ -772,7 +777,15 @@ void LibraryContentView::RemoveSelectedCustomLocation()
 
 void LibraryContentView::RebuildRoots()
 {
+    // The roots come back in place of the results, and the words that found
+    // them go; in place of a folder too, which Back returns to.
+    if (fShowingSearchResults) {
+        fSearchField->SetValue("", true, false);
+        fSearchText.clear();
+    }
     LeaveSearchMode();
+    if (fModel->CurrentLocationItem())
+        fModel->PushLocation(nullptr);
     const auto& roots = fModel->Roots();
     const std::string formerFactory = roots.empty() ? "" : roots[0]->fPath.Buffer();
     InitRootNodes();
@@ -784,10 +797,7 @@ void LibraryContentView::RebuildRoots()
     }
     if (factory != formerFactory && IsFolder(factory))
         IndexFolder(factory);
-    LibraryItem* current = fModel->CurrentLocationItem();
-    if (current && !current->ChildList())
-        fModel->ListFolder(current);
-    ShowLocation(current);
+    ShowLocation(nullptr);
 }
 
 void LibraryContentView::ReloadUserContentRoot()

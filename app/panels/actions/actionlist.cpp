@@ -190,7 +190,7 @@ void ActionList::Reorder(PF_Message* message)
     const int count = message->HasKey("count") ? message->GetInt("count") : 0;
     std::vector<ActionInfo*> dragged;
     for (int k = 0; k < count; ++k) {
-        const std::string key = "item" + std::to_string(k);
+        const std::string key = DroppedItemKey(static_cast<size_t>(k));
         if (message->HasKey(key.c_str()))
             dragged.push_back(static_cast<ActionInfo*>(message->GetPtr(key.c_str())));
     }

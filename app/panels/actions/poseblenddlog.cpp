@@ -303,6 +303,7 @@ void PoseBlendDlog::SetMode(int what)
     UpdateData(false);
     UpdateData(true);
     PF_View::Refresh();
+    TellParent(AppMessage::kRedrawViews);  // the neutral blend shows at once
 }
 
 void PoseBlendDlog::SliderMoved()
@@ -354,6 +355,7 @@ void PoseBlendDlog::FieldChanged()
     }
     UpdateData(true);
     PF_View::Refresh();
+    TellParent(AppMessage::kRedrawViews);  // the typed blend shows at once, as a dragged one does
 }
 
 void PoseBlendDlog::TellParent(int what)

@@ -19,6 +19,7 @@
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavomessageids.h"
+#include "zavownd.h"
 
 #include <memory>
 
@@ -83,6 +84,17 @@ GroupLayerSelectionWindow::~GroupLayerSelectionWindow()
 {
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     delete (fShownView == fSelectionView ? fMessageView : fSelectionView);
+}
+
+// Kept, the panel would still be checked in the Window menu and reopen at the
+// next start.
+void GroupLayerSelectionWindow::OnClose()
+{
+    if (!FloatingWindow())
+        return;
+    if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
+        window->FloaterClosed(this);
+    Discard();
 }
 
 // --- The two pages ---

@@ -29,6 +29,9 @@ public:
 
     void HandleMessage(PF_Message* message) override;
     void InitBackground() override;
+    // The user closed the floating window: the document window forgets the
+    // panel, which goes.
+    void OnClose() override;
 
     void SetDoc(ZavoDoc* doc);
     // Shows the document's current layer afresh; nothing for another document.

@@ -368,7 +368,10 @@ PF_BaseWidget* PF_TextControl::Clone()
     clone->fUnchangedMessage = fUnchangedMessage;
     clone->fConstantMessages = fConstantMessages;
     clone->fNoNativeEditing = fNoNativeEditing;
-    clone->fSentText = fSentText;
+    if (clone->fLabelWidth < fLabelWidth)
+        clone->fLabelWidth = fLabelWidth;  // a column widened to line up with other labels
+    // The copy starts committed: its text is what it was made with.
+    clone->fSentText = clone->fText;
     return clone;
 }
 

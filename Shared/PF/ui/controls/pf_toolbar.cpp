@@ -68,6 +68,7 @@ void PF_ToolBar::SetGrid(int columns, int rows)
     fRows = std::max(rows, 0);
     fButtonWidth = fNormal && fColumns > 0 ? fNormal->fWidth / fColumns : 0;
     fButtonHeight = fNormal && fRows > 0 ? fNormal->fHeight / fRows : 0;
+    RedrawWidget();
 }
 
 void PF_ToolBar::SetButton(int column, int row, int messageId, const char* toolTip, int kind)
@@ -78,6 +79,7 @@ void PF_ToolBar::SetButton(int column, int row, int messageId, const char* toolT
     fButtons[index].fMessageId = messageId;
     fButtons[index].fToolTip = toolTip ? toolTip : "";
     fButtons[index].fKind = kind;
+    RedrawWidget();  // a changed kind shows or hides the button's on state
 }
 
 void PF_ToolBar::SetButtonOn(int messageId, bool on)

@@ -194,8 +194,9 @@ void PF_ColorPicker::BuildLayout()
     root->Pop();
 
     root->Push(0, 0, 8, PF_Point(0, 0));
+    // The swatch's picture, recoloured to the interface colours as there.
     const PF_image* eyedropper =
-        PF_App::gApp ? PF_App::gApp->ResourceImage("pf_widgets/eyedropper", false, nullptr) : nullptr;
+        PF_App::gApp ? PF_App::gApp->ResourceImage("pf_widgets/eyedropper", true, nullptr) : nullptr;
     fEyedropperView = new PF_StaticPicture(eyedropper,
                                            PF_AlertString("/Dialogs/ColorPicker/DragAndReleaseToSetCurrentColor=Drag "
                                                           "and release over a color on the screen to set the current "

@@ -61,6 +61,7 @@ public:
     // 0 red, 1 green, 2 blue, 3 alpha (null without alpha).
     PF_TextControl* NumberField(int channel) const { return fFields[channel]; }
     PF_TextControl* HexField() const { return fHexField; }
+    const PF_StaticPicture* Eyedropper() const { return fEyedropperView; }
     // Layer coordinates, edges included.
     PF_Rect ShadeRect() const { return fShadeRect; }
     PF_Rect HueRect() const { return fHueRect; }

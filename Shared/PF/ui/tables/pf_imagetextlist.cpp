@@ -473,6 +473,6 @@ void PF_ImageTextList::SendDropMessage(int where)
     message.Set("count", static_cast<int>(fDraggedItems.size()));
     message.Set("where", where);
     for (size_t k = 0; k < fDraggedItems.size(); ++k)
-        message.SetPtr(("item" + std::to_string(k)).c_str(), fDraggedItems[k]);
+        message.SetPtr(DroppedItemKey(k).c_str(), fDraggedItems[k]);
     SendMessage(&message);
 }

@@ -4,6 +4,7 @@
 #include "pf_tabledatasource.h"
 #include "pf_tableuidelegate.h"
 
+#include <string>
 #include <vector>
 
 class ImageTextInfo;
@@ -18,6 +19,8 @@ class PF_ImageTextList : public PF_BaseWidget, public PF_TableDataSource, public
 public:
     // The drag type of the list's items.
     static constexpr const char* kDragType = "application/x-pf-imagetextlistdragdatatype";
+    // The drop message's key for the k-th moved item ("item 0", "item 1", ...).
+    static std::string DroppedItemKey(size_t k) { return "item " + std::to_string(k); }
 
     PF_ImageTextList(PF_Point imageSize, int message, unsigned int followFlags, bool unused = false);
     ~PF_ImageTextList() override;

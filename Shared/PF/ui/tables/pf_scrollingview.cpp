@@ -145,25 +145,25 @@ void PF_ScrollingView::UpdateScrollbars()
     const int dw = fScrolledView->Width(), dh = fScrolledView->Height();
     const PF_Rect frame = fScrolledView->Frame();
     int x = frame.left, y = frame.top;
-    bool hShown = false, vShown = false;
-    if (fHScrollBar) {
-        const bool enabled = ApplyRange(fHScrollBar, dw - innerWidth, innerWidth, frame.left, &x);
-        hShown = !fHidesDisabledScrollBars || enabled;
-        fHScrollBar->MoveTo(hShown ? 0 : 10000, hShown ? h - t : 10000);
-        fHScrollBar->OnFrameChange();
-    }
+    // A hidden horizontal bar is one with nothing to scroll; whether it is
+    // shown decides the vertical range, whose bar decides the horizontal one.
+    int horizontalRange = dw - innerWidth;
+    const bool hShown = fHScrollBar && (!fHidesDisabledScrollBars || horizontalRange >= 1);
+    bool vShown = false;
     if (fVScrollBar) {
         const int range = dh - innerHeight + (hShown ? t : 0);
         const bool enabled = ApplyRange(fVScrollBar, range, innerHeight, frame.top, &y);
         vShown = !fHidesDisabledScrollBars || enabled;
         fVScrollBar->MoveTo(vShown ? w - t : 10000, vShown ? 0 : 10000);
         fVScrollBar->OnFrameChange();
-        // A disabled horizontal bar keeps its empty range.
-        if (vShown && hShown && fHScrollBar->IsEnabled()) {
-            fHScrollBar->SetRange(0, fHScrollBar->GetRange().y + t);
-            fHScrollBar->SetValue(fHScrollBar->Value(), false, false);
-            RedrawBar(fHScrollBar);
-        }
+    }
+    if (fHScrollBar) {
+        // The vertical bar's strip hides the scrolled view's last columns.
+        if (vShown && hShown)
+            horizontalRange += t;
+        ApplyRange(fHScrollBar, horizontalRange, innerWidth, frame.left, &x);
+        fHScrollBar->MoveTo(hShown ? 0 : 10000, hShown ? h - t : 10000);
+        fHScrollBar->OnFrameChange();
     }
     // Only bars on screen take a strip from the clip view.
     if (hShown)

@@ -301,12 +301,13 @@ void PF_Table::ClearDropHighlight()
 }
 
 // The data source's answer for the drop position under the point (0: none);
-// the highlight follows it.
+// the highlight follows it. A drag that allows no operation is refused: the
+// window asks so once more when the drag leaves it.
 int PF_Table::AskDropPosition(const PFDragItemInfo& info, PF_Point where, unsigned modifiers, bool validate)
 {
     PF_TableItem *next = nullptr, *previous = nullptr;
     int operation = kNoDrop;
-    if (!fDataSource || !fFilter.IsEmpty() || !fRowsArea.Contains(where) ||
+    if (!fDataSource || info.fOperations == 0 || !fFilter.IsEmpty() || !fRowsArea.Contains(where) ||
         !_GetDropOperationAndItem(where, &next, &previous, operation)) {
         ClearDropHighlight();
         return 0;

@@ -45,6 +45,30 @@ bool PF_SplitView::IsSubClassOf(const char* name) const
     return name && (std::strcmp(name, "PF_SplitView") == 0 || PF_View::IsSubClassOf(name));
 }
 
+PF_View* PF_SplitView::Clone()
+{
+    auto* clone = new PF_SplitView(FollowFlags());
+    clone->CloneChildrenFrom(*this);  // the plain view's AddChild: the split is not reset
+    *clone = *this;
+    return clone;
+}
+
+PF_SplitView& PF_SplitView::operator=(const PF_SplitView& other)
+{
+    if (&other == this)
+        return *this;
+    CopyViewState(other);
+    fSideBySide = other.fSideBySide;
+    fBevelled = other.fBevelled;
+    fFramed = other.fFramed;
+    SetThickness(other.fThickness);
+    fPositions = other.fPositions;
+    fSplitterRects = other.fSplitterRects;
+    fDragOverflow = 0;
+    fDragged = -1;
+    return *this;
+}
+
 void PF_SplitView::AddChild(PF_View* child)
 {
     PF_View::AddChild(child);

@@ -16,6 +16,10 @@ public:
 
     const char* ClassName() const override;
     bool IsSubClassOf(const char* name) const override;
+    // The same panes (cloned), split and splitter style; not dragging.
+    PF_View* Clone() override;
+    // Takes the other's view state, style and split (not its panes); not dragging.
+    PF_SplitView& operator=(const PF_SplitView& other);
     void AddChild(PF_View* child) override;
     void RemoveChild(PF_View* child) override;
     void OnResize(PF_Point oldSize, PF_Point newSize) override;

@@ -192,20 +192,31 @@ TEST_F(LayerDlogPhysicsTest, ABodyHasThePageOnlyWhenAGroupAboveSimulates)
 TEST_F(LayerDlogPhysicsTest, LabelsOfAFieldColumnStandInAColumnOfTheirOwn)
 {
     fGroup->EnablePhysics(0, true);
-    Select({fBody});
-    OpenDialog();
+    auto* particles = static_cast<ParticleLayer*>(ZavoLayerFactory::createObject("ParticleLayer"));
+    fDoc->AddLayer(particles);
     const struct {
+        ZavoLayer* layer;
         LayerDlog::Tab tab;
         std::vector<const char*> labels;
     } columns[] = {
-        {LayerDlog::kVectorTab, {"Offset (pixels)", "Scale (pixels)", "Interval (frames)", "Line count"}},
-        {LayerDlog::kPhysicsTab, {"Density", "Friction", "Springiness"}},
-        {LayerDlog::kPhysicsTab, {"Motor speed", "Motor torque"}},
-        {LayerDlog::kShadowTab, {"Offset", "Blur", "Expansion"}},
-        {LayerDlog::kShadowTab, {"Scale", "Shear"}},
+        {fBody, LayerDlog::kVectorTab, {"Offset (pixels)", "Scale (pixels)", "Interval (frames)", "Line count"}},
+        {fBody, LayerDlog::kPhysicsTab, {"Density", "Friction", "Springiness"}},
+        {fBody, LayerDlog::kPhysicsTab, {"Motor speed", "Motor torque"}},
+        {fBody, LayerDlog::kShadowTab, {"Offset", "Blur", "Expansion"}},
+        {fBody, LayerDlog::kShadowTab, {"Scale", "Shear"}},
+        {fBody,
+         LayerDlog::kMotionBlurTab,
+         {"Frame count", "Frame percentage", "Extended frames", "Frame skip", "Start opacity (%)", "End opacity (%)",
+          "Blur radius"}},
+        {particles,
+         LayerDlog::kParticleTab,
+         {"Particle count", "Preview particles", "Lifetime (frames)", "Source width", "Source height", "Source depth",
+          "Velocity", "Velocity spread", "Damping"}},
     };
     for (const auto& column : columns) {
         SCOPED_TRACE(column.labels.front());
+        Select({column.layer});
+        OpenDialog();
         std::vector<std::pair<int, int>> boxes;  // left and right edges
         for (const char* label : column.labels) {
             const PF_TextControl* field = fDialog->Field(column.tab, label);
@@ -696,3 +707,41 @@ TEST_F(LayerDlogTabsTest, ParticleSpreadIsTheConesFullWidthInDegrees)
     Press(LayerDlog::kOnAtStart);
     EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kParticleTab, "Full speed start")->IsEnabled());
 }
+
+// A dividing line runs the whole length of the row or column it stands in.
+TEST_F(LayerDlogTabsTest, DividingLinesSpanWhatTheyDivide)
+{
+    const struct {
+        const char* kind;
+        LayerDlog::Tab tab;
+        const char* beside;  // a check box in the line's row or column, or in a column beside it
+        int lines;
+    } pages[] = {
+        {"ParticleLayer", LayerDlog::kParticleTab, "On at start", 2},
+        {"SwitchLayer", LayerDlog::kSwitchTab, "Interpolate sub-layers", 1},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.kind);
+        fDoc->AddLayer(ZavoLayerFactory::createObject(page.kind));
+        Select({fDoc->Layer(fDoc->CountLayers() - 1)});
+        OpenDialog();
+        const PF_View* box = fDialog->CheckBox(page.tab, page.beside);
+        ASSERT_NE(box, nullptr);
+        int lines = 0;
+        for (const PF_View* container = box->Parent(); container; container = container->Parent()) {
+            for (const PF_View* child : container->Children()) {
+                const auto* line = dynamic_cast<const PF_Divider*>(child);
+                if (!line)
+                    continue;
+                ++lines;
+                for (const PF_View* other : container->Children())
+                    EXPECT_GE(line->IsVertical() ? line->Height() : line->Width(),
+                              line->IsVertical() ? other->Height() : other->Width());
+            }
+            if (dynamic_cast<const PF_Box*>(container))
+                break;
+        }
+        EXPECT_EQ(lines, page.lines);
+    }
+}
+

@@ -252,6 +252,32 @@ TEST_F(ModelFixture, FoldersListedAfterTheirWatchEndedAreWatchedAnew)
     KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
 }
 
+// A folder noted as changed that goes before its refresh is watched no more
+// (no later change of its own may come to say so): one made again under its
+// name is watched anew once listed.
+TEST_F(ModelFixture, AFolderGoneBeforeItsRefreshIsWatchedAnewWhenItComesBack)
+{
+    const std::string root = library.Path();
+    WriteFile(root + "/sub/a.zavo");
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    List((*top->ChildList())[0].get(), scans);
+    model->PathModified((root + "/sub").c_str(), 2000);
+    std::filesystem::remove_all(root + "/sub");
+    model->RefreshTick(2005);
+    EXPECT_EQ(host.unwatched, (std::vector<std::string> {root + "/sub"}));
+    host.WaitForScans(++scans);
+    model->ProcessScannedFolders();
+
+    WriteFile(root + "/sub/b.zavo");
+    List(top, scans);
+    List((*top->ChildList())[0].get(), scans);
+    EXPECT_EQ(std::count(host.watched.begin(), host.watched.end(), root + "/sub"), 2);
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+}
+
 TEST_F(ModelFixture, PruningTheHistoryKeepsTheFolderItself)
 {
     LibraryItem* top = model->AddRoot("/lib", false);

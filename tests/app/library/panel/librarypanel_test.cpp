@@ -29,6 +29,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_shortbutton.h"
 #include "pf_smartalertlayer.h"
+#include "pf_spinner.h"
 #include "pf_splitview.h"
 #include "pf_staticpicture.h"
 #include "pf_tablecolumn.h"
@@ -96,11 +97,16 @@ TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomL
     EXPECT_TRUE(Model().Roots()[0]->fReadOnly);
     EXPECT_FALSE(Model().Roots()[1]->fReadOnly);
 
+    // Changed while a folder is shown, the roots come back in its place; Back returns to it.
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
     fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
     View().RebuildRoots();
     EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library", "Props"}))
         << "an absent factory root is not listed";
     EXPECT_TRUE(Model().Roots()[0]->fPath.IsEmpty());
+    View().PressBackForward(0, 0.1);
+    EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary()));
 }
 
 // Hiding the factory content takes its folder out of the index too; showing
@@ -108,6 +114,7 @@ TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomL
 TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
 {
     Touch(FactoryLibrary() + "/Run.zavo");
+    Touch(UserLibrary() + "/walk.zavo");
     MakePanel();
     auto indexed = [&] {
         KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
@@ -128,6 +135,17 @@ TEST_F(LibraryPanelTest, TogglingTheFactoryContentForgetsAndReindexesItsFolder)
     fApp->fPrefs.Set("LibraryShowsFactoryContent", true);
     View().RebuildRoots();
     EXPECT_TRUE(indexed());
+
+    // Shown while a search's results are, the roots come back and the search words go.
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForSearchResults();
+    ASSERT_TRUE(View().IsShowingSearchResults());
+    fApp->fPrefs.Set("LibraryShowsFactoryContent", false);
+    View().RebuildRoots();
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_STREQ(View().SearchField()->Value(), "");
+    EXPECT_EQ(ShownNames(), (std::vector<std::string> {"Content Folder Library"}));
 }
 
 TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlaces)
@@ -164,6 +182,98 @@ TEST_F(LibraryPanelTest, GoingBackTwiceThenIntoAnotherFolderDropsTheForwardPlace
     ASSERT_EQ(Model().History().size(), 2u);
     EXPECT_EQ(Model().HistoryIndex(), 1);
     EXPECT_EQ(Model().History()[1].fPath, FactoryLibrary());
+}
+
+// Choosing the place shown, which the location menu offers only among search
+// results, leaves the results and ends the way forward, as any chosen place does.
+TEST_F(LibraryPanelTest, ChoosingTheShownPlaceAmongSearchResultsEndsTheWayForward)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().PressBackForward(0, 0.1);
+    ASSERT_TRUE(View().BackForwardButton()->fSegmentEnabled[1]);
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForSearchResults();
+    ASSERT_TRUE(View().IsShowingSearchResults());
+
+    View().ChooseLocation(View().LocationMenu()->CountItems() - 1);  // "Library", the place shown
+    EXPECT_FALSE(View().IsShowingSearchResults());
+    EXPECT_EQ(Model().History().size(), 1u);
+    EXPECT_EQ(Model().HistoryIndex(), 0);
+    EXPECT_FALSE(View().BackForwardButton()->fSegmentEnabled[1]);
+    EXPECT_EQ(ShownNames().size(), 2u) << "the roots again";
+}
+
+// A level of the location pop-up chosen with the mouse goes there; choosing
+// the place shown changes nothing, and the pop-up still names it.
+TEST_F(LibraryPanelTest, TheLocationPopUpNamesThePlaceShownAfterEveryChoice)
+{
+    fs::create_directories(UserLibrary() + "/Walk");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    const auto choose = [&](const char* label) {
+        PF_PopupMenu* popup = View().LocationPopup();
+        Advance(1.0);  // a press long after the one that closed the menu
+        popup->OnMouseDown(PF_Point(4, 4), 1, 0, nullptr);
+        ProcessEvents();
+        PF_Menu* menu = popup->Menu();
+        ASSERT_TRUE(menu->IsShown());
+        for (int i = 0; i < menu->CountItems(); ++i) {
+            if (menu->ItemAt(i)->fText != label)
+                continue;
+            const PF_Rect item = menu->ItemRect(i);
+            const PF_Point at((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+            menu->OnMouseMove(at, 0, nullptr);
+            menu->OnMouseDown(at, 1, 0, nullptr);
+            menu->OnMouseUp(at, 1, 0, nullptr);
+        }
+        for (int i = 0; i < 20 && menu->IsShown(); ++i) {
+            Advance(0.05);
+            ProcessEvents();
+        }
+        WaitForListings();
+    };
+    const struct {
+        const char* chosen;
+        int index;
+        const char* named;
+    } cases[] = {{"Walk", 2, "Walk"}, {"Content Folder Library", 3, "Content Folder Library"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        choose(c.chosen);
+        EXPECT_EQ(Model().HistoryIndex(), c.index);
+        EXPECT_EQ(std::string(View().LocationMenu()->FirstCheckedLabel().Buffer()), c.named);
+    }
+}
+
+// The search row's spinner stands in that row: a click anywhere on a row of
+// the table below selects it, and the status text has the room up to it.
+TEST_F(LibraryPanelTest, TheSearchRowLeavesTheTableToTheMouse)
+{
+    MakePanel();
+    PF_Table* table = View().Table();
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    const PF_Rect spinner = View().SearchSpinner()->LayerFrame();
+    const PF_Rect rows = table->LayerFrame();
+    EXPECT_LT(spinner.bottom, rows.top);
+    EXPECT_GT(View().SearchStatusText()->Width(), 150);
+    for (int row : {1, 0}) {
+        SCOPED_TRACE(row);
+        const PF_Rect cells = table->RectForRow(row);
+        // In the Kind column, past the name cell's refresh button.
+        const PF_Point where(rows.left + (cells.left + 3 * cells.right) / 4, rows.top + (cells.top + cells.bottom) / 2);
+        Advance(1.0);
+        fWindow->OnMouseDown(where, 1, 0, nullptr);
+        fWindow->OnMouseUp(where, 1, 0, nullptr);
+        EXPECT_EQ(fPanel->SelectedItem(), table->VisibleRowAt(row)->fObject);
+    }
 }
 
 // Content copied into the user's folder is shown from the roots, whatever

@@ -712,6 +712,7 @@ TEST_F(ZavoWndWindowMenuTest, ClosingAPanelsWindowClosesThePanel)
     Window()->fParts.layers = [](ZavoWnd* window, ZavoDoc* doc) -> ZavoLayersPanel* {
         return new LayerWnd(window, doc);
     };
+    Window()->fParts.switchSelection = DefaultWndParts().switchSelection;
     const struct {
         int toggle, show;
         ZavoPanel* (*panel)(const ZavoWnd&);
@@ -721,6 +722,8 @@ TEST_F(ZavoWndWindowMenuTest, ClosingAPanelsWindowClosesThePanel)
          [](const ZavoWnd& w) -> ZavoPanel* { return w.fTimelineWnd; }},
         {MainCommand::kWindowDockingLayers, MainCommand::kWindowLayers,
          [](const ZavoWnd& w) -> ZavoPanel* { return w.fLayerWnd; }},
+        {MainCommand::kWindowSwitchSelection, MainCommand::kWindowSwitchSelection,
+         [](const ZavoWnd& w) { return w.fSwitchWnd; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.show);

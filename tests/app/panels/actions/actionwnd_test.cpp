@@ -232,8 +232,8 @@ TEST_F(ActionWndTest, DroppedActionsGoToTheFrontInDraggedOrder)
     PF_Message drop(ActionList::kReorderMessage);
     drop.Set("count", 2);
     drop.Set("where", 1);
-    drop.SetPtr("item0", items[3]);
-    drop.SetPtr("item1", items[4]);
+    drop.SetPtr("item 0", items[3]);
+    drop.SetPtr("item 1", items[4]);
     auto& moved = const_cast<std::vector<ImageTextInfo*>&>(Panel()->List()->Items());
     moved = {items[0], items[3], items[4], items[1], items[2]};
     Panel()->List()->HandleMessage(&drop);

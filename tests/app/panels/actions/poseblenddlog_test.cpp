@@ -9,7 +9,11 @@
 #include "pf_textcontrol.h"
 #include "poseblenddlog.h"
 #include "timelinetest.h"
+#include "zavocommands.h"
 #include "zavomessageids.h"
+
+#include <algorithm>
+#include <vector>
 
 class PoseBlendDlogTest : public TimelineTest {
 protected:
@@ -109,6 +113,31 @@ TEST_F(PoseBlendDlogTest, TypedPercentagesKeepToTheSliderRange)
         EXPECT_EQ(Panel()->Slider(1)->Value(), c.slider);
         Send(9105);
     }
+}
+
+// Every change that previews a blend shows it in the document's views: a
+// typed percentage and a change of mode redraw them as a moved slider does.
+TEST_F(PoseBlendDlogTest, EveryPreviewRedrawsTheDocumentViews)
+{
+    struct OwnerWnd : PF_Wnd {
+        void HandleMessage(PF_Message* message) override { fCodes.push_back(message->fWhat); }
+        std::vector<int> fCodes;
+    } owner;
+    fBlend = std::make_unique<PoseBlendDlog>(&owner, fDoc.get(), nullptr);
+    const struct {
+        const char* change;
+        int what;
+    } changes[] = {{"slider", 9104}, {"field", 9107}, {"absolute", 9103}, {"relative", 9102}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        Panel()->Field(1)->SetValue("40", false, false);
+        Panel()->Slider(1)->SetValue(40, false, false);
+        owner.fCodes.clear();
+        Send(c.what);
+        EXPECT_TRUE(Panel()->IsPreviewing());
+        EXPECT_EQ(std::count(owner.fCodes.begin(), owner.fCodes.end(), static_cast<int>(AppMessage::kRedrawViews)), 1);
+    }
+    fBlend.reset();
 }
 
 TEST_F(PoseBlendDlogTest, ApplyKeepsTheBlendAsOneStepThatUndoRestores)

@@ -50,18 +50,18 @@ protected:
         switch (key->key()) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
-            fWindow.OnKeyDown(PF_Key::Tab, modifiers | (key->key() == Qt::Key_Backtab ? 1u : 0u), 0);
+            SendToWindow(PF_Key::Tab, modifiers | (key->key() == Qt::Key_Backtab ? 1u : 0u));
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (multiLine)
                 return false;  // a line break in the text
-            fWindow.OnKeyDown(PF_Key::Return, modifiers, 0);
+            SendToWindow(PF_Key::Return, modifiers);
             if (fField && !password)  // Return may have closed the field's panel
                 fField->SendMessageIfTextChanged();
             return true;
         case Qt::Key_Escape:
-            fWindow.OnKeyDown(PF_Key::Escape, modifiers, 0);
+            SendToWindow(PF_Key::Escape, modifiers);
             return true;
         default:
             return false;
@@ -69,6 +69,16 @@ protected:
     }
 
 private:
+    // As one of the window's own events: a close that the key asks for (a
+    // panel closing on Return) waits until the key has been handled. The
+    // window may be gone afterwards.
+    void SendToWindow(int key, unsigned int modifiers)
+    {
+        fWindow.BeginEvent();
+        fWindow.OnKeyDown(key, modifiers, 0);
+        fWindow.EndEvent();
+    }
+
     PF_TextControl* fField;
     PF_Wnd& fWindow;
 };

@@ -40,6 +40,7 @@ namespace {
 constexpr int kFileDropDelayMs = 100;  // files arrive from the loop, after the drag has ended
 constexpr int kDragPollMs = 15;        // the toolkit drag reports no moves: the pointer is polled
 constexpr int kFileIconSize = 32;
+constexpr int kBesidePointer = 16;  // points between the pointer and a file drag's picture
 
 bool sFrameworkDragRunning = false;
 // The action the drop targets last answered: the drop reports it back.
@@ -196,6 +197,13 @@ QImage WithFileCount(const QImage& picture, int files, bool badge, int scale)
     PF_Drag::AddItemCountBadgeToDragImage(files, &plain, scale, &made);
     const std::unique_ptr<PF_BaseImage> badged(made);
     return badged && badged->fPixels ? PF_PlatformImage::NSImageFromPF_image(badged.get(), true) : picture;
+}
+
+// A file drag's picture rides beside the pointer, its bottom-left corner
+// 16 points to the right of it, wherever the picture came from.
+QPoint BesideThePointer(const QPixmap& picture)
+{
+    return QPoint(-kBesidePointer, static_cast<int>(std::lround(picture.deviceIndependentSize().height())));
 }
 
 // The payload's items as toolkit data; null for a kind that has none.
@@ -387,6 +395,7 @@ void PFi_ContentView::RunFrameworkDrag(Qt::MouseButtons held, QPoint at, PF_Poin
     drag->setMimeData(data);
     const int files = payload->fType == PF_DragData::kFileNames ? static_cast<int>(data->urls().size()) : 0;
     const int scale = fWnd ? fWnd->PixelScale() : 1;
+    const bool fileDrag = payload->fType == PF_DragData::kFileNames;
     if (payload->fDragImage) {
         const QImage image = WithFileCount(ToQImage(*payload->fDragImage), files, payload->fBadge, scale);
         if (!image.isNull()) {
@@ -396,14 +405,18 @@ void PFi_ContentView::RunFrameworkDrag(Qt::MouseButtons held, QPoint at, PF_Poin
             if (frameWidth > 0 && image.width() > frameWidth)
                 pixmap.setDevicePixelRatio(static_cast<double>(image.width()) / frameWidth);
             drag->setPixmap(pixmap);
-            drag->setHotSpot(QPoint(where.x - payload->fDragImageFrame.left, where.y - payload->fDragImageFrame.top));
+            drag->setHotSpot(fileDrag ? BesideThePointer(pixmap)
+                                      : QPoint(where.x - payload->fDragImageFrame.left,
+                                               where.y - payload->fDragImageFrame.top));
         }
-    } else if (payload->fType == PF_DragData::kFileNames && !data->urls().isEmpty()) {
+    } else if (fileDrag && !data->urls().isEmpty()) {
         // The desktop's icon for the first file, where the desktop has one.
         const QIcon icon = QFileIconProvider().icon(QFileInfo(data->urls().first().toLocalFile()));
         if (!icon.isNull()) {
             const QImage picture = icon.pixmap(kFileIconSize).toImage();
-            drag->setPixmap(QPixmap::fromImage(WithFileCount(picture, files, payload->fBadge, scale)));
+            const QPixmap pixmap = QPixmap::fromImage(WithFileCount(picture, files, payload->fBadge, scale));
+            drag->setPixmap(pixmap);
+            drag->setHotSpot(BesideThePointer(pixmap));
         }
     }
     const Qt::DropActions allowed = ActionsFromOperations(payload->fAllowedOperations);

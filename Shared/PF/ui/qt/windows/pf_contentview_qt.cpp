@@ -262,12 +262,13 @@ void PFi_ContentView::mouseMoveEvent(QMouseEvent* event)
     ShowViewCursor();
 }
 
-// The cursor of the view under the pointer, or the arrow.
+// The cursor of the view under the pointer, or the arrow. With views' own
+// cursors off the arrow stays, also where one showed as they were turned off.
 void PFi_ContentView::ShowViewCursor()
 {
-    if (!fWnd || PF_App::gDisableCursors)
+    if (!fWnd)
         return;
-    const PF_Cursor* cursor = fWnd->ViewCursor();
+    const PF_Cursor* cursor = PF_App::gDisableCursors ? nullptr : fWnd->ViewCursor();
     if (cursor && cursor->SystemCursor())
         setCursor(*cursor->SystemCursor());
     else

@@ -68,9 +68,12 @@ void ExpectSameText(const std::string& copy, const std::string& source)
 }
 
 // One layer of every kind in a group, each with keys, an eased key, an action,
-// a split channel, effects and metadata that differ from a new layer's.
+// a split channel, effects and metadata that differ from a new layer's; and
+// stored dates, since a document without them writes the time of each save.
 void AddEveryKindEdited(ZavoDoc& doc)
 {
+    doc.fCreatedDate = "Thu Dec 31 09:00:00 2026";
+    doc.fModifiedDate = "Thu Dec 31 10:00:00 2026";
     static const char* const kKinds[] = {"SwitchLayer", "GroupLayer",  "ImageLayer",    "AudioLayer",
                                          "TextLayer",   "MeshLayer",   "Mesh3DLayer",   "ParticleLayer",
                                          "PatchLayer",  "BoneLayer",   "NoteLayer"};

@@ -4,6 +4,7 @@
 #include "pf_textcontrol.h"
 
 #include "pf_controls_fixture.h"
+#include "pf_keys.h"
 #include "pf_nativetextfield_qt.h"
 #include "pf_scrollingview.h"
 #include "pf_textclipboard_qt.h"
@@ -172,6 +173,58 @@ TEST_F(PF_NativeTextFieldTest, AReturnThatClosesTheFieldsPanelLeavesTheGoneField
     EXPECT_EQ(fLayer->fKeys, std::vector<int>({-1}));
     EXPECT_EQ(fLayer->fCodes, std::vector<int>({40}));  // committed once, as its edit ended
     EXPECT_TRUE(!editor || editor->isHidden());
+}
+
+namespace {
+
+// A panel of its own that closes when Return reaches it, as a pop-up dialog
+// does; it tells when it goes.
+class ClosingOnReturnLayer : public PF_LoggingLayer {
+public:
+    struct Outcome {
+        bool fGone = false;
+        bool fGoneWhileHandlingTheKey = false;
+    };
+    explicit ClosingOnReturnLayer(Outcome& outcome) : PF_LoggingLayer(300, 100), fOutcome(&outcome) {}
+    ~ClosingOnReturnLayer() override { fOutcome->fGone = true; }
+    void OnKeyDown(int key, unsigned int, int) override
+    {
+        if (key != PF_Key::Return)
+            return;
+        Outcome* outcome = fOutcome;  // this layer may be gone after the close
+        Window()->CloseWhenIdle();
+        outcome->fGoneWhileHandlingTheKey = outcome->fGone;
+    }
+
+private:
+    Outcome* fOutcome;
+};
+
+}  // namespace
+
+TEST_F(PF_NativeTextFieldTest, APanelClosedByReturnInItsFieldClosesOnceTheKeyIsHandled)
+{
+    ClosingOnReturnLayer::Outcome outcome;
+    auto* panel = new PF_Wnd("panel", PF_Rect(150, 150, 449, 249), false, 1, nullptr);  // deletes itself on close
+    auto* layer = new ClosingOnReturnLayer(outcome);
+    auto* field = new PF_TextControl(150, "", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+    layer->AddChild(field);
+    field->MoveTo(20, 20);
+    panel->AddLayer(layer);
+    panel->Show();
+    ProcessEvents();
+    field->InitBackground();
+    panel->OnMouseDown(PF_Point(30, 25), 1, 0, nullptr);
+    panel->OnMouseUp(PF_Point(30, 25), 1, 0, nullptr);
+    QPointer<QWidget> editor = Editor(field);
+    ASSERT_NE(editor, nullptr);
+    TypeInto(editor, "ok");
+    Key(editor, Qt::Key_Return);
+    EXPECT_FALSE(outcome.fGoneWhileHandlingTheKey);
+    ProcessEvents();
+    EXPECT_TRUE(outcome.fGone);
+    EXPECT_EQ(gFocusedTextControl, nullptr);
+    EXPECT_EQ(gFocusedNativeTextControl, nullptr);
 }
 
 TEST_F(PF_NativeTextFieldTest, AMultiLineFieldTakesReturnAsALineBreak)

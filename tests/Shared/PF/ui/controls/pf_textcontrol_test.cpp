@@ -126,6 +126,26 @@ TEST_F(PF_TextControlTest, OnlyUserChangesCommitAndAnUntouchedFieldSendsNothing)
     EXPECT_EQ(fLayer->fCodes.back(), 41) << "the same text again";
 }
 
+// A table's cells are clones of a template field: a clone keeps the template's
+// label column and, made from its text, has nothing to commit.
+TEST_F(PF_TextControlTest, AClonedFieldKeepsItsLabelColumnAndStartsCommitted)
+{
+    PF_TextControlConfig config;
+    config.fText = "12";
+    config.fLabel = "Size";
+    config.fMessage = 40;
+    config.fFieldType = PF_TextControl::FIELD_INT;
+    auto* field = Add(new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP));
+    field->SetLabelWidth(field->LabelWidth() + 30);
+    Focus(field);
+    Type(field, "5");
+    auto* clone = Add(static_cast<PF_TextControl*>(field->Clone()));
+    EXPECT_EQ(clone->LabelWidth(), field->LabelWidth());
+    EXPECT_EQ(clone->Width(), field->Width());
+    clone->SendMessageIfTextChanged();
+    EXPECT_TRUE(fLayer->fCodes.empty()) << "the clone's text is its starting text";
+}
+
 TEST_F(PF_TextControlTest, DraggingStepsEveryEightPixelsAfterADeadZoneOfSeven)
 {
     PF_TextControl* field = Field(PF_TextControl::FIELD_INT, "10");

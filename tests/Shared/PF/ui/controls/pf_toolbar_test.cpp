@@ -1,6 +1,6 @@
 // The tool bar: cells cut from a picture whose width the columns do not divide,
 // hit tests, push, radio and toggle clicks, acting on mouse down, disabled
-// buttons and the roll-over report.
+// buttons, the roll-over report and the redraw when the owner changes the grid.
 #include "pf_toolbar.h"
 
 #include "pf_controls_fixture.h"
@@ -161,6 +161,20 @@ TEST_F(PF_ToolBarTest, TheRollOverReportsTheButtonUnderThePointerAndItsLeaving)
     EXPECT_EQ(PixelOf(fBar, 10, 10), Opaque(kNormal));
     EXPECT_EQ(log.fEntries, std::vector<int>({11, -1}));
     EXPECT_EQ(fBar->ToolTip(), "push") << "the tip follows the button under the pointer";
+}
+
+TEST_F(PF_ToolBarTest, AShownBarRedrawsWhenItsGridOrAButtonsKindChanges)
+{
+    MakeBar(false);
+    fBar->SetButtonOn(12, true);
+    EXPECT_EQ(PixelOf(fBar, 30, 10), Opaque(kPressed));
+    fBar->SetButton(1, 0, 12, "now a push button", PF_ToolBar::kPush);
+    EXPECT_EQ(PixelOf(fBar, 30, 10), Opaque(kNormal)) << "a push button shows no on state";
+    fBar->SetButton(1, 0, 12, "a radio again", PF_ToolBar::kRadio);
+    EXPECT_EQ(PixelOf(fBar, 30, 10), Opaque(kPressed));
+    fBar->SetGrid(2, 1);  // the radio that is on now spans the right half
+    EXPECT_EQ(PixelOf(fBar, 60, 10), Opaque(kPressed));
+    EXPECT_EQ(PixelOf(fBar, 30, 10), Opaque(kNormal));
 }
 
 TEST_F(PF_ToolBarTest, AClonedBarHasTheSameButtonsAndNoPress)

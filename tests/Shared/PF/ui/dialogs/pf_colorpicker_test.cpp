@@ -7,6 +7,7 @@
 #include "pf_app_qt.h"
 #include "pf_button.h"
 #include "pf_colorswatch.h"
+#include "pf_staticpicture.h"
 #include "pf_cursor.h"
 #include "pf_controls_fixture.h"
 #include "pf_dragdata.h"
@@ -426,6 +427,18 @@ TEST_F(PF_ColorPickerTest, ASwatchOpensThePickerAndTakesTheChosenColour)
     ProcessEvents();
     EXPECT_EQ(Text(swatch->Value()), "0 255 0 255");
     EXPECT_EQ(layer->fCodes.back(), kSwatchId) << "the colour went on up from the swatch";
+}
+
+// The picker's eyedropper is the swatch's picture, recoloured to the interface
+// colours like it, not the plain resource.
+TEST_F(PF_ColorPickerTest, TheEyedropperIsTheSwatchesPicture)
+{
+    setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
+    PF_App app("Zavo", nullptr, false);
+    PF_ColorSwatch swatch(rgb_color {1, 2, 3, 255}, kSwatchId, false);
+    const PF_image* shown = swatch.Eyedropper()->ShownImage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(Open(rgb_color {5, 6, 7, 255}, false)->Eyedropper()->ShownImage(), shown);
 }
 
 TEST_F(PF_ColorPickerTest, TheEyedropperShowsItsCursorFromPressToRelease)

@@ -7,6 +7,8 @@
 #include "pf_scrollbar.h"
 #include "pf_textcontrol.h"
 
+#include <algorithm>
+
 namespace {
 
 class PF_ScrollingViewTest : public PF_ControlsTest {
@@ -65,6 +67,39 @@ TEST_F(PF_ScrollingViewTest, BarsFollowTheScrolledViewsSize)
     const int range = 180 - innerHeight + t;
     EXPECT_EQ(big->fVScrollBar->Value(), range);
     EXPECT_EQ(Position(big), PF_Point(0, -range));
+}
+
+// The vertical bar's strip narrows the clip view: a scrolled view that then no
+// longer fits can be scrolled sideways to its last column, also after the next
+// layout, and one that still fits cannot be scrolled into empty space.
+TEST_F(PF_ScrollingViewTest, TheVerticalBarsStripCountsInTheHorizontalRange)
+{
+    const int t = PF_ScrollingView::BarThickness(), inset = PF_ScrollingView::Inset();
+    const int innerWidth = 200 - 2 * inset;
+    struct Case {
+        const char* name;
+        int contentWidth;
+        bool enabled;
+        int range;
+    };
+    const Case cases[] = {
+        {"fits beside the vertical bar", innerWidth - t, false, 0},
+        {"partly under the vertical bar", innerWidth - t / 2, true, t - t / 2},
+        {"as wide as the inner area", innerWidth, true, t},
+        {"wider than the inner area", 500, true, 500 - innerWidth + t},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_ScrollingView* view = Make(PF_ScrollingView::kBothBars, c.contentWidth, 400);
+        EXPECT_EQ(view->fHScrollBar->IsEnabled(), c.enabled);
+        EXPECT_EQ(view->fHScrollBar->GetRange(), PF_Point(0, c.range));
+        view->fHScrollBar->SetValueWithMessage(10000, true, true);  // dragged to its end
+        EXPECT_EQ(Position(view).x, -c.range);
+        view->UpdateScrollbars();
+        EXPECT_EQ(view->fHScrollBar->Value(), c.range);
+        EXPECT_EQ(Position(view).x, -c.range) << "the last column stays in sight";
+        EXPECT_EQ(view->fClipView->Width() - Position(view).x, std::max(c.contentWidth, view->fClipView->Width()));
+    }
 }
 
 TEST_F(PF_ScrollingViewTest, HiddenBarsLeaveTheirStripToTheClipView)

@@ -6,6 +6,10 @@
 #include "pf_dragdata.h"
 #include "pf_scrollbar.h"
 
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QWidget>
+
 namespace {
 
 PFDragItemInfo AnyDrag()
@@ -202,4 +206,36 @@ TEST_F(PF_TableTest, MovedRowsTakeTheirPlaceAndStaySelected)
     fSource.fLog.clear();
     table->MoveItems({Node("b")}, nullptr, true, &stranger);
     EXPECT_EQ(fSource.fLog, (std::vector<std::string> {"may change", "changed"})) << "an unknown reference";
+}
+
+// A drag that leaves the window is asked once more with no operation allowed:
+// the table refuses it, so its drop line does not stay behind.
+TEST_F(PF_TableTest, ADragThatLeavesTheWindowTakesItsDropHighlightAlong)
+{
+    Fill({"a", "b", "c"});
+    fWindow = std::make_unique<PF_Wnd>("drop", PF_Rect(0, 0, 299, 299), false, 0, nullptr);
+    auto* layer = new PF_LoggingLayer(300, 300);
+    fTable = new PF_Table(PF_Point(220, 300), false, false, 0);
+    fTable->SetDataSource(&fSource);
+    fTable->SetDelegate(&fSource);
+    auto* column = new PF_TableColumn;
+    column->fWidth = 200;
+    column->fItemViewTemplate = new PF_TextControl(40, nullptr, 0, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT);
+    fTable->AddColumn(column);
+    layer->AddChild(fTable);
+    fWindow->AddLayer(layer);
+    fWindow->Show();
+    fTable->Redraw();
+    fWindow->RegisterDropTarget(fTable, {PFDragItem {PFDragItem::kNamed, PF_String("application/x-test")}});
+    auto* content = static_cast<QWidget*>(fWindow->fSystemWindow);
+    QMimeData data;
+    data.setData("application/x-test", "rows");
+    const PF_Point row = RowPoint(1, 50);
+    QDragEnterEvent enter(QPoint(row.x, row.y), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(content, &enter);
+    EXPECT_EQ(fTable->DropHighlightOperation(), PF_Table::kDropBetween);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(content, &leave);
+    EXPECT_EQ(fTable->DropHighlightOperation(), PF_Table::kNoDrop);
+    fWindow->UnregisterDropTarget(fTable);
 }

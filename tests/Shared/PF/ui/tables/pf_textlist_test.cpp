@@ -277,7 +277,7 @@ TEST_F(PF_ListsTest, TheDropMessageNamesWhatMovedAndWhere)
         {
             fCount = message->GetInt("count");
             fWhere = message->GetInt("where");
-            fItem = message->GetPtr("item0");
+            fItem = message->GetPtr("item 0");
         }
         int fCount = -1, fWhere = -2;
         void* fItem = nullptr;

@@ -3,6 +3,7 @@
 // test sends the toolkit's events itself.
 #include "pf_wnd.h"
 
+#include "pf_app.h"
 #include "pf_colorswatch.h"
 #include "pf_cursor.h"
 #include "pf_layer.h"
@@ -381,6 +382,27 @@ TEST_F(PF_ContentViewInputTest, ACursorSetUnderThePointerShowsAtOnce)
     fView->SetCursor(nullptr);
     EXPECT_EQ(Content()->cursor().shape(), Qt::ArrowCursor);
     elsewhere->SetCursor(nullptr);
+    fWindow->SetViewCursor(nullptr);
+}
+
+// Turning views' own cursors off while one shows gives the standard arrow back
+// at the next move, rather than leaving that cursor up.
+TEST_F(PF_ContentViewInputTest, TurningViewCursorsOffShowsTheArrow)
+{
+    PF_Cursor cursor(CursorPicture("hand.png").c_str(), 1, 1);
+    ASSERT_NE(cursor.SystemCursor(), nullptr);
+    QMouseEvent move(QEvent::MouseMove, QPointF(25, 15), QPointF(25, 15), QPointF(25, 15), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    Deliver(&move);
+    fView->SetCursor(&cursor);
+    ASSERT_EQ(Content()->cursor().shape(), Qt::BitmapCursor);
+    PF_App::gDisableCursors = true;
+    Deliver(&move);
+    EXPECT_EQ(Content()->cursor().shape(), Qt::ArrowCursor);
+    PF_App::gDisableCursors = false;
+    Deliver(&move);
+    EXPECT_EQ(Content()->cursor().shape(), Qt::BitmapCursor) << "the view's own cursor comes back";
+    fView->SetCursor(nullptr);
     fWindow->SetViewCursor(nullptr);
 }
 

@@ -6,6 +6,8 @@
 #include "pf_controls_fixture.h"
 #include "pf_cursor.h"
 
+#include <memory>
+
 namespace {
 
 // A pane with the bounds a test gives it.
@@ -238,4 +240,29 @@ TEST_F(PF_SplitViewTest, SidewaysSplittersAreVerticalBarsInTheWidgetColours)
         EXPECT_EQ(PixelOf(split, bar.left + 2, 0), Opaque(PF_ColorOps::WidgetOutline)) << "the top end";
         EXPECT_EQ(PixelOf(split, bar.left + 2, 99), Opaque(PF_ColorOps::WidgetOutline)) << "the bottom end";
     }
+}
+
+TEST_F(PF_SplitViewTest, AClonedSplitViewKeepsItsPanesSplitAndStyleButIsNotDragging)
+{
+    PF_SplitView* split = Split(100, 401, 5, 2);
+    split->SetBevelled(1);
+    split->SetFramed(true);
+    const float third[] = {30.0f};
+    split->SetSplitPositions(third, 1);
+    Down(InWindow(split, 50, split->SplitterRects()[0].top + 1));
+    ASSERT_EQ(split->DraggedSplitter(), 0);
+
+    std::unique_ptr<PF_View> copy(split->Clone());
+    auto* clone = dynamic_cast<PF_SplitView*>(copy.get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->Frame(), split->Frame());
+    EXPECT_EQ(clone->Children().size(), 2u);
+    EXPECT_EQ(clone->SplitPositions(), split->SplitPositions());
+    EXPECT_EQ(clone->SplitterRects(), split->SplitterRects());
+    EXPECT_EQ(clone->Thickness(), 5);
+    EXPECT_EQ(clone->Bevelled(), 1);
+    EXPECT_TRUE(clone->IsFramed());
+    EXPECT_FALSE(clone->IsSideBySide());
+    EXPECT_EQ(clone->DraggedSplitter(), -1);
+    Up(InWindow(split, 50, 120));
 }

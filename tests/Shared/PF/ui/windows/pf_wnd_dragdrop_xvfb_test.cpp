@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,8 +65,9 @@ public:
             fPayload->fAllowedOperations = 2 | 4;  // a file drag allows all
         if (fPicture.fPixels) {
             fPayload->fDragImage = &fPicture;
-            fPayload->fDragImageFrame = PF_Rect(where.x, where.y, where.x + fPicture.fWidth - 1,
-                                                where.y + fPicture.fHeight - 1);
+            const PF_Point corner = where - fPointerInPicture;
+            fPayload->fDragImageFrame = PF_Rect(corner.x, corner.y, corner.x + fPicture.fWidth - 1,
+                                                corner.y + fPicture.fHeight - 1);
             fPayload->fBadge = true;
         }
         *out = fPayload.get();
@@ -75,8 +77,10 @@ public:
     {
         ++fMoves;
         auto* content = static_cast<QWidget*>(Layer()->Window()->fSystemWindow);
-        for (QDrag* drag : content->findChildren<QDrag*>())
+        for (QDrag* drag : content->findChildren<QDrag*>()) {
             fShown = drag->pixmap().toImage();
+            fHotSpot = drag->hotSpot();
+        }
     }
     void DragSourceEndDrag(PF_Point, PF_DragData*, int operation) override
     {
@@ -86,7 +90,9 @@ public:
     bool fFile = false;  // a file instead of a text
     int fFiles = 1;      // files dragged, with fFile
     PF_BaseImage fPicture;  // the drag's picture, with the count badge asked for; none: the toolkit's own
+    PF_Point fPointerInPicture;  // where the press lies in the picture's frame
     QImage fShown;          // the picture the drag showed
+    QPoint fHotSpot;        // the point of the shown picture under the pointer
     bool fBegan = false;
     int fMoves = 0;
     int fEnded = -1;
@@ -232,6 +238,33 @@ TEST_F(DragDropXvfbTest, AFileDragShowsTheCountOfSeveralFilesOnItsPicture)
             EXPECT_GT(red, 40) << "the count badge";
         else
             EXPECT_EQ(red, 0);
+        fSource.reset();
+    }
+}
+
+// A file drag's picture rides with its bottom-left corner 16 points right of
+// the pointer; any other drag's picture stays where its frame put it (the
+// press at (50, 50) is 10 by 5 into the frame, the drag starts at (60, 60)).
+TEST_F(DragDropXvfbTest, AFileDragsPictureRidesBesideThePointer)
+{
+    const struct {
+        bool file;
+        QPoint hotSpot;
+    } drags[] = {{true, QPoint(-16, 48)}, {false, QPoint(20, 15)}};
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.file);
+        DragView* view = MakeSourceWindow();
+        view->fFile = d.file;
+        view->fPointerInPicture = PF_Point(10, 5);
+        ASSERT_EQ(view->fPicture.Initialize(48, 48, 32), PF_BaseImage::kOK);
+        std::fill(view->fPicture.fPixels, view->fPicture.fPixels + 48 * 48 * 4, uint8_t {255});
+        FileWnd to(PF_Rect(0, 0, 199, 199));
+        ShowAt(to, QPoint(400, 0));
+        auto xdotool = DragAcross();
+        EXPECT_TRUE(WaitFor([&] { return view->fEnded >= 0 && !view->fReleases.empty(); }));
+        xdotool->waitForFinished(10000);
+        ASSERT_FALSE(view->fShown.isNull());
+        EXPECT_EQ(view->fHotSpot, d.hotSpot);
         fSource.reset();
     }
 }
