@@ -26,8 +26,11 @@ A declaration file holds one statement a line ("#" starts a comment):
                                  a class, seen by scripts as SCRIPTNAME;
                                  "collect" gives it a collector, which lets
                                  wrappers hand out copies the script owns
-    new(PARAMETERS) [alone]      a constructor; the first is also new_local
-                                 unless it stands alone
+    new(PARAMETERS) [alone] [as {INITIALISER}]
+                                 a constructor; the first is also new_local
+                                 unless it stands alone; "as" gives the
+                                 braced initialiser of the new object instead
+                                 of the parameters
     delete                       the destructor
     method SIGNATURE [const]     a method
     static SIGNATURE             a static function
@@ -145,9 +148,10 @@ def split_parameters(text):
 class Function:
     """One overload of a bound name."""
 
-    def __init__(self, kind, name, result, parameters, const=False, op=None, body=None):
+    def __init__(self, kind, name, result, parameters, const=False, op=None, body=None, initialiser=None):
         self.kind, self.name, self.result = kind, name, result
         self.parameters, self.const, self.op, self.body = parameters, const, op, body
+        self.initialiser = initialiser  # a constructor's braced initialiser, written out
 
 
 def parse_signature(text, package):
@@ -264,12 +268,14 @@ def parse(path):
                 native, result, parameters, const, name = parse_signature(rest, package)
                 scope.add_function(name, Function(keyword, native, result, parameters, const))
             elif keyword == "new":
-                match = re.match(r"^\((.*)\)\s*(alone)?$", rest)
+                match = re.match(r"^\((.*)\)\s*(alone)?\s*(?:as\s+(\{.*\}))?$", rest)
+                if not match:
+                    raise DeclarationError("bad constructor 'new%s'" % rest)
                 parameters = [Parameter(p, package) for p in split_parameters(match.group(1))]
                 # new_local makes what the first new makes, unless that one stands alone.
                 alone = match.group(2) or "new" in scope.overloads
                 for lua_name in ("new",) if alone else ("new", "new_local"):
-                    scope.add_function(lua_name, Function("new", lua_name, None, parameters))
+                    scope.add_function(lua_name, Function("new", lua_name, None, parameters, initialiser=match.group(3)))
             elif keyword == "delete":
                 scope.add_function("delete", Function("delete", "delete", None, []))
             elif keyword == "field":
@@ -481,7 +487,8 @@ class Writer:
         arguments = ", ".join(self.argument(p) for p in function.parameters)
         results = 0
         if function.kind == "new":
-            self.emit("    %s* object = new %s(%s);" % (cls, cls, arguments))
+            initialiser = function.initialiser or "(%s)" % arguments
+            self.emit("    %s* object = new %s%s;" % (cls, cls, initialiser))
             self.emit("    tolua_markdeletable(L, object);")
             self.emit('    tolua_pushusertype(L, object, "%s");' % cls)
             results = 1

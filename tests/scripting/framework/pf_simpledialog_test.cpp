@@ -230,6 +230,7 @@ short = PF.GUI.ShortButton("Short", 3)
         {"f:SetValue('12.9')", "f:IntValue()", "12"},
         {"f:SetValue('x')", "f:IntValue()", "0"},
         {"f:SetValue('-3e7')", "f:FloatValue()", "-1000000"},
+        {"f:SetValue('-1e39 m')", "f:FloatValue()", "-1000000"},
         {"a:SetValue(-math.pi / 2)", "string.format('%.6f', a:Value())", "4.712389"},
         {"s:SetValue(3) s:SetRange(10, 20)", "s:Value()", "10"},
         {"b:SetRange(0, 100) b:SetValue(25) b:SetRange(10, 20)", "b:Value()", "20"},

@@ -178,6 +178,28 @@ TEST_F(GraphicsPackageTest, TheTransformStackHoldsThirtyTwo)
     EXPECT_EQ(Eval("g:CurrentTransform().m ~= nil or true"), "true");
 }
 
+// Two numbers (or numeric texts) move the pen to whole pixels; otherwise the
+// arguments are read as they come, a non-number as 0.
+TEST_F(GraphicsPackageTest, ThePenTakesWholePixelsOnlyFromTwoNumbers)
+{
+    const struct {
+        const char* code;
+        float x, y;
+    } cases[] = {
+        {"g:MoveTo(10.7, -3.2)", 10, -3},
+        {"g:MoveTo('10.7', '-3.2')", 10, -3},
+        {"g:MoveTo(10.7, {})", 10.7f, 0},
+        {"g:MoveTo(10.7, -3.2) g:LineTo(5.9, 5.9)", 5, 5},
+        {"g:LineTo(5.9, {})", 5.9f, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(Run(c.code), "");
+        EXPECT_FLOAT_EQ(fGraphics.fPenPos.x, c.x);
+        EXPECT_FLOAT_EQ(fGraphics.fPenPos.y, c.y);
+    }
+}
+
 TEST_F(GraphicsPackageTest, PixelsAreReadAndFilledInside)
 {
     ASSERT_EQ(Run(R"(

@@ -134,11 +134,13 @@ TEST_F(PFPackageTest, ColoursConvertTheirBytesAsTheSpecialistsDo)
               std::vector<double>{0});
     EXPECT_EQ(Run("c = own(PF.rgb_color:new())  c.r = 256  c.g = -1"), "");
     EXPECT_EQ(Numbers("c.r, c.g, c.b"), (std::vector<double>{0, 255, 0}));
-    // ColorVector: overloads by the arguments' kinds.
+    // ColorVector: a new one is opaque white; Set chooses by the arguments' kinds.
     const struct {
         const char* set;
         std::vector<double> channels;
     } sets[] = {
+        {"", {1, 1, 1, 1}},
+        {"v = own(PF.ColorVector:new_local())", {1, 1, 1, 1}},
         {"v:Set(0.25, 0.5, 0.75)", {0.25, 0.5, 0.75, 1}},
         {"v:Set(0.25, 0.5, 0.75, 0.5)", {0.25, 0.5, 0.75, 0.5}},
         {"v:Set(0.25, 0.5, 0.75, 'x')", {0.25, 0.5, 0.75, 1}},

@@ -52,7 +52,16 @@ bool ReadFloat(const char* text, float* value)
     if (*text == '+')
         ++text;
     const char* end = text + std::strlen(text);
-    return std::from_chars(text, end, *value, std::chars_format::general).ec == std::errc();
+    const auto read = std::from_chars(text, end, *value, std::chars_format::general);
+    if (read.ec != std::errc::result_out_of_range)
+        return read.ec == std::errc();
+    // Beyond a float's range: as "%f" reads it, too large is infinite (so that
+    // limiting keeps the sign) and too small is 0.
+    double wide = 0;
+    if (std::from_chars(text, end, wide, std::chars_format::general).ec != std::errc())
+        return false;
+    *value = std::fabs(wide) < 1 ? 0.0f : (wide > 0 ? HUGE_VALF : -HUGE_VALF);
+    return true;
 }
 
 std::string Fixed(float value, int decimals)
