@@ -129,6 +129,32 @@ TEST(ZavoRenderMgr, LayersExportedOneFileEach)
     EXPECT_EQ(third.fPixels[48 * 4 + 0], 0);    // the first layer's square is not there
 }
 
+// A layer the render does not show at the frame gets no pass and no file of
+// its own, however it is hidden.
+TEST(ZavoRenderMgr, LayersHiddenAtTheFrameAreNotRendered)
+{
+    const struct {
+        const char* how;
+        void (*hide)(ZavoLayer*);
+    } kCases[] = {
+        {"edit only", [](ZavoLayer* l) { l->fEditOnly = true; }},
+        {"visibility keyed off", [](ZavoLayer* l) { l->fVisibility.SetValue(0, false); }},
+        {"opacity keyed to 0", [](ZavoLayer* l) { l->fAlpha.SetValue(0, 0.0f); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.how);
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(100, 30, 2);
+        c.hide(doc->Layer(1));
+        ImageRun run(doc.get(), folder / "render.png", 12, 12);
+        run.options.exportLayersIndividually = true;
+        ZavoRenderMgr manager;
+        run.Run(manager);
+        EXPECT_FALSE(manager.Failed());
+        EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"render_001_00012.png"});
+    }
+}
+
 TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenFailsTheRun)
 {
     ScratchFolder folder;
