@@ -326,3 +326,34 @@ TEST(ZavoRenderMgr, APhotoshopFramesMergedImageIsItsLayersFlattened)
     EXPECT_LE(largest, 2);
     EXPECT_EQ(shown, 2 * 8 * 8);
 }
+
+// Layers drawn without their effects still come apart in a Photoshop frame.
+TEST(ZavoRenderMgr, PhotoshopFramesWithoutLayerEffectsKeepTheirLayers)
+{
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(40, 30, 0);
+    doc->AddLayer(new CentredSquareLayer(-12, rgb_color{200, 30, 60, 255}));
+    doc->AddLayer(new CentredSquareLayer(4, rgb_color{20, 160, 90, 255}));
+    doc->Layer(0)->fName = "back";
+    doc->Layer(1)->fName = "front";
+    ImageRun run(doc.get(), folder / "p.psd", 1, 1);
+    run.options.outputFormat = ZavoExportFormat::FromString("Image|PSD");
+    run.options.layerEffects = false;
+    ZavoRenderMgr manager;
+    run.Run(manager);
+    EXPECT_FALSE(manager.Failed()) << (manager.Error() ? manager.Error()->Reason() : "");
+    ASSERT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"p_00001.psd"}));
+    bool haveReader = false;
+    media_test::RunProgram({"/usr/bin/python3", "-c", "import psd_tools"}, &haveReader);
+    if (!haveReader)
+        return;
+    bool ok = false;
+    const std::string out = media_test::RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1])\n"
+         "print(' '.join('%s:%d' % (l.name, l.topil().getchannel('A').getextrema()[1]) for l in p))",
+         folder / "p_00001.psd"},
+        &ok);
+    ASSERT_TRUE(ok) << out;
+    EXPECT_EQ(out, "back:255 front:255\n");
+}
