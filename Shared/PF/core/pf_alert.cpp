@@ -30,11 +30,19 @@ const char* DefaultText(const char* keyAndDefault)
 
 std::atomic<PF_AlertStringLookup> gStringLookup{DefaultText};
 
+PF_Wnd* gAlertParent = nullptr;  // main thread only
+
 // An alert raised on any thread, shown later by the main loop.
 class PostedAlert : public PF_MainThreadTask {
 public:
     explicit PostedAlert(const PF_AlertInfo& info) : fInfo(info) {}
-    void Run() override { gAlertHook.load()(fInfo); }
+    void Run() override
+    {
+        PF_Wnd* const outer = gAlertParent;
+        gAlertParent = nullptr;
+        gAlertHook.load()(fInfo);
+        gAlertParent = outer;
+    }
 
 private:
     PF_AlertInfo fInfo;  // a copy: the poster goes on at once
@@ -47,11 +55,20 @@ PF_AlertHook PF_SetAlertHook(PF_AlertHook hook)
     return gAlertHook.exchange(hook ? hook : WriteToStandardError);
 }
 
-int PF_DoAlert(PF_Wnd*, PF_AlertInfo& info)
+int PF_DoAlert(PF_Wnd* parent, PF_AlertInfo& info)
 {
     if (!PF_MainThreadHandoff::IsMainThread())
         return -1;
-    return gAlertHook.load()(info);
+    PF_Wnd* const outer = gAlertParent;  // an alert the hook's own run raises
+    gAlertParent = parent;
+    const int answer = gAlertHook.load()(info);
+    gAlertParent = outer;
+    return answer;
+}
+
+PF_Wnd* PF_AlertParent()
+{
+    return gAlertParent;
 }
 
 int PF_LogAlert(PF_AlertInfo& info)

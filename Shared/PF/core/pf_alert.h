@@ -1,7 +1,7 @@
 #pragma once
 #include "pf_string.h"
 
-class PF_Wnd;  // the parent window; unused until the dialogs exist
+class PF_Wnd;
 
 // The description of an alert: a kind, up to three texts, up to three buttons and
 // an optional check box.
@@ -34,6 +34,10 @@ PF_AlertHook PF_SetAlertHook(PF_AlertHook hook);
 // result is -1 (a worker never waits on the user); such callers post their alert
 // with PF_PostAlert and report their failure through their own result.
 int PF_DoAlert(PF_Wnd* parent, PF_AlertInfo& info);
+// The window the alert a hook is showing stands over: the parent given to
+// PF_DoAlert, null for a posted alert or when none was given (the hook then
+// picks the key window). Main thread.
+PF_Wnd* PF_AlertParent();
 // The same built from texts (null gives an empty text); the button count is 3 with
 // `button3`, else 2 with `button2`, else 1; Escape presses the last of two or three. Without `button1` nothing is shown and
 // the answer is -1.

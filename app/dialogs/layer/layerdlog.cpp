@@ -3,6 +3,7 @@
 #include "layerdlog.h"
 
 #include "apptext.h"
+#include "imagelayer.h"
 #include "layerwnd.h"
 #include "noisepreview.h"
 #include "pf_anglewidget.h"
@@ -970,7 +971,7 @@ bool LayerDlog::HandleNotification(PF_Message* message)
         ZavoLayer* reference = ReferenceLayer();
         if (reference && fGeneral.name && message->GetPtr("ZavoDoc") == fDoc &&
             message->GetPtr("ZavoLayer") == reference)
-            fGeneral.name->SetValue(reference->Name(), true, false);
+            fGeneral.name->SetValue(ImageLayer::NameOf(*reference).Buffer(), true, false);
         return true;
     }
     case AppNotice::kSelectionCountChanged:

@@ -4,6 +4,7 @@
 
 #include "apptext.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "pf_app.h"
 #include "pf_box.h"
 #include "pf_checkbox.h"
@@ -256,7 +257,7 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     if (!save) {
         const int f = layer->CurFrame();
         auto& shown = fGeneralShown;
-        c.name->SetValue(layer->Name(), false, false);
+        c.name->SetValue(ImageLayer::NameOf(*layer).Buffer(), false, false);
         c.name->Enable(layer->LayerType() != LT_NOTE && layer->LayerType() != LT_PATCH);
         c.renderOnly->SetValue(layer->IsRenderOnly(), false, false);
         c.editOnly->SetValue(layer->IsEditOnly(), false, false);
@@ -319,7 +320,7 @@ void LayerDlog::Update_GeneralTab(bool save, ZavoLayer* layer, ZavoLayer* other)
     }
 
     const bool copyAll = CopyAll(fCopyAll[kGeneralTab]);
-    if (PF_String(c.name->Value()) != other->Name())
+    if (PF_String(c.name->Value()) != ImageLayer::NameOf(*other))
         layer->SetName(c.name->Value());
     if (copyAll || c.renderOnly->Value() != other->IsRenderOnly())
         layer->SetRenderOnly(c.renderOnly->Value());

@@ -1,6 +1,7 @@
 #include "layerpopup.h"
 
 #include "apptext.h"
+#include "imagelayer.h"
 #include "pf_box.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -124,7 +125,7 @@ void LayerPopup::HandleMessage(PF_Message* message)
     case ZavoMessageId::kLayerNameChanged:
         if (fDoc && message->GetPtr("ZavoDoc") == fDoc && fDoc->SelLayer() &&
             message->GetPtr("ZavoLayer") == fDoc->SelLayer())
-            fNameField->SetValue(fDoc->SelLayer()->Name(), true, false);
+            fNameField->SetValue(ImageLayer::NameOf(*fDoc->SelLayer()).Buffer(), true, false);
         return;
     default:
         PF_Dialog::HandleMessage(message);
@@ -167,7 +168,7 @@ void LayerPopup::UpdateData(bool save)
 {
     ZavoLayer* layer = fDoc ? fDoc->SelLayer() : nullptr;
     if (!save) {
-        fNameField->SetValue(layer ? layer->Name() : "", true, false);
+        fNameField->SetValue(layer ? ImageLayer::NameOf(*layer).Buffer() : "", true, false);
         FocusNameUnlessPatch(layer);
         fVisibleBox->SetValue(layer && VisibleValue(*layer), true, false);
         fHiddenInEditingBox->SetValue(layer && layer->IsRenderOnly(), true, false);
@@ -187,7 +188,7 @@ void LayerPopup::UpdateData(bool save)
     const bool visible = fVisibleBox->Value();
     const int quality = QualityFromBoxes();
     const int label = ChosenLabel();
-    const bool changed = !(name == layer->Name()) || visible != VisibleValue(*layer) ||
+    const bool changed = !(name == ImageLayer::NameOf(*layer)) || visible != VisibleValue(*layer) ||
                          fHiddenInEditingBox->Value() != layer->IsRenderOnly() ||
                          fDontRenderBox->Value() != layer->IsEditOnly() ||
                          fIgnoredBox->Value() != layer->IsIgnoredByLayerPicker() || label != layer->LabelColor() ||
@@ -220,7 +221,7 @@ void LayerPopup::UpdateData(bool save)
 void LayerPopup::CopyChanges(ZavoLayer* target, const ZavoLayer& before, const char* name, bool visible,
                              int quality, int label)
 {
-    if (std::strcmp(name, before.Name()) != 0)
+    if (std::strcmp(name, ImageLayer::NameOf(before).Buffer()) != 0)
         target->SetName(name);
     if (visible != VisibleValue(*target))
         SetVisibleValue(target, visible);

@@ -125,6 +125,20 @@ TEST_F(MediaBindingsTest, PicturesAndTrackingPoints)
     EXPECT_EQ(Numbers("image:PixelWidth()"), (std::vector<double>{-1}));
 }
 
+// Scripts see the name the layers panel shows, whatever type the layer is pushed as.
+TEST_F(MediaBindingsTest, APictureOfOnePhotoshopLayerIsNamedByIt)
+{
+    fImage->fPSDLayerIdentifier = "3|17|Sky/Cloud";
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), static_cast<ZavoLayer*>(fImage), "ZavoLayer");
+        lua_setglobal(State(), "asBase");
+    }
+    EXPECT_EQ(Texts("image:Name(), asBase:Name()"), (std::vector<std::string>{"Cloud", "Cloud"}));
+    ASSERT_EQ(Run("image:SetName('Mine')"), "");
+    EXPECT_EQ(Texts("image:Name(), sound:Name()"), (std::vector<std::string>{"Mine", fSound->Name()}));
+}
+
 // At the document's own rate, so that movie frames are document frames.
 TEST_F(MediaBindingsTest, MovieLengthIsFfprobesFrameCount)
 {

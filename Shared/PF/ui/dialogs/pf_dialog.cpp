@@ -163,7 +163,7 @@ void PF_Dialog::RelayoutWindow()
 {
     if (!fDlogWnd)
         return;
-    DoLayout();
+    fDlogWnd->DoLayout();  // the window takes the dialog's new size
     InitBackground();
     fDlogWnd->Redraw(fDlogWnd->ContentBounds());
 }

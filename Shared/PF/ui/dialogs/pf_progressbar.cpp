@@ -5,6 +5,7 @@
 #include "pf_message.h"
 #include "pf_number.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -17,8 +18,10 @@ constexpr float kPulseBlue[3] = {94.0f / 255.0f, 143.0f / 255.0f, 1.0f};
 float ReadFloat(const PF_String& text)
 {
     const char* start = text.Buffer();
-    while (*start == ' ')
+    while (std::isspace(static_cast<unsigned char>(*start)))
         ++start;
+    if (*start == '+' && start[1] != '-' && start[1] != '+')
+        ++start;  // "%f" takes a plus sign, the number reader only a minus
     float value = 0;
     if (std::from_chars(start, start + std::strlen(start), value).ec != std::errc())
         return 0;

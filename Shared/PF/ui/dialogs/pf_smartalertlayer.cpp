@@ -227,13 +227,19 @@ void SmartAlertLayer::OnKeyDown(int key, unsigned int modifiers, int plainKey)
         Press(alternative ? fAlert.fAltIndex : fAlert.fDefaultIndex);
         return;
     }
+    const int index = ButtonForLetter(key);
+    if (index >= 0)
+        Press(index);
+}
+
+int SmartAlertLayer::ButtonForLetter(int key) const
+{
     if (fTextField || key <= 0 || key > 127)
-        return;  // letters go to the field
+        return -1;  // letters go to the field
     const int letter = std::tolower(key);
     for (int i = 0; i < 4; ++i) {
-        if (fLetters[i] > 0 && fLetters[i] == letter) {
-            Press(i);
-            return;
-        }
+        if (fLetters[i] > 0 && fLetters[i] == letter)
+            return i;
     }
+    return -1;
 }

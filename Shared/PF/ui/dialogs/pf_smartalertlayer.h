@@ -36,6 +36,9 @@ public:
     // The resource image of an alert kind's icon; null for a kind without one.
     static const char* IconName(int kind);
     void Press(int index);
+    // The button a typed key presses by its letter; -1 for none, and always
+    // with a text field, which takes the letters.
+    int ButtonForLetter(int key) const;
 
 private:
     PF_SmartAlert& fAlert;

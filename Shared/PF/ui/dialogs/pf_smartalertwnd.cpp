@@ -3,6 +3,7 @@
 #include "pf_checkbox.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "pf_modifierkeys.h"
 #include "pf_smartalert.h"
 #include "pf_smartalertlayer.h"
 #include "pf_textcontrol.h"
@@ -34,6 +35,11 @@ void SmartAlertWnd::HandleMessage(PF_Message* message)
     } else {
         PF_Wnd::HandleMessage(message);
     }
+}
+
+bool SmartAlertWnd::PressesButton(int key, unsigned int modifiers) const
+{
+    return fLayer && !(modifiers & PF_ModifierKeys::kCommand) && fLayer->ButtonForLetter(key) >= 0;
 }
 
 void SmartAlertWnd::DescribeModalRun(PF_ModalRun& run)

@@ -14,6 +14,9 @@ public:
     void HandleMessage(PF_Message* message) override;
     void DescribeModalRun(PF_ModalRun& run) override;
     void SetLayer(SmartAlertLayer* layer) { fLayer = layer; }
+    // A key that presses one of the buttons by its letter (Command not held):
+    // the alert's own, before any application shortcut.
+    bool PressesButton(int key, unsigned int modifiers) const;
 
 private:
     PF_SmartAlert& fAlert;

@@ -52,7 +52,7 @@ const char* PF_Menu::ClassName() const { return "PF_Menu"; }
 
 bool PF_Menu::IsSubClassOf(const char* name) const
 {
-    return strcmp(name, "PF_Menu") == 0 || PF_Layer::IsSubClassOf(name);
+    return name && (strcmp(name, "PF_Menu") == 0 || PF_Layer::IsSubClassOf(name));
 }
 
 PF_Menu* PF_Menu::Clone() const

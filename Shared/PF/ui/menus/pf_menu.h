@@ -178,6 +178,7 @@ private:
     void Place(PF_Wnd* window, PF_Point point, int avoidWidth, const PF_Rect& visible);
     PF_Rect RowRect(int index) const;
     void CloseOpenSubmenu();
+    void TakeOffWindow();  // stops the blink timer and leaves the window
     void TellMenuBarClosed();
     void SetHighlight(int index);
     void ChooseItem(int index);

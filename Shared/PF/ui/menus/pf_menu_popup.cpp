@@ -508,12 +508,27 @@ void PF_Menu::SetHighlight(int index)
     Refresh(PF_Rect(0, 0, Width() - 1, Height() - 1));
 }
 
+// The submenu leaves its window before it is stopped: stopping a menu that is
+// shown closes its supermenus too, as Escape and a choice in it should.
 void PF_Menu::CloseOpenSubmenu()
 {
     PF_Menu* submenu = fOpenSubmenu;
     fOpenSubmenu = nullptr;
-    if (submenu && submenu->IsShown())
-        submenu->Stop();
+    if (!submenu || !submenu->IsShown())
+        return;
+    submenu->TakeOffWindow();
+    submenu->Stop();
+}
+
+void PF_Menu::TakeOffWindow()
+{
+    if (fTimerId != 0 && Window())
+        Window()->KillTimer(fTimerId);
+    fTimerId = 0;
+    if (PF_Wnd* owner = OwnerWindow())
+        owner->RemoveLayer(this);
+    else if (Window())
+        Window()->RemoveLayer(this);
 }
 
 void PF_Menu::TellMenuBarClosed()
@@ -526,14 +541,8 @@ void PF_Menu::RemoveMe()
 {
     if (!IsShown())
         return;
-    if (fTimerId != 0)
-        Window()->KillTimer(fTimerId);
-    fTimerId = 0;
     CloseOpenSubmenu();
-    if (PF_Wnd* owner = OwnerWindow())
-        owner->RemoveLayer(this);
-    else if (Window())
-        Window()->RemoveLayer(this);
+    TakeOffWindow();
     fCloseTime = PF_ClockNow();
     TellMenuBarClosed();
     if (fSupermenu) {
@@ -563,10 +572,7 @@ void PF_Menu::OnMouseDownOutside(PF_Point where, int, unsigned int, PF_Message*)
         return;
     CloseOpenSubmenu();
     fCloseTime = PF_ClockNow();
-    if (PF_Wnd* owner = OwnerWindow())
-        owner->RemoveLayer(this);
-    else if (Window())
-        Window()->RemoveLayer(this);
+    TakeOffWindow();
     TellMenuBarClosed();
     if (fPopup)
         fPopup->Stop();

@@ -42,7 +42,7 @@ const char* PF_MenuBar::ClassName() const { return "PF_MenuBar"; }
 
 bool PF_MenuBar::IsSubClassOf(const char* name) const
 {
-    return strcmp(name, "PF_MenuBar") == 0 || PF_BaseWidget::IsSubClassOf(name);
+    return name && (strcmp(name, "PF_MenuBar") == 0 || PF_BaseWidget::IsSubClassOf(name));
 }
 
 PF_Point PF_MenuBar::PreferredSize()

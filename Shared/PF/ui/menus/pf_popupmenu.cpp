@@ -78,7 +78,7 @@ const char* PF_PopupMenu::ClassName() const { return "PF_PopupMenu"; }
 
 bool PF_PopupMenu::IsSubClassOf(const char* name) const
 {
-    return strcmp(name, "PF_PopupMenu") == 0 || PF_BaseWidget::IsSubClassOf(name);
+    return name && (strcmp(name, "PF_PopupMenu") == 0 || PF_BaseWidget::IsSubClassOf(name));
 }
 
 void PF_PopupMenu::SetMenu(PF_Menu* menu)

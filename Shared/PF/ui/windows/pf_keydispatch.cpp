@@ -1,6 +1,7 @@
 #include "pf_keydispatch.h"
 
 #include "pf_app.h"
+#include "pf_smartalertwnd.h"
 #include "pf_textcontrol.h"
 #include "pf_tooltip.h"
 #include "pf_wnd.h"
@@ -32,6 +33,12 @@ std::vector<PF_KeyDispatch::Receiver> PF_KeyDispatch::PressOrder(bool command, b
 void PF_KeyDispatch::Press(PF_Wnd* window, const Key& key, const std::function<bool()>& menus)
 {
     PF_ToolTip::RemoveCurrent();
+    // An alert's button letters are its own: the application's shortcuts take
+    // plain letters too (the tools), which would act behind the alert.
+    if (auto* alert = dynamic_cast<SmartAlertWnd*>(window); alert && alert->PressesButton(key.code, key.modifiers)) {
+        window->OnKeyDown(key.code, key.modifiers, key.baseCharacter);
+        return;
+    }
     const bool command = key.modifiers & kCommandModifier;
     const bool fieldTakesCommand = command && PF_TextControl::FocusedFieldTakesCommandKey(key.baseCharacter);
     for (const Receiver receiver : PressOrder(command, fieldTakesCommand, gFocusedTextControl != nullptr)) {

@@ -10,7 +10,8 @@ class PF_Wnd;
 // the application's first, then the menus', unless a text field has the focus:
 // typing belongs to the field, and so do its own editing commands. What none
 // of them takes goes to the window, which hands it to its focused control.
-// Releases are the application's first, then the window's. Main thread only.
+// An alert's button letters go to the alert first. Releases are the
+// application's first, then the window's. Main thread only.
 class PF_KeyDispatch {
 public:
     enum Receiver { kMenus, kApplication, kWindow };

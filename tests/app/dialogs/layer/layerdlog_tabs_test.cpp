@@ -580,6 +580,21 @@ TEST_F(LayerDlogImageTest, APickedPhotoshopLayerIsStoredWithItsIdentifier)
     EXPECT_STREQ(fImage->fPSDLayerIdentifier.Buffer(), "12");
 }
 
+// A picture of one Photoshop layer goes by that layer's name until renamed:
+// the name field shows it, and an apply without edits leaves it unrenamed.
+TEST_F(LayerDlogImageTest, ThePhotoshopLayersNameShowsUntilTheLayerIsRenamed)
+{
+    fImage->SetName("");
+    fImage->fPSDLayerIdentifier = "3|17|Sky/Cloud";
+    OpenDialog();
+    EXPECT_STREQ(fDialog->NameField()->Value(), "Cloud");
+    Press(LayerDlog::kApply);
+    EXPECT_TRUE(fImage->fName.IsEmpty()) << "it keeps following the Photoshop layer";
+    fDialog->NameField()->SetValue("Mine", false, false);
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(fImage->Name(), "Mine");
+}
+
 TEST_F(LayerDlogImageTest, RevealShowsTheSourceFileOrSaysItIsMissing)
 {
     const auto saved = LayerWnd::sRevealFile;

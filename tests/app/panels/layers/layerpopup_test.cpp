@@ -2,6 +2,7 @@
 // selected layer in one undo step; an unchanged dismissal takes none.
 #include "layerpaneltest.h"
 
+#include "imagelayer.h"
 #include "layercomp.h"
 #include "layerpopup.h"
 #include "layerpopupcomps.h"
@@ -67,6 +68,22 @@ TEST_F(LayerPopupTest, AnUnchangedDismissalTakesNoUndoStep)
     popup.UpdateData(true);
     EXPECT_STREQ(layer->Name(), "renamed");
     EXPECT_TRUE(fDoc->IsUndoable());
+}
+
+// A picture of one Photoshop layer goes by that layer's name until renamed.
+TEST_F(LayerPopupTest, APhotoshopLayersNameShowsAndAnUnchangedDismissalKeepsFollowingIt)
+{
+    auto* image = new ImageLayer;
+    fDoc->AddLayer(image);
+    image->fPSDLayerIdentifier = "3|17|Sky/Cloud";
+    fDoc->SetSelLayer(image, false, true);
+    LayerPopup popup;
+    popup.SetDoc(fDoc.get());
+    popup.UpdateData(false);
+    EXPECT_STREQ(popup.NameField()->Value(), "Cloud");
+    popup.UpdateData(true);
+    EXPECT_FALSE(fDoc->IsUndoable());
+    EXPECT_TRUE(image->fName.IsEmpty());
 }
 
 TEST_F(LayerPopupTest, TheCompPopupShowsMixedSettingsAndLeavesMixedBoxesAlone)

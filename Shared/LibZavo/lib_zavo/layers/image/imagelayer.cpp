@@ -495,6 +495,13 @@ PF_String ImageLayer::DisplayName() const
     return identifier.fName;
 }
 
+PF_String ImageLayer::NameOf(const ZavoLayer& layer)
+{
+    if (layer.LayerType() == LT_IMAGE)
+        return static_cast<const ImageLayer&>(layer).DisplayName();
+    return PF_String(layer.Name());
+}
+
 void ImageLayer::SetName(const char* name)
 {
     ZavoLayer::SetName(name);

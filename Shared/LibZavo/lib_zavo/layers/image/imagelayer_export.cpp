@@ -183,7 +183,7 @@ void ImageLayer::PlaceHTML5Picture(const PF_image& pixels, bool baked, PF_Messag
     if (!folder.CreateDir(false, true))
         return;
     PF_Path target = folder;
-    target.Append((SafeBaseName(Name()) + (PF_ImageOps::IsOpaque(&pixels) ? ".jpg" : ".png")).c_str());
+    target.Append((SafeBaseName(DisplayName().Buffer()) + (PF_ImageOps::IsOpaque(&pixels) ? ".jpg" : ".png")).c_str());
     target = target.RenameOnConflict("_");
     if (target.IsEmpty())
         return;

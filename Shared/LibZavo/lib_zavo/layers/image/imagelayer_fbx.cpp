@@ -180,7 +180,7 @@ std::string PlacePicture(ImageLayer& layer, const PF_image& pixels, bool baked, 
     if (!folder.CreateDir(false, true))
         return {};
     PF_Path target = folder;
-    target.Append(PictureFileName(layer.Name(), PF_ImageOps::IsOpaque(&pixels)).c_str());
+    target.Append(PictureFileName(layer.DisplayName(), PF_ImageOps::IsOpaque(&pixels)).c_str());
     target = target.RenameOnConflict("_");
     if (target.IsEmpty())
         return {};
@@ -233,10 +233,11 @@ void ImageLayer::ExportFBX(PF_Message& message, MeshLayer* warp)
         flat = FbxPictureMesh::Grid(Bounds(0, false), fImage.get(), PictureRect(*this));
     else
         flat = FbxPictureMesh::Quad(PictureRect(*this));
-    zfbx::FbxMesh* mesh = zfbx::FbxMesh::Create(scene, Name());
+    const PF_String name = DisplayName();  // a Photoshop layer's own name while the layer has none
+    zfbx::FbxMesh* mesh = zfbx::FbxMesh::Create(scene, name.Buffer());
     flat.WriteTo(mesh);
 
-    zfbx::FbxNode* node = zfbx::FbxNode::Create(scene, (std::string(Name()) + "|" + std::to_string(order)).c_str());
+    zfbx::FbxNode* node = zfbx::FbxNode::Create(scene, (std::string(name.Buffer()) + "|" + std::to_string(order)).c_str());
     TagFbxObjectAsOrviaStudio(node);
     node->SetNodeAttribute(mesh);
     node->SetShadingMode(zfbx::FbxNode::eTextureShading);

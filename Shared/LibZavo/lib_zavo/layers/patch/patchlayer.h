@@ -47,8 +47,9 @@ public:
     void RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,
                   ZavoRenderOptions* options) override;
     void GatherMediaFileDescriptors(std::vector<PF_Message>* list) override;
-    // FBX only, as the layer's cached picture on a flat mesh.
-    bool SupportsExportType(int type) override { return type == 6; }
+    // A patch mends seams in the frames Zavo draws only: exports leave it
+    // out. Asked directly for FBX, it goes as its picture on a flat mesh.
+    bool SupportsExportType(int) override { return false; }
     void Export(PF_IoStream*, int type, PF_Message& message) override
     {
         if (type == 6 && !fEditOnly)

@@ -132,14 +132,15 @@ void PatchLayer::RenderTarget(ZavoDoc* doc, XGraphics* g, const PF_image* target
         ClearInside(colour.get(), r);
 
     // The target renders plainly: no secondary context, no layer effects
-    // around it, only its outlines (pass 1) or its fills (pass 2).
+    // around it, only its outlines (pass 1) or its fills (pass 2), and never
+    // what the render leaves out.
     XGraphics* secondary = options->secondaryGraphics;
     const bool shadow = t.fLayerShadow.value, perspective = t.fPerspectiveShadow.value, outline = t.fLayerOutline.value;
     const bool excludeFills = options->excludeFills, excludeLines = options->excludeLines;
     options->secondaryGraphics = nullptr;
     t.fLayerShadow.value = t.fPerspectiveShadow.value = t.fLayerOutline.value = false;
-    options->excludeFills = pass == 1;
-    options->excludeLines = pass == 2;
+    options->excludeFills = excludeFills || pass == 1;
+    options->excludeLines = excludeLines || pass == 2;
     if (colour->fPixels)
         for (int p = 0; p < t.CountRenderPasses(); ++p)
             t.RenderMe(doc, g, colour.get(), scratch, p, options);

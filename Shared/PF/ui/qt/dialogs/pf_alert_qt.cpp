@@ -25,7 +25,7 @@ int ShowAlert(PF_AlertInfo& info)
         return PF_LogAlert(info);
     PF_SmartAlert alert;
     alert.SetFrom(info);
-    const int chosen = alert.DoAlert(nullptr);
+    const int chosen = alert.DoAlert(PF_AlertParent());
     alert.WriteBack(info);
     return chosen;
 }

@@ -11,6 +11,7 @@
 #include "interpsetting.h"
 #include "layertestsupport.h"
 #include "m_bone.h"
+#include "patchlayer.h"
 #include "pf_error.h"
 #include "pf_memstream.h"
 #include "zavodoc.h"
@@ -400,6 +401,26 @@ TEST(ZavoFbxExport, TheJobWritesDrawnLayersAsTexturedSkinnedMeshes)
     EXPECT_TRUE(ok) << info;
     for (const char* expected : {"Zavo Camera", "upper", "lower", "hand", "body|", "line|"})
         EXPECT_NE(info.find(expected), std::string::npos) << expected << "\n" << info;
+}
+
+// A patch only mends a seam in the frames Zavo draws: the scene holds its
+// target's mesh and no picture of the patch.
+TEST(ZavoFbxExport, PatchLayersStayOutOfTheScene)
+{
+    TempFolder folder;
+    std::unique_ptr<ZavoDoc> doc = DrawnRigDocument();
+    auto* rig = static_cast<GroupLayer*>(doc->Layer(0));
+    auto* patch = static_cast<PatchLayer*>(PatchLayer::newPatchLayer());
+    rig->AddLayer(patch, false);
+    patch->SetTargetLayer(rig->LayerByName("body"));
+    ASSERT_STREQ(patch->RefreshName(), "body-Patch");
+    ZavoFbxExportJob job(*doc, (folder / "patched.fbx").c_str());
+    doc.reset();
+    ASSERT_TRUE(job.Run());
+    const fbx_test::File file = fbx_test::ReadFile(folder / "patched.fbx");
+    ASSERT_EQ(file.error, "");
+    EXPECT_EQ(file.Find("Objects")->FindAll("Geometry").size(), 2u);
+    EXPECT_TRUE(NumberedModels(file, "body-Patch").empty());
 }
 
 TEST(ZavoFbxExport, BakedEasedKeysReachTheFileAsOneKeyPerFrame)

@@ -112,6 +112,27 @@ TEST_F(PF_DialogTest, AModalRunEndsWithTheCodeOfItsEnding)
     }
 }
 
+// A dialog that gains controls while it runs lays its window out again: the
+// window takes the dialog's new size.
+TEST_F(PF_DialogTest, RelayingOutFitsTheWindowToTheDialog)
+{
+    auto* dialog = new LoggingDialog;
+    Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun&) {
+        PF_Wnd* window = dialog->DialogWindow();
+        ASSERT_NE(window, nullptr);
+        const PF_Rect before = window->ContentBounds();
+        EXPECT_EQ(before, PF_Rect(0, 0, dialog->Width() - 1, dialog->Height() - 1));
+        auto* layout = static_cast<PF_LayoutView*>(dialog->Views().front());
+        layout->AddChild(new PF_StaticText("Options that apply to every layer of the document",
+                                           TEXT_LEFT, FOLLOW_LEFT | FOLLOW_TOP, nullptr));
+        dialog->RelayoutWindow();
+        EXPECT_GT(dialog->Width(), before.right + 1);
+        EXPECT_EQ(window->ContentBounds(), PF_Rect(0, 0, dialog->Width() - 1, dialog->Height() - 1));
+        dialog->DismissDialog();
+    }));
+    EXPECT_EQ(dialog->DoModal(), 0);
+}
+
 // Offscreen with no answers queued nobody could press a button: a dialog is
 // cancelled at once through its own Cancel, and an alert answers its default.
 TEST_F(PF_DialogTest, OffscreenWithoutQueuedAnswersDialogsAndAlertsEndAtOnce)

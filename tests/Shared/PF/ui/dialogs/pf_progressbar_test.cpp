@@ -36,6 +36,9 @@ TEST_F(PF_ProgressBarTest, ValuesComeFromNumbersTextsAndMessagesAndNeverRedraw)
     PF_String text("0.75");
     bar->TakeObjectValueFrom(&text, true, true);
     EXPECT_FLOAT_EQ(bar->Value(), 0.75f);
+    PF_String signedText("\t+0.5");
+    bar->TakeObjectValueFrom(&signedText, true, true);
+    EXPECT_FLOAT_EQ(bar->Value(), 0.5f) << "read as \"%f\" reads it";
     PF_String nonsense("lots");
     bar->TakeObjectValueFrom(&nonsense, true, true);
     EXPECT_FLOAT_EQ(bar->Value(), 0);
@@ -45,7 +48,7 @@ TEST_F(PF_ProgressBarTest, ValuesComeFromNumbersTextsAndMessagesAndNeverRedraw)
     EXPECT_FLOAT_EQ(bar->Value(), 0.5f);
     bar->TakeObjectValueFrom(nullptr, true, true);
     EXPECT_FLOAT_EQ(bar->Value(), 0);
-    EXPECT_EQ(fLog.size(), 12u) << "each change told before and after";
+    EXPECT_EQ(fLog.size(), 14u) << "each change told before and after";
     std::unique_ptr<PF_Message> previous(bar->PreviousValueForKey("WidgetValue"));
     EXPECT_FLOAT_EQ(previous->GetFloat("WidgetValue"), 0.5f);
     EXPECT_EQ(bar->ValueForKey("Other"), nullptr);

@@ -114,6 +114,40 @@ TEST_F(PF_SmartAlertTest, ALetterPressesItsButtonUnlessATextFieldTakesLetters)
     EXPECT_EQ(entry.fEnteredText, "final") << "the cancel button keeps the old text";
 }
 
+// An application whose shortcuts take every plain letter, as the tool keys do.
+class LetterShortcutsApp : public PF_App {
+public:
+    LetterShortcutsApp() : PF_App("Zavo", nullptr, false) {}
+    bool AppKeyDown(int, unsigned) override
+    {
+        ++fTaken;
+        return true;
+    }
+    int fTaken = 0;
+};
+
+// Typed into the alert's window, a button's letter presses it before the
+// application's shortcuts see the key; other keys still reach them.
+TEST_F(PF_SmartAlertTest, ATypedLetterPressesItsButtonBeforeTheShortcuts)
+{
+    LetterShortcutsApp app;
+    PF_SmartAlert alert;
+    alert.fMessageText = "Save changes?";
+    alert.fButton1 = "Save";
+    alert.fButton2 = "Cancel";
+    alert.fButton3 = "Don't Save";
+    alert.fBeep = false;
+    AnswerWithLayer([&app](SmartAlertLayer* layer) {
+        auto* content = static_cast<QWidget*>(layer->Window()->fSystemWindow);
+        Key(content, Qt::Key_X, Qt::NoModifier, "x");
+        EXPECT_EQ(app.fTaken, 1) << "no button's letter: the shortcuts' key";
+        Key(content, Qt::Key_D, Qt::NoModifier, "d");
+        EXPECT_EQ(app.fTaken, 1);
+        layer->Press(1);  // Cancel, unless "Don't Save" has ended the run already
+    });
+    EXPECT_EQ(alert.DoAlert(nullptr), 2);
+}
+
 TEST_F(PF_SmartAlertTest, RefusedAlertsShowNothingAndAnswerMinusOne)
 {
     PF_SmartAlert noButton;
@@ -374,6 +408,18 @@ TEST_F(PF_SmartAlertTest, AnAlertWithoutAParentStandsOnTheKeyWindow)
     });
     EXPECT_EQ(alert.DoAlert(nullptr), 0);
     EXPECT_EQ(alert.fParentWnd, &document);
+
+    // The framework's alerts stand over the window they are given, not the key window.
+    const PF_BeepHook counting = PF_SetBeepHook(nullptr);
+    PFi_InstallQtAlerts();
+    PF_SetBeepHook(counting);
+    PF_Wnd exporter("Exporter", PF_Rect(600, 100, 799, 299), false, 1, nullptr);
+    AnswerWithLayer([&exporter](SmartAlertLayer* layer) {
+        EXPECT_EQ(layer->Window()->ParentWnd(), &exporter);
+        layer->Press(0);
+    });
+    EXPECT_EQ(PF_DoAlert(&exporter, 1, "Rendering in progress.", nullptr, nullptr, "OK", nullptr, nullptr), 0);
+    PF_SetAlertHook(nullptr);
 }
 
 // The framework's alert record as the alert window shows it: no window needed.

@@ -227,6 +227,7 @@ TEST(PF_MenuModel, AClonesItemsAndSubmenusAreItsOwn)
     EXPECT_TRUE(copy->IsSubClassOf("PF_Menu"));
     EXPECT_TRUE(copy->IsSubClassOf("PF_Layer"));
     EXPECT_FALSE(copy->IsSubClassOf("PF_View"));
+    EXPECT_FALSE(copy->IsSubClassOf(nullptr));
 }
 
 }  // namespace

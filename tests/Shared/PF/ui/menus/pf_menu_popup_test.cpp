@@ -288,6 +288,25 @@ TEST_F(PF_MenuPopupTest, ASubmenuFollowsItsItemAndEscapeClosesTheWholeChain)
     EXPECT_FALSE(fMenu.IsShown()) << "Escape closes the chain";
 }
 
+// Moving on from the item that opened a submenu closes that submenu alone:
+// the menu stays open with the new item highlighted.
+TEST_F(PF_MenuPopupTest, LeavingASubmenusItemClosesOnlyTheSubmenu)
+{
+    QWidget* popup = OpenMenu();
+    Move(popup, Centre(fMenu.ItemRect(5)));
+    PF_Menu* recent = fMenu.OpenSubmenu();
+    ASSERT_NE(recent, nullptr);
+    ASSERT_TRUE(recent->IsShown());
+    Move(popup, Centre(fMenu.ItemRect(0)));
+    EXPECT_FALSE(recent->IsShown());
+    EXPECT_EQ(fMenu.OpenSubmenu(), nullptr);
+    ASSERT_TRUE(fMenu.IsShown());
+    EXPECT_EQ(fMenu.HighlightedIndex(), 0);
+    Move(popup, Centre(fMenu.ItemRect(5)));
+    EXPECT_EQ(fMenu.OpenSubmenu(), recent) << "and opens again";
+    EXPECT_TRUE(recent->IsShown());
+}
+
 // The menu's window takes no keyboard focus: Escape typed into the window
 // it opened over closes it (and its submenu), and reaches nothing else there.
 TEST_F(PF_MenuPopupTest, EscapeTypedIntoTheOwnerWindowClosesTheMenu)

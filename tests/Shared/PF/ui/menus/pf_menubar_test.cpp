@@ -96,6 +96,7 @@ TEST(PF_MenuBarGeometry, AThirteenthMenuIsRefused)
     EXPECT_EQ(bar.MenuAt(11)->OwningMenuBar(), &bar);
     EXPECT_EQ(bar.MenuAt(11)->Target(), &bar);
     EXPECT_TRUE(bar.IsSubClassOf("PF_BaseWidget"));
+    EXPECT_FALSE(bar.IsSubClassOf(nullptr));
 }
 
 class PF_MenuBarTest : public PF_QtApplicationTest {

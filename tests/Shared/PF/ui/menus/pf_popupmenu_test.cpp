@@ -117,6 +117,7 @@ TEST(PF_PopupMenuSize, TheButtonIsTwentyHighAtAnElevenPixelFontAndScalesWithIt)
         EXPECT_EQ(button.Height(), c.height);
         EXPECT_EQ(button.Width(), 120);
         EXPECT_TRUE(button.IsSubClassOf("PF_BaseWidget"));
+        EXPECT_FALSE(button.IsSubClassOf(nullptr));
         EXPECT_STREQ(button.ShownLabel().Buffer(), "") << "no menu, no label";
     }
 }

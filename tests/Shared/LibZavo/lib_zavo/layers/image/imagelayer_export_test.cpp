@@ -160,6 +160,11 @@ TEST(ImageLayerExport, HTML5PlacesEachPictureUnderAUniqueName)
         EXPECT_EQ(stream.FileSize(), 0);
     }
     EXPECT_EQ(scene.options.GetInt("imageID"), 3);
+
+    // A picture of one Photoshop layer, with no name of its own, is placed under that layer's name.
+    ImageLayer* unnamed = scene.AddLayer("", Picture(scene.folder, "d.png", 8, 8, true));
+    unnamed->fPSDLayerIdentifier = "3|17|Sky/Rain";
+    EXPECT_EQ(scene.HTML5(unnamed, "d['imgSrc']"), "images/Rain.jpg");
 }
 
 // Names made from layer names stay inside the media folder.

@@ -325,6 +325,16 @@ TEST(ImageLayerFbx, LayersOfOnePhotoshopFileGetFilesOfTheirOwn)
     }
     EXPECT_NE(files[0], files[1]);  // a layer of the file is a source of its own
     EXPECT_EQ(files[0], files[2]);
+
+    // A layer without a name of its own (as a Photoshop import makes them) goes by its
+    // Photoshop layer's name: node, mesh and picture file.
+    FbxRun other;
+    ImageLayer* unnamed = other.AddImage("", psd + "*1|8|B*");
+    other.Export(unnamed);
+    FbxNode* node = other.NodeNamed("B|0");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(MeshOf(node)->GetName(), "B");
+    EXPECT_EQ(TextureFile(node), other.Images() + "/B.png");
 }
 
 TEST(ImageLayerFbx, BoneBentPicturesBecomeSkinnedGridsWithoutTransparentCells)

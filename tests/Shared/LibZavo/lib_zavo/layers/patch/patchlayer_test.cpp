@@ -218,6 +218,10 @@ TEST(PatchLayer, RendersTheTargetFillsNearTheOrigin)
     scene.rig.options.excludePatchLayers = true;
     EXPECT_TRUE(scene.Render(true) == without);
     scene.rig.options.excludePatchLayers = false;
+    // A render that leaves the fills out gets none from the patch either.
+    scene.rig.options.excludeFills = true;
+    EXPECT_TRUE(scene.Render(true) == scene.Render(false));
+    scene.rig.options.excludeFills = false;
     scene.patch->fTranslation.SetValue(0, PF_Vector3(50.0f, 0.0f, 0.0f));  // far off the frame
     EXPECT_TRUE(scene.Render(true) == without);
 }
