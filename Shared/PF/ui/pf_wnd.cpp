@@ -109,10 +109,17 @@ void PF_Wnd::HandleMessage(PF_Message* message)
 {
     if (!message || message->fWhat == PF_MessageId::kDroppedMessage)
         return;
-    if (fParent)
+    if (fParent) {
         fParent->HandleMessage(message);
-    else if (PF_App::gApp)
-        PF_App::gApp->HandleMessage(message);
+        return;
+    }
+    // The application object handles what climbs to it under its message
+    // lock; without the lock the message goes nowhere.
+    PF_App* app = PF_App::gApp;
+    if (!app || !app->fMessageLock)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(*app->fMessageLock);
+    app->HandleMessage(message);
 }
 
 // --- Event bracket and closing ---

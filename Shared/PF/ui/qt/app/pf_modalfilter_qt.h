@@ -19,11 +19,12 @@ public:
     static void Pop(QWidget* window);
     // Whether input for `target` goes through now.
     static bool Allows(const QWidget* target);
+    // Brings the window of the innermost run over the others.
+    static void RaiseTop();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static std::vector<QPointer<QWidget>>& Stack();
-    static void RaiseTop();
 };

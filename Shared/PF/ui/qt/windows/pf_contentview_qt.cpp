@@ -8,6 +8,7 @@
 #include "pf_keytranslation_qt.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_modalfilter_qt.h"
 #include "pf_nativemenu_qt.h"
 #include "pf_wnd.h"
 
@@ -60,9 +61,9 @@ int UnshiftedCharacterOfKey(const QKeyEvent* event)
 Qt::WindowFlags FlagsForKind(unsigned int kind)
 {
     switch (kind) {
-    case 2:
+    case 2:  // dialogs, alerts and progress windows: a title bar without a close box
     case 3:
-        return Qt::Dialog;
+        return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     case 4:  // a dialog type: the window manager keeps it above the window it stands on
         return Qt::Dialog | Qt::FramelessWindowHint;
     case 5:  // above its parent, taking no grab: pop-ups never block input elsewhere
@@ -454,6 +455,13 @@ void PFi_ContentView::closeEvent(QCloseEvent* event)
 {
     if (!fWnd) {
         event->accept();
+        return;
+    }
+    // The desktop's close of a window that a modal run holds off (the main
+    // window, whose close ends the program) waits for the run, as presses do.
+    if (!fClosingFromFramework && !PFi_ModalFilter::Allows(this)) {
+        event->ignore();
+        PFi_ModalFilter::RaiseTop();
         return;
     }
     if (!fClosingFromFramework && !fWnd->CloseOK()) {

@@ -13,6 +13,7 @@
 #include "pf_view.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -222,7 +223,7 @@ TEST_F(PF_WndTest, WindowsCentreOnTheirParentsScreenOrOverTheParent)
     PFScreenInfo screen;
     ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &screen));
     const PF_Rect& a = screen.visibleFrame;
-    bool parentGone = false, childGone = false;
+    bool parentGone = false;
     auto* parent = new ProbeWnd(PF_Rect(100, 50, 499, 349), 0, &parentGone);
     parent->Show();
     auto* child = new PF_Wnd("child", PF_Rect(0, 0, 99, 59), false, 2, parent);
@@ -247,7 +248,6 @@ TEST_F(PF_WndTest, WindowsCentreOnTheirParentsScreenOrOverTheParent)
     child->CloseWhenIdle();
     parent->CloseWhenIdle();
     EXPECT_TRUE(parentGone);
-    (void)childGone;
 }
 
 // Ordinary windows announce that they are shown and hidden; every window
@@ -303,6 +303,63 @@ TEST_F(PF_WndTest, WindowsAnnounceShowingHidingTitlesAndTheKeyboard)
         ASSERT_TRUE(gone);
         EXPECT_EQ(notices.fLog, c.log);
     }
+}
+
+// Dialogs, alerts and progress windows end through their own buttons: their
+// title bar has no close box, as a floating panel of kind 7 has none.
+TEST_F(PF_WndTest, OnlyOrdinaryWindowsAndClosablePanelsHaveACloseBox)
+{
+    const struct {
+        unsigned int kind;
+        bool closeBox;
+    } kCases[] = {{0, true}, {2, false}, {3, false}, {6, true}, {7, false}, {8, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        bool gone = false;
+        auto* window = new ProbeWnd(PF_Rect(0, 0, 99, 59), c.kind, &gone);
+        const Qt::WindowFlags flags = Content(window)->windowFlags();
+        EXPECT_TRUE(flags & Qt::WindowTitleHint);
+        EXPECT_EQ(static_cast<bool>(flags & Qt::WindowCloseButtonHint), c.closeBox);
+        window->CloseWhenIdle();
+        ProcessEvents();
+        ASSERT_TRUE(gone);
+    }
+}
+
+// What no window handles reaches the application object, which holds its
+// message lock meanwhile (another thread cannot take it).
+class LockProbeApp : public PF_App {
+public:
+    LockProbeApp() : PF_App("Zavo", nullptr, false) {}
+    void HandleMessage(PF_Message* message) override
+    {
+        fCodes.push_back(message->fWhat);
+        std::thread other([this] {
+            if (fMessageLock->try_lock())
+                fMessageLock->unlock();
+            else
+                ++fHeldElsewhere;
+        });
+        other.join();
+    }
+    std::vector<int> fCodes;
+    int fHeldElsewhere = 0;
+};
+
+TEST_F(PF_WndTest, MessagesClimbToTheApplicationUnderItsMessageLock)
+{
+    LockProbeApp app;
+    bool parentGone = false;
+    auto* parent = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &parentGone);
+    auto* child = new PF_Wnd("child", PF_Rect(0, 0, 49, 29), false, 2, parent);
+    child->SendMessage(4711);
+    parent->SendMessage(PF_MessageId::kDroppedMessage);
+    EXPECT_EQ(app.fCodes, std::vector<int>{4711});
+    EXPECT_EQ(app.fHeldElsewhere, 1);
+    child->CloseWhenIdle();
+    parent->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(parentGone);
 }
 
 TEST_F(PF_WndTest, AppActivationOnShowIsOffUntilAskedForAndTheShownWindowTakesTheKeyboard)
@@ -422,6 +479,31 @@ TEST_F(PF_WndTest, DoModalTakesItsAnswerWhilePanelsStayLive)
     EXPECT_EQ(view->fPresses.size(), 1u);
     EXPECT_TRUE(dialogGone) << "a modal run closes its window afterwards";
     panel->CloseWhenIdle();
+}
+
+// The desktop's close of a window under a modal run (its close box, the main
+// window's ending the program) waits for the run: the window stays, and it
+// closes when asked again afterwards.
+TEST_F(PF_WndTest, AWindowUnderAModalRunRefusesTheDesktopsClose)
+{
+    bool ownerGone = false, dialogGone = false;
+    auto* owner = new ProbeWnd(PF_Rect(0, 0, 99, 59), 0, &ownerGone);
+    owner->Show();
+    auto* dialog = new ProbeWnd(PF_Rect(200, 0, 299, 59), 2, &dialogGone);
+    bool goneDuringTheRun = true;
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        QCloseEvent close;
+        QApplication::sendEvent(Content(owner), &close);
+        goneDuringTheRun = ownerGone;
+        run.fEnd(1);
+    }));
+    EXPECT_EQ(dialog->DoModal(), 1);
+    EXPECT_FALSE(goneDuringTheRun);
+    EXPECT_TRUE(dialogGone);
+    QCloseEvent close;
+    QApplication::sendEvent(Content(owner), &close);
+    EXPECT_TRUE(ownerGone) << "no run: the close goes through";
+    ProcessEvents();
 }
 
 // Workers may take the lock of a modal run's owner while the run lasts,
