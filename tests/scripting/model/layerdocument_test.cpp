@@ -85,6 +85,10 @@ TEST_F(LayerBindingTest, HierarchyAndSelection)
     EXPECT_FALSE(fArm->fFlexiBoneElbow);
     EXPECT_EQ(Numbers("arm:IsIncludedInFlexiBoneSubset(2), arm:IsIncludedInFlexiBoneSubset(1)"),
               (std::vector<double>{1, 0}));
+    // Emptying the subset drops its elbow mark too, so a new subset starts plain.
+    ASSERT_EQ(Run("arm:MarkFlexiBoneSubsetAsElbow(true)  arm:ClearFlexiBoneSubset()"), "");
+    EXPECT_EQ(fArm->FlexiBoneCount(), 0);
+    EXPECT_FALSE(fArm->fFlexiBoneElbow);
     // A top-level layer's parents contribute nothing, whatever the matrix held.
     ASSERT_EQ(Run("m = PF.Matrix:new()  m:Translate(3, 4, 5)  doc:Layer(0):GetParentTransform(0, m)  "
                   "p = PF.Vector3:new()  p:Set(1, 2, 3)  m:Transform(p)"),

@@ -493,7 +493,11 @@ public:
     int FlexiBoneCount() const { return fFlexiBoneSubset.empty() ? 0 : static_cast<int>(fFlexiBoneSubset.size()) - 1; }
     // The ids followed by -1; null when the subset is empty.
     const int* FlexiBoneIds() const { return fFlexiBoneSubset.empty() ? nullptr : fFlexiBoneSubset.data(); }
-    void ClearFlexiBoneSubset() { fFlexiBoneSubset.clear(); }
+    void ClearFlexiBoneSubset()
+    {
+        fFlexiBoneSubset.clear();
+        fFlexiBoneElbow = false;
+    }
 
     // The change stamp: renewed by every change of the layer, from one
     // process-wide 64-bit counter, so stamps of all layers compare. An edit
