@@ -223,18 +223,19 @@ TEST(ZavoHostileDocuments, OnlyRegularFilesAreOpenedAsDocumentsOrMedia)
     ASSERT_EQ(mkfifo((folder / "pipe.lua").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((folder / "pipe.mp4").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((folder / "pipe.gif").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder / "pipe.psd").c_str(), 0600), 0);
     const BoundedRun document = RenderBounded({"-r", folder / "pipe.zavoproj", "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(document.signal, 0);
     EXPECT_EQ(document.status, 107) << document.errors;
 
     const std::string picture = folder / "picture.zavoproj";
     Touch(picture, HostileDocument(ImageLayerOf("pipe.png") + "," + ImageLayerOf("pipe.mp4") + "," +
-                                   ImageLayerOf("pipe.gif") +
+                                   ImageLayerOf("pipe.gif") + "," + ImageLayerOf("pipe.psd") +
                                    ",{\"type\":\"MeshLayer\",\"layer_script_path\":\"pipe.lua\"}"));
     const BoundedRun media = RenderBounded({"-r", picture, "-f", "png", "-o", folder / "out.png"});
     EXPECT_EQ(media.signal, 0);
     EXPECT_EQ(media.status, 0) << media.errors;
-    for (const char* name : {"pipe.png", "pipe.mp4", "pipe.gif", "pipe.lua"})
+    for (const char* name : {"pipe.png", "pipe.mp4", "pipe.gif", "pipe.psd", "pipe.lua"})
         EXPECT_NE(media.errors.find("Warning: missing media file: " + folder / name + "\n"), std::string::npos)
             << media.errors;
 }

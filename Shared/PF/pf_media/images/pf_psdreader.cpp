@@ -3,6 +3,7 @@
 #include "pf_baseimage.h"
 #include "pf_imageops.h"
 #include "pf_psdlayeridentifier.h"
+#include "pf_regularfile.h"
 
 #include <algorithm>
 #include <array>
@@ -58,7 +59,8 @@ int PF_PsdReader::Open(const char* path)
     fPSD->fColorMode = ytPSD::kNoColorMode;
     fPath = path;
     std::snprintf(fPSD->fFilePath, sizeof fPSD->fFilePath, "%s", path ? path : "");
-    fPSD->fFile = path ? std::fopen(path, "rb") : nullptr;
+    // Only a regular file: a FIFO would hold the reader for ever.
+    fPSD->fFile = path ? PF_RegularFile::OpenForReading(path) : nullptr;
     if (!fPSD->fFile)
         return kErrUnreadable;
     if (fseeko(fPSD->fFile, 0, SEEK_END) != 0 || (fPSD->fFileSize = ftello(fPSD->fFile)) < 0 ||
