@@ -140,6 +140,7 @@ PF_BaseWidget& PF_BaseWidget::operator=(const PF_BaseWidget& other)
         fBackImage = other.fBackImage;
     else
         fBackImage.Free();
+    fBackImageCaptured = other.fBackImageCaptured && fBackImage.HasPixels();
     fMessageTarget = other.fMessageTarget;
     fTableSelItem = other.fTableSelItem;
     return *this;
@@ -155,6 +156,7 @@ void PF_BaseWidget::OnResize(PF_Point oldSize, PF_Point newSize)
     fBackImage.Free();
     // Cleared: the next InitBackground captures the pixels again.
     (void)fBackImage.Initialize(newSize.x * scale, newSize.y * scale, depth);
+    fBackImageCaptured = false;
 }
 
 void PF_BaseWidget::InitBackground()
@@ -169,6 +171,7 @@ void PF_BaseWidget::InitBackground()
     }
     if (fBackImage.HasPixels())
         PF_ImageOps::Blit(image, &fBackImage, 0, 0);
+    fBackImageCaptured = fBackImage.HasPixels();
     DrawOverBackImage();
     PF_View::InitBackground();
 }
@@ -188,7 +191,9 @@ bool PF_BaseWidget::DrawOverBackImage()
     PF_Graphics* graphics = ViewGraphics();
     if (!graphics)
         return false;
-    if (fBackImage.HasPixels())
+    // A back image cleared by a resize holds nothing of what lies behind:
+    // until it is captured again the control draws over the layer as it is.
+    if (fBackImageCaptured)
         PF_ImageOps::Blit(&fBackImage, &graphics->fImage, 0, 0);
     graphics->SetPenWidth(1);
     graphics->SetBezierTolerance(2);

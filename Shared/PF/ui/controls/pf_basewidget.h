@@ -120,4 +120,5 @@ private:
     bool fTableSelItem = false;
     bool fKeepsBackImage;
     PF_BaseImage fBackImage;  // the pixels behind the control, at the layer's pixel scale
+    bool fBackImageCaptured = false;  // false from a resize to the next capture
 };

@@ -657,6 +657,43 @@ TEST_F(LibraryPanelTest, TheNameEndsShortOfTheRefreshButtonWhichShowsOnlyWhileIt
     EXPECT_GT(labelRight(), labelLeft()) << "the name still shows";
 }
 
+// The rows are laid out again on every listing, and the cells' buttons drew
+// their emptied back images then: a hole in every row where the idle button sits.
+TEST_F(LibraryPanelTest, AnIdleRefreshButtonShowsTheRowBehindIt)
+{
+    fs::create_directories(UserLibrary() + "/Run");
+    fs::create_directories(UserLibrary() + "/Walk");
+    Touch(UserLibrary() + "/a.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    ASSERT_EQ(table->CountVisibleRows(), 3);
+    PF_TableColumn* names = table->ColumnWithID("Name");
+    ASSERT_NE(names, nullptr);
+    const PF_image& shown = fHolder->Image();
+    const auto pixel = [&](int x, int y) {
+        const uint8_t* at = shown.fPixels + static_cast<ptrdiff_t>(y) * shown.fRowBytes + x * shown.fBytesPerPixel;
+        return std::vector<int>(at, at + 4);
+    };
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        auto* cell = dynamic_cast<NameColumnViewControl*>(names->WidgetAt(row));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_FALSE(cell->RefreshButton()->IsRunning());
+        const PF_Rect inCell = cell->LayerFrame();
+        const PF_Rect square = cell->RefreshButton()->LayerFrame();
+        // Between the name's end and the button: the row's own background.
+        const std::vector<int> background = pixel(square.left - 2, (inCell.top + inCell.bottom) / 2);
+        EXPECT_EQ(background[0], 255);
+        int differing = 0;
+        for (int y = std::max(square.top, inCell.top); y <= std::min(square.bottom, inCell.bottom); ++y)
+            for (int x = square.left; x <= square.right; ++x)
+                differing += pixel(x, y) != background;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST_F(LibraryPanelTest, ACustomThumbnailIsStoredAt128PixelsAndRemovedAgain)
 {
     Touch(UserLibrary() + "/Walk.zavo");
