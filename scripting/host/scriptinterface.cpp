@@ -13,6 +13,7 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_vector2.h"
+#include "scriptshell.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -231,9 +232,9 @@ void ScriptInterface::ShowLayerInLayersPalette(ZavoLayer* layer)
         return;
     for (GroupLayer* group = layer->Parent(); group; group = group->Parent())
         group->Expand(true);
-    PF_Message message(AppMessage::kRefreshPanels);
-    message.SetPtr("showLayer", layer);
-    SendToMainWindow(&message);
+    ScriptShell* shell = ScriptShell::Current();
+    if (MainWindow() && shell)
+        shell->ShowInLayersPanel(layer);
 }
 
 ZavoLayer* ScriptInterface::CreateNewLayer(int type, bool undoable)

@@ -4,6 +4,7 @@
 
 class M_Style;
 class ZavoDoc;
+class ZavoLayer;
 
 // What the main window answers scripts beyond the messages it is sent: its
 // playback and clipboard state, the current tool and edited style, its
@@ -40,6 +41,8 @@ public:
     virtual void SetSearchContextChecked(int i, bool on) = 0;
     // A command sent to the panel.
     virtual void SendToLayersPanel(int what) = 0;
+    // The panel refreshes and scrolls `layer` into view.
+    virtual void ShowInLayersPanel(ZavoLayer* layer) = 0;
     // The value of its current search context: the filter text, or the index
     // of the label colour or visibility chosen.
     virtual PF_String SearchContextValue() const = 0;

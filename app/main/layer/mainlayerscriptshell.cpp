@@ -2,7 +2,11 @@
 
 #include "mainlayer.h"
 #include "pf_menu.h"
+#include "pf_message.h"
+#include "pf_view.h"
+#include "stylewnd.h"
 #include "toolscript.h"
+#include "zavocommands.h"
 #include "zavopanel.h"
 #include "zavownd.h"
 
@@ -38,9 +42,14 @@ PF_String MainLayerScriptShell::CurrentTool() const
     return fLayer.fCurTool ? fLayer.fCurTool->fTableName : PF_String();
 }
 
-// The style panel edits the selected shapes' styles; no panel edits a named
-// style on its own yet.
-M_Style* MainLayerScriptShell::EditedStyle() const { return nullptr; }
+// A shape's own style, the defaults of new shapes or a document style, as the
+// style panel shows it; none without the panel.
+M_Style* MainLayerScriptShell::EditedStyle() const
+{
+    const ZavoWnd* window = fLayer.DocumentWindow();
+    auto* panel = window ? dynamic_cast<StyleWnd*>(window->fStyleWnd) : nullptr;
+    return panel ? panel->EditedStyle() : nullptr;
+}
 
 ZavoDoc* MainLayerScriptShell::Document() const { return fLayer.fDoc; }
 
@@ -102,6 +111,17 @@ void MainLayerScriptShell::SendToLayersPanel(int what)
 {
     if (ZavoLayersPanel* panel = LayersPanelOf(fLayer))
         panel->Refresh(what);
+}
+
+void MainLayerScriptShell::ShowInLayersPanel(ZavoLayer* layer)
+{
+    ZavoLayersPanel* panel = LayersPanelOf(fLayer);
+    PF_View* view = panel ? panel->View() : nullptr;
+    if (!view)
+        return;
+    PF_Message message(AppMessage::kRefreshPanels);
+    message.SetPtr("showLayer", layer);
+    view->SendMessage(&message);
 }
 
 PF_String MainLayerScriptShell::SearchContextValue() const

@@ -32,6 +32,7 @@ public:
     bool IsSearchContextChecked(int i) const override;
     void SetSearchContextChecked(int i, bool on) override;
     void SendToLayersPanel(int what) override;
+    void ShowInLayersPanel(ZavoLayer* layer) override;
     PF_String SearchContextValue() const override;
     void SetSearchContextValue(const char* value) override;
 

@@ -415,6 +415,12 @@ void StyleWnd::ValidateTarget()
     }
 }
 
+M_Style* StyleWnd::EditedStyle()
+{
+    ValidateTarget();
+    return fCurStyle;
+}
+
 void StyleWnd::InitBackground()
 {
     PF_Graphics* graphics = ViewGraphics();

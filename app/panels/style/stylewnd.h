@@ -95,6 +95,8 @@ public:
     // What the panel edits, for the window and tests.
     M_Shape* CurShape() const { return fCurShape; }
     M_Style* CurStyle() const { return fCurStyle; }
+    // The style being edited, once what went since the last drawing is dropped.
+    M_Style* EditedStyle();
     M_Brush* CurBrush() const { return fCurBrush; }
     M_Material3D* CurMaterial() const { return fCurMaterial; }
     bool IsColorEditActive() const { return fColorEditActive; }

@@ -54,6 +54,7 @@ public:
     bool IsSearchContextChecked(int i) const override { return fChecked[static_cast<size_t>(i)]; }
     void SetSearchContextChecked(int i, bool on) override { fChecked[static_cast<size_t>(i)] = on; }
     void SendToLayersPanel(int what) override { fPanelCommands.push_back(what); }
+    void ShowInLayersPanel(ZavoLayer*) override {}
     PF_String SearchContextValue() const override { return PF_String(fSearchValue.c_str()); }
     void SetSearchContextValue(const char* value) override { fSearchValue = value; }
 

@@ -132,12 +132,11 @@ int ZavoRenderDocument::LayerIndex(const ZavoDoc* doc, const ZavoLayer* layer) {
 
 ZavoLayer* ZavoRenderDocument::CurrentLayer(const ZavoDoc* doc) { return doc->SelLayer(); }
 
-bool ZavoRenderDocument::IsFullyVisible(ZavoDoc*, ZavoLayer* layer)
+// As a render sees it at the document's frame: edit-only layers, a visibility
+// or opacity keyed off and smart-bone actions hide a layer too.
+bool ZavoRenderDocument::IsFullyVisible(ZavoDoc* doc, ZavoLayer* layer)
 {
-    for (const ZavoLayer* l = layer; l; l = l->Parent())
-        if (!l->fVisible)
-            return false;
-    return true;
+    return layer->IsFullyVisible(doc, true, false, -1, false);
 }
 
 int ZavoRenderDocument::CountMovies(ZavoDoc* doc) { return doc->CountMovies(nullptr); }

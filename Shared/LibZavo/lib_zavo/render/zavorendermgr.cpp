@@ -233,6 +233,7 @@ bool ZavoRenderMgr::BeginFrame()
     fLayerIndex = 0;
     fPassIndex = 0;
     fLayerPreRendered = false;
+    fLayerImageForPsd = false;
     if (fStereoView == 2)
         fStereoView = 0;
     if (fStereoView >= 0)
@@ -347,12 +348,19 @@ void ZavoRenderMgr::RenderPass(ZavoLayer* layer)
     fDrawing = layer;
     (void)g->AttachToImage(frameImage);
     g->ResetTransformMatrix();
-    if (fPassIndex == 0)
+    if (fPassIndex == 0) {
         fLayerPreRendered = layer->PreRender(doc, g, o->targetImage, &fBuffers->pass, &fBuffers->layer, o);
+        // Without layer effects a layer draws straight onto the frame, but a
+        // Photoshop frame still needs its pixels apart.
+        fLayerImageForPsd = !fLayerPreRendered && fPsd && EnsureImage(fBuffers->layer, frameImage->fWidth,
+                                                                      frameImage->fHeight);
+        if (fLayerImageForPsd)
+            PF_ImageOps::Clear(&fBuffers->layer, rgb_color{0, 0, 0, 0});
+    }
     // Sub-frame motion blur draws the whole frame in PreRender.
     const bool drawnAlready = o->layerEffects && layer->fMotionBlur.value && layer->fMotionBlurSubframes.value;
     if (!drawnAlready) {
-        if (fLayerPreRendered && fBuffers->layer.fPixels) {
+        if ((fLayerPreRendered || fLayerImageForPsd) && fBuffers->layer.fPixels) {
             XGraphics* secondary = o->secondaryGraphics;
             o->secondaryGraphics = nullptr;
             layer->RenderMe(doc, g, &fBuffers->layer, &fBuffers->pass, fPassIndex, o);
@@ -372,10 +380,12 @@ void ZavoRenderMgr::FinishLayer(ZavoLayer* layer)
     fLayerJustFinished = true;
     fDrawing = nullptr;
     fFinishedLayer = layer;
-    if (!fLayerPreRendered || !fBuffers->layer.fPixels)
+    if (!(fLayerPreRendered || fLayerImageForPsd) || !fBuffers->layer.fPixels)
         return;
-    (void)fGraphics->AttachToImage(o->bufferPadding > 0 ? &fBuffers->draw : o->targetImage);
-    layer->PostRender(o->document, fGraphics.get(), o->targetImage, &fBuffers->layer, &fBuffers->pass, o);
+    if (fLayerPreRendered) {
+        (void)fGraphics->AttachToImage(o->bufferPadding > 0 ? &fBuffers->draw : o->targetImage);
+        layer->PostRender(o->document, fGraphics.get(), o->targetImage, &fBuffers->layer, &fBuffers->pass, o);
+    }
     const int padding = fBuffers->layer.fWidth > o->targetImage->fWidth ? o->bufferPadding : 0;
     if (fPsd && fPsd->fChannelLayer < fPsd->fLayerCount) {
         const PF_image crop = CropPadding(fBuffers->layer, padding, o->targetImage->fWidth, o->targetImage->fHeight);

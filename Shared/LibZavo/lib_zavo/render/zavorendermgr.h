@@ -101,6 +101,7 @@ private:
     bool fNewFrame = true;
     bool fFirstTick = true;
     bool fLayerPreRendered = false;
+    bool fLayerImageForPsd = false;  // the layer draws into its own image for the Photoshop file alone
     std::unique_ptr<PF_Error> fError;
     int fErrorFrame = 0;
     const ZavoLayer* fDrawing = nullptr;

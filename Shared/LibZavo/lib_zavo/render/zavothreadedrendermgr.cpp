@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 // A frame waiting for the writer: converted for a movie, the pixels for a GIF.
@@ -65,6 +66,18 @@ int ZavoThreadedRenderMgr::EncoderThreadsFor(bool threaded, int frames)
 int ZavoThreadedRenderMgr::FileFrameNumber(int frame, bool halfFps, int masterStartFrame)
 {
     return halfFps ? (frame - masterStartFrame) / 2 + masterStartFrame : frame;
+}
+
+std::thread ZavoThreadedRenderMgr::StartStdThread(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}
+
+ZavoThreadedRenderMgr::ThreadStarter ZavoThreadedRenderMgr::sThreadStarter = &ZavoThreadedRenderMgr::StartStdThread;
+
+void ZavoThreadedRenderMgr::SetThreadStarter(ThreadStarter starter)
+{
+    sThreadStarter = starter ? starter : &StartStdThread;
 }
 
 ZavoThreadedRenderMgr::ZavoThreadedRenderMgr() = default;
@@ -164,9 +177,19 @@ bool ZavoThreadedRenderMgr::Start()
     // Enough for every thread to finish a frame while the writer works on
     // another, without letting threads run far ahead of a slow writer.
     fHeldLimit = 2 * n;
-    for (int i = 0; i < n; ++i)
-        if (!StartThread(i, n))
-            break;
+    for (int i = 0; i < n; ++i) {
+        if (StartThread(i, n))
+            continue;
+        // The frames of the thread missing would leave a gap, and a movie
+        // would wait for them: the threads running stop as after a failure.
+        if (!fThreads.empty()) {
+            const int first = o->startFrame + (o->halfFps ? 2 * i : i);
+            Fail(kErrIncomplete,
+                 ZavoRenderMgr::FailurePlace(first, nullptr) + ": the render thread for the frame could not be started",
+                 first);
+        }
+        break;
+    }
     return !fThreads.empty();
 }
 
@@ -210,7 +233,13 @@ bool ZavoThreadedRenderMgr::StartThread(int index, int count)
         ++fRunning;
     }
     Thread* raw = thread.get();
-    raw->handle = std::thread([this, raw] { RenderLoop(raw); });
+    try {
+        raw->handle = sThreadStarter([this, raw] { RenderLoop(raw); });
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> lock(fMutex);
+        --fRunning;
+        return false;
+    }
     fThreads.push_back(std::move(thread));
     return true;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class PF_BaseImage;
@@ -66,6 +67,12 @@ public:
     // are numbered from the run's first frame in steps of one.
     static int FileFrameNumber(int frame, bool halfFps, int masterStartFrame);
 
+    // Starts a render thread, throwing std::system_error when the system has
+    // none to give. Tests replace it, before a run, to see a start fail; null
+    // restores the default.
+    using ThreadStarter = std::thread (*)(std::function<void()> body);
+    static void SetThreadStarter(ThreadStarter starter);
+
 private:
     struct Thread;
     struct HeldFrame;
@@ -107,6 +114,9 @@ private:
     void FailIfIncomplete();
     void Finish();
     void JoinThreads();
+
+    static std::thread StartStdThread(std::function<void()> body);
+    static ThreadStarter sThreadStarter;
 
     ZavoRenderOptions* fOptions = nullptr;  // not owned
     std::function<void(const PF_image&)> fDisplaySink;

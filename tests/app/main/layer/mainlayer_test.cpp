@@ -32,6 +32,7 @@
 #include "pf_menubar.h"
 #include "pf_messageids.h"
 #include "pf_popupmenu.h"
+#include "pf_scrollbar.h"
 #include "pf_tabview.h"
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
@@ -1011,6 +1012,35 @@ TEST_F(MainLayerTest, TheStylePanelsSwatchesFollowKeyedColoursFrameByFrame)
     }
 }
 
+// A tool script's edit style is the one the style panel edits: a document
+// style chosen in its pop-up, until that style leaves the document.
+TEST_F(MainLayerTest, ScriptsEditTheStyleTheStylePanelEdits)
+{
+    const ShippedResources resources;
+    const bool advanced = ZavoGlobals::AdvancedStyleWnd;
+    ZavoGlobals::AdvancedStyleWnd = true;
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* named = new M_Style(0);
+    named->fName = "Named";
+    doc->AddStyle(named);
+    if (!Window()->fStyleWnd)
+        Send(MainCommand::kWindowStyle);
+    auto* panel = dynamic_cast<StyleWnd*>(Window()->fStyleWnd);
+    ASSERT_NE(panel, nullptr);
+    panel->SendMessage(StyleCommand::kNoStyle + 1);
+    ASSERT_EQ(panel->CurStyle(), named);
+    const ScriptInterface context(doc, nullptr);
+    EXPECT_EQ(context.CurrentEditStyle(), named);
+    doc->RemoveStyle(named, nullptr);
+    EXPECT_EQ(context.CurrentEditStyle(), &ZavoGlobals::NewShapeProperties->fMyStyle)
+        << "a style gone from the document is edited no more";
+    gSelectedStyle = nullptr;
+    delete named;
+    ZavoGlobals::AdvancedStyleWnd = advanced;
+}
+
 TEST_F(MainLayerTest, NoToolChangesWhileTheButtonIsHeldInTheCurrentView)
 {
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
@@ -1947,6 +1977,40 @@ TEST_F(MainLayerTest, ABoundDrawingFollowsItsBoneAtOnce)
         doc->fDirty = false;
         Send(MainCommand::kFileClose);  // closed
     }
+}
+
+// A script shows a layer in the Layers panel: the groups above it open and
+// the panel scrolls down to its row.
+TEST_F(MainLayerTest, ScriptsScrollTheLayersPanelToTheLayerTheyShow)
+{
+    const ShippedResources resources;
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    if (!Window()->fLayerWnd)
+        Send(MainCommand::kWindowLayers);
+    auto* layers = dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+    ASSERT_NE(layers, nullptr);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    auto* group = new GroupLayer;
+    group->SetName("Folded");
+    auto* inside = new MeshLayer;
+    inside->SetName("Inside");
+    group->AddLayer(inside, true);
+    doc->Root()->InsertLayer(group, nullptr, false, true);
+    for (int i = 0; i < 60; ++i)
+        doc->AddLayer(new MeshLayer);
+    doc->SetSelLayer(doc->Layer(doc->CountLayers() - 1), false, false);
+    Window()->PaletteRedraw(false);
+    PF_Table* table = layers->Table();
+    ASSERT_NE(table->VerticalScrollBar(), nullptr) << "the rows must not fit the panel";
+    table->VerticalScrollBar()->SetValue(0, false, true);
+    ASSERT_EQ(table->RowForItem(inside), -1) << "the folded group hides the layer";
+
+    ScriptInterface context(doc, nullptr);
+    context.ShowLayerInLayersPalette(inside);
+    EXPECT_TRUE(group->IsExpanded());
+    EXPECT_GT(table->RowForItem(inside), 0);
+    EXPECT_GT(table->VerticalScrollBar()->Value(), 0) << "the panel scrolled down to the layer";
 }
 
 // Scripts read and choose the Layers panel's search context in the panel's own

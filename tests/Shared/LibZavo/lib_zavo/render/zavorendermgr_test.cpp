@@ -129,6 +129,32 @@ TEST(ZavoRenderMgr, LayersExportedOneFileEach)
     EXPECT_EQ(third.fPixels[48 * 4 + 0], 0);    // the first layer's square is not there
 }
 
+// A layer the render does not show at the frame gets no pass and no file of
+// its own, however it is hidden.
+TEST(ZavoRenderMgr, LayersHiddenAtTheFrameAreNotRendered)
+{
+    const struct {
+        const char* how;
+        void (*hide)(ZavoLayer*);
+    } kCases[] = {
+        {"edit only", [](ZavoLayer* l) { l->fEditOnly = true; }},
+        {"visibility keyed off", [](ZavoLayer* l) { l->fVisibility.SetValue(0, false); }},
+        {"opacity keyed to 0", [](ZavoLayer* l) { l->fAlpha.SetValue(0, 0.0f); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.how);
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(100, 30, 2);
+        c.hide(doc->Layer(1));
+        ImageRun run(doc.get(), folder / "render.png", 12, 12);
+        run.options.exportLayersIndividually = true;
+        ZavoRenderMgr manager;
+        run.Run(manager);
+        EXPECT_FALSE(manager.Failed());
+        EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"render_001_00012.png"});
+    }
+}
+
 TEST(ZavoRenderMgr, AFrameThatCannotBeWrittenFailsTheRun)
 {
     ScratchFolder folder;
@@ -299,4 +325,35 @@ TEST(ZavoRenderMgr, APhotoshopFramesMergedImageIsItsLayersFlattened)
     ASSERT_EQ(std::sscanf(out.c_str(), "%d %d", &largest, &shown), 2) << out;
     EXPECT_LE(largest, 2);
     EXPECT_EQ(shown, 2 * 8 * 8);
+}
+
+// Layers drawn without their effects still come apart in a Photoshop frame.
+TEST(ZavoRenderMgr, PhotoshopFramesWithoutLayerEffectsKeepTheirLayers)
+{
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(40, 30, 0);
+    doc->AddLayer(new CentredSquareLayer(-12, rgb_color{200, 30, 60, 255}));
+    doc->AddLayer(new CentredSquareLayer(4, rgb_color{20, 160, 90, 255}));
+    doc->Layer(0)->fName = "back";
+    doc->Layer(1)->fName = "front";
+    ImageRun run(doc.get(), folder / "p.psd", 1, 1);
+    run.options.outputFormat = ZavoExportFormat::FromString("Image|PSD");
+    run.options.layerEffects = false;
+    ZavoRenderMgr manager;
+    run.Run(manager);
+    EXPECT_FALSE(manager.Failed()) << (manager.Error() ? manager.Error()->Reason() : "");
+    ASSERT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"p_00001.psd"}));
+    bool haveReader = false;
+    media_test::RunProgram({"/usr/bin/python3", "-c", "import psd_tools"}, &haveReader);
+    if (!haveReader)
+        return;
+    bool ok = false;
+    const std::string out = media_test::RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys\nfrom psd_tools import PSDImage\np = PSDImage.open(sys.argv[1])\n"
+         "print(' '.join('%s:%d' % (l.name, l.topil().getchannel('A').getextrema()[1]) for l in p))",
+         folder / "p_00001.psd"},
+        &ok);
+    ASSERT_TRUE(ok) << out;
+    EXPECT_EQ(out, "back:255 front:255\n");
 }

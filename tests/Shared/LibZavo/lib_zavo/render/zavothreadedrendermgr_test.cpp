@@ -17,7 +17,10 @@
 
 #include <dirent.h>
 
+#include <atomic>
+#include <cstring>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -54,6 +57,25 @@ struct RenderRun {
 
     ZavoRenderOptions options;
     PF_BaseImage target;
+};
+
+// The system gives this many render threads and refuses the next.
+std::atomic<int> gThreadsGiven{0};
+
+std::thread StartUntilRefused(std::function<void()> body)
+{
+    if (gThreadsGiven.fetch_sub(1) <= 0)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(body));
+}
+
+struct RefusedThreads {
+    explicit RefusedThreads(int given)
+    {
+        gThreadsGiven = given;
+        ZavoThreadedRenderMgr::SetThreadStarter(StartUntilRefused);
+    }
+    ~RefusedThreads() { ZavoThreadedRenderMgr::SetThreadStarter(nullptr); }
 };
 
 }  // namespace
@@ -266,4 +288,44 @@ TEST(ZavoThreadedRenderMgr, EndRenderingReturnsOnceEveryThreadHasLeft)
     EXPECT_EQ(FilesIn(folder.Path()).size(), written);  // nothing is written any more
     EXPECT_FALSE(manager.Tick());
     EXPECT_TRUE(manager.Failed());
+}
+
+// A render thread the system will not start fails the run, naming the first
+// frame it would have rendered; the threads already running stop, so a movie
+// does not wait for frames that never come and a sequence keeps no gap.
+TEST(ZavoThreadedRenderMgr, ARenderThreadThatCannotStartFailsTheRun)
+{
+    const struct {
+        int given;
+        const char* format;
+        const char* reason;
+    } kCases[] = {
+        {0, "Image|PNG", "Frame 0: the render threads could not be started"},
+        {0, "Movie|Animated GIF", "Frame 0: the render threads could not be started"},
+        {1, "Image|PNG", "Frame 1: the render thread for the frame could not be started"},
+        {1, "Movie|Animated GIF", "Frame 1: the render thread for the frame could not be started"},
+    };
+    ThreadLimit limit(3);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.format) + " after " + std::to_string(c.given));
+        if (c.given > 0 && ZavoThreadedRenderMgr::ProcessorCount() < 2)
+            continue;  // one processor renders on one thread: no second one to refuse
+        ScratchFolder folder;
+        auto doc = MakeFrameDocument(32, 16, 1);
+        RenderRun run(doc.get(), folder / "r.png", c.format, 0, 29);  // more frames than may wait for the writer
+        PF_AnimGIFWriter writer;
+        if (strcmp(c.format, "Movie|Animated GIF") == 0) {
+            run.options.savePath = PF_Path((folder / "g.gif").c_str());
+            ASSERT_EQ(writer.CreateAnimatedGIF((folder / "g.gif").c_str()), 0);
+            run.options.animGIFWriter = &writer;
+        }
+        RefusedThreads refused(c.given);
+        ZavoThreadedRenderMgr manager;
+        run.Ticks(manager);
+        ASSERT_NE(manager.Error(), nullptr);
+        EXPECT_STREQ(manager.Error()->Reason(), c.reason);
+        EXPECT_LE(manager.CurMovieFrame(), 1);
+        for (const std::string& file : FilesIn(folder.Path()))
+            EXPECT_TRUE(file == "r_00000.png" || file == "g.gif") << file;
+    }
 }
