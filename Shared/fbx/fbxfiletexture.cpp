@@ -4,6 +4,8 @@
 #include <iterator>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "fbxmanager.h"
 #include "fbxscene.h"
 #include "fbxwritecontext.h"
@@ -15,6 +17,10 @@ namespace {
 // Whole-file read for embedding; a file that cannot be read is referred to by path only.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
 {
+    // A FIFO named as a texture would wait for a writer for ever.
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;

@@ -3,6 +3,7 @@
 #include "commandlinedochost.h"
 #include "pf_documentformat.h"
 #include "pf_path.h"
+#include "pf_regularfile.h"
 #include "zavodoc.h"
 #include "zavorenderdocument.h"
 
@@ -118,7 +119,7 @@ int CommandLineFileFormat::LoadDocument(const char* path, ZavoDoc* doc, bool leg
     CommandLineDocHost::TakePathSources(*doc);
     if (!legacy)
         loaded = documents.LoadUpToThisVersion(doc, path);
-    else if (FILE* probe = fopen(path, "rb"); probe) {
+    else if (FILE* probe = PF_RegularFile::OpenForReading(path); probe) {
         fclose(probe);
         loaded = documents.LoadLegacy(doc, path, nullptr) ? ZavoRenderDocument::kLoaded : ZavoRenderDocument::kDamaged;
     }

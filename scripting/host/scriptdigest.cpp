@@ -1,12 +1,14 @@
 #include "scriptdigest.h"
 
+#include "pf_regularfile.h"
+
 #include <nettle/sha2.h>
 
 #include <cstdio>
 
 PF_String ScriptDigest::OfFile(const char* path)
 {
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    FILE* file = path ? PF_RegularFile::OpenForReading(path) : nullptr;
     if (!file)
         return PF_String();
     sha256_ctx context;

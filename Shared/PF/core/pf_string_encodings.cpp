@@ -316,6 +316,11 @@ bool PF_String::ReadFromFile(const char* path)
 {
     if (!path)
         return false;
+    // A FIFO or a device would block the open or the reads for ever; a folder
+    // opens, and its read failure empties the string.
+    struct stat status {};
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return false;
     FileHandle file(std::fopen(path, "rb"));
     if (!file)
         return false;
@@ -341,7 +346,8 @@ bool PF_String::WriteToFile(const char* path, bool overwrite) const
 {
     if (!path || !*path)
         return false;
-    if (!overwrite && FileHandle(std::fopen(path, "rb")))
+    struct stat existing {};
+    if (!overwrite && stat(path, &existing) == 0)
         return false;
     const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
     PFi_SiblingTemporaryFile temporary(target);

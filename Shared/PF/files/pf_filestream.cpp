@@ -4,6 +4,7 @@
 #include "pf_error.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_numbertext.h"
+#include "pf_regularfile.h"
 #include "pf_siblingtemporaryfile_p.h"
 
 #include <algorithm>
@@ -114,7 +115,10 @@ int PF_FileStream::Open(const char* path, const char* mode)
     if (!path || !mode)
         return -3;
     fReadOnly = IsReadOnlyMode(mode);
-    if (!IsReplacingMode(mode)) {
+    if (fReadOnly) {
+        // What is read comes from documents and users: a FIFO there must not hang.
+        fFile = PF_RegularFile::OpenForReading(path);
+    } else if (!IsReplacingMode(mode)) {
         fFile = std::fopen(path, mode);
     } else {
         fMayReplace = !std::strchr(mode, 'x');

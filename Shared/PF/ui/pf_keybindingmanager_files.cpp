@@ -5,6 +5,7 @@
 #include "pf_app.h"
 #include "pf_error.h"
 #include "pf_jsonreader.h"
+#include "pf_regularfile.h"
 #include "pf_stringlist.h"
 
 #include <cctype>
@@ -254,7 +255,7 @@ int PF_KeyBindingManager::GetBindingsVersion(const char* path)
 {
     if (!IsExistingFile(path))
         return 0;
-    FILE* file = fopen(path, "rb");
+    FILE* file = PF_RegularFile::OpenForReading(path);
     if (!file)
         return 0;
     char head[kQuickVersionBytes + 1] = {};

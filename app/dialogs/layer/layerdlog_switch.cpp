@@ -13,6 +13,7 @@
 #include "pf_message.h"
 #include "pf_popupmenu.h"
 #include "pf_progressdialog.h"
+#include "pf_regularfile.h"
 #include "pf_smartalert.h"
 #include "pf_statictext.h"
 #include "pf_tempfile.h"
@@ -56,6 +57,9 @@ std::vector<float> WindowStarts(float duration, float step)
 // one line that starts with a frame number and names a child.
 bool HasKeyedLines(const PF_Path& path)
 {
+    // A FIFO picked here would hold the dialog for ever.
+    if (!PF_RegularFile::Exists(path.Buffer()))
+        return false;
     std::ifstream file(path.Buffer());
     std::string line;
     if (!std::getline(file, line) || line.rfind("ZavoSwitch1", 0) != 0)

@@ -11,6 +11,7 @@
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_message.h"
+#include "pf_regularfile.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
@@ -46,7 +47,7 @@ bool IsReadableFile(const PF_Path& path)
     struct stat info;
     if (stat(path.Buffer(), &info) != 0 || S_ISDIR(info.st_mode))
         return false;
-    FILE* file = std::fopen(path.Buffer(), "rb");
+    FILE* file = PF_RegularFile::OpenForReading(path.Buffer());
     if (!file)
         return false;
     std::fclose(file);

@@ -12,6 +12,7 @@
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_message.h"
+#include "pf_regularfile.h"
 #include "stylethumbnail.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -39,7 +40,7 @@ void OkAlert(PF_Wnd* window, const char* message, const char* name, const char* 
 
 bool CanRead(const char* path)
 {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = PF_RegularFile::OpenForReading(path);
     if (!file)
         return false;
     std::fclose(file);

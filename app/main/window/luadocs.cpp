@@ -1,6 +1,7 @@
 #include "luadocs.h"
 
 #include "pf_filestream.h"
+#include "pf_regularfile.h"
 #include "pf_path.h"
 
 #include <cstdio>
@@ -290,7 +291,7 @@ bool ExportHeader(PF_IoStream& page, const char* className, const char* parentCl
 
 bool BuildLuaDocs(const char* path, PF_String* error)
 {
-    const std::unique_ptr<FILE, FileCloser> file(path ? std::fopen(path, "rb") : nullptr);
+    const std::unique_ptr<FILE, FileCloser> file(path ? PF_RegularFile::OpenForReading(path) : nullptr);
     if (!file) {
         if (error)
             *error = PF_String::StringWithFormat("Could not open %s", path ? path : "");

@@ -238,6 +238,29 @@ TEST(ZavoHostileDocuments, OnlyRegularFilesAreOpenedAsDocumentsOrMedia)
     for (const char* name : {"pipe.png", "pipe.mp4", "pipe.gif", "pipe.psd", "pipe.lua"})
         EXPECT_NE(media.errors.find("Warning: missing media file: " + folder / name + "\n"), std::string::npos)
             << media.errors;
+
+    // Layers that follow a layer of another document, and a script handing a
+    // switch layer its data file, each naming a FIFO: the source counts as missing.
+    const std::string source = "\"layer_ref_uuid\":\"gone\",\"layer_ref_path\":\"" + folder / "pipe.zavoproj" + "\"";
+    Touch(folder / "switch.lua", "function LayerScript(moho)\n  moho:LayerAsSwitch(moho.layer):SetSourceFile('" +
+                                     folder / "pipe.dat" + "')\nend\n");
+    ASSERT_EQ(mkfifo((folder / "pipe.dat").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string layer;
+    } kLayers[] = {
+        {"referenced-group", "{\"type\":\"GroupLayer\",\"layers\":[{\"type\":\"GroupLayer\"," + source + ",\"layers\":[]}]}"},
+        {"referenced-vector", "{\"type\":\"GroupLayer\",\"layers\":[{\"type\":\"MeshLayer\"," + source + "}]}"},
+        {"switch-data", "{\"type\":\"SwitchLayer\",\"layer_script_path\":\"switch.lua\",\"layers\":[]}"},
+    };
+    for (const auto& c : kLayers) {
+        SCOPED_TRACE(c.name);
+        const std::string document = folder / (std::string(c.name) + ".zavoproj");
+        Touch(document, HostileDocument(c.layer));
+        const BoundedRun outcome = RenderBounded({"-r", document, "-f", "png", "-o", folder / "out.png"});
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    }
 }
 
 TEST(ZavoHostileDocuments, EachMissingMediaFileIsNamedOnceUnlessQuiet)

@@ -9,6 +9,7 @@
 #include "pf_imageio.h"
 #include "pf_imageops.h"
 #include "pf_path.h"
+#include "pf_regularfile.h"
 #include "pf_tempfile.h"
 #include "zavoglobals.h"
 #include "zavorendermgr.h"
@@ -33,7 +34,7 @@ struct FileCloser {
 // The whole file; empty when it cannot be read completely.
 std::vector<unsigned char> ReadWholeFile(const char* path)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    std::unique_ptr<FILE, FileCloser> file(PF_RegularFile::OpenForReading(path));
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
         return {};
     const long size = std::ftell(file.get());

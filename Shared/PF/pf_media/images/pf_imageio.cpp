@@ -93,7 +93,7 @@ bool TiffHasAssociatedAlpha(const PF_Path& path)
 {
     constexpr uint64_t kExtraSamples = 338;
     constexpr uint64_t kAssociatedAlpha = 1;
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.Buffer(), "rb"), &std::fclose);
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(PF_RegularFile::OpenForReading(path.Buffer()), &std::fclose);
     if (!file)
         return false;
     const uint64_t order = ReadNumber(file.get(), 0, 2, false);

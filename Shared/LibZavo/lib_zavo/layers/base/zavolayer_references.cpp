@@ -6,6 +6,7 @@
 #include "grouplayer.h"
 #include "m_style.h"
 #include "notelayer.h"
+#include "pf_regularfile.h"
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
@@ -298,7 +299,7 @@ bool ZavoLayer::UpdateFromExternalSource(ZavoLayerRefSyncOptions* options)
     const uint32_t modified = ModificationTime(path);
     if (modified <= fLayerRef.fModDate)
         return false;
-    if (FILE* probe = std::fopen(path.Buffer(), "rb"))
+    if (FILE* probe = PF_RegularFile::OpenForReading(path.Buffer()))
         std::fclose(probe);
     else
         return false;

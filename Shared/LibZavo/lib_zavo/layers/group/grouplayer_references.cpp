@@ -4,6 +4,7 @@
 #include "grouplayer.h"
 
 #include "meshlayer.h"
+#include "pf_regularfile.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -19,7 +20,7 @@ namespace {
 
 bool FileReadable(const PF_Path& path)
 {
-    FILE* file = std::fopen(path.Buffer(), "rb");
+    FILE* file = PF_RegularFile::OpenForReading(path.Buffer());
     if (!file)
         return false;
     std::fclose(file);

@@ -2,7 +2,7 @@
 // and the random choice among sub-variants of a drawing.
 #include "switchlayer.h"
 
-#include <sys/stat.h>
+#include "pf_regularfile.h"
 
 #include <algorithm>
 #include <climits>
@@ -125,13 +125,6 @@ bool HasMagicLine(FILE* file)
     return line == kMagicLine;
 }
 
-// Devices and pipes never end: only plain files are read.
-bool IsRegularFile(FILE* file)
-{
-    struct stat info {};
-    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 int KeyFrame(long long frame, int offset)
 {
     return static_cast<int>(std::clamp(frame + offset, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
@@ -144,8 +137,10 @@ void SwitchLayer::SetSourceFile(const char* path, int frameOffset)
     fSourceFile = PF_Path(path ? path : "");
     if (fSourceFile.IsEmpty())
         return;
-    File file(std::fopen(fSourceFile.Buffer(), "rb"));
-    if (!file || !IsRegularFile(file.get()) || !HasMagicLine(file.get()))
+    // Devices and pipes never end, and opening a FIFO waits for a writer: only
+    // plain files are read.
+    File file(PF_RegularFile::OpenForReading(fSourceFile.Buffer()));
+    if (!file || !HasMagicLine(file.get()))
         return;
     // Every entry counts for the range that is cleared; only named ones key.
     int lo = 1000000, hi = -1000000;

@@ -6,6 +6,7 @@
 #include "m_curve.h"
 #include "m_point.h"
 #include "m_shape.h"
+#include "pf_regularfile.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -20,7 +21,7 @@ constexpr int kLastDrawingChannel = 10052;
 
 bool FileReadable(const PF_Path& path)
 {
-    FILE* file = std::fopen(path.Buffer(), "rb");
+    FILE* file = PF_RegularFile::OpenForReading(path.Buffer());
     if (!file)
         return false;
     std::fclose(file);
