@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -567,53 +568,47 @@ TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusWithoutAFileManagerXdgOpenShowsTh
 }
 
 // xdg-open that finds no program to show the folder with tells so only when
-// it ends; the window says then that the document could not be revealed.
+// it ends; the window says then that the document could not be revealed,
+// from the File menu and from the document tab bar's menu alike.
 TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusWithoutAFileManagerAFailedXdgOpenIsReported)
 {
     DesktopRequests::SetHook(nullptr);
     const std::string bin = MakeFolder("bin");
     Write(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");
     std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
-    setenv("PATH", (bin + ":" + path).c_str(), 1);
-    SavedDocument("walk.zavo");
-    AnswerAlertWith(0);
-    Send(MainCommand::kFileShowInFinder);
-    setenv("PATH", path.c_str(), 1);
-    QElapsedTimer waited;
-    waited.start();
-    while (gShown.empty() && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_EQ(gShown.size(), 1u);
-    EXPECT_TRUE(Shows(gShown[0], "The document could not be revealed because the file was not found."));
-}
-
-// The same from the document tab bar's menu.
-TEST_F(ZavoWndMenuCommandsTest, DISABLED_OnABusWithoutAFileManagerATabsFailedXdgOpenIsReported)
-{
-    DesktopRequests::SetHook(nullptr);
-    const std::string bin = MakeFolder("bin");
-    Write(bin + "/xdg-open", "#!/bin/sh\nexit 3\n");
-    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-    const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
-    setenv("PATH", (bin + ":" + path).c_str(), 1);
-    ZavoDoc doc;
-    doc.SetPath(SavedDocument("walk.zavo").c_str());
+    ZavoDoc tabbed;
+    tabbed.SetPath(SavedDocument("walk.zavo").c_str());
     DocumentTabWnd tabs(Window());
-    tabs.AddDocument(&doc);
-    PF_Message context(DocumentTabWnd::kContextClick);
-    context.Set("tab", 0);
-    tabs.HandleMessage(&context);
-    AnswerAlertWith(0);
-    PF_Message reveal(DocumentTabWnd::kRevealThis);
-    tabs.HandleMessage(&reveal);
-    setenv("PATH", path.c_str(), 1);
-    QElapsedTimer waited;
-    waited.start();
-    while (gShown.empty() && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_EQ(gShown.size(), 1u);
-    EXPECT_TRUE(Shows(gShown[0], "The document could not be revealed because the file was not found."));
+    tabs.AddDocument(&tabbed);
+    const struct {
+        const char* from;
+        std::function<void()> reveal;
+    } kCases[] = {
+        {"the File menu", [this] { Send(MainCommand::kFileShowInFinder); }},
+        {"the tab bar",
+         [&tabs] {
+             PF_Message context(DocumentTabWnd::kContextClick);
+             context.Set("tab", 0);
+             tabs.HandleMessage(&context);
+             PF_Message reveal(DocumentTabWnd::kRevealThis);
+             tabs.HandleMessage(&reveal);
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.from);
+        gShown.clear();
+        const std::string path = std::string(getenv("PATH") ? getenv("PATH") : "");
+        setenv("PATH", (bin + ":" + path).c_str(), 1);
+        AnswerAlertWith(0);
+        c.reveal();
+        setenv("PATH", path.c_str(), 1);
+        QElapsedTimer waited;
+        waited.start();
+        while (gShown.empty() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(gShown.size(), 1u);
+        EXPECT_TRUE(Shows(gShown[0], "The document could not be revealed because the file was not found."));
+    }
 }
 
 TEST_F(ZavoWndMenuCommandsTest, ShowInFolderAsksTheFileManagerOnAPrivateSessionBus)
