@@ -28,6 +28,7 @@
 #include "pf_refreshbutton.h"
 #include "pf_contentview_qt.h"
 #include "pf_shortbutton.h"
+#include "pf_slider.h"
 #include "pf_smartalertlayer.h"
 #include "pf_spinner.h"
 #include "pf_splitview.h"
@@ -37,6 +38,7 @@
 #include "pf_textcontrol.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavomessageids.h"
 
 #include <sys/stat.h>
@@ -107,6 +109,42 @@ TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomL
     EXPECT_TRUE(Model().Roots()[0]->fPath.IsEmpty());
     View().PressBackForward(0, 0.1);
     EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary()));
+}
+
+// A link in the locations folder names its root by what follows the prefix
+// (".lnk" dropped), and only a link with the prefix, even one with nothing
+// after it, becomes a place stored media paths are made relative to.
+TEST_F(LibraryPanelTest, ALocationsLinkNamesItsRootAndOnlyAPrefixedOneIsAPathSource)
+{
+    const struct {
+        const char* link;
+        const char* folder;
+        const char* shownName;
+        bool source;
+    } kCases[] = {
+        {"_LibraryLocation_Props.lnk", "linked/props", "Props", true},
+        {"Props", "linked/plain", "", false},
+        {"_LibraryLocation_", "linked/bare", "", true},
+    };
+    const std::string locations = UserLibrary() + "/_LibraryData/_Locations";
+    fs::create_directories(locations);
+    for (const auto& c : kCases) {
+        fs::create_directories(At(c.folder));
+        fs::create_symlink(At(c.folder), locations + "/" + c.link);
+    }
+    MakePanel();
+    const ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.link);
+        const std::string folder = fs::canonical(At(c.folder)).string();
+        const LibraryItem* root = nullptr;
+        for (const auto& candidate : Model().Roots())
+            if (folder == candidate->fPath.Buffer())
+                root = candidate.get();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(std::string(root->fDisplayName.Buffer()), c.shownName);
+        EXPECT_EQ(resolver.sourceExists(folder.c_str(), ZavoDocPathResolver::kCustom, c.link), c.source);
+    }
 }
 
 // Hiding the factory content takes its folder out of the index too; showing
@@ -1243,6 +1281,20 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     Answer(PF_ModalAnswer::Button("alert", 0));  // could not be made
     fPanel->NewFolder();
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Props/Notes"));
+}
+
+// The search row's spinner ends 18 pixels short of the page's right side and
+// the thumbnail-size row stands 8 pixels below the page, at every size.
+TEST_F(LibraryPanelTest, TheSpinnerAndTheThumbnailRowKeepTheirDistancesFromThePage)
+{
+    MakePanel();
+    for (const PF_Point size : {PF_Point(400, 600), PF_Point(640, 900)}) {
+        SCOPED_TRACE(size.x);
+        fPanel->SetShape(size.x, size.y);
+        const PF_View* page = View().Table()->Parent();
+        EXPECT_EQ(View().SearchSpinner()->PF_View::Frame().right, page->Width() - 18);
+        EXPECT_EQ(View().ThumbnailSizeSlider()->LayerFrame().top, page->LayerFrame().bottom + 8);
+    }
 }
 
 TEST_F(LibraryPanelTest, TheTablesFillTheirPagesAndFollowThePanelsSize)
