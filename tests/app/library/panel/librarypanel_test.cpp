@@ -21,6 +21,7 @@
 #include "pf_scrollbar.h"
 #include "pf_segmentedbutton.h"
 #include "pf_imageops.h"
+#include "pf_keys.h"
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
 #include "pf_modifierkeys.h"
@@ -564,6 +565,43 @@ TEST_F(LibraryPanelTest, MovingToTheTrashTakesTheFileItsThumbnailsAndItsIndexRow
     EXPECT_EQ(rows(), 0);
     EXPECT_TRUE(ShownNames().empty());
     EXPECT_EQ(Entry(UserLibrary() + "/Bob's walk.zavo"), nullptr);
+}
+
+// Escape answers each question before the library trashes, deletes or
+// replaces files with its Cancel button, wherever that button stands.
+TEST_F(LibraryPanelTest, EscapeCancelsTheQuestionsBeforeFilesAreTrashedDeletedOrReplaced)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Old.orvia", "old");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    const PF_ModalAnswer escape = PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        static_cast<SmartAlertLayer*>(window->LayerAt(0))->OnKeyDown(PF_Key::Escape, 0, 0);
+    });
+
+    // "Confirm: Move the selection to the Trash?", Cancel first.
+    Select(Entry(UserLibrary() + "/Walk.zavo"));
+    Answer(escape);
+    fPanel->MoveToTrash();
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Walk.zavo"));
+    EXPECT_FALSE(fs::exists(At("data/Trash/files/Walk.zavo")));
+
+    // No Trash can be made: "... could not be moved to the trash. Do you want
+    // to delete it now?", Cancel third.
+    Touch(At("data/Trash"), "a file in the Trash folder's place");
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    Answer(escape);
+    fPanel->MoveToTrash();
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Walk.zavo"));
+
+    // "Confirm: Convert the format of the selected document(s) ...?", Cancel first.
+    Select(Entry(UserLibrary() + "/Old.orvia"));
+    Answer(escape);
+    EXPECT_FALSE(fPanel->ConvertToCurrentFormat());
+    EXPECT_EQ(ReadText(UserLibrary() + "/Old.orvia"), "old");
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "every question asked was the one expected";
 }
 
 TEST_F(LibraryPanelTest, ACustomLocationIsStoredTrimmedAndOneInsideALocationIsRefused)
@@ -1288,7 +1326,7 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
 TEST_F(LibraryPanelTest, TheSpinnerAndTheThumbnailRowKeepTheirDistancesFromThePage)
 {
     MakePanel();
-    for (const PF_Point size : {PF_Point(400, 600), PF_Point(640, 900)}) {
+    for (const PF_Point& size : {PF_Point(400, 600), PF_Point(640, 900)}) {
         SCOPED_TRACE(size.x);
         fPanel->SetShape(size.x, size.y);
         const PF_View* page = View().Table()->Parent();
