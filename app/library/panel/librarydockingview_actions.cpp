@@ -356,7 +356,7 @@ void LibraryDockingView::Duplicate()
                                   "item %s."),
                           item->fPath.Name().Buffer())
                     .c_str(),
-                0, nullptr, nullptr, nullptr);
+                PF_ALERT_WARNING, nullptr, nullptr, nullptr);
             break;
         }
         if (item->fParent && std::find(folders.begin(), folders.end(), item->fParent) == folders.end())
@@ -665,7 +665,7 @@ void LibraryDockingView::MoveToTrash()
                                   "system error."),
                           path.DisplayName().Buffer())
                     .c_str(),
-                0, nullptr, nullptr, nullptr);
+                PF_ALERT_WARNING, nullptr, nullptr, nullptr);
             continue;
         }
         PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
@@ -733,7 +733,7 @@ void LibraryDockingView::MoveToTrash()
                                   "system error."),
                           path.DisplayName().Buffer())
                     .c_str(),
-                0, nullptr, nullptr, nullptr);
+                PF_ALERT_WARNING, nullptr, nullptr, nullptr);
         }
     }
     SelectionChanged(fContentView->ShownTable(), false);
