@@ -418,7 +418,8 @@ PF_String BrushDlog::CleanedName(const char* entered)
 {
     PF_String name(entered ? entered : "");
     name.ReplaceChar('_', '-');
-    name.TrimAllWhitespace();
+    name.TrimLeft();
+    name.TrimRight();
     name.SanitizeFileName();
     return name;
 }

@@ -198,7 +198,7 @@ TEST_F(BrushDlogTest, SavedNamesAreProposedAndCleaned)
     const struct {
         const char* entered;
         const char* cleaned;
-    } names[] = {{"my_brush", "my-brush"}, {"   ", ""}, {"  Ink  ", "Ink"}};
+    } names[] = {{"my_brush", "my-brush"}, {"   ", ""}, {"  Ink  ", "Ink"}, {" Soft Ink ", "Soft Ink"}};
     for (const auto& c : names)
         EXPECT_EQ(std::string(BrushDlog::CleanedName(c.entered).Buffer()), c.cleaned) << c.entered;
 }
