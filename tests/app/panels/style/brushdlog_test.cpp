@@ -270,6 +270,23 @@ TEST_F(BrushDlogTest, AFolderBrushIsCopiedIntoNumberedFolders)
     EXPECT_EQ(Names(fFolder + "/out/Ink.1"), (std::vector<std::string>{"a.png", "b.png"}));
 }
 
+// A brush saved from a folder brush refers to its copied folder: chosen again
+// it is a brush of several pictures, and saving it once more copies that folder.
+TEST_F(BrushDlogTest, ABrushSavedFromAFolderBrushIsSavedAgainAsAFolder)
+{
+    OpenDialog(LoadBrush(true));
+    SaveAs("Ink");
+    auto* saved = new M_Brush((fFolder + "/out/Ink.zavobrush").c_str(), 0);
+    ZavoGlobals::BrushList.Add(saved);
+    OpenDialog(saved);
+    EXPECT_TRUE(fDialog->fRandomOrderCheck->IsEnabled());
+    SaveAs("Ink");
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(Names(fFolder + "/out"),
+              (std::vector<std::string>{"Ink", "Ink 1.zavobrush", "Ink.1", "Ink.zavobrush"}));
+    EXPECT_EQ(Names(fFolder + "/out/Ink.1"), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
 TEST_F(BrushDlogTest, TheArchiveHoldsBrushJsonWithItsKeysInOrder)
 {
     OpenDialog(LoadBrush(false));
