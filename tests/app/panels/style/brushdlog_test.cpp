@@ -10,6 +10,7 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
+#include "pf_smartalertlayer.h"
 #include "pf_textcontrol.h"
 #include "xgraphics.h"
 #include "zavocommands.h"
@@ -268,6 +269,28 @@ TEST_F(BrushDlogTest, AFolderBrushIsCopiedIntoNumberedFolders)
     EXPECT_EQ(Names(fFolder + "/out"),
               (std::vector<std::string>{"Ink", "Ink 1.zavobrush", "Ink.1", "Ink.zavobrush"}));
     EXPECT_EQ(Names(fFolder + "/out/Ink.1"), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
+// "Save Brush..." proposes the brush's name; the name typed into the prompt is
+// made a file name ("_" to "-", outer blanks dropped) and "Choose Folder..."
+// saves the copy and the brush file into the folder chosen next.
+TEST_F(BrushDlogTest, TheTypedNameIsCleanedAndSavedInTheChosenFolder)
+{
+    OpenDialog(LoadBrush(false));
+    std::string proposed;
+    Answer(PF_ModalAnswer::Callback("alert", [&proposed](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* prompt = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+        proposed = prompt->TextField()->Value();
+        prompt->TextField()->SetValue(" My_Soft Ink ", false, false);
+        prompt->Press(2);  // Choose Folder...
+    }));
+    Answer(PF_ModalAnswer::Path("folder", (fFolder + "/out").c_str()));
+    fDialog->fSaveButton->SimulateMouseDownInButton(false);
+    ProcessEvents();
+    EXPECT_EQ(proposed, "Ink.png");
+    EXPECT_EQ(Names(fFolder + "/out"), (std::vector<std::string>{"My-Soft Ink.png", "My-Soft Ink.zavobrush"}));
+    EXPECT_TRUE(gAlerts.empty());
 }
 
 // A brush saved from a folder brush refers to its copied folder: chosen again
