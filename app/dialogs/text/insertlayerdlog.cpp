@@ -227,7 +227,6 @@ void InsertLayerDlog::BuildControls()
     const double aspect = static_cast<double>(fSource->Width()) / std::max(1, fSource->Height());
     fPreview->SetShape(static_cast<int>(std::lround(aspect * kPreviewHeight)), kPreviewHeight);
     fPreview->fDoc = fSource.get();
-    fPreview->fFitMode = LayerPreview::kFitLayer;
     column->AddChild(fPreview);
     column->Pop();
     if (fOptions.notPSD) {
