@@ -168,8 +168,7 @@ int SetMessagePointer(lua_State* state)
     auto* message = static_cast<PF_Message*>(tolua_toobject(state, 1, "PF_Message", &error));
     if (!message)
         tolua_error(state, "#ferror in function 'SetPtr'.", &error);
-    const char* key = lua_tostring(state, 2);
-    message->SetPtr(key ? key : "", lua_touserdata(state, 3));
+    message->SetPtr(lua_tostring(state, 2), lua_touserdata(state, 3));  // no key: nothing stored
     return 0;
 }
 
