@@ -36,6 +36,20 @@ check(m:CountKeys(), 0, "no keys after ClearKeys")
 check(m:HasKey("n"), false, "nor the old ones")
 m:delete()
 
+-- A stored message is its holder's: the script may not delete it, and one the
+-- script no longer owns, or the holder itself, goes in as a copy.
+local holder = PF.GUI.PF_Message:new()
+local inner = PF.GUI.PF_Message:new()
+inner:Set("x", "y")
+holder:Set("first", inner)
+check(pcall(function() inner:delete() end), false, "a stored message is not the script's to delete")
+holder:Set("second", inner)
+check(holder:GetMessage("second") == holder:GetMessage("first"), false, "a second store holds a copy")
+check(holder:GetMessage("second"):GetString("x"), "y", "with the same values")
+holder:Set("self", holder)
+check(holder:GetMessage("self") == holder, false, "the holder stores a copy of itself")
+holder:delete()
+
 check(PF.GUI.KEY_F1, -20, "F1")
 check(PF.GUI.KEY_F12, -31, "F12")
 check(PF.GUI.ALIGN_TOP, PF.GUI.ALIGN_LEFT, "top and left align alike")
