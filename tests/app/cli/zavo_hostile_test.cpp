@@ -242,7 +242,7 @@ TEST(ZavoHostileDocuments, OnlyRegularFilesAreOpenedAsDocumentsOrMedia)
     // Layers that follow a layer of another document, and a script handing a
     // switch layer its data file, each naming a FIFO: the source counts as missing.
     const std::string source = "\"layer_ref_uuid\":\"gone\",\"layer_ref_path\":\"" + folder / "pipe.zavoproj" + "\"";
-    Touch(folder / "switch.lua", "function LayerScript(moho)\n  moho:LayerAsSwitch(moho.layer):SetSourceFile('" +
+    Touch(folder / "switch.lua", "function LayerScript(si)\n  si:LayerAsSwitch(si.layer):SetSourceFile('" +
                                      folder / "pipe.dat" + "')\nend\n");
     ASSERT_EQ(mkfifo((folder / "pipe.dat").c_str(), 0600), 0);
     const struct {
@@ -488,32 +488,32 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
         const char* line;
         const char* layerType = "MeshLayer";
     } kCases[] = {
-        {"forever", "function LayerScript(moho)\n  while true do end\nend\n",
+        {"forever", "function LayerScript(si)\n  while true do end\nend\n",
          "the script ran too long and was stopped\n"},
         {"greedy",
-         "local kept = {}\nfunction LayerScript(moho)\n  for i = 1, 1e9 do kept[i] = string.rep(\"x\", 1000) .. i end\n"
+         "local kept = {}\nfunction LayerScript(si)\n  for i = 1, 1e9 do kept[i] = string.rep(\"x\", 1000) .. i end\n"
          "end\n",
          "The script used more memory than untrusted scripts may have and was stopped.\n"},
-        {"caught", "function LayerScript(moho)\n  while true do pcall(function() while true do end end) end\nend\n",
+        {"caught", "function LayerScript(si)\n  while true do pcall(function() while true do end end) end\nend\n",
          "the script ran too long and was stopped\n"},
         {"handled",
-         "function LayerScript(moho)\n  while true do\n"
+         "function LayerScript(si)\n  while true do\n"
          "    xpcall(function() error('once') end, function(m) while true do end end)\n  end\nend\n",
          "the script ran too long and was stopped\n"},
         {"resumed",
-         "function LayerScript(moho)\n  while true do\n"
+         "function LayerScript(si)\n  while true do\n"
          "    coroutine.resume(coroutine.create(function() while true do end end))\n  end\nend\n",
          "the script ran too long and was stopped\n"},
-        {"reader", "function LayerScript(moho)\n  while true do load(function() while true do end end) end\nend\n",
+        {"reader", "function LayerScript(si)\n  while true do load(function() while true do end end) end\nend\n",
          "the script ran too long and was stopped\n"},
         {"backtracking",
-         "function LayerScript(moho)\n  local s = string.rep('a', 4000)\n"
+         "function LayerScript(si)\n  local s = string.rep('a', 4000)\n"
          "  s:find(string.rep('a*', 10) .. 'b')\n  string.match(s, string.rep('a-', 10) .. 'b')\nend\n",
          "the script ran too long and was stopped\n"},
         {"solver",
-         "function LayerScript(moho)\n  local skeleton = moho:LayerAsBone(moho.layer):Skeleton()\n"
+         "function LayerScript(si)\n  local skeleton = si:LayerAsBone(si.layer):Skeleton()\n"
          "  for i = 0, 2 do local bone = skeleton:AddBone(0) bone.fLength = 1 bone.fParent = i - 1 end\n"
-         "  skeleton:IKAngleSolver(2, moho.layer:Origin(), 1e6)\nend\n",
+         "  skeleton:IKAngleSolver(2, si.layer:Origin(), 1e6)\nend\n",
          "the script ran too long and was stopped\n", "BoneLayer"},
     };
     for (const auto& c : kCases) {
@@ -536,7 +536,7 @@ TEST(ZavoHostileDocuments, AnUntrustedScriptGetsNoFinalizer)
 {
     ScratchFolder folder;
     Touch(folder / "final.lua",
-          "function LayerScript(moho)\n  setmetatable({}, {__gc = function() while true do end end})\nend\n");
+          "function LayerScript(si)\n  setmetatable({}, {__gc = function() while true do end end})\nend\n");
     const std::string document = folder / "final.zavoproj";
     Touch(document, HostileDocument("{\"type\":\"MeshLayer\",\"layer_script_path\":\"final.lua\"}"));
     const BoundedRun outcome =
@@ -552,7 +552,7 @@ TEST(ZavoHostileDocuments, AnUntrustedScriptGetsNoFinalizer)
 TEST(ZavoHostileDocuments, UntrustedScriptOutputIsCappedForEachFrame)
 {
     ScratchFolder folder;
-    Touch(folder / "chatty.lua", "function LayerScript(moho)\n  for i = 1, 1e5 do print('line ' .. i) end\nend\n");
+    Touch(folder / "chatty.lua", "function LayerScript(si)\n  for i = 1, 1e5 do print('line ' .. i) end\nend\n");
     const std::string document = folder / "chatty.zavoproj";
     Touch(document, HostileDocument("{\"type\":\"MeshLayer\",\"layer_script_path\":\"chatty.lua\"}"));
     const BoundedRun outcome =

@@ -14,6 +14,7 @@
 #include "m_shape.h"
 #include "m_style.h"
 #include "meshlayer.h"
+#include "notelayer.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
@@ -182,6 +183,65 @@ TEST_F(InsertLayerDlogTest, TheDialogChecksAnOnlyLayerAndLeavesSeveralUnchecked)
     EXPECT_FALSE(seen.uncheckAfterUncheckAll);
 }
 
+// The preview shows the source's frame, proportioned as it is: a layer near a
+// corner of its document is seen there, on the document's background.
+TEST_F(InsertLayerDlogTest, ThePreviewShowsTheLayerWhereItStandsInItsDocument)
+{
+    constexpr rgb_color kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
+    ZavoDoc doc;
+    doc.SetShape(400, 200);
+    doc.SetBackCol(kBlue);
+    doc.AddLayer(ZavoLayer::CreateLayer(1));
+    auto* corner = static_cast<MeshLayer*>(ZavoLayer::CreateLayer(1));
+    corner->SetName("Corner");
+    doc.AddLayer(corner);
+    // A filled square of half size 0.2 around (-1.5, 0.75), near the frame's top left.
+    M_Mesh* mesh = corner->Mesh();
+    const PF_Vector2 corners[] = {{-1.7f, 0.55f}, {-1.3f, 0.55f}, {-1.3f, 0.95f}, {-1.7f, 0.95f}, {-1.7f, 0.55f}};
+    PF_Vector2 first = corners[0];
+    mesh->AddLonePoint(first, 0);
+    for (int i = 1; i < 5; ++i) {
+        PF_Vector2 p = corners[i];
+        mesh->AppendPoint(p, 0);
+    }
+    ASSERT_TRUE(mesh->WeldPoints(mesh->CountPoints() - 1, 0, 0));
+    for (int i = 0; i < mesh->CountPoints(); ++i)
+        mesh->Point(i)->SetCurvature(0, 0);
+    auto* shape = new M_Shape(0);
+    for (int s = 0; s < mesh->Curve(0)->CountSegments(); ++s)
+        shape->AddEdge(0, s);
+    shape->fHasFill = true;
+    shape->fHasOutline = false;
+    shape->fMyStyle.fFillCol.SetValue(0, kRed);
+    mesh->AddShape(shape);
+    const std::string path = At("corner.orva");
+    PF_String reason;
+    ASSERT_TRUE(ZavoRenderDocument::Get().Save(&doc, path.c_str(), 21, ZavoDoc::kLegacyVersion, false, &reason))
+        << reason.Buffer();
+
+    const auto colourAt = [](const PF_image& image, int x, int y) {
+        const uint8_t* p = image.fPixels + static_cast<ptrdiff_t>(y) * image.fRowBytes + x * 4;
+        return rgb_color{p[1], p[2], p[3], 255};
+    };
+    const auto same = [](rgb_color a, rgb_color b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    bool shown = false, squareAtItsPlace = false, centreEmpty = false;
+    AnswerDialog([&](InsertLayerDlog* dialog) {
+        LayerPreview* preview = dialog->Preview();
+        const PF_image* image = preview->ViewImage();
+        shown = preview->fLayer == preview->fDoc->Layer(1) && image && image->fPixels &&
+                image->fWidth == 1024 && image->fHeight == 512;
+        if (shown) {
+            squareAtItsPlace = same(colourAt(*image, 128, 64), kRed);
+            centreEmpty = same(colourAt(*image, 512, 256), kBlue);
+        }
+        Press(dialog, PF_Dialog::kCancel);
+    });
+    Run(path, 2);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(squareAtItsPlace);
+    EXPECT_TRUE(centreEmpty);
+}
+
 TEST_F(InsertLayerDlogTest, ChosenLayersStackAboveTheCurrentLayerAndShowFromTheCurrentFrame)
 {
     for (const int frame : {1, 10}) {
@@ -209,6 +269,30 @@ TEST_F(InsertLayerDlogTest, ChosenLayersStackAboveTheCurrentLayerAndShowFromTheC
         EXPECT_STRNE(fDoc->Layer(fDoc->CountLayers() - 1)->UUID(), fDoc->Layer(fDoc->CountLayers() - 2)->UUID());
         RemoveTopTwo();
     }
+}
+
+// The list names each layer as the layers panel does: a note by its text.
+TEST_F(InsertLayerDlogTest, ANoteIsListedByItsText)
+{
+    ZavoDoc source;
+    source.AddLayer(ZavoLayer::CreateLayer(1));
+    source.Layer(0)->SetName("Plain");
+    auto* note = static_cast<NoteLayer*>(ZavoLayer::CreateLayer(LT_NOTE));
+    note->SetName("Own");
+    note->SetNoteText("Reminder");
+    source.AddLayer(note);
+    const std::string path = At("notes.orva");
+    PF_String reason;
+    ASSERT_TRUE(ZavoRenderDocument::Get().Save(&source, path.c_str(), 21, ZavoDoc::kLegacyVersion, false, &reason))
+        << reason.Buffer();
+    std::vector<std::string> labels;
+    AnswerDialog([&](InsertLayerDlog* dialog) {
+        for (int i = 0; dialog->EntryBox(i); ++i)
+            labels.emplace_back(dialog->EntryBox(i)->Label().Buffer());
+        Press(dialog, PF_Dialog::kCancel);
+    });
+    Run(path, 2);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Reminder", "Plain"}));
 }
 
 TEST_F(InsertLayerDlogTest, PsdLayersArriveAsImageLayersNamingTheFileAndTheLayer)

@@ -260,7 +260,7 @@ TEST_F(ZavoWndLifeTest, PicturesAndPhotoshopFilesBecomeNewDocuments)
 TEST_F(ZavoWndLifeTest, AScriptFileRunsOnANewDocumentTwoSecondsLaterOnce)
 {
     Open();
-    Write(At("run.lua"), "function ZavoScript(moho) end\n");
+    Write(At("run.lua"), "function ZavoScript(si) end\n");
     Window()->OnFileOpen(At("run.lua").c_str(), false);
     EXPECT_EQ(Window()->DocumentCount(), 1);
     EXPECT_EQ(CurrentName(), "Untitled.zavo");

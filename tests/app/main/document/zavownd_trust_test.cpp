@@ -90,7 +90,7 @@ TEST_F(ZavoWndQuestionTest, AFileTheLoaderMissesIsAskedForWhileTheOpenWaits)
 TEST_F(ZavoWndQuestionTest, ADocumentsScriptsAreAskedForOnceAndRunRestrictedUntilTrusted)
 {
     const std::string script = At("layer.lua");
-    Write(script, "function LayerScript(moho) end\n");
+    Write(script, "function LayerScript(si) end\n");
     const std::string doc = DocumentWithScript("scripted.zavo", script);
     const std::string plain = SavedDocument("plain.zavo");
     Send(MainCommand::kFileCloseAll);
@@ -122,14 +122,14 @@ TEST_F(ZavoWndQuestionTest, ADocumentsScriptsAreAskedForOnceAndRunRestrictedUnti
     EXPECT_TRUE(fScripts.IsTrusted(script.c_str()));
     EXPECT_NE(std::string(PF_App::gApp->fPrefs.GetString(("TrustedScript:" + script).c_str()).Buffer()), "");
     // A changed file is no longer trusted.
-    Write(script, "function LayerScript(moho) print(1) end\n");
+    Write(script, "function LayerScript(si) print(1) end\n");
     EXPECT_FALSE(fScripts.IsTrusted(script.c_str()));
 }
 
 TEST_F(ZavoWndQuestionTest, AHandedOverScriptFileIsAskedForBeforeItRuns)
 {
     const std::string script = At("run.lua");
-    Write(script, "function ZavoScript(moho) end\n");
+    Write(script, "function ZavoScript(si) end\n");
     AnswerAlert(0);
     const std::string data = std::string(ZavoWnd::kOpenFilesMarker) + "\t" + script;
     Window()->OnCopyData(data.c_str(), static_cast<int>(data.size()));
@@ -145,7 +145,7 @@ TEST_F(ZavoWndQuestionTest, AHandedOverScriptFileIsAskedForBeforeItRuns)
 TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileWorksOnTheCurrentViewport)
 {
     const std::string script = At("fit.lua");
-    Write(script, "function ZavoScript(moho) moho.view:ResetView(2) moho.layer:SetName('fitted') end\n");
+    Write(script, "function ZavoScript(si) si.view:ResetView(2) si.layer:SetName('fitted') end\n");
     AnswerAlert(0);
     Window()->OnFileOpen(script.c_str(), false);
     ASSERT_EQ(Window()->DocumentCount(), 1);

@@ -16,7 +16,7 @@ TEST_F(MainLayerTest, OnlyTheMenuScriptsTheMenuHoldsAreAsked)
         const std::string name = "Ask" + std::to_string(1000 + i);
         Write(At("scripts/factory/Menu/Zzz/" + name + ".lua"),
               "ScriptName = '" + name + "'\n" + name + " = {}\n" + "function " + name +
-                  ":IsEnabled(moho) Asked = tostring((tonumber(Asked) or 0) + 1) return false end\n");
+                  ":IsEnabled(si) Asked = tostring((tonumber(Asked) or 0) + 1) return false end\n");
     }
     ScriptManager& scripts = LoadScripts();
     ASSERT_EQ(scripts.MenuScripts().size(), 200u);
@@ -34,8 +34,8 @@ TEST_F(MainLayerTest, ReturnAndTheSpaceBarReachTheToolAsTheBindKey)
 {
     Write(At("scripts/factory/Tool/add.lua"),
           "ScriptName = 'PF_AddPoint'\nPF_AddPoint = {}\n"
-          "function PF_AddPoint:OnMouseDown(moho, mouseEvent) end\n"
-          "function PF_AddPoint:OnKeyDown(moho, keyEvent) Keys = (Keys or '') .. keyEvent.keyCode .. ' ' end\n");
+          "function PF_AddPoint:OnMouseDown(si, mouseEvent) end\n"
+          "function PF_AddPoint:OnKeyDown(si, keyEvent) Keys = (Keys or '') .. keyEvent.keyCode .. ' ' end\n");
     LoadScripts();
     OpenWindow();
     Send(MainCommand::kFileNew);

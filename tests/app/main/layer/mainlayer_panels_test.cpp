@@ -378,7 +378,7 @@ TEST_F(MainLayerTest, FrameByFrameControlsShowForAFrameByFrameSwitchLayer)
 TEST_F(MainLayerTest, AToolIconSitsInTheMiddleOfTheOptionsBar)
 {
     Write(At("scripts/factory/Tool/a.lua"), "ScriptName = 'Iconic'\nIconic = {}\n"
-                                            "function Iconic:OnMouseDown(moho, mouseEvent) end\n");
+                                            "function Iconic:OnMouseDown(si, mouseEvent) end\n");
     OpenWindow();
     LoadScripts();
     Send(MainCommand::kFileNew);
@@ -405,10 +405,10 @@ TEST_F(MainLayerTest, AToolIconSitsInTheMiddleOfTheOptionsBar)
 TEST_F(MainLayerTest, RelevantToolsWithoutADocumentAreAskedAboutAStandIn)
 {
     Write(At("scripts/factory/Tool/a.lua"), "ScriptName = 'Always'\nAlways = {}\n"
-                                            "function Always:OnMouseDown(moho, mouseEvent) end\n");
+                                            "function Always:OnMouseDown(si, mouseEvent) end\n");
     Write(At("scripts/factory/Tool/b.lua"), "ScriptName = 'Never'\nNever = {}\n"
-                                            "function Never:OnMouseDown(moho, mouseEvent) end\n"
-                                            "function Never:IsRelevant(moho) asked = (asked or 0) + 1 return false end\n");
+                                            "function Never:OnMouseDown(si, mouseEvent) end\n"
+                                            "function Never:IsRelevant(si) asked = (asked or 0) + 1 return false end\n");
     OpenWindow();
     LoadScripts();
     Layer()->UpdateRelevantTools();

@@ -566,10 +566,10 @@ namespace {
 const char* kToolScript = R"(ScriptName = "%s"
 %s = {}
 function %s:Description() return "%s does things" end
-function %s:OnMouseDown(moho, mouseEvent) end
-function %s:DoLayout(moho, layout) calls = (calls or "") .. "%s layout;" end
-function %s:UpdateWidgets(moho) calls = (calls or "") .. "%s widgets;" end
-function %s:HandleMessage(moho, view, msg) received = msg end
+function %s:OnMouseDown(si, mouseEvent) end
+function %s:DoLayout(si, layout) calls = (calls or "") .. "%s layout;" end
+function %s:UpdateWidgets(si) calls = (calls or "") .. "%s widgets;" end
+function %s:HandleMessage(si, view, msg) received = msg end
 )";
 
 std::string ToolScriptText(const std::string& name, const std::string& extra = "")
@@ -587,7 +587,7 @@ TEST_F(MainLayerTest, ActivatingToolsKeepsThePreviousNameAndRebuildsTheOptions)
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
     Write(At("scripts/factory/Tool/b.lua"), ToolScriptText("ToolB"));
     Write(At("scripts/factory/Tool/c.lua"), "ScriptName = 'OneClick'\nOneClick = {}\n"
-                                            "function OneClick:Run(moho) ran = (ran or 0) + 1 end\n");
+                                            "function OneClick:Run(si) ran = (ran or 0) + 1 end\n");
     OpenWindow();
     LoadScripts();
     Send(MainCommand::kFileNew);
@@ -1138,7 +1138,7 @@ TEST_F(MainLayerTest, ToolsHearTheirWidgetsAndMenuScriptsRun)
     Write(At("scripts/factory/Tool/a.lua"), ToolScriptText("ToolA"));
     Write(At("scripts/factory/Menu/Edit/m.lua"), "ScriptName = 'MenuOne'\nMenuOne = {}\n"
                                                  "function MenuOne:UILabel() return 'Menu One' end\n"
-                                                 "function MenuOne:Run(moho) menuRan = (menuRan or 0) + 1 end\n");
+                                                 "function MenuOne:Run(si) menuRan = (menuRan or 0) + 1 end\n");
     Write(At("scripts/factory/Menu/Edit/n.lua"), "ScriptName = 'NoRun'\nNoRun = {}\n");
     DispatchWnd* window = OpenDispatchWindow();
     LoadScripts();

@@ -58,7 +58,7 @@ protected:
     std::string StyleDocument(const std::vector<const char*>& names)
     {
         const std::string script = File("wave.lua");
-        Write(script, "function LayerScript(moho) end\n");
+        Write(script, "function LayerScript(si) end\n");
         ZavoDoc doc;
         for (const char* name : names) {
             auto* style = new M_Style(0);
