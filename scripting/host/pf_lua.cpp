@@ -169,6 +169,9 @@ bool PF_Lua::LoadFile(const char* path, const char* mode)
     if (!text.empty() && text[0] == '#') {
         const size_t end = text.find('\n');
         text.erase(0, end == std::string::npos ? text.size() : end);
+        // A precompiled chunk behind it has no line numbers to keep.
+        if (text.size() > 1 && text[1] == LUA_SIGNATURE[0])
+            text.erase(0, 1);
     }
     return luaL_loadbufferx(fState, text.data(), text.size(), chunkName.c_str(), mode) == LUA_OK;
 }

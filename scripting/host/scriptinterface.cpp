@@ -13,6 +13,7 @@
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_vector2.h"
+#include "pf_wnd.h"
 #include "scriptshell.h"
 #include "switchlayer.h"
 #include "zavocommands.h"
@@ -187,7 +188,8 @@ bool ScriptInterface::CheckIfLocked(ZavoLayer* layer, bool alert)
     } else {
         const PF_String message = PF_AlertString("/Scripting/ObjectIsLocked=The object is locked and cannot be modified.");
         const PF_String ok = PF_AlertString("/Strings/OK=OK");
-        PF_DoAlert(nullptr, 1, message.Buffer(), nullptr, nullptr, ok.Buffer(), nullptr, nullptr);
+        PF_DoAlert(dynamic_cast<PF_Wnd*>(MainWindow()), 1, message.Buffer(), nullptr, nullptr, ok.Buffer(), nullptr,
+                   nullptr);
     }
     gLastAlertedLayer = layer;
     return true;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -86,6 +87,33 @@ TEST_F(PF_LuaTest, DoFileRunsTheFileAndReportsARuntimeErrorInOneLine)
     // One line, no traceback; the line number counts the skipped first line.
     ASSERT_EQ(Console().size(), 1u);
     EXPECT_EQ(Console()[0], path + ":4: broken here");
+}
+
+// A chunk that the Lua 5.2 compiler made runs as it is and also behind a
+// "#" first line, as the reference interpreter runs it.
+TEST_F(PF_LuaTest, DoFileRunsAPrecompiledChunk)
+{
+    const std::string source = Write("source.lua", "compiled = 6 * 7");
+    const std::string binary = fFolder + "/compiled.luac";
+    ASSERT_EQ(std::system(("luac5.2 -o '" + binary + "' '" + source + "'").c_str()), 0);
+    std::string chunk;
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(binary.c_str(), "rb"), std::fclose);
+        ASSERT_TRUE(file);
+        char block[256];
+        for (size_t got; (got = std::fread(block, 1, sizeof(block), file.get())) > 0;)
+            chunk.append(block, got);
+    }
+    for (const std::string& text : {chunk, "#!/usr/bin/lua5.2\n" + chunk}) {
+        const std::string path = fFolder + "/run.luac";
+        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+        ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file.get()), text.size());
+        file.reset();
+        ASSERT_EQ(std::system(("lua5.2 '" + path + "'").c_str()), 0);  // the reference runs it
+        Run("compiled = nil");
+        EXPECT_EQ(fLua.DoFile(path.c_str()), 0) << (Console().empty() ? "" : Console().back());
+        EXPECT_EQ(Global("compiled"), 42);
+    }
 }
 
 TEST_F(PF_LuaTest, PrintJoinsStringsAndNumbersWithTabs)

@@ -150,6 +150,11 @@ void SwitchLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
     const PF_String before = fSwitchValues.value;
     const int f = SwitchFrame(frame);
     fSwitchValues.SetCurFrame(f, muted);
+    const bool changed = std::strcmp(OrEmpty(before.Buffer()), OrEmpty(fSwitchValues.value.Buffer())) != 0;
+    // The group's evaluation finds the shown branch through the hint, which
+    // playback trusts: after a change it still names the child shown before.
+    if (changed)
+        fActiveChildIndex = -1;
     BoneLayer::SetCurFrame(frame, keepValues, muted);
     bool evaluateActive = true;
     if (f > 0 && fInterpMode) {
@@ -158,7 +163,7 @@ void SwitchLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
         // child again would undo it.
         evaluateActive = false;
     }
-    if (std::strcmp(OrEmpty(before.Buffer()), OrEmpty(fSwitchValues.value.Buffer())) != 0) {
+    if (changed) {
         fActiveChildIndex = -1;
         DeselectShapesUnlikeTemplate(frame);
     }

@@ -111,7 +111,8 @@ TEST(SwitchLayer, NextActiveChild)
 
 // A switch evaluates the branch it shows: the named child, while blending also
 // the incoming one, and a child holding the selected layer; the others keep
-// the frame of their last evaluation.
+// the frame of their last evaluation. While playing, the drawing the switch
+// changes to is evaluated at the frame of the change.
 TEST(SwitchLayer, EvaluatesTheBranchesItShows)
 {
     struct Case {
@@ -119,13 +120,16 @@ TEST(SwitchLayer, EvaluatesTheBranchesItShows)
         int frame;
         bool blending;
         bool selectInC;
+        bool playingFromFrame5;
         int frames[3];  // A's, B's and C's frame afterwards
     };
     const Case cases[] = {
-        {"A shown", 5, false, false, {5, 0, 0}},
-        {"B shown", 12, false, false, {0, 12, 0}},
-        {"blending from A to B", 5, true, false, {5, 5, 0}},
-        {"C holds the selected layer", 5, false, true, {5, 0, 5}},
+        {"A shown", 5, false, false, false, {5, 0, 0}},
+        {"B shown", 12, false, false, false, {0, 12, 0}},
+        {"blending from A to B", 5, true, false, false, {5, 5, 0}},
+        {"C holds the selected layer", 5, false, true, false, {5, 0, 5}},
+        {"playing on from A to B", 12, false, false, true, {5, 12, 0}},
+        {"playing on, blending from B to C", 12, true, false, true, {5, 12, 12}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,6 +151,10 @@ TEST(SwitchLayer, EvaluatesTheBranchesItShows)
         s->SetCurFrame(0, false, kMuteHonoured);
         if (c.selectInC)
             doc.SetSelLayer(inC, false, false);
+        if (c.playingFromFrame5) {
+            doc.fPlaying = true;
+            s->SetCurFrame(5, false, kMuteHonoured);
+        }
         s->SetCurFrame(c.frame, false, kMuteHonoured);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(children[i]->CurFrame(), c.frames[i]) << names[i];
