@@ -438,4 +438,39 @@ TEST_F(VectorBindingsTest, HandlesOfAClosedCurve)
     graphics.EndDraw();
 }
 
+// A smart-bone blend leaves a curvature channel's current value away from its
+// keys: the handles go by the value the curve is drawn with.
+TEST_F(VectorBindingsTest, HandlesFollowTheCurvatureTheCurveIsDrawnWith)
+{
+    Polyline({{0, 0}, {10, 0}, {10, 10}}, true);
+    ASSERT_EQ(Run("vec:SetQualityFlags(2)"), "");
+    const int saved = ZavoGlobals::QualityFlags;
+    ZavoGlobals::QualityFlags = saved | 2;
+    const struct {
+        float keyed, current;
+        int lines;
+    } kCases[] = {{0.0f, 0.3f, 6}, {0.3f, 0.0f, 0}};
+    for (const auto& c : kCases) {
+        M_Curve& curve = *Mesh().Curve(0);
+        for (int i = 0; i < curve.CountPoints(); ++i) {
+            curve.SetCurvature(i, c.keyed, 0);
+            curve.Curvature(i)->value = c.current;
+        }
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(64, 64, 32), 0);
+        MarkerGraphics graphics;
+        ASSERT_EQ(graphics.AttachToImage(&image), 0);
+        graphics.BeginDraw();
+        {
+            ScriptLock lock;
+            tolua_pushusertype(State(), &graphics, "XGraphics");
+            lua_setglobal(State(), "g");
+        }
+        ASSERT_EQ(Run("vec:DrawHandles(nil, g)"), "");
+        EXPECT_EQ(graphics.fLines, c.lines) << c.keyed;
+        graphics.EndDraw();
+    }
+    ZavoGlobals::QualityFlags = saved;
+}
+
 }  // namespace

@@ -204,7 +204,8 @@ void MeshLayer::DrawHandles(PF_Graphics* g, bool selectedOnly)
             const M_Point* point = curve->Point(i);
             if (!point || point->fHidden || (selectedOnly && !point->fSelected))
                 continue;
-            if (std::fabs(curve->GetCurvature(i, CurFrame())) < kCorner)
+            // The value the curve is drawn with, smart-bone blends included.
+            if (std::fabs(curve->Curvature(i)->value) < kCorner)
                 continue;
             // Incoming: from the segment ending here; outgoing: from the one starting here.
             PF_Vector2 a = point->fPos, b = point->fPos, p[4];
