@@ -16,6 +16,9 @@
 PF_String PF_ColumnHeaderBar::ColumnResizedKey("PF_ColumnHeaderBar_ColumnResizedKey");
 PF_String PF_ColumnHeaderBar::SortDirectionChangedKey("PF_ColumnHeaderBar_SortDirectionChangedKey");
 PF_String PF_ColumnHeaderBar::AutosizeColumnKey("PF_ColumnHeaderBar_AutosizeColumnKey");
+PF_Cursor* PF_ColumnHeaderBar::gResizeCursor = nullptr;
+PF_Cursor* PF_ColumnHeaderBar::gGrowCursor = nullptr;
+PF_Cursor* PF_ColumnHeaderBar::gShrinkCursor = nullptr;
 
 namespace {
 
@@ -259,11 +262,11 @@ void PF_ColumnHeaderBar::ShowResizeCursor(bool grow, bool shrink)
 {
     PF_Cursor* cursor = nullptr;
     if (grow && shrink)
-        cursor = PF_Cursor::hResizeCursor;
+        cursor = gResizeCursor ? gResizeCursor : PF_Cursor::hResizeCursor;
     else if (grow)
-        cursor = PF_Cursor::hResizeRightCursor;
+        cursor = gGrowCursor ? gGrowCursor : PF_Cursor::hResizeRightCursor;
     else if (shrink)
-        cursor = PF_Cursor::hResizeLeftCursor;
+        cursor = gShrinkCursor ? gShrinkCursor : PF_Cursor::hResizeLeftCursor;
     SetCursor(cursor);
     if (PF_Layer* layer = Layer())
         layer->ApplyCursor(cursor);
@@ -312,6 +315,8 @@ void PF_ColumnHeaderBar::OnMouseDown(PF_Point where, int button, unsigned int mo
         fActiveTab = tab;
         DidChangeValueForKey(PF_TabBar::ActiveTabKey.Buffer());
         Redraw();
+        if (fClickMessage != 0)
+            SendMessage(fClickMessage);
     }
     if (fReorderTabs && CountTabs() > 1) {
         fDragTab = tab;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class PF_Cursor;
 class PF_Graphics;
 class PF_TableColumn;
 
@@ -70,13 +71,20 @@ public:
         ClampScrollOffset();
     }
 
+    // The application's boundary cursors: both ways, grow only, shrink only.
+    // Not owned; while one is null the framework's splitter cursor stands in.
+    static PF_Cursor* gResizeCursor;
+    static PF_Cursor* gGrowCursor;
+    static PF_Cursor* gShrinkCursor;
+
     static PF_String ColumnResizedKey;         // "PF_ColumnHeaderBar_ColumnResizedKey"
     static PF_String SortDirectionChangedKey;  // "PF_ColumnHeaderBar_SortDirectionChangedKey"
     static PF_String AutosizeColumnKey;        // "PF_ColumnHeaderBar_AutosizeColumnKey"
 
     bool fKeepWidths = false;
     int fRightInset = 0;
-    int fSortMessage = 0;
+    int fClickMessage = 0;  // sent when a press makes another column the sort column; 0 for none
+    int fSortMessage = 0;   // sent when a press reverses the sort column's direction; 0 for none
     int fResizeMessage = 0;
     bool fHighlightActiveTab = false;
     bool fReorderTabs = false;

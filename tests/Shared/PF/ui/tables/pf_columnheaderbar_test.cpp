@@ -61,21 +61,31 @@ protected:
 
 }  // namespace
 
+// The owner hears of a new sort column through the header click message; a
+// reversal sends nothing of its own.
 TEST_F(PF_HeaderTest, AFirstClickSortsByTheColumnAndASecondReversesIt)
 {
+    constexpr int kHeaderClicked = 14005;
     Fill({"b", "c", "a"});
     PF_Table* table = OpenWithHeaders({100, 100, 100});
+    table->SetHeaderOptions(false, kHeaderClicked, false);
+    table->SetDisplaysColumnHeaders(false);
+    table->SetDisplaysColumnHeaders(true);
+    table->Redraw();
     ASSERT_NE(Bar(), nullptr);
+    auto* owner = static_cast<PF_LoggingLayer*>(table->Layer());
     EXPECT_EQ(table->RowsArea().top, Bar()->Frame().bottom + 1);
     Click(PF_Point(150, 5));  // the second header
     EXPECT_EQ(table->ActiveColumn(), table->ColumnAt(1));
     EXPECT_STREQ(table->SortDescriptors().front()->Buffer(), "key1");
     EXPECT_TRUE(table->SortDescriptors().front()->fAscending) << "a first click reverses nothing";
     EXPECT_EQ(Shown(), (std::vector<std::string> {"a", "b", "c"}));
+    EXPECT_EQ(owner->fCodes, (std::vector<int> {kHeaderClicked}));
     Click(PF_Point(150, 5));
     EXPECT_FALSE(table->SortDescriptors().front()->fAscending);
     EXPECT_FALSE(table->ColumnAt(1)->fSortDescriptor.fAscending) << "the arrow turns";
     EXPECT_EQ(Shown(), (std::vector<std::string> {"c", "b", "a"}));
+    EXPECT_EQ(owner->fCodes, (std::vector<int> {kHeaderClicked}));
 }
 
 TEST_F(PF_HeaderTest, ADoubleClickOnABoundaryAsksForAnAutosize)
@@ -171,6 +181,11 @@ TEST_F(PF_HeaderTest, TheCursorOverABoundaryShowsWhichWayTheColumnCanGo)
     EXPECT_EQ(Bar()->Cursor(), &both);
     fWindow->OnMouseMove(PF_Point(50, 5), 0, nullptr);
     EXPECT_EQ(Bar()->Cursor(), nullptr) << "away from the boundaries";
+    PF_Cursor application("application", 7, 7);
+    PF_ColumnHeaderBar::gResizeCursor = &application;
+    fWindow->OnMouseMove(OnBar(BoundaryOf(2)), 0, nullptr);
+    EXPECT_EQ(Bar()->Cursor(), &application) << "the application's cursor before the splitter's";
+    PF_ColumnHeaderBar::gResizeCursor = nullptr;
     PF_Cursor::hResizeCursor = saved[0];
     PF_Cursor::hResizeLeftCursor = saved[1];
     PF_Cursor::hResizeRightCursor = saved[2];
