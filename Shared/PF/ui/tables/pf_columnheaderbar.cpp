@@ -306,8 +306,10 @@ void PF_ColumnHeaderBar::OnMouseDown(PF_Point where, int button, unsigned int mo
         return;
     }
     ShowResizeCursor(false, false);
-    const int tab = TabAt(shifted.x);
-    if (tab < 0 || button != 1)
+    // As on any tab bar: the tabs end above the bar's last two rows, and a
+    // press of any button that sends no context message clicks the tab.
+    const int tab = shifted.y < fTabHeight ? TabAt(shifted.x) : -1;
+    if (tab < 0)
         return;
     DidClickTab(tab);
     if (tab != fActiveTab) {

@@ -88,6 +88,28 @@ TEST_F(PF_HeaderTest, AFirstClickSortsByTheColumnAndASecondReversesIt)
     EXPECT_EQ(owner->fCodes, (std::vector<int> {kHeaderClicked}));
 }
 
+TEST_F(PF_HeaderTest, APressOfAnyButtonOnATabChoosesItsColumn)
+{
+    const struct {
+        const char* name;
+        int y;
+        int button;
+        int sortColumn;
+    } cases[] = {
+        {"primary", 5, 1, 1},
+        {"secondary, no context message", 5, 2, 1},
+        {"below the tabs, on the bar's last rows", -1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithHeaders({100, 100, 100});
+        const int y = c.y >= 0 ? c.y : Bar()->TabHeight();
+        ASSERT_LT(y, Bar()->Height());
+        Click(PF_Point(150, y), 0, false, c.button);
+        EXPECT_EQ(Bar()->ActiveTab(), c.sortColumn);
+    }
+}
+
 TEST_F(PF_HeaderTest, ADoubleClickOnABoundaryAsksForAnAutosize)
 {
     OpenWithHeaders({100, 100, 100});
