@@ -98,6 +98,10 @@ private:
     void ShowResizeCursor(bool grow, bool shrink);
     int ResizeZoneAt(PF_Point where) const;  // the tab whose boundary zone holds the point, or -1
     int TabAt(int x) const;
+    // Where a tab dragged by the pointer is drawn, and where its neighbours
+    // make way for it; the tab's own place when no drag is under way.
+    int DrawnTabLeft(int index) const;
+    int DropTarget() const;
     void ResizeStep(int x);
     int ResizeGrowth(int delta) const;
     void Balance(int index, int delta);
@@ -122,6 +126,9 @@ private:
     int fAutosizeColumn = -1;
     int fDragTab = -1;
     int fDragStartX = 0;
+    int fDragCurrentX = 0;
+    int fGrabOffset = 0;  // from the dragged tab's left edge to the press
+    int fGrabRight = 0;   // from the press to the dragged tab's right edge
     bool fDragging = false;
     PF_Rect fTrailing;
 };

@@ -173,6 +173,60 @@ TEST_F(PF_HeaderTest, DraggedHeadersReorderTheColumnsAndHiddenHeadersGo)
     EXPECT_EQ(table->RowsArea().top, 1);
 }
 
+// While a header is dragged it follows the pointer over the others, and a
+// neighbour whose middle it passes makes way; the release puts it where the
+// drag has gone past half of a neighbour.
+TEST_F(PF_HeaderTest, ADraggedHeaderFollowsThePointerAndLandsPastHalfANeighbour)
+{
+    const rgb_color saved[2] = {PF_ColorOps::WidgetFill, PF_ColorOps::WidgetOutline};
+    PF_ColorOps::WidgetFill = {204, 204, 204, 255};
+    PF_ColorOps::WidgetOutline = {123, 123, 123, 255};
+    auto reorderable = [this] {
+        PF_Table* table = OpenWithHeaders({100, 100, 100});
+        table->SetHeaderOptions(true, 0, false);
+        table->SetDisplaysColumnHeaders(false);
+        table->SetDisplaysColumnHeaders(true);
+        table->Redraw();
+        return table;
+    };
+    PF_Table* table = reorderable();
+    auto* layer = static_cast<PF_LoggingLayer*>(table->Layer());
+    const int middle = Bar()->TabHeight() / 2;
+    auto isOutline = [&](int x) { return ImagePixel(layer->Image(), x, middle) == Opaque(PF_ColorOps::WidgetOutline); };
+    EXPECT_FALSE(isOutline(71));
+    Press(PF_Point(50, 5));
+    DragTo(PF_Point(120, 5));
+    EXPECT_TRUE(isOutline(71)) << "the dragged header's left edge, 70 pixels on";
+    EXPECT_TRUE(isOutline(171)) << "and its right edge";
+    EXPECT_FALSE(isOutline(201 - 100 + 50)) << "the second header made way to the left";
+    ReleaseAt(PF_Point(120, 5));
+    EXPECT_FALSE(isOutline(71)) << "back in the row";
+    EXPECT_STREQ(table->ColumnAt(1)->fIdentifier.Buffer(), "c0");
+
+    const struct {
+        const char* name;
+        int from, to;
+        const char* dragged;
+        int landsAt;
+    } cases[] = {
+        {"right by more than half the neighbour", 10, 70, "c0", 1},
+        {"right by less than half the neighbour", 90, 130, "c0", 0},
+        {"left by more than half the neighbour", 290, 230, "c2", 1},
+        {"over two neighbours", 50, 260, "c0", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table = reorderable();
+        Press(PF_Point(c.from, 5));
+        DragTo(PF_Point((c.from + c.to) / 2, 5));
+        DragTo(PF_Point(c.to, 5));
+        ReleaseAt(PF_Point(c.to, 5));
+        EXPECT_STREQ(table->ColumnAt(c.landsAt)->fIdentifier.Buffer(), c.dragged);
+    }
+    PF_ColorOps::WidgetFill = saved[0];
+    PF_ColorOps::WidgetOutline = saved[1];
+}
+
 TEST_F(PF_HeaderTest, TheCursorOverABoundaryShowsWhichWayTheColumnCanGo)
 {
     PF_Cursor* saved[3] = {PF_Cursor::hResizeCursor, PF_Cursor::hResizeLeftCursor, PF_Cursor::hResizeRightCursor};
