@@ -527,6 +527,10 @@ void PF_ColumnHeaderBar::InitBackground()
     PF_Graphics* graphics = ViewGraphics();
     if (!graphics)
         return;
+    // As on any tab bar, the tabs are drawn on a cleared bar: a dragged tab
+    // leaves nothing behind.
+    graphics->SetColor(PF_ColorOps::WindowBackground);
+    graphics->FillRect(PF_Rect(0, 0, Width() - 1, Height() - 1));
     // A dragged tab is drawn last, over the neighbours that make way for it.
     const int dragged = fDragging ? fDragTab : -1;
     for (int n = 0; n < CountTabs(); ++n) {

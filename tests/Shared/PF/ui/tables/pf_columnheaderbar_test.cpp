@@ -178,9 +178,10 @@ TEST_F(PF_HeaderTest, DraggedHeadersReorderTheColumnsAndHiddenHeadersGo)
 // drag has gone past half of a neighbour.
 TEST_F(PF_HeaderTest, ADraggedHeaderFollowsThePointerAndLandsPastHalfANeighbour)
 {
-    const rgb_color saved[2] = {PF_ColorOps::WidgetFill, PF_ColorOps::WidgetOutline};
+    const rgb_color saved[3] = {PF_ColorOps::WidgetFill, PF_ColorOps::WidgetOutline, PF_ColorOps::WindowBackground};
     PF_ColorOps::WidgetFill = {204, 204, 204, 255};
     PF_ColorOps::WidgetOutline = {123, 123, 123, 255};
+    PF_ColorOps::WindowBackground = {207, 207, 207, 255};
     auto reorderable = [this] {
         PF_Table* table = OpenWithHeaders({100, 100, 100});
         table->SetHeaderOptions(true, 0, false);
@@ -199,6 +200,8 @@ TEST_F(PF_HeaderTest, ADraggedHeaderFollowsThePointerAndLandsPastHalfANeighbour)
     EXPECT_TRUE(isOutline(71)) << "the dragged header's left edge, 70 pixels on";
     EXPECT_TRUE(isOutline(171)) << "and its right edge";
     EXPECT_FALSE(isOutline(201 - 100 + 50)) << "the second header made way to the left";
+    EXPECT_EQ(ImagePixel(layer->Image(), 185, middle), Opaque(PF_ColorOps::WindowBackground))
+        << "the place it left is empty";
     ReleaseAt(PF_Point(120, 5));
     EXPECT_FALSE(isOutline(71)) << "back in the row";
     EXPECT_STREQ(table->ColumnAt(1)->fIdentifier.Buffer(), "c0");
@@ -225,6 +228,7 @@ TEST_F(PF_HeaderTest, ADraggedHeaderFollowsThePointerAndLandsPastHalfANeighbour)
     }
     PF_ColorOps::WidgetFill = saved[0];
     PF_ColorOps::WidgetOutline = saved[1];
+    PF_ColorOps::WindowBackground = saved[2];
 }
 
 TEST_F(PF_HeaderTest, TheCursorOverABoundaryShowsWhichWayTheColumnCanGo)
