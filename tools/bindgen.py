@@ -394,13 +394,23 @@ class Writer:
         return checks
 
     def overload_checks(self, function, first, self_type):
-        """The tests of a later overload: every parameter and nothing after."""
-        checks = self.strict_checks(function, first, self_type)
+        """The tests of a later overload: every parameter and nothing after.
+        An object's test lets nil through, as the script state's own does."""
+        checks = []
+        if self_type:
+            checks.append('!tolua_isusertype(L, 1, "%s", &error)' % self_type)
         index = first
         for parameter in function.parameters:
             if parameter.out:
                 continue
-            if parameter.type.kind == "number":
+            kind = parameter.type.kind
+            if kind in ("reference", "value", "pointer"):
+                test = '!tolua_isusertype(L, %d, "%s", &error)' % (index, parameter.type.script_type())
+                checks.append(test if kind != "pointer" or parameter.default is None
+                              else "(!lua_isnone(L, %d) && %s)" % (index, test))
+            elif kind == "text":
+                checks.append("!tolua_isstring(L, %d, &error)" % index)
+            elif parameter.type.kind == "number":
                 test = "!tolua_isnumber(L, %d, &error)" % index
                 checks.append(test if parameter.default is None else "(!lua_isnone(L, %d) && %s)" % (index, test))
             elif parameter.type.kind == "bool":
@@ -458,24 +468,25 @@ class Writer:
         checks = []
         if function.kind in ("new", "classfunction") and index > 0:
             checks = ['!tolua_isusertable(L, 1, "%s", &error)' % cls]
-        if index == 0:
-            checks += self.strict_checks(function, first, self_type)
-            if has_self:
-                # The self check reads the object too.
-                const = "const " if function.const else ""
-                self.emit('    %s%s* self = static_cast<%s%s*>(tolua_toself(L, "%s", &error));'
-                          % (const, cls, const, cls, self_type))
-                checks[0] = "!self"
-            if checks:
-                self.emit("    if (%s)" % "\n        || ".join(checks))
-                self.emit('        tolua_error(L, "#ferror in function \'%s\'.", &error);' % lua_name)
-        else:
+        if index > 0:
             checks += self.overload_checks(function, first, self_type)
             self.emit("    if (%s)" % "\n        || ".join(checks))
             self.emit("        return %s(L);" % self.wrapper_name(scope, lua_name, index - 1))
-        if has_self and index > 0:
+        # A nil where an object must be chose this overload as well; it is an
+        # argument error like a wrong object.
+        checks = self.strict_checks(function, first, self_type)
+        if has_self:
+            # The self check reads the object too.
             const = "const " if function.const else ""
-            self.emit("    %s%s* self = static_cast<%s%s*>(tolua_tousertype(L, 1));" % (const, cls, const, cls))
+            self.emit('    %s%s* self = static_cast<%s%s*>(tolua_toself(L, "%s", &error));'
+                      % (const, cls, const, cls, self_type))
+            checks[0] = "!self"
+        if index > 0:
+            # Texts passed the overload's own test already.
+            checks = [c for c in checks if not c.startswith("!tolua_isstring(")]
+        if checks:
+            self.emit("    if (%s)" % "\n        || ".join(checks))
+            self.emit('        tolua_error(L, "#ferror in function \'%s\'.", &error);' % lua_name)
         position = first
         for parameter in function.parameters:
             line = self.convert(parameter, position)

@@ -6,6 +6,7 @@
 #include "animstring.h"
 #include "audiolayer.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "pf_app.h"
 #include "pf_audioextractor.h"
 #include "pf_basewidget.h"
@@ -118,7 +119,8 @@ void TimelineWnd::DrawSeqLayer(TimelineCanvas& canvas, ZavoLayer* layer, PF_Poin
         nameColor = PF_ColorOps::DisabledText;
     }
     canvas.SetColor(nameColor);
-    canvas.Text(layer->Name(), nameFont, PF_Rect(iconX + 8 + iconWidth, top, right, bottom), TEXT_LEFT, TEXT_CENTER);
+    canvas.Text(ImageLayer::NameOf(*layer).Buffer(), nameFont, PF_Rect(iconX + 8 + iconWidth, top, right, bottom), TEXT_LEFT,
+                TEXT_CENTER);
     cursor.y += fSeqRowHeight;
     if (layer->LayerType() < LT_GROUP || layer->LayerType() > LT_PARTICLE || !IsExpandedGroup(layer))
         return;

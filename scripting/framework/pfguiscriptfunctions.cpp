@@ -88,11 +88,24 @@ bool IsNumeric(lua_State* state, int index)
            (lua_type(state, index) == LUA_TSTRING && lua_isnumber(state, index));
 }
 
+// A message stored under a key belongs to its holder from then on. A script's
+// own message passes to it, so that the script can no longer delete it; one the
+// script does not own (stored already, handed out by native code, or the holder
+// itself) goes in as a copy, so that no message has two owners.
+PF_Message* StoredMessage(lua_State* state, const PF_Message& holder, PF_Message* nested)
+{
+    if (!nested)
+        return nullptr;
+    if (nested != &holder && tolua_takedeletable(state, nested))
+        return nested;
+    return new PF_Message(*nested);
+}
+
 void SetTypedValue(lua_State* state, PF_Message& message, const char* key)
 {
     if (lua_isnil(state, 3) || IsObject(state, 3, "PF_Message")) {
         PF_Message* nested = lua_isnil(state, 3) ? nullptr : &ObjectAt<PF_Message>(state, 3);
-        message.Set(key, nested);
+        message.Set(key, StoredMessage(state, message, nested));
     } else if (IsObject(state, 3, "PF_Rect")) {
         const PF_Rect& r = ObjectAt<PF_Rect>(state, 3);
         const std::string text = std::to_string(r.left) + " " + std::to_string(r.top) + " " +
@@ -168,8 +181,7 @@ int SetMessagePointer(lua_State* state)
     auto* message = static_cast<PF_Message*>(tolua_toobject(state, 1, "PF_Message", &error));
     if (!message)
         tolua_error(state, "#ferror in function 'SetPtr'.", &error);
-    const char* key = lua_tostring(state, 2);
-    message->SetPtr(key ? key : "", lua_touserdata(state, 3));
+    message->SetPtr(lua_tostring(state, 2), lua_touserdata(state, 3));  // no key: nothing stored
     return 0;
 }
 

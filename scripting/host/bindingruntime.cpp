@@ -755,7 +755,8 @@ void* AddressOf(lua_State* state, int index)
 }
 
 // The number a value holds: a number, or a string that is one whole number,
-// read in the C locale whatever the process's locale says.
+// read in the C locale whatever the process's locale says. The words for
+// infinity and not-a-number are no numbers, as the script state reads them.
 bool ReadNumber(lua_State* state, int index, double* number)
 {
     if (lua_type(state, index) == LUA_TNUMBER) {
@@ -769,6 +770,8 @@ bool ReadNumber(lua_State* state, int index, double* number)
     if (isNumber)
         return true;
     std::string_view text = lua_tostring(state, index);
+    if (text.find_first_of("nN") != std::string_view::npos)
+        return false;
     const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (!text.empty() && space(text.front()))
         text.remove_prefix(1);

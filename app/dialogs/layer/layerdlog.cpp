@@ -37,6 +37,7 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -218,6 +219,7 @@ void LayerDlog::RemoveContent()
     fTabIndex.fill(-1);
     fCopyAll.fill(nullptr);
     ClearTabControls();
+    fFilledBeforeOpening = false;
     fRebuilding = false;
 }
 
@@ -528,7 +530,45 @@ void LayerDlog::UpdateDataWithTabInit(bool save, bool tabInitialisation)
         Load(reference, tabInitialisation);
 }
 
+// Filled before its window is made, the dialog is drawn once, with the
+// layer's values, as the window takes it; the fill that opening asks for
+// next has nothing left to do.
+void LayerDlog::OnPreModal()
+{
+    ZavoLayer* reference = ReferenceLayer();
+    if (!reference || !fContent || IsAttached())
+        return;
+    FillTabs(reference);
+    fFilledBeforeOpening = true;
+}
+
 void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
+{
+    if (!std::exchange(fFilledBeforeOpening, false)) {
+        FillTabs(reference);
+        // The controls were filled without drawing one by one: draw them all
+        // afresh, as a change of tab does.
+        InitBackground();
+        OnDraw(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    }
+    if (!tabInitialisation)
+        return;
+    if (fTabIndex[kNoteTab] >= 0) {
+        fTabView->ActivateTab(fTabIndex[kNoteTab]);
+        SetFocus(fNoteText);  // first focus stays pending: every fill of a note focuses it again
+        return;
+    }
+    if (!fFirstFocusPending)
+        return;
+    fFirstFocusPending = false;
+    PF_TextControl* focus = fTextPage ? fTextPage->FocusField() : nullptr;
+    if (!focus)
+        focus = fGeneral.name;
+    if (focus && focus->IsEnabled())
+        SetFocus(focus);
+}
+
+void LayerDlog::FillTabs(ZavoLayer* reference)
 {
     // A refill shows the layer's own toon settings, not an unapplied preview,
     // and keeps them as the ones Cancel gives back.
@@ -551,25 +591,6 @@ void LayerDlog::Load(ZavoLayer* reference, bool tabInitialisation)
     Update_PhysicsTab(false, reference, nullptr);
     Update_PatchTab(false, reference, nullptr);
     Update_TextTab(false, reference, nullptr);
-    // The controls were filled without drawing one by one: draw them all
-    // afresh, as a change of tab does.
-    InitBackground();
-    OnDraw(PF_Rect(0, 0, Width() - 1, Height() - 1));
-    if (!tabInitialisation)
-        return;
-    if (fTabIndex[kNoteTab] >= 0) {
-        fTabView->ActivateTab(fTabIndex[kNoteTab]);
-        SetFocus(fNoteText);  // first focus stays pending: every fill of a note focuses it again
-        return;
-    }
-    if (!fFirstFocusPending)
-        return;
-    fFirstFocusPending = false;
-    PF_TextControl* focus = fTextPage ? fTextPage->FocusField() : nullptr;
-    if (!focus)
-        focus = fGeneral.name;
-    if (focus && focus->IsEnabled())
-        SetFocus(focus);
 }
 
 void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)

@@ -138,6 +138,7 @@ public:
     void OnActivateWindow() override;
     void OnDeactivateWindow() override;
     void DismissDialog() override;
+    void OnPreModal() override;
 
     void InitDisplay();
     void UpdateDataWithTabInit(bool save, bool tabInitialisation);
@@ -243,6 +244,7 @@ private:
     void AddTabs(ZavoLayer* layer);
     bool WantsMaskingTab(ZavoLayer* layer) const;
     void Load(ZavoLayer* layer, bool tabInitialisation);
+    void FillTabs(ZavoLayer* layer);
     void Apply();
     void WriteTabs(ZavoLayer* layer, ZavoLayer* other);
     void AfterApply(ZavoLayer* reference);
@@ -398,6 +400,7 @@ private:
     bool fRebuilding = false;
     bool fDeactivating = false;
     bool fAppliedSinceFill = false;
+    bool fFilledBeforeOpening = false;  // the window's first drawing shows the filled tabs
 
     struct GeneralControls {
         PF_LayoutView* page = nullptr;

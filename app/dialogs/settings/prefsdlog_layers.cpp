@@ -111,8 +111,8 @@ void PrefsDlog::BuildLayersTab()
         AppText("/Dialogs/Preferences/EnableNameColumnTooltips=Enable Name column tooltips for layers"), kNameTooltips,
         kFollow);
     tab->AddChild(fNameTooltips);
-    tab->PushH(ALIGN_LEFT, 8);
-    tab->AddChild(new PF_StaticText("", TEXT_LEFT, kFollow));
+    // The two choices stand one row below the box, 8 pixels further in.
+    tab->Push(0, ALIGN_LEFT, 8, PF_Point(8, 0));
     fShowTags = new PF_RadioButton(AppText("/Dialogs/Preferences/ShowTags=Show layer tags"), 0, kFollow);
     fShowComments = new PF_RadioButton(AppText("/Dialogs/Preferences/ShowComments=Show layer comments"), 0, kFollow);
     tab->AddChild(fShowTags);

@@ -59,14 +59,6 @@ void Tell(PF_Wnd* window, int what)
     window->HandleMessage(&message);
 }
 
-// An image layer showing a PSD layer is named by it unless renamed.
-PF_String LabelOf(ZavoLayer* layer)
-{
-    if (layer->LayerType() == kImageLayerType)
-        return static_cast<ImageLayer*>(layer)->DisplayName();
-    return PF_String(layer->Name());
-}
-
 bool IsGroupKind(const ZavoLayer* layer)
 {
     const int type = layer->LayerType();
@@ -302,7 +294,7 @@ void InsertLayerDlog::FillList()
         fList->RemoveEntry(0, false);
     const bool single = fEntries.size() == 1;
     for (ZavoLayer* layer : fEntries) {
-        const PF_String label = LabelOf(layer);
+        const PF_String label = ImageLayer::NameOf(*layer);
         auto* entry = new PF_ListEntry(fList, 0, 4, PF_Point(4, 2));
         if (fOptions.multiple) {
             auto* box = new PF_CheckBox(label.Buffer(), kEntryChecked, kFollow);

@@ -107,7 +107,8 @@ bool LibraryFileActions::IsFolder(const PF_Path& path)
 PF_Path LibraryFileActions::DuplicatePath(const PF_Path& file, const char* copyWord)
 {
     const std::string stem = Text(file.BaseName()) + " " + copyWord;
-    const std::string extension = "." + Text(file.Extension());
+    // A file without an extension gets a copy without one, not a name ending in a period.
+    const std::string extension = file.Extension().IsEmpty() ? "" : "." + Text(file.Extension());
     PF_Path candidate = Join(file.Parent(), stem + extension);
     for (int n = 2; Exists(candidate); ++n)
         candidate = Join(file.Parent(), stem + " " + std::to_string(n) + extension);

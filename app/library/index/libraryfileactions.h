@@ -18,7 +18,7 @@ public:
     static PF_Path Metadata(const PF_Path& file);
 
     // The first free name "B C.X", then "B C 2.X", "B C 3.X" … beside the file,
-    // C being the word for a copy.
+    // C being the word for a copy (".X" left out for a file without an extension).
     static PF_Path DuplicatePath(const PF_Path& file, const char* copyWord);
     // Copies the file to its first free copy name with its side files; the copy's
     // path, or empty when the file could not be copied.

@@ -370,7 +370,8 @@ void LibraryContentView::InitRootNodes()
         return;
     for (const LibraryLocations::Location& location : LibraryLocations::Read(user)) {
         std::unique_ptr<LibraryItem> root = RootEntry(location.fFolder, false);
-        if (!location.fDisplayName.empty()) {
+        // A link the library made carries the prefix, whatever name follows it, even none.
+        if (location.fLinkName.rfind(LibraryLocations::kLinkPrefix, 0) == 0) {
             ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
             if (!resolver.sourceExists(location.fFolder.c_str(), 1, location.fLinkName.c_str())) {
                 resolver.addSource(location.fFolder.c_str(), 1, location.fLinkName.c_str());
@@ -431,7 +432,7 @@ void LibraryContentView::UpdateContentLayout()
     y += fSearchField->Height() + 8;
     fSearchButton->MoveTo(16, y);
     fSearchStatusText->MoveTo(fSearchButton->PF_View::Frame().right + 9, y);
-    fSearchSpinner->MoveTo(pageWidth - 18 - fSearchSpinner->Width(), y);
+    fSearchSpinner->MoveTo(pageWidth - 18 - fSearchSpinner->Width() + 1, y);  // its right edge at pageWidth - 18
     fSearchStatusText->SetShape(std::max(1, fSearchSpinner->PF_View::Frame().left - fSearchStatusText->PF_View::Frame().left - 8),
                                 fSearchStatusText->Height());
 
@@ -439,7 +440,8 @@ void LibraryContentView::UpdateContentLayout()
     fTable->MoveTo(1, tableTop);
     fTable->SetShape(std::max(1, pageWidth - 1), std::max(1, pageHeight - tableTop - 1));
 
-    const int sliderRow = fTabView->Frame().bottom + 8;
+    // The row keeps its distance from the page itself, which sits inside the tab view's margin.
+    const int sliderRow = fTabView->Frame().top + fLibraryPage->Frame().bottom + 8;
     fThumbnailSizeLabel->MoveTo(16, sliderRow);
     fThumbnailSizeSlider->MoveTo(fThumbnailSizeLabel->Frame().right + 8, sliderRow);
     fThumbnailSizeSlider->SetShape(std::max(1, width - fThumbnailSizeSlider->Frame().left - 17),

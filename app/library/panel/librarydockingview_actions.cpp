@@ -356,7 +356,7 @@ void LibraryDockingView::Duplicate()
                                   "item %s."),
                           item->fPath.Name().Buffer())
                     .c_str(),
-                0, nullptr, nullptr, nullptr);
+                PF_ALERT_WARNING, nullptr, nullptr, nullptr);
             break;
         }
         if (item->fParent && std::find(folders.begin(), folders.end(), item->fParent) == folders.end())
@@ -627,6 +627,7 @@ void LibraryDockingView::MoveToTrash()
         alert.fButton1 = AppText("/Strings/Cancel=Cancel");
         alert.fButton2 = Formatted(AppText("/Windows/Library/MoveToTrash=Move To %s"), trash).c_str();
         alert.fDefaultIndex = -1;
+        alert.fCancelIndex = 0;  // Escape, or closing the alert, must never trash the selection
         alert.fCheckBoxTitle = AppText("/Windows/Library/DontAskAgain=Do not ask for confirmation in the future");
         alert.fCheckBoxValue = false;
         if (alert.DoAlert(AlertWindow()) != 1)
@@ -664,7 +665,7 @@ void LibraryDockingView::MoveToTrash()
                                   "system error."),
                           path.DisplayName().Buffer())
                     .c_str(),
-                0, nullptr, nullptr, nullptr);
+                PF_ALERT_WARNING, nullptr, nullptr, nullptr);
             continue;
         }
         PF_PathModifiedNotifier* notifier = PF_PathModifiedNotifier::sharedNotifier();
@@ -699,6 +700,7 @@ void LibraryDockingView::MoveToTrash()
                 alert.fButton2 = AppText("/Windows/Library/Delete=Delete");
                 alert.fButton3 = AppText("/Strings/Cancel=Cancel");
                 alert.fDefaultIndex = -1;
+                alert.fCancelIndex = 2;  // Escape ends the command, never deletes
                 if (i + 1 < paths.size())
                     alert.fCheckBoxTitle = AppText("/Windows/Library/DeleteRemainingItems=Delete remaining items");
                 alert.fCheckBoxValue = false;
@@ -731,7 +733,7 @@ void LibraryDockingView::MoveToTrash()
                                   "system error."),
                           path.DisplayName().Buffer())
                     .c_str(),
-                0, nullptr, nullptr, nullptr);
+                PF_ALERT_WARNING, nullptr, nullptr, nullptr);
         }
     }
     SelectionChanged(fContentView->ShownTable(), false);

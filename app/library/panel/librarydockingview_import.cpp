@@ -488,6 +488,7 @@ bool LibraryDockingView::ConvertToCurrentFormat()
         alert.fButton1 = AppText("/Strings/Cancel=Cancel");
         alert.fButton2 = AppText("/Windows/Library/Convert=Convert");
         alert.fDefaultIndex = -1;
+        alert.fCancelIndex = 0;  // Escape, or closing the alert, must never replace the documents
         alert.fCheckBoxTitle = AppText("/Windows/Library/DontAskAgain=Do not ask for confirmation in the future");
         alert.fCheckBoxValue = false;
         if (alert.DoAlert(AlertWindow()) != 1)

@@ -216,9 +216,14 @@ void BrushDlog::BuildLayout()
 
 // --- Brush and controls ---
 
+// A brush file this dialog wrote for a folder brush names the copied folder
+// as its one picture: that brush has as many pictures as the folder.
 bool BrushDlog::IsMultiImage(const M_Brush* brush)
 {
-    return brush && (brush->fIsFolder || (brush->fHasImageList && brush->fImagePaths.size() >= 2));
+    if (!brush || brush->fIsFolder)
+        return brush != nullptr;
+    const std::vector<PF_Path>& pictures = brush->fImagePaths;
+    return brush->fHasImageList && (pictures.size() >= 2 || (pictures.size() == 1 && IsFolder(pictures[0].Buffer())));
 }
 
 void BrushDlog::ChooseBrush(M_Brush* brush)
@@ -418,7 +423,8 @@ PF_String BrushDlog::CleanedName(const char* entered)
 {
     PF_String name(entered ? entered : "");
     name.ReplaceChar('_', '-');
-    name.TrimAllWhitespace();
+    name.TrimLeft();
+    name.TrimRight();
     name.SanitizeFileName();
     return name;
 }

@@ -53,7 +53,8 @@ public:
     // The entered name made a file name: "_" become "-", outer blanks go and
     // characters file names may not hold are replaced.
     static PF_String CleanedName(const char* entered);
-    // A multi-image brush: a folder, or a brush file listing two or more pictures.
+    // A multi-image brush: a folder, or a brush file listing two or more
+    // pictures or a folder of them.
     static bool IsMultiImage(const M_Brush* brush);
 
     int fChangeMessage = AppMessage::kRedrawViews;

@@ -1,9 +1,11 @@
 // The motion graph, the sequencer and the audio waveform of the timeline.
 #include "animstring.h"
 #include "audiolayer.h"
+#include "notelayer.h"
 #include "switchlayer.h"
 #include "timelinetest.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -264,6 +266,25 @@ TEST_F(TimelineModesTest, EachSequencerRowShowsItsLayersTypeIcon)
             icons.push_back(words[1]);
         EXPECT_EQ(icons, std::vector<std::string>{c.icon});
     }
+}
+
+// A row is labelled with the name the layers panel shows: a note's text.
+TEST_F(TimelineModesTest, ASequencerRowNamesANoteByItsText)
+{
+    DropPanel();
+    fDoc = std::make_unique<ZavoDoc>();
+    auto* note = static_cast<NoteLayer*>(ZavoLayer::CreateLayer(LT_NOTE));
+    note->SetName("Own");
+    note->SetNoteText("Reminder");
+    fDoc->AddLayer(note);
+    MakePanel();
+    fPanel->fMode = 3;
+    Redraw();
+    std::vector<std::string> texts;
+    for (const auto& words : Entries("text"))
+        texts.push_back(words[1]);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Reminder"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Own"), texts.end());
 }
 
 TEST_F(TimelineModesTest, TheWaveformFollowsTheSoundsLoudnessPerFrame)

@@ -7,6 +7,7 @@
 #include "m_bone.h"
 #include "m_style.h"
 #include "meshlayer.h"
+#include "notelayer.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
 #include "pf_handler.h"
@@ -37,6 +38,21 @@ public:
     void HandleMessage(PF_Message*) override { ++fCount; }
     int fCount = 0;
 };
+
+// Scripts see the name the layers panel shows: a note's text, not the name it keeps.
+TEST_F(LayerBindingTest, ANoteIsNamedByItsText)
+{
+    auto* note = static_cast<NoteLayer*>(NoteLayer::newNoteLayer());
+    note->SetName("Own name");
+    note->SetNoteText("Fix the hand");
+    fDoc->AddLayer(note);
+    {
+        ScriptLock lock;
+        tolua_pushusertype(State(), static_cast<ZavoLayer*>(note), "ZavoLayer");
+        lua_setglobal(State(), "note");
+    }
+    EXPECT_EQ(Texts("note:Name()"), (std::vector<std::string>{"Fix the hand"}));
+}
 
 TEST_F(LayerBindingTest, IdentityNamesAndFlags)
 {

@@ -58,6 +58,18 @@ TEST_F(ZavoPackageTest, NumbersAreConvertedAsTheScriptStateReadsThem)
         const std::vector<double> both = Numbers("expected, got");
         EXPECT_EQ(both[0], both[1]);
     }
+    // A float keeps what an integer would truncate; the words for infinity and
+    // not-a-number are no numbers there either.
+    const struct {
+        const char* value;
+        double stored;
+    } floats[] = {{"'inf'", 0}, {"'-INF'", 0}, {"'nan'", 0}, {"' 12 '", 12}, {"'1e3'", 1000}, {"'0x10'", 16}};
+    for (const auto& c : floats) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Numbers("(function() local a = doc:Layer(0).fAlpha  a:SetValue(0, " + std::string(c.value) +
+                          ")  return a:GetValue(0) end)()"),
+                  (std::vector<double>{c.stored}));
+    }
     EXPECT_EQ(Numbers("(function() local l = doc:Layer(0)  l:SetLabelColor(7)  l:SetLabelColor()  "
                       "return l:LabelColor() end)()"),
               (std::vector<double>{0}));
@@ -92,6 +104,12 @@ TEST_F(ZavoPackageTest, OverloadsChooseByTheirArgumentsAndFallBack)
     // One argument too many: the colour form does not fit, the vector form runs and refuses the colour.
     EXPECT_NE(Run("c:SetValue(0, PF.ColorOps:RgbColor(1, 2, 3, 4), 5)").find("PF_ColorVector"), std::string::npos);
     EXPECT_EQ(Numbers("doc:Layer(0).fAlpha:GetKeyInterp(0, 0, 0, 0)").size(), 3u);
+    // nil passes an object's test, so the record form runs and refuses it; the
+    // number form would have made the key linear.
+    ASSERT_EQ(Run("a = doc:Layer(0).fAlpha  a:SetKeyInterp(0, ZAVO.INTERP_STEP)"), "");
+    EXPECT_NE(Run("a:SetKeyInterp(0, nil)").find("argument #3 is 'nil'; 'const InterpSetting' expected"),
+              std::string::npos);
+    EXPECT_EQ(Numbers("a:GetKeyInterpMode(0)"), (std::vector<double>{3}));
 }
 
 TEST_F(ZavoPackageTest, WrongStaleAndMissingObjectsAreArgumentErrors)

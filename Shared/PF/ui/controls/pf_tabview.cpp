@@ -128,6 +128,8 @@ void PF_TabView::ActivateTab(int index)
     UpdateActiveTabPosition();
     if (active && !active->Parent())
         AddChild(active);
+    if (layer && !layer->IsAttached())
+        return;  // drawn whole when it is attached to its window
     InitBackground();
     if (layer) {
         layer->SetFocus(nullptr);

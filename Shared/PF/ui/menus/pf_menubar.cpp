@@ -9,6 +9,7 @@
 #include "pf_wnd.h"
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -290,9 +291,11 @@ void PF_MenuBar::OnKeyDown(int key, unsigned int modifiers, int)
 {
     if (PF_Layer* layer = Layer())
         layer->UpdateMenus();
-    if (key <= 0 || key > 0x7F)
-        return;  // special keys carry no shortcut
-    const char upper = static_cast<char>(std::toupper(key));
+    // A letter matches its upper case, a function key (F1 -20 down to F20 -39)
+    // itself; no item's key lies outside a char.
+    if (key == 0 || key < CHAR_MIN || key > 0x7F)
+        return;
+    const char upper = static_cast<char>(key > 0 ? std::toupper(key) : key);
     for (int i = 0; i < fCount; ++i) {
         PF_Menu* menu = fMenus[static_cast<size_t>(i)].get();
         FireShortcut(menu, menu->Target(), upper, modifiers);

@@ -79,10 +79,11 @@ void PF_Table::PlaceScrollBars()
 
 void PF_Table::UpdateVerticalRange(bool& restart)
 {
-    const int overflow = fContentHeight + fExtraVScrollRange - (fRowsArea.bottom - fRowsArea.top + 1);
+    // The extra room below the last row only lengthens a scroll the rows need.
+    const int overflow = fContentHeight - (fRowsArea.bottom - fRowsArea.top + 1);
     if (fVScroll) {
         if (overflow > 0) {
-            fVScroll->SetRange(0, overflow);
+            fVScroll->SetRange(0, overflow + fExtraVScrollRange);
         } else if (fHidesScrollBars) {
             _DisplayVScroll(false);
             restart = true;
@@ -141,7 +142,7 @@ void PF_Table::_DisplayVScroll(bool show)
 {
     const int rowsHeight = fRowsArea.bottom - fRowsArea.top + 1;
     if (show) {
-        const int overflow = fContentHeight + fExtraVScrollRange - rowsHeight;
+        const int overflow = fContentHeight - rowsHeight;
         if (fVScroll || (fHidesScrollBars && overflow <= 0))
             return;
         fVScroll = new PF_ScrollBar(std::max(rowsHeight, 1), true, 0, FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
@@ -453,10 +454,11 @@ void PF_Table::ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, co
             const bool open = item->fExpanded || item->fShownForMatch;
             if (disclosure->Value() != open)
                 disclosure->SetValue(open, false, true);
-            const int x = cell.left + c - fRowsArea.left;
+            // Indented past the cell's right edge, the triangle would lie over the next column.
+            const int left = cell.left + c;
             const int y = cell.top - fRowsArea.top + (cell.bottom - cell.top + 1 - disclosure->Height()) / 2;
-            if (disclosure->Width() <= cell.right - cell.left + 1 && disclosure->Height() <= cell.bottom - cell.top + 1) {
-                disclosure->MoveTo(x, y);
+            if (left + disclosure->Width() - 1 <= cell.right && disclosure->Height() <= cell.bottom - cell.top + 1) {
+                disclosure->MoveTo(left - fRowsArea.left, y);
                 disclosure->OnFrameChange();
             }
         }

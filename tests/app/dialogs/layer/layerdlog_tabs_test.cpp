@@ -655,14 +655,17 @@ TEST_F(LayerDlogTabsTest, AThreeDLayersSideColourShadingShowsAsToon)
 TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
 {
     auto* note = ZavoLayerFactory::createObject("NoteLayer");
+    note->SetName("Own name");
     fDoc->AddLayer(note);
     Select({note});
     OpenDialog();
     EXPECT_EQ(fDialog->TabView()->ActiveTab(), fDialog->TabIndex(LayerDlog::kNoteTab));
     EXPECT_FALSE(fDialog->NameField()->IsEnabled());
+    EXPECT_STREQ(fDialog->NameField()->Value(), "Empty note.") << "a note goes by its text";
     Type(LayerDlog::kNoteTab, "Note text", "Call the voice actor");
     Press(LayerDlog::kApply);
     EXPECT_STREQ(static_cast<NoteLayer*>(note)->NoteText(), "Call the voice actor");
+    EXPECT_STREQ(note->Name(), "Own name") << "the name kept in the file stays";
 
     auto* sound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
     fDoc->AddLayer(sound);

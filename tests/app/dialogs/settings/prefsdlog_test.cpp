@@ -634,8 +634,9 @@ TEST_F(PrefsDlogTest, LaidOutTabsKeepTheirFieldSizesAndButtonGaps)
 {
     auto dialog = MakeDialog();
     // Each tab's page is laid out as showing it does.
-    for (PF_View* page :
-         {static_cast<PF_View*>(dialog->GeneralTagsField()), static_cast<PF_View*>(dialog->ToolListView())}) {
+    for (PF_View* page : {static_cast<PF_View*>(dialog->GeneralTagsField()),
+                          static_cast<PF_View*>(dialog->ToolListView()),
+                          static_cast<PF_View*>(dialog->NameTooltipsBox())}) {
         while (page->Parent())
             page = page->Parent();
         page->DoLayout();
@@ -650,4 +651,9 @@ TEST_F(PrefsDlogTest, LaidOutTabsKeepTheirFieldSizesAndButtonGaps)
     EXPECT_EQ(gap(button(PrefsDlog::kToolRemove), button(PrefsDlog::kToolMoveUp)), 8 + 108 + 8);
     EXPECT_EQ(gap(button(PrefsDlog::kToolMoveUp), button(PrefsDlog::kToolMoveDown)), 8);
     EXPECT_EQ(gap(button(PrefsDlog::kToolMoveDown), dialog->ToolExplanation()), 8 + 8 + 8);
+    // The name tooltips' two choices stand 8 pixels in from their box, side by side.
+    const PF_Rect box = dialog->NameTooltipsBox()->LayerFrame();
+    const PF_Rect tags = dialog->ShowTagsRadio()->LayerFrame();
+    EXPECT_EQ(tags.left - box.left, 8);
+    EXPECT_EQ(dialog->ShowCommentsRadio()->LayerFrame().top, tags.top);
 }

@@ -14,6 +14,7 @@
 #include "m_shape.h"
 #include "m_style.h"
 #include "meshlayer.h"
+#include "notelayer.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
@@ -268,6 +269,30 @@ TEST_F(InsertLayerDlogTest, ChosenLayersStackAboveTheCurrentLayerAndShowFromTheC
         EXPECT_STRNE(fDoc->Layer(fDoc->CountLayers() - 1)->UUID(), fDoc->Layer(fDoc->CountLayers() - 2)->UUID());
         RemoveTopTwo();
     }
+}
+
+// The list names each layer as the layers panel does: a note by its text.
+TEST_F(InsertLayerDlogTest, ANoteIsListedByItsText)
+{
+    ZavoDoc source;
+    source.AddLayer(ZavoLayer::CreateLayer(1));
+    source.Layer(0)->SetName("Plain");
+    auto* note = static_cast<NoteLayer*>(ZavoLayer::CreateLayer(LT_NOTE));
+    note->SetName("Own");
+    note->SetNoteText("Reminder");
+    source.AddLayer(note);
+    const std::string path = At("notes.orva");
+    PF_String reason;
+    ASSERT_TRUE(ZavoRenderDocument::Get().Save(&source, path.c_str(), 21, ZavoDoc::kLegacyVersion, false, &reason))
+        << reason.Buffer();
+    std::vector<std::string> labels;
+    AnswerDialog([&](InsertLayerDlog* dialog) {
+        for (int i = 0; dialog->EntryBox(i); ++i)
+            labels.emplace_back(dialog->EntryBox(i)->Label().Buffer());
+        Press(dialog, PF_Dialog::kCancel);
+    });
+    Run(path, 2);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Reminder", "Plain"}));
 }
 
 TEST_F(InsertLayerDlogTest, PsdLayersArriveAsImageLayersNamingTheFileAndTheLayer)

@@ -49,6 +49,10 @@ TEST(LibraryFileActions, CopiesTakeTheFirstFreeName)
     fs::create_directories(folder / "Walk Copy 2.zavo");
     EXPECT_EQ(Text(LibraryFileActions::DuplicatePath(walk, "Copy")), folder / "Walk Copy 3.zavo")
         << "a folder of that name counts too";
+    WriteFile(folder / "README");
+    EXPECT_EQ(Text(LibraryFileActions::DuplicatePath(PF_Path((folder / "README").c_str()), "Copy")),
+              folder / "README Copy")
+        << "no extension, no period";
 }
 
 TEST(LibraryFileActions, ATypedNameKeepsTheExtension)

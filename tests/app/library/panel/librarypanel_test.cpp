@@ -21,6 +21,7 @@
 #include "pf_scrollbar.h"
 #include "pf_segmentedbutton.h"
 #include "pf_imageops.h"
+#include "pf_keys.h"
 #include "pf_menu.h"
 #include "pf_modalanswers.h"
 #include "pf_modifierkeys.h"
@@ -28,6 +29,7 @@
 #include "pf_refreshbutton.h"
 #include "pf_contentview_qt.h"
 #include "pf_shortbutton.h"
+#include "pf_slider.h"
 #include "pf_smartalertlayer.h"
 #include "pf_spinner.h"
 #include "pf_splitview.h"
@@ -37,6 +39,7 @@
 #include "pf_textcontrol.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavomessageids.h"
 
 #include <sys/stat.h>
@@ -107,6 +110,42 @@ TEST_F(LibraryPanelTest, TheRootsAreTheFactoryContentTheUserLibraryAndTheCustomL
     EXPECT_TRUE(Model().Roots()[0]->fPath.IsEmpty());
     View().PressBackForward(0, 0.1);
     EXPECT_EQ(Model().CurrentLocationItem(), Entry(UserLibrary()));
+}
+
+// A link in the locations folder names its root by what follows the prefix
+// (".lnk" dropped), and only a link with the prefix, even one with nothing
+// after it, becomes a place stored media paths are made relative to.
+TEST_F(LibraryPanelTest, ALocationsLinkNamesItsRootAndOnlyAPrefixedOneIsAPathSource)
+{
+    const struct {
+        const char* link;
+        const char* folder;
+        const char* shownName;
+        bool source;
+    } kCases[] = {
+        {"_LibraryLocation_Props.lnk", "linked/props", "Props", true},
+        {"Props", "linked/plain", "", false},
+        {"_LibraryLocation_", "linked/bare", "", true},
+    };
+    const std::string locations = UserLibrary() + "/_LibraryData/_Locations";
+    fs::create_directories(locations);
+    for (const auto& c : kCases) {
+        fs::create_directories(At(c.folder));
+        fs::create_symlink(At(c.folder), locations + "/" + c.link);
+    }
+    MakePanel();
+    const ZavoDocPathResolver& resolver = ZavoDocController::sharedController()->fPathResolver;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.link);
+        const std::string folder = fs::canonical(At(c.folder)).string();
+        const LibraryItem* root = nullptr;
+        for (const auto& candidate : Model().Roots())
+            if (folder == candidate->fPath.Buffer())
+                root = candidate.get();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(std::string(root->fDisplayName.Buffer()), c.shownName);
+        EXPECT_EQ(resolver.sourceExists(folder.c_str(), ZavoDocPathResolver::kCustom, c.link), c.source);
+    }
 }
 
 // Hiding the factory content takes its folder out of the index too; showing
@@ -526,6 +565,43 @@ TEST_F(LibraryPanelTest, MovingToTheTrashTakesTheFileItsThumbnailsAndItsIndexRow
     EXPECT_EQ(rows(), 0);
     EXPECT_TRUE(ShownNames().empty());
     EXPECT_EQ(Entry(UserLibrary() + "/Bob's walk.zavo"), nullptr);
+}
+
+// Escape answers each question before the library trashes, deletes or
+// replaces files with its Cancel button, wherever that button stands.
+TEST_F(LibraryPanelTest, EscapeCancelsTheQuestionsBeforeFilesAreTrashedDeletedOrReplaced)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Old.orvia", "old");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    const PF_ModalAnswer escape = PF_ModalAnswer::Callback("alert", [](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        static_cast<SmartAlertLayer*>(window->LayerAt(0))->OnKeyDown(PF_Key::Escape, 0, 0);
+    });
+
+    // "Confirm: Move the selection to the Trash?", Cancel first.
+    Select(Entry(UserLibrary() + "/Walk.zavo"));
+    Answer(escape);
+    fPanel->MoveToTrash();
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Walk.zavo"));
+    EXPECT_FALSE(fs::exists(At("data/Trash/files/Walk.zavo")));
+
+    // No Trash can be made: "... could not be moved to the trash. Do you want
+    // to delete it now?", Cancel third.
+    Touch(At("data/Trash"), "a file in the Trash folder's place");
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    Answer(escape);
+    fPanel->MoveToTrash();
+    EXPECT_TRUE(fs::exists(UserLibrary() + "/Walk.zavo"));
+
+    // "Confirm: Convert the format of the selected document(s) ...?", Cancel first.
+    Select(Entry(UserLibrary() + "/Old.orvia"));
+    Answer(escape);
+    EXPECT_FALSE(fPanel->ConvertToCurrentFormat());
+    EXPECT_EQ(ReadText(UserLibrary() + "/Old.orvia"), "old");
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "every question asked was the one expected";
 }
 
 TEST_F(LibraryPanelTest, ACustomLocationIsStoredTrimmedAndOneInsideALocationIsRefused)
@@ -1243,6 +1319,20 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     Answer(PF_ModalAnswer::Button("alert", 0));  // could not be made
     fPanel->NewFolder();
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Props/Notes"));
+}
+
+// The search row's spinner ends 18 pixels short of the page's right side and
+// the thumbnail-size row stands 8 pixels below the page, at every size.
+TEST_F(LibraryPanelTest, TheSpinnerAndTheThumbnailRowKeepTheirDistancesFromThePage)
+{
+    MakePanel();
+    for (const PF_Point& size : {PF_Point(400, 600), PF_Point(640, 900)}) {
+        SCOPED_TRACE(size.x);
+        fPanel->SetShape(size.x, size.y);
+        const PF_View* page = View().Table()->Parent();
+        EXPECT_EQ(View().SearchSpinner()->PF_View::Frame().right, page->Width() - 18);
+        EXPECT_EQ(View().ThumbnailSizeSlider()->LayerFrame().top, page->LayerFrame().bottom + 8);
+    }
 }
 
 TEST_F(LibraryPanelTest, TheTablesFillTheirPagesAndFollowThePanelsSize)

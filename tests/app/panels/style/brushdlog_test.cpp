@@ -10,6 +10,7 @@
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
+#include "pf_smartalertlayer.h"
 #include "pf_textcontrol.h"
 #include "xgraphics.h"
 #include "zavocommands.h"
@@ -198,7 +199,7 @@ TEST_F(BrushDlogTest, SavedNamesAreProposedAndCleaned)
     const struct {
         const char* entered;
         const char* cleaned;
-    } names[] = {{"my_brush", "my-brush"}, {"   ", ""}, {"  Ink  ", "Ink"}};
+    } names[] = {{"my_brush", "my-brush"}, {"   ", ""}, {"  Ink  ", "Ink"}, {" Soft Ink ", "Soft Ink"}};
     for (const auto& c : names)
         EXPECT_EQ(std::string(BrushDlog::CleanedName(c.entered).Buffer()), c.cleaned) << c.entered;
 }
@@ -265,6 +266,45 @@ TEST_F(BrushDlogTest, AFolderBrushIsCopiedIntoNumberedFolders)
     OpenDialog(LoadBrush(true));
     SaveAs("Ink");
     SaveAs("Ink");
+    EXPECT_EQ(Names(fFolder + "/out"),
+              (std::vector<std::string>{"Ink", "Ink 1.zavobrush", "Ink.1", "Ink.zavobrush"}));
+    EXPECT_EQ(Names(fFolder + "/out/Ink.1"), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
+// "Save Brush..." proposes the brush's name; the name typed into the prompt is
+// made a file name ("_" to "-", outer blanks dropped) and "Choose Folder..."
+// saves the copy and the brush file into the folder chosen next.
+TEST_F(BrushDlogTest, TheTypedNameIsCleanedAndSavedInTheChosenFolder)
+{
+    OpenDialog(LoadBrush(false));
+    std::string proposed;
+    Answer(PF_ModalAnswer::Callback("alert", [&proposed](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* prompt = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+        proposed = prompt->TextField()->Value();
+        prompt->TextField()->SetValue(" My_Soft Ink ", false, false);
+        prompt->Press(2);  // Choose Folder...
+    }));
+    Answer(PF_ModalAnswer::Path("folder", (fFolder + "/out").c_str()));
+    fDialog->fSaveButton->SimulateMouseDownInButton(false);
+    ProcessEvents();
+    EXPECT_EQ(proposed, "Ink.png");
+    EXPECT_EQ(Names(fFolder + "/out"), (std::vector<std::string>{"My-Soft Ink.png", "My-Soft Ink.zavobrush"}));
+    EXPECT_TRUE(gAlerts.empty());
+}
+
+// A brush saved from a folder brush refers to its copied folder: chosen again
+// it is a brush of several pictures, and saving it once more copies that folder.
+TEST_F(BrushDlogTest, ABrushSavedFromAFolderBrushIsSavedAgainAsAFolder)
+{
+    OpenDialog(LoadBrush(true));
+    SaveAs("Ink");
+    auto* saved = new M_Brush((fFolder + "/out/Ink.zavobrush").c_str(), 0);
+    ZavoGlobals::BrushList.Add(saved);
+    OpenDialog(saved);
+    EXPECT_TRUE(fDialog->fRandomOrderCheck->IsEnabled());
+    SaveAs("Ink");
+    EXPECT_TRUE(gAlerts.empty());
     EXPECT_EQ(Names(fFolder + "/out"),
               (std::vector<std::string>{"Ink", "Ink 1.zavobrush", "Ink.1", "Ink.zavobrush"}));
     EXPECT_EQ(Names(fFolder + "/out/Ink.1"), (std::vector<std::string>{"a.png", "b.png"}));

@@ -14,6 +14,7 @@
 #include "pf_secureaccess.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "notelayer.h"
 #include "pf_stringlist.h"
 #include "zavoconsole.h"
 #include "zavodoc.h"
@@ -499,6 +500,8 @@ PF_String ImageLayer::NameOf(const ZavoLayer& layer)
 {
     if (layer.LayerType() == LT_IMAGE)
         return static_cast<const ImageLayer&>(layer).DisplayName();
+    if (layer.LayerType() == LT_NOTE)  // a note goes by its text; its own name is only kept
+        return PF_String(static_cast<const NoteLayer&>(layer).NoteText());
     return PF_String(layer.Name());
 }
 

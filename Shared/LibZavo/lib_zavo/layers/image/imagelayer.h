@@ -105,7 +105,8 @@ public:
     bool OptimizedForSWF() override;
     // The layer's name, or the name of the Photoshop layer it shows while it has none.
     PF_String DisplayName() const;
-    // The name any layer goes by: an image layer's DisplayName, every other layer's Name.
+    // The name any layer goes by: an image layer's DisplayName, a note's text, every other
+    // layer's Name.
     static PF_String NameOf(const ZavoLayer& layer);
 
     // Pixels.

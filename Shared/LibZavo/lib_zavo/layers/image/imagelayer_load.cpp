@@ -111,8 +111,7 @@ int ImageLayer::LoadImage(int depth, ZavoDoc* doc)
     }
     if (wanted == 32 && DecodePreparedPSDLayer())
         return 0;
-    fPreparedWidth = fPreparedHeight = -1;
-    fImage->Free();
+    FreeImage();
     fMovie->fHardwareAcceleration = ZavoGlobals::MediaHardwareAccelerationEnabled;
     int result = 0;
     bool movie = false;

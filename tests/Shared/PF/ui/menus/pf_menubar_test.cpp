@@ -221,6 +221,11 @@ TEST_F(PF_MenuBarTest, AShortcutFiresOneCommandInEachMenuThatHasIt)
     fBar->OnKeyDown('s', 3, 's');
     fBar->OnKeyDown(-2, 0, 0);
     EXPECT_EQ(fLayer->fLog, std::vector<std::string>({"update", "update"}));
+    fLayer->fLog.clear();
+    constexpr char kF5 = -24;
+    fBar->MenuAt(1)->AddItem("Preview", kF5, 22, 0, nullptr);
+    fBar->OnKeyDown(kF5, 0, 0);
+    EXPECT_EQ(fLayer->fLog, std::vector<std::string>({"update", "22"})) << "a function key fires its item";
 }
 
 // An untitled menu with a title image gets a cell the image's width and 7

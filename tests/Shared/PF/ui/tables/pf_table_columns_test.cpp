@@ -4,6 +4,7 @@
 #include "pf_table_fixture.h"
 
 #include "pf_checkbox.h"
+#include "pf_disclosure.h"
 #include "pf_scrollbar.h"
 
 #include <numeric>
@@ -89,6 +90,39 @@ TEST_F(PF_TableTest, TheVerticalBarTakesItsRoomFromTheColumnsUnlessTheyKeepTheir
         EXPECT_EQ(sum, keep ? 200 : 200 - bar);
         EXPECT_EQ(table->RowsArea().right, 200 - bar);
         EXPECT_EQ(table->VerticalScrollBar()->GetRange().y, table->ContentHeight() - 148);
+    }
+}
+
+// The room a table may scroll past its last row lengthens a scroll the rows
+// need; rows that fit, even within that room, give the bar no range.
+TEST_F(PF_TableTest, ExtraScrollRoomOnlyLengthensAScrollTheRowsNeed)
+{
+    for (int i = 0; i < 6; ++i)
+        Fill({"row" + std::to_string(i)});
+    struct Case {
+        const char* name;
+        int spare;  // rows-area height minus the rows' height
+        bool hides;
+        bool bar;
+        int maximum;
+    };
+    const Case cases[] = {
+        {"rows fit within the extra room, bar kept", 5, false, true, 0},
+        {"rows fit within the extra room, bar hidden", 5, true, false, 0},
+        {"rows overflow by 3", -3, true, true, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PF_Table* table = Open(202, 150);
+        const int height = table->ContentHeight() + 2 + c.spare;
+        table->SetExtraScrollSpace(10);
+        table->SetWantsScrollBars(true, false);
+        table->SetHidesScrollBars(c.hides);
+        table->SetShape(202, height);
+        table->_UpdateDisplayGeometry();
+        ASSERT_EQ(table->VerticalScrollBar() != nullptr, c.bar);
+        if (c.bar)
+            EXPECT_EQ(table->VerticalScrollBar()->GetRange().y, c.maximum);
     }
 }
 
@@ -195,4 +229,24 @@ TEST_F(PF_TableTest, OnlyTheAnchorKeepsTheFullSelectionColourWhenAsked)
     table->SetRowBackgroundColor(&PF_ColorOps::DisabledTextBackground);
     table->Redraw();
     EXPECT_EQ(background(2), Opaque(PF_ColorOps::DisabledTextBackground));
+}
+
+// A triangle indented past the right edge of its narrow cell is not shown over
+// the next column; one that fits sits inside its cell.
+TEST_F(PF_TableTest, ATriangleIndentedPastItsCellIsNotShown)
+{
+    Fill({"a", "a/b"});
+    Node("b")->Add("c");
+    PF_Table* table = Open(220, 200, {100, 100});
+    table->ExpandItem(Node("a"), true, false);
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    const int size = table->DisclosureSize();
+    // The cell is the column less 4 pixels on each side: room for the top
+    // row's triangle, not for the one a level in.
+    table->ColumnAt(0)->fWidth = 2 * size + 4;
+    table->_UpdateDisplayGeometry();
+    table->Redraw();
+    const PF_Rect top = table->PreparedDisclosure(0)->Frame();
+    EXPECT_LE(top.right, table->ColumnAt(0)->fWidth) << "the top row's triangle sits in its cell";
+    EXPECT_EQ(table->PreparedDisclosure(1)->Frame().left, 20000) << "the inner row's stays out of sight";
 }
