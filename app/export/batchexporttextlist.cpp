@@ -147,6 +147,11 @@ bool BatchExportTextList::DropTargetDoDrop(const PFDragItemInfo& info, PF_Point 
     SetHighlight(false);
     if (!Accepts(info, where))
         return false;
+    // The render run updates the window's entries under the same lock.
+    PF_Wnd* window = Window();
+    std::unique_lock<std::recursive_mutex> lock;
+    if (window && window->fWndLock)
+        lock = std::unique_lock<std::recursive_mutex>(*window->fWndLock);
     PFClipboardDataTypeInfo type;
     type.fType = PFDragItem::kFiles;
     std::unique_ptr<PF_DragData> data(PF_App::GetDataFromClipboardForType(1, type, nullptr));
@@ -154,7 +159,7 @@ bool BatchExportTextList::DropTargetDoDrop(const PFDragItemInfo& info, PF_Point 
     for (const PFDataDescriptor* d = data ? &data->fFirst : nullptr; d; d = d->fNext)
         if (d->fData)
             paths.Add(static_cast<PF_String*>(d->fData)->Buffer());
-    if (PF_Wnd* window = Window(); window && paths.Count() > 0)
+    if (window && paths.Count() > 0)
         window->OnFileDrop(paths, where, 0);
     return true;
 }
