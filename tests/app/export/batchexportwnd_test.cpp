@@ -21,6 +21,7 @@
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
+#include "pf_shownpixels.h"
 #include "pf_smartalertlayer.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
@@ -242,6 +243,42 @@ TEST_F(BatchExportWndTest, TheListTakesLinkableFileDragsAndGrowsItsRoomOnce)
     EXPECT_EQ(list->CountItems(), 20);
     EXPECT_EQ(list->SelItem(), 19);
     EXPECT_TRUE(window->StartButton()->IsEnabled());
+    Close(window);
+}
+
+namespace {
+
+// The rows of the list's left edge, one pixel inside, that a drag over it
+// changed from the list as it was shown before.
+int ChangedLeftEdgeRows(BatchExportTextList* list, const std::vector<uint8_t>& before)
+{
+    const std::vector<uint8_t> now = ShownPixels(*list);
+    const PF_image* image = list->ViewImage();
+    int changed = 0;
+    for (int y = 2; image && y < image->fHeight - 2; ++y) {
+        const size_t at = static_cast<size_t>(y) * image->fWidth * image->fBytesPerPixel + image->fBytesPerPixel;
+        changed += std::memcmp(&before[at], &now[at], image->fBytesPerPixel) != 0 ? 1 : 0;
+    }
+    return changed;
+}
+
+}  // namespace
+
+TEST_F(BatchExportWndTest, AFileDragOverTheListFramesItUntilItLeaves)
+{
+    BatchExportWnd* window = Open();
+    BatchExportTextList* list = window->DocList();
+    const PF_Rect frame = list->LayerFrame();
+    const PF_Point inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    const std::vector<uint8_t> before = ShownPixels(*list);
+    PFDragItemInfo files;
+    files.fOperations = kPFDragOperationAll;
+    files.fItems.push_back(PFDragItem{PFDragItem::kFiles, PF_String()});
+    ASSERT_EQ(list->DropTargetDragOpForPoint(files, inside, 0), kPFDragOperationLink);
+    EXPECT_EQ(ChangedLeftEdgeRows(list, before), list->ViewImage()->fHeight - 4);
+    files.fOperations = 0;  // the drag left the window
+    EXPECT_EQ(list->DropTargetDragOpForPoint(files, inside, 0), 0);
+    EXPECT_EQ(ChangedLeftEdgeRows(list, before), 0);
     Close(window);
 }
 
