@@ -217,6 +217,7 @@ struct ListingHost : LibraryContentModel::Host {
     void UnwatchFolder(const char*) override {}
     void StartRefreshTimer() override {}
     void StopRefreshTimer() override {}
+    void RefreshFolder(LibraryItem*) override {}
     void SearchResultsWaiting() override {}
     void ScannedFoldersWaiting() override
     {

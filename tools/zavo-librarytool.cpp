@@ -95,6 +95,7 @@ struct ScanHost : LibraryContentModel::Host {
     void UnwatchFolder(const char*) override {}
     void StartRefreshTimer() override {}
     void StopRefreshTimer() override {}
+    void RefreshFolder(LibraryItem*) override {}
     void SearchResultsWaiting() override {}
     void ScannedFoldersWaiting() override
     {

@@ -146,12 +146,14 @@ void BatchExportWnd::OnCreate()
     auto* root = new PF_LayoutView(1, 2, kInset, kFollow);
     BuildControls(root);
     fLayer->AddChild(root);
-    AddLayer(fLayer, false, false, false);
     RelayoutWindow();
     const auto height = [](PF_Box* box) { return box->Frame().bottom - box->Frame().top + 1; };
     fDocList->SetShape(294, height(fProjectBox) + height(fRenderOptionsBox) + height(fDestinationBox));
     RelayoutWindow();
     SetSelectedFolderLabel();
+    // Added once the window has its laid-out size: added before, the layer
+    // would grow again by the window's own growth when the resize arrives.
+    AddLayer(fLayer, false, false, false);
     if (!located)
         CenterOnParentScreen(false);
     UpdateRenderOptions(false);

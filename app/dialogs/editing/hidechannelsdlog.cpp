@@ -6,6 +6,7 @@
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_number.h"
+#include "pf_placard.h"
 #include "pf_scrollingview.h"
 #include "pf_segmentedbutton.h"
 #include "pf_space.h"
@@ -113,8 +114,7 @@ void HideChannelsDlog::LayOut(const std::vector<ZavoLayerChannel>& channels)
         const int count = static_cast<int>(end - start);
         const bool heading = count > 1 || !channels[start].groupName.IsEmpty();
         if (heading) {
-            rows->AddChild(
-                new PF_StaticText(channels[start].groupName.Buffer(), TEXT_LEFT, kFollow, PF_App::gBoldLargeFont));
+            rows->AddChild(new PF_Placard(channels[start].groupName.Buffer(), TEXT_LEFT, kFollow));
             rows->AddChild(new PF_Space(8, 8));
         }
         AddRun(rows, channels, start, end);

@@ -449,7 +449,7 @@ void LibraryContentModel::RefreshTick(int64_t now)
         if (!folder || !entry)
             Unwatch(path.c_str());
         if (entry)
-            RefreshDir(folder || !entry->fParent ? entry : entry->fParent);
+            fHost.RefreshFolder(folder || !entry->fParent ? entry : entry->fParent);
     }
 }
 

@@ -31,6 +31,9 @@ public:
         // A timer that calls RefreshTick every kRefreshDelay seconds.
         virtual void StartRefreshTimer() = 0;
         virtual void StopRefreshTimer() = 0;
+        // A changed folder is due to be listed again: the display closes its
+        // row and calls RefreshDir.
+        virtual void RefreshFolder(LibraryItem* entry) = 0;
         // Call ProcessScannedFolders.
         virtual void ScannedFoldersWaiting() = 0;
         // Call TakeSearchResults.

@@ -166,6 +166,7 @@ public:
     void UnwatchFolder(const char* path) override;
     void StartRefreshTimer() override;
     void StopRefreshTimer() override;
+    void RefreshFolder(LibraryItem* entry) override { RefreshDir(entry); }
     void ScannedFoldersWaiting() override;
     void SearchResultsWaiting() override;
 

@@ -423,6 +423,7 @@ void LibraryContentView::RefreshDir(LibraryItem* entry)
         fSelectionAfterRefresh = std::move(after);
     }
     fModel->RefreshDir(entry);
+    UpdateBackForward();  // places inside the folder left the history
     fTable->Redraw();
 }
 

@@ -184,8 +184,11 @@ void Zavo::SetScriptFolders()
 {
     if (!fScriptManager)
         return;
-    PF_Path factory = FactorySupportDir();
-    factory.Append("Scripts");
+    // Without a factory script folder the factory side is skipped, its
+    // "Modules" folder included.
+    std::unique_ptr<PF_PathList> factoryFolders(FactorySupportDirs("Scripts", nullptr));
+    const PF_Path factory =
+        factoryFolders && factoryFolders->Count() > 0 ? PF_Path((*factoryFolders)[0]) : PF_Path();
     const PF_Path user = UserSupportFilesFolder("Scripts");
     fScriptManager->SetScriptFolders(factory.Buffer(), user.Buffer());
     // Where the user replaces the pictures of factory tools.

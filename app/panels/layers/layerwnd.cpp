@@ -36,6 +36,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -736,9 +737,13 @@ void LayerWnd::ShowLayerComps(bool show)
     }
     if (PF_App::gApp)
         PF_App::gApp->fPrefs.Set("LayerCompsView_Docked", fLayerCompsView->DockedLayer() != nullptr);
-    LayerCompsView* view = fLayerCompsView;
-    fLayerCompsView = nullptr;
-    view->Discard();
+    CloseLayerComps();
+}
+
+void LayerWnd::CloseLayerComps()
+{
+    if (LayerCompsView* view = std::exchange(fLayerCompsView, nullptr))
+        view->Discard();
 }
 
 void LayerWnd::PlaceLayerComps(bool docked)

@@ -315,6 +315,7 @@ private:
     void BuildLayerCompsMenu();
     void RunCompCommand(int what, int index);
     void PlaceLayerComps(bool docked);
+    void CloseLayerComps();  // as it stands, its docking preference untouched
     void ToggleSelectionInComp(int itemIndex);
     void ShowTagsPopup(EditTagsPopup* popup);
     void Rehome(ZavoLayer* layer, GroupLayer* into);

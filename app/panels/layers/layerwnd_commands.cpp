@@ -178,7 +178,7 @@ void LayerWnd::HandleMessage(PF_Message* message)
         ShowLayerComps(!fLayerCompsView);
         return;
     case LayerCommand::kHideLayerComps:
-        ShowLayerComps(false);
+        CloseLayerComps();
         return;
     case LayerCommand::kToggleLayerCompsDocking:
         ToggleLayerCompsDocking();
@@ -332,7 +332,7 @@ void LayerWnd::HandleMessage(PF_Message* message)
         return;
     }
     if (what >= LayerCommand::kFirstCompCommand && what < LayerCommand::kFirstCompCommand + LayerCommand::kCompCommandCount) {
-        RunCompCommand(what, message->GetInt("index"));
+        RunCompCommand(what, message->HasKey("index") ? message->GetInt("index") : -1);
         return;
     }
     if (what >= LayerCommand::kFirstSelectChildrenOfType && what < LayerCommand::kFirstSelectChildrenOfType + LayerCommand::kSelectChildrenOfTypeCount) {
@@ -549,7 +549,8 @@ void LayerWnd::ChangeSwitchLayerValue(ZavoLayer* layer, int childIndex)
 }
 
 // The chosen comp of a submenu is the comp at the chosen item's index; the
-// menu tells it, or the message does under "index".
+// menu tells it, or the message does under "index". With neither (a script
+// or a binding sending the bare command) no comp is chosen.
 void LayerWnd::RunCompCommand(int what, int index)
 {
     if (!fDoc)

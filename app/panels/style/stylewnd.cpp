@@ -211,9 +211,11 @@ void StyleWnd::ForceAdvanced(bool on)
     SwitchLayout();
 }
 
+// The start-up may have turned the advanced mode back on without rebuilding
+// the layout, so the layout is looked at, not the mode.
 void StyleWnd::Float()
 {
-    if (fUndockAdvanced && !ZavoGlobals::AdvancedStyleWnd)
+    if (fUndockAdvanced && !IsAdvanced())
         ForceAdvanced(true);
     PF_DockingView::Float();
 }

@@ -882,3 +882,13 @@ TEST_F(BatchExportWndTest, OnlyTheBatchProcessWindowHasTheFileMenu)
     Close(standalone);
     EXPECT_EQ(fQuits, 1);
 }
+
+TEST_F(BatchExportWndTest, TheWindowIsExactlyAsLargeAsItsLaidOutContent)
+{
+    BatchExportWnd* window = Open();
+    const PF_Rect content = window->ContentBounds();
+    EXPECT_GT(content.right, 399) << "the window grew to its content";
+    EXPECT_EQ(window->Layer()->Width(), content.right - content.left + 1);
+    EXPECT_EQ(window->Layer()->Height(), content.bottom - content.top + 1);
+    Close(window);
+}

@@ -19,6 +19,7 @@
 #include "pf_app.h"
 #include "pf_contentview_qt.h"
 #include "pf_menu.h"
+#include "pf_placard.h"
 #include "pf_popupmenu.h"
 #include "pf_segmentedbutton.h"
 #include "pf_shownpixels.h"
@@ -32,6 +33,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 #include <numbers>
@@ -63,6 +65,14 @@ int RowOf(ZavoLayer* layer, int channelID)
             return i;
     }
     return -1;
+}
+
+void CollectPlacardTexts(const PF_View* view, std::set<std::string>& texts)
+{
+    if (view->IsSubClassOf("PF_Placard"))
+        texts.insert(static_cast<const PF_Placard*>(view)->Text().Buffer());
+    for (const PF_View* child : view->Children())
+        CollectPlacardTexts(child, texts);
 }
 
 }  // namespace
@@ -263,6 +273,24 @@ TEST_F(EditDialogsTest, TimelineChannelsListEachKindOnceAndNeverTheAllChannelsRo
     EXPECT_FALSE(dialog->Rows().empty());
     EXPECT_EQ(HideChannelsDlog::RowsPerColumn(20), 6);
     EXPECT_EQ(HideChannelsDlog::RowsPerColumn(15), 5);
+}
+
+TEST_F(EditDialogsTest, TimelineChannelGroupsAreHeadedByCaptionPlates)
+{
+    std::vector<ZavoLayerChannel> list;
+    HideChannelsDlog::BuildChannelList(fLayer, list);
+    // A group runs to the channel that closes it and is named by its first.
+    std::set<std::string> groups;
+    for (size_t i = 0; i < list.size(); ++i)
+        if ((i == 0 || list[i - 1].lastInGroup) && !list[i].groupName.IsEmpty())
+            groups.insert(list[i].groupName.Buffer());
+    ASSERT_FALSE(groups.empty());
+    auto dialog = std::make_unique<HideChannelsDlog>(nullptr, nullptr, list);
+    std::set<std::string> plates;
+    for (const PF_View* view : dialog->Views())
+        CollectPlacardTexts(view, plates);
+    for (const std::string& group : groups)
+        EXPECT_EQ(plates.count(group), 1u) << group;
 }
 
 TEST_F(EditDialogsTest, TimelineChannelsCancelPutsBackTheTableEvenAfterApply)

@@ -24,11 +24,13 @@ struct FakeHost : LibraryContentModel::Host {
     std::mutex lock;
     std::condition_variable wake;
     int scannedWaiting = 0, searchesWaiting = 0;
+    LibraryContentModel* model = nullptr;
 
     void WatchFolder(const char* path) override { watched.push_back(path); }
     void UnwatchFolder(const char* path) override { unwatched.push_back(path); }
     void StartRefreshTimer() override { ++timerStarts; }
     void StopRefreshTimer() override { ++timerStops; }
+    void RefreshFolder(LibraryItem* entry) override { model->RefreshDir(entry); }
     void ScannedFoldersWaiting() override
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -74,6 +76,7 @@ struct ModelFixture : ::testing::Test {
     {
         ZavoSQLiteDatabaseAgent::SetIndexFolder(prefs.Path());
         model = std::make_unique<LibraryContentModel>(host);
+        host.model = model.get();
     }
     void TearDown() override
     {

@@ -374,6 +374,31 @@ TEST_F(LibraryPanelTest, RefreshingAnOpenFolderClosesItUntilItsListingOpensItAga
     EXPECT_EQ(std::string(fPanel->SelectedItem()->fPath.Name().Buffer()), "a.zavo");
 }
 
+// A change on disk refreshes a folder as the Refresh command does: its open row
+// closes while it is listed, and the places inside it leave Back and Forward.
+TEST_F(LibraryPanelTest, AFolderChangedOnDiskIsRefreshedLikeTheRefreshCommand)
+{
+    Touch(UserLibrary() + "/Walk/a.zavo");
+    MakePanel();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    View().PressBackForward(0, 0.1);
+    ASSERT_TRUE(View().BackForwardButton()->fSegmentEnabled[1]);
+    PF_Table* table = View().Table();
+    table->ExpandItem(Listed(UserLibrary()), true, false);
+    WaitForListings();
+    ASSERT_NE(table->RowForItem(Entry(UserLibrary() + "/Walk")), -1);
+
+    Model().PathModified(UserLibrary().c_str(), 0);  // long past its quiet period
+    PF_Message tick(LibraryContentView::kRefreshTick);
+    View().HandleMessage(&tick);
+    ASSERT_TRUE(Entry(UserLibrary())->fRefreshing);
+    EXPECT_EQ(table->RowForItem(Entry(UserLibrary() + "/Walk")), -1) << "closed while it is listed";
+    EXPECT_FALSE(View().BackForwardButton()->fSegmentEnabled[1]) << "the place inside the folder went";
+    WaitForListings();
+    EXPECT_NE(table->RowForItem(Entry(UserLibrary() + "/Walk")), -1) << "open again";
+}
+
 TEST_F(LibraryPanelTest, TheThumbnailSizeMovesInEvenStepsAndIsRemembered)
 {
     for (int i = 0; i < 40; ++i)

@@ -14,6 +14,8 @@
 
 #include <QTimer>
 
+#include <lua.hpp>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -368,5 +370,28 @@ TEST_F(ZavoContentFolder, AFactoryToolTakesItsIconFromTheUsersCustomResources)
     ASSERT_NE(pen, nullptr);
     EXPECT_EQ(pen->fIcon.fWidth, 5);
     EXPECT_EQ(pen->fLargeIcon.fWidth, 10);
+    fApp.reset();
+}
+
+// Without a factory script folder only the user's "Modules" folder joins the
+// search path of compiled modules.
+TEST_F(ZavoContentFolder, WithoutFactoryScriptsOnlyTheUsersModulesAreSearched)
+{
+    std::filesystem::remove_all(At("resources/Support/Scripts"));
+    Zavo& app = MakeApp();
+    ZavoGlobals::EditableFilesDir = At("content/Zavo").c_str();
+    app.fScriptManager = std::make_unique<ScriptManager>();
+    lua_State* state = app.fScriptManager->State();
+    const auto cpath = [state] {
+        lua_getglobal(state, "package");
+        lua_getfield(state, -1, "cpath");
+        const std::string text = lua_tostring(state, -1);
+        lua_pop(state, 2);
+        return text;
+    };
+    const std::string before = cpath();
+    app.SetScriptFolders();
+    app.fScriptManager->ReloadScripts();
+    EXPECT_EQ(cpath(), before + ";" + At("content/Zavo/Scripts/Modules") + "/?.so");
     fApp.reset();
 }

@@ -744,6 +744,30 @@ TEST_F(LayerCompsTest, TheCompsPanelDocksBesideTheLayersPanelAndComesBackAsItWen
     fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kToggleLayerCompsDocking).get());
     EXPECT_EQ(fPanel->LayerComps()->DockedLayer(), nullptr);
     EXPECT_FALSE(fApp->fPrefs.GetBool("LayerCompsView_Docked"));
+
+    // A plain close request takes the panel as it stands and keeps the stored docking.
+    fPanel->LayerComps()->Dock(fHolder, FOLLOW_TOP | FOLLOW_RIGHT);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kHideLayerComps).get());
+    EXPECT_EQ(fPanel->LayerComps(), nullptr);
+    EXPECT_FALSE(fApp->fPrefs.GetBool("LayerCompsView_Docked"));
+}
+
+// The Layer Comps submenus' commands act on the comp chosen in their submenu;
+// sent bare (a script, a key binding), they choose none and change nothing.
+TEST_F(LayerCompsPanelTest, ACompCommandWithoutAChosenCompLeavesTheCompsAlone)
+{
+    MakePanel();
+    fApp->fPrefs.Set("AlwaysDeleteLayerComps", true);
+    SetAll(true, true);
+    for (int command : {LayerCommand::kUpdateComp, LayerCommand::kDeleteComp, LayerCommand::kHideComp,
+                        LayerCommand::kCompTimelineOff}) {
+        SCOPED_TRACE(command);
+        fPanel->HandleMessage(std::make_unique<PF_Message>(command).get());
+        EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run", "Walk"}));
+        EXPECT_FALSE(fRun->ContainsLayer(*fA));
+        EXPECT_EQ(Shown(false), "1111");
+        EXPECT_EQ(Shown(true), "1111");
+    }
 }
 
 // A floating panel made larger widens the Name column, and each name's field

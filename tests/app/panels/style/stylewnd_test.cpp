@@ -170,6 +170,19 @@ TEST_F(StylePanelTest, DockingTheAdvancedLayoutOnAShortScreenFallsBackToSimpleAn
     }
 }
 
+TEST_F(StylePanelTest, APanelThatGaveUpTheAdvancedLayoutDockedOpensFloatingInIt)
+{
+    ZavoGlobals::AdvancedStyleWnd = false;
+    fApp->fPrefs.Set("ShouldUndockStyleAdvanced", true);
+    fApp->fPrefs.Set("StyleWnd_Docked", false);
+    StyleWnd* panel = MakePanel();
+    fHolder->RemoveChild(panel);
+    panel->Float();
+    EXPECT_NE(panel->fShapesPopup, nullptr);
+    EXPECT_TRUE(panel->fAdvancedCheck->Value());
+    EXPECT_TRUE(ZavoGlobals::AdvancedStyleWnd);
+}
+
 TEST_F(StylePanelTest, DockingTheSimpleLayoutClearsTheUndockRecord)
 {
     ZavoGlobals::AdvancedStyleWnd = false;

@@ -541,10 +541,10 @@ void ParticleLayer::BuildSourceMask(int frame, bool keepValues, handleMuted mute
     PF_Graphics g;
     if (g.AttachToImage(&fSourceMask) != 0)
         return;
+    // The view, which BeginDraw applies, puts the shapes' bounding square on the whole mask.
     g.SetViewMode(2);
-    g.ResetTransformMatrix();
-    g.Scale(1.0f / h, 1.0f / h);
-    g.Translate(-c.x, -c.y);
+    g.SetViewOffset(-c.x, -c.y);
+    g.SetViewZoom(1.0f / h);
     g.BeginDraw();
     g.Clear(rgb_color{0, 0, 0, 0});
     g.SetColor(rgb_color{255, 255, 255, 255});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -143,6 +144,47 @@ TEST(ParticleLayer, EllipticSourceSpreadsUniformly)
     EXPECT_NEAR(meanX / n, 0.0, 0.01);
     EXPECT_NEAR(meanY / n, 0.0, 0.01);
     EXPECT_NEAR(meanZ / n, 0.0, 0.005);
+}
+
+// Births from the base child fill its shape, wherever the shape lies in the
+// base child and wherever the base child sits in the layer.
+TEST(ParticleLayer, BirthsFromTheBaseShapeFillIt)
+{
+    auto layer = MakeParticles(0, 31);
+    MeshLayer* base = FilledSquareLayer("base", rgb_color{0, 0, 255, 255}, 1.0f);
+    // A trapezoid whose right side slants: (0.4, 0.2) (0.6, 0.2) (0.45, 0.3) (0.4, 0.3).
+    const PF_Vector2 corners[] = {{0.4f, 0.2f}, {0.6f, 0.2f}, {0.45f, 0.3f}, {0.4f, 0.3f}};
+    for (int i = 0; i < 4; ++i) {
+        base->fMesh.Point(i)->SetPos(corners[i], 0);
+        base->fMesh.Point(i)->fPos = corners[i];
+    }
+    const PF_Vector3 moved(1.0f, -2.0f, 0.0f);
+    base->fTranslation.SetValue(0, moved);
+    layer->AddLayer(base);
+    layer->AddLayer(GroupLayer::newGroupLayer());
+    layer->fUseBaseAsSource = true;
+    layer->fSourceDimensions.z = 0.0f;
+    layer->SetNumParticles(2000, 2000);
+    layer->FinalizeSettings();
+    constexpr float kPixel = 0.002f;  // a few mask pixels in layer units
+    float loX = 1e9f, hiX = -1e9f, loY = 1e9f, hiY = -1e9f;
+    for (int i = 0; i < layer->NumParticles(); ++i) {
+        const auto& p = layer->ParticleAt(i);
+        const float x = p.fStartPos.x - moved.x, y = p.fStartPos.y - moved.y;
+        ASSERT_GE(y, 0.2f - kPixel) << i;
+        ASSERT_LE(y, 0.3f + kPixel) << i;
+        ASSERT_GE(x, 0.4f - kPixel) << i;
+        ASSERT_LE(x, 0.6f - 1.5f * (y - 0.2f) + kPixel) << i;
+        ASSERT_EQ(p.fTemplate, layer->Layer(1)) << i;  // the base child is never a template
+        loX = std::min(loX, x);
+        hiX = std::max(hiX, x);
+        loY = std::min(loY, y);
+        hiY = std::max(hiY, y);
+    }
+    EXPECT_LT(loX, 0.41f);
+    EXPECT_GT(hiX, 0.58f);
+    EXPECT_LT(loY, 0.21f);
+    EXPECT_GT(hiY, 0.29f);
 }
 
 TEST(ParticleLayer, CatchUpAndReplayEqualSteppingFromZero)
