@@ -121,8 +121,9 @@ TEST_F(PF_TableTest, ExtraScrollRoomOnlyLengthensAScrollTheRowsNeed)
         table->SetShape(202, height);
         table->_UpdateDisplayGeometry();
         ASSERT_EQ(table->VerticalScrollBar() != nullptr, c.bar);
-        if (c.bar)
+        if (c.bar) {
             EXPECT_EQ(table->VerticalScrollBar()->GetRange().y, c.maximum);
+        }
     }
 }
 
