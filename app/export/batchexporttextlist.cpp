@@ -147,6 +147,11 @@ bool BatchExportTextList::DropTargetDoDrop(const PFDragItemInfo& info, PF_Point 
     SetHighlight(false);
     if (!Accepts(info, where))
         return false;
+    // The render run updates the window's entries under the same lock.
+    PF_Wnd* window = Window();
+    std::unique_lock<std::recursive_mutex> lock;
+    if (window && window->fWndLock)
+        lock = std::unique_lock<std::recursive_mutex>(*window->fWndLock);
     PFClipboardDataTypeInfo type;
     type.fType = PFDragItem::kFiles;
     std::unique_ptr<PF_DragData> data(PF_App::GetDataFromClipboardForType(1, type, nullptr));
@@ -154,7 +159,7 @@ bool BatchExportTextList::DropTargetDoDrop(const PFDragItemInfo& info, PF_Point 
     for (const PFDataDescriptor* d = data ? &data->fFirst : nullptr; d; d = d->fNext)
         if (d->fData)
             paths.Add(static_cast<PF_String*>(d->fData)->Buffer());
-    if (PF_Wnd* window = Window(); window && paths.Count() > 0)
+    if (window && paths.Count() > 0)
         window->OnFileDrop(paths, where, 0);
     return true;
 }
@@ -175,24 +180,31 @@ void BatchExportTextList::DetachedFromWindow()
     PF_ImageTextList::DetachedFromWindow();
 }
 
-void BatchExportTextList::RedrawMe(PF_Graphics* graphics)
+void BatchExportTextList::RedrawMe(PF_Graphics* drawing)
 {
-    PF_ImageTextList::RedrawMe(graphics);
-    if (!fDropHighlight || !graphics)
+    PF_ImageTextList::RedrawMe(drawing);
+    if (!fDropHighlight)
         return;
-    // The list's own area, the top and left edges one pixel inside.
-    const PF_Rect& frame = Frame();
-    const float right = static_cast<float>(frame.right - frame.left), bottom = static_cast<float>(frame.bottom - frame.top);
+    // The table took the shared drawing context for its background: the
+    // list takes it back before drawing over the table's area, the top and
+    // left edges one pixel inside.
+    PF_Graphics* graphics = ViewGraphics();
+    if (!graphics)
+        return;
+    const PF_Rect& area = Table()->Frame();
+    graphics->SetClipRect(area);
+    const float right = static_cast<float>(area.right), bottom = static_cast<float>(area.bottom);
+    const float left = static_cast<float>(area.left), top = static_cast<float>(area.top);
     const int width = graphics->fPenWidth;
     graphics->SetColor(PF_ColorOps::HighlightColor);
     graphics->SetPenWidth(2);
-    graphics->MoveTo(0, 1);
-    graphics->LineTo(right, 1);
-    graphics->MoveTo(0, bottom);
+    graphics->MoveTo(left, top + 1);
+    graphics->LineTo(right, top + 1);
+    graphics->MoveTo(left, bottom);
     graphics->LineTo(right, bottom);
-    graphics->MoveTo(1, 0);
-    graphics->LineTo(1, bottom);
-    graphics->MoveTo(right, 0);
+    graphics->MoveTo(left + 1, top);
+    graphics->LineTo(left + 1, bottom);
+    graphics->MoveTo(right, top);
     graphics->LineTo(right, bottom);
     graphics->SetPenWidth(width);
 }

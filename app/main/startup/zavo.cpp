@@ -9,6 +9,7 @@
 #include "pf_appdelegate.h"
 #include "pf_basewidget.h"
 #include "pf_colorops.h"
+#include "pf_columnheaderbar.h"
 #include "pf_cursor.h"
 #include "pf_font.h"
 #include "pf_keybindingmanager.h"
@@ -91,6 +92,7 @@ void AssignThemeColours()
 void DeleteCanvasCursors()
 {
     PF_TextControl::gNumberFieldCursor = nullptr;
+    PF_ColumnHeaderBar::gResizeCursor = PF_ColumnHeaderBar::gGrowCursor = PF_ColumnHeaderBar::gShrinkCursor = nullptr;
     for (const CanvasCursor& entry : kCanvasCursors) {
         delete *entry.cursor;
         *entry.cursor = nullptr;
@@ -169,6 +171,9 @@ void Zavo::MakeCanvasCursors()
     for (const CanvasCursor& entry : kCanvasCursors)
         *entry.cursor = new PF_Cursor(entry.image, entry.hotX, entry.hotY);
     PF_TextControl::gNumberFieldCursor = ZavoGlobals::Curs_hresize;
+    PF_ColumnHeaderBar::gResizeCursor = ZavoGlobals::Curs_hresize;
+    PF_ColumnHeaderBar::gGrowCursor = ZavoGlobals::Curs_hresize_right;
+    PF_ColumnHeaderBar::gShrinkCursor = ZavoGlobals::Curs_hresize_left;
 }
 
 void Zavo::AssignInterfaceTheme()

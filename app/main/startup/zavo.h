@@ -112,6 +112,7 @@ private:
     void StampPreferences();
     void CheckTouchSupport();
     void CheckContentFolder();
+    void UseManagedContentFolder();
     void SetUpUpdateFeed();
     void MakeUpdater();
     PF_String UpdateFeedAddress();

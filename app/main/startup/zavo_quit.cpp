@@ -2,6 +2,7 @@
 #include "zavo.h"
 
 #include "m_brushloader.h"
+#include "managedcontentgate.h"
 #include "pf_clock.h"
 #include "pf_luaconsole.h"
 #include "pf_secureaccess.h"
@@ -60,13 +61,28 @@ void Zavo::LoadAppPrefs()
     PF_App::LoadAppPrefs();
     PF_Path folder;
     PF_SecureAccess* access = nullptr;  // owned by the settings from here
-    if (!fAppPrefs.GetSecurePath("EditableFilesDir", folder, nullptr, false, &access))
+    if (fAppPrefs.GetSecurePath("EditableFilesDir", folder, nullptr, false, &access)) {
+        ZavoGlobals::EditableFilesDir = folder;
+        delete ZavoGlobals::EditableFilesDirSec;
+        ZavoGlobals::EditableFilesDirSec = access;
+        if (access)
+            access->AddUser();
+    }
+    UseManagedContentFolder();
+}
+
+// The administrator's folder holds for everyone outside the group that may
+// change it; the group's members keep a folder of their own once they chose one.
+void Zavo::UseManagedContentFolder()
+{
+    const ManagedContentGate managed = ManagedContentGate::Read();
+    if (!managed.IsManaged() || managed.Folder() == ZavoGlobals::EditableFilesDir)
         return;
-    ZavoGlobals::EditableFilesDir = folder;
+    if (!ZavoGlobals::EditableFilesDir.IsEmpty() && managed.UserMayChange())
+        return;
+    ZavoGlobals::EditableFilesDir = managed.Folder();
     delete ZavoGlobals::EditableFilesDirSec;
-    ZavoGlobals::EditableFilesDirSec = access;
-    if (access)
-        access->AddUser();
+    ZavoGlobals::EditableFilesDirSec = nullptr;
 }
 
 void Zavo::LoadBrushes()

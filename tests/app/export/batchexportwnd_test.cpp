@@ -8,6 +8,7 @@
 #include "filesizelimit.h"
 #include "clitestsupport.h"
 #include "imagetextinfo.h"
+#include "pf_app_qt.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
@@ -20,6 +21,7 @@
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
+#include "pf_shownpixels.h"
 #include "pf_smartalertlayer.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
@@ -29,24 +31,49 @@
 #include "renderoptionsconfigsdlog.h"
 #include "renderoptionsprefs.h"
 
+#include <QMimeData>
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 namespace {
 
 // The frame layers of the fake documents are no movies.
 class BatchDocuments : public FakeDocuments {
 public:
+    LoadResult Load(ZavoDoc* doc, const char* path) override
+    {
+        if (fOnLoad)
+            fOnLoad();
+        return FakeDocuments::Load(doc, path);
+    }
     int CountMovies(ZavoDoc*) override { return 0; }
     PF_String LayerCompID(const ZavoDoc*, int index) override
     {
         return ("id-" + fComps[static_cast<size_t>(index)]).c_str();
     }
+
+    std::function<void()> fOnLoad;
 };
+
+// Whether another thread finds the window's lock taken.
+bool LockHeldElsewhere(PF_Wnd* window)
+{
+    bool held = false;
+    std::thread([&] {
+        held = !window->fWndLock->try_lock();
+        if (!held)
+            window->fWndLock->unlock();
+    }).join();
+    return held;
+}
 
 }  // namespace
 
@@ -216,6 +243,65 @@ TEST_F(BatchExportWndTest, TheListTakesLinkableFileDragsAndGrowsItsRoomOnce)
     EXPECT_EQ(list->CountItems(), 20);
     EXPECT_EQ(list->SelItem(), 19);
     EXPECT_TRUE(window->StartButton()->IsEnabled());
+    Close(window);
+}
+
+namespace {
+
+// The rows of the list's left edge, one pixel inside, that a drag over it
+// changed from the list as it was shown before.
+int ChangedLeftEdgeRows(BatchExportTextList* list, const std::vector<uint8_t>& before)
+{
+    const std::vector<uint8_t> now = ShownPixels(*list);
+    const PF_image* image = list->ViewImage();
+    int changed = 0;
+    for (int y = 2; image && y < image->fHeight - 2; ++y) {
+        const size_t at = static_cast<size_t>(y) * image->fWidth * image->fBytesPerPixel + image->fBytesPerPixel;
+        changed += std::memcmp(&before[at], &now[at], image->fBytesPerPixel) != 0 ? 1 : 0;
+    }
+    return changed;
+}
+
+}  // namespace
+
+TEST_F(BatchExportWndTest, AFileDragOverTheListFramesItUntilItLeaves)
+{
+    BatchExportWnd* window = Open();
+    BatchExportTextList* list = window->DocList();
+    const PF_Rect frame = list->LayerFrame();
+    const PF_Point inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    const std::vector<uint8_t> before = ShownPixels(*list);
+    PFDragItemInfo files;
+    files.fOperations = kPFDragOperationAll;
+    files.fItems.push_back(PFDragItem{PFDragItem::kFiles, PF_String()});
+    ASSERT_EQ(list->DropTargetDragOpForPoint(files, inside, 0), kPFDragOperationLink);
+    EXPECT_EQ(ChangedLeftEdgeRows(list, before), list->ViewImage()->fHeight - 4);
+    files.fOperations = 0;  // the drag left the window
+    EXPECT_EQ(list->DropTargetDragOpForPoint(files, inside, 0), 0);
+    EXPECT_EQ(ChangedLeftEdgeRows(list, before), 0);
+    Close(window);
+}
+
+TEST_F(BatchExportWndTest, FilesDroppedOnTheListJoinItWhileTheWindowIsLocked)
+{
+    BatchExportWnd* window = Open();
+    BatchExportTextList* list = window->DocList();
+    Touch(At("walk.zavo"));
+    Touch(At("run.zavo"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(At("walk.zavo").c_str()), QUrl::fromLocalFile(At("run.zavo").c_str())});
+    PFi_SetDragPasteboard(&data);
+    std::vector<bool> locked;
+    fDocuments.fOnLoad = [&] { locked.push_back(LockHeldElsewhere(window)); };
+    const PF_Rect frame = list->LayerFrame();
+    PFDragItemInfo info;
+    info.fOperations = kPFDragOperationAll;
+    info.fItems.push_back(PFDragItem{PFDragItem::kFiles, PF_String()});
+    EXPECT_TRUE(list->DropTargetDoDrop(info, PF_Point((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2), 0));
+    PFi_SetDragPasteboard(nullptr);
+    fDocuments.fOnLoad = nullptr;
+    EXPECT_EQ(Rows(window), "walk.zavo;run.zavo");
+    EXPECT_EQ(locked, std::vector<bool>(2, true));
     Close(window);
 }
 

@@ -120,7 +120,9 @@ void PF_ProgressBar::RedrawMe(PF_Graphics* graphics)
     graphics->SetColor(fBackground);
     graphics->FillRoundedRect(PF_Rect(r.left + 1, r.top, r.right - 1, r.bottom), k);
     const PF_Rect filled(r.left, r.top, FillEdge(fValue, Width()), r.bottom);
-    const PF_Rect saved = graphics->fClipRect;
+    // The clip is a rectangle and the image drawn through it: both go back.
+    const PF_Rect savedClip = graphics->fClipRect;
+    const PF_image savedClipImage = graphics->fClipImage;
     graphics->SetClipRect(PF_Rect(r.left + 2, r.top, r.right - 2, r.bottom));
     if (fValue > 0) {
         graphics->RoundedGradientFill(filled, k, true, PF_ColorOps::ProgressGradient1, PF_ColorOps::ProgressGradient2);
@@ -130,7 +132,8 @@ void PF_ProgressBar::RedrawMe(PF_Graphics* graphics)
         graphics->SetColor(PF_ColorOps::WidgetOutline);
         graphics->FrameRoundedRect(PF_Rect(filled.left, filled.top + 1, filled.right, filled.bottom - 1), k);
     }
-    graphics->fClipRect = saved;
+    graphics->fClipRect = savedClip;
+    graphics->fClipImage = savedClipImage;
     graphics->SetSmoothing(true);
     if (!fBarLabel.IsEmpty()) {
         graphics->SetColor(PF_ColorOps::Text);

@@ -16,6 +16,9 @@
 PF_String PF_ColumnHeaderBar::ColumnResizedKey("PF_ColumnHeaderBar_ColumnResizedKey");
 PF_String PF_ColumnHeaderBar::SortDirectionChangedKey("PF_ColumnHeaderBar_SortDirectionChangedKey");
 PF_String PF_ColumnHeaderBar::AutosizeColumnKey("PF_ColumnHeaderBar_AutosizeColumnKey");
+PF_Cursor* PF_ColumnHeaderBar::gResizeCursor = nullptr;
+PF_Cursor* PF_ColumnHeaderBar::gGrowCursor = nullptr;
+PF_Cursor* PF_ColumnHeaderBar::gShrinkCursor = nullptr;
 
 namespace {
 
@@ -219,6 +222,57 @@ int PF_ColumnHeaderBar::TabAt(int x) const
     return -1;
 }
 
+int PF_ColumnHeaderBar::DrawnTabLeft(int index) const
+{
+    const int left = TabLeft(index);
+    if (!fDragging || fDragTab < 0 || fDragTab >= CountTabs())
+        return left;
+    const int dragged = fDragTab, d = fDragCurrentX - fDragStartX;
+    const int draggedWidth = fColumns[static_cast<size_t>(dragged)]->fWidth;
+    if (index == dragged) {
+        const int lastRight = TabLeft(CountTabs()) - 1;
+        return std::max(0, std::min(left + d, lastRight - draggedWidth + 1));
+    }
+    const int middle = left + fColumns[static_cast<size_t>(index)]->fWidth / 2;
+    if (d > 0 && index > dragged && fDragCurrentX + fGrabRight >= middle)
+        return left - draggedWidth;
+    if (d < 0 && index < dragged && middle > fDragCurrentX - fGrabOffset)
+        return left + draggedWidth;
+    return left;
+}
+
+// The place a released tab goes to: past each neighbour whose whole step the
+// drag covers, and past the next one too when the drag covers half of it.
+int PF_ColumnHeaderBar::DropTarget() const
+{
+    int i = fDragTab;
+    if (i < 0 || i >= CountTabs())
+        return i;
+    const int d = fDragCurrentX - fDragStartX;
+    int covered = 0;
+    if (d > 0) {
+        while (i + 1 < CountTabs()) {
+            const int step = fColumns[static_cast<size_t>(i) + 1]->fWidth;
+            if (covered + step >= d)
+                return d >= covered + step / 2 ? i + 1 : i;
+            covered += step;
+            ++i;
+        }
+        return CountTabs() - 1;
+    }
+    if (d < 0) {
+        while (i > 0) {
+            const int step = fColumns[static_cast<size_t>(i) - 1]->fWidth;
+            --i;
+            if (covered + step >= -d)
+                return -d < covered + step / 2 ? i + 1 : i;
+            covered += step;
+        }
+        return 0;
+    }
+    return i;
+}
+
 int PF_ColumnHeaderBar::ResizeZoneAt(PF_Point where) const
 {
     if (where.y < 0 || where.y > fTabHeight - 1)
@@ -259,11 +313,11 @@ void PF_ColumnHeaderBar::ShowResizeCursor(bool grow, bool shrink)
 {
     PF_Cursor* cursor = nullptr;
     if (grow && shrink)
-        cursor = PF_Cursor::hResizeCursor;
+        cursor = gResizeCursor ? gResizeCursor : PF_Cursor::hResizeCursor;
     else if (grow)
-        cursor = PF_Cursor::hResizeRightCursor;
+        cursor = gGrowCursor ? gGrowCursor : PF_Cursor::hResizeRightCursor;
     else if (shrink)
-        cursor = PF_Cursor::hResizeLeftCursor;
+        cursor = gShrinkCursor ? gShrinkCursor : PF_Cursor::hResizeLeftCursor;
     SetCursor(cursor);
     if (PF_Layer* layer = Layer())
         layer->ApplyCursor(cursor);
@@ -303,8 +357,10 @@ void PF_ColumnHeaderBar::OnMouseDown(PF_Point where, int button, unsigned int mo
         return;
     }
     ShowResizeCursor(false, false);
-    const int tab = TabAt(shifted.x);
-    if (tab < 0 || button != 1)
+    // As on any tab bar: the tabs end above the bar's last two rows, and a
+    // press of any button that sends no context message clicks the tab.
+    const int tab = shifted.y < fTabHeight ? TabAt(shifted.x) : -1;
+    if (tab < 0)
         return;
     DidClickTab(tab);
     if (tab != fActiveTab) {
@@ -312,10 +368,14 @@ void PF_ColumnHeaderBar::OnMouseDown(PF_Point where, int button, unsigned int mo
         fActiveTab = tab;
         DidChangeValueForKey(PF_TabBar::ActiveTabKey.Buffer());
         Redraw();
+        if (fClickMessage != 0)
+            SendMessage(fClickMessage);
     }
     if (fReorderTabs && CountTabs() > 1) {
         fDragTab = tab;
-        fDragStartX = shifted.x;
+        fDragStartX = fDragCurrentX = shifted.x;
+        fGrabOffset = shifted.x - TabLeft(tab);
+        fGrabRight = TabLeft(tab) + fColumns[static_cast<size_t>(tab)]->fWidth - shifted.x;
     }
 }
 
@@ -404,6 +464,10 @@ void PF_ColumnHeaderBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_
         fDragging = true;
         fPressedTab = -1;
     }
+    if (fDragging && x != fDragCurrentX) {
+        fDragCurrentX = x;
+        Redraw();
+    }
     // A text field that took the focus during the last press keeps its cursor.
     const PF_Layer* layer = Layer();
     if (!layer || !layer->Window() || !layer->Window()->HasPendingPress()) {
@@ -418,17 +482,18 @@ void PF_ColumnHeaderBar::OnMouseMove(PF_Point where, unsigned int modifiers, PF_
 
 void PF_ColumnHeaderBar::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
-    const int x = where.x + fScrollOffset;
     const int resized = fResizingColumn;
     fResizingColumn = -1;
     fPressedTab = -1;
     ShowResizeCursor(false, false);
-    if (fDragging) {
-        const int target = TabAt(x);
-        MoveTab(fDragTab, target < 0 ? CountTabs() - 1 : target);
-    }
+    const bool dragged = fDragging;
+    const int from = fDragTab, target = DropTarget();
     fDragging = false;
     fDragTab = -1;
+    if (dragged) {
+        MoveTab(from, target);
+        Redraw();  // the tab leaves its dragged place
+    }
     bool doubleClick = false;
     if (details)
         details->Get("doubleclick", &doubleClick);
@@ -462,8 +527,15 @@ void PF_ColumnHeaderBar::InitBackground()
     PF_Graphics* graphics = ViewGraphics();
     if (!graphics)
         return;
-    for (int i = 0; i < CountTabs(); ++i) {
-        const int left = TabLeft(i);
+    // As on any tab bar, the tabs are drawn on a cleared bar: a dragged tab
+    // leaves nothing behind.
+    graphics->SetColor(PF_ColorOps::WindowBackground);
+    graphics->FillRect(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    // A dragged tab is drawn last, over the neighbours that make way for it.
+    const int dragged = fDragging ? fDragTab : -1;
+    for (int n = 0; n < CountTabs(); ++n) {
+        const int i = n == CountTabs() - 1 && dragged >= 0 ? dragged : (dragged >= 0 && n >= dragged ? n + 1 : n);
+        const int left = DrawnTabLeft(i);
         DrawTab(PF_Rect(left, 0, left + fColumns[static_cast<size_t>(i)]->fWidth, fTabHeight), graphics, i,
                 i == fActiveTab);
         graphics = ViewGraphics();  // a header view drew in between

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class PF_Cursor;
 class PF_Graphics;
 class PF_TableColumn;
 
@@ -70,13 +71,20 @@ public:
         ClampScrollOffset();
     }
 
+    // The application's boundary cursors: both ways, grow only, shrink only.
+    // Not owned; while one is null the framework's splitter cursor stands in.
+    static PF_Cursor* gResizeCursor;
+    static PF_Cursor* gGrowCursor;
+    static PF_Cursor* gShrinkCursor;
+
     static PF_String ColumnResizedKey;         // "PF_ColumnHeaderBar_ColumnResizedKey"
     static PF_String SortDirectionChangedKey;  // "PF_ColumnHeaderBar_SortDirectionChangedKey"
     static PF_String AutosizeColumnKey;        // "PF_ColumnHeaderBar_AutosizeColumnKey"
 
     bool fKeepWidths = false;
     int fRightInset = 0;
-    int fSortMessage = 0;
+    int fClickMessage = 0;  // sent when a press makes another column the sort column; 0 for none
+    int fSortMessage = 0;   // sent when a press reverses the sort column's direction; 0 for none
     int fResizeMessage = 0;
     bool fHighlightActiveTab = false;
     bool fReorderTabs = false;
@@ -90,6 +98,10 @@ private:
     void ShowResizeCursor(bool grow, bool shrink);
     int ResizeZoneAt(PF_Point where) const;  // the tab whose boundary zone holds the point, or -1
     int TabAt(int x) const;
+    // Where a tab dragged by the pointer is drawn, and where its neighbours
+    // make way for it; the tab's own place when no drag is under way.
+    int DrawnTabLeft(int index) const;
+    int DropTarget() const;
     void ResizeStep(int x);
     int ResizeGrowth(int delta) const;
     void Balance(int index, int delta);
@@ -114,6 +126,9 @@ private:
     int fAutosizeColumn = -1;
     int fDragTab = -1;
     int fDragStartX = 0;
+    int fDragCurrentX = 0;
+    int fGrabOffset = 0;  // from the dragged tab's left edge to the press
+    int fGrabRight = 0;   // from the press to the dragged tab's right edge
     bool fDragging = false;
     PF_Rect fTrailing;
 };

@@ -263,7 +263,7 @@ void PF_Table::MakeHeaderBar()
     fHeaderBar->SetShape(Width() - 1, fHeaderHeight);
     fHeaderBar->fKeepWidths = fKeepWidths;
     fHeaderBar->fReorderTabs = fHeaderReorder;
-    fHeaderBar->fSortMessage = fHeaderClickMessage;
+    fHeaderBar->fClickMessage = fHeaderClickMessage;
     fHeaderBar->fHighlightActiveTab = fHighlightActiveHeader;
     fHeaderBar->fContextTarget = fHeaderContextTarget;
     fHeaderBar->fContextMessage = fHeaderContextMessage;

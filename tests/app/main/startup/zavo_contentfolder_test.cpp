@@ -18,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -192,6 +196,30 @@ TEST_F(ZavoContentFolder, ChooseSetsTheFolderUpAndACancelledChooserChangesNothin
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("pick/Zavo").c_str());
     EXPECT_TRUE(IsFile(At("pick/Zavo/Samples/s.txt")));
+}
+
+// An administrator's content folder is the one every user outside its group
+// starts with, whatever folder the user's own settings name.
+TEST_F(ZavoContentFolder, AManagedFolderHoldsAtLaunchForUsersOutsideItsGroup)
+{
+    std::filesystem::create_directories(At("xdg/zavo"));
+    setenv("XDG_CONFIG_DIRS", At("xdg").c_str(), 1);
+    std::ofstream(At("xdg/zavo/managed-content.conf"))
+        << "folder=" << At("srv/Zavo") << "\ngroup=no-such-group-" << getpid() << "\n";
+    std::filesystem::permissions(At("xdg/zavo/managed-content.conf"), std::filesystem::perms(0644));
+    ZavoGlobals::EditableFilesDir = "";
+    Zavo& app = MakeApp();
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("srv/Zavo").c_str());
+
+    app.fAppPrefs.SetSecurePath("EditableFilesDir", At("mine/Zavo").c_str(), nullptr, false, nullptr);
+    ASSERT_TRUE(app.SaveAppPrefs());
+    app.LoadAppPrefs();
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("srv/Zavo").c_str());
+
+    std::filesystem::remove(At("xdg/zavo/managed-content.conf"));
+    app.LoadAppPrefs();
+    EXPECT_STREQ(ZavoGlobals::EditableFilesDir.Buffer(), At("mine/Zavo").c_str());
+    unsetenv("XDG_CONFIG_DIRS");
 }
 
 // An installation without the factory's content folders still makes the

@@ -7,6 +7,7 @@
 #include "pf_basewidget.h"
 #include "pf_baseimage.h"
 #include "pf_colorops.h"
+#include "pf_columnheaderbar.h"
 #include "pf_cursor.h"
 #include "pf_font.h"
 #include "pf_imageio.h"
@@ -471,10 +472,14 @@ TEST_F(ZavoStartup, TheCanvasCursorsComeFromTheProgramsImagesAndGoWithTheApplica
         EXPECT_NE(cursor->SystemCursor(), nullptr) << "the image is a usable cursor";
     }
     EXPECT_EQ(PF_TextControl::gNumberFieldCursor, ZavoGlobals::Curs_hresize) << "number fields drag with it";
+    EXPECT_EQ(PF_ColumnHeaderBar::gResizeCursor, ZavoGlobals::Curs_hresize) << "table header boundaries too";
+    EXPECT_EQ(PF_ColumnHeaderBar::gGrowCursor, ZavoGlobals::Curs_hresize_right);
+    EXPECT_EQ(PF_ColumnHeaderBar::gShrinkCursor, ZavoGlobals::Curs_hresize_left);
     fApp.reset();
     for (const auto& c : kCursors)
         EXPECT_EQ(*c.cursor, nullptr) << c.image;
     EXPECT_EQ(PF_TextControl::gNumberFieldCursor, nullptr);
+    EXPECT_EQ(PF_ColumnHeaderBar::gResizeCursor, nullptr);
 }
 
 TEST_F(ZavoStartup, TheFreshThemeRoundsTheControlsByAQuarter)

@@ -10,7 +10,6 @@
 #include "pf_dragdata.h"
 #include "pf_drag.h"
 #include "pf_keytranslation_qt.h"
-#include "pf_message.h"
 #include "pf_platformimage.h"
 #include "pf_string.h"
 #include "pf_stringlist.h"
@@ -390,7 +389,7 @@ void PFi_ContentView::RunFrameworkDrag(Qt::MouseButtons held, QPoint at, PF_Poin
         PF_Wnd::HandleEndDrag(where, 0);
         return;
     }
-    const unsigned int button = held & Qt::LeftButton ? 1 : 2;
+    const Qt::MouseButton button = held & Qt::LeftButton ? Qt::LeftButton : Qt::RightButton;
     auto* drag = new QDrag(this);  // the toolkit deletes it when the drag ends
     drag->setMimeData(data);
     const int files = payload->fType == PF_DragData::kFileNames ? static_cast<int>(data->urls().size()) : 0;
@@ -441,18 +440,13 @@ void PFi_ContentView::RunFrameworkDrag(Qt::MouseButtons held, QPoint at, PF_Poin
     const Qt::DropAction action = drag->exec(allowed, preferred);
     sFrameworkDragRunning = false;
     poll.stop();
-    const PF_Point end = self ? Where(self->mapFromGlobal(QCursor::pos())) : where;
-    PF_Wnd::HandleEndDrag(end, OperationForAction(action));
+    const QPointF local = self ? QPointF(self->mapFromGlobal(QCursor::pos())) : QPointF(at);
+    PF_Wnd::HandleEndDrag(self ? Where(local) : where, OperationForAction(action));
     if (!self || !self->fWnd)
         return;
-    // The drag took the release: the framework sees it now.
-    PF_Wnd* window = self->fWnd;
-    const unsigned int modifiers = CurrentModifiers();
-    PF_Message details;
-    details.Set("where", end);
-    details.Set("modifiers", static_cast<int>(modifiers));
-    details.Set("pressure", 0.0f);
-    window->BeginEvent();
-    window->OnMouseUp(end, button, modifiers, &details);
-    window->EndEvent();
+    // The drag took the release: the view handles it now as any other, so a
+    // secondary click's drag ends with the secondary button going up.
+    QMouseEvent release(QEvent::MouseButtonRelease, local, QCursor::pos(), button, Qt::NoButton,
+                        QGuiApplication::queryKeyboardModifiers());
+    self->mouseReleaseEvent(&release);
 }

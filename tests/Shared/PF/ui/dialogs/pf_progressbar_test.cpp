@@ -2,7 +2,9 @@
 // its empty part and copies.
 #include "pf_progressbar.h"
 
+#include "pf_baseimage.h"
 #include "pf_controls_fixture.h"
+#include "pf_graphics.h"
 #include "pf_number.h"
 
 namespace {
@@ -52,6 +54,31 @@ TEST_F(PF_ProgressBarTest, ValuesComeFromNumbersTextsAndMessagesAndNeverRedraw)
     std::unique_ptr<PF_Message> previous(bar->PreviousValueForKey("WidgetValue"));
     EXPECT_FLOAT_EQ(previous->GetFloat("WidgetValue"), 0.5f);
     EXPECT_EQ(bar->ValueForKey("Other"), nullptr);
+}
+
+// The label stands where the same text centred alone in the bar's rectangle
+// would, uncut by the clip of the filled part.
+TEST_F(PF_ProgressBarTest, TheLabelIsCentredOverTheWholeBar)
+{
+    auto* bar = Add(new PF_ProgressBar(121, FOLLOW_LEFT | FOLLOW_TOP));
+    bar->fBarLabel = "Rendering frame 12";
+    bar->RedrawWidget();
+    const PF_Rect r(0, 0, bar->Width() - 1, bar->Height() - 1);
+    PF_BaseImage alone;
+    ASSERT_EQ(alone.Initialize(bar->Width(), bar->Height(), 32), 0);
+    PF_Graphics graphics(&alone);
+    graphics.BeginDraw();
+    graphics.SetColor(bar->BackgroundColor());
+    graphics.FillRect(r);
+    graphics.fFont = bar->Font();
+    graphics.SetSmoothing(true);
+    graphics.SetColor(PF_ColorOps::Text);
+    graphics.DrawString(bar->fBarLabel.Buffer(), r, TEXT_CENTER, TEXT_CENTER);
+    int differing = 0;
+    for (int y = 3; y <= r.bottom - 3; ++y)
+        for (int x = 4; x <= r.right - 4; ++x)
+            differing += PixelOf(bar, x, y) != ImagePixel(alone, x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(PF_ProgressBarTest, TheEmptyPartPulsesBetweenBlueAndTheThemeEveryTwoSeconds)

@@ -61,21 +61,53 @@ protected:
 
 }  // namespace
 
+// The owner hears of a new sort column through the header click message; a
+// reversal sends nothing of its own.
 TEST_F(PF_HeaderTest, AFirstClickSortsByTheColumnAndASecondReversesIt)
 {
+    constexpr int kHeaderClicked = 14005;
     Fill({"b", "c", "a"});
     PF_Table* table = OpenWithHeaders({100, 100, 100});
+    table->SetHeaderOptions(false, kHeaderClicked, false);
+    table->SetDisplaysColumnHeaders(false);
+    table->SetDisplaysColumnHeaders(true);
+    table->Redraw();
     ASSERT_NE(Bar(), nullptr);
+    auto* owner = static_cast<PF_LoggingLayer*>(table->Layer());
     EXPECT_EQ(table->RowsArea().top, Bar()->Frame().bottom + 1);
     Click(PF_Point(150, 5));  // the second header
     EXPECT_EQ(table->ActiveColumn(), table->ColumnAt(1));
     EXPECT_STREQ(table->SortDescriptors().front()->Buffer(), "key1");
     EXPECT_TRUE(table->SortDescriptors().front()->fAscending) << "a first click reverses nothing";
     EXPECT_EQ(Shown(), (std::vector<std::string> {"a", "b", "c"}));
+    EXPECT_EQ(owner->fCodes, (std::vector<int> {kHeaderClicked}));
     Click(PF_Point(150, 5));
     EXPECT_FALSE(table->SortDescriptors().front()->fAscending);
     EXPECT_FALSE(table->ColumnAt(1)->fSortDescriptor.fAscending) << "the arrow turns";
     EXPECT_EQ(Shown(), (std::vector<std::string> {"c", "b", "a"}));
+    EXPECT_EQ(owner->fCodes, (std::vector<int> {kHeaderClicked}));
+}
+
+TEST_F(PF_HeaderTest, APressOfAnyButtonOnATabChoosesItsColumn)
+{
+    const struct {
+        const char* name;
+        int y;
+        int button;
+        int sortColumn;
+    } cases[] = {
+        {"primary", 5, 1, 1},
+        {"secondary, no context message", 5, 2, 1},
+        {"below the tabs, on the bar's last rows", -1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWithHeaders({100, 100, 100});
+        const int y = c.y >= 0 ? c.y : Bar()->TabHeight();
+        ASSERT_LT(y, Bar()->Height());
+        Click(PF_Point(150, y), 0, false, c.button);
+        EXPECT_EQ(Bar()->ActiveTab(), c.sortColumn);
+    }
 }
 
 TEST_F(PF_HeaderTest, ADoubleClickOnABoundaryAsksForAnAutosize)
@@ -141,6 +173,64 @@ TEST_F(PF_HeaderTest, DraggedHeadersReorderTheColumnsAndHiddenHeadersGo)
     EXPECT_EQ(table->RowsArea().top, 1);
 }
 
+// While a header is dragged it follows the pointer over the others, and a
+// neighbour whose middle it passes makes way; the release puts it where the
+// drag has gone past half of a neighbour.
+TEST_F(PF_HeaderTest, ADraggedHeaderFollowsThePointerAndLandsPastHalfANeighbour)
+{
+    const rgb_color saved[3] = {PF_ColorOps::WidgetFill, PF_ColorOps::WidgetOutline, PF_ColorOps::WindowBackground};
+    PF_ColorOps::WidgetFill = {204, 204, 204, 255};
+    PF_ColorOps::WidgetOutline = {123, 123, 123, 255};
+    PF_ColorOps::WindowBackground = {207, 207, 207, 255};
+    auto reorderable = [this] {
+        PF_Table* table = OpenWithHeaders({100, 100, 100});
+        table->SetHeaderOptions(true, 0, false);
+        table->SetDisplaysColumnHeaders(false);
+        table->SetDisplaysColumnHeaders(true);
+        table->Redraw();
+        return table;
+    };
+    PF_Table* table = reorderable();
+    auto* layer = static_cast<PF_LoggingLayer*>(table->Layer());
+    const int middle = Bar()->TabHeight() / 2;
+    auto isOutline = [&](int x) { return ImagePixel(layer->Image(), x, middle) == Opaque(PF_ColorOps::WidgetOutline); };
+    EXPECT_FALSE(isOutline(71));
+    Press(PF_Point(50, 5));
+    DragTo(PF_Point(120, 5));
+    EXPECT_TRUE(isOutline(71)) << "the dragged header's left edge, 70 pixels on";
+    EXPECT_TRUE(isOutline(171)) << "and its right edge";
+    EXPECT_FALSE(isOutline(201 - 100 + 50)) << "the second header made way to the left";
+    EXPECT_EQ(ImagePixel(layer->Image(), 185, middle), Opaque(PF_ColorOps::WindowBackground))
+        << "the place it left is empty";
+    ReleaseAt(PF_Point(120, 5));
+    EXPECT_FALSE(isOutline(71)) << "back in the row";
+    EXPECT_STREQ(table->ColumnAt(1)->fIdentifier.Buffer(), "c0");
+
+    const struct {
+        const char* name;
+        int from, to;
+        const char* dragged;
+        int landsAt;
+    } cases[] = {
+        {"right by more than half the neighbour", 10, 70, "c0", 1},
+        {"right by less than half the neighbour", 90, 130, "c0", 0},
+        {"left by more than half the neighbour", 290, 230, "c2", 1},
+        {"over two neighbours", 50, 260, "c0", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table = reorderable();
+        Press(PF_Point(c.from, 5));
+        DragTo(PF_Point((c.from + c.to) / 2, 5));
+        DragTo(PF_Point(c.to, 5));
+        ReleaseAt(PF_Point(c.to, 5));
+        EXPECT_STREQ(table->ColumnAt(c.landsAt)->fIdentifier.Buffer(), c.dragged);
+    }
+    PF_ColorOps::WidgetFill = saved[0];
+    PF_ColorOps::WidgetOutline = saved[1];
+    PF_ColorOps::WindowBackground = saved[2];
+}
+
 TEST_F(PF_HeaderTest, TheCursorOverABoundaryShowsWhichWayTheColumnCanGo)
 {
     PF_Cursor* saved[3] = {PF_Cursor::hResizeCursor, PF_Cursor::hResizeLeftCursor, PF_Cursor::hResizeRightCursor};
@@ -171,6 +261,11 @@ TEST_F(PF_HeaderTest, TheCursorOverABoundaryShowsWhichWayTheColumnCanGo)
     EXPECT_EQ(Bar()->Cursor(), &both);
     fWindow->OnMouseMove(PF_Point(50, 5), 0, nullptr);
     EXPECT_EQ(Bar()->Cursor(), nullptr) << "away from the boundaries";
+    PF_Cursor application("application", 7, 7);
+    PF_ColumnHeaderBar::gResizeCursor = &application;
+    fWindow->OnMouseMove(OnBar(BoundaryOf(2)), 0, nullptr);
+    EXPECT_EQ(Bar()->Cursor(), &application) << "the application's cursor before the splitter's";
+    PF_ColumnHeaderBar::gResizeCursor = nullptr;
     PF_Cursor::hResizeCursor = saved[0];
     PF_Cursor::hResizeLeftCursor = saved[1];
     PF_Cursor::hResizeRightCursor = saved[2];

@@ -192,6 +192,27 @@ TEST_F(DragDropXvfbTest, AFrameworkDragMovesOntoAnotherWindowsTargetAndEndsWithT
     to.UnregisterDropTarget(&target);
 }
 
+// The release that ended a drag is the view's release as any other: a drag
+// from a Control-click (Meta here) ends with the secondary button going up.
+TEST_F(DragDropXvfbTest, AFrameworkDragFromASecondaryClickEndsWithTheSecondaryRelease)
+{
+    DragView* view = MakeSourceWindow();
+    FileWnd to(PF_Rect(0, 0, 199, 199));
+    TextTarget target;
+    to.RegisterDropTarget(&target, {{PFDragItem::kText, PF_String()}});
+    ShowAt(to, QPoint(400, 0));
+    QStringList input = Path({QPoint(50, 50)});
+    input << "keydown" << "super" << "mousedown" << "1";
+    input << Path({QPoint(60, 60), QPoint(200, 80), QPoint(450, 100), QPoint(460, 110)});
+    input << "mouseup" << "1" << "keyup" << "super";
+    auto xdotool = Xdotool(input);
+    EXPECT_TRUE(WaitFor([&] { return view->fEnded >= 0 && !view->fReleases.empty(); }));
+    EXPECT_TRUE(view->fBegan);
+    EXPECT_EQ(view->fReleases, (std::vector<int> {2}));
+    xdotool->waitForFinished(10000);
+    to.UnregisterDropTarget(&target);
+}
+
 TEST_F(DragDropXvfbTest, AFileDraggedOutOfAViewIsDroppedOnAWindowWithoutTargetsAsALink)
 {
     DragView* view = MakeSourceWindow();
