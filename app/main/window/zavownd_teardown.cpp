@@ -103,6 +103,10 @@ void ZavoWnd::FloaterClosed(ZavoPanel* floater)
             next->BringToFront();
     }
     RemoveFrom(fExportWnds, floater);
+    // Every command closes the tabs after forgetting them: still held, the
+    // user closed their window, which hides them as the View menu item does.
+    if (fDocumentTabWnd && static_cast<ZavoPanel*>(fDocumentTabWnd) == floater)
+        ZavoGlobals::ShowDocumentTabs = false;
     Forget(floater, fDocumentTabWnd);
     Forget(floater, fSwitchWnd);
 }

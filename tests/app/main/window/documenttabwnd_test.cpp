@@ -14,7 +14,10 @@
 #include "pf_notificationcenter.h"
 #include "pf_tabbar.h"
 #include "zavocommands.h"
+#include "zavoglobals.h"
 #include "zavowndlifecycletest.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 #include <string>
@@ -392,4 +395,29 @@ TEST_F(DocumentTabWndTest, TheFloatingTabsWindowKeepsItsSize)
     const QWidget* window = static_cast<PFi_ContentView*>(panel->FloatingWindow()->fSystemWindow);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
+}
+
+// Closing the floating tabs window hides the tabs as the View menu item does:
+// the item is no longer checked and the next start opens without them.
+TEST_F(DocumentTabWndTest, ClosingTheFloatingTabsWindowTurnsTheTabsOff)
+{
+    Send(MainCommand::kFileNew);
+    Send(MainCommand::kToggleDocumentTabs);
+    ASSERT_NE(Window()->fDocumentTabWnd, nullptr);
+    auto* panel = dynamic_cast<PF_DockingView*>(Window()->fDocumentTabWnd->View());
+    ASSERT_NE(panel, nullptr);
+    panel->Float();
+    ASSERT_NE(panel->FloatingWindow(), nullptr);
+    panel->FloatingWindow()->CloseWhenIdle();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Window()->fDocumentTabWnd, nullptr);
+    EXPECT_FALSE(ZavoGlobals::ShowDocumentTabs);
+    Layer()->UpdateMenus();
+    const PF_MenuItem* item = Layer()->fMenuBar->FindItem(MainCommand::kViewShowDocumentTabs);
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->fChecked);
+    Send(MainCommand::kToggleDocumentTabs);
+    EXPECT_NE(Window()->fDocumentTabWnd, nullptr) << "one command shows them again";
+    EXPECT_TRUE(ZavoGlobals::ShowDocumentTabs);
 }
