@@ -404,6 +404,18 @@ public:
     float fFatSize = 0.0f;
 };
 
+// A counting context on a small picture of its own, handed to scripts as "g".
+bool ShowToScripts(lua_State* state, PF_BaseImage& image, MarkerGraphics& graphics)
+{
+    if (image.Initialize(64, 64, 32) != 0 || graphics.AttachToImage(&image) != 0)
+        return false;
+    graphics.BeginDraw();
+    ScriptLock lock;
+    tolua_pushusertype(state, &graphics, "XGraphics");
+    lua_setglobal(state, "g");
+    return true;
+}
+
 TEST_F(VectorBindingsTest, HandlesOfAClosedCurve)
 {
     Polyline({{0, 0}, {10, 0}, {10, 10}}, true);
@@ -411,15 +423,8 @@ TEST_F(VectorBindingsTest, HandlesOfAClosedCurve)
     const int saved = ZavoGlobals::QualityFlags;
     ZavoGlobals::QualityFlags = saved | 2;
     PF_BaseImage image;
-    ASSERT_EQ(image.Initialize(64, 64, 32), 0);
     MarkerGraphics graphics;
-    ASSERT_EQ(graphics.AttachToImage(&image), 0);
-    graphics.BeginDraw();
-    {
-        ScriptLock lock;
-        tolua_pushusertype(State(), &graphics, "XGraphics");
-        lua_setglobal(State(), "g");
-    }
+    ASSERT_TRUE(ShowToScripts(State(), image, graphics));
     ASSERT_EQ(Run("vec:DrawHandles(nil, g)"), "");
     EXPECT_EQ(graphics.fLines, 6);
     EXPECT_EQ(graphics.fFat, 2);
@@ -457,15 +462,8 @@ TEST_F(VectorBindingsTest, HandlesFollowTheCurvatureTheCurveIsDrawnWith)
             curve.Curvature(i)->value = c.current;
         }
         PF_BaseImage image;
-        ASSERT_EQ(image.Initialize(64, 64, 32), 0);
         MarkerGraphics graphics;
-        ASSERT_EQ(graphics.AttachToImage(&image), 0);
-        graphics.BeginDraw();
-        {
-            ScriptLock lock;
-            tolua_pushusertype(State(), &graphics, "XGraphics");
-            lua_setglobal(State(), "g");
-        }
+        ASSERT_TRUE(ShowToScripts(State(), image, graphics));
         ASSERT_EQ(Run("vec:DrawHandles(nil, g)"), "");
         EXPECT_EQ(graphics.fLines, c.lines) << c.keyed;
         graphics.EndDraw();

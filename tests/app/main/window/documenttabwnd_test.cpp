@@ -75,6 +75,18 @@ protected:
         }
         return *fPanel;
     }
+    // The window's own tabs for a new document, shown and floated.
+    PF_DockingView* FloatedTabs()
+    {
+        Send(MainCommand::kFileNew);
+        Send(MainCommand::kToggleDocumentTabs);
+        if (!Window()->fDocumentTabWnd)
+            return nullptr;
+        auto* panel = dynamic_cast<PF_DockingView*>(Window()->fDocumentTabWnd->View());
+        if (panel)
+            panel->Float();
+        return panel && panel->FloatingWindow() ? panel : nullptr;
+    }
     static void Tell(DocumentTabWnd& panel, int what, int tab = -1)
     {
         PF_Message message(what);
@@ -385,13 +397,8 @@ TEST_F(DocumentTabWndTest, TheTabsComeBackAtTheirOwnHeight)
 // window keeps that size.
 TEST_F(DocumentTabWndTest, TheFloatingTabsWindowKeepsItsSize)
 {
-    Send(MainCommand::kFileNew);
-    Send(MainCommand::kToggleDocumentTabs);
-    ASSERT_NE(Window()->fDocumentTabWnd, nullptr);
-    auto* panel = dynamic_cast<PF_DockingView*>(Window()->fDocumentTabWnd->View());
+    PF_DockingView* panel = FloatedTabs();
     ASSERT_NE(panel, nullptr);
-    panel->Float();
-    ASSERT_NE(panel->FloatingWindow(), nullptr);
     const QWidget* window = static_cast<PFi_ContentView*>(panel->FloatingWindow()->fSystemWindow);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
@@ -401,13 +408,8 @@ TEST_F(DocumentTabWndTest, TheFloatingTabsWindowKeepsItsSize)
 // the item is no longer checked and the next start opens without them.
 TEST_F(DocumentTabWndTest, ClosingTheFloatingTabsWindowTurnsTheTabsOff)
 {
-    Send(MainCommand::kFileNew);
-    Send(MainCommand::kToggleDocumentTabs);
-    ASSERT_NE(Window()->fDocumentTabWnd, nullptr);
-    auto* panel = dynamic_cast<PF_DockingView*>(Window()->fDocumentTabWnd->View());
+    PF_DockingView* panel = FloatedTabs();
     ASSERT_NE(panel, nullptr);
-    panel->Float();
-    ASSERT_NE(panel->FloatingWindow(), nullptr);
     panel->FloatingWindow()->CloseWhenIdle();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
