@@ -1984,11 +1984,7 @@ TEST_F(MainLayerTest, ABoundDrawingFollowsItsBoneAtOnce)
 TEST_F(MainLayerTest, ScriptsScrollTheLayersPanelToTheLayerTheyShow)
 {
     const ShippedResources resources;
-    OpenWindow();
-    Send(MainCommand::kFileNew);
-    if (!Window()->fLayerWnd)
-        Send(MainCommand::kWindowLayers);
-    auto* layers = dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+    LayerWnd* layers = LayersPanelOfANewDocument();
     ASSERT_NE(layers, nullptr);
     ZavoDoc* doc = Window()->CurrentDocument();
     auto* group = new GroupLayer;
@@ -2019,11 +2015,7 @@ TEST_F(MainLayerTest, ScriptsScrollTheLayersPanelToTheLayerTheyShow)
 TEST_F(MainLayerTest, ScriptsReachTheLayersPanelsSearchContext)
 {
     const ShippedResources resources;
-    OpenWindow();
-    Send(MainCommand::kFileNew);
-    if (!Window()->fLayerWnd)
-        Send(MainCommand::kWindowLayers);
-    auto* layers = dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
+    LayerWnd* layers = LayersPanelOfANewDocument();
     ASSERT_NE(layers, nullptr);
     constexpr unsigned kLabelColour = LayerCommand::kLabelColorIs - LayerCommand::kNoFilter;
     EXPECT_EQ(ScriptInterface::LayersWindowGetSearchContext(), 1u);  // "Name contains..."

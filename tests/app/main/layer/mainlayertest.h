@@ -2,6 +2,7 @@
 // The main layer of the document window on the offscreen harness, with the
 // application object, real scripts written into the scratch home and panels
 // that dock into the layer.
+#include "layerwnd.h"
 #include "timelinewnd.h"
 #include "zavowndtest.h"
 
@@ -111,6 +112,15 @@ protected:
     {
         ZavoWndTest::OpenWindow();
         DropTimeline();
+    }
+    // A window on a new document, its Layers panel shown.
+    LayerWnd* LayersPanelOfANewDocument()
+    {
+        OpenWindow();
+        Send(MainCommand::kFileNew);
+        if (!Window()->fLayerWnd)
+            Send(MainCommand::kWindowLayers);
+        return dynamic_cast<LayerWnd*>(Window()->fLayerWnd);
     }
     DispatchWnd* OpenDispatchWindow()
     {
