@@ -280,7 +280,8 @@ bool Mesh3DLayer::ReferencesMediaOutsideDir(const char* dir)
 void Mesh3DLayer::SeedStrokes(int frame)
 {
     fStrokeRandom->data = random_data{};
-    initstate_r(static_cast<unsigned int>(frame) + 1u, fStrokeRandom->state, sizeof fStrokeRandom->state,
+    // Odd seeds: never the 0 that the generator takes as 1, so no two frames share one.
+    initstate_r(static_cast<unsigned int>(frame) * 2u + 1u, fStrokeRandom->state, sizeof fStrokeRandom->state,
                 &fStrokeRandom->data);
 }
 

@@ -561,11 +561,15 @@ TEST(Mesh3DRender, HatchingIsStableAndHiddenStrokesStayHidden)
     const std::vector<int> strokes = strokePixels(false, 0);
     EXPECT_FALSE(strokes.empty());
     EXPECT_EQ(strokePixels(false, 0), strokes);  // a frame always looks the same
-    // The strokes are drawn anew from frame to frame, as hand-drawn hatching is.
-    const std::vector<int> next = strokePixels(false, 1);
-    EXPECT_FALSE(next.empty());
-    EXPECT_NE(next, strokes);
-    EXPECT_EQ(strokePixels(false, 1), next);
+    // The strokes are drawn anew from frame to frame, as hand-drawn hatching is
+    // (a time offset can make the layer's frame negative).
+    for (int at : {1, -1}) {
+        SCOPED_TRACE(at);
+        const std::vector<int> other = strokePixels(false, at);
+        EXPECT_FALSE(other.empty());
+        EXPECT_NE(other, strokes);
+        EXPECT_EQ(strokePixels(false, at), other);
+    }
     EXPECT_TRUE(strokePixels(true, 0).empty());  // under a nearer face, every stroke is hidden
 }
 
