@@ -309,7 +309,10 @@ void TimeLineToolbarView::ArrangeViewAsDialog()
         first->MoveTo(16, y);
         int bottom = first->Frame().bottom;
         if (second) {
-            second->MoveTo(Right(first) + (first == fOnionButton ? 4 : 8), y);
+            // A label's control starts 8 pixels after the label; the onion
+            // pop-up sits 4 pixels right of the button's right edge.
+            const int x = first == fOnionButton ? Right(first) + 4 : first->Frame().left + first->Width() + 8;
+            second->MoveTo(x, y);
             bottom = std::max(bottom, second->Frame().bottom);
         }
         y = bottom + 9;

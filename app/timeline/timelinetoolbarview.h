@@ -36,6 +36,9 @@ public:
 
     PF_TabBar* ModeTabs() const { return fModeTabs; }
     PF_PopupMenu* ModePopup() const { return fModePopup; }
+    PF_StaticText* ViewLabel() const { return fViewLabel; }
+    PF_StaticText* InterpLabel() const { return fInterpLabel; }
+    PF_StaticText* IntervalLabel() const { return fIntervalLabel; }
     PF_PopupMenu* InterpPopup() const { return fInterpPopup; }
     PF_PopupMenu* IntervalPopup() const { return fIntervalPopup; }
     PF_TextControl* ScaleField() const { return fScaleField; }

@@ -10,6 +10,7 @@
 #include "pf_menu.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
+#include "pf_statictext.h"
 #include "pf_tabbar.h"
 #include "pf_textcontrol.h"
 #include "timelinetest.h"
@@ -228,6 +229,30 @@ TEST_F(TimelineToolbarTest, APanelMadeCondensedStartsWithItsToolbarInThePopup)
     EXPECT_EQ(Toolbar()->Parent(), nullptr);
     EXPECT_EQ(Toolbar()->ShowToolbarCheck()->Parent(), Toolbar());
     DropPanel();  // the panel deletes the toolbar it holds
+}
+
+// In the condensed column each pop-up starts 8 pixels after its label, the
+// onion-skin pop-up 4 pixels after the onion button's right edge.
+TEST_F(TimelineToolbarTest, TheCondensedColumnPlacesEachPopupBesideItsLabel)
+{
+    fApp->fPrefs.Set("CondenseTimelineToolbar", true);
+    MakePanel();
+    const struct {
+        const PF_View* label;
+        const PF_View* control;
+        int expectedLeft;
+    } rows[] = {
+        {Toolbar()->ViewLabel(), Toolbar()->ModePopup(), Toolbar()->ViewLabel()->Frame().left + Toolbar()->ViewLabel()->Width() + 8},
+        {Toolbar()->InterpLabel(), Toolbar()->InterpPopup(), Toolbar()->InterpLabel()->Frame().left + Toolbar()->InterpLabel()->Width() + 8},
+        {Toolbar()->IntervalLabel(), Toolbar()->IntervalPopup(), Toolbar()->IntervalLabel()->Frame().left + Toolbar()->IntervalLabel()->Width() + 8},
+        {Toolbar()->OnionButton(), Toolbar()->OnionPopupButton(), Toolbar()->OnionButton()->Frame().right + 4},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.label->Frame().left, 16);
+        EXPECT_EQ(row.control->Frame().left, row.expectedLeft);
+        EXPECT_EQ(row.control->Frame().top, row.label->Frame().top);
+    }
+    DropPanel();
 }
 
 // Relative keyframing marks its box in the selection colour, a tenth of the
