@@ -342,8 +342,12 @@ void PF_Lua::ReleaseObject(const void* object, std::size_t size)
     tolua_releaserange(fState, object, size);
 }
 
+// The collector's own check, which every allocation of the state makes: a
+// step only when the collector runs and owes one. (A forced step would also
+// collect while a script has stopped the collector.)
 void PF_Lua::StepGarbageCollector()
 {
     ScriptLock lock;
-    lua_gc(fState, LUA_GCSTEP, 0);
+    lua_createtable(fState, 0, 0);
+    lua_pop(fState, 1);
 }
