@@ -123,9 +123,9 @@ void PF_AnimGIFWriter::PaletteFromFrame(const PF_image* first, int colors)
             out[2] = in[1];
         }
     }
-    const int wanted = colors - (fTransparent ? 1 : 0);
-    if (wanted < 2)
-        return;
+    // Two colours with the last kept for transparency leave one to choose; the
+    // quantiser makes no fewer than two, and the first of them is the one used.
+    const int wanted = std::max(colors - (fTransparent ? 1 : 0), 2);
     Bitmap quantised(FreeImage_ColorQuantizeEx(bitmap.get(), FIQ_WUQUANT, wanted, 0, nullptr));
     if (!quantised)
         return;

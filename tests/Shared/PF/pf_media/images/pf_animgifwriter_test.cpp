@@ -289,24 +289,26 @@ TEST_F(PF_AnimGIFWriterTest, PaletteTextFallbackAndColourCounts)
     const struct {
         int colors;
         const char* text;
+        bool transparent;
         const char* table;
     } cases[] = {
-        {2, "2|255|0|0|255|", "global color table [2]"},  // the second colour missing: black
-        {0, "", "global color table [256]"},              // the fixed palette
-        {1000, "", "global color table [256]"},           // at most 256
+        {2, "2|255|0|0|255|", false, "global color table [2]"},  // the second colour missing: black
+        {0, "", false, "global color table [256]"},              // the fixed palette
+        {1000, "", false, "global color table [256]"},           // at most 256
+        {2, "", true, "global color table [2]"},  // one quantised colour and the transparent entry
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.colors);
+        SCOPED_TRACE(std::to_string(c.colors) + " " + c.text + (c.transparent ? " transparent" : ""));
         const std::string path = At("palette.gif");
         PF_AnimGIFWriter writer;
         writer.fColors = c.colors;
         writer.fPaletteText = c.text;
-        writer.fTransparent = false;
+        writer.fTransparent = c.transparent;
         ASSERT_EQ(writer.CreateAnimatedGIF(path.c_str()), 0);
         writer.AddFrame(&frame, 0.1f);
         ASSERT_EQ(writer.Finish(), 0);
         EXPECT_NE(RunProgram({"gifsicle", "--info", path}).find(c.table), std::string::npos);
-        if (c.colors == 2) {
+        if (c.colors == 2 && !c.transparent) {
             EXPECT_EQ(writer.Palette().fColors[0], 0x0000FFFFu);  // opaque red in the a, r, g, b word
             EXPECT_EQ(writer.Palette().fColors[1] & 0xFFFFFF00u, 0u);
         }
