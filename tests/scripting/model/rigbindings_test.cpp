@@ -199,6 +199,17 @@ TEST_F(RigBindingsTest, SwitchMouthShapes)
     EXPECT_EQ(Texts("mouth:GetValue(4), mouth:GetValue(9)"), (std::vector<std::string>{"", "Mouth 1"}));
 }
 
+// A deletion that keeps its slot leaves an empty entry; bones a script then
+// points at it answer the queries that walk up the parents as roots would.
+TEST_F(RigBindingsTest, AnEmptiedBoneSlotEndsTheWalkUpTheParents)
+{
+    ASSERT_EQ(Run("for _, p in ipairs({-1, 0, 1, 1}) do Bone(p, 0, 0, 0, 1) end  sk:DeleteBone(0, 1)  "
+                  "sk:Bone(1).fParent = 0  sk:Bone(1).fSelected = true  sk:Bone(2).fParent = 1  sk:Bone(3).fParent = 0"),
+              "");
+    EXPECT_EQ(Numbers("sk:IsAncestorSelected(1), sk:IsAncestorSelected(2), sk:IsAncestorSelected(3)"),
+              (std::vector<double>{0, 1, 0}));
+}
+
 TEST_F(RigBindingsTest, GroupsAnswerOutOfRangeAndPhysicsKeys)
 {
     for (const char* index : {"-1", "group:CountLayers()"}) {
