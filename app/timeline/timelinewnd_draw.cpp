@@ -263,7 +263,8 @@ void TimelineWnd::DrawRuler(TimelineCanvas& canvas, const PF_Rect& r, int first,
     ZavoLayer* layer = fDoc->SelLayer();
     if (layer && !IsEditingAction(layer)) {
         const int o = layer->TotalTimingOffset();
-        const float mid = static_cast<float>(t + rb) / 2.0f;
+        // The tip sits on a whole pixel row, the middle rounded down.
+        const float mid = static_cast<float>((t + rb) / 2);
         canvas.SetSmoothing(true);
         canvas.SetColor(rgb_color{0, 128, 0, 255});
         int x = TickX(1 - o);

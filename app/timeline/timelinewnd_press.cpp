@@ -470,7 +470,8 @@ void TimelineWnd::PressRows(PF_Point where, int button, unsigned int modifiers, 
         fDoc->PrepUndo(nullptr, Row(fGraphRow)->fOwner, true);
         return;
     }
-    const bool belowRows = r < 0 && fMode == 1 && where.y < KeyframeRect().bottom;
+    // The rows area ends just above the horizontal scroll bar.
+    const bool belowRows = r < 0 && fMode == 1;
     if (r >= 0 || belowRows) {
         if (r >= 0 && !(modifiers & PF_Modifier::Shift))
             DeselectAllKeys();

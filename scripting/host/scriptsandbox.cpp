@@ -12,8 +12,11 @@ const char* const kFunctions[] = {
     "assert", "error",  "ipairs",       "next",     "pairs",    "print", "rawequal", "rawget",
     "rawlen", "rawset", "select", "setmetatable", "tonumber", "tostring", "type",  "_VERSION", "_ALERT",
 };
-// Shared with every other script: seen through read-only views.
-const char* const kModules[] = {"PF", "ZAVO"};
+// Shared with every other script: seen through read-only views. The model
+// package keeps one class in the global table rather than in its module.
+const char* const kModules[] = {"PF", "ZAVO", "InsertTextParams"};
+// The numbers the model package keeps in the global table.
+const char* const kConstants[] = {"LAYER_COMP_ACTIVATE", "LAYER_COMP_DEACTIVATE", "LAYER_COMP_SET"};
 const char* const kLibraries[] = {"string", "table", "math", "bit32", "coroutine"};
 const char* const kTimeFunctions[] = {"clock", "date", "time", "difftime"};
 
@@ -206,6 +209,10 @@ void ScriptSandbox::PushEnvironment(lua_State* state)
     lua_newtable(state);
     const int environment = lua_gettop(state);
     for (const char* name : kFunctions) {
+        lua_getglobal(state, name);
+        lua_setfield(state, environment, name);
+    }
+    for (const char* name : kConstants) {
         lua_getglobal(state, name);
         lua_setfield(state, environment, name);
     }

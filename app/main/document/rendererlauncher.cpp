@@ -163,9 +163,9 @@ void RendererLauncher::AddSwitches(PF_ArgumentList& arguments) const
         {!o.layerEffects, "-layerfx", "no"},
         {o.reducedParticles, "-fewparticles", "yes"},
         {!o.renderMutedChannels, "-rendermutedchannels", "no"},
-        {o.extraImageQuality, "-extrasmooth", "yes"},
+        {!o.extraImageQuality, "-extrasmooth", "no"},
         {o.useNTSCColors, "-ntscsafe", "yes"},
-        {!o.dontPremultiply, "-premultiply", "yes"},
+        {o.dontPremultiply, "-premultiply", "no"},
         {o.variableWidths, "-variablewidths", "yes"},
         {!o.enableMultithreading, "-multithreaded", "no"},
     };

@@ -67,8 +67,9 @@ void Zavo::ReadyToRun(const char* path)
     if (fMode != CommandLineMode::kRenderWithInterface)
         CheckTouchSupport();
     LoadBrushes();
+    // Grey like the interface's icons: it takes the interface colours.
     AudioLayer::SetSpeakerIconSource([]() -> const PF_image* {
-        return gApp ? gApp->ResourceImage("audio_type", false, nullptr) : nullptr;
+        return gApp ? gApp->ResourceImage("audio_type", true, nullptr) : nullptr;
     });
     PF_NotificationCenter::DefaultCenter()->AddObserver(this, AppNotice::kKeyBindingsChanged);
     LoadKeyBindings();

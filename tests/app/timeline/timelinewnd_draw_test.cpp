@@ -227,6 +227,33 @@ TEST_F(TimelineDrawTest, HiddenFramesAreTintedOnlyWhereTheLayerIsOff)
     }
 }
 
+// The start handle's tip points at the middle row of the ruler, a whole pixel
+// row whether the ruler's height is odd or even, with or without the toolbar.
+TEST_F(TimelineDrawTest, TheStartHandlePointsAtTheRulersMiddleRow)
+{
+    const struct {
+        int fontSize;  // DejaVu Sans 10 makes a ruler 13 pixels high, 12 one of 16
+        bool condensed;
+    } cases[] = {{10, false}, {10, true}, {12, false}, {12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fontSize << (c.condensed ? " condensed" : ""));
+        std::unique_ptr<PF_Font> font(PF_Font::GetNativeFont("DejaVu Sans", c.fontSize, PF_Font::kStylePlain, false));
+        ASSERT_TRUE(font);
+        PF_App::gRegularFont = font.get();
+        fApp->fPrefs.Set("CondenseTimelineToolbar", c.condensed);
+        MakePanel();
+        Redraw();
+        const auto triangles = Entries("triangle");
+        ASSERT_EQ(triangles.size(), 1u);
+        const std::vector<std::string>& t = triangles[0];  // x1 y1 x2 y2 x3 y3: the edge, then the tip
+        const int top = Int(t[2]) - 1, rulerBottom = Int(t[4]) + 1;
+        EXPECT_EQ(Int(t[5]) - Int(t[1]), fPanel->fRulerHeight);
+        EXPECT_EQ(t[6], std::to_string((top + rulerBottom) / 2));
+        DropPanel();
+        PF_App::gRegularFont = fRegular.get();
+    }
+}
+
 TEST_F(TimelineDrawTest, ALayerEditingAnActionShowsNoTimingHandles)
 {
     MakePanel();

@@ -193,6 +193,23 @@ TEST_F(TimelinePointerTest, ARubberBandTogglesTheKeysInsideIt)
     EXPECT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{20}));
 }
 
+// Below the last row the rows area starts a band down to its last pixel row,
+// just above the horizontal scroll bar.
+TEST_F(TimelinePointerTest, APressBelowTheRowsStartsARubberBandDownToTheScrollBar)
+{
+    KeyBlur({10}, {});
+    const int bottom = fPanel->KeyframeRect().bottom;
+    ASSERT_EQ(bottom + 1, fPanel->fHScroll->Frame().top);
+    for (const int y : {bottom - 3, bottom}) {
+        SCOPED_TRACE(y);
+        const PF_Point below(FrameX(15), y);
+        ASSERT_LT(fPanel->PickChannel(below), 0);
+        Press(below, 1);
+        EXPECT_TRUE(fPanel->fRubberBanding);
+        Release(below, 1);
+    }
+}
+
 TEST_F(TimelinePointerTest, AHoldDraggedRightStopsOneFrameBeforeTheNextKey)
 {
     const int row = KeyBlur({10, 20}, {10});

@@ -377,6 +377,24 @@ end
     lua_pop(state, 1);
 }
 
+// The model package keeps the layer comp modes and the text-insertion record's
+// class in the global table; an untrusted script sees them there too, so its
+// ApplyLayerComp calls get the modes they name.
+TEST_F(LayerScriptTest, AnUntrustedScriptSeesThePackagesGlobals)
+{
+    const std::string path = ScriptTest::Write("globals.lua", R"(
+function LayerScript(si)
+  _ALERT(table.concat({tostring(LAYER_COMP_ACTIVATE), tostring(LAYER_COMP_DEACTIVATE), tostring(LAYER_COMP_SET),
+                       type(InsertTextParams), tostring(pcall(function() InsertTextParams.Font = 1 end))}, ' '))
+end
+)");
+    ZavoDoc doc;
+    PlainLayer* layer = AddLayer(doc, "G", path);
+    layer->RunLayerScript();
+    ASSERT_EQ(Console().size(), 1u);
+    EXPECT_EQ(Console()[0], "0 1 2 table false");
+}
+
 // Render threads evaluate private copies, running their layer scripts, while
 // the main thread calls a tool and sets the frames of its own document: the
 // layer lock and the state's lock are always taken in one order.

@@ -186,7 +186,10 @@ void M_Material3D::UpdateMap(Map map, int frame, int depth)
             PF_ImageOps::Dither32To8(&full, &map.image, true, nullptr, -1);
         return;
     }
-    if (PF_ImageIo::LoadImage(map.path.Buffer(), &map.image, kLargestMapSide, false) != 0)
+    // Defringed as the shared image cache loads pictures: the canvas samples
+    // the map smoothly, and transparent pixels would bleed their own colour
+    // into the edges of the visible ones.
+    if (PF_ImageIo::LoadImage(map.path.Buffer(), &map.image, kLargestMapSide, true) != 0)
         map.image.Free();
 }
 

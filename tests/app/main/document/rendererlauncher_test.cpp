@@ -2,6 +2,7 @@
 // copy of the document and the document's modified mark.
 #include "rendererlauncher.h"
 
+#include "commandlinerenderer.h"
 #include "layercomp.h"
 #include "pf_argumentlist.h"
 #include "pf_message.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -41,8 +43,8 @@ protected:
         // The renderer's own defaults: nothing needs saying.
         fOptions.startFrame = -1;
         fOptions.endFrame = -1;
-        fOptions.extraImageQuality = false;
-        fOptions.dontPremultiply = true;
+        fOptions.extraImageQuality = true;
+        fOptions.dontPremultiply = false;
         fLauncher.fDoc = &fDoc;
         fLauncher.fOptions = &fOptions;
         RendererLauncher::sLaunch = [this](const char* program, PF_ArgumentList& arguments) {
@@ -92,9 +94,9 @@ TEST_F(RendererLauncherTest, EachOptionAwayFromTheDefaultAddsItsSwitch)
         {&O::layerEffects, false, {"-layerfx", "no"}},
         {&O::reducedParticles, true, {"-fewparticles", "yes"}},
         {&O::renderMutedChannels, false, {"-rendermutedchannels", "no"}},
-        {&O::extraImageQuality, true, {"-extrasmooth", "yes"}},
+        {&O::extraImageQuality, false, {"-extrasmooth", "no"}},
         {&O::useNTSCColors, true, {"-ntscsafe", "yes"}},
-        {&O::dontPremultiply, false, {"-premultiply", "yes"}},
+        {&O::dontPremultiply, true, {"-premultiply", "no"}},
         {&O::variableWidths, true, {"-variablewidths", "yes"}},
         {&O::enableMultithreading, false, {"-multithreaded", "no"}},
     };
@@ -107,6 +109,41 @@ TEST_F(RendererLauncherTest, EachOptionAwayFromTheDefaultAddsItsSwitch)
         expected.insert(expected.end(), c.added.begin(), c.added.end());
         expected.insert(expected.end(), {"-deletedocument", "yes", "/c.zavo"});
         EXPECT_EQ(Strings(fLauncher.Arguments("/c.zavo")), expected);
+    }
+}
+
+// The second instance reads the command line with the render mode's own
+// parser: every switch of the export settings reaches its render as chosen.
+TEST_F(RendererLauncherTest, TheRenderModeReadsEverySwitchAsChosen)
+{
+    using O = ZavoRenderOptions;
+    bool O::*const kSwitches[] = {
+        &O::halfSize,        &O::halfFps,        &O::antialiasing,      &O::shapeEffects,
+        &O::layerEffects,    &O::reducedParticles, &O::renderMutedChannels, &O::extraImageQuality,
+        &O::useNTSCColors,   &O::dontPremultiply, &O::variableWidths,    &O::enableMultithreading,
+    };
+    const std::string copy = At("copy.zavo");
+    FILE* file = fopen(copy.c_str(), "w");
+    ASSERT_TRUE(file);
+    fclose(file);
+    for (bool O::*member : kSwitches) {
+        for (bool value : {false, true}) {
+            ZavoRenderOptions options = fOptions;
+            options.*member = value;
+            fLauncher.fOptions = &options;
+            const PF_ArgumentList arguments = fLauncher.Arguments(copy.c_str());
+            PF_StringList words;
+            for (int i = 0; i < arguments.Count(); ++i)
+                words.Add(arguments[i]);
+            CommandLineRenderer renderer(words, true);
+            ASSERT_EQ(renderer.ParseArguments(), 0);
+            ZavoRenderOptions read;
+            ASSERT_EQ(renderer.SetupRenderOptions(&read), 0);
+            std::string line;
+            for (const std::string& word : Strings(arguments))
+                line += word + " ";
+            EXPECT_EQ(read.*member, value) << line;
+        }
     }
 }
 

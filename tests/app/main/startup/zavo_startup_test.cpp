@@ -3,6 +3,7 @@
 #include "zavoapptest.h"
 
 #include "pf_appdelegate.h"
+#include "audiolayer.h"
 #include "m_brush.h"
 #include "pf_basewidget.h"
 #include "pf_baseimage.h"
@@ -493,4 +494,41 @@ TEST_F(ZavoStartup, TheFreshThemeRoundsTheControlsByAQuarter)
     PF_ColorOps::SelectedText = selectedText;
     PF_ColorOps::WidgetMark = widgetMark;
     PF_ColorOps::FinalizeColors();
+}
+
+// The speaker an active sound layer shows on the canvas is the interface's
+// picture of a sound layer: drawn in grey, it takes the interface's text
+// colour, and follows when the user changes the colours.
+TEST_F(ZavoStartup, TheCanvasSpeakerTakesTheInterfaceColours)
+{
+    CopyFactoryFile("Images/audio_type.png");
+    const rgb_color text = PF_ColorOps::Text;
+    const bool colourised = PF_ColorOps::ColorizeIcons;
+    Zavo& app = MakeApp();
+    ZavoGlobals::AskToCopyAppFiles = false;
+    app.ReadyToRun(nullptr);
+    PF_ColorOps::ColorizeIcons = false;
+    const rgb_color kColours[] = {{20, 120, 200, 255}, {230, 60, 10, 255}};
+    for (const rgb_color& colour : kColours) {
+        SCOPED_TRACE(static_cast<int>(colour.r));
+        PF_ColorOps::Text = colour;
+        app.RecolorResourceImages();
+        const PF_image* speaker = AudioLayer::SpeakerIcon();
+        ASSERT_NE(speaker, nullptr);
+        ASSERT_EQ(speaker->fWidth, 16);
+        int visible = 0;
+        for (int y = 0; y < speaker->fHeight; ++y)
+            for (int x = 0; x < speaker->fWidth; ++x) {
+                rgb_color pixel{};
+                ASSERT_TRUE(speaker->ReadColor(x, y, &pixel));
+                if (pixel.a == 0)
+                    continue;
+                ++visible;
+                EXPECT_EQ((rgb_color{pixel.r, pixel.g, pixel.b, colour.a}), colour) << x << "," << y;
+            }
+        EXPECT_GT(visible, 0);
+    }
+    PF_ColorOps::Text = text;
+    PF_ColorOps::ColorizeIcons = colourised;
+    fApp.reset();
 }

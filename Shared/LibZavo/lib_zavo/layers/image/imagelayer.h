@@ -98,6 +98,8 @@ public:
     void UnloadImage();
     void ResetPSDBounds();
     bool UpdateExternalDependencies(bool force) override;
+    // Gives the canvas textures back, the base's and the picture's (main thread).
+    void ReleaseGPUTextures() override;
     void MediaModifiedAtPath(const PF_Path& path) override;
     void SetName(const char* name) override;
     bool UpdateReferencedLayer(ZavoLayerRefSyncOptions* options) override;

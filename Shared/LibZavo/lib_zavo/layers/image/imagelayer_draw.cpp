@@ -131,6 +131,13 @@ void ImageLayer::ReleaseTexture()
     fTexture = nullptr;
 }
 
+// Only the texture: the pixels stay, and the next OpenGL drawing makes it again.
+void ImageLayer::ReleaseGPUTextures()
+{
+    ZavoLayer::ReleaseGPUTextures();
+    ReleaseTexture();
+}
+
 // Faded: the "fade unselected layers" quality is on and neither the layer nor
 // an ancestor is the current layer or secondarily selected.
 bool ImageLayer::IsFadedOnCanvas(ZavoDoc* doc) const

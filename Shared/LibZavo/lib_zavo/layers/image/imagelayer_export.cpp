@@ -96,7 +96,9 @@ void ImageLayer::Export(PF_IoStream* stream, int type, PF_Message& message)
     if (fEditOnly || !fVisible)
         return;
     LoadImage(32, fDoc);
-    MeshLayer* warp = SmartWarpLayer();
+    // Asked afresh: the warp layer may have left the document since the last evaluation.
+    ZavoLayer* distortion = GetDistortionMeshLayer();
+    MeshLayer* warp = distortion && distortion->LayerType() == LT_VECTOR ? static_cast<MeshLayer*>(distortion) : nullptr;
     if (warp && fDoc) {
         warp->AddDistortedLayer(this);
         warp->SetCurFrameFromDoc(fDoc);

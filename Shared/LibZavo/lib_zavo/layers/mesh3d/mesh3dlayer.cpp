@@ -39,7 +39,7 @@ Mesh3DLayer::Mesh3DLayer() : fStrokeRandom(std::make_unique<StrokeRandom>())
     fParentBone = -3;
     fScaleCompensation = false;
     fQualityFlags &= ~kConstructionCurvesBit;
-    SeedStrokes();
+    SeedStrokes(0);
 }
 
 Mesh3DLayer::~Mesh3DLayer()
@@ -88,7 +88,7 @@ Mesh3DLayer::Mesh3DLayer(const Mesh3DLayer& other)
         fMesh.fMaterials.push_back(material->CopySettings());
     fMesh.fFaces = from.fFaces;
     fMesh.fEdges = from.fEdges;
-    SeedStrokes();
+    SeedStrokes(0);
 }
 
 ZavoLayer* Mesh3DLayer::Clone() const
@@ -277,10 +277,12 @@ bool Mesh3DLayer::ReferencesMediaOutsideDir(const char* dir)
 
 // ---- Stroke generator ----------------------------------------------------------------------
 
-void Mesh3DLayer::SeedStrokes()
+void Mesh3DLayer::SeedStrokes(int frame)
 {
     fStrokeRandom->data = random_data{};
-    initstate_r(1, fStrokeRandom->state, sizeof fStrokeRandom->state, &fStrokeRandom->data);
+    // Odd seeds: never the 0 that the generator takes as 1, so no two frames share one.
+    initstate_r(static_cast<unsigned int>(frame) * 2u + 1u, fStrokeRandom->state, sizeof fStrokeRandom->state,
+                &fStrokeRandom->data);
 }
 
 int Mesh3DLayer::NextRandomInt()

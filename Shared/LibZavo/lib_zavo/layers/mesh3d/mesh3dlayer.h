@@ -171,8 +171,9 @@ private:
                    bool renameOnConflict);
 
     // Hatching strokes and extended edges draw from the layer's own generator
-    // (glibc's random_r), reseeded at every draw so a frame always looks the same.
-    void SeedStrokes();
+    // (glibc's random_r), reseeded from the frame at every draw: a frame always
+    // looks the same, and the strokes are drawn anew from frame to frame.
+    void SeedStrokes(int frame);
     float NextRandom();   // 0 <= r < 1
     int NextRandomInt();  // 0 .. 2^31 - 1
 

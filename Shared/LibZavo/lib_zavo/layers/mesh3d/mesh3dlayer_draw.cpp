@@ -225,7 +225,7 @@ void Mesh3DLayer::PreparePipeline(Pipeline& p, ZavoDoc* doc, int depth)
         GetLayerTransform(CurFrame() - TotalTimingOffset(), &p.layer, doc);
     BeginBoneDeformation(&p.bones, doc, doc ? doc->CurrentFrame() : CurFrame(),
                          fOwner ? frame : CurFrame() - TotalTimingOffset());
-    SeedStrokes();
+    SeedStrokes(CurFrame());
 }
 
 void Mesh3DLayer::TransformPoints(Pipeline& p)

@@ -21,6 +21,7 @@ constexpr int kItemRoom = 64;
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool IsDocumentTypeTag(const char* element) { return strncasecmp(element, "!doctype", 8) == 0; }
 
 PF_Vector2 Sub(PF_Vector2 a, PF_Vector2 b) { return PF_Vector2(a.x - b.x, a.y - b.y); }
 PF_Vector2 Add(PF_Vector2 a, PF_Vector2 b) { return PF_Vector2(a.x + b.x, a.y + b.y); }
@@ -275,7 +276,9 @@ void SVGParser::Scan(char* text, size_t length)
             text[i] = 0;
             element = text + i + 1;
             inTag = true;
-        } else if (inTag && text[i] == '>') {
+        } else if (inTag && (text[i] == '>' || (text[i] == '[' && IsDocumentTypeTag(element)))) {
+            // A document type's internal subset ends its tag, so that the
+            // entity declarations inside it are read, the first one too.
             text[i] = 0;
             HandleElement(element);
             inTag = false;

@@ -276,6 +276,26 @@ TEST(M_Mesh3D_Files, OpenSCADAndAssimpModels)
     }
 }
 
+// The canvas samples a texture smoothly: transparent pixels take the colour
+// of their visible neighbours, so cut-out edges keep their colour.
+TEST(M_Material3D, TextureMapTransparentPixelsTakeTheirNeighboursColour)
+{
+    TempFolder folder;
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(2, 1, 32), 0);
+    const uint8_t opaqueRed[4] = {255, 255, 0, 0};
+    std::copy(opaqueRed, opaqueRed + 4, picture.fPixels);  // pixel 1 stays transparent black
+    const std::string path = folder.Path("cutout.png");
+    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &picture), 0);
+    M_Material3D m;
+    m.SetTexturePath(path.c_str(), nullptr);
+    m.UpdateTextures(0, 32);
+    ASSERT_NE(m.textureImage.fPixels, nullptr);
+    ASSERT_EQ(m.textureImage.fWidth, 2);
+    const uint8_t* px = m.textureImage.fPixels + 4;
+    EXPECT_EQ((std::array<int, 4>{px[0], px[1], px[2], px[3]}), (std::array<int, 4>{0, 255, 0, 0}));
+}
+
 TEST(M_Material3D, OpacityMapAloneShowsTheColour)
 {
     TempFolder folder;

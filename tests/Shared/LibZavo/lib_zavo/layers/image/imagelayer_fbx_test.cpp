@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -456,6 +457,29 @@ TEST(ImageLayerFbx, SmartWarpMeshGivesItsFilledTrianglesOnly)
     EXPECT_NEAR(uvs[2].u, 0.5, 1e-6);
     EXPECT_NEAR(uvs[2].v, 1.0, 1e-6);
     EXPECT_NEAR(out->GetControlPoints()[1].x, 2.0, 1e-6);
+}
+
+// A smart-warp layer deleted from the document, with no evaluation since,
+// shapes the export no more: the picture is its plain quad again.
+TEST(ImageLayerFbx, ASmartWarpLayerTakenOutOfTheDocumentShapesNothing)
+{
+    FbxRun run;
+    ImageLayer* layer = run.AddImage("warped", Picture(run.folder, "warped.png", 40, 20));
+    layer->fWidth = 4.0f;
+    layer->fHeight = 2.0f;
+    MeshLayer* warp = AddPolygonLayer(nullptr, &run.doc, "warp", {{-2, -1}, {2, -1}, {0, 1}}, true);
+    layer->fDistortionMeshLayer = warp;
+    run.doc.Root()->RemoveLayer(warp, true);
+    const std::unique_ptr<ZavoLayer> removed(warp);
+    run.Export(layer);
+    FbxMesh* out = MeshOf(run.NodeNamed("warped|0"));
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->GetControlPointsCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(std::fabs(out->GetControlPoints()[i].x), 2.0, 1e-6) << "a corner of the 4 x 2 picture";
+        EXPECT_NEAR(std::fabs(out->GetControlPoints()[i].y), 1.0, 1e-6);
+    }
 }
 
 TEST(ImageLayerFbx, HiddenLayersAndMissingScenesAddNothing)

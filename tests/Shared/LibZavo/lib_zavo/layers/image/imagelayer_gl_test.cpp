@@ -146,6 +146,31 @@ TEST(ImageLayerGL, OpenGLAndSoftwareShowTheSamePicture)
     EXPECT_EQ(canvas.layer->fTexture, texture);
 }
 
+// Turning OpenGL off or rebuilding the views gives the document's textures
+// back: the picture's goes too, its pixels stay, and the next OpenGL drawing
+// makes a fresh texture that shows the same picture.
+TEST(ImageLayerGL, GivingTheTexturesBackKeepsThePicture)
+{
+    GLTestContext context;
+    ASSERT_TRUE(context.Create(kWidth, kHeight)) << context.Error();
+    GLCanvas canvas;
+    PF_TextureCache* cache = PF_TextureCache::Instance();
+    const int held = cache->Count();
+    canvas.Draw(true, nullptr);
+    ASSERT_NE(canvas.layer->fTexture, nullptr);
+    canvas.doc.ReleaseGPUTextures();
+    EXPECT_EQ(canvas.layer->fTexture, nullptr);
+    EXPECT_EQ(cache->Count(), held) << "the texture went back to the cache";
+    EXPECT_NE(canvas.layer->Image()->fPixels, nullptr);
+    canvas.Draw(true, nullptr);
+    ASSERT_NE(canvas.layer->fTexture, nullptr);
+    PF_BaseImage screen;
+    context.ReadPixels(&screen);
+    rgb_color p{};
+    ASSERT_TRUE(screen.ReadColor(10, 20, &p));
+    EXPECT_EQ(p, (rgb_color{70, 100, 90, 255}));
+}
+
 // A duplicated layer shares its picture with the original through the image
 // cache, and so the texture made from it; each still shows its own sampling and
 // fades when it is not the current layer.

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -534,9 +535,11 @@ TEST(Mesh3DRender, SubdivisionFollowsTheDepthRange)
 
 TEST(Mesh3DRender, HatchingIsStableAndHiddenStrokesStayHidden)
 {
-    auto render = [](bool covered) {
+    // The pixels the strokes darken, at a frame of the layer.
+    auto strokePixels = [](bool covered, int at) {
         Frame frame;
         Mesh3DLayer layer;
+        layer.SetCurFrame(at, false, kMuteHonoured);
         Quad(layer, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f, rgb_color{255, 255, 255, 255});
         layer.f3DOptions.fShadingMode = 2;
         layer.f3DOptions.fShadingDensity = 150;
@@ -548,16 +551,26 @@ TEST(Mesh3DRender, HatchingIsStableAndHiddenStrokesStayHidden)
         if (covered)
             Quad(layer, -1.0f, -1.0f, 1.0f, 1.0f, 0.5f, rgb_color{0, 0, 255, 255});
         frame.Render(layer);
-        int dark = 0;
+        std::vector<int> dark;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
-                dark += frame.Pixel(x, y) == std::array<int, 4>{255, 0, 0, 0};
+                if (frame.Pixel(x, y) == std::array<int, 4>{255, 0, 0, 0})
+                    dark.push_back(y * kW + x);
         return dark;
     };
-    const int strokes = render(false);
-    EXPECT_GT(strokes, 0);
-    EXPECT_EQ(render(false), strokes);  // the same strokes every frame
-    EXPECT_EQ(render(true), 0);         // under a nearer face, every stroke is hidden
+    const std::vector<int> strokes = strokePixels(false, 0);
+    EXPECT_FALSE(strokes.empty());
+    EXPECT_EQ(strokePixels(false, 0), strokes);  // a frame always looks the same
+    // The strokes are drawn anew from frame to frame, as hand-drawn hatching is
+    // (a time offset can make the layer's frame negative).
+    for (int at : {1, -1}) {
+        SCOPED_TRACE(at);
+        const std::vector<int> other = strokePixels(false, at);
+        EXPECT_FALSE(other.empty());
+        EXPECT_NE(other, strokes);
+        EXPECT_EQ(strokePixels(false, at), other);
+    }
+    EXPECT_TRUE(strokePixels(true, 0).empty());  // under a nearer face, every stroke is hidden
 }
 
 TEST(Mesh3DCanvas, PickingFindsTheNearerFace)

@@ -288,11 +288,11 @@ TEST(SVGImport, ScannerQuirks)
     mesh = Path("M0 0 L10 0 L10 10 Z", "fill=\"#00ff00\" fill-opacity=\"0.5\"");
     ExpectColour(mesh->Shape(0)->fMyStyle.fFillCol.GetValue(0), 0, 1, 0, 128 / 255.0f);
 
-    // The document type tag swallows the first entity of its internal subset.
+    // Every entity of a document type's internal subset is read, the first one too.
     mesh = ImportSVGText(R"~(<!DOCTYPE svg [ <!ENTITY a "fill:#ff0000;"> <!ENTITY b "fill:#0000ff;"> ]>
 <svg><rect style="&a;" width="1" height="1"/><rect style="&b;" width="1" height="1"/></svg>)~");
     ASSERT_EQ(mesh->CountShapes(), 2);
-    ExpectColour(mesh->Shape(0)->fMyStyle.fFillCol.GetValue(0), 0, 0, 0, 1);
+    ExpectColour(mesh->Shape(0)->fMyStyle.fFillCol.GetValue(0), 1, 0, 0, 1);
     ExpectColour(mesh->Shape(1)->fMyStyle.fFillCol.GetValue(0), 0, 0, 1, 1);
 
     // Comments, processing instructions and unknown elements are passed over.
