@@ -409,7 +409,9 @@ class Writer:
                 checks.append(test if kind != "pointer" or parameter.default is None
                               else "(!lua_isnone(L, %d) && %s)" % (index, test))
             elif kind == "text":
-                checks.append("!tolua_isstring(L, %d, &error)" % index)
+                # A text left out passes only where it has a default; nil passes.
+                test = "!tolua_isstring(L, %d, &error)" % index
+                checks.append(test if parameter.default is not None else "(lua_isnone(L, %d) || %s)" % (index, test))
             elif parameter.type.kind == "number":
                 test = "!tolua_isnumber(L, %d, &error)" % index
                 checks.append(test if parameter.default is None else "(!lua_isnone(L, %d) && %s)" % (index, test))
