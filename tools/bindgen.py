@@ -477,6 +477,9 @@ class Writer:
         # A nil where an object must be chose this overload as well; it is an
         # argument error like a wrong object.
         checks = self.strict_checks(function, first, self_type)
+        if function.kind == "delete":
+            self.emit("    if (lua_isnoneornil(L, 1))")
+            self.emit("        return 0;  // no object: nothing to delete")
         if has_self:
             # The self check reads the object too.
             const = "const " if function.const else ""
