@@ -3,6 +3,8 @@
 
 Icons/zavo.png                 the application icon: a rounded tile with a bouncing-ball arc
 Icons/renderprogress.png       the icon of the render modes: the same tile with a film strip
+Icons/batchexport.png          the icon of the exporter modes: the same tile with a stack of
+                               sheets and an arrow leading out of it
 Images/pf_guibase/*_cursor.png the wait, text and eyedropper cursors, 16 by 16, drawn in grey
                                and white so that they take the interface colours
 Images/curs_*.png              the canvas cursors, 16 by 16 in the same colours: crosshair, the
@@ -141,6 +143,18 @@ def render_icon():
     layers += [(hole, white) for hole in holes]
     layers.append((lambda x, y: rounded_rect(x, y, 24, 48, 104, 80, 4), lambda px, py: (70, 80, 95)))
     layers.append((lambda x, y: rounded_rect(x, y, 24, 58, 78, 70, 3), orange))
+    return layers
+
+
+def batch_export_icon():
+    def sheet(left, top, colour):
+        return (lambda x, y: rounded_rect(x, y, left, top, left + 60, top + 60, 5), lambda px, py: colour)
+    layers = [(tile, tile_paint), sheet(42, 20, (190, 196, 210)), sheet(33, 29, (220, 224, 232)),
+              sheet(24, 38, (245, 245, 240))]
+    layers += [(lambda x, y, ly=ly: segment(x, y, 34, ly, 74, ly, 5), lambda px, py: (90, 100, 120))
+               for ly in (54, 66, 78)]
+    layers.append((lambda x, y: segment(x, y, 70, 102, 100, 102, 9)
+                   or arrow_head(x, y, (116, 102), 1, 0, 18, 13), orange))
     return layers
 
 
@@ -592,6 +606,7 @@ def main():
     cursors.mkdir(parents=True, exist_ok=True)
     write_png(icons / "zavo.png", render(application_icon()))
     write_png(icons / "renderprogress.png", render(render_icon()))
+    write_png(icons / "batchexport.png", render(batch_export_icon()))
     write_png(cursors / "wait_cursor.png", render(wait_cursor(), CURSOR), CURSOR)
     write_png(cursors / "ibeam_cursor.png", render(ibeam_cursor(), CURSOR), CURSOR)
     write_png(cursors / "eyedropper_cursor.png", render(eyedropper_cursor(), CURSOR), CURSOR)

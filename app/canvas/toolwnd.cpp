@@ -456,17 +456,22 @@ bool ToolWnd::Answers(ToolScript* tool, const char* method)
     return answer;
 }
 
-// The tools palette's one way into tool activation: the main window layer's.
+// As the main window layer chooses a tool by name: an enabled tool of the
+// shown list goes through its button's command, so that the palette marks it
+// and the window activates it.
 void ToolWnd::ActivateToolByName(const char* name)
 {
-    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
-    if (!window || !window->fMainLayer || !name)
-        return;
-    for (ToolScript* tool : fLists().full) {
-        if (!tool->fSpacer && tool->fTableName == name) {
-            window->fMainLayer->ActivateTool(tool);
-            return;
+    const ToolWndLists lists = fLists();
+    const std::vector<ToolScript*>& shown = Shown(lists);
+    for (size_t i = 0; name && i < shown.size(); ++i) {
+        ToolScript* tool = shown[i];
+        if (tool->fSpacer || !(tool->fTableName == name))
+            continue;
+        if (Answers(tool, "IsEnabled")) {
+            PF_Message choice(CommandOf(lists, i));
+            HandleMessage(&choice);
         }
+        return;
     }
 }
 

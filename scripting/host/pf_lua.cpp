@@ -342,8 +342,22 @@ void PF_Lua::ReleaseObject(const void* object, std::size_t size)
     tolua_releaserange(fState, object, size);
 }
 
+// The collector's own check, which every allocation of the state makes: a
+// step only when the collector runs and owes one. (A forced step would also
+// collect while a script has stopped the collector.) It runs protected: the
+// allocation may be refused, and a finalizer the step runs may fail, which
+// "_ALERT" reports as any script error.
 void PF_Lua::StepGarbageCollector()
 {
     ScriptLock lock;
-    lua_gc(fState, LUA_GCSTEP, 0);
+    if (!lua_checkstack(fState, 3))
+        return;
+    const int top = lua_gettop(fState);
+    lua_pushcfunction(fState, AlertOnError);
+    lua_pushcfunction(fState, [](lua_State* state) {
+        lua_createtable(state, 0, 0);
+        return 0;
+    });
+    (void)lua_pcall(fState, 0, 0, top + 1);
+    lua_settop(fState, top);
 }

@@ -69,8 +69,8 @@ public:
     // members of it they reached: their boxes hold no object from now on.
     void ReleaseObject(const void* object, std::size_t size);
 
-    // Lets the collector run one step (after the calls of mouse, key and
-    // drawing methods).
+    // Lets the collector run a step when it owes one (after the calls of
+    // mouse, key and drawing methods).
     void StepGarbageCollector();
 
     // One line to the script console, whatever gSendOutputToStdout says.

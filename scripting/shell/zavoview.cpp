@@ -258,7 +258,7 @@ ZavoView::Fit ZavoView::FitBox(int mode, float box[4])
         return Fit::kBox;
     }
     M_Mesh* mesh = static_cast<MeshLayer*>(layer)->Mesh();
-    if (mesh->CountPoints() < 2)
+    if (mesh->CountPoints() == 0)
         return Fit::kFrame;
     int taken = 0;
     box[0] = box[1] = kEmptyBox;

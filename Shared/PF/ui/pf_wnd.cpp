@@ -141,6 +141,21 @@ void PF_Wnd::EndEvent()
         CloseWhenIdle();  // may delete this window: nothing of it is touched after
 }
 
+bool PF_Wnd::HasCloseBox() const
+{
+    switch (fKind) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 11:
+        return false;
+    default:
+        return true;
+    }
+}
+
 void PF_Wnd::CloseWhenIdle()
 {
     fClosing = true;

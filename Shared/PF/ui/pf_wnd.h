@@ -165,6 +165,9 @@ public:
     // keyboard focus) when the first such view comes. Nothing without OpenGL.
     void PrepareForOpenGLViews();
     unsigned int Kind() const { return fKind; }
+    // Ordinary windows, floating panels and titled pop-ups; dialogs, progress
+    // windows, panels without a close box, pop-ups and tips have none.
+    bool HasCloseBox() const;
     // The window takes the keyboard input of the system; false without a toolkit window.
     bool IsKeyWindow() const;
     // The framework window that takes the keyboard input now, or null.

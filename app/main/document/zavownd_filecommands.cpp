@@ -127,12 +127,13 @@ void ZavoWnd::OpenCommand(PF_Message* message)
                            OpenPanelPatterns().Buffer(), nullptr, nullptr, true);
 }
 
-// Another closable window of the application that has the keyboard closes
-// instead of the current document.
+// Another window of the application that has the keyboard and a close box
+// closes instead of the current document; a progress window without one
+// stays with the work it shows.
 void ZavoWnd::CloseCommand()
 {
     PF_Wnd* key = PF_Wnd::KeyWindow();
-    if (key && key != this && !key->IsModal()) {
+    if (key && key != this && !key->IsModal() && key->HasCloseBox()) {
         if (key->CloseOK())
             key->CloseWhenIdle();
         return;

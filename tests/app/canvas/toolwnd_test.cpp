@@ -259,8 +259,11 @@ TEST_F(ToolWndTest, DisenableGreysAndChoosesAnotherTool)
             doc->AddLayer(image);
             doc->SetSelLayer(image, false, false);
         }
-        fPalette->fToolBars[0]->SetButtonOn(21400, true);
-        fPalette->fToolBars[0]->SetButtonOn(21401, false);
+        // Only the greyed tool is marked, whatever the case before marked.
+        for (PF_ToolBar* bar : fPalette->fToolBars) {
+            for (const int command : {21400, 21401, 21402})
+                bar->SetButtonOn(command, command == 21400);
+        }
         gLog.clear();
         fPalette->Disenable();
         EXPECT_FALSE(fPalette->fToolBars[0]->IsButtonEnabled(0));

@@ -314,6 +314,24 @@ function ZAVO.RunUpdateTable(zavo, si) updates = (updates or 0) + 1 end
     EXPECT_TRUE(Console().empty()) << Console().front();
 }
 
+// After each call into a tool the collector makes only its own check: a
+// script that stopped it finds nothing collected however often it is called.
+TEST_F(LoadedScriptsTest, CallsIntoAToolLeaveAStoppedCollectorStopped)
+{
+    const auto tool = fManager->LoadToolScript(PutScript("t/g.lua", "Idle", R"(
+function Idle:UpdateWidgets(si) end
+collectgarbage("stop")
+setmetatable({}, {__gc = function() collected = 1 end})
+)").c_str());
+    ASSERT_NE(tool, nullptr);
+    ZavoDoc doc;
+    ScriptInterface context(&doc, nullptr);
+    constexpr int kCalls = 20000;  // steps enough for several whole cycles of this state
+    for (int i = 0; i < kCalls && Global(fManager->State(), "collected") == 0; ++i)
+        tool->UpdateWidgets(&context);
+    EXPECT_EQ(Global(fManager->State(), "collected"), 0);
+}
+
 // Each tool gets one action "[TOOL]<table>" in the shared tree, in the group
 // of its palette group; a found action gives the tool its key, and a second
 // update adds nothing. Another tree gets the actions it lacks.

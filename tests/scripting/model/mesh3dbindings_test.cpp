@@ -5,6 +5,7 @@
 #include "bindingruntime.h"
 #include "m_mesh3d.h"
 #include "mesh3dlayer.h"
+#include "pf_secureaccess.h"
 #include "scriptlock.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,32 @@ TEST_F(Mesh3DBindingsTest, RemovalsRenumberTheFaces)
               (std::vector<double>{static_cast<double>(0.6f), static_cast<double>(0.8f), 1}));
     EXPECT_EQ(Numbers("(function() local p = m3:Point(-1) return p.x, p.y, p.z end)()"), (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(Console().back(), "M_Mesh3D::Point - out of range");
+}
+
+// A map's grant handed back with a new path is kept as a copy; the same path
+// changes nothing, the grant included.
+TEST_F(Mesh3DBindingsTest, AMapKeepsTheGrantItIsGivenBack)
+{
+    for (const char* map : {"Texture", "Opacity"}) {
+        SCOPED_TRACE(map);
+        M_Material3D& material = *Mesh().fMaterials[0];
+        const bool texture = std::string(map) == "Texture";
+        PF_Path& path = texture ? material.lua_texturePath : material.lua_opacityPath;
+        std::unique_ptr<PF_SecureAccess>& access = texture ? material.textureAccess : material.opacityAccess;
+        PF_Path granted("/maps/a.png");
+        path = granted;
+        access = std::make_unique<PF_SecureAccess>(granted, nullptr, true);
+        const std::string get = std::string("m3:Material(0):Get") + map + "Path()";
+        const std::string set = std::string("m3:Material(0):Set") + map + "Path";
+        ASSERT_EQ(Run("local p  p, a = " + get + "  " + set + "('/maps/a.png', nil)"), "");
+        ASSERT_NE(access, nullptr);
+        const PF_SecureAccess* before = access.get();
+        ASSERT_EQ(Run("local p  p, a = " + get + "  " + set + "('/maps/b.png', a)"), "");
+        EXPECT_STREQ(path.Buffer(), "/maps/b.png");
+        EXPECT_NE(access, nullptr);
+        EXPECT_NE(access.get(), before);
+        EXPECT_NE(Run("a:AddUser()"), "");  // the old grant is gone
+    }
 }
 
 TEST_F(Mesh3DBindingsTest, MaterialsAreOwnedOnce)

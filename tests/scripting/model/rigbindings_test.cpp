@@ -5,6 +5,7 @@
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "m_skeleton.h"
+#include "meshlayer.h"
 #include "particlelayer.h"
 #include "scriptlock.h"
 #include "switchlayer.h"
@@ -197,6 +198,38 @@ TEST_F(RigBindingsTest, SwitchMouthShapes)
               (std::vector<double>{0, 10, 9, 0}));
     ASSERT_EQ(Run("mouth:SetValue(4)  mouth:SetValue(8, 'Mouth 1')"), "");
     EXPECT_EQ(Texts("mouth:GetValue(4), mouth:GetValue(9)"), (std::vector<std::string>{"", "Mouth 1"}));
+}
+
+// A deletion that keeps its slot leaves an empty entry; bones a script then
+// points at it answer the queries that walk up the parents as roots would.
+TEST_F(RigBindingsTest, AnEmptiedBoneSlotEndsTheWalkUpTheParents)
+{
+    ASSERT_EQ(Run("for _, p in ipairs({-1, 0, 1, 1}) do Bone(p, 0, 0, 0, 1) end  sk:DeleteBone(0, 1)  "
+                  "sk:Bone(1).fParent = 0  sk:Bone(1).fSelected = true  sk:Bone(2).fParent = 1  sk:Bone(3).fParent = 0"),
+              "");
+    EXPECT_EQ(Numbers("sk:IsAncestorSelected(1), sk:IsAncestorSelected(2), sk:IsAncestorSelected(3)"),
+              (std::vector<double>{0, 1, 0}));
+}
+
+// A layer bound to a bone whose slot a kept-slot deletion emptied follows no
+// bone, as one bound to a bone past the list does.
+TEST_F(RigBindingsTest, ALayerBoundToAnEmptiedSlotFollowsNoBone)
+{
+    ASSERT_EQ(Run("for i = 1, 2 do Bone(-1, 0.5, 1, 1, 1) end  sk:UpdateBoneMatrix(-1)"), "");
+    auto* emptied = new MeshLayer();
+    auto* unbound = new MeshLayer();
+    for (MeshLayer* layer : {emptied, unbound})
+        fBones->AddLayer(layer);
+    emptied->fParentBone = 0;
+    unbound->fParentBone = 7;
+    ASSERT_EQ(Run("sk:DeleteBone(0, 1)"), "");
+    ASSERT_EQ(Skeleton().Bone(0), nullptr);
+    fDoc->SetCurFrame(1, false, kMuteHonoured);
+    PF_Matrix followed, free;
+    emptied->GetLayerTransform(1, &followed, fDoc.get());
+    unbound->GetLayerTransform(1, &free, fDoc.get());
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(followed.m[k], free.m[k]) << k;
 }
 
 TEST_F(RigBindingsTest, GroupsAnswerOutOfRangeAndPhysicsKeys)

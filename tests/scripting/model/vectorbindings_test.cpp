@@ -12,10 +12,13 @@
 #include "pf_baseimage.h"
 #include "pf_graphics.h"
 #include "pf_handler.h"
+#include "pf_imageops.h"
 #include "pf_notificationcenter.h"
 #include "ss_halo.h"
+#include "xgraphics.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
+#include "zavorenderoptions.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +264,38 @@ TEST_F(VectorBindingsTest, ZeroLengthCurvesHaveEmptySegmentRanges)
     curve.fCurveLength = 0.0f;
     EXPECT_EQ(Numbers("m:Curve(0):GetSegmentRange(1, 5, 6)"), (std::vector<double>{0, 0}));
     EXPECT_EQ(Numbers("m:Curve(0):GetSegmentRange(7, 5, 6)"), (std::vector<double>{0, 0}));
+}
+
+// A script adds edges unchecked; one that names no segment of its curve, below
+// the first or past the last, draws nothing.
+TEST_F(VectorBindingsTest, EdgesOutsideTheirCurveDrawNothing)
+{
+    Polyline({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0, 0.5f}}, true);
+    M_Shape* shape = AddShape("triangle", 3);
+    const rgb_color red{200, 10, 10, 255};
+    shape->fMyStyle.fFillCol.SetValue(0, red);
+    shape->fMyStyle.fFillCol.value = red;
+    auto render = [&] {
+        PF_ImageOps::InitAlphaTables();
+        PF_BaseImage target, drawn, scratch;
+        for (PF_BaseImage* image : {&target, &drawn, &scratch})
+            EXPECT_EQ(image->Initialize(60, 60, 32), PF_BaseImage::kOK);
+        fDoc->SetCurFrame(0, false, kMuteHonoured);
+        XGraphics g;
+        g.SetViewMode(2);
+        EXPECT_EQ(g.AttachToImage(&drawn), 0);
+        g.ResetTransformMatrix();
+        ZavoRenderOptions options;
+        g.BeginDraw();
+        fLayer3->RenderMe(fDoc.get(), &g, &target, &scratch, 0, &options);
+        g.EndDraw();
+        return std::vector<uint8_t>(target.fPixels, target.fPixels + target.fRowBytes * target.fHeight);
+    };
+    const std::vector<uint8_t> plain = render();
+    ASSERT_NE(std::count(plain.begin(), plain.end(), 0), static_cast<long>(plain.size()));  // the triangle is drawn
+    ASSERT_EQ(Run("s = m:Shape(0)  s:AddEdge(0, -3)  s:AddEdge(0, 77)"), "");
+    ASSERT_EQ(shape->CountEdges(), 5);
+    EXPECT_EQ(render(), plain);
 }
 
 TEST_F(VectorBindingsTest, StylesFillTheirEffectPlacesInTurn)

@@ -213,9 +213,10 @@ bool M_Skeleton::IsAncestorSelected(int id) const
         ZavoConsole::PrintError("M_Skeleton:IsAncestorSelected - out of range");
         return false;
     }
+    // A parent id may name a slot a kept-slot deletion emptied: the walk ends there.
     int steps = CountBones();
     for (int a = ParentID(id); a >= 0 && steps-- > 0; a = ParentID(a))
-        if (Bone(a)->fSelected)
+        if (const M_Bone* ancestor = Bone(a); ancestor && ancestor->fSelected)
             return true;
     return false;
 }

@@ -22,8 +22,8 @@ public:
     static void UnloadBrushes();
 
     // Appends a brush made of `path` (M_Brush's constructor reads its settings)
-    // unless the path does not exist or is taken already; a brush file whose
-    // content breaks the format is left out and logged, and the others load.
+    // unless the path does not exist or is taken already; a brush file that
+    // cannot be read still gives a brush, with the default settings.
     void LoadBrush(const PF_Path& path, bool flag);
     // Calls `visit(folder/name)` for each entry of `folder` whose name does not
     // begin with ".", in name order, not recursively; nothing when `folder` is

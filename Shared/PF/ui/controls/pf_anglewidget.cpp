@@ -20,6 +20,16 @@ float RoundedDegrees(float radians)
     return static_cast<float>(std::round(static_cast<double>(radians) * 180.0 / kPi * 100.0) / 100.0);
 }
 
+// Whether `text` is one number, nothing after it, of the value `degrees`.
+bool TypedTextReadsAs(const char* text, float degrees)
+{
+    if (!text || !*text)
+        return false;
+    const char* end = nullptr;
+    const float value = PF_NumberText::ParseFloat(text, &end);
+    return end && *end == '\0' && value == degrees;
+}
+
 }  // namespace
 
 PF_AngleWidget::PF_AngleWidget(int messageId, bool horizontal, unsigned int, bool)
@@ -60,10 +70,20 @@ float PF_AngleWidget::Value() const { return fKnob->WrappedValue(); }
 
 void PF_AngleWidget::SetValue(float radians, bool redraw, bool notify)
 {
+    SetAngle(radians, redraw, notify, nullptr);
+}
+
+// `typed` is the field's text when the field made the change. The field is
+// rewritten as the user types, so that 450 becomes 90, but not where the text
+// already reads as the angle shown: "12." must stay for "12.5" to be typed.
+void PF_AngleWidget::SetAngle(float radians, bool redraw, bool notify, const char* typed)
+{
     const bool announced = WillChangeValue(notify);
     const float angle = fMultiTurn ? radians : PF_AngleKnob::WrapAngle(radians);
     fKnob->SetValue(angle, redraw, true);
-    fField->SetValue(RoundedDegrees(fKnob->Value()), redraw, notify);
+    const float degrees = RoundedDegrees(fKnob->Value());
+    if (!TypedTextReadsAs(typed, degrees))
+        fField->SetValue(degrees, redraw, notify);
     DidChangeValue(announced);
 }
 
@@ -74,15 +94,18 @@ void PF_AngleWidget::HandleMessage(PF_Message* message)
         return;
     }
     float angle = fKnob->WrappedValue();
-    if (message->fWhat == kFieldMessage) {
+    PF_String typed;
+    const bool fromField = message->fWhat == kFieldMessage;
+    if (fromField) {
         // Typed text is read in the C locale, as the field writes it.
-        float degrees = PF_NumberText::ParseFloat(fField->Value(), nullptr);
+        typed = fField->Value();
+        float degrees = PF_NumberText::ParseFloat(typed.Buffer(), nullptr);
         if (!std::isfinite(degrees))
             degrees = 0;
         degrees = std::clamp(degrees, -PF_TextControl::kValueLimit, PF_TextControl::kValueLimit);
         angle = static_cast<float>(static_cast<double>(degrees) * kPi / 180.0);
     }
-    SetValue(angle, true, true);
+    SetAngle(angle, true, true, fromField ? typed.Buffer() : nullptr);
     SendMessage(fMessageId);
 }
 

@@ -40,6 +40,8 @@ public:
     bool fMultiTurn = false;
 
 private:
+    void SetAngle(float radians, bool redraw, bool notify, const char* typed);
+
     bool fHorizontal;
     int fMessageId;
     PF_AngleKnob* fKnob;      // in the view tree, which owns it

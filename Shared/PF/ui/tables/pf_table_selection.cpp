@@ -312,7 +312,10 @@ void PF_Table::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, 
             ClearSelection();
             NotifyChanged(false);
             Redraw();
-        } else if (button == 2 && fDelegate && IsInWindow()) {
+        }
+        // Also after the click deselected: a table whose empty area clears the
+        // selection still offers its menu for no selection there.
+        if (button == 2 && fDelegate && IsInWindow()) {
             if (PF_Menu* menu = fDelegate->ContextMenuForEmptySelection(this)) {
                 fDeferredRow = -1;
                 PF_Rect point(where.x, where.y, where.x, where.y);

@@ -214,7 +214,7 @@ private:
     PF_String fToolTipText;
     std::unique_ptr<PF_ToolTip> fToolTip;
     float fToolTipDelay = 0.75f;
-    unsigned int fLayoutAlignment = 0;
+    unsigned int fLayoutAlignment = 1;  // until a layout container sets it
     int fLayoutOffset = 0;
     bool fFlexible = false;
     bool fSplit = false;

@@ -23,7 +23,10 @@ constexpr const char* kFailedSave = "The document wasn't saved properly.";
 // A window that tells when it is gone: closing one may delete it at once.
 class WatchedWnd : public PF_Wnd {
 public:
-    explicit WatchedWnd(bool* gone) : PF_Wnd("Floating", PF_Rect(0, 0, 199, 99), true, 0, nullptr), fGone(gone) {}
+    explicit WatchedWnd(bool* gone, unsigned int kind = 0)
+        : PF_Wnd("Floating", PF_Rect(0, 0, 199, 99), true, kind, nullptr), fGone(gone)
+    {
+    }
     ~WatchedWnd() override { *fGone = true; }
 
 private:
@@ -339,7 +342,21 @@ TEST_F(ZavoWndLifeTest, CloseTakesAnotherKeyWindowOfTheApplicationBeforeTheDocum
     ProcessEvents();
     EXPECT_EQ(Window()->DocumentCount(), 1);
     EXPECT_TRUE(gone || floating->IsClosing() || !widget->isVisible());
+    // A progress window has no close box: it stays, and the document closes.
+    bool progressGone = false;
+    auto* progress = new WatchedWnd(&progressGone, 7);
+    progress->Show();
+    QApplication::setActiveWindow(static_cast<QWidget*>(progress->fSystemWindow));
+    ProcessEvents();
+    ASSERT_EQ(PF_Wnd::KeyWindow(), progress);
+    Send(MainCommand::kFileClose);
+    ProcessEvents();
+    EXPECT_FALSE(progressGone || progress->IsClosing());
+    EXPECT_EQ(Window()->DocumentCount(), 0);
+    progress->CloseWhenIdle();
+    ProcessEvents();
     // With the document window itself key, the document closes.
+    Send(MainCommand::kFileNew);
     QApplication::setActiveWindow(static_cast<QWidget*>(Window()->fSystemWindow));
     ProcessEvents();
     Send(MainCommand::kFileClose);

@@ -7,6 +7,7 @@
 #include "canvasshapes.h"
 #include "commandcontext.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "m_skeleton.h"
 #include "ctrlview.h"
 #include "statusbar.h"
@@ -1131,6 +1132,68 @@ TEST_F(MainLayerTest, SwitchingTheBeginnerModeRebuildsThePalette)
         EXPECT_EQ(buttons(), step.buttons);
         EXPECT_EQ(Layer()->RelevantTools().size(), step.relevant);
     }
+}
+
+// When the chosen tool stops applying, the palette marks the tool it picks
+// instead: the last used one, or the layer transform on an image layer.
+TEST_F(MainLayerTest, ThePaletteMarksTheToolPickedWhenTheChosenOneGoesGrey)
+{
+    Write(At("scripts/factory/Tool/a.lua"),
+          ToolScriptText("Draw", "function Draw:IsEnabled(si) return not grey end\n"));
+    Write(At("scripts/factory/Tool/b.lua"), ToolScriptText("Other"));
+    Write(At("scripts/factory/Tool/c.lua"), ToolScriptText("PF_TransformLayer"));
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    ScriptManager& scripts = LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    if (!Window()->fToolWnd)
+        Send(MainCommand::kWindowTools);
+    auto* palette = dynamic_cast<ToolWnd*>(Window()->fToolWnd);
+    ASSERT_NE(palette, nullptr);
+    const std::vector<ToolScript*>& tools = Layer()->RelevantTools();
+    const auto named = [&](const char* table) {
+        return std::find_if(tools.begin(), tools.end(), [table](ToolScript* t) { return t->fTableName == table; });
+    };
+    // The tool whose button the palette marks, by the window's numbering.
+    const auto marked = [&]() -> std::string {
+        for (PF_ToolBar* bar : palette->fToolBars) {
+            for (int i = 0; i < PF_ToolBar::kMaxButtons; ++i) {
+                const size_t index = static_cast<size_t>(bar->ButtonMessageId(i) - ToolWnd::kFirstToolCommand);
+                if (bar->IsButtonOn(i) && index < tools.size())
+                    return tools[index]->fTableName.Buffer();
+            }
+        }
+        return "none";
+    };
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ZavoLayer* drawing = doc->Layer(0);
+    const struct {
+        const char* lastUsed;
+        bool imageLayer;
+        const char* picked;
+    } cases[] = {{"Other", false, "Other"}, {nullptr, true, "PF_TransformLayer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picked);
+        doc->SetSelLayer(drawing, false, false);
+        ASSERT_EQ(luaL_dostring(scripts.State(), "grey = false"), LUA_OK);
+        PF_Message press(ToolWnd::kFirstToolCommand + static_cast<int>(named("Draw") - tools.begin()));
+        palette->HandleMessage(&press);
+        ASSERT_EQ(marked(), "Draw");
+        ZavoView::sLastUsedTool = c.lastUsed ? *named(c.lastUsed) : nullptr;
+        if (c.imageLayer) {
+            auto* image = new ImageLayer;
+            doc->AddLayer(image);
+            doc->SetSelLayer(image, false, false);
+        }
+        ASSERT_EQ(luaL_dostring(scripts.State(), "grey = true"), LUA_OK);
+        Layer()->Disenable();
+        ASSERT_NE(Layer()->fCurTool, nullptr);
+        EXPECT_STREQ(Layer()->fCurTool->fTableName.Buffer(), c.picked);
+        EXPECT_EQ(marked(), c.picked);
+    }
+    ZavoView::sLastUsedTool = nullptr;
 }
 
 TEST_F(MainLayerTest, ToolsHearTheirWidgetsAndMenuScriptsRun)

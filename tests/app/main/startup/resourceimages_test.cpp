@@ -109,3 +109,15 @@ TEST(ResourceImages, EveryPictureTheCodeAsksForIsShipped)
             EXPECT_TRUE(Loads(name)) << asker << ": " << name;
     }
 }
+
+// The icons the process modes show for the program: the editor's, the
+// renders' and the exporters'.
+TEST(ResourceImages, EveryModesIconIsShipped)
+{
+    for (const char* name : {"zavo", "renderprogress", "batchexport"}) {
+        PF_BaseImage image;
+        const std::string path = kSource + "/resources/Icons/" + name + ".png";
+        EXPECT_EQ(PF_ImageIo::LoadImage(path.c_str(), &image, 0, true, nullptr, true), PF_ImageIo::kOK) << name;
+        EXPECT_GT(image.fWidth, 0) << name;
+    }
+}

@@ -459,22 +459,29 @@ TEST_F(ZavoWndTest, ResetViewFitsTheFrameAndItsBoxes)
     EXPECT_NEAR(view.Zoom(), 0.675f, 1e-5f);
     EXPECT_FLOAT_EQ(view.Pan().x, 0.0f);
     EXPECT_FLOAT_EQ(view.Pan().y, 0.0f);
-    // A vector layer whose points repeat one place has a box without extent.
+    // A vector layer of one point (as a file may hold it), and one whose
+    // points repeat that place, has a box without extent: the point is
+    // centred at the first zoom.
     auto* layer = new MeshLayer();
     layer->SetDoc(&doc);
     doc.Root()->AddLayer(layer, true);
-    for (int i = 0; i < 2; ++i) {
-        PF_Vector2 position(0.25f, -0.5f);
-        layer->Mesh()->AddPoint(position, -1, 0);
-    }
-    ASSERT_GE(layer->Mesh()->CountPoints(), 2);
-    for (int i = 0; i < layer->Mesh()->CountPoints(); ++i)
-        layer->Mesh()->Point(i)->fSelected = false;
     doc.SetSelLayer(layer, false, true);
-    view.ResetView(0);
-    EXPECT_FLOAT_EQ(view.Zoom(), 0.9f);
-    EXPECT_NEAR(view.Pan().x, -0.25f, 1e-6f);
-    EXPECT_NEAR(view.Pan().y, 0.5f, 1e-6f);
+    PF_Vector2 position(0.25f, -0.5f);
+    auto* lone = new M_Point(0);
+    lone->fAnimPos.SetValue(0, position);
+    lone->fPos = position;
+    layer->Mesh()->TakePoint(lone);
+    for (const bool repeated : {false, true}) {
+        if (repeated)
+            layer->Mesh()->AddPoint(position, -1, 0);
+        for (int i = 0; i < layer->Mesh()->CountPoints(); ++i)
+            layer->Mesh()->Point(i)->fSelected = false;
+        view.ResetView(2);
+        view.ResetView(0);
+        EXPECT_FLOAT_EQ(view.Zoom(), 0.9f) << repeated;
+        EXPECT_NEAR(view.Pan().x, -0.25f, 1e-6f) << repeated;
+        EXPECT_NEAR(view.Pan().y, 0.5f, 1e-6f) << repeated;
+    }
     // One selected point fits as the whole layer does.
     layer->Mesh()->Point(0)->fSelected = true;
     view.SetViewTransform(3.0f, PF_Vector2(1, 1), 0.5f);

@@ -302,9 +302,9 @@ void ZavoLayer::BindToBone(int frame, ZavoDoc* doc, PF_Matrix* m, const Transfor
             m->Multiply(gi);
             m->Multiply(flexi);
             m->Multiply(g);
-        } else if (fParentBone >= 0 && fParentBone < skeleton.CountBones() && !hasBody) {
+        } else if (const M_Bone* bone = skeleton.Bone(fParentBone); bone && !hasBody) {
             m->Multiply(gi);
-            m->Multiply(skeleton.Bone(fParentBone)->fPtMatrix);
+            m->Multiply(bone->fPtMatrix);
             m->Multiply(g);
         }
     }

@@ -359,7 +359,7 @@ void MeshLayer::DrawShapeFill(ShapeLook& look)
             int c = 0, s = 0;
             shape->GetEdge(e, c, s);
             const M_Curve* curve = fMesh.Curve(c);
-            if (!curve || s >= curve->CountPoints())
+            if (!curve || s < 0 || s >= curve->CountPoints())
                 continue;
             PF_Vector2 p[4];
             curve->GetControlPoints(s, p, true, true);
@@ -374,7 +374,7 @@ void MeshLayer::DrawShapeFill(ShapeLook& look)
         int c = 0, s = 0;
         shape->GetEdge(e, c, s);
         M_Curve* curve = fMesh.Curve(c);
-        if (!curve || (shape->fEdgeFlags[static_cast<size_t>(e)] & 1) || s >= curve->CountPoints() ||
+        if (!curve || (shape->fEdgeFlags[static_cast<size_t>(e)] & 1) || s < 0 || s >= curve->CountPoints() ||
             meshlayer_render::SegmentTouchesDeadEnd(curve, s))
             continue;
         const int n = curve->CountPoints();
@@ -449,7 +449,7 @@ void MeshLayer::DrawShapeStroke(ShapeLook& look)
             int c = 0, s = 0;
             shape->GetEdge(e, c, s);
             M_Curve* curve = fMesh.Curve(c);
-            if (!curve || s >= curve->CountPoints())
+            if (!curve || s < 0 || s >= curve->CountPoints())
                 continue;
             PF_Vector2 p[4];
             curve->GetControlPoints(s, p, true, true);
@@ -572,7 +572,7 @@ bool MeshLayer::ShapeRows(int index, ZavoDoc* doc, XGraphics& g, const ZavoRende
         int c = 0, s = 0;
         shape->GetEdge(e, c, s);
         const M_Curve* curve = fMesh.Curve(c);
-        if (!curve || s >= curve->CountPoints())
+        if (!curve || s < 0 || s >= curve->CountPoints())
             continue;
         if (meshlayer_render::LookUpProfile(*this, curve, doc))
             return false;
@@ -601,7 +601,7 @@ void MeshLayer::StrokeShapeEdge(ShapeLook& look, int edge)
     int c = 0, seg = 0;
     shape->GetEdge(edge, c, seg);
     M_Curve* curve = fMesh.Curve(c);
-    if (!curve || seg >= curve->CountPoints() || !curve->IsSegmentOn(seg))
+    if (!curve || seg < 0 || seg >= curve->CountPoints() || !curve->IsSegmentOn(seg))
         return;
     if (st.noisyLines) {
         curve->GetControlPointsUntransformed(seg, g->fNoiseCurve, 0, true);

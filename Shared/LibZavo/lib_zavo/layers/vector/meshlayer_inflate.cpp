@@ -93,7 +93,7 @@ void MeshLayer::InflateShape(M_Shape* shape, int index, const PF_image& raster, 
         int c = 0, s = 0;
         shape->GetEdge(e, c, s);
         M_Curve* curve = fMesh.Curve(c);
-        if (!curve || (shape->fEdgeFlags[static_cast<size_t>(e)] & 1) || s >= curve->CountPoints())
+        if (!curve || (shape->fEdgeFlags[static_cast<size_t>(e)] & 1) || s < 0 || s >= curve->CountPoints())
             continue;
         const M_Point* a = curve->Point(s);
         const M_Point* b = curve->Point(s + 1);

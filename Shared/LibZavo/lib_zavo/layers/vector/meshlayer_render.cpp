@@ -585,7 +585,7 @@ void MeshLayer::DrawFill(RenderPass& rp)
         int c = 0, s = 0;
         shape->GetEdge(e, c, s);
         M_Curve* curve = fMesh.Curve(c);
-        if (!curve || (shape->fEdgeFlags[static_cast<size_t>(e)] & 1) || s >= curve->CountPoints() ||
+        if (!curve || (shape->fEdgeFlags[static_cast<size_t>(e)] & 1) || s < 0 || s >= curve->CountPoints() ||
             meshlayer_render::SegmentTouchesDeadEnd(curve, s))
             continue;
         PF_BBox* transformed = effects && rp.vertexColoredThisIteration ? &rp.transformedBounds : nullptr;
@@ -608,7 +608,7 @@ void MeshLayer::DrawSeams(RenderPass& rp)
         int c = 0, s = 0;
         shape->GetEdge(e, c, s);
         M_Curve* curve = c >= 0 && c < fMesh.CountCurves() ? fMesh.fCurves[c] : nullptr;
-        if (!curve || s >= curve->CountPoints() || meshlayer_render::SegmentTouchesDeadEnd(curve, s))
+        if (!curve || s < 0 || s >= curve->CountPoints() || meshlayer_render::SegmentTouchesDeadEnd(curve, s))
             continue;
         for (int lower = 0; lower < rp.pass; ++lower) {
             const M_Shape* below = fMesh.fShapes[static_cast<size_t>(lower)];

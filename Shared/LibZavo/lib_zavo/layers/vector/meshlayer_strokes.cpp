@@ -276,7 +276,7 @@ void MeshLayer::StrokeEdge(RenderPass& rp, int edge, int repetition)
     int c = 0, seg = 0;
     shape->GetEdge(edge, c, seg);
     M_Curve* curve = fMesh.Curve(c);
-    if (!curve || seg >= curve->CountPoints() || !curve->IsSegmentOn(seg))
+    if (!curve || seg < 0 || seg >= curve->CountPoints() || !curve->IsSegmentOn(seg))
         return;
     const int k = repetition;
     const int f = rp.NoiseFrame(CurFrame());

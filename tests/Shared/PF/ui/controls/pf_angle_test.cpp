@@ -5,6 +5,7 @@
 #include "pf_anglewidget.h"
 
 #include "pf_controls_fixture.h"
+#include "pf_keys.h"
 #include "pf_number.h"
 #include "pf_textcontrol.h"
 
@@ -79,8 +80,8 @@ TEST_F(PF_AngleTest, TypingInTheFieldTurnsTheKnobAndTheFieldShowsTheWrappedAngle
     PF_TextControl* field = fWidget->NumberField();
     ClickAt(InWindow(field, field->Width() - 5, 5));
     ASSERT_TRUE(field->HasFocus());
-    field->OnKeyDown(-6, 0, 0);  // Home
-    field->OnKeyDown(-9, kShift, 0);  // shift-End: everything
+    field->OnKeyDown(PF_Key::Home, 0, 0);
+    field->OnKeyDown(PF_Key::End, kShift, 0);  // everything
     for (char key : std::string("450"))
         field->OnKeyDown(key, 0, key);
     EXPECT_NEAR(fWidget->Value(), kPi / 2, 1e-5);
@@ -98,6 +99,35 @@ TEST_F(PF_AngleTest, TypingInTheFieldTurnsTheKnobAndTheFieldShowsTheWrappedAngle
     // Kept to a million degrees: the float nearest that many radians, wrapped as
     // Python's math.fmod(v, 2 * math.pi) wraps it.
     EXPECT_NEAR(Degrees(fWidget->Value()), 280.0257f, 1e-3) << "kept to a million degrees";
+}
+
+// The field is rewritten as the user types only where the typed text does not
+// read as the angle shown: a decimal point in progress stays.
+TEST_F(PF_AngleTest, TypedFractionsOfADegreeReachTheKnob)
+{
+    const struct {
+        const char* typed;
+        float degrees;
+        const char* shown;
+    } cases[] = {
+        {"12.5", 12.5f, "12.5"},
+        {"0.25", 0.25f, "0.25"},
+        {"370.5", 10.5f, "10.5"},
+        {"1.234", 1.234f, "1.23"},
+    };
+    PF_TextControl* field = fWidget->NumberField();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fWidget->SetValue(0, false, false);
+        ClickAt(InWindow(field, field->Width() - 5, 5));
+        ASSERT_TRUE(field->HasFocus());
+        field->OnKeyDown(PF_Key::Home, 0, 0);
+        field->OnKeyDown(PF_Key::End, kShift, 0);  // everything
+        for (char key : std::string(c.typed))
+            field->OnKeyDown(key, 0, key);
+        EXPECT_NEAR(Degrees(fWidget->Value()), c.degrees, 1e-3);
+        EXPECT_STREQ(field->Value(), c.shown);
+    }
 }
 
 TEST_F(PF_AngleTest, ThePointerSetsTheAngleAndShiftSnapsTo45Degrees)

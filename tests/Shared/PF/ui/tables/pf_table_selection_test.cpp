@@ -260,3 +260,19 @@ TEST_F(PF_TableTest, SecondaryClicksOpenTheDelegatesMenusAndCellsShowTheirTips)
     fWindow->OnMouseMove(RowPoint(0, 150), 0, nullptr);
     EXPECT_STREQ(table->ToolTip().Buffer(), "r0 in c1");
 }
+
+TEST_F(PF_TableTest, ASecondaryClickThatDeselectsStillOpensTheMenuForNoSelection)
+{
+    Fill({"r0", "r1"});
+    Open(220, 300);
+    PF_Menu menu("Queue");
+    menu.AddItem("Add...", 0, 5, 0, nullptr);
+    fSource.fMenu = &menu;
+    Click(RowPoint(0));
+    ASSERT_EQ(SelectedNames(), std::vector<std::string>{"r0"});
+    Click(PF_Point(100, 250), 0, false, 2);
+    EXPECT_TRUE(SelectedNames().empty());
+    EXPECT_EQ(fSource.fLog.back(), "menu for nothing");
+    EXPECT_TRUE(menu.IsShown());
+    menu.RemoveMe();
+}

@@ -62,6 +62,8 @@ TEST_F(PF_ViewTest, ANewViewIs32By32AndTheFirstShapeBecomesItsPreferredSize)
     PF_View view;
     EXPECT_EQ(view.Width(), 32);
     EXPECT_EQ(view.PreferredSize().x, -1);
+    EXPECT_EQ(view.LayoutAlignment(), 1u);
+    EXPECT_EQ(view.LayoutOffset(), 0);
     view.SetShape(50, 20);
     EXPECT_EQ(view.PreferredSize().x, 50);
     view.SetShape(60, 30);
