@@ -801,11 +801,28 @@ std::vector<PF_Layer*> PF_Wnd::OpenMenus() const
     return menus;
 }
 
+// A pop-up dialog's window shows without taking the keyboard, so the keys
+// typed while it is open arrive here; menus and tips take none.
+PF_Layer* PF_Wnd::KeyPopup() const
+{
+    for (auto it = fPopupLayers.rbegin(); it != fPopupLayers.rend(); ++it) {
+        if ((*it)->Window() && !(*it)->IsSubClassOf("PF_Menu") && !(*it)->IsSubClassOf("PF_ToolTip"))
+            return *it;
+    }
+    return nullptr;
+}
+
 void PF_Wnd::OnKeyDown(int key, unsigned int modifiers, int rawKey)
 {
     fLastModifiers = modifiers;
     if (key == PF_Key::Escape && !OpenMenus().empty())
         return;  // the release closes the menus
+    if (PF_Layer* popup = KeyPopup()) {
+        if (std::find(fKeysHeldInPopup.begin(), fKeysHeldInPopup.end(), key) == fKeysHeldInPopup.end())
+            fKeysHeldInPopup.push_back(key);
+        popup->Window()->OnKeyDown(key, modifiers, rawKey);
+        return;
+    }
     PF_Layer* top = TopLayer();
     if (PassesKeyToParent(top, key)) {
         if (std::find(fKeysHeldInParent.begin(), fKeysHeldInParent.end(), key) == fKeysHeldInParent.end())
@@ -834,6 +851,14 @@ void PF_Wnd::OnKeyUp(int key, unsigned int modifiers, int rawKey)
             menus.front()->OnKeyUp(key, modifiers, rawKey);
             return;
         }
+    }
+    // A key the pop-up took is let go there, or nowhere once the key closed it.
+    const auto inPopup = std::find(fKeysHeldInPopup.begin(), fKeysHeldInPopup.end(), key);
+    if (inPopup != fKeysHeldInPopup.end()) {
+        fKeysHeldInPopup.erase(inPopup);
+        if (PF_Layer* popup = KeyPopup())
+            popup->Window()->OnKeyUp(key, modifiers, rawKey);
+        return;
     }
     // A release goes where its press went, so a key held down in a floating
     // panel (Space for the hand, a tool's key) is let go in the parent too.

@@ -305,6 +305,8 @@ private:
     void RestoreShape();
     void RestoreLocation();
     std::vector<PF_Layer*> OpenMenus() const;
+    // The pop-up dialog open over this window that takes the keys typed here.
+    PF_Layer* KeyPopup() const;
     bool AnnouncesShowing() const;
     // Posts a notice about this window (PF_MessageId::kWindowShown, kWindowHidden,
     // kWindowRetitled) with the window under "Window".
@@ -343,6 +345,7 @@ private:
     PF_Wnd* fParent = nullptr;
     bool fHandsReturnAndEscapeOn = true;
     std::vector<int> fKeysHeldInParent;  // pressed here and handed to the parent
+    std::vector<int> fKeysHeldInPopup;   // pressed here and handed to a pop-up dialog
     bool PassesKeyToParent(PF_Layer* top, int key);
     bool fNeedsPrepare = true;
     bool fClosing = false;

@@ -266,6 +266,35 @@ TEST_F(PF_DialogTest, ThePopupButtonOpensItsDialogAndIgnoresTheClickThatClosedIt
     EXPECT_EQ(gEvents, std::vector<std::string>({"deleted"}));
 }
 
+// A pop-up dialog's window never takes the keyboard, so Escape and Return
+// typed in the window it stands over still reach it and close it.
+TEST_F(PF_DialogTest, KeysTypedInTheWindowReachItsPopupDialog)
+{
+    const struct {
+        int key;
+        std::vector<std::string> events;
+    } cases[] = {
+        {Qt::Key_Escape, {"load"}},
+        {Qt::Key_Return, {"load", "validate", "store"}},
+    };
+    PF_Wnd window("main", PF_Rect(100, 100, 499, 399), false, 1, nullptr);
+    window.AddLayer(new PF_LoggingLayer(400, 300));
+    window.Show();
+    auto* view = static_cast<QWidget*>(window.fSystemWindow);
+    LoggingDialog dialog;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        gEvents.clear();
+        dialog.DoPopup(&window, PF_Point(20, 20), false);
+        ASSERT_EQ(window.PopupLayerCount(), 1);
+        Key(view, c.key);
+        KeyUp(view, c.key);
+        EXPECT_EQ(window.PopupLayerCount(), 0) << "the key closed the pop-up";
+        EXPECT_EQ(gEvents, c.events);
+    }
+    ProcessEvents();
+}
+
 namespace {
 
 // A dialog that sets its own size range and logs the keyboard changes.
