@@ -166,7 +166,8 @@ PF_LayoutView* LayerDlog::GeneralTab()
     auto* colorize = new PF_LayoutView(1, 4, PF_Point(8, 8), kFollow);
     c.colorizeOn =
         AddCheckBox(colorize, "/Dialogs/LayerSettings/GeneralTab/ColorizeLayer=Colorize layer", kColorizeOn);
-    c.colorizeColor = AddSwatch(colorize, "/Dialogs/LayerSettings/GeneralTab/Color=Colorize color");
+    c.colorizeColor = AddSwatch(colorize, "/Dialogs/LayerSettings/GeneralTab/Color=Color");
+    fNamed.back().label = "Colorize color";  // both swatches read "Color"; lookups tell them apart
     auto* colorizeBox =
         new PF_Box(AppText("/Dialogs/LayerSettings/GeneralTab/Colorizing=Colorizing (animated)"), kFollow);
     colorizeBox->AddChild(colorize);

@@ -169,7 +169,7 @@ void LayerDlog::Update_MaskingTab(bool save, ZavoLayer* layer, ZavoLayer* other)
 void LayerDlog::EnableMasking()
 {
     auto& c = fMasking;
-    if (!c.page || c.layerMask.empty() || !c.layerMask.front()->IsEnabled())
+    if (!c.page || c.layerMask.empty())
         return;
     const int mode = SelectedMode(c.layerMask, kLayerMasks, 0);
     if (c.excludeStrokes)

@@ -91,6 +91,32 @@ TEST_F(LayerDlogTabsTest, TheMaskingTabFollowsTheParentsGroupMask)
     EXPECT_FALSE(FindRadio(LayerDlog::kMaskingTab, "Mask this layer")->IsEnabled()) << "a top-level group";
 }
 
+// "Expand mask by a pixel" follows the masking mode, also for a group whose
+// own masking buttons are disabled; "Exclude strokes" exists for vectors only.
+TEST_F(LayerDlogTabsTest, MaskCheckBoxesFollowTheMaskingMode)
+{
+    GroupLayer* masked = AddGroup("Masked");
+    masked->SetGroupMask(1);
+    MeshLayer* inner = AddVectorTo(masked, "Inner");
+    GroupLayer* top = AddGroup("Top");
+    const struct {
+        ZavoLayer* layer;
+        int mode;
+        bool expand, exclude;
+    } cases[] = {{inner, 0, false, false}, {inner, 2, true, true},  {inner, 4, false, true},
+                 {inner, 5, false, false}, {inner, 6, true, true},  {inner, 7, false, true},
+                 {top, 2, true, false},    {top, 6, true, false},   {top, 1, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.layer->Name() << " mode " << c.mode);
+        c.layer->SetMaskingMode(c.mode);
+        Select({c.layer});
+        OpenDialog();
+        EXPECT_EQ(fDialog->CheckBox(LayerDlog::kMaskingTab, "Expand mask by a pixel")->IsEnabled(), c.expand);
+        PF_CheckBox* exclude = fDialog->CheckBox(LayerDlog::kMaskingTab, "Exclude strokes");
+        EXPECT_EQ(exclude != nullptr && exclude->IsEnabled(), c.exclude);
+    }
+}
+
 // Mode 3 has no button: it shows as "Mask this layer" and survives an apply
 // of something else, and changes only when the user picks a button.
 TEST_F(LayerDlogTabsTest, AMaskingModeWithoutAButtonSurvivesAnApply)
