@@ -7,31 +7,23 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* kVersionPrefix = "/* orvia_version ";
 constexpr size_t kVersionPrefixLength = 17;
+constexpr int kWordBufferSize = 65535;  // the stream's longest word and its end
 
 // The version the first line gives, or 0.
-int VersionOf(const std::string& text)
+int VersionOf(const std::string& line)
 {
-    const std::string line = text.substr(0, text.find_first_of("\r\n"));
     if (line.size() < kVersionPrefixLength || line.compare(0, kVersionPrefixLength, kVersionPrefix) != 0)
         return 0;
     const std::string rest = line.substr(kVersionPrefixLength);
     int version = 0;
     return std::sscanf(rest.substr(0, rest.find(' ')).c_str(), "%d", &version) == 1 ? version : 0;
-}
-
-bool ReadsAsInteger(const std::string& word)
-{
-    int value = 0;
-    return std::sscanf(word.c_str(), "%d", &value) == 1;
 }
 
 std::string Lower(std::string word)
@@ -50,6 +42,9 @@ PF_String CatchAllGroupName()
 
 }  // namespace
 
+// Read through the file stream: its words (at most 65534 bytes) and numbers
+// are the format's, and it opens only a regular file, so a FIFO in the user's
+// scripts folder cannot hang the script host.
 bool ToolList::Read()
 {
     ClearEntries();
@@ -59,40 +54,41 @@ bool ToolList::Read()
     if (fPath.IsEmpty() || !std::filesystem::exists(fPath.Buffer(), error) ||
         std::filesystem::is_directory(fPath.Buffer(), error))
         return false;
-    std::ifstream file(fPath.Buffer(), std::ios::binary);
-    if (!file)
+    PF_FileStream file;
+    if (file.Open(fPath.Buffer(), "rb") != 0)
         return false;
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    fVersion = VersionOf(text);
-    std::istringstream words(text);
+    std::vector<char> word(kWordBufferSize, 0);
+    (void)file.ReadLine(kWordBufferSize, word.data());  // a line cut short still shows its version
+    fVersion = VersionOf(word.data());
+    file.Rewind();
     bool inComment = false;
-    std::string word;
-    while (words >> word) {
-        const std::string keyword = Lower(word);
+    while (file.ReadString(kWordBufferSize, word.data())) {
+        const std::string keyword = Lower(word.data());
         if (keyword == "/*" || inComment) {
             inComment = keyword != "*/";
             continue;
         }
         if (keyword == "tool" || keyword == "button" || keyword == "group") {
-            std::string name;
-            if (!(words >> name)) {
+            if (!file.ReadString(kWordBufferSize, word.data())) {
                 fDamaged = true;
                 break;
             }
             const int type = keyword == "tool" ? TOOLLIST_TOOL : keyword == "button" ? TOOLLIST_BUTTON : TOOLLIST_GROUP;
-            fEntries.push_back({type, name.c_str()});
+            fEntries.push_back({type, word.data()});
         } else if (keyword == "spacer") {
             fEntries.push_back({TOOLLIST_SPACER, "spacer"});
         } else if (keyword == "color") {
+            int channel = 0;
             bool readable = true;
             for (int i = 0; i < 4 && readable; ++i)
-                readable = static_cast<bool>(words >> word) && ReadsAsInteger(word);
+                readable = file.ReadInt(&channel);
             if (!readable) {
                 fDamaged = true;
                 break;
             }
         }
     }
+    file.Close();
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
+#include "pf_regularfile.h"
 #include "pf_screen.h"
 #include "pf_scrollingview.h"
 #include "pf_slider.h"
@@ -38,7 +39,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string_view>
@@ -204,6 +204,24 @@ std::unique_ptr<ZavoDoc> LoadBalloon(const PF_Path& path)
     if (!loaded || doc->CountLayers() < 1)
         return nullptr;
     return doc;
+}
+
+// The text of a "Styles.txt"; empty when it is not a regular file (a FIFO in
+// the user's balloon folder would wait for a writer for ever) or a read fails.
+std::string WholeStylesFile(const PF_Path& file)
+{
+    std::string text;
+    FILE* in = PF_RegularFile::OpenForReading(file.Buffer());
+    if (!in)
+        return text;
+    char block[4096];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0)
+        text.append(block, got);
+    if (std::ferror(in))
+        text.clear();
+    std::fclose(in);
+    return text;
 }
 
 }  // namespace
@@ -454,12 +472,7 @@ void TextOptionsView::BuildBalloonList()
 std::vector<BalloonStyleInfo> TextOptionsView::ReadBalloonStyleInfo(const PF_Path& file)
 {
     std::vector<BalloonStyleInfo> entries;
-    std::ifstream in(file.Buffer(), std::ios::binary);
-    if (!in)
-        return entries;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return entries;
+    const std::string text = WholeStylesFile(file);
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = std::min(text.find_first_of("\r\n", start), text.size());

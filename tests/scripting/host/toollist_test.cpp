@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -44,6 +45,8 @@ protected:
 
 TEST_F(ToolListTest, ReadsVersionsWordsCommentsAndColours)
 {
+    // A word is at most 65534 bytes; what follows starts the next word.
+    const std::string longWord = std::string(65534, 'x') + "tool A\n";
     const struct {
         const char* text;
         int version;
@@ -60,27 +63,33 @@ TEST_F(ToolListTest, ReadsVersionsWordsCommentsAndColours)
         {"color 1 -2 3 4 tool A\n", 0, {"3 A"}},
         {"tool A color 1 2 x 4 tool B\n", 0, {"3 A"}},
         {"tool A\ntool", 0, {"3 A"}},
+        {longWord.c_str(), 0, {"3 A"}},
     };
     for (const auto& c : cases) {
         int version = -1;
         bool ok = false;
-        EXPECT_EQ(ReadText(c.text, &version, &ok), c.entries) << c.text;
-        EXPECT_TRUE(ok) << c.text;
-        EXPECT_EQ(version, c.version) << c.text;
+        const std::string shown = std::string(c.text).substr(0, 80);
+        EXPECT_EQ(ReadText(c.text, &version, &ok), c.entries) << shown;
+        EXPECT_TRUE(ok) << shown;
+        EXPECT_EQ(version, c.version) << shown;
     }
 }
 
-TEST_F(ToolListTest, AMissingFileOrAFolderReadsNothing)
+// A FIFO in place of the file would wait for a writer for ever.
+TEST_F(ToolListTest, AMissingFileAFolderOrAFIFOReadsNothing)
 {
-    ToolList list;
-    list.fVersion = 4;
-    list.fEntries.push_back({TOOLLIST_TOOL, "T"});
-    list.fPath = (fFolder + "/missing.txt").c_str();
-    EXPECT_FALSE(list.Read());
-    EXPECT_TRUE(list.fEntries.empty());
-    EXPECT_EQ(list.fVersion, 0);
-    list.fPath = fFolder.c_str();
-    EXPECT_FALSE(list.Read());
+    const std::string fifo = fFolder + "/fifo_tool_list.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fFolder + "/missing.txt", fFolder, fifo}) {
+        SCOPED_TRACE(path);
+        ToolList list;
+        list.fVersion = 4;
+        list.fEntries.push_back({TOOLLIST_TOOL, "T"});
+        list.fPath = path.c_str();
+        EXPECT_FALSE(list.Read());
+        EXPECT_TRUE(list.fEntries.empty());
+        EXPECT_EQ(list.fVersion, 0);
+    }
 }
 
 // The writer's form reads back as it was, but for the catch-all group "Other"

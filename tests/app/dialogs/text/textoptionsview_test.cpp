@@ -50,6 +50,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 class TextOptionsViewTest : public ZavoWndLifeTest {
@@ -267,6 +269,9 @@ TEST_F(TextOptionsViewTest, StylesFilesNameTheBalloonsByKey)
         EXPECT_EQ(entries[i].displayName.Buffer(), expected[i].second);
     }
     EXPECT_TRUE(TextOptionsView::ReadBalloonStyleInfo(PF_Path(At("missing.txt").c_str())).empty());
+    const std::string fifo = At("FIFO Styles.txt");  // would wait for a writer for ever
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(TextOptionsView::ReadBalloonStyleInfo(PF_Path(fifo.c_str())).empty());
 }
 
 // A balloon document whose first layer has 120 poses, the fifth of them two
