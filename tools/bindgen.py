@@ -409,7 +409,9 @@ class Writer:
                 checks.append(test if kind != "pointer" or parameter.default is None
                               else "(!lua_isnone(L, %d) && %s)" % (index, test))
             elif kind == "text":
-                checks.append("!tolua_isstring(L, %d, &error)" % index)
+                # A text left out passes only where it has a default; nil passes.
+                test = "!tolua_isstring(L, %d, &error)" % index
+                checks.append(test if parameter.default is not None else "(lua_isnone(L, %d) || %s)" % (index, test))
             elif parameter.type.kind == "number":
                 test = "!tolua_isnumber(L, %d, &error)" % index
                 checks.append(test if parameter.default is None else "(!lua_isnone(L, %d) && %s)" % (index, test))
@@ -475,6 +477,9 @@ class Writer:
         # A nil where an object must be chose this overload as well; it is an
         # argument error like a wrong object.
         checks = self.strict_checks(function, first, self_type)
+        if function.kind == "delete":
+            self.emit("    if (lua_isnoneornil(L, 1))")
+            self.emit("        return 0;  // no object: nothing to delete")
         if has_self:
             # The self check reads the object too.
             const = "const " if function.const else ""

@@ -326,6 +326,23 @@ PF_PopupDialog* PopupDialog(const char* label, bool staysOpen, int message)
     return new PF_PopupDialog(label, staysOpen, message, 0, kLeftTop);
 }
 
+int SetPopupMenu(lua_State* state)
+{
+    tolua_Error error;
+    auto* popup = static_cast<PF_PopupMenu*>(tolua_toobject(state, 1, "PF_PopupMenu", &error));
+    auto* menu = popup ? static_cast<PF_Menu*>(tolua_toobject(state, 2, "PF_Menu", &error)) : nullptr;
+    if (!popup || !menu)
+        tolua_error(state, "#ferror in function 'SetMenu'.", &error);
+    if (menu == popup->Menu())
+        return 0;
+    // A pop-up deletes the menu it holds; one menu held twice would go twice.
+    if (menu->OwningPopup())
+        (void)menu->OwningPopup()->ReleaseMenu();
+    (void)popup->ReleaseMenu();
+    popup->SetMenu(menu);
+    return 0;
+}
+
 int SetPopupDialog(lua_State* state)
 {
     tolua_Error error;

@@ -76,6 +76,10 @@ PF_PopupMenu* PopupMenu(int width, bool radio);
 PF_PopupMenu* ImagePopupMenu(const char* image, bool radio, bool recolored);
 // A button that opens the dialog a script gives it as a pop-up.
 PF_PopupDialog* PopupDialog(const char* label, bool staysOpen, int message);
+// popup:SetMenu(menu): the pop-up shows the menu; the menu stays the script's.
+// A menu another pop-up shows moves to this one, and the menu it replaces is
+// kept for the script to show again.
+int SetPopupMenu(lua_State* state);
 // popup:SetDialog(dialog): the pop-up owns the dialog from then on, so the
 // script's own hold on it ends (a dialog it held before goes); popup:Dialog()
 // gives the dialog's script value back, or nil.

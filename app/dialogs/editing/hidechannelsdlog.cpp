@@ -131,7 +131,8 @@ void HideChannelsDlog::LayOut(const std::vector<ZavoLayerChannel>& channels)
     column->AddChild(scroller);
 
     column->PushH(ALIGN_RIGHT, 8);
-    column->AddChild(new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow));
+    fCancelButton = new PF_Button(AppText("/Strings/Cancel=Cancel"), kCancel, 64, false, kFollow);
+    column->AddChild(fCancelButton);  // Escape and Command-period press it
     column->AddChild(new PF_Button(AppText("/Dialogs/TimelineSettingsApply=Apply"), kApply, 64, false, kFollow));
     auto* ok = new PF_Button(AppText("/Strings/OK=OK"), kOK, 64, true, kFollow);
     fDefaultButton = ok;

@@ -258,16 +258,28 @@ void BString::Trim()
 
 BString BString::Format(const char* format, ...)
 {
-    std::string buffer(1024, '\0');
-    for (;;) {
-        va_list arguments;
-        va_start(arguments, format);
-        const int written = std::vsnprintf(buffer.data(), buffer.size(), format, arguments);
-        va_end(arguments);
-        if (written >= 0 && static_cast<size_t>(written) < buffer.size())
-            return BString(buffer.data(), static_cast<size_t>(written));
+    // Short texts are formatted on the stack; longer ones into doubling heap buffers.
+    char first[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    int written = std::vsnprintf(first, sizeof first, format, arguments);
+    va_end(arguments);
+    // A negative result is a failure no larger buffer mends (a character the
+    // locale cannot encode): the text is empty rather than doubling forever.
+    if (written < 0)
+        return BString();
+    if (static_cast<size_t>(written) < sizeof first)
+        return BString(first, static_cast<size_t>(written));
+    std::string buffer(sizeof first, '\0');
+    do {
         buffer.assign(buffer.size() * 2, '\0');
-    }
+        va_start(arguments, format);
+        written = std::vsnprintf(buffer.data(), buffer.size(), format, arguments);
+        va_end(arguments);
+        if (written < 0)
+            return BString();
+    } while (static_cast<size_t>(written) >= buffer.size());
+    return BString(buffer.data(), static_cast<size_t>(written));
 }
 
 BString BString::DeepCopy() const

@@ -36,6 +36,7 @@
 #include "zavo.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
 #include "zavopanel.h"
@@ -261,6 +262,7 @@ void MainLayer::UpdateRelevantTools()
     std::unique_ptr<ZavoDoc> standIn;
     if (!fDoc) {
         standIn = std::make_unique<ZavoDoc>();
+        standIn->fPathSources = ZavoDocController::sharedController()->fPathResolver;
         standIn->SetName("-");
         if (ZavoWnd* window = DocumentWindow())
             window->InitializeNewDocument(standIn.get());

@@ -288,6 +288,9 @@ images:AddItem("red") images:AddItemAlphabetically("blue")
         {"list:SetSelItem('nothing')", "false"}, {"(list:SetSelItem(2, 0))", "nil"}, {"list:SelItem()", "2"},
         {"images:GetItem(0)", "blue"}, {"images:ContainsItem('red')", "true"},
         {"images:SetSelItem('red')", "true"}, {"images:SelItemLabel()", "red"},
+        // Without an argument only the index form applies, with its row 0.
+        {"(list:SetSelItem())", "nil"}, {"list:SelItem()", "0"},
+        {"(images:SetSelItem())", "nil"}, {"images:SelItemLabel()", "blue"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Eval(c.expression), c.value) << c.expression;
@@ -295,6 +298,38 @@ images:AddItem("red") images:AddItemAlphabetically("blue")
     EXPECT_EQ(Eval("menu:FirstChecked()"), "-1");
     ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) for _, c in ipairs({popup, list, images}) do "
                   "dlog:GetLayout():AddChild(c) end dlog:delete()"),
+              "");
+}
+
+// A pop-up shows one menu at a time and the script keeps its menus: showing
+// one again, on another pop-up or after another menu leaves each menu whole.
+TEST_F(PF_SimpleDialogTest, APopUpShowsAMenuThatStaysTheScripts)
+{
+    ASSERT_EQ(Run(R"(
+first = PF.GUI.Menu("First") first:AddItem("Alpha", 0, 11)
+second = PF.GUI.Menu("Second") second:AddItem("Beta", 0, 12) second:AddItem("Gamma", 0, 13)
+one = PF.GUI.PopupMenu(120, true)
+two = PF.GUI.PopupMenu(120, true)
+)"),
+              "");
+    const struct {
+        const char* code;
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"one:SetMenu(first) one:SetMenu(first)", "one:Menu() == first and first:CountItems()", "1"},
+        {"two:SetMenu(first)", "two:Menu() == first and one:Menu() == nil", "true"},
+        {"one:SetMenu(second) one:SetMenu(first)", "one:Menu() == first and two:Menu() == nil", "true"},
+        {"one:SetMenu(second)", "first:ItemLabel(11) .. second:CountItems()", "Alpha2"},
+        {"two:SetMenu(first)", "two:Menu() == first and one:Menu() == second", "true"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run(c.code), "") << c.code;
+        EXPECT_EQ(Eval(c.expression), c.value) << c.code;
+    }
+    EXPECT_NE(Run("one:SetMenu(nil)"), "");
+    ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) dlog:GetLayout():AddChild(one) "
+                  "dlog:GetLayout():AddChild(two) dlog:delete()"),
               "");
 }
 
@@ -402,3 +437,4 @@ none = PF.GUI.Cursor()
     delete hand;
     delete Global<PF_Cursor>("none");
 }
+

@@ -165,6 +165,7 @@ TEST_F(PFPackageTest, ConstantsAndMembersAreNotTheScriptsToDeleteOrChange)
         {"own(PF.BBox:new()).fMin:delete()", "error in function 'delete': the object is not the script's own"},
         {"local v = PF.Vector2:new()  v:delete()  v:delete()",
          "error in function 'delete'.\n     argument #1 is 'deleted object'; 'PF_Vector2' expected.\n"},
+        {"PF.Vector2.delete()  PF.BBox.delete(nil)", ""},  // no object: nothing to delete
     };
     for (const auto& c : cases)
         EXPECT_EQ(Run(c.code), c.message) << c.code;

@@ -18,6 +18,7 @@
 #include "pf_checkbox.h"
 #include "pf_app.h"
 #include "pf_contentview_qt.h"
+#include "pf_keys.h"
 #include "pf_menu.h"
 #include "pf_placard.h"
 #include "pf_popupmenu.h"
@@ -310,6 +311,30 @@ TEST_F(EditDialogsTest, TimelineChannelsCancelPutsBackTheTableEvenAfterApply)
     // Identifiers outside the table are never written.
     TimelineChannelShow::Set(10250, TimelineChannelShow::kAlways);
     EXPECT_EQ(TimelineChannelShow::ForChannel(10250), TimelineChannelShow::kWhenAnimated);
+}
+
+// Escape and Command-period cancel, putting back what All and Apply changed.
+TEST_F(EditDialogsTest, TimelineChannelsCancelFromTheKeyboard)
+{
+    std::vector<ZavoLayerChannel> list;
+    HideChannelsDlog::BuildChannelList(fLayer, list);
+    const struct {
+        int key;
+        unsigned int modifiers;
+    } cases[] = {{PF_Key::Escape, 0}, {'.', PF_Modifier::Command}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        TimelineChannelShow::Set(kBlur, TimelineChannelShow::kNever);
+        auto dialog = std::make_unique<HideChannelsDlog>(nullptr, nullptr, list);
+        dialog->UpdateData(false);
+        PF_Message all(6901), apply(6904);
+        dialog->HandleMessage(&all);
+        dialog->HandleMessage(&apply);
+        ASSERT_EQ(TimelineChannelShow::ForChannel(kBlur), TimelineChannelShow::kAlways);
+        dialog->OnKeyDown(c.key, c.modifiers, c.key);
+        ProcessEvents();
+        EXPECT_EQ(TimelineChannelShow::ForChannel(kBlur), TimelineChannelShow::kNever);
+    }
 }
 
 TEST_F(EditDialogsTest, TimelineChannelsComeBackWhereTheyWereLeft)

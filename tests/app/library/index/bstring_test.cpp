@@ -34,6 +34,13 @@ TEST(BString, FormatsLongTextsBeyondTheFirstBuffer)
     EXPECT_EQ(BString::Format("%d-%s", 7, "a"), "7-a");
 }
 
+TEST(BString, FormatOfAnUnencodableCharacterIsEmpty)
+{
+    // No locale encodes this wide character, so every buffer size fails alike.
+    const wchar_t unencodable[] = {static_cast<wchar_t>(0x80000000u), 0};
+    EXPECT_TRUE(BString::Format("%ls", unencodable).IsEmpty());
+}
+
 TEST(BString, SharesWithinAThreadAndCopiesFromAnother)
 {
     BString mine("shared text");

@@ -359,8 +359,13 @@ void ZavoLayer::MoveAction(int from, int to)
             std::rotate(begin + to, begin + from, begin + from + 1);
     };
     rotate(fActions.begin());
-    if (std::max(from, to) < kMaxActionPoses)
-        rotate(fActionPoses.begin());
+    // Actions from index kMaxActionPoses on have no pose key: a move across
+    // that bound still shifts the keys of the actions in between.
+    std::vector<int32_t> poses(static_cast<size_t>(std::max(from, to)) + 1, 0);
+    const size_t kept = std::min(poses.size(), fActionPoses.size());
+    std::copy_n(fActionPoses.begin(), kept, poses.begin());
+    rotate(poses.begin());
+    std::copy_n(poses.begin(), kept, fActionPoses.begin());
     fActionFrames.clear();
 }
 

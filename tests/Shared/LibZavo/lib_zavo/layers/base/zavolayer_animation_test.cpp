@@ -223,6 +223,37 @@ TEST(ZavoLayerAnimation, ReorderMovesActionsAndTheirPoseValues)
     }
 }
 
+// Only the first kMaxActionPoses actions have a pose key; one moved across
+// that bound takes its key (or its lack of one) along.
+TEST(ZavoLayerAnimation, ReorderAcrossThePoseKeyLimitKeepsEachActionsKey)
+{
+    const int last = ZavoLayer::kMaxActionPoses + 1;
+    const struct {
+        int moved, after;  // action indices; -1 is the front
+        int keyOfFirst, keyOfSecond, keyOfLastPoseSlot;
+    } cases[] = {
+        {last, -1, 0, 'a', 'a' + (ZavoLayer::kMaxActionPoses - 2) % 26},
+        {0, last, 'a' + 1, 'a' + 2, 0},
+    };
+    for (const auto& c : cases) {
+        TestLayer layer;
+        std::vector<std::string> names;
+        for (int i = 0; i <= last; ++i) {
+            names.push_back("act" + std::to_string(i));
+            layer.ActivatePose(names.back().c_str(), true);
+            if (i < ZavoLayer::kMaxActionPoses)
+                layer.fActionPoses[static_cast<size_t>(i)] = 'a' + i % 26;
+        }
+        layer.ActivatePose(nullptr, false);
+        layer.ReorderPose(names[static_cast<size_t>(c.moved)].c_str(),
+                          c.after < 0 ? nullptr : names[static_cast<size_t>(c.after)].c_str());
+        SCOPED_TRACE(testing::Message() << "moved " << c.moved);
+        EXPECT_EQ(layer.ActionPose(0), c.keyOfFirst);
+        EXPECT_EQ(layer.ActionPose(1), c.keyOfSecond);
+        EXPECT_EQ(layer.ActionPose(ZavoLayer::kMaxActionPoses - 1), c.keyOfLastPoseSlot);
+    }
+}
+
 TEST(ZavoLayerAnimation, SmartBoneActionsFollowTheControllingSkeleton)
 {
     BoneLayer bones;
