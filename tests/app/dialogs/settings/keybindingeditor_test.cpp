@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <deque>
 #include <csignal>
 #include <sys/resource.h>
@@ -435,6 +437,43 @@ TEST_F(KeyBindingEditorTest, SetsAreCreatedWithFreeNamesAndLeavingOneSavesItsEdi
     // Choosing the checked set again does nothing.
     Choose(editor, 2);
     EXPECT_EQ(editor.CurrentSet(), 2);
+}
+
+// Every set's item sends the same message: the item the user picks in the
+// pop-up, and it alone, carries the check mark and is loaded.
+TEST_F(KeyBindingEditorTest, TheSetPickedInThePopUpIsTheOneLoaded)
+{
+    SetFile("prefs/Bindings", "Mine");
+    SetFile("prefs/Bindings", "Yours");
+    auto* editor = new KeyBindingEditor(nullptr, fPlaces);  // the modal run deletes it
+    const auto content = [](PF_Wnd* shown) { return static_cast<QWidget*>(shown->fSystemWindow); };
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        ASSERT_EQ(Items(*editor), (std::vector<std::string>{"Default", "Mine", "Yours"}));
+        PF_Menu* menu = editor->SettingsMenu()->Menu();
+        for (const int picked : {2, 1, 0, 2}) {
+            SCOPED_TRACE(picked);
+            Advance(0.6);  // a click just after a choice would count as a double click
+            Click(content(editor->DialogWindow()), centre(editor->SettingsMenu()->LayerFrame()));
+            if (!menu->IsShown()) {
+                ADD_FAILURE() << "the pop-up did not open";
+                break;
+            }
+            Advance(0.6);  // past the release of the opening press
+            const QPoint at = centre(menu->ItemRect(picked));
+            Move(content(menu->Window()), at);
+            PF_QtApplicationTest::Press(content(menu->Window()), at);
+            Release(content(menu->Window()), at);
+            for (int tick = 0; tick < 5; ++tick)
+                Advance(0.06);
+            EXPECT_EQ(editor->CurrentSet(), picked);
+            for (int i = 0; i < menu->CountItems(); ++i)
+                EXPECT_EQ(menu->ItemAt(i)->fChecked, i == picked) << i;
+        }
+        run.fCancel();
+    }));
+    editor->DoModal();
+    EXPECT_EQ(ZavoGlobals::KeyBindingsFileName, "Yours.json");
 }
 
 TEST_F(KeyBindingEditorTest, ADamagedSetKeepsThePreviousOneAndMayBeRemoved)
