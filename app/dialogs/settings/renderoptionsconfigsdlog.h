@@ -60,6 +60,7 @@ public:
     int ConfigCount() const { return fConfigs.Count(); }
     RenderOptionsConfig* ConfigAt(int index) const;
     const RenderOptionsConfig& WorkingCopy() const { return fWorking; }
+    PF_PopupMenu* ConfigPopup() const { return fConfigPopup; }
     PF_Menu* ConfigMenu() const;
     ExportPresetMenu* PresetMenu() const;
     PF_TextControl* NameField() const { return fNameField; }

@@ -6,6 +6,7 @@
 #include "pf_checkbox.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_nativetextfield_qt.h"
 #include "pf_popupmenu.h"
 #include "pf_shortbutton.h"
 #include "renderoptionsprefs.h"
@@ -306,4 +307,62 @@ TEST_F(RenderOptionsConfigsDlogTest, RenamingMovesTheFileOrExplainsWhyNot)
     AnswerAlert(0);
     EXPECT_FALSE(dialog->ValidateData());
     EXPECT_NE(fAlerts.back().find("The file may be missing"), std::string::npos);
+}
+
+// Through the shown dialog's own input: a configuration picked in the pop-up is
+// the one selected, and a name typed but not committed is renamed by the next
+// check box click, which is itself stored.
+TEST_F(RenderOptionsConfigsDlogTest, PickingTypingAndClickingInTheShownDialog)
+{
+    AddConfig("Alpha");
+    AddConfig("Beta");
+    auto* dialog = new RenderOptionsConfigsDlog(nullptr, true);  // the modal run deletes it
+    const auto content = [](PF_Wnd* shown) { return static_cast<QWidget*>(shown->fSystemWindow); };
+    const auto centre = [](const PF_Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        QWidget* window = content(dialog->DialogWindow());
+        PF_Menu* menu = dialog->ConfigMenu();
+        Advance(0.6);
+        Click(window, centre(dialog->ConfigPopup()->LayerFrame()));
+        if (!menu->IsShown()) {
+            ADD_FAILURE() << "the pop-up did not open";
+            run.fCancel();
+            return;
+        }
+        Advance(0.6);  // past the release of the opening press
+        const QPoint at = centre(menu->ItemRect(3));  // "Beta"
+        Move(content(menu->Window()), at);
+        PF_QtApplicationTest::Press(content(menu->Window()), at);
+        Release(content(menu->Window()), at);
+        for (int tick = 0; tick < 5; ++tick)
+            Advance(0.06);
+        EXPECT_EQ(dialog->Selection(), 1);
+        EXPECT_STREQ(dialog->NameField()->Value(), "Beta");
+        EXPECT_TRUE(dialog->SwitchBoxes()[1]->IsEnabled());
+
+        // The new name typed into the field, which keeps the keyboard.
+        Advance(0.6);
+        Click(window, centre(dialog->NameField()->LayerFrame()));
+        Advance(0.6);
+        if (!dialog->NameField()->NativeField()) {
+            ADD_FAILURE() << "the Name field took no keyboard";
+            run.fCancel();
+            return;
+        }
+        auto* editor = static_cast<QWidget*>(dialog->NameField()->NativeField()->Widget());
+        Key(editor, Qt::Key_A, Qt::ControlModifier);
+        for (const char c : std::string("Gamma"))
+            Key(editor, QChar(c).toUpper().unicode(), Qt::NoModifier, QString(QChar(c)));
+        EXPECT_STREQ(dialog->NameField()->Value(), "Gamma");
+        Advance(0.6);
+        PF_CheckBox* halfSize = dialog->SwitchBoxes()[1];
+        Click(window, centre(halfSize->LayerFrame()));
+        Advance(0.06);
+        EXPECT_TRUE(halfSize->Value());
+        EXPECT_FALSE(std::filesystem::exists(fFolder + "/Beta.json"));
+        EXPECT_NE(ReadText(fFolder + "/Gamma.json").find("\"halfSize\": true,"), std::string::npos);
+        run.fCancel();
+    }));
+    dialog->DoModal();
+    EXPECT_EQ(Settings().GetString(RenderOptionsPrefs::kDefaultConfigKey), "Gamma");
 }
