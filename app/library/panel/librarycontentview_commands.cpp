@@ -387,9 +387,12 @@ void LibraryContentView::SetThumbnailSize(int value)
         // The selected row (or the middle one) stays where it is on the screen.
         PF_TableItem* anchor = table->AnchorItem();
         int row = anchor ? table->RowForItem(anchor->fObject) : -1;
-        const int visible = (table->RowsArea().bottom - table->RowsArea().top + 1) / std::max(1, table->RowPitch());
+        const PF_Rect area = table->RowsArea();
+        const int visible = (area.bottom - area.top + 1) / std::max(1, table->RowPitch());
         const int first = table->VerticalScrollBar() ? table->VerticalScrollBar()->Value() / std::max(1, table->RowPitch()) : 0;
-        if (row < first || row > first + visible)
+        // A row cut by the bottom edge still counts as on the screen.
+        const PF_Rect place = table->RectForRow(row);
+        if (row < 0 || place.bottom <= area.top || place.top > area.bottom)
             row = std::min(first + (visible - 1) / 2, table->CountVisibleRows() - 1);
         const int before = row >= 0 ? table->RectForRow(row).top : 0;
         table->SetDrawingSuspended(true);

@@ -2007,3 +2007,27 @@ TEST_F(LibraryPanelTest, TheLibraryPageKeepsItsSelectionWhileTheOpenDocumentsTab
     EXPECT_TRUE(selected()) << "the page was parked, not taken out of the window";
     EXPECT_EQ(fPanel->SelectedItem(), entry) << "the preview follows it again";
 }
+
+// The selected row keeps its place on the screen while the rows grow and shrink,
+// also when the bottom edge cuts it.
+TEST_F(LibraryPanelTest, TheSelectedRowStaysInPlaceAsTheThumbnailSizeChanges)
+{
+    for (int i = 0; i < 40; ++i)
+        Touch(UserLibrary() + "/Step " + std::to_string(10 + i) + ".wav");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    PF_Table* table = View().Table();
+    table->_UpdateDisplayGeometry();
+    LibraryItem* chosen = Entry(UserLibrary() + "/Step 30.wav");
+    ASSERT_NE(chosen, nullptr);
+    table->SelectItem(chosen, false, false);
+    const int row = table->RowForItem(chosen);
+    table->_ScrollRowIntoView(row, false);
+    const int top = table->RectForRow(row).top;
+    for (int size : {64, 16}) {
+        SCOPED_TRACE(size);
+        View().SetThumbnailSize(size);
+        EXPECT_EQ(table->RectForRow(row).top, top);
+    }
+}
