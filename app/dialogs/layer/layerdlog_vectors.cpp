@@ -223,6 +223,8 @@ void LayerDlog::WriteSmartWarp(ZavoLayer* layer, PF_PopupMenu* popup, bool copyA
     ZavoLayer* candidate = fDoc->LayerByUUID(fSmartWarpCandidates[static_cast<size_t>(index)].Buffer());
     if (!candidate)
         return;
+    if (!copyAll && layer->GetDistortionMeshLayer() == candidate)
+        return;  // the present warp chosen again: its mesh keeps the render flag the user gave it
     layer->SetDistortionMeshLayer(candidate);  // refuses itself, non-vectors and mutual warps
     candidate->SetEditOnly(true);
 }

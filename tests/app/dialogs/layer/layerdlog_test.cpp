@@ -3,6 +3,9 @@
 #include "layerdlogtest.h"
 
 #include "grouplayer.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_shape.h"
 #include "pf_button.h"
 #include "zavocommands.h"
 #include "zavolayerfactory.h"
@@ -17,7 +20,9 @@
 #include "zavomessageids.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -531,6 +536,82 @@ TEST_F(LayerDlogApplyTest, NoneChosenInTheSmartWarpMenuClearsEveryWarp)
     Press(LayerDlog::kApply);
     for (MeshLayer* layer : fLayers)
         EXPECT_EQ(layer->GetDistortionMeshLayer(), nullptr) << layer->Name();
+}
+
+namespace {
+
+// A closed polygon of `corners` points, filled.
+void AddFilledPolygon(MeshLayer* layer, int corners)
+{
+    M_Mesh& mesh = *layer->Mesh();
+    for (int i = 0; i < corners; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(corners);
+        PF_Vector2 at{0.5f * std::cos(angle), 0.5f * std::sin(angle)};
+        if (i == 0)
+            mesh.AddLonePoint(at, 0);
+        else
+            mesh.AppendPoint(at, 0);
+    }
+    const int curve = mesh.CountCurves() - 1;
+    mesh.Curve(curve)->fClosed = true;
+    auto* shape = new M_Shape(0);
+    for (int segment = 0; segment < corners; ++segment)
+        shape->AddEdge(curve, segment);
+    shape->fHasFill = true;
+    mesh.AddShape(shape);
+}
+
+}  // namespace
+
+// Only meshes of filled triangles and quads are offered; a chosen one is
+// marked not to render, even when it already warps the other way round, and
+// the present warp chosen again leaves its mesh's render flag alone.
+TEST_F(LayerDlogTest, TheSmartWarpMenuOffersTriangleAndQuadMeshesAndHidesTheChosenOne)
+{
+    MeshLayer* layer = AddVectorLayer("Sketch");
+    AddFilledPolygon(layer, 3);
+    MeshLayer* tri = AddVectorLayer("Tri");
+    AddFilledPolygon(tri, 3);
+    AddFilledPolygon(AddVectorLayer("Quad"), 4);
+    AddFilledPolygon(AddVectorLayer("Penta"), 5);
+    const struct Row {
+        bool alreadyWarped;  // layer is warped by Tri before the dialog opens
+        bool triWarpedByLayer;
+        bool warped;  // by Tri afterwards
+        bool triEditOnly;
+    } rows[] = {
+        {false, false, true, true},
+        {false, true, false, true},
+        {true, false, true, false},
+    };
+    for (const Row& row : rows) {
+        tri->SetDistortionMeshLayer(nullptr);
+        layer->SetDistortionMeshLayer(row.alreadyWarped ? tri : nullptr);
+        tri->SetDistortionMeshLayer(row.triWarpedByLayer ? layer : nullptr);
+        tri->SetEditOnly(false);
+        Select({layer});
+        OpenDialog();
+        fDialog->TabView()->ActivateTab(fDialog->TabIndex(LayerDlog::kVectorTab));  // where the user chooses
+        PF_PopupMenu* popup = fDialog->Popup(LayerDlog::kVectorTab, "Smart warp layer:");
+        ASSERT_NE(popup, nullptr);
+        std::vector<std::string> offered;
+        int triItem = 0;
+        for (int i = 0; i < popup->Menu()->CountItems(); ++i) {
+            const PF_MenuItem* item = popup->Menu()->ItemAt(i);
+            offered.emplace_back(item->fText.Buffer());
+            if (offered.back() == "Tri")
+                triItem = item->fCommand;
+        }
+        EXPECT_EQ(offered, (std::vector<std::string>{"None", "Tri", "Quad"}));
+        PF_Message chosen(triItem);
+        popup->HandleMessage(&chosen);
+        Press(LayerDlog::kApply);
+        layer = static_cast<MeshLayer*>(fDoc->LayerByUUID(layer->UUID()));  // the apply may renew the layers
+        tri = static_cast<MeshLayer*>(fDoc->LayerByUUID(tri->UUID()));
+        ASSERT_TRUE(layer && tri);
+        EXPECT_EQ(layer->GetDistortionMeshLayer(), row.warped ? tri : nullptr) << row.alreadyWarped << row.triWarpedByLayer;
+        EXPECT_EQ(tri->IsEditOnly(), row.triEditOnly) << row.alreadyWarped << row.triWarpedByLayer;
+    }
 }
 
 // The tags menu is filled each time it opens; without tags it says so.
