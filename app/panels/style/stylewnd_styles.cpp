@@ -473,10 +473,10 @@ void StyleWnd::SwitchAdvanced()
             ZavoGlobals::AdvancedStyleWnd = old;
             PF_AlertInfo alert;
             alert.fKind = 1;
-            alert.fMessage = AppText("/Windows/Style/ScreenTooSmall=The screen resolution is too small.");
-            alert.fExplanation =
-                AppText("/Windows/Style/OpenInSeparateWnd=Would you like to open it in a separate window?");
-            alert.fDetail = AppText("/Windows/Style/CannotDockStyleWnd=The Style window cannot be docked in Advanced mode.");
+            // The headline says what failed; the question comes last, before the buttons.
+            alert.fMessage = AppText("/Windows/Style/CannotDockStyleWnd=The Style window cannot be docked in Advanced mode.");
+            alert.fExplanation = AppText("/Windows/Style/ScreenTooSmall=The screen resolution is too small.");
+            alert.fDetail = AppText("/Windows/Style/OpenInSeparateWnd=Would you like to open it in a separate window?");
             alert.fButton1 = AppText("/Strings/OK=OK");
             alert.fButton2 = AppText("/Strings/Cancel=Cancel");
             alert.fButtonCount = 2;

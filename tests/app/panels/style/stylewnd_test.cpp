@@ -880,8 +880,10 @@ TEST_F(StylePanelTest, DeleteUnusedForgetsTheDefaultsReferencesToEveryStyle)
 
 namespace {
 int gAlertAnswer = 1;
-int AnswerAlert(PF_AlertInfo&)
+std::string gAlertHeadline;
+int AnswerAlert(PF_AlertInfo& info)
 {
+    gAlertHeadline = info.fMessage.Buffer();
     return gAlertAnswer;
 }
 }  // namespace
@@ -904,6 +906,7 @@ TEST_F(StylePanelTest, TurningOnTheAdvancedLayoutDockedOnASmallScreenAsksFirst)
         panel->fAdvancedCheck->SetValue(true, false, false);
         panel->SendMessage(StyleCommand::kAdvanced);
         PF_SetAlertHook(saved);
+        EXPECT_EQ(gAlertHeadline, "The Style window cannot be docked in Advanced mode.");
         EXPECT_EQ(panel->FloatingWindow() != nullptr, c.floats);
         EXPECT_EQ(panel->fShapesPopup != nullptr, c.floats);
         EXPECT_EQ(ZavoGlobals::AdvancedStyleWnd, c.floats);
