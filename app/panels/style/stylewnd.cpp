@@ -295,8 +295,10 @@ void StyleWnd::RefitWindow()
     const PF_Point origin = window->GetLocation();
     window->SetContentSize(Width(), Height());
     window->MoveTo(origin);
+    // Resizing the window stretches the panel with its layer once more; the
+    // panel takes the layer's size, what the window could give.
     if (PF_Layer* layer = Layer())
-        layer->SetShape(Width(), Height());
+        SetShape(layer->Width(), layer->Height());
 }
 
 // --- Binding a document ---

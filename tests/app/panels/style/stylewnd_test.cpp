@@ -6,6 +6,7 @@
 #include "mesh3dlayer.h"
 #include "pf_checkbox.h"
 #include "pf_colorswatch.h"
+#include "pf_dockingwnd.h"
 #include "pf_imageio.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
@@ -32,6 +33,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -181,6 +183,40 @@ TEST_F(StylePanelTest, APanelThatGaveUpTheAdvancedLayoutDockedOpensFloatingInIt)
     EXPECT_NE(panel->fShapesPopup, nullptr);
     EXPECT_TRUE(panel->fAdvancedCheck->Value());
     EXPECT_TRUE(ZavoGlobals::AdvancedStyleWnd);
+}
+
+// Hiding the palette or switching the layout resizes a floating window from
+// its bottom edge; the panel fills the window, with every row of its layout.
+TEST_F(StylePanelTest, AFloatingPanelFillsItsRefittedWindow)
+{
+    ZavoGlobals::AdvancedStyleWnd = false;
+    StyleWnd* panel = MakePanel();
+    fHolder->RemoveChild(panel);
+    panel->Float();
+    PF_DockingWnd* window = panel->FloatingWindow();
+    ASSERT_NE(window, nullptr);
+    const PF_Point origin = window->GetLocation();
+    auto setAdvanced = [&](bool on) {
+        panel->fAdvancedCheck->SetValue(on, false, false);
+        panel->SendMessage(StyleCommand::kAdvanced);
+    };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"palette hidden", [&] { panel->SendMessage(StyleCommand::kNoSwatch); }},
+        {"advanced layout", [&] { setAdvanced(true); }},
+        {"simple layout", [&] { setAdvanced(false); }},
+        {"palette shown", [&] { panel->ShowHideSwatches(false); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        EXPECT_EQ(panel->Height(), window->ContentBounds().bottom + 1);
+        EXPECT_EQ(panel->Height(), panel->fLayout->Height()) << "the lowest rows are cut off";
+        EXPECT_EQ(window->GetLocation().x, origin.x);
+        EXPECT_EQ(window->GetLocation().y, origin.y) << "the top edge stays";
+    }
 }
 
 TEST_F(StylePanelTest, DockingTheSimpleLayoutClearsTheUndockRecord)
