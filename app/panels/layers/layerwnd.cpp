@@ -185,6 +185,7 @@ LayerWnd::~LayerWnd()
     PF_KeyBindingManager::ForgetHandler(this);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     KillRenameTimer();
+    KillWindowTimer(fWindowRefreshTimer);
     CloseLayerSettings();
     ShowLayerComps(false);
     DiscardClosedComps();
@@ -647,6 +648,7 @@ void LayerWnd::AttachedToWindow()
 void LayerWnd::DetachedFromWindow()
 {
     KillRenameTimer();
+    KillWindowTimer(fWindowRefreshTimer);
     if (PF_Layer* layer = Layer(); layer && layer->Window())
         layer->Window()->UnregisterDropTarget(fTable);
     PF_DockingView::DetachedFromWindow();

@@ -37,6 +37,25 @@ public:
     int fRenameTicks = 0;
 };
 
+// A window that refreshes its panels when asked, as the document window
+// does: the refresh rebuilds the panel's rows.
+class RefreshingWnd : public PF_Wnd {
+public:
+    using PF_Wnd::PF_Wnd;
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat != AppMessage::kRefreshPanels) {
+            PF_Wnd::HandleMessage(message);
+            return;
+        }
+        ++fRefreshes;
+        if (fPanel)
+            fPanel->Refresh(AppMessage::kRefreshPanels);
+    }
+    LayerWnd* fPanel = nullptr;
+    int fRefreshes = 0;
+};
+
 std::vector<std::string> Ids(const std::vector<PF_String>& list)
 {
     std::vector<std::string> ids;
@@ -495,6 +514,45 @@ TEST_F(LayerTableTest, AnOptionClickOnAGroupsTimelineBoxCountsTheSelectionTheTim
     EXPECT_FALSE(first->IsShownOnTimeline()) << "two of its children were shown: the solo takes them off";
     EXPECT_FALSE(second->IsShownOnTimeline());
     EXPECT_FALSE(other->IsShownOnTimeline());
+    holder->RemoveChild(panel);
+    delete panel;
+}
+
+// The window's refresh rebuilds the rows, the clicked timeline box among
+// them, so it comes once the click is over and never from inside it.
+TEST_F(LayerTableTest, ATimelineBoxClickHasTheWindowRefreshItsPanelsOnceTheClickIsOver)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    AddVectorLayer("b");
+    const bool listed = layer->IsShownOnTimeline();
+    auto window = std::make_unique<RefreshingWnd>("layers", PF_Rect(0, 0, 319, 399), false, 0, nullptr);
+    auto* holder = new PF_Layer;
+    holder->SetShape(320, 400);
+    auto* panel = new LayerWnd(window.get(), fDoc.get());
+    panel->SetShape(320, 400);
+    holder->AddChild(panel);
+    window->AddLayer(holder);
+    window->fPanel = panel;
+    window->Show();
+    ProcessEvents();
+    panel->RefreshLayersTable();
+    Advance(1);
+    window->fRefreshes = 0;
+    PF_Table* table = panel->Table();
+    const int row = table->RowForItem(layer);
+    PF_BaseWidget* box = nullptr;
+    for (int j = 0; j < table->PreparedRowCount(); ++j)
+        if (table->PreparedRowIndex(j) == row)
+            box = table->ColumnWithID("TimelineVisibility")->WidgetAt(j);
+    ASSERT_NE(box, nullptr);
+    PF_Rect r(0, 0, box->Width() - 1, box->Height() - 1);
+    box->ViewToWnd(r);
+    Click(static_cast<QWidget*>(window->fSystemWindow), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_EQ(layer->IsShownOnTimeline(), !listed);
+    EXPECT_EQ(window->fRefreshes, 0) << "the refresh waits for the click to end";
+    Advance(0.1);
+    EXPECT_EQ(window->fRefreshes, 1);
+    window->fPanel = nullptr;
     holder->RemoveChild(panel);
     delete panel;
 }
