@@ -362,7 +362,7 @@ void LayerWnd::BuildFilterControls()
 void LayerWnd::BuildTable()
 {
     const int top = fFilterPopup->Frame().bottom + 4;
-    fTable = new PF_Table(PF_Point(Width(), std::max(1, Height() - top)), true, false,
+    fTable = new PF_Table(PF_Point(Width(), std::max(1, Height() - top)), true, true,
                           FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
     AddChild(fTable);
     fTable->MoveTo(0, top);

@@ -556,3 +556,34 @@ TEST_F(LayerTableTest, ATimelineBoxClickHasTheWindowRefreshItsPanelsOnceTheClick
     holder->RemoveChild(panel);
     delete panel;
 }
+
+// Columns keep their widths: widening the Name column by its header's edge
+// leaves the other columns as they are, and the rows scroll sideways instead.
+TEST_F(LayerTableTest, WideningTheNameColumnKeepsTheOtherColumnsWidths)
+{
+    AddVectorLayer("a");
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    PF_ColumnHeaderBar* header = table->HeaderBar();
+    ASSERT_NE(header, nullptr);
+    std::map<std::string, int> before;
+    int edge = 0;
+    for (int i = 0; i < table->CountColumns(); ++i) {
+        PF_TableColumn* column = table->ColumnAt(i);
+        before[column->fIdentifier.Buffer()] = column->fWidth;
+        if (column->fIdentifier == "Name")
+            edge = table->RectForColumnAtIndex(i).right + 1 - table->RectForColumnAtIndex(0).left;
+    }
+    const int grown = before["Name"] + 200;
+    const int scrolled = table->HorizontalScrollBar() ? table->HorizontalScrollBar()->GetRange().y : 0;
+    header->OnMouseDown(PF_Point(edge, 5), 1, 0, nullptr);
+    header->OnMouseMove(PF_Point(edge + 200, 5), 0, nullptr);
+    header->OnMouseUp(PF_Point(edge + 200, 5), 1, 0, nullptr);
+    for (int i = 0; i < table->CountColumns(); ++i) {
+        PF_TableColumn* column = table->ColumnAt(i);
+        const std::string id = column->fIdentifier.Buffer();
+        EXPECT_EQ(column->fWidth, id == "Name" ? grown : before[id]) << id;
+    }
+    ASSERT_NE(table->HorizontalScrollBar(), nullptr);
+    EXPECT_GT(table->HorizontalScrollBar()->GetRange().y, scrolled);
+}
