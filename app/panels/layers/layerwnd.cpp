@@ -185,6 +185,7 @@ LayerWnd::~LayerWnd()
     PF_KeyBindingManager::ForgetHandler(this);
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
     KillRenameTimer();
+    KillWindowTimer(fWindowRefreshTimer);
     CloseLayerSettings();
     ShowLayerComps(false);
     DiscardClosedComps();
@@ -361,7 +362,7 @@ void LayerWnd::BuildFilterControls()
 void LayerWnd::BuildTable()
 {
     const int top = fFilterPopup->Frame().bottom + 4;
-    fTable = new PF_Table(PF_Point(Width(), std::max(1, Height() - top)), true, false,
+    fTable = new PF_Table(PF_Point(Width(), std::max(1, Height() - top)), true, true,
                           FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
     AddChild(fTable);
     fTable->MoveTo(0, top);
@@ -647,6 +648,7 @@ void LayerWnd::AttachedToWindow()
 void LayerWnd::DetachedFromWindow()
 {
     KillRenameTimer();
+    KillWindowTimer(fWindowRefreshTimer);
     if (PF_Layer* layer = Layer(); layer && layer->Window())
         layer->Window()->UnregisterDropTarget(fTable);
     PF_DockingView::DetachedFromWindow();

@@ -341,6 +341,9 @@ private:
     void ClearTableSelectionQuietly();
     void StartRenameTimer();
     void KillRenameTimer();
+    void PostWindowRefresh();
+    static void WindowRefreshTick(PF_Handler* panel, unsigned int timer);
+    void KillWindowTimer(unsigned int& timer);
     std::vector<ZavoLayer*> TimelineLayers() const;
     void EditTimelineVisibility(ZavoLayer* layer, bool shown);
     void FillNameCell(ZavoLayer* layer);
@@ -431,6 +434,7 @@ private:
     PF_Menu* fLayerOptionsMenu = nullptr;  // owned
     ZavoLayer* fContextLayer = nullptr;    // not owned
     unsigned int fRenameTimer = 0;
+    unsigned int fWindowRefreshTimer = 0;  // a refresh of the window's panels waits for it
     PF_PopupMenu* fFilterPopup = nullptr;  // children of the panel
     PF_PopupMenu* fLabelFilterPopup = nullptr;
     PF_PopupMenu* fVisibilityFilterPopup = nullptr;

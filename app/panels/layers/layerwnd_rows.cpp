@@ -335,7 +335,27 @@ void LayerWnd::EditTimelineVisibility(ZavoLayer* layer, bool shown)
     } else {
         layer->SetShownOnTimeline(shown);
     }
-    SendToWindow(AppMessage::kRefreshPanels);
+    PostWindowRefresh();
+}
+
+// The window's refresh rebuilds the rows, the cell being clicked among them:
+// it waits for the next turn of the main loop.
+void LayerWnd::PostWindowRefresh()
+{
+    PF_Wnd* window = Layer() ? Layer()->Window() : nullptr;
+    if (!window) {
+        SendToWindow(AppMessage::kRefreshPanels);
+        return;
+    }
+    if (fWindowRefreshTimer == 0)
+        fWindowRefreshTimer = window->SetTimer(0.0f, this, 0, WindowRefreshTick);
+}
+
+void LayerWnd::WindowRefreshTick(PF_Handler* panel, unsigned int)
+{
+    auto* self = static_cast<LayerWnd*>(panel);
+    self->KillWindowTimer(self->fWindowRefreshTimer);
+    self->SendToWindow(AppMessage::kRefreshPanels);
 }
 
 void LayerWnd::StartRenameTimer()
@@ -347,11 +367,16 @@ void LayerWnd::StartRenameTimer()
 
 void LayerWnd::KillRenameTimer()
 {
-    if (fRenameTimer == 0)
+    KillWindowTimer(fRenameTimer);
+}
+
+void LayerWnd::KillWindowTimer(unsigned int& timer)
+{
+    if (timer == 0)
         return;
     if (PF_Wnd* window = Layer() ? Layer()->Window() : nullptr)
-        window->KillTimer(fRenameTimer);
-    fRenameTimer = 0;
+        window->KillTimer(timer);
+    timer = 0;
 }
 
 void LayerWnd::EndNameEditing()

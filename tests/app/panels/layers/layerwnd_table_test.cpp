@@ -37,6 +37,25 @@ public:
     int fRenameTicks = 0;
 };
 
+// A window that refreshes its panels when asked, as the document window
+// does: the refresh rebuilds the panel's rows.
+class RefreshingWnd : public PF_Wnd {
+public:
+    using PF_Wnd::PF_Wnd;
+    void HandleMessage(PF_Message* message) override
+    {
+        if (message->fWhat != AppMessage::kRefreshPanels) {
+            PF_Wnd::HandleMessage(message);
+            return;
+        }
+        ++fRefreshes;
+        if (fPanel)
+            fPanel->Refresh(AppMessage::kRefreshPanels);
+    }
+    LayerWnd* fPanel = nullptr;
+    int fRefreshes = 0;
+};
+
 std::vector<std::string> Ids(const std::vector<PF_String>& list)
 {
     std::vector<std::string> ids;
@@ -497,4 +516,74 @@ TEST_F(LayerTableTest, AnOptionClickOnAGroupsTimelineBoxCountsTheSelectionTheTim
     EXPECT_FALSE(other->IsShownOnTimeline());
     holder->RemoveChild(panel);
     delete panel;
+}
+
+// The window's refresh rebuilds the rows, the clicked timeline box among
+// them, so it comes once the click is over and never from inside it.
+TEST_F(LayerTableTest, ATimelineBoxClickHasTheWindowRefreshItsPanelsOnceTheClickIsOver)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    AddVectorLayer("b");
+    const bool listed = layer->IsShownOnTimeline();
+    auto window = std::make_unique<RefreshingWnd>("layers", PF_Rect(0, 0, 319, 399), false, 0, nullptr);
+    auto* holder = new PF_Layer;
+    holder->SetShape(320, 400);
+    auto* panel = new LayerWnd(window.get(), fDoc.get());
+    panel->SetShape(320, 400);
+    holder->AddChild(panel);
+    window->AddLayer(holder);
+    window->fPanel = panel;
+    window->Show();
+    ProcessEvents();
+    panel->RefreshLayersTable();
+    Advance(1);
+    window->fRefreshes = 0;
+    PF_Table* table = panel->Table();
+    const int row = table->RowForItem(layer);
+    PF_BaseWidget* box = nullptr;
+    for (int j = 0; j < table->PreparedRowCount(); ++j)
+        if (table->PreparedRowIndex(j) == row)
+            box = table->ColumnWithID("TimelineVisibility")->WidgetAt(j);
+    ASSERT_NE(box, nullptr);
+    PF_Rect r(0, 0, box->Width() - 1, box->Height() - 1);
+    box->ViewToWnd(r);
+    Click(static_cast<QWidget*>(window->fSystemWindow), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    EXPECT_EQ(layer->IsShownOnTimeline(), !listed);
+    EXPECT_EQ(window->fRefreshes, 0) << "the refresh waits for the click to end";
+    Advance(0.1);
+    EXPECT_EQ(window->fRefreshes, 1);
+    window->fPanel = nullptr;
+    holder->RemoveChild(panel);
+    delete panel;
+}
+
+// Columns keep their widths: widening the Name column by its header's edge
+// leaves the other columns as they are, and the rows scroll sideways instead.
+TEST_F(LayerTableTest, WideningTheNameColumnKeepsTheOtherColumnsWidths)
+{
+    AddVectorLayer("a");
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    PF_ColumnHeaderBar* header = table->HeaderBar();
+    ASSERT_NE(header, nullptr);
+    std::map<std::string, int> before;
+    int edge = 0;
+    for (int i = 0; i < table->CountColumns(); ++i) {
+        PF_TableColumn* column = table->ColumnAt(i);
+        before[column->fIdentifier.Buffer()] = column->fWidth;
+        if (column->fIdentifier == "Name")
+            edge = table->RectForColumnAtIndex(i).right + 1 - table->RectForColumnAtIndex(0).left;
+    }
+    const int grown = before["Name"] + 200;
+    const int scrolled = table->HorizontalScrollBar() ? table->HorizontalScrollBar()->GetRange().y : 0;
+    header->OnMouseDown(PF_Point(edge, 5), 1, 0, nullptr);
+    header->OnMouseMove(PF_Point(edge + 200, 5), 0, nullptr);
+    header->OnMouseUp(PF_Point(edge + 200, 5), 1, 0, nullptr);
+    for (int i = 0; i < table->CountColumns(); ++i) {
+        PF_TableColumn* column = table->ColumnAt(i);
+        const std::string id = column->fIdentifier.Buffer();
+        EXPECT_EQ(column->fWidth, id == "Name" ? grown : before[id]) << id;
+    }
+    ASSERT_NE(table->HorizontalScrollBar(), nullptr);
+    EXPECT_GT(table->HorizontalScrollBar()->GetRange().y, scrolled);
 }
