@@ -537,7 +537,9 @@ void LayerWnd::ChangeSwitchLayerValue(ZavoLayer* layer, int childIndex)
     if (!child)
         return;
     fDoc->PrepUndo(nullptr, switchLayer, true);
-    switchLayer->SetValue(switchLayer->CurFrame(), child->Name());
+    // The key goes at the frame the user stands on; the switch turns it into
+    // its own time.
+    switchLayer->SetValue(fDoc->CurrentFrame(), child->Name());
     switchLayer->fActiveChildIndex = -1;
     fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     fDoc->SetDirty();

@@ -187,6 +187,29 @@ TEST_F(LayerContextMenuTest, StepKeysWrapAroundTheSwitchChildren)
     EXPECT_STREQ(switchLayer->GetValue(0), "c") << "before the first, the last";
 }
 
+// A child click keys the child at the frame the user stands on, in the
+// switch's own time when the switch is offset.
+TEST_F(LayerContextMenuTest, AChildChosenInAnOffsetSwitchIsActiveWhereTheUserStands)
+{
+    auto* switchLayer = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
+    switchLayer->SetName("S");
+    fDoc->AddLayer(switchLayer);
+    for (const char* name : {"a", "b", "c"})
+        AddVectorLayer(name, switchLayer);
+    switchLayer->SetTimingOffset(-5);
+    switchLayer->SetValue(0, "a");
+    switchLayer->SetValue(8, "c");
+    fDoc->SetCurFrame(10, false, kMuteHonoured);
+    fDoc->SetSelLayer(switchLayer, false, true);
+    MakePanel();
+    PF_Message choose(LayerCommand::kFirstSwitchValue + 1);
+    choose.SetPtr("SwitchLayer", switchLayer);
+    fPanel->HandleMessage(&choose);
+    ZavoLayer* active = switchLayer->ActiveChild(10);
+    EXPECT_STREQ(active ? active->Name() : "", "b");
+    EXPECT_STREQ(switchLayer->GetValue(0), "a") << "the first key stays";
+}
+
 TEST_F(LayerContextMenuTest, AParticleLayerOffersToTurnItsParticlesOffAndOnAgain)
 {
     auto* layer = static_cast<ParticleLayer*>(ZavoLayer::CreateLayer(LT_PARTICLE));
