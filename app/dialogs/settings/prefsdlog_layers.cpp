@@ -49,7 +49,8 @@ struct ColumnSwitch {
 constexpr ColumnSwitch kColumns[] = {
     {"/Dialogs/Preferences/LayerWndShowTimelineVisibilityColumn=Show Timeline Visibility column",
      "NoShowTimelineVisibilityColumn", false},
-    {"/Dialogs/Preferences/LayerWndShowLabelColumn=Show Label column", "NoShowLayerLabelColumn", false},
+    // The layers panel shows the Label column only once it was switched on.
+    {"/Dialogs/Preferences/LayerWndShowLabelColumn=Show Label column", "NoShowLayerLabelColumn", true},
     {"/Dialogs/Preferences/LayerWndShowVisibilityColumn=Show Visibility column", "NoShowLayerVisibilityColumn", false},
     {"/Dialogs/Preferences/LayerWndShowKindColumn=Show Kind column", "NoShowLayerKindColumn", false},
     {"/Dialogs/Preferences/LayerWndShowQuickSettingsColumn=Show Quick Settings column",

@@ -135,9 +135,12 @@ void LayerWnd::ConvertSequenceToSwitch()
     const int remembered = fDoc->CurrentFrame();
     const int offset = image->TotalTimingOffset();
     const int start = 1 - offset;
-    const int duration = std::max(n, image->MovieDuration());
+    // The sequence lasts as long as it plays at the document's frame rate; one
+    // that could not be opened shows one image a frame.
+    const int duration = image->MovieDuration() > 0 ? image->MovieDuration() : n;
     // A file listed twice in a row is one image held longer: one child.
     PF_String previous;
+    PF_String previousName;
     ZavoLayer* first = nullptr;
     for (int f = start; f < start + duration; ++f) {
         fDoc->SetCurFrame(f, true, kMuteHonoured);
@@ -149,6 +152,7 @@ void LayerWnd::ConvertSequenceToSwitch()
         still->SetDoc(fDoc);
         still->SetSourceImage(image->fImageSequence[static_cast<size_t>(index)].Buffer());
         const PF_String name = image->fImageSequence[static_cast<size_t>(index)].Name();
+        previousName = name;
         still->SetName(name.Buffer());
         CopyImageLook(image, still);
         if (!first) {
@@ -168,9 +172,12 @@ void LayerWnd::ConvertSequenceToSwitch()
         switchLayer->fVisibility.SetValue(1, false);
         switchLayer->fVisibility.SetValue(start, true);
     }
-    if (image->fMovieLooping)
-        switchLayer->SwitchValues()->SetKeyInterp(start + duration - 1, 5, 0.0f, static_cast<float>(start));
-    else if (!image->fPersistLastFrame)
+    if (image->fMovieLooping) {
+        // A last image held from an earlier frame has no key to carry the cycle.
+        const int last = start + duration - 1;
+        switchLayer->SetValue(last, previousName.Buffer());
+        switchLayer->SwitchValues()->SetKeyInterp(last, 5, 0.0f, static_cast<float>(start));
+    } else if (!image->fPersistLastFrame)
         switchLayer->fVisibility.SetValue(start + duration, false);
     fDoc->SetCurFrame(remembered, true, kMuteHonoured);
     GroupLayer* container = image->Parent() ? image->Parent() : fDoc->Root();

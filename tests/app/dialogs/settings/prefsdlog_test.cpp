@@ -300,7 +300,7 @@ TEST_F(PrefsDlogTest, LayerColumnsAreWrittenOnlyOnceOneChanged)
         auto dialog = MakeDialog();
         const std::vector<PF_CheckBox*>& columns = dialog->ColumnBoxes();
         for (size_t i = 0; i < columns.size(); ++i)
-            EXPECT_EQ(columns[i]->Value(), i < 5) << "tags and comments start hidden";
+            EXPECT_EQ(columns[i]->Value(), i < 5 && i != 1) << "label, tags and comments start hidden";
         dialog->UpdateData(true);
         EXPECT_FALSE(fApp->fPrefs.HasKey("NoShowLayerLabelColumn"));
         columns[5]->SetValue(true, false, false);
@@ -312,6 +312,7 @@ TEST_F(PrefsDlogTest, LayerColumnsAreWrittenOnlyOnceOneChanged)
         dialog->UpdateData(true);
     }
     EXPECT_TRUE(fApp->fPrefs.HasKey("NoShowTimelineVisibilityColumn"));
+    EXPECT_TRUE(fApp->fPrefs.GetBool("NoShowLayerLabelColumn")) << "still hidden";
     EXPECT_FALSE(fApp->fPrefs.GetBool("NoShowLayerTagsColumn"));
     EXPECT_TRUE(fApp->fPrefs.GetBool("NoShowLayerCommentsColumn"));
     EXPECT_EQ(fApp->fPrefs.GetString("LayerNameColumnToolTipDisplay"), "None");

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <initializer_list>
+#include <vector>
 
 class LayerConvertTest : public LayerPanelTest {
 protected:
@@ -29,7 +29,7 @@ protected:
     }
     // A current image layer playing the files in `shown` order, one a frame,
     // each distinct file a small picture of its own.
-    ImageLayer* AddSequence(std::initializer_list<const char*> shown)
+    ImageLayer* AddSequence(const std::vector<const char*>& shown)
     {
         if (fFolder.empty()) {
             std::string pattern = testing::TempDir() + "zavo_panels_seq_XXXXXX";
@@ -130,6 +130,41 @@ TEST_F(LayerConvertTest, ALateSequenceShowsItsFirstImageEarlyOnlyWhenItPersists)
         EXPECT_STREQ(made->GetValue(1), persists ? "f1.png" : "");
         EXPECT_EQ(made->fVisibility.GetValue(1), persists);
         EXPECT_TRUE(made->fVisibility.GetValue(3));
+        DropPanel();
+        fDoc = std::make_unique<ZavoDoc>();
+    }
+}
+
+// The switch lasts as long as the sequence plays at the document's rate: a
+// loop starts over after its last frame, a sequence that ends goes.
+TEST_F(LayerConvertTest, AConvertedSequenceLoopsOrEndsWhereItPlayedItsLastFrame)
+{
+    const struct {
+        const char* what;
+        std::vector<const char*> files;
+        float rate;  // of the sequence, per document frame rate
+        bool loops;
+        std::vector<const char*> shown;  // frames 1 on; "" hidden
+    } cases[] = {
+        {"loop", {"a1.png", "a2.png", "a3.png"}, 1.0f, true, {"a1.png", "a2.png", "a3.png", "a1.png", "a2.png"}},
+        {"loop ending on a held image", {"b1.png", "b2.png", "b2.png"}, 1.0f, true,
+         {"b1.png", "b2.png", "b2.png", "b1.png", "b2.png"}},
+        {"end at twice the rate", {"d1.png", "d2.png", "d3.png", "d4.png"}, 2.0f, false, {"d1.png", "d3.png", ""}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        ImageLayer* sequence = AddSequence(test.files);
+        sequence->fInterpretedFps = fDoc->Fps() * test.rate;
+        sequence->SetMovieLooping(test.loops);
+        SwitchLayer* made = ConvertToSwitch();
+        for (size_t i = 0; i < test.shown.size(); ++i) {
+            const int frame = static_cast<int>(i) + 1;
+            const bool visible = *test.shown[i] != '\0';
+            EXPECT_EQ(made->fVisibility.GetValue(frame), visible) << "frame " << frame;
+            if (visible) {
+                EXPECT_STREQ(made->GetValue(frame), test.shown[i]) << "frame " << frame;
+            }
+        }
         DropPanel();
         fDoc = std::make_unique<ZavoDoc>();
     }
