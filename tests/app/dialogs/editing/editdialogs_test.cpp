@@ -2,11 +2,13 @@
 // display quality, timeline channels, physics nudge, patch target and random
 // line width.
 #include "animcolor.h"
+#include "bonelayer.h"
 #include "copyframedlog.h"
 #include "displaypopup.h"
 #include "grouplayer.h"
 #include "hidechannelsdlog.h"
 #include "imagelayer.h"
+#include "m_bone.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "motiontrackingdlog.h"
@@ -686,6 +688,82 @@ TEST_F(MotionTrackingTest, PointsThatCoincideAtFrameZeroKeyNoScale)
     Track(true, true);
     EXPECT_FALSE(fLayer->fScale.HasKey(20));
     EXPECT_TRUE(fLayer->fTranslation.HasKey(20));
+}
+
+// The bone form: a rig beside a movie of 8 x 8 pixels shown 2 x 2, so that
+// pixel (4, 4) is the origin and each pixel a quarter unit, y upwards.
+class BoneTrackingTest : public MotionTrackingTest {
+protected:
+    M_Bone* AddRig(PF_Vector3 translation)
+    {
+        fRig = new BoneLayer;
+        fDoc->AddLayer(fRig);
+        fRig->fTranslation.SetValue(0, translation);
+        M_Bone* bone = fRig->fSkeleton.AddBone(0);
+        bone->fLength = 1;
+        bone->fSelected = true;
+        fDoc->SetSelLayer(fRig, false, true);
+        return bone;
+    }
+    // Its one point stands still at `pixel` over movie frames 0 to 20.
+    void AddStillMovie(PF_Vector2 pixel)
+    {
+        fMovie = new ImageLayer;
+        fDoc->AddLayer(fMovie);
+        fMovie->fImagePath = PF_Path("/media/clip.mov");
+        ASSERT_EQ(const_cast<PF_BaseImage*>(fMovie->Image())->Initialize(8, 8, 32), 0);
+        fMovie->SetSize(2, 2);
+        TrackingPoint* point = fMovie->AddTrackingPoint(pixel, 0);
+        ASSERT_TRUE(point);
+        point->fStartFrame = 0;
+        point->fLastFrame = 20;
+        point->fAnimPos.SetValue(0, pixel);
+        point->fAnimPos.SetValue(20, pixel);
+    }
+    void TrackBone(int baseItem, int tipItem)
+    {
+        auto dialog = std::make_unique<MotionTrackingDlog>(nullptr, fDoc.get(), 1);
+        dialog->UpdateData(false);
+        MotionTrackingDlog::Choose(dialog->PrimaryPopup(), baseItem);
+        MotionTrackingDlog::Choose(dialog->SecondaryPopup(), tipItem);
+        dialog->UpdateData(true);
+    }
+    BoneLayer* fRig = nullptr;  // owned by the document
+};
+
+TEST_F(BoneTrackingTest, TheBoneStandsOnTheBasePointFromTargetFrameOne)
+{
+    M_Bone* bone = AddRig(PF_Vector3(0, 0, 0));
+    AddStillMovie(PF_Vector2(3, 4));
+    const PF_Vector2 rest = bone->fAnimPos.GetValue(0);  // the key a new bone has
+    const struct {
+        PF_Vector3 rig;
+        PF_Vector2 bone;
+    } kCases[] = {
+        {PF_Vector3(0, 0, 0), PF_Vector2(-0.25f, 0)},
+        {PF_Vector3(0.5f, 0.25f, 0), PF_Vector2(-0.75f, -0.25f)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.rig.x);
+        fRig->fTranslation.SetValue(0, c.rig);
+        TrackBone(MotionTrackingDlog::kFirstPoint, MotionTrackingDlog::kNone);
+        EXPECT_EQ(bone->fAnimPos.GetValue(0).x, rest.x);
+        EXPECT_TRUE(bone->fAnimPos.HasKey(1));
+        EXPECT_TRUE(bone->fAnimPos.HasKey(20));
+        EXPECT_FALSE(bone->fAnimPos.HasKey(21));
+        EXPECT_NEAR(bone->fAnimPos.GetValue(10).x, c.bone.x, 1e-4);
+        EXPECT_NEAR(bone->fAnimPos.GetValue(10).y, c.bone.y, 1e-4);
+    }
+}
+
+TEST_F(BoneTrackingTest, ATipPointAloneTurnsTheBoneTowardsIt)
+{
+    M_Bone* bone = AddRig(PF_Vector3(0, 0, 0));
+    bone->fAnimPos.SetValue(0, PF_Vector2(0.5f, 0));
+    AddStillMovie(PF_Vector2(4, 0));  // one unit above the origin
+    TrackBone(MotionTrackingDlog::kNone, MotionTrackingDlog::kFirstPoint);
+    ASSERT_TRUE(bone->fAnimAngle.HasKey(10));
+    EXPECT_NEAR(bone->fAnimAngle.GetValue(10), std::atan2(1.0f, -0.5f), 1e-3);
 }
 
 TEST_F(MotionTrackingTest, ChoosingAMovieResetsTheSecondaryPointAndItsOptions)
