@@ -381,9 +381,14 @@ void TraceDlog::TracePhotoEdges(int t)
                 plain[y][x] = weights[static_cast<size_t>(y)][static_cast<size_t>(x)];
         PF_ImageOps::FilterAddImage(&smoothed, &fTracing, Kernel(plain).get());
     }
-    ForEachPixel(fTracing, [&](uint8_t* p, int, int) {
+    // The filters count what lies outside the picture as nothing, so its own
+    // border would read as a strong edge and trace as a frame round every photo.
+    const int right = fTracing.fWidth - 1;
+    const int bottom = fTracing.fHeight - 1;
+    ForEachPixel(fTracing, [&](uint8_t* p, int x, int y) {
         const int v = std::min(255, (40 * (255 - p[1]) + 40 * (255 - p[2]) + 20 * (255 - p[3])) / 100);
-        SetGrey(p, table[v] > 127 ? kWhite : 0);
+        const bool border = x == 0 || y == 0 || x == right || y == bottom;
+        SetGrey(p, border || table[v] > 127 ? kWhite : 0);
     });
 }
 

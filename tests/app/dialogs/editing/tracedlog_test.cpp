@@ -153,6 +153,30 @@ TEST_F(TraceDlogTest, ModesSetTheirSlidersAndPhotoEdgesAtZeroIsAllWhite)
     EXPECT_STREQ(dialog.Caption()->Value().Buffer(), "Number of colors: 5");
 }
 
+// The picture's own border is no edge: only the square inside it is traced.
+TEST_F(TraceDlogTest, PhotoEdgesTraceTheEdgesInsideThePictureAndNotItsBorder)
+{
+    ImageLayer* layer = AddPicture(40, 30, [](PF_BaseImage& p) {
+        Fill(p, PF_Rect(0, 0, 39, 29), rgb_color{90, 140, 200, 255});
+        Fill(p, PF_Rect(10, 10, 25, 20), rgb_color{0, 0, 0, 255});
+    });
+    TraceDlog dialog(&fDoc, layer, nullptr);
+    dialog.UpdateData(false);
+    Choose(dialog, TraceDlog::kPhotoEdges, 216);
+    const PF_BaseImage& traced = dialog.TracingImage();
+    int blackOnTheBorder = 0;
+    for (int x = 0; x < 40; ++x)
+        for (int y : {0, 29})
+            blackOnTheBorder += Pixel(traced, x, y)[1] == 0 ? 1 : 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x : {0, 39})
+            blackOnTheBorder += Pixel(traced, x, y)[1] == 0 ? 1 : 0;
+    EXPECT_EQ(blackOnTheBorder, 0);
+    EXPECT_EQ(Pixel(traced, 10, 15)[1], 0);
+    EXPECT_EQ(Pixel(traced, 5, 15)[1], 255);
+    EXPECT_EQ(Pixel(traced, 17, 15)[1], 255);
+}
+
 TEST_F(TraceDlogTest, ColorModeKeepsTheTransparencyOfThePicture)
 {
     ImageLayer* layer = AddPicture(50, 10, [](PF_BaseImage& p) {
