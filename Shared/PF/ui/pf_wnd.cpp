@@ -141,9 +141,9 @@ void PF_Wnd::EndEvent()
         CloseWhenIdle();  // may delete this window: nothing of it is touched after
 }
 
-bool PF_Wnd::HasCloseBox() const
+bool PF_Wnd::KindHasCloseBox(unsigned int kind)
 {
-    switch (fKind) {
+    switch (kind) {
     case 2:
     case 3:
     case 4:

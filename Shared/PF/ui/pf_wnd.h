@@ -167,7 +167,8 @@ public:
     unsigned int Kind() const { return fKind; }
     // Ordinary windows, floating panels and titled pop-ups; dialogs, progress
     // windows, panels without a close box, pop-ups and tips have none.
-    bool HasCloseBox() const;
+    bool HasCloseBox() const { return KindHasCloseBox(fKind); }
+    static bool KindHasCloseBox(unsigned int kind);
     // The window takes the keyboard input of the system; false without a toolkit window.
     bool IsKeyWindow() const;
     // The framework window that takes the keyboard input now, or null.

@@ -58,26 +58,34 @@ int UnshiftedCharacterOfKey(const QKeyEvent* event)
     return character;
 }
 
-Qt::WindowFlags FlagsForKind(unsigned int kind)
+Qt::WindowFlags FrameForKind(unsigned int kind)
 {
     switch (kind) {
-    case 2:  // dialogs, alerts and progress windows: a title bar without a close box
+    case 2:  // dialogs, alerts and progress windows
     case 3:
-        return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        return Qt::Dialog;
     case 4:  // a dialog type: the window manager keeps it above the window it stands on
         return Qt::Dialog | Qt::FramelessWindowHint;
     case 5:  // above its parent, taking no grab: pop-ups never block input elsewhere
         return Qt::Tool | Qt::FramelessWindowHint;
     case 6:
+    case 7:
     case 8:
         return Qt::Tool;
-    case 7:
-        return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     case 11:  // a tip: never focused
         return Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     default:
         return Qt::Window;
     }
+}
+
+// A framed window of a kind without a close box gets a title bar that has none.
+Qt::WindowFlags FlagsForKind(unsigned int kind)
+{
+    Qt::WindowFlags flags = FrameForKind(kind);
+    if (!PF_Wnd::KindHasCloseBox(kind) && !flags.testFlag(Qt::FramelessWindowHint))
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    return flags;
 }
 
 unsigned int FrameworkButton(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)

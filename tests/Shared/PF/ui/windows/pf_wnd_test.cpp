@@ -320,6 +320,7 @@ TEST_F(PF_WndTest, OnlyOrdinaryWindowsAndClosablePanelsHaveACloseBox)
         const Qt::WindowFlags flags = Content(window)->windowFlags();
         EXPECT_TRUE(flags & Qt::WindowTitleHint);
         EXPECT_EQ(static_cast<bool>(flags & Qt::WindowCloseButtonHint), c.closeBox);
+        EXPECT_EQ(window->HasCloseBox(), c.closeBox);
         window->CloseWhenIdle();
         ProcessEvents();
         ASSERT_TRUE(gone);
