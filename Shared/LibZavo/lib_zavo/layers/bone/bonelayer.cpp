@@ -11,6 +11,7 @@ ZavoLayer* BoneLayer::newBoneLayer()
 
 BoneLayer::BoneLayer()
 {
+    fSkeleton.fOwnerLayer = this;
     SetWindDefaults();
     fQualityFlags |= LDQ_WIREFRAME;
 }
@@ -33,6 +34,7 @@ void BoneLayer::SetWindDefaults()
 BoneLayer::BoneLayer(const BoneLayer& other)
     : GroupLayer(other)
 {
+    fSkeleton.fOwnerLayer = this;
     SetWindDefaults();
     fQualityFlags |= LDQ_WIREFRAME;
     fSkeleton.Empty();
@@ -68,6 +70,20 @@ void BoneLayer::ResetAllRigging()
 {
     GroupLayer::ResetAllRigging();
     fGrandpaBone = true;
+}
+
+// From the last slot down, so that each slot's renumbering leaves the lower
+// slots where they are; the skeleton still holds its slots while the layers
+// renumber against it.
+void BoneLayer::CloseEmptyBoneSlots()
+{
+    for (int s = fSkeleton.CountBones() - 1; s >= 0; --s) {
+        if (fSkeleton.Bone(s))
+            continue;
+        for (int i = 0; i < CountLayers(); ++i)
+            Layer(i)->DeleteParentBone(s);
+    }
+    fSkeleton.CompactSlots();
 }
 
 void BoneLayer::UpdateTagBoneCounts()
