@@ -284,6 +284,32 @@ TEST_F(RigBindingsTest, AKeptSlotClosesWhenTheScriptCallReturns)
     EXPECT_STREQ(reopened.fSkeleton.Bone(bound)->fName.Buffer(), "B3");
 }
 
+// A save while the script's call still keeps the slot (a script's FileSave)
+// closes it first, so that the layers stored after the skeleton name the
+// bones they followed.
+TEST_F(RigBindingsTest, ASaveDuringTheCallClosesTheKeptSlotFirst)
+{
+    ASSERT_EQ(Run("for i = 1, 3 do Bone(-1, 0, i, 0, 1) end"), "");
+    auto* layer = new MeshLayer();
+    fBones->AddLayer(layer);
+    layer->fParentBone = 2;
+    ScriptLock call;
+    Skeleton().DeleteBone(0, 1);
+    ZavoDocWriter writer(false);
+    fBones->Save(writer, nullptr);
+    const std::string saved = writer.text();
+    ZavoDocReader reader;
+    ASSERT_TRUE(reader.load(saved.data(), saved.size(), nullptr));
+    BoneLayer reopened;
+    ASSERT_TRUE(reopened.Load(reader));
+    ASSERT_EQ(reopened.fSkeleton.CountBones(), 2);
+    ASSERT_EQ(reopened.CountLayers(), 1);
+    const M_Bone* bound = reopened.fSkeleton.Bone(reopened.Layer(0)->fParentBone);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_STREQ(bound->fName.Buffer(), "B3");
+    EXPECT_EQ(Skeleton().CountBones(), 2);
+}
+
 TEST_F(RigBindingsTest, GroupsAnswerOutOfRangeAndPhysicsKeys)
 {
     for (const char* index : {"-1", "group:CountLayers()"}) {

@@ -173,6 +173,19 @@ void M_Skeleton::CloseKeptSlots()
     gKeptSlots.clear();
 }
 
+// A save during the script call that kept slots closes them for good: the
+// holding layer writes its layers after the skeleton, so the references they
+// store count the same bones. A free copy has no such layers and writes a
+// closed copy of itself instead (false).
+bool M_Skeleton::CloseSlotsBeforeSaving()
+{
+    if (!fOwnerLayer)
+        return false;
+    ForgetKeptSlots(this);
+    fOwnerLayer->CloseEmptyBoneSlots();
+    return true;
+}
+
 int M_Skeleton::IndexOfBone(const M_Bone* bone) const
 {
     for (int i = 0; i < CountBones(); ++i)

@@ -168,6 +168,7 @@ private:
     void RefreshRestSegments();
     void ReparentChildrenOf(int id);
     void KeepSlotsForClosing();
+    bool CloseSlotsBeforeSaving();
     void NameUnnamedBones();
     void SanitizeReferences(int firstBone, int firstGroup);
     void CutParentCycles();

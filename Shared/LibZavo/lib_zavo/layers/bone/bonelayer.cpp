@@ -72,6 +72,21 @@ void BoneLayer::ResetAllRigging()
     fGrandpaBone = true;
 }
 
+namespace {
+
+// Stored records of the layers are written afresh after their bones moved.
+void MarkBranchModified(ZavoLayer* layer)
+{
+    layer->MarkModified();
+    if (!layer->IsGroupType())
+        return;
+    auto* group = static_cast<GroupLayer*>(layer);
+    for (int i = 0; i < group->CountLayers(); ++i)
+        MarkBranchModified(group->Layer(i));
+}
+
+}  // namespace
+
 // From the last slot down, so that each slot's renumbering leaves the lower
 // slots where they are; the skeleton still holds its slots while the layers
 // renumber against it.
@@ -84,6 +99,7 @@ void BoneLayer::CloseEmptyBoneSlots()
             Layer(i)->DeleteParentBone(s);
     }
     fSkeleton.CompactSlots();
+    MarkBranchModified(this);
 }
 
 void BoneLayer::UpdateTagBoneCounts()
