@@ -9,6 +9,8 @@
 #include "m_point.h"
 #include "meshlayer.h"
 #include "particlelayer.h"
+#include "pf_handler.h"
+#include "pf_lua.h"
 #include "pf_memstream.h"
 #include "pf_message.h"
 #include "scriptlock.h"
@@ -36,6 +38,17 @@ function Bone(parent, angle, x, y, length)
     return b
 end
 )lua";
+
+// Stands in for the main window: notes the skeleton's slot count at each
+// command it is sent.
+class SlotCountingWindow : public PF_Handler {
+public:
+    explicit SlotCountingWindow(const M_Skeleton& skeleton) : fSkeleton(skeleton) {}
+    void HandleMessage(PF_Message*) override { fCounts.push_back(fSkeleton.CountBones()); }
+
+    const M_Skeleton& fSkeleton;
+    std::vector<int> fCounts;
+};
 
 class RigBindingsTest : public ModelScriptTest {
 protected:
@@ -308,6 +321,19 @@ TEST_F(RigBindingsTest, ASaveDuringTheCallClosesTheKeptSlotFirst)
     ASSERT_NE(bound, nullptr);
     EXPECT_STREQ(bound->fName.Buffer(), "B3");
     EXPECT_EQ(Skeleton().CountBones(), 2);
+}
+
+// A command a script hands to the main window (a redraw, a key for the
+// timeline) meets the kept slot closed: the window reads whole bones.
+TEST_F(RigBindingsTest, ACommandHandedToTheWindowMeetsTheKeptSlotClosed)
+{
+    ASSERT_EQ(Run("for i = 1, 3 do Bone(-1, 0, i, 0, 1) end"), "");
+    SlotCountingWindow window(Skeleton());
+    PF_Lua::gMainWnd = &window;
+    const std::string error = Run("sk:DeleteBone(0, 1)  ZAVO.Redraw()  sk:DeleteBone(0, 1)  ZAVO.NewKeyframe(10000)");
+    PF_Lua::gMainWnd = nullptr;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(window.fCounts, (std::vector<int>{2, 1}));
 }
 
 TEST_F(RigBindingsTest, GroupsAnswerOutOfRangeAndPhysicsKeys)
