@@ -3,6 +3,7 @@
 #include "animcolor.h"
 #include "interpsetting.h"
 #include "m_shape.h"
+#include "m_skeleton.h"
 #include "m_style.h"
 #include "meshlayer.h"
 #include "pf_colorvector.h"
@@ -24,16 +25,22 @@ PF_Handler* MainLayer()
     return PF_MainThreadHandoff::IsMainThread() ? PF_Lua::gMainLayer : nullptr;
 }
 
+// What the window does with a command (draw, save, export) reads every bone:
+// slots the script's call kept close first.
 void SendToMainWindow(int what)
 {
-    if (PF_Handler* window = MainWindow())
+    if (PF_Handler* window = MainWindow()) {
+        M_Skeleton::CloseKeptSlots();
         window->SendMessage(what);
+    }
 }
 
 void SendToMainWindow(PF_Message* message)
 {
-    if (PF_Handler* window = MainWindow())
+    if (PF_Handler* window = MainWindow()) {
+        M_Skeleton::CloseKeptSlots();
         window->SendMessage(message);
+    }
 }
 
 void UpdateWarpMeshOf(ZavoLayer* layer)

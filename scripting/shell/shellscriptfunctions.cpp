@@ -1,5 +1,6 @@
 #include "shellscriptfunctions.h"
 
+#include "m_skeleton.h"
 #include "pf_app.h"
 #include "pf_fontpreview.h"
 #include "pf_handler.h"
@@ -36,15 +37,19 @@ PF_MeshPreview* MeshPreview(int width, int height)
 
 void Redraw()
 {
-    if (PF_Handler* window = MainWindow())
+    if (PF_Handler* window = MainWindow()) {
+        M_Skeleton::CloseKeptSlots();  // the views draw every bone
         window->SendMessage(AppMessage::kRedrawViews);
+    }
 }
 
 void NewKeyframe(int id)
 {
     PF_Handler* window = MainWindow();
-    if (window && id >= 10000 && id <= 10134)
+    if (window && id >= 10000 && id <= 10134) {
+        M_Skeleton::CloseKeptSlots();  // the timeline lists every bone's channels
         window->SendMessage(id);
+    }
 }
 
 PF_String Localize(const char* key)

@@ -5,10 +5,18 @@
 #include "bindingruntime.h"
 #include "bonelayer.h"
 #include "m_skeleton.h"
+#include "m_mesh.h"
+#include "m_point.h"
 #include "meshlayer.h"
 #include "particlelayer.h"
+#include "pf_handler.h"
+#include "pf_lua.h"
+#include "pf_memstream.h"
+#include "pf_message.h"
 #include "scriptlock.h"
 #include "switchlayer.h"
+#include "zavodocreader.h"
+#include "zavodocwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +38,17 @@ function Bone(parent, angle, x, y, length)
     return b
 end
 )lua";
+
+// Stands in for the main window: notes the skeleton's slot count at each
+// command it is sent.
+class SlotCountingWindow : public PF_Handler {
+public:
+    explicit SlotCountingWindow(const M_Skeleton& skeleton) : fSkeleton(skeleton) {}
+    void HandleMessage(PF_Message*) override { fCounts.push_back(fSkeleton.CountBones()); }
+
+    const M_Skeleton& fSkeleton;
+    std::vector<int> fCounts;
+};
 
 class RigBindingsTest : public ModelScriptTest {
 protected:
@@ -200,14 +219,15 @@ TEST_F(RigBindingsTest, SwitchMouthShapes)
     EXPECT_EQ(Texts("mouth:GetValue(4), mouth:GetValue(9)"), (std::vector<std::string>{"", "Mouth 1"}));
 }
 
-// A deletion that keeps its slot leaves an empty entry; bones a script then
-// points at it answer the queries that walk up the parents as roots would.
+// A deletion that keeps its slot leaves an empty entry for the rest of the
+// script's call; bones a script then points at it answer the queries that walk
+// up the parents as roots would.
 TEST_F(RigBindingsTest, AnEmptiedBoneSlotEndsTheWalkUpTheParents)
 {
-    ASSERT_EQ(Run("for _, p in ipairs({-1, 0, 1, 1}) do Bone(p, 0, 0, 0, 1) end  sk:DeleteBone(0, 1)  "
-                  "sk:Bone(1).fParent = 0  sk:Bone(1).fSelected = true  sk:Bone(2).fParent = 1  sk:Bone(3).fParent = 0"),
-              "");
-    EXPECT_EQ(Numbers("sk:IsAncestorSelected(1), sk:IsAncestorSelected(2), sk:IsAncestorSelected(3)"),
+    EXPECT_EQ(Numbers("(function() for _, p in ipairs({-1, 0, 1, 1}) do Bone(p, 0, 0, 0, 1) end  sk:DeleteBone(0, 1)  "
+                      "sk:Bone(1).fParent = 0  sk:Bone(1).fSelected = true  sk:Bone(2).fParent = 1  "
+                      "sk:Bone(3).fParent = 0  "
+                      "return sk:IsAncestorSelected(1), sk:IsAncestorSelected(2), sk:IsAncestorSelected(3) end)()"),
               (std::vector<double>{0, 1, 0}));
 }
 
@@ -222,7 +242,7 @@ TEST_F(RigBindingsTest, ALayerBoundToAnEmptiedSlotFollowsNoBone)
         fBones->AddLayer(layer);
     emptied->fParentBone = 0;
     unbound->fParentBone = 7;
-    ASSERT_EQ(Run("sk:DeleteBone(0, 1)"), "");
+    Skeleton().DeleteBone(0, 1);  // as a script's call sees it, before the call returns
     ASSERT_EQ(Skeleton().Bone(0), nullptr);
     fDoc->SetCurFrame(1, false, kMuteHonoured);
     PF_Matrix followed, free;
@@ -230,6 +250,90 @@ TEST_F(RigBindingsTest, ALayerBoundToAnEmptiedSlotFollowsNoBone)
     unbound->GetLayerTransform(1, &free, fDoc.get());
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ(followed.m[k], free.m[k]) << k;
+}
+
+// Within the script's call a kept slot keeps every id; when the call returns
+// the slot closes, and the later bones move down one id with the layers and
+// points bound to them, so exports and a saved copy see whole bones.
+TEST_F(RigBindingsTest, AKeptSlotClosesWhenTheScriptCallReturns)
+{
+    ASSERT_EQ(Run("for i = 1, 4 do Bone(-1, 0, i, 0, 1) end  sk:UpdateBoneMatrix(-1)"), "");
+    auto* layer = new MeshLayer();
+    fBones->AddLayer(layer);
+    layer->fParentBone = 2;
+    for (float x : {0.0f, 1.0f}) {
+        PF_Vector2 at(x, 0.0f);
+        layer->Mesh()->AddPoint(at, -1, 0);
+    }
+    layer->Mesh()->Point(0)->fParent = 3;
+    layer->Mesh()->Point(1)->fParent = 0;
+    EXPECT_EQ(Texts("(function() sk:DeleteBone(0, 1) return tostring(sk:CountBones()), sk:Bone(2):Name() end)()"),
+              (std::vector<std::string>{"4", "B3"}));
+    PF_MemStream html;
+    html.OpenWrite(256);
+    PF_Message options;
+    fBones->Export(&html, 3, options);
+    const std::string exported(html.Data(), static_cast<size_t>(html.FileSize()));
+    int bones = 0;
+    for (size_t at = exported.find("\"M_Bone\""); at != std::string::npos; at = exported.find("\"M_Bone\"", at + 1))
+        ++bones;
+    EXPECT_EQ(bones, 3);
+
+    ASSERT_EQ(Skeleton().CountBones(), 3);
+    EXPECT_STREQ(Skeleton().Bone(layer->fParentBone)->fName.Buffer(), "B3");
+    EXPECT_STREQ(Skeleton().Bone(layer->Mesh()->Point(0)->fParent)->fName.Buffer(), "B4");
+    EXPECT_EQ(layer->Mesh()->Point(1)->fParent, -1);
+
+    ZavoDocWriter writer(false);
+    fBones->Save(writer, nullptr);
+    const std::string saved = writer.text();
+    ZavoDocReader reader;
+    ASSERT_TRUE(reader.load(saved.data(), saved.size(), nullptr));
+    BoneLayer reopened;
+    ASSERT_TRUE(reopened.Load(reader));
+    ASSERT_EQ(reopened.CountLayers(), 1);
+    const int bound = reopened.Layer(0)->fParentBone;
+    ASSERT_NE(reopened.fSkeleton.Bone(bound), nullptr);
+    EXPECT_STREQ(reopened.fSkeleton.Bone(bound)->fName.Buffer(), "B3");
+}
+
+// A save while the script's call still keeps the slot (a script's FileSave)
+// closes it first, so that the layers stored after the skeleton name the
+// bones they followed.
+TEST_F(RigBindingsTest, ASaveDuringTheCallClosesTheKeptSlotFirst)
+{
+    ASSERT_EQ(Run("for i = 1, 3 do Bone(-1, 0, i, 0, 1) end"), "");
+    auto* layer = new MeshLayer();
+    fBones->AddLayer(layer);
+    layer->fParentBone = 2;
+    ScriptLock call;
+    Skeleton().DeleteBone(0, 1);
+    ZavoDocWriter writer(false);
+    fBones->Save(writer, nullptr);
+    const std::string saved = writer.text();
+    ZavoDocReader reader;
+    ASSERT_TRUE(reader.load(saved.data(), saved.size(), nullptr));
+    BoneLayer reopened;
+    ASSERT_TRUE(reopened.Load(reader));
+    ASSERT_EQ(reopened.fSkeleton.CountBones(), 2);
+    ASSERT_EQ(reopened.CountLayers(), 1);
+    const M_Bone* bound = reopened.fSkeleton.Bone(reopened.Layer(0)->fParentBone);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_STREQ(bound->fName.Buffer(), "B3");
+    EXPECT_EQ(Skeleton().CountBones(), 2);
+}
+
+// A command a script hands to the main window (a redraw, a key for the
+// timeline) meets the kept slot closed: the window reads whole bones.
+TEST_F(RigBindingsTest, ACommandHandedToTheWindowMeetsTheKeptSlotClosed)
+{
+    ASSERT_EQ(Run("for i = 1, 3 do Bone(-1, 0, i, 0, 1) end"), "");
+    SlotCountingWindow window(Skeleton());
+    PF_Lua::gMainWnd = &window;
+    const std::string error = Run("sk:DeleteBone(0, 1)  ZAVO.Redraw()  sk:DeleteBone(0, 1)  ZAVO.NewKeyframe(10000)");
+    PF_Lua::gMainWnd = nullptr;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(window.fCounts, (std::vector<int>{2, 1}));
 }
 
 TEST_F(RigBindingsTest, GroupsAnswerOutOfRangeAndPhysicsKeys)

@@ -2,6 +2,7 @@
 // renumbering, and the target, child and group queries.
 #include "m_skeleton.h"
 
+#include "bonelayer.h"
 #include "pf_vector2.h"
 #include "zavoconsole.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,6 +18,16 @@
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
+
+// The skeletons whose kept slots wait for the end of the script call.
+std::mutex gKeptSlotsMutex;
+std::vector<M_Skeleton*> gKeptSlots;
+
+void ForgetKeptSlots(const M_Skeleton* skeleton)
+{
+    const std::lock_guard<std::mutex> hold(gKeptSlotsMutex);
+    gKeptSlots.erase(std::remove(gKeptSlots.begin(), gKeptSlots.end(), skeleton), gKeptSlots.end());
+}
 
 // The skeleton's rule for unique names over any list of named elements: from
 // the last element to the second, a name borne by earlier elements becomes
@@ -105,7 +117,10 @@ M_Skeleton::M_Skeleton()
     fGroups.reserve(2);
 }
 
-M_Skeleton::~M_Skeleton() = default;
+M_Skeleton::~M_Skeleton()
+{
+    ForgetKeptSlots(this);
+}
 
 M_Skeleton& M_Skeleton::operator=(const M_Skeleton& other)
 {
@@ -133,7 +148,42 @@ M_Skeleton& M_Skeleton::operator=(const M_Skeleton& other)
     fFlexiElbowChild = nullptr;
     fFlexiElbowParent = nullptr;
     fIKArcSolving = false;
+    if (HasEmptySlots())
+        KeepSlotsForClosing();  // a copy made during the script call closes with it
     return *this;
+}
+
+void M_Skeleton::KeepSlotsForClosing()
+{
+    const std::lock_guard<std::mutex> hold(gKeptSlotsMutex);
+    if (std::find(gKeptSlots.begin(), gKeptSlots.end(), this) == gKeptSlots.end())
+        gKeptSlots.push_back(this);
+}
+
+void M_Skeleton::CloseKeptSlots()
+{
+    // Held throughout: a skeleton being destroyed meanwhile waits in its destructor.
+    const std::lock_guard<std::mutex> hold(gKeptSlotsMutex);
+    for (M_Skeleton* skeleton : gKeptSlots) {
+        if (skeleton->fOwnerLayer)
+            skeleton->fOwnerLayer->CloseEmptyBoneSlots();
+        else
+            skeleton->CompactSlots();
+    }
+    gKeptSlots.clear();
+}
+
+// A save during the script call that kept slots closes them for good: the
+// holding layer writes its layers after the skeleton, so the references they
+// store count the same bones. A free copy has no such layers and writes a
+// closed copy of itself instead (false).
+bool M_Skeleton::CloseSlotsBeforeSaving()
+{
+    if (!fOwnerLayer)
+        return false;
+    ForgetKeptSlots(this);
+    fOwnerLayer->CloseEmptyBoneSlots();
+    return true;
 }
 
 int M_Skeleton::IndexOfBone(const M_Bone* bone) const
@@ -230,8 +280,10 @@ void M_Skeleton::DeleteBone(int id, int keepSlot)
         fFlexiElbow = false;
     }
     fBones[static_cast<size_t>(id)].reset();
-    if (keepSlot != 0)
+    if (keepSlot != 0) {
+        KeepSlotsForClosing();
         return;
+    }
     CompactSlots();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class BoneLayer;
 class M_DynamicsFrame;
 class PF_IoStream;
 class PF_MemStream;
@@ -65,9 +66,13 @@ public:
     // A new bone at `frame`, named "B<k>" for the smallest free k above the count.
     M_Bone* AddBone(int frame);
     // Deletes a bone, keeping its children's rest placement and renumbering every
-    // reference; with keepSlot the slot stays empty (scripts) until a later
-    // deletion compacts the list.
+    // reference; with keepSlot the slot stays empty (scripts), so that no id
+    // changes, until CloseKeptSlots or a later deletion compacts the list.
     void DeleteBone(int id, int keepSlot = 0);
+    // Closes the slots kept-slot deletions left in any skeleton, renumbering as
+    // a deletion does, and the layers and points bound through the holding bone
+    // layer with them. The script host calls it when a script call returns.
+    static void CloseKeptSlots();
     int CountBoneChildren(int id, bool freeOnly) const;
     // The index `id` will have once `deletedID` is gone; a reference to the
     // deleted bone moves to its nearest surviving ancestor.
@@ -84,6 +89,9 @@ public:
     // The parent in effect for the bone at frame G (animated parents); invalid or
     // cyclic animated parents give the stored fParent.
     int ParentAtFrame(M_Bone* bone, int frame) const;
+
+    bool HasEmptySlots() const;
+    void CompactSlots();  // closes every empty slot, renumbering the bones' references
 
     // ---- Storage ----------------------------------------------------------
     // Both loads append to the bones and groups present and shift every stored
@@ -145,6 +153,7 @@ public:
     int fFlexiBoneCount = -1;
     int fFlexiSingleBone = -1;
     bool fIKArcSolving = false;  // set while an arc solution runs
+    BoneLayer* fOwnerLayer = nullptr;  // the layer that holds the skeleton; null for a free copy
 
 private:
     int ParentID(int id) const;  // -1 for a root and for a parent outside the list
@@ -158,8 +167,8 @@ private:
     void UpdateOneBone(int i, bool controls);
     void RefreshRestSegments();
     void ReparentChildrenOf(int id);
-    void CompactSlots();
-    bool HasEmptySlots() const;
+    void KeepSlotsForClosing();
+    bool CloseSlotsBeforeSaving();
     void NameUnnamedBones();
     void SanitizeReferences(int firstBone, int firstGroup);
     void CutParentCycles();

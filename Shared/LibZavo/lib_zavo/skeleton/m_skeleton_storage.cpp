@@ -147,9 +147,7 @@ bool M_Skeleton::HasEmptySlots() const
 
 void M_Skeleton::Save(ZavoDocWriter& writer)
 {
-    // Slots left empty by a deletion are closed in a copy, so that the stored
-    // references count only the bones that are written.
-    if (HasEmptySlots()) {
+    if (HasEmptySlots() && !CloseSlotsBeforeSaving()) {
         M_Skeleton compact;
         compact = *this;
         compact.CompactSlots();
@@ -235,7 +233,7 @@ void M_Skeleton::Save(PF_IoStream* stream)
 {
     if (stream->fReadOnly)
         return;
-    if (HasEmptySlots()) {
+    if (HasEmptySlots() && !CloseSlotsBeforeSaving()) {
         M_Skeleton compact;
         compact = *this;
         compact.CompactSlots();

@@ -11,6 +11,7 @@ ZavoLayer* BoneLayer::newBoneLayer()
 
 BoneLayer::BoneLayer()
 {
+    fSkeleton.fOwnerLayer = this;
     SetWindDefaults();
     fQualityFlags |= LDQ_WIREFRAME;
 }
@@ -33,6 +34,7 @@ void BoneLayer::SetWindDefaults()
 BoneLayer::BoneLayer(const BoneLayer& other)
     : GroupLayer(other)
 {
+    fSkeleton.fOwnerLayer = this;
     SetWindDefaults();
     fQualityFlags |= LDQ_WIREFRAME;
     fSkeleton.Empty();
@@ -68,6 +70,36 @@ void BoneLayer::ResetAllRigging()
 {
     GroupLayer::ResetAllRigging();
     fGrandpaBone = true;
+}
+
+namespace {
+
+// Stored records of the layers are written afresh after their bones moved.
+void MarkBranchModified(ZavoLayer* layer)
+{
+    layer->MarkModified();
+    if (!layer->IsGroupType())
+        return;
+    auto* group = static_cast<GroupLayer*>(layer);
+    for (int i = 0; i < group->CountLayers(); ++i)
+        MarkBranchModified(group->Layer(i));
+}
+
+}  // namespace
+
+// From the last slot down, so that each slot's renumbering leaves the lower
+// slots where they are; the skeleton still holds its slots while the layers
+// renumber against it.
+void BoneLayer::CloseEmptyBoneSlots()
+{
+    for (int s = fSkeleton.CountBones() - 1; s >= 0; --s) {
+        if (fSkeleton.Bone(s))
+            continue;
+        for (int i = 0; i < CountLayers(); ++i)
+            Layer(i)->DeleteParentBone(s);
+    }
+    fSkeleton.CompactSlots();
+    MarkBranchModified(this);
 }
 
 void BoneLayer::UpdateTagBoneCounts()

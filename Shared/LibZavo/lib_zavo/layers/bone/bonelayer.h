@@ -52,6 +52,9 @@ public:
     void UpdateSkeletonFrame(int frame);
     void ResetAllRigging() override;
     M_Skeleton* Skeleton() { return &fSkeleton; }
+    // Closes the skeleton's empty slots; the layers and points bound to later
+    // bones move down with them, those bound to an empty slot to no bone.
+    void CloseEmptyBoneSlots();
     bool IsGrandpaBone() const { return fGrandpaBone; }
     void SetGrandpaBone(bool on) { fGrandpaBone = on; }
     // The wind's direction and strength with their turbulence at a point, for
