@@ -66,6 +66,7 @@ ExportQueueTable::ExportQueueTable(PF_Point size, unsigned int followFlags) : PF
     fTable->SetAllowsMultipleSelection(true);
     fTable->SetWantsScrollBars(true, true);
     fTable->SetSortEnabled(false);
+    fTable->SetTypeSelectEnabled(true);
     fTable->SetRowHeight(fTable->RowHeight() - 2);
     fTable->SetEmptyMessage(
         ExportText("/Windows/Exporter/AddOrDragFilesToListForExport=Add or drag files to the list for Export"));
@@ -433,6 +434,12 @@ void ExportQueueTable::SelectionChanged(PF_Table*, bool byDoubleClick)
 {
     SetValueChanged(true);
     SendMessage(byDoubleClick ? kOpenSettings : kSelectionChanged);
+}
+
+const char* ExportQueueTable::TypeSelectStringForItemInColumn(PF_Table*, PF_TableColumn*, PF_Object* object)
+{
+    const auto* item = dynamic_cast<const ExportQueueItem*>(object);
+    return item ? item->fDocPath.Buffer() : "";
 }
 
 // --- Documents dropped from outside ---

@@ -103,6 +103,9 @@ public:
                     bool before, const PFDragItemInfo& info) override;
     bool DragItemsAreAllFromContainer(PF_Object*, PF_Object*) override { return true; }
     void SelectionChanged(PF_Table* table, bool byDoubleClick) override;
+    // Typing selects the row whose document path starts with the typed text.
+    const char* TypeSelectStringForItemInColumn(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
+    bool EnableCellForItem(PF_Table*, PF_TableColumn*, PF_Object*) override { return IsEnabled(); }
 
     // Documents dragged from outside: a link, or a copy taken as one.
     int DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers) override;

@@ -164,6 +164,34 @@ TEST_F(ExporterWndTest, DraggedRowsMoveOnlyWhereTheyChangeTheOrder)
     ProcessEvents();
 }
 
+// Typing in the queue selects the row whose document path starts with the
+// typed text.
+TEST_F(ExporterWndTest, TypingTheStartOfADocumentsPathSelectsItsRow)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    for (const char* path : {"/docs/walk.zavo", "/clips/run.zavo", "/clips/jump.zavo"}) {
+        ExportQueueItem item;
+        item.fDocPath = PF_Path(path);
+        table->AddItem(item);
+    }
+    ProcessEvents();
+    PF_Table* inner = table->InnerTable();
+    const PF_Rect frame = inner->LayerFrame();
+    const PF_Rect row = inner->RectForRow(0);
+    const PF_Point where(frame.left + 40, frame.top + (row.top + row.bottom) / 2);
+    PF_Message details;
+    details.Set("button", 1);
+    window->OnMouseDown(where, 1, 0, &details);
+    window->OnMouseUp(where, 1, 0, &details);
+    ASSERT_EQ(table->SelectedItems(), std::vector<ExportQueueItem*>{table->ItemAt(0)});
+    for (const char key : std::string("/CLIPS/J"))
+        inner->OnKeyDown(key, 0, key);
+    EXPECT_EQ(table->SelectedItems(), std::vector<ExportQueueItem*>{table->ItemAt(2)});
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 // A document of the legacy kinds shows the legacy document icon in the queue.
 TEST_F(ExporterWndTest, LegacyDocumentsShowTheLegacyIcon)
 {
