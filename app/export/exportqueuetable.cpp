@@ -11,6 +11,7 @@
 #include "pf_dragdata.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pf_layer.h"
 #include "pf_staticpicture.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
@@ -500,6 +501,27 @@ bool ExportQueueTable::DropTargetDoDrop(const PFDragItemInfo& info, PF_Point whe
 }
 
 // --- View ---
+
+void ExportQueueTable::Focus(bool take)
+{
+    if (take) {
+        if (PF_Layer* layer = Layer())
+            layer->SetFocus(this);
+    } else if (HasFocus()) {
+        PF_View::LoseFocus(this);
+    }
+    fTable->OnFocus(take);
+}
+
+void ExportQueueTable::DidClickTable(PF_Table*, PF_Point, int, int)
+{
+    Focus(true);
+}
+
+void ExportQueueTable::OnKeyDown(int key, unsigned int modifiers, int plainKey)
+{
+    fTable->OnKeyDown(key, modifiers, plainKey);
+}
 
 void ExportQueueTable::AttachedToWindow()
 {

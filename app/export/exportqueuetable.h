@@ -113,6 +113,13 @@ public:
     bool DropTargetDoDrop(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers) override;
     static bool OffersFiles(const PFDragItemInfo& info);
 
+    // The inner table takes no focus of its own: the control holds it and
+    // hands the keys on. A click on the rows gives it.
+    bool AcceptsFocus() override { return true; }
+    virtual void Focus(bool take);
+    void DidClickTable(PF_Table* table, PF_Point where, int row, int modifiers) override;
+    void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
+
     void AttachedToWindow() override;
     void DetachedFromWindow() override;
     void DoLayout() override;

@@ -15,6 +15,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_button.h"
 #include "pf_font.h"
+#include "pf_keys.h"
 #include "pf_menu.h"
 #include "pf_staticpicture.h"
 #include "pf_stringlist.h"
@@ -164,8 +165,8 @@ TEST_F(ExporterWndTest, DraggedRowsMoveOnlyWhereTheyChangeTheOrder)
     ProcessEvents();
 }
 
-// Typing in the queue selects the row whose document path starts with the
-// typed text.
+// A click gives the queue the keys: typing selects the row whose document
+// path starts with the typed text, and the arrows move the selection.
 TEST_F(ExporterWndTest, TypingTheStartOfADocumentsPathSelectsItsRow)
 {
     ExporterWnd* window = OpenExporter();
@@ -186,8 +187,10 @@ TEST_F(ExporterWndTest, TypingTheStartOfADocumentsPathSelectsItsRow)
     window->OnMouseUp(where, 1, 0, &details);
     ASSERT_EQ(table->SelectedItems(), std::vector<ExportQueueItem*>{table->ItemAt(0)});
     for (const char key : std::string("/CLIPS/J"))
-        inner->OnKeyDown(key, 0, key);
+        window->OnKeyDown(key, 0, key);
     EXPECT_EQ(table->SelectedItems(), std::vector<ExportQueueItem*>{table->ItemAt(2)});
+    window->OnKeyDown(PF_Key::Up, 0, 0);
+    EXPECT_EQ(table->SelectedItems(), std::vector<ExportQueueItem*>{table->ItemAt(1)});
     window->CloseWhenIdle();
     ProcessEvents();
 }
