@@ -11,6 +11,7 @@
 #include "pf_dragdata.h"
 #include "pf_graphics.h"
 #include "pf_imageops.h"
+#include "pf_layer.h"
 #include "pf_staticpicture.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
@@ -66,6 +67,7 @@ ExportQueueTable::ExportQueueTable(PF_Point size, unsigned int followFlags) : PF
     fTable->SetAllowsMultipleSelection(true);
     fTable->SetWantsScrollBars(true, true);
     fTable->SetSortEnabled(false);
+    fTable->SetTypeSelectEnabled(true);
     fTable->SetRowHeight(fTable->RowHeight() - 2);
     fTable->SetEmptyMessage(
         ExportText("/Windows/Exporter/AddOrDragFilesToListForExport=Add or drag files to the list for Export"));
@@ -435,6 +437,12 @@ void ExportQueueTable::SelectionChanged(PF_Table*, bool byDoubleClick)
     SendMessage(byDoubleClick ? kOpenSettings : kSelectionChanged);
 }
 
+const char* ExportQueueTable::TypeSelectStringForItemInColumn(PF_Table*, PF_TableColumn*, PF_Object* object)
+{
+    const auto* item = dynamic_cast<const ExportQueueItem*>(object);
+    return item ? item->fDocPath.Buffer() : "";
+}
+
 // --- Documents dropped from outside ---
 
 bool ExportQueueTable::OffersFiles(const PFDragItemInfo& info)
@@ -493,6 +501,27 @@ bool ExportQueueTable::DropTargetDoDrop(const PFDragItemInfo& info, PF_Point whe
 }
 
 // --- View ---
+
+void ExportQueueTable::Focus(bool take)
+{
+    if (take) {
+        if (PF_Layer* layer = Layer())
+            layer->SetFocus(this);
+    } else if (HasFocus()) {
+        PF_View::LoseFocus(this);
+    }
+    fTable->OnFocus(take);
+}
+
+void ExportQueueTable::DidClickTable(PF_Table*, PF_Point, int, int)
+{
+    Focus(true);
+}
+
+void ExportQueueTable::OnKeyDown(int key, unsigned int modifiers, int plainKey)
+{
+    fTable->OnKeyDown(key, modifiers, plainKey);
+}
 
 void ExportQueueTable::AttachedToWindow()
 {

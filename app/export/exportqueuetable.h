@@ -103,12 +103,22 @@ public:
                     bool before, const PFDragItemInfo& info) override;
     bool DragItemsAreAllFromContainer(PF_Object*, PF_Object*) override { return true; }
     void SelectionChanged(PF_Table* table, bool byDoubleClick) override;
+    // Typing selects the row whose document path starts with the typed text.
+    const char* TypeSelectStringForItemInColumn(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
+    bool EnableCellForItem(PF_Table*, PF_TableColumn*, PF_Object*) override { return IsEnabled(); }
 
     // Documents dragged from outside: a link, or a copy taken as one.
     int DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers) override;
     bool DropTargetValidateDrop(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers) override;
     bool DropTargetDoDrop(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers) override;
     static bool OffersFiles(const PFDragItemInfo& info);
+
+    // The inner table takes no focus of its own: the control holds it and
+    // hands the keys on. A click on the rows gives it.
+    bool AcceptsFocus() override { return true; }
+    virtual void Focus(bool take);
+    void DidClickTable(PF_Table* table, PF_Point where, int row, int modifiers) override;
+    void OnKeyDown(int key, unsigned int modifiers, int plainKey) override;
 
     void AttachedToWindow() override;
     void DetachedFromWindow() override;

@@ -466,6 +466,8 @@ void ExportSettingsDlog::OptionsToControls()
     const PF_String project =
         fSeveral ? PF_String(ExportText("/Dialogs/ExportSettings/MultipleProjects=(Multiple Projects)")) : fFirstDoc->Name();
     fProjectLabel->SetValue(project.Buffer(), true, false);
+    // A long name is cut short in the label; the tip shows it whole.
+    fProjectLabel->SetToolTip(project.Buffer());
     fStartField->SetValue(o.startFrame, true, false);
     fEndField->SetValue(o.endFrame, true, false);
     ShowFormat(o.outputFormat.fName.Buffer());

@@ -15,6 +15,7 @@
 #include "pf_contentview_qt.h"
 #include "pf_button.h"
 #include "pf_font.h"
+#include "pf_keys.h"
 #include "pf_menu.h"
 #include "pf_staticpicture.h"
 #include "pf_stringlist.h"
@@ -160,6 +161,36 @@ TEST_F(ExporterWndTest, DraggedRowsMoveOnlyWhereTheyChangeTheOrder)
     EXPECT_FALSE(table->AcceptsRowDrop({4}, 0, true));
     EXPECT_TRUE(table->AcceptsRowDrop({4}, 1, true));
     table->fLockedRows = 0;
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A click gives the queue the keys: typing selects the row whose document
+// path starts with the typed text, and the arrows move the selection.
+TEST_F(ExporterWndTest, TypingTheStartOfADocumentsPathSelectsItsRow)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    for (const char* path : {"/docs/walk.zavo", "/clips/run.zavo", "/clips/jump.zavo"}) {
+        ExportQueueItem item;
+        item.fDocPath = PF_Path(path);
+        table->AddItem(item);
+    }
+    ProcessEvents();
+    PF_Table* inner = table->InnerTable();
+    const PF_Rect frame = inner->LayerFrame();
+    const PF_Rect row = inner->RectForRow(0);
+    const PF_Point where(frame.left + 40, frame.top + (row.top + row.bottom) / 2);
+    PF_Message details;
+    details.Set("button", 1);
+    window->OnMouseDown(where, 1, 0, &details);
+    window->OnMouseUp(where, 1, 0, &details);
+    ASSERT_EQ(table->SelectedItems(), std::vector<ExportQueueItem*>{table->ItemAt(0)});
+    for (const char key : std::string("/CLIPS/J"))
+        window->OnKeyDown(key, 0, key);
+    EXPECT_EQ(table->SelectedItems(), std::vector<ExportQueueItem*>{table->ItemAt(2)});
+    window->OnKeyDown(PF_Key::Up, 0, 0);
+    EXPECT_EQ(table->SelectedItems(), std::vector<ExportQueueItem*>{table->ItemAt(1)});
     window->CloseWhenIdle();
     ProcessEvents();
 }

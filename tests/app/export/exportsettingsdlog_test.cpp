@@ -144,6 +144,7 @@ TEST_F(ExportSettingsDlogTest, OneDocumentHasANameFieldAndTheEntireAnimationButt
     EXPECT_EQ(dialog->EntireAnimationBox(), nullptr);
     ASSERT_NE(dialog->NameField(), nullptr);
     EXPECT_STREQ(dialog->NameField()->Value(), "walk.mp4");
+    EXPECT_STREQ(dialog->ProjectLabel()->ToolTip().Buffer(), "walk.zavo");
     PF_Message entire(ExportSettingsDlog::kEntireAnimation);
     dialog->HandleMessage(&entire);
     EXPECT_STREQ(dialog->StartField()->Value(), "1");
@@ -163,6 +164,7 @@ TEST_F(ExportSettingsDlogTest, SeveralDocumentsShareOneFolderAndExportWhole)
     EXPECT_FALSE(dialog->StartField()->IsEnabled());
     EXPECT_EQ(dialog->NameField(), nullptr);
     EXPECT_STREQ(dialog->ProjectLabel()->Value(), "(Multiple Projects)");
+    EXPECT_STREQ(dialog->ProjectLabel()->ToolTip().Buffer(), "(Multiple Projects)");
     EXPECT_STREQ(dialog->DestinationMenu()->ItemAt(0)->fText.Buffer(), "Same folder as project file");
     dialog->UpdateData(true);
     EXPECT_TRUE(dialog->WorkingOptions().exportEntireAnimation);
