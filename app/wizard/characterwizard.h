@@ -118,7 +118,7 @@ public:
     void CreateMannequinBody(BoneLayer* view, CharacterDirection direction);
     void CreateMannequinHead(BoneLayer* view);
     void CreateCreatureBody(BoneLayer* view, CharacterDirection direction);
-    // A copy of the first top-level layer of `doc` named `name` (blanks at
+    // A copy of the first top-level layer of `doc` named `name` (ASCII white space at
     // either end ignored); the caller owns it. None without a match.
     static ZavoLayer* DuplicateLayer(ZavoDoc* doc, const char* name);
 

@@ -25,6 +25,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// Bytes of 128 and above are never white space: they belong to UTF-8 characters.
+constexpr const char* kAsciiWhiteSpace = " \t\n\v\f\r";
+
 struct PartSpec {
     const char* name;
     int bone;  // a bone role, or -1
@@ -145,8 +148,8 @@ ZavoLayer* CharacterWizard::DuplicateLayer(ZavoDoc* doc, const char* name)
     for (int i = 0; i < doc->CountLayers(); ++i) {
         ZavoLayer* layer = doc->Layer(i);
         std::string own = layer->Name();
-        const size_t first = own.find_first_not_of(' ');
-        const size_t last = own.find_last_not_of(' ');
+        const size_t first = own.find_first_not_of(kAsciiWhiteSpace);
+        const size_t last = own.find_last_not_of(kAsciiWhiteSpace);
         own = first == std::string::npos ? std::string() : own.substr(first, last - first + 1);
         if (own == name)
             return layer->DuplicateLayer();

@@ -148,6 +148,32 @@ TEST(CharacterArtwork, PartDocumentsGiveCopiesByViewWithTheirFallbacks)
     EXPECT_EQ(wizard.fPartLayers[CharacterWizard::kPartHead], nullptr);
 }
 
+TEST(CharacterArtwork, PartLayersAreFoundByNameWithAsciiWhiteSpaceAtEitherEndIgnored)
+{
+    struct Case {
+        const char* stored;
+        const char* wanted;
+        bool found;
+    } const cases[] = {
+        {"Left Front", "Left Front", true},
+        {"  Left Front  ", "Left Front", true},
+        {"\tLeft Front\r\n", "Left Front", true},
+        {"\v\fNose ", "Nose", true},
+        {"left front", "Left Front", false},             // names are case-sensitive
+        {"Left Front\xC2\xA0", "Left Front", false},     // a no-break space is no ASCII white space
+        {"Left  Front", "Left Front", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto doc = PartDocument({"Other", c.stored});
+        std::unique_ptr<ZavoLayer> copy(CharacterWizard::DuplicateLayer(doc.get(), c.wanted));
+        EXPECT_EQ(copy != nullptr, c.found);
+        if (copy) {
+            EXPECT_STREQ(copy->Name(), doc->Layer(1)->Name());
+        }
+    }
+}
+
 TEST(CharacterActions, OnlyABoneLayerOfTheViewWithARootBoneIsCopied)
 {
     const auto source = [](int type, const char* root) {
