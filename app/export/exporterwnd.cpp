@@ -688,8 +688,10 @@ void ExporterWnd::StartPauseContinue()
             PF_App::gApp->ShowDockProgressBar(this);
         fActivity = std::make_unique<PF::PF_Activity>();
         fActivity->Begin(ExportText("/Windows/Exporter/ExporterQueue=Exporter Queue"));
-        if (!fEngine.Start())
-            fLayer->fState = ExporterLayer::kIdle;
+        if (!fEngine.Start()) {
+            ReleaseRun();
+            return;
+        }
         break;
     }
     fLayer->UpdatePlayPauseButton();
@@ -753,21 +755,7 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
         return;
     }
     fEngine.Join();
-    fLayer->fState = ExporterLayer::kIdle;
-    fLayer->UpdatePlayPauseButton();
-    fLayer->Table()->fLockedRows = 0;
-    fActivity.reset();
-    PF_App* app = PF_App::gApp;
-    if (app && app->fDockProgress) {
-        app->fDockProgress->Hide();
-        app->fDockProgress->Redraw();
-    }
-    if (ExportQueueItem* head = HeadQueueItem()) {
-        head->fStatus = PF_String();
-        fLayer->Table()->ReloadItem(head);
-    }
-    SetWindowTitle("");
-    fLayer->UpdateActionButtonState();
+    ReleaseRun();
     if (fRestartWhenRunEnds) {
         // The item being rendered was removed: the queue goes on with the next.
         fRestartWhenRunEnds = false;
@@ -786,6 +774,26 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
     else if (!outputs.IsEmpty())
         PF_DoAlert(this, 0, ExportText("/Windows/Exporter/QueueFinished=The export queue has finished:"),
                    outputs.Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+// What a run holds goes back: the head row, the progress, the activity.
+void ExporterWnd::ReleaseRun()
+{
+    fLayer->fState = ExporterLayer::kIdle;
+    fLayer->UpdatePlayPauseButton();
+    fLayer->Table()->fLockedRows = 0;
+    fActivity.reset();
+    PF_App* app = PF_App::gApp;
+    if (app && app->fDockProgress) {
+        app->fDockProgress->Hide();
+        app->fDockProgress->Redraw();
+    }
+    if (ExportQueueItem* head = HeadQueueItem()) {
+        head->fStatus = PF_String();
+        fLayer->Table()->ReloadItem(head);
+    }
+    SetWindowTitle("");
+    fLayer->UpdateActionButtonState();
 }
 
 // --- The engine's side ---

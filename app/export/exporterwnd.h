@@ -99,6 +99,7 @@ private:
     void StopRendering();
     void ShowProgress(const PF_Message& message);
     void RunHasEnded(const PF_Message& message);
+    void ReleaseRun();
     void RemoveSelected();
     void StopRemovedHead();
     void DuplicateSelected();

@@ -32,6 +32,8 @@ bool IsSequence(const ZavoExportFormat& format)
 
 }  // namespace
 
+pthread_t (*ExportQueueEngine::sStartThread)(PFThreadFunction, void*) = PF_StartThread;
+
 ExportQueueEngine::ExportQueueEngine(ExportQueuePolicy& policy) : fPolicy(policy) {}
 
 ExportQueueEngine::~ExportQueueEngine()
@@ -46,7 +48,7 @@ bool ExportQueueEngine::Start()
     fStop = false;
     fExited = false;
     fFailures.clear();
-    fThread = PF_StartThread(RunLoop, this);
+    fThread = sStartThread(RunLoop, this);
     fThreadRunning = fThread != 0;
     return fThreadRunning;
 }

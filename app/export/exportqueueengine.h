@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_path.h"            // held by value
 #include "pf_string.h"          // held by value
+#include "pf_thread.h"
 #include "zavorenderoptions.h"  // held by value
 
 #include <atomic>
@@ -66,6 +67,8 @@ public:
     void Join();
     bool IsRunning() const { return fThreadRunning; }
     bool HasEnded() const { return fExited.load(); }
+    // Makes the worker thread; tests put a maker here that fails.
+    static pthread_t (*sStartThread)(PFThreadFunction function, void* userData);
 
     // Where an item's output goes. `name` is the output's name without
     // extension (the document's when the options name no output), followed by

@@ -5,6 +5,7 @@
 #include "exporterlauncher.h"
 #include "exporterlayer.h"
 #include "exporterwnd.h"
+#include "exportqueueengine.h"
 #include "exportqueueitem.h"
 #include "exportqueuetable.h"
 #include "exportsettingsdlog.h"
@@ -501,6 +502,35 @@ TEST_F(ExporterWndTest, TheItemMenuChangesFormatAndFolderButNotOfTheItemBeingRen
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_EQ(std::string(table->ItemAt(1)->fOptions.savePath.Buffer()), At("out/1.gif"));
     EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Buffer(), "/docs/0.mp4");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A run whose thread cannot be made leaves the queue as it was: the head row
+// can still be changed and Stop has nothing to stop.
+TEST_F(ExporterWndTest, ARunThatCannotStartKeepsNoRowLocked)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 2);
+    table->ItemAt(0)->fOptions.savePath = PF_Path("/docs/0.mp4");
+    const auto previous = ExportQueueEngine::sStartThread;
+    ExportQueueEngine::sStartThread = [](PFThreadFunction, void*) -> pthread_t { return 0; };
+    PF_Message start(ExporterWnd::kStartPause);
+    window->HandleMessage(&start);
+    ExportQueueEngine::sStartThread = previous;
+    EXPECT_EQ(window->QueueState(), ExporterLayer::kIdle);
+    EXPECT_FALSE(window->Layer()->Button(ExporterWnd::kStop)->IsEnabled());
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    int gif = -1;
+    for (int command = ExportQueueTable::kFirstFormat; command < 5900 && gif < 0; ++command)
+        if (const ZavoExportFormat* format = ExportQueueTable::FormatForCommand(command))
+            if (format->fType == EXPORT_FORMAT_ANIMATED_GIF)
+                gif = command;
+    ASSERT_GT(gif, 0);
+    PF_Message change(gif);
+    window->HandleMessage(&change);
+    EXPECT_STREQ(table->ItemAt(0)->fOptions.savePath.Buffer(), "/docs/0.gif");
     window->CloseWhenIdle();
     ProcessEvents();
 }
