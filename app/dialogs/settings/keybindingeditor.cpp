@@ -1010,11 +1010,6 @@ void KeyBindingEditor::HandleMessage(PF_Message* message)
 {
     switch (message->fWhat) {
     case kSetChosen:
-        // Every set's item sends this message, so the pop-up marked them all:
-        // the mark belongs to the item chosen.
-        if (const int chosen = fSettingsMenu->Menu()->ChosenIndex(); chosen >= 0)
-            CheckSetItem(chosen);
-        fSettingsMenu->RedrawWidget();
         OnMsg_SetCurrentSettings(false);
         return;
     case kKeyPressed:

@@ -105,8 +105,8 @@ void LibraryContentView::HandleMessage(PF_Message* message)
         return;
     case kLocation:
         ChooseLocation(fLocationMenu->ChosenIndex());
-        // The pop-up marked every level item: the mark goes back to the place
-        // shown, also when the choice was the place shown already.
+        // The mark goes back to the place shown, also when the choice led
+        // nowhere or was the place shown already.
         UpdateLocationMenu();
         return;
     case kSearchResultsItem:

@@ -189,21 +189,36 @@ void PF_PopupMenu::OnMouseUp(PF_Point where, int button, unsigned int modifiers,
 
 // --- Choosing ---
 
+bool PF_PopupMenu::IsIconSubItemCommand(int command) const
+{
+    for (int i = 0; i < fMenu->CountItems(); ++i) {
+        const PF_MenuItem* item = fMenu->ItemAt(i);
+        if (item->fIconSubItem && item->fCommand == command)
+            return true;
+    }
+    return false;
+}
+
+// Items may share a command and be told apart by their place, so the item
+// the menu reports as chosen is the one checked; a command other than that
+// item's (sent by code rather than chosen) checks every item that carries it.
+void PF_PopupMenu::CheckChoice(int command)
+{
+    if (IsIconSubItemCommand(command))
+        return;
+    PF_MenuItem* chosen = fMenu->ItemAt(fMenu->ChosenIndex());
+    fMenu->UncheckAll();
+    if (chosen && chosen->fCommand == command)
+        chosen->fChecked = true;
+    else
+        fMenu->SetChecked(command, true);
+    RedrawWidget();
+}
+
 void PF_PopupMenu::HandleMessage(PF_Message* message)
 {
-    if (fShowsChecked && fMenu) {
-        bool iconSubItem = false;
-        for (int i = 0; i < fMenu->CountItems(); ++i) {
-            const PF_MenuItem* item = fMenu->ItemAt(i);
-            if (item->fIconSubItem && item->fCommand == message->fWhat)
-                iconSubItem = true;
-        }
-        if (!iconSubItem) {
-            fMenu->UncheckAll();
-            fMenu->SetChecked(message->fWhat, true);
-            RedrawWidget();
-        }
-    }
+    if (fShowsChecked && fMenu)
+        CheckChoice(message->fWhat);
     if (Parent())
         Parent()->HandleMessage(message);
     else if (PF_Layer* layer = Layer())

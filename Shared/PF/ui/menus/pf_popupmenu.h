@@ -53,6 +53,8 @@ private:
     PF_Rect LabelArea() const;
     void DrawImage(PF_Graphics* graphics, PF_Rect r);
     bool DrawCheckedIcon(PF_Graphics* graphics, PF_Rect* area) const;
+    bool IsIconSubItemCommand(int command) const;
+    void CheckChoice(int command);
     void Notify(int code);
 
     bool fPressed = false;

@@ -163,6 +163,36 @@ TEST_F(PF_PopupMenuTest, ChoosingChecksTheItemAloneAndTheLabelFollows)
     EXPECT_STREQ(fButton->ShownLabel().Buffer(), "Format");
 }
 
+// Items that send one command and are told apart by their place, as a list
+// of stored configurations is.
+TEST_F(PF_PopupMenuTest, ChoosingOneOfItemsSharingACommandChecksAndLabelsThatItemAlone)
+{
+    auto* menu = new PF_Menu("Sets");
+    for (const char* text : {"Default", "Mine", "Yours"})
+        menu->AddItem(text, 0, 7, 0, nullptr);
+    menu->AddItem("Other", 0, 8, 0, nullptr);
+    menu->ItemAt(0)->fChecked = true;
+    fButton->SetMenu(menu);
+    const struct {
+        int chosen;
+        const char* label;
+    } cases[] = {{1, "Mine"}, {2, "Yours"}, {3, "Other"}, {0, "Default"}, {2, "Yours"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Advance(0.6);  // a click just after a choice would count as a double click
+        Click(Content(fWindow), Centre(fButton->Frame()));
+        ASSERT_TRUE(menu->IsShown());
+        Choose(menu, c.chosen);
+        std::vector<int> checked;
+        for (int i = 0; i < menu->CountItems(); ++i)
+            if (menu->ItemAt(i)->fChecked)
+                checked.push_back(i);
+        EXPECT_EQ(checked, std::vector<int>({c.chosen}));
+        EXPECT_STREQ(fButton->ShownLabel().Buffer(), c.label);
+    }
+    EXPECT_EQ(fLayer->fCommands, std::vector<int>({7, 7, 8, 7, 7}));
+}
+
 TEST_F(PF_PopupMenuTest, ALabelTooWideEndsInAnEllipsisAndIsAsLongAsFits)
 {
     auto* menu = new PF_Menu("Long");
