@@ -162,3 +162,15 @@ float PF_Number::FloatValue() const
     default: return 0.0f;
     }
 }
+
+double PF_Number::DoubleValue() const
+{
+    switch (fType) {
+    case kInt32: return fValue.i32;
+    case kInt64: return static_cast<double>(fValue.i64);
+    case kUInt32: return fValue.u32;
+    case kUInt64: return static_cast<double>(fValue.u64);
+    case kDouble: return fValue.d;
+    default: return FloatValue();  // exact for the bool, 8-, 16-bit and float kinds
+    }
+}

@@ -58,6 +58,8 @@ public:
     // The value in single precision; a text is read as a decimal number (0 when it
     // holds none).
     float FloatValue() const;
+    // The value in double precision; a text is read as FloatValue reads it.
+    double DoubleValue() const;
 
 private:
     union Value {

@@ -71,7 +71,8 @@ int IntFromNumber(PF_Number* number)
         return Low32(std::strtoull(text, nullptr, 10));
     case PF_Number::kFloat:
     case PF_Number::kDouble:
-        return TruncatedToInt(std::strtod(text, nullptr));
+        // Not from the text: its six decimals round 2.9999999 up to 3.
+        return TruncatedToInt(number->DoubleValue());
     case PF_Number::kPointer:
         return 0;
     default:

@@ -184,6 +184,7 @@ TEST_F(PF_BaseWidgetTest, AssignmentCopiesTheWidgetStateAndClearsTheValueChanged
 TEST_F(PF_BaseWidgetTest, ValuesAreReadFromNumbersTextsAndMessages)
 {
     PF_Number eight(static_cast<signed char>(8)), big(0x100000005LL), negative(-3.9);
+    PF_Number nearlyThree(2.9999998f), nearlyMinusOne(-0.9999999);
     PF_Number pointer(static_cast<const void*>(this));
     PF_Number text("12abc"), yes(true);
     PF_String seventeen("17"), word("TRUE");
@@ -193,8 +194,9 @@ TEST_F(PF_BaseWidgetTest, ValuesAreReadFromNumbersTextsAndMessages)
     const struct {
         PF_Object* object;
         int integer;
-    } cases[] = {{&eight, 8},   {&big, 5},       {&negative, -3}, {&pointer, 0},  {&text, 12},
-                 {&yes, 1},     {&seventeen, 17}, {&holding, 21},  {&without, 0}, {nullptr, 0}};
+    } cases[] = {{&eight, 8},       {&big, 5},     {&negative, -3},  {&nearlyThree, 2}, {&nearlyMinusOne, 0},
+                 {&pointer, 0},     {&text, 12},   {&yes, 1},        {&seventeen, 17},  {&holding, 21},
+                 {&without, 0},     {nullptr, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(PF_BaseWidget::IntFromObject(c.object), c.integer) << (c.object ? c.object->ClassName() : "null");
     EXPECT_TRUE(PF_BaseWidget::BoolFromObject(&word));
