@@ -786,11 +786,13 @@ void ImageLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
 {
     if (!list)
         return;
+    // A layer showing a Photoshop layer goes by that layer's name while it has none of its own.
+    const PF_String branch = DisplayName();
     auto node = [&](const char* type) {
         PF_Message message;
         message.Set("NodeType", type);
         message.Set("LayerType", LT_IMAGE);
-        message.Set("BranchName", Name());
+        message.Set("BranchName", branch.Buffer());
         list->push_back(message);
     };
     auto leaf = [&](const PF_Path& path) {

@@ -8,6 +8,7 @@
 #include "pf_error.h"
 #include "pf_handler.h"
 #include "pf_mainthreadqueue.h"
+#include "pf_message.h"
 #include "pf_notificationcenter.h"
 #include "pf_psdwriter.h"
 #include "pf_stringlist.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <sys/time.h>
 
@@ -477,6 +479,50 @@ TEST(ImageLayer, MediaPathsStayInTheirFolders)
     sound.fAudioPath = PF_Path("/a/bc/x.wav");
     EXPECT_TRUE(sound.ReferencesMediaOutsideDir("/a/b"));
     EXPECT_FALSE(sound.ReferencesMediaOutsideDir("/a/bc/"));
+}
+
+TEST(ImageLayer, MediaDescriptorsOpenABranchPerLayerAndALeafPerFile)
+{
+    struct Case {
+        const char* name;
+        const char* ownName;
+        const char* psdLayer;
+        std::vector<const char*> sequence;
+        const char* branch;
+        std::vector<const char*> leaves;
+    };
+    const Case cases[] = {
+        {"still", "Photo", "", {}, "Photo", {"/media/still.png"}},
+        {"psd layer without a name", "", "3|17|Cloud", {}, "Cloud", {"/media/still.png"}},
+        {"sequence",
+         "Walk",
+         "",
+         {"/media/f1.png", "/media/f2.png", "/media/f3.png"},
+         "Walk",
+         {"/media/f1.png", "/media/f2.png", "/media/f3.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageLayer layer;
+        layer.fName = c.ownName;
+        layer.fPSDLayerIdentifier = c.psdLayer;
+        layer.fImagePath = PF_Path("/media/still.png");
+        for (const char* file : c.sequence)
+            layer.fImageSequence.emplace_back(file);
+        std::vector<PF_Message> list;
+        layer.GatherMediaFileDescriptors(&list);
+        // The base layer's own branch comes first inside the layer's.
+        constexpr size_t kFirstLeaf = 3;
+        ASSERT_EQ(list.size(), c.leaves.size() + kFirstLeaf + 1);
+        for (size_t end : {size_t(0), list.size() - 1}) {
+            EXPECT_STREQ(list[end].GetString("NodeType").Buffer(), end == 0 ? "LStart" : "LEnd");
+            EXPECT_STREQ(list[end].GetString("BranchName").Buffer(), c.branch);
+        }
+        for (size_t i = 0; i < c.leaves.size(); ++i) {
+            EXPECT_STREQ(list[kFirstLeaf + i].GetString("NodeType").Buffer(), "Leaf");
+            EXPECT_STREQ(list[kFirstLeaf + i].GetString("FilePath").Buffer(), c.leaves[i]);
+        }
+    }
 }
 
 TEST(ImageLayer, GatheringRelinksOnlyCopiedFilesIntoSafeFolders)
