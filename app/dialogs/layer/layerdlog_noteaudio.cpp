@@ -11,6 +11,7 @@
 #include "pf_checkbox.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
+#include "pf_smartalert.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
 #include "pf_textcontrolconfig.h"
@@ -40,6 +41,14 @@ AudioLayer* AsSound(ZavoLayer* layer)
     auto* sound = static_cast<AudioLayer*>(layer);
     const PF_AudioExtractor* extractor = sound->Extractor();
     return extractor && extractor->fSamples && extractor->fSampleCount > 0 ? sound : nullptr;
+}
+
+// A layer of its own decodes the file, with the checks every sound layer
+// makes; loading, it posts nothing and no document hears of it.
+bool IsPlayableSound(const PF_Path& path)
+{
+    AudioLayer probe;
+    return probe.SetAudioFile(path.Buffer(), false, true, nullptr) == 0;
 }
 
 }  // namespace
@@ -149,7 +158,17 @@ void LayerDlog::ChooseSourceAudio(PF_Message* message)
                                this, kSetSourceAudio, kAudioTypes, nullptr, nullptr, false);
         return;
     }
-    fPendingAudioPath = PF_Path(message->GetString("path").Buffer());
+    // A file the layer could not play is refused while the user chooses:
+    // applied, it would silence the layer without a word.
+    const PF_Path chosen(message->GetString("path").Buffer());
+    if (!IsPlayableSound(chosen)) {
+        PF_SmartAlert::QuickAlert(
+            DialogWindow(),
+            AppText("/Windows/Layers/UnsupportedAudio=The selected audio file is not supported."), 1, nullptr,
+            nullptr, nullptr);
+        return;
+    }
+    fPendingAudioPath = chosen;
     if (fGeneral.name)
         fGeneral.name->SetValue(fPendingAudioPath.Name().Buffer(), true, false);
 }

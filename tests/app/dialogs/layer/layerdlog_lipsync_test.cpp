@@ -24,33 +24,7 @@
 
 namespace {
 
-constexpr int kRate = 8000;
 constexpr const char* kShapes[] = {"rest", "etc", "FV", "L", "MBP", "O", "E", "AI", "U", "WQ"};
-
-// A mono 16-bit WAV file: `quiet` seconds of silence, then `loud` seconds of a 440 Hz tone.
-void WriteWav(const std::string& path, double quiet, double loud)
-{
-    std::vector<int16_t> samples(static_cast<size_t>((quiet + loud) * kRate));
-    for (size_t i = static_cast<size_t>(quiet * kRate); i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(20000 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / kRate));
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(bytes));
-}
 
 }  // namespace
 

@@ -722,6 +722,43 @@ TEST_F(LayerDlogTabsTest, NoteAndAudioTabsWriteTheirTexts)
     EXPECT_EQ(sound->fAudioLevel.CountKeys(), keys) << "an unchanged level adds no key";
 }
 
+// A chosen sound names the layer after its file; one the layer cannot play is
+// refused there and then, and the layer keeps its sound and its name.
+TEST_F(LayerDlogTabsTest, ASoundTheLayerCannotPlayIsRefusedWhenChosen)
+{
+    const std::string first = At("first.wav");
+    const std::string second = At("second.wav");
+    const std::string noise = At("noise.wav");
+    WriteWav(first, 0, 0.25);
+    WriteWav(second, 0, 0.25);
+    std::ofstream(noise) << "not a sound";
+    auto* sound = static_cast<AudioLayer*>(ZavoLayerFactory::createObject("AudioLayer"));
+    sound->SetName("Voice");
+    ASSERT_EQ(sound->SetAudioFile(first.c_str(), false, false, nullptr), 0);
+    fDoc->AddLayer(sound);
+    Select({sound});
+    OpenDialog();
+    const auto choose = [&](const std::string& path) {
+        PF_Message chosen(LayerDlog::kSetSourceAudio);
+        chosen.Set("path", path.c_str());
+        fDialog->HandleMessage(&chosen);
+    };
+
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    choose(noise);
+    EXPECT_STREQ(fDialog->NameField()->Value(), "Voice");
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(sound->AudioFile().Buffer(), first.c_str());
+    EXPECT_NE(sound->Extractor(), nullptr) << "the layer still plays its sound";
+
+    choose(second);
+    EXPECT_STREQ(fDialog->NameField()->Value(), "second.wav");
+    Press(LayerDlog::kApply);
+    EXPECT_STREQ(sound->AudioFile().Buffer(), second.c_str());
+    EXPECT_STREQ(sound->Name(), "second.wav");
+    EXPECT_NE(sound->Extractor(), nullptr);
+}
+
 TEST_F(LayerDlogTabsTest, APatchWithoutTargetTakesItsFirstVectorSibling)
 {
     AddVectorLayer("Arm");
