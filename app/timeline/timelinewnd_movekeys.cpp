@@ -205,17 +205,23 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
     ScrollFrameIntoView(target);
     // The selected keys themselves, whatever the frame array's length: each
     // as (row frame, row), visited so that moved keys are not met again.
+    // Keys before the document's first frame (a layer shifted in time, its
+    // first key among them) are never shown and stay where they are.
     std::vector<std::pair<int, int>> keys;
+    int selected = 0;
     for (int r = 0; r < RowCount(); ++r) {
         if (fMode == 2 ? r != fGraphRow : !IsChannelVisible(r))
             continue;
         AnimVal& track = Row(r)->fKeys;
         for (int i = 0; i < track.CountKeys(); ++i) {
-            if (track.IsKeySelectedByID(i))
+            if (!track.IsKeySelectedByID(i))
+                continue;
+            ++selected;
+            if (track.GetKeyWhen(i) >= 0)
                 keys.emplace_back(track.GetKeyWhen(i), r);
         }
     }
-    if (delta != 0 && keys.size() >= 2)
+    if (delta != 0 && selected >= 2)
         mode = 0;
     if (mode == 0)
         fDragFrame = target;

@@ -2,6 +2,7 @@
 // pointer gives and by direct calls.
 #include "bonelayer.h"
 #include "timelinetest.h"
+#include "zavocommands.h"
 
 using TimelineMoveKeysTest = TimelineTest;
 
@@ -124,6 +125,19 @@ TEST_F(TimelineMoveKeysTest, KeysBeyondTheFrameArrayMoveToo)
     fPanel->MoveKeys(far, far + 7, 0.0f, 0);
     fPanel->MakeKeyframesConsistent();
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, far + 7}));
+}
+
+// A layer shifted in time shows its first key before the document's first
+// frame; Select All takes it too, but a drag leaves it where it is.
+TEST_F(TimelineMoveKeysTest, AKeyBeforeTheDocumentsFirstFrameStaysWhileTheOthersMove)
+{
+    fLayer->SetTimingOffset(3);
+    KeyBlur({10}, {});
+    fPanel->HandleCommand(MainCommand::kAnimationSelectAllKeyframes);
+    ASSERT_EQ(SelectedFrames(fLayer->fBlur), (std::vector<int>{0, 10}));
+    fPanel->MoveKeys(7, 12, 0.0f, 0);
+    fPanel->MakeKeyframesConsistent();
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 15}));
 }
 
 TEST_F(TimelineMoveKeysTest, BezierHandlesKeepTheirFramesWithinFiveAndHundredPercent)
