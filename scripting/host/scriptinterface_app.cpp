@@ -110,8 +110,7 @@ bool ScriptInterface::IsPasteable() const
 
 void ScriptInterface::SendCopy(M_Mesh* mesh, bool alternate) const
 {
-    PF_Handler* layer = MainLayer();
-    if (!MainWindow() || !layer)
+    if (!MainWindow())
         return;
     PF_Message message(MainCommand::kEditCopy);
     if (alternate)
@@ -119,19 +118,18 @@ void ScriptInterface::SendCopy(M_Mesh* mesh, bool alternate) const
     message.Set("activateTool", false);
     if (mesh)
         message.SetPtr("mesh", mesh);
-    layer->SendMessage(&message);
+    SendToMainLayer(&message);
 }
 
 void ScriptInterface::SendPaste(bool alternate) const
 {
-    PF_Handler* layer = MainLayer();
-    if (!MainWindow() || !layer)
+    if (!MainWindow())
         return;
     PF_Message message(MainCommand::kEditPaste);
     if (alternate)
         message.Set("alternate", true);
     message.Set("abbreviatedPaste", true);
-    layer->SendMessage(&message);
+    SendToMainLayer(&message);
 }
 
 void ScriptInterface::CopyText(const char* text)

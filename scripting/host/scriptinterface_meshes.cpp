@@ -139,7 +139,7 @@ void ScriptInterface::UpdateBonePointSelection()
         return;
     int bone = -1;
     for (int i = 0; i < skeleton->CountBones() && bone < 0; ++i)
-        if (skeleton->Bone(i)->fSelected)
+        if (const M_Bone* b = skeleton->Bone(i); b && b->fSelected)
             bone = i;
     if (bone < 0) {
         mesh->SelectNone();
@@ -278,7 +278,8 @@ int ScriptInterface::CountSelectedBones(bool update)
         const M_Skeleton* skeleton = fLayer ? AnySkeleton() : nullptr;
         int n = 0;
         for (int i = 0; skeleton && i < skeleton->CountBones(); ++i)
-            n += skeleton->Bone(i)->fSelected ? 1 : 0;
+            if (const M_Bone* bone = skeleton->Bone(i); bone && bone->fSelected)
+                ++n;
         return n;
     });
 }

@@ -43,6 +43,15 @@ void SendToMainWindow(PF_Message* message)
     }
 }
 
+// The content layer's commands refresh the window's menus, which count bones.
+void SendToMainLayer(PF_Message* message)
+{
+    if (PF_Handler* layer = MainLayer()) {
+        M_Skeleton::CloseKeptSlots();
+        layer->SendMessage(message);
+    }
+}
+
 void UpdateWarpMeshOf(ZavoLayer* layer)
 {
     if (IsVector(layer))

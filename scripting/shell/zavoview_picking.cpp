@@ -737,7 +737,7 @@ int ZavoView::PickBone(PF_Point pt, PF_Vector2 vec, ZavoLayer* layer, bool exact
         const float c = fGraphics->CurrentScale(false, PF_Vector2(0.0f, 0.0f)) * static_cast<float>(fGraphics->Height());
         for (int i = 0; i < skeleton->CountBones(); ++i) {
             M_Bone* bone = skeleton->Bone(i);
-            if (bone->fHidden || i == excludeBone || !bone->IsGroupVisible(false))
+            if (!bone || bone->fHidden || i == excludeBone || !bone->IsGroupVisible(false))
                 continue;
             if (frame > 0 && ZavoGlobals::HideControlledBones &&
                 (bone->fAngleControlParent >= 0 || bone->fPosControlParent >= 0 || bone->fBoneDynamics.value))

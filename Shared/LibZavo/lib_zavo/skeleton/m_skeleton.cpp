@@ -376,8 +376,8 @@ int M_Skeleton::TargetOfBone(int id, int frame) const
     if (target.fCurFrame != frame)
         value = target.GetValueByID(target.EditedChannel()->FindKey(frame));
     const int n = InterpSetting::Nearest(value);
-    if (n < 0 || n >= CountBones() || n == id)
-        return -1;
+    if (!Bone(n) || n == id)
+        return -1;  // an emptied slot is no target
     return n;
 }
 

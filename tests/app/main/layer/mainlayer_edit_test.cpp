@@ -9,6 +9,8 @@
 #include "mainclipboard.h"
 #include "pf_modalanswers.h"
 #include "pf_undoer.h"
+#include "scriptinterface.h"
+#include "scriptlock.h"
 #include "zavocommands.h"
 #include "zavodocreader.h"
 #include "zavodoc.h"
@@ -349,5 +351,33 @@ TEST_F(MainLayerCommandsTest, SelectionCommandsReachTheDrawingAndTheBonesOfAFlip
             EXPECT_EQ(mesh->Point(i)->fSelected, entry.after) << "point " << i;
             EXPECT_EQ(book->Skeleton()->Bone(i)->fSelected, entry.after) << "bone " << i;
         }
+    }
+}
+
+// A script's copy or paste, in the call that emptied a bone slot by a
+// kept-slot deletion, reaches the window's commands and menus with the slot
+// closed: they read every bone.
+TEST_F(MainLayerCommandsTest, AScriptsCopyAndPasteMeetAKeptBoneSlotClosed)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    bones->SetDoc(doc);
+    doc->AddLayer(bones);
+    for (int i = 0; i < 3; ++i)
+        bones->Skeleton()->AddBone(0)->fSelected = i > 0;
+    doc->SetSelLayer(bones, false, true);
+    for (const bool paste : {false, true}) {
+        SCOPED_TRACE(paste);
+        const int before = bones->Skeleton()->CountBones();
+        ScriptLock call;
+        bones->Skeleton()->DeleteBone(0, 1);
+        ScriptInterface si(doc, nullptr);
+        if (paste)
+            si.Paste();
+        else
+            si.Copy(nullptr);
+        EXPECT_FALSE(bones->Skeleton()->HasEmptySlots());
+        EXPECT_EQ(bones->Skeleton()->CountBones(), before - 1 + (paste ? 2 : 0));
     }
 }

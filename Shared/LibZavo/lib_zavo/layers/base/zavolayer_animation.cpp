@@ -100,12 +100,7 @@ bool IsAsciiSpace(char c)
 bool SkeletonHasBone(const BoneLayer* bones, const char* name, const char* base)
 {
     const M_Skeleton& skeleton = bones->fSkeleton;
-    for (int i = 0; i < skeleton.CountBones(); ++i) {
-        const char* bone = skeleton.Bone(i)->fName.Buffer();
-        if (std::strcmp(bone, name) == 0 || (base && std::strcmp(bone, base) == 0))
-            return true;
-    }
-    return false;
+    return skeleton.BoneByName(name) || (base && skeleton.BoneByName(base));
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ void BoneLayer::ReloadBoneValues()
     const int f = CurFrame();
     for (int i = 0; i < fSkeleton.CountBones(); ++i) {
         M_Bone* b = fSkeleton.Bone(i);
+        if (!b)
+            continue;
         b->fPos = b->fAnimPos.GetValue(f);
         b->fAngle = b->fAnimAngle.GetValue(f);
         b->fScale = b->fAnimScale.GetValue(f);
@@ -81,7 +83,8 @@ void BoneLayer::ReloadStoredPose()
 void BoneLayer::PrepareEditedPose()
 {
     for (int i = 0; i < fSkeleton.CountBones(); ++i)
-        fSkeleton.Bone(i)->fScale = fSkeleton.Bone(i)->fAnimScale.GetValue(CurFrame());
+        if (M_Bone* b = fSkeleton.Bone(i))
+            b->fScale = b->fAnimScale.GetValue(CurFrame());
     fSkeleton.UpdateBoneMatrix(-1);
     bool solved = false;
     for (int k = 0; k < fSkeleton.CountBones(); ++k) {
@@ -132,7 +135,8 @@ bool BoneLayer::BonesActiveFor(ZavoDoc* doc, ZavoLayer* current)
     if (ToolIs(doc, "PF_BindLayer")) {
         const int bound = current->fParentBone;
         for (int i = 0; i < fSkeleton.CountBones(); ++i)
-            fSkeleton.Bone(i)->fSelected = i == bound;
+            if (M_Bone* b = fSkeleton.Bone(i))
+                b->fSelected = i == bound;
         active = bound >= 0;
     }
     const int type = current->LayerType();

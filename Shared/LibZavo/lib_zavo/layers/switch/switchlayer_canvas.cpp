@@ -113,7 +113,8 @@ void SwitchLayer::DrawBranchOfCurrent(ZavoDoc* doc, XGraphics* g, const PF_image
     bool highlighted = false;
     if (ToolIs(doc, "PF_BindLayer")) {
         for (int i = 0; i < fSkeleton.CountBones(); ++i)
-            fSkeleton.Bone(i)->fSelected = i == child->fParentBone;
+            if (M_Bone* b = fSkeleton.Bone(i))
+                b->fSelected = i == child->fParentBone;
         highlighted = child->fParentBone >= 0;
     }
     highlighted = highlighted || child->LayerType() == LT_VECTOR || PoseToolIs(doc);
