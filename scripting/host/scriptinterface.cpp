@@ -63,12 +63,9 @@ void UnlinkPatchesOfRemovedTargets(GroupLayer* group)
 // A menu command run for the script, outside the undo history.
 void SendCommandToMainLayer(int what)
 {
-    PF_Handler* mainLayer = MainLayer();
-    if (!mainLayer)
-        return;
     PF_Message message(what);
     message.Set("undo", false);
-    mainLayer->SendMessage(&message);
+    SendToMainLayer(&message);
 }
 
 bool IsInside(const ZavoLayer* layer, const ZavoLayer* ancestor)
@@ -283,8 +280,7 @@ ZavoLayer* ScriptInterface::CreateNewLayer(int type, bool undoable)
 
 void ScriptInterface::StopSound() const
 {
-    if (PF_Handler* mainLayer = MainLayer())
-        mainLayer->SendMessage(MainCommand::kPlayStop);
+    SendToMainLayer(MainCommand::kPlayStop);
 }
 
 void ScriptInterface::ForgetDeletedLayer(const ZavoLayer* layer)

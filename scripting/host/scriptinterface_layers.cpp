@@ -165,8 +165,7 @@ void ScriptInterface::AlignLayers(int mode)
     doc->FullDepthSortAllGroups(nullptr);
     doc->SetDirty();
     SendToMainWindow(AppMessage::kRedrawViews);
-    if (PF_Handler* mainLayer = MainLayer())
-        mainLayer->SendMessage(AppMessage::kRefreshMainLayer);
+    SendToMainLayer(AppMessage::kRefreshMainLayer);
 }
 
 ZavoLayer* ScriptInterface::DuplicateLayer(ZavoLayer* layer, bool byReference)

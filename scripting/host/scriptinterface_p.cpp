@@ -44,6 +44,12 @@ void SendToMainWindow(PF_Message* message)
 }
 
 // The content layer's commands refresh the window's menus, which count bones.
+void SendToMainLayer(int what)
+{
+    PF_Message message(what);
+    SendToMainLayer(&message);
+}
+
 void SendToMainLayer(PF_Message* message)
 {
     if (PF_Handler* layer = MainLayer()) {

@@ -16,6 +16,7 @@ PF_Handler* MainWindow();
 PF_Handler* MainLayer();
 void SendToMainWindow(int what);
 void SendToMainWindow(PF_Message* message);
+void SendToMainLayer(int what);
 void SendToMainLayer(PF_Message* message);
 // The layer as a vector layer's, when it is one: its warp mesh is rebuilt.
 void UpdateWarpMeshOf(ZavoLayer* layer);

@@ -120,8 +120,7 @@ void ScriptInterface::FillInFontList(PF_TextList* list)
 
 void ScriptInterface::CreateTextObject()
 {
-    if (PF_Handler* layer = MainLayer())
-        layer->SendMessage(MainCommand::kDrawInsertText);
+    SendToMainLayer(MainCommand::kDrawInsertText);
 }
 
 PF_Vector3 ScriptInterface::NoiseVector(const PF_Vector3* vector, float a, float b)
