@@ -25,6 +25,14 @@ float NewShapeLineWidth()
     return shape ? shape->fMyStyle.fLineWidth : ZavoGlobals::LineWidth;
 }
 
+// Indexed maps are reduced to the system palette, so the colour is too.
+uint32_t SystemPaletteIndex(const rgb_color& color)
+{
+    PF_Palette::SystemPalette();
+    const uint8_t* inverse = PF_Palette::gSysPalette.fInverse;
+    return inverse ? inverse[PF_palette::CellOf(color.r, color.g, color.b)] : 0u;
+}
+
 }  // namespace
 
 // The fields of one of the two maps, so both go through the same code.
@@ -211,7 +219,7 @@ void M_Material3D::UpdateTextures(int frame, int depth)
         const uint32_t value = textureImage.fDepth == 32   ? PF_image::PixelValue32(fill)
                                : textureImage.fDepth == 16 ? PF_image::PixelValue16(fill)
                                : textureImage.fDepth == 15 ? PF_image::PixelValue15(fill)
-                                                           : 0u;
+                                                           : SystemPaletteIndex(fill);
         for (int y = 0; y < textureImage.fHeight; ++y) {
             uint8_t* row = textureImage.fPixels + static_cast<size_t>(y) * static_cast<size_t>(textureImage.fRowBytes);
             for (int x = 0; x < textureImage.fWidth; ++x)

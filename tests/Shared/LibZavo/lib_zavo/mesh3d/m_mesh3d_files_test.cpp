@@ -4,6 +4,7 @@
 
 #include "mesh3dtestsupport.h"
 #include "pf_imageio.h"
+#include "pf_palette.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +317,28 @@ TEST(M_Material3D, OpacityMapAloneShowsTheColour)
     // A new path drops the old pictures, so the next update loads the new file.
     m.SetOpacityPath(folder.Path("none.png").c_str(), nullptr);
     EXPECT_EQ(m.opacityImage.fPixels, nullptr);
+}
+
+// On an indexed target the colour is the system palette's nearest one, as the
+// maps themselves are reduced to that palette.
+TEST(M_Material3D, IndexedOpacityMapAloneShowsTheNearestSystemColour)
+{
+    TempFolder folder;
+    PF_BaseImage mask;
+    ASSERT_EQ(mask.Initialize(4, 2, 32), 0);
+    const std::string path = folder.Path("mask.png");
+    ASSERT_EQ(PF_ImageIo::SaveImage(path.c_str(), &mask), 0);
+    M_Material3D m;
+    m.color = rgb_color{10, 200, 30, 255};
+    m.SetOpacityPath(path.c_str(), nullptr);
+    m.UpdateTextures(0, 8);
+    ASSERT_NE(m.textureImage.fPixels, nullptr);
+    ASSERT_EQ(m.textureImage.fDepth, 8);
+    PF_Palette::SystemPalette();
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(PF_Palette::gSysPalette.fColors[m.textureImage.fPixels[x]],
+                  PF_image::PixelValue32(rgb_color{0x00, 0xCC, 0x33, 255}))
+            << x;
 }
 
 // A movie map is opened once and advanced to the clamped frame.
