@@ -84,9 +84,10 @@ private:
         }
         void Run() override
         {
-            // The record may be deleted by an observer of this very post.
+            // The record may be deleted by an observer of this very post, or
+            // cancelled by one: the work stops at once either way.
             fProceed = fJob.fLink->fAlive && fJob.fOperation->PostProgressNotification(fFraction, fComplete, fError) &&
-                       fJob.fLink->fAlive;
+                       fJob.fLink->fAlive && !fJob.fOperation->fCancel;
         }
         bool fProceed = false;
 

@@ -41,7 +41,7 @@ public:
     // followed. False at the first failure; what was copied before it stays.
     static bool CopyDirectory(const char* source, const char* destination);
 
-    bool fCancel;  // set by the owner to stop the operation
+    bool fCancel;  // set by the owner, or by an observer of a report, to stop the operation
 
 private:
     friend int CopyOrMoveItemAsync(bool, const char*, const char*, PF_FileOp*);

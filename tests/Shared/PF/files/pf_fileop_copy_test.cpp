@@ -169,6 +169,29 @@ TEST_F(PF_FileOpCopyTest, CancelStopsTheCopyAndLeavesNothing)
     EXPECT_EQ(Names(), std::vector<std::string>{"scene"});
 }
 
+// An observer that cancels stops the copy at the report it was told of, the
+// last report before the end included: the next report is the final one.
+TEST_F(PF_FileOpCopyTest, CancelFromAnObserverStopsAtThatReport)
+{
+    const std::string source = WriteFile("a.bin", std::string(2 * 1048576 + 1000, 'x'));
+    const size_t reports = RunToEnd(true, source, At("whole.bin")).size();
+    ASSERT_GE(reports, 4u);
+    for (const size_t cancelAt : {size_t{0}, size_t{1}, reports - 2}) {
+        SCOPED_TRACE(cancelAt);
+        PF_FileOpRecorder recorder;
+        PF_FileOp operation;
+        recorder.fReaction = [&](const PF_FileOpReport&) {
+            if (recorder.fReports.size() == cancelAt + 1)
+                operation.fCancel = true;
+        };
+        ASSERT_EQ(CopyOrMoveItemAsync(true, source.c_str(), At("b.bin").c_str(), &operation), 0);
+        ASSERT_TRUE(DrainUntil([&] { return recorder.SawCompletion(); }));
+        EXPECT_EQ(recorder.fReports.size(), cancelAt + 2);
+        EXPECT_EQ(recorder.fReports.back().fError, kPFFileOpCancelled);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"a.bin", "whole.bin"}));
+    }
+}
+
 TEST_F(PF_FileOpCopyTest, DeletedRecordStopsTheCopyWithoutFurtherReports)
 {
     WriteFile("a.bin", std::string(3000000, 'x'));
