@@ -733,13 +733,23 @@ void LayerWnd::ShowLayerComps(bool show)
     if (show) {
         DiscardClosedComps();
         fLayerCompsView = new LayerCompsView(OwnerWindow(), fDoc, this);
+        NoteLayerCompsClosed(false);
         const bool docked = PF_App::gApp && PF_App::gApp->fPrefs.GetBool("LayerCompsView_Docked");
         PlaceLayerComps(docked);
         return;
     }
     if (PF_App::gApp)
         PF_App::gApp->fPrefs.Set("LayerCompsView_Docked", fLayerCompsView->DockedLayer() != nullptr);
+    NoteLayerCompsClosed(true);
     CloseLayerComps();
+}
+
+// Toggle Secondary Windows brings a comps panel closed here back with the
+// layers panel, as it brings back every other panel closed since.
+void LayerWnd::NoteLayerCompsClosed(bool closed)
+{
+    if (auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow()))
+        window->fReopenLayerComps = closed;
 }
 
 void LayerWnd::CloseLayerComps()

@@ -316,6 +316,7 @@ private:
     void RunCompCommand(int what, int index);
     void PlaceLayerComps(bool docked);
     void CloseLayerComps();  // as it stands, its docking preference untouched
+    void NoteLayerCompsClosed(bool closed);
     void ToggleSelectionInComp(int itemIndex);
     void ShowTagsPopup(EditTagsPopup* popup);
     void Rehome(ZavoLayer* layer, GroupLayer* into);

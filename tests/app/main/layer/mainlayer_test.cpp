@@ -2072,6 +2072,31 @@ TEST_F(MainLayerTest, ScriptsScrollTheLayersPanelToTheLayerTheyShow)
     EXPECT_GT(table->VerticalScrollBar()->Value(), 0) << "the panel scrolled down to the layer";
 }
 
+// A comps panel closed from the Window menu comes back with its layers panel
+// when the secondary windows come back, as every panel closed since does.
+TEST_F(MainLayerTest, ToggleSecondaryWindowsBringsBackACompsPanelClosedBeforeItsLayersPanel)
+{
+    const ShippedResources resources;
+    ASSERT_NE(LayersPanelOfANewDocument(), nullptr);
+    Send(MainCommand::kWindowLayerComps);
+    ASSERT_TRUE(Window()->fLayerWnd->IsLayerCompsOpen());
+    Send(MainCommand::kWindowLayerComps);
+    ASSERT_FALSE(Window()->fLayerWnd->IsLayerCompsOpen());
+    Send(MainCommand::kWindowLayers);
+    const std::pair<ZavoPanel* ZavoWnd::*, int> others[] = {{&ZavoWnd::fToolWnd, MainCommand::kWindowTools},
+                                                            {&ZavoWnd::fStyleWnd, MainCommand::kWindowStyle},
+                                                            {&ZavoWnd::fActionWnd, MainCommand::kWindowActions}};
+    for (const auto& [panel, command] : others) {
+        if (Window()->*panel)
+            Send(command);
+    }
+    ASSERT_EQ(Window()->fLayerWnd, nullptr);
+
+    Send(MainCommand::kWindowToggleSecondaryWindows);
+    ASSERT_NE(Window()->fLayerWnd, nullptr);
+    EXPECT_TRUE(Window()->fLayerWnd->IsLayerCompsOpen());
+}
+
 // Scripts read and choose the Layers panel's search context in the panel's own
 // filter menu, and its value as the panel's field or, for the label and
 // visibility filters, the index of the choice.
