@@ -266,6 +266,28 @@ TEST_F(VectorBindingsTest, ZeroLengthCurvesHaveEmptySegmentRanges)
     EXPECT_EQ(Numbers("m:Curve(0):GetSegmentRange(7, 5, 6)"), (std::vector<double>{0, 0}));
 }
 
+
+// A file may hold a curve without points; a script asking it about its
+// segments gets answers, never a crash.
+TEST_F(VectorBindingsTest, ACurveWithoutPointsHasNoSegments)
+{
+    Mesh().TakeCurve(new M_Curve());
+    ASSERT_EQ(Run("c = m:Curve(m:CountCurves() - 1)"), "");
+    const struct {
+        const char* expression;
+        std::vector<double> values;
+    } cases[] = {
+        {"c:CountSegments()", {-1}},
+        {"c:IsSelected(), c:IsPartiallySelected()", {1, 0}},
+        {"c:GetSegmentRange(0, 5, 6)", {0, 0}},
+        {"c:GetSegmentRange(-1)", {0, 0}},
+        {"c:CurveLength(), c:SegmentLength(0)", {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(Numbers(c.expression), c.values);
+    }
+}
 // A script adds edges unchecked; one that names no segment of its curve, below
 // the first or past the last, draws nothing.
 TEST_F(VectorBindingsTest, EdgesOutsideTheirCurveDrawNothing)

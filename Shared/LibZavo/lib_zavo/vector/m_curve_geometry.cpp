@@ -7,6 +7,7 @@
 #include "pf_math.h"
 #include "zavoconsole.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -472,7 +473,8 @@ void M_Curve::GetSegmentRange(int s, float* start, float* end)
     // The sums before each segment are kept, so that the ranges of all the
     // segments cost time linear in their number; they are the same sums, in
     // the same order, as adding the lengths up for each segment would give.
-    const int n = CountSegments();
+    // A curve without points counts -1 segments: it has none.
+    const int n = std::max(CountSegments(), 0);
     if (fSegmentStarts.size() != static_cast<size_t>(n) + 1) {
         fSegmentStarts.assign(static_cast<size_t>(n) + 1, 0.0f);
         for (int k = 0; k < n; ++k)
