@@ -7,6 +7,7 @@
 #include "pf_regularfile.h"
 #include "pf_mainthreadhandoff.h"
 #include "pf_message.h"
+#include "pf_psdlayeridentifier.h"
 #include "zavodoc.h"
 #include "zavomessageids.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -44,13 +46,11 @@ const char* DefaultText(const char* keyPath)
 // The media path without its "*name*" tag, and the tag.
 std::pair<PF_Path, PF_String> SplitTag(const PF_Path& path)
 {
-    const PF_String& text = path;
-    if (!text.EndsWith("*"))
+    const std::string text = path.Buffer();
+    const size_t star = PF_PsdLayerIdentifier::OpeningStar(text);
+    if (star == std::string::npos)
         return {path, PF_String()};
-    PF_String tag("*");
-    tag += text.Substring(1, '*');
-    tag += "*";
-    return {PF_Path(text.Left(text.Find('*'))), tag};
+    return {PF_Path(text.substr(0, star).c_str()), PF_String(text.substr(star).c_str())};
 }
 
 // The folder part between the component named like the document and the file

@@ -3,6 +3,7 @@
 #include "pf_cachedimage.h"
 #include "pf_imageio.h"
 #include "pf_path.h"
+#include "pf_psdlayeridentifier.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,7 +46,7 @@ std::string PF_ImageCache::KeyOf(const char* path, const PF_String* identifier)
     const bool layerForm = !text.empty() && text.back() == '*';
     if (!layerForm && std::strcmp(PF_Path(text.c_str()).Type().Buffer(), "image/x-photoshop") != 0)
         return text;
-    return text.substr(0, text.find('*')) + "*" + identifier->Buffer() + "*";
+    return text.substr(0, PF_PsdLayerIdentifier::OpeningStar(text)) + "*" + identifier->Buffer() + "*";
 }
 
 uint64_t PF_ImageCache::BytesOf(const PF_CachedImage& entry)

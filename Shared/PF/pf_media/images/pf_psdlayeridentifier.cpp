@@ -29,6 +29,29 @@ std::string Field(const std::string& text, int n)
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// Whether `text`, from `at` on, starts with a whole number (a minus allowed) and
+// moves `at` past it.
+bool SkipNumber(const std::string& text, size_t& at)
+{
+    if (at < text.size() && text[at] == '-')
+        ++at;
+    const size_t digits = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        ++at;
+    return at > digits;
+}
+
+// The text form's start, "index|layer id|", or a bare index (the older "file*3*").
+bool StartsAsIdentifier(const std::string& text)
+{
+    size_t at = 0;
+    if (!SkipNumber(text, at))
+        return false;
+    if (at == text.size())
+        return true;
+    return text[at] == '|' && SkipNumber(text, ++at) && at < text.size() && text[at] == '|';
+}
+
 void ReadNumber(const std::string& field, int* value)
 {
     if (IsPlainNumber(field))
@@ -36,6 +59,17 @@ void ReadNumber(const std::string& field, int* value)
 }
 
 }  // namespace
+
+size_t PF_PsdLayerIdentifier::OpeningStar(const std::string& path)
+{
+    if (path.size() < 2 || path.back() != '*')
+        return std::string::npos;
+    const size_t closing = path.size() - 1;
+    for (size_t star = path.find('*'); star < closing; star = path.find('*', star + 1))
+        if (StartsAsIdentifier(path.substr(star + 1, closing - star - 1)))
+            return star;
+    return path.rfind('*', closing - 1);
+}
 
 PF_String PF_PsdLayerIdentifier::ToString() const
 {

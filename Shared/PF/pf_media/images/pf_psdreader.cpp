@@ -744,9 +744,8 @@ int PF_PsdReader::ResolveLayerPath(const char* path, PF_String* identifier, PF_P
     *index = -1;
     PF_PsdLayerIdentifier wanted;
     const std::string text(path);
-    // The identifier lies between the last two stars: a folder may hold a star.
-    const size_t opening = text.size() >= 2 ? text.rfind('*', text.size() - 2) : std::string::npos;
-    if (!text.empty() && text.back() == '*' && opening != std::string::npos) {
+    const size_t opening = PF_PsdLayerIdentifier::OpeningStar(text);
+    if (opening != std::string::npos) {
         const size_t first = opening;
         const size_t second = text.size() - 1;
         const std::string inner = text.substr(first + 1, second - first - 1);

@@ -183,12 +183,10 @@ void ImageLayer::SetSourceImage(const char* path)
         fExportedImagePath = PF_Path();
     } else {
         std::string file = text;
-        // The identifier lies between the last two stars: a folder may hold a star.
-        const size_t opening = text.size() >= 2 ? text.rfind('*', text.size() - 2) : std::string::npos;
-        if (!text.empty() && text.back() == '*' && opening != std::string::npos) {
-            const size_t first = opening;
-            fPSDLayerIdentifier = PF_String(text.substr(first + 1, text.size() - first - 2).c_str());
-            file = text.substr(0, first);
+        const size_t opening = PF_PsdLayerIdentifier::OpeningStar(text);
+        if (opening != std::string::npos) {
+            fPSDLayerIdentifier = PF_String(text.substr(opening + 1, text.size() - opening - 2).c_str());
+            file = text.substr(0, opening);
         } else {
             // A plain file ends whatever sequence or Photoshop layer was shown.
             fPSDLayerIdentifier = PF_String();

@@ -110,8 +110,8 @@ void ImageLayer::FinishDocumentLoad(const PF_String& searchBase, bool toonBefore
     if (legacy && fDoc) {
         // Older blocks carry the Photoshop layer as "file*index*".
         const std::string path = fImagePath.Buffer();
-        if (!path.empty() && path.back() == '*') {
-            const size_t first = path.find('*');
+        const size_t first = PF_PsdLayerIdentifier::OpeningStar(path);
+        if (first != std::string::npos) {
             fPSDLayerIdentifier = PF_String(path.substr(first + 1, path.size() - first - 2).c_str());
             fImagePath = PF_Path(path.substr(0, first).c_str());
         }

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <latch>
@@ -59,13 +60,13 @@ const std::vector<LayerPaint>& Paints()
 // A Photoshop file of the painted layers, written as the program writes them,
 // the paint moved `shift` pixels to the right; its time a minute ago, so that
 // nobody waits for it to be finished.
-void WritePsd(const std::string& path, int shift = 0)
+void WritePsd(const std::string& path, int shift = 0, const std::vector<LayerPaint>& paints = Paints())
 {
     PF_PsdWriter writer;
     ASSERT_EQ(writer.Create(path.c_str(), kCanvasWidth, kCanvasHeight), 0);
-    for (size_t i = 0; i < Paints().size(); ++i)
-        writer.WriteLayerInfo(Paints()[i].name, "norm", Paints()[i].opacity, static_cast<int>(i) + 1);
-    for (const LayerPaint& paint : Paints()) {
+    for (size_t i = 0; i < paints.size(); ++i)
+        writer.WriteLayerInfo(paints[i].name, "norm", paints[i].opacity, static_cast<int>(i) + 1);
+    for (const LayerPaint& paint : paints) {
         PF_BaseImage image;
         ASSERT_EQ(image.Initialize(kCanvasWidth, kCanvasHeight, 32), 0);
         for (int y = 0; y < kCanvasHeight; ++y)
@@ -443,6 +444,39 @@ TEST(ImageLayerPhotoshop, ChangedFilesAreSetUpAgainWhenDecoded)
     ASSERT_EQ(moved->LoadImage(32, &scene.doc), 0);
     EXPECT_EQ(moved->fPSDLayerBounds.left, first.left + 5);
     EXPECT_NEAR(moved->fTranslation.GetValue(12).x, atTwelve.x + 2.0f * 5 / kCanvasHeight, 1e-5);
+}
+
+// The layer settings and the insert-object dialog name a Photoshop layer as
+// "file*identifier*"; a star of the folder or of the layer's name is no separator.
+TEST(ImageLayerPhotoshop, StarsInFoldersAndLayerNamesDoNotSplitTheSource)
+{
+    const struct {
+        const char* folder;
+        const char* layer;
+    } cases[] = {{"plain", "Sky*"}, {"plain", "Logo *new*"}, {"a*b", "Square"}, {"c*d", "Hat*"}};
+    ScratchFolder scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " / " + c.layer);
+        const std::string folder = scratch.File(c.folder);
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/art.psd";
+        WritePsd(path, 0, {{c.layer, 255, [](int x, int y) { return Pattern(x, y, 255); }}});
+        ZavoDoc doc;
+        doc.fWidth = kCanvasWidth;
+        doc.fHeight = kCanvasHeight;
+        auto* layer = new ImageLayer;
+        doc.AddLayer(layer);
+        layer->SetSourceImage(LayerSource(path, 0).c_str());
+        EXPECT_STREQ(layer->fImagePath.Buffer(), path.c_str());
+        EXPECT_STREQ(layer->DisplayName().Buffer(), c.layer);
+        ASSERT_EQ(layer->LoadImage(32, &doc), 0);
+        PF_PsdReader reader;
+        ASSERT_EQ(reader.Open(path.c_str()), 0);
+        PF_PsdReader::LayerExtent extent;
+        ASSERT_EQ(reader.MeasureLayer(0, &extent), 0);
+        EXPECT_EQ(layer->PixelWidth(), extent.trimmedWidth);  // the layer, not a placeholder
+        EXPECT_EQ(layer->PixelHeight(), extent.trimmedHeight);
+    }
 }
 
 TEST(ImageLayerPhotoshop, DisplayNameIsReadWithoutChangingTheLayer)
