@@ -318,8 +318,9 @@ void PF_Button::RedrawMe(PF_Graphics* graphics)
         const int y = rect.top + (rect.bottom - rect.top + 1) / 2 - fImage->fHeight / 2;
         const int room = rect.right - rect.left + 1;
         int x = rect.left + fHorizontalMargin;
+        // Centred on the face itself: a pressed image sinks but stays put sideways.
         if (fLabel.Length() == 0 && fImage->fWidth <= room)
-            x = rect.left + room / 2 - fImage->fWidth / 2;
+            x = room / 2 - fImage->fWidth / 2;
         if (IsEnabled())
             graphics->BlitAlpha(fImage, static_cast<float>(x), static_cast<float>(y), false);
         else

@@ -263,3 +263,35 @@ TEST_F(PF_ButtonTest, AToggleThatIsOnLooksDownAndLooksUpWhilePressed)
     EXPECT_FALSE(toggle->Value());
     EXPECT_EQ(PixelOf(toggle, corner.x, corner.y), Opaque(PF_ColorOps::ButtonGradient1));
 }
+
+// An image alone is centred across the face: pressed, it sinks a pixel but
+// does not move sideways; beside a label it moves with the face.
+TEST_F(PF_ButtonTest, APressedImageSinksWithoutMovingSidewaysUnlessALabelIsBesideIt)
+{
+    const rgb_color red = PF_ColorOps::RgbColor(255, 0, 0);
+    const SolidImage image(4, red);
+    const struct {
+        const char* label;
+        int upLeft;
+        int downLeft;
+        int top;
+    } cases[] = {
+        {"", 4, 4, 10},
+        {"T", 0, 1, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto* button = new PF_Button(&image, nullptr, false, 40, false, FOLLOW_LEFT | FOLLOW_TOP);
+        button->fFlat = true;
+        button->SetLabel(c.label, false);
+        button->SetShape(12, 12);
+        Add(button, 10, c.top)->RedrawWidget();
+        EXPECT_EQ(PixelOf(button, c.upLeft, 4), Opaque(red));
+        EXPECT_NE(PixelOf(button, c.upLeft, 8), Opaque(red));
+        Down(InWindow(button, 6, 6));
+        EXPECT_EQ(PixelOf(button, c.downLeft, 5), Opaque(red));
+        EXPECT_NE(PixelOf(button, c.downLeft + 4, 5), Opaque(red));
+        EXPECT_NE(PixelOf(button, c.downLeft, 4), Opaque(red));
+        Up(InWindow(button, 6, 6));
+    }
+}
