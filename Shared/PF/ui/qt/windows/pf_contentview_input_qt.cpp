@@ -136,6 +136,7 @@ void PFi_ContentView::Gesture(QNativeGestureEvent* event)
     const PF_Point where = WherePF(event->position());
     PF_Wnd* window = fWnd;
     InWindowEvent(window, [&] { window->OnGesture(kind, value, where, modifiers); });
+    ShowAppliedViewCursor();
 }
 
 // One frame of fingers: a touch screen reports screen points (y upwards from

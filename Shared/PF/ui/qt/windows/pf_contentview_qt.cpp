@@ -283,6 +283,12 @@ void PFi_ContentView::ShowViewCursor()
         setCursor(Qt::ArrowCursor);
 }
 
+void PFi_ContentView::ShowAppliedViewCursor()
+{
+    if (fWnd && fWnd->ViewCursor())
+        ShowViewCursor();
+}
+
 void PFi_ContentView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!fWnd)
@@ -323,6 +329,7 @@ void PFi_ContentView::wheelEvent(QWheelEvent* event)
     details.Set("trackpadEvent", !event->pixelDelta().isNull());
     PF_Wnd* window = fWnd;
     InEvent(window, [&] { window->OnMouseWheel(distance, where, modifiers, &details); });
+    ShowAppliedViewCursor();
 }
 
 void PFi_ContentView::leaveEvent(QEvent*)

@@ -72,6 +72,9 @@ public:
     static QMimeData* DragMimeData(const PF_DragData& payload);
     // Shows the window's view cursor, or the arrow without one.
     void ShowViewCursor();
+    // After a wheel or a gesture: shows the cursor that a view under the pointer
+    // applied, as a move does; without one the cursor stays as it is.
+    void ShowAppliedViewCursor();
 
 private:
     void Press(QMouseEvent* event);

@@ -385,6 +385,31 @@ TEST_F(PF_ContentViewInputTest, ACursorSetUnderThePointerShowsAtOnce)
     fWindow->SetViewCursor(nullptr);
 }
 
+// A wheel or a gesture over a view shows that view's cursor, as a move does,
+// without waiting for the pointer to move.
+TEST_F(PF_ContentViewInputTest, AWheelOrAGestureShowsTheCursorOfTheViewUnderIt)
+{
+    PF_Cursor cursor(CursorPicture("hand.png").c_str(), 1, 1);
+    ASSERT_NE(cursor.SystemCursor(), nullptr);
+    QWheelEvent wheel(QPointF(20, 15), QPointF(20, 15), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(25, 15),
+                              QPointF(25, 15), QPointF(25, 15), 0.25, QPointF());
+    for (QEvent* event : {static_cast<QEvent*>(&wheel), static_cast<QEvent*>(&pinch)}) {
+        SCOPED_TRACE(event->type());
+        QMouseEvent away(QEvent::MouseMove, QPointF(95, 55), QPointF(95, 55), QPointF(95, 55), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        Deliver(&away);
+        fView->SetCursor(&cursor);  // the pointer is elsewhere: nothing shows yet
+        ASSERT_EQ(Content()->cursor().shape(), Qt::ArrowCursor);
+        Deliver(event);
+        EXPECT_EQ(Content()->cursor().shape(), Qt::BitmapCursor);
+        fView->SetCursor(nullptr);
+        fWindow->SetViewCursor(nullptr);
+        Content()->setCursor(Qt::ArrowCursor);
+    }
+}
+
 // Turning views' own cursors off while one shows gives the standard arrow back
 // at the next move, rather than leaving that cursor up.
 TEST_F(PF_ContentViewInputTest, TurningViewCursorsOffShowsTheArrow)
