@@ -118,6 +118,26 @@ std::string PackageRoot(const PF_Path& package)
     return root;
 }
 
+// Depth first below `folder`; a folder linked back into one being walked is
+// left out, so that a link cycle in a package cannot keep the walk going.
+void AddMenuScripts(const PF_Path& folder, PF_StringList& items, std::vector<fs::path>& walking)
+{
+    std::error_code error;
+    const fs::path resolved = fs::canonical(folder.Buffer(), error);
+    if (error || std::find(walking.begin(), walking.end(), resolved) != walking.end())
+        return;
+    walking.push_back(resolved);
+    for (const std::string& name : VisibleEntries(folder.Buffer())) {
+        PF_Path entry = folder;
+        entry.Append(name.c_str());
+        if (IsFolder(entry.Buffer()))
+            AddMenuScripts(entry, items, walking);
+        else
+            items.Add(entry.Buffer());
+    }
+    walking.pop_back();
+}
+
 std::vector<std::string> GatherItems(const std::string& package)
 {
     std::vector<std::string> items;
@@ -169,14 +189,8 @@ std::function<time_t()> ScriptInstaller::sNow = [] { return time(nullptr); };
 
 void ScriptInstaller::AddMenuScriptsLevel(PF_Path& folder, PF_StringList& items)
 {
-    for (const std::string& name : VisibleEntries(folder.Buffer())) {
-        PF_Path entry = folder;
-        entry.Append(name.c_str());
-        if (IsFolder(entry.Buffer()))
-            AddMenuScriptsLevel(entry, items);
-        else
-            items.Add(entry.Buffer());
-    }
+    std::vector<fs::path> walking;
+    AddMenuScripts(folder, items, walking);
 }
 
 int ScriptInstaller::InstallScript(PF_Path& package, bool overwrite)

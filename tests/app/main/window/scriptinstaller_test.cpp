@@ -204,6 +204,24 @@ TEST_F(ScriptInstallerTest, MenuScriptsAreListedDepthFirst)
     EXPECT_EQ(listed, (std::vector<std::string>{At("m/a/b/one.lua"), At("m/two.lua")}));
 }
 
+// A folder linked back into the menu folder is not walked again and again;
+// one linked from elsewhere is walked like any other.
+TEST_F(ScriptInstallerTest, AMenuFolderLinkedBackIntoItselfIsWalkedOnce)
+{
+    File("m/Draw/star.lua");
+    File("shared/moon.lua");
+    fs::create_directory_symlink("..", At("m/Draw/back"));
+    fs::create_directory_symlink(At("shared"), At("m/shared"));
+    PF_Path folder(At("m").c_str());
+    PF_StringList items;
+    ScriptInstaller::AddMenuScriptsLevel(folder, items);
+    std::vector<std::string> listed;
+    for (int i = 0; i < items.Count(); ++i)
+        listed.emplace_back(items[i]);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{At("m/Draw/star.lua"), At("m/shared/moon.lua")}));
+}
+
 namespace {
 
 std::vector<std::string> gConsoleErrors;
