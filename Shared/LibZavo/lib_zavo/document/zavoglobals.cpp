@@ -91,7 +91,6 @@ bool ZavoGlobals::CurToolHidesCurves = false;
 int ZavoGlobals::FBFInterval = 0;
 
 InsertTextParams ZavoGlobals::InsertText;
-ZavoTextInsertion ZavoGlobals::InsertTextRest;
 
 int ZavoGlobals::ProjWidth = 0;
 int ZavoGlobals::ProjHeight = 0;
@@ -314,19 +313,19 @@ const Setting kSettings[] = {
     {"MaxTimelineLayers", &G::MaxTimelineLayers},
     {"SaveOnionSkins", &G::SaveOnionSkins},
     {"DisableCursors", &G::DisableCursors},
-    {"InsertTextFontName", &G::InsertTextRest.FontName},
-    {"InsertTextText", &G::InsertTextRest.Text},
-    {"InsertText_Justification", &G::InsertTextRest.Justification},
-    {"InsertTextFill", &G::InsertTextRest.Fill},
-    {"InsertTextStroke", &G::InsertTextRest.Stroke},
-    {"InsertTextOneFill", &G::InsertTextRest.OneFill},
-    {"InsertText_LineCol", &G::InsertTextRest.LineCol},
-    {"InsertText_FillCol", &G::InsertTextRest.FillCol},
-    {"InsertText_LineWidth", &G::InsertTextRest.LineWidth},
-    {"InsertText_Leading", &G::InsertTextRest.Leading},
-    {"InsertText_Kerning", &G::InsertTextRest.Kerning},
-    {"InsertText_CenterH", &G::InsertTextRest.CenterH},
-    {"InsertText_MakeLayer", &G::InsertTextRest.MakeLayer},
+    {"InsertTextFontName", &G::InsertText.FontName},
+    {"InsertTextText", &G::InsertText.Text},
+    {"InsertText_Justification", &G::InsertText.Justification},
+    {"InsertTextFill", &G::InsertText.Fill},
+    {"InsertTextStroke", &G::InsertText.Stroke},
+    {"InsertTextOneFill", &G::InsertText.OneFill},
+    {"InsertText_LineCol", &G::InsertText.LineCol},
+    {"InsertText_FillCol", &G::InsertText.FillCol},
+    {"InsertText_LineWidth", &G::InsertText.LineWidth},
+    {"InsertText_Leading", &G::InsertText.Leading},
+    {"InsertText_Kerning", &G::InsertText.Kerning},
+    {"InsertText_CenterH", &G::InsertText.CenterH},
+    {"InsertText_MakeLayer", &G::InsertText.MakeLayer},
     {"InsertText_BalloonStyle", &G::InsertText.BalloonStyle},
     {"InsertText_BalloonFill", &G::InsertText.BalloonFill},
     {"InsertText_BalloonStroke", &G::InsertText.BalloonStroke},
@@ -336,11 +335,11 @@ const Setting kSettings[] = {
     {"InsertText_BalloonFillCol", &G::InsertText.BalloonFillCol},
     {"InsertText_BalloonSizeProportional", &G::InsertText.BalloonSizeProportional},
     {"InsertText_BalloonPoses", &G::InsertText.BalloonPoses},
-    {"InsertText_TextSize", &G::InsertTextRest.TextSize},
+    {"InsertText_TextSize", &G::InsertText.TextSize},
     {"InsertText_BalloonFlipV", &G::InsertText.BalloonFlipV},
     {"InsertText_BalloonFlipH", &G::InsertText.BalloonFlipH},
-    {"InsertText_InheritedStyleName", &G::InsertTextRest.InheritedStyleName},
-    {"InsertText_InheritedStyleName2", &G::InsertTextRest.InheritedStyleName2},
+    {"InsertText_InheritedStyleName", &G::InsertText.InheritedStyle1},
+    {"InsertText_InheritedStyleName2", &G::InsertText.InheritedStyle2},
     {"DefaultInterp", &G::DefaultInterp},
     {"StartupFile", PathSetting{&G::StartupFile, &G::StartupFileSec}},
     {"LastSavedDocument", PathSetting{&G::LastSavedDocument, &G::LastSavedDocumentSec}},
@@ -536,8 +535,8 @@ void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
     if (qualityFlagsPresent)
         G::QualityFlags = (G::QualityFlags & ~(kQualityUnnamedBit | kQualityGrayUnselected)) | kQualityAlwaysOn;
     G::GapFilling = false;
-    if (G::InsertTextRest.Text.VisibleCharLength() > kInsertTextMaxChars)
-        G::InsertTextRest.Text.TruncateVisibleChars(kInsertTextMaxChars, false, false);
+    if (G::InsertText.Text.VisibleCharLength() > kInsertTextMaxChars)
+        G::InsertText.Text.TruncateVisibleChars(kInsertTextMaxChars, false, false);
     G::EditMultipleKeys = false;
     if (G::ExportID > kHighestExportID)
         G::ExportID = 0;
@@ -630,17 +629,16 @@ void ZavoGlobals::AssignFreshValues()
     FrameSkipping = true;
     FBFInterval = 1;
 
-    InsertTextRest = ZavoTextInsertion{};
-    InsertTextRest.Text = "Text";
-    InsertTextRest.Justification = 1;
-    InsertTextRest.Fill = true;
-    InsertTextRest.OneFill = true;
-    InsertTextRest.LineCol = {255, 255, 255, 255};
-    InsertTextRest.FillCol = {0, 0, 0, 255};
-    InsertTextRest.LineWidth = 1.0f / 243.0f;
-    InsertTextRest.CenterH = true;
-    InsertTextRest.TextSize = 60;
     InsertText = InsertTextParams{};
+    InsertText.Text = "Text";
+    InsertText.Justification = 1;
+    InsertText.Fill = true;
+    InsertText.OneFill = true;
+    InsertText.LineCol = {255, 255, 255, 255};
+    InsertText.FillCol = {0, 0, 0, 255};
+    InsertText.LineWidth = 1.0f / 243.0f;
+    InsertText.CenterH = true;
+    InsertText.TextSize = 60;
     InsertText.BalloonFill = true;
     InsertText.BalloonStroke = true;
     InsertText.BalloonSize = 105;
@@ -648,6 +646,7 @@ void ZavoGlobals::AssignFreshValues()
     InsertText.BalloonLineCol = {0, 0, 0, 255};
     InsertText.BalloonFillCol = {255, 255, 255, 255};
     InsertText.BalloonSizeProportional = true;
+    InsertText.CenterOnOrigin = true;
 
     ProjWidth = 1280;
     ProjHeight = 720;

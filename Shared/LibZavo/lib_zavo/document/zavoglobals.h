@@ -17,28 +17,6 @@ class PF_Message;
 class PF_SecureAccess;
 class ZavoDoc;
 
-// The text-insertion settings that the insertion record does not carry yet; the
-// text layer moves them into InsertTextParams when it brings those fields.
-struct ZavoTextInsertion {
-    int FontNum = 0;
-    PF_String FontName;
-    PF_String Text;
-    int Justification = 0;
-    bool Fill = false;
-    bool Stroke = false;
-    bool OneFill = false;
-    rgb_color LineCol{0, 0, 0, 255};
-    rgb_color FillCol{0, 0, 0, 255};
-    float LineWidth = 0.0f;
-    int Leading = 0;
-    int Kerning = 0;
-    bool CenterH = false;
-    bool MakeLayer = false;
-    int TextSize = 0;
-    PF_String InheritedStyleName;
-    PF_String InheritedStyleName2;
-};
-
 // The application-wide settings: editor colours, drawing and timeline options,
 // the defaults of new documents and new text, file choices, interface switches
 // and render limits. Static members only; everybody reads and writes them by
@@ -129,7 +107,6 @@ public:
 
     // What the text tools and the text layer start from.
     static InsertTextParams InsertText;
-    static ZavoTextInsertion InsertTextRest;
 
     // Project defaults of new documents.
     static int ProjWidth, ProjHeight;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <variant>
 #include <vector>
 
 // These tests change the application-wide settings, so they live in a suite of
@@ -200,6 +201,62 @@ TEST_F(ZavoGlobalsTest, InsertedTextIsCutToItsFirst1024Characters)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SavedAfterLoading("InsertTextText", c.loaded.c_str()), c.expected) << c.loaded.size();
+}
+
+// The text dialog and the text tools read and change ZavoGlobals::InsertText:
+// what a preference file holds reaches that record, and what the user chose
+// there is what the next save writes.
+TEST_F(ZavoGlobalsTest, TextInsertionKeysLoadIntoAndSaveFromTheTextToolsRecord)
+{
+    using P = InsertTextParams;
+    using Field = std::variant<PF_String P::*, bool P::*, int P::*, float P::*, rgb_color P::*>;
+    const struct {
+        const char* key;
+        Field field;
+        const char* text;  // differs from the fresh value
+    } cases[] = {
+        {"InsertTextFontName", &P::FontName, "DejaVu Serif"},
+        {"InsertTextText", &P::Text, "Hello"},
+        {"InsertText_Justification", &P::Justification, "2"},
+        {"InsertTextFill", &P::Fill, "FALSE"},
+        {"InsertTextStroke", &P::Stroke, "TRUE"},
+        {"InsertTextOneFill", &P::OneFill, "FALSE"},
+        {"InsertText_LineCol", &P::LineCol, "10 20 30 255"},
+        {"InsertText_FillCol", &P::FillCol, "200 100 50 255"},
+        {"InsertText_LineWidth", &P::LineWidth, "0.010000"},
+        {"InsertText_Leading", &P::Leading, "15"},
+        {"InsertText_Kerning", &P::Kerning, "-5"},
+        {"InsertText_CenterH", &P::CenterH, "FALSE"},
+        {"InsertText_MakeLayer", &P::MakeLayer, "TRUE"},
+        {"InsertText_TextSize", &P::TextSize, "80"},
+        {"InsertText_InheritedStyleName", &P::InheritedStyle1, "Outline"},
+        {"InsertText_InheritedStyleName2", &P::InheritedStyle2, "Shadow"},
+        {"InsertText_BalloonFlipH", &P::BalloonFlipH, "TRUE"},
+    };
+    // The record's field as the preference message writes it.
+    auto shown = [](const Field& field) {
+        PF_Message message;
+        std::visit([&](auto member) { message.Set("v", ZavoGlobals::InsertText.*member); }, field);
+        return Text(message, "v");
+    };
+    auto assign = [](const Field& field, const char* text) {
+        PF_Message message;
+        message.Set("v", text);
+        std::visit([&](auto member) { message.Get("v", &(ZavoGlobals::InsertText.*member)); }, field);
+    };
+    for (const auto& c : cases) {
+        ZavoGlobals::AssignFreshValues();
+        PF_Message prefs;
+        prefs.Set(c.key, c.text);
+        ZavoGlobals::LoadGlobals(&prefs);
+        EXPECT_EQ(shown(c.field), c.text) << "loading " << c.key;
+
+        ZavoGlobals::AssignFreshValues();
+        assign(c.field, c.text);
+        PF_Message saved;
+        ZavoGlobals::SaveGlobals(&saved);
+        EXPECT_EQ(Text(saved, c.key), c.text) << "saving " << c.key;
+    }
 }
 
 TEST_F(ZavoGlobalsTest, PreviousMovieIsForgottenWhenItCannotBeOpened)
