@@ -69,6 +69,7 @@ void ImageLayer::ResetForDocumentLoad()
     fInterpretedFps = -1.0f;
     if (!fMaskingPoints.empty())
         FreeImage();
+    ReleaseTexture();
     fMaskingPoints.clear();
     fTrackingPoints.clear();
     fToonQuantize = 0;

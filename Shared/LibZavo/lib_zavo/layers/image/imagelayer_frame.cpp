@@ -224,9 +224,12 @@ void ImageLayer::GenerateWarpMesh(int divisions)
 
 PF_BBox ImageLayer::Bounds(int, bool)
 {
+    // From the corners: a picture whose size is not known yet (negative) still
+    // gets a box whose minimum lies below its maximum.
+    const float halfW = std::abs(fWidth) / 2.0f, halfH = std::abs(fHeight) / 2.0f;
     PF_BBox box;
-    box.fMin = PF_Vector3(-fWidth / 2.0f, -fHeight / 2.0f, 0.0f);
-    box.fMax = PF_Vector3(fWidth / 2.0f, fHeight / 2.0f, 0.0f);
+    box.fMin = PF_Vector3(-halfW, -halfH, 0.0f);
+    box.fMax = PF_Vector3(halfW, halfH, 0.0f);
     box.fEmpty = false;
     if (fImageCropped) {
         box.fMin.x += fCroppingBounds.fMin.x * fWidth;

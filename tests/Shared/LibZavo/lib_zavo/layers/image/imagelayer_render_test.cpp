@@ -297,6 +297,17 @@ TEST(ImageLayerRender, WarpMeshFollowsTheGrid)
     EXPECT_NEAR(box.fMax.y, 0.0f, 1e-5);
 }
 
+TEST(ImageLayerRender, BoundsOfAPictureNotYetSizedAreNotInverted)
+{
+    ImageLayer layer;
+    ASSERT_LT(layer.fWidth, 0.0f);
+    const PF_BBox box = layer.Bounds(0, false);
+    EXPECT_FLOAT_EQ(box.fMin.x, -0.5f);
+    EXPECT_FLOAT_EQ(box.fMax.x, 0.5f);
+    EXPECT_FLOAT_EQ(box.fMin.y, -0.5f);
+    EXPECT_FLOAT_EQ(box.fMax.y, 0.5f);
+}
+
 namespace {
 
 int DifferingPixels(const PF_image& a, const PF_image& b)
