@@ -22,6 +22,9 @@ public:
     // window; samples beyond 1.001 in size are glitches and left out.
     float GetRMSAmplitude(float start, float duration) const;
     float GetMaxAmplitude(float start, float duration) const;
+    // The samples [first, end) those queries read: starts rounded to whole frames,
+    // never past the last sample. False without samples or for a negative duration.
+    bool Window(float start, float duration, uint32_t* first, uint32_t* end) const;
     // Writes a 16-bit PCM WAV file, replacing `path` only once it is complete.
     // `upsample` makes a sound below 44100 Hz stereo 44100 Hz, one twenty-fourth
     // of a second longer.
@@ -47,7 +50,6 @@ private:
     bool ReadWithSndfile(const char* path);
     void ReadWithFFmpeg(const char* path);
     void Reverse();
-    bool Window(float start, float duration, uint32_t* first, uint32_t* end) const;
     bool WriteWAV(const char* path, int rate, int channels, const std::vector<float>& samples) const;
 
     std::vector<float> fOwned;  // what fSamples shows unless lent

@@ -237,18 +237,15 @@ float AudioLayer::GetMaxAmplitude(float start, float length) const
     return fAudioExtractor ? fAudioExtractor->GetMaxAmplitude(start, length) : 0.0f;
 }
 
+// Over the window the extractor's own queries read, so the three agree.
 float AudioLayer::GetAmplitude(float start, float length) const
 {
     const PF_AudioExtractor* sound = fAudioExtractor.get();
-    if (!sound || length < 0.0f || sound->fSampleRate <= 0 || sound->fChannels <= 0)
-        return 0.0f;
-    const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(start * sound->fSampleRate)) * sound->fChannels;
-    const int64_t end = std::min<int64_t>(
-        sound->fSampleCount, static_cast<int64_t>((start + length) * sound->fSampleRate) * sound->fChannels);
-    if (end <= first)
+    uint32_t first = 0, end = 0;
+    if (!sound || !sound->Window(start, length, &first, &end) || end <= first)
         return 0.0f;
     double sum = 0.0;
-    for (int64_t i = first; i < end; ++i) {
+    for (uint32_t i = first; i < end; ++i) {
         const float a = std::fabs(sound->fSamples[i]);
         if (a <= 1.001f)
             sum += a;

@@ -132,6 +132,35 @@ TEST(AudioLayer, DecodedSoundsMatchWhatSoxAndFfprobeMeasure)
     }
 }
 
+// The mean amplitude reads the same samples as the RMS and maximum queries:
+// window edges rounded to the nearest sample, the last sample never included.
+TEST(AudioLayer, MeanAmplitudeReadsTheWindowOfTheOtherQueries)
+{
+    if (!HaveSoundTools())
+        GTEST_SKIP() << "sox or ffprobe missing";
+    ScratchFolder folder;
+    const int16_t samples[] = {16384, -8192, 4096, 0, 0, 0, 0, 0};  // 0.5, -0.25, 0.125, then silence
+    const std::string raw = folder.File("steps.raw");
+    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(samples), sizeof samples);
+    const std::string path = folder.File("steps.wav");
+    ASSERT_TRUE(RunCommand("sox -t raw -r 8000 -e signed -b 16 -c 1 -L '" + raw + "' '" + path + "'"));
+    AudioLayer layer;
+    ASSERT_EQ(layer.SetAudioFile(path.c_str(), false, false, nullptr), 0);
+    const struct {
+        float start;   // in samples at 8000 Hz
+        float length;  // in samples
+        float mean;
+    } cases[] = {
+        {1.6f, 1.0f, 0.125f},           // samples 2 to 3
+        {0.8f, 1.6f, 0.25f},            // samples 1 to 2
+        {0.0f, 8000.0f, 0.875f / 7.0f}, // the whole sound but its last sample
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        EXPECT_FLOAT_EQ(layer.GetAmplitude(c.start / 8000.0f, c.length / 8000.0f), c.mean);
+    }
+}
+
 TEST(AudioLayer, VolumeFollowsItsKeysVisibilityAndTimingOffset)
 {
     ZavoDoc doc;
