@@ -436,7 +436,11 @@ void TextObj::CreateTextObject(const InsertTextParams& params, int docHeight, in
                     self->IterateBezierTo(points, tags);
                     return 0;
                 };
+                // Shapes are sorted once per glyph rather than as each contour is welded.
+                const bool sorting = fMesh->fCleanupEnabled;
+                fMesh->fCleanupEnabled = false;
                 (void)FT_Outline_Decompose(outline, &funcs, this);
+                fMesh->fCleanupEnabled = sorting;
                 fMesh->RelinkCurvesAndPoints();
                 for (int s = 0; s < fMesh->CountShapes(); ++s)
                     if (fMesh->Shape(s)->fEdgesNeedSort)
