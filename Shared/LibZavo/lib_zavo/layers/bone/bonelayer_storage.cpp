@@ -3,6 +3,7 @@
 #include "bonelayer.h"
 
 #include "channeltextio.h"
+#include "layermediadescriptors.h"
 #include "pf_iostream.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
@@ -263,33 +264,8 @@ void BoneLayer::FinishLegacyLoad(PF_IoStream* stream, int groupMask)
 
 // ---- Media descriptors ----
 
-namespace {
-
-PF_Message Node(const char* node, int type, const char* name)
-{
-    PF_Message message;
-    message.Set("NodeType", node);
-    message.Set("LayerType", type);
-    message.Set("BranchName", name);
-    return message;
-}
-
-}  // namespace
-
 void BoneLayer::GatherMediaFileDescriptors(std::vector<PF_Message>* list)
 {
-    if (!list)
-        return;
-    list->push_back(Node("LStart", LT_BONE, Name()));
-    list->push_back(Node("LStart", LT_GROUP, Name()));
-    // The layer's own media sit between the base layer's pair, which the
-    // group's pair replaces.
-    const size_t own = list->size();
-    ZavoLayer::GatherMediaFileDescriptors(list);
-    list->erase(list->begin() + static_cast<std::ptrdiff_t>(own));
-    list->pop_back();
-    for (int i = 0; i < CountLayers(); ++i)
-        Layer(i)->GatherMediaFileDescriptors(list);
-    list->push_back(Node("LEnd", LT_GROUP, Name()));
-    list->push_back(Node("LEnd", LT_BONE, Name()));
+    LayerMediaDescriptors::Gather(
+        list, LT_BONE, [this] { return PF_String(Name()); }, [&] { GroupLayer::GatherMediaFileDescriptors(list); });
 }

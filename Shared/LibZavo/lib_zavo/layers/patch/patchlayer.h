@@ -73,7 +73,7 @@ private:
     ZavoLayer* Sibling(int index) const;
     void RefreshStoredTarget();
     void StoreName();
-    void MeasurePatch(const XGraphics* g, const PF_image* drawn);
+    void MeasurePatch(ZavoDoc* doc, const XGraphics* g, const PF_image* drawn);
     void DrawCanvasOverlay(XGraphics* g, const PF_Matrix& own);
     bool MaskPatchCircle(XGraphics* g, const PF_Matrix& own);
     void RenderTarget(ZavoDoc* doc, XGraphics* g, const PF_image* target, const PF_image* scratch, int pass,

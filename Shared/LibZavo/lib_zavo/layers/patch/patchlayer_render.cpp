@@ -61,10 +61,10 @@ void ClearInside(const PF_image* image, const PF_Rect& r)
 }  // namespace
 
 // The circle's pixel box in the drawing context's target, 4 pixels wider.
-void PatchLayer::MeasurePatch(const XGraphics* g, const PF_image* drawn)
+void PatchLayer::MeasurePatch(ZavoDoc* doc, const XGraphics* g, const PF_image* drawn)
 {
     PF_Matrix own;
-    GetLayerTransform(CurFrame() - TotalTimingOffset(), &own, nullptr);
+    GetLayerTransform(CurFrame() - TotalTimingOffset(), &own, doc);  // the camera moves a top-level patch too
     PF_Matrix m = g->CurrentTransform();
     m.Multiply(own);
     float lo[2] = {1000000.0f, 1000000.0f}, hi[2] = {-1000000.0f, -1000000.0f};
@@ -105,7 +105,7 @@ void PatchLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, co
     const bool sameSize = drawn->fWidth == target->fWidth && drawn->fHeight == target->fHeight;
     const int margin = sameSize ? 0 : options->bufferPadding;
     if (pass == 0)
-        MeasurePatch(g, drawn);
+        MeasurePatch(doc, g, drawn);
     if (fOffscreen)
         return;
     const PF_Rect r(fPatchRect.left - margin, fPatchRect.top - margin, fPatchRect.right - margin,

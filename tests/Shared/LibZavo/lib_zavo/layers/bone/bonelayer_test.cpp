@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -196,9 +197,10 @@ TEST(BoneLayerStorage, MediaDescriptorsWrapTheGroupBranch)
     layer.fName = "rig";
     std::vector<PF_Message> list;
     layer.GatherMediaFileDescriptors(&list);
-    ASSERT_EQ(list.size(), 4u);
-    const std::pair<const char*, int> expected[] = {{"LStart", 4}, {"LStart", 3}, {"LEnd", 3}, {"LEnd", 4}};
-    for (size_t i = 0; i < 4; ++i) {
+    const std::pair<const char*, int> expected[] = {{"LStart", 4}, {"LStart", 3}, {"LStart", 0},
+                                                    {"LEnd", 0},   {"LEnd", 3},   {"LEnd", 4}};
+    ASSERT_EQ(list.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
         PF_String node, name;
         int type = -1;
         ASSERT_TRUE(list[i].Get("NodeType", &node));

@@ -195,6 +195,19 @@ TEST(PatchLayer, LegacyTargetsByVersion)
 }
 
 // The patch shows the drawing's fill through the cover, near its origin only.
+// The camera moves the patch with the drawing it mends.
+TEST(PatchLayer, RendersWhereTheCameraShowsTheTarget)
+{
+    PatchScene scene;
+    AnimVec3& camera = scene.rig.doc.fCameraTrack;
+    camera.SetValue(0, camera.GetValue(0) + PF_Vector3(0.3f, 0.2f, 0.0f));
+    (void)scene.Render(true);
+    const PF_Rect r = scene.patch->fPatchRect;
+    const uint8_t* centre = scene.rig.Pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(centre[3], 255) << "blue at the patch's centre";
+    EXPECT_EQ(centre[2], 0);
+}
+
 TEST(PatchLayer, RendersTheTargetFillsNearTheOrigin)
 {
     PatchScene scene;
