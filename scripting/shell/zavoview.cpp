@@ -319,6 +319,11 @@ PF_Vector2 ZavoView::Point2Vec(PF_Point pt, const PF_Matrix* m)
         layerMatrix = *m;
     else if (ZavoLayer* layer = fDoc->SelLayer())
         layer->GetFullTransform(fDoc->CurrentFrame(), &layerMatrix, fDoc);
+    return OntoLayerPlane(layerMatrix, s);
+}
+
+PF_Vector2 ZavoView::OntoLayerPlane(const PF_Matrix& layerMatrix, PF_Vector2 s)
+{
     const PF_Vector3 o = Project(layerMatrix, PF_Vector3(0, 0, 0), PlaneDivisor);
     const PF_Vector3 a = Project(layerMatrix, PF_Vector3(0.01f, 0, 0), PlaneDivisor);
     const PF_Vector3 b = Project(layerMatrix, PF_Vector3(0, 0.01f, 0), PlaneDivisor);

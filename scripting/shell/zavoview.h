@@ -64,6 +64,10 @@ public:
     // current layer's full transform when `m` is null (the identity without a
     // current layer).
     PF_Vector2 Point2Vec(PF_Point pt, const PF_Matrix* m);
+    // Where a world point on the screen lies on a layer's own plane; `layerMatrix`
+    // is the layer's transform, camera included, whose projection leaves the
+    // point no depth of its own: it takes the plane's depth under it.
+    static PF_Vector2 OntoLayerPlane(const PF_Matrix& layerMatrix, PF_Vector2 s);
     // A window layer came or went: redraws when another layer overlaps the view.
     void UILayerChange();
     // Turns the orbit view of the view's slot on; null keeps the document's value.

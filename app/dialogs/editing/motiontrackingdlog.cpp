@@ -16,6 +16,7 @@
 #include "trackingpoint.h"
 #include "zavodoc.h"
 #include "zavolayer.h"
+#include "zavoview.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,24 +49,6 @@ PF_Vector2 WorldPoint(ImageLayer* movie, PF_Vector2 pixel, int documentFrame, Za
     movie->GetLayerTransform(documentFrame, &m, doc);
     PF_Vector3 p(at.x, at.y, 0);
     m.Transform(p);
-    return PF_Vector2(p.x, p.y);
-}
-
-// Where a point on the screen lies on a layer's own plane; `shown` is the
-// layer's transform, camera included. The camera's projection leaves the
-// screen point no depth of its own: it takes the plane's depth under it.
-PF_Vector2 OntoLayerPlane(const PF_Matrix& shown, PF_Vector2 point)
-{
-    PF_Vector3 o(0, 0, 0), a(0.01f, 0, 0), b(0, 0.01f, 0);
-    shown.Transform(o);
-    shown.Transform(a);
-    shown.Transform(b);
-    const PF_Vector3 n = (a - o).Cross(b - o);
-    const float depth = n.z == 0.0f ? o.z : (n.Dot(o) - n.x * point.x - n.y * point.y) / n.z;
-    PF_Matrix inverse = shown;
-    inverse.Invert();
-    PF_Vector3 p(point.x, point.y, depth);
-    inverse.Transform(p);
     return PF_Vector2(p.x, p.y);
 }
 
@@ -313,7 +296,7 @@ void MotionTrackingDlog::ApplyBone(ImageLayer* movie, TrackingPoint* primary, Tr
         PF_Matrix shown;
         fTarget->GetLayerTransform(documentFrame, &shown, fDoc);
         auto intoLayer = [&](TrackingPoint* point) {
-            return OntoLayerPlane(shown, WorldPoint(movie, point->fAnimPos.GetValue(f), documentFrame, fDoc));
+            return ZavoView::OntoLayerPlane(shown, WorldPoint(movie, point->fAnimPos.GetValue(f), documentFrame, fDoc));
         };
         if (primary) {
             if (secondary) {
