@@ -100,6 +100,8 @@ TEST_F(KeyedChannelTest, KeyLookups)
     Key();
     EXPECT_EQ(Numbers("a:GetClosestKeyID(15), a:GetClosestKeyID(-3), a:GetClosestKeyID(99), a:HasKey(10), a:HasKey(11)"),
               (std::vector<double>{1, 0, 3, 1, 0}));
+    // Moving a key that is not there is refused without a word.
+    ASSERT_EQ(Run("a:SetKeyWhen(a:CountKeys(), 35)  a:SetKeyWhen(-1, 5)"), "");
     EXPECT_EQ(Numbers("a:GetKeyWhen(-1)"), (std::vector<double>{0}));
     EXPECT_EQ(Console(), (std::vector<std::string>{"AnimChannel:GetKeyWhen - out of range"}));
     EXPECT_EQ(Numbers("a:GetKeyInterpByID(a:CountKeys(), 0, 0, 0)"), (std::vector<double>{1, 0.1f, 0.5f}));

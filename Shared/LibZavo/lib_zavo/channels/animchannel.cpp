@@ -557,13 +557,12 @@ void AnimChannel::MoveDimensionKeys(int oldFrame, int frame, bool restricted)
     }
 }
 
+// Refuses silently, a key that is not there as much as a move past a neighbour.
 void AnimChannel::SetKeyWhen(int id, int frame)
 {
     AnimChannel* e = EditedChannel();
-    if (id < 0 || id >= e->fNumKeys) {
-        ReportOutOfRange("AnimChannel", "SetKeyWhen");
+    if (id < 0 || id >= e->fNumKeys)
         return;
-    }
     if ((id > 0 && e->fWhen[id - 1] >= frame) || (id < e->fNumKeys - 1 && e->fWhen[id + 1] <= frame))
         return;
     e->MoveDimensionKeys(e->fWhen[id], frame, true);
