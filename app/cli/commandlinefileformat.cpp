@@ -4,6 +4,7 @@
 #include "pf_documentformat.h"
 #include "pf_path.h"
 #include "pf_regularfile.h"
+#include "zavobuild.h"
 #include "zavodoc.h"
 #include "zavorenderdocument.h"
 
@@ -17,6 +18,13 @@ namespace {
 constexpr int kLegacyType = 21;
 constexpr int kJSONVersion = 1040;
 constexpr int kLegacyVersion = 56;
+
+// What the written files name as their maker.
+PF_String CreatorText()
+{
+    return PF_String("Created in Zavo version ") + ZavoBuild::VersionText() +
+           ", (c) the Zavo maintainers. All rights reserved.";
+}
 
 int SizeInKB(const char* path)
 {
@@ -141,7 +149,8 @@ int CommandLineFileFormat::SaveDocument(const char* path, ZavoDoc* doc, int type
     const bool legacy = type == kLegacyType;
     const bool pretty = type == 3 || type == 12 || type == 1002;
     PF_String reason;
-    if (!ZavoRenderDocument::Get().Save(doc, path, type, legacy ? kLegacyVersion : kJSONVersion, pretty, &reason)) {
+    if (!ZavoRenderDocument::Get().Save(doc, path, type, CreatorText().Buffer(), legacy ? kLegacyVersion : kJSONVersion,
+                                        pretty, &reason)) {
         const PF_String message =
             PF_String::StringWithFormat("Unable to save file: %s (%s)", PF_Path(path).Name().Buffer(), reason.Buffer());
         return Error(kErrNotWritten, message.Buffer(), "");

@@ -49,6 +49,14 @@ bool LoadIcon(const PF_String& path, PF_BaseImage* image, bool colorize)
     return true;
 }
 
+// A cursor of a picture that cannot be read would show as the arrow; without
+// one the canvas shows the tools' crosshair.
+bool IsReadableImage(const PF_Path& path)
+{
+    PF_BaseImage image;
+    return PF_ImageIo::LoadImage(path.Buffer(), &image, 0, false) == PF_ImageIo::kOK;
+}
+
 // "[TOOLGROUP]" and the tool's group key up to its default text.
 PF_String ToolGroupName(const ToolScript& tool)
 {
@@ -104,7 +112,7 @@ void ScriptManager::LoadToolScriptImages(ToolScript* tool)
     LoadIcon(candidate(".png"), &tool->fIcon, tool->fColorizeIcon);
     const PF_Path cursor(candidate("_cursor.png"));
     if (cursor.FileExists())
-        tool->fCursor = std::make_unique<PF_Cursor>(cursor.Buffer(), 1, 1);
+        tool->fCursor = IsReadableImage(cursor) ? std::make_unique<PF_Cursor>(cursor.Buffer(), 1, 1) : nullptr;
     tool->fLargeIcon.Free();
     if (LoadIcon(candidate("_large.png"), &tool->fLargeIcon, tool->fColorizeIcon) || !tool->fIcon.fPixels)
         return;

@@ -44,7 +44,8 @@ public:
     {
         return std::string(path).find(".zavo") == std::string::npos && Load(doc, path) == kLoaded;
     }
-    bool Save(ZavoDoc*, const char* path, int type, int, bool pretty, PF_String* error) override
+    using ZavoRenderDocument::Save;
+    bool Save(ZavoDoc*, const char* path, int type, const char*, int, bool pretty, PF_String* error) override
     {
         if (std::string(path).find("nosave") != std::string::npos) {
             if (error)

@@ -8,6 +8,7 @@
 #include "pf_font.h"
 #include "pf_imageio.h"
 #include "pf_imageops.h"
+#include "zavobuild.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 
@@ -320,6 +321,29 @@ TEST(ZavoProgram, ConvertsDocumentsAndLeavesDamagedOnesAlone)
     EXPECT_EQ(RunZavo({"-ff-convert", "zavoproj", folder / "cut.zavo"}, &errors), 110);
     EXPECT_EQ(errors, "Error (110): Unable to load file: cut.zavo\n");
     EXPECT_EQ(FilesIn(folder.Path()), before);
+}
+
+// Every converted file names this program, its version and its maker, as the
+// editor's own files do.
+TEST(ZavoProgram, ConvertedDocumentsNameTheProgramThatWroteThem)
+{
+    ScratchFolder folder;
+    Touch(folder / "walk.orva", kLegacyDocument);
+    std::string errors;
+    ASSERT_EQ(RunZavo({"-ff-convert", "zavoproj", folder / "walk.orva"}, &errors), 0) << errors;
+    ASSERT_EQ(RunZavo({"-ff-convert", "orva", "-rename-on-conflict", folder / "walk.zavoproj"}, &errors), 0) << errors;
+    bool valid = false;
+    const std::string project = media_test::RunProgram(
+        {"/usr/bin/python3", "-c", "import json, sys\nprint(json.load(open(sys.argv[1]))['comment'])",
+         folder / "walk.zavoproj"},
+        &valid);
+    EXPECT_TRUE(valid);
+    const std::string legacy = ReadBytes(folder / "walk_1.orva");
+    const std::string legacyComment = legacy.substr(0, legacy.find("### Created:"));
+    for (const std::string& comment : {project, legacyComment}) {
+        EXPECT_NE(comment.find(std::string("Zavo version ") + ZavoBuild::VersionText()), std::string::npos) << comment;
+        EXPECT_NE(comment.find("maintainers"), std::string::npos) << comment;
+    }
 }
 
 // A document saved by a newer version renders, but no format mode copies it:

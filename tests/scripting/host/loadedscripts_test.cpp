@@ -181,6 +181,19 @@ TEST_F(LoadedScriptsTest, ToolImagesComeFromBesideTheFileOrItsCustomMirror)
     EXPECT_EQ(bare->fCursor, nullptr);
 }
 
+// A cursor picture that cannot be read leaves the tool without a cursor, the
+// one it had included, so that the canvas shows the tools' crosshair.
+TEST_F(LoadedScriptsTest, AnUnreadableCursorPictureMakesNoCursor)
+{
+    PutImage("factory/Tool/pen_cursor.png", 4);
+    const auto pen = fManager->LoadToolScript(PutScript("factory/Tool/pen.lua", "Pen").c_str());
+    ASSERT_NE(pen, nullptr);
+    ASSERT_NE(pen->fCursor, nullptr);
+    Put("factory/Tool/pen_cursor.png", "not a picture");
+    fManager->LoadToolScriptImages(pen.get());
+    EXPECT_EQ(pen->fCursor, nullptr);
+}
+
 // The menu: top-level factory and user scripts, then each user sub-folder in
 // name order (its nested user folders first, then its factory and user
 // scripts), then the factory-only sub-folders; user files replace factory

@@ -63,9 +63,10 @@ std::unique_ptr<ZavoDoc> ZavoRenderDocument::RenderCopy(ZavoDoc* doc)
     return copy;
 }
 
-bool ZavoRenderDocument::Save(ZavoDoc* doc, const char* path, int type, int version, bool pretty, PF_String* error)
+bool ZavoRenderDocument::Save(ZavoDoc* doc, const char* path, int type, const char* creator, int version, bool pretty,
+                              PF_String* error)
 {
-    const int result = doc->Save(path, type, "Zavo", false, nullptr, version, pretty, false);
+    const int result = doc->Save(path, type, creator, false, nullptr, version, pretty, false);
     if (result != 0 && error)
         *error = PF_String::StringWithFormat("error %d", result);
     return result == 0;

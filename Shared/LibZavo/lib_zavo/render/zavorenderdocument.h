@@ -39,8 +39,14 @@ public:
     virtual std::unique_ptr<ZavoDoc> RenderCopy(ZavoDoc* doc);
     // Saves as a document type of the document-type table (1 compressed JSON,
     // 3 plain JSON project, 21 legacy text, 1002 plain JSON) through a
-    // temporary file that replaces the target only when complete.
-    virtual bool Save(ZavoDoc* doc, const char* path, int type, int version, bool pretty, PF_String* error);
+    // temporary file that replaces the target only when complete. `creator`
+    // is the text the file's header names as its maker.
+    virtual bool Save(ZavoDoc* doc, const char* path, int type, const char* creator, int version, bool pretty,
+                      PF_String* error);
+    bool Save(ZavoDoc* doc, const char* path, int type, int version, bool pretty, PF_String* error)
+    {
+        return Save(doc, path, type, "Zavo", version, pretty, error);
+    }
     // Reads a legacy text document; false when the reader rejected it.
     virtual bool LoadLegacy(ZavoDoc* doc, const char* path, PF_String* error);
 
