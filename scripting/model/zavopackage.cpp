@@ -81,5 +81,5 @@ int luaopen_pkg_zavo(lua_State* state)
     tolua_boxhook(state, "TrackingPoint", MarkHandedOut<TrackingPoint>);
     tolua_boxhook(state, "M_Material3D", MarkHandedOut<M_Material3D>);
     tolua_boxhook(state, "M_Face3D", MarkFacesHandedOut);
-    return 0;
+    return 1;  // the package's name, as the host passed it
 }

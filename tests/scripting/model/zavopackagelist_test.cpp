@@ -54,4 +54,19 @@ TEST(ZavoPackageList, RegistersEveryClassFunctionFieldAndConstant)
     EXPECT_EQ(count("constant"), 119);
 }
 
+// The host calls the opener as a script function with the package's name; it
+// gives that argument back and leaves the stack below it alone.
+TEST(ZavoPackageList, OpenerGivesBackItsArgument)
+{
+    std::unique_ptr<lua_State, void (*)(lua_State*)> owner(luaL_newstate(), lua_close);
+    lua_State* state = owner.get();
+    lua_pushinteger(state, 7);
+    lua_pushcfunction(state, luaopen_pkg_zavo);
+    lua_pushstring(state, "pkg_zavo");
+    lua_call(state, 1, 1);
+    ASSERT_EQ(lua_gettop(state), 2);
+    EXPECT_STREQ(lua_tostring(state, 2), "pkg_zavo");
+    EXPECT_EQ(lua_tointeger(state, 1), 7);
+}
+
 }  // namespace
