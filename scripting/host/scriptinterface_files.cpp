@@ -14,7 +14,6 @@
 #include "zavodoc.h"
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
-#include "zavorenderdocument.h"
 
 #include <cstring>
 #include <filesystem>
@@ -136,7 +135,9 @@ ZavoDoc* ScriptInterface::LoadDocument(const char* path)
         return nullptr;
     auto doc = std::make_unique<ZavoDoc>();
     doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
-    if (ZavoRenderDocument::Get().Load(doc.get(), path) != ZavoRenderDocument::kLoaded || doc->fLoadError)
+    // A file of a newer version is refused: no one is there to be asked
+    // whether to read it all the same. The readers refuse FIFOs themselves.
+    if (!doc->Load(path, false, false, nullptr) || doc->fLoadError)
         return nullptr;
     doc->SetPath(path);
     doc->SetName(PF_Path(path).BaseName().Buffer());

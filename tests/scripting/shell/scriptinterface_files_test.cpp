@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
 
 namespace {
 
@@ -94,8 +97,8 @@ replaced = tostring(si:GetNextFile()))";
 }
 
 // A document read for the script alone, named after its file; a damaged or
-// missing file gives nil. Only such documents are destroyed: the
-// interface's own and one destroyed already are left alone.
+// missing file, or one of a newer version, gives nil. Only such documents are
+// destroyed: the interface's own and one destroyed already are left alone.
 TEST_F(ScriptFilesTest, LoadedDocumentsAreTheScriptsToDestroy)
 {
     const std::string good = SavedDocument("good.zavo");
@@ -103,6 +106,18 @@ TEST_F(ScriptFilesTest, LoadedDocumentsAreTheScriptsToDestroy)
     FILE* file = std::fopen(damaged.c_str(), "w");
     std::fputs("PK\x03\x04 not really a document", file);
     std::fclose(file);
+    const std::string newer = SavedDocument("newer.zavoproj");
+    std::string text;
+    {
+        std::ifstream in(newer);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::regex version("\"version\":(\\d+)");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text, found, version));
+    text = std::regex_replace(text, version, "\"version\":" + std::to_string(std::stoi(found[1]) + 1000),
+                              std::regex_constants::format_first_only);
+    std::ofstream(newer, std::ios::trunc) << text;
     fDoc.AddLayer(new MeshLayer);
     Run(R"(
 local doc = si:LoadDocument(")" + good + R"(")
@@ -112,9 +127,10 @@ si:DestroyDocument(doc)
 si:DestroyDocument(si.document)
 si:DestroyDocument(nil)
 bad = tostring(si:LoadDocument(")" + damaged + R"(")) .. " " .. tostring(si:LoadDocument(")" + fFolder +
-        R"(/missing.zavo")) .. " " .. tostring(si:LoadDocument()))");
+        R"(/missing.zavo")) .. " " .. tostring(si:LoadDocument()) .. " " .. tostring(si:LoadDocument(")" + newer +
+        R"(")))");
     EXPECT_EQ(Text("loaded"), "good 1 saved");
-    EXPECT_EQ(Text("bad"), "nil nil nil");
+    EXPECT_EQ(Text("bad"), "nil nil nil nil");
     EXPECT_EQ(fDoc.CountLayers(), 1);
 }
 
