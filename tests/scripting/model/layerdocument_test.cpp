@@ -183,6 +183,7 @@ TEST_F(DocumentBindingTest, DuplicatesTakeTheNextNumber)
         {"", "layer3", "Layer 4"},
         {"Layer", "layer3", "Layer 2"},
         {"Shot -1", "layer3", "Shot 0"},
+        {"Shot 2147483647", "layer3", "Shot 2147483648"},
         {"", "arm", "Arm left 2"},
         {"", "take", "Take 3"},
     };

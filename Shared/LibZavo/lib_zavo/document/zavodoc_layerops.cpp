@@ -19,7 +19,8 @@
 namespace {
 
 // The name of a copy: the number after the last space raised by one (read
-// as "%d" reads it, so "2b" counts as 2), else the name with " 2".
+// as "%d" reads it, so "2b" counts as 2; the largest int goes on to the next
+// number rather than wrapping round), else the name with " 2".
 std::string NextCopyName(const char* name)
 {
     const std::string text = name ? name : "";
@@ -28,7 +29,7 @@ std::string NextCopyName(const char* name)
     if (space != std::string::npos && space + 1 < text.size()
         && std::sscanf(text.c_str() + space + 1, "%d", &number) == 1) {
         char digits[16];
-        std::snprintf(digits, sizeof digits, "%d", number + 1);
+        std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number) + 1);
         return text.substr(0, space + 1) + digits;
     }
     return text + " 2";
