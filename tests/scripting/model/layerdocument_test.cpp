@@ -136,6 +136,17 @@ TEST_F(LayerBindingTest, KeysActionsLockAndTexts)
               (std::vector<double>{-0.5, 0.5}));
 }
 
+// The document's camera and markers share the layer's channel table, but their
+// keys are not the layer's.
+TEST_F(LayerBindingTest, LayerKeysLeaveOutTheDocumentsChannels)
+{
+    ASSERT_EQ(Run("l = doc:Layer(0)  l.fAlpha:SetValue(12, 0.5)  l:ClearLayerKeyCount()  own = l:CountLayerKeys()  "
+                  "doc.fCameraZoom:SetValue(20, 2)  doc.fCameraRoll:SetValue(25, 1)  "
+                  "doc.fTimelineMarkers:SetValue(30, 'cut')  l:ClearLayerKeyCount()"),
+              "");
+    EXPECT_EQ(Numbers("l:CountLayerKeys() - own, l:GetLayerKeyWhen(own - 1)"), (std::vector<double>{0, 12}));
+}
+
 // A layer script keeps its state in the layer's script data; a new script
 // finds the key there that tells it so, and no grant of the old file.
 TEST_F(LayerBindingTest, SettingALayerScriptMarksItNew)

@@ -178,7 +178,9 @@ int ZavoLayer::CountLayerKeys()
 {
     const AnimChannel* keys = fLayerKeys.EditedChannel();
     if (keys->CountKeys() <= 1) {
-        ForEachEditableChannel([this](AnimChannel* channel, const ZavoLayerChannel&) {
+        // The layer's own channels only: the table also lists the document's
+        // markers and camera, whose keys are no layer's.
+        ForEachChannel(nullptr, false, [this](AnimChannel* channel, const ZavoLayerChannel&, int) {
             const AnimChannel* edited = channel->EditedChannel();
             for (int id = 0; id < edited->CountKeys(); ++id)
                 if (!fLayerKeys.HasKey(edited->GetKeyWhen(id)))
