@@ -421,6 +421,20 @@ TEST_F(VectorBindingsTest, SelectingAlongAnOutlineFollowsTheClosingSegment)
     EXPECT_EQ(selected, (std::vector<int>{0, 3}));
 }
 
+// A group may name ids past the points; the ids after them still count.
+TEST_F(VectorBindingsTest, SelectingAGroupSkipsIdsOutsideTheMesh)
+{
+    Polyline({{0, 0}, {10, 0}, {20, 0}}, false);
+    ASSERT_EQ(Run("m:SelectNone()  m:Point(0).fSelected = true  m:AddGroup('g')  "
+                  "local g = m:Group(0)  g:AddPointID(9)  g:AddPointID(2)  m:SelectNone()  m:SelectGroup('g')"),
+              "");
+    std::vector<int> selected;
+    for (int p = 0; p < Mesh().CountPoints(); ++p)
+        if (Mesh().Point(p)->fSelected)
+            selected.push_back(p);
+    EXPECT_EQ(selected, (std::vector<int>{0, 2}));
+}
+
 TEST_F(VectorBindingsTest, ContinuousTriangulationClearsScaleCompensation)
 {
     auto* layer = static_cast<MeshLayer*>(fLayer3);
