@@ -403,6 +403,38 @@ TEST_F(VectorBindingsTest, DeletedOutlinePointsAreBridged)
               (std::vector<double>{1, 3, 0}));
 }
 
+// The closing segment of a closed curve ends at the curve's first point.
+TEST_F(VectorBindingsTest, SelectingAlongAnOutlineFollowsTheClosingSegment)
+{
+    Polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
+    M_Shape* outline = AddShape("edge", 0);
+    outline->AddEdge(0, 3);
+    outline->fHasOutline = true;
+    outline->fMyStyle.fLineWidth = 0.01f;
+    outline->fMyStyle.fLineCol.value.a = 1.0f;
+    Mesh().fContinuousTriangulation = true;
+    ASSERT_EQ(Run("m:SelectNone()  m:Point(3).fSelected = true  m:SelectConnected()"), "");
+    std::vector<int> selected;
+    for (int p = 0; p < Mesh().CountPoints(); ++p)
+        if (Mesh().Point(p)->fSelected)
+            selected.push_back(p);
+    EXPECT_EQ(selected, (std::vector<int>{0, 3}));
+}
+
+// A group may name ids past the points; the ids after them still count.
+TEST_F(VectorBindingsTest, SelectingAGroupSkipsIdsOutsideTheMesh)
+{
+    Polyline({{0, 0}, {10, 0}, {20, 0}}, false);
+    ASSERT_EQ(Run("m:SelectNone()  m:Point(0).fSelected = true  m:AddGroup('g')  "
+                  "local g = m:Group(0)  g:AddPointID(9)  g:AddPointID(2)  m:SelectNone()  m:SelectGroup('g')"),
+              "");
+    std::vector<int> selected;
+    for (int p = 0; p < Mesh().CountPoints(); ++p)
+        if (Mesh().Point(p)->fSelected)
+            selected.push_back(p);
+    EXPECT_EQ(selected, (std::vector<int>{0, 2}));
+}
+
 TEST_F(VectorBindingsTest, ContinuousTriangulationClearsScaleCompensation)
 {
     auto* layer = static_cast<MeshLayer*>(fLayer3);

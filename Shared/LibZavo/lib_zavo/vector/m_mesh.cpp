@@ -374,9 +374,8 @@ void M_Mesh::SelectGroup(const char* name)
         if (std::strcmp(group->Name(), name ? name : "") != 0)
             continue;
         for (int id : group->fPointIDs) {
-            if (id < 0 || id >= fNumPoints)
-                break;
-            fPoints[id]->fSelected = true;
+            if (id >= 0 && id < fNumPoints)
+                fPoints[id]->fSelected = true;
         }
         return;
     }

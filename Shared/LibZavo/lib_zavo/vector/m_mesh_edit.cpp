@@ -158,10 +158,14 @@ void InvalidateShapePoints(M_Shape* shape)
     shape->fPointIDs.clear();
 }
 
-bool HasEdgeEndingAt(const M_Shape& shape, int c, int k)
+// A closed curve's last segment ends at its first point.
+bool HasEdgeEndingAt(const M_Shape& shape, const M_Curve& curve, int c, int k)
 {
     for (int e = 0; e < shape.fNumEdges; ++e) {
-        if (shape.fEdgeCurveIDs[e] == c && shape.fEdgeSegments[e] + 1 == k)
+        if (shape.fEdgeCurveIDs[e] != c)
+            continue;
+        const int end = shape.fEdgeSegments[e] + 1;
+        if (end == k || (curve.fClosed && end == curve.fNumPoints && k == 0))
             return true;
     }
     return false;
@@ -713,7 +717,7 @@ void M_Mesh::SelectConnected()
                 M_Point* point = Point(curve->fPointIDs[k]);
                 if (!point || point->fSelected)
                     continue;
-                if (!outline || outline->ContainsEdge(c, k) || HasEdgeEndingAt(*outline, c, k)) {
+                if (!outline || outline->ContainsEdge(c, k) || HasEdgeEndingAt(*outline, *curve, c, k)) {
                     point->fSelected = true;
                     grew = true;
                 }
