@@ -172,6 +172,35 @@ TEST_F(RigBindingsTest, FlippingTwiceRestoresTheChildren)
     EXPECT_NEAR(Skeleton().Bone(0)->fAnimAngle.GetValue(0), turned, 1e-5);
 }
 
+// An action shares its first key with the channel: a flip made while the
+// action is edited moves both, so the next save cannot take the flip back.
+TEST_F(RigBindingsTest, AFlipInAnActionKeepsTheSharedFirstKey)
+{
+    ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  local b = Bone(0, 0, 1, 0, 1)  "
+                  "b.fAnimPos:SetValue(0, V(1, 2))  b.fAnimAngle:SetValue(0, 0.5)  "
+                  "b.fAnimPos:ActivateAction('Wave')  b.fAnimAngle:ActivateAction('Wave')  "
+                  "b.fAnimPos:SetValue(10, V(3, -4))  b.fAnimAngle:SetValue(10, 2.5)  sk:FlipBone(0)  "
+                  "b.fAnimPos:ActivateAction()  b.fAnimAngle:ActivateAction()"),
+              "");
+    M_Bone& child = *Skeleton().Bone(1);
+    const auto& wavePos = static_cast<const AnimVec2&>(*child.fAnimPos.ActionAt(0));
+    const auto& waveAngle = static_cast<const AnimVal&>(*child.fAnimAngle.ActionAt(0));
+    const struct {
+        const char* what;
+        float value, expected;
+    } cases[] = {
+        {"own position x", child.fAnimPos.GetValue(0).x, -1.0f},
+        {"own position y", child.fAnimPos.GetValue(0).y, -2.0f},
+        {"own angle", child.fAnimAngle.GetValue(0), kTwoPi - 0.5f},
+        {"action's first position", wavePos.fVals[0].x, -1.0f},
+        {"action's last position", wavePos.fVals[1].y, 4.0f},
+        {"action's first angle", waveAngle.fVals[0], kTwoPi - 0.5f},
+        {"action's last angle", waveAngle.fVals[1], kTwoPi - 2.5f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.value, c.expected, 1e-5) << c.what;
+}
+
 TEST_F(RigBindingsTest, InverseKinematicsReachesAReachableTarget)
 {
     ASSERT_EQ(Run("Bone(-1, 0, 0, 0, 1)  Bone(0, 0.3, 1, 0, 1)  Bone(1, 0.3, 1, 0, 1)  sk:UpdateBoneMatrix(-1)  "

@@ -322,13 +322,15 @@ void M_Skeleton::UnlockBone(int id, int frame)
 namespace {
 
 // Negates every key of a descendant's angle, then keeps the keys within half a
-// turn of the frame-0 one, which is brought into 0 to 2π.
+// turn of the frame-0 one, which is brought into 0 to 2π. The keys are those of
+// the action being edited; they are written through the channel, which gives
+// the first key to the channel and all its actions alike.
 void MirrorAngles(AnimVal& angle)
 {
-    AnimVal& keys = static_cast<AnimVal&>(*angle.EditedChannel());
+    const AnimChannel& keys = *angle.EditedChannel();
     float reference = 0.0f;
     for (int k = 0; k < keys.CountKeys(); ++k) {
-        float value = -keys.GetValueByID(k);
+        float value = -angle.GetValueByID(k);
         if (keys.GetKeyWhen(k) == 0) {
             value = WrappedAngle(value);
             reference = value;
@@ -338,7 +340,7 @@ void MirrorAngles(AnimVal& angle)
             while (value < reference - kPi)
                 value += kTwoPi;
         }
-        keys.SetValueByID(k, value);
+        angle.SetValueByID(k, value);
     }
 }
 
@@ -358,9 +360,9 @@ void M_Skeleton::FlipBone(int id, bool turnBone)
         if (!other || k == id)
             continue;
         if (other->fParent == id) {
-            AnimVec2& keys = static_cast<AnimVec2&>(*other->fAnimPos.EditedChannel());
-            for (int key = 0; key < keys.CountKeys(); ++key)
-                keys.SetValueByID(key, keys.GetValueByID(key) * -1.0f);
+            AnimVec2& position = other->fAnimPos;
+            for (int key = 0; key < position.EditedChannel()->CountKeys(); ++key)
+                position.SetValueByID(key, position.GetValueByID(key) * -1.0f);
         }
         if (IsBoneChild(id, k))
             MirrorAngles(other->fAnimAngle);
