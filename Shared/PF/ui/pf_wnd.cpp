@@ -578,8 +578,22 @@ bool* PF_Wnd::HeldFlag(unsigned int button)
     }
 }
 
+// The parent hears of a press elsewhere, so that what it keeps of its last
+// press (a double click to come, a dragged message) lets go. A pop-up's
+// window is not told: its layer would take it for a press outside and close.
+void PF_Wnd::TellParentOfPressElsewhere()
+{
+    if (!fParent || (fParent->fLayers.size() == 1 && fParent->fLayers.front()->HasOwnWindow()))
+        return;
+    const PF_Point elsewhere(-100, -100);  // outside every layer of the parent
+    PF_Message details;
+    fParent->OnMouseDown(elsewhere, 1, 0, &details);
+    fParent->ReleaseHere(elsewhere, 1, 0, &details);
+}
+
 void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details)
 {
+    TellParentOfPressElsewhere();
     fLastModifiers = modifiers;
     std::optional<PF_Message> empty;  // made only without details: it costs more than the press
     PF_Message* info = details ? details : &empty.emplace();
@@ -593,8 +607,9 @@ void PF_Wnd::OnMouseDown(PF_Point where, unsigned int button, unsigned int modif
     fPendingPress = false;
     fInPress = true;
     // Pop-ups grab nothing, so a press here is a press outside each of them
-    // (menus close on it); it then goes on to this window's own layers.
-    const std::vector<PF_Layer*> popups = fPopupLayers;
+    // (menus close on it); it then goes on to this window's own layers. A
+    // child window's press, told here outside the window, leaves them open.
+    const std::vector<PF_Layer*> popups = where.x >= 0 && where.y >= 0 ? fPopupLayers : std::vector<PF_Layer*>();
     for (auto it = popups.rbegin(); it != popups.rend(); ++it) {
         if (std::find(fPopupLayers.begin(), fPopupLayers.end(), *it) != fPopupLayers.end())
             (*it)->OnMouseDownOutside(where - (*it)->HomeLocation(), static_cast<int>(button), modifiers, info);

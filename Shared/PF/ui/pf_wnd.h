@@ -302,6 +302,7 @@ private:
     void PlatformKillAllTimers();
     PF_Layer* TopLayer() const { return fLayers.empty() ? nullptr : fLayers.back(); }
     void ReleaseHere(PF_Point where, unsigned int button, unsigned int modifiers, PF_Message* details);
+    void TellParentOfPressElsewhere();
     bool* HeldFlag(unsigned int button);
     void RestoreShape();
     void RestoreLocation();

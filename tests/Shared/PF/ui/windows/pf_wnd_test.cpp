@@ -642,6 +642,52 @@ TEST_F(PF_WndTest, PopupLayersLiveInWindowsOfTheirOwnThatCloseBeforeTheirOwner)
     EXPECT_EQ(VisibleWindows(), 0);
 }
 
+// A layer that counts the presses outside it.
+class OutsideCountingLayer : public OwnedLayer {
+public:
+    void OnMouseDownOutside(PF_Point, int, unsigned int, PF_Message*) override { ++fOutside; }
+    int fOutside = 0;
+};
+
+TEST_F(PF_WndTest, APressInAChildWindowIsAPressElsewhereForItsParentButNotForItsPopups)
+{
+    bool gone = false;
+    auto* parent = new ProbeWnd(PF_Rect(100, 100, 299, 199), 0, &gone);
+    OutsideCountingLayer content;
+    content.SetShape(200, 100);
+    auto* view = new ColourView(PF_Rect(0, 0, 99, 99), rgb_color {0, 0, 255, 255});
+    content.AddChild(view);
+    parent->AddLayer(&content);
+    parent->Show();
+    OutsideCountingLayer menu;
+    menu.SetShape(60, 40);
+    menu.SetLocation(120, 30);
+    parent->AddLayer(&menu, true, true, false);
+    auto* child = new PF_Wnd("child", PF_Rect(400, 100, 499, 199), false, 6, parent);
+    child->AddLayer(LayerOfSize(100, 100));
+    child->Show();
+
+    Click(Content(parent), QPoint(35, 25));
+    const int menuOutsideBefore = menu.fOutside;
+    Click(Content(child), QPoint(10, 10));
+    EXPECT_EQ(content.fOutside, 1);
+    EXPECT_EQ(menu.fOutside, menuOutsideBefore);  // the menu stays open
+    Click(Content(parent), QPoint(35, 25));  // at once, at the same place: not a double click
+    EXPECT_EQ(view->fDoubleClicks, (std::vector<bool> {false, false}));
+
+    // A window over the pop-up's window leaves the pop-up open too.
+    const int menuOutsideNow = menu.fOutside;
+    auto* overMenu = new PF_Wnd("over the menu", PF_Rect(400, 300, 499, 399), false, 6, menu.Window());
+    overMenu->AddLayer(LayerOfSize(100, 100));
+    overMenu->Show();
+    Click(Content(overMenu), QPoint(10, 10));
+    EXPECT_EQ(menu.fOutside, menuOutsideNow);
+    parent->RemoveLayer(&menu);
+    parent->CloseWhenIdle();
+    ProcessEvents();
+    EXPECT_TRUE(gone);
+}
+
 // The pixel scale comes from the toolkit window: at a scale factor of 2 the
 // layers' images have twice the pixels each way.
 class PF_WndScaledTest : public PF_QtApplicationTest {
