@@ -17,6 +17,7 @@
 #include "pf_notificationcenter.h"
 #include "pf_pathmodifiednotifier.h"
 #include "pf_secureaccess.h"
+#include "pf_splitview.h"
 #include "pf_textcontrol.h"
 #include "scriptmanager.h"
 #include "zavodoc.h"
@@ -93,6 +94,8 @@ void DeleteCanvasCursors()
 {
     PF_TextControl::gNumberFieldCursor = nullptr;
     PF_ColumnHeaderBar::gResizeCursor = PF_ColumnHeaderBar::gGrowCursor = PF_ColumnHeaderBar::gShrinkCursor = nullptr;
+    PF_SplitView::gHResizeCursor = PF_SplitView::gHResizeLeftCursor = PF_SplitView::gHResizeRightCursor = nullptr;
+    PF_SplitView::gVResizeCursor = PF_SplitView::gVResizeUpCursor = PF_SplitView::gVResizeDownCursor = nullptr;
     for (const CanvasCursor& entry : kCanvasCursors) {
         delete *entry.cursor;
         *entry.cursor = nullptr;
@@ -174,6 +177,12 @@ void Zavo::MakeCanvasCursors()
     PF_ColumnHeaderBar::gResizeCursor = ZavoGlobals::Curs_hresize;
     PF_ColumnHeaderBar::gGrowCursor = ZavoGlobals::Curs_hresize_right;
     PF_ColumnHeaderBar::gShrinkCursor = ZavoGlobals::Curs_hresize_left;
+    PF_SplitView::gHResizeCursor = ZavoGlobals::Curs_hresize;
+    PF_SplitView::gHResizeLeftCursor = ZavoGlobals::Curs_hresize_left;
+    PF_SplitView::gHResizeRightCursor = ZavoGlobals::Curs_hresize_right;
+    PF_SplitView::gVResizeCursor = ZavoGlobals::Curs_vresize;
+    PF_SplitView::gVResizeUpCursor = ZavoGlobals::Curs_vresize_up;
+    PF_SplitView::gVResizeDownCursor = ZavoGlobals::Curs_vresize_down;
 }
 
 void Zavo::AssignInterfaceTheme()

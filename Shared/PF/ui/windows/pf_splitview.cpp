@@ -34,7 +34,20 @@ void TakeTextFocusAway()
     gFocusedTextControl = nullptr;
 }
 
+// The application's cursor, else the framework's.
+PF_Cursor* Either(PF_Cursor* application, PF_Cursor* framework)
+{
+    return application ? application : framework;
+}
+
 }  // namespace
+
+PF_Cursor* PF_SplitView::gHResizeCursor = nullptr;
+PF_Cursor* PF_SplitView::gHResizeLeftCursor = nullptr;
+PF_Cursor* PF_SplitView::gHResizeRightCursor = nullptr;
+PF_Cursor* PF_SplitView::gVResizeCursor = nullptr;
+PF_Cursor* PF_SplitView::gVResizeUpCursor = nullptr;
+PF_Cursor* PF_SplitView::gVResizeDownCursor = nullptr;
 
 PF_SplitView::PF_SplitView(unsigned int followFlags) : PF_View(followFlags) {}
 
@@ -338,11 +351,13 @@ void PF_SplitView::_SetDragCursor(PF_Point where, const DragRange& range)
     PF_Cursor* cursor = nullptr;
     if (!(x <= min && x >= max)) {
         if (fSideBySide)
-            cursor = min < x && x < max ? PF_Cursor::hResizeCursor
-                                        : (x >= max ? PF_Cursor::hResizeLeftCursor : PF_Cursor::hResizeRightCursor);
+            cursor = min < x && x < max ? Either(gHResizeCursor, PF_Cursor::hResizeCursor)
+                     : x >= max         ? Either(gHResizeLeftCursor, PF_Cursor::hResizeLeftCursor)
+                                        : Either(gHResizeRightCursor, PF_Cursor::hResizeRightCursor);
         else
-            cursor = min < x && x < max ? PF_Cursor::vResizeCursor
-                                        : (x >= max ? PF_Cursor::vResizeUpCursor : PF_Cursor::vResizeDownCursor);
+            cursor = min < x && x < max ? Either(gVResizeCursor, PF_Cursor::vResizeCursor)
+                     : x >= max         ? Either(gVResizeUpCursor, PF_Cursor::vResizeUpCursor)
+                                        : Either(gVResizeDownCursor, PF_Cursor::vResizeDownCursor);
     }
     layer->ApplyCursor(cursor);
 }

@@ -51,6 +51,16 @@ public:
     const std::vector<PF_Rect>& SplitterRects() const { return fSplitterRects; }  // view coordinates
     int DraggedSplitter() const { return fDragged; }
 
+    // The application's splitter cursors, side by side (both ways, left only,
+    // right only) and stacked (both ways, up only, down only). Not owned;
+    // while one is null the framework's own cursor stands in.
+    static PF_Cursor* gHResizeCursor;
+    static PF_Cursor* gHResizeLeftCursor;
+    static PF_Cursor* gHResizeRightCursor;
+    static PF_Cursor* gVResizeCursor;
+    static PF_Cursor* gVResizeUpCursor;
+    static PF_Cursor* gVResizeDownCursor;
+
 private:
     struct DragRange {
         int min = 0, max = 0;

@@ -9,6 +9,7 @@
 #include "pf_baseimage.h"
 #include "pf_colorops.h"
 #include "pf_columnheaderbar.h"
+#include "pf_splitview.h"
 #include "pf_cursor.h"
 #include "pf_font.h"
 #include "pf_imageio.h"
@@ -476,11 +477,26 @@ TEST_F(ZavoStartup, TheCanvasCursorsComeFromTheProgramsImagesAndGoWithTheApplica
     EXPECT_EQ(PF_ColumnHeaderBar::gResizeCursor, ZavoGlobals::Curs_hresize) << "table header boundaries too";
     EXPECT_EQ(PF_ColumnHeaderBar::gGrowCursor, ZavoGlobals::Curs_hresize_right);
     EXPECT_EQ(PF_ColumnHeaderBar::gShrinkCursor, ZavoGlobals::Curs_hresize_left);
+    const struct {
+        PF_Cursor* const* hook;
+        PF_Cursor* const* cursor;
+    } kSplitterCursors[] = {
+        {&PF_SplitView::gHResizeCursor, &ZavoGlobals::Curs_hresize},
+        {&PF_SplitView::gHResizeLeftCursor, &ZavoGlobals::Curs_hresize_left},
+        {&PF_SplitView::gHResizeRightCursor, &ZavoGlobals::Curs_hresize_right},
+        {&PF_SplitView::gVResizeCursor, &ZavoGlobals::Curs_vresize},
+        {&PF_SplitView::gVResizeUpCursor, &ZavoGlobals::Curs_vresize_up},
+        {&PF_SplitView::gVResizeDownCursor, &ZavoGlobals::Curs_vresize_down},
+    };
+    for (const auto& c : kSplitterCursors)
+        EXPECT_EQ(*c.hook, *c.cursor) << "split views' splitters take the program's cursors";
     fApp.reset();
     for (const auto& c : kCursors)
         EXPECT_EQ(*c.cursor, nullptr) << c.image;
     EXPECT_EQ(PF_TextControl::gNumberFieldCursor, nullptr);
     EXPECT_EQ(PF_ColumnHeaderBar::gResizeCursor, nullptr);
+    for (const auto& c : kSplitterCursors)
+        EXPECT_EQ(*c.hook, nullptr);
 }
 
 TEST_F(ZavoStartup, TheFreshThemeRoundsTheControlsByAQuarter)

@@ -181,6 +181,53 @@ TEST_F(PF_SplitViewTest, TheCursorShowsWhichWaysTheSplitterCanStillGo)
     PF_Cursor::vResizeDownCursor = saved[2];
 }
 
+// The application's splitter cursors stand before the framework's own.
+TEST_F(PF_SplitViewTest, TheApplicationsSplitterCursorsComeFirst)
+{
+    PF_Cursor framework("framework", 8, 8), both("both", 7, 7), towardsStart("start", 7, 7), towardsEnd("end", 7, 7);
+    PF_Cursor** const frameworkCursors[] = {&PF_Cursor::hResizeCursor, &PF_Cursor::hResizeLeftCursor,
+                                            &PF_Cursor::hResizeRightCursor, &PF_Cursor::vResizeCursor,
+                                            &PF_Cursor::vResizeUpCursor, &PF_Cursor::vResizeDownCursor};
+    PF_Cursor* saved[std::size(frameworkCursors)];
+    for (size_t i = 0; i < std::size(frameworkCursors); ++i) {
+        saved[i] = *frameworkCursors[i];
+        *frameworkCursors[i] = &framework;
+    }
+    const struct {
+        bool sideBySide;
+        PF_Cursor **both, **towardsStart, **towardsEnd;
+    } cases[] = {
+        {false, &PF_SplitView::gVResizeCursor, &PF_SplitView::gVResizeUpCursor, &PF_SplitView::gVResizeDownCursor},
+        {true, &PF_SplitView::gHResizeCursor, &PF_SplitView::gHResizeLeftCursor, &PF_SplitView::gHResizeRightCursor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sideBySide);
+        *c.both = &both;
+        *c.towardsStart = &towardsStart;
+        *c.towardsEnd = &towardsEnd;
+        PF_SplitView* split = Split(401, 401, 5, 2);
+        split->SetSideBySide(c.sideBySide);
+        split->AdjustSubviews();
+        const auto at = [&](int along) {
+            return InWindow(split, c.sideBySide ? along : 50, c.sideBySide ? 50 : along);
+        };
+        fWindow->OnMouseMove(at(201), 0, nullptr);
+        EXPECT_EQ(fWindow->ViewCursor(), &both);
+        Down(at(201));
+        MoveHeld(at(-50));
+        EXPECT_EQ(fWindow->ViewCursor(), &towardsEnd);
+        MoveHeld(at(900));
+        EXPECT_EQ(fWindow->ViewCursor(), &towardsStart);
+        Up(at(900));
+        *c.both = *c.towardsStart = *c.towardsEnd = nullptr;
+        fPanel->RemoveChild(split);
+        delete split;
+        fPanes.clear();
+    }
+    for (size_t i = 0; i < std::size(frameworkCursors); ++i)
+        *frameworkCursors[i] = saved[i];
+}
+
 TEST_F(PF_SplitViewTest, OnlyThePrimaryButtonOnASplitterStartsADrag)
 {
     PF_SplitView* split = Split(100, 401, 5, 2);
