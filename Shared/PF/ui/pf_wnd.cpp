@@ -716,11 +716,13 @@ void PF_Wnd::OnMouseWheel(float distance, PF_Point where, unsigned int modifiers
     fLastModifiers = modifiers;
     fViewCursor = nullptr;
     fLastMousePoint = where;
-    for (auto it = fLayers.rbegin(); it != fLayers.rend(); ++it) {
-        if ((*it)->Frame().Contains(where)) {
-            (*it)->OnMouseWheel(distance, where - PF_View::Origin((*it)->Frame()), modifiers, details);
+    // Down to the layer under the pointer: a layer above it that holds a
+    // press hears the wheel too.
+    const std::vector<PF_Layer*> layers = fLayers;  // a handler may change the stack
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        (*it)->OnMouseWheel(distance, where - PF_View::Origin((*it)->Frame()), modifiers, details);
+        if ((*it)->Frame().Contains(where))
             return;
-        }
     }
 }
 
@@ -782,10 +784,8 @@ void PF_Wnd::OnGesture(int kind, float value, PF_Point where, unsigned int modif
     else if (kind == kRotateGesture)
         details.Set("rotation", value);
     const std::vector<PF_Layer*> layers = fLayers;  // a handler may change the stack
-    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {  // as the wheel goes
         PF_Layer* layer = *it;
-        if (!layer->Frame().Contains(where))
-            continue;
         const PF_Point at = where - PF_View::Origin(layer->Frame());
         if (kind == kMagnifyGesture)
             layer->OnGestureMagnification(value, at, modifiers, &details);
@@ -793,7 +793,8 @@ void PF_Wnd::OnGesture(int kind, float value, PF_Point where, unsigned int modif
             layer->OnGestureRotation(value, at, modifiers, &details);
         else if (kind == kSmartMagnifyGesture)
             layer->OnGestureSmartMagnify(at, modifiers, &details);
-        return;
+        if (layer->Frame().Contains(where))
+            return;
     }
 }
 

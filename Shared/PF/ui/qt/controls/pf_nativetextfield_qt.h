@@ -33,7 +33,7 @@ public:
     virtual void SetText(const char* text) = 0;
     virtual void SelectAll() = 0;
     virtual void MoveCaretToEnd() = 0;
-    virtual void* Widget() const = 0;  // the toolkit's editor, for tests
+    virtual void* Widget() const = 0;  // the toolkit's editor
 };
 
 // Null when the window has no toolkit window. `rect` in window coordinates.

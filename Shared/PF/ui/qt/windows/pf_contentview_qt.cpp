@@ -10,6 +10,8 @@
 #include "pf_message.h"
 #include "pf_modalfilter_qt.h"
 #include "pf_nativemenu_qt.h"
+#include "pf_nativetextfield_qt.h"
+#include "pf_textcontrol.h"
 #include "pf_wnd.h"
 
 #include <QApplication>
@@ -305,6 +307,23 @@ void PFi_ContentView::mouseReleaseEvent(QMouseEvent* event)
     (*details).Set("pressure", 0.0f);
     PF_Wnd* window = fWnd;
     InEvent(window, [&] { window->OnMouseUp(where, button, modifiers, details.Get()); });
+    GiveKeyboardToFocusedEditor();
+}
+
+// The press took the keyboard to this view, also when it left the focus with
+// a field being edited (a click where a layer has no view, or in another
+// layer): the field's editor gets it back.
+void PFi_ContentView::GiveKeyboardToFocusedEditor()
+{
+    PF_TextControl* field = gFocusedTextControl;
+    PFi_NativeTextField* native = field ? field->NativeField() : nullptr;
+    const PF_Layer* layer = native ? field->Layer() : nullptr;
+    const PF_Wnd* window = layer ? layer->Window() : nullptr;
+    if (!window || !window->fSystemWindow)
+        return;
+    auto* editor = static_cast<QWidget*>(native->Widget());
+    if (editor && !editor->hasFocus())
+        editor->setFocus(Qt::MouseFocusReason);
 }
 
 void PFi_ContentView::wheelEvent(QWheelEvent* event)

@@ -78,6 +78,9 @@ public:
 
 private:
     void Press(QMouseEvent* event);
+    // After a release: the editor of the field that has the focus takes the
+    // keyboard back when it lost it to the click.
+    static void GiveKeyboardToFocusedEditor();
     bool CountClick(QPoint point);  // true for the second press of a double click
     static int DraggedButton(Qt::MouseButtons held);
     void Tablet(QTabletEvent* event);

@@ -88,6 +88,35 @@ TEST_F(PF_TextFieldXvfbTest, TypedTextLandsInTheEditorAndAClickBesideCommitsOnce
     window->CloseWhenIdle();
 }
 
+// A click where the layer has no view leaves the field focused; the editor
+// gets the keyboard back from the window the click went to, so typing goes
+// on into the field.
+TEST_F(PF_TextFieldXvfbTest, AClickWhereTheLayerHasNoViewKeepsTypingInTheEditor)
+{
+    auto* window = new PF_Wnd("fields", PF_Rect(100, 100, 499, 299), false, 0, nullptr);
+    auto* layer = new MessageLayer;
+    layer->SetShape(400, 200);
+    auto* field = new PF_TextControl(150, "", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+    layer->AddChild(field);
+    field->MoveTo(20, 20);
+    window->AddLayer(layer);
+    window->Show();
+    ASSERT_TRUE(WaitFor([&] { return Exposed(Content(window)); }));
+
+    ASSERT_TRUE(ClickAt(Content(window)->mapToGlobal(QPoint(40, 28))));
+    ASSERT_TRUE(WaitFor([&] { return field->NativeField() != nullptr; }));
+    auto* editor = static_cast<QLineEdit*>(field->NativeField()->Widget());
+    ASSERT_TRUE(WaitFor([&] { return editor->hasFocus(); }));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "ab"}));
+    ASSERT_TRUE(WaitFor([&] { return editor->text() == QStringLiteral("ab"); }));
+
+    ASSERT_TRUE(ClickAt(Content(window)->mapToGlobal(QPoint(300, 150))));
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "cd"}));
+    EXPECT_TRUE(WaitFor([&] { return editor->text() == QStringLiteral("abcd"); })) << editor->text().toStdString();
+    ASSERT_EQ(field->NativeField() ? field->NativeField()->Widget() : nullptr, static_cast<void*>(editor));
+    window->CloseWhenIdle();
+}
+
 TEST_F(PF_TextFieldXvfbTest, ClickingIntoAnotherWindowEndsTheEditAndCommitsOnce)
 {
     auto* window = new PF_Wnd("fields", PF_Rect(100, 100, 499, 299), false, 0, nullptr);

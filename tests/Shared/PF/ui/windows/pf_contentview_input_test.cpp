@@ -458,3 +458,51 @@ TEST_F(PF_ContentViewInputTest, TheEyedropperCursorComesWithThePressAndGoesWithT
     EXPECT_EQ(Content()->cursor().shape(), Qt::ArrowCursor);
     PF_Cursor::eyedropperCursor = saved;
 }
+
+// A wheel step or a pinch goes down the layers until one has the pointer over
+// it, so a layer above it that holds a press hears it too, and over no layer
+// every layer does: the view that took the press keeps scrolling while the
+// pointer has wandered off its layer.
+TEST_F(PF_ContentViewInputTest, AWheelAlsoReachesTheLayersAboveTheOneUnderThePointer)
+{
+    fWindow->LayerAt(0)->SetShape(100, 40);  // rows 40 to 59 lie under no layer
+    auto* top = new PF_Layer(15);
+    top->SetShape(50, 30);
+    auto* held = new InputView;
+    top->AddChild(held);
+    fWindow->AddLayer(top);
+    top->SetLocation(50, 0);
+    const QPointF onHeld(65, 15);
+    QMouseEvent press(QEvent::MouseButtonPress, onHeld, onHeld, onHeld, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    Deliver(&press);
+    const struct {
+        QPointF at;
+        bool pinch;
+        const char* heldLine;
+        std::vector<std::string> belowLines;
+    } cases[] = {
+        {{20, 15}, false, "wheel 10 -40 wheel", {"wheel 10 10 wheel"}},
+        {{20, 15}, true, "pinch 50 -40", {"pinch 50 10"}},
+        {{20, 50}, false, "wheel 10 -40 wheel", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heldLine);
+        held->fLines.clear();
+        fView->fLines.clear();
+        if (c.pinch) {
+            QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, c.at, c.at,
+                                      c.at, 0.5, QPointF());
+            Deliver(&event);
+        } else {
+            QWheelEvent event(c.at, c.at, QPoint(), QPoint(0, 120), Qt::LeftButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            Deliver(&event);
+        }
+        EXPECT_EQ(held->fLines, std::vector<std::string>({c.heldLine}));
+        EXPECT_EQ(fView->fLines, c.belowLines);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, onHeld, onHeld, onHeld, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    Deliver(&release);
+}
