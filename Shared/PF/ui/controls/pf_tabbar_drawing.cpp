@@ -128,8 +128,8 @@ void PF_TabBar::InitBackground()
     DrawInactiveTabs(g, hb, alignment, activeLeft, lastRight);
     if (fActiveTab < fVisibleCount && activeLeft >= 0) {
         PF_Rect rect(activeLeft, 0, activeLeft + TabWidth(fActiveTab) - 1, hb);
-        if (lastRight < 0)
-            lastRight = rect.right;
+        // The rightmost visible tab may be the active one itself.
+        lastRight = std::max(lastRight, rect.right);
         const int offset = ActiveDragOffset(activeLeft, lastRight);
         rect.left += offset;
         rect.right += offset;

@@ -159,6 +159,7 @@ bool PF_TextControl::IsSubClassOf(const char* name) const
 
 void PF_TextControl::InitWithConfig(PF_TextControlConfig& config)
 {
+    fHandlerTag = 2;  // tells text fields from other handlers
     SetFont(config.fFont ? config.fFont : PF_App::gRegularFont);
     fBlinkCounter = 0;
     fDragged = fClickFocus = false;
@@ -172,7 +173,8 @@ void PF_TextControl::InitWithConfig(PF_TextControlConfig& config)
     fLabelGap = config.fLabelGap;
     fEditable = config.fEditable;
     fBordered = config.fBordered;
-    fSelectable = config.fSelectable;
+    // Selecting a read-only text takes the native editor, which shows only system fonts.
+    fSelectable = config.fSelectable && Font() && Font()->fNSFont;
     fOutlined = config.fOutlined;
     fAlignment = fEditable ? 1 : config.fAlignment;
     fScroll = 0;
@@ -862,7 +864,7 @@ void PF_TextControl::OnMouseDown(PF_Point where, int, unsigned int, PF_Message*)
 
 void PF_TextControl::OnMouseMove(PF_Point where, unsigned int modifiers, PF_Message* details)
 {
-    if (!IsEnabled() || !(fEditable || fSelectable))
+    if (fNativeField || !IsEnabled() || !(fEditable || fSelectable))
         return;
     const bool secondary = IsButtonHeld(2);
     const bool primary = IsButtonHeld(1);

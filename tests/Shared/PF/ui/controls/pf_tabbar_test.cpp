@@ -321,6 +321,30 @@ TEST_F(PF_TabBarTest, DraggingTheActiveTabStopsAtTheLastVisibleTab)
     EXPECT_EQ(bar->TabLabel(2), PF_String("One"));
 }
 
+TEST_F(PF_TabBarTest, TheDraggedLastTabFollowsThePointerAndStaysWithinTheBar)
+{
+    const struct {
+        int dx;
+        int shown;  // how far the tab is drawn from its place
+    } cases[] = {{-10, -10}, {-1, -1}, {30, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dx);
+        PF_TabBar* bar = Bar({"One", "Two", "Three"});
+        bar->fDragReorder = true;
+        const int x = bar->TabLeft(2) + 10;
+        Down(InWindow(bar, x, 6));
+        ASSERT_EQ(bar->ActiveTab(), 2);
+        MoveHeld(InWindow(bar, x + c.dx, 6));
+        const int right = bar->TabLeft(2) + bar->TabWidth(2) - 1 + c.shown;
+        EXPECT_EQ(PixelOf(bar, right, bar->TabHeight()), Opaque(PF_ColorOps::WidgetShadow)) << "the gap ends here";
+        EXPECT_EQ(PixelOf(bar, right - 1, bar->TabHeight()), Opaque(PF_ColorOps::TabBackground));
+        EXPECT_EQ(PixelOf(bar, right + 1, bar->TabHeight()), Opaque(PF_ColorOps::WidgetOutline));
+        Up(InWindow(bar, x + c.dx, 6));
+        fPanel->RemoveChild(fRecorder);
+        delete fRecorder;
+    }
+}
+
 // The menu of the tabs that do not fit, in a real window.
 class PF_TabBarMenuTest : public PF_QtApplicationTest {
 protected:

@@ -4,6 +4,7 @@
 #include "pf_textcontrol.h"
 
 #include "pf_controls_fixture.h"
+#include "pf_font.h"
 #include "pf_keys.h"
 #include "pf_nativetextfield_qt.h"
 #include "pf_scrollingview.h"
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -324,10 +326,14 @@ TEST_F(PF_NativeTextFieldTest, AMessageTargetGetsTheFieldsMessageAndNothingElse)
 
 TEST_F(PF_NativeTextFieldTest, AReadOnlySelectableFieldCopiesButRefusesAPaste)
 {
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    std::unique_ptr<PF_Font> system(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStylePlain, false));
+    ASSERT_NE(system, nullptr) << "the DejaVu fonts are needed";
     PF_TextControlConfig config;
     config.fText = "copy me";
     config.fEditable = false;
     config.fSelectable = true;
+    config.fFont = system.get();
     auto* field = new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP);
     fPanel->AddChild(field);
     field->MoveTo(20, 20);
@@ -348,6 +354,22 @@ TEST_F(PF_NativeTextFieldTest, AReadOnlySelectableFieldCopiesButRefusesAPaste)
     EXPECT_STREQ(field->Value(), "copy me");
     ClickAt(PF_Point(300, 150));
     EXPECT_TRUE(fLayer->fCodes.empty());
+}
+
+// The editor that selects a read-only text shows system fonts only.
+TEST_F(PF_NativeTextFieldTest, AReadOnlyTextInABuiltInFontCannotBeSelected)
+{
+    PF_TextControlConfig config;
+    config.fText = "copy me";
+    config.fEditable = false;
+    config.fSelectable = true;
+    auto* field = new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP);
+    fPanel->AddChild(field);
+    field->MoveTo(20, 20);
+    field->InitBackground();
+    ClickAt(PF_Point(25, 25));
+    EXPECT_EQ(Editor(field), nullptr);
+    EXPECT_FALSE(field->HasFocus());
 }
 
 TEST_F(PF_NativeTextFieldTest, AMultiLineFieldCanBeEditedOnOneLine)
