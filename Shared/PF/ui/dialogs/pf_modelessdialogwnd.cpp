@@ -77,6 +77,14 @@ void PF_ModelessDialogWnd::OnClose()
     PF_NotificationCenter::DefaultCenter()->PostNotification(closed);
 }
 
+void PF_ModelessDialogWnd::GetMinMaxSize(PF_Point* minimum, PF_Point* maximum)
+{
+    if (fDialog)
+        fDialog->GetMinMaxSize(minimum, maximum);
+    else
+        PF_Wnd::GetMinMaxSize(minimum, maximum);
+}
+
 void PF_ModelessDialogWnd::OnActivateWindow()
 {
     PF_Wnd::OnActivateWindow();

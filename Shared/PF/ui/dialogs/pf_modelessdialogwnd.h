@@ -16,6 +16,7 @@ public:
     void HandleMessage(PF_Message* message) override;
     bool CloseOK() override;
     void OnClose() override;
+    void GetMinMaxSize(PF_Point* minimum, PF_Point* maximum) override;  // the dialog's range
     void OnActivateWindow() override;    // then the dialog's hook
     void OnDeactivateWindow() override;
 

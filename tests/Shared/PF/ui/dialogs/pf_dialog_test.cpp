@@ -7,6 +7,7 @@
 #include "pf_controls_fixture.h"
 #include "pf_dialogwnd.h"
 #include "pf_layoutview.h"
+#include "pf_modelessdialogwnd.h"
 #include "pf_popupdialog.h"
 #include "pf_screen.h"
 #include "pf_smartalert.h"
@@ -312,26 +313,39 @@ public:
 
 }  // namespace
 
-// The dialog's window takes its size range from the dialog and passes the
-// keyboard's coming and going on to it.
+// The dialog's window, modal or floating, takes its size range from the dialog
+// and passes the keyboard's coming and going on to it.
 TEST_F(PF_DialogTest, TheDialogsWindowAsksTheDialogForItsRangeAndActivation)
 {
-    auto* dialog = new RangedDialog;
-    auto* window = new PF_DialogWnd(dialog, "Ranged", PF_Rect(0, 0, 199, 99), nullptr, true);
-    window->Show();
-    auto* view = static_cast<QWidget*>(window->fSystemWindow);
     const struct {
-        QSize asked, got;
-    } kSizes[] = {{{100, 50}, {150, 80}}, {{400, 400}, {300, 120}}, {{250, 100}, {250, 100}}};
-    for (const auto& c : kSizes) {
-        view->resize(c.asked);
-        EXPECT_EQ(view->size(), c.got);
+        const char* how;
+        std::function<PF_Wnd*(PF_Dialog*)> make;
+    } kWindows[] = {
+        {"modal", [](PF_Dialog* d) { return new PF_DialogWnd(d, "Ranged", PF_Rect(0, 0, 199, 99), nullptr, true); }},
+        {"floating",
+         [](PF_Dialog* d) {
+             return new PF_ModelessDialogWnd(d, "Ranged", PF_Rect(0, 0, 199, 99), nullptr, true, false);
+         }},
+    };
+    for (const auto& w : kWindows) {
+        SCOPED_TRACE(w.how);
+        PF_Wnd* window = w.make(new RangedDialog);
+        window->Show();
+        auto* view = static_cast<QWidget*>(window->fSystemWindow);
+        const struct {
+            QSize asked, got;
+        } kSizes[] = {{{100, 50}, {150, 80}}, {{400, 400}, {300, 120}}, {{250, 100}, {250, 100}}};
+        for (const auto& c : kSizes) {
+            view->resize(c.asked);
+            EXPECT_EQ(view->size(), c.got);
+        }
+        gEvents.clear();
+        window->OnActivateWindow();
+        window->OnDeactivateWindow();
+        EXPECT_EQ(gEvents, (std::vector<std::string> {"activated", "deactivated"}));
+        window->CloseWhenIdle();
+        ProcessEvents();
     }
-    gEvents.clear();
-    window->OnActivateWindow();
-    window->OnDeactivateWindow();
-    EXPECT_EQ(gEvents, (std::vector<std::string> {"activated", "deactivated"}));
-    window->CloseWhenIdle();
 }
 
 TEST_F(PF_DialogTest, DialogWindowsAreCentredOnTheScreenOrOverTheirOwner)
