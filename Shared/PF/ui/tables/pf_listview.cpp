@@ -374,8 +374,8 @@ int PF_ListView::EntryAt(PF_Point where) const
 
 void PF_ListView::_OnMouseDown(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
 {
-    const bool inside = where.x >= 0 && where.y >= 0 && where.x < fClipView->Width() && where.y < fClipView->Height();
-    if (fLayoutView && inside) {
+    // Entries show only inside the clip view, which sits inset in the list.
+    if (fLayoutView && fClipView->Frame().Contains(where)) {
         fKeyDirection = 0;
         fMouseTracking = true;
         const int position = EntryAt(where);

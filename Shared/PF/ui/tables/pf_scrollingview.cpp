@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -76,23 +77,21 @@ bool PF_ScrollingView::IsSubClassOf(const char* name) const
     return (name && strcmp(name, "PF_ScrollingView") == 0) || PF_BaseWidget::IsSubClassOf(name);
 }
 
-// The copy has the same bars and settings; a scrolled view that is a widget
-// is cloned into its clip view (plain views have no copies).
+// The copy holds copies of every child: the clip view with the scrolled view
+// at its place, and the bars with their ranges and values.
 PF_BaseWidget* PF_ScrollingView::Clone()
 {
-    unsigned int option = 3;  // no bars
-    if (fHScrollBar && fVScrollBar)
-        option = kBothBars;
-    else if (fVScrollBar)
-        option = kVerticalBar;
-    else if (fHScrollBar)
-        option = kHorizontalBar;
-    auto* copy = new PF_ScrollingView(Width(), Height(), FollowFlags(), option);
-    if (auto* widget = dynamic_cast<PF_BaseWidget*>(fScrolledView)) {
-        copy->fScrolledView = widget->Clone();
-        copy->fScrolledView->MoveTo(fScrolledView->Frame().left, fScrolledView->Frame().top);
-        copy->fClipView->AddChild(copy->fScrolledView);
-    }
+    auto* copy = new PF_ScrollingView(Width(), Height(), FollowFlags(), kNoBars);
+    static_cast<PF_BaseWidget&>(*copy) = *this;
+    copy->CloneChildrenFrom(*this);
+    const std::vector<PF_View*>& children = copy->Children();
+    copy->fClipView = children.front();
+    copy->fScrolledView = copy->fClipView->Children().empty() ? nullptr : copy->fClipView->Children().front();
+    size_t next = 1;
+    if (fHScrollBar && next < children.size())
+        copy->fHScrollBar = static_cast<PF_ScrollBar*>(children[next++]);
+    if (fVScrollBar && next < children.size())
+        copy->fVScrollBar = static_cast<PF_ScrollBar*>(children[next]);
     copy->fBackColor = fBackColor;
     copy->fDrawsBackground = fDrawsBackground;
     copy->fAcceptsFocus = fAcceptsFocus;
@@ -100,7 +99,6 @@ PF_BaseWidget* PF_ScrollingView::Clone()
     copy->fHidesDisabledScrollBars = fHidesDisabledScrollBars;
     copy->fScrollX = fScrollX;
     copy->fScrollY = fScrollY;
-    copy->UpdateScrollbars();
     return copy;
 }
 

@@ -16,7 +16,7 @@ public:
     static constexpr int kHorizontalMessage = -1014;
     static constexpr int kWheelStep = 32;
     // Bar options.
-    enum : unsigned int { kHorizontalBar = 0, kVerticalBar = 1, kBothBars = 2 };
+    enum : unsigned int { kHorizontalBar = 0, kVerticalBar = 1, kBothBars = 2, kNoBars = 3 };
 
     PF_ScrollingView(int width, int height, unsigned int followFlags, unsigned int option);
     ~PF_ScrollingView() override;

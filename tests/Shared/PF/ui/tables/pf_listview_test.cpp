@@ -98,6 +98,29 @@ TEST_F(PF_ListViewTest, ClicksIntoEmptySpaceKeepOrClearTheSelection)
     EXPECT_EQ(Selected(), (std::vector<std::string> {"a"})) << "the last selection stays";
 }
 
+TEST_F(PF_ListViewTest, AClickActsOnTheEntryUnderThePointer)
+{
+    Make({"a", "b", "c"});
+    const PF_Rect list = fList->LayerFrame();
+    const PF_Rect clip = fList->fClipView->Frame();
+    const PF_Rect second = fList->ShownEntries()[1]->LayerFrame();
+    struct Case {
+        const char* name;
+        PF_Point where;
+    };
+    const Case cases[] = {
+        {"its first row", PF_Point(second.left + 10, second.top)},
+        {"its last row", PF_Point(second.left + 10, second.bottom)},
+        {"its right end beside the bar", PF_Point(list.left + clip.right, (second.top + second.bottom) / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fList->SelectOnlyEntry(0);
+        ClickAt(c.where);
+        EXPECT_EQ(Selected(), (std::vector<std::string> {"b"}));
+    }
+}
+
 TEST_F(PF_ListViewTest, ArrowKeysSkipHeadingsAndStopAtTheEnds)
 {
     Make({"#head", "a", "#mid", "b", "c"}, true);

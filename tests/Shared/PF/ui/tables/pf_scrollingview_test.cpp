@@ -1,6 +1,6 @@
 // The scrolling view: bar ranges and positions from the scrolled view's size,
 // clamping after a shrink, hidden bars and their strips, the wheel and arrow
-// keys, bar messages, and a text field's editing ended by a scroll.
+// keys, bar messages, a text field's editing ended by a scroll, and copies.
 #include "pf_scrollingview.h"
 
 #include "pf_controls_fixture.h"
@@ -8,6 +8,8 @@
 #include "pf_textcontrol.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -167,4 +169,34 @@ TEST_F(PF_ScrollingViewTest, ScrollingEndsTheEditingOfAFieldInside)
     view->OnMouseWheel(-1, PF_Point(5, 5), 0, nullptr);
     EXPECT_FALSE(field->HasFocus());
     EXPECT_EQ(gFocusedTextControl, nullptr);
+}
+
+TEST_F(PF_ScrollingViewTest, ACopyShowsTheSameScrolledContent)
+{
+    PF_ScrollingView* view = Make(PF_ScrollingView::kBothBars, 500, 400);
+    view->fScrolledView->AddChild(new PF_View(FOLLOW_LEFT | FOLLOW_TOP));
+    view->fVScrollBar->SetValueWithMessage(120, true, true);
+    view->fHScrollBar->SetValueWithMessage(40, true, true);
+    view->fDrawsFrame = false;
+    std::unique_ptr<PF_BaseWidget> clone(view->Clone());
+    auto* copy = static_cast<PF_ScrollingView*>(clone.get());
+    ASSERT_EQ(copy->Children().size(), 3u);
+    EXPECT_EQ(copy->fClipView, copy->Children()[0]);
+    EXPECT_EQ(copy->fHScrollBar, copy->Children()[1]);
+    EXPECT_EQ(copy->fVScrollBar, copy->Children()[2]);
+    ASSERT_NE(copy->fScrolledView, nullptr) << "a plain scrolled view is copied too";
+    EXPECT_EQ(copy->fScrolledView->Parent(), copy->fClipView);
+    EXPECT_EQ(copy->fScrolledView->Children().size(), 1u);
+    auto corners = [](const PF_View* v) {
+        const PF_Rect f = v->Frame();
+        return std::vector<int> {f.left, f.top, f.right, f.bottom};
+    };
+    EXPECT_EQ(corners(copy->fScrolledView), corners(view->fScrolledView));
+    EXPECT_EQ(corners(copy->fClipView), corners(view->fClipView));
+    EXPECT_EQ(copy->fVScrollBar->Value(), 120) << "the bars show where the content sits";
+    EXPECT_EQ(copy->fHScrollBar->Value(), 40);
+    EXPECT_EQ(copy->fHScrollBar->GetRange(), view->fHScrollBar->GetRange());
+    EXPECT_EQ(copy->fScrollX, 40);
+    EXPECT_EQ(copy->fScrollY, 120);
+    EXPECT_FALSE(copy->fDrawsFrame);
 }
