@@ -653,6 +653,9 @@ void PF_Table::MergeNewChildren(PF_TableItem* parent, int parentRow)
         SettleRows(at, lookupBefore);
         at += made;
     }
+    // Every child has its row now; an expansion must not load them a second time.
+    if (parent && count > 0)
+        parent->fChildrenLoaded = true;
 }
 
 int PF_Table::_ResetItemIndexesLevel(int first, int end, int& skipped)

@@ -242,6 +242,20 @@ TEST_F(PF_TableRowsTest, NewChildrenOfACollapsedParentWaitForItsExpansion)
     EXPECT_EQ(fTable.ItemForObject(Top(0)->fChildren[1].get())->fChildIndex, 1);
 }
 
+TEST_F(PF_TableRowsTest, ChildrenNotedUnderAnEmptiedParentAreNotLoadedAgainOnItsNextExpansion)
+{
+    fTable.ExpandItem(Top(0), true, false);
+    std::unique_ptr<Node> gone = std::move(Top(0)->fChildren[0]);
+    Top(0)->fChildren.clear();
+    fTable.ReloadItemChildren(Top(0));
+    Top(0)->Add("epsilon");
+    fTable.NoteNumberOfRowsChanged(Top(0));
+    fTable.ExpandItem(Top(0), false, false);
+    fTable.ExpandItem(Top(0), true, false);
+    EXPECT_EQ(Shown(fTable, fSource), (std::vector<std::string> {"alpha", "epsilon", "delta"}));
+    EXPECT_EQ(fTable.CountRows(), 3);
+}
+
 TEST(PF_TableRows, HeightsBelowMinusOneCountAsTheDefaultAndNoSourceMeansNoRows)
 {
     TreeSource source;
