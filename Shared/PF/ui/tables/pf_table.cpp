@@ -203,7 +203,7 @@ int PF_Table::HeightOf(const PF_TableItem* item) const
     return (item->fRowHeight == -1 ? fRowHeight : item->fRowHeight) + fRowSpacing;
 }
 
-void PF_Table::RebuildVisibleRows(bool)
+void PF_Table::RebuildVisibleRows(const std::vector<PF_Object*>* expansions, bool expanding)
 {
     fVisible.clear();
     fContentHeight = 0;
@@ -211,6 +211,10 @@ void PF_Table::RebuildVisibleRows(bool)
     FilterLevel(0, true, 0, CountRows(), scratch);
     SortCustomHeights();
     _PurgeInvalidSelections();
+    if (expansions && fDelegate) {
+        for (PF_Object* object : *expansions)
+            fDelegate->DidExpandOrCollapseItem(this, object, expanding);
+    }
     SortVisible();
     for (size_t i = 0; i < fVisible.size(); ++i)
         fVisible[i]->fVisibleRowIndex = static_cast<int>(i);

@@ -267,7 +267,9 @@ private:
     void SettleRows(int from, size_t lookupBefore);
     int LoadChildren(PF_TableItem* item, int insertAt);
     void AskRowState(PF_TableItem* item);
-    void RebuildVisibleRows(bool announceExpansions = false);
+    // Delegates hear of rows expanded or collapsed by key within the rebuild,
+    // before the rows are sorted, so their answer shows in the order.
+    void RebuildVisibleRows(const std::vector<PF_Object*>* expansions = nullptr, bool expanding = false);
     int FilterLevel(int level, bool open, int first, int end, bool& shownBelow);
     bool IsFiltering() const { return !fFilter.IsEmpty() || fFilterWithoutText; }
     int HeightOf(const PF_TableItem* item) const;

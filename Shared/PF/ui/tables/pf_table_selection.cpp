@@ -717,8 +717,7 @@ void PF_Table::ExpandSelectedRows(bool expand)
 {
     if (!fOutline || TextControlFocused() || !fFilter.IsEmpty())
         return;
-    std::vector<PF_TableItem*> announced;
-    int loaded = 0;
+    std::vector<PF_Object*> announced;
     const std::vector<PF_TableItem*> selected = fSelection;
     for (PF_TableItem* item : selected) {
         if (!item->fExpandable)
@@ -726,16 +725,14 @@ void PF_Table::ExpandSelectedRows(bool expand)
         if (fDelegate)
             fDelegate->WillExpandOrCollapseItem(this, item->fObject, expand);
         item->fExpanded = expand;
+        // Loading renumbers the rows below, so the row index already counts
+        // the children loaded above it.
         if (expand)
-            loaded += LoadChildren(item, item->fRowIndex + 1);
-        announced.push_back(item);
+            LoadChildren(item, item->fRowIndex + 1);
+        announced.push_back(item->fObject);
     }
-    RebuildVisibleRows();
+    RebuildVisibleRows(&announced, expand);
     _UpdateDisplayGeometry();
-    if (fDelegate) {
-        for (PF_TableItem* item : announced)
-            fDelegate->DidExpandOrCollapseItem(this, item->fObject, expand);
-    }
     Redraw();
 }
 

@@ -14,6 +14,7 @@
 #include "pf_tableuidelegate.h"
 #include "pf_textcontrol.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,8 @@ public:
     {
         if (keys.empty())
             return 0;
+        if (fOpenFirst && Opened(a) != Opened(b))
+            return Opened(a) ? -1 : 1;
         const int order = Of(a)->fName.compare(Of(b)->fName);
         return keys.front()->fAscending ? order : -order;
     }
@@ -123,7 +126,11 @@ public:
     void DidExpandOrCollapseItem(PF_Table*, PF_Object* item, bool expanding) override
     {
         fLog.push_back((expanding ? "expanded " : "collapsed ") + Of(item)->fName);
+        std::erase(fOpened, item);
+        if (expanding)
+            fOpened.push_back(item);
     }
+    bool Opened(PF_Object* item) const { return std::find(fOpened.begin(), fOpened.end(), item) != fOpened.end(); }
 
     TableNode* Of(PF_Object* item) { return item ? static_cast<TableNode*>(item) : &fRoot; }
     std::string Name(PF_Object* item) { return item ? Of(item)->fName : "-"; }
@@ -134,6 +141,8 @@ public:
     int fDropOperation = kPFDragOperationMove;
     std::unique_ptr<PF_BaseWidget> fSpecial;
     PF_Menu* fMenu = nullptr;  // not owned
+    bool fOpenFirst = false;  // sorts the rows it heard were expanded first
+    std::vector<PF_Object*> fOpened;
 };
 
 class PF_TableTest : public PF_QtApplicationTest {

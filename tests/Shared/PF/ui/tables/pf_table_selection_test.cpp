@@ -189,6 +189,28 @@ TEST_F(PF_TableTest, TheTriangleUnderTheReleaseToggles)
     EXPECT_EQ(table->CountVisibleRows(), 3) << "Left collapses the selected row";
 }
 
+// A delegate that sorts by what it heard of expansions finds the rows a key
+// opened or closed in its order at once.
+TEST_F(PF_TableTest, KeysAnnounceExpansionsBeforeTheRowsAreSorted)
+{
+    Fill({"a", "a/a1", "b", "b/b1", "c"});
+    PF_Table* table = Open(220, 300);
+    fSource.fOpenFirst = true;
+    table->SetActiveColumn(table->ColumnAt(0));
+    auto shown = [&] {
+        std::vector<std::string> names;
+        for (int r = 0; r < table->CountVisibleRows(); ++r)
+            names.push_back(fSource.Of(table->VisibleRowAt(r)->fObject)->fName);
+        return names;
+    };
+    Click(RowPoint(1));
+    Key(-12);
+    EXPECT_EQ(shown(), (std::vector<std::string> {"b", "b1", "a", "c"})) << "Right";
+    Click(RowPoint(0));
+    Key(-10);
+    EXPECT_EQ(shown(), (std::vector<std::string> {"a", "b", "c"})) << "Left";
+}
+
 TEST_F(PF_TableTest, ASelectedTextCellTakesTheFocusAfterHalfASecond)
 {
     Fill({"r0", "r1"});
