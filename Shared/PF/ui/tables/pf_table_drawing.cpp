@@ -413,7 +413,8 @@ void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, int& painted, std::
         if (fHorizontalGrid && !cut)
             graphics->DrawLine(float(rowRect.left), float(rowRect.bottom), float(rowRect.right), float(rowRect.bottom));
         if (fVerticalGrid) {
-            int x = inner.left;
+            // From the row's own edge, not the clipped one, so the lines scroll with the columns.
+            int x = rowRect.left + 1;
             for (const PF_TableColumn* column : fColumns) {
                 x += column->fWidth;
                 if (x > fRowsArea.right)
