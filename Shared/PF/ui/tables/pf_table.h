@@ -301,6 +301,11 @@ private:
     void PlaceScrollBars();
     void UpdateVerticalRange(bool& restart);
     void UpdateHorizontalRange(bool& restart);
+    // Whether a bar was added or removed; the caller lays out again.
+    bool AddVerticalBar();
+    bool RemoveVerticalBar();
+    bool AddHorizontalBar();
+    bool RemoveHorizontalBar();
     int ScrollValue(const PF_ScrollBar* bar) const;
     int PitchOf(const PF_TableItem* item) const;
     int TopOfRow(int row) const;

@@ -251,3 +251,49 @@ TEST_F(PF_TableTest, ATriangleIndentedPastItsCellIsNotShown)
     EXPECT_LE(top.right, table->ColumnAt(0)->fWidth) << "the top row's triangle sits in its cell";
     EXPECT_EQ(table->PreparedDisclosure(1)->Frame().left, 20000) << "the inner row's stays out of sight";
 }
+
+// Vertical grid lines sit at the column boundaries, in the rows and below the
+// last one, wherever the rows are scrolled sideways.
+TEST_F(PF_TableTest, VerticalGridLinesFollowTheColumnsWhenScrolledSideways)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 200, {150, 150}, false, true);
+    table->SetWantsScrollBars(false, true);
+    table->SetGridLines(false, true);
+    table->_UpdateDisplayGeometry();
+    ASSERT_NE(table->HorizontalScrollBar(), nullptr);
+    for (int scroll : {0, 50}) {
+        SCOPED_TRACE("scrolled by " + std::to_string(scroll));
+        table->HorizontalScrollBar()->SetValue(scroll, true, true);
+        table->Redraw();
+        const PF_Rect row = table->RectForRow(0);
+        const int x = row.left + 1 + 150;
+        const PF_image& image = fWindow->LayerAt(0)->Image();
+        EXPECT_EQ(ImagePixel(image, x, (row.top + row.bottom) / 2), Opaque(PF_ColorOps::WidgetMark)) << "in a row";
+        EXPECT_EQ(ImagePixel(image, x, table->RowsArea().bottom - 4), Opaque(PF_ColorOps::WidgetMark))
+            << "below the last row";
+    }
+}
+
+// A bar an owner shows or hides after changing its wishes is laid out at
+// once: the cells give it their room and take it back.
+TEST_F(PF_TableTest, ABarAnOwnerShowsOrHidesIsLaidOutAtOnce)
+{
+    for (int i = 0; i < 30; ++i)
+        Fill({"row" + std::to_string(i)});
+    for (bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        PF_Table* table = Open(220, 150, {150, 150}, false, true);
+        for (bool show : {true, false}) {
+            SCOPED_TRACE(show ? "shown" : "hidden");
+            table->SetWantsScrollBars(vertical && show, !vertical && show);
+            if (vertical)
+                table->_DisplayVScroll(show);
+            else
+                table->_DisplayHScroll(show);
+            EXPECT_EQ((vertical ? table->VerticalScrollBar() : table->HorizontalScrollBar()) != nullptr, show);
+            const PF_Rect cells = table->RowViewContainer()->Frame(), area = table->RowsArea();
+            EXPECT_EQ(vertical ? cells.right : cells.bottom, vertical ? area.right : area.bottom);
+        }
+    }
+}
