@@ -310,7 +310,8 @@ private:
     int PitchOf(const PF_TableItem* item) const;
     int TopOfRow(int row) const;
     int RowAtContentY(int y) const;
-    void DrawRows(PF_Graphics* graphics, int firstRow, int& painted, std::vector<PF_Rect>& rects);
+    void DrawRows(PF_Graphics* graphics, int firstRow, const PF_Rect& firstRect, int& painted,
+                  std::vector<PF_Rect>& rects);
     void ArrangeCells(PF_Graphics* graphics, const std::vector<PF_Rect>& rects);
     // Where the outline column's content of `item` starts within its cell.
     int OutlineIndent(const PF_TableItem* item) const;

@@ -391,10 +391,13 @@ void PF_Table::ShowEmptyMessage()
     fMessageField->OnFrameChange();
 }
 
-// Paints the rows from `firstRow` that reach into the rows area and notes their rectangles.
-void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, int& painted, std::vector<PF_Rect>& rects)
+// Paints the rows from `firstRow` that reach into the rows area and notes their
+// rectangles; each row takes its width from `firstRect`, which spans the rows
+// area at least.
+void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, const PF_Rect& firstRect, int& painted,
+                        std::vector<PF_Rect>& rects)
 {
-    PF_Rect rowRect = RectForRow(firstRow);
+    PF_Rect rowRect = firstRect;
     int lastBottom = -1;
     for (int r = firstRow; r < CountVisibleRows(); ++r) {
         if (r > firstRow) {
@@ -595,7 +598,7 @@ void PF_Table::InitBackground()
     }
     int painted = 0;
     std::vector<PF_Rect> rects;
-    DrawRows(graphics, firstRow, painted, rects);
+    DrawRows(graphics, firstRow, first, painted, rects);
     _PrepareRowViews(firstRow, painted);
     // Preparing cells may draw: take the context again for the highlight.
     graphics = ViewGraphics();

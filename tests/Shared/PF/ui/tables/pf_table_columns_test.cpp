@@ -297,3 +297,18 @@ TEST_F(PF_TableTest, ABarAnOwnerShowsOrHidesIsLaidOutAtOnce)
         }
     }
 }
+
+// Columns narrower than the rows area leave no gap in a row's look: its
+// selection runs to the area's right edge.
+TEST_F(PF_TableTest, ASelectedRowIsFilledAcrossTheRowsAreaPastItsColumns)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 200, {50, 50}, false, true);
+    table->SelectItem(Node("r0"), false, true);
+    const PF_Rect row = table->RectForRow(0);
+    for (int x : {table->RowsArea().left + 2, table->RowsArea().right - 2}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(ImagePixel(fWindow->LayerAt(0)->Image(), x, (row.top + row.bottom) / 2),
+                  Opaque(PF_ColorOps::Selection));
+    }
+}
