@@ -486,7 +486,8 @@ void PF_Table::ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, co
                 disclosure->OnFrameChange();
             }
         }
-        c += fDisclosureSize + fContentOffsetAfterTriangle;
+        // The disclosure size never shrinks with the rows; the triangles do.
+        c += (disclosure ? disclosure->Width() : fDisclosureSize) + fContentOffsetAfterTriangle;
     }
     const int cellWidth = cell.right - cell.left + 1, cellHeight = cell.bottom - cell.top + 1;
     PF_BaseWidget* widget = column->WidgetAt(j);

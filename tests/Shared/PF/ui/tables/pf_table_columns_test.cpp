@@ -312,3 +312,19 @@ TEST_F(PF_TableTest, ASelectedRowIsFilledAcrossTheRowsAreaPastItsColumns)
                   Opaque(PF_ColorOps::Selection));
     }
 }
+
+// Rows made lower shrink the triangles, and the outline column's content moves
+// in with them: it starts the triangle's width and 5 pixels after the indent.
+TEST_F(PF_TableTest, OutlineContentStartsAfterTheTriangleAsItIsNow)
+{
+    Fill({"a", "a/b", "c"});
+    PF_Table* table = Open(220, 200);
+    table->SetRowHeight(PF_BaseWidget::StandardHeight() + 10);
+    table->SetRowHeight(PF_BaseWidget::StandardHeight() - 2);
+    const int triangle = table->PreparedDisclosure(0)->Width();
+    ASSERT_LT(triangle, table->DisclosureSize());
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row ? "leaf" : "expandable");
+        EXPECT_EQ(table->ColumnAt(0)->WidgetAt(row)->Frame().left, triangle + 5);
+    }
+}
