@@ -303,11 +303,17 @@ private:
     void PlaceScrollBars();
     void UpdateVerticalRange(bool& restart);
     void UpdateHorizontalRange(bool& restart);
+    // Whether a bar was added or removed; the caller lays out again.
+    bool AddVerticalBar();
+    bool RemoveVerticalBar();
+    bool AddHorizontalBar();
+    bool RemoveHorizontalBar();
     int ScrollValue(const PF_ScrollBar* bar) const;
     int PitchOf(const PF_TableItem* item) const;
     int TopOfRow(int row) const;
     int RowAtContentY(int y) const;
-    void DrawRows(PF_Graphics* graphics, int firstRow, int& painted, std::vector<PF_Rect>& rects);
+    void DrawRows(PF_Graphics* graphics, int firstRow, const PF_Rect& firstRect, int& painted,
+                  std::vector<PF_Rect>& rects);
     void ArrangeCells(PF_Graphics* graphics, const std::vector<PF_Rect>& rects);
     // Where the outline column's content of `item` starts within its cell.
     int OutlineIndent(const PF_TableItem* item) const;

@@ -85,14 +85,12 @@ void PF_Table::UpdateVerticalRange(bool& restart)
         if (overflow > 0) {
             fVScroll->SetRange(0, overflow + fExtraVScrollRange);
         } else if (fHidesScrollBars) {
-            _DisplayVScroll(false);
-            restart = true;
+            restart = RemoveVerticalBar();
         } else {
             fVScroll->SetRange(0, 0);
         }
     } else if (fWantsVScroll && (overflow > 0 || !fHidesScrollBars)) {
-        _DisplayVScroll(true);
-        restart = fVScroll != nullptr;
+        restart = AddVerticalBar();
     }
 }
 
@@ -103,14 +101,12 @@ void PF_Table::UpdateHorizontalRange(bool& restart)
         if (overflow > 0) {
             fHScroll->SetRange(0, overflow);
         } else if (fHidesScrollBars) {
-            _DisplayHScroll(false);
-            restart = true;
+            restart = RemoveHorizontalBar();
         } else {
             fHScroll->SetRange(0, 0);
         }
     } else if (fWantsHScroll && (overflow > 0 || !fHidesScrollBars)) {
-        _DisplayHScroll(true);
-        restart = fHScroll != nullptr;
+        restart = AddHorizontalBar();
     }
 }
 
@@ -138,31 +134,51 @@ void PF_Table::_UpdateDisplayGeometry()
         fVScroll->SetStepSize(fVLineStep != 0 ? fVLineStep : fRowPitch, r.bottom - r.top + 1);
 }
 
+// An owner that changed its wishes gets the table laid out and drawn anew;
+// layout itself adds and removes bars through the parts below.
 void PF_Table::_DisplayVScroll(bool show)
 {
+    if (!(show ? AddVerticalBar() : RemoveVerticalBar()))
+        return;
+    _UpdateDisplayGeometry();
+    Redraw();
+}
+
+void PF_Table::_DisplayHScroll(bool show)
+{
+    if (!(show ? AddHorizontalBar() : RemoveHorizontalBar()))
+        return;
+    _UpdateDisplayGeometry();
+    Redraw();
+}
+
+bool PF_Table::AddVerticalBar()
+{
     const int rowsHeight = fRowsArea.bottom - fRowsArea.top + 1;
-    if (show) {
-        const int overflow = fContentHeight - rowsHeight;
-        if (fVScroll || (fHidesScrollBars && overflow <= 0))
-            return;
-        fVScroll = new PF_ScrollBar(std::max(rowsHeight, 1), true, 0, FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
-        fVScroll->fSquareEnds = true;
-        fVScroll->SetStepSize(fVLineStep != 0 ? fVLineStep : fRowPitch, rowsHeight);
-        AddChild(fVScroll);
-        PlaceScrollBars();
-        fVScroll->SetRange(0, std::max(overflow, 0));
-        fVScroll->AddKeyValueObserver(_KVONotificationProc, PFKeyValueObservingOptionNew,
-                                      PF_BaseWidget::WidgetValueKey.Buffer(), this);
-        if (fHeaderBar) {
-            fHeaderBar->fRightInset = PF_BaseWidget::Round(StandardWidgetSize() * 0.889f);
-            fHeaderBar->UpdateTabs();
-        }
-        if (!fKeepWidths)
-            FitColumnsToRowsArea(false);
-        return;
+    const int overflow = fContentHeight - rowsHeight;
+    if (fVScroll || (fHidesScrollBars && overflow <= 0))
+        return false;
+    fVScroll = new PF_ScrollBar(std::max(rowsHeight, 1), true, 0, FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    fVScroll->fSquareEnds = true;
+    fVScroll->SetStepSize(fVLineStep != 0 ? fVLineStep : fRowPitch, rowsHeight);
+    AddChild(fVScroll);
+    PlaceScrollBars();
+    fVScroll->SetRange(0, std::max(overflow, 0));
+    fVScroll->AddKeyValueObserver(_KVONotificationProc, PFKeyValueObservingOptionNew,
+                                  PF_BaseWidget::WidgetValueKey.Buffer(), this);
+    if (fHeaderBar) {
+        fHeaderBar->fRightInset = PF_BaseWidget::Round(StandardWidgetSize() * 0.889f);
+        fHeaderBar->UpdateTabs();
     }
+    if (!fKeepWidths)
+        FitColumnsToRowsArea(false);
+    return true;
+}
+
+bool PF_Table::RemoveVerticalBar()
+{
     if (!fVScroll)
-        return;
+        return false;
     fVScroll->RemoveKeyValueObserver(_KVONotificationProc, PF_BaseWidget::WidgetValueKey.Buffer(), this);
     RemoveChild(fVScroll);
     delete fVScroll;
@@ -174,32 +190,36 @@ void PF_Table::_DisplayVScroll(bool show)
     PlaceScrollBars();
     if (!fKeepWidths)
         FitColumnsToRowsArea(false);
+    return true;
 }
 
-void PF_Table::_DisplayHScroll(bool show)
+bool PF_Table::AddHorizontalBar()
 {
     const int rowsWidth = fRowsArea.right - fRowsArea.left + 1;
-    if (show) {
-        const int overflow = fContentWidth - rowsWidth;
-        if (fHScroll || (fHidesScrollBars && overflow <= 0))
-            return;
-        fHScroll = new PF_ScrollBar(std::max(rowsWidth, 1), false, 0, FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
-        fHScroll->fSquareEnds = true;
-        AddChild(fHScroll);
-        PlaceScrollBars();
-        fHScroll->SetRange(0, std::max(overflow, 0));
-        fHScroll->AddKeyValueObserver(_KVONotificationProc, PFKeyValueObservingOptionNew,
-                                      PF_BaseWidget::WidgetValueKey.Buffer(), this);
-        return;
-    }
+    const int overflow = fContentWidth - rowsWidth;
+    if (fHScroll || (fHidesScrollBars && overflow <= 0))
+        return false;
+    fHScroll = new PF_ScrollBar(std::max(rowsWidth, 1), false, 0, FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    fHScroll->fSquareEnds = true;
+    AddChild(fHScroll);
+    PlaceScrollBars();
+    fHScroll->SetRange(0, std::max(overflow, 0));
+    fHScroll->AddKeyValueObserver(_KVONotificationProc, PFKeyValueObservingOptionNew,
+                                  PF_BaseWidget::WidgetValueKey.Buffer(), this);
+    return true;
+}
+
+bool PF_Table::RemoveHorizontalBar()
+{
     if (!fHScroll)
-        return;
+        return false;
     fHScroll->RemoveKeyValueObserver(_KVONotificationProc, PF_BaseWidget::WidgetValueKey.Buffer(), this);
     RemoveChild(fHScroll);
     delete fHScroll;
     fHScroll = nullptr;
     SyncHeaderOffset();
     PlaceScrollBars();
+    return true;
 }
 
 // --- Rows and pixels ---
@@ -371,10 +391,13 @@ void PF_Table::ShowEmptyMessage()
     fMessageField->OnFrameChange();
 }
 
-// Paints the rows from `firstRow` that reach into the rows area and notes their rectangles.
-void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, int& painted, std::vector<PF_Rect>& rects)
+// Paints the rows from `firstRow` that reach into the rows area and notes their
+// rectangles; each row takes its width from `firstRect`, which spans the rows
+// area at least.
+void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, const PF_Rect& firstRect, int& painted,
+                        std::vector<PF_Rect>& rects)
 {
-    PF_Rect rowRect = RectForRow(firstRow);
+    PF_Rect rowRect = firstRect;
     int lastBottom = -1;
     for (int r = firstRow; r < CountVisibleRows(); ++r) {
         if (r > firstRow) {
@@ -413,7 +436,8 @@ void PF_Table::DrawRows(PF_Graphics* graphics, int firstRow, int& painted, std::
         if (fHorizontalGrid && !cut)
             graphics->DrawLine(float(rowRect.left), float(rowRect.bottom), float(rowRect.right), float(rowRect.bottom));
         if (fVerticalGrid) {
-            int x = inner.left;
+            // From the row's own edge, not the clipped one, so the lines scroll with the columns.
+            int x = rowRect.left + 1;
             for (const PF_TableColumn* column : fColumns) {
                 x += column->fWidth;
                 if (x > fRowsArea.right)
@@ -462,7 +486,8 @@ void PF_Table::ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, co
                 disclosure->OnFrameChange();
             }
         }
-        c += fDisclosureSize + fContentOffsetAfterTriangle;
+        // The disclosure size never shrinks with the rows; the triangles do.
+        c += (disclosure ? disclosure->Width() : fDisclosureSize) + fContentOffsetAfterTriangle;
     }
     const int cellWidth = cell.right - cell.left + 1, cellHeight = cell.bottom - cell.top + 1;
     PF_BaseWidget* widget = column->WidgetAt(j);
@@ -574,7 +599,7 @@ void PF_Table::InitBackground()
     }
     int painted = 0;
     std::vector<PF_Rect> rects;
-    DrawRows(graphics, firstRow, painted, rects);
+    DrawRows(graphics, firstRow, first, painted, rects);
     _PrepareRowViews(firstRow, painted);
     // Preparing cells may draw: take the context again for the highlight.
     graphics = ViewGraphics();

@@ -251,3 +251,80 @@ TEST_F(PF_TableTest, ATriangleIndentedPastItsCellIsNotShown)
     EXPECT_LE(top.right, table->ColumnAt(0)->fWidth) << "the top row's triangle sits in its cell";
     EXPECT_EQ(table->PreparedDisclosure(1)->Frame().left, 20000) << "the inner row's stays out of sight";
 }
+
+// Vertical grid lines sit at the column boundaries, in the rows and below the
+// last one, wherever the rows are scrolled sideways.
+TEST_F(PF_TableTest, VerticalGridLinesFollowTheColumnsWhenScrolledSideways)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 200, {150, 150}, false, true);
+    table->SetWantsScrollBars(false, true);
+    table->SetGridLines(false, true);
+    table->_UpdateDisplayGeometry();
+    ASSERT_NE(table->HorizontalScrollBar(), nullptr);
+    for (int scroll : {0, 50}) {
+        SCOPED_TRACE("scrolled by " + std::to_string(scroll));
+        table->HorizontalScrollBar()->SetValue(scroll, true, true);
+        table->Redraw();
+        const PF_Rect row = table->RectForRow(0);
+        const int x = row.left + 1 + 150;
+        const PF_image& image = fWindow->LayerAt(0)->Image();
+        EXPECT_EQ(ImagePixel(image, x, (row.top + row.bottom) / 2), Opaque(PF_ColorOps::WidgetMark)) << "in a row";
+        EXPECT_EQ(ImagePixel(image, x, table->RowsArea().bottom - 4), Opaque(PF_ColorOps::WidgetMark))
+            << "below the last row";
+    }
+}
+
+// A bar an owner shows or hides after changing its wishes is laid out at
+// once: the cells give it their room and take it back.
+TEST_F(PF_TableTest, ABarAnOwnerShowsOrHidesIsLaidOutAtOnce)
+{
+    for (int i = 0; i < 30; ++i)
+        Fill({"row" + std::to_string(i)});
+    for (bool vertical : {true, false}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        PF_Table* table = Open(220, 150, {150, 150}, false, true);
+        for (bool show : {true, false}) {
+            SCOPED_TRACE(show ? "shown" : "hidden");
+            table->SetWantsScrollBars(vertical && show, !vertical && show);
+            if (vertical)
+                table->_DisplayVScroll(show);
+            else
+                table->_DisplayHScroll(show);
+            EXPECT_EQ((vertical ? table->VerticalScrollBar() : table->HorizontalScrollBar()) != nullptr, show);
+            const PF_Rect cells = table->RowViewContainer()->Frame(), area = table->RowsArea();
+            EXPECT_EQ(vertical ? cells.right : cells.bottom, vertical ? area.right : area.bottom);
+        }
+    }
+}
+
+// Columns narrower than the rows area leave no gap in a row's look: its
+// selection runs to the area's right edge.
+TEST_F(PF_TableTest, ASelectedRowIsFilledAcrossTheRowsAreaPastItsColumns)
+{
+    Fill({"r0", "r1"});
+    PF_Table* table = Open(220, 200, {50, 50}, false, true);
+    table->SelectItem(Node("r0"), false, true);
+    const PF_Rect row = table->RectForRow(0);
+    for (int x : {table->RowsArea().left + 2, table->RowsArea().right - 2}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(ImagePixel(fWindow->LayerAt(0)->Image(), x, (row.top + row.bottom) / 2),
+                  Opaque(PF_ColorOps::Selection));
+    }
+}
+
+// Rows made lower shrink the triangles, and the outline column's content moves
+// in with them: it starts the triangle's width and 5 pixels after the indent.
+TEST_F(PF_TableTest, OutlineContentStartsAfterTheTriangleAsItIsNow)
+{
+    Fill({"a", "a/b", "c"});
+    PF_Table* table = Open(220, 200);
+    table->SetRowHeight(PF_BaseWidget::StandardHeight() + 10);
+    table->SetRowHeight(PF_BaseWidget::StandardHeight() - 2);
+    const int triangle = table->PreparedDisclosure(0)->Width();
+    ASSERT_LT(triangle, table->DisclosureSize());
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row ? "leaf" : "expandable");
+        EXPECT_EQ(table->ColumnAt(0)->WidgetAt(row)->Frame().left, triangle + 5);
+    }
+}
