@@ -174,6 +174,9 @@ public:
         QWidget* editor = fLine ? static_cast<QWidget*>(fLine) : static_cast<QWidget*>(fBlock);
         if (editor) {
             dynamic_cast<FieldLink&>(*editor).Forget();
+            // Until it is deleted a hidden editor would still take the window's keys.
+            if (QWidget* content = editor->parentWidget(); content && content->focusWidget() == editor)
+                content->setFocus(Qt::OtherFocusReason);
             editor->hide();
             editor->deleteLater();  // it may be handling the key that ends it
         }

@@ -9,6 +9,7 @@
 #include "pf_scrollingview.h"
 #include "pf_textclipboard_qt.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPlainTextEdit>
@@ -453,4 +454,20 @@ TEST_F(PF_NativeTextFieldTest, AFieldPartlyScrolledOutOfSightTakesNoFocus)
         scrolling->fClipView->RemoveChild(field);
         delete field;
     }
+}
+
+// Keys typed once the edit has ended go to the window, not to the editor on
+// its way out.
+TEST_F(PF_NativeTextFieldTest, TheKeyboardGoesBackToTheWindowWhenTheEditEnds)
+{
+    auto* content = static_cast<QWidget*>(fWindow->fSystemWindow);
+    content->activateWindow();
+    ProcessEvents();
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "start");
+    ClickAt(PF_Point(30, 25));
+    ASSERT_NE(Editor(field), nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), Editor(field));
+    ClickAt(PF_Point(300, 150));
+    ASSERT_EQ(field->NativeField(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), content);
 }
