@@ -74,7 +74,10 @@ PF_Message* PF_ColumnHeaderBar::PreviousValueForKey(const char* key)
     if (!SupportsKVOForKey(key))
         return nullptr;
     auto* message = new PF_Message;
-    message->Set(key, false);
+    if (PF_TabBar::ActiveTabKey == key)
+        message->Set(key, fPreviousActiveTab);
+    else
+        message->Set(key, false);
     return message;
 }
 
@@ -365,6 +368,7 @@ void PF_ColumnHeaderBar::OnMouseDown(PF_Point where, int button, unsigned int mo
     DidClickTab(tab);
     if (tab != fActiveTab) {
         WillChangeValueForKey(PF_TabBar::ActiveTabKey.Buffer());
+        fPreviousActiveTab = fActiveTab;
         fActiveTab = tab;
         DidChangeValueForKey(PF_TabBar::ActiveTabKey.Buffer());
         Redraw();

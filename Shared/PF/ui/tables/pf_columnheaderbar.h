@@ -115,6 +115,7 @@ private:
     std::vector<PF_TableColumn*> fColumns;   // not owned
     std::vector<PF_View*> fHeaderContainers;  // children, parallel to the columns; null without a header view
     int fActiveTab = -1;
+    int fPreviousActiveTab = -1;  // active before the last announced change
     int fTabHeight = 20;
     int fScrollOffset = 0;
     int fResizingColumn = -1;

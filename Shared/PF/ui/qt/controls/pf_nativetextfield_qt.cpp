@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,16 @@ bool IsCutInReadOnly(QEvent* event, bool readOnly)
            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cut);
 }
 
+// Ctrl+Z with nothing to undo in the editor belongs to the window, where the
+// document's Undo has it; the editor would swallow it.
+bool IsUndoWithNothingToUndo(QEvent* event, bool canUndo)
+{
+    if (canUndo || event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    return key->key() == Qt::Key_Z && key->modifiers() == Qt::ControlModifier;
+}
+
 class LineEditor : public QLineEdit, public FieldLink {
 public:
     LineEditor(PF_TextControl& field, PF_Wnd& window, QWidget* parent) : QLineEdit(parent), FieldLink(field, window) {}
@@ -126,6 +137,10 @@ public:
         if (IsCutInReadOnly(event, isReadOnly())) {
             copy();
             return true;
+        }
+        if (IsUndoWithNothingToUndo(event, isUndoAvailable())) {
+            event->ignore();  // on to the window
+            return false;
         }
         return PassToWindow(event, false, echoMode() == QLineEdit::Password) || QLineEdit::event(event);
     }
@@ -143,6 +158,10 @@ public:
             copy();
             return true;
         }
+        if (IsUndoWithNothingToUndo(event, !isReadOnly() && document()->isUndoAvailable())) {
+            event->ignore();  // on to the window
+            return false;
+        }
         return PassToWindow(event, true) || QPlainTextEdit::event(event);
     }
 };
@@ -155,6 +174,9 @@ public:
         QWidget* editor = fLine ? static_cast<QWidget*>(fLine) : static_cast<QWidget*>(fBlock);
         if (editor) {
             dynamic_cast<FieldLink&>(*editor).Forget();
+            // Until it is deleted a hidden editor would still take the window's keys.
+            if (QWidget* content = editor->parentWidget(); content && content->focusWidget() == editor)
+                content->setFocus(Qt::OtherFocusReason);
             editor->hide();
             editor->deleteLater();  // it may be handling the key that ends it
         }

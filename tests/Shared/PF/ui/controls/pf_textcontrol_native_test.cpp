@@ -10,6 +10,7 @@
 #include "pf_scrollingview.h"
 #include "pf_textclipboard_qt.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPlainTextEdit>
@@ -242,6 +243,36 @@ TEST_F(PF_NativeTextFieldTest, AMultiLineFieldTakesReturnAsALineBreak)
     EXPECT_STREQ(field->Value(), "a\nb");
 }
 
+// Ctrl+Z undoes the typing in the editor; with nothing there to undo it is the
+// window's, where the document's Undo has it.
+TEST_F(PF_NativeTextFieldTest, CtrlZUndoesTheTypingElseReachesTheWindow)
+{
+    struct Case {
+        unsigned int type;
+        const char* typed;
+        bool reachesWindow;
+    };
+    for (const Case& c : {Case {PF_TextControl::FIELD_TEXT, "", true}, Case {PF_TextControl::FIELD_TEXT, "ab", false},
+                          Case {PF_TextControl::FIELD_MULTILINE, "", true},
+                          Case {PF_TextControl::FIELD_MULTILINE, "ab", false}}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " typed '" << c.typed << "'");
+        PF_TextControl* field = Field(c.type, "start");
+        ClickAt(PF_Point(30, 25));
+        QWidget* editor = Editor(field);
+        ASSERT_NE(editor, nullptr);
+        TypeInto(editor, c.typed);
+        fLayer->fKeys.clear();
+        Key(editor, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+        EXPECT_EQ(fLayer->fKeys.size(), c.reachesWindow ? 1u : 0u);
+        if (!c.reachesWindow) {
+            EXPECT_STRNE(field->Value(), c.typed) << "the typing is undone";
+        }
+        ClickAt(PF_Point(300, 150));
+        fPanel->RemoveChild(field);
+        delete field;
+    }
+}
+
 // A password commits only when its editing ends, not on Return.
 TEST_F(PF_NativeTextFieldTest, APasswordIsEchoedAsBulletsAndCommitsWhenItsEditingEnds)
 {
@@ -445,4 +476,20 @@ TEST_F(PF_NativeTextFieldTest, AFieldPartlyScrolledOutOfSightTakesNoFocus)
         scrolling->fClipView->RemoveChild(field);
         delete field;
     }
+}
+
+// Keys typed once the edit has ended go to the window, not to the editor on
+// its way out.
+TEST_F(PF_NativeTextFieldTest, TheKeyboardGoesBackToTheWindowWhenTheEditEnds)
+{
+    auto* content = static_cast<QWidget*>(fWindow->fSystemWindow);
+    content->activateWindow();
+    ProcessEvents();
+    PF_TextControl* field = Field(PF_TextControl::FIELD_TEXT, "start");
+    ClickAt(PF_Point(30, 25));
+    ASSERT_NE(Editor(field), nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), Editor(field));
+    ClickAt(PF_Point(300, 150));
+    ASSERT_EQ(field->NativeField(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), content);
 }

@@ -5,6 +5,10 @@
 
 #include "pf_columnheaderbar.h"
 #include "pf_cursor.h"
+#include "pf_tabbar.h"
+
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -107,6 +111,21 @@ TEST_F(PF_HeaderTest, APressOfAnyButtonOnATabChoosesItsColumn)
         ASSERT_LT(y, Bar()->Height());
         Click(PF_Point(150, y), 0, false, c.button);
         EXPECT_EQ(Bar()->ActiveTab(), c.sortColumn);
+    }
+}
+
+// As on a tab bar, the column chosen before is the key's previous value.
+TEST_F(PF_HeaderTest, ChoosingAColumnKeepsTheOneChosenBeforeAsThePreviousValue)
+{
+    OpenWithHeaders({100, 100, 100});
+    const char* key = PF_TabBar::ActiveTabKey.Buffer();
+    for (const auto& [x, active, before] : {std::tuple {150, 1, 0}, std::tuple {250, 2, 1}}) {
+        SCOPED_TRACE(x);
+        Click(PF_Point(x, 5));
+        std::unique_ptr<PF_Message> now(Bar()->ValueForKey(key));
+        std::unique_ptr<PF_Message> previous(Bar()->PreviousValueForKey(key));
+        EXPECT_EQ(now->GetInt(key), active);
+        EXPECT_EQ(previous->GetInt(key), before);
     }
 }
 
