@@ -676,7 +676,7 @@ class Writer:
         self.emit("    tolua_beginmodule(L, nullptr);")
         self.register(package.root, registrations)
         self.emit("    tolua_endmodule(L);")
-        self.emit("    return 0;")
+        self.emit("    return lua_gettop(L) > 0 ? 1 : 0;  // the package's name, as the host passed it")
         self.emit("}")
         return "\n".join(self.out) + "\n"
 

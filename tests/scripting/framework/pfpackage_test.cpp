@@ -174,15 +174,20 @@ TEST_F(PFPackageTest, ConstantColoursPassWhereAColourIsCopied)
 }
 
 // The types are declared in a fixed order before any class; opening the
-// package again keeps the one table PF and puts its functions back.
+// package again keeps the one table PF and puts its functions back, and
+// hands back the name it was opened with.
 TEST_F(PFPackageTest, OpeningDeclaresTheTypesInOrderAndKeepsOneTable)
 {
     ASSERT_EQ(Run("before = PF  PF.Round = nil"), "");
     lua_newtable(State());
     lua_setfield(State(), LUA_REGISTRYINDEX, "tolua_trace");
+    const int top = lua_gettop(State());
     lua_pushcfunction(State(), luaopen_pkg_pf);
     lua_pushstring(State(), "pkg_pf");
-    lua_call(State(), 1, 0);
+    lua_call(State(), 1, LUA_MULTRET);
+    ASSERT_EQ(lua_gettop(State()), top + 1);  // its one result is the name it was given
+    EXPECT_STREQ(lua_tostring(State(), -1), "pkg_pf");
+    lua_pop(State(), 1);
     lua_getfield(State(), LUA_REGISTRYINDEX, "tolua_trace");
     std::vector<std::string> declared;
     for (int i = 1; i <= 11; ++i) {
