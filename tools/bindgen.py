@@ -369,6 +369,14 @@ class Writer:
         return parameter.name
 
     # Checks -------------------------------------------------------------
+    @staticmethod
+    def tested_type(parameter):
+        """The type an object argument is tested against. One taken by value is
+        only copied, so a constant object (a class's constant colour) will do."""
+        if parameter.type.kind == "value":
+            return "const " + parameter.type.base
+        return parameter.type.script_type()
+
     def strict_checks(self, function, first, self_type):
         """The checks of the first overload: objects and texts."""
         checks = []
@@ -380,7 +388,7 @@ class Writer:
                 continue
             kind = parameter.type.kind
             if kind in ("reference", "value"):
-                checks.append('!tolua_isobject(L, %d, "%s", &error)' % (index, parameter.type.script_type()))
+                checks.append('!tolua_isobject(L, %d, "%s", &error)' % (index, self.tested_type(parameter)))
             elif kind == "pointer" and parameter.default is None:
                 # Without a default the object must be given and alive.
                 checks.append('!tolua_isobject(L, %d, "%s", &error)' % (index, parameter.type.script_type()))
@@ -405,7 +413,7 @@ class Writer:
                 continue
             kind = parameter.type.kind
             if kind in ("reference", "value", "pointer"):
-                test = '!tolua_isusertype(L, %d, "%s", &error)' % (index, parameter.type.script_type())
+                test = '!tolua_isusertype(L, %d, "%s", &error)' % (index, self.tested_type(parameter))
                 checks.append(test if kind != "pointer" or parameter.default is None
                               else "(!lua_isnone(L, %d) && %s)" % (index, test))
             elif kind == "text":
@@ -668,7 +676,7 @@ class Writer:
         self.emit("    tolua_beginmodule(L, nullptr);")
         self.register(package.root, registrations)
         self.emit("    tolua_endmodule(L);")
-        self.emit("    return 0;")
+        self.emit("    return lua_gettop(L) > 0 ? 1 : 0;  // the package's name, as the host passed it")
         self.emit("}")
         return "\n".join(self.out) + "\n"
 

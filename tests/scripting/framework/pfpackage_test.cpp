@@ -2,6 +2,7 @@
 #include "scriptmanager.h"
 
 #include "pf_beep.h"
+#include "scriptpackages.h"
 #include "scripttestsupport.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,58 @@ TEST_F(PFPackageTest, ColoursConvertTheirBytesAsTheSpecialistsDo)
         EXPECT_EQ(Run(std::string("v = own(PF.ColorVector:new())  ") + s.set), "") << s.set;
         EXPECT_EQ(Numbers("v.r, v.g, v.b, v.a"), s.channels) << s.set;
     }
+}
+
+// A function that copies its colour takes the constant colours as well.
+TEST_F(PFPackageTest, ConstantColoursPassWhereAColourIsCopied)
+{
+    const struct {
+        const char* expression;
+        std::vector<double> values;
+    } cases[] = {
+        {"PF.ColorOps:SameColor(PF.ColorOps.Black, PF.ColorOps:RgbColor(0, 0, 0))", {1}},
+        {"(function(c) return c.r, c.g, c.b, c.a end)(PF.ColorOps:BlendColors(0.5, PF.ColorOps.Black, PF.ColorOps.White))",
+         {128, 128, 128, 255}},
+        {"(function(c) return c.h, c.s, c.v, c.a end)(PF.ColorOps:Rgb2Hsv(PF.ColorOps.Red))", {0, 255, 255, 255}},
+        {"(function() local v = own(PF.ColorVector:new())  v:Set(PF.ColorOps.Clear)  return v.r, v.g, v.b, v.a end)()",
+         {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Numbers(c.expression), c.values) << c.expression;
+}
+
+// The types are declared in a fixed order before any class; opening the
+// package again keeps the one table PF and puts its functions back, and
+// hands back the name it was opened with.
+TEST_F(PFPackageTest, OpeningDeclaresTheTypesInOrderAndKeepsOneTable)
+{
+    ASSERT_EQ(Run("before = PF  PF.Round = nil"), "");
+    lua_newtable(State());
+    lua_setfield(State(), LUA_REGISTRYINDEX, "tolua_trace");
+    const int top = lua_gettop(State());
+    lua_pushcfunction(State(), luaopen_pkg_pf);
+    lua_pushstring(State(), "pkg_pf");
+    lua_call(State(), 1, LUA_MULTRET);
+    ASSERT_EQ(lua_gettop(State()), top + 1);  // its one result is the name it was given
+    EXPECT_STREQ(lua_tostring(State(), -1), "pkg_pf");
+    lua_pop(State(), 1);
+    lua_getfield(State(), LUA_REGISTRYINDEX, "tolua_trace");
+    std::vector<std::string> declared;
+    for (int i = 1; i <= 11; ++i) {
+        lua_rawgeti(State(), -1, i);
+        declared.emplace_back(lua_isstring(State(), -1) ? lua_tostring(State(), -1) : "");
+        lua_pop(State(), 1);
+    }
+    lua_pop(State(), 1);
+    lua_pushnil(State());
+    lua_setfield(State(), LUA_REGISTRYINDEX, "tolua_trace");
+    const std::vector<std::string> order = {
+        "usertype hsv_color", "usertype PF_ColorVector", "usertype PF_BBox",   "usertype PF_Vector2",
+        "usertype PF_Rect",   "usertype PF_Matrix",      "usertype PF_ColorOps", "usertype rgb_color",
+        "usertype PF_String", "usertype PF_Vector3",     "usertype PF_Point",
+    };
+    EXPECT_EQ(declared, order);
+    EXPECT_EQ(Numbers("PF == before, PF.Round(2.5), PF.GUI ~= nil"), (std::vector<double>{1, 3, 1}));
 }
 
 TEST_F(PFPackageTest, ConstantsAndMembersAreNotTheScriptsToDeleteOrChange)
