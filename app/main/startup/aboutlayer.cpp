@@ -98,6 +98,11 @@ void AboutLayer::UpdateCredits()
     PF_Graphics graphics(&fCreditsImage);
     if (fPicture)
         graphics.Blit(fPicture, static_cast<float>(-fCreditsArea.left), static_cast<float>(-fCreditsArea.top));
+    // The faded lines are blended over the bare picture, not over the lines of
+    // the tick before, which would otherwise smear through the fades.
+    PF_Graphics* layer = LayerGraphics();
+    if (layer)
+        layer->Blit(&fCreditsImage, static_cast<float>(fCreditsArea.left), static_cast<float>(fCreditsArea.top));
     const int height = fCreditsImage.fHeight;
     const int lineHeight = LineHeight();
     int y = height - fScrollOffset;
@@ -122,7 +127,7 @@ void AboutLayer::UpdateCredits()
             pixel[0] = alpha;
     }
     PF_ImageOps::AlphaBlur(&fCreditsImage, 8);
-    if (PF_Graphics* layer = LayerGraphics())
+    if (layer)
         layer->BlitAlpha(&fCreditsImage, static_cast<float>(fCreditsArea.left), static_cast<float>(fCreditsArea.top),
                          false);
 }

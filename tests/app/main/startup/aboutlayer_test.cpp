@@ -4,10 +4,15 @@
 
 #include "zavoapptest.h"
 
+#include "pf_font.h"
 #include "pf_screen.h"
 
 #include <QApplication>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -121,4 +126,53 @@ TEST_F(AboutBoxTest, TheBoxIsCentredOnItsOwnersScreen)
     ASSERT_FALSE(placed.isNull());
     EXPECT_EQ(placed.x(), a.left + (a.right - a.left) / 2 - placed.width() / 2);
     EXPECT_EQ(placed.y(), a.top + (a.bottom - a.top) / 2 - placed.height() / 2);
+}
+
+// The fading band at the top shows the picture through, not the lines that
+// passed it: once they have left, the band is the bare picture again.
+TEST_F(AboutBoxTest, LinesThatLeftTheTopLeaveNoTrailInTheFade)
+{
+    ASSERT_TRUE(PF_Font::InitFreeType());
+    std::unique_ptr<PF_Font> font(PF_Font::GetNativeFont("DejaVu Sans", 10, PF_Font::kStylePlain, false));
+    ASSERT_TRUE(font) << "the DejaVu fonts are needed";
+    struct RestoredFont {
+        PF_Font* fSaved = PF_App::gRegularSmallFont;
+        ~RestoredFont() { PF_App::gRegularSmallFont = fSaved; }
+    } restored;
+    PF_App::gRegularSmallFont = font.get();
+
+    constexpr uint8_t kGrey = 40;
+    PF_BaseImage picture;
+    ASSERT_EQ(picture.Initialize(320, 240, 32), 0);
+    for (int row = 0; row < picture.fHeight; ++row) {
+        uint8_t* pixel = picture.fPixels + static_cast<size_t>(row) * picture.fRowBytes;
+        for (int x = 0; x < picture.fWidth; ++x, pixel += 4) {
+            pixel[0] = 255;
+            pixel[1] = pixel[2] = pixel[3] = kGrey;
+        }
+    }
+    PF_Wnd window("Zavo Rez", PF_Rect(0, 0, 319, 239), false, 4, nullptr);
+    auto* layer = new AboutLayer(&picture, 0);
+    layer->SetShape(320, 240);
+    layer->fCredits.assign(4, AboutLayer::CreditLine{PF_String("WWWWWWWWWWWWWWWWWWWWWWWW"), false});
+    window.AddLayer(layer);
+    layer->InitBackground();
+    // Round once, until the credits start again; then the new lines are still low.
+    for (int tick = 0; tick < 1000 && (tick == 0 || layer->fScrollOffset != 0); ++tick)
+        layer->Tick();
+    ASSERT_EQ(layer->fScrollOffset, 0);
+    for (int tick = 0; tick < 30; ++tick)
+        layer->Tick();
+
+    const PF_image& shown = layer->Image();
+    ASSERT_EQ(shown.fDepth, 32);
+    const int bytesPerRow = shown.fRowBytes ? shown.fRowBytes : shown.fWidth * 4;
+    const int red = shown.fRowBytes ? 1 : 2;
+    int worst = 0;
+    for (int row = layer->fCreditsArea.top; row < layer->fCreditsArea.top + 40; ++row) {
+        const uint8_t* line = shown.fPixels + static_cast<size_t>(row) * bytesPerRow;
+        for (int x = layer->fCreditsArea.left; x <= layer->fCreditsArea.right; ++x)
+            worst = std::max(worst, std::abs(line[x * 4 + red] - kGrey));
+    }
+    EXPECT_LE(worst, 1);
 }
