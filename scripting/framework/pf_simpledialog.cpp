@@ -5,7 +5,9 @@
 #include "pf_button.h"
 #include "pf_layoutview.h"
 #include "pf_lua.h"
+#include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_popupmenu.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "scriptlock.h"
@@ -51,6 +53,18 @@ float FieldNumber(PF_TextControl* field)
     return std::clamp(value, -kValueLimit, kValueLimit);
 }
 
+// Scripts hold plain references to the controls they put in a dialog and to
+// the menus of its pop-ups; those go with the dialog, after which a script
+// that still uses one gets a script error instead of a freed object.
+void ForgetScriptReferences(PF_View* view)
+{
+    for (PF_View* child : view->Children())
+        ForgetScriptReferences(child);
+    PF_Lua::ReleaseObjectInAllHosts(view, sizeof(PF_View));
+    if (auto* popup = dynamic_cast<PF_PopupMenu*>(view); popup && popup->Menu())
+        PF_Lua::ReleaseObjectInAllHosts(popup->Menu(), sizeof(PF_Menu));
+}
+
 int RegisterDialog(lua_State* state)
 {
     tolua_Error error;
@@ -73,7 +87,7 @@ PF_SimpleDialog::PF_SimpleDialog(const char* title)
 }
 
 // A dialog that goes with a pop-up that owned it leaves no script value
-// pointing at it.
+// pointing at it or at its controls.
 PF_SimpleDialog::~PF_SimpleDialog()
 {
     if (fHost && PF_Lua::HostOf(fState) == fHost) {
@@ -82,6 +96,7 @@ PF_SimpleDialog::~PF_SimpleDialog()
         lua_setglobal(fState, fGlobalName.Buffer());
         fHost->ReleaseObject(this, sizeof(PF_SimpleDialog));
     }
+    ForgetScriptReferences(fLayout);
     --gSimpleDialogCount;
 }
 

@@ -342,6 +342,13 @@ void PF_Lua::ReleaseObject(const void* object, std::size_t size)
     tolua_releaserange(fState, object, size);
 }
 
+void PF_Lua::ReleaseObjectInAllHosts(const void* object, std::size_t size)
+{
+    ScriptLock lock;
+    for (PF_Lua* host : gStateList)
+        host->ReleaseObject(object, size);
+}
+
 // The collector's own check, which every allocation of the state makes: a
 // step only when the collector runs and owes one. (A forced step would also
 // collect while a script has stopped the collector.) It runs protected: the

@@ -68,6 +68,9 @@ public:
     // Scripts no longer reach the object at [object, object + size) nor the
     // members of it they reached: their boxes hold no object from now on.
     void ReleaseObject(const void* object, std::size_t size);
+    // The same in every live host: for objects that native code deletes
+    // without knowing which state reached them.
+    static void ReleaseObjectInAllHosts(const void* object, std::size_t size);
 
     // Lets the collector run a step when it owes one (after the calls of
     // mouse, key and drawing methods).

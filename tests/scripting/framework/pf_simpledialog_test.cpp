@@ -116,6 +116,7 @@ TEST_F(PF_SimpleDialogTest, OkCallsOnOKAndCancelDoesNot)
     EXPECT_EQ(Eval("dlog:DoModal()"), "-1008");
     EXPECT_EQ(Eval("table.concat(calls, ',')"), "-1008");
     ASSERT_EQ(Run("dlog:delete()"), "");
+    EXPECT_NE(Run("field:SetValue('12345678901234567890')"), "");
 }
 
 // A refusing OnValidate keeps the dialog open and OnOK unheard; the script's
@@ -331,6 +332,9 @@ two = PF.GUI.PopupMenu(120, true)
     ASSERT_EQ(Run("dlog = PF.GUI.SimpleDialog('d', {}) dlog:GetLayout():AddChild(one) "
                   "dlog:GetLayout():AddChild(two) dlog:delete()"),
               "");
+    // The menus went with their pop-ups: the script is told, not handed freed menus.
+    EXPECT_NE(Run("first:CountItems()"), "");
+    EXPECT_NE(Run("second:AddItem('Delta', 0, 14)"), "");
 }
 
 // A pop-up dialog button takes its dialog over: the script can no longer

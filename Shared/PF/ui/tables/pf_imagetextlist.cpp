@@ -244,6 +244,8 @@ void PF_ImageTextList::Enable(bool enabled)
 {
     PF_View::Enable(enabled);
     fTable->SetRowBackgroundColor(enabled ? &PF_ColorOps::WindowBackground : &PF_ColorOps::DisabledTextBackground);
+    // The table keeps its drawn rows until told: show the new background now.
+    fTable->Redraw();
 }
 
 bool PF_ImageTextList::AllowsMultipleSelection() const

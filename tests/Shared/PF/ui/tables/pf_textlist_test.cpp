@@ -362,3 +362,19 @@ TEST_F(PF_ListsTest, ItemsWithoutAnImageShowThePlaceholderWhenThereIsOne)
         delete list;
     }
 }
+
+// Switching an image-text list off and on shows at once on its table's rows.
+TEST_F(PF_ListsTest, DisablingAnImageListShowsItsTableOnTheDisabledBackground)
+{
+    PF_ImageTextList* list = ImageList({"a", "b"});
+    const PF_Rect row = list->Table()->RectForRow(1);
+    auto rowBackground = [&] {
+        return ImagePixel(fLayer->Image(), row.left + list->Table()->LayerFrame().left + 150,
+                          (row.top + row.bottom) / 2 + list->Table()->LayerFrame().top);
+    };
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        list->Enable(on);
+        EXPECT_EQ(rowBackground(), Opaque(on ? PF_ColorOps::WindowBackground : PF_ColorOps::DisabledTextBackground));
+    }
+}
