@@ -340,6 +340,7 @@ private:
     void BuildDockingGroups();
     void RemoveViewports();
     bool ViewportsShowDocument() const;
+    void MoveDividers(PF_Point divider, int which);
     // The entries' first position in the View menu and the document's place among them.
     int EntryPlace(int index) const;
     bool RunCommand(int what, PF_Message* message, const CommandContext& context);

@@ -230,11 +230,18 @@ void MainLayer::HandleViewportResize()
     }
 }
 
-// The gap is centred on the divider: the first part ends 3 pixels before it.
+// The background is drawn anew whatever the layout, one viewport included.
 void MainLayer::ResizeViewPorts(PF_Point divider, int which)
 {
-    if (!fViews[0] || fLayout == 1)
-        return;
+    if (fViews[0] && fLayout > 1)
+        MoveDividers(divider, which);
+    InitBackground();
+    RefreshWhole();
+}
+
+// The gap is centred on the divider: the first part ends 3 pixels before it.
+void MainLayer::MoveDividers(PF_Point divider, int which)
+{
     const PF_Rect b = ViewportBounds();
     const int W = WidthOf(b), H = HeightOf(b);
     const int x = std::max(b.left + kMinViewportSize, std::min(divider.x, b.right - kMinViewportSize));
@@ -263,8 +270,6 @@ void MainLayer::ResizeViewPorts(PF_Point divider, int which)
             Place(fViews[3], fViews[3]->Frame().left, y + 3, fViews[3]->Width(), bottomHeight);
         }
     }
-    InitBackground();
-    RefreshWhole();
 }
 
 void MainLayer::FitViewportsToBounds()

@@ -163,6 +163,21 @@ TEST_F(MainLayerTest, TheBackgroundOutlinesTheViewportsAndHighlightsADrop)
         EXPECT_EQ(view->fHighlightEdges, 0u);
 }
 
+// A saved single view restored over two: placing the split redraws the
+// background, so no divider is left between the old viewports.
+TEST_F(MainLayerTest, RestoringASingleViewRedrawsTheBackground)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    SendToLayer(MainCommand::kSideBySideView);
+    const PF_Rect left = Layer()->fViews[0]->Frame();
+    const int x = left.right + 1, y = left.top + 40;
+    ASSERT_EQ(LayerPixel(Layer(), x, y), Pixel(PF_ColorOps::WidgetOutline));
+    Layer()->CreateViewports(1, true, false);
+    Layer()->ResizeViewPorts(PF_Point(x, y), 3);
+    EXPECT_EQ(LayerPixel(Layer(), x, y), Pixel(PF_ColorOps::WindowBackground));
+}
+
 TEST_F(MainLayerTest, ADockedKeyframePanelHasBevelsAboveAndBesideIt)
 {
     OpenWindow();
