@@ -92,10 +92,15 @@ bool EnsurePrivateFolder(const PF_Path& path, bool* made)
     return true;
 }
 
+bool EndsWithPng(const std::string& text)
+{
+    return text.size() >= 4 && text.compare(text.size() - 4, 4, ".png") == 0;
+}
+
 PF_String StripPngExtension(const PF_String& name)
 {
     std::string text = name.Buffer();
-    if (text.size() >= 4 && text.compare(text.size() - 4, 4, ".png") == 0)
+    if (EndsWithPng(text))
         text.resize(text.size() - 4);
     return PF_String(text.c_str());
 }
@@ -251,7 +256,8 @@ int MainLayer::PasteImageNamed(const PF_String& name, const PF_String& location)
     if (!TakePendingImage(gPasteboard))
         return -4;
     std::string fileName = base.Buffer();
-    fileName += ".png";
+    if (!EndsWithPng(fileName))
+        fileName += ".png";
     PF_App::SaveFileDialog(Window(), AppText("/Windows/MainLayer/SaveImageWhere=Save image where?"), this,
                            MainCommand::kPasteImage, fileName.c_str(), nullptr);
     fPendingPasteImage.reset();

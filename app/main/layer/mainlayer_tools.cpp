@@ -550,6 +550,8 @@ void MainLayer::ReloadToolsAndBrushes()
     const PF_String toolName = fCurTool ? fCurTool->fTableName : PF_String();
     fPreviousToolName = "";
     const unsigned int globalQuality = static_cast<unsigned int>(ZavoGlobals::QualityFlags);
+    ZavoGlobals::QualityFlags = static_cast<int>(globalQuality & ~0x600u);
+    // A single viewport hands its own flags to the global ones.
     std::array<unsigned int, kMaxViews> viewQuality{};
     for (size_t i = 0; i < fViews.size(); ++i) {
         if (fViews[i]) {
@@ -557,7 +559,6 @@ void MainLayer::ReloadToolsAndBrushes()
             fViews[i]->SetQualityFlags(viewQuality[i] & ~0x200u);
         }
     }
-    ZavoGlobals::QualityFlags = static_cast<int>(globalQuality & ~0x600u);
     ActivateTool(nullptr);
     // The console goes with the scripts it showed, keeping its place.
     if (PF_LuaConsole* console = PF_LuaConsole::gConsole.load())

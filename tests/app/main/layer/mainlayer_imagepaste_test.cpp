@@ -12,6 +12,7 @@
 #include "zavoglobals.h"
 
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -138,4 +139,46 @@ TEST_F(ImagePasteTest, ThePromptedPathReceivesThePictureTakenBeforeThePanel)
     Layer()->HandleMessage(&paste);
     QImage written(chosen.c_str());
     EXPECT_EQ(written.size(), QSize(8, 6));
+}
+
+// Without a folder of its own the picture goes where the save panel says; the
+// panel proposes the name with one PNG extension.
+TEST_F(ImagePasteTest, TheSavePanelProposesTheNameWithOnePngExtension)
+{
+    const struct {
+        const char* location;
+        const char* typed;  // null: no name is asked for
+        std::string proposed;
+    } kCases[] = {
+        {"Prompt", nullptr, "Image_" + Today() + ".png"},
+        {"", "logo", "logo.png"},
+        {"", "logo.png", "logo.png"},
+        {"", "logo.png.png", "logo.png"},
+    };
+    OpenCommandWindow();
+    NewDocument();
+    fApp->fPrefs.Set("PasteImageWithDefaultName", false);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.typed ? entry.typed : entry.location);
+        fApp->fPrefs.Set("ImagePasteSaveLocation", entry.location);
+        if (const char* typed = entry.typed) {
+            Answer(PF_ModalAnswer::Callback("alert", [typed](PF_ModalRun& run) {
+                PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+                auto* alert = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+                alert->TextField()->SetValue(typed, false, false);
+                alert->OnKeyDown(-1, 0, 0);
+            }));
+        }
+        std::string proposed;
+        Answer(PF_ModalAnswer::Callback("save", [&proposed](PF_ModalRun& run) {
+            auto* panel = static_cast<QFileDialog*>(run.fPanel);
+            proposed = std::filesystem::path(panel->selectedFiles().value(0).toStdString()).filename();
+            run.fCancel();
+        }));
+        PF_Message paste(MainCommand::kPasteImage);
+        paste.Set("clipboard", 0);
+        Layer()->HandleMessage(&paste);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(proposed, entry.proposed);
+    }
 }
