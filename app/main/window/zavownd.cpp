@@ -133,6 +133,8 @@ void ZavoWnd::OnCreate()
     const PF_Rect content = ContentBounds();
     fMainLayer = MakeMainLayer(PF_Rect(0, 0, content.right - content.left, content.bottom - content.top));
     AddLayer(fMainLayer, false, false, false);
+    // The menus take the keys of the set loaded before the window existed.
+    fMainLayer->UpdateMenuKeyBindings();
 }
 
 // A stored shape larger than the first screen's usable area is clipped to it

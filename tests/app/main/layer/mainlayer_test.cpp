@@ -1876,6 +1876,25 @@ TEST_F(MainLayerTest, EveryMenuCommandIsListedByItsMenuTitlesAndMayBeRebound)
     EXPECT_NE(save->DescriptionWithIndent(0, false).Find("\"boundKey_User\": \"j\""), -1) << "the new key goes into the set's file";
 }
 
+// The menus show the loaded set's bindings from the moment the window is built,
+// before any change of the set is announced.
+TEST_F(MainLayerTest, TheMenusShowTheLoadedBindingsOnceTheWindowIsBuilt)
+{
+    const ShippedKeyBindings shipped(*fZavo, At("resources/Text"));
+    PF_KeyBindingManager* manager = PF_KeyBindingManager::sSharedMgr;
+    ASSERT_TRUE(manager && manager->fRoot);
+    PF_KeyBinding* open = PF_KeyBindingManager::BindingForAction("/Menus/File/Open", *manager->fRoot);
+    ASSERT_NE(open, nullptr);
+    open->SetCustomBinding('j', 3u);
+    open->fKey = 'j';
+    open->fModifiers = 3u;
+    OpenWindow();
+    const PF_MenuItem* item = Layer()->fMenuBar->FindItem(PF_MessageId::kFileOpen);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->fKey, 'J');
+    EXPECT_EQ(item->fModifiers, 3u);
+}
+
 TEST_F(MainLayerTest, TheBoneGroupRelayIsSkippedWhilePlaying)
 {
     OpenWindow();
