@@ -163,7 +163,8 @@ namespace {
 
 // Document frames (below `limit`) at which a channel the visibility depends
 // on may change it: its keys, and every frame after a key whose value moves
-// on (cycles, noise, or, for the opacity, a change towards the next key).
+// on (cycles, noise, poses, or, for the opacity, a change towards the next
+// key or a Bezier curve, whose handles may leave the line between two equal keys).
 void AddChangeFrames(AnimChannel& channel, int offset, bool continuous, int limit, std::vector<int>* frames)
 {
     const int count = channel.CountKeys();
@@ -173,10 +174,11 @@ void AddChangeFrames(AnimChannel& channel, int offset, bool continuous, int limi
         const int mode = channel.GetKeyInterpModeByID(i);
         const bool last = i + 1 == count;
         const int next = last ? limit : channel.GetKeyWhen(i + 1) - offset;
-        bool moves = mode == INTERP_CYCLE || mode == INTERP_NOISY;
-        if (continuous && !last)
-            moves = moves || static_cast<AnimVal&>(channel).GetValueByID(i) !=
-                                 static_cast<AnimVal&>(channel).GetValueByID(i + 1);
+        bool moves = mode == INTERP_CYCLE || mode == INTERP_NOISY || mode == INTERP_POSE;
+        if (continuous && !last) {
+            AnimVal& values = static_cast<AnimVal&>(channel);
+            moves = moves || mode == INTERP_BEZIER || values.GetValueByID(i) != values.GetValueByID(i + 1);
+        }
         for (int f = std::max(frame + 1, 1); moves && f < std::min(next, limit); ++f)
             frames->push_back(f);
     }

@@ -203,6 +203,23 @@ TEST_F(TimelineRowsTest, TheVisibilityTrackMatchesTheLayerAtEveryFrame)
              l->fVisibility.SetValue(9, true);
              l->fVisibility.SetKeyInterp(9, INTERP_CYCLE, 0.0f, 3.0f);
          }},
+        {"a Bezier bump between two clear keys", [](MeshLayer* l) {
+             l->fAlpha.SetValue(0, 0.0f);
+             l->fAlpha.SetValue(10, 0.0f);
+             InterpSetting s;
+             l->fAlpha.GetKeyInterpByID(0, s);
+             s.interpMode = INTERP_BEZIER;
+             s.SetBezierOutAngle(-1, 1.0f);
+             s.SetBezierInAngle(-1, -1.0f);
+             l->fAlpha.SetKeyInterpByID(0, s);
+         }},
+        {"a pose that fades in", [](MeshLayer* l) {
+             l->ActivatePose("appear", true);
+             l->fAlpha.SetValue(3, 0.0f);
+             l->fAlpha.SetValue(6, 1.0f);
+             l->ActivatePose(nullptr, true);
+             l->fAlpha.InsertPoseByReference("appear", 10);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

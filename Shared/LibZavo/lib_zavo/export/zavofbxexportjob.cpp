@@ -71,9 +71,10 @@ void ZavoFbxExportJob::BakeTimelines()
     ZavoDoc& doc = *fCopy;
     ActivateEverywhere(doc, nullptr);
     doc.BakeTimeline(doc.EndFrame());
-    if (doc.CountLayers() == 0)
-        return;
+    // A document without layers has no top layer: the look-up says so on the console.
     ZavoLayer* top = doc.Layer(doc.CountLayers() - 1);
+    if (!top)
+        return;
     std::vector<std::string> actions;
     for (int i = 0; i < top->CountActions(); ++i)
         if (!top->IsSmartBonePose(top->ActionName(i)))

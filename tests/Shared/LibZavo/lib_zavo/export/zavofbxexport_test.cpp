@@ -14,6 +14,7 @@
 #include "patchlayer.h"
 #include "pf_error.h"
 #include "pf_memstream.h"
+#include "zavoconsole.h"
 #include "zavodoc.h"
 #include "zavoexporttype.h"
 #include "zavofbxexportjob.h"
@@ -479,12 +480,29 @@ TEST(ZavoFbxExport, FailuresLeaveNoFileAndKeepTheOldOne)
     }
 }
 
+namespace {
+
+std::vector<std::string>& ConsoleErrors()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void CollectConsoleError(const char* text) { ConsoleErrors().emplace_back(text ? text : ""); }
+
+}  // namespace
+
 TEST(ZavoFbxExport, ADocumentWithoutLayersExportsTheMainTimelineOnly)
 {
     TempFolder folder;
     ZavoDoc doc;
     ZavoFbxExportJob job(doc, (folder / "empty.fbx").c_str());
-    ASSERT_TRUE(job.Run());
+    ConsoleErrors().clear();
+    const ZavoConsole::ErrorSink previous = ZavoConsole::SetErrorSink(CollectConsoleError);
+    const bool written = job.Run();
+    ZavoConsole::SetErrorSink(previous);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(ConsoleErrors(), (std::vector<std::string>{"ZavoDoc:Layer - out of range"}));
     const fbx_test::File file = fbx_test::ReadFile(folder / "empty.fbx");
     ASSERT_EQ(file.error, "");
     EXPECT_EQ(ObjectNames(file, "AnimationStack"), (std::vector<std::string>{"Mainline", "_DummyStack_"}));
