@@ -415,7 +415,7 @@ void TimelineWnd::DrawRowsArea(TimelineCanvas& canvas, const PF_Rect& k, int fir
         const int start = fDoc->StartFrame();
         canvas.SetColor(interval.AsColorStruct());
         for (int u = std::max(first, start); u <= last; ++u) {
-            if ((u % every) == (start % every))
+            if ((u - start) % every == 0)
                 canvas.Line(TickX(u), k.top + fRowHeight, TickX(u), k.bottom);
         }
     }

@@ -118,6 +118,34 @@ TEST_F(TimelineDrawTest, TheSecondsAreLabelledInSecondsOrTimeCode)
     }
 }
 
+// The frame-interval lines count from the document's start frame, also from
+// one before frame 0 (a document file may carry any start).
+TEST_F(TimelineDrawTest, TheFrameIntervalLinesCountFromTheStartFrame)
+{
+    const struct {
+        int start;
+        std::vector<int> first;  // the first frames with a line, whole seconds aside
+    } cases[] = {{1, {1, 6, 11}}, {3, {3, 8, 13}}, {-3, {2, 7, 12}}, {-4, {1, 6, 11}}};
+    ZavoGlobals::TimelineFrameInterval = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        fDoc->SetStartFrame(c.start);
+        MakePanel();
+        Redraw();
+        const PF_Rect k = fPanel->KeyframeRect();
+        const int fw = fPanel->fFrameWidth, lw = fPanel->LabelWidth();
+        std::set<int> frames;
+        for (const auto& words : Entries("line")) {
+            const int x = Int(words[1]);
+            if (words[1] == words[3] && Int(words[2]) == k.top + fPanel->fRowHeight && Int(words[4]) == k.bottom &&
+                (x - lw) % fw == 0 && ((x - lw) / fw - 1) % 24 != 0)
+                frames.insert((x - lw) / fw - 1);
+        }
+        ASSERT_GE(frames.size(), 3u);
+        EXPECT_EQ(std::vector<int>(frames.begin(), std::next(frames.begin(), 3)), c.first);
+    }
+}
+
 TEST_F(TimelineDrawTest, RatesBelowOneFrameASecondDrawNoSecondsGrid)
 {
     for (float fps : {0.25f, 0.5f, 0.9f}) {
