@@ -490,7 +490,7 @@ void TimelineWnd::DragCycles(PF_Point where)
             InterpSetting s;
             for (int sub = 0; sub < row.fInfo.subChannelCount; ++sub) {
                 AnimChannel* ch = row.Channel(sub, fDoc, true);
-                const int at = K + row.fTimeOffset;
+                const int at = K + RowOffset(r);
                 if (!ch || !ch->HasKey(at) || ch->GetKeyInterpMode(at) != INTERP_CYCLE)
                     continue;
                 ch->GetKeyInterp(at, s);
@@ -534,7 +534,7 @@ void TimelineWnd::ToggleKeysInRange(int r, int f1, int f2, float vLow, float vHi
     }
     for (int n : frames) {
         if (byValue) {
-            const int at = n + Row(r)->fTimeOffset;
+            const int at = n + RowOffset(r);
             bool inside = false;
             for (int d = 0; d < 3 && !inside; ++d) {
                 float v = 0;

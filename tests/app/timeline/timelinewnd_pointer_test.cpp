@@ -16,6 +16,7 @@ namespace {
 constexpr int kBlur = 10013;
 constexpr int kVisibility = 10012;
 constexpr int kLayerMarkers = 10025;
+constexpr int kCameraZoom = 10132;
 
 }  // namespace
 
@@ -486,4 +487,40 @@ TEST_F(TimelinePointerTest, AVerticalGraphPanMovesTheCentreByTheScaleOverTheRows
         EXPECT_NEAR(fPanel->fGraphCenter, c.center, 0.006f);
         fPanel->fPanning = fPanel->fMouseDown = false;
     }
+}
+
+// The camera rows keep the document's frames, however the current layer is
+// shifted in time: a cycle drag and a graph rubber band find their keys there.
+TEST_F(TimelinePointerTest, GesturesOnACameraRowReadItsKeysAtTheDocumentsFrames)
+{
+    fLayer->SetTimingOffset(5);
+    fDoc->fCameraZoom.SetValue(10, 1.0f);
+    fDoc->fCameraZoom.SetValue(20, 5.0f);
+    fDoc->fCameraZoom.SetKeyInterp(20, INTERP_CYCLE, 3.0f, -1.0f);
+    MakePanel();
+    const int row = RowIndex(kCameraZoom);
+    ASSERT_GE(row, 0);
+    ASSERT_NE(fPanel->Row(row)->fTimeOffset, 0);
+    Press(KeyPoint(row, 20), 1, PF_Modifier::Command);
+    ASSERT_TRUE(fPanel->fDraggingCycle);
+    Move(KeyPoint(row, 18), PF_Modifier::Command);
+    Release(KeyPoint(row, 18), 1, PF_Modifier::Command);
+    InterpSetting s;
+    fDoc->fCameraZoom.GetKeyInterp(20, s);
+    EXPECT_FLOAT_EQ(s.val1, 5.0f);  // two frames further back
+
+    fPanel->DeselectAllKeys();
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = row;
+    fPanel->fGraphScale = 10.0f;
+    fPanel->fGraphCenter = -1.0f;
+    const PF_Rect k = fPanel->KeyframeRect();
+    const float top = static_cast<float>(k.top + fPanel->fRowHeight);
+    const float h = static_cast<float>(k.bottom) - top + 1.0f;
+    const float perUnit = -0.5f * h / (0.5f * 10.0f * 1.1f);
+    const auto yOf = [&](float v) { return static_cast<int>(std::lround(top + 0.5f * h + (v - 1.0f) * perUnit)); };
+    fPanel->fRubberBanding = fPanel->fMouseDown = true;
+    fPanel->fPressPoint = fPanel->fLastPoint = PF_Point(FrameX(5), yOf(1.5f));
+    Release(PF_Point(FrameX(15), yOf(0.5f)));
+    EXPECT_EQ(SelectedFrames(fDoc->fCameraZoom), (std::vector<int>{10}));
 }
