@@ -204,7 +204,8 @@ void TimelineWnd::DrawKeyHandles(TimelineCanvas& canvas, int x, int y, int row, 
     const float f = (h * -0.5f) / ((fGraphScale * 0.5f) * 1.1f) / static_cast<float>(fFrameWidth);
     const bool degrees = Row(row)->fInfo.isAngle && ZavoGlobals::UseDegreesInTimeline;
     const int count = channel->CountKeys();
-    const int idx = channel->FindKey(k);
+    // Among the keys shown: an action's while one is edited.
+    const int idx = channel->GetClosestKeyID(k);
     canvas.SetSmoothing(true);
     const auto drawHandle = [&](float length, float angle) {
         float hy = length * std::sin(angle);
@@ -261,7 +262,7 @@ void TimelineWnd::GetHandleLocations(AnimChannel* channel, int frame, int timeOf
     const int k = frame + timeOffset;
     out[0].x = xOf(frame);
     yOf(k, &out[0].y);
-    const int idx = channel->FindKey(k);
+    const int idx = channel->GetClosestKeyID(k);
     if (idx >= channel->CountKeys() - 1)
         return;
     const int n = channel->GetKeyWhen(idx + 1);

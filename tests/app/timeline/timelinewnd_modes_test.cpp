@@ -401,3 +401,31 @@ TEST_F(TimelineModesTest, HandleLocationsLieOnTheSegmentsAngleAndLength)
     EXPECT_FLOAT_EQ(out[2].x - out[3].x, -0.25f * 10 * fw);  // the in-handle points back
     EXPECT_FLOAT_EQ(out[2].y, out[3].y);
 }
+
+// While an action is edited its keys are the ones shown, so its handles are found among them.
+TEST_F(TimelineModesTest, AnActionsBezierKeysShowTheirOwnHandles)
+{
+    fLayer->ActivatePose("Walk", true);
+    for (int frame : {0, 10, 20}) {
+        fLayer->fRotationZ.SetValue(frame, frame == 10 ? 1.0f : 0.0f);
+        InterpSetting s;
+        fLayer->fRotationZ.GetKeyInterp(frame, s);
+        s.interpMode = INTERP_BEZIER;
+        s.SetBezierOutAngle(-1, 0.0f);
+        s.SetBezierOutPercentage(-1, 0.3f);
+        s.SetBezierInAngle(-1, 0.0f);
+        s.SetBezierInPercentage(-1, 0.3f);
+        fLayer->fRotationZ.SetKeyInterp(frame, s);
+    }
+    MakePanel();
+    fPanel->fMode = 2;
+    fPanel->fGraphRow = RowIndex(kZRotation);
+    Redraw();
+    EXPECT_EQ(Entries("marker").size(), 4u);
+    const ZavoLayerChannel& info = fPanel->Row(fPanel->fGraphRow)->fInfo;
+    PF_Vector2 out[4];
+    fPanel->GetHandleLocations(&fLayer->fRotationZ, 10, 0, 0, &info, out);
+    const float fw = static_cast<float>(fPanel->fFrameWidth);
+    EXPECT_FLOAT_EQ(out[3].x - out[0].x, 10 * fw);
+    EXPECT_FLOAT_EQ(out[1].x - out[0].x, 0.3f * 10 * fw);
+}
