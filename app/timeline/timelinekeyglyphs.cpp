@@ -65,11 +65,12 @@ void TimelineKeyGlyphs::Build(int glyphSize, int backingScale)
         fKeySelColor.g == selection.g && fKeySelColor.b == selection.b)
         return;
     fResourceName = ResourceForHeight(side);
-    fSource.Free();
-    if (!PF_App::gApp || !PF_App::gApp->LoadResourceImage(fResourceName, false, &fSource, nullptr) ||
-        !fSource.HasPixels() || fSource.fHeight < 1)
+    if (!PF_App::gApp)
         return;
-    const PF_image* source = &fSource;
+    // A missing artwork is announced once and stands in as a placeholder.
+    const PF_image* source = PF_App::gApp->ResourceImage(fResourceName, false, nullptr);
+    if (!source->HasPixels() || source->fHeight < 1)
+        return;
     fDarkBackground = dark;
     fKeySelColor = selection;
     ++fBuildCount;

@@ -17,9 +17,9 @@ public:
     TimelineKeyGlyphs();
 
     // Rebuilds the sheets (from the resource images "keyframes8", "16", "32"
-    // or "64", whichever suits the height; none when missing) when the size, the scale, the darkness of the
-    // window background or the key selection colour changed. The size is
-    // limited to 8 .. 64 logical pixels.
+    // or "64", whichever suits the height) when the size, the scale, the
+    // darkness of the window background or the key selection colour changed.
+    // The size is limited to 8 .. 64 logical pixels.
     void Build(int glyphSize, int backingScale);
     // The glyph of a key, a view into a sheet valid until the next call; at
     // scale 2 and above it reports half the size and carries the full one.
@@ -40,7 +40,6 @@ public:
 private:
     void Tint(PF_BaseImage* sheet, rgb_color color);
 
-    PF_BaseImage fSource;  // the resource image of the last build
     PF_BaseImage fSheets[2 + kLabels];
     int fGlyphSize = 8;
     int fBackingScale = 1;

@@ -3,6 +3,7 @@
 #include "animstring.h"
 #include "bonelayer.h"
 #include "imagelayer.h"
+#include "pf_alert.h"
 #include "pf_labellayercolor.h"
 #include "pf_scrollbar.h"
 #include "timelinekeyglyphs.h"
@@ -421,6 +422,31 @@ TEST_F(TimelineDrawTest, TheGlyphSheetComesFromTheNearestResourceAndFollowsTheTh
     PF_ColorOps::WindowBackground = PF_ColorOps::RgbColor(40, 40, 40);
     glyphs.Build(8, 1);
     EXPECT_EQ(glyphs.BuildCount(), 2);
+}
+
+std::vector<std::string> gGlyphAlerts;
+
+int RecordGlyphAlert(PF_AlertInfo& info)
+{
+    gGlyphAlerts.push_back(std::string(info.fExplanation.Buffer()) + "|" + info.fDetail.Buffer());
+    return 0;
+}
+
+TEST_F(TimelineDrawTest, MissingGlyphArtworkIsAnnouncedAndDrawnAsAPlaceholder)
+{
+    char empty[] = "/tmp/zavo-glyphs-XXXXXX";
+    ASSERT_NE(mkdtemp(empty), nullptr);
+    setenv("ZAVO_RESOURCES", empty, 1);
+    gGlyphAlerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook(RecordGlyphAlert);
+    TimelineKeyGlyphs glyphs;
+    glyphs.Build(8, 1);
+    PF_SetAlertHook(previous);
+    rmdir(empty);
+    EXPECT_EQ(gGlyphAlerts, std::vector<std::string>{"Missing resource image!|keyframes8"});
+    InterpSetting linear;
+    linear.interpMode = INTERP_LINEAR;
+    EXPECT_TRUE(glyphs.KeyframeImage(linear)->HasPixels());
 }
 
 TEST_F(TimelineDrawTest, AGlyphAtScaleTwoReportsHalfItsSizeAndCarriesTheFullOne)
