@@ -311,7 +311,7 @@ void TimelineWnd::DragGraphKeys(PF_Point where, unsigned int modifiers)
                     reference = i;
             }
             if (reference < 0)
-                reference = channel->FindKey(frame);
+                reference = channel->GetClosestKeyID(frame);
             float value = 0.0f;
             if (GraphValue(channel, channel->GetKeyWhen(reference), fCurveIsX, fCurveIsZ, &value)) {
                 const bool degrees = row.fInfo.isAngle && ZavoGlobals::UseDegreesInTimeline;
@@ -434,7 +434,7 @@ void TimelineWnd::DragHolds(PF_Point where)
                 AnimChannel* ch = row.Channel(sub, fDoc, true);
                 if (!ch || ch->CountKeys() < 1)
                     continue;
-                const int index = ch->FindKey(K);
+                const int index = ch->GetClosestKeyID(K);
                 if (ch->GetKeyWhen(index) <= K && index + 1 < ch->CountKeys())
                     limit = std::min(limit, ch->GetKeyWhen(index + 1) - RowOffset(r));
             }

@@ -30,7 +30,7 @@ int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? -std::floor(0.5 - 
 int SelectedKeyAt(AnimChannel* channel, int frame)
 {
     const int count = channel->CountKeys();
-    int i = channel->FindKey(frame);
+    int i = channel->GetClosestKeyID(frame);
     while (i > 0 && channel->GetKeyWhen(i - 1) >= frame)
         --i;
     for (; i < count && channel->GetKeyWhen(i) <= frame; ++i) {

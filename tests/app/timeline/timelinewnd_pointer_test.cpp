@@ -228,6 +228,59 @@ TEST_F(TimelinePointerTest, AHoldDraggedRightStopsOneFrameBeforeTheNextKey)
     EXPECT_EQ(fDoc->fUndoCount, steps + 1);
 }
 
+// While an action is edited its keys are the ones shown: a drag finds the key it
+// moves, the key that stops a hold and the key a graph drag measures from among
+// them, not among the main timeline's (more keys, elsewhere).
+TEST_F(TimelinePointerTest, DragsWhileAnActionIsEditedFollowTheActionsKeys)
+{
+    const auto editWalk = [&](const std::vector<int>& selected) {
+        fLayer = AddVectorLayer("Walker");
+        fDoc->SetSelLayer(fLayer, false, true);
+        for (int f : {2, 4, 6, 8})
+            fLayer->fBlur.SetValue(f, 50.0f);
+        fLayer->ActivatePose("Walk", true);
+        MakePanel();
+        return KeyBlur({10, 20}, selected);
+    };
+    {
+        SCOPED_TRACE("a key drag");
+        const int row = editWalk({});
+        Drag(KeyPoint(row, 10), KeyPoint(row, 14));
+        EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 14, 20}));
+    }
+    {
+        SCOPED_TRACE("a hold drag");
+        const int row = editWalk({10});
+        Drag(KeyPoint(row, 10), KeyPoint(row, 40), 1, PF_Modifier::Option);
+        InterpSetting s;
+        fLayer->fBlur.GetKeyInterp(10, s);
+        EXPECT_EQ(s.hold, 9);
+    }
+    {
+        SCOPED_TRACE("a graph drag wandering off the key at frame 0, which keeps its frame");
+        const int row = editWalk({});
+        fPanel->fMode = 2;
+        fPanel->fGraphRow = row;
+        fPanel->fGraphScale = 40.0f;
+        fPanel->fGraphCenter = -20.0f;
+        const PF_Rect k = fPanel->KeyframeRect();
+        const float top = static_cast<float>(k.top + fPanel->fRowHeight);
+        const float h = static_cast<float>(k.bottom) - top + 1.0f;
+        const float perUnit = -0.5f * h / (0.5f * 40.0f * 1.1f);
+        const auto at = [&](int frame, float v) {
+            return PF_Point(FrameX(frame), static_cast<int>(std::lround(top + 0.5f * h + (v - 20.0f) * perUnit)));
+        };
+        Press(at(0, 0.0f));
+        ASSERT_TRUE(fPanel->fMovingKeys);
+        Move(at(5, 3.0f));
+        Move(at(6, 5.0f));
+        Release(at(6, 5.0f));
+        EXPECT_NEAR(fLayer->fBlur.GetValue(0), 5.0f, 0.3f);
+    }
+    fLayer->ActivatePose(nullptr, true);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 2, 4, 6, 8}));
+}
+
 TEST_F(TimelinePointerTest, MetaStandsForOptionWhenThePreferenceSaysSo)
 {
     const int row = KeyBlur({10, 20}, {10});
