@@ -266,6 +266,9 @@ void LayerWnd::ShowHideColumnWithID(const char* id, bool show)
                 fTable->InsertColumn(made, position);
             else
                 fTable->AddColumn(made);
+            // A column made while sorting is on needs its key, or its header sorts nothing.
+            if (fSortButton->Value())
+                EnableLayerSorting(true);
             if (!fTable->DrawingSuspended())
                 fTable->Redraw();
         }

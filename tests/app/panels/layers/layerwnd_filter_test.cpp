@@ -123,3 +123,13 @@ TEST_F(LayerFilterTest, TheKeptFilterValueBringsBackAValueKindsChoice)
         EXPECT_EQ(ShownNames(), test.shown);
     }
 }
+
+// A column shown while sorting is on sorts by its own key at once.
+TEST_F(LayerFilterTest, AColumnShownWhileSortingSortsByItsKey)
+{
+    fDoc->LayerByName("skynight")->SetUserTags("stars");
+    fPanel->SetFilterToggle(true);
+    fPanel->ShowHideColumnWithID("Tags", true);
+    fPanel->SetActiveColumn("Tags");
+    EXPECT_EQ(ShownNames().front(), "skynight");
+}
