@@ -49,12 +49,15 @@ bool HasSelectedAncestor(const ZavoLayer* layer)
     return false;
 }
 
-// The payload holds one item of named data at most: a byte buffer.
+// The payload holds one item of named data at most: a byte buffer. Its
+// picture is the table's, made anew for each drag when none is set.
 void ResetPayload(PF_DragData& data)
 {
     delete[] static_cast<uint8_t*>(data.fFirst.fData);
     data.fFirst = PFDataDescriptor();
     data.fAllowedOperations = 0;
+    data.fDragImage = nullptr;
+    data.fDragImageFrame = PF_Rect();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "layerpaneltest.h"
 
 #include "pf_button.h"
+#include "pf_dragdata.h"
 #include "pf_textcontrol.h"
 #include "switchlayer.h"
 
@@ -120,4 +121,26 @@ TEST_F(LayerDragTest, RowsDragOnlyInStackingOrderAndNeverFromTheEyeColumn)
     fPanel->SortButton()->SetValue(false, false, false);
     fPanel->SetSearchContextValue("B", false);
     EXPECT_FALSE(fPanel->WantsBeginDrag(table, 0, inName, 1, fA)) << "filtered";
+}
+
+// The payload is kept from drag to drag: each drag still gets a picture of its
+// own row, placed by its own pointer.
+TEST_F(LayerDragTest, EveryDragShowsItsOwnRowUnderThePointer)
+{
+    PF_Table* table = fPanel->Table();
+    const struct {
+        MeshLayer* layer;
+        PF_Point where;
+    } drags[] = {{fC, PF_Point(60, 12)}, {fA, PF_Point(90, 70)}};
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.layer->Name());
+        fDoc->SetSelLayer(drag.layer, false, true);
+        fPanel->RefreshLayersTable();
+        PF_DragData* payload = nullptr;
+        ASSERT_TRUE(table->DragSourceBeginDrag(drag.where, 0, &payload));
+        ASSERT_NE(payload->fDragImage, nullptr);
+        EXPECT_EQ(payload->fDragImageFrame.left, drag.where.x + 16);
+        EXPECT_EQ(payload->fDragImageFrame.top, drag.where.y);
+        table->DragSourceEndDrag(drag.where, payload, 0);
+    }
 }
