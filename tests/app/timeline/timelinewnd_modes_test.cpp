@@ -73,6 +73,30 @@ protected:
         }
         return false;
     }
+    // Rotation keys at 0, 10 and 20, rising from 0 to 1 and back: Bezier keys
+    // with flat handles 0.3 of their segments long, but for the middle key's
+    // `middleMode`.
+    void KeyRotationBump(int middleMode)
+    {
+        for (int frame : {0, 10, 20}) {
+            fLayer->fRotationZ.SetValue(frame, frame == 10 ? 1.0f : 0.0f);
+            InterpSetting s;
+            fLayer->fRotationZ.GetKeyInterp(frame, s);
+            s.interpMode = frame == 10 ? middleMode : INTERP_BEZIER;
+            s.SetBezierOutAngle(-1, 0.0f);
+            s.SetBezierOutPercentage(-1, 0.3f);
+            s.SetBezierInAngle(-1, 0.0f);
+            s.SetBezierInPercentage(-1, 0.3f);
+            fLayer->fRotationZ.SetKeyInterp(frame, s);
+        }
+    }
+    void ShowRotationGraph()
+    {
+        MakePanel();
+        fPanel->fMode = 2;
+        fPanel->fGraphRow = RowIndex(kZRotation);
+        Redraw();
+    }
 };
 
 TEST_F(TimelineModesTest, TheGraphGridIsLabelledFromItsCentreOutwards)
@@ -146,19 +170,8 @@ TEST_F(TimelineModesTest, OnlyBezierSegmentsShowHandlesAndNeverBeyondTheOuterKey
     for (const auto& c : cases) {
         SCOPED_TRACE(c.middleMode);
         fLayer->fRotationZ.Clear(0);
-        for (int frame : {0, 10, 20}) {
-            fLayer->fRotationZ.SetValue(frame, frame == 10 ? 1.0f : 0.0f);
-            InterpSetting s;
-            fLayer->fRotationZ.GetKeyInterp(frame, s);
-            s.interpMode = frame == 10 ? c.middleMode : INTERP_BEZIER;
-            s.SetBezierOutPercentage(-1, 0.3f);
-            s.SetBezierInPercentage(-1, 0.3f);
-            fLayer->fRotationZ.SetKeyInterp(frame, s);
-        }
-        MakePanel();
-        fPanel->fMode = 2;
-        fPanel->fGraphRow = RowIndex(kZRotation);
-        Redraw();
+        KeyRotationBump(c.middleMode);
+        ShowRotationGraph();
         const auto markers = Entries("marker");
         EXPECT_EQ(markers.size(), c.markers);
         for (const auto& words : markers) {
@@ -406,21 +419,8 @@ TEST_F(TimelineModesTest, HandleLocationsLieOnTheSegmentsAngleAndLength)
 TEST_F(TimelineModesTest, AnActionsBezierKeysShowTheirOwnHandles)
 {
     fLayer->ActivatePose("Walk", true);
-    for (int frame : {0, 10, 20}) {
-        fLayer->fRotationZ.SetValue(frame, frame == 10 ? 1.0f : 0.0f);
-        InterpSetting s;
-        fLayer->fRotationZ.GetKeyInterp(frame, s);
-        s.interpMode = INTERP_BEZIER;
-        s.SetBezierOutAngle(-1, 0.0f);
-        s.SetBezierOutPercentage(-1, 0.3f);
-        s.SetBezierInAngle(-1, 0.0f);
-        s.SetBezierInPercentage(-1, 0.3f);
-        fLayer->fRotationZ.SetKeyInterp(frame, s);
-    }
-    MakePanel();
-    fPanel->fMode = 2;
-    fPanel->fGraphRow = RowIndex(kZRotation);
-    Redraw();
+    KeyRotationBump(INTERP_BEZIER);
+    ShowRotationGraph();
     EXPECT_EQ(Entries("marker").size(), 4u);
     const ZavoLayerChannel& info = fPanel->Row(fPanel->fGraphRow)->fInfo;
     PF_Vector2 out[4];

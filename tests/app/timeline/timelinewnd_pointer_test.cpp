@@ -10,6 +10,7 @@
 #include "zavocommands.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -24,6 +25,21 @@ class TimelinePointerTest : public TimelineTest {
 protected:
     int RulerY() const { return fPanel->fToolbarHeight + fPanel->fRulerHeight / 2; }
     int Count(int code) const { return static_cast<int>(std::count(fHolder->fCodes.begin(), fHolder->fCodes.end(), code)); }
+
+    // Shows `row` in the motion graph at `scale` around `centre` and gives back
+    // the y a value is drawn at, as the panel lays the graph out.
+    std::function<int(float)> ShowGraph(int row, float scale, float centre)
+    {
+        fPanel->fMode = 2;
+        fPanel->fGraphRow = row;
+        fPanel->fGraphScale = scale;
+        fPanel->fGraphCenter = centre;
+        const PF_Rect k = fPanel->KeyframeRect();
+        const float top = static_cast<float>(k.top + fPanel->fRowHeight);
+        const float h = static_cast<float>(k.bottom) - top + 1.0f;
+        const float perUnit = -0.5f * h / (0.5f * scale * 1.1f);
+        return [=](float v) { return static_cast<int>(std::lround(top + 0.5f * h + (v + centre) * perUnit)); };
+    }
 };
 
 TEST_F(TimelinePointerTest, PickFrameStaysWithinZeroAndAMillion)
@@ -259,17 +275,8 @@ TEST_F(TimelinePointerTest, DragsWhileAnActionIsEditedFollowTheActionsKeys)
     {
         SCOPED_TRACE("a graph drag wandering off the key at frame 0, which keeps its frame");
         const int row = editWalk({});
-        fPanel->fMode = 2;
-        fPanel->fGraphRow = row;
-        fPanel->fGraphScale = 40.0f;
-        fPanel->fGraphCenter = -20.0f;
-        const PF_Rect k = fPanel->KeyframeRect();
-        const float top = static_cast<float>(k.top + fPanel->fRowHeight);
-        const float h = static_cast<float>(k.bottom) - top + 1.0f;
-        const float perUnit = -0.5f * h / (0.5f * 40.0f * 1.1f);
-        const auto at = [&](int frame, float v) {
-            return PF_Point(FrameX(frame), static_cast<int>(std::lround(top + 0.5f * h + (v - 20.0f) * perUnit)));
-        };
+        const auto yOf = ShowGraph(row, 40.0f, -20.0f);
+        const auto at = [&](int frame, float v) { return PF_Point(FrameX(frame), yOf(v)); };
         Press(at(0, 0.0f));
         ASSERT_TRUE(fPanel->fMovingKeys);
         Move(at(5, 3.0f));
@@ -482,15 +489,7 @@ TEST_F(TimelinePointerTest, TheSequencerPicksLayersByRowAndDragsTheirTiming)
 TEST_F(TimelinePointerTest, InTheMotionGraphAKeyDragsInValueAndAShiftDragInOneDirectionOnly)
 {
     const int row = KeyBlur({10, 20}, {});
-    fPanel->fMode = 2;
-    fPanel->fGraphRow = row;
-    fPanel->fGraphScale = 40.0f;
-    fPanel->fGraphCenter = -20.0f;
-    const PF_Rect k = fPanel->KeyframeRect();
-    const float top = static_cast<float>(k.top + fPanel->fRowHeight);
-    const float h = static_cast<float>(k.bottom) - top + 1.0f;
-    const float perUnit = -0.5f * h / (0.5f * 40.0f * 1.1f);
-    const auto yOf = [&](float v) { return static_cast<int>(std::lround(top + 0.5f * h + (v - 20.0f) * perUnit)); };
+    const auto yOf = ShowGraph(row, 40.0f, -20.0f);
     const struct {
         unsigned int modifiers;
         int toFrame;
@@ -563,15 +562,7 @@ TEST_F(TimelinePointerTest, GesturesOnACameraRowReadItsKeysAtTheDocumentsFrames)
     EXPECT_FLOAT_EQ(s.val1, 5.0f);  // two frames further back
 
     fPanel->DeselectAllKeys();
-    fPanel->fMode = 2;
-    fPanel->fGraphRow = row;
-    fPanel->fGraphScale = 10.0f;
-    fPanel->fGraphCenter = -1.0f;
-    const PF_Rect k = fPanel->KeyframeRect();
-    const float top = static_cast<float>(k.top + fPanel->fRowHeight);
-    const float h = static_cast<float>(k.bottom) - top + 1.0f;
-    const float perUnit = -0.5f * h / (0.5f * 10.0f * 1.1f);
-    const auto yOf = [&](float v) { return static_cast<int>(std::lround(top + 0.5f * h + (v - 1.0f) * perUnit)); };
+    const auto yOf = ShowGraph(row, 10.0f, -1.0f);
     fPanel->fRubberBanding = fPanel->fMouseDown = true;
     fPanel->fPressPoint = fPanel->fLastPoint = PF_Point(FrameX(5), yOf(1.5f));
     Release(PF_Point(FrameX(15), yOf(0.5f)));

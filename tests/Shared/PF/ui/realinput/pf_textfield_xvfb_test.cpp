@@ -16,10 +16,12 @@ namespace {
 
 class MessageLayer : public PF_Layer {
 public:
-    MessageLayer() : PF_Layer(15) {}
+    MessageLayer(int width, int height) : PF_Layer(15) { SetShape(width, height); }
     void HandleMessage(PF_Message* message) override { fCodes.push_back(message->fWhat); }
     std::vector<int> fCodes;
 };
+
+const PF_Rect kFieldsFrame(100, 100, 499, 299);
 
 class PF_TextFieldXvfbTest : public PF_QtApplicationTest {
 protected:
@@ -35,6 +37,48 @@ protected:
         PF_App::gRegularFont = fSavedFont;
         PF_QtApplicationTest::TearDown();
     }
+
+    // A text field at (20, 20) in `parent` (a view or a layer), where
+    // ClickIntoField clicks.
+    template <class Parent>
+    static PF_TextControl* AddField(Parent* parent)
+    {
+        auto* field = new PF_TextControl(150, "", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+        parent->AddChild(field);
+        field->MoveTo(20, 20);
+        return field;
+    }
+
+    // Clicks into the field and gives back its editor once that has the
+    // keyboard; null, with the step that failed reported, when it never does.
+    static QLineEdit* ClickIntoField(PF_Wnd* window, PF_TextControl* field)
+    {
+        if (!ClickAt(Content(window)->mapToGlobal(QPoint(40, 28)))) {
+            ADD_FAILURE() << "the click into the field did not go through";
+            return nullptr;
+        }
+        if (!WaitFor([&] { return field->NativeField() != nullptr; })) {
+            ADD_FAILURE() << "the field's editor did not come up";
+            return nullptr;
+        }
+        auto* editor = static_cast<QLineEdit*>(field->NativeField()->Widget());
+        if (!WaitFor([&] { return editor->hasFocus(); })) {
+            ADD_FAILURE() << "the field's editor did not get the keyboard";
+            return nullptr;
+        }
+        return editor;
+    }
+
+    static PF_Wnd* ShowWindow(const char* name, PF_Rect frame, PF_Layer* layer)
+    {
+        auto* window = new PF_Wnd(name, frame, false, 0, nullptr);
+        window->AddLayer(layer);
+        window->Show();
+        return window;
+    }
+
+    static bool Type(const char* text) { return Xdotool({"type", "--delay", "20", text}); }
+
     std::unique_ptr<PF_Font> fFont;
     PF_Font* fSavedFont = nullptr;
 };
@@ -43,24 +87,17 @@ protected:
 
 TEST_F(PF_TextFieldXvfbTest, TypedTextLandsInTheEditorAndAClickBesideCommitsOnce)
 {
-    auto* window = new PF_Wnd("fields", PF_Rect(100, 100, 499, 299), false, 0, nullptr);
-    auto* layer = new MessageLayer;
-    layer->SetShape(400, 200);
+    auto* layer = new MessageLayer(400, 200);
     auto* panel = new PF_View(FOLLOW_LEFT | FOLLOW_TOP);
     panel->SetShape(400, 200);
     layer->AddChild(panel);
-    auto* field = new PF_TextControl(150, "", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
-    panel->AddChild(field);
-    field->MoveTo(20, 20);
-    window->AddLayer(layer);
-    window->Show();
+    auto* field = AddField(panel);
+    auto* window = ShowWindow("fields", kFieldsFrame, layer);
     ASSERT_TRUE(WaitFor([&] { return Exposed(Content(window)); }));
 
-    ASSERT_TRUE(ClickAt(Content(window)->mapToGlobal(QPoint(40, 28))));
-    ASSERT_TRUE(WaitFor([&] { return field->NativeField() != nullptr; }));
-    auto* editor = static_cast<QLineEdit*>(field->NativeField()->Widget());
-    ASSERT_TRUE(WaitFor([&] { return editor->hasFocus(); }));
-    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "abc"}));
+    QLineEdit* editor = ClickIntoField(window, field);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Type("abc"));
     EXPECT_TRUE(WaitFor([&] { return editor->text() == QStringLiteral("abc"); })) << editor->text().toStdString();
     EXPECT_TRUE(layer->fCodes.empty());
 
@@ -93,25 +130,18 @@ TEST_F(PF_TextFieldXvfbTest, TypedTextLandsInTheEditorAndAClickBesideCommitsOnce
 // on into the field.
 TEST_F(PF_TextFieldXvfbTest, AClickWhereTheLayerHasNoViewKeepsTypingInTheEditor)
 {
-    auto* window = new PF_Wnd("fields", PF_Rect(100, 100, 499, 299), false, 0, nullptr);
-    auto* layer = new MessageLayer;
-    layer->SetShape(400, 200);
-    auto* field = new PF_TextControl(150, "", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
-    layer->AddChild(field);
-    field->MoveTo(20, 20);
-    window->AddLayer(layer);
-    window->Show();
+    auto* layer = new MessageLayer(400, 200);
+    auto* field = AddField(layer);
+    auto* window = ShowWindow("fields", kFieldsFrame, layer);
     ASSERT_TRUE(WaitFor([&] { return Exposed(Content(window)); }));
 
-    ASSERT_TRUE(ClickAt(Content(window)->mapToGlobal(QPoint(40, 28))));
-    ASSERT_TRUE(WaitFor([&] { return field->NativeField() != nullptr; }));
-    auto* editor = static_cast<QLineEdit*>(field->NativeField()->Widget());
-    ASSERT_TRUE(WaitFor([&] { return editor->hasFocus(); }));
-    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "ab"}));
+    QLineEdit* editor = ClickIntoField(window, field);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Type("ab"));
     ASSERT_TRUE(WaitFor([&] { return editor->text() == QStringLiteral("ab"); }));
 
     ASSERT_TRUE(ClickAt(Content(window)->mapToGlobal(QPoint(300, 150))));
-    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "cd"}));
+    ASSERT_TRUE(Type("cd"));
     EXPECT_TRUE(WaitFor([&] { return editor->text() == QStringLiteral("abcd"); })) << editor->text().toStdString();
     ASSERT_EQ(field->NativeField() ? field->NativeField()->Widget() : nullptr, static_cast<void*>(editor));
     window->CloseWhenIdle();
@@ -119,26 +149,15 @@ TEST_F(PF_TextFieldXvfbTest, AClickWhereTheLayerHasNoViewKeepsTypingInTheEditor)
 
 TEST_F(PF_TextFieldXvfbTest, ClickingIntoAnotherWindowEndsTheEditAndCommitsOnce)
 {
-    auto* window = new PF_Wnd("fields", PF_Rect(100, 100, 499, 299), false, 0, nullptr);
-    auto* layer = new MessageLayer;
-    layer->SetShape(400, 200);
-    auto* field = new PF_TextControl(150, "", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
-    layer->AddChild(field);
-    field->MoveTo(20, 20);
-    window->AddLayer(layer);
-    window->Show();
-    auto* other = new PF_Wnd("other", PF_Rect(600, 100, 799, 299), false, 0, nullptr);
-    auto* otherLayer = new MessageLayer;
-    otherLayer->SetShape(200, 200);
-    other->AddLayer(otherLayer);
-    other->Show();
+    auto* layer = new MessageLayer(400, 200);
+    auto* field = AddField(layer);
+    auto* window = ShowWindow("fields", kFieldsFrame, layer);
+    auto* other = ShowWindow("other", PF_Rect(600, 100, 799, 299), new MessageLayer(200, 200));
     ASSERT_TRUE(WaitFor([&] { return Exposed(Content(window)) && Exposed(Content(other)); }));
 
-    ASSERT_TRUE(ClickAt(Content(window)->mapToGlobal(QPoint(40, 28))));
-    ASSERT_TRUE(WaitFor([&] { return field->NativeField() != nullptr; }));
-    auto* editor = static_cast<QLineEdit*>(field->NativeField()->Widget());
-    ASSERT_TRUE(WaitFor([&] { return editor->hasFocus(); }));
-    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "xyz"}));
+    QLineEdit* editor = ClickIntoField(window, field);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Type("xyz"));
     ASSERT_TRUE(WaitFor([&] { return editor->text() == QStringLiteral("xyz"); }));
 
     ASSERT_TRUE(ClickAt(Content(other)->mapToGlobal(QPoint(100, 100))));
