@@ -122,14 +122,21 @@ void LayerPopup::HandleMessage(PF_Message* message)
         UpdateData(true);
         fApplyToSelection = false;
         return;
+    case kCancel:
+        if (IsPopup()) {
+            ClosePopup();
+            return;
+        }
+        break;
     case ZavoMessageId::kLayerNameChanged:
         if (fDoc && message->GetPtr("ZavoDoc") == fDoc && fDoc->SelLayer() &&
             message->GetPtr("ZavoLayer") == fDoc->SelLayer())
             fNameField->SetValue(ImageLayer::NameOf(*fDoc->SelLayer()).Buffer(), true, false);
         return;
     default:
-        PF_Dialog::HandleMessage(message);
+        break;
     }
+    PF_Dialog::HandleMessage(message);
 }
 
 // A patch layer is named after its target: its name takes no typing, and the

@@ -4,6 +4,7 @@
 #include "grouplayer.h"
 #include "layercomp.h"
 #include "layerpopup.h"
+#include "pf_beep.h"
 #include "pf_box.h"
 #include "pf_button.h"
 #include "pf_labellayercolor.h"
@@ -203,8 +204,18 @@ void LayerPopupComps::UpdateData(bool save)
 void LayerPopupComps::HandleMessage(PF_Message* message)
 {
     if (message->fWhat == kOK) {
+        // Nothing reaches the layers unless the settings pass.
+        if (!ValidateData()) {
+            PF_Beep();
+            return;
+        }
         UpdateData(true);
-        DismissDialog();
+        OnEndDialog(kOK);
+        ClosePopup();
+        return;
+    }
+    if (message->fWhat == kCancel && IsPopup()) {
+        ClosePopup();
         return;
     }
     PF_Dialog::HandleMessage(message);

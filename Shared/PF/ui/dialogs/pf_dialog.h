@@ -75,6 +75,7 @@ protected:
     // Moves the host window of a modal run after it was centred and before it
     // shows (a remembered place still wins); the base leaves it centred.
     virtual void PlaceModalWindow(PF_Wnd* window);
+    void ClosePopup();  // takes the pop-up off its window without applying
 
 private:
     enum Placement { kCentredOnScreen, kCentredOnOwner };
@@ -83,7 +84,6 @@ private:
     PF_Rect ContentRect() const;
     bool FocusedViewTakesReturn();
     void Press(PF_Button* button);
-    void ClosePopup();
     void HandlePopupKey(int key, unsigned int modifiers);
     void HandleWindowKey(int key, unsigned int modifiers);
 

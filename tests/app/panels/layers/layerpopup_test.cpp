@@ -7,10 +7,13 @@
 #include "layerpopup.h"
 #include "layerpopupcomps.h"
 #include "patchlayer.h"
+#include "pf_beep.h"
 #include "pf_box.h"
 #include "pf_tristatecheckbox.h"
 #include "pf_checkbox.h"
 #include "pf_textcontrol.h"
+
+#include <functional>
 
 using LayerPopupTest = LayerPanelTest;
 
@@ -160,4 +163,83 @@ TEST_F(LayerPopupTest, ThePatchNameTakesNoKeyboardAndAnyOtherNameDoes)
         popup->DismissDialog();
         ProcessEvents();
     }
+}
+
+// Cancel closes either pop-up and leaves the layer as it was.
+TEST_F(LayerPopupTest, CancelClosesEitherPopupWithoutApplying)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    LayerComp comp;
+    comp.AddLayer(*layer);
+    LayerPopupComps compPopup;
+    compPopup.SetComp(fDoc.get(), &comp);
+    const struct {
+        const char* what;
+        std::function<PF_Dialog*()> showAndEdit;
+    } cases[] = {
+        {"layer", [&]() -> PF_Dialog* {
+             fPanel->ShowLayerPopup(PF_Point(10, 10));
+             LayerPopup* popup = fPanel->QuickSettingsPopup();
+             popup->VisibleBox()->SetValue(false, false, false);
+             return popup;
+         }},
+        {"comp", [&]() -> PF_Dialog* {
+             compPopup.DoPopup(fPanel->Layer()->Window(), PF_Point(10, 10), false);
+             compPopup.VisibleBox()->SetValue(0, false, false);
+             return &compPopup;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PF_Dialog* popup = c.showAndEdit();
+        ASSERT_NE(popup->Window(), nullptr);
+        PF_Message cancel(PF_Dialog::kCancel);
+        popup->HandleMessage(&cancel);
+        EXPECT_EQ(popup->Window(), nullptr);
+        EXPECT_TRUE(layer->fVisibility.value);
+        EXPECT_FALSE(fDoc->IsUndoable());
+        ProcessEvents();
+    }
+}
+
+namespace {
+
+int gBeeps = 0;
+
+// Settings that do not pass, as a stricter comp pop-up might judge them.
+class RefusingCompPopup : public LayerPopupComps {
+public:
+    bool ValidateData() override { return !fRefuse; }
+    bool fRefuse = true;
+};
+
+}  // namespace
+
+// Done applies only settings that pass; refused ones beep and stay open.
+TEST_F(LayerPopupTest, DoneWithRefusedSettingsBeepsStaysOpenAndAppliesNothing)
+{
+    MeshLayer* layer = AddVectorLayer("a");
+    fDoc->SetSelLayer(layer, false, true);
+    MakePanel();
+    LayerComp comp;
+    comp.AddLayer(*layer);
+    RefusingCompPopup popup;
+    popup.SetComp(fDoc.get(), &comp);
+    popup.DoPopup(fPanel->Layer()->Window(), PF_Point(10, 10), false);
+    ASSERT_NE(popup.Window(), nullptr);
+    popup.VisibleBox()->SetValue(0, false, false);
+    gBeeps = 0;
+    const PF_BeepHook previous = PF_SetBeepHook([] { ++gBeeps; });
+    PF_Message done(PF_Dialog::kOK);
+    popup.HandleMessage(&done);
+    PF_SetBeepHook(previous);
+    EXPECT_EQ(gBeeps, 1);
+    EXPECT_NE(popup.Window(), nullptr);
+    EXPECT_TRUE(layer->fVisibility.value);
+    EXPECT_FALSE(fDoc->IsUndoable());
+    popup.fRefuse = false;
+    popup.OnMouseDownOutside(PF_Point(0, 0), 1, 0, nullptr);
+    ProcessEvents();
 }
