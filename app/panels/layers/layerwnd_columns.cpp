@@ -130,16 +130,16 @@ PF_TextControl* KindText(PF_Font* font, bool dim)
     return new PF_TextControl(config, FOLLOW_LEFT | FOLLOW_TOP);
 }
 
-void Walk(GroupLayer* group, ZavoDoc* doc, const std::function<void(ZavoLayer*, int)>& visit, int depth)
+void Walk(GroupLayer* group, ZavoDoc* doc, const std::function<void(ZavoLayer*)>& visit)
 {
     const int count = group ? group->CountLayers() : (doc ? doc->CountLayers() : 0);
     for (int i = 0; i < count; ++i) {
         ZavoLayer* layer = group ? group->Layer(i) : doc->Layer(i);
         if (!layer)
             continue;
-        visit(layer, depth);
+        visit(layer);
         if (layer->IsGroupType())
-            Walk(static_cast<GroupLayer*>(layer), doc, visit, depth + 1);
+            Walk(static_cast<GroupLayer*>(layer), doc, visit);
     }
 }
 
@@ -308,11 +308,19 @@ int LayerWnd::_MaxNameColumnWidthLevel(GroupLayer* group, int depth)
     const int indent = fTable->IndentationPerLevel();
     const int fixed = fTable->OutlineOffset() + PF_BaseWidget::StandardHeight() +
                       (fBlankIcon.fPixels ? fBlankIcon.fWidth : -1) + 2 * margin + 20;
-    int widest = 0;
-    Walk(group, fDoc, [&](ZavoLayer* layer, int level) {
-        widest = std::max(widest, BoldWidth(ShownName(layer).Buffer()) + (depth + level) * indent + fixed);
-    }, 0);
-    return std::max(widest, fixed);
+    const int count = group ? group->CountLayers() : (fDoc ? fDoc->CountLayers() : 0);
+    int widestName = 0;
+    int deeper = 0;
+    for (int i = 0; i < count; ++i) {
+        ZavoLayer* layer = group ? group->Layer(i) : fDoc->Layer(i);
+        if (!layer)
+            continue;
+        widestName = std::max(widestName, BoldWidth(ShownName(layer).Buffer()));
+        // Even an empty group keeps room for a level of rows inside it.
+        if (layer->IsGroupType())
+            deeper = std::max(deeper, _MaxNameColumnWidthLevel(static_cast<GroupLayer*>(layer), depth + 1));
+    }
+    return std::max(deeper, widestName + depth * indent + fixed);
 }
 
 // Measuring text is the costly part of a refresh: each name is measured once
@@ -334,11 +342,11 @@ int LayerWnd::BoldWidth(const char* text)
 int LayerWnd::_MaxLayerTypeNameLen(GroupLayer* group)
 {
     int widest = 0;
-    Walk(group, fDoc, [&](ZavoLayer* layer, int) {
+    Walk(group, fDoc, [&](ZavoLayer* layer) {
         PF_String kind;
         GetLayerTypeName(layer, kind);
         widest = std::max(widest, BoldWidth(kind.Buffer()));
-    }, 0);
+    });
     return widest;
 }
 

@@ -413,6 +413,14 @@ TEST_F(LayerTableTest, TheNameColumnWidensByTheRowsIndentationForEachLevelOfItsD
     MakePanel();
     PF_Table* table = fPanel->Table();
     EXPECT_EQ(table->ColumnWithID("Name")->fWidth - flat, 3 * table->IndentationPerLevel());
+    // An empty group still makes room for one level of rows inside it, even
+    // when its own name is narrower than that step.
+    fDoc = std::make_unique<ZavoDoc>();
+    AddGroup("i");
+    MakePanel();
+    const int bare = flat - PF_App::gBoldFont->StringWidth(name, false);
+    ASSERT_LT(PF_App::gBoldFont->StringWidth("i", false), fPanel->Table()->IndentationPerLevel());
+    EXPECT_EQ(fPanel->Table()->ColumnWithID("Name")->fWidth, bare + fPanel->Table()->IndentationPerLevel());
 }
 
 // A right click on the column headers opens the Layers Columns menu with the
