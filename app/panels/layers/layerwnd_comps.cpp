@@ -143,6 +143,7 @@ void LayerWnd::_DeleteLayerComp(LayerComp* comp, PF_Wnd* window, bool confirmed)
         info.fButton1 = AppText("/Strings/No=No");
         info.fButton2 = AppText("/Strings/Yes=Yes");
         info.fButtonCount = 2;
+        info.fCancelButton = 0;  // Escape or closing the alert keeps the comp
         info.fCheckBoxTitle = AppText("/Windows/Layers/AlwaysDelete=Always delete");
         if (PF_DoAlert(window, info) != 1)
             return;

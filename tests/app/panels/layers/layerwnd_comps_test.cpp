@@ -8,9 +8,13 @@
 #include "layercompsview.h"
 #include "layercompvisibilitycontrol.h"
 #include "layerpopupcomps.h"
+#include "pf_alert.h"
+#include "pf_alert_qt.h"
 #include "pf_button.h"
+#include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_dockingwnd.h"
+#include "pf_keys.h"
 #include "pf_menu.h"
 #include "pf_nativetextfield_qt.h"
 #include "pf_notificationcenter.h"
@@ -621,6 +625,59 @@ TEST_F(LayerCompsTest, TheCompMenusFollowCompsMadeOutsideThePanel)
     added.SetPtr("ZavoDoc", fDoc.get());
     fPanel->HandleMessage(&added);
     EXPECT_EQ(listed(), 3);
+}
+
+// The delete question: Escape and No keep the comp, whatever the box says;
+// Yes with "Always delete" ticked deletes it and stops the next question.
+TEST_F(LayerCompsTest, TheDeleteQuestionKeepsTheCompUnlessYesIsChosen)
+{
+    AddVectorLayer("a");
+    for (const char* name : {"Idle", "Run", "Walk"}) {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        fDoc->AddLayerComp(comp.release());
+    }
+    MakePanel();
+    struct ShownAlerts {
+        PF_AlertHook previous = PF_SetAlertHook(nullptr);
+        ShownAlerts() { PFi_InstallQtAlerts(); }
+        ~ShownAlerts() { PF_SetAlertHook(previous); }
+    } shown;
+    const auto answer = [](bool tick, int key, int button) {
+        return PF_ModalAnswer::Callback("alert", [=](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            ASSERT_NE(layer->CheckBox(), nullptr);
+            layer->CheckBox()->SetValue(tick, true, false);
+            PF_Message ticked(SmartAlertLayer::kCheckBoxMessage);
+            window->HandleMessage(&ticked);
+            if (key)
+                layer->OnKeyDown(key, 0, 0);
+            else
+                run.fPressButton(button);
+        });
+    };
+    const struct {
+        const char* how;
+        PF_ModalAnswer answer;
+        std::vector<std::string> left;
+        bool always;
+    } cases[] = {
+        {"Escape", answer(true, PF_Key::Escape, 0), {"Idle", "Run", "Walk"}, false},
+        {"No", answer(true, 0, 0), {"Idle", "Run", "Walk"}, false},
+        {"Yes", answer(true, 0, 1), {"Run", "Walk"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Answer(c.answer);
+        fPanel->_DeleteLayerComp(fDoc->Comp(0), nullptr);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(CompNames(), c.left);
+        EXPECT_EQ(fApp->fPrefs.GetBool("AlwaysDeleteLayerComps"), c.always);
+    }
+    fPanel->_DeleteLayerComp(fDoc->Comp(0), nullptr);
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Walk"})) << "deleted without a question";
+    EXPECT_EQ(fPanel->LayerCompsMenu()->ItemAt(14)->fSubmenu->CountItems(), 1) << "the Delete submenu";
 }
 
 TEST_F(LayerCompsTest, TheContextMenuMarksHowManySelectedLayersACompHolds)
