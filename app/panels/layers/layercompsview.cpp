@@ -539,15 +539,26 @@ PF_Menu* LayerCompsView::ContextMenuForItem(PF_Table*, PF_Object*, PF_TableColum
     return fDoc ? fCompsMenu.get() : nullptr;
 }
 
+// Each deletion rebuilds the rows and frees its comp, so the comps are found
+// again by their UUIDs: two rows naming one UUID then delete two comps, never
+// one comp twice.
 void LayerCompsView::DeleteSelectedComps()
 {
-    const std::vector<LayerComp*> comps = SelectedComps();
-    if (comps.empty() || !fLayerWnd)
-        return;
-    fDoc->PrepUndo(AppText("/Windows/LayerComps/DeleteLayerComp=Delete Layer Comp"), fDoc->SelLayer(), false);
-    for (LayerComp* comp : comps) {
-        fLayerWnd->_DeleteLayerComp(comp, Layer() ? Layer()->Window() : nullptr);
-        fDoc->SetDirty();
+    std::vector<PF_String> uuids;
+    for (PF_TableItem* item : fTable->Selection())
+        if (item->fObject)
+            uuids.push_back(*static_cast<const PF_String*>(item->fObject));
+    bool prepared = false;
+    for (const PF_String& uuid : uuids) {
+        if (LayerComp* comp = CompOfRow(&uuid)) {
+            if (!prepared)
+                fDoc->PrepUndo(AppText("/Windows/LayerComps/DeleteLayerComp=Delete Layer Comp"), fDoc->SelLayer(),
+                               false);
+            prepared = true;
+            fLayerWnd->_DeleteLayerComp(comp, Layer() ? Layer()->Window() : nullptr);
+        }
+        if (prepared)
+            fDoc->SetDirty();
     }
 }
 

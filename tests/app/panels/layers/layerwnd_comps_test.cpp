@@ -756,6 +756,31 @@ TEST_F(LayerCompsTest, DeletingThreeCompsIsOneUndoStepAndStatesFollowEveryToggle
     fPanel->SetDoc(fDoc.get());
 }
 
+// A file may hold two comps under one UUID; each selected row still deletes a comp.
+TEST_F(LayerCompsTest, DeletingRowsThatShareAUUIDDeletesEachComp)
+{
+    for (const char* name : {"One", "Two"}) {
+        auto comp = std::make_unique<LayerComp>();
+        comp->SetName(name);
+        comp->fUUID = "same";
+        fDoc->AddLayerComp(comp.release());
+    }
+    MakePanel();
+    fPanel->ShowLayerComps(true);
+    LayerCompsView* comps = fPanel->LayerComps();
+    ASSERT_NE(comps, nullptr);
+    PF_Table* table = comps->Table();
+    ASSERT_EQ(table->CountVisibleRows(), 2);
+    for (int row = 0; row < 2; ++row)
+        table->SelectItem(table->VisibleRowAt(row)->fObject, row > 0, false);
+    fApp->fPrefs.Set("AlwaysDeleteLayerComps", true);
+    comps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kDeleteComps).get());
+    EXPECT_EQ(fDoc->CountLayerComps(), 0);
+    fDoc->Undo();
+    EXPECT_EQ(fDoc->CountLayerComps(), 2) << "one undo step brings both back";
+    fPanel->SetDoc(fDoc.get());
+}
+
 TEST_F(LayerCompsTest, ThePanelAddsSelectedLayersAndTheChildrenOfItsSwitches)
 {
     MeshLayer* a = AddVectorLayer("a");
