@@ -199,7 +199,8 @@ void LayerDlog::Write3D(ZavoLayer* layer, ZavoLayer* other, bool copyAll)
             mesh->f3DMode = mode;
         }
     }
-    Mesh3DOptions shown = *OptionsOf(other);
+    // A vector layer's tab has no backface box: each layer keeps its own.
+    Mesh3DOptions shown = *OptionsOf(layer);
     shown.fShadingMode = ShadingModeFor(c.shading->Menu()->FirstCheckedMsg(), vector && mode == 1);
     shown.fShadingColor = c.color->Value();
     shown.fShadingDensity = static_cast<int>(RealOf(c.density));

@@ -28,6 +28,14 @@ bool Differs(float a, float b)
     return std::fabs(a - b) >= 0.001f;
 }
 
+// A number as a float field shows it, so that an untouched field reads back equal.
+float AsShown(float value)
+{
+    float shown = 0;
+    LayerDlog::ReadReal(PF_TextControl::FormatNumber(value, PF_TextControl::FIELD_UFLOAT).Buffer(), &shown);
+    return shown;
+}
+
 // The base child can be the source only when it is a vector layer with company.
 bool CanUseBase(ParticleLayer* layer)
 {
@@ -150,7 +158,7 @@ void LayerDlog::WriteParticleNumbers(ParticleLayer* layer, ParticleLayer* refere
     reference->GetAcceleration(&angle, &rate);
     if (copyAll || Differs(RealOf(c.velocity), velocity) || Differs(RealOf(c.velocitySpread), velocitySpread))
         layer->SetVelocity(RealOf(c.velocity), RealOf(c.velocitySpread));
-    if (copyAll || Differs(RealOf(c.damping), reference->Damping()))
+    if (copyAll || RealOf(c.damping) != AsShown(reference->Damping()))
         layer->SetDamping(RealOf(c.damping));
     const float newDirection = InTurn(c.direction->Value());
     const float newSpread = RealOf(c.spread) / 2.0f * kPi / 180.0f;

@@ -789,6 +789,51 @@ TEST_F(LayerDlogTabsTest, ParticleSpreadIsTheConesFullWidthInDegrees)
     EXPECT_FALSE(fDialog->CheckBox(LayerDlog::kParticleTab, "Full speed start")->IsEnabled());
 }
 
+// Any damping typed is stored, however small the change; an untouched field
+// keeps a damping finer than it shows.
+TEST_F(LayerDlogTabsTest, DampingTakesAnyTypedChangeAndKeepsAnUntouchedValue)
+{
+    const struct {
+        float stored;
+        const char* typed;
+        float expected;
+    } rows[] = {
+        {0.5f, "0.5005", 0.5005f},
+        {0.12345f, nullptr, 0.12345f},
+    };
+    for (const auto& row : rows) {
+        auto* particles = static_cast<ParticleLayer*>(ZavoLayerFactory::createObject("ParticleLayer"));
+        particles->SetDamping(row.stored);
+        fDoc->AddLayer(particles);
+        Select({particles});
+        OpenDialog();
+        if (row.typed)
+            Type(LayerDlog::kParticleTab, "Damping", row.typed);
+        Press(LayerDlog::kApply);
+        EXPECT_FLOAT_EQ(particles->Damping(), row.expected) << row.stored;
+    }
+}
+
+// Two vector layers: a 3D change made on one reaches the other, which keeps
+// the backface setting the tab does not show for vector layers.
+TEST_F(LayerDlogTabsTest, AVectorLayerKeepsItsOwnBackfaceSettingWhenThreeDOptionsAreCopied)
+{
+    MeshLayer* first = AddVectorLayer("First");
+    MeshLayer* second = AddVectorLayer("Second");
+    first->f3DMode = second->f3DMode = 1;
+    Select({first, second});
+    OpenDialog();
+    MeshLayer* other = fDialog->ReferenceLayer() == first ? second : first;
+    static_cast<MeshLayer*>(fDialog->ReferenceLayer())->f3DOptions.fBackfaceRemoval = true;
+    other->f3DOptions.fBackfaceRemoval = false;
+    Tick(LayerDlog::k3DTab, "Silhouettes", false);
+    Press(LayerDlog::kApply);
+    other = static_cast<MeshLayer*>(fDoc->LayerByUUID(other->UUID()));  // the apply may renew the layers
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->f3DOptions.fSilhouetteEdges);
+    EXPECT_FALSE(other->f3DOptions.fBackfaceRemoval);
+}
+
 // A dividing line runs the whole length of the row or column it stands in.
 TEST_F(LayerDlogTabsTest, DividingLinesSpanWhatTheyDivide)
 {
