@@ -165,6 +165,12 @@ void PF_PopupMenu::OnMouseDown(PF_Point where, int button, unsigned int modifier
     fOpenPoint = PF_Point(point.x + frame.left + layer->Frame().left, point.y + frame.top + layer->Frame().top);
     if (!fMenu->HasFixedWidth())
         fMenu->SetShape(w + 1, h + 1);
+    // A menu that several pop-ups show answers the one that opened it; a
+    // menu of this pop-up alone keeps the target its owner gave it.
+    if (fMenu->OwningPopup() != this) {
+        fMenu->SetTarget(this);
+        fMenu->SetOwningPopup(this);
+    }
     fMenu->Go(window, fOpenPoint, 0);
     RedrawWidget();
 }

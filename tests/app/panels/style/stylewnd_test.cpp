@@ -118,6 +118,30 @@ TEST_F(StylePanelTest, TheAdvancedCheckSwitchesTheLayoutAndKeepsTheWidestWidth)
     EXPECT_EQ(panel->fSwatchPopup->Menu(), StyleWnd::fSwatchMenu) << "the shared menu moved to the new pop-up";
 }
 
+// Every document window has a panel, and all of them show the one swatch menu.
+TEST_F(StylePanelTest, TheSharedSwatchMenuAnswersThePanelThatOpenedIt)
+{
+    StyleWnd* first = MakePanel();
+    StyleLoggingWnd secondWindow;
+    auto* secondHolder = new PF_Layer;
+    secondHolder->SetShape(600, 700);
+    secondWindow.AddLayer(secondHolder);
+    auto* second = new StyleWnd(&secondWindow, fDoc.get());
+    secondHolder->AddChild(second);
+    auto press = [this](StyleWnd* panel) {
+        Advance(1.0);
+        panel->fSwatchPopup->OnMouseDown(PF_Point(4, 4), 1, 0, nullptr);
+        PF_Handler* target = StyleWnd::fSwatchMenu->Target();
+        StyleWnd::fSwatchMenu->Stop();
+        return target;
+    };
+    EXPECT_EQ(press(first), first->fSwatchPopup) << "the second panel took the first one's choices";
+    EXPECT_EQ(press(second), second->fSwatchPopup);
+    secondHolder->RemoveChild(second);
+    delete second;
+    EXPECT_EQ(press(first), first->fSwatchPopup) << "the panel that went left the menu without a target";
+}
+
 TEST_F(StylePanelTest, ControlsSideBySideStandEightPixelsApart)
 {
     using Member = PF_View* (*)(StyleWnd*);
