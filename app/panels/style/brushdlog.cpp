@@ -484,6 +484,8 @@ void BrushDlog::OnMessage_SaveBrush(PF_Message* message)
     ask.fButton2 = AppText("/Dialogs/BrushPicker/ReloadBrushes=Reload Brushes");
     if (ask.DoAlert(DialogWindow()) != 1)
         return;
+    // The dialog ends accepted: the boxes that send no message are read now.
+    UpdateData(true);
     if (fDoc) {
         fDoc->SetDirty();
         fDoc->ConvertPreviewToUndo();

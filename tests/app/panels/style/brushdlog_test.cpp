@@ -426,6 +426,23 @@ TEST_F(BrushDlogTest, TheBrushSettingsOfThePanelLeaveOneUndoStepOrNone)
     }
 }
 
+// "Reload Brushes" after a save into the content folder ends the dialog as OK
+// does: the style takes every setting shown, the boxes that send no message too.
+TEST_F(BrushDlogTest, ReloadingAfterASaveKeepsEverySettingShown)
+{
+    OpenDialog(LoadBrush(false));
+    fStyle.fBrushMergedAlpha = false;
+    fDialog->fMergeAlphaCheck->SetValue(true, false, false);
+    fDialog->fSaveName = "Ink";
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Reload Brushes
+    PF_Message save(8702);
+    save.Set("path", (fFolder + "/out").c_str());
+    save.Set("reload", true);
+    fDialog->HandleMessage(&save);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_TRUE(fStyle.fBrushMergedAlpha);
+}
+
 // The defaults for new shapes are no part of the document: Cancel puts their
 // brush settings back itself.
 TEST_F(BrushDlogTest, CancellingTheBrushSettingsOfTheDefaultsPutsThemBack)
