@@ -113,6 +113,45 @@ ZavoWnd* DocumentWindow(PF_Wnd* owner)
     return nullptr;
 }
 
+// The files of a brush of several pictures: those of its folder, or each
+// picture a brush file lists, a listed folder giving all of its files.
+std::vector<PF_Path> BrushPictures(const M_Brush& brush)
+{
+    std::vector<PF_Path> sources;
+    if (brush.fHasImageList && !brush.fImagePaths.empty())
+        sources = brush.fImagePaths;
+    else
+        sources.push_back(brush.fPath);
+    std::vector<PF_Path> pictures;
+    for (const PF_Path& source : sources) {
+        if (!IsFolder(source.Buffer())) {
+            pictures.push_back(source);
+            continue;
+        }
+        PF_FileLister lister(source.Buffer(), false);
+        while (const char* entry = lister.GetNextFile())
+            if (PF_Path file = Joined(source.Buffer(), entry); file.FileExists())
+                pictures.push_back(file);
+    }
+    return pictures;
+}
+
+void CopyBrushSettings(const M_Style& from, M_Style& to)
+{
+    to.fBrushName = from.fBrushName;
+    to.fBrushIsColor = from.fBrushIsColor;
+    to.fBrushAlign = from.fBrushAlign;
+    to.fBrushJitter = from.fBrushJitter;
+    to.fBrushAngleDrift = from.fBrushAngleDrift;
+    to.fBrushSpacing = from.fBrushSpacing;
+    to.fBrushRandomize = from.fBrushRandomize;
+    to.fBrushMergedAlpha = from.fBrushMergedAlpha;
+    to.fBrushTint = from.fBrushTint;
+    to.fBrushRandomOrder = from.fBrushRandomOrder;
+    to.fBrush = from.fBrush;
+    to.fBrushMaskImage = from.fBrushMaskImage;
+}
+
 void RemoveCopy(const PF_Path& copy)
 {
     if (IsFolder(copy.Buffer()))
@@ -135,6 +174,7 @@ BrushDlog::BrushDlog(ZavoDoc* doc, M_Style* style, PF_Wnd* owner)
     }
     if (fBrush)
         fBrush->UpdateImages();
+    CopyBrushSettings(*fStyle, fOriginalBrush);
     BuildLayout();
 }
 
@@ -323,21 +363,8 @@ void BrushDlog::CopyBrushSettingsToSelection()
     M_Mesh* mesh = CommandContext::FromDocument(fDoc).Mesh();
     for (int i = 0; mesh && i < mesh->CountShapes(); ++i) {
         M_Shape* shape = mesh->Shape(i);
-        if (!shape->fSelected || &shape->fMyStyle == fStyle)
-            continue;
-        M_Style& own = shape->fMyStyle;
-        own.fBrushName = fStyle->fBrushName;
-        own.fBrushIsColor = fStyle->fBrushIsColor;
-        own.fBrushAlign = fStyle->fBrushAlign;
-        own.fBrushJitter = fStyle->fBrushJitter;
-        own.fBrushAngleDrift = fStyle->fBrushAngleDrift;
-        own.fBrushSpacing = fStyle->fBrushSpacing;
-        own.fBrushRandomize = fStyle->fBrushRandomize;
-        own.fBrushMergedAlpha = fStyle->fBrushMergedAlpha;
-        own.fBrushTint = fStyle->fBrushTint;
-        own.fBrushRandomOrder = fStyle->fBrushRandomOrder;
-        own.fBrush = fStyle->fBrush;
-        own.fBrushMaskImage = fStyle->fBrushMaskImage;
+        if (shape->fSelected && &shape->fMyStyle != fStyle)
+            CopyBrushSettings(*fStyle, shape->fMyStyle);
     }
 }
 
@@ -394,8 +421,12 @@ void BrushDlog::HandleMessage(PF_Message* message)
 
 void BrushDlog::OnEndDialog(int code)
 {
-    if (fDoc && code == kCancel) {
-        fDoc->CancelPreview(false);
+    if (code == kCancel) {
+        // The document's preview restores its own styles; the defaults for new
+        // shapes live outside it.
+        CopyBrushSettings(fOriginalBrush, *fStyle);
+        if (fDoc)
+            fDoc->CancelPreview(false);
     } else if (fDoc && code == kOK) {
         fDoc->SetDirty();
         fDoc->ConvertPreviewToUndo();
@@ -453,6 +484,8 @@ void BrushDlog::OnMessage_SaveBrush(PF_Message* message)
     ask.fButton2 = AppText("/Dialogs/BrushPicker/ReloadBrushes=Reload Brushes");
     if (ask.DoAlert(DialogWindow()) != 1)
         return;
+    // The dialog ends accepted: the boxes that send no message are read now.
+    UpdateData(true);
     if (fDoc) {
         fDoc->SetDirty();
         fDoc->ConvertPreviewToUndo();
@@ -540,21 +573,14 @@ bool BrushDlog::WriteBrushCopy(const PF_Path& folder)
     const std::string name = fSaveName.Buffer();
     PF_Path copy;
     if (IsMultiImage(fBrush)) {
-        const PF_Path source = fBrush->fHasImageList && !fBrush->fImagePaths.empty() ? fBrush->fImagePaths[0]
-                                                                                     : fBrush->fPath;
         copy = Joined(folder.Buffer(), name);
         for (int k = 1; !PathIsFree(copy); ++k)
             copy = Joined(folder.Buffer(), name + "." + std::to_string(k));
         if (!copy.CreateDir(false, false))
             return false;
-        PF_FileLister lister(source.Buffer(), false);
-        while (const char* entry = lister.GetNextFile()) {
-            PF_Path from = Joined(source.Buffer(), entry);
-            if (!from.FileExists())
-                continue;
-            if (!from.CopyFile(Joined(copy.Buffer(), entry).Buffer()))
+        for (PF_Path& picture : BrushPictures(*fBrush))
+            if (!picture.CopyFile(Joined(copy.Buffer(), picture.Name().Buffer()).Buffer()))
                 return false;
-        }
     } else {
         PF_Path source = !fBrush->fImagePaths.empty() ? fBrush->fImagePaths[0] : fBrush->fPath;
         copy = Joined(folder.Buffer(), name + ".png");

@@ -1,4 +1,5 @@
 #pragma once
+#include "m_style.h"
 #include "pf_dialog.h"
 #include "pf_path.h"
 #include "pf_string.h"
@@ -7,7 +8,6 @@
 class BrushPicker;
 class BrushPreview;
 class M_Brush;
-class M_Style;
 class PF_Button;
 class PF_CheckBox;
 class PF_DynamicText;
@@ -83,4 +83,6 @@ private:
     bool WriteBrushCopy(const PF_Path& folder);
     void CopyBrushSettingsToSelection();
     void EnableSettings(bool enable);
+
+    M_Style fOriginalBrush{0};  // the style's brush settings when the dialog opened
 };

@@ -227,6 +227,8 @@ private:
     void ToggleFactorySwatches();
     void SwitchAdvanced();
     void ClearDefaultReferencesTo(M_Style* style);
+    // Points the shape's inherited styles at this document's styles of their keys.
+    void FindInheritedStylesAgain(M_Shape* shape) const;
     void ForgetBrush();
     void EditNothing();
 

@@ -296,6 +296,15 @@ void StyleWnd::CopyStyle()
         fCopiedStyle = new M_Style(*fCurStyle);
 }
 
+void StyleWnd::FindInheritedStylesAgain(M_Shape* shape) const
+{
+    auto find = [this](const PF_String& key) {
+        return fDoc && !key.IsEmpty() ? fDoc->Style(key.Buffer()) : nullptr;
+    };
+    shape->fInheritedStyle = find(shape->fInheritedStyleName);
+    shape->fInheritedStyle2 = find(shape->fInheritedStyleName2);
+}
+
 void StyleWnd::PasteStyle(PF_Message* message)
 {
     const bool shapePaste = fCurShape && fCopiedShape;
@@ -309,9 +318,12 @@ void StyleWnd::PasteStyle(PF_Message* message)
             fDoc->PrepUndo(nullptr, DrawingLayer(), false);
     }
     ZavoLayer* drawing = DrawingLayer();
+    // The copy may name styles deleted since, or another document's: the
+    // references are found again in this document by their keys.
     if (drawing && drawing->LayerType() == LT_VECTOR && shapePaste)
         ForEachSelectedShape([&](M_Shape* shape) {
             shape->CopyStyleProperties(fCopiedShape, false, false, path.Buffer(), fDoc);
+            FindInheritedStylesAgain(shape);
         });
     if (stylePaste) {
         const PF_String name = fCurStyle->fName, uuid = fCurStyle->fUUID;

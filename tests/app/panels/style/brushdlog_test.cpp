@@ -310,6 +310,27 @@ TEST_F(BrushDlogTest, ABrushSavedFromAFolderBrushIsSavedAgainAsAFolder)
     EXPECT_EQ(Names(fFolder + "/out/Ink.1"), (std::vector<std::string>{"a.png", "b.png"}));
 }
 
+// A brush file may list its pictures one by one; saving it copies every one
+// of them into the new brush's folder.
+TEST_F(BrushDlogTest, ABrushFileListingSeveralPicturesIsSavedWithAllOfThem)
+{
+    const std::string source = fFolder + "/source/";
+    WritePicture(source + "a.png");
+    WritePicture(source + "b.png");
+    {
+        M_Brush listing((source + "Pair.zavobrush").c_str(), 0);
+        listing.fImagePaths = {PF_Path((source + "a.png").c_str()), PF_Path((source + "b.png").c_str())};
+        ASSERT_TRUE(listing.Save((source + "Pair.zavobrush").c_str()));
+    }
+    auto* pair = new M_Brush((source + "Pair.zavobrush").c_str(), 0);
+    ZavoGlobals::BrushList.Add(pair);
+    ASSERT_EQ(pair->fImagePaths.size(), 2u);
+    OpenDialog(pair);
+    SaveAs("Pair");
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(Names(fFolder + "/out/Pair"), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
 TEST_F(BrushDlogTest, TheArchiveHoldsBrushJsonWithItsKeysInOrder)
 {
     OpenDialog(LoadBrush(false));
@@ -403,6 +424,50 @@ TEST_F(BrushDlogTest, TheBrushSettingsOfThePanelLeaveOneUndoStepOrNone)
         }
         DropPanel();
     }
+}
+
+// "Reload Brushes" after a save into the content folder ends the dialog as OK
+// does: the style takes every setting shown, the boxes that send no message too.
+TEST_F(BrushDlogTest, ReloadingAfterASaveKeepsEverySettingShown)
+{
+    OpenDialog(LoadBrush(false));
+    fStyle.fBrushMergedAlpha = false;
+    fDialog->fMergeAlphaCheck->SetValue(true, false, false);
+    fDialog->fSaveName = "Ink";
+    Answer(PF_ModalAnswer::Button("alert", 1));  // Reload Brushes
+    PF_Message save(8702);
+    save.Set("path", (fFolder + "/out").c_str());
+    save.Set("reload", true);
+    fDialog->HandleMessage(&save);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_TRUE(fStyle.fBrushMergedAlpha);
+}
+
+// The defaults for new shapes are no part of the document: Cancel puts their
+// brush settings back itself.
+TEST_F(BrushDlogTest, CancellingTheBrushSettingsOfTheDefaultsPutsThemBack)
+{
+    AddVectorLayer();
+    LoadBrush(false);
+    StyleWnd* panel = MakePanel();
+    M_Style& defaults = StyleWnd::DefaultShape().fMyStyle;
+    ASSERT_EQ(panel->CurStyle(), &defaults);
+    defaults.fBrushName = "";
+    defaults.fBrushSpacing = 0.5f;
+    Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+        PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = static_cast<BrushDlog*>(window->LayerAt(0));
+        dialog->fPicker->OnMouseDown(PF_Point(32 + 5, 5), 1, 0, nullptr);  // the first brush
+        dialog->fSpacingText->SetValue("10", false, false);
+        PF_Message change(8701);
+        dialog->HandleMessage(&change);
+        PF_Message cancel(-1008);
+        dialog->HandleMessage(&cancel);
+    }));
+    panel->SendMessage(StyleCommand::kBrush);
+    EXPECT_STREQ(defaults.fBrushName.Buffer(), "");
+    EXPECT_FLOAT_EQ(defaults.fBrushSpacing, 0.5f);
+    EXPECT_EQ(defaults.fBrush, nullptr);
 }
 
 // The sample stroke runs through the middle of the preview and leaves its

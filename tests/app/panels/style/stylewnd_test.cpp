@@ -600,6 +600,32 @@ TEST_F(StylePanelTest, PasteOntoANamedStyleKeepsItsNameAndUUID)
     EXPECT_EQ(named->fFillCol.value, kBlue);
 }
 
+// The clipboard outlives the styles it was copied with: a paste refers only to
+// styles the document still holds.
+TEST_F(StylePanelTest, PasteForgetsAnInheritedStyleDeletedSinceTheCopy)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* layer = AddVectorLayer();
+    M_Shape* copied = AddShape(layer, "copied", true);
+    M_Shape* pasted = AddShape(layer, "pasted", false);
+    auto* style = new M_Style(0);
+    style->fName = "Gone";
+    fDoc->AddStyle(style);
+    copied->fInheritedStyle = style;
+    copied->fInheritedStyleName = style->fUUID;
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurStyle(), &copied->fMyStyle);
+    panel->SendMessage(StyleCommand::kCopyStyle);
+    panel->SendMessage(StyleCommand::kNoStyle + 1);
+    panel->SendMessage(StyleCommand::kDeleteStyle);
+    ASSERT_EQ(fDoc->CountStyles(), 0);
+    pasted->fSelected = true;
+    panel->SendMessage(AppMessage::kRefreshPanels);
+    ASSERT_EQ(panel->CurStyle(), &pasted->fMyStyle);
+    panel->SendMessage(StyleCommand::kPasteStyle);
+    EXPECT_EQ(pasted->fInheritedStyle, nullptr);
+}
+
 TEST_F(StylePanelTest, RenamingCleansQuotesAndNamesAnEmptyStyle)
 {
     ZavoGlobals::AdvancedStyleWnd = true;
