@@ -1,20 +1,17 @@
 #include "fieldnumber.h"
 
+#include "pf_numbertext.h"
+
 #include <charconv>
-#include <cstring>
 #include <string>
 
+// Through the C-locale strtof: a number beyond a float's range reads as
+// infinite, as "%f" reads it, so the callers' limits still apply to it.
 bool ReadFieldNumber(const char* text, float& value)
 {
-    if (!text)
-        return false;
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '+')
-        ++text;
-    float read = 0.0f;
-    const auto result = std::from_chars(text, text + std::strlen(text), read);
-    if (result.ec != std::errc() || result.ptr == text)
+    const char* end = text;
+    const float read = PF_NumberText::ParseFloat(text, &end);
+    if (!text || end == text)
         return false;
     value = read;
     return true;

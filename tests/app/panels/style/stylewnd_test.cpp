@@ -359,6 +359,8 @@ TEST_F(StylePanelTest, TypedWidthsAreKeptInRange)
     } cases[] = {
         {"0", "0.25", 0.25f / 240}, {"500", "256", 256.0f / 240}, {"12", "12", 12.0f / 240},
         {"", "0.25", 0.25f / 240},  {"abc", "0.25", 0.25f / 240}, {"-3", "0.25", 0.25f / 240},
+        // beyond a float: read as infinite, so the widest
+        {"1000000000000000000000000000000000000000000", "256", 256.0f / 240},
     };
     fDoc->SetShape(320, 240);
     MeshLayer* layer = AddVectorLayer();
