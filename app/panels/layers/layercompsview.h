@@ -76,8 +76,9 @@ public:
     void SetDoc(ZavoDoc* doc);
     // The comps' rows again from the document; the states are recomputed.
     void UpdateDisplay();
-    // The layers of the document changed: the states follow them.
-    void RefreshLayerList() { UpdateDisplay(); }
+    // The layers of the document changed: the cells show the states anew,
+    // and the rows, their selection and a name being typed stay.
+    void RefreshLayerList() { RedrawCells(); }
     void OnClose() override;
     void Float() override;
     void Dock(PF_Layer* layer, unsigned int followFlags) override;

@@ -365,9 +365,9 @@ TEST_F(LayerCompsPanelTest, TheCellsToggleExposeSetTheTimelineAndChooseTheChildr
 
     ClickCell("Visibility", 1);
     EXPECT_EQ(Shown(false), "1101") << "a plain click hides Walk; its group stays";
-    EXPECT_EQ(eye(1), 2) << "the rows wait for the refresh timer";
+    EXPECT_EQ(eye(1), 1) << "the layers panel's refresh redraws the cell at once";
     Advance(0.2);
-    EXPECT_EQ(eye(1), 1) << "the cell follows once the table is refreshed";
+    EXPECT_EQ(eye(1), 1) << "and the rows rebuilt by the refresh timer agree";
     ClickCell("Visibility", 1);
     EXPECT_EQ(Shown(false), "1111") << "half visible: the click shows Walk";
     fB->SetVisible(false);
@@ -917,4 +917,23 @@ TEST_F(LayerCompsPanelTest, ARefreshDuringANameEditEndsItKeepingTheTypedName)
     auto* shown = dynamic_cast<PF_TextControl*>(Cell("Name", 0));
     ASSERT_NE(shown, nullptr);
     EXPECT_STREQ(shown->Value(), "Ab") << "the rows follow the new name";
+}
+
+// The comps chosen first and the layers after: the layers panel refreshes its
+// table as the layers are selected, and the comps stay selected for the gear
+// menu's command.
+TEST_F(LayerCompsPanelTest, SelectingLayersKeepsTheSelectedCompsForTheGearMenu)
+{
+    OpenComps();
+    PF_Table* table = fComps->Table();
+    table->SelectItem(table->VisibleRowAt(0)->fObject, false, true);
+    table->SelectItem(table->VisibleRowAt(1)->fObject, true, true);
+    fDoc->SetSelLayer(fGroup, false, true);
+    fPanel->HandleMessage(std::make_unique<PF_Message>(LayerCommand::kFirstSelectChildrenOfType).get());
+    ProcessEvents();
+    ASSERT_EQ(fDoc->SelLayer(), fG1) << "the group's vector layer is selected";
+    EXPECT_EQ(fComps->SelectedComps().size(), 2u);
+    fComps->HandleMessage(std::make_unique<PF_Message>(LayerCompsView::kAddSelectedLayers).get());
+    EXPECT_TRUE(fWalk->ContainsLayer(*fG1));
+    EXPECT_TRUE(fRun->ContainsLayer(*fG1));
 }
