@@ -13,6 +13,8 @@
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_colorops.h"
+#include "pf_graphics.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_notificationcenter.h"
@@ -31,6 +33,7 @@
 #include "zavomessageids.h"
 #include "zavownd.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -81,6 +84,11 @@ ActionWnd::ActionWnd(PF_Wnd* owner, ZavoDoc* doc)
 }
 
 ActionWnd::~ActionWnd() = default;
+
+bool ActionWnd::IsSubClassOf(const char* name) const
+{
+    return (name && std::strcmp(name, "ActionWnd") == 0) || PF_DockingView::IsSubClassOf(name);
+}
 
 void ActionWnd::Build()
 {
@@ -142,6 +150,17 @@ void ActionWnd::OnClose()
 }
 
 void ActionWnd::Close() { Discard(); }
+
+// The gaps between the controls are the panel's own: whatever the holding
+// layer drew there before goes.
+void ActionWnd::InitBackground()
+{
+    if (PF_Graphics* g = ViewGraphics()) {
+        g->SetColor(PF_ColorOps::WindowBackground);
+        g->FillRect(PF_Rect(0, 0, Width() - 1, Height() - 1));
+    }
+    PF_DockingView::InitBackground();
+}
 
 void ActionWnd::SetDoc(ZavoDoc* doc, bool)
 {

@@ -26,9 +26,11 @@ public:
     ~ActionWnd() override;
 
     const char* ClassName() const override { return "ActionWnd"; }
+    bool IsSubClassOf(const char* name) const override;
     void HandleMessage(PF_Message* message) override;
     void GetMinMaxSize(PF_Point& min, PF_Point& max) override;
     void OnClose() override;
+    void InitBackground() override;
 
     // ZavoPanel.
     void SetDoc(ZavoDoc* doc, bool binding) override;

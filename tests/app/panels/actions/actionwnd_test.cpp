@@ -8,6 +8,8 @@
 #include "m_skeleton.h"
 #include "newactiondlog.h"
 #include "pf_button.h"
+#include "pf_colorops.h"
+#include "pf_graphics.h"
 #include "pf_tabbar.h"
 #include "pf_menu.h"
 #include "pf_scrollbar.h"
@@ -542,4 +544,40 @@ TEST_F(ActionWndTest, TheControlsStandWhereThePanelPutsThem)
     const PF_Rect list = inPanel(panel->List());
     EXPECT_EQ(list.top - tabs.bottom - 1, 1);
     EXPECT_EQ(list.left, 0);
+}
+
+// The panel paints the gaps between its controls itself, so nothing the
+// holding layer showed there before stays visible.
+TEST_F(ActionWndTest, ThePanelPaintsTheGapsBetweenItsControls)
+{
+    auto window = std::make_unique<PF_Wnd>();
+    auto* holder = new PF_Layer;
+    holder->SetShape(320, 240);
+    window->AddLayer(holder);
+    ActionWnd* panel = Panel();
+    EXPECT_TRUE(panel->IsSubClassOf("ActionWnd"));
+    holder->AddChild(panel);
+    panel->SetShape(320, 240);
+    PF_Graphics* g = holder->LayerGraphics();
+    ASSERT_NE(g, nullptr);
+    g->SetColor(rgb_color{255, 0, 255, 255});
+    g->FillRect(PF_Rect(0, 0, holder->Width() - 1, holder->Height() - 1));
+    holder->InitBackground();
+    holder->OnDraw(PF_Rect(0, 0, holder->Width() - 1, holder->Height() - 1));
+
+    int left = 0, top = 0;
+    for (const PF_View* view = panel->Button(0); view && view != panel; view = view->Parent()) {
+        left += view->Frame().left;
+        top += view->Frame().top;
+    }
+    const int gapX = left + panel->Button(0)->Width();  // 2 pixels before the next button
+    const int gapY = top + panel->Button(0)->Height() / 2;
+    const PF_image& image = holder->Image();
+    const unsigned char* pixel = image.fPixels + gapY * image.fRowBytes + 4 * gapX;
+    const rgb_color background = PF_ColorOps::WindowBackground;
+    EXPECT_EQ(pixel[1], background.r);
+    EXPECT_EQ(pixel[2], background.g);
+    EXPECT_EQ(pixel[3], background.b);
+    holder->RemoveChild(panel);
+    window.reset();
 }
