@@ -273,6 +273,30 @@ TEST_F(StylePanelTest, InA3DLayerTheLastSelectedMaterialIsEditedOrTheFirstGetsSe
     EXPECT_TRUE(mesh->Material(0)->selected);
 }
 
+// The shape edited on a vector layer belongs to that layer: choosing a 3D
+// layer edits its material over the defaults, and the shape may go meanwhile.
+TEST_F(StylePanelTest, ChoosingA3DLayerLetsGoOfTheShapeOfTheLayerBefore)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* vector = AddVectorLayer();
+    M_Shape* shape = AddShape(vector, "shape", true);
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurShape(), shape);
+    auto* layer = new Mesh3DLayer;
+    fDoc->AddLayer(layer);
+    fDoc->SetSelLayer(layer, false, false);
+    if (layer->Mesh()->CountMaterials() == 0)
+        layer->Mesh()->CreateNewMaterial();
+    panel->SendMessage(AppMessage::kRefreshPanels);
+    EXPECT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
+    EXPECT_EQ(panel->CurStyle(), &StyleWnd::DefaultShape().fMyStyle);
+    EXPECT_EQ(panel->CurMaterial(), layer->Mesh()->Material(0));
+    EXPECT_FALSE(panel->fNameText->IsEnabled()) << "the defaults have no name to edit";
+    vector->Mesh()->DeleteShape(0);
+    panel->SendMessage(AppMessage::kRefreshPanels);
+    EXPECT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
+}
+
 TEST_F(StylePanelTest, TheThicknessFieldShowsOnlyForExtrudedOrInflatedLayers)
 {
     ZavoGlobals::AdvancedStyleWnd = true;
