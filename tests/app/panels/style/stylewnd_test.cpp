@@ -39,6 +39,8 @@ namespace {
 
 constexpr rgb_color kRed{255, 0, 0, 255};
 constexpr rgb_color kBlue{0, 0, 255, 255};
+// The width of the factory swatch picture the application ships.
+constexpr int kShippedSwatchWidth = 210;
 
 // Which of the members only the advanced layout builds exist.
 std::vector<bool> AdvancedOnlyMembers(const StyleWnd* p)
@@ -670,6 +672,30 @@ protected:
     std::vector<std::string> fFolders;
 };
 
+// The palette opens on the factory swatch, drawn at its own size: a row of
+// greys from white to black above rows of hues.
+TEST_F(StyleSwatchTest, ThePaletteOpensOnTheFactorySwatch)
+{
+    StyleWnd* panel = MakePanel();
+    PF_Menu* menu = StyleWnd::fSwatchMenu;
+    ASSERT_GT(menu->CountItems(), 2);
+    EXPECT_STREQ(menu->ItemAt(2)->fText.Buffer(), ".Default.png");
+    EXPECT_EQ(menu->FirstCheckedMsg(), menu->ItemAt(2)->fCommand);
+    ASSERT_EQ(StyleWnd::fPaletteImg.fWidth, kShippedSwatchWidth);
+    const PF_Rect r = panel->PaletteRect();
+    EXPECT_FLOAT_EQ(panel->PaletteScale(), 1.0f);
+    const struct {
+        int x, y;
+        rgb_color colour;
+    } chips[] = {{2, 2, {255, 255, 255, 255}}, {r.right - r.left - 2, 2, {0, 0, 0, 255}}};
+    for (const auto& chip : chips) {
+        SCOPED_TRACE(chip.x);
+        panel->OnMouseDown(PF_Point(r.left + chip.x, r.top + chip.y), 1, 0, nullptr);
+        panel->OnMouseUp(PF_Point(r.left + chip.x, r.top + chip.y), 1, 0, nullptr);
+        EXPECT_EQ(panel->fFillSwatch->Value(), chip.colour);
+    }
+}
+
 TEST_F(StyleSwatchTest, APictureIsFittedIntoThePadKeepingItsShape)
 {
     const struct {
@@ -770,7 +796,7 @@ TEST_F(StyleSwatchTest, ADocumentSwatchPathOpensOnlyRegularPictures)
         StyleWnd::fPaletteImg.Free();
         fDoc->SetSwatchName(path.c_str());
         StyleWnd* panel = MakePanel();  // binding the document restores its swatch
-        EXPECT_EQ(StyleWnd::fPaletteImg.fPixels, nullptr);
+        EXPECT_EQ(StyleWnd::fPaletteImg.fWidth, kShippedSwatchWidth) << "the factory swatch stays";
         EXPECT_FALSE(StyleWnd::fSwatchMenu->IsChecked(StyleCommand::kCustomSwatch));
         (void)panel;
     }
