@@ -217,8 +217,13 @@ void StyleWnd::FillShapesMenu()
 void StyleWnd::RefreshFromDocument()
 {
     RefreshInheritedStylesOfDefaults();
+    // A shape of another layer, or one deleted or undone, is no target; a 3D
+    // layer then shows its material over the defaults.
+    ValidateTarget();
     PF_Menu* shapes = fShapesPopup ? fShapesPopup->Menu() : nullptr;
     if (M_Mesh3D* mesh = Mesh3D()) {
+        if (!fCurStyle)
+            SetCurShape(nullptr);
         FillShapesMenu();
         fCurMaterial = nullptr;
         int n = 1;

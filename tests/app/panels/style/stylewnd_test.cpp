@@ -39,6 +39,8 @@ namespace {
 
 constexpr rgb_color kRed{255, 0, 0, 255};
 constexpr rgb_color kBlue{0, 0, 255, 255};
+// The width of the factory swatch picture the application ships.
+constexpr int kShippedSwatchWidth = 210;
 
 // Which of the members only the advanced layout builds exist.
 std::vector<bool> AdvancedOnlyMembers(const StyleWnd* p)
@@ -295,6 +297,30 @@ TEST_F(StylePanelTest, InA3DLayerTheLastSelectedMaterialIsEditedOrTheFirstGetsSe
     panel->UpdateControls();
     EXPECT_EQ(panel->CurMaterial(), mesh->Material(0));
     EXPECT_TRUE(mesh->Material(0)->selected);
+}
+
+// The shape edited on a vector layer belongs to that layer: choosing a 3D
+// layer edits its material over the defaults, and the shape may go meanwhile.
+TEST_F(StylePanelTest, ChoosingA3DLayerLetsGoOfTheShapeOfTheLayerBefore)
+{
+    ZavoGlobals::AdvancedStyleWnd = true;
+    MeshLayer* vector = AddVectorLayer();
+    M_Shape* shape = AddShape(vector, "shape", true);
+    StyleWnd* panel = MakePanel();
+    ASSERT_EQ(panel->CurShape(), shape);
+    auto* layer = new Mesh3DLayer;
+    fDoc->AddLayer(layer);
+    fDoc->SetSelLayer(layer, false, false);
+    if (layer->Mesh()->CountMaterials() == 0)
+        layer->Mesh()->CreateNewMaterial();
+    panel->SendMessage(AppMessage::kRefreshPanels);
+    EXPECT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
+    EXPECT_EQ(panel->CurStyle(), &StyleWnd::DefaultShape().fMyStyle);
+    EXPECT_EQ(panel->CurMaterial(), layer->Mesh()->Material(0));
+    EXPECT_FALSE(panel->fNameText->IsEnabled()) << "the defaults have no name to edit";
+    vector->Mesh()->DeleteShape(0);
+    panel->SendMessage(AppMessage::kRefreshPanels);
+    EXPECT_EQ(panel->CurShape(), &StyleWnd::DefaultShape());
 }
 
 TEST_F(StylePanelTest, TheThicknessFieldShowsOnlyForExtrudedOrInflatedLayers)
@@ -698,6 +724,30 @@ protected:
     std::vector<std::string> fFolders;
 };
 
+// The palette opens on the factory swatch, drawn at its own size: a row of
+// greys from white to black above rows of hues.
+TEST_F(StyleSwatchTest, ThePaletteOpensOnTheFactorySwatch)
+{
+    StyleWnd* panel = MakePanel();
+    PF_Menu* menu = StyleWnd::fSwatchMenu;
+    ASSERT_GT(menu->CountItems(), 2);
+    EXPECT_STREQ(menu->ItemAt(2)->fText.Buffer(), ".Default.png");
+    EXPECT_EQ(menu->FirstCheckedMsg(), menu->ItemAt(2)->fCommand);
+    ASSERT_EQ(StyleWnd::fPaletteImg.fWidth, kShippedSwatchWidth);
+    const PF_Rect r = panel->PaletteRect();
+    EXPECT_FLOAT_EQ(panel->PaletteScale(), 1.0f);
+    const struct {
+        int x, y;
+        rgb_color colour;
+    } chips[] = {{2, 2, {255, 255, 255, 255}}, {r.right - r.left - 2, 2, {0, 0, 0, 255}}};
+    for (const auto& chip : chips) {
+        SCOPED_TRACE(chip.x);
+        panel->OnMouseDown(PF_Point(r.left + chip.x, r.top + chip.y), 1, 0, nullptr);
+        panel->OnMouseUp(PF_Point(r.left + chip.x, r.top + chip.y), 1, 0, nullptr);
+        EXPECT_EQ(panel->fFillSwatch->Value(), chip.colour);
+    }
+}
+
 TEST_F(StyleSwatchTest, APictureIsFittedIntoThePadKeepingItsShape)
 {
     const struct {
@@ -798,7 +848,7 @@ TEST_F(StyleSwatchTest, ADocumentSwatchPathOpensOnlyRegularPictures)
         StyleWnd::fPaletteImg.Free();
         fDoc->SetSwatchName(path.c_str());
         StyleWnd* panel = MakePanel();  // binding the document restores its swatch
-        EXPECT_EQ(StyleWnd::fPaletteImg.fPixels, nullptr);
+        EXPECT_EQ(StyleWnd::fPaletteImg.fWidth, kShippedSwatchWidth) << "the factory swatch stays";
         EXPECT_FALSE(StyleWnd::fSwatchMenu->IsChecked(StyleCommand::kCustomSwatch));
         (void)panel;
     }
