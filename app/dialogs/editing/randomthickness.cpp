@@ -35,12 +35,13 @@ PF_TextControl* PercentField()
     return field;
 }
 
-// The key frame of the drawing layer: the document frame shifted into the
-// current layer's time, or frame 0 inside a frame-by-frame switch layer.
+// The key frame of the drawing layer: the frame the current layer shows (the
+// document frame in its own time, its rest frame at frame 0), or frame 0
+// inside a frame-by-frame switch layer.
 int KeyFrame(ZavoDoc* doc, ZavoLayer* target)
 {
     ZavoLayer* current = doc->SelLayer();
-    return target == current ? doc->CurrentFrame() + current->TotalTimingOffset() : 0;
+    return target == current ? current->DocToLayerFrame(doc->CurrentFrame()) : 0;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "pf_shownpixels.h"
 #include "pf_textcontrol.h"
 #include "randomthickness.h"
+#include "switchlayer.h"
 #include "timelinechannelshow.h"
 #include "timelinetest.h"
 #include "trackingpoint.h"
@@ -620,6 +621,47 @@ TEST_F(RandomWidthTest, EqualBoundsChangeNothing)
     EXPECT_EQ(Widths(), before);
     EXPECT_FLOAT_EQ(RandomThickness::gMax, 2.0f);
     dialog->OnEndDialog(PF_Dialog::kCancel);
+}
+
+// The widths are keyed at the frame the layer shows: the document frame in
+// the layer's own time (its rest frame at frame 0), or frame 0 inside a
+// frame-by-frame switch layer.
+TEST_F(RandomWidthTest, WidthsAreKeyedAtTheFrameTheLayerShows)
+{
+    auto* switcher = static_cast<SwitchLayer*>(ZavoLayer::CreateLayer(LT_SWITCH));
+    fDoc->AddLayer(switcher);
+    auto* drawing = new MeshLayer;
+    switcher->AddLayer(drawing);
+    switcher->SetFBFLayer(true);
+    for (const float x : {0.0f, 1.0f}) {
+        PF_Vector2 at(x, 0.3f);
+        drawing->Mesh()->AddPoint(at, -1, 0);
+    }
+    for (int i = 0; i < drawing->Mesh()->CountPoints(); ++i)
+        drawing->Mesh()->Point(i)->fSelected = true;
+    const struct {
+        const char* name;
+        ZavoLayer* current;
+        MeshLayer* drawing;
+        int offset, frame, keyed;
+    } kCases[] = {
+        {"offset layer at frame 10", fLayer, fLayer, 5, 10, 15},
+        {"offset layer at frame 0", fLayer, fLayer, 5, 0, 0},
+        {"frame-by-frame child", switcher, drawing, 0, 10, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fLayer->SetTimingOffset(c.offset);
+        fDoc->SetSelLayer(c.current, false, true);
+        fDoc->SetCurFrame(c.frame, false, kMuteHonoured);
+        auto dialog = std::make_unique<RandomThickness>(nullptr, fDoc.get());
+        dialog->UpdateData(false);
+        const AnimVal& width = c.drawing->Mesh()->Point(1)->fWidth;
+        EXPECT_TRUE(width.HasKey(c.keyed));
+        EXPECT_EQ(width.CountKeys(), c.keyed == 0 ? 1 : 2);
+        EXPECT_NE(width.value, 1.0f) << "the canvas shows the new width";
+        dialog->OnEndDialog(PF_Dialog::kCancel);
+    }
 }
 
 class MotionTrackingTest : public TimelineTest {
