@@ -382,7 +382,9 @@ void PrefsDlog::UpdateControls_ToolsTab()
     enable(kRename, selected && s < o && group && !defaultGroup);
     fGroupName->Enable(fToolButtons[kAddGroup]->IsEnabled() || fToolButtons[kRename]->IsEnabled());
     enable(kRemove, selected && s > 0 && s != o && (!IsToolOrButton(*e) && (!group || !defaultGroup)));
-    enable(kMoveUp, selected && ((s == 1 && group) || (s >= 2 && s < o - 1) || (s >= 2 && IsToolOrButton(*e))));
+    // The Other group stays last, also when it follows the first group directly.
+    enable(kMoveUp, selected && s != otherIndex &&
+                        ((s == 1 && group) || (s >= 2 && s < o - 1) || (s >= 2 && IsToolOrButton(*e))));
     // A group never moves below the Other group: the file ends at its header,
     // so a group there would be lost at the next save.
     enable(kMoveDown, selected && ((group && s != otherIndex && nextGroup >= 0 && nextGroup != otherIndex) ||

@@ -110,6 +110,8 @@ private:
     // Handles export profiles named at launch; true when they went to the exporter.
     bool HandOverExportProfiles();
     void StampPreferences();
+    // The settings into the preferences messages, which are not saved here.
+    void PutGlobalsInPrefs();
     void CheckTouchSupport();
     void CheckContentFolder();
     void UseManagedContentFolder();

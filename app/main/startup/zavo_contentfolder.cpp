@@ -314,8 +314,7 @@ void Zavo::ShareResourcesFolder(const PF_Path& user)
 
 void Zavo::SaveGlobalsToPrefs()
 {
-    ZavoGlobals::SaveGlobals(&fPrefs);
-    fAppPrefs.SetSecurePath("EditableFilesDir", ZavoGlobals::EditableFilesDir.Buffer(), nullptr, false, nullptr);
+    PutGlobalsInPrefs();
     SaveUserPrefs();
     SaveAppPrefs();
 }

@@ -4,6 +4,7 @@
 #include "m_brushloader.h"
 #include "managedcontentgate.h"
 #include "pf_clock.h"
+#include "pf_colorops.h"
 #include "pf_luaconsole.h"
 #include "pf_secureaccess.h"
 #include "pf_wnd.h"
@@ -43,8 +44,7 @@ void Zavo::OnQuit()
         fScriptManager.reset();
     }
     ZavoDocController::sharedController()->finishAutosaves();
-    ZavoGlobals::SaveGlobals(&fPrefs);
-    fAppPrefs.SetSecurePath("EditableFilesDir", ZavoGlobals::EditableFilesDir.Buffer(), nullptr, false, nullptr);
+    PutGlobalsInPrefs();
     M_BrushLoader::UnloadBrushes();
 }
 
@@ -52,8 +52,19 @@ void Zavo::LoadPrefs()
 {
     PF_App::LoadPrefs();
     ZavoGlobals::LoadGlobals(&fPrefs);
+    PF_App::gDisableCursors = ZavoGlobals::DisableCursors;
+    PF_ColorOps::ColorizeIcons = ZavoGlobals::ColorizeIcons;
     if (!fPrefs.HasKey("NoShowLayerKindColumn"))
         fPrefs.Set("NoShowLayerKindColumn", true);
+}
+
+// The framework's cursor and icon switches are kept with the settings.
+void Zavo::PutGlobalsInPrefs()
+{
+    ZavoGlobals::DisableCursors = PF_App::gDisableCursors;
+    ZavoGlobals::ColorizeIcons = PF_ColorOps::ColorizeIcons;
+    ZavoGlobals::SaveGlobals(&fPrefs);
+    fAppPrefs.SetSecurePath("EditableFilesDir", ZavoGlobals::EditableFilesDir.Buffer(), nullptr, false, nullptr);
 }
 
 void Zavo::LoadAppPrefs()

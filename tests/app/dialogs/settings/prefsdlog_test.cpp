@@ -446,6 +446,20 @@ TEST_F(PrefsDlogTest, TheToolLayoutEditorKeepsGroupsAboveOther)
     EXPECT_EQ(list->Selection(), std::vector<int>{2});
 }
 
+// With the first group's tools all gone, the Other group follows it directly:
+// its header still cannot move up above the groups.
+TEST_F(PrefsDlogTest, TheOtherGroupRightBelowTheFirstGroupStaysThere)
+{
+    MakeToolFolders("group Draw\ntool gone\n");
+    InstallTool("stray", "Other");
+    auto dialog = MakeDialog();
+    ASSERT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "1 Other", "3 stray"}));
+    dialog->ToolListView()->SelectOnlyEntry(1);
+    Send(*dialog, PrefsDlog::kToolSelection);
+    EXPECT_FALSE(dialog->ToolButton(PrefsDlog::kToolMoveUp)->IsEnabled());
+    EXPECT_FALSE(dialog->ToolButton(PrefsDlog::kToolMoveDown)->IsEnabled());
+}
+
 TEST_F(PrefsDlogTest, TheContentFolderIsHandedOverOnlyWhenChosenAndWritable)
 {
     std::filesystem::create_directories(At("chosen/Zavo"));

@@ -10,10 +10,13 @@
 #include "pf_colorops.h"
 #include "pf_columnheaderbar.h"
 #include "pf_splitview.h"
+#include "pf_checkbox.h"
 #include "pf_cursor.h"
+#include "pf_dialog.h"
 #include "pf_font.h"
 #include "pf_imageio.h"
 #include "pf_textcontrol.h"
+#include "prefsdlog.h"
 #include "zavosqlitedatabaseagent.h"
 #include "zavosystemlocale.h"
 
@@ -373,6 +376,39 @@ TEST_F(ZavoStartup, AChosenLanguageStaysOnlyWhenTheSystemsIsNotWanted)
                              .Buffer());
         fApp.reset();
     }
+}
+
+// Unchecking "Allow custom tool cursors" (and the icon colouring switch) in
+// the preferences lasts: the framework switches go with the settings on OK and
+// come back at the next start.
+TEST_F(ZavoStartup, TheCursorAndIconSwitchesOfThePreferencesOutliveARestart)
+{
+    const bool cursorsOff = PF_App::gDisableCursors, colourised = PF_ColorOps::ColorizeIcons;
+    std::filesystem::create_directory_symlink(std::string(ZAVO_SOURCE_DIR) + "/resources/Images", At("resources/Images"));
+    for (const bool off : {true, false}) {
+        SCOPED_TRACE(off);
+        MakeApp();
+        auto* dialog = new PrefsDlog(nullptr);
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog, off](PF_ModalRun&) {
+            dialog->CustomCursorsBox()->SetValue(!off, false, false);
+            PF_ColorOps::ColorizeIcons = !off;  // as the icon box of the debug mode leaves it
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        ASSERT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+        fApp.reset();
+        PF_App::gDisableCursors = !off;
+        PF_ColorOps::ColorizeIcons = off;
+        MakeApp();
+        EXPECT_EQ(PF_App::gDisableCursors, off);
+        EXPECT_EQ(PF_ColorOps::ColorizeIcons, !off);
+        PrefsDlog shown(nullptr);
+        shown.UpdateData(false);
+        EXPECT_EQ(shown.CustomCursorsBox()->Value(), !off);
+        fApp.reset();
+    }
+    PF_App::gDisableCursors = cursorsOff;
+    PF_ColorOps::ColorizeIcons = colourised;
 }
 
 // The system's interface font at 10 and 12 points, or 13 and 15 with
