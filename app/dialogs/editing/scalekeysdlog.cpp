@@ -253,6 +253,7 @@ void ScaleKeysDlog::UpdateData(bool fromControls)
     const int endPair[2] = {ReadFrame(fEnd->Value()), ReadFrame(fNewEnd->Value())};
     if (!fDoc)
         return;
+    fRescaled.clear();
     if (fWholeDocument->Value()) {
         fDoc->PrepUndo(nullptr, nullptr, false);
         fDoc->SetDirty();
@@ -261,7 +262,7 @@ void ScaleKeysDlog::UpdateData(bool fromControls)
         for (AnimChannel* channel : std::initializer_list<AnimChannel*>{
                  &fDoc->fCameraTrack, &fDoc->fCameraZoom, &fDoc->fCameraRoll, &fDoc->fCameraPanTilt,
                  &fDoc->fTimelineMarkers})
-            RescaleChannel(channel, startPair, endPair, 0);
+            RescaleOnce(channel, startPair, endPair, 0);
         return;
     }
     if (!fLayer)
@@ -323,8 +324,7 @@ void ScaleKeysDlog::RescaleLayer(ZavoLayer* layer, const int* startPair, const i
         layer->GetChannelInfo(i, &info, false);
         for (int j = 0; j < info.subChannelCount; ++j) {
             // One layer: a selection's entry gives the channels of the selected items.
-            if (AnimChannel* channel = layer->Channel(i, j, wholeDocument ? nullptr : fDoc, false))
-                RescaleChannel(channel, startPair, endPair, offset);
+            RescaleOnce(layer->Channel(i, j, wholeDocument ? nullptr : fDoc, false), startPair, endPair, offset);
         }
     }
     const int type = layer->LayerType();
@@ -333,6 +333,12 @@ void ScaleKeysDlog::RescaleLayer(ZavoLayer* layer, const int* startPair, const i
     auto* group = static_cast<GroupLayer*>(layer);
     for (int i = 0; i < group->CountLayers(); ++i)
         RescaleLayer(group->Layer(i), startPair, endPair, wholeDocument, true);
+}
+
+void ScaleKeysDlog::RescaleOnce(AnimChannel* channel, const int* startPair, const int* endPair, int offset)
+{
+    if (channel && fRescaled.insert(channel).second)
+        RescaleChannel(channel, startPair, endPair, offset);
 }
 
 void ScaleKeysDlog::RescaleChannel(AnimChannel* channel, const int* startPair, const int* endPair, int offset)

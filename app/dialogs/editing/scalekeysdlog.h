@@ -2,6 +2,7 @@
 #include "pf_dialog.h"
 
 #include <array>
+#include <unordered_set>
 
 class AnimChannel;
 class PF_CheckBox;
@@ -30,6 +31,7 @@ public:
 
     // The keys of the layer's channels (and of its children with `recurse`),
     // with the start pair (start, new start) and the end pair (end, new end).
+    // A channel that another row of this OK already rescaled is left alone.
     void RescaleLayer(ZavoLayer* layer, const int* startPair, const int* endPair, bool wholeDocument, bool recurse);
     // The keys of one channel whose own frames run `offset` ahead of the document's.
     static void RescaleChannel(AnimChannel* channel, const int* startPair, const int* endPair, int offset);
@@ -48,6 +50,7 @@ private:
     int Duration() const;
     bool IsChannelTicked(int index) const;
     bool SkipsChannel(ZavoLayer* layer, int index, bool wholeDocument) const;
+    void RescaleOnce(AnimChannel* channel, const int* startPair, const int* endPair, int offset);
 
     ZavoDoc* fDoc;      // not owned
     ZavoLayer* fLayer;  // not owned
@@ -57,4 +60,6 @@ private:
     PF_TextControl* fNewEnd = nullptr;
     PF_CheckBox* fWholeDocument = nullptr;
     std::array<PF_CheckBox*, kMaxChannelBoxes> fChannelBoxes{};
+    // Rows overlap ("All Channels", a bone colour's row): each channel moves once per OK.
+    std::unordered_set<const AnimChannel*> fRescaled;
 };

@@ -3,8 +3,11 @@
 #include "scalekeysdlog.h"
 
 #include "animval.h"
+#include "bonelayer.h"
 #include "grouplayer.h"
 #include "interpsetting.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
 #include "meshlayer.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
@@ -13,6 +16,7 @@
 #include "pf_wnd.h"
 #include "switchlayer.h"
 #include "zavodoc.h"
+#include "zavolayerchannel.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +48,18 @@ Keys KeysOf(AnimVal& channel)
 }
 
 class ScaleKeysDlogTest : public PF_QtApplicationTest {};
+
+// The index of the layer's channel row with this id; -1 when it has none.
+int RowOf(ZavoLayer* layer, int channelID)
+{
+    for (int i = 0; i < layer->NumChannels(); ++i) {
+        ZavoLayerChannel info;
+        layer->GetChannelInfo(i, &info, false);
+        if (info.channelID == channelID)
+            return i;
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -161,6 +177,37 @@ TEST_F(ScaleKeysDlogTest, OKRescalesTheTickedChannelsOfTheLayerOnly)
     EXPECT_FALSE(layer->fTranslation.HasKey(10));
     EXPECT_TRUE(layer->fScale.HasKey(10));
     EXPECT_TRUE(doc.fDirty);
+}
+
+// "All Channels" lists a coloured bone's angle twice (with all bones and with
+// its colour), and the bones' row overlaps the colour's row.
+TEST_F(ScaleKeysDlogTest, ABoneReachedByTwoTickedRowsMovesOnce)
+{
+    const int kAllChannels = ZavoLayerChannel::kAllChannelsID, kBoneAngles = 10053, kFirstColourAngles = 10055;
+    const std::vector<int> kTicked[] = {{kAllChannels}, {kBoneAngles, kFirstColourAngles}};
+    for (const std::vector<int>& ticked : kTicked) {
+        SCOPED_TRACE(ticked.front());
+        ZavoDoc doc;
+        auto* layer = new BoneLayer();
+        doc.AddLayer(layer);
+        M_Bone* bone = layer->Skeleton()->AddBone(0);
+        bone->fTags = 1;
+        bone->fAnimAngle.SetValue(10, 1.0f);
+        auto* dialog = new ScaleKeysDlog(nullptr, &doc, layer);
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+            for (int id : ticked) {
+                ASSERT_GE(RowOf(layer, id), 0) << id;
+                dialog->ChannelBox(RowOf(layer, id))->SetValue(true, false, false);
+            }
+            dialog->EndField()->SetValue("10", false, false);
+            dialog->NewEndField()->SetValue("20", false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        EXPECT_EQ(dialog->DoModal(), PF_Dialog::kOK);
+        EXPECT_EQ(bone->fAnimAngle.CountKeys(), 2);
+        EXPECT_TRUE(bone->fAnimAngle.HasKey(20)) << "moved once, not on to 30";
+    }
 }
 
 TEST_F(ScaleKeysDlogTest, TheWholeDocumentVisitsSwitchChildrenInsideGroupsAndTheCamera)
