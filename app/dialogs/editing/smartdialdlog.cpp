@@ -207,6 +207,8 @@ void SmartDialDlog::BuildDial(const PF_String& name)
     M_Bone* bone = SkeletonOf(fLayer)->Bone(fBone);
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, fLayer, false);
+    // The dial rests on the main timeline; an action being edited keeps its keys of the bone.
+    fLayer->ActivatePose(nullptr, false);
     bone->fStrength = 0;
     bone->fPhysicsRadius = 0;
     bone->SetName(name.Buffer());

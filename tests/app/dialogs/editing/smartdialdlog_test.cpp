@@ -208,6 +208,27 @@ TEST_F(SmartDialDlogTest, SeparateActionsTakeOneDirectionEachAndTheFirstStaysAct
     EXPECT_STREQ(fLayer->Skeleton()->Bone(1)->fAnimAngle.CurrentAction(), "Knob");
 }
 
+// The dial comes to rest on the main timeline: an action edited when the
+// dialog opens keeps its keys of the bone.
+TEST_F(SmartDialDlogTest, AnActionBeingEditedKeepsItsKeysOfTheBone)
+{
+    M_Bone* bone = fLayer->Skeleton()->Bone(1);
+    bone->fAnimAngle.SetValue(10, 0.8f);
+    fLayer->ActivatePose("Wave", true);
+    fDoc->SetCurrentDocAction("Wave");
+    bone->fAnimAngle.SetValue(5, 1.0f);
+    bone->fAnimPos.SetValue(5, PF_Vector2(1, 2));
+    ASSERT_EQ(Run("Knob", "-30", "60", "24", false), PF_Dialog::kOK);
+    for (AnimChannel* wave : {bone->fAnimAngle.ActionByName("Wave"), bone->fAnimPos.ActionByName("Wave")}) {
+        ASSERT_NE(wave, nullptr);
+        EXPECT_TRUE(wave->HasKey(5));
+    }
+    fLayer->ActivatePose(nullptr, false);
+    EXPECT_EQ(bone->fAnimAngle.CountKeys(), 1) << "the main timeline holds the dial at rest";
+    EXPECT_EQ(bone->fAnimPos.CountKeys(), 1);
+    EXPECT_EQ(ActionKeys("Knob"), (std::map<int, long>{{0, 0}, {1, -30}, {24, 60}}));
+}
+
 TEST_F(SmartDialDlogTest, OneSignedRangesMakeOneActionAndZeroBuildsNothing)
 {
     const struct {
