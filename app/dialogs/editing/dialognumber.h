@@ -1,5 +1,7 @@
 #pragma once
 // How the editing dialogs read a number typed in a field.
+#include "pf_numbertext.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -15,7 +17,12 @@ inline float ReadDialogNumber(const char* text, float limit, bool* parsed = null
         ++start;
     if (*start == '+')
         ++start;
-    const auto [end, error] = std::from_chars(start, start + std::strlen(start), value);
+    auto [end, error] = std::from_chars(start, start + std::strlen(start), value);
+    if (error == std::errc::result_out_of_range) {
+        // As "%f" reads it: too large is infinite, too small is zero.
+        value = PF_NumberText::ParseFloat(start, nullptr);
+        error = std::errc();
+    }
     const bool ok = error == std::errc() && end != start;
     if (parsed)
         *parsed = ok;

@@ -1,4 +1,5 @@
 #pragma once
+#include "pf_numbertext.h"
 #include "pf_textcontrol.h"
 
 #include <algorithm>
@@ -48,9 +49,14 @@ inline bool ReadFloat(const char* text, double* value)
         ++text;
     double read = 0;
     const auto result = std::from_chars(text, text + std::strlen(text), read);
+    if (result.ec == std::errc::result_out_of_range) {
+        // As "%f" reads it: too large is infinite, too small is zero.
+        *value = std::clamp(PF_NumberText::ParseDouble(text, nullptr), -kLimit, kLimit);
+        return true;
+    }
     if (result.ec != std::errc() || std::isnan(read)) {
         *value = 0;
-        return result.ec == std::errc::result_out_of_range;
+        return false;
     }
     *value = std::clamp(read, -kLimit, kLimit);
     return true;

@@ -381,7 +381,8 @@ TEST_F(EditDialogsTest, NudgeAmountsOutsideTheRangeAreCorrected)
         const char* typed;
         bool accepted;
         float shown;
-    } cases[] = {{"0", false, 0.01f}, {"5000", false, 1000}, {"x", false, 0.01f}, {"0.01", true, 0.01f}};
+    } cases[] = {{"0", false, 0.01f}, {"5000", false, 1000}, {"x", false, 0.01f}, {"0.01", true, 0.01f},
+                 {"1e400", false, 1000}, {"1e-400", false, 0.01f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         auto dialog = std::make_unique<NudgeDlog>(nullptr, fDoc.get());

@@ -158,6 +158,7 @@ TEST_F(SmartDialDlogTest, OutOfRangeFieldsAreCorrectedAndRefuseOKOnce)
         {"-30", "60", "1", {"-30", "60", "2"}},
         {"-30", "60", "20000", {"-30", "60", "10000"}},
         {"-200", "-5", "x", {"-180", "0", "2"}},
+        {"-1e40", "1e40", "1e40", {"-180", "180", "10000"}},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(Run("Knob", c.minimum, c.maximum, c.duration, false), PF_Dialog::kCancel) << c.minimum;
