@@ -23,7 +23,6 @@
 #include "zavodoc.h"
 
 #include <portaudio.h>
-#include <sndfile.h>
 extern "C" {
 #include <SoundTouchDLL.h>  // its declarations carry no C linkage of their own
 }
@@ -31,8 +30,6 @@ extern "C" {
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -549,40 +546,12 @@ void AudioRecordingWnd::AddToProject(PF_Message* message)
     }
     const PF_String path = message->GetString("path");
     ApplyPitchShift();
-    if (!fClip->fSamples || fClip->fSampleCount == 0 || !WriteWAV(path.Buffer()))
+    if (!fClip->ExportWAVFile(path.Buffer(), false))
         return;
     PF_Message add(MainCommand::kImportAudioFile);
     add.Set("path", path.Buffer());
     if (fOwner)
         fOwner->HandleMessage(&add);
-}
-
-// Mono or stereo 16-bit WAV through a temporary file beside the target,
-// which replaces it only when complete.
-bool AudioRecordingWnd::WriteWAV(const char* path) const
-{
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    SF_INFO info{};
-    info.frames = fClip->fFrames;
-    info.samplerate = fClip->fSampleRate;
-    info.channels = std::max(1, fClip->fChannels);
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-    bool written = file != nullptr;
-    if (file) {
-        const auto count = static_cast<sf_count_t>(fClip->fSampleCount);
-        written = sf_write_float(file, fClip->fSamples, count) == count;
-        written = sf_close(file) == 0 && written;
-    } else {
-        close(fd);
-    }
-    if (written && std::rename(temporary.c_str(), path) == 0)
-        return true;
-    unlink(temporary.c_str());
-    return false;
 }
 
 // --- Closing ---

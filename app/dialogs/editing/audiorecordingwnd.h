@@ -95,7 +95,6 @@ private:
     void StopPlayback();
     void Tick();
     void AddToProject(PF_Message* message);
-    bool WriteWAV(const char* path) const;
     void EnableWhileIdle(bool idle, bool forRecording);
     void StartTimer();
     void StopTimer();

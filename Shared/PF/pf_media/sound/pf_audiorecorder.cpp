@@ -84,6 +84,19 @@ bool PF_AudioRecorder::StartRecording()
     return true;
 }
 
+void PF_AudioRecorder::StopRecording()
+{
+    fRecording.store(false, std::memory_order_release);
+    if (fStream && fStreamStarted && Pa_IsStreamStopped(fStream) == 0)
+        Pa_StopStream(fStream);
+    fStreamStarted = false;
+}
+
+bool PF_AudioRecorder::IsInputRunning() const
+{
+    return fStream && Pa_IsStreamActive(fStream) == 1;
+}
+
 PF_AudioExtractor* PF_AudioRecorder::ShowRecording()
 {
     const int count = RecordedCount();

@@ -24,8 +24,11 @@ public:
     // Empties the recording and lets the callback capture (StartRecording does
     // this once the input is open).
     void BeginCapture();
-    void StopRecording() { fRecording.store(false, std::memory_order_release); }
+    // Ends the take and stops the input, which stays open for the next take.
+    void StopRecording();
     bool IsRecording() const { return fRecording.load(std::memory_order_acquire); }
+    // Whether the input stream runs: the system shows the microphone in use while it does.
+    bool IsInputRunning() const;
 
     // Samples captured since the recording started; those below it may be read.
     int RecordedCount() const { return fRecordedCount.load(std::memory_order_acquire); }

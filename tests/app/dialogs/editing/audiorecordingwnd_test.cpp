@@ -25,9 +25,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -247,6 +250,40 @@ TEST_F(AudioRecordingWndTest, TheTakeIsSavedAsMono16BitWAVAtItsRateAndJoinsTheDo
         {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate", "-of", "csv=p=0", path},
         &ok);
     EXPECT_EQ(probe, "pcm_s16le,48000,1\n");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A saved take is a file like any other: a new one takes the mode the umask
+// leaves, one saved over keeps its own.
+TEST_F(AudioRecordingWndTest, ASavedTakeGetsTheModeOfANewFileOrOfTheOneItReplaces)
+{
+    const mode_t umaskBefore = umask(022);
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    Send(window, AudioRecordingWnd::kRecord);
+    Feed(window, 4800);
+    Send(window, AudioRecordingWnd::kRecord);
+    const struct {
+        const char* name;
+        int existingMode;  // 0: no file there yet
+        int mode;
+    } kCases[] = {{"new.wav", 0, 0644}, {"shared.wav", 0664, 0664}, {"private.wav", 0600, 0600}};
+    for (const auto& c : kCases) {
+        const std::string path = At(c.name);
+        if (c.existingMode) {
+            std::fclose(std::fopen(path.c_str(), "w"));
+            ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(c.existingMode)), 0);
+        }
+        PF_Message add(AudioRecordingWnd::kAdd);
+        add.Set("path", path.c_str());
+        window->HandleMessage(&add);
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0) << c.name;
+        EXPECT_EQ(info.st_mode & 0777, static_cast<mode_t>(c.mode)) << c.name;
+        EXPECT_GT(info.st_size, 9600) << c.name;
+    }
+    umask(umaskBefore);
     window->CloseWhenIdle();
     ProcessEvents();
 }
