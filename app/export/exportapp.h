@@ -23,8 +23,10 @@ inline void QuitExportApplication(const std::function<void()>& quit)
     PF_App* app = PF_App::gApp;
     if (app && app->fTerminating)
         return;
-    if (app)
+    if (app) {
         app->fDockProgress.reset();
+        app->fTerminating = true;
+    }
     if (quit)
         quit();
 }

@@ -338,6 +338,7 @@ TEST_F(ExportWindowTest, CloseOrQuitOfAStandaloneWindowAsksThenQuits)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
         fQuits = 0;
+        fApp->fTerminating = false;  // each case stands for a process of its own
         auto doc = MakeDocument(320, 240, 100000);
         auto* window = new AnimWnd(PF_Rect(0, 0, 319, 259), doc.get(),
                                    MakeOptions("Preset|MP4 (MPEG4-AAC)", At(c.file), 100000), nullptr, false, true);

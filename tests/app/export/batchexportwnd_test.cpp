@@ -17,6 +17,7 @@
 #include "pf_menu.h"
 #include "pf_menubar.h"
 #include "pf_message.h"
+#include "pf_messageids.h"
 #include "pf_modalanswers.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
@@ -891,4 +892,15 @@ TEST_F(BatchExportWndTest, TheWindowIsExactlyAsLargeAsItsLaidOutContent)
     EXPECT_EQ(window->Layer()->Width(), content.right - content.left + 1);
     EXPECT_EQ(window->Layer()->Height(), content.bottom - content.top + 1);
     Close(window);
+}
+
+// Quit asks the application to end; the window's own close on the way out
+// must not ask again.
+TEST_F(BatchExportWndTest, TheBatchProcessIsAskedToQuitOnceWhenItsWindowClosesAfterQuit)
+{
+    BatchExportWnd* window = Open(true);
+    Send(window, PF_MessageId::kQuit);
+    EXPECT_EQ(fQuits, 1);
+    Close(window);
+    EXPECT_EQ(fQuits, 1);
 }
