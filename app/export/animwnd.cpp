@@ -136,7 +136,9 @@ void AnimWnd::OnCreate()
     SetTitle(title.Buffer());
     LayOut();
     const bool hasImage = fSession->TargetImage().fPixels != nullptr;
-    if (hasImage && !fThreadRunning && !fRenderDone) {
+    if (!hasImage)
+        ReportNoFrameImage();
+    else if (!fThreadRunning && !fRenderDone) {
         if (!OpenWriters())
             fRenderDone = true;
         else if (FormatKind() == EXPORT_FORMAT_SVG)
@@ -218,10 +220,20 @@ bool AnimWnd::OpenWriters()
         ReportFailure(ExportText("/Windows/Animation/UnableToCreateAnimatedGIF=Unable to create Animated GIF"), nullptr);
         break;
     case ZavoRenderSession::kNoFrameImage:
+        ReportNoFrameImage();
         break;
     }
     fFailed = true;
     return false;
+}
+
+// A frame of no pixels (half of a one-pixel frame) or one too large to hold.
+void AnimWnd::ReportNoFrameImage()
+{
+    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
+    const PF_String size = PF_String::StringWithFormat("%d x %d pixels", documents.FrameWidth(fRenderDoc.get()),
+                                                       documents.FrameHeight(fRenderDoc.get()));
+    ReportFailure(ExportText("/Windows/Animation/NoFrameImage=Unable to create the frame image"), size.Buffer());
 }
 
 void AnimWnd::ReportMovieNotOpened()

@@ -108,7 +108,9 @@ private:
     void MatchCPUBars(int count);
     bool OpenWriters();
     void ReportMovieNotOpened();
+    void ReportNoFrameImage();
     void StartRender();
+    void RestoreWatcher();
     void ShowProgress();
     void RenderEnded();
     void JoinRender();

@@ -43,7 +43,15 @@ void AnimWnd::StartRender()
     fRenderThread = PF_StartThread(RenderLoop, this);
     fThreadRunning = fRenderThread != 0;
     if (!fThreadRunning)
-        watcher->SetEnabled(fWatcherWasOn);
+        RestoreWatcher();
+}
+
+// Only a render that switched the watcher off switches it on again: one that
+// found it off leaves it to the render that did, which may end first.
+void AnimWnd::RestoreWatcher()
+{
+    if (fWatcherWasOn)
+        PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(true);
 }
 
 std::function<void()> AnimWnd::sRenderStarting;
@@ -198,7 +206,7 @@ void AnimWnd::JoinRender()
         return;
     pthread_join(fRenderThread, nullptr);
     fThreadRunning = false;
-    PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(fWatcherWasOn);
+    RestoreWatcher();
     // A stopped movie is a whole file too; the window may close before the
     // thread's last message arrives, so the path is kept here.
     if (fSession->WritesMovie())

@@ -70,6 +70,17 @@ PF_String NumberAsText(const Value& value)
     return text;
 }
 
+// Strings, numbers and booleans as text; anything else leaves `out` as it is.
+void AssignAsText(const Value& value, PF_String& out)
+{
+    if (value.IsString())
+        out.Set(value.GetString(), static_cast<int>(value.GetStringLength()));
+    else if (value.IsNumber())
+        out = NumberAsText(value);
+    else if (value.IsBool())
+        out = value.GetBool() ? "1" : "0";
+}
+
 } // namespace
 
 struct PF_JSONReader::State {
@@ -318,12 +329,7 @@ bool PF_JSONReader::readValue(const char* name, PF_String& out, bool required) c
     const Value* value = fState->Member(name);
     if (!value)
         return required ? fState->Missing(name) : false;
-    if (value->IsString())
-        out.Set(value->GetString(), static_cast<int>(value->GetStringLength()));
-    else if (value->IsNumber())
-        out = NumberAsText(*value);
-    else if (value->IsBool())
-        out = value->GetBool() ? "1" : "0";
+    AssignAsText(*value, out);
     return true;
 }
 
@@ -462,6 +468,24 @@ std::vector<std::string> PF_JSONReader::keysMatchingPattern(const char* prefix) 
             keys.emplace_back(key.GetString(), key.GetStringLength());
     }
     return keys;
+}
+
+void PF_JSONReader::readMembersAsText(const MemberTextFunction& fn) const
+{
+    if (!fState->fLoaded) {
+        fState->NotLoaded();
+        return;
+    }
+    const Value& value = *fState->fStack.back().fValue;
+    if (!value.IsObject()) {
+        fState->Mismatch(nullptr, "OBJECT", value);
+        return;
+    }
+    for (auto member = value.MemberBegin(); member != value.MemberEnd(); ++member) {
+        PF_String text;
+        AssignAsText(member->value, text);
+        fn(std::string(member->name.GetString(), member->name.GetStringLength()), text);
+    }
 }
 
 bool PF_JSONReader::check(PF_Error** error) const

@@ -106,6 +106,11 @@ public:
     // Names of the current object's members that begin with `prefix` (bytewise),
     // in document order; every name for an empty prefix.
     std::vector<std::string> keysMatchingPattern(const char* prefix) const;
+    // Every member of the current object in document order, a name given twice
+    // each time with its own value, converted as into a PF_String (null,
+    // objects and arrays as empty text).
+    using MemberTextFunction = std::function<void(const std::string& name, const PF_String& text)>;
+    void readMembersAsText(const MemberTextFunction& fn) const;
 
     // False, with the first failure, when a read outside readRoot failed.
     [[nodiscard]] bool check(PF_Error** error) const;

@@ -6,6 +6,7 @@
 #include "pf_basewidget.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
+#include "pf_pathmodifiednotifier.h"
 #include "pf_progressbar.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +397,57 @@ TEST_F(ExportWindowTest, AMovieThatCannotBeMadeAlertsAndRendersNothing)
     CloseWindow(window);
     EXPECT_TRUE(fOpened.empty());
     EXPECT_TRUE(fAnnounced.empty());
+}
+
+// A frame the window cannot hold an image of renders nothing: the window says
+// why and announces no finished export.
+TEST_F(ExportWindowTest, AFrameThatCannotBeHeldAlertsAndAnnouncesNothing)
+{
+    const struct {
+        int w, h;
+        bool half;
+        const char* size;
+    } kCases[] = {{1, 1, true, "0 x 0 pixels"}, {50000, 20000, false, "50000 x 20000 pixels"}};
+    const PF_AlertHook previous = PF_SetAlertHook(RecordNotice);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.size);
+        gNotice = PF_AlertInfo();
+        auto doc = MakeDocument(c.w, c.h, 2);
+        auto* options = MakeOptions("Image|PNG", At("none.png"), 2);
+        options->halfSize = c.half;
+        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(), options, nullptr, true, false);
+        EXPECT_EQ(gNotice.fMessage, PF_String("Unable to create the frame image"));
+        EXPECT_EQ(gNotice.fExplanation, PF_String(c.size));
+        EXPECT_TRUE(window->RenderFailed());
+        EXPECT_FALSE(window->RenderRunning());
+        EXPECT_TRUE(window->CloseOK());
+        CloseWindow(window);
+    }
+    PF_SetAlertHook(previous);
+    EXPECT_TRUE(fAnnounced.empty());
+}
+
+// Two renders at once: the one that switched the file-change watcher off may
+// end first, and the watcher is on again once both have ended.
+TEST_F(ExportWindowTest, OverlappingRendersLeaveTheFileWatcherOn)
+{
+    PF_PathModifiedNotifier* watcher = PF_PathModifiedNotifier::sharedNotifier();
+    watcher->SetEnabled(true);
+    auto doc = MakeDocument(64, 48, 100000);
+    AnimWnd* windows[2];
+    for (int i = 0; i < 2; ++i)
+        windows[i] = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(),
+                                 MakeOptions("Preset|MP4 (MPEG4-AAC)", At(i ? "b.mp4" : "a.mp4"), 100000), nullptr,
+                                 false, false);
+    EXPECT_FALSE(watcher->IsEnabled());
+    for (AnimWnd* window : windows) {
+        ASSERT_TRUE(window->RenderRunning());
+        Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, stop it
+        EXPECT_TRUE(window->CloseOK());
+    }
+    EXPECT_TRUE(watcher->IsEnabled());
+    for (AnimWnd* window : windows)
+        CloseWindow(window);
 }
 
 TEST(AnimViewPlacement, AnImageThatFitsIsCentredAndALargerOneNeverShowsItsEdgeInside)

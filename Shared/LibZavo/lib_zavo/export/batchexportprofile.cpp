@@ -23,17 +23,16 @@ void SetError(PF_Error** error, int code, const char* reason)
 }
 
 // The current object's members in file order, each as the text the reader
-// makes of it: null, objects and arrays give the empty text.
+// makes of it: null, objects and arrays give the empty text. A member given
+// twice applies twice, the later value last.
 void ReadItemMembers(const PF_JSONReader& reader, ItemRenderOptions& item)
 {
-    for (const std::string& name : reader.keysMatchingPattern("")) {
-        PF_String text;
-        (void)reader.readValue(name.c_str(), text, false);
+    reader.readMembersAsText([&](const std::string& name, const PF_String& text) {
         if (name == "docPath")
             item.fDocPath = PF_Path(text);
         else
             item.fConfig.Set(PF_String(name.c_str()), text);
-    }
+    });
 }
 
 // False when the member is there but is no text.

@@ -119,6 +119,7 @@ TEST(BatchExportProfile, MembersAreTakenAsTextInFileOrder)
          defaults.startFrame, 2},
         {"ID all", R"({"exportLayerCompID": "20000"})", defaults.antialiasing, defaults.startFrame, 20000},
         {"savePath ignored", R"({"savePath": "/x.mp4", "startFrame": "7"})", defaults.antialiasing, 7, -1},
+        {"given twice", R"({"startFrame": 5, "antialiasing": false, "startFrame": 12})", false, 12, -1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
