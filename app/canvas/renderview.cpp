@@ -187,7 +187,7 @@ bool RenderView::StartRender()
     fThread = PF_StartThread(RenderLoop, this);
     fThreadRunning = fThread != 0;
     if (!fThreadRunning)
-        watcher->SetEnabled(fWatcherWasOn);
+        RestoreWatcher();
     return fThreadRunning;
 }
 
@@ -197,7 +197,15 @@ void RenderView::JoinRender()
         return;
     pthread_join(fThread, nullptr);
     fThreadRunning = false;
-    PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(fWatcherWasOn);
+    RestoreWatcher();
+}
+
+// Only a render that switched the watcher off switches it on again: one that
+// found it off leaves it to the render that did, which may end first.
+void RenderView::RestoreWatcher()
+{
+    if (fWatcherWasOn)
+        PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(true);
 }
 
 // The worker stops after its current step and posts nothing; joining it here,

@@ -76,6 +76,7 @@ public:
 
 private:
     static long RenderLoop(void* view);
+    void RestoreWatcher();
     void Render();
     void TileBackground(PF_Graphics* g);
 

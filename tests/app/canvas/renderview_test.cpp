@@ -7,6 +7,7 @@
 #include "pf_crossthreadmessages.h"
 #include "pf_layer.h"
 #include "pf_message.h"
+#include "pf_pathmodifiednotifier.h"
 #include "pf_wnd.h"
 
 #include <vector>
@@ -152,4 +153,31 @@ TEST_F(RenderViewTest, StoppingTheThreadJoinsItAndNothingIsReported)
         window->CloseWhenIdle();  // the view goes with its window
         ProcessEvents();
     }
+}
+
+// The watcher is off while any render writes; the second of two overlapping
+// renders found it off, and must not switch it off again when it ends last.
+TEST_F(RenderViewTest, OverlappingRendersLeaveTheFileWatcherOn)
+{
+    PF_PathModifiedNotifier* watcher = PF_PathModifiedNotifier::sharedNotifier();
+    watcher->SetEnabled(true);
+    auto doc = MakeDocument(1920, 1080);
+    for (int i = 0; i < 20; ++i)
+        doc->AddLayer(FilledSquareLayer("Square", rgb_color{20, 30, static_cast<uint8_t>(10 * i), 255}, 0.3f));
+    auto* window = new ReportWnd();
+    auto* layer = new PF_Layer(15);
+    layer->SetShape(640, 360);
+    window->AddLayer(layer);
+    RenderView* views[2];
+    for (RenderView*& view : views) {
+        view = new RenderView(PF_Rect(0, 0, 639, 359), doc.get(), true, nullptr);
+        layer->AddChild(view);
+        view->StartRender();
+    }
+    EXPECT_FALSE(watcher->IsEnabled());
+    for (RenderView* view : views)
+        view->StopRender();
+    EXPECT_TRUE(watcher->IsEnabled());
+    window->CloseWhenIdle();
+    ProcessEvents();
 }
