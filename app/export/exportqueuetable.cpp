@@ -467,10 +467,10 @@ void ExportQueueTable::SetHighlight(bool on)
     RedrawWidget();
 }
 
-int ExportQueueTable::DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Point where, unsigned int)
+int ExportQueueTable::DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers)
 {
     if (IsFromTable(info))
-        return 0;
+        return fTable->DropTargetDragOpForPoint(info, where, modifiers);
     const bool takes = InsideMe(where) && OffersFiles(info);
     SetHighlight(takes);
     return takes ? kPFDragOperationLink : 0;
@@ -478,13 +478,15 @@ int ExportQueueTable::DropTargetDragOpForPoint(const PFDragItemInfo& info, PF_Po
 
 bool ExportQueueTable::DropTargetValidateDrop(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers)
 {
+    if (IsFromTable(info))
+        return fTable->DropTargetValidateDrop(info, where, modifiers);
     return DropTargetDragOpForPoint(info, where, modifiers) != 0;
 }
 
-bool ExportQueueTable::DropTargetDoDrop(const PFDragItemInfo& info, PF_Point where, unsigned int)
+bool ExportQueueTable::DropTargetDoDrop(const PFDragItemInfo& info, PF_Point where, unsigned int modifiers)
 {
     if (IsFromTable(info))
-        return false;
+        return fTable->DropTargetDoDrop(info, where, modifiers);
     SetHighlight(false);
     if (!InsideMe(where) || !OffersFiles(info))
         return false;
@@ -527,6 +529,8 @@ void ExportQueueTable::AttachedToWindow()
 {
     PF_BaseWidget::AttachedToWindow();
     if (PF_Wnd* window = Window()) {
+        // The rows' own drags reach the window only when it takes their type.
+        window->RegisterDropTarget(fTable, {PFDragItem{PFDragItem::kNamed, PF_String(kDragType)}});
         window->RegisterDropTarget(this, {PFDragItem{PFDragItem::kFiles, PF_String()}});
         fTable->SetHeaderContextMessage(window, kColumnMenu);
         fColumnMenu->SetTarget(window);
@@ -535,8 +539,10 @@ void ExportQueueTable::AttachedToWindow()
 
 void ExportQueueTable::DetachedFromWindow()
 {
-    if (PF_Wnd* window = Window())
+    if (PF_Wnd* window = Window()) {
+        window->UnregisterDropTarget(fTable);
         window->UnregisterDropTarget(this);
+    }
     fTable->SetHeaderContextMessage(nullptr, 0);
     fColumnMenu->SetTarget(nullptr);
     PF_BaseWidget::DetachedFromWindow();
@@ -548,14 +554,24 @@ void ExportQueueTable::DoLayout()
     PF_BaseWidget::DoLayout();
 }
 
-void ExportQueueTable::RedrawMe(PF_Graphics* graphics)
+// The rows are drawn again first, so that a frame switched off leaves none
+// of its pixels behind.
+void ExportQueueTable::RedrawMe(PF_Graphics*)
 {
-    if (!fDropHighlight || !graphics)
+    fTable->InitBackground();
+    if (!fDropHighlight)
         return;
+    // The table took the shared drawing context for itself: take it back.
+    PF_Graphics* graphics = ViewGraphics();
+    if (!graphics)
+        return;
+    const PF_Rect& area = fTable->Frame();
+    graphics->SetClipRect(area);
+    const int width = graphics->fPenWidth;
     graphics->SetColor(PF_ColorOps::HighlightColor);
     graphics->SetPenWidth(2);
-    graphics->FrameRoundedRect(PF_Rect(1, 1, Width() - 2, Height() - 2), 0);
-    graphics->SetPenWidth(1);
+    graphics->FrameRoundedRect(PF_Rect(area.left + 1, area.top + 1, area.right - 1, area.bottom - 1), 0);
+    graphics->SetPenWidth(width);
 }
 
 // --- Context menus ---

@@ -10,6 +10,7 @@
 #include "exportqueuetable.h"
 #include "exportsettingsdlog.h"
 #include "pf_checkbox.h"
+#include "pf_colorops.h"
 #include "pf_columnheaderbar.h"
 #include "pf_modalanswers.h"
 #include "pf_smartalertlayer.h"
@@ -588,6 +589,70 @@ TEST_F(ExporterWndTest, FilesDraggedOverTheQueueAreLinkedWhenTheyMayBeLinkedOrCo
         EXPECT_EQ(table->DropTargetDragOpForPoint(info, c.where, 0), c.answer) << c.operations << " " << c.kind;
         EXPECT_EQ(table->fDropHighlight, c.answer != 0);
     }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// The window's drop targets see a row drag as the toolkit hands it over.
+TEST_F(ExporterWndTest, RowsDraggedWithThePointerMoveInTheQueue)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 4);
+    PF_Table* rows = table->InnerTable();
+    ProcessEvents();
+    const auto nearTheTopOf = [&](int row) {
+        const PF_Rect r = rows->RectForRow(row);
+        const PF_Rect inner = rows->LayerFrame();
+        const PF_Rect layer = window->Layer()->Frame();
+        return PF_Point(layer.left + inner.left + r.left + 20, layer.top + inner.top + r.top + 2);
+    };
+    rows->SelectItem(table->ItemAt(3), false, false);
+    ASSERT_TRUE(window->HandleBeginDrag(rows, nearTheTopOf(3), 0, nullptr));
+    const std::vector<PFDragItem>& taken = window->DropTypes();
+    EXPECT_TRUE(std::any_of(taken.begin(), taken.end(), [](const PFDragItem& type) {
+        return type.fKind == PFDragItem::kNamed && type.fText == PF_String(ExportQueueTable::kDragType);
+    })) << "the toolkit passes on only the drags of a type the window takes";
+    PFDragItemInfo info;
+    info.fSource = PF_Wnd::fCurDragSource;
+    info.fOperations = kPFDragOperationMove;
+    info.fItems.push_back(PFDragItem{PFDragItem::kNamed, PF_String(ExportQueueTable::kDragType)});
+    EXPECT_EQ(window->_DropTargetDragOpForPoint(info, nearTheTopOf(1), 0), kPFDragOperationMove);
+    EXPECT_TRUE(window->_DropTargetDoDrop(info, nearTheTopOf(1), 0));
+    PF_Wnd::HandleEndDrag(nearTheTopOf(1), kPFDragOperationMove);
+    EXPECT_EQ(Rows(table), "0312");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+TEST_F(ExporterWndTest, TheDropFrameGoesWhenTheFilesLeaveTheQueue)
+{
+    ExporterWnd* window = OpenExporter();
+    ExportQueueTable* table = window->Layer()->Table();
+    FillQueue(table, 3);
+    ProcessEvents();
+    const PF_Rect frame = table->LayerFrame();
+    const auto highlighted = [&] {
+        const PF_image& image = table->Layer()->Image();
+        const int scale = table->Layer()->PixelScale();
+        const rgb_color want = PF_ColorOps::HighlightColor;
+        int count = 0;
+        for (int y = frame.top * scale; y <= frame.bottom * scale && y < image.fHeight; ++y)
+            for (int x = frame.left * scale; x <= frame.right * scale && x < image.fWidth; ++x) {
+                const uint8_t* argb = image.PixelAddress(x, y);
+                count += argb[1] == want.r && argb[2] == want.g && argb[3] == want.b;
+            }
+        return count;
+    };
+    const int before = highlighted();
+    PFDragItemInfo files;
+    files.fOperations = kPFDragOperationLink;
+    files.fItems.push_back(PFDragItem{PFDragItem::kFiles, PF_String()});
+    const PF_Point inside((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    ASSERT_EQ(table->DropTargetDragOpForPoint(files, inside, 0), kPFDragOperationLink);
+    EXPECT_GT(highlighted(), before + 2 * (frame.bottom - frame.top));
+    EXPECT_EQ(table->DropTargetDragOpForPoint(files, PF_Point(frame.left - 4, frame.top - 4), 0), 0);
+    EXPECT_EQ(highlighted(), before) << "the rows are drawn again without the frame";
     window->CloseWhenIdle();
     ProcessEvents();
 }

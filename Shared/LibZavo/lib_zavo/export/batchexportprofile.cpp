@@ -81,13 +81,13 @@ bool BatchExportProfile::Read(PF_Error** error)
 // long profile is not copied again for every line.
 PF_String BatchExportProfile::Text() const
 {
-    std::string text = "{\r\t\"exportDir\": \"";
-    text += PF_String(fExportDir.Buffer()).EscapeJSON().Buffer();
-    text += "\",\r\t\"Items\": [\r";
+    std::string text = "{\r\t\"exportDir\": ";
+    text += RenderOptionsConfig::QuotedJSON(PF_String(fExportDir.Buffer())).Buffer();
+    text += ",\r\t\"Items\": [\r";
     for (size_t i = 0; i < fItems.size(); ++i) {
-        PF_String item("\t\t{\r\t\t\t\"docPath\": \"");
-        item += PF_String(fItems[i]->fDocPath.Buffer()).EscapeJSON();
-        item += "\",\r";
+        PF_String item("\t\t{\r\t\t\t\"docPath\": ");
+        item += RenderOptionsConfig::QuotedJSON(PF_String(fItems[i]->fDocPath.Buffer()));
+        item += ",\r";
         fItems[i]->fConfig.WriteValues(item, 3, true);
         item += i + 1 < fItems.size() ? "\t\t},\r" : "\t\t}";
         text += item.Buffer();

@@ -128,27 +128,6 @@ int LeadingInt(const char* text)
     return value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
-// JSON string escaping. Control bytes without a two-character escape are
-// written as \u00XX: written raw they make the file invalid JSON, and the
-// configuration would vanish at the next read.
-PF_String QuotedJSON(const PF_String& text)
-{
-    const PF_String escaped = text.EscapeJSON();
-    PF_String quoted("\"");
-    for (int i = 0; i < escaped.Length(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(escaped.GetAt(i));
-        if (c < 0x20) {
-            static const char kHex[] = "0123456789ABCDEF";
-            const char unicode[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-            quoted.Append(unicode, sizeof unicode);
-        } else {
-            quoted += static_cast<char>(c);
-        }
-    }
-    quoted += '"';
-    return quoted;
-}
-
 void AddLine(PF_String& text, int indent, const char* key, const PF_String& value, bool last)
 {
     for (int i = 0; i < indent; ++i)
@@ -342,6 +321,27 @@ void RenderOptionsConfig::Set(const PF_String& key, const PF_String& value)
         exportLayerCompID = "20000";
         exportLayerCompIndex = kAllLayerComps;
     }
+}
+
+// JSON string escaping. Control bytes without a two-character escape are
+// written as \u00XX: written raw they make the file invalid JSON, and the
+// configuration would vanish at the next read.
+PF_String RenderOptionsConfig::QuotedJSON(const PF_String& text)
+{
+    const PF_String escaped = text.EscapeJSON();
+    PF_String quoted("\"");
+    for (int i = 0; i < escaped.Length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(escaped.GetAt(i));
+        if (c < 0x20) {
+            static const char kHex[] = "0123456789ABCDEF";
+            const char unicode[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            quoted.Append(unicode, sizeof unicode);
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    quoted += '"';
+    return quoted;
 }
 
 void RenderOptionsConfig::WriteValues(PF_String& text, int indent, bool withCompKeys) const

@@ -39,6 +39,8 @@ public:
     // carriage return. With `withCompKeys` the block ends with the layer comp ID,
     // index and name, else with "exportAllLayerComps".
     void WriteValues(PF_String& text, int indent, bool withCompKeys) const;
+    // `text` as a quoted JSON string that stays JSON whatever bytes it holds.
+    static PF_String QuotedJSON(const PF_String& text);
     // Saves the configuration file at the path: kWriteOK, kErrNoPath (nothing is
     // touched) or kErrWriteFailed (an existing file stays as it was).
     [[nodiscard]] int Write() const;

@@ -94,6 +94,27 @@ TEST(BatchExportProfile, ItemsAreWrittenWithTabsAndCompKeysInOrderAndPythonReads
     EXPECT_EQ(again.Text(), profile.Text());
 }
 
+TEST(BatchExportProfile, PathsWithControlCharactersReadBack)
+{
+    ScratchFolder folder;
+    BatchExportProfile profile;
+    profile.fPath = PF_Path((folder / "out.zavoexport").c_str());
+    profile.fExportDir = PF_Path("/out/\x1f" "dir");
+    auto item = std::make_unique<ItemRenderOptions>();
+    item->fDocPath = PF_Path("/docs/\x01walk\x1b.zavo");
+    profile.fItems.push_back(std::move(item));
+    ASSERT_TRUE(profile.Write());
+    EXPECT_EQ(PythonView(folder / "out.zavoexport"),
+              "['exportDir', 'Items'] /out/\x1f" "dir\n"
+              "/docs/\x01walk\x1b.zavo ['exportLayerCompID', 'exportLayerCompIndex', 'exportLayerCompName'] \n");
+    BatchExportProfile again;
+    again.fPath = profile.fPath;
+    ASSERT_TRUE(again.Read());
+    EXPECT_STREQ(again.fExportDir.Buffer(), "/out/\x1f" "dir");
+    ASSERT_EQ(again.fItems.size(), 1u);
+    EXPECT_STREQ(again.fItems[0]->fDocPath.Buffer(), "/docs/\x01walk\x1b.zavo");
+}
+
 TEST(BatchExportProfile, MembersAreTakenAsTextInFileOrder)
 {
     ScratchFolder folder;
