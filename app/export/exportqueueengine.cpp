@@ -2,6 +2,7 @@
 #include "exportapp.h"
 
 #include "pf_app.h"
+#include "pf_pathmodifiednotifier.h"
 #include "pf_thread.h"
 #include "zavodoc.h"
 #include "zavoexport.h"
@@ -48,8 +49,13 @@ bool ExportQueueEngine::Start()
     fStop = false;
     fExited = false;
     fFailures.clear();
+    // Open documents would take in the media files a run writes over while it
+    // renders; the watcher reports again once the run is over.
+    PF_PathModifiedNotifier::sharedNotifier()->HoldReports();
     fThread = sStartThread(RunLoop, this);
     fThreadRunning = fThread != 0;
+    if (!fThreadRunning)
+        PF_PathModifiedNotifier::sharedNotifier()->ReleaseReports();
     return fThreadRunning;
 }
 
@@ -138,6 +144,7 @@ void ExportQueueEngine::Run()
         fPolicy.HeadItemEnded(failed);
     }
     const bool stopped = fStop.load();
+    PF_PathModifiedNotifier::sharedNotifier()->ReleaseReports();
     fExited = true;
     fPolicy.RunEnded(fFailures, stopped);
 }

@@ -19,6 +19,7 @@
 #include "pf_message.h"
 #include "pf_messageids.h"
 #include "pf_modalanswers.h"
+#include "pf_pathmodifiednotifier.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
@@ -719,6 +720,57 @@ TEST_F(BatchExportWndTest, StartTwicePausesAndRemovingTheFirstRowRestartsWithThe
     EXPECT_TRUE(window->CloseOK());
     EXPECT_FALSE(window->RenderRunning());
     EXPECT_EQ(window->ItemCount(), 1);
+    Close(window);
+}
+
+// Open documents do not take in files a run writes over while it renders: the
+// file-change watcher holds its reports for the run, whichever way it ends.
+TEST_F(BatchExportWndTest, ARunHoldsTheFileWatcherUntilItEndsWhicheverWay)
+{
+    fDocuments.fWidth = 320;
+    fDocuments.fHeight = 240;
+    fDocuments.fEnd = 400;
+    const PF_PathModifiedNotifier* watcher = PF_PathModifiedNotifier::sharedNotifier();
+    const auto finish = [this](BatchExportWnd* window) { WaitForRunEnd(window); };
+    const auto removeFirst = [this](BatchExportWnd* window) {
+        window->DocList()->SetSelItem(0, false, true);
+        Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
+        Send(window, BatchExportWnd::kRemove);
+    };
+    const auto close = [this](BatchExportWnd* window) {
+        Answer(PF_ModalAnswer::Button("alert", 1));  // Yes
+        EXPECT_TRUE(window->CloseOK());
+    };
+    const struct {
+        const char* way;
+        bool pause;
+        std::function<void(BatchExportWnd*)> end;
+    } kCases[] = {{"finished", false, finish}, {"removed", true, removeFirst}, {"closed", true, close}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.way);
+        BatchExportWnd* window = Open();
+        window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+        Drop(window, {"only.zavo"});
+        window->DocList()->SetSelItem(-1, false, true);
+        Send(window, BatchExportWnd::kStart);
+        if (c.pause)
+            Send(window, BatchExportWnd::kStart);
+        EXPECT_TRUE(watcher->ReportsHeld());
+        c.end(window);
+        EXPECT_FALSE(window->RenderRunning());
+        EXPECT_FALSE(watcher->ReportsHeld());
+        Close(window);
+    }
+    // A run whose thread cannot start holds nothing.
+    BatchExportWnd* window = Open();
+    Drop(window, {"only.zavo"});
+    const auto previous = ExportQueueEngine::sStartThread;
+    ExportQueueEngine::sStartThread = [](PFThreadFunction, void*) -> pthread_t { return 0; };
+    Answer(PF_ModalAnswer::Button("alert", 0));  // no thread could be started
+    Send(window, BatchExportWnd::kStart);
+    ExportQueueEngine::sStartThread = previous;
+    EXPECT_EQ(window->RenderState(), BatchExportWnd::kIdle);
+    EXPECT_FALSE(watcher->ReportsHeld());
     Close(window);
 }
 

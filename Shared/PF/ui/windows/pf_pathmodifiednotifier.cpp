@@ -209,7 +209,7 @@ void PF_PathModifiedNotifier::RemovePathAppModified(const char* path)
 
 void PF_PathModifiedNotifier::FolderChanged(int watch, const std::string& name)
 {
-    if (!fEnabled.load())
+    if (!fEnabled.load() || ReportsHeld())
         return;
     std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
     auto found = std::find_if(fWatchedPaths.begin(), fWatchedPaths.end(),
@@ -223,7 +223,7 @@ void PF_PathModifiedNotifier::FolderChanged(int watch, const std::string& name)
 
 void PF_PathModifiedNotifier::EventsLost()
 {
-    if (!fEnabled.load())
+    if (!fEnabled.load() || ReportsHeld())
         return;
     std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
     for (const auto& folder : fWatchedPaths)

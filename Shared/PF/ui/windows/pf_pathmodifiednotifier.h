@@ -38,6 +38,12 @@ public:
 
     void SetEnabled(bool enabled) { fEnabled.store(enabled); }
     bool IsEnabled() const { return fEnabled.load(); }
+    // While any hold lasts nothing is reported; holds nest, from any thread, and
+    // leave the switch above as it is, so that runs that overlap cannot leave
+    // the notifier off.
+    void HoldReports() { ++fHolds; }
+    void ReleaseReports() { --fHolds; }
+    bool ReportsHeld() const { return fHolds.load() > 0; }
 
     static std::string NormalizeDirectoryPath(const std::string& path);
 
@@ -78,6 +84,7 @@ private:
     static long ThreadMain(void* notifier);
 
     std::atomic<bool> fEnabled {true};
+    std::atomic<int> fHolds {0};
     // Guards the watched folders and their watchers. Everything that changes or
     // removes them holds it, and so does the notifier thread while it reads them.
     std::recursive_mutex fWatchedLock;
