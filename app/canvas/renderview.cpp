@@ -180,14 +180,13 @@ bool RenderView::StartRender()
         return false;
     PF_Layer* layer = Layer();
     fReportTo = layer ? layer->Window() : nullptr;
-    PF_PathModifiedNotifier* watcher = PF_PathModifiedNotifier::sharedNotifier();
-    fWatcherWasOn = watcher->IsEnabled();
-    watcher->SetEnabled(false);
+    PF_PathModifiedNotifier::sharedNotifier()->HoldReports();
+    fHoldsWatcher = true;
     fCancel = false;
     fThread = PF_StartThread(RenderLoop, this);
     fThreadRunning = fThread != 0;
     if (!fThreadRunning)
-        RestoreWatcher();
+        ReleaseWatcher();
     return fThreadRunning;
 }
 
@@ -197,15 +196,16 @@ void RenderView::JoinRender()
         return;
     pthread_join(fThread, nullptr);
     fThreadRunning = false;
-    RestoreWatcher();
+    ReleaseWatcher();
 }
 
-// Only a render that switched the watcher off switches it on again: one that
-// found it off leaves it to the render that did, which may end first.
-void RenderView::RestoreWatcher()
+// The render's files are its own: the watcher holds its reports of them until
+// the render ends, whichever render of several that overlap ends last.
+void RenderView::ReleaseWatcher()
 {
-    if (fWatcherWasOn)
-        PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(true);
+    if (fHoldsWatcher)
+        PF_PathModifiedNotifier::sharedNotifier()->ReleaseReports();
+    fHoldsWatcher = false;
 }
 
 // The worker stops after its current step and posts nothing; joining it here,

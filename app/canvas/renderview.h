@@ -76,7 +76,7 @@ public:
 
 private:
     static long RenderLoop(void* view);
-    void RestoreWatcher();
+    void ReleaseWatcher();
     void Render();
     void TileBackground(PF_Graphics* g);
 
@@ -95,7 +95,7 @@ private:
     std::mutex fReportLock;  // orders a stop against the worker's report
     pthread_t fThread{};
     bool fThreadRunning = false;  // started and not yet joined; main thread only
-    bool fWatcherWasOn = false;
+    bool fHoldsWatcher = false;
     PF_Wnd* fReportTo = nullptr;  // the window told of the end; not owned
     bool fDragging = false;
     PF_Point fDragPoint;

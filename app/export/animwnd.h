@@ -110,7 +110,7 @@ private:
     void ReportMovieNotOpened();
     void ReportNoFrameImage();
     void StartRender();
-    void RestoreWatcher();
+    void ReleaseWatcher();
     void ShowProgress();
     void RenderEnded();
     void JoinRender();
@@ -141,7 +141,7 @@ private:
     std::atomic<bool> fUsedThreaded{false};
     pthread_t fRenderThread{};
     bool fThreadRunning = false;  // a thread was started and not yet joined
-    bool fWatcherWasOn = false;
+    bool fHoldsWatcher = false;
     std::unique_ptr<PF::PF_Activity> fActivity;
     AnimLayer* fLayer = nullptr;  // the window owns its layers
     int fNumCPUBars = 0;

@@ -37,21 +37,21 @@ constexpr auto kBarsInterval = std::chrono::milliseconds(16);
 void AnimWnd::StartRender()
 {
     fProgress = std::make_unique<Progress>();
-    PF_PathModifiedNotifier* watcher = PF_PathModifiedNotifier::sharedNotifier();
-    fWatcherWasOn = watcher->IsEnabled();
-    watcher->SetEnabled(false);
+    PF_PathModifiedNotifier::sharedNotifier()->HoldReports();
+    fHoldsWatcher = true;
     fRenderThread = PF_StartThread(RenderLoop, this);
     fThreadRunning = fRenderThread != 0;
     if (!fThreadRunning)
-        RestoreWatcher();
+        ReleaseWatcher();
 }
 
-// Only a render that switched the watcher off switches it on again: one that
-// found it off leaves it to the render that did, which may end first.
-void AnimWnd::RestoreWatcher()
+// The render's files are its own: the watcher holds its reports of them until
+// the render ends, whichever render of several that overlap ends last.
+void AnimWnd::ReleaseWatcher()
 {
-    if (fWatcherWasOn)
-        PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(true);
+    if (fHoldsWatcher)
+        PF_PathModifiedNotifier::sharedNotifier()->ReleaseReports();
+    fHoldsWatcher = false;
 }
 
 std::function<void()> AnimWnd::sRenderStarting;
@@ -206,7 +206,7 @@ void AnimWnd::JoinRender()
         return;
     pthread_join(fRenderThread, nullptr);
     fThreadRunning = false;
-    RestoreWatcher();
+    ReleaseWatcher();
     // A stopped movie is a whole file too; the window may close before the
     // thread's last message arrives, so the path is kept here.
     if (fSession->WritesMovie())

@@ -155,12 +155,11 @@ TEST_F(RenderViewTest, StoppingTheThreadJoinsItAndNothingIsReported)
     }
 }
 
-// The watcher is off while any render writes; the second of two overlapping
-// renders found it off, and must not switch it off again when it ends last.
-TEST_F(RenderViewTest, OverlappingRendersLeaveTheFileWatcherOn)
+// Two renders at once: the file-change watcher holds its reports until the
+// last of them ends, whichever started first.
+TEST_F(RenderViewTest, OverlappingRendersHoldTheWatchersReportsUntilTheLastEnds)
 {
     PF_PathModifiedNotifier* watcher = PF_PathModifiedNotifier::sharedNotifier();
-    watcher->SetEnabled(true);
     auto doc = MakeDocument(1920, 1080);
     for (int i = 0; i < 20; ++i)
         doc->AddLayer(FilledSquareLayer("Square", rgb_color{20, 30, static_cast<uint8_t>(10 * i), 255}, 0.3f));
@@ -174,10 +173,11 @@ TEST_F(RenderViewTest, OverlappingRendersLeaveTheFileWatcherOn)
         layer->AddChild(view);
         view->StartRender();
     }
-    EXPECT_FALSE(watcher->IsEnabled());
-    for (RenderView* view : views)
+    for (RenderView* view : views) {
+        EXPECT_TRUE(watcher->ReportsHeld());
         view->StopRender();
-    EXPECT_TRUE(watcher->IsEnabled());
+    }
+    EXPECT_FALSE(watcher->ReportsHeld());
     window->CloseWhenIdle();
     ProcessEvents();
 }

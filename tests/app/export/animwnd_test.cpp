@@ -427,25 +427,24 @@ TEST_F(ExportWindowTest, AFrameThatCannotBeHeldAlertsAndAnnouncesNothing)
     EXPECT_TRUE(fAnnounced.empty());
 }
 
-// Two renders at once: the one that switched the file-change watcher off may
-// end first, and the watcher is on again once both have ended.
-TEST_F(ExportWindowTest, OverlappingRendersLeaveTheFileWatcherOn)
+// Two renders at once: the file-change watcher holds its reports until the
+// last of them ends, whichever started first.
+TEST_F(ExportWindowTest, OverlappingRendersHoldTheWatchersReportsUntilTheLastEnds)
 {
     PF_PathModifiedNotifier* watcher = PF_PathModifiedNotifier::sharedNotifier();
-    watcher->SetEnabled(true);
     auto doc = MakeDocument(64, 48, 100000);
     AnimWnd* windows[2];
     for (int i = 0; i < 2; ++i)
         windows[i] = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(),
                                  MakeOptions("Preset|MP4 (MPEG4-AAC)", At(i ? "b.mp4" : "a.mp4"), 100000), nullptr,
                                  false, false);
-    EXPECT_FALSE(watcher->IsEnabled());
     for (AnimWnd* window : windows) {
+        EXPECT_TRUE(watcher->ReportsHeld());
         ASSERT_TRUE(window->RenderRunning());
         Answer(PF_ModalAnswer::Button("alert", 1));  // Yes, stop it
         EXPECT_TRUE(window->CloseOK());
     }
-    EXPECT_TRUE(watcher->IsEnabled());
+    EXPECT_FALSE(watcher->ReportsHeld());
     for (AnimWnd* window : windows)
         CloseWindow(window);
 }
