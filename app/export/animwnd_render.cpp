@@ -42,8 +42,8 @@ void AnimWnd::StartRender()
     watcher->SetEnabled(false);
     fRenderThread = PF_StartThread(RenderLoop, this);
     fThreadRunning = fRenderThread != 0;
-    if (!fThreadRunning)
-        watcher->SetEnabled(fWatcherWasOn);
+    if (!fThreadRunning && fWatcherWasOn)
+        watcher->SetEnabled(true);
 }
 
 std::function<void()> AnimWnd::sRenderStarting;
@@ -198,7 +198,9 @@ void AnimWnd::JoinRender()
         return;
     pthread_join(fRenderThread, nullptr);
     fThreadRunning = false;
-    PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(fWatcherWasOn);
+    // A watcher found off is left to the run that switched it off.
+    if (fWatcherWasOn)
+        PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(true);
     // A stopped movie is a whole file too; the window may close before the
     // thread's last message arrives, so the path is kept here.
     if (fSession->WritesMovie())

@@ -2,8 +2,10 @@
 #include "exportapp.h"
 
 #include "pf_app.h"
+#include "pf_pathmodifiednotifier.h"
 #include "pf_thread.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoexport.h"
 #include "zavoexportformat.h"
 #include "zavorenderdocument.h"
@@ -48,9 +50,24 @@ bool ExportQueueEngine::Start()
     fStop = false;
     fExited = false;
     fFailures.clear();
+    fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    // What the run writes is not reported as a change made outside.
+    PF_PathModifiedNotifier* watcher = PF_PathModifiedNotifier::sharedNotifier();
+    fSwitchedWatcherOff = watcher->IsEnabled();
+    watcher->SetEnabled(false);
     fThread = sStartThread(RunLoop, this);
     fThreadRunning = fThread != 0;
+    if (!fThreadRunning)
+        SwitchWatcherBackOn();
     return fThreadRunning;
+}
+
+// Only a watcher this run switched off: another run may have it off still.
+void ExportQueueEngine::SwitchWatcherBackOn()
+{
+    if (fSwitchedWatcherOff)
+        PF_PathModifiedNotifier::sharedNotifier()->SetEnabled(true);
+    fSwitchedWatcherOff = false;
 }
 
 void ExportQueueEngine::SetPaused(bool paused)
@@ -83,6 +100,7 @@ void ExportQueueEngine::Join()
         return;
     pthread_join(fThread, nullptr);
     fThreadRunning = false;
+    SwitchWatcherBackOn();
 }
 
 long ExportQueueEngine::RunLoop(void* engine)
@@ -111,7 +129,7 @@ void ExportQueueEngine::Run()
         std::vector<std::pair<int, PF_String>> comps;
         if (comp == kAllLayerComps || comp >= 0) {
             ZavoDoc probe;
-            if (documents.Load(&probe, job.fDocPath.Buffer()) == ZavoRenderDocument::kLoaded) {
+            if (LoadDocument(probe, job.fDocPath)) {
                 const int count = documents.CountLayerComps(&probe);
                 for (int i = 0; i < count; ++i)
                     if (comp == kAllLayerComps || comp == i)
@@ -140,6 +158,12 @@ void ExportQueueEngine::Run()
     const bool stopped = fStop.load();
     fExited = true;
     fPolicy.RunEnded(fFailures, stopped);
+}
+
+bool ExportQueueEngine::LoadDocument(ZavoDoc& doc, const PF_Path& path) const
+{
+    doc.fPathSources = fPathSources;
+    return ZavoRenderDocument::Get().Load(&doc, path.Buffer()) == ZavoRenderDocument::kLoaded;
 }
 
 void ExportQueueEngine::WrittenFiles(const ZavoRenderOptions& o, PF_Path* first, PF_Path* last)
@@ -224,7 +248,7 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         return false;
     };
     ZavoDoc doc;
-    if (documents.Load(&doc, job.fDocPath.Buffer()) != ZavoRenderDocument::kLoaded)
+    if (!LoadDocument(doc, job.fDocPath))
         return fail(ExportText("/Windows/Exporter/CouldNotOpen=the document could not be opened"));
     documents.UseBakedPhysics(&doc, true);
     doc.SetPath(job.fDocPath.Buffer());

@@ -6,6 +6,7 @@
 #include "pf_basewidget.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
+#include "pf_pathmodifiednotifier.h"
 #include "pf_progressbar.h"
 
 #include <gtest/gtest.h>
@@ -395,6 +396,22 @@ TEST_F(ExportWindowTest, AMovieThatCannotBeMadeAlertsAndRendersNothing)
     CloseWindow(window);
     EXPECT_TRUE(fOpened.empty());
     EXPECT_TRUE(fAnnounced.empty());
+}
+
+// A render that found the file-change watcher off leaves it as the run that
+// switched it off left it: on again once that run has ended first.
+TEST_F(ExportWindowTest, ARenderLeavesTheWatcherToTheRunThatSwitchedItOff)
+{
+    PF_PathModifiedNotifier* watcher = PF_PathModifiedNotifier::sharedNotifier();
+    watcher->SetEnabled(false);  // by another run
+    auto doc = MakeDocument(64, 48, 2);
+    auto* window = new AnimWnd(PF_Rect(0, 0, 319, 199), doc.get(), MakeOptions("Image|PNG", At("f.png"), 2), nullptr,
+                               false, false);
+    watcher->SetEnabled(true);  // that run has ended
+    WaitForRender(window);
+    EXPECT_TRUE(watcher->IsEnabled());
+    watcher->SetEnabled(true);
+    CloseWindow(window);
 }
 
 TEST(AnimViewPlacement, AnImageThatFitsIsCentredAndALargerOneNeverShowsItsEdgeInside)

@@ -4,6 +4,7 @@
 #include "exportqueueitem.h"
 #include "filesizelimit.h"
 #include "pf_basewidget.h"
+#include "pf_pathmodifiednotifier.h"
 #include "pf_scratchfolder.h"
 #include "pf_staticpicture.h"
 #include "zavorendermgr.h"
@@ -28,6 +29,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(fLock);
         ++fHeadCalls;
+        fWatcherOnInRun = PF_PathModifiedNotifier::sharedNotifier()->IsEnabled();
         if (fItems.empty())
             return false;
         job = fItems.front();
@@ -91,6 +93,7 @@ public:
     int fLastPercent = -1;
     bool fStopped = false;
     bool fRunEnded = false;
+    bool fWatcherOnInRun = true;  // the file-change watcher, as the run last asked for an item
 };
 
 std::string FrameCount(const std::string& movie)
@@ -269,4 +272,22 @@ TEST(ExportQueueItem, EachColumnShowsItsCellInTheOneMessage)
     EXPECT_STREQ(item.ValueMessage(kExportQueueProject)->GetString(PF_StaticPicture::LabelKey.Buffer()).Buffer(), "");
     EXPECT_EQ(ExportQueueItem::ColumnForID("Status"), kExportQueueStatus);
     EXPECT_EQ(ExportQueueItem::ColumnForID("Other"), -1);
+}
+
+// The file-change watcher is off while a run writes its outputs and on again
+// after it, unless it was off already: another run may still need it off.
+TEST_F(ExportQueueEngineTest, TheFileChangeWatcherIsOffForTheRun)
+{
+    PF_PathModifiedNotifier* watcher = PF_PathModifiedNotifier::sharedNotifier();
+    for (const bool onBefore : {true, false}) {
+        SCOPED_TRACE(onBefore ? "on before" : "off before");
+        watcher->SetEnabled(onBefore);
+        TestQueue queue;
+        ExportQueueEngine engine(queue);
+        ASSERT_TRUE(engine.Start());
+        engine.Join();
+        EXPECT_FALSE(queue.fWatcherOnInRun);
+        EXPECT_EQ(watcher->IsEnabled(), onBefore);
+    }
+    watcher->SetEnabled(true);
 }
