@@ -29,6 +29,7 @@
 #include "pf_tableitem.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoexportformat.h"
 #include "zavoexportsettingsdatabase.h"
 #include "zavorenderdocument.h"
@@ -180,6 +181,7 @@ bool ExporterWnd::AddDocumentToExportList(const PF_Path& path)
     if (!IsExistingFile(path))
         return false;
     ZavoDoc doc;
+    doc.fPathSources = ZavoDocController::sharedController()->fPathResolver;
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
     if (documents.Load(&doc, path.Buffer()) != ZavoRenderDocument::kLoaded)
         return false;

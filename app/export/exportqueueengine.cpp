@@ -5,6 +5,7 @@
 #include "pf_pathmodifiednotifier.h"
 #include "pf_thread.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoexport.h"
 #include "zavoexportformat.h"
 #include "zavorenderdocument.h"
@@ -49,6 +50,7 @@ bool ExportQueueEngine::Start()
     fStop = false;
     fExited = false;
     fFailures.clear();
+    fPathSources = ZavoDocController::sharedController()->fPathResolver;
     // Open documents would take in the media files a run writes over while it
     // renders; the watcher reports again once the run is over.
     PF_PathModifiedNotifier::sharedNotifier()->HoldReports();
@@ -117,7 +119,7 @@ void ExportQueueEngine::Run()
         std::vector<std::pair<int, PF_String>> comps;
         if (comp == kAllLayerComps || comp >= 0) {
             ZavoDoc probe;
-            if (documents.Load(&probe, job.fDocPath.Buffer()) == ZavoRenderDocument::kLoaded) {
+            if (LoadDocument(probe, job.fDocPath)) {
                 const int count = documents.CountLayerComps(&probe);
                 for (int i = 0; i < count; ++i)
                     if (comp == kAllLayerComps || comp == i)
@@ -147,6 +149,12 @@ void ExportQueueEngine::Run()
     PF_PathModifiedNotifier::sharedNotifier()->ReleaseReports();
     fExited = true;
     fPolicy.RunEnded(fFailures, stopped);
+}
+
+bool ExportQueueEngine::LoadDocument(ZavoDoc& doc, const PF_Path& path) const
+{
+    doc.fPathSources = fPathSources;
+    return ZavoRenderDocument::Get().Load(&doc, path.Buffer()) == ZavoRenderDocument::kLoaded;
 }
 
 void ExportQueueEngine::WrittenFiles(const ZavoRenderOptions& o, PF_Path* first, PF_Path* last)
@@ -231,7 +239,7 @@ bool ExportQueueEngine::RenderJob(ExportQueueJob& job, int comp, const PF_String
         return false;
     };
     ZavoDoc doc;
-    if (documents.Load(&doc, job.fDocPath.Buffer()) != ZavoRenderDocument::kLoaded)
+    if (!LoadDocument(doc, job.fDocPath))
         return fail(ExportText("/Windows/Exporter/CouldNotOpen=the document could not be opened"));
     documents.UseBakedPhysics(&doc, true);
     doc.SetPath(job.fDocPath.Buffer());

@@ -1,14 +1,17 @@
 #pragma once
-#include "pf_path.h"            // held by value
-#include "pf_string.h"          // held by value
+#include "pf_path.h"              // held by value
+#include "pf_string.h"            // held by value
 #include "pf_thread.h"
-#include "zavorenderoptions.h"  // held by value
+#include "zavodocpathresolver.h"  // held by value
+#include "zavorenderoptions.h"    // held by value
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
 #include <vector>
+
+class ZavoDoc;
 
 // One document of a queue as the engine renders it.
 struct ExportQueueJob {
@@ -90,6 +93,7 @@ private:
     void Run();
     bool RenderJob(ExportQueueJob& job, int comp, const PF_String& compName);
     bool WaitWhilePaused();
+    bool LoadDocument(ZavoDoc& doc, const PF_Path& path) const;
 
     ExportQueuePolicy& fPolicy;
     pthread_t fThread{};
@@ -100,4 +104,7 @@ private:
     std::mutex fPauseLock;
     std::condition_variable fPauseChanged;
     std::vector<PF_String> fFailures;  // the worker's while it runs
+    // The document controller's, taken as the run starts: pictures stored
+    // relative to a library or content folder are found as the editor finds them.
+    ZavoDocPathResolver fPathSources;
 };

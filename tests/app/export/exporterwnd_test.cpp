@@ -24,6 +24,8 @@
 #include "pf_table.h"
 #include "pf_textcontrol.h"
 #include "pf_tablecolumn.h"
+#include "userlibrarysample.h"
+#include "zavodoccontroller.h"
 #include "zavoexportformat.h"
 #include "zavoexportsettingsdatabase.h"
 
@@ -33,6 +35,8 @@
 #include <cstring>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -1221,6 +1225,51 @@ TEST_F(ExporterWndTest, TheEndOfARunNamesEveryOutputThatWasWritten)
         EXPECT_STREQ(window->LastOutputs()[i].Buffer(), expected[i].c_str());
         EXPECT_TRUE(std::filesystem::exists(At(i == 0 ? "walk.mp4" : "run.mp4")));
     }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A picture stored relative to the user's content library is in the queue's
+// render, as in the editor, and not only a picture beside its document.
+TEST_F(ExporterWndTest, TheQueueFindsAPictureKeptInTheUsersLibrary)
+{
+    namespace fs = std::filesystem;
+    ZavoRenderDocument::Install(nullptr);  // the documents as they are written
+    ASSERT_FALSE(WriteSampleWithItsPictureInTheUsersLibrary(At("user")).empty());
+    const std::string samples = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/";
+    fs::create_directories(At("beside"));
+    for (const char* file : {"sample.zavoproj", "sample.wav", "tree.png"})
+        fs::copy_file(samples + file, At("beside/") + file);
+    ZavoDocPathResolver& sources = ZavoDocController::sharedController()->fPathResolver;
+    const std::string library = At("user/content/Library");
+    sources.addSource(library.c_str(), ZavoDocPathResolver::kLibrary, "User Library");
+    ExporterWnd* window = OpenExporter();
+    window->fRenderOptions.outputFormat = ZavoExportFormat::FromString("Image|PNG");
+    ExportQueueTable* table = window->Layer()->Table();
+    for (const char* project : {"user/project/sample.zavoproj", "beside/sample.zavoproj"}) {
+        ASSERT_TRUE(window->AddDocumentToExportList(PF_Path(At(project).c_str())));
+        ZavoRenderOptions& options = table->ItemAt(table->CountItems() - 1)->fOptions;
+        options.exportEntireAnimation = false;
+        options.startFrame = options.endFrame = 1;
+    }
+    Answer(PF_ModalAnswer::Button("alert", 0));  // the notice of what was written
+    PF_Message start(ExporterWnd::kStartPause);
+    window->HandleMessage(&start);
+    WaitForRunEnd(window);
+    sources.removeSource(library.c_str(), ZavoDocPathResolver::kLibrary, "User Library");
+    EXPECT_EQ(Joined(window->LastFailures()), "");
+    const auto frame = [&](const char* folder) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(At(folder)))
+            files.push_back(entry.path());
+        if (files.size() != 1)
+            return std::to_string(files.size()) + " files";
+        std::ifstream in(files[0], std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string beside = frame("beside/sample");
+    EXPECT_GT(beside.size(), 1000u);
+    EXPECT_TRUE(frame("user/project/sample") == beside) << "the frame differs from the one with the picture beside";
     window->CloseWhenIdle();
     ProcessEvents();
 }
