@@ -143,7 +143,8 @@ void ExportSettingsDlog::BuildControls()
     BuildOutputGroup(column);
     BuildRenderOptionsGroup(column);
     BuildDestinationGroup(column);
-    column->PushV(ALIGN_LEFT, 8);
+    // Inset like the groups' controls above it.
+    column->Push(1, ALIGN_LEFT, 8, PF_Point(8, 8));
     column->PushH(ALIGN_LEFT, 8);
     fConfigPopup = new PF_PopupMenu(230, true, kFollow, nullptr);
     fConfigPopup->SetMenu(

@@ -9,6 +9,7 @@
 #include "pf_message.h"
 #include "pf_nativetextfield_qt.h"
 #include "pf_popupdialog.h"
+#include "pf_popupmenu.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "renderoptionsconfig.h"
@@ -466,6 +467,22 @@ TEST_F(ExportSettingsDlogTest, OKAndCancelLieInsideTheShownDialog)
             EXPECT_LT(frame.right, dialog->Width());
             EXPECT_LT(frame.bottom, dialog->Height());
         }
+        run.fEnd(PF_Dialog::kCancel);
+    }));
+    EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+}
+
+// The configuration pop-up stands inset in a column of its own, lined up with
+// the controls inside the group boxes above it, not with the button row.
+TEST_F(ExportSettingsDlogTest, TheConfigurationPopupIsInsetLikeTheGroupsControls)
+{
+    auto* dialog = new ExportSettingsDlog(nullptr, {fDoc.get()}, &fOptions, &fDatabase, false);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        const PF_View* saveAsDefaults = dialog->fCancelButton->Parent()->Children().front();
+        const PF_View* popup = dialog->ConfigurationMenu()->OwningPopup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->LayerFrame().left, saveAsDefaults->LayerFrame().left + 8);
+        EXPECT_EQ(saveAsDefaults->LayerFrame().top - popup->LayerFrame().bottom, 8 + 4 + 1);
         run.fEnd(PF_Dialog::kCancel);
     }));
     EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
