@@ -886,7 +886,8 @@ void ExporterWnd::HandleMessage(PF_Message* message)
         // The save panel answers with the same command and the chosen "path".
         if (message->HasKey("path")) {
             PF_Path path = PF_DocumentFormat::CorrectPathForType(message->GetString("path").Buffer(), kProfileType);
-            if (path.Extension().IsEmpty())
+            // An empty answer stays empty, and so is refused rather than saved as a bare extension.
+            if (!path.IsEmpty() && path.Extension().IsEmpty())
                 path.AddExtension(PF_DocumentFormat::FileExtensionForType(kProfileType, false).Buffer());
             SaveProfile(path.Buffer());
         } else {

@@ -468,6 +468,30 @@ TEST_F(ExporterWndTest, AnEmptyQueueIsSavedAsAProfileAndListedFirst)
     ProcessEvents();
 }
 
+// A profile that is not written is said so, and the recent list keeps the
+// profile saved before it at its front.
+TEST_F(ExporterWndTest, AProfileThatCannotBeSavedIsNamedAndNotListed)
+{
+    ExporterWnd* window = OpenExporter();
+    PF_Message good(ExporterWnd::kSaveProfile);
+    good.Set("path", At("good.zavoexport").c_str());
+    window->HandleMessage(&good);
+    const std::filesystem::path stray = std::filesystem::current_path() / ".zavoexport";
+    for (const std::string& path : {std::string(), At("missing/queue.zavoexport")}) {
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        PF_Message save(ExporterWnd::kSaveProfile);
+        save.Set("path", path.c_str());
+        window->HandleMessage(&save);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert for '" << path << "'";
+        EXPECT_FALSE(std::filesystem::exists(stray)) << path;
+        std::filesystem::remove(stray);
+        ASSERT_EQ(window->Layer()->fDatabase->fExportProfiles.Count(), 1) << path;
+        EXPECT_STREQ(window->Layer()->fDatabase->fExportProfiles[0], At("good.zavoexport").c_str());
+    }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
 TEST_F(ExporterWndTest, TheItemMenuChangesFormatAndFolderButNotOfTheItemBeingRendered)
 {
     ExporterWnd* window = OpenExporter();
