@@ -253,6 +253,9 @@ void ExportSettingsDlog::SaveAsDefaults()
     fDatabase->fDefaultOptions.endFrame = 0;
     fDatabase->fDefaultOptions.masterStartFrame = 0;
     fDatabase->fDirty = true;
-    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kExportDefaultsChanged);
+    // Windows that keep their own copy of the settings take the defaults from it.
+    PF_Message notice(AppNotice::kExportDefaultsChanged);
+    notice.SetPtr("database", fDatabase);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
     (void)fDatabase->Save();
 }
