@@ -197,14 +197,17 @@ void ExportSettingsDlog::FolderChosen(const PF_String& folder)
                                        kFolderChosen);
         return;
     }
-    // SetDestinationPath puts the folder at the front of the recent ones.
+    // A chosen folder leads the recent ones, even one listed past the twenty
+    // shown; a list read longer than that is cut back.
     if (fDatabase) {
+        PF_PathList& folders = fDatabase->fExportFolders;
         const int index = fDestinationMenu->IndexOfRecentFolder(folder.Buffer());
-        if (index > 0) {
-            fDatabase->fExportFolders.RemoveAt(index);
-            fDatabase->fExportFolders.Add(folder.Buffer(), 0);
-            fDatabase->fDirty = true;
-        }
+        if (index >= 0)
+            folders.RemoveAt(index);
+        folders.Add(folder.Buffer(), 0);
+        while (folders.Count() > ExportDestinationMenu::kMaxRecentFolders)
+            folders.RemoveAt(folders.Count() - 1);
+        fDatabase->fDirty = true;
     }
     fDestinationMenu->SetDestinationPath(folder.Buffer());
     fDestinationPopup->RedrawWidget();
@@ -250,6 +253,9 @@ void ExportSettingsDlog::SaveAsDefaults()
     fDatabase->fDefaultOptions.endFrame = 0;
     fDatabase->fDefaultOptions.masterStartFrame = 0;
     fDatabase->fDirty = true;
-    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kExportDefaultsChanged);
+    // Windows that keep their own copy of the settings take the defaults from it.
+    PF_Message notice(AppNotice::kExportDefaultsChanged);
+    notice.SetPtr("database", fDatabase);
+    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
     (void)fDatabase->Save();
 }

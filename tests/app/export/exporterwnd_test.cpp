@@ -2,6 +2,7 @@
 
 #include "clitestsupport.h"
 #include "exportdestinationmenu.h"
+#include "exportanimation.h"
 #include "exporterlauncher.h"
 #include "exporterlayer.h"
 #include "exporterwnd.h"
@@ -1197,6 +1198,32 @@ TEST_F(ExporterWndTest, DefaultsSavedInTheSettingsDialogServeTheItemsAddedAfter)
     EXPECT_TRUE(window->Layer()->Table()->ItemAt(1)->fOptions.halfSize);
     window->CloseWhenIdle();
     ProcessEvents();
+}
+
+// Export Animation's settings dialog keeps its own copy of the settings file:
+// defaults saved there reach an open exporter window all the same.
+TEST_F(ExporterWndTest, DefaultsSavedForExportAnimationReachTheOpenExporter)
+{
+    ExporterWnd* window = OpenExporter();
+    ASSERT_FALSE(window->fRenderOptions.halfSize);
+    std::unique_ptr<ZavoDoc> doc = MakeDocument(320, 240, 12);
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        dialog->HalfSizeBox()->SetValue(true, false, true);
+        PF_Message save(ExportSettingsDlog::kSaveAsDefaults);
+        dialog->HandleMessage(&save);
+        run.fCancel();
+    }));
+    EXPECT_EQ(ExportAnimation::Confirm(nullptr, doc.get()), nullptr);
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_TRUE(window->fRenderOptions.halfSize);
+    window->CloseWhenIdle();
+    ProcessEvents();
+    ZavoExportSettingsDatabase saved(fApp->ExporterSettingsPath().Buffer());
+    saved.Load();
+    EXPECT_TRUE(saved.fDefaultOptions.halfSize) << "closing the exporter keeps the new defaults";
 }
 
 // An image sequence is named by the files it wrote, its first and its last

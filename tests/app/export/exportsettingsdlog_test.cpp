@@ -341,6 +341,23 @@ TEST_F(ExportSettingsDlogTest, ChoosingFolders)
     EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("out/walk.mp4"));
 }
 
+TEST_F(ExportSettingsDlogTest, AChosenFolderLeadsTheRecentFoldersCutToTwenty)
+{
+    for (int i = 0; i < 22; ++i)
+        fDatabase.fExportFolders.Add(("/f" + std::to_string(i)).c_str());
+    ExportSettingsDlog::sFolderIsWritable = [](const char*) { return true; };
+    auto dialog = MakeDialog();
+    fDatabase.fDirty = false;
+    PF_Message chosen(ExportSettingsDlog::kFolderChosen);
+    chosen.Set("path", "/f5");
+    dialog->HandleMessage(&chosen);
+    ASSERT_EQ(fDatabase.fExportFolders.Count(), 20);
+    EXPECT_STREQ(fDatabase.fExportFolders[0], "/f5");
+    EXPECT_STREQ(fDatabase.fExportFolders[19], "/f19");
+    EXPECT_TRUE(fDatabase.fDirty);
+    EXPECT_EQ(dialog->DestinationMenu()->FirstCheckedMsg(), ExportDestinationMenu::kFirstRecentItem);
+}
+
 TEST_F(ExportSettingsDlogTest, SaveAsDefaultsKeepsNoFileAndNoFrames)
 {
     fDatabase.fPath = PF_Path(At("zavo.exporter.settings").c_str());
