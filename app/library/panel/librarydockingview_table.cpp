@@ -41,13 +41,6 @@ bool IsColumn(const PF_TableColumn* column, const char* id)
     return column && column->fIdentifier == id;
 }
 
-bool ContainsIgnoringCase(const std::string& text, const std::string& part)
-{
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           }) != text.end();
-}
-
 bool IsImportCommand(int command)
 {
     return command == LibraryDockingView::kImportLayers || command == LibraryDockingView::kImportDocument ||
@@ -350,13 +343,14 @@ int LibraryDockingView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
     LibraryItem* second = Entry(b);
     if (!first || !second)
         return first ? 1 : (second ? -1 : 0);
+    // A column without an order of its own (the asset marks) leaves the rows to the keys after it.
     for (const PFSortDescriptor* descriptor : descriptors) {
         int result = 0;
         if (*descriptor == "DateModified")
             result = first->fModTime < second->fModTime ? -1 : (first->fModTime > second->fModTime ? 1 : 0);
         else if (*descriptor == "Kind")
             result = strcasecmp(GetKindForItem(first).Buffer(), GetKindForItem(second).Buffer());
-        else
+        else if (*descriptor == "Name")
             result = strcasecmp(GetDisplayNameForItem(first).Buffer(), GetDisplayNameForItem(second).Buffer());
         if (result != 0)
             return descriptor->fAscending ? result : -result;
@@ -393,7 +387,7 @@ bool LibraryDockingView::ShouldFilterItem(PF_Table* table, PF_Object* item, cons
 {
     if (table != fContentView->OpenDocsTable() || filter.IsEmpty() || !item)
         return false;
-    return !ContainsIgnoringCase(GetDisplayNameForItem(Entry(item)).Buffer(), filter.Buffer());
+    return !GetDisplayNameForItem(Entry(item)).Contains_Unicode(filter.Buffer(), true);
 }
 
 void LibraryDockingView::DidClickTable(PF_Table*, PF_Point, int row, int)

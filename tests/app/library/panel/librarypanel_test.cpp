@@ -1457,6 +1457,67 @@ TEST_F(LibraryPanelTest, TypingInTheOpenDocumentsFilterFiltersAtOnce)
     EXPECT_EQ(View().OpenDocsTable()->CountVisibleRows(), 1);
 }
 
+// The open-documents filter matches letters beyond ASCII in either case and
+// in either Unicode form, composed or with a combining accent.
+TEST_F(LibraryPanelTest, TheOpenDocumentsFilterMatchesAccentedLettersInEitherCaseAndForm)
+{
+    ZavoDoc elan;
+    elan.SetName("\xC3\x89lan");  // capital E with acute, composed
+    ZavoDoc cafe;
+    cafe.SetName("Cafe\xCC\x81 scene");  // e and a combining acute
+    ZavoDoc run;
+    run.SetName("Run");
+    MakePanel();
+    for (ZavoDoc* doc : {&elan, &cafe, &run})
+        fPanel->DocumentAdded(doc, 100.0);
+    const struct {
+        const char* filter;
+        const char* shown;
+    } kCases[] = {
+        {"\xC3\xA9lan", "\xC3\x89lan"},
+        {"caf\xC3\xA9", "Cafe\xCC\x81 scene"},
+    };
+    PF_Table* table = View().OpenDocsTable();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.filter);
+        View().OpenDocsFilterField()->SetValue(c.filter, false, false);
+        PF_Message filter(LibraryContentView::kOpenDocsFilter);
+        View().HandleMessage(&filter);
+        ASSERT_EQ(table->CountVisibleRows(), 1);
+        EXPECT_STREQ(
+            fPanel->GetDisplayNameForItem(static_cast<LibraryItem*>(table->VisibleRowAt(0)->fObject)).Buffer(),
+            c.shown);
+    }
+}
+
+// The asset marks' column has no order of its own: choosing it keeps the rows
+// in the order of the column chosen before.
+TEST_F(LibraryPanelTest, ChoosingTheAssetChangesColumnKeepsTheRowsInTheirOrder)
+{
+    ZavoDoc alpha;
+    alpha.SetName("Alpha");
+    ZavoDoc beta;
+    beta.SetName("Beta");
+    MakePanel();
+    fPanel->DocumentAdded(&alpha, 100.0);
+    fPanel->DocumentAdded(&beta, 100.0);
+    View().OpenDocItems()[0]->fModTime = 2000;  // Alpha is the newer
+    View().OpenDocItems()[1]->fModTime = 1000;
+    PF_Table* table = View().OpenDocsTable();
+    const auto order = [&] {
+        std::vector<std::string> names;
+        for (int row = 0; row < table->CountVisibleRows(); ++row)
+            names.emplace_back(
+                fPanel->GetDisplayNameForItem(static_cast<LibraryItem*>(table->VisibleRowAt(row)->fObject)).Buffer());
+        return names;
+    };
+    ASSERT_NE(table->ColumnWithID("AssetChanges"), nullptr);
+    table->SetActiveColumn(table->ColumnWithID("DateModified"));
+    ASSERT_EQ(order(), (std::vector<std::string> {"Beta", "Alpha"}));
+    table->SetActiveColumn(table->ColumnWithID("AssetChanges"));
+    EXPECT_EQ(order(), (std::vector<std::string> {"Beta", "Alpha"}));
+}
+
 // An open document's entry is made without its file's date; the Date Modified
 // cell asks the file when it is shown, and the entry keeps the date.
 TEST_F(LibraryPanelTest, AnOpenDocumentShowsItsFilesModificationDate)
