@@ -302,6 +302,10 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
             path = RealPath(path);
             if (path.empty() || path == realFolder)
                 continue;
+            // A target inside the folder is named through the folder's own path,
+            // which the tree is searched by, also when that path passes a link.
+            if (IsInside(path, realFolder) && !IsInside(path, folder))
+                path = folder + (realFolder.back() == '/' ? "/" : "") + path.substr(realFolder.size());
             kind = KindOfLinkTarget(path, folder, realFolder);
         } else if (listedEntry.fFolder) {
             kind = listedEntry.fName == ZavoLibrary::kLibraryDataFolderName ? LibraryItem::LIBITEM_NONE
