@@ -302,6 +302,12 @@ private:
     // The folder a new entry goes into: the entry itself when it holds entries, else its parent.
     static LibraryItem* TargetFolder(LibraryItem* item);
     void RemoveEntry(LibraryItem* item);
+    // An entry chosen for the Trash: its path and its folder's (empty for a search result).
+    struct ChosenEntry {
+        std::string fPath;
+        std::string fFolder;
+    };
+    LibraryItem* FindChosenAgain(const ChosenEntry& chosen) const;
     struct WorkerJob;
     // A job's work on its worker; it returns the job's report (kJobDone).
     using Work = std::function<std::unique_ptr<PF_Message>(WorkerJob& job)>;

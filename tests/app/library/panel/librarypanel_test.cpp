@@ -682,7 +682,7 @@ TEST_F(LibraryPanelTest, ThePreviewShowsTheSelectedFilesFacts)
     EXPECT_FALSE(fPanel->Preview()->ShowsSaveButton()) << "folders have no properties to save";
     EXPECT_GE(save->PF_View::Frame().top, 1000);
     Select(nullptr);
-    View().Table()->SelectItem(nullptr, false, false);
+
     fPanel->Preview()->UpdateDisplay(nullptr, false);
     EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "No Item Selected");
     EXPECT_TRUE(fPanel->Preview()->SizeText().IsEmpty());
@@ -2030,4 +2030,39 @@ TEST_F(LibraryPanelTest, TheSelectedRowStaysInPlaceAsTheThumbnailSizeChanges)
         View().SetThumbnailSize(size);
         EXPECT_EQ(table->RectForRow(row).top, top);
     }
+}
+
+// A linked file is listed under its target's path, which may lie outside the
+// tree; a search result may have a listed twin in the tree. Either goes from
+// the table, the tree and the results, and its row never outlives it.
+TEST_F(LibraryPanelTest, AnEntryIsTrashedWhereverItIsListedAndLeavesNoRowBehind)
+{
+    fs::create_directories(At("data"));
+    Touch(At("elsewhere/far.zavostyle"));
+    fs::create_symlink(At("elsewhere/far.zavostyle"), UserLibrary() + "/link.zavostyle");
+    Touch(UserLibrary() + "/Walk.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_EQ(ShownNames(), (std::vector<std::string> {"far.zavostyle", "Walk.zavo"}));
+    Select(static_cast<LibraryItem*>(View().Table()->VisibleRowAt(0)->fObject));
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    fPanel->MoveToTrash();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert says it could not be removed";
+    EXPECT_TRUE(fs::exists(At("data/Trash/files/far.zavostyle")));
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+    ASSERT_EQ(Entry(UserLibrary())->ChildList()->size(), 1u) << "gone from the tree too";
+
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForSearchResults();
+    ASSERT_EQ(View().Table()->CountVisibleRows(), 1);
+    Select(static_cast<LibraryItem*>(View().Table()->VisibleRowAt(0)->fObject));
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    fPanel->MoveToTrash();
+    EXPECT_TRUE(fs::exists(At("data/Trash/files/Walk.zavo")));
+    EXPECT_EQ(View().Table()->CountVisibleRows(), 0);
+    EXPECT_TRUE(View().SearchResults().empty());
+    EXPECT_TRUE(Entry(UserLibrary())->ChildList()->empty());
 }
