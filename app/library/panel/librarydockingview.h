@@ -224,6 +224,7 @@ public:
     PF_Button* NewFolderButton() const { return fNewFolderButton; }
     PF_Button* TrashButton() const { return fTrashButton; }
     PF_Button* ImportButton() const { return fImportButton; }
+    PF_PopupMenu* ActionsPopup() const { return fActionsPopup; }
     const PF_Message& LibraryProperties() const { return fLibraryProperties; }
     ZavoDoc* Document() const { return fDoc; }
 

@@ -1360,6 +1360,24 @@ TEST_F(LibraryPanelTest, TheSpinnerAndTheThumbnailRowKeepTheirDistancesFromThePa
     }
 }
 
+// The buttons sit above an 8-pixel margin; the Actions pop-up grows with a
+// narrow panel up to its widest, ending as far from the edge as the spinner.
+TEST_F(LibraryPanelTest, TheButtonRowKeepsItsMarginsAsThePanelChangesSize)
+{
+    MakePanel();
+    for (const PF_Point& size : {PF_Point(260, 600), PF_Point(300, 700), PF_Point(640, 900)}) {
+        SCOPED_TRACE(size.x);
+        fPanel->SetShape(size.x, size.y);
+        EXPECT_EQ(fPanel->ImportButton()->Frame().bottom, size.y - 9);
+        const PF_Rect popup = fPanel->ActionsPopup()->Frame();
+        EXPECT_EQ(popup.top, fPanel->ImportButton()->Frame().top);
+        if (size.x < 600)
+            EXPECT_EQ(popup.right, size.x - 18);
+        else
+            EXPECT_EQ(popup.right - popup.left + 1, 300) << "at its widest";
+    }
+}
+
 TEST_F(LibraryPanelTest, TheTablesFillTheirPagesAndFollowThePanelsSize)
 {
     MakePanel();
