@@ -583,7 +583,7 @@ void LibraryDockingView::RemoveEntry(LibraryItem* item)
     ZavoSQLiteDatabaseAgent agent = ZavoDatabaseAgent();
     if (container) {
         RemoveFromDisclosedPaths(path.c_str());
-        fContentView->Model().RemoveItemSubPathsFromUserStack(item, true);
+        fContentView->RemoveItemSubPathsFromUserStack(item, true);
         agent.DeleteDirectory(path.c_str());
     } else {
         agent.DeleteResource(path);

@@ -2084,3 +2084,23 @@ TEST_F(LibraryPanelTest, AnEntryIsTrashedWhereverItIsListedAndLeavesNoRowBehind)
     EXPECT_TRUE(View().SearchResults().empty());
     EXPECT_TRUE(Entry(UserLibrary())->ChildList()->empty());
 }
+
+// The places inside a folder moved to the Trash leave the history, and the
+// forward arrow shows that no place is left ahead.
+TEST_F(LibraryPanelTest, AFolderMovedToTheTrashEndsTheWayForwardIntoIt)
+{
+    fs::create_directories(At("data"));
+    fs::create_directories(UserLibrary() + "/Walk");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    View().PressBackForward(0, 0.1);
+    ASSERT_TRUE(View().BackForwardButton()->fSegmentEnabled[1]);
+    Select(Entry(UserLibrary() + "/Walk"));
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    fPanel->MoveToTrash();
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk"));
+    EXPECT_FALSE(View().BackForwardButton()->fSegmentEnabled[1]);
+}
