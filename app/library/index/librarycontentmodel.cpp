@@ -535,6 +535,14 @@ void LibraryContentModel::RemoveItemSubPathsFromUserStack(LibraryItem* entry, bo
     UpdateBackForward();
 }
 
+void LibraryContentModel::MoveLocations(const std::string& from, const std::string& to)
+{
+    for (LocationEntry& location : fHistory) {
+        if (location.fPath == from || IsInside(location.fPath, from))
+            location.fPath = to + location.fPath.substr(from.size());
+    }
+}
+
 void LibraryContentModel::UpdateBackForward()
 {
     if (fShowingSearchResults.load()) {

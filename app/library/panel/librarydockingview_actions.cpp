@@ -328,9 +328,12 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
     if (!renamed.fDone)
         return false;
     fThumbnailCache->Refresh(old.Buffer());
+    // The history holds places by path: those in a renamed folder follow it.
+    LibraryContentModel& model = fContentView->Model();
     if (!renamed.fFolder.IsEmpty() && item->fParent) {
         LibraryItem* folder = item->fParent;
         fThumbnailCache->Refresh(folder->fPath.Buffer());
+        model.MoveLocations(folder->fPath.Buffer(), renamed.fFolder.Buffer());
         folder->fPath = renamed.fFolder;
         folder->fModTime = ModTime(folder->fPath);
         HandleParentNameChange(folder, *fThumbnailCache);
@@ -338,8 +341,10 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
     item->fPath = renamed.fPath;
     item->fModTime = ModTime(item->fPath);
     item->fKind = "";  // a new extension may make it another kind
-    if (IsContainerKind(item->fType))
+    if (IsContainerKind(item->fType)) {
+        model.MoveLocations(old.Buffer(), item->fPath.Buffer());
         HandleParentNameChange(item, *fThumbnailCache);
+    }
     return true;
 }
 

@@ -2104,3 +2104,26 @@ TEST_F(LibraryPanelTest, AFolderMovedToTheTrashEndsTheWayForwardIntoIt)
     EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk"));
     EXPECT_FALSE(View().BackForwardButton()->fSegmentEnabled[1]);
 }
+
+// The history holds places by path: a renamed folder takes the places at and
+// inside it along, so going forward into it shows it instead of the roots.
+TEST_F(LibraryPanelTest, TheHistoryFollowsARenamedFolder)
+{
+    Touch(UserLibrary() + "/Props/Set/a.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Props"));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Props/Set"));
+    WaitForListings();
+    View().PressBackForward(0, 0.1);
+    View().PressBackForward(0, 0.1);
+    ASSERT_TRUE(fPanel->RenameItem(Entry(UserLibrary() + "/Props"), "Sets", false));
+    View().PressBackForward(1, 0.1);
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Set"});
+    View().PressBackForward(1, 0.1);
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"a.zavo"});
+}
