@@ -302,6 +302,10 @@ void LibraryContentModel::ScanFolder(LibraryItem& copy)
             path = RealPath(path);
             if (path.empty() || path == realFolder)
                 continue;
+            // A target inside the folder is named through the folder's own path,
+            // which the tree is searched by, also when that path passes a link.
+            if (IsInside(path, realFolder) && !IsInside(path, folder))
+                path = folder + (realFolder.back() == '/' ? "/" : "") + path.substr(realFolder.size());
             kind = KindOfLinkTarget(path, folder, realFolder);
         } else if (listedEntry.fFolder) {
             kind = listedEntry.fName == ZavoLibrary::kLibraryDataFolderName ? LibraryItem::LIBITEM_NONE
@@ -529,6 +533,14 @@ void LibraryContentModel::RemoveItemSubPathsFromUserStack(LibraryItem* entry, bo
         fHistoryIndex = std::clamp(fHistoryIndex - removedBefore, 0, static_cast<int>(fHistory.size()) - 1);
     }
     UpdateBackForward();
+}
+
+void LibraryContentModel::MoveLocations(const std::string& from, const std::string& to)
+{
+    for (LocationEntry& location : fHistory) {
+        if (location.fPath == from || IsInside(location.fPath, from))
+            location.fPath = to + location.fPath.substr(from.size());
+    }
 }
 
 void LibraryContentModel::UpdateBackForward()

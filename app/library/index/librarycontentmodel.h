@@ -95,6 +95,8 @@ public:
     // Drops the places after the current one and adds `item`'s (null: the roots).
     void PushLocation(LibraryItem* item);
     void RemoveItemSubPathsFromUserStack(LibraryItem* entry, bool includeEntry);
+    // A folder now lies at `to`: the places at and inside `from` follow it.
+    void MoveLocations(const std::string& from, const std::string& to);
     const std::vector<LocationEntry>& History() const { return fHistory; }
     int HistoryIndex() const { return fHistoryIndex; }
     // Moves the current place, kept within the history.

@@ -141,6 +141,9 @@ public:
     void SetThumbnailSize(int value);
     // Re-lists a folder and updates its index rows.
     void RefreshDir(LibraryItem* entry);
+    // Drops the places inside the entry from the history (its own too with
+    // `includeEntry`); the arrows follow.
+    void RemoveItemSubPathsFromUserStack(LibraryItem* entry, bool includeEntry);
     // The search button: starts, cancels or continues.
     void PressSearch();
     // The search field changed: a line end at the close of its text, or

@@ -430,6 +430,12 @@ void LibraryContentView::RefreshDir(LibraryItem* entry)
     fTable->Redraw();
 }
 
+void LibraryContentView::RemoveItemSubPathsFromUserStack(LibraryItem* entry, bool includeEntry)
+{
+    fModel->RemoveItemSubPathsFromUserStack(entry, includeEntry);
+    UpdateBackForward();
+}
+
 // Scanned folders: the tree changes under the table, which is reloaded at once.
 
 void LibraryContentView::ProcessScannedFolders()

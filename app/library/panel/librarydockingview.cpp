@@ -197,8 +197,8 @@ bool LibraryDockingView::IsSubClassOf(const char* name) const
 
 void LibraryDockingView::UpdateLayout()
 {
-    const int height = Height();
-    const int y = height - fImportButton->Height() - 7;
+    // Eight pixels stay free below the row.
+    const int y = Height() - 1 - fImportButton->Height() - 7;
     fImportButton->MoveTo(8, y);
     PF_View* previous = fImportButton;
     for (PF_View* control :
@@ -207,7 +207,7 @@ void LibraryDockingView::UpdateLayout()
         previous = control;
     }
     const int left = fActionsPopup->Frame().left;
-    fActionsPopup->SetShape(std::max(1, std::min(Width() - left - 8, 308) - 8), fActionsPopup->Height());
+    fActionsPopup->SetShape(std::max(1, std::min(Width() - 1 - left - 8, 308) - 8), fActionsPopup->Height());
 }
 
 // The split keeps the preview at its minimum height unless a position is stored.

@@ -224,6 +224,7 @@ public:
     PF_Button* NewFolderButton() const { return fNewFolderButton; }
     PF_Button* TrashButton() const { return fTrashButton; }
     PF_Button* ImportButton() const { return fImportButton; }
+    PF_PopupMenu* ActionsPopup() const { return fActionsPopup; }
     const PF_Message& LibraryProperties() const { return fLibraryProperties; }
     ZavoDoc* Document() const { return fDoc; }
 
@@ -302,6 +303,12 @@ private:
     // The folder a new entry goes into: the entry itself when it holds entries, else its parent.
     static LibraryItem* TargetFolder(LibraryItem* item);
     void RemoveEntry(LibraryItem* item);
+    // An entry chosen for the Trash: its path and its folder's (empty for a search result).
+    struct ChosenEntry {
+        std::string fPath;
+        std::string fFolder;
+    };
+    LibraryItem* FindChosenAgain(const ChosenEntry& chosen) const;
     struct WorkerJob;
     // A job's work on its worker; it returns the job's report (kJobDone).
     using Work = std::function<std::unique_ptr<PF_Message>(WorkerJob& job)>;

@@ -328,9 +328,12 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
     if (!renamed.fDone)
         return false;
     fThumbnailCache->Refresh(old.Buffer());
+    // The history holds places by path: those in a renamed folder follow it.
+    LibraryContentModel& model = fContentView->Model();
     if (!renamed.fFolder.IsEmpty() && item->fParent) {
         LibraryItem* folder = item->fParent;
         fThumbnailCache->Refresh(folder->fPath.Buffer());
+        model.MoveLocations(folder->fPath.Buffer(), renamed.fFolder.Buffer());
         folder->fPath = renamed.fFolder;
         folder->fModTime = ModTime(folder->fPath);
         HandleParentNameChange(folder, *fThumbnailCache);
@@ -338,8 +341,10 @@ bool LibraryDockingView::RenameItem(LibraryItem* item, const char* newName, bool
     item->fPath = renamed.fPath;
     item->fModTime = ModTime(item->fPath);
     item->fKind = "";  // a new extension may make it another kind
-    if (IsContainerKind(item->fType))
+    if (IsContainerKind(item->fType)) {
+        model.MoveLocations(old.Buffer(), item->fPath.Buffer());
         HandleParentNameChange(item, *fThumbnailCache);
+    }
     return true;
 }
 
@@ -583,7 +588,7 @@ void LibraryDockingView::RemoveEntry(LibraryItem* item)
     ZavoSQLiteDatabaseAgent agent = ZavoDatabaseAgent();
     if (container) {
         RemoveFromDisclosedPaths(path.c_str());
-        fContentView->Model().RemoveItemSubPathsFromUserStack(item, true);
+        fContentView->RemoveItemSubPathsFromUserStack(item, true);
         agent.DeleteDirectory(path.c_str());
     } else {
         agent.DeleteResource(path);
@@ -591,24 +596,46 @@ void LibraryDockingView::RemoveEntry(LibraryItem* item)
     if (KQSQLiteDatabase* database = agent.Database())
         (void)database->ExecPendingBatch();
     fThumbnailCache->Refresh(path.c_str());
-    auto removeFrom = [](LibraryItem::Children& list, const std::string& wanted) {
-        const auto found = std::find_if(list.begin(), list.end(),
-                                        [&](const auto& entry) { return wanted == entry->fPath.Buffer(); });
-        if (found != list.end())
-            list.erase(found);
-    };
+    // Search results have no parent. The twin in the tree goes too when the
+    // entry is a search result, and the search result when the entry is in the tree.
+    LibraryItem* inTree =
+        item->fParent ? item : LibraryContentModel::LibraryItemWithPath(PF_Path(path.c_str()), &fContentView->Model().Roots());
+    LibraryItem::Children& results = fContentView->SearchResults();
+    const auto result = std::find_if(results.begin(), results.end(),
+                                     [&](const auto& entry) { return path == entry->fPath.Buffer(); });
     table->SetDrawingSuspended(true);
-    table->RemoveItem(item);
-    // The twin in the tree goes too when the entry is a search result, and the
-    // search result when the entry is in the tree.
-    LibraryItem* inTree = LibraryContentModel::LibraryItemWithPath(PF_Path(path.c_str()), &fContentView->Model().Roots());
-    if (inTree && inTree != item)
-        table->RemoveItem(inTree);
-    removeFrom(fContentView->SearchResults(), path);
-    if (inTree && inTree->fParent && inTree->fParent->ChildList())
-        removeFrom(*inTree->fParent->ChildList(), path);
+    for (LibraryItem* row : {inTree, result != results.end() ? result->get() : nullptr})
+        if (row)
+            table->RemoveItem(row);
+    if (result != results.end())
+        results.erase(result);
+    if (inTree && inTree->fParent && inTree->fParent->ChildList()) {
+        LibraryItem::Children& siblings = *inTree->fParent->ChildList();
+        const auto found = std::find_if(siblings.begin(), siblings.end(),
+                                        [inTree](const auto& entry) { return entry.get() == inTree; });
+        if (found != siblings.end())
+            siblings.erase(found);
+    }
     table->SetDrawingSuspended(false);
     table->Redraw();
+}
+
+// Found by paths, since a listing merged while a question is open makes new
+// entries: a tree entry among its folder's children, as a linked file is
+// listed under its target's path, which may lie outside the tree.
+LibraryItem* LibraryDockingView::FindChosenAgain(const ChosenEntry& chosen) const
+{
+    const LibraryItem::Children* list = &fContentView->SearchResults();
+    if (!chosen.fFolder.empty()) {
+        const LibraryItem* folder =
+            LibraryContentModel::LibraryItemWithPath(PF_Path(chosen.fFolder.c_str()), &fContentView->Model().Roots());
+        list = folder ? folder->ChildList() : nullptr;
+    }
+    if (!list)
+        return nullptr;
+    const auto found = std::find_if(list->begin(), list->end(),
+                                    [&](const auto& entry) { return chosen.fPath == entry->fPath.Buffer(); });
+    return found != list->end() ? found->get() : nullptr;
 }
 
 void LibraryDockingView::MoveToTrash()
@@ -637,7 +664,7 @@ void LibraryDockingView::MoveToTrash()
     }
     // Entries inside another selected entry go with it.
     std::vector<LibraryItem*> selected = SelectedItems();
-    std::vector<std::string> paths;
+    std::vector<ChosenEntry> chosen;
     for (LibraryItem* item : selected) {
         if (!CanMoveToTrash(item))
             continue;
@@ -645,18 +672,12 @@ void LibraryDockingView::MoveToTrash()
         for (LibraryItem* parent = item->fParent; parent && !insideSelected; parent = parent->fParent)
             insideSelected = std::find(selected.begin(), selected.end(), parent) != selected.end();
         if (!insideSelected)
-            paths.emplace_back(item->fPath.Buffer());
+            chosen.push_back({item->fPath.Buffer(), item->fParent ? item->fParent->fPath.Buffer() : ""});
     }
     bool deleteTheRest = false;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        // Entries are found again by path: a listing merged meanwhile makes new ones.
-        const PF_Path path(paths[i].c_str());
-        LibraryItem* item = LibraryContentModel::LibraryItemWithPath(path, &fContentView->Model().Roots());
-        if (!item) {
-            for (const auto& result : fContentView->SearchResults())
-                if (paths[i] == result->fPath.Buffer())
-                    item = result.get();
-        }
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const PF_Path path(chosen[i].fPath.c_str());
+        LibraryItem* item = FindChosenAgain(chosen[i]);
         struct stat status;
         if (!item || lstat(path.Buffer(), &status) != 0) {
             PF_SmartAlert::QuickAlert(
@@ -701,11 +722,11 @@ void LibraryDockingView::MoveToTrash()
                 alert.fButton3 = AppText("/Strings/Cancel=Cancel");
                 alert.fDefaultIndex = -1;
                 alert.fCancelIndex = 2;  // Escape ends the command, never deletes
-                if (i + 1 < paths.size())
+                if (i + 1 < chosen.size())
                     alert.fCheckBoxTitle = AppText("/Windows/Library/DeleteRemainingItems=Delete remaining items");
                 alert.fCheckBoxValue = false;
                 choice = alert.DoAlert(AlertWindow());
-                deleteTheRest = alert.fCheckBoxValue && i + 1 < paths.size();
+                deleteTheRest = alert.fCheckBoxValue && i + 1 < chosen.size();
             }
             if (choice == 1) {
                 removed = LibraryFileActions::Delete(path);
@@ -725,7 +746,9 @@ void LibraryDockingView::MoveToTrash()
         notifier->RemovePathAppModified(path.Buffer());
         notifier->RemovePathAppModified(folder.Buffer());
         if (removed) {
-            RemoveEntry(item);
+            // The question above may have let a listing replace the entry.
+            if (LibraryItem* current = FindChosenAgain(chosen[i]))
+                RemoveEntry(current);
         } else {
             PF_SmartAlert::QuickAlert(
                 AlertWindow(),

@@ -489,3 +489,25 @@ TEST_F(SearchModelFixture, RowsOfGoneFilesMakeTheNextQueryAskForTheRest)
     EXPECT_EQ(model->TakeSearchResults().size(), 100u) << "more matches continue after the rows consumed";
     EXPECT_EQ(trace.back().substr(trace.back().find("LIMIT")), "LIMIT 500 OFFSET 700;");
 }
+
+// A root whose own path passes a link: a link inside it to one of its folders
+// names that folder through the root's path, so its listing finds its place.
+TEST_F(ModelFixture, ALinkToAFolderInsideALinkedRootIsListedUnderTheRootsPath)
+{
+    const std::string real = library.Path();
+    WriteFile(real + "/sub/deeper/a.zavo");
+    const std::string root = elsewhere / "linked";
+    ASSERT_EQ(symlink(real.c_str(), root.c_str()), 0);
+    ASSERT_EQ(symlink((real + "/sub/deeper").c_str(), (real + "/alias").c_str()), 0);
+    LibraryItem* top = model->AddRoot(root.c_str(), false);
+    model->StartScanner();
+    int scans = 0;
+    List(top, scans);
+    ASSERT_EQ(Names(top->ChildList()), (std::vector<std::string> {"deeper:2", "sub:2"}));
+    LibraryItem* deeper = (*top->ChildList())[0].get();
+    EXPECT_EQ(std::string(deeper->fPath.Buffer()), root + "/sub/deeper");
+    List(deeper, scans);
+    EXPECT_FALSE(deeper->fRefreshing) << "its listing was merged";
+    EXPECT_EQ(Names(deeper->ChildList()), std::vector<std::string> {"a.zavo:8"});
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+}

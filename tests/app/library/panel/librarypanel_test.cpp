@@ -682,7 +682,7 @@ TEST_F(LibraryPanelTest, ThePreviewShowsTheSelectedFilesFacts)
     EXPECT_FALSE(fPanel->Preview()->ShowsSaveButton()) << "folders have no properties to save";
     EXPECT_GE(save->PF_View::Frame().top, 1000);
     Select(nullptr);
-    View().Table()->SelectItem(nullptr, false, false);
+
     fPanel->Preview()->UpdateDisplay(nullptr, false);
     EXPECT_EQ(std::string(fPanel->Preview()->NameText().Buffer()), "No Item Selected");
     EXPECT_TRUE(fPanel->Preview()->SizeText().IsEmpty());
@@ -1357,6 +1357,24 @@ TEST_F(LibraryPanelTest, TheSpinnerAndTheThumbnailRowKeepTheirDistancesFromThePa
         const PF_View* page = View().Table()->Parent();
         EXPECT_EQ(View().SearchSpinner()->PF_View::Frame().right, page->Width() - 18);
         EXPECT_EQ(View().ThumbnailSizeSlider()->LayerFrame().top, page->LayerFrame().bottom + 8);
+    }
+}
+
+// The buttons sit above an 8-pixel margin; the Actions pop-up grows with a
+// narrow panel up to its widest, ending as far from the edge as the spinner.
+TEST_F(LibraryPanelTest, TheButtonRowKeepsItsMarginsAsThePanelChangesSize)
+{
+    MakePanel();
+    for (const PF_Point& size : {PF_Point(260, 600), PF_Point(300, 700), PF_Point(640, 900)}) {
+        SCOPED_TRACE(size.x);
+        fPanel->SetShape(size.x, size.y);
+        EXPECT_EQ(fPanel->ImportButton()->Frame().bottom, size.y - 9);
+        const PF_Rect popup = fPanel->ActionsPopup()->Frame();
+        EXPECT_EQ(popup.top, fPanel->ImportButton()->Frame().top);
+        if (size.x < 600)
+            EXPECT_EQ(popup.right, size.x - 18);
+        else
+            EXPECT_EQ(popup.right - popup.left + 1, 300) << "at its widest";
     }
 }
 
@@ -2091,4 +2109,82 @@ TEST_F(LibraryPanelTest, TheSelectedRowStaysInPlaceAsTheThumbnailSizeChanges)
         View().SetThumbnailSize(size);
         EXPECT_EQ(table->RectForRow(row).top, top);
     }
+}
+
+// A linked file is listed under its target's path, which may lie outside the
+// tree; a search result may have a listed twin in the tree. Either goes from
+// the table, the tree and the results, and its row never outlives it.
+TEST_F(LibraryPanelTest, AnEntryIsTrashedWhereverItIsListedAndLeavesNoRowBehind)
+{
+    fs::create_directories(At("data"));
+    Touch(At("elsewhere/far.zavostyle"));
+    fs::create_symlink(At("elsewhere/far.zavostyle"), UserLibrary() + "/link.zavostyle");
+    Touch(UserLibrary() + "/Walk.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    ASSERT_EQ(ShownNames(), (std::vector<std::string> {"far.zavostyle", "Walk.zavo"}));
+    Select(static_cast<LibraryItem*>(View().Table()->VisibleRowAt(0)->fObject));
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    fPanel->MoveToTrash();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert says it could not be removed";
+    EXPECT_TRUE(fs::exists(At("data/Trash/files/far.zavostyle")));
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+    ASSERT_EQ(Entry(UserLibrary())->ChildList()->size(), 1u) << "gone from the tree too";
+
+    View().SearchField()->SetValue("walk", false, false);
+    View().SearchFieldChanged(true);
+    WaitForSearchResults();
+    ASSERT_EQ(View().Table()->CountVisibleRows(), 1);
+    Select(static_cast<LibraryItem*>(View().Table()->VisibleRowAt(0)->fObject));
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    fPanel->MoveToTrash();
+    EXPECT_TRUE(fs::exists(At("data/Trash/files/Walk.zavo")));
+    EXPECT_EQ(View().Table()->CountVisibleRows(), 0);
+    EXPECT_TRUE(View().SearchResults().empty());
+    EXPECT_TRUE(Entry(UserLibrary())->ChildList()->empty());
+}
+
+// The places inside a folder moved to the Trash leave the history, and the
+// forward arrow shows that no place is left ahead.
+TEST_F(LibraryPanelTest, AFolderMovedToTheTrashEndsTheWayForwardIntoIt)
+{
+    fs::create_directories(At("data"));
+    fs::create_directories(UserLibrary() + "/Walk");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Walk"));
+    WaitForListings();
+    View().PressBackForward(0, 0.1);
+    ASSERT_TRUE(View().BackForwardButton()->fSegmentEnabled[1]);
+    Select(Entry(UserLibrary() + "/Walk"));
+    Answer(PF_ModalAnswer::Button("alert", 1));
+    fPanel->MoveToTrash();
+    EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk"));
+    EXPECT_FALSE(View().BackForwardButton()->fSegmentEnabled[1]);
+}
+
+// The history holds places by path: a renamed folder takes the places at and
+// inside it along, so going forward into it shows it instead of the roots.
+TEST_F(LibraryPanelTest, TheHistoryFollowsARenamedFolder)
+{
+    Touch(UserLibrary() + "/Props/Set/a.zavo");
+    MakePanel();
+    View().EnterFolder(Entry(UserLibrary()));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Props"));
+    WaitForListings();
+    View().EnterFolder(Listed(UserLibrary() + "/Props/Set"));
+    WaitForListings();
+    View().PressBackForward(0, 0.1);
+    View().PressBackForward(0, 0.1);
+    ASSERT_TRUE(fPanel->RenameItem(Entry(UserLibrary() + "/Props"), "Sets", false));
+    View().PressBackForward(1, 0.1);
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Set"});
+    View().PressBackForward(1, 0.1);
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"a.zavo"});
 }
