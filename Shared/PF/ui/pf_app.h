@@ -126,6 +126,10 @@ public:
     static void SaveFileDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what,
                                const char* defaultName, const char* startFolder);
     static bool ChooseFolderDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what);
+    // Starts in `startFolder` (as PanelStartFolder takes it) with the entry
+    // `selectedName` of it selected, when there is one.
+    static bool ChooseFolderDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what,
+                                   const char* startFolder, const char* selectedName);
 
     // Resource images (main thread): the PNG files "Images/<name>.png" of the
     // user's custom resources, else of the program's data, loaded once and kept

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <unordered_map>
 
 using Agent = KQSQLiteDatabaseAgent;
@@ -597,6 +598,8 @@ bool LibraryContentModel::StartSearch(const std::string& text, const std::string
         return false;
     if (fSearchThread.joinable())
         fSearchThread.join();
+    const bool wasShowing = fShowingSearchResults.load();
+    const int consumed = fSearchResultCount.load();
     fSearching.store(true);
     fShowingSearchResults.store(true);
     if (!more)
@@ -605,9 +608,29 @@ bool LibraryContentModel::StartSearch(const std::string& text, const std::string
     std::vector<RootSnapshot> roots;
     for (const std::unique_ptr<LibraryItem>& root : fRootItems)
         roots.push_back({root->fPath.Buffer(), root->fReadOnly});
-    fSearchThread = std::thread(&LibraryContentModel::SearchWorker, this, text, field, std::move(roots));
+    try {
+        fSearchThread = sSearchThreadStarter(
+            [this, text, field, roots = std::move(roots)]() mutable { SearchWorker(text, field, std::move(roots)); });
+    } catch (const std::system_error&) {
+        fSearching.store(false);
+        fShowingSearchResults.store(wasShowing);
+        fSearchResultCount.store(consumed);
+        return false;
+    }
     UpdateBackForward();
     return true;
+}
+
+std::thread LibraryContentModel::StartStdThread(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}
+
+LibraryContentModel::ThreadStarter LibraryContentModel::sSearchThreadStarter = &LibraryContentModel::StartStdThread;
+
+void LibraryContentModel::SetSearchThreadStarter(ThreadStarter starter)
+{
+    sSearchThreadStarter = starter ? starter : &StartStdThread;
 }
 
 void LibraryContentModel::StopSearch()

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -109,7 +110,8 @@ public:
 
     // Starts a search on a worker unless one runs: the field is "label",
     // "framerate", "assets", "tags" or a property column. `more` continues after
-    // the rows the last search consumed.
+    // the rows the last search consumed. False, with the search state as it
+    // was, when none runs or the system gives no thread for it.
     bool StartSearch(const std::string& text, const std::string& field, bool more);
     // Leaves the search results: a running search stops after its current row.
     void StopSearch();
@@ -124,6 +126,11 @@ public:
     // word after "-" or "~" excludes.
     static KQSQLiteDatabaseAgent::Criteria SearchCriteria(const std::string& text, const std::string& column);
     static std::string ColumnForField(const std::string& field);
+
+    // Starts the search worker, throwing std::system_error when the system has
+    // none to give. Tests replace it to see a start fail; null restores the default.
+    using ThreadStarter = std::thread (*)(std::function<void()> body);
+    static void SetSearchThreadStarter(ThreadStarter starter);
 
 private:
     struct RootSnapshot {
@@ -141,6 +148,8 @@ private:
     void ConvertRows(const KQSQLiteDatabaseAgent::SearchResults& rows, const std::vector<RootSnapshot>& roots,
                      std::vector<std::unique_ptr<LibraryItem>>& entries);
     void UpdateBackForward();
+    static std::thread StartStdThread(std::function<void()> body);
+    static ThreadStarter sSearchThreadStarter;
 
     Host& fHost;
     LibraryItem::Children fRootItems;

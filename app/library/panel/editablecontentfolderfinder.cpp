@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <utility>
 
 namespace {
 
@@ -48,16 +49,25 @@ void Walk(const std::string& folder, const std::string& name, int depth, std::ve
     }
 }
 
+// The folder that holds the proposed one, and its name; the folder is empty
+// for a bare name.
+std::pair<std::string, std::string> SplitProposed(const std::string& proposed)
+{
+    const size_t slash = proposed.find_last_of('/');
+    if (slash == std::string::npos)
+        return {"", proposed};
+    return {slash == 0 ? "/" : proposed.substr(0, slash), proposed.substr(slash + 1)};
+}
+
 }  // namespace
 
 std::vector<std::string> EditableContentFolderFinder::FindNamedFolders(const std::string& proposed)
 {
     std::vector<std::string> found;
-    const size_t slash = proposed.find_last_of('/');
-    if (slash == std::string::npos || slash + 1 >= proposed.size())
+    const auto [parent, name] = SplitProposed(proposed);
+    if (parent.empty() || name.empty())
         return found;
-    const std::string parent = slash == 0 ? "/" : proposed.substr(0, slash);
-    Walk(parent, proposed.substr(slash + 1), kSearchDepth, found);
+    Walk(parent, name, kSearchDepth, found);
     found.erase(std::remove(found.begin(), found.end(), std::string()), found.end());
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -120,9 +130,12 @@ std::string EditableContentFolderFinder::FindEditableContentFolder(const std::st
     fDoNotAskAgain = alert.fCheckBoxValue;
     if (answer != 0)
         return "";
+    // The chooser opens beside the proposed folder, on it.
+    const auto [parentFolder, name] = SplitProposed(proposed);
     for (;;) {
         fChosen.clear();
-        PF_App::ChooseFolderDialog(parent, alert.fMessageText.Buffer(), this, kChosen);
+        PF_App::ChooseFolderDialog(parent, alert.fMessageText.Buffer(), this, kChosen, parentFolder.c_str(),
+                                   name.c_str());
         if (fChosen.empty() || CanWriteInFolder(fChosen))
             return fChosen;
         PF_SmartAlert::QuickAlert(parent,

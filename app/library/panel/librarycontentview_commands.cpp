@@ -554,14 +554,21 @@ void LibraryContentView::PressSearch()
             PF_View::LoseFocus(fSearchField);
         // An empty field forgets the last search, so that its words typed
         // again start afresh instead of continuing it.
-        fSearchText = text;
-        if (text.empty())
+        if (text.empty()) {
+            fSearchText.clear();
             return;
-        fSearchResults.clear();
+        }
     }
-    fSearchFilterID = fSearchFilterMenu->FirstCheckedMsg();
-    if (!fModel->StartSearch(text, SearchColumn(), more))
+    if (!fModel->StartSearch(text, SearchColumn(), more)) {
+        // What is shown stays, with the search it came from.
+        fSearchStatusText->SetValue(AppText("/Windows/Library/SearchCouldNotStart=The search could not be started."),
+                                    true, false);
         return;
+    }
+    fSearchText = text;
+    fSearchFilterID = fSearchFilterMenu->FirstCheckedMsg();
+    if (!more)
+        fSearchResults.clear();
     fShowingSearchResults = true;
     fSearchButton->SetLabel(AppText("/Strings/Cancel=Cancel"));
     fSearchButton->InitBackground();

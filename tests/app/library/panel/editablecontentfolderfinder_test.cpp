@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileDialog>
+
 #include <filesystem>
 #include <fstream>
 
@@ -53,4 +56,22 @@ TEST_F(FinderTest, AnUnwritableChoiceIsRefusedAndTheNextOneTaken)
 
     Answer(PF_ModalAnswer::Button("alert", 1));
     EXPECT_EQ(finder.FindEditableContentFolder(At("Zavo"), nullptr), "") << "cancelled";
+}
+
+TEST_F(FinderTest, TheChooserOpensBesideTheProposedFolderWithItSelected)
+{
+    fs::create_directories(At("Shared/Zavo"));
+    EditableContentFolderFinder finder;
+    std::string shownFolder;
+    std::string selected;
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    Answer(PF_ModalAnswer::Callback("folder", [&](PF_ModalRun& run) {
+        auto* panel = static_cast<QFileDialog*>(run.fPanel);
+        shownFolder = panel->directory().absolutePath().toStdString();
+        selected = panel->selectedFiles().value(0).toStdString();
+        run.fChoosePath(At("Shared/Zavo").c_str());
+    }));
+    EXPECT_EQ(finder.FindEditableContentFolder(At("Shared/Zavo"), nullptr), fs::canonical(At("Shared/Zavo")).string());
+    EXPECT_EQ(shownFolder, At("Shared"));
+    EXPECT_EQ(fs::path(selected).filename(), "Zavo");
 }

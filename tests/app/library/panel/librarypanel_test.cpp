@@ -45,7 +45,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <functional>
 #include <future>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -452,6 +454,49 @@ TEST_F(LibraryPanelTest, ASearchRunsOnReturnAndBackLeavesItsResults)
     WaitForListings();
     EXPECT_FALSE(View().IsShowingSearchResults()) << "a late answer is dropped";
     EXPECT_TRUE(View().SearchResults().empty());
+}
+
+namespace {
+
+std::thread RefuseThread(std::function<void()>)
+{
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+}  // namespace
+
+// Without a thread for the search the results shown stay with their search,
+// the row says so, and a later press searches.
+TEST_F(LibraryPanelTest, ASearchWithoutAThreadKeepsWhatIsShownAndSaysSo)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    Touch(UserLibrary() + "/Run.zavo");
+    MakePanel();
+    KQSQLiteDatabaseUpdateThread::WaitUntilIdle();
+    View().SearchField()->SetValue("walk", false, false);
+    View().PressSearch();
+    WaitForSearchResults();
+    ASSERT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+
+    struct Refused {
+        Refused() { LibraryContentModel::SetSearchThreadStarter(RefuseThread); }
+        ~Refused() { LibraryContentModel::SetSearchThreadStarter(nullptr); }
+    };
+    {
+        const Refused refused;
+        View().SearchField()->SetValue("run", false, false);
+        View().PressSearch();
+    }
+    EXPECT_FALSE(Model().IsSearching());
+    EXPECT_FALSE(View().SearchSpinner()->IsRunning());
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+    EXPECT_STREQ(View().SearchButton()->Label().Buffer(), "Search");
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "The search could not be started.");
+
+    View().PressSearch();
+    WaitForSearchResults();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Run.zavo"});
+    EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 1");
 }
 
 TEST_F(LibraryPanelTest, ReadOnlyEntriesAreNeverTrashedNorDuplicated)

@@ -127,7 +127,13 @@ void PF_App::SaveFileDialog(PF_Wnd*, const char* message, PF_Handler* handler, i
         SendPath(handler, what, QString::fromUtf8(panel->fChosenPath.Buffer()));
 }
 
-bool PF_App::ChooseFolderDialog(PF_Wnd*, const char* message, PF_Handler* handler, int what)
+bool PF_App::ChooseFolderDialog(PF_Wnd* parent, const char* message, PF_Handler* handler, int what)
+{
+    return ChooseFolderDialog(parent, message, handler, what, nullptr, nullptr);
+}
+
+bool PF_App::ChooseFolderDialog(PF_Wnd*, const char* message, PF_Handler* handler, int what, const char* startFolder,
+                                const char* selectedName)
 {
     if (!HasWidgets())
         return false;
@@ -139,7 +145,9 @@ bool PF_App::ChooseFolderDialog(PF_Wnd*, const char* message, PF_Handler* handle
     panel.setWindowModality(Qt::ApplicationModal);
     panel.setWindowTitle(QString::fromUtf8(message ? message : ""));
     panel.setLabelText(QFileDialog::Accept, QString::fromUtf8(Localised("/Strings/Choose=Choose")));
-    panel.setDirectory(QString::fromUtf8(PanelStartFolder(nullptr).Buffer()));
+    panel.setDirectory(QString::fromUtf8(PanelStartFolder(startFolder).Buffer()));
+    if (selectedName && *selectedName)
+        panel.selectFile(QString::fromUtf8(selectedName));
     PFi_CompletionClicks::PassThrough(panel);
     if (PFi_ExecModal(panel, PFi_FilePanelRun("folder", panel)) != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return false;
