@@ -859,7 +859,9 @@ void ExporterWnd::RunEnded(const std::vector<PF_String>& failures, bool)
 void ExporterWnd::HandleMessage(PF_Message* message)
 {
     if (message->fWhat == AppNotice::kExportDefaultsChanged) {
-        // New items take the defaults saved from the settings dialog.
+        // New items take the defaults saved from a settings dialog, which may
+        // be Export Animation's with a database of its own.
+        fSettingsDatabase->Refresh();
         fRenderOptions = fSettingsDatabase->fDefaultOptions;
         return;
     }

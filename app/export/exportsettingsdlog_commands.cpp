@@ -238,7 +238,7 @@ void ExportSettingsDlog::RemoveRecentFolder(int index)
 }
 
 // The controls become the database's default options, without a file or a
-// frame range of their own; the exporter hears of it.
+// frame range of their own; the exporter hears of it once they are saved.
 void ExportSettingsDlog::SaveAsDefaults()
 {
     UpdateData(true);
@@ -250,6 +250,6 @@ void ExportSettingsDlog::SaveAsDefaults()
     fDatabase->fDefaultOptions.endFrame = 0;
     fDatabase->fDefaultOptions.masterStartFrame = 0;
     fDatabase->fDirty = true;
-    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kExportDefaultsChanged);
     (void)fDatabase->Save();
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kExportDefaultsChanged);
 }
