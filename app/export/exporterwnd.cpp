@@ -859,11 +859,9 @@ void ExporterWnd::RunEnded(const std::vector<PF_String>& failures, bool)
 void ExporterWnd::HandleMessage(PF_Message* message)
 {
     if (message->fWhat == AppNotice::kExportDefaultsChanged) {
-        // New items take the defaults saved from the settings dialog, which may
-        // have saved them into another copy of the settings (Export Animation's).
-        const auto* saver = static_cast<const ZavoExportSettingsDatabase*>(message->GetPtr("database"));
-        if (saver && saver != fSettingsDatabase.get())
-            fSettingsDatabase->fDefaultOptions = saver->fDefaultOptions;
+        // New items take the defaults saved from a settings dialog, which may
+        // be Export Animation's with a database of its own.
+        fSettingsDatabase->Refresh();
         fRenderOptions = fSettingsDatabase->fDefaultOptions;
         return;
     }

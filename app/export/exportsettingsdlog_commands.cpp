@@ -241,7 +241,7 @@ void ExportSettingsDlog::RemoveRecentFolder(int index)
 }
 
 // The controls become the database's default options, without a file or a
-// frame range of their own; the exporter hears of it.
+// frame range of their own; the exporter hears of it once they are saved.
 void ExportSettingsDlog::SaveAsDefaults()
 {
     UpdateData(true);
@@ -253,9 +253,6 @@ void ExportSettingsDlog::SaveAsDefaults()
     fDatabase->fDefaultOptions.endFrame = 0;
     fDatabase->fDefaultOptions.masterStartFrame = 0;
     fDatabase->fDirty = true;
-    // Windows that keep their own copy of the settings take the defaults from it.
-    PF_Message notice(AppNotice::kExportDefaultsChanged);
-    notice.SetPtr("database", fDatabase);
-    PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
     (void)fDatabase->Save();
+    PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kExportDefaultsChanged);
 }

@@ -24,11 +24,42 @@ void WritePathArray(PF_JSONWriter& w, const char* key, const PF_PathList& list)
     w.endArray();
 }
 
+PF_String PathsText(const PF_PathList& list)
+{
+    PF_JSONWriter w(false);
+    w.startArray();
+    for (int i = 0; i < list.Count(); ++i)
+        w.write(list[i]);
+    w.endArray();
+    return PF_String(w.text());
+}
+
+PF_String OptionsText(const ZavoRenderOptions& options)
+{
+    PF_JSONWriter w(false);
+    w.startObject();
+    WriteZavoRenderOptions(w, options);
+    w.endObject();
+    return PF_String(w.text());
+}
+
+PF_String RecordText(const ZavoExportSettings* settings)
+{
+    if (!settings)
+        return PF_String();
+    PF_JSONWriter w(false);
+    w.startObject();
+    settings->Write(w);
+    w.endObject();
+    return PF_String(w.text());
+}
+
 }  // namespace
 
 ZavoExportSettingsDatabase::ZavoExportSettingsDatabase(const char* path) : fPath(path)
 {
     ZavoRenderMgr::InitRenderOptions(&fDefaultOptions);
+    fBase = Stored();
 }
 
 ZavoExportSettingsDatabase::~ZavoExportSettingsDatabase() = default;
@@ -103,12 +134,51 @@ void ZavoExportSettingsDatabase::Load()
         },
         nullptr);
     fDirty = false;
+    fBase = Stored();
+}
+
+PF_String ZavoExportSettingsDatabase::StoredForm::RecordFor(const PF_String& documentPath) const
+{
+    for (const auto& [path, text] : records)
+        if (path == documentPath)
+            return text;
+    return PF_String();
+}
+
+ZavoExportSettingsDatabase::StoredForm ZavoExportSettingsDatabase::Stored() const
+{
+    StoredForm form{PathsText(fExportFolders), PathsText(fExportProfiles), OptionsText(fDefaultOptions), {}};
+    for (const auto& [path, settings] : fExportSettings)
+        form.records.emplace_back(path, RecordText(settings.get()));
+    return form;
+}
+
+void ZavoExportSettingsDatabase::Refresh()
+{
+    if (fPath.IsEmpty())
+        return;
+    ZavoExportSettingsDatabase onFile(fPath.Buffer());
+    onFile.Load();
+    const StoredForm here = Stored();
+    if (here.folders == fBase.folders)
+        fExportFolders = onFile.fExportFolders;
+    if (here.profiles == fBase.profiles)
+        fExportProfiles = onFile.fExportProfiles;
+    if (here.defaults == fBase.defaults)
+        fDefaultOptions = onFile.fDefaultOptions;
+    // Records only here stay: changed here, or left out of the file because
+    // their document was missing when it was written.
+    for (auto& [path, settings] : onFile.fExportSettings)
+        if (here.RecordFor(path) == fBase.RecordFor(path))
+            Store(path, std::move(settings));
+    fBase = onFile.fBase;
 }
 
 bool ZavoExportSettingsDatabase::Save()
 {
     if (fPath.IsEmpty() || !fDirty)
         return true;
+    Refresh();
     PF_JSONWriter w(true);
     w.startObject();
     WritePathArray(w, "export_folders", fExportFolders);
@@ -138,5 +208,6 @@ bool ZavoExportSettingsDatabase::Save()
     if (w.writeFile(fPath.Buffer()) != 0)
         return false;
     fDirty = false;
+    fBase = Stored();
     return true;
 }

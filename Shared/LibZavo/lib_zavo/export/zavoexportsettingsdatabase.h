@@ -10,7 +10,9 @@
 
 // The exporter's memory across sessions: export folders, export profiles, the
 // default render options and the settings of every exported document, in one
-// JSON file in the preference folder. Used on the main thread only.
+// JSON file in the preference folder. Several databases may share the file
+// (each window keeps its own): a save takes up what the others saved since,
+// and writes over only what was changed here. Used on the main thread only.
 class ZavoExportSettingsDatabase {
 public:
     // Null or empty: unbound, Load and Save do nothing.
@@ -26,8 +28,11 @@ public:
     void Load();
     // Writes the file when fDirty is set, through a temporary file that
     // replaces it only when complete; fDirty is cleared only then. False when
-    // the write failed.
+    // the write failed. Refreshes first.
     bool Save();
+    // Takes up the file's members and document records where they were not
+    // changed here since the last Load or Save.
+    void Refresh();
 
     // The settings of a document, or null.
     ZavoExportSettings* SettingsFor(const char* documentPath) const;
@@ -43,5 +48,18 @@ public:
     bool fDirty = false;
 
 private:
+    // The members in the file's own text, to tell what was changed here.
+    struct StoredForm {
+        PF_String folders;
+        PF_String profiles;
+        PF_String defaults;
+        std::vector<std::pair<PF_String, PF_String>> records;
+        // Empty when the document has no record.
+        PF_String RecordFor(const PF_String& documentPath) const;
+    };
+
     void Store(const PF_String& documentPath, std::unique_ptr<ZavoExportSettings> settings);
+    StoredForm Stored() const;
+
+    StoredForm fBase;  // as last loaded, saved or refreshed
 };

@@ -24,6 +24,7 @@
 #include "meshlayer.h"
 #include "media_test_support.h"
 #include "pf_baseimage.h"
+#include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_imageio.h"
 #include "pf_notificationcenter.h"
@@ -845,6 +846,46 @@ TEST_F(FileCommandsTest, TheExporterOfThisProcessOpensOnceAndTakesTheSavedCurren
     ProcessEvents();
     EXPECT_EQ(fWindow->fExporterWnd, nullptr);
     (void)panel;
+}
+
+// The exporter open beside the document window keeps up with what Export
+// Animation saves meanwhile: the new defaults reach it at once, and its own
+// later change does not write them, or the document's record, away.
+TEST_F(FileCommandsTest, TheOpenExporterKeepsWhatExportAnimationSavesMeanwhile)
+{
+    ZavoGlobals::LaunchExporterInSameProcessAsApp = true;
+    fWindow->fFileServices = nullptr;  // the program's own exporter window
+    fs::create_directories(PF_Path(fApp->ExporterSettingsPath()).Parent().Buffer());
+    ZavoDoc* doc = NewDocument();
+    Send(MainCommand::kFileZavoExporter);
+    ASSERT_NE(fWindow->fExporterWnd, nullptr);
+    ExporterWnd* exporter = static_cast<InProcessExporter*>(fWindow->fExporterWnd)->Window();
+    ASSERT_FALSE(exporter->fRenderOptions.halfSize);
+
+    doc->SetPath(WriteFile("Walk.zavo", "saved").c_str());
+    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+        auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+        ASSERT_NE(dialog, nullptr);
+        dialog->HalfSizeBox()->SetValue(true, false, true);
+        PF_Message save(ExportSettingsDlog::kSaveAsDefaults);
+        dialog->HandleMessage(&save);
+        run.fCancel();
+    }));
+    EXPECT_EQ(ExportAnimation::Confirm(fWindow, doc), nullptr);
+    EXPECT_TRUE(exporter->fRenderOptions.halfSize);
+    Answer(PF_ModalAnswer::EndCode("dialog", PF_Dialog::kOK));
+    ASSERT_NE(ExportAnimation::Confirm(fWindow, doc), nullptr);
+
+    PF_Message clearRecent(ExporterWnd::kClearRecentProfiles);
+    exporter->HandleMessage(&clearRecent);
+    ZavoWnd::ClosePanel(fWindow->fExporterWnd);
+    ProcessEvents();
+    ASSERT_EQ(fWindow->fExporterWnd, nullptr);
+    ZavoExportSettingsDatabase database(fApp->ExporterSettingsPath().Buffer());
+    database.Load();
+    EXPECT_TRUE(database.fDefaultOptions.halfSize);
+    EXPECT_NE(database.SettingsFor(At("Walk.zavo").c_str()), nullptr);
 }
 
 TEST_F(FileCommandsTest, TheBatchExportWindowOfThisProcessOpensOnceAndTakesTheSavedCurrentDocument)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -197,4 +198,60 @@ TEST(ZavoExportSettingsDatabase, AFailedSaveKeepsTheOldFileAndTheDirtyFlag)
     EXPECT_TRUE(nowhere.fDirty);
     ASSERT_TRUE(db.Save());
     EXPECT_FALSE(db.fDirty);
+}
+
+// Two databases on one file, as the exporter window and Export Animation keep
+// them: what the first saves survives the second's save of another change,
+// and a refresh shows it.
+TEST(ZavoExportSettingsDatabase, ASaveKeepsWhatAnotherDatabaseSavedMeanwhile)
+{
+    enum Change { kFolder, kProfile, kDefaults, kWalkRecord, kRunRecord };
+    const struct {
+        Change first;
+        Change second;
+    } kCases[] = {{kDefaults, kFolder}, {kWalkRecord, kProfile}, {kRunRecord, kWalkRecord}, {kFolder, kDefaults}};
+    ScratchFolder folder;
+    mkdir((folder / "exports").c_str(), 0700);
+    WriteText(folder / "profile.txt", "p");
+    WriteText(folder / "walk.zavo", "d");
+    WriteText(folder / "run.zavo", "d");
+    const std::string file = folder / "zavo.exporter.settings";
+    const auto make = [&](ZavoExportSettingsDatabase& db, Change change) {
+        switch (change) {
+        case kFolder: db.fExportFolders.Add((folder / "exports").c_str()); break;
+        case kProfile: db.fExportProfiles.Add((folder / "profile.txt").c_str()); break;
+        case kDefaults: db.fDefaultOptions.halfSize = true; break;
+        case kWalkRecord: db.SetSettings((folder / "walk.zavo").c_str(), Settings("Fri Jan  1 09:00 2027", 3)); break;
+        case kRunRecord: db.SetSettings((folder / "run.zavo").c_str(), Settings("Fri Jan  1 09:00 2027", 4)); break;
+        }
+        db.fDirty = true;
+    };
+    const auto holds = [&](const ZavoExportSettingsDatabase& db, Change change) {
+        switch (change) {
+        case kFolder: return db.fExportFolders.Count() == 1;
+        case kProfile: return db.fExportProfiles.Count() == 1;
+        case kDefaults: return db.fDefaultOptions.halfSize;
+        case kWalkRecord: return db.SettingsFor((folder / "walk.zavo").c_str()) != nullptr;
+        case kRunRecord: return db.SettingsFor((folder / "run.zavo").c_str()) != nullptr;
+        }
+        return false;
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        std::remove(file.c_str());
+        ZavoExportSettingsDatabase first(file.c_str()), second(file.c_str());
+        first.Load();
+        second.Load();
+        make(first, c.first);
+        ASSERT_TRUE(first.Save());
+        second.Refresh();
+        EXPECT_TRUE(holds(second, c.first));
+        EXPECT_FALSE(holds(second, c.second));
+        make(second, c.second);
+        ASSERT_TRUE(second.Save());
+        ZavoExportSettingsDatabase loaded(file.c_str());
+        loaded.Load();
+        EXPECT_TRUE(holds(loaded, c.first));
+        EXPECT_TRUE(holds(loaded, c.second));
+    }
 }
