@@ -118,10 +118,13 @@ std::unique_ptr<ZavoDoc> LoadPsd(const PF_Path& path, PF_String* error)
 }
 
 // A document of any kind the program reads; null with the reason when it does
-// not load.
+// not load. Only the JSON-based extensions say that a file is JSON: any other
+// file is read as a legacy text document.
 std::unique_ptr<ZavoDoc> LoadDocument(const PF_Path& path, PF_String* error)
 {
     std::unique_ptr<ZavoDoc> doc = NewSourceDocument();
+    if (!PF_DocumentFormat::IsJSONBased(path.Buffer()))
+        return doc->Load(path.Buffer(), error) ? std::move(doc) : nullptr;
     PF_Error* failure = nullptr;
     const bool loaded = doc->Load(path.Buffer(), false, false, &failure);
     std::unique_ptr<PF_Error> owned(failure);

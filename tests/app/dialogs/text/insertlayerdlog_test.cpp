@@ -423,6 +423,18 @@ TEST_F(InsertLayerDlogTest, UnlinkingGivesTheCopiedStylesNewNames)
     EXPECT_EQ(fDoc->CountStyles(), stylesBefore);
 }
 
+// Only the JSON-based extensions name JSON documents: a file under any other
+// name is read as a legacy text document.
+TEST_F(InsertLayerDlogTest, AFileUnderAnotherExtensionIsReadAsALegacyDocument)
+{
+    const std::string path = At("scene.layers");
+    fs::rename(Source({"Only"}), path);
+    gAlerts.clear();
+    Run(path, 0);
+    EXPECT_TRUE(gAlerts.empty()) << gAlerts.front().fDetail;
+    EXPECT_EQ(Stack(), Above({"Only"}));
+}
+
 TEST_F(InsertLayerDlogTest, FilesThatDoNotLoadAreReportedAndChangeNothing)
 {
     Write(At("broken.orva"), "this is no document");
