@@ -268,9 +268,7 @@ void CharacterWizard::ReadPreset(const PF_Message& message, const DocumentFinder
         LineWidth = std::clamp(width, 0.0f, 255.0f);
     (void)message.Get("RandomizeLineWidth", &RandomizeLineWidth);
     (void)message.Get("ScaleCompensation", &ScaleCompensation);
-    PF_String name;
-    if (message.Get("Name", &name))
-        Name = CutAtCharacter(name.Buffer(), kNameBytes);
+    (void)message.Get("Name", &Name);
     ZavoDoc** const docs[] = {&fHandDoc, &fFeetDoc, &fHeadDoc, &fMouthDoc, &fEyesDoc, &fNoseDoc, &fHeadPropDoc};
     for (size_t i = 0; i < std::size(docs); ++i) {
         const PF_String file = message.GetString(kPartKeys[i]);

@@ -54,7 +54,7 @@ public:
         kPartUpperArmR, kPartForearmR, kPartHandR, kPartThighL, kPartShinL, kPartFootL, kPartThighR,
         kPartShinR, kPartFootR, kPartRoles
     };
-    static constexpr int kNameBytes = 64;  // preset and character names are cut there
+    static constexpr int kNameBytes = 64;  // typed preset names are cut there
 
     // The ranges of every parameter and the start values of a new dialog
     // before its first preset.

@@ -304,6 +304,27 @@ TEST_F(CharacterWizardDialogTest, ATypedPresetIsSavedCleanAndDeletingItRestoresB
         PF_Dialog::kCancel);
 }
 
+// Only a typed preset name is cut short; the character's name in a preset
+// file names the inserted character whole.
+TEST_F(CharacterWizardDialogTest, AUserPresetNamesTheCharacterWithItsWholeName)
+{
+    const std::string name = "Sir " + std::string(70, 'x') + "\xC3\xA9";
+    RunDialog(
+        [&name](CharacterWizardDialog& dialog) {
+            PF_Message preset;
+            preset.Set("PresetName", "Knight");
+            preset.Set("Name", name.c_str());
+            PF_Path file = dialog.PresetFolder();
+            file.Append("Knight");
+            ASSERT_TRUE(preset.Save(file.Buffer()));
+            dialog.BuildPresetMenu();
+            Send(dialog, CharacterWizardDialog::kFirstUserPreset);
+        },
+        PF_Dialog::kOK);
+    ASSERT_EQ(fDoc->CountLayers(), 1);
+    EXPECT_EQ(std::string(fDoc->Layer(0)->Name()), name);
+}
+
 TEST_F(CharacterWizardDialogTest, TheCreaturePresetTurnsTheClothingOffAndRandomizeStaysInRange)
 {
     RunDialog(
