@@ -10,9 +10,12 @@
 #include "kqsqlitedatabase.h"
 #include "librarylocations.h"
 #include "librarypreview.h"
+#include "m_shape.h"
+#include "m_style.h"
 #include "meshlayer.h"
 #include "namecolumnviewcontrol.h"
 #include "pf_button.h"
+#include "pf_checkbox.h"
 #include "pf_colorops.h"
 #include "pf_columnheaderbar.h"
 #include "pf_documentformat.h"
@@ -1344,6 +1347,52 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     Answer(PF_ModalAnswer::Button("alert", 0));  // could not be made
     fPanel->NewFolder();
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Props/Notes"));
+}
+
+// The styles question starts with "export all" ticked only when no selected
+// layer uses a style: the others are what "only the selected" would export.
+TEST_F(LibraryPanelTest, TheStylesQuestionTicksExportAllOnlyWhenNoSelectedLayerUsesAStyle)
+{
+    ZavoDoc doc;
+    auto* style = new M_Style(0);
+    doc.AddStyle(style);
+    auto* plain = new MeshLayer;
+    auto* styled = new MeshLayer;
+    auto* shape = new M_Shape(0);
+    shape->fInheritedStyle = style;
+    styled->Mesh()->AddShape(shape);
+    doc.AddLayer(plain);
+    doc.AddLayer(styled);
+    MakePanel();
+    fPanel->SetDoc(&doc, true);
+    Select(Entry(UserLibrary()));
+    const struct {
+        const char* name;
+        ZavoLayer* current;
+        bool bothSelected;
+        bool exportAll;
+    } cases[] = {
+        {"the plain layer alone", plain, false, true},
+        {"the styled layer alone", styled, false, false},
+        {"both, the styled one current", styled, true, false},
+        {"both, the plain one current", plain, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.SetSelLayer(c.current, false, true);
+        plain->fSecondarySelection = c.bothSelected;
+        styled->fSecondarySelection = c.bothSelected;
+        int ticked = -1;
+        Answer(PF_ModalAnswer::Callback("alert", [&ticked](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            ticked = layer->CheckBox() && layer->CheckBox()->Value() ? 1 : 0;
+            run.fPressButton(1);  // Cancel
+        }));
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LibraryDockingView::kImportStyles).get());
+        EXPECT_EQ(ticked, c.exportAll ? 1 : 0);
+    }
+    fPanel->SetDoc(nullptr, false);
 }
 
 // The search row's spinner ends 18 pixels short of the page's right side and
