@@ -2080,3 +2080,41 @@ TEST_F(LibraryPanelTest, TheSelectedRowStaysInPlaceAsTheThumbnailSizeChanges)
         EXPECT_EQ(table->RectForRow(row).top, top);
     }
 }
+
+// A document in a folder of its own name whose converted file took another
+// name (its own was taken) takes the folder along as a rename does; the
+// original must still go, not stay behind in the renamed folder.
+TEST_F(LibraryPanelTest, AConvertedDocumentWhoseFolderFollowsItsNewNameLeavesNoOriginal)
+{
+    fs::create_directories(UserLibrary() + "/Props/Walk");
+    {
+        ZavoDoc old;
+        old.AddLayer(new MeshLayer);
+        ASSERT_EQ(old.Save((UserLibrary() + "/Props/Walk/Walk.orvia").c_str(),
+                           PF_DocumentFormat::TypeForExtension("orvia"), "", false, nullptr, 0, false, false),
+                  0);
+    }
+    Touch(UserLibrary() + "/Props/Walk/Walk.zavo", "another document");
+    MakePanel();
+    for (const char* folder : {"", "/Props", "/Props/Walk"}) {
+        View().EnterFolder(Entry(UserLibrary() + folder));
+        WaitForListings();
+    }
+    Select(Entry(UserLibrary() + "/Props/Walk/Walk.orvia"));
+    fApp->fPrefs.Set("Library_ConfirmConvertFormat", false);
+    ASSERT_TRUE(fPanel->ConvertToCurrentFormat());
+    for (int i = 0; i < 1000 && fPanel->IsImporting(); ++i) {
+        QCoreApplication::processEvents();
+        PF_CrossThreadMessages::Deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(fPanel->IsImporting());
+    std::vector<std::string> files;
+    for (const auto& file : fs::recursive_directory_iterator(UserLibrary() + "/Props"))
+        if (file.is_regular_file())
+            files.push_back(file.path().string().substr(UserLibrary().size()));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string> {"/Props/Walk_1/Walk.zavo", "/Props/Walk_1/Walk_1.zavo"}));
+    EXPECT_EQ(ReadText(UserLibrary() + "/Props/Walk_1/Walk.zavo"), "another document");
+    EXPECT_NE(Entry(UserLibrary() + "/Props/Walk_1/Walk_1.zavo"), nullptr);
+}
