@@ -80,6 +80,18 @@ void HandleParentNameChange(LibraryItem* folder, PF_Cache& cache)
     }
 }
 
+// Asked of the selection as it is now, as the export of the selected layers' styles asks it.
+bool SelectedLayersUseStyles(ZavoDoc& doc)
+{
+    const int selected = doc.CountSelectedLayers(nullptr);
+    for (int i = 0; i < selected; ++i) {
+        // A null layer would ask about the whole document.
+        if (ZavoLayer* layer = doc.GetSelectedLayer(i); layer && doc.IsStyleUsed(nullptr, layer))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void LibraryDockingView::HandleMessage(PF_Message* message)
@@ -479,8 +491,7 @@ void LibraryDockingView::ImportStyles()
 {
     LibraryItem* item = SelectedItem();
     LibraryItem* folder = TargetFolder(item);
-    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
-    if (!CanImportToLibrary(item) || !folder || !window)
+    if (!CanImportToLibrary(item) || !folder)
         return;
     if (fDoc->CountStyles() == 0) {
         PF_SmartAlert::QuickAlert(AlertWindow(),
@@ -489,7 +500,7 @@ void LibraryDockingView::ImportStyles()
                                   0, nullptr, nullptr, nullptr);
         return;
     }
-    const bool used = fDoc->IsStyleUsed(nullptr, fDoc->GetSelectedLayer(0));
+    const bool used = SelectedLayersUseStyles(*fDoc);
     PF_SmartAlert ask;
     ask.fAlertType = 2;
     ask.fMessageText = AppText("/Windows/Library/EnterANameForTheStyleDocument=Enter a name for the styles document "
@@ -517,6 +528,9 @@ void LibraryDockingView::ImportStyles()
             return;
         all = true;
     }
+    auto* window = dynamic_cast<ZavoWnd*>(OwnerWindow());
+    if (!window)
+        return;
     const PF_Path path = LibraryFileActions::StyleDocumentPath(
         folder->fPath, ask.fEnteredText.Buffer(), AppText("/Windows/Library/ZavoStyle=Zavo Style"),
         PF_DocumentFormat::FileExtensionForType(4, true).Buffer());

@@ -621,13 +621,14 @@ void LibraryDockingView::FinishConversion(const PF_Message& report)
         // An original goes only when its own new file is there.
         if (newPath.IsEmpty() || newPath == oldPath || !newPath.FileExists())
             continue;
+        // The original goes first: renaming the entry may take its folder along.
+        (void)oldPath.DeleteFile();
         LibraryItem* entry = LibraryContentModel::LibraryItemWithPath(oldPath, &fContentView->Model().Roots());
         if (entry && RenameItem(entry, newPath.Name().Buffer(), true)) {
             entry->fType = LibraryContentModel::LibraryFileTypeForPath(newPath);
             entry->fKind = "";
             entry->fFileSize = 0;
         }
-        (void)oldPath.DeleteFile();
     }
     SelectionChanged(fContentView->ShownTable(), false);
     fContentView->Table()->Sort();

@@ -10,9 +10,12 @@
 #include "kqsqlitedatabase.h"
 #include "librarylocations.h"
 #include "librarypreview.h"
+#include "m_shape.h"
+#include "m_style.h"
 #include "meshlayer.h"
 #include "namecolumnviewcontrol.h"
 #include "pf_button.h"
+#include "pf_checkbox.h"
 #include "pf_colorops.h"
 #include "pf_columnheaderbar.h"
 #include "pf_documentformat.h"
@@ -1391,6 +1394,52 @@ TEST_F(LibraryPanelTest, ANewFolderTakesTheTypedNameAndRefusesOneThatExists)
     EXPECT_TRUE(fs::is_regular_file(UserLibrary() + "/Props/Notes"));
 }
 
+// The styles question starts with "export all" ticked only when no selected
+// layer uses a style: the others are what "only the selected" would export.
+TEST_F(LibraryPanelTest, TheStylesQuestionTicksExportAllOnlyWhenNoSelectedLayerUsesAStyle)
+{
+    ZavoDoc doc;
+    auto* style = new M_Style(0);
+    doc.AddStyle(style);
+    auto* plain = new MeshLayer;
+    auto* styled = new MeshLayer;
+    auto* shape = new M_Shape(0);
+    shape->fInheritedStyle = style;
+    styled->Mesh()->AddShape(shape);
+    doc.AddLayer(plain);
+    doc.AddLayer(styled);
+    MakePanel();
+    fPanel->SetDoc(&doc, true);
+    Select(Entry(UserLibrary()));
+    const struct {
+        const char* name;
+        ZavoLayer* current;
+        bool bothSelected;
+        bool exportAll;
+    } cases[] = {
+        {"the plain layer alone", plain, false, true},
+        {"the styled layer alone", styled, false, false},
+        {"both, the styled one current", styled, true, false},
+        {"both, the plain one current", plain, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.SetSelLayer(c.current, false, true);
+        plain->fSecondarySelection = c.bothSelected;
+        styled->fSecondarySelection = c.bothSelected;
+        int ticked = -1;
+        Answer(PF_ModalAnswer::Callback("alert", [&ticked](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* layer = static_cast<SmartAlertLayer*>(window->LayerAt(0));
+            ticked = layer->CheckBox() && layer->CheckBox()->Value() ? 1 : 0;
+            run.fPressButton(1);  // Cancel
+        }));
+        fPanel->HandleMessage(std::make_unique<PF_Message>(LibraryDockingView::kImportStyles).get());
+        EXPECT_EQ(ticked, c.exportAll ? 1 : 0);
+    }
+    fPanel->SetDoc(nullptr, false);
+}
+
 // The search row's spinner ends 18 pixels short of the page's right side and
 // the thumbnail-size row stands 8 pixels below the page, at every size.
 TEST_F(LibraryPanelTest, TheSpinnerAndTheThumbnailRowKeepTheirDistancesFromThePage)
@@ -2232,4 +2281,42 @@ TEST_F(LibraryPanelTest, TheHistoryFollowsARenamedFolder)
     View().PressBackForward(1, 0.1);
     WaitForListings();
     EXPECT_EQ(ShownNames(), std::vector<std::string> {"a.zavo"});
+}
+
+// A document in a folder of its own name whose converted file took another
+// name (its own was taken) takes the folder along as a rename does; the
+// original must still go, not stay behind in the renamed folder.
+TEST_F(LibraryPanelTest, AConvertedDocumentWhoseFolderFollowsItsNewNameLeavesNoOriginal)
+{
+    fs::create_directories(UserLibrary() + "/Props/Walk");
+    {
+        ZavoDoc old;
+        old.AddLayer(new MeshLayer);
+        ASSERT_EQ(old.Save((UserLibrary() + "/Props/Walk/Walk.orvia").c_str(),
+                           PF_DocumentFormat::TypeForExtension("orvia"), "", false, nullptr, 0, false, false),
+                  0);
+    }
+    Touch(UserLibrary() + "/Props/Walk/Walk.zavo", "another document");
+    MakePanel();
+    for (const char* folder : {"", "/Props", "/Props/Walk"}) {
+        View().EnterFolder(Entry(UserLibrary() + folder));
+        WaitForListings();
+    }
+    Select(Entry(UserLibrary() + "/Props/Walk/Walk.orvia"));
+    fApp->fPrefs.Set("Library_ConfirmConvertFormat", false);
+    ASSERT_TRUE(fPanel->ConvertToCurrentFormat());
+    for (int i = 0; i < 1000 && fPanel->IsImporting(); ++i) {
+        QCoreApplication::processEvents();
+        PF_CrossThreadMessages::Deliver();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(fPanel->IsImporting());
+    std::vector<std::string> files;
+    for (const auto& file : fs::recursive_directory_iterator(UserLibrary() + "/Props"))
+        if (file.is_regular_file())
+            files.push_back(file.path().string().substr(UserLibrary().size()));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string> {"/Props/Walk_1/Walk.zavo", "/Props/Walk_1/Walk_1.zavo"}));
+    EXPECT_EQ(ReadText(UserLibrary() + "/Props/Walk_1/Walk.zavo"), "another document");
+    EXPECT_NE(Entry(UserLibrary() + "/Props/Walk_1/Walk_1.zavo"), nullptr);
 }
