@@ -229,11 +229,10 @@ void RendererLauncher::Launch()
         syslog(LOG_ERR, "Could not make the render copy of %s", fDoc->Path().Buffer());
         return;
     }
-    if (!SaveCopy(copy)) {
+    // A copy that failed to save still goes to the renderer: it cannot open
+    // the copy and tells the user so, where this instance would stay silent.
+    if (!SaveCopy(copy))
         syslog(LOG_ERR, "Could not save the render copy %s", copy.Buffer());
-        unlink(copy.Buffer());
-        return;
-    }
     PF_ArgumentList arguments = Arguments(copy.Buffer());
     if (sLaunch)
         sLaunch(GetZavoExporterPath().Buffer(), arguments);

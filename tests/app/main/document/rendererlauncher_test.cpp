@@ -3,6 +3,7 @@
 #include "rendererlauncher.h"
 
 #include "commandlinerenderer.h"
+#include "filesizelimit.h"
 #include "layercomp.h"
 #include "pf_argumentlist.h"
 #include "pf_message.h"
@@ -228,4 +229,19 @@ TEST_F(RendererLauncherTest, TheModifiedMarkSurvivesTheCopy)
         EXPECT_EQ(fDoc.fDirty, modified);
         EXPECT_EQ(fDoc.fModTime > 1, modified);
     }
+}
+
+// A copy the disk cannot take still goes to the renderer, which tells the
+// user it cannot open it; this instance would stay silent.
+TEST_F(RendererLauncherTest, ACopyThatFailsToSaveIsLeftForTheRendererToReport)
+{
+    {
+        FileSizeLimit full(1);
+        fLauncher.Launch();
+    }
+    ASSERT_EQ(fLaunched.size(), 1u);
+    const std::string copy = fLaunched[0].back();
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    ZavoDoc unreadable;
+    EXPECT_FALSE(unreadable.Load(copy.c_str(), false, false, nullptr));
 }
