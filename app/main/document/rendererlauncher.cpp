@@ -229,10 +229,13 @@ void RendererLauncher::Launch()
         syslog(LOG_ERR, "Could not make the render copy of %s", fDoc->Path().Buffer());
         return;
     }
-    // A copy that failed to save still goes to the renderer: it cannot open
-    // the copy and tells the user so, where this instance would stay silent.
-    if (!SaveCopy(copy))
+    // A copy that failed to save still goes to the renderer, which alerts the
+    // user that the document it was given does not exist; this instance
+    // would stay silent.
+    if (!SaveCopy(copy)) {
         syslog(LOG_ERR, "Could not save the render copy %s", copy.Buffer());
+        unlink(copy.Buffer());
+    }
     PF_ArgumentList arguments = Arguments(copy.Buffer());
     if (sLaunch)
         sLaunch(GetZavoExporterPath().Buffer(), arguments);

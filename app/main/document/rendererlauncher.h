@@ -20,7 +20,7 @@ public:
 
     // Saves the copy and starts the renderer; returns once the start is asked
     // for. A copy that cannot be reserved is logged and nothing starts; one
-    // that fails to save is logged and left to the renderer to report.
+    // that fails to save is logged, removed and left to the renderer to report.
     void Launch();
 
     // The command line for a copy at `copyPath`, in the renderer's order.

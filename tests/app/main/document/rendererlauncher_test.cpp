@@ -232,7 +232,7 @@ TEST_F(RendererLauncherTest, TheModifiedMarkSurvivesTheCopy)
 }
 
 // A copy the disk cannot take still goes to the renderer, which tells the
-// user it cannot open it; this instance would stay silent.
+// user that it finds no document; this instance would stay silent.
 TEST_F(RendererLauncherTest, ACopyThatFailsToSaveIsLeftForTheRendererToReport)
 {
     {
@@ -240,8 +240,10 @@ TEST_F(RendererLauncherTest, ACopyThatFailsToSaveIsLeftForTheRendererToReport)
         fLauncher.Launch();
     }
     ASSERT_EQ(fLaunched.size(), 1u);
-    const std::string copy = fLaunched[0].back();
-    EXPECT_TRUE(std::filesystem::exists(copy));
-    ZavoDoc unreadable;
-    EXPECT_FALSE(unreadable.Load(copy.c_str(), false, false, nullptr));
+    PF_StringList words;
+    for (const std::string& word : fLaunched[0])
+        words.Add(word.c_str());
+    CommandLineRenderer renderer(words, false);
+    EXPECT_NE(renderer.ParseArguments(), 0);
+    EXPECT_EQ(renderer.fDocuments.Count(), 0);
 }
