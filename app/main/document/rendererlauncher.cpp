@@ -229,10 +229,12 @@ void RendererLauncher::Launch()
         syslog(LOG_ERR, "Could not make the render copy of %s", fDoc->Path().Buffer());
         return;
     }
+    // A copy that failed to save still goes to the renderer, which alerts the
+    // user that the document it was given does not exist; this instance
+    // would stay silent.
     if (!SaveCopy(copy)) {
         syslog(LOG_ERR, "Could not save the render copy %s", copy.Buffer());
         unlink(copy.Buffer());
-        return;
     }
     PF_ArgumentList arguments = Arguments(copy.Buffer());
     if (sLaunch)

@@ -19,7 +19,8 @@ public:
     static PF_Path GetZavoExporterPath();
 
     // Saves the copy and starts the renderer; returns once the start is asked
-    // for. A copy that cannot be made is logged and nothing starts.
+    // for. A copy that cannot be reserved is logged and nothing starts; one
+    // that fails to save is logged, removed and left to the renderer to report.
     void Launch();
 
     // The command line for a copy at `copyPath`, in the renderer's order.

@@ -3,6 +3,7 @@
 #include "rendererlauncher.h"
 
 #include "commandlinerenderer.h"
+#include "filesizelimit.h"
 #include "layercomp.h"
 #include "pf_argumentlist.h"
 #include "pf_message.h"
@@ -228,4 +229,21 @@ TEST_F(RendererLauncherTest, TheModifiedMarkSurvivesTheCopy)
         EXPECT_EQ(fDoc.fDirty, modified);
         EXPECT_EQ(fDoc.fModTime > 1, modified);
     }
+}
+
+// A copy the disk cannot take still goes to the renderer, which tells the
+// user that it finds no document; this instance would stay silent.
+TEST_F(RendererLauncherTest, ACopyThatFailsToSaveIsLeftForTheRendererToReport)
+{
+    {
+        FileSizeLimit full(1);
+        fLauncher.Launch();
+    }
+    ASSERT_EQ(fLaunched.size(), 1u);
+    PF_StringList words;
+    for (const std::string& word : fLaunched[0])
+        words.Add(word.c_str());
+    CommandLineRenderer renderer(words, false);
+    EXPECT_NE(renderer.ParseArguments(), 0);
+    EXPECT_EQ(renderer.fDocuments.Count(), 0);
 }
