@@ -82,8 +82,8 @@ void CharacterWizard::SetBoneFrame(int frame)
         bone->fAngle = bone->fAnimAngle.value;
         bone->fScale = bone->fAnimScale.value;
         if (bone->fConstraints) {
-            const int first = bone->fAnimAngle.CountKeys() > 0 ? bone->fAnimAngle.GetKeyWhen(0) : 0;
-            const float rest = bone->fAnimAngle.GetValue(first);
+            // A channel without keys reports it and counts from frame 0.
+            const float rest = bone->fAnimAngle.GetValue(bone->fAnimAngle.GetKeyWhen(0));
             bone->fAngle = std::clamp(bone->fAngle, rest + bone->fMinConstraint, rest + bone->fMaxConstraint);
         }
     }
@@ -95,17 +95,10 @@ void CharacterWizard::AddBoneIKKeys(int frame, int boneIndex)
     M_Bone* bone = fSkeleton->Bone(boneIndex);
     KeyAngle(bone, frame, bone->fAngle);
     for (int parent = bone->fParent; parent >= 0;) {
+        // Counting reports a parent the skeleton does not hold.
+        const int inverseKinematicChildren = fSkeleton->CountBoneChildren(parent, true);
         M_Bone* ancestor = fSkeleton->Bone(parent);
-        if (!ancestor)
-            break;
-        int inverseKinematicChildren = 0;
-        for (int i = 0; i < fSkeleton->CountBones(); ++i) {
-            M_Bone* child = fSkeleton->Bone(i);
-            if (child->fParent == parent && child->fAngleControlParent < 0 && child->fPosControlParent < 0 &&
-                child->fScaleControlParent < 0 && !child->fBoneDynamics.value && !child->fIgnoredByIK)
-                ++inverseKinematicChildren;
-        }
-        if (inverseKinematicChildren > 1)
+        if (!ancestor || inverseKinematicChildren > 1)
             break;
         KeyAngle(ancestor, frame, ancestor->fAngle);
         parent = ancestor->fParent;

@@ -10,16 +10,20 @@
 #include "m_skeleton.h"
 #include "meshlayer.h"
 #include "pf_message.h"
+#include "zavoconsole.h"
 #include "zavodoc.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -442,4 +446,45 @@ TEST(CharacterWalk, NoAngleKeyLiesHalfATurnFromTheOneBefore)
                                 << skeleton->Bone(b)->Name().Buffer() << " at frame " << angle.GetKeyWhen(k);
                     }
                 }
+}
+
+// The keying steps work on any skeleton they are handed: a parent the skeleton
+// does not hold ends the walk up the chain, and a constrained angle without
+// keys counts from frame 0, each with its line on the script console.
+TEST(CharacterWalk, ABrokenChainOrAKeylessAngleIsReportedOnTheConsole)
+{
+    static std::vector<std::string> lines;
+    const auto collect = [](const char* text) { lines.push_back(text); };
+    using Role = CharacterWizard::BoneRole;
+    struct Case {
+        const char* line;
+        std::function<void(CharacterWizard&)> run;
+    } const cases[] = {
+        {"M_Skeleton:CountBoneChildren - out of range",
+         [](CharacterWizard& w) {
+             w.fBones[Role::kForearmL]->fParent = 99;
+             w.AddBoneIKKeys(5, w.fBoneIDs[Role::kForearmL]);
+             EXPECT_TRUE(w.fBones[Role::kForearmL]->fAnimAngle.HasKey(5));
+             EXPECT_FALSE(w.fBones[Role::kUpperArmL]->fAnimAngle.HasKey(5));
+         }},
+        {"AnimChannel:GetKeyWhen - out of range",
+         [](CharacterWizard& w) {
+             M_Bone* abdomen = w.fBones[Role::kAbdomen];
+             abdomen->fConstraints = true;
+             abdomen->fAnimAngle.DeleteKeyByID(0);
+             ASSERT_EQ(abdomen->fAnimAngle.CountKeys(), 0);
+             w.SetBoneFrame(3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CharacterWizard wizard;
+        ZavoDoc doc;
+        View view(wizard, DIRECTION_FRONT, &doc);
+        lines.clear();
+        const ZavoConsole::ErrorSink previous = ZavoConsole::SetErrorSink(collect);
+        c.run(wizard);
+        ZavoConsole::SetErrorSink(previous);
+        EXPECT_GE(std::count(lines.begin(), lines.end(), std::string(c.line)), 1);
+    }
 }
