@@ -78,6 +78,22 @@ bool Ask(ScriptManager& scripts, const ToolScript& tool, const char* method, Scr
     return answer;
 }
 
+PF_String NameOf(const ToolScript* tool)
+{
+    return tool ? tool->fTableName : PF_String();
+}
+
+// The loaded tool of that script name, or none.
+ToolScript* ToolNamed(const ScriptManager& scripts, const PF_String& name)
+{
+    if (name.IsEmpty())
+        return nullptr;
+    for (const auto& tool : scripts.ToolScripts())
+        if (!tool->fSpacer && tool->fTableName == name)
+            return tool.get();
+    return nullptr;
+}
+
 void AskDescription(ScriptManager& scripts, ToolScript& tool)
 {
     ScriptLock lock;
@@ -547,7 +563,10 @@ void MainLayer::ReloadToolsAndBrushes()
     ScriptManager* scripts = Scripts();
     if (!app || !scripts)
         return;
-    const PF_String toolName = fCurTool ? fCurTool->fTableName : PF_String();
+    const PF_String toolName = NameOf(fCurTool);
+    ZavoWnd* window = DocumentWindow();
+    const PF_String lastChosen = NameOf(window ? window->fLastTool : nullptr);
+    const PF_String lastUsed = NameOf(ZavoView::sLastUsedTool);
     fPreviousToolName = "";
     const unsigned int globalQuality = static_cast<unsigned int>(ZavoGlobals::QualityFlags);
     ZavoGlobals::QualityFlags = static_cast<int>(globalQuality & ~0x600u);
@@ -565,6 +584,13 @@ void MainLayer::ReloadToolsAndBrushes()
         console->CloseWhenIdle();
     app->SetScriptFolders();
     scripts->ReloadScripts();
+    // The reload freed every tool: nothing may keep one by pointer. A closed
+    // palette opens below before the relevant list is worked out again.
+    fRelevantTools.clear();
+    fRelevantToolsKnown = false;
+    if (window)
+        window->fLastTool = ToolNamed(*scripts, lastChosen);
+    ZavoView::sLastUsedTool = ToolNamed(*scripts, lastUsed);
     RebuildScriptsMenu();
     // Styles of open documents point into the brush library, so its brushes
     // stay; loading again adds the brushes that are new on disk.

@@ -1280,6 +1280,48 @@ TEST_F(MainLayerTest, ReloadingScriptsClosesTheConsole)
     EXPECT_FALSE(fZavo->fPrefs.GetString("LuaConsole_location").IsEmpty());
 }
 
+// Reload Scripts makes every tool anew: the tool last chosen, which the next
+// document takes up, and the one last used come back by name, or go with
+// their script; the tools palette, closed here, opens on the new tools alone.
+TEST_F(MainLayerTest, AReloadKeepsTheLastChosenToolByName)
+{
+    ZavoGlobals::EditableFilesDir = At("content").c_str();
+    const std::string script = std::string(fZavo->UserSupportFilesFolder("Scripts").Buffer()) + "/Tool/chosen.lua";
+    Write(script, ToolScriptText("ChosenTool"));
+    fWindow = new PaletteWnd(PF_Rect(0, 0, 1023, 767));
+    fWindow->Show();
+    DropTimeline();
+    fZavo->fScriptManager = std::make_unique<ScriptManager>();
+    fZavo->SetScriptFolders();
+    fZavo->fScriptManager->ReloadScripts();
+    const auto named = [this]() -> ToolScript* {
+        for (const auto& tool : fZavo->fScriptManager->ToolScripts())
+            if (tool->fTableName == "ChosenTool")
+                return tool.get();
+        return nullptr;
+    };
+    for (const bool scriptStays : {true, false}) {
+        SCOPED_TRACE(scriptStays ? "script kept" : "script removed");
+        Send(MainCommand::kFileNew);
+        Layer()->UpdateRelevantTools();
+        const std::vector<ToolScript*>& tools = Window()->PaletteTools();
+        const auto chosen = std::find(tools.begin(), tools.end(), named());
+        ASSERT_NE(chosen, tools.end());
+        Send(ToolWnd::kFirstToolCommand + static_cast<int>(chosen - tools.begin()));
+        ASSERT_EQ(Window()->fLastTool, *chosen);
+        ZavoView::sLastUsedTool = *chosen;
+        if (!scriptStays)
+            std::filesystem::remove(script);
+        SendToLayer(MainCommand::kReloadToolsAndBrushes);
+        ToolScript* const reloaded = named();
+        EXPECT_EQ(ZavoView::sLastUsedTool, reloaded);
+        ASSERT_EQ(Window()->fLastTool, reloaded);
+        Send(MainCommand::kFileNew);
+        EXPECT_EQ(Layer()->fCurTool, reloaded);
+    }
+    ZavoView::sLastUsedTool = nullptr;
+}
+
 // --- Playback and time ---
 
 // A refresh of the controls gives the canvas the keyboard, but never takes it
