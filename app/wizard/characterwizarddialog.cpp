@@ -622,7 +622,9 @@ void CharacterWizardDialog::Tick()
 void CharacterWizardDialog::AttachedToWindow()
 {
     PF_Dialog::AttachedToWindow();
-    if (PF_Wnd* window = DialogWindow())
+    // The host window attaches the dialog while it is being made, before the
+    // dialog knows it as its dialog window.
+    if (PF_Wnd* window = Window())
         window->SetTimer(0.5f / std::max(fPreviewDoc->Fps(), 1.0f), this, kTick, nullptr);
 }
 

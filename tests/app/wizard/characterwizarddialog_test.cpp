@@ -390,3 +390,23 @@ TEST_F(CharacterWizardDialogTest, SetAsDefaultStoresTheStrokeWidthForTheNextDial
         PF_Dialog::kCancel);
     ZavoGlobals::CharWizLineWidth = saved;
 }
+
+// The open dialog's own timer walks the preview on the Movement tab and
+// zooms it on the head when the Face tab comes up; nothing sends it ticks.
+TEST_F(CharacterWizardDialogTest, TheDialogsTimerWalksAndZoomsThePreview)
+{
+    RunDialog(
+        [this](CharacterWizardDialog& dialog) {
+            ZavoDoc* preview = dialog.PreviewDocument();
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kMovementTab);
+            Advance(1.0);
+            EXPECT_EQ(preview->CurrentFrame(), 25);
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kFaceTab);
+            Advance(0.5);
+            EXPECT_EQ(preview->CurrentFrame(), 0);
+            const CharacterWizard& w = dialog.Wizard();
+            const float T = w.HeadHeight.value + w.TorsoHeight.value + w.LegLength.value;
+            EXPECT_NEAR(preview->Layer(0)->fScale.GetValue(0).x, 0.9f / (w.HeadHeight.value / T), 1e-4f);
+        },
+        PF_Dialog::kCancel);
+}
