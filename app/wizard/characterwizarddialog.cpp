@@ -472,6 +472,9 @@ bool CharacterWizardDialog::ValidateData()
     if (!ParseNumber(fLineWidthField->Value(), &value) || (value >= 0 && value <= 255))
         return true;
     fLineWidthField->SetValue(value < 0 ? 0.0f : 255.0f, true, true);
+    // Setting the field sends nothing: the record and the preview take the
+    // corrected width as if it had been typed, so the next OK inserts it.
+    Send(kParameterChanged);
     return false;
 }
 
