@@ -472,6 +472,9 @@ bool CharacterWizardDialog::ValidateData()
     if (!ParseNumber(fLineWidthField->Value(), &value) || (value >= 0 && value <= 255))
         return true;
     fLineWidthField->SetValue(value < 0 ? 0.0f : 255.0f, true, true);
+    // Setting the field sends nothing: the record and the preview take the
+    // corrected width as if it had been typed, so the next OK inserts it.
+    Send(kParameterChanged);
     return false;
 }
 
@@ -622,7 +625,9 @@ void CharacterWizardDialog::Tick()
 void CharacterWizardDialog::AttachedToWindow()
 {
     PF_Dialog::AttachedToWindow();
-    if (PF_Wnd* window = DialogWindow())
+    // The host window attaches the dialog while it is being made, before the
+    // dialog knows it as its dialog window.
+    if (PF_Wnd* window = Window())
         window->SetTimer(0.5f / std::max(fPreviewDoc->Fps(), 1.0f), this, kTick, nullptr);
 }
 

@@ -11,7 +11,10 @@
 #include "pf_font.h"
 #include "pf_image.h"
 #include "layerpreview.h"
+#include "m_mesh.h"
+#include "m_shape.h"
 #include "m_skeleton.h"
+#include "meshlayer.h"
 #include "pf_checkbox.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -92,6 +95,20 @@ protected:
 
     std::unique_ptr<ZavoDoc> fDoc;
 };
+
+// The stroke widths of every shape of a character, in layer order.
+void CollectStrokeWidths(ZavoLayer* layer, std::vector<float>& widths)
+{
+    if (layer->IsGroupType()) {
+        auto* group = static_cast<GroupLayer*>(layer);
+        for (int i = 0; i < group->CountLayers(); ++i)
+            CollectStrokeWidths(group->Layer(i), widths);
+    } else if (layer->LayerType() == LT_VECTOR) {
+        M_Mesh* mesh = static_cast<MeshLayer*>(layer)->Mesh();
+        for (int i = 0; i < mesh->CountShapes(); ++i)
+            widths.push_back(mesh->Shape(i)->fMyStyle.fLineWidth);
+    }
+}
 
 }  // namespace
 
@@ -410,4 +427,50 @@ TEST_F(CharacterWizardDialogTest, SetAsDefaultStoresTheStrokeWidthForTheNextDial
         },
         PF_Dialog::kCancel);
     ZavoGlobals::CharWizLineWidth = saved;
+}
+
+// The open dialog's own timer walks the preview on the Movement tab and
+// zooms it on the head when the Face tab comes up; nothing sends it ticks.
+TEST_F(CharacterWizardDialogTest, TheDialogsTimerWalksAndZoomsThePreview)
+{
+    RunDialog(
+        [this](CharacterWizardDialog& dialog) {
+            ZavoDoc* preview = dialog.PreviewDocument();
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kMovementTab);
+            Advance(1.0);
+            EXPECT_EQ(preview->CurrentFrame(), 25);
+            dialog.Tabs()->ActivateTab(CharacterWizardDialog::kFaceTab);
+            Advance(0.5);
+            EXPECT_EQ(preview->CurrentFrame(), 0);
+            const CharacterWizard& w = dialog.Wizard();
+            const float T = w.HeadHeight.value + w.TorsoHeight.value + w.LegLength.value;
+            EXPECT_NEAR(preview->Layer(0)->fScale.GetValue(0).x, 0.9f / (w.HeadHeight.value / T), 1e-4f);
+        },
+        PF_Dialog::kCancel);
+}
+
+// The stroke width OK corrects is the one the character gets: a width typed
+// out of range and corrected builds the same strokes as the corrected width
+// typed at once.
+TEST_F(CharacterWizardDialogTest, TheCorrectedStrokeWidthIsTheOneInserted)
+{
+    const auto insertTyped = [this](const char* typed, int oks) {
+        fDoc = std::make_unique<ZavoDoc>();
+        fDoc->SetShape(640, 480);
+        RunDialog(
+            [typed, oks](CharacterWizardDialog& dialog) {
+                dialog.StrokeWidthField()->SetValue(typed, false, false);
+                Send(dialog, CharacterWizardDialog::kParameterChanged);  // as the field does while typed in
+                for (int i = 1; i < oks; ++i)
+                    Send(dialog, PF_Dialog::kOK);
+            },
+            PF_Dialog::kOK);
+        std::vector<float> widths;
+        if (fDoc->CountLayers() == 1)
+            CollectStrokeWidths(fDoc->Layer(0), widths);
+        return widths;
+    };
+    const std::vector<float> direct = insertTyped("255", 1);
+    ASSERT_FALSE(direct.empty());
+    EXPECT_EQ(insertTyped("300", 2), direct);
 }
