@@ -15,6 +15,7 @@
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_shortbutton.h"
@@ -64,7 +65,10 @@ float ParseField(const char* text)
     if (*text == '+')
         ++text;
     const char* end = text + std::strlen(text);
-    if (std::from_chars(text, end, value).ec != std::errc() || !std::isfinite(value))
+    const auto read = std::from_chars(text, end, value).ec;
+    if (read == std::errc::result_out_of_range)
+        value = PF_NumberText::ParseFloat(text, nullptr);  // too large is infinite, too small 0, as "%f" reads it
+    else if (read != std::errc() || !std::isfinite(value))
         value = 0.0f;
     return std::clamp(value, -1000000.0f, 1000000.0f);
 }

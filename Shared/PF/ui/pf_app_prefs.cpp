@@ -2,6 +2,7 @@
 #include "pf_app.h"
 
 #include "pf_colorops.h"
+#include "pf_numbertext.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -57,7 +58,9 @@ bool ParseFloat(const char* text, float* value)
     while (begin < view.data() + view.size() && (*begin == ' ' || *begin == '\t'))
         ++begin;
     const auto result = std::from_chars(begin, view.data() + view.size(), parsed);
-    if (result.ec != std::errc())
+    if (result.ec == std::errc::result_out_of_range)
+        parsed = PF_NumberText::ParseFloat(begin, nullptr);  // too large is infinite, too small 0, as "%f" reads it
+    else if (result.ec != std::errc())
         return false;
     *value = parsed;
     return true;

@@ -16,6 +16,7 @@
 #include "pf_layoutview.h"
 #include "pf_memstream.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_padview.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
@@ -538,7 +539,7 @@ std::optional<double> StyleDlog::ScanFloat(const char* text)
     double value = 0.0;
     const auto result = std::from_chars(start, end, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range)
-        return *start == '-' ? -HUGE_VAL : HUGE_VAL;
+        return PF_NumberText::ParseDouble(start, nullptr);  // too large is infinite, too small 0
     if (result.ec != std::errc() || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -4,6 +4,7 @@
 #include "pf_button.h"
 #include "pf_layoutview.h"
 #include "pf_menu.h"
+#include "pf_numbertext.h"
 #include "pf_popupmenu.h"
 #include "pf_statictext.h"
 #include "pf_textcontrol.h"
@@ -29,7 +30,10 @@ bool ScanFloat(const char* text, float* value)
     if (*text == '+')
         ++text;
     const char* end = text + std::strlen(text);
-    return std::from_chars(text, end, *value).ec == std::errc();
+    const auto read = std::from_chars(text, end, *value).ec;
+    if (read == std::errc::result_out_of_range)
+        *value = PF_NumberText::ParseFloat(text, nullptr);  // too large is infinite, too small 0
+    return read == std::errc() || read == std::errc::result_out_of_range;
 }
 
 }  // namespace

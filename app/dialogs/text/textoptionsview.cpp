@@ -12,6 +12,7 @@
 #include "pf_font.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_messageids.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
@@ -86,15 +87,16 @@ bool Scan(const char* text, Number* value)
         ++text;
     if (*text == '+')
         ++text;
-    if constexpr (std::is_floating_point_v<Number>) {
-        if (std::from_chars(text, text + std::strlen(text), *value).ec != std::errc() || std::isnan(*value))
-            return false;
-    } else {
-        double number = 0;
-        if (std::from_chars(text, text + std::strlen(text), number).ec != std::errc() || std::isnan(number))
-            return false;
+    double number = 0;
+    const auto read = std::from_chars(text, text + std::strlen(text), number).ec;
+    if (read == std::errc::result_out_of_range)
+        number = PF_NumberText::ParseDouble(text, nullptr);  // too large is infinite, too small 0
+    else if (read != std::errc() || std::isnan(number))
+        return false;
+    if constexpr (std::is_floating_point_v<Number>)
+        *value = static_cast<Number>(number);
+    else
         *value = static_cast<Number>(std::clamp(number, -1000000.0, 1000000.0));
-    }
     return true;
 }
 

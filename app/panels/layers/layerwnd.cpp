@@ -20,6 +20,7 @@
 #include "pf_menu.h"
 #include "pf_messageids.h"
 #include "pf_notificationcenter.h"
+#include "pf_numbertext.h"
 #include "pf_popupmenu.h"
 #include "pf_scrollbar.h"
 #include "pf_table.h"
@@ -32,7 +33,6 @@
 #include "zavownd.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -144,12 +144,13 @@ int CheckedCommand(const PF_PopupMenu* popup)
     return popup && popup->Menu() ? popup->Menu()->FirstCheckedMsg() : -1;
 }
 
+// As "%d" reads it: a number beyond an int saturates, so that it is out of
+// every range rather than 0.
 bool ReadInt(const char* text, int& value)
 {
-    if (!text)
-        return false;
-    const char* end = text + std::strlen(text);
-    return std::from_chars(text, end, value).ec == std::errc();
+    const char* end = text;
+    value = PF_NumberText::ParseInt(text, &end);
+    return text && end != text;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "pf_colorops.h"
 #include "pf_columnheaderbar.h"
 #include "pf_font.h"
+#include "pf_numbertext.h"
 #include "pf_staticpicture.h"
 #include "pf_stringlist.h"
 #include "pf_table.h"
@@ -25,7 +26,6 @@
 #include "zavodoc.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -76,15 +76,15 @@ bool IsHidden(const ColumnPreference& preference)
     return PF_App::gApp->fPrefs.GetBool(preference.key);
 }
 
+// Read as "%d" reads it, so that a width beyond an int is the widest there is.
 int StoredWidth(const char* key)
 {
-    int width = 100;
-    if (PF_App::gApp && PF_App::gApp->fPrefs.HasKey(key)) {
-        const char* text = PF_App::gApp->fPrefs.FindText(key);
-        if (!text || std::from_chars(text, text + std::strlen(text), width).ec != std::errc())
-            width = 100;
-    }
-    return width;
+    if (!PF_App::gApp || !PF_App::gApp->fPrefs.HasKey(key))
+        return 100;
+    const char* text = PF_App::gApp->fPrefs.FindText(key);
+    const char* end = text;
+    const int width = PF_NumberText::ParseInt(text, &end);
+    return text && end != text ? width : 100;
 }
 
 PF_image* Resource(const char* name, bool recolor)

@@ -19,6 +19,7 @@
 #include "zavocommands.h"
 #include "zavoglobals.h"
 
+#include <utility>
 #include <vector>
 
 class TimelineToolbarTest : public TimelineTest {
@@ -59,7 +60,9 @@ TEST_F(TimelineToolbarTest, AScaleEntryIsKeptWithinItsLimits)
     const struct {
         const char* text;
         float scale;
-    } cases[] = {{"0", 0.001f}, {"20000", 10000.0f}, {"abc", 0.001f}, {"", 0.001f}, {"2.5", 2.5f}};
+    } cases[] = {{"0", 0.001f},   {"20000", 10000.0f}, {"abc", 0.001f},
+                 {"", 0.001f},    {"2.5", 2.5f},       {"1e400", 10000.0f},
+                 {"1e-400", 0.001f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Toolbar()->ScaleField()->SetValue(c.text, false, false);
@@ -67,9 +70,12 @@ TEST_F(TimelineToolbarTest, AScaleEntryIsKeptWithinItsLimits)
         EXPECT_FLOAT_EQ(fPanel->fGraphScale, c.scale);
         EXPECT_FLOAT_EQ(TimeLineToolbarView::GraphScaleFromText(c.text), c.scale);
     }
-    Toolbar()->CenterField()->SetValue("3", false, false);
-    Send(TimelineCommand::kCenterField);
-    EXPECT_FLOAT_EQ(fPanel->fGraphCenter, -3.0f);
+    for (const auto& [text, center] : {std::pair{"3", -3.0f}, std::pair{"-1e400", 1000000.0f}}) {
+        SCOPED_TRACE(text);
+        Toolbar()->CenterField()->SetValue(text, false, false);
+        Send(TimelineCommand::kCenterField);
+        EXPECT_FLOAT_EQ(fPanel->fGraphCenter, center);
+    }
 }
 
 TEST_F(TimelineToolbarTest, TurningOnionSkinsOnMarksThePreviousFrameOnlyWhenNoneIsMarked)

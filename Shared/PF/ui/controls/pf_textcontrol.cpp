@@ -13,6 +13,7 @@
 #include "pf_nativetextfield_qt.h"
 #include "pf_notificationcenter.h"
 #include "pf_number.h"
+#include "pf_numbertext.h"
 #include "pf_scrollingview.h"
 #include "pf_textclipboard_qt.h"
 #include "pf_wnd.h"
@@ -57,10 +58,7 @@ bool ReadFloat(const char* text, float* value)
         return read.ec == std::errc();
     // Beyond a float's range: as "%f" reads it, too large is infinite (so that
     // limiting keeps the sign) and too small is 0.
-    double wide = 0;
-    if (std::from_chars(text, end, wide, std::chars_format::general).ec != std::errc())
-        return false;
-    *value = std::fabs(wide) < 1 ? 0.0f : (wide > 0 ? HUGE_VALF : -HUGE_VALF);
+    *value = PF_NumberText::ParseFloat(text, nullptr);
     return true;
 }
 

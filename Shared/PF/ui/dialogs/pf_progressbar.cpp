@@ -4,6 +4,7 @@
 #include "pf_graphics.h"
 #include "pf_message.h"
 #include "pf_number.h"
+#include "pf_numbertext.h"
 
 #include <cctype>
 #include <charconv>
@@ -23,9 +24,10 @@ float ReadFloat(const PF_String& text)
     if (*start == '+' && start[1] != '-' && start[1] != '+')
         ++start;  // "%f" takes a plus sign, the number reader only a minus
     float value = 0;
-    if (std::from_chars(start, start + std::strlen(start), value).ec != std::errc())
-        return 0;
-    return value;
+    const auto read = std::from_chars(start, start + std::strlen(start), value).ec;
+    if (read == std::errc::result_out_of_range)
+        return PF_NumberText::ParseFloat(start, nullptr);  // too large is infinite, too small 0, as "%f" reads it
+    return read == std::errc() ? value : 0;
 }
 
 uint8_t Channel(float unit)

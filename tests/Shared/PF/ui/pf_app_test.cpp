@@ -274,6 +274,25 @@ TEST_F(PF_AppPrefs, ALightnessThatIsNoNumberLeavesTheDefault)
     PF_ColorOps::SetUILightness(0.088f);
 }
 
+TEST_F(PF_AppPrefs, ALightnessBeyondAFloatIsTheLightestOrTheDarkest)
+{
+    const struct {
+        const char* stored;
+        float lightness;
+    } cases[] = {{"1e400", 1.0f}, {"-1e400", 0.0f}, {"1e-400", 0.0f}};
+    PF_App app("Zavo", nullptr, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        PF_ColorOps::SetUILightness(c.lightness);
+        const rgb_color expected = PF_ColorOps::WindowBackground;
+        PF_ColorOps::SetUILightness(0.5f);
+        app.fPrefs.Set("UILightness_v12beta", c.stored);
+        app.LoadCustomColors();
+        EXPECT_EQ(PF_ColorOps::WindowBackground, expected);
+    }
+    PF_ColorOps::SetUILightness(0.088f);
+}
+
 TEST_F(PF_AppPrefs, ApplicationPreferencesRoundTrip)
 {
     {

@@ -69,7 +69,7 @@ TEST_F(GridSettingsDlogTest, ASpacingOutsideTheRangeIsCorrectedAndTheDialogStays
     } kCases[] = {
         {"0.5", false, "1", 0},   {"2000", false, "1024", 0}, {"abc", false, "1", 0}, {"", false, "1", 0},
         {"-3", false, "1", 0},    {"12.9", true, "", 12},     {"1", true, "", 1},     {"1024", true, "", 1024},
-        {"1024.5", false, "1024", 0}, {" 7", true, "", 7},
+        {"1024.5", false, "1024", 0}, {" 7", true, "", 7}, {"1e400", false, "1024", 0}, {"1e-400", false, "1", 0},
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.typed);

@@ -98,7 +98,8 @@ TEST_F(TextOptionsViewTest, AWidthIsKeptBetweenAQuarterAndTwoHundredFiftySixPixe
         const char* shown;
         float pixels;
     } kCases[] = {{"0.1", "0.25", 0.25f}, {"300", "256", 256.0f}, {"", "0.25", 0.25f},
-                  {"abc", "0.25", 0.25f}, {"2.5", "2.5", 2.5f},   {"-4", "0.25", 0.25f}};
+                  {"abc", "0.25", 0.25f}, {"2.5", "2.5", 2.5f},   {"-4", "0.25", 0.25f},
+                  {"1e400", "256", 256.0f}, {"1e-400", "0.25", 0.25f}};
     TextOptionsView& view = View();
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.typed);
@@ -123,6 +124,7 @@ TEST_F(TextOptionsViewTest, TypedPercentagesAreKeptToTheirRangesAndShownBack)
     } kCases[] = {
         {true, "x", "10", 10},    {true, "600", "500", 500}, {true, "5", "10", 10},   {true, "250", "250", 250},
         {false, "q", "0", 0},     {false, "-600", "-500", -500}, {false, "40", "40", 40},
+        {true, "1e400", "500", 500}, {false, "-1e400", "-500", -500}, {false, "1e-400", "0", 0},
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.typed);

@@ -70,6 +70,10 @@ TEST_F(LayerFilterTest, TheSearchContextReadsAndWritesTheCurrentKindsValue)
     fPanel->SetSearchContextValue("12", true);
     fPanel->GetSearchContextValue(value, false);
     EXPECT_EQ(std::string(value.Buffer()), "5096") << "an index out of range changes nothing";
+    fPanel->SetSearchContextValue("3", true);
+    fPanel->SetSearchContextValue("99999999999", true);
+    fPanel->GetSearchContextValue(value, true);
+    EXPECT_EQ(std::string(value.Buffer()), "3") << "nor does one beyond an int";
     Choose(LayerCommand::kNoFilter, nullptr);
     fPanel->GetSearchContextValue(value, false);
     EXPECT_TRUE(value.IsEmpty());

@@ -102,7 +102,8 @@ TEST_F(LayerTableTest, NameAndKindWidthsComeFromThePreferencesWithinTheirLimits)
     const struct {
         const char* stored;  // null: none
         int width;
-    } cases[] = {{nullptr, 100}, {"5", 60}, {"20000", 10000}, {"240", 240}, {"wide", 100}};
+    } cases[] = {{nullptr, 100},     {"5", 60},           {"20000", 10000}, {"240", 240}, {"wide", 100},
+                 {" +150px", 150}, {"99999999999", 10000}, {"-99999999999", 60}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.stored ? test.stored : "none");
         fApp->fPrefs.Remove("layerwnd_KindColumnWidth");

@@ -70,6 +70,24 @@ TEST_F(PF_TextControlTest, NumbersAreFormattedInTheCLocaleWhateverTheProcessLoca
     EXPECT_EQ(field->IntValue(), -12);
 }
 
+TEST_F(PF_TextControlTest, NumbersBeyondAFloatReadAsTheLimitOrZero)
+{
+    const struct {
+        const char* text;
+        float value;
+    } cases[] = {
+        {"1e39", PF_TextControl::kValueLimit},   {"1e400", PF_TextControl::kValueLimit},
+        {"-1e400", -PF_TextControl::kValueLimit}, {"+1e400", PF_TextControl::kValueLimit},
+        {"1e-400", 0.0f},                          {"-1e-60", 0.0f},
+    };
+    PF_TextControl* field = Field(PF_TextControl::FIELD_FLOAT, "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        field->SetValue(c.text, false, false);
+        EXPECT_FLOAT_EQ(field->FloatValue(), c.value);
+    }
+}
+
 TEST_F(PF_TextControlTest, WidthFitsTheTextAndTheLabel)
 {
     const int textWidth = PF_App::gRegularFont->StringWidth("A text of a width", false);

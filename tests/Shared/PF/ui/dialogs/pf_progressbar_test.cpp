@@ -7,6 +7,8 @@
 #include "pf_graphics.h"
 #include "pf_number.h"
 
+#include <cmath>
+
 namespace {
 
 class PF_ProgressBarTest : public PF_ControlsTest {};
@@ -44,13 +46,16 @@ TEST_F(PF_ProgressBarTest, ValuesComeFromNumbersTextsAndMessagesAndNeverRedraw)
     PF_String nonsense("lots");
     bar->TakeObjectValueFrom(&nonsense, true, true);
     EXPECT_FLOAT_EQ(bar->Value(), 0);
+    PF_String huge("1e400");
+    bar->TakeObjectValueFrom(&huge, true, true);
+    EXPECT_EQ(bar->Value(), HUGE_VALF) << "too large for a float: infinite, as \"%f\" reads it";
     PF_Message message;
     message.Set("WidgetValue", "0.5");
     bar->TakeObjectValueFrom(&message, true, true);
     EXPECT_FLOAT_EQ(bar->Value(), 0.5f);
     bar->TakeObjectValueFrom(nullptr, true, true);
     EXPECT_FLOAT_EQ(bar->Value(), 0);
-    EXPECT_EQ(fLog.size(), 14u) << "each change told before and after";
+    EXPECT_EQ(fLog.size(), 16u) << "each change told before and after";
     std::unique_ptr<PF_Message> previous(bar->PreviousValueForKey("WidgetValue"));
     EXPECT_FLOAT_EQ(previous->GetFloat("WidgetValue"), 0.5f);
     EXPECT_EQ(bar->ValueForKey("Other"), nullptr);
