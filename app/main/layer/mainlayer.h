@@ -450,7 +450,6 @@ public:
     PF_Undoer fBoneClipboard;
     PF_Undoer fLayerClipboard;
     PF_String fPointClipboardBoneLayer;  // the bone layer that bound the copied points
-    const ZavoDoc* fLayerClipboardDoc = nullptr;  // compared only, never used
     bool fKeysOnClipboard = false;  // the last copy handed keys to the timeline
     // Deep frames marked for copying between layers.
     int fDeepFrameStart = 0;

@@ -351,7 +351,6 @@ void MainLayer::CopyLayer(ZavoLayer* layer)
             fDoc->Style(i)->Save(writer, false, false, DocumentPath(fDoc));
         writer.endArray();
     });
-    fLayerClipboardDoc = fDoc;
     MainClipboard::Add(MainClipboard::kLayerType, fLayerClipboard.text());
 }
 
@@ -359,10 +358,8 @@ void MainLayer::PasteLayer()
 {
     if (!fDoc)
         return;
-    if (std::string text = MainClipboard::Get(MainClipboard::kLayerType); !text.empty() && text != fLayerClipboard.text()) {
+    if (std::string text = MainClipboard::Get(MainClipboard::kLayerType); !text.empty() && text != fLayerClipboard.text())
         fLayerClipboard.setText(std::move(text));
-        fLayerClipboardDoc = nullptr;  // another instance's document
-    }
     if (fLayerClipboard.isEmpty())
         return;
     std::unique_ptr<ZavoLayer> layer;
@@ -425,14 +422,11 @@ void MainLayer::InsertPastedLayer(ZavoLayer* layer)
     SendMessage(AppMessage::kRefreshPanels);
 }
 
-// Into another document a layer brings only the styles it uses and the
-// document lacks.
+// A layer brings only the styles it uses and the document lacks: none into
+// the document it came from, unless one was deleted since the copy. Which
+// document that was is never asked: a closed one's address may be reused.
 void MainLayer::PasteLayerStyles(ZavoLayer* layer)
 {
-    if (fDoc == fLayerClipboardDoc) {
-        fDoc->RelinkStyles(nullptr, false, true);
-        return;
-    }
     std::vector<M_Style*> added;
     fLayerClipboard.read([&](const ZavoDocReader& reader) {
         added = ReadMissingStyles(reader, fDoc, DocumentPath(fDoc));

@@ -144,6 +144,51 @@ TEST_F(MainLayerCommandsTest, ALayerPastedIntoAnotherDocumentBringsOnlyTheStyles
     EXPECT_NE(std::string(other->SelLayer()->UUID()), std::string(FirstVectorLayer()->UUID()));
 }
 
+// The copy carries the styles: a style deleted since the copy comes back
+// with the pasted layer that uses it, and a document opened where a closed
+// one lay in memory is still another document.
+TEST_F(MainLayerCommandsTest, ALayerPastedAfterItsSourceChangedStillInheritsItsStyle)
+{
+    const struct {
+        const char* name;
+        bool closeSource;
+    } kCases[] = {{"style deleted", false}, {"source closed, another opened", true}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        OpenCommandWindow();
+        ZavoDoc* doc = NewDocument();
+        auto* style = new M_Style(0);
+        style->fName = "Used";
+        doc->AddStyle(style);
+        const std::string uuid = style->fUUID.Buffer();
+        M_Mesh& mesh = *FirstVectorLayer()->Mesh();
+        AddCurve(mesh, {{0, 0}, {1, 0}, {1, 1}}, true);
+        auto* shape = new M_Shape(0);
+        for (int segment = 0; segment < 3; ++segment)
+            shape->AddEdge(0, segment);
+        shape->fInheritedStyleName = style->fUUID;
+        mesh.AddShape(shape);
+        doc->RelinkStyles(nullptr, false, false);
+        Command(MainCommand::kEditCopyLayer);
+        if (entry.closeSource) {
+            Send(MainCommand::kFileClose);
+            doc = NewDocument();
+        } else {
+            doc->RemoveStyle(style, nullptr);  // as the style panel's Delete does
+            delete style;
+        }
+
+        Command(MainCommand::kEditPasteLayer);
+        ASSERT_EQ(doc->CountStyles(), 1);
+        EXPECT_EQ(std::string(doc->Style(0)->fUUID.Buffer()), uuid);
+        M_Mesh* pasted = static_cast<MeshLayer*>(doc->SelLayer())->Mesh();
+        ASSERT_EQ(pasted->CountShapes(), 1);
+        EXPECT_EQ(pasted->Shape(0)->fInheritedStyle, doc->Style(0));
+        delete fWindow;
+        fWindow = nullptr;
+    }
+}
+
 TEST_F(MainLayerCommandsTest, APasteIsAnnouncedEvenWhenItFails)
 {
     OpenCommandWindow();
