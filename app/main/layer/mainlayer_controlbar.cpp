@@ -71,6 +71,16 @@ int ReadInterval(const char* text)
     return value > 0 ? value : 1;
 }
 
+// The keys after the first that show the drawing `name`, in one timeline.
+void DeleteKeysNaming(AnimString& keys, const PF_String& name)
+{
+    for (int id = keys.CountKeys() - 1; id >= 1; --id) {
+        const char* value = keys.GetValueByID(id);
+        if (value && name == value)
+            keys.DeleteKeyByID(id);
+    }
+}
+
 }  // namespace
 
 bool MainLayer::RunControlBarCommand(int32_t what, PF_Message* message, const CommandContext& context)
@@ -240,13 +250,14 @@ void MainLayer::DeleteFrame(const CommandContext& context)
     fDoc->PrepUndo(nullptr, layer, false);
     layer->RemoveLayer(shown, true);
     delete shown;
+    // The drawing is gone for good: neither the main timeline nor any action may name it.
     AnimString* values = layer->SwitchValues();
-    auto* keys = static_cast<AnimString*>(values->EditedChannel());
-    for (int id = keys->CountKeys() - 1; id >= 1; --id) {
-        const char* value = keys->GetValueByID(id);
-        if (value && name == value)
-            keys->DeleteKeyByID(id);
-    }
+    const PF_String edited(values->CurrentAction() ? values->CurrentAction() : "");
+    values->SetActivePose(nullptr);
+    DeleteKeysNaming(*values, name);
+    for (int a = 0; a < values->CountActions(); ++a)
+        DeleteKeysNaming(*static_cast<AnimString*>(values->ActionAt(a)), name);
+    values->SetActivePose(edited.Buffer());
     layer->SetCurFrame(fDoc->CurrentFrame(), false, kMuteHonoured);
     AnnounceNewFrame();
 }

@@ -503,6 +503,14 @@ void AnimChannel::Clear(int frame)
     }
 }
 
+void AnimChannel::ClearOwnKeys(int frame)
+{
+    AnimChannel* shown = fActiveAction;
+    fActiveAction = nullptr;
+    Clear(frame);
+    fActiveAction = shown;
+}
+
 void AnimChannel::ClearAfter(int frame)
 {
     AnimChannel* e = EditedChannel();

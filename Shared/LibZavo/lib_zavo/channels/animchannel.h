@@ -115,6 +115,9 @@ public:
     void SetKeySelectedByID(int id, bool on);
 
     void Clear(int frame);
+    // Clear on the channel's own keys, whichever action it shows: a clear for
+    // good leaves every action's keys alone.
+    void ClearOwnKeys(int frame);
     void ClearAfter(int frame);
     void ClearBefore(int frame);
     void SetKeyWhen(int id, int frame);

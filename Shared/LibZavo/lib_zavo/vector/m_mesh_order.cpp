@@ -101,7 +101,7 @@ void M_Mesh::SetAnimatedShapeOrder(bool on)
         fShapeOrder.SetCurFrame(0, kMuteHonoured);
         StoreShapeOrder();
     } else {
-        fShapeOrder.Clear(0);
+        fShapeOrder.ClearOwnKeys(0);
     }
     fShapeOrder.SetCurFrame(frame, kMuteHonoured);
     SortShapes();

@@ -2,6 +2,7 @@
 // sort, bones, physics, and the noise preview.
 #include "layerdlogtest.h"
 
+#include "animstring.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "audiolayer.h"
@@ -10,6 +11,7 @@
 #include "notelayer.h"
 #include "particlelayer.h"
 #include "patchlayer.h"
+#include "m_mesh.h"
 #include "m_skeleton.h"
 #include "mesh3dlayer.h"
 #include "noisepreview.h"
@@ -156,6 +158,42 @@ TEST_F(LayerDlogTabsTest, DepthSortAndBonesWriteTheirFlags)
     EXPECT_TRUE(bones->IsDepthSorted());
     EXPECT_EQ(bones->Skeleton()->fBindingMode, M_Skeleton::kRegionBinding);
     EXPECT_FALSE(bones->IsGrandpaBone());
+}
+
+// Turning an animated order off clears the main timeline's order for good;
+// the action being edited keeps its own keys of the order.
+TEST_F(LayerDlogTabsTest, TurningAnAnimatedOrderOffKeepsTheEditedActionsKeys)
+{
+    GroupLayer* group = AddGroup("Group");
+    MeshLayer* shapes = AddVectorLayer("Shapes");
+    group->EnableLayerOrdering(true);
+    shapes->Mesh()->SetAnimatedShapeOrder(true);
+    const struct {
+        ZavoLayer* layer;
+        AnimString* order;
+        LayerDlog::Tab tab;
+        const char* label;
+    } cases[] = {
+        {group, group->GetLayerOrdering(), LayerDlog::kDepthSortTab, "Enable animated layer order"},
+        {shapes, &shapes->Mesh()->fShapeOrder, LayerDlog::kVectorTab, "Animated shape order"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Select({c.layer});
+        c.order->SetValue(5, "main");
+        c.layer->ActivatePose("Wave", true);
+        fDoc->SetCurrentDocAction("Wave");
+        c.order->SetValue(3, "wave");
+        OpenDialog();
+        Tick(c.tab, c.label, false);
+        Press(LayerDlog::kApply);
+        const AnimChannel* wave = c.order->ActionByName("Wave");
+        ASSERT_NE(wave, nullptr);
+        EXPECT_TRUE(wave->HasKey(3));
+        c.layer->ActivatePose(nullptr, false);
+        fDoc->SetCurrentDocAction("");
+        EXPECT_EQ(c.order->CountKeys(), 1) << "the main timeline's order is cleared";
+    }
 }
 
 class LayerDlogPhysicsTest : public LayerDlogTabsTest {

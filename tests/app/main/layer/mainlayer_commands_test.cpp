@@ -90,6 +90,26 @@ TEST_F(MainLayerCommandsTest, DeleteFrameNeverRemovesTheFirstKey)
     EXPECT_EQ(book->CountLayers(), 1);
 }
 
+// The deleted drawing is gone for good: neither the main timeline nor any
+// action keeps a key that names it.
+TEST_F(MainLayerCommandsTest, DeleteFrameInAnActionLeavesNoTimelineNamingTheDrawing)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    SwitchLayer* book = FlipBook(doc);
+    book->ActivatePose("Wave", true);
+    doc->SetCurrentDocAction("Wave");
+    book->SwitchValues()->SetValue(3, "Layer 1");
+    book->SwitchValues()->SetValue(5, "Layer 2");
+    doc->SetCurFrame(5, true, kMuteHonoured);
+    Command(MainCommand::kDeleteFrame);
+    EXPECT_EQ(book->CountLayers(), 1);
+    EXPECT_EQ(Keys(book), "0 Layer 1, 3 Layer 1");
+    book->ActivatePose(nullptr, false);
+    doc->SetCurrentDocAction("");
+    EXPECT_EQ(Keys(book), "0 Layer 1, 12 Layer 1");
+}
+
 TEST_F(MainLayerCommandsTest, DuplicateFrameWithoutADrawingMakesANewOne)
 {
     OpenCommandWindow();

@@ -78,7 +78,7 @@ void GroupLayer::EnableLayerOrdering(bool on)
 {
     fLayerOrderingEnabled = on;
     if (!on)
-        fLayerOrdering.Clear(TotalTimingOffset());
+        fLayerOrdering.ClearOwnKeys(TotalTimingOffset());
 }
 
 bool GroupLayer::IsLayerOrdered() const
