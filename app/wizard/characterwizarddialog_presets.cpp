@@ -142,7 +142,10 @@ void CharacterWizardDialog::AddUserPreset()
     fWizard.WritePreset(name.Buffer(), &preset);
     PF_Path path = fPresetFolder;
     path.Append(name.Buffer());
-    (void)preset.Save(path.Buffer());
+    if (!preset.Save(path.Buffer()))
+        PF_DoAlert(DialogWindow(), 1,
+                   AppText("/Dialogs/CharacterWizardDialog/PresetNotSaved=The preset could not be saved."),
+                   path.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
     BuildPresetMenu();
     fPresetMenu->Menu()->UncheckAll();
     for (int i = 0; i < CountUserPresets(); ++i)

@@ -3,6 +3,7 @@
 
 #include "audiolevelview.h"
 #include "audiorecordinglayer.h"
+#include "pf_alert.h"
 #include "pf_audioextractor.h"
 #include "pf_audiomixer.h"
 #include "pf_audiorecorder.h"
@@ -546,8 +547,11 @@ void AudioRecordingWnd::AddToProject(PF_Message* message)
     }
     const PF_String path = message->GetString("path");
     ApplyPitchShift();
-    if (!fClip->ExportWAVFile(path.Buffer(), false))
+    if (!fClip->ExportWAVFile(path.Buffer(), false)) {
+        PF_DoAlert(this, 1, DialogText("/Windows/Layers/ExportAudioFailed=The sound could not be written."),
+                   path.Buffer(), nullptr, DialogText("/Strings/OK=OK"), nullptr, nullptr);
         return;
+    }
     PF_Message add(MainCommand::kImportAudioFile);
     add.Set("path", path.Buffer());
     if (fOwner)

@@ -3,6 +3,7 @@
 #include "prefsdlog.h"
 
 #include "apptext.h"
+#include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -255,12 +256,18 @@ void PrefsDlog::RebuildToolsPalette(PF_Wnd* mainWindow)
 void PrefsDlog::OnEndDialog(int code)
 {
     if (code == kOK) {
+        bool saved = true;
         if (auto* zavo = dynamic_cast<Zavo*>(PF_App::gApp)) {
-            zavo->SaveGlobalsToPrefs();
+            saved = zavo->SaveGlobalsToPrefs();
         } else if (PF_App::gApp) {
             ZavoGlobals::SaveGlobals(&UserPrefs());
-            (void)PF_App::gApp->SaveUserPrefs();
+            saved = PF_App::gApp->SaveUserPrefs();
         }
+        // The settings still hold for this session; the user learns they may not outlast it.
+        if (!saved)
+            PF_DoAlert(nullptr, 1,
+                       AppText("/Dialogs/Preferences/PreferencesNotSaved=The preferences could not be saved."),
+                       PF_App::gApp->UserPrefsFile().Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
         PF_ColorOps::SetUILightness(ZavoGlobals::UILightness);
         if (!fColorsChanged || !PF_App::gApp)
             return;

@@ -365,8 +365,10 @@ void RenderOptionsConfigsDlog::SaveRenderOptionsConfigPrefs(bool writeConfig)
     PF_Message settings;
     prefs.Read(settings);
     if (RenderOptionsConfig* config = ConfigAt(fSelection)) {
-        if (writeConfig)
-            (void)config->Write();
+        if (writeConfig && config->Write() != RenderOptionsConfig::kWriteOK)
+            Alert(AppText("/Dialogs/RenderOptionsConfigs/AFileErrorPreventedSavingChanges=A file system error "
+                          "prevented saving the configuration file!"),
+                  config->path.Buffer());
         if (fExporterDefault)
             settings.Set(RenderOptionsPrefs::kDefaultConfigKey, config->Name().Buffer());
     } else if (fExporterDefault) {

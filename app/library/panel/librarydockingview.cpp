@@ -38,6 +38,8 @@
 
 std::function<bool(const char*)> LibraryDockingView::sOpenWithDefaultApp = LibraryDockingView::OpenWithDesktop;
 std::function<void(size_t)> LibraryDockingView::sBeforeWorkerStep;
+std::function<std::thread(std::function<void()>)> LibraryDockingView::sStartWorker =
+    [](std::function<void()> body) { return std::thread(std::move(body)); };
 std::function<bool(PF_Wnd*)> LibraryDockingView::sHasActionsToExport;
 std::function<bool(PF_Wnd*, PF_Path*)> LibraryDockingView::sExportActions;
 std::function<bool(const char*)> LibraryDockingView::sRevealInFileManager = LibraryDockingView::RevealWithDesktop;

@@ -75,6 +75,9 @@ public:
     // the thumbnail; a conversion's step i its document i); unset in the
     // program, a seam for tests that must stop a job midway.
     static std::function<void(size_t index)> sBeforeWorkerStep;
+    // Starts the import and conversion workers, throwing std::system_error when
+    // the system has none to give; replaceable for tests.
+    static std::function<std::thread(std::function<void()> body)> sStartWorker;
     // The main window's actions panel, joined in with the main window's parts:
     // whether it has actions selected for export, and their export into a
     // folder (true when a file was written). Unset, there are no actions.
@@ -313,8 +316,8 @@ private:
     // A job's work on its worker; it returns the job's report (kJobDone).
     using Work = std::function<std::unique_ptr<PF_Message>(WorkerJob& job)>;
     // Runs `work` on a worker of its own as the panel's one job while the
-    // spinner window shows; false when no worker could start.
-    bool StartJob(Work work, const char* title, const char* text);
+    // spinner window shows; false, with `failure` shown, when no worker could start.
+    bool StartJob(Work work, const char* title, const char* text, const char* failure);
     // The end of a job (kJobDone) and a worker's thumbnail request (kRenderLayer); a
     // message of a job that is no longer the running one is dropped.
     void FinishJob(const PF_Message& report);

@@ -381,7 +381,8 @@ bool LibraryDockingView::ImportCurrentLayer()
         return report;
     };
     return StartJob(std::move(work), AppText("/Windows/Library/Saving=Saving..."),
-                    AppText("/Windows/Library/SavingLayerIntoLibrary=Saving layer into the library..."));
+                    AppText("/Windows/Library/SavingLayerIntoLibrary=Saving layer into the library..."),
+                    AppText("/Windows/Library/FailedSavingLayer=The layer could not be saved into the library."));
 }
 
 bool LibraryDockingView::ImportCurrentDocument()
@@ -461,7 +462,8 @@ bool LibraryDockingView::ImportCurrentDocument()
         return report;
     };
     return StartJob(std::move(work), AppText("/Windows/Library/Saving=Saving..."),
-                    AppText("/Windows/Library/SavingDocumentIntoLibrary=Saving document into the library..."));
+                    AppText("/Windows/Library/SavingDocumentIntoLibrary=Saving document into the library..."),
+                    AppText("/Windows/Library/FailedSavingDocument=The document could not be saved into the library."));
 }
 
 bool LibraryDockingView::IsOlderFormat(const LibraryItem* item)
@@ -534,15 +536,17 @@ bool LibraryDockingView::ConvertToCurrentFormat()
         return report;
     };
     return StartJob(std::move(work), AppText("/Windows/Library/Converting=Converting..."),
-                    AppText("/Windows/Library/ConvertingDocuments=Converting documents to current format..."));
+                    AppText("/Windows/Library/ConvertingDocuments=Converting documents to current format..."),
+                    AppText("/Windows/Library/SomeDocumentsCouldNotBeConverted=Some documents could not "
+                            "be converted because an error occurred"));
 }
 
-bool LibraryDockingView::StartJob(Work work, const char* title, const char* text)
+bool LibraryDockingView::StartJob(Work work, const char* title, const char* text, const char* failure)
 {
     // The panel knows its job before the worker can report.
     fJob = std::make_shared<WorkerJob>(++gLastJobTag, ViewWindow(), this);
     try {
-        fImportThread = std::thread([job = fJob, work = std::move(work)]() mutable {
+        fImportThread = sStartWorker([job = fJob, work = std::move(work)]() mutable {
             std::unique_ptr<PF_Message> report = work(*job);
             // What the work holds goes before the panel may stop serving the main thread.
             work = nullptr;
@@ -550,6 +554,7 @@ bool LibraryDockingView::StartJob(Work work, const char* title, const char* text
         });
     } catch (const std::system_error&) {
         fJob.reset();
+        PF_SmartAlert::QuickAlert(AlertWindow(), failure, 0, nullptr, nullptr, nullptr);
         return false;  // no worker: nothing was started
     }
     fImporting = true;

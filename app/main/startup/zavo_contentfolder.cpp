@@ -312,9 +312,9 @@ void Zavo::ShareResourcesFolder(const PF_Path& user)
     }
 }
 
-void Zavo::SaveGlobalsToPrefs()
+bool Zavo::SaveGlobalsToPrefs()
 {
     PutGlobalsInPrefs();
-    SaveUserPrefs();
-    SaveAppPrefs();
+    const bool user = SaveUserPrefs();
+    return SaveAppPrefs() && user;
 }

@@ -3,8 +3,10 @@
 // project inside that is then opened.
 #include "zavownd.h"
 
+#include "apptext.h"
 #include "commandlinebase.h"
 #include "desktoprequests.h"
+#include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
 #include "pf_fileop.h"
@@ -54,8 +56,8 @@ void ZavoWnd::OpenContentFolderCommand()
         DesktopRequests::OpenPath(folder.Buffer());
 }
 
-// A failed copy or save ends the command quietly; a copy that failed part
-// way may leave part of the workspace behind.
+// A failed copy or project save is reported; a copy that failed part way
+// may leave part of the workspace behind.
 void ZavoWnd::NewWorkspaceCommand()
 {
     WorkspaceChoice choice;
@@ -66,15 +68,23 @@ void ZavoWnd::NewWorkspaceCommand()
     if (!panel->runModal() || panel->fChosenPath.IsEmpty())
         return;
     const PF_Path workspace(panel->fChosenPath.Buffer());
-    if (!PF_FileOp::CopyDirectory(choice.templatePath.Buffer(), workspace.Buffer()) || !choice.createProject)
+    if (!PF_FileOp::CopyDirectory(choice.templatePath.Buffer(), workspace.Buffer())) {
+        PF_DoAlert(this, 1, AppText("/Windows/Main/WorkspaceNotCreated=The workspace could not be created."),
+                   workspace.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
+    if (!choice.createProject)
         return;
     const PF_Path project = ProjectPathIn(workspace);
     auto doc = std::make_unique<ZavoDoc>();
     doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
     doc->SetName(project.Name().Buffer());
     InitializeNewDocument(doc.get());
-    if (doc->Save(project.Buffer(), kProjectType, {.comment = ""}) != 0)
+    if (doc->Save(project.Buffer(), kProjectType, {.comment = ""}) != 0) {
+        PF_DoAlert(this, 1, AppText("/Windows/Main/ThisDocumentCouldNotBeSaved=This document could not be saved!"),
+                   project.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
         return;
+    }
     doc.reset();
     PF_Message open(PF_MessageId::kFileOpen);
     open.Set("path", project.Buffer());

@@ -6,6 +6,7 @@
 #include "prefsdialogtest.h"
 
 #include "bonelayer.h"
+#include "filesizelimit.h"
 #include "pf_app.h"
 #include "pf_documentformat.h"
 #include "pf_font.h"
@@ -91,6 +92,12 @@ protected:
         ASSERT_EQ(doc.Save(path.c_str(), PF_DocumentFormat::TypeForExtension("zavo"), "", false, nullptr, 0, true,
                            false),
                   0);
+    }
+
+    static std::string Contents(const PF_Path& file)
+    {
+        std::ifstream in(file.Buffer(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     std::unique_ptr<ZavoDoc> fDoc;
@@ -317,6 +324,44 @@ TEST_F(CharacterWizardDialogTest, ATypedPresetIsSavedCleanAndDeletingItRestoresB
             EXPECT_EQ(dialog.CountUserPresets(), 0);
             EXPECT_FALSE(std::filesystem::exists(file.Buffer()));
             EXPECT_FLOAT_EQ(dialog.Wizard().LegLength.value, 0.423f);
+        },
+        PF_Dialog::kCancel);
+}
+
+// A preset that cannot be written says so, and a preset saved before under
+// that name stays as it was.
+TEST_F(CharacterWizardDialogTest, APresetThatCannotBeWrittenIsReported)
+{
+    RunDialog(
+        [this](CharacterWizardDialog& dialog) {
+            AnswerTextEntry("Tall");
+            Send(dialog, CharacterWizardDialog::kAddPreset);
+            ASSERT_EQ(dialog.CountUserPresets(), 1);
+            dialog.SliderOf(&W::LegLength)->SetValue(600, false, false);
+            Send(dialog, CharacterWizardDialog::kParameterChanged);
+            const struct {
+                const char* name;
+                bool diskFull;
+            } kCases[] = {{"Tall", true}, {"..", false}};
+            for (const auto& c : kCases) {
+                PF_Path file = dialog.PresetFolder();
+                file.Append(c.name);
+                const std::string before = std::filesystem::is_regular_file(file.Buffer()) ? Contents(file) : "";
+                AnswerTextEntry(c.name);
+                AnswerAlert(0);
+                {
+                    std::unique_ptr<FileSizeLimit> full;
+                    if (c.diskFull)
+                        full = std::make_unique<FileSizeLimit>(16);
+                    Send(dialog, CharacterWizardDialog::kAddPreset);
+                }
+                ASSERT_FALSE(fAlerts.empty()) << c.name;
+                EXPECT_EQ(fAlerts.back(), std::string("The preset could not be saved. | ") + file.Buffer()) << c.name;
+                if (!before.empty()) {
+                    EXPECT_EQ(Contents(file), before) << c.name;
+                }
+                EXPECT_EQ(dialog.CountUserPresets(), 1) << c.name;
+            }
         },
         PF_Dialog::kCancel);
 }

@@ -44,15 +44,23 @@ bool ZavoDocController::gatherMedia(ZavoDoc* doc, PF_Wnd* parent, PF_Path* path,
         suggested = PF_DocumentFormat::CorrectPathForType(doc->Path().Buffer(), type);
         name = suggested.Name();
     }
+    bool chosen = false;
     bool gathered = false;
     saveAs(suggested, name, Host().FileFormatSelectionMode(), type, parent,
            [&](const PF_Path& chosenPath, PF_DocumentFormatType chosenType) {
+               chosen = true;
                PF_Path target = chosenPath;
                gathered = gatherMediaToDirectory(doc, parent, chosenType, &target, error, image, nullptr);
                if (gathered && path)
                    *path = target;
            });
-    if (!gathered && error && !*error)
+    // Only a panel closed without a choice is a cancelled gather; a copy that
+    // could not be written is a failed save.
+    if (!gathered && error && !*error && chosen)
+        SetError(error, kErrSaveFailed,
+                 Host().Text("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to "
+                             "save to a read-only disk."));
+    else if (!gathered && error && !*error)
         SetError(error, kErrCancelled, Host().Text("/Windows/Gather/GatherCanceled=The gather was canceled."));
     return gathered;
 }

@@ -6,8 +6,10 @@
 #include "../../Shared/PF/pf_media/media_test_support.h"
 #include "audiolevelview.h"
 #include "audiorecordinglayer.h"
+#include "filesizelimit.h"
 #include "pf_audioextractor.h"
 #include "pf_audiomixer.h"
+#include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_audiorecorder.h"
 #include "pf_button.h"
@@ -46,6 +48,14 @@ public:
     std::vector<int> fWhats;
     std::string fPath;
 };
+
+// "message | explanation" of each alert, answered with its default button.
+std::vector<std::string> gAlerts;
+int RecordAlert(PF_AlertInfo& info)
+{
+    gAlerts.push_back(std::string(info.fMessage.Buffer()) + " | " + info.fExplanation.Buffer());
+    return info.fDefaultButton;
+}
 
 class AudioRecordingWndTest : public PF_QtApplicationTest {
 protected:
@@ -250,6 +260,35 @@ TEST_F(AudioRecordingWndTest, TheTakeIsSavedAsMono16BitWAVAtItsRateAndJoinsTheDo
         {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate", "-of", "csv=p=0", path},
         &ok);
     EXPECT_EQ(probe, "pcm_s16le,48000,1\n");
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// A take that cannot be written says so and joins nothing; the file it was
+// to replace stays whole.
+TEST_F(AudioRecordingWndTest, ATakeThatCannotBeWrittenIsReportedAndNotAdded)
+{
+    gAlerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook(&RecordAlert);
+    ZavoDoc doc;
+    AudioRecordingWnd* window = Open(&doc);
+    Send(window, AudioRecordingWnd::kRecord);
+    Feed(window, 24000);
+    Send(window, AudioRecordingWnd::kRecord);
+    const std::string path = At("take.wav");
+    std::fclose(std::fopen(path.c_str(), "w"));
+    PF_Message add(AudioRecordingWnd::kAdd);
+    add.Set("path", path.c_str());
+    {
+        FileSizeLimit full(4096);
+        window->HandleMessage(&add);
+    }
+    PF_SetAlertHook(previous);
+    EXPECT_TRUE(fOwner.fWhats.empty());
+    EXPECT_EQ(gAlerts, (std::vector<std::string>{"The sound could not be written. | " + path}));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 0);
     window->CloseWhenIdle();
     ProcessEvents();
 }

@@ -2,6 +2,7 @@
 
 #include "prefsdialogtest.h"
 
+#include "filesizelimit.h"
 #include "managedcontentgate.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -241,6 +243,27 @@ TEST_F(PrefsDlogTest, OKWithoutChangesStillWritesTheUserPreferenceFile)
     RunDialog([](PrefsDlog&) {}, PF_Dialog::kOK);
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_NE(ReadText(file).find("ProjWidth"), std::string::npos) << "the globals go with the keys";
+}
+
+TEST_F(PrefsDlogTest, PreferencesThatCannotBeSavedAreReportedAndTheFileKept)
+{
+    const std::string file = fApp->UserPrefsFile().Buffer();
+    RunDialog([](PrefsDlog&) {}, PF_Dialog::kOK);
+    const std::string before = ReadText(file);
+    ZavoGlobals::ProjWidth = 1234;
+    std::optional<FileSizeLimit> full;
+    RunDialog(
+        [&](PrefsDlog&) {
+            AnswerAlert(0);
+            full.emplace(16);
+        },
+        PF_Dialog::kOK);
+    full.reset();
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_NE(fAlerts[0].find("The preferences could not be saved."), std::string::npos) << fAlerts[0];
+    EXPECT_NE(fAlerts[0].find(file), std::string::npos) << fAlerts[0];
+    EXPECT_EQ(ReadText(file), before);
 }
 
 // Preferences come from other machines too: OK keeps every setting whose

@@ -3,6 +3,7 @@
 #include "prefsdialogtest.h"
 
 #include "exportpresetmenu.h"
+#include "filesizelimit.h"
 #include "pf_checkbox.h"
 #include "pf_menu.h"
 #include "pf_message.h"
@@ -260,6 +261,27 @@ TEST_F(RenderOptionsConfigsDlogTest, EveryChangeIsOnDiskAtOnce)
     EXPECT_FALSE(dialog->PresetPopup()->IsEnabled());
     Send(*dialog, RenderOptionsConfigsDlog::kSwitchChanged);
     EXPECT_NE(ReadText(file).find("\"outputFormatName\": \"\","), std::string::npos);
+}
+
+TEST_F(RenderOptionsConfigsDlogTest, AChangeThatCannotBeWrittenIsReportedAndTheFileKept)
+{
+    AddConfig("Mine");
+    StoreDefaultName("Mine");
+    auto dialog = MakeDialog();
+    const std::string file = fFolder + "/Mine.json";
+    const std::string before = ReadText(file);
+    dialog->SwitchBoxes()[1]->SetValue(true, false, false);
+    AnswerAlert(0);
+    {
+        FileSizeLimit full(16);
+        Send(*dialog, RenderOptionsConfigsDlog::kSwitchChanged);
+    }
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_NE(fAlerts[0].find("A file system error prevented saving the configuration file!"), std::string::npos)
+        << fAlerts[0];
+    EXPECT_NE(fAlerts[0].find(file), std::string::npos) << fAlerts[0];
+    EXPECT_EQ(ReadText(file), before);
 }
 
 TEST_F(RenderOptionsConfigsDlogTest, AConfigurationWithoutAFormatShowsThePreferredOne)

@@ -18,6 +18,8 @@
 
 #include <future>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -237,6 +239,23 @@ TEST_F(LibraryImportTest, ACancelledOrFailedImportLeavesNoFolder)
         EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk"));
         EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
         EXPECT_EQ(fPanel->ProgressWindow(), nullptr);
+    }
+}
+
+TEST_F(LibraryImportTest, AnImportWithoutAWorkerIsToldAndLeavesNothing)
+{
+    OpenOn(new MeshLayer, "Walk");
+    for (const int command : {LibraryDockingView::kImportLayers, LibraryDockingView::kImportDocument}) {
+        SCOPED_TRACE(command);
+        LibraryDockingView::sStartWorker = [](std::function<void()>) -> std::thread {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        };
+        Answer(PF_ModalAnswer::Button("alert", 0));  // the failure is told
+        EXPECT_FALSE(Start(command));
+        LibraryDockingView::sStartWorker = [](std::function<void()> body) { return std::thread(std::move(body)); };
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_EQ(fPanel->ProgressWindow(), nullptr);
+        EXPECT_FALSE(fs::exists(UserLibrary() + "/Walk"));
     }
 }
 

@@ -2,6 +2,8 @@
 // document with its media, and writing it for earlier versions.
 #include "zavowndlifecycletest.h"
 
+#include "filesizelimit.h"
+
 #include "m_style.h"
 #include "pf_beep.h"
 #include "zavocommands.h"
@@ -220,6 +222,26 @@ TEST_F(ZavoWndFilesTest, GatheringAsksOnceAndMaySwitchToTheGatheredCopy)
     EXPECT_TRUE(Window()->CurrentDocument()->Path().IsEmpty());
     EXPECT_TRUE(std::filesystem::exists(At("again/again.zavo")));
     EXPECT_EQ(gAlerts.size(), 1u) << Messages();
+}
+
+// A gather whose copy cannot be written is no cancelled one: it is reported,
+// and the window stays on the document it gathered.
+TEST_F(ZavoWndFilesTest, AGatherOnAFullDiskIsReported)
+{
+    PF_App::gApp->fPrefs.Set("OpenNewGathers", "1");
+    Send(MainCommand::kFileNew);
+    Answer(PF_ModalAnswer::Path("save", At("full.zavo").c_str()));
+    {
+        FileSizeLimit full(64);
+        Send(MainCommand::kFileGatherMedia);
+    }
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+    EXPECT_EQ(gAlerts[0].fMessage, "Unknown error gathering media");
+    EXPECT_EQ(gAlerts[0].fExplanation,
+              "The file may be marked read-only, or you may be trying to save to a read-only disk.");
+    ASSERT_EQ(Window()->DocumentCount(), 1);
+    EXPECT_TRUE(Window()->CurrentDocument()->Path().IsEmpty());
 }
 
 TEST_F(ZavoWndFilesTest, EarlierVersionsAreWrittenWithoutTouchingTheDocument)

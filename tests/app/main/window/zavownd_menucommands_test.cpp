@@ -4,6 +4,7 @@
 // and the autosave backups. Alerts run for real and are answered from the
 // queue; the desktop and the browser are recorded.
 #include "desktoprequests.h"
+#include "filesizelimit.h"
 #include "documenttabwnd.h"
 #include "launchproducturl.h"
 #include "pf_beep.h"
@@ -310,6 +311,32 @@ TEST_F(ZavoWndWorkspaceTest, WithoutAProjectTheFolderIsCopiedAndNothingOpens)
     EXPECT_EQ(Read(At("My Comic/notes.txt")), "notes");
     EXPECT_FALSE(std::filesystem::exists(At("My Comic/My Comic.zavo")));
     EXPECT_EQ(Window()->DocumentCount(), 0);
+}
+
+// A disk too full for the template's files, or for the new project, is
+// reported with what could not be written; nothing is opened.
+TEST_F(ZavoWndWorkspaceTest, AWorkspaceThatCannotBeWrittenIsReported)
+{
+    const struct {
+        const char* folder;
+        rlim_t room;
+        const char* message;
+        std::string explanation;
+    } kCases[] = {{"Too Small", 4, "The workspace could not be created.", At("Too Small")},
+                  {"No Project", 64, "This document could not be saved!", At("No Project/No Project.zavo")}};
+    for (const auto& c : kCases) {
+        gAlerts.clear();
+        ChooseInDialog(-1007, true);
+        Answer(PF_ModalAnswer::Path("save", At(c.folder).c_str()));
+        {
+            FileSizeLimit full(c.room);
+            Send(MainCommand::kFileNewWorkspace);
+        }
+        ASSERT_EQ(gAlerts.size(), 1u) << c.folder;
+        EXPECT_EQ(gAlerts[0].fMessage, c.message) << c.folder;
+        EXPECT_EQ(gAlerts[0].fExplanation, c.explanation) << c.folder;
+        EXPECT_EQ(Window()->DocumentCount(), 0) << c.folder;
+    }
 }
 
 TEST_F(ZavoWndWorkspaceTest, ANewProjectIsNamedAfterTheWorkspaceAndOpened)

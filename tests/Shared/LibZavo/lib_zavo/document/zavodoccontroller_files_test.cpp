@@ -1015,17 +1015,25 @@ TEST_F(ZavoDocControllerGather, FailuresEndWithFalse)
     }
     EXPECT_FALSE(fs::exists(folder.File("disk/Scene/Scene.zavo")));
 
-    // The Gather command: a cancelled panel and a failed gather give the "canceled" record.
-    for (const std::string& chosen : {std::string(), std::string("/proc/zavo-gather/Scene.zavo")}) {
-        host.fPanelPath = chosen;
+    // The Gather command: a cancelled panel gives the "canceled" record, a failed gather a failed save.
+    const struct {
+        std::string chosen;
+        int code;
+        const char* reason;
+    } kGathers[] = {
+        {"", -17, "The gather was canceled."},
+        {"/proc/zavo-gather/Scene.zavo", ZavoDocController::kErrSaveFailed,
+         "The file may be marked read-only, or you may be trying to save to a read-only disk."}};
+    for (const auto& gather : kGathers) {
+        host.fPanelPath = gather.chosen;
         PF_Path result;
         PF_Error* raw = nullptr;
         EXPECT_FALSE(controller.gatherMedia(&doc, nullptr, &result, &raw, nullptr));
         const auto error = Adopt(raw);
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->Code(), -17);
-        EXPECT_EQ(error->Reason(), "The gather was canceled.");
-        EXPECT_TRUE(result.IsEmpty());
+        ASSERT_TRUE(error) << gather.chosen;
+        EXPECT_EQ(error->Code(), gather.code) << gather.chosen;
+        EXPECT_EQ(error->Reason(), gather.reason) << gather.chosen;
+        EXPECT_TRUE(result.IsEmpty()) << gather.chosen;
     }
     PF_Error* raw = nullptr;
     EXPECT_FALSE(controller.gatherMedia(nullptr, nullptr, &path, &raw, nullptr));
