@@ -105,6 +105,20 @@ protected:
         return window;
     }
 
+    // The next settings dialog ticks Half Size, saves it as the defaults and is cancelled.
+    void AnswerTheSettingsWithHalfSizeSavedAsDefaults()
+    {
+        Answer(PF_ModalAnswer::Callback("dialog", [](PF_ModalRun& run) {
+            PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
+            ASSERT_NE(dialog, nullptr);
+            dialog->HalfSizeBox()->SetValue(true, false, true);
+            PF_Message save(ExportSettingsDlog::kSaveAsDefaults);
+            dialog->HandleMessage(&save);
+            run.fCancel();
+        }));
+    }
+
     // Starts the run and waits until the item at the head shows its progress.
     void StartRenderingTheHead(ExporterWnd* window)
     {
@@ -1180,15 +1194,7 @@ TEST_F(ExporterWndTest, DefaultsSavedInTheSettingsDialogServeTheItemsAddedAfter)
     ASSERT_TRUE(window->AddPath(At("walk.zavo").c_str()));
     ASSERT_FALSE(window->Layer()->Table()->ItemAt(0)->fOptions.halfSize);
     window->Layer()->Table()->InnerTable()->SelectItem(window->Layer()->Table()->ItemAt(0), false, false);
-    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
-        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
-        auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
-        ASSERT_NE(dialog, nullptr);
-        dialog->HalfSizeBox()->SetValue(true, false, true);
-        PF_Message save(ExportSettingsDlog::kSaveAsDefaults);
-        dialog->HandleMessage(&save);
-        run.fCancel();
-    }));
+    AnswerTheSettingsWithHalfSizeSavedAsDefaults();
     PF_Message settings(ExporterWnd::kSettings);
     window->HandleMessage(&settings);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
@@ -1207,15 +1213,7 @@ TEST_F(ExporterWndTest, DefaultsSavedForExportAnimationReachTheOpenExporter)
     ExporterWnd* window = OpenExporter();
     ASSERT_FALSE(window->fRenderOptions.halfSize);
     std::unique_ptr<ZavoDoc> doc = MakeDocument(320, 240, 12);
-    Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
-        PF_Wnd* dialogWindow = static_cast<PFi_ContentView*>(run.fPanel)->Window();
-        auto* dialog = dynamic_cast<ExportSettingsDlog*>(dialogWindow->LayerAt(0));
-        ASSERT_NE(dialog, nullptr);
-        dialog->HalfSizeBox()->SetValue(true, false, true);
-        PF_Message save(ExportSettingsDlog::kSaveAsDefaults);
-        dialog->HandleMessage(&save);
-        run.fCancel();
-    }));
+    AnswerTheSettingsWithHalfSizeSavedAsDefaults();
     EXPECT_EQ(ExportAnimation::Confirm(nullptr, doc.get()), nullptr);
     EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
     EXPECT_TRUE(window->fRenderOptions.halfSize);
