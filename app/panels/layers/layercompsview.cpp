@@ -328,9 +328,12 @@ void LayerCompsView::UpdateDisplay()
         if (const LayerComp* comp = CompOfRow(current->fObject))
             selected.emplace_back(comp->fUUID.Buffer());
     fRows.clear();
+    fRowNames.clear();
     for (int i = 0; fDoc && i < fDoc->CountLayerComps(); ++i)
-        if (LayerComp* comp = fDoc->Comp(i))
+        if (LayerComp* comp = fDoc->Comp(i)) {
             fRows.push_back(std::make_unique<PF_String>(comp->fUUID));
+            fRowNames.push_back(comp->Name());
+        }
     const bool suspended = fTable->DrawingSuspended();
     fTable->SetDrawingSuspended(true);
     fTable->ReloadData();
@@ -345,6 +348,29 @@ void LayerCompsView::UpdateDisplay()
     EnableControls();
     if (!suspended)
         fTable->Redraw();
+}
+
+void LayerCompsView::FollowComps()
+{
+    if (RowsShowComps())
+        RedrawCells();
+    else
+        UpdateDisplay();
+}
+
+// The table sorts by name, so a renamed comp needs its rows again too.
+bool LayerCompsView::RowsShowComps() const
+{
+    std::vector<const LayerComp*> comps;
+    for (int i = 0; fDoc && i < fDoc->CountLayerComps(); ++i)
+        if (const LayerComp* comp = fDoc->Comp(i))
+            comps.push_back(comp);
+    if (comps.size() != fRows.size())
+        return false;
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (!(*fRows[i] == comps[i]->fUUID) || !(fRowNames[i] == comps[i]->Name()))
+            return false;
+    return true;
 }
 
 // A name being typed in the table is taken as it stands before its row goes:

@@ -76,6 +76,10 @@ public:
     void SetDoc(ZavoDoc* doc);
     // The comps' rows again from the document; the states are recomputed.
     void UpdateDisplay();
+    // The rows again only when the document's comps are no longer the rows';
+    // otherwise the cells are redrawn, and the selection, a name being typed
+    // and the scroll stay.
+    void FollowComps();
     // The layers of the document changed: the cells show the states anew,
     // and the rows, their selection and a name being typed stay.
     void RefreshLayerList() { RedrawCells(); }
@@ -117,6 +121,7 @@ private:
     void DeleteSelectedComps();
     void UpdateSelectedComps();
     void RedrawCells();
+    bool RowsShowComps() const;
     void NotifyLayersChanged();
     LayerComp* CurrentComp() const;
     LayerComp* ClickedComp() const;
@@ -150,6 +155,7 @@ private:
     PF_image* fGroupTypeIcon = nullptr;
     PF_image* fAutoIncludeNoneIcon = nullptr;
     std::vector<std::unique_ptr<PF_String>> fRows;  // one per comp: its UUID
+    std::vector<PF_String> fRowNames;               // the comps' names when the rows were made
     PF_Message fCellValue;
     std::unique_ptr<LayerPopupComps> fCompPopup;  // made on first use
     std::unique_ptr<PF_Menu> fCompsMenu;     // the rows' context menu

@@ -270,6 +270,7 @@ public:
 
     // --- Layer comps (layerwnd_comps.cpp) ---
     void UpdateLayerCompsMenus();
+    void FillLayerCompsMenus();
     LayerComp* _AddNewLayerComp(PF_Wnd* window);
     void ApplyLayerComp(LayerComp* comp, ZavoLayer* layer);
     // `confirmed`: the caller asked already (or needs no question).

@@ -153,8 +153,11 @@ void LayerWnd::HandleMessage(PF_Message* message)
         auto* shown = static_cast<ZavoLayer*>(message->GetPtr("showLayer"));
         if (const int row = shown ? fTable->RowForItem(shown) : -1; row > 0)
             fTable->_ScrollRowIntoView(row, false);
-        // The comps may have changed under the menus (an undo, a script).
-        UpdateLayerCompsMenus();
+        // The comps may have changed under the menus (an undo, a script); the
+        // comps panel's rows are made again only then.
+        FillLayerCompsMenus();
+        if (fLayerCompsView)
+            fLayerCompsView->FollowComps();
         return;
     }
     case AppMessage::kRefreshLayersPanel:

@@ -51,6 +51,13 @@ void LayerWnd::BuildLayerCompsMenu()
 
 void LayerWnd::UpdateLayerCompsMenus()
 {
+    FillLayerCompsMenus();
+    if (fLayerCompsView)
+        fLayerCompsView->UpdateDisplay();
+}
+
+void LayerWnd::FillLayerCompsMenus()
+{
     const std::pair<PF_Menu*, int> submenus[] = {
         {fUpdateCompMenu, LayerCommand::kUpdateComp},
         {fRenameCompMenu, LayerCommand::kRenameComp},
@@ -74,8 +81,6 @@ void LayerWnd::UpdateLayerCompsMenus()
     for (int index : {7, 8})
         if (PF_MenuItem* item = fLayerCompsMenu->ItemAt(index))
             item->fEnabled = true;
-    if (fLayerCompsView)
-        fLayerCompsView->UpdateDisplay();
 }
 
 LayerComp* LayerWnd::_AddNewLayerComp(PF_Wnd* window)

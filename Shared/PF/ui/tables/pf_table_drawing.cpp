@@ -494,7 +494,9 @@ void PF_Table::ArrangeCell(int j, PF_TableItem* item, PF_TableColumn* column, co
     if (!widget || c >= cellWidth)
         return;
     widget->SetIsTableSelItem(IsSelected(item) && (!fDelegate || fDelegate->ItemDrawsSelectionHighlight(this, object)));
-    if (fDataSource)
+    // A name being typed in the cell stays until the edit ends.
+    const bool editing = widget->HasFocus() && dynamic_cast<PF_TextControl*>(widget);
+    if (fDataSource && !editing)
         widget->TakeObjectValueFrom(fDataSource->ObjectValueForColumnItem(this, column, object), false, false);
     const unsigned int follow = widget->FollowFlags();
     int w = widget->Width(), h = widget->Height();

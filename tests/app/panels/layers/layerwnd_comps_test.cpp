@@ -937,3 +937,35 @@ TEST_F(LayerCompsPanelTest, SelectingLayersKeepsTheSelectedCompsForTheGearMenu)
     EXPECT_TRUE(fWalk->ContainsLayer(*fG1));
     EXPECT_TRUE(fRun->ContainsLayer(*fG1));
 }
+
+// The window refreshes its panels after most things the user does elsewhere
+// (a canvas edit, a frame chosen on the timeline); when the comps did not
+// change, the comps panel keeps its chosen comps and a name being typed.
+TEST_F(LayerCompsPanelTest, TheWindowsPanelRefreshKeepsTheChosenCompsAndATypedName)
+{
+    OpenComps();
+    PF_Table* table = fComps->Table();
+    table->SelectItem(table->VisibleRowAt(0)->fObject, false, true);
+    table->SelectItem(table->VisibleRowAt(1)->fObject, true, true);
+    fPanel->Refresh(AppMessage::kRefreshPanels);
+    ProcessEvents();
+    EXPECT_EQ(fComps->SelectedComps().size(), 2u);
+
+    ClickCell("Name", 1);
+    ClickCell("Name", 1);
+    Advance(0.6);
+    auto* field = dynamic_cast<PF_TextControl*>(Cell("Name", 1));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->NativeField(), nullptr);
+    auto* editor = static_cast<QWidget*>(field->NativeField()->Widget());
+    Key(editor, Qt::Key_A, Qt::ControlModifier);
+    Key(editor, Qt::Key_A, Qt::ShiftModifier, "A");
+    fPanel->Refresh(AppMessage::kRefreshPanels);
+    ProcessEvents();
+    ASSERT_EQ(fComps->Layer()->FocusView(), field) << "the name is still being typed";
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run", "Walk"}));
+    Key(editor, Qt::Key_B, Qt::NoModifier, "b");
+    Key(editor, Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Ab", "Run"}));
+}
