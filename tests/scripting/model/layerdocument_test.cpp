@@ -462,4 +462,22 @@ TEST_F(LayerBindingTest, FollowingAnotherLayerAndAudioKinds)
               (std::vector<double>{kNil, 0, 0}));
 }
 
+// The followed curve belongs to the layer, not to an action: following anew while
+// an action is edited starts the main timeline over and keeps the action's keys.
+TEST_F(LayerBindingTest, FollowingAnewInAnActionKeepsTheActionsKeys)
+{
+    fArm->fFollowing.SetValue(5, 0.75);
+    fArm->ActivatePose("Wave", true);
+    fDoc->SetCurrentDocAction("Wave");
+    fArm->fFollowing.SetValue(3, 0.25);
+    ASSERT_EQ(Run("arm:SetFollowingCurve(take, nil, 0.5)"), "");
+    const AnimChannel* wave = fArm->fFollowing.ActionByName("Wave");
+    ASSERT_NE(wave, nullptr);
+    EXPECT_TRUE(wave->HasKey(3));
+    fArm->ActivatePose(nullptr, false);
+    fDoc->SetCurrentDocAction("");
+    EXPECT_EQ(fArm->fFollowing.CountKeys(), 1);
+    EXPECT_EQ(fArm->fFollowing.GetValue(5), 0.5) << "the main timeline follows at the new position";
+}
+
 }  // namespace

@@ -72,6 +72,27 @@ bool PhysicsOn(GroupLayer* group, int frame)
     return false;
 }
 
+// Following anew starts the following channel over at `position`.
+void RestartFollowing(AnimVal& following, float position, int offset, int frame)
+{
+    if (!following.CurrentAction()) {
+        following.Clear(offset);
+        following.SetValue(0, position);
+        following.SetValue(frame, position);
+        following.SetCurFrame(frame, kMuteHonoured);
+        if (frame != 0)
+            following.DeleteKey(0);
+        return;
+    }
+    // The followed curve is the layer's, not an action's: the main timeline starts
+    // over along it from frame 0, and the edited action keeps its keys.
+    const PF_String action(following.CurrentAction());
+    following.SetActivePose(nullptr);
+    following.Clear(0);
+    following.SetValue(0, position);
+    following.SetActivePose(action.Buffer());
+}
+
 }  // namespace
 
 bool ZavoLayer::IsAudioType() const
@@ -302,14 +323,8 @@ void ZavoLayer::SetFollowingCurve(ZavoLayer* layer, M_Curve* curve, float positi
         return;
     if (curve && !curve->fClosed)
         position = std::clamp(position, 0.0f, 1.0f);
-    if (!layer || layer != fFollowingLayer || curve != fFollowingCurve) {
-        fFollowing.Clear(TotalTimingOffset());
-        fFollowing.SetValue(0, position);
-        fFollowing.SetValue(fCurFrame, position);
-        fFollowing.SetCurFrame(fCurFrame, kMuteHonoured);
-        if (fCurFrame != 0)
-            fFollowing.DeleteKey(0);
-    }
+    if (!layer || layer != fFollowingLayer || curve != fFollowingCurve)
+        RestartFollowing(fFollowing, position, TotalTimingOffset(), fCurFrame);
     fFollowingLayer = layer;
     fFollowingCurve = curve;
     fFollowLayerID = -1;
