@@ -248,6 +248,27 @@ TEST_F(RigBindingsTest, SwitchMouthShapes)
     EXPECT_EQ(Texts("mouth:GetValue(4), mouth:GetValue(9)"), (std::vector<std::string>{"", "Mouth 1"}));
 }
 
+// The children of a deleted bone take its parent from frame 0, where their
+// placement is recomputed against it, not only from the frame deleted at.
+TEST_F(RigBindingsTest, ChildrenOfADeletedBoneTakeItsParentFromFrameZero)
+{
+    for (const char* action : {"", "Wave"}) {
+        SCOPED_TRACE(action);
+        Skeleton().Empty();
+        ASSERT_EQ(Run("for parent = -1, 1 do Bone(parent, 0, 1, 0, 1).fAnimParent:SetValue(0, parent) end"), "");
+        fBones->ActivatePose(action, true);
+        fDoc->SetCurrentDocAction(action);
+        fDoc->SetCurFrame(10, false, kMuteHonoured);
+        ASSERT_EQ(Run("sk:DeleteBone(1, 0)"), "");
+        AnimVal& parents = Skeleton().Bone(1)->fAnimParent;
+        EXPECT_EQ(parents.GetValue(0), 0.0f);
+        EXPECT_EQ(parents.GetValue(10), 0.0f);
+        fDoc->SetCurFrame(0, false, kMuteHonoured);
+        fBones->ActivatePose(nullptr, false);
+        fDoc->SetCurrentDocAction("");
+    }
+}
+
 // A deletion that keeps its slot leaves an empty entry for the rest of the
 // script's call; bones a script then points at it answer the queries that walk
 // up the parents as roots would.

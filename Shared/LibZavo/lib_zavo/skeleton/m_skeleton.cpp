@@ -256,6 +256,8 @@ void M_Skeleton::ReparentChildrenOf(int id)
             c->fAnimPos.SetValue(0, base);
             c->fAnimAngle.SetValue(0, angle);
             c->fParent = g;
+            // Frame 0 holds the placement just recomputed against g.
+            c->fAnimParent.SetValue(0, static_cast<float>(g));
             c->fAnimParent.SetValue(c->fAnimAngle.fCurFrame, static_cast<float>(g));
             UpdateBoneMatrix(-1);
             moved = true;
