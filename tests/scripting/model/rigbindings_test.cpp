@@ -249,23 +249,29 @@ TEST_F(RigBindingsTest, SwitchMouthShapes)
 }
 
 // The children of a deleted bone take its parent from frame 0, where their
-// placement is recomputed against it, not only from the frame deleted at.
+// placement is recomputed against it, not only from the frame deleted at; the
+// parent is the skeleton's, so the main timeline takes it in an action too.
 TEST_F(RigBindingsTest, ChildrenOfADeletedBoneTakeItsParentFromFrameZero)
 {
     for (const char* action : {"", "Wave"}) {
         SCOPED_TRACE(action);
         Skeleton().Empty();
-        ASSERT_EQ(Run("for parent = -1, 1 do Bone(parent, 0, 1, 0, 1).fAnimParent:SetValue(0, parent) end"), "");
+        ASSERT_EQ(Run("for parent = -1, 1 do Bone(parent, 0, 1, 0, 1).fAnimParent:SetValue(0, parent) end  "
+                      "sk:Bone(2).fAnimParent:SetValue(20, 1)"),
+                  "");
         fBones->ActivatePose(action, true);
         fDoc->SetCurrentDocAction(action);
         fDoc->SetCurFrame(10, false, kMuteHonoured);
         ASSERT_EQ(Run("sk:DeleteBone(1, 0)"), "");
-        AnimVal& parents = Skeleton().Bone(1)->fAnimParent;
-        EXPECT_EQ(parents.GetValue(0), 0.0f);
-        EXPECT_EQ(parents.GetValue(10), 0.0f);
+        M_Bone& child = *Skeleton().Bone(1);
+        EXPECT_EQ(child.fAnimParent.GetValue(0), 0.0f);
+        EXPECT_EQ(child.fAnimParent.GetValue(10), 0.0f);
+        const PF_Vector2 placed = child.fAnimPos.GetValue(0);
         fDoc->SetCurFrame(0, false, kMuteHonoured);
         fBones->ActivatePose(nullptr, false);
         fDoc->SetCurrentDocAction("");
+        EXPECT_EQ(child.fAnimParent.GetValue(0), 0.0f) << "on the main timeline";
+        EXPECT_EQ(child.fAnimPos.GetValue(0).x, placed.x) << "on the main timeline";
     }
 }
 
