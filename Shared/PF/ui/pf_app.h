@@ -99,6 +99,9 @@ public:
     // written. A failed save keeps the old file and is logged.
     bool SaveUserPrefs();
     bool SaveAppPrefs();
+    // The user preferences, then the application's; the first file that could
+    // not be written, or an empty path when both were.
+    PF_Path SaveAllPrefs();
     // The text before the first "." of the version text.
     PF_String MajorVersion() const;
 

@@ -93,6 +93,15 @@ bool PF_App::SaveAppPrefs()
     return SavePrefsMessage(fAppPrefs, AppPrefsFile(), "application preferences");
 }
 
+PF_Path PF_App::SaveAllPrefs()
+{
+    const bool user = SaveUserPrefs();
+    const bool app = SaveAppPrefs();  // tried even when the user file failed
+    if (!user)
+        return UserPrefsFile();
+    return app ? PF_Path() : AppPrefsFile();
+}
+
 // The message saves through a temporary file renamed over the target, so a
 // failure (full disk, missing folder) leaves the previous file whole.
 bool PF_App::SavePrefsMessage(const PF_Message& message, const PF_Path& path, const char* what)

@@ -256,18 +256,18 @@ void PrefsDlog::RebuildToolsPalette(PF_Wnd* mainWindow)
 void PrefsDlog::OnEndDialog(int code)
 {
     if (code == kOK) {
-        bool saved = true;
+        PF_Path failed;
         if (auto* zavo = dynamic_cast<Zavo*>(PF_App::gApp)) {
-            saved = zavo->SaveGlobalsToPrefs();
+            failed = zavo->SaveGlobalsToPrefs();
         } else if (PF_App::gApp) {
             ZavoGlobals::SaveGlobals(&UserPrefs());
-            saved = PF_App::gApp->SaveUserPrefs();
+            failed = PF_App::gApp->SaveAllPrefs();
         }
         // The settings still hold for this session; the user learns they may not outlast it.
-        if (!saved)
+        if (!failed.IsEmpty())
             PF_DoAlert(nullptr, 1,
                        AppText("/Dialogs/Preferences/PreferencesNotSaved=The preferences could not be saved."),
-                       PF_App::gApp->UserPrefsFile().Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+                       failed.Buffer(), nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
         PF_ColorOps::SetUILightness(ZavoGlobals::UILightness);
         if (!fColorsChanged || !PF_App::gApp)
             return;

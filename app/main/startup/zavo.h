@@ -80,9 +80,10 @@ public:
     // Every user tag typed so far, application-wide and in `doc` (may be null)
     // and its layers: a new list the caller owns, sorted, without duplicates.
     PF_StringList* GetGeneralAndDocUserTags(ZavoDoc* doc);
-    // The settings go into the user preferences, which are saved at once;
-    // false when a preference file could not be written.
-    bool SaveGlobalsToPrefs();
+    // The settings go into the user preferences, which are saved at once with
+    // the application's; the first file that could not be written, or an
+    // empty path.
+    PF_Path SaveGlobalsToPrefs();
     bool AppKeyDown(int key, unsigned modifiers) override;
     bool AppKeyUp(int key, unsigned modifiers) override;
 

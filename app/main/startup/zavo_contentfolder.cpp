@@ -312,9 +312,8 @@ void Zavo::ShareResourcesFolder(const PF_Path& user)
     }
 }
 
-bool Zavo::SaveGlobalsToPrefs()
+PF_Path Zavo::SaveGlobalsToPrefs()
 {
     PutGlobalsInPrefs();
-    const bool user = SaveUserPrefs();
-    return SaveAppPrefs() && user;
+    return SaveAllPrefs();
 }

@@ -266,6 +266,43 @@ TEST_F(PrefsDlogTest, PreferencesThatCannotBeSavedAreReportedAndTheFileKept)
     EXPECT_EQ(ReadText(file), before);
 }
 
+// The user file is written first, then the application's: the alert names the
+// first that could not be written, and neither loses its previous text.
+TEST_F(PrefsDlogTest, TheAlertNamesThePreferenceFileThatCouldNotBeSaved)
+{
+    const std::string user = fApp->UserPrefsFile().Buffer();
+    const std::string app = fApp->AppPrefsFile().Buffer();
+    fApp->fAppPrefs.Set("Note", std::string(64 * 1024, 'x').c_str());  // far larger than the user file
+    RunDialog([](PrefsDlog&) {}, PF_Dialog::kOK);
+    ASSERT_LT(ReadText(user).size(), 32u * 1024) << "the limit below lets the user file through";
+    ASSERT_FALSE(ReadText(app).empty()) << "both files have a previous text to keep";
+    const struct {
+        rlim_t limit;
+        const std::string& named;
+    } cases[] = {{32 * 1024, app}, {16, user}};
+    for (const auto& c : cases) {
+        fAlerts.clear();
+        const std::string userBefore = ReadText(user), appBefore = ReadText(app);
+        ZavoGlobals::ProjWidth += 1;
+        fApp->fAppPrefs.Set("Width", ZavoGlobals::ProjWidth);
+        std::optional<FileSizeLimit> full;
+        RunDialog(
+            [&](PrefsDlog&) {
+                AnswerAlert(0);
+                full.emplace(c.limit);
+            },
+            PF_Dialog::kOK);
+        full.reset();
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << c.limit;
+        ASSERT_EQ(fAlerts.size(), 1u) << c.limit;
+        EXPECT_NE(fAlerts[0].find(c.named), std::string::npos) << fAlerts[0];
+        EXPECT_EQ(ReadText(app), appBefore) << c.limit;
+        if (c.named == user) {
+            EXPECT_EQ(ReadText(user), userBefore);
+        }
+    }
+}
+
 // Preferences come from other machines too: OK keeps every setting whose
 // field nobody typed in, even one this machine's range or the field's
 // rounding would change; a retyped field is stored as typed, within range.
