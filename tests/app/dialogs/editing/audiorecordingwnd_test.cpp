@@ -108,6 +108,21 @@ protected:
                                         window->Recorder());
     }
 
+    // Record and stop: the take holds `samples` of the sine.
+    static void RecordATake(AudioRecordingWnd* window, int samples)
+    {
+        Send(window, AudioRecordingWnd::kRecord);
+        Feed(window, samples);
+        Send(window, AudioRecordingWnd::kRecord);
+    }
+    // Add To Project with the save panel's answer `path`.
+    static void AddTakeAt(AudioRecordingWnd* window, const std::string& path)
+    {
+        PF_Message add(AudioRecordingWnd::kAdd);
+        add.Set("path", path.c_str());
+        window->HandleMessage(&add);
+    }
+
     MessageLog fOwner;
     MessageLog fMainLayer;
     PF_AudioMixer fMixer;
@@ -245,13 +260,9 @@ TEST_F(AudioRecordingWndTest, TheTakeIsSavedAsMono16BitWAVAtItsRateAndJoinsTheDo
 {
     ZavoDoc doc;
     AudioRecordingWnd* window = Open(&doc);
-    Send(window, AudioRecordingWnd::kRecord);
-    Feed(window, 24000);
-    Send(window, AudioRecordingWnd::kRecord);
+    RecordATake(window, 24000);
     const std::string path = At("take.wav");
-    PF_Message add(AudioRecordingWnd::kAdd);
-    add.Set("path", path.c_str());
-    window->HandleMessage(&add);
+    AddTakeAt(window, path);
     EXPECT_EQ(fOwner.fPath, path);
     ASSERT_FALSE(fOwner.fWhats.empty());
     EXPECT_EQ(fOwner.fWhats.back(), MainCommand::kImportAudioFile);
@@ -272,16 +283,12 @@ TEST_F(AudioRecordingWndTest, ATakeThatCannotBeWrittenIsReportedAndNotAdded)
     const PF_AlertHook previous = PF_SetAlertHook(&RecordAlert);
     ZavoDoc doc;
     AudioRecordingWnd* window = Open(&doc);
-    Send(window, AudioRecordingWnd::kRecord);
-    Feed(window, 24000);
-    Send(window, AudioRecordingWnd::kRecord);
+    RecordATake(window, 24000);
     const std::string path = At("take.wav");
     std::fclose(std::fopen(path.c_str(), "w"));
-    PF_Message add(AudioRecordingWnd::kAdd);
-    add.Set("path", path.c_str());
     {
         FileSizeLimit full(4096);
-        window->HandleMessage(&add);
+        AddTakeAt(window, path);
     }
     PF_SetAlertHook(previous);
     EXPECT_TRUE(fOwner.fWhats.empty());
@@ -300,9 +307,7 @@ TEST_F(AudioRecordingWndTest, ASavedTakeGetsTheModeOfANewFileOrOfTheOneItReplace
     const mode_t umaskBefore = umask(022);
     ZavoDoc doc;
     AudioRecordingWnd* window = Open(&doc);
-    Send(window, AudioRecordingWnd::kRecord);
-    Feed(window, 4800);
-    Send(window, AudioRecordingWnd::kRecord);
+    RecordATake(window, 4800);
     const struct {
         const char* name;
         int existingMode;  // 0: no file there yet
@@ -314,9 +319,7 @@ TEST_F(AudioRecordingWndTest, ASavedTakeGetsTheModeOfANewFileOrOfTheOneItReplace
             std::fclose(std::fopen(path.c_str(), "w"));
             ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(c.existingMode)), 0);
         }
-        PF_Message add(AudioRecordingWnd::kAdd);
-        add.Set("path", path.c_str());
-        window->HandleMessage(&add);
+        AddTakeAt(window, path);
         struct stat info {};
         ASSERT_EQ(stat(path.c_str(), &info), 0) << c.name;
         EXPECT_EQ(info.st_mode & 0777, static_cast<mode_t>(c.mode)) << c.name;

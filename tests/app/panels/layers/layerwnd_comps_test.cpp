@@ -132,6 +132,17 @@ protected:
         ASSERT_NE(cell, nullptr) << column << " " << row;
         Click(Content(), CentreOf(cell), Qt::LeftButton, modifiers);
     }
+    // Two clicks on the selected row's name and a pause: the name edits in
+    // place. Null when no field with an editor came.
+    PF_TextControl* StartNameEdit(int row)
+    {
+        ClickCell("Name", row);
+        ClickCell("Name", row);
+        Advance(0.6);
+        auto* field = dynamic_cast<PF_TextControl*>(Cell("Name", row));
+        return field && field->NativeField() ? field : nullptr;
+    }
+    static QWidget* EditorOf(PF_TextControl* field) { return static_cast<QWidget*>(field->NativeField()->Widget()); }
     void RightClickRow(int row)
     {
         Settle();
@@ -534,14 +545,10 @@ TEST_F(LayerCompsPanelTest, SortingByTheChildrenRulePutsCompsWithoutTheGroupRule
 TEST_F(LayerCompsPanelTest, ANameTypedInTheTableRenamesTheCompAndTheRowsFollowAfterTheEdit)
 {
     OpenComps();
-    ClickCell("Name", 1);
-    ClickCell("Name", 1);  // on the selected row: the name edits in place after a pause
-    Advance(0.6);
-    auto* field = dynamic_cast<PF_TextControl*>(Cell("Name", 1));
+    PF_TextControl* field = StartNameEdit(1);
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(field->HasFocus());
-    ASSERT_NE(field->NativeField(), nullptr);
-    auto* editor = static_cast<QWidget*>(field->NativeField()->Widget());
+    QWidget* editor = EditorOf(field);
     Key(editor, Qt::Key_A, Qt::ControlModifier);
     Key(editor, Qt::Key_A, Qt::ShiftModifier, "A");
     Key(editor, Qt::Key_B, Qt::NoModifier, "b");
@@ -559,13 +566,9 @@ TEST_F(LayerCompsPanelTest, ANameTypedInTheTableRenamesTheCompAndTheRowsFollowAf
 TEST_F(LayerCompsPanelTest, AnEmptiedNameLeavesTheCompsNameShowing)
 {
     OpenComps();
-    ClickCell("Name", 1);
-    ClickCell("Name", 1);
-    Advance(0.6);
-    auto* field = dynamic_cast<PF_TextControl*>(Cell("Name", 1));
+    PF_TextControl* field = StartNameEdit(1);
     ASSERT_NE(field, nullptr);
-    ASSERT_NE(field->NativeField(), nullptr);
-    auto* editor = static_cast<QWidget*>(field->NativeField()->Widget());
+    QWidget* editor = EditorOf(field);
     Key(editor, Qt::Key_A, Qt::ControlModifier);
     Key(editor, Qt::Key_Backspace);
     Key(editor, Qt::Key_Return);
@@ -898,13 +901,9 @@ TEST_F(LayerCompsPanelTest, AddingLayersToSelectedCompsKeepsThemSelected)
 TEST_F(LayerCompsPanelTest, ARefreshDuringANameEditEndsItKeepingTheTypedName)
 {
     OpenComps();
-    ClickCell("Name", 1);
-    ClickCell("Name", 1);
-    Advance(0.6);
-    auto* field = dynamic_cast<PF_TextControl*>(Cell("Name", 1));
+    PF_TextControl* field = StartNameEdit(1);
     ASSERT_NE(field, nullptr);
-    ASSERT_NE(field->NativeField(), nullptr);
-    auto* editor = static_cast<QWidget*>(field->NativeField()->Widget());
+    QWidget* editor = EditorOf(field);
     Key(editor, Qt::Key_A, Qt::ControlModifier);
     Key(editor, Qt::Key_A, Qt::ShiftModifier, "A");
     Key(editor, Qt::Key_B, Qt::NoModifier, "b");
@@ -951,13 +950,9 @@ TEST_F(LayerCompsPanelTest, TheWindowsPanelRefreshKeepsTheChosenCompsAndATypedNa
     ProcessEvents();
     EXPECT_EQ(fComps->SelectedComps().size(), 2u);
 
-    ClickCell("Name", 1);
-    ClickCell("Name", 1);
-    Advance(0.6);
-    auto* field = dynamic_cast<PF_TextControl*>(Cell("Name", 1));
+    PF_TextControl* field = StartNameEdit(1);
     ASSERT_NE(field, nullptr);
-    ASSERT_NE(field->NativeField(), nullptr);
-    auto* editor = static_cast<QWidget*>(field->NativeField()->Widget());
+    QWidget* editor = EditorOf(field);
     Key(editor, Qt::Key_A, Qt::ControlModifier);
     Key(editor, Qt::Key_A, Qt::ShiftModifier, "A");
     fPanel->Refresh(AppMessage::kRefreshPanels);
