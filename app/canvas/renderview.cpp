@@ -5,7 +5,6 @@
 #include "pf_imageops.h"
 #include "pf_layer.h"
 #include "pf_message.h"
-#include "pf_pathmodifiednotifier.h"
 #include "pf_thread.h"
 #include "pf_wnd.h"
 #include "zavoglobals.h"
@@ -180,13 +179,12 @@ bool RenderView::StartRender()
         return false;
     PF_Layer* layer = Layer();
     fReportTo = layer ? layer->Window() : nullptr;
-    PF_PathModifiedNotifier::sharedNotifier()->HoldReports();
-    fHoldsWatcher = true;
+    fWatcherHold.emplace();  // the render's files are its own
     fCancel = false;
     fThread = PF_StartThread(RenderLoop, this);
     fThreadRunning = fThread != 0;
     if (!fThreadRunning)
-        ReleaseWatcher();
+        fWatcherHold.reset();
     return fThreadRunning;
 }
 
@@ -196,16 +194,7 @@ void RenderView::JoinRender()
         return;
     pthread_join(fThread, nullptr);
     fThreadRunning = false;
-    ReleaseWatcher();
-}
-
-// The render's files are its own: the watcher holds its reports of them until
-// the render ends, whichever render of several that overlap ends last.
-void RenderView::ReleaseWatcher()
-{
-    if (fHoldsWatcher)
-        PF_PathModifiedNotifier::sharedNotifier()->ReleaseReports();
-    fHoldsWatcher = false;
+    fWatcherHold.reset();
 }
 
 // The worker stops after its current step and posts nothing; joining it here,

@@ -1,5 +1,6 @@
 #pragma once
 #include "pf_baseimage.h"  // held by value
+#include "pf_pathreportshold.h"  // held by value
 #include "pf_point.h"
 #include "pf_rgbcolor.h"
 #include "pf_view.h"
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 
 class PF_Wnd;
@@ -76,7 +78,6 @@ public:
 
 private:
     static long RenderLoop(void* view);
-    void ReleaseWatcher();
     void Render();
     void TileBackground(PF_Graphics* g);
 
@@ -95,7 +96,7 @@ private:
     std::mutex fReportLock;  // orders a stop against the worker's report
     pthread_t fThread{};
     bool fThreadRunning = false;  // started and not yet joined; main thread only
-    bool fHoldsWatcher = false;
+    std::optional<PF_PathReportsHold> fWatcherHold;
     PF_Wnd* fReportTo = nullptr;  // the window told of the end; not owned
     bool fDragging = false;
     PF_Point fDragPoint;

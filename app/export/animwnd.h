@@ -1,11 +1,13 @@
 #pragma once
 #include "pf_baseimage.h"  // held by value
+#include "pf_pathreportshold.h"  // held by value
 #include "pf_wnd.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 
 class AnimLayer;
@@ -110,7 +112,6 @@ private:
     void ReportMovieNotOpened();
     void ReportNoFrameImage();
     void StartRender();
-    void ReleaseWatcher();
     void ShowProgress();
     void RenderEnded();
     void JoinRender();
@@ -141,7 +142,7 @@ private:
     std::atomic<bool> fUsedThreaded{false};
     pthread_t fRenderThread{};
     bool fThreadRunning = false;  // a thread was started and not yet joined
-    bool fHoldsWatcher = false;
+    std::optional<PF_PathReportsHold> fWatcherHold;
     std::unique_ptr<PF::PF_Activity> fActivity;
     AnimLayer* fLayer = nullptr;  // the window owns its layers
     int fNumCPUBars = 0;

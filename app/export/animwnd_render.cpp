@@ -10,7 +10,6 @@
 #include "pf_crossthreadmessages.h"
 #include "pf_imageops.h"
 #include "pf_message.h"
-#include "pf_pathmodifiednotifier.h"
 #include "pf_progressbar.h"
 #include "pf_thread.h"
 #include "zavoglobals.h"
@@ -37,21 +36,11 @@ constexpr auto kBarsInterval = std::chrono::milliseconds(16);
 void AnimWnd::StartRender()
 {
     fProgress = std::make_unique<Progress>();
-    PF_PathModifiedNotifier::sharedNotifier()->HoldReports();
-    fHoldsWatcher = true;
+    fWatcherHold.emplace();  // the render's files are its own
     fRenderThread = PF_StartThread(RenderLoop, this);
     fThreadRunning = fRenderThread != 0;
     if (!fThreadRunning)
-        ReleaseWatcher();
-}
-
-// The render's files are its own: the watcher holds its reports of them until
-// the render ends, whichever render of several that overlap ends last.
-void AnimWnd::ReleaseWatcher()
-{
-    if (fHoldsWatcher)
-        PF_PathModifiedNotifier::sharedNotifier()->ReleaseReports();
-    fHoldsWatcher = false;
+        fWatcherHold.reset();
 }
 
 std::function<void()> AnimWnd::sRenderStarting;
@@ -206,7 +195,7 @@ void AnimWnd::JoinRender()
         return;
     pthread_join(fRenderThread, nullptr);
     fThreadRunning = false;
-    ReleaseWatcher();
+    fWatcherHold.reset();
     // A stopped movie is a whole file too; the window may close before the
     // thread's last message arrives, so the path is kept here.
     if (fSession->WritesMovie())
