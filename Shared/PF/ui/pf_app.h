@@ -96,12 +96,19 @@ public:
     // The factory defaults ship with the program's read-only data.
     PF_Path FactoryDefaultsFile();
     // Saves the user preferences to UserPrefsFile(); an empty message is not
-    // written. A failed save keeps the old file and is logged.
+    // written. A failed save keeps the old file and is logged. Other processes
+    // (an exporter beside the editor) share the files: a save reads the file
+    // again and writes over it only the keys changed here since the last load
+    // or save, so what another process saved meanwhile stays.
     bool SaveUserPrefs();
     bool SaveAppPrefs();
     // The user preferences, then the application's; the first file that could
     // not be written, or an empty path when both were.
     PF_Path SaveAllPrefs();
+    // Both messages as they stand count as stored, as each does once loaded:
+    // only later changes are this process's own. An application that fills in
+    // defaults after loading calls it, so that they do not pass for changes.
+    void TakePrefsAsStored();
     // The text before the first "." of the version text.
     PF_String MajorVersion() const;
 
@@ -235,11 +242,14 @@ private:
     // The application's private folder below one of the user's base folders
     // (the maker, the application, the major version), made when missing.
     PF_Path OwnFolderIn(PF_Path base);
-    bool SavePrefsMessage(const PF_Message& message, const PF_Path& path, const char* what);
+    bool SavePrefsMessage(const PF_Message& message, PF_Message& stored, const PF_Path& path, const char* what);
     void ReadStringsFile(FILE* file);
 
     std::mutex fStringsLock;  // guards the table against a reload while it is read
     PF_String fLocale;
+    // fPrefs and fAppPrefs as last loaded or saved, to tell this process's changes.
+    PF_Message fStoredPrefs;
+    PF_Message fStoredAppPrefs;
 };
 
 // The names of the interface colours kept in the user preferences, in their order.

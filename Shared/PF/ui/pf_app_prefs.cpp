@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -66,6 +67,57 @@ bool ParseFloat(const char* text, float* value)
     return true;
 }
 
+bool SameMessage(const PF_Message& a, const PF_Message& b);
+
+// The entry under `key` is the same in both: the same text and the same
+// sub-message, or none in either.
+bool SameEntry(const PF_Message& a, const PF_Message& b, const char* key)
+{
+    const char* textA = a.FindText(key);
+    const char* textB = b.FindText(key);
+    if (!textA || !textB || strcmp(textA, textB) != 0)
+        return false;
+    const PF_Message* subA = a.GetMessage(key);
+    const PF_Message* subB = b.GetMessage(key);
+    if (!subA || !subB)
+        return subA == subB;
+    return SameMessage(*subA, *subB);
+}
+
+bool SameMessage(const PF_Message& a, const PF_Message& b)
+{
+    if (a.CountKeys() != b.CountKeys())
+        return false;
+    for (int i = 0; i < a.CountKeys(); ++i)
+        if (!SameEntry(a, b, a.GetKeyName(i)))
+            return false;
+    return true;
+}
+
+void CopyEntry(const PF_Message& from, const char* key, PF_Message& to)
+{
+    to.Remove(key);
+    if (const PF_Message* sub = from.GetMessage(key))
+        to.Set(key, new PF_Message(*sub));
+    else
+        to.Set(key, from.FindText(key));
+}
+
+// Puts into `onto` the keys that `mine` set, changed or removed since `stored`.
+void ApplyChanges(const PF_Message& mine, const PF_Message& stored, PF_Message& onto)
+{
+    for (int i = 0; i < mine.CountKeys(); ++i) {
+        const char* key = mine.GetKeyName(i);
+        if (!SameEntry(mine, stored, key))
+            CopyEntry(mine, key, onto);
+    }
+    for (int i = 0; i < stored.CountKeys(); ++i) {
+        const char* key = stored.GetKeyName(i);
+        if (!mine.HasKey(key))
+            onto.Remove(key);
+    }
+}
+
 }  // namespace
 
 void PF_App::LoadPrefs()
@@ -76,21 +128,29 @@ void PF_App::LoadPrefs()
     else
         fPrefs.Load(FactoryDefaultsFile());
     fPrefs.Set("prefs_path", userFile.Buffer());
+    fStoredPrefs = fPrefs;
 }
 
 void PF_App::LoadAppPrefs()
 {
     fAppPrefs.Load(AppPrefsFile());
+    fStoredAppPrefs = fAppPrefs;
+}
+
+void PF_App::TakePrefsAsStored()
+{
+    fStoredPrefs = fPrefs;
+    fStoredAppPrefs = fAppPrefs;
 }
 
 bool PF_App::SaveUserPrefs()
 {
-    return SavePrefsMessage(fPrefs, UserPrefsFile(), "user preferences");
+    return SavePrefsMessage(fPrefs, fStoredPrefs, UserPrefsFile(), "user preferences");
 }
 
 bool PF_App::SaveAppPrefs()
 {
-    return SavePrefsMessage(fAppPrefs, AppPrefsFile(), "application preferences");
+    return SavePrefsMessage(fAppPrefs, fStoredAppPrefs, AppPrefsFile(), "application preferences");
 }
 
 PF_Path PF_App::SaveAllPrefs()
@@ -102,16 +162,24 @@ PF_Path PF_App::SaveAllPrefs()
     return app ? PF_Path() : AppPrefsFile();
 }
 
-// The message saves through a temporary file renamed over the target, so a
-// failure (full disk, missing folder) leaves the previous file whole.
-bool PF_App::SavePrefsMessage(const PF_Message& message, const PF_Path& path, const char* what)
+// The file as it is now, with this process's changes, saves through a
+// temporary file renamed over the target, so a failure (full disk, missing
+// folder) leaves the previous file whole and the changes still to be saved.
+bool PF_App::SavePrefsMessage(const PF_Message& message, PF_Message& stored, const PF_Path& path, const char* what)
 {
     if (message.CountKeys() == 0)
         return true;
-    if (message.Save(path))
-        return true;
-    syslog(LOG_ERR, "could not save the %s to %s; the previous file is kept", what, path.Buffer());
-    return false;
+    PF_Message merged;
+    if (merged.Load(path))
+        ApplyChanges(message, stored, merged);
+    else
+        merged = message;
+    if (!merged.Save(path)) {
+        syslog(LOG_ERR, "could not save the %s to %s; the previous file is kept", what, path.Buffer());
+        return false;
+    }
+    stored = message;
+    return true;
 }
 
 void PF_App::LoadCustomColors()

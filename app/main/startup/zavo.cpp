@@ -280,6 +280,7 @@ int PF_Main()
     ZavoExportFormat::sLocalizer = [](const char* key) { return PF_String(PF_App::gApp->AppString(key)); };
     app.ChooseInterfaceFonts();
     app.LoadCustomColors();
+    app.TakeLoadedPrefsAsStored();
     const int status = PF_RunApplication(&app);
     PF_LuaConsole::Uninstall();
     ZavoScriptHost::Install(nullptr);

@@ -84,6 +84,9 @@ public:
     // the application's; the first file that could not be written, or an
     // empty path.
     PF_Path SaveGlobalsToPrefs();
+    // The loaded preferences, with the defaults a save would fill in, count as
+    // stored: a save of this run writes only what changed in it.
+    void TakeLoadedPrefsAsStored();
     bool AppKeyDown(int key, unsigned modifiers) override;
     bool AppKeyUp(int key, unsigned modifiers) override;
 

@@ -67,6 +67,13 @@ void Zavo::PutGlobalsInPrefs()
     fAppPrefs.SetSecurePath("EditableFilesDir", ZavoGlobals::EditableFilesDir.Buffer(), nullptr, false, nullptr);
 }
 
+void Zavo::TakeLoadedPrefsAsStored()
+{
+    PutGlobalsInPrefs();
+    SaveCustomColors();
+    TakePrefsAsStored();
+}
+
 void Zavo::LoadAppPrefs()
 {
     PF_App::LoadAppPrefs();

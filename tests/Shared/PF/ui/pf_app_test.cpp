@@ -5,6 +5,7 @@
 #include "pf_ui_fixture.h"
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 
@@ -245,6 +246,58 @@ TEST_F(PF_AppPrefs, QuitSavesEveryDefaultKeyAndTheColoursAndReadsThemBack)
         EXPECT_TRUE(written.HasKey(key));
     }
     EXPECT_STREQ(written.GetString("DarkHighlight"), "10 20 30 255");
+}
+
+// Two processes on one user file: what one saved meanwhile survives the
+// other's save, which writes over it only the keys it set, changed or removed.
+TEST_F(PF_AppPrefs, ASaveWritesOnlyItsOwnChangesOverWhatAnotherSavedMeanwhile)
+{
+    const struct {
+        const char* name;
+        std::function<void(PF_Message&)> change;
+        std::function<void(const PF_Message&)> check;
+        const char* theirs = "new";  // the key both may change
+    } kCases[] = {
+        {"a new key", [](PF_Message& m) { m.Set("Mine", "3"); },
+         [](const PF_Message& m) { EXPECT_STREQ(m.GetString("Mine"), "3"); }},
+        {"a changed key", [](PF_Message& m) { m.Set("Width", "800"); },
+         [](const PF_Message& m) { EXPECT_STREQ(m.GetString("Width"), "800"); }},
+        {"a removed key", [](PF_Message& m) { m.Remove("Width"); },
+         [](const PF_Message& m) { EXPECT_FALSE(m.HasKey("Width")); }},
+        {"a changed sub-message", [](PF_Message& m) { m.GetMessage("Columns")->Set("Name", "90"); },
+         [](const PF_Message& m) {
+             ASSERT_NE(m.GetMessage("Columns"), nullptr);
+             EXPECT_STREQ(m.GetMessage("Columns")->GetString("Name"), "90");
+         }},
+        {"the key the other changed too", [](PF_Message& m) { m.Set("Theirs", "mine"); },
+         [](const PF_Message& m) { EXPECT_STREQ(m.GetString("Width"), "640"); }, "mine"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PF_App here("Zavo", nullptr, false);
+        PF_Message start;
+        start.Set("Width", "640");
+        start.Set("Theirs", "old");
+        auto* columns = new PF_Message();
+        columns->Set("Name", "120");
+        start.Set("Columns", columns);
+        ASSERT_TRUE(start.Save(here.UserPrefsFile()));
+        here.LoadPrefs();
+        {
+            PF_App other("Zavo", nullptr, false);
+            other.LoadPrefs();
+            other.fPrefs.Set("Theirs", "new");
+            other.fPrefs.Set("Added", "yes");
+            ASSERT_TRUE(other.SaveUserPrefs());
+        }
+        c.change(here.fPrefs);
+        ASSERT_TRUE(here.SaveUserPrefs());
+        PF_Message written;
+        ASSERT_TRUE(written.Load(here.UserPrefsFile()));
+        c.check(written);
+        EXPECT_STREQ(written.GetString("Added"), "yes");
+        EXPECT_STREQ(written.GetString("Theirs"), c.theirs);
+    }
 }
 
 TEST_F(PF_AppPrefs, NothingIsWrittenForEmptyPreferences)

@@ -303,6 +303,40 @@ TEST_F(PrefsDlogTest, TheAlertNamesThePreferenceFileThatCouldNotBeSaved)
     }
 }
 
+// An exporter run beside the editor keeps its own copy of both preference
+// files. What one saves outlives the other's later save: the exporter's save
+// keeps what OK saved, and the next OK keeps what the exporter saved.
+TEST_F(PrefsDlogTest, EachSaveKeepsWhatAnotherProcessSavedMeanwhile)
+{
+    ZavoGlobals::MaxRenderThreads = 2;
+    fApp->fAppPrefs.Set("EditableFilesDir", At("content").c_str());
+    RunDialog([](PrefsDlog&) {}, PF_Dialog::kOK);
+    PrefsTestApp exporter;  // the other process's application object
+    PF_App::gApp = fApp.get();
+    exporter.LoadPrefs();
+    exporter.LoadAppPrefs();
+    PF_Message user, app;
+
+    RunDialog([](PrefsDlog& dialog) { dialog.RenderThreadsField()->SetValue("5", false, false); }, PF_Dialog::kOK);
+    auto* switches = new PF_Message();
+    switches->Set("halfSize", true);
+    exporter.fPrefs.Set("ExportAnimationRenderOptions", switches);
+    exporter.fAppPrefs.Set("BatchExportDir", "/exports");
+    ASSERT_TRUE(exporter.SaveUserPrefs());
+    ASSERT_TRUE(exporter.SaveAppPrefs());
+    ASSERT_TRUE(user.Load(fApp->UserPrefsFile()));
+    EXPECT_EQ(user.GetInt("MaxRenderThreads"), 5);
+
+    RunDialog([](PrefsDlog&) {}, PF_Dialog::kOK);
+    ASSERT_TRUE(user.Load(fApp->UserPrefsFile()));
+    ASSERT_TRUE(app.Load(fApp->AppPrefsFile()));
+    EXPECT_EQ(user.GetInt("MaxRenderThreads"), 5);
+    ASSERT_NE(user.GetMessage("ExportAnimationRenderOptions"), nullptr);
+    EXPECT_TRUE(user.GetMessage("ExportAnimationRenderOptions")->GetBool("halfSize"));
+    EXPECT_STREQ(app.GetString("BatchExportDir"), "/exports");
+    EXPECT_STREQ(app.GetString("EditableFilesDir"), At("content").c_str());
+}
+
 // Preferences come from other machines too: OK keeps every setting whose
 // field nobody typed in, even one this machine's range or the field's
 // rounding would change; a retyped field is stored as typed, within range.

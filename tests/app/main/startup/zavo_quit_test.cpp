@@ -7,6 +7,7 @@
 #include "pf_cocoaapplication_qt.h"
 #include "pf_keybindingmanager.h"
 #include "pf_luaconsole.h"
+#include "pf_message.h"
 #include "scriptmanager.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,25 @@ TEST_F(ZavoQuitWork, AnOpenConsoleKeepsItsPlace)
     ProcessEvents();
     EXPECT_FALSE(app.fPrefs.GetString("LuaConsole_location").IsEmpty());
     EXPECT_EQ(PF_LuaConsole::gConsole.load(), nullptr);
+}
+
+// An exporter run beside the editor fills in the settings its preference
+// file lacks; its quit writes none of them over what the editor saved since.
+TEST_F(ZavoQuitWork, AnExportersQuitKeepsWhatTheEditorSavedMeanwhile)
+{
+    Zavo& exporter = MakeApp({"-exporter"});
+    exporter.LoadCustomColors();
+    exporter.TakeLoadedPrefsAsStored();
+    PF_Message editorSaved;
+    editorSaved.Set("MaxRenderThreads", 7);
+    editorSaved.Set("WindowBackground", rgb_color{1, 2, 3, 255});
+    ASSERT_TRUE(editorSaved.Save(exporter.UserPrefsFile()));
+
+    PFi_AppDelegate(&exporter).WillTerminate();
+    PF_Message written;
+    ASSERT_TRUE(written.Load(exporter.UserPrefsFile()));
+    EXPECT_EQ(written.GetInt("MaxRenderThreads"), 7);
+    EXPECT_STREQ(written.GetString("WindowBackground"), "1 2 3 255");
 }
 
 class ZavoQuit : public PF_UiFolderTest {};
