@@ -97,8 +97,13 @@ void BatchLayer::WriteRecentExportProfiles()
     prefs.Write(settings);
 }
 
+// The list is read again first: another batch window, in this process or
+// another, may have saved a profile since this one read it. Without the file
+// (none bound, or none written yet) the list here is all there is.
 void BatchLayer::AddItemToRecentExportProfiles(const PF_Path& path)
 {
+    if (RenderOptionsPrefs(fPrefsFolder.IsEmpty() ? nullptr : fPrefsFolder.Buffer()).Path().FileExists())
+        ReadRecentExportProfiles();
     if (strcmp(fRecentProfiles[0].Buffer(), path.Buffer()) != 0) {
         int k = -1;
         for (int i = 1; i < kSlots && k < 0; ++i)

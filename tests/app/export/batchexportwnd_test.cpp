@@ -569,6 +569,32 @@ TEST_F(BatchExportWndTest, SavedProfilesGetTheExtensionHeadTheRecentListAndOpenA
     EXPECT_EQ(fQuits, 1);
 }
 
+// Two batch windows, as two batch processes keep them, share the recent
+// profiles: each saved profile heads the list the other saved meanwhile.
+TEST_F(BatchExportWndTest, EachWindowsSavedProfileJoinsTheRecentProfilesTheOtherSaved)
+{
+    BatchExportWnd* first = Open(true);
+    BatchExportWnd* second = Open(true);
+    Drop(first, {"walk.zavo"});
+    Drop(second, {"run.zavo"});
+    const auto save = [this](BatchExportWnd* window, const char* name) {
+        PF_Message message(BatchExportWnd::kSaveProfile);
+        message.Set("path", At(name).c_str());
+        window->HandleMessage(&message);
+    };
+    save(first, "a");
+    save(second, "b");
+    save(first, "c");
+    const char* const kNewestFirst[] = {"c.zavoexport", "b.zavoexport", "a.zavoexport"};
+    for (int i = 0; i < 3; ++i) {
+        const PF_MenuItem* item = first->Layer()->RecentMenu()->FindItem(BatchLayer::kFirstRecentProfile + i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_STREQ(item->fText.Buffer(), kNewestFirst[i]) << i;
+    }
+    Close(second);
+    Close(first);
+}
+
 // --- Rendering ---
 
 TEST_F(BatchExportWndTest, DocumentsRenderInTurnIntoTheFolderAndAFailureIsNamed)
