@@ -709,6 +709,9 @@ bool ProjDlog::ValidateData()
     }
     if (!corrected)
         return true;
+    // The canvas shows the depth of field of the corrected blur and height,
+    // as it shows typed ones.
+    ApplyDepthOfFieldLive();
     (void)PF_SmartAlert::QuickAlert(
         OwnerOfDialog(),
         AppText("/Dialogs/ProjectSettings/SomeSettingsWereInvalid=Some settings you entered were outside the valid "
