@@ -382,8 +382,6 @@ void TimelineWnd::GraphCommand(int what)
         }
         fGraphCenter = -(low + high) * 0.5f;
         fGraphScale = std::clamp(high - low, 0.001f, 10000.0f);
-        fToolbarView->ScaleField()->SetValue(fGraphScale, true, false);
-        fToolbarView->CenterField()->SetValue(-fGraphCenter, true, false);
     } else if (what == TimelineCommand::kGraphPanUp || what == TimelineCommand::kGraphPanDown) {
         fGraphCenter += (what == TimelineCommand::kGraphPanUp ? 0.125f : -0.125f) * fGraphScale;
     } else if (what == TimelineCommand::kGraphZoomIn) {
@@ -391,6 +389,10 @@ void TimelineWnd::GraphCommand(int what)
     } else {
         fGraphScale = std::min(10000.0f, fGraphScale * 1.5f);
     }
+    // The toolbar's fields show the view the graph now has: a field left
+    // showing an older value would take no typing of that value.
+    fToolbarView->ScaleField()->SetValue(fGraphScale, true, false);
+    fToolbarView->CenterField()->SetValue(-fGraphCenter, true, false);
     DrawMe(false);
     RefreshPanel();
 }

@@ -174,7 +174,17 @@ void RandomThickness::Apply()
     TellOwner(AppMessage::kRedrawViews);
 }
 
+// A corrected field is applied as a typed one is, so the canvas shows the
+// range the fields now hold.
 bool RandomThickness::ValidateData()
+{
+    const bool valid = CorrectRange();
+    if (!valid)
+        Apply();
+    return valid;
+}
+
+bool RandomThickness::CorrectRange()
 {
     double low = 0;
     bool valid = true;

@@ -40,6 +40,8 @@ public:
 
 private:
     void Apply();
+    // Brings the fields into range; false when one had to change.
+    bool CorrectRange();
     void TellOwner(int what);
 
     ZavoDoc* fDoc;  // not owned

@@ -810,6 +810,9 @@ bool LayerDlog::ValidateData()
         fNoisePreview->Start();
     if (fTextPage)
         fTextPage->ValidateData();
+    // The toon preview shows the corrected levels, as it shows typed ones.
+    if (!valid)
+        PreviewToon();
     return valid;
 }
 

@@ -416,13 +416,18 @@ void ProjDlog::DimensionEdited(bool widthEdited)
         const float follow = widthEdited ? value / fAspect : value * fAspect;
         other->SetValue(static_cast<int>(std::lround(follow)), true, false);
     }
-    if (!fConstrain->Value()) {
-        const float width = static_cast<float>(fWidth->IntValue());
-        const float height = static_cast<float>(fHeight->IntValue());
-        if (height > 0.0f)
-            fAspect = width / height;
-    }
+    FollowFreeProportions();
     MatchPreset();
+}
+
+void ProjDlog::FollowFreeProportions()
+{
+    if (fConstrain->Value())
+        return;
+    const float width = static_cast<float>(fWidth->IntValue());
+    const float height = static_cast<float>(fHeight->IntValue());
+    if (height > 0.0f)
+        fAspect = width / height;
 }
 
 // --- Depth of field ---
@@ -685,6 +690,9 @@ bool ProjDlog::ValidateData()
             corrected |= ClampInt(side, 8, 9000);
         }
     }
+    // Free proportions follow a corrected side as they follow a typed one.
+    if (corrected)
+        FollowFreeProportions();
     if (HoldsNumber(fStart))
         corrected |= ClampInt(fStart, 0, 1000000);
     if (HoldsNumber(fEnd) && fEnd->IntValue() != 0)
@@ -709,6 +717,9 @@ bool ProjDlog::ValidateData()
     }
     if (!corrected)
         return true;
+    // The canvas shows the depth of field of the corrected blur and height,
+    // as it shows typed ones.
+    ApplyDepthOfFieldLive();
     (void)PF_SmartAlert::QuickAlert(
         OwnerOfDialog(),
         AppText("/Dialogs/ProjectSettings/SomeSettingsWereInvalid=Some settings you entered were outside the valid "

@@ -88,6 +88,8 @@ private:
     void MatchPreset();
     void ChoosePreset(int id);
     void DimensionEdited(bool widthEdited);
+    // Without constrained proportions the ratio is the one of the fields' pair.
+    void FollowFreeProportions();
     void ApplyDepthOfFieldLive();
     void EnableDepthOfFieldFields();
     void ChooseStereo(int id);

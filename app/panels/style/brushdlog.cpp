@@ -369,7 +369,8 @@ void BrushDlog::CopyBrushSettingsToSelection()
 }
 
 // Each field is checked when it holds a number; a value out of range is put
-// back at its bound and keeps the dialog open.
+// back at its bound and keeps the dialog open. The preview and the canvas
+// take the corrected values as they take typed ones.
 bool BrushDlog::ValidateData()
 {
     const struct {
@@ -390,6 +391,8 @@ bool BrushDlog::ValidateData()
             valid = false;
         }
     }
+    if (!valid)
+        Changed();
     return valid;
 }
 

@@ -54,6 +54,34 @@ TEST_F(TimelineToolbarTest, TheModeTabsAndTheModeMenuSwitchTheViewTogether)
     EXPECT_EQ(fPanel->fMode, 1);
 }
 
+// The motion graph's pan and zoom commands show the view they make in the
+// Scale and Center fields, as the auto zoom and the drags do.
+TEST_F(TimelineToolbarTest, PanAndZoomShowTheGraphsViewInTheFields)
+{
+    MakePanel();
+    fPanel->fGraphScale = 4.0f;
+    fPanel->fGraphCenter = 1.5f;
+    Send(TimelineCommand::kMotionGraphMode);
+    const struct {
+        int what;
+        float scale, center;
+    } kCases[] = {
+        {TimelineCommand::kGraphZoomIn, 4.0f * 2.0f / 3.0f, 1.5f},
+        {TimelineCommand::kGraphZoomOut, 4.0f, 1.5f},
+        {TimelineCommand::kGraphPanUp, 4.0f, 2.0f},
+        {TimelineCommand::kGraphPanDown, 4.0f, 1.5f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        fPanel->HandleCommand(c.what);
+        ASSERT_FLOAT_EQ(fPanel->fGraphScale, c.scale);
+        ASSERT_FLOAT_EQ(fPanel->fGraphCenter, c.center);
+        EXPECT_STREQ(Toolbar()->ScaleField()->Value(),
+                     PF_TextControl::FormatNumber(c.scale, Toolbar()->ScaleField()->FieldKind()).Buffer());
+        EXPECT_FLOAT_EQ(Toolbar()->CenterField()->FloatValue(), -c.center);
+    }
+}
+
 TEST_F(TimelineToolbarTest, AScaleEntryIsKeptWithinItsLimits)
 {
     MakePanel();

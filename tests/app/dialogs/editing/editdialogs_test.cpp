@@ -598,6 +598,44 @@ TEST_F(RandomWidthTest, OKCorrectsAMaximumBelowTheMinimum)
     }
 }
 
+// The canvas shows the range OK corrected, as it shows a typed one: the
+// widths are those of the corrected range typed at once.
+TEST_F(RandomWidthTest, TheCanvasShowsTheRangeOKCorrected)
+{
+    RandomThickness::gSeedSource = [] { return 4242u; };
+    const auto widthsShown = [this](const char* minimum, const char* maximum, bool pressOK) {
+        auto* dialog = new RandomThickness(nullptr, fDoc.get());
+        std::vector<float> widths;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun&) {
+            const auto send = [dialog](int what) {
+                PF_Message message(what);
+                dialog->HandleMessage(&message);
+            };
+            dialog->MinimumField()->SetValue(minimum, false, false);
+            dialog->MaximumField()->SetValue(maximum, false, false);
+            send(6601);  // as the fields do while typed in
+            if (pressOK)
+                send(PF_Dialog::kOK);
+            widths = Widths();
+            send(PF_Dialog::kCancel);
+        }));
+        EXPECT_EQ(dialog->DoModal(), PF_Dialog::kCancel);
+        return widths;
+    };
+    const struct {
+        const char *minimum, *maximum, *correctedMinimum, *correctedMaximum;
+    } kCases[] = {
+        {"50", "20000", "50", "10000"},
+        {"-5", "100", "0", "100"},
+        {"10000", "9950", "9900", "9950"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.minimum << " " << c.maximum);
+        const std::vector<float> corrected = widthsShown(c.correctedMinimum, c.correctedMaximum, false);
+        EXPECT_EQ(widthsShown(c.minimum, c.maximum, true), corrected);
+    }
+}
+
 TEST_F(RandomWidthTest, CancelRestoresTheWidthsButKeepsTheLastRange)
 {
     const std::vector<float> before = Widths();

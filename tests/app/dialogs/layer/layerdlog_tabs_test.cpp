@@ -512,6 +512,37 @@ TEST_F(LayerDlogImageTest, TheToonFieldsAreValidatedAndPreviewedLive)
     EXPECT_EQ(toon.gray, 96);
 }
 
+// A toon level OK corrects is previewed as a typed one is: while the dialog
+// stays open the layer shows the corrected level.
+TEST_F(LayerDlogImageTest, TheToonPreviewTakesTheLevelsOKCorrected)
+{
+    const struct {
+        const char* label;
+        const char* typed;
+        int ImageLayer::ToonSettings::*level;
+        int shown;
+    } kCases[] = {
+        {"Gray level", "300", &ImageLayer::ToonSettings::gray, 255},
+        {"Saturation", "-300", &ImageLayer::ToonSettings::saturation, -255},
+        {"Edge level", "256", &ImageLayer::ToonSettings::minEdge, 255},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        OpenDialog();
+        Tick(LayerDlog::kImageTab, "Toon effect", true);
+        Type(LayerDlog::kImageTab, c.label, c.typed);
+        Press(LayerDlog::kToonLevel);
+        PF_Message ok(PF_Dialog::kOK);
+        fDialog->DialogWindow()->HandleMessage(&ok);
+        ProcessEvents();
+        ASSERT_NE(fDialog->DialogWindow(), nullptr) << "the dialog stays open";
+        ImageLayer::ToonSettings toon{};
+        EXPECT_TRUE(fImage->HasToonEffect(&toon));
+        EXPECT_EQ(toon.*c.level, c.shown);
+        CloseDialog();
+    }
+}
+
 // The toon levels' labels stand in one row and their fields, 64 pixels wide
 // as the movie rate's, in the row below, in the same order.
 TEST_F(LayerDlogImageTest, TheToonLabelsStandInARowAboveTheirFields)

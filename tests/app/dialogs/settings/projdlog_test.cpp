@@ -201,6 +201,75 @@ TEST_F(ProjDlogTest, CancelRestoresTheLiveDepthOfField)
     EXPECT_EQ(fDoc->Width(), 1280);
 }
 
+// The canvas shows the depth of field of the fields OK corrected, as it shows
+// typed ones, while the dialog stays open with the alert.
+TEST_F(ProjDlogTest, TheLiveDepthOfFieldTakesTheCorrectedFields)
+{
+    const struct {
+        const char* label;
+        PF_TextControl* (ProjDlog::*field)() const;
+        const char* typed;
+        float blur;
+    } kCases[] = {
+        {"max blur 500", &ProjDlog::MaxBlurField, "500", 256.0f / 720.0f},
+        {"height 20000", &ProjDlog::HeightField, "20000", 12.0f / 9000.0f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        fDoc->fDepthOfField = true;
+        fDoc->fFocusBlur = 12.0f / 720.0f;
+        float shownBlur = 0;
+        const size_t alerts = fAlerts.size();
+        RunDialog(
+            [&](ProjDlog& dialog) {
+                Type(dialog, (dialog.*c.field)(), c.typed, ProjDlog::kDepthOfFieldEdited);
+                AnswerAlert(0);
+                Send(dialog, PF_Dialog::kOK);
+                shownBlur = fDoc->fFocusBlur;
+            },
+            PF_Dialog::kCancel);
+        EXPECT_EQ(fAlerts.size(), alerts + 1) << "OK corrected and kept the dialog open";
+        EXPECT_NEAR(shownBlur, c.blur, 1e-6f);
+    }
+}
+
+// With free proportions a side OK corrected gives the ratio, as a typed one
+// does: a constrained edit afterwards keeps the proportions of the pair shown.
+TEST_F(ProjDlogTest, FreeProportionsFollowASideOKCorrected)
+{
+    const struct {
+        const char* label;
+        PF_TextControl* (ProjDlog::*typed)() const;
+        int typedMessage;
+        const char* text;
+        PF_TextControl* (ProjDlog::*then)() const;
+        int thenMessage;
+        const char* thenText;
+        const char* follows;
+    } kCases[] = {
+        {"width 10000", &ProjDlog::WidthField, ProjDlog::kWidthEdited, "10000", &ProjDlog::HeightField,
+         ProjDlog::kHeightEdited, "360", "4500"},
+        {"height 3", &ProjDlog::HeightField, ProjDlog::kHeightEdited, "3", &ProjDlog::WidthField,
+         ProjDlog::kWidthEdited, "1600", "10"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        std::string followed;
+        RunDialog(
+            [&](ProjDlog& dialog) {
+                dialog.ConstrainBox()->SetValue(false, false, false);
+                Type(dialog, (dialog.*c.typed)(), c.text, c.typedMessage);
+                AnswerAlert(0);
+                Send(dialog, PF_Dialog::kOK);
+                dialog.ConstrainBox()->SetValue(true, false, false);
+                Type(dialog, (dialog.*c.then)(), c.thenText, c.thenMessage);
+                followed = (dialog.*c.typed)()->Value();
+            },
+            PF_Dialog::kCancel);
+        EXPECT_EQ(followed, c.follows);
+    }
+}
+
 TEST_F(ProjDlogTest, OKWritesEverythingAsOneUndoStep)
 {
     fDoc->fFocusBlur = 12.0f / 720.0f;

@@ -225,6 +225,52 @@ TEST_F(BrushDlogTest, OutOfRangeFieldsAreCorrectedAndRefuseOKOnce)
     }
 }
 
+// A value OK corrects reaches the edited style, as a typed one does: the
+// style the canvas draws holds the corrected value while the dialog stays open.
+TEST_F(BrushDlogTest, TheStyleTakesTheValuesOKCorrected)
+{
+    AddVectorLayer();
+    LoadBrush(false);
+    StyleWnd* panel = MakePanel();
+    M_Style& defaults = StyleWnd::DefaultShape().fMyStyle;
+    ASSERT_EQ(panel->CurStyle(), &defaults);
+    using Field = PF_TextControl* BrushDlog::*;
+    const auto settingsShown = [&](Field field, const char* typed, bool pressOK) {
+        std::vector<float> shown;
+        Answer(PF_ModalAnswer::Callback("dialog", [&](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = static_cast<BrushDlog*>(window->LayerAt(0));
+            const auto send = [dialog](int what) {
+                PF_Message message(what);
+                dialog->HandleMessage(&message);
+            };
+            dialog->fPicker->OnMouseDown(PF_Point(32 + 5, 5), 1, 0, nullptr);  // the first brush
+            (dialog->*field)->SetValue(typed, false, false);
+            send(8701);  // as the field does while typed in
+            if (pressOK)
+                send(-1007);
+            shown = {defaults.fBrushSpacing, defaults.fBrushJitter, defaults.fBrushAngleDrift};
+            send(-1008);
+        }));
+        panel->SendMessage(StyleCommand::kBrush);
+        return shown;
+    };
+    const struct {
+        Field field;
+        const char* typed;
+        const char* corrected;
+    } kCases[] = {
+        {&BrushDlog::fSpacingText, "1200", "1000"},
+        {&BrushDlog::fJitterText, "-5", "0"},
+        {&BrushDlog::fAngleDriftText, "-20000", "-10000"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        const std::vector<float> corrected = settingsShown(c.field, c.corrected, false);
+        EXPECT_EQ(settingsShown(c.field, c.typed, true), corrected);
+    }
+}
+
 TEST_F(BrushDlogTest, NoBrushDisablesSavingAndTheSettings)
 {
     OpenDialog(LoadBrush(false));
