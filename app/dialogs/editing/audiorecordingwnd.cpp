@@ -348,6 +348,7 @@ void AudioRecordingWnd::StartRecording()
 {
     ZavoDoc* doc = Document();
     fStartFrame = doc ? doc->CurrentFrame() : 0;
+    fStartDocument = doc;
     fAppliedPitch = kNoPitch;
     if (fMainLayer)
         fMainLayer->SendMessage(MainCommand::kPlayStop);
@@ -369,8 +370,9 @@ void AudioRecordingWnd::StopRecording()
     ClearMeter(true);
     if (fMainLayer)
         fMainLayer->SendMessage(MainCommand::kPlayStop);
+    // Another document brought forward meanwhile keeps its own frame.
     if (fLayer->fSyncBox->Value()) {
-        if (ZavoDoc* doc = Document()) {
+        if (ZavoDoc* doc = Document(); doc && doc == fStartDocument) {
             doc->SetCurFrame(fStartFrame, true, kMuteHonoured);
             if (fMainLayer)
                 fMainLayer->SendMessage(AppMessage::kCurrentFrameChanged);

@@ -113,6 +113,7 @@ private:
     std::unique_ptr<PF_AudioRecorder> fRecorder;
     unsigned int fTimer = 0;
     int fStartFrame = 0;
+    ZavoDoc* fStartDocument = nullptr;  // whose frame fStartFrame is; compared only, never followed
     bool fRecording = false;
     bool fPlaying = false;
     int fAppliedPitch = kNoPitch;

@@ -17,6 +17,7 @@
 #include "pf_smartalert.h"
 #include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
+#include "pf_progressdialog.h"
 #include "pf_radiobutton.h"
 #include "pf_statictext.h"
 #include "pf_tabview.h"
@@ -97,6 +98,9 @@ constexpr int kObserved[] = {ZavoMessageId::kLayerChanged,     ZavoMessageId::kL
                              AppNotice::kDocumentChanged,  AppNotice::kCommandsRefreshed,
                              ZavoMessageId::kLayerNameChanged, AppNotice::kSelectionCountChanged,
                              AppNotice::kLayerDuplicated};
+
+// The tick that follows the notices held while the mouth-shape tool worked.
+constexpr int kFollowHeldNotices = 7000;
 
 const char* const kMultipleLayers = "/Dialogs/LayerSettings/MultipleLayersAreSelected=Multiple layers are selected - "
                                     "Changes will be applied to all, as applicable";
@@ -185,6 +189,8 @@ LayerDlog::LayerDlog(PF_Wnd* owner, ZavoDoc* doc)
 LayerDlog::~LayerDlog()
 {
     PF_NotificationCenter::DefaultCenter()->RemoveObserver(this, nullptr);
+    if (PF_Wnd* window = Window(); window && fHeldNoticesTimer)
+        window->KillTimer(fHeldNoticesTimer);
     EndToonPreview();
 }
 
@@ -604,6 +610,8 @@ void LayerDlog::WriteTabs(ZavoLayer* layer, ZavoLayer* other)
     Update_BonesTab(true, layer, other);
     Update_ImageTab(true, layer, other);
     Update_SwitchTab(true, layer, other);
+    if (!fDoc)
+        return;
     Update_ParticleTab(true, layer, other);
     Update_NoteTab(true, layer, other);
     Update_Model3DTab(true, layer, other);
@@ -634,9 +642,16 @@ void LayerDlog::Apply()
         if (layer && layer != reference)
             others.push_back(layer);
     }
-    for (ZavoLayer* layer : others)
+    // A dismissal while the mouth-shape tool worked lets go of the document
+    // (it may be gone): the apply ends there.
+    for (ZavoLayer* layer : others) {
         WriteTabs(layer, reference);
+        if (!fDoc)
+            return;
+    }
     WriteTabs(reference, reference);
+    if (!fDoc)
+        return;
     fAppliedSinceFill = true;
     AfterApply(reference);
 }
@@ -845,6 +860,11 @@ void LayerDlog::OnEndDialog(int endCode)
 // the dialog showed stays in the layer.
 void LayerDlog::DismissDialog()
 {
+    if (fToolProgress) {
+        PF_Message stop(PF_ProgressDialog::kCancelRequested);
+        fToolProgress->HandleMessage(&stop);
+    }
+    fHeldNotices.clear();
     GiveBackToon();
     fDoc = nullptr;
     fReferenceUUID = "";
@@ -891,7 +911,11 @@ void LayerDlog::HandleMessage(PF_Message* message)
     if (!message)
         return;
     const int what = message->fWhat;
-    if (what < 0 && HandleNotification(message))
+    if (what == kFollowHeldNotices) {
+        FollowHeldNotices();
+        return;
+    }
+    if (what < 0 && (HoldsWhileToolWorks(*message) || HandleNotification(message)))
         return;
     if (what < kApply || what > kLastControl) {
         PF_Dialog::HandleMessage(message);
@@ -969,6 +993,39 @@ void LayerDlog::HandleMessage(PF_Message* message)
             fSmartWarpTouched = true;
         return;
     }
+}
+
+// While the mouth-shape tool works the apply it belongs to goes on with this
+// layer and these controls: what would refill or rebuild the dialog waits.
+bool LayerDlog::HoldsWhileToolWorks(const PF_Message& message)
+{
+    const int what = message.fWhat;
+    if (!fToolProgress || (what != AppNotice::kDocumentChanged && what != ZavoMessageId::kLayerChanged &&
+                           what != AppNotice::kCommandsRefreshed))
+        return false;
+    fHeldNotices.push_back(message);
+    return true;
+}
+
+// The apply the tool belonged to is still under way: the held notices are
+// followed on the next turn of the main loop.
+void LayerDlog::FollowHeldNoticesSoon()
+{
+    if (fHeldNotices.empty() || fHeldNoticesTimer != 0)
+        return;
+    if (PF_Wnd* window = Window())
+        fHeldNoticesTimer = window->SetTimer(0.0f, this, kFollowHeldNotices, nullptr);
+}
+
+void LayerDlog::FollowHeldNotices()
+{
+    if (PF_Wnd* window = Window(); window && fHeldNoticesTimer)
+        window->KillTimer(fHeldNoticesTimer);
+    fHeldNoticesTimer = 0;
+    std::vector<PF_Message> held = std::move(fHeldNotices);
+    fHeldNotices.clear();
+    for (PF_Message& notice : held)
+        HandleNotification(&notice);
 }
 
 bool LayerDlog::HandleNotification(PF_Message* message)

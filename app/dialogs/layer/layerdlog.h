@@ -2,6 +2,7 @@
 #include "pf_dialog.h"
 #include "pf_path.h"       // held by value
 #include "pf_colorvector.h"
+#include "pf_message.h"    // held by value
 #include "pf_rgbcolor.h"   // held by value
 #include "pf_string.h"     // held by value
 
@@ -250,6 +251,9 @@ private:
     void AfterApply(ZavoLayer* reference);
     void ApplyButtonPressed();
     bool HandleNotification(PF_Message* message);
+    bool HoldsWhileToolWorks(const PF_Message& message);
+    void FollowHeldNoticesSoon();
+    void FollowHeldNotices();
     void RebuildKeepingTab();
     void ReferenceChanged();
     void CommandsRefreshed(PF_Message* message);
@@ -386,6 +390,10 @@ private:
     PF_String fReferenceUUID;  // the reference layer, found again by UUID
     bool fSeveralSelected = false;
     PF_ProgressDialog* fToolProgress = nullptr;  // its window owns it; set while the tool works
+    // What would make the dialog follow another layer or document while the
+    // tool works, followed once it is done, on the timer's tick.
+    std::vector<PF_Message> fHeldNotices;
+    unsigned int fHeldNoticesTimer = 0;
     PF_LayoutView* fContent = nullptr;  // the dialog's single child; null before the first build
     PF_TabView* fTabView = nullptr;
     PF_Button* fApplyButton = nullptr;

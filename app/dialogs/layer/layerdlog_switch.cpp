@@ -208,6 +208,8 @@ void LayerDlog::Update_SwitchTab(bool save, ZavoLayer* layer, ZavoLayer* other)
         const size_t index = static_cast<size_t>(checked - kFirstAudioSource);
         if (index < sources.size())
             LipSync(switcher, static_cast<AudioLayer*>(sources[index]));
+        if (!fDoc)
+            return;  // dismissed while the tool worked
     }
     if (copyAll || c.interpolate->Value() != reference->fInterpMode)
         switcher->fInterpMode = c.interpolate->Value();
@@ -311,6 +313,10 @@ int LayerDlog::RunToolWithProgress(const std::vector<PF_String>& arguments, bool
     });
     fToolProgress = nullptr;
     progress->EndModal();  // its window goes, and the progress with it
+    // Dismissed meanwhile: the layer may have gone with its document.
+    if (!fDoc)
+        *cancelled = true;
+    FollowHeldNoticesSoon();
     return status;
 }
 

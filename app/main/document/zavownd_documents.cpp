@@ -224,6 +224,8 @@ void ZavoWnd::RemoveDocument(int index)
     std::unique_ptr<ZavoDoc> doc = std::move(fDocs[static_cast<size_t>(index)]);
     fDocs.erase(fDocs.begin() + index);
     ForgetPreviewDocument(doc.get());
+    if (doc.get() == fLuaScriptDoc)
+        ForgetOpenedScript();
     fDocStates.erase(fDocStates.begin() + index);
     if (fMainLayer)
         fMainLayer->HandleDocumentRemoved(index, DocumentCount());

@@ -172,25 +172,32 @@ void ZavoWnd::OpenImageFile(const PF_Path& path, const char* argument, bool asTe
 void ZavoWnd::OpenScriptFile(const PF_Path& path)
 {
     AskToTrustScriptFile(path.Buffer());
+    ForgetOpenedScript();
     OnFileNew();
     gLuaScriptPath = path.Buffer();
-    if (fLuaScriptTimer)
-        KillTimer(fLuaScriptTimer);
+    fLuaScriptDoc = fDoc;
     fLuaScriptTimer = SetTimer(kScriptRunDelay, this, MainCommand::kRunOpenedScript, nullptr);
 }
 
-// The file runs at most once, on the current viewport: afterwards the path is
-// forgotten and the timer stops.
+// The file runs at most once, on its own document's current viewport: while
+// another document is in front it waits.
 void ZavoWnd::RunOpenedScript()
 {
-    if (!fDoc || gLuaScriptPath.IsEmpty())
+    if (!fDoc || fDoc != fLuaScriptDoc || gLuaScriptPath.IsEmpty())
         return;
     auto* scripts = dynamic_cast<ScriptManager*>(ZavoScriptHost::Installed());
     if (scripts && scripts->DoFile(gLuaScriptPath.Buffer()) == 0 &&
         scripts->AliasGlobalFunction("ZavoScript", "ZavoScript"))
         scripts->CallLayerFunction("ZavoScript", fDoc, fDoc->SelLayer(),
                                    fMainLayer ? fMainLayer->fCurView : nullptr);
+    ForgetOpenedScript();
+}
+
+// The path is forgotten and the timer stops.
+void ZavoWnd::ForgetOpenedScript()
+{
     gLuaScriptPath = PF_String();
+    fLuaScriptDoc = nullptr;
     if (fLuaScriptTimer)
         KillTimer(fLuaScriptTimer);
     fLuaScriptTimer = 0;

@@ -252,6 +252,7 @@ public:
     PF_String fAutosavedDocID;  // the document whose time that is
     bool fPreviewRunning = false;
     unsigned int fLuaScriptTimer = 0;
+    ZavoDoc* fLuaScriptDoc = nullptr;  // the document made for an opened script file; not owned
     int fUntitledCount = 0;
     unsigned int fAutosaveTimer = 0;
     // Receives what later parts handle (tests record it); not owned.
@@ -397,6 +398,7 @@ private:
     bool HandleDocumentNotification(PF_Message* message);
     bool HandleMissingFileMessage(PF_Message* message);
     void RunOpenedScript();
+    void ForgetOpenedScript();
     // --- Opening ---
     void OpenDocumentFile(const PF_Path& path, bool asTemplate, ZavoDoc* previous);
     void OpenMovieFile(const PF_Path& path, bool asTemplate);

@@ -102,11 +102,27 @@ void PF_PathModifiedNotifier::AddWatcher(PF_Handler* handler, int messageId, con
         watchers.insert(at, std::move(watcher));
 }
 
+template <typename Doomed>
+void PF_PathModifiedNotifier::RemoveWatchersIf(const Doomed& doomed)
+{
+    std::vector<WatchedPath*> folders;
+    for (const auto& watched : fWatchedPaths)
+        folders.push_back(watched.get());
+    for (WatchedPath* watched : folders) {
+        std::erase_if(watched->fWatchers, doomed);
+        DropFolderIfUnwatched(watched);
+    }
+}
+
 void PF_PathModifiedNotifier::RemoveWatcher(PF_Handler* handler, int messageId, const void* userData,
                                             const char* path, bool includeSubfolders)
 {
-    const std::string given(path ? path : "");
     std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
+    if (!path) {
+        RemoveRegistrations(handler, messageId, userData);
+        return;
+    }
+    const std::string given(path);
     if (includeSubfolders) {
         const std::string prefix = NormalizeDirectoryPath(given);
         std::vector<std::string> below;
@@ -146,13 +162,14 @@ bool PF_PathModifiedNotifier::RemoveRegistration(const Watcher& key, const std::
 void PF_PathModifiedNotifier::RemoveWatcher(PF_Handler* handler)
 {
     std::lock_guard<std::recursive_mutex> lock(fWatchedLock);
-    std::vector<WatchedPath*> folders;
-    for (const auto& watched : fWatchedPaths)
-        folders.push_back(watched.get());
-    for (WatchedPath* watched : folders) {
-        std::erase_if(watched->fWatchers, [handler](const Watcher& entry) { return entry.fHandler == handler; });
-        DropFolderIfUnwatched(watched);
-    }
+    RemoveWatchersIf([handler](const Watcher& entry) { return entry.fHandler == handler; });
+}
+
+void PF_PathModifiedNotifier::RemoveRegistrations(PF_Handler* handler, int messageId, const void* userData)
+{
+    RemoveWatchersIf([&](const Watcher& entry) {
+        return entry.fHandler == handler && entry.fMessageId == messageId && entry.fUserData == userData;
+    });
 }
 
 // Under the watched-path lock, so the notifier thread is not inside the folder.

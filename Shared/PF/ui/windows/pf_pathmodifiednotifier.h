@@ -25,7 +25,8 @@ public:
     void AddWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path);
     // Removes one registration; with `includeSubfolders` also from every watched
     // folder below `path`. A folder watch is found by the folder, with or without
-    // its trailing "/".
+    // its trailing "/". A null `path` removes every registration of that handler,
+    // message and user data, whatever its path and count.
     void RemoveWatcher(PF_Handler* handler, int messageId, const void* userData, const char* path,
                        bool includeSubfolders);
     // Removes every registration of `handler`. Handlers do this before they go.
@@ -69,6 +70,10 @@ private:
     WatchedPath* FindFolder(const std::string& folder);
     bool IsAppModified(const std::string& path);
     bool RemoveRegistration(const Watcher& key, const std::string& folder);  // false: none such
+    // Under the watched-path lock.
+    void RemoveRegistrations(PF_Handler* handler, int messageId, const void* userData);
+    template <typename Doomed>
+    void RemoveWatchersIf(const Doomed& doomed);
     void DropFolderIfUnwatched(WatchedPath* folder);
 
     // The kernel side (_linux).

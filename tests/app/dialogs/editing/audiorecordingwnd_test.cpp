@@ -28,6 +28,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -88,7 +90,12 @@ protected:
 
     AudioRecordingWnd* Open(ZavoDoc* doc)
     {
-        auto* window = new AudioRecordingWnd(PF_Point(40, 40), &fOwner, &fMainLayer, &fMixer, [doc] { return doc; });
+        return Open([doc] { return doc; });
+    }
+    // The window over whatever document `current` answers at the time.
+    AudioRecordingWnd* Open(std::function<ZavoDoc*()> current)
+    {
+        auto* window = new AudioRecordingWnd(PF_Point(40, 40), &fOwner, &fMainLayer, &fMixer, std::move(current));
         window->Show();
         ProcessEvents();
         return window;
@@ -343,6 +350,28 @@ TEST_F(AudioRecordingWndTest, SyncPutsTheDocumentBackAtTheStartFrameAfterRecordi
     Send(window, AudioRecordingWnd::kRecord);
     EXPECT_EQ(doc.CurrentFrame(), 5);
     EXPECT_EQ(fMainLayer.fWhats.back(), AppMessage::kCurrentFrameChanged);
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// Another document brought forward while a synced take is recorded stays at
+// its own frame when the take stops: the start frame was the first one's.
+TEST_F(AudioRecordingWndTest, SyncLeavesADocumentBroughtForwardMeanwhileAtItsFrame)
+{
+    ZavoDoc first, second;
+    for (ZavoDoc* doc : {&first, &second})
+        doc->SetEndFrame(100);
+    first.SetCurFrame(5, false, kMuteHonoured);
+    ZavoDoc* current = &first;
+    AudioRecordingWnd* window = Open([&current] { return current; });
+    window->Layer()->fSyncBox->SetValue(true, false, false);
+    Send(window, AudioRecordingWnd::kRecord);
+    first.SetCurFrame(30, false, kMuteHonoured);
+    current = &second;
+    second.SetCurFrame(40, false, kMuteHonoured);
+    Send(window, AudioRecordingWnd::kRecord);
+    EXPECT_EQ(second.CurrentFrame(), 40);
+    EXPECT_EQ(fMainLayer.fWhats.back(), MainCommand::kPlayStop);
     window->CloseWhenIdle();
     ProcessEvents();
 }

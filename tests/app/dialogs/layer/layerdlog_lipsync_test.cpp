@@ -5,11 +5,16 @@
 #include "audiolayer.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_notificationcenter.h"
 #include "pf_popupmenu.h"
 #include "pf_progressdialog.h"
 #include "switchlayer.h"
+#include "zavocommands.h"
 #include "zavolayerfactory.h"
+#include "zavomessageids.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <cerrno>
@@ -216,4 +221,64 @@ TEST_F(LayerDlogLipSyncTest, TheToolRunsBehindAProgressThatCancelStops)
     EXPECT_GE(eventsHandled, 3);
     EXPECT_EQ(fDialog->ToolProgress(), nullptr);
     EXPECT_EQ(Keys(), before);
+}
+
+// While the tool works the dialog stays with its layer: another layer or
+// document chosen meanwhile (in a floating panel) is followed once the tool
+// has keyed the layer. A dismissal meanwhile, as its document closing asks
+// for, stops the tool and the apply with it.
+TEST_F(LayerDlogLipSyncTest, TheDialogStaysWithItsLayerWhileTheToolWorks)
+{
+    Load(0.5, 0.5);
+    AddMouthShapes();
+    MeshLayer* other = AddVectorLayer("Other");
+    InstallTool("", 0);  // the tool's place; the stand-in below does its work
+    const auto savedTool = LayerDlog::sRunLipSyncTool;
+    const struct {
+        const char* what;
+        int notice;  // 0: the dialog is dismissed instead
+    } cases[] = {{"another current layer", ZavoMessageId::kLayerChanged},
+                 {"another document", AppNotice::kDocumentChanged},
+                 {"a refill after playback", AppNotice::kCommandsRefreshed},
+                 {"a dismissal", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fSwitch->SwitchValues()->SetValue(3, "L");
+        Select({fSwitch});
+        const auto before = Keys();
+        bool stopped = false;
+        LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>& arguments, const std::function<bool()>& goOn) {
+            Select({other});
+            if (c.notice == 0) {
+                fDialog->DismissDialog();
+            } else {
+                PF_Message notice(c.notice);
+                notice.SetPtr("ZavoDoc", fDoc.get());
+                notice.Set("IsPlaying", false);
+                PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+            }
+            stopped = !goOn();
+            std::ofstream(arguments[8].Buffer()) << "ZavoSwitch1\n1 MBP\n5 O\n";
+            return 0;
+        };
+        OpenDialog();
+        PF_Wnd* window = fDialog->DialogWindow();
+        window->BeginEvent();  // as the Apply button's click would
+        ApplyWithSource();
+        window->EndEvent();
+        if (c.notice == 0) {
+            EXPECT_TRUE(stopped);
+            EXPECT_EQ(Keys(), before);
+            ProcessEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            fDialog = nullptr;  // gone with its window
+            continue;
+        }
+        EXPECT_FALSE(stopped);
+        EXPECT_EQ(Keys(), (std::vector<std::pair<int, std::string>>{{1, "MBP"}, {5, "O"}}));
+        EXPECT_EQ(fDialog->ReferenceLayer(), fSwitch) << "not before the apply is over";
+        Advance(0.1);
+        EXPECT_EQ(fDialog->ReferenceLayer(), other);
+    }
+    LayerDlog::sRunLipSyncTool = savedTool;
 }

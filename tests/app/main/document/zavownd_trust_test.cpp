@@ -1,7 +1,8 @@
 // Questions the window asks while or after a document opens: a file the
 // loader misses is asked for on the main thread while the load waits, and
 // nothing re-enters the open or quits meanwhile; scripts that came with a
-// document or a handed-over file run with every library only once trusted.
+// document or a handed-over file run with every library only once trusted, and
+// an opened script file runs on the document made for it.
 #include "zavowndlifecycletest.h"
 
 #include "grouplayer.h"
@@ -12,6 +13,7 @@
 #include "zavocommands.h"
 
 #include <filesystem>
+#include <functional>
 
 // The program's hand-off of a worker's question to the main thread, for as
 // long as it lives.
@@ -152,4 +154,53 @@ TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileWorksOnTheCurrentViewport)
     Advance(2.1);
     EXPECT_EQ(Window()->fLuaScriptTimer, 0u);
     EXPECT_STREQ(Window()->CurrentDocument()->Layer(0)->Name(), "fitted");
+}
+
+// An opened script file is for the document made for it: it waits while
+// another one is in front, and goes unrun with that document.
+TEST_F(ZavoWndQuestionTest, AnOpenedScriptFileRunsOnlyOnTheDocumentMadeForIt)
+{
+    const std::string script = At("fit.lua");
+    Write(script, "function ZavoScript(si) si.layer:SetName('fitted') end\n");
+    AnswerAlert(0);
+    ZavoWnd& window = *Window();
+    const auto fitted = [&window] {
+        int count = 0;
+        for (int i = 0; i < window.DocumentCount(); ++i)
+            count += std::string(window.DocumentAt(i)->Layer(0)->Name()) == "fitted";
+        return count;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;  // within its two seconds
+        bool waits;                       // it runs once its document is in front again
+    };
+    const Case cases[] = {
+        {"another document comes to the front",
+         [&window] { window.OnFileActivate(window.DocumentCount() - 2, false); }, true},
+        {"its document is closed", [&window] { (void)window.OnFileClose(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Send(MainCommand::kFileNew);
+        const int fittedBefore = fitted();
+        window.OnFileOpen(script.c_str(), false);
+        ZavoDoc* made = window.CurrentDocument();
+        c.meanwhile();
+        Advance(2.1);
+        EXPECT_EQ(fitted(), fittedBefore);
+        if (c.waits) {
+            EXPECT_NE(window.fLuaScriptTimer, 0u);
+            for (int i = 0; i < window.DocumentCount(); ++i)
+                if (window.DocumentAt(i) == made)
+                    window.OnFileActivate(i, false);
+            Advance(2.1);
+            EXPECT_STREQ(made->Layer(0)->Name(), "fitted");
+            EXPECT_EQ(fitted(), fittedBefore + 1);
+        }
+        EXPECT_EQ(window.fLuaScriptTimer, 0u);
+        Send(MainCommand::kFileNew);
+        Advance(2.1);
+        EXPECT_EQ(fitted(), fittedBefore + (c.waits ? 1 : 0));
+    }
 }

@@ -240,6 +240,28 @@ TEST_F(PF_PathModifiedNotifierTest, AFolderWatchGoesWhenRemovedByItsPathWithOrWi
     EXPECT_EQ(fRecorder.CountFor(fRoot + "slashed"), 0);
 }
 
+// A document's watches go together when it closes, whatever paths they
+// were added under; another document's stay.
+TEST_F(PF_PathModifiedNotifierTest, WithoutAPathEveryWatchOfThatHandlerMessageAndUserDataGoes)
+{
+    std::filesystem::create_directory(fRoot + "sub");
+    const std::string here = OldFile("here.png"), below = OldFile("sub/below.png");
+    const std::string kept = OldFile("kept.png"), marker = OldFile("marker");
+    int closed = 0, open = 0;
+    Watch(here, &closed);
+    Watch(below, &closed);
+    Watch(below, &closed);
+    Watch(kept, &open);
+    Watch(marker);
+
+    Notifier()->RemoveWatcher(&fRecorder, kChanged, &closed, nullptr, false);
+    Shell("echo 1 > here.png; echo 1 > sub/below.png; echo 1 > kept.png");
+    ASSERT_TRUE(WaitFor([&] { return fRecorder.CountFor(kept) == 1; }));
+    ChangeAndAwait(marker);
+    EXPECT_EQ(fRecorder.CountFor(here), 0);
+    EXPECT_EQ(fRecorder.CountFor(below), 0);
+}
+
 TEST_F(PF_PathModifiedNotifierTest, WatchersComeAndGoSafelyWhileChangesPourIn)
 {
     const std::vector<std::string> files = {OldFile("p0"), OldFile("p1"), OldFile("p2"), OldFile("marker")};
