@@ -414,10 +414,22 @@ void ExportSettingsDlog::ControlsToOptions()
         PF_String name = fNameField->Value();
         if (name.IsEmpty())
             name = fFirstDoc->Name();
-        output.Append(ZavoExportFormat::CorrectFileNameForFormat(name.Buffer(), o.outputFormat).Buffer());
+        output.Append(OutputFileName(name.Buffer(), o.outputFormat).Buffer());
     }
     o.savePath = output;
     SaveSwitchesToPreferences();
+}
+
+// The name field names one file in the chosen folder: a "/" typed there would
+// lead the output elsewhere ("../"), so it stands as "_".
+PF_String ExportSettingsDlog::OutputFileName(const char* typed, const ZavoExportFormat& format)
+{
+    PF_String name(typed);
+    name.ReplaceChar('/', '_');
+    name = ZavoExportFormat::CorrectFileNameForFormat(name.Buffer(), format);
+    if (name == "." || name == "..")
+        name = "_";
+    return name;
 }
 
 // A recent folder when one is chosen; else the project's folder, the desktop

@@ -110,6 +110,7 @@ private:
     void ControlsToOptions();
     void OptionsToControls();
     PF_Path OutputFolder() const;
+    static PF_String OutputFileName(const char* typed, const ZavoExportFormat& format);
     void SaveSwitchesToPreferences() const;
     void UpdateOptions();
     void UpdateExportFileName();

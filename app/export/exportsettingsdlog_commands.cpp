@@ -213,7 +213,7 @@ void ExportSettingsDlog::FolderChosen(const PF_String& folder)
     fDestinationPopup->RedrawWidget();
     PF_Path output(folder.Buffer());
     if (fNameField)
-        output.Append(ZavoExportFormat::CorrectFileNameForFormat(fNameField->Value(), fOptions.outputFormat).Buffer());
+        output.Append(OutputFileName(fNameField->Value(), fOptions.outputFormat).Buffer());
     fOptions.savePath = output;
     if (!output.IsEmpty())
         fDestinationMenu->SetLastPath(PF_String(output.Buffer()));

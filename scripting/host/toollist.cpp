@@ -33,6 +33,45 @@ std::string Lower(std::string word)
     return word;
 }
 
+bool IsSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A name is one word in which a backslash takes the next character as it is:
+// so a group or tool named with white space reads back whole. At most the
+// stream's longest word; what follows starts the next word.
+bool ReadName(PF_FileStream& file, std::string& name)
+{
+    name.clear();
+    char c = 0;
+    do {
+        if (!file.ReadChar(&c))
+            return false;
+    } while (IsSpace(static_cast<unsigned char>(c)));
+    for (;;) {
+        if (c == '\\' && !file.ReadChar(&c))
+            break;  // a backslash that ends the file stands for nothing
+        name += c;
+        if (name.size() >= static_cast<size_t>(kWordBufferSize - 1) || !file.ReadChar(&c) ||
+            IsSpace(static_cast<unsigned char>(c)))
+            break;
+    }
+    return !name.empty();
+}
+
+// The writer's side of ReadName.
+std::string EscapedName(const char* name)
+{
+    std::string escaped;
+    for (const char* c = name; *c; ++c) {
+        if (IsSpace(static_cast<unsigned char>(*c)) || *c == '\\')
+            escaped += '\\';
+        escaped += *c;
+    }
+    return escaped;
+}
+
 PF_String CatchAllGroupName()
 {
     if (PF_App::gApp)
@@ -69,12 +108,13 @@ bool ToolList::Read()
             continue;
         }
         if (keyword == "tool" || keyword == "button" || keyword == "group") {
-            if (!file.ReadString(kWordBufferSize, word.data())) {
+            std::string name;
+            if (!ReadName(file, name)) {
                 fDamaged = true;
                 break;
             }
             const int type = keyword == "tool" ? TOOLLIST_TOOL : keyword == "button" ? TOOLLIST_BUTTON : TOOLLIST_GROUP;
-            fEntries.push_back({type, word.data()});
+            fEntries.push_back({type, name.c_str()});
         } else if (keyword == "spacer") {
             fEntries.push_back({TOOLLIST_SPACER, "spacer"});
         } else if (keyword == "color") {
@@ -105,16 +145,16 @@ bool ToolList::Write(const char* path) const
         switch (entry.type) {
         case TOOLLIST_GROUP:
             if (!(entry.name == catchAll))
-                text += std::string("\ngroup ") + entry.name.Buffer() + "\n";
+                text += "\ngroup " + EscapedName(entry.name.Buffer()) + "\n";
             break;
         case TOOLLIST_SPACER:
             text += "spacer\n";
             break;
         case TOOLLIST_TOOL:
-            text += std::string("tool\t") + entry.name.Buffer() + "\t...\n";
+            text += "tool\t" + EscapedName(entry.name.Buffer()) + "\t...\n";
             break;
         case TOOLLIST_BUTTON:
-            text += std::string("button\t") + entry.name.Buffer() + "\t...\n";
+            text += "button\t" + EscapedName(entry.name.Buffer()) + "\t...\n";
             break;
         default:
             break;

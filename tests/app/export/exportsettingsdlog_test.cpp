@@ -341,6 +341,32 @@ TEST_F(ExportSettingsDlogTest, ChoosingFolders)
     EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("out/walk.mp4"));
 }
 
+// The typed name is one file of the chosen folder, whatever path it spells.
+TEST_F(ExportSettingsDlogTest, ATypedNameStaysInTheChosenFolder)
+{
+    std::filesystem::create_directories(At("out"));
+    const struct {
+        const char* typed;
+        const char* output;  // in the chosen folder
+    } kCases[] = {
+        {"../escaped.mp4", ".._escaped.mp4"},
+        {"../../etc/walk.png", ".._.._etc_walk.mp4"},
+        {"/tmp/walk.mov", "_tmp_walk.mp4"},
+        {"take \"2\"\tnew", "take \"2\"\tnew.mp4"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        auto dialog = MakeDialog();
+        dialog->NameField()->SetValue(c.typed, false, false);
+        PF_Message chosen(ExportSettingsDlog::kFolderChosen);
+        chosen.Set("path", At("out").c_str());
+        dialog->HandleMessage(&chosen);
+        EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("out/") + c.output);
+        dialog->UpdateData(true);
+        EXPECT_EQ(std::string(dialog->WorkingOptions().savePath.Buffer()), At("out/") + c.output);
+    }
+}
+
 TEST_F(ExportSettingsDlogTest, AChosenFolderLeadsTheRecentFoldersCutToTwenty)
 {
     for (int i = 0; i < 22; ++i)

@@ -95,6 +95,33 @@ TEST_F(RenderWithInterface, TheNamedLayerCompRendersAndAWholeRenderDeletesTheDoc
     EXPECT_FALSE(std::filesystem::exists(document));
 }
 
+// A comp whose name is a word the toolkit has options of its own for reaches
+// the renderer as it was written, as the window's Render hands it over.
+TEST_F(RenderWithInterface, ALayerCompNamedLikeAToolkitOptionRendersByItsName)
+{
+    std::ifstream in(std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string noComps = "\"layercomps\": []";
+    ASSERT_NE(text.find(noComps), std::string::npos);
+    const char* kNames[] = {"-reverse", "-style", "-stylesheet", "-session", "-qwindowtitle"};
+    std::string comps = "\"layercomps\": [";
+    for (const char* name : kNames)
+        comps += std::string(comps.back() == '[' ? "" : ", ") + "{\"name\": \"" + name + "\", \"uuid\": \"" + name +
+                 "\", \"layer_ids\": []}";
+    text.replace(text.find(noComps), noComps.size(), comps + "]");
+    const std::string document = WriteFile("comps.zavoproj", text);
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        std::string errors;
+        EXPECT_EQ(RunZavo({"-rui", "-layercomp", name, "-addlayercompsuffix", "yes", document, "-f", "png", "-start",
+                           "1", "-end", "1", "-o", At("s.png")},
+                          &errors, OnTheOffscreenPlatform()),
+                  0)
+            << errors;
+        EXPECT_TRUE(std::filesystem::exists(At(std::string("s-") + name + "_00001.png")));
+    }
+}
+
 // A picture of the user's content library, stored relative to that library,
 // is found there as the editor finds it: the frame matches that of "-r".
 TEST_F(RenderWithInterface, FindsAPictureOfTheUsersContentLibraryAsTheTerminalRenderDoes)

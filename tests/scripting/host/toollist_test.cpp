@@ -123,6 +123,27 @@ TEST_F(ToolListTest, WritesWhatReadsBack)
     EXPECT_FALSE(pathless.Write());  // nothing to write to: no file appears
 }
 
+// Names a user types or gives a tool's file hold blanks and backslashes; each
+// reads back whole, one entry.
+TEST_F(ToolListTest, NamesWithWhiteSpaceAndBackslashesReadBackWhole)
+{
+    const char* kNames[] = {"My Tools", "two  blanks", "tab\there", " leading", "trailing ", "back\\slash",
+                            "ends in \\", "line\nbreak", "\"/Tools/Group/Draw=Draw\""};
+    ToolList list;
+    list.fVersion = 3;
+    for (const char* name : kNames) {
+        list.fEntries.push_back({TOOLLIST_GROUP, name});
+        list.fEntries.push_back({TOOLLIST_TOOL, name});
+        list.fEntries.push_back({TOOLLIST_BUTTON, name});
+    }
+    const std::string path = fFolder + "/names.txt";
+    ASSERT_TRUE(list.Write(path.c_str()));
+    ToolList back;
+    back.fPath = path.c_str();
+    ASSERT_TRUE(back.Read());
+    EXPECT_EQ(Describe(back), Describe(list));
+}
+
 // The layout the format's own description gives as its example, to the byte.
 TEST_F(ToolListTest, TheDescribedExampleIsWrittenByteForByte)
 {

@@ -12,16 +12,6 @@
 
 namespace {
 
-std::string WithoutQuotes(const char* text)
-{
-    std::string result;
-    for (const char* c = text; *c; ++c) {
-        if (*c != '"')
-            result += *c;
-    }
-    return result;
-}
-
 bool IsBooleanText(const std::string& text, bool& value)
 {
     if (text == "TRUE" || text == "true")
@@ -163,10 +153,10 @@ void ZavoDocWriter::writeItem(const PF_Message& message)
     if (fDocPath.IsEmpty())
         writeValue("what", message.fWhat);
     for (int index = 0; index < message.CountKeys(); ++index) {
+        // Names and texts are written whole, double quotes too: JSON escapes them.
         const char* name = message.GetKeyName(index);
-        const std::string key = WithoutQuotes(name);
         if (const PF_Message* nested = message.GetMessage(name)) {
-            writeKey(key.c_str());
+            writeKey(name);
             writeItem(*nested);
             continue;
         }
@@ -175,7 +165,7 @@ void ZavoDocWriter::writeItem(const PF_Message& message)
         bool boolean = false;
         long long integer = 0;
         double decimal = 0.0;
-        writeKey(key.c_str());
+        writeKey(name);
         if (IsBooleanText(text, boolean))
             write(boolean);
         else if (IsIntegerText(text, integer) && integer >= INT32_MIN && integer <= INT32_MAX)
@@ -185,7 +175,7 @@ void ZavoDocWriter::writeItem(const PF_Message& message)
         else if (IsFloatText(text, decimal))
             write(decimal);
         else
-            write(WithoutQuotes(text.c_str()).c_str());
+            write(text.c_str());
     }
     endObject();
 }

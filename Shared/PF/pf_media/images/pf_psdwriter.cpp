@@ -1,13 +1,46 @@
 #include "pf_psdwriter.h"
 
 #include "pf_baseimage.h"
+#include "pf_convertutf.h"
 #include "pf_siblingtemporaryfile_p.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
+
+// Whether the Pascal name, at most 255 bytes that readers take in a legacy
+// single-byte encoding, holds the name as it is.
+bool FitsThePascalName(const char* name)
+{
+    const size_t length = std::strlen(name);
+    return length <= 255 &&
+           std::all_of(name, name + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The name as UTF-16 code units; none when it is not well-formed UTF-8.
+std::vector<uint16_t> UTF16Units(const char* name)
+{
+    const size_t length = std::strlen(name);
+    std::vector<UTF32> points(length);
+    const UTF8* source = reinterpret_cast<const UTF8*>(name);
+    UTF32* target = points.data();
+    if (ConvertUTF8toUTF32(&source, source + length, &target, points.data() + length) != conversionOK)
+        return {};
+    std::vector<uint16_t> units;
+    for (const UTF32* point = points.data(); point < target; ++point) {
+        if (*point < 0x10000) {
+            units.push_back(static_cast<uint16_t>(*point));
+        } else {
+            const UTF32 above = *point - 0x10000;
+            units.push_back(static_cast<uint16_t>(0xD800 + (above >> 10)));
+            units.push_back(static_cast<uint16_t>(0xDC00 + (above & 0x3FF)));
+        }
+    }
+    return units;
+}
 
 // A straight colour at an alpha, laid over white and rounded.
 uint8_t OverWhite(int colour, int alpha)
@@ -145,6 +178,16 @@ void PF_PsdWriter::WriteLayerInfo(const char* name, const char blendKey[4], uint
         Write("8BIMlyid", 8);
         Write32(4);
         Write32(static_cast<uint32_t>(layerID));
+    }
+    if (name && !FitsThePascalName(name)) {
+        // The whole name as its Unicode layer name, which readers prefer.
+        if (const std::vector<uint16_t> units = UTF16Units(name); !units.empty()) {
+            Write("8BIMluni", 8);
+            Write32(static_cast<uint32_t>(4 + 2 * units.size()));
+            Write32(static_cast<uint32_t>(units.size()));
+            for (const uint16_t unit : units)
+                Write16(unit);
+        }
     }
     Patch32(extraLengthPos, static_cast<uint32_t>(Position() - extraLengthPos - 4));
     ++fLayerCount;

@@ -64,10 +64,14 @@ TEST_F(PF_DocumentHandOverTest, TheRunningInstanceReceivesAbsolutePathsInOrder)
     ASSERT_TRUE(running.Listen(fSocketPath));
     ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/one.zavo", "relative.zavo"})));
     ASSERT_TRUE(PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/\xc3\xa9t\xc3\xa9.zavo"})));
-    WaitForHandOvers(2);
+    // A name in an older single-byte encoding arrives byte for byte.
+    ASSERT_TRUE(
+        PFi_DocumentHandOver::SendToRunningInstance(fSocketPath, Paths({"/docs/caf\xe9.zavo", "\xe9t\xe9.zavo"})));
+    WaitForHandOvers(3);
     const std::string cwd = std::filesystem::current_path().string();
     EXPECT_EQ(fReceived[0], (std::vector<std::string>{"/docs/one.zavo", cwd + "/relative.zavo"}));
     EXPECT_EQ(fReceived[1], (std::vector<std::string>{"/docs/\xc3\xa9t\xc3\xa9.zavo"}));
+    EXPECT_EQ(fReceived[2], (std::vector<std::string>{"/docs/caf\xe9.zavo", cwd + "/\xe9t\xe9.zavo"}));
 }
 
 TEST_F(PF_DocumentHandOverTest, AVeryLongListArrivesCutToItsFirstThousand)

@@ -737,6 +737,22 @@ TEST_F(PrefsDlogTest, ToolLayoutEditsReachTheFileOnlyThroughOK)
     EXPECT_EQ(text.find("spacer"), text.rfind("spacer")) << "one spacer, from the earlier OK";
 }
 
+// A group named with blanks is the same group when the preferences open again.
+TEST_F(PrefsDlogTest, AGroupNamedWithBlanksKeepsItsNameInTheFile)
+{
+    MakeToolFolders("group Draw\ntool pen\n");
+    InstallTool("pen", "Draw");
+    RunDialog(
+        [](PrefsDlog& dialog) {
+            dialog.ToolListView()->SelectOnlyEntry(0);
+            dialog.GroupNameField()->SetValue("My Tools", false, false);
+            Send(dialog, PrefsDlog::kToolAddGroup);
+        },
+        PF_Dialog::kOK);
+    auto dialog = MakeDialog();
+    EXPECT_EQ(Entries(*dialog), (std::vector<std::string>{"1 Draw", "1 My Tools", "3 pen"}));
+}
+
 // Once the tabs are laid out, the general tags field keeps its four lines and
 // the tool buttons their fixed gaps, however tall the list beside them is.
 TEST_F(PrefsDlogTest, LaidOutTabsKeepTheirFieldSizesAndButtonGaps)

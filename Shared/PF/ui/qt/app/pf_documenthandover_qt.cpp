@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -84,12 +84,29 @@ bool IsLiveServer(const QString& socketPath)
     return live;
 }
 
+// The path's own bytes, made absolute: a file name need not be UTF-8, and a
+// trip through the toolkit's strings would change one that is not.
+QByteArray AbsolutePath(const char* path)
+{
+    if (!*path || path[0] == '/')
+        return QByteArray(path);
+    const std::unique_ptr<char, decltype(&free)> folder(getcwd(nullptr, 0), &free);
+    if (!folder)
+        return QByteArray();
+    QByteArray absolute(folder.get());
+    if (!absolute.endsWith('/'))
+        absolute += '/';
+    return absolute + path;
+}
+
 // Paths beyond what the receiver takes are left out.
 QByteArray Encode(const PF_StringList& paths)
 {
     QByteArray message = kTag;
     for (int i = 0; i < paths.Count() && i < kMaxPaths; ++i) {
-        const QByteArray path = QFileInfo(QString::fromUtf8(paths[i])).absoluteFilePath().toUtf8();
+        const QByteArray path = AbsolutePath(paths[i]);
+        if (path.isEmpty())
+            continue;
         if (message.size() + path.size() + 1 > kMaxMessageBytes)
             break;
         message += path;

@@ -145,9 +145,14 @@ void TearDown()
 int PF_ProcessEntry(int argc, char** argv, PF_AppMainProc appMain, const PF_ProcessOptions* options)
 {
     PrepareToolkit();
+    // The toolkit sees the program's name alone: it would take words of its own
+    // ("-style", "-reverse") out of the list, and with them a document's or a
+    // layer comp's name that happens to be one.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     std::unique_ptr<PF_CocoaApplication> ownApplication;
     if (!QCoreApplication::instance())
-        ownApplication = std::make_unique<PF_CocoaApplication>(argc, argv);
+        ownApplication = std::make_unique<PF_CocoaApplication>(toolkitArgc, toolkitArgv);
     // The toolkit adopts the user's locale; numbers in text stay in the C locale.
     setlocale(LC_NUMERIC, "C");
 

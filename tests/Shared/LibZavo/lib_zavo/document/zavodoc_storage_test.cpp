@@ -253,6 +253,52 @@ TEST(ZavoDocStorage, InMemoryCopiesReadBackWhole)
     EXPECT_EQ(WithDatesPinned(first.text()), WithDatesPinned(second.text()));
 }
 
+// A script's data and the document's metadata hold whatever text they were
+// given; the saved file gives it back whole, to Zavo and to Python's json.
+TEST(ZavoDocStorage, MessageTextsReadBackWhole)
+{
+    const std::vector<std::pair<std::string, std::string>> kItems = {
+        {"quoted", "say \"hi\""},
+        {"mixed", "a\"b\\c/d"},
+        {"controls", "line\nbreak\ttab\r\x01\x1f\x7f"},
+        {"key \"with\" quotes", "v"},
+        {"long", std::string(65536, 'x') + "\""},
+        {"numberlike", "1e400"},
+    };
+    Folder folder;
+    const std::string saved = folder.File("doc.zavoproj");
+    ZavoDoc original;
+    Fill(original);
+    ZavoLayer* layer = AddLayer(original, "MeshLayer", "Scripted");
+    for (const auto& [key, text] : kItems) {
+        layer->ScriptData()->Set(key.c_str(), text.c_str());
+        original.fMetadata.Set(key.c_str(), text.c_str());
+    }
+    ASSERT_EQ(original.Save(saved.c_str(), kProject, nullptr, false, nullptr, 0, true, false), 0);
+
+    ZavoDoc opened;
+    ASSERT_EQ(LoadInto(opened, saved), nullptr);
+    ZavoLayer* back = opened.Layer(2);
+    ASSERT_STREQ(back->Name(), "Scripted");
+    const std::string script = folder.File("read.py");
+    Write(script, "import json, sys\n"
+                  "doc = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                  "data = [l for l in doc['layers'] if l['name'] == 'Scripted'][0]['script_data']\n"
+                  "sys.stdout.write(data[sys.argv[2]])\n");
+    for (const auto& [key, text] : kItems) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(std::string(back->ScriptData()->GetString(key.c_str()).Buffer()), text);
+        EXPECT_EQ(std::string(opened.fMetadata.GetString(key.c_str()).Buffer()), text);
+        std::string python;
+        const std::string command = "python3 '" + script + "' '" + saved + "' '" + key + "'";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        char buffer[4096];
+        for (size_t got; pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+            python.append(buffer, got);
+        EXPECT_EQ(python, text);
+    }
+}
+
 namespace {
 
 std::string RepeatedLayerText(const std::string& text, int count)

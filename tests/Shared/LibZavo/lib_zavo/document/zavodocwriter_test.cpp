@@ -145,7 +145,7 @@ TEST(ZavoDocWriter, MessageItemsKeepTheirText)
     memory.writeItem(message);
     EXPECT_EQ(Text(memory), "{\"what\":7,\"name\":\"Circle\",\"count\":12,\"scale\":0.5,\"offset\":-3,\"on\":true,"
                             "\"pos\":\"1.000000 2.000000\",\"big\":5000000000,\"code\":\"007\",\"version\":\"1.10\","
-                            "\"said\":\"a quote\",\"wide\":\"123456.789000\",\"sub\":{\"what\":3,\"off\":false}}");
+                            "\"said\":\"a \\\"quote\\\"\",\"wide\":\"123456.789000\",\"sub\":{\"what\":3,\"off\":false}}");
 
     ZavoDocWriter file("/tmp/doc.zavoproj", nullptr, false);
     file.writeItem(message);

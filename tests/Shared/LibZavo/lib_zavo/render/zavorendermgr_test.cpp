@@ -255,6 +255,36 @@ TEST(ZavoRenderMgr, PhotoshopFramesHaveOneLayerPerLayer)
     EXPECT_EQ(out, "40 30 back:NORMAL:0 front:SCREEN:2\n");
 }
 
+// Names beyond what the Pascal name holds (letters past ASCII, more than 255
+// bytes) reach an outside reader whole; a plain one stays as it was.
+TEST(ZavoRenderMgr, PhotoshopLayersKeepTheirWholeNames)
+{
+    bool haveReader = false;
+    media_test::RunProgram({"/usr/bin/python3", "-c", "import psd_tools"}, &haveReader);
+    if (!haveReader)
+        GTEST_SKIP() << "python3-psd-tools is not installed";
+    const std::string kNames[] = {"\xc3\x89t\xc3\xa9 \xe2\x98\x83", "\xe6\x97\xa5\xe6\x9c\xac",
+                                  std::string(300, 'x') + "\xc3\xa9", "plain"};
+    ScratchFolder folder;
+    auto doc = MakeFrameDocument(40, 30, 4);
+    for (int i = 0; i < 4; ++i)
+        doc->Layer(i)->fName = kNames[i].c_str();
+    ImageRun run(doc.get(), folder / "p.psd", 1, 1);
+    run.options.outputFormat = ZavoExportFormat::FromString("Image|PSD");
+    ZavoRenderMgr manager;
+    run.Run(manager);
+    ASSERT_FALSE(manager.Failed());
+    bool ok = false;
+    const std::string out = media_test::RunProgram(
+        {"/usr/bin/python3", "-c",
+         "import sys\nfrom psd_tools import PSDImage\n"
+         "sys.stdout.buffer.write('\\n'.join(l.name for l in PSDImage.open(sys.argv[1])).encode('utf-8'))",
+         folder / "p_00001.psd"},
+        &ok);
+    ASSERT_TRUE(ok) << out;
+    EXPECT_EQ(out, kNames[0] + "\n" + kNames[1] + "\n" + kNames[2] + "\n" + kNames[3]);
+}
+
 namespace {
 
 // A square of 8 x 8 pixels at a place relative to the centre of whatever
