@@ -507,6 +507,42 @@ TEST(ZavoProgram, RendersTheShippedSampleAsSVG)
     }
 }
 
+// An output that is a link stays a link: the render replaces the file the
+// link names, or makes it when the link leads to no file yet.
+TEST(ZavoProgram, OutputsThroughALinkWriteTheFileTheLinkNames)
+{
+    ScratchFolder folder;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    mkdir((folder / "older").c_str(), 0700);
+    const struct {
+        const char* format;
+        const char* written;
+        bool older;  // whether the link leads to an older render
+    } kCases[] = {
+        {"png", "s_00001.png", true},  {"png", "s_00001.png", false}, {"psd", "s_00001.psd", true},
+        {"svg", "s_00001.svg", true},  {"svg", "s_00001.svg", false}, {"gif", "s.gif", true},
+        {"gif", "s.gif", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.format) + (c.older ? " over an older render" : " through a dangling link"));
+        const std::string target = folder / "older/" + c.written;
+        const std::string link = folder / c.written;
+        std::filesystem::remove(target);
+        std::filesystem::remove(link);
+        if (c.older)
+            Touch(target, "an older render");
+        std::filesystem::create_symlink(target, link);
+        std::string errors;
+        ASSERT_EQ(RunZavo({"-r", sample, "-f", c.format, "-start", "1", "-end", "1", "-o",
+                           folder / (std::string("s.") + c.format)},
+                          &errors),
+                  0)
+            << errors;
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_GT(FileThere(target) ? std::filesystem::file_size(target) : 0, 100u);
+    }
+}
+
 // The headless job of ./run.sh: the sample becomes a movie with its soundtrack,
 // also when the format is given without its preset.
 TEST(ZavoProgram, TheShippedSampleBecomesAMovieWithItsSoundtrack)
