@@ -486,6 +486,31 @@ TEST(ZavoProgram, FindsAMissingPictureInTheUsersSharedResources)
     ExpectTheSamplesPictureIn(folder / "s_00001.png");
 }
 
+// A movie the preferences remember that is now a FIFO is forgotten like one
+// that cannot be opened: opening it held the render before its first frame.
+TEST(ZavoProgram, ARememberedMovieThatIsAFIFODoesNotHoldTheStart)
+{
+    ScratchFolder folder;
+    ASSERT_EQ(mkfifo((folder / "last.mp4").c_str(), 0600), 0);
+    const std::string major = ZavoBuild::MajorVersionText().Buffer();
+    const std::string settings = folder / ("config/Hollin Works/Zavo/" + major);
+    std::filesystem::create_directories(settings);
+    std::ofstream(settings + "/Zavo" + major + ".user.settings", std::ios::binary)
+        << "\"ZavoVersion\"\t\"20261201\"\n\"PreviousExportedMovie\"\t\"" << folder / "last.mp4" << "\"\n"
+        << "\"PF_Message_end\"\t\"TRUE\"\n";
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    std::string errors;
+    int signal = 0;
+    EXPECT_EQ(RunZavo({"-r", sample, "-f", "png", "-start", "1", "-end", "1", "-o", folder / "s.png"}, &errors,
+                      {.timeoutSeconds = 30,
+                       .endingSignal = &signal,
+                       .environment = {"XDG_CONFIG_HOME=" + folder / "config"}}),
+              0)
+        << errors;
+    EXPECT_EQ(signal, 0);
+    EXPECT_TRUE(FileThere(folder / "s_00001.png"));
+}
+
 // "-f svg" writes one SVG file per frame: the document's header, a group of
 // paths per layer, well-formed XML (checked by xmllint where it is installed).
 TEST(ZavoProgram, RendersTheShippedSampleAsSVG)
