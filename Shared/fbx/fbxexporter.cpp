@@ -11,6 +11,7 @@
 #include "fbxiosettings.h"
 #include "fbxmanager.h"
 #include "fbxscenewriter.h"
+#include "pf_siblingtemporaryfile_p.h"
 
 namespace zfbx {
 
@@ -90,7 +91,7 @@ bool FbxExporter::Initialize(const char* path, int format, FbxIOSettings* settin
         return Fail("No file name given");
     if (format != -1 && !GetFbxManager()->GetIOPluginRegistry()->WriterIsFBX(format))
         return Fail("Unknown file format");
-    fPath = path;
+    fPath = PFi_SiblingTemporaryFile::ResolvedTarget(path);  // a link stays a link
     struct stat info;
     if (stat(fPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return Fail("Cannot write \"" + fPath + "\": it is a folder");

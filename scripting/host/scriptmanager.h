@@ -171,6 +171,7 @@ private:
     std::map<std::string, PF_String> fStoppedFiles;
     std::vector<std::unique_ptr<MenuScript>> fMenuScripts;
     std::vector<PF_String> fUnreadableMenuFolders;  // met by the menu reload under way
+    std::vector<std::string> fWalkedMenuFolders;    // the user folders the menu reload is inside
     std::vector<std::unique_ptr<ToolScript>> fToolScripts;
     std::vector<ToolScript*> fBeginnerPalette;
     std::vector<ToolScript*> fPalette;

@@ -70,6 +70,14 @@ std::vector<std::string> Listing(const PF_Path& folder, std::vector<PF_String>& 
     return names;
 }
 
+// The folder a path leads to, links resolved; empty when there is none.
+std::string ResolvedFolder(const PF_Path& folder)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(folder.Buffer(), error);
+    return error || !std::filesystem::is_directory(resolved, error) ? std::string() : resolved.string();
+}
+
 }  // namespace
 
 PF_String ScriptManager::LocalText(const char* request)
@@ -124,6 +132,9 @@ void ScriptManager::ReloadMenuScripts()
     std::vector<std::string> userFolders;
     std::vector<std::string> factoryFolders;
     fUnreadableMenuFolders.clear();
+    fWalkedMenuFolders.clear();
+    if (const std::string walked = ResolvedFolder(userMenu); !walked.empty())
+        fWalkedMenuFolders.push_back(walked);
     for (const auto* menu : {&userMenu, &factoryMenu})
         if (!menu->IsEmpty() && std::filesystem::exists(std::filesystem::symlink_status(menu->Buffer())) &&
             !IsFolder(*menu))
@@ -177,9 +188,16 @@ void ScriptManager::ReportUnreadableMenuFolders()
 }
 
 // The user's nested folders load first, depth first; the factory's nested
-// folders are not entered.
-void ScriptManager::ReloadSubScripts(const PF_Path& userFolder, const PF_Path& factoryFolder, const PF_String* group)
+// folders are not entered. A user folder linked back into one being walked is
+// left out, so that a link cycle cannot keep the walk going.
+void ScriptManager::ReloadSubScripts(const PF_Path& given, const PF_Path& factoryFolder, const PF_String* group)
 {
+    const std::string walked = ResolvedFolder(given);
+    std::vector<std::string>& walking = fWalkedMenuFolders;
+    const bool cycle = !walked.empty() && std::find(walking.begin(), walking.end(), walked) != walking.end();
+    const PF_Path userFolder = cycle ? PF_Path() : given;
+    if (!walked.empty() && !cycle)
+        walking.push_back(walked);
     std::vector<PF_Path> userPaths;
     std::vector<PF_Path> factoryPaths;
     std::set<std::string> names;
@@ -210,4 +228,6 @@ void ScriptManager::ReloadSubScripts(const PF_Path& userFolder, const PF_Path& f
             fMenuScripts.push_back(std::move(script));
         }
     }
+    if (!walked.empty() && !cycle)
+        walking.pop_back();
 }

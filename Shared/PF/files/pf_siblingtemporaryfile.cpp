@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -23,6 +24,7 @@ namespace {
 constexpr char kSavePrefix[] = ".pf-save-";
 constexpr size_t kSavePrefixLength = sizeof kSavePrefix - 1;
 constexpr size_t kSaveNameLength = kSavePrefixLength + 8;
+constexpr int kMostLinksFollowed = 40;  // as many as the system follows in one path
 
 std::string SaveFolderOf(const std::string& target)
 {
@@ -156,14 +158,26 @@ PFi_SiblingTemporaryFile::~PFi_SiblingTemporaryFile()
     ReleaseLock();
 }
 
+// The links are followed one by one, since the system resolves no path whose
+// last file is missing.
 std::string PFi_SiblingTemporaryFile::ResolvedTarget(const char* path)
 {
-    char* resolved = realpath(path, nullptr);
-    if (!resolved)
-        return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
+    std::string target = path;
+    for (int link = 0; link < kMostLinksFollowed; ++link) {
+        if (char* resolved = realpath(target.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+            return target;
+        }
+        std::vector<char> named(PATH_MAX);
+        const ssize_t length = readlink(target.c_str(), named.data(), named.size());
+        if (length <= 0 || static_cast<size_t>(length) >= named.size())
+            return target;
+        const std::string next(named.data(), static_cast<size_t>(length));
+        const size_t slash = target.rfind('/');
+        target = next[0] == '/' || slash == std::string::npos ? next : target.substr(0, slash + 1) + next;
+    }
+    return path;
 }
 
 bool PFi_SiblingTemporaryFile::WriteAll(const char* bytes, size_t size)

@@ -16,7 +16,8 @@ public:
     PFi_SiblingTemporaryFile& operator=(const PFi_SiblingTemporaryFile&) = delete;
 
     // Writes land on the file a symbolic link points to, as writing in place would,
-    // instead of replacing the link itself.
+    // instead of replacing the link itself; through a link to a file not there yet
+    // they make that file.
     static std::string ResolvedTarget(const char* path);
     // Removes the temporary files in the folder of `target` that a save killed
     // before its end left behind. A save holds a lock on its file until the file

@@ -7,6 +7,7 @@
 #include "pf_imageops.h"
 #include "pf_palette.h"
 #include "pf_path.h"
+#include "pf_regularfile.h"
 #include "pf_stringlist.h"
 
 #include <algorithm>
@@ -292,6 +293,9 @@ void PF_Font::FaceCloser::operator()(FT_FaceRec_* face) const
 
 PFi_FaceHandle PFi_OpenFace(const char* path, long index)
 {
+    // A FIFO named like a font would hold the open, and the library with it, for ever.
+    if (!PF_RegularFile::Exists(path))
+        return nullptr;
     std::lock_guard lock(gLibraryMutex);
     FT_Face face = nullptr;
     if (!PF_Font::gFTLibrary || FT_New_Face(PF_Font::gFTLibrary, path, index, &face) != 0)

@@ -2,6 +2,8 @@
 // "=", so the program is complete in English without any table.
 #include "pf_app.h"
 
+#include "pf_regularfile.h"
+
 #include <cstring>
 #include <string>
 
@@ -153,7 +155,8 @@ void PF_App::LoadAppStrings()
 
     FILE* file = nullptr;
     for (const PF_Path& place : places) {
-        if (!place.IsEmpty() && (file = fopen(place, "rb")) != nullptr)
+        // A FIFO in the user's resources would hold the start for ever.
+        if (!place.IsEmpty() && (file = PF_RegularFile::OpenForReading(place)) != nullptr)
             break;
     }
     if (!file)

@@ -56,13 +56,22 @@ bool IsFolder(const PF_Path& path)
     return stat(path.Buffer(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A link of the user's stays: the export replaces the file it names, as every
+// save through a link does, instead of leaving a plain file in its place.
+void DeleteUnlessLink(const PF_Path& file)
+{
+    struct stat info;
+    if (lstat(file.Buffer(), &info) != 0 || !S_ISLNK(info.st_mode))
+        (void)file.DeleteFile();
+}
+
 // The existing output of an export that overwrites: every frame file of the
 // range at the step for image and SVG sequences, else the one file.
 void DeleteExistingOutput(const ZavoRenderOptions& options)
 {
     const int kind = options.outputFormat.fType;
     if (kind != EXPORT_FORMAT_IMAGE && kind != EXPORT_FORMAT_SVG) {
-        (void)options.savePath.DeleteFile();
+        DeleteUnlessLink(options.savePath);
         return;
     }
     // A step below 1 would never reach the end frame.
@@ -70,7 +79,7 @@ void DeleteExistingOutput(const ZavoRenderOptions& options)
     for (int frame = options.startFrame; frame <= options.endFrame; frame += step) {
         const PF_Path file = ZavoExport::FramePathForPath(options.savePath, frame);
         if (file.FileExists() && !IsFolder(file))
-            (void)file.DeleteFile();
+            DeleteUnlessLink(file);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "pf_documentformat.h"
 #include "pf_filelister.h"
 #include "pf_pathlist.h"
+#include "pf_regularfile.h"
 #include "zavocommands.h"
 #include "zavoeditorwindow.h"
 #include "zavoglobals.h"
@@ -32,9 +33,10 @@ PF_String SaveFormatExtension()
     return PF_DocumentFormat::FileExtensionForType(current ? format : kLegacyTextType, true);
 }
 
+// Only a regular file: a FIFO in the document's place would hold the start for ever.
 bool CanRead(const char* path)
 {
-    FILE* file = fopen(path, "r");
+    FILE* file = PF_RegularFile::OpenForReading(path);
     if (!file)
         return false;
     fclose(file);

@@ -17,6 +17,7 @@
 #include "pf_padview.h"
 #include "pf_pathlist.h"
 #include "pf_popupmenu.h"
+#include "pf_regularfile.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -119,7 +120,8 @@ void StyleWnd::AddSwatchesToSwatchesMenu(bool select)
                 return;
             PF_Path file(folder);
             file.Append(name);
-            if (file.Supertype() != "image" || !file.FileExists())
+            // A FIFO named like a picture is no swatch.
+            if (file.Supertype() != "image" || !PF_RegularFile::Exists(file.Buffer()))
                 continue;
             userHasSwatches = userHasSwatches || isUser;
             ++n;

@@ -67,6 +67,31 @@ TEST(FbxExporter, InitialisingKeepsTheOldFileAndAFailedWriteLeavesItWhole)
     EXPECT_EQ(EntriesIn(folder.Path()), 2u);
 }
 
+// The user's link stays a link: the scene replaces the file it names, or
+// makes it when the link leads to no file yet.
+TEST(FbxExporter, ExportingThroughALinkWritesTheFileTheLinkNames)
+{
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "a link to an older scene" : "a link to no file yet");
+        TempFolder folder;
+        Rig rig(folder.Path());
+        std::filesystem::create_directory(folder / "real");
+        const std::string real = folder / "real/scene.fbx";
+        const std::string link = folder / "scene.fbx";
+        if (older)
+            WriteText(real, "an older scene");
+        std::filesystem::create_symlink("real/scene.fbx", link);
+
+        FbxExporter* exporter = FbxExporter::Create(rig.manager, "");
+        ASSERT_TRUE(exporter->Initialize(link.c_str(), -1, nullptr));
+        ASSERT_TRUE(exporter->Export(rig.scene));
+        exporter->Destroy();
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(ReadFile(real).error, "");
+        EXPECT_EQ(EntriesIn(folder / "real"), 1u);
+    }
+}
+
 TEST(FbxExporter, WithoutEmbeddingTheTextureIsReferencedByPath)
 {
     TempFolder folder;

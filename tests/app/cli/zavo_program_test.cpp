@@ -486,6 +486,31 @@ TEST(ZavoProgram, FindsAMissingPictureInTheUsersSharedResources)
     ExpectTheSamplesPictureIn(folder / "s_00001.png");
 }
 
+// A movie the preferences remember that is now a FIFO is forgotten like one
+// that cannot be opened: opening it held the render before its first frame.
+TEST(ZavoProgram, ARememberedMovieThatIsAFIFODoesNotHoldTheStart)
+{
+    ScratchFolder folder;
+    ASSERT_EQ(mkfifo((folder / "last.mp4").c_str(), 0600), 0);
+    const std::string major = ZavoBuild::MajorVersionText().Buffer();
+    const std::string settings = folder / ("config/Hollin Works/Zavo/" + major);
+    std::filesystem::create_directories(settings);
+    std::ofstream(settings + "/Zavo" + major + ".user.settings", std::ios::binary)
+        << "\"ZavoVersion\"\t\"20261201\"\n\"PreviousExportedMovie\"\t\"" << folder / "last.mp4" << "\"\n"
+        << "\"PF_Message_end\"\t\"TRUE\"\n";
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    std::string errors;
+    int signal = 0;
+    EXPECT_EQ(RunZavo({"-r", sample, "-f", "png", "-start", "1", "-end", "1", "-o", folder / "s.png"}, &errors,
+                      {.timeoutSeconds = 30,
+                       .endingSignal = &signal,
+                       .environment = {"XDG_CONFIG_HOME=" + folder / "config"}}),
+              0)
+        << errors;
+    EXPECT_EQ(signal, 0);
+    EXPECT_TRUE(FileThere(folder / "s_00001.png"));
+}
+
 // "-f svg" writes one SVG file per frame: the document's header, a group of
 // paths per layer, well-formed XML (checked by xmllint where it is installed).
 TEST(ZavoProgram, RendersTheShippedSampleAsSVG)
@@ -504,6 +529,42 @@ TEST(ZavoProgram, RendersTheShippedSampleAsSVG)
     EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
     if (std::system("command -v xmllint > /dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(("xmllint --noout --nonet '" + folder / "s_00003.svg" + "'").c_str()), 0);
+    }
+}
+
+// An output that is a link stays a link: the render replaces the file the
+// link names, or makes it when the link leads to no file yet.
+TEST(ZavoProgram, OutputsThroughALinkWriteTheFileTheLinkNames)
+{
+    ScratchFolder folder;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    mkdir((folder / "older").c_str(), 0700);
+    const struct {
+        const char* format;
+        const char* written;
+        bool older;  // whether the link leads to an older render
+    } kCases[] = {
+        {"png", "s_00001.png", true},  {"png", "s_00001.png", false}, {"psd", "s_00001.psd", true},
+        {"svg", "s_00001.svg", true},  {"svg", "s_00001.svg", false}, {"gif", "s.gif", true},
+        {"gif", "s.gif", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.format) + (c.older ? " over an older render" : " through a dangling link"));
+        const std::string target = folder / "older/" + c.written;
+        const std::string link = folder / c.written;
+        std::filesystem::remove(target);
+        std::filesystem::remove(link);
+        if (c.older)
+            Touch(target, "an older render");
+        std::filesystem::create_symlink(target, link);
+        std::string errors;
+        ASSERT_EQ(RunZavo({"-r", sample, "-f", c.format, "-start", "1", "-end", "1", "-o",
+                           folder / (std::string("s.") + c.format)},
+                          &errors),
+                  0)
+            << errors;
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_GT(FileThere(target) ? std::filesystem::file_size(target) : 0, 100u);
     }
 }
 

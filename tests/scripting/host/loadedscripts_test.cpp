@@ -261,6 +261,19 @@ TEST_F(LoadedScriptsTest, DamagedMenuFoldersLoadWhatTheyCanAndSaySoOnce)
     }
 }
 
+// A user folder linked back into the menu folder or into itself is walked
+// once: the walk used to go on until the path passed too many links, loading
+// the folder's scripts again at every level.
+TEST_F(LoadedScriptsTest, MenuFoldersLinkedBackIntoThemselvesLoadOnce)
+{
+    PutScript("user/Menu/Draw/u.lua", "UDraw");
+    fs::create_directory_symlink(fFolder + "/user/Menu/Draw", fFolder + "/user/Menu/Draw/Again");
+    fs::create_directory_symlink(".", fFolder + "/user/Menu/Top");
+    fManager->ReloadScripts();
+    EXPECT_TRUE(Console().empty()) << Console().front();
+    EXPECT_EQ(MenuEntries(), (std::vector<std::string>{"Draw:UDraw"}));
+}
+
 // Tools of both "Tool" folders and the factory's "Tool_strale" load in folder
 // order, a user file standing in for a factory one and "Tool_strale" only
 // where "Tool" has no file of the name; the beginner palette holds the tools

@@ -2,33 +2,18 @@
 
 #include "pf_error.h"
 #include "pf_path.h"
+#include "pf_siblingtemporaryfile_p.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Saving through a symbolic link replaces the file it points to, as writing in place would.
-std::string ResolvedTarget(const char* path)
-{
-    char* resolved = realpath(path, nullptr);
-    if (!resolved)
-        return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
-}
-
-}  // namespace
-
 ZavoDocSaveFile::ZavoDocSaveFile(const char* target)
-    : fTarget(ResolvedTarget(target ? target : ""))
+    : fTarget(PFi_SiblingTemporaryFile::ResolvedTarget(target ? target : ""))
 {
     const size_t slash = fTarget.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : fTarget.substr(0, slash + 1);

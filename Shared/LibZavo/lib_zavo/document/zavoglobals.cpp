@@ -2,6 +2,7 @@
 
 #include "pf_message.h"
 #include "pf_path.h"
+#include "pf_regularfile.h"
 #include "pf_secureaccess.h"
 
 #include <algorithm>
@@ -509,12 +510,13 @@ void SaveSetting(PF_Message& prefs, const Setting& setting)
         setting.member);
 }
 
-// The previous movie is forgotten when it can no longer be opened.
+// The previous movie is forgotten when it can no longer be opened; a FIFO in
+// its place would hold the start for ever.
 void ForgetUnreadableMovie()
 {
     if (ZavoGlobals::PreviousExportedMovie.IsEmpty())
         return;
-    if (FILE* file = std::fopen(ZavoGlobals::PreviousExportedMovie.Buffer(), "rb")) {
+    if (FILE* file = PF_RegularFile::OpenForReading(ZavoGlobals::PreviousExportedMovie.Buffer())) {
         std::fclose(file);
         return;
     }

@@ -9,6 +9,7 @@
 #include "pf_moviewriter.h"
 #include "pf_psdwriter.h"
 #include "pf_raster3d.h"
+#include "pf_siblingtemporaryfile_p.h"
 #include "xgraphics.h"
 #include "zavodoc.h"
 #include "zavoexport.h"
@@ -61,6 +62,17 @@ PF_image CropPadding(const PF_image& image, int padding, int width, int height)
     view.fHeight = std::min(height, image.fHeight - 2 * padding);
     view.fHiRes = nullptr;
     return view;
+}
+
+// Written beside the target and moved over it once complete; through a link the
+// frame replaces the file the link names, and the link stays.
+bool WriteSvgFrame(ZavoDoc* doc, const char* path)
+{
+    const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
+    PFi_SiblingTemporaryFile temporary(target);
+    FILE* file = temporary.IsOpen() ? temporary.OpenStream("w") : nullptr;
+    return file && Documents().ExportSVG(doc, file) && temporary.TakeModeOf(target) && temporary.FlushAndClose() &&
+           temporary.MoveOver(target, true);
 }
 
 bool EnsureImage(PF_BaseImage& image, int width, int height)
@@ -535,15 +547,8 @@ void ZavoRenderMgr::WriteFrameFile()
     bool written = false;
     PF_String cause;
     if (o->outputFormat.IsEqual("Movie|SVG")) {
-        // Written beside the target and moved over it once complete.
-        const PF_String partial = path + ".part";
         errno = 0;
-        if (FILE* file = fopen(partial.Buffer(), "w")) {
-            written = Documents().ExportSVG(o->document, file);
-            written = fclose(file) == 0 && written && rename(partial.Buffer(), path.Buffer()) == 0;
-            if (!written)
-                remove(partial.Buffer());
-        }
+        written = WriteSvgFrame(o->document, path.Buffer());
         if (!written)
             cause = PF_Error::CauseOfErrno(errno);
     } else {

@@ -2,6 +2,7 @@
 
 #include "m_brush.h"
 #include "pf_documentformat.h"
+#include "pf_regularfile.h"
 #include "zavoglobals.h"
 
 #include <syslog.h>
@@ -86,7 +87,8 @@ void M_BrushLoader::UnloadBrushes()
 
 void M_BrushLoader::LoadBrush(const PF_Path& path, bool flag)
 {
-    if (!(path.FileExists() || IsFolder(path)) || fTaken.count(path.Buffer()) != 0)
+    // A FIFO named like a brush is none.
+    if (!(PF_RegularFile::Exists(path.Buffer()) || IsFolder(path)) || fTaken.count(path.Buffer()) != 0)
         return;
     auto brush = std::make_unique<M_Brush>(path.Buffer(), flag ? 1 : 0);
     if (brush->fHasImageList) {

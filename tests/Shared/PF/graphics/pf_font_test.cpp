@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -662,6 +664,19 @@ TEST_F(PF_FontTableTest, ScanListsFontFilesRecursivelyInNameOrder)
     EXPECT_EQ(PF_Font::gNumFonts, 4);
     PF_Font::BuildFontTables(&force);
     EXPECT_EQ(PF_Font::gNumFonts, 3);
+}
+
+// A FIFO named like a font is no font: opening it waited for a writer for
+// ever, holding the font library. A linked folder is not entered.
+TEST_F(PF_FontTableTest, TheScanPassesOverFIFOsAndLinkedFolders)
+{
+    ASSERT_EQ(mkfifo(At("two/pipe.ttf").c_str(), 0600), 0);
+    std::filesystem::create_directory_symlink(At("one"), At("one/b/again"));
+    int force = 1;
+    EXPECT_EQ(PF_Font::BuildFontTables(&force), 0);
+    ASSERT_EQ(PF_Font::gNumFonts, 4);
+    EXPECT_EQ(Entry(PF_Font::gFontFileNames, 3), "another.ttf");
+    EXPECT_EQ(PF_Font::GetFreeTypeFontFile(At("two/pipe.ttf").c_str()), nullptr);
 }
 
 TEST_F(PF_FontTableTest, FontsAreCreatedByExactDisplayName)

@@ -5,8 +5,11 @@
 #include "pf_ui_fixture.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -115,6 +118,31 @@ TEST_F(PF_AppStrings, TheCustomFolderWinsAndAMissingLanguageKeepsEnglish)
     app.LoadAppStrings();
     EXPECT_STREQ(app.AppString("/Strings/OK=OK"), "OK");
     EXPECT_STREQ(app.Locale(), "EN");
+}
+
+// A FIFO or a folder in the custom table's place is passed over for the
+// shipped table: the FIFO held the start for ever, the folder read as empty.
+TEST_F(PF_AppStrings, ACustomTableThatIsNoFileLeavesTheShippedOne)
+{
+    WriteTable("DE", "/Strings/OK=Gut\n");
+    const std::string custom = At("custom/Custom App Resources/Strings");
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } kCases[] = {
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directories(path); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(custom);
+        std::filesystem::create_directories(custom);
+        c.make(custom + "/Strings.DE.txt");
+        CustomApp app(At("custom"));
+        app.fPrefs.Set("Locale", "DE");
+        app.LoadAppStrings();
+        EXPECT_STREQ(app.AppString("/Strings/OK=OK"), "Gut");
+    }
 }
 
 TEST_F(PF_AppStrings, TheRingKeepsAResultThrough127FurtherCalls)

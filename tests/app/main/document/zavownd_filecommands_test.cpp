@@ -261,6 +261,37 @@ TEST_F(FileCommandsTest, RepeatingAnExportReplacesOnlyTheRangesFrameFiles)
     EXPECT_TRUE(fs::is_directory(made[5]));
 }
 
+// An output in the link's place of the user's keeps the link and the file it
+// names: the export replaces that file through the link.
+TEST_F(FileCommandsTest, RepeatingAnExportKeepsALinkInTheOutputsPlace)
+{
+    ZavoDoc* doc = NewDocument();
+    ZavoRenderOptions& options = doc->fExportSettings.fRenderOptions;
+    options.startFrame = 1;
+    options.endFrame = 1;
+    options.overwriteExistingFiles = true;
+    doc->fExportSettings.fLoaded = true;
+    fs::create_directories(At("out"));
+    fs::create_directories(At("older"));
+    const struct {
+        const char* format;
+        const char* savePath;
+    } kCases[] = {{"Image|PNG", "out/frame.png"}, {"Preset|MP4 (MPEG4-AAC)", "out/walk.mp4"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.format);
+        options.outputFormat = ZavoExportFormat::FromString(c.format);
+        options.savePath = PF_Path(At(c.savePath).c_str());
+        const bool sequence = options.outputFormat.fType == EXPORT_FORMAT_IMAGE;
+        const fs::path link(sequence ? ZavoExport::FramePathForPath(options.savePath, 1).Buffer() : At(c.savePath));
+        const std::string older = At("older/" + link.filename().string());
+        std::ofstream(older) << "x";
+        fs::create_symlink(older, link);
+        Send(MainCommand::kFileExportAnimationWithPreviousSettings);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::exists(older));
+    }
+}
+
 TEST_F(FileCommandsTest, TheExporterGetsTheSavedUnmodifiedDocuments)
 {
     Send(MainCommand::kQueueExportPaths);  // nothing open, nothing to hand on

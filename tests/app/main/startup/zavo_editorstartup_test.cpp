@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Log = std::vector<std::string>;
@@ -123,6 +125,23 @@ TEST_F(ZavoEditorStartup, EachStartupFileSettingOpensItsDocument)
     fApp.reset();
     fStartupFile = "Startup";
     EXPECT_EQ(Start(At("docs/mine.zavo").c_str()), Log({"open " + At("docs/mine.zavo")}));
+}
+
+// A start-up document named by the setting or as the last saved one that is a
+// folder or a FIFO gives a new document: the FIFO held the start for ever.
+TEST_F(ZavoEditorStartup, AStartupDocumentThatIsNoFileGivesANewDocument)
+{
+    std::filesystem::create_directories(At("docs/folder.zavo"));
+    ASSERT_EQ(mkfifo(At("docs/pipe.zavo").c_str(), 0600), 0);
+    for (const char* name : {"docs/folder.zavo", "docs/pipe.zavo"}) {
+        for (const bool lastSaved : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (lastSaved ? " as the last saved document" : " as the setting"));
+            fStartupFile = lastSaved ? "LastSaved" : At(name);
+            fLastSaved = At(name);
+            EXPECT_EQ(Start(), Log({"new"}));
+            fApp.reset();
+        }
+    }
 }
 
 TEST_F(ZavoEditorStartup, TheOtherFilesOfTheLaunchOpenAfterTheFirst)

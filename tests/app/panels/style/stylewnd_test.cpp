@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -715,6 +716,23 @@ protected:
         fFolders.emplace_back(made ? made : "");
         return fFolders.back();
     }
+    // The shipped resources with an empty factory swatch folder of the test's
+    // own; the resources' folder.
+    std::string ResourcesWithOwnSwatches()
+    {
+        namespace fs = std::filesystem;
+        const std::string content = TempFolder();
+        const fs::path shipped = ZAVO_SOURCE_DIR "/resources";
+        for (const fs::path& folder : {fs::path(), fs::path("Support")}) {
+            fs::create_directories(content / folder);
+            for (const auto& entry : fs::directory_iterator(shipped / folder))
+                if (entry.path().filename() != "Support" && entry.path().filename() != "Swatches")
+                    fs::create_symlink(entry.path(), content / folder / entry.path().filename());
+        }
+        fs::create_directories(content + "/Support/Swatches");
+        setenv("ZAVO_RESOURCES", content.c_str(), 1);  // the fixture puts it back
+        return content;
+    }
     void TearDown() override
     {
         for (const std::string& folder : fFolders)
@@ -854,6 +872,27 @@ TEST_F(StyleSwatchTest, ADocumentSwatchPathOpensOnlyRegularPictures)
     }
 }
 
+// The swatch menu lists the pictures of a swatch folder that are regular
+// files, linked or not; a FIFO or a folder with a picture's name is no swatch.
+TEST_F(StyleSwatchTest, TheSwatchMenuListsOnlyRegularPictures)
+{
+    const std::string swatches = ResourcesWithOwnSwatches() + "/Support/Swatches";
+    std::filesystem::create_directories(swatches + "/folder.png");
+    ASSERT_EQ(mkfifo((swatches + "/pipe.png").c_str(), 0600), 0);
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(qRgb(20, 90, 200));
+    ASSERT_TRUE(picture.save(QString::fromStdString(swatches + "/Sea.png"), "PNG"));
+    std::filesystem::create_symlink(swatches + "/Sea.png", swatches + "/Linked.png");
+    MakePanel();
+    std::set<std::string> listed;
+    for (int i = 0; i < StyleWnd::fSwatchMenu->CountItems(); ++i)
+        listed.insert(StyleWnd::fSwatchMenu->ItemAt(i)->fText.Buffer());
+    EXPECT_EQ(listed.count("Sea.png"), 1u);
+    EXPECT_EQ(listed.count("Linked.png"), 1u);
+    EXPECT_EQ(listed.count("pipe.png"), 0u);
+    EXPECT_EQ(listed.count("folder.png"), 0u);
+}
+
 // --- Shape effects ---
 
 // The three effect pop-ups share their ids; the one whose check moved is meant.
@@ -933,20 +972,10 @@ TEST_F(StyleSwatchTest, ACustomPictureIsPickedInItsOwnColours)
 TEST_F(StyleSwatchTest, TheSwatchMenuShowsTheSwatchPutBack)
 {
     // The shipped resources with one factory swatch of the test's own.
-    namespace fs = std::filesystem;
-    const std::string content = TempFolder();
-    const fs::path shipped = ZAVO_SOURCE_DIR "/resources";
-    for (const fs::path& folder : {fs::path(), fs::path("Support")}) {
-        fs::create_directories(content / folder);
-        for (const auto& entry : fs::directory_iterator(shipped / folder))
-            if (entry.path().filename() != "Support" && entry.path().filename() != "Swatches")
-                fs::create_symlink(entry.path(), content / folder / entry.path().filename());
-    }
-    fs::create_directories(content + "/Support/Swatches");
+    const std::string content = ResourcesWithOwnSwatches();
     QImage picture(4, 4, QImage::Format_ARGB32);
     picture.fill(qRgb(20, 90, 200));
     ASSERT_TRUE(picture.save(QString::fromStdString(content + "/Support/Swatches/Sea.png"), "PNG"));
-    setenv("ZAVO_RESOURCES", content.c_str(), 1);  // the fixture puts it back
     const std::string broken = content + "/broken.png";
     std::FILE* file = std::fopen(broken.c_str(), "w");
     ASSERT_NE(file, nullptr);

@@ -99,6 +99,27 @@ TEST(ZavoDocSaveFile, FollowsALinkToTheRealFile)
     EXPECT_EQ(Read(real), "new");
 }
 
+// A link to a document not saved yet stays a link and gets its document; a
+// link into a folder that is not there fails, the link kept.
+TEST(ZavoDocSaveFile, ALinkToNoFileYetMakesTheFileItNames)
+{
+    Folder folder;
+    const std::string real = folder.File("real.orva");
+    const std::string link = folder.File("link.orva");
+    const std::string lost = folder.File("lost.orva");
+    fs::create_symlink("real.orva", link);
+    fs::create_symlink(folder.File("gone/doc.orva"), lost);
+    ZavoDocSaveFile save(link.c_str());
+    ASSERT_TRUE(WriteThroughStream(save.TemporaryPath(), "new"));
+    ASSERT_TRUE(save.Replace(nullptr));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(real), "new");
+
+    ZavoDocSaveFile unsaved(lost.c_str());
+    EXPECT_FALSE(WriteThroughStream(unsaved.TemporaryPath(), "new") && unsaved.Replace(nullptr));
+    EXPECT_TRUE(fs::is_symlink(lost));
+}
+
 TEST(ZavoDocSaveFile, FailuresKeepTheOldFile)
 {
     Folder folder;

@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -438,6 +439,23 @@ TEST_F(MBrush, TheLibraryLoadsEachBrushOnceInItsOrder)
         M_BrushLoader::UnloadBrushes();
         EXPECT_EQ(ZavoGlobals::BrushList.Count(), 0);
     }
+}
+
+// A FIFO named like a brush picture or a brush file is no brush of the
+// library; a link to a brush picture is one.
+TEST_F(MBrush, TheLibraryPassesOverFIFOs)
+{
+    BrushFolder folder;
+    folder.WritePNG("user/Chalk.png", 8, 8, kGrey);
+    fs::create_symlink(folder.Path("user/Chalk.png"), folder.Path("user/Linked.png"));
+    for (const char* name : {"user/Pipe.png", "user/Pipe.zavobrush"})
+        ASSERT_EQ(mkfifo(folder.Path(name).c_str(), 0600), 0);
+    M_BrushLoader::LoadBrushes(PF_Path(), PF_Path(folder.Path("user").c_str()));
+    std::vector<std::string> names;
+    for (int i = 0; i < ZavoGlobals::BrushList.Count(); ++i)
+        names.emplace_back(static_cast<const M_Brush*>(ZavoGlobals::BrushList.ItemAt(i))->fName.Buffer());
+    EXPECT_EQ(names, (std::vector<std::string>{"Chalk.png", "Linked.png"}));
+    M_BrushLoader::UnloadBrushes();
 }
 
 // Reloading the library (tools and brushes) keeps the brushes it holds, which
