@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_baseimage.h"  // held by value
 #include "pf_pathreportshold.h"  // held by value
+#include "pf_thread.h"
 #include "pf_wnd.h"
 
 #include <atomic>
@@ -65,6 +66,8 @@ public:
     // Called on the render thread once the start frame is shown, before the
     // first frame renders; tests hold the render back with it.
     static std::function<void()> sRenderStarting;
+    // Makes the render thread; tests put a maker here that fails.
+    static pthread_t (*sStartThread)(PFThreadFunction function, void* userData);
     // Told when the window has closed.
     std::function<void(AnimWnd*)> fOnClosed;
     // Told, in a standalone window, the process status of a failed export

@@ -37,11 +37,20 @@ void AnimWnd::StartRender()
 {
     fProgress = std::make_unique<Progress>();
     fWatcherHold.emplace();  // the render's files are its own
-    fRenderThread = PF_StartThread(RenderLoop, this);
+    fRenderThread = sStartThread(RenderLoop, this);
     fThreadRunning = fRenderThread != 0;
-    if (!fThreadRunning)
-        fWatcherHold.reset();
+    if (fThreadRunning)
+        return;
+    // Nothing will render: the window must neither wait for it nor announce
+    // it, and the writers leave the previous files.
+    fWatcherHold.reset();
+    fRenderDone = true;
+    fSession->Abandon();
+    ReportFailure(ExportText("/Windows/Animation/UnableToWriteOutput=Unable to write the rendered output"),
+                  ExportText("/Windows/Animation/NoRenderThread=No thread could be started for rendering."));
 }
+
+pthread_t (*AnimWnd::sStartThread)(PFThreadFunction, void*) = PF_StartThread;
 
 std::function<void()> AnimWnd::sRenderStarting;
 

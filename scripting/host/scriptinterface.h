@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class AnimBool;
@@ -92,8 +93,14 @@ public:
     // The application, frames and the clipboard. What needs the main window
     // or the clipboard happens on the main thread only.
     const char* AppVersion() const;
-    // Quits without offering to save this document.
+    // Quits without offering to save this document. Without a thread to hand
+    // the quit over with, nothing quits and the document keeps its changes.
     void Quit();
+    // Starts the thread that hands the quit over, throwing std::system_error when
+    // the system has none to give. Tests replace it to see a start fail; null
+    // restores the default.
+    using ThreadStarter = std::thread (*)(std::function<void()> body);
+    static void SetQuitThreadStarter(ThreadStarter starter);
     // Sounds the click of the audio feedback.
     void Click() const;
     // Moves the document to `frame` and takes its selected layer again.

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #ifndef ZAVO_VERSION_STRING
@@ -34,6 +35,13 @@ public:
     void Run() override { SendToMainWindow(PF_MessageId::kQuit); }
 };
 
+std::thread StartStdThread(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}
+
+ScriptInterface::ThreadStarter sQuitThreadStarter = &StartStdThread;
+
 }  // namespace
 
 const char* ScriptInterface::AppVersion() const
@@ -43,6 +51,7 @@ const char* ScriptInterface::AppVersion() const
 
 void ScriptInterface::Quit()
 {
+    const bool wasDirty = fDoc && fDoc->fDirty;
     if (fDoc)
         fDoc->fDirty = false;
     PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed();
@@ -51,7 +60,18 @@ void ScriptInterface::Quit()
     // Handed over from another thread, the task waits for the main loop even
     // when the script runs on the main thread: the window must not quit in
     // the middle of the script's call.
-    std::thread([handoff] { handoff->RunLater(std::make_unique<QuitTask>()); }).join();
+    try {
+        sQuitThreadStarter([handoff] { handoff->RunLater(std::make_unique<QuitTask>()); }).join();
+    } catch (const std::system_error&) {
+        if (fDoc)
+            fDoc->fDirty = wasDirty;
+        fprintf(stderr, "zavo: the script's Quit found no thread to hand it over; Zavo goes on\n");
+    }
+}
+
+void ScriptInterface::SetQuitThreadStarter(ThreadStarter starter)
+{
+    sQuitThreadStarter = starter ? starter : &StartStdThread;
 }
 
 void ScriptInterface::Click() const

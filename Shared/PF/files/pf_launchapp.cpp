@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,13 @@
 extern char** environ;
 
 namespace {
+
+std::thread StartStdThread(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}
+
+PF_LaunchReaperStarter sReaperStarter = &StartStdThread;
 
 // To the system log and, as for every diagnostic of the program, to standard error.
 void LogToSystem(const char* format, const char* detail)
@@ -79,5 +87,16 @@ void PF_LaunchApp(const char* appPath, PF_ArgumentList& arguments)
         return;
     }
     // Collects the instance's exit status so that it leaves no zombie behind.
-    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+    // Without a thread for it the instance runs all the same; its status then
+    // waits until this program ends.
+    try {
+        sReaperStarter([child] { waitpid(child, nullptr, 0); }).detach();
+    } catch (const std::system_error&) {
+        LogToSystem("No thread to wait for the app: %s", appPath);
+    }
+}
+
+void PF_SetLaunchReaperStarter(PF_LaunchReaperStarter starter)
+{
+    sReaperStarter = starter ? starter : &StartStdThread;
 }

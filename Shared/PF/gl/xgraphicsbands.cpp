@@ -3,14 +3,33 @@
 #include "xgraphics.h"
 
 #include <algorithm>
+#include <system_error>
 
 XGraphicsBands::XGraphicsBands(int count)
 {
     const int bands = std::max(1, count);
     for (int i = 0; i < bands; ++i)
         fContexts.push_back(std::make_unique<XGraphics>());
-    for (int i = 1; i < bands; ++i)
-        fThreads.emplace_back([this, i] { Serve(i); });
+    for (int i = 1; i < bands; ++i) {
+        try {
+            fThreads.push_back(sThreadStarter([this, i] { Serve(i); }));
+        } catch (const std::system_error&) {
+            fContexts.resize(fThreads.size() + 1);  // the bands that got a thread
+            break;
+        }
+    }
+}
+
+std::thread XGraphicsBands::StartStdThread(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}
+
+XGraphicsBands::ThreadStarter XGraphicsBands::sThreadStarter = &XGraphicsBands::StartStdThread;
+
+void XGraphicsBands::SetThreadStarter(ThreadStarter starter)
+{
+    sThreadStarter = starter ? starter : &StartStdThread;
 }
 
 XGraphicsBands::~XGraphicsBands()

@@ -21,6 +21,7 @@ class XGraphics;
 // read what the bands share.
 class XGraphicsBands {
 public:
+    // As many bands as the system gives threads for, up to `count`.
     explicit XGraphicsBands(int count);
     ~XGraphicsBands();
     XGraphicsBands(const XGraphicsBands&) = delete;
@@ -31,8 +32,15 @@ public:
     // returns when every band has finished.
     void Draw(const XGraphics& whole, const std::function<void(XGraphics&)>& draw);
 
+    // Starts a band's thread, throwing std::system_error when the system has
+    // none to give. Tests replace it to see a start fail; null restores the default.
+    using ThreadStarter = std::thread (*)(std::function<void()> body);
+    static void SetThreadStarter(ThreadStarter starter);
+
 private:
     void Serve(int band);
+    static std::thread StartStdThread(std::function<void()> body);
+    static ThreadStarter sThreadStarter;
 
     std::vector<std::unique_ptr<XGraphics>> fContexts;
     std::vector<std::thread> fThreads;  // bands 1 and on

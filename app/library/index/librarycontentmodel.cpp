@@ -145,7 +145,7 @@ LibraryItem* LibraryContentModel::AddRoot(const char* path, bool readOnly)
 void LibraryContentModel::Attach()
 {
     KQSQLiteDatabaseUpdateThread::Attach();
-    StartScanner();
+    (void)StartScanner();  // without one, each listing tries again
     BArrayString folders;
     for (const std::unique_ptr<LibraryItem>& root : fRootItems) {
         if (IsFolder(root->fPath.Buffer()))
@@ -160,12 +160,18 @@ void LibraryContentModel::Attach()
     }
 }
 
-void LibraryContentModel::StartScanner()
+bool LibraryContentModel::StartScanner()
 {
-    if (!fScannerThread.joinable()) {
-        fStopScanner.store(false);
-        fScannerThread = std::thread(&LibraryContentModel::ScannerLoop, this);
+    fScannerWanted = true;
+    if (fScannerThread.joinable())
+        return true;
+    fStopScanner.store(false);
+    try {
+        fScannerThread = sScannerThreadStarter([this] { ScannerLoop(); });
+    } catch (const std::system_error&) {
+        return false;
     }
+    return true;
 }
 
 void LibraryContentModel::Detach()
@@ -183,6 +189,7 @@ void LibraryContentModel::Detach()
 
 void LibraryContentModel::StopScanner()
 {
+    fScannerWanted = false;
     {
         std::lock_guard<std::mutex> hold(fScanLock);
         fStopScanner.store(true);
@@ -224,6 +231,10 @@ LibraryItem* LibraryContentModel::LibraryItemWithPath(const PF_Path& path, const
 void LibraryContentModel::ListFolder(LibraryItem* entry)
 {
     if (!entry || entry->fRefreshing)
+        return;
+    // Queued for a scanner that never comes, the entry would turn its refresh
+    // button for good and refuse to open.
+    if (fScannerWanted && !StartScanner())
         return;
     std::unique_ptr<LibraryItem> copy = entry->CopyWithoutChildren();
     entry->fRefreshing = true;
@@ -627,10 +638,16 @@ std::thread LibraryContentModel::StartStdThread(std::function<void()> body)
 }
 
 LibraryContentModel::ThreadStarter LibraryContentModel::sSearchThreadStarter = &LibraryContentModel::StartStdThread;
+LibraryContentModel::ThreadStarter LibraryContentModel::sScannerThreadStarter = &LibraryContentModel::StartStdThread;
 
 void LibraryContentModel::SetSearchThreadStarter(ThreadStarter starter)
 {
     sSearchThreadStarter = starter ? starter : &StartStdThread;
+}
+
+void LibraryContentModel::SetScannerThreadStarter(ThreadStarter starter)
+{
+    sScannerThreadStarter = starter ? starter : &StartStdThread;
 }
 
 void LibraryContentModel::StopSearch()

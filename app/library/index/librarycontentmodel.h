@@ -64,8 +64,10 @@ public:
     // watched folders and the changes waiting, whose watches and timer go with the window.
     void Attach();
     void Detach();
-    // The scanner alone, for listings without index updates.
-    void StartScanner();
+    // The scanner alone, for listings without index updates. False when the
+    // system gives no thread for it: folders then stay unlisted, and each later
+    // listing tries again.
+    bool StartScanner();
 
     // The library kind of a file or folder: 0 when missing or not content.
     static int LibraryFileTypeForPath(const PF_Path& path);
@@ -127,10 +129,11 @@ public:
     static KQSQLiteDatabaseAgent::Criteria SearchCriteria(const std::string& text, const std::string& column);
     static std::string ColumnForField(const std::string& field);
 
-    // Starts the search worker, throwing std::system_error when the system has
-    // none to give. Tests replace it to see a start fail; null restores the default.
+    // Start the search worker and the scanner, throwing std::system_error when
+    // the system has no thread to give. Tests replace it to see a start fail; null restores the default.
     using ThreadStarter = std::thread (*)(std::function<void()> body);
     static void SetSearchThreadStarter(ThreadStarter starter);
+    static void SetScannerThreadStarter(ThreadStarter starter);
 
 private:
     struct RootSnapshot {
@@ -150,6 +153,7 @@ private:
     void UpdateBackForward();
     static std::thread StartStdThread(std::function<void()> body);
     static ThreadStarter sSearchThreadStarter;
+    static ThreadStarter sScannerThreadStarter;
 
     Host& fHost;
     LibraryItem::Children fRootItems;
@@ -159,6 +163,7 @@ private:
     std::vector<std::unique_ptr<LibraryItem>> fScanQueue;     // copies waiting to be listed
     std::vector<std::unique_ptr<LibraryItem>> fScannedItems;  // listed copies waiting for the main thread
     std::atomic<bool> fStopScanner {false};
+    bool fScannerWanted = false;  // from StartScanner to StopScanner, whether it runs or not
     std::thread fScannerThread;
 
     std::set<std::string> fWatchedFolders;

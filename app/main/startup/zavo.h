@@ -3,8 +3,10 @@
 #include "pf_app.h"
 #include "pf_path.h"
 
+#include <functional>
 #include <memory>
 #include <pthread.h>
+#include <thread>
 
 class AutoUpdater;
 class ContentFolderCopy;
@@ -71,6 +73,9 @@ public:
     // Makes (or refreshes) the custom content folder in the folder `path` the user
     // chose; on return `path` is the content folder.
     void CopySupportFoldersToUserFolder(PF_Path& path);
+    // Starts the copy's worker, throwing std::system_error when the system has
+    // none to give; tests replace it to see a start fail.
+    static std::function<std::thread(std::function<void()> body)> sStartCopyWorker;
     // Points the script manager at the factory scripts and at the "Scripts"
     // folder of the content folder as it is now (it may have been set up since
     // the last reload).

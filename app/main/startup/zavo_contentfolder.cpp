@@ -19,6 +19,7 @@
 #include <ctime>
 #include <memory>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -277,15 +278,25 @@ void Zavo::ReportFolderNotMade(const PF_Path& folder)
                nullptr, AppString("/Strings/OK=OK"), nullptr, nullptr);
 }
 
+std::function<std::thread(std::function<void()>)> Zavo::sStartCopyWorker = [](std::function<void()> body) {
+    return std::thread(std::move(body));
+};
+
 // The copy runs on a worker while the main loop keeps the windows live and
 // moves the bar; Cancel stops it at the next file.
 void Zavo::RunContentFolderCopy(ContentFolderCopy& copy, CopyProgress& progress, PF_ProgressWnd& window)
 {
     std::atomic<bool> done {false};
-    std::thread worker([&] {
-        copy.Run(progress);
-        done.store(true);
-    });
+    std::thread worker;
+    try {
+        worker = sStartCopyWorker([&] {
+            copy.Run(progress);
+            done.store(true);
+        });
+    } catch (const std::system_error&) {
+        copy.Run(progress);  // no worker: the copy is made here, its bar standing still
+        return;
+    }
     float shown = -1.0f;
     ZavoServeUntil([&] { return done.load(); },
                    [&] {

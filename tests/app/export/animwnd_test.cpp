@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 
 TEST_F(ExportWindowTest, AStandaloneMovieExportClosesASecondAfterItsRenderAndQuits)
 {
@@ -397,6 +399,48 @@ TEST_F(ExportWindowTest, AMovieThatCannotBeMadeAlertsAndRendersNothing)
     CloseWindow(window);
     EXPECT_TRUE(fOpened.empty());
     EXPECT_TRUE(fAnnounced.empty());
+}
+
+// A render whose thread cannot start says so, in its window or on standard
+// error, asks nothing when closed, announces nothing and leaves the previous file.
+TEST_F(ExportWindowTest, ARenderWithoutAThreadFailsAndLeavesThePreviousFile)
+{
+    const struct {
+        const char* format;
+        const char* file;
+        bool standalone;
+    } kCases[] = {
+        {"Preset|MP4 (MPEG4-AAC)", "kept.mp4", false},
+        {"Preset|MP4 (MPEG4-AAC)", "kept.mp4", true},
+        {"Movie|Animated GIF", "kept.gif", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.format) + (c.standalone ? " standalone" : ""));
+        const std::string kept = At(c.file);
+        std::ofstream(kept) << "previous movie";
+        fQuits = 0;
+        auto doc = MakeDocument(32, 32, 2);
+        const auto startThread = AnimWnd::sStartThread;
+        AnimWnd::sStartThread = [](PFThreadFunction, void*) -> pthread_t { return 0; };
+        if (!c.standalone)
+            Answer(PF_ModalAnswer::Button("alert", 0));
+        testing::internal::CaptureStderr();
+        auto* window = new AnimWnd(PF_Rect(0, 0, 199, 99), doc.get(),
+                                   MakeOptions(c.format, kept, 2), nullptr, false, c.standalone);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        AnimWnd::sStartThread = startThread;
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_TRUE(window->RenderFailed());
+        EXPECT_TRUE(window->RenderDone());
+        EXPECT_EQ(fQuits, c.standalone ? 1 : 0);
+        EXPECT_EQ(logged.find("Unable to write the rendered output") != std::string::npos, c.standalone);
+        EXPECT_TRUE(window->CloseOK());
+        CloseWindow(window);
+        EXPECT_TRUE(fAnnounced.empty());
+        EXPECT_TRUE(fOpened.empty());
+        std::ifstream file(kept);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "previous movie");
+    }
 }
 
 // A frame the window cannot hold an image of renders nothing: the window says

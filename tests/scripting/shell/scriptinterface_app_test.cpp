@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -167,6 +170,34 @@ TEST_F(ScriptAppTest, QuitDropsTheUnsavedChanges)
     EXPECT_EQ(loop.Drain(), 1);
     PF_MainThreadHandoff::Install(nullptr);
     EXPECT_EQ(fWindow.Whats(), (std::vector<int>{PF_MessageId::kQuit}));
+}
+
+namespace {
+
+std::thread RefuseThread(std::function<void()>)
+{
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+}  // namespace
+
+// Without a thread to hand the quit over, nothing quits and the changes stay.
+TEST_F(ScriptAppTest, QuitWithoutAThreadKeepsTheChangesAndGoesOn)
+{
+    AddVector("a");
+    fDoc.SetDirty();
+    PF_MainThreadQueue loop;
+    PF_MainThreadHandoff::Install(&loop);
+    ScriptInterface::SetQuitThreadStarter(RefuseThread);
+    testing::internal::CaptureStderr();
+    Run("si:Quit()");
+    const std::string logged = testing::internal::GetCapturedStderr();
+    ScriptInterface::SetQuitThreadStarter(nullptr);
+    EXPECT_TRUE(fDoc.fDirty);
+    EXPECT_EQ(loop.Drain(), 0);
+    PF_MainThreadHandoff::Install(nullptr);
+    EXPECT_TRUE(fWindow.fReceived.empty());
+    EXPECT_EQ(logged, "zavo: the script's Quit found no thread to hand it over; Zavo goes on\n");
 }
 
 // Texts and colours reach the system clipboard and come back.

@@ -4,14 +4,19 @@
 
 #include "canvasshapes.h"
 #include "pf_baseimage.h"
+#include "xgraphicsbands.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -365,6 +370,15 @@ std::vector<uint8_t> TargetBytes(const ZavoView& view)
     return std::vector<uint8_t>(image.fPixels, image.fPixels + bytes);
 }
 
+std::atomic<int> gBandThreadsLeft {0};
+
+std::thread StartWhileBandThreadsLeft(std::function<void()> body)
+{
+    if (gBandThreadsLeft.fetch_sub(1) <= 0)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(body));
+}
+
 }  // namespace
 
 // The canvas draws its shapes in bands on several threads; the bands meet
@@ -445,4 +459,30 @@ TEST_F(ZavoViewCaptureTest, ShapesDrawnInBandsGiveThePictureOfOneThread)
             EXPECT_TRUE(TargetBytes(*fView) == oneThread) << threads << " bands";
         }
     }
+}
+
+// Given fewer threads than bands, or none, the canvas draws in the bands it got
+// the picture of one thread.
+TEST_F(ZavoViewCaptureTest, ACanvasGivenFewerBandThreadsDrawsThePictureOfOneThread)
+{
+    MakeView(400, 300);
+    fDoc->SetShape(400, 300);
+    auto* layer = new MeshLayer();
+    AddCanvasShapes(*fDoc, *layer, 60, 11, 0.02f);
+    fDoc->AddLayer(layer);
+    fDoc->DepthSort();
+    fDoc->SetCurFrame(0, true, kMuteHonoured);
+    ZavoGlobals::MaxRenderThreads = 1;
+    fView->DrawViewContents();
+    const std::vector<uint8_t> oneThread = TargetBytes(*fView);
+    XGraphicsBands::SetThreadStarter(StartWhileBandThreadsLeft);
+    for (const int given : {1, 0}) {
+        gBandThreadsLeft = given;
+        ZavoGlobals::MaxRenderThreads = 3;
+        fView->DrawViewContents();
+        EXPECT_TRUE(TargetBytes(*fView) == oneThread) << given << " threads given";
+        ZavoGlobals::MaxRenderThreads = 1;
+        fView->DrawViewContents();  // drops the bands before the next are made
+    }
+    XGraphicsBands::SetThreadStarter(nullptr);
 }

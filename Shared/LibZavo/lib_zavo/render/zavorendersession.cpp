@@ -307,6 +307,16 @@ bool ZavoRenderSession::Finish(bool cancelled)
     return !fFailed;
 }
 
+void ZavoRenderSession::Abandon()
+{
+    fFinished = true;
+    if (fMovieOpen && fMovie->Encoder())
+        fMovie->Encoder()->Abandon();
+    if (fGIFOpen)
+        fGIF->Abandon();
+    ClearOptions();
+}
+
 void ZavoRenderSession::FinishWriters(bool cancelled)
 {
     if (fMovieOpen) {

@@ -75,6 +75,8 @@ public:
     // Ends the manager and finishes the output; a cancelled movie gets no
     // soundtrack. False when the output could not be written completely.
     bool Finish(bool cancelled);
+    // Ends a session that never ran: the writers leave their targets as they were.
+    void Abandon();
     // Why the output could not be written: the first frame's failure, else
     // the output path and the writer's cause; empty when none is known.
     const PF_String& Failure() const { return fFailure; }

@@ -428,3 +428,14 @@ int PF_AnimGIFWriter::Finish()
     fTemporary.reset();
     return written ? kOK : kErrUnwritable;
 }
+
+void PF_AnimGIFWriter::Abandon()
+{
+    if (!fMultiBitmap)
+        return;
+    const std::string built = fTemporary->CompanionPath("gif");
+    (void)FreeImage_CloseMultiBitmap(fMultiBitmap, 0);
+    fMultiBitmap = nullptr;
+    std::remove(built.c_str());
+    fTemporary.reset();
+}

@@ -37,6 +37,8 @@ public:
     // Writes the GIF and puts it in place of the target; the temporary file is
     // removed either way. 0, or -5 when the GIF could not be written whole.
     int Finish();
+    // Drops what was written: the target stays as it was.
+    void Abandon();
     // The errno of the write that made Finish fail; 0 when it gave none.
     int Failure() const { return fFailure; }
 

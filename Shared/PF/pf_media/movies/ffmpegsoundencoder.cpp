@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
 
@@ -70,8 +71,25 @@ bool FFMPEGSoundEncoder::Start()
         Fail("Error allocating an audio buffer", "Error allocating an audio buffer\n");
         return false;
     }
-    fThread = std::thread(&FFMPEGSoundEncoder::Run, this);
+    try {
+        fThread = sThreadStarter([this] { Run(); });
+    } catch (const std::system_error&) {
+        Fail("could not start the sound encoding", "Could not start the sound encoding: no thread\n");
+        return false;
+    }
     return true;
+}
+
+std::thread FFMPEGSoundEncoder::StartStdThread(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}
+
+FFMPEGSoundEncoder::ThreadStarter FFMPEGSoundEncoder::sThreadStarter = &FFMPEGSoundEncoder::StartStdThread;
+
+void FFMPEGSoundEncoder::SetThreadStarter(ThreadStarter starter)
+{
+    sThreadStarter = starter ? starter : &StartStdThread;
 }
 
 std::vector<AVPacket*> FFMPEGSoundEncoder::PacketsBefore(int64_t time, AVRational timeBase)

@@ -6,6 +6,7 @@ extern "C" {
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -62,6 +63,11 @@ public:
     // Set when the encoding failed; nothing more comes then.
     const Failure* Failed();
 
+    // Starts the sound's thread, throwing std::system_error when the system has
+    // none to give. Tests replace it to see a start fail; null restores the default.
+    using ThreadStarter = std::thread (*)(std::function<void()> body);
+    static void SetThreadStarter(ThreadStarter starter);
+
 private:
     enum class Step { kWait, kSound, kPadding, kFinish };
 
@@ -79,6 +85,8 @@ private:
     void Fail(const char* reason, const char* printed, std::string detail = "");
     bool Settled(int64_t time, AVRational timeBase) const;
     std::vector<AVPacket*> TakeBefore(int64_t time, AVRational timeBase);
+    static std::thread StartStdThread(std::function<void()> body);
+    static ThreadStarter sThreadStarter;
 
     AVCodecContext* fEncoder;
     const int fFrameSamples;

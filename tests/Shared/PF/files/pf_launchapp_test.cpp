@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <sys/stat.h>
@@ -23,6 +24,11 @@ bool WaitForFile(const std::string& path)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+std::thread RefuseThread(std::function<void()>)
+{
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 } // namespace
@@ -53,4 +59,18 @@ TEST_F(PF_LaunchAppTest, AMissingProgramIsOnlyLogged)
         PF_LaunchApp(path.c_str(), none);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Exporter app not found: " + path + "\n");
     }
+}
+
+// Without a thread to wait for it the program still runs, and the launch says so.
+TEST_F(PF_LaunchAppTest, WithoutAThreadToWaitForItTheProgramStillRuns)
+{
+    PF_ArgumentList arguments;
+    arguments.Add(At("made").c_str());
+    PF_SetLaunchReaperStarter(RefuseThread);
+    testing::internal::CaptureStderr();
+    PF_LaunchApp("/usr/bin/touch", arguments);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    PF_SetLaunchReaperStarter(nullptr);
+    EXPECT_EQ(logged, "No thread to wait for the app: /usr/bin/touch\n");
+    EXPECT_TRUE(WaitForFile(At("made")));
 }

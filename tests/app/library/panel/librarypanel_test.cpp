@@ -502,6 +502,32 @@ TEST_F(LibraryPanelTest, ASearchWithoutAThreadKeepsWhatIsShownAndSaysSo)
     EXPECT_EQ(std::string(View().SearchStatusText()->Value().Buffer()), "Indexed matches found: 1");
 }
 
+// Without a thread for the folder scanner the panel still opens, a folder
+// entered shows nothing and does not turn its refresh button for good, and
+// refreshing it once the system gives a thread lists it.
+TEST_F(LibraryPanelTest, WithoutAScannerThreadAFolderStaysUnlistedUntilRefreshed)
+{
+    Touch(UserLibrary() + "/Walk.zavo");
+    struct Refused {
+        Refused() { LibraryContentModel::SetScannerThreadStarter(RefuseThread); }
+        ~Refused() { LibraryContentModel::SetScannerThreadStarter(nullptr); }
+    };
+    LibraryItem* user = nullptr;
+    {
+        const Refused refused;
+        MakePanel();
+        user = Entry(UserLibrary());
+        ASSERT_NE(user, nullptr);
+        View().EnterFolder(user);
+        EXPECT_TRUE(ShownNames().empty());
+        EXPECT_FALSE(user->fRefreshing);
+        EXPECT_EQ(Model().WaitingFolderCount(), 0u);
+    }
+    View().RefreshDir(user);
+    WaitForListings();
+    EXPECT_EQ(ShownNames(), std::vector<std::string> {"Walk.zavo"});
+}
+
 TEST_F(LibraryPanelTest, ReadOnlyEntriesAreNeverTrashedNorDuplicated)
 {
     Touch(FactoryLibrary() + "/Walk.zavo");

@@ -23,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace {
 
@@ -127,6 +128,23 @@ TEST_F(ZavoContentFolder, AChosenFolderGetsTheFactoryContentOnceNamedZavo)
     EXPECT_EQ(ZavoGlobals::AdditionalSearchPaths, 1);
     EXPECT_STREQ(ZavoGlobals::SearchPaths[0].Buffer(), (user + "Shared Resources").c_str());
     EXPECT_NE(Read(UserPrefsFile()).find("UserFolderUpdatedForVersion_0.1.0"), std::string::npos);
+}
+
+// Without a thread for the copy, the copy is made all the same, whole.
+TEST_F(ZavoContentFolder, WithoutAWorkerTheContentFolderIsStillMadeWhole)
+{
+    const auto startWorker = Zavo::sStartCopyWorker;
+    Zavo::sStartCopyWorker = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    std::filesystem::create_directories(At("pick"));
+    PF_Path path(At("pick").c_str());
+    MakeApp().CopySupportFoldersToUserFolder(path);
+    Zavo::sStartCopyWorker = startWorker;
+    const std::string user = At("pick/Zavo/");
+    for (const char* file : {"Extra Files/a.txt", "Samples/s.txt", "Scripts/Tool/_tool_list.txt"})
+        EXPECT_TRUE(IsFile(user + file)) << file;
+    EXPECT_TRUE(IsFolder(user + "Shared Resources"));
 }
 
 // As this build ships it, the edition's content lies in the factory folder

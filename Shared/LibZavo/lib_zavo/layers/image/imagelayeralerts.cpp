@@ -5,7 +5,9 @@
 #include "pf_string.h"
 
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 std::atomic<bool> ImageLayerAlerts::gAllowPSDAlerts{false};
@@ -55,6 +57,25 @@ private:
     PF_AlertInfo fInfo;
 };
 
+std::thread StartStdThread(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}
+
+ImageLayerAlerts::ThreadStarter sStarter = &StartStdThread;
+
+struct Courier;
+
+// The courier's round, run by the main loop when no courier thread could start.
+class DeliverTask : public PF_MainThreadTask {
+public:
+    explicit DeliverTask(Courier& courier) : fCourier(courier) {}
+    void Run() override;
+
+private:
+    Courier& fCourier;
+};
+
 // Alerts from other threads, shown one after the other by a courier thread that
 // lives while there are some. Never destroyed: a courier may outlast main().
 struct Courier {
@@ -64,12 +85,30 @@ struct Courier {
 
     void Hand(const PF_AlertInfo& info)
     {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            pending.push_back(info);
+            if (running)
+                return;
+            running = true;
+            try {
+                sStarter([this] { Deliver(); }).detach();
+                return;
+            } catch (const std::system_error&) {
+            }
+        }
+        // No courier: the main loop delivers them itself, one after the other.
+        PF_MainThreadHandoff* handoff = PF_MainThreadHandoff::Installed();
+        if (!handoff || !handoff->RunLater(std::make_unique<DeliverTask>(*this)))
+            Drop();
+    }
+
+    // No main loop: nobody is shown them.
+    void Drop()
+    {
         std::lock_guard<std::mutex> hold(lock);
-        pending.push_back(info);
-        if (running)
-            return;
-        running = true;
-        std::thread([this] { Deliver(); }).detach();
+        pending.clear();
+        running = false;
     }
 
     void Deliver()
@@ -92,6 +131,11 @@ struct Courier {
         }
     }
 };
+
+void DeliverTask::Run()
+{
+    fCourier.Deliver();
+}
 
 Courier& TheCourier()
 {
@@ -127,4 +171,9 @@ int ImageLayerAlerts::PendingCount()
     Courier& courier = TheCourier();
     std::lock_guard<std::mutex> hold(courier.lock);
     return static_cast<int>(courier.pending.size());
+}
+
+void ImageLayerAlerts::SetCourierStarter(ThreadStarter starter)
+{
+    sStarter = starter ? starter : &StartStdThread;
 }

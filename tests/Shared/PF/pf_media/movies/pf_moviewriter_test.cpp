@@ -1,5 +1,6 @@
 #include "pf_moviewriter.h"
 
+#include "ffmpegsoundencoder.h"
 #include "ffmpegwriter.h"
 #include "media_test_support.h"
 #include "pf_baseimage.h"
@@ -17,6 +18,8 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <sys/resource.h>
 
@@ -258,24 +261,35 @@ TEST_F(PF_MovieWriterTest, TheLastFrameIsShownAtEveryLength)
         }
 }
 
+std::thread RefuseThread(std::function<void()>)
+{
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
 TEST_F(PF_MovieWriterTest, FailuresGiveTheirCodesAndLeaveThePreviousFile)
 {
+    const std::string kept = WriteFile("kept.mp4", "previous movie");
     const struct {
         std::string path;
         std::string soundtrack;
         int code;
         const char* reason;
+        bool soundThreadRefused = false;
     } failures[] = {
         {At("a.mp4"), At("missing.wav"), 6608, "soundtrack is unreadable"},
         {At("a.unknownextension"), "", 6601, "could not deduce format from extension"},
         {At("no/such/folder/a.mp4"), "", 6601, "could not open video file"},
+        {kept, Tone("mix.wav", 44100, 2, 0.5), 6606, "could not start the sound encoding", true},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.path);
+        FFMPEGSoundEncoder::SetThreadStarter(f.soundThreadRefused ? RefuseThread : nullptr);
         EXPECT_FALSE(Write(f.path, "Preset|MP4 (MPEG4-AAC)", f.soundtrack, 1));
+        FFMPEGSoundEncoder::SetThreadStarter(nullptr);
         EXPECT_EQ(fLastCode, f.code);
         EXPECT_EQ(fLastReason, f.reason);
     }
+    EXPECT_EQ(ReadFile(kept), "previous movie");
     // A full disk while the movie is written: Close reports it and the old movie stays.
     const std::string target = WriteFile("keep.avi", "previous movie");
     signal(SIGXFSZ, SIG_IGN);

@@ -21,7 +21,9 @@
 #include <ctime>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -590,6 +592,11 @@ int CountingHook(PF_AlertInfo& info)
     return 0;
 }
 
+std::thread RefuseThread(std::function<void()>)
+{
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
 }  // namespace
 
 TEST(ImageLayer, PhotoshopAlertsShowOnTheMainThreadUntilRefused)
@@ -624,6 +631,44 @@ TEST(ImageLayer, PhotoshopAlertsShowOnTheMainThreadUntilRefused)
     layer.UnloadImage();
     (void)layer.LoadImage(32, nullptr);
     EXPECT_EQ(gAlertsShown, 2);
+    for (int i = 0; i < 200 && ImageLayerAlerts::PendingCount() > 0; ++i)
+        queue.WaitAndDrain(10);
+    PF_MainThreadHandoff::Install(nullptr);
+    PF_SetAlertHook(old);
+}
+
+// Without a thread for the courier the render thread still goes on at once,
+// the main loop shows its alert, and a later alert finds a courier again.
+TEST(ImageLayer, APhotoshopAlertWithoutACourierIsShownByTheMainLoop)
+{
+    ScratchFolder folder;
+    const std::string psd = folder.File("broken.psd");
+    std::ofstream(psd) << "8BPS but nothing more";
+    const PF_AlertHook old = PF_SetAlertHook(CountingHook);
+    ImageLayerAlerts::gAllowPSDAlerts = true;
+    gAlertsShown = 0;
+    gTick = false;
+    PF_MainThreadQueue queue;
+    PF_MainThreadHandoff::Install(&queue);
+    const auto loadOnARenderThread = [&] {
+        std::thread([&] {
+            ImageLayer layer;
+            layer.fImagePath = PF_Path(psd.c_str());
+            (void)layer.LoadImage(32, nullptr);
+        }).join();
+    };
+    ImageLayerAlerts::SetCourierStarter(RefuseThread);
+    loadOnARenderThread();
+    ImageLayerAlerts::SetCourierStarter(nullptr);
+    const auto serveUntilShown = [&](int count) {
+        for (int i = 0; i < 200 && gAlertsShown < count; ++i)
+            queue.WaitAndDrain(10);
+        return gAlertsShown.load();
+    };
+    EXPECT_EQ(gAlertsShown, 0);
+    EXPECT_EQ(serveUntilShown(1), 1);
+    loadOnARenderThread();
+    EXPECT_EQ(serveUntilShown(2), 2);
     for (int i = 0; i < 200 && ImageLayerAlerts::PendingCount() > 0; ++i)
         queue.WaitAndDrain(10);
     PF_MainThreadHandoff::Install(nullptr);
