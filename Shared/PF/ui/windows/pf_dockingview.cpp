@@ -4,10 +4,10 @@
 #include "pf_dockingwnd.h"
 #include "pf_floatingpanelplacement.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "tabbinglayer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -118,8 +118,13 @@ void PF_DockingView::RestoreSavedShape(PF_Rect rect)
     const PF_Message* prefs = UserPrefs();
     const PF_String key = fPrefsName + "_docked_shape";
     if (fResizable && !fPrefsName.IsEmpty() && prefs && prefs->HasKey(key.Buffer())) {
-        int savedWidth = 0, savedHeight = 0;
-        if (std::sscanf(prefs->GetString(key.Buffer()).Buffer(), "%d %d", &savedWidth, &savedHeight) == 2) {
+        // "%d %d", each number saturating.
+        const PF_String saved = prefs->GetString(key.Buffer());
+        const char* afterWidth = saved.Buffer();
+        const int savedWidth = PF_NumberText::ParseInt(saved.Buffer(), &afterWidth);
+        const char* afterHeight = afterWidth;
+        const int savedHeight = PF_NumberText::ParseInt(afterWidth, &afterHeight);
+        if (afterWidth != saved.Buffer() && afterHeight != afterWidth) {
             width = std::clamp(savedWidth, kMinSavedSize, kMaxSavedSize);
             height = std::clamp(savedHeight, kMinSavedSize, kMaxSavedSize);
         }
