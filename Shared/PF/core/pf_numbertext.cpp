@@ -161,6 +161,19 @@ std::optional<int> PF_NumberText::ReadTypedInt(const char* text)
     return value;
 }
 
+bool PF_NumberText::ReadTypedIntPair(const char* text, int* first, int* second)
+{
+    const char* afterFirst = text;
+    const int firstValue = ParseInt(text, &afterFirst);
+    const char* afterSecond = afterFirst;
+    const int secondValue = ParseInt(afterFirst, &afterSecond);
+    if (!text || afterFirst == text || afterSecond == afterFirst)
+        return false;
+    *first = firstValue;
+    *second = secondValue;
+    return true;
+}
+
 int PF_NumberText::SaturatedInt(double value)
 {
     if (std::isnan(value))

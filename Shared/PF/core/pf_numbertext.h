@@ -38,6 +38,8 @@ public:
     // A whole number a user typed or may edit, as "%d" reads it; beyond an int
     // saturates. Empty when the text starts with no number.
     static std::optional<int> ReadTypedInt(const char* text);
+    // Two of them one after the other, as "%d %d" reads them; false unless both read.
+    static bool ReadTypedIntPair(const char* text, int* first, int* second);
 
     // Float to int for numbers from outside data: truncates towards zero,
     // out-of-range values saturate, NaN gives 0.

@@ -118,13 +118,8 @@ void PF_DockingView::RestoreSavedShape(PF_Rect rect)
     const PF_Message* prefs = UserPrefs();
     const PF_String key = fPrefsName + "_docked_shape";
     if (fResizable && !fPrefsName.IsEmpty() && prefs && prefs->HasKey(key.Buffer())) {
-        // "%d %d", each number saturating.
-        const PF_String saved = prefs->GetString(key.Buffer());
-        const char* afterWidth = saved.Buffer();
-        const int savedWidth = PF_NumberText::ParseInt(saved.Buffer(), &afterWidth);
-        const char* afterHeight = afterWidth;
-        const int savedHeight = PF_NumberText::ParseInt(afterWidth, &afterHeight);
-        if (afterWidth != saved.Buffer() && afterHeight != afterWidth) {
+        int savedWidth = 0, savedHeight = 0;
+        if (PF_NumberText::ReadTypedIntPair(prefs->GetString(key.Buffer()).Buffer(), &savedWidth, &savedHeight)) {
             width = std::clamp(savedWidth, kMinSavedSize, kMaxSavedSize);
             height = std::clamp(savedHeight, kMinSavedSize, kMaxSavedSize);
         }

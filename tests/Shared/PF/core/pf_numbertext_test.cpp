@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -120,4 +121,25 @@ TEST(PF_NumberText, TypedWholeNumbersReadAsPercentDReadsThemAndSaturate)
         EXPECT_EQ(PF_NumberText::ReadTypedInt(c.text), c.read);
     }
     EXPECT_EQ(PF_NumberText::ReadTypedInt(nullptr), std::nullopt);
+}
+
+TEST(PF_NumberText, TypedPairsReadAsPercentDPercentDReadsThem)
+{
+    const struct Case {
+        const char* text;
+        bool read;
+        int first, second;
+    } cases[] = {
+        {"300 200", true, 300, 200},   {" +300  -200 x", true, 300, -200}, {"300-200", true, 300, -200},
+        {"300", false, 0, 0},          {"300,200", false, 0, 0},          {"+-300 200", false, 0, 0},
+        {"", false, 0, 0},             {"4294967396 -4294967196", true, INT_MAX, INT_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int first = 0, second = 0;
+        EXPECT_EQ(PF_NumberText::ReadTypedIntPair(c.text, &first, &second), c.read);
+        EXPECT_EQ(std::pair(first, second), std::pair(c.first, c.second));
+    }
+    int first = 0, second = 0;
+    EXPECT_FALSE(PF_NumberText::ReadTypedIntPair(nullptr, &first, &second));
 }
