@@ -10,6 +10,7 @@
 #include "pf_menu.h"
 #include "pf_message.h"
 #include "pf_messageids.h"
+#include "pf_numbertext.h"
 #include "pf_popupmenu.h"
 #include "pf_screen.h"
 #include "pf_shortbutton.h"
@@ -392,21 +393,8 @@ void RenderWnd::HandleMessage(PF_Message* message)
 
 int RenderWnd::ZoomFromField(const char* text)
 {
-    int value = 0;
-    const char* end = text ? text + std::char_traits<char>::length(text) : nullptr;
-    while (text && text < end && *text == ' ')
-        ++text;
-    if (text && *text == '+')
-        ++text;
-    const auto result = text ? std::from_chars(text, end, value) : std::from_chars_result{};
-    if (!text || result.ptr == text) {
-        // "-5" and the like still read as numbers; only text without one gives 10.
-        return 10;
-    }
-    if (result.ec == std::errc::result_out_of_range)
-        value = *text == '-' ? -1000000 : 1000000;
-    value = std::clamp(value, -1000000, 1000000);
-    return std::clamp(value, 10, 400);
+    // "-5" and the like still read as numbers; only text without one gives 10.
+    return std::clamp(PF_NumberText::ReadTypedInt(text).value_or(10), 10, 400);
 }
 
 void RenderWnd::SetZoomPercent(int percent)

@@ -6,6 +6,7 @@
 #include "pf_alert.h"
 #include "pf_error.h"
 #include "pf_mediabaseio.h"
+#include "pf_numbertext.h"
 #include "pf_videopreset.h"
 #include "pf_videopresetmanager.h"
 #include "zavodoc.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +41,8 @@ PF_String Lower(const PF_String& text)
 // "%d" of the word: a word that does not begin with a number changes nothing.
 void ReadInt(const PF_String& word, int* value)
 {
-    int read = 0;
-    if (sscanf(word.Buffer(), "%d", &read) == 1)
-        *value = read;
+    if (const std::optional<int> read = PF_NumberText::ReadTypedInt(word.Buffer()))
+        *value = *read;
 }
 
 bool IsAllDigits(const PF_String& word)

@@ -15,6 +15,7 @@
 #include "pf_layoutview.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_shortbutton.h"
@@ -31,7 +32,6 @@
 #include "zavothreadedrendermgr.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -98,14 +98,7 @@ PF_String ExportSettingsDlog::DesktopFolder()
 
 int ExportSettingsDlog::FrameFromText(const char* text)
 {
-    if (!text)
-        return 0;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = strtoll(text, &end, 10);
-    if (end == text)
-        return 0;
-    return static_cast<int>(std::clamp<long long>(value, -kFrameLimit, kFrameLimit));
+    return std::clamp(PF_NumberText::ReadTypedInt(text).value_or(0), -kFrameLimit, kFrameLimit);
 }
 
 ExportSettingsDlog::ExportSettingsDlog(PF_Wnd* owner, const std::vector<ZavoDoc*>& docs, ZavoRenderOptions* options,

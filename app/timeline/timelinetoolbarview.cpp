@@ -31,9 +31,7 @@
 #include "zavolayer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -57,20 +55,7 @@ constexpr struct {
 // The toolbar's parse of a number field: C locale, 0 when there is none.
 float ParseField(const char* text)
 {
-    float value = 0.0f;
-    if (!text)
-        return value;
-    while (*text == ' ')
-        ++text;
-    if (*text == '+')
-        ++text;
-    const char* end = text + std::strlen(text);
-    const auto read = std::from_chars(text, end, value).ec;
-    if (read == std::errc::result_out_of_range)
-        value = PF_NumberText::ParseFloat(text, nullptr);  // too large is infinite, too small 0, as "%f" reads it
-    else if (read != std::errc() || !std::isfinite(value))
-        value = 0.0f;
-    return std::clamp(value, -1000000.0f, 1000000.0f);
+    return std::clamp(PF_NumberText::ReadTypedFloat(text).value_or(0.0f), -1000000.0f, 1000000.0f);
 }
 
 int ControlHeight()

@@ -28,9 +28,9 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -53,16 +53,14 @@ int ChildOfPosition(int position)
 }
 
 // The leading number of a text, in the C locale whatever the user's, kept
-// within the field's limits; false for an empty or unreadable text.
+// within the field's limits; false for an empty or unreadable text. The field
+// has always read "0x10" as 16.
 bool ParseNumber(const char* text, float* value)
 {
-    if (!text)
+    const std::optional<float> parsed = PF_NumberText::ReadTypedFloat(text, PF_NumberText::Digits::kAlsoHexadecimal);
+    if (!parsed)
         return false;
-    const char* end = nullptr;
-    const float parsed = PF_NumberText::ParseFloat(text, &end);
-    if (end == text || !std::isfinite(parsed))
-        return false;
-    *value = std::clamp(parsed, -kLargestNumber, kLargestNumber);
+    *value = std::clamp(*parsed, -kLargestNumber, kLargestNumber);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,39 @@ void StoreEnd(const char** end, const char* position)
 {
     if (end)
         *end = position;
+}
+
+// Whether the text is "0x..." after its blanks and sign: read as decimal, that
+// is the number 0 followed by other text.
+bool StartsHexadecimal(const char* text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    if (*text == '+' || *text == '-')
+        ++text;
+    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+bool StartsNegative(const char* text)
+{
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    return *text == '-';
+}
+
+template <class Number>
+std::optional<Number> ReadTyped(const char* text, PF_NumberText::Digits digits,
+                                Number (*parse)(const char*, const char**))
+{
+    if (!text)
+        return std::nullopt;
+    if (digits == PF_NumberText::Digits::kDecimal && StartsHexadecimal(text))
+        return StartsNegative(text) ? -Number(0) : Number(0);
+    const char* end = text;
+    const Number value = parse(text, &end);
+    if (end == text || std::isnan(value))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -106,6 +140,38 @@ int PF_NumberText::ParseInt(const char* text, const char** end)
     if (value < INT_MIN)
         return INT_MIN;
     return static_cast<int>(value);
+}
+
+std::optional<double> PF_NumberText::ReadTypedDouble(const char* text, Digits digits)
+{
+    return ReadTyped<double>(text, digits, &ParseDouble);
+}
+
+std::optional<float> PF_NumberText::ReadTypedFloat(const char* text, Digits digits)
+{
+    return ReadTyped<float>(text, digits, &ParseFloat);
+}
+
+std::optional<int> PF_NumberText::ReadTypedInt(const char* text)
+{
+    const char* end = text;
+    const int value = ParseInt(text, &end);
+    if (!text || end == text)
+        return std::nullopt;
+    return value;
+}
+
+bool PF_NumberText::ReadTypedIntPair(const char* text, int* first, int* second)
+{
+    const char* afterFirst = text;
+    const int firstValue = ParseInt(text, &afterFirst);
+    const char* afterSecond = afterFirst;
+    const int secondValue = ParseInt(afterFirst, &afterSecond);
+    if (!text || afterFirst == text || afterSecond == afterFirst)
+        return false;
+    *first = firstValue;
+    *second = secondValue;
+    return true;
 }
 
 int PF_NumberText::SaturatedInt(double value)

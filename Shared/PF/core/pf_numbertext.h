@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+#include <optional>
 
 // Numbers as text in the C locale, whatever the process locale. Files, messages
 // and strings format and parse their numbers only through this class, so a user
@@ -24,6 +25,21 @@ public:
     // optional sign, digits), except that values out of range saturate.
     static int ParseInt(const char* text, const char** end);
     static long long ParseLongLong(const char* text, const char** end);
+
+    // A number a user typed, or a preference a user may edit, read as "%f" reads
+    // it in the C locale: leading blanks, one sign, the number, the rest ignored.
+    // Too large (or "inf") is infinite and too small is 0, for the caller to hold
+    // to its range. Empty when the text starts with no number or with "nan", so
+    // NaN never reaches a value. "0x10" reads as 16 only where kAlsoHexadecimal
+    // is asked for, as its leading 0 otherwise.
+    enum class Digits { kDecimal, kAlsoHexadecimal };
+    static std::optional<double> ReadTypedDouble(const char* text, Digits digits = Digits::kDecimal);
+    static std::optional<float> ReadTypedFloat(const char* text, Digits digits = Digits::kDecimal);
+    // A whole number a user typed or may edit, as "%d" reads it; beyond an int
+    // saturates. Empty when the text starts with no number.
+    static std::optional<int> ReadTypedInt(const char* text);
+    // Two of them one after the other, as "%d %d" reads them; false unless both read.
+    static bool ReadTypedIntPair(const char* text, int* first, int* second);
 
     // Float to int for numbers from outside data: truncates towards zero,
     // out-of-range values saturate, NaN gives 0.

@@ -4,10 +4,8 @@
 #include "pf_colorops.h"
 #include "pf_numbertext.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -47,24 +45,6 @@ bool IsExistingNonFolder(const char* path)
 {
     struct stat info;
     return stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-// A float in the C locale, whatever the process locale; false when the text is
-// not a number.
-bool ParseFloat(const char* text, float* value)
-{
-    const std::string_view view(text);
-    float parsed = 0;
-    const char* begin = view.data();
-    while (begin < view.data() + view.size() && (*begin == ' ' || *begin == '\t'))
-        ++begin;
-    const auto result = std::from_chars(begin, view.data() + view.size(), parsed);
-    if (result.ec == std::errc::result_out_of_range)
-        parsed = PF_NumberText::ParseFloat(begin, nullptr);  // too large is infinite, too small 0, as "%f" reads it
-    else if (result.ec != std::errc())
-        return false;
-    *value = parsed;
-    return true;
 }
 
 bool SameMessage(const PF_Message& a, const PF_Message& b);
@@ -189,10 +169,8 @@ void PF_App::LoadCustomColors()
             fPrefs.Get(kPFCustomColorKeys[i], kCustomColors[i]);
         kCustomColors[i]->a = 255;
     }
-    float lightness = kDefaultLightness;
-    if (const char* text = fPrefs.FindText(kLightnessKey))
-        ParseFloat(text, &lightness);
-    PF_ColorOps::SetUILightness(lightness);
+    const char* text = fPrefs.FindText(kLightnessKey);
+    PF_ColorOps::SetUILightness(PF_NumberText::ReadTypedFloat(text).value_or(kDefaultLightness));
 }
 
 void PF_App::SaveCustomColors()

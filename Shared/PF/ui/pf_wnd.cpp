@@ -6,13 +6,13 @@
 #include "pf_message.h"
 #include "pf_messageids.h"
 #include "pf_notificationcenter.h"
+#include "pf_numbertext.h"
 #include "pf_screen.h"
 #include "pf_stringlist.h"
 #include "pf_view.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -40,7 +40,7 @@ bool StoredPair(const PF_String& stem, const char* suffix, int& first, int& seco
     if (!prefs || stem.IsEmpty())
         return false;
     const PF_String text = prefs->GetString((stem + suffix).Buffer());
-    return !text.IsEmpty() && std::sscanf(text.Buffer(), "%d %d", &first, &second) == 2;
+    return PF_NumberText::ReadTypedIntPair(text.Buffer(), &first, &second);
 }
 
 }  // namespace

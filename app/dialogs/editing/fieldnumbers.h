@@ -3,63 +3,29 @@
 #include "pf_textcontrol.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstring>
+#include <optional>
 #include <string>
 
 // Reading the number fields of the editing dialogs and panels: the text is
-// read as a whole number ("%d") or a decimal ("%f") in the C locale, leading
-// blanks skipped; a value that reads is limited to -1000000..1000000. False
-// when the text does not start with a number, and the value is then 0.
+// read as a whole number ("%d") or a decimal ("%f") in the C locale; a value
+// that reads is limited to -1000000..1000000. False when the text does not
+// start with a number, and the value is then 0.
 namespace FieldNumbers {
 
 constexpr double kLimit = 1000000.0;
 
-inline const char* SkipBlanks(const char* text)
-{
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
-        ++text;
-    return text;
-}
-
 inline bool ReadInt(const char* text, int* value)
 {
-    text = SkipBlanks(text ? text : "");
-    if (*text == '+')
-        ++text;
-    long long read = 0;
-    const auto result = std::from_chars(text, text + std::strlen(text), read);
-    if (result.ec == std::errc::result_out_of_range) {
-        *value = *text == '-' ? -static_cast<int>(kLimit) : static_cast<int>(kLimit);
-        return true;
-    }
-    if (result.ec != std::errc()) {
-        *value = 0;
-        return false;
-    }
-    *value = static_cast<int>(std::clamp<long long>(read, -1000000, 1000000));
-    return true;
+    const std::optional<int> read = PF_NumberText::ReadTypedInt(text);
+    *value = read ? std::clamp(*read, -1000000, 1000000) : 0;
+    return read.has_value();
 }
 
 inline bool ReadFloat(const char* text, double* value)
 {
-    text = SkipBlanks(text ? text : "");
-    if (*text == '+')
-        ++text;
-    double read = 0;
-    const auto result = std::from_chars(text, text + std::strlen(text), read);
-    if (result.ec == std::errc::result_out_of_range) {
-        // As "%f" reads it: too large is infinite, too small is zero.
-        *value = std::clamp(PF_NumberText::ParseDouble(text, nullptr), -kLimit, kLimit);
-        return true;
-    }
-    if (result.ec != std::errc() || std::isnan(read)) {
-        *value = 0;
-        return false;
-    }
-    *value = std::clamp(read, -kLimit, kLimit);
-    return true;
+    const std::optional<double> read = PF_NumberText::ReadTypedDouble(text);
+    *value = read ? std::clamp(*read, -kLimit, kLimit) : 0;
+    return read.has_value();
 }
 
 inline bool ReadInt(PF_TextControl* field, int* value) { return ReadInt(field->Value(), value); }

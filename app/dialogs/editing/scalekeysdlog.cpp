@@ -12,6 +12,7 @@
 #include "pf_checkbox.h"
 #include "pf_layoutview.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_scrollingview.h"
 #include "pf_staticpicture.h"
 #include "pf_statictext.h"
@@ -21,9 +22,7 @@
 #include "zavolayerchannel.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -209,13 +208,10 @@ bool ScaleKeysDlog::IsChannelTicked(int index) const
 
 int ScaleKeysDlog::ReadFrame(const char* text, bool* parsed)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = text ? strtoll(text, &end, 10) : 0;
-    const bool ok = text && end != text;
+    const std::optional<int> value = PF_NumberText::ReadTypedInt(text);
     if (parsed)
-        *parsed = ok;
-    return ok ? static_cast<int>(std::clamp<long long>(value, -kFrameLimit, kFrameLimit)) : 0;
+        *parsed = value.has_value();
+    return value ? std::clamp(*value, -kFrameLimit, kFrameLimit) : 0;
 }
 
 int ScaleKeysDlog::Duration() const

@@ -3,6 +3,7 @@
 
 #include "pf_checkbox.h"
 #include "pf_layoutview.h"
+#include "pf_numbertext.h"
 #include "pf_textcontrol.h"
 
 #include <algorithm>
@@ -50,8 +51,8 @@ void SS_SplotchyDlog::AddControls(PF_LayoutView* layout)
 void SS_SplotchyDlog::UpdateData(bool fromControls)
 {
     if (fromControls) {
-        const std::optional<long long> amp = ScanInt(fAmpText->Value());
-        fEditStyle.fAmp = amp ? static_cast<int>(std::clamp<long long>(*amp, -1000000, 1000000)) : 0;
+        const std::optional<int> amp = PF_NumberText::ReadTypedInt(fAmpText->Value());
+        fEditStyle.fAmp = amp ? std::clamp(*amp, -1000000, 1000000) : 0;
         fEditStyle.fScale = FieldNumber(fScaleText) / FrameHeight();
         fEditStyle.fMono = fMonoCheck->Value();
         return;

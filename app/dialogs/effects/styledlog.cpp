@@ -28,9 +28,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,7 +39,6 @@ namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kFieldLimit = 1000000.0f;
 
 StyleDlog* gRunning = nullptr;
 
@@ -58,19 +55,6 @@ int PlaceHolding(M_Shape* shape, const M_ShapeStyle* style)
         if (*places[static_cast<size_t>(i)] == style)
             return i;
     return -1;
-}
-
-const char* SkipSpace(const char* text)
-{
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v')
-        ++text;
-    return text;
-}
-
-// A sign that from_chars does not take: '+' is skipped, '-' kept.
-const char* SkipPlus(const char* text)
-{
-    return *text == '+' ? text + 1 : text;
 }
 
 using Contour = std::vector<PF_Vector2>;
@@ -530,45 +514,15 @@ float StyleDlog::KnobAngle(PF_AngleWidget* knob)
     return std::clamp(angle, 0.0f, kTwoPi);
 }
 
-std::optional<double> StyleDlog::ScanFloat(const char* text)
-{
-    if (!text)
-        return std::nullopt;
-    const char* start = SkipPlus(SkipSpace(text));
-    const char* end = start + std::strlen(start);
-    double value = 0.0;
-    const auto result = std::from_chars(start, end, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range)
-        return PF_NumberText::ParseDouble(start, nullptr);  // too large is infinite, too small 0
-    if (result.ec != std::errc() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<long long> StyleDlog::ScanInt(const char* text)
-{
-    if (!text)
-        return std::nullopt;
-    const char* start = SkipPlus(SkipSpace(text));
-    const char* end = start + std::strlen(start);
-    long long value = 0;
-    const auto result = std::from_chars(start, end, value);
-    if (result.ec == std::errc::result_out_of_range)
-        return *start == '-' ? -static_cast<long long>(kFieldLimit) : static_cast<long long>(kFieldLimit);
-    if (result.ec != std::errc())
-        return std::nullopt;
-    return value;
-}
-
 float StyleDlog::FieldNumber(PF_TextControl* field)
 {
-    const std::optional<double> value = ScanFloat(field->Value());
+    const std::optional<double> value = PF_NumberText::ReadTypedDouble(field->Value());
     return value ? static_cast<float>(std::clamp(*value, -1000000.0, 1000000.0)) : 0.0f;
 }
 
 bool StyleDlog::CheckIntField(PF_TextControl* field, int low, int high, bool emptyPasses)
 {
-    const std::optional<long long> read = ScanInt(field->Value());
+    const std::optional<int> read = PF_NumberText::ReadTypedInt(field->Value());
     if (!read && emptyPasses)
         return true;
     const long long value = read ? std::clamp<long long>(*read, -1000000, 1000000) : static_cast<long long>(low) - 1;
@@ -585,7 +539,7 @@ bool StyleDlog::CheckIntField(PF_TextControl* field, int low, int high, bool emp
 
 bool StyleDlog::CheckFloatField(PF_TextControl* field, float low, float high, bool emptyPasses)
 {
-    const std::optional<double> read = ScanFloat(field->Value());
+    const std::optional<double> read = PF_NumberText::ReadTypedDouble(field->Value());
     if (!read && emptyPasses)
         return true;
     // Compared as the fields' floats, so that a shown limit passes again.

@@ -89,10 +89,6 @@ protected:
     // The knob's angle, wrapped into 0 to 2 pi unless it keeps whole turns.
     static float KnobAngle(PF_AngleWidget* knob);
 
-    // Field texts read as the C library's "%f" and "%d" read them, in any locale:
-    // the leading number, empty when there is none.
-    static std::optional<double> ScanFloat(const char* text);
-    static std::optional<long long> ScanInt(const char* text);
     // The field's number for storing: 0 without one, limited to +-1000000.
     static float FieldNumber(PF_TextControl* field);
     // Checks a whole-number field against [low, high]; a text without a number

@@ -16,6 +16,7 @@
 #include "pf_message.h"
 #include "pf_smartalert.h"
 #include "pf_notificationcenter.h"
+#include "pf_numbertext.h"
 #include "pf_popupmenu.h"
 #include "pf_progressdialog.h"
 #include "pf_radiobutton.h"
@@ -33,9 +34,7 @@
 #include "zavomessageids.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -104,13 +103,6 @@ constexpr int kFollowHeldNotices = 7000;
 
 const char* const kMultipleLayers = "/Dialogs/LayerSettings/MultipleLayersAreSelected=Multiple layers are selected - "
                                     "Changes will be applied to all, as applicable";
-
-const char* SkipBlanks(const char* text)
-{
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v')
-        ++text;
-    return text;
-}
 
 bool IsFontInstalled(const PF_String& name)
 {
@@ -695,41 +687,19 @@ int LayerDlog::KeyFrame(ZavoLayer* layer) const
 
 bool LayerDlog::ReadInt(const char* text, int* value)
 {
-    const char* p = SkipBlanks(text ? text : "");
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    long long number = 0;
-    const char* end = p + std::strlen(p);
-    const auto [stop, problem] = std::from_chars(p, end, number);
-    if (stop == p)
+    const std::optional<int> read = PF_NumberText::ReadTypedInt(text);
+    if (!read)
         return false;
-    if (problem == std::errc::result_out_of_range)
-        number = static_cast<long long>(kTextLimit) + 1;
-    if (negative)
-        number = -number;
-    *value = static_cast<int>(std::clamp<long long>(number, -1000000, 1000000));
+    *value = std::clamp(*read, -static_cast<int>(kTextLimit), static_cast<int>(kTextLimit));
     return true;
 }
 
 bool LayerDlog::ReadReal(const char* text, float* value)
 {
-    const char* p = SkipBlanks(text ? text : "");
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    if (*p == '-' || *p == '+')
+    const std::optional<double> read = PF_NumberText::ReadTypedDouble(text);
+    if (!read)
         return false;
-    double number = 0;
-    const char* end = p + std::strlen(p);
-    const auto [stop, problem] = std::from_chars(p, end, number);
-    if (stop == p || std::isnan(number))
-        return false;
-    if (problem == std::errc::result_out_of_range)
-        number = std::fabs(number) < 1.0 ? 0.0 : kTextLimit * 2.0;
-    if (negative)
-        number = -number;
-    *value = static_cast<float>(std::clamp<double>(number, -kTextLimit, kTextLimit));
+    *value = static_cast<float>(std::clamp<double>(*read, -kTextLimit, kTextLimit));
     return true;
 }
 

@@ -11,30 +11,12 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstring>
 
 namespace {
 
 constexpr unsigned int kFollow = FOLLOW_LEFT | FOLLOW_TOP;
 constexpr const char* kStyles[] = {"/Dialogs/GridSettingsDlog/Square=Square", "/Dialogs/GridSettingsDlog/Polar=Polar",
                                    "/Dialogs/GridSettingsDlog/Isometric=Isometric"};
-
-// The number a text starts with, as a C-locale "%f" scan reads it; false when
-// it starts with none.
-bool ScanFloat(const char* text, float* value)
-{
-    while (*text == ' ' || *text == '\t' || *text == '\n')
-        ++text;
-    if (*text == '+')
-        ++text;
-    const char* end = text + std::strlen(text);
-    const auto read = std::from_chars(text, end, *value).ec;
-    if (read == std::errc::result_out_of_range)
-        *value = PF_NumberText::ParseFloat(text, nullptr);  // too large is infinite, too small 0
-    return read == std::errc() || read == std::errc::result_out_of_range;
-}
 
 }  // namespace
 
@@ -80,9 +62,7 @@ int GridSettingsDlog::Run(PF_Wnd* owner)
 // The field's number, limited as every number field is; 0 when it holds none.
 float GridSettingsDlog::Spacing()
 {
-    float value = 0.0f;
-    if (!ScanFloat(fSpacing->Value(), &value) || std::isnan(value))
-        return 0.0f;
+    const float value = PF_NumberText::ReadTypedFloat(fSpacing->Value()).value_or(0.0f);
     return std::clamp(value, -PF_TextControl::kValueLimit, PF_TextControl::kValueLimit);
 }
 
@@ -105,9 +85,8 @@ void GridSettingsDlog::UpdateData(bool fromControls)
 
 bool GridSettingsDlog::ValidateData()
 {
-    float value = 0.0f;
-    const bool number = ScanFloat(fSpacing->Value(), &value) && !std::isnan(value);
-    value = Spacing();
+    const bool number = PF_NumberText::ReadTypedFloat(fSpacing->Value()).has_value();
+    const float value = Spacing();
     if (number && value >= kMinSpacing && value <= kMaxSpacing)
         return true;
     fSpacing->SetValue(static_cast<float>(number && value > kMaxSpacing ? kMaxSpacing : kMinSpacing), true, true);

@@ -12,6 +12,7 @@
 #include "pf_layoutview.h"
 #include "pf_message.h"
 #include "pf_modifierkeys.h"
+#include "pf_numbertext.h"
 #include "pf_radiobutton.h"
 #include "pf_statictext.h"
 #include "pf_tabview.h"
@@ -26,8 +27,6 @@
 #include "zavothreadedrendermgr.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -118,18 +117,8 @@ void PrefsDlog::BuildButtons(PF_LayoutView* column)
 
 int PrefsDlog::FieldInt(const char* text, int low, int high, int fallback)
 {
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '+')
-        ++text;
-    long long value = 0;
-    const auto [end, problem] = std::from_chars(text, text + strlen(text), value);
-    (void)end;
-    if (problem == std::errc::result_out_of_range)
-        return *text == '-' ? low : high;
-    if (problem != std::errc())
-        return fallback;
-    return static_cast<int>(std::clamp<long long>(value, low, high));
+    const std::optional<int> value = PF_NumberText::ReadTypedInt(text);
+    return value ? std::clamp(*value, low, high) : fallback;
 }
 
 PF_Message& PrefsDlog::UserPrefs() const

@@ -36,10 +36,8 @@
 #include "zavownd.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <set>
 #include <string_view>
@@ -83,20 +81,13 @@ PF_String Format(int value)
 template <class Number>
 bool Scan(const char* text, Number* value)
 {
-    while (*text == ' ' || *text == '\t' || *text == '\n')
-        ++text;
-    if (*text == '+')
-        ++text;
-    double number = 0;
-    const auto read = std::from_chars(text, text + std::strlen(text), number).ec;
-    if (read == std::errc::result_out_of_range)
-        number = PF_NumberText::ParseDouble(text, nullptr);  // too large is infinite, too small 0
-    else if (read != std::errc() || std::isnan(number))
+    const std::optional<double> number = PF_NumberText::ReadTypedDouble(text);
+    if (!number)
         return false;
     if constexpr (std::is_floating_point_v<Number>)
-        *value = static_cast<Number>(number);
+        *value = static_cast<Number>(*number);
     else
-        *value = static_cast<Number>(std::clamp(number, -1000000.0, 1000000.0));
+        *value = static_cast<Number>(std::clamp(*number, -1000000.0, 1000000.0));
     return true;
 }
 

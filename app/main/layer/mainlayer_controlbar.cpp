@@ -7,6 +7,7 @@
 #include "meshlayer.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
 #include "scriptmanager.h"
@@ -20,7 +21,6 @@
 #include "zavownd.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 namespace {
@@ -56,18 +56,7 @@ AnimChannel* SwitchChannel(SwitchLayer* layer)
 // The interval field's text as a frame count: 1 for anything not positive.
 int ReadInterval(const char* text)
 {
-    int value = 0;
-    const char* end = text + std::char_traits<char>::length(text);
-    while (text < end && *text == ' ')
-        ++text;
-    if (text < end && *text == '+')
-        ++text;
-    const auto result = std::from_chars(text, end, value);
-    if (result.ec == std::errc::result_out_of_range)
-        value = *text == '-' ? -kLargestInterval : kLargestInterval;
-    else if (result.ec != std::errc())
-        return 1;
-    value = std::clamp(value, -kLargestInterval, kLargestInterval);
+    const int value = std::clamp(PF_NumberText::ReadTypedInt(text).value_or(1), -kLargestInterval, kLargestInterval);
     return value > 0 ? value : 1;
 }
 

@@ -13,6 +13,7 @@
 #include "pf_audiomixer.h"
 #include "pf_button.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
 #include "scriptinterface.h"
@@ -25,9 +26,7 @@
 #include "zavownd.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -84,18 +83,7 @@ int MainLayer::ReadFrameText(const char* text, bool smpte, const ZavoDoc* doc)
     if (smpte && doc) {
         doc->SMPTEToFrame(text, frame);
     } else {
-        const char* begin = text ? text : "";
-        while (*begin == ' ' || *begin == '\t')
-            ++begin;
-        if (*begin == '+')
-            ++begin;
-        long long value = 0;
-        const auto [end, error] = std::from_chars(begin, begin + std::strlen(begin), value);
-        if (error == std::errc::result_out_of_range)
-            value = *begin == '-' ? -kMaxFrame : kMaxFrame;
-        else if (error != std::errc())
-            value = 0;
-        frame = static_cast<int>(std::clamp<long long>(value, -kMaxFrame, kMaxFrame));
+        frame = PF_NumberText::ReadTypedInt(text).value_or(0);
     }
     return std::clamp(frame, 0, kMaxFrame);
 }

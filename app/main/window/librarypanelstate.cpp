@@ -2,13 +2,13 @@
 
 #include "pf_jsonreader.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_path.h"
 #include "pf_string.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -43,15 +43,14 @@ void ReadDisclosedPaths(const PF_Path& stateFile, std::vector<PF_String>& paths)
 }
 
 // The stored text is read as a number the way "%f" reads it, but always in
-// the C locale.
+// the C locale; a share of the whole is held to 0..100.
 bool ParseSplit(const char* text, double& value)
 {
-    while (*text && std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    if (*text == '+')
-        ++text;
-    const char* end = text + std::strlen(text);
-    return std::from_chars(text, end, value).ec == std::errc();
+    const std::optional<double> read = PF_NumberText::ReadTypedDouble(text);
+    if (!read)
+        return false;
+    value = std::clamp(*read, 0.0, 100.0);
+    return true;
 }
 
 }  // namespace

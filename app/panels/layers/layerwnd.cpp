@@ -144,15 +144,6 @@ int CheckedCommand(const PF_PopupMenu* popup)
     return popup && popup->Menu() ? popup->Menu()->FirstCheckedMsg() : -1;
 }
 
-// As "%d" reads it: a number beyond an int saturates, so that it is out of
-// every range rather than 0.
-bool ReadInt(const char* text, int& value)
-{
-    const char* end = text;
-    value = PF_NumberText::ParseInt(text, &end);
-    return text && end != text;
-}
-
 }  // namespace
 
 LayerWnd::LayerWnd(PF_Wnd* window, ZavoDoc* doc)
@@ -495,13 +486,13 @@ void LayerWnd::RestoreTablePropertiesFromCurrentDoc()
         SendMessage(LayerCommand::kNameContains);
         return;
     }
-    int kind = -1;
-    if (!ReadInt(fDoc->Metadata().FindText("layerwnd_searchcontext"), kind) || kind < LayerCommand::kFirstFilterKind ||
-        kind > LayerCommand::kLabelColorIs)
+    // Beyond an int saturates, so that it is out of every range rather than 0.
+    const std::optional<int> kind = PF_NumberText::ReadTypedInt(fDoc->Metadata().FindText("layerwnd_searchcontext"));
+    if (!kind || *kind < LayerCommand::kFirstFilterKind || *kind > LayerCommand::kLabelColorIs)
         return;
     fFilterPopup->Menu()->UncheckAll();
-    fFilterPopup->Menu()->SetChecked(kind, true);
-    SendMessage(kind);
+    fFilterPopup->Menu()->SetChecked(*kind, true);
+    SendMessage(*kind);
 }
 
 void LayerWnd::GetSearchContextValue(PF_String& value, bool asIndex) const
@@ -546,9 +537,7 @@ void LayerWnd::SetSearchContextValue(const char* value, bool asIndex)
             if (entry.kind != kind)
                 continue;
             handled = true;
-            int number = 0;
-            if (!ReadInt(value, number))
-                number = 0;
+            const int number = PF_NumberText::ReadTypedInt(value).value_or(0);
             if (asIndex && (number < 0 || number > entry.last))
                 return;
             ChooseFilterValue(entry.popup, asIndex ? number + entry.base : number);

@@ -81,10 +81,7 @@ int StoredWidth(const char* key)
 {
     if (!PF_App::gApp || !PF_App::gApp->fPrefs.HasKey(key))
         return 100;
-    const char* text = PF_App::gApp->fPrefs.FindText(key);
-    const char* end = text;
-    const int width = PF_NumberText::ParseInt(text, &end);
-    return text && end != text ? width : 100;
+    return PF_NumberText::ReadTypedInt(PF_App::gApp->fPrefs.FindText(key)).value_or(100);
 }
 
 PF_image* Resource(const char* name, bool recolor)

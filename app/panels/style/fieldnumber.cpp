@@ -3,17 +3,16 @@
 #include "pf_numbertext.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
 
-// Through the C-locale strtof: a number beyond a float's range reads as
-// infinite, as "%f" reads it, so the callers' limits still apply to it.
+// These fields have always read "0x10" as 16.
 bool ReadFieldNumber(const char* text, float& value)
 {
-    const char* end = text;
-    const float read = PF_NumberText::ParseFloat(text, &end);
-    if (!text || end == text)
+    const std::optional<float> read = PF_NumberText::ReadTypedFloat(text, PF_NumberText::Digits::kAlsoHexadecimal);
+    if (!read)
         return false;
-    value = read;
+    value = *read;
     return true;
 }
 

@@ -90,6 +90,8 @@ TEST(RenderWndShape, TheZoomFieldReadsAPercentageBetweenTenAndFourHundred)
     const std::pair<const char*, int> cases[] = {
         {"1000", 400}, {"abc", 10}, {"", 10}, {"5", 10}, {"250", 250}, {"-20", 10},
         {"99999999999999", 400}, {"100", 100}, {" 42", 42}, {"77x", 77},
+        {"+150", 150}, {" 42 ", 42}, {"+", 10}, {"-", 10}, {"+-150", 10}, {"1e400", 10}, {"0x10", 10},
+        {"inf", 10}, {"nan", 10}, {"150,5", 150}, {"-99999999999999", 10},
     };
     for (const auto& [text, percent] : cases) {
         SCOPED_TRACE(text);

@@ -15,6 +15,8 @@
 
 #include <dirent.h>
 
+#include <climits>
+
 #include <filesystem>
 
 #include <set>
@@ -54,6 +56,25 @@ TEST(CommandLineRenderer, ParsesOptionsWhateverTheirCase)
     EXPECT_FALSE(more.renderer.fAddFormatSuffix);
     EXPECT_EQ(more.renderer.fDocuments.Count(), 1);
     EXPECT_FALSE(more.renderer.fAntialiasing);  // "-aa" as the last word: an empty value
+}
+
+TEST(CommandLineRenderer, AFrameIsReadAsPercentDReadsItAndOneBeyondAnIntSaturates)
+{
+    ScratchFolder folder;
+    const std::string doc = folder / "walk.zavo";
+    Touch(doc);
+    const struct {
+        const char* text;
+        int frame;  // after "-start 10"
+    } kCases[] = {{" 7 ", 7},  {"+7", 7},   {"+", 10},    {"-", 10},    {"+-5", 10},  {"7abc", 7},
+                  {"1e400", 1}, {"0x10", 0}, {"inf", 10},  {"nan", 10},  {"7,5", 7},
+                  {"4294967306", INT_MAX},  {"-4294967306", INT_MIN}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        Renderer r({"-start", "10", "-start", c.text, doc});
+        ASSERT_EQ(r.renderer.ParseArguments(), 0);
+        EXPECT_EQ(r.renderer.fStartFrame, c.frame);
+    }
 }
 
 TEST(CommandLineRenderer, BadDocumentArgumentsStopTheParse)

@@ -133,7 +133,8 @@ TEST(ExportSettingsDlogFrames, FrameFieldsReadALeadingNumberWithinAMillion)
         const char* text;
         int frame;
     } kCases[] = {{"12", 12}, {"-5", -5}, {"abc", 0}, {"", 0}, {"5000000", 1000000}, {"-99999999999", -1000000},
-                  {"7x", 7}};
+                  {"7x", 7},  {" 7 ", 7}, {"+7", 7},  {"+", 0},     {"-", 0},      {"+-5", 0},
+                  {"1e400", 1}, {"0x10", 0}, {"inf", 0}, {"nan", 0},  {"1,5", 1}};
     for (const auto& c : kCases)
         EXPECT_EQ(ExportSettingsDlog::FrameFromText(c.text), c.frame) << c.text;
 }

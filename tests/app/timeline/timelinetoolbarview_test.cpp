@@ -90,7 +90,10 @@ TEST_F(TimelineToolbarTest, AScaleEntryIsKeptWithinItsLimits)
         float scale;
     } cases[] = {{"0", 0.001f},   {"20000", 10000.0f}, {"abc", 0.001f},
                  {"", 0.001f},    {"2.5", 2.5f},       {"1e400", 10000.0f},
-                 {"1e-400", 0.001f}};
+                 {"1e-400", 0.001f},  {" 7 ", 7.0f},       {"\t7", 7.0f},
+                 {"+", 0.001f},       {"-", 0.001f},       {"+-5", 0.001f},
+                 {"-1e400", 0.001f},  {"inf", 10000.0f},   {"nan", 0.001f},
+                 {"0x10", 0.001f},    {"1,5", 1.0f},       {"12abc", 12.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Toolbar()->ScaleField()->SetValue(c.text, false, false);
@@ -98,7 +101,9 @@ TEST_F(TimelineToolbarTest, AScaleEntryIsKeptWithinItsLimits)
         EXPECT_FLOAT_EQ(fPanel->fGraphScale, c.scale);
         EXPECT_FLOAT_EQ(TimeLineToolbarView::GraphScaleFromText(c.text), c.scale);
     }
-    for (const auto& [text, center] : {std::pair{"3", -3.0f}, std::pair{"-1e400", 1000000.0f}}) {
+    for (const auto& [text, center] :
+         {std::pair{"3", -3.0f}, std::pair{"-1e400", 1000000.0f}, std::pair{"+-5", 0.0f}, std::pair{"-inf", 1000000.0f},
+          std::pair{"nan", 0.0f}, std::pair{" 7 ", -7.0f}}) {
         SCOPED_TRACE(text);
         Toolbar()->CenterField()->SetValue(text, false, false);
         Send(TimelineCommand::kCenterField);

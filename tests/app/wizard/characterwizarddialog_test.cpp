@@ -494,6 +494,32 @@ TEST_F(CharacterWizardDialogTest, TheDialogsTimerWalksAndZoomsThePreview)
         PF_Dialog::kCancel);
 }
 
+TEST_F(CharacterWizardDialogTest, AStrokeWidthIsReadAsTypedAndOneOutOfRangeIsCorrected)
+{
+    const struct {
+        const char* typed;
+        float width;          // the record's width while typed
+        const char* corrected;  // null: OK accepts it
+    } cases[] = {
+        {" 7 ", 7, nullptr},   {"+", 0, nullptr},     {"-", 0, nullptr},          {"+-5", 0, nullptr},
+        {"", 0, nullptr},      {"abc", 0, nullptr},   {"12abc", 12, nullptr},     {"1,5", 1, nullptr},
+        {"0x10", 16, nullptr}, {"nan", 0, nullptr},   {"1e-400", 0, nullptr},     {"1e400", 1000000, "255"},
+        {"-1e400", -1000000, "0"}, {"inf", 1000000, "255"}, {"-inf", -1000000, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        RunDialog(
+            [&c](CharacterWizardDialog& dialog) {
+                dialog.StrokeWidthField()->SetValue(c.typed, false, false);
+                Send(dialog, CharacterWizardDialog::kParameterChanged);
+                EXPECT_FLOAT_EQ(dialog.Wizard().LineWidth, c.width);
+                EXPECT_EQ(dialog.ValidateData(), c.corrected == nullptr);
+                EXPECT_STREQ(dialog.StrokeWidthField()->Value(), c.corrected ? c.corrected : c.typed);
+            },
+            PF_Dialog::kCancel);
+    }
+}
+
 // The stroke width OK corrects is the one the character gets: a width typed
 // out of range and corrected builds the same strokes as the corrected width
 // typed at once.

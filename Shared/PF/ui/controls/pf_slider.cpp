@@ -4,11 +4,11 @@
 #include "pf_imageops.h"
 #include "pf_graphics.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_wnd.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -58,8 +58,7 @@ void DrawOverTransparency(PF_BaseImage* out, int width, int height, Draw draw)
 
 int ScanInt(const char* text)
 {
-    int value = 0;
-    return text && std::sscanf(text, "%d", &value) == 1 ? value : 0;
+    return PF_NumberText::ReadTypedInt(text).value_or(0);
 }
 
 }  // namespace

@@ -44,24 +44,6 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// "%f" reading in the C locale: leading blanks and a plus sign allowed; false
-// when the text does not start with a number.
-bool ReadFloat(const char* text, float* value)
-{
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '+')
-        ++text;
-    const char* end = text + std::strlen(text);
-    const auto read = std::from_chars(text, end, *value, std::chars_format::general);
-    if (read.ec != std::errc::result_out_of_range)
-        return read.ec == std::errc();
-    // Beyond a float's range: as "%f" reads it, too large is infinite (so that
-    // limiting keeps the sign) and too small is 0.
-    *value = PF_NumberText::ParseFloat(text, nullptr);
-    return true;
-}
-
 std::string Fixed(float value, int decimals)
 {
     char buffer[64];
@@ -290,26 +272,14 @@ void PF_TextControl::SetValue(int value, bool redraw, bool notify)
 
 float PF_TextControl::NumberValue() const
 {
-    float value = 0;  // of fText: callers take the native text in first
-    if (!ReadFloat(fText.Buffer(), &value) || std::isnan(value))
-        return 0;
-    return std::clamp(value, -kValueLimit, kValueLimit);
+    // Of fText: callers take the native text in first.
+    return std::clamp(PF_NumberText::ReadTypedFloat(fText.Buffer()).value_or(0.0f), -kValueLimit, kValueLimit);
 }
 
 int PF_TextControl::IntValue()
 {
-    const char* text = Value();
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    if (*text == '+')
-        ++text;
-    long long value = 0;
-    const auto result = std::from_chars(text, text + std::strlen(text), value);
-    if (result.ec == std::errc::result_out_of_range)
-        return *text == '-' ? -static_cast<int>(kValueLimit) : static_cast<int>(kValueLimit);
-    if (result.ec != std::errc())
-        return 0;
-    return static_cast<int>(std::clamp(value, -1000000LL, 1000000LL));
+    constexpr int kLimit = static_cast<int>(kValueLimit);
+    return std::clamp(PF_NumberText::ReadTypedInt(Value()).value_or(0), -kLimit, kLimit);
 }
 
 float PF_TextControl::FloatValue()

@@ -6,29 +6,12 @@
 #include "pf_number.h"
 #include "pf_numbertext.h"
 
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr float kPulseBlue[3] = {94.0f / 255.0f, 143.0f / 255.0f, 1.0f};
-
-// "%f" reading in the C locale; 0 when the text is no number.
-float ReadFloat(const PF_String& text)
-{
-    const char* start = text.Buffer();
-    while (std::isspace(static_cast<unsigned char>(*start)))
-        ++start;
-    if (*start == '+' && start[1] != '-' && start[1] != '+')
-        ++start;  // "%f" takes a plus sign, the number reader only a minus
-    float value = 0;
-    const auto read = std::from_chars(start, start + std::strlen(start), value).ec;
-    if (read == std::errc::result_out_of_range)
-        return PF_NumberText::ParseFloat(start, nullptr);  // too large is infinite, too small 0, as "%f" reads it
-    return read == std::errc() ? value : 0;
-}
 
 uint8_t Channel(float unit)
 {
@@ -99,7 +82,7 @@ void PF_ProgressBar::TakeObjectValueFrom(PF_Object* value, bool, bool)
     if (value && value->IsSubClassOf("PF_Number"))
         number = static_cast<PF_Number*>(value)->FloatValue();
     else if (value && (value->IsSubClassOf("PF_String") || value->IsSubClassOf("PF_Message")))
-        number = ReadFloat(TextFromObject(value));
+        number = PF_NumberText::ReadTypedFloat(TextFromObject(value).Buffer()).value_or(0.0f);
     SetValue(number, false);
 }
 

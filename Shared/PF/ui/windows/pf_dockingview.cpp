@@ -4,10 +4,10 @@
 #include "pf_dockingwnd.h"
 #include "pf_floatingpanelplacement.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "tabbinglayer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -119,7 +119,7 @@ void PF_DockingView::RestoreSavedShape(PF_Rect rect)
     const PF_String key = fPrefsName + "_docked_shape";
     if (fResizable && !fPrefsName.IsEmpty() && prefs && prefs->HasKey(key.Buffer())) {
         int savedWidth = 0, savedHeight = 0;
-        if (std::sscanf(prefs->GetString(key.Buffer()).Buffer(), "%d %d", &savedWidth, &savedHeight) == 2) {
+        if (PF_NumberText::ReadTypedIntPair(prefs->GetString(key.Buffer()).Buffer(), &savedWidth, &savedHeight)) {
             width = std::clamp(savedWidth, kMinSavedSize, kMaxSavedSize);
             height = std::clamp(savedHeight, kMinSavedSize, kMaxSavedSize);
         }

@@ -332,7 +332,9 @@ TEST_F(PF_AppPrefs, ALightnessBeyondAFloatIsTheLightestOrTheDarkest)
     const struct {
         const char* stored;
         float lightness;
-    } cases[] = {{"1e400", 1.0f}, {"-1e400", 0.0f}, {"1e-400", 0.0f}};
+    } cases[] = {{"1e400", 1.0f}, {"-1e400", 0.0f}, {"1e-400", 0.0f}, {" 0.9 ", 0.9f}, {"+0.9", 0.9f},
+                 {"0.9abc", 0.9f}, {"0,9", 0.0f},   {"inf", 1.0f},     {"0x10", 0.0f},  {"+-0.9", 0.088f},
+                 {"nan", 0.088f},  {"abc", 0.088f}, {"", 0.088f},      {"-", 0.088f}};
     PF_App app("Zavo", nullptr, false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

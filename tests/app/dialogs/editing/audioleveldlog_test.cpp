@@ -42,7 +42,10 @@ TEST(AudioLevelField, NumbersAreReadInTheCLocaleAndHeldToTheirRange)
         bool parsed;
         float value;
     } kCases[] = {{"2.5", true, 2.5f}, {" 1", true, 1}, {"abc", false, 0}, {"", false, 0},
-                  {"-1", true, -1}, {"1e9", true, 1000000}, {"7,5", true, 7}};
+                  {"-1", true, -1}, {"1e9", true, 1000000}, {"7,5", true, 7},
+                  {" 7 ", true, 7}, {"+", false, 0}, {"-", false, 0}, {"+-5", false, 0},
+                  {"1e400", true, 1000000}, {"-1e400", true, -1000000}, {"1e-400", true, 0},
+                  {"inf", true, 1000000}, {"nan", false, 0}, {"0x10", true, 0}, {"12abc", true, 12}};
     for (const auto& c : kCases) {
         bool parsed = false;
         EXPECT_FLOAT_EQ(AudioLevelDlog::ReadLevel(c.text, &parsed), c.value) << c.text;

@@ -150,6 +150,22 @@ TEST_F(EditDialogsTest, CopyFrameRefusesANegativeTargetFrame)
     EXPECT_STREQ(dialog->TargetField()->Value(), "0");
 }
 
+TEST_F(EditDialogsTest, CopyFrameReadsTheTargetAsAWholeNumberAndRefusesOnlyANegativeOne)
+{
+    const struct {
+        const char* typed;
+        bool accepted;
+    } cases[] = {{" 7 ", true},  {"+", true},   {"-", true},     {"+-5", true},  {"", true},
+                 {"abc", true},  {"12abc", true}, {"1,5", true}, {"1e400", true}, {"0x10", true},
+                 {"inf", true},  {"nan", true},  {"-1", false},  {"-99999999999", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto dialog = std::make_unique<CopyFrameDlog>(nullptr, fDoc.get(), fLayer);
+        dialog->TargetField()->SetValue(c.typed, false, false);
+        EXPECT_EQ(dialog->ValidateData(), c.accepted);
+    }
+}
+
 TEST_F(EditDialogsTest, CopyFrameKeysColoursAsEightBitComponents)
 {
     auto dialog = std::make_unique<CopyFrameDlog>(nullptr, fDoc.get(), fLayer);
@@ -382,7 +398,9 @@ TEST_F(EditDialogsTest, NudgeAmountsOutsideTheRangeAreCorrected)
         bool accepted;
         float shown;
     } cases[] = {{"0", false, 0.01f}, {"5000", false, 1000}, {"x", false, 0.01f}, {"0.01", true, 0.01f},
-                 {"1e400", false, 1000}, {"1e-400", false, 0.01f}};
+                 {"1e400", false, 1000}, {"1e-400", false, 0.01f}, {" 7 ", true, 7}, {"+", false, 0.01f},
+                 {"-", false, 0.01f}, {"+-5", false, 0.01f}, {"-1e400", false, 0.01f}, {"inf", false, 1000},
+                 {"nan", false, 0.01f}, {"0x10", false, 0.01f}, {"1,5", true, 1}, {"12abc", true, 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         auto dialog = std::make_unique<NudgeDlog>(nullptr, fDoc.get());

@@ -110,6 +110,24 @@ TEST(ScaleKeysChannel, ACycleKeysLengthScalesAndNeverDropsBelowOne)
     }
 }
 
+TEST(ScaleKeysFrames, AFrameIsALeadingWholeNumberWithinAMillion)
+{
+    const struct {
+        const char* text;
+        bool parsed;
+        int frame;
+    } kCases[] = {{" 7 ", true, 7},   {"+7", true, 7},     {"+", false, 0},     {"-", false, 0},
+                  {"+-5", false, 0},  {"", false, 0},      {"abc", false, 0},   {"12abc", true, 12},
+                  {"1,5", true, 1},   {"1e400", true, 1},  {"0x10", true, 0},   {"inf", false, 0},
+                  {"nan", false, 0},  {"99999999999", true, 1000000},         {"-99999999999", true, -1000000}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        bool parsed = !c.parsed;
+        EXPECT_EQ(ScaleKeysDlog::ReadFrame(c.text, &parsed), c.frame);
+        EXPECT_EQ(parsed, c.parsed);
+    }
+}
+
 TEST_F(ScaleKeysDlogTest, FieldsAreCorrectedAndEachCorrectionRefusesOK)
 {
     ZavoDoc doc;

@@ -20,6 +20,7 @@
 #include "zavomessageids.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,28 @@ using Tab = LayerDlog::Tab;
 }  // namespace
 
 // Each row types into one field; every field is examined after the first failure.
+TEST(LayerDlogFields, TypedNumbersReadAsPercentDAndPercentFReadThemWithinAMillion)
+{
+    const struct {
+        const char* text;
+        std::optional<int> whole;
+        std::optional<float> real;
+    } kCases[] = {
+        {" 7 ", 7, 7.0f},     {"+7", 7, 7.0f},        {"+", {}, {}},          {"-", {}, {}},
+        {"+-5", {}, {}},      {"--5", {}, {}},         {"", {}, {}},           {"abc", {}, {}},
+        {"12abc", 12, 12.0f}, {"1,5", 1, 1.0f},       {"0x10", 0, 0.0f},      {"nan", {}, {}},
+        {"inf", {}, 1e6f},    {"-inf", {}, -1e6f},    {"1e400", 1, 1e6f},     {"-1e400", -1, -1e6f},
+        {"1e-400", 1, 0.0f},  {"99999999999", 1000000, 1e6f},                {"-99999999999", -1000000, -1e6f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        int whole = 0;
+        EXPECT_EQ(LayerDlog::ReadInt(c.text, &whole) ? std::optional<int>(whole) : std::nullopt, c.whole);
+        float real = 0;
+        EXPECT_EQ(LayerDlog::ReadReal(c.text, &real) ? std::optional<float>(real) : std::nullopt, c.real);
+    }
+}
+
 TEST_F(LayerDlogTest, ValidationCorrectsEveryFieldToTheBoundItCrossed)
 {
     AddVectorLayer("Layer 1");

@@ -70,6 +70,9 @@ TEST_F(GridSettingsDlogTest, ASpacingOutsideTheRangeIsCorrectedAndTheDialogStays
         {"0.5", false, "1", 0},   {"2000", false, "1024", 0}, {"abc", false, "1", 0}, {"", false, "1", 0},
         {"-3", false, "1", 0},    {"12.9", true, "", 12},     {"1", true, "", 1},     {"1024", true, "", 1024},
         {"1024.5", false, "1024", 0}, {" 7", true, "", 7}, {"1e400", false, "1024", 0}, {"1e-400", false, "1", 0},
+        {" 7 ", true, "", 7},     {"+", false, "1", 0},       {"-", false, "1", 0},   {"+-5", false, "1", 0},
+        {"-1e400", false, "1", 0}, {"inf", false, "1024", 0}, {"nan", false, "1", 0}, {"0x10", false, "1", 0},
+        {"1,5", true, "", 1},     {"12abc", true, "", 12},
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.typed);

@@ -152,6 +152,9 @@ TEST_F(PrefsDlogTest, RenderLimitsAreKeptWithinTheirRanges)
     } kCases[] = {
         {"0", 1, "5000000", 1000000}, {"-3", 1, "", 0}, {"abc", 1, "250", 250},
         {"9999", 8, "x", 0},          {"6", 6, "-7", -7},
+        {" 6 ", 6, " 250 ", 250},     {"+6", 6, "+-7", 0},        {"+-3", 1, "12abc", 12},
+        {"1e400", 1, "0x10", 0},      {"inf", 1, "nan", 0},       {"+", 1, "-", 0},
+        {"-99999999999", 1, "-99999999999", -1000000},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.threads);
@@ -171,7 +174,8 @@ TEST_F(PrefsDlogTest, TimelineNumbersFallBackWhenTheyDoNotParse)
         int storedInterval;
         const char* layers;
         int storedLayers;
-    } kCases[] = {{"abc", 0, "0", 2}, {"12", 12, "1", 2}, {"", 0, "", 2}, {"7", 7, "3000000", 1000000}};
+    } kCases[] = {{"abc", 0, "0", 2}, {"12", 12, "1", 2}, {"", 0, "", 2}, {"7", 7, "3000000", 1000000},
+                  {"+-5", 0, "+-5", 2}, {" +7 ", 7, "12abc", 12}, {"1,5", 1, "99999999999", 1000000}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.interval);
         auto dialog = MakeDialog();

@@ -99,7 +99,11 @@ TEST_F(TextOptionsViewTest, AWidthIsKeptBetweenAQuarterAndTwoHundredFiftySixPixe
         float pixels;
     } kCases[] = {{"0.1", "0.25", 0.25f}, {"300", "256", 256.0f}, {"", "0.25", 0.25f},
                   {"abc", "0.25", 0.25f}, {"2.5", "2.5", 2.5f},   {"-4", "0.25", 0.25f},
-                  {"1e400", "256", 256.0f}, {"1e-400", "0.25", 0.25f}};
+                  {"1e400", "256", 256.0f}, {"1e-400", "0.25", 0.25f},
+                  {" 7 ", " 7 ", 7.0f},      {"+", "0.25", 0.25f},     {"-", "0.25", 0.25f},
+                  {"+-5", "0.25", 0.25f},  {"-1e400", "0.25", 0.25f}, {"inf", "256", 256.0f},
+                  {"nan", "0.25", 0.25f},  {"0x10", "0.25", 0.25f}, {"1,5", "1,5", 1.0f},
+                  {"12abc", "12abc", 12.0f}};
     TextOptionsView& view = View();
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.typed);
@@ -125,6 +129,9 @@ TEST_F(TextOptionsViewTest, TypedPercentagesAreKeptToTheirRangesAndShownBack)
         {true, "x", "10", 10},    {true, "600", "500", 500}, {true, "5", "10", 10},   {true, "250", "250", 250},
         {false, "q", "0", 0},     {false, "-600", "-500", -500}, {false, "40", "40", 40},
         {true, "1e400", "500", 500}, {false, "-1e400", "-500", -500}, {false, "1e-400", "0", 0},
+        {true, "inf", "500", 500},   {false, "-inf", "-500", -500}, {false, "nan", "0", 0},  {false, "+-5", "0", 0},
+        {false, "0x10", "0", 0},     {false, "12abc", "12", 12},    {false, " 7 ", "7", 7},  {false, "1,5", "1", 1},
+        {false, "+", "0", 0},        {false, "-", "0", 0},
     };
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.typed);

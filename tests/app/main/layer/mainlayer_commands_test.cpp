@@ -132,7 +132,9 @@ TEST_F(MainLayerCommandsTest, AnIntervalThatIsNotAPositiveNumberBecomesOne)
     const struct {
         const char* text;
         int interval;
-    } kCases[] = {{"0", 1}, {"-3", 1}, {"x", 1}, {"", 1}, {"4", 4}, {"+7", 7}, {"99999999999", 1000000}};
+    } kCases[] = {{"0", 1}, {"-3", 1}, {"x", 1}, {"", 1}, {"4", 4}, {"+7", 7}, {"99999999999", 1000000},
+                   {" 7 ", 7}, {"+", 1},  {"-", 1},  {"+-7", 1}, {"7abc", 7}, {"1e400", 1},  {"0x10", 1},
+                   {"inf", 1}, {"nan", 1}, {"-99999999999", 1}, {"7,5", 7}};
     OpenCommandWindow();
     for (const auto& entry : kCases) {
         SCOPED_TRACE(entry.text);

@@ -1415,6 +1415,13 @@ TEST_F(MainLayerTest, TimeCommandsMoveTheCurrentFrameWithinItsLimits)
         {"typed beyond the limit", 4, MainCommand::kGoToFrameField, "2000000", 1000000},
         {"typed text that does not read", 4, MainCommand::kGoToFrameField, "abc", 0},
         {"typed negative", 4, MainCommand::kGoToFrameField, "-4", 0},
+        {"typed with a plus", 4, MainCommand::kGoToFrameField, "+7 ", 7},
+        {"typed with a plus and a minus", 4, MainCommand::kGoToFrameField, "+-5", 0},
+        {"typed with letters after", 4, MainCommand::kGoToFrameField, "12abc", 12},
+        {"typed with an exponent", 4, MainCommand::kGoToFrameField, "1e400", 1},
+        {"typed in hexadecimal", 4, MainCommand::kGoToFrameField, "0x10", 0},
+        {"typed infinite", 4, MainCommand::kGoToFrameField, "inf", 0},
+        {"typed not a number", 4, MainCommand::kGoToFrameField, "nan", 0},
         {"typed", 4, MainCommand::kGoToFrameField, " 17", 17},
     };
     for (const auto& c : kCases) {

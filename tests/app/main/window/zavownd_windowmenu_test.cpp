@@ -501,7 +501,12 @@ TEST_F(ZavoWndWindowMenuTest, TheLibrarySplitIsTheStoredShareElseWhatThePreviewL
         const char* stored;
         bool read;
         double share;
-    } cases[] = {{"62.5", true, 62.5}, {" 40", true, 40.0}, {"62.5%", true, 62.5}, {"half", false, 0.0}};
+    } cases[] = {{"62.5", true, 62.5}, {" 40", true, 40.0}, {"62.5%", true, 62.5}, {"half", false, 0.0},
+                 {" 40 ", true, 40.0},  {"+40", true, 40.0},  {"40,5", true, 40.0},  {"0x10", true, 0.0},
+                 {"+", false, 0.0},     {"-", false, 0.0},    {"+-40", false, 0.0},  {"nan", false, 0.0},
+                 // a share of the whole, so no more than all of it and no less than none
+                 {"150", true, 100.0},  {"-5", true, 0.0},    {"inf", true, 100.0},  {"1e400", true, 100.0},
+                 {"-1e400", true, 0.0}, {"1e-400", true, 0.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         PF_Message prefs;

@@ -80,6 +80,25 @@ TEST_F(LayerFilterTest, TheSearchContextReadsAndWritesTheCurrentKindsValue)
     EXPECT_EQ(fDoc->Metadata().GetInt("layerwnd_searchcontext"), LayerCommand::kNoFilter);
 }
 
+TEST_F(LayerFilterTest, ASearchContextIndexIsReadAsAWholeNumber)
+{
+    const struct {
+        const char* given;
+        const char* index;  // after index 3
+    } cases[] = {{" 7 ", "7"}, {"+5", "5"}, {"", "0"},     {"+", "0"},     {"-", "0"},     {"+-5", "0"},
+                 {"abc", "0"}, {"5abc", "5"}, {"5,5", "5"}, {"1e400", "1"}, {"0x5", "0"},   {"inf", "0"},
+                 {"nan", "0"}, {"-1", "3"},  {"12", "3"}};
+    Choose(LayerCommand::kLabelColorIs, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        fPanel->SetSearchContextValue("3", true);
+        fPanel->SetSearchContextValue(c.given, true);
+        PF_String value;
+        fPanel->GetSearchContextValue(value, true);
+        EXPECT_EQ(std::string(value.Buffer()), c.index);
+    }
+}
+
 TEST_F(LayerFilterTest, ADocumentBringsItsFilterKind)
 {
     Choose(LayerCommand::kKindContains, nullptr);

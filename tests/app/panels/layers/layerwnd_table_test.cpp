@@ -103,7 +103,10 @@ TEST_F(LayerTableTest, NameAndKindWidthsComeFromThePreferencesWithinTheirLimits)
         const char* stored;  // null: none
         int width;
     } cases[] = {{nullptr, 100},     {"5", 60},           {"20000", 10000}, {"240", 240}, {"wide", 100},
-                 {" +150px", 150}, {"99999999999", 10000}, {"-99999999999", 60}};
+                 {" +150px", 150}, {"99999999999", 10000}, {"-99999999999", 60},
+                 {"", 100},        {"+", 100},            {"-", 100},           {"+-150", 100},
+                 {"1e400", 60},    {"inf", 100},          {"nan", 100},         {"0x150", 60},
+                 {"150,5", 150}};
     for (const auto& test : cases) {
         SCOPED_TRACE(test.stored ? test.stored : "none");
         fApp->fPrefs.Remove("layerwnd_KindColumnWidth");

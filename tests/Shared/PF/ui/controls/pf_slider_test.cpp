@@ -120,6 +120,39 @@ TEST_F(PF_SliderTest, AMessageCanCarryANewRange)
     EXPECT_EQ(previous->GetInt("WidgetValue"), 30);
 }
 
+TEST_F(PF_SliderTest, MessageTextsAreReadAsPercentDReadsThemAndSaturate)
+{
+    const struct {
+        const char* minimum;
+        const char* maximum;
+        const char* value;
+        PF_Point range;
+        int read;
+    } kCases[] = {
+        {"-100", "100", " 7 ", PF_Point(-100, 100), 7},
+        {"-100", "100", "+7", PF_Point(-100, 100), 7},
+        {"-100", "100", "+-7", PF_Point(-100, 100), 0},
+        {"-100", "100", "7abc", PF_Point(-100, 100), 7},
+        {"-100", "100", "1e400", PF_Point(-100, 100), 1},
+        {"-100", "100", "0x10", PF_Point(-100, 100), 0},
+        {"-100", "100", "inf", PF_Point(-100, 100), 0},
+        {"-100", "100", "nan", PF_Point(-100, 100), 0},
+        {"-4294967396", "4294967396", "4294967306", PF_Point(INT_MIN, INT_MAX), INT_MAX},
+        {"-4294967396", "4294967396", "-4294967306", PF_Point(INT_MIN, INT_MAX), INT_MIN},
+    };
+    PF_Slider slider(200, false, false, 1, FOLLOW_LEFT);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.value);
+        PF_Message message;
+        message.Set("SliderMinValueKey", c.minimum);
+        message.Set("SliderMaxValueKey", c.maximum);
+        message.Set("WidgetValue", c.value);
+        slider.TakeObjectValueFrom(&message, false, false);
+        EXPECT_EQ(PF_Point(slider.Minimum(), slider.Maximum()), c.range);
+        EXPECT_EQ(slider.Value(), c.read);
+    }
+}
+
 TEST_F(PF_SliderTest, AnEmptyRangeAndATinySliderDrawAndTrackWithoutDividingByZero)
 {
     auto* slider = Add(new PF_Slider(200, true, true, 1, FOLLOW_LEFT | FOLLOW_TOP));

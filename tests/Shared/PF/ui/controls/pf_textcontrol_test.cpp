@@ -88,6 +88,27 @@ TEST_F(PF_TextControlTest, NumbersBeyondAFloatReadAsTheLimitOrZero)
     }
 }
 
+TEST_F(PF_TextControlTest, TypedNumbersReadAsPercentFAndPercentDReadThem)
+{
+    constexpr float kLimit = PF_TextControl::kValueLimit;
+    const struct {
+        const char* text;
+        float floatValue;
+        int intValue;
+    } cases[] = {
+        {" 7 ", 7, 7},       {"+", 0, 0},          {"-", 0, 0},         {"+-5", 0, 0},     {"", 0, 0},
+        {"abc", 0, 0},       {"12abc", 12, 12},    {"1,5", 1, 1},       {"1e400", kLimit, 1}, {"0x10", 0, 0},
+        {"inf", kLimit, 0},  {"-inf", -kLimit, 0}, {"nan", 0, 0},       {"-99999999999", -kLimit, -1000000},
+    };
+    PF_TextControl* field = Field(PF_TextControl::FIELD_FLOAT, "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        field->SetValue(c.text, false, false);
+        EXPECT_FLOAT_EQ(field->FloatValue(), c.floatValue);
+        EXPECT_EQ(field->IntValue(), c.intValue);
+    }
+}
+
 TEST_F(PF_TextControlTest, WidthFitsTheTextAndTheLabel)
 {
     const int textWidth = PF_App::gRegularFont->StringWidth("A text of a width", false);

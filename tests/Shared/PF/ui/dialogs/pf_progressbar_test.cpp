@@ -63,6 +63,24 @@ TEST_F(PF_ProgressBarTest, ValuesComeFromNumbersTextsAndMessagesAndNeverRedraw)
 
 // The label stands where the same text centred alone in the bar's rectangle
 // would, uncut by the clip of the filled part.
+TEST_F(PF_ProgressBarTest, AValueTextIsReadAsPercentFReadsItAndNaNIsNone)
+{
+    const struct {
+        const char* text;
+        float value;
+    } cases[] = {{" 0.5 ", 0.5f}, {"+", 0},     {"-", 0},         {"+-0.5", 0},      {"", 0},
+                 {"0.5abc", 0.5f}, {"0,5", 0},  {"-1e400", -HUGE_VALF}, {"1e-400", 0}, {"0x10", 0},
+                 {"inf", HUGE_VALF}, {"nan", 0}, {"-nan", 0}};
+    auto* bar = Add(new PF_ProgressBar(120, FOLLOW_LEFT | FOLLOW_TOP));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        bar->SetValue(0.25f, false);
+        PF_String text(c.text);
+        bar->TakeObjectValueFrom(&text, true, true);
+        EXPECT_EQ(bar->Value(), c.value);
+    }
+}
+
 TEST_F(PF_ProgressBarTest, TheLabelIsCentredOverTheWholeBar)
 {
     auto* bar = Add(new PF_ProgressBar(121, FOLLOW_LEFT | FOLLOW_TOP));

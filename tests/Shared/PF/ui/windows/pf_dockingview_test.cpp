@@ -181,6 +181,15 @@ TEST_F(PF_DockingViewTest, ASavedDockedSizeIsKeptTo64To4096AndOnlyForResizablePa
         {"300 200", false, "P", PF_Point(120, 90)},  // not resizable: the given rectangle
         {"300 200", true, "", PF_Point(120, 90)},    // no name: nothing restored
         {"garbage", true, "P", PF_Point(120, 90)},
+        {" +300  200 ", true, "P", PF_Point(300, 200)},
+        {"300-200", true, "P", PF_Point(300, 64)},
+        {"300", true, "P", PF_Point(120, 90)},
+        {"300,200", true, "P", PF_Point(120, 90)},
+        {"+-300 200", true, "P", PF_Point(120, 90)},
+        {"300 nan", true, "P", PF_Point(120, 90)},
+        {"1e400 200", true, "P", PF_Point(120, 90)},
+        // beyond an int: the largest or the smallest, not the low 32 bits
+        {"4294967396 -4294967196", true, "P", PF_Point(4096, 64)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.saved);

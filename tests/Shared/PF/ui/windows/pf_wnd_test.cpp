@@ -164,7 +164,12 @@ TEST_F(PF_WndTest, AStoredShapeIsKeptTo64To4096)
     const struct {
         const char* stored;
         int width, height;
-    } cases[] = {{"5000 20", 4096, 64}, {"300 200", 300, 200}, {"garbage", 120, 90}};
+    } cases[] = {{"5000 20", 4096, 64},  {"300 200", 300, 200},     {"garbage", 120, 90},
+                 {" +300  200 ", 300, 200}, {"300-200", 300, 64}, {"300", 120, 90},
+                 {"300,200", 120, 90},  {"+-300 200", 120, 90},   {"300 nan", 120, 90},
+                 {"1e400 200", 120, 90},
+                 // beyond an int: the largest or the smallest, not the low 32 bits
+                 {"4294967396 -4294967196", 4096, 64}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         app.fPrefs.Set("Probe_shape", c.stored);
