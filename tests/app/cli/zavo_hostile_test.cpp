@@ -144,6 +144,18 @@ std::string OneSkeletonOfBones(int count)
                            "]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
 }
 
+// A bone layer of one chain of `count` bones, each the child of the one before
+// and each aiming by inverse kinematics at the first, over an empty vector layer.
+std::string OneChainOfBonesAimingAtItsRoot(int count)
+{
+    std::string bones;
+    for (int i = 0; i < count; ++i)
+        bones += std::string(i > 0 ? "," : "") + "{\"name\":\"B" + std::to_string(i) + "\",\"parent\":" +
+                 std::to_string(i - 1) + ",\"length\":0.1,\"target_bone\":{\"type\":\"Val\",\"when\":[0],\"val\":[0]}}";
+    return HostileDocument("{\"type\":\"BoneLayer\",\"skeleton\":{\"bones\":[" + bones +
+                           "]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
+}
+
 std::string ImageLayerOf(const std::string& file)
 {
     return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"}";
@@ -202,6 +214,8 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         // Loading and drawing cost time near-linear in the points and the bones.
         {"points-in-one-shape", OneShapeOfPoints(200000), 0},
         {"bones-in-one-skeleton", OneSkeletonOfBones(100000), 0},
+        // Each solve recomputes its chain of at most 32 bones, not the skeleton.
+        {"bones-in-one-chain-aiming-at-its-root", OneChainOfBonesAimingAtItsRoot(1000), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
