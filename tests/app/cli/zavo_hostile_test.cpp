@@ -156,10 +156,24 @@ std::string OneChainOfBonesAimingAtItsRoot(int count)
                            "]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
 }
 
-std::string ImageLayerOf(const std::string& file)
+// An outlined and filled shape of eight points with one of its layer's effects
+// switched on and one length of it set to `value`.
+std::string ShapeWithEffect(const std::string& effect, const std::string& length, const std::string& value)
 {
-    return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"}";
+    std::string text = OneShapeOfPoints(8);
+    const std::string layer = "{\"type\":\"MeshLayer\",";
+    const std::string on = "{\"type\":\"Bool\",\"when\":[0],\"val\":[true]}";
+    const std::string size = "{\"type\":\"Val\",\"when\":[0],\"val\":[" + value + "]}";
+    text.insert(text.find(layer) + layer.size(), "\"" + effect + "\":{\"on\":" + on + ",\"" + length + "\":" + size + "},");
+    return text;
 }
+
+std::string ImageLayerOf(const std::string& file, const std::string& fields = "")
+{
+    return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"" + fields + "}";
+}
+
+const std::string kTree = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/tree.png";
 
 struct BoundedRun {
     int status = -1;
@@ -216,6 +230,12 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         {"bones-in-one-skeleton", OneSkeletonOfBones(100000), 0},
         // Each solve recomputes its chain of at most 32 bones, not the skeleton.
         {"bones-in-one-chain-aiming-at-its-root", OneChainOfBonesAimingAtItsRoot(1000), 0},
+        // A picture far larger than the int range of pixels (a sanitizer build stops at any overflow).
+        {"picture-of-huge-size", HostileDocument(ImageLayerOf(kTree, ",\"width\":1e30,\"height\":1e30")), 0},
+        // Effect lengths past the int range of pixels, and an outline eroding far
+        // past the shape, which needs no more memory than one across it.
+        {"shape-eroded-past-its-size", ShapeWithEffect("layer_outline", "width", "-1e10"), 0},
+        {"perspective-shadow-blurred-past-the-int-range", ShapeWithEffect("perspective_shadow", "blur", "1e10"), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -458,9 +478,9 @@ std::string SampleWithNumbers(const std::string& key, const std::string& field, 
 }  // namespace
 
 // Handle angles of hundreds of millions of turns and beyond (a turn taken from
-// so large a float changes nothing), and points at the ends of the int range
-// and past them: each renders at once, and no pixel bound leaves the int range
-// (a sanitizer build stops at any overflow).
+// so large a float changes nothing), points at the ends of the int range and
+// past them, and blurs wider than that range: each renders at once, and no
+// pixel bound leaves the int range (a sanitizer build stops at any overflow).
 TEST(ZavoHostileDocuments, HugeAnglesAndCoordinatesRenderAtOnce)
 {
     ScratchFolder folder;
@@ -472,7 +492,7 @@ TEST(ZavoHostileDocuments, HugeAnglesAndCoordinatesRenderAtOnce)
         {"offset_out", "\"val\": [", "3e8"},  {"offset_out", "\"val\": [", "1e9"},
         {"offset_in", "\"val\": [", "1e9"},   {"offset_in", "\"val\": [", "1e20"},
         {"position", "\"y\":", "2147483647"}, {"position", "\"x\":", "-2147483648"},
-        {"position", "\"y\":", "1e30"},
+        {"position", "\"y\":", "1e30"},  {"blur", "\"val\": [", "1e10"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.value);

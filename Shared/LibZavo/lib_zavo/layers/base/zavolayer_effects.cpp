@@ -74,6 +74,14 @@ void Grow(PF_Rect* box, int n)
     box->bottom += n;
 }
 
+// How far a blur of radius r spreads the content, no further than across the
+// image: a radius a document asks for may lie past the int range.
+int BlurReach(float r, const PF_image* image)
+{
+    const float across = static_cast<float>(image->fWidth) + static_cast<float>(image->fHeight);
+    return 2 * static_cast<int>(std::min(r, across)) + 3;
+}
+
 PF_image View(const PF_image* image, const PF_Rect& box)
 {
     PF_image view;
@@ -231,7 +239,7 @@ void ZavoLayer::PostRender(ZavoDoc* doc, XGraphics* g, const PF_image* target, P
     if (run.blur > 1e-6f) {
         const float r = run.blur * hd;
         if (r > 0.5f)
-            Grow(&run.box, 2 * static_cast<int>(r) + 3);
+            Grow(&run.box, BlurReach(r, offscreen));
         const PF_image v = View(offscreen, run.box);
         PF_ImageOps::BlurFloat(&v, r);
     }
@@ -271,7 +279,7 @@ void ZavoLayer::Threshold(EffectRun& run)
     if (own > 1e-6f) {
         const float r = own * run.hd;
         if (r > 0.5f)
-            Grow(&run.box, 2 * static_cast<int>(r) + 3);
+            Grow(&run.box, BlurReach(r, run.offscreen));
         const PF_image v = View(run.offscreen, run.box);
         PF_ImageOps::BlurFloat(&v, r);
         run.blur -= own;
@@ -388,7 +396,10 @@ void ZavoLayer::Outline(EffectRun& run, const EffectParameters& e)
         const PF_image v = View(run.offscreen, run.box);
         const PF_image s = View(run.scratch, run.box);
         PF_ImageOps::Blit(&v, &s, 0, 0);
-        ZavoDiscFilter::AlphaMin(&s, &v, std::abs(Round(w)));
+        // From every pixel a disc as wide as the box's diagonal covers the whole
+        // box: a wider one, which a document may ask for, changes nothing.
+        const float diagonal = std::ceil(std::hypot(static_cast<float>(v.fWidth), static_cast<float>(v.fHeight)));
+        ZavoDiscFilter::AlphaMin(&s, &v, Round(std::min(-w, diagonal)));
         return;
     }
     if (w > 0.5f)
@@ -487,7 +498,7 @@ void ZavoLayer::PerspectiveShadow(EffectRun& run)
     if (ContentBox(&q, &qBox)) {
         const float bl = fPerspectiveBlur.value * run.hd;
         if (bl > 1e-6f) {
-            Grow(&qBox, 2 * static_cast<int>(bl) + 3);
+            Grow(&qBox, BlurReach(bl, &q));
             const PF_image view = View(&q, qBox);
             PF_ImageOps::AlphaBlurFloat(&view, bl);
             if (fPerspectiveThreshold.value)
