@@ -236,6 +236,8 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         // past the shape, which needs no more memory than one across it.
         {"shape-eroded-past-its-size", ShapeWithEffect("layer_outline", "width", "-1e10"), 0},
         {"perspective-shadow-blurred-past-the-int-range", ShapeWithEffect("perspective_shadow", "blur", "1e10"), 0},
+        {"shadow-spread-past-the-int-range", ShapeWithEffect("layer_shadow", "expansion", "1e10"), 0},
+        {"shading-contracted-past-the-int-range", ShapeWithEffect("layer_shading", "contraction", "1e10"), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

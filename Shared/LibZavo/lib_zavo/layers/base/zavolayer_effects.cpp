@@ -118,9 +118,26 @@ bool Temporary(const PF_image& like, PF_BaseImage* temp)
     return temp->Initialize(like.fWidth, like.fHeight, 32) == 0 && temp->fPixels;
 }
 
-void DilateOrErode(const PF_image& w, int amount)
+// A shift or a reach in pixels that a document asks for; past twice across the
+// image it moves everything off the image, so it is held there, in the int range.
+int Pixels(float length, const PF_image* image)
+{
+    const float across = 2.0f * (static_cast<float>(image->fWidth) + static_cast<float>(image->fHeight));
+    return Round(std::clamp(length, -across, across));
+}
+
+// From every pixel a disc as wide as the image's diagonal covers the whole
+// image: a wider one, which a document may ask for, changes nothing.
+int DiscRadius(float pixels, const PF_image& image)
+{
+    const float diagonal = std::ceil(std::hypot(static_cast<float>(image.fWidth), static_cast<float>(image.fHeight)));
+    return Round(std::clamp(pixels, -diagonal, diagonal));
+}
+
+void DilateOrErode(const PF_image& w, float pixels)
 {
     PF_BaseImage temp;
+    const int amount = DiscRadius(pixels, w);
     if (amount == 0 || !Temporary(w, &temp))
         return;
     if (amount > 0)
@@ -348,9 +365,10 @@ void ZavoLayer::Shading(EffectRun& run)
     const float bl = fShadingBlur.value * run.s * run.hd;
     float c = fShadingContraction.value * run.s * run.hd;
     const float a = o > -1e-6f ? fShadingAngle.value + 3.14159265f : fShadingAngle.value;
-    const int dx = Round(std::cos(a) * o * run.hd);
-    const int dy = Round(-std::sin(a) * o * run.hd);
-    Grow(&run.box, Round(2.0f * bl + std::max(std::abs(dx), std::abs(dy)) + c + 1.0f) + 1);
+    const int dx = Pixels(std::cos(a) * o * run.hd, run.offscreen);
+    const int dy = Pixels(-std::sin(a) * o * run.hd, run.offscreen);
+    const float shift = static_cast<float>(std::max(std::abs(dx), std::abs(dy)));
+    Grow(&run.box, Pixels(2.0f * bl + shift + c + 1.0f, run.offscreen) + 1);
     const PF_image v = View(run.offscreen, run.box);
     const PF_image w = View(run.scratch, run.box);
     ClearView(&w);
@@ -360,7 +378,7 @@ void ZavoLayer::Shading(EffectRun& run)
         c = -c;
     }
     if (std::fabs(c) >= 0.5f)
-        DilateOrErode(w, -Round(c));
+        DilateOrErode(w, -c);
     if (bl >= 1e-6f) {
         PF_ImageOps::AlphaBlurFloat(&w, bl);
         if (fShadingThreshold.value)
@@ -396,10 +414,7 @@ void ZavoLayer::Outline(EffectRun& run, const EffectParameters& e)
         const PF_image v = View(run.offscreen, run.box);
         const PF_image s = View(run.scratch, run.box);
         PF_ImageOps::Blit(&v, &s, 0, 0);
-        // From every pixel a disc as wide as the box's diagonal covers the whole
-        // box: a wider one, which a document may ask for, changes nothing.
-        const float diagonal = std::ceil(std::hypot(static_cast<float>(v.fWidth), static_cast<float>(v.fHeight)));
-        ZavoDiscFilter::AlphaMin(&s, &v, Round(std::min(-w, diagonal)));
+        ZavoDiscFilter::AlphaMin(&s, &v, DiscRadius(-w, v));
         return;
     }
     if (w > 0.5f)
@@ -409,7 +424,7 @@ void ZavoLayer::Outline(EffectRun& run, const EffectParameters& e)
     ClearView(&s);
     PF_ImageOps::Blit(&v, &s, 0, 0);
     if (w >= 0.5f)
-        DilateOrErode(s, Round(std::min(static_cast<float>(kMaxOutlineRadius), w)));
+        DilateOrErode(s, std::min(static_cast<float>(kMaxOutlineRadius), w));
     ColourFill(&s, e.outlineColor);
     ScaleAlpha(&s, e.outlineColor.a);
     UnpremultiplyImage(&v);
@@ -422,15 +437,16 @@ void ZavoLayer::Shadow(EffectRun& run, const EffectParameters& e)
     const float o = e.shadowOffset;
     const float bl = e.shadowBlur;
     const float ex = e.shadowExpansion;
-    const int dx = Round(std::cos(e.shadowAngle) * o);
-    const int dy = Round(-std::sin(e.shadowAngle) * o);
-    Grow(&run.box, Round(2.0f * bl + std::max(std::abs(dx), std::abs(dy)) + ex + 1.0f) + 1);
+    const int dx = Pixels(std::cos(e.shadowAngle) * o, run.offscreen);
+    const int dy = Pixels(-std::sin(e.shadowAngle) * o, run.offscreen);
+    const float shift = static_cast<float>(std::max(std::abs(dx), std::abs(dy)));
+    Grow(&run.box, Pixels(2.0f * bl + shift + ex + 1.0f, run.offscreen) + 1);
     const PF_image v = View(run.offscreen, run.box);
     const PF_image w = View(run.scratch, run.box);
     ClearView(&w);
     PF_ImageOps::Blit(&v, &w, dx, dy);
     if (std::fabs(ex) >= 0.5f)
-        DilateOrErode(w, Round(ex));
+        DilateOrErode(w, ex);
     if (bl >= 1e-6f) {
         PF_ImageOps::AlphaBlurFloat(&w, bl);
         if (fShadowThreshold.value)
