@@ -22,7 +22,10 @@ int Replay(const std::filesystem::path& file)
     }
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::fprintf(stderr, "replaying %s (%zu bytes)\n", file.c_str(), bytes.size());
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    // As from libFuzzer, an empty input still comes at a valid address.
+    static const uint8_t kNoBytes = 0;
+    const uint8_t* data = bytes.empty() ? &kNoBytes : reinterpret_cast<const uint8_t*>(bytes.data());
+    LLVMFuzzerTestOneInput(data, bytes.size());
     return 0;
 }
 

@@ -144,10 +144,36 @@ std::string OneSkeletonOfBones(int count)
                            "]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
 }
 
-std::string ImageLayerOf(const std::string& file)
+// A bone layer of one chain of `count` bones, each the child of the one before
+// and each aiming by inverse kinematics at the first, over an empty vector layer.
+std::string OneChainOfBonesAimingAtItsRoot(int count)
 {
-    return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"}";
+    std::string bones;
+    for (int i = 0; i < count; ++i)
+        bones += std::string(i > 0 ? "," : "") + "{\"name\":\"B" + std::to_string(i) + "\",\"parent\":" +
+                 std::to_string(i - 1) + ",\"length\":0.1,\"target_bone\":{\"type\":\"Val\",\"when\":[0],\"val\":[0]}}";
+    return HostileDocument("{\"type\":\"BoneLayer\",\"skeleton\":{\"bones\":[" + bones +
+                           "]},\"layers\":[{\"type\":\"MeshLayer\"}]}");
 }
+
+// An outlined and filled shape of eight points with one of its layer's effects
+// switched on and one length of it set to `value`.
+std::string ShapeWithEffect(const std::string& effect, const std::string& length, const std::string& value)
+{
+    std::string text = OneShapeOfPoints(8);
+    const std::string layer = "{\"type\":\"MeshLayer\",";
+    const std::string on = "{\"type\":\"Bool\",\"when\":[0],\"val\":[true]}";
+    const std::string size = "{\"type\":\"Val\",\"when\":[0],\"val\":[" + value + "]}";
+    text.insert(text.find(layer) + layer.size(), "\"" + effect + "\":{\"on\":" + on + ",\"" + length + "\":" + size + "},");
+    return text;
+}
+
+std::string ImageLayerOf(const std::string& file, const std::string& fields = "")
+{
+    return "{\"type\":\"ImageLayer\",\"image_path\":\"" + file + "\"" + fields + "}";
+}
+
+const std::string kTree = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/tree.png";
 
 struct BoundedRun {
     int status = -1;
@@ -202,6 +228,16 @@ TEST(ZavoHostileDocuments, AreRefusedOrRenderedWithinTheirBounds)
         // Loading and drawing cost time near-linear in the points and the bones.
         {"points-in-one-shape", OneShapeOfPoints(200000), 0},
         {"bones-in-one-skeleton", OneSkeletonOfBones(100000), 0},
+        // Each solve recomputes its chain of at most 32 bones, not the skeleton.
+        {"bones-in-one-chain-aiming-at-its-root", OneChainOfBonesAimingAtItsRoot(1000), 0},
+        // A picture far larger than the int range of pixels (a sanitizer build stops at any overflow).
+        {"picture-of-huge-size", HostileDocument(ImageLayerOf(kTree, ",\"width\":1e30,\"height\":1e30")), 0},
+        // Effect lengths past the int range of pixels, and an outline eroding far
+        // past the shape, which needs no more memory than one across it.
+        {"shape-eroded-past-its-size", ShapeWithEffect("layer_outline", "width", "-1e10"), 0},
+        {"perspective-shadow-blurred-past-the-int-range", ShapeWithEffect("perspective_shadow", "blur", "1e10"), 0},
+        {"shadow-spread-past-the-int-range", ShapeWithEffect("layer_shadow", "expansion", "1e10"), 0},
+        {"shading-contracted-past-the-int-range", ShapeWithEffect("layer_shading", "contraction", "1e10"), 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -444,9 +480,9 @@ std::string SampleWithNumbers(const std::string& key, const std::string& field, 
 }  // namespace
 
 // Handle angles of hundreds of millions of turns and beyond (a turn taken from
-// so large a float changes nothing), and points at the ends of the int range
-// and past them: each renders at once, and no pixel bound leaves the int range
-// (a sanitizer build stops at any overflow).
+// so large a float changes nothing), points at the ends of the int range and
+// past them, and blurs wider than that range: each renders at once, and no
+// pixel bound leaves the int range (a sanitizer build stops at any overflow).
 TEST(ZavoHostileDocuments, HugeAnglesAndCoordinatesRenderAtOnce)
 {
     ScratchFolder folder;
@@ -458,7 +494,7 @@ TEST(ZavoHostileDocuments, HugeAnglesAndCoordinatesRenderAtOnce)
         {"offset_out", "\"val\": [", "3e8"},  {"offset_out", "\"val\": [", "1e9"},
         {"offset_in", "\"val\": [", "1e9"},   {"offset_in", "\"val\": [", "1e20"},
         {"position", "\"y\":", "2147483647"}, {"position", "\"x\":", "-2147483648"},
-        {"position", "\"y\":", "1e30"},
+        {"position", "\"y\":", "1e30"},  {"blur", "\"val\": [", "1e10"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.value);

@@ -106,6 +106,9 @@ public:
     // The matrices of one bone (after its missing ancestors), or of every bone
     // for a negative id; refreshes the rest segments after a whole pass.
     void UpdateBoneMatrix(int boneID = -1);
+    // The matrices of a chain of bones, each the parent of the next, root first.
+    void UpdateChainMatrices(const std::vector<int>& chain);
+    bool AnyControlParent() const;
     // Angles of fixed-angle bones so that their orientation ignores their ancestors.
     void EvaluateFixedAngleBones();
 
@@ -162,7 +165,6 @@ private:
     M_BoneGroup* GroupHolding(int id) const;  // the first group listing the bone
     void AdoptBone(std::unique_ptr<M_Bone> bone, int index);
     void ApplyControlParents();
-    bool AnyControlParent() const;
     void ComputeBone(int i);
     void UpdateOneBone(int i, bool controls);
     void RefreshRestSegments();

@@ -120,7 +120,8 @@ float ChainLength(const std::vector<M_Bone*>& chain)
 class IKSolve {
 public:
     IKSolve(M_Skeleton& skeleton, int boneID, bool stretch)
-        : fSkeleton(skeleton), fBoneID(boneID), fStretch(stretch && !ZavoGlobals::FBXPreviewActive())
+        : fSkeleton(skeleton), fBoneID(boneID), fStretch(stretch && !ZavoGlobals::FBXPreviewActive()),
+          fChainOnly(!skeleton.AnyControlParent())
     {
     }
 
@@ -133,11 +134,17 @@ public:
     bool ClosedForm(PF_Vector2 target);
     bool Arc(PF_Vector2 target, int iterations);  // false: out of reach
     void Descent(PF_Vector2 target, int iterations);
+    void Solve(PF_Vector2 target, int iterations, bool twoBone);
 
     std::vector<M_Bone*> fChain;  // root of the chain first, the solved bone last
+    std::vector<int> fChainIDs;   // the same bones by id
+    // A solve reads the matrices of its chain only, so that it recomputes them
+    // alone, unless control parents may tie other bones to the chain: each
+    // round costs the chain's length, not the skeleton's size.
+    const bool fChainOnly;
 
 private:
-    void Update() { fSkeleton.UpdateBoneMatrix(-1); }
+    void Update() { fChainOnly ? fSkeleton.UpdateChainMatrices(fChainIDs) : fSkeleton.UpdateBoneMatrix(-1); }
 
     M_Skeleton& fSkeleton;
     int fBoneID;
@@ -150,6 +157,7 @@ bool IKSolve::BuildChain()
     if (!bone || bone->fFixedAngle || !IsEligible(*bone) || bone->IsZeroLength())
         return false;
     fChain.assign(1, bone);
+    fChainIDs.assign(1, fBoneID);
     for (M_Bone* top = bone; fSkeleton.Bone(top->fParent);) {
         const int p = top->fParent;
         M_Bone* parent = fSkeleton.Bone(p);
@@ -162,11 +170,13 @@ bool IKSolve::BuildChain()
         if (std::find(fChain.begin(), fChain.end(), parent) != fChain.end())
             break;
         fChain.push_back(parent);
+        fChainIDs.push_back(p);
         top = parent;
         if (static_cast<int>(fChain.size()) == kMaxChain)
             break;
     }
     std::reverse(fChain.begin(), fChain.end());
+    std::reverse(fChainIDs.begin(), fChainIDs.end());
     return true;
 }
 
@@ -370,6 +380,22 @@ void IKSolve::Descent(PF_Vector2 target, int iterations)
     }
 }
 
+void IKSolve::Solve(PF_Vector2 target, int iterations, bool twoBone)
+{
+    ResetScales();
+    const size_t n = fChain.size();
+    if (n == 1) {
+        DirectAim(target);
+        return;
+    }
+    M_Bone& root = *fChain[0];
+    if (n == 2 && twoBone && root.fFlipH.value == root.fFlipV.value && ClosedForm(target))
+        return;
+    if (!fSkeleton.fIKArcSolving && fSkeleton.Bone(fBoneID)->IsArcSolverEnabled() && Arc(target, iterations))
+        return;
+    Descent(target, iterations);
+}
+
 }  // namespace
 
 void M_Skeleton::IKAngleSolver(int boneID, PF_Vector2 target, int iterations, bool twoBone, bool stretch)
@@ -377,16 +403,8 @@ void M_Skeleton::IKAngleSolver(int boneID, PF_Vector2 target, int iterations, bo
     IKSolve solve(*this, boneID, stretch);
     if (!solve.BuildChain())
         return;
-    solve.ResetScales();
-    const size_t n = solve.fChain.size();
-    if (n == 1) {
-        solve.DirectAim(target);
-        return;
-    }
-    M_Bone& root = *solve.fChain[0];
-    if (n == 2 && twoBone && root.fFlipH.value == root.fFlipV.value && solve.ClosedForm(target))
-        return;
-    if (!fIKArcSolving && Bone(boneID)->IsArcSolverEnabled() && solve.Arc(target, iterations))
-        return;
-    solve.Descent(target, iterations);
+    solve.Solve(target, iterations, twoBone);
+    // The bones below the chain follow it once, after the solve.
+    if (solve.fChainOnly)
+        UpdateBoneMatrix(-1);
 }

@@ -90,6 +90,14 @@ void M_Skeleton::UpdateBoneMatrix(int boneID)
     RefreshRestSegments();
 }
 
+void M_Skeleton::UpdateChainMatrices(const std::vector<int>& chain)
+{
+    for (int i : chain)
+        Bone(i)->fMatrixUpdated = false;
+    for (int i : chain)
+        UpdateOneBone(i, false);
+}
+
 // The bone after every ancestor whose matrices are missing, from the top down.
 // A parent met twice on the way up (a cycle) counts as no parent.
 void M_Skeleton::UpdateOneBone(int i, bool controls)

@@ -74,6 +74,14 @@ void Grow(PF_Rect* box, int n)
     box->bottom += n;
 }
 
+// How far a blur of radius r spreads the content, no further than across the
+// image: a radius a document asks for may lie past the int range.
+int BlurReach(float r, const PF_image* image)
+{
+    const float across = static_cast<float>(image->fWidth) + static_cast<float>(image->fHeight);
+    return 2 * static_cast<int>(std::min(r, across)) + 3;
+}
+
 PF_image View(const PF_image* image, const PF_Rect& box)
 {
     PF_image view;
@@ -110,9 +118,26 @@ bool Temporary(const PF_image& like, PF_BaseImage* temp)
     return temp->Initialize(like.fWidth, like.fHeight, 32) == 0 && temp->fPixels;
 }
 
-void DilateOrErode(const PF_image& w, int amount)
+// A shift or a reach in pixels that a document asks for; past twice across the
+// image it moves everything off the image, so it is held there, in the int range.
+int Pixels(float length, const PF_image* image)
+{
+    const float across = 2.0f * (static_cast<float>(image->fWidth) + static_cast<float>(image->fHeight));
+    return Round(std::clamp(length, -across, across));
+}
+
+// From every pixel a disc as wide as the image's diagonal covers the whole
+// image: a wider one, which a document may ask for, changes nothing.
+int DiscRadius(float pixels, const PF_image& image)
+{
+    const float diagonal = std::ceil(std::hypot(static_cast<float>(image.fWidth), static_cast<float>(image.fHeight)));
+    return Round(std::clamp(pixels, -diagonal, diagonal));
+}
+
+void DilateOrErode(const PF_image& w, float pixels)
 {
     PF_BaseImage temp;
+    const int amount = DiscRadius(pixels, w);
     if (amount == 0 || !Temporary(w, &temp))
         return;
     if (amount > 0)
@@ -231,7 +256,7 @@ void ZavoLayer::PostRender(ZavoDoc* doc, XGraphics* g, const PF_image* target, P
     if (run.blur > 1e-6f) {
         const float r = run.blur * hd;
         if (r > 0.5f)
-            Grow(&run.box, 2 * static_cast<int>(r) + 3);
+            Grow(&run.box, BlurReach(r, offscreen));
         const PF_image v = View(offscreen, run.box);
         PF_ImageOps::BlurFloat(&v, r);
     }
@@ -271,7 +296,7 @@ void ZavoLayer::Threshold(EffectRun& run)
     if (own > 1e-6f) {
         const float r = own * run.hd;
         if (r > 0.5f)
-            Grow(&run.box, 2 * static_cast<int>(r) + 3);
+            Grow(&run.box, BlurReach(r, run.offscreen));
         const PF_image v = View(run.offscreen, run.box);
         PF_ImageOps::BlurFloat(&v, r);
         run.blur -= own;
@@ -340,9 +365,10 @@ void ZavoLayer::Shading(EffectRun& run)
     const float bl = fShadingBlur.value * run.s * run.hd;
     float c = fShadingContraction.value * run.s * run.hd;
     const float a = o > -1e-6f ? fShadingAngle.value + 3.14159265f : fShadingAngle.value;
-    const int dx = Round(std::cos(a) * o * run.hd);
-    const int dy = Round(-std::sin(a) * o * run.hd);
-    Grow(&run.box, Round(2.0f * bl + std::max(std::abs(dx), std::abs(dy)) + c + 1.0f) + 1);
+    const int dx = Pixels(std::cos(a) * o * run.hd, run.offscreen);
+    const int dy = Pixels(-std::sin(a) * o * run.hd, run.offscreen);
+    const float shift = static_cast<float>(std::max(std::abs(dx), std::abs(dy)));
+    Grow(&run.box, Pixels(2.0f * bl + shift + c + 1.0f, run.offscreen) + 1);
     const PF_image v = View(run.offscreen, run.box);
     const PF_image w = View(run.scratch, run.box);
     ClearView(&w);
@@ -352,7 +378,7 @@ void ZavoLayer::Shading(EffectRun& run)
         c = -c;
     }
     if (std::fabs(c) >= 0.5f)
-        DilateOrErode(w, -Round(c));
+        DilateOrErode(w, -c);
     if (bl >= 1e-6f) {
         PF_ImageOps::AlphaBlurFloat(&w, bl);
         if (fShadingThreshold.value)
@@ -388,7 +414,7 @@ void ZavoLayer::Outline(EffectRun& run, const EffectParameters& e)
         const PF_image v = View(run.offscreen, run.box);
         const PF_image s = View(run.scratch, run.box);
         PF_ImageOps::Blit(&v, &s, 0, 0);
-        ZavoDiscFilter::AlphaMin(&s, &v, std::abs(Round(w)));
+        ZavoDiscFilter::AlphaMin(&s, &v, DiscRadius(-w, v));
         return;
     }
     if (w > 0.5f)
@@ -398,7 +424,7 @@ void ZavoLayer::Outline(EffectRun& run, const EffectParameters& e)
     ClearView(&s);
     PF_ImageOps::Blit(&v, &s, 0, 0);
     if (w >= 0.5f)
-        DilateOrErode(s, Round(std::min(static_cast<float>(kMaxOutlineRadius), w)));
+        DilateOrErode(s, std::min(static_cast<float>(kMaxOutlineRadius), w));
     ColourFill(&s, e.outlineColor);
     ScaleAlpha(&s, e.outlineColor.a);
     UnpremultiplyImage(&v);
@@ -411,15 +437,16 @@ void ZavoLayer::Shadow(EffectRun& run, const EffectParameters& e)
     const float o = e.shadowOffset;
     const float bl = e.shadowBlur;
     const float ex = e.shadowExpansion;
-    const int dx = Round(std::cos(e.shadowAngle) * o);
-    const int dy = Round(-std::sin(e.shadowAngle) * o);
-    Grow(&run.box, Round(2.0f * bl + std::max(std::abs(dx), std::abs(dy)) + ex + 1.0f) + 1);
+    const int dx = Pixels(std::cos(e.shadowAngle) * o, run.offscreen);
+    const int dy = Pixels(-std::sin(e.shadowAngle) * o, run.offscreen);
+    const float shift = static_cast<float>(std::max(std::abs(dx), std::abs(dy)));
+    Grow(&run.box, Pixels(2.0f * bl + shift + ex + 1.0f, run.offscreen) + 1);
     const PF_image v = View(run.offscreen, run.box);
     const PF_image w = View(run.scratch, run.box);
     ClearView(&w);
     PF_ImageOps::Blit(&v, &w, dx, dy);
     if (std::fabs(ex) >= 0.5f)
-        DilateOrErode(w, Round(ex));
+        DilateOrErode(w, ex);
     if (bl >= 1e-6f) {
         PF_ImageOps::AlphaBlurFloat(&w, bl);
         if (fShadowThreshold.value)
@@ -487,7 +514,7 @@ void ZavoLayer::PerspectiveShadow(EffectRun& run)
     if (ContentBox(&q, &qBox)) {
         const float bl = fPerspectiveBlur.value * run.hd;
         if (bl > 1e-6f) {
-            Grow(&qBox, 2 * static_cast<int>(bl) + 3);
+            Grow(&qBox, BlurReach(bl, &q));
             const PF_image view = View(&q, qBox);
             PF_ImageOps::AlphaBlurFloat(&view, bl);
             if (fPerspectiveThreshold.value)

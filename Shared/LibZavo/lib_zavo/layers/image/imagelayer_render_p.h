@@ -39,8 +39,13 @@ inline float SmartWarpExtent(float side)
     return side < 1e-6f ? 0.01f : side;
 }
 
+// Held within +-2^28, far off any image, so that the triangle filler may double
+// and subtract corners in int: a picture a document makes huge lands its corners
+// past that, and NaN at the low end.
 inline int RoundHalfAway(float v)
 {
+    constexpr float kFar = 268435456.0f;
+    v = v > -kFar ? std::min(v, kFar) : -kFar;
     return v > 0.0f ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
 }
 
