@@ -120,8 +120,8 @@ float ChainLength(const std::vector<M_Bone*>& chain)
 class IKSolve {
 public:
     IKSolve(M_Skeleton& skeleton, int boneID, bool stretch)
-        : fSkeleton(skeleton), fBoneID(boneID), fStretch(stretch && !ZavoGlobals::FBXPreviewActive()),
-          fChainOnly(!skeleton.AnyControlParent())
+        : fChainOnly(!skeleton.AnyControlParent()), fSkeleton(skeleton), fBoneID(boneID),
+          fStretch(stretch && !ZavoGlobals::FBXPreviewActive())
     {
     }
 
