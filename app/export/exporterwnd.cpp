@@ -774,7 +774,10 @@ void ExporterWnd::RunHasEnded(const PF_Message& message)
         PF_DoAlert(this, 1, ExportText("/Windows/Exporter/SomeExportsFailed=Some items could not be exported."),
                    failures.Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
     else if (!outputs.IsEmpty())
-        PF_DoAlert(this, 0, ExportText("/Windows/Exporter/QueueFinished=The export queue has finished:"),
+        PF_DoAlert(this, 0,
+                   message.GetBool("stopped")
+                       ? ExportText("/Windows/Exporter/QueueStopped=The export queue was stopped after writing:")
+                       : ExportText("/Windows/Exporter/QueueFinished=The export queue has finished:"),
                    outputs.Buffer(), nullptr, ExportText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
@@ -835,7 +838,7 @@ void ExporterWnd::OutputWritten(const PF_Path& docPath, const PF_Path& first, co
     fRunOutputs.push_back(written);
 }
 
-void ExporterWnd::RunEnded(const std::vector<PF_String>& failures, bool)
+void ExporterWnd::RunEnded(const std::vector<PF_String>& failures, bool stopped)
 {
     PF_String text;
     for (const PF_String& failure : failures)
@@ -851,6 +854,7 @@ void ExporterWnd::RunEnded(const std::vector<PF_String>& failures, bool)
     auto* ended = new PF_Message(kRenderEnded);
     ended->Set("failures", text.Buffer());
     ended->Set("outputs", written.Buffer());
+    ended->Set("stopped", stopped);
     PF_CrossThreadMessages::Post(this, ended, false);
 }
 

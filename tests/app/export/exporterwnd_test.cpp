@@ -764,6 +764,64 @@ TEST_F(ExporterWndTest, StoppingKeepsTheItemBeingRenderedAndClosingAsksFirst)
     ProcessEvents();
 }
 
+// The notice at the end of a run tells a stopped run from a finished one,
+// naming what was written before the stop.
+TEST_F(ExporterWndTest, TheNoticeOfAStoppedRunSaysItWasStopped)
+{
+    static std::vector<PF_AlertInfo> notices;
+    const PF_AlertHook previous = PF_SetAlertHook([](PF_AlertInfo& info) {
+        notices.push_back(info);
+        return 0;
+    });
+    const struct {
+        bool stop;
+        const char* heading;
+    } kCases[] = {
+        {false, "The export queue has finished:"},
+        {true, "The export queue was stopped after writing:"},
+    };
+    Touch(At("short.zavo"));
+    Touch(At("long.zavo"));
+    fDocuments.fEnd = 3000;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.heading);
+        notices.clear();
+        ExporterWnd* window = OpenExporter();
+        ASSERT_TRUE(window->AddPath(At("short.zavo").c_str()));
+        ASSERT_TRUE(window->AddPath(At("long.zavo").c_str()));
+        ExportQueueTable* table = window->Layer()->Table();
+        for (int i = 0; i < 2; ++i) {
+            ZavoRenderOptions& options = table->ItemAt(i)->fOptions;
+            options.exportEntireAnimation = false;
+            options.startFrame = 1;
+            options.endFrame = i == 0 || !c.stop ? 2 : 3000;
+            options.overwriteExistingFiles = true;
+        }
+        PF_Message start(ExporterWnd::kStartPause);
+        window->HandleMessage(&start);
+        if (c.stop) {
+            // The short item is written and the long one renders.
+            QElapsedTimer timer;
+            timer.start();
+            while ((table->CountItems() != 1 || table->ItemAt(0)->fStatus.IsEmpty()) && timer.elapsed() < 30000)
+                ProcessEvents();
+            ASSERT_EQ(table->CountItems(), 1);
+            PF_Message stop(ExporterWnd::kStop);
+            window->HandleMessage(&stop);
+        }
+        WaitForRunEnd(window);
+        ProcessEvents();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].fMessage, PF_String(c.heading));
+        EXPECT_NE(std::string(notices[0].fExplanation.Buffer()).find("short.zavo: " + At("short.mp4")),
+                  std::string::npos)
+            << notices[0].fExplanation.Buffer();
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
+    PF_SetAlertHook(previous);
+}
+
 // A copy of the row being rendered waits in the queue: it shows no progress.
 TEST_F(ExporterWndTest, ADuplicateOfTheItemBeingRenderedShowsNoProgress)
 {
