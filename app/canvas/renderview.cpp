@@ -7,6 +7,7 @@
 #include "pf_message.h"
 #include "pf_thread.h"
 #include "pf_wnd.h"
+#include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
 #include "zavorendermgr.h"
@@ -30,7 +31,7 @@ RenderView::RenderView(PF_Rect frame, ZavoDoc* doc, bool antialias, const PF_ima
     if (!doc)
         return;
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
-    // Read here once: the worker owns the document while it renders.
+    // Read here once, on the main thread.
     fBackColor = documents.BackColor(doc);
     fPictureWidth = documents.FrameWidth(doc);
     fPictureHeight = documents.FrameHeight(doc);
@@ -177,14 +178,21 @@ bool RenderView::StartRender()
 {
     if (fThreadRunning || fDone || !fDoc || fPictureWidth < 1)
         return false;
+    ZavoRenderDocument& documents = ZavoRenderDocument::Get();
+    fRenderDoc = documents.RenderCopy(fDoc);
+    if (!fRenderDoc)
+        return false;
+    documents.SetCurFrame(fRenderDoc.get(), documents.CurrentFrame(fDoc), false);
     PF_Layer* layer = Layer();
     fReportTo = layer ? layer->Window() : nullptr;
     fWatcherHold.emplace();  // the render's files are its own
     fCancel = false;
     fThread = PF_StartThread(RenderLoop, this);
     fThreadRunning = fThread != 0;
-    if (!fThreadRunning)
+    if (!fThreadRunning) {
         fWatcherHold.reset();
+        fRenderDoc.reset();
+    }
     return fThreadRunning;
 }
 
@@ -195,6 +203,7 @@ void RenderView::JoinRender()
     pthread_join(fThread, nullptr);
     fThreadRunning = false;
     fWatcherHold.reset();
+    fRenderDoc.reset();
 }
 
 // The worker stops after its current step and posts nothing; joining it here,
@@ -225,10 +234,11 @@ void RenderView::Render()
     if (ok) {
         auto options = std::make_unique<ZavoRenderOptions>();
         ZavoRenderMgr::InitRenderOptions(options.get());
-        const int frame = documents.CurrentFrame(fDoc);
+        ZavoDoc* doc = fRenderDoc.get();
+        const int frame = documents.CurrentFrame(doc);
         options->dontPremultiply = true;
-        options->document = fDoc;
-        options->renderStyle = documents.RenderStyle(fDoc);
+        options->document = doc;
+        options->renderStyle = documents.RenderStyle(doc);
         options->targetImage = &target;
         options->qualityImage = &scratch;
         options->startFrame = options->endFrame = options->masterStartFrame = frame;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <pthread.h>
@@ -22,15 +23,16 @@ class ZavoDoc;
 // The worker renders into an image of its own and hands the picture over
 // under `fImageLock`: the finished frame, and a copy of the frame so far
 // whenever the main thread has asked for one since. Only the main thread
-// starts, stops and joins the worker; the document is only read by it while
-// the window runs modally.
+// starts, stops and joins the worker. The worker renders a copy of the
+// document made when it starts: the canvas and any other preview of the same
+// document go on reading and drawing the document meanwhile.
 class RenderView : public PF_View {
 public:
     static constexpr int kRenderFinished = 4801;
     static constexpr float kMinZoom = 0.1f;
     static constexpr float kMaxZoom = 4.0f;
 
-    // `doc` is read by the worker only; `pattern` is not owned.
+    // `doc` is read on the main thread only (the worker renders a copy); `pattern` is not owned.
     RenderView(PF_Rect frame, ZavoDoc* doc, bool antialias, const PF_image* pattern);
     ~RenderView() override;  // stops and joins a render still running
 
@@ -81,7 +83,8 @@ private:
     void Render();
     void TileBackground(PF_Graphics* g);
 
-    ZavoDoc* fDoc;  // not owned; the worker's while it runs
+    ZavoDoc* fDoc;  // not owned; main thread only
+    std::unique_ptr<ZavoDoc> fRenderDoc;  // the worker's copy of fDoc while it runs
     bool fAntialias;
     const PF_image* fPattern;  // not owned
     rgb_color fBackColor{192, 192, 192, 255};

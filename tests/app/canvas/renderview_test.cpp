@@ -10,6 +10,7 @@
 #include "pf_pathmodifiednotifier.h"
 #include "pf_wnd.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -151,6 +152,56 @@ TEST_F(RenderViewTest, StoppingTheThreadJoinsItAndNothingIsReported)
         // A stop that came after the worker's last step finds its report sent.
         EXPECT_EQ(window->fReceived.size(), view->Reported() ? 1u : 0u);
         window->CloseWhenIdle();  // the view goes with its window
+        ProcessEvents();
+    }
+}
+
+// Two previews of one document render to the end at the same time; each gives
+// the picture one preview alone gives, for one eye or two. Under
+// ThreadSanitizer this is the check that neither render writes into the
+// document the other reads (the camera, the eye being drawn).
+TEST_F(RenderViewTest, TwoPreviewsOfOneDocumentRenderAtOnceAsOneAlone)
+{
+    struct Case {
+        const char* name;
+        int stereoMode;
+    };
+    for (const Case c : {Case{"one eye", 0}, Case{"two eyes", 1}}) {
+        SCOPED_TRACE(c.name);
+        auto doc = MakeDocument(320, 180);
+        doc->fStereoMode = c.stereoMode;
+        doc->fStereoSeparation = 0.1f;
+        for (int i = 0; i < 12; ++i)
+            doc->AddLayer(FilledSquareLayer("Square", rgb_color{20, 30, static_cast<uint8_t>(20 * i), 255}, 0.05f * i));
+        auto* window = new ReportWnd();
+        auto* layer = new PF_Layer(15);
+        layer->SetShape(320, 180);
+        window->AddLayer(layer);
+        auto render = [&](int count) {
+            std::vector<RenderView*> views;
+            for (int i = 0; i < count; ++i) {
+                views.push_back(new RenderView(PF_Rect(0, 0, 319, 179), doc.get(), true, nullptr));
+                layer->AddChild(views.back());
+            }
+            for (RenderView* view : views)
+                view->StartRender();  // unless its first draw started it already
+            std::vector<PF_BaseImage> pictures(views.size());
+            for (size_t i = 0; i < views.size(); ++i) {
+                EXPECT_TRUE(WaitUntil([&] { return views[i]->Done(); }));
+                views[i]->JoinRender();
+                EXPECT_TRUE(views[i]->CopyPicture(&pictures[i]));
+            }
+            return pictures;
+        };
+        const std::vector<PF_BaseImage> alone = render(1);
+        ASSERT_TRUE(alone[0].fPixels);
+        const size_t bytes = static_cast<size_t>(alone[0].fRowBytes) * static_cast<size_t>(alone[0].fHeight);
+        for (const PF_BaseImage& picture : render(2)) {
+            ASSERT_TRUE(picture.fPixels);
+            ASSERT_EQ(picture.fRowBytes, alone[0].fRowBytes);
+            EXPECT_EQ(std::memcmp(picture.fPixels, alone[0].fPixels, bytes), 0);
+        }
+        window->CloseWhenIdle();
         ProcessEvents();
     }
 }
