@@ -162,6 +162,7 @@ void ZavoLayer::DeleteKeysAtFrame(bool recursive, int frame)
     });
     if (recursive)
         ForEachChild(this, [&](ZavoLayer* child) { child->DeleteKeysAtFrame(true, frame); });
+    MarkModified();
 }
 
 void ZavoLayer::DeleteFrame(int frame, bool recursive)
@@ -183,6 +184,7 @@ void ZavoLayer::AddKey(int frame, bool recursive, bool animatedOnly)
     });
     if (recursive)
         ForEachChild(this, [&](ZavoLayer* child) { child->AddKey(frame, true, animatedOnly); });
+    MarkModified();
 }
 
 void ZavoLayer::CopyFrame(int from, int to, bool recursive)
@@ -272,6 +274,7 @@ void ZavoLayer::ResetAnimation(bool recursive, bool animatedOnly)
     });
     if (recursive)
         ForEachChild(this, [&](ZavoLayer* child) { child->ResetAnimation(true, animatedOnly); });
+    MarkModified();
 }
 
 void ZavoLayer::InsertPose(const char* name, int frame, bool byReference)
