@@ -73,7 +73,7 @@ TEST_F(MainLayerUndoTest, UndoAndRedoGiveTheDocumentsBeforeAndAfterTheCommand)
     OpenCommandWindow();
     const struct {
         const char* name;
-        const char* layer;  // the current layer
+        const char* layer;  // the current layer, a top-level one
         int frame;
         bool inAction;      // "walk" is edited
         std::vector<int> alerts;  // the buttons pressed in the alerts it shows
@@ -82,14 +82,14 @@ TEST_F(MainLayerUndoTest, UndoAndRedoGiveTheDocumentsBeforeAndAfterTheCommand)
         {"add a key to a rig and its layers", "Rig", 7, false, {0}, MainCommand::kAnimationAddKeyframe},
         {"add a key to a rig in an action", "Rig", 3, true, {0}, MainCommand::kAnimationAddKeyframe},
         {"clear the group's animation", "Group", 9, false, {0}, MainCommand::kClearAnimationFromLayer},
-        {"clear the document after the frame", "Inner", 9, false, {}, MainCommand::kClearAnimationFromDocumentAfterCurrentFrame},
+        {"clear the document after the frame", "Group", 9, false, {}, MainCommand::kClearAnimationFromDocumentAfterCurrentFrame},
         {"reset all bones", "Rig", 12, false, {}, MainCommand::kBoneResetAllBones},
         {"reset all bones in an action", "Rig", 3, true, {}, MainCommand::kBoneResetAllBones},
         {"freeze the pose", "Rig", 14, false, {}, MainCommand::kBoneFreezePose},
-        {"unmute all channels", "Inner", 0, false, {}, MainCommand::kAnimationUnMuteAllChannels},
+        {"unmute all channels", "Group", 0, false, {}, MainCommand::kAnimationUnMuteAllChannels},
         {"reset the group and its layers", "Group", 9, false, {0}, MainCommand::kAnimationResetAllChannels},
         {"delete the group's keys at the frame", "Group", 8, false, {0}, MainCommand::kClearAnimationFromLayerAtCurrentFrame},
-        {"delete the document's keys at the frame", "Inner", 10, false, {}, MainCommand::kClearAnimationFromDocumentAtCurrentFrame},
+        {"delete the document's keys at the frame", "Group", 10, false, {}, MainCommand::kClearAnimationFromDocumentAtCurrentFrame},
         {"clear the rig's action", "Rig", 3, true, {0}, MainCommand::kClearAnimationFromLayer},
     };
     for (const auto& c : cases) {
@@ -100,7 +100,9 @@ TEST_F(MainLayerUndoTest, UndoAndRedoGiveTheDocumentsBeforeAndAfterTheCommand)
             rig->ActivatePose("walk", false);
             doc->SetCurrentDocAction("walk");
         }
-        doc->SetSelLayer(doc->LayerByName(c.layer), false, true);
+        ZavoLayer* current = doc->LayerByName(c.layer);
+        ASSERT_NE(current, nullptr);
+        doc->SetSelLayer(current, false, true);
         doc->SetCurFrame(c.frame, true, kMuteHonoured);
         const std::string before = SavedJSON(doc);
         for (int button : c.alerts)
