@@ -289,6 +289,7 @@ void ZavoLayer::InsertPose(const char* name, int frame, bool byReference)
             channel->InsertPose(name, shifted);
     });
     ForEachChild(this, [&](ZavoLayer* child) { child->InsertPose(name, frame, byReference); });
+    MarkModified();
 }
 
 void ZavoLayer::RenamePose(const char* oldName, const char* newName)
@@ -309,6 +310,7 @@ void ZavoLayer::RenamePose(const char* oldName, const char* newName)
     ForEachChild(this, [&](ZavoLayer* child) { child->RenamePose(previous.Buffer(), renamed); });
     if (fCurrentAction == previous.Buffer())
         ActivatePose(renamed, true);
+    MarkModified();
 }
 
 void ZavoLayer::DeletePose(const char* name)
@@ -329,6 +331,7 @@ void ZavoLayer::DeletePose(const char* name)
     ForEachChild(this, [&](ZavoLayer* child) { child->DeletePose(deleted.Buffer()); });
     if (index >= 0 && fCurrentAction == deleted.Buffer())
         ActivatePose(nullptr, true);
+    MarkModified();
 }
 
 void ZavoLayer::ReorderPose(const char* name, const char* afterName)
