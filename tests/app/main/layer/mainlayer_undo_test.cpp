@@ -78,6 +78,7 @@ TEST_F(MainLayerUndoTest, UndoAndRedoGiveTheDocumentsBeforeAndAfterTheCommand)
         bool inAction;      // "walk" is edited
         std::vector<int> alerts;  // the buttons pressed in the alerts it shows
         int command;
+        int marked = -1;  // the frame marked first, if any
     } cases[] = {
         {"add a key to a rig and its layers", "Rig", 7, false, {0}, MainCommand::kAnimationAddKeyframe},
         {"add a key to a rig in an action", "Rig", 3, true, {0}, MainCommand::kAnimationAddKeyframe},
@@ -91,6 +92,7 @@ TEST_F(MainLayerUndoTest, UndoAndRedoGiveTheDocumentsBeforeAndAfterTheCommand)
         {"delete the group's keys at the frame", "Group", 8, false, {0}, MainCommand::kClearAnimationFromLayerAtCurrentFrame},
         {"delete the document's keys at the frame", "Group", 10, false, {}, MainCommand::kClearAnimationFromDocumentAtCurrentFrame},
         {"clear the rig's action", "Rig", 3, true, {0}, MainCommand::kClearAnimationFromLayer},
+        {"duplicate the group's marked frame", "Group", 20, false, {}, MainCommand::kAnimationDuplicateMarkedFrames, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +105,10 @@ TEST_F(MainLayerUndoTest, UndoAndRedoGiveTheDocumentsBeforeAndAfterTheCommand)
         ZavoLayer* current = doc->LayerByName(c.layer);
         ASSERT_NE(current, nullptr);
         doc->SetSelLayer(current, false, true);
+        if (c.marked >= 0) {
+            doc->SetCurFrame(c.marked, true, kMuteHonoured);
+            Command(MainCommand::kAnimationMarkCurrentFrame);
+        }
         doc->SetCurFrame(c.frame, true, kMuteHonoured);
         const std::string before = SavedJSON(doc);
         for (int button : c.alerts)

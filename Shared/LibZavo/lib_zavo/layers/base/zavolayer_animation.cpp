@@ -239,6 +239,7 @@ void ZavoLayer::CopyFrameFromLayer(int from, int to, bool flag, ZavoLayer* sourc
         for (int i = group->CountLayers() - 1; i >= 0; --i)
             group->Layer(i)->CopyFrameFromLayer(from, to, flag, other->Layer(i));
     RefreshAfterFrameEdit();
+    MarkModified();
 }
 
 void ZavoLayer::CopyKey(AnimChannel* source, int sf, AnimChannel* target, int tf)
