@@ -87,6 +87,19 @@ protected:
                 run.fEnd(PF_Dialog::kCancel);
         }));
     }
+    // The list moved its second action above the first.
+    void DropSecondActionFirst()
+    {
+        const std::vector<ImageTextInfo*> items = Panel()->List()->Items();
+        PF_Message drop(ActionList::kReorderMessage);
+        drop.Set("count", 1);
+        drop.Set("where", 1);
+        drop.SetPtr("item 0", items[2]);
+        auto& moved = const_cast<std::vector<ImageTextInfo*>&>(Panel()->List()->Items());
+        moved = {items[0], items[2], items[1]};
+        Panel()->List()->HandleMessage(&drop);
+        moved = items;
+    }
     std::vector<std::string> Labels()
     {
         std::vector<std::string> labels;
@@ -129,7 +142,7 @@ TEST_F(ActionWndTest, NewActionOnABoneLayerProposesTheSelectedBonesName)
     }
 }
 
-// A rig holding a drawing, both keyed in "walk": each edit of the actions
+// A rig holding a drawing, both keyed in "walk", with "run" after it: each edit of the actions
 // undoes to the document saved before it and redoes to the one after.
 TEST_F(ActionWndTest, ActionEditsUndoAndRedoToTheDocumentsAroundThem)
 {
@@ -141,10 +154,11 @@ TEST_F(ActionWndTest, ActionEditsUndoAndRedoToTheDocumentsAroundThem)
         std::vector<std::string> drawingActions;
     } cases[] = {
         // Editing a new action keys its markers, which reads back otherwise.
-        {"new", [&] { AcceptName(&proposed, "jump"); Send(ActionCommand::kNewAction); }, {"walk", "jump"}},
+        {"new", [&] { AcceptName(&proposed, "jump"); Send(ActionCommand::kNewAction); }, {"walk", "run", "jump"}},
         {"rename", [&] { AcceptName(&proposed, "stroll"); Send(ActionCommand::kRename); }, {}},
         {"delete", [&] { Send(ActionCommand::kDelete); }, {}},
         {"insert a copy", [&] { Send(ActionCommand::kInsertCopy); }, {}},
+        {"drop to the front", [&] { DropSecondActionFirst(); }, {}},
     };
     // As a save writes it: no selection marks.
     const auto saved = [&] {
@@ -166,6 +180,7 @@ TEST_F(ActionWndTest, ActionEditsUndoAndRedoToTheDocumentsAroundThem)
         rig->ActivatePose("walk", true);
         arm->fBlur.SetValue(4, 2.0f);
         rig->fBlur.SetValue(8, 1.0f);
+        rig->ActivatePose("run", true);
         rig->ActivatePose(nullptr, true);
         fDoc->SetSelLayer(rig, false, true);
         fDoc->SetCurFrame(5, false, kMuteHonoured);

@@ -347,6 +347,7 @@ void ZavoLayer::ReorderPose(const char* name, const char* afterName)
         MoveAction(a, target);
     }
     ForEachChild(this, [&](ZavoLayer* child) { child->ReorderPose(name, afterName); });
+    MarkModified();
 }
 
 // Moves the action at `from` to `to`, its "pose" value with it.
