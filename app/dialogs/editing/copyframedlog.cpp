@@ -192,6 +192,7 @@ void CopyFrameDlog::CopyLayer(ZavoLayer* layer, int toFrame, bool entireDocument
                 CopyChannel(channel, toFrame, offset);
         }
     }
+    layer->MarkModified();  // the whole document's step names none of the layers
     if (!recurse || !layer->IsGroupType())
         return;
     auto* group = static_cast<GroupLayer*>(layer);

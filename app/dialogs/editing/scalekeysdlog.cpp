@@ -323,6 +323,7 @@ void ScaleKeysDlog::RescaleLayer(ZavoLayer* layer, const int* startPair, const i
             RescaleOnce(layer->Channel(i, j, wholeDocument ? nullptr : fDoc, false), startPair, endPair, offset);
         }
     }
+    layer->MarkModified();  // the whole document's step names none of the layers
     const int type = layer->LayerType();
     if (!recurse || type < LT_GROUP || type > LT_PARTICLE)
         return;

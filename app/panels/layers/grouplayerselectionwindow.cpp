@@ -226,6 +226,8 @@ void GroupLayerSelectionWindow::UpdateLayer(ZavoDoc* doc)
     if (doc != fDoc)
         return;
     ZavoLayer* current = doc ? doc->SelLayer() : nullptr;
+    if (current != fSwitchLayer)
+        fGestureOpen = false;  // a gesture works on one layer only
     if (!current || current->LayerType() != LT_SWITCH) {
         fSwitchLayer = nullptr;
         ShowInPreview(nullptr);
@@ -251,7 +253,6 @@ void GroupLayerSelectionWindow::UpdateLayer(ZavoDoc* doc)
     ShowInPreview(child);
     fChildNameText->SetValue(child ? child->Name() : "", true, false);
     fCenterCheckBox->SetValue(PreviewAlignment() == 1, true, false);
-    fActiveChildName = child ? child->Name() : "";
     SetTitle(layer->Name());
     RedrawPanel();
 }
@@ -286,17 +287,34 @@ void GroupLayerSelectionWindow::ChooseChild()
     ZavoLayer* child = fSwitchLayer->Layer(index);
     const PF_String name(child->Name());
     const int frame = fDoc->CurrentFrame();
+    if (!fGestureOpen)
+        RememberValueBefore(frame);
     fSwitchLayer->SetValue(frame, name.Buffer());
     ShowInPreview(child);
     fChildNameText->SetValue(name.Buffer(), true, false);
-    if (fSlider->IsButtonHeld(1))
+    fGestureOpen = fSlider->IsButtonHeld(1);
+    if (fGestureOpen)
         return;
-    if (!fActiveChildName.IsEmpty())
-        fSwitchLayer->SetValue(frame, fActiveChildName.Buffer());
+    PutValueBefore(frame);
     fDoc->SetDirty();
     fDoc->PrepUndo(nullptr, fSwitchLayer, true);
     fSwitchLayer->SetValue(frame, name.Buffer());
     NotifyEdited();
+}
+
+// The frame may have had no key of its own, which the live steps added.
+void GroupLayerSelectionWindow::RememberValueBefore(int frame)
+{
+    fKeyedBefore = fSwitchLayer->SwitchValues()->HasKey(fSwitchLayer->DocToLayerFrame(frame));
+    fValueBefore = fSwitchLayer->GetValue(frame);
+}
+
+void GroupLayerSelectionWindow::PutValueBefore(int frame)
+{
+    if (fKeyedBefore)
+        fSwitchLayer->SetValue(frame, fValueBefore.Buffer());
+    else
+        fSwitchLayer->SwitchValues()->DeleteKey(fSwitchLayer->DocToLayerFrame(frame));
 }
 
 void GroupLayerSelectionWindow::ClearKey()

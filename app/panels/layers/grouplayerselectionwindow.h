@@ -69,6 +69,8 @@ private:
     void ShowInPreview(ZavoLayer* child);
     void RedrawPanel();
     void ChooseChild();
+    void RememberValueBefore(int frame);
+    void PutValueBefore(int frame);
     void ClearKey();
     void ChangeAlignment();
     void NotifyEdited();
@@ -76,7 +78,11 @@ private:
 
     ZavoDoc* fDoc = nullptr;                // not owned
     SwitchLayer* fSwitchLayer = nullptr;    // not owned
-    PF_String fActiveChildName;
+    // The switch channel at the frame a slider gesture works on, from before
+    // its first live step; the gesture is open while the button is held.
+    bool fGestureOpen = false;
+    bool fKeyedBefore = false;
+    PF_String fValueBefore;
     PF_String fMessage;
     PF_View* fSelectionView = nullptr;      // owned; a child while shown
     PF_View* fMessageView = nullptr;        // owned; a child while shown

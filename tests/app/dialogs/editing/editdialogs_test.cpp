@@ -22,12 +22,14 @@
 #include "pf_contentview_qt.h"
 #include "pf_keys.h"
 #include "pf_menu.h"
+#include "pf_modalanswers.h"
 #include "pf_placard.h"
 #include "pf_popupmenu.h"
 #include "pf_segmentedbutton.h"
 #include "pf_shownpixels.h"
 #include "pf_textcontrol.h"
 #include "randomthickness.h"
+#include "scalekeysdlog.h"
 #include "switchlayer.h"
 #include "timelinechannelshow.h"
 #include "timelinetest.h"
@@ -104,6 +106,67 @@ TEST_F(EditDialogsTest, CopyFrameReadsAndKeysInTheLayersOwnTime)
 }
 
 // Each channel of the list shows its icon above its box, as in Rescale Keyframes.
+// The whole-document key dialogs change layers the step names only through the
+// document: Undo gives back the document saved before OK and Redo the one after.
+TEST_F(EditDialogsTest, WholeDocumentKeyDialogsUndoAndRedoToTheDocumentsAroundThem)
+{
+    auto* group = new GroupLayer;
+    group->SetName("Group");
+    group->fLayerOrderingEnabled = true;  // a copied frame keys the order, which turns this on when read
+    fDoc->AddLayer(group);
+    auto* inner = new MeshLayer;
+    inner->SetName("Inner");
+    group->AddLayer(inner);
+    inner->fBlur.SetValue(10, 3.0f);
+    fLayer->fBlur.SetValue(5, 2.0f);
+    fDoc->SetCurFrame(10, false, kMuteHonoured);
+    const auto copyFrame = [&] {
+        auto* dialog = new CopyFrameDlog(nullptr, fDoc.get(), fDoc->SelLayer());
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun&) {
+            dialog->EntireDocumentBox()->SetValue(true, false, true);
+            dialog->TargetField()->SetValue("30", false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        return dialog->DoModal();
+    };
+    const auto rescale = [&] {
+        auto* dialog = new ScaleKeysDlog(nullptr, fDoc.get(), fDoc->SelLayer());
+        Answer(PF_ModalAnswer::Callback("dialog", [dialog](PF_ModalRun&) {
+            dialog->WholeDocumentBox()->SetValue(true, false, false);
+            PF_Message whole(ScaleKeysDlog::kWholeDocument);
+            dialog->HandleMessage(&whole);
+            dialog->EndField()->SetValue("10", false, false);
+            dialog->NewEndField()->SetValue("20", false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        return dialog->DoModal();
+    };
+    const struct {
+        const char* name;
+        std::function<int()> run;
+    } cases[] = {{"copy frame", copyFrame}, {"rescale keys", rescale}};
+    // As a save writes it: no selection marks.
+    const auto saved = [&] {
+        ZavoDocWriter writer("/tmp/keys.zavo", nullptr, false);
+        fDoc->SaveToWriter(writer, nullptr, false, nullptr, 0);
+        return WithDatesPinned(std::string(writer.text(), writer.length()));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = saved();
+        ASSERT_EQ(c.run(), PF_Dialog::kOK);
+        const std::string after = saved();
+        ASSERT_NE(after, before);
+        fDoc->Undo();
+        EXPECT_EQ(saved(), before);
+        fDoc->Redo();
+        EXPECT_EQ(saved(), after);
+        fDoc->Undo();
+    }
+}
+
 TEST_F(EditDialogsTest, CopyFrameShowsEachChannelsIcon)
 {
     auto dialog = std::make_unique<CopyFrameDlog>(nullptr, fDoc.get(), fLayer);

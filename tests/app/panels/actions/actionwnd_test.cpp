@@ -3,9 +3,11 @@
 #include "actionwnd.h"
 #include "bonelayer.h"
 #include "duplicateactiondlog.h"
+#include "grouplayer.h"
 #include "imagetextinfo.h"
 #include "m_bone.h"
 #include "m_skeleton.h"
+#include "meshlayer.h"
 #include "newactiondlog.h"
 #include "pf_button.h"
 #include "pf_colorops.h"
@@ -23,6 +25,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -84,6 +87,19 @@ protected:
                 run.fEnd(PF_Dialog::kCancel);
         }));
     }
+    // The list moved its second action above the first.
+    void DropSecondActionFirst()
+    {
+        const std::vector<ImageTextInfo*> items = Panel()->List()->Items();
+        PF_Message drop(ActionList::kReorderMessage);
+        drop.Set("count", 1);
+        drop.Set("where", 1);
+        drop.SetPtr("item 0", items[2]);
+        auto& moved = const_cast<std::vector<ImageTextInfo*>&>(Panel()->List()->Items());
+        moved = {items[0], items[2], items[1]};
+        Panel()->List()->HandleMessage(&drop);
+        moved = items;
+    }
     std::vector<std::string> Labels()
     {
         std::vector<std::string> labels;
@@ -123,6 +139,64 @@ TEST_F(ActionWndTest, NewActionOnABoneLayerProposesTheSelectedBonesName)
         EXPECT_STREQ(bones->CurrentAction(), name);
         EXPECT_EQ(fDoc->CurrentFrame(), 1);
         bones->ActivatePose(nullptr, true);
+    }
+}
+
+// A rig holding a drawing, both keyed in "walk", with "run" after it: each edit of the actions
+// undoes to the document saved before it and redoes to the one after.
+TEST_F(ActionWndTest, ActionEditsUndoAndRedoToTheDocumentsAroundThem)
+{
+    std::string proposed;
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        // The drawing's actions after it; none: the whole document is compared.
+        std::vector<std::string> drawingActions;
+    } cases[] = {
+        // Editing a new action keys its markers, which reads back otherwise.
+        {"new", [&] { AcceptName(&proposed, "jump"); Send(ActionCommand::kNewAction); }, {"walk", "run", "jump"}},
+        {"rename", [&] { AcceptName(&proposed, "stroll"); Send(ActionCommand::kRename); }, {}},
+        {"delete", [&] { Send(ActionCommand::kDelete); }, {}},
+        {"insert a copy", [&] { Send(ActionCommand::kInsertCopy); }, {}},
+        {"drop to the front", [&] { DropSecondActionFirst(); }, {}},
+    };
+    // As a save writes it: no selection marks.
+    const auto saved = [&] {
+        ZavoDocWriter writer("/tmp/actions.zavo", nullptr, false);
+        fDoc->SaveToWriter(writer, nullptr, false, nullptr, 0);
+        return WithDatesPinned(std::string(writer.text(), writer.length()));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fActions.reset();
+        fDoc = std::make_unique<ZavoDoc>();
+        auto* rig = new BoneLayer;
+        rig->SetName("Rig");
+        rig->Skeleton()->AddBone(0);
+        fDoc->AddLayer(rig);
+        auto* arm = new MeshLayer;
+        arm->SetName("Arm");
+        rig->AddLayer(arm);
+        rig->ActivatePose("walk", true);
+        arm->fBlur.SetValue(4, 2.0f);
+        rig->fBlur.SetValue(8, 1.0f);
+        rig->ActivatePose("run", true);
+        rig->ActivatePose(nullptr, true);
+        fDoc->SetSelLayer(rig, false, true);
+        fDoc->SetCurFrame(5, false, kMuteHonoured);
+        Send(AppMessage::kRefreshPanels);
+        ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+        const std::string before = saved();
+        c.edit();
+        const std::string after = saved();
+        ASSERT_NE(after, before);
+        fDoc->Undo();
+        EXPECT_EQ(saved(), before);
+        fDoc->Redo();
+        if (c.drawingActions.empty())
+            EXPECT_EQ(saved(), after);
+        else
+            EXPECT_EQ(Actions(static_cast<GroupLayer*>(fDoc->LayerByName("Rig"))->Layer(0)), c.drawingActions);
     }
 }
 

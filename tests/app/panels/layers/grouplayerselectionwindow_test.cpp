@@ -10,7 +10,10 @@
 #include "pf_layer.h"
 #include "pf_wnd.h"
 #include "pf_slider.h"
+#include "savedtextdates.h"
 #include "switchlayer.h"
+#include "zavodocwriter.h"
+#include "zavomessageids.h"
 
 #include <algorithm>
 #include <vector>
@@ -42,6 +45,21 @@ protected:
         PF_Message message(GroupLayerSelectionWindow::kSliderMessage);
         fPanel2->HandleMessage(&message);
     }
+    // The current frame moves as the timeline moves it: the panel hears of it.
+    void GoToFrame(int frame)
+    {
+        fDoc->SetCurFrame(frame, false, kMuteHonoured);
+        PF_Message moved(ZavoMessageId::kCurrentFrameChanged);
+        moved.SetPtr("ZavoDoc", fDoc.get());
+        fPanel2->HandleMessage(&moved);
+    }
+    // As a save writes the document: no selection marks.
+    std::string SavedJSON()
+    {
+        ZavoDocWriter writer("/tmp/switch.zavo", nullptr, false);
+        fDoc->SaveToWriter(writer, nullptr, false, nullptr, 0);
+        return WithDatesPinned(std::string(writer.text(), writer.length()));
+    }
     SwitchLayer* fSwitch = nullptr;
     std::unique_ptr<GroupLayerSelectionWindow> fPanel2;
 };
@@ -60,6 +78,40 @@ TEST_F(SwitchWindowTest, ADragPreviewsWithoutUndoAndTheReleaseRecordsOneStep)
     auto* restored = static_cast<SwitchLayer*>(fDoc->LayerByName("S"));
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(std::string(restored->GetValue(0)), "a") << "the step holds the value from before the drag";
+}
+
+TEST_F(SwitchWindowTest, UndoingAChoiceGivesTheDocumentBeforeItAndRedoTheOneAfter)
+{
+    // "a" keyed at 0, "b" at 10; the panel was last shown at frame 0.
+    const struct {
+        const char* name;
+        int frame;
+        std::vector<int> slides;  // the last one is the release
+    } cases[] = {
+        {"a click on another key's frame", 10, {2}},
+        {"a click between keys", 5, {2}},
+        {"a drag between keys", 7, {1, 2, 2}},
+    };
+    fSwitch->SetValue(10, "b");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GoToFrame(0);
+        fPanel2->UpdateLayer(fDoc.get());
+        GoToFrame(c.frame);
+        const std::string before = SavedJSON();
+        for (size_t i = 0; i < c.slides.size(); ++i)
+            Slide(c.slides[i], i + 1 < c.slides.size());
+        const std::string after = SavedJSON();
+        ASSERT_NE(after, before);
+        fDoc->Undo();
+        EXPECT_EQ(SavedJSON(), before);
+        fDoc->Redo();
+        EXPECT_EQ(SavedJSON(), after);
+        fDoc->Undo();
+        fSwitch = static_cast<SwitchLayer*>(fDoc->LayerByName("S"));
+        ASSERT_NE(fSwitch, nullptr);
+        fDoc->SetSelLayer(fSwitch, false, true);
+    }
 }
 
 TEST_F(SwitchWindowTest, OtherLayersAndEmptySwitchesShowAMessage)

@@ -167,6 +167,7 @@ void ZavoLayer::ActivatePose(const char* name, bool create)
             fActions.push_back(PF_String(name));
             if (CountActions() <= kMaxActionPoses)
                 fActionPoses[CountActions() - 1] = 0;
+            MarkModified();
         }
         switchChannels = !(fCurrentAction == name);
         fCurrentAction = name;

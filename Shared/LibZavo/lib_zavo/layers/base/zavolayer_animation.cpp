@@ -162,6 +162,7 @@ void ZavoLayer::DeleteKeysAtFrame(bool recursive, int frame)
     });
     if (recursive)
         ForEachChild(this, [&](ZavoLayer* child) { child->DeleteKeysAtFrame(true, frame); });
+    MarkModified();
 }
 
 void ZavoLayer::DeleteFrame(int frame, bool recursive)
@@ -183,6 +184,7 @@ void ZavoLayer::AddKey(int frame, bool recursive, bool animatedOnly)
     });
     if (recursive)
         ForEachChild(this, [&](ZavoLayer* child) { child->AddKey(frame, true, animatedOnly); });
+    MarkModified();
 }
 
 void ZavoLayer::CopyFrame(int from, int to, bool recursive)
@@ -237,6 +239,7 @@ void ZavoLayer::CopyFrameFromLayer(int from, int to, bool flag, ZavoLayer* sourc
         for (int i = group->CountLayers() - 1; i >= 0; --i)
             group->Layer(i)->CopyFrameFromLayer(from, to, flag, other->Layer(i));
     RefreshAfterFrameEdit();
+    MarkModified();
 }
 
 void ZavoLayer::CopyKey(AnimChannel* source, int sf, AnimChannel* target, int tf)
@@ -272,6 +275,7 @@ void ZavoLayer::ResetAnimation(bool recursive, bool animatedOnly)
     });
     if (recursive)
         ForEachChild(this, [&](ZavoLayer* child) { child->ResetAnimation(true, animatedOnly); });
+    MarkModified();
 }
 
 void ZavoLayer::InsertPose(const char* name, int frame, bool byReference)
@@ -286,6 +290,7 @@ void ZavoLayer::InsertPose(const char* name, int frame, bool byReference)
             channel->InsertPose(name, shifted);
     });
     ForEachChild(this, [&](ZavoLayer* child) { child->InsertPose(name, frame, byReference); });
+    MarkModified();
 }
 
 void ZavoLayer::RenamePose(const char* oldName, const char* newName)
@@ -306,6 +311,7 @@ void ZavoLayer::RenamePose(const char* oldName, const char* newName)
     ForEachChild(this, [&](ZavoLayer* child) { child->RenamePose(previous.Buffer(), renamed); });
     if (fCurrentAction == previous.Buffer())
         ActivatePose(renamed, true);
+    MarkModified();
 }
 
 void ZavoLayer::DeletePose(const char* name)
@@ -326,6 +332,7 @@ void ZavoLayer::DeletePose(const char* name)
     ForEachChild(this, [&](ZavoLayer* child) { child->DeletePose(deleted.Buffer()); });
     if (index >= 0 && fCurrentAction == deleted.Buffer())
         ActivatePose(nullptr, true);
+    MarkModified();
 }
 
 void ZavoLayer::ReorderPose(const char* name, const char* afterName)
@@ -340,6 +347,7 @@ void ZavoLayer::ReorderPose(const char* name, const char* afterName)
         MoveAction(a, target);
     }
     ForEachChild(this, [&](ZavoLayer* child) { child->ReorderPose(name, afterName); });
+    MarkModified();
 }
 
 // Moves the action at `from` to `to`, its "pose" value with it.
