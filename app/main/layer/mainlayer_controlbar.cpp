@@ -187,6 +187,7 @@ void MainLayer::NewFrame(const CommandContext& context)
     auto* drawing = static_cast<MeshLayer*>(MeshLayer::newMeshLayer());
     const int children = layer->CountLayers();
     fDoc->PrepUndo(nullptr, layer, false);
+    MarkDocumentChanged();
     if (SwitchChannel(layer)->HasKey(LayerFrame(fDoc, layer)))
         AdvanceByInterval();
     drawing->SetDoc(fDoc);
@@ -217,6 +218,7 @@ void MainLayer::DuplicateFrame(const CommandContext& context)
     ZavoLayer* copy = shown->DuplicateLayer();
     const int children = layer->CountLayers();
     fDoc->PrepUndo(nullptr, layer, false);
+    MarkDocumentChanged();
     if (SwitchChannel(layer)->HasKey(LayerFrame(fDoc, layer)))
         AdvanceByInterval();
     copy->SetDoc(fDoc);
@@ -237,6 +239,7 @@ void MainLayer::DeleteFrame(const CommandContext& context)
         return;
     const PF_String name = shown->Name();
     fDoc->PrepUndo(nullptr, layer, false);
+    MarkDocumentChanged();
     layer->RemoveLayer(shown, true);
     delete shown;
     // The drawing is gone for good: neither the main timeline nor any action may name it.

@@ -336,6 +336,7 @@ bool MainLayer::InsertPoseForKey(int key)
     for (int i = 0; i < count; ++i) {
         if (layer->ActionPose(i) != 0 && layer->ActionPose(i) == upper) {
             layer->InsertPose(layer->ActionName(i), HeardFrame(), true);
+            MarkDocumentChanged();
             return true;
         }
     }

@@ -411,7 +411,11 @@ void MainLayer::GoToTypedFrame()
 void MainLayer::SetTypedEndFrame()
 {
     const int frame = ReadFrameText(fEndFrameField->Value(), ZavoGlobals::UseSMPTE, fDoc);
-    fDoc->SetEndFrame(frame < fDoc->StartFrame() ? fDoc->StartFrame() : std::min(frame, kMaxFrame));
+    const int end = frame < fDoc->StartFrame() ? fDoc->StartFrame() : std::min(frame, kMaxFrame);
+    const int before = fDoc->EndFrame();
+    fDoc->SetEndFrame(end);
+    if (end != before)
+        MarkDocumentChanged();
     SendMessage(AppMessage::kCurrentFrameChanged);
     SendMessage(AppMessage::kRefreshMainLayer);
     SendMessage(AppMessage::kRefreshPanels);

@@ -436,6 +436,7 @@ void LayerWnd::ToggleVisibility(ZavoLayer* layer, bool solo)
             sibling->SetVisible(visible < 2);
         layer->SetVisible(true);
     }
+    fDoc->SetDirty();  // the visible flag is saved with the layer
     SendMessage(AppMessage::kRefreshPanels);
     RefreshTimeline();
     SendToWindow(AppMessage::kRedrawViews);
@@ -496,7 +497,9 @@ void LayerWnd::SetAllLayersVisible(bool visible)
 {
     if (!fDoc)
         return;
+    bool changed = false;
     std::function<void(ZavoLayer*)> apply = [&](ZavoLayer* layer) {
+        changed |= layer->IsVisible() != visible;
         layer->SetVisible(visible);
         if (layer->IsGroupType())
             for (int i = 0; i < static_cast<GroupLayer*>(layer)->CountLayers(); ++i)
@@ -504,6 +507,8 @@ void LayerWnd::SetAllLayersVisible(bool visible)
     };
     for (int i = 0; i < fDoc->CountLayers(); ++i)
         apply(fDoc->Layer(i));
+    if (changed)
+        fDoc->SetDirty();
     SendMessage(AppMessage::kRefreshPanels);
     SendMessage(AppMessage::kRedrawViews);
 }

@@ -178,6 +178,8 @@ void LayerWnd::PaintVisibility(ZavoLayer* layer, int row)
             if (PF_TableItem* item = fTable->VisibleRowAt(r))
                 static_cast<ZavoLayer*>(item->fObject)->SetVisible(fVisibilityDragValue == 0);
     }
+    if (fDoc)
+        fDoc->SetDirty();  // the visible flag is saved with the layer
     SendMessage(AppMessage::kRefreshPanels);
     SendMessage(AppMessage::kRedrawViews);
     RefreshTimeline();

@@ -340,6 +340,7 @@ void ZavoDoc::ApplyLayerComp(LayerComp* comp, int mode, ZavoLayer* layer)
         ForEachChild(layer, [&](ZavoLayer* child) { ApplyLayerComp(comp, mode, child); });
     const bool member = std::any_of(comp->fLayerUUIDs.begin(), comp->fLayerUUIDs.end(),
                                     [&](const PF_String& uuid) { return std::strcmp(uuid.Buffer(), layer->UUID()) == 0; });
+    const bool wasVisible = layer->fVisible;
     switch (mode) {
     case 0: if (member) layer->fVisible = true; break;
     case 1: if (member && !layer->IsGroupType()) layer->fVisible = false; break;
@@ -349,6 +350,9 @@ void ZavoDoc::ApplyLayerComp(LayerComp* comp, int mode, ZavoLayer* layer)
     case 5: layer->fShownInTimeline = member; break;
     default: break;
     }
+    // What the document renders changed; the timeline listing is only the user's view of it.
+    if (layer->fVisible != wasVisible && layer->Doc())
+        layer->Doc()->SetDirty();
 }
 
 void ZavoDoc::ApplyLayerComp(LayerComp* comp, int mode)

@@ -127,6 +127,23 @@ TEST_F(MainLayerCommandsTest, DuplicateFrameWithoutADrawingMakesANewOne)
     EXPECT_EQ(Keys(book), "0 , 3 Layer 1");
 }
 
+// Each frame-by-frame command edits the drawings the document saves: a saved
+// document asks to be saved again.
+TEST_F(MainLayerCommandsTest, FrameByFrameCommandsMarkTheDocumentChanged)
+{
+    OpenCommandWindow();
+    for (int command : {MainCommand::kNewFrame, MainCommand::kDuplicateFrame, MainCommand::kDeleteFrame}) {
+        SCOPED_TRACE(command);
+        ZavoDoc* doc = NewDocument();
+        const int drawings = FlipBook(doc)->CountLayers();
+        doc->SetCurFrame(14, true, kMuteHonoured);
+        doc->fDirty = false;
+        Command(command);
+        EXPECT_NE(static_cast<SwitchLayer*>(doc->Layer(0))->CountLayers(), drawings) << "the command ran";
+        EXPECT_TRUE(doc->fDirty);
+    }
+}
+
 TEST_F(MainLayerCommandsTest, AnIntervalThatIsNotAPositiveNumberBecomesOne)
 {
     const struct {

@@ -268,3 +268,22 @@ TEST_F(MainLayerCommandsTest, APoseKeyDuringPlaybackKeepsItPlaying)
         Layer()->fPlaying = false;
     }
 }
+
+// The pose a key inserts while playing is keyed into the layer: the document
+// asks to be saved; a key that names no pose only stops the playback.
+TEST_F(MainLayerCommandsTest, APoseKeyDuringPlaybackMarksTheDocumentChanged)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    MeshLayer* layer = FirstVectorLayer();
+    layer->fActions.emplace_back("Smile");
+    layer->fActionPoses[0] = 'S';
+    for (const auto& [key, changed] : {std::pair{'x', false}, std::pair{'s', true}}) {
+        SCOPED_TRACE(key);
+        Layer()->fPlaying = true;
+        doc->fDirty = false;
+        Layer()->OnKeyDown(key, 0, key);
+        EXPECT_EQ(doc->fDirty, changed);
+        Layer()->fPlaying = false;
+    }
+}

@@ -1445,6 +1445,37 @@ TEST_F(MainLayerTest, TimeCommandsMoveTheCurrentFrameWithinItsLimits)
     EXPECT_EQ(doc->CurrentFrame(), 48);
 }
 
+// The end frame is saved with the document; the current frame is not.
+TEST_F(MainLayerTest, OnlyANewEndFrameMarksTheDocumentChanged)
+{
+    OpenWindow();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    doc->SetEndFrame(24);
+    const struct {
+        const char* name;
+        int command;
+        PF_TextControl* field;
+        const char* typed;
+        bool changed;
+    } kCases[] = {
+        {"a frame typed", MainCommand::kGoToFrameField, Layer()->fFrameField, "17", false},
+        {"a step forward", MainCommand::kPlayStepForward, nullptr, nullptr, false},
+        {"a jump to the end", MainCommand::kPlayJumpToEnd, nullptr, nullptr, false},
+        {"a new end frame typed", MainCommand::kEndFrameField, Layer()->fEndFrameField, "48", true},
+        {"the same end frame typed", MainCommand::kEndFrameField, Layer()->fEndFrameField, "48", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.field)
+            c.field->SetValue(c.typed, false, false);
+        doc->fDirty = false;
+        SendToLayer(c.command);
+        EXPECT_EQ(doc->fDirty, c.changed);
+    }
+    EXPECT_EQ(doc->EndFrame(), 48);
+}
+
 TEST_F(MainLayerTest, PlaybackFollowsTheHarnessClockAndLoops)
 {
     OpenWindow();

@@ -335,6 +335,32 @@ TEST_F(LayerCompsPanelTest, EveryItemOfTheRowMenuActsOnTheClickedComp)
 
 // The comp pop-up does not outlive what it was opened for: binding the panel
 // again or closing its window closes the pop-up first.
+// Showing, hiding and exposing a comp change what the saved document
+// renders; a comp that changes no layer leaves a saved document clean.
+TEST_F(LayerCompsPanelTest, CompsThatChangeVisibilityMarkTheDocumentChanged)
+{
+    OpenComps();
+    const struct {
+        int command;
+        std::function<void()> before;
+        bool changed;
+    } cases[] = {
+        {LayerCompsView::kShowComp, [&] { SetAll(false, true); }, true},
+        {LayerCompsView::kShowComp, [&] { SetAll(true, true); }, false},
+        {LayerCompsView::kHideComp, [&] { SetAll(true, true); }, true},
+        {LayerCompsView::kExposeComp, [&] { SetAll(true, true); }, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.command);
+        test.before();
+        fDoc->fDirty = false;
+        RightClickRow(1);
+        Choose(fComps->CompsMenu(), test.command);
+        EXPECT_EQ(fDoc->fDirty, test.changed);
+        Advance(0.2);
+    }
+}
+
 TEST_F(LayerCompsPanelTest, TheCompPopupClosesWhenThePanelIsReboundOrClosed)
 {
     const struct {

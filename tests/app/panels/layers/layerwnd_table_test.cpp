@@ -349,6 +349,43 @@ TEST_F(LayerTableTest, VisibilityChangesRefreshTheWindowsPanels)
     }
 }
 
+// The visible flag is saved with the layer: every way the panel changes it
+// leaves the document asking to be saved, and a command that changes no
+// flag leaves a saved document clean.
+TEST_F(LayerTableTest, VisibilityChangesMarkTheDocumentChanged)
+{
+    MeshLayer* back = AddVectorLayer("Back");
+    MeshLayer* front = AddVectorLayer("Front");
+    fDoc->SetSelLayer(back, false, true);
+    MakePanel();
+    PF_Table* table = fPanel->Table();
+    const PF_Rect eye = table->RectForColumnAtIndex(0);
+    const auto command = [&](int what) {
+        PF_Message message(what);
+        message.SetPtr("layer", front);
+        fPanel->HandleMessage(&message);
+    };
+    const struct {
+        const char* gesture;
+        std::function<void()> act;
+        bool changed;
+    } cases[] = {
+        {"press in the eye column", [&] { fPanel->CanSelectItem(table, PF_Point(eye.left + 2, 40), 1, front); }, true},
+        {"eye click", [&] { command(LayerCommand::kVisibilityClick); }, true},
+        {"eye Option-click", [&] { command(LayerCommand::kVisibilitySoloClick); }, true},
+        {"Hide All Layers", [&] { command(LayerCommand::kHideAllLayers); }, true},
+        {"Show All Layers", [&] { command(LayerCommand::kShowAllLayers); }, true},
+        {"Show All Layers when all are shown", [&] { command(LayerCommand::kShowAllLayers); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gesture);
+        fPanel->DidClickTable(table, PF_Point(0, 0), 0, 0);  // ends any visibility paint
+        fDoc->fDirty = false;
+        c.act();
+        EXPECT_EQ(fDoc->fDirty, c.changed);
+    }
+}
+
 // An open pop-up of the panel closes when the panel closes (and when it
 // docks or floats): the pop-up is a layer of the panel's window.
 TEST_F(LayerTableTest, ClosingThePanelClosesItsOpenPopup)
