@@ -525,39 +525,72 @@ void PF_Layer::DropFocus()
     }
 }
 
+// A view that gives the focus back as it gains it (a field scrolled out of
+// sight) is passed over: the cycle goes on from it, and stops once it comes
+// round to the first view that refused.
 void PF_Layer::CycleFocus(bool backward)
 {
     PF_View::fDoingFocusAdvancement = true;
+    PF_View* firstRefused = nullptr;
+    PF_View* refused = nullptr;
+    for (;;) {
+        PF_View* given = MoveFocusOn(backward, refused);
+        if (!given || given->HasFocus() || given == firstRefused)
+            break;
+        if (!firstRefused)
+            firstRefused = given;
+        refused = given;
+    }
+    PF_View::fDoingFocusAdvancement = false;
+}
+
+// Past the end of the views the cycle wraps round to their start.
+PF_View* PF_Layer::MoveFocusOn(bool backward, PF_View* refused)
+{
+    if (refused)
+        refused->fFocus = true;  // only to mark where the cycle goes on from
+    PF_View* next = NextFocus(backward);
+    if (refused)
+        refused->fFocus = false;
+    DropFocus();
+    if (!next)
+        next = FirstFocus(backward);
+    if (next) {
+        fFocusView = next;
+        PF_View::GainFocus(next);
+    }
+    return next;
+}
+
+PF_View* PF_Layer::NextFocus(bool backward)
+{
     const int n = static_cast<int>(fViews.size());
+    if (n == 0)
+        return nullptr;
     const int step = backward ? -1 : 1;
     const int end = backward ? -1 : n;
-    if (n > 0) {
-        int i0 = backward ? n - 1 : 0;
-        for (int i = 0; i < n; ++i) {
-            if (fViews[i]->ContainsFocus()) {
-                i0 = i;
-                break;
-            }
-        }
-        for (int i = fViews[i0]->HasFocus() ? i0 + step : i0; i != end; i += step) {
-            if (PF_View* next = fViews[i]->AdvanceFocus(backward)) {
-                DropFocus();
-                fFocusView = next;
-                PF_View::GainFocus(next);
-                PF_View::fDoingFocusAdvancement = false;
-                return;
-            }
-        }
-    }
-    DropFocus();
-    for (int i = backward ? n - 1 : 0; i != end; i += step) {
-        if (PF_View* next = fViews[i]->AdvanceFocus(backward)) {
-            fFocusView = next;
-            PF_View::GainFocus(next);
+    int i0 = backward ? n - 1 : 0;
+    for (int i = 0; i < n; ++i) {
+        if (fViews[i]->ContainsFocus()) {
+            i0 = i;
             break;
         }
     }
-    PF_View::fDoingFocusAdvancement = false;
+    for (int i = fViews[i0]->HasFocus() ? i0 + step : i0; i != end; i += step) {
+        if (PF_View* next = fViews[i]->AdvanceFocus(backward))
+            return next;
+    }
+    return nullptr;
+}
+
+PF_View* PF_Layer::FirstFocus(bool backward)
+{
+    const int n = static_cast<int>(fViews.size());
+    for (int i = backward ? n - 1 : 0; i != (backward ? -1 : n); i += backward ? -1 : 1) {
+        if (PF_View* next = fViews[i]->AdvanceFocus(backward))
+            return next;
+    }
+    return nullptr;
 }
 
 PF_View* PF_Layer::SetFocus(PF_View* view)

@@ -152,6 +152,9 @@ private:
     void AllocateImage();
     void CopyToWindow(PF_Rect r);  // layer coordinates
     void CycleFocus(bool backward);
+    PF_View* MoveFocusOn(bool backward, PF_View* refused);  // the view given the focus, or null
+    PF_View* NextFocus(bool backward);   // after the focus, up to the end of the views
+    PF_View* FirstFocus(bool backward);  // from the start of the views
     void DropFocus();
     void LayOutUnderMenuBar();
     void PlatformBuildMainMenu();  // the toolkit side (pf_layer_qt.cpp)

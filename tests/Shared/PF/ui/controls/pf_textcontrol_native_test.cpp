@@ -33,7 +33,9 @@ public:
             fOnKey();
         PF_Layer::OnKeyDown(key, modifiers, plainKey);
     }
+    bool TabAdvance() override { return fTabAdvances; }
     std::vector<int> fKeys;
+    bool fTabAdvances = false;  // as a dialog's layer, Tab moves the focus
     std::function<void()> fOnKey;  // what the window does with a key, like a panel closing on Return
 };
 
@@ -475,6 +477,44 @@ TEST_F(PF_NativeTextFieldTest, AFieldPartlyScrolledOutOfSightTakesNoFocus)
         ClickAt(PF_Point(300, 150));
         scrolling->fClipView->RemoveChild(field);
         delete field;
+    }
+}
+
+// Tab passes over a field that refuses the focus for being scrolled out of
+// sight and goes on to the field after it, both ways.
+TEST_F(PF_NativeTextFieldTest, TabPassesOverAFieldScrolledOutOfSight)
+{
+    fLayer->fTabAdvances = true;
+    PF_TextControl* first = Field(PF_TextControl::FIELD_TEXT, "first");
+    auto* scrolling = new PF_ScrollingView(200, 60, FOLLOW_LEFT | FOLLOW_TOP, PF_ScrollingView::kVerticalBar);
+    fPanel->AddChild(scrolling);
+    scrolling->MoveTo(10, 60);
+    auto* hidden = new PF_TextControl(80, "hidden", 40, PF_TextControl::FIELD_TEXT, FOLLOW_LEFT | FOLLOW_TOP);
+    scrolling->fClipView->AddChild(hidden);
+    hidden->MoveTo(10, scrolling->fClipView->Height() - hidden->Height() / 2);
+    PF_TextControl* last = Field(PF_TextControl::FIELD_TEXT, "last");
+    last->MoveTo(20, 150);
+    const struct {
+        const char* name;
+        PF_TextControl* from;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        PF_TextControl* to;
+    } kCases[] = {
+        {"Tab", first, Qt::Key_Tab, Qt::NoModifier, last},
+        {"Shift+Tab", last, Qt::Key_Backtab, Qt::ShiftModifier, first},
+    };
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        const PF_Rect at = entry.from->LayerFrame();
+        ClickAt(PF_Point(at.left + 5, at.top + 3));
+        ASSERT_NE(Editor(entry.from), nullptr);
+        Key(Editor(entry.from), entry.key, entry.modifiers);
+        ProcessEvents();
+        EXPECT_EQ(gFocusedTextControl, entry.to);
+        EXPECT_FALSE(hidden->HasFocus());
+        EXPECT_EQ(hidden->NativeField(), nullptr);
+        ClickAt(PF_Point(300, 150));
     }
 }
 
