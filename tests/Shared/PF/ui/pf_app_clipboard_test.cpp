@@ -100,6 +100,31 @@ TEST_F(PF_AppClipboardTest, DraggedFilesComeInOrderWithoutAddresses)
     EXPECT_EQ(Read(1, 2), nullptr);
 }
 
+// Another program writes the addresses: a name that is not UTF-8 is still
+// the name of a file on disk, and must reach it byte for byte.
+TEST_F(PF_AppClipboardTest, DraggedAddressesGiveTheFileSystemsBytes)
+{
+    const struct {
+        const char* address;
+        const char* path;
+    } cases[] = {
+        {"file:///tmp/bad%FF%20name.png", "/tmp/bad\xff name.png"},
+        {"file:///tmp/%E9t%E9.zavo", "/tmp/\xe9t\xe9.zavo"},
+        {"file:///tmp/%C3%A4%25.png", "/tmp/\xc3\xa4%.png"},
+        {"file:///tmp/plain.png", "/tmp/plain.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        QMimeData drag;
+        drag.setData(QStringLiteral("text/uri-list"), QByteArray(c.address) + "\r\n");
+        PFi_SetDragPasteboard(&drag);
+        const auto files = Read(1, 2);
+        ASSERT_NE(files, nullptr);
+        ASSERT_EQ(files->ItemCount(), 1);
+        EXPECT_STREQ(TextAt(*files, 0), c.path);
+    }
+}
+
 TEST_F(PF_AppClipboardTest, ImagesArriveAsStraightArgbPixels)
 {
     QImage picture(2, 1, QImage::Format_ARGB32);
