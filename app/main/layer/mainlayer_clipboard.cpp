@@ -120,6 +120,27 @@ const char* DocumentPath(ZavoDoc* doc)
     return doc->Path().Buffer();
 }
 
+// Whether every mesh and style of a point snapshot reads to its end: one that
+// breaks off half way would leave part of its points in the mesh.
+bool PointSnapshotReadsWhole(PF_Undoer& buffer, ZavoDoc* doc)
+{
+    const bool alerts = ZavoGlobals::AllowMissingMediaAlerts;
+    ZavoGlobals::AllowMissingMediaAlerts = false;  // the paste itself asks for a missing file
+    const bool whole = buffer.read([&](const ZavoDocReader& reader) {
+        reader.readArray("meshes", false, [&](unsigned) {
+            M_Mesh scratch;
+            reader.readObject(true, [&] { scratch.Load(reader, true, DocumentPath(doc), doc); });
+        });
+        reader.readArray("styles", false, [&](unsigned) {
+            M_Style scratch(0);
+            reader.readObject(true, [&] { scratch.Load(reader, false, false, DocumentPath(doc), doc); });
+        });
+        return true;
+    });
+    ZavoGlobals::AllowMissingMediaAlerts = alerts;
+    return whole;
+}
+
 // Whether the first copy of the system clipboard (another instance's, or
 // ours) holds the snapshot: then it replaces the buffer's.
 void TakeFromSystemClipboard(PF_Undoer& buffer, const char* type)
@@ -268,7 +289,7 @@ void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, Zavo
             fPointClipboardBoneLayer = boneLayer.c_str();
     }
     PF_Undoer& buffer = alternate ? fScriptPointClipboard : fPointClipboard;
-    if (!fDoc || buffer.isEmpty())
+    if (!fDoc || buffer.isEmpty() || !PointSnapshotReadsWhole(buffer, fDoc))
         return;
     if (!abbreviated) {
         fDoc->PrepUndo(nullptr, drawingLayer, false);

@@ -304,6 +304,46 @@ TEST_F(MainLayerCommandsTest, CopiedPointsTravelOnTheSystemClipboard)
     EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 6);
 }
 
+// A snapshot on the system clipboard that breaks off half way (another
+// program's, or a damaged one) pastes nothing at all, and leaves no undo step.
+TEST_F(MainLayerCommandsTest, AnUnreadablePointSnapshotPastesNothing)
+{
+    const struct {
+        const char* name;
+        const char* key;
+        QJsonValue value;
+    } kCases[] = {
+        {"curve", "curves", QJsonArray {QStringLiteral("not a curve")}},
+        {"shape", "shapes", QJsonArray {QStringLiteral("not a shape")}},
+        {"group", "groups", QJsonArray {42}},
+        {"points", "points", QJsonValue(7)},
+    };
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    M_Mesh* mesh = FirstVectorLayer()->Mesh();
+    AddCurve(*mesh, {{0, 0}, {1, 0}, {2, 1}}, false);
+    SelectPoints(*mesh, {0, 1, 2});
+    Command(MainCommand::kEditCopy);
+    const QJsonObject good = Snapshot(Layer()->fPointClipboard);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        QJsonObject broken = good;
+        QJsonArray meshes = broken["meshes"].toArray();
+        QJsonObject first = meshes[0].toObject();
+        first[entry.key] = entry.value;
+        meshes[0] = first;
+        broken["meshes"] = meshes;
+        MainClipboard::Clear();
+        MainClipboard::Add(MainClipboard::kPointsType, QJsonDocument(broken).toJson().toStdString());
+        const int undo = doc->fUndoCount;
+        Command(MainCommand::kEditPaste);
+        mesh = FirstVectorLayer()->Mesh();
+        EXPECT_EQ(mesh->CountPoints(), 3);
+        EXPECT_EQ(mesh->CountCurves(), 1);
+        EXPECT_EQ(doc->fUndoCount, undo);
+    }
+}
+
 TEST_F(MainLayerCommandsTest, NormalizingLayerScaleLeavesAZeroScaleAlone)
 {
     const struct {
