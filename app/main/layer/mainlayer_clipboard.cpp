@@ -120,25 +120,45 @@ const char* DocumentPath(ZavoDoc* doc)
     return doc->Path().Buffer();
 }
 
+// A read of a snapshot made twice, first aside and then for real, asks the
+// user for a missing file only the second time.
+class MissingMediaAlertsOff {
+public:
+    MissingMediaAlertsOff() : fWere(ZavoGlobals::AllowMissingMediaAlerts)
+    {
+        ZavoGlobals::AllowMissingMediaAlerts = false;
+    }
+    ~MissingMediaAlertsOff() { ZavoGlobals::AllowMissingMediaAlerts = fWere; }
+    MissingMediaAlertsOff(const MissingMediaAlertsOff&) = delete;
+    MissingMediaAlertsOff& operator=(const MissingMediaAlertsOff&) = delete;
+
+private:
+    bool fWere;
+};
+
+// Reads the snapshot's styles into nothing; throws where one breaks off.
+void ReadStylesAside(const ZavoDocReader& reader, ZavoDoc* doc)
+{
+    const MissingMediaAlertsOff quiet;
+    reader.readArray("styles", false, [&](unsigned) {
+        M_Style scratch(0);
+        reader.readObject(true, [&] { scratch.Load(reader, false, false, DocumentPath(doc), doc); });
+    });
+}
+
 // Whether every mesh and style of a point snapshot reads to its end: one that
 // breaks off half way would leave part of its points in the mesh.
 bool PointSnapshotReadsWhole(PF_Undoer& buffer, ZavoDoc* doc)
 {
-    const bool alerts = ZavoGlobals::AllowMissingMediaAlerts;
-    ZavoGlobals::AllowMissingMediaAlerts = false;  // the paste itself asks for a missing file
-    const bool whole = buffer.read([&](const ZavoDocReader& reader) {
+    const MissingMediaAlertsOff quiet;
+    return buffer.read([&](const ZavoDocReader& reader) {
         reader.readArray("meshes", false, [&](unsigned) {
             M_Mesh scratch;
             reader.readObject(true, [&] { scratch.Load(reader, true, DocumentPath(doc), doc); });
         });
-        reader.readArray("styles", false, [&](unsigned) {
-            M_Style scratch(0);
-            reader.readObject(true, [&] { scratch.Load(reader, false, false, DocumentPath(doc), doc); });
-        });
+        ReadStylesAside(reader, doc);
         return true;
     });
-    ZavoGlobals::AllowMissingMediaAlerts = alerts;
-    return whole;
 }
 
 // Whether the first copy of the system clipboard (another instance's, or
@@ -384,7 +404,8 @@ void MainLayer::PasteLayer()
     if (fLayerClipboard.isEmpty())
         return;
     std::unique_ptr<ZavoLayer> layer;
-    fLayerClipboard.read([&](const ZavoDocReader& reader) {
+    // A layer or a style that breaks off half way pastes nothing.
+    const bool whole = fLayerClipboard.read([&](const ZavoDocReader& reader) {
         int type = 0;
         reader.readValue("type", type, true);
         layer.reset(ZavoLayer::CreateLayer(type));
@@ -393,11 +414,11 @@ void MainLayer::PasteLayer()
         layer->SetDoc(fDoc);
         bool loaded = false;
         reader.readObject("layer", true, [&] { loaded = layer->Load(reader); });
-        if (!loaded)
-            layer.reset();
+        if (loaded)
+            ReadStylesAside(reader, fDoc);
         return loaded;
     });
-    if (layer)
+    if (whole && layer)
         InsertPastedLayer(layer.release());
     PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
 }

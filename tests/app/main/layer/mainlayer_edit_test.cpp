@@ -144,6 +144,45 @@ TEST_F(MainLayerCommandsTest, ALayerPastedIntoAnotherDocumentBringsOnlyTheStyles
     EXPECT_NE(std::string(other->SelLayer()->UUID()), std::string(FirstVectorLayer()->UUID()));
 }
 
+// A layer snapshot that breaks off half way, in the layer or in its styles,
+// pastes no layer and adds no style.
+TEST_F(MainLayerCommandsTest, AnUnreadableLayerSnapshotPastesNothing)
+{
+    const struct {
+        const char* name;
+        const char* key;
+        QJsonValue value;
+    } kCases[] = {
+        {"layer field", "visible", QStringLiteral("not a bool")},
+        {"style", "styles", QJsonArray {QJsonObject {}, QStringLiteral("not a style")}},
+    };
+    OpenCommandWindow();
+    ZavoDoc* source = NewDocument();
+    source->AddStyle(new M_Style(0));
+    Command(MainCommand::kEditCopyLayer);
+    const QJsonObject good = Snapshot(Layer()->fLayerClipboard);
+    ZavoDoc* other = NewDocument();
+    ASSERT_NE(other, source);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        QJsonObject broken = good;
+        if (std::string(entry.key) == "styles") {
+            broken["styles"] = entry.value;
+        } else {
+            QJsonObject layer = broken["layer"].toObject();
+            layer[entry.key] = entry.value;
+            broken["layer"] = layer;
+        }
+        MainClipboard::Clear();
+        MainClipboard::Add(MainClipboard::kLayerType, QJsonDocument(broken).toJson().toStdString());
+        const int layers = other->CountLayers();
+        const int styles = other->CountStyles();
+        Command(MainCommand::kEditPasteLayer);
+        EXPECT_EQ(other->CountLayers(), layers);
+        EXPECT_EQ(other->CountStyles(), styles);
+    }
+}
+
 // The copy carries the styles: a style deleted since the copy comes back
 // with the pasted layer that uses it, and a document opened where a closed
 // one lay in memory is still another document.
