@@ -117,6 +117,13 @@ std::string PFi_LocalFilePath(const QUrl& url)
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
+QUrl PFi_LocalFileUrl(const char* path)
+{
+    if (path[0] != '/')  // a relative path has no address of bytes
+        return QUrl::fromLocalFile(QString::fromUtf8(path));
+    return QUrl::fromEncoded("file://" + QByteArray(path).toPercentEncoding("/"), QUrl::StrictMode);
+}
+
 void PFi_SetDragPasteboard(const QMimeData* data)
 {
     gDragPasteboard = data;

@@ -15,3 +15,6 @@ void PFi_SetDragPasteboard(const QMimeData* data);
 // is not UTF-8 keeps them instead of coming back with replacement characters,
 // which would name no file.
 std::string PFi_LocalFilePath(const QUrl& url);
+
+// The address of a local file from its path's bytes, the other way round.
+QUrl PFi_LocalFileUrl(const char* path);

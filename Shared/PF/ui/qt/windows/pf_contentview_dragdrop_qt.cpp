@@ -223,7 +223,7 @@ QMimeData* MimeDataFor(const PF_DragData& payload)
             break;
         case PF_DragData::kFileNames:
             if (const char* path = static_cast<const PF_String*>(item->fData)->Buffer(); *path)
-                urls << QUrl::fromLocalFile(QString::fromUtf8(path));
+                urls << PFi_LocalFileUrl(path);
             break;
         case PF_DragData::kImage:
             if (!data->hasImage())
