@@ -161,6 +161,16 @@ bool PointSnapshotReadsWhole(PF_Undoer& buffer, ZavoDoc* doc)
     });
 }
 
+// Whether a bone snapshot reads to its end: one that does not changes
+// nothing, and so takes no undo step.
+bool BoneSnapshotReadsWhole(PF_Undoer& buffer)
+{
+    return buffer.read([&](const ZavoDocReader& reader) {
+        M_Skeleton scratch;
+        return reader.readObject("bone", true, [&] { scratch.Load(reader); });
+    });
+}
+
 // Whether the first copy of the system clipboard (another instance's, or
 // ours) holds the snapshot: then it replaces the buffer's.
 void TakeFromSystemClipboard(PF_Undoer& buffer, const char* type)
@@ -345,7 +355,7 @@ void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, Zavo
 void MainLayer::PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* layer)
 {
     TakeFromSystemClipboard(fBoneClipboard, MainClipboard::kBonesType);
-    if (!fDoc || !layer || fBoneClipboard.isEmpty())
+    if (!fDoc || !layer || fBoneClipboard.isEmpty() || !BoneSnapshotReadsWhole(fBoneClipboard))
         return;
     if (!abbreviated) {
         fDoc->PrepUndo(nullptr, layer, true);

@@ -144,6 +144,32 @@ TEST_F(MainLayerCommandsTest, ALayerPastedIntoAnotherDocumentBringsOnlyTheStyles
     EXPECT_NE(std::string(other->SelLayer()->UUID()), std::string(FirstVectorLayer()->UUID()));
 }
 
+// A bone snapshot on the system clipboard that breaks off half way leaves
+// the skeleton, the document's changed mark and the undo list as they were.
+TEST_F(MainLayerCommandsTest, AnUnreadableBoneSnapshotPastesNothing)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    bones->SetDoc(doc);
+    doc->AddLayer(bones);
+    bones->Skeleton()->AddBone(0)->fSelected = true;
+    doc->SetSelLayer(bones, false, true);
+    Command(MainCommand::kEditCopy);
+    QJsonObject snapshot = Snapshot(Layer()->fBoneClipboard);
+    QJsonObject bone = snapshot["bone"].toObject();
+    bone["bones"] = QJsonArray {bone["bones"].toArray()[0], QStringLiteral("not a bone")};
+    snapshot["bone"] = bone;
+    MainClipboard::Clear();
+    MainClipboard::Add(MainClipboard::kBonesType, QJsonDocument(snapshot).toJson().toStdString());
+    doc->fDirty = false;
+    const int undo = doc->fUndoCount;
+    Command(MainCommand::kEditPaste);
+    EXPECT_EQ(bones->Skeleton()->CountBones(), 1);
+    EXPECT_EQ(doc->fUndoCount, undo);
+    EXPECT_FALSE(doc->fDirty);
+}
+
 // A layer snapshot that breaks off half way, in the layer or in its styles,
 // pastes no layer and adds no style.
 TEST_F(MainLayerCommandsTest, AnUnreadableLayerSnapshotPastesNothing)
