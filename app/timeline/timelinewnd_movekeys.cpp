@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -122,6 +123,18 @@ void OffsetValue(AnimChannel* channel, int k, float offset, bool curveIsX, bool 
     }
 }
 
+// The first row frame among keys that move in time (those at frame 0 never
+// do); a large number when there are none.
+int EarliestMovable(const std::vector<std::pair<int, int>>& keys)
+{
+    int earliest = std::numeric_limits<int>::max();
+    for (const auto& key : keys) {
+        if (key.first > 0)
+            earliest = std::min(earliest, key.first);
+    }
+    return earliest;
+}
+
 // Mode 3: a block of a stepped row exchanged with its neighbours. Returns the
 // key's new frame (its old one when nothing was exchanged).
 int MoveBlock(AnimChannel* channel, int k, int delta)
@@ -199,7 +212,7 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
     if (!fDoc)
         return;
     const int target = std::max(frame, 1);
-    const int delta = target - start;
+    int delta = target - start;
     if (delta == 0 && fMode != 2)
         return;
     ScrollFrameIntoView(target);
@@ -223,8 +236,10 @@ void TimelineWnd::MoveKeys(int start, int frame, float valueOffset, int mode)
     }
     if (delta != 0 && selected >= 2)
         mode = 0;
-    if (mode == 0)
-        fDragFrame = target;
+    if (mode == 0) {
+        delta = std::max(delta, 1 - EarliestMovable(keys));  // none lands on frame 0 or before it
+        fDragFrame = start + delta;
+    }
     if (fUndoPending) {
         fUndoPending = false;
         fDoc->SetDirty();

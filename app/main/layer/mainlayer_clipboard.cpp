@@ -120,6 +120,57 @@ const char* DocumentPath(ZavoDoc* doc)
     return doc->Path().Buffer();
 }
 
+// A read of a snapshot made twice, first aside and then for real, asks the
+// user for a missing file only the second time.
+class MissingMediaAlertsOff {
+public:
+    MissingMediaAlertsOff() : fWere(ZavoGlobals::AllowMissingMediaAlerts)
+    {
+        ZavoGlobals::AllowMissingMediaAlerts = false;
+    }
+    ~MissingMediaAlertsOff() { ZavoGlobals::AllowMissingMediaAlerts = fWere; }
+    MissingMediaAlertsOff(const MissingMediaAlertsOff&) = delete;
+    MissingMediaAlertsOff& operator=(const MissingMediaAlertsOff&) = delete;
+
+private:
+    bool fWere;
+};
+
+// Reads the snapshot's styles into nothing; throws where one breaks off.
+void ReadStylesAside(const ZavoDocReader& reader, ZavoDoc* doc)
+{
+    const MissingMediaAlertsOff quiet;
+    reader.readArray("styles", false, [&](unsigned) {
+        M_Style scratch(0);
+        reader.readObject(true, [&] { scratch.Load(reader, false, false, DocumentPath(doc), doc); });
+    });
+}
+
+// Whether every mesh and style of a point snapshot reads to its end: one that
+// breaks off half way would leave part of its points in the mesh.
+bool PointSnapshotReadsWhole(PF_Undoer& buffer, ZavoDoc* doc)
+{
+    const MissingMediaAlertsOff quiet;
+    return buffer.read([&](const ZavoDocReader& reader) {
+        reader.readArray("meshes", false, [&](unsigned) {
+            M_Mesh scratch;
+            reader.readObject(true, [&] { scratch.Load(reader, true, DocumentPath(doc), doc); });
+        });
+        ReadStylesAside(reader, doc);
+        return true;
+    });
+}
+
+// Whether a bone snapshot reads to its end: one that does not changes
+// nothing, and so takes no undo step.
+bool BoneSnapshotReadsWhole(PF_Undoer& buffer)
+{
+    return buffer.read([&](const ZavoDocReader& reader) {
+        M_Skeleton scratch;
+        return reader.readObject("bone", true, [&] { scratch.Load(reader); });
+    });
+}
+
 // Whether the first copy of the system clipboard (another instance's, or
 // ours) holds the snapshot: then it replaces the buffer's.
 void TakeFromSystemClipboard(PF_Undoer& buffer, const char* type)
@@ -268,7 +319,7 @@ void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, Zavo
             fPointClipboardBoneLayer = boneLayer.c_str();
     }
     PF_Undoer& buffer = alternate ? fScriptPointClipboard : fPointClipboard;
-    if (!fDoc || buffer.isEmpty())
+    if (!fDoc || buffer.isEmpty() || !PointSnapshotReadsWhole(buffer, fDoc))
         return;
     if (!abbreviated) {
         fDoc->PrepUndo(nullptr, drawingLayer, false);
@@ -304,7 +355,7 @@ void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, Zavo
 void MainLayer::PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* layer)
 {
     TakeFromSystemClipboard(fBoneClipboard, MainClipboard::kBonesType);
-    if (!fDoc || !layer || fBoneClipboard.isEmpty())
+    if (!fDoc || !layer || fBoneClipboard.isEmpty() || !BoneSnapshotReadsWhole(fBoneClipboard))
         return;
     if (!abbreviated) {
         fDoc->PrepUndo(nullptr, layer, true);
@@ -363,7 +414,8 @@ void MainLayer::PasteLayer()
     if (fLayerClipboard.isEmpty())
         return;
     std::unique_ptr<ZavoLayer> layer;
-    fLayerClipboard.read([&](const ZavoDocReader& reader) {
+    // A layer or a style that breaks off half way pastes nothing.
+    const bool whole = fLayerClipboard.read([&](const ZavoDocReader& reader) {
         int type = 0;
         reader.readValue("type", type, true);
         layer.reset(ZavoLayer::CreateLayer(type));
@@ -372,11 +424,11 @@ void MainLayer::PasteLayer()
         layer->SetDoc(fDoc);
         bool loaded = false;
         reader.readObject("layer", true, [&] { loaded = layer->Load(reader); });
-        if (!loaded)
-            layer.reset();
+        if (loaded)
+            ReadStylesAside(reader, fDoc);
         return loaded;
     });
-    if (layer)
+    if (whole && layer)
         InsertPastedLayer(layer.release());
     PF_NotificationCenter::DefaultCenter()->PostNotification(ZavoMessageId::kDocumentEdited);
 }

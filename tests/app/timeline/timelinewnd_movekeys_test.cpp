@@ -34,6 +34,33 @@ TEST_F(TimelineMoveKeysTest, ADraggedKeyStopsAtFrameOneAndTheKeyAtFrameZeroNever
     EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 20}));
 }
 
+// Several keys dragged left stop together when the first of them reaches
+// frame 1: none lands on the key at frame 0 nor before it.
+TEST_F(TimelineMoveKeysTest, SelectedKeysDraggedLeftStopWhenTheFirstReachesFrameOne)
+{
+    const struct {
+        std::vector<int> keys;
+        int grabbed;
+        int to;
+        std::vector<int> expected;
+    } cases[] = {
+        {{3, 10}, 10, 1, {0, 1, 8}},
+        {{9, 10}, 10, 1, {0, 1, 2}},  // the first key would cover the one at frame 0
+        {{5, 12}, 12, 0, {0, 1, 8}},
+        {{5, 12}, 5, 2, {0, 2, 9}},  // within reach: both move the whole way
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keys[0] << "," << c.keys[1] << " to " << c.to);
+        fLayer->fBlur.Clear(0);
+        KeyBlur(c.keys, c.keys);
+        fPanel->fUndoPending = true;
+        fPanel->MoveKeys(c.grabbed, c.to, 0.0f, 0);
+        fPanel->MakeKeyframesConsistent();
+        EXPECT_EQ(Frames(fLayer->fBlur), c.expected);
+        EXPECT_FLOAT_EQ(fLayer->fBlur.GetValue(0), 0.0f) << "the key at frame 0 keeps its value";
+    }
+}
+
 TEST_F(TimelineMoveKeysTest, TwoSelectedKeysMoveTogetherWhateverModeThePressChose)
 {
     KeyBlur({10, 12, 20}, {10, 12});

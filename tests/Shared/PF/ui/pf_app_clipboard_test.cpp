@@ -2,6 +2,7 @@
 #include "pf_app_qt.h"
 
 #include "pf_baseimage.h"
+#include "pf_contentview_qt.h"
 #include "pf_dockprogress.h"
 #include "pf_dockprogress_qt.h"
 #include "pf_dragdata.h"
@@ -98,6 +99,57 @@ TEST_F(PF_AppClipboardTest, DraggedFilesComeInOrderWithoutAddresses)
     onlyAddresses.setUrls({QUrl(QStringLiteral("https://example.org/x"))});
     PFi_SetDragPasteboard(&onlyAddresses);
     EXPECT_EQ(Read(1, 2), nullptr);
+}
+
+// Another program writes the addresses: a name that is not UTF-8 is still
+// the name of a file on disk, and must reach it byte for byte.
+TEST_F(PF_AppClipboardTest, DraggedAddressesGiveTheFileSystemsBytes)
+{
+    const struct {
+        const char* address;
+        const char* path;
+    } cases[] = {
+        {"file:///tmp/bad%FF%20name.png", "/tmp/bad\xff name.png"},
+        {"file:///tmp/%E9t%E9.zavo", "/tmp/\xe9t\xe9.zavo"},
+        {"file:///tmp/%C3%A4%25.png", "/tmp/\xc3\xa4%.png"},
+        {"file:///tmp/plain.png", "/tmp/plain.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        QMimeData drag;
+        drag.setData(QStringLiteral("text/uri-list"), QByteArray(c.address) + "\r\n");
+        PFi_SetDragPasteboard(&drag);
+        const auto files = Read(1, 2);
+        ASSERT_NE(files, nullptr);
+        ASSERT_EQ(files->ItemCount(), 1);
+        EXPECT_STREQ(TextAt(*files, 0), c.path);
+    }
+}
+
+// Another program reads a file drag's addresses: each names the file's own
+// bytes, and our own drop reads back the very same path.
+TEST_F(PF_AppClipboardTest, FilesDraggedOutGiveAddressesOfTheirBytes)
+{
+    const struct {
+        const char* path;
+        const char* address;
+    } cases[] = {
+        {"/tmp/bad\xff name.png", "file:///tmp/bad%FF%20name.png"},
+        {"/tmp/\xc3\xa4%.zavo", "file:///tmp/%C3%A4%25.zavo"},
+        {"/tmp/plain.png", "file:///tmp/plain.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        PF_DragData payload(PF_DragData::kFileNames, nullptr);
+        payload.AddData(new PF_String(c.path), 0);
+        const std::unique_ptr<QMimeData> drag(PFi_ContentView::DragMimeData(payload));
+        ASSERT_NE(drag, nullptr);
+        EXPECT_EQ(drag->data(QStringLiteral("text/uri-list")).trimmed().toStdString(), c.address);
+        PFi_SetDragPasteboard(drag.get());
+        const auto files = Read(1, 2);
+        ASSERT_NE(files, nullptr);
+        EXPECT_STREQ(TextAt(*files, 0), c.path);
+    }
 }
 
 TEST_F(PF_AppClipboardTest, ImagesArriveAsStraightArgbPixels)

@@ -144,6 +144,71 @@ TEST_F(MainLayerCommandsTest, ALayerPastedIntoAnotherDocumentBringsOnlyTheStyles
     EXPECT_NE(std::string(other->SelLayer()->UUID()), std::string(FirstVectorLayer()->UUID()));
 }
 
+// A bone snapshot on the system clipboard that breaks off half way leaves
+// the skeleton, the document's changed mark and the undo list as they were.
+TEST_F(MainLayerCommandsTest, AnUnreadableBoneSnapshotPastesNothing)
+{
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    auto* bones = static_cast<BoneLayer*>(ZavoLayer::CreateLayer(LT_BONE));
+    bones->SetDoc(doc);
+    doc->AddLayer(bones);
+    bones->Skeleton()->AddBone(0)->fSelected = true;
+    doc->SetSelLayer(bones, false, true);
+    Command(MainCommand::kEditCopy);
+    QJsonObject snapshot = Snapshot(Layer()->fBoneClipboard);
+    QJsonObject bone = snapshot["bone"].toObject();
+    bone["bones"] = QJsonArray {bone["bones"].toArray()[0], QStringLiteral("not a bone")};
+    snapshot["bone"] = bone;
+    MainClipboard::Clear();
+    MainClipboard::Add(MainClipboard::kBonesType, QJsonDocument(snapshot).toJson().toStdString());
+    doc->fDirty = false;
+    const int undo = doc->fUndoCount;
+    Command(MainCommand::kEditPaste);
+    EXPECT_EQ(bones->Skeleton()->CountBones(), 1);
+    EXPECT_EQ(doc->fUndoCount, undo);
+    EXPECT_FALSE(doc->fDirty);
+}
+
+// A layer snapshot that breaks off half way, in the layer or in its styles,
+// pastes no layer and adds no style.
+TEST_F(MainLayerCommandsTest, AnUnreadableLayerSnapshotPastesNothing)
+{
+    const struct {
+        const char* name;
+        const char* key;
+        QJsonValue value;
+    } kCases[] = {
+        {"layer field", "visible", QStringLiteral("not a bool")},
+        {"style", "styles", QJsonArray {QJsonObject {}, QStringLiteral("not a style")}},
+    };
+    OpenCommandWindow();
+    ZavoDoc* source = NewDocument();
+    source->AddStyle(new M_Style(0));
+    Command(MainCommand::kEditCopyLayer);
+    const QJsonObject good = Snapshot(Layer()->fLayerClipboard);
+    ZavoDoc* other = NewDocument();
+    ASSERT_NE(other, source);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        QJsonObject broken = good;
+        if (std::string(entry.key) == "styles") {
+            broken["styles"] = entry.value;
+        } else {
+            QJsonObject layer = broken["layer"].toObject();
+            layer[entry.key] = entry.value;
+            broken["layer"] = layer;
+        }
+        MainClipboard::Clear();
+        MainClipboard::Add(MainClipboard::kLayerType, QJsonDocument(broken).toJson().toStdString());
+        const int layers = other->CountLayers();
+        const int styles = other->CountStyles();
+        Command(MainCommand::kEditPasteLayer);
+        EXPECT_EQ(other->CountLayers(), layers);
+        EXPECT_EQ(other->CountStyles(), styles);
+    }
+}
+
 // The copy carries the styles: a style deleted since the copy comes back
 // with the pasted layer that uses it, and a document opened where a closed
 // one lay in memory is still another document.
@@ -302,6 +367,46 @@ TEST_F(MainLayerCommandsTest, CopiedPointsTravelOnTheSystemClipboard)
     MainClipboard::Add(MainClipboard::kPointsType, copied);
     Command(MainCommand::kEditPaste);
     EXPECT_EQ(FirstVectorLayer()->Mesh()->CountPoints(), 6);
+}
+
+// A snapshot on the system clipboard that breaks off half way (another
+// program's, or a damaged one) pastes nothing at all, and leaves no undo step.
+TEST_F(MainLayerCommandsTest, AnUnreadablePointSnapshotPastesNothing)
+{
+    const struct {
+        const char* name;
+        const char* key;
+        QJsonValue value;
+    } kCases[] = {
+        {"curve", "curves", QJsonArray {QStringLiteral("not a curve")}},
+        {"shape", "shapes", QJsonArray {QStringLiteral("not a shape")}},
+        {"group", "groups", QJsonArray {42}},
+        {"points", "points", QJsonValue(7)},
+    };
+    OpenCommandWindow();
+    ZavoDoc* doc = NewDocument();
+    M_Mesh* mesh = FirstVectorLayer()->Mesh();
+    AddCurve(*mesh, {{0, 0}, {1, 0}, {2, 1}}, false);
+    SelectPoints(*mesh, {0, 1, 2});
+    Command(MainCommand::kEditCopy);
+    const QJsonObject good = Snapshot(Layer()->fPointClipboard);
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.name);
+        QJsonObject broken = good;
+        QJsonArray meshes = broken["meshes"].toArray();
+        QJsonObject first = meshes[0].toObject();
+        first[entry.key] = entry.value;
+        meshes[0] = first;
+        broken["meshes"] = meshes;
+        MainClipboard::Clear();
+        MainClipboard::Add(MainClipboard::kPointsType, QJsonDocument(broken).toJson().toStdString());
+        const int undo = doc->fUndoCount;
+        Command(MainCommand::kEditPaste);
+        mesh = FirstVectorLayer()->Mesh();
+        EXPECT_EQ(mesh->CountPoints(), 3);
+        EXPECT_EQ(mesh->CountCurves(), 1);
+        EXPECT_EQ(doc->fUndoCount, undo);
+    }
 }
 
 TEST_F(MainLayerCommandsTest, NormalizingLayerScaleLeavesAZeroScaleAlone)

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -75,8 +76,8 @@ PF_DragData* ReadFileNames(const QMimeData* data)
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile())
             continue;
-        const QString path = url.toLocalFile();
-        result->AddData(new PF_String(path.toUtf8().constData()), TextSize(path));
+        const std::string path = PFi_LocalFilePath(url);
+        result->AddData(new PF_String(path.c_str()), TextSize(QString::fromStdString(path)));
     }
     return result->ItemCount() > 0 ? result.release() : nullptr;
 }
@@ -108,6 +109,20 @@ PF_DragData* ReadNamedData(const QMimeData* data, const PF_String& typeName)
 }
 
 }  // namespace
+
+std::string PFi_LocalFilePath(const QUrl& url)
+{
+    if (!url.host().isEmpty())  // a share on another machine, written as the toolkit writes it
+        return url.toLocalFile().toStdString();
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+QUrl PFi_LocalFileUrl(const char* path)
+{
+    if (path[0] != '/')  // a relative path has no address of bytes
+        return QUrl::fromLocalFile(QString::fromUtf8(path));
+    return QUrl::fromEncoded("file://" + QByteArray(path).toPercentEncoding("/"), QUrl::StrictMode);
+}
 
 void PFi_SetDragPasteboard(const QMimeData* data)
 {

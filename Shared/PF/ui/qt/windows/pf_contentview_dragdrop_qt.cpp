@@ -33,6 +33,8 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -160,12 +162,12 @@ Qt::DropAction FileDropAction(const QDropEvent& event, const QWidget* view)
     return event.possibleActions() & Qt::LinkAction ? Qt::LinkAction : event.proposedAction();
 }
 
-QStringList LocalFiles(const QMimeData& data)
+std::vector<std::string> LocalFiles(const QMimeData& data)
 {
-    QStringList paths;
+    std::vector<std::string> paths;
     for (const QUrl& url : data.urls()) {
         if (url.isLocalFile())
-            paths << url.toLocalFile();
+            paths.push_back(PFi_LocalFilePath(url));
     }
     return paths;
 }
@@ -221,7 +223,7 @@ QMimeData* MimeDataFor(const PF_DragData& payload)
             break;
         case PF_DragData::kFileNames:
             if (const char* path = static_cast<const PF_String*>(item->fData)->Buffer(); *path)
-                urls << QUrl::fromLocalFile(QString::fromUtf8(path));
+                urls << PFi_LocalFileUrl(path);
             break;
         case PF_DragData::kImage:
             if (!data->hasImage())
@@ -342,16 +344,16 @@ void PFi_ContentView::dropEvent(QDropEvent* event)
         info.Clear();
         return;
     }
-    const QStringList paths = LocalFiles(*event->mimeData());
-    for (const QString& path : paths) {
-        if (!fWnd->AcceptFileDrag(path.toUtf8().constData())) {
+    const std::vector<std::string> paths = LocalFiles(*event->mimeData());
+    for (const std::string& path : paths) {
+        if (!fWnd->AcceptFileDrag(path.c_str())) {
             event->ignore();
             return;
         }
     }
     event->setDropAction(FileDropAction(*event, this));
     event->accept();
-    if (paths.isEmpty())
+    if (paths.empty())
         return;
     const PF_Point where = fDragWhere;
     QPointer<PFi_ContentView> self(this);
@@ -359,8 +361,8 @@ void PFi_ContentView::dropEvent(QDropEvent* event)
         if (!self || !self->fWnd)
             return;
         PF_StringList list;
-        for (const QString& path : paths)
-            list.Add(path.toUtf8().constData());
+        for (const std::string& path : paths)
+            list.Add(path.c_str());
         PF_Wnd* window = self->fWnd;
         if (window->fWndLock) {
             std::lock_guard<std::recursive_mutex> lock(*window->fWndLock);

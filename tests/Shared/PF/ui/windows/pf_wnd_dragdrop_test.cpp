@@ -291,6 +291,17 @@ TEST_F(WndDragDropTest, FilesDroppedFromAnotherProgramReachTheWindowAfterTheDrop
     EXPECT_EQ(fWindow->fModifiers, 0);
 }
 
+TEST_F(WndDragDropTest, DroppedNamesThatAreNotUtf8ReachTheWindowAsTheirBytes)
+{
+    fWindow->Show();
+    QMimeData data;
+    data.setData("text/uri-list", "file:///tmp/bad%FF%20name.png\r\nhttps://example.org/x\r\nfile:///tmp/%C3%A4.zavo\r\n");
+    EXPECT_TRUE(Enter(data, QPoint(5, 5), Qt::CopyAction | Qt::LinkAction));
+    EXPECT_TRUE(Drop(data, QPoint(5, 5)));
+    WaitForFiles();
+    EXPECT_EQ(fWindow->fDropped, (std::vector<std::string> {"/tmp/bad\xff name.png", "/tmp/\xc3\xa4.zavo"}));
+}
+
 TEST_F(WndDragDropTest, OneRefusedFileRefusesTheWholeDropAndTextDropsDoNothing)
 {
     fWindow->Show();
