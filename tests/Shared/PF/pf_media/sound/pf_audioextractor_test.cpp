@@ -208,4 +208,28 @@ TEST_F(PF_AudioExtractorTest, FailedExportLeavesThePreviousFile)
     EXPECT_FALSE(sound.ExportWAVFile(At("no/such/folder/x.wav").c_str(), false));
 }
 
+// Compressed silence stands for far more sound than its bytes: minutes of 7.1
+// sound are read only up to the sample limit, whichever decoder reads them, and
+// in the memory the limit takes instead of the gigabytes the whole sound would.
+TEST_F(PF_AudioExtractorTest, CompressedSilenceIsReadOnlyUpToTheSampleLimit)
+{
+    constexpr int64_t kLimitFrames = PF_AudioExtractor::kMaxSamples / 8;
+    const char* const kFixtures[] = {
+        "silent-7.1.flac",      // 15,360,000 frames, through libsndfile
+        "silent-7.1-flac.mka",  // 48,000,000 frames, through FFmpeg
+    };
+    for (const char* fixture : kFixtures) {
+        SCOPED_TRACE(fixture);
+        const std::string path = media_test::SoundFixture(fixture);
+        EXPECT_EQ(media_test::RunWithinMemory(rlim_t(1280) << 20, [&] {
+                      PF_AudioExtractor sound(path.c_str(), false);
+                      return sound.fChannels == 8 && sound.fFrames == kLimitFrames &&
+                             sound.fFramesRead == kLimitFrames &&
+                             sound.fSampleCount == uint32_t(PF_AudioExtractor::kMaxSamples) && sound.fSamples &&
+                             sound.GetMaxAmplitude(0, 1000) == 0.0f;
+                  }),
+                  0);
+    }
+}
+
 }  // namespace
