@@ -120,8 +120,11 @@ bool PF_AudioExtractor::Window(float start, float duration, uint32_t* first, uin
     if (duration < 0 || !fSamples || fSampleCount == 0)
         return false;
     const float rate = static_cast<float>(fChannels) * static_cast<float>(fSampleRate);
+    // Times from scripts can be anything: the sample is clamped before it becomes
+    // an index, and not a number counts as the start.
     auto index = [&](float seconds) {
-        uint32_t i = static_cast<uint32_t>(RoundHalfAway(rate * seconds));
+        const double at = std::round(double(rate * seconds));
+        uint32_t i = at > 0 ? static_cast<uint32_t>(std::min(at, double(fSampleCount - 1))) : 0;
         if (fChannels >= 1)
             i -= i % static_cast<uint32_t>(fChannels);
         return std::min(i, fSampleCount - 1);

@@ -109,6 +109,34 @@ TEST_F(PF_AudioExtractorTest, WindowsStartOnFramesAndSkipGlitches)
     EXPECT_EQ(noise.fSamples, nullptr);
 }
 
+// Times come from scripts and can be anything: a window reaching before the
+// sound or past a sample count starts at the first sample or ends at the last.
+TEST_F(PF_AudioExtractorTest, WindowsBeyondTheSoundStopAtItsEnds)
+{
+    // Stereo 48 kHz: 0.5 for the first second, 0.25 for the second.
+    std::vector<float> samples(2 * 48000 * 2, 0.5f);
+    std::fill(samples.begin() + 2 * 48000, samples.end(), 0.25f);
+    PF_AudioExtractor sound(Wav("two.wav", 48000, 2, samples).c_str(), false);
+    ASSERT_EQ(sound.fSampleCount, samples.size());
+    const float kNaN = std::nanf("");
+    const struct {
+        float start, duration;
+        float max, rms;
+    } kCases[] = {
+        {-1.0f, 1.5f, 0.5f, 0.5f},    // the first half second
+        {1.5f, 1e30f, 0.25f, 0.25f},  // from 1.5 seconds to the end
+        {-1e30f, 2e30f, 0.5f, std::sqrt((0.25f + 0.0625f) / 2)},
+        {3.0f, 1.0f, 0.0f, 0.0f},     // after the end: the last sample only, which no window holds
+        {kNaN, 1.0f, 0.0f, 0.0f},
+        {0.0f, kNaN, 0.0f, 0.0f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.duration);
+        EXPECT_FLOAT_EQ(sound.GetMaxAmplitude(c.start, c.duration), c.max);
+        EXPECT_NEAR(sound.GetRMSAmplitude(c.start, c.duration), c.rms, 1e-4);
+    }
+}
+
 TEST_F(PF_AudioExtractorTest, ReverseSwapsWholeFrames)
 {
     const std::vector<float> frames = {0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f};
