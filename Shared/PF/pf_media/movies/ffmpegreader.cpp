@@ -55,6 +55,7 @@ void FFMPEGReader::Close()
     fAtEnd = false;
     fAudio.clear();
     fAudio.shrink_to_fit();
+    fAudioEnded = false;
 }
 
 int FFMPEGReader::AudioChannels() const
@@ -365,20 +366,36 @@ void FFMPEGReader::AppendAudio(const AVFrame* frame)
     }
 }
 
-bool FFMPEGReader::ReadAllAudio()
+// A few bytes of compressed silence can stand for hours of sound: decoding stops
+// at the limit instead of at the end of the file.
+bool FFMPEGReader::ReadAllAudio(int64_t maxFrames)
 {
     if (!fFormat || !fAudioDecoder)
         return false;
-    int result = 0;
-    while (result >= 0 && av_read_frame(fFormat, fPacket) >= 0) {
-        if (fPacket->stream_index == fAudioStreamIndex)
-            result = DecodePacket(fAudioDecoder, fPacket);
-        av_packet_unref(fPacket);
-    }
-    // The decoder may still hold the last frames: drain it.
-    if (result >= 0)
-        DecodePacket(fAudioDecoder, nullptr);
+    ReadAudio(maxFrames);
+    const size_t channels = size_t(std::max(AudioChannels(), 1));
+    if (int64_t(fAudio.size() / channels) > maxFrames)
+        fAudio.resize(size_t(maxFrames) * channels);
     return true;
+}
+
+bool FFMPEGReader::ReadAudio(int64_t frames)
+{
+    if (!fFormat || !fAudioDecoder)
+        return false;
+    const size_t channels = size_t(std::max(AudioChannels(), 1));
+    while (!fAudioEnded && int64_t(fAudio.size() / channels) < frames) {
+        if (av_read_frame(fFormat, fPacket) < 0) {
+            // The decoder may still hold the last frames: drain it.
+            DecodePacket(fAudioDecoder, nullptr);
+            fAudioEnded = true;
+            break;
+        }
+        const int result = fPacket->stream_index == fAudioStreamIndex ? DecodePacket(fAudioDecoder, fPacket) : 0;
+        av_packet_unref(fPacket);
+        fAudioEnded = result < 0;
+    }
+    return !fAudio.empty() || !fAudioEnded;
 }
 
 std::vector<float> FFMPEGReader::TakeAudio()

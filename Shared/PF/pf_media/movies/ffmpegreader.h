@@ -31,8 +31,12 @@ public:
     // came from the decoder (owned by the reader, valid until the next read); null
     // without a video stream or when nothing could be decoded.
     const AVFrame* DecodeFrame(int frame);
-    // Decodes the whole sound track into the audio buffer; false without one.
-    bool ReadAllAudio();
+    // Decodes the sound track into the audio buffer, its first `maxFrames` frames
+    // at most; false without one.
+    bool ReadAllAudio(int64_t maxFrames);
+    // Decodes on until the audio buffer holds `frames` frames or the track has
+    // ended; false without a sound track or once nothing more can come.
+    bool ReadAudio(int64_t frames);
     // Hands the decoded samples over; the reader keeps none.
     std::vector<float> TakeAudio();
 
@@ -78,4 +82,5 @@ private:
     int64_t fSentTimestamp = INT64_MIN;  // decoding timestamp of the last packet sent to the video decoder
     bool fAtEnd = false;       // the video decoder was drained: the next read seeks
     std::vector<float> fAudio;
+    bool fAudioEnded = false;  // the sound track was read to its end or broke off
 };

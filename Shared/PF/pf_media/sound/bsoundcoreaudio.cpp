@@ -90,25 +90,29 @@ bool DecodeWithSndfile(const char* path, std::vector<int16_t>& out, int* channel
     return ok;
 }
 
+// Converted a piece at a time, so that what the file decodes to is never held
+// whole, only what the converter keeps.
 bool DecodeWithFFmpeg(const char* path, std::vector<int16_t>& out, int* channels)
 {
     FFMPEGReader reader;
-    if (!reader.Open(path, false, true) || !reader.ReadAllAudio())
+    if (!reader.Open(path, false, true))
         return false;
     const int inputChannels = reader.AudioChannels();
     const int rate = reader.AudioSampleRate();
     if (inputChannels < 1 || rate < 1)
         return false;
-    const std::vector<float> samples = reader.TakeAudio();
     Converter converter(inputChannels, rate);
     if (!converter.IsReady())
         return false;
     *channels = converter.OutputChannels();
-    const int64_t frames = static_cast<int64_t>(samples.size()) / inputChannels;
-    for (int64_t at = 0; at < frames; at += kChunkFrames) {
-        const int count = static_cast<int>(std::min<int64_t>(kChunkFrames, frames - at));
-        if (!converter.Add(samples.data() + at * inputChannels, count, out))
-            return true;
+    while (reader.ReadAudio(kChunkFrames)) {
+        const std::vector<float> samples = reader.TakeAudio();
+        const int64_t frames = static_cast<int64_t>(samples.size()) / inputChannels;
+        for (int64_t at = 0; at < frames; at += kChunkFrames) {
+            const int count = static_cast<int>(std::min<int64_t>(kChunkFrames, frames - at));
+            if (!converter.Add(samples.data() + at * inputChannels, count, out))
+                return true;
+        }
     }
     converter.Add(nullptr, 0, out);
     return true;

@@ -43,6 +43,11 @@ PF_AudioExtractor::PF_AudioExtractor(const char* path, bool reverse)
 
 PF_AudioExtractor::~PF_AudioExtractor() = default;
 
+int64_t PF_AudioExtractor::FrameLimit(int channels)
+{
+    return std::min(kMaxFrames, kMaxSamples / std::max(channels, 1));
+}
+
 // Reads in pieces, so that a header that promises more frames than the file holds
 // costs no memory, and counts the frames that really came.
 bool PF_AudioExtractor::ReadWithSndfile(const char* path)
@@ -54,7 +59,7 @@ bool PF_AudioExtractor::ReadWithSndfile(const char* path)
     Sndfile file(sf_open(path, SFM_READ, &info));
     if (!file || info.channels < 1)
         return false;
-    const int64_t wanted = std::min<int64_t>(info.frames, kMaxFrames);
+    const int64_t wanted = std::min<int64_t>(info.frames, FrameLimit(info.channels));
     int64_t read = 0;
     while (read < wanted) {
         const sf_count_t chunk = std::min<sf_count_t>(kReadChunkFrames, wanted - read);
@@ -82,7 +87,7 @@ void PF_AudioExtractor::ReadWithFFmpeg(const char* path)
     FFMPEGReader reader;
     if (!reader.Open(path, false, true))
         return;
-    reader.ReadAllAudio();
+    reader.ReadAllAudio(FrameLimit(reader.AudioChannels()));
     fOwned = reader.TakeAudio();
     fChannels = reader.AudioChannels();
     fSampleRate = reader.AudioSampleRate();
@@ -115,8 +120,11 @@ bool PF_AudioExtractor::Window(float start, float duration, uint32_t* first, uin
     if (duration < 0 || !fSamples || fSampleCount == 0)
         return false;
     const float rate = static_cast<float>(fChannels) * static_cast<float>(fSampleRate);
+    // Times from scripts can be anything: the sample is clamped before it becomes
+    // an index, and not a number counts as the start.
     auto index = [&](float seconds) {
-        uint32_t i = static_cast<uint32_t>(RoundHalfAway(rate * seconds));
+        const double at = std::round(double(rate * seconds));
+        uint32_t i = at > 0 ? static_cast<uint32_t>(std::min(at, double(fSampleCount - 1))) : 0;
         if (fChannels >= 1)
             i -= i % static_cast<uint32_t>(fChannels);
         return std::min(i, fSampleCount - 1);

@@ -8,6 +8,8 @@
 class PF_AudioExtractor {
 public:
     static constexpr int64_t kMaxFrames = 53000000;  // about 20 minutes at 44100 Hz
+    // As many samples as the longest stereo sound: more channels, fewer frames.
+    static constexpr int64_t kMaxSamples = 2 * kMaxFrames;
     static constexpr int kFloatFormat = 6;            // the format recorded after an FFmpeg decode
 
     // Reads the file at once: through libsndfile, else through FFmpeg. A null or
@@ -47,6 +49,7 @@ public:
     float* fSamples = nullptr;  // interleaved; null when nothing could be read
 
 private:
+    static int64_t FrameLimit(int channels);
     bool ReadWithSndfile(const char* path);
     void ReadWithFFmpeg(const char* path);
     void Reverse();

@@ -6,7 +6,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <new>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -89,6 +92,46 @@ inline std::vector<std::string> Split(const std::string& text, char separator)
             parts.back() += c;
     }
     return parts;
+}
+
+// The fixtures of compressed silence: a few kilobytes that decode to gigabytes.
+inline std::string SoundFixture(const char* name)
+{
+    return std::string(ZAVO_SOURCE_DIR "/tests/fixtures/sound/") + name;
+}
+
+// Runs `check` in a child process whose address space may grow by `extra` bytes
+// beyond what it holds now (no limit under the sanitizers, which reserve their
+// own), and gives its exit status: 0 when `check` held, 1 when it did not, 2
+// when an allocation was refused, 3 when no limit could be set; a watchdog ends
+// a child that hangs.
+inline int RunWithinMemory(rlim_t extra, const std::function<bool()>& check)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t bytes = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + extra;
+        const rlimit limit{bytes, bytes};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(3);
+#endif
+        alarm(120);
+        try {
+            _exit(check() ? 0 : 1);
+        } catch (const std::bad_alloc&) {
+            _exit(2);
+        }
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace media_test

@@ -106,7 +106,7 @@ TEST_F(FFMPEGReaderTest, FrameCountFromTheContainerOrTheDuration)
         ASSERT_TRUE(reader.Open(path.c_str(), true, true)) << path;
         EXPECT_EQ(reader.fFrameCount, 30) << path;
         EXPECT_FALSE(reader.HasAudio());
-        EXPECT_FALSE(reader.ReadAllAudio());
+        EXPECT_FALSE(reader.ReadAllAudio(INT64_MAX));
     }
     // A 29.97 fps clip reports 30.
     const std::string ntsc = At("ntsc.mp4");
@@ -182,7 +182,7 @@ TEST_F(FFMPEGReaderTest, WholeSoundTrackEqualsFfmpegsDecoding)
         ASSERT_TRUE(reader.Open(path.c_str(), false, true));
         EXPECT_EQ(reader.AudioChannels(), 2);
         EXPECT_EQ(reader.AudioSampleRate(), 48000);
-        ASSERT_TRUE(reader.ReadAllAudio());
+        ASSERT_TRUE(reader.ReadAllAudio(INT64_MAX));
         const std::vector<float> samples = reader.TakeAudio();
         ASSERT_EQ(samples.size() * 4, raw.size());
         std::vector<float> expected(samples.size());

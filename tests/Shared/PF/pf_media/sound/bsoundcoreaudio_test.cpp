@@ -180,6 +180,21 @@ TEST_F(BSoundTest, OtherFormatsAreExtractedAs16BitAt44100WithAtMostTwoChannels)
     EXPECT_FALSE(BSoundCoreAudio(nullptr).IsValid());
 }
 
+// Compressed silence that decodes to gigabytes is converted a piece at a time:
+// its 1000 seconds of 7.1 sound are kept as stereo at 44100 Hz in the memory that
+// takes, not in that of the whole decode.
+TEST_F(BSoundTest, CompressedSilenceIsConvertedWithoutHoldingItsWholeDecode)
+{
+    const std::string path = media_test::SoundFixture("silent-7.1-flac.mka");
+    EXPECT_EQ(media_test::RunWithinMemory(rlim_t(1280) << 20,
+                                          [&] {
+                                              BSoundCoreAudio sound(path.c_str());
+                                              return sound.IsValid() && sound.Channels() == 2 &&
+                                                     std::abs(sound.TotalSampleFrames() - 1000 * 44100) < 44100;
+                                          }),
+              0);
+}
+
 TEST_F(BSoundTest, PlayingTakesTheLoopAndStopsAtItsEnd)
 {
     BSoundCoreAudio sound((*sScratch / "ramp.wav").c_str());

@@ -109,6 +109,34 @@ TEST_F(PF_AudioExtractorTest, WindowsStartOnFramesAndSkipGlitches)
     EXPECT_EQ(noise.fSamples, nullptr);
 }
 
+// Times come from scripts and can be anything: a window reaching before the
+// sound or past a sample count starts at the first sample or ends at the last.
+TEST_F(PF_AudioExtractorTest, WindowsBeyondTheSoundStopAtItsEnds)
+{
+    // Stereo 48 kHz: 0.5 for the first second, 0.25 for the second.
+    std::vector<float> samples(2 * 48000 * 2, 0.5f);
+    std::fill(samples.begin() + 2 * 48000, samples.end(), 0.25f);
+    PF_AudioExtractor sound(Wav("two.wav", 48000, 2, samples).c_str(), false);
+    ASSERT_EQ(sound.fSampleCount, samples.size());
+    const float kNaN = std::nanf("");
+    const struct {
+        float start, duration;
+        float max, rms;
+    } kCases[] = {
+        {-1.0f, 1.5f, 0.5f, 0.5f},    // the first half second
+        {1.5f, 1e30f, 0.25f, 0.25f},  // from 1.5 seconds to the end
+        {-1e30f, 2e30f, 0.5f, std::sqrt((0.25f + 0.0625f) / 2)},
+        {3.0f, 1.0f, 0.0f, 0.0f},     // after the end: the last sample only, which no window holds
+        {kNaN, 1.0f, 0.0f, 0.0f},
+        {0.0f, kNaN, 0.0f, 0.0f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.duration);
+        EXPECT_FLOAT_EQ(sound.GetMaxAmplitude(c.start, c.duration), c.max);
+        EXPECT_NEAR(sound.GetRMSAmplitude(c.start, c.duration), c.rms, 1e-4);
+    }
+}
+
 TEST_F(PF_AudioExtractorTest, ReverseSwapsWholeFrames)
 {
     const std::vector<float> frames = {0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f};
@@ -206,6 +234,30 @@ TEST_F(PF_AudioExtractorTest, FailedExportLeavesThePreviousFile)
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFile(target), "previous contents");
     EXPECT_FALSE(sound.ExportWAVFile(At("no/such/folder/x.wav").c_str(), false));
+}
+
+// Compressed silence stands for far more sound than its bytes: minutes of 7.1
+// sound are read only up to the sample limit, whichever decoder reads them, and
+// in the memory the limit takes instead of the gigabytes the whole sound would.
+TEST_F(PF_AudioExtractorTest, CompressedSilenceIsReadOnlyUpToTheSampleLimit)
+{
+    constexpr int64_t kLimitFrames = PF_AudioExtractor::kMaxSamples / 8;
+    const char* const kFixtures[] = {
+        "silent-7.1.flac",      // 15,360,000 frames, through libsndfile
+        "silent-7.1-flac.mka",  // 48,000,000 frames, through FFmpeg
+    };
+    for (const char* fixture : kFixtures) {
+        SCOPED_TRACE(fixture);
+        const std::string path = media_test::SoundFixture(fixture);
+        EXPECT_EQ(media_test::RunWithinMemory(rlim_t(1280) << 20, [&] {
+                      PF_AudioExtractor sound(path.c_str(), false);
+                      return sound.fChannels == 8 && sound.fFrames == kLimitFrames &&
+                             sound.fFramesRead == kLimitFrames &&
+                             sound.fSampleCount == uint32_t(PF_AudioExtractor::kMaxSamples) && sound.fSamples &&
+                             sound.GetMaxAmplitude(0, 1000) == 0.0f;
+                  }),
+                  0);
+    }
 }
 
 }  // namespace
