@@ -92,9 +92,15 @@ void ZavoWnd::HandleImportOrviaStyleDocument(const char* path, bool askFirst)
     }
     auto source = std::make_unique<ZavoDoc>();
     source->fPathSources = ZavoDocController::sharedController()->fPathResolver;
-    PF_Error* error = nullptr;
-    (void)source->Load(path, true, false, &error);
-    delete error;
+    // A big document takes seconds to read, as it does when opened: on a worker.
+    RunBehindProgress(AppText("/Windows/Main/ImportingStyles=Importing styles"), [&source, path] {
+        PF_Error* error = nullptr;
+        (void)source->Load(path, true, false, &error);
+        delete error;
+        return 0;
+    });
+    if (!fDoc)
+        return;
     const int count = source->CountStyles();
     if (count == 0) {
         OkAlert(this, "/Windows/Main/NoStylesFoundToImport=No styles were found to import in the document '%s'",

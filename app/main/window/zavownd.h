@@ -20,6 +20,7 @@
 
 class FileCommandServices;
 class M_Mesh;
+class PF_AudioExtractor;
 class MainLayer;
 class PF_BaseImage;
 class RenderWnd;
@@ -293,6 +294,9 @@ public:
     RenderWndState fRenderWndState;
     // The PSD import choice shared by the files of one import; 0 asks.
     int fPSDImportMethod = 0;
+    // Decodes an imported sound on a worker behind a progress window with
+    // Cancel; null when it was cancelled.
+    std::unique_ptr<PF_AudioExtractor> DecodeSound(const char* path, bool reversed);
     // The name an export proposes: the document's name with the extension's.
     static PF_String DefaultExportName(const char* documentName, const char* extension);
     // The services of later windows the exports and imports use; null: the defaults.

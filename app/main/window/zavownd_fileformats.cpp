@@ -106,10 +106,10 @@ int ZavoWnd::RunOnWorker(const std::function<int()>& work, const std::function<v
     if (thread == 0) {
         RunWork(&run);
     } else {
-        while (!run.fDone.load()) {
-            pump();
+        // Served at least once, however soon the work ends: what waits for
+        // the window does not depend on the worker's speed.
+        for (pump(); !run.fDone.load(); pump())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
         pthread_join(thread, nullptr);
     }
     --fBusy;

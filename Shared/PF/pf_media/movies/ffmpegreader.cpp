@@ -365,12 +365,12 @@ void FFMPEGReader::AppendAudio(const AVFrame* frame)
     }
 }
 
-bool FFMPEGReader::ReadAllAudio()
+bool FFMPEGReader::ReadAllAudio(const std::atomic<bool>* stop)
 {
     if (!fFormat || !fAudioDecoder)
         return false;
     int result = 0;
-    while (result >= 0 && av_read_frame(fFormat, fPacket) >= 0) {
+    while (result >= 0 && !(stop && stop->load()) && av_read_frame(fFormat, fPacket) >= 0) {
         if (fPacket->stream_index == fAudioStreamIndex)
             result = DecodePacket(fAudioDecoder, fPacket);
         av_packet_unref(fPacket);

@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_mediabaseio.h"  // the base
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -31,8 +32,9 @@ public:
     // came from the decoder (owned by the reader, valid until the next read); null
     // without a video stream or when nothing could be decoded.
     const AVFrame* DecodeFrame(int frame);
-    // Decodes the whole sound track into the audio buffer; false without one.
-    bool ReadAllAudio();
+    // Decodes the whole sound track into the audio buffer, or up to the packet at
+    // which `stop` (may be null) is set; false without one.
+    bool ReadAllAudio(const std::atomic<bool>* stop = nullptr);
     // Hands the decoded samples over; the reader keeps none.
     std::vector<float> TakeAudio();
 

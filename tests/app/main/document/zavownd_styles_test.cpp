@@ -6,11 +6,13 @@
 
 #include "m_style.h"
 #include "pf_beep.h"
+#include "pf_progresswnd.h"
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +126,29 @@ TEST_F(ZavoWndFilesTest, ImportingAStyleDocumentTwiceAddsItsStylesOnce)
     Window()->HandleImportOrviaStyleDocument(styles.c_str(), true);
     EXPECT_EQ(Messages(),
               "Styles from the document 'walk.zavostyle' cannot be imported because there is no open project");
+}
+
+// A big style document takes seconds to read: it is read on a worker behind
+// a progress window, and the main loop is served meanwhile.
+TEST_F(ZavoWndFilesTest, AStyleDocumentIsReadBehindAProgressWindow)
+{
+    const std::string styles = StyleDocument("walk.zavostyle", {"Red"});
+    Send(MainCommand::kFileNew);
+    static int shown = 0;
+    shown = 0;
+    struct CountedProgress : PFi_ProgressWindow {
+        void Show() override { ++shown; }
+    };
+    const PF_ProgressWnd::PlatformMaker previous =
+        PF_ProgressWnd::SetPlatformMaker([](PF_ProgressWnd&) -> PFi_ProgressWindow* { return new CountedProgress; });
+    bool returned = false, served = false;
+    QTimer::singleShot(0, [&] { served = !returned; });
+    Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
+    returned = true;
+    PF_ProgressWnd::SetPlatformMaker(previous);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(served) << "the main loop waited for the read";
+    EXPECT_EQ(StyleNames(), (std::vector<std::string>{"Red"}));
 }
 
 TEST_F(ZavoWndFilesTest, ExportingStylesProposesTheDocumentsNameAndCancelWritesNothing)

@@ -9,10 +9,14 @@
 #include "grouplayer.h"
 #include "pf_audiomixer.h"
 #include "pf_audiorecorder.h"
+#include "pf_alert.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
+#include "pf_progresswnd.h"
 #include "zavoglobals.h"
 #include "zavocommands.h"
+
+#include <QTimer>
 
 #include <cstdint>
 #include <fstream>
@@ -43,6 +47,22 @@ void WriteTone(const std::string& path)
     for (uint32_t i = 0; i < kSamples; ++i)
         u16(static_cast<uint16_t>(static_cast<int16_t>((i % 100 < 50) ? 8000 : -8000)));
 }
+
+// The toolkit side of a progress window that counts the windows shown with a
+// Cancel button, and presses it at once when asked to.
+class CancelCountingProgress : public PFi_ProgressWindow {
+public:
+    explicit CancelCountingProgress(PF_ProgressWnd& window) : fWindow(window) {}
+    void Show() override
+    {
+        sShownWithCancel += fWindow.HasCancel() ? 1 : 0;
+        if (sCancelOnShow)
+            fWindow.CancelPressed();
+    }
+    PF_ProgressWnd& fWindow;
+    static inline int sShownWithCancel = 0;
+    static inline bool sCancelOnShow = false;
+};
 
 }  // namespace
 
@@ -197,4 +217,44 @@ TEST_F(MainLayerSoundtrackTest, ASyncedRecordingSetsThePaceOfPlayback)
     AudioRecordingWnd::sStartInput = savedStart;
     AudioRecordingWnd::sListDevices = savedList;
     AudioRecordingWnd::fCurrentInputDevice = -1;
+}
+
+// The sound an import names is decoded on a worker behind a progress window
+// with Cancel, the main loop served meanwhile: a long one takes seconds. A
+// cancelled import adds no layer and reports nothing.
+TEST_F(MainLayerSoundtrackTest, ImportingASoundDecodesItBehindAProgressWindowWithCancel)
+{
+    const ShippedResources resources;
+    Send(MainCommand::kWindowLayers);
+    ASSERT_NE(Window()->fLayerWnd, nullptr);
+    ProcessEvents();
+    const PF_ProgressWnd::PlatformMaker previous = PF_ProgressWnd::SetPlatformMaker(
+        [](PF_ProgressWnd& window) -> PFi_ProgressWindow* { return new CancelCountingProgress(window); });
+    static int alerts = 0;
+    alerts = 0;
+    const PF_AlertHook previousHook = PF_SetAlertHook([](PF_AlertInfo&) { return ++alerts, 0; });
+    const struct {
+        bool cancel;
+        int layersAdded;
+    } kCases[] = {{false, 1}, {true, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.cancel ? "cancelled" : "decoded");
+        CancelCountingProgress::sShownWithCancel = 0;
+        CancelCountingProgress::sCancelOnShow = c.cancel;
+        const int before = fDoc->Root()->CountLayers();
+        bool returned = false, served = false;
+        QTimer::singleShot(0, [&] { served = !returned; });
+        PF_Message import(MainCommand::kImportAudioFile);
+        import.Set("path", fTone.c_str());
+        Window()->HandleMessage(&import);
+        returned = true;
+        EXPECT_EQ(CancelCountingProgress::sShownWithCancel, 1);
+        EXPECT_TRUE(served) << "the main loop waited for the decode";
+        EXPECT_EQ(fDoc->Root()->CountLayers(), before + c.layersAdded);
+        ProcessEvents();
+    }
+    EXPECT_EQ(alerts, 0);
+    PF_SetAlertHook(previousHook);
+    PF_ProgressWnd::SetPlatformMaker(previous);
+    CancelCountingProgress::sCancelOnShow = false;
 }
