@@ -298,8 +298,8 @@ std::unique_ptr<PF_AudioExtractor> ZavoWnd::DecodeSound(const char* path, bool r
 {
     std::atomic<bool> cancel{false};
     std::unique_ptr<PF_AudioExtractor> sound;
-    RunBehindProgress(
-        AppText("/Windows/Main/ImportingSound=Importing sound"),
+    RunBehindModalProgress(
+        AppText("/Windows/Main/ImportingSound=Importing sound"), path,
         [&] {
             sound = std::make_unique<PF_AudioExtractor>(path, reversed, &cancel);
             return 0;

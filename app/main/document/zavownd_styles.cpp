@@ -93,7 +93,7 @@ void ZavoWnd::HandleImportOrviaStyleDocument(const char* path, bool askFirst)
     auto source = std::make_unique<ZavoDoc>();
     source->fPathSources = ZavoDocController::sharedController()->fPathResolver;
     // A big document takes seconds to read, as it does when opened: on a worker.
-    RunBehindProgress(AppText("/Windows/Main/ImportingStyles=Importing styles"), [&source, path] {
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingStyles=Importing styles"), path, [&source, path] {
         PF_Error* error = nullptr;
         (void)source->Load(path, true, false, &error);
         delete error;

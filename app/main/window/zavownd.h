@@ -443,6 +443,10 @@ private:
     // Runs `work` on a worker while a progress window shows (with a cancel
     // button that sets `cancel`, when given); its result.
     int RunBehindProgress(const char* title, const std::function<int()>& work, std::atomic<bool>* cancel = nullptr);
+    // Runs `work` on a worker while a modal progress dialog names the file at
+    // `path` (with a Cancel button that sets `cancel`, when given); its result.
+    int RunBehindModalProgress(const char* title, const char* path, const std::function<int()>& work,
+                               std::atomic<bool>* cancel = nullptr);
     // Runs `work` on a worker, calling `pump` until it is done; its result.
     int RunOnWorker(const std::function<int()>& work, const std::function<void()>& pump);
     void RunFormatTest(PF_Message* message, const char* modeWord, const char* patterns, int replyId);

@@ -97,6 +97,25 @@ int ZavoWnd::RunBehindProgress(const char* title, const std::function<int()>& wo
     return result;
 }
 
+// The window waits behind the dialog, which alone takes input meanwhile: the
+// caller may hold on to the document's layers.
+int ZavoWnd::RunBehindModalProgress(const char* title, const char* path, const std::function<int()>& work,
+                                    std::atomic<bool>* cancel)
+{
+    auto* progress = new PF_ProgressDialog(title, this);
+    progress->SetWindowMessageWithPath(AppText("/Windows/Main/Reading=Reading: "), path);
+    progress->fCancellable = cancel != nullptr;
+    progress->StartModal();
+    const int result = RunOnWorker(work, [progress, cancel] {
+        progress->Pump();
+        if (cancel && progress->Cancelled())
+            cancel->store(true);
+    });
+    progress->EndModal();  // its window goes, and the dialog with it
+    OpenDeferredFiles();
+    return result;
+}
+
 int ZavoWnd::RunOnWorker(const std::function<int()>& work, const std::function<void()>& pump)
 {
     WorkerRun run;

@@ -6,7 +6,6 @@
 
 #include "m_style.h"
 #include "pf_beep.h"
-#include "pf_progresswnd.h"
 #include "zavocommands.h"
 #include "zavomessageids.h"
 
@@ -128,26 +127,23 @@ TEST_F(ZavoWndFilesTest, ImportingAStyleDocumentTwiceAddsItsStylesOnce)
               "Styles from the document 'walk.zavostyle' cannot be imported because there is no open project");
 }
 
-// A big style document takes seconds to read: it is read on a worker behind
-// a progress window, and the main loop is served meanwhile.
-TEST_F(ZavoWndFilesTest, AStyleDocumentIsReadBehindAProgressWindow)
+// A big style document takes seconds to read: it is read on a worker while a
+// progress dialog names it, and the main loop is served meanwhile.
+TEST_F(ZavoWndFilesTest, AStyleDocumentIsReadBehindAProgressDialog)
 {
     const std::string styles = StyleDocument("walk.zavostyle", {"Red"});
     Send(MainCommand::kFileNew);
-    static int shown = 0;
-    shown = 0;
-    struct CountedProgress : PFi_ProgressWindow {
-        void Show() override { ++shown; }
-    };
-    const PF_ProgressWnd::PlatformMaker previous =
-        PF_ProgressWnd::SetPlatformMaker([](PF_ProgressWnd&) -> PFi_ProgressWindow* { return new CountedProgress; });
     bool returned = false, served = false;
-    QTimer::singleShot(0, [&] { served = !returned; });
+    std::string message;
+    QTimer::singleShot(0, [&] {
+        served = !returned;
+        if (PF_ProgressDialog* progress = ShownProgressDialog())
+            message = progress->fProgressMessage->Buffer();
+    });
     Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
     returned = true;
-    PF_ProgressWnd::SetPlatformMaker(previous);
-    EXPECT_EQ(shown, 1);
     EXPECT_TRUE(served) << "the main loop waited for the read";
+    EXPECT_EQ(message, "Reading: walk.zavostyle");
     EXPECT_EQ(StyleNames(), (std::vector<std::string>{"Red"}));
 }
 

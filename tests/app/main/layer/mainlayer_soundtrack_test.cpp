@@ -12,7 +12,7 @@
 #include "pf_alert.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
-#include "pf_progresswnd.h"
+#include "pf_modalfilter_qt.h"
 #include "zavoglobals.h"
 #include "zavocommands.h"
 
@@ -47,22 +47,6 @@ void WriteTone(const std::string& path)
     for (uint32_t i = 0; i < kSamples; ++i)
         u16(static_cast<uint16_t>(static_cast<int16_t>((i % 100 < 50) ? 8000 : -8000)));
 }
-
-// The toolkit side of a progress window that counts the windows shown with a
-// Cancel button, and presses it at once when asked to.
-class CancelCountingProgress : public PFi_ProgressWindow {
-public:
-    explicit CancelCountingProgress(PF_ProgressWnd& window) : fWindow(window) {}
-    void Show() override
-    {
-        sShownWithCancel += fWindow.HasCancel() ? 1 : 0;
-        if (sCancelOnShow)
-            fWindow.CancelPressed();
-    }
-    PF_ProgressWnd& fWindow;
-    static inline int sShownWithCancel = 0;
-    static inline bool sCancelOnShow = false;
-};
 
 }  // namespace
 
@@ -219,17 +203,15 @@ TEST_F(MainLayerSoundtrackTest, ASyncedRecordingSetsThePaceOfPlayback)
     AudioRecordingWnd::fCurrentInputDevice = -1;
 }
 
-// The sound an import names is decoded on a worker behind a progress window
-// with Cancel, the main loop served meanwhile: a long one takes seconds. A
-// cancelled import adds no layer and reports nothing.
-TEST_F(MainLayerSoundtrackTest, ImportingASoundDecodesItBehindAProgressWindowWithCancel)
+// The sound an import names is decoded on a worker while a modal progress
+// dialog with Cancel keeps the window waiting, the main loop served: a long
+// one takes seconds. A cancelled import adds no layer and reports nothing.
+TEST_F(MainLayerSoundtrackTest, ImportingASoundDecodesItBehindAProgressDialogWithCancel)
 {
     const ShippedResources resources;
     Send(MainCommand::kWindowLayers);
     ASSERT_NE(Window()->fLayerWnd, nullptr);
     ProcessEvents();
-    const PF_ProgressWnd::PlatformMaker previous = PF_ProgressWnd::SetPlatformMaker(
-        [](PF_ProgressWnd& window) -> PFi_ProgressWindow* { return new CancelCountingProgress(window); });
     static int alerts = 0;
     alerts = 0;
     const PF_AlertHook previousHook = PF_SetAlertHook([](PF_AlertInfo&) { return ++alerts, 0; });
@@ -239,22 +221,28 @@ TEST_F(MainLayerSoundtrackTest, ImportingASoundDecodesItBehindAProgressWindowWit
     } kCases[] = {{false, 1}, {true, 0}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.cancel ? "cancelled" : "decoded");
-        CancelCountingProgress::sShownWithCancel = 0;
-        CancelCountingProgress::sCancelOnShow = c.cancel;
         const int before = fDoc->Root()->CountLayers();
-        bool returned = false, served = false;
-        QTimer::singleShot(0, [&] { served = !returned; });
+        bool returned = false, served = false, cancellable = false, windowWaits = false;
+        QTimer::singleShot(0, [&] {  // the dialog's first pass of the loop
+            served = !returned;
+            PF_ProgressDialog* progress = ShownProgressDialog();
+            cancellable = progress && progress->fCancellable;
+            windowWaits = !PFi_ModalFilter::Allows(static_cast<QWidget*>(Window()->fSystemWindow));
+            if (progress && c.cancel) {
+                PF_Message cancel(PF_ProgressDialog::kCancelRequested);  // what its Cancel button sends
+                progress->HandleMessage(&cancel);
+            }
+        });
         PF_Message import(MainCommand::kImportAudioFile);
         import.Set("path", fTone.c_str());
         Window()->HandleMessage(&import);
         returned = true;
-        EXPECT_EQ(CancelCountingProgress::sShownWithCancel, 1);
         EXPECT_TRUE(served) << "the main loop waited for the decode";
+        EXPECT_TRUE(cancellable);
+        EXPECT_TRUE(windowWaits);
         EXPECT_EQ(fDoc->Root()->CountLayers(), before + c.layersAdded);
         ProcessEvents();
     }
     EXPECT_EQ(alerts, 0);
     PF_SetAlertHook(previousHook);
-    PF_ProgressWnd::SetPlatformMaker(previous);
-    CancelCountingProgress::sCancelOnShow = false;
 }
