@@ -291,6 +291,8 @@ void ZavoWnd::ImportMedia(PF_Message* message)
         break;
     }
     PostDocumentChanged(fDoc);
+    // Files handed over while a sound decoded open once the layers are in.
+    OpenDeferredFiles();
 }
 
 // A long sound takes seconds to decode: the window goes on meanwhile.

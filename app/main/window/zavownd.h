@@ -431,6 +431,8 @@ private:
     void OnWatchedFileChanged(PF_Message* message);
     void LocateMissingFile(PF_Message* message);
     void StylesCommand(PF_Message* message);
+    // The styles of `source` (the document file `name`) the current document lacks.
+    void CopyNewStyles(const ZavoDoc& source, const PF_String& name, bool askFirst);
     bool AskToReplaceStyleDocument(const PF_Path& path);
     void GatherMediaCommand();
     void ExportPreviousVersionCommand(PF_Message* message);
@@ -445,6 +447,7 @@ private:
     int RunBehindProgress(const char* title, const std::function<int()>& work, std::atomic<bool>* cancel = nullptr);
     // Runs `work` on a worker while a modal progress dialog names the file at
     // `path` (with a Cancel button that sets `cancel`, when given); its result.
+    // Files handed over meanwhile wait for the caller to open them.
     int RunBehindModalProgress(const char* title, const char* path, const std::function<int()>& work,
                                std::atomic<bool>* cancel = nullptr);
     // Runs `work` on a worker, calling `pump` until it is done; its result.

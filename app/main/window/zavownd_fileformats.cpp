@@ -102,6 +102,7 @@ int ZavoWnd::RunBehindProgress(const char* title, const std::function<int()>& wo
 int ZavoWnd::RunBehindModalProgress(const char* title, const char* path, const std::function<int()>& work,
                                     std::atomic<bool>* cancel)
 {
+    ++fBusy;  // the dialog's own showing serves the loop too
     auto* progress = new PF_ProgressDialog(title, this);
     progress->SetWindowMessageWithPath(AppText("/Windows/Main/Reading=Reading: "), path);
     progress->fCancellable = cancel != nullptr;
@@ -112,7 +113,7 @@ int ZavoWnd::RunBehindModalProgress(const char* title, const char* path, const s
             cancel->store(true);
     });
     progress->EndModal();  // its window goes, and the dialog with it
-    OpenDeferredFiles();
+    --fBusy;
     return result;
 }
 

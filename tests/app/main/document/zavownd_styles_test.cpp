@@ -147,6 +147,23 @@ TEST_F(ZavoWndFilesTest, AStyleDocumentIsReadBehindAProgressDialog)
     EXPECT_EQ(StyleNames(), (std::vector<std::string>{"Red"}));
 }
 
+// A document handed over while the styles are read opens once they are in the
+// document they were asked for.
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverDuringAStyleImportOpensAfterIt)
+{
+    const std::string styles = StyleDocument("walk.zavostyle", {"Red"});
+    const std::string other = StyleDocument("other.zavo", {});
+    Send(MainCommand::kFileNew);
+    ZavoDoc* asked = Window()->CurrentDocument();
+    QTimer::singleShot(0, [&] { Window()->OnFileOpen(other.c_str(), false); });
+    Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+    ASSERT_EQ(asked->CountStyles(), 1);
+    EXPECT_EQ(std::string(asked->Style(0)->fName.Buffer()), "Red");
+    EXPECT_NE(Window()->CurrentDocument(), asked);
+    EXPECT_EQ(Window()->CurrentDocument()->CountStyles(), 0);
+}
+
 TEST_F(ZavoWndFilesTest, ExportingStylesProposesTheDocumentsNameAndCancelWritesNothing)
 {
     Send(MainCommand::kFileNew);
