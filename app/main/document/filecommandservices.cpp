@@ -9,6 +9,7 @@
 #include "inprocessexporter.h"
 #include "layerwnd.h"
 #include "pf_app.h"
+#include "pf_audioextractor.h"
 #include "rendererlauncher.h"
 #include "imagelayer.h"
 #include "insertlayerdlog.h"
@@ -83,7 +84,8 @@ void FileCommandServices::NewAudioLayer(ZavoWnd* window, const char* path)
         return;
     auto layer = std::make_unique<AudioLayer>();
     layer->SetName(PF_Path(path).Name().Buffer());
-    if (layer->SetAudioFile(path, false, false, nullptr) != 0)
+    const auto decode = [window](const char* file, bool reversed) { return window->DecodeSound(file, reversed); };
+    if (layer->SetAudioFile(path, false, false, nullptr, decode) != 0)
         return;
     doc->AddLayer(layer.release());
 }

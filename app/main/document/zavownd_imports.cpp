@@ -14,6 +14,7 @@
 #include "meshlayer.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_audioextractor.h"
 #include "pf_datetime.h"
 #include "pf_error.h"
 #include "pf_documentformat.h"
@@ -290,6 +291,25 @@ void ZavoWnd::ImportMedia(PF_Message* message)
         break;
     }
     PostDocumentChanged(fDoc);
+    // Files handed over while a sound decoded open once the layers are in.
+    OpenDeferredFiles();
+}
+
+// A long sound takes seconds to decode: the window goes on meanwhile.
+std::unique_ptr<PF_AudioExtractor> ZavoWnd::DecodeSound(const char* path, bool reversed)
+{
+    std::atomic<bool> cancel{false};
+    std::unique_ptr<PF_AudioExtractor> sound;
+    RunBehindModalProgress(
+        AppText("/Windows/Main/ImportingSound=Importing sound"), path,
+        [&] {
+            sound = std::make_unique<PF_AudioExtractor>(path, reversed, &cancel);
+            return 0;
+        },
+        &cancel);
+    if (cancel.load())
+        sound.reset();
+    return sound;
 }
 
 // --- Vector drawings ---

@@ -92,10 +92,21 @@ void ZavoWnd::HandleImportOrviaStyleDocument(const char* path, bool askFirst)
     }
     auto source = std::make_unique<ZavoDoc>();
     source->fPathSources = ZavoDocController::sharedController()->fPathResolver;
-    PF_Error* error = nullptr;
-    (void)source->Load(path, true, false, &error);
-    delete error;
-    const int count = source->CountStyles();
+    // A big document takes seconds to read, as it does when opened: on a worker.
+    RunBehindModalProgress(AppText("/Windows/Main/ImportingStyles=Importing styles"), path, [&source, path] {
+        PF_Error* error = nullptr;
+        (void)source->Load(path, true, false, &error);
+        delete error;
+        return 0;
+    });
+    CopyNewStyles(*source, name, askFirst);
+    // Files handed over meanwhile open once the styles are in.
+    OpenDeferredFiles();
+}
+
+void ZavoWnd::CopyNewStyles(const ZavoDoc& source, const PF_String& name, bool askFirst)
+{
+    const int count = source.CountStyles();
     if (count == 0) {
         OkAlert(this, "/Windows/Main/NoStylesFoundToImport=No styles were found to import in the document '%s'",
                 name.Buffer());
@@ -114,7 +125,7 @@ void ZavoWnd::HandleImportOrviaStyleDocument(const char* path, bool askFirst)
     doc->PrepUndo(nullptr, doc->SelLayer(), false);
     bool added = false;
     for (int i = count - 1; i >= 0; --i) {
-        const M_Style* style = source->Style(i);
+        const M_Style* style = source.Style(i);
         if (doc->Style(style->fName.Buffer()))
             continue;
         doc->AddStyle(new M_Style(*style, doc->Path().Buffer(), doc));

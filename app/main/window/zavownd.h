@@ -20,6 +20,7 @@
 
 class FileCommandServices;
 class M_Mesh;
+class PF_AudioExtractor;
 class MainLayer;
 class PF_BaseImage;
 class RenderWnd;
@@ -293,6 +294,9 @@ public:
     RenderWndState fRenderWndState;
     // The PSD import choice shared by the files of one import; 0 asks.
     int fPSDImportMethod = 0;
+    // Decodes an imported sound on a worker behind a progress window with
+    // Cancel; null when it was cancelled.
+    std::unique_ptr<PF_AudioExtractor> DecodeSound(const char* path, bool reversed);
     // The name an export proposes: the document's name with the extension's.
     static PF_String DefaultExportName(const char* documentName, const char* extension);
     // The services of later windows the exports and imports use; null: the defaults.
@@ -427,6 +431,8 @@ private:
     void OnWatchedFileChanged(PF_Message* message);
     void LocateMissingFile(PF_Message* message);
     void StylesCommand(PF_Message* message);
+    // The styles of `source` (the document file `name`) the current document lacks.
+    void CopyNewStyles(const ZavoDoc& source, const PF_String& name, bool askFirst);
     bool AskToReplaceStyleDocument(const PF_Path& path);
     void GatherMediaCommand();
     void ExportPreviousVersionCommand(PF_Message* message);
@@ -439,6 +445,11 @@ private:
     // Runs `work` on a worker while a progress window shows (with a cancel
     // button that sets `cancel`, when given); its result.
     int RunBehindProgress(const char* title, const std::function<int()>& work, std::atomic<bool>* cancel = nullptr);
+    // Runs `work` on a worker while a modal progress dialog names the file at
+    // `path` (with a Cancel button that sets `cancel`, when given); its result.
+    // Files handed over meanwhile wait for the caller to open them.
+    int RunBehindModalProgress(const char* title, const char* path, const std::function<int()>& work,
+                               std::atomic<bool>* cancel = nullptr);
     // Runs `work` on a worker, calling `pump` until it is done; its result.
     int RunOnWorker(const std::function<int()>& work, const std::function<void()>& pump);
     void RunFormatTest(PF_Message* message, const char* modeWord, const char* patterns, int replyId);

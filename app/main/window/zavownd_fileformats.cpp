@@ -97,6 +97,26 @@ int ZavoWnd::RunBehindProgress(const char* title, const std::function<int()>& wo
     return result;
 }
 
+// The window waits behind the dialog, which alone takes input meanwhile: the
+// caller may hold on to the document's layers.
+int ZavoWnd::RunBehindModalProgress(const char* title, const char* path, const std::function<int()>& work,
+                                    std::atomic<bool>* cancel)
+{
+    ++fBusy;  // the dialog's own showing serves the loop too
+    auto* progress = new PF_ProgressDialog(title, this);
+    progress->SetWindowMessageWithPath(AppText("/Windows/Main/Reading=Reading: "), path);
+    progress->fCancellable = cancel != nullptr;
+    progress->StartModal();
+    const int result = RunOnWorker(work, [progress, cancel] {
+        progress->Pump();
+        if (cancel && progress->Cancelled())
+            cancel->store(true);
+    });
+    progress->EndModal();  // its window goes, and the dialog with it
+    --fBusy;
+    return result;
+}
+
 int ZavoWnd::RunOnWorker(const std::function<int()>& work, const std::function<void()>& pump)
 {
     WorkerRun run;
@@ -106,10 +126,10 @@ int ZavoWnd::RunOnWorker(const std::function<int()>& work, const std::function<v
     if (thread == 0) {
         RunWork(&run);
     } else {
-        while (!run.fDone.load()) {
-            pump();
+        // Served at least once, however soon the work ends: what waits for
+        // the window does not depend on the worker's speed.
+        for (pump(); !run.fDone.load(); pump())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
         pthread_join(thread, nullptr);
     }
     --fBusy;

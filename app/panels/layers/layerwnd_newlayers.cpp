@@ -10,6 +10,7 @@
 #include "patchtarget.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_audioextractor.h"
 #include "pf_layer.h"
 #include "pf_notificationcenter.h"
 #include "pf_path.h"
@@ -20,6 +21,7 @@
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavomessageids.h"
+#include "zavownd.h"
 
 #include <sys/stat.h>
 
@@ -81,6 +83,15 @@ void Evaluate(ZavoLayer* layer, int frame)
 {
     layer->SetCurFrame(0, false, kMuteHonoured);
     layer->SetCurFrame(frame, false, kMuteHonoured);
+}
+
+// In the program's window a sound decodes behind a progress window; elsewhere here.
+AudioLayer::Decoder SoundDecoderOf(PF_Wnd* owner)
+{
+    auto* window = dynamic_cast<ZavoWnd*>(owner);
+    if (!window)
+        return nullptr;
+    return [window](const char* file, bool reversed) { return window->DecodeSound(file, reversed); };
 }
 
 bool IsPlainFile(const std::string& path)
@@ -230,8 +241,12 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
         break;
     case LayerCommand::kNewAudioLayer: {
         ApplyMovieTiming(layer, path, true);
-        if (static_cast<AudioLayer*>(layer)->SetAudioFile(path, false, false, nullptr) != 0) {
+        const int result = static_cast<AudioLayer*>(layer)->SetAudioFile(path, false, false, nullptr,
+                                                                      SoundDecoderOf(OwnerWindow()));
+        if (result != 0) {
             delete layer;
+            if (result == AudioLayer::kDecodeCancelled)
+                return nullptr;
             PF_DoAlert(Layer() ? Layer()->Window() : nullptr, 1, AppText("/Windows/Layers/UnsupportedAudio=The selected audio file is not supported."),
                        nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
             return nullptr;

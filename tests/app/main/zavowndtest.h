@@ -12,10 +12,12 @@
 #include "pf_message.h"
 #include "pf_modalanswers.h"
 #include "pf_notificationcenter.h"
+#include "pf_progressdialog.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_screen.h"
 #include "pf_stringlist.h"
 #include "pf_vector3.h"
+#include "pf_contentview_qt.h"
 #include "toolscript.h"
 #include "xgraphics.h"
 #include "zavocommands.h"
@@ -27,6 +29,7 @@
 #include "zavownd.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -241,6 +244,18 @@ protected:
         fWindow->Show();
     }
     TestWnd* Window() const { return fWindow; }
+    // The progress dialog on screen; null for none.
+    static PF_ProgressDialog* ShownProgressDialog()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* view = dynamic_cast<PFi_ContentView*>(widget);
+            PF_Wnd* shown = view && widget->isVisible() ? view->Window() : nullptr;
+            for (int i = 0; shown && i < shown->LayerCount(); ++i)
+                if (auto* dialog = dynamic_cast<PF_ProgressDialog*>(shown->LayerAt(i)))
+                    return dialog;
+        }
+        return nullptr;
+    }
     MainLayer* Layer() const { return fWindow->fMainLayer; }
     void Send(int what)
     {

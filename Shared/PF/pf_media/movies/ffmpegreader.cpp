@@ -367,12 +367,17 @@ void FFMPEGReader::AppendAudio(const AVFrame* frame)
 }
 
 // A few bytes of compressed silence can stand for hours of sound: decoding stops
-// at the limit instead of at the end of the file.
-bool FFMPEGReader::ReadAllAudio(int64_t maxFrames)
+// at the limit instead of at the end of the file. It goes a piece at a time so
+// that a stop is seen soon.
+bool FFMPEGReader::ReadAllAudio(int64_t maxFrames, const std::atomic<bool>* stop)
 {
     if (!fFormat || !fAudioDecoder)
         return false;
-    ReadAudio(maxFrames);
+    constexpr int64_t kPieceFrames = 1 << 16;
+    for (int64_t wanted = 0; wanted < maxFrames && !fAudioEnded && !(stop && stop->load());) {
+        wanted = std::min(maxFrames, wanted + kPieceFrames);
+        ReadAudio(wanted);
+    }
     const size_t channels = size_t(std::max(AudioChannels(), 1));
     if (int64_t(fAudio.size() / channels) > maxFrames)
         fAudio.resize(size_t(maxFrames) * channels);

@@ -1,6 +1,7 @@
 #pragma once
 #include "pf_mediabaseio.h"  // the base
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -32,8 +33,9 @@ public:
     // without a video stream or when nothing could be decoded.
     const AVFrame* DecodeFrame(int frame);
     // Decodes the sound track into the audio buffer, its first `maxFrames` frames
-    // at most; false without one.
-    bool ReadAllAudio(int64_t maxFrames);
+    // at most, or up to the piece at which `stop` (may be null) is set; false
+    // without one.
+    bool ReadAllAudio(int64_t maxFrames, const std::atomic<bool>* stop = nullptr);
     // Decodes on until the audio buffer holds `frames` frames or the track has
     // ended; false without a sound track or once nothing more can come.
     bool ReadAudio(int64_t frames);

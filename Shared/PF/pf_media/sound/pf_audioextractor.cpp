@@ -31,12 +31,16 @@ int64_t RoundHalfAway(double value)
 
 }  // namespace
 
-PF_AudioExtractor::PF_AudioExtractor(const char* path, bool reverse)
+PF_AudioExtractor::PF_AudioExtractor(const char* path, bool reverse, const std::atomic<bool>* stop)
 {
     if (!path)
         return;
-    if (!ReadWithSndfile(path) && *path)
-        ReadWithFFmpeg(path);
+    if (!ReadWithSndfile(path, stop) && *path)
+        ReadWithFFmpeg(path, stop);
+    if (stop && stop->load()) {
+        DropSamples();
+        return;
+    }
     if (reverse && fFrames >= 2 && fChannels >= 1)
         Reverse();
 }
@@ -50,7 +54,7 @@ int64_t PF_AudioExtractor::FrameLimit(int channels)
 
 // Reads in pieces, so that a header that promises more frames than the file holds
 // costs no memory, and counts the frames that really came.
-bool PF_AudioExtractor::ReadWithSndfile(const char* path)
+bool PF_AudioExtractor::ReadWithSndfile(const char* path, const std::atomic<bool>* stop)
 {
     // Only a regular file is a sound: opening a FIFO would wait for a writer for ever.
     if (!PF_RegularFile::Exists(path))
@@ -61,7 +65,7 @@ bool PF_AudioExtractor::ReadWithSndfile(const char* path)
         return false;
     const int64_t wanted = std::min<int64_t>(info.frames, FrameLimit(info.channels));
     int64_t read = 0;
-    while (read < wanted) {
+    while (read < wanted && !(stop && stop->load())) {
         const sf_count_t chunk = std::min<sf_count_t>(kReadChunkFrames, wanted - read);
         fOwned.resize(static_cast<size_t>((read + chunk) * info.channels));
         const sf_count_t got = sf_readf_float(file.get(), fOwned.data() + read * info.channels, chunk);
@@ -82,12 +86,12 @@ bool PF_AudioExtractor::ReadWithSndfile(const char* path)
     return true;
 }
 
-void PF_AudioExtractor::ReadWithFFmpeg(const char* path)
+void PF_AudioExtractor::ReadWithFFmpeg(const char* path, const std::atomic<bool>* stop)
 {
     FFMPEGReader reader;
     if (!reader.Open(path, false, true))
         return;
-    reader.ReadAllAudio(FrameLimit(reader.AudioChannels()));
+    reader.ReadAllAudio(FrameLimit(reader.AudioChannels()), stop);
     fOwned = reader.TakeAudio();
     fChannels = reader.AudioChannels();
     fSampleRate = reader.AudioSampleRate();
@@ -97,6 +101,14 @@ void PF_AudioExtractor::ReadWithFFmpeg(const char* path)
     fFrames = fChannels > 0 ? fSampleCount / fChannels : 0;
     fFramesRead = fFrames;
     fSamples = fOwned.empty() ? nullptr : fOwned.data();
+}
+
+void PF_AudioExtractor::DropSamples()
+{
+    fOwned = {};
+    fSamples = nullptr;
+    fSampleCount = 0;
+    fFrames = fFramesRead = 0;
 }
 
 void PF_AudioExtractor::Reverse()

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -14,8 +15,9 @@ public:
 
     // Reads the file at once: through libsndfile, else through FFmpeg. A null or
     // unreadable path gives an extractor without samples. `reverse` turns the
-    // sound around in time.
-    PF_AudioExtractor(const char* path, bool reverse);
+    // sound around in time. Once `stop` (may be null) is set, the read ends and
+    // leaves no samples.
+    PF_AudioExtractor(const char* path, bool reverse, const std::atomic<bool>* stop = nullptr);
     ~PF_AudioExtractor();
     PF_AudioExtractor(const PF_AudioExtractor&) = delete;
     PF_AudioExtractor& operator=(const PF_AudioExtractor&) = delete;
@@ -50,8 +52,9 @@ public:
 
 private:
     static int64_t FrameLimit(int channels);
-    bool ReadWithSndfile(const char* path);
-    void ReadWithFFmpeg(const char* path);
+    bool ReadWithSndfile(const char* path, const std::atomic<bool>* stop);
+    void ReadWithFFmpeg(const char* path, const std::atomic<bool>* stop);
+    void DropSamples();
     void Reverse();
     bool WriteWAV(const char* path, int rate, int channels, const std::vector<float>& samples) const;
 

@@ -11,6 +11,7 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,43 @@ TEST_F(ZavoWndFilesTest, ImportingAStyleDocumentTwiceAddsItsStylesOnce)
     Window()->HandleImportOrviaStyleDocument(styles.c_str(), true);
     EXPECT_EQ(Messages(),
               "Styles from the document 'walk.zavostyle' cannot be imported because there is no open project");
+}
+
+// A big style document takes seconds to read: it is read on a worker while a
+// progress dialog names it, and the main loop is served meanwhile.
+TEST_F(ZavoWndFilesTest, AStyleDocumentIsReadBehindAProgressDialog)
+{
+    const std::string styles = StyleDocument("walk.zavostyle", {"Red"});
+    Send(MainCommand::kFileNew);
+    bool returned = false, served = false;
+    std::string message;
+    QTimer::singleShot(0, [&] {
+        served = !returned;
+        if (PF_ProgressDialog* progress = ShownProgressDialog())
+            message = progress->fProgressMessage->Buffer();
+    });
+    Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
+    returned = true;
+    EXPECT_TRUE(served) << "the main loop waited for the read";
+    EXPECT_EQ(message, "Reading: walk.zavostyle");
+    EXPECT_EQ(StyleNames(), (std::vector<std::string>{"Red"}));
+}
+
+// A document handed over while the styles are read opens once they are in the
+// document they were asked for.
+TEST_F(ZavoWndFilesTest, ADocumentHandedOverDuringAStyleImportOpensAfterIt)
+{
+    const std::string styles = StyleDocument("walk.zavostyle", {"Red"});
+    const std::string other = StyleDocument("other.zavo", {});
+    Send(MainCommand::kFileNew);
+    ZavoDoc* asked = Window()->CurrentDocument();
+    QTimer::singleShot(0, [&] { Window()->OnFileOpen(other.c_str(), false); });
+    Window()->HandleImportOrviaStyleDocument(styles.c_str(), false);
+    EXPECT_EQ(Window()->DocumentCount(), 2);
+    ASSERT_EQ(asked->CountStyles(), 1);
+    EXPECT_EQ(std::string(asked->Style(0)->fName.Buffer()), "Red");
+    EXPECT_NE(Window()->CurrentDocument(), asked);
+    EXPECT_EQ(Window()->CurrentDocument()->CountStyles(), 0);
 }
 
 TEST_F(ZavoWndFilesTest, ExportingStylesProposesTheDocumentsNameAndCancelWritesNothing)

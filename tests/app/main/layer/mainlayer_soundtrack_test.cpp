@@ -9,10 +9,14 @@
 #include "grouplayer.h"
 #include "pf_audiomixer.h"
 #include "pf_audiorecorder.h"
+#include "pf_alert.h"
 #include "pf_checkbox.h"
 #include "pf_message.h"
+#include "pf_modalfilter_qt.h"
 #include "zavoglobals.h"
 #include "zavocommands.h"
+
+#include <QTimer>
 
 #include <cstdint>
 #include <fstream>
@@ -197,4 +201,48 @@ TEST_F(MainLayerSoundtrackTest, ASyncedRecordingSetsThePaceOfPlayback)
     AudioRecordingWnd::sStartInput = savedStart;
     AudioRecordingWnd::sListDevices = savedList;
     AudioRecordingWnd::fCurrentInputDevice = -1;
+}
+
+// The sound an import names is decoded on a worker while a modal progress
+// dialog with Cancel keeps the window waiting, the main loop served: a long
+// one takes seconds. A cancelled import adds no layer and reports nothing.
+TEST_F(MainLayerSoundtrackTest, ImportingASoundDecodesItBehindAProgressDialogWithCancel)
+{
+    const ShippedResources resources;
+    Send(MainCommand::kWindowLayers);
+    ASSERT_NE(Window()->fLayerWnd, nullptr);
+    ProcessEvents();
+    static int alerts = 0;
+    alerts = 0;
+    const PF_AlertHook previousHook = PF_SetAlertHook([](PF_AlertInfo&) { return ++alerts, 0; });
+    const struct {
+        bool cancel;
+        int layersAdded;
+    } kCases[] = {{false, 1}, {true, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.cancel ? "cancelled" : "decoded");
+        const int before = fDoc->Root()->CountLayers();
+        bool returned = false, served = false, cancellable = false, windowWaits = false;
+        QTimer::singleShot(0, [&] {  // the dialog's first pass of the loop
+            served = !returned;
+            PF_ProgressDialog* progress = ShownProgressDialog();
+            cancellable = progress && progress->fCancellable;
+            windowWaits = !PFi_ModalFilter::Allows(static_cast<QWidget*>(Window()->fSystemWindow));
+            if (progress && c.cancel) {
+                PF_Message cancel(PF_ProgressDialog::kCancelRequested);  // what its Cancel button sends
+                progress->HandleMessage(&cancel);
+            }
+        });
+        PF_Message import(MainCommand::kImportAudioFile);
+        import.Set("path", fTone.c_str());
+        Window()->HandleMessage(&import);
+        returned = true;
+        EXPECT_TRUE(served) << "the main loop waited for the decode";
+        EXPECT_TRUE(cancellable);
+        EXPECT_TRUE(windowWaits);
+        EXPECT_EQ(fDoc->Root()->CountLayers(), before + c.layersAdded);
+        ProcessEvents();
+    }
+    EXPECT_EQ(alerts, 0);
+    PF_SetAlertHook(previousHook);
 }

@@ -10,8 +10,10 @@
 #include "scriptmanager.h"
 #include "zavo.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 // What reaches the window once recording starts; nothing goes further then.
 class DispatchWnd : public TestWnd {
@@ -73,6 +75,21 @@ public:
     ZavoPanel* KeyframePanel() override { return fKeyframe; }
     DockPanel fPanel;
     ZavoPanel* fKeyframe = nullptr;
+};
+
+// The program's own pictures for the panels while it lives.
+class ShippedResources {
+public:
+    ShippedResources() : fSaved(std::getenv("ZAVO_RESOURCES") ? std::getenv("ZAVO_RESOURCES") : "")
+    {
+        setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
+    }
+    ~ShippedResources() { setenv("ZAVO_RESOURCES", fSaved.c_str(), 1); }
+    ShippedResources(const ShippedResources&) = delete;
+    ShippedResources& operator=(const ShippedResources&) = delete;
+
+private:
+    std::string fSaved;
 };
 
 class MainLayerTest : public ZavoWndTest {

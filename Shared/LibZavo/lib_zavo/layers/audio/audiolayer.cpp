@@ -122,7 +122,8 @@ ZavoLayer* AudioLayer::Clone() const
 
 // ---- The sound file ------------------------------------------------------------------------
 
-int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_SecureAccess* access)
+int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_SecureAccess* access,
+                             const Decoder& decode)
 {
     const PF_Path newPath(path ? path : "");
     // Render threads load sound into their own copies of the document: a post
@@ -144,7 +145,10 @@ int AudioLayer::SetAudioFile(const char* path, bool reversed, bool loading, PF_S
     fMaxAmplitude = -1.0f;
     if (!IsUsableFile(fAudioPath))
         return -6;
-    auto extractor = std::make_unique<PF_AudioExtractor>(fAudioPath.Buffer(), reversed);
+    auto extractor = decode ? decode(fAudioPath.Buffer(), reversed)
+                            : std::make_unique<PF_AudioExtractor>(fAudioPath.Buffer(), reversed);
+    if (!extractor)
+        return kDecodeCancelled;
     if (!extractor->fSamples || extractor->fSampleCount == 0)
         return -5;
     fAudioExtractor = std::move(extractor);

@@ -2,6 +2,7 @@
 
 #include "zavolayer.h"
 
+#include <functional>
 #include <memory>
 
 class PF_AudioExtractor;
@@ -41,10 +42,14 @@ public:
     void SaveCommon(ZavoDocWriter& writer);
     void LoadCommon(const ZavoDocReader& reader, bool required);
 
-    // Sets the sound path and decodes the sound: 0, -6 without a usable file (an
-    // absolute path to a readable file), -5 when it yields no samples. With
-    // `loading` nothing is posted and the grant stays.
-    int SetAudioFile(const char* path, bool reversed, bool loading, PF_SecureAccess* access);
+    // Decodes the sound at a path, turned around or not; null when the decode was cancelled.
+    using Decoder = std::function<std::unique_ptr<PF_AudioExtractor>(const char* path, bool reversed)>;
+    static constexpr int kDecodeCancelled = -7;
+    // Sets the sound path and decodes the sound, here or through `decode`: 0, -6
+    // without a usable file (an absolute path to a readable file), -5 when it
+    // yields no samples, kDecodeCancelled. With `loading` nothing is posted and the grant stays.
+    int SetAudioFile(const char* path, bool reversed, bool loading, PF_SecureAccess* access,
+                     const Decoder& decode = nullptr);
     const PF_Path& AudioFile() const { return fAudioPath; }
     PF_SecureAccess* AudioAccess() const { return fAudioAccess.get(); }
     void SetAudioText(const char* text);  // double quotes are dropped

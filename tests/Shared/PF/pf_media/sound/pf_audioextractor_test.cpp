@@ -185,6 +185,32 @@ TEST_F(PF_AudioExtractorTest, MoviesAndCompressedSoundDecodeThroughFfmpeg)
     }
 }
 
+// A stopped read, through either decoder, leaves no samples; a flag left
+// clear reads the whole sound.
+TEST_F(PF_AudioExtractorTest, AStoppedReadLeavesNoSamples)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    const std::string wav = Wav("tone.wav", 8000, 1, std::vector<float>(8000, 0.25f));
+    const std::string compressed = At("tone.m4a");
+    bool made = false;
+    RunProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=1",
+                "-c:a", "aac", compressed},
+               &made);
+    ASSERT_TRUE(made);
+    for (const std::string& path : {wav, compressed}) {
+        SCOPED_TRACE(path);
+        std::atomic<bool> stop{false};
+        const PF_AudioExtractor whole(path.c_str(), false, &stop);
+        EXPECT_NEAR(static_cast<double>(whole.fFrames) / 8000, 1.0, 0.05);
+        stop.store(true);
+        const PF_AudioExtractor stopped(path.c_str(), true, &stop);
+        EXPECT_EQ(stopped.fSamples, nullptr);
+        EXPECT_EQ(stopped.fSampleCount, 0u);
+        EXPECT_EQ(stopped.fFrames, 0);
+    }
+}
+
 TEST_F(PF_AudioExtractorTest, UpsampledExportIsStereo44100WithPadding)
 {
     std::vector<float> ramp(22050);
