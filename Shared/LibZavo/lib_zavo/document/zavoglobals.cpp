@@ -3,7 +3,9 @@
 #include "pf_message.h"
 #include "pf_path.h"
 #include "pf_regularfile.h"
+#include "interpsetting.h"
 #include "pf_secureaccess.h"
+#include "zavodoclimits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -530,6 +532,18 @@ constexpr int kQualityAlwaysOn = 2 | 4 | 8 | 16 | 512;  // wireframe, fills, out
 constexpr int kInsertTextMaxChars = 1024;
 constexpr int kHighestExportID = 100000;
 
+// A new document takes this frame; one no document may have would be saved
+// into a file that cannot be opened again.
+void HoldProjectFrame()
+{
+    if (!ZavoDocLimits::FrameSideFits(G::ProjWidth))
+        G::ProjWidth = 1280;
+    if (!ZavoDocLimits::FrameSideFits(G::ProjHeight))
+        G::ProjHeight = 720;
+    if (!ZavoDocLimits::FpsFits(G::ProjFPS))
+        G::ProjFPS = 24.0f;
+}
+
 // The quality bits are mended only as they are read: preferences without the
 // key keep the factory value, which has plain images off.
 void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
@@ -547,6 +561,10 @@ void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
     G::DisableAllOpenGL = false;
     if (!fileFormatPresent)
         G::ZavoDocumentFileFormat = 1;
+    HoldProjectFrame();
+    // Below 0 a new key continues the key before it; above, no mode exists.
+    if (G::DefaultInterp > INTERP_ELASTIC)
+        G::DefaultInterp = INTERP_SMOOTH;
 }
 
 }  // namespace

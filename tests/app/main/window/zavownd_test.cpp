@@ -6,6 +6,7 @@
 
 #include "aboutlayer.h"
 #include "grouplayer.h"
+#include "interpsetting.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "ctrlview.h"
@@ -388,6 +389,74 @@ TEST_F(ZavoWndTest, ANewDocumentTakesTheProjectDefaultsAndOneVectorLayer)
     EXPECT_EQ(Layer()->fDoc, doc);
     ASSERT_NE(Layer()->fViews[0], nullptr);
     EXPECT_EQ(Layer()->fViews[0]->fDoc, doc);
+}
+
+// A preference file holding one hand-written entry, loaded as start-up loads it.
+class ZavoWndStoredPreferenceTest : public ZavoWndTest {
+protected:
+    void LoadStoredPreference(const char* key, const char* stored)
+    {
+        std::ofstream(At("user.settings"), std::ios::binary)
+            << "\"" << key << "\"\t\"" << stored << "\"\n\"PF_Message_end\"\t\"TRUE\"\n";
+        PF_Message prefs;
+        ASSERT_TRUE(prefs.Load(At("user.settings").c_str()));
+        ZavoGlobals::AssignFreshValues();
+        ZavoGlobals::LoadGlobals(&prefs);
+        ZavoGlobals::ShowPlayContolsAndViewSettings = true;
+        ZavoGlobals::DisableAllOpenGL = true;  // the offscreen platform has no OpenGL
+    }
+};
+
+// A frame written by hand into the preferences that no document may have
+// gives new documents the factory frame instead: saved, they could not be
+// opened again.
+TEST_F(ZavoWndStoredPreferenceTest, ANewDocumentFromAStoredFrameNoDocumentMayHaveTakesTheFactoryFrame)
+{
+    const struct {
+        const char* key;
+        const char* stored;
+        int width, height;
+        float fps;
+    } kCases[] = {
+        {"ProjWidth", "0", 1280, 720, 24.0f},        {"ProjWidth", "-1280", 1280, 720, 24.0f},
+        {"ProjWidth", "40000", 1280, 720, 24.0f},    {"ProjHeight", "99999999999", 1280, 720, 24.0f},
+        {"ProjHeight", "wide", 1280, 720, 24.0f},    {"ProjFPS", "0", 1280, 720, 24.0f},
+        {"ProjFPS", "1e9", 1280, 720, 24.0f},        {"ProjFPS", "nan", 1280, 720, 24.0f},
+        {"ProjWidth", "640", 640, 720, 24.0f},       {"ProjFPS", "12.5", 1280, 720, 12.5f},
+    };
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(std::string(entry.key) + " " + entry.stored);
+        LoadStoredPreference(entry.key, entry.stored);
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->Width(), entry.width);
+        EXPECT_EQ(doc->Height(), entry.height);
+        EXPECT_FLOAT_EQ(doc->Fps(), entry.fps);
+    }
+}
+
+// Keys added to a new document's layer at frame 12, after its key at 0.
+TEST_F(ZavoWndStoredPreferenceTest, ANewKeyFromAStoredInterpolationNoModeHasIsSmooth)
+{
+    const struct {
+        const char* stored;
+        int mode;
+    } kCases[] = {{"12", INTERP_SMOOTH}, {"50", INTERP_SMOOTH}, {"2147483647", INTERP_SMOOTH},
+                  {"99999999999", INTERP_SMOOTH}, {"0", INTERP_LINEAR}, {"3", INTERP_STEP},
+                  {"11", INTERP_ELASTIC}, {"-1", INTERP_SMOOTH}, {"smooth", INTERP_SMOOTH}};
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.stored);
+        LoadStoredPreference("DefaultInterp", entry.stored);
+        Send(MainCommand::kFileNew);
+        ZavoLayer* layer = Window()->CurrentDocument()->Layer(0);
+        ASSERT_NE(layer, nullptr);
+        layer->fTranslation.SetValue(0, PF_Vector3(0, 0, 0));
+        layer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+        EXPECT_EQ(layer->fTranslation.GetKeyInterpMode(12), entry.mode);
+    }
 }
 
 // --- Document entries ---
