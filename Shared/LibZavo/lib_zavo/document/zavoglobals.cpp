@@ -531,6 +531,7 @@ constexpr int kQualityGrayUnselected = 4096;
 constexpr int kQualityAlwaysOn = 2 | 4 | 8 | 16 | 512;  // wireframe, fills, outlines, images, brushes
 constexpr int kInsertTextMaxChars = 1024;
 constexpr int kHighestExportID = 100000;
+constexpr int kLongestFBFInterval = 1000000;
 
 // A new document takes this frame; one no document may have would be saved
 // into a file that cannot be opened again.
@@ -565,6 +566,9 @@ void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
     // Below 0 a new key continues the key before it; above, no mode exists.
     if (G::DefaultInterp > INTERP_ELASTIC)
         G::DefaultInterp = INTERP_SMOOTH;
+    // As the interval field takes a typed one: below one frame the later
+    // drawings would move over the earlier ones.
+    G::FBFInterval = G::FBFInterval < 1 ? 1 : std::min(G::FBFInterval, kLongestFBFInterval);
 }
 
 }  // namespace
