@@ -532,6 +532,7 @@ constexpr int kQualityAlwaysOn = 2 | 4 | 8 | 16 | 512;  // wireframe, fills, out
 constexpr int kInsertTextMaxChars = 1024;
 constexpr int kHighestExportID = 100000;
 constexpr int kLongestFBFInterval = 1000000;
+constexpr int kLargestThumbnailSize = 1024;
 
 // A new document takes this frame; one no document may have would be saved
 // into a file that cannot be opened again.
@@ -569,6 +570,10 @@ void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
     // As the interval field takes a typed one: below one frame the later
     // drawings would move over the earlier ones.
     G::FBFInterval = G::FBFInterval < 1 ? 1 : std::min(G::FBFInterval, kLongestFBFInterval);
+    // Beyond the largest size the Preferences dialog offers, every save would
+    // make a picture of that size.
+    if (G::DocumentThumbnailSize < 0 || G::DocumentThumbnailSize > kLargestThumbnailSize)
+        G::DocumentThumbnailSize = 512;
 }
 
 }  // namespace
