@@ -4,6 +4,7 @@
 #include "pf_path.h"
 #include "pf_regularfile.h"
 #include "interpsetting.h"
+#include "pf_documentformat.h"
 #include "pf_secureaccess.h"
 #include "zavodoclimits.h"
 
@@ -534,6 +535,12 @@ constexpr int kHighestExportID = 100000;
 constexpr int kLongestFBFInterval = 1000000;
 constexpr int kLargestThumbnailSize = 1024;
 
+// 0 names new documents without an extension and saves them in the factory format.
+bool NamesAMainDocument(int type)
+{
+    return type == 0 || PF_DocumentFormat::IsOrviaStudioExtension(PF_DocumentFormat::FileExtensionForType(type, false));
+}
+
 // A new document takes this frame; one no document may have would be saved
 // into a file that cannot be opened again.
 void HoldProjectFrame()
@@ -561,7 +568,7 @@ void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
     G::NewShapeProperties = nullptr;
     G::NewShapePropertiesWhenNULL = nullptr;
     G::DisableAllOpenGL = false;
-    if (!fileFormatPresent)
+    if (!fileFormatPresent || !NamesAMainDocument(G::ZavoDocumentFileFormat))
         G::ZavoDocumentFileFormat = 1;
     HoldProjectFrame();
     // Below 0 a new key continues the key before it; above, no mode exists.

@@ -437,6 +437,26 @@ TEST_F(ZavoWndStoredPreferenceTest, ANewDocumentFromAStoredFrameNoDocumentMayHav
     }
 }
 
+// A stored document format that names no main document type gives the
+// factory format, as a missing one does; 0 keeps naming without an extension.
+TEST_F(ZavoWndStoredPreferenceTest, ANewDocumentFromAStoredFormatNoDocumentHasIsNamedInTheFactoryFormat)
+{
+    const struct {
+        const char* stored;
+        const char* name;
+    } kCases[] = {{"999", "Untitled.zavo"},     {"-3", "Untitled.zavo"},    {"4", "Untitled.zavo"},
+                  {"1000", "Untitled.zavo"},    {"3", "Untitled.zavoproj"}, {"21", "Untitled.orva"},
+                  {"12", "Untitled.orviaproj"}, {"0", "Untitled"}};
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.stored);
+        LoadStoredPreference("ZavoDocumentFileFormat", entry.stored);
+        Send(MainCommand::kFileNew);
+        EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), entry.name);
+        Window()->CurrentDocument()->SetName("Named.zavo");  // the next one is Untitled again
+    }
+}
+
 // Keys added to a new document's layer at frame 12, after its key at 0.
 TEST_F(ZavoWndStoredPreferenceTest, ANewKeyFromAStoredInterpolationNoModeHasIsSmooth)
 {
