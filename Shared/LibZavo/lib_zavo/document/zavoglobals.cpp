@@ -534,6 +534,7 @@ constexpr int kInsertTextMaxChars = 1024;
 constexpr int kHighestExportID = 100000;
 constexpr int kLongestFBFInterval = 1000000;
 constexpr int kLargestThumbnailSize = 1024;
+constexpr float kWidestWizardStroke = 255.0f;
 
 // 0 names new documents without an extension and saves them in the factory format.
 bool NamesAMainDocument(int type)
@@ -581,6 +582,8 @@ void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
     // make a picture of that size.
     if (G::DocumentThumbnailSize < 0 || G::DocumentThumbnailSize > kLargestThumbnailSize)
         G::DocumentThumbnailSize = 512;
+    // The character wizard's stroke width field allows no more.
+    G::CharWizLineWidth = std::clamp(G::CharWizLineWidth, 0.0f, kWidestWizardStroke);
 }
 
 }  // namespace
