@@ -37,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -687,6 +688,61 @@ TEST_F(ZavoWndTest, AFourWayLayoutIsSavedWithTheDocumentAndReopensTheSame)
                 top, 0.01f);
     for (int i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(Layer()->fViews[static_cast<size_t>(i)]->Zoom(), 0.5f + static_cast<float>(i));
+}
+
+// A view state edited by hand reopens with what the views can show: the split
+// held to the viewport bounds, a zoom no view can take left at the fresh one.
+TEST_F(ZavoWndTest, AViewStateEditedByHandReopensWithinWhatTheViewsCanShow)
+{
+    constexpr float kFresh = -1.0f;  // the zoom the reopened view starts with, not the stored one
+    const struct {
+        const char* key;
+        const char* stored;
+        bool leftWider;
+        float zoom;
+    } kCases[] = {
+        {"DocState_viewPortLeftWidthPct", "1e39", true, 2.0f}, {"DocState_viewPortLeftWidthPct", "3e38", true, 2.0f},
+        {"DocState_viewPortLeftWidthPct", "-3e38", false, 2.0f}, {"DocState_zoom0", "0", false, kFresh},
+        {"DocState_zoom0", "-2", false, kFresh}, {"DocState_zoom0", "3e38", false, kFresh},
+        {"DocState_zoom0", "1e39", false, kFresh}, {"DocState_zoom0", "2.5", false, 2.5f},
+    };
+    PF_App::gApp->fPrefs.Set("SaveViewportState", true);
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(std::string(entry.key) + " " + entry.stored);
+        Send(MainCommand::kFileNew);
+        SendToLayer(MainCommand::kSideBySideView);
+        const PF_Rect bounds = Layer()->ViewportBounds();
+        Layer()->ResizeViewPorts(PF_Point(bounds.left + (bounds.right - bounds.left) / 3, bounds.top), 3);
+        Layer()->fViews[0]->SetViewTransform(2.0f, PF_Vector2(0, 0), 0.0f);
+        Window()->SaveDocumentViewState(false);
+        const std::string path = At("edited.zavoproj");
+        ASSERT_TRUE(SaveCurrentDocument(path));
+        std::string text = ReadFile(path);
+        const std::string key = std::string("\"") + entry.key + "\"";
+        const size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos);
+        const size_t from = text.find(':', at) + 1;
+        const size_t to = text.find_first_of(",}\n", from);
+        text.replace(from, to - from, entry.stored);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        Send(MainCommand::kFileCloseAll);
+        Window()->OpenFile(path.c_str(), false);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        ASSERT_EQ(Layer()->Layout(), 2);
+        EXPECT_EQ(Layer()->fViews[0]->Width() > Layer()->fViews[1]->Width(), entry.leftWider);
+        EXPECT_GT(Layer()->fViews[0]->Width(), 0);
+        EXPECT_GT(Layer()->fViews[1]->Width(), 0);
+        const float zoom = Layer()->fViews[0]->Zoom();
+        if (entry.zoom == kFresh) {
+            EXPECT_GE(zoom, 0.01f);
+            EXPECT_LE(zoom, 10000.0f);
+            EXPECT_NE(zoom, std::strtof(entry.stored, nullptr));
+        } else {
+            EXPECT_FLOAT_EQ(zoom, entry.zoom);
+        }
+        Send(MainCommand::kFileCloseAll);
+    }
 }
 
 TEST_F(ZavoWndTest, WithoutSavedViewportsAFreshDocumentKeepsOneViewport)
