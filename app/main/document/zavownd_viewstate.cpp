@@ -14,6 +14,7 @@
 #include "zavopanel.h"
 #include "zavoview.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,6 +36,22 @@ float Fraction(int first, int second)
     if (first + second == 0)
         return 1.0f;
     return 1.0f / (static_cast<float>(first + second) / static_cast<float>(first));
+}
+
+// A stored share beyond the viewport bounds, or none, would place the divider
+// past what an int holds.
+float HeldFraction(float fraction)
+{
+    if (!(fraction >= 0.0f))
+        return 0.0f;
+    return std::min(fraction, 1.0f);
+}
+
+// The zooms a view's own navigation reaches; a file may hold any number.
+bool IsReachableZoom(float zoom)
+{
+    constexpr float kMinZoom = 0.01f, kMaxZoom = 10000.0f;
+    return zoom >= kMinZoom && zoom <= kMaxZoom;
 }
 
 }  // namespace
@@ -137,8 +154,9 @@ void ZavoWnd::RestoreDocumentState(int index)
     fMainLayer->CreateViewports(view.fViewportSetting, true, false);
     const PF_Rect r = fMainLayer->ViewportBounds();
     const float left = static_cast<float>(r.left) +
-                       static_cast<float>(r.right - r.left + 1) * view.fViewPortLeftWidthPct;
-    const float top = static_cast<float>(r.top) + static_cast<float>(r.bottom - r.top + 1) * view.fViewPortTopWidthPct;
+                       static_cast<float>(r.right - r.left + 1) * HeldFraction(view.fViewPortLeftWidthPct);
+    const float top = static_cast<float>(r.top) +
+                      static_cast<float>(r.bottom - r.top + 1) * HeldFraction(view.fViewPortTopWidthPct);
     fMainLayer->ResizeViewPorts(PF_Point(static_cast<int>(left), static_cast<int>(top)), 3);
     ZavoGlobals::GridOn = view.fGridOn;
     ZavoGlobals::GridSize = view.fGridSize;
@@ -175,7 +193,8 @@ void ZavoWnd::RestoreDocumentState(int index)
             if (count == 1)
                 ZavoGlobals::QualityFlags = static_cast<int>(state->fViewQualityFlags[slot]);
         }
-        v->SetViewTransform(view.fZoom[slot], view.fViewOffset[slot], view.fRotation[slot]);
+        v->SetViewTransform(IsReachableZoom(view.fZoom[slot]) ? view.fZoom[slot] : v->Zoom(), view.fViewOffset[slot],
+                            view.fRotation[slot]);
         v->DiscardSavedCanvas();
         v->TurnStereoOn(view.fStereo[slot]);
         if (state->fValid) {

@@ -169,6 +169,28 @@ TEST_F(CharacterWizardDialogTest, AStrokeWidthOutOfRangeIsCorrectedAndTheDialogS
     EXPECT_EQ(fDoc->CountLayers(), 1);
 }
 
+// A default stroke width written by hand into the preferences is held to the
+// range the field allows, as a typed one is.
+TEST_F(CharacterWizardDialogTest, AStoredStrokeWidthIsHeldToTheFieldsRange)
+{
+    const struct {
+        const char* stored;
+        float width;
+    } kCases[] = {{"1e30", 255.0f}, {"-4", 0.0f}, {"3.5", 3.5f}};
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.stored);
+        std::ofstream(At("user.settings"), std::ios::binary)
+            << "\"CharWizLineWidth\"\t\"" << entry.stored << "\"\n\"PF_Message_end\"\t\"TRUE\"\n";
+        PF_Message prefs;
+        ASSERT_TRUE(prefs.Load(At("user.settings").c_str()));
+        ZavoGlobals::LoadGlobals(&prefs);
+        ZavoGlobals::DisableAllOpenGL = true;  // the offscreen platform has no OpenGL
+        float shown = -1.0f;
+        RunDialog([&](CharacterWizardDialog& dialog) { shown = dialog.Wizard().LineWidth; }, PF_Dialog::kCancel);
+        EXPECT_FLOAT_EQ(shown, entry.width);
+    }
+}
+
 TEST_F(CharacterWizardDialogTest, TheMovementTabWalksOnTheHarnessClock)
 {
     RunDialog(

@@ -8,6 +8,7 @@
 #include "missingmedialog.h"
 #include "pf_message.h"
 #include "pf_regularfile.h"
+#include "zavodoclimits.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavorenderoptions.h"
@@ -104,12 +105,11 @@ void ZavoDoc::ReadProjectData(const ZavoDocReader& r, bool whole)
         MissingMediaLog::Record(fSoundtrack.Buffer());
 }
 
+// A size or rate a file made up would reach divisions and image allocations.
 bool ZavoDoc::HasValidFrame() const
 {
-    // A size or rate a file made up would reach divisions and image allocations.
-    constexpr int kLargestSide = 32768;
-    return fWidth >= 1 && fWidth <= kLargestSide && fHeight >= 1 && fHeight <= kLargestSide && fFps > 0.0f &&
-           fFps <= 1.0e6f;
+    return ZavoDocLimits::FrameSideFits(fWidth) && ZavoDocLimits::FrameSideFits(fHeight) &&
+           ZavoDocLimits::FpsFits(fFps);
 }
 
 void ZavoDoc::WriteAnimatedValues(ZavoDocWriter& w)

@@ -3,7 +3,10 @@
 #include "pf_message.h"
 #include "pf_path.h"
 #include "pf_regularfile.h"
+#include "interpsetting.h"
+#include "pf_documentformat.h"
 #include "pf_secureaccess.h"
+#include "zavodoclimits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -529,6 +532,27 @@ constexpr int kQualityGrayUnselected = 4096;
 constexpr int kQualityAlwaysOn = 2 | 4 | 8 | 16 | 512;  // wireframe, fills, outlines, images, brushes
 constexpr int kInsertTextMaxChars = 1024;
 constexpr int kHighestExportID = 100000;
+constexpr int kLongestFBFInterval = 1000000;
+constexpr int kLargestThumbnailSize = 1024;
+constexpr float kWidestWizardStroke = 255.0f;
+
+// 0 names new documents without an extension and saves them in the factory format.
+bool NamesAMainDocument(int type)
+{
+    return type == 0 || PF_DocumentFormat::IsOrviaStudioExtension(PF_DocumentFormat::FileExtensionForType(type, false));
+}
+
+// A new document takes this frame; one no document may have would be saved
+// into a file that cannot be opened again.
+void HoldProjectFrame()
+{
+    if (!ZavoDocLimits::FrameSideFits(G::ProjWidth))
+        G::ProjWidth = 1280;
+    if (!ZavoDocLimits::FrameSideFits(G::ProjHeight))
+        G::ProjHeight = 720;
+    if (!ZavoDocLimits::FpsFits(G::ProjFPS))
+        G::ProjFPS = 24.0f;
+}
 
 // The quality bits are mended only as they are read: preferences without the
 // key keep the factory value, which has plain images off.
@@ -545,8 +569,21 @@ void AdjustAfterLoad(bool qualityFlagsPresent, bool fileFormatPresent)
     G::NewShapeProperties = nullptr;
     G::NewShapePropertiesWhenNULL = nullptr;
     G::DisableAllOpenGL = false;
-    if (!fileFormatPresent)
+    if (!fileFormatPresent || !NamesAMainDocument(G::ZavoDocumentFileFormat))
         G::ZavoDocumentFileFormat = 1;
+    HoldProjectFrame();
+    // Below 0 a new key continues the key before it; above, no mode exists.
+    if (G::DefaultInterp > INTERP_ELASTIC)
+        G::DefaultInterp = INTERP_SMOOTH;
+    // As the interval field takes a typed one: below one frame the later
+    // drawings would move over the earlier ones.
+    G::FBFInterval = G::FBFInterval < 1 ? 1 : std::min(G::FBFInterval, kLongestFBFInterval);
+    // Beyond the largest size the Preferences dialog offers, every save would
+    // make a picture of that size.
+    if (G::DocumentThumbnailSize < 0 || G::DocumentThumbnailSize > kLargestThumbnailSize)
+        G::DocumentThumbnailSize = 512;
+    // The character wizard's stroke width field allows no more.
+    G::CharWizLineWidth = std::clamp(G::CharWizLineWidth, 0.0f, kWidestWizardStroke);
 }
 
 }  // namespace

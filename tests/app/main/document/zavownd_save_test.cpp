@@ -5,14 +5,19 @@
 #include "filesizelimit.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
+#include "pf_message.h"
 #include "pf_messageids.h"
 #include "zavocommands.h"
+#include "zavoglobals.h"
 #include "zavowndlifecycletest.h"
 
 #include <QFileDialog>
+#include <QImage>
 #include <QApplication>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -32,6 +37,20 @@ public:
 private:
     bool* fGone;
 };
+
+// The longer side of the preview a saved container holds, 0 when it holds none.
+int PreviewSide(const std::string& archive, const std::string& extracted)
+{
+    setenv("ZAVO_SCRIPT",
+           "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+           "if 'preview.jpg' in z.namelist(): open(sys.argv[2], 'wb').write(z.read('preview.jpg'))\n",
+           1);
+    std::filesystem::remove(extracted);
+    if (std::system(("python3 -c \"$ZAVO_SCRIPT\" '" + archive + "' '" + extracted + "'").c_str()) != 0)
+        return -1;
+    const QImage preview(QString::fromStdString(extracted));
+    return preview.isNull() ? 0 : std::max(preview.width(), preview.height());
+}
 
 }  // namespace
 
@@ -64,6 +83,32 @@ TEST_F(ZavoWndLifeTest, SaveAsNamesTheDocumentAfterItsFileAndAFullDiskKeepsThePr
     EXPECT_EQ(Read(path), saved);
     for (const auto& entry : std::filesystem::directory_iterator(At("")))
         EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos) << entry.path();
+}
+
+// A thumbnail size written by hand into the preferences beyond what the
+// Preferences dialog offers makes previews of the factory size, not pictures
+// of any size a save would have to allocate.
+TEST_F(ZavoWndLifeTest, AStoredThumbnailSizeBeyondTheMenuGivesTheFactorySize)
+{
+    const struct {
+        const char* stored;
+        int side;
+    } kCases[] = {{"4096", 512}, {"-128", 512}, {"2147483647", 512}, {"1024", 1024}, {"128", 128}, {"0", 0}};
+    Open();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.stored);
+        std::ofstream(At("user.settings"), std::ios::binary)
+            << "\"DocumentThumbnailSize\"\t\"" << entry.stored << "\"\n\"PF_Message_end\"\t\"TRUE\"\n";
+        PF_Message prefs;
+        ASSERT_TRUE(prefs.Load(At("user.settings").c_str()));
+        ZavoGlobals::LoadGlobals(&prefs);
+        ZavoGlobals::DisableAllOpenGL = true;  // the offscreen platform has no OpenGL
+        Send(MainCommand::kFileNew);
+        const std::string path = At(std::string("thumb") + entry.stored + ".zavo");
+        SendWithPath(MainCommand::kFileSaveAs, path);
+        ASSERT_TRUE(std::filesystem::exists(path));
+        EXPECT_EQ(PreviewSide(path, At("preview.jpg")), entry.side);
+    }
 }
 
 // After Save As the autosave copy carries the document's new name, and the

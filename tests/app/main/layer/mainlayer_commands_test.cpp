@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <string>
 
@@ -141,6 +142,40 @@ TEST_F(MainLayerCommandsTest, FrameByFrameCommandsMarkTheDocumentChanged)
         Command(command);
         EXPECT_NE(static_cast<SwitchLayer*>(doc->Layer(0))->CountLayers(), drawings) << "the command ran";
         EXPECT_TRUE(doc->fDirty);
+    }
+}
+
+// An interval written by hand into the preferences is held as the field holds
+// a typed one: a negative one moved the later drawings over the earlier ones.
+TEST_F(MainLayerCommandsTest, AStoredIntervalIsHeldAsATypedOne)
+{
+    const struct {
+        const char* stored;
+        int frame;
+        const char* keys;
+    } kCases[] = {
+        {"-5", 13, "0 Layer 1, 12 Layer 1, 13 Layer 3, 14 Layer 2"},
+        {"0", 13, "0 Layer 1, 12 Layer 1, 13 Layer 3, 14 Layer 2"},
+        {"-99999999999", 13, "0 Layer 1, 12 Layer 1, 13 Layer 3, 14 Layer 2"},
+        {"2", 14, "0 Layer 1, 12 Layer 1, 14 Layer 3, 16 Layer 2"},
+        {"3", 15, "0 Layer 1, 12 Layer 1, 14 Layer 2, 15 Layer 3"},
+        {"2147483647", 1000012, "0 Layer 1, 12 Layer 1, 14 Layer 2, 1000012 Layer 3"},
+    };
+    OpenCommandWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.stored);
+        std::ofstream(At("user.settings"), std::ios::binary)
+            << "\"FBFInterval\"\t\"" << entry.stored << "\"\n\"PF_Message_end\"\t\"TRUE\"\n";
+        PF_Message prefs;
+        ASSERT_TRUE(prefs.Load(At("user.settings").c_str()));
+        ZavoGlobals::LoadGlobals(&prefs);
+        ZavoGlobals::DisableAllOpenGL = true;  // the offscreen platform has no OpenGL
+        ZavoDoc* doc = NewDocument();
+        SwitchLayer* book = FlipBook(doc);
+        doc->SetCurFrame(12, true, kMuteHonoured);
+        Command(MainCommand::kNewFrame);
+        EXPECT_EQ(doc->CurrentFrame(), entry.frame);
+        EXPECT_EQ(Keys(book), entry.keys);
     }
 }
 

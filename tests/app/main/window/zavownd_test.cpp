@@ -6,6 +6,7 @@
 
 #include "aboutlayer.h"
 #include "grouplayer.h"
+#include "interpsetting.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "ctrlview.h"
@@ -36,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -390,6 +392,94 @@ TEST_F(ZavoWndTest, ANewDocumentTakesTheProjectDefaultsAndOneVectorLayer)
     EXPECT_EQ(Layer()->fViews[0]->fDoc, doc);
 }
 
+// A preference file holding one hand-written entry, loaded as start-up loads it.
+class ZavoWndStoredPreferenceTest : public ZavoWndTest {
+protected:
+    void LoadStoredPreference(const char* key, const char* stored)
+    {
+        std::ofstream(At("user.settings"), std::ios::binary)
+            << "\"" << key << "\"\t\"" << stored << "\"\n\"PF_Message_end\"\t\"TRUE\"\n";
+        PF_Message prefs;
+        ASSERT_TRUE(prefs.Load(At("user.settings").c_str()));
+        ZavoGlobals::AssignFreshValues();
+        ZavoGlobals::LoadGlobals(&prefs);
+        ZavoGlobals::ShowPlayContolsAndViewSettings = true;
+        ZavoGlobals::DisableAllOpenGL = true;  // the offscreen platform has no OpenGL
+    }
+};
+
+// A frame written by hand into the preferences that no document may have
+// gives new documents the factory frame instead: saved, they could not be
+// opened again.
+TEST_F(ZavoWndStoredPreferenceTest, ANewDocumentFromAStoredFrameNoDocumentMayHaveTakesTheFactoryFrame)
+{
+    const struct {
+        const char* key;
+        const char* stored;
+        int width, height;
+        float fps;
+    } kCases[] = {
+        {"ProjWidth", "0", 1280, 720, 24.0f},        {"ProjWidth", "-1280", 1280, 720, 24.0f},
+        {"ProjWidth", "40000", 1280, 720, 24.0f},    {"ProjHeight", "99999999999", 1280, 720, 24.0f},
+        {"ProjHeight", "wide", 1280, 720, 24.0f},    {"ProjFPS", "0", 1280, 720, 24.0f},
+        {"ProjFPS", "1e9", 1280, 720, 24.0f},        {"ProjFPS", "nan", 1280, 720, 24.0f},
+        {"ProjWidth", "640", 640, 720, 24.0f},       {"ProjFPS", "12.5", 1280, 720, 12.5f},
+    };
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(std::string(entry.key) + " " + entry.stored);
+        LoadStoredPreference(entry.key, entry.stored);
+        Send(MainCommand::kFileNew);
+        ZavoDoc* doc = Window()->CurrentDocument();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->Width(), entry.width);
+        EXPECT_EQ(doc->Height(), entry.height);
+        EXPECT_FLOAT_EQ(doc->Fps(), entry.fps);
+    }
+}
+
+// A stored document format that names no main document type gives the
+// factory format, as a missing one does; 0 keeps naming without an extension.
+TEST_F(ZavoWndStoredPreferenceTest, ANewDocumentFromAStoredFormatNoDocumentHasIsNamedInTheFactoryFormat)
+{
+    const struct {
+        const char* stored;
+        const char* name;
+    } kCases[] = {{"999", "Untitled.zavo"},     {"-3", "Untitled.zavo"},    {"4", "Untitled.zavo"},
+                  {"1000", "Untitled.zavo"},    {"3", "Untitled.zavoproj"}, {"21", "Untitled.orva"},
+                  {"12", "Untitled.orviaproj"}, {"0", "Untitled"}};
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.stored);
+        LoadStoredPreference("ZavoDocumentFileFormat", entry.stored);
+        Send(MainCommand::kFileNew);
+        EXPECT_EQ(std::string(Window()->CurrentDocument()->Name().Buffer()), entry.name);
+        Window()->CurrentDocument()->SetName("Named.zavo");  // the next one is Untitled again
+    }
+}
+
+// Keys added to a new document's layer at frame 12, after its key at 0.
+TEST_F(ZavoWndStoredPreferenceTest, ANewKeyFromAStoredInterpolationNoModeHasIsSmooth)
+{
+    const struct {
+        const char* stored;
+        int mode;
+    } kCases[] = {{"12", INTERP_SMOOTH}, {"50", INTERP_SMOOTH}, {"2147483647", INTERP_SMOOTH},
+                  {"99999999999", INTERP_SMOOTH}, {"0", INTERP_LINEAR}, {"3", INTERP_STEP},
+                  {"11", INTERP_ELASTIC}, {"-1", INTERP_SMOOTH}, {"smooth", INTERP_SMOOTH}};
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.stored);
+        LoadStoredPreference("DefaultInterp", entry.stored);
+        Send(MainCommand::kFileNew);
+        ZavoLayer* layer = Window()->CurrentDocument()->Layer(0);
+        ASSERT_NE(layer, nullptr);
+        layer->fTranslation.SetValue(0, PF_Vector3(0, 0, 0));
+        layer->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+        EXPECT_EQ(layer->fTranslation.GetKeyInterpMode(12), entry.mode);
+    }
+}
+
 // --- Document entries ---
 
 TEST_F(ZavoWndTest, DocumentEntriesFollowTheOpenDocuments)
@@ -598,6 +688,61 @@ TEST_F(ZavoWndTest, AFourWayLayoutIsSavedWithTheDocumentAndReopensTheSame)
                 top, 0.01f);
     for (int i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(Layer()->fViews[static_cast<size_t>(i)]->Zoom(), 0.5f + static_cast<float>(i));
+}
+
+// A view state edited by hand reopens with what the views can show: the split
+// held to the viewport bounds, a zoom no view can take left at the fresh one.
+TEST_F(ZavoWndTest, AViewStateEditedByHandReopensWithinWhatTheViewsCanShow)
+{
+    constexpr float kFresh = -1.0f;  // the zoom the reopened view starts with, not the stored one
+    const struct {
+        const char* key;
+        const char* stored;
+        bool leftWider;
+        float zoom;
+    } kCases[] = {
+        {"DocState_viewPortLeftWidthPct", "1e39", true, 2.0f}, {"DocState_viewPortLeftWidthPct", "3e38", true, 2.0f},
+        {"DocState_viewPortLeftWidthPct", "-3e38", false, 2.0f}, {"DocState_zoom0", "0", false, kFresh},
+        {"DocState_zoom0", "-2", false, kFresh}, {"DocState_zoom0", "3e38", false, kFresh},
+        {"DocState_zoom0", "1e39", false, kFresh}, {"DocState_zoom0", "2.5", false, 2.5f},
+    };
+    PF_App::gApp->fPrefs.Set("SaveViewportState", true);
+    OpenWindow();
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(std::string(entry.key) + " " + entry.stored);
+        Send(MainCommand::kFileNew);
+        SendToLayer(MainCommand::kSideBySideView);
+        const PF_Rect bounds = Layer()->ViewportBounds();
+        Layer()->ResizeViewPorts(PF_Point(bounds.left + (bounds.right - bounds.left) / 3, bounds.top), 3);
+        Layer()->fViews[0]->SetViewTransform(2.0f, PF_Vector2(0, 0), 0.0f);
+        Window()->SaveDocumentViewState(false);
+        const std::string path = At("edited.zavoproj");
+        ASSERT_TRUE(SaveCurrentDocument(path));
+        std::string text = ReadFile(path);
+        const std::string key = std::string("\"") + entry.key + "\"";
+        const size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos);
+        const size_t from = text.find(':', at) + 1;
+        const size_t to = text.find_first_of(",}\n", from);
+        text.replace(from, to - from, entry.stored);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        Send(MainCommand::kFileCloseAll);
+        Window()->OpenFile(path.c_str(), false);
+        ASSERT_EQ(Window()->DocumentCount(), 1);
+        ASSERT_EQ(Layer()->Layout(), 2);
+        EXPECT_EQ(Layer()->fViews[0]->Width() > Layer()->fViews[1]->Width(), entry.leftWider);
+        EXPECT_GT(Layer()->fViews[0]->Width(), 0);
+        EXPECT_GT(Layer()->fViews[1]->Width(), 0);
+        const float zoom = Layer()->fViews[0]->Zoom();
+        if (entry.zoom == kFresh) {
+            EXPECT_GE(zoom, 0.01f);
+            EXPECT_LE(zoom, 10000.0f);
+            EXPECT_NE(zoom, std::strtof(entry.stored, nullptr));
+        } else {
+            EXPECT_FLOAT_EQ(zoom, entry.zoom);
+        }
+        Send(MainCommand::kFileCloseAll);
+    }
 }
 
 TEST_F(ZavoWndTest, WithoutSavedViewportsAFreshDocumentKeepsOneViewport)
