@@ -86,7 +86,9 @@ public:
     }
     static rgb_color InvertColor(int r, int g, int b, int a = 255)
     {
-        return RgbColor(255 - r, 255 - g, 255 - b, a);
+        // Only the low byte counts, as in RgbColor; taking it first keeps any
+        // int a script gives from overflowing.
+        return RgbColor(255 - (r & 0xFF), 255 - (g & 0xFF), 255 - (b & 0xFF), a);
     }
     static hsv_color Rgb2Hsv(rgb_color color)
     {

@@ -6,6 +6,7 @@
 #include "bindingruntime.h"
 #include "pf_graphics.h"
 #include "pf_image.h"
+#include "pf_view.h"
 #include "scriptlock.h"
 #include "scripttestsupport.h"
 
@@ -120,6 +121,31 @@ TEST_F(PFGuiPackageTest, MethodsRefuseObjectsOfAnotherClass)
     for (const char* call : {"PF.GUI.PF_Message.GetInt(v, 'n')", "PF.GUI.PF_Message.Set(v, 'n', 1)",
                              "PF.GUI.PF_Graphics.Push(m)", "PF.GUI.PF_Graphics.FloodFill(m, 1, 1)"})
         EXPECT_NE(Run(call), "") << call;
+}
+
+// Numbers beyond an int reach native code wrapped (2^31 as the lowest int):
+// colours and widget sizes made from them must not overflow. The faults are
+// undefined behaviour the sanitizer builds stop at. A widget made goes to the
+// global "w", which nothing owns: the test frees it.
+TEST_F(PFGuiPackageTest, ExtremeIntsMakeColoursAndWidgets)
+{
+    for (const char* call : {
+             "PF.ColorOps:InvertColor(2^31, 0, 0)",
+             "PF.ColorOps:InvertColor(0, -2^31, 2^31)",
+             "w = PF.GUI.PopupMenu(2^31, true)",
+             "w = PF.GUI.TextList(2^31, 2^31, 0)",
+             "w = PF.GUI.ImageTextList(-2^31, 2^31, 0)",
+             "w = PF.GUI.Slider(2^31, false, false, 0)",
+             "w = PF.GUI.ScrollBar(2^31, true, 0)",
+         }) {
+        EXPECT_EQ(Run(call), "") << call;
+        ScriptLock lock;
+        lua_getglobal(State(), "w");
+        delete static_cast<PF_View*>(tolua_tousertype(State(), -1));
+        lua_pop(State(), 1);
+        lua_pushnil(State());
+        lua_setglobal(State(), "w");
+    }
 }
 
 // A text left out or nil takes its default; anything but a text or a number

@@ -125,6 +125,18 @@ TEST_F(MediaBindingsTest, PicturesAndTrackingPoints)
     EXPECT_EQ(Numbers("image:PixelWidth()"), (std::vector<double>{-1}));
 }
 
+// A number beyond an int reaches a frame wrapped (2^31 as the lowest int):
+// frame arithmetic must not overflow, which the sanitizer builds stop at.
+TEST_F(MediaBindingsTest, TheLowestIntFrameReachesLayers)
+{
+    for (const char* call : {
+             "sound:FrameToAudioTime(2^31, 1)",
+             "image:FrameToAudioTime(-2^31, 0.5)",
+             "group:EnablePhysics(5, true) group:EnablePhysics(2^31, true)",
+         })
+        EXPECT_EQ(Run(call), "") << call;
+}
+
 // Scripts see the name the layers panel shows, whatever type the layer is pushed as.
 TEST_F(MediaBindingsTest, APictureOfOnePhotoshopLayerIsNamedByIt)
 {

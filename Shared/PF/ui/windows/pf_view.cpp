@@ -17,6 +17,14 @@ bool PF_View::fDoingFocusAdvancement = false;
 
 namespace {
 
+// Scripts may ask for any int as a width or height; far beyond any screen
+// (and MaxSize) lengths stop, so frames and resizes do not overflow.
+constexpr int kLongestSpan = 1 << 20;
+
+int BoundedLength(int length)
+{
+    return std::clamp(length, -kLongestSpan, kLongestSpan);
+}
 
 void Normalise(PF_Rect& r)
 {
@@ -75,6 +83,8 @@ void PF_View::MoveTo(int left, int top)
 
 void PF_View::SetShapeEventless(int width, int height)
 {
+    width = BoundedLength(width);
+    height = BoundedLength(height);
     fFrame.right = fFrame.left + width - 1;
     fFrame.bottom = fFrame.top + height - 1;
     if (fPreferredSize.x < 0)
@@ -125,6 +135,8 @@ void PF_View::CloneChildrenFrom(const PF_View& other)
 
 void PF_View::SetShape(int width, int height)
 {
+    width = BoundedLength(width);
+    height = BoundedLength(height);
     const PF_Point oldSize(Width(), Height());
     SetShapeEventless(width, height);
     OnFrameChange();

@@ -191,9 +191,11 @@ float AudioLayer::FrameToAudioTime(int frame, float frameLength)
         k = RestartKeyIndex(keys, g);
         keyFrame = keys->fWhen[k];
     }
+    // In double: a script may ask for the lowest int as a frame.
+    const double sinceKey = static_cast<double>(g) - (keyFrame > 0 ? keyFrame : 1);
     if (keyFrame > 0)
-        return (fJumpToFrame.GetValue(keyFrame) + static_cast<float>(g - keyFrame)) * frameLength;
-    return static_cast<float>(g - 1) * frameLength;
+        return (fJumpToFrame.GetValue(keyFrame) + static_cast<float>(sinceKey)) * frameLength;
+    return static_cast<float>(sinceKey) * frameLength;
 }
 
 int AudioLayer::LayerDuration()

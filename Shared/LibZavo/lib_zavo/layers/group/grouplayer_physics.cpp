@@ -8,6 +8,8 @@
 #include "zavophysicsbody.h"
 #include "zavophysicsworld.h"
 
+#include <climits>
+
 namespace {
 
 constexpr float kPhysicsScale = 5.0f;  // physics units per layer unit
@@ -145,7 +147,8 @@ void GroupLayer::EnablePhysics(int frame, bool on)
     const int x = DocToLayerFrame(frame);
     fEnablePhysics.SetValue(x, on);
     const AnimChannel* keys = fEnablePhysics.EditedChannel();
-    if (keys->fNumKeys > 1) {
+    // The lowest int, which a script may give, has no frame before it.
+    if (keys->fNumKeys > 1 && x > INT_MIN) {
         const int here = keys->FindKey(x);
         const int before = keys->FindKey(x - 1);
         if (here != before && keys->fWhen[here] == x &&
