@@ -1,16 +1,12 @@
 // RenderWnd: the clipboard and the file manager.
 #include "renderwnd.h"
 
+#include "desktoprequests.h"
 #include "pf_image.h"
 
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QUrl>
 
 namespace {
 
@@ -36,23 +32,9 @@ void CopyImage(const PF_image& picture)
     clipboard->setImage(ToQImage(picture));
 }
 
-// The file manager selects the item when it offers the freedesktop call;
-// otherwise the item's folder (or the folder itself) opens.
 void RevealItem(const char* path)
 {
-    const QString item = QString::fromUtf8(path);
-    const QUrl url = QUrl::fromLocalFile(item);
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{url.toString()} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return;
-    }
-    const QFileInfo info(item);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.isDir() ? info.absoluteFilePath() : info.absolutePath()));
+    DesktopRequests::RevealFile(path);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "pf_font.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_popupdialog.h"
 #include "pf_popupmenu.h"
 #include "pf_radiobutton.h"
@@ -25,8 +26,6 @@
 #include "zavoglobals.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -47,17 +46,11 @@ void ClearMarks(PF_Menu* menu)
         menu->ItemAt(i)->fChecked = false;
 }
 
-// A typed frame: empty or no number gives 0, numbers are held to +-1000000.
+// A typed frame: no number gives 0, numbers are held to +-1000000.
 int FrameFromText(const char* text)
 {
-    if (!text || !*text)
-        return 0;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = strtoll(text, &end, 10);
-    if (end == text)
-        return 0;
-    return static_cast<int>(std::clamp<long long>(value, -BatchExportWnd::kFrameLimit, BatchExportWnd::kFrameLimit));
+    const int frame = PF_NumberText::ReadTypedInt(text).value_or(0);
+    return std::clamp(frame, -BatchExportWnd::kFrameLimit, BatchExportWnd::kFrameLimit);
 }
 
 void ShowFrame(PF_TextControl* field, int frame)

@@ -1,10 +1,9 @@
 // MainLayer: the finished preview movie goes to the desktop's player.
 #include "mainlayer.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include "desktoprequests.h"
 
 void MainLayer::OpenPreviewMovie(const PF_String& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromUtf8(path.Buffer())));
+    DesktopRequests::OpenPath(path.Buffer());
 }

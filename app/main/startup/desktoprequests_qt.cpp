@@ -2,17 +2,21 @@
 // interface on the session bus, xdg-open, and the toolkit's desktop services.
 #include "desktoprequests.h"
 
+#include "pf_app_qt.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
+
+#include <filesystem>
+#include <string>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -30,9 +34,21 @@ DesktopRequests::Hook& TheHook()
     return hook;
 }
 
-QUrl FileAddress(const char* path)
+// Paths stay the file system's bytes up to the launch: as text, a name that is
+// not UTF-8 would come back with replacement characters and name no file.
+std::string AbsolutePath(const char* path)
 {
-    return QUrl::fromLocalFile(QFileInfo(QString::fromUtf8(path)).absoluteFilePath());
+    std::error_code noWorkingFolder;
+    const std::filesystem::path made = std::filesystem::absolute(path, noWorkingFolder);
+    if (noWorkingFolder)
+        return path;
+    return made.lexically_normal().string();
+}
+
+std::string ParentFolder(const std::string& absolutePath)
+{
+    const std::string parent = std::filesystem::path(absolutePath).parent_path().string();
+    return parent.empty() ? absolutePath : parent;
 }
 
 // The call is sent without waiting for its answer: a file manager that
@@ -63,10 +79,10 @@ bool DesktopRequests::RevealFile(const char* path, Failure failed)
             failed();
         return shown;
     }
-    const QUrl file = FileAddress(path);
-    if (AskFileManager(file))
+    const std::string file = AbsolutePath(path);
+    if (AskFileManager(PFi_LocalFileUrl(file.c_str())))
         return true;
-    return OpenPath(QFileInfo(file.toLocalFile()).absolutePath().toUtf8().constData(), std::move(failed));
+    return OpenPath(ParentFolder(file).c_str(), std::move(failed));
 }
 
 namespace {
@@ -77,11 +93,10 @@ namespace {
 // child still running when the program quits: a render started from the
 // command line opens its movie just before it ends, and the launch must
 // outlive it.
-void OpenWithXdgOpen(const QString& program, const QUrl& file, const DesktopRequests::Failure& failed)
+void OpenWithXdgOpen(const QString& program, std::string file, const DesktopRequests::Failure& failed)
 {
     QByteArray programPath = QFile::encodeName(program);
-    QByteArray argument = QFile::encodeName(file.toLocalFile());
-    char* arguments[] = {programPath.data(), argument.data(), nullptr};
+    char* arguments[] = {programPath.data(), file.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -117,13 +132,13 @@ bool DesktopRequests::OpenPath(const char* path, Failure failed)
         if (TheHook()) {
             opened = TheHook()("open", path);
         } else {
-            const QUrl file = FileAddress(path);
+            std::string file = AbsolutePath(path);
             const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
             if (!xdgOpen.isEmpty()) {
-                OpenWithXdgOpen(xdgOpen, file, failed);
+                OpenWithXdgOpen(xdgOpen, std::move(file), failed);
                 return true;
             }
-            opened = QDesktopServices::openUrl(file);
+            opened = QDesktopServices::openUrl(PFi_LocalFileUrl(file.c_str()));
         }
     }
     if (!opened && failed)

@@ -1,11 +1,10 @@
-// ZavoWnd: files handed to the desktop's default application, by address:
+// ZavoWnd: files handed to the desktop's default application as their paths' bytes:
 // nothing of the path reaches a shell.
 #include "zavownd.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include "desktoprequests.h"
 
 void ZavoWnd::OpenWithDefaultApplication(const PF_Path& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromUtf8(path.Buffer())));
+    DesktopRequests::OpenPath(path.Buffer());
 }

@@ -4,6 +4,7 @@
 #include "renderwnd.h"
 #include "renderpreviewtest.h"
 
+#include "desktoprequests.h"
 #include "otherlayerstestsupport.h"
 #include "pf_imageops.h"
 #include "pf_message.h"
@@ -284,6 +285,33 @@ TEST_F(RenderWndTest, TheNextPreviewOfTheDocumentOpensWithTheLastZoomAndPan)
     EXPECT_FLOAT_EQ(resized->View()->Zoom(), 1.0f);
     EXPECT_EQ(resized->View()->Pan().x, 0);
     resized->Close();
+    ProcessEvents();
+}
+
+// The desktop is asked with the cache's own bytes, also in a content folder
+// whose name is not UTF-8: the cache folder is shown before a render, the
+// render after one.
+TEST_F(RenderWndTest, RevealingTheCacheAsksTheDesktopWithTheCachesBytes)
+{
+    fApp->fContentFolder = At("content\xfe");
+    std::filesystem::create_directories(fApp->fContentFolder);
+    auto doc = MakeDocument(16, 16);
+    auto* window = new RenderWnd(nullptr, doc.get(), true, &fState);
+    std::vector<std::pair<std::string, std::string>> requests;
+    DesktopRequests::SetHook([&](const char* request, const char* path) {
+        requests.emplace_back(request, path);
+        return true;
+    });
+    PF_Message reveal(RenderWnd::kRevealCache);
+    window->HandleMessage(&reveal);
+    RunToTheEnd(window);
+    window->HandleMessage(&reveal);
+    DesktopRequests::SetHook(nullptr);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"reveal", At("content\xfe/Render Cache")}, {"reveal", window->LastCacheFile().Buffer()}};
+    EXPECT_EQ(requests, expected);
+    EXPECT_EQ(fs::path(window->LastCacheFile().Buffer()).parent_path(), At("content\xfe/Render Cache"));
+    window->Close();
     ProcessEvents();
 }
 

@@ -359,6 +359,32 @@ TEST_F(BatchExportWndTest, TheFrameFieldsAreHeldToTheirRangeAndTheEntireAnimatio
     Close(window);
 }
 
+// Typed in both fields, a text reads as a whole number the way the other
+// typed numbers do: what follows the number is ignored, no number reads as 0.
+TEST_F(BatchExportWndTest, TheFrameFieldsReadTypedTextAsWholeNumbers)
+{
+    BatchExportWnd* window = Open();
+    Drop(window, {"walk.zavo"});
+    const struct {
+        const char* text;
+        int frame;
+    } kCases[] = {
+        {"  12", 12}, {"\t+7", 7},     {"+", 0},      {"-", 0},   {"+-5", 0},
+        {"1e400", 1}, {"-1e400", 0},   {"inf", 0},    {"nan", 0}, {"12abc", 12},
+        {"", 0},      {"abc", 0},      {"99999999999", 1000000},  {"-99999999999", 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        window->StartFrameField()->SetValue(c.text, false, false);
+        window->EndFrameField()->SetValue(c.text, false, false);
+        Send(window, BatchExportWnd::kOptionChanged);
+        EXPECT_EQ(window->ItemAt(0)->fOptions.startFrame, c.frame);
+        EXPECT_EQ(window->ItemAt(0)->fOptions.endFrame, c.frame);
+        EXPECT_EQ(std::string(window->EndFrameField()->Value()), std::to_string(c.frame));
+    }
+    Close(window);
+}
+
 TEST_F(BatchExportWndTest, RowsNameTheirLayerCompAndSplittingGivesOneRowPerComp)
 {
     fDocuments.fComps = {"A", "B", "C"};

@@ -3,6 +3,7 @@
 // ffprobe) is opened. A stop during the recording opens what was recorded.
 #include "mainlayertest.h"
 
+#include "desktoprequests.h"
 #include "pf_baseimage.h"
 #include "pf_path.h"
 #include "zavocommands.h"
@@ -92,6 +93,22 @@ protected:
     }
     ZavoDoc* fDoc = nullptr;
 };
+
+// The desktop's player is handed the movie's own bytes, also in a render
+// folder whose name is not UTF-8.
+TEST_F(MainLayerPreviewTest, TheMovieGoesToTheDesktopAsItsPathsBytes)
+{
+    OpenMovieWindow();
+    std::vector<std::pair<std::string, std::string>> requests;
+    DesktopRequests::SetHook([&](const char* request, const char* path) {
+        requests.emplace_back(request, path);
+        return true;
+    });
+    const std::string movie = At("renders\xfe/Untitled.zavo Preview 1.mp4");
+    Layer()->MainLayer::OpenPreviewMovie(movie.c_str());
+    DesktopRequests::SetHook(nullptr);
+    EXPECT_EQ(requests, (std::vector<std::pair<std::string, std::string>>{{"open", movie}}));
+}
 
 TEST_F(MainLayerPreviewTest, TheRangeIsRecordedFrameByFrameAndTheMovieOpens)
 {

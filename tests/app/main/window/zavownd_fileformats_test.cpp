@@ -1,6 +1,7 @@
 // The developer's format tests and conversions from the document window: the
 // panels they ask with, the alerts that report them, the folder test's report,
 // and the file a single JSON conversion opens.
+#include "desktoprequests.h"
 #include "openfilehandler.h"
 #include "pf_contentview_qt.h"
 #include "pf_modalfilter_qt.h"
@@ -179,6 +180,21 @@ TEST_F(ZavoWndFileFormatsTest, ConversionsReportHowManyFilesTheyWrote)
     // Nothing was replaced: a second conversion of a name renames its output.
     EXPECT_TRUE(fs::exists(At("docs/a_1.orva")));
     EXPECT_TRUE(fs::exists(At("docs/a.orva")));
+}
+
+// The desktop's default application is handed the converted file's own
+// bytes, also in a folder whose name is not UTF-8.
+TEST_F(ZavoWndFileFormatsTest, AConvertedFileGoesToTheDesktopAsItsPathsBytes)
+{
+    std::vector<std::pair<std::string, std::string>> requests;
+    DesktopRequests::SetHook([&](const char* request, const char* path) {
+        requests.emplace_back(request, path);
+        return true;
+    });
+    const std::string converted = At("docs\xfe/walk.json");
+    Window()->ZavoWnd::OpenWithDefaultApplication(PF_Path(converted.c_str()));
+    DesktopRequests::SetHook(nullptr);
+    EXPECT_EQ(requests, (std::vector<std::pair<std::string, std::string>>{{"open", converted}}));
 }
 
 TEST_F(ZavoWndFileFormatsTest, TheConversionPanelsChooseSeveralFilesOfTheirKinds)
