@@ -69,10 +69,14 @@ public:
             *psdChoice = 2;
         fChoiceSeen.push_back(psdChoice ? *psdChoice : -1);
         (void)window;
+        if (fWhileInserting)
+            fWhileInserting();
     }
     void NewAudioLayer(ZavoWnd*, const char* path) override
     {
         gLog.push_back(std::string("audio ") + PF_Path(path).Name().Buffer());
+        if (fWhileInserting)
+            fWhileInserting();
     }
     void ImportImageSequence(ZavoWnd*) override { gLog.push_back("sequence"); }
     void InsertLayers(ZavoWnd*, const InsertLayerOptions& options) override
@@ -455,6 +459,49 @@ TEST_F(FileCommandsTest, ADropMovesNoLayerOfADocumentBroughtForwardMeanwhile)
         EXPECT_FALSE(second->fDirty);
         for (int i = 0; i < fWindow->DocumentCount(); ++i)
             fWindow->DocumentAt(i)->fDirty = false;
+        while (fWindow->DocumentCount() > 0)
+            Send(MainCommand::kFileClose);
+    }
+}
+
+// An import of several files whose first brought another document forward
+// (a question answered meanwhile) stops there: the rest were for the first.
+TEST_F(FileCommandsTest, AnImportOfSeveralFilesStopsWhenAnotherDocumentComesForward)
+{
+    const struct {
+        int command;
+        std::vector<std::string> files;
+        const char* expected;
+    } kCases[] = {
+        {MainCommand::kImportImage, {"a.png", "b.png"}, "image a.png shared"},
+        {MainCommand::kImportAudioFile, {"a.wav", "b.wav"}, "audio a.wav"},
+        {MainCommand::kImportZavoObject, {"a.zavo", "b.zavo"}, "insert a.zavo mode 2"},
+        {MainCommand::kImportAny, {"a.png", "b.wav"}, "send 3142 a.png, image a.png"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.expected);
+        NewDocument();
+        NewDocument();
+        int calls = 0;
+        fServices.fWhileInserting = [&] {
+            if (++calls == 1)
+                fWindow->OnFileActivate(0, false);
+        };
+        std::vector<std::string> paths;
+        for (const std::string& file : c.files)
+            paths.push_back(At(file.c_str()));
+        PF_Message message(c.command);
+        PathList(message, paths);
+        gLog.clear();
+        fWindow->HandleMessage(&message);
+        fServices.fWhileInserting = nullptr;
+        std::vector<std::string> imports;
+        for (const std::string& line : gLog) {
+            const std::string word = line.substr(0, line.find(' '));
+            if (word == "image" || word == "audio" || word == "insert" || word == "send")
+                imports.push_back(line);
+        }
+        EXPECT_EQ(Joined(imports), c.expected);
         while (fWindow->DocumentCount() > 0)
             Send(MainCommand::kFileClose);
     }
