@@ -543,10 +543,16 @@ void AudioRecordingWnd::AddToProject(PF_Message* message)
     if (!doc || !fRecorder)
         return;
     if (!message->HasKey("path")) {
+        // The panel answers through this same message, before it returns.
+        fAddingTo = doc;
         PF_App::SaveFileDialog(this, DialogText("/Windows/Main/SaveAs=Save As"), this, kAdd, "Untitled.wav",
                                PF_Path(doc->Path()).Parent().Buffer());
+        fAddingTo = nullptr;
         return;
     }
+    // Another document brought forward while the panel was up takes nothing.
+    if (fAddingTo && doc != fAddingTo)
+        return;
     const PF_String path = message->GetString("path");
     ApplyPitchShift();
     if (!fClip->ExportWAVFile(path.Buffer(), false)) {

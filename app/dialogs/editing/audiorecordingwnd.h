@@ -114,6 +114,7 @@ private:
     unsigned int fTimer = 0;
     int fStartFrame = 0;
     ZavoDoc* fStartDocument = nullptr;  // whose frame fStartFrame is; compared only, never followed
+    ZavoDoc* fAddingTo = nullptr;       // whose save panel is up for the take; compared only
     bool fRecording = false;
     bool fPlaying = false;
     int fAppliedPitch = kNoPitch;

@@ -102,6 +102,14 @@ void InsertAfterCurrent(ZavoDoc* doc, ZavoLayer* layer, ZavoLayer* current)
     doc->FullDepthSort();
 }
 
+// An import of several files stops once another document has come forward,
+// or its own has closed, while one of them asked something: the rest were for
+// the first. No document yet means the first file makes one.
+bool StillImportingInto(const ZavoDoc* target, const ZavoDoc* front)
+{
+    return !target || front == target;
+}
+
 }  // namespace
 
 // --- Routing ---
@@ -200,10 +208,13 @@ void ZavoWnd::GeneralImport(PF_Message* message)
     for (const std::string& path : paths)
         ++perCommand[ImportCommandFor(path.c_str())];
     PF_Message import(0);
+    const ZavoDoc* target = fDoc;
     for (const std::string& path : paths) {
         const int command = ImportCommandFor(path.c_str());
         if (command == 0)
             continue;
+        if (!StillImportingInto(target, fDoc))
+            break;
         import.fWhat = 0;
         import.Remove("oneofmany");
         import.fWhat = command;
@@ -211,6 +222,8 @@ void ZavoWnd::GeneralImport(PF_Message* message)
         if (perCommand[command] > 1)
             import.Set("oneofmany", true);
         HandleMessage(&import);
+        if (!target)
+            target = fDoc;  // the first import may have made the document
     }
     fPSDImportMethod = 0;
 }
@@ -223,12 +236,17 @@ void ZavoWnd::ImportDocumentObjects(PF_Message* message)
                                "*.orva;*.orvia;*.orviaproj;*.zavo;*.zavoproj;*.zavobrush", nullptr, nullptr, true);
         return;
     }
+    const ZavoDoc* target = fDoc;
     for (const std::string& path : PathsOf(message)) {
+        if (!StillImportingInto(target, fDoc))
+            break;
         InsertLayerOptions options;
         options.path = path.c_str();
         if (message->HasKey("mode"))
             options.mode = message->GetInt("mode");
         FileServices().InsertLayers(this, options);
+        if (!target)
+            target = fDoc;  // the first insert may have made the document
     }
     PostDocumentChanged(fDoc);
 }
@@ -262,10 +280,13 @@ void ZavoWnd::ImportMedia(PF_Message* message)
     bool wasList = false;
     const std::vector<std::string> paths = PathsOf(message, &wasList);
     fDoc->PrepUndo(nullptr, nullptr, false);
+    const ZavoDoc* target = fDoc;
     switch (what) {
     case MainCommand::kImportImage: {
         const bool applyToAll = (wasList && paths.size() >= 2) || message->GetBool("oneofmany");
         for (const std::string& path : paths) {
+            if (!StillImportingInto(target, fDoc))
+                break;
             if (IsImage(path) && fLayerWnd)
                 FileServices().NewImageLayer(this, path.c_str(), applyToAll ? &fPSDImportMethod : nullptr);
         }
@@ -275,6 +296,8 @@ void ZavoWnd::ImportMedia(PF_Message* message)
     }
     case MainCommand::kImportMovie:
         for (const std::string& path : paths) {
+            if (!StillImportingInto(target, fDoc))
+                break;
             if (PF_Path(path.c_str()).Supertype() == "video" && fLayerWnd)
                 FileServices().NewImageLayer(this, path.c_str(), nullptr);
         }
@@ -285,6 +308,8 @@ void ZavoWnd::ImportMedia(PF_Message* message)
         break;
     default:
         for (const std::string& path : paths) {
+            if (!StillImportingInto(target, fDoc))
+                break;
             if (fLayerWnd)
                 FileServices().NewAudioLayer(this, path.c_str());
         }
@@ -363,7 +388,10 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
         return;
     }
     fDoc->PrepUndo(nullptr, nullptr, false);
+    const ZavoDoc* target = fDoc;
     for (const std::string& path : PathsOf(message)) {
+        if (!StillImportingInto(target, fDoc))
+            break;
         ShowImportProgress();
         if (what == MainCommand::kImportSVGFile)
             ImportSVGFile(path.c_str());
@@ -371,6 +399,8 @@ void ZavoWnd::ImportVectorFiles(PF_Message* message)
             fDoc->ImportIllustrator(path.c_str(), true, nullptr, false, ZavoGlobals::AutoScaleVectorImport,
                                     GenericProgressProc, false);
         GenericProgressProc(true, 1.0f);  // an import that stopped early has not ended it
+        if (!StillImportingInto(target, fDoc))
+            break;
         fDoc->SetCurFrame(fDoc->CurrentFrame(), true, kMuteHonoured);
     }
     PF_Message panels(AppMessage::kRefreshPanels);
@@ -439,7 +469,10 @@ void ZavoWnd::Import3DModels(PF_Message* message)
         return;
     }
     fDoc->PrepUndo(nullptr, nullptr, false);
+    const ZavoDoc* target = fDoc;
     for (const std::string& path : PathsOf(message)) {
+        if (!StillImportingInto(target, fDoc))
+            break;
         const PF_String extension = PF_Path(path.c_str()).Extension();
         // No 3D figure application exists here to read its scenes.
         if (extension == "kx3" || extension == "kxz") {

@@ -736,8 +736,11 @@ void MainLayer::OnFileDrop(PF_StringList& paths, PF_Point where, unsigned int)
         files->Set(PF_Path(paths[i]).OriginalFile().Buffer(), "");
     PF_Message import(MainCommand::kImportAny);
     import.Set("path", files);
+    // An import dialog may be answered after another document came forward,
+    // or after this one closed: only this document's new layers are placed.
+    const ZavoDoc* dropped = fDoc;
     const std::set<ZavoLayer*> before = LayersOf(*fDoc);
     SendMessage(&import);
-    if (fDoc)
+    if (fDoc && fDoc == dropped)
         PlaceDroppedLayers(*fDoc, CanvasViewAt(fViews, where), where, before);
 }

@@ -90,8 +90,13 @@ void LayerWnd::NewImageLayer(const char* path, PSDImportMethod* method)
         return;
     }
     const int count = reader.fPSD->fLayerCount;
-    if (choice == 0 && count >= 2)
+    if (choice == 0 && count >= 2) {
+        // The answer was for this document: another brought forward meanwhile takes nothing.
+        const ZavoDoc* asked = fDoc;
         choice = AskPsdImport(method);
+        if (fDoc != asked)
+            return;
+    }
     if (count >= 2 && choice == 1) {
         ImportPsdLayers(reader, path);
         return;

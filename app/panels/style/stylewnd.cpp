@@ -305,6 +305,8 @@ void StyleWnd::RefitWindow()
 
 void StyleWnd::SetDoc(ZavoDoc* doc)
 {
+    if (fColorPreviewing && doc != fDoc)
+        DropColorPreview();
     gSelectedStyle = nullptr;
     M_Shape& defaults = DefaultShape();
     int frame = 0;

@@ -200,6 +200,7 @@ private:
     void SetColor(bool fill);
     void BeginColorPreview();
     void EndColorPreview();
+    void DropColorPreview();
     void SetLineWidth();
     void StepLineWidth(bool up);
     void SetRoundCaps();
@@ -263,6 +264,8 @@ private:
     float fPaletteScale = 1.0f;
     bool fSampling = false;
     bool fColorEditActive = false;
+    bool fColorPreviewing = false;       // between the picker's or eyedropper's begin and end
+    bool fPickerAnswerDropped = false;   // the document changed under the open picker
     bool fHideSwatches = false;
     int fFillEffectIndex = -1;
     int fFillEffect2Index = -1;

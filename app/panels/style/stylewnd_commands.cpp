@@ -271,7 +271,7 @@ void StyleWnd::SetOutline()
 void StyleWnd::SetColor(bool fill)
 {
     PF_ColorSwatch* swatch = fill ? fFillSwatch : fLineSwatch;
-    if (!fDoc || !fCurStyle || !swatch)
+    if (!fDoc || !fCurStyle || !swatch || (fPickerAnswerDropped && swatch->IsPickerOpen()))
         return;
     const rgb_color v = swatch->Value();
     DeselectBlobShape();
@@ -325,6 +325,8 @@ void StyleWnd::BeginColorPreview()
     }
     ZavoGlobals::HighlightSelectedShapes = false;
     fColorEditActive = true;
+    fColorPreviewing = true;
+    fPickerAnswerDropped = false;
     fDoc->BeginPreviewingChanges(DrawingLayer());
     Redraw();
 }
@@ -333,7 +335,7 @@ void StyleWnd::BeginColorPreview()
 // its shapes and materials: the target is found again by position.
 void StyleWnd::EndColorPreview()
 {
-    if (!fDoc)
+    if (!fDoc || !fColorPreviewing)
         return;
     ZavoGlobals::HighlightSelectedShapes = true;
     ZavoLayer* drawing = DrawingLayer();
@@ -366,6 +368,16 @@ void StyleWnd::EndColorPreview()
         fCurStyle = fDoc->Style(uuid.Buffer());
     }
     fColorEditActive = false;
+    fColorPreviewing = false;
+}
+
+// The document the picker previews on leaves the panel while the picker is
+// open: that document gets back what it had, and the picker's answer, meant
+// for it, is dropped rather than written to the next one.
+void StyleWnd::DropColorPreview()
+{
+    EndColorPreview();
+    fPickerAnswerDropped = true;
 }
 
 // --- Width, caps, define flags, thickness ---

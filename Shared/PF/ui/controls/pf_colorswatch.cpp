@@ -336,6 +336,13 @@ void PF_ColorSwatch::OnMouseUp(PF_Point where, int, unsigned int, PF_Message*)
 // restored and the final colour as one change.
 void PF_ColorSwatch::OpenPicker()
 {
+    fPickerOpen = true;
+    RunPicker();
+    fPickerOpen = false;
+}
+
+void PF_ColorSwatch::RunPicker()
+{
     if (fModalMessages)
         SendMessage(fModalBeginId);
     const rgb_color start = fValue;

@@ -50,6 +50,8 @@ public:
     void SetConstantMessages(bool constant) { fConstantMessages = constant; }
     void SetModalMessages(int beginId, int endId);
     bool IsTracking() const { return fTracking; }
+    // From the picker's opening until its last colour has been sent.
+    bool IsPickerOpen() const { return fPickerOpen; }
     const PF_Rect& EyedropperRect() const { return fEyedropperRect; }
     PF_StaticPicture* Eyedropper() const { return fEyedropper; }
     // Where the colour is drawn: the bounds less the eyedropper and a gap of 4.
@@ -68,6 +70,7 @@ private:
     void ApplyCursor(bool eyedropper);
     void FinishEyedropper(PF_Point where);
     void OpenPicker();
+    void RunPicker();
     void FillChecker(PF_Graphics* g, const PF_Rect& area, int radius);
 
     rgb_color fValue;
@@ -82,6 +85,7 @@ private:
     PF_StaticPicture* fEyedropper = nullptr;  // a child, owned by the view tree
     PF_Rect fEyedropperRect {0, 0, -1, -1};
     bool fTracking = false;
+    bool fPickerOpen = false;
     rgb_color fColorBeforeDrag {};
     bool fPlaced = false;
 };

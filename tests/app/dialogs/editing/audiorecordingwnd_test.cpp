@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <utility>
 #include <cstdlib>
@@ -280,6 +281,30 @@ TEST_F(AudioRecordingWndTest, TheTakeIsSavedAsMono16BitWAVAtItsRateAndJoinsTheDo
     EXPECT_EQ(probe, "pcm_s16le,48000,1\n");
     window->CloseWhenIdle();
     ProcessEvents();
+}
+
+// Add To Project answered after another document came forward, or after the
+// first closed: the take was for the first, so nothing is written or added.
+TEST_F(AudioRecordingWndTest, ATakeAddedAfterAnotherDocumentCameForwardJoinsNone)
+{
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "the first closed" : "another brought forward");
+        fOwner.fWhats.clear();
+        ZavoDoc first, second;
+        ZavoDoc* current = &first;
+        AudioRecordingWnd* window = Open([&current] { return current; });
+        RecordATake(window, 24000);
+        const std::string path = At(closeFirst ? "closed.wav" : "behind.wav");
+        Answer(PF_ModalAnswer::Callback("save", [&](PF_ModalRun& run) {
+            current = closeFirst ? nullptr : &second;
+            run.fChoosePath(path.c_str());
+        }));
+        Send(window, AudioRecordingWnd::kAdd);
+        EXPECT_TRUE(fOwner.fWhats.empty());
+        EXPECT_FALSE(std::filesystem::exists(path));
+        window->CloseWhenIdle();
+        ProcessEvents();
+    }
 }
 
 // A take that cannot be written says so and joins nothing; the file it was

@@ -45,6 +45,7 @@
 
 #include <filesystem>
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <thread>
 #include <utility>
@@ -68,21 +69,28 @@ public:
             *psdChoice = 2;
         fChoiceSeen.push_back(psdChoice ? *psdChoice : -1);
         (void)window;
+        if (fWhileInserting)
+            fWhileInserting();
     }
     void NewAudioLayer(ZavoWnd*, const char* path) override
     {
         gLog.push_back(std::string("audio ") + PF_Path(path).Name().Buffer());
+        if (fWhileInserting)
+            fWhileInserting();
     }
     void ImportImageSequence(ZavoWnd*) override { gLog.push_back("sequence"); }
     void InsertLayers(ZavoWnd*, const InsertLayerOptions& options) override
     {
         gLog.push_back(std::string("insert ") + options.path.Name().Buffer() + " mode " + std::to_string(options.mode));
+        if (fWhileInserting)
+            fWhileInserting();
     }
     void ImportActions(ZavoWnd*, PF_Message* message) override
     {
         gLog.push_back("actions " + std::string(message->GetString("path").Buffer()));
     }
     std::vector<int> fChoiceSeen;
+    std::function<void()> fWhileInserting;  // what happens while the insert dialog is up
 };
 
 // Logs the import commands General Import sends, then handles them.
@@ -410,6 +418,93 @@ TEST_F(FileCommandsTest, DocumentObjectsGoToTheInsertLayerDialogOneByOne)
     message.Set("mode", 0);
     fWindow->HandleMessage(&message);
     EXPECT_EQ(Joined(gLog), "insert a.zavo mode 0, insert b.zavo mode 0, insert c.zavo mode 0");
+}
+
+// Layers dropped on the canvas are moved to the drop point only in the document
+// the drop was for: another document brought forward while the insert dialog
+// was up, or left in front when the first was closed, keeps its layers where
+// they were.
+TEST_F(FileCommandsTest, ADropMovesNoLayerOfADocumentBroughtForwardMeanwhile)
+{
+    const struct {
+        const char* name;
+        bool closeFirst;
+    } kCases[] = {{"brought forward", false}, {"the first closed", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZavoDoc* second = NewDocument();
+        auto* kept = new MeshLayer;
+        second->AddLayer(kept);
+        second->fDirty = false;
+        ZavoDoc* first = NewDocument();
+        fServices.fWhileInserting = [&] {
+            if (c.closeFirst) {
+                Send(MainCommand::kFileClose);
+                return;
+            }
+            first->AddLayer(new MeshLayer);
+            fWindow->OnFileActivate(0, false);
+        };
+        ASSERT_EQ(fWindow->CurrentDocument(), first);
+        ASSERT_EQ(fWindow->DocumentAt(0), second);
+        const PF_Rect frame = Layer()->fViews[0]->Frame();
+        PF_StringList paths;
+        paths.Add(At("a.zavo").c_str());
+        Layer()->MainLayer::OnFileDrop(paths, PF_Point(frame.left + 20, frame.top + 20), 0);
+        fServices.fWhileInserting = nullptr;
+        ASSERT_EQ(fWindow->CurrentDocument(), second);
+        const PF_Vector3 at = kept->fTranslation.GetValue(0);
+        EXPECT_EQ(at.x, 0.0f);
+        EXPECT_EQ(at.y, 0.0f);
+        EXPECT_FALSE(second->fDirty);
+        for (int i = 0; i < fWindow->DocumentCount(); ++i)
+            fWindow->DocumentAt(i)->fDirty = false;
+        while (fWindow->DocumentCount() > 0)
+            Send(MainCommand::kFileClose);
+    }
+}
+
+// An import of several files whose first brought another document forward
+// (a question answered meanwhile) stops there: the rest were for the first.
+TEST_F(FileCommandsTest, AnImportOfSeveralFilesStopsWhenAnotherDocumentComesForward)
+{
+    const struct {
+        int command;
+        std::vector<std::string> files;
+        const char* expected;
+    } kCases[] = {
+        {MainCommand::kImportImage, {"a.png", "b.png"}, "image a.png shared"},
+        {MainCommand::kImportAudioFile, {"a.wav", "b.wav"}, "audio a.wav"},
+        {MainCommand::kImportZavoObject, {"a.zavo", "b.zavo"}, "insert a.zavo mode 2"},
+        {MainCommand::kImportAny, {"a.png", "b.wav"}, "send 3142 a.png, image a.png"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.expected);
+        NewDocument();
+        NewDocument();
+        int calls = 0;
+        fServices.fWhileInserting = [&] {
+            if (++calls == 1)
+                fWindow->OnFileActivate(0, false);
+        };
+        std::vector<std::string> paths;
+        for (const std::string& file : c.files)
+            paths.push_back(At(file.c_str()));
+        PF_Message message(c.command);
+        PathList(message, paths);
+        gLog.clear();
+        fWindow->HandleMessage(&message);
+        fServices.fWhileInserting = nullptr;
+        std::vector<std::string> imports;
+        for (const std::string& line : gLog) {
+            const std::string word = line.substr(0, line.find(' '));
+            if (word == "image" || word == "audio" || word == "insert" || word == "send")
+                imports.push_back(line);
+        }
+        EXPECT_EQ(Joined(imports), c.expected);
+        while (fWindow->DocumentCount() > 0)
+            Send(MainCommand::kFileClose);
+    }
 }
 
 // The keyframe panel and the layer settings dialog follow the document through

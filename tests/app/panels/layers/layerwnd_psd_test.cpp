@@ -117,6 +117,27 @@ TEST_F(PsdImportTest, FoldersBecomeSwitchesWhenOneOfTheirLayersShowsElseGroups)
         EXPECT_NE(list.find(name), std::string::npos) << name << " in " << list;
 }
 
+// The question is answered after another document came forward: the answer
+// was for the first one, so neither document takes a layer from it.
+TEST_F(PsdImportTest, AnAnswerGivenAfterAnotherDocumentCameForwardImportsNothing)
+{
+    Write({Pixel("a", false), Pixel("b", false)});
+    ZavoDoc second;
+    static LayerWnd* sPanel;
+    static ZavoDoc* sSecond;
+    sPanel = fPanel;
+    sSecond = &second;
+    fPreviousHook = PF_SetAlertHook([](PF_AlertInfo&) {
+        sPanel->SetDoc(sSecond, true);
+        return 0;  // individually
+    });
+    const int before = fDoc->CountLayers();
+    fPanel->NewImageLayer(fPath.c_str(), nullptr);
+    EXPECT_EQ(fDoc->CountLayers(), before);
+    EXPECT_EQ(second.CountLayers(), 0);
+    fPanel->SetDoc(fDoc.get(), true);
+}
+
 TEST_F(PsdImportTest, ARememberedCompositeChoiceOrAOneLayerFileImportsOneImage)
 {
     Write({Pixel("a", false), Pixel("b", false)});

@@ -56,6 +56,7 @@ std::vector<bool> AdvancedOnlyMembers(const StyleWnd* p)
 // The colour picker a test runs: it reports the colours and ends with `code`.
 std::vector<rgb_color> gPickerColours;
 int gPickerCode = -1007;
+std::function<void()> gWhilePickerOpen;  // after the colours, before the answer
 
 int ScriptedPicker(PF_ColorSwatch& swatch, rgb_color)
 {
@@ -65,6 +66,8 @@ int ScriptedPicker(PF_ColorSwatch& swatch, rgb_color)
         message.Set("color", colour);
         swatch.SendMessage(&message);
     }
+    if (gWhilePickerOpen)
+        gWhilePickerOpen();
     return gPickerCode;
 }
 
@@ -468,6 +471,7 @@ protected:
     void TearDown() override
     {
         PF_ColorSwatch::SetColorPickerRunner(nullptr);
+        gWhilePickerOpen = nullptr;
         StylePanelTest::TearDown();
     }
     // A vector layer at frame 5 holding one selected red shape.
@@ -543,6 +547,57 @@ TEST_F(StyleColourTest, ACancelledPickerRestoresTheColourWithoutUndo)
     EXPECT_EQ(shape->fMyStyle.fFillCol.GetValue(5).AsColorStruct(), kRed);
     EXPECT_FALSE(fDoc->IsUndoable());
     EXPECT_EQ(panel->CurStyle(), &shape->fMyStyle);
+}
+
+// The document the picker was opened for leaves the panel while the picker is
+// up, brought behind another or closed: it gets its colour back, the answer
+// reaches neither document, and the next picker writes to the one in front.
+TEST_F(StyleColourTest, APickerWhoseDocumentLeftThePanelWritesToNoDocument)
+{
+    struct Case {
+        const char* name;
+        bool closeFirst;
+        int answer;
+    };
+    for (const Case& c : {Case{"brought behind, OK", false, -1007}, Case{"brought behind, Cancel", false, -1008},
+                          Case{"closed, OK", true, -1007}}) {
+        SCOPED_TRACE(c.name);
+        DropPanel();
+        fDoc = std::make_unique<ZavoDoc>();
+        MeshLayer* layer = AddVectorLayer();
+        RedShapeAtFrame5(layer);
+        ZavoDoc second;
+        auto* secondLayer = new MeshLayer;
+        second.AddLayer(secondLayer);
+        second.SetSelLayer(secondLayer, false, false);
+        AddShape(secondLayer, "other", true)->fMyStyle.fFillCol.SetValue(0, kRed);
+        second.SetCurFrame(5, false, kMuteHonoured);
+        StyleWnd* panel = MakePanel();
+        gPickerCode = c.answer;
+        gWhilePickerOpen = [&] {
+            if (c.closeFirst) {
+                panel->SetDoc(nullptr, false);
+                fDoc.reset();
+            }
+            panel->SetDoc(&second, true);
+        };
+        OpenPicker(panel->fFillSwatch);
+        gWhilePickerOpen = nullptr;
+        EXPECT_FALSE(panel->IsColorEditActive());
+        EXPECT_TRUE(ZavoGlobals::HighlightSelectedShapes);
+        if (fDoc) {
+            EXPECT_EQ(OnlyShape(layer)->fMyStyle.fFillCol.value, kRed) << "the preview was taken back";
+            EXPECT_EQ(OnlyShape(layer)->fMyStyle.fFillCol.CountKeys(), 1);
+            EXPECT_FALSE(fDoc->IsUndoable());
+        }
+        EXPECT_EQ(OnlyShape(secondLayer)->fMyStyle.fFillCol.value, kRed);
+        EXPECT_EQ(OnlyShape(secondLayer)->fMyStyle.fFillCol.CountKeys(), 1);
+        EXPECT_FALSE(second.IsUndoable());
+        gPickerCode = -1007;
+        OpenPicker(panel->fFillSwatch);
+        EXPECT_EQ(OnlyShape(secondLayer)->fMyStyle.fFillCol.GetValue(5).AsColorStruct(), kBlue);
+        DropPanel();
+    }
 }
 
 TEST_F(StyleColourTest, AFrameByFrameChildIsKeyedAtFrameZero)
