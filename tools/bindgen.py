@@ -49,7 +49,8 @@ A declaration file holds one statement a line ("#" starts a comment):
                                  to a running untrusted script before the call:
                                  STEPS as instructions, BYTES kept against its
                                  memory ceiling; C++ expressions over self and
-                                 the converted parameters
+                                 the converted parameters (constructors charge
+                                 the size of their object and texts themselves)
 
 A SIGNATURE is "RESULT NAME(PARAMETERS)", followed by "as NATIVE" where the
 script name differs from the native function's (a method's NATIVE may be a
@@ -526,6 +527,10 @@ class Writer:
         arguments = ", ".join(self.argument(p) for p in function.parameters)
         results = 0
         if function.kind == "new":
+            # A script may make objects it never frees: what they keep is charged.
+            held = ["sizeof(%s)" % cls] + ["(%s ? std::strlen(%s) : 0)" % (p.name, p.name)
+                                           for p in function.parameters if p.type.kind == "text" and not p.out]
+            self.emit("    ScriptBudget::ChargeWork(L, 0, %s);" % " + ".join(held))
             initialiser = function.initialiser or "(%s)" % arguments
             self.emit("    %s* object = new %s%s;" % (cls, cls, initialiser))
             self.emit("    tolua_markdeletable(L, object);")
@@ -653,6 +658,8 @@ class Writer:
         for include in package.includes:
             self.emit('#include "%s"' % include)
         self.emit('#include "bindingruntime.h"')
+        self.emit('#include "scriptbudget.h"')
+        self.emit("#include <cstring>")
         self.emit("#include <lua.hpp>")
         self.emit()
         self.emit("namespace {")

@@ -562,6 +562,10 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "The script used more memory than untrusted scripts may have and was stopped.\n"},
         {"keys", "function LayerScript(si)\n  local a = si.layer.fAlpha\n  for f = 1, 3e7 do a:SetValue(f, 0.5) end\nend\n",
          "the script ran too long and was stopped\n"},
+        {"strings",
+         "function LayerScript(si)\n  local s = string.rep('x', 100000)\n"
+         "  for i = 1, 1e8 do PF.String:new(s) end\nend\n",
+         "The script used more memory than untrusted scripts may have and was stopped.\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
