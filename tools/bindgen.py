@@ -45,6 +45,12 @@ A declaration file holds one statement a line ("#" starts a comment):
                                  its one parameter
     body NAME ... endbody        a method written by hand: the lines between
                                  form the body of `int f(lua_State* L)`
+    charge STEPS [; BYTES]       the C++ work of the declaration above, charged
+                                 to a running untrusted script before the call:
+                                 STEPS as instructions, BYTES kept against its
+                                 memory ceiling; C++ expressions over self and
+                                 the converted parameters (constructors charge
+                                 the size of their object and texts themselves)
 
 A SIGNATURE is "RESULT NAME(PARAMETERS)", followed by "as NATIVE" where the
 script name differs from the native function's (a method's NATIVE may be a
@@ -152,6 +158,7 @@ class Function:
         self.kind, self.name, self.result = kind, name, result
         self.parameters, self.const, self.op, self.body = parameters, const, op, body
         self.initialiser = initialiser  # a constructor's braced initialiser, written out
+        self.charge = None  # (steps, bytes): C++ expressions charged before the call
 
 
 def parse_signature(text, package):
@@ -185,6 +192,7 @@ class Scope:
             self.overloads[lua_name] = []
             self.entries.append(("function", lua_name))
         self.overloads[lua_name].append(function)
+        self.latest = function
 
     def path(self):
         names = []
@@ -306,6 +314,12 @@ def parse(path):
                 scope.add_function("." + op, Function("operator", name, result, parameters, const, op=op))
             elif keyword == "body":
                 body = (rest, [])
+            elif keyword == "charge":
+                latest = getattr(scope, "latest", None)
+                if latest is None or latest.kind not in ("function", "method", "static", "classfunction"):
+                    raise DeclarationError("'charge' follows no function")
+                steps, _, held = rest.partition(";")
+                latest.charge = (steps.strip(), held.strip() or "0")
             else:
                 raise DeclarationError("unknown statement '%s'" % keyword)
         except DeclarationError as error:
@@ -508,9 +522,15 @@ class Writer:
             self.emit(line)
             if not parameter.out:
                 position += 1
+        if function.charge:
+            self.emit("    ScriptBudget::ChargeWork(L, %s, %s);" % function.charge)
         arguments = ", ".join(self.argument(p) for p in function.parameters)
         results = 0
         if function.kind == "new":
+            # A script may make objects it never frees: what they keep is charged.
+            held = ["sizeof(%s)" % cls] + ["(%s ? std::strlen(%s) : 0)" % (p.name, p.name)
+                                           for p in function.parameters if p.type.kind == "text" and not p.out]
+            self.emit("    ScriptBudget::ChargeWork(L, 0, %s);" % " + ".join(held))
             initialiser = function.initialiser or "(%s)" % arguments
             self.emit("    %s* object = new %s%s;" % (cls, cls, initialiser))
             self.emit("    tolua_markdeletable(L, object);")
@@ -638,6 +658,8 @@ class Writer:
         for include in package.includes:
             self.emit('#include "%s"' % include)
         self.emit('#include "bindingruntime.h"')
+        self.emit('#include "scriptbudget.h"')
+        self.emit("#include <cstring>")
         self.emit("#include <lua.hpp>")
         self.emit()
         self.emit("namespace {")

@@ -40,6 +40,22 @@ void ScriptBudget::ChargeSteps(lua_State* state, long long steps)
     }
 }
 
+void ScriptBudget::ChargeWork(lua_State* state, long long steps, std::size_t bytes)
+{
+    if (!gRunning)
+        return;
+    ChargeSteps(state, steps);
+    ScriptBudget& budget = *gRunning;
+    const std::size_t ceiling = budget.fUntrustedBase + kUntrustedBytes;
+    budget.fChargedBytes = bytes < ceiling - budget.fChargedBytes ? budget.fChargedBytes + bytes : ceiling;
+    // What bindings keep leaves that much less room to the script's own memory.
+    const std::size_t room = ceiling - budget.fChargedBytes;
+    tolua_setmemoryceiling(state, room > 0 ? room : 1);
+    // Past the ceiling, the next growth ends the call as its own memory would.
+    if (tolua_memoryinuse(state) >= room)
+        lua_newuserdata(state, 1);
+}
+
 bool ScriptBudget::PastBound(lua_State* state)
 {
     return gRunning && (gUntrustedInstructionsLeft < 0 || tolua_memoryrefused(state));
@@ -87,6 +103,7 @@ ScriptBudget::UntrustedRun::UntrustedRun(ScriptBudget& budget, int frame)
     // What untrusted scripts kept from earlier runs counts against the same ceiling.
     tolua_setmemoryceiling(budget.fState, budget.fUntrustedBase + kUntrustedBytes);
     gUntrustedInstructionsLeft = kInstructionsPerCall;
+    budget.fChargedBytes = 0;
     budget.fFrame = frame;
     budget.fCallOutput = FrameOutput();
     gRunning = &budget;

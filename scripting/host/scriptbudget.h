@@ -52,6 +52,10 @@ public:
     // Counts `steps` of work done in C for the running untrusted call as that
     // many instructions: past the count, a script error stops the call.
     static void ChargeSteps(lua_State* state, long long steps);
+    // Counts the work of a binding call for the running untrusted call: `steps`
+    // as instructions and the `bytes` it keeps in new C++ objects against the
+    // memory ceiling, till the call ends. Past either bound the call is stopped.
+    static void ChargeWork(lua_State* state, long long steps, std::size_t bytes);
 
 private:
     static void CountInstructions(lua_State* state, struct lua_Debug* record);
@@ -67,6 +71,7 @@ private:
     FrameOutput fCallOutput;             // of the running call made for no frame
     int fFrame = kNoFrame;               // of the running call
     std::size_t fUntrustedBase = 0;  // bytes the state held when the first untrusted run began
+    std::size_t fChargedBytes = 0;   // taken by bindings in the running call
     bool fUntrustedSeen = false;
     int fRuns = 0;
 };

@@ -551,6 +551,21 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "  for i = 0, 2 do local bone = skeleton:AddBone(0) bone.fLength = 1 bone.fParent = i - 1 end\n"
          "  skeleton:IKAngleSolver(2, si.layer:Origin(), 1e6)\nend\n",
          "the script ran too long and was stopped\n", "BoneLayer"},
+        {"bones",
+         "function LayerScript(si)\n  local skeleton = si:LayerAsBone(si.layer):Skeleton()\n"
+         "  for i = 1, 3e7 do skeleton:AddBone(0) end\nend\n",
+         "the script ran too long and was stopped\n", "BoneLayer"},
+        {"points",
+         "function LayerScript(si)\n  local mesh = si:LayerAsVector(si.layer):Mesh()\n"
+         "  local p = PF.Vector2:new_local()\n  mesh:AddLonePoint(p, 0)\n"
+         "  for i = 1, 3e7 do mesh:AppendPoint(p, 0) end\nend\n",
+         "The script used more memory than untrusted scripts may have and was stopped.\n"},
+        {"keys", "function LayerScript(si)\n  local a = si.layer.fAlpha\n  for f = 1, 3e7 do a:SetValue(f, 0.5) end\nend\n",
+         "the script ran too long and was stopped\n"},
+        {"strings",
+         "function LayerScript(si)\n  local s = string.rep('x', 100000)\n"
+         "  for i = 1, 1e8 do PF.String:new(s) end\nend\n",
+         "The script used more memory than untrusted scripts may have and was stopped.\n"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -91,14 +92,16 @@ void NameUnnamed(std::vector<std::unique_ptr<M_Bone>>& bones)
 }
 
 // "B<k>" for the smallest k from `first` up that no bone of the list bears.
+// One pass over the names: a skeleton of many bones is named as fast as a small one.
 std::string FreeBoneName(const std::vector<std::unique_ptr<M_Bone>>& bones, int first)
 {
+    std::unordered_set<std::string_view> taken;
+    for (const auto& b : bones)
+        if (b)
+            taken.insert(b->fName.Buffer());
     for (int k = first;; ++k) {
-        const std::string name = "B" + std::to_string(k);
-        const bool taken = std::any_of(bones.begin(), bones.end(), [&](const auto& b) {
-            return b && std::strcmp(b->fName.Buffer(), name.c_str()) == 0;
-        });
-        if (!taken)
+        std::string name = "B" + std::to_string(k);
+        if (!taken.count(name))
             return name;
     }
 }
