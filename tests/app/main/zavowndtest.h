@@ -32,7 +32,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,21 +202,6 @@ public:
 
 private:
     const char* fName;
-};
-
-// The program's own pictures for the panels while it lives.
-class ShippedResources {
-public:
-    ShippedResources() : fSaved(std::getenv("ZAVO_RESOURCES") ? std::getenv("ZAVO_RESOURCES") : "")
-    {
-        setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
-    }
-    ~ShippedResources() { setenv("ZAVO_RESOURCES", fSaved.c_str(), 1); }
-    ShippedResources(const ShippedResources&) = delete;
-    ShippedResources& operator=(const ShippedResources&) = delete;
-
-private:
-    std::string fSaved;
 };
 
 class ZavoWndTest : public PF_QtApplicationTest {

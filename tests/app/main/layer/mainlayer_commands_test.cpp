@@ -17,6 +17,7 @@
 #include "pf_modalanswers.h"
 #include "pf_textcontrol.h"
 #include "scriptinterface.h"
+#include "shippedresources.h"
 #include "tracedlog.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
