@@ -9,6 +9,7 @@
 #include "animvec3.h"
 #include "bonelayer.h"
 #include "channelvalue.h"
+#include "grouplayer.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
 #include "zavodocreader.h"
@@ -114,7 +115,7 @@ void PasteChannelTables(ZavoLayer* source, ZavoLayer* target, int startFrame, in
         for (int j = 0; j < std::min(from.subChannelCount, to.subChannelCount); ++j) {
             AnimChannel* a = source->Channel(s, j, nullptr, false);
             AnimChannel* b = target->Channel(d, j, nullptr, false);
-            if (a && b && a->ChannelType() == b->ChannelType())
+            if (a && b && a->ChannelType() == b->ChannelType() && !GroupLayer::IsUnusedLayerOrder(target, b))
                 PasteWhole(a, b, startFrame, frame, relative);
         }
     }

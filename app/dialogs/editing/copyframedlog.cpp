@@ -188,7 +188,8 @@ void CopyFrameDlog::CopyLayer(ZavoLayer* layer, int toFrame, bool entireDocument
         if (!CopiesRow(info, i, entireDocument, RowTicked(i), i > 0 && RowTicked(i - 1)))
             continue;
         for (int j = 0; j < info.subChannelCount; ++j) {
-            if (AnimChannel* channel = layer->Channel(i, j, entireDocument ? nullptr : fDoc, false))
+            AnimChannel* channel = layer->Channel(i, j, entireDocument ? nullptr : fDoc, false);
+            if (channel && !GroupLayer::IsUnusedLayerOrder(layer, channel))
                 CopyChannel(channel, toFrame, offset);
         }
     }

@@ -3,6 +3,7 @@
 // markers.
 #include "animstring.h"
 #include "bonelayer.h"
+#include "grouplayer.h"
 #include "markerdlog.h"
 #include "pf_checkbox.h"
 #include "pf_textcontrol.h"
@@ -439,4 +440,37 @@ TEST_F(TimelineCommandsTest, BoneKeysOfOneBonePasteOntoTheOneSelectedBoneWhateve
     EXPECT_TRUE(to->fAnimAngle.HasKey(40));
     EXPECT_FLOAT_EQ(to->fAnimAngle.GetValue(40), 1.0f);
     EXPECT_FALSE(from->fAnimAngle.HasKey(40));
+}
+
+// Pasting every key of a group whose animated layer order is off leaves its
+// unused order with one key: a second would turn the option on when the
+// document is read again.
+TEST_F(TimelineCommandsTest, PastingAGroupsKeysLeavesAnUnusedLayerOrderOffOnReopen)
+{
+    auto* group = new GroupLayer;
+    group->SetName("Group");
+    fDoc->AddLayer(group);
+    fDoc->SetSelLayer(group, false, true);
+    group->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+    MakePanel();
+    for (int c = 0; c < group->NumChannels(); ++c) {
+        for (int sub = 0; sub < 4; ++sub) {
+            if (AnimChannel* channel = group->Channel(c, sub, fDoc.get(), false))
+                for (int k = 0; k < channel->CountKeys(); ++k)
+                    channel->SetKeySelectedByID(k, channel->GetKeyWhen(k) >= 0);  // the keys the timeline shows
+        }
+    }
+    fPanel->UpdatePalette(false);
+    fPanel->HandleCommand(MainCommand::kEditCopy);
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(30, false, kMuteHonoured);
+    fPanel->HandleCommand(MainCommand::kEditPaste);
+    ASSERT_TRUE(group->fTranslation.HasKey(42)) << "the keys were pasted";
+    const std::string path = At("order.zavoproj");
+    ASSERT_EQ(fDoc->Save(path.c_str(), 3, nullptr, false, nullptr, 0, false, false), 0);
+    ZavoDoc reopened;
+    ASSERT_TRUE(reopened.Load(path.c_str(), false, false, nullptr));
+    const auto* read = static_cast<const GroupLayer*>(reopened.Layer(reopened.CountLayers() - 1));
+    ASSERT_STREQ(read->Name(), "Group");
+    EXPECT_FALSE(read->IsLayerOrderingEnabled());
 }

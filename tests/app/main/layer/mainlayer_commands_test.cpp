@@ -7,13 +7,17 @@
 #include "animvec2.h"
 #include "animvec3.h"
 #include "commandcontext.h"
+#include "copyframedlog.h"
 #include "imagelayer.h"
 #include "m_bonegroup.h"
+#include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
 #include "pf_dialog.h"
 #include "pf_message.h"
 #include "pf_modalanswers.h"
+#include "pf_textcontrol.h"
 #include "scriptinterface.h"
+#include "shippedresources.h"
 #include "tracedlog.h"
 #include "zavocommands.h"
 #include "zavodoc.h"
@@ -28,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <string>
 
@@ -638,3 +643,81 @@ TEST_F(MainLayerCommandsTest, TraceImageTracesTheDarkPartsAndHidesThePicture)
     EXPECT_FALSE(image->IsVisible());
 }
 
+
+// A group whose animated layer order is off keeps it off through a save and
+// reopen when a command keys its channels all at once: a second key in the
+// unused order would turn the option on when the file is read.
+TEST_F(MainLayerCommandsTest, KeyingAllChannelsLeavesAnUnusedLayerOrderOffOnReopen)
+{
+    const ShippedResources resources;  // the copy dialog's channel icons
+    OpenCommandWindow();
+    const auto answerCopyFrame = [](bool entireDocument) {
+        Answer(PF_ModalAnswer::Callback("dialog", [entireDocument](PF_ModalRun& run) {
+            PF_Wnd* window = static_cast<PFi_ContentView*>(run.fPanel)->Window();
+            auto* dialog = dynamic_cast<CopyFrameDlog*>(window->LayerAt(0));
+            ASSERT_NE(dialog, nullptr);
+            dialog->EntireDocumentBox()->SetValue(entireDocument, false, true);
+            for (int i = 0; !entireDocument && dialog->RowBox(i); ++i)
+                dialog->RowBox(i)->SetValue(true, false, false);
+            dialog->TargetField()->SetValue("30", false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+    };
+    const struct {
+        const char* name;
+        std::function<void(ZavoDoc*, GroupLayer* group, GroupLayer* ordered)> run;
+    } cases[] = {
+        {"reset all channels",
+         [&](ZavoDoc*, GroupLayer*, GroupLayer*) {
+             Answer(PF_ModalAnswer::Button("alert", 1));
+             Command(MainCommand::kAnimationResetAllChannels);
+         }},
+        {"copy frame, entire document",
+         [&](ZavoDoc*, GroupLayer*, GroupLayer*) {
+             answerCopyFrame(true);
+             Command(MainCommand::kAnimationCopyCurrentFrame);
+         }},
+        {"copy frame, every row of the layer",
+         [&](ZavoDoc*, GroupLayer*, GroupLayer*) {
+             answerCopyFrame(false);
+             Command(MainCommand::kAnimationCopyCurrentFrame);
+         }},
+        {"duplicate marked frames from an ordered group",
+         [&](ZavoDoc* doc, GroupLayer* group, GroupLayer* ordered) {
+             doc->SetSelLayer(ordered, false, true);
+             Command(MainCommand::kAnimationMarkCurrentFrame);
+             doc->SetSelLayer(group, false, true);
+             doc->SetCurFrame(30, true, kMuteHonoured);
+             Command(MainCommand::kAnimationDuplicateMarkedFrames);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZavoDoc* doc = NewDocument();
+        const auto addGroup = [doc](const char* name) {
+            auto* group = static_cast<GroupLayer*>(ZavoLayer::CreateLayer(LT_GROUP));
+            group->SetName(name);
+            group->SetDoc(doc);
+            doc->AddLayer(group);
+            return group;
+        };
+        GroupLayer* ordered = addGroup("Ordered");
+        ordered->EnableLayerOrdering(true);
+        ordered->GetLayerOrdering()->SetValue(12, "");
+        GroupLayer* group = addGroup("Group");
+        group->fTranslation.SetValue(12, PF_Vector3(1, 0, 0));
+        doc->SetSelLayer(group, false, true);
+        doc->SetCurFrame(12, true, kMuteHonoured);
+        c.run(doc, group, ordered);
+        EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+        EXPECT_FALSE(group->IsLayerOrderingEnabled());
+        const std::string path = At("order.zavoproj");
+        ASSERT_EQ(doc->Save(path.c_str(), 3, nullptr, false, nullptr, 0, false, false), 0);
+        ZavoDoc reopened;
+        ASSERT_TRUE(reopened.Load(path.c_str(), false, false, nullptr));
+        const ZavoLayer* read = reopened.Layer(reopened.CountLayers() - 1);
+        ASSERT_STREQ(read->Name(), "Group");
+        EXPECT_FALSE(static_cast<const GroupLayer*>(read)->IsLayerOrderingEnabled());
+    }
+}

@@ -38,6 +38,7 @@
 #include "pf_textcontrol.h"
 #include "scriptlock.h"
 #include "scriptinterface.h"
+#include "shippedresources.h"
 #include "scriptshell.h"
 #include "stylewnd.h"
 #include "switchlayer.h"

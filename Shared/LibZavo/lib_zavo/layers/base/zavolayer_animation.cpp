@@ -229,7 +229,8 @@ void ZavoLayer::CopyFrameFromLayer(int from, int to, bool flag, ZavoLayer* sourc
         for (int sub = 0; sub < row.info.subChannelCount; ++sub) {
             AnimChannel* s = source->Channel(row.index, sub, source->fDoc, false);
             AnimChannel* t = Channel(mine[match].index, sub, fDoc, false);
-            if (s && t && s->ChannelType() == t->ChannelType() && HasMoreKeysThan(s, 1))
+            if (s && t && s->ChannelType() == t->ChannelType() && HasMoreKeysThan(s, 1) &&
+                !GroupLayer::IsUnusedLayerOrder(this, t))
                 CopyKey(s, sf, t, tf);
         }
     }
@@ -270,7 +271,7 @@ void ZavoLayer::ResetAnimation(bool recursive, bool animatedOnly)
 {
     const int threshold = animatedOnly ? 1 : 0;
     ForEachEditableChannel([&](AnimChannel* channel, const ZavoLayerChannel&) {
-        if (HasMoreKeysThan(channel, threshold))
+        if (HasMoreKeysThan(channel, threshold) && !GroupLayer::IsUnusedLayerOrder(this, channel))
             channel->Reset(fCurFrame);
     });
     if (recursive)

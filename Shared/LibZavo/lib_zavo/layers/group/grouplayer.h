@@ -115,6 +115,9 @@ public:
     bool IsLayerOrderingEnabled() const { return fLayerOrderingEnabled; }
     void EnableLayerOrdering(bool on);
     bool IsLayerOrdered() const;
+    // Whether `channel` is the layer order of `layer`, a group whose animated
+    // layer order is off: the commands that key every channel leave it alone.
+    static bool IsUnusedLayerOrder(const ZavoLayer* layer, const AnimChannel* channel);
     AnimString* GetLayerOrdering() { return &fLayerOrdering; }
     void FullDepthSort(ZavoDoc* doc);
     void DepthSort(ZavoDoc* doc);

@@ -81,6 +81,16 @@ void GroupLayer::EnableLayerOrdering(bool on)
         fLayerOrdering.ClearOwnKeys(TotalTimingOffset());
 }
 
+// A second key in an unused order would turn the option on when the group is
+// read again.
+bool GroupLayer::IsUnusedLayerOrder(const ZavoLayer* layer, const AnimChannel* channel)
+{
+    if (!layer || !layer->IsGroupType())
+        return false;
+    const auto* group = static_cast<const GroupLayer*>(layer);
+    return channel == &group->fLayerOrdering && !group->fLayerOrderingEnabled;
+}
+
 bool GroupLayer::IsLayerOrdered() const
 {
     if (fDepthSort || !fLayerOrderingEnabled || !IsSortedGroupType(this))
