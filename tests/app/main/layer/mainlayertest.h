@@ -3,6 +3,7 @@
 // application object, real scripts written into the scratch home and panels
 // that dock into the layer.
 #include "layerwnd.h"
+#include "shippedresources.h"
 #include "timelinewnd.h"
 #include "zavowndtest.h"
 
@@ -75,21 +76,6 @@ public:
     ZavoPanel* KeyframePanel() override { return fKeyframe; }
     DockPanel fPanel;
     ZavoPanel* fKeyframe = nullptr;
-};
-
-// The program's own pictures for the panels while it lives.
-class ShippedResources {
-public:
-    ShippedResources() : fSaved(std::getenv("ZAVO_RESOURCES") ? std::getenv("ZAVO_RESOURCES") : "")
-    {
-        setenv("ZAVO_RESOURCES", ZAVO_SOURCE_DIR "/resources", 1);
-    }
-    ~ShippedResources() { setenv("ZAVO_RESOURCES", fSaved.c_str(), 1); }
-    ShippedResources(const ShippedResources&) = delete;
-    ShippedResources& operator=(const ShippedResources&) = delete;
-
-private:
-    std::string fSaved;
 };
 
 class MainLayerTest : public ZavoWndTest {
