@@ -49,14 +49,15 @@ int IncludeChildrenRule(const LayerComp& comp)
     return comp.AutoAddsGroupLayerChildren() ? 2 : (comp.AutoAddsSwitchLayerChildren() ? 1 : 0);
 }
 
-void CollectLayers(ZavoLayer* layer, std::unordered_map<std::string, ZavoLayer*>& byUUID)
+void CollectLayers(ZavoLayer* layer, std::unordered_map<std::string, ZavoLayer*>& byUUID, long& visited)
 {
+    ++visited;
     byUUID.emplace(layer->UUID(), layer);
     if (!layer->IsGroupType())
         return;
     auto* group = static_cast<GroupLayer*>(layer);
     for (int i = 0; i < group->CountLayers(); ++i)
-        CollectLayers(group->Layer(i), byUUID);
+        CollectLayers(group->Layer(i), byUUID, visited);
 }
 
 }  // namespace
@@ -329,10 +330,12 @@ void LayerCompsView::UpdateDisplay()
             selected.emplace_back(comp->fUUID.Buffer());
     fRows.clear();
     fRowNames.clear();
+    fFirstCompOfUUID.clear();
     for (int i = 0; fDoc && i < fDoc->CountLayerComps(); ++i)
         if (LayerComp* comp = fDoc->Comp(i)) {
             fRows.push_back(std::make_unique<PF_String>(comp->fUUID));
             fRowNames.push_back(comp->Name());
+            fFirstCompOfUUID.emplace(comp->fUUID.Buffer(), i);
         }
     const bool suspended = fTable->DrawingSuspended();
     fTable->SetDrawingSuspended(true);
@@ -401,17 +404,24 @@ void LayerCompsView::EnableControls()
     fGearPopup->Menu()->SetEnabled(kRemoveSelectedLayers, any);
 }
 
+LayerCompsView::LayersByUUID LayerCompsView::DocumentLayers() const
+{
+    LayersByUUID byUUID;
+    for (int i = 0; fDoc && i < fDoc->CountLayers(); ++i)
+        CollectLayers(fDoc->Layer(i), byUUID, fItemsVisited);
+    return byUUID;
+}
+
 int LayerCompsView::VisibilityState(const LayerComp* comp, bool timeline) const
 {
     if (!comp || !fDoc)
         return 0;
-    std::unordered_map<std::string, ZavoLayer*> byUUID;
-    for (int i = 0; i < fDoc->CountLayers(); ++i)
-        CollectLayers(fDoc->Layer(i), byUUID);
+    const LayersByUUID byUUID = fSortLayers ? LayersByUUID() : DocumentLayers();
+    const LayersByUUID& layers = fSortLayers ? *fSortLayers : byUUID;
     bool shown = false, hidden = false;
     for (const PF_String& uuid : comp->fLayerUUIDs) {
-        const auto found = byUUID.find(uuid.Buffer());
-        const bool on = found != byUUID.end() &&
+        const auto found = layers.find(uuid.Buffer());
+        const bool on = found != layers.end() &&
                         (timeline ? found->second->IsShownOnTimeline() : found->second->IsVisible());
         (on ? shown : hidden) = true;
         if (shown && hidden)
@@ -420,12 +430,25 @@ int LayerCompsView::VisibilityState(const LayerComp* comp, bool timeline) const
     return shown ? 2 : 0;
 }
 
+// The first comp with the row's UUID: where the rows found it while that
+// still holds, else by a search of the comps.
 LayerComp* LayerCompsView::CompOfRow(const PF_Object* row) const
 {
     const auto* uuid = static_cast<const PF_String*>(row);
-    for (int i = 0; uuid && fDoc && i < fDoc->CountLayerComps(); ++i)
+    if (!uuid || !fDoc)
+        return nullptr;
+    const auto found = fFirstCompOfUUID.find(uuid->Buffer());
+    if (found != fFirstCompOfUUID.end() && fDoc->CountLayerComps() == static_cast<int>(fRows.size())) {
+        ++fItemsVisited;
+        LayerComp* comp = fDoc->GetLayerComp(found->second);
+        if (comp && comp->fUUID == *uuid)
+            return comp;
+    }
+    for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
+        ++fItemsVisited;
         if (fDoc->Comp(i) && fDoc->Comp(i)->fUUID == *uuid)
             return fDoc->Comp(i);
+    }
     return nullptr;
 }
 
@@ -544,6 +567,16 @@ int LayerCompsView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
             return descriptor->fAscending ? t : -t;
     }
     return 0;
+}
+
+void LayerCompsView::WillSortItems(PF_Table*)
+{
+    fSortLayers = DocumentLayers();
+}
+
+void LayerCompsView::DidSortItems(PF_Table*)
+{
+    fSortLayers.reset();
 }
 
 void LayerCompsView::SelectionChanged(PF_Table*, bool)
