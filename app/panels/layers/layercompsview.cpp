@@ -60,6 +60,21 @@ void CollectLayers(ZavoLayer* layer, std::unordered_map<std::string, ZavoLayer*>
         CollectLayers(group->Layer(i), byUUID, visited);
 }
 
+// 0 none of the comp's layers shown, 1 some, 2 all.
+int StateAmong(const LayerComp& comp, bool timeline, const std::unordered_map<std::string, ZavoLayer*>& layers)
+{
+    bool shown = false, hidden = false;
+    for (const PF_String& uuid : comp.fLayerUUIDs) {
+        const auto found = layers.find(uuid.Buffer());
+        const bool on = found != layers.end() &&
+                        (timeline ? found->second->IsShownOnTimeline() : found->second->IsVisible());
+        (on ? shown : hidden) = true;
+        if (shown && hidden)
+            return 1;
+    }
+    return shown ? 2 : 0;
+}
+
 }  // namespace
 
 LayerCompsView::LayerCompsView(PF_Wnd* owner, ZavoDoc* doc, LayerWnd* layerWnd)
@@ -416,23 +431,38 @@ int LayerCompsView::VisibilityState(const LayerComp* comp, bool timeline) const
 {
     if (!comp || !fDoc)
         return 0;
-    const LayersByUUID byUUID = fSortLayers ? LayersByUUID() : DocumentLayers();
-    const LayersByUUID& layers = fSortLayers ? *fSortLayers : byUUID;
-    bool shown = false, hidden = false;
-    for (const PF_String& uuid : comp->fLayerUUIDs) {
-        const auto found = layers.find(uuid.Buffer());
-        const bool on = found != layers.end() &&
-                        (timeline ? found->second->IsShownOnTimeline() : found->second->IsVisible());
-        (on ? shown : hidden) = true;
-        if (shown && hidden)
-            return 1;
-    }
-    return shown ? 2 : 0;
+    if (fSort)
+        return StateAmong(*comp, timeline, fSort->layers);
+    return StateAmong(*comp, timeline, DocumentLayers());
+}
+
+LayerComp* LayerCompsView::CompOfRow(const PF_Object* row) const
+{
+    return fSort ? SortedRowOf(row).comp : FindCompOfRow(row);
+}
+
+LayerCompsView::SortedRow& LayerCompsView::SortedRowOf(const PF_Object* row) const
+{
+    const auto [memo, added] = fSort->rows.try_emplace(row);
+    if (added)
+        memo->second.comp = FindCompOfRow(row);
+    return memo->second;
+}
+
+int LayerCompsView::SortState(const PF_Object* row, bool timeline) const
+{
+    if (!fSort)
+        return VisibilityState(CompOfRow(row), timeline);
+    SortedRow& sorted = SortedRowOf(row);
+    int& state = sorted.states[timeline ? 1 : 0];
+    if (state < 0)
+        state = VisibilityState(sorted.comp, timeline);
+    return state;
 }
 
 // The first comp with the row's UUID: where the rows found it while that
 // still holds, else by a search of the comps.
-LayerComp* LayerCompsView::CompOfRow(const PF_Object* row) const
+LayerComp* LayerCompsView::FindCompOfRow(const PF_Object* row) const
 {
     const auto* uuid = static_cast<const PF_String*>(row);
     if (!uuid || !fDoc)
@@ -558,9 +588,8 @@ int LayerCompsView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
         } else if (*descriptor == "IncludeChildLayers") {
             const bool x = first->AutoAddsGroupLayerChildren(), y = second->AutoAddsGroupLayerChildren();
             t = x == y ? 0 : (x ? 1 : -1);  // comps without the group rule first
-        } else if (*descriptor == "Visibility" || *descriptor == "TimelineVisibility") {
-            const bool timeline = *descriptor == "TimelineVisibility";
-            const int x = VisibilityState(first, timeline), y = VisibilityState(second, timeline);
+        } else if (const bool timeline = *descriptor == "TimelineVisibility"; timeline || *descriptor == "Visibility") {
+            const int x = SortState(a, timeline), y = SortState(b, timeline);
             t = x == y ? 0 : (x > y ? -1 : 1);
         }
         if (t != 0)
@@ -571,12 +600,13 @@ int LayerCompsView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
 
 void LayerCompsView::WillSortItems(PF_Table*)
 {
-    fSortLayers = DocumentLayers();
+    fSort.emplace();
+    fSort->layers = DocumentLayers();
 }
 
 void LayerCompsView::DidSortItems(PF_Table*)
 {
-    fSortLayers.reset();
+    fSort.reset();
 }
 
 void LayerCompsView::SelectionChanged(PF_Table*, bool)

@@ -123,8 +123,20 @@ public:
 
 private:
     using LayersByUUID = std::unordered_map<std::string, ZavoLayer*>;
+    // What a sort asks again and again about the same rows, held while it runs.
+    struct SortedRow {
+        LayerComp* comp = nullptr;
+        int states[2] = {-1, -1};  // shown, on the timeline; -1 not asked yet
+    };
+    struct SortMemo {
+        LayersByUUID layers;
+        std::unordered_map<const PF_Object*, SortedRow> rows;
+    };
 
     LayersByUUID DocumentLayers() const;
+    LayerComp* FindCompOfRow(const PF_Object* row) const;
+    SortedRow& SortedRowOf(const PF_Object* row) const;  // while sorting
+    int SortState(const PF_Object* row, bool timeline) const;
     PF_TableColumn* MakeColumn(const char* id);
     void EndNameEdit();
     void EnableControls();
@@ -168,8 +180,7 @@ private:
     std::vector<PF_String> fRowNames;               // the comps' names when the rows were made
     // Where each UUID's first comp stood when the rows were made.
     std::unordered_map<std::string, int> fFirstCompOfUUID;
-    // The document's layers, held for one sort: a sort compares each comp many times.
-    std::optional<LayersByUUID> fSortLayers;
+    mutable std::optional<SortMemo> fSort;  // while sorting
     mutable long fItemsVisited = 0;
     PF_Message fCellValue;
     std::unique_ptr<LayerPopupComps> fCompPopup;  // made on first use
