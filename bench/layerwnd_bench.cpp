@@ -2,10 +2,14 @@
 // beside a QTreeView over a QStandardItemModel of the same tree reloaded and
 // repainted; one filter keystroke ('sky, -night | moon') over them beside a
 // QSortFilterProxyModel with a regular expression; and importing a 200-layer
-// 2048 x 2048 Photoshop file layer by layer beside `convert x.psd l_%d.png`.
+// 2048 x 2048 Photoshop file layer by layer beside `convert x.psd l_%d.png`;
+// and sorting 3,000 layer comps over 3,000 layers by their visibility beside
+// a QSortFilterProxyModel sorting 3,000 rows by a number.
 #include "benchprocess.h"
 #include "benchratio.h"
 #include "grouplayer.h"
+#include "layercomp.h"
+#include "layercompsview.h"
 #include "layerwnd.h"
 #include "meshlayer.h"
 #include "pf_alert.h"
@@ -253,6 +257,84 @@ void BM_ConvertLayeredPsd(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertLayeredPsd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+constexpr int kComps = 3000;
+
+// Comp i holds layers i and 7i (mod kComps); a third of the layers are hidden,
+// so the comps show all three states.
+struct CompsScene {
+    ZavoDoc doc;
+    PF_Wnd window;
+    PF_Layer* holder = new PF_Layer;  // owned by the window
+    LayerWnd* panel = nullptr;
+
+    CompsScene()
+    {
+        std::vector<ZavoLayer*> layers;
+        for (int i = 0; i < kComps; ++i) {
+            auto* layer = new MeshLayer;
+            layer->SetName(("layer " + std::to_string(i)).c_str());
+            layer->SetVisible(i % 3 != 0);
+            doc.AddLayer(layer);
+            layers.push_back(layer);
+        }
+        for (int i = 0; i < kComps; ++i) {
+            auto comp = std::make_unique<LayerComp>();
+            comp->SetName(("comp " + std::to_string(i)).c_str());
+            comp->AddLayer(*layers[static_cast<size_t>(i)]);
+            comp->AddLayer(*layers[static_cast<size_t>((i * 7) % kComps)]);
+            doc.AddLayerComp(comp.release());
+        }
+        doc.SortLayerComps();
+        doc.SetSelLayer(doc.Layer(0), false, true);
+        holder->SetShape(320, 800);
+        window.AddLayer(holder);
+        panel = new LayerWnd(&window, &doc);
+        panel->SetShape(320, 800);
+        holder->AddChild(panel);
+        panel->ShowLayerComps(true);
+    }
+    ~CompsScene()
+    {
+        panel->ShowLayerComps(false);
+        holder->RemoveChild(panel);
+        delete panel;
+    }
+};
+
+// Each round turns the order round, so that every sort moves the rows.
+void BM_SortCompsByVisibility(benchmark::State& state)
+{
+    CompsScene scene;
+    PF_Table* table = scene.panel->LayerComps()->Table();
+    bool ascending = true;
+    for (auto _ : state) {
+        table->ReplaceSortDescriptors("Visibility", ascending);
+        table->Sort();
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_SortCompsByVisibility)->Unit(benchmark::kMillisecond);
+
+void BM_QSortFilterProxySort(benchmark::State& state)
+{
+    QStandardItemModel model;
+    for (int i = 0; i < kComps; ++i) {
+        auto* item = new QStandardItem(QString("comp %1").arg(i));
+        const bool a = i % 3 != 0, b = (i * 7) % kComps % 3 != 0;
+        item->setData(a && b ? 2 : (a || b ? 1 : 0), Qt::UserRole);
+        model.appendRow(item);
+    }
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.setSortRole(Qt::UserRole);
+    bool ascending = true;
+    for (auto _ : state) {
+        proxy.sort(0, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_QSortFilterProxySort)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -276,6 +358,8 @@ int main(int argc, char** argv)
                         "BM_QSortFilterProxyKeystroke", 1.5);
     reporter.PrintRatio("200-layer PSD import / convert", "BM_ImportLayeredPsd",
                         "BM_ConvertLayeredPsd", 2.0, RatioReporter::Clock::Real);
+    reporter.PrintRatio("sort of 3,000 comps by visibility / QSortFilterProxyModel", "BM_SortCompsByVisibility",
+                        "BM_QSortFilterProxySort", 3.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -49,14 +49,30 @@ int IncludeChildrenRule(const LayerComp& comp)
     return comp.AutoAddsGroupLayerChildren() ? 2 : (comp.AutoAddsSwitchLayerChildren() ? 1 : 0);
 }
 
-void CollectLayers(ZavoLayer* layer, std::unordered_map<std::string, ZavoLayer*>& byUUID)
+void CollectLayers(ZavoLayer* layer, std::unordered_map<std::string, ZavoLayer*>& byUUID, long& visited)
 {
+    ++visited;
     byUUID.emplace(layer->UUID(), layer);
     if (!layer->IsGroupType())
         return;
     auto* group = static_cast<GroupLayer*>(layer);
     for (int i = 0; i < group->CountLayers(); ++i)
-        CollectLayers(group->Layer(i), byUUID);
+        CollectLayers(group->Layer(i), byUUID, visited);
+}
+
+// 0 none of the comp's layers shown, 1 some, 2 all.
+int StateAmong(const LayerComp& comp, bool timeline, const std::unordered_map<std::string, ZavoLayer*>& layers)
+{
+    bool shown = false, hidden = false;
+    for (const PF_String& uuid : comp.fLayerUUIDs) {
+        const auto found = layers.find(uuid.Buffer());
+        const bool on = found != layers.end() &&
+                        (timeline ? found->second->IsShownOnTimeline() : found->second->IsVisible());
+        (on ? shown : hidden) = true;
+        if (shown && hidden)
+            return 1;
+    }
+    return shown ? 2 : 0;
 }
 
 }  // namespace
@@ -329,10 +345,12 @@ void LayerCompsView::UpdateDisplay()
             selected.emplace_back(comp->fUUID.Buffer());
     fRows.clear();
     fRowNames.clear();
+    fFirstCompOfUUID.clear();
     for (int i = 0; fDoc && i < fDoc->CountLayerComps(); ++i)
         if (LayerComp* comp = fDoc->Comp(i)) {
             fRows.push_back(std::make_unique<PF_String>(comp->fUUID));
             fRowNames.push_back(comp->Name());
+            fFirstCompOfUUID.emplace(comp->fUUID.Buffer(), i);
         }
     const bool suspended = fTable->DrawingSuspended();
     fTable->SetDrawingSuspended(true);
@@ -401,31 +419,66 @@ void LayerCompsView::EnableControls()
     fGearPopup->Menu()->SetEnabled(kRemoveSelectedLayers, any);
 }
 
+LayerCompsView::LayersByUUID LayerCompsView::DocumentLayers() const
+{
+    LayersByUUID byUUID;
+    for (int i = 0; fDoc && i < fDoc->CountLayers(); ++i)
+        CollectLayers(fDoc->Layer(i), byUUID, fItemsVisited);
+    return byUUID;
+}
+
 int LayerCompsView::VisibilityState(const LayerComp* comp, bool timeline) const
 {
     if (!comp || !fDoc)
         return 0;
-    std::unordered_map<std::string, ZavoLayer*> byUUID;
-    for (int i = 0; i < fDoc->CountLayers(); ++i)
-        CollectLayers(fDoc->Layer(i), byUUID);
-    bool shown = false, hidden = false;
-    for (const PF_String& uuid : comp->fLayerUUIDs) {
-        const auto found = byUUID.find(uuid.Buffer());
-        const bool on = found != byUUID.end() &&
-                        (timeline ? found->second->IsShownOnTimeline() : found->second->IsVisible());
-        (on ? shown : hidden) = true;
-        if (shown && hidden)
-            return 1;
-    }
-    return shown ? 2 : 0;
+    if (fSort)
+        return StateAmong(*comp, timeline, fSort->layers);
+    return StateAmong(*comp, timeline, DocumentLayers());
 }
 
 LayerComp* LayerCompsView::CompOfRow(const PF_Object* row) const
 {
+    return fSort ? SortedRowOf(row).comp : FindCompOfRow(row);
+}
+
+LayerCompsView::SortedRow& LayerCompsView::SortedRowOf(const PF_Object* row) const
+{
+    const auto [memo, added] = fSort->rows.try_emplace(row);
+    if (added)
+        memo->second.comp = FindCompOfRow(row);
+    return memo->second;
+}
+
+int LayerCompsView::SortState(const PF_Object* row, bool timeline) const
+{
+    if (!fSort)
+        return VisibilityState(CompOfRow(row), timeline);
+    SortedRow& sorted = SortedRowOf(row);
+    int& state = sorted.states[timeline ? 1 : 0];
+    if (state < 0)
+        state = VisibilityState(sorted.comp, timeline);
+    return state;
+}
+
+// The first comp with the row's UUID: where the rows found it while that
+// still holds, else by a search of the comps.
+LayerComp* LayerCompsView::FindCompOfRow(const PF_Object* row) const
+{
     const auto* uuid = static_cast<const PF_String*>(row);
-    for (int i = 0; uuid && fDoc && i < fDoc->CountLayerComps(); ++i)
+    if (!uuid || !fDoc)
+        return nullptr;
+    const auto found = fFirstCompOfUUID.find(uuid->Buffer());
+    if (found != fFirstCompOfUUID.end() && fDoc->CountLayerComps() == static_cast<int>(fRows.size())) {
+        ++fItemsVisited;
+        LayerComp* comp = fDoc->GetLayerComp(found->second);
+        if (comp && comp->fUUID == *uuid)
+            return comp;
+    }
+    for (int i = 0; i < fDoc->CountLayerComps(); ++i) {
+        ++fItemsVisited;
         if (fDoc->Comp(i) && fDoc->Comp(i)->fUUID == *uuid)
             return fDoc->Comp(i);
+    }
     return nullptr;
 }
 
@@ -535,15 +588,25 @@ int LayerCompsView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
         } else if (*descriptor == "IncludeChildLayers") {
             const bool x = first->AutoAddsGroupLayerChildren(), y = second->AutoAddsGroupLayerChildren();
             t = x == y ? 0 : (x ? 1 : -1);  // comps without the group rule first
-        } else if (*descriptor == "Visibility" || *descriptor == "TimelineVisibility") {
-            const bool timeline = *descriptor == "TimelineVisibility";
-            const int x = VisibilityState(first, timeline), y = VisibilityState(second, timeline);
+        } else if (const bool timeline = *descriptor == "TimelineVisibility"; timeline || *descriptor == "Visibility") {
+            const int x = SortState(a, timeline), y = SortState(b, timeline);
             t = x == y ? 0 : (x > y ? -1 : 1);
         }
         if (t != 0)
             return descriptor->fAscending ? t : -t;
     }
     return 0;
+}
+
+void LayerCompsView::WillSortItems(PF_Table*)
+{
+    fSort.emplace();
+    fSort->layers = DocumentLayers();
+}
+
+void LayerCompsView::DidSortItems(PF_Table*)
+{
+    fSort.reset();
 }
 
 void LayerCompsView::SelectionChanged(PF_Table*, bool)

@@ -8,6 +8,9 @@
 #include "zavopanel.h"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class LayerComp;
@@ -104,10 +107,14 @@ public:
                                      PF_Object* value) override;
     int CompareItems(PF_Table* table, PF_Object* a, PF_Object* b,
                      const std::vector<PFSortDescriptor*>& descriptors) override;
+    void WillSortItems(PF_Table* table) override;
+    void DidSortItems(PF_Table* table) override;
     void SelectionChanged(PF_Table* table, bool doubleClick) override;
     PF_Menu* ContextMenuForItem(PF_Table* table, PF_Object* item, PF_TableColumn* column) override;
     const char* TypeSelectStringForItemInColumn(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
 
+    // The layers and comps looked at to answer the table so far.
+    long ItemsVisited() const { return fItemsVisited; }
     PF_Table* Table() const { return fTable; }
     LayerPopupComps* CompPopup() const { return fCompPopup.get(); }
     PF_PopupMenu* GearPopup() const { return fGearPopup; }
@@ -115,6 +122,21 @@ public:
     PF_Menu* ChildrenMenu() const { return fChildrenMenu.get(); }
 
 private:
+    using LayersByUUID = std::unordered_map<std::string, ZavoLayer*>;
+    // What a sort asks again and again about the same rows, held while it runs.
+    struct SortedRow {
+        LayerComp* comp = nullptr;
+        int states[2] = {-1, -1};  // shown, on the timeline; -1 not asked yet
+    };
+    struct SortMemo {
+        LayersByUUID layers;
+        std::unordered_map<const PF_Object*, SortedRow> rows;
+    };
+
+    LayersByUUID DocumentLayers() const;
+    LayerComp* FindCompOfRow(const PF_Object* row) const;
+    SortedRow& SortedRowOf(const PF_Object* row) const;  // while sorting
+    int SortState(const PF_Object* row, bool timeline) const;
     PF_TableColumn* MakeColumn(const char* id);
     void EndNameEdit();
     void EnableControls();
@@ -156,6 +178,10 @@ private:
     PF_image* fAutoIncludeNoneIcon = nullptr;
     std::vector<std::unique_ptr<PF_String>> fRows;  // one per comp: its UUID
     std::vector<PF_String> fRowNames;               // the comps' names when the rows were made
+    // Where each UUID's first comp stood when the rows were made.
+    std::unordered_map<std::string, int> fFirstCompOfUUID;
+    mutable std::optional<SortMemo> fSort;  // while sorting
+    mutable long fItemsVisited = 0;
     PF_Message fCellValue;
     std::unique_ptr<LayerPopupComps> fCompPopup;  // made on first use
     std::unique_ptr<PF_Menu> fCompsMenu;     // the rows' context menu

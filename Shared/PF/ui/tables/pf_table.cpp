@@ -311,9 +311,11 @@ void PF_Table::SortVisible()
 {
     if (!fSortEnabled || !fDataSource || !fDelegate)
         return;
+    fDelegate->WillSortItems(this);
     // Stable: rows the delegate calls equal keep their tree order.
     std::stable_sort(fVisible.begin(), fVisible.end(),
                      [this](const PF_TableItem* a, const PF_TableItem* b) { return CompareRows(a, b) < 0; });
+    fDelegate->DidSortItems(this);
 }
 
 void PF_Table::Sort()

@@ -990,3 +990,45 @@ TEST_F(LayerCompsPanelTest, TheWindowsPanelRefreshKeepsTheChosenCompsAndATypedNa
     ProcessEvents();
     EXPECT_EQ(CompNames(), (std::vector<std::string>{"Ab", "Run"}));
 }
+
+// Sorting and rebuilding the rows look at each comp and layer a bounded number
+// of times, not once per comparison: thousands of comps stay quick.
+TEST_F(LayerCompsPanelTest, SortingAndRebuildingManyCompsVisitEachItemABoundedNumberOfTimes)
+{
+    constexpr int kMany = 300;
+    std::vector<ZavoLayer*> layers;
+    for (int i = 0; i < kMany; ++i)
+        layers.push_back(AddVectorLayer(("layer " + std::to_string(i)).c_str()));
+    for (int i = 0; i < kMany; ++i) {
+        layers[static_cast<size_t>(i)]->SetVisible(i % 3 != 0);
+        AddComp(("comp " + std::to_string(i)).c_str(),
+                {layers[static_cast<size_t>(i)], layers[static_cast<size_t>((i * 7) % kMany)]});
+    }
+    fDoc->SortLayerComps();
+    OpenComps();
+    PF_Table* table = fComps->Table();
+    const int comps = fDoc->CountLayerComps(), items = comps + fDoc->CountLayers();
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"sort by name", [&] { table->ReplaceSortDescriptors("Name", true), table->Sort(); }},
+        {"sort by visibility", [&] { table->ReplaceSortDescriptors("Visibility", true), table->Sort(); }},
+        {"sort by timeline", [&] { table->ReplaceSortDescriptors("TimelineVisibility", false), table->Sort(); }},
+        {"rebuild", [&] { fComps->UpdateDisplay(); }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const long before = fComps->ItemsVisited();
+        test.run();
+        EXPECT_LE(fComps->ItemsVisited() - before, 20L * items);
+        ASSERT_EQ(table->CountVisibleRows(), comps);
+    }
+    table->ReplaceSortDescriptors("Visibility", true);
+    table->Sort();
+    const auto state = [&](int row) {
+        return fComps->VisibilityState(fComps->CompOfRow(table->VisibleRowAt(row)->fObject), false);
+    };
+    for (int row = 1; row < comps; ++row)
+        EXPECT_GE(state(row - 1), state(row)) << "row " << row;
+}
