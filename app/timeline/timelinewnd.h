@@ -164,6 +164,9 @@ public:
     // --- Commands (timelinewnd_commands.cpp) and markers (timelinewnd_markers.cpp) ---
     void GoToKey(int what);
     void SelectAllKeys();
+    // Marker channels (and rows gathering them) keep a key far before frame 0
+    // that is never shown; selecting it would start a copy a million frames early.
+    bool IsHiddenKey(int row, int frame) const;
     void SelectKeysToRight();
     void ZoomFrames(bool in);
     void AddKeyframeFromMenu();

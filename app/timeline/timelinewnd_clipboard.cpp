@@ -263,7 +263,7 @@ int EarliestSelected(ZavoLayer* layer, ZavoDoc* doc, int offset, int layerShift)
             if (!channel)
                 continue;
             for (int k = channel->CountKeys() - 1; k >= 0; --k) {
-                if (channel->IsKeySelectedByID(k))
+                if (channel->IsKeySelectedByID(k) && channel->GetKeyWhen(k) != ZavoDoc::kMarkerHiddenFrame)
                     earliest = std::min(earliest, channel->GetKeyWhen(k) + (documentRow ? offset : layerShift));
             }
         }

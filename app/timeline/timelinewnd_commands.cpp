@@ -265,13 +265,21 @@ void TimelineWnd::SelectAllKeys()
         if ((id >= 10131 && id <= 10134) || (fMode == 2 && r != fGraphRow))
             continue;
         AnimVal& track = Row(r)->fKeys;
-        for (int i = 0; i < track.CountKeys(); ++i)
-            SelectKey(r, track.GetKeyWhen(i), true, true);
+        for (int i = 0; i < track.CountKeys(); ++i) {
+            if (!IsHiddenKey(r, track.GetKeyWhen(i)))
+                SelectKey(r, track.GetKeyWhen(i), true, true);
+        }
         ZavoGlobals::ActiveSelectionIsKeyframes = true;
     }
     PF_NotificationCenter::DefaultCenter()->PostNotification(AppNotice::kKeySelectionChanged);
     DrawMe(false);
     RefreshPanel();
+}
+
+bool TimelineWnd::IsHiddenKey(int row, int frame) const
+{
+    static_assert(ZavoDoc::kMarkerHiddenFrame == ZavoLayer::kMarkerDefaultFrame);
+    return frame + RowOffset(row) == ZavoDoc::kMarkerHiddenFrame;
 }
 
 void TimelineWnd::SelectKeysToRight()

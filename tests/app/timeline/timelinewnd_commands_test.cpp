@@ -243,6 +243,22 @@ TEST_F(TimelineCommandsTest, PastedKeysLandFromTheCurrentFrameOnDeselectedAndMer
     EXPECT_TRUE(SelectedFrames(fLayer->fBlur).empty());
 }
 
+TEST_F(TimelineCommandsTest, SelectAllCopyAndPasteStartFromTheFirstShownKey)
+{
+    KeyBlur({10, 20}, {});
+    ASSERT_TRUE(fDoc->fTimelineMarkers.HasKey(ZavoDoc::kMarkerHiddenFrame));
+    fPanel->HandleCommand(MainCommand::kAnimationSelectAllKeyframes);
+    EXPECT_TRUE(SelectedFrames(fDoc->fTimelineMarkers).empty());
+    EXPECT_TRUE(SelectedFrames(fLayer->fTimelineMarkers).empty());
+    fPanel->HandleCommand(MainCommand::kEditCopy);
+    EXPECT_EQ(fPanel->fCopyStartFrame, 0);
+    fPanel->DeselectAllKeys();
+    fDoc->SetCurFrame(50, false, kMuteHonoured);
+    fPanel->HandleCommand(MainCommand::kEditPaste);
+    EXPECT_EQ(Frames(fLayer->fBlur), (std::vector<int>{0, 10, 20, 50, 60, 70}));
+    EXPECT_EQ(Frames(fDoc->fTimelineMarkers), (std::vector<int>{ZavoDoc::kMarkerHiddenFrame}));
+}
+
 TEST_F(TimelineCommandsTest, PasteRelativeAddsTheCopiedChangeToTheCurrentValue)
 {
     fLayer->fBlur.SetValue(1, 3.0f);
