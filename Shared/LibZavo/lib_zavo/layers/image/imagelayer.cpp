@@ -529,6 +529,12 @@ int ImageLayer::PixelHeight() const
     return fImage->fPixels ? fImage->fHeight : fPreparedHeight;
 }
 
+int64_t ImageLayer::PixelCount()
+{
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    return int64_t(PixelWidth()) * PixelHeight();
+}
+
 bool ImageLayer::ImageToLayer(PF_Vector2 in, PF_Vector2& out) const
 {
     if (PixelWidth() < 0)

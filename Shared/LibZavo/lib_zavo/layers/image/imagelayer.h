@@ -4,6 +4,7 @@
 #include "pf_baseimage.h"
 #include "trackingpoint.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -122,6 +123,9 @@ public:
     // The picture's size in pixels, also while its decoding waits; -1 without one.
     int PixelWidth() const;
     int PixelHeight() const;
+    // Width times height, read under the lock: render threads free and load
+    // the picture while a script asks.
+    int64_t PixelCount();
     float Width() const { return fWidth; }
     float Height() const { return fHeight; }
     // Layer units.
