@@ -830,10 +830,10 @@ void LayerDlog::OnEndDialog(int endCode)
 // the dialog showed stays in the layer.
 void LayerDlog::DismissDialog()
 {
-    // The tool stops at its next question; the progress goes now, before the
-    // dialog's windows, which may hold it.
-    if (PF_ProgressDialog* progress = std::exchange(fToolProgress, nullptr))
-        progress->EndModal();
+    if (fToolProgress) {
+        PF_Message stop(PF_ProgressDialog::kCancelRequested);
+        fToolProgress->HandleMessage(&stop);
+    }
     fHeldNotices.clear();
     GiveBackToon();
     fDoc = nullptr;

@@ -306,18 +306,13 @@ int LayerDlog::RunToolWithProgress(const std::vector<PF_String>& arguments, bool
     progress->fCancellable = true;
     progress->StartModal();
     fToolProgress = progress;
-    // A dismissal ends the progress at once (see DismissDialog): it is asked
-    // for again after every turn of the events.
-    const int status = sRunLipSyncTool(arguments, [this, cancelled] {
-        if (fToolProgress)
-            fToolProgress->Pump();
-        *cancelled = !fToolProgress || fToolProgress->Cancelled();
+    const int status = sRunLipSyncTool(arguments, [progress, cancelled] {
+        progress->Pump();
+        *cancelled = progress->Cancelled();
         return !*cancelled;
     });
-    if (fToolProgress) {
-        fToolProgress = nullptr;
-        progress->EndModal();  // its window goes, and the progress with it
-    }
+    fToolProgress = nullptr;
+    progress->EndModal();  // its window goes, and the progress with it
     // Dismissed meanwhile: the layer may have gone with its document.
     if (!fDoc)
         *cancelled = true;

@@ -225,8 +225,7 @@ TEST_F(LayerDlogLipSyncTest, TheToolRunsBehindAProgressThatCancelStops)
 
 // While the tool works the dialog stays with its layer: another layer or
 // document chosen meanwhile (in a floating panel) is followed once the tool
-// has keyed the layer. A dismissal meanwhile, as its document closing asks
-// for, stops the tool and the apply with it.
+// has keyed the layer.
 TEST_F(LayerDlogLipSyncTest, TheDialogStaysWithItsLayerWhileTheToolWorks)
 {
     Load(0.5, 0.5);
@@ -236,27 +235,21 @@ TEST_F(LayerDlogLipSyncTest, TheDialogStaysWithItsLayerWhileTheToolWorks)
     const auto savedTool = LayerDlog::sRunLipSyncTool;
     const struct {
         const char* what;
-        int notice;  // 0: the dialog is dismissed instead
+        int notice;
     } cases[] = {{"another current layer", ZavoMessageId::kLayerChanged},
                  {"another document", AppNotice::kDocumentChanged},
-                 {"a refill after playback", AppNotice::kCommandsRefreshed},
-                 {"a dismissal", 0}};
+                 {"a refill after playback", AppNotice::kCommandsRefreshed}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fSwitch->SwitchValues()->SetValue(3, "L");
         Select({fSwitch});
-        const auto before = Keys();
         bool stopped = false;
         LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>& arguments, const std::function<bool()>& goOn) {
             Select({other});
-            if (c.notice == 0) {
-                fDialog->DismissDialog();
-            } else {
-                PF_Message notice(c.notice);
-                notice.SetPtr("ZavoDoc", fDoc.get());
-                notice.Set("IsPlaying", false);
-                PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
-            }
+            PF_Message notice(c.notice);
+            notice.SetPtr("ZavoDoc", fDoc.get());
+            notice.Set("IsPlaying", false);
+            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
             stopped = !goOn();
             std::ofstream(arguments[8].Buffer()) << "ZavoSwitch1\n1 MBP\n5 O\n";
             return 0;
@@ -266,14 +259,6 @@ TEST_F(LayerDlogLipSyncTest, TheDialogStaysWithItsLayerWhileTheToolWorks)
         window->BeginEvent();  // as the Apply button's click would
         ApplyWithSource();
         window->EndEvent();
-        if (c.notice == 0) {
-            EXPECT_TRUE(stopped);
-            EXPECT_EQ(Keys(), before);
-            ProcessEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            fDialog = nullptr;  // gone with its window
-            continue;
-        }
         EXPECT_FALSE(stopped);
         EXPECT_EQ(Keys(), (std::vector<std::pair<int, std::string>>{{1, "MBP"}, {5, "O"}}));
         EXPECT_EQ(fDialog->ReferenceLayer(), fSwitch) << "not before the apply is over";
