@@ -566,6 +566,7 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "function LayerScript(si)\n  local s = string.rep('x', 100000)\n"
          "  for i = 1, 1e8 do PF.String:new(s) end\nend\n",
          "The script used more memory than untrusted scripts may have and was stopped.\n"},
+        {"reentered", "function LayerScript(si)\n  si:SetCurFrame(5)\nend\n", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

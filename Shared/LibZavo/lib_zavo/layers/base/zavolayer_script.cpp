@@ -9,8 +9,10 @@
 #include "zavodoc.h"
 #include "zavoscripthost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,23 @@ private:
     std::unique_ptr<PF_SecureAccess> fCopy;
     bool fInUse;
 };
+
+// The layers whose scripts run now, the innermost last; used under gScriptLock.
+std::vector<const ZavoLayer*> gRunningLayerScripts;
+
+// Marks a layer's script as running for as long as it lives.
+class RunningLayerScript {
+public:
+    explicit RunningLayerScript(const ZavoLayer* layer) { gRunningLayerScripts.push_back(layer); }
+    ~RunningLayerScript() { gRunningLayerScripts.pop_back(); }
+    RunningLayerScript(const RunningLayerScript&) = delete;
+    RunningLayerScript& operator=(const RunningLayerScript&) = delete;
+};
+
+bool IsRunningLayerScript(const ZavoLayer* layer)
+{
+    return std::find(gRunningLayerScripts.begin(), gRunningLayerScripts.end(), layer) != gRunningLayerScripts.end();
+}
 
 }  // namespace
 
@@ -76,6 +95,11 @@ void ZavoLayer::RunLayerScript()
     if (fLayerScriptPath.IsEmpty() || (fDoc && (fDoc->fSuppressLayerScripts || fDoc->fRestoringState)))
         return;
     std::lock_guard<std::recursive_mutex> lock(gScriptLock);
+    // A script that moves its document to a frame evaluates its own layer
+    // again: that inner run is left out, or the script would call itself
+    // without end.
+    if (IsRunningLayerScript(this))
+        return;
     ZavoScriptHost* host = ZavoScriptHost::Installed();
     if (!host)
         return;
@@ -83,6 +107,7 @@ void ZavoLayer::RunLayerScript()
         LoadLayerScript(*host);
     if (fLayerScriptFunction.IsEmpty() || !fDoc)
         return;
+    const RunningLayerScript running(this);
     if (!host->CallLayerFunction(fLayerScriptFunction.Buffer(), fDoc, this))
         return;
     // The script may have moved bones: the skeleton's matrices follow at once.
