@@ -422,8 +422,10 @@ void LayerCompsView::EnableControls()
 LayerCompsView::LayersByUUID LayerCompsView::DocumentLayers() const
 {
     LayersByUUID byUUID;
+    long visited = 0;
     for (int i = 0; fDoc && i < fDoc->CountLayers(); ++i)
-        CollectLayers(fDoc->Layer(i), byUUID, fItemsVisited);
+        CollectLayers(fDoc->Layer(i), byUUID, visited);
+    fItemsVisited += visited;
     return byUUID;
 }
 
@@ -431,33 +433,29 @@ int LayerCompsView::VisibilityState(const LayerComp* comp, bool timeline) const
 {
     if (!comp || !fDoc)
         return 0;
-    if (fSort)
-        return StateAmong(*comp, timeline, fSort->layers);
     return StateAmong(*comp, timeline, DocumentLayers());
 }
 
 LayerComp* LayerCompsView::CompOfRow(const PF_Object* row) const
 {
-    return fSort ? SortedRowOf(row).comp : FindCompOfRow(row);
+    if (const SortedRow* sorted = SortedRowOf(row))
+        return sorted->comp;
+    return FindCompOfRow(row);
 }
 
-LayerCompsView::SortedRow& LayerCompsView::SortedRowOf(const PF_Object* row) const
+const LayerCompsView::SortedRow* LayerCompsView::SortedRowOf(const PF_Object* row) const
 {
-    const auto [memo, added] = fSort->rows.try_emplace(row);
-    if (added)
-        memo->second.comp = FindCompOfRow(row);
-    return memo->second;
+    if (!fSort)
+        return nullptr;
+    const auto found = fSort->find(row);
+    return found != fSort->end() ? &found->second : nullptr;
 }
 
 int LayerCompsView::SortState(const PF_Object* row, bool timeline) const
 {
-    if (!fSort)
-        return VisibilityState(CompOfRow(row), timeline);
-    SortedRow& sorted = SortedRowOf(row);
-    int& state = sorted.states[timeline ? 1 : 0];
-    if (state < 0)
-        state = VisibilityState(sorted.comp, timeline);
-    return state;
+    if (const SortedRow* sorted = SortedRowOf(row); sorted && sorted->states[timeline ? 1 : 0] >= 0)
+        return sorted->states[timeline ? 1 : 0];
+    return VisibilityState(CompOfRow(row), timeline);
 }
 
 // The first comp with the row's UUID: where the rows found it while that
@@ -598,10 +596,23 @@ int LayerCompsView::CompareItems(PF_Table*, PF_Object* a, PF_Object* b,
     return 0;
 }
 
-void LayerCompsView::WillSortItems(PF_Table*)
+// A sort asks for the same rows again and again: each row's comp, and its
+// states when a visibility column sorts, are found once before it.
+void LayerCompsView::WillSortItems(PF_Table* table)
 {
-    fSort.emplace();
-    fSort->layers = DocumentLayers();
+    bool states = false;
+    for (const PFSortDescriptor* descriptor : table->SortDescriptors())
+        states = states || (descriptor && (*descriptor == "Visibility" || *descriptor == "TimelineVisibility"));
+    const LayersByUUID layers = states ? DocumentLayers() : LayersByUUID();
+    SortMemo memo;
+    for (const auto& row : fRows) {
+        SortedRow& sorted = memo[row.get()];
+        sorted.comp = FindCompOfRow(row.get());
+        if (states && sorted.comp)
+            for (const bool timeline : {false, true})
+                sorted.states[timeline ? 1 : 0] = StateAmong(*sorted.comp, timeline, layers);
+    }
+    fSort = std::move(memo);
 }
 
 void LayerCompsView::DidSortItems(PF_Table*)

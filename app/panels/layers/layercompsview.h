@@ -7,6 +7,7 @@
 #include "pf_tableuidelegate.h"
 #include "zavopanel.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,7 +115,7 @@ public:
     const char* TypeSelectStringForItemInColumn(PF_Table* table, PF_TableColumn* column, PF_Object* item) override;
 
     // The layers and comps looked at to answer the table so far.
-    long ItemsVisited() const { return fItemsVisited; }
+    long ItemsVisited() const { return fItemsVisited.load(std::memory_order_relaxed); }
     PF_Table* Table() const { return fTable; }
     LayerPopupComps* CompPopup() const { return fCompPopup.get(); }
     PF_PopupMenu* GearPopup() const { return fGearPopup; }
@@ -123,19 +124,16 @@ public:
 
 private:
     using LayersByUUID = std::unordered_map<std::string, ZavoLayer*>;
-    // What a sort asks again and again about the same rows, held while it runs.
+    // What a sort asks again and again about the same rows, found before it.
     struct SortedRow {
         LayerComp* comp = nullptr;
-        int states[2] = {-1, -1};  // shown, on the timeline; -1 not asked yet
+        int states[2] = {-1, -1};  // shown, on the timeline; -1 when the sort needs none
     };
-    struct SortMemo {
-        LayersByUUID layers;
-        std::unordered_map<const PF_Object*, SortedRow> rows;
-    };
+    using SortMemo = std::unordered_map<const PF_Object*, SortedRow>;
 
     LayersByUUID DocumentLayers() const;
     LayerComp* FindCompOfRow(const PF_Object* row) const;
-    SortedRow& SortedRowOf(const PF_Object* row) const;  // while sorting
+    const SortedRow* SortedRowOf(const PF_Object* row) const;  // while sorting
     int SortState(const PF_Object* row, bool timeline) const;
     PF_TableColumn* MakeColumn(const char* id);
     void EndNameEdit();
@@ -180,8 +178,9 @@ private:
     std::vector<PF_String> fRowNames;               // the comps' names when the rows were made
     // Where each UUID's first comp stood when the rows were made.
     std::unordered_map<std::string, int> fFirstCompOfUUID;
-    mutable std::optional<SortMemo> fSort;  // while sorting
-    mutable long fItemsVisited = 0;
+    std::optional<SortMemo> fSort;  // while sorting
+    // A count for the tests; the table's callbacks, reads, add to it.
+    mutable std::atomic<long> fItemsVisited = 0;
     PF_Message fCellValue;
     std::unique_ptr<LayerPopupComps> fCompPopup;  // made on first use
     std::unique_ptr<PF_Menu> fCompsMenu;     // the rows' context menu
