@@ -593,6 +593,40 @@ TEST(ZavoProgram, TheShippedSampleBecomesAMovieWithItsSoundtrack)
     }
 }
 
+// A range that ends before it starts renders its first frame alone, with that
+// frame's sound, on several threads as on one: ffprobe counts one picture (the
+// threads once wrote a movie without any, or failed a GIF).
+TEST(ZavoProgram, ARangeThatEndsBeforeItStartsRendersItsFirstFrame)
+{
+    if (!media_test::HaveProgram("/usr/bin/ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed";
+    ScratchFolder folder;
+    const std::string sample = std::string(ZAVO_SOURCE_DIR) + "/resources/samples/sample.zavoproj";
+    const struct {
+        const char* output;
+        const char* threads;
+        const char* streams;
+    } kCases[] = {
+        {"s.mp4", "yes", "video,1\naudio,"}, {"s.mp4", "no", "video,1\naudio,"},
+        {"s.gif", "yes", "video,1\n"},       {"s.gif", "no", "video,1\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.output) + " threads " + c.threads);
+        std::filesystem::remove(folder / c.output);
+        const std::string format = std::filesystem::path(c.output).extension().string().substr(1);
+        std::string errors;
+        ASSERT_EQ(RunZavo({"-r", sample, "-f", format, "-multithread", c.threads, "-start", "20", "-end", "10", "-o",
+                           folder / c.output},
+                          &errors),
+                  0)
+            << errors;
+        const std::string streams =
+            media_test::RunProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                    "stream=codec_type,nb_read_frames", "-of", "csv=p=0", folder / c.output});
+        EXPECT_EQ(streams.rfind(c.streams, 0), 0u) << streams;
+    }
+}
+
 // A document of odd sides keeps them in a movie whose encoder takes them (the
 // AVI's PNG frames, MPEG-4), and loses the odd column and row only where the
 // encoder wants even sides (H.265), as ffprobe reports.

@@ -16,6 +16,7 @@
 #include "zavorenderoptions.h"
 #include "zavothreadedrendermgr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -188,7 +189,8 @@ ZavoRenderSession::OpenResult ZavoRenderSession::Open()
 void ZavoRenderSession::SetUpMovie(PF_MovieWriter& movie, int count)
 {
     const ZavoRenderOptions& o = fOptions;
-    fSoundtrack = Documents().MixSoundtrack(fDoc, o.startFrame, o.endFrame);
+    // A range that ends before it starts renders its first frame, which keeps its sound.
+    fSoundtrack = Documents().MixSoundtrack(fDoc, o.startFrame, std::max(o.startFrame, o.endFrame));
     movie.fSoundtrackPath = fSoundtrack;
     if (ZavoExportFormat::IsLegacyQuickTimeFormat(o.outputFormat.fName.Buffer())) {
         movie.fLegacyCodec = o.videoCodec;
@@ -206,7 +208,7 @@ ZavoRenderSession::OpenResult ZavoRenderSession::OpenMovie()
 {
     const ZavoRenderOptions& o = fOptions;
     float fps = Documents().FrameRate(fDoc);
-    int count = o.endFrame - o.startFrame + 1;
+    int count = std::max(o.endFrame, o.startFrame) - o.startFrame + 1;
     if (o.halfFps) {
         fps *= 0.5f;
         count /= 2;

@@ -152,6 +152,12 @@ void ZavoThreadedRenderMgr::SetOptions(ZavoRenderOptions* options)
     fStartPending = true;
 }
 
+// A range that ends before it starts renders its first frame, as on one thread.
+int ZavoThreadedRenderMgr::LastFrame() const
+{
+    return std::max(fOptions->endFrame, fOptions->startFrame);
+}
+
 bool ZavoThreadedRenderMgr::ForMovie() const
 {
     return fOptions->movieWriter || fOptions->animGIFWriter;
@@ -164,8 +170,7 @@ bool ZavoThreadedRenderMgr::Start()
     o->renderStyle = documents.RenderStyle(o->document);
     if (!documents.Antialiasing(o->document))
         o->antialiasing = false;
-    // A range that ends before it starts renders its first frame, as on one thread.
-    fFrameCount = std::max(o->endFrame - o->startFrame + 1, 1);
+    fFrameCount = LastFrame() - o->startFrame + 1;
     fFramesDone = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(fFrameCount));
     for (int i = 0; i < fFrameCount; ++i)
         fFramesDone[i] = false;
@@ -358,7 +363,7 @@ int ZavoThreadedRenderMgr::FirstMissingFrame() const
 {
     const int step = std::max(fOptions->frameInc, 1);
     int frame = fOptions->startFrame;
-    for (; frame <= fOptions->endFrame; frame += step)
+    for (; frame <= LastFrame(); frame += step)
         if (!IsDone(frame))
             return frame;
     return frame;
@@ -373,9 +378,9 @@ void ZavoThreadedRenderMgr::FailIfIncomplete()
             return;
     }
     const int missing = FirstMissingFrame();
-    if (missing <= fOptions->endFrame)
+    if (missing <= LastFrame())
         Fail(kErrIncomplete, ZavoRenderMgr::FailurePlace(missing, nullptr) + ": no thread rendered the frame", missing);
-    else if (ForMovie() && fMovieFrame.load() <= fOptions->endFrame)
+    else if (ForMovie() && fMovieFrame.load() <= LastFrame())
         Fail(kErrIncomplete,
              ZavoRenderMgr::FailurePlace(fMovieFrame.load(), nullptr) + ": the frame did not reach the writer",
              fMovieFrame.load());
@@ -406,7 +411,7 @@ bool ZavoThreadedRenderMgr::Tick()
     }
     if (ForMovie())
         CollectFrames();
-    const bool movieComplete = ForMovie() && fMovieFrame.load() > fOptions->endFrame;
+    const bool movieComplete = ForMovie() && fMovieFrame.load() > LastFrame();
     if (running == 0 || movieComplete || fStop) {
         JoinThreads();
         if (ForMovie())
@@ -434,7 +439,7 @@ void ZavoThreadedRenderMgr::CollectFrames()
 {
     const int step = std::max(fOptions->frameInc, 1);
     std::unique_lock<std::mutex> lock(fMutex);
-    while (fMovieFrame.load() <= fOptions->endFrame) {
+    while (fMovieFrame.load() <= LastFrame()) {
         const auto found = fWaiting.find(fMovieFrame.load());
         if (found == fWaiting.end())
             break;
@@ -526,7 +531,7 @@ float ZavoThreadedRenderMgr::PercentDone(int thread)
 {
     if (fThreads.empty() || !fOptions)
         return 0.0f;
-    const int end = fOptions->endFrame;
+    const int end = LastFrame();
     if (thread >= 0 && thread < NumThreads()) {
         Thread& t = *fThreads[static_cast<size_t>(thread)];
         const int start = t.options.startFrame;
@@ -541,5 +546,5 @@ float ZavoThreadedRenderMgr::PercentMovieDone()
     if (!fOptions)
         return 0.0f;
     return static_cast<float>(fMovieFrame.load() - fOptions->startFrame) /
-           static_cast<float>(fOptions->endFrame - fOptions->startFrame + 1);
+           static_cast<float>(LastFrame() - fOptions->startFrame + 1);
 }

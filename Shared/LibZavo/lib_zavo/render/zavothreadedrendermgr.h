@@ -88,6 +88,7 @@ private:
     bool Hold(const PF_image& pixels, HeldFrame& held) const;
     bool IsDone(int frame) const;
     bool ForMovie() const;
+    int LastFrame() const;
     // Hands every finished frame, in order, to the writer.
     void CollectFrames();
     // False when the movie could not take the frame.
