@@ -427,6 +427,23 @@ TEST_F(SoundtrackTest, EachTemporaryMixIsAFileOfItsOwn)
     }
 }
 
+// A movie's mix ends where the movie writer stops reading a soundtrack (53,000,000
+// frames): a million frames at 24 a second once mixed 7 GB, silence above all,
+// before the first frame rendered.
+TEST_F(SoundtrackTest, AMixOfAMillionFramesStopsWhereTheWriterStopsReading)
+{
+    AddSound(fDoc, MakeSound(File("tone.wav"), 44100, 1, 1.0, {"sine", "1000", "0.5"}));
+    PF_Path mix;
+    {
+        const FileSizeLimit limit(256 << 20);
+        mix = PF_MixSoundtrack(&fDoc, 1, 1000000);
+    }
+    ASSERT_FALSE(mix.IsEmpty());
+    // The whole frames that fit, 28843, and one more, at 24 a second.
+    EXPECT_EQ(Probe(mix.Buffer(), "duration_ts"), "52999013");
+    std::remove(mix.Buffer());
+}
+
 // An image layer is heard when its movie has sound: a movie without sound is
 // not gathered, one with sound is mixed like an audio layer.
 TEST_F(SoundtrackTest, MoviesWithSoundAreMixed)
