@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -506,6 +508,45 @@ TEST(ZavoHostileDocuments, HugeAnglesAndCoordinatesRenderAtOnce)
             RenderBounded({"-r", document, "-q", "-f", "png", "-start", "58", "-end", "58", "-o", folder / "out.png"});
         EXPECT_EQ(outcome.signal, 0);
         EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    }
+}
+
+// Frames more than a million from frame 0, asked for on the command line or
+// stored in the document, are held to that bound: the range's frame count
+// overflowed, and bringing the document forward to a far first frame took hours.
+TEST(ZavoHostileDocuments, FarFramesAreHeldWithinAMillionOfFrameZero)
+{
+    ScratchFolder folder;
+    const struct {
+        const char* stored;  // the document's start and end frame
+        std::vector<std::string> asked;
+        std::set<std::string> written;
+    } kCases[] = {
+        {"1,1", {"-start", "2147483647", "-end", "2147483647"}, {"f_1000000.png"}},
+        {"1,1", {"-start", "999999", "-end", "2147483647"}, {"f_999999.png", "f_1000000.png"}},
+        {"2147483646,2147483647", {}, {"f_1000000.png"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.stored) + " asked " + std::to_string(c.asked.size()));
+        std::string text = HostileDocument("{\"type\":\"MeshLayer\"}");
+        const std::string stored = std::string(c.stored);
+        const std::string frames = "\"start_frame\":" + stored.substr(0, stored.find(',')) +
+                                   ",\"end_frame\":" + stored.substr(stored.find(',') + 1);
+        const std::string header = "\"start_frame\":1,\"end_frame\":1";
+        text.replace(text.find(header), header.size(), frames);
+        const std::string document = folder / "far.zavoproj";
+        Touch(document, text);
+        std::filesystem::remove_all(folder / "out");
+        mkdir((folder / "out").c_str(), 0700);
+        std::vector<std::string> arguments{"-r", document, "-q", "-f", "png", "-o", folder / "out/f.png"};
+        arguments.insert(arguments.end(), c.asked.begin(), c.asked.end());
+        const BoundedRun outcome = RenderBounded(arguments);
+        EXPECT_EQ(outcome.signal, 0);
+        EXPECT_EQ(outcome.status, 0) << outcome.errors;
+        std::set<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "out"))
+            written.insert(entry.path().filename().string());
+        EXPECT_EQ(written, c.written);
     }
 }
 

@@ -42,6 +42,10 @@ constexpr int kMaxThreadedSize = 4096;
 constexpr int kStartFrameQuality = 0x7EC;
 constexpr int kVectorViewMode = 2;
 constexpr float kStartFrameCurveTolerance = 10.0f;
+// The frames the export windows offer. Past them a range's frame count
+// overflows, and the document, brought forward frame by frame, takes hours to
+// reach a far first frame.
+constexpr int kFrameLimit = 1000000;
 
 }  // namespace
 
@@ -87,6 +91,8 @@ bool ZavoRenderSession::UsesThreadedManager(bool multithreading, int processors,
 ZavoRenderSession::ZavoRenderSession(ZavoDoc* doc, ZavoRenderOptions& options, MovieLayers movies)
     : fDoc(doc), fOptions(options), fMovieLayers(movies)
 {
+    fOptions.startFrame = std::clamp(fOptions.startFrame, -kFrameLimit, kFrameLimit);
+    fOptions.endFrame = std::clamp(fOptions.endFrame, -kFrameLimit, kFrameLimit);
 }
 
 ZavoRenderSession::~ZavoRenderSession()

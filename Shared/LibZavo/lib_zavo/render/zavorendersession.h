@@ -46,7 +46,8 @@ public:
     // Whether a render asking for multithreading runs on several threads.
     static bool UsesThreadedManager(bool multithreading, int processors, int width, int height, int movies);
 
-    // Neither is owned; both outlive the session.
+    // Neither is owned; both outlive the session. The options' frames are held
+    // within a million of frame 0.
     ZavoRenderSession(ZavoDoc* doc, ZavoRenderOptions& options, MovieLayers movies = MovieLayers::kLimit);
     ~ZavoRenderSession();  // finishes a run that was not finished; removes the soundtrack
     ZavoRenderSession(const ZavoRenderSession&) = delete;
