@@ -827,7 +827,10 @@ void LayerDlog::OnEndDialog(int endCode)
 }
 
 // The toon preview goes back before the dialog forgets its layer: nothing
-// the dialog showed stays in the layer.
+// the dialog showed stays in the layer. While the mouth-shape tool works,
+// the apply that runs it is still inside this dialog, whichever window's
+// event it came in: the tool stops, and the dialog goes once that apply is
+// over.
 void LayerDlog::DismissDialog()
 {
     if (fToolProgress) {
@@ -838,7 +841,9 @@ void LayerDlog::DismissDialog()
     GiveBackToon();
     fDoc = nullptr;
     fReferenceUUID = "";
-    PF_Dialog::DismissDialog();
+    fDismissHeld = fToolProgress != nullptr;
+    if (!fDismissHeld)
+        PF_Dialog::DismissDialog();
 }
 
 // Playback stops while the dialog is in front; an idle main window is left
@@ -977,11 +982,11 @@ bool LayerDlog::HoldsWhileToolWorks(const PF_Message& message)
     return true;
 }
 
-// The apply the tool belonged to is still under way: the held notices are
-// followed on the next turn of the main loop.
+// The apply the tool belonged to is still under way: the held notices, or
+// the held dismissal, are followed on the next turn of the main loop.
 void LayerDlog::FollowHeldNoticesSoon()
 {
-    if (fHeldNotices.empty() || fHeldNoticesTimer != 0)
+    if ((fHeldNotices.empty() && !fDismissHeld) || fHeldNoticesTimer != 0)
         return;
     if (PF_Wnd* window = Window())
         fHeldNoticesTimer = window->SetTimer(0.0f, this, kFollowHeldNotices, nullptr);
@@ -992,6 +997,10 @@ void LayerDlog::FollowHeldNotices()
     if (PF_Wnd* window = Window(); window && fHeldNoticesTimer)
         window->KillTimer(fHeldNoticesTimer);
     fHeldNoticesTimer = 0;
+    if (std::exchange(fDismissHeld, false)) {
+        PF_Dialog::DismissDialog();  // the tick's event holds the window until it is over
+        return;
+    }
     std::vector<PF_Message> held = std::move(fHeldNotices);
     fHeldNotices.clear();
     for (PF_Message& notice : held)

@@ -393,6 +393,7 @@ private:
     // What would make the dialog follow another layer or document while the
     // tool works, followed once it is done, on the timer's tick.
     std::vector<PF_Message> fHeldNotices;
+    bool fDismissHeld = false;  // a dismissal asked for while the tool worked
     unsigned int fHeldNoticesTimer = 0;
     PF_LayoutView* fContent = nullptr;  // the dialog's single child; null before the first build
     PF_TabView* fTabView = nullptr;

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <cerrno>
@@ -225,7 +226,9 @@ TEST_F(LayerDlogLipSyncTest, TheToolRunsBehindAProgressThatCancelStops)
 
 // While the tool works the dialog stays with its layer: another layer or
 // document chosen meanwhile (in a floating panel) is followed once the tool
-// has keyed the layer.
+// has keyed the layer. A dismissal meanwhile, as its document closing asks
+// for, stops the tool and keys nothing; the dialog goes once the apply is
+// over, whichever window's event the apply runs in.
 TEST_F(LayerDlogLipSyncTest, TheDialogStaysWithItsLayerWhileTheToolWorks)
 {
     Load(0.5, 0.5);
@@ -235,30 +238,48 @@ TEST_F(LayerDlogLipSyncTest, TheDialogStaysWithItsLayerWhileTheToolWorks)
     const auto savedTool = LayerDlog::sRunLipSyncTool;
     const struct {
         const char* what;
-        int notice;
-    } cases[] = {{"another current layer", ZavoMessageId::kLayerChanged},
-                 {"another document", AppNotice::kDocumentChanged},
-                 {"a refill after playback", AppNotice::kCommandsRefreshed}};
+        int notice;  // 0: the dialog is dismissed instead
+        bool inDialogEvent;  // false: the apply runs in another window's event
+    } cases[] = {{"another current layer", ZavoMessageId::kLayerChanged, true},
+                 {"another document", AppNotice::kDocumentChanged, true},
+                 {"a refill after playback", AppNotice::kCommandsRefreshed, true},
+                 {"a dismissal", 0, true},
+                 {"a dismissal in another window's event", 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fSwitch->SwitchValues()->SetValue(3, "L");
         Select({fSwitch});
+        const auto before = Keys();
         bool stopped = false;
         LayerDlog::sRunLipSyncTool = [&](const std::vector<PF_String>& arguments, const std::function<bool()>& goOn) {
             Select({other});
-            PF_Message notice(c.notice);
-            notice.SetPtr("ZavoDoc", fDoc.get());
-            notice.Set("IsPlaying", false);
-            PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+            if (c.notice == 0) {
+                fDialog->DismissDialog();
+            } else {
+                PF_Message notice(c.notice);
+                notice.SetPtr("ZavoDoc", fDoc.get());
+                notice.Set("IsPlaying", false);
+                PF_NotificationCenter::DefaultCenter()->PostNotification(notice);
+            }
             stopped = !goOn();
             std::ofstream(arguments[8].Buffer()) << "ZavoSwitch1\n1 MBP\n5 O\n";
             return 0;
         };
         OpenDialog();
-        PF_Wnd* window = fDialog->DialogWindow();
+        PF_Wnd* window = c.inDialogEvent ? fDialog->DialogWindow() : &fOwner;
+        const QPointer<QObject> view = static_cast<QObject*>(fDialog->DialogWindow()->fSystemWindow);
         window->BeginEvent();  // as the Apply button's click would
         ApplyWithSource();
         window->EndEvent();
+        if (c.notice == 0) {
+            EXPECT_TRUE(stopped);
+            EXPECT_EQ(Keys(), before);
+            Advance(0.1);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(view.isNull()) << "the dialog's window is gone";
+            fDialog = nullptr;  // gone with its window
+            continue;
+        }
         EXPECT_FALSE(stopped);
         EXPECT_EQ(Keys(), (std::vector<std::pair<int, std::string>>{{1, "MBP"}, {5, "O"}}));
         EXPECT_EQ(fDialog->ReferenceLayer(), fSwitch) << "not before the apply is over";
