@@ -156,6 +156,23 @@ TEST_F(PF_SimpleDialogTest, ValidateKeepsANumberFieldInItsRange)
     ASSERT_EQ(Run("dlog:delete()"), "");
 }
 
+// A script may set a decimal-comma locale for itself; its fields still read
+// the numbers they show.
+TEST_F(PF_SimpleDialogTest, ValidateReadsAFieldAsItShowsItsNumberUnderADecimalComma)
+{
+    ASSERT_EQ(Run(kDialogTable), "");
+    const struct RestoreCNumbers {
+        ~RestoreCNumbers() { std::setlocale(LC_NUMERIC, "C"); }
+    } restore;
+    if (Eval("os.setlocale('de_DE.UTF-8', 'numeric') ~= nil") != "true")
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/install-deps generates it)";
+    ASSERT_EQ(Run("field:SetValue('1.5')"), "");
+    EXPECT_EQ(Eval("dlog:Validate(field, 1.25, 2)"), "true");
+    EXPECT_EQ(Eval("dlog:Validate(field, 1.75, 2)"), "false");
+    EXPECT_EQ(Eval("field:Value()"), "1.75");
+    ASSERT_EQ(Run("dlog:delete()"), "");
+}
+
 // Names come from a count that only grows: a dialog made after another went
 // never takes the global of one alive.
 TEST_F(PF_SimpleDialogTest, EachDialogHasAGlobalOfItsOwn)
