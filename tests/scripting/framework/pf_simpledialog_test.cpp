@@ -156,15 +156,14 @@ TEST_F(PF_SimpleDialogTest, ValidateKeepsANumberFieldInItsRange)
     ASSERT_EQ(Run("dlog:delete()"), "");
 }
 
-// A script may set a decimal-comma locale for itself; its fields still read
-// the numbers they show.
+// Fields read the numbers they show whatever the process locale.
 TEST_F(PF_SimpleDialogTest, ValidateReadsAFieldAsItShowsItsNumberUnderADecimalComma)
 {
     ASSERT_EQ(Run(kDialogTable), "");
     const struct RestoreCNumbers {
         ~RestoreCNumbers() { std::setlocale(LC_NUMERIC, "C"); }
     } restore;
-    if (Eval("os.setlocale('de_DE.UTF-8', 'numeric') ~= nil") != "true")
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
         GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/install-deps generates it)";
     ASSERT_EQ(Run("field:SetValue('1.5')"), "");
     EXPECT_EQ(Eval("dlog:Validate(field, 1.25, 2)"), "true");
