@@ -7,6 +7,7 @@
 #include "pf_lua.h"
 #include "pf_menu.h"
 #include "pf_message.h"
+#include "pf_numbertext.h"
 #include "pf_popupmenu.h"
 #include "pf_textcontrol.h"
 #include "pf_wnd.h"
@@ -16,8 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -47,9 +46,8 @@ end
 float FieldNumber(PF_TextControl* field)
 {
     const char* text = field->Value();
-    float value = 0;
-    if (!text || !*text || std::sscanf(text, "%f", &value) != 1 || std::isnan(value))
-        return 0;
+    const float value =
+        text ? PF_NumberText::ReadTypedFloat(text, PF_NumberText::Digits::kAlsoHexadecimal).value_or(0.0f) : 0.0f;
     return std::clamp(value, -kValueLimit, kValueLimit);
 }
 

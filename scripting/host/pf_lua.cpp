@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,6 +74,32 @@ int AlertOnError(lua_State* state)
     return 1;
 }
 
+// os.setlocale, except that numbers stay in the C locale: Lua reads "1.5" only
+// there, and every script of the process shares the process's locale. The
+// answer is the locale then in force for the category asked about.
+int SetLocaleKeepingCNumbers(lua_State* state)
+{
+    static const int kCategories[] = {LC_ALL, LC_COLLATE, LC_CTYPE, LC_MONETARY, LC_NUMERIC, LC_TIME};
+    static const char* const kCategoryNames[] = {"all", "collate", "ctype", "monetary", "numeric", "time", nullptr};
+    const char* locale = luaL_optstring(state, 1, nullptr);
+    const int category = kCategories[luaL_checkoption(state, 2, "all", kCategoryNames)];
+    const char* result = std::setlocale(category, locale);
+    if (locale && result) {
+        std::setlocale(LC_NUMERIC, "C");
+        result = std::setlocale(category, nullptr);
+    }
+    lua_pushstring(state, result);
+    return 1;
+}
+
+void KeepNumbersInTheCLocale(lua_State* state)
+{
+    lua_getglobal(state, "os");
+    lua_pushcfunction(state, SetLocaleKeepingCNumbers);
+    lua_setfield(state, -2, "setlocale");
+    lua_pop(state, 1);
+}
+
 }  // namespace
 
 PF_Lua::PF_Lua() : fState(tolua_newstate())
@@ -80,6 +107,7 @@ PF_Lua::PF_Lua() : fState(tolua_newstate())
     std::lock_guard<std::recursive_mutex> lock(gLuaLock);
     gStateList.push_back(this);
     luaL_openlibs(fState);
+    KeepNumbersInTheCLocale(fState);
     tolua_open(fState);
     lua_register(fState, "_ALERT", PFi_LuaError);
     lua_register(fState, "print", PFi_LuaPrint);

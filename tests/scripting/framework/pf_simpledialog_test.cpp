@@ -156,6 +156,22 @@ TEST_F(PF_SimpleDialogTest, ValidateKeepsANumberFieldInItsRange)
     ASSERT_EQ(Run("dlog:delete()"), "");
 }
 
+// Fields read the numbers they show whatever the process locale.
+TEST_F(PF_SimpleDialogTest, ValidateReadsAFieldAsItShowsItsNumberUnderADecimalComma)
+{
+    ASSERT_EQ(Run(kDialogTable), "");
+    const struct RestoreCNumbers {
+        ~RestoreCNumbers() { std::setlocale(LC_NUMERIC, "C"); }
+    } restore;
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/install-deps generates it)";
+    ASSERT_EQ(Run("field:SetValue('1.5')"), "");
+    EXPECT_EQ(Eval("dlog:Validate(field, 1.25, 2)"), "true");
+    EXPECT_EQ(Eval("dlog:Validate(field, 1.75, 2)"), "false");
+    EXPECT_EQ(Eval("field:Value()"), "1.75");
+    ASSERT_EQ(Run("dlog:delete()"), "");
+}
+
 // Names come from a count that only grows: a dialog made after another went
 // never takes the global of one alive.
 TEST_F(PF_SimpleDialogTest, EachDialogHasAGlobalOfItsOwn)

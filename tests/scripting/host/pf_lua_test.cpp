@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -121,6 +122,24 @@ TEST_F(PF_LuaTest, PrintJoinsStringsAndNumbersWithTabs)
     Run("print('a', true, 2)  print(nil, 'x')  print()  print(1.5, {}, 'z')");
     EXPECT_EQ(Printed(), (std::vector<std::string>{"a\t2", "\tx", "", "1.5\tz"}));
     EXPECT_TRUE(Console().empty());
+}
+
+// A script may take the user's locale for its dates and letters; its numbers,
+// and those of every other script, keep the decimal point.
+TEST_F(PF_LuaTest, SetLocaleLeavesNumbersInTheCLocale)
+{
+    const struct RestoreLocale {
+        std::string fLocale = std::setlocale(LC_ALL, nullptr);
+        ~RestoreLocale() { std::setlocale(LC_ALL, fLocale.c_str()); }
+    } restore;
+    Run("print(os.setlocale('de_DE.UTF-8') ~= nil and 'took' or 'missing')");
+    if (Printed().back() == "missing")
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/install-deps generates it)";
+    Run("os.setlocale('de_DE.UTF-8', 'numeric')\n"
+        "print(tostring(1.5), string.format('%.2f', 0.25), tostring(tonumber('1.5') == 1.5),\n"
+        "      os.setlocale(nil, 'numeric'), os.setlocale(nil, 'time'), os.setlocale('C', 'time'))");
+    EXPECT_EQ(Printed().back(), "1.5\t0.25\ttrue\tC\tde_DE.UTF-8\tC");
+    EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), std::string("C"));
 }
 
 TEST_F(PF_LuaTest, AlertPrintsEachStringOrNumberOnItsOwnLine)
