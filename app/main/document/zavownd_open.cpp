@@ -10,6 +10,7 @@
 #include "pf_appdelegate.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
+#include "pf_fileidentity.h"
 #include "pf_message.h"
 #include "pf_regularfile.h"
 #include "zavocommands.h"
@@ -127,10 +128,10 @@ int ZavoWnd::DocumentIsOpen(const char* path) const
         if (std::strcmp(DocumentAt(i)->Path().Buffer(), path) == 0)
             return i;
     }
-    const PF_Path file = PF_Path(path).OriginalFile();
+    const PF_FileIdentity file(path);
     for (int i = 0; i < DocumentCount(); ++i) {
         const PF_Path& own = DocumentAt(i)->Path();
-        if (!own.IsEmpty() && own.OriginalFile() == file)
+        if (!own.IsEmpty() && PF_FileIdentity(own.Buffer()) == file)
             return i;
     }
     return -1;

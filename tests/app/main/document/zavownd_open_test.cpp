@@ -74,9 +74,11 @@ TEST_F(ZavoWndLifeTest, AnotherNameOfAnOpenFileIsThatDocument)
     const std::string walk = SavedDocument("walk.zavo");
     const std::string before = Read(walk);
     std::filesystem::create_symlink(walk, At("link.zavo"));
+    std::filesystem::create_hard_link(walk, At("hard.zavo"));
     std::filesystem::create_directory(At("sub"));
     Send(MainCommand::kFileNew);
-    for (const std::string& name : {At("link.zavo"), At("./walk.zavo"), At("/walk.zavo"), At("sub/../walk.zavo")}) {
+    for (const std::string& name :
+         {At("link.zavo"), At("hard.zavo"), At("./walk.zavo"), At("/walk.zavo"), At("sub/../walk.zavo")}) {
         SCOPED_TRACE(name);
         gAlerts.clear();
         Window()->OnFileActivate(1, false);
