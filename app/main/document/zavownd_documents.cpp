@@ -29,6 +29,12 @@ namespace {
 
 constexpr int kMaxPixelation = 1024;
 
+bool SharesIdentifier(const std::vector<std::unique_ptr<ZavoDoc>>& docs, const ZavoDoc& doc)
+{
+    return std::any_of(docs.begin(), docs.end(),
+                       [&doc](const auto& open) { return open->fDocUUID == doc.fDocUUID; });
+}
+
 }  // namespace
 
 ZavoDoc* ZavoWnd::DocumentAt(int index) const
@@ -126,8 +132,16 @@ PF_String ZavoWnd::UntitledDocumentName()
 
 // --- Joining, binding and switching ---
 
+// A copy of an open document's file carries the same identifier, which names
+// the autosave file: the newcomer takes a fresh one, so that neither copy's
+// autosave overwrites or deletes the other's.
 void ZavoWnd::AddDocument(ZavoDoc* doc)
 {
+    if (SharesIdentifier(fDocs, *doc)) {
+        std::unique_ptr<PF_String> fresh(PF_App::UUID_String());
+        if (fresh)
+            doc->fDocUUID = *fresh;
+    }
     SetApplicationTitle(doc->Name().Buffer());
     fDocs.emplace_back(doc);
     fDoc = doc;

@@ -10,6 +10,7 @@
 #include "pf_appdelegate.h"
 #include "pf_documentformat.h"
 #include "pf_error.h"
+#include "pf_fileidentity.h"
 #include "pf_message.h"
 #include "pf_regularfile.h"
 #include "zavocommands.h"
@@ -116,13 +117,21 @@ void RecallExportSettings(ZavoDoc* doc, const PF_Path& path)
 
 }  // namespace
 
-// Untitled documents have no path: an empty one matches none of them.
+// Untitled documents have no path: an empty one matches none of them. The
+// same file under another name (a link, "./", "//") is the same document too,
+// or saving either would overwrite the other unawares.
 int ZavoWnd::DocumentIsOpen(const char* path) const
 {
     if (!path || !*path)
         return -1;
     for (int i = 0; i < DocumentCount(); ++i) {
         if (std::strcmp(DocumentAt(i)->Path().Buffer(), path) == 0)
+            return i;
+    }
+    const PF_FileIdentity file(path);
+    for (int i = 0; i < DocumentCount(); ++i) {
+        const PF_Path& own = DocumentAt(i)->Path();
+        if (!own.IsEmpty() && PF_FileIdentity(own.Buffer()) == file)
             return i;
     }
     return -1;

@@ -31,10 +31,14 @@ int Uses(const std::unique_ptr<PF_SecureAccess>& access)
 
 }  // namespace
 
-void ZavoWnd::AddToRecentFiles(const char* path)
+// A file is listed once, under the name opening resolves it to, however it
+// was reached (a link, "./", "//").
+void ZavoWnd::AddToRecentFiles(const char* name)
 {
-    if (!IsExistingFile(path))
+    if (!IsExistingFile(name))
         return;
+    const PF_Path file = PF_Path(name).OriginalFile();
+    const char* path = file.Buffer();
     std::unique_ptr<PF_SecureAccess> kept;
     if (const int found = fRecentFiles.IndexOf(path); found >= 0) {
         kept = std::move(fRecentAccess[static_cast<size_t>(found)]);

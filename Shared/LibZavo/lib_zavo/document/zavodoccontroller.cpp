@@ -4,6 +4,7 @@
 #include "zavodoccontroller.h"
 
 #include "pf_error.h"
+#include "pf_fileidentity.h"
 #include "pf_message.h"
 #include "zavodoccontrollerhost.h"
 #include "zavodoc.h"
@@ -13,15 +14,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
-#include <string>
 #include <system_error>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -29,40 +25,6 @@ namespace {
 constexpr std::chrono::milliseconds kWorkerWait{10};
 
 ZavoDocController* gSharedController = nullptr;
-
-// What makes two path texts the same file: the device and inode of an existing file,
-// else the resolved folder with the name, so that links, "." and doubled slashes
-// cannot disguise one document as another.
-struct FileIdentity {
-    bool fExists = false;
-    dev_t fDevice = 0;
-    ino_t fInode = 0;
-    std::string fPlace;
-
-    explicit FileIdentity(const char* path)
-    {
-        struct stat status {};
-        if (::stat(path, &status) == 0) {
-            fExists = true;
-            fDevice = status.st_dev;
-            fInode = status.st_ino;
-            return;
-        }
-        const std::filesystem::path text(path);
-        std::string folder = text.parent_path().string();
-        if (folder.empty())
-            folder = ".";
-        const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(folder.c_str(), nullptr), &std::free);
-        fPlace = (resolved ? std::string(resolved.get()) : folder) + "/" + text.filename().string();
-    }
-
-    bool operator==(const FileIdentity& other) const
-    {
-        if (fExists != other.fExists)
-            return false;
-        return fExists ? fDevice == other.fDevice && fInode == other.fInode : fPlace == other.fPlace;
-    }
-};
 
 }  // namespace
 
@@ -286,8 +248,8 @@ bool ZavoDocController::IsOpenPath(const PF_Path& path) const
         return true;
     if (path.IsEmpty())
         return false;
-    const FileIdentity chosen(path.Buffer());
+    const PF_FileIdentity chosen(path.Buffer());
     return std::any_of(fDocuments.begin(), fDocuments.end(), [&](const ZavoDoc* doc) {
-        return doc && !doc->Path().IsEmpty() && FileIdentity(doc->Path().Buffer()) == chosen;
+        return doc && !doc->Path().IsEmpty() && PF_FileIdentity(doc->Path().Buffer()) == chosen;
     });
 }

@@ -115,6 +115,35 @@ TEST_F(ZavoWndAutosaveTest, ARecoveredDocumentSavesToItsOwnFile)
     }
 }
 
+// A copied file carries its original's identifier: both copies open side by
+// side still autosave into files of their own, and closing one leaves the
+// other's.
+TEST_F(ZavoWndAutosaveTest, CopiesOfOneFileKeepAutosavesOfTheirOwn)
+{
+    const std::string first = At("one/Scene.zavo");
+    const std::string second = At("two/Scene.zavo");
+    std::filesystem::create_directories(At("one"));
+    std::filesystem::create_directories(At("two"));
+    Send(MainCommand::kFileNew);
+    ASSERT_EQ(Window()->CurrentDocument()->Save(first.c_str(), 1, {}), 0);
+    std::filesystem::copy_file(first, second);
+    Window()->OpenFile(first.c_str(), false);
+    Window()->OpenFile(second.c_str(), false);
+    ASSERT_EQ(Window()->DocumentCount(), 3);
+    std::vector<std::string> written;
+    for (const int index : {1, 2}) {
+        Window()->OnFileActivate(index, false);
+        Window()->CurrentDocument()->SetDirty();
+        Wait(32);
+        written.push_back(AutosaveFile());
+        EXPECT_EQ(Autosaves().size(), static_cast<size_t>(index));
+    }
+    EXPECT_NE(written[0], written[1]);
+    Window()->CurrentDocument()->fDirty = false;
+    Send(MainCommand::kFileClose);
+    EXPECT_TRUE(std::filesystem::exists(written[0])) << written[0];
+}
+
 TEST_F(ZavoWndAutosaveTest, WhatPostponesOrPreventsAnAutosave)
 {
     const struct {

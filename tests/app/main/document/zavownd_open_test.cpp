@@ -66,6 +66,38 @@ TEST_F(ZavoWndLifeTest, ALinkOpensItsTargetWhichEntersTheRecentFiles)
     EXPECT_STREQ(PF_App::gApp->fPrefs.GetString("RecentFile1").Buffer(), walk.c_str());
 }
 
+// Another name of an open file is the open document: opening it brings that
+// document forward, and another document's Save As onto it is refused.
+TEST_F(ZavoWndLifeTest, AnotherNameOfAnOpenFileIsThatDocument)
+{
+    Open();
+    const std::string walk = SavedDocument("walk.zavo");
+    const std::string before = Read(walk);
+    std::filesystem::create_symlink(walk, At("link.zavo"));
+    std::filesystem::create_hard_link(walk, At("hard.zavo"));
+    std::filesystem::create_directory(At("sub"));
+    Send(MainCommand::kFileNew);
+    for (const std::string& name :
+         {At("link.zavo"), At("hard.zavo"), At("./walk.zavo"), At("/walk.zavo"), At("sub/../walk.zavo")}) {
+        SCOPED_TRACE(name);
+        gAlerts.clear();
+        Window()->OnFileActivate(1, false);
+        Window()->OnFileOpen(name.c_str(), false);
+        EXPECT_EQ(Window()->DocumentCount(), 2);
+        EXPECT_EQ(Window()->CurrentIndex(), 0);
+        EXPECT_EQ(Window()->DocumentIsOpen(name.c_str()), 0);
+
+        Window()->OnFileActivate(1, false);
+        Window()->CurrentDocument()->SetDirty();
+        SendWithPath(MainCommand::kFileSaveAs, name);
+        ASSERT_EQ(gAlerts.size(), 1u) << Messages();
+        EXPECT_EQ(gAlerts[0].fMessage, "This document could not be saved!");
+        EXPECT_TRUE(Window()->CurrentDocument()->Path().IsEmpty());
+        EXPECT_EQ(Read(walk), before);
+        EXPECT_TRUE(std::filesystem::is_symlink(At("link.zavo")));
+    }
+}
+
 TEST_F(ZavoWndLifeTest, SixtyFourDocumentsOpenAndTheSixtyFifthIsRefused)
 {
     Open();

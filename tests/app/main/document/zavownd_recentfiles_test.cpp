@@ -93,6 +93,27 @@ TEST_F(ZavoWndRecentTest, TheListKeepsNewestFirstWithoutDuplicatesOrGaps)
     EXPECT_EQ(Recent(), (std::vector<std::string>{"Walk", "walk"}));
 }
 
+// A file saved under a roundabout name and opened later under its plain one
+// is one entry, kept under the plain name.
+TEST_F(ZavoWndRecentTest, AFileReachedByTwoNamesIsListedOnce)
+{
+    Open();
+    const std::string plain = File("run.zavo");
+    std::filesystem::create_symlink(plain, At("recent/alias.zavo"));
+    for (const std::string& name : {At("recent//run.zavo"), At("recent/./run.zavo"), At("recent/alias.zavo")}) {
+        SCOPED_TRACE(name);
+        Window()->fRecentFiles.Clear();
+        Send(MainCommand::kFileNew);
+        SendWithPath(MainCommand::kFileSaveAs, name);
+        ASSERT_FALSE(Window()->CurrentDocument()->fDirty) << Messages();
+        Send(MainCommand::kFileClose);
+        Window()->OnFileOpen(plain.c_str(), false);
+        ASSERT_EQ(Window()->fRecentFiles.Count(), 1);
+        EXPECT_STREQ(Window()->fRecentFiles[0], PF_Path(plain.c_str()).OriginalFile().Buffer());
+        Send(MainCommand::kFileClose);
+    }
+}
+
 TEST_F(ZavoWndRecentTest, ATwentySixthFileDropsTheOldestAndDeletedFilesArePruned)
 {
     Open();
