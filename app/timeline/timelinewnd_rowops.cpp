@@ -110,6 +110,11 @@ void TimelineWnd::MuteChannel(int row, bool mute)
     TimelineChannelData& data = *Row(row);
     if (data.ChannelID() == kKestrianConsolidatedID || data.ChannelID() == kSelectedKestrianConsolidatedID)
         return;
+    // The mute flags are saved and change what plays.
+    if (fDoc && data.fOwner) {
+        fDoc->PrepUndo(nullptr, data.fOwner, true);
+        fDoc->SetDirty();
+    }
     data.GetChannelInfo(fDoc, false);
     for (int sub = 0; sub < data.fInfo.subChannelCount; ++sub) {
         if (AnimChannel* channel = data.Channel(sub, fDoc, false))

@@ -4,6 +4,8 @@
 #include "pf_string.h"
 #include "zavopanel.h"
 
+#include <vector>
+
 class ActionList;
 class PF_Button;
 class PF_CheckBox;
@@ -78,6 +80,8 @@ private:
     void RenameSelected();
     void SetSort();
     void ImportPaths(PF_Message* message);
+    // The selected actions that keep a reference to an action file.
+    std::vector<PF_String> SelectedReferencedNames() const;
     void ConvertToRelative();
     void RemoveExternalConnection();
     PF_Path ChooseExportPath(const char* name);

@@ -205,19 +205,27 @@ void ActionWnd::ImportPaths(PF_Message* message)
     SendSelf(AppMessage::kRedrawViews);
 }
 
+std::vector<PF_String> ActionWnd::SelectedReferencedNames() const
+{
+    std::vector<PF_String> names;
+    for (int i = 0; i < fList->NumSelectedItems(); ++i)
+        if (!ReferencePath(fDoc, fList->GetSelItem(i)).IsEmpty())
+            names.emplace_back(fList->GetSelItem(i));
+    return names;
+}
+
 void ActionWnd::ConvertToRelative()
 {
     ZavoLayer* layer = CurrentLayer();
     if (!fDoc || !layer)
         return;
     const PF_String kept(layer->CurrentAction());
-    std::vector<PF_String> names;
-    for (int i = 0; i < fList->NumSelectedItems(); ++i)
-        names.emplace_back(fList->GetSelItem(i));
+    const std::vector<PF_String> names = SelectedReferencedNames();
+    if (names.empty())
+        return;
+    fDoc->PrepUndo(nullptr, layer, false);
     for (const PF_String& name : names) {
         const PF_String path = ReferencePath(fDoc, name.Buffer());
-        if (path.IsEmpty())
-            continue;
         DeleteAction(name.Buffer(), layer);
         ImportAction(PF_Path(path.Buffer()), layer, true);
     }
@@ -230,9 +238,12 @@ void ActionWnd::RemoveExternalConnection()
 {
     if (!fDoc || MainlineSelected())
         return;
-    for (int i = 0; i < fList->NumSelectedItems(); ++i) {
-        const PF_Path path = fDoc->DeleteActionReference(fList->GetSelItem(i));
-        if (!path.IsEmpty())
-            PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(path.Buffer());
-    }
+    const std::vector<PF_String> names = SelectedReferencedNames();
+    if (names.empty())
+        return;
+    fDoc->PrepUndo(nullptr, CurrentLayer(), false);
+    fDoc->SetDirty();
+    for (const PF_String& name : names)
+        PF_PathModifiedNotifier::sharedNotifier()->RemovePathAppModified(
+            fDoc->DeleteActionReference(name.Buffer()).Buffer());
 }

@@ -555,6 +555,7 @@ void LayerCompsView::SetObjectValueForColumnItem(PF_Table*, PF_TableColumn* colu
     // The rows are rebuilt by the refresh timer, not now: the cell being
     // edited is still delivering its text.
     fUpdating = true;
+    fDoc->PrepUndo(AppText("/Windows/Layers/RenameLayerComp=Rename Layer Comp"), fDoc->SelLayer(), false);
     comp->SetName(name.Buffer());
     fDoc->SetDirty();
     fDoc->SortLayerComps();

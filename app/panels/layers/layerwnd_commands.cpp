@@ -514,14 +514,13 @@ void LayerWnd::SetAllLayersVisible(bool visible)
 }
 
 // The children of a switch are listed last child first, so the next child
-// is the one above in the panel.
+// is the one above in the panel. Choosing the child makes the undo step.
 void LayerWnd::StepSwitchChild(bool forward)
 {
     auto* layer = static_cast<SwitchLayer*>(fDoc->SelLayer());
     const int count = layer->CountLayers();
     if (count < 2)
         return;
-    fDoc->PrepUndo(nullptr, layer, true);
     ZavoLayer* active = layer->ActiveChild(fDoc->CurrentFrame());
     int found = -1;
     for (int i = count - 1; i >= 0; --i)

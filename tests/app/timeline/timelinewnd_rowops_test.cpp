@@ -6,6 +6,9 @@
 #include "timelinetest.h"
 #include "zavocommands.h"
 
+#include <functional>
+#include <string>
+
 namespace {
 
 constexpr int kTranslation = 10000;
@@ -42,6 +45,34 @@ TEST_F(TimelineRowOpsTest, ALabelClickSelectsOrClearsTheRowAndItsMuteButtonMutes
     Press(mute);
     Release(mute);
     EXPECT_FALSE(fLayer->fBlur.IsMuted());
+}
+
+// Muting a row changes what the document plays: one undo step, which
+// Undo takes back whole, from the mute button or from the channel menu.
+TEST_F(TimelineRowOpsTest, MutingARowIsOneStepThatUndoTakesBack)
+{
+    const int row = KeyBlur({10, 20}, {});
+    const std::function<void()> gestures[] = {
+        [&] {
+            const PF_Point mute(fPanel->LabelWidth() - 4, RowY(row));
+            Press(mute);
+            Release(mute);
+        },
+        [&] {
+            fPanel->ChannelRightClick(PF_Point(2, RowY(row)), row);
+            fPanel->HandleCommand(TimelineCommand::kMuteChannel);
+        },
+    };
+    for (const auto& mute : gestures) {
+        const std::string before = SavedJSON();
+        const int steps = fDoc->fUndoCount;
+        mute();
+        ASSERT_TRUE(fLayer->fBlur.IsMuted());
+        EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+        fDoc->Undo();
+        EXPECT_EQ(SavedJSON(), before);
+        fPanel->UpdatePalette(false);
+    }
 }
 
 TEST_F(TimelineRowOpsTest, TheChannelMenuOffersWhatTheRowAllows)

@@ -463,8 +463,9 @@ public:
     [[nodiscard]] bool LoadStyles(const char* path, bool tolerateNewer, PF_Error** error);
 
     // The undoable document sections of every undo snapshot: the frame size,
-    // range, rate and background, the metadata, camera and markers, layer comps
-    // and styles. Loading replaces the comps and, unless kept, the styles.
+    // range, rate and background, the metadata, camera and markers, layer comps,
+    // action file references and styles. Loading replaces the comps, the
+    // references and, unless kept, the styles.
     void SaveDocUndoableProperties(ZavoDocWriter& writer);
     void LoadDocUndoableProperties(const ZavoDocReader& reader, bool keepStyles);
 
@@ -704,6 +705,7 @@ private:
     void ReadOnionSkins(const ZavoDocReader& reader);
     void ReadLayers(const ZavoDocReader& reader);
     void ReadActionReferences(const ZavoDocReader& reader);
+    void ReadActionReferenceList(const ZavoDocReader& reader);
     void ReadViewState(const ZavoDocReader& reader);
     void ChooseCurrentLayer(int index);
     void CleanAndSortLayerComps();
@@ -722,7 +724,7 @@ private:
                         int version);
     void WriteHeader(ZavoDocWriter& writer, const char* comment, int version);
     void WriteOnionSkins(ZavoDocWriter& writer);
-    void WriteActionReferences(ZavoDocWriter& writer);
+    void WriteActionReferences(ZavoDocWriter& writer, bool stampNow);
     void WriteViewState(ZavoDocWriter& writer) const;
     void WriteLegacyHeader(PF_IoStream* stream, const char* comment, int version);
     void WriteLegacyStaticValues(PF_IoStream* stream, int version);

@@ -298,6 +298,17 @@ void ZavoDoc::ReadLayers(const ZavoDocReader& reader)
 
 void ZavoDoc::ReadActionReferences(const ZavoDocReader& reader)
 {
+    ReadActionReferenceList(reader);
+    // An action file edited since the document was saved is applied again.
+    for (size_t i = 0; i < fActionRefs.size(); ++i) {
+        const ActionExternalRef reference = fActionRefs[i];
+        if (FileModificationTime(reference.fActionFile.Buffer()) > static_cast<double>(reference.fModTime))
+            ActionModifiedAtPath(reference);
+    }
+}
+
+void ZavoDoc::ReadActionReferenceList(const ZavoDocReader& reader)
+{
     reader.readArray("action_refs", false, [&](unsigned) {
         reader.readObject(true, [&] {
             PF_String name;
@@ -312,12 +323,6 @@ void ZavoDoc::ReadActionReferences(const ZavoDocReader& reader)
                 AddActionReference(path.Buffer(), name.Buffer(), layerID.Buffer(), modified);
         });
     });
-    // An action file edited since the document was saved is applied again.
-    for (size_t i = 0; i < fActionRefs.size(); ++i) {
-        const ActionExternalRef reference = fActionRefs[i];
-        if (FileModificationTime(reference.fActionFile.Buffer()) > static_cast<double>(reference.fModTime))
-            ActionModifiedAtPath(reference);
-    }
 }
 
 void ZavoDoc::ReadViewState(const ZavoDocReader& reader)

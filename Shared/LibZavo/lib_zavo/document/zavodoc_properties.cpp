@@ -192,6 +192,7 @@ void ZavoDoc::SaveDocUndoableProperties(ZavoDocWriter& writer)
     }
     WriteAnimatedValues(writer);
     WriteLayerComps(writer);
+    WriteActionReferences(writer, false);
     WriteStyles(writer);
 }
 
@@ -203,6 +204,8 @@ void ZavoDoc::LoadDocUndoableProperties(const ZavoDocReader& reader, bool keepSt
     ReadAnimatedValues(reader);
     fLayerComps.clear();
     ReadLayerComps(reader);
+    fActionRefs.clear();
+    ReadActionReferenceList(reader);
     if (keepStyles)
         return;
     fStyles.clear();

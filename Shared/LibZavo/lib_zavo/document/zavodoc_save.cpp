@@ -202,7 +202,7 @@ void ZavoDoc::SaveToWriter(ZavoDocWriter& writer, const char* comment, bool with
         writer.writeKey("metadata");
         writer.writeItem(fMetadata);
     }
-    WriteActionReferences(writer);
+    WriteActionReferences(writer, true);
     WriteAnimatedValues(writer);
     writer.writeKey("layers");
     writer.startArray();
@@ -245,14 +245,15 @@ void ZavoDoc::WriteOnionSkins(ZavoDocWriter& w)
         w.writeValue(("onions_frame" + std::to_string(i)).c_str(), fOnionFrames[i]);
 }
 
-// Every reference carries the time of the save: a file edited after it is applied
-// again at the next open.
-void ZavoDoc::WriteActionReferences(ZavoDocWriter& w)
+// A save stamps every reference with its time: a file edited after it is applied
+// again at the next open. An undo snapshot keeps the times as they are.
+void ZavoDoc::WriteActionReferences(ZavoDocWriter& w, bool stampNow)
 {
     w.writeKey("action_refs");
     w.startArray();
     for (ActionExternalRef& reference : fActionRefs) {
-        reference.fModTime = static_cast<int64_t>(PF_DateTime::currentTime());
+        if (stampNow)
+            reference.fModTime = static_cast<int64_t>(PF_DateTime::currentTime());
         w.startObject();
         w.writeValue("name", reference.fActionName.Buffer());
         w.writeValue("modified", static_cast<double>(reference.fModTime));

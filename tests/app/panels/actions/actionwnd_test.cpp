@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <fstream>
 #include <string>
 
@@ -107,6 +108,20 @@ protected:
             labels.emplace_back(item->fText.Buffer());
         return labels;
     }
+    // The action file of "walk" imported once more, under another name.
+    void ImportAgainAs(const char* name)
+    {
+        Answer(PF_ModalAnswer::Callback("dialog", [name](PF_ModalRun&) {
+            DuplicateActionDlog* dialog = DuplicateActionDlog::Current();
+            ASSERT_NE(dialog, nullptr);
+            dialog->NameField()->SetValue(name, false, false);
+            PF_Message ok(PF_Dialog::kOK);
+            dialog->HandleMessage(&ok);
+        }));
+        PF_Message import(ActionCommand::kImportPaths);
+        import.Set("path", fActionFile.c_str());
+        Panel()->HandleMessage(&import);
+    }
     std::vector<std::string> Actions(ZavoLayer* layer)
     {
         std::vector<std::string> names;
@@ -116,6 +131,7 @@ protected:
     }
 
     std::unique_ptr<ActionWnd> fActions;
+    std::string fActionFile;
 };
 
 TEST_F(ActionWndTest, NewActionOnABoneLayerProposesTheSelectedBonesName)
@@ -159,15 +175,23 @@ TEST_F(ActionWndTest, ActionEditsUndoAndRedoToTheDocumentsAroundThem)
         {"delete", [&] { Send(ActionCommand::kDelete); }, {}},
         {"insert a copy", [&] { Send(ActionCommand::kInsertCopy); }, {}},
         {"drop to the front", [&] { DropSecondActionFirst(); }, {}},
+        // "walk" is connected to its action file.
+        {"import the file again", [&] { ImportAgainAs("walk 2"); }, {}},
+        {"convert to relative", [&] { Send(ActionCommand::kConvertToRelative); }, {}},
+        {"remove the external connection", [&] { Send(ActionCommand::kRemoveExternalConnection); }, {}},
     };
-    // As a save writes it: no selection marks.
+    // As a save writes it: no selection marks, and the references stamped
+    // with the time of the save, as the dates are.
     const auto saved = [&] {
         ZavoDocWriter writer("/tmp/actions.zavo", nullptr, false);
         fDoc->SaveToWriter(writer, nullptr, false, nullptr, 0);
-        return WithDatesPinned(std::string(writer.text(), writer.length()));
+        static const std::regex stamp("\"modified\": *[0-9.e+]+");
+        return std::regex_replace(WithDatesPinned(std::string(writer.text(), writer.length())), stamp, "*");
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        fActionFile = scratch.fPath + "/walk.zavoaction";
         fActions.reset();
         fDoc = std::make_unique<ZavoDoc>();
         auto* rig = new BoneLayer;
@@ -186,6 +210,9 @@ TEST_F(ActionWndTest, ActionEditsUndoAndRedoToTheDocumentsAroundThem)
         fDoc->SetCurFrame(5, false, kMuteHonoured);
         Send(AppMessage::kRefreshPanels);
         ASSERT_TRUE(Panel()->List()->SetSelItem("walk"));
+        PF_Path folder(scratch.fPath.c_str());
+        ASSERT_TRUE(Panel()->HandleExport(&folder));
+        fDoc->AddActionReference(fActionFile.c_str(), "walk", rig->UUID(), 0);
         const std::string before = saved();
         c.edit();
         const std::string after = saved();

@@ -575,6 +575,7 @@ TEST_F(LayerCompsPanelTest, ANameTypedInTheTableRenamesTheCompAndTheRowsFollowAf
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(field->HasFocus());
     QWidget* editor = EditorOf(field);
+    const int steps = fDoc->fUndoCount;
     Key(editor, Qt::Key_A, Qt::ControlModifier);
     Key(editor, Qt::Key_A, Qt::ShiftModifier, "A");
     Key(editor, Qt::Key_B, Qt::NoModifier, "b");
@@ -585,6 +586,9 @@ TEST_F(LayerCompsPanelTest, ANameTypedInTheTableRenamesTheCompAndTheRowsFollowAf
     ProcessEvents();
     PF_Table* table = fComps->Table();
     EXPECT_EQ(fComps->CompOfRow(table->VisibleRowAt(0)->fObject), fWalk) << "the table sorts by name";
+    EXPECT_EQ(fDoc->fUndoCount, steps + 1);
+    fDoc->Undo();
+    EXPECT_EQ(CompNames(), (std::vector<std::string>{"Run", "Walk"})) << "one Undo gives the old name back";
 }
 
 // An emptied name is refused: the comp keeps its name and the cell shows it
