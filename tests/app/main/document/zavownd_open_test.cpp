@@ -4,7 +4,10 @@
 #include "zavowndlifecycletest.h"
 
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "pf_appmode.h"
+#include "pf_baseimage.h"
+#include "pf_imagecache.h"
 #include "pf_imageio.h"
 #include "layercomp.h"
 #include "meshlayer.h"
@@ -16,9 +19,15 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -255,6 +264,55 @@ TEST_F(ZavoWndLifeTest, PicturesAndPhotoshopFilesBecomeNewDocuments)
     // window asks for first (here a stand-in that makes none).
     EXPECT_EQ(layersPanelsAskedFor, 1);
     EXPECT_EQ(Window()->fRecentFiles.Count(), 0);
+}
+
+// The pictures a document shows decode on the open's worker, so that the
+// canvas's first draw finds them ready and the window waits for none; one
+// switched off decodes when it is first shown.
+TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownPicturesDecodeOnTheOpensWorker)
+{
+    Open();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* made = Window()->CurrentDocument();
+    for (const std::string name : {"shown.png", "hidden.png"}) {
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(4, 4, 32), 0);
+        ASSERT_EQ(PF_ImageIo::SaveImage(At(name).c_str(), &image), 0);
+        // Long written: the window's check for pictures other programs change
+        // takes a fresh file for one still being written and waits for it.
+        std::filesystem::last_write_time(At(name), std::filesystem::last_write_time(At(name)) - std::chrono::hours(1));
+        auto* layer = new ImageLayer();
+        layer->SetDoc(made);
+        made->Root()->AddLayer(layer, true);
+        layer->SetSourceImage(At(name).c_str());
+        layer->SetName(name.c_str());
+        layer->SetVisible(name == "shown.png");
+    }
+    const std::string path = At("pictures.zavo");
+    ASSERT_TRUE(SaveCurrentDocument(path));
+    made->fDirty = false;
+    Send(MainCommand::kFileClose);
+    PF_ImageCache::Instance()->Purge();
+
+    using Decode = std::pair<std::string, bool>;  // the file's name, on the main thread
+    static std::vector<Decode> decodes;
+    static std::mutex guard;
+    static std::thread::id mainThread;
+    decodes.clear();
+    mainThread = std::this_thread::get_id();
+    const PF_ImageCache::DecodeObserver previous = PF_ImageCache::SetDecodeObserver([](const char* file) {
+        const std::lock_guard<std::mutex> hold(guard);
+        decodes.emplace_back(PF_Path(file).Name().Buffer(), std::this_thread::get_id() == mainThread);
+    });
+    Window()->OnFileOpen(path.c_str(), false);
+    ProcessEvents();  // the canvas's first draw
+    PF_ImageCache::SetDecodeObserver(previous);
+    EXPECT_EQ(decodes, (std::vector<Decode>{{"shown.png", false}}));
+    ZavoDoc* opened = Window()->CurrentDocument();
+    ASSERT_NE(opened, nullptr);
+    const auto* shown = dynamic_cast<ImageLayer*>(opened->LayerByName("shown.png"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown->Image()->fPixels, nullptr);
 }
 
 TEST_F(ZavoWndLifeTest, AScriptFileRunsOnANewDocumentTwoSecondsLaterOnce)
