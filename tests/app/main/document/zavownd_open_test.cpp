@@ -3,9 +3,11 @@
 // files, duplicate layer identifiers, pictures, Photoshop files and scripts.
 #include "zavowndlifecycletest.h"
 
+#include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "pf_appmode.h"
+#include "pf_audioextractor.h"
 #include "pf_baseimage.h"
 #include "pf_imagecache.h"
 #include "pf_imageio.h"
@@ -18,6 +20,7 @@
 #include "zavolayer.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -364,6 +367,52 @@ TEST_F(ZavoWndLifeTest, AMovieBecomesADocumentOfItsSizeRateAndLength)
     EXPECT_EQ(Window()->DocumentCount(), 1);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_EQ(gAlerts[0].fExplanation, "This movie file couldn't be opened.");
+}
+
+// A movie's sound decodes on a worker while a modal progress dialog with
+// Cancel keeps the window waiting, the main loop served; a cancelled decode
+// opens nothing and reports nothing.
+TEST_F(ZavoWndLifeTest, AMoviesSoundDecodesBehindAProgressDialogAndCancelOpensNothing)
+{
+    Open();
+    const std::string movie = At("clip.mp4");
+    if (system(("ffmpeg -loglevel error -y -f lavfi -i color=c=red:s=16x16:d=0.5:r=10 -f lavfi -i "
+                "sine=frequency=440:sample_rate=8000:duration=0.5 -c:v mpeg4 -c:a aac -shortest '" +
+                movie + "'")
+                   .c_str()) != 0)
+        GTEST_SKIP() << "needs ffmpeg";
+    // Long written: the window's check for media other programs change takes a
+    // fresh file for one still being written and waits for it.
+    std::filesystem::last_write_time(movie, std::filesystem::last_write_time(movie) - std::chrono::hours(1));
+    const struct {
+        bool cancel;
+        int documentsAdded;
+    } kCases[] = {{true, 0}, {false, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.cancel ? "cancelled" : "decoded");
+        const int before = Window()->DocumentCount();
+        bool returned = false, served = false, cancellable = false;
+        QTimer::singleShot(0, [&] {  // the dialog's first pass of the loop
+            served = !returned;
+            PF_ProgressDialog* progress = ShownProgressDialog();
+            cancellable = progress && progress->fCancellable;
+            if (progress && c.cancel) {
+                PF_Message cancel(PF_ProgressDialog::kCancelRequested);  // what its Cancel button sends
+                progress->HandleMessage(&cancel);
+            }
+        });
+        Window()->OnFileOpen(movie.c_str(), false);
+        returned = true;
+        EXPECT_TRUE(served) << "the main loop waited for the decode";
+        EXPECT_TRUE(cancellable);
+        ASSERT_EQ(Window()->DocumentCount(), before + c.documentsAdded);
+        if (!c.cancel) {
+            const auto* layer = static_cast<const AudioLayer*>(Window()->CurrentDocument()->Layer(0));
+            EXPECT_TRUE(layer->Extractor() && layer->Extractor()->fSampleCount > 0);
+        }
+        ProcessEvents();
+    }
+    EXPECT_TRUE(gAlerts.empty());
 }
 
 TEST_F(ZavoWndLifeTest, TheOpenPanelOffersDocumentsScriptsMoviesAndPictures)
