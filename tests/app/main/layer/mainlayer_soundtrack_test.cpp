@@ -262,12 +262,12 @@ TEST_F(MainLayerSoundtrackTest, ImportingASoundOrAMovieDecodesTheSoundBehindAPro
         EXPECT_TRUE(served) << "the main loop waited for the decode";
         EXPECT_TRUE(cancellable);
         EXPECT_TRUE(windowWaits);
-        ASSERT_EQ(fDoc->Root()->CountLayers(), before + c.layersAdded);
+        EXPECT_EQ(fDoc->Root()->CountLayers(), before + c.layersAdded);
         if (c.cancel) {
             EXPECT_EQ(fDoc->SelLayer(), current);
         } else {
-            const auto* added = static_cast<const AudioLayer*>(fDoc->SelLayer());
-            EXPECT_TRUE(added->Extractor() && added->Extractor()->fSampleCount > 0);
+            const auto* added = dynamic_cast<const AudioLayer*>(fDoc->SelLayer());
+            EXPECT_TRUE(added && added->Extractor() && added->Extractor()->fSampleCount > 0);
         }
         ProcessEvents();
     }
