@@ -8,6 +8,7 @@
 #include "mainlayer.h"
 #include "meshlayer.h"
 #include "pf_alert.h"
+#include "pf_audioextractor.h"
 #include "pf_baseimage.h"
 #include "pf_documentformat.h"
 #include "pf_imageio.h"
@@ -70,14 +71,14 @@ void ApplyLayerDefaults(ZavoDoc* doc, ZavoLayer* layer)
     doc->SetSelLayer(layer, false, true);
 }
 
-ImageLayer* AddSourceLayer(ZavoDoc* doc, const PF_Path& path)
+ImageLayer* AddSourceLayer(ZavoDoc* doc, const PF_Path& path, const AudioLayer::Decoder& decodeSound = nullptr)
 {
     auto* layer = new ImageLayer();
     layer->SetDoc(doc);
     doc->Root()->AddLayer(layer, true);
     doc->DepthSort();
     layer->SetCurFrame(doc->CurrentFrame(), false, kMuteHonoured);
-    layer->SetSourceImage(path.Buffer());
+    layer->SetSourceImage(path.Buffer(), decodeSound);
     layer->SetName(path.Name().Buffer());
     layer->SetScaleCompensation(ZavoGlobals::ScaleCompensation);
     return layer;
@@ -121,7 +122,15 @@ void ZavoWnd::OpenMovieFile(const PF_Path& path, bool asTemplate)
                               known ? reader.FrameHeight() : kUnknownMovieSide, fps,
                               known ? std::max(1, reader.FrameCount()) : 1);
     reader.Close();
-    ImageLayer* layer = AddSourceLayer(doc.get(), path);
+    // The movie's sound decodes as an imported sound does; a cancelled decode opens nothing.
+    bool soundCancelled = false;
+    ImageLayer* layer = AddSourceLayer(doc.get(), path, [this, &soundCancelled](const char* file, bool reversed) {
+        auto sound = DecodeSound(file, reversed);
+        soundCancelled = !sound;
+        return sound;
+    });
+    if (soundCancelled)
+        return;
     ApplyLayerDefaults(doc.get(), layer);
     NameMediaDocument(*this, doc.get(), path, asTemplate);
     ZavoDoc* opened = doc.release();

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -92,6 +93,18 @@ AudioLayer::Decoder SoundDecoderOf(PF_Wnd* owner)
     if (!window)
         return nullptr;
     return [window](const char* file, bool reversed) { return window->DecodeSound(file, reversed); };
+}
+
+// The decoder as given, noting in `cancelled` a decode that was stopped.
+AudioLayer::Decoder NotingCancel(AudioLayer::Decoder decode, bool& cancelled)
+{
+    if (!decode)
+        return nullptr;
+    return [decode = std::move(decode), &cancelled](const char* file, bool reversed) {
+        auto sound = decode(file, reversed);
+        cancelled = cancelled || !sound;
+        return sound;
+    };
 }
 
 bool IsPlainFile(const std::string& path)
@@ -220,10 +233,16 @@ ZavoLayer* LayerWnd::MakeLayer(int type, const char* path)
     case LayerCommand::kNewImageSequence: {
         auto* image = static_cast<ImageLayer*>(layer);
         ApplyMovieTiming(layer, path, false);
+        bool soundCancelled = false;
         if (type == LayerCommand::kNewImageSequence && fSequenceFiles.size() > 1)
             image->SetSourceSequence(fSequenceFiles);
         else
-            image->SetSourceImage(path);
+            image->SetSourceImage(path, NotingCancel(SoundDecoderOf(OwnerWindow()), soundCancelled));
+        // A movie whose sound import was cancelled adds nothing.
+        if (soundCancelled) {
+            delete layer;
+            return nullptr;
+        }
         image->LoadImage(32, fDoc);
         break;
     }

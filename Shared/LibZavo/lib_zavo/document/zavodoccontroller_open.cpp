@@ -2,8 +2,10 @@
 // interface alive, and the interactive open of the document window.
 #include "zavodoccontroller.h"
 
-#include "pf_alert.h"
+#include "grouplayer.h"
+#include "imagelayer.h"
 #include "imagelayeralerts.h"
+#include "pf_alert.h"
 #include "pf_error.h"
 #include "zavodoc.h"
 #include "zavodoccontrollerhost.h"
@@ -11,6 +13,7 @@
 
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,26 @@ bool IsNewerVersionFailure(const ZavoDoc& doc, const PF_Error* error)
            std::strcmp(error->Domain().Buffer(), kLoadErrorDomain) == 0;
 }
 
+bool SwitchedOn(const ZavoLayer* layer)
+{
+    for (; layer; layer = layer->Parent())
+        if (!layer->IsVisible())
+            return false;
+    return true;
+}
+
+// The pictures the canvas shows, decoded while the worker still has the
+// document, so that its first draw finds them ready. A layer switched off, or
+// inside a group switched off, decodes when it is first shown, as before.
+void DecodeShownPictures(ZavoDoc& doc)
+{
+    std::vector<ZavoLayer*> images;
+    doc.GatherImageLayers(images, nullptr);
+    for (ZavoLayer* layer : images)
+        if (SwitchedOn(layer))
+            static_cast<ImageLayer*>(layer)->LoadMedia(&doc);
+}
+
 }  // namespace
 
 ZavoDocController::OpenResult ZavoDocController::openDocumentAsync(const PF_Path& path, bool tolerateNewer,
@@ -62,7 +85,9 @@ ZavoDocController::OpenResult ZavoDocController::openDocumentAsync(const PF_Path
             PF_Error* raw = nullptr;
             const bool loaded = doc->Load(path.Buffer(), true, tolerateNewer, &raw);
             std::unique_ptr<PF_Error> error(raw);
-            if (!loaded)
+            if (loaded)
+                DecodeShownPictures(*doc);
+            else
                 result.fError = std::move(error);
             result.fDoc = std::move(doc);
         },

@@ -6,8 +6,15 @@
 #include "pf_psdlayeridentifier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
+
+namespace {
+
+std::atomic<PF_ImageCache::DecodeObserver> sDecodeObserver{nullptr};
+
+}  // namespace
 
 // The result of one decode in progress, for the threads that wait on its key.
 struct PF_ImageCache::Decoding {
@@ -77,6 +84,8 @@ int PF_ImageCache::LoadImage(const char* path, PF_CachedImage* image, int maxSiz
     fDecoding[key] = mine;
     lock.unlock();
     auto entry = std::make_unique<PF_CachedImage>();
+    if (const DecodeObserver observer = sDecodeObserver.load())
+        observer(path);
     mine->result = PF_ImageIo::LoadImage(path, entry.get(), maxSize, true, identifier, trim);
     lock.lock();
     mine->done = true;
@@ -93,6 +102,11 @@ int PF_ImageCache::LoadImage(const char* path, PF_CachedImage* image, int maxSiz
     image->Clone(shown);
     EvictUnusedOverLimit();
     return PF_ImageIo::kOK;
+}
+
+PF_ImageCache::DecodeObserver PF_ImageCache::SetDecodeObserver(DecodeObserver observer)
+{
+    return sDecodeObserver.exchange(observer);
 }
 
 void PF_ImageCache::Attach(PF_CachedImage* holder, PF_CachedImage* entry)

@@ -39,6 +39,11 @@ public:
     uint64_t Bytes() const;
     size_t EntryCount() const;
 
+    // Told of each file as its decode starts, on the thread that decodes it,
+    // so a caller can see where decodes run; returns the previous one.
+    using DecodeObserver = void (*)(const char* path);
+    static DecodeObserver SetDecodeObserver(DecodeObserver observer);
+
 private:
     friend class PF_CachedImage;
     struct Decoding;

@@ -3,8 +3,13 @@
 // files, duplicate layer identifiers, pictures, Photoshop files and scripts.
 #include "zavowndlifecycletest.h"
 
+#include "audiolayer.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "pf_appmode.h"
+#include "pf_audioextractor.h"
+#include "pf_baseimage.h"
+#include "pf_imagecache.h"
 #include "pf_imageio.h"
 #include "layercomp.h"
 #include "meshlayer.h"
@@ -15,10 +20,17 @@
 #include "zavolayer.h"
 
 #include <QApplication>
+#include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -289,6 +301,55 @@ TEST_F(ZavoWndLifeTest, PicturesAndPhotoshopFilesBecomeNewDocuments)
     EXPECT_EQ(Window()->fRecentFiles.Count(), 0);
 }
 
+// The pictures a document shows decode on the open's worker, so that the
+// canvas's first draw finds them ready and the window waits for none; one
+// switched off decodes when it is first shown.
+TEST_F(ZavoWndLifeTest, AnOpenedDocumentsShownPicturesDecodeOnTheOpensWorker)
+{
+    Open();
+    Send(MainCommand::kFileNew);
+    ZavoDoc* made = Window()->CurrentDocument();
+    for (const std::string name : {"shown.png", "hidden.png"}) {
+        PF_BaseImage image;
+        ASSERT_EQ(image.Initialize(4, 4, 32), 0);
+        ASSERT_EQ(PF_ImageIo::SaveImage(At(name).c_str(), &image), 0);
+        // Long written: the window's check for pictures other programs change
+        // takes a fresh file for one still being written and waits for it.
+        std::filesystem::last_write_time(At(name), std::filesystem::last_write_time(At(name)) - std::chrono::hours(1));
+        auto* layer = new ImageLayer();
+        layer->SetDoc(made);
+        made->Root()->AddLayer(layer, true);
+        layer->SetSourceImage(At(name).c_str());
+        layer->SetName(name.c_str());
+        layer->SetVisible(name == "shown.png");
+    }
+    const std::string path = At("pictures.zavo");
+    ASSERT_TRUE(SaveCurrentDocument(path));
+    made->fDirty = false;
+    Send(MainCommand::kFileClose);
+    PF_ImageCache::Instance()->Purge();
+
+    using Decode = std::pair<std::string, bool>;  // the file's name, on the main thread
+    static std::vector<Decode> decodes;
+    static std::mutex guard;
+    static std::thread::id mainThread;
+    decodes.clear();
+    mainThread = std::this_thread::get_id();
+    const PF_ImageCache::DecodeObserver previous = PF_ImageCache::SetDecodeObserver([](const char* file) {
+        const std::lock_guard<std::mutex> hold(guard);
+        decodes.emplace_back(PF_Path(file).Name().Buffer(), std::this_thread::get_id() == mainThread);
+    });
+    Window()->OnFileOpen(path.c_str(), false);
+    ProcessEvents();  // the canvas's first draw
+    PF_ImageCache::SetDecodeObserver(previous);
+    EXPECT_EQ(decodes, (std::vector<Decode>{{"shown.png", false}}));
+    ZavoDoc* opened = Window()->CurrentDocument();
+    ASSERT_NE(opened, nullptr);
+    const auto* shown = dynamic_cast<ImageLayer*>(opened->LayerByName("shown.png"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown->Image()->fPixels, nullptr);
+}
+
 TEST_F(ZavoWndLifeTest, AScriptFileRunsOnANewDocumentTwoSecondsLaterOnce)
 {
     Open();
@@ -338,6 +399,52 @@ TEST_F(ZavoWndLifeTest, AMovieBecomesADocumentOfItsSizeRateAndLength)
     EXPECT_EQ(Window()->DocumentCount(), 1);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_EQ(gAlerts[0].fExplanation, "This movie file couldn't be opened.");
+}
+
+// A movie's sound decodes on a worker while a modal progress dialog with
+// Cancel keeps the window waiting, the main loop served; a cancelled decode
+// opens nothing and reports nothing.
+TEST_F(ZavoWndLifeTest, AMoviesSoundDecodesBehindAProgressDialogAndCancelOpensNothing)
+{
+    Open();
+    const std::string movie = At("clip.mp4");
+    if (system(("ffmpeg -loglevel error -y -f lavfi -i color=c=red:s=16x16:d=0.5:r=10 -f lavfi -i "
+                "sine=frequency=440:sample_rate=8000:duration=0.5 -c:v mpeg4 -c:a aac -shortest '" +
+                movie + "'")
+                   .c_str()) != 0)
+        GTEST_SKIP() << "needs ffmpeg";
+    // Long written: the window's check for media other programs change takes a
+    // fresh file for one still being written and waits for it.
+    std::filesystem::last_write_time(movie, std::filesystem::last_write_time(movie) - std::chrono::hours(1));
+    const struct {
+        bool cancel;
+        int documentsAdded;
+    } kCases[] = {{true, 0}, {false, 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.cancel ? "cancelled" : "decoded");
+        const int before = Window()->DocumentCount();
+        bool returned = false, served = false, cancellable = false;
+        QTimer::singleShot(0, [&] {  // the dialog's first pass of the loop
+            served = !returned;
+            PF_ProgressDialog* progress = ShownProgressDialog();
+            cancellable = progress && progress->fCancellable;
+            if (progress && c.cancel) {
+                PF_Message cancel(PF_ProgressDialog::kCancelRequested);  // what its Cancel button sends
+                progress->HandleMessage(&cancel);
+            }
+        });
+        Window()->OnFileOpen(movie.c_str(), false);
+        returned = true;
+        EXPECT_TRUE(served) << "the main loop waited for the decode";
+        EXPECT_TRUE(cancellable);
+        ASSERT_EQ(Window()->DocumentCount(), before + c.documentsAdded);
+        if (!c.cancel) {
+            const auto* layer = static_cast<const AudioLayer*>(Window()->CurrentDocument()->Layer(0));
+            EXPECT_TRUE(layer->Extractor() && layer->Extractor()->fSampleCount > 0);
+        }
+        ProcessEvents();
+    }
+    EXPECT_TRUE(gAlerts.empty());
 }
 
 TEST_F(ZavoWndLifeTest, TheOpenPanelOffersDocumentsScriptsMoviesAndPictures)

@@ -7,6 +7,7 @@
 #include "audiorecordinglayer.h"
 #include "audiorecordingwnd.h"
 #include "grouplayer.h"
+#include "pf_audioextractor.h"
 #include "pf_audiomixer.h"
 #include "pf_audiorecorder.h"
 #include "pf_alert.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -46,6 +48,16 @@ void WriteTone(const std::string& path)
     u32(kSamples * 2);
     for (uint32_t i = 0; i < kSamples; ++i)
         u16(static_cast<uint16_t>(static_cast<int16_t>((i % 100 < 50) ? 8000 : -8000)));
+}
+
+// Half a second of a small red picture with a 440 Hz tone, made by ffmpeg;
+// empty without it.
+std::string MovieWithSound(const std::string& path)
+{
+    const std::string command = "ffmpeg -v error -y -f lavfi -i color=c=red:s=16x16:d=0.5:r=10 -f lavfi -i "
+                                "sine=frequency=440:sample_rate=8000:duration=0.5 -c:v mpeg4 -c:a aac -shortest '" +
+                                path + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0 ? path : std::string();
 }
 
 }  // namespace
@@ -203,10 +215,11 @@ TEST_F(MainLayerSoundtrackTest, ASyncedRecordingSetsThePaceOfPlayback)
     AudioRecordingWnd::fCurrentInputDevice = -1;
 }
 
-// The sound an import names is decoded on a worker while a modal progress
-// dialog with Cancel keeps the window waiting, the main loop served: a long
-// one takes seconds. A cancelled import adds no layer and reports nothing.
-TEST_F(MainLayerSoundtrackTest, ImportingASoundDecodesItBehindAProgressDialogWithCancel)
+// The sound an import names, or the sound of a movie it names, is decoded on
+// a worker while a modal progress dialog with Cancel keeps the window waiting,
+// the main loop served: a long one takes seconds. A cancelled import adds no
+// layer, leaves the current one current and reports nothing.
+TEST_F(MainLayerSoundtrackTest, ImportingASoundOrAMovieDecodesTheSoundBehindAProgressDialogWithCancel)
 {
     const ShippedResources resources;
     Send(MainCommand::kWindowLayers);
@@ -215,13 +228,22 @@ TEST_F(MainLayerSoundtrackTest, ImportingASoundDecodesItBehindAProgressDialogWit
     static int alerts = 0;
     alerts = 0;
     const PF_AlertHook previousHook = PF_SetAlertHook([](PF_AlertInfo&) { return ++alerts, 0; });
+    const std::string movie = MovieWithSound(At("clip.mp4"));
     const struct {
+        int command;
+        const std::string& path;
         bool cancel;
         int layersAdded;
-    } kCases[] = {{false, 1}, {true, 0}};
+    } kCases[] = {{MainCommand::kImportAudioFile, fTone, false, 1},
+                  {MainCommand::kImportAudioFile, fTone, true, 0},
+                  {MainCommand::kImportMovie, movie, false, 1},
+                  {MainCommand::kImportMovie, movie, true, 0}};
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.cancel ? "cancelled" : "decoded");
+        SCOPED_TRACE(c.path + (c.cancel ? " cancelled" : " decoded"));
+        if (c.path.empty())
+            continue;  // no movie without ffmpeg
         const int before = fDoc->Root()->CountLayers();
+        ZavoLayer* current = fDoc->SelLayer();
         bool returned = false, served = false, cancellable = false, windowWaits = false;
         QTimer::singleShot(0, [&] {  // the dialog's first pass of the loop
             served = !returned;
@@ -233,14 +255,20 @@ TEST_F(MainLayerSoundtrackTest, ImportingASoundDecodesItBehindAProgressDialogWit
                 progress->HandleMessage(&cancel);
             }
         });
-        PF_Message import(MainCommand::kImportAudioFile);
-        import.Set("path", fTone.c_str());
+        PF_Message import(c.command);
+        import.Set("path", c.path.c_str());
         Window()->HandleMessage(&import);
         returned = true;
         EXPECT_TRUE(served) << "the main loop waited for the decode";
         EXPECT_TRUE(cancellable);
         EXPECT_TRUE(windowWaits);
         EXPECT_EQ(fDoc->Root()->CountLayers(), before + c.layersAdded);
+        if (c.cancel) {
+            EXPECT_EQ(fDoc->SelLayer(), current);
+        } else {
+            const auto* added = dynamic_cast<const AudioLayer*>(fDoc->SelLayer());
+            EXPECT_TRUE(added && added->Extractor() && added->Extractor()->fSampleCount > 0);
+        }
         ProcessEvents();
     }
     EXPECT_EQ(alerts, 0);

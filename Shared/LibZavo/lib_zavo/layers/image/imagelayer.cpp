@@ -163,7 +163,7 @@ ZavoLayer* ImageLayer::Clone() const
 
 // ---- Sources -------------------------------------------------------------------------------
 
-void ImageLayer::SetSourceImage(const char* path)
+void ImageLayer::SetSourceImage(const char* path, const Decoder& decodeSound)
 {
     const std::string text = path ? path : "";
     const bool psdLayer =
@@ -200,7 +200,7 @@ void ImageLayer::SetSourceImage(const char* path)
     fWidth = -1.0f;
     fHeight = -1.0f;
     if (!PreparePSDLayer(fDoc))
-        LoadImage(32, fDoc);
+        LoadImage(32, fDoc, decodeSound);
     if (fDoc && !Same(remembered, fImagePath))
         fDoc->MediaPathChanged(remembered.Buffer(), fImagePath.Buffer());
 }

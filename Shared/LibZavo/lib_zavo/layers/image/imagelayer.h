@@ -67,8 +67,9 @@ public:
     // names a Photoshop layer: "file.psd*identifier*"). A single path ends a
     // sequence the layer showed. Loads at once; of a Photoshop layer shown as it
     // comes only the file's structure is read at once (size, place, checks),
-    // and its pixels are decoded when first needed.
-    void SetSourceImage(const char* path);
+    // and its pixels are decoded when first needed. A movie's sound decodes
+    // through `decodeSound` when given.
+    void SetSourceImage(const char* path, const Decoder& decodeSound = nullptr);
     // An image sequence from its files in playing order; a name may hold any
     // byte, "|" included. One file is a plain image. Loads at once.
     void SetSourceSequence(const std::vector<PF_String>& files);
@@ -114,8 +115,9 @@ public:
 
     // Pixels.
     // Makes the shown picture hold the layer's pixels at `depth` (8, 15, 16, else
-    // 32): 0, or the loader's code with the placeholder picture installed.
-    int LoadImage(int depth, ZavoDoc* doc);
+    // 32): 0, or the loader's code with the placeholder picture installed. A
+    // movie opened here decodes its sound through `decodeSound` when given.
+    int LoadImage(int depth, ZavoDoc* doc, const Decoder& decodeSound = nullptr);
     // The movie frame to show at the document's frame; outside 0 .. count - 1 none is shown.
     int CurMovieFrame();
     int MovieFrameCount() const;

@@ -100,7 +100,7 @@ bool QuarterTurn(const PF_image& source, PF_BaseImage& turned, bool clockwise)
 
 // ---- Loading for a pixel depth --------------------------------------------------------------
 
-int ImageLayer::LoadImage(int depth, ZavoDoc* doc)
+int ImageLayer::LoadImage(int depth, ZavoDoc* doc, const Decoder& decodeSound)
 {
     std::lock_guard<std::recursive_mutex> hold(fLock);
     const int wanted = IsLowDepth(depth) ? depth : 32;
@@ -119,7 +119,7 @@ int ImageLayer::LoadImage(int depth, ZavoDoc* doc)
         movie = true;
     } else if (fMovie->IsOpen() || fMovie->Open(fImagePath.Buffer())) {
         if (!fToonPreview)
-            SetAudioFile(fImagePath.Buffer(), fReverseMovie, false, nullptr);
+            SetAudioFile(fImagePath.Buffer(), fReverseMovie, false, nullptr, decodeSound);
         fIsMovie = true;
         fMovieFps = fMovie->fGIF || fMovie->fVideo ? fMovie->FrameRate() : 30.0f;
         if (fMovieFps <= 0.0f)
