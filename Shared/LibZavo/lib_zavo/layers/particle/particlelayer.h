@@ -41,6 +41,10 @@ public:
     // 0, and so opening a document, costs a fraction of a second per layer.
     static constexpr long long kMaxRunAheadSteps = 4000000;
     static constexpr int kSourceMaskSize = 512;
+    // The longest walk frame by frame to a later frame: every frame the
+    // window can type is reached from any other by stepping. Farther ahead
+    // only the last lifetime shows, and the records start over there.
+    static constexpr long long kMaxCatchUpFrames = 1000000;
 
     // One particle.
     struct Particle {
@@ -230,6 +234,13 @@ private:
     };
 
     void GrowRecordsAndDrawSeeds();
+    // A frame computed in 64 bits, held to the int range.
+    static int Saturated(long long frame);
+    // The document frame the layer stands at.
+    int CurDocFrame() const;
+    Frame Evaluation(int frame, bool keepValues, handleMuted muted);
+    void WalkTo(long long from, int frame, bool keepValues, handleMuted muted);
+    int StartOverBefore(int frame, bool keepValues, handleMuted muted);
     void EnsureRecordsInitialised(int tto, const Frame& now);
     void Reset(Frame& now);
     void FullSpeedStart(const Frame& now);

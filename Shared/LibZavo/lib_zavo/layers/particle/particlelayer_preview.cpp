@@ -11,7 +11,7 @@
 
 int ParticleLayer::PreviewFrame() const
 {
-    return fPreview ? fPreview->frame : CurFrame() - TotalTimingOffset();
+    return fPreview ? fPreview->frame : CurDocFrame();
 }
 
 void ParticleLayer::StepPreview()
@@ -19,7 +19,7 @@ void ParticleLayer::StepPreview()
     const EvaluationLock lock(*this);
     if (!fPreview) {
         auto preview = std::make_unique<Preview>();
-        preview->frame = CurFrame() - TotalTimingOffset();
+        preview->frame = CurDocFrame();
         preview->keptFrame = CurFrame();
         preview->keptShown = fNumShownParticles;
         preview->kept.resize(fParticles.size());
@@ -54,6 +54,6 @@ void ParticleLayer::EndPreview()
     }
     fNumShownParticles = preview->keptShown;
     // The layer and its templates stand at the document's frame again.
-    EvaluateChildren(preview->keptFrame - TotalTimingOffset(), Doc() && Doc()->fRenderMutedChannels,
-                     kMuteHonoured);
+    EvaluateChildren(Saturated(static_cast<long long>(preview->keptFrame) - TotalTimingOffset()),
+                     Doc() && Doc()->fRenderMutedChannels, kMuteHonoured);
 }
