@@ -8,6 +8,7 @@
 #include "pf_vector3.h"
 #include "zavorandomgenerator.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -91,7 +92,8 @@ public:
     bool LoadSelf(const ZavoDocReader& reader) override;
 
     // Settings: the setters only store; FinalizeSettings applies them.
-    // Counts are kept within 0 .. kMaxParticles, lifetimes below kMaxLifetime.
+    // Counts are kept within 0 .. kMaxParticles, lifetimes below kMaxLifetime
+    // (a lifetime at once, as the simulation runs over one on every backward step).
     void SetNumParticles(int count, int previewCount);
     void FinalizeSettings();
     void SetRandomSeed(int seed);
@@ -107,7 +109,7 @@ public:
     }
     void SetUseBaseLayerAsSource(bool on) { fUseBaseAsSource = on; }
     bool UseBaseLayerAsSource() const { return fUseBaseAsSource; }
-    void SetLifetime(int frames) { fLifetime = frames; }
+    void SetLifetime(int frames) { fLifetime = std::min(frames, kMaxLifetime); }
     int Lifetime() const { return fLifetime; }
     void SetOrientation(bool on) { fOrientParticles = on; }
     bool Orientation() const { return fOrientParticles; }

@@ -301,6 +301,22 @@ TEST(ParticleLayer, OffsetsAndFramesAtTheEndsOfTheIntRange)
     }
 }
 
+// A script's lifetime is held to the bound before any evaluation: going back
+// re-creates a particle by running it over one lifetime.
+TEST(ParticleLayer, AScriptsLifetimeIsBoundedAtOnce)
+{
+    auto layer = MakeParticles(1, 9);
+    layer->fEvenlySpaced = true;  // born at frame 1
+    layer->fFullSpeedStart = false;
+    layer->FinalizeSettings();
+    layer->SetLifetime(2147483647);
+    EXPECT_EQ(layer->Lifetime(), ParticleLayer::kMaxLifetime);
+    StepTo(*layer, 3);
+    layer->SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_TRUE(layer->ParticleAt(0).fActive);
+    EXPECT_EQ(layer->ParticleAt(0).fAge, 2);
+}
+
 TEST(ParticleLayer, BackwardJumpUndoesTheStep)
 {
     auto stepped = MakeParticles(1, 8);
