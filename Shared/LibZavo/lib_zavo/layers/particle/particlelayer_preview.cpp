@@ -8,6 +8,7 @@
 #include "zavodoc.h"
 
 #include <algorithm>
+#include <climits>
 
 int ParticleLayer::PreviewFrame() const
 {
@@ -28,7 +29,8 @@ void ParticleLayer::StepPreview()
         fPreview = std::move(preview);
     }
     fPreview->stepping = true;
-    ++fPreview->frame;
+    if (fPreview->frame < INT_MAX)  // the preview holds at the last frame
+        ++fPreview->frame;
     SetCurFrame(fPreview->frame, Doc() && Doc()->fRenderMutedChannels, kMuteHonoured);
     fPreview->stepping = false;
 }

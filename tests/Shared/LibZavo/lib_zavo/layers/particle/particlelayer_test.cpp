@@ -258,6 +258,11 @@ TEST(ParticleLayer, AFarFrameCostsOneLifetimeAndNearOnesStillStep)
         }
         jumped->SetCurFrame(500, false, kMuteHonoured);
     }
+    // The preview of the particles alone holds at the last frame.
+    jumped->SetCurFrame(2147483647, false, kMuteHonoured);
+    jumped->StepPreview();
+    EXPECT_EQ(jumped->PreviewFrame(), 2147483647);
+    jumped->EndPreview();
 }
 
 // Offsets and frames from scripts and documents anywhere in the int range:
