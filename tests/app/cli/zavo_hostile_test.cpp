@@ -608,6 +608,9 @@ TEST(ZavoHostileDocuments, UntrustedLayerScriptsAreStoppedAtTheirBounds)
          "  for i = 1, 1e8 do PF.String:new(s) end\nend\n",
          "The script used more memory than untrusted scripts may have and was stopped.\n"},
         {"reentered", "function LayerScript(si)\n  si:SetCurFrame(5)\nend\n", ""},
+        // Particles far ahead cost one lifetime of simulation, not every frame before.
+        {"particles-at-the-last-frame", "function LayerScript(si)\n  si:SetCurFrame(2147483647)\nend\n", "",
+         "ParticleLayer"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

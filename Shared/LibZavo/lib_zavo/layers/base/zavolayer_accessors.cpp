@@ -21,6 +21,7 @@
 #include "zavodoc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -179,7 +180,8 @@ void ZavoLayer::SetTimingOffset(int offset)
 {
     if (!fCurrentAction.IsEmpty())
         return;
-    const int frame = fCurFrame - TotalTimingOffset();
+    const long long back = static_cast<long long>(fCurFrame) - TotalTimingOffset();
+    const int frame = static_cast<int>(std::clamp<long long>(back, INT_MIN, INT_MAX));
     fTimingOffset = offset;
     SetCurFrame(frame, false, kMuteHonoured);
 }

@@ -11,9 +11,18 @@
 #include "zavophysicsbody.h"
 #include "zavophysicsjoint.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
+
+// Offsets and frames from scripts and documents may lie anywhere in the int
+// range: their sums are formed in 64 bits and held to that range.
+int Saturated(long long frame)
+{
+    return static_cast<int>(std::clamp<long long>(frame, INT_MIN, INT_MAX));
+}
 
 // Physics-world units per layer unit.
 constexpr float kPhysicsScale = 5.0f;
@@ -96,10 +105,10 @@ int ZavoLayer::TotalTimingOffset() const
 {
     if (!fCurrentAction.IsEmpty())
         return 0;
-    int offset = fTimingOffset;
+    long long offset = fTimingOffset;
     for (const GroupLayer* a = fParent; a && a->LayerType() != LT_PARTICLE; a = a->Parent())
-        offset += a->fTimingOffset;
-    return offset;
+        offset = Saturated(offset + a->fTimingOffset);
+    return static_cast<int>(offset);
 }
 
 int ZavoLayer::DocToLayerFrame(int frame) const
@@ -108,7 +117,7 @@ int ZavoLayer::DocToLayerFrame(int frame) const
         return 0;
     if (fDoc && std::strcmp(fDoc->fCurrentDocAction.Buffer(), fCurrentAction.Buffer()) != 0)
         return 0;
-    return frame + TotalTimingOffset();
+    return Saturated(static_cast<long long>(frame) + TotalTimingOffset());
 }
 
 void ZavoLayer::EvaluateChannel(AnimChannel& channel, int frame, bool playing, handleMuted muted)

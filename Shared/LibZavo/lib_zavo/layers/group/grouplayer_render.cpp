@@ -10,12 +10,19 @@
 #include "zavorenderoptions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr float kPhysicsStep = 1.0f / 240.0f;
+
+// A frame plus or minus an offset, both anywhere in the int range, held to it.
+int Shifted(long long frame)
+{
+    return static_cast<int>(std::clamp<long long>(frame, INT_MIN, INT_MAX));
+}
 
 bool IsAddMode(int mode)
 {
@@ -105,7 +112,7 @@ void GroupLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 {
     const int sum = fCurrentAction.IsEmpty() ? TotalTimingOffset() : 0;
     const int prev = CurFrame();
-    const int local = frame + sum;
+    const int local = Shifted(static_cast<long long>(frame) + sum);
     fLayerOrdering.SetCurFrame(local, muted);
     fEnablePhysics.SetCurFrame(local, muted);
     const bool physicsOn = fEnablePhysics.value;
@@ -124,24 +131,26 @@ void GroupLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
 
 bool GroupLayer::StepPhysics(int frame, int prev, int sum, bool keepValues, handleMuted muted)
 {
-    if (frame <= 0 || prev - sum == frame)
+    const int last = Shifted(static_cast<long long>(prev) - sum);  // the document frame evaluated last
+    if (frame <= 0 || last == frame)
         return false;
     const int key = MostRecentPhysicsKeyframe();
     float dt = 0.0f;
     const int n = PhysicsSubSteps(Doc() ? Doc()->Fps() : 24.0f, &dt);
-    const bool rebuild = prev - sum > frame || prev - sum == 0 || prev < key || !fHasPhysicsWorld;
+    const bool rebuild = last > frame || last == 0 || prev < key || !fHasPhysicsWorld;
+    const int keyFrame = Shifted(static_cast<long long>(key) - sum);
     if (rebuild)
-        InitializePhysics(key - sum);
+        InitializePhysics(keyFrame);
     if (!fHasPhysicsWorld)
         return false;
-    const int first = rebuild ? key - sum : prev - sum + 1;
+    const int first = rebuild ? keyFrame : last + 1;
     if (first > frame)
         return false;
-    for (int f = first; f <= frame; ++f) {
+    for (long long f = first; f <= frame; ++f) {
         StepPhysicsWorld(n, dt);
         for (auto& child : fLayers)
             if (Shows(child.get(), false))
-                child->SetCurFrame(f, keepValues, muted);
+                child->SetCurFrame(static_cast<int>(f), keepValues, muted);
     }
     return true;
 }
@@ -286,7 +295,7 @@ void GroupLayer::RenderMe(ZavoDoc* doc, XGraphics* g, const PF_image* target, co
     const int sum = fCurrentAction.IsEmpty() ? TotalTimingOffset() : 0;
     const int docFrame = doc ? doc->CurrentFrame() : CurFrame();
     PF_Matrix transform;
-    GetLayerTransform(CurFrame() - sum, &transform, doc);
+    GetLayerTransform(Shifted(static_cast<long long>(CurFrame()) - sum), &transform, doc);
     g->Push();
     ApplyCameraImmuneParentTransform(docFrame, g);
     g->ApplyMatrix(transform);

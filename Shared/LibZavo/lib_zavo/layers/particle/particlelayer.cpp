@@ -165,23 +165,23 @@ void ParticleLayer::SetNumParticles(int count, int previewCount)
 
 void ParticleLayer::FinalizeSettings()
 {
-    const int cf = CurFrame();
-    const int tto = TotalTimingOffset();
+    const int back = CurDocFrame();
+    const bool atZero = CurFrame() == TotalTimingOffset();
     ClampCounts();
     GrowRecordsAndDrawSeeds();
     SetCurFrame(0, false, kMuteHonoured);
-    if (cf != tto)
-        SetCurFrame(cf - tto, false, kMuteHonoured);
+    if (!atZero)
+        SetCurFrame(back, false, kMuteHonoured);
 }
 
 void ParticleLayer::SetRandomSeed(int seed)
 {
-    const int cf = CurFrame();
-    const int tto = TotalTimingOffset();
+    const int back = CurDocFrame();
+    const bool atZero = CurFrame() == TotalTimingOffset();
     fRandomSeed = seed;
     SetCurFrame(0, false, kMuteHonoured);
-    if (cf != tto)
-        SetCurFrame(cf - tto, false, kMuteHonoured);
+    if (!atZero)
+        SetCurFrame(back, false, kMuteHonoured);
 }
 
 int ParticleLayer::AnimDuration()

@@ -8,6 +8,7 @@
 #include "pf_vector3.h"
 #include "zavorandomgenerator.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     // 0, and so opening a document, costs a fraction of a second per layer.
     static constexpr long long kMaxRunAheadSteps = 4000000;
     static constexpr int kSourceMaskSize = 512;
+    // The longest walk frame by frame to a later frame: every frame the
+    // window can type is reached from any other by stepping. Farther ahead
+    // only the last lifetime shows, and the records start over there.
+    static constexpr long long kMaxCatchUpFrames = 1000000;
 
     // One particle.
     struct Particle {
@@ -87,7 +92,8 @@ public:
     bool LoadSelf(const ZavoDocReader& reader) override;
 
     // Settings: the setters only store; FinalizeSettings applies them.
-    // Counts are kept within 0 .. kMaxParticles, lifetimes below kMaxLifetime.
+    // Counts are kept within 0 .. kMaxParticles, lifetimes below kMaxLifetime
+    // (a lifetime at once, as the simulation runs over one on every backward step).
     void SetNumParticles(int count, int previewCount);
     void FinalizeSettings();
     void SetRandomSeed(int seed);
@@ -103,7 +109,7 @@ public:
     }
     void SetUseBaseLayerAsSource(bool on) { fUseBaseAsSource = on; }
     bool UseBaseLayerAsSource() const { return fUseBaseAsSource; }
-    void SetLifetime(int frames) { fLifetime = frames; }
+    void SetLifetime(int frames) { fLifetime = std::min(frames, kMaxLifetime); }
     int Lifetime() const { return fLifetime; }
     void SetOrientation(bool on) { fOrientParticles = on; }
     bool Orientation() const { return fOrientParticles; }
@@ -230,6 +236,13 @@ private:
     };
 
     void GrowRecordsAndDrawSeeds();
+    // A frame computed in 64 bits, held to the int range.
+    static int Saturated(long long frame);
+    // The document frame the layer stands at.
+    int CurDocFrame() const;
+    Frame Evaluation(int frame, bool keepValues, handleMuted muted);
+    void WalkTo(long long from, int frame, bool keepValues, handleMuted muted);
+    int StartOverBefore(int frame, bool keepValues, handleMuted muted);
     void EnsureRecordsInitialised(int tto, const Frame& now);
     void Reset(Frame& now);
     void FullSpeedStart(const Frame& now);

@@ -8,10 +8,11 @@
 #include "zavodoc.h"
 
 #include <algorithm>
+#include <climits>
 
 int ParticleLayer::PreviewFrame() const
 {
-    return fPreview ? fPreview->frame : CurFrame() - TotalTimingOffset();
+    return fPreview ? fPreview->frame : CurDocFrame();
 }
 
 void ParticleLayer::StepPreview()
@@ -19,7 +20,7 @@ void ParticleLayer::StepPreview()
     const EvaluationLock lock(*this);
     if (!fPreview) {
         auto preview = std::make_unique<Preview>();
-        preview->frame = CurFrame() - TotalTimingOffset();
+        preview->frame = CurDocFrame();
         preview->keptFrame = CurFrame();
         preview->keptShown = fNumShownParticles;
         preview->kept.resize(fParticles.size());
@@ -28,7 +29,8 @@ void ParticleLayer::StepPreview()
         fPreview = std::move(preview);
     }
     fPreview->stepping = true;
-    ++fPreview->frame;
+    if (fPreview->frame < INT_MAX)  // the preview holds at the last frame
+        ++fPreview->frame;
     SetCurFrame(fPreview->frame, Doc() && Doc()->fRenderMutedChannels, kMuteHonoured);
     fPreview->stepping = false;
 }
@@ -54,6 +56,6 @@ void ParticleLayer::EndPreview()
     }
     fNumShownParticles = preview->keptShown;
     // The layer and its templates stand at the document's frame again.
-    EvaluateChildren(preview->keptFrame - TotalTimingOffset(), Doc() && Doc()->fRenderMutedChannels,
-                     kMuteHonoured);
+    EvaluateChildren(Saturated(static_cast<long long>(preview->keptFrame) - TotalTimingOffset()),
+                     Doc() && Doc()->fRenderMutedChannels, kMuteHonoured);
 }

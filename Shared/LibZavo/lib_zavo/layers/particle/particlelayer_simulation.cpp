@@ -13,6 +13,7 @@
 #include "zavodoc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -78,6 +79,16 @@ struct ParticleLayer::Frame {
     }
 };
 
+int ParticleLayer::Saturated(long long frame)
+{
+    return static_cast<int>(std::clamp<long long>(frame, INT_MIN, INT_MAX));
+}
+
+int ParticleLayer::CurDocFrame() const
+{
+    return Saturated(static_cast<long long>(CurFrame()) - TotalTimingOffset());
+}
+
 PF_Matrix ParticleLayer::FullTransformAt(int frame)
 {
     PF_Matrix m;
@@ -134,27 +145,55 @@ void ParticleLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
     const int f = DocToLayerFrame(frame);
     const int cf = CurFrame();
     const int tto = TotalTimingOffset();
-    if (!fCatchingUp && f > cf + 1 && !(cf == 0 && tto != 0)) {
+    if (!fCatchingUp && f > cf + 1LL && !(cf == 0 && tto != 0)) {
         fCatchingUp = true;
-        for (int k = cf - tto; k < frame;)
-            SetCurFrame(++k, keepValues, muted);
+        WalkTo(static_cast<long long>(cf) - tto, frame, keepValues, muted);
         fCatchingUp = false;
         return;
     }
     if (f < cf && fParent && fParent->LayerType() == LT_PARTICLE && !fReplaying) {
         fReplaying = true;
-        for (int v = 0; v <= frame; ++v)
-            SetCurFrame(v, keepValues, muted);
+        if (frame >= 0) {
+            SetCurFrame(0, keepValues, muted);
+            WalkTo(0, frame, keepValues, muted);
+        }
         fReplaying = false;
         return;
     }
     if (fLoading)
         return;
 
+    Frame now = Evaluation(frame, keepValues, muted);
+    if (frame == 0) {
+        Reset(now);
+        FullSpeedStart(now);
+    } else {
+        EnsureRecordsInitialised(tto, now);
+        const int previous = CurFrame();
+        // The same frame again moves nothing.
+        if (f == previous + 1LL) {
+            SingleStep(now, keepValues, muted);
+        } else if (f != previous && f == 1) {
+            SetCurFrame(Saturated(-static_cast<long long>(tto)), keepValues, muted);
+            SetCurFrame(Saturated(1LL - tto), keepValues, muted);
+            return;
+        } else if (f != previous) {
+            Jump(now);
+        }
+    }
+    if (std::fabs(fSourceDimensions.z) > 0.000001f || now.sourceValid)
+        DepthSort(frame);
+    EvaluateChildren(frame, keepValues, muted);
+}
+
+// The working values at a document frame; the shown flags, the source mask,
+// the frame rate and the running track are brought to it on the way.
+ParticleLayer::Frame ParticleLayer::Evaluation(int frame, bool keepValues, handleMuted muted)
+{
     Frame now;
     now.frame = frame;
-    now.f = f;
-    now.tto = tto;
+    now.f = DocToLayerFrame(frame);
+    now.tto = TotalTimingOffset();
     fNumShownParticles = fNumPreviewParticles;
     for (int i = 0; i < fNumPreviewParticles && i < ParticleCapacity(); ++i)
         fParticles[static_cast<size_t>(i)].fShown = true;
@@ -164,33 +203,38 @@ void ParticleLayer::SetCurFrame(int frame, bool keepValues, handleMuted muted)
     }
     if (Doc())
         fFrameRate = Doc()->Fps();
-    const PF_Matrix current = FullTransformAt(f - tto);
-    now.SetTransforms(current, frame > 0 ? FullTransformAt(f - tto - 1) : current);
+    const long long unshifted = static_cast<long long>(now.f) - now.tto;
+    const PF_Matrix current = FullTransformAt(Saturated(unshifted));
+    now.SetTransforms(current, frame > 0 ? FullTransformAt(Saturated(unshifted - 1)) : current);
     now.aX = std::cos(fAccelAngle) * fAccelRate / fFrameRate;
     now.aY = std::sin(fAccelAngle) * fAccelRate / fFrameRate;
-    fRunningTrack.SetCurFrame(f, muted);
+    fRunningTrack.SetCurFrame(now.f, muted);
     now.running = fRunningTrack.value;
+    return now;
+}
 
-    if (frame == 0) {
-        Reset(now);
-        FullSpeedStart(now);
-    } else {
-        EnsureRecordsInitialised(tto, now);
-        const int previous = CurFrame();
-        // The same frame again moves nothing.
-        if (f == previous + 1) {
-            SingleStep(now, keepValues, muted);
-        } else if (f != previous && f == 1) {
-            SetCurFrame(-tto, keepValues, muted);
-            SetCurFrame(1 - tto, keepValues, muted);
-            return;
-        } else if (f != previous) {
-            Jump(now);
-        }
-    }
-    if (std::fabs(fSourceDimensions.z) > 0.000001f || now.sourceValid)
-        DepthSort(frame);
-    EvaluateChildren(frame, keepValues, muted);
+// Frame by frame from the document frame `from` to `frame`, each step a whole
+// evaluation. A walk too long to take starts over shortly before `frame`.
+void ParticleLayer::WalkTo(long long from, int frame, bool keepValues, handleMuted muted)
+{
+    if (frame - from > kMaxCatchUpFrames)
+        from = StartOverBefore(frame, keepValues, muted);
+    for (long long k = from; k < frame;)
+        SetCurFrame(static_cast<int>(++k), keepValues, muted);
+}
+
+// The records start over, as at layer frame 0, one lifetime and a frame
+// before `frame`: every particle alive at `frame` is then born on the walk
+// there, from the seeds of its own birth frame. Returns the document frame
+// the walk goes on from.
+int ParticleLayer::StartOverBefore(int frame, bool keepValues, handleMuted muted)
+{
+    const int span = std::clamp(fLifetime, 1, kMaxLifetime) + 1;
+    const int start = Saturated(static_cast<long long>(frame) - span);
+    Frame at = Evaluation(start, keepValues, muted);
+    Reset(at);
+    fCurFrame = at.f;
+    return start;
 }
 
 // Records never initialised (a new count without FinalizeSettings, say) are
@@ -202,10 +246,10 @@ void ParticleLayer::EnsureRecordsInitialised(int tto, const Frame& now)
     if (std::none_of(fParticles.begin(), last, fresh))
         return;
     Frame zero = now;
-    zero.frame = -tto;
+    zero.frame = Saturated(-static_cast<long long>(tto));
     zero.f = 0;
-    const PF_Matrix atZero = FullTransformAt(-tto);
-    zero.SetTransforms(atZero, FullTransformAt(-tto - 1));
+    const PF_Matrix atZero = FullTransformAt(zero.frame);
+    zero.SetTransforms(atZero, FullTransformAt(Saturated(-1LL - tto)));
     zero.running = fRunningTrack.GetValue(0);
     Reset(zero);
     FullSpeedStart(zero);
@@ -393,13 +437,13 @@ void ParticleLayer::Jump(Frame& now)
 // At most two steps: the first frame after cf, then f itself.
 void ParticleLayer::JumpForward(Particle& p, int cf, const Frame& now)
 {
-    const int step = std::max(now.f - cf - 1, 1);
+    const long long step = std::max(static_cast<long long>(now.f) - cf - 1, 1LL);
     Frame at = now;
-    PF_Matrix current = FullTransformAt(cf - now.tto);
+    PF_Matrix current = FullTransformAt(Saturated(static_cast<long long>(cf) - now.tto));
     for (long long l = cf + 1LL; l <= now.f; l += step) {
         const int frame = static_cast<int>(l);
         const PF_Matrix previous = current;
-        current = FullTransformAt(frame - now.tto);
+        current = FullTransformAt(Saturated(l - now.tto));
         at.SetTransforms(current, previous);
         at.f = frame;
         (void)StepRecord(p, frame, fRunningTrack.GetValue(frame), at);
@@ -409,7 +453,7 @@ void ParticleLayer::JumpForward(Particle& p, int cf, const Frame& now)
 // Particles whose age runs out are re-created as born one lifetime earlier.
 void ParticleLayer::JumpBackward(Particle& p, int cf, const Frame& now)
 {
-    const int step = std::min(now.f - cf + 1, -1);
+    const long long step = std::min(static_cast<long long>(now.f) - cf + 1, -1LL);
     for (long long l = cf - 1LL; l >= now.f; l += step) {
         const int frame = static_cast<int>(l);
         if (!p.fActive && Due(frame, p.fStartInterval) && fRunningTrack.GetValue(frame)) {
@@ -421,7 +465,7 @@ void ParticleLayer::JumpBackward(Particle& p, int cf, const Frame& now)
             const int age = p.fAge--;
             --p.fTime;
             if (age <= 1 && fLifetime > 0) {
-                const int born = frame - fLifetime + 1;
+                const int born = Saturated(l - fLifetime + 1);
                 if (!fRunningTrack.GetValue(born)) {
                     p.fActive = false;
                 } else {
@@ -429,7 +473,7 @@ void ParticleLayer::JumpBackward(Particle& p, int cf, const Frame& now)
                     p.fAge = fLifetime;
                     p.fTime = StartTime(fLifetime);
                     Birth(p, now);
-                    p.fBirthTransform = FullTransformAt(born - now.tto);
+                    p.fBirthTransform = FullTransformAt(Saturated(static_cast<long long>(born) - now.tto));
                     for (int k = 0; k <= fLifetime; ++k) {
                         p.fPos.x += p.fVel.x / fFrameRate;
                         p.fPos.y += p.fVel.y / fFrameRate;
@@ -499,7 +543,7 @@ void ParticleLayer::EvaluateChildren(int frame, bool keepValues, handleMuted mut
             if (child != current && !child->IsMyChild(current))
                 continue;
             ZavoLayer::SetCurFrame(frame, keepValues, muted);
-            const int at = CurFrame() - TotalTimingOffset();
+            const int at = CurDocFrame();
             if (child->CurFrame() != at)
                 child->SetCurFrame(at, keepValues, muted);
             return;

@@ -221,6 +221,107 @@ TEST(ParticleLayer, CatchUpAndReplayEqualSteppingFromZero)
     ExpectSameParticles(*inner, *fresh, 0.0f, "replay");
 }
 
+// Far ahead of the last frame only the last lifetime shows: the records
+// start over shortly before the frame instead of walking every frame, and
+// their particles there come from the seeds of their birth frames alone. A
+// jump the window can make still equals stepping.
+TEST(ParticleLayer, AFarFrameCostsOneLifetimeAndNearOnesStillStep)
+{
+    auto stepped = MakeParticles(60, 77, 2);
+    auto jumped = MakeParticles(60, 77, 2);
+    for (auto* layer : {stepped.get(), jumped.get()}) {
+        layer->fLifetime = 30;
+        layer->FinalizeSettings();
+    }
+    StepTo(*stepped, 500);
+    jumped->SetCurFrame(500, false, kMuteHonoured);
+    ExpectSameParticles(*stepped, *jumped, 0.0f, "frame 500");
+
+    const struct {
+        const char* name;
+        int frame;
+    } kCases[] = {
+        {"the last frame of the int range", 2147483647},
+        {"just past the longest walk", static_cast<int>(ParticleLayer::kMaxCatchUpFrames) + 501},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        stepped->SetCurFrame(0, false, kMuteHonoured);
+        stepped->SetCurFrame(c.frame, false, kMuteHonoured);
+        jumped->SetCurFrame(c.frame, false, kMuteHonoured);  // from frame 500
+        ExpectSameParticles(*stepped, *jumped, 0.0f, c.name);
+        EXPECT_EQ(jumped->CurFrame(), c.frame);
+        for (int i = 0; i < jumped->NumParticles(); ++i) {
+            const auto& p = jumped->ParticleAt(i);
+            ASSERT_TRUE(p.fActive) << "the stream is full at record " << i;
+            ASSERT_LE(p.fAge, 30) << i;
+        }
+        jumped->SetCurFrame(500, false, kMuteHonoured);
+    }
+    // The preview of the particles alone holds at the last frame.
+    jumped->SetCurFrame(2147483647, false, kMuteHonoured);
+    jumped->StepPreview();
+    EXPECT_EQ(jumped->PreviewFrame(), 2147483647);
+    jumped->EndPreview();
+}
+
+// Offsets and frames from scripts and documents anywhere in the int range:
+// the layer frame, their sum, stops at the ends of the range.
+TEST(ParticleLayer, OffsetsAndFramesAtTheEndsOfTheIntRange)
+{
+    constexpr int kMax = 2147483647, kMin = -kMax - 1;
+    const struct {
+        const char* name;
+        int groupOffset;
+        int offset;
+        int frame;
+        int layerFrame;
+    } kCases[] = {
+        {"offset at the end", 0, kMax, 5, kMax},
+        {"offset at the start", 0, kMin, -5, kMin},
+        {"frame at the end", 0, 10, kMax, kMax},
+        {"offsets adding past the end", kMax, kMax, 1, kMax},
+        {"offsets adding past the start", kMin, kMin, 1, kMin + 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ZavoLayer> group(GroupLayer::newGroupLayer());
+        group->fTimingOffset = c.groupOffset;
+        ParticleLayer* layer = MakeParticles(20, 6).release();
+        static_cast<GroupLayer*>(group.get())->AddLayer(layer);
+        layer->SetTimingOffset(c.offset);
+        layer->SetNumParticles(300, 20);  // records never simulated
+        layer->SetCurFrame(c.frame, false, kMuteHonoured);
+        EXPECT_EQ(layer->CurFrame(), c.layerFrame);
+        for (int i = 0; i < 300; ++i)
+            ASSERT_GT(layer->ParticleAt(i).fStartInterval, 0) << i;
+        layer->SetCurFrame(1, false, kMuteHonoured);
+        layer->SetCurFrame(c.frame, false, kMuteHonoured);
+        EXPECT_EQ(layer->CurFrame(), c.layerFrame);
+        // The settings go back to the document frame from the far end.
+        layer->SetTimingOffset(c.offset < 0 ? kMax : kMin);
+        layer->SetRandomSeed(8);
+        layer->FinalizeSettings();
+        EXPECT_GT(layer->ParticleAt(299).fStartInterval, 0);
+    }
+}
+
+// A script's lifetime is held to the bound before any evaluation: going back
+// re-creates a particle by running it over one lifetime.
+TEST(ParticleLayer, AScriptsLifetimeIsBoundedAtOnce)
+{
+    auto layer = MakeParticles(1, 9);
+    layer->fEvenlySpaced = true;  // born at frame 1
+    layer->fFullSpeedStart = false;
+    layer->FinalizeSettings();
+    layer->SetLifetime(2147483647);
+    EXPECT_EQ(layer->Lifetime(), ParticleLayer::kMaxLifetime);
+    StepTo(*layer, 3);
+    layer->SetCurFrame(2, false, kMuteHonoured);
+    EXPECT_TRUE(layer->ParticleAt(0).fActive);
+    EXPECT_EQ(layer->ParticleAt(0).fAge, 2);
+}
+
 TEST(ParticleLayer, BackwardJumpUndoesTheStep)
 {
     auto stepped = MakeParticles(1, 8);
