@@ -6,6 +6,7 @@
 #include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
+#include "workersettings.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
@@ -31,6 +32,7 @@ struct ZavoThreadedRenderMgr::Thread {
     ZavoRenderOptions options;
     ZavoRenderMgr manager;
     std::unique_ptr<ZavoDoc> document;
+    WorkerSettings settings;  // taken with the document's copy, on the main thread
     PF_BaseImage target;
     PF_BaseImage quality;
     std::thread handle;
@@ -246,6 +248,7 @@ bool ZavoThreadedRenderMgr::StartThread(int index, int count)
 
 void ZavoThreadedRenderMgr::RenderLoop(Thread* thread)
 {
+    const WorkerSettings::Scope scope(thread->settings);
     while (!fStop) {
         if (fPause) {
             std::unique_lock<std::mutex> lock(fMutex);
