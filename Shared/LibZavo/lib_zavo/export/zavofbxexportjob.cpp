@@ -89,6 +89,7 @@ void ZavoFbxExportJob::BakeTimelines()
 
 bool ZavoFbxExportJob::Run(PF_Error** error)
 {
+    const WorkerSettings::Scope scope(fSettings);
     if (!fCopy)
         return SetError(error, "The export has already run");
     if (fPath.empty())

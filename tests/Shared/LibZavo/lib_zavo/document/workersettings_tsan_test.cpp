@@ -12,6 +12,7 @@
 #include "zavodoccontroller.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"
+#include "zavofbxexportjob.h"
 #include "zavolayerfactory.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -104,9 +106,8 @@ TEST_F(WorkerSettingsTest, AnOpeningDocumentReadsTheSettingsOfWhenItStarted)
 
 // A switch layer showing its two drawings in turn, two frames each, so that
 // every render thread sees the drawing change; each change looks at the template.
-TEST_F(WorkerSettingsTest, RenderThreadsReadTheTemplateOfWhenTheRenderStarted)
+void AddAlternatingDrawings(ZavoDoc& doc, int frames)
 {
-    ZavoDoc doc;
     doc.fWidth = 16;
     doc.fHeight = 16;
     auto* drawings = static_cast<SwitchLayer*>(SwitchLayer::newSwitchLayer());
@@ -115,9 +116,15 @@ TEST_F(WorkerSettingsTest, RenderThreadsReadTheTemplateOfWhenTheRenderStarted)
         drawing->SetName(name);
         drawings->AddLayer(drawing);
     }
-    for (int frame = 0; frame <= 12; frame += 2)
+    for (int frame = 0; frame <= frames; frame += 2)
         drawings->fSwitchValues.SetValue(frame, frame % 4 == 0 ? "A" : "B");
     doc.AddLayer(drawings);
+}
+
+TEST_F(WorkerSettingsTest, RenderThreadsReadTheTemplateOfWhenTheRenderStarted)
+{
+    ZavoDoc doc;
+    AddAlternatingDrawings(doc, 12);
     M_Shape first(0), second(0);
     ZavoGlobals::NewShapeProperties = &first;
     const int savedLimit = ZavoGlobals::MaxRenderThreads;
@@ -140,6 +147,21 @@ TEST_F(WorkerSettingsTest, RenderThreadsReadTheTemplateOfWhenTheRenderStarted)
         ZavoGlobals::NewShapeProperties = tick % 2 ? &first : &second;
     ZavoGlobals::MaxRenderThreads = savedLimit;
     EXPECT_FALSE(manager.Failed());
+}
+
+TEST_F(WorkerSettingsTest, AnFbxExportReadsTheTemplateOfWhenItWasAskedFor)
+{
+    ZavoDoc doc;
+    AddAlternatingDrawings(doc, 12);
+    doc.SetEndFrame(12);
+    M_Shape first(0), second(0);
+    ZavoGlobals::NewShapeProperties = &first;
+    ZavoFbxExportJob job(doc, (fFolder + "/scene.fbx").c_str());
+    bool written = false;
+    std::thread worker([&] { written = job.Run(); });
+    ZavoGlobals::NewShapeProperties = &second;  // a click in the style panel
+    worker.join();
+    EXPECT_TRUE(written);
 }
 
 }  // namespace
