@@ -4,6 +4,7 @@
 #include "exportqueueengine.h"
 
 #include "m_shape.h"
+#include "otherlayerstestsupport.h"
 #include "pf_scratchfolder.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
@@ -56,6 +57,7 @@ TEST_F(ExportQueueEngineRace, TheRunReadsTheSettingsOfWhenItStarted)
         doc.fWidth = 16;
         doc.fHeight = 16;
         doc.AddLayer(ZavoLayerFactory::createObject("Mesh3DLayer"));
+        doc.AddLayer(FilledSquareLayer("square", rgb_color{200, 0, 0, 255}, 0.5f));
         ASSERT_EQ(doc.Save(path.c_str(), 3, nullptr, false, nullptr, 0, false, false), 0);
     }
     ExportQueueJob job;

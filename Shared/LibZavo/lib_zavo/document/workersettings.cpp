@@ -15,11 +15,21 @@ WorkerSettings::WorkerSettings() : fKeyInterval(NewKeyInterval())
     }
 }
 
-WorkerSettings::~WorkerSettings() = default;
+// The copy goes as a worker's own shape, wherever the settings end.
+WorkerSettings::~WorkerSettings()
+{
+    const Scope scope(*this);
+    fTemplate.reset();
+}
 
 M_Shape* WorkerSettings::NewShapeTemplate()
 {
     return tOwn ? tOwn->fTemplate.get() : ZavoGlobals::NewShapeProperties;
+}
+
+bool WorkerSettings::IsApplicationTemplate(const M_Shape* shape)
+{
+    return !tOwn && ZavoGlobals::NewShapeProperties == shape;
 }
 
 int WorkerSettings::NewKeyInterval()

@@ -18,6 +18,9 @@ public:
     // What the calling thread sees.
     static M_Shape* NewShapeTemplate();
     static int NewKeyInterval();
+    // Whether `shape` is the application's template, which a shape or mesh being
+    // deleted hands on; a worker's shapes, inside a Scope, never are.
+    static bool IsApplicationTemplate(const M_Shape* shape);
 
     // For its lifetime the calling thread sees `settings`, which must outlive it.
     class Scope {
