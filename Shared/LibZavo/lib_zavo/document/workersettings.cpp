@@ -7,7 +7,7 @@ namespace {
 thread_local WorkerSettings* tOwn = nullptr;
 }  // namespace
 
-WorkerSettings::WorkerSettings() : fKeyInterval(NewKeyInterval())
+WorkerSettings::WorkerSettings() : fKeyInterval(NewKeyInterval()), fRenderThreadLimit(RenderThreadLimit())
 {
     if (M_Shape* shape = NewShapeTemplate()) {
         fTemplate = std::make_unique<M_Shape>(0);
@@ -35,6 +35,11 @@ bool WorkerSettings::IsApplicationTemplate(const M_Shape* shape)
 int WorkerSettings::NewKeyInterval()
 {
     return tOwn ? tOwn->fKeyInterval : ZavoGlobals::DefaultInterval;
+}
+
+int WorkerSettings::RenderThreadLimit()
+{
+    return tOwn ? tOwn->fRenderThreadLimit : ZavoGlobals::MaxRenderThreads;
 }
 
 WorkerSettings::Scope::Scope(WorkerSettings& settings) : fSaved(tOwn)

@@ -8,7 +8,6 @@
 #include "pf_moviewriter.h"
 #include "workersettings.h"
 #include "zavodoc.h"
-#include "zavoglobals.h"
 #include "zavorenderdocument.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
@@ -62,7 +61,7 @@ int ZavoThreadedRenderMgr::ThreadCountFor(int processors, int frames, int maxThr
 
 int ZavoThreadedRenderMgr::EncoderThreadsFor(bool threaded, int frames)
 {
-    return threaded ? ThreadCountFor(ProcessorCount(), frames, ZavoGlobals::MaxRenderThreads) : 1;
+    return threaded ? ThreadCountFor(ProcessorCount(), frames, WorkerSettings::RenderThreadLimit()) : 1;
 }
 
 int ZavoThreadedRenderMgr::FileFrameNumber(int frame, bool halfFps, int masterStartFrame)
@@ -175,7 +174,7 @@ bool ZavoThreadedRenderMgr::Start()
     fWidth = documents.FrameWidth(o->document);
     fHeight = documents.FrameHeight(o->document);
     const int frames = o->halfFps ? (fFrameCount + 1) / 2 : fFrameCount;
-    const int n = ThreadCountFor(ProcessorCount(), frames, ZavoGlobals::MaxRenderThreads);
+    const int n = ThreadCountFor(ProcessorCount(), frames, WorkerSettings::RenderThreadLimit());
     // Enough for every thread to finish a frame while the writer works on
     // another, without letting threads run far ahead of a slow writer.
     fHeldLimit = 2 * n;
