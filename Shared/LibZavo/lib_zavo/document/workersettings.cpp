@@ -7,7 +7,8 @@ namespace {
 thread_local WorkerSettings* tOwn = nullptr;
 }  // namespace
 
-WorkerSettings::WorkerSettings() : fKeyInterval(NewKeyInterval()), fRenderThreadLimit(RenderThreadLimit())
+WorkerSettings::WorkerSettings()
+    : fKeyInterval(NewKeyInterval()), fRenderThreadLimit(RenderThreadLimit()), fBoneDynamics(BoneDynamicsEnabled())
 {
     if (M_Shape* shape = NewShapeTemplate()) {
         fTemplate = std::make_unique<M_Shape>(0);
@@ -40,6 +41,11 @@ int WorkerSettings::NewKeyInterval()
 int WorkerSettings::RenderThreadLimit()
 {
     return tOwn ? tOwn->fRenderThreadLimit : ZavoGlobals::MaxRenderThreads;
+}
+
+bool WorkerSettings::BoneDynamicsEnabled()
+{
+    return tOwn ? tOwn->fBoneDynamics : ZavoGlobals::EnableBoneDynamics;
 }
 
 WorkerSettings::Scope::Scope(WorkerSettings& settings) : fSaved(tOwn)

@@ -5,8 +5,8 @@
 class M_Shape;
 
 // The settings a worker reads that the main thread changes at a click: the
-// template new shapes take their style from, the interval of new keys and the
-// limit on render threads.
+// template new shapes take their style from, the interval of new keys, the
+// bone dynamics switch and the limit on render threads.
 // A job takes a copy of them on the main thread when it is made, and its worker
 // reads that copy inside a Scope; elsewhere the application-wide ones are read.
 class WorkerSettings {
@@ -20,6 +20,7 @@ public:
     static M_Shape* NewShapeTemplate();
     static int NewKeyInterval();
     static int RenderThreadLimit();
+    static bool BoneDynamicsEnabled();
     // Whether `shape` is the application's template, which a shape or mesh being
     // deleted hands on; a worker's shapes, inside a Scope, never are.
     static bool IsApplicationTemplate(const M_Shape* shape);
@@ -40,4 +41,5 @@ private:
     std::unique_ptr<M_Shape> fTemplate;  // a stand-alone copy of the style; null for none
     int fKeyInterval;
     int fRenderThreadLimit;
+    bool fBoneDynamics;
 };

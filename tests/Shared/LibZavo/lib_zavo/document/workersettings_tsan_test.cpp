@@ -1,6 +1,7 @@
 // The settings the main thread changes at a click while a worker reads them:
-// the template new shapes take their style from, and the interval of new keys.
-// The suite runs under ThreadSanitizer, which fails on a race.
+// the template new shapes take their style from, the interval of new keys,
+// the bone dynamics switch and the limit on render threads. The suite runs
+// under ThreadSanitizer, which fails on a race.
 #include "controllertestsupport.h"
 #include "m_shape.h"
 #include "pf_baseimage.h"
@@ -47,6 +48,7 @@ protected:
     {
         ZavoGlobals::NewShapeProperties = nullptr;
         ZavoGlobals::DefaultInterval = 1;
+        ZavoGlobals::EnableBoneDynamics = false;
         ZavoGlobals::SetMissingMediaHandler(nullptr);
         ZavoGlobals::AllowMissingMediaAlerts = false;
         std::filesystem::remove_all(fFolder);
@@ -105,7 +107,8 @@ TEST_F(WorkerSettingsTest, AnOpeningDocumentReadsTheSettingsOfWhenItStarted)
 }
 
 // A switch layer showing its two drawings in turn, two frames each, so that
-// every render thread sees the drawing change; each change looks at the template.
+// every render thread sees the drawing change; each change looks at the
+// template, and each frame at whether bones move by their dynamics.
 void AddAlternatingDrawings(ZavoDoc& doc, int frames)
 {
     doc.fWidth = 16;
@@ -121,7 +124,7 @@ void AddAlternatingDrawings(ZavoDoc& doc, int frames)
     doc.AddLayer(drawings);
 }
 
-TEST_F(WorkerSettingsTest, RenderThreadsReadTheTemplateOfWhenTheRenderStarted)
+TEST_F(WorkerSettingsTest, RenderThreadsReadTheSettingsOfWhenTheRenderStarted)
 {
     ZavoDoc doc;
     AddAlternatingDrawings(doc, 12);
@@ -142,9 +145,11 @@ TEST_F(WorkerSettingsTest, RenderThreadsReadTheTemplateOfWhenTheRenderStarted)
     options.endFrame = 12;
     ZavoThreadedRenderMgr manager;
     manager.SetOptions(&options);
-    // Clicks in the style panel while the frames render.
-    for (int tick = 0; manager.Tick(); ++tick)
+    // Clicks in the style panel and the animation menu while the frames render.
+    for (int tick = 0; manager.Tick(); ++tick) {
         ZavoGlobals::NewShapeProperties = tick % 2 ? &first : &second;
+        ZavoGlobals::EnableBoneDynamics = tick % 2;
+    }
     ZavoGlobals::MaxRenderThreads = savedLimit;
     EXPECT_FALSE(manager.Failed());
 }
