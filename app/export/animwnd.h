@@ -3,6 +3,7 @@
 #include "pf_pathreportshold.h"  // held by value
 #include "pf_thread.h"
 #include "pf_wnd.h"
+#include "workersettings.h"  // held by value
 
 #include <atomic>
 #include <functional>
@@ -146,6 +147,7 @@ private:
     pthread_t fRenderThread{};
     bool fThreadRunning = false;  // a thread was started and not yet joined
     std::optional<PF_PathReportsHold> fWatcherHold;
+    std::optional<WorkerSettings> fSettings;  // taken as the render starts, on the main thread
     std::unique_ptr<PF::PF_Activity> fActivity;
     AnimLayer* fLayer = nullptr;  // the window owns its layers
     int fNumCPUBars = 0;

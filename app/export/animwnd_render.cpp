@@ -37,6 +37,7 @@ void AnimWnd::StartRender()
 {
     fProgress = std::make_unique<Progress>();
     fWatcherHold.emplace();  // the render's files are its own
+    fSettings.emplace();
     fRenderThread = sStartThread(RenderLoop, this);
     fThreadRunning = fRenderThread != 0;
     if (fThreadRunning)
@@ -66,6 +67,7 @@ void AnimWnd::Render()
 {
     // Named so that profilers and the export benchmark can find the loop.
     pthread_setname_np(pthread_self(), "zavo-render");
+    const WorkerSettings::Scope scope(*fSettings);
     ZavoRenderSession& session = *fSession;
     if (session.WritesMovie() || session.WritesAnimatedGIF())
         ShowStartFrame();

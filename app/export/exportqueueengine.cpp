@@ -51,6 +51,7 @@ bool ExportQueueEngine::Start()
     fExited = false;
     fFailures.clear();
     fPathSources = ZavoDocController::sharedController()->fPathResolver;
+    fSettings.emplace();
     // Open documents would take in the media files a run writes over while it
     // renders; the watcher reports again once the run is over.
     PF_PathModifiedNotifier::sharedNotifier()->HoldReports();
@@ -111,6 +112,7 @@ void ExportQueueEngine::Run()
 {
     // Named so that profilers and the export benchmark can find the loop.
     pthread_setname_np(pthread_self(), "zavo-queue");
+    const WorkerSettings::Scope scope(*fSettings);
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
     ExportQueueJob job;
     while (WaitWhilePaused() && fPolicy.HeadItem(job)) {

@@ -2,12 +2,14 @@
 #include "pf_path.h"              // held by value
 #include "pf_string.h"            // held by value
 #include "pf_thread.h"
+#include "workersettings.h"      // held by value
 #include "zavodocpathresolver.h"  // held by value
 #include "zavorenderoptions.h"    // held by value
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <vector>
 
@@ -107,4 +109,6 @@ private:
     // The document controller's, taken as the run starts: pictures stored
     // relative to a library or content folder are found as the editor finds them.
     ZavoDocPathResolver fPathSources;
+    // Taken on the main thread as the run starts, which may change them meanwhile.
+    std::optional<WorkerSettings> fSettings;
 };

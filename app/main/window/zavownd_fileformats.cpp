@@ -13,6 +13,7 @@
 #include "pf_progressdialog.h"
 #include "pf_progresswnd.h"
 #include "pf_thread.h"
+#include "workersettings.h"
 #include "zavocommands.h"
 
 #include <chrono>
@@ -66,6 +67,7 @@ private:
 
 struct WorkerRun {
     std::function<int()> fWork;
+    WorkerSettings fSettings;  // taken on the main thread, which may change them meanwhile
     int fResult = 0;
     std::atomic<bool> fDone{false};
 };
@@ -73,6 +75,7 @@ struct WorkerRun {
 long RunWork(void* data)
 {
     auto* run = static_cast<WorkerRun*>(data);
+    const WorkerSettings::Scope scope(run->fSettings);
     run->fResult = run->fWork();
     run->fDone.store(true);
     return 0;

@@ -4,6 +4,7 @@
 #include "channeltextio.h"
 #include "pf_iostream.h"
 #include "pf_numbertext.h"
+#include "workersettings.h"
 #include "zavodocreader.h"
 #include "zavodocwriter.h"
 #include "zavoglobals.h"
@@ -88,7 +89,7 @@ void InterpSetting::Reset()
     interpMode = INTERP_SMOOTH;
     val1 = 0.1f;
     val2 = 0.5f;
-    interval = ZavoGlobals::DefaultInterval;
+    interval = WorkerSettings::NewKeyInterval();
     hold = 0;
     stagger = false;
     tags = 0;

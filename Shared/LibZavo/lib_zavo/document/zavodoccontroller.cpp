@@ -6,6 +6,7 @@
 #include "pf_error.h"
 #include "pf_fileidentity.h"
 #include "pf_message.h"
+#include "workersettings.h"
 #include "zavodoccontrollerhost.h"
 #include "zavodoc.h"
 #include "zavodocsavefile.h"
@@ -198,8 +199,13 @@ void ZavoDocController::HandleSaveAsChoice(const PF_Message& message)
 void ZavoDocController::RunOnWorker(std::function<void()> task, const Idle& idle)
 {
     std::future<void> result;
+    // Taken here, on the main thread, which may change the settings meanwhile.
+    WorkerSettings settings;
     try {
-        result = std::async(std::launch::async, task);
+        result = std::async(std::launch::async, [&settings, &task] {
+            const WorkerSettings::Scope scope(settings);
+            task();
+        });
     } catch (const std::system_error&) {
         task();  // no thread could start: the work is done here and now
         return;

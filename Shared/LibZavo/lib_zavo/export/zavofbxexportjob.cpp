@@ -63,7 +63,12 @@ ZavoFbxExportJob::ZavoFbxExportJob(const ZavoDoc& doc, const char* path) : fPath
     fCopy->SetName(doc.Name().Buffer());
 }
 
-ZavoFbxExportJob::~ZavoFbxExportJob() = default;
+// A copy that was never run goes wherever the job ends, as the worker's own.
+ZavoFbxExportJob::~ZavoFbxExportJob()
+{
+    const WorkerSettings::Scope scope(fSettings);
+    fCopy.reset();
+}
 
 // The main timeline, then each action of the top layer that no bone is named after.
 void ZavoFbxExportJob::BakeTimelines()
@@ -89,6 +94,7 @@ void ZavoFbxExportJob::BakeTimelines()
 
 bool ZavoFbxExportJob::Run(PF_Error** error)
 {
+    const WorkerSettings::Scope scope(fSettings);
     if (!fCopy)
         return SetError(error, "The export has already run");
     if (fPath.empty())

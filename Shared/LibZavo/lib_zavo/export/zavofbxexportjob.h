@@ -2,6 +2,8 @@
 // The FBX export of a document as the Export FBX command runs it, without its window:
 // a private copy baked for the main timeline and every action of the top layer, then
 // written as an FBX file with its textures embedded.
+#include "workersettings.h"  // held by value
+
 #include <memory>
 #include <string>
 
@@ -30,4 +32,5 @@ private:
 
     std::unique_ptr<ZavoDoc> fCopy;
     std::string fPath;
+    WorkerSettings fSettings;  // taken with the copy: the main thread may change them meanwhile
 };

@@ -9,6 +9,7 @@
 #include "pf_palette.h"
 #include "pf_secureaccess.h"
 #include "pf_texturecache.h"
+#include "workersettings.h"
 #include "zavoglobals.h"
 #include "zavolayer.h"  // the one folder test of every layer
 
@@ -21,7 +22,7 @@ constexpr int kLargestMapSide = 1024;
 
 float NewShapeLineWidth()
 {
-    const M_Shape* shape = ZavoGlobals::NewShapeProperties;
+    const M_Shape* shape = WorkerSettings::NewShapeTemplate();
     return shape ? shape->fMyStyle.fLineWidth : ZavoGlobals::LineWidth;
 }
 

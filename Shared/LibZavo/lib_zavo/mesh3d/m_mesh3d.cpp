@@ -6,6 +6,7 @@
 
 #include "m_shape.h"
 #include "zavoconsole.h"
+#include "workersettings.h"
 #include "zavoglobals.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ M_Mesh3D::M_Mesh3D()
 {
     Empty(false);
     M_Material3D& base = *fMaterials[0];
-    if (const M_Shape* shape = ZavoGlobals::NewShapeProperties) {
+    if (const M_Shape* shape = WorkerSettings::NewShapeTemplate()) {
         base.color = shape->fMyStyle.fFillCol.value;
         base.edgeColor = shape->fMyStyle.fLineCol.value;
         base.edgeWidth = shape->fMyStyle.fLineWidth;

@@ -6,8 +6,8 @@
 #include "pf_error.h"
 #include "pf_imageops.h"
 #include "pf_moviewriter.h"
+#include "workersettings.h"
 #include "zavodoc.h"
-#include "zavoglobals.h"
 #include "zavorenderdocument.h"
 #include "zavorendermgr.h"
 #include "zavorenderoptions.h"
@@ -31,6 +31,7 @@ struct ZavoThreadedRenderMgr::Thread {
     ZavoRenderOptions options;
     ZavoRenderMgr manager;
     std::unique_ptr<ZavoDoc> document;
+    WorkerSettings settings;  // taken with the document's copy, on the main thread
     PF_BaseImage target;
     PF_BaseImage quality;
     std::thread handle;
@@ -60,7 +61,7 @@ int ZavoThreadedRenderMgr::ThreadCountFor(int processors, int frames, int maxThr
 
 int ZavoThreadedRenderMgr::EncoderThreadsFor(bool threaded, int frames)
 {
-    return threaded ? ThreadCountFor(ProcessorCount(), frames, ZavoGlobals::MaxRenderThreads) : 1;
+    return threaded ? ThreadCountFor(ProcessorCount(), frames, WorkerSettings::RenderThreadLimit()) : 1;
 }
 
 int ZavoThreadedRenderMgr::FileFrameNumber(int frame, bool halfFps, int masterStartFrame)
@@ -178,7 +179,7 @@ bool ZavoThreadedRenderMgr::Start()
     fWidth = documents.FrameWidth(o->document);
     fHeight = documents.FrameHeight(o->document);
     const int frames = o->halfFps ? (fFrameCount + 1) / 2 : fFrameCount;
-    const int n = ThreadCountFor(ProcessorCount(), frames, ZavoGlobals::MaxRenderThreads);
+    const int n = ThreadCountFor(ProcessorCount(), frames, WorkerSettings::RenderThreadLimit());
     // Enough for every thread to finish a frame while the writer works on
     // another, without letting threads run far ahead of a slow writer.
     fHeldLimit = 2 * n;
@@ -251,6 +252,7 @@ bool ZavoThreadedRenderMgr::StartThread(int index, int count)
 
 void ZavoThreadedRenderMgr::RenderLoop(Thread* thread)
 {
+    const WorkerSettings::Scope scope(thread->settings);
     while (!fStop) {
         if (fPause) {
             std::unique_lock<std::mutex> lock(fMutex);

@@ -6,6 +6,7 @@
 #include "m_pointgroup.h"
 #include "m_shape.h"
 #include "pf_iostream.h"
+#include "workersettings.h"
 #include "zavoconsole.h"
 #include "zavoglobals.h"
 
@@ -123,7 +124,7 @@ M_Mesh::~M_Mesh()
 void M_Mesh::KeepNewShapeTemplate()
 {
     for (int s = 0; s < fNumShapes; ++s) {
-        if (fShapes[s] != ZavoGlobals::NewShapeProperties)
+        if (!WorkerSettings::IsApplicationTemplate(fShapes[s]))
             continue;
         if (!ZavoGlobals::NewShapePropertiesWhenNULL)
             ZavoGlobals::NewShapePropertiesWhenNULL = new M_Shape(0);

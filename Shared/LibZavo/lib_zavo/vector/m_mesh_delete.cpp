@@ -8,6 +8,7 @@
 #include "m_point.h"
 #include "m_pointgroup.h"
 #include "m_shape.h"
+#include "workersettings.h"
 #include "zavoconsole.h"
 #include "zavoglobals.h"
 
@@ -526,7 +527,7 @@ void M_Mesh::DeleteShape(int s)
         return;
     }
     M_Shape* shape = fShapes[s];
-    if (ZavoGlobals::NewShapeProperties == shape) {
+    if (WorkerSettings::IsApplicationTemplate(shape)) {
         // New shapes keep a template after this one is gone.
         if (!ZavoGlobals::NewShapePropertiesWhenNULL)
             ZavoGlobals::NewShapePropertiesWhenNULL = new M_Shape(0);

@@ -3,6 +3,7 @@
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
+#include "workersettings.h"
 #include "zavoconsole.h"
 #include "zavoglobals.h"
 
@@ -51,7 +52,7 @@ M_Shape::M_Shape(int frame)
 M_Shape::~M_Shape()
 {
     fScriptMark.Release(this, sizeof(*this));
-    if (ZavoGlobals::NewShapeProperties == this)
+    if (WorkerSettings::IsApplicationTemplate(this))
         ZavoGlobals::NewShapeProperties = nullptr;
 }
 

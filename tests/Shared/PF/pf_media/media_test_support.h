@@ -105,7 +105,7 @@ inline std::string SoundFixture(const char* name)
 // own), and gives its exit status: 0 when `check` held, 1 when it did not, 2
 // when an allocation was refused, 3 when no limit could be set; a watchdog ends
 // a child that hangs.
-inline int RunWithinMemory(rlim_t extra, const std::function<bool()>& check)
+inline int RunWithinMemory([[maybe_unused]] rlim_t extra, const std::function<bool()>& check)
 {
     const pid_t child = fork();
     if (child == 0) {

@@ -5,6 +5,7 @@
 
 #include "interpsetting.h"
 #include "m_dynamicsframe.h"
+#include "workersettings.h"
 #include "zavodoc.h"
 #include "zavoglobals.h"
 #include "zavophysicsbody.h"
@@ -70,7 +71,7 @@ bool BoneLayer::HasParticleAncestor() const
 
 bool BoneLayer::DynamicsPresent() const
 {
-    if (!Doc() || !Doc()->fEnableBoneDynamics || !ZavoGlobals::EnableBoneDynamics)
+    if (!Doc() || !Doc()->fEnableBoneDynamics || !WorkerSettings::BoneDynamicsEnabled())
         return false;
     for (int i = 0; i < fSkeleton.CountBones(); ++i) {
         const M_Bone* b = fSkeleton.Bone(i);

@@ -7,8 +7,8 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer.h"
+#include "workersettings.h"
 #include "zavodoc.h"
-#include "zavoglobals.h"
 
 #include <cstring>
 
@@ -203,7 +203,7 @@ void SwitchLayer::BlendTowardsNextKey(int layerFrame)
 void SwitchLayer::DeselectShapesUnlikeTemplate(int frame)
 {
     ZavoLayer* active = ActiveChild(frame);
-    const M_Shape* shape = ZavoGlobals::NewShapeProperties;
+    const M_Shape* shape = WorkerSettings::NewShapeTemplate();
     if (!active || active->LayerType() != LT_VECTOR || !shape)
         return;
     M_Mesh* mesh = static_cast<MeshLayer*>(active)->Mesh();

@@ -1,0 +1,59 @@
+#include "workersettings.h"
+
+#include "m_shape.h"
+#include "zavoglobals.h"
+
+namespace {
+thread_local WorkerSettings* tOwn = nullptr;
+}  // namespace
+
+WorkerSettings::WorkerSettings()
+    : fKeyInterval(NewKeyInterval()), fRenderThreadLimit(RenderThreadLimit()), fBoneDynamics(BoneDynamicsEnabled())
+{
+    if (M_Shape* shape = NewShapeTemplate()) {
+        fTemplate = std::make_unique<M_Shape>(0);
+        fTemplate->CopyStyleProperties(shape, false, false, nullptr, nullptr);
+    }
+}
+
+// The copy goes as a worker's own shape, wherever the settings end.
+WorkerSettings::~WorkerSettings()
+{
+    const Scope scope(*this);
+    fTemplate.reset();
+}
+
+M_Shape* WorkerSettings::NewShapeTemplate()
+{
+    return tOwn ? tOwn->fTemplate.get() : ZavoGlobals::NewShapeProperties;
+}
+
+bool WorkerSettings::IsApplicationTemplate(const M_Shape* shape)
+{
+    return !tOwn && ZavoGlobals::NewShapeProperties == shape;
+}
+
+int WorkerSettings::NewKeyInterval()
+{
+    return tOwn ? tOwn->fKeyInterval : ZavoGlobals::DefaultInterval;
+}
+
+int WorkerSettings::RenderThreadLimit()
+{
+    return tOwn ? tOwn->fRenderThreadLimit : ZavoGlobals::MaxRenderThreads;
+}
+
+bool WorkerSettings::BoneDynamicsEnabled()
+{
+    return tOwn ? tOwn->fBoneDynamics : ZavoGlobals::EnableBoneDynamics;
+}
+
+WorkerSettings::Scope::Scope(WorkerSettings& settings) : fSaved(tOwn)
+{
+    tOwn = &settings;
+}
+
+WorkerSettings::Scope::~Scope()
+{
+    tOwn = fSaved;
+}

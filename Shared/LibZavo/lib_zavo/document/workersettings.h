@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+class M_Shape;
+
+// The settings a worker reads that the main thread changes at a click: the
+// template new shapes take their style from, the interval of new keys, the
+// bone dynamics switch and the limit on render threads.
+// A job takes a copy of them on the main thread when it is made, and its worker
+// reads that copy inside a Scope; elsewhere the application-wide ones are read.
+class WorkerSettings {
+public:
+    WorkerSettings();  // a copy of what the calling thread sees
+    ~WorkerSettings();
+    WorkerSettings(const WorkerSettings&) = delete;
+    WorkerSettings& operator=(const WorkerSettings&) = delete;
+
+    // What the calling thread sees.
+    static M_Shape* NewShapeTemplate();
+    static int NewKeyInterval();
+    static int RenderThreadLimit();
+    static bool BoneDynamicsEnabled();
+    // Whether `shape` is the application's template, which a shape or mesh being
+    // deleted hands on; a worker's shapes, inside a Scope, never are.
+    static bool IsApplicationTemplate(const M_Shape* shape);
+
+    // For its lifetime the calling thread sees `settings`, which must outlive it.
+    class Scope {
+    public:
+        explicit Scope(WorkerSettings& settings);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        WorkerSettings* fSaved;
+    };
+
+private:
+    std::unique_ptr<M_Shape> fTemplate;  // a stand-alone copy of the style; null for none
+    int fKeyInterval;
+    int fRenderThreadLimit;
+    bool fBoneDynamics;
+};
