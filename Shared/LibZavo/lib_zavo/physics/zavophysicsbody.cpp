@@ -1,26 +1,13 @@
 #include "zavophysicsbody.h"
 
 #include "zavophysicsworld.h"
+#include "zavophysicsvectors.h"
 
 #include <box2d/box2d.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-namespace {
-
-bool Finite(PF_Vector2 v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y);
-}
-
-b2Vec2 ToEngine(PF_Vector2 v)
-{
-    return b2Vec2(v.x, v.y);
-}
-
-}  // namespace
 
 ZavoPhysicsBody::ZavoPhysicsBody(b2Body* body, const ZavoPhysicsWorld* world, bool wantsStatic)
     : fWantsStatic(wantsStatic), fBody(body), fWorld(world)

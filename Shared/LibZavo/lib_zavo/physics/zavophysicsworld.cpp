@@ -2,6 +2,7 @@
 
 #include "zavophysicsbody.h"
 #include "zavophysicsjoint.h"
+#include "zavophysicsvectors.h"
 
 #include <box2d/box2d.h>
 
@@ -12,16 +13,6 @@ namespace {
 
 constexpr int kVelocityIterations = 10;
 constexpr int kPositionIterations = 10;
-
-bool Finite(PF_Vector2 v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y);
-}
-
-b2Vec2 ToEngine(PF_Vector2 v)
-{
-    return b2Vec2(v.x, v.y);
-}
 
 // The step limits of the engine the physics was first tuned with.
 void CapSpeeds(b2Body* body)
