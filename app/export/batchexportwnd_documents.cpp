@@ -15,6 +15,7 @@
 #include "pf_stringlist.h"
 #include "pf_table.h"
 #include "zavodoc.h"
+#include "zavodoccontroller.h"
 #include "zavoexportformat.h"
 #include "zavorenderdocument.h"
 #include "zavorendermgr.h"
@@ -142,6 +143,7 @@ bool BatchExportWnd::AddDocumentToExportList(const PF_Path& path)
         return false;
     ZavoRenderDocument& documents = ZavoRenderDocument::Get();
     ZavoDoc doc;
+    doc.fPathSources = ZavoDocController::sharedController()->fPathResolver;
     if (documents.Load(&doc, path.Buffer()) != ZavoRenderDocument::kLoaded)
         return false;
     documents.UseBakedPhysics(&doc, true);

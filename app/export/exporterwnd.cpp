@@ -489,6 +489,7 @@ void ExporterWnd::OpenSettings()
     std::vector<ZavoDoc*> pointers;
     for (ExportQueueItem* item : items) {
         auto doc = std::make_unique<ZavoDoc>();
+        doc->fPathSources = ZavoDocController::sharedController()->fPathResolver;
         if (ZavoRenderDocument::Get().Load(doc.get(), item->fDocPath.Buffer()) != ZavoRenderDocument::kLoaded)
             continue;
         doc->UseBakedPhysics(true, nullptr);

@@ -1,5 +1,6 @@
 #include "pf_appdelegate.h"
 
+#include "pf_alert.h"
 #include "pf_app.h"
 #include "pf_messageids.h"
 #include "pf_wnd.h"
@@ -10,6 +11,21 @@ PF_Path gStartupFilePath;
 bool gCalledReadyToRun = false;
 PF_Wnd* gMainWnd = nullptr;
 bool gAudioAvailable = false;
+
+namespace {
+
+// The session's settings end with the process: the user is told while the
+// disk can still be freed and the settings made again.
+void ShowPrefsNotSaved(const PF_Path& file)
+{
+    // Each lookup result is copied before the next lookup can reuse its storage.
+    const PF_String message =
+        PF_AlertString("/Dialogs/Preferences/PreferencesNotSaved=The preferences could not be saved.");
+    const PF_String ok = PF_AlertString("/Strings/OK=OK");
+    PF_DoAlert(nullptr, 1, message.Buffer(), file.Buffer(), nullptr, ok.Buffer(), nullptr, nullptr);
+}
+
+}  // namespace
 
 PFi_AppDelegate::PFi_AppDelegate(PF_App* app) : fApp(app) {}
 
@@ -58,8 +74,8 @@ void PFi_AppDelegate::WillTerminate()
     if (!fApp->fSavePrefsOnQuit)
         return;
     fApp->SaveCustomColors();
-    fApp->SaveUserPrefs();
-    fApp->SaveAppPrefs();
+    if (const PF_Path failed = fApp->SaveAllPrefs(); !failed.IsEmpty())
+        ShowPrefsNotSaved(failed);
 }
 
 PF_Wnd* PFi_AppDelegate::RestoreWindow(const char* identifier)

@@ -9,6 +9,7 @@ namespace MainClipboard {
 
 constexpr const char* kPointsType = "application/x-zavo-points+json";
 constexpr const char* kPointsBoneLayerType = "application/x-zavo-points-bone-layer";
+constexpr const char* kPointsBoneNamesType = "application/x-zavo-points-bone-names";  // one a line
 constexpr const char* kBonesType = "application/x-zavo-bones+json";
 constexpr const char* kLayerType = "application/x-zavo-layer+json";
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -450,6 +451,7 @@ public:
     PF_Undoer fBoneClipboard;
     PF_Undoer fLayerClipboard;
     PF_String fPointClipboardBoneLayer;  // the bone layer that bound the copied points
+    std::vector<std::string> fPointClipboardBoneNames;  // that layer's bone names, by bone number
     bool fKeysOnClipboard = false;  // the last copy handed keys to the timeline
     // Deep frames marked for copying between layers.
     int fDeepFrameStart = 0;
@@ -502,6 +504,7 @@ private:
     bool CopyBones(const M_Skeleton& skeleton);
     void Paste(int what, PF_Message* message, const CommandContext& context);
     void PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, ZavoLayer* drawingLayer);
+    void RebindPastedPoints(M_Mesh& mesh, int firstPasted, BoneLayer* binder) const;
     void PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* layer);
     void AdoptChannelActions(ZavoLayer* layer);
     void CopyLayer(ZavoLayer* layer);

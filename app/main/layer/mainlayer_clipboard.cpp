@@ -171,6 +171,45 @@ bool BoneSnapshotReadsWhole(PF_Undoer& buffer)
     });
 }
 
+std::vector<std::string> BoneNames(const M_Skeleton& skeleton)
+{
+    std::vector<std::string> names;
+    for (int b = 0; b < skeleton.CountBones(); ++b)
+        names.emplace_back(skeleton.Bone(b) ? skeleton.Bone(b)->Name().Buffer() : "");
+    return names;
+}
+
+std::string OneALine(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += name + '\n';
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// The bone of the target skeleton that a copied binding names: the same number
+// while it bears the copied bone's name, else the first bone of that name; with
+// none the point binds to the whole skeleton. A copy without names keeps the
+// numbers the target has.
+int SameNamedBone(const M_Skeleton& skeleton, const std::vector<std::string>& names, int bone)
+{
+    if (static_cast<size_t>(bone) >= names.size())
+        return skeleton.Bone(bone) ? bone : kFlexiBound;
+    const std::string& name = names[static_cast<size_t>(bone)];
+    if (const M_Bone* same = skeleton.Bone(bone); same && name == same->Name().Buffer())
+        return bone;
+    const M_Bone* named = name.empty() ? nullptr : skeleton.BoneByName(name.c_str());
+    return named ? skeleton.IndexOfBone(named) : kFlexiBound;
+}
+
 // Whether the first copy of the system clipboard (another instance's, or
 // ours) holds the snapshot: then it replaces the buffer's.
 void TakeFromSystemClipboard(PF_Undoer& buffer, const char* type)
@@ -238,8 +277,10 @@ bool MainLayer::CopyPoints(const M_Mesh& mesh, bool alternate, ZavoLayer* drawin
     fKeysOnClipboard = false;
     BoneLayer* binder = BindingBoneLayer(drawingLayer);
     fPointClipboardBoneLayer = binder ? binder->Name() : "";
+    fPointClipboardBoneNames = binder ? BoneNames(*binder->Skeleton()) : std::vector<std::string>();
     MainClipboard::Add(MainClipboard::kPointsType, fPointClipboard.text());
     MainClipboard::Add(MainClipboard::kPointsBoneLayerType, fPointClipboardBoneLayer.Buffer());
+    MainClipboard::Add(MainClipboard::kPointsBoneNamesType, OneALine(fPointClipboardBoneNames));
     return true;
 }
 
@@ -317,6 +358,8 @@ void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, Zavo
         TakeFromSystemClipboard(fPointClipboard, MainClipboard::kPointsType);
         if (const std::string boneLayer = MainClipboard::Get(MainClipboard::kPointsBoneLayerType); !boneLayer.empty())
             fPointClipboardBoneLayer = boneLayer.c_str();
+        if (const std::string names = MainClipboard::Get(MainClipboard::kPointsBoneNamesType); !names.empty())
+            fPointClipboardBoneNames = Lines(names);
     }
     PF_Undoer& buffer = alternate ? fScriptPointClipboard : fPointClipboard;
     if (!fDoc || buffer.isEmpty() || !PointSnapshotReadsWhole(buffer, fDoc))
@@ -334,22 +377,27 @@ void MainLayer::PastePoints(M_Mesh& mesh, bool alternate, bool abbreviated, Zavo
         ReadMissingStyles(reader, fDoc, DocumentPath(fDoc));
         return true;
     });
-    if (!alternate) {
-        // Bindings to the bones of another bone layer would name foreign bones.
-        BoneLayer* binder = BindingBoneLayer(drawingLayer);
-        if (!binder || fPointClipboardBoneLayer != binder->Name()) {
-            for (int i = firstPasted; i < mesh.CountPoints(); ++i) {
-                if (mesh.Point(i)->fParent >= 0)
-                    mesh.Point(i)->fParent = kFlexiBound;
-            }
-        }
-    }
+    if (!alternate)
+        RebindPastedPoints(mesh, firstPasted, BindingBoneLayer(drawingLayer));
     mesh.SetCurveInterpretation(interpretation);
     if (abbreviated)
         return;
     fDoc->RelinkStyles(nullptr, false, true);
     ActivateToolByName("PF_TransformPoints");
     RedrawViewports();
+}
+
+// Bindings to the bones of another bone layer would name foreign bones; a
+// bone layer of the same name, in another document perhaps, may number its
+// bones otherwise, so there each binding follows its bone's name.
+void MainLayer::RebindPastedPoints(M_Mesh& mesh, int firstPasted, BoneLayer* binder) const
+{
+    const bool sameLayer = binder && fPointClipboardBoneLayer == binder->Name();
+    for (int i = firstPasted; i < mesh.CountPoints(); ++i) {
+        int& bone = mesh.Point(i)->fParent;
+        if (bone >= 0)
+            bone = sameLayer ? SameNamedBone(*binder->Skeleton(), fPointClipboardBoneNames, bone) : kFlexiBound;
+    }
 }
 
 void MainLayer::PasteBones(M_Skeleton& skeleton, bool abbreviated, ZavoLayer* layer)

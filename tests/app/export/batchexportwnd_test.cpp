@@ -8,6 +8,7 @@
 #include "filesizelimit.h"
 #include "clitestsupport.h"
 #include "imagetextinfo.h"
+#include "missingmedialog.h"
 #include "pf_app_qt.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
@@ -32,6 +33,8 @@
 #include "renderoptionsconfig.h"
 #include "renderoptionsconfigsdlog.h"
 #include "renderoptionsprefs.h"
+#include "userlibrarysample.h"
+#include "zavodoccontroller.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -304,6 +307,24 @@ TEST_F(BatchExportWndTest, FilesDroppedOnTheListJoinItWhileTheWindowIsLocked)
     fDocuments.fOnLoad = nullptr;
     EXPECT_EQ(Rows(window), "walk.zavo;run.zavo");
     EXPECT_EQ(locked, std::vector<bool>(2, true));
+    Close(window);
+}
+
+// The list reads its documents as the render does: a picture kept in the
+// user's library is not missing there.
+TEST_F(BatchExportWndTest, TheListFindsAPictureKeptInTheUsersLibrary)
+{
+    ZavoRenderDocument::Install(nullptr);  // the documents as they are written
+    ASSERT_FALSE(WriteSampleWithItsPictureInTheUsersLibrary(At("user")).empty());
+    ZavoDocPathResolver& sources = ZavoDocController::sharedController()->fPathResolver;
+    const std::string library = At("user/content/Library");
+    sources.addSource(library.c_str(), ZavoDocPathResolver::kLibrary, "User Library");
+    ZavoGlobals::AllowMissingMediaAlerts = false;
+    MissingMediaLog::Start();
+    BatchExportWnd* window = Open();
+    EXPECT_TRUE(window->AddDocumentToExportList(PF_Path(At("user/project/sample.zavoproj").c_str())));
+    sources.removeSource(library.c_str(), ZavoDocPathResolver::kLibrary, "User Library");
+    EXPECT_EQ(MissingMediaLog::Recorded(), std::vector<std::string>());
     Close(window);
 }
 

@@ -10,6 +10,7 @@
 #include "exportqueueitem.h"
 #include "exportqueuetable.h"
 #include "exportsettingsdlog.h"
+#include "missingmedialog.h"
 #include "pf_checkbox.h"
 #include "pf_colorops.h"
 #include "pf_columnheaderbar.h"
@@ -1332,6 +1333,31 @@ TEST_F(ExporterWndTest, TheEndOfARunNamesEveryOutputThatWasWritten)
         EXPECT_STREQ(window->LastOutputs()[i].Buffer(), expected[i].c_str());
         EXPECT_TRUE(std::filesystem::exists(At(i == 0 ? "walk.mp4" : "run.mp4")));
     }
+    window->CloseWhenIdle();
+    ProcessEvents();
+}
+
+// The settings dialog reads its documents as the queue does: a picture kept in
+// the user's library is not missing there.
+TEST_F(ExporterWndTest, TheSettingsFindAPictureKeptInTheUsersLibrary)
+{
+    ZavoRenderDocument::Install(nullptr);  // the documents as they are written
+    ASSERT_FALSE(WriteSampleWithItsPictureInTheUsersLibrary(At("user")).empty());
+    ZavoDocPathResolver& sources = ZavoDocController::sharedController()->fPathResolver;
+    const std::string library = At("user/content/Library");
+    sources.addSource(library.c_str(), ZavoDocPathResolver::kLibrary, "User Library");
+    ZavoGlobals::AllowMissingMediaAlerts = false;
+    MissingMediaLog::Start();
+    ExporterWnd* window = OpenExporter();
+    ASSERT_TRUE(window->AddDocumentToExportList(PF_Path(At("user/project/sample.zavoproj").c_str())));
+    ExportQueueTable* table = window->Layer()->Table();
+    table->InnerTable()->SelectItem(table->ItemAt(0), false, false);
+    Answer(PF_ModalAnswer::Cancel("dialog"));
+    PF_Message settings(ExporterWnd::kSettings);
+    window->HandleMessage(&settings);
+    sources.removeSource(library.c_str(), ZavoDocPathResolver::kLibrary, "User Library");
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(MissingMediaLog::Recorded(), std::vector<std::string>());
     window->CloseWhenIdle();
     ProcessEvents();
 }

@@ -110,6 +110,46 @@ TEST_F(MainLayerCommandsTest, PointsPastedUnderAnotherBoneLayerBecomeFlexiBound)
     }
 }
 
+// The same-named bone layer of another document numbers its bones its own way.
+TEST_F(MainLayerCommandsTest, PointsPastedIntoAnotherDocumentFollowTheirBonesByName)
+{
+    const struct {
+        const char* bone;
+        int sourceParent;
+        int pastedParent;
+    } kCases[] = {
+        {"Arm: the target's first bone", 1, 0},
+        {"Hip: the target's second bone", 0, 1},
+        {"Tail: the target has none", 2, -2},
+    };
+    const auto rig = [](MeshLayer* layer, const std::vector<const char*>& names) {
+        M_Skeleton& skeleton = *static_cast<BoneLayer*>(layer->Parent())->Skeleton();
+        skeleton.Bone(0)->fName = names[0];
+        for (size_t i = 1; i < names.size(); ++i)
+            skeleton.AddBone(0)->fName = names[i];
+    };
+    OpenCommandWindow();
+    MeshLayer* source = VectorLayerInBoneLayer(NewDocument(), "Rig");
+    rig(source, {"Hip", "Arm", "Tail"});
+    std::vector<PF_Vector2> points;
+    for (size_t i = 0; i < std::size(kCases); ++i)
+        points.push_back({static_cast<float>(i), 0});
+    AddCurve(*source->Mesh(), points, false);
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        source->Mesh()->Point(static_cast<int>(i))->fParent = kCases[i].sourceParent;
+        source->Mesh()->Point(static_cast<int>(i))->fSelected = true;
+    }
+    Command(MainCommand::kEditCopy);
+    MeshLayer* target = VectorLayerInBoneLayer(NewDocument(), "Rig");
+    rig(target, {"Arm", "Hip"});
+    Command(MainCommand::kEditPaste);
+    ASSERT_EQ(target->Mesh()->CountPoints(), static_cast<int>(std::size(kCases)));
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        SCOPED_TRACE(kCases[i].bone);
+        EXPECT_EQ(target->Mesh()->Point(static_cast<int>(i))->fParent, kCases[i].pastedParent);
+    }
+}
+
 TEST_F(MainLayerCommandsTest, ALayerPastedIntoAnotherDocumentBringsOnlyTheStylesItUsesAndLacks)
 {
     OpenCommandWindow();

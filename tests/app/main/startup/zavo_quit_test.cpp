@@ -3,11 +3,13 @@
 // quit still ends the program, once.
 #include "zavoapptest.h"
 
+#include "filesizelimit.h"
 #include "pf_appdelegate.h"
 #include "pf_cocoaapplication_qt.h"
 #include "pf_keybindingmanager.h"
 #include "pf_luaconsole.h"
 #include "pf_message.h"
+#include "pf_modalanswers.h"
 #include "scriptmanager.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,25 @@ TEST_F(ZavoQuitWork, AnExportersQuitKeepsWhatTheEditorSavedMeanwhile)
     ASSERT_TRUE(written.Load(exporter.UserPrefsFile()));
     EXPECT_EQ(written.GetInt("MaxRenderThreads"), 7);
     EXPECT_STREQ(written.GetString("WindowBackground"), "1 2 3 255");
+}
+
+// A disk that fills up by quit time would lose the session's settings unseen:
+// the user is told, and the previous file stays.
+TEST_F(ZavoQuitWork, APreferenceSaveThatFailsAtQuitIsShown)
+{
+    Zavo& app = MakeApp();
+    app.fPrefs.Set("ZavoVersion", "20200101");
+    ASSERT_TRUE(app.SaveUserPrefs());
+    const std::string before = Read(UserPrefsFile());
+    app.fPrefs.Set("MaxRenderThreads", 7);
+    app.fPrefs.Set("Padding", std::string(4096, 'x').c_str());
+    Answer(PF_ModalAnswer::Button("alert", 0));
+    {
+        FileSizeLimit full(64);
+        PFi_AppDelegate(&app).WillTerminate();
+    }
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u);
+    EXPECT_EQ(Read(UserPrefsFile()), before);
 }
 
 class ZavoQuit : public PF_UiFolderTest {};
