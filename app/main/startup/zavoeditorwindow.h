@@ -22,6 +22,7 @@ public:
     virtual void OpenFile(const char* path, bool reopen) = 0;
     virtual void NewFile() = 0;
     virtual bool HasCurrentDocument() = 0;
+    virtual int DocumentCount() const = 0;
     // The current document loses its path and takes `name`; a recovered one is
     // also marked modified now, and keeps the path of the document its
     // autosave was taken from, with that file's name, while its folder exists.

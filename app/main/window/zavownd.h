@@ -88,7 +88,7 @@ public:
     bool OnFileClose();
     // File > Export Animation: the export settings dialog, then the export progress window.
     void OnExportAnimation();
-    int DocumentCount() const { return static_cast<int>(fDocs.size()); }
+    int DocumentCount() const override { return static_cast<int>(fDocs.size()); }
     ZavoDoc* DocumentAt(int index) const;
     ZavoDoc* CurrentDocument() const { return fDoc; }
     int CurrentIndex() const { return fCurDocIndex; }
@@ -182,6 +182,7 @@ public:
     // --- Autosave path, watching and titles (zavownd_titles.cpp) ---
     void UpdateAutosavePath();
     void FollowSavedName();
+    static void DeleteAutosaveCopy(const PF_Path& file);
     void BeginWatchingDocumentPaths(ZavoDoc* doc);
     void SetApplicationTitle(const char* title);
     void UpdateDocumentTitle(ZavoDoc* doc);
