@@ -1,4 +1,5 @@
 #pragma once
+#include "autosavefolderusers.h"
 #include "opendocumentstate.h"
 #include "pf_path.h"
 #include "pf_pathlist.h"
@@ -187,7 +188,11 @@ public:
     void SetApplicationTitle(const char* title);
     void UpdateDocumentTitle(ZavoDoc* doc);
     const PF_Path& AutosavePath() const { return fAutosavePath; }
-    void SetAutosaveFolder(const PF_Path& folder) { fAutosaveDir = folder; }
+    void SetAutosaveFolder(const PF_Path& folder)
+    {
+        fAutosaveDir = folder;
+        fAutosaveUsers.Use(folder);
+    }
     void SetFormerAutosaveFolder(const PF_Path& folder) { fFormerAutosaveDir = folder; }
 
     // --- Refresh, floating panels and the end (zavownd_teardown.cpp) ---
@@ -246,6 +251,7 @@ public:
     PF_Path fLaunchDocPath;
     PF_Path fAutosaveDir;
     PF_Path fFormerAutosaveDir;  // read for recovery, never written
+    AutosaveFolderUsers fAutosaveUsers;
     PF_Path fLastDocPath;
     PF_Stopwatch fActivityWatch;
     PF_String fUntitledName;
