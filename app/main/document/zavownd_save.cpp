@@ -102,18 +102,27 @@ void ZavoWnd::OnFileSave(bool saveAs)
 }
 
 // The autosave copy is named after the document: saved under a new name, the
-// document's next copy takes it, and the copy under the old name, no longer
-// the document's, goes.
+// document's next copy takes it. The saved file supersedes every copy taken
+// before, which a recovery would otherwise offer, with the document's path,
+// over the newer file; the next change is autosaved afresh.
 void ZavoWnd::FollowSavedName()
 {
     const PF_Path previous = fAutosavePath;
     UpdateAutosavePath();
-    if (previous.IsEmpty() || previous == fAutosavePath)
-        return;
     WaitForAutosave();
-    PF_Path metadata(previous);
+    DeleteAutosaveCopy(previous);
+    if (!(previous == fAutosavePath))
+        DeleteAutosaveCopy(fAutosavePath);
+    fAutosavedDocID = PF_String();
+}
+
+void ZavoWnd::DeleteAutosaveCopy(const PF_Path& file)
+{
+    if (file.IsEmpty())
+        return;
+    PF_Path metadata(file);
     metadata += ".xmp";
-    (void)previous.DeleteFile();
+    (void)file.DeleteFile();
     (void)metadata.DeleteFile();
 }
 
@@ -171,13 +180,8 @@ bool ZavoWnd::OnFileClose()
         fMainLayer->ActivateTool(nullptr);
         fMainLayer->OnFileClose();
     }
-    if (!fAutosavePath.IsEmpty()) {
-        PF_Path metadata(fAutosavePath);
-        metadata += ".xmp";
-        fAutosavePath.DeleteFile();
-        metadata.DeleteFile();
-        fAutosavePath = PF_Path();
-    }
+    DeleteAutosaveCopy(fAutosavePath);
+    fAutosavePath = PF_Path();
     if (index >= 0 && index < DocumentCount()) {
         RenumberAutosaves(index);
         RemoveDocument(index);

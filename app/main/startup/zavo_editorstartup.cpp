@@ -110,9 +110,13 @@ bool Zavo::RecoverAutosaves(const char* startupPath)
         return false;
     }
     for (int i = 0; i < files.Count(); ++i) {
+        // An autosave that does not open leaves the document recovered before
+        // it current: that one keeps its name and path.
+        const int opened = fEditor->DocumentCount();
         fEditor->OpenFile(files[i], false);
-        if (!fEditor->HasCurrentDocument()) {
-            fEditor->NewFile();
+        if (fEditor->DocumentCount() == opened) {
+            if (!fEditor->HasCurrentDocument())
+                fEditor->NewFile();
             continue;
         }
         PF_String name = RecoveredDocumentName(PF_Path(files[i]));

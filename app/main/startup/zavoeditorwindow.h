@@ -13,15 +13,18 @@ public:
     virtual ~ZavoEditorWindow() = default;
 
     virtual PF_Wnd* Window() = 0;
-    // The files autosave left behind, in recovery order.
+    // The files autosave left behind, in recovery order; none while another
+    // editor that uses them runs.
     virtual PF_StringList AutosaveFiles() = 0;
     // Removes them; with `keepBackups` each goes into the "Backups" folder,
-    // which drops what is older than thirty days first.
+    // which drops what is older than thirty days first. Nothing while another
+    // editor runs.
     virtual void DeleteAutosaves(bool keepBackups) = 0;
     // File Open; with `reopen`, a document already open under the path opens again.
     virtual void OpenFile(const char* path, bool reopen) = 0;
     virtual void NewFile() = 0;
     virtual bool HasCurrentDocument() = 0;
+    virtual int DocumentCount() const = 0;
     // The current document loses its path and takes `name`; a recovered one is
     // also marked modified now, and keeps the path of the document its
     // autosave was taken from, with that file's name, while its folder exists.

@@ -1,4 +1,5 @@
 #pragma once
+#include "autosavefolderusers.h"
 #include "opendocumentstate.h"
 #include "pf_path.h"
 #include "pf_pathlist.h"
@@ -88,7 +89,7 @@ public:
     bool OnFileClose();
     // File > Export Animation: the export settings dialog, then the export progress window.
     void OnExportAnimation();
-    int DocumentCount() const { return static_cast<int>(fDocs.size()); }
+    int DocumentCount() const override { return static_cast<int>(fDocs.size()); }
     ZavoDoc* DocumentAt(int index) const;
     ZavoDoc* CurrentDocument() const { return fDoc; }
     int CurrentIndex() const { return fCurDocIndex; }
@@ -182,11 +183,16 @@ public:
     // --- Autosave path, watching and titles (zavownd_titles.cpp) ---
     void UpdateAutosavePath();
     void FollowSavedName();
+    static void DeleteAutosaveCopy(const PF_Path& file);
     void BeginWatchingDocumentPaths(ZavoDoc* doc);
     void SetApplicationTitle(const char* title);
     void UpdateDocumentTitle(ZavoDoc* doc);
     const PF_Path& AutosavePath() const { return fAutosavePath; }
-    void SetAutosaveFolder(const PF_Path& folder) { fAutosaveDir = folder; }
+    void SetAutosaveFolder(const PF_Path& folder)
+    {
+        fAutosaveDir = folder;
+        fAutosaveUsers.Use(folder);
+    }
     void SetFormerAutosaveFolder(const PF_Path& folder) { fFormerAutosaveDir = folder; }
 
     // --- Refresh, floating panels and the end (zavownd_teardown.cpp) ---
@@ -245,6 +251,7 @@ public:
     PF_Path fLaunchDocPath;
     PF_Path fAutosaveDir;
     PF_Path fFormerAutosaveDir;  // read for recovery, never written
+    AutosaveFolderUsers fAutosaveUsers;
     PF_Path fLastDocPath;
     PF_Stopwatch fActivityWatch;
     PF_String fUntitledName;

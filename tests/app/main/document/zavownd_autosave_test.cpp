@@ -144,6 +144,27 @@ TEST_F(ZavoWndAutosaveTest, CopiesOfOneFileKeepAutosavesOfTheirOwn)
     EXPECT_TRUE(std::filesystem::exists(written[0])) << written[0];
 }
 
+// A save supersedes the document's autosave: left behind, a crash would have
+// recovery offer that older copy, with the document's path, over the newer file.
+TEST_F(ZavoWndAutosaveTest, SavingADocumentDropsItsAutosave)
+{
+    const std::string own = At("Scene.zavo");
+    Send(MainCommand::kFileNew);
+    ZavoDoc* doc = Window()->CurrentDocument();
+    ASSERT_EQ(doc->Save(own.c_str(), 1, {}), 0);
+    doc->SetPath(own.c_str());
+    doc->SetDirty();
+    Wait(32);
+    ASSERT_EQ(Autosaves().size(), 1u);
+    Send(MainCommand::kFileSave);
+    ASSERT_FALSE(doc->fDirty);
+    EXPECT_TRUE(Autosaves().empty());
+    // The next change is autosaved again.
+    doc->SetDirty();
+    Wait(32);
+    EXPECT_EQ(Autosaves().size(), 1u);
+}
+
 TEST_F(ZavoWndAutosaveTest, WhatPostponesOrPreventsAnAutosave)
 {
     const struct {

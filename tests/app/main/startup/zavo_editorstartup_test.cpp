@@ -75,6 +75,30 @@ TEST_F(ZavoEditorStartup, RecoveredAutosavesOfNamedDocumentsTakeTheirNamesBack)
                                    "name Recovered File2.zavo modified", "delete autosaves"}));
 }
 
+// An autosave that does not open (damaged, or gone since it was listed) takes
+// nothing from the document recovered before it: that one was renamed, and
+// lost its own path, as if it were the next.
+TEST_F(ZavoEditorStartup, AnAutosaveThatDoesNotOpenLeavesTheOthersAsRecovered)
+{
+    const std::string good = At("auto/a.zavo");
+    const std::string bad = At("auto/gone.zavo");
+    Write(good, "a");
+    const struct {
+        std::vector<std::string> files;
+        Log expected;
+    } kCases[] = {
+        {{good, bad}, {"open " + good, "name Recovered File.zavo modified", "open " + bad, "delete autosaves"}},
+        {{bad, good}, {"open " + bad, "new", "open " + good, "name Recovered File2.zavo modified", "delete autosaves"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.files.front());
+        fWindows.fEditor.fAutosaves = c.files;
+        Answer(PF_ModalAnswer::Button("alert", 0));
+        EXPECT_EQ(Start(), c.expected);
+        fApp.reset();
+    }
+}
+
 TEST_F(ZavoEditorStartup, DecliningRecoveryDeletesTheAutosavesAndOpensTheStartupDocument)
 {
     fStartupFile = "";

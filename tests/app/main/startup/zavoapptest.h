@@ -31,7 +31,7 @@ public:
 };
 
 // The main window's start-up services as a log of calls; documents "open"
-// when their file exists.
+// when their file exists, and a file that does not leaves the current one.
 class RecordingEditor final : public ZavoEditorWindow {
 public:
     PF_Wnd* Window() override { return &fWindow; }
@@ -50,14 +50,21 @@ public:
     void OpenFile(const char* path, bool reopen) override
     {
         fLog.push_back(std::string("open ") + path + (reopen ? " again" : ""));
-        fHasDocument = std::filesystem::exists(path);
+        if (std::filesystem::exists(path))
+            NewDocument();
     }
     void NewFile() override
     {
         fLog.push_back("new");
+        NewDocument();
+    }
+    void NewDocument()
+    {
+        ++fDocuments;
         fHasDocument = true;
     }
     bool HasCurrentDocument() override { return fHasDocument; }
+    int DocumentCount() const override { return fDocuments; }
     void RenameCurrentDocument(const char* name, bool recovered) override
     {
         fLog.push_back(std::string("name ") + name + (recovered ? " modified" : ""));
@@ -77,6 +84,7 @@ public:
     std::vector<std::string> fLog;
     std::vector<std::string> fPanels;
     bool fHasDocument = false;
+    int fDocuments = 0;
     int fUntitled = 0;
 };
 
@@ -132,6 +140,7 @@ public:
         fEditor.fLog.clear();
         fEditor.fPanels.clear();
         fEditor.fHasDocument = false;
+        fEditor.fDocuments = 0;
         fEditor.fUntitled = 0;
     }
 
