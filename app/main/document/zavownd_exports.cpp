@@ -8,6 +8,7 @@
 #include "mainlayer.h"
 #include "pf_alert.h"
 #include "pf_app.h"
+#include "pf_error.h"
 #include "pf_filestream.h"
 #include "pf_message.h"
 #include "pf_stringlist.h"
@@ -22,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -30,14 +32,14 @@ namespace {
 struct ExportCommand {
     int id;
     const char* extension;
-    const char* errorText;  // null: the command reports nothing
+    const char* errorText;  // the alert of a file that could not be written
 };
 
 constexpr ExportCommand kExportCommands[] = {
     {MainCommand::kFileExportSpine, "anim", "/Windows/Main/ErrorExportingSpine=Error exporting Spine"},
     {MainCommand::kFileExportOBJ, "obj", "/Windows/Main/ErrorExportingOBJ=Error exporting OBJ"},
     {MainCommand::kFileExportPOV, "pov", "/Windows/Main/ErrorExportingPOV=Error exporting POV"},
-    {MainCommand::kFileExportSoundtrack, "wav", nullptr},
+    {MainCommand::kFileExportSoundtrack, "wav", "/Windows/Main/ErrorExportingSoundtrack=Error exporting soundtrack"},
     {MainCommand::kFileExportFrameToSVG, "svg", "/Windows/Main/ErrorExportingSVG=Error exporting SVG"},
 };
 
@@ -146,8 +148,13 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
     }
     const PF_String path = message->GetString("path");
     if (what == MainCommand::kFileExportSoundtrack) {
-        // An end frame of 0 or less stands for the animation's end.
-        (void)fDoc->ExportSoundtrack(path.Buffer(), fDoc->StartFrame(), fDoc->EndFrame(), 0, 44100);
+        // An end frame of 0 or less stands for the animation's end. Without sound
+        // nothing is written or said; a file that could not be written is reported.
+        PF_Error* rawError = nullptr;
+        (void)fDoc->ExportSoundtrack(path.Buffer(), fDoc->StartFrame(), fDoc->EndFrame(), 0, 44100, &rawError);
+        const std::unique_ptr<PF_Error> error(rawError);
+        if (error)
+            ShowExportError(errorText, error->Reason().Buffer());
         return;
     }
     PF_FileStream stream;
@@ -167,9 +174,9 @@ void ZavoWnd::ExportFileCommand(PF_Message* message, const char* extension, cons
     (void)stream.Close(nullptr);
 }
 
-void ZavoWnd::ShowExportError(const char* errorText)
+void ZavoWnd::ShowExportError(const char* errorText, const char* explanation)
 {
-    PF_DoAlert(this, 1, AppText(errorText), nullptr, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
+    PF_DoAlert(this, 1, AppText(errorText), explanation, nullptr, AppText("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 void ZavoWnd::ExportWithPreviousSettings()

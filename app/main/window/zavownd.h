@@ -311,7 +311,7 @@ public:
     FileCommandServices& FileServices();
     bool MayExport(int what) const;
     void ExportFileCommand(PF_Message* message, const char* extension, const char* errorText);
-    void ShowExportError(const char* errorText);
+    void ShowExportError(const char* errorText, const char* explanation = nullptr);
     void ExportWithPreviousSettings();
     void OpenExporter(bool batch);
     void HandToExporter(PF_Message* message, bool batch);

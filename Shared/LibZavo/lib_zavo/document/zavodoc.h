@@ -344,13 +344,19 @@ public:
     // The sound of every audio layer from `startFrame` to one frame past
     // `endFrame`, mixed into a stereo file at `path`: `format` is a libsndfile
     // format (0 is 16-bit WAV; kSoundtrackWAV and kSoundtrackOggVorbis are the
-    // ones the program writes), `sampleRate` the output rate. The file is written
-    // beside the target and replaces it only when complete; false when there is
-    // no sound layer, the range holds no sample or the file could not be written,
-    // and then an existing file at `path` is left as it was.
+    // ones the program writes), `sampleRate` the output rate. A WAV mix past the
+    // format's 4 GB is written as RF64 instead. The file is written beside the
+    // target and replaces it only when complete; false when there is no sound
+    // layer, the range holds no sample or the file could not be written, and
+    // then an existing file at `path` is left as it was. Only a file that could
+    // not be written gives the error record (owned by the caller) when asked.
     static constexpr int kSoundtrackWAV = 0x10002;
     static constexpr int kSoundtrackOggVorbis = 0x200060;
-    [[nodiscard]] bool ExportSoundtrack(const char* path, int startFrame, int endFrame, int format, int sampleRate);
+    [[nodiscard]] bool ExportSoundtrack(const char* path, int startFrame, int endFrame, int format, int sampleRate,
+                                        PF_Error** error = nullptr);
+    // Tests lower the size above which a WAV soundtrack becomes RF64; 0 restores
+    // the format's own limit.
+    static void SetSoundtrackWAVLimitForTesting(int64_t bytes);
     // Whether a group-like layer at or below `group` simulates physics: at any
     // key of its switch for a negative frame, else at its own frame. Groups on
     // baked physics do not count themselves.

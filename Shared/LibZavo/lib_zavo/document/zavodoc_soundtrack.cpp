@@ -5,6 +5,7 @@
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "pf_audioextractor.h"
+#include "pf_error.h"
 #include "pf_siblingtemporaryfile_p.h"
 #include "zavosoundtrackmixer.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -25,6 +27,51 @@ constexpr int kGatherTopLevel = 2;
 constexpr int64_t kBlockFrames = 65536;
 // libsndfile takes Ogg Vorbis in pieces of this many samples.
 constexpr int64_t kWritePiece = 65536;
+constexpr int kOutputChannels = 2;
+// A WAV file's sizes are 32-bit: a longer file's header would wrap round.
+constexpr int64_t kWAVByteLimit = 0xFFFFFFFF;
+// What libsndfile writes beside a WAV file's samples: 44 bytes for PCM, a few
+// more chunks for floats.
+constexpr int64_t kWAVHeaderRoom = 128;
+std::atomic<int64_t> gWAVByteLimit{kWAVByteLimit};
+
+constexpr const char* kSoundtrackErrorDomain = "ZavoDocError";
+constexpr int kErrSoundtrackNotWritten = -30;
+
+int BytesPerSample(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:  // 8-bit samples and the encodings that squeeze a sample below a byte
+        return 1;
+    }
+}
+
+// A WAV mix too long for the format's sizes goes into RF64, the same container
+// with 64-bit sizes, under the same name; every shorter one stays plain WAV.
+int ContainerFor(int format, int64_t frames)
+{
+    if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV)
+        return format;
+    const int64_t bytes = frames * kOutputChannels * BytesPerSample(format) + kWAVHeaderRoom;
+    return bytes <= gWAVByteLimit ? format : (format & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
+}
+
+void SetNotWrittenError(PF_Error** error, const std::string& path, const PF_String& cause)
+{
+    if (error)
+        *error = PF_Error::errorWithCodeReasonAndCause(
+            kErrSoundtrackNotWritten, PF_String(("Could not write the soundtrack " + path).c_str()), cause,
+            kSoundtrackErrorDomain);
+}
 
 bool IsSoundLayer(const ZavoLayer* layer)
 {
@@ -42,6 +89,7 @@ bool IsSoundLayer(const ZavoLayer* layer)
 struct SoundFileIO {
     int descriptor = -1;
     bool failed = false;
+    int error = 0;  // the errno of the failed write
 
     static SoundFileIO& Of(void* data) { return *static_cast<SoundFileIO*>(data); }
 
@@ -78,6 +126,7 @@ struct SoundFileIO {
                 continue;
             if (put <= 0) {
                 io.failed = true;
+                io.error = put < 0 ? errno : ENOSPC;
                 break;
             }
             done += put;
@@ -119,6 +168,29 @@ bool MixInto(SNDFILE* file, ZavoSoundtrackMixer& mixer, int64_t frames)
     return true;
 }
 
+// Mixes `frames` output frames into a sound file written on `stream`; false,
+// with the system's words for why, when any write failed.
+bool WriteSoundFile(FILE* stream, SF_INFO info, ZavoSoundtrackMixer& mixer, int64_t frames, PF_String& cause)
+{
+    SoundFileIO io;
+    io.descriptor = fileno(stream);
+    SoundFile file(sf_open_virtual(&gSoundFileCalls, SFM_WRITE, &info, &io));
+    if (!file) {
+        cause = sf_strerror(nullptr);
+        return false;
+    }
+    // A level above 1 can push the sum past full scale: clip it rather than let
+    // the 16-bit samples wrap round.
+    sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    const bool mixed = MixInto(file.get(), mixer, frames);
+    // Closing writes the header (and Vorbis its last pages): it must succeed too.
+    const bool closed = sf_close(file.release()) == 0;
+    if (mixed && closed && !io.failed)
+        return true;
+    cause = PF_Error::CauseOfErrno(io.error);
+    return false;
+}
+
 }  // namespace
 
 void ZavoDoc::GatherAudioLayers(std::vector<ZavoLayer*>& list, GroupLayer* group)
@@ -139,7 +211,8 @@ void ZavoDoc::GatherAudioLayers(std::vector<ZavoLayer*>& list, GroupLayer* group
     }
 }
 
-bool ZavoDoc::ExportSoundtrack(const char* path, int startFrame, int endFrame, int format, int sampleRate)
+bool ZavoDoc::ExportSoundtrack(const char* path, int startFrame, int endFrame, int format, int sampleRate,
+                               PF_Error** error)
 {
     std::vector<ZavoLayer*> layers;
     GatherAudioLayers(layers, nullptr);
@@ -151,27 +224,29 @@ bool ZavoDoc::ExportSoundtrack(const char* path, int startFrame, int endFrame, i
 
     const std::string target = PFi_SiblingTemporaryFile::ResolvedTarget(path);
     PFi_SiblingTemporaryFile temporary(target);
-    if (!temporary.IsOpen())
+    FILE* stream = temporary.IsOpen() ? temporary.OpenStream("w+b") : nullptr;
+    if (!stream) {
+        SetNotWrittenError(error, target, PF_Error::CauseOfErrno(errno));
         return false;
-    FILE* stream = temporary.OpenStream("w+b");
-    if (!stream)
-        return false;
+    }
     SF_INFO info{};
     info.samplerate = sampleRate;
-    info.channels = 2;
-    info.format = format == 0 ? kSoundtrackWAV : format;
-    SoundFileIO io;
-    io.descriptor = fileno(stream);
-    SoundFile file(sf_open_virtual(&gSoundFileCalls, SFM_WRITE, &info, &io));
-    if (!file)
-        return false;
-    // A level above 1 can push the sum past full scale: clip it rather than let
-    // the 16-bit samples wrap round.
-    sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    info.channels = kOutputChannels;
+    info.format = ContainerFor(format == 0 ? kSoundtrackWAV : format, frames);
     ZavoSoundtrackMixer mixer(this, layers, startFrame, sampleRate);
-    const bool mixed = MixInto(file.get(), mixer, frames);
-    // Closing writes the header (and Vorbis its last pages): it must succeed too.
-    const bool closed = sf_close(file.release()) == 0;
-    return mixed && closed && !io.failed && temporary.TakeModeOf(target) && temporary.FlushAndClose() &&
-           temporary.MoveOver(target, true);
+    PF_String cause;
+    if (!WriteSoundFile(stream, info, mixer, frames, cause)) {
+        SetNotWrittenError(error, target, cause);
+        return false;
+    }
+    errno = 0;
+    if (temporary.TakeModeOf(target) && temporary.FlushAndClose() && temporary.MoveOver(target, true))
+        return true;
+    SetNotWrittenError(error, target, PF_Error::CauseOfErrno(errno));
+    return false;
+}
+
+void ZavoDoc::SetSoundtrackWAVLimitForTesting(int64_t bytes)
+{
+    gWAVByteLimit = bytes > 0 ? bytes : kWAVByteLimit;
 }

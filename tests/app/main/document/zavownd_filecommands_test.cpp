@@ -9,6 +9,7 @@
 #include "exportanimation.h"
 #include "exporterlauncher.h"
 #include "exportsettingsdlog.h"
+#include "filesizelimit.h"
 #include "exporterlayer.h"
 #include "exporterwnd.h"
 #include "exportqueuetable.h"
@@ -26,12 +27,14 @@
 #include "pf_baseimage.h"
 #include "pf_checkbox.h"
 #include "pf_contentview_qt.h"
+#include "pf_dynamictext.h"
 #include "pf_imageio.h"
 #include "pf_notificationcenter.h"
 #include "pf_textcontrol.h"
 #include "pf_argumentlist.h"
 #include "rendererlauncher.h"
 #include "renderwnd.h"
+#include "pf_smartalertlayer.h"
 #include "soundtracktestsupport.h"
 #include "textobj.h"
 #include "zavocommands.h"
@@ -115,6 +118,17 @@ PF_Message* PathList(PF_Message& message, const std::vector<std::string>& paths)
         list->Set(path.c_str(), "");
     message.Set("path", list);
     return list;
+}
+
+// The texts an alert shows, one after another.
+std::string Texts(const PF_View* view)
+{
+    std::string texts;
+    if (const auto* text = dynamic_cast<const PF_DynamicText*>(view))
+        texts += std::string(text->Value().Buffer()) + "\n";
+    for (const PF_View* child : view->Children())
+        texts += Texts(child);
+    return texts;
 }
 
 }  // namespace
@@ -1074,6 +1088,32 @@ TEST_F(FileCommandsTest, TheSoundtrackOfADocumentWithoutAnEndFrameRunsToTheAnima
     SendWithPath(MainCommand::kFileExportSoundtrack, At("mix.wav"));
     const double seconds = media_test::Number(soundtrack_test::Probe(At("mix.wav"), "duration"));
     EXPECT_NEAR(seconds, 73.0 / 24.0, 0.01);
+}
+
+// A soundtrack the disk cannot take is reported with the system's reason and
+// leaves no file; a document without sound writes nothing and says nothing.
+TEST_F(FileCommandsTest, ASoundtrackThatCannotBeWrittenIsReported)
+{
+    ZavoDoc* doc = NewDocument();
+    SendWithPath(MainCommand::kFileExportSoundtrack, At("silent.wav"));  // no answer queued: no alert may show
+    EXPECT_FALSE(fs::exists(At("silent.wav")));
+
+    soundtrack_test::AddSound(*doc, soundtrack_test::MakeSound(At("tone.wav"), 44100, 1, 2.0, {"sine", "440", "0.5"}));
+    std::string shown;
+    Answer(PF_ModalAnswer::Callback("alert", [&shown](PF_ModalRun& run) {
+        auto* alert = static_cast<SmartAlertLayer*>(static_cast<PFi_ContentView*>(run.fPanel)->Window()->LayerAt(0));
+        for (const PF_View* view : alert->Views())
+            shown += Texts(view);
+        run.fPressButton(0);
+    }));
+    {
+        const FileSizeLimit limit(8192);
+        SendWithPath(MainCommand::kFileExportSoundtrack, At("mix.wav"));
+    }
+    EXPECT_EQ(PF_ModalAnswers::Pending(), 0u) << "no alert came up";
+    EXPECT_NE(shown.find("Error exporting soundtrack"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("File too large"), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(At("mix.wav")));
 }
 
 TEST_F(FileCommandsTest, UntilTheLayersPanelMakesThemSoundsAndPicturesBecomeLayersOfTheirOwn)

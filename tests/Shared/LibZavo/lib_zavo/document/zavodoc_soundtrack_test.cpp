@@ -3,6 +3,7 @@
 #include "filesizelimit.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "pf_error.h"
 #include "pf_mixsoundtrack.h"
 #include "soundtracktestsupport.h"
 #include "zavosoundtrackmixer.h"
@@ -347,8 +348,9 @@ TEST_F(SoundtrackTest, HiddenAndSilentLayersAreNotHeard)
     EXPECT_NEAR(At(File("fade.wav"), 80000)[0], 16384, 1);
 }
 
-// A write that fails (a full disk) returns false and keeps the old file whole,
-// leaving no temporary file behind; so does a failed Ogg write.
+// A write that fails (a full disk) returns false with the system's reason and
+// keeps the old file whole, leaving no temporary file behind; so does a failed
+// Ogg write.
 TEST_F(SoundtrackTest, AFailedWriteKeepsTheOldFile)
 {
     // A sawtooth, which Vorbis cannot squeeze below the limit either.
@@ -359,17 +361,61 @@ TEST_F(SoundtrackTest, AFailedWriteKeepsTheOldFile)
     for (int format : {kWAV, kOgg}) {
         SCOPED_TRACE(format);
         bool written = true;
+        PF_Error* rawError = nullptr;
         {
             const FileSizeLimit limit(8192);
-            written = fDoc.ExportSoundtrack(old.c_str(), 1, 48, format, 44100);
+            written = fDoc.ExportSoundtrack(old.c_str(), 1, 48, format, 44100, &rawError);
         }
+        const std::unique_ptr<PF_Error> error(rawError);
         EXPECT_FALSE(written);
+        ASSERT_NE(error, nullptr);
+        EXPECT_NE(std::string(error->Reason().Buffer()).find("File too large"), std::string::npos)
+            << error->Reason().Buffer();
         EXPECT_EQ(Contents(old), "the old soundtrack");
         EXPECT_EQ(Names(fFolder), before);
     }
     // Without the limit the same call replaces it.
     ASSERT_TRUE(fDoc.ExportSoundtrack(old.c_str(), 1, 48, kWAV, 44100));
     EXPECT_EQ(Probe(old, "duration_ts"), "90038");
+}
+
+// A WAV mix past the format's size limit (lowered here) is written as RF64 under
+// the same name, which ffmpeg reads to its end with the samples of the plain
+// WAV; a shorter mix stays the plain WAV it always was, and Ogg stays Ogg.
+TEST_F(SoundtrackTest, AWavMixPastTheSizeLimitBecomesRf64)
+{
+    AddSound(fDoc, MakeSound(File("tone.wav"), 44100, 2, 3.0, {"sine", "440", "0.5"}));
+    const struct {
+        const char* what;
+        int end, format;
+        const char* container;
+    } cases[] = {
+        {"a WAV within the limit", 12, kWAV, "RIFF"},  // 23888 frames: 95552 bytes of samples
+        {"a WAV past it", 48, kWAV, "RF64"},           // 90038 frames: 360152 bytes
+        {"Ogg", 48, kOgg, "OggS"},
+    };
+    const auto decoded = [](const std::string& path) {
+        return media_test::RunProgram({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-f", "s16le", "-"});
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string plain = File("plain.wav"), limited = File("limited.wav");
+        ASSERT_TRUE(fDoc.ExportSoundtrack(plain.c_str(), 1, c.end, c.format, 44100));
+        ZavoDoc::SetSoundtrackWAVLimitForTesting(100000);
+        const bool written = fDoc.ExportSoundtrack(limited.c_str(), 1, c.end, c.format, 44100);
+        ZavoDoc::SetSoundtrackWAVLimitForTesting(0);
+        ASSERT_TRUE(written);
+        const std::string bytes = Contents(limited);
+        EXPECT_EQ(bytes.substr(0, 4), c.container);
+        const int64_t frames = ZavoSoundtrackMixer::FrameCount(1, c.end, 24.0f, 44100);
+        const std::string samples = decoded(limited);
+        EXPECT_EQ(static_cast<int64_t>(samples.size()), 4 * frames);
+        EXPECT_TRUE(samples == decoded(plain));
+        if (c.format == kWAV) {
+            EXPECT_EQ(Probe(limited, "duration_ts"), std::to_string(frames));
+            EXPECT_EQ(bytes == Contents(plain), std::string(c.container) == "RIFF");
+        }
+    }
 }
 
 // Mixing block by block gives exactly the file one buffer of the whole range gives,
