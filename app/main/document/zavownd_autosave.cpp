@@ -112,22 +112,17 @@ void ZavoWnd::AppendAutosaveFiles(const PF_Path& folder, PF_StringList& files)
     }
 }
 
-// The autosaves of another editor still running are its own, not left over.
 PF_StringList ZavoWnd::AutosaveFiles()
 {
     PF_StringList files;
-    if (fAutosaveUsers.Alone())
-        GetAutosaveFiles(files);
+    GetAutosaveFiles(files);
     return files;
 }
 
 // The backups are pruned before today's are added. An autosave whose backup
-// could not be made stays where it is, to be offered again next time. While
-// another editor runs, the files are its live copies and all stay.
+// could not be made stays where it is, to be offered again next time.
 void ZavoWnd::DeleteAutosaves(bool keepBackups)
 {
-    if (!fAutosaveUsers.Alone())
-        return;
     const AutosaveBackups backups(BackupsFolder());
     if (backups.Create())
         backups.Prune();

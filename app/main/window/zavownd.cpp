@@ -79,7 +79,6 @@ ZavoWnd::ZavoWnd(Zavo* app, PF_Rect frame)
         fAutosaveDir = PF_App::gApp->StateDir();
         fAutosaveDir.Append("Autosave");
         AutosaveBackups::CreatePrivateFolder(fAutosaveDir);
-        fAutosaveUsers.Use(fAutosaveDir);
         // Earlier versions kept their autosaves with the preferences.
         fFormerAutosaveDir = PF_App::gApp->PrefsDir();
         fFormerAutosaveDir.Append("Autosave");

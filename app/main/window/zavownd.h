@@ -1,5 +1,4 @@
 #pragma once
-#include "autosavefolderusers.h"
 #include "opendocumentstate.h"
 #include "pf_path.h"
 #include "pf_pathlist.h"
@@ -188,11 +187,7 @@ public:
     void SetApplicationTitle(const char* title);
     void UpdateDocumentTitle(ZavoDoc* doc);
     const PF_Path& AutosavePath() const { return fAutosavePath; }
-    void SetAutosaveFolder(const PF_Path& folder)
-    {
-        fAutosaveDir = folder;
-        fAutosaveUsers.Use(folder);
-    }
+    void SetAutosaveFolder(const PF_Path& folder) { fAutosaveDir = folder; }
     void SetFormerAutosaveFolder(const PF_Path& folder) { fFormerAutosaveDir = folder; }
 
     // --- Refresh, floating panels and the end (zavownd_teardown.cpp) ---
@@ -251,7 +246,6 @@ public:
     PF_Path fLaunchDocPath;
     PF_Path fAutosaveDir;
     PF_Path fFormerAutosaveDir;  // read for recovery, never written
-    AutosaveFolderUsers fAutosaveUsers;
     PF_Path fLastDocPath;
     PF_Stopwatch fActivityWatch;
     PF_String fUntitledName;

@@ -190,21 +190,3 @@ TEST_F(ZavoWndAutosaveFilesTest, TheWindowsEndDeletesTheAutosaves)
     EXPECT_EQ(Names(Folder()), std::vector<std::string>{"Backups"});
     EXPECT_TRUE(Names(Backups()).empty());
 }
-
-// While another editor runs, the autosaves beside this one's are its live
-// copies: this editor neither offers them for recovery nor takes them away,
-// and the other's end leaves this one's.
-TEST_F(ZavoWndAutosaveFilesTest, AnotherRunningEditorsAutosavesStay)
-{
-    const std::string live = Folder() + "/Autosave_x_u.zavo";
-    Write(live, "work");
-    auto other = std::make_unique<TestWnd>(PF_Rect(0, 0, 639, 479));
-    other->SetAutosaveFolder(PF_Path(Folder().c_str()));
-    EXPECT_TRUE(Listed().empty());
-    Window()->DeleteAutosaves(true);
-    EXPECT_EQ(Read(live), "work");
-    EXPECT_TRUE(Names(Backups()).empty());
-    other.reset();
-    EXPECT_EQ(Read(live), "work");
-    EXPECT_EQ(Listed(), std::vector<std::string>{"autosave/Autosave_x_u.zavo"});
-}
