@@ -13,12 +13,10 @@ public:
     virtual ~ZavoEditorWindow() = default;
 
     virtual PF_Wnd* Window() = 0;
-    // The files autosave left behind, in recovery order; none while another
-    // editor that uses them runs.
+    // The files autosave left behind, in recovery order.
     virtual PF_StringList AutosaveFiles() = 0;
     // Removes them; with `keepBackups` each goes into the "Backups" folder,
-    // which drops what is older than thirty days first. Nothing while another
-    // editor runs.
+    // which drops what is older than thirty days first.
     virtual void DeleteAutosaves(bool keepBackups) = 0;
     // File Open; with `reopen`, a document already open under the path opens again.
     virtual void OpenFile(const char* path, bool reopen) = 0;
