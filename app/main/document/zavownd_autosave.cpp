@@ -1,10 +1,12 @@
 // ZavoWnd: the autosave files. Once a second the window decides whether the
-// current document should be saved in the background into its autosave file;
-// what autosave left behind is listed for recovery and then removed, kept for
-// a while in the "Backups" folder.
+// current document should be saved in the background into its autosave file,
+// in a folder of its own; what editors that ended without quitting left behind
+// is listed for recovery and then removed, kept for a while in the "Backups"
+// folder.
 #include "zavownd.h"
 
 #include "autosavebackups.h"
+#include "autosaveowner.h"
 #include "mainlayer.h"
 #include "pf_documentformat.h"
 #include "pf_filelister.h"
@@ -69,6 +71,17 @@ std::vector<std::string> SortedNames(const PF_Path& folder)
     return names;
 }
 
+void AppendRecoverableDocuments(const PF_Path& folder, PF_StringList& files)
+{
+    for (const std::string& name : SortedNames(folder)) {
+        if (!IsRecoverableName(name.c_str()))
+            continue;
+        PF_Path file(folder);
+        file.Append(name.c_str());
+        files.Add(file.Buffer());
+    }
+}
+
 PF_Path SideFile(const PF_Path& file)
 {
     PF_Path side = file.Parent();
@@ -103,13 +116,9 @@ void ZavoWnd::AppendAutosaveFiles(const PF_Path& folder, PF_StringList& files)
     const PF_Path single(folder + SaveTypeExtension());
     if (IsRegularFile(single))
         files.Add(single.Buffer());
-    for (const std::string& name : SortedNames(folder)) {
-        if (!IsRecoverableName(name.c_str()))
-            continue;
-        PF_Path file(folder);
-        file.Append(name.c_str());
-        files.Add(file.Buffer());
-    }
+    AppendRecoverableDocuments(folder, files);
+    for (const PF_Path& abandoned : AutosaveOwner::AbandonedFolders(folder))
+        AppendRecoverableDocuments(abandoned, files);
 }
 
 PF_StringList ZavoWnd::AutosaveFiles()
@@ -123,9 +132,7 @@ PF_StringList ZavoWnd::AutosaveFiles()
 // could not be made stays where it is, to be offered again next time.
 void ZavoWnd::DeleteAutosaves(bool keepBackups)
 {
-    const AutosaveBackups backups(BackupsFolder());
-    if (backups.Create())
-        backups.Prune();
+    const AutosaveBackups backups = PrunedBackups();
     PF_StringList files;
     GetAutosaveFiles(files);
     for (int i = 0; i < files.Count(); ++i) {
@@ -134,6 +141,37 @@ void ZavoWnd::DeleteAutosaves(bool keepBackups)
             continue;
         SideFile(file).DeleteFile();
     }
+    for (const PF_Path& abandoned : AutosaveOwner::AbandonedFolders(fAutosaveDir))
+        AutosaveOwner::RemoveEmptyFolder(abandoned);
+}
+
+// An editor that ends properly takes only its own autosaves with it: another
+// editor may still run, or may have crashed and left its work for recovery.
+void ZavoWnd::DeleteOwnAutosaves()
+{
+    (void)PrunedBackups();
+    fAutosaveOwner.reset();
+}
+
+AutosaveBackups ZavoWnd::PrunedBackups() const
+{
+    const AutosaveBackups backups(BackupsFolder());
+    if (backups.Create())
+        backups.Prune();
+    return backups;
+}
+
+PF_Path ZavoWnd::OwnAutosaveFolder()
+{
+    if (!fAutosaveOwner)
+        fAutosaveOwner = AutosaveOwner::Claim(fAutosaveDir);
+    return fAutosaveOwner ? fAutosaveOwner->Folder() : PF_Path();
+}
+
+void ZavoWnd::SetAutosaveFolder(const PF_Path& folder)
+{
+    fAutosaveDir = folder;
+    fAutosaveOwner.reset();
 }
 
 // --- The autosave tick ---

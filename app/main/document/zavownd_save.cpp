@@ -228,12 +228,13 @@ bool ZavoWnd::ConfirmClose()
 void ZavoWnd::RenumberAutosaves(int closedIndex)
 {
     const PF_String extension = PF_DocumentFormat::FileExtensionForType(ZavoGlobals::ZavoDocumentFileFormat, true);
-    for (int v = closedIndex + 1; v < DocumentCount(); ++v) {
-        PF_Path file(fAutosaveDir);
+    const PF_Path folder = OwnAutosaveFolder();
+    for (int v = closedIndex + 1; !folder.IsEmpty() && v < DocumentCount(); ++v) {
+        PF_Path file(folder);
         file.Append(("Autosave" + std::to_string(v + 1) + extension.Buffer()).c_str());
         if (!file.FileExists())
             continue;
-        PF_Path lower(fAutosaveDir);
+        PF_Path lower(folder);
         lower.Append(("Autosave" + std::to_string(v) + extension.Buffer()).c_str());
         // The first lower number is the closed document's own, whose file goes.
         lower.DeleteFile();

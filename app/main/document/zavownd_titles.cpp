@@ -50,8 +50,8 @@ PF_String AutosaveIdentifier(ZavoDoc* doc)
 }  // namespace
 
 // "Autosave_<name before its last dot>_<identifier><extension>" in the
-// autosave folder. Neither part may leave that folder: slashes leave the
-// name, and an identifier that is not plain hexadecimal is replaced.
+// window's own autosave folder. Neither part may leave that folder: slashes
+// leave the name, and an identifier that is not plain hexadecimal is replaced.
 void ZavoWnd::UpdateAutosavePath()
 {
     PF_String name("Autosave");
@@ -68,9 +68,10 @@ void ZavoWnd::UpdateAutosavePath()
     const int format = ZavoGlobals::ZavoDocumentFileFormat;
     const bool current = format == 1 || format == 3 || format == 10 || format == 12;
     name += PF_DocumentFormat::FileExtensionForType(current ? format : kLegacyTextType, true);
-    fAutosavePath = fAutosaveDir;
+    const PF_Path folder = OwnAutosaveFolder();
+    fAutosavePath = folder;
     fAutosavePath.Append(name.Buffer());
-    if (fAutosavePath.Parent() != fAutosaveDir)
+    if (folder.IsEmpty() || fAutosavePath.Parent() != folder)
         fAutosavePath = PF_Path();
 }
 

@@ -2,6 +2,7 @@
 
 #include "apptext.h"
 #include "autosavebackups.h"
+#include "autosaveowner.h"
 #include "mainlayer.h"
 #include "ctrlview.h"
 #include "statusbar.h"

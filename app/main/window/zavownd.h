@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class AutosaveBackups;
+class AutosaveOwner;
 class FileCommandServices;
 class M_Mesh;
 class PF_AudioExtractor;
@@ -172,12 +174,21 @@ public:
     OpenDocumentState* DocumentState(int index) const;
 
     // --- Autosave files (zavownd_autosave.cpp) ---
-    // Appends the autosave files there are: the single "Autosave" file beside
-    // the autosave folder, then the folder's documents of the compressed and
-    // project types, by name; then the same of the former autosave folder.
+    // Appends the autosave files left for recovery: the single "Autosave" file
+    // beside the autosave folder, then the folder's documents of the compressed
+    // and project types, by name, and those of the folders of editors that no
+    // longer run; then the same of the former autosave folder. Those of running
+    // editors, this one's included, are theirs.
     void GetAutosaveFiles(PF_StringList& files) const;
     static void AppendAutosaveFiles(const PF_Path& folder, PF_StringList& files);
     PF_Path BackupsFolder() const;
+    // The backups, with those older than the kept days gone.
+    AutosaveBackups PrunedBackups() const;
+    // The folder of this window's own autosaves, claimed on first use; empty
+    // when it cannot be made.
+    PF_Path OwnAutosaveFolder();
+    // The window's end: its own autosaves go, those of other editors stay.
+    void DeleteOwnAutosaves();
 
     // --- Autosave path, watching and titles (zavownd_titles.cpp) ---
     void UpdateAutosavePath();
@@ -187,7 +198,7 @@ public:
     void SetApplicationTitle(const char* title);
     void UpdateDocumentTitle(ZavoDoc* doc);
     const PF_Path& AutosavePath() const { return fAutosavePath; }
-    void SetAutosaveFolder(const PF_Path& folder) { fAutosaveDir = folder; }
+    void SetAutosaveFolder(const PF_Path& folder);
     void SetFormerAutosaveFolder(const PF_Path& folder) { fFormerAutosaveDir = folder; }
 
     // --- Refresh, floating panels and the end (zavownd_teardown.cpp) ---
@@ -246,6 +257,7 @@ public:
     PF_Path fLaunchDocPath;
     PF_Path fAutosaveDir;
     PF_Path fFormerAutosaveDir;  // read for recovery, never written
+    std::unique_ptr<AutosaveOwner> fAutosaveOwner;  // null until the first autosave path
     PF_Path fLastDocPath;
     PF_Stopwatch fActivityWatch;
     PF_String fUntitledName;

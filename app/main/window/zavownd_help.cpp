@@ -95,12 +95,9 @@ void ZavoWnd::OpenManual()
 
 void ZavoWnd::ShowAutosaveFiles()
 {
-    PF_Path folder = fAutosavePath.Parent();
-    if (folder.IsEmpty())
-        folder = fAutosaveDir;
+    const PF_Path folder = BackupsFolder();
     if (folder.IsEmpty())
         return;
-    folder.Append("Backups");
     AutosaveBackups::CreatePrivateFolder(folder);
     DesktopRequests::RevealFile(folder.Buffer());
 }

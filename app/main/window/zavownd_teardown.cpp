@@ -4,6 +4,7 @@
 #include "zavownd.h"
 
 #include "aboutlayer.h"
+#include "autosaveowner.h"
 #include "m_brush.h"
 #include "mainlayer.h"
 #include "pf_app.h"
@@ -155,7 +156,7 @@ ZavoWnd::~ZavoWnd()
     for (const auto& doc : fDocs)
         ZavoDocController::sharedController()->closeDocument(doc.get());
     fDocs.clear();
-    DeleteAutosaves(false);
+    DeleteOwnAutosaves();
     while (!fDocStates.empty())
         fDocStates.erase(fDocStates.begin());
     for (std::unique_ptr<PF_SecureAccess>& access : fRecentAccess)

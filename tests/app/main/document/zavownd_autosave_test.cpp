@@ -25,7 +25,8 @@ protected:
         ZavoDocController::sharedController()->finishAutosaves();  // as quitting does
         ZavoWndLifeTest::TearDown();
     }
-    // The autosave files written so far, once any write under way has ended.
+    // The autosave files written so far into the window's own folder, once
+    // any write under way has ended.
     std::vector<std::string> Autosaves()
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -35,9 +36,10 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::vector<std::string> names;
-        if (!std::filesystem::exists(At("autosave")))
+        const std::string folder = Window()->AutosavePath().Parent().Buffer();
+        if (folder.empty() || !std::filesystem::exists(folder))
             return names;
-        for (const auto& entry : std::filesystem::directory_iterator(At("autosave")))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.push_back(entry.path().filename().string());
         return names;
     }

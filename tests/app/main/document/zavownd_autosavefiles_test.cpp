@@ -1,10 +1,15 @@
 // The files autosave leaves behind: which of them recovery lists, how they go
 // into the "Backups" folder under names that never replace an older backup,
 // and how long backups stay (ages set by touch, as a person's clock would).
+#include "autosaveowner.h"
 #include "runprogram.h"
 #include "zavowndlifecycletest.h"
 
 #include <filesystem>
+#include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -181,12 +186,103 @@ TEST_F(ZavoWndAutosaveFilesTest, AnAutosaveWhoseBackupFailedStays)
     EXPECT_EQ(Listed(), std::vector<std::string>{"autosave/Autosave_x_u.zavo"});
 }
 
-// The window's end takes the autosaves with it, without backups.
-TEST_F(ZavoWndAutosaveFilesTest, TheWindowsEndDeletesTheAutosaves)
+// The window's end takes its own autosaves with it, without backups, and
+// their folder; one an earlier run left stays to be offered at the next start.
+TEST_F(ZavoWndAutosaveFilesTest, TheWindowsEndDeletesItsAutosaves)
 {
-    Write(Folder() + "/Autosave_x_u.zavo", "work");
+    Write(Folder() + "/Autosave_x_u.zavo", "earlier work");
+    Send(MainCommand::kFileNew);
+    Window()->UpdateAutosavePath();
+    Write(Window()->AutosavePath().Buffer(), "work");
+    delete fWindow;
+    fWindow = nullptr;
+    EXPECT_EQ(Names(Folder()), (std::vector<std::string>{"Autosave_x_u.zavo", "Backups"}));
+    EXPECT_TRUE(Names(Backups()).empty());
+}
+
+// Two editors on one autosave folder, as a second start without a document
+// makes: neither offers the other's autosaves for recovery, nor moves them to
+// the backups, nor deletes them when it ends.
+TEST_F(ZavoWndAutosaveFilesTest, EditorsKeepToTheirOwnAutosaves)
+{
+    auto* other = new TestWnd(PF_Rect(0, 0, 1023, 767));
+    other->Show();
+    other->SetAutosaveFolder(PF_Path(Folder().c_str()));
+    PF_Message fileNew(MainCommand::kFileNew);
+    other->HandleMessage(&fileNew);
+    other->UpdateAutosavePath();
+    const std::string theirs = other->AutosavePath().Buffer();
+    Write(theirs, "their work");
+    Send(MainCommand::kFileNew);
+    Window()->UpdateAutosavePath();
+    const std::string own = Window()->AutosavePath().Buffer();
+    Write(own, "own work");
+
+    EXPECT_TRUE(Listed().empty());
+    Window()->DeleteAutosaves(true);  // recovery declined
+    EXPECT_EQ(Read(theirs), "their work");
+    EXPECT_EQ(Read(own), "own work");
+    EXPECT_TRUE(Names(Backups()).empty());
+
+    delete other;  // quits
+    EXPECT_FALSE(fs::exists(theirs));
+    EXPECT_EQ(Read(own), "own work");
     delete fWindow;
     fWindow = nullptr;
     EXPECT_EQ(Names(Folder()), std::vector<std::string>{"Backups"});
+}
+
+// An editor in another process: while it runs its autosaves are its own; once
+// it has ended without cleaning up, as a crash ends it, the next start offers
+// them, keeps them as backups and clears the folder they were in.
+TEST_F(ZavoWndAutosaveFilesTest, ACrashedEditorsAutosavesAreRecovered)
+{
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        close(release[1]);
+        const std::unique_ptr<AutosaveOwner> owner = AutosaveOwner::Claim(PF_Path(Folder().c_str()));
+        if (owner)
+            Write(std::string(owner->Folder().Buffer()) + "/Autosave_walk_1.zavo", "lost work");
+        char byte = owner ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
+        (void)!read(release[0], &byte, 1);
+        _exit(0);  // no cleanup: the lock goes with the process
+    }
+    close(ready[1]);
+    close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'y');
+    EXPECT_TRUE(Listed().empty());
+    Window()->DeleteAutosaves(true);
     EXPECT_TRUE(Names(Backups()).empty());
+
+    close(release[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(ready[0]);
+    const std::vector<std::string> listed = Listed();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(fs::path(listed[0]).filename(), "Autosave_walk_1.zavo");
+    Window()->DeleteAutosaves(true);
+    EXPECT_EQ(Read(Backups() + "/Autosave_walk_1.zavo"), "lost work");
+    EXPECT_EQ(Names(Folder()), std::vector<std::string>{"Backups"});
+}
+
+// A program the editor starts does not inherit its lock, which would outlive
+// a crash of the editor for as long as the program ran.
+TEST_F(ZavoWndAutosaveFilesTest, ProgramsTheEditorStartsDoNotHoldItsLock)
+{
+    Send(MainCommand::kFileNew);
+    Window()->UpdateAutosavePath();
+    const std::string own = fs::path(Window()->AutosavePath().Buffer()).parent_path().filename();
+    ASSERT_TRUE(fs::exists(Folder() + "/." + own + ".lock"));
+    bool ok = false;
+    const std::string descriptors = RunProgram({"ls", "-l", "/proc/self/fd/"}, &ok);
+    ASSERT_TRUE(ok) << descriptors;
+    EXPECT_EQ(descriptors.find(own), std::string::npos) << descriptors;
 }

@@ -225,16 +225,16 @@ TEST_F(ZavoWndLifeTest, ClosingHandsOverToTheDocumentThatMovesInOrToTheLeft)
 TEST_F(ZavoWndLifeTest, ClosingTheSecondOfFourMovesTheNumberedAutosavesDown)
 {
     Open();
-    std::filesystem::create_directories(At("autosave"));
     for (int i = 0; i < 4; ++i)
         Send(MainCommand::kFileNew);
+    const std::string folder = std::string(Window()->AutosavePath().Parent().Buffer()) + "/";
     for (const char* name : {"Autosave2.zavo", "Autosave3.zavo", "Autosave4.zavo"})
-        Write(At(std::string("autosave/") + name), name);
+        Write(folder + name, name);
     Window()->OnFileActivate(1, false);
     ASSERT_TRUE(Window()->OnFileClose());
-    EXPECT_EQ(Read(At("autosave/Autosave2.zavo")), "Autosave3.zavo");
-    EXPECT_EQ(Read(At("autosave/Autosave3.zavo")), "Autosave4.zavo");
-    EXPECT_FALSE(std::filesystem::exists(At("autosave/Autosave4.zavo")));
+    EXPECT_EQ(Read(folder + "Autosave2.zavo"), "Autosave3.zavo");
+    EXPECT_EQ(Read(folder + "Autosave3.zavo"), "Autosave4.zavo");
+    EXPECT_FALSE(std::filesystem::exists(folder + "Autosave4.zavo"));
 }
 
 TEST_F(ZavoWndLifeTest, SaveAsOntoAnOpenDocumentsPathIsRefusedAndSavesNothing)

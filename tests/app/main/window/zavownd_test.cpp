@@ -796,7 +796,7 @@ TEST_F(ZavoWndTest, AutosaveNamesStayInTheAutosaveFolder)
         doc->fDocUUID = entry.uuid;
         Window()->UpdateAutosavePath();
         const std::filesystem::path path(Window()->AutosavePath().Buffer());
-        EXPECT_EQ(path.parent_path().string(), At("autosave"));
+        EXPECT_EQ(path.parent_path().parent_path().string(), At("autosave"));  // in the window's own folder
         const std::string name = path.filename().string();
         const std::string expected = entry.expected;
         const size_t star = expected.find('*');
@@ -1065,9 +1065,9 @@ TEST_F(ZavoWndTest, ClosingNeverDeletesAFileOutsideTheAutosaveFolder)
 {
     OpenWindow();
     Window()->SetAutosaveFolder(PF_Path(At("autosave").c_str()));
-    std::filesystem::create_directories(At("autosave/Autosave_x_.."));
-    std::ofstream(At("victim.zavo")) << "keep";
     Send(MainCommand::kFileNew);
+    std::filesystem::create_directories(std::string(Window()->AutosavePath().Parent().Buffer()) + "/Autosave_x_..");
+    std::ofstream(At("autosave/victim.zavo")) << "keep";
     ZavoDoc* doc = Window()->CurrentDocument();
     doc->SetName("x.zavo");
     doc->fDocUUID = "../../victim";
@@ -1075,7 +1075,7 @@ TEST_F(ZavoWndTest, ClosingNeverDeletesAFileOutsideTheAutosaveFolder)
     std::ofstream(Window()->AutosavePath().Buffer()) << "autosaved";
     const std::string autosave = Window()->AutosavePath().Buffer();
     Send(MainCommand::kFileClose);
-    EXPECT_TRUE(std::filesystem::exists(At("victim.zavo")));
+    EXPECT_TRUE(std::filesystem::exists(At("autosave/victim.zavo")));
     EXPECT_FALSE(std::filesystem::exists(autosave));
 }
 
