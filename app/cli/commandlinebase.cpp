@@ -38,19 +38,24 @@ int CommandLineBase::Error(int code, const char* format, const char* argument)
 {
     const PF_String message = argument && *argument ? Substitute(format ? format : "", argument) : PF_String(format);
     fLastErrorLine = PF_String::StringWithFormat("Error (%d): %s\n", code, message.Buffer());
+    Warn(fLastErrorLine.Buffer());
+    return code;
+}
+
+void CommandLineBase::Warn(const char* line)
+{
     if (!fQuiet) {
-        fputs(fLastErrorLine.Buffer(), fStandardError);
+        fputs(line, fStandardError);
         fflush(fStandardError);
     }
     if (!fLogPath.IsEmpty()) {
         if (!fLogFile)
             fLogFile = fopen(fLogPath.Buffer(), "a");
         if (fLogFile) {
-            fputs(fLastErrorLine.Buffer(), fLogFile);
+            fputs(line, fLogFile);
             CloseLog();
         }
     }
-    return code;
 }
 
 void CommandLineBase::Print(const char* text)

@@ -26,6 +26,9 @@ public:
     static constexpr int kErrDamaged = 108;          // a damaged document
     static constexpr int kErrNotWritten = 109;       // an output that could not be written
     static constexpr int kErrNotConverted = 110;     // a damaged document given for conversion
+    // A line about something the mode works around, the way of the error lines
+    // (standard error unless quiet, and the log) but with no code.
+    void Warn(const char* line);
 
     // Progress and summaries: to the log when one is set, else to standard
     // output unless quiet. The log stays open until CloseLog.

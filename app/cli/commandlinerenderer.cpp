@@ -10,6 +10,7 @@
 #include "pf_videopreset.h"
 #include "pf_videopresetmanager.h"
 #include "zavodoc.h"
+#include "zavolayerfactory.h"
 #include "zavoexportformat.h"
 #include "zavoglobals.h"
 #include "zavorenderdocument.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,9 +136,36 @@ PF_String ValidPresetNames()
     return names;
 }
 
+// The layer types that a load met but could not make, for the renderer to
+// report under its own switches; any thread of the load may meet one.
+std::mutex gUnknownTypesLock;
+std::vector<std::string> gUnknownTypes;
+
+void RecordUnknownType(const char* name)
+{
+    const std::lock_guard<std::mutex> hold(gUnknownTypesLock);
+    gUnknownTypes.emplace_back(name);
+}
+
+void IgnoreUnknownType(const char*) {}
+
+// Sends the factory's reports to `reporter` while it lives.
+class UnknownTypesTo {
+public:
+    explicit UnknownTypesTo(ZavoLayerFactory::Reporter reporter) : fPrevious(ZavoLayerFactory::setReporter(reporter)) {}
+    ~UnknownTypesTo() { ZavoLayerFactory::setReporter(fPrevious); }
+    UnknownTypesTo(const UnknownTypesTo&) = delete;
+    UnknownTypesTo& operator=(const UnknownTypesTo&) = delete;
+
+private:
+    ZavoLayerFactory::Reporter fPrevious;
+};
+
+// The render's own load reports what it skips; this look ahead says nothing.
 std::vector<PF_String> LayerCompNames(const char* path)
 {
     std::vector<PF_String> names;
+    const UnknownTypesTo silence(&IgnoreUnknownType);
     ZavoDoc scratch;
     CommandLineDocHost::TakePathSources(scratch);
     if (Documents().Load(&scratch, path) != ZavoRenderDocument::kLoaded)
@@ -508,9 +537,24 @@ int CommandLineRenderer::RenderAll()
     return firstFailure;
 }
 
+int CommandLineRenderer::LoadReportingUnknownTypes(ZavoDoc* doc, const char* path)
+{
+    std::vector<std::string> unknown;
+    int result;
+    {
+        const UnknownTypesTo record(&RecordUnknownType);
+        result = Documents().Load(doc, path);
+        const std::lock_guard<std::mutex> hold(gUnknownTypesLock);
+        unknown.swap(gUnknownTypes);
+    }
+    for (const std::string& name : unknown)
+        Warn(PF_String::StringWithFormat("Unknown layer type \"%s\"\n", name.c_str()).Buffer());
+    return result;
+}
+
 int CommandLineRenderer::InitializeRenderer(const char* path, ZavoDoc* doc, ZavoRenderOptions* o)
 {
-    switch (Documents().Load(doc, path)) {
+    switch (LoadReportingUnknownTypes(doc, path)) {
     case ZavoRenderDocument::kDamaged:
         return Error(kErrDamaged, "Unable to load document (corrupt): %s", path);
     case ZavoRenderDocument::kNotOpened:

@@ -28,6 +28,7 @@ public:
     int SetupRenderOptions(ZavoRenderOptions* options);
     PF_Path GetOutputPath(int index, const ZavoRenderOptions* options, const char* layerComp);
     // Loads a document and fits the frame range and size to the output; 0, 107 or 108.
+    // Each layer type the document names but no class has gets its line through Warn.
     int InitializeRenderer(const char* path, ZavoDoc* doc, ZavoRenderOptions* options);
     // Renders one document; 0 when every frame was written, else the code
     // that was reported.
@@ -84,6 +85,8 @@ private:
     int OpenOutput(ZavoRenderSession& session, const ZavoRenderOptions& options);
     int RenderFrames(ZavoRenderSession& session, const ZavoRenderOptions& options);
     void PrintSummary(ZavoDoc* doc, const ZavoRenderOptions* options, const char* layerComp);
+    // ZavoRenderDocument's load result.
+    int LoadReportingUnknownTypes(ZavoDoc* doc, const char* path);
     void WarnOfMissingMedia();
     void PauseIfAsked();
 };

@@ -19,13 +19,13 @@
 
 namespace {
 
-// A missing picture leaves the icon blank: the list is usable without it.
+// A missing picture comes as the application's announced stand-in.
 void MakeIcon(PF_BaseImage& icon, const char* resource)
 {
     (void)icon.Initialize(16, 16, 32);
-    PF_BaseImage picture;
-    if (PF_App::gApp && PF_App::gApp->LoadResourceImage(resource, false, &picture, nullptr) && icon.fPixels)
-        PF_ImageOps::StretchBlit(&picture, &icon, 0, 0, 16, 16, true);
+    const PF_image* picture = PF_App::gApp ? PF_App::gApp->ResourceImage(resource, false, nullptr) : nullptr;
+    if (picture && picture->fPixels && icon.fPixels)
+        PF_ImageOps::StretchBlit(picture, &icon, 0, 0, 16, 16, true);
 }
 
 bool OffersFiles(const PFDragItemInfo& info)

@@ -485,9 +485,9 @@ void RenderOptionsConfigsDlog::MakeNewConfig()
                       "you specify a custom content folder where render options configuration files may be saved."),
               AppText("/Windows/BatchExport/SelectSetCustomContentFolder=Select Set Custom Content Folder from the Help "
                       "menu to specify this folder"));
-        ConfigMenu()->UncheckAll();
-        if (PF_MenuItem* factory = ConfigMenu()->ItemAt(0))
-            factory->fChecked = true;
+        // A content folder gone since the dialog opened leaves a configuration
+        // selected: the check stays with it, as its values stay on show.
+        CheckSelectedInMenu();
     } else {
         PF_String name;
         const bool named = AskForNewName(folder, name);

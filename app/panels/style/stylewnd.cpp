@@ -68,6 +68,7 @@ void ReseedColor(AnimColor& channel, rgb_color fallback)
 PF_Menu* StyleWnd::fSwatchMenu = nullptr;
 PF_BaseImage StyleWnd::fPaletteImg;
 int StyleWnd::sPaletteGeneration = 0;
+std::vector<StyleWnd*> StyleWnd::sPanels;
 
 M_Shape& StyleWnd::DefaultShape()
 {
@@ -83,6 +84,7 @@ StyleWnd::StyleWnd(PF_Wnd* owner, ZavoDoc* doc)
       fDoc(doc)
 {
     SetTabGroupName("kDockingTabGroupName_StyleWnd");
+    sPanels.push_back(this);
     fHideSwatches = PreferenceBool("StyleWndHideSwatches", false);
     fUndockAdvanced = PreferenceBool("ShouldUndockStyleAdvanced", false);
     for (const auto& key : kWidthKeys)
@@ -97,10 +99,12 @@ StyleWnd::StyleWnd(PF_Wnd* owner, ZavoDoc* doc)
 
     fSwatchMenu->UncheckAll();
     // Without swatch pictures index 2 is a separator: nothing is chosen then.
+    // The first picture only stands in until the document's own is restored,
+    // so the document does not take its name.
     if (PF_MenuItem* item = fSwatchMenu->ItemAt(fHideSwatches ? 0 : 2); item && item->fCommand > 0) {
         fSwatchItem = item->fCommand;
         fSwatchMenu->SetChecked(fSwatchItem, true);
-        SendMessage(fSwatchItem);
+        (void)ShowSwatch(fSwatchItem);
     }
     SetDoc(doc);
     SendMessage(AppMessage::kRefreshPanels);
@@ -123,6 +127,7 @@ StyleWnd::~StyleWnd()
     delete fCopiedStyle;
     DetachSwatchMenu();
     gSelectedStyle = nullptr;
+    std::erase(sPanels, this);
 }
 
 const char* StyleWnd::ClassName() const

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class M_Brush;
 class M_Material3D;
@@ -42,6 +43,9 @@ public:
     // Counts the pictures put into fPaletteImg, so that scaled copies know
     // when they are stale.
     static int sPaletteGeneration;
+    // Every live panel: each window's shows the one menu and palette, so a
+    // change made in one is drawn in all.
+    static std::vector<StyleWnd*> sPanels;
     // How tall the usable area of the screen that shows `window` is; false
     // when no screen is known. Tests replace it.
     static bool (*sScreenHeight)(PF_Wnd* window, int* height);
@@ -224,6 +228,9 @@ private:
     void ResetStyle();
     void EditBrush();
     void ChooseSwatch(int command);
+    // The item's picture in the palette and its check mark, the document left
+    // as it is; false when nothing new is shown.
+    bool ShowSwatch(int command);
     void ChooseCustomSwatch(PF_Message* message);
     void ToggleFactorySwatches();
     void SwitchAdvanced();

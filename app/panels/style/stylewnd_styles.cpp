@@ -401,11 +401,18 @@ void StyleWnd::EditBrush()
 
 // --- The swatch menu ---
 
+// The user's choice, which the document remembers by the picture's name.
 void StyleWnd::ChooseSwatch(int command)
+{
+    if (ShowSwatch(command) && fDoc)
+        fDoc->SetSwatchName(fSwatchMenu->ItemLabel(command).Buffer());
+}
+
+bool StyleWnd::ShowSwatch(int command)
 {
     if (command == StyleCommand::kNoSwatch) {
         ShowHideSwatches(true);
-        return;
+        return false;
     }
     if (fHideSwatches)
         ShowHideSwatches(false);
@@ -428,14 +435,13 @@ void StyleWnd::ChooseSwatch(int command)
         }
     }
     if (LoadSwatch(path.Buffer())) {
-        if (fDoc)
-            fDoc->SetSwatchName(name.Buffer());
         fSwatchItem = command;
         CheckSwatchItem(command);
-        return;
+        return true;
     }
     if (fSwatchItem != -1)
         CheckSwatchItem(fSwatchItem);
+    return false;
 }
 
 void StyleWnd::ChooseCustomSwatch(PF_Message* message)

@@ -76,9 +76,11 @@ bool StyleWnd::LoadSwatch(const char* path)
         return false;
     PF_ImageOps::Blit(&loaded, &fPaletteImg, 0, 0);
     ++sPaletteGeneration;
-    InitBackground();
-    if (PF_Layer* layer = Layer())
-        layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
+    for (StyleWnd* panel : sPanels) {
+        panel->InitBackground();
+        if (PF_Layer* layer = panel->Layer())
+            layer->Refresh(PF_Rect(0, 0, layer->Width() - 1, layer->Height() - 1));
+    }
     return true;
 }
 
@@ -88,8 +90,9 @@ void StyleWnd::CheckSwatchItem(int command)
         return;
     fSwatchMenu->UncheckAll();
     fSwatchMenu->SetChecked(command, true);
-    if (fSwatchPopup)
-        fSwatchPopup->RedrawWidget();
+    for (StyleWnd* panel : sPanels)
+        if (panel->fSwatchPopup)
+            panel->fSwatchPopup->RedrawWidget();
 }
 
 // --- The menu ---

@@ -318,6 +318,36 @@ TEST(ZavoHostileDocuments, EachMissingMediaFileIsNamedOnceUnlessQuiet)
     EXPECT_EQ(quiet.errors, "");
 }
 
+// A layer of a type no class has is skipped and named once for each render,
+// nested or not, the way of the error lines: not at all with -q, in the log with -log.
+TEST(ZavoHostileDocuments, EachUnknownLayerTypeIsNamedOnceAsTheSwitchesSay)
+{
+    ScratchFolder folder;
+    const std::string document = folder / "unknown.zavoproj";
+    Touch(document,
+          HostileDocument("{\"type\":\"WarpLayer\"},{\"type\":\"GroupLayer\",\"layers\":[{\"type\":\"MeltLayer\"}]}"));
+    const std::string named = "Unknown layer type \"WarpLayer\"\nUnknown layer type \"MeltLayer\"\n";
+    const std::string log = folder / "render.log";
+    const struct {
+        std::vector<std::string> switches;
+        std::string errors, logged;
+    } kCases[] = {
+        {{}, named, ""},
+        {{"-q"}, "", ""},
+        {{"-q", "-log", log}, "", named},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.switches.size());
+        std::remove(log.c_str());
+        std::vector<std::string> arguments{"-r", document, "-f", "png", "-o", folder / "out.png"};
+        arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+        const BoundedRun run = RenderBounded(arguments);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(ReadBytes(log), c.logged);
+    }
+}
+
 TEST(ZavoHostileDocuments, AFileSizeLimitEndsInTheWriteErrorAndLeavesNoTemporaries)
 {
     ScratchFolder folder;

@@ -339,6 +339,41 @@ TEST_F(BatchExportWndTest, LegacyDocumentsGetTheLegacyIconButNotTheirSplitEntrie
     Close(window);
 }
 
+std::vector<std::string> gIconAlerts;
+
+int RecordIconAlert(PF_AlertInfo& info)
+{
+    gIconAlerts.push_back(std::string(info.fExplanation.Buffer()) + "|" + info.fDetail.Buffer());
+    return 0;
+}
+
+// Without its picture a row shows the stand-in that every missing interface
+// picture gets, announced once, rather than a blank square.
+TEST_F(BatchExportWndTest, ARowWhosePictureIsMissingShowsTheStandIn)
+{
+    namespace fs = std::filesystem;
+    const fs::path images = At("resources/Images");
+    fs::remove(images);
+    fs::create_directory(images);
+    for (const auto& entry : fs::directory_iterator(std::string(ZAVO_SOURCE_DIR) + "/resources/Images"))
+        if (entry.path().filename() != "DocumentIcon.png")
+            fs::create_symlink(entry.path(), images / entry.path().filename());
+    BatchExportWnd* window = Open();
+    gIconAlerts.clear();
+    const PF_AlertHook previous = PF_SetAlertHook(RecordIconAlert);
+    Drop(window, {"walk.zavo", "run.zavo"});
+    PF_SetAlertHook(previous);
+    EXPECT_EQ(gIconAlerts, std::vector<std::string>{"Missing resource image!|DocumentIcon"});
+    const PF_image* icon = window->DocList()->IconForText("walk.zavo");
+    ASSERT_TRUE(icon->fPixels);
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            opaque += icon->PixelAddress(x, y)[0] == 255;
+    EXPECT_EQ(opaque, 16 * 16) << "the row's picture is blank";
+    Close(window);
+}
+
 // --- The options panel ---
 
 TEST_F(BatchExportWndTest, TheFrameFieldsAreHeldToTheirRangeAndTheEntireAnimationFillsThem)

@@ -188,6 +188,31 @@ TEST_F(RenderOptionsConfigsDlogTest, WithoutAContentFolderNewConfigurationsAreRe
     EXPECT_TRUE(dialog->ConfigMenu()->ItemAt(0)->fChecked);
 }
 
+// The configurations' folder gone since the dialog opened is made again; the
+// whole content folder gone refuses the new one and leaves the selection as it was.
+TEST_F(RenderOptionsConfigsDlogTest, AVanishedFolderIsMadeAgainAndAVanishedContentFolderChangesNothing)
+{
+    AddConfig("A");
+    StoreDefaultName("A");
+    auto dialog = MakeDialog();
+    std::filesystem::remove_all(fFolder);
+    AnswerTextEntry("B");
+    Send(*dialog, RenderOptionsConfigsDlog::kMakeNewConfig);
+    EXPECT_TRUE(std::filesystem::exists(fFolder + "/B.json"));
+    EXPECT_EQ(dialog->Selection(), 1);
+
+    std::filesystem::remove_all(At("content"));
+    AnswerAlert(0);
+    Send(*dialog, RenderOptionsConfigsDlog::kMakeNewConfig);
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_NE(fAlerts[0].find("requires that you specify a custom content folder"), std::string::npos);
+    EXPECT_EQ(dialog->Selection(), 1);
+    EXPECT_EQ(MenuTexts(*dialog),
+              (std::vector<std::string>{"Factory Defaults", "", "A", "*B", "", "Make New Configuration"}));
+    EXPECT_STREQ(dialog->NameField()->Value(), "B");
+    EXPECT_EQ(Settings().GetString(RenderOptionsPrefs::kDefaultConfigKey), "B");
+}
+
 TEST_F(RenderOptionsConfigsDlogTest, DeletingSelectsTheNextButOneThenTheLast)
 {
     for (const char* name : {"A", "B", "C", "D"})

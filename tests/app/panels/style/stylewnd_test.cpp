@@ -1057,6 +1057,39 @@ TEST_F(StyleSwatchTest, TheSwatchMenuShowsTheSwatchPutBack)
     EXPECT_TRUE(shown == ShownPixels(*popup)) << "the menu still showed the custom item";
 }
 
+// Each window's panel opens on its document's own swatch, which the document
+// keeps, and the one menu's check mark is drawn in every window's pop-up.
+TEST_F(StyleSwatchTest, EveryWindowShowsTheSharedSwatchMenusCheckMark)
+{
+    const std::string content = ResourcesWithOwnSwatches();
+    for (const char* name : {"Sea.png", "Sky.png"}) {
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(qRgb(20, 90, 200));
+        ASSERT_TRUE(picture.save(QString::fromStdString(content + "/Support/Swatches/" + name), "PNG"));
+    }
+    fDoc->SetSwatchName("Sky.png");
+    StyleWnd* first = MakePanel();
+    fHolder->InitBackground();
+    EXPECT_STREQ(fDoc->SwatchName().Buffer(), "Sky.png");
+    EXPECT_STREQ(first->fSwatchPopup->ShownLabel().Buffer(), "Sky.png");
+
+    ZavoDoc otherDoc;
+    otherDoc.SetSwatchName("Sea.png");
+    StyleLoggingWnd secondWindow;
+    auto* secondHolder = new PF_Layer;
+    secondHolder->SetShape(600, 700);
+    secondWindow.AddLayer(secondHolder);
+    auto* second = new StyleWnd(&secondWindow, &otherDoc);
+    secondHolder->AddChild(second);
+    EXPECT_STREQ(otherDoc.SwatchName().Buffer(), "Sea.png");
+    EXPECT_STREQ(StyleWnd::fSwatchMenu->FirstCheckedLabel().Buffer(), "Sea.png");
+    const std::vector<uint8_t> shown = ShownPixels(*first->fSwatchPopup);
+    first->fSwatchPopup->RedrawWidget();
+    EXPECT_TRUE(shown == ShownPixels(*first->fSwatchPopup)) << "the first window still showed its old check mark";
+    secondHolder->RemoveChild(second);
+    delete second;
+}
+
 // --- Choosing what is edited ---
 
 TEST_F(StylePanelTest, AShapeNameSharedByTwoShapesChoosesTheFirstInMeshOrder)

@@ -12,8 +12,15 @@
 #include "switchlayer.h"
 #include "textlayer.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+std::atomic<ZavoLayerFactory::Reporter> gReporter{nullptr};
+
+}  // namespace
 
 ZavoLayerFactory::ZavoLayerFactory()
 {
@@ -52,6 +59,14 @@ ZavoLayer* ZavoLayerFactory::createObject(const char* name)
     for (const Entry& entry : sharedFactory().fEntries)
         if (std::strcmp(entry.name, wanted) == 0)
             return entry.creator();
-    std::fprintf(stderr, "Unknown layer type \"%s\"\n", wanted);
+    if (const Reporter reporter = gReporter.load())
+        reporter(wanted);
+    else
+        std::fprintf(stderr, "Unknown layer type \"%s\"\n", wanted);
     return nullptr;
+}
+
+ZavoLayerFactory::Reporter ZavoLayerFactory::setReporter(Reporter reporter)
+{
+    return gReporter.exchange(reporter);
 }

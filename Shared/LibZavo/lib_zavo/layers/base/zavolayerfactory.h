@@ -10,6 +10,7 @@ class ZavoLayer;
 class ZavoLayerFactory {
 public:
     using Creator = ZavoLayer* (*)();  // a new layer at its class's defaults, owned by the caller
+    using Reporter = void (*)(const char* name);  // told of each name no class has
 
     // The process-wide factory. The first call, from any thread, fills it
     // exactly once; later calls return it as it is.
@@ -19,6 +20,10 @@ public:
     // A new layer of the named class, owned by the caller; null, with the line
     // `Unknown layer type "NAME"` on standard error, for any other name.
     static ZavoLayer* createObject(const char* name);
+    // Hands the names no class has to `reporter` instead of standard error
+    // (null: standard error again), for a program that tells its user in its
+    // own way; returns the reporter it replaces. Any thread.
+    static Reporter setReporter(Reporter reporter);
 
     int CountEntries() const { return static_cast<int>(fEntries.size()); }
 
