@@ -7,6 +7,7 @@
 #include "scriptprefs.h"
 #include "scriptbudget.h"
 #include "scriptsandbox.h"
+#include "scriptwatch.h"
 
 #include "layercomp.h"
 #include "scriptinterface.h"
@@ -361,9 +362,12 @@ bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLa
 bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer, ZavoView* view)
 {
     ScriptLock lock;
-    // A script stopped at a bound would only be stopped again: the render goes on without it.
+    // A script stopped at a bound would only be stopped again, and one started
+    // while a trusted script lets the loop run could not be bounded: the
+    // render goes on without it.
     const auto untrusted = fUntrustedFunctions.find(function);
-    if ((untrusted != fUntrustedFunctions.end() && fStoppedFiles.count(untrusted->second) != 0) ||
+    if ((untrusted != fUntrustedFunctions.end() &&
+         (fStoppedFiles.count(untrusted->second) != 0 || ScriptWatch::Pumping())) ||
         PrepareToCallFunction(function) != 0)
         return false;
     ScriptInterface context(doc, view);
@@ -394,10 +398,13 @@ bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInte
     PushInterface(context);
     if (event)
         PushUserTypeArg(event, eventType);
-    if (result)
-        CompleteCall(result);
-    else
-        CompleteCall();
+    {
+        const ScriptWatch watch(State());
+        if (result)
+            CompleteCall(result);
+        else
+            CompleteCall();
+    }
     EndInterface(context);
     if (event)
         ReleaseObject(event, eventSize);
@@ -414,7 +421,10 @@ bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInte
     PushInterface(context);
     PushUserTypeArg(view, "ZavoView");
     PushNumberArg(number);
-    CompleteCall();
+    {
+        const ScriptWatch watch(State());
+        CompleteCall();
+    }
     EndInterface(context);
     StepGarbageCollector();
     return true;

@@ -20,6 +20,8 @@
 #include "pf_audiomixer.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_clock.h"
+#include "pf_contentview_qt.h"
 #include "pf_colorswatch.h"
 #include "pf_cursor.h"
 #include "pf_dockingwnd.h"
@@ -48,13 +50,17 @@
 #include "pf_table.h"
 #include "zavocommands.h"
 #include "zavomessageids.h"
+#include "zavoscripthost.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <lua.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -1207,6 +1213,105 @@ TEST_F(MainLayerTest, ToolsHearTheirWidgetsAndMenuScriptsRun)
     gLog.clear();
     SendToLayer(3402);  // beyond the list
     EXPECT_EQ(Joined(gLog), "wnd 3402");
+}
+
+namespace {
+
+// Time that passes as the clock is read, as it does while a script works.
+class SteppingClock final : public PF_ClockSource {
+public:
+    double Now() override { return fNow.fetch_add(0.05) + 0.05; }
+
+private:
+    std::atomic<double> fNow{1000.0};
+};
+
+// Presses the Cancel button of the shown progress window titled `title`.
+bool PressCancelOf(const QString& title, const std::function<void(QWidget*, QPoint)>& click)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* view = dynamic_cast<PFi_ContentView*>(top);
+        if (!view || !view->isVisible() || view->windowTitle() != title || !view->Window())
+            continue;
+        std::vector<PF_View*> buttons;
+        for (int i = 0; i < view->Window()->LayerCount(); ++i)
+            for (PF_View* root : view->Window()->LayerAt(i)->Views())
+                CollectViews(root, "PF_Button", buttons);
+        if (buttons.empty())
+            return false;
+        PF_Point middle(buttons[0]->Width() / 2, buttons[0]->Height() / 2);
+        buttons[0]->ViewToLayer(middle);
+        click(view, QPoint(middle.x, middle.y));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Trusted scripts run without bounds, so a menu or button script that runs on
+// shows a progress window after a moment, also after a bounded document
+// script ran inside it; its Cancel stops the script, even through the script's
+// own pcall, and leaves the document as the script left it. The loop's end
+// stands in for a script that never ends.
+TEST_F(MainLayerTest, AScriptThatRunsOnShowsAProgressWhoseCancelStopsIt)
+{
+    const std::string run = "(si) si.layer:SetName(si.layer:Name() .. '+') RunLayerScript()\n"
+                            "  pcall(function() local n = 0 while n < 100000000 do n = n + 1 end end)\n"
+                            "  finished = (finished or 0) + 1\nend\n";
+    Write(At("scripts/factory/Menu/Long/m.lua"), "ScriptName = 'LongMenu'\nLongMenu = {}\n"
+                                                 "function LongMenu:UILabel() return 'Long' end\n"
+                                                 "function LongMenu:Run" + run);
+    Write(At("scripts/factory/Tool/b.lua"), "ScriptName = 'LongButton'\nLongButton = {}\n"
+                                            "function LongButton:Run" + run);
+    DispatchWnd* window = OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+    ZavoLayer* layer = Layer()->fDoc->SelLayer();
+    const std::string name = layer->Name();
+    Write(At("untrusted.lua"), "function LayerScript(si) end\n");
+    layer->SetLayerScript(At("untrusted.lua").c_str());
+    ZavoScriptHost::Install(fZavo->fScriptManager.get());
+    static ZavoLayer* sLayer = layer;
+    lua_register(fZavo->fScriptManager->State(), "RunLayerScript", [](lua_State*) {
+        sLayer->RunLayerScript();
+        return 0;
+    });
+    SteppingClock clock;
+    PF_ClockSource* harnessClock = PF_SetClockSource(&clock);
+    int presses = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (PressCancelOf("Script Running", [](QWidget* view, QPoint at) { Click(view, at); }))
+            ++presses;
+    });
+    presser.start(0);
+    window->fRecording = true;
+    const struct {
+        const char* what;
+        int command;
+        const char* followUp;  // the redraws after the script, then what goes on
+    } cases[] = {{"menu script", 3400, "wnd 1001, wnd 1006, wnd 3400"}, {"button tool", 21400, "wnd 1001, wnd 1006"}};
+    std::string expectedName = name;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gLog.clear();
+        presses = 0;
+        SendToLayer(c.command);
+        expectedName += "+";
+        EXPECT_EQ(presses, 1);
+        EXPECT_EQ(Global("finished"), "") << "Cancel stopped the script";
+        EXPECT_EQ(layer->Name(), expectedName) << "what the script did stays";
+        const std::string log = Joined(gLog);
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), std::strlen(c.followUp))), c.followUp) << log;
+        ProcessEvents();
+        EXPECT_FALSE(PressCancelOf("Script Running", [](QWidget*, QPoint) {})) << "the progress went";
+    }
+    presser.stop();
+    PF_SetClockSource(harnessClock);
+    ZavoScriptHost::Install(nullptr);
 }
 
 // A docked palette that no longer fits takes height from a docked timeline
