@@ -225,8 +225,11 @@ bool ScriptManager::RunScriptFile(const char* path, PF_String* tableName)
     // A file that names no table must not inherit the name of the one before.
     lua_pushnil(State());
     lua_setglobal(State(), "ScriptName");
-    if (PF_Lua::DoFile(path) != 0)
-        return false;
+    {
+        const ScriptWatch watch(State());
+        if (PF_Lua::DoFile(path) != 0)
+            return false;
+    }
     if (GetGlobal("ScriptName", tableName) == 0)
         return true;
     PrintError((PF_Path(path).Name() + ": ScriptName not found").Buffer());

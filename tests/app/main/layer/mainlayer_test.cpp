@@ -1226,26 +1226,57 @@ private:
     std::atomic<double> fNow{1000.0};
 };
 
-// Presses the Cancel button of the shown progress window titled `title`.
-bool PressCancelOf(const QString& title, const std::function<void(QWidget*, QPoint)>& click)
+constexpr const char* kScriptProgressTitle = "Script Running";
+
+// The shown progress window of a running script, or null.
+PFi_ContentView* ScriptProgress()
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* view = dynamic_cast<PFi_ContentView*>(top);
-        if (!view || !view->isVisible() || view->windowTitle() != title || !view->Window())
-            continue;
+        if (view && view->isVisible() && view->windowTitle() == kScriptProgressTitle && view->Window())
+            return view;
+    }
+    return nullptr;
+}
+
+// While it lives, time passes as scripts work and the Cancel button of a
+// script's progress window is pressed as soon as the window takes input.
+class CancellingUser {
+public:
+    using Click = std::function<void(QWidget*, QPoint)>;
+    explicit CancellingUser(Click click) : fHarnessClock(PF_SetClockSource(&fClock))
+    {
+        QObject::connect(&fTimer, &QTimer::timeout, [this, click] {
+            if (PFi_ContentView* view = ScriptProgress())
+                PressCancel(*view, click);
+        });
+        fTimer.start(0);
+    }
+    ~CancellingUser() { PF_SetClockSource(fHarnessClock); }
+    CancellingUser(const CancellingUser&) = delete;
+    CancellingUser& operator=(const CancellingUser&) = delete;
+
+    int fPresses = 0;
+
+private:
+    void PressCancel(PFi_ContentView& view, const Click& click)
+    {
         std::vector<PF_View*> buttons;
-        for (int i = 0; i < view->Window()->LayerCount(); ++i)
-            for (PF_View* root : view->Window()->LayerAt(i)->Views())
+        for (int i = 0; i < view.Window()->LayerCount(); ++i)
+            for (PF_View* root : view.Window()->LayerAt(i)->Views())
                 CollectViews(root, "PF_Button", buttons);
         if (buttons.empty())
-            return false;
+            return;
         PF_Point middle(buttons[0]->Width() / 2, buttons[0]->Height() / 2);
         buttons[0]->ViewToLayer(middle);
-        click(view, QPoint(middle.x, middle.y));
-        return true;
+        click(&view, QPoint(middle.x, middle.y));
+        ++fPresses;
     }
-    return false;
-}
+
+    SteppingClock fClock;
+    PF_ClockSource* fHarnessClock;
+    QTimer fTimer;
+};
 
 }  // namespace
 
@@ -1279,15 +1310,7 @@ TEST_F(MainLayerTest, AScriptThatRunsOnShowsAProgressWhoseCancelStopsIt)
         sLayer->RunLayerScript();
         return 0;
     });
-    SteppingClock clock;
-    PF_ClockSource* harnessClock = PF_SetClockSource(&clock);
-    int presses = 0;
-    QTimer presser;
-    QObject::connect(&presser, &QTimer::timeout, [&] {
-        if (PressCancelOf("Script Running", [](QWidget* view, QPoint at) { Click(view, at); }))
-            ++presses;
-    });
-    presser.start(0);
+    CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
     window->fRecording = true;
     const struct {
         const char* what;
@@ -1298,20 +1321,42 @@ TEST_F(MainLayerTest, AScriptThatRunsOnShowsAProgressWhoseCancelStopsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         gLog.clear();
-        presses = 0;
+        user.fPresses = 0;
         SendToLayer(c.command);
         expectedName += "+";
-        EXPECT_EQ(presses, 1);
+        EXPECT_EQ(user.fPresses, 1);
         EXPECT_EQ(Global("finished"), "") << "Cancel stopped the script";
         EXPECT_EQ(layer->Name(), expectedName) << "what the script did stays";
         const std::string log = Joined(gLog);
         EXPECT_EQ(log.substr(log.size() - std::min(log.size(), std::strlen(c.followUp))), c.followUp) << log;
         ProcessEvents();
-        EXPECT_FALSE(PressCancelOf("Script Running", [](QWidget*, QPoint) {})) << "the progress went";
+        EXPECT_EQ(ScriptProgress(), nullptr) << "the progress went";
     }
-    presser.stop();
-    PF_SetClockSource(harnessClock);
     ZavoScriptHost::Install(nullptr);
+}
+
+// A tool file that runs on as it loads is stopped the same way: it is left
+// out, and the scripts after it load.
+TEST_F(MainLayerTest, CancelLeavesOutAToolFileThatRunsOnAsItLoads)
+{
+    Write(At("scripts/factory/Tool/a.lua"), "local n = 0 while n < 100000000 do n = n + 1 end\n"
+                                            "ScriptName = 'Slow'\nSlow = {}\nfunction Slow:Run(si) end\n");
+    Write(At("scripts/factory/Tool/b.lua"), ToolScriptText("ToolB"));
+    OpenWindow();
+    int presses = 0;
+    {
+        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+        LoadScripts();
+        presses = user.fPresses;
+    }
+    EXPECT_EQ(presses, 1);
+    std::vector<std::string> loaded;
+    for (const auto& tool : fZavo->fScriptManager->ToolScripts())
+        if (tool && !tool->fTableName.IsEmpty())
+            loaded.emplace_back(tool->fTableName.Buffer());
+    EXPECT_EQ(loaded, std::vector<std::string>{"ToolB"});
+    ProcessEvents();
+    EXPECT_EQ(ScriptProgress(), nullptr);
 }
 
 // A docked palette that no longer fits takes height from a docked timeline
