@@ -1240,15 +1240,20 @@ PFi_ContentView* ScriptProgress()
 }
 
 // While it lives, time passes as scripts work and the Cancel button of a
-// script's progress window is pressed as soon as the window takes input.
+// script's progress window is pressed once, as soon as the window takes
+// input, after `meanwhile` ran there. fPresses = 0 lets it press again.
 class CancellingUser {
 public:
     using Click = std::function<void(QWidget*, QPoint)>;
-    explicit CancellingUser(Click click) : fHarnessClock(PF_SetClockSource(&fClock))
+    explicit CancellingUser(Click click, std::function<void()> meanwhile = [] {})
+        : fHarnessClock(PF_SetClockSource(&fClock))
     {
-        QObject::connect(&fTimer, &QTimer::timeout, [this, click] {
-            if (PFi_ContentView* view = ScriptProgress())
+        QObject::connect(&fTimer, &QTimer::timeout, [this, click, meanwhile] {
+            PFi_ContentView* view = fPresses == 0 ? ScriptProgress() : nullptr;
+            if (view) {
+                meanwhile();
                 PressCancel(*view, click);
+            }
         });
         fTimer.start(0);
     }
@@ -1283,8 +1288,9 @@ private:
 // Trusted scripts run without bounds, so a menu or button script that runs on
 // shows a progress window after a moment, also after a bounded document
 // script ran inside it; its Cancel stops the script, even through the script's
-// own pcall, and leaves the document as the script left it. The loop's end
-// stands in for a script that never ends.
+// own pcall, and leaves the document as the script left it. While the window
+// is up a document script could not be bounded, so a drawing leaves it out.
+// The loop's end stands in for a script that never ends.
 TEST_F(MainLayerTest, AScriptThatRunsOnShowsAProgressWhoseCancelStopsIt)
 {
     const std::string run = "(si) si.layer:SetName(si.layer:Name() .. '+') RunLayerScript()\n"
@@ -1302,7 +1308,7 @@ TEST_F(MainLayerTest, AScriptThatRunsOnShowsAProgressWhoseCancelStopsIt)
     ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
     ZavoLayer* layer = Layer()->fDoc->SelLayer();
     const std::string name = layer->Name();
-    Write(At("untrusted.lua"), "function LayerScript(si) end\n");
+    Write(At("untrusted.lua"), "function LayerScript(si) si.layer:SetName(si.layer:Name() .. '#') end\n");
     layer->SetLayerScript(At("untrusted.lua").c_str());
     ZavoScriptHost::Install(fZavo->fScriptManager.get());
     static ZavoLayer* sLayer = layer;
@@ -1310,20 +1316,22 @@ TEST_F(MainLayerTest, AScriptThatRunsOnShowsAProgressWhoseCancelStopsIt)
         sLayer->RunLayerScript();
         return 0;
     });
-    CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+    CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); }, [] { sLayer->RunLayerScript(); });
     window->fRecording = true;
     const struct {
         const char* what;
         int command;
+        const char* named;     // what the script and the document scripts after it added
         const char* followUp;  // the redraws after the script, then what goes on
-    } cases[] = {{"menu script", 3400, "wnd 1001, wnd 1006, wnd 3400"}, {"button tool", 21400, "wnd 1001, wnd 1006"}};
+    } cases[] = {{"menu script", 3400, "+##", "wnd 1001, wnd 1006, wnd 3400"},  // evaluated again after it
+                 {"button tool", 21400, "+#", "wnd 1001, wnd 1006"}};
     std::string expectedName = name;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         gLog.clear();
         user.fPresses = 0;
         SendToLayer(c.command);
-        expectedName += "+";
+        expectedName += c.named;
         EXPECT_EQ(user.fPresses, 1);
         EXPECT_EQ(Global("finished"), "") << "Cancel stopped the script";
         EXPECT_EQ(layer->Name(), expectedName) << "what the script did stays";
