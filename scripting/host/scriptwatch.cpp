@@ -23,7 +23,7 @@ ScriptWatch::ScriptWatch(lua_State* state)
     if (gWatch || lua_gethook(state) || !PF_App::gApp || !PF_MainThreadHandoff::IsMainThread())
         return;
     fState = state;
-    fStart = PF_ClockNow();
+    fStart = fLastCheck = PF_ClockNow();
     gWatch = this;
     lua_sethook(state, Check, LUA_MASKCOUNT, kInstructionsPerCheck);
 }
@@ -58,6 +58,9 @@ void ScriptWatch::Check(lua_State* state, lua_Debug*)
 bool ScriptWatch::Serve(double now)
 {
     if (!fProgress) {
+        if (now - fLastCheck > kAway)
+            fStart = now;
+        fLastCheck = now;
         if (now - fStart < kPatience)
             return false;
         fProgress = new PF_ProgressDialog(PF_AlertString("/Scripting/ScriptRunning=Script Running"), nullptr);

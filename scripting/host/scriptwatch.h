@@ -12,6 +12,9 @@ class ScriptWatch {
 public:
     static constexpr double kPatience = 1.5;       // seconds before the window shows
     static constexpr double kPumpInterval = 0.05;  // seconds between two turns of the loop
+    // A longer pause between two checks is time the script spent away from
+    // its own work (in a dialog it showed, or waiting): the moment starts again.
+    static constexpr double kAway = 0.5;
 
     // Watches the call about to run on `state`, on the main thread of a
     // running program only; a watch inside another does nothing.
@@ -32,6 +35,7 @@ private:
 
     lua_State* fState = nullptr;  // none when inert
     double fStart = 0;
+    double fLastCheck = 0;
     double fLastPump = 0;
     PF_ProgressDialog* fProgress = nullptr;  // deletes itself as its window closes
     bool fCancelled = false;

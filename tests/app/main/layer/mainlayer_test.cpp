@@ -1221,6 +1221,7 @@ namespace {
 class SteppingClock final : public PF_ClockSource {
 public:
     double Now() override { return fNow.fetch_add(0.05) + 0.05; }
+    void Pass(double seconds) { fNow.fetch_add(seconds); }
 
 private:
     std::atomic<double> fNow{1000.0};
@@ -1258,6 +1259,8 @@ public:
         fTimer.start(0);
     }
     ~CancellingUser() { PF_SetClockSource(fHarnessClock); }
+    // The user takes this long over a question of the script's.
+    void Think(double seconds) { fClock.Pass(seconds); }
     CancellingUser(const CancellingUser&) = delete;
     CancellingUser& operator=(const CancellingUser&) = delete;
 
@@ -1341,6 +1344,28 @@ TEST_F(MainLayerTest, AScriptThatRunsOnShowsAProgressWhoseCancelStopsIt)
         EXPECT_EQ(ScriptProgress(), nullptr) << "the progress went";
     }
     ZavoScriptHost::Install(nullptr);
+}
+
+// Time a script spends away from its work, as in a dialog it shows, does not
+// count: a short script that asked the user a question shows no progress.
+TEST_F(MainLayerTest, ATimeInTheScriptsOwnDialogShowsNoProgressAfterIt)
+{
+    Write(At("scripts/factory/Menu/Asking/m.lua"), "ScriptName = 'Asking'\nAsking = {}\n"
+                                                   "function Asking:UILabel() return 'Asking' end\n"
+                                                   "function Asking:Run(si) Ask() local n = 0 "
+                                                   "while n < 30000 do n = n + 1 end finished = 1 end\n");
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+    static CancellingUser* sUser = &user;
+    lua_register(fZavo->fScriptManager->State(), "Ask", [](lua_State*) {
+        sUser->Think(60);
+        return 0;
+    });
+    SendToLayer(3400);
+    EXPECT_EQ(user.fPresses, 0);
+    EXPECT_EQ(Global("finished"), "1");
 }
 
 // A tool file that runs on as it loads is stopped the same way: it is left
