@@ -107,6 +107,9 @@ ScriptBudget::UntrustedRun::UntrustedRun(ScriptBudget& budget, int frame)
     budget.fFrame = frame;
     budget.fCallOutput = FrameOutput();
     gRunning = &budget;
+    fOuterHook = lua_gethook(budget.fState);
+    fOuterMask = lua_gethookmask(budget.fState);
+    fOuterCount = lua_gethookcount(budget.fState);
     lua_sethook(budget.fState, CountInstructions, LUA_MASKCOUNT, kInstructionsPerHook);
 }
 
@@ -120,7 +123,7 @@ ScriptBudget::UntrustedRun::~UntrustedRun()
     --fBudget.fRuns;
     if (!fOutermost)
         return;
-    lua_sethook(fBudget.fState, nullptr, 0, 0);
+    lua_sethook(fBudget.fState, fOuterHook, fOuterMask, fOuterCount);
     gRunning = nullptr;
     // Lua hands a memory error to no handler: it is reported here.
     if (tolua_memoryrefused(fBudget.fState))

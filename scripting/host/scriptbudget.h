@@ -39,6 +39,10 @@ public:
     private:
         ScriptBudget& fBudget;
         bool fOutermost;
+        // The hook the run replaces (a trusted caller's watch), given back at its end.
+        void (*fOuterHook)(lua_State*, struct lua_Debug*) = nullptr;
+        int fOuterMask = 0;
+        int fOuterCount = 0;
     };
 
     // Whether the untrusted run going on went past its instruction count or its

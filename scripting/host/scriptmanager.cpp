@@ -7,6 +7,7 @@
 #include "scriptprefs.h"
 #include "scriptbudget.h"
 #include "scriptsandbox.h"
+#include "scriptwatch.h"
 
 #include "layercomp.h"
 #include "scriptinterface.h"
@@ -224,8 +225,11 @@ bool ScriptManager::RunScriptFile(const char* path, PF_String* tableName)
     // A file that names no table must not inherit the name of the one before.
     lua_pushnil(State());
     lua_setglobal(State(), "ScriptName");
-    if (PF_Lua::DoFile(path) != 0)
-        return false;
+    {
+        const ScriptWatch watch(State());
+        if (PF_Lua::DoFile(path) != 0)
+            return false;
+    }
     if (GetGlobal("ScriptName", tableName) == 0)
         return true;
     PrintError((PF_Path(path).Name() + ": ScriptName not found").Buffer());
@@ -361,9 +365,12 @@ bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLa
 bool ScriptManager::CallLayerFunction(const char* function, ZavoDoc* doc, ZavoLayer* layer, ZavoView* view)
 {
     ScriptLock lock;
-    // A script stopped at a bound would only be stopped again: the render goes on without it.
+    // A script stopped at a bound would only be stopped again, and one started
+    // while a trusted script lets the loop run could not be bounded: the
+    // render goes on without it.
     const auto untrusted = fUntrustedFunctions.find(function);
-    if ((untrusted != fUntrustedFunctions.end() && fStoppedFiles.count(untrusted->second) != 0) ||
+    if ((untrusted != fUntrustedFunctions.end() &&
+         (fStoppedFiles.count(untrusted->second) != 0 || ScriptWatch::Pumping())) ||
         PrepareToCallFunction(function) != 0)
         return false;
     ScriptInterface context(doc, view);
@@ -394,10 +401,13 @@ bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInte
     PushInterface(context);
     if (event)
         PushUserTypeArg(event, eventType);
-    if (result)
-        CompleteCall(result);
-    else
-        CompleteCall();
+    {
+        const ScriptWatch watch(State());
+        if (result)
+            CompleteCall(result);
+        else
+            CompleteCall();
+    }
     EndInterface(context);
     if (event)
         ReleaseObject(event, eventSize);
@@ -414,7 +424,10 @@ bool ScriptManager::CallMethod(const char* table, const char* method, ScriptInte
     PushInterface(context);
     PushUserTypeArg(view, "ZavoView");
     PushNumberArg(number);
-    CompleteCall();
+    {
+        const ScriptWatch watch(State());
+        CompleteCall();
+    }
     EndInterface(context);
     StepGarbageCollector();
     return true;

@@ -20,6 +20,8 @@
 #include "pf_audiomixer.h"
 #include "pf_button.h"
 #include "pf_checkbox.h"
+#include "pf_clock.h"
+#include "pf_contentview_qt.h"
 #include "pf_colorswatch.h"
 #include "pf_cursor.h"
 #include "pf_dockingwnd.h"
@@ -48,13 +50,17 @@
 #include "pf_table.h"
 #include "zavocommands.h"
 #include "zavomessageids.h"
+#include "zavoscripthost.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <lua.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -1207,6 +1213,183 @@ TEST_F(MainLayerTest, ToolsHearTheirWidgetsAndMenuScriptsRun)
     gLog.clear();
     SendToLayer(3402);  // beyond the list
     EXPECT_EQ(Joined(gLog), "wnd 3402");
+}
+
+namespace {
+
+// Time that passes as the clock is read, as it does while a script works.
+class SteppingClock final : public PF_ClockSource {
+public:
+    double Now() override { return fNow.fetch_add(0.05) + 0.05; }
+    void Pass(double seconds) { fNow.fetch_add(seconds); }
+
+private:
+    std::atomic<double> fNow{1000.0};
+};
+
+constexpr const char* kScriptProgressTitle = "Script Running";
+
+// The shown progress window of a running script, or null.
+PFi_ContentView* ScriptProgress()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* view = dynamic_cast<PFi_ContentView*>(top);
+        if (view && view->isVisible() && view->windowTitle() == kScriptProgressTitle && view->Window())
+            return view;
+    }
+    return nullptr;
+}
+
+// While it lives, time passes as scripts work and the Cancel button of a
+// script's progress window is pressed once, as soon as the window takes
+// input, after `meanwhile` ran there. fPresses = 0 lets it press again.
+class CancellingUser {
+public:
+    using Click = std::function<void(QWidget*, QPoint)>;
+    explicit CancellingUser(Click click, std::function<void()> meanwhile = [] {})
+        : fHarnessClock(PF_SetClockSource(&fClock))
+    {
+        QObject::connect(&fTimer, &QTimer::timeout, [this, click, meanwhile] {
+            PFi_ContentView* view = fPresses == 0 ? ScriptProgress() : nullptr;
+            if (view) {
+                meanwhile();
+                PressCancel(*view, click);
+            }
+        });
+        fTimer.start(0);
+    }
+    ~CancellingUser() { PF_SetClockSource(fHarnessClock); }
+    // The user takes this long over a question of the script's.
+    void Think(double seconds) { fClock.Pass(seconds); }
+    CancellingUser(const CancellingUser&) = delete;
+    CancellingUser& operator=(const CancellingUser&) = delete;
+
+    int fPresses = 0;
+
+private:
+    void PressCancel(PFi_ContentView& view, const Click& click)
+    {
+        std::vector<PF_View*> buttons;
+        for (int i = 0; i < view.Window()->LayerCount(); ++i)
+            for (PF_View* root : view.Window()->LayerAt(i)->Views())
+                CollectViews(root, "PF_Button", buttons);
+        if (buttons.empty())
+            return;
+        PF_Point middle(buttons[0]->Width() / 2, buttons[0]->Height() / 2);
+        buttons[0]->ViewToLayer(middle);
+        click(&view, QPoint(middle.x, middle.y));
+        ++fPresses;
+    }
+
+    SteppingClock fClock;
+    PF_ClockSource* fHarnessClock;
+    QTimer fTimer;
+};
+
+}  // namespace
+
+// Trusted scripts run without bounds, so a menu or button script that runs on
+// shows a progress window after a moment, also after a bounded document
+// script ran inside it; its Cancel stops the script, even through the script's
+// own pcall, and leaves the document as the script left it. While the window
+// is up a document script could not be bounded, so a drawing leaves it out.
+// The loop's end stands in for a script that never ends.
+TEST_F(MainLayerTest, AScriptThatRunsOnShowsAProgressWhoseCancelStopsIt)
+{
+    const std::string run = "(si) si.layer:SetName(si.layer:Name() .. '+') RunLayerScript()\n"
+                            "  pcall(function() local n = 0 while n < 100000000 do n = n + 1 end end)\n"
+                            "  finished = (finished or 0) + 1\nend\n";
+    Write(At("scripts/factory/Menu/Long/m.lua"), "ScriptName = 'LongMenu'\nLongMenu = {}\n"
+                                                 "function LongMenu:UILabel() return 'Long' end\n"
+                                                 "function LongMenu:Run" + run);
+    Write(At("scripts/factory/Tool/b.lua"), "ScriptName = 'LongButton'\nLongButton = {}\n"
+                                            "function LongButton:Run" + run);
+    DispatchWnd* window = OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    Layer()->UpdateRelevantTools();
+    ASSERT_EQ(Layer()->RelevantTools().size(), 1u);
+    ZavoLayer* layer = Layer()->fDoc->SelLayer();
+    const std::string name = layer->Name();
+    Write(At("untrusted.lua"), "function LayerScript(si) si.layer:SetName(si.layer:Name() .. '#') end\n");
+    layer->SetLayerScript(At("untrusted.lua").c_str());
+    ZavoScriptHost::Install(fZavo->fScriptManager.get());
+    static ZavoLayer* sLayer = layer;
+    lua_register(fZavo->fScriptManager->State(), "RunLayerScript", [](lua_State*) {
+        sLayer->RunLayerScript();
+        return 0;
+    });
+    CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); }, [] { sLayer->RunLayerScript(); });
+    window->fRecording = true;
+    const struct {
+        const char* what;
+        int command;
+        const char* named;     // what the script and the document scripts after it added
+        const char* followUp;  // the redraws after the script, then what goes on
+    } cases[] = {{"menu script", 3400, "+##", "wnd 1001, wnd 1006, wnd 3400"},  // evaluated again after it
+                 {"button tool", 21400, "+#", "wnd 1001, wnd 1006"}};
+    std::string expectedName = name;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gLog.clear();
+        user.fPresses = 0;
+        SendToLayer(c.command);
+        expectedName += c.named;
+        EXPECT_EQ(user.fPresses, 1);
+        EXPECT_EQ(Global("finished"), "") << "Cancel stopped the script";
+        EXPECT_EQ(layer->Name(), expectedName) << "what the script did stays";
+        const std::string log = Joined(gLog);
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), std::strlen(c.followUp))), c.followUp) << log;
+        ProcessEvents();
+        EXPECT_EQ(ScriptProgress(), nullptr) << "the progress went";
+    }
+    ZavoScriptHost::Install(nullptr);
+}
+
+// Time a script spends away from its work, as in a dialog it shows, does not
+// count: a short script that asked the user a question shows no progress.
+TEST_F(MainLayerTest, ATimeInTheScriptsOwnDialogShowsNoProgressAfterIt)
+{
+    Write(At("scripts/factory/Menu/Asking/m.lua"), "ScriptName = 'Asking'\nAsking = {}\n"
+                                                   "function Asking:UILabel() return 'Asking' end\n"
+                                                   "function Asking:Run(si) Ask() local n = 0 "
+                                                   "while n < 30000 do n = n + 1 end finished = 1 end\n");
+    OpenDispatchWindow();
+    LoadScripts();
+    Send(MainCommand::kFileNew);
+    CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+    static CancellingUser* sUser = &user;
+    lua_register(fZavo->fScriptManager->State(), "Ask", [](lua_State*) {
+        sUser->Think(60);
+        return 0;
+    });
+    SendToLayer(3400);
+    EXPECT_EQ(user.fPresses, 0);
+    EXPECT_EQ(Global("finished"), "1");
+}
+
+// A tool file that runs on as it loads is stopped the same way: it is left
+// out, and the scripts after it load.
+TEST_F(MainLayerTest, CancelLeavesOutAToolFileThatRunsOnAsItLoads)
+{
+    Write(At("scripts/factory/Tool/a.lua"), "local n = 0 while n < 100000000 do n = n + 1 end\n"
+                                            "ScriptName = 'Slow'\nSlow = {}\nfunction Slow:Run(si) end\n");
+    Write(At("scripts/factory/Tool/b.lua"), ToolScriptText("ToolB"));
+    OpenWindow();
+    int presses = 0;
+    {
+        CancellingUser user([](QWidget* view, QPoint at) { Click(view, at); });
+        LoadScripts();
+        presses = user.fPresses;
+    }
+    EXPECT_EQ(presses, 1);
+    std::vector<std::string> loaded;
+    for (const auto& tool : fZavo->fScriptManager->ToolScripts())
+        if (tool && !tool->fTableName.IsEmpty())
+            loaded.emplace_back(tool->fTableName.Buffer());
+    EXPECT_EQ(loaded, std::vector<std::string>{"ToolB"});
+    ProcessEvents();
+    EXPECT_EQ(ScriptProgress(), nullptr);
 }
 
 // A docked palette that no longer fits takes height from a docked timeline

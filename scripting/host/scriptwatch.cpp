@@ -1,0 +1,89 @@
+#include "scriptwatch.h"
+
+#include "pf_alert.h"
+#include "pf_app.h"
+#include "pf_clock.h"
+#include "pf_mainthreadhandoff.h"
+#include "pf_progressdialog.h"
+
+#include <lua.hpp>
+
+namespace {
+
+constexpr int kInstructionsPerCheck = 10000;
+ScriptWatch* gWatch = nullptr;  // the outermost watched call
+bool gPumping = false;
+
+}  // namespace
+
+ScriptWatch::ScriptWatch(lua_State* state)
+{
+    // Under another hook (an untrusted run's count) the call is bounded already;
+    // without the application there is no window to show.
+    if (gWatch || lua_gethook(state) || !PF_App::gApp || !PF_MainThreadHandoff::IsMainThread())
+        return;
+    fState = state;
+    fStart = fLastCheck = PF_ClockNow();
+    gWatch = this;
+    lua_sethook(state, Check, LUA_MASKCOUNT, kInstructionsPerCheck);
+}
+
+ScriptWatch::~ScriptWatch()
+{
+    if (!fState)
+        return;
+    lua_sethook(fState, nullptr, 0, 0);
+    gWatch = nullptr;
+    if (fProgress)
+        fProgress->EndModal();
+}
+
+bool ScriptWatch::Pumping()
+{
+    return gPumping;
+}
+
+// No C++ object may live here across the error: Lua leaves by a long jump.
+void ScriptWatch::Check(lua_State* state, lua_Debug*)
+{
+    ScriptWatch* watch = gWatch;
+    if (!watch) {
+        lua_sethook(state, nullptr, 0, 0);  // a coroutine stopped by a watch now gone
+        return;
+    }
+    if (watch->fCancelled || watch->Serve(PF_ClockNow()))
+        Stop(state);
+}
+
+bool ScriptWatch::Serve(double now)
+{
+    if (!fProgress) {
+        if (now - fLastCheck > kAway)
+            fStart = now;
+        fLastCheck = now;
+        if (now - fStart < kPatience)
+            return false;
+        fProgress = new PF_ProgressDialog(PF_AlertString("/Scripting/ScriptRunning=Script Running"), nullptr);
+        *fProgress->fProgressMessage = PF_AlertString("/Scripting/ScriptStillRunning=The script is still running.");
+        fProgress->fCancellable = true;
+        gPumping = true;
+        fProgress->StartModal();
+    } else if (now - fLastPump < kPumpInterval) {
+        return false;
+    } else {
+        gPumping = true;
+        fProgress->Pump();
+    }
+    gPumping = false;
+    fLastPump = now;
+    fCancelled = fProgress->Cancelled();
+    return fCancelled;
+}
+
+// Every instruction from now on fails: a script that catches the error with
+// pcall meets it again at its next step.
+void ScriptWatch::Stop(lua_State* state)
+{
+    lua_sethook(state, Check, LUA_MASKCOUNT, 1);
+    luaL_error(state, "cancelled");
+}
