@@ -378,6 +378,7 @@ private:
     DockedPanels FindDockedPanels() const;
     PF_TabView* GroupFor(const PF_View* view) const;
     void UpdateTabPositions();
+    void KeepLayersColumnInReach(const DockedPanels& docked);
     int LayOutStyleColumn(const DockedPanels& docked, int top);
     int ColumnWidth(const DockedPanels& docked) const;
     void LayOutBottom(const DockedPanels& docked, int column);
@@ -556,6 +557,7 @@ private:
     void ShowCursor(PF_Cursor* cursor);
     void DragTimelineEdge(int dy);
     void DragPanelColumnEdge(int dx);
+    int PanelColumnLeftmost() const;
     bool InsertPoseForKey(int key);
     int HeardFrame() const;
     bool KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey);

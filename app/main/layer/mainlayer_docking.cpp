@@ -161,6 +161,7 @@ void MainLayer::DockView(PF_DockingView*)
         Resize(fToolGroupTabs, docked.tools->Width(), docked.tools->Height() + T);
         Place(fToolGroupTabs, 0, top + 1);
     }
+    KeepLayersColumnInReach(docked);
     const int styleBottom = LayOutStyleColumn(docked, top);
     const int column = ColumnWidth(docked);
     LayOutBottom(docked, column);
@@ -188,6 +189,18 @@ void MainLayer::DockView(PF_DockingView*)
     FitToolColumn();
     RepositionPlaybackControls();
     UpdateTabPositions();
+}
+
+// A layers panel brought back wider than the window (its stored size) is
+// narrowed to the widest its column's edge can be dragged to, so that the
+// edge stays in the window and the canvas keeps its room.
+void MainLayer::KeepLayersColumnInReach(const DockedPanels& docked)
+{
+    if (!docked.layers)
+        return;
+    const int widest = std::max(gStyleWndW, Width() - PanelColumnLeftmost());
+    if (docked.layers->Width() > widest)
+        Resize(docked.layers, widest, docked.layers->Height());
 }
 
 // The style, layer comps and actions panels share one column as wide as the

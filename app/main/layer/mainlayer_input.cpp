@@ -266,14 +266,19 @@ void MainLayer::DragPanelColumnEdge(int dx)
     if (!layers || fLayerGroupTabs->TabCount() == 0)
         return;
     const PF_Rect group = fLayerGroupTabs->Frame();
-    const int controls = fPlaybackBar->Width() + (fQualityButton->Width() - 1) + (fViewportBar->Width() - 1) +
-                         (fShowCurvesCheck->Width() - 1) + (fCurvesPicture->Width() - 1) + 44;
-    int left = std::max(group.left + dx, controls);
+    int left = std::max(group.left + dx, PanelColumnLeftmost());
     left = std::min(left, (Width() - 1) - gStyleWndW + 1);
     layers->SetShape(group.right - left + 1, layers->Height());
     DockView(nullptr);
     InitBackground();
     RefreshWhole();
+}
+
+// The column's left edge keeps clear of the bottom bar's controls.
+int MainLayer::PanelColumnLeftmost() const
+{
+    return fPlaybackBar->Width() + (fQualityButton->Width() - 1) + (fViewportBar->Width() - 1) +
+           (fShowCurvesCheck->Width() - 1) + (fCurvesPicture->Width() - 1) + 44;
 }
 
 void MainLayer::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)
