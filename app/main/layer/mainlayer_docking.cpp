@@ -218,6 +218,11 @@ int MainLayer::LayOutStyleColumn(const DockedPanels& docked, int top)
             Resize(panel, column, panel->Height());
     }
     PF_View* reference = docked.style ? docked.style : docked.actions ? docked.actions : docked.comps;
+    // A panel brought back taller than the window (its stored size) leaves
+    // what lies below the column its smallest room.
+    const int tallest = BarsFloor() - (top + 1) - TabStrip() - kSmallestPanel;
+    if (reference->Height() > tallest)
+        Resize(reference, reference->Width(), tallest);
     Resize(fStyleGroupTabs, reference->Width(), reference->Height() + TabStrip());
     for (PF_View* panel : members) {
         if (panel)
@@ -242,7 +247,7 @@ int MainLayer::ColumnWidth(const DockedPanels& docked) const
 void MainLayer::LayOutBottom(const DockedPanels& docked, int column)
 {
     const int Hl = Height();
-    const int floor = ZavoGlobals::TopStatusBar ? Hl - 1 : fStatusBar->Frame().top;  // the bars end above it
+    const int floor = BarsFloor();
     if (!docked.timeline) {
         Place(fBottomBar, 0, floor - fBottomBar->Height());
         FloatKeyframePanel(docked);
@@ -271,6 +276,12 @@ void MainLayer::FloatKeyframePanel(const DockedPanels& docked)
     const PF_Point size = docked.keyframePanel->ContentSize();
     const int inset = static_cast<int>(std::lround(std::lround(ControlUnit()) * 0.889));
     Resize(docked.keyframePanel->View(), size.x - inset, size.y);
+}
+
+// The bottom bars and a docked timeline end above this row.
+int MainLayer::BarsFloor() const
+{
+    return ZavoGlobals::TopStatusBar ? Height() - 1 : fStatusBar->Frame().top;
 }
 
 int MainLayer::LayersColumnBottom(const DockedPanels& docked, int layerHeight) const

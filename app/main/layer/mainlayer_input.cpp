@@ -53,7 +53,6 @@ constexpr float kSpaceTapSeconds = 1.0f;
 constexpr double kToolKeyHoldSeconds = 2.0;
 constexpr double kClickedWhileHeld = 1.0;
 constexpr int kTimelineStrip = 5;  // rows above a docked timeline or keyframe panel that drag its edge
-constexpr int kSmallestPanel = 100;
 
 // Seconds on the framework clock, to the fraction: counted in whole seconds, a
 // key held just over one second could pass for two. The clock of a test may

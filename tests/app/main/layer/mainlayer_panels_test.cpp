@@ -476,3 +476,33 @@ TEST_F(MainLayerTest, ALayersPanelStoredWiderThanTheWindowDocksWithItsEdgeInReac
         }
     }
 }
+
+// A docked actions panel stored taller than the window heads the right column
+// without running past the window: the layers panel below keeps room.
+TEST_F(MainLayerTest, AnActionsPanelStoredTallerThanTheWindowLeavesTheLayersPanelRoom)
+{
+    const ShippedResources resources;
+    LayerWnd* layers = LayersPanelOfANewDocument();
+    ASSERT_NE(layers, nullptr);
+    Send(MainCommand::kWindowActions);
+    auto* actions = dynamic_cast<PF_DockingView*>(Window()->fActionWnd->View());
+    ASSERT_NE(actions, nullptr);
+    const struct {
+        const char* stored;
+        int height;  // 0: shortened to fit
+    } cases[] = {{"300 200", 200}, {"300 700", 0}, {"300 4096", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        if (actions->DockedLayer())
+            Send(MainCommand::kWindowDockingActions);
+        fZavo->fPrefs.Set("ActionWnd_docked_shape", c.stored);
+        Send(MainCommand::kWindowDockingActions);
+        ASSERT_EQ(actions->DockedLayer(), Layer());
+        EXPECT_LT(Layer()->fStyleGroupTabs->Frame().bottom, Layer()->fLayerGroupTabs->Frame().top);
+        EXPECT_GE(layers->Height(), 40);
+        EXPECT_LT(Layer()->fLayerGroupTabs->Frame().bottom, Layer()->Height());
+        if (c.height) {
+            EXPECT_EQ(actions->Height(), c.height);
+        }
+    }
+}
