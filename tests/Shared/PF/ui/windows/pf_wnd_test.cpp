@@ -8,6 +8,7 @@
 #include "pf_message.h"
 #include "pf_messageids.h"
 #include "pf_notificationcenter.h"
+#include "pf_offscreenscreens.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_screen.h"
 #include "pf_view.h"
@@ -18,16 +19,12 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -740,25 +737,15 @@ protected:
     }
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        fScreens = std::string(tmp && *tmp ? tmp : "/tmp") + "/pf_screens_XXXXXX";
-        const int fd = mkstemp(fScreens.data());
-        ASSERT_GE(fd, 0);
-        close(fd);
-        std::ofstream(fScreens) << ScreenList();
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        fPlatform = platform ? platform : "offscreen";
-        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + fScreens).c_str(), 1);
+        fScreens = std::make_unique<PF_OffscreenScreens>(ScreenList());
         PF_QtApplicationTest::SetUp();
     }
     void TearDown() override
     {
         PF_QtApplicationTest::TearDown();
-        setenv("QT_QPA_PLATFORM", fPlatform.c_str(), 1);
-        std::remove(fScreens.c_str());
+        fScreens.reset();
     }
-    std::string fScreens;
-    std::string fPlatform;
+    std::unique_ptr<PF_OffscreenScreens> fScreens;
 };
 
 // A view that draws itself whenever its layer shows it.
