@@ -138,6 +138,7 @@ public:
     // --- Viewports and tools ---
     // --- Viewports and geometry (mainlayer_viewports.cpp) ---
     static constexpr int kMinViewportSize = 64;
+    static constexpr int kSmallestPanel = 100;  // rows a dragged or stored panel edge leaves on its far side
     // Replaces the viewports by the layout (1 single, 2 side by side, 3
     // over-under, 4 four-way); `dormant` ones do not draw until the document
     // is shown; `keepViewSettings` passes tracing and stereo on by slot.
@@ -379,7 +380,9 @@ private:
     DockedPanels FindDockedPanels() const;
     PF_TabView* GroupFor(const PF_View* view) const;
     void UpdateTabPositions();
+    void KeepLayersColumnInReach(const DockedPanels& docked);
     int LayOutStyleColumn(const DockedPanels& docked, int top);
+    int BarsFloor() const;
     int ColumnWidth(const DockedPanels& docked) const;
     void LayOutBottom(const DockedPanels& docked, int column);
     void FloatKeyframePanel(const DockedPanels& docked);
@@ -559,6 +562,7 @@ private:
     void ShowCursor(PF_Cursor* cursor);
     void DragTimelineEdge(int dy);
     void DragPanelColumnEdge(int dx);
+    int PanelColumnLeftmost() const;
     bool InsertPoseForKey(int key);
     int HeardFrame() const;
     bool KeyGoesToFocusedView(int key, unsigned int modifiers, int plainKey);

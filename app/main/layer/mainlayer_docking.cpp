@@ -161,6 +161,7 @@ void MainLayer::DockView(PF_DockingView*)
         Resize(fToolGroupTabs, docked.tools->Width(), docked.tools->Height() + T);
         Place(fToolGroupTabs, 0, top + 1);
     }
+    KeepLayersColumnInReach(docked);
     const int styleBottom = LayOutStyleColumn(docked, top);
     const int column = ColumnWidth(docked);
     LayOutBottom(docked, column);
@@ -190,6 +191,18 @@ void MainLayer::DockView(PF_DockingView*)
     UpdateTabPositions();
 }
 
+// A layers panel brought back wider than the window (its stored size) is
+// narrowed to the widest its column's edge can be dragged to, so that the
+// edge stays in the window and the canvas keeps its room.
+void MainLayer::KeepLayersColumnInReach(const DockedPanels& docked)
+{
+    if (!docked.layers)
+        return;
+    const int widest = std::max(gStyleWndW, Width() - PanelColumnLeftmost());
+    if (docked.layers->Width() > widest)
+        Resize(docked.layers, widest, docked.layers->Height());
+}
+
 // The style, layer comps and actions panels share one column as wide as the
 // layers panel below them (at least as wide as the style panel needs).
 int MainLayer::LayOutStyleColumn(const DockedPanels& docked, int top)
@@ -205,6 +218,11 @@ int MainLayer::LayOutStyleColumn(const DockedPanels& docked, int top)
             Resize(panel, column, panel->Height());
     }
     PF_View* reference = docked.style ? docked.style : docked.actions ? docked.actions : docked.comps;
+    // A panel brought back taller than the window (its stored size) leaves
+    // what lies below the column its smallest room.
+    const int tallest = BarsFloor() - (top + 1) - TabStrip() - kSmallestPanel;
+    if (reference->Height() > tallest)
+        Resize(reference, reference->Width(), tallest);
     Resize(fStyleGroupTabs, reference->Width(), reference->Height() + TabStrip());
     for (PF_View* panel : members) {
         if (panel)
@@ -229,7 +247,7 @@ int MainLayer::ColumnWidth(const DockedPanels& docked) const
 void MainLayer::LayOutBottom(const DockedPanels& docked, int column)
 {
     const int Hl = Height();
-    const int floor = ZavoGlobals::TopStatusBar ? Hl - 1 : fStatusBar->Frame().top;  // the bars end above it
+    const int floor = BarsFloor();
     if (!docked.timeline) {
         Place(fBottomBar, 0, floor - fBottomBar->Height());
         FloatKeyframePanel(docked);
@@ -258,6 +276,12 @@ void MainLayer::FloatKeyframePanel(const DockedPanels& docked)
     const PF_Point size = docked.keyframePanel->ContentSize();
     const int inset = static_cast<int>(std::lround(std::lround(ControlUnit()) * 0.889));
     Resize(docked.keyframePanel->View(), size.x - inset, size.y);
+}
+
+// The bottom bars and a docked timeline end above this row.
+int MainLayer::BarsFloor() const
+{
+    return ZavoGlobals::TopStatusBar ? Height() - 1 : fStatusBar->Frame().top;
 }
 
 int MainLayer::LayersColumnBottom(const DockedPanels& docked, int layerHeight) const

@@ -53,7 +53,6 @@ constexpr float kSpaceTapSeconds = 1.0f;
 constexpr double kToolKeyHoldSeconds = 2.0;
 constexpr double kClickedWhileHeld = 1.0;
 constexpr int kTimelineStrip = 5;  // rows above a docked timeline or keyframe panel that drag its edge
-constexpr int kSmallestPanel = 100;
 
 // Seconds on the framework clock, to the fraction: counted in whole seconds, a
 // key held just over one second could pass for two. The clock of a test may
@@ -266,14 +265,19 @@ void MainLayer::DragPanelColumnEdge(int dx)
     if (!layers || fLayerGroupTabs->TabCount() == 0)
         return;
     const PF_Rect group = fLayerGroupTabs->Frame();
-    const int controls = fPlaybackBar->Width() + (fQualityButton->Width() - 1) + (fViewportBar->Width() - 1) +
-                         (fShowCurvesCheck->Width() - 1) + (fCurvesPicture->Width() - 1) + 44;
-    int left = std::max(group.left + dx, controls);
+    int left = std::max(group.left + dx, PanelColumnLeftmost());
     left = std::min(left, (Width() - 1) - gStyleWndW + 1);
     layers->SetShape(group.right - left + 1, layers->Height());
     DockView(nullptr);
     InitBackground();
     RefreshWhole();
+}
+
+// The column's left edge keeps clear of the bottom bar's controls.
+int MainLayer::PanelColumnLeftmost() const
+{
+    return fPlaybackBar->Width() + (fQualityButton->Width() - 1) + (fViewportBar->Width() - 1) +
+           (fShowCurvesCheck->Width() - 1) + (fCurvesPicture->Width() - 1) + 44;
 }
 
 void MainLayer::OnMouseUp(PF_Point where, int button, unsigned int modifiers, PF_Message* details)

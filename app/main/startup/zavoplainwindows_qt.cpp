@@ -4,6 +4,7 @@
 #include "exporterlauncher.h"
 #include "exporterwnd.h"
 #include "pf_app.h"
+#include "pf_screenorigin_qt.h"
 #include "pf_stringlist.h"
 #include "pf_wnd.h"
 #include "zavo.h"
@@ -14,13 +15,14 @@
 #include <QScreen>
 #include <QWidget>
 
-// A fixed size without a screen.
+// In our screen coordinates, which start at the main screen's top left; a
+// fixed size without a screen.
 PF_Rect ZavoPlainWindows::UsableScreenArea()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return PF_Rect(0, 0, 1279, 799);
-    const QRect area = screen->availableGeometry();
+    const QRect area = screen->availableGeometry().translated(-PFi_MainScreenOrigin());
     return PF_Rect(area.left(), area.top(), area.right(), area.bottom());
 }
 

@@ -445,3 +445,64 @@ TEST_F(MainLayerTest, OnlyASingleViewportSetsTheGlobalQuality)
     Layer()->fViews[0]->SetQualityFlags(0x4);
     EXPECT_EQ(ZavoGlobals::QualityFlags, 0x2 | 0x8);
 }
+
+// A layers panel docked at a stored width wider than the window comes back
+// no wider than its column's edge can be dragged: the edge lies in the window
+// and the canvas keeps room. A stored width that fits is kept.
+TEST_F(MainLayerTest, ALayersPanelStoredWiderThanTheWindowDocksWithItsEdgeInReach)
+{
+    const ShippedResources resources;
+    LayerWnd* layers = LayersPanelOfANewDocument();
+    ASSERT_NE(layers, nullptr);
+    const struct {
+        const char* stored;
+        int width;  // 0: narrowed to fit
+    } cases[] = {{"300 400", 300}, {"1100 400", 0}, {"4096 400", 0}, {"99999 99999", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        if (layers->DockedLayer())
+            Send(MainCommand::kWindowDockingLayers);
+        ASSERT_EQ(layers->DockedLayer(), nullptr);
+        fZavo->fPrefs.Set("LayerWnd_docked_shape", c.stored);
+        Send(MainCommand::kWindowDockingLayers);
+        ASSERT_EQ(layers->DockedLayer(), Layer());
+        const PF_Rect edge = Layer()->LayerResizeBounds();
+        EXPECT_GE(edge.left, 0);
+        EXPECT_LT(edge.right, Layer()->Width());
+        const PF_Rect canvas = Layer()->ViewportBounds();
+        EXPECT_GT(canvas.right - canvas.left, 0);
+        if (c.width) {
+            EXPECT_EQ(layers->Width(), c.width);
+        }
+    }
+}
+
+// A docked actions panel stored taller than the window heads the right column
+// without running past the window: the layers panel below keeps room.
+TEST_F(MainLayerTest, AnActionsPanelStoredTallerThanTheWindowLeavesTheLayersPanelRoom)
+{
+    const ShippedResources resources;
+    LayerWnd* layers = LayersPanelOfANewDocument();
+    ASSERT_NE(layers, nullptr);
+    Send(MainCommand::kWindowActions);
+    auto* actions = dynamic_cast<PF_DockingView*>(Window()->fActionWnd->View());
+    ASSERT_NE(actions, nullptr);
+    const struct {
+        const char* stored;
+        int height;  // 0: shortened to fit
+    } cases[] = {{"300 200", 200}, {"300 700", 0}, {"300 4096", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        if (actions->DockedLayer())
+            Send(MainCommand::kWindowDockingActions);
+        fZavo->fPrefs.Set("ActionWnd_docked_shape", c.stored);
+        Send(MainCommand::kWindowDockingActions);
+        ASSERT_EQ(actions->DockedLayer(), Layer());
+        EXPECT_LT(Layer()->fStyleGroupTabs->Frame().bottom, Layer()->fLayerGroupTabs->Frame().top);
+        EXPECT_GE(layers->Height(), 40);
+        EXPECT_LT(Layer()->fLayerGroupTabs->Frame().bottom, Layer()->Height());
+        if (c.height) {
+            EXPECT_EQ(actions->Height(), c.height);
+        }
+    }
+}

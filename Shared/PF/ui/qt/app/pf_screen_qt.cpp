@@ -1,5 +1,6 @@
 // PF_Screen on the toolkit's screens.
 #include "pf_screen.h"
+#include "pf_screenorigin_qt.h"
 
 #include "pf_wnd.h"
 
@@ -16,17 +17,10 @@
 
 namespace {
 
-// The toolkit's desktop coordinates put the main screen anywhere; ours start
-// at its top left.
-QPoint MainOrigin()
-{
-    const QScreen* main = QGuiApplication::primaryScreen();
-    return main ? main->geometry().topLeft() : QPoint();
-}
 
 PF_Rect FrameworkRect(const QRect& r)
 {
-    const QPoint origin = MainOrigin();
+    const QPoint origin = PFi_MainScreenOrigin();
     return PF_Rect(r.x() - origin.x(), r.y() - origin.y(), r.x() - origin.x() + r.width(),
                    r.y() - origin.y() + r.height());
 }
@@ -44,6 +38,12 @@ int Channel(float component)
 }
 
 }  // namespace
+
+QPoint PFi_MainScreenOrigin()
+{
+    const QScreen* main = QGuiApplication::primaryScreen();
+    return main ? main->geometry().topLeft() : QPoint();
+}
 
 bool PF_Screen::ScreenInfoAtIndex(int index, PFScreenInfo* info)
 {
@@ -72,7 +72,7 @@ bool PF_Screen::ScreenInfoForWnd(PF_Wnd* window, PFScreenInfo* info)
     const auto* view = window ? static_cast<const QWidget*>(window->fSystemWindow) : nullptr;
     if (!view || !info)
         return false;
-    const QPoint corner = view->mapToGlobal(QPoint(0, 0)) - MainOrigin();
+    const QPoint corner = view->mapToGlobal(QPoint(0, 0)) - PFi_MainScreenOrigin();
     const int count = static_cast<int>(QGuiApplication::screens().size());
     for (int i = 0; i < count; ++i) {
         if (!ScreenInfoAtIndex(i, info))

@@ -12,6 +12,7 @@
 #include "pf_modalfilter_qt.h"
 #include "pf_modalrun_qt.h"
 #include "pf_modalruns_qt.h"
+#include "pf_screenorigin_qt.h"
 #include "pf_mainthreadhandoff.h"
 
 #include <QApplication>
@@ -243,7 +244,8 @@ void PF_Wnd::PlatformCreate(const char* title, PF_Rect contentRect)
     view->setWindowTitle(QString::fromUtf8(title ? title : ""));
     const int width = std::max(1, contentRect.right - contentRect.left + 1);
     const int height = std::max(1, contentRect.bottom - contentRect.top + 1);
-    view->setGeometry(contentRect.left, contentRect.top, width, height);
+    const QPoint origin = PFi_MainScreenOrigin();
+    view->setGeometry(contentRect.left + origin.x(), contentRect.top + origin.y(), width, height);
     if (!fResizable)
         view->setFixedSize(width, height);
     fSystemWindow = view;
@@ -319,7 +321,10 @@ PF_Wnd* PF_Wnd::KeyWindow()
 PF_Point PF_Wnd::PlatformLocation() const
 {
     const PFi_ContentView* view = View(fSystemWindow);
-    return view ? PF_Point(view->geometry().x(), view->geometry().y()) : PF_Point(0, 0);
+    if (!view)
+        return PF_Point(0, 0);
+    const QPoint at = view->geometry().topLeft() - PFi_MainScreenOrigin();
+    return PF_Point(at.x(), at.y());
 }
 
 // A hidden OpenGL child makes the toolkit create the window with a surface
@@ -341,7 +346,7 @@ void PF_Wnd::PlatformMoveTo(PF_Point topLeft)
 {
     PFi_ContentView* view = View(fSystemWindow);
     if (view)
-        view->setGeometry(QRect(QPoint(topLeft.x, topLeft.y), view->size()));
+        view->setGeometry(QRect(QPoint(topLeft.x, topLeft.y) + PFi_MainScreenOrigin(), view->size()));
 }
 
 void PF_Wnd::PlatformSetSizeLimits(PF_Point minimum, PF_Point maximum)

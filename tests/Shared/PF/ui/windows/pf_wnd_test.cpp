@@ -8,6 +8,7 @@
 #include "pf_message.h"
 #include "pf_messageids.h"
 #include "pf_notificationcenter.h"
+#include "pf_offscreenscreens.h"
 #include "pf_qtapplication_fixture.h"
 #include "pf_screen.h"
 #include "pf_view.h"
@@ -15,18 +16,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -731,29 +729,23 @@ TEST_F(PF_WndScaledTest, ALayerAtScale2HasAnImageOfTwiceItsSize)
 // screen list is read when the application is made, so it is written first.
 class PF_WndTwoScreensTest : public PF_QtApplicationTest {
 protected:
-    void SetUp() override
+    virtual const char* ScreenList() const
     {
-        const char* tmp = std::getenv("TMPDIR");
-        fScreens = std::string(tmp && *tmp ? tmp : "/tmp") + "/pf_screens_XXXXXX";
-        const int fd = mkstemp(fScreens.data());
-        ASSERT_GE(fd, 0);
-        close(fd);
-        std::ofstream(fScreens) << R"({"screens": [
+        return R"({"screens": [
             {"name": "one", "x": 0, "y": 0, "width": 800, "height": 600, "dpr": 1},
             {"name": "two", "x": 800, "y": 0, "width": 800, "height": 600, "dpr": 2}]})";
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        fPlatform = platform ? platform : "offscreen";
-        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + fScreens).c_str(), 1);
+    }
+    void SetUp() override
+    {
+        fScreens = std::make_unique<PF_OffscreenScreens>(ScreenList());
         PF_QtApplicationTest::SetUp();
     }
     void TearDown() override
     {
         PF_QtApplicationTest::TearDown();
-        setenv("QT_QPA_PLATFORM", fPlatform.c_str(), 1);
-        std::remove(fScreens.c_str());
+        fScreens.reset();
     }
-    std::string fScreens;
-    std::string fPlatform;
+    std::unique_ptr<PF_OffscreenScreens> fScreens;
 };
 
 // A view that draws itself whenever its layer shows it.
@@ -808,6 +800,55 @@ TEST_F(PF_WndTwoScreensTest, AWindowCentresOnTheScreenThatShowsItsParent)
     EXPECT_GE(child->GetLocation().x, 800);
     child->CloseWhenIdle();
     parent->CloseWhenIdle();
+}
+
+// The main screen (the platform makes the screen whose name sorts first the
+// main one) on the right of a second one: the desktop's origin lies on the
+// second screen, ours at the main screen's top left.
+class PF_WndMainScreenOnTheRightTest : public PF_WndTwoScreensTest {
+protected:
+    const char* ScreenList() const override
+    {
+        return R"({"screens": [
+            {"name": "main", "x": 800, "y": 0, "width": 800, "height": 600, "dpr": 1},
+            {"name": "side", "x": 0, "y": 0, "width": 800, "height": 600, "dpr": 1}]})";
+    }
+};
+
+// A stored location is a place on our screens: it comes back on the screen
+// that holds it, and one that no screen holds is centred on the main screen.
+TEST_F(PF_WndMainScreenOnTheRightTest, AStoredLocationComesBackOnTheScreenThatHoldsIt)
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the offscreen platform took no screen list";
+    PF_App app("Zavo", nullptr, false);
+    PFScreenInfo main;
+    ASSERT_TRUE(PF_Screen::ScreenInfoAtIndex(0, &main));
+    ASSERT_TRUE(main.isMain);
+    const PF_Rect& a = main.visibleFrame;
+    const PF_Point centred(a.left + (a.right - a.left) / 2 - 60, a.top + (a.bottom - a.top) / 2 - 45);
+    const struct {
+        const char* stored;
+        PF_Point location;
+        const char* screen;
+    } cases[] = {
+        {"30 40", PF_Point(30, 40), "main"},
+        {"-500 40", PF_Point(-500, 40), "side"},
+        {"1000 40", centred, "main"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        app.fPrefs.Set("Probe_location", c.stored);
+        bool gone = false;
+        auto* window = new ProbeWnd(PF_Rect(10, 20, 129, 109), 0, &gone);
+        window->fLocationKey = "Probe";
+        window->Show();
+        EXPECT_EQ(XY(window->GetLocation()), XY(c.location));
+        const QScreen* shown = QGuiApplication::screenAt(Content(window)->geometry().center());
+        EXPECT_EQ(shown ? shown->name().toStdString() : "none", c.screen);
+        window->fLocationKey = "";
+        window->CloseWhenIdle();
+        ASSERT_TRUE(gone);
+    }
 }
 
 }  // namespace
