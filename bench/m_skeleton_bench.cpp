@@ -346,7 +346,7 @@ void PrintRatios(const RatioReporter& reporter)
     reporter.PrintRatio("UpdateBoneMatrix(-1), 200 bones, with / without a control parent",
                         "BM_UpdateBoneMatrix200WithControl", "BM_UpdateBoneMatrix200");
     reporter.PrintRatio("20 aiming bones of 200, branch updates / a whole pass per aim", "BM_AimTwentyBones",
-                        "BM_AimTwentyBonesWholePasses", 0.5);
+                        "BM_AimTwentyBonesWholePasses", 0.25);
 }
 
 }  // namespace

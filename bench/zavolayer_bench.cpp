@@ -4,8 +4,9 @@
 // disc filter at radius 200 beside the level ring it replaced, the
 // evaluation of 1,000 layers per frame, and the "All Channels" walk of a layer
 // with 2,500 point channels. Prints the ratios ours / Magick++ and the goals:
-// the disc filter no slower than Magick++ nor, at radius 200, than the level
-// ring, 1,000 layers evaluated within a millisecond, the walk within 50 ms.
+// the disc filter no slower than Magick++ and, at radius 200, within half the
+// level ring's time, 1,000 layers evaluated within a millisecond, the walk
+// within 50 ms.
 #include "benchratio.h"
 #include "grouplayer.h"
 #include "pf_baseimage.h"
@@ -383,7 +384,7 @@ int main(int argc, char** argv)
     reporter.PrintRatio("disc filter radius 30 beside Magick++ Dilate Disk:30", "BM_DiscFilter30_Zavo",
                         "BM_DiscFilter30_Magick", 1.0);
     reporter.PrintRatio("disc filter radius 200 beside the per-row level ring it replaced", "BM_DiscFilter200_Zavo",
-                        "BM_DiscFilter200_LevelRing", 1.0);
+                        "BM_DiscFilter200_LevelRing", 0.5);
     reporter.PrintRatio("shadow, outline 10 and blur beside Magick++", "BM_EffectStack_Zavo", "BM_EffectStack_Magick");
     reporter.PrintSeconds("1,000 layers evaluated at a new frame", "BM_Evaluate1000Layers", 0.001);
     reporter.PrintSeconds("All Channels walk over 2,500 point channels", "BM_AllChannels_Walk", 0.050);
